@@ -30,7 +30,6 @@
 #include <utility>
 #include <vector>
 
-
 #include "Benchmarks/BenchmarkMain.h"
 #include "Benchmarks/GameRunScratch.h"
 #include "Classes/PlayerMain.h"

@@ -22,7 +22,8 @@ constexpr size_t kBundleBenchPiece = 16u << 10;
 
 const std::vector<uint8_t>& BundleBenchArchive()
 {
-    static std::vector<uint8_t> s_Bytes = [] {
+    static std::vector<uint8_t> s_Bytes = []
+    {
         std::vector<uint8_t> data(kBundleBenchSize);
         uint32_t state = 12345;
         for (size_t i = 0; i < data.size(); ++i)

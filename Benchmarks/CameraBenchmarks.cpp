@@ -21,7 +21,10 @@ namespace
 {
 constexpr int kCameraBenchRenderers = 10000;
 
-int32_t CameraBenchAllWorkers() { return DefaultJobWorkerCount(ProcessorCount()); }
+int32_t CameraBenchAllWorkers()
+{
+    return DefaultJobWorkerCount(ProcessorCount());
+}
 
 struct CameraBenchWorld
 {
@@ -121,4 +124,7 @@ void BM_Camera_Cull(benchmark::State& state)
 BENCHMARK(BM_Camera_Cull)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMicrosecond);
 } // namespace
 
-int main(int argc, char** argv) { return RunEngineBenchmarks(argc, argv); }
+int main(int argc, char** argv)
+{
+    return RunEngineBenchmarks(argc, argv);
+}

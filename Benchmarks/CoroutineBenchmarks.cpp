@@ -28,12 +28,10 @@ public:
 
 void DescribeExtras(ambrel::ImageBuilder& image)
 {
-    image.Add<Updater>("", "CoroutineBenchUpdater",
-                       [](ambrel::ClassBuilder<Updater>& c)
-                       {
-                           c.Parent<VeltoEngine::MonoBehaviour>().Method<&Updater::Update>("Update",
-                                                                                           ambrel::kMethodPrivate);
-                       });
+    image.Add<Updater>(
+        "", "CoroutineBenchUpdater",
+        [](ambrel::ClassBuilder<Updater>& c)
+        { c.Parent<VeltoEngine::MonoBehaviour>().Method<&Updater::Update>("Update", ambrel::kMethodPrivate); });
 }
 
 Ref<System::Collections::IEnumerator> Forever()

@@ -140,8 +140,8 @@ void EnsureEffectBenchRuntime()
         ambrel::AddInternalCall("VeltoEngine.AudioSource::Play", &EffectBenchPlay);
         ambrel::AddInternalCall("VeltoEngine.Mesh::SetArrayForChannelImpl", &EffectBenchSetChannel);
         RuntimeApiInit("AMBREL Root Domain");
-        return RuntimeApiDomainAssemblyOpen(RuntimeApiDomainGet(), "VeltoEngine.dll") != nullptr
-            && RuntimeApiDomainAssemblyOpen(RuntimeApiDomainGet(), tovanix::kGameImageName) != nullptr;
+        return RuntimeApiDomainAssemblyOpen(RuntimeApiDomainGet(), "VeltoEngine.dll") != nullptr &&
+               RuntimeApiDomainAssemblyOpen(RuntimeApiDomainGet(), tovanix::kGameImageName) != nullptr;
     }();
     if (!started)
         std::abort();

@@ -15,11 +15,11 @@
 #include <cstring>
 #include <vector>
 
+#include "Benchmarks/BenchmarkMain.h"
 #include "Runtime/core/Threads/ThreadIdentity.h"
 #include "Runtime/files/vfs/MemoryFile.h"
 #include "Runtime/files/vfs/MemoryFileData.h"
 #include "Runtime/memory/AllocationManager.h"
-#include "Benchmarks/BenchmarkMain.h"
 
 namespace
 {

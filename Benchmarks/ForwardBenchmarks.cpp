@@ -19,10 +19,12 @@ namespace
 {
 constexpr int kForwardBenchNodes = 1000;
 
-const TestClassRegistration s_ForwardBenchClasses([] {
-    Shader::RegisterClass();
-    Material::RegisterClass();
-});
+const TestClassRegistration s_ForwardBenchClasses(
+    []
+    {
+        Shader::RegisterClass();
+        Material::RegisterClass();
+    });
 
 void ForwardBenchDraw(RenderNodeQueue&, uint32_t, uint32_t, uint32_t) {}
 
@@ -72,7 +74,8 @@ ForwardBenchWorld& World()
         node.worldMatrix.MakeIdentity();
         node.worldBounds = AABB(position, Vector3f(0.5f, 0.5f, 0.5f));
         node.materialCount = 1;
-        node.materials = static_cast<RenderNodeMaterial*>(queue.MainThreadBuffer().Allocate(sizeof(RenderNodeMaterial)));
+        node.materials =
+            static_cast<RenderNodeMaterial*>(queue.MainThreadBuffer().Allocate(sizeof(RenderNodeMaterial)));
         node.materials[0].shared = s_World->materials[random() % s_World->materials.size()]->AcquireSharedData();
         node.materials[0].customRenderQueue = -1;
         node.customRender = &ForwardBenchDraw;
@@ -119,9 +122,9 @@ void BM_Forward_StdSortBaseline(benchmark::State& state)
     for (auto _ : state)
     {
         items = source;
-        std::sort(items.begin(), items.end(), [&](const ForwardBenchItem& a, const ForwardBenchItem& b) {
-            return keys[a.object] < keys[b.object];
-        });
+        std::sort(items.begin(), items.end(),
+                  [&](const ForwardBenchItem& a, const ForwardBenchItem& b)
+                  { return keys[a.object] < keys[b.object]; });
         benchmark::DoNotOptimize(items.data());
     }
     state.SetItemsProcessed(state.iterations() * kForwardBenchNodes);
@@ -129,4 +132,7 @@ void BM_Forward_StdSortBaseline(benchmark::State& state)
 BENCHMARK(BM_Forward_StdSortBaseline)->Unit(benchmark::kMicrosecond);
 } // namespace
 
-int main(int argc, char** argv) { return RunEngineBenchmarks(argc, argv); }
+int main(int argc, char** argv)
+{
+    return RunEngineBenchmarks(argc, argv);
+}

@@ -29,18 +29,18 @@
 #include <vector>
 
 #include "Platform/ambrel/RuntimeApi.h"
+#include "Platform/plugins/CloudKeyValueStore.h"
 #include "Runtime/memory/AllocationManager.h"
 #include "Scripts/Game/Combat/MonsterManager.h"
 #include "Scripts/Game/Combat/RNS.h"
 #include "Scripts/Game/Flow/GameClock.h"
+#include "Scripts/Game/Flow/GameKeys.h"
 #include "Scripts/Game/Flow/GameStatus.h"
 #include "Scripts/Game/Flow/IDEvent.h"
 #include "Scripts/Game/Flow/Level.h"
-#include "Scripts/Game/Flow/WaveManager.h"
 #include "Scripts/Game/Flow/SingletonBehaviour.h"
+#include "Scripts/Game/Flow/WaveManager.h"
 #include "Scripts/Game/GameImage.h"
-#include "Platform/plugins/CloudKeyValueStore.h"
-#include "Scripts/Game/Flow/GameKeys.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Progress/CloudSave.h"
 #include "Scripts/Game/Progress/ProgressStore.h"
@@ -98,8 +98,8 @@ void EnsureGameBenchRuntime()
         ambrel::AddInternalCall("VeltoEngine.Time::get_deltaTime", &GameBenchDeltaTime);
         ambrel::AddInternalCall("VeltoEngine.Time::set_timeScale", &GameBenchSetTimeScale);
         RuntimeApiInit("AMBREL Root Domain");
-        return RuntimeApiDomainAssemblyOpen(RuntimeApiDomainGet(), "VeltoEngine.dll") != nullptr
-            && RuntimeApiDomainAssemblyOpen(RuntimeApiDomainGet(), tovanix::kGameImageName) != nullptr;
+        return RuntimeApiDomainAssemblyOpen(RuntimeApiDomainGet(), "VeltoEngine.dll") != nullptr &&
+               RuntimeApiDomainAssemblyOpen(RuntimeApiDomainGet(), tovanix::kGameImageName) != nullptr;
     }();
     if (!started)
         std::abort();
@@ -276,8 +276,7 @@ Ref<tovanix::ProgressStore> GameBenchProgressStore()
                                 &GameBenchSetString);
         ambrel::AddInternalCall("VeltoEngine.PlayerPrefs::GetInt(System.String,System.Int32)", &GameBenchGetInt);
         ambrel::AddInternalCall("VeltoEngine.PlayerPrefs::GetFloat(System.String,System.Single)", &GameBenchGetFloat);
-        ambrel::AddInternalCall("VeltoEngine.PlayerPrefs::GetString(System.String,System.String)",
-                                &GameBenchGetString);
+        ambrel::AddInternalCall("VeltoEngine.PlayerPrefs::GetString(System.String,System.String)", &GameBenchGetString);
         ambrel::AddInternalCall("VeltoEngine.PlayerPrefs::HasKey(System.String)", &GameBenchHasKey);
         ambrel::AddInternalCall(
             "VeltoEngine.DebugLogHandler::Internal_Log(VeltoEngine.LogType,System.String,VeltoEngine.Object)",
@@ -299,9 +298,8 @@ Ref<tovanix::ProgressStore> GameBenchProgressStore()
 void GameBenchFillProgress(Ref<tovanix::ProgressStore> store)
 {
     for (auto entry : *store->keyKinds)
-        tovanix::SaveManager::SetInt(entry.key, entry.value == static_cast<int32_t>(tovanix::SyncKind::LevelState)
-                                                    ? 0
-                                                    : 1);
+        tovanix::SaveManager::SetInt(entry.key,
+                                     entry.value == static_cast<int32_t>(tovanix::SyncKind::LevelState) ? 0 : 1);
 }
 
 void BM_ProgressPush(benchmark::State& state)

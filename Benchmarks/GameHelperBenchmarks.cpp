@@ -37,8 +37,8 @@ void EnsureGameHelperBenchRuntime()
         tovanix::RegisterGameImage();
         ambrel::AddInternalCall("VeltoEngine.Time::get_frameCount", &GameHelperBenchFrameCount);
         RuntimeApiInit("AMBREL Root Domain");
-        return RuntimeApiDomainAssemblyOpen(RuntimeApiDomainGet(), "VeltoEngine.dll") != nullptr
-            && RuntimeApiDomainAssemblyOpen(RuntimeApiDomainGet(), tovanix::kGameImageName) != nullptr;
+        return RuntimeApiDomainAssemblyOpen(RuntimeApiDomainGet(), "VeltoEngine.dll") != nullptr &&
+               RuntimeApiDomainAssemblyOpen(RuntimeApiDomainGet(), tovanix::kGameImageName) != nullptr;
     }();
     if (!started)
         std::abort();

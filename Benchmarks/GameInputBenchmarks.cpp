@@ -120,8 +120,8 @@ void EnsureInputBenchRuntime()
         ambrel::AddInternalCall("VeltoEngine.Component::get_gameObject", &InputBenchGameObjectOf);
         ambrel::AddInternalCall("VeltoEngine.GameObject::SendMessage", &InputBenchSendMessage);
         RuntimeApiInit("AMBREL Root Domain");
-        return RuntimeApiDomainAssemblyOpen(RuntimeApiDomainGet(), "VeltoEngine.dll") != nullptr
-            && RuntimeApiDomainAssemblyOpen(RuntimeApiDomainGet(), tovanix::kGameImageName) != nullptr;
+        return RuntimeApiDomainAssemblyOpen(RuntimeApiDomainGet(), "VeltoEngine.dll") != nullptr &&
+               RuntimeApiDomainAssemblyOpen(RuntimeApiDomainGet(), tovanix::kGameImageName) != nullptr;
     }();
     if (!started)
         std::abort();

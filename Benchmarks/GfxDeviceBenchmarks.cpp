@@ -57,7 +57,7 @@ void MemcpyImmediateBytes(benchmark::State& state)
         // One vertex at a time, as the immediate path writes them.
         for (int32_t i = 0; i < kGfxBenchImmediateVertices; ++i)
             std::memcpy(destination.data() + i * sizeof(ImmediateVertexData),
-                source.data() + i * sizeof(ImmediateVertexData), sizeof(ImmediateVertexData));
+                        source.data() + i * sizeof(ImmediateVertexData), sizeof(ImmediateVertexData));
         benchmark::DoNotOptimize(destination.data());
         benchmark::ClobberMemory();
     }
@@ -92,10 +92,12 @@ void DynamicBatchAppends(benchmark::State& state)
     transform.MakeTranslation(Vector3f(1, 2, 3));
     for (auto _ : state)
     {
-        device.BeginDynamicBatch(0xB, kGfxBenchStride, kGfxBenchStride, nullptr, kGfxBenchMeshes * kGfxBenchMeshVertices,
-            kGfxBenchMeshes * kGfxBenchMeshIndices, kPrimitiveTriangles);
+        device.BeginDynamicBatch(0xB, kGfxBenchStride, kGfxBenchStride, nullptr,
+                                 kGfxBenchMeshes * kGfxBenchMeshVertices, kGfxBenchMeshes * kGfxBenchMeshIndices,
+                                 kPrimitiveTriangles);
         for (uint32_t m = 0; m < kGfxBenchMeshes; ++m)
-            device.AppendToDynamicBatch(mesh, transform, 0, kGfxBenchMeshVertices, indices.data(), kGfxBenchMeshIndices, 0, 0);
+            device.AppendToDynamicBatch(mesh, transform, 0, kGfxBenchMeshVertices, indices.data(), kGfxBenchMeshIndices,
+                                        0, 0);
         device.EndDynamicBatch(0);
         state.PauseTiming();
         device.ClearCalls();
@@ -181,4 +183,7 @@ void GfxBenchPrepare()
 }
 } // namespace
 
-int main(int argc, char** argv) { return RunEngineBenchmarks(argc, argv, &GfxBenchPrepare); }
+int main(int argc, char** argv)
+{
+    return RunEngineBenchmarks(argc, argv, &GfxBenchPrepare);
+}

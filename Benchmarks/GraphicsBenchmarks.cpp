@@ -123,10 +123,10 @@ void BM_BareStbResize(benchmark::State& state)
     std::vector<uint8_t> target(static_cast<size_t>(kGraphicsBenchSize / 2) * (kGraphicsBenchSize / 2) * 4);
     for (auto _ : state)
     {
-        stbir_resize_uint8_generic(g_GraphicsBench->source.GetData(), kGraphicsBenchSize, kGraphicsBenchSize,
-            kGraphicsBenchSize * 4, target.data(), kGraphicsBenchSize / 2, kGraphicsBenchSize / 2,
-            kGraphicsBenchSize / 2 * 4, 4, 3, STBIR_FLAG_ALPHA_PREMULTIPLIED, STBIR_EDGE_CLAMP, STBIR_FILTER_MITCHELL,
-            STBIR_COLORSPACE_LINEAR, nullptr);
+        stbir_resize_uint8_generic(
+            g_GraphicsBench->source.GetData(), kGraphicsBenchSize, kGraphicsBenchSize, kGraphicsBenchSize * 4,
+            target.data(), kGraphicsBenchSize / 2, kGraphicsBenchSize / 2, kGraphicsBenchSize / 2 * 4, 4, 3,
+            STBIR_FLAG_ALPHA_PREMULTIPLIED, STBIR_EDGE_CLAMP, STBIR_FILTER_MITCHELL, STBIR_COLORSPACE_LINEAR, nullptr);
         benchmark::DoNotOptimize(target.data());
     }
     SetPixels(state);
@@ -238,7 +238,8 @@ void BM_SoftwareAstcDecode(benchmark::State& state)
     for (auto _ : state)
     {
         SoftwareTextureDecompressor(TextureFormat::ASTC_6x6_RGBA, TextureFormat::RGBA32, kGraphicsBenchSize,
-            kGraphicsBenchSize, blocks.data(), blocks.size(), kGraphicsBenchSize, kGraphicsBenchSize, out.data());
+                                    kGraphicsBenchSize, blocks.data(), blocks.size(), kGraphicsBenchSize,
+                                    kGraphicsBenchSize, out.data());
         benchmark::DoNotOptimize(out.data());
     }
     SetPixels(state);
@@ -263,4 +264,7 @@ void BM_BareAstcDecompressImage(benchmark::State& state)
 BENCHMARK(BM_BareAstcDecompressImage);
 } // namespace
 
-int main(int argc, char** argv) { return RunEngineBenchmarks(argc, argv, &GraphicsBenchPrepare); }
+int main(int argc, char** argv)
+{
+    return RunEngineBenchmarks(argc, argv, &GraphicsBenchPrepare);
+}

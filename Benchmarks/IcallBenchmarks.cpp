@@ -27,9 +27,9 @@
 #include "Runtime/Mono/ScriptWrapper.h"
 #include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/core/EngineLog.h"
+#include "Runtime/math/Random.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/GameObjectClasses.h"
-#include "Runtime/math/Random.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/platform/InputManager.h"
@@ -84,8 +84,8 @@ void Prepare()
     s_IcallBenchGameObject = static_cast<GameObject*>(
         Object::Produce(GameObject::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
     s_IcallBenchGameObject->Reset();
-    auto* transform =
-        static_cast<Transform*>(Object::Produce(Transform::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    auto* transform = static_cast<Transform*>(
+        Object::Produce(Transform::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
     transform->Reset();
     s_IcallBenchGameObject->AddComponentInternal(transform);
     s_IcallBenchGameObject->SetActive(true);

@@ -56,7 +56,7 @@ void BM_BuildLineGeometry(benchmark::State& state)
     {
         for (int l = 0; l < kLineBenchLines; ++l)
             BuildLineGeometry(d.out.data() + size_t(l) * d.perLine, *d.parameters, d.toBuildSpace, d.toWorld,
-                d.points.data() + size_t(l) * kLineBenchPoints, kLineBenchPoints, false);
+                              d.points.data() + size_t(l) * kLineBenchPoints, kLineBenchPoints, false);
         benchmark::DoNotOptimize(d.out.data());
         benchmark::ClobberMemory();
     }

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "Benchmarks/BenchmarkMain.h"
 #include "Runtime/core/Containers/CommonStrings.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Threads/SystemInfo.h"
@@ -37,7 +38,6 @@
 #include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Tools/writer/PersistentManagerReferenceMapper.h"
 #include "Tools/writer/SerializedFileWriter.h"
-#include "Benchmarks/BenchmarkMain.h"
 
 namespace
 {
@@ -79,7 +79,8 @@ bool LbSilentConsole(int, const char*, va_list)
 
 const std::string& LbSetUp()
 {
-    static std::string s_Level = [] {
+    static std::string s_Level = []
+    {
         CommonStringIndex::Create();
         InitializeObjectModel(nullptr);
         if (FindClassByName("EditorExtension", 0) == nullptr)
@@ -103,8 +104,8 @@ const std::string& LbSetUp()
         for (int i = 0; i < kLbSceneObjects; ++i)
         {
             const InstanceID id = manager.InstanceIDForPath(path.c_str(), i + 1);
-            LbNode* node =
-                static_cast<LbNode*>(Object::Produce(LbNode::GetClassInfoStatic(), id, kMemBaseObject, kCreateObjectDefault));
+            LbNode* node = static_cast<LbNode*>(
+                Object::Produce(LbNode::GetClassInfoStatic(), id, kMemBaseObject, kCreateObjectDefault));
             node->SetName("node");
             node->m_Value = i;
             writer.AddObject(i + 1, *node);
@@ -146,7 +147,7 @@ void LbSceneThroughQueue(benchmark::State& state)
     for (auto _ : state)
     {
         LoadSceneOperation* operation = new LoadSceneOperation(nullptr, core::string(level.c_str()), core::string(),
-            LoadSceneOperation::kLoadAdditive, false);
+                                                               LoadSceneOperation::kLoadAdditive, false);
         PreloadQueue::Instance().Add(*operation);
         int used = 0;
         while (!operation->IsDone())
@@ -190,14 +191,15 @@ void LbLoadWholeFile(benchmark::State& state)
 // 100,000 loaded objects in one chain from a root that must not be unloaded.
 std::vector<Object*>& LbLoadedObjects()
 {
-    static std::vector<Object*> s_Objects = [] {
+    static std::vector<Object*> s_Objects = []
+    {
         LbSetUp();
         std::vector<Object*> objects;
         objects.reserve(kLbLoadedObjects);
         for (int i = 0; i < kLbLoadedObjects; ++i)
         {
-            LbNode* node =
-                static_cast<LbNode*>(Object::Produce(LbNode::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+            LbNode* node = static_cast<LbNode*>(
+                Object::Produce(LbNode::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
             node->SetIsPersistent(true);
             if (!objects.empty())
                 static_cast<LbNode*>(objects.back())->m_Next = PPtr<Object>(node->GetInstanceID());

@@ -24,11 +24,11 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "Benchmarks/BenchmarkMain.h"
 #include "Runtime/core/Threads/ThreadIdentity.h"
 #include "Runtime/memory/AllocationManager.h"
 #include "Runtime/memory/DynamicHeapAllocator.h"
 #include "Runtime/memory/MemoryManager.h"
-#include "Benchmarks/BenchmarkMain.h"
 
 namespace
 {

@@ -15,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "Benchmarks/BenchmarkMain.h"
 #include "Runtime/core/Threads/ThreadIdentity.h"
 #include "Runtime/memory/AllocationManager.h"
 #include "Runtime/objects/BaseObject.h"
@@ -22,7 +23,6 @@
 #include "Runtime/objects/BehaviourManager.h"
 #include "Runtime/objects/GameObjectClasses.h"
 #include "Runtime/objects/MessageRegistry.h"
-#include "Benchmarks/BenchmarkMain.h"
 
 class BenchmarkThing : public EditorExtension
 {

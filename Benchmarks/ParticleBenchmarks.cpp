@@ -22,10 +22,12 @@ namespace
 {
 const TestClassRegistration s_ParticleBenchGameObjects(&RegisterGameObjectClasses);
 const TestClassRegistration s_ParticleBenchTransforms(&RegisterTransformModule);
-const TestClassRegistration s_ParticleBenchClasses([] {
-    Renderer::RegisterClass();
-    RegisterLegacyParticleClasses();
-});
+const TestClassRegistration s_ParticleBenchClasses(
+    []
+    {
+        Renderer::RegisterClass();
+        RegisterLegacyParticleClasses();
+    });
 
 template <typename T>
 T* ParticleBenchNew()

@@ -107,7 +107,8 @@ void PmBenchWrite(PersistentManager& manager, const std::string& path)
 // The engine pieces and both files, made once.
 const PmBenchFiles& PmBenchSetUp()
 {
-    static PmBenchFiles s_Files = [] {
+    static PmBenchFiles s_Files = []
+    {
         CommonStringIndex::Create();
         InitializeObjectModel(nullptr);
         if (FindClassByName("EditorExtension", 0) == nullptr)

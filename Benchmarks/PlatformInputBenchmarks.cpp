@@ -86,7 +86,8 @@ BENCHMARK(PlatformBenchCopyTouchTable);
 
 std::string PlatformBenchFolder()
 {
-    static std::string folder = [] {
+    static std::string folder = []
+    {
         char name[] = "/tmp/velto-prefs-bench-XXXXXX";
         return std::string(mkdtemp(name) != nullptr ? name : "/tmp");
     }();
@@ -132,8 +133,8 @@ void PlatformBenchSendPluginMessage(benchmark::State& state)
     for (auto _ : state)
         SendPluginMessage("Receiver", "OnResult", "a short result text");
     if (state.thread_index() == 0)
-        PluginMessageQueue::Instance().SetReceiver(
-            [](const char*, const char*, const PluginMessageValue&, bool* found) { return *found = true; });
+        PluginMessageQueue::Instance().SetReceiver([](const char*, const char*, const PluginMessageValue&, bool* found)
+                                                   { return *found = true; });
     if (state.thread_index() == 0)
         PluginMessageQueue::Instance().Deliver();
 }

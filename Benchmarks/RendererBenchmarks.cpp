@@ -8,8 +8,8 @@
 #include "Benchmarks/BenchmarkMain.h"
 #include "Runtime/core/Jobs/JobSystem.h"
 #include "Runtime/culling/SceneCulling.h"
-#include "Runtime/renderers/Tests/RenderersTestSupport.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
+#include "Runtime/renderers/Tests/RenderersTestSupport.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
 
 namespace

@@ -40,8 +40,8 @@ void EnsureScriptApiRuntime()
         VeltoEngine::RegisterVeltoEngineImage();
         RuntimeRegisterImage("ScriptApiBench.dll", &DescribeScriptApiBenchImage);
         RuntimeApiInit("AMBREL Root Domain");
-        return RuntimeApiDomainAssemblyOpen(RuntimeApiDomainGet(), "VeltoEngine.dll") != nullptr
-            && RuntimeApiDomainAssemblyOpen(RuntimeApiDomainGet(), "ScriptApiBench.dll") != nullptr;
+        return RuntimeApiDomainAssemblyOpen(RuntimeApiDomainGet(), "VeltoEngine.dll") != nullptr &&
+               RuntimeApiDomainAssemblyOpen(RuntimeApiDomainGet(), "ScriptApiBench.dll") != nullptr;
     }();
     if (!started)
         std::abort();

@@ -37,9 +37,10 @@ public:
 
 void DescribeGameImage(ambrel::ImageBuilder& image)
 {
-    image.Add<Ticker>("", "Ticker",
-                      [](ambrel::ClassBuilder<Ticker>& c)
-                      { c.Parent<VeltoEngine::MonoBehaviour>().Method<&Ticker::Update>("Update", ambrel::kMethodPrivate); });
+    image.Add<Ticker>(
+        "", "Ticker",
+        [](ambrel::ClassBuilder<Ticker>& c)
+        { c.Parent<VeltoEngine::MonoBehaviour>().Method<&Ticker::Update>("Update", ambrel::kMethodPrivate); });
 }
 } // namespace BenchScripts
 
@@ -165,8 +166,9 @@ void BM_LazyMethodCacheFind(benchmark::State& state)
 {
     LazyMethodCache cache;
     for (int i = 0; i < kLookupKeys; ++i)
-        cache.Insert(LookupClass(i), static_cast<uint32_t>(i * 2654435761u),
-                     LazyMethodCache::Entry{reinterpret_cast<ScriptingMethodPtr>(static_cast<uintptr_t>(16 * (i + 1))), 0});
+        cache.Insert(
+            LookupClass(i), static_cast<uint32_t>(i * 2654435761u),
+            LazyMethodCache::Entry{reinterpret_cast<ScriptingMethodPtr>(static_cast<uintptr_t>(16 * (i + 1))), 0});
     int i = 0;
     for (auto _ : state)
     {

@@ -25,6 +25,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "Benchmarks/BenchmarkMain.h"
 #include "Runtime/core/Containers/CommonStrings.h"
 #include "Runtime/core/Threads/ThreadIdentity.h"
 #include "Runtime/memory/AllocationManager.h"
@@ -32,7 +33,6 @@
 #include "Runtime/serialize/MemoryCacheReader.h"
 #include "Runtime/serialize/MemoryCacheWriter.h"
 #include "Runtime/serialize/TypeTree.h"
-#include "Benchmarks/BenchmarkMain.h"
 
 namespace
 {
@@ -271,12 +271,14 @@ BENCHMARK(BM_TypeTreeReadNested)->Unit(benchmark::kMicrosecond);
 std::vector<uint8_t> MakeDistinctNameTree(int64_t entryCount)
 {
     std::vector<uint8_t> bytes;
-    auto put32 = [&bytes](uint32_t value) {
+    auto put32 = [&bytes](uint32_t value)
+    {
         const uint8_t* raw = reinterpret_cast<const uint8_t*>(&value);
         bytes.insert(bytes.end(), raw, raw + 4);
     };
     int64_t name = 0;
-    auto node = [&](const char* type, uint32_t children) {
+    auto node = [&](const char* type, uint32_t children)
+    {
         char field[32];
         std::snprintf(field, sizeof(field), "m_Distinct%lld", static_cast<long long>(name++));
         bytes.insert(bytes.end(), type, type + std::strlen(type) + 1);

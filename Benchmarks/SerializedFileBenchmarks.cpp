@@ -13,8 +13,8 @@
 #include "Runtime/core/Containers/CommonStrings.h"
 #include "Runtime/files/serialized/SerializedFile.h"
 #include "Runtime/objects/NamedObject.h"
-#include "Runtime/serialize/MemoryCacheReader.h"
 #include "Runtime/objects/serialize/ObjectTransfer.h"
+#include "Runtime/serialize/MemoryCacheReader.h"
 #include "Tools/writer/SerializedFileWriter.h"
 
 namespace
@@ -52,7 +52,8 @@ constexpr int kSerializedBenchObjects = 10000;
 // The written file, made once.
 const dynamic_array<uint8_t>& SerializedBenchFile()
 {
-    static dynamic_array<uint8_t> s_File = [] {
+    static dynamic_array<uint8_t> s_File = []
+    {
         CommonStringIndex::Create();
         InitializeObjectModel(nullptr);
         // Other benchmarks of this program may have registered the bases.
@@ -66,8 +67,8 @@ const dynamic_array<uint8_t>& SerializedBenchFile()
         std::vector<Object*> assets;
         for (int i = 0; i < kSerializedBenchObjects; ++i)
         {
-            SerializedBenchAsset* asset = static_cast<SerializedBenchAsset*>(Object::Produce(
-                SerializedBenchAsset::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+            SerializedBenchAsset* asset = static_cast<SerializedBenchAsset*>(
+                Object::Produce(SerializedBenchAsset::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
             asset->SetName("asset");
             asset->m_Value = i;
             writer.AddObject(i + 1, *asset);

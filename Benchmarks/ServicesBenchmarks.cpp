@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Benchmarks/BenchmarkMain.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/GameObject.h"
@@ -28,7 +29,6 @@
 #include "Runtime/services/PlayerSettings.h"
 #include "Runtime/transform/Transform.h"
 #include "Runtime/transform/TransformHierarchy.h"
-#include "Benchmarks/BenchmarkMain.h"
 
 // The camera is a later module's class; the rules know it by its class ID.
 class ServicesBenchCamera : public Velto::Component

@@ -180,8 +180,8 @@ void PrepareLookups()
 void PrepareText()
 {
     // Repeats of a phrase with one- to four-byte forms until 1 MB of UTF-16.
-    const uint16_t phrase[] = {'T', 'o', 'w', 'e', 'r', ' ', 0x00E9, 0x00FC, ' ', 0x5854, 0x9632, 0x885B, ' ', 0xD83D,
-        0xDE00, ' ', 'w', 'a', 'v', 'e', ' ', '4', '2', '\n'};
+    const uint16_t phrase[] = {'T', 'o',    'w',    'e', 'r', ' ', 0x00E9, 0x00FC, ' ', 0x5854, 0x9632, 0x885B,
+                               ' ', 0xD83D, 0xDE00, ' ', 'w', 'a', 'v',    'e',    ' ', '4',    '2',    '\n'};
     const size_t units = 1024 * 1024 / 2;
     s_LookupUtf16.reserve(units);
     while (s_LookupUtf16.size() + std::size(phrase) <= units)

@@ -20,20 +20,20 @@
 
 #include "Benchmarks/BenchmarkMain.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
-#include "Runtime/files/archive/Compression.h"
-#include "Runtime/serialize/MemoryCacheReader.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/files/archive/Compression.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
-#include "Runtime/shaders/Material.h"
-#include "Runtime/shaders/Shader.h"
+#include "Runtime/serialize/MemoryCacheReader.h"
 #include "Runtime/shaders/GpuProgramBlob.h"
+#include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/RuntimeRenderState.h"
-#include "Runtime/shaders/ShaderProgram.h"
 #include "Runtime/shaders/SerializedShaderTransfers.h"
+#include "Runtime/shaders/Shader.h"
+#include "Runtime/shaders/ShaderProgram.h"
 #include "Runtime/shaders/ShaderTags.h"
 #include "Tools/shaderwriter/ShaderAssetWriter.h"
 
@@ -60,8 +60,8 @@ void PrepareShaderBenchmarks()
     pass.m_State.m_Tags.tags[ShaderTagRegistry::Intern("LIGHTMODE")] = ShaderTagRegistry::Intern("ForwardBase");
     ShaderAssetPassSource source;
     source.glsl = kShaderBenchGlsl;
-    const char* const keywords[6] = {"FOG_LINEAR", "DIRECTIONAL", "SHADOWS_SCREEN", "LIGHTMAP_ON", "_EMISSION",
-                                     "TOWER_GLOW"};
+    const char* const keywords[6] = {"FOG_LINEAR",  "DIRECTIONAL", "SHADOWS_SCREEN",
+                                     "LIGHTMAP_ON", "_EMISSION",   "TOWER_GLOW"};
     for (uint32_t mask = 0; mask < 64; ++mask)
     {
         std::vector<core::string>& variant = source.variants.emplace_back();
@@ -91,7 +91,8 @@ void PrepareShaderBenchmarks()
     TransferField(transfer, "decompressedLengths", decompressedLengths);
     TransferField(transfer, "compressedBlob", compressedBlob);
     transfer.GetCursor().Finish();
-    s_ShaderBenchBlock.assign(compressedBlob.begin() + offsets[0], compressedBlob.begin() + offsets[0] + compressedLengths[0]);
+    s_ShaderBenchBlock.assign(compressedBlob.begin() + offsets[0],
+                              compressedBlob.begin() + offsets[0] + compressedLengths[0]);
     s_ShaderBenchBlockSize = decompressedLengths[0];
 }
 
@@ -146,8 +147,8 @@ void BM_Lz4DecompressShaderBlock(benchmark::State& state)
 }
 BENCHMARK(BM_Lz4DecompressShaderBlock);
 
-const char* const kShaderBenchTags[] = {"lightmode", "ForwardBase", "QUEUE", "renderType", "Opaque", "vertex",
-                                        "SHADOWCASTER", "Transparent", "IgnoreProjector", "true"};
+const char* const kShaderBenchTags[] = {"lightmode", "ForwardBase",  "QUEUE",       "renderType",      "Opaque",
+                                        "vertex",    "SHADOWCASTER", "Transparent", "IgnoreProjector", "true"};
 
 void BM_TagInternHit(benchmark::State& state)
 {
@@ -297,10 +298,12 @@ public:
     }
 };
 
-const TestClassRegistration s_ShaderBenchClasses([] {
-    Shader::RegisterClass();
-    Material::RegisterClass();
-});
+const TestClassRegistration s_ShaderBenchClasses(
+    []
+    {
+        Shader::RegisterClass();
+        Material::RegisterClass();
+    });
 ShaderBenchDevice* s_ShaderBenchDevice = nullptr;
 Material* s_ShaderBenchMaterial = nullptr;
 
@@ -337,8 +340,8 @@ void PrepareMaterialBenchmark()
         property.m_DefValue[0] = property.m_DefValue[3] = 1.0f;
         property.m_DefTexture.m_TexDim = 2;
     }
-    auto* shader = static_cast<Shader*>(
-        Object::Produce(Shader::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    auto* shader =
+        static_cast<Shader*>(Object::Produce(Shader::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
     *shader->GetParsedForm() = form;
     shader->SetBaked(true);
     shader->ForgetDefaultRuntime();
@@ -372,10 +375,12 @@ BENCHMARK(BM_MemcpyMaterialSheet);
 
 int main(int argc, char** argv)
 {
-    return RunEngineBenchmarks(argc, argv, [] {
-        PrepareShaderBenchmarks();
-        PrepareVariantBenchmark();
-        PrepareStateKeyBenchmark();
-        PrepareMaterialBenchmark();
-    });
+    return RunEngineBenchmarks(argc, argv,
+                               []
+                               {
+                                   PrepareShaderBenchmarks();
+                                   PrepareVariantBenchmark();
+                                   PrepareStateKeyBenchmark();
+                                   PrepareMaterialBenchmark();
+                               });
 }

@@ -29,10 +29,10 @@
 #include "Benchmarks/BenchmarkMain.h"
 #include "Classes/Tests/StandInShellGraphics.h"
 #include "Classes/UI/VeltoView.h"
-#include "Classes/VeltoAppController/ShellAssert.h"
-#include "Classes/VeltoAppController/VeltoAppController.h"
 #include "Classes/Velto/DisplayManager.h"
 #include "Classes/Velto/GlesSurfaces.h"
+#include "Classes/VeltoAppController/ShellAssert.h"
+#include "Classes/VeltoAppController/VeltoAppController.h"
 #include "Platform/kit/GLContext.h"
 #include "Platform/kit/GLLayer.h"
 #include "Platform/kit/test/Host.h"
@@ -83,7 +83,8 @@ void InstallRecordingEngine()
     player.initEngineNoGraphics = [](const char*, const char*) { return true; };
     player.initEngineGraphics = [] { return true; };
     player.getTargetFrameRate = [] { return 60; };
-    player.playerLoop = [] {
+    player.playerLoop = []
+    {
         DisplayConnection* main = DisplayManager::Instance().MainDisplay();
         glBindFramebuffer(GL_FRAMEBUFFER, main->SurfaceGLES()->systemFramebuffer);
         glViewport(0, 0, kWidth, kHeight);
@@ -97,7 +98,8 @@ void InstallRecordingEngine()
     ShellGraphicsDeviceServiceSlot().Register(&device);
     ShellRenderSurfaceServiceSlot().Register(&surfaces);
     static ShellServiceRecorders s_Services;
-    s_Services.graphicsApis = [](int32_t* out, int32_t) {
+    s_Services.graphicsApis = [](int32_t* out, int32_t)
+    {
         out[0] = 11;
         return 1;
     };
@@ -242,4 +244,7 @@ void DirectGLObjects(benchmark::State& state)
 BENCHMARK(DirectGLObjects)->Unit(benchmark::kMicrosecond)->UseRealTime();
 } // namespace
 
-int main(int argc, char** argv) { return RunEngineBenchmarks(argc, argv); }
+int main(int argc, char** argv)
+{
+    return RunEngineBenchmarks(argc, argv);
+}

@@ -21,7 +21,6 @@
 #include <string>
 #include <vector>
 
-
 #include "Benchmarks/BenchmarkMain.h"
 #include "Benchmarks/GameRunScratch.h"
 #include "Classes/PlayerMain.h"

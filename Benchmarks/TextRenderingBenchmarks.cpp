@@ -27,10 +27,12 @@ constexpr int32_t kTextBenchSize = 16;
 constexpr int32_t kTextBenchLayoutLength = 2000;
 const char* const kTextBenchFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-const TestClassRegistration s_TextBenchTextures([] {
-    Texture::RegisterClass();
-    Texture2D::RegisterClass();
-});
+const TestClassRegistration s_TextBenchTextures(
+    []
+    {
+        Texture::RegisterClass();
+        Texture2D::RegisterClass();
+    });
 const TestClassRegistration s_TextBenchMeshes(&RegisterMeshClasses);
 const TestClassRegistration s_TextBenchGameObjects(&RegisterGameObjectClasses);
 const TestClassRegistration s_TextBenchText(&RegisterTextRenderingClasses);
@@ -57,13 +59,14 @@ void TextBenchPrepare()
     core.m_ConvertCase = TextRendering::kDynamicFontConvertCase;
     core.m_FontData = bytes;
     core.m_FontNames.emplace_back("DejaVu Sans");
-    auto* texture =
-        static_cast<Texture2D*>(Object::Produce(Texture2D::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    auto* texture = static_cast<Texture2D*>(
+        Object::Produce(Texture2D::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
     texture->Reset();
     font->m_Texture = texture;
     font->OnLoaded(1);
     FT_Face face = core.m_FaceCache->Peek({"DejaVu Sans", 0});
-    for (uint32_t c = 0x21; face != nullptr && s_TextBenchCharacters.size() < size_t(kTextBenchGlyphs) && c < 0xffff; ++c)
+    for (uint32_t c = 0x21; face != nullptr && s_TextBenchCharacters.size() < size_t(kTextBenchGlyphs) && c < 0xffff;
+         ++c)
     {
         if (FT_Get_Char_Index(face, c) != 0)
             s_TextBenchCharacters.push_back(static_cast<uint16_t>(c));
@@ -82,7 +85,7 @@ void TextBenchRasterizeAndPack(benchmark::State& state)
         font.RebuildDynamicTexture();
         state.ResumeTiming();
         font.RequestCharacters(s_TextBenchCharacters.data(), static_cast<int32_t>(s_TextBenchCharacters.size()),
-            kTextBenchSize, 0, nullptr, 1.0f);
+                               kTextBenchSize, 0, nullptr, 1.0f);
     }
     state.counters["glyphs"] = static_cast<double>(s_TextBenchCharacters.size());
 }
@@ -127,7 +130,7 @@ void TextBenchLayout(benchmark::State& state)
     for (auto _ : state)
     {
         TextRendering::TextLayoutBuilder builder(text.data(), static_cast<int32_t>(text.size()), *s_TextBenchFont,
-            ColorRGBA32(255, 255, 255, 255), settings, vertices);
+                                                 ColorRGBA32(255, 255, 255, 255), settings, vertices);
         builder.Prepare();
         benchmark::DoNotOptimize(builder.Layout());
     }

@@ -111,8 +111,8 @@ void EnsureTowerBenchRuntime()
         ambrel::AddInternalCall("VeltoEngine.Time::get_deltaTime", &TowerBenchDeltaTime);
         ambrel::AddInternalCall("VeltoEngine.Time::set_timeScale", &TowerBenchSetTimeScale);
         RuntimeApiInit("AMBREL Root Domain");
-        return RuntimeApiDomainAssemblyOpen(RuntimeApiDomainGet(), "VeltoEngine.dll") != nullptr
-            && RuntimeApiDomainAssemblyOpen(RuntimeApiDomainGet(), tovanix::kGameImageName) != nullptr;
+        return RuntimeApiDomainAssemblyOpen(RuntimeApiDomainGet(), "VeltoEngine.dll") != nullptr &&
+               RuntimeApiDomainAssemblyOpen(RuntimeApiDomainGet(), tovanix::kGameImageName) != nullptr;
     }();
     if (!started)
         std::abort();

@@ -45,8 +45,8 @@
 #include "Runtime/objects/serialize/ObjectMemoryTransfer.h"
 #include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/transform/ObjectInstantiation.h"
-#include "Runtime/transform/Transform.h"
 #include "Runtime/transform/Tests/DispatchTestTrees.h"
+#include "Runtime/transform/Transform.h"
 #include "Runtime/transform/TransformChangeDispatch.h"
 #include "Runtime/transform/TransformHierarchy.h"
 #include "Runtime/transform/TransformTree.h"
@@ -305,7 +305,8 @@ struct CloneFixture
         // What one clone serializes: every game object and component, without
         // the owner references the copy leaves out.
         dynamic_array<uint8_t> bytes;
-        auto add = [&](Object& object) {
+        auto add = [&](Object& object)
+        {
             bytes.Clear();
             WriteObjectToMemory(object, bytes, kTransferSkipOwnerReferences);
             serializedBytes += bytes.size();

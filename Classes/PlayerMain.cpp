@@ -79,11 +79,9 @@
 #include "Platform/kit/GameController.h"
 #include "Platform/kit/Keyboard.h"
 #include "Platform/kit/MotionManager.h"
-#include "Platform/kit/Touch.h"
 #include "Platform/kit/RunLoop.h"
 #include "Platform/kit/SimulatedTilt.h"
-#include "Runtime/platform/web/WWWBundles.h"
-#include "Runtime/platform/web/iPhoneWWW.h"
+#include "Platform/kit/Touch.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/Mono/PlayerLoop.h"
@@ -95,6 +93,8 @@
 #include "Runtime/platform/ShellInterface.h"
 #include "Runtime/platform/TimeManager.h"
 #include "Runtime/platform/TouchTable.h"
+#include "Runtime/platform/web/WWWBundles.h"
+#include "Runtime/platform/web/iPhoneWWW.h"
 #include "Runtime/player/PlayerStartup.h"
 #include "Runtime/services/Screenshot.h"
 
@@ -118,7 +118,8 @@ double FakeClockNow()
 
 std::multimap<long, std::string> g_Events;
 
-const char* const kPlayerEventNames[] = {"resign", "activate", "background", "foreground", "memorywarning", "terminate"};
+const char* const kPlayerEventNames[] = {"resign",     "activate",      "background",
+                                         "foreground", "memorywarning", "terminate"};
 
 bool IsKnownEvent(const std::string& name)
 {
@@ -232,7 +233,7 @@ bool ReadEvents(const char* path)
         if (!(fields >> tick) || tick < 0 || !std::getline(fields >> std::ws, event) || !IsValidEvent(event))
         {
             std::fprintf(stderr, "velto_player: %s:%d: expected \"<tick> <event>\", got \"%s\"\n", path, number,
-                line.c_str());
+                         line.c_str());
             return false;
         }
         g_Events.emplace(tick, event);
@@ -605,7 +606,7 @@ void TracedPlayerLoop()
         std::printf("  no delayed-call manager\n");
     if (const ScreenManager* screen = ScreenManagerInstance())
         std::printf("  requested orientation %d, allowed orientations %d\n", screen->GetLastRequestedOrientation(),
-            screen->GetAllowedOrientationMask());
+                    screen->GetAllowedOrientationMask());
     std::fflush(stdout);
 }
 

@@ -57,9 +57,9 @@ TEST(DeviceSettingsTests, GenerationAndDensityByModel)
         float dpi;
         bool pro;
     };
-    const Case cases[] = {{"iPhone5,3", 17, 326, false}, {"iPhone5,2", 13, 326, false}, {"iPad6,8", 27, 264, true},
-        {"iPad6,5", 10002, 264, false}, {"iPad5,0", 10002, 264, false}, {"iPhone7,2", 21, 326, false},
-        {"iPhone9,4", 32, 401, false}, {"iPod4,1", 9, 326, false}};
+    const Case cases[] = {{"iPhone5,3", 17, 326, false},  {"iPhone5,2", 13, 326, false},  {"iPad6,8", 27, 264, true},
+                          {"iPad6,5", 10002, 264, false}, {"iPad5,0", 10002, 264, false}, {"iPhone7,2", 21, 326, false},
+                          {"iPhone9,4", 32, 401, false},  {"iPod4,1", 9, 326, false}};
     const kit::DeviceProfile saved = kit::CurrentDevice();
     for (const Case& c : cases)
     {
@@ -92,7 +92,10 @@ namespace
 struct OpenUrlListener : ShellListener
 {
     std::vector<std::string> received;
-    bool RespondsTo(std::string_view selector) const override { return selector == "onOpenURL:" || selector == "didBecomeActive:"; }
+    bool RespondsTo(std::string_view selector) const override
+    {
+        return selector == "onOpenURL:" || selector == "didBecomeActive:";
+    }
     void Receive(std::string_view selector, const kit::Notification& n) override
     {
         received.push_back(std::string(selector) + " " + (n.userInfo.count("url") ? n.userInfo.at("url") : ""));
@@ -114,7 +117,7 @@ TEST_F(ShellTest, ListenerAnsweringOnlyOpenUrlObservesOnlyItAndItsLifeCycleSelec
     OpenUrlListener listener;
     RegisterAppDelegateListener(&listener);
     EXPECT_EQ(kit::NotificationCenter::Default().ObservedNames(&listener),
-        (std::vector<std::string>{kit::kApplicationDidBecomeActiveNotification, "kVeltoOnOpenURL"}));
+              (std::vector<std::string>{kit::kApplicationDidBecomeActiveNotification, "kVeltoOnOpenURL"}));
     m_Host->App().OpenURL("velto://level/3", nullptr, nullptr);
     EXPECT_EQ(listener.received, std::vector<std::string>{"onOpenURL: velto://level/3"});
     kit::NotificationCenter::Default().RemoveObserver(&listener);
@@ -143,7 +146,8 @@ TEST_F(ShellTest, NotificationEventsPostTheirNamesAndOpenUrlKeepsOnlyGivenArgume
     std::vector<kit::Notification> posted;
     int observer = 0;
     for (const char* name : {"kVeltoDidReceiveRemoteNotification", "kVeltoOnOpenURL"})
-        kit::NotificationCenter::Default().AddObserver(&observer, name, [&](const kit::Notification& n) { posted.push_back(n); });
+        kit::NotificationCenter::Default().AddObserver(&observer, name,
+                                                       [&](const kit::Notification& n) { posted.push_back(n); });
     std::vector<int> results;
     Controller().DidReceiveRemoteNotification({{"alert", "hi"}}, [&](int result) { results.push_back(result); });
     Controller().DidReceiveRemoteNotification({{"alert", "again"}}, nullptr);
@@ -171,7 +175,8 @@ TEST_F(ShellTest, OrientationRequestSwitchesTheFixedRootControllerAndNotifiesLis
     Launch();
     AppearListener listener;
     RegisterViewControllerListener(&listener);
-    EXPECT_EQ(kit::NotificationCenter::Default().ObservedNames(&listener), std::vector<std::string>{"kVeltoViewWillAppear"});
+    EXPECT_EQ(kit::NotificationCenter::Default().ObservedNames(&listener),
+              std::vector<std::string>{"kVeltoViewWillAppear"});
     kit::ViewController* before = Controller().RootViewController();
     const int32_t current = Controller().InterfaceOrientation();
     // A request for the current orientation changes nothing and is cleared.

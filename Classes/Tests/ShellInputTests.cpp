@@ -56,8 +56,11 @@ TEST(MotionSensorTests, VectorsAttitudesAndHeadingsFollowTheContentOrientation)
         float x, y, heading;
     };
     // A device lying flat, tilted: (0.5, 0, -0.8); compass heading 10.
-    const Case cases[] = {{1, 0.5f, 0.0f, 10.0f}, {2, -0.5f, 0.0f, 190.0f}, {3, 0.0f, 0.5f, 100.0f}, {4, 0.0f, -0.5f, 280.0f},
-        {0, 0.5f, 0.0f, 10.0f}};
+    const Case cases[] = {{1, 0.5f, 0.0f, 10.0f},
+                          {2, -0.5f, 0.0f, 190.0f},
+                          {3, 0.0f, 0.5f, 100.0f},
+                          {4, 0.0f, -0.5f, 280.0f},
+                          {0, 0.5f, 0.0f, 10.0f}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.orientation);
@@ -127,7 +130,8 @@ TEST_F(ShellMotionTest, NoAccelerometerUpdatesWithoutFrequencyOrHardware)
         int32_t frequency;
         bool hardware;
     };
-    const Case cases[] = {{"frequency 0", true, 0, true}, {"no setting", false, 0, true}, {"no accelerometer", true, 60, false}};
+    const Case cases[] = {
+        {"frequency 0", true, 0, true}, {"no setting", false, 0, true}, {"no accelerometer", true, 60, false}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -359,16 +363,16 @@ TEST_F(KeyboardTest, EmojiFlagsAndKeycapsAreRefusedAndOtherTextIsTaken)
     };
     const Case cases[] = {
         {"plain text", true},
-        {"\xc2\xa8", true},                                   // U+00A8 diaeresis
-        {"\xe6\x97\xa5\xe6\x9c\xac", true},                   // CJK
-        {"e\xcc\x81", true},                                  // e with a combining accent
-        {"\xf0\x9f\x98\x80", false},                          // U+1F600
-        {"ok \xf0\x9f\x87\xab\xf0\x9f\x87\xb7", false},       // a flag after text
-        {"1\xe2\x83\xa3", false},                             // keycap 1
-        {"\xc2\xa9", false},                                  // U+00A9
-        {"\xe2\x98\x80\xef\xb8\x8f", false},                  // U+2600 with a variation selector
-        {"\xf0\x9d\x90\x80", false},                          // U+1D400, inside the pictographic block range
-        {"\xf0\xa0\x80\x80", true},                           // U+20000, a supplementary ideograph
+        {"\xc2\xa8", true},                             // U+00A8 diaeresis
+        {"\xe6\x97\xa5\xe6\x9c\xac", true},             // CJK
+        {"e\xcc\x81", true},                            // e with a combining accent
+        {"\xf0\x9f\x98\x80", false},                    // U+1F600
+        {"ok \xf0\x9f\x87\xab\xf0\x9f\x87\xb7", false}, // a flag after text
+        {"1\xe2\x83\xa3", false},                       // keycap 1
+        {"\xc2\xa9", false},                            // U+00A9
+        {"\xe2\x98\x80\xef\xb8\x8f", false},            // U+2600 with a variation selector
+        {"\xf0\x9d\x90\x80", false},                    // U+1D400, inside the pictographic block range
+        {"\xf0\xa0\x80\x80", true},                     // U+20000, a supplementary ideograph
     };
     KeyboardDelegate& keyboard = Open(0, "");
     for (const Case& c : cases)
@@ -426,7 +430,8 @@ TEST_F(KeyboardTest, InitializeAfterTheKeyboardExistsFailsTheAssertion)
     KeyboardDelegate::Initialize();
     EXPECT_TRUE(g_KeyboardAssertions.empty());
     KeyboardDelegate::Initialize();
-    EXPECT_EQ(g_KeyboardAssertions, std::vector<std::string>{"[KeyboardDelegate Initialize] called after creating keyboard"});
+    EXPECT_EQ(g_KeyboardAssertions,
+              std::vector<std::string>{"[KeyboardDelegate Initialize] called after creating keyboard"});
 }
 
 TEST_F(ShellTest, KeyboardFramesPlaceTheBarAndAFrameBelowTheViewHidesIt)
@@ -458,7 +463,7 @@ TEST_F(ShellTest, KeyboardFramesPlaceTheBarAndAFrameBelowTheViewHidesIt)
     KeyboardDelegate::FinishReorientation();
 
     keyboard.KeyboardDidChangeFrame({0, height, frame.width, 200}); // at the bottom edge: gone
-    EXPECT_TRUE(KeyboardIsActive()); // still first responder
+    EXPECT_TRUE(KeyboardIsActive());                                // still first responder
     EXPECT_EQ(keyboard.QueryArea().width, 0);
     KeyboardHide();
     keyboard.KeyboardWillHide();
@@ -479,26 +484,33 @@ TEST_F(ShellTest, NotificationEventsReachTheEngineQueuesAfterTheirPost)
     int observer = 0;
     // Each observer sees the queues as they were before its event was queued.
     for (const char* name : {"kVeltoDidReceiveLocalNotification", "kVeltoDidReceiveRemoteNotification",
-             "kVeltoDidRegisterForRemoteNotificationsWithDeviceToken", "kVeltoDidFailToRegisterForRemoteNotificationsWithError"})
-        kit::NotificationCenter::Default().AddObserver(&observer, name, [](const kit::Notification& n) {
-            g_Queued.push_back("posted " + n.name + " " + std::to_string(NotificationQueues::LocalNotifications().size()) +
-                               std::to_string(NotificationQueues::RemoteNotifications().size()));
-        });
+                             "kVeltoDidRegisterForRemoteNotificationsWithDeviceToken",
+                             "kVeltoDidFailToRegisterForRemoteNotificationsWithError"})
+        kit::NotificationCenter::Default().AddObserver(
+            &observer, name,
+            [](const kit::Notification& n)
+            {
+                g_Queued.push_back("posted " + n.name + " " +
+                                   std::to_string(NotificationQueues::LocalNotifications().size()) +
+                                   std::to_string(NotificationQueues::RemoteNotifications().size()));
+            });
 
     static const char kLocal[] = "reminder";
     Controller().DidReceiveLocalNotification(kLocal);
     std::vector<int> results;
-    Controller().DidReceiveRemoteNotification({{"alert", "hi"}, {"badge", "3"}, {"level", "12"}}, [&](int result) {
-        results.push_back(result);
-        g_Queued.push_back("completion");
-    });
+    Controller().DidReceiveRemoteNotification({{"alert", "hi"}, {"badge", "3"}, {"level", "12"}},
+                                              [&](int result)
+                                              {
+                                                  results.push_back(result);
+                                                  g_Queued.push_back("completion");
+                                              });
     Controller().DidRegisterForRemoteNotificationsWithDeviceToken("abcd");
     Controller().DidFailToRegisterForRemoteNotificationsWithError("");
     kit::NotificationCenter::Default().RemoveObserver(&observer);
     EXPECT_EQ(g_Queued, (std::vector<std::string>{"posted kVeltoDidReceiveLocalNotification 00",
-                            "posted kVeltoDidReceiveRemoteNotification 10", "completion",
-                            "posted kVeltoDidRegisterForRemoteNotificationsWithDeviceToken 11",
-                            "posted kVeltoDidFailToRegisterForRemoteNotificationsWithError 11"}));
+                                                  "posted kVeltoDidReceiveRemoteNotification 10", "completion",
+                                                  "posted kVeltoDidRegisterForRemoteNotificationsWithDeviceToken 11",
+                                                  "posted kVeltoDidFailToRegisterForRemoteNotificationsWithError 11"}));
     EXPECT_EQ(results, std::vector<int>{1});
     ASSERT_EQ(NotificationQueues::LocalNotifications().size(), 1u);
     EXPECT_EQ(NotificationQueues::LocalNotifications()[0], static_cast<const void*>(kLocal));
@@ -549,10 +561,12 @@ TEST_F(ShellTest, AnOpenKeyboardKeepsItsPlaceWhileTheInterfaceTurns)
     // appears; the report is ignored during the turn.
     int observer = 0;
     int reports = 0;
-    kit::NotificationCenter::Default().AddObserver(&observer, "kVeltoViewWillAppear", [&](const kit::Notification&) {
-        ++reports;
-        keyboard.KeyboardWillHide();
-    });
+    kit::NotificationCenter::Default().AddObserver(&observer, "kVeltoViewWillAppear",
+                                                   [&](const kit::Notification&)
+                                                   {
+                                                       ++reports;
+                                                       keyboard.KeyboardWillHide();
+                                                   });
     RequestOrientation(Controller().InterfaceOrientation() == 4 ? 3 : 4);
     m_Host->AdvancePeriods(2);
     kit::NotificationCenter::Default().RemoveObserver(&observer);
@@ -642,8 +656,9 @@ TEST_F(GameControllerTest, APadWithMotionReportsItOnAxes15To27OverButton15sAxis)
 {
     kit::GameController* moving = kit::GameControllers::Instance().Connect(true);
     kit::GameController* still = kit::GameControllers::Instance().Connect(true);
-    const char* const controls[] = {"gravityx", "gravityy", "gravityz", "accelerationx", "accelerationy",
-        "accelerationz", "rotationx", "rotationy", "rotationz", "attitudex", "attitudey", "attitudez", "attitudew"};
+    const char* const controls[] = {"gravityx",      "gravityy",  "gravityz",  "accelerationx", "accelerationy",
+                                    "accelerationz", "rotationx", "rotationy", "rotationz",     "attitudex",
+                                    "attitudey",     "attitudez", "attitudew"};
     float value = 0.5f;
     for (const char* control : controls)
         ASSERT_TRUE(moving->SetControl(control, value += 0.25f)) << control;

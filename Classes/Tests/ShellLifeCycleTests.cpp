@@ -3,14 +3,14 @@
 #include <algorithm>
 
 #include "Classes/Tests/ShellTestFixture.h"
-#include "Runtime/platform/InputManager.h"
 #include "Classes/UI/VeltoView.h"
 #include "Classes/Velto/DisplayManager.h"
+#include "Platform/kit/DisplayLink.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/core/Utilities/ElapsedRealtime.h"
+#include "Runtime/platform/InputManager.h"
 #include "Runtime/platform/ShellBridges.h"
 #include "Runtime/platform/ShellInterface.h"
-#include "Platform/kit/DisplayLink.h"
 
 namespace
 {
@@ -26,11 +26,13 @@ TEST_F(ShellTest, LaunchAndActivationTraceAndStartOnceOnALaterTurn)
     testing::internal::CaptureStdout();
     m_Host->Loop().Post([this] { m_Host->App().Launch({}); });
     m_Host->RunTurns(1);
-    m_Host->Loop().Post([this] {
-        m_Host->App().Activate();
-        // Inside the activation nothing has started yet.
-        EXPECT_FALSE(ShellFlags().appReady);
-    });
+    m_Host->Loop().Post(
+        [this]
+        {
+            m_Host->App().Activate();
+            // Inside the activation nothing has started yet.
+            EXPECT_FALSE(ShellFlags().appReady);
+        });
     m_Host->RunTurns(1);
     EXPECT_TRUE(ShellFlags().startScheduled);
     EXPECT_FALSE(ShellFlags().appReady);
@@ -233,10 +235,9 @@ TEST_F(ShellTest, RenderingApiChoiceByCreatingContexts)
         int32_t metalLoads;
     };
     const Case cases[] = {
-        {{16, 8}, "10.0", 2, 1},  // no Metal here: the bundle load fails, ES 2 follows
-        {{16, 8}, "7.1", 2, 0},   // before 8.0 Metal is skipped without loading anything
-        {{11, 8}, "10.0", 3, 0},
-        {{11, 8}, "6.1", 2, 0},   // ES 3 needs 7.0
+        {{16, 8}, "10.0", 2, 1},                         // no Metal here: the bundle load fails, ES 2 follows
+        {{16, 8}, "7.1", 2, 0},                          // before 8.0 Metal is skipped without loading anything
+        {{11, 8}, "10.0", 3, 0}, {{11, 8}, "6.1", 2, 0}, // ES 3 needs 7.0
         {{16}, "10.0", 0, 1},
     };
     for (const Case& c : cases)
@@ -254,12 +255,14 @@ TEST_F(ShellTest, RenderingApiChoiceByCreatingContexts)
         {
             Controller().RenderingAPI();
             EXPECT_EQ(Recorder().assertions,
-                std::vector<std::string>{"[VeltoAppController renderingAPI] called before [VeltoAppController selectRenderingApi]"});
+                      std::vector<std::string>{
+                          "[VeltoAppController renderingAPI] called before [VeltoAppController selectRenderingApi]"});
         }
         else
         {
             Controller().SelectRenderingAPI();
-            EXPECT_EQ(Recorder().assertions, std::vector<std::string>{"[VeltoAppController selectRenderingApi] called twice"});
+            EXPECT_EQ(Recorder().assertions,
+                      std::vector<std::string>{"[VeltoAppController selectRenderingApi] called twice"});
             EXPECT_EQ(ShellSelectedRenderingAPI(), c.selected);
         }
     }

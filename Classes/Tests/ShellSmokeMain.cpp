@@ -40,7 +40,8 @@ int main(int argc, char** argv)
     player.initEngineNoGraphics = [](const char*, const char*) { return true; };
     player.initEngineGraphics = [] { return true; };
     player.getTargetFrameRate = [] { return 60; };
-    player.playerLoop = [] {
+    player.playerLoop = []
+    {
         VeltoDisplaySurfaceGLES* surface = DisplayManager::Instance().MainDisplay()->SurfaceGLES();
         glBindFramebuffer(GL_FRAMEBUFFER, surface->systemFramebuffer);
         glViewport(0, 0, static_cast<GLsizei>(surface->systemWidth), static_cast<GLsizei>(surface->systemHeight));

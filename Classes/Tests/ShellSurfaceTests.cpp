@@ -8,12 +8,15 @@
 #include "Classes/Velto/GlesSurfaces.h"
 #include "Classes/Velto/TextureCache.h"
 #include "Platform/kit/GLLayer.h"
-#include "Runtime/platform/ShellInterface.h"
 #include "Runtime/platform/ScreenState.h"
+#include "Runtime/platform/ShellInterface.h"
 
 namespace
 {
-const RecordedSurface* Recorded(RenderSurfaceBase* surface) { return reinterpret_cast<const RecordedSurface*>(surface); }
+const RecordedSurface* Recorded(RenderSurfaceBase* surface)
+{
+    return reinterpret_cast<const RecordedSurface*>(surface);
+}
 
 struct Snapshot
 {
@@ -21,8 +24,11 @@ struct Snapshot
     int surfaces;
     uint32_t system;
     explicit Snapshot(const VeltoDisplaySurfaceGLES* s)
-        : framebuffers(GlesCounters().framebuffersMade), renderbuffers(GlesCounters().renderbuffersMade),
-          textures(GlesCounters().texturesMade), surfaces(Recorder().surfacesMade), system(s->systemColorRenderbuffer)
+        : framebuffers(GlesCounters().framebuffersMade)
+        , renderbuffers(GlesCounters().renderbuffersMade)
+        , textures(GlesCounters().texturesMade)
+        , surfaces(Recorder().surfacesMade)
+        , system(s->systemColorRenderbuffer)
     {
     }
 };
@@ -99,10 +105,10 @@ TEST_F(ShellSurfaceTest, WidthBackToZeroRestoresTheSystemWidthWithoutTouchingThe
     params.renderHeight = 0;
     Recreate(params);
     EXPECT_EQ(surface->targetWidth, 1334u);
-    EXPECT_EQ(surface->targetFramebuffer, 0u);          // target recreated (now none)
-    EXPECT_NE(surface->depthRenderbuffer, 0u);          // depth recreated
+    EXPECT_EQ(surface->targetFramebuffer, 0u); // target recreated (now none)
+    EXPECT_NE(surface->depthRenderbuffer, 0u); // depth recreated
     EXPECT_GT(GlesCounters().renderbuffersMade, before.renderbuffers);
-    EXPECT_EQ(surface->systemColorRenderbuffer, before.system); // system buffer kept
+    EXPECT_EQ(surface->systemColorRenderbuffer, before.system);              // system buffer kept
     EXPECT_EQ(Recorded(surface->renderColorBuffer)->descriptor.width, 1334); // engine surfaces updated
     (void)depthBefore;
 }
@@ -236,8 +242,14 @@ TEST_F(ShellSurfaceTest, TextureCacheBuffersAreBoundedAtSixteenThousandPixelsASi
     };
     // Each side alone may reach the bound; past it, or zero, nothing is allocated
     // (a product of two huge sides would otherwise overflow or exhaust memory).
-    const Case cases[] = {{16384, 1, true}, {1, 16384, true}, {16385, 1, false}, {1, 16385, false}, {0, 4, false},
-        {4, 0, false}, {0xFFFFFFFFu, 0xFFFFFFFFu, false}, {65536, 65536, false}};
+    const Case cases[] = {{16384, 1, true},
+                          {1, 16384, true},
+                          {16385, 1, false},
+                          {1, 16385, false},
+                          {0, 4, false},
+                          {4, 0, false},
+                          {0xFFFFFFFFu, 0xFFFFFFFFu, false},
+                          {65536, 65536, false}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));

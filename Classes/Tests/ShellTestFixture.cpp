@@ -27,7 +27,7 @@ ShellServiceRecorders& ShellTestServices()
 namespace
 {
 RenderSurfaceBase* MakeSurface(RenderSurfaceBase* existing, bool isColor, bool placeholder, uint32_t texture,
-    uint32_t renderbuffer, uint32_t format, const SurfaceDescriptor& descriptor)
+                               uint32_t renderbuffer, uint32_t format, const SurfaceDescriptor& descriptor)
 {
     auto* surface = reinterpret_cast<RecordedSurface*>(existing);
     if (surface == nullptr)
@@ -64,11 +64,13 @@ class RecordingSurfaces final : public IShellRenderSurfaceService
 {
 public:
     RenderSurfaceBase* CreateGLESRenderSurface(RenderSurfaceBase* existing, bool isColor, uint32_t texture,
-        uint32_t renderbuffer, uint32_t format, const SurfaceDescriptor& d) override
+                                               uint32_t renderbuffer, uint32_t format,
+                                               const SurfaceDescriptor& d) override
     {
         return MakeSurface(existing, isColor, false, texture, renderbuffer, format, d);
     }
-    RenderSurfaceBase* CreatePlaceholderSurface(RenderSurfaceBase* existing, bool isColor, const SurfaceDescriptor& d) override
+    RenderSurfaceBase* CreatePlaceholderSurface(RenderSurfaceBase* existing, bool isColor,
+                                                const SurfaceDescriptor& d) override
     {
         return MakeSurface(existing, isColor, true, 0, 0, 0, d);
     }
@@ -83,7 +85,10 @@ public:
     }
     void ApplyRecreatedSurfaces(RenderSurfaceBase*, RenderSurfaceBase*) override {}
     void SetBackBufferFromSurfaces(RenderSurfaceBase*, RenderSurfaceBase*) override {}
-    void BlitToSystemBuffers(RenderSurfaceBase*, RenderSurfaceBase*, RenderSurfaceBase*) override { ++Recorder().blits; }
+    void BlitToSystemBuffers(RenderSurfaceBase*, RenderSurfaceBase*, RenderSurfaceBase*) override
+    {
+        ++Recorder().blits;
+    }
     void ReleaseDisplaySurfaces(RenderSurfaceBase*, RenderSurfaceBase*) override {}
     bool BindFramebufferGLES(int, uint32_t) override { return false; }
 };
@@ -98,7 +103,8 @@ void InstallRecorder()
     player.initScriptRuntime = [](const char*) { return true; };
     player.initEngineNoGraphics = [](const char*, const char*) { return true; };
     player.initEngineGraphics = [] { return true; };
-    player.playerLoop = [] {
+    player.playerLoop = []
+    {
         ShellRecorder& r = Recorder();
         ++r.frames;
         if (VeltoAppController::Current() != nullptr && VeltoAppController::Current()->VeltoDisplayLink() != nullptr)
@@ -108,7 +114,8 @@ void InstallRecorder()
     };
     player.loadFirstScene = [] { Recorder().calls.push_back("load level0"); };
     player.getPauseState = [] { return Recorder().pauseState; };
-    player.setPauseState = [](int32_t state) {
+    player.setPauseState = [](int32_t state)
+    {
         Recorder().pauseState = state;
         Recorder().calls.push_back("pause " + std::to_string(state));
     };
@@ -120,18 +127,19 @@ void InstallRecorder()
     ShellRenderSurfaceServiceSlot().Register(&g_RecordingSurfaces);
     ShellServiceRecorders& services = ShellTestServices();
     services.Clear();
-    services.sendMessage = [](const char* message, bool value) {
-        Recorder().calls.push_back(std::string(message) + (value ? "(true)" : "(false)"));
-    };
+    services.sendMessage = [](const char* message, bool value)
+    { Recorder().calls.push_back(std::string(message) + (value ? "(true)" : "(false)")); };
     services.buildSettingsLoaded = [] { return true; };
-    services.graphicsApis = [](int32_t* out, int32_t max) {
+    services.graphicsApis = [](int32_t* out, int32_t max)
+    {
         int32_t n = 0;
         for (int32_t v : Recorder().apiList)
             if (n < max)
                 out[n++] = v;
         return n;
     };
-    services.setting = [](const char* name, bool* found) {
+    services.setting = [](const char* name, bool* found)
+    {
         auto it = Recorder().settings.find(name);
         *found = it != Recorder().settings.end();
         return *found ? it->second : 0;

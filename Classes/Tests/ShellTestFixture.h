@@ -23,8 +23,8 @@ struct RecordedSurface
 
 struct ShellRecorder
 {
-    std::vector<std::string> calls;   // engine calls in order
-    int frames = 0;                   // player-loop passes
+    std::vector<std::string> calls; // engine calls in order
+    int frames = 0;                 // player-loop passes
     int framesWithDisplayLink = 0;
     int32_t pauseState = 0;
     int32_t targetFrameRate = -1;

@@ -3,8 +3,8 @@
 // (the shell's smoke program and its benchmark): the device is made at once
 // and announces itself, and every surface is one token the shell only passes
 // around; the shell then binds and draws its framebuffers itself.
-#include "Runtime/platform/ShellGraphicsServices.h"
 #include "Classes/VeltoAppController/VeltoAppController.h"
+#include "Runtime/platform/ShellGraphicsServices.h"
 
 class StandInShellDevice final : public IShellGraphicsDeviceService
 {
@@ -26,7 +26,7 @@ class StandInShellSurfaces final : public IShellRenderSurfaceService
 {
 public:
     RenderSurfaceBase* CreateGLESRenderSurface(RenderSurfaceBase* existing, bool, uint32_t, uint32_t, uint32_t,
-        const SurfaceDescriptor&) override
+                                               const SurfaceDescriptor&) override
     {
         return Token(existing);
     }

@@ -1,9 +1,9 @@
 #include "Classes/UI/KeyboardDelegate.h"
 
 #include "Classes/UI/VeltoView.h"
+#include "Classes/Velto/DeviceSettings.h"
 #include "Classes/VeltoAppController/ShellAssert.h"
 #include "Classes/VeltoAppController/VeltoAppController.h"
-#include "Classes/Velto/DeviceSettings.h"
 #include "Platform/kit/View.h"
 
 namespace
@@ -77,16 +77,17 @@ std::string KeyboardUtf8(const std::u16string& text)
 bool KeyboardIsPictographicUnit(char16_t u)
 {
     static const char16_t kSingles[] = {0x00A9, 0x00AE, 0x203C, 0x2049, 0x2122, 0x2139, 0x2328, 0x23CF, 0x25B6, 0x25C0,
-        0x260E, 0x2611, 0x2618, 0x261D, 0x2620, 0x2626, 0x262A, 0x2660, 0x2663, 0x2668, 0x267B, 0x267F, 0x2699, 0x26C8,
-        0x26D1, 0x26FD, 0x2702, 0x2705, 0x270F, 0x2712, 0x2714, 0x2716, 0x271D, 0x2721, 0x2728, 0x2744, 0x2747, 0x274C,
-        0x274E, 0x2757, 0x27A1, 0x27B0, 0x27BF, 0x2B50, 0x2B55, 0x3030, 0x303D, 0x3297, 0x3299};
-    static const char16_t kRanges[][2] = {{0x2194, 0x2199}, {0x21A9, 0x21AA}, {0x231A, 0x231B}, {0x23E9, 0x23F3},
-        {0x23F8, 0x23FA}, {0x25AA, 0x25AB}, {0x25FB, 0x25FE}, {0x2600, 0x2604}, {0x2614, 0x2615}, {0x2622, 0x2623},
-        {0x262E, 0x262F}, {0x2638, 0x263A}, {0x2648, 0x2653}, {0x2665, 0x2666}, {0x2692, 0x2694}, {0x2696, 0x2697},
-        {0x269B, 0x269C}, {0x26A0, 0x26A1}, {0x26AA, 0x26AB}, {0x26B0, 0x26B1}, {0x26BD, 0x26BE}, {0x26C4, 0x26C5},
-        {0x26CE, 0x26CF}, {0x26D3, 0x26D4}, {0x26E9, 0x26EA}, {0x26F0, 0x26F5}, {0x26F7, 0x26FA}, {0x2708, 0x270D},
-        {0x2733, 0x2734}, {0x2753, 0x2755}, {0x2763, 0x2764}, {0x2795, 0x2797}, {0x2934, 0x2935}, {0x2B05, 0x2B07},
-        {0x2B1B, 0x2B1C}};
+                                        0x260E, 0x2611, 0x2618, 0x261D, 0x2620, 0x2626, 0x262A, 0x2660, 0x2663, 0x2668,
+                                        0x267B, 0x267F, 0x2699, 0x26C8, 0x26D1, 0x26FD, 0x2702, 0x2705, 0x270F, 0x2712,
+                                        0x2714, 0x2716, 0x271D, 0x2721, 0x2728, 0x2744, 0x2747, 0x274C, 0x274E, 0x2757,
+                                        0x27A1, 0x27B0, 0x27BF, 0x2B50, 0x2B55, 0x3030, 0x303D, 0x3297, 0x3299};
+    static const char16_t kRanges[][2] = {
+        {0x2194, 0x2199}, {0x21A9, 0x21AA}, {0x231A, 0x231B}, {0x23E9, 0x23F3}, {0x23F8, 0x23FA}, {0x25AA, 0x25AB},
+        {0x25FB, 0x25FE}, {0x2600, 0x2604}, {0x2614, 0x2615}, {0x2622, 0x2623}, {0x262E, 0x262F}, {0x2638, 0x263A},
+        {0x2648, 0x2653}, {0x2665, 0x2666}, {0x2692, 0x2694}, {0x2696, 0x2697}, {0x269B, 0x269C}, {0x26A0, 0x26A1},
+        {0x26AA, 0x26AB}, {0x26B0, 0x26B1}, {0x26BD, 0x26BE}, {0x26C4, 0x26C5}, {0x26CE, 0x26CF}, {0x26D3, 0x26D4},
+        {0x26E9, 0x26EA}, {0x26F0, 0x26F5}, {0x26F7, 0x26FA}, {0x2708, 0x270D}, {0x2733, 0x2734}, {0x2753, 0x2755},
+        {0x2763, 0x2764}, {0x2795, 0x2797}, {0x2934, 0x2935}, {0x2B05, 0x2B07}, {0x2B1B, 0x2B1C}};
     for (char16_t single : kSingles)
         if (u == single)
             return true;
@@ -106,7 +107,8 @@ bool KeyboardIsJoiningUnit(char16_t u)
 // selectors, keycap marks and joined code points that follow it.
 size_t KeyboardSequenceLength(const std::u16string& text, size_t i)
 {
-    auto codePointLength = [&text](size_t at) {
+    auto codePointLength = [&text](size_t at)
+    {
         return text[at] >= 0xD800 && text[at] < 0xDC00 && at + 1 < text.size() && text[at + 1] >= 0xDC00 &&
                        text[at + 1] < 0xE000
                    ? 2u
@@ -163,7 +165,10 @@ bool KeyboardHasEmoji(const std::u16string& text)
 }
 } // namespace
 
-bool KeyboardTextHasEmoji(const std::string& utf8) { return KeyboardHasEmoji(KeyboardUtf16(utf8.c_str())); }
+bool KeyboardTextHasEmoji(const std::string& utf8)
+{
+    return KeyboardHasEmoji(KeyboardUtf16(utf8.c_str()));
+}
 
 void KeyboardDelegate::Initialize()
 {
@@ -182,7 +187,10 @@ KeyboardDelegate* KeyboardDelegate::Instance()
     return g_Keyboard.get();
 }
 
-KeyboardDelegate* KeyboardDelegate::Existing() { return g_Keyboard.get(); }
+KeyboardDelegate* KeyboardDelegate::Existing()
+{
+    return g_Keyboard.get();
+}
 
 void KeyboardDelegate::StartReorientation()
 {
@@ -219,8 +227,14 @@ KeyboardDelegate::~KeyboardDelegate()
     m_TextField->RemoveFromSuperview();
 }
 
-kit::View* KeyboardDelegate::EditView() const { return m_Multiline ? m_TextView.get() : m_FieldToolbar.get(); }
-kit::View* KeyboardDelegate::InputView() const { return m_Multiline ? m_TextView.get() : m_TextField.get(); }
+kit::View* KeyboardDelegate::EditView() const
+{
+    return m_Multiline ? m_TextView.get() : m_FieldToolbar.get();
+}
+kit::View* KeyboardDelegate::InputView() const
+{
+    return m_Multiline ? m_TextView.get() : m_TextField.get();
+}
 
 void KeyboardDelegate::SetKeyboardParams(const KeyboardParams& params)
 {
@@ -269,7 +283,10 @@ void KeyboardDelegate::TextInputCancel()
     Hide();
 }
 
-std::string KeyboardDelegate::GetText() const { return KeyboardUtf8(m_Canceled ? m_InitialText : CurrentText()); }
+std::string KeyboardDelegate::GetText() const
+{
+    return KeyboardUtf8(m_Canceled ? m_InitialText : CurrentText());
+}
 
 void KeyboardDelegate::SetText(const char* utf8)
 {
@@ -379,7 +396,7 @@ void KeyboardDelegate::ShouldHideInput(bool hide)
 }
 
 void KeyboardSetParams(int32_t type, bool autocorrection, bool multiline, bool secure, bool alert, const char* text,
-    const char* placeholder)
+                       const char* placeholder)
 {
     KeyboardParams params;
     params.keyboardType = type >= 0 && type <= 7 ? type : 0;
@@ -404,7 +421,10 @@ void KeyboardHide()
         keyboard->Hide();
 }
 
-void KeyboardSetText(const char* text) { KeyboardDelegate::Instance()->SetText(text); }
+void KeyboardSetText(const char* text)
+{
+    KeyboardDelegate::Instance()->SetText(text);
+}
 
 const char* KeyboardGetText()
 {
@@ -412,9 +432,18 @@ const char* KeyboardGetText()
     return g_KeyboardTextAnswer.c_str();
 }
 
-bool KeyboardIsActive() { return KeyboardDelegate::Existing() != nullptr && KeyboardDelegate::Existing()->Active(); }
-bool KeyboardIsDone() { return KeyboardDelegate::Existing() != nullptr && KeyboardDelegate::Existing()->Done(); }
-bool KeyboardWasCanceled() { return KeyboardDelegate::Existing() != nullptr && KeyboardDelegate::Existing()->Canceled(); }
+bool KeyboardIsActive()
+{
+    return KeyboardDelegate::Existing() != nullptr && KeyboardDelegate::Existing()->Active();
+}
+bool KeyboardIsDone()
+{
+    return KeyboardDelegate::Existing() != nullptr && KeyboardDelegate::Existing()->Done();
+}
+bool KeyboardWasCanceled()
+{
+    return KeyboardDelegate::Existing() != nullptr && KeyboardDelegate::Existing()->Canceled();
+}
 
 void KeyboardSetInputHidden(bool hidden)
 {
@@ -424,7 +453,10 @@ void KeyboardSetInputHidden(bool hidden)
         keyboard->UpdateInputHidden();
 }
 
-bool KeyboardExists() { return KeyboardDelegate::Existing() != nullptr; }
+bool KeyboardExists()
+{
+    return KeyboardDelegate::Existing() != nullptr;
+}
 
 void KeyboardGetSelection(int32_t* start, int32_t* length)
 {

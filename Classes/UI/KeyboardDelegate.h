@@ -22,9 +22,9 @@ struct KeyboardParams
 {
     const char* text = nullptr; // null: empty
     const char* placeholder = nullptr;
-    int32_t keyboardType = 0;        // platform keyboard type 0 to 7
-    int32_t autocorrectionType = 0;  // 0 default, 1 no
-    int32_t keyboardAppearance = 0;  // 0 default, 1 alert
+    int32_t keyboardType = 0;       // platform keyboard type 0 to 7
+    int32_t autocorrectionType = 0; // 0 default, 1 no
+    int32_t keyboardAppearance = 0; // 0 default, 1 alert
     bool multiline = false;
     bool secure = false;
 };
@@ -118,7 +118,7 @@ bool KeyboardTextHasEmoji(const std::string& utf8);
 
 // The engine's keyboard functions.
 void KeyboardSetParams(int32_t type, bool autocorrection, bool multiline, bool secure, bool alert, const char* text,
-    const char* placeholder);
+                       const char* placeholder);
 void KeyboardShow();
 void KeyboardHide();
 void KeyboardSetText(const char* text);

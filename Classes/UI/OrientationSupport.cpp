@@ -7,7 +7,10 @@
 #include "Classes/VeltoAppController/VeltoAppController.h"
 #include "Platform/kit/View.h"
 
-int32_t ClampOrientationCode(int32_t code) { return code > 4 ? 1 : code; }
+int32_t ClampOrientationCode(int32_t code)
+{
+    return code > 4 ? 1 : code;
+}
 
 int32_t ControllerOrientation(const kit::ViewController* controller)
 {
@@ -18,10 +21,14 @@ kit::AffineTransform TransformForOrientation(int32_t code)
 {
     switch (code)
     {
-    case 2: return kit::AffineTransform::Rotation(M_PI);
-    case 3: return kit::AffineTransform::Rotation(M_PI_2);
-    case 4: return kit::AffineTransform::Rotation(-M_PI_2);
-    default: return kit::AffineTransform();
+    case 2:
+        return kit::AffineTransform::Rotation(M_PI);
+    case 3:
+        return kit::AffineTransform::Rotation(M_PI_2);
+    case 4:
+        return kit::AffineTransform::Rotation(-M_PI_2);
+    default:
+        return kit::AffineTransform();
     }
 }
 
@@ -54,8 +61,8 @@ void ApplyOrientationTransform(kit::ViewController* controller, kit::View* view,
     if (view == nullptr)
         return;
     const kit::AffineTransform t = ShellFlags().iOS8OrLater
-        ? TransformBetweenOrientations(ControllerOrientation(controller), code)
-        : TransformForOrientation(code);
+                                       ? TransformBetweenOrientations(ControllerOrientation(controller), code)
+                                       : TransformForOrientation(code);
     const kit::AffineTransform r = view->Transform().Inverted().Concat(t);
     const double w = view->Bounds().width, h = view->Bounds().height;
     view->SetTransform(t);

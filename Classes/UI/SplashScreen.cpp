@@ -65,7 +65,8 @@ std::string LaunchImageFileName(const LaunchImageQuery& q)
         size = "-736h";
         version = "-800";
     }
-    std::snprintf(name, sizeof name, "LaunchImage%s%s%s%s", version.c_str(), orientation.c_str(), size.c_str(), scale.c_str());
+    std::snprintf(name, sizeof name, "LaunchImage%s%s%s%s", version.c_str(), orientation.c_str(), size.c_str(),
+                  scale.c_str());
     return name;
 }
 
@@ -75,22 +76,25 @@ void ShowSplashScreen(kit::Window* window)
         return;
     const kit::DeviceProfile& device = kit::CurrentDevice();
     kit::Screen* screen = kit::ScreenList::Instance().MainScreen();
-    const double points = screen->Bounds().width > screen->Bounds().height ? screen->Bounds().width : screen->Bounds().height;
+    const double points =
+        screen->Bounds().width > screen->Bounds().height ? screen->Bounds().width : screen->Bounds().height;
     LaunchImageQuery query;
     query.idiom = device.idiom;
     query.screenPoints = points;
     query.screenScale = screen->Scale();
     query.iOS7OrLater = ShellFlags().iOS7OrLater;
     query.rotatingSplash = device.idiom != 0 || points == 736.0;
-    query.portraitSupported = Supports("UIInterfaceOrientationPortrait") || Supports("UIInterfaceOrientationPortraitUpsideDown");
-    query.landscapeSupported = Supports("UIInterfaceOrientationLandscapeLeft") || Supports("UIInterfaceOrientationLandscapeRight");
+    query.portraitSupported =
+        Supports("UIInterfaceOrientationPortrait") || Supports("UIInterfaceOrientationPortraitUpsideDown");
+    query.landscapeSupported =
+        Supports("UIInterfaceOrientationLandscapeLeft") || Supports("UIInterfaceOrientationLandscapeRight");
     query.orientation = screen->Bounds().width > screen->Bounds().height ? 3 : 1;
     g_Splash = std::make_unique<kit::View>(screen->Bounds());
     g_Splash->SetContentScaleFactor(screen->Scale());
     window->AddSubview(g_Splash.get());
     window->BringSubviewToFront(g_Splash.get());
     UpdateScreenSizeAndOrientation(static_cast<uint32_t>(screen->Bounds().width * screen->Scale()),
-        static_cast<uint32_t>(screen->Bounds().height * screen->Scale()), query.orientation);
+                                   static_cast<uint32_t>(screen->Bounds().height * screen->Scale()), query.orientation);
     // A missing image leaves the splash empty.
     g_SplashImagePath = kit::Bundle::Main().PathForResource(LaunchImageFileName(query), "png");
 }
@@ -102,7 +106,10 @@ void HideSplashScreen()
     g_Splash.reset();
 }
 
-bool IsSplashScreenShown() { return g_Splash != nullptr; }
+bool IsSplashScreenShown()
+{
+    return g_Splash != nullptr;
+}
 
 void ShowActivityIndicator(kit::View* parent, int32_t style)
 {
@@ -119,4 +126,7 @@ void HideActivityIndicator()
     g_Indicator.reset();
 }
 
-bool IsActivityIndicatorShown() { return g_Indicator != nullptr; }
+bool IsActivityIndicatorShown()
+{
+    return g_Indicator != nullptr;
+}

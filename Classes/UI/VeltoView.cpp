@@ -1,10 +1,10 @@
 #include "Classes/UI/VeltoView.h"
 
 #include "Classes/UI/OrientationSupport.h"
-#include "Classes/VeltoAppController/VeltoAppController.h"
 #include "Classes/Velto/DisplayManager.h"
 #include "Classes/Velto/GlesSurfaces.h"
 #include "Classes/Velto/RenderPluginDelegate.h"
+#include "Classes/VeltoAppController/VeltoAppController.h"
 #include "Platform/kit/View.h"
 #include "Runtime/platform/ShellInterface.h"
 #include "Runtime/platform/ShellRenderSurfaces.h"
@@ -15,8 +15,14 @@ namespace
 int32_t g_LayerApi = 0;
 }
 
-void VeltoRenderingView::InitializeForAPI(int32_t api) { g_LayerApi = api; }
-int32_t VeltoRenderingView::LayerApi() { return g_LayerApi; }
+void VeltoRenderingView::InitializeForAPI(int32_t api)
+{
+    g_LayerApi = api;
+}
+int32_t VeltoRenderingView::LayerApi()
+{
+    return g_LayerApi;
+}
 
 std::unique_ptr<kit::Layer> VeltoRenderingView::CreateLayer()
 {
@@ -26,7 +32,8 @@ std::unique_ptr<kit::Layer> VeltoRenderingView::CreateLayer()
     return std::make_unique<kit::Layer>();
 }
 
-VeltoView::VeltoView(kit::Rect frame, double scale) : VeltoRenderingView(frame)
+VeltoView::VeltoView(kit::Rect frame, double scale)
+    : VeltoRenderingView(frame)
 {
     SetMultipleTouchEnabled(true);
     SetContentScaleFactor(scale);
@@ -77,12 +84,18 @@ void VeltoView::HandleTouches(const std::vector<kit::Touch>& changed, const std:
         every.push_back(VeltoViewEngineTouch(touch, Bounds().size()));
     switch (changed.front().phase)
     {
-    case kit::kTouchPhaseBegan: SendTouchesBegan(touches.data(), touches.size(), every.data(), every.size()); break;
-    case kit::kTouchPhaseEnded: SendTouchesEnded(touches.data(), touches.size(), every.data(), every.size()); break;
+    case kit::kTouchPhaseBegan:
+        SendTouchesBegan(touches.data(), touches.size(), every.data(), every.size());
+        break;
+    case kit::kTouchPhaseEnded:
+        SendTouchesEnded(touches.data(), touches.size(), every.data(), every.size());
+        break;
     case kit::kTouchPhaseCancelled:
         SendTouchesCancelled(touches.data(), touches.size(), every.data(), every.size());
         break;
-    default: SendTouchesMoved(touches.data(), touches.size(), every.data(), every.size()); break;
+    default:
+        SendTouchesMoved(touches.data(), touches.size(), every.data(), every.size());
+        break;
     }
 }
 
@@ -97,7 +110,7 @@ void VeltoView::OnUpdateSurfaceSize(kit::Size size)
     m_SurfaceSize = size;
     const double scale = ContentScaleFactor();
     m_CurOrientation = UpdateScreenSizeAndOrientation(static_cast<uint32_t>(size.width * scale),
-        static_cast<uint32_t>(size.height * scale), m_CurOrientation);
+                                                      static_cast<uint32_t>(size.height * scale), m_CurOrientation);
 }
 
 void VeltoView::LayoutSubviews()
@@ -113,7 +126,8 @@ void VeltoView::WillRotateToOrientation(int32_t to, int32_t from)
     if (from == 0)
         m_CurOrientation = to;
     else
-        m_CurOrientation = OrientationAfterTransform(m_CurOrientation, TransformBetweenOrientations(ClampOrientationCode(from), to));
+        m_CurOrientation =
+            OrientationAfterTransform(m_CurOrientation, TransformBetweenOrientations(ClampOrientationCode(from), to));
 }
 
 void VeltoView::DidRotate()
@@ -134,9 +148,14 @@ void VeltoView::RecreateGLESSurfaceIfNeeded()
     DisplayConnection* main = DisplayManager::Instance().MainDisplay();
     const VeltoDisplaySurfaceBase* surface = main != nullptr ? main->Surface() : nullptr;
     // No size known yet means the system size.
-    const uint32_t wantedWidth = width > 0 ? static_cast<uint32_t>(width) : surface != nullptr ? surface->systemWidth : 0;
-    const uint32_t wantedHeight = height > 0 ? static_cast<uint32_t>(height) : surface != nullptr ? surface->systemHeight : 0;
-    if (!m_RecreateView && surface != nullptr && surface->targetWidth == wantedWidth && surface->targetHeight == wantedHeight && (surface->disableDepthAndStencil != 0) == noDepth &&
+    const uint32_t wantedWidth = width > 0            ? static_cast<uint32_t>(width)
+                                 : surface != nullptr ? surface->systemWidth
+                                                      : 0;
+    const uint32_t wantedHeight = height > 0           ? static_cast<uint32_t>(height)
+                                  : surface != nullptr ? surface->systemHeight
+                                                       : 0;
+    if (!m_RecreateView && surface != nullptr && surface->targetWidth == wantedWidth &&
+        surface->targetHeight == wantedHeight && (surface->disableDepthAndStencil != 0) == noDepth &&
         (surface->srgb != 0) == srgb && (!IsMultisamplingSupported() || surface->msaaSamples == samples))
         return;
     RecreateGLESSurface();

@@ -11,7 +11,8 @@
 class VeltoViewControllerBase : public kit::ViewController
 {
 public:
-    explicit VeltoViewControllerBase(int32_t fixedOrientation) : m_Fixed(fixedOrientation)
+    explicit VeltoViewControllerBase(int32_t fixedOrientation)
+        : m_Fixed(fixedOrientation)
     {
         if (fixedOrientation != 0)
             SetInterfaceOrientation(fixedOrientation);
@@ -39,4 +40,3 @@ public:
 private:
     int32_t m_Fixed;
 };
-

@@ -29,7 +29,10 @@ const char* Keep(char*& slot, const std::string& value)
     return slot;
 }
 
-bool Begins(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
+bool Begins(const char* text, const char* prefix)
+{
+    return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
 
 int NumberAfterComma(const char* model)
 {
@@ -38,21 +41,51 @@ int NumberAfterComma(const char* model)
 }
 } // namespace
 
-void InitShellFeatureFlags() { g_Gyroscope = g_Stylus = false; }
+void InitShellFeatureFlags()
+{
+    g_Gyroscope = g_Stylus = false;
+}
 void SetShellFeatureFlagsForTests(bool gyroscope, bool preciseStylus)
 {
     g_Gyroscope = gyroscope;
     g_Stylus = preciseStylus;
 }
-bool ShellUsesGyroscope() { return g_Gyroscope; }
-bool ShellUsesPreciseStylus() { return g_Stylus; }
-const char* GetAdvertisingIdentifier() { return nullptr; }
-bool IsAdvertisingTrackingEnabled() { return false; }
-const char* GetVendorIdentifier() { return Keep(g_Vendor, kit::CurrentDevice().vendorIdentifier); }
-const char* GetDeviceName() { return Keep(g_Name, kit::CurrentDevice().name); }
-const char* GetSystemName() { return Keep(g_SystemName, kit::CurrentDevice().systemName); }
-const char* GetSystemVersion() { return Keep(g_SystemVersion, kit::CurrentDevice().systemVersion); }
-const char* GetDeviceModelIdentifier() { return Keep(g_Model, kit::CurrentDevice().model); }
+bool ShellUsesGyroscope()
+{
+    return g_Gyroscope;
+}
+bool ShellUsesPreciseStylus()
+{
+    return g_Stylus;
+}
+const char* GetAdvertisingIdentifier()
+{
+    return nullptr;
+}
+bool IsAdvertisingTrackingEnabled()
+{
+    return false;
+}
+const char* GetVendorIdentifier()
+{
+    return Keep(g_Vendor, kit::CurrentDevice().vendorIdentifier);
+}
+const char* GetDeviceName()
+{
+    return Keep(g_Name, kit::CurrentDevice().name);
+}
+const char* GetSystemName()
+{
+    return Keep(g_SystemName, kit::CurrentDevice().systemName);
+}
+const char* GetSystemVersion()
+{
+    return Keep(g_SystemVersion, kit::CurrentDevice().systemVersion);
+}
+const char* GetDeviceModelIdentifier()
+{
+    return Keep(g_Model, kit::CurrentDevice().model);
+}
 
 int32_t GetProcessorCount()
 {
@@ -72,32 +105,58 @@ int32_t DeviceGenerationForModel(const char* model)
     if (model == nullptr)
         return 0;
     const int n = NumberAfterComma(model);
-    if (std::strcmp(model, "iPhone2,1") == 0) return 3;
-    if (Begins(model, "iPhone3,")) return 8;
-    if (Begins(model, "iPhone4,")) return 11;
-    if (Begins(model, "iPhone5,")) return n > 2 ? 17 : 13;
-    if (Begins(model, "iPhone6,")) return 18;
-    if (Begins(model, "iPhone7,2")) return 21;
-    if (Begins(model, "iPhone7,1")) return 22;
-    if (Begins(model, "iPhone8,1")) return 25;
-    if (Begins(model, "iPhone8,2")) return 26;
-    if (Begins(model, "iPhone8,4")) return 29;
-    if (Begins(model, "iPhone9,1") || Begins(model, "iPhone9,3")) return 31;
-    if (Begins(model, "iPhone9,2") || Begins(model, "iPhone9,4")) return 32;
-    if (std::strcmp(model, "iPod4,1") == 0) return 9;
-    if (Begins(model, "iPod5,")) return 14;
-    if (Begins(model, "iPod7,")) return 33;
-    if (Begins(model, "iPad2,")) return n > 4 ? 15 : 10;
-    if (Begins(model, "iPad3,")) return n > 3 ? 16 : 12;
-    if (Begins(model, "iPad4,")) return n >= 7 ? 23 : n < 4 ? 19 : 20;
-    if (Begins(model, "iPad5,") && (n == 1 || n == 2)) return 28;
-    if (Begins(model, "iPad5,") && n >= 3) return 24;
-    if (Begins(model, "iPad6,") && (n == 7 || n == 8)) return 27;
-    if (Begins(model, "iPad6,") && (n == 3 || n == 4)) return 30;
-    if (Begins(model, "iPad6,") && (n == 11 || n == 12)) return 34;
-    if (Begins(model, "iPhone")) return 10001;
-    if (Begins(model, "iPad")) return 10002;
-    if (Begins(model, "iPod")) return 10003;
+    if (std::strcmp(model, "iPhone2,1") == 0)
+        return 3;
+    if (Begins(model, "iPhone3,"))
+        return 8;
+    if (Begins(model, "iPhone4,"))
+        return 11;
+    if (Begins(model, "iPhone5,"))
+        return n > 2 ? 17 : 13;
+    if (Begins(model, "iPhone6,"))
+        return 18;
+    if (Begins(model, "iPhone7,2"))
+        return 21;
+    if (Begins(model, "iPhone7,1"))
+        return 22;
+    if (Begins(model, "iPhone8,1"))
+        return 25;
+    if (Begins(model, "iPhone8,2"))
+        return 26;
+    if (Begins(model, "iPhone8,4"))
+        return 29;
+    if (Begins(model, "iPhone9,1") || Begins(model, "iPhone9,3"))
+        return 31;
+    if (Begins(model, "iPhone9,2") || Begins(model, "iPhone9,4"))
+        return 32;
+    if (std::strcmp(model, "iPod4,1") == 0)
+        return 9;
+    if (Begins(model, "iPod5,"))
+        return 14;
+    if (Begins(model, "iPod7,"))
+        return 33;
+    if (Begins(model, "iPad2,"))
+        return n > 4 ? 15 : 10;
+    if (Begins(model, "iPad3,"))
+        return n > 3 ? 16 : 12;
+    if (Begins(model, "iPad4,"))
+        return n >= 7 ? 23 : n < 4 ? 19 : 20;
+    if (Begins(model, "iPad5,") && (n == 1 || n == 2))
+        return 28;
+    if (Begins(model, "iPad5,") && n >= 3)
+        return 24;
+    if (Begins(model, "iPad6,") && (n == 7 || n == 8))
+        return 27;
+    if (Begins(model, "iPad6,") && (n == 3 || n == 4))
+        return 30;
+    if (Begins(model, "iPad6,") && (n == 11 || n == 12))
+        return 34;
+    if (Begins(model, "iPhone"))
+        return 10001;
+    if (Begins(model, "iPad"))
+        return 10002;
+    if (Begins(model, "iPod"))
+        return 10003;
     return 0;
 }
 
@@ -120,13 +179,50 @@ float GetScreenDPI()
         return g_DPI;
     switch (GetDeviceGeneration())
     {
-    case 3: case 15: g_DPI = 163.0f; break;
-    case 10: g_DPI = 132.0f; break;
-    case 12: case 16: case 19: case 24: case 27: case 30: case 34: case 10002: g_DPI = 264.0f; break;
-    case 22: case 26: case 32: g_DPI = 401.0f; break;
-    case 8: case 9: case 11: case 13: case 14: case 17: case 18: case 20: case 21: case 23: case 25: case 28:
-    case 29: case 31: case 33: case 10001: case 10003: g_DPI = 326.0f; break;
-    default: g_DPI = 0.0f; break;
+    case 3:
+    case 15:
+        g_DPI = 163.0f;
+        break;
+    case 10:
+        g_DPI = 132.0f;
+        break;
+    case 12:
+    case 16:
+    case 19:
+    case 24:
+    case 27:
+    case 30:
+    case 34:
+    case 10002:
+        g_DPI = 264.0f;
+        break;
+    case 22:
+    case 26:
+    case 32:
+        g_DPI = 401.0f;
+        break;
+    case 8:
+    case 9:
+    case 11:
+    case 13:
+    case 14:
+    case 17:
+    case 18:
+    case 20:
+    case 21:
+    case 23:
+    case 25:
+    case 28:
+    case 29:
+    case 31:
+    case 33:
+    case 10001:
+    case 10003:
+        g_DPI = 326.0f;
+        break;
+    default:
+        g_DPI = 0.0f;
+        break;
     }
     return g_DPI;
 }
@@ -153,5 +249,11 @@ public:
 ShellDeviceGeneration s_DeviceGenerationService;
 } // namespace
 
-void RegisterDeviceSettingsServices() { DeviceGenerationServiceSlot().Register(&s_DeviceGenerationService); }
-void UnregisterDeviceSettingsServices() { DeviceGenerationServiceSlot().Unregister(&s_DeviceGenerationService); }
+void RegisterDeviceSettingsServices()
+{
+    DeviceGenerationServiceSlot().Register(&s_DeviceGenerationService);
+}
+void UnregisterDeviceSettingsServices()
+{
+    DeviceGenerationServiceSlot().Unregister(&s_DeviceGenerationService);
+}

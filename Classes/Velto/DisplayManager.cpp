@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Classes/VeltoAppController/ShellAssert.h"
-#include "Classes/VeltoAppController/VeltoAppController.h"
 #include "Classes/UI/VeltoView.h"
 #include "Classes/Velto/GlesSurfaces.h"
+#include "Classes/VeltoAppController/ShellAssert.h"
+#include "Classes/VeltoAppController/VeltoAppController.h"
 #include "Platform/kit/GLContext.h"
 #include "Platform/kit/GLLayer.h"
 #include "Platform/kit/NotificationCenter.h"
@@ -19,9 +19,13 @@ namespace
 DisplayManager* g_Instance = nullptr;
 }
 
-double ScreenScale(const kit::Screen* screen) { return screen != nullptr ? screen->Scale() : 1.0; }
+double ScreenScale(const kit::Screen* screen)
+{
+    return screen != nullptr ? screen->Scale() : 1.0;
+}
 
-DisplayConnection::DisplayConnection(kit::Screen* screen) : m_Screen(screen)
+DisplayConnection::DisplayConnection(kit::Screen* screen)
+    : m_Screen(screen)
 {
     m_ScreenSize = screen->PixelSize();
 }
@@ -98,7 +102,9 @@ void DisplayConnection::InitRendering()
     m_Surface = new VeltoDisplaySurfaceGLES();
     kit::Layer* layer = m_View != nullptr ? m_View->GetLayer() : nullptr;
     auto* renderingView = static_cast<VeltoRenderingView*>(m_View);
-    m_Surface->layer = renderingView != nullptr && layer != nullptr && renderingView->HasGLLayer() ? static_cast<kit::GLLayer*>(layer) : nullptr;
+    m_Surface->layer = renderingView != nullptr && layer != nullptr && renderingView->HasGLLayer()
+                           ? static_cast<kit::GLLayer*>(layer)
+                           : nullptr;
     m_Surface->context = CreateSharedGLESContext(SelectedGLESContext(), ShellSelectedRenderingAPI());
     m_Surface->api = ShellSelectedRenderingAPI();
 }
@@ -110,10 +116,12 @@ void DisplayConnection::RecreateSurface(RenderingSurfaceParams params)
     const double scale = ScreenScale(m_Screen);
     if (m_View != nullptr)
         m_ScreenSize = {m_View->Bounds().width * scale, m_View->Bounds().height * scale};
-    const uint32_t newWidth = static_cast<uint32_t>(m_ScreenSize.width), newHeight = static_cast<uint32_t>(m_ScreenSize.height);
+    const uint32_t newWidth = static_cast<uint32_t>(m_ScreenSize.width),
+                   newHeight = static_cast<uint32_t>(m_ScreenSize.height);
 
     const bool systemChanged = s->systemWidth != newWidth || s->systemHeight != newHeight;
-    const bool targetChanged = (params.renderWidth > 0 && static_cast<uint32_t>(params.renderWidth) != s->targetWidth) ||
+    const bool targetChanged =
+        (params.renderWidth > 0 && static_cast<uint32_t>(params.renderWidth) != s->targetWidth) ||
         (params.renderHeight > 0 && static_cast<uint32_t>(params.renderHeight) != s->targetHeight) ||
         (params.renderWidth <= 0 && s->targetWidth != s->systemWidth) ||
         (params.renderHeight <= 0 && s->targetHeight != s->systemHeight);
@@ -199,18 +207,21 @@ void DisplayManager::Destroy()
 DisplayManager::DisplayManager()
 {
     kit::NotificationCenter& center = kit::NotificationCenter::Default();
-    center.AddObserver(this, kit::kScreenDidConnectNotification, [this](const kit::Notification& n) {
-        ScreenDidConnect(static_cast<kit::Screen*>(const_cast<void*>(n.object)));
-    });
-    center.AddObserver(this, kit::kScreenDidDisconnectNotification, [this](const kit::Notification& n) {
-        ScreenDidDisconnect(static_cast<kit::Screen*>(const_cast<void*>(n.object)));
-    });
+    center.AddObserver(this, kit::kScreenDidConnectNotification,
+                       [this](const kit::Notification& n)
+                       { ScreenDidConnect(static_cast<kit::Screen*>(const_cast<void*>(n.object))); });
+    center.AddObserver(this, kit::kScreenDidDisconnectNotification,
+                       [this](const kit::Notification& n)
+                       { ScreenDidDisconnect(static_cast<kit::Screen*>(const_cast<void*>(n.object))); });
     for (kit::Screen* screen : kit::ScreenList::Instance().Screens())
         RegisterScreen(screen);
     m_Main = Display(kit::ScreenList::Instance().MainScreen());
 }
 
-DisplayManager::~DisplayManager() { kit::NotificationCenter::Default().RemoveObserver(this); }
+DisplayManager::~DisplayManager()
+{
+    kit::NotificationCenter::Default().RemoveObserver(this);
+}
 
 void DisplayManager::RegisterScreen(kit::Screen* screen)
 {
@@ -261,7 +272,8 @@ void DisplayManager::ScreenDidConnect(kit::Screen* screen)
 
 void DisplayManager::ScreenDidDisconnect(kit::Screen* screen)
 {
-    auto it = std::find_if(m_Connections.begin(), m_Connections.end(), [&](const auto& c) { return c->GetScreen() == screen; });
+    auto it = std::find_if(m_Connections.begin(), m_Connections.end(),
+                           [&](const auto& c) { return c->GetScreen() == screen; });
     if (it == m_Connections.end())
         return;
     if ((*it)->Surface() != nullptr)
@@ -270,7 +282,10 @@ void DisplayManager::ScreenDidDisconnect(kit::Screen* screen)
     UpdateDisplayListInVelto();
 }
 
-int32_t DisplayCount() { return DisplayManager::Instance().DisplayCount(); }
+int32_t DisplayCount()
+{
+    return DisplayManager::Instance().DisplayCount();
+}
 
 void EnsureDisplaySurface(DisplayConnection* connection)
 {
@@ -314,8 +329,14 @@ kit::GLContext* MainDisplayGLESContext()
     return main != nullptr && main->Surface() != nullptr ? main->SurfaceGLES()->context : nullptr;
 }
 
-void StartFrameRenderingAllDisplays() { DisplayManager::Instance().StartFrameRendering(); }
-void EndFrameRenderingAllDisplays() { DisplayManager::Instance().EndFrameRendering(); }
+void StartFrameRenderingAllDisplays()
+{
+    DisplayManager::Instance().StartFrameRendering();
+}
+void EndFrameRenderingAllDisplays()
+{
+    DisplayManager::Instance().EndFrameRendering();
+}
 
 void DestroyAllDisplaySurfaces()
 {

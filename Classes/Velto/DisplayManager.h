@@ -67,7 +67,8 @@ public:
     DisplayConnection* Display(const kit::Screen* screen) const;
     bool DisplayAvailable(const kit::Screen* screen) const { return Display(screen) != nullptr; }
     // Connections with a surface, in map order.
-    template <typename F> void EnumerateDisplays(F&& visit) const
+    template <typename F>
+    void EnumerateDisplays(F&& visit) const
     {
         for (const auto& connection : std::vector<DisplayConnection*>(Order()))
             if (connection->Surface() != nullptr)

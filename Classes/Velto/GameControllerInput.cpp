@@ -40,7 +40,10 @@ void ReportButton(int32_t joystick, int32_t button, bool pressed, float value)
     SetJoystickPosition(joystick, button, value != 0.0f ? 1.0f : 0.0f);
 }
 
-float Pressed(bool pressed) { return pressed ? 1.0f : 0.0f; }
+float Pressed(bool pressed)
+{
+    return pressed ? 1.0f : 0.0f;
+}
 } // namespace
 
 void ReportAggregatedJoystickButton(int32_t joystick, int32_t button, bool pressed)
@@ -76,7 +79,7 @@ void PollGameControllers()
         if (!controller.HasPausedHandler())
             controller.SetPausedHandler(&OnControllerPaused);
         const kit::GamepadState& pad = controller.State();
-        const bool up = pad.dpadY > 0, down = pad.dpadY < 0, left = pad.dpadX < 0, right = pad.dpadX > 0;
+        const bool up = pad.dpadY > 0, down = pad.dpadY < 0, left = pad.dpadX<0, right = pad.dpadX> 0;
         if (controller.IsExtended())
         {
             SetJoystickPosition(j, 0, pad.leftX);
@@ -129,4 +132,7 @@ void PollGameControllers()
         SetKeyState(button.keyCode, button.pressed);
 }
 
-void ResetGameControllerInput() { PollState() = ControllerPollState(); }
+void ResetGameControllerInput()
+{
+    PollState() = ControllerPollState();
+}

@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "Classes/VeltoAppController/ShellAssert.h"
-#include "Classes/VeltoAppController/VeltoAppController.h"
 #include "Classes/Velto/DisplayManager.h"
 #include "Classes/Velto/RenderPluginDelegate.h"
 #include "Classes/Velto/TextureCache.h"
+#include "Classes/VeltoAppController/ShellAssert.h"
+#include "Classes/VeltoAppController/VeltoAppController.h"
 #include "Platform/kit/GLContext.h"
 #include "Platform/kit/GLLayer.h"
 #include "Runtime/platform/ShellInterface.h"
@@ -79,11 +79,15 @@ void BindFramebuffer(GLenum target, GLuint framebuffer)
         glBindFramebuffer(target, framebuffer);
 }
 
-int ContextApi(const VeltoDisplaySurfaceGLES* surface) { return surface->context != nullptr ? surface->context->Api() : 2; }
+int ContextApi(const VeltoDisplaySurfaceGLES* surface)
+{
+    return surface->context != nullptr ? surface->context->Api() : 2;
+}
 
 // The multisample storage call of the context's API: the core call from ES 3,
 // the Apple extension before.
-void RenderbufferStorageMultisample(const VeltoDisplaySurfaceGLES* surface, GLsizei samples, GLenum format, GLsizei w, GLsizei h)
+void RenderbufferStorageMultisample(const VeltoDisplaySurfaceGLES* surface, GLsizei samples, GLenum format, GLsizei w,
+                                    GLsizei h)
 {
     if (ContextApi(surface) >= 3)
     {
@@ -117,9 +121,18 @@ bool HasMultisample(const VeltoDisplaySurfaceGLES* surface)
 }
 } // namespace
 
-const GlesExtensionFlags& GlesExtensions() { return g_Extensions; }
-bool IsMultisamplingSupported() { return g_Extensions.multisamplingSupported; }
-GlesObjectCounters& GlesCounters() { return g_Counters; }
+const GlesExtensionFlags& GlesExtensions()
+{
+    return g_Extensions;
+}
+bool IsMultisamplingSupported()
+{
+    return g_Extensions.multisamplingSupported;
+}
+GlesObjectCounters& GlesCounters()
+{
+    return g_Counters;
+}
 
 void InitRenderingGLES()
 {
@@ -142,10 +155,19 @@ kit::GLContext* CreateSharedGLESContext(const kit::GLContext* context, int32_t a
     return kit::GLContext::Create(context != nullptr ? context->Api() : api, context).release();
 }
 
-void SetCurrentGLESContext(kit::GLContext* context) { kit::GLContext::SetCurrent(context); }
-kit::GLContext* CurrentGLESContext() { return kit::GLContext::Current(); }
+void SetCurrentGLESContext(kit::GLContext* context)
+{
+    kit::GLContext::SetCurrent(context);
+}
+kit::GLContext* CurrentGLESContext()
+{
+    return kit::GLContext::Current();
+}
 
-ScopedGLESContext::ScopedGLESContext(kit::GLContext* context) { Enter(context); }
+ScopedGLESContext::ScopedGLESContext(kit::GLContext* context)
+{
+    Enter(context);
+}
 
 ScopedGLESContext::ScopedGLESContext(const VeltoDisplaySurfaceBase* surface)
 {
@@ -212,15 +234,19 @@ void CreateTargetBufferGLES(VeltoDisplaySurfaceGLES* surface)
 {
     ScopedGLESContext scope(surface->context);
     DestroyTargetBufferGLES(surface);
-    const GLsizei width = static_cast<GLsizei>(surface->targetWidth), height = static_cast<GLsizei>(surface->targetHeight);
-    if (surface->targetWidth != surface->systemWidth || surface->targetHeight != surface->systemHeight || surface->useTextureCache)
+    const GLsizei width = static_cast<GLsizei>(surface->targetWidth),
+                  height = static_cast<GLsizei>(surface->targetHeight);
+    if (surface->targetWidth != surface->systemWidth || surface->targetHeight != surface->systemHeight ||
+        surface->useTextureCache)
     {
         if (surface->useTextureCache)
             surface->textureCache = CreateTextureCache();
         if (surface->textureCache != nullptr)
         {
-            surface->cacheTexture = CreateCacheTexture(surface->textureCache, surface->targetWidth, surface->targetHeight, &surface->cachePixelBuffer);
-            surface->targetColorRT = surface->cacheTexture != nullptr ? GetGLTextureFromCVTextureCache(surface->cacheTexture) : 0;
+            surface->cacheTexture = CreateCacheTexture(surface->textureCache, surface->targetWidth,
+                                                       surface->targetHeight, &surface->cachePixelBuffer);
+            surface->targetColorRT =
+                surface->cacheTexture != nullptr ? GetGLTextureFromCVTextureCache(surface->cacheTexture) : 0;
         }
         else
             surface->targetColorRT = GenTexture();
@@ -245,7 +271,8 @@ void CreateTargetBufferGLES(VeltoDisplaySurfaceGLES* surface)
         surface->msaaFramebuffer = GenFramebuffer();
         BindFramebuffer(GL_FRAMEBUFFER, surface->msaaFramebuffer);
         RenderbufferStorageMultisample(surface, surface->msaaSamples, surface->colorFormat, width, height);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, surface->msaaColorRenderbuffer);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                  surface->msaaColorRenderbuffer);
     }
 }
 
@@ -279,14 +306,15 @@ void CreateDepthBufferGLES(VeltoDisplaySurfaceGLES* surface)
     surface->depthFormat = packed ? GL_DEPTH24_STENCIL8_OES : GL_DEPTH_COMPONENT24_OES;
     surface->depthRenderbuffer = GenRenderbuffer();
     glBindRenderbuffer(GL_RENDERBUFFER, surface->depthRenderbuffer);
-    const GLsizei width = static_cast<GLsizei>(surface->targetWidth), height = static_cast<GLsizei>(surface->targetHeight);
+    const GLsizei width = static_cast<GLsizei>(surface->targetWidth),
+                  height = static_cast<GLsizei>(surface->targetHeight);
     if (!HasMultisample(surface))
         glRenderbufferStorage(GL_RENDERBUFFER, surface->depthFormat, width, height);
     else
         RenderbufferStorageMultisample(surface, surface->msaaSamples, surface->depthFormat, width, height);
-    const GLuint owner = surface->msaaFramebuffer != 0 ? surface->msaaFramebuffer
-        : surface->targetFramebuffer != 0               ? surface->targetFramebuffer
-                                                        : surface->systemFramebuffer;
+    const GLuint owner = surface->msaaFramebuffer != 0     ? surface->msaaFramebuffer
+                         : surface->targetFramebuffer != 0 ? surface->targetFramebuffer
+                                                           : surface->systemFramebuffer;
     BindFramebuffer(GL_FRAMEBUFFER, owner);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, surface->depthRenderbuffer);
     if (packed)
@@ -302,18 +330,21 @@ void DestroyDepthBufferGLES(VeltoDisplaySurfaceGLES* surface)
 void CreateEngineSurfacesGLES(VeltoDisplaySurfaceGLES* surface)
 {
     ScopedGLESContext scope(surface->context);
-    const SurfaceDescriptor target{static_cast<int32_t>(surface->targetWidth), static_cast<int32_t>(surface->targetHeight), 1,
-        surface->msaaSamples, 1};
-    const SurfaceDescriptor system{static_cast<int32_t>(surface->systemWidth), static_cast<int32_t>(surface->systemHeight), 1, 1, 1};
+    const SurfaceDescriptor target{static_cast<int32_t>(surface->targetWidth),
+                                   static_cast<int32_t>(surface->targetHeight), 1, surface->msaaSamples, 1};
+    const SurfaceDescriptor system{static_cast<int32_t>(surface->systemWidth),
+                                   static_cast<int32_t>(surface->systemHeight), 1, 1, 1};
     GLuint framebuffer = surface->systemFramebuffer;
     uint32_t texture = 0, renderbuffer = surface->systemColorRenderbuffer;
     if (surface->msaaFramebuffer != 0)
         framebuffer = surface->msaaFramebuffer, renderbuffer = surface->msaaColorRenderbuffer;
     else if (surface->targetFramebuffer != 0)
         framebuffer = surface->targetFramebuffer, texture = surface->targetColorRT, renderbuffer = 0;
-    surface->renderColorBuffer = CreateGLESRenderSurface(surface->renderColorBuffer, true, texture, renderbuffer, surface->colorFormat, target);
+    surface->renderColorBuffer =
+        CreateGLESRenderSurface(surface->renderColorBuffer, true, texture, renderbuffer, surface->colorFormat, target);
     if (surface->depthRenderbuffer != 0)
-        surface->renderDepthBuffer = CreateGLESRenderSurface(surface->renderDepthBuffer, false, 0, surface->depthRenderbuffer, surface->depthFormat, target);
+        surface->renderDepthBuffer = CreateGLESRenderSurface(surface->renderDepthBuffer, false, 0,
+                                                             surface->depthRenderbuffer, surface->depthFormat, target);
     else
         surface->renderDepthBuffer = CreatePlaceholderSurface(surface->renderDepthBuffer, false, target);
     RegisterSystemFramebufferGLES(surface->renderColorBuffer, surface->renderDepthBuffer, framebuffer);
@@ -324,18 +355,21 @@ void CreateEngineSurfacesGLES(VeltoDisplaySurfaceGLES* surface)
     surface->systemColorBuffer = surface->systemDepthBuffer = surface->resolvedColorBuffer = nullptr;
     if (surface->msaaFramebuffer == 0 && surface->targetFramebuffer == 0)
         return;
-    surface->systemColorBuffer = CreateGLESRenderSurface(nullptr, true, 0, surface->systemColorRenderbuffer, surface->colorFormat, system);
+    surface->systemColorBuffer =
+        CreateGLESRenderSurface(nullptr, true, 0, surface->systemColorRenderbuffer, surface->colorFormat, system);
     surface->systemDepthBuffer = CreatePlaceholderSurface(nullptr, false, system);
     RegisterSystemFramebufferGLES(surface->systemColorBuffer, surface->systemDepthBuffer, surface->systemFramebuffer);
     if (surface->msaaFramebuffer != 0 && surface->targetFramebuffer != 0)
-        surface->resolvedColorBuffer = CreateGLESRenderSurface(nullptr, true, surface->targetColorRT, 0, surface->colorFormat, target);
+        surface->resolvedColorBuffer =
+            CreateGLESRenderSurface(nullptr, true, surface->targetColorRT, 0, surface->colorFormat, target);
 }
 
 void DestroyEngineSurfacesGLES(VeltoDisplaySurfaceGLES* surface)
 {
     ScopedGLESContext scope(surface->context);
-    RenderSurfaceBase** fields[] = {&surface->renderColorBuffer, &surface->systemColorBuffer, &surface->renderDepthBuffer,
-        &surface->systemDepthBuffer, &surface->resolvedColorBuffer};
+    RenderSurfaceBase** fields[] = {&surface->renderColorBuffer, &surface->systemColorBuffer,
+                                    &surface->renderDepthBuffer, &surface->systemDepthBuffer,
+                                    &surface->resolvedColorBuffer};
     for (RenderSurfaceBase** field : fields)
     {
         DestroyRenderSurface(*field);
@@ -350,7 +384,8 @@ void PreparePresentGLES(VeltoDisplaySurfaceGLES* surface)
         if (HasMultisample(surface))
         {
             BindFramebuffer(GL_READ_FRAMEBUFFER, surface->msaaFramebuffer);
-            BindFramebuffer(GL_DRAW_FRAMEBUFFER, surface->targetFramebuffer != 0 ? surface->targetFramebuffer : surface->systemFramebuffer);
+            BindFramebuffer(GL_DRAW_FRAMEBUFFER,
+                            surface->targetFramebuffer != 0 ? surface->targetFramebuffer : surface->systemFramebuffer);
             const GLenum depthStencil[] = {GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT};
             Discard(surface, GL_READ_FRAMEBUFFER, 2, depthStencil);
             const GLint w = static_cast<GLint>(surface->targetWidth), h = static_cast<GLint>(surface->targetHeight);
@@ -359,19 +394,22 @@ void PreparePresentGLES(VeltoDisplaySurfaceGLES* surface)
         }
         if (surface->allowScreenCapture && IsScreenshotRequested())
         {
-            BindFramebuffer(GL_READ_FRAMEBUFFER, surface->targetFramebuffer != 0 ? surface->targetFramebuffer : surface->systemFramebuffer);
+            BindFramebuffer(GL_READ_FRAMEBUFFER,
+                            surface->targetFramebuffer != 0 ? surface->targetFramebuffer : surface->systemFramebuffer);
             CaptureScreenshot();
         }
     }
-    if (RenderPluginDelegate* delegate = ShellRenderDelegate(); delegate != nullptr && delegate->RespondsTo("onFrameResolved"))
+    if (RenderPluginDelegate* delegate = ShellRenderDelegate();
+        delegate != nullptr && delegate->RespondsTo("onFrameResolved"))
         delegate->OnFrameResolved();
     if (surface->targetColorRT != 0)
     {
         ScopedGLESContext scope(MainDisplayGLESContext());
         if (surface->systemColorBuffer == nullptr || surface->systemDepthBuffer == nullptr)
             ShellFatalAssert("surface->systemColorBuffer != 0 && surface->systemDepthBuffer != 0");
-        BlitToSystemBuffers(surface->resolvedColorBuffer != nullptr ? surface->resolvedColorBuffer : surface->renderColorBuffer,
-            surface->systemColorBuffer, surface->systemDepthBuffer);
+        BlitToSystemBuffers(surface->resolvedColorBuffer != nullptr ? surface->resolvedColorBuffer
+                                                                    : surface->renderColorBuffer,
+                            surface->systemColorBuffer, surface->systemDepthBuffer);
         ++g_Counters.blits;
     }
     if (g_Extensions.discardSupported)

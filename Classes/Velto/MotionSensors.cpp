@@ -4,8 +4,8 @@
 #include <cmath>
 #include <memory>
 
-#include "Classes/VeltoAppController/VeltoAppController.h"
 #include "Classes/Velto/DeviceSettings.h"
+#include "Classes/VeltoAppController/VeltoAppController.h"
 #include "Platform/kit/MotionManager.h"
 #include "Runtime/platform/ShellInterface.h"
 
@@ -26,10 +26,20 @@ void CorrectVectorForOrientation(int32_t orientation, float& x, float& y)
     const float ox = x, oy = y;
     switch (orientation)
     {
-    case 2: x = -ox; y = -oy; break;
-    case 3: x = -oy; y = ox; break;
-    case 4: x = oy; y = -ox; break;
-    default: break;
+    case 2:
+        x = -ox;
+        y = -oy;
+        break;
+    case 3:
+        x = -oy;
+        y = ox;
+        break;
+    case 4:
+        x = oy;
+        y = -ox;
+        break;
+    default:
+        break;
     }
 }
 
@@ -38,10 +48,20 @@ void CorrectAttitudeForOrientation(int32_t orientation, float& x, float& y, floa
     float rx = 0.0f, ry = 0.0f, rz = 0.0f, rw = 0.0f;
     switch (orientation)
     {
-    case 2: rz = 1.0f; rw = 0.0f; break;
-    case 3: rz = 0.70710677f; rw = -0.70710677f; break;
-    case 4: rz = -0.70710677f; rw = -0.70710677f; break;
-    default: return;
+    case 2:
+        rz = 1.0f;
+        rw = 0.0f;
+        break;
+    case 3:
+        rz = 0.70710677f;
+        rw = -0.70710677f;
+        break;
+    case 4:
+        rz = -0.70710677f;
+        rw = -0.70710677f;
+        break;
+    default:
+        return;
     }
     // Hamilton product q x r.
     const float qx = x, qy = y, qz = z, qw = w;
@@ -84,14 +104,17 @@ void StartMotionSensors()
     const int32_t frequency = AccelerometerFrequency();
     if (frequency < 1)
         return;
-    manager.StartAccelerometerUpdates(g_SensorQueue.get(), [](const kit::AccelerometerData& sample) {
-        // A sample taken during a rotation may be turned either way, as on a
-        // real device.
-        float x = static_cast<float>(sample.acceleration.x);
-        float y = static_cast<float>(sample.acceleration.y);
-        CorrectVectorForOrientation(g_SensorContentOrientation.load(std::memory_order_relaxed), x, y);
-        SendAccelerometer(x, y, static_cast<float>(sample.acceleration.z), sample.timestamp);
-    });
+    manager.StartAccelerometerUpdates(
+        g_SensorQueue.get(),
+        [](const kit::AccelerometerData& sample)
+        {
+            // A sample taken during a rotation may be turned either way, as on a
+            // real device.
+            float x = static_cast<float>(sample.acceleration.x);
+            float y = static_cast<float>(sample.acceleration.y);
+            CorrectVectorForOrientation(g_SensorContentOrientation.load(std::memory_order_relaxed), x, y);
+            SendAccelerometer(x, y, static_cast<float>(sample.acceleration.z), sample.timestamp);
+        });
     manager.SetAccelerometerUpdateInterval(1.0 / frequency);
 }
 
@@ -120,7 +143,8 @@ void UpdateMotionSensors()
     }
     const int32_t orientation = ShellContentOrientation();
     g_SensorContentOrientation.store(orientation, std::memory_order_relaxed);
-    auto corrected = [orientation](const kit::MotionVector& v, float out[3]) {
+    auto corrected = [orientation](const kit::MotionVector& v, float out[3])
+    {
         out[0] = static_cast<float>(v.x);
         out[1] = static_cast<float>(v.y);
         out[2] = static_cast<float>(v.z);
@@ -141,9 +165,15 @@ void UpdateMotionSensors()
     SetGyroAttitude(qx, qy, qz, qw);
 }
 
-bool MotionSensorsGyroAvailable() { return g_MotionManager != nullptr && g_MotionManager->IsGyroAvailable(); }
+bool MotionSensorsGyroAvailable()
+{
+    return g_MotionManager != nullptr && g_MotionManager->IsGyroAvailable();
+}
 
-kit::MotionManager* ShellMotionManager() { return g_MotionManager.get(); }
+kit::MotionManager* ShellMotionManager()
+{
+    return g_MotionManager.get();
+}
 
 void WaitForMotionSensorQueue()
 {

@@ -15,16 +15,17 @@ void Observe(ShellListener* listener, const char* selector, const char* name)
         listener, name, [listener, sel](const kit::Notification& n) { listener->Receive(sel, n); });
 }
 
-const char* const kLifeCycleSelectors[] = {"didFinishLaunching:", "didBecomeActive:", "willResignActive:",
-    "didEnterBackground:", "willEnterForeground:", "willTerminate:"};
+const char* const kLifeCycleSelectors[] = {"didFinishLaunching:", "didBecomeActive:",     "willResignActive:",
+                                           "didEnterBackground:", "willEnterForeground:", "willTerminate:"};
 } // namespace
 
 void RegisterLifeCycleListener(ShellListener* listener)
 {
     if (listener == nullptr)
         return;
-    const char* const names[] = {kit::kApplicationDidFinishLaunchingNotification, kit::kApplicationDidBecomeActiveNotification,
-        kit::kApplicationWillResignActiveNotification, kit::kApplicationDidEnterBackgroundNotification,
+    const char* const names[] = {
+        kit::kApplicationDidFinishLaunchingNotification,  kit::kApplicationDidBecomeActiveNotification,
+        kit::kApplicationWillResignActiveNotification,    kit::kApplicationDidEnterBackgroundNotification,
         kit::kApplicationWillEnterForegroundNotification, kit::kApplicationWillTerminateNotification};
     for (size_t i = 0; i < 6; ++i)
         Observe(listener, kLifeCycleSelectors[i], names[i]);
@@ -35,23 +36,30 @@ void RegisterAppDelegateListener(ShellListener* listener)
     if (listener == nullptr)
         return;
     RegisterLifeCycleListener(listener);
-    Observe(listener, "didRegisterForRemoteNotificationsWithDeviceToken:", "kVeltoDidRegisterForRemoteNotificationsWithDeviceToken");
-    Observe(listener, "didFailToRegisterForRemoteNotificationsWithError:", "kVeltoDidFailToRegisterForRemoteNotificationsWithError");
+    Observe(listener, "didRegisterForRemoteNotificationsWithDeviceToken:",
+            "kVeltoDidRegisterForRemoteNotificationsWithDeviceToken");
+    Observe(listener, "didFailToRegisterForRemoteNotificationsWithError:",
+            "kVeltoDidFailToRegisterForRemoteNotificationsWithError");
     Observe(listener, "didReceiveRemoteNotification:", "kVeltoDidReceiveRemoteNotification");
     Observe(listener, "didReceiveLocalNotification:", "kVeltoDidReceiveLocalNotification");
     Observe(listener, "onOpenURL:", "kVeltoOnOpenURL");
     Observe(listener, "applicationDidReceiveMemoryWarning:", kit::kApplicationDidReceiveMemoryWarningNotification);
     Observe(listener, "applicationSignificantTimeChange:", kit::kApplicationSignificantTimeChangeNotification);
     Observe(listener, "applicationWillChangeStatusBarFrame:", kit::kApplicationWillChangeStatusBarFrameNotification);
-    Observe(listener, "applicationWillChangeStatusBarOrientation:", kit::kApplicationWillChangeStatusBarOrientationNotification);
+    Observe(listener,
+            "applicationWillChangeStatusBarOrientation:", kit::kApplicationWillChangeStatusBarOrientationNotification);
 }
 
 namespace
 {
-const char* const kViewControllerPairs[][2] = {{"viewWillLayoutSubviews:", "kVeltoViewWillLayoutSubviews"},
-    {"viewDidLayoutSubviews:", "kVeltoViewDidLayoutSubviews"}, {"viewWillDisappear:", "kVeltoViewWillDisappear"},
-    {"viewDidDisappear:", "kVeltoViewDidDisappear"}, {"viewWillAppear:", "kVeltoViewWillAppear"},
-    {"viewDidAppear:", "kVeltoViewDidAppear"}, {"interfaceWillChangeOrientation:", "kVeltoInterfaceWillChangeOrientation"},
+const char* const kViewControllerPairs[][2] = {
+    {"viewWillLayoutSubviews:", "kVeltoViewWillLayoutSubviews"},
+    {"viewDidLayoutSubviews:", "kVeltoViewDidLayoutSubviews"},
+    {"viewWillDisappear:", "kVeltoViewWillDisappear"},
+    {"viewDidDisappear:", "kVeltoViewDidDisappear"},
+    {"viewWillAppear:", "kVeltoViewWillAppear"},
+    {"viewDidAppear:", "kVeltoViewDidAppear"},
+    {"interfaceWillChangeOrientation:", "kVeltoInterfaceWillChangeOrientation"},
     {"interfaceDidChangeOrientation:", "kVeltoInterfaceDidChangeOrientation"}};
 } // namespace
 
@@ -78,9 +86,9 @@ void RenderPluginDelegate::MainDisplayInited(VeltoDisplaySurfaceBase* surface)
 bool RenderPluginArrayDelegate::RespondsTo(std::string_view selector) const
 {
     return selector == "mainDisplayInited:" || selector == "onBeforeMainDisplaySurfaceRecreate:" ||
-        selector == "onAfterMainDisplaySurfaceRecreate" || selector == "onFrameResolved" || selector == "didBecomeActive:" ||
-        selector == "willResignActive:" || selector == "didEnterBackground:" || selector == "willEnterForeground:" ||
-        selector == "willTerminate:";
+           selector == "onAfterMainDisplaySurfaceRecreate" || selector == "onFrameResolved" ||
+           selector == "didBecomeActive:" || selector == "willResignActive:" || selector == "didEnterBackground:" ||
+           selector == "willEnterForeground:" || selector == "willTerminate:";
 }
 
 void RenderPluginArrayDelegate::MainDisplayInited(VeltoDisplaySurfaceBase* surface)

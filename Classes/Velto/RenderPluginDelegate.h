@@ -52,7 +52,10 @@ public:
     void Receive(std::string_view selector, const kit::Notification& notification) override;
 
     const std::vector<std::shared_ptr<RenderPluginDelegate>>& DelegateArray() const { return m_Delegates; }
-    void SetDelegateArray(std::vector<std::shared_ptr<RenderPluginDelegate>> delegates) { m_Delegates = std::move(delegates); }
+    void SetDelegateArray(std::vector<std::shared_ptr<RenderPluginDelegate>> delegates)
+    {
+        m_Delegates = std::move(delegates);
+    }
 
 private:
     std::vector<std::shared_ptr<RenderPluginDelegate>> m_Delegates;

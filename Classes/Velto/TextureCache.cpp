@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "Classes/VeltoAppController/ShellAssert.h"
-#include "Classes/VeltoAppController/VeltoAppController.h"
 #include "Classes/Velto/DisplayManager.h"
 #include "Classes/Velto/GlesSurfaces.h"
+#include "Classes/VeltoAppController/ShellAssert.h"
+#include "Classes/VeltoAppController/VeltoAppController.h"
 #include "Platform/kit/GLContext.h"
 
 namespace
@@ -46,7 +46,10 @@ void* CreateTextureCache()
 
 void FlushTextureCache(void*) {}
 
-void ReleaseTextureCache(void* cache) { delete static_cast<TextureCache*>(cache); }
+void ReleaseTextureCache(void* cache)
+{
+    delete static_cast<TextureCache*>(cache);
+}
 
 void* CreatePixelBuffer(uint32_t width, uint32_t height)
 {
@@ -55,7 +58,10 @@ void* CreatePixelBuffer(uint32_t width, uint32_t height)
     return new PixelBuffer{width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height * 4)};
 }
 
-void ReleasePixelBuffer(void* pixelBuffer) { delete static_cast<PixelBuffer*>(pixelBuffer); }
+void ReleasePixelBuffer(void* pixelBuffer)
+{
+    delete static_cast<PixelBuffer*>(pixelBuffer);
+}
 
 void* CreateTextureFromImage(void* cache, void* pixelBuffer, uint32_t width, uint32_t height)
 {
@@ -73,7 +79,7 @@ void* CreateTextureFromImage(void* cache, void* pixelBuffer, uint32_t width, uin
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
     glBindTexture(GL_TEXTURE_2D, name);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0, GL_RGBA,
-        GL_UNSIGNED_BYTE, buffer->bgra.data());
+                 GL_UNSIGNED_BYTE, buffer->bgra.data());
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
     return new CacheTexture{cacheRecord, name};
 }
@@ -110,4 +116,7 @@ void* GetMetalTextureFromCVTextureCache(void*)
     return nullptr;
 }
 
-uintptr_t TextureOfCacheTexture(void* texture) { return GetGLTextureFromCVTextureCache(texture); }
+uintptr_t TextureOfCacheTexture(void* texture)
+{
+    return GetGLTextureFromCVTextureCache(texture);
+}

@@ -8,7 +8,10 @@ namespace
 ShellAssertHandler g_Handler = nullptr;
 }
 
-void SetShellAssertHandler(ShellAssertHandler handler) { g_Handler = handler; }
+void SetShellAssertHandler(ShellAssertHandler handler)
+{
+    g_Handler = handler;
+}
 
 void ShellAssertionFailure(const std::string& text)
 {

@@ -10,14 +10,14 @@
 #include "Classes/UI/SplashScreen.h"
 #include "Classes/UI/VeltoView.h"
 #include "Classes/UI/VeltoViewController.h"
-#include "Classes/VeltoAppController/ShellAssert.h"
-#include "Classes/VeltoAppController/ShellServices.h"
 #include "Classes/Velto/DeviceSettings.h"
 #include "Classes/Velto/DisplayManager.h"
-#include "Classes/Velto/GlesSurfaces.h"
 #include "Classes/Velto/GameControllerInput.h"
+#include "Classes/Velto/GlesSurfaces.h"
 #include "Classes/Velto/MotionSensors.h"
 #include "Classes/Velto/RenderPluginDelegate.h"
+#include "Classes/VeltoAppController/ShellAssert.h"
+#include "Classes/VeltoAppController/ShellServices.h"
 #include "Platform/kit/Bundle.h"
 #include "Platform/kit/Device.h"
 #include "Platform/kit/DisplayLink.h"
@@ -82,9 +82,15 @@ void InstallShellCallbacks()
 }
 } // namespace
 
-ShellFlagSet& ShellFlags() { return g_Flags; }
+ShellFlagSet& ShellFlags()
+{
+    return g_Flags;
+}
 
-VeltoAppController* VeltoAppController::Current() { return g_Current; }
+VeltoAppController* VeltoAppController::Current()
+{
+    return g_Current;
+}
 
 VeltoAppController::VeltoAppController()
 {
@@ -121,7 +127,8 @@ void InitShell()
     f.iOS10OrLater = kit::CompareVersions(version, "10.0") >= 0;
     std::fputc('\n', stdout);
     if (std::ftell(stdout) < 0)
-        SetShellLogCallback([](int kind, const char* format, va_list args) { return ShellConsolePrint(kind, format, args) != 0; });
+        SetShellLogCallback([](int kind, const char* format, va_list args)
+                            { return ShellConsolePrint(kind, format, args) != 0; });
 }
 
 int ShellConsolePrint(int, const char* format, va_list args)
@@ -154,7 +161,8 @@ int ShellMain(int argc, char** argv)
         else if (std::string(argv[i]) == "-bundle" && i + 1 < argc)
             options.bundlePath = std::filesystem::absolute(argv[++i]).lexically_normal().string();
     }
-    kit::ApplicationMain(argc, argv, [] { return std::make_unique<VeltoAppController>(); }, options);
+    kit::ApplicationMain(
+        argc, argv, [] { return std::make_unique<VeltoAppController>(); }, options);
     return 0;
 }
 
@@ -230,19 +238,24 @@ void VeltoAppController::WillResignActive(kit::Application&)
             NoteResignActive();
             Repaint();
             VeltoPause(1);
-            kit::RunLoop::Main().PerformAfter(0.0, [this] {
-                if (!g_Flags.inBackground || m_RootView == nullptr)
-                    return;
-                m_SnapshotView = CreateSnapshotView();
-                if (m_SnapshotView)
-                    m_RootView->AddSubview(m_SnapshotView.get());
-            });
+            kit::RunLoop::Main().PerformAfter(0.0,
+                                              [this]
+                                              {
+                                                  if (!g_Flags.inBackground || m_RootView == nullptr)
+                                                      return;
+                                                  m_SnapshotView = CreateSnapshotView();
+                                                  if (m_SnapshotView)
+                                                      m_RootView->AddSubview(m_SnapshotView.get());
+                                              });
         }
     }
     g_Flags.inBackground = true;
 }
 
-void VeltoAppController::DidEnterBackground(kit::Application&) { Trace("-> applicationDidEnterBackground()"); }
+void VeltoAppController::DidEnterBackground(kit::Application&)
+{
+    Trace("-> applicationDidEnterBackground()");
+}
 
 void VeltoAppController::WillEnterForeground(kit::Application&)
 {
@@ -271,7 +284,8 @@ void VeltoAppController::WillTerminate(kit::Application&)
     StopMotionSensors();
 }
 
-bool VeltoAppController::OpenURL(kit::Application&, const std::string& url, const std::string* source, const std::string* annotation)
+bool VeltoAppController::OpenURL(kit::Application&, const std::string& url, const std::string* source,
+                                 const std::string* annotation)
 {
     kit::Notification notification{"kVeltoOnOpenURL", this, {}, nullptr};
     notification.userInfo["url"] = url;
@@ -285,18 +299,20 @@ bool VeltoAppController::OpenURL(kit::Application&, const std::string& url, cons
 
 void VeltoAppController::DidReceiveLocalNotification(const void* notification)
 {
-    kit::NotificationCenter::Default().Post(kit::Notification{"kVeltoDidReceiveLocalNotification", this, {}, notification});
+    kit::NotificationCenter::Default().Post(
+        kit::Notification{"kVeltoDidReceiveLocalNotification", this, {}, notification});
     NotificationQueues::QueueLocalNotification(notification);
 }
 
 void VeltoAppController::DidReceiveRemoteNotification(const std::map<std::string, std::string>& payload)
 {
-    kit::NotificationCenter::Default().Post(kit::Notification{"kVeltoDidReceiveRemoteNotification", this, payload, nullptr});
+    kit::NotificationCenter::Default().Post(
+        kit::Notification{"kVeltoDidReceiveRemoteNotification", this, payload, nullptr});
     NotificationQueues::QueueRemoteNotification(payload);
 }
 
-void VeltoAppController::DidReceiveRemoteNotification(
-    const std::map<std::string, std::string>& payload, const std::function<void(int)>& completion)
+void VeltoAppController::DidReceiveRemoteNotification(const std::map<std::string, std::string>& payload,
+                                                      const std::function<void(int)>& completion)
 {
     DidReceiveRemoteNotification(payload);
     if (completion)
@@ -305,8 +321,8 @@ void VeltoAppController::DidReceiveRemoteNotification(
 
 void VeltoAppController::DidRegisterForRemoteNotificationsWithDeviceToken(const std::string& token)
 {
-    kit::NotificationCenter::Default().Post(
-        kit::Notification{"kVeltoDidRegisterForRemoteNotificationsWithDeviceToken", this, {{"deviceToken", token}}, nullptr});
+    kit::NotificationCenter::Default().Post(kit::Notification{
+        "kVeltoDidRegisterForRemoteNotificationsWithDeviceToken", this, {{"deviceToken", token}}, nullptr});
     NotificationQueues::StoreDeviceToken(token);
 }
 
@@ -319,19 +335,22 @@ void VeltoAppController::DidFailToRegisterForRemoteNotificationsWithError(const 
 
 void VeltoAppController::RemoveSnapshotView()
 {
-    kit::RunLoop::Main().PerformAfter(0.0, [this] {
-        if (m_SnapshotView)
-        {
-            m_SnapshotView->RemoveFromSuperview();
-            m_SnapshotView.reset();
-        }
-    });
+    kit::RunLoop::Main().PerformAfter(0.0,
+                                      [this]
+                                      {
+                                          if (m_SnapshotView)
+                                          {
+                                              m_SnapshotView->RemoveFromSuperview();
+                                              m_SnapshotView.reset();
+                                          }
+                                      });
 }
 
 const char* ShellLaunchStoryboardName()
 {
     const kit::InfoValue* value = kit::Bundle::Main().Find("UILaunchStoryboardName");
-    return value != nullptr && std::holds_alternative<std::string>(*value) ? std::get<std::string>(*value).c_str() : nullptr;
+    return value != nullptr && std::holds_alternative<std::string>(*value) ? std::get<std::string>(*value).c_str()
+                                                                           : nullptr;
 }
 
 void ShellQuit()
@@ -361,9 +380,15 @@ kit::ViewController* ShellRootViewController()
     return g_Current != nullptr ? g_Current->RootViewController() : nullptr;
 }
 
-VeltoView* ShellVeltoView() { return g_Current != nullptr ? g_Current->GetVeltoView() : nullptr; }
+VeltoView* ShellVeltoView()
+{
+    return g_Current != nullptr ? g_Current->GetVeltoView() : nullptr;
+}
 
-int32_t ShellContentOrientation() { return ShellVeltoView() != nullptr ? ShellVeltoView()->ContentOrientation() : 0; }
+int32_t ShellContentOrientation()
+{
+    return ShellVeltoView() != nullptr ? ShellVeltoView()->ContentOrientation() : 0;
+}
 
 void ShellPostViewControllerNotification(const char* name)
 {

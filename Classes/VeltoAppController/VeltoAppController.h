@@ -16,8 +16,8 @@
 #include <string>
 
 #include "Classes/Velto/DisplaySurface.h"
-#include "Runtime/platform/GlesContextBridge.h"
 #include "Platform/kit/Application.h"
+#include "Runtime/platform/GlesContextBridge.h"
 
 namespace kit
 {
@@ -66,7 +66,8 @@ public:
     void WillEnterForeground(kit::Application& app) override;
     void DidReceiveMemoryWarning(kit::Application& app) override;
     void WillTerminate(kit::Application& app) override;
-    bool OpenURL(kit::Application& app, const std::string& url, const std::string* source, const std::string* annotation) override;
+    bool OpenURL(kit::Application& app, const std::string& url, const std::string* source,
+                 const std::string* annotation) override;
     int SupportedInterfaceOrientations(kit::Application&) override { return 30; }
     // Notification events: each posts its "kVelto…" notification with the
     // controller as object, then hands the data to the engine's notification
@@ -74,7 +75,8 @@ public:
     void DidReceiveLocalNotification(const void* notification);
     void DidReceiveRemoteNotification(const std::map<std::string, std::string>& payload);
     // Calls the handler, when given, once with 1 (no new data).
-    void DidReceiveRemoteNotification(const std::map<std::string, std::string>& payload, const std::function<void(int)>& completion);
+    void DidReceiveRemoteNotification(const std::map<std::string, std::string>& payload,
+                                      const std::function<void(int)>& completion);
     void DidRegisterForRemoteNotificationsWithDeviceToken(const std::string& token);
     void DidFailToRegisterForRemoteNotificationsWithError(const std::string& error);
 
@@ -165,7 +167,6 @@ const char* ShellLaunchStoryboardName();
 
 // One engine frame: the main surface's context current, input, player loop.
 void RunEngineFrame();
-
 
 // Engine-to-shell functions.
 void NotifyGfxInited();

@@ -3,13 +3,13 @@
 
 #include "Classes/UI/KeyboardDelegate.h"
 #include "Classes/UI/VeltoView.h"
-#include "Classes/VeltoAppController/ShellAssert.h"
-#include "Classes/VeltoAppController/VeltoAppController.h"
 #include "Classes/Velto/DeviceSettings.h"
 #include "Classes/Velto/DisplayManager.h"
 #include "Classes/Velto/GlesSurfaces.h"
 #include "Classes/Velto/MotionSensors.h"
 #include "Classes/Velto/RenderPluginDelegate.h"
+#include "Classes/VeltoAppController/ShellAssert.h"
+#include "Classes/VeltoAppController/VeltoAppController.h"
 #include "Platform/kit/Application.h"
 #include "Platform/kit/Device.h"
 #include "Platform/kit/DisplayLink.h"
@@ -34,10 +34,19 @@ bool LoadMetalBundle()
 }
 } // namespace
 
-int32_t MetalBundleLoadAttempts() { return g_MetalBundleLoads; }
+int32_t MetalBundleLoadAttempts()
+{
+    return g_MetalBundleLoads;
+}
 
-bool VeltoAppController::Paused() const { return IsPlayerPaused(); }
-void VeltoAppController::SetPaused(bool paused) { VeltoPause(paused ? 1 : 0); }
+bool VeltoAppController::Paused() const
+{
+    return IsPlayerPaused();
+}
+void VeltoAppController::SetPaused(bool paused)
+{
+    VeltoPause(paused ? 1 : 0);
+}
 
 void VeltoAppController::CreateDisplayLink()
 {
@@ -90,7 +99,10 @@ void RunEngineFrame()
     RunPlayerLoopFromShell();
 }
 
-bool VeltoAppController::ProcessesTouchEvents() const { return g_ProcessTouchEvents; }
+bool VeltoAppController::ProcessesTouchEvents() const
+{
+    return g_ProcessTouchEvents;
+}
 
 void VeltoAppController::ProcessTouchEvents()
 {
@@ -167,7 +179,8 @@ void VeltoAppController::SelectRenderingAPI()
 int32_t VeltoAppController::RenderingAPI() const
 {
     if (g_SelectedApi == 0)
-        ShellAssertionFailure("[VeltoAppController renderingAPI] called before [VeltoAppController selectRenderingApi]");
+        ShellAssertionFailure(
+            "[VeltoAppController renderingAPI] called before [VeltoAppController selectRenderingApi]");
     return g_SelectedApi;
 }
 
@@ -194,8 +207,14 @@ void InitMainDisplayRendering()
     if (DisplayConnection* main = DisplayManager::Instance().MainDisplay())
         main->InitRendering();
 }
-int32_t ShellSelectedRenderingAPI() { return g_SelectedApi; }
-kit::GLContext* SelectedGLESContext() { return g_GlesContext.get(); }
+int32_t ShellSelectedRenderingAPI()
+{
+    return g_SelectedApi;
+}
+kit::GLContext* SelectedGLESContext()
+{
+    return g_GlesContext.get();
+}
 
 RenderSurfaceBase* MainDisplayRenderColor()
 {
@@ -209,7 +228,10 @@ RenderSurfaceBase* MainDisplayRenderDepth()
     return main != nullptr && main->Surface() != nullptr ? main->Surface()->renderDepthBuffer : nullptr;
 }
 
-void UseMainDisplayRenderBuffers() { SetBackBufferFromSurfaces(MainDisplayRenderColor(), MainDisplayRenderDepth()); }
+void UseMainDisplayRenderBuffers()
+{
+    SetBackBufferFromSurfaces(MainDisplayRenderColor(), MainDisplayRenderDepth());
+}
 
 void ResetShellModuleState()
 {

@@ -44,7 +44,8 @@ kit::ViewController* VeltoAppController::CreateRootViewController()
         controller = m_ViewControllerForOrientation[0].get();
     }
     else
-        controller = CreateRootViewControllerForOrientation(ClampOrientationCode(OrientationToApply() > 0 ? OrientationToApply() : 3));
+        controller = CreateRootViewControllerForOrientation(
+            ClampOrientationCode(OrientationToApply() > 0 ? OrientationToApply() : 3));
     if (m_CurOrientation == 0 && controller != nullptr)
     {
         int32_t orientation = controller->InterfaceOrientation();
@@ -59,7 +60,8 @@ void VeltoAppController::CreateUI()
 {
     if (!m_VeltoView || !m_Window)
     {
-        ShellAssertionFailure(!m_VeltoView ? "_veltoView should be inited at this point" : "_window should be inited at this point");
+        ShellAssertionFailure(!m_VeltoView ? "_veltoView should be inited at this point"
+                                           : "_window should be inited at this point");
         return;
     }
     m_RootController = CreateRootViewController();
@@ -71,7 +73,8 @@ void VeltoAppController::CreateUI()
         m_RootController->SetView(m_RootView);
     if (m_RootView == nullptr || m_RootController == nullptr)
     {
-        ShellAssertionFailure(m_RootView == nullptr ? "_rootView  should be inited at this point" : "_rootController should be inited at this point");
+        ShellAssertionFailure(m_RootView == nullptr ? "_rootView  should be inited at this point"
+                                                    : "_rootController should be inited at this point");
         return;
     }
     m_Window->MakeKeyAndVisible();

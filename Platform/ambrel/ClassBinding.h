@@ -29,7 +29,8 @@ struct TypeList
 };
 
 template <typename T>
-concept GenericInstanceType = requires {
+concept GenericInstanceType = requires
+{
     typename T::GenericArguments;
     T::kGenericImage;
     T::kGenericNamespace;

@@ -34,11 +34,11 @@
 // fails the whole image (it does not load, none of its classes is bound).
 #include <bit>
 #include <concepts>
-#include <string>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <string>
 #include <type_traits>
 #include <utility>
 
@@ -77,24 +77,28 @@ void ConstructObjectAt(void* memory)
 void ConstructBoxAt(void* memory);
 
 Field* AddField(Class* klass, const char* name, Type* type, uint32_t flags, int32_t offset, uint32_t size,
-    void* staticAddress);
+                void* staticAddress);
 Method* AddMethod(Class* klass, const char* name, uint32_t flags, std::vector<Type*>&& parameters, Type* result,
-    MethodInvoker invoker, DirectInvoker direct);
+                  MethodInvoker invoker, DirectInvoker direct);
 void AddInterface(Class* klass, Class* iface, int32_t offset);
 Class* FindGenericDefinition(const char* assemblyName, const char* nameSpace, const char* name);
 // Logs "Script class registration of <class> failed: <what>" and fails the
 // image being loaded.
 void ReportRegistrationError(const Class* klass, const std::string& what);
 
-#define AMBREL_MESSAGE_METHOD_NAMES(X)                                                                                \
-    X(Awake) X(Start) X(Update) X(LateUpdate) X(FixedUpdate) X(OnEnable) X(OnDisable) X(OnDestroy) X(OnValidate)      \
-    X(OnGUI) X(OnRenderObject) X(OnRenderImage) X(OnDrawGizmos) X(OnAudioFilterRead) X(OnDidApplyAnimationProperties) \
-    X(OnAnimatorMove) X(OnAnimatorIK) X(OnParticleCollision) X(OnParticleTrigger) X(OnTriggerEnter) X(OnTriggerExit)  \
-    X(OnTriggerStay) X(OnCollisionEnter) X(OnCollisionExit) X(OnCollisionStay) X(OnJointBreak)                        \
-    X(OnCollisionEnter2D) X(OnCollisionExit2D) X(OnCollisionStay2D) X(OnTriggerEnter2D) X(OnTriggerExit2D)            \
-    X(OnTriggerStay2D) X(OnBecameVisible) X(OnBecameInvisible) X(OnApplicationPause) X(OnApplicationFocus)            \
-    X(OnApplicationQuit) X(OnMouseDown) X(OnMouseUp) X(OnMouseUpAsButton) X(OnMouseEnter) X(OnMouseExit)             \
-    X(OnMouseOver) X(OnMouseDrag) X(OnTransformParentChanged) X(OnTransformChildrenChanged)
+// The formatter re-wraps this packed list differently on every run: it stays as written.
+// clang-format off
+#define AMBREL_MESSAGE_METHOD_NAMES(X) \
+    X(Awake) X(Start) X(Update) X(LateUpdate) X(FixedUpdate) X(OnEnable) X(OnDisable) X(OnDestroy) \
+    X(OnValidate) X(OnGUI) X(OnRenderObject) X(OnRenderImage) X(OnDrawGizmos) X(OnAudioFilterRead) \
+    X(OnDidApplyAnimationProperties) X(OnAnimatorMove) X(OnAnimatorIK) X(OnParticleCollision) \
+    X(OnParticleTrigger) X(OnTriggerEnter) X(OnTriggerExit) X(OnTriggerStay) X(OnCollisionEnter) \
+    X(OnCollisionExit) X(OnCollisionStay) X(OnJointBreak) X(OnCollisionEnter2D) X(OnCollisionExit2D) \
+    X(OnCollisionStay2D) X(OnTriggerEnter2D) X(OnTriggerExit2D) X(OnTriggerStay2D) X(OnBecameVisible) \
+    X(OnBecameInvisible) X(OnApplicationPause) X(OnApplicationFocus) X(OnApplicationQuit) X(OnMouseDown) \
+    X(OnMouseUp) X(OnMouseUpAsButton) X(OnMouseEnter) X(OnMouseExit) X(OnMouseOver) X(OnMouseDrag) \
+    X(OnTransformParentChanged) X(OnTransformChildrenChanged)
+// clang-format on
 
 // Fills the parts of a class record known from the C++ type alone.
 template <typename T>
@@ -115,7 +119,8 @@ void SetUpClassRecord(Class* klass)
     }
     else if constexpr (std::is_base_of_v<System::Object, T>)
     {
-        static_assert(std::is_trivially_destructible_v<T>,
+        static_assert(
+            std::is_trivially_destructible_v<T>,
             "script objects are never destroyed: hold references only in Ref<T> fields or managed containers");
         klass->m_InstanceSize = sizeof(T);
         klass->m_ValueSize = sizeof(void*);
@@ -142,12 +147,24 @@ void SetUpClassRecord(Class* klass)
         klass->m_InstanceSize = static_cast<uint32_t>(sizeof(System::Object) + sizeof(T));
         klass->m_ConstructInPlace = &ConstructBoxAt;
         klass->m_ByValueType.code = kTypeValueType;
-        if constexpr (requires(const T& v) { { v.ToString() } -> std::same_as<Ref<System::String>>; })
+        if constexpr (requires(const T& v) {
+                          {
+                              v.ToString()
+                              } -> std::same_as<Ref<System::String>>;
+                      })
             klass->m_BoxedToString = [](const void* value) { return static_cast<const T*>(value)->ToString().Get(); };
-        if constexpr (requires(const T& v, Ref<System::Object> o) { { v.Equals(o) } -> std::same_as<bool>; })
+        if constexpr (requires(const T& v, Ref<System::Object> o) {
+                          {
+                              v.Equals(o)
+                              } -> std::same_as<bool>;
+                      })
             klass->m_BoxedEquals = [](const void* value, System::Object* other)
             { return static_cast<const T*>(value)->Equals(Ref<System::Object>::FromObject(other)); };
-        if constexpr (requires(const T& v) { { v.GetHashCode() } -> std::same_as<int32_t>; })
+        if constexpr (requires(const T& v) {
+                          {
+                              v.GetHashCode()
+                              } -> std::same_as<int32_t>;
+                      })
             klass->m_BoxedHashCode = [](const void* value) { return static_cast<const T*>(value)->GetHashCode(); };
     }
     if constexpr (GenericInstanceType<T>)
@@ -181,11 +198,11 @@ public:
     ClassBuilder& Parent()
     {
         static_assert(std::is_base_of_v<P, T> || !std::is_base_of_v<System::Object, T>,
-            "a script class's parent is one of its C++ bases");
+                      "a script class's parent is one of its C++ bases");
         Class* parent = ClassOf<P>();
         if (parent == nullptr)
-            ReportRegistrationError(m_Class,
-                "its parent " + CppTypeName(typeid(P).name()) + " is not registered in a loaded script image");
+            ReportRegistrationError(m_Class, "its parent " + CppTypeName(typeid(P).name()) +
+                                                 " is not registered in a loaded script image");
         else
             m_Class->m_Parent = parent;
         m_ParentGiven = true;
@@ -241,11 +258,13 @@ public:
         if constexpr (!std::is_base_of_v<System::Object, T>)
             offset += static_cast<int32_t>(sizeof(System::Object)); // boxed form
         int64_t end = static_cast<int64_t>(offset) + static_cast<int64_t>(sizeof(M));
-        if (offset < static_cast<int32_t>(sizeof(System::Object)) || end > static_cast<int64_t>(m_Class->m_InstanceSize))
-            ReportRegistrationError(m_Class, std::string("field ") + name + " at offset " + std::to_string(offset)
-                + " lies outside the instance of " + std::to_string(m_Class->m_InstanceSize) + " bytes");
+        if (offset < static_cast<int32_t>(sizeof(System::Object)) ||
+            end > static_cast<int64_t>(m_Class->m_InstanceSize))
+            ReportRegistrationError(m_Class, std::string("field ") + name + " at offset " + std::to_string(offset) +
+                                                 " lies outside the instance of " +
+                                                 std::to_string(m_Class->m_InstanceSize) + " bytes");
         m_LastField = AddField(m_Class, name, TypeOfParameter<M>(), flags & ~kFieldStatic, offset,
-            static_cast<uint32_t>(sizeof(M)), nullptr);
+                               static_cast<uint32_t>(sizeof(M)), nullptr);
         return *this;
     }
 
@@ -253,7 +272,7 @@ public:
     ClassBuilder& StaticField(const char* name, M* address, uint32_t flags = kFieldPublic)
     {
         m_LastField = AddField(m_Class, name, TypeOfParameter<M>(), flags | kFieldStatic, 0,
-            static_cast<uint32_t>(sizeof(M)), address);
+                               static_cast<uint32_t>(sizeof(M)), address);
         return *this;
     }
 
@@ -272,8 +291,8 @@ public:
     ClassBuilder& EnumValue(const char* name, E value)
     {
         static_assert(std::is_enum_v<T> && std::is_same_v<E, T>, "EnumValue belongs to enum classes");
-        m_LastField = AddField(m_Class, name, &m_Class->m_ByValueType, kFieldPublic | kFieldStatic | kFieldLiteral,
-            0, static_cast<uint32_t>(sizeof(E)), nullptr);
+        m_LastField = AddField(m_Class, name, &m_Class->m_ByValueType, kFieldPublic | kFieldStatic | kFieldLiteral, 0,
+                               static_cast<uint32_t>(sizeof(E)), nullptr);
         m_LastField->m_ConstantValue = static_cast<int64_t>(value);
         return *this;
     }
@@ -284,15 +303,15 @@ public:
         using Traits = FunctionTraits<decltype(F)>;
         if constexpr (!Traits::kStatic)
             static_assert(std::is_base_of_v<typename Traits::Class, T>,
-                "the method belongs to the class or one of its bases");
+                          "the method belongs to the class or one of its bases");
         else
             flags |= kMethodStatic;
         std::vector<Type*> parameters;
-        AppendParameterTypes<typename Traits::Arguments>(parameters,
-            std::make_index_sequence<std::tuple_size_v<typename Traits::Arguments>>{});
+        AppendParameterTypes<typename Traits::Arguments>(
+            parameters, std::make_index_sequence<std::tuple_size_v<typename Traits::Arguments>>{});
         DirectInvoker direct = MethodThunk<F>::kHasDirect ? &MethodThunk<F>::Direct : nullptr;
         m_LastMethod = AddMethod(m_Class, name, flags, std::move(parameters),
-            TypeOfParameter<typename Traits::Return>(), &MethodThunk<F>::Invoke, direct);
+                                 TypeOfParameter<typename Traits::Return>(), &MethodThunk<F>::Invoke, direct);
         return *this;
     }
 
@@ -327,8 +346,9 @@ public:
     template <auto F>
     ClassBuilder& Constructor(uint32_t flags = kMethodPublic)
     {
-        static_assert(!FunctionTraits<decltype(F)>::kStatic && std::is_void_v<typename FunctionTraits<decltype(F)>::Return>,
-            "a constructor is a member function returning void");
+        static_assert(!FunctionTraits<decltype(F)>::kStatic &&
+                          std::is_void_v<typename FunctionTraits<decltype(F)>::Return>,
+                      "a constructor is a member function returning void");
         return Method<F>(".ctor", flags | kMethodSpecialName | kMethodRTSpecialName);
     }
 
@@ -374,12 +394,13 @@ public:
         if constexpr (std::is_base_of_v<System::Object, T>)
         {
 #define AMBREL_AUTO_MESSAGE_METHOD(name)                                                                               \
-    if constexpr (requires { &T::name; })                                                                             \
+    if constexpr (requires { &T::name; })                                                                              \
         AutoMessageMethod<&T::name>(#name);
             AMBREL_MESSAGE_METHOD_NAMES(AMBREL_AUTO_MESSAGE_METHOD)
 #undef AMBREL_AUTO_MESSAGE_METHOD
         }
-        if (m_Class->m_Parent == nullptr && !m_ParentGiven && !m_Class->m_IsInterface && !std::is_same_v<T, System::Object>)
+        if (m_Class->m_Parent == nullptr && !m_ParentGiven && !m_Class->m_IsInterface &&
+            !std::is_same_v<T, System::Object>)
         {
             if constexpr (std::is_void_v<T>)
                 m_Class->m_Parent = ClassOf<System::ValueType>();
@@ -396,8 +417,9 @@ public:
             m_Class->m_ElementClass = ClassOf<Underlying>();
             if (m_Class->m_ElementClass != nullptr)
                 AddField(m_Class, "value__", &m_Class->m_ElementClass->m_ByValueType,
-                    kFieldPublic | kFieldSpecialName | kFieldRTSpecialName, static_cast<int32_t>(sizeof(System::Object)),
-                    static_cast<uint32_t>(sizeof(Underlying)), nullptr);
+                         kFieldPublic | kFieldSpecialName | kFieldRTSpecialName,
+                         static_cast<int32_t>(sizeof(System::Object)), static_cast<uint32_t>(sizeof(Underlying)),
+                         nullptr);
         }
         FinishClass(m_Class);
     }
@@ -408,8 +430,8 @@ private:
     {
         Class* attribute = ClassOf<A>();
         if (attribute == nullptr)
-            ReportRegistrationError(m_Class,
-                "its attribute " + CppTypeName(typeid(A).name()) + " is not registered in a loaded script image");
+            ReportRegistrationError(m_Class, "its attribute " + CppTypeName(typeid(A).name()) +
+                                                 " is not registered in a loaded script image");
         return attribute;
     }
 

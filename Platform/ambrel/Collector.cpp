@@ -20,7 +20,7 @@ namespace
 {
 thread_local Thread* t_Current = nullptr;
 uint32_t s_OutOfMemoryHandle = 0;
-System::Exception* s_OutOfMemory = nullptr; // pinned by s_OutOfMemoryHandle
+System::Exception* s_OutOfMemory = nullptr;     // pinned by s_OutOfMemoryHandle
 System::Exception* s_RefusalExceptions[3] = {}; // by ScriptWorkRefusal, each pinned by a strong handle
 constexpr size_t kInitialHeapBytes = size_t(16) << 20;
 
@@ -37,9 +37,7 @@ struct ThreadExitGuard
 };
 thread_local ThreadExitGuard t_ExitGuard;
 
-void GC_CALLBACK IgnoreCollectorWarning(char*, GC_word)
-{
-}
+void GC_CALLBACK IgnoreCollectorWarning(char*, GC_word) {}
 
 void GC_CALLBACK RunFinalizer(void* object, void*)
 {
@@ -129,8 +127,8 @@ namespace
 const char* RefusalMessage(ScriptWorkRefusal refusal)
 {
     return refusal == ScriptWorkRefusal::kUnattached
-        ? "Script objects may only be created on threads attached to the script runtime."
-        : "Script objects cannot be created while this thread holds the world stopped for a liveness walk.";
+               ? "Script objects may only be created on threads attached to the script runtime."
+               : "Script objects cannot be created while this thread holds the world stopped for a liveness walk.";
 }
 } // namespace
 
@@ -161,7 +159,7 @@ void RaiseRefusal(ScriptWorkRefusal refusal)
 void LogWorldStoppedRefusal(const char* function)
 {
     EngineLogFormat(__FILE__, __LINE__, kLogModeError,
-        "%s: refused while the calling thread holds the world stopped for a liveness walk", function);
+                    "%s: refused while the calling thread holds the world stopped for a liveness walk", function);
 }
 
 bool LogScriptWorkRefusal(const char* function)
@@ -171,7 +169,7 @@ bool LogScriptWorkRefusal(const char* function)
         return false;
     if (refusal == ScriptWorkRefusal::kUnattached)
         EngineLogFormat(__FILE__, __LINE__, kLogModeError,
-            "%s: the calling thread is not attached to the script runtime", function);
+                        "%s: the calling thread is not attached to the script runtime", function);
     else
         LogWorldStoppedRefusal(function);
     return true;
@@ -195,7 +193,8 @@ System::Exception* PreallocatedOutOfMemory()
 {
     if (s_OutOfMemoryHandle == 0)
     {
-        System::Exception* exception = NewCorlibException("System", "OutOfMemoryException", "The script heap is exhausted.");
+        System::Exception* exception =
+            NewCorlibException("System", "OutOfMemoryException", "The script heap is exhausted.");
         if (exception != nullptr)
             s_OutOfMemoryHandle = RuntimeApiGcHandleNew(exception, false);
         if (s_OutOfMemoryHandle != 0)
@@ -356,7 +355,7 @@ int32_t RuntimeDrainFinalizers()
     if (!IsMainThread())
     {
         EngineLogFormat(__FILE__, __LINE__, kLogModeError, "Function %s may only be called from main thread!",
-            "RuntimeDrainFinalizers");
+                        "RuntimeDrainFinalizers");
         return 0;
     }
     if (!RuntimeIsRunning())
@@ -387,8 +386,8 @@ Thread* RuntimeApiThreadAttach(Domain* /*domain*/)
     int result = GC_register_my_thread(&stackBase);
     if (result != GC_SUCCESS && result != GC_DUPLICATE)
     {
-        EngineLogFormat(__FILE__, __LINE__, kLogModeError, "RuntimeApiThreadAttach: the collector refused the thread (%d)",
-            result);
+        EngineLogFormat(__FILE__, __LINE__, kLogModeError,
+                        "RuntimeApiThreadAttach: the collector refused the thread (%d)", result);
         return nullptr;
     }
     Thread* thread = new Thread();

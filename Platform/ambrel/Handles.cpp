@@ -132,8 +132,8 @@ uint32_t NewHandle(HandleTable& table, uint32_t kind, System::Object* object)
         {
             table.Give(index);
             EngineLogFormat(__FILE__, __LINE__, kLogModeError,
-                "Script runtime: the collector refused a weak handle (%s, result %d)",
-                kind == kKindLongWeak ? "tracking resurrection" : "short", result);
+                            "Script runtime: the collector refused a weak handle (%s, result %d)",
+                            kind == kKindLongWeak ? "tracking resurrection" : "short", result);
             return 0;
         }
     }

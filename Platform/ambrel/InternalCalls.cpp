@@ -99,8 +99,8 @@ const void* ResolveTypedInternalCall(const char* name, const std::type_info& sig
     // from the wrong registers and returns garbage: refuse before any call.
     if (entry.signature != nullptr && *entry.signature != signature)
     {
-        std::string message = fullName + ": the native is registered as " + SignatureText(*entry.signature)
-            + " but called as " + SignatureText(signature);
+        std::string message = fullName + ": the native is registered as " + SignatureText(*entry.signature) +
+                              " but called as " + SignatureText(signature);
         RaiseCorlibException("System", "MissingMethodException", message.c_str());
     }
     return entry.function;

@@ -79,8 +79,8 @@ System::Object* InvokeUnchecked(Method* method, void* object, void** arguments)
 {
     if (method->m_Invoker == nullptr)
     {
-        std::string message = "Cannot invoke the generic method definition " + ClassFullName(method->m_Class)
-            + "::" + method->m_Name;
+        std::string message =
+            "Cannot invoke the generic method definition " + ClassFullName(method->m_Class) + "::" + method->m_Name;
         RaiseCorlibException("System", "MissingMethodException", message.c_str());
     }
     if (method->IsStatic() || method->m_Class->m_IsValueType)
@@ -140,8 +140,7 @@ System::Exception* ManagedExceptionThrow::Exception() const
 // Not inlined: the stack trace starts at its caller.
 __attribute__((noinline)) void Throw(System::Exception* exception)
 {
-    if (exception != nullptr && !NeedsNoHandle(exception)
-        && CurrentScriptWorkRefusal() == ScriptWorkRefusal::kNone)
+    if (exception != nullptr && !NeedsNoHandle(exception) && CurrentScriptWorkRefusal() == ScriptWorkRefusal::kNone)
         RecordStackTrace(exception);
     throw ManagedExceptionThrow(exception);
 }
@@ -212,8 +211,8 @@ void RaiseArgumentNull(const char* parameterName)
 
 void RaiseArgumentOutOfRange(const char* parameterName)
 {
-    System::Exception* exception = NewCorlibException("System", "ArgumentOutOfRangeException",
-        "The argument lies outside the accepted range.");
+    System::Exception* exception =
+        NewCorlibException("System", "ArgumentOutOfRangeException", "The argument lies outside the accepted range.");
     if (exception == nullptr)
         RaiseOutOfMemory();
     SetStringField(exception, "_paramName", parameterName);
@@ -261,7 +260,8 @@ void* InterfaceSubobject(System::Object* object, Class* iface)
 
 void RaiseUnregisteredStatics(const char* mangledName)
 {
-    std::string message = "Statics of " + CppTypeName(mangledName) + ": the type is not registered in a loaded script image";
+    std::string message =
+        "Statics of " + CppTypeName(mangledName) + ": the type is not registered in a loaded script image";
     RaiseInvalidOperation(message.c_str());
 }
 
@@ -424,8 +424,8 @@ RuntimeBoundThunk RuntimeApiMethodGetBoundThunk(Method* method)
 {
     // Static methods and methods of value types need their class initialised
     // or a value receiver on every call: they stay on the general path.
-    if (method == nullptr || method->m_Direct == nullptr || method->IsStatic() || method->m_Class == nullptr
-        || method->m_Class->m_IsValueType || !method->m_Parameters.empty())
+    if (method == nullptr || method->m_Direct == nullptr || method->IsStatic() || method->m_Class == nullptr ||
+        method->m_Class->m_IsValueType || !method->m_Parameters.empty())
         return nullptr;
     return method->m_Direct;
 }
@@ -445,7 +445,7 @@ void ambrel::DeliverBoundInvocationException(System::Object** exception)
 }
 
 System::Object* RuntimeApiInvokeConvertArgs(Method* method, void* object, System::Object** arguments, int32_t count,
-    System::Object** exception)
+                                            System::Object** exception)
 {
     if (exception != nullptr)
         *exception = nullptr;
@@ -478,8 +478,8 @@ System::Object* RuntimeApiInvokeConvertArgs(Method* method, void* object, System
                 argument != nullptr && (valueSlot ? argument->GetClass() != klass : !IsInstanceOf(argument, klass));
             if (mismatch)
             {
-                std::string message = "An argument of class '" + ClassFullName(argument->GetClass())
-                    + "' does not fit a parameter of class '" + ClassFullName(klass) + "'.";
+                std::string message = "An argument of class '" + ClassFullName(argument->GetClass()) +
+                                      "' does not fit a parameter of class '" + ClassFullName(klass) + "'.";
                 RaiseCorlibException("System", "ArgumentException", message.c_str());
             }
             if (valueSlot)
@@ -519,8 +519,8 @@ Method* RuntimeApiObjectGetVirtualMethod(System::Object* object, Method* method)
     {
         for (Method* candidate : klass->m_Methods)
         {
-            if (!candidate->IsStatic() && candidate->m_Name == method->m_Name
-                && candidate->m_Parameters == method->m_Parameters)
+            if (!candidate->IsStatic() && candidate->m_Name == method->m_Name &&
+                candidate->m_Parameters == method->m_Parameters)
                 return candidate;
         }
     }
@@ -528,13 +528,14 @@ Method* RuntimeApiObjectGetVirtualMethod(System::Object* object, Method* method)
 }
 
 System::Exception* RuntimeApiExceptionFromNameMessage(Image* image, const char* nameSpace, const char* name,
-    const char* message)
+                                                      const char* message)
 {
     Class* klass = RuntimeApiClassFromName(image, nameSpace, name);
     if (klass == nullptr || !IsSubclassOf(klass, Corlib().exception, false))
     {
-        EngineLogFormat(__FILE__, __LINE__, kLogModeError, "RuntimeApiExceptionFromNameMessage: %s.%s is not an exception class",
-            nameSpace != nullptr ? nameSpace : "", name != nullptr ? name : "(null)");
+        EngineLogFormat(__FILE__, __LINE__, kLogModeError,
+                        "RuntimeApiExceptionFromNameMessage: %s.%s is not an exception class",
+                        nameSpace != nullptr ? nameSpace : "", name != nullptr ? name : "(null)");
         return nullptr;
     }
     if (RefuseScriptWork("RuntimeApiExceptionFromNameMessage"))
@@ -549,10 +550,10 @@ System::Exception* RuntimeApiExceptionFromNameMessage(Image* image, const char* 
         // not all message constructors (some take a parameter name), so its
         // classes get the message field alone.
         Method* constructor = klass->m_Image != Corlib().exception->m_Image
-            ? RuntimeApiClassGetMethodFromName(klass, ".ctor", 1)
-            : nullptr;
-        if (constructor != nullptr && constructor->m_Class == klass && constructor->m_Parameters[0] != nullptr
-            && constructor->m_Parameters[0]->code == kTypeString && constructor->m_Invoker != nullptr)
+                                  ? RuntimeApiClassGetMethodFromName(klass, ".ctor", 1)
+                                  : nullptr;
+        if (constructor != nullptr && constructor->m_Class == klass && constructor->m_Parameters[0] != nullptr &&
+            constructor->m_Parameters[0]->code == kTypeString && constructor->m_Invoker != nullptr)
         {
             void* arguments[1] = {text};
             constructor->m_Invoker(constructor, exception, arguments);
@@ -579,8 +580,8 @@ System::Exception* RuntimeRunStaticConstructor(Class* klass)
 {
     if (klass == nullptr)
         return nullptr;
-    if (klass->m_StaticState.load(std::memory_order_acquire) != StaticState::kDone
-        && RefuseScriptWork("RuntimeRunStaticConstructor"))
+    if (klass->m_StaticState.load(std::memory_order_acquire) != StaticState::kDone &&
+        RefuseScriptWork("RuntimeRunStaticConstructor"))
         return RefusalException(CurrentScriptWorkRefusal());
     try
     {

@@ -122,8 +122,9 @@ bool MakeRoom(LivenessWalk* walk)
     if (!needVisited && !needStack && !needFound)
         return true;
     ResumeWorld(walk);
-    bool ok = (!needVisited || GrowVisited(walk)) && (!needStack || GrowBuffer(walk->stack, walk->stackCapacity, 1024))
-        && (!needFound || GrowBuffer(walk->found, walk->foundCapacity, 1000));
+    bool ok = (!needVisited || GrowVisited(walk)) &&
+              (!needStack || GrowBuffer(walk->stack, walk->stackCapacity, 1024)) &&
+              (!needFound || GrowBuffer(walk->found, walk->foundCapacity, 1000));
     StopWorld(walk);
     return ok;
 }
@@ -196,7 +197,7 @@ void ReportFound(LivenessWalk* walk)
 } // namespace
 
 LivenessWalk* RuntimeApiLivenessBegin(Class* filter, int32_t maximumCount, LivenessReportCallback report,
-    void* userData, LivenessWorldCallback stopping, LivenessWorldCallback resumed)
+                                      void* userData, LivenessWorldCallback stopping, LivenessWorldCallback resumed)
 {
     if (t_Walking)
     {
@@ -223,8 +224,8 @@ LivenessWalk* RuntimeApiLivenessBegin(Class* filter, int32_t maximumCount, Liven
         for (Field* field : klass->m_Fields)
         {
             Class* type = field->m_Type != nullptr ? field->m_Type->klass : nullptr;
-            if (field->IsStatic() && field->m_StaticAddress != nullptr && type != nullptr
-                && !(type->m_IsValueType && type->m_PointerFree))
+            if (field->IsStatic() && field->m_StaticAddress != nullptr && type != nullptr &&
+                !(type->m_IsValueType && type->m_PointerFree))
                 walk->staticRoots.emplace_back(field->m_StaticAddress, field->m_Size);
         }
     }

@@ -59,7 +59,7 @@ void CheckReferencePlace(const void* place, const void* object) noexcept;
 template <typename T>
 inline constexpr bool kBitwiseCopyable =
 #if AMBREL_CHECK_REFERENCE_PLACES
-    std::is_trivially_destructible_v<T> && std::is_copy_constructible_v<T>;
+    std::is_trivially_destructible_v<T>&& std::is_copy_constructible_v<T>;
 #else
     std::is_trivially_copyable_v<T>;
 #endif
@@ -81,7 +81,11 @@ void* AllocateTracked(size_t size);
 // An interface declares kScriptInterface; a class inherits the constant from
 // the interfaces it implements, but derives from System::Object.
 template <typename T>
-concept ScriptInterface = requires { requires T::kScriptInterface; } && !std::is_base_of_v<System::Object, T>;
+concept ScriptInterface = requires
+{
+    requires T::kScriptInterface;
+}
+&&!std::is_base_of_v<System::Object, T>;
 
 // The start of the object a pointer designates (an interface pointer designates
 // a subobject inside it; every script class has System::Object at offset 0).
@@ -148,8 +152,8 @@ public:
         CheckPlace();
     }
     template <typename U>
-        requires std::is_convertible_v<U*, T*>
-    Ref(const Ref<U>& other) noexcept
+    requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other)
+    noexcept
         : m_Object(other.GetObject())
     {
         CheckPlace();
@@ -183,7 +187,10 @@ public:
             ambrel::RaiseNullReference();
         return Get();
     }
-    T& operator*() const { return *operator->(); }
+    T& operator*() const
+    {
+        return *operator->();
+    }
     // The T the reference designates (an interface subobject for interfaces).
     T* Get() const
     {
@@ -193,7 +200,10 @@ public:
         else
             return static_cast<T*>(m_Object);
     }
-    System::Object* GetObject() const noexcept { return static_cast<System::Object*>(m_Object); }
+    System::Object* GetObject() const noexcept
+    {
+        return static_cast<System::Object*>(m_Object);
+    }
 
     bool IsNull() const noexcept
     {
@@ -204,9 +214,15 @@ public:
         else
             return false;
     }
-    explicit operator bool() const noexcept { return !IsNull(); }
+    explicit operator bool() const noexcept
+    {
+        return !IsNull();
+    }
 
-    friend bool operator==(const Ref& a, std::nullptr_t) noexcept { return a.IsNull(); }
+    friend bool operator==(const Ref& a, std::nullptr_t) noexcept
+    {
+        return a.IsNull();
+    }
     template <typename U>
     friend bool operator==(const Ref& a, const Ref<U>& b) noexcept
     {
@@ -396,7 +412,7 @@ struct StorageOf
     using type = T;
 };
 template <typename T>
-    requires std::is_base_of_v<System::Object, T> || ScriptInterface<T>
+requires std::is_base_of_v<System::Object, T> || ScriptInterface<T>
 struct StorageOf<T>
 {
     using type = Ref<T>;

@@ -37,8 +37,8 @@ char* ArenaBase()
 {
     if (s_Arena.base == nullptr)
     {
-        void* memory = mmap(nullptr, kClassArenaBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
-            -1, 0);
+        void* memory =
+            mmap(nullptr, kClassArenaBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
         if (memory == MAP_FAILED)
             return nullptr;
         s_Arena.base = static_cast<char*>(memory);
@@ -130,7 +130,7 @@ Class* NewClassRecord(Image* image, const char* nameSpace, const char* name)
     if (base == nullptr || offset + sizeof(Class) > kClassArenaBytes)
     {
         EngineLogFormat(__FILE__, __LINE__, kLogModeError, "Script runtime: no room for the class record of %s.%s",
-            nameSpace, name);
+                        nameSpace, name);
         return nullptr;
     }
     Class* klass = ::new (base + offset) Class();
@@ -187,9 +187,10 @@ void ReportDuplicateMethods(const Class* klass)
             continue;
         for (size_t j = i + 1; j < methods.size(); ++j)
         {
-            if (!methods[j]->m_IsInflated && !methods[j]->m_IsGenericDefinition
-                && methods[j]->m_Name == methods[i]->m_Name && methods[j]->m_Parameters == methods[i]->m_Parameters)
-                ReportRegistrationError(klass, "method " + methods[i]->m_Name + " is registered twice with one signature");
+            if (!methods[j]->m_IsInflated && !methods[j]->m_IsGenericDefinition &&
+                methods[j]->m_Name == methods[i]->m_Name && methods[j]->m_Parameters == methods[i]->m_Parameters)
+                ReportRegistrationError(klass,
+                                        "method " + methods[i]->m_Name + " is registered twice with one signature");
         }
     }
 }
@@ -219,7 +220,8 @@ void FinishClass(Class* klass)
         klass->m_PointerFree = false;
     else if (!klass->m_IsPrimitive)
         klass->m_PointerFree = ComputePointerFree(klass);
-    if (klass->m_StaticConstructor == nullptr && (parent == nullptr || parent->m_StaticState.load() == StaticState::kDone))
+    if (klass->m_StaticConstructor == nullptr &&
+        (parent == nullptr || parent->m_StaticState.load() == StaticState::kDone))
         klass->m_StaticState.store(StaticState::kDone, std::memory_order_release);
     SetTypeFullName(klass);
 }
@@ -244,8 +246,9 @@ bool IsSubclassOf(const Class* klass, const Class* base, bool checkInterfaces)
     if (depth != 0 && klass->m_Ancestors.size() >= depth && klass->m_Ancestors[depth - 1] == base)
         return true;
     if (checkInterfaces && base->m_IsInterface)
-        return klass->InterfaceOffset(base) != -1 || std::any_of(klass->m_Interfaces.begin(), klass->m_Interfaces.end(),
-            [base](const InterfaceEntry& entry) { return IsSubclassOf(entry.iface, base, true); });
+        return klass->InterfaceOffset(base) != -1 ||
+               std::any_of(klass->m_Interfaces.begin(), klass->m_Interfaces.end(),
+                           [base](const InterfaceEntry& entry) { return IsSubclassOf(entry.iface, base, true); });
     return false;
 }
 
@@ -286,7 +289,7 @@ Class* ArrayClassOf(Class* element, int32_t rank)
     if (element == nullptr || rank < 1 || rank > 4)
     {
         EngineLogFormat(__FILE__, __LINE__, kLogModeError, "ArrayClassOf: no array class for %s of rank %d",
-            element != nullptr ? element->m_Name.c_str() : "(null)", rank);
+                        element != nullptr ? element->m_Name.c_str() : "(null)", rank);
         return nullptr;
     }
     Class* klass = element->m_ArrayClasses[rank - 1].load(std::memory_order_acquire);
@@ -307,8 +310,8 @@ Class* ArrayClassOf(Class* element, int32_t rank)
     klass->m_InstanceSize = sizeof(System::Array);
     klass->m_ValueSize = sizeof(void*);
     klass->m_ElementSize = element->m_IsValueType ? element->m_ValueSize : static_cast<uint32_t>(sizeof(void*));
-    klass->m_ConstructInPlace =
-        rank == 1 && element->m_ConstructArray != nullptr ? element->m_ConstructArray : &ConstructObjectAt<System::Array>;
+    klass->m_ConstructInPlace = rank == 1 && element->m_ConstructArray != nullptr ? element->m_ConstructArray
+                                                                                  : &ConstructObjectAt<System::Array>;
     klass->m_ByValueType.code = rank == 1 ? kTypeSzArray : kTypeArray;
     klass->m_ByRefType.code = klass->m_ByValueType.code;
     FinishClass(klass);
@@ -322,10 +325,11 @@ void ConstructBoxAt(void* memory)
 }
 
 Field* AddField(Class* klass, const char* name, Type* type, uint32_t flags, int32_t offset, uint32_t size,
-    void* staticAddress)
+                void* staticAddress)
 {
     if (type == nullptr)
-        ReportRegistrationError(klass, std::string("the type of field ") + name + " is not registered in a loaded script image");
+        ReportRegistrationError(klass, std::string("the type of field ") + name +
+                                           " is not registered in a loaded script image");
     for (const Field* existing : klass->m_Fields)
     {
         if (existing->m_Name == name)
@@ -344,19 +348,20 @@ Field* AddField(Class* klass, const char* name, Type* type, uint32_t flags, int3
 }
 
 Method* AddMethod(Class* klass, const char* name, uint32_t flags, std::vector<Type*>&& parameters, Type* result,
-    MethodInvoker invoker, DirectInvoker direct)
+                  MethodInvoker invoker, DirectInvoker direct)
 {
     if (invoker != nullptr) // generic method definitions carry no types
     {
         for (size_t i = 0; i < parameters.size(); ++i)
         {
             if (parameters[i] == nullptr)
-                ReportRegistrationError(klass, std::string("parameter ") + std::to_string(i + 1) + " of method " + name
-                    + " has a type that is not registered in a loaded script image");
+                ReportRegistrationError(klass, std::string("parameter ") + std::to_string(i + 1) + " of method " +
+                                                   name +
+                                                   " has a type that is not registered in a loaded script image");
         }
         if (result == nullptr)
-            ReportRegistrationError(klass, std::string("the result of method ") + name
-                + " has a type that is not registered in a loaded script image");
+            ReportRegistrationError(klass, std::string("the result of method ") + name +
+                                               " has a type that is not registered in a loaded script image");
     }
     Method* method = new Method();
     method->m_Name = name;
@@ -384,7 +389,7 @@ void AddInterface(Class* klass, Class* iface, int32_t offset)
 void ReportRegistrationError(const Class* klass, const std::string& what)
 {
     EngineLogFormat(__FILE__, __LINE__, kLogModeError, "Script class registration of %s failed: %s",
-        klass != nullptr ? ClassFullName(klass).c_str() : "(null)", what.c_str());
+                    klass != nullptr ? ClassFullName(klass).c_str() : "(null)", what.c_str());
     if (klass != nullptr && klass->m_Image != nullptr && klass->m_Image->m_Loading)
         klass->m_Image->m_LoadFailed = true;
 }
@@ -400,8 +405,8 @@ std::string CppTypeName(const char* mangledName)
 
 void ReportUnboundType(const char* mangledName)
 {
-    EngineLogFormat(__FILE__, __LINE__, kLogModeError,
-        "The C++ type %s is not registered in a loaded script image", CppTypeName(mangledName).c_str());
+    EngineLogFormat(__FILE__, __LINE__, kLogModeError, "The C++ type %s is not registered in a loaded script image",
+                    CppTypeName(mangledName).c_str());
 }
 
 Class* ImageBuilder::AddGenericDefinition(const char* nameSpace, const char* name, int32_t arity, bool valueType)

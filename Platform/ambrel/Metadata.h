@@ -134,10 +134,10 @@ public:
     Class* m_Parent = nullptr;
     Type* m_Type = nullptr;
     uint32_t m_Flags = 0;
-    int32_t m_Offset = 0;             // boxed-form offset; 0 for statics
-    uint32_t m_Size = 0;              // bytes of storage
-    void* m_StaticAddress = nullptr;  // statics only
-    int64_t m_ConstantValue = 0;      // literal (enum) fields
+    int32_t m_Offset = 0;            // boxed-form offset; 0 for statics
+    uint32_t m_Size = 0;             // bytes of storage
+    void* m_StaticAddress = nullptr; // statics only
+    int64_t m_ConstantValue = 0;     // literal (enum) fields
     std::vector<Class*> m_Attributes;
 
     bool IsStatic() const { return (m_Flags & kFieldStatic) != 0; }
@@ -202,9 +202,9 @@ public:
     bool m_IsPrimitive = false;
     Class* m_GenericDefinition = nullptr; // set on generic instances
     std::vector<Class*> m_GenericArguments;
-    int32_t m_GenericArity = 0;           // generic definitions
-    Class* m_ElementClass = nullptr;      // arrays: the element; enums: the underlying type
-    int32_t m_Rank = 0;                   // arrays only
+    int32_t m_GenericArity = 0;      // generic definitions
+    Class* m_ElementClass = nullptr; // arrays: the element; enums: the underlying type
+    int32_t m_Rank = 0;              // arrays only
 
     // Layout.
     uint32_t m_InstanceSize = 0; // bytes of an instance (boxed form for value types)
@@ -215,8 +215,8 @@ public:
     Type m_ByValueType;
     Type m_ByRefType;
 
-    std::vector<Field*> m_Fields;   // own fields, declaration order
-    std::vector<Method*> m_Methods; // own methods, declaration order
+    std::vector<Field*> m_Fields;             // own fields, declaration order
+    std::vector<Method*> m_Methods;           // own methods, declaration order
     std::vector<InterfaceEntry> m_Interfaces; // own and inherited
     std::vector<Class*> m_Attributes;
     // Parallel to m_Attributes where given (shorter or null: the attribute has
@@ -232,7 +232,7 @@ public:
     // Constructs a one-dimensional array of this class as its C++ type
     // (Array<T>), so that C++ sees arrays made anywhere as what they are.
     ConstructInPlace m_ConstructArray = nullptr;
-    Method* m_Finalizer = nullptr;                 // own or inherited
+    Method* m_Finalizer = nullptr; // own or inherited
     // Value types: the boxed form's ToString, Equals and GetHashCode, taken from
     // the C++ type's own members (or set by the class library for primitives);
     // null keeps the defaults (class name, bytes compared, bytes hashed).
@@ -260,8 +260,8 @@ public:
 class Image
 {
 public:
-    std::string m_Name;         // "mscorlib"
-    std::string m_AssemblyName; // "mscorlib.dll"
+    std::string m_Name;            // "mscorlib"
+    std::string m_AssemblyName;    // "mscorlib.dll"
     std::vector<Class*> m_Classes; // top-level and nested, declaration order
     // Registration errors while the image is being described fail it: its
     // classes are never bound and the image does not load.

@@ -28,7 +28,7 @@ T* NextOf(const std::vector<T*>& items, void** iterator)
 bool HasAttribute(const std::vector<Class*>& attributes, Class* attributeClass)
 {
     return std::any_of(attributes.begin(), attributes.end(),
-        [attributeClass](Class* attribute) { return IsSubclassOf(attribute, attributeClass, false); });
+                       [attributeClass](Class* attribute) { return IsSubclassOf(attribute, attributeClass, false); });
 }
 } // namespace
 

@@ -109,16 +109,19 @@ System::Object* ResultToObject(R&& result)
     using Bare = std::remove_cv_t<std::remove_reference_t<R>>;
     if constexpr (IsRef<Bare>::value)
         return result.GetObject();
-    else if constexpr (std::is_pointer_v<Bare> && IsScriptReferenceType<std::remove_cv_t<std::remove_pointer_t<Bare>>>::value)
+    else if constexpr (std::is_pointer_v<Bare> &&
+                       IsScriptReferenceType<std::remove_cv_t<std::remove_pointer_t<Bare>>>::value)
         return ObjectFromPointer(result);
     else
         return BoxValue(ClassOf<Bare>(), &result);
 }
 
 template <typename R>
-constexpr bool kResultNeedsNoBox = std::is_void_v<R> || IsRef<std::remove_cv_t<std::remove_reference_t<R>>>::value
-    || (std::is_pointer_v<std::remove_cv_t<std::remove_reference_t<R>>>
-        && IsScriptReferenceType<std::remove_cv_t<std::remove_pointer_t<std::remove_cv_t<std::remove_reference_t<R>>>>>::value);
+constexpr bool kResultNeedsNoBox =
+    std::is_void_v<R> || IsRef<std::remove_cv_t<std::remove_reference_t<R>>>::value ||
+    (std::is_pointer_v<std::remove_cv_t<std::remove_reference_t<R>>> &&
+     IsScriptReferenceType<
+         std::remove_cv_t<std::remove_pointer_t<std::remove_cv_t<std::remove_reference_t<R>>>>>::value);
 
 // The receiver of a member function: the object for classes, the value's
 // address for value types.

@@ -117,8 +117,8 @@ size_t EncodeUtf16AsUtf8(const char16_t* units, int32_t length, char* out)
     for (int32_t i = 0; i < length; ++i)
     {
         char32_t codePoint = units[i];
-        if (codePoint >= 0xD800 && codePoint <= 0xDBFF && i + 1 < length && units[i + 1] >= 0xDC00
-            && units[i + 1] <= 0xDFFF)
+        if (codePoint >= 0xD800 && codePoint <= 0xDBFF && i + 1 < length && units[i + 1] >= 0xDC00 &&
+            units[i + 1] <= 0xDFFF)
         {
             codePoint = 0x10000 + ((codePoint - 0xD800) << 10) + (units[i + 1] - 0xDC00);
             ++i;
@@ -254,8 +254,8 @@ bool String::ContentEquals(const String* other) const
 {
     if (other == nullptr)
         return false;
-    return other->m_Length == m_Length
-        && std::memcmp(Chars(), other->Chars(), sizeof(char16_t) * static_cast<size_t>(m_Length)) == 0;
+    return other->m_Length == m_Length &&
+           std::memcmp(Chars(), other->Chars(), sizeof(char16_t) * static_cast<size_t>(m_Length)) == 0;
 }
 
 Ref<String> String::ToString()
@@ -276,9 +276,7 @@ int32_t String::GetHashCode()
     return HashUtf16(Chars(), m_Length);
 }
 
-void Exception::Ctor()
-{
-}
+void Exception::Ctor() {}
 
 void Exception::Ctor(Ref<String> message)
 {
@@ -495,7 +493,7 @@ System::Array* RuntimeApiArrayNew(Class* elementClass, uintptr_t length)
     catch (...)
     {
         EngineLogFormat(__FILE__, __LINE__, kLogModeError, "RuntimeApiArrayNew: no array of %zu %s elements",
-            static_cast<size_t>(length), elementClass->m_Name.c_str());
+                        static_cast<size_t>(length), elementClass->m_Name.c_str());
         return nullptr;
     }
 }

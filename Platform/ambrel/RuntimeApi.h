@@ -171,7 +171,7 @@ System::Object* RuntimeApiInvoke(ambrel::Method* method, void* object, void** ar
 // Arguments as objects; value parameters are unboxed. A count that differs
 // from the method's raises ArgumentException through the exception out.
 System::Object* RuntimeApiInvokeConvertArgs(ambrel::Method* method, void* object, System::Object** arguments,
-    int32_t count, System::Object** exception);
+                                            int32_t count, System::Object** exception);
 // The fast path of methods without parameters (per-frame messages): no
 // argument array, and no boxing for void and reference results.
 System::Object* RuntimeApiInvokeNoArguments(ambrel::Method* method, void* object, System::Object** exception);
@@ -214,11 +214,11 @@ inline System::Object* RuntimeApiInvokeBound(RuntimeBoundThunk thunk, void* rece
 
 // Exceptions.
 System::Exception* RuntimeApiExceptionFromNameMessage(ambrel::Image* image, const char* nameSpace, const char* name,
-    const char* message);
+                                                      const char* message);
 [[noreturn]] void RuntimeApiRaiseException(System::Exception* exception);
 using UnhandledExceptionHandler = void (*)(System::Object* exception, void* userData);
 void RuntimeApiDomainAddUnhandledExceptionHandler(ambrel::Domain* domain, UnhandledExceptionHandler handler,
-    void* userData);
+                                                  void* userData);
 // Calls the domain's unhandled-exception handlers, then returns.
 void RuntimeApiUnhandledException(System::Object* exception);
 // The methods the runtime is invoking on the calling thread, innermost first
@@ -291,7 +291,8 @@ void RuntimeApiThreadDetach(ambrel::Thread* thread);
 using LivenessReportCallback = void (*)(System::Object** objects, int32_t count, void* userData);
 using LivenessWorldCallback = void (*)();
 ambrel::LivenessWalk* RuntimeApiLivenessBegin(ambrel::Class* filter, int32_t maximumCount,
-    LivenessReportCallback report, void* userData, LivenessWorldCallback stopping, LivenessWorldCallback resumed);
+                                              LivenessReportCallback report, void* userData,
+                                              LivenessWorldCallback stopping, LivenessWorldCallback resumed);
 void RuntimeApiLivenessFromRoot(System::Object* root, ambrel::LivenessWalk* walk);
 void RuntimeApiLivenessFromStatics(ambrel::LivenessWalk* walk);
 void RuntimeApiLivenessEnd(ambrel::LivenessWalk* walk);

@@ -154,8 +154,8 @@ Image* LoadImage(Assembly* assembly)
         // The records stay (the arena never frees) but are never bound: the
         // failure skips their publication, and the image is not loaded again.
         EngineLogFormat(__FILE__, __LINE__, kLogModeError,
-            "The script image %s failed to load: some of its classes could not be registered",
-            assembly->assemblyName.c_str());
+                        "The script image %s failed to load: some of its classes could not be registered",
+                        assembly->assemblyName.c_str());
         assembly->image = nullptr;
         assembly->loadFailed = true;
         return nullptr;
@@ -174,7 +174,7 @@ Class* FindGenericDefinition(const char* assemblyName, const char* nameSpace, co
     if (klass == nullptr || !klass->m_IsGenericDefinition)
     {
         EngineLogFormat(__FILE__, __LINE__, kLogModeError, "No generic type definition %s.%s in %s", nameSpace, name,
-            assemblyName);
+                        assemblyName);
         return nullptr;
     }
     return klass;

@@ -24,8 +24,8 @@ struct Assembly
 {
     std::string assemblyName; // "VeltoEngine.dll"
     ImageDescribeFunction describe = nullptr;
-    Image* image = nullptr;   // set once loaded
-    bool loadFailed = false;  // registration failed; never loaded again
+    Image* image = nullptr;  // set once loaded
+    bool loadFailed = false; // registration failed; never loaded again
 };
 
 struct Thread

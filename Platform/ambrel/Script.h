@@ -312,7 +312,8 @@ void EnsureStatics()
 template <typename T>
 auto& Statics()
 {
-    static_assert(requires { T::s_Statics; }, "Statics<T>() reads T::s_Statics; use EnsureStatics<T>() otherwise");
+    static_assert(
+        requires { T::s_Statics; }, "Statics<T>() reads T::s_Statics; use EnsureStatics<T>() otherwise");
     EnsureStatics<T>();
     return T::s_Statics;
 }
@@ -350,7 +351,8 @@ bool RunMatchingClause(const ManagedExceptionThrow& thrown, CatchClause<E, H>& c
     E* exception = thrown.As<E>();
     if (exception == nullptr)
         return false;
-    auto call = [&]() -> decltype(auto) {
+    auto call = [&]() -> decltype(auto)
+    {
         if constexpr (std::is_invocable_v<H&, Ref<E>>)
             return clause.handler(Ref<E>(exception));
         else

@@ -56,13 +56,15 @@ public:
     bool Contains(uintptr_t address) const
     {
         return std::any_of(m_Segments.begin(), m_Segments.end(),
-            [address](const auto& segment) { return address >= segment.first && address < segment.second; });
+                           [address](const auto& segment)
+                           { return address >= segment.first && address < segment.second; });
     }
 
     const char* Find(uintptr_t address) const
     {
-        auto after = std::upper_bound(m_Symbols.begin(), m_Symbols.end(), address,
-            [](uintptr_t value, const FunctionSymbol& symbol) { return value < symbol.start; });
+        auto after =
+            std::upper_bound(m_Symbols.begin(), m_Symbols.end(), address,
+                             [](uintptr_t value, const FunctionSymbol& symbol) { return value < symbol.start; });
         if (after == m_Symbols.begin())
             return nullptr;
         const FunctionSymbol& symbol = *(after - 1);
@@ -88,7 +90,7 @@ private:
             const ElfW(Phdr)& header = info->dlpi_phdr[i];
             if (header.p_type == PT_LOAD)
                 self->m_Segments.emplace_back(info->dlpi_addr + header.p_vaddr,
-                    info->dlpi_addr + header.p_vaddr + header.p_memsz);
+                                              info->dlpi_addr + header.p_vaddr + header.p_memsz);
         }
         return 1;
     }
@@ -109,9 +111,9 @@ private:
         const char* image = static_cast<const char*>(mapping);
         size_t imageSize = static_cast<size_t>(status.st_size);
         const ElfW(Ehdr)* header = reinterpret_cast<const ElfW(Ehdr)*>(image);
-        if (std::memcmp(header->e_ident, ELFMAG, SELFMAG) != 0 || header->e_ident[EI_CLASS] != ELFCLASS64
-            || header->e_shentsize != sizeof(ElfW(Shdr))
-            || header->e_shoff + static_cast<size_t>(header->e_shnum) * sizeof(ElfW(Shdr)) > imageSize)
+        if (std::memcmp(header->e_ident, ELFMAG, SELFMAG) != 0 || header->e_ident[EI_CLASS] != ELFCLASS64 ||
+            header->e_shentsize != sizeof(ElfW(Shdr)) ||
+            header->e_shoff + static_cast<size_t>(header->e_shnum) * sizeof(ElfW(Shdr)) > imageSize)
             return;
         uintptr_t bias = header->e_type == ET_DYN ? m_Bias : 0;
         const ElfW(Shdr)* sections = reinterpret_cast<const ElfW(Shdr)*>(image + header->e_shoff);
@@ -128,15 +130,15 @@ private:
             for (size_t s = 0; s < count; ++s)
             {
                 const ElfW(Sym)& symbol = symbols[s];
-                if (ELF64_ST_TYPE(symbol.st_info) != STT_FUNC || symbol.st_value == 0 || symbol.st_size == 0
-                    || symbol.st_name >= strings.sh_size)
+                if (ELF64_ST_TYPE(symbol.st_info) != STT_FUNC || symbol.st_value == 0 || symbol.st_size == 0 ||
+                    symbol.st_name >= strings.sh_size)
                     continue;
                 const char* name = image + strings.sh_offset + symbol.st_name;
                 m_Symbols.push_back({bias + symbol.st_value, symbol.st_size, name});
             }
         }
         std::sort(m_Symbols.begin(), m_Symbols.end(),
-            [](const FunctionSymbol& a, const FunctionSymbol& b) { return a.start < b.start; });
+                  [](const FunctionSymbol& a, const FunctionSymbol& b) { return a.start < b.start; });
     }
 
     uintptr_t m_Bias = 0;
@@ -224,8 +226,8 @@ std::string QualifiedName(const std::string& name)
 // The raise helpers and checks that run between the raising code and Throw.
 bool IsRaiseMachinery(const std::string& name)
 {
-    return StartsWith(name, "ambrel::") || StartsWith(name, "void Raise<") || StartsWith(name, "Raise<")
-        || StartsWith(name, "Ref<") || StartsWith(name, "Array<") || StartsWith(name, "RuntimeApiRaiseException(");
+    return StartsWith(name, "ambrel::") || StartsWith(name, "void Raise<") || StartsWith(name, "Raise<") ||
+           StartsWith(name, "Ref<") || StartsWith(name, "Array<") || StartsWith(name, "RuntimeApiRaiseException(");
 }
 
 // The frame through which the runtime entered script code ends the trace.
@@ -256,8 +258,8 @@ __attribute__((noinline)) void RecordStackTrace(System::Exception* exception)
         return;
     try
     {
-        ::Array<int64_t>* addresses = static_cast<::Array<int64_t>*>(
-            AllocateArray(ClassOf<int64_t>(), static_cast<uintptr_t>(count)));
+        ::Array<int64_t>* addresses =
+            static_cast<::Array<int64_t>*>(AllocateArray(ClassOf<int64_t>(), static_cast<uintptr_t>(count)));
         for (int i = 0; i < count; ++i)
             addresses->begin()[i] = static_cast<int64_t>(reinterpret_cast<uintptr_t>(frames[i + kRecorderFrames]));
         exception->_stackTraceAddresses = addresses;

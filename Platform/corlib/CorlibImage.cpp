@@ -137,15 +137,15 @@ void DescribeCorlibImage(ImageBuilder& image)
     image.AddPrimitive<bool>("System", "Boolean", kTypeBoolean);
     image.AddPrimitive<char16_t>("System", "Char", kTypeChar);
     for (Class* number : {image.AddPrimitive<int8_t>("System", "SByte", kTypeI1),
-             image.AddPrimitive<uint8_t>("System", "Byte", kTypeU1),
-             image.AddPrimitive<int16_t>("System", "Int16", kTypeI2),
-             image.AddPrimitive<uint16_t>("System", "UInt16", kTypeU2),
-             image.AddPrimitive<int32_t>("System", "Int32", kTypeI4),
-             image.AddPrimitive<uint32_t>("System", "UInt32", kTypeU4),
-             image.AddPrimitive<int64_t>("System", "Int64", kTypeI8),
-             image.AddPrimitive<uint64_t>("System", "UInt64", kTypeU8),
-             image.AddPrimitive<float>("System", "Single", kTypeR4),
-             image.AddPrimitive<double>("System", "Double", kTypeR8)})
+                          image.AddPrimitive<uint8_t>("System", "Byte", kTypeU1),
+                          image.AddPrimitive<int16_t>("System", "Int16", kTypeI2),
+                          image.AddPrimitive<uint16_t>("System", "UInt16", kTypeU2),
+                          image.AddPrimitive<int32_t>("System", "Int32", kTypeI4),
+                          image.AddPrimitive<uint32_t>("System", "UInt32", kTypeU4),
+                          image.AddPrimitive<int64_t>("System", "Int64", kTypeI8),
+                          image.AddPrimitive<uint64_t>("System", "UInt64", kTypeU8),
+                          image.AddPrimitive<float>("System", "Single", kTypeR4),
+                          image.AddPrimitive<double>("System", "Double", kTypeR8)})
         DescribeNumberMembers(number);
     image.AddPrimitive<void*>("System", "IntPtr", kTypeI);
     image.Add<String>("System", "String", &DescribeString);

@@ -54,8 +54,8 @@ bool Delegate::Equals(Ref<Object> other)
 
 int32_t Delegate::GetHashCode()
 {
-    return static_cast<int32_t>(
-        (reinterpret_cast<uintptr_t>(_entry) >> 4) ^ (reinterpret_cast<uintptr_t>(_target.Get()) >> 4));
+    return static_cast<int32_t>((reinterpret_cast<uintptr_t>(_entry) >> 4) ^
+                                (reinterpret_cast<uintptr_t>(_target.Get()) >> 4));
 }
 
 Ref<Delegate> Delegate::Combine(Ref<Delegate> a, Ref<Delegate> b)

@@ -59,8 +59,8 @@ public:
 
     bool SameEntry(const Delegate* other) const
     {
-        return other != nullptr && other->GetClass() == GetClass() && other->_target.Get() == _target.Get()
-            && other->_entry == _entry && other->_closure == _closure;
+        return other != nullptr && other->GetClass() == GetClass() && other->_target.Get() == _target.Get() &&
+               other->_entry == _entry && other->_closure == _closure;
     }
 
     Ref<Object> _target;
@@ -191,7 +191,8 @@ struct DelegateFactory
     template <typename L>
     static Ref<D> FromLambda(const L& lambda)
     {
-        static_assert(CollectableClosure<L>,
+        static_assert(
+            CollectableClosure<L>,
             "a delegate's lambda may capture only what the collector can follow: Ref, script pointers and plain "
             "values copyable bit for bit (no std::string, std::vector, std::function or smart pointers)");
         static_assert(std::is_invocable_r_v<R, const L&, A...>, "the lambda does not match the delegate's signature");

@@ -178,7 +178,7 @@ public:
             .template Method<&Dictionary::Clear>("Clear");
     }
 
-    Ref<::Array<int32_t>> _buckets; // entry index + 1 of each chain's head, 0 when empty
+    Ref<::Array<int32_t>> _buckets;   // entry index + 1 of each chain's head, 0 when empty
     Ref<::Array<int32_t>> _hashCodes; // -1 for a free entry
     Ref<::Array<int32_t>> _next;
     Ref<::Array<K>> _keys;

@@ -67,7 +67,8 @@ void DescribeParamNameException(ClassBuilder<T>& c)
     c.template Parent<ArgumentException>()
         .template Constructor<static_cast<DefaultConstructor>(&Exception::Ctor)>()
         .template Constructor<static_cast<void (T::*)(Ref<String>)>(&T::Ctor)>()
-        .template Constructor<static_cast<void (ArgumentException::*)(Ref<String>, Ref<String>)>(&ArgumentException::Ctor)>();
+        .template Constructor<static_cast<void (ArgumentException::*)(Ref<String>, Ref<String>)>(
+            &ArgumentException::Ctor)>();
 }
 } // namespace
 
@@ -75,30 +76,33 @@ void DescribeExceptionClasses(ambrel::ImageBuilder& image)
 {
     image.Add<SystemException>("System", "SystemException", &DescribeException<SystemException, Exception>);
     image.Add<NullReferenceException>("System", "NullReferenceException",
-        &DescribeException<NullReferenceException, SystemException>);
+                                      &DescribeException<NullReferenceException, SystemException>);
     image.Add<InvalidCastException>("System", "InvalidCastException",
-        &DescribeException<InvalidCastException, SystemException>);
+                                    &DescribeException<InvalidCastException, SystemException>);
     image.Add<MissingMemberException>("System", "MissingMemberException",
-        &DescribeException<MissingMemberException, SystemException>);
+                                      &DescribeException<MissingMemberException, SystemException>);
     image.Add<MissingMethodException>("System", "MissingMethodException",
-        &DescribeException<MissingMethodException, MissingMemberException>);
+                                      &DescribeException<MissingMethodException, MissingMemberException>);
     image.Add<InvalidOperationException>("System", "InvalidOperationException",
-        &DescribeException<InvalidOperationException, SystemException>);
+                                         &DescribeException<InvalidOperationException, SystemException>);
     image.Add<IndexOutOfRangeException>("System", "IndexOutOfRangeException",
-        &DescribeException<IndexOutOfRangeException, SystemException>);
+                                        &DescribeException<IndexOutOfRangeException, SystemException>);
     image.Add<NotSupportedException>("System", "NotSupportedException",
-        &DescribeException<NotSupportedException, SystemException>);
+                                     &DescribeException<NotSupportedException, SystemException>);
     image.Add<FormatException>("System", "FormatException", &DescribeException<FormatException, SystemException>);
     image.Add<OutOfMemoryException>("System", "OutOfMemoryException",
-        &DescribeException<OutOfMemoryException, SystemException>);
+                                    &DescribeException<OutOfMemoryException, SystemException>);
     image.Add<ArithmeticException>("System", "ArithmeticException",
-        &DescribeException<ArithmeticException, SystemException>);
-    image.Add<OverflowException>("System", "OverflowException", &DescribeException<OverflowException, ArithmeticException>);
+                                   &DescribeException<ArithmeticException, SystemException>);
+    image.Add<OverflowException>("System", "OverflowException",
+                                 &DescribeException<OverflowException, ArithmeticException>);
     image.Add<ArgumentException>("System", "ArgumentException", &DescribeArgumentException);
-    image.Add<ArgumentNullException>("System", "ArgumentNullException", &DescribeParamNameException<ArgumentNullException>);
+    image.Add<ArgumentNullException>("System", "ArgumentNullException",
+                                     &DescribeParamNameException<ArgumentNullException>);
     image.Add<ArgumentOutOfRangeException>("System", "ArgumentOutOfRangeException",
-        &DescribeParamNameException<ArgumentOutOfRangeException>);
-    image.Add<Collections::Generic::KeyNotFoundException>("System.Collections.Generic", "KeyNotFoundException",
+                                           &DescribeParamNameException<ArgumentOutOfRangeException>);
+    image.Add<Collections::Generic::KeyNotFoundException>(
+        "System.Collections.Generic", "KeyNotFoundException",
         &DescribeException<Collections::Generic::KeyNotFoundException, SystemException>);
 }
 } // namespace corlib

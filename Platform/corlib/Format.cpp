@@ -79,8 +79,8 @@ Ref<String> String::Format(Ref<String> format, Ref<::Array<Object>> args)
         // {index[,alignment][:format]}
         int32_t index = FormatReadNumber(text, pos);
         if (index >= args->Count())
-            Raise<FormatException>(
-                "Index (zero based) must be greater than or equal to zero and less than the size of the argument list.");
+            Raise<FormatException>("Index (zero based) must be greater than or equal to zero and less than the size of "
+                                   "the argument list.");
         FormatSkipSpaces(text, pos);
         int32_t width = 0;
         bool leftAligned = false;

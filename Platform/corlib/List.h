@@ -146,7 +146,8 @@ public:
 
     static void DescribeClass(ambrel::ClassBuilder<List>& c)
     {
-        c.StaticField("_emptyArray", &s_Statics._emptyArray, ambrel::kFieldPrivate | ambrel::kFieldStatic | ambrel::kFieldInitOnly)
+        c.StaticField("_emptyArray", &s_Statics._emptyArray,
+                      ambrel::kFieldPrivate | ambrel::kFieldStatic | ambrel::kFieldInitOnly)
             .Field("_items", &List::_items, ambrel::kFieldPrivate)
             .Field("_size", &List::_size, ambrel::kFieldPrivate)
             .Field("_version", &List::_version, ambrel::kFieldPrivate)

@@ -1,8 +1,8 @@
 #include "Platform/corlib/Number.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -145,13 +145,12 @@ std::string NumberFormatInteger(int64_t value, bool isUnsigned, int32_t byteWidt
         if (byteWidth < 8)
             bits &= (uint64_t{1} << (8 * byteWidth)) - 1;
         std::snprintf(buffer, sizeof(buffer), spec.letter == 'X' ? "%0*llX" : "%0*llx", std::max(spec.digits, 0),
-            static_cast<unsigned long long>(bits));
+                      static_cast<unsigned long long>(bits));
         return buffer;
     }
     default:
-        return NumberFormatReal(isUnsigned ? static_cast<double>(static_cast<uint64_t>(value))
-                                           : static_cast<double>(value),
-            spec, 15);
+        return NumberFormatReal(
+            isUnsigned ? static_cast<double>(static_cast<uint64_t>(value)) : static_cast<double>(value), spec, 15);
     }
 }
 
@@ -195,8 +194,7 @@ std::u16string NumberBoxedText(ambrel::Class* klass, const void* value, const st
     case kTypeI8:
         return NumberWiden(NumberFormatInteger(NumberRead<int64_t>(value), false, 8, spec));
     case kTypeU8:
-        return NumberWiden(
-            NumberFormatInteger(static_cast<int64_t>(NumberRead<uint64_t>(value)), true, 8, spec));
+        return NumberWiden(NumberFormatInteger(static_cast<int64_t>(NumberRead<uint64_t>(value)), true, 8, spec));
     default:
         return {};
     }

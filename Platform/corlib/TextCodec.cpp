@@ -424,7 +424,8 @@ ParseResult ParseSingle(std::u16string_view text, float& out)
 bool ParseBooleanWord(std::u16string_view text, bool& out)
 {
     text = TextCodecTrim(text);
-    auto equalsIgnoringCase = [&](std::u16string_view word) {
+    auto equalsIgnoringCase = [&](std::u16string_view word)
+    {
         if (text.size() != word.size())
             return false;
         for (size_t i = 0; i < text.size(); ++i)

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "Platform/ambrel/Metadata.h"
 #include "Platform/ambrel/ManagedObject.h"
+#include "Platform/ambrel/Metadata.h"
 
 namespace corlib
 {

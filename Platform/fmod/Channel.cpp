@@ -23,10 +23,12 @@ FMOD_RESULT KitWithVoice(const FMOD::Channel* handle, TFunction fn)
 template <typename T>
 FMOD_RESULT KitSetField(const FMOD::Channel* handle, T fmodkit::Voice::*field, T value)
 {
-    return KitWithVoice(handle, [&](fmodkit::SystemImpl&, fmodkit::Voice& voice) {
-        voice.*field = value;
-        return FMOD_OK;
-    });
+    return KitWithVoice(handle,
+                        [&](fmodkit::SystemImpl&, fmodkit::Voice& voice)
+                        {
+                            voice.*field = value;
+                            return FMOD_OK;
+                        });
 }
 
 template <typename T>
@@ -34,10 +36,12 @@ FMOD_RESULT KitGetField(const FMOD::Channel* handle, T fmodkit::Voice::*field, T
 {
     if (out == nullptr)
         return FMOD_ERR_INVALID_PARAM;
-    return KitWithVoice(handle, [&](fmodkit::SystemImpl&, fmodkit::Voice& voice) {
-        *out = voice.*field;
-        return FMOD_OK;
-    });
+    return KitWithVoice(handle,
+                        [&](fmodkit::SystemImpl&, fmodkit::Voice& voice)
+                        {
+                            *out = voice.*field;
+                            return FMOD_OK;
+                        });
 }
 } // namespace
 
@@ -45,10 +49,12 @@ namespace FMOD
 {
 FMOD_RESULT Channel::stop()
 {
-    return KitWithVoice(this, [](fmodkit::SystemImpl& system, fmodkit::Voice& voice) {
-        system.StopVoice(voice, true);
-        return FMOD_OK;
-    });
+    return KitWithVoice(this,
+                        [](fmodkit::SystemImpl& system, fmodkit::Voice& voice)
+                        {
+                            system.StopVoice(voice, true);
+                            return FMOD_OK;
+                        });
 }
 
 FMOD_RESULT Channel::setPaused(bool paused)
@@ -95,45 +101,49 @@ FMOD_RESULT Channel::setPan(float pan)
 FMOD_RESULT Channel::setDelay(FMOD_DELAYTYPE delaytype, unsigned int delayhi, unsigned int delaylo)
 {
     const uint64_t clock = (uint64_t{delayhi} << 32) | delaylo;
-    return KitWithVoice(this, [&](fmodkit::SystemImpl&, fmodkit::Voice& voice) {
-        switch (delaytype)
-        {
-        case FMOD_DELAYTYPE_DSPCLOCK_START:
-            voice.startClock = clock;
-            voice.hasStart = clock != 0;
-            return FMOD_OK;
-        case FMOD_DELAYTYPE_DSPCLOCK_END:
-            voice.endClock = clock;
-            voice.hasEnd = clock != 0;
-            return FMOD_OK;
-        case FMOD_DELAYTYPE_DSPCLOCK_PAUSE:
-            voice.pauseClock = clock;
-            voice.hasPause = clock != 0;
-            return FMOD_OK;
-        default:
-            return FMOD_ERR_INVALID_PARAM;
-        }
-    });
+    return KitWithVoice(this,
+                        [&](fmodkit::SystemImpl&, fmodkit::Voice& voice)
+                        {
+                            switch (delaytype)
+                            {
+                            case FMOD_DELAYTYPE_DSPCLOCK_START:
+                                voice.startClock = clock;
+                                voice.hasStart = clock != 0;
+                                return FMOD_OK;
+                            case FMOD_DELAYTYPE_DSPCLOCK_END:
+                                voice.endClock = clock;
+                                voice.hasEnd = clock != 0;
+                                return FMOD_OK;
+                            case FMOD_DELAYTYPE_DSPCLOCK_PAUSE:
+                                voice.pauseClock = clock;
+                                voice.hasPause = clock != 0;
+                                return FMOD_OK;
+                            default:
+                                return FMOD_ERR_INVALID_PARAM;
+                            }
+                        });
 }
 
 FMOD_RESULT Channel::getDelay(FMOD_DELAYTYPE delaytype, unsigned int* delayhi, unsigned int* delaylo)
 {
-    return KitWithVoice(this, [&](fmodkit::SystemImpl&, fmodkit::Voice& voice) {
-        uint64_t clock = 0;
-        if (delaytype == FMOD_DELAYTYPE_DSPCLOCK_START)
-            clock = voice.startClock;
-        else if (delaytype == FMOD_DELAYTYPE_DSPCLOCK_END)
-            clock = voice.endClock;
-        else if (delaytype == FMOD_DELAYTYPE_DSPCLOCK_PAUSE)
-            clock = voice.pauseClock;
-        else
-            return FMOD_ERR_INVALID_PARAM;
-        if (delayhi != nullptr)
-            *delayhi = static_cast<unsigned int>(clock >> 32);
-        if (delaylo != nullptr)
-            *delaylo = static_cast<unsigned int>(clock & 0xFFFFFFFFu);
-        return FMOD_OK;
-    });
+    return KitWithVoice(this,
+                        [&](fmodkit::SystemImpl&, fmodkit::Voice& voice)
+                        {
+                            uint64_t clock = 0;
+                            if (delaytype == FMOD_DELAYTYPE_DSPCLOCK_START)
+                                clock = voice.startClock;
+                            else if (delaytype == FMOD_DELAYTYPE_DSPCLOCK_END)
+                                clock = voice.endClock;
+                            else if (delaytype == FMOD_DELAYTYPE_DSPCLOCK_PAUSE)
+                                clock = voice.pauseClock;
+                            else
+                                return FMOD_ERR_INVALID_PARAM;
+                            if (delayhi != nullptr)
+                                *delayhi = static_cast<unsigned int>(clock >> 32);
+                            if (delaylo != nullptr)
+                                *delaylo = static_cast<unsigned int>(clock & 0xFFFFFFFFu);
+                            return FMOD_OK;
+                        });
 }
 
 FMOD_RESULT Channel::setMute(bool mute)
@@ -155,37 +165,43 @@ FMOD_RESULT Channel::getPriority(int* priority)
 
 FMOD_RESULT Channel::setPosition(unsigned int position, FMOD_TIMEUNIT postype)
 {
-    return KitWithVoice(this, [&](fmodkit::SystemImpl&, fmodkit::Voice& voice) {
-        if (voice.sound == nullptr)
-            return FMOD_ERR_UNSUPPORTED;
-        double frames = 0.0;
-        if (postype == FMOD_TIMEUNIT_PCM)
-            frames = position;
-        else if (postype == FMOD_TIMEUNIT_MS)
-            frames = position * static_cast<double>(voice.sound->frequency) / 1000.0;
-        else
-            return FMOD_ERR_INVALID_PARAM;
-        if (frames >= voice.sound->frames)
-            return FMOD_ERR_INVALID_PARAM;
-        voice.position = frames;
-        return FMOD_OK;
-    });
+    return KitWithVoice(this,
+                        [&](fmodkit::SystemImpl&, fmodkit::Voice& voice)
+                        {
+                            if (voice.sound == nullptr)
+                                return FMOD_ERR_UNSUPPORTED;
+                            double frames = 0.0;
+                            if (postype == FMOD_TIMEUNIT_PCM)
+                                frames = position;
+                            else if (postype == FMOD_TIMEUNIT_MS)
+                                frames = position * static_cast<double>(voice.sound->frequency) / 1000.0;
+                            else
+                                return FMOD_ERR_INVALID_PARAM;
+                            if (frames >= voice.sound->frames)
+                                return FMOD_ERR_INVALID_PARAM;
+                            voice.position = frames;
+                            return FMOD_OK;
+                        });
 }
 
 FMOD_RESULT Channel::getPosition(unsigned int* position, FMOD_TIMEUNIT postype)
 {
     if (position == nullptr)
         return FMOD_ERR_INVALID_PARAM;
-    return KitWithVoice(this, [&](fmodkit::SystemImpl&, fmodkit::Voice& voice) {
-        const double frequency = voice.sound != nullptr ? voice.sound->frequency : 0.0;
-        if (postype == FMOD_TIMEUNIT_PCM)
-            *position = static_cast<unsigned int>(voice.position);
-        else if (postype == FMOD_TIMEUNIT_MS)
-            *position = frequency > 0.0 ? static_cast<unsigned int>(voice.position * 1000.0 / frequency) : 0;
-        else
-            return FMOD_ERR_INVALID_PARAM;
-        return FMOD_OK;
-    });
+    return KitWithVoice(this,
+                        [&](fmodkit::SystemImpl&, fmodkit::Voice& voice)
+                        {
+                            const double frequency = voice.sound != nullptr ? voice.sound->frequency : 0.0;
+                            if (postype == FMOD_TIMEUNIT_PCM)
+                                *position = static_cast<unsigned int>(voice.position);
+                            else if (postype == FMOD_TIMEUNIT_MS)
+                                *position = frequency > 0.0
+                                                ? static_cast<unsigned int>(voice.position * 1000.0 / frequency)
+                                                : 0;
+                            else
+                                return FMOD_ERR_INVALID_PARAM;
+                            return FMOD_OK;
+                        });
 }
 
 FMOD_RESULT Channel::setReverbProperties(const FMOD_REVERB_CHANNELPROPERTIES* prop)
@@ -202,21 +218,25 @@ FMOD_RESULT Channel::getReverbProperties(FMOD_REVERB_CHANNELPROPERTIES* prop)
 
 FMOD_RESULT Channel::setChannelGroup(ChannelGroup* channelgroup)
 {
-    return KitWithVoice(this, [&](fmodkit::SystemImpl& system, fmodkit::Voice& voice) {
-        auto* group = static_cast<fmodkit::GroupImpl*>(channelgroup);
-        voice.group = group != nullptr ? group : system.master;
-        return FMOD_OK;
-    });
+    return KitWithVoice(this,
+                        [&](fmodkit::SystemImpl& system, fmodkit::Voice& voice)
+                        {
+                            auto* group = static_cast<fmodkit::GroupImpl*>(channelgroup);
+                            voice.group = group != nullptr ? group : system.master;
+                            return FMOD_OK;
+                        });
 }
 
 FMOD_RESULT Channel::getChannelGroup(ChannelGroup** channelgroup)
 {
     if (channelgroup == nullptr)
         return FMOD_ERR_INVALID_PARAM;
-    return KitWithVoice(this, [&](fmodkit::SystemImpl&, fmodkit::Voice& voice) {
-        *channelgroup = voice.group;
-        return FMOD_OK;
-    });
+    return KitWithVoice(this,
+                        [&](fmodkit::SystemImpl&, fmodkit::Voice& voice)
+                        {
+                            *channelgroup = voice.group;
+                            return FMOD_OK;
+                        });
 }
 
 FMOD_RESULT Channel::setCallback(FMOD_CHANNEL_CALLBACK callback)
@@ -226,45 +246,53 @@ FMOD_RESULT Channel::setCallback(FMOD_CHANNEL_CALLBACK callback)
 
 FMOD_RESULT Channel::set3DAttributes(const FMOD_VECTOR* pos, const FMOD_VECTOR* vel)
 {
-    return KitWithVoice(this, [&](fmodkit::SystemImpl&, fmodkit::Voice& voice) {
-        if (pos != nullptr)
-            voice.position3D = *pos;
-        if (vel != nullptr)
-            voice.velocity3D = *vel;
-        return FMOD_OK;
-    });
+    return KitWithVoice(this,
+                        [&](fmodkit::SystemImpl&, fmodkit::Voice& voice)
+                        {
+                            if (pos != nullptr)
+                                voice.position3D = *pos;
+                            if (vel != nullptr)
+                                voice.velocity3D = *vel;
+                            return FMOD_OK;
+                        });
 }
 
 FMOD_RESULT Channel::set3DMinMaxDistance(float mindistance, float maxdistance)
 {
     if (!(mindistance >= 0.0f) || !(maxdistance >= mindistance))
         return FMOD_ERR_INVALID_PARAM;
-    return KitWithVoice(this, [&](fmodkit::SystemImpl&, fmodkit::Voice& voice) {
-        voice.minDistance = mindistance;
-        voice.maxDistance = maxdistance;
-        return FMOD_OK;
-    });
+    return KitWithVoice(this,
+                        [&](fmodkit::SystemImpl&, fmodkit::Voice& voice)
+                        {
+                            voice.minDistance = mindistance;
+                            voice.maxDistance = maxdistance;
+                            return FMOD_OK;
+                        });
 }
 
 FMOD_RESULT Channel::get3DMinMaxDistance(float* mindistance, float* maxdistance)
 {
-    return KitWithVoice(this, [&](fmodkit::SystemImpl&, fmodkit::Voice& voice) {
-        if (mindistance != nullptr)
-            *mindistance = voice.minDistance;
-        if (maxdistance != nullptr)
-            *maxdistance = voice.maxDistance;
-        return FMOD_OK;
-    });
+    return KitWithVoice(this,
+                        [&](fmodkit::SystemImpl&, fmodkit::Voice& voice)
+                        {
+                            if (mindistance != nullptr)
+                                *mindistance = voice.minDistance;
+                            if (maxdistance != nullptr)
+                                *maxdistance = voice.maxDistance;
+                            return FMOD_OK;
+                        });
 }
 
 FMOD_RESULT Channel::set3DConeSettings(float insideconeangle, float outsideconeangle, float outsidevolume)
 {
-    return KitWithVoice(this, [&](fmodkit::SystemImpl&, fmodkit::Voice& voice) {
-        voice.coneInside = insideconeangle;
-        voice.coneOutside = outsideconeangle;
-        voice.coneOutsideVolume = outsidevolume;
-        return FMOD_OK;
-    });
+    return KitWithVoice(this,
+                        [&](fmodkit::SystemImpl&, fmodkit::Voice& voice)
+                        {
+                            voice.coneInside = insideconeangle;
+                            voice.coneOutside = outsideconeangle;
+                            voice.coneOutsideVolume = outsidevolume;
+                            return FMOD_OK;
+                        });
 }
 
 FMOD_RESULT Channel::set3DConeOrientation(FMOD_VECTOR* orientation)
@@ -299,10 +327,12 @@ FMOD_RESULT Channel::isPlaying(bool* isplaying)
     if (isplaying == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     *isplaying = false;
-    return KitWithVoice(this, [&](fmodkit::SystemImpl&, fmodkit::Voice& voice) {
-        *isplaying = !voice.ended;
-        return FMOD_OK;
-    });
+    return KitWithVoice(this,
+                        [&](fmodkit::SystemImpl&, fmodkit::Voice& voice)
+                        {
+                            *isplaying = !voice.ended;
+                            return FMOD_OK;
+                        });
 }
 
 FMOD_RESULT Channel::isVirtual(bool* isvirtual)
@@ -315,22 +345,24 @@ FMOD_RESULT Channel::isVirtual(bool* isvirtual)
 
 FMOD_RESULT Channel::setMode(FMOD_MODE mode)
 {
-    return KitWithVoice(this, [&](fmodkit::SystemImpl&, fmodkit::Voice& voice) {
-        // Each group of flags the call names replaces that group only: a loop
-        // change keeps the voice 3D, a 2D/3D change keeps its loop mode.
-        constexpr FMOD_MODE kLoopBits = FMOD_LOOP_OFF | FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI;
-        constexpr FMOD_MODE kSpaceBits = FMOD_2D | FMOD_3D;
-        FMOD_MODE next = voice.mode;
-        if ((mode & kLoopBits) != 0)
-            next = (next & ~kLoopBits) | (mode & kLoopBits);
-        if ((mode & kSpaceBits) != 0)
-            next = (next & ~kSpaceBits) | (mode & kSpaceBits);
-        next |= mode & ~(kLoopBits | kSpaceBits);
-        voice.mode = next;
-        if ((mode & FMOD_LOOP_NORMAL) != 0 && voice.loopCount == 0)
-            voice.loopCount = -1;
-        return FMOD_OK;
-    });
+    return KitWithVoice(this,
+                        [&](fmodkit::SystemImpl&, fmodkit::Voice& voice)
+                        {
+                            // Each group of flags the call names replaces that group only: a loop
+                            // change keeps the voice 3D, a 2D/3D change keeps its loop mode.
+                            constexpr FMOD_MODE kLoopBits = FMOD_LOOP_OFF | FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI;
+                            constexpr FMOD_MODE kSpaceBits = FMOD_2D | FMOD_3D;
+                            FMOD_MODE next = voice.mode;
+                            if ((mode & kLoopBits) != 0)
+                                next = (next & ~kLoopBits) | (mode & kLoopBits);
+                            if ((mode & kSpaceBits) != 0)
+                                next = (next & ~kSpaceBits) | (mode & kSpaceBits);
+                            next |= mode & ~(kLoopBits | kSpaceBits);
+                            voice.mode = next;
+                            if ((mode & FMOD_LOOP_NORMAL) != 0 && voice.loopCount == 0)
+                                voice.loopCount = -1;
+                            return FMOD_OK;
+                        });
 }
 
 FMOD_RESULT Channel::getMode(FMOD_MODE* mode)
@@ -349,10 +381,12 @@ FMOD_RESULT Channel::getCurrentSound(Sound** sound)
 {
     if (sound == nullptr)
         return FMOD_ERR_INVALID_PARAM;
-    return KitWithVoice(this, [&](fmodkit::SystemImpl&, fmodkit::Voice& voice) {
-        *sound = voice.sound;
-        return FMOD_OK;
-    });
+    return KitWithVoice(this,
+                        [&](fmodkit::SystemImpl&, fmodkit::Voice& voice)
+                        {
+                            *sound = voice.sound;
+                            return FMOD_OK;
+                        });
 }
 
 FMOD_RESULT Channel::setUserData(void* userdata)

@@ -227,8 +227,8 @@ struct FMOD_REVERB_PROPERTIES
     uint32_t Flags;
 };
 
-using FMOD_FILE_OPENCALLBACK = FMOD_RESULT (*)(const char* name, int unicode, unsigned int* filesize,
-                                               void** handle, void** userdata);
+using FMOD_FILE_OPENCALLBACK = FMOD_RESULT (*)(const char* name, int unicode, unsigned int* filesize, void** handle,
+                                               void** userdata);
 using FMOD_FILE_CLOSECALLBACK = FMOD_RESULT (*)(void* handle, void* userdata);
 using FMOD_FILE_READCALLBACK = FMOD_RESULT (*)(void* handle, void* buffer, unsigned int sizebytes,
                                                unsigned int* bytesread, void* userdata);
@@ -237,8 +237,7 @@ using FMOD_FILE_ASYNCREADCALLBACK = void*;
 using FMOD_FILE_ASYNCCANCELCALLBACK = void*;
 
 using FMOD_MEMORY_ALLOCCALLBACK = void* (*)(unsigned int size, FMOD_MEMORY_TYPE type, const char* source);
-using FMOD_MEMORY_REALLOCCALLBACK = void* (*)(void* ptr, unsigned int size, FMOD_MEMORY_TYPE type,
-                                              const char* source);
+using FMOD_MEMORY_REALLOCCALLBACK = void* (*)(void* ptr, unsigned int size, FMOD_MEMORY_TYPE type, const char* source);
 using FMOD_MEMORY_FREECALLBACK = void (*)(void* ptr, FMOD_MEMORY_TYPE type, const char* source);
 
 namespace FMOD
@@ -256,10 +255,10 @@ using FMOD_SYSTEM = FMOD::System;
 using FMOD_CHANNEL = FMOD::Channel;
 using FMOD_DSP = FMOD::DSP;
 
-using FMOD_SYSTEM_CALLBACK = FMOD_RESULT (*)(FMOD_SYSTEM* system, FMOD_SYSTEM_CALLBACKTYPE type,
-                                             void* commanddata1, void* commanddata2);
-using FMOD_CHANNEL_CALLBACK = FMOD_RESULT (*)(FMOD_CHANNEL* channel, FMOD_CHANNEL_CALLBACKTYPE type,
-                                              void* commanddata1, void* commanddata2);
+using FMOD_SYSTEM_CALLBACK = FMOD_RESULT (*)(FMOD_SYSTEM* system, FMOD_SYSTEM_CALLBACKTYPE type, void* commanddata1,
+                                             void* commanddata2);
+using FMOD_CHANNEL_CALLBACK = FMOD_RESULT (*)(FMOD_CHANNEL* channel, FMOD_CHANNEL_CALLBACKTYPE type, void* commanddata1,
+                                              void* commanddata2);
 using FMOD_3D_ROLLOFFCALLBACK = float (*)(FMOD_CHANNEL* channel, float distance);
 
 struct FMOD_DSP_STATE
@@ -358,16 +357,16 @@ public:
     FMOD_RESULT setDriver(int driver);
     FMOD_RESULT getDriver(int* driver);
     FMOD_RESULT setSoftwareChannels(int numsoftwarechannels);
-    FMOD_RESULT setSoftwareFormat(int samplerate, FMOD_SOUND_FORMAT format, int numoutputchannels,
-                                  int maxinputchannels, FMOD_DSP_RESAMPLER resamplemethod);
+    FMOD_RESULT setSoftwareFormat(int samplerate, FMOD_SOUND_FORMAT format, int numoutputchannels, int maxinputchannels,
+                                  FMOD_DSP_RESAMPLER resamplemethod);
     FMOD_RESULT getSoftwareFormat(int* samplerate, FMOD_SOUND_FORMAT* format, int* numoutputchannels,
                                   int* maxinputchannels, FMOD_DSP_RESAMPLER* resamplemethod, int* bits);
     FMOD_RESULT setDSPBufferSize(unsigned int bufferlength, int numbuffers);
     FMOD_RESULT getDSPBufferSize(unsigned int* bufferlength, int* numbuffers);
     FMOD_RESULT setFileSystem(FMOD_FILE_OPENCALLBACK useropen, FMOD_FILE_CLOSECALLBACK userclose,
                               FMOD_FILE_READCALLBACK userread, FMOD_FILE_SEEKCALLBACK userseek,
-                              FMOD_FILE_ASYNCREADCALLBACK userasyncread,
-                              FMOD_FILE_ASYNCCANCELCALLBACK userasynccancel, int blockalign);
+                              FMOD_FILE_ASYNCREADCALLBACK userasyncread, FMOD_FILE_ASYNCCANCELCALLBACK userasynccancel,
+                              int blockalign);
     FMOD_RESULT setSpeakerMode(FMOD_SPEAKERMODE speakermode);
     FMOD_RESULT getSpeakerMode(FMOD_SPEAKERMODE* speakermode);
     FMOD_RESULT setCallback(FMOD_SYSTEM_CALLBACK callback);
@@ -383,10 +382,8 @@ public:
     FMOD_RESULT set3DRolloffCallback(FMOD_3D_ROLLOFFCALLBACK callback);
     FMOD_RESULT setStreamBufferSize(unsigned int filebuffersize, FMOD_TIMEUNIT filebuffersizetype);
     FMOD_RESULT getVersion(unsigned int* version);
-    FMOD_RESULT createSound(const char* name_or_data, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* exinfo,
-                            Sound** sound);
-    FMOD_RESULT createStream(const char* name_or_data, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* exinfo,
-                             Sound** sound);
+    FMOD_RESULT createSound(const char* name_or_data, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* exinfo, Sound** sound);
+    FMOD_RESULT createStream(const char* name_or_data, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* exinfo, Sound** sound);
     FMOD_RESULT createDSP(FMOD_DSP_DESCRIPTION* description, DSP** dsp);
     FMOD_RESULT createDSPByType(FMOD_DSP_TYPE type, DSP** dsp);
     FMOD_RESULT createChannelGroup(const char* name, ChannelGroup** channelgroup);
@@ -412,8 +409,7 @@ public:
     FMOD_RESULT getNumSubSounds(int* numsubsounds);
     FMOD_RESULT getLength(unsigned int* length, FMOD_TIMEUNIT lengthtype);
     FMOD_RESULT getFormat(FMOD_SOUND_TYPE* type, FMOD_SOUND_FORMAT* format, int* channels, int* bits);
-    FMOD_RESULT getOpenState(FMOD_OPENSTATE* openstate, unsigned int* percentbuffered, bool* starving,
-                             bool* diskbusy);
+    FMOD_RESULT getOpenState(FMOD_OPENSTATE* openstate, unsigned int* percentbuffered, bool* starving, bool* diskbusy);
     FMOD_RESULT getMode(FMOD_MODE* mode);
     FMOD_RESULT setMode(FMOD_MODE mode);
     FMOD_RESULT setLoopPoints(unsigned int loopstart, FMOD_TIMEUNIT loopstarttype, unsigned int loopend,

@@ -125,8 +125,7 @@ FMOD_RESULT KitOpen(SystemImpl& system, KitOpenRequest& request, SoundImpl& soun
 
 namespace FMOD
 {
-FMOD_RESULT System::createSound(const char* name_or_data, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* exinfo,
-                                Sound** sound)
+FMOD_RESULT System::createSound(const char* name_or_data, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* exinfo, Sound** sound)
 {
     using namespace fmodkit;
     if (sound == nullptr)
@@ -141,8 +140,7 @@ FMOD_RESULT System::createSound(const char* name_or_data, FMOD_MODE mode, FMOD_C
         impl->userData = exinfo->userdata;
     if ((mode & FMOD_OPENUSER) != 0)
     {
-        if (exinfo == nullptr || exinfo->numchannels < 1 || exinfo->numchannels > 8 ||
-            exinfo->defaultfrequency <= 0)
+        if (exinfo == nullptr || exinfo->numchannels < 1 || exinfo->numchannels > 8 || exinfo->defaultfrequency <= 0)
         {
             delete impl;
             return FMOD_ERR_INVALID_PARAM;
@@ -190,11 +188,13 @@ FMOD_RESULT System::createSound(const char* name_or_data, FMOD_MODE mode, FMOD_C
         if ((mode & FMOD_NONBLOCKING) != 0)
         {
             impl->openState = FMOD_OPENSTATE_LOADING;
-            impl->opener = std::thread([self, impl, request = std::move(request)]() mutable {
-                WaitWhileOpensHeld();
-                const FMOD_RESULT result = KitOpen(*self, request, *impl);
-                impl->openState = result == FMOD_OK ? FMOD_OPENSTATE_READY : FMOD_OPENSTATE_ERROR;
-            });
+            impl->opener = std::thread(
+                [self, impl, request = std::move(request)]() mutable
+                {
+                    WaitWhileOpensHeld();
+                    const FMOD_RESULT result = KitOpen(*self, request, *impl);
+                    impl->openState = result == FMOD_OK ? FMOD_OPENSTATE_READY : FMOD_OPENSTATE_ERROR;
+                });
         }
         else
         {
@@ -232,8 +232,7 @@ FMOD_RESULT Sound::release()
         for (fmodkit::Voice& voice : system->voices)
             if (voice.generation != 0 && voice.sound == self)
                 system->StopVoice(voice, true);
-        system->sounds.erase(std::remove(system->sounds.begin(), system->sounds.end(), self),
-                             system->sounds.end());
+        system->sounds.erase(std::remove(system->sounds.begin(), system->sounds.end(), self), system->sounds.end());
     }
     fmodkit::FreePcm(self->pcm, self->pcmType);
     delete self;

@@ -35,9 +35,8 @@ float WavSample(const uint8_t* p, int bits, bool isFloat)
         return static_cast<int16_t>(WavReadU16(p)) / 32768.0f;
     case 24:
     {
-        const int32_t value = static_cast<int32_t>((uint32_t{p[0]} << 8) | (uint32_t{p[1]} << 16) |
-                                                   (uint32_t{p[2]} << 24)) >>
-                              8;
+        const int32_t value =
+            static_cast<int32_t>((uint32_t{p[0]} << 8) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 24)) >> 8;
         return static_cast<float>(value / 8388608.0);
     }
     default:
@@ -96,7 +95,7 @@ FMOD_RESULT DecodeWav(const uint8_t* data, size_t size, DecodedPcm& out)
             out.channels = channels;
             out.frequency = rate;
             out.bits = bits;
-            out.format = isFloat     ? FMOD_SOUND_FORMAT_PCMFLOAT
+            out.format = isFloat      ? FMOD_SOUND_FORMAT_PCMFLOAT
                          : bits == 8  ? FMOD_SOUND_FORMAT_PCM8
                          : bits == 16 ? FMOD_SOUND_FORMAT_PCM16
                          : bits == 24 ? FMOD_SOUND_FORMAT_PCM24

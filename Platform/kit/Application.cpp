@@ -23,10 +23,14 @@ namespace
 Application* g_Shared = nullptr;
 }
 
-Application* Application::Shared() { return g_Shared; }
+Application* Application::Shared()
+{
+    return g_Shared;
+}
 
 Application::Application(std::unique_ptr<ApplicationDelegate> delegate)
-    : m_Delegate(std::move(delegate)), m_Exit([](int status) { std::exit(status); })
+    : m_Delegate(std::move(delegate))
+    , m_Exit([](int status) { std::exit(status); })
 {
     g_Shared = this;
 }

@@ -33,7 +33,11 @@ public:
     virtual void WillEnterForeground(Application&) {}
     virtual void DidReceiveMemoryWarning(Application&) {}
     virtual void WillTerminate(Application&) {}
-    virtual bool OpenURL(Application&, const std::string& /*url*/, const std::string* /*source*/, const std::string* /*annotation*/) { return false; }
+    virtual bool OpenURL(Application&, const std::string& /*url*/, const std::string* /*source*/,
+                         const std::string* /*annotation*/)
+    {
+        return false;
+    }
     // Bit (1 << code) per allowed orientation code 1 to 4.
     virtual int SupportedInterfaceOrientations(Application&) { return 30; }
 };
@@ -53,7 +57,14 @@ extern const char* const kApplicationWillChangeStatusBarOrientationNotification;
 class Application
 {
 public:
-    enum class State { NotRunning, Inactive, Active, Background, Terminated };
+    enum class State
+    {
+        NotRunning,
+        Inactive,
+        Active,
+        Background,
+        Terminated
+    };
 
     // The running application (null outside ApplicationMain and the test host).
     static Application* Shared();
@@ -99,13 +110,13 @@ private:
 
 struct MainOptions
 {
-    bool headless = false; // no window: surfaceless GL, capture only
-    std::string bundlePath;  // empty: the executable's folder
+    bool headless = false;  // no window: surfaceless GL, capture only
+    std::string bundlePath; // empty: the executable's folder
 };
 
 // Runs the application: makes the delegate, opens the window (unless
 // headless), launches, activates and turns the main run loop until the
 // application terminates. Returns the exit status (0).
 int ApplicationMain(int argc, char** argv, std::function<std::unique_ptr<ApplicationDelegate>()> makeDelegate,
-    const MainOptions& options = {});
+                    const MainOptions& options = {});
 } // namespace kit

@@ -1,7 +1,7 @@
 #include <unistd.h>
 
-#include <csignal>
 #include <climits>
+#include <csignal>
 #include <string>
 
 #include "Platform/kit/Application.h"
@@ -30,22 +30,25 @@ std::string ExecutableFolder(const char* argv0)
 {
     char path[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    std::string result = length > 0 ? std::string(path, static_cast<size_t>(length)) : std::string(argv0 != nullptr ? argv0 : "");
+    std::string result =
+        length > 0 ? std::string(path, static_cast<size_t>(length)) : std::string(argv0 != nullptr ? argv0 : "");
     const size_t slash = result.rfind('/');
     return slash == std::string::npos ? std::string(".") : result.substr(0, slash);
 }
 } // namespace
 
 int ApplicationMain(int argc, char** argv, std::function<std::unique_ptr<ApplicationDelegate>()> makeDelegate,
-    const MainOptions& options)
+                    const MainOptions& options)
 {
-    Bundle::Main().Load(options.bundlePath.empty() ? ExecutableFolder(argc > 0 ? argv[0] : nullptr) : options.bundlePath);
+    Bundle::Main().Load(options.bundlePath.empty() ? ExecutableFolder(argc > 0 ? argv[0] : nullptr)
+                                                   : options.bundlePath);
     RunLoop& loop = RunLoop::Main();
     std::unique_ptr<NativeWindow> window;
     if (!options.headless)
     {
         const DeviceProfile& device = CurrentDevice();
-        window = NativeWindow::Open("Velto", static_cast<int>(device.screenWidth), static_cast<int>(device.screenHeight));
+        window =
+            NativeWindow::Open("Velto", static_cast<int>(device.screenWidth), static_cast<int>(device.screenHeight));
     }
     ScreenList::Instance().Reset();
     if (window)
@@ -53,24 +56,30 @@ int ApplicationMain(int argc, char** argv, std::function<std::unique_ptr<Applica
 
     Application application(makeDelegate());
     int status = 0;
-    application.SetExitHandler([&](int code) {
-        status = code;
-        loop.Stop();
-    });
+    application.SetExitHandler(
+        [&](int code)
+        {
+            status = code;
+            loop.Stop();
+        });
 
     g_SignalLoop = &loop;
-    struct sigaction action{};
+    struct sigaction action
+    {
+    };
     action.sa_handler = &OnTerminateSignal;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
-    loop.SetWakeHandler([&] {
-        if (g_TerminateRequested != 0)
+    loop.SetWakeHandler(
+        [&]
         {
-            g_TerminateRequested = 0;
-            application.Terminate();
-        }
-    });
+            if (g_TerminateRequested != 0)
+            {
+                g_TerminateRequested = 0;
+                application.Terminate();
+            }
+        });
     if (window)
         loop.SetInputSource([&] { return window->PumpEvents(&application); });
 

@@ -33,7 +33,8 @@ InfoValue ParseValue(const std::string& text)
         while (start <= body.size())
         {
             const size_t comma = body.find(',', start);
-            const std::string item = Trim(body.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+            const std::string item =
+                Trim(body.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
             if (!item.empty())
                 items.push_back(item);
             if (comma == std::string::npos)
@@ -92,7 +93,9 @@ std::string Bundle::PathForResource(const std::string& name, const std::string& 
     if (name.empty() || name.find('/') != std::string::npos || type.find('/') != std::string::npos)
         return {};
     const std::string path = m_Path + "/" + name + (type.empty() ? "" : "." + type);
-    struct stat info{};
+    struct stat info
+    {
+    };
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? path : std::string();
 }
 } // namespace kit

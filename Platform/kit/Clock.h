@@ -24,7 +24,10 @@ public:
 class FakeClock final : public Clock
 {
 public:
-    explicit FakeClock(double start = 0.0) : m_Now(start) {}
+    explicit FakeClock(double start = 0.0)
+        : m_Now(start)
+    {
+    }
     double Now() const override { return m_Now; }
     bool IsFake() const override { return true; }
     // Negative steps are ignored: the clock never goes back.

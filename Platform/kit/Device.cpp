@@ -13,7 +13,10 @@ DeviceProfile& CurrentDevice()
     return profile;
 }
 
-void SetCurrentDevice(const DeviceProfile& profile) { CurrentDevice() = profile; }
+void SetCurrentDevice(const DeviceProfile& profile)
+{
+    CurrentDevice() = profile;
+}
 
 namespace
 {

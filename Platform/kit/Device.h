@@ -15,11 +15,11 @@ struct DeviceProfile
     std::string name = "Velto Device";
     std::string systemName = "iOS";
     std::string systemVersion = "10.0";
-    int idiom = 0; // 0 phone, 1 pad
+    int idiom = 0;              // 0 phone, 1 pad
     double screenWidth = 667.0; // points
     double screenHeight = 375.0;
     double screenScale = 2.0;
-    int processorCount = 0; // 0: the machine's
+    int processorCount = 0;       // 0: the machine's
     std::string vendorIdentifier; // empty: none
     std::vector<std::string> languages = {"en"};
     bool metalAvailable = false; // no Metal framework here

@@ -14,9 +14,15 @@ namespace
 constexpr double kEpsilon = 1e-7;
 } // namespace
 
-DisplayLink::DisplayLink(std::function<void()> target) : m_Target(std::move(target)) {}
+DisplayLink::DisplayLink(std::function<void()> target)
+    : m_Target(std::move(target))
+{
+}
 
-DisplayLink::~DisplayLink() { Invalidate(); }
+DisplayLink::~DisplayLink()
+{
+    Invalidate();
+}
 
 void DisplayLink::AddToRunLoop(RunLoop& loop)
 {

@@ -9,22 +9,38 @@ bool GameController::SetControl(const std::string& name, float value)
 {
     GamepadState& s = m_State;
     const bool pressed = value != 0.0f;
-    if (name == "a") s.a = pressed;
-    else if (name == "b") s.b = pressed;
-    else if (name == "x") s.x = pressed;
-    else if (name == "y") s.y = pressed;
-    else if (name == "up") s.dpadY = pressed ? 1.0f : 0.0f;
-    else if (name == "down") s.dpadY = pressed ? -1.0f : 0.0f;
-    else if (name == "left") s.dpadX = pressed ? -1.0f : 0.0f;
-    else if (name == "right") s.dpadX = pressed ? 1.0f : 0.0f;
-    else if (name == "leftshoulder") s.leftShoulder = pressed;
-    else if (name == "rightshoulder") s.rightShoulder = pressed;
-    else if (name == "lefttrigger") s.leftTrigger = value;
-    else if (name == "righttrigger") s.rightTrigger = value;
-    else if (name == "leftx") s.leftX = value;
-    else if (name == "lefty") s.leftY = value;
-    else if (name == "rightx") s.rightX = value;
-    else if (name == "righty") s.rightY = value;
+    if (name == "a")
+        s.a = pressed;
+    else if (name == "b")
+        s.b = pressed;
+    else if (name == "x")
+        s.x = pressed;
+    else if (name == "y")
+        s.y = pressed;
+    else if (name == "up")
+        s.dpadY = pressed ? 1.0f : 0.0f;
+    else if (name == "down")
+        s.dpadY = pressed ? -1.0f : 0.0f;
+    else if (name == "left")
+        s.dpadX = pressed ? -1.0f : 0.0f;
+    else if (name == "right")
+        s.dpadX = pressed ? 1.0f : 0.0f;
+    else if (name == "leftshoulder")
+        s.leftShoulder = pressed;
+    else if (name == "rightshoulder")
+        s.rightShoulder = pressed;
+    else if (name == "lefttrigger")
+        s.leftTrigger = value;
+    else if (name == "righttrigger")
+        s.rightTrigger = value;
+    else if (name == "leftx")
+        s.leftX = value;
+    else if (name == "lefty")
+        s.leftY = value;
+    else if (name == "rightx")
+        s.rightX = value;
+    else if (name == "righty")
+        s.rightY = value;
     else if (name == "pause")
     {
         if (pressed)
@@ -88,7 +104,7 @@ GameController* GameControllers::Connect(bool extended)
 void GameControllers::Disconnect(GameController* controller)
 {
     m_Controllers.erase(std::remove_if(m_Controllers.begin(), m_Controllers.end(),
-                            [controller](const auto& c) { return c.get() == controller; }),
-        m_Controllers.end());
+                                       [controller](const auto& c) { return c.get() == controller; }),
+                        m_Controllers.end());
 }
 } // namespace kit

@@ -33,7 +33,10 @@ struct GamepadMotion
 class GameController
 {
 public:
-    explicit GameController(bool extended) : m_Extended(extended) {}
+    explicit GameController(bool extended)
+        : m_Extended(extended)
+    {
+    }
     bool IsExtended() const { return m_Extended; }
     GamepadState& State() { return m_State; }
     const GamepadState& State() const { return m_State; }

@@ -25,7 +25,10 @@ std::mutex g_SubscriptionLock;
 std::vector<AccelerometerSubscription>& g_Subscriptions = *new std::vector<AccelerometerSubscription>();
 } // namespace
 
-OperationQueue::OperationQueue() : m_Thread([this] { Run(); }) {}
+OperationQueue::OperationQueue()
+    : m_Thread([this] { Run(); })
+{
+}
 
 OperationQueue::~OperationQueue()
 {
@@ -71,12 +74,21 @@ void OperationQueue::Run()
     }
 }
 
-MotionSensors& CurrentMotionSensors() { return *g_Sensors; }
-void SetMotionSensors(MotionSensors* sensors) { g_Sensors = sensors != nullptr ? sensors : &g_NoSensors; }
+MotionSensors& CurrentMotionSensors()
+{
+    return *g_Sensors;
+}
+void SetMotionSensors(MotionSensors* sensors)
+{
+    g_Sensors = sensors != nullptr ? sensors : &g_NoSensors;
+}
 
 MotionManager::MotionManager() = default;
 
-MotionManager::~MotionManager() { StopAccelerometerUpdates(); }
+MotionManager::~MotionManager()
+{
+    StopAccelerometerUpdates();
+}
 
 void MotionManager::StartAccelerometerUpdates(OperationQueue* queue, AccelerometerHandler handler)
 {
@@ -97,18 +109,21 @@ void MotionManager::StopAccelerometerUpdates()
 {
     std::lock_guard<std::mutex> lock(g_SubscriptionLock);
     g_Subscriptions.erase(std::remove_if(g_Subscriptions.begin(), g_Subscriptions.end(),
-                              [this](const AccelerometerSubscription& s) { return s.manager == this; }),
-        g_Subscriptions.end());
+                                         [this](const AccelerometerSubscription& s) { return s.manager == this; }),
+                          g_Subscriptions.end());
 }
 
 bool MotionManager::IsAccelerometerActive() const
 {
     std::lock_guard<std::mutex> lock(g_SubscriptionLock);
     return std::any_of(g_Subscriptions.begin(), g_Subscriptions.end(),
-        [this](const AccelerometerSubscription& s) { return s.manager == this; });
+                       [this](const AccelerometerSubscription& s) { return s.manager == this; });
 }
 
-bool MotionManager::GyroData(MotionVector& rate) const { return m_GyroActive && CurrentMotionSensors().GyroRate(rate); }
+bool MotionManager::GyroData(MotionVector& rate) const
+{
+    return m_GyroActive && CurrentMotionSensors().GyroRate(rate);
+}
 
 bool MotionManager::DeviceMotionData(DeviceMotion& motion) const
 {

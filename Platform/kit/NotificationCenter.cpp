@@ -19,15 +19,16 @@ void NotificationCenter::AddObserver(const void* observer, const std::string& na
 void NotificationCenter::RemoveObserver(const void* observer)
 {
     m_Entries.erase(std::remove_if(m_Entries.begin(), m_Entries.end(),
-                        [&](const Entry& entry) { return entry.observer == observer; }),
-        m_Entries.end());
+                                   [&](const Entry& entry) { return entry.observer == observer; }),
+                    m_Entries.end());
 }
 
 void NotificationCenter::RemoveObserver(const void* observer, const std::string& name)
 {
     m_Entries.erase(std::remove_if(m_Entries.begin(), m_Entries.end(),
-                        [&](const Entry& entry) { return entry.observer == observer && entry.name == name; }),
-        m_Entries.end());
+                                   [&](const Entry& entry)
+                                   { return entry.observer == observer && entry.name == name; }),
+                    m_Entries.end());
 }
 
 void NotificationCenter::Post(const Notification& notification)
@@ -57,5 +58,8 @@ std::vector<std::string> NotificationCenter::ObservedNames(const void* observer)
     return {names.begin(), names.end()};
 }
 
-void NotificationCenter::RemoveAll() { m_Entries.clear(); }
+void NotificationCenter::RemoveAll()
+{
+    m_Entries.clear();
+}
 } // namespace kit

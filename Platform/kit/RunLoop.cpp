@@ -24,7 +24,8 @@ RunLoop* g_MainOverride = nullptr;
 constexpr double kInputPollInterval = 0.004;
 } // namespace
 
-RunLoop::RunLoop(Clock& clock) : m_Clock(clock)
+RunLoop::RunLoop(Clock& clock)
+    : m_Clock(clock)
 {
     m_WakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 }
@@ -47,7 +48,10 @@ RunLoop& RunLoop::Main()
     return loop;
 }
 
-void RunLoop::SetMain(RunLoop* loop) { g_MainOverride = loop; }
+void RunLoop::SetMain(RunLoop* loop)
+{
+    g_MainOverride = loop;
+}
 
 void RunLoop::Post(std::function<void()> work)
 {
@@ -66,9 +70,15 @@ uint64_t RunLoop::PerformAfter(double delaySeconds, std::function<void()> work)
     return id;
 }
 
-void RunLoop::Cancel(uint64_t id) { m_Timers.erase(id); }
+void RunLoop::Cancel(uint64_t id)
+{
+    m_Timers.erase(id);
+}
 
-bool RunLoop::AcceptInput() { return m_Input ? m_Input() : false; }
+bool RunLoop::AcceptInput()
+{
+    return m_Input ? m_Input() : false;
+}
 
 void RunLoop::Wake()
 {

@@ -48,7 +48,10 @@ void TouchInput::Cancel(int64_t pointer, double timestamp)
         Deliver(pointer, kTouchPhaseCancelled, found->second.location, timestamp);
 }
 
-void TouchInput::Reset() { m_Active.clear(); }
+void TouchInput::Reset()
+{
+    m_Active.clear();
+}
 
 void TouchInput::Deliver(int64_t pointer, int phase, Point location, double timestamp)
 {

@@ -380,19 +380,21 @@ void UserDefaults::ScheduleSave()
             loop->Post([loop, delay, work = std::move(work)]() mutable { loop->PerformAfter(delay, std::move(work)); });
         };
     }
-    scheduler(1.0, [this, generation] {
-        std::lock_guard<std::mutex> lock(m_Lock);
-        if (generation != m_Generation || !m_SaveScheduled)
-            return;
-        if (m_Holds > 0)
-        {
-            // Falls due inside a hold: the release writes instead.
-            m_SaveScheduled = false;
-            m_SaveOwed = true;
-            return;
-        }
-        WriteLocked();
-    });
+    scheduler(1.0,
+              [this, generation]
+              {
+                  std::lock_guard<std::mutex> lock(m_Lock);
+                  if (generation != m_Generation || !m_SaveScheduled)
+                      return;
+                  if (m_Holds > 0)
+                  {
+                      // Falls due inside a hold: the release writes instead.
+                      m_SaveScheduled = false;
+                      m_SaveOwed = true;
+                      return;
+                  }
+                  WriteLocked();
+              });
 }
 
 bool UserDefaults::WriteLocked()

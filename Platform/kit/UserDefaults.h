@@ -37,7 +37,12 @@ public:
     // It is called on the thread that changed a key, which may be any thread;
     // the default posts to the main run loop, which sets the timer there.
     using Scheduler = std::function<void(double delay, std::function<void()> work)>;
-    enum class LoadResult { Loaded, Missing, Damaged };
+    enum class LoadResult
+    {
+        Loaded,
+        Missing,
+        Damaged
+    };
 
     // The process's store; its file is set by the application before first use.
     static UserDefaults& Standard();
@@ -79,7 +84,7 @@ private:
     Scheduler m_Scheduler;
     bool m_SaveScheduled = false;
     int m_Holds = 0;
-    bool m_SaveOwed = false; // a change or a write request while held
+    bool m_SaveOwed = false;   // a change or a write request while held
     uint64_t m_Generation = 0; // stops a save scheduled for an earlier file
 };
 } // namespace kit

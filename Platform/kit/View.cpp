@@ -22,7 +22,8 @@ void ScreenList::Reset()
 {
     m_Screens.clear();
     const DeviceProfile& device = CurrentDevice();
-    m_Screens.push_back(std::make_unique<Screen>(Size{device.screenWidth, device.screenHeight}, device.screenScale, true));
+    m_Screens.push_back(
+        std::make_unique<Screen>(Size{device.screenWidth, device.screenHeight}, device.screenScale, true));
 }
 
 std::vector<Screen*> ScreenList::Screens() const
@@ -63,7 +64,10 @@ void ScreenList::MoveTo(Screen* screen, size_t index)
     m_Screens.insert(m_Screens.begin() + static_cast<long>(index), std::move(keep));
 }
 
-View::View(Rect frame) : m_Frame(frame) {}
+View::View(Rect frame)
+    : m_Frame(frame)
+{
+}
 
 View::~View()
 {

@@ -19,7 +19,12 @@ class PresentTarget;
 class Screen
 {
 public:
-    Screen(Size points, double scale, bool isMain) : m_Bounds{0, 0, points.width, points.height}, m_Scale(scale), m_IsMain(isMain) {}
+    Screen(Size points, double scale, bool isMain)
+        : m_Bounds{0, 0, points.width, points.height}
+        , m_Scale(scale)
+        , m_IsMain(isMain)
+    {
+    }
     Rect Bounds() const { return m_Bounds; }
     double Scale() const { return m_Scale; }
     bool IsMain() const { return m_IsMain; }
@@ -138,13 +143,21 @@ private:
 class Window : public View
 {
 public:
-    Window(Rect frame, Screen* screen) : View(frame), m_Screen(screen) {}
+    Window(Rect frame, Screen* screen)
+        : View(frame)
+        , m_Screen(screen)
+    {
+    }
     Window* AsWindow() override { return this; }
     Screen* GetScreen() const { return m_Screen; }
     void SetScreen(Screen* screen) { m_Screen = screen; }
     ViewController* RootViewController() const { return m_Root; }
     void SetRootViewController(ViewController* controller);
-    void MakeKeyAndVisible() { m_Visible = true; SetHidden(false); }
+    void MakeKeyAndVisible()
+    {
+        m_Visible = true;
+        SetHidden(false);
+    }
     bool IsVisible() const { return m_Visible && !IsHidden(); }
 
 private:

@@ -82,9 +82,18 @@ std::vector<std::string> CloudKeyValueStore::AllKeys()
     return keys;
 }
 
-void CloudKeyValueStore::AddKeysChanged(KeysHandler handler) { CloudStoreAdd(CloudStore().keysHandlers, handler); }
-void CloudKeyValueStore::RemoveKeysChanged(KeysHandler handler) { CloudStoreRemove(CloudStore().keysHandlers, handler); }
-void CloudKeyValueStore::AddAccountChanged(AccountHandler handler) { CloudStoreAdd(CloudStore().accountHandlers, handler); }
+void CloudKeyValueStore::AddKeysChanged(KeysHandler handler)
+{
+    CloudStoreAdd(CloudStore().keysHandlers, handler);
+}
+void CloudKeyValueStore::RemoveKeysChanged(KeysHandler handler)
+{
+    CloudStoreRemove(CloudStore().keysHandlers, handler);
+}
+void CloudKeyValueStore::AddAccountChanged(AccountHandler handler)
+{
+    CloudStoreAdd(CloudStore().accountHandlers, handler);
+}
 void CloudKeyValueStore::RemoveAccountChanged(AccountHandler handler)
 {
     CloudStoreRemove(CloudStore().accountHandlers, handler);

@@ -59,9 +59,7 @@ bool NativeServices::ComposeMail(const std::string&, const std::string&, const s
     return false;
 }
 
-void NativeServices::SetBusyIndicator(bool)
-{
-}
+void NativeServices::SetBusyIndicator(bool) {}
 
 bool NativeServices::SaveToPhotoAlbum(const std::string&)
 {
@@ -73,9 +71,7 @@ void NativeServices::ScheduleNotification(const LocalNotification& notification)
     NativeServicesData().notifications.push_back(notification);
 }
 
-void NativeServices::ClearDeliveredNotifications()
-{
-}
+void NativeServices::ClearDeliveredNotifications() {}
 
 void NativeServices::CancelNotifications()
 {

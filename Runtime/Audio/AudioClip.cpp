@@ -237,9 +237,9 @@ SoundChannel AudioClip::CreateChannel(bool paused, uint64_t startTime)
     SoundChannel channel = m_Sound.CreateChannel(paused);
     if (channel.IsValid() && startTime != 0)
     {
-        const FMOD_RESULT result = channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START,
-                                                     static_cast<uint32_t>(startTime >> 32),
-                                                     static_cast<uint32_t>(startTime & 0xFFFFFFFFu));
+        const FMOD_RESULT result =
+            channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, static_cast<uint32_t>(startTime >> 32),
+                              static_cast<uint32_t>(startTime & 0xFFFFFFFFu));
         if (result != FMOD_OK)
             AudioReportFMODError("Runtime/Audio/AudioClip", __LINE__,
                                  "channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, Velto_HiWord(startTime), "

@@ -9,8 +9,8 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/MessageRegistry.h"
-#include "Runtime/platform/TimeManager.h"
 #include "Runtime/objects/serialize/ObjectTransfer.h"
+#include "Runtime/platform/TimeManager.h"
 #include "Runtime/transform/Transform.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(AudioListener, "AudioListener", "", 81, kClassFlagsNone,

@@ -29,13 +29,13 @@ constexpr FMOD_DEBUGLEVEL kAudioWantedDebugLevel = 0x09000000;
 
 // FMOD failures that do not stop the work are logged in one format: the
 // source, the line, the call as written and the kit's text.
-#define AUDIO_FMOD_CHECK(call)                                                                                     \
-    do                                                                                                             \
-    {                                                                                                              \
-        const FMOD_RESULT audioCheckResult = (call);                                                               \
-        if (audioCheckResult != FMOD_OK)                                                                           \
-            EngineLogFormat(__FILE__, __LINE__, kLogModeError, "%s(%d) : Error executing %s (%s)",                 \
-                            "Runtime/Audio/AudioManager", __LINE__, #call, FMOD_ErrorString(audioCheckResult));     \
+#define AUDIO_FMOD_CHECK(call)                                                                                         \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        const FMOD_RESULT audioCheckResult = (call);                                                                   \
+        if (audioCheckResult != FMOD_OK)                                                                               \
+            EngineLogFormat(__FILE__, __LINE__, kLogModeError, "%s(%d) : Error executing %s (%s)",                     \
+                            "Runtime/Audio/AudioManager", __LINE__, #call, FMOD_ErrorString(audioCheckResult));        \
     } while (0)
 
 MemoryLabel AudioLabelForKitMemory(FMOD_MEMORY_TYPE type)
@@ -90,8 +90,7 @@ bool AudioNameStaysInData(const char* name)
     return true;
 }
 
-FMOD_RESULT AudioFileOpen(const char* name, int /*unicode*/, unsigned int* filesize, void** handle,
-                          void** /*userdata*/)
+FMOD_RESULT AudioFileOpen(const char* name, int /*unicode*/, unsigned int* filesize, void** handle, void** /*userdata*/)
 {
     if (!AudioNameStaysInData(name))
     {
@@ -99,8 +98,8 @@ FMOD_RESULT AudioFileOpen(const char* name, int /*unicode*/, unsigned int* files
                         name != nullptr ? name : "");
         return FMOD_ERR_FILE_NOTFOUND;
     }
-    auto* accessor = static_cast<FileAccessor*>(NewLabeled(sizeof(FileAccessor), kMemAudio, alignof(FileAccessor),
-                                                           __FILE__, __LINE__));
+    auto* accessor = static_cast<FileAccessor*>(
+        NewLabeled(sizeof(FileAccessor), kMemAudio, alignof(FileAccessor), __FILE__, __LINE__));
     if (accessor == nullptr)
         return FMOD_ERR_MEMORY;
     new (accessor) FileAccessor();
@@ -145,8 +144,7 @@ FMOD_RESULT AudioFileSeek(void* handle, unsigned int position, void* /*userdata*
     return static_cast<FileAccessor*>(handle)->Seek(position, kSeekFromStart) ? FMOD_OK : FMOD_ERR_FILE_BAD;
 }
 
-FMOD_RESULT AudioSystemCallbackTrampoline(FMOD_SYSTEM* system, FMOD_SYSTEM_CALLBACKTYPE type, void* data1,
-                                          void* data2)
+FMOD_RESULT AudioSystemCallbackTrampoline(FMOD_SYSTEM* system, FMOD_SYSTEM_CALLBACKTYPE type, void* data1, void* data2)
 {
     return static_cast<FMOD_RESULT>(AudioManager::SystemCallback(system, type, data1, data2));
 }
@@ -309,8 +307,8 @@ bool AudioManager::InitializeSoundSystem()
         FMOD::Memory_Initialize(nullptr, 0, &AudioKitAlloc, &AudioKitRealloc, &AudioKitFree, FMOD_MEMORY_ALL);
         if (!ReportInitError("FMOD failed to initialize ... ", FMOD::System_Create(&m_FMODSystem)))
             return false;
-        m_FMODSystem->setFileSystem(&AudioFileOpen, &AudioFileClose, &AudioFileRead, &AudioFileSeek, nullptr,
-                                    nullptr, -1);
+        m_FMODSystem->setFileSystem(&AudioFileOpen, &AudioFileClose, &AudioFileRead, &AudioFileSeek, nullptr, nullptr,
+                                    -1);
     }
     unsigned int version = 0;
     AUDIO_FMOD_CHECK(m_FMODSystem->getVersion(&version));
@@ -419,8 +417,8 @@ bool AudioManager::InitializeOutputDriver()
     if (!ReportInitError("FMOD failed to get driver capabilities ... ",
                          m_FMODSystem->getSoftwareFormat(&rate, &format, nullptr, nullptr, &resampler, nullptr)))
         return false;
-    result = m_FMODSystem->setSoftwareFormat(m_Active.sampleRate != 0 ? m_Active.sampleRate : rate, format, 0, 8,
-                                             resampler);
+    result =
+        m_FMODSystem->setSoftwareFormat(m_Active.sampleRate != 0 ? m_Active.sampleRate : rate, format, 0, 8, resampler);
     if (result == FMOD_ERR_INVALID_PARAM)
         result = m_FMODSystem->setSoftwareFormat(rate, format, 0, 8, resampler);
     if (!ReportInitError("FMOD failed to get driver capabilities ... ", result))

@@ -19,8 +19,8 @@
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/MessageRegistry.h"
-#include "Runtime/platform/TimeManager.h"
 #include "Runtime/objects/serialize/ObjectTransfer.h"
+#include "Runtime/platform/TimeManager.h"
 #include "Runtime/transform/Transform.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS(AudioBehaviour, "AudioBehaviour", "", 180, kClassAbstract)
@@ -122,8 +122,8 @@ void AudioSource::Reset()
     Loop = Mute = Spatialize = SpatializePostEffects = false;
     BypassEffects = BypassListenerEffects = BypassReverbZones = false;
     m_PlayOnAwake = true;
-    for (AnimationCurve* curve : {&panLevelCustomCurve, &reverbZoneMixCustomCurve, &spreadCustomCurve,
-                                  &rolloffCustomCurve})
+    for (AnimationCurve* curve :
+         {&panLevelCustomCurve, &reverbZoneMixCustomCurve, &spreadCustomCurve, &rolloffCustomCurve})
         curve->RemoveKeys(0, curve->GetKeyCount());
     CheckConsistency();
 }
@@ -150,7 +150,8 @@ void AudioSource::CheckConsistency()
     if (reverbZoneMixCustomCurve.GetKeyCount() == 0)
         reverbZoneMixCustomCurve.InsertKey(Keyframe(0.0f, 1.0f));
 
-    auto clampSingle = [](AnimationCurve& curve, float high) {
+    auto clampSingle = [](AnimationCurve& curve, float high)
+    {
         if (curve.GetKeyCount() != 1)
             return;
         Keyframe key = curve.GetKey(0);
@@ -502,15 +503,17 @@ void AudioSource::Stop(bool stopOneShots)
         // A stop list of weak handles: a stopped voice deletes itself and
         // frees its entry (OnChannelDestroyed) while the walk goes on.
         std::vector<SoundChannel> stopList;
-        m_OneShots.ForEach([&](AudioSourceOneShot* entry) {
-            SoundChannelInstance* target = entry->channel.Get();
-            if (target == nullptr)
-                return;
-            for (const SoundChannel& listed : stopList)
-                if (listed.Get() == target)
+        m_OneShots.ForEach(
+            [&](AudioSourceOneShot* entry)
+            {
+                SoundChannelInstance* target = entry->channel.Get();
+                if (target == nullptr)
                     return;
-            stopList.push_back(entry->channel);
-        });
+                for (const SoundChannel& listed : stopList)
+                    if (listed.Get() == target)
+                        return;
+                stopList.push_back(entry->channel);
+            });
         for (SoundChannel& channel : stopList)
             if (SoundChannelInstance* instance = channel.Get())
                 instance->Stop();
@@ -521,7 +524,8 @@ void AudioSource::Stop(bool stopOneShots)
         AUDIO_SOURCE_CALL(m_PlayingDSP->remove(), "m_PlayingDSP->remove()");
         void* userData = nullptr;
         AUDIO_SOURCE_CALL(m_PlayingDSP->getUserData(&userData), "m_PlayingDSP->getUserData((void**)&filter)");
-        if (auto* filter = static_cast<AudioCustomFilter*>(userData); filter != nullptr && filter->m_PlayingSource == this)
+        if (auto* filter = static_cast<AudioCustomFilter*>(userData);
+            filter != nullptr && filter->m_PlayingSource == this)
             filter->m_PlayingSource = nullptr;
         m_PlayingDSP = nullptr;
     }
@@ -562,12 +566,14 @@ void AudioSource::OnChannelDestroyed(SoundChannelInstance* channel)
             m_ScheduleNode.Unlink();
         return;
     }
-    m_OneShots.ForEach([&](AudioSourceOneShot* entry) {
-        if (entry->channel.Get() != channel)
-            return;
-        entry->link.Unlink();
-        DeleteLabeled(entry, kMemAudio);
-    });
+    m_OneShots.ForEach(
+        [&](AudioSourceOneShot* entry)
+        {
+            if (entry->channel.Get() != channel)
+                return;
+            entry->link.Unlink();
+            DeleteLabeled(entry, kMemAudio);
+        });
 }
 
 bool AudioSource::IsPlaying() const
@@ -607,7 +613,8 @@ void AudioSource::UpdatePauseState()
     {
         const uint64_t duration = now - m_PauseStartClock;
         SoundChannelInstance* instance = m_Channel.Get();
-        auto shift = [&](FMOD_DELAYTYPE type) {
+        auto shift = [&](FMOD_DELAYTYPE type)
+        {
             uint32_t hi = 0, lo = 0;
             if (instance->getDelay(type, &hi, &lo) != FMOD_OK)
                 return;
@@ -626,13 +633,15 @@ void AudioSource::UpdatePauseState()
         instance->m_Paused = pausedNow;
         instance->UpdatePauseState();
     }
-    m_OneShots.ForEach([&](AudioSourceOneShot* entry) {
-        if (SoundChannelInstance* instance = entry->channel.Get())
+    m_OneShots.ForEach(
+        [&](AudioSourceOneShot* entry)
         {
-            instance->m_Paused = pausedNow;
-            instance->UpdatePauseState();
-        }
-    });
+            if (SoundChannelInstance* instance = entry->channel.Get())
+            {
+                instance->m_Paused = pausedNow;
+                instance->UpdatePauseState();
+            }
+        });
     UpdateEffectActivity(false);
 }
 
@@ -646,10 +655,12 @@ void AudioSource::ForEachChannel(TFunction fn, bool includeVideo)
     std::vector<SoundChannel> channels;
     if (m_Channel.IsValid())
         channels.push_back(m_Channel);
-    m_OneShots.ForEach([&](AudioSourceOneShot* entry) {
-        if (entry->channel.IsValid())
-            channels.push_back(entry->channel);
-    });
+    m_OneShots.ForEach(
+        [&](AudioSourceOneShot* entry)
+        {
+            if (entry->channel.IsValid())
+                channels.push_back(entry->channel);
+        });
     if (includeVideo)
         m_VideoAudioChannels.ForEach(
             [&](VideoAudioChannel* entry)
@@ -726,17 +737,15 @@ void AudioSource::SetDopplerLevel(float level)
 void AudioSource::SetMinDistance(float distance)
 {
     MinDistance = distance <= 0.0f ? 0.0f : distance;
-    ForEachChannel([&](SoundChannelInstance& instance, bool) {
-        instance.set3DMinMaxDistance(MinDistance, MaxDistance);
-    });
+    ForEachChannel([&](SoundChannelInstance& instance, bool)
+                   { instance.set3DMinMaxDistance(MinDistance, MaxDistance); });
 }
 
 void AudioSource::SetMaxDistance(float distance)
 {
     MaxDistance = distance < MinDistance ? MinDistance : distance;
-    ForEachChannel([&](SoundChannelInstance& instance, bool) {
-        instance.set3DMinMaxDistance(MinDistance, MaxDistance);
-    });
+    ForEachChannel([&](SoundChannelInstance& instance, bool)
+                   { instance.set3DMinMaxDistance(MinDistance, MaxDistance); });
 }
 
 void AudioSource::SetLoop(bool loop)
@@ -759,11 +768,13 @@ void AudioSource::SetSpatialize(bool spatialize)
         EnsureGroups();
     else if (!changed)
         return;
-    ForEachChannel([&](SoundChannelInstance& instance, bool) {
-        FMOD_VECTOR orientation{};
-        if (instance.get3DConeOrientation(&orientation) == FMOD_OK)
-            instance.set3DConeOrientation(&orientation);
-    });
+    ForEachChannel(
+        [&](SoundChannelInstance& instance, bool)
+        {
+            FMOD_VECTOR orientation{};
+            if (instance.get3DConeOrientation(&orientation) == FMOD_OK)
+                instance.set3DConeOrientation(&orientation);
+        });
 }
 
 void AudioSource::SetVolume(float volume)
@@ -789,10 +800,12 @@ void AudioSource::SetVolume(float volume)
     }
     if (m_dryGroup != nullptr)
         AUDIO_SOURCE_CALL(m_dryGroup->setAudibilityFactor(gain), "m_dryGroup->setAudibilityFactor(audibilityFactor)");
-    ForEachChannel([&](SoundChannelInstance& instance, bool) {
-        instance.m_SourceVolume = volumeToSet;
-        instance.UpdateVolume();
-    });
+    ForEachChannel(
+        [&](SoundChannelInstance& instance, bool)
+        {
+            instance.m_SourceVolume = volumeToSet;
+            instance.UpdateVolume();
+        });
 }
 
 void AudioSource::ApplyAllParameters()
@@ -872,8 +885,9 @@ void AudioSource::RouteGroups()
     if (manager == nullptr || m_dryGroup == nullptr || m_wetGroup == nullptr)
         return;
     FMOD::ChannelGroup* output =
-        BypassListenerEffects ? (m_ListenerVolumeExempt ? manager->GetNoFXIgnoreVolGroup() : manager->GetNoFXUseVolGroup())
-                              : (m_ListenerVolumeExempt ? manager->GetFXIgnoreVolGroup() : manager->GetFXUseVolGroup());
+        BypassListenerEffects
+            ? (m_ListenerVolumeExempt ? manager->GetNoFXIgnoreVolGroup() : manager->GetNoFXUseVolGroup())
+            : (m_ListenerVolumeExempt ? manager->GetFXIgnoreVolGroup() : manager->GetFXUseVolGroup());
     if (output == nullptr)
         return;
     FMOD::ChannelGroup* parent = nullptr;
@@ -1005,10 +1019,12 @@ void AudioSource::FixedUpdate()
 void AudioSource::UpdateAllChannels3D()
 {
     std::vector<SoundChannel> channels;
-    m_OneShots.ForEach([&](AudioSourceOneShot* entry) {
-        if (entry->channel.IsValid())
-            channels.push_back(entry->channel);
-    });
+    m_OneShots.ForEach(
+        [&](AudioSourceOneShot* entry)
+        {
+            if (entry->channel.IsValid())
+                channels.push_back(entry->channel);
+        });
     m_VideoAudioChannels.ForEach(
         [&](VideoAudioChannel* entry)
         {
@@ -1195,7 +1211,8 @@ void TransferValue(TTransfer& transfer, AudioMixerGroupReference& value)
 void AudioSource::BuildVersion1Rolloff(float minVolume, float maxVolume, float rolloffFactor)
 {
     const float volume = m_Volume;
-    auto gain = [&](float d) {
+    auto gain = [&](float d)
+    {
         const float r = (d - 1.0f) * rolloffFactor + 1.0f;
         return std::max(minVolume, std::min(maxVolume, volume * (r > 0.0f ? 1.0f / r : 1.0f)));
     };

@@ -134,9 +134,9 @@ class AudioSource : public AudioBehaviour
     static float RolloffCallback(FMOD_CHANNEL* channel, float distance);
 
     // The doppler pitch factor of a source blended in by its spatial blend.
-    static float DopplerPitch(float spatialBlend, float dopplerFactor, float dopplerLevel, const Vector3f& sourcePosition,
-                              const Vector3f& sourceVelocity, const Vector3f& listenerPosition,
-                              const Vector3f& listenerVelocity);
+    static float DopplerPitch(float spatialBlend, float dopplerFactor, float dopplerLevel,
+                              const Vector3f& sourcePosition, const Vector3f& sourceVelocity,
+                              const Vector3f& listenerPosition, const Vector3f& listenerVelocity);
     // Reverb send in millibels for a reverb-zone mix value.
     static int32_t ReverbRoomForMix(float mix);
 

@@ -131,18 +131,18 @@ void SoundChannelInstance::UpdatePauseState()
 
 // ---- Buffered setters: store; without a channel mark pending; else send ----
 
-#define SOUND_CHANNEL_SET(wordA, bitsA, wordB, bitsB, call, text)                                                  \
-    do                                                                                                             \
-    {                                                                                                              \
-        if (m_FMODChannel == nullptr)                                                                              \
-        {                                                                                                          \
-            m_Buffer.pendingA |= static_cast<uint16_t>(bitsA);                                                     \
-            m_Buffer.pendingB |= static_cast<uint16_t>((bitsB) | kPendingAny);                                     \
-            return FMOD_OK;                                                                                        \
-        }                                                                                                          \
-        m_Buffer.pendingA &= static_cast<uint16_t>(~(bitsA));                                                      \
-        m_Buffer.pendingB &= static_cast<uint16_t>(~(bitsB));                                                      \
-        return SOUND_CHANNEL_CALL(call, text);                                                                     \
+#define SOUND_CHANNEL_SET(wordA, bitsA, wordB, bitsB, call, text)                                                      \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        if (m_FMODChannel == nullptr)                                                                                  \
+        {                                                                                                              \
+            m_Buffer.pendingA |= static_cast<uint16_t>(bitsA);                                                         \
+            m_Buffer.pendingB |= static_cast<uint16_t>((bitsB) | kPendingAny);                                         \
+            return FMOD_OK;                                                                                            \
+        }                                                                                                              \
+        m_Buffer.pendingA &= static_cast<uint16_t>(~(bitsA));                                                          \
+        m_Buffer.pendingB &= static_cast<uint16_t>(~(bitsB));                                                          \
+        return SOUND_CHANNEL_CALL(call, text);                                                                         \
     } while (0)
 
 FMOD_RESULT SoundChannelInstance::set3DAttributes(const FMOD_VECTOR* pos, const FMOD_VECTOR* vel)
@@ -359,12 +359,14 @@ void SoundChannelInstance::ParameterBuffer::Apply(FMOD::Channel* channel)
     if ((pendingB & kPendingAny) == 0 || channel == nullptr)
         return;
     pendingB &= static_cast<uint16_t>(~kPendingAny);
-    auto takeB = [this](uint16_t bit) {
+    auto takeB = [this](uint16_t bit)
+    {
         const bool pending = (pendingB & bit) != 0;
         pendingB &= static_cast<uint16_t>(~bit);
         return pending;
     };
-    auto takeA = [this](uint16_t bit) {
+    auto takeA = [this](uint16_t bit)
+    {
         const bool pending = (pendingA & bit) != 0;
         pendingA &= static_cast<uint16_t>(~bit);
         return pending;
@@ -402,8 +404,8 @@ void SoundChannelInstance::ParameterBuffer::Apply(FMOD::Channel* channel)
         if ((pendingB & (1u << type)) == 0)
             continue;
         pendingB &= static_cast<uint16_t>(~((1u << type) | (1u << (4 + type))));
-        SoundChannelReport(channel->setDelay(static_cast<FMOD_DELAYTYPE>(type), delayhi[type], delaylo[type]),
-                           __LINE__, kDelayTexts[type]);
+        SoundChannelReport(channel->setDelay(static_cast<FMOD_DELAYTYPE>(type), delayhi[type], delaylo[type]), __LINE__,
+                           kDelayTexts[type]);
     }
     if (takeB(kPendingPan))
         SOUND_CHANNEL_CALL(channel->setPan(pan), "channel->setPan(pan)");
@@ -413,7 +415,8 @@ void SoundChannelInstance::ParameterBuffer::Apply(FMOD::Channel* channel)
         SOUND_CHANNEL_CALL(channel->set3DAttributes(&position, &velocity), "channel->set3DAttributes(&pos, &vel)");
     }
     if (takeA(kPendingConeOrientation))
-        SOUND_CHANNEL_CALL(channel->set3DConeOrientation(&coneOrientation), "channel->set3DConeOrientation(&orientation)");
+        SOUND_CHANNEL_CALL(channel->set3DConeOrientation(&coneOrientation),
+                           "channel->set3DConeOrientation(&orientation)");
     if (takeA(kPendingDopplerLevel))
         SOUND_CHANNEL_CALL(channel->set3DDopplerLevel(dopplerLevel), "channel->set3DDopplerLevel(dopplerlevel)");
     if ((pendingA & kPendingMinDistance) != 0)

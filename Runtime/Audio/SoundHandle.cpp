@@ -18,12 +18,12 @@ const char* const kSoundChannelUserDataString =
 namespace
 {
 constexpr const char* kSoundManagerSource = "Runtime/Audio/sound/SoundManager";
-#define SOUND_HANDLE_CHECK(call)                                                                                   \
-    do                                                                                                             \
-    {                                                                                                              \
-        const FMOD_RESULT soundHandleResult = (call);                                                              \
-        if (soundHandleResult != FMOD_OK)                                                                          \
-            AudioReportFMODError(kSoundManagerSource, __LINE__, #call, soundHandleResult);                         \
+#define SOUND_HANDLE_CHECK(call)                                                                                       \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        const FMOD_RESULT soundHandleResult = (call);                                                                  \
+        if (soundHandleResult != FMOD_OK)                                                                              \
+            AudioReportFMODError(kSoundManagerSource, __LINE__, #call, soundHandleResult);                             \
     } while (0)
 
 FMOD::Sound* SoundGetSubSoundOrNull(FMOD::Sound* sound, int index)
@@ -291,10 +291,10 @@ SoundChannel SoundHandle::Instance::CreateChannel(SoundHandle& handle, bool paus
     const int32_t clipID = SoundClipInstanceID(m_Clip);
     if (result == FMOD_ERR_NOTREADY)
     {
-        EngineLog(PrintfToString("Streaming system overload -- deferring playback. FMOD Error: %s",
-                                 FMOD_ErrorString(result))
-                      .c_str(),
-                  0, __FILE__, __LINE__, kLogModeWarning, clipID);
+        EngineLog(
+            PrintfToString("Streaming system overload -- deferring playback. FMOD Error: %s", FMOD_ErrorString(result))
+                .c_str(),
+            0, __FILE__, __LINE__, kLogModeWarning, clipID);
         channel->m_PendingLink.AppendTo(m_PendingChannels);
         channel->m_InstanceLink.AppendTo(m_Channels);
         return channel;
@@ -355,9 +355,10 @@ FMOD_RESULT CreateFMODSoundInstance(SoundHandle::Instance** out, const char* pat
             defaults.suggestedsoundtype = FMOD_SOUND_TYPE_FSB;
         exinfo = &defaults;
     }
-    auto* instance = NewObjectLabeled<SoundHandle::Instance>(
-        kMemAudio, __FILE__, __LINE__, mode, clip,
-        (mode & FMOD_NONBLOCKING) != 0 ? SoundHandle::kLoadStateLoadingContainer : SoundHandle::kLoadStateLoadingSubsound);
+    auto* instance = NewObjectLabeled<SoundHandle::Instance>(kMemAudio, __FILE__, __LINE__, mode, clip,
+                                                             (mode & FMOD_NONBLOCKING) != 0
+                                                                 ? SoundHandle::kLoadStateLoadingContainer
+                                                                 : SoundHandle::kLoadStateLoadingSubsound);
     exinfo->userdata = &instance->m_UserData;
     FMOD::Sound* sound = nullptr;
     FMOD_RESULT result = system->createSound(path, mode, exinfo, &sound);
@@ -368,8 +369,9 @@ FMOD_RESULT CreateFMODSoundInstance(SoundHandle::Instance** out, const char* pat
     }
     if (result != FMOD_OK)
     {
-        EngineLogFormat(__FILE__, __LINE__, kLogModeError, "Error: Cannot create FMOD::Sound instance for resource %s, (%s)",
-                        path != nullptr ? path : "", FMOD_ErrorString(result));
+        EngineLogFormat(__FILE__, __LINE__, kLogModeError,
+                        "Error: Cannot create FMOD::Sound instance for resource %s, (%s)", path != nullptr ? path : "",
+                        FMOD_ErrorString(result));
         DeleteLabeled(instance, kMemAudio);
         return result;
     }

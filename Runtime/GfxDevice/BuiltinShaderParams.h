@@ -69,7 +69,7 @@ namespace BuiltinParamNameIndex
 void Build();
 void Destroy();
 bool IsBuilt();
-}
+} // namespace BuiltinParamNameIndex
 
 bool FindBuiltinVector(const char* name, int32_t& index);
 bool FindBuiltinMatrix(const char* name, int32_t& index);

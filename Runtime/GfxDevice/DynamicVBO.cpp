@@ -42,7 +42,10 @@ uint32_t DynamicVBO::AdvanceMainThreadFrame()
     return g_DynamicVBOMainFrame.fetch_add(1, std::memory_order_acq_rel) & kDynamicVBOFrameMask;
 }
 
-uint32_t DynamicVBO::CurrentMainThreadFrame() { return g_DynamicVBOMainFrame.load(std::memory_order_acquire) & kDynamicVBOFrameMask; }
+uint32_t DynamicVBO::CurrentMainThreadFrame()
+{
+    return g_DynamicVBOMainFrame.load(std::memory_order_acquire) & kDynamicVBOFrameMask;
+}
 
 bool DynamicVBO::IsChunkHandleValid(const DynamicVBOChunkHandle& handle) const
 {
@@ -76,7 +79,10 @@ void DynamicVBO::BeginFrame(uint32_t frame)
     g_DynamicVBORenderFrame.store(frame + 1, std::memory_order_release);
 }
 
-DynamicVBOChunk* DynamicVBO::GetChunkRecord(const DynamicVBOChunkHandle&, bool) { return nullptr; }
+DynamicVBOChunk* DynamicVBO::GetChunkRecord(const DynamicVBOChunkHandle&, bool)
+{
+    return nullptr;
+}
 
 void DynamicVBO::ClosePendingDeviceChunk()
 {
@@ -85,7 +91,7 @@ void DynamicVBO::ClosePendingDeviceChunk()
 }
 
 bool DynamicVBO::GetChunk(uint32_t stride, uint32_t vertexCount, uint32_t indexCount, int32_t mode,
-    DynamicVBOChunkHandle& handle)
+                          DynamicVBOChunkHandle& handle)
 {
     ClosePendingDeviceChunk();
     if (!IsChunkHandleValid(handle))
@@ -182,7 +188,7 @@ void DynamicVBO::ConvertQuadsToTriangles(DynamicVBOChunkHandle& handle, DynamicV
 }
 
 void DynamicVBO::DrawChunk(const DynamicVBOChunkHandle& handle, uint32_t requestedChannels, uint32_t availableChannels,
-    VertexDeclaration* declaration, const DynamicVBODrawRange* ranges, int32_t rangeCount)
+                           VertexDeclaration* declaration, const DynamicVBODrawRange* ranges, int32_t rangeCount)
 {
     ClosePendingDeviceChunk();
     DynamicVBOChunk* chunk = GetChunkRecord(handle, false);
@@ -220,7 +226,8 @@ void DynamicVBO::DrawChunk(const DynamicVBOChunkHandle& handle, uint32_t request
             r.firstVertex = ranges[i].firstVertex;
         }
     }
-    DrawChunkInternal(handle, requestedChannels, availableChannels, declaration, drawRanges, rangeCount, ranges[0].stride);
+    DrawChunkInternal(handle, requestedChannels, availableChannels, declaration, drawRanges, rangeCount,
+                      ranges[0].stride);
 }
 
 GenericDynamicVBO::GenericDynamicVBO(GfxDevice* device, bool deviceDrawsQuads)
@@ -394,7 +401,7 @@ void* GenericDynamicVBO::AllocateIndexSpace(size_t bytes, const DynamicVBOChunkH
 }
 
 void GenericDynamicVBO::ReleaseChunkInternal(const DynamicVBOChunkHandle& handle, uint32_t verticesWritten,
-    uint32_t indicesWritten)
+                                             uint32_t indicesWritten)
 {
     DynamicVBOChunk* chunk = GetChunkRecord(handle, false);
     if (chunk == nullptr)
@@ -426,8 +433,9 @@ void GenericDynamicVBO::ReleaseChunkInternal(const DynamicVBOChunkHandle& handle
         m_Device->EndBufferWrite(chunk->indexBuffer, size_t(2) * indicesWritten);
 }
 
-void GenericDynamicVBO::DrawChunkInternal(const DynamicVBOChunkHandle& handle, uint32_t requestedChannels,
-    uint32_t, VertexDeclaration* declaration, DrawRange* ranges, int32_t rangeCount, uint32_t stride)
+void GenericDynamicVBO::DrawChunkInternal(const DynamicVBOChunkHandle& handle, uint32_t requestedChannels, uint32_t,
+                                          VertexDeclaration* declaration, DrawRange* ranges, int32_t rangeCount,
+                                          uint32_t stride)
 {
     DynamicVBOChunk* chunk = GetChunkRecord(handle, false);
     if (chunk == nullptr || stride == 0)

@@ -61,10 +61,10 @@ public:
     DynamicVBO& operator=(const DynamicVBO&) = delete;
 
     virtual bool GetChunk(uint32_t stride, uint32_t vertexCount, uint32_t indexCount, int32_t mode,
-        DynamicVBOChunkHandle& handle);
+                          DynamicVBOChunkHandle& handle);
     virtual void ReleaseChunk(DynamicVBOChunkHandle& handle, uint32_t verticesWritten, uint32_t indicesWritten);
     virtual void DrawChunk(const DynamicVBOChunkHandle& handle, uint32_t requestedChannels, uint32_t availableChannels,
-        VertexDeclaration* declaration, const DynamicVBODrawRange* ranges, int32_t rangeCount);
+                           VertexDeclaration* declaration, const DynamicVBODrawRange* ranges, int32_t rangeCount);
     // Frame begin: render-thread chunk counter 0, render-thread frame = frame + 1.
     virtual void BeginFrame(uint32_t frame);
 
@@ -83,10 +83,10 @@ protected:
     virtual void* AllocateVertexSpace(size_t bytes, const DynamicVBOChunkHandle& handle) = 0;
     virtual void* AllocateIndexSpace(size_t bytes, const DynamicVBOChunkHandle& handle) = 0;
     virtual void DrawChunkInternal(const DynamicVBOChunkHandle& handle, uint32_t requestedChannels,
-        uint32_t availableChannels, VertexDeclaration* declaration, DrawRange* ranges, int32_t rangeCount,
-        uint32_t stride) = 0;
+                                   uint32_t availableChannels, VertexDeclaration* declaration, DrawRange* ranges,
+                                   int32_t rangeCount, uint32_t stride) = 0;
     virtual void ReleaseChunkInternal(const DynamicVBOChunkHandle& handle, uint32_t verticesWritten,
-        uint32_t indicesWritten) = 0;
+                                      uint32_t indicesWritten) = 0;
 
     void ConvertQuadsToTriangles(DynamicVBOChunkHandle& handle, DynamicVBOChunk& chunk);
     void ClosePendingDeviceChunk();
@@ -126,9 +126,10 @@ protected:
     void* AllocateVertexSpace(size_t bytes, const DynamicVBOChunkHandle& handle) override;
     void* AllocateIndexSpace(size_t bytes, const DynamicVBOChunkHandle& handle) override;
     void DrawChunkInternal(const DynamicVBOChunkHandle& handle, uint32_t requestedChannels, uint32_t availableChannels,
-        VertexDeclaration* declaration, DrawRange* ranges, int32_t rangeCount, uint32_t stride) override;
+                           VertexDeclaration* declaration, DrawRange* ranges, int32_t rangeCount,
+                           uint32_t stride) override;
     void ReleaseChunkInternal(const DynamicVBOChunkHandle& handle, uint32_t verticesWritten,
-        uint32_t indicesWritten) override;
+                              uint32_t indicesWritten) override;
 
 private:
     GfxBuffer* EnsureBuffer(size_t position, size_t size, uint32_t kind, std::vector<GfxBuffer*>& list);

@@ -55,7 +55,8 @@ void FastPropertyName::Intern(FastPropertyName& id, const char* name)
         // rather than written over whatever follows it.
         if (g_PendingPropertyNameCount >= kMaxPendingPropertyNames)
         {
-            VELTO_LOG_ERROR("FastPropertyName::Intern(): more than %d names requested before start-up; \"%s\" stays unset",
+            VELTO_LOG_ERROR(
+                "FastPropertyName::Intern(): more than %d names requested before start-up; \"%s\" stays unset",
                 kMaxPendingPropertyNames, name != nullptr ? name : "");
             return;
         }
@@ -101,10 +102,14 @@ const char* FastPropertyName::GetName(FastPropertyName id)
     int32_t index = static_cast<int32_t>(static_cast<uint32_t>(id.index) & 0x3FFFFFFFu);
     switch (id.Tag())
     {
-        case 1: return BuiltinVectorName(index);
-        case 2: return BuiltinMatrixName(index);
-        case 3: return BuiltinTextureName(index);
-        default: break;
+    case 1:
+        return BuiltinVectorName(index);
+    case 2:
+        return BuiltinMatrixName(index);
+    case 3:
+        return BuiltinTextureName(index);
+    default:
+        break;
     }
     if (g_PropertyNameTable == nullptr)
         return "<noninit>";
@@ -153,4 +158,7 @@ void CleanupPropertyNameTable()
     g_PropertyNameTable = nullptr;
 }
 
-bool IsPropertyNameTableCreated() { return g_PropertyNameTable != nullptr; }
+bool IsPropertyNameTableCreated()
+{
+    return g_PropertyNameTable != nullptr;
+}

@@ -26,7 +26,10 @@ struct GfxBufferListNode
 class GfxBuffer : public GfxBufferListNode
 {
 public:
-    explicit GfxBuffer(const GfxBufferDesc& desc) : m_Desc(desc) {}
+    explicit GfxBuffer(const GfxBufferDesc& desc)
+        : m_Desc(desc)
+    {
+    }
     virtual ~GfxBuffer() = default;
     GfxBuffer(const GfxBuffer&) = delete;
     GfxBuffer& operator=(const GfxBuffer&) = delete;

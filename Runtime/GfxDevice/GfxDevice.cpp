@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -13,7 +14,6 @@
 #include "Runtime/core/Containers/ThreadSharedObject.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Jobs/JobRanges.h"
-#include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/core/Jobs/JobSystem.h"
 #include "Runtime/memory/MemoryLabels.h"
 
@@ -24,13 +24,18 @@ std::atomic<int32_t> g_GfxDeviceTextureIDCounter{10};
 std::atomic<int32_t> g_GfxDeviceUniqueIDCounter{0};
 } // namespace
 
-
 namespace
 {
 GfxImageServices g_GfxImageServices;
 }
-void SetGfxImageServices(const GfxImageServices& services) { g_GfxImageServices = services; }
-const GfxImageServices& GetGfxImageServices() { return g_GfxImageServices; }
+void SetGfxImageServices(const GfxImageServices& services)
+{
+    g_GfxImageServices = services;
+}
+const GfxImageServices& GetGfxImageServices()
+{
+    return g_GfxImageServices;
+}
 
 void ImmediateModeState::ResetCurrentVertex()
 {
@@ -131,11 +136,26 @@ void GfxDevice::ForgetCachedState()
     m_Immediate->ResetCurrentVertex();
 }
 
-void GfxDevice::BeforePluginEvent() { ForgetCachedState(); }
-void GfxDevice::AfterPluginEvent() { ForgetCachedState(); }
-int32_t GfxDevice::GetNativeApiLevel() { return 0; }
-void GfxDevice::SetShaderHardwareTier(int32_t tier) { GetGraphicsCaps().activeTier = tier; }
-void GfxDevice::SetMaxBufferedFrames(int32_t count) { m_MaxBufferedFrames = count; }
+void GfxDevice::BeforePluginEvent()
+{
+    ForgetCachedState();
+}
+void GfxDevice::AfterPluginEvent()
+{
+    ForgetCachedState();
+}
+int32_t GfxDevice::GetNativeApiLevel()
+{
+    return 0;
+}
+void GfxDevice::SetShaderHardwareTier(int32_t tier)
+{
+    GetGraphicsCaps().activeTier = tier;
+}
+void GfxDevice::SetMaxBufferedFrames(int32_t count)
+{
+    m_MaxBufferedFrames = count;
+}
 void GfxDevice::BlendBarrier() {}
 
 int32_t GfxDevice::GetGraphicsJobThreadCount()
@@ -145,8 +165,14 @@ int32_t GfxDevice::GetGraphicsJobThreadCount()
     return 1;
 }
 
-int32_t GfxDevice::GetMinItemsPerGraphicsJob() { return 128; }
-void GfxDevice::SetRecordedValue(int32_t value) { m_RecordedValue = value; }
+int32_t GfxDevice::GetMinItemsPerGraphicsJob()
+{
+    return 128;
+}
+void GfxDevice::SetRecordedValue(int32_t value)
+{
+    m_RecordedValue = value;
+}
 
 // ---- Transforms ----
 
@@ -169,7 +195,7 @@ void GfxDevice::StoreViewTransform(const Matrix4x4f& matrix)
     InverseOfAffine(matrix, m_BuiltinState.matrices[kShaderMatInvView]);
     m_World.MakeIdentity();
     MatrixProduct4x4(m_BuiltinState.matrices[kShaderMatProj], m_BuiltinState.matrices[kShaderMatView],
-        m_BuiltinState.matrices[kShaderMatViewProj]);
+                     m_BuiltinState.matrices[kShaderMatViewProj]);
     m_DirtyFlags |= 1;
 }
 
@@ -188,7 +214,7 @@ void GfxDevice::StoreProjection(const Matrix4x4f& matrix)
 void GfxDevice::UpdateViewProjectionMatrices()
 {
     MatrixProduct4x4(m_BuiltinState.matrices[kShaderMatProj], m_BuiltinState.matrices[kShaderMatView],
-        m_BuiltinState.matrices[kShaderMatViewProj]);
+                     m_BuiltinState.matrices[kShaderMatViewProj]);
 }
 
 const Matrix4x4f& GfxDevice::GetWorldViewMatrix()
@@ -201,10 +227,22 @@ const Matrix4x4f& GfxDevice::GetWorldViewMatrix()
     return m_WorldView;
 }
 
-const Matrix4x4f& GfxDevice::GetWorldMatrix() { return m_World; }
-const Matrix4x4f& GfxDevice::GetViewMatrix() { return m_BuiltinState.matrices[kShaderMatView]; }
-const Matrix4x4f& GfxDevice::GetProjectionMatrix() { return m_ProjectionAsGiven; }
-const Matrix4x4f& GfxDevice::GetDeviceProjectionMatrix() { return m_BuiltinState.matrices[kShaderMatProj]; }
+const Matrix4x4f& GfxDevice::GetWorldMatrix()
+{
+    return m_World;
+}
+const Matrix4x4f& GfxDevice::GetViewMatrix()
+{
+    return m_BuiltinState.matrices[kShaderMatView];
+}
+const Matrix4x4f& GfxDevice::GetProjectionMatrix()
+{
+    return m_ProjectionAsGiven;
+}
+const Matrix4x4f& GfxDevice::GetDeviceProjectionMatrix()
+{
+    return m_BuiltinState.matrices[kShaderMatProj];
+}
 
 void GfxDevice::AdjustProjectionForDevice(Matrix4x4f& matrix, bool glClipSpace, bool flip)
 {
@@ -287,23 +325,38 @@ void GfxDevice::CopyBuiltinStateFrom(GfxDevice& other)
 
 // ---- Programs, buffers and draws ----
 
-void GfxDevice::SetShaderPropertiesShared(const ShaderPropertySheet& sheet) { SetShaderPropertiesCopied(sheet); }
+void GfxDevice::SetShaderPropertiesShared(const ShaderPropertySheet& sheet)
+{
+    SetShaderPropertiesCopied(sheet);
+}
 
 GpuProgram* GfxDevice::CreateGpuProgram(int32_t type, const char* source, GpuProgramCreateOutput* output)
 {
     return CreateGpuProgramForType(type, source, output);
 }
 
-void GfxDevice::DestroyGpuProgram(GpuProgram* program) { delete program; }
+void GfxDevice::DestroyGpuProgram(GpuProgram* program)
+{
+    delete program;
+}
 void GfxDevice::SetUniformBlockData(GfxBuffer*, size_t, const void*) {}
-VertexDeclaration* GfxDevice::GetVertexDeclaration(const VertexChannelLayout&) { return nullptr; }
-void GfxDevice::DrawBuffers(GfxBuffer*, const VertexStream*, int32_t, const DrawRange*, int32_t, VertexDeclaration*, uint32_t) {}
+VertexDeclaration* GfxDevice::GetVertexDeclaration(const VertexChannelLayout&)
+{
+    return nullptr;
+}
+void GfxDevice::DrawBuffers(GfxBuffer*, const VertexStream*, int32_t, const DrawRange*, int32_t, VertexDeclaration*,
+                            uint32_t)
+{
+}
 void GfxDevice::DrawBuffersIndirect(GfxBuffer*, const VertexStream*, int32_t, int32_t, GfxBuffer*, uint32_t,
-    VertexDeclaration*, uint32_t)
+                                    VertexDeclaration*, uint32_t)
 {
 }
 
-void GfxDevice::CountSetPassCall() { ++m_Stats.GetCounters().setPassCalls; }
+void GfxDevice::CountSetPassCall()
+{
+    ++m_Stats.GetCounters().setPassCalls;
+}
 void GfxDevice::ReleaseSharedObject(ThreadSharedObject* object)
 {
     if (object != nullptr)
@@ -319,20 +372,26 @@ void GfxDevice::ReleaseSharedRenderData(ThreadSharedObject* object)
     if (object != nullptr)
         object->UnrefAndDelete();
 }
-GPUSkinPoseBuffer* GfxDevice::CreateGpuSkinPoseBuffer() { return nullptr; }
+GPUSkinPoseBuffer* GfxDevice::CreateGpuSkinPoseBuffer()
+{
+    return nullptr;
+}
 void GfxDevice::DeleteGpuSkinPoseBuffer(GPUSkinPoseBuffer*) {}
 void GfxDevice::UpdateSkinPoseBuffer(GPUSkinPoseBuffer*, const Matrix4x4f*, uint32_t) {}
 void GfxDevice::SkinOnGpu(const void*) {}
 
 // ---- Render surfaces ----
 
-size_t GfxDevice::GetRenderSurfaceRecordSize(bool) { return sizeof(RenderSurfaceBase); }
+size_t GfxDevice::GetRenderSurfaceRecordSize(bool)
+{
+    return sizeof(RenderSurfaceBase);
+}
 
 RenderSurfaceBase* GfxDevice::AllocRenderSurface(bool isColor)
 {
     const size_t size = GetRenderSurfaceRecordSize(isColor);
-    void* memory = ::operator new(size < sizeof(RenderSurfaceBase) ? sizeof(RenderSurfaceBase) : size,
-        std::align_val_t(16));
+    void* memory =
+        ::operator new(size < sizeof(RenderSurfaceBase) ? sizeof(RenderSurfaceBase) : size, std::align_val_t(16));
     std::memset(memory, 0, size);
     auto* surface = new (memory) RenderSurfaceBase();
     surface->samples = 1;
@@ -356,7 +415,8 @@ void GfxDevice::InitSurfaceFromExisting(RenderSurfaceBase*, int32_t) {}
 namespace
 {
 RenderSurfaceBase* GfxDeviceCreateSurface(GfxDevice& device, bool isColor, int32_t textureID, int32_t width,
-    int32_t height, int32_t samples, int32_t depth, int32_t dimension, int32_t format, uint32_t flags)
+                                          int32_t height, int32_t samples, int32_t depth, int32_t dimension,
+                                          int32_t format, uint32_t flags)
 {
     RenderSurfaceBase* surface = device.AllocRenderSurface(isColor);
     surface->textureID = textureID;
@@ -376,15 +436,18 @@ RenderSurfaceBase* GfxDeviceCreateSurface(GfxDevice& device, bool isColor, int32
 } // namespace
 
 RenderSurfaceBase* GfxDevice::CreateRenderColorSurface(int32_t textureID, int32_t width, int32_t height,
-    int32_t samples, int32_t depth, int32_t dimension, int32_t format, uint32_t flags)
+                                                       int32_t samples, int32_t depth, int32_t dimension,
+                                                       int32_t format, uint32_t flags)
 {
     return GfxDeviceCreateSurface(*this, true, textureID, width, height, samples, depth, dimension, format, flags);
 }
 
 RenderSurfaceBase* GfxDevice::CreateRenderDepthSurface(int32_t textureID, int32_t width, int32_t height,
-    int32_t samples, int32_t depth, int32_t dimension, int32_t depthFormat, uint32_t flags)
+                                                       int32_t samples, int32_t depth, int32_t dimension,
+                                                       int32_t depthFormat, uint32_t flags)
 {
-    return GfxDeviceCreateSurface(*this, false, textureID, width, height, samples, depth, dimension, depthFormat, flags);
+    return GfxDeviceCreateSurface(*this, false, textureID, width, height, samples, depth, dimension, depthFormat,
+                                  flags);
 }
 
 void GfxDevice::DestroyRenderSurface(RenderSurfaceBase*& surface)
@@ -429,8 +492,14 @@ bool GfxDevice::IsActiveTargetBackBuffer()
     return surface != nullptr && surface->backBuffer;
 }
 
-RenderSurfaceBase* GfxDevice::GetBackBufferColorSurface() { return m_BackBufferColor; }
-RenderSurfaceBase* GfxDevice::GetBackBufferDepthSurface() { return m_BackBufferDepth; }
+RenderSurfaceBase* GfxDevice::GetBackBufferColorSurface()
+{
+    return m_BackBufferColor;
+}
+RenderSurfaceBase* GfxDevice::GetBackBufferDepthSurface()
+{
+    return m_BackBufferDepth;
+}
 
 void GfxDevice::StoreBackBufferSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth)
 {
@@ -460,30 +529,45 @@ bool GfxDevice::SupportsRenderTextureSize(int32_t width, int32_t height, int32_t
 
 void GfxDevice::SetSurfaceStorePolicy(RenderSurfaceBase*, int32_t) {}
 
-int32_t GfxDevice::CreateTextureID() { return g_GfxDeviceTextureIDCounter.fetch_add(1, std::memory_order_acq_rel) + 1; }
+int32_t GfxDevice::CreateTextureID()
+{
+    return g_GfxDeviceTextureIDCounter.fetch_add(1, std::memory_order_acq_rel) + 1;
+}
 void GfxDevice::ReleaseTextureID(int32_t) {}
 void GfxDevice::RegisterNativeTexture(int32_t textureID, void* nativeTexture, int32_t)
 {
     TextureIdMap::Register(textureID, nativeTexture);
 }
-bool GfxDevice::UnregisterNativeTexture(int32_t textureID) { return TextureIdMap::Unregister(textureID); }
+bool GfxDevice::UnregisterNativeTexture(int32_t textureID)
+{
+    return TextureIdMap::Unregister(textureID);
+}
 
-void GfxDevice::UploadTexture2DArray(int32_t, const void*, size_t, int32_t, int32_t, int32_t, int32_t, int32_t, uint32_t) {}
+void GfxDevice::UploadTexture2DArray(int32_t, const void*, size_t, int32_t, int32_t, int32_t, int32_t, int32_t,
+                                     uint32_t)
+{
+}
 void GfxDevice::UploadTextureCubeArray(int32_t, const void*, size_t, int32_t, int32_t, int32_t, int32_t, uint32_t) {}
 void GfxDevice::GenerateMips(RenderSurfaceBase*) {}
 void GfxDevice::CopyTexture(int32_t, int32_t) {}
 void GfxDevice::CopyTextureSlice(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) {}
 void GfxDevice::CopyTextureRegion(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-    int32_t, int32_t, int32_t)
+                                  int32_t, int32_t, int32_t)
 {
 }
-SparseTileSize GfxDevice::CreateSparseTexture(int32_t, int32_t, int32_t, int32_t, int32_t) { return SparseTileSize(); }
+SparseTileSize GfxDevice::CreateSparseTexture(int32_t, int32_t, int32_t, int32_t, int32_t)
+{
+    return SparseTileSize();
+}
 void GfxDevice::UploadSparseTextureTile(int32_t, int32_t, int32_t, int32_t, const void*, size_t, int32_t) {}
 
 // ---- Frames, fences and ownership ----
 
 void GfxDevice::PublishVertexDeclarations() {}
-void GfxDevice::PresentFrameToDisplay(int32_t) { PresentFrame(); }
+void GfxDevice::PresentFrameToDisplay(int32_t)
+{
+    PresentFrame();
+}
 
 void GfxDevice::ReleaseDynamicBuffers(uint32_t frame)
 {
@@ -491,11 +575,20 @@ void GfxDevice::ReleaseDynamicBuffers(uint32_t frame)
         vbo->BeginFrame(frame);
 }
 
-bool GfxDevice::HandleInvalidState() { return true; }
+bool GfxDevice::HandleInvalidState()
+{
+    return true;
+}
 void GfxDevice::ReservedHookD() {}
 void GfxDevice::FlushCommands() {}
-uint32_t GfxDevice::InsertCpuFence() { return 0; }
-uint32_t GfxDevice::GetNextCpuFence() { return 0; }
+uint32_t GfxDevice::InsertCpuFence()
+{
+    return 0;
+}
+uint32_t GfxDevice::GetNextCpuFence()
+{
+    return 0;
+}
 void GfxDevice::WaitOnCpuFence(uint32_t) {}
 void GfxDevice::AcquireThreadOwnership() {}
 void GfxDevice::ReleaseThreadOwnership() {}
@@ -504,11 +597,26 @@ void GfxDevice::SetActiveContext(void*) {}
 
 // ---- Statistics ----
 
-void GfxDevice::ResetFrameStats() { m_Stats.ResetFrameStats(); }
-void GfxDevice::BeginFrameStats() { BeginStatsTimer(m_Stats); }
-void GfxDevice::EndFrameStats() { EndStatsTimer(m_Stats); }
-void GfxDevice::SaveFrameStats() { m_SavedStats.CopyCountersFrom(m_Stats); }
-void GfxDevice::RestoreFrameStats() { m_Stats.CopyCountersFrom(m_SavedStats); }
+void GfxDevice::ResetFrameStats()
+{
+    m_Stats.ResetFrameStats();
+}
+void GfxDevice::BeginFrameStats()
+{
+    BeginStatsTimer(m_Stats);
+}
+void GfxDevice::EndFrameStats()
+{
+    EndStatsTimer(m_Stats);
+}
+void GfxDevice::SaveFrameStats()
+{
+    m_SavedStats.CopyCountersFrom(m_Stats);
+}
+void GfxDevice::RestoreFrameStats()
+{
+    m_Stats.CopyCountersFrom(m_SavedStats);
+}
 void GfxDevice::SynchronizeStats() {}
 
 void GfxDevice::SetUserDepthBias(float bias, float slopeBias)
@@ -530,14 +638,38 @@ void GfxDevice::SetGpuProgramName(GpuProgram*, const char*) {}
 void GfxDevice::SetInsideBatchedDraw(int32_t) {}
 void GfxDevice::ReservedHookC() {}
 void GfxDevice::SubmitCommands() {}
-int32_t GfxDevice::ResolveDefaultRenderTextureFormat(bool) { return 0; }
-int32_t GfxDevice::ResolveDefaultHDRRenderTextureFormat(bool) { return 2; }
-void* GfxDevice::GetNativeCurrentDrawable() { return nullptr; }
-void* GfxDevice::GetNativeTexturePointer(int32_t) { return nullptr; }
-void* GfxDevice::GetNativeBuffer(GfxBuffer*) { return nullptr; }
-void* GfxDevice::GetNativeBufferSecondary(GfxBuffer*) { return nullptr; }
-void* GfxDevice::GetNativeComputeBuffer(int32_t) { return nullptr; }
-RenderSurfaceBase* GfxDevice::GetUnderlyingRenderSurface(RenderSurfaceBase* surface) { return surface; }
+int32_t GfxDevice::ResolveDefaultRenderTextureFormat(bool)
+{
+    return 0;
+}
+int32_t GfxDevice::ResolveDefaultHDRRenderTextureFormat(bool)
+{
+    return 2;
+}
+void* GfxDevice::GetNativeCurrentDrawable()
+{
+    return nullptr;
+}
+void* GfxDevice::GetNativeTexturePointer(int32_t)
+{
+    return nullptr;
+}
+void* GfxDevice::GetNativeBuffer(GfxBuffer*)
+{
+    return nullptr;
+}
+void* GfxDevice::GetNativeBufferSecondary(GfxBuffer*)
+{
+    return nullptr;
+}
+void* GfxDevice::GetNativeComputeBuffer(int32_t)
+{
+    return nullptr;
+}
+RenderSurfaceBase* GfxDevice::GetUnderlyingRenderSurface(RenderSurfaceBase* surface)
+{
+    return surface;
+}
 
 void GfxDevice::IssuePluginEvent(int32_t eventID)
 {
@@ -558,7 +690,10 @@ void GfxDevice::IssuePluginCallback(GfxPluginCallback function, void* userData)
     AfterPluginEvent();
 }
 
-int32_t GfxDevice::NextUniqueId() { return g_GfxDeviceUniqueIDCounter.fetch_add(1, std::memory_order_acq_rel) + 1; }
+int32_t GfxDevice::NextUniqueId()
+{
+    return g_GfxDeviceUniqueIDCounter.fetch_add(1, std::memory_order_acq_rel) + 1;
+}
 void GfxDevice::ReservedHookA() {}
 
 // ---- Compute and procedural draws: no work without a back end ----
@@ -570,8 +705,14 @@ void GfxDevice::CopyComputeBufferCount(int32_t, int32_t, uint32_t) {}
 void GfxDevice::SetRandomWriteTargetTexture(int32_t, int32_t) {}
 void GfxDevice::SetRandomWriteTargetBuffer(int32_t, int32_t) {}
 void GfxDevice::ClearRandomWriteTargets() {}
-bool GfxDevice::HasRandomWriteTargets() { return false; }
-void* GfxDevice::CreateComputeProgram(const uint8_t*, size_t) { return nullptr; }
+bool GfxDevice::HasRandomWriteTargets()
+{
+    return false;
+}
+void* GfxDevice::CreateComputeProgram(const uint8_t*, size_t)
+{
+    return nullptr;
+}
 void GfxDevice::DestroyComputeProgram(void*&) {}
 void GfxDevice::ResolveComputeProgramResources(void*, void*) {}
 void GfxDevice::CreateComputeConstantBuffers(int32_t, const uint32_t*, int32_t*) {}
@@ -598,10 +739,22 @@ void GfxDevice::ForwardToStereoDevice(void* object, int32_t value)
         stereoService.Forward(stereo, object, value);
 }
 
-bool GfxDevice::SupportsGraphicsJobs() { return true; }
-int32_t GfxDevice::GetBackEndValue() { return 0; }
-int32_t GfxDevice::ReservedHookF() { return 0; }
-int32_t GfxDevice::ReservedHookE(int32_t) { return 0; }
+bool GfxDevice::SupportsGraphicsJobs()
+{
+    return true;
+}
+int32_t GfxDevice::GetBackEndValue()
+{
+    return 0;
+}
+int32_t GfxDevice::ReservedHookF()
+{
+    return 0;
+}
+int32_t GfxDevice::ReservedHookE(int32_t)
+{
+    return 0;
+}
 
 void GfxDevice::AsyncResourceUpload(int32_t kind, int32_t a, int32_t b)
 {
@@ -613,11 +766,17 @@ void GfxDevice::SyncAsyncResourceUpload(int32_t handle, void* record, int32_t a,
     GfxDeviceTextureServiceSlot().Get().WaitForAsyncUpload(*this, handle, record, a, b);
 }
 
-void* GfxDevice::GetJobRecordingContext() { return nullptr; }
-bool GfxDevice::CanSkipFrameJobSync() { return true; }
+void* GfxDevice::GetJobRecordingContext()
+{
+    return nullptr;
+}
+bool GfxDevice::CanSkipFrameJobSync()
+{
+    return true;
+}
 
 void GfxDevice::RunJobsWithDevice(int32_t count, DeviceJobFunction function, DeviceJobRecord* const* jobs,
-    void* userData, JobSyncPoint* syncPoint)
+                                  void* userData, JobSyncPoint* syncPoint)
 {
     if (syncPoint != nullptr)
         WaitJobSyncPoint(*syncPoint);
@@ -632,9 +791,18 @@ void GfxDevice::RunJobsWithDevice(int32_t count, DeviceJobFunction function, Dev
     }
 }
 
-void* GfxDevice::CreateClientRecord() { return nullptr; }
-void GfxDevice::CopyClientRecord(void*& out, void* request) { out = request; }
-void GfxDevice::ReleaseClientRecord(void*& record) { record = nullptr; }
+void* GfxDevice::CreateClientRecord()
+{
+    return nullptr;
+}
+void GfxDevice::CopyClientRecord(void*& out, void* request)
+{
+    out = request;
+}
+void GfxDevice::ReleaseClientRecord(void*& record)
+{
+    record = nullptr;
+}
 
 void GfxThreadableDevice::SetRenderThreadOwned(bool) {}
 

@@ -92,9 +92,9 @@ struct DynamicGeometryJob
     uint32_t stride = 0;
     uint32_t vertexCount = 0;
     uint32_t indexCount = 0;
-    void* vertexData = nullptr;     // filled by the device
-    uint16_t* indexData = nullptr;  // filled by the device
-    uint32_t firstVertex = 0;       // vertex index of the job's first vertex in the chunk
+    void* vertexData = nullptr;    // filled by the device
+    uint16_t* indexData = nullptr; // filled by the device
+    uint32_t firstVertex = 0;      // vertex index of the job's first vertex in the chunk
     void* userData = nullptr;
 };
 
@@ -234,11 +234,26 @@ public:
     // Immediate mode's common body of ImmediateBegin.
     void ImmediateBeginEx(int32_t kind, int32_t channelMask, bool drawWithoutPass);
 
-    GfxBufferList& GetBufferList() { return m_Buffers; }
-    BuiltinShaderState& GetBuiltinState() { return m_BuiltinState; }
-    const BuiltinShaderState& GetBuiltinState() const { return m_BuiltinState; }
-    GfxDeviceStats& GetFrameStats() { return m_Stats; }
-    GfxDeviceStats& GetSavedFrameStats() { return m_SavedStats; }
+    GfxBufferList& GetBufferList()
+    {
+        return m_Buffers;
+    }
+    BuiltinShaderState& GetBuiltinState()
+    {
+        return m_BuiltinState;
+    }
+    const BuiltinShaderState& GetBuiltinState() const
+    {
+        return m_BuiltinState;
+    }
+    GfxDeviceStats& GetFrameStats()
+    {
+        return m_Stats;
+    }
+    GfxDeviceStats& GetSavedFrameStats()
+    {
+        return m_SavedStats;
+    }
     // A number no other device of this process had or will have; unlike the
     // device's address it is never reused, so caches of objects a device
     // made (vertex declarations) can tell a later device from the one that
@@ -247,36 +262,102 @@ public:
     {
         return m_InstanceSerial;
     }
-    int32_t GetRenderer() const { return m_Renderer; }
-    void SetRenderer(int32_t renderer) { m_Renderer = renderer; }
-    bool IsInsideFrame() const { return m_InsideFrame; }
-    bool IsThreadable() const { return m_Threadable; }
-    bool GetInvertWinding() const { return m_InvertWinding; }
-    int32_t GetForcedCullMode() const { return m_ForcedCullMode; }
-    bool GetFlipProjection() const { return m_FlipProjection; }
-    int32_t GetMaxBufferedFrames() const { return m_MaxBufferedFrames; }
-    int32_t GetRecordedValue() const { return m_RecordedValue; }
-    uint32_t GetDirtyFlags() const { return m_DirtyFlags; }
-    void ClearDirtyFlags() { m_DirtyFlags = 0; }
-    int32_t GetActiveCubemapFace() const { return m_ActiveCubemapFace; }
-    int32_t GetActiveMipLevel() const { return m_ActiveMipLevel; }
-    int32_t GetActiveDepthSlice() const { return m_ActiveDepthSlice; }
+    int32_t GetRenderer() const
+    {
+        return m_Renderer;
+    }
+    void SetRenderer(int32_t renderer)
+    {
+        m_Renderer = renderer;
+    }
+    bool IsInsideFrame() const
+    {
+        return m_InsideFrame;
+    }
+    bool IsThreadable() const
+    {
+        return m_Threadable;
+    }
+    bool GetInvertWinding() const
+    {
+        return m_InvertWinding;
+    }
+    int32_t GetForcedCullMode() const
+    {
+        return m_ForcedCullMode;
+    }
+    bool GetFlipProjection() const
+    {
+        return m_FlipProjection;
+    }
+    int32_t GetMaxBufferedFrames() const
+    {
+        return m_MaxBufferedFrames;
+    }
+    int32_t GetRecordedValue() const
+    {
+        return m_RecordedValue;
+    }
+    uint32_t GetDirtyFlags() const
+    {
+        return m_DirtyFlags;
+    }
+    void ClearDirtyFlags()
+    {
+        m_DirtyFlags = 0;
+    }
+    int32_t GetActiveCubemapFace() const
+    {
+        return m_ActiveCubemapFace;
+    }
+    int32_t GetActiveMipLevel() const
+    {
+        return m_ActiveMipLevel;
+    }
+    int32_t GetActiveDepthSlice() const
+    {
+        return m_ActiveDepthSlice;
+    }
     void SetActiveTargetPlacement(int32_t face, int32_t mip, int32_t slice);
-    ImmediateModeState& GetImmediateMode() { return *m_Immediate; }
-    DynamicBatchState& GetDynamicBatchState() { return m_DynamicBatch; }
-    GfxBuffer* GetCachedDefaultVertexBuffer(int32_t kind) const { return m_DefaultVertexBuffers[kind]; }
-    void SetCachedDefaultVertexBuffer(int32_t kind, GfxBuffer* buffer) { m_DefaultVertexBuffers[kind] = buffer; }
-    bool IsGeometryJobPending(uint32_t index) const { return m_PendingJobIndices.count(index) != 0; }
+    ImmediateModeState& GetImmediateMode()
+    {
+        return *m_Immediate;
+    }
+    DynamicBatchState& GetDynamicBatchState()
+    {
+        return m_DynamicBatch;
+    }
+    GfxBuffer* GetCachedDefaultVertexBuffer(int32_t kind) const
+    {
+        return m_DefaultVertexBuffers[kind];
+    }
+    void SetCachedDefaultVertexBuffer(int32_t kind, GfxBuffer* buffer)
+    {
+        m_DefaultVertexBuffers[kind] = buffer;
+    }
+    bool IsGeometryJobPending(uint32_t index) const
+    {
+        return m_PendingJobIndices.count(index) != 0;
+    }
     // When the player loop presents this device's frames: 0 at the start of
     // the next loop step, 1 right after rendering, anything else never.
-    int32_t GetPresentMode() const { return m_PresentMode; }
-    void SetPresentMode(int32_t mode) { m_PresentMode = mode; }
+    int32_t GetPresentMode() const
+    {
+        return m_PresentMode;
+    }
+    void SetPresentMode(int32_t mode)
+    {
+        m_PresentMode = mode;
+    }
     // Fields other subsystems keep on the device without a slot of their own.
     int32_t m_StencilBaseBits = 0;
     int32_t m_StereoRenderingMode = 0;
     int32_t m_RenderStateFlag = 0;
     // The stencil reference a pass stores without setting its stencil state.
-    void StoreStencilReference(int32_t reference) { m_StoredStencilReference = reference; }
+    void StoreStencilReference(int32_t reference)
+    {
+        m_StoredStencilReference = reference;
+    }
     int32_t m_StoredStencilReference = 0;
 
 protected:
@@ -326,7 +407,8 @@ class GfxThreadableDevice : public GfxDevice
 public:
     GfxThreadableDevice() { m_Threadable = true; }
 
-#define VELTO_GFX_DECLARE_THREADABLE_SLOT(Index, Kind, Ret, Name, Params, Args) VELTO_GFX_DECLARE_##Kind(Ret, Name, Params)
+#define VELTO_GFX_DECLARE_THREADABLE_SLOT(Index, Kind, Ret, Name, Params, Args)                                        \
+    VELTO_GFX_DECLARE_##Kind(Ret, Name, Params)
     VELTO_GFX_THREADABLE_SLOTS(VELTO_GFX_DECLARE_THREADABLE_SLOT)
 };
 
@@ -336,4 +418,3 @@ void WaitForGeometryJobsOnCurrentDevice();
 // Asks the back end to reload: 4 textures, 2 shaders (unsupported, logged),
 // 1 render textures.
 void ReloadGraphicsResources(GfxDevice& device, uint32_t flags);
-

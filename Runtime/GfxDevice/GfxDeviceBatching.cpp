@@ -30,7 +30,7 @@ Matrix4x4f BatchingIdentity()
 // ---- Merged sub-meshes ----
 
 void DrawSubmeshesMerged(GfxDevice& device, const Matrix4x4f& worldMatrix, const MeshDrawData& mesh,
-    const int32_t* subMeshIndices, int32_t count, uint32_t channels)
+                         const int32_t* subMeshIndices, int32_t count, uint32_t channels)
 {
     if (mesh.subMeshCount <= 0 || count <= 0)
         return;
@@ -53,8 +53,8 @@ void DrawSubmeshesMerged(GfxDevice& device, const Matrix4x4f& worldMatrix, const
         const SubMesh& sub = mesh.subMeshes[index];
         const bool mergeable = sub.topology == kPrimitiveTriangles || sub.topology == kPrimitiveQuads;
         const bool joins = previous != nullptr && mergeable && previous->topology == sub.topology &&
-                           static_cast<uint32_t>(sub.firstByte) ==
-                               static_cast<uint32_t>(previous->firstByte) + static_cast<uint32_t>(previous->indexCount) * 2;
+                           static_cast<uint32_t>(sub.firstByte) == static_cast<uint32_t>(previous->firstByte) +
+                                                                       static_cast<uint32_t>(previous->indexCount) * 2;
         if (joins)
         {
             DrawRange& r = ranges[rangeCount - 1];
@@ -77,7 +77,8 @@ void DrawSubmeshesMerged(GfxDevice& device, const Matrix4x4f& worldMatrix, const
         }
         previous = &sub;
     }
-    device.DrawBuffers(mesh.indexBuffer, mesh.streams, mesh.streamCount, ranges, rangeCount, mesh.declaration, channels);
+    device.DrawBuffers(mesh.indexBuffer, mesh.streams, mesh.streamCount, ranges, rangeCount, mesh.declaration,
+                       channels);
     device.SetInsideBatchedDraw(0);
 }
 
@@ -114,7 +115,7 @@ uint32_t DynamicBatchJobIndexLimit(int32_t workerCount)
 // ---- Vertex and index copies ----
 
 void TransformBatchVertices(const BatchMeshSource& mesh, const Matrix4x4f& transform, uint32_t firstVertex,
-    uint32_t vertexCount, uint8_t* destination, uint32_t destinationStride)
+                            uint32_t vertexCount, uint8_t* destination, uint32_t destinationStride)
 {
     if (mesh.vertices == nullptr || vertexCount == 0)
         return;
@@ -124,24 +125,25 @@ void TransformBatchVertices(const BatchMeshSource& mesh, const Matrix4x4f& trans
         std::memcpy(destination + size_t(v) * destinationStride, source + size_t(v) * mesh.stride, copyBytes);
     if (mesh.channels == nullptr)
         return;
-    auto isFloat3 = [&](int32_t channel) {
+    auto isFloat3 = [&](int32_t channel)
+    {
         const ChannelInfo& info = mesh.channels[channel];
         return (mesh.channelMask & (1u << channel)) != 0 && info.dimension >= 3 &&
                info.format == static_cast<uint8_t>(VertexFormat::kFloat) && info.offset + 12u <= copyBytes;
     };
     if (isFloat3(kChannelPosition))
         TransformPoints3x4(transform, destination + mesh.channels[kChannelPosition].offset, destinationStride,
-            destination + mesh.channels[kChannelPosition].offset, destinationStride, vertexCount);
+                           destination + mesh.channels[kChannelPosition].offset, destinationStride, vertexCount);
     if (isFloat3(kChannelNormal))
         TransformDirections3x3(transform, destination + mesh.channels[kChannelNormal].offset, destinationStride,
-            destination + mesh.channels[kChannelNormal].offset, destinationStride, vertexCount);
+                               destination + mesh.channels[kChannelNormal].offset, destinationStride, vertexCount);
     if (isFloat3(kChannelTangent))
         TransformDirections3x3(transform, destination + mesh.channels[kChannelTangent].offset, destinationStride,
-            destination + mesh.channels[kChannelTangent].offset, destinationStride, vertexCount);
+                               destination + mesh.channels[kChannelTangent].offset, destinationStride, vertexCount);
 }
 
 uint32_t CopyBatchIndices(const uint16_t* indices, uint32_t indexCount, int32_t topology, int32_t offset,
-    bool joinStrip, uint16_t previousLast, uint16_t* destination)
+                          bool joinStrip, uint16_t previousLast, uint16_t* destination)
 {
     uint32_t written = 0;
     auto put = [&](uint32_t value) { destination[written++] = static_cast<uint16_t>(value); };
@@ -175,7 +177,7 @@ uint32_t CopyBatchIndices(const uint16_t* indices, uint32_t indexCount, int32_t 
 // ---- Dynamic batch slots ----
 
 bool GfxDevice::BeginDynamicBatch(uint32_t channelMask, uint32_t stride, size_t vertexSize, void* userData,
-    size_t vertexCount, size_t indexCount, int32_t topology)
+                                  size_t vertexCount, size_t indexCount, int32_t topology)
 {
     DynamicBatchState& batch = m_DynamicBatch;
     batch.startTime = ElapsedRealtime();
@@ -191,15 +193,17 @@ bool GfxDevice::BeginDynamicBatch(uint32_t channelMask, uint32_t stride, size_t 
     batch.topology = topology;
     batch.chunk = DynamicVBOChunkHandle();
     const int32_t chunkTopology = topology == kPrimitiveQuads ? kPrimitiveTriangles : topology;
-    batch.active = DynamicVBOInstance(*this).GetChunk(stride, static_cast<uint32_t>(vertexCount),
-        static_cast<uint32_t>(batch.indexCapacity), chunkTopology, batch.chunk);
+    batch.active =
+        DynamicVBOInstance(*this).GetChunk(stride, static_cast<uint32_t>(vertexCount),
+                                           static_cast<uint32_t>(batch.indexCapacity), chunkTopology, batch.chunk);
     batch.vertexCursor = static_cast<uint8_t*>(batch.chunk.vertexPointer);
     batch.indexCursor = static_cast<uint16_t*>(batch.chunk.indexPointer);
     return batch.active;
 }
 
 void GfxDevice::AppendToDynamicBatch(const BatchMeshSource& mesh, const Matrix4x4f& transform, uint32_t firstVertex,
-    uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount, uint32_t, int32_t)
+                                     uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount, uint32_t,
+                                     int32_t)
 {
     DynamicBatchState& batch = m_DynamicBatch;
     if (!batch.active)
@@ -208,7 +212,8 @@ void GfxDevice::AppendToDynamicBatch(const BatchMeshSource& mesh, const Matrix4x
                            (batch.topology == kPrimitiveTriangleStrip && batch.indicesWritten > 0 ? 3 : 0);
     // The chunk was sized by the caller; a mesh that does not fit is refused
     // rather than written past the chunk's end.
-    if (batch.verticesWritten + vertexCount > batch.vertexCapacity || batch.indicesWritten + added > batch.indexCapacity)
+    if (batch.verticesWritten + vertexCount > batch.vertexCapacity ||
+        batch.indicesWritten + added > batch.indexCapacity)
         return;
     if (batch.indexCursor != nullptr && indices != nullptr)
     {
@@ -236,7 +241,7 @@ void GfxDevice::EndDynamicBatch(uint32_t transformType)
     SetWorldMatrixAndType(BatchingIdentity(), transformType);
     DynamicVBODrawRange range{batch.stride, 0, batch.verticesWritten, 0, batch.indicesWritten};
     vbo.DrawChunk(batch.chunk, batch.channelMask, batch.channelMask, static_cast<VertexDeclaration*>(batch.userData),
-        &range, 1);
+                  &range, 1);
     batch.chunk = DynamicVBOChunkHandle();
     GfxDeviceStats::Counters& counters = m_Stats.GetCounters();
     ++counters.batches;
@@ -295,7 +300,8 @@ void GfxDevice::ScheduleGeometryJobs(GeometryJobFunction function, GeometryJob* 
 }
 
 void GfxDevice::ScheduleDynamicGeometryJobs(GeometryJobFunction function, GeometryJobCombineFunction combine,
-    DynamicGeometryJob* jobs, int32_t count, int32_t topology, DynamicVBOChunkHandle* outChunk)
+                                            DynamicGeometryJob* jobs, int32_t count, int32_t topology,
+                                            DynamicVBOChunkHandle* outChunk)
 {
     FinishPendingDynamicChunk();
     uint32_t commonStride = 1;
@@ -347,7 +353,8 @@ void GfxDevice::FinishPendingDynamicChunk()
 {
     if (!m_JobWriter.chunkPending.load(std::memory_order_acquire))
         return;
-    auto release = [this] {
+    auto release = [this]
+    {
         if (!m_JobWriter.chunkPending.exchange(false, std::memory_order_acq_rel))
             return;
         WaitJobSyncPoint(m_JobWriter.pendingSync);
@@ -402,7 +409,7 @@ void GfxDevice::WaitForGeometryJobs()
 // ---- Dynamic batches through jobs ----
 
 std::vector<DynamicBatchGroupPlan> PlanDynamicBatches(const DynamicBatchInstance* instances, uint32_t count,
-    int32_t topology, int32_t workerCount)
+                                                      int32_t topology, int32_t workerCount)
 {
     std::vector<DynamicBatchGroupPlan> groups;
     const uint32_t jobLimit = DynamicBatchJobIndexLimit(workerCount);
@@ -471,22 +478,22 @@ void FillDynamicBatchJob(void* jobsPointer, uint32_t index)
         const DynamicBatchInstance& instance = data->instances[data->plan.firstInstance + m];
         if (indices != nullptr && instance.indices != nullptr)
         {
-            const int32_t offset = static_cast<int32_t>(job.firstVertex + vertexCursor) -
-                                   static_cast<int32_t>(instance.firstVertex);
+            const int32_t offset =
+                static_cast<int32_t>(job.firstVertex + vertexCursor) - static_cast<int32_t>(instance.firstVertex);
             const bool join = data->topology == kPrimitiveTriangleStrip && indexCursor > 0;
             indexCursor += CopyBatchIndices(instance.indices, instance.indexCount, data->topology, offset, join,
-                indexCursor > 0 ? indices[indexCursor - 1] : 0, indices + indexCursor);
+                                            indexCursor > 0 ? indices[indexCursor - 1] : 0, indices + indexCursor);
         }
         if (vertices != nullptr)
             TransformBatchVertices(instance.mesh, instance.transform, instance.firstVertex, instance.vertexCount,
-                vertices + size_t(vertexCursor) * job.stride, job.stride);
+                                   vertices + size_t(vertexCursor) * job.stride, job.stride);
         vertexCursor += instance.vertexCount;
     }
 }
 } // namespace
 
 void DrawDynamicBatches(GfxDevice& device, const DynamicBatchInstance* instances, uint32_t count, uint32_t channelMask,
-    uint32_t stride, int32_t topology, VertexDeclaration* declaration)
+                        uint32_t stride, int32_t topology, VertexDeclaration* declaration)
 {
     device.SetInsideBatchedDraw(2);
     DynamicVBO& vbo = GfxDevice::DynamicVBOInstance(device);
@@ -514,7 +521,7 @@ void DrawDynamicBatches(GfxDevice& device, const DynamicBatchInstance* instances
         }
         DynamicVBOChunkHandle chunk;
         device.ScheduleDynamicGeometryJobs(&FillDynamicBatchJob, nullptr, set.jobs.data(),
-            static_cast<int32_t>(set.jobs.size()), chunkTopology, &chunk);
+                                           static_cast<int32_t>(set.jobs.size()), chunkTopology, &chunk);
         device.SetWorldMatrixAndType(BatchingIdentity(), 0);
         DynamicVBODrawRange range{stride, 0, vertexTotal, 0, indexTotal};
         vbo.DrawChunk(chunk, channelMask, channelMask, declaration, &range, 1);

@@ -20,7 +20,7 @@ struct MeshDrawData
 };
 
 void DrawSubmeshesMerged(GfxDevice& device, const Matrix4x4f& worldMatrix, const MeshDrawData& mesh,
-    const int32_t* subMeshIndices, int32_t count, uint32_t channels);
+                         const int32_t* subMeshIndices, int32_t count, uint32_t channels);
 
 inline constexpr uint32_t kDynamicBatchMaxVertices = 300;
 inline constexpr uint32_t kDynamicBatchMaxChannelVertices = 900;
@@ -67,12 +67,12 @@ struct DynamicBatchGroupPlan
 // a strip after a job's first mesh adds 2 joining indices (and one more when
 // the running count is odd).
 std::vector<DynamicBatchGroupPlan> PlanDynamicBatches(const DynamicBatchInstance* instances, uint32_t count,
-    int32_t topology, int32_t workerCount);
+                                                      int32_t topology, int32_t workerCount);
 
 // Transforms the instances into DynamicVBO chunks through geometry jobs and
 // draws each group as one chunk with an identity world matrix.
 void DrawDynamicBatches(GfxDevice& device, const DynamicBatchInstance* instances, uint32_t count, uint32_t channelMask,
-    uint32_t stride, int32_t topology, VertexDeclaration* declaration);
+                        uint32_t stride, int32_t topology, VertexDeclaration* declaration);
 
 // The default per-vertex buffer of a kind (0 white colour, 1 packed ints, 2
 // normal and tangent) holding at least vertexCount elements.
@@ -81,9 +81,9 @@ GfxBuffer* GetDefaultVertexBuffer(GfxDevice& device, int32_t kind, uint32_t vert
 // Copies vertexCount vertices of the source layout into destination (stride
 // destinationStride), transforming positions, normals and tangents.
 void TransformBatchVertices(const BatchMeshSource& mesh, const Matrix4x4f& transform, uint32_t firstVertex,
-    uint32_t vertexCount, uint8_t* destination, uint32_t destinationStride);
+                            uint32_t vertexCount, uint8_t* destination, uint32_t destinationStride);
 // Copies indices (quads expanded to triangles) adding baseVertex - firstVertex;
 // a strip after others gets two joining indices and, for an odd count, the
 // last index repeated. Answers the number written.
 uint32_t CopyBatchIndices(const uint16_t* indices, uint32_t indexCount, int32_t topology, int32_t offset,
-    bool joinStrip, uint16_t previousLast, uint16_t* destination);
+                          bool joinStrip, uint16_t previousLast, uint16_t* destination);

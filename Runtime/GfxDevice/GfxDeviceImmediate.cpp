@@ -41,7 +41,10 @@ void GfxDevice::ImmediateBeginEx(int32_t kind, int32_t channelMask, bool drawWit
     state.ResetCurrentVertex();
 }
 
-void GfxDevice::ImmediateBegin(int32_t kind, int32_t channelMask) { ImmediateBeginEx(kind, channelMask, false); }
+void GfxDevice::ImmediateBegin(int32_t kind, int32_t channelMask)
+{
+    ImmediateBeginEx(kind, channelMask, false);
+}
 
 void GfxDevice::ImmediateVertex(float x, float y, float z)
 {
@@ -134,13 +137,20 @@ int32_t PrimitiveCountForTopology(int32_t topology, int32_t n)
 {
     switch (topology)
     {
-        case kPrimitiveTriangles: return n / 3;
-        case kPrimitiveTriangleStrip: return n > 2 ? n - 2 : 0;
-        case kPrimitiveQuads: return n / 4;
-        case kPrimitiveLines: return n / 2;
-        case kPrimitiveLineStrip: return n > 1 ? n - 1 : 0;
-        case kPrimitivePoints: return n;
-        default: return 0;
+    case kPrimitiveTriangles:
+        return n / 3;
+    case kPrimitiveTriangleStrip:
+        return n > 2 ? n - 2 : 0;
+    case kPrimitiveQuads:
+        return n / 4;
+    case kPrimitiveLines:
+        return n / 2;
+    case kPrimitiveLineStrip:
+        return n > 1 ? n - 1 : 0;
+    case kPrimitivePoints:
+        return n;
+    default:
+        return 0;
     }
 }
 

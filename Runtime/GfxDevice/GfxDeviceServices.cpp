@@ -71,10 +71,7 @@ public:
 class NullRenderTextureRegistry final : public IRenderTextureRegistryService
 {
 public:
-    void Create() override
-    {
-        LogServiceSkippedOnce("GfxDevice: no render-texture registry service, registry skipped");
-    }
+    void Create() override { LogServiceSkippedOnce("GfxDevice: no render-texture registry service, registry skipped"); }
     void Destroy() override {}
 };
 
@@ -102,10 +99,31 @@ OwnerServiceSlot<IRenderTextureRegistryService> s_RegistrySlot("RenderTextureReg
 OwnerServiceSlot<IStereoDeviceService> s_StereoSlot("StereoDevice", s_NullStereo);
 } // namespace
 
-OwnerServiceSlot<IGfxDeviceTextureService>& GfxDeviceTextureServiceSlot() { return s_TexturesSlot; }
-OwnerServiceSlot<IGfxDevicePluginEventsService>& GfxDevicePluginEventsServiceSlot() { return s_PluginEventsSlot; }
-OwnerServiceSlot<IGraphicsJobsSettingsService>& GraphicsJobsSettingsServiceSlot() { return s_JobsSettingsSlot; }
-OwnerServiceSlot<IGfxDeviceShellService>& GfxDeviceShellServiceSlot() { return s_ShellSlot; }
-OwnerServiceSlot<IGraphicsJobThreadsService>& GraphicsJobThreadsServiceSlot() { return s_JobThreadsSlot; }
-OwnerServiceSlot<IRenderTextureRegistryService>& RenderTextureRegistryServiceSlot() { return s_RegistrySlot; }
-OwnerServiceSlot<IStereoDeviceService>& StereoDeviceServiceSlot() { return s_StereoSlot; }
+OwnerServiceSlot<IGfxDeviceTextureService>& GfxDeviceTextureServiceSlot()
+{
+    return s_TexturesSlot;
+}
+OwnerServiceSlot<IGfxDevicePluginEventsService>& GfxDevicePluginEventsServiceSlot()
+{
+    return s_PluginEventsSlot;
+}
+OwnerServiceSlot<IGraphicsJobsSettingsService>& GraphicsJobsSettingsServiceSlot()
+{
+    return s_JobsSettingsSlot;
+}
+OwnerServiceSlot<IGfxDeviceShellService>& GfxDeviceShellServiceSlot()
+{
+    return s_ShellSlot;
+}
+OwnerServiceSlot<IGraphicsJobThreadsService>& GraphicsJobThreadsServiceSlot()
+{
+    return s_JobThreadsSlot;
+}
+OwnerServiceSlot<IRenderTextureRegistryService>& RenderTextureRegistryServiceSlot()
+{
+    return s_RegistrySlot;
+}
+OwnerServiceSlot<IStereoDeviceService>& StereoDeviceServiceSlot()
+{
+    return s_StereoSlot;
+}

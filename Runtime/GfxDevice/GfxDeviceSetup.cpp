@@ -41,7 +41,10 @@ GfxSetupCreatorEntry g_GfxSetupCreators[] = {
     {kGfxRendererOpenGLCore, nullptr},
 };
 
-void GfxSetupDestroyDevice(GfxDevice* device) { delete device; }
+void GfxSetupDestroyDevice(GfxDevice* device)
+{
+    delete device;
+}
 } // namespace
 
 void ParseGfxThreadingOptions()
@@ -51,8 +54,9 @@ void ParseGfxThreadingOptions()
     {
         const char* name;
         int32_t option;
-    } kOptions[] = {{"force-gfx-direct", kGfxThreadingDirect}, {"force-gfx-st", kGfxThreadingSingleThreaded},
-        {"force-gfx-mt", kGfxThreadingMultiThreaded}};
+    } kOptions[] = {{"force-gfx-direct", kGfxThreadingDirect},
+                    {"force-gfx-st", kGfxThreadingSingleThreaded},
+                    {"force-gfx-mt", kGfxThreadingMultiThreaded}};
     for (const auto& entry : kOptions)
     {
         if (HasCommandLineOption(entry.name))
@@ -64,18 +68,31 @@ void ParseGfxThreadingOptions()
     }
 }
 
-int32_t GetGfxThreadingOption() { return g_GfxSetupThreadingOption; }
-void SetGfxThreadingOption(int32_t option) { g_GfxSetupThreadingOption = option; }
-const dynamic_array<core::string>& GetConsumedGfxOptions() { return g_GfxSetupConsumedOptions; }
+int32_t GetGfxThreadingOption()
+{
+    return g_GfxSetupThreadingOption;
+}
+void SetGfxThreadingOption(int32_t option)
+{
+    g_GfxSetupThreadingOption = option;
+}
+const dynamic_array<core::string>& GetConsumedGfxOptions()
+{
+    return g_GfxSetupConsumedOptions;
+}
 
 int32_t RendererForRenderingAPI(int32_t api)
 {
     switch (api)
     {
-        case 2: return kGfxRendererOpenGLES20;
-        case 3: return kGfxRendererOpenGLES3x;
-        case 4: return kGfxRendererMetal;
-        default: return kGfxRendererNull;
+    case 2:
+        return kGfxRendererOpenGLES20;
+    case 3:
+        return kGfxRendererOpenGLES3x;
+    case 4:
+        return kGfxRendererMetal;
+    default:
+        return kGfxRendererNull;
     }
 }
 
@@ -87,7 +104,7 @@ bool RendererUsesClient(int32_t renderer)
 }
 
 uint32_t ComputeGfxCreateFlags(int32_t renderer, int32_t threadingOption, int32_t processorCount, bool interactive,
-    uint32_t callerFlags)
+                               uint32_t callerFlags)
 {
     const bool threaded = threadingOption == kGfxThreadingMultiThreaded ||
                           (threadingOption != kGfxThreadingSingleThreaded && processorCount > 1 && interactive);
@@ -99,7 +116,10 @@ uint32_t ComputeGfxCreateFlags(int32_t renderer, int32_t threadingOption, int32_
     return flags;
 }
 
-GfxGraphicsJobsSettings& GetGfxGraphicsJobsSettings() { return g_GfxSetupGraphicsJobs; }
+GfxGraphicsJobsSettings& GetGfxGraphicsJobsSettings()
+{
+    return g_GfxSetupGraphicsJobs;
+}
 
 bool ApplyForceGfxJobsOption()
 {
@@ -213,9 +233,18 @@ void InvokeGfxDeviceResourcesRecreatedCallbacks()
     lists.textureAndText.Invoke();
 }
 
-GfxDevice* CurrentGfxDevice() { return g_GfxSetupCurrentDevice.load(std::memory_order_acquire); }
-GfxDevice& GetGfxDevice() { return *CurrentGfxDevice(); }
-bool IsGfxDeviceCreated() { return CurrentGfxDevice() != nullptr; }
+GfxDevice* CurrentGfxDevice()
+{
+    return g_GfxSetupCurrentDevice.load(std::memory_order_acquire);
+}
+GfxDevice& GetGfxDevice()
+{
+    return *CurrentGfxDevice();
+}
+bool IsGfxDeviceCreated()
+{
+    return CurrentGfxDevice() != nullptr;
+}
 
 GfxDevice* UnderlyingGfxDevice()
 {
@@ -223,7 +252,10 @@ GfxDevice* UnderlyingGfxDevice()
     return underlying != nullptr ? underlying : CurrentGfxDevice();
 }
 
-GfxDevice& GetUnderlyingGfxDevice() { return *UnderlyingGfxDevice(); }
+GfxDevice& GetUnderlyingGfxDevice()
+{
+    return *UnderlyingGfxDevice();
+}
 
 bool IsUnderlyingGfxDeviceThread()
 {
@@ -238,10 +270,22 @@ void SetUnderlyingGfxDevice(GfxDevice* device)
     g_GfxSetupUnderlyingDevice.store(device, std::memory_order_release);
 }
 
-void ClaimUnderlyingGfxDevice() { g_GfxSetupOwnerThread.store(CurrentThreadId(), std::memory_order_release); }
-int32_t GfxThreadingMode() { return g_GfxSetupThreadingMode.load(std::memory_order_acquire); }
-void SetGfxThreadingMode(int32_t mode) { g_GfxSetupThreadingMode.store(mode, std::memory_order_release); }
-void SetCurrentGfxDevice(GfxDevice* device) { g_GfxSetupCurrentDevice.store(device, std::memory_order_release); }
+void ClaimUnderlyingGfxDevice()
+{
+    g_GfxSetupOwnerThread.store(CurrentThreadId(), std::memory_order_release);
+}
+int32_t GfxThreadingMode()
+{
+    return g_GfxSetupThreadingMode.load(std::memory_order_acquire);
+}
+void SetGfxThreadingMode(int32_t mode)
+{
+    g_GfxSetupThreadingMode.store(mode, std::memory_order_release);
+}
+void SetCurrentGfxDevice(GfxDevice* device)
+{
+    g_GfxSetupCurrentDevice.store(device, std::memory_order_release);
+}
 
 void TearDownGfxDevice()
 {

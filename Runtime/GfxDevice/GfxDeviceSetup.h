@@ -122,4 +122,4 @@ void FrameJobSyncHook();
 // on a multi-processor interactive run; direct for renderers without a client
 // or with threading forced direct.
 uint32_t ComputeGfxCreateFlags(int32_t renderer, int32_t threadingOption, int32_t processorCount, bool interactive,
-    uint32_t callerFlags);
+                               uint32_t callerFlags);

@@ -40,6 +40,15 @@ void GfxDeviceStats::CopyCountersFrom(const GfxDeviceStats& other)
     m_SecondaryTime = other.m_SecondaryTime;
 }
 
-void BeginStatsTimer(GfxDeviceStats& stats) { stats.BeginTimer(ElapsedRealtime()); }
-void EndStatsTimer(GfxDeviceStats& stats) { stats.EndTimer(ElapsedRealtime()); }
-void EndSecondaryStatsTimer(GfxDeviceStats& stats) { stats.EndSecondaryTimer(ElapsedRealtime()); }
+void BeginStatsTimer(GfxDeviceStats& stats)
+{
+    stats.BeginTimer(ElapsedRealtime());
+}
+void EndStatsTimer(GfxDeviceStats& stats)
+{
+    stats.EndTimer(ElapsedRealtime());
+}
+void EndSecondaryStatsTimer(GfxDeviceStats& stats)
+{
+    stats.EndSecondaryTimer(ElapsedRealtime());
+}

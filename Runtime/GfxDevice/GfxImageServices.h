@@ -10,11 +10,11 @@ struct GfxImageServices
 {
     // Converts width x height pixels; false when either format cannot be blitted.
     bool (*convertImage)(int32_t destinationFormat, int32_t width, int32_t height, int32_t destinationRowBytes,
-        void* destination, int32_t sourceFormat, int32_t sourceRowBytes, const void* source) = nullptr;
+                         void* destination, int32_t sourceFormat, int32_t sourceRowBytes, const void* source) = nullptr;
     // Decodes a compressed width x height image of sourceBytes into RGBA32 rows
     // of destinationRowPixels, clipped to destinationRows; false without a decoder.
     bool (*decompressImage)(int32_t format, int32_t width, int32_t height, const void* source, size_t sourceBytes,
-        int32_t destinationRowPixels, int32_t destinationRows, void* destination) = nullptr;
+                            int32_t destinationRowPixels, int32_t destinationRows, void* destination) = nullptr;
     // Prints the console warning for a format decompressed on the CPU.
     void (*warnSoftwareDecompression)(int32_t format) = nullptr;
     // Bytes of one width x height image of the format, in whole blocks.

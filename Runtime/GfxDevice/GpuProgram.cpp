@@ -29,7 +29,8 @@ bool GpuProgramCapsListType(int32_t type)
 
 bool GpuProgramIsGLRenderer(int32_t renderer)
 {
-    return renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES3x || renderer == kGfxRendererOpenGLCore;
+    return renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES3x ||
+           renderer == kGfxRendererOpenGLCore;
 }
 
 void GpuProgramAddName(std::vector<int32_t>* nameList, FastPropertyName name)
@@ -43,13 +44,15 @@ void GpuProgramAddName(std::vector<int32_t>* nameList, FastPropertyName name)
 
 void GpuProgramFinishBlock(ValueParameterBlock& block)
 {
-    std::stable_sort(block.values.begin(), block.values.end(), [](const ValueParameter& a, const ValueParameter& b) {
-        if (a.rows != b.rows)
-            return a.rows < b.rows;
-        if (a.columns != b.columns)
-            return a.columns < b.columns;
-        return (a.flags & kValueParameterMatrix) > (b.flags & kValueParameterMatrix);
-    });
+    std::stable_sort(block.values.begin(), block.values.end(),
+                     [](const ValueParameter& a, const ValueParameter& b)
+                     {
+                         if (a.rows != b.rows)
+                             return a.rows < b.rows;
+                         if (a.columns != b.columns)
+                             return a.columns < b.columns;
+                         return (a.flags & kValueParameterMatrix) > (b.flags & kValueParameterMatrix);
+                     });
     block.floatCount = block.vectorCount = block.matrixCount = 0;
     size_t i = 0;
     while (i < block.values.size() && block.values[i].columns == 1)
@@ -77,10 +80,13 @@ void GpuProgramAppend(std::vector<uint8_t>& out, const void* data, size_t size)
     out.insert(out.end(), bytes, bytes + size);
 }
 
-void GpuProgramAppendInt(std::vector<uint8_t>& out, int32_t value) { GpuProgramAppend(out, &value, 4); }
+void GpuProgramAppendInt(std::vector<uint8_t>& out, int32_t value)
+{
+    GpuProgramAppend(out, &value, 4);
+}
 
 void GpuProgramWriteBlock(const ValueParameterBlock& block, GpuProgramValueSource& source, bool leaveOutUnknown,
-    std::vector<uint8_t>& out)
+                          std::vector<uint8_t>& out)
 {
     std::vector<uint8_t> values;
     for (int32_t i = 0; i < static_cast<int32_t>(block.values.size()); ++i)
@@ -97,15 +103,22 @@ void GpuProgramWriteBlock(const ValueParameterBlock& block, GpuProgramValueSourc
                 continue;
             written = std::min(count, available);
         }
-        GpuProgramAppendInt(out, static_cast<int32_t>((static_cast<uint32_t>(written) << 16) | (static_cast<uint32_t>(i) & 0xFFFFu)));
+        GpuProgramAppendInt(
+            out, static_cast<int32_t>((static_cast<uint32_t>(written) << 16) | (static_cast<uint32_t>(i) & 0xFFFFu)));
         GpuProgramAppend(out, values.data(), size_t(written) * elementBytes);
     }
     GpuProgramAppendInt(out, 0xFFFF);
 }
 } // namespace
 
-void SetGLSLProgramCreator(GpuProgramCreator creator) { g_GLSLProgramCreator = creator; }
-void SetMetalProgramCreator(GpuProgramCreator creator) { g_MetalProgramCreator = creator; }
+void SetGLSLProgramCreator(GpuProgramCreator creator)
+{
+    g_GLSLProgramCreator = creator;
+}
+void SetMetalProgramCreator(GpuProgramCreator creator)
+{
+    g_MetalProgramCreator = creator;
+}
 
 GpuProgram* CreateGpuProgramForType(int32_t type, const char* source, GpuProgramCreateOutput* output)
 {
@@ -113,7 +126,8 @@ GpuProgram* CreateGpuProgramForType(int32_t type, const char* source, GpuProgram
         return nullptr;
     if (type >= kGpuProgramGLSLFirst && type <= kGpuProgramGLSLLast)
     {
-        if (GpuProgramIsGLRenderer(GpuProgramRenderer(true)) && GpuProgramCapsListType(type) && g_GLSLProgramCreator != nullptr)
+        if (GpuProgramIsGLRenderer(GpuProgramRenderer(true)) && GpuProgramCapsListType(type) &&
+            g_GLSLProgramCreator != nullptr)
             return g_GLSLProgramCreator(type, source, output);
         return nullptr;
     }
@@ -149,7 +163,8 @@ bool IsGpuProgramTypeSkipped(int32_t type)
 }
 
 void GpuProgramParameters::AddValueParameter(const char* name, int32_t location, int32_t arraySize, int32_t value,
-    int32_t columns, int32_t constantBufferIndex, std::vector<int32_t>* nameList)
+                                             int32_t columns, int32_t constantBufferIndex,
+                                             std::vector<int32_t>* nameList)
 {
     ValueParameter p;
     FastPropertyName::Intern(p.name, name);
@@ -167,7 +182,8 @@ void GpuProgramParameters::AddValueParameter(const char* name, int32_t location,
 }
 
 void GpuProgramParameters::AddMatrixParameter(const char* name, int32_t location, int32_t arraySize, int32_t value,
-    int32_t rows, int32_t columns, int32_t constantBufferIndex, uint32_t flags, std::vector<int32_t>* nameList)
+                                              int32_t rows, int32_t columns, int32_t constantBufferIndex,
+                                              uint32_t flags, std::vector<int32_t>* nameList)
 {
     int32_t objectIndex = -1;
     if (FindBuiltinObjectMatrix(name, objectIndex))
@@ -244,7 +260,7 @@ size_t ComputeValueStreamSize(const GpuProgramParameters& parameters)
 }
 
 void WriteParameterValueStream(const GpuProgramParameters& parameters, GpuProgramValueSource& source,
-    bool leaveOutUnknown, std::vector<uint8_t>& out)
+                               bool leaveOutUnknown, std::vector<uint8_t>& out)
 {
     GpuProgramWriteBlock(parameters.ValueParameterArray(), source, leaveOutUnknown, out);
     for (const ConstantBufferParameter& cb : parameters.ConstantBuffers())

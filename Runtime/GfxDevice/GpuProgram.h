@@ -127,9 +127,10 @@ public:
     // constantBufferIndex -1 is the global block; nameList (sorted, unique)
     // collects the non-built-in names when given.
     void AddValueParameter(const char* name, int32_t location, int32_t arraySize, int32_t value, int32_t columns,
-        int32_t constantBufferIndex, std::vector<int32_t>* nameList);
+                           int32_t constantBufferIndex, std::vector<int32_t>* nameList);
     void AddMatrixParameter(const char* name, int32_t location, int32_t arraySize, int32_t value, int32_t rows,
-        int32_t columns, int32_t constantBufferIndex, uint32_t flags, std::vector<int32_t>* nameList);
+                            int32_t columns, int32_t constantBufferIndex, uint32_t flags,
+                            std::vector<int32_t>* nameList);
     void AddTextureParameter(const char* name, int32_t unit, int32_t samplerUnit, int32_t dimension);
     void AddBufferParameter(const char* name, int32_t index);
     int32_t AddConstantBuffer(const char* name, int32_t binding, int32_t size, int32_t type);
@@ -173,7 +174,11 @@ public:
     // answers how many it had, -1 when the name is unknown.
     virtual int32_t GetValues(FastPropertyName name, int32_t elementBytes, int32_t maxElements, void* out) = 0;
     // False when the texture does not resolve.
-    virtual bool GetTexture(FastPropertyName, int32_t& textureID) { (void)textureID; return false; }
+    virtual bool GetTexture(FastPropertyName, int32_t& textureID)
+    {
+        (void)textureID;
+        return false;
+    }
     virtual int32_t GetBuffer(FastPropertyName) { return 0; }
 };
 
@@ -182,7 +187,7 @@ public:
 // unknown names are left out and counts shrink to what the source holds;
 // only resolving textures are written.
 void WriteParameterValueStream(const GpuProgramParameters& parameters, GpuProgramValueSource& source,
-    bool leaveOutUnknown, std::vector<uint8_t>& out);
+                               bool leaveOutUnknown, std::vector<uint8_t>& out);
 
 // The bodies of all "#ifdef <symbol>" blocks of source; rest gets the source
 // without them.

@@ -48,26 +48,31 @@ std::string GraphicsCaps::CheckGpuRequirements(int32_t renderer, int32_t activeC
     const int32_t v = major * 10 + minor;
     if (renderer == 17)
         return v >= 32 ? std::string()
-                       : GraphicsCapsFormat("OpenGL 3.2 is required. Your GPU (%s) or OpenGL drivers only supports OpenGL %i.%i",
+                       : GraphicsCapsFormat(
+                             "OpenGL 3.2 is required. Your GPU (%s) or OpenGL drivers only supports OpenGL %i.%i",
                              gpuName, major, minor);
     switch (gles.level)
     {
-        case 3:
-        case 4:
-            return v > 30 ? std::string()
-                          : GraphicsCapsFormat("OpenGL ES 3.1 is required. Your GPU (%s) or OpenGL ES drivers only supports OpenGL %i.%i",
-                                gpuName, major, minor);
-        case 1:
-            return v > 19 ? std::string()
-                          : GraphicsCapsFormat("OpenGL ES 2.0 is required. Your GPU (%s) or OpenGL ES drivers only supports OpenGL %i.%i",
-                                gpuName, major, minor);
-        case 2:
-            if (v == 0)
-                return GraphicsCapsFormat("Your GPU (%s) or driver doesn't support OpenGL ES 3", gpuName, major, minor);
-            return v > 29 ? std::string()
-                          : GraphicsCapsFormat("OpenGL ES 3.0 is required. Your GPU (%s) or OpenGL ES drivers only supports OpenGL %i.%i",
-                                gpuName, major, minor);
-        default: return std::string();
+    case 3:
+    case 4:
+        return v > 30 ? std::string()
+                      : GraphicsCapsFormat(
+                            "OpenGL ES 3.1 is required. Your GPU (%s) or OpenGL ES drivers only supports OpenGL %i.%i",
+                            gpuName, major, minor);
+    case 1:
+        return v > 19 ? std::string()
+                      : GraphicsCapsFormat(
+                            "OpenGL ES 2.0 is required. Your GPU (%s) or OpenGL ES drivers only supports OpenGL %i.%i",
+                            gpuName, major, minor);
+    case 2:
+        if (v == 0)
+            return GraphicsCapsFormat("Your GPU (%s) or driver doesn't support OpenGL ES 3", gpuName, major, minor);
+        return v > 29 ? std::string()
+                      : GraphicsCapsFormat(
+                            "OpenGL ES 3.0 is required. Your GPU (%s) or OpenGL ES drivers only supports OpenGL %i.%i",
+                            gpuName, major, minor);
+    default:
+        return std::string();
     }
 }
 
@@ -85,4 +90,7 @@ GraphicsCaps& GetGraphicsCaps()
     return *g_GraphicsCaps;
 }
 
-void ResetGraphicsCaps() { GetGraphicsCaps() = GraphicsCaps(); }
+void ResetGraphicsCaps()
+{
+    GetGraphicsCaps() = GraphicsCaps();
+}

@@ -18,21 +18,30 @@ int32_t InstancingBytesForKind(int32_t kind)
 {
     switch (kind)
     {
-        case kInstancingFloat: return 4;
-        case kInstancingVector: return 16;
-        case kInstancingMatrix: return 64;
-        default: return 0;
+    case kInstancingFloat:
+        return 4;
+    case kInstancingVector:
+        return 16;
+    case kInstancingMatrix:
+        return 64;
+    default:
+        return 0;
     }
 }
 
-int32_t InstancingSheetType(int32_t kind) { return kind - 1; }
+int32_t InstancingSheetType(int32_t kind)
+{
+    return kind - 1;
+}
 
 void InstancingSortUnique(std::vector<InstancingLayout::Entry>& entries)
 {
     std::stable_sort(entries.begin(), entries.end(),
-        [](const InstancingLayout::Entry& a, const InstancingLayout::Entry& b) { return a.name < b.name; });
+                     [](const InstancingLayout::Entry& a, const InstancingLayout::Entry& b)
+                     { return a.name < b.name; });
     auto last = std::unique(entries.begin(), entries.end(),
-        [](const InstancingLayout::Entry& a, const InstancingLayout::Entry& b) { return a.name == b.name; });
+                            [](const InstancingLayout::Entry& a, const InstancingLayout::Entry& b)
+                            { return a.name == b.name; });
     entries.erase(last, entries.end());
 }
 
@@ -47,17 +56,19 @@ const InstancingNames& GetInstancingNames()
 {
     static InstancingNames names;
     static std::once_flag once;
-    std::call_once(once, [] {
-        if (!IsPropertyNameTableCreated())
-            InitPropertyNameTable();
-        FastPropertyName::Intern(names.drawCallInfo, "VeltoDrawCallInfo");
-        FastPropertyName::Intern(names.baseInstanceID, "velto_BaseInstanceID");
-        FastPropertyName::Intern(names.objectToWorldArray, "velto_ObjectToWorldArray");
-        FastPropertyName::Intern(names.worldToObjectArray, "velto_WorldToObjectArray");
-        FastPropertyName::Intern(names.lodFadeArray, "velto_LODFadeArray");
-        FastPropertyName::Intern(names.spriteColorArray, "velto_SpriteRendererColorArray");
-        FastPropertyName::Intern(names.spriteFlipArray, "velto_SpriteFlipArray");
-    });
+    std::call_once(once,
+                   []
+                   {
+                       if (!IsPropertyNameTableCreated())
+                           InitPropertyNameTable();
+                       FastPropertyName::Intern(names.drawCallInfo, "VeltoDrawCallInfo");
+                       FastPropertyName::Intern(names.baseInstanceID, "velto_BaseInstanceID");
+                       FastPropertyName::Intern(names.objectToWorldArray, "velto_ObjectToWorldArray");
+                       FastPropertyName::Intern(names.worldToObjectArray, "velto_WorldToObjectArray");
+                       FastPropertyName::Intern(names.lodFadeArray, "velto_LODFadeArray");
+                       FastPropertyName::Intern(names.spriteColorArray, "velto_SpriteRendererColorArray");
+                       FastPropertyName::Intern(names.spriteFlipArray, "velto_SpriteFlipArray");
+                   });
     return names;
 }
 
@@ -129,7 +140,8 @@ void InstancingLayout::Build(const GpuProgramParameters* const parameterSets[6])
     {
         bool present;
         uint32_t bytes;
-    } builtins[] = {{hasObjectToWorld, 64}, {hasWorldToObject, 64}, {hasLODFade, 4}, {hasSpriteFlip, 16}, {hasSpriteColor, 16}};
+    } builtins[] = {
+        {hasObjectToWorld, 64}, {hasWorldToObject, 64}, {hasLODFade, 4}, {hasSpriteFlip, 16}, {hasSpriteColor, 16}};
     for (const auto& builtin : builtins)
     {
         if (builtin.present)
@@ -166,7 +178,7 @@ bool InstancingLayout::CanInstanceCustomProperties(const ShaderPropertySheet& sh
             return false;
         const int32_t name = sheet.NameAt(i).index;
         auto it = std::lower_bound(entries.begin(), entries.end(), name,
-            [](const Entry& entry, int32_t key) { return entry.name < key; });
+                                   [](const Entry& entry, int32_t key) { return entry.name < key; });
         if (it == entries.end() || it->name != name)
             continue;
         const int32_t type = i < sheet.GroupStart(1) ? 1 : i < sheet.GroupStart(2) ? 2 : 3;
@@ -201,8 +213,9 @@ ShaderPropertySheet* InstancingLayout::CreateInstanceSheet(uint32_t instanceCoun
     return sheet;
 }
 
-void InstancingLayout::FillInstanceValues(ShaderPropertySheet& sheet, uint32_t firstElement, const InstancingItem* items,
-    uint32_t count, const InstancingRenderNode* nodes) const
+void InstancingLayout::FillInstanceValues(ShaderPropertySheet& sheet, uint32_t firstElement,
+                                          const InstancingItem* items, uint32_t count,
+                                          const InstancingRenderNode* nodes) const
 {
     if (count == 0)
         return;
@@ -211,7 +224,9 @@ void InstancingLayout::FillInstanceValues(ShaderPropertySheet& sheet, uint32_t f
     for (int32_t p = 0; p < sheet.PropertyCount(); ++p)
     {
         const FastPropertyName name = sheet.NameAt(p);
-        const int32_t type = p < sheet.GroupStart(1) ? kShaderPropFloat : p < sheet.GroupStart(2) ? kShaderPropVector : kShaderPropMatrix;
+        const int32_t type = p < sheet.GroupStart(1)   ? kShaderPropFloat
+                             : p < sheet.GroupStart(2) ? kShaderPropVector
+                                                       : kShaderPropMatrix;
         if (p >= sheet.GroupStart(3))
             break;
         const int32_t elementSize = ShaderPropertySheet::ElementSize(type);
@@ -261,8 +276,8 @@ void InstancingLayout::FillInstanceValues(ShaderPropertySheet& sheet, uint32_t f
         // custom sheet; all items of one call share its layout.
         const int32_t offset = first.customSheet != nullptr
                                    ? (type == kShaderPropFloat    ? first.customSheet->FindFloatValueOffset(name)
-                                         : type == kShaderPropVector ? first.customSheet->FindVectorValueOffset(name)
-                                                                     : first.customSheet->FindMatrixValueOffset(name))
+                                      : type == kShaderPropVector ? first.customSheet->FindVectorValueOffset(name)
+                                                                  : first.customSheet->FindMatrixValueOffset(name))
                                    : -1;
         if (offset >= 0)
         {
@@ -330,7 +345,8 @@ void InstancingApplyBaseInstance(GfxDevice& device, ShaderPropertySheet& drawCal
 } // namespace
 
 void DrawInstancedMeshNodes(GfxDevice& device, const InstancingLayout& layout, const InstancingRenderNode* nodes,
-    const InstancingItem* items, uint32_t itemCount, uint32_t channels, PrepareInstancedMeshDraw prepare)
+                            const InstancingItem* items, uint32_t itemCount, uint32_t channels,
+                            PrepareInstancedMeshDraw prepare)
 {
     const uint32_t m = layout.maxInstances;
     if (itemCount == 0 || m == 0)
@@ -402,8 +418,8 @@ void DrawInstancedMeshNodes(GfxDevice& device, const InstancingLayout& layout, c
     }
 }
 
-void DrawMeshInstancedWithProperties(GfxDevice& device, const InstancingLayout& layout, const ShaderPropertySheet& sheet,
-    const InstancedMeshDraw& mesh, uint32_t channels)
+void DrawMeshInstancedWithProperties(GfxDevice& device, const InstancingLayout& layout,
+                                     const ShaderPropertySheet& sheet, const InstancedMeshDraw& mesh, uint32_t channels)
 {
     const InstancingNames& names = GetInstancingNames();
     const uint32_t m = layout.maxInstances;
@@ -426,18 +442,21 @@ void DrawMeshInstancedWithProperties(GfxDevice& device, const InstancingLayout& 
     {
         if (entry.kind == kInstancingNotInstanced)
             continue;
-        const int32_t index = sheet.FindProperty(FastPropertyName::FromIndex(entry.name), InstancingSheetType(entry.kind));
+        const int32_t index =
+            sheet.FindProperty(FastPropertyName::FromIndex(entry.name), InstancingSheetType(entry.kind));
         if (index >= 0)
             found.push_back({entry, index, static_cast<uint32_t>(sheet.ArraySizeAt(index))});
         else
             missing.push_back(entry);
     }
-    auto defaultValue = [&](const InstancingLayout::Entry& entry, uint8_t* out) {
+    auto defaultValue = [&](const InstancingLayout::Entry& entry, uint8_t* out)
+    {
         const int32_t size = InstancingBytesForKind(entry.kind);
         std::memset(out, 0, size);
         if (layout.defaults == nullptr)
             return;
-        const int32_t index = layout.defaults->FindProperty(FastPropertyName::FromIndex(entry.name), InstancingSheetType(entry.kind));
+        const int32_t index =
+            layout.defaults->FindProperty(FastPropertyName::FromIndex(entry.name), InstancingSheetType(entry.kind));
         if (index >= 0)
             std::memcpy(out, layout.defaults->Data() + layout.defaults->OffsetAt(index), size);
     };
@@ -454,7 +473,8 @@ void DrawMeshInstancedWithProperties(GfxDevice& device, const InstancingLayout& 
             std::vector<uint8_t> values(size_t(n) * size);
             for (uint32_t i = 0; i < n; ++i)
                 std::memcpy(values.data() + size_t(i) * size, value, size);
-            defaultsSheet->SetArray(FastPropertyName::FromIndex(entry.name), type, values.data(), static_cast<int32_t>(n));
+            defaultsSheet->SetArray(FastPropertyName::FromIndex(entry.name), type, values.data(),
+                                    static_cast<int32_t>(n));
         }
         device.SetShaderPropertiesShared(*defaultsSheet);
         defaultsSheet->UnrefAndDelete();
@@ -463,7 +483,8 @@ void DrawMeshInstancedWithProperties(GfxDevice& device, const InstancingLayout& 
     for (uint32_t f = 0; f < c; f += m)
     {
         const uint32_t n = std::min(c - f, m);
-        const bool wholeSheet = f == 0 && std::all_of(found.begin(), found.end(), [&](const Found& x) { return x.arraySize >= n; });
+        const bool wholeSheet =
+            f == 0 && std::all_of(found.begin(), found.end(), [&](const Found& x) { return x.arraySize >= n; });
         ShaderPropertySheet* built = nullptr;
         if (wholeSheet)
         {
@@ -485,13 +506,14 @@ void DrawMeshInstancedWithProperties(GfxDevice& device, const InstancingLayout& 
                 {
                     const uint32_t element = f + i;
                     std::memcpy(values.data() + size_t(i) * size,
-                        element < x.arraySize ? source + size_t(element) * size : fallback, size);
+                                element < x.arraySize ? source + size_t(element) * size : fallback, size);
                 }
-                built->SetArray(FastPropertyName::FromIndex(x.entry.name), InstancingSheetType(x.entry.kind), values.data(),
-                    static_cast<int32_t>(n));
+                built->SetArray(FastPropertyName::FromIndex(x.entry.name), InstancingSheetType(x.entry.kind),
+                                values.data(), static_cast<int32_t>(n));
             }
             if (layout.hasObjectToWorld)
-                built->SetArray(names.objectToWorldArray, kShaderPropMatrix, matrices + size_t(f) * 64, static_cast<int32_t>(n));
+                built->SetArray(names.objectToWorldArray, kShaderPropMatrix, matrices + size_t(f) * 64,
+                                static_cast<int32_t>(n));
         }
         if (built != nullptr)
         {
@@ -515,8 +537,14 @@ void DrawMeshInstancedWithProperties(GfxDevice& device, const InstancingLayout& 
     }
 }
 
-void CacheInstancingSupport() { g_InstancingSupported.store(GetGraphicsCaps().instancingSupported, std::memory_order_release); }
-bool IsInstancingSupported() { return g_InstancingSupported.load(std::memory_order_acquire); }
+void CacheInstancingSupport()
+{
+    g_InstancingSupported.store(GetGraphicsCaps().instancingSupported, std::memory_order_release);
+}
+bool IsInstancingSupported()
+{
+    return g_InstancingSupported.load(std::memory_order_acquire);
+}
 
 void RegisterInstancingSupportCallback()
 {

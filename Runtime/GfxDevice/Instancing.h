@@ -60,7 +60,7 @@ struct InstancedMeshDraw
     DrawRange range;
 };
 using PrepareInstancedMeshDraw = bool (*)(const InstancingRenderNode& node, int32_t subMeshIndex, uint32_t channels,
-    InstancedMeshDraw& out);
+                                          InstancedMeshDraw& out);
 
 struct InstancingLayout
 {
@@ -87,19 +87,21 @@ struct InstancingLayout
     // Reference count 1; the caller releases it.
     ShaderPropertySheet* CreateInstanceSheet(uint32_t instanceCount) const;
     void FillInstanceValues(ShaderPropertySheet& sheet, uint32_t firstElement, const InstancingItem* items,
-        uint32_t count, const InstancingRenderNode* nodes) const;
+                            uint32_t count, const InstancingRenderNode* nodes) const;
 };
 
 // The stored LOD fade of an instance: -v for v <= 0, else min(floor(16v), 15) / 16.
 float InstancingLODFadeValue(float value);
 
 void DrawInstancedMeshNodes(GfxDevice& device, const InstancingLayout& layout, const InstancingRenderNode* nodes,
-    const InstancingItem* items, uint32_t itemCount, uint32_t channels, PrepareInstancedMeshDraw prepare);
+                            const InstancingItem* items, uint32_t itemCount, uint32_t channels,
+                            PrepareInstancedMeshDraw prepare);
 
 // Draws the mesh once per chunk of at most maxInstances instances; the count
 // is the array size of "velto_ObjectToWorldArray" in sheet.
-void DrawMeshInstancedWithProperties(GfxDevice& device, const InstancingLayout& layout, const ShaderPropertySheet& sheet,
-    const InstancedMeshDraw& mesh, uint32_t channels);
+void DrawMeshInstancedWithProperties(GfxDevice& device, const InstancingLayout& layout,
+                                     const ShaderPropertySheet& sheet, const InstancedMeshDraw& mesh,
+                                     uint32_t channels);
 
 // The process-wide instancing-support flag, cached from the caps when they
 // are finalised.

@@ -15,8 +15,14 @@ struct RecordingDeclaration
 };
 } // namespace
 
-std::string RecordingArgumentText(int64_t value) { return std::to_string(value); }
-std::string RecordingArgumentText(uint64_t value) { return std::to_string(value); }
+std::string RecordingArgumentText(int64_t value)
+{
+    return std::to_string(value);
+}
+std::string RecordingArgumentText(uint64_t value)
+{
+    return std::to_string(value);
+}
 
 std::string RecordingArgumentText(double value)
 {
@@ -34,13 +40,16 @@ std::string RecordingArgumentText(const void* pointer)
     return buffer;
 }
 
-std::string RecordingArgumentText(const char* text) { return text != nullptr ? std::string("\"") + text + "\"" : "null"; }
+std::string RecordingArgumentText(const char* text)
+{
+    return text != nullptr ? std::string("\"") + text + "\"" : "null";
+}
 
 std::string RecordingArgumentText(const DrawRange& r)
 {
     char buffer[160];
     std::snprintf(buffer, sizeof(buffer), "{%u, %u, %u, %u, %u, %u, %u, %u}", r.topology, r.firstIndexByte,
-        r.indexCount, r.baseVertex, r.firstVertex, r.vertexCount, r.instanceCount, r.baseInstance);
+                  r.indexCount, r.baseVertex, r.firstVertex, r.vertexCount, r.instanceCount, r.baseInstance);
     return buffer;
 }
 
@@ -58,7 +67,10 @@ std::string RecordingArgumentText(const GfxRect& r)
     return buffer;
 }
 
-RecordingGfxDevice::RecordingGfxDevice() { m_Renderer = kGfxRendererNull; }
+RecordingGfxDevice::RecordingGfxDevice()
+{
+    m_Renderer = kGfxRendererNull;
+}
 
 RecordingGfxDevice::~RecordingGfxDevice()
 {
@@ -94,7 +106,10 @@ std::vector<RecordedGfxCall> RecordingGfxDevice::CallsOf(int32_t slot) const
     return result;
 }
 
-size_t RecordingGfxDevice::CountOf(int32_t slot) const { return CallsOf(slot).size(); }
+size_t RecordingGfxDevice::CountOf(int32_t slot) const
+{
+    return CallsOf(slot).size();
+}
 
 void RecordingGfxDevice::ClearCalls()
 {
@@ -237,10 +252,11 @@ VertexDeclaration* RecordingGfxDevice::GetVertexDeclaration(const VertexChannelL
 }
 
 void RecordingGfxDevice::DrawBuffers(GfxBuffer* indexBuffer, const VertexStream* streams, int32_t streamCount,
-    const DrawRange* ranges, int32_t rangeCount, VertexDeclaration* declaration, uint32_t channels)
+                                     const DrawRange* ranges, int32_t rangeCount, VertexDeclaration* declaration,
+                                     uint32_t channels)
 {
     RecordCall(kSlot_DrawBuffers, "DrawBuffers",
-        std::forward_as_tuple(indexBuffer, streams, streamCount, ranges, rangeCount, declaration, channels));
+               std::forward_as_tuple(indexBuffer, streams, streamCount, ranges, rangeCount, declaration, channels));
     GfxDeviceStats::Counters& counters = m_Stats.GetCounters();
     ++counters.drawCalls;
     counters.drawRanges += rangeCount;

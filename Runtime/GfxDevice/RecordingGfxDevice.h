@@ -26,7 +26,11 @@ struct RecordedGfxCall
 class RecordingGfxBuffer : public GfxBuffer
 {
 public:
-    explicit RecordingGfxBuffer(const GfxBufferDesc& desc) : GfxBuffer(desc), m_Data(desc.size) {}
+    explicit RecordingGfxBuffer(const GfxBufferDesc& desc)
+        : GfxBuffer(desc)
+        , m_Data(desc.size)
+    {
+    }
     std::vector<uint8_t> m_Data;
     size_t m_WriteOffset = 0;
     size_t m_LastBytesWritten = 0;
@@ -68,22 +72,23 @@ public:
     // Benchmarks turn the log off to time the device paths rather than the log.
     bool m_LogCalls = true;
 
-#define VELTO_GFX_RECORDER_DECLARE_BASE(Ret, Name, Params, Args) \
-    Ret Name Params override                                     \
-    {                                                            \
-        RecordCall(kSlot_##Name, #Name, std::forward_as_tuple Args); \
-        return GfxThreadableDevice::Name Args;                   \
+#define VELTO_GFX_RECORDER_DECLARE_BASE(Ret, Name, Params, Args)                                                       \
+    Ret Name Params override                                                                                           \
+    {                                                                                                                  \
+        RecordCall(kSlot_##Name, #Name, std::forward_as_tuple Args);                                                   \
+        return GfxThreadableDevice::Name Args;                                                                         \
     }
-#define VELTO_GFX_RECORDER_DECLARE_PURE(Ret, Name, Params, Args) \
-    Ret Name Params override                                     \
-    {                                                            \
-        RecordCall(kSlot_##Name, #Name, std::forward_as_tuple Args); \
-        return RecordingDefault<Ret>();                          \
+#define VELTO_GFX_RECORDER_DECLARE_PURE(Ret, Name, Params, Args)                                                       \
+    Ret Name Params override                                                                                           \
+    {                                                                                                                  \
+        RecordCall(kSlot_##Name, #Name, std::forward_as_tuple Args);                                                   \
+        return RecordingDefault<Ret>();                                                                                \
     }
 #define VELTO_GFX_RECORDER_DECLARE_PREC(Ret, Name, Params, Args) Ret Name Params override;
 #define VELTO_GFX_RECORDER_DECLARE_BREC(Ret, Name, Params, Args) Ret Name Params override;
 #define VELTO_GFX_RECORDER_SLOT_ID(Index, Kind, Ret, Name, Params, Args) static constexpr int32_t kSlot_##Name = Index;
-#define VELTO_GFX_RECORDER_SLOT(Index, Kind, Ret, Name, Params, Args) VELTO_GFX_RECORDER_DECLARE_##Kind(Ret, Name, Params, Args)
+#define VELTO_GFX_RECORDER_SLOT(Index, Kind, Ret, Name, Params, Args)                                                  \
+    VELTO_GFX_RECORDER_DECLARE_##Kind(Ret, Name, Params, Args)
 
     VELTO_GFX_DEVICE_SLOTS(VELTO_GFX_RECORDER_SLOT_ID)
     VELTO_GFX_THREADABLE_SLOTS(VELTO_GFX_RECORDER_SLOT_ID)
@@ -118,7 +123,10 @@ private:
     Declarations m_Declarations;
 
 public:
-    VertexDeclarationCache& GetDeclarationCache() { return m_Declarations; }
+    VertexDeclarationCache& GetDeclarationCache()
+    {
+        return m_Declarations;
+    }
 };
 
 // Argument text: numbers as printed, pointers as hex (null "null"), records by

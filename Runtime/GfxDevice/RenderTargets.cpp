@@ -5,7 +5,9 @@
 
 bool SetRenderTargets(GfxDevice& device, const RenderTargetSetup& setup)
 {
-    const int32_t count = setup.colorCount < 0 ? 0 : setup.colorCount > kMaxColorRenderTargets ? kMaxColorRenderTargets : setup.colorCount;
+    const int32_t count = setup.colorCount < 0                        ? 0
+                          : setup.colorCount > kMaxColorRenderTargets ? kMaxColorRenderTargets
+                                                                      : setup.colorCount;
     for (int32_t i = 0; i < count; ++i)
     {
         if (setup.color[i] != nullptr && !setup.color[i]->colorSurface)

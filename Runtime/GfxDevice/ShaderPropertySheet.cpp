@@ -10,13 +10,22 @@ namespace
 {
 int32_t (*g_SheetColorSpaceQuery)() = nullptr;
 
-bool SheetProjectIsLinear() { return g_SheetColorSpaceQuery != nullptr && g_SheetColorSpaceQuery() == 1; }
+bool SheetProjectIsLinear()
+{
+    return g_SheetColorSpaceQuery != nullptr && g_SheetColorSpaceQuery() == 1;
+}
 
 constexpr uint32_t kSheetGammaBit = 1u << 30;
 } // namespace
 
-void SetShaderColorSpaceQuery(int32_t (*query)()) { g_SheetColorSpaceQuery = query; }
-bool ShaderPropertySheetProjectIsLinear() { return SheetProjectIsLinear(); }
+void SetShaderColorSpaceQuery(int32_t (*query)())
+{
+    g_SheetColorSpaceQuery = query;
+}
+bool ShaderPropertySheetProjectIsLinear()
+{
+    return SheetProjectIsLinear();
+}
 
 float GammaToLinearSpace(float c)
 {
@@ -74,7 +83,10 @@ void ShaderPropertySheet::ReserveProperties(size_t count)
     m_Descriptors.reserve(count);
 }
 
-void ShaderPropertySheet::ReserveData(size_t bytes) { m_Data.reserve(bytes); }
+void ShaderPropertySheet::ReserveData(size_t bytes)
+{
+    m_Data.reserve(bytes);
+}
 
 int32_t ShaderPropertySheet::FindProperty(FastPropertyName name, int32_t type) const
 {
@@ -113,8 +125,9 @@ int32_t ShaderPropertySheet::AddProperty(FastPropertyName name, int32_t type, in
     // could not be found again, so the sheet refuses it whole.
     if (m_Data.size() > kShaderPropertyOffsetMask)
     {
-        VELTO_LOG_ERROR("ShaderPropertySheet::AddProperty(): property '%s' would start at byte %zu, past the %u bytes a sheet can address",
-            FastPropertyName::GetName(name), m_Data.size(), kShaderPropertyOffsetMask + 1);
+        VELTO_LOG_ERROR("ShaderPropertySheet::AddProperty(): property '%s' would start at byte %zu, past the %u bytes "
+                        "a sheet can address",
+                        FastPropertyName::GetName(name), m_Data.size(), kShaderPropertyOffsetMask + 1);
         return -1;
     }
     const int32_t index = m_GroupStart[type + 1];
@@ -139,8 +152,9 @@ int32_t SheetCapArrayCount(FastPropertyName name, int32_t count)
 {
     if (count >= kShaderPropertyMaxArraySize + 1)
     {
-        EngineLogFormat(__FILE__, __LINE__, kLogModeWarning, "Property (%s) exceeds maximum allowed array size (%d). Cap to (%d).",
-            FastPropertyName::GetName(name), count, kShaderPropertyMaxArraySize);
+        EngineLogFormat(__FILE__, __LINE__, kLogModeWarning,
+                        "Property (%s) exceeds maximum allowed array size (%d). Cap to (%d).",
+                        FastPropertyName::GetName(name), count, kShaderPropertyMaxArraySize);
         return kShaderPropertyMaxArraySize;
     }
     return count;
@@ -164,8 +178,8 @@ int32_t ShaderPropertySheet::SetArray(FastPropertyName name, int32_t type, const
     if (existing < count)
     {
         EngineLogFormat(__FILE__, __LINE__, kLogModeWarning,
-            "Property (%s) exceeds previous array size (%d vs %d). Cap to previous size.", FastPropertyName::GetName(name),
-            count, existing);
+                        "Property (%s) exceeds previous array size (%d vs %d). Cap to previous size.",
+                        FastPropertyName::GetName(name), count, existing);
         count = existing;
     }
     if (index < 0)

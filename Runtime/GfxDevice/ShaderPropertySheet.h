@@ -112,13 +112,13 @@ public:
     void SetTexture(FastPropertyName name, Texture* texture);
     void SetTextureAt(int32_t offset, FastPropertyName name, Texture* texture, bool useStoredIdentity);
     void SetTextureWithScaleOffset(FastPropertyName name, Texture* texture, const float scale[2], const float offset[2],
-        bool useStoredIdentity);
+                                   bool useStoredIdentity);
     void SetTextureScaleOffset(FastPropertyName name, const float scale[2], const float offset[2]);
     void SetTextureScaleOffsetComponent(FastPropertyName name, int32_t component, float value);
     void SetScaleOffset(int32_t offset, FastPropertyName name, float sx, float sy, float ox, float oy);
     void SetTextureByID(FastPropertyName name, int32_t textureID, int32_t dimension, int32_t stereoUsage);
-    void SetTextureByIDWithSize(FastPropertyName name, int32_t textureID, int32_t width, int32_t height, float texelWidth,
-        float texelHeight);
+    void SetTextureByIDWithSize(FastPropertyName name, int32_t textureID, int32_t width, int32_t height,
+                                float texelWidth, float texelHeight);
     void SetTextureFromInfo(FastPropertyName name, const TexturePropertyInfo* info);
     void SetTextureValue(FastPropertyName name, const TexturePropertyValue& value);
     void CopyTexturePropertyFrom(const ShaderPropertySheet& source, FastPropertyName name);

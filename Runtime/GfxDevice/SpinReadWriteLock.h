@@ -21,7 +21,8 @@ public:
                 SpinWaitPause();
                 expected = 0;
             }
-            if (m_Word.compare_exchange_weak(expected, expected + 1, std::memory_order_acquire, std::memory_order_relaxed))
+            if (m_Word.compare_exchange_weak(expected, expected + 1, std::memory_order_acquire,
+                                             std::memory_order_relaxed))
                 return;
         }
     }
@@ -29,7 +30,8 @@ public:
     void LockWrite()
     {
         int64_t expected = 0;
-        while (!m_Word.compare_exchange_weak(expected, kWriterMarker, std::memory_order_acquire, std::memory_order_relaxed))
+        while (!m_Word.compare_exchange_weak(expected, kWriterMarker, std::memory_order_acquire,
+                                             std::memory_order_relaxed))
         {
             expected = 0;
             SpinWaitPause();
@@ -45,7 +47,11 @@ template <typename Lock>
 class SpinReadScope
 {
 public:
-    explicit SpinReadScope(Lock& lock) : m_Lock(lock) { m_Lock.LockRead(); }
+    explicit SpinReadScope(Lock& lock)
+        : m_Lock(lock)
+    {
+        m_Lock.LockRead();
+    }
     ~SpinReadScope() { m_Lock.UnlockRead(); }
     SpinReadScope(const SpinReadScope&) = delete;
     SpinReadScope& operator=(const SpinReadScope&) = delete;
@@ -58,7 +64,11 @@ template <typename Lock>
 class SpinWriteScope
 {
 public:
-    explicit SpinWriteScope(Lock& lock) : m_Lock(lock) { m_Lock.LockWrite(); }
+    explicit SpinWriteScope(Lock& lock)
+        : m_Lock(lock)
+    {
+        m_Lock.LockWrite();
+    }
     ~SpinWriteScope() { m_Lock.UnlockWrite(); }
     SpinWriteScope(const SpinWriteScope&) = delete;
     SpinWriteScope& operator=(const SpinWriteScope&) = delete;

@@ -40,7 +40,8 @@ void Register(int32_t textureID, void* nativeTexture)
 {
     SpinWriteScope<TextureIdMapLock> write(g_TextureIdMapLock);
     // -1 and -2 are the map's own markers, never texture IDs.
-    if (g_TextureIdMap == nullptr || textureID == TextureIdHashMap::kEmptyKey || textureID == TextureIdHashMap::kErasedKey)
+    if (g_TextureIdMap == nullptr || textureID == TextureIdHashMap::kEmptyKey ||
+        textureID == TextureIdHashMap::kErasedKey)
         return;
     (*g_TextureIdMap)[textureID] = nativeTexture;
 }
@@ -48,7 +49,8 @@ void Register(int32_t textureID, void* nativeTexture)
 bool Unregister(int32_t textureID)
 {
     SpinWriteScope<TextureIdMapLock> write(g_TextureIdMapLock);
-    if (g_TextureIdMap == nullptr || textureID == TextureIdHashMap::kEmptyKey || textureID == TextureIdHashMap::kErasedKey)
+    if (g_TextureIdMap == nullptr || textureID == TextureIdHashMap::kEmptyKey ||
+        textureID == TextureIdHashMap::kErasedKey)
         return false;
     return g_TextureIdMap->erase(textureID) != 0;
 }
@@ -56,7 +58,8 @@ bool Unregister(int32_t textureID)
 void* Query(int32_t textureID)
 {
     SpinReadScope<TextureIdMapLock> read(g_TextureIdMapLock);
-    if (g_TextureIdMap == nullptr || textureID == TextureIdHashMap::kEmptyKey || textureID == TextureIdHashMap::kErasedKey)
+    if (g_TextureIdMap == nullptr || textureID == TextureIdHashMap::kEmptyKey ||
+        textureID == TextureIdHashMap::kErasedKey)
         return nullptr;
     return g_TextureIdMap->Find(textureID, nullptr);
 }

@@ -19,4 +19,4 @@ void Register(int32_t textureID, void* nativeTexture);
 bool Unregister(int32_t textureID);
 void* Query(int32_t textureID);
 size_t Count();
-}
+} // namespace TextureIdMap

@@ -9,9 +9,9 @@
 #include "Runtime/Mono/ScriptingClassCache.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/files/loading/AsyncOperation.h"
-#include "Runtime/platform/web/WWW.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/DelayedCallManager.h"
+#include "Runtime/platform/web/WWW.h"
 
 #include "Platform/ambrel/Script.h"
 
@@ -88,13 +88,13 @@ void ScheduleCoroutine(Coroutine* record, int32_t mode, float delay)
     DelayedCallManager* manager = DelayedCallManagerInstance();
     if (manager == nullptr)
     {
-        EngineLog("Coroutine: there is no delayed call manager; the coroutine cannot continue", 0, "", 0,
-                  kLogModeError, CoroutineBehaviourID(record));
+        EngineLog("Coroutine: there is no delayed call manager; the coroutine cannot continue", 0, "", 0, kLogModeError,
+                  CoroutineBehaviourID(record));
         return;
     }
     ++record->m_RefCount;
-    manager->CallDelayed(&ContinueCoroutine, CoroutineBehaviourID(record), record, &CleanupCoroutineContinuation,
-                         mode, delay, 0.0f);
+    manager->CallDelayed(&ContinueCoroutine, CoroutineBehaviourID(record), record, &CleanupCoroutineContinuation, mode,
+                         delay, 0.0f);
 }
 
 // Drops the record's hold on its awaited operation, clearing the operation's
@@ -412,16 +412,14 @@ bool StartCoroutineFromEnumerator(Object* behaviour, CoroutineList& list, Script
     MonoManager* manager = MonoManagerInstance();
     ScriptingMethodPtr moveNext = nullptr;
     ScriptingMethodPtr getCurrent = nullptr;
-    if (manager != nullptr && enumerator != nullptr &&
-        manager->GetCommonClasses().iEnumerator != nullptr &&
+    if (manager != nullptr && enumerator != nullptr && manager->GetCommonClasses().iEnumerator != nullptr &&
         IsSubclassOf(scripting::ClassOf(enumerator), manager->GetCommonClasses().iEnumerator))
     {
         const CommonScriptClasses& common = manager->GetCommonClasses();
-        moveNext = common.iEnumeratorMoveNext != nullptr ? VirtualOverride(enumerator, common.iEnumeratorMoveNext)
-                                                         : nullptr;
-        getCurrent = common.iEnumeratorGetCurrent != nullptr
-                         ? VirtualOverride(enumerator, common.iEnumeratorGetCurrent)
-                         : nullptr;
+        moveNext =
+            common.iEnumeratorMoveNext != nullptr ? VirtualOverride(enumerator, common.iEnumeratorMoveNext) : nullptr;
+        getCurrent = common.iEnumeratorGetCurrent != nullptr ? VirtualOverride(enumerator, common.iEnumeratorGetCurrent)
+                                                             : nullptr;
     }
     if (moveNext == nullptr || getCurrent == nullptr)
     {
@@ -500,7 +498,8 @@ void StopCoroutineByName(Object* behaviour, CoroutineList& list, const char* nam
         return;
     CancelCoroutineContinuations(behaviour, &MatchCoroutineMethodName, const_cast<char*>(name));
     Coroutine* record = FindCoroutine(
-        list, [](const Coroutine* candidate, const void* data)
+        list,
+        [](const Coroutine* candidate, const void* data)
         { return CoroutineMethodNamed(candidate, static_cast<const char*>(data)); },
         name);
     if (record != nullptr)

@@ -66,9 +66,9 @@ using OverlapBoxCallback = void (*)(void* userData, Collider* collider);
 class IPhysics
 {
 public:
-    virtual void OverlapBoxWithCallback(const Vector3f& center, const Vector3f& halfExtents, const Quaternionf& rotation,
-                                        int32_t layerMask, int32_t triggerInteraction, OverlapBoxCallback callback,
-                                        void* userData) = 0;
+    virtual void OverlapBoxWithCallback(const Vector3f& center, const Vector3f& halfExtents,
+                                        const Quaternionf& rotation, int32_t layerMask, int32_t triggerInteraction,
+                                        OverlapBoxCallback callback, void* userData) = 0;
     virtual bool GetColliderShapeData(Collider* collider, ColliderShapeData& out) = 0;
     virtual void GetCollidersInChildren(GameObject& gameObject, bool includeInactive, bool includeDisabled,
                                         std::vector<Velto::Component*>& out) = 0;

@@ -15,9 +15,9 @@ class AnimationScriptingClasses
 {
 public:
     ScriptingClassPtr animationEvent = nullptr;
-    ScriptingClassPtr animationState = nullptr; // optional
-    ScriptingClassPtr animator = nullptr; // optional
-    ScriptingClassPtr animatorClipInfo = nullptr; // optional
+    ScriptingClassPtr animationState = nullptr;              // optional
+    ScriptingClassPtr animator = nullptr;                    // optional
+    ScriptingClassPtr animatorClipInfo = nullptr;            // optional
     ScriptingClassPtr animatorControllerParameter = nullptr; // optional
     ScriptingClassPtr animatorStateInfo = nullptr;
     ScriptingClassPtr animatorTransitionInfo = nullptr;
@@ -41,9 +41,9 @@ public:
     ScriptingClassPtr characterInfo = nullptr; // optional
     ScriptMethodHandle fontInvokeTextureRebuiltInternal;
     ScriptingClassPtr textGenerator = nullptr; // optional
-    ScriptingClassPtr uiCharInfo = nullptr; // optional
-    ScriptingClassPtr uiLineInfo = nullptr; // optional
-    ScriptingClassPtr uiVertex = nullptr; // optional
+    ScriptingClassPtr uiCharInfo = nullptr;    // optional
+    ScriptingClassPtr uiLineInfo = nullptr;    // optional
+    ScriptingClassPtr uiVertex = nullptr;      // optional
 };
 static_assert(sizeof(TextRenderingScriptingClasses) == 7 * sizeof(void*), "one word per class, two per method");
 

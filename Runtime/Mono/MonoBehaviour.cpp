@@ -14,6 +14,7 @@
 #include "Runtime/Mono/ScriptObjectOperations.h"
 #include "Runtime/Mono/ScriptWrapper.h"
 #include "Runtime/Mono/ScriptingClassCache.h"
+#include "Runtime/Mono/serialize/ManagedTransferTable.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/files/persistent/PersistentManager.h"
 #include "Runtime/files/persistent/ScriptComponentReadService.h"
@@ -21,7 +22,6 @@
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/objects/serialize/ObjectTransfer.h"
-#include "Runtime/Mono/serialize/ManagedTransferTable.h"
 #include "Runtime/transform/ObjectInstantiation.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(MonoBehaviour, "MonoBehaviour", "", 114, kClassFlagsNone,
@@ -363,7 +363,8 @@ void MonoBehaviour::CreateScriptInstance(ScriptingClassPtr klass, ScriptingObjec
     if (exception != nullptr)
         LogScriptException(exception, GetInstanceID(), nullptr);
     if (created == nullptr && PlayStateActive())
-        EngineLogFormat(__FILE__, 1548, kMonoBehaviourWarningMode, "The script behaviour '%s' could not be instantiated!",
+        EngineLogFormat(__FILE__, 1548, kMonoBehaviourWarningMode,
+                        "The script behaviour '%s' could not be instantiated!",
                         klass != nullptr ? ClassName(klass) : "");
 }
 
@@ -463,7 +464,8 @@ void MonoBehaviour::AddToManager()
     if (IsStateMachineScript() || !HasLiveInstance())
         return;
     const InstanceID id = GetInstanceID();
-    if (!m_StartCalled && (GetMethod(kScriptSlotStartOrCoroutine) != nullptr || GetMethod(kScriptSlotMainOrCoroutine) != nullptr))
+    if (!m_StartCalled &&
+        (GetMethod(kScriptSlotStartOrCoroutine) != nullptr || GetMethod(kScriptSlotMainOrCoroutine) != nullptr))
     {
         if (DelayedCallManager* calls = DelayedCallManagerInstance())
             calls->CallDelayed(&MonoBehaviour::DelayedStartCall, id, nullptr, nullptr, kDelayedStartMode,
@@ -653,7 +655,8 @@ ScriptingObjectPtr MonoBehaviour::InvokeWithArgument(ScriptingMethodPtr method, 
     const ScriptingClassPtr singleClass = MonoBehaviourCommonClass(&CommonScriptClasses::single, "System", "Single");
     const ScriptingClassPtr doubleClass =
         MonoBehaviourCommonClass(&CommonScriptClasses::doubleClass, "System", "Double");
-    auto numberOf = [&](double& out) -> bool {
+    auto numberOf = [&](double& out) -> bool
+    {
         if (argumentClass == int32Class)
             out = *static_cast<const int32_t*>(value);
         else if (argumentClass == singleClass)
@@ -682,7 +685,8 @@ ScriptingObjectPtr MonoBehaviour::InvokeWithArgument(ScriptingMethodPtr method, 
         const int32_t integer = static_cast<int32_t>(number);
         passed = scripting::BoxValue(int32Class, &integer);
     }
-    else if (parameterKind == ambrel::kTypeClass && parameterClass != nullptr && IsSubclassOf(argumentClass, parameterClass))
+    else if (parameterKind == ambrel::kTypeClass && parameterClass != nullptr &&
+             IsSubclassOf(argumentClass, parameterClass))
         passed = argument;
 
     if (passed == nullptr)

@@ -11,11 +11,11 @@
 #include "Runtime/Mono/ScriptExceptionText.h"
 #include "Runtime/Mono/ScriptRuntimeUtilities.h"
 #include "Runtime/Mono/ScriptingClassCache.h"
+#include "Runtime/Mono/serialize/ManagedTransfers.h"
 #include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/serialize/ObjectTransfer.h"
-#include "Runtime/Mono/serialize/ManagedTransfers.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS(MonoManager, "MonoManager", "", 116, kClassFlagsNone)
 
@@ -430,8 +430,7 @@ const RuntimeClassInfo* MonoManager::EngineClassOfScriptClass(ScriptingClassPtr 
         // their name: one the player did not register has no object, and its
         // base class's objects are of another kind (a search for it would
         // answer with any behaviour). Only game classes take a base's.
-        if (engineClass == nullptr && !scriptComponent &&
-            std::strncmp(ClassNamespace(current), "VeltoEngine", 11) == 0)
+        if (engineClass == nullptr && !scriptComponent && std::strncmp(ClassNamespace(current), "VeltoEngine", 11) == 0)
             return nullptr;
         if (engineClass == nullptr)
             continue;

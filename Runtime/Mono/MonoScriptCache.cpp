@@ -1,18 +1,18 @@
 #include "Runtime/Mono/MonoScriptCache.h"
 
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingClassCache.h"
+#include "Runtime/Mono/serialize/ScriptClassSerializationCache.h"
 #include "Runtime/core/Containers/StlAllocator.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/memory/MemoryManager.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/MessageRegistry.h"
-#include "Runtime/Mono/serialize/ScriptClassSerializationCache.h"
 
 namespace
 {
@@ -84,7 +84,7 @@ ScriptingClassPtr ScriptCacheParameterClass(ScriptingMethodPtr method, int32_t i
 }
 
 ScriptingClassPtr ScriptCacheCommonClass(ScriptingClassPtr CommonScriptClasses::*member, const char* nameSpace,
-                                          const char* name)
+                                         const char* name)
 {
     MonoManager* manager = MonoManagerInstance();
     if (manager != nullptr && manager->GetCommonClasses().*member != nullptr)
@@ -139,8 +139,7 @@ ScriptMethodEntry CheckOnAudioFilterRead(ScriptingMethodPtr method, uint8_t flag
 {
     ScriptingClassPtr single = ScriptCacheCommonClass(&CommonScriptClasses::single, "System", "Single");
     ScriptingClassPtr int32 = ScriptCacheCommonClass(&CommonScriptClasses::int32, "System", "Int32");
-    return ScriptCacheCheckExactly(method, flag, klass, scriptInstanceID,
-                                   {scripting::ArrayClassOf(single, 1), int32});
+    return ScriptCacheCheckExactly(method, flag, klass, scriptInstanceID, {scripting::ArrayClassOf(single, 1), int32});
 }
 
 bool ScriptCacheIsValueParameterClass(const RuntimeClassInfo* parameterClass)
@@ -184,7 +183,8 @@ bool ScriptCacheMessageParameterFits(ScriptingClassPtr parameter, const ScriptMe
         if (named != nullptr && parameter == named)
             return true;
     }
-    if (parameter != nullptr && parameter == ScriptCacheCommonClass(&CommonScriptClasses::systemObject, "System", "Object"))
+    if (parameter != nullptr &&
+        parameter == ScriptCacheCommonClass(&CommonScriptClasses::systemObject, "System", "Object"))
         return true;
     const RuntimeClassInfo* expected = message.GetParameterClass();
     if (expected == nullptr)
@@ -255,7 +255,8 @@ MonoScriptCache* MonoScriptCache::Build(ScriptingClassPtr klass, int32_t scriptI
     ScriptingClassCache* classes = ScriptingClassCacheInstance();
     if (classes != nullptr && classes->monoBehaviour != nullptr && IsSubclassOf(klass, classes->monoBehaviour))
         cache->scriptType = kScriptTypeMonoBehaviour;
-    else if (classes != nullptr && classes->scriptableObject != nullptr && IsSubclassOf(klass, classes->scriptableObject))
+    else if (classes != nullptr && classes->scriptableObject != nullptr &&
+             IsSubclassOf(klass, classes->scriptableObject))
         cache->scriptType = kScriptTypeScriptableObject;
     else
     {
@@ -366,7 +367,9 @@ MonoScriptCache* MonoScriptCache::Build(ScriptingClassPtr klass, int32_t scriptI
             }
             if (!ScriptCacheMessageParameterFits(ScriptCacheParameterClass(method, 0), *message))
             {
-                head += std::string() + "This message parameter has to be of type: " + message->GetParameterClass()->GetName() + "\nThe message will be ignored.";
+                head += std::string() +
+                        "This message parameter has to be of type: " + message->GetParameterClass()->GetName() +
+                        "\nThe message will be ignored.";
                 ReportScriptCacheError(head, scriptInstanceID);
                 continue;
             }
@@ -447,14 +450,28 @@ core::string ScriptTypeErrorMessage(int32_t code, const char* className)
     const char* format = nullptr;
     switch (code)
     {
-    case kScriptTypeNotInitialized: format = "The class named '%s' is not yet initialized!"; break;
-    case kScriptTypeUnrelated: format = "The class named '%s' is not derived from MonoBehaviour or ScriptableObject!"; break;
-    case kScriptTypeMissingClass: format = "The class named '%s' does not exist!"; break;
-    case kScriptTypeAbstract: format = "The class named '%s' is abstract. The script class can't be abstract!"; break;
-    case kScriptTypeInterface: format = "The class named '%s' is an interface. The script can't be an interface!"; break;
-    case kScriptTypeGeneric: format = "The class named '%s' is generic. Generic MonoBehaviours are not supported!"; break;
-    case kScriptTypeNoClass: return ScriptCacheText("The referenced script on this Behaviour is missing!");
-    default: return core::string(kMemString);
+    case kScriptTypeNotInitialized:
+        format = "The class named '%s' is not yet initialized!";
+        break;
+    case kScriptTypeUnrelated:
+        format = "The class named '%s' is not derived from MonoBehaviour or ScriptableObject!";
+        break;
+    case kScriptTypeMissingClass:
+        format = "The class named '%s' does not exist!";
+        break;
+    case kScriptTypeAbstract:
+        format = "The class named '%s' is abstract. The script class can't be abstract!";
+        break;
+    case kScriptTypeInterface:
+        format = "The class named '%s' is an interface. The script can't be an interface!";
+        break;
+    case kScriptTypeGeneric:
+        format = "The class named '%s' is generic. Generic MonoBehaviours are not supported!";
+        break;
+    case kScriptTypeNoClass:
+        return ScriptCacheText("The referenced script on this Behaviour is missing!");
+    default:
+        return core::string(kMemString);
     }
     const char* name = className != nullptr && className[0] != '\0' ? className : "Unknown";
     const char* mark = std::strstr(format, "%s");
@@ -506,7 +523,8 @@ bool CheckScriptMethodSignature(ScriptingMethodPtr method, ScriptingClassPtr kla
     {
         ScriptingClassPtr parameter = ScriptCacheParameterClass(method, i);
         ScriptingClassPtr expected = expectedClasses[i];
-        if (parameter != nullptr && (parameter == systemObject || (expected != nullptr && IsSubclassOf(expected, parameter))))
+        if (parameter != nullptr &&
+            (parameter == systemObject || (expected != nullptr && IsSubclassOf(expected, parameter))))
             continue;
         std::string text("Script error(");
         text += std::string() + className + "): " + methodName + ".\n";

@@ -116,26 +116,31 @@ VeltoScene* SceneOf(void* scene)
     return static_cast<VeltoScene*>(scene);
 }
 
-const SceneLoadHooks kSceneManagerLoadHooks = [] {
+const SceneLoadHooks kSceneManagerLoadHooks = []
+{
     SceneLoadHooks hooks;
     hooks.retainScene = [](void* scene) { SceneOf(scene)->AddRef(); };
     hooks.releaseScene = [](void* scene) { SceneOf(scene)->Release(); };
     hooks.sceneHandle = [](void* scene) { return SceneOf(scene)->GetHandle(); };
     hooks.buildIndex = [](void* scene) { return SceneOf(scene)->GetBuildIndex(); };
-    hooks.beginIntegration = [](void* scene) {
+    hooks.beginIntegration = [](void* scene)
+    {
         if (s_RuntimeSceneManager != nullptr)
             s_RuntimeSceneManager->PushIntegratingScene(*SceneOf(scene));
     };
-    hooks.endIntegration = [](void* scene, int32_t mode) {
+    hooks.endIntegration = [](void* scene, int32_t mode)
+    {
         if (s_RuntimeSceneManager != nullptr)
             s_RuntimeSceneManager->FinishSceneLoad(*SceneOf(scene), mode);
     };
-    hooks.takeLevelManagers = [](void* scene, PostLoadQueue& queue, GameManager* out[4]) {
+    hooks.takeLevelManagers = [](void* scene, PostLoadQueue& queue, GameManager* out[4])
+    {
         RuntimeSceneManager::AssignLevelManagers(*SceneOf(scene), &queue);
         for (int i = 0; i < VeltoScene::kLevelManagerCount; ++i)
             out[i] = SceneOf(scene)->GetLevelManager(i);
     };
-    hooks.collectKeptRoots = [](dynamic_array<InstanceID>& out) {
+    hooks.collectKeptRoots = [](dynamic_array<InstanceID>& out)
+    {
         if (s_RuntimeSceneManager == nullptr)
             return;
         TransformRootListNode& roots = s_RuntimeSceneManager->GetDontDestroyOnLoadScene().GetRootList();
@@ -163,8 +168,8 @@ TransformRootListNode* SceneManagerRootList(VeltoScene* scene)
     return scene != nullptr ? &scene->GetRootList() : nullptr;
 }
 
-const TransformSceneServices kSceneManagerTransformServices = {
-    &SceneManagerLoadingScene, &SceneManagerActiveScene, &SceneManagerRootList};
+const TransformSceneServices kSceneManagerTransformServices = {&SceneManagerLoadingScene, &SceneManagerActiveScene,
+                                                               &SceneManagerRootList};
 
 void SceneManagerUnlinkRoot(Transform& transform, bool logLeftover)
 {
@@ -172,8 +177,8 @@ void SceneManagerUnlinkRoot(Transform& transform, bool logLeftover)
     {
         GameObject* gameObject = transform.GetGameObject();
         EngineLogFormat(__FILE__, __LINE__, kLogModeError,
-            "Unloading a scene left the root %s linked after its destruction; it was unlinked",
-            gameObject != nullptr ? gameObject->GetName() : "");
+                        "Unloading a scene left the root %s linked after its destruction; it was unlinked",
+                        gameObject != nullptr ? gameObject->GetName() : "");
     }
     RemoveRootTransform(transform);
 }
@@ -183,7 +188,7 @@ void SceneManagerUnlinkRoot(Transform& transform, bool logLeftover)
 // VeltoScene
 
 VeltoScene::VeltoScene(MemoryLabel fileLabel, const core::string& path, const core::string& sharedAssetsFile,
-    int32_t buildIndex)
+                       int32_t buildIndex)
     : m_Handle(AllocateInstanceID())
     , m_FileMemoryLabel(fileLabel)
     , m_Path(path)
@@ -273,7 +278,7 @@ RuntimeSceneManager::RuntimeSceneManager()
     , m_LoadingScenes(kMemDynamicArray)
     , m_IntegratingScenes(kMemDynamicArray)
     , m_DontDestroyOnLoadScene(VELTO_NEW(VeltoScene, kMemSceneManager, kMemSceneManager,
-          core::string("DontDestroyOnLoad"), core::string(), -1))
+                                         core::string("DontDestroyOnLoad"), core::string(), -1))
 {
     m_DontDestroyOnLoadScene->m_LoadState = VeltoScene::kLoaded;
     GetEngineCallbacks().SceneUnloading.Register(&SceneManagerNotifyUnloaded);
@@ -307,33 +312,35 @@ VeltoScene* RuntimeSceneManager::FindSceneByHandle(int32_t handle) const
 }
 
 LoadSceneOperation* RuntimeSceneManager::LoadSceneAsync(const core::string& name, int32_t buildIndex, int32_t mode,
-    bool completeNextFrame)
+                                                        bool completeNextFrame)
 {
     SceneLoadInfo info;
     if (!ResolveSceneLoadInfo(name, buildIndex, info))
     {
         if (buildIndex >= 0)
             EngineLogFormat(__FILE__, __LINE__, kLogModeError,
-                "Scene with build index: %d couldn't be loaded because it has not been added to the build "
-                "settings.\nTo add a scene to the build settings use the menu File->Build Settings...",
-                buildIndex);
+                            "Scene with build index: %d couldn't be loaded because it has not been added to the build "
+                            "settings.\nTo add a scene to the build settings use the menu File->Build Settings...",
+                            buildIndex);
         else if (!name.empty())
-            EngineLogFormat(__FILE__, __LINE__, kLogModeError,
+            EngineLogFormat(
+                __FILE__, __LINE__, kLogModeError,
                 "Scene '%s' couldn't be loaded because it has not been added to the build settings or the "
                 "AssetBundle has not been loaded.\nTo add a scene to the build settings use the menu File->Build "
                 "Settings...",
                 name.c_str());
         else
             EngineLogFormat(__FILE__, __LINE__, kLogModeError,
-                "Cannot load scene: Invalid scene name (empty string) and invalid build index %d", buildIndex);
+                            "Cannot load scene: Invalid scene name (empty string) and invalid build index %d",
+                            buildIndex);
         return nullptr;
     }
     return CreateSceneLoad(info.path, info.levelFile, info.sharedAssetsFile, info.buildIndex, mode, completeNextFrame);
 }
 
 LoadSceneOperation* RuntimeSceneManager::CreateSceneLoad(const core::string& path, const core::string& levelFile,
-    const core::string& sharedAssetsFile, int32_t buildIndex, int32_t mode, bool completeNextFrame,
-    VeltoScene** outScene)
+                                                         const core::string& sharedAssetsFile, int32_t buildIndex,
+                                                         int32_t mode, bool completeNextFrame, VeltoScene** outScene)
 {
     VeltoScene* scene = VELTO_NEW(VeltoScene, kMemSceneManager, kMemSceneLoad, path, sharedAssetsFile, buildIndex);
     m_Scenes.PushBack(scene);
@@ -351,7 +358,7 @@ LoadSceneOperation* RuntimeSceneManager::CreateSceneLoad(const core::string& pat
 }
 
 VeltoScene* RuntimeSceneManager::LoadSceneNow(const core::string& path, const core::string& levelFile,
-    const core::string& sharedAssetsFile, int32_t buildIndex, int32_t mode)
+                                              const core::string& sharedAssetsFile, int32_t buildIndex, int32_t mode)
 {
     VeltoScene* scene = nullptr;
     LoadSceneOperation* operation = CreateSceneLoad(path, levelFile, sharedAssetsFile, buildIndex, mode, true, &scene);
@@ -465,9 +472,9 @@ bool RuntimeSceneManager::UnloadScene(VeltoScene& scene)
     if (scene.m_LoadState == VeltoScene::kLoaded && loadedCount == 1)
     {
         EngineLogFormat(__FILE__, __LINE__, kLogModeWarning,
-            "Unloading the last loaded scene %s(build index: %d), is not supported. Please use "
-            "SceneManager.LoadScene()/EditorSceneManager.OpenScene() to switch to another scene.",
-            scene.m_Path.c_str(), scene.m_BuildIndex);
+                        "Unloading the last loaded scene %s(build index: %d), is not supported. Please use "
+                        "SceneManager.LoadScene()/EditorSceneManager.OpenScene() to switch to another scene.",
+                        scene.m_Path.c_str(), scene.m_BuildIndex);
         return false;
     }
 
@@ -617,7 +624,7 @@ bool RuntimeSceneManager::DontDestroyOnLoad(Object& object)
     if (transform == nullptr || transform->GetParent() != nullptr)
     {
         EngineLogFormat(__FILE__, __LINE__, kLogModeWarning,
-            "DontDestroyOnLoad only work for root GameObjects or components on root GameObjects.");
+                        "DontDestroyOnLoad only work for root GameObjects or components on root GameObjects.");
         return false;
     }
     RemoveRootFromScene(*transform);
@@ -644,7 +651,7 @@ void RuntimeSceneManager::AssignLevelManagers(VeltoScene& scene, const PostLoadQ
                 if (scene.m_LevelManagers[i] != 0)
                 {
                     EngineLogFormat(__FILE__, __LINE__, kLogModeError, "Multiple managers are loaded of type: %s",
-                        classInfo->m_ClassName);
+                                    classInfo->m_ClassName);
                     continue;
                 }
                 if (ObjectCast<LevelGameManager>(entry.object) != nullptr)
@@ -714,14 +721,13 @@ void RemoveRootFromScene(Transform& transform)
     RemoveRootTransform(transform);
 }
 
-void* LoadFirstSceneThroughManager(const char* scenePath, const char* levelFile, const char* sharedAssets,
-    bool async)
+void* LoadFirstSceneThroughManager(const char* scenePath, const char* levelFile, const char* sharedAssets, bool async)
 {
     if (s_RuntimeSceneManager == nullptr)
         return nullptr;
     if (async)
         return s_RuntimeSceneManager->CreateSceneLoad(scenePath, levelFile, sharedAssets, 0,
-            LoadSceneOperation::kLoadFirstScene, false);
+                                                      LoadSceneOperation::kLoadFirstScene, false);
     s_RuntimeSceneManager->LoadSceneNow(scenePath, levelFile, sharedAssets, 0, LoadSceneOperation::kLoadFirstScene);
     return nullptr;
 }

@@ -41,7 +41,7 @@ public:
     static constexpr int kLevelManagerCount = 4;
 
     VeltoScene(MemoryLabel fileLabel, const core::string& path, const core::string& sharedAssetsFile,
-        int32_t buildIndex);
+               int32_t buildIndex);
 
     // Drops one reference; the last one frees the record.
     virtual void Release();
@@ -119,18 +119,18 @@ public:
     // The request resolved and queued; null (logged) when it names no scene.
     // The caller owns the answered operation's reference.
     LoadSceneOperation* LoadSceneAsync(const core::string& name, int32_t buildIndex, int32_t mode,
-        bool completeNextFrame);
+                                       bool completeNextFrame);
     // Makes the scene and queues its load (a single load queues an unused-asset
     // collection behind it). The caller owns the answered operation; the
     // scene, when asked for, is not retained for it. An operation that must
     // complete next frame does not wait for the frame budget.
     LoadSceneOperation* CreateSceneLoad(const core::string& path, const core::string& levelFile,
-        const core::string& sharedAssetsFile, int32_t buildIndex, int32_t mode, bool completeNextFrame,
-        VeltoScene** outScene = nullptr);
+                                        const core::string& sharedAssetsFile, int32_t buildIndex, int32_t mode,
+                                        bool completeNextFrame, VeltoScene** outScene = nullptr);
     // Loads the scene before it returns; the answered scene is still held by
     // the manager (null once its load unloaded it again).
     VeltoScene* LoadSceneNow(const core::string& path, const core::string& levelFile,
-        const core::string& sharedAssetsFile, int32_t buildIndex, int32_t mode);
+                             const core::string& sharedAssetsFile, int32_t buildIndex, int32_t mode);
 
     VeltoScene* CreateEmptyScene();
     VeltoScene* CreateAndActivateEmptyScene();
@@ -182,8 +182,7 @@ void DestroyRuntimeSceneManager();
 // The player's first-scene load (build index 0, mode 2): synchronous through
 // LoadSceneNow (answers null), else the queued operation, which the caller
 // owns. Null without a manager.
-void* LoadFirstSceneThroughManager(const char* scenePath, const char* levelFile, const char* sharedAssets,
-    bool async);
+void* LoadFirstSceneThroughManager(const char* scenePath, const char* levelFile, const char* sharedAssets, bool async);
 // The manager's UnloadAllScenes, when there is a manager.
 void UnloadAllScenesThroughManager();
 

@@ -28,7 +28,7 @@ bool PassesFilter(ScriptingMethodPtr method, const char* name, int32_t parameter
 }
 
 ScriptingMethodPtr FindOwnMethod(ScriptingClassPtr klass, const char* name, int32_t parameterCount,
-    uint32_t filterFlags)
+                                 uint32_t filterFlags)
 {
     void* iterator = nullptr;
     while (ScriptingMethodPtr method = RuntimeApiClassGetMethods(klass, &iterator))
@@ -41,7 +41,7 @@ ScriptingMethodPtr FindOwnMethod(ScriptingClassPtr klass, const char* name, int3
 } // namespace
 
 ScriptingMethodPtr FindMethod(ScriptingClassPtr klass, const char* name, int32_t parameterCount, uint32_t filterFlags,
-    uint32_t* flagWord)
+                              uint32_t* flagWord)
 {
     if (flagWord != nullptr)
         *flagWord = 0;

@@ -1,6 +1,6 @@
 // Script strings (UTF-16) to engine strings (UTF-8).
-#include "Runtime/Mono/ScriptingBackend.h"
 #include "Platform/ambrel/ManagedObject.h"
+#include "Runtime/Mono/ScriptingBackend.h"
 #include "Runtime/memory/MemoryManager.h"
 
 namespace

@@ -182,9 +182,10 @@ ScriptingClassPtr ClassByAssemblyName(const char* assemblyName, const char* name
 {
     if (assemblyName == nullptr)
         return nullptr;
-    ScriptingImagePtr image = std::strcmp(assemblyName, "mscorlib.dll") == 0
-        ? RuntimeApiGetCorlib()
-        : RuntimeApiAssemblyGetImage(RuntimeApiDomainAssemblyOpen(RuntimeApiDomainGet(), assemblyName));
+    ScriptingImagePtr image =
+        std::strcmp(assemblyName, "mscorlib.dll") == 0
+            ? RuntimeApiGetCorlib()
+            : RuntimeApiAssemblyGetImage(RuntimeApiDomainAssemblyOpen(RuntimeApiDomainGet(), assemblyName));
     return RuntimeApiClassFromName(image, nameSpace, name);
 }
 
@@ -346,7 +347,8 @@ void RegisterInternalCall(const char* name, const void* native)
 }
 
 ScriptingLivenessWalkPtr LivenessWalkBegin(ScriptingClassPtr filter, int32_t maximumCount,
-    LivenessReportCallback report, void* userData, LivenessWorldCallback stopping, LivenessWorldCallback resumed)
+                                           LivenessReportCallback report, void* userData,
+                                           LivenessWorldCallback stopping, LivenessWorldCallback resumed)
 {
     return RuntimeApiLivenessBegin(filter, maximumCount, report, userData, stopping, resumed);
 }

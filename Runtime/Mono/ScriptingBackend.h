@@ -144,7 +144,8 @@ void RegisterInternalCall(const char* name, const void* native);
 // freeing handles and collecting are refused with a log line, and it must not
 // take a lock another script thread may hold.
 ScriptingLivenessWalkPtr LivenessWalkBegin(ScriptingClassPtr filter, int32_t maximumCount,
-    LivenessReportCallback report, void* userData, LivenessWorldCallback stopping, LivenessWorldCallback resumed);
+                                           LivenessReportCallback report, void* userData,
+                                           LivenessWorldCallback stopping, LivenessWorldCallback resumed);
 void LivenessWalkFromRoot(ScriptingObjectPtr root, ScriptingLivenessWalkPtr walk);
 void LivenessWalkFromStatics(ScriptingLivenessWalkPtr walk);
 void LivenessWalkEnd(ScriptingLivenessWalkPtr walk);
@@ -162,10 +163,10 @@ enum : uint32_t
 // filter; then the same in the parent class unless kFindMethodOwnClassOnly is
 // set. The flag word of a found method is 0.
 ScriptingMethodPtr FindMethod(ScriptingClassPtr klass, const char* name, int32_t parameterCount, uint32_t filterFlags,
-    uint32_t* flagWord = nullptr);
+                              uint32_t* flagWord = nullptr);
 // FindMethod with any parameter count; a null class gives null.
 ScriptingMethodPtr FindMethodWithFlags(ScriptingClassPtr klass, const char* name, uint32_t flags,
-    uint32_t* flagWord = nullptr);
+                                       uint32_t* flagWord = nullptr);
 // Walks from the class towards its bases, looking at each class's own methods,
 // and stops before the stop class.
 ScriptingMethodPtr FindMethodUpTo(const char* name, ScriptingClassPtr klass, ScriptingClassPtr stopClass);

@@ -51,7 +51,7 @@ class ScriptingClassCache
 {
 public:
     ScriptingClassPtr underscoreAndroidJNIHelper = nullptr; // optional
-    ScriptingClassPtr androidJNIHelper = nullptr; // optional
+    ScriptingClassPtr androidJNIHelper = nullptr;           // optional
     ScriptingClassPtr animationCurve = nullptr;
     ScriptMethodHandle applicationCallLogCallback;
     ScriptMethodHandle applicationCallLowMemory;
@@ -64,12 +64,12 @@ public:
     ScriptMethodHandle attributeHelperGetDefaultExecutionOrderFor;
     ScriptMethodHandle attributeHelperGetParentTypeDisallowingMultipleInclusion;
     ScriptMethodHandle attributeHelperGetRequiredComponents;
-    ScriptingClassPtr behaviour = nullptr; // optional
-    ScriptingClassPtr bitStream = nullptr; // optional
+    ScriptingClassPtr behaviour = nullptr;  // optional
+    ScriptingClassPtr bitStream = nullptr;  // optional
     ScriptingClassPtr boneWeight = nullptr; // optional
-    ScriptingClassPtr bounds = nullptr; // optional
+    ScriptingClassPtr bounds = nullptr;     // optional
     ScriptingClassPtr cacheIndex = nullptr; // optional
-    ScriptingClassPtr camera = nullptr; // optional
+    ScriptingClassPtr camera = nullptr;     // optional
     ScriptMethodHandle cameraFireOnPostRender;
     ScriptMethodHandle cameraFireOnPreCull;
     ScriptMethodHandle cameraFireOnPreRender;
@@ -81,79 +81,79 @@ public:
     ScriptingClassPtr readOnlyAttribute = nullptr;
     ScriptingClassPtr readWriteAttribute = nullptr;
     ScriptingClassPtr writeOnlyAttribute = nullptr;
-    ScriptingClassPtr color = nullptr; // optional
+    ScriptingClassPtr color = nullptr;   // optional
     ScriptingClassPtr color32 = nullptr; // optional
     ScriptingClassPtr component = nullptr;
     ScriptingClassPtr contextMenu = nullptr;
     ScriptingClassPtr coroutine = nullptr;
     ScriptMethodHandle cullingGroupSendEvents;
-    ScriptingClassPtr defaultExecutionOrder = nullptr; // optional
-    ScriptingClassPtr diagnosticSwitch = nullptr; // optional
+    ScriptingClassPtr defaultExecutionOrder = nullptr;               // optional
+    ScriptingClassPtr diagnosticSwitch = nullptr;                    // optional
     ScriptMethodHandle diagnosticSwitchAppendDiagnosticSwitchToList; // optional
-    ScriptingClassPtr display = nullptr; // optional
+    ScriptingClassPtr display = nullptr;                             // optional
     ScriptMethodHandle displayFireDisplaysUpdated;
     ScriptMethodHandle displayRecreateDisplayList;
     ScriptMethodHandle enumInfoCreateEnumInfoFromNativeEnum; // optional
-    ScriptingClassPtr veltoEventBase = nullptr; // optional
+    ScriptingClassPtr veltoEventBase = nullptr;              // optional
     ScriptingClassPtr playable = nullptr;
-    ScriptingClassPtr playableGraph = nullptr; // optional
+    ScriptingClassPtr playableGraph = nullptr;  // optional
     ScriptingClassPtr playableHandle = nullptr; // optional
     ScriptingClassPtr playableOutput = nullptr; // optional
     ScriptingClassPtr scriptPlayable = nullptr;
     ScriptingClassPtr scriptPlayableOutput = nullptr; // optional
-    ScriptingClassPtr cullingParameters = nullptr; // optional
-    ScriptingClassPtr cullResults = nullptr; // optional
-    ScriptingClassPtr drawShadowsSettings = nullptr; // optional
+    ScriptingClassPtr cullingParameters = nullptr;    // optional
+    ScriptingClassPtr cullResults = nullptr;          // optional
+    ScriptingClassPtr drawShadowsSettings = nullptr;  // optional
     ScriptMethodHandle renderPipelineManagerDoRenderLoopInternal;
     ScriptMethodHandle renderPipelineManagerCleanupRenderPipeline;
-    ScriptingClassPtr shadowSplitData = nullptr; // optional
-    ScriptingClassPtr visibleLight = nullptr; // optional
+    ScriptingClassPtr shadowSplitData = nullptr;        // optional
+    ScriptingClassPtr visibleLight = nullptr;           // optional
     ScriptingClassPtr visibleReflectionProbe = nullptr; // optional
-    ScriptingClassPtr exposedReference = nullptr; // optional
+    ScriptingClassPtr exposedReference = nullptr;       // optional
     ScriptingClassPtr gradient = nullptr;
-    ScriptingClassPtr gradientAlphaKey = nullptr; // optional
-    ScriptingClassPtr gradientColorKey = nullptr; // optional
-    ScriptingClassPtr helpURLAttribute = nullptr; // optional
-    ScriptingClassPtr hideInInspector = nullptr; // optional
-    ScriptingClassPtr hostData = nullptr; // optional
-    ScriptingClassPtr imageEffectOpaque = nullptr; // optional
+    ScriptingClassPtr gradientAlphaKey = nullptr;           // optional
+    ScriptingClassPtr gradientColorKey = nullptr;           // optional
+    ScriptingClassPtr helpURLAttribute = nullptr;           // optional
+    ScriptingClassPtr hideInInspector = nullptr;            // optional
+    ScriptingClassPtr hostData = nullptr;                   // optional
+    ScriptingClassPtr imageEffectOpaque = nullptr;          // optional
     ScriptingClassPtr imageEffectTransformsToLDR = nullptr; // optional
     ScriptingClassPtr localNotification = nullptr;
     ScriptingClassPtr onDemandResourcesRequest = nullptr; // optional
     ScriptingClassPtr remoteNotification = nullptr;
     ScriptingClassPtr iSerializationCallbackReceiver = nullptr;
     ScriptMethodHandle iSerializationCallbackReceiverOnAfterDeserialize; // optional
-    ScriptMethodHandle iSerializationCallbackReceiverOnBeforeSerialize; // optional
+    ScriptMethodHandle iSerializationCallbackReceiverOnBeforeSerialize;  // optional
     ScriptingClassPtr keyframe = nullptr;
-    ScriptingClassPtr layerMask = nullptr; // optional
+    ScriptingClassPtr layerMask = nullptr;    // optional
     ScriptingClassPtr lightmapData = nullptr; // optional
-    ScriptingClassPtr lod = nullptr; // optional
-    ScriptingClassPtr matrix4x4 = nullptr; // optional
+    ScriptingClassPtr lod = nullptr;          // optional
+    ScriptingClassPtr matrix4x4 = nullptr;    // optional
     ScriptingClassPtr monoBehaviour = nullptr;
     ScriptMethodHandle playerConnectionConnectedCallbackInternal;
     ScriptMethodHandle playerConnectionDisconnectedCallback;
     ScriptMethodHandle playerConnectionMessageCallbackInternal;
     ScriptingClassPtr networkMessageInfo = nullptr; // optional
-    ScriptingClassPtr networkPlayer = nullptr; // optional
-    ScriptingClassPtr networkViewID = nullptr; // optional
+    ScriptingClassPtr networkPlayer = nullptr;      // optional
+    ScriptingClassPtr networkViewID = nullptr;      // optional
     ScriptingClassPtr object = nullptr;
     ScriptingClassPtr plane = nullptr; // optional
     ScriptingClassPtr preferBinarySerialization = nullptr;
     ScriptingClassPtr proceduralPropertyDescription = nullptr; // optional
-    ScriptingClassPtr customSampler = nullptr; // optional
-    ScriptingClassPtr recorder = nullptr; // optional
-    ScriptingClassPtr sampler = nullptr; // optional
-    ScriptingClassPtr propertyName = nullptr; // optional
-    ScriptingClassPtr quaternion = nullptr; // optional
-    ScriptingClassPtr rect = nullptr; // optional
-    ScriptingClassPtr rectOffset = nullptr; // optional
+    ScriptingClassPtr customSampler = nullptr;                 // optional
+    ScriptingClassPtr recorder = nullptr;                      // optional
+    ScriptingClassPtr sampler = nullptr;                       // optional
+    ScriptingClassPtr propertyName = nullptr;                  // optional
+    ScriptingClassPtr quaternion = nullptr;                    // optional
+    ScriptingClassPtr rect = nullptr;                          // optional
+    ScriptingClassPtr rectOffset = nullptr;                    // optional
     ScriptMethodHandle rectTransformSendReapplyDrivenProperties;
-    ScriptingClassPtr commandBuffer = nullptr; // optional
-    ScriptingClassPtr graphicsDeviceType = nullptr; // optional
+    ScriptingClassPtr commandBuffer = nullptr;            // optional
+    ScriptingClassPtr graphicsDeviceType = nullptr;       // optional
     ScriptingClassPtr reflectionProbeBlendInfo = nullptr; // optional
-    ScriptingClassPtr sphericalHarmonicsL2 = nullptr; // optional
-    ScriptingClassPtr renderTexture = nullptr; // optional
-    ScriptingClassPtr resolution = nullptr; // optional
+    ScriptingClassPtr sphericalHarmonicsL2 = nullptr;     // optional
+    ScriptingClassPtr renderTexture = nullptr;            // optional
+    ScriptingClassPtr resolution = nullptr;               // optional
     ScriptingClassPtr resourceRequest = nullptr;
     ScriptingClassPtr rpc = nullptr; // optional
     ScriptingClassPtr sceneManager = nullptr;
@@ -199,7 +199,7 @@ public:
     ScriptMethodHandle stackTraceUtilityPostprocessStacktrace;
     ScriptMethodHandle stackTraceUtilityExtractStringFromExceptionInternal;
     ScriptMethodHandle stackTraceUtilitySetProjectFolder;
-    ScriptingClassPtr texture = nullptr; // optional
+    ScriptingClassPtr texture = nullptr;          // optional
     ScriptingClassPtr trackedReference = nullptr; // optional
     ScriptMethodHandle unhandledExceptionHandlerRegisterUECatcher;
     ScriptingClassPtr veltoException = nullptr;
@@ -209,7 +209,7 @@ public:
     ScriptingClassPtr waitForEndOfFrame = nullptr;
     ScriptingClassPtr waitForFixedUpdate = nullptr;
     ScriptingClassPtr waitForSeconds = nullptr;
-    ScriptingClassPtr www = nullptr; // optional
+    ScriptingClassPtr www = nullptr;              // optional
     ScriptingClassPtr yieldInstruction = nullptr; // optional
 };
 static_assert(sizeof(ScriptingClassCache) == 216 * sizeof(void*), "one word per class, two per method");

@@ -17,8 +17,7 @@ uint32_t WeldFloatBits(float value)
 uint32_t WeldBucketOf(const Vector3f& position, uint32_t bucketMask)
 {
     const uint32_t hash =
-        (WeldFloatBits(position.x) + 11u * WeldFloatBits(position.y) - 17u * WeldFloatBits(position.z)) &
-        0x7fffffffu;
+        (WeldFloatBits(position.x) + 11u * WeldFloatBits(position.y) - 17u * WeldFloatBits(position.z)) & 0x7fffffffu;
     return (hash ^ (hash >> 12) ^ (hash >> 22)) & bucketMask;
 }
 
@@ -109,8 +108,7 @@ bool WeldVertices(dynamic_array<Vector3f>& positions, dynamic_array<WeldVertexAt
     return true;
 }
 
-bool WeldVertices(dynamic_array<Vector3f>& positions, dynamic_array<uint16_t>& indices,
-                  dynamic_array<int32_t>& remap)
+bool WeldVertices(dynamic_array<Vector3f>& positions, dynamic_array<uint16_t>& indices, dynamic_array<int32_t>& remap)
 {
     return WeldVertices(positions, nullptr, indices, remap);
 }

@@ -27,5 +27,4 @@ static_assert(sizeof(WeldVertexAttributes) == 32);
 bool WeldVertices(dynamic_array<Vector3f>& positions, dynamic_array<WeldVertexAttributes>* attributes,
                   dynamic_array<uint16_t>& indices, dynamic_array<int32_t>& remap);
 // The mesh collider's form: positions only.
-bool WeldVertices(dynamic_array<Vector3f>& positions, dynamic_array<uint16_t>& indices,
-                  dynamic_array<int32_t>& remap);
+bool WeldVertices(dynamic_array<Vector3f>& positions, dynamic_array<uint16_t>& indices, dynamic_array<int32_t>& remap);

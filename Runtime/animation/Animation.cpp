@@ -4,18 +4,18 @@
 #include <cstring>
 #include <limits>
 
-#include "Runtime/Mono/PlayerLoop.h"
 #include "Runtime/Mono/ModuleRegistry.h"
+#include "Runtime/Mono/PlayerLoop.h"
 #include "Runtime/animation/AnimationStateNetworkProvider.h"
 #include "Runtime/animation/HumanCurveTable.h"
 #include "Runtime/animation/SorvikAnimation.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/GameTimeSource.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/platform/TimeManager.h"
 #include "Runtime/renderers/Renderer.h"
 #include "Runtime/serialize/FieldRenameTable.h"
-#include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/transform/Transform.h"
 
 namespace
@@ -709,9 +709,9 @@ bool Animation::IsPlayingByName(const std::string& name)
 {
     if (AnimationState* state = GetState(name); state != nullptr && state->IsEnabled())
         return true;
-    return std::any_of(m_States.begin(), m_States.end(), [&](const AnimationState* s) {
-        return s->IsEnabled() && s->IsClone() && s->GetParentName() == name;
-    });
+    return std::any_of(m_States.begin(), m_States.end(),
+                       [&](const AnimationState* s)
+                       { return s->IsEnabled() && s->IsClone() && s->GetParentName() == name; });
 }
 
 void Animation::UpdateAnimation(double time)

@@ -168,11 +168,13 @@ std::pair<float, float> AnimationClip::GetRange()
         return {m_RangeStart, m_RangeEnd};
     float start = std::numeric_limits<float>::infinity();
     float end = -std::numeric_limits<float>::infinity();
-    const auto extend = [&](float first, float last) {
+    const auto extend = [&](float first, float last)
+    {
         start = std::min(start, first);
         end = std::max(end, last);
     };
-    const auto extendCurves = [&](const auto& curves) {
+    const auto extendCurves = [&](const auto& curves)
+    {
         for (const auto& record : curves)
         {
             const auto range = record.curve.GetRange();
@@ -299,8 +301,8 @@ void AnimationClip::AddScaleCurve(const AnimationCurveVec3& curve, const char* p
     InvalidateRange();
 }
 
-void AnimationClip::AddFloatCurve(const AnimationCurve& curve, const char* path,
-                                  const RuntimeClassInfo* classInfo, const char* attribute, Object* script)
+void AnimationClip::AddFloatCurve(const AnimationCurve& curve, const char* path, const RuntimeClassInfo* classInfo,
+                                  const char* attribute, Object* script)
 {
     FloatCurve record;
     record.curve = curve;

@@ -121,8 +121,7 @@ struct AnimationEvent
     // An Animator passes the state and clip info of its record (a legacy
     // state passes itself and neither).
     static bool FireEvent(const AnimationEvent& event, Velto::Component& target, AnimationState* sender,
-                          const AnimatorStateInfo* stateInfo = nullptr,
-                          const AnimatorClipInfo* clipInfo = nullptr);
+                          const AnimatorStateInfo* stateInfo = nullptr, const AnimatorClipInfo* clipInfo = nullptr);
     // One behaviour: looks the method up, matches its parameter to the event's
     // values and calls it; a wrong signature is logged. False when the
     // behaviour has no such method.
@@ -139,8 +138,7 @@ struct AnimationEvent
     // else 0. The fields are written by name through the scripting backend;
     // false (logged) when the object's class lacks one of them or holds one
     // with another kind or size, and the object is then left as it was.
-    static bool ToScriptObject(const AnimationEvent& event, const AnimationEventSender& sender,
-                               ScriptingObjectPtr out);
+    static bool ToScriptObject(const AnimationEvent& event, const AnimationEventSender& sender, ScriptingObjectPtr out);
 };
 
 class AnimationClip;

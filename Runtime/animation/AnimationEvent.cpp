@@ -253,8 +253,7 @@ bool AnimationEvent::DeliverToScript(MonoBehaviour& behaviour, const AnimationEv
 }
 
 bool AnimationEvent::FireEvent(const AnimationEvent& event, Velto::Component& target, AnimationState* sender,
-                               const AnimatorStateInfo* stateInfo,
-                               const AnimatorClipInfo* clipInfo)
+                               const AnimatorStateInfo* stateInfo, const AnimatorClipInfo* clipInfo)
 {
     const AnimationEventSender from{sender, stateInfo, clipInfo};
     GameObject* gameObject = target.GetGameObject();

@@ -31,8 +31,8 @@ inline void TransferValue(TypeTreeBuilder& transfer, StoredClassID&)
 }
 inline void TransferValue(IDRemapTransfer&, StoredClassID&) {}
 template <typename TTransfer>
-requires(!std::is_same_v<TTransfer, TypeTreeBuilder> && !std::is_same_v<TTransfer, IDRemapTransfer>) void TransferValue(
-    TTransfer& transfer, StoredClassID& value)
+requires(!std::is_same_v<TTransfer, TypeTreeBuilder> &&
+         !std::is_same_v<TTransfer, IDRemapTransfer>) void TransferValue(TTransfer& transfer, StoredClassID& value)
 {
     TransferBasicValue(transfer, value.id);
 }
@@ -82,7 +82,7 @@ VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(AnimationCurveQuat, kTypeNameAnimationCurve,
 
 template <typename TTransfer, typename T>
 requires(std::is_same_v<T, Vector3f> || std::is_same_v<T, Quaternionf>) void TransferValue(TTransfer& transfer,
-                                                                                            KeyframeTpl<T>& key)
+                                                                                           KeyframeTpl<T>& key)
 {
     TransferSetVersion(transfer, 2);
     TransferField(transfer, "time", key.time);
@@ -92,8 +92,8 @@ requires(std::is_same_v<T, Vector3f> || std::is_same_v<T, Quaternionf>) void Tra
 }
 
 template <typename TTransfer, typename T>
-requires(std::is_same_v<T, Vector3f> || std::is_same_v<T, Quaternionf>) void TransferValue(
-    TTransfer& transfer, AnimationCurveTpl<T>& curve)
+requires(std::is_same_v<T, Vector3f> || std::is_same_v<T, Quaternionf>) void TransferValue(TTransfer& transfer,
+                                                                                           AnimationCurveTpl<T>& curve)
 {
     TransferSetVersion(transfer, 2);
     TransferField(transfer, kFieldNameCurve, curve.m_Curve, kMetaFlagMember);

@@ -98,11 +98,13 @@ float AnimationState::WrapTime(float start, float end, int32_t wrapMode, float t
     case kWrapOnce:
     case kWrapClampForever:
         return clampValue;
-    case kWrapLoop: {
+    case kWrapLoop:
+    {
         const float offset = time - start;
         return start + offset - length * std::floor(offset / length);
     }
-    case kWrapPingPong: {
+    case kWrapPingPong:
+    {
         const float offset = time - start;
         const float u = offset - 2.0f * length * std::floor(offset / (2.0f * length)) - length;
         return start + (length - std::fabs(u));
@@ -210,7 +212,8 @@ bool AnimationState::UpdateAnimationState(double currentTime, Animation* owner)
                 FireEvents(forward, *owner, advanced, m_Time - double(advanced), 1.0);
             break;
         case kWrapOnce:
-        case kWrapClampForever: {
+        case kWrapClampForever:
+        {
             const float time = float(m_Time);
             wrapped = time < start ? start : (time > end ? end : time);
             if (fire)
@@ -242,7 +245,8 @@ bool AnimationState::UpdateAnimationState(double currentTime, Animation* owner)
                 FireEvents(forward, *owner, advanced, m_Time - double(advanced), 1.0);
             }
             break;
-        case kWrapPingPong: {
+        case kWrapPingPong:
+        {
             wrapped = WrapTime(float(m_Time));
             if (fire)
             {
@@ -251,7 +255,8 @@ bool AnimationState::UpdateAnimationState(double currentTime, Animation* owner)
                 // Inside an odd half-cycle the clip runs against the speed.
                 const auto runsForward = [&](int32_t half) { return (half & 1) == 0 ? forward : !forward; };
                 const auto offsetOf = [&](int32_t half) {
-                    return (half & 1) == 0 ? double(half) * length : double(start) + double(end) + double(half) * length;
+                    return (half & 1) == 0 ? double(half) * length
+                                           : double(start) + double(end) + double(half) * length;
                 };
                 const auto signOf = [](int32_t half) { return (half & 1) == 0 ? 1.0 : -1.0; };
                 const std::vector<AnimationEvent>& events = m_Clip->GetEvents();

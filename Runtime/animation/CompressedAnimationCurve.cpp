@@ -200,8 +200,8 @@ void CompressedAnimationCurve::Compress(CompressedAnimationCurve& out, const Qua
         earliest = std::min(earliest, keys[i].time);
         const Quaternionf& in = keys[i].inSlope;
         const Quaternionf& outSlope = keys[i].outSlope;
-        sharedSlopes = sharedSlopes && in.x == outSlope.x && in.y == outSlope.y && in.z == outSlope.z &&
-                       in.w == outSlope.w;
+        sharedSlopes =
+            sharedSlopes && in.x == outSlope.x && in.y == outSlope.y && in.z == outSlope.z && in.w == outSlope.w;
     }
     uint32_t previous = 0;
     for (size_t i = 0; i < count; ++i)

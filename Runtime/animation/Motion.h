@@ -4,10 +4,10 @@
 // "OnDidDeleteMotion") and declares the queries the Animator asks of a clip.
 // Main thread only; users must not outlive CleanupBeforeDestroy, which empties
 // the list.
-#include "Runtime/objects/UserList.h"
 #include "Runtime/math/Vector3.h"
 #include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/objects/NamedObject.h"
+#include "Runtime/objects/UserList.h"
 
 extern ScriptMessageId kDidModifyMotion;
 extern ScriptMessageId kDidDeleteMotion;

@@ -8,8 +8,8 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Mono/MonoBehaviour.h"
-#include "Runtime/camera/CameraServices.h"
 #include "Runtime/camera/CameraRegistry.h"
+#include "Runtime/camera/CameraServices.h"
 #include "Runtime/camera/GraphicsSettings.h"
 #include "Runtime/camera/ImageEffects.h"
 #include "Runtime/camera/IntermediateRenderer.h"
@@ -17,10 +17,10 @@
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/objects/ObjectDestructionDeferral.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/platform/ScreenManager.h"
 #include "Runtime/platform/ShellInterface.h"
 #include "Runtime/platform/TimeManager.h"
-#include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/shaders/PassApplyContext.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/transform/Transform.h"
@@ -109,7 +109,8 @@ Rectf RoundRectToPixels(const Rectf& rect)
 
 void ExtractProjectionPlanes(const Matrix4x4f& m, Plane planes[6])
 {
-    auto row = [&](int r, float out[4]) {
+    auto row = [&](int r, float out[4])
+    {
         for (int c = 0; c < 4; ++c)
             out[c] = m.Get(r, c);
     };
@@ -187,14 +188,18 @@ Camera::~Camera()
     RenderLoop::Destroy(m_RenderLoop);
 }
 
-const dynamic_array<Camera*>& Camera::GetAllCameras() { return AllCamerasList(); }
+const dynamic_array<Camera*>& Camera::GetAllCameras()
+{
+    return AllCamerasList();
+}
 
 void Camera::InitializeClass()
 {
     SetDeferDestructionQuery(&Camera::DeferDestructionOf);
     GetMessageRegistry().RegisterHandler(
         GetClassInfoStatic(), kOnTransformChanged,
-        [](Object* receiver, int32_t, MessageData&) { CameraTransformChangeAccess::Mark(*static_cast<Camera*>(receiver)); },
+        [](Object* receiver, int32_t, MessageData&)
+        { CameraTransformChangeAccess::Mark(*static_cast<Camera*>(receiver)); },
         GetMessageParameterClass(kMessageParameterInt));
 }
 
@@ -521,8 +526,8 @@ Matrix4x4f Camera::GetSkyboxProjectionMatrix(float nearPlane) const
     }
     Matrix4x4f result = m_SkyboxProjection;
     const float farPlane = m_FarClip;
-    const bool orthographic = result.Get(3, 0) == 0.0f && result.Get(3, 1) == 0.0f && result.Get(3, 2) == 0.0f &&
-                              result.Get(3, 3) == 1.0f;
+    const bool orthographic =
+        result.Get(3, 0) == 0.0f && result.Get(3, 1) == 0.0f && result.Get(3, 2) == 0.0f && result.Get(3, 3) == 1.0f;
     const float depth = farPlane - nearPlane;
     if (depth == 0.0f)
         return result;
@@ -643,8 +648,8 @@ bool Camera::IsValidToRender() const
     const Rectf& v = m_NormalizedViewPortRect;
     // Non-finite settings would pass the comparisons below and reach the
     // float-to-integer pixel rounding.
-    if (!IsFiniteRect(v) || !std::isfinite(m_NearClip) || !std::isfinite(m_FarClip) ||
-        !std::isfinite(m_FieldOfView) || !std::isfinite(m_OrthographicSize))
+    if (!IsFiniteRect(v) || !std::isfinite(m_NearClip) || !std::isfinite(m_FarClip) || !std::isfinite(m_FieldOfView) ||
+        !std::isfinite(m_OrthographicSize))
         return false;
     if (v.width <= 1e-5f || v.height <= 1e-5f)
         return false;

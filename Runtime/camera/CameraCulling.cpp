@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "Runtime/camera/Camera.h"
-#include "Runtime/camera/CameraServices.h"
 #include "Runtime/camera/CameraMessages.h"
 #include "Runtime/camera/CameraRegistry.h"
+#include "Runtime/camera/CameraServices.h"
 #include "Runtime/camera/IntermediateRenderer.h"
 #include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/core/Jobs/JobRanges.h"
@@ -89,8 +89,8 @@ void VisibleCallbackCombine(void* data)
 
 bool AABBOutsidePlane(const AABB& box, const Plane& plane)
 {
-    const float distance = plane.normal.x * box.m_Center.x + plane.normal.y * box.m_Center.y +
-                           plane.normal.z * box.m_Center.z + plane.d;
+    const float distance =
+        plane.normal.x * box.m_Center.x + plane.normal.y * box.m_Center.y + plane.normal.z * box.m_Center.z + plane.d;
     const float radius = std::fabs(plane.normal.x) * box.m_Extent.x + std::fabs(plane.normal.y) * box.m_Extent.y +
                          std::fabs(plane.normal.z) * box.m_Extent.z;
     return distance + radius < 0.0f;
@@ -257,7 +257,8 @@ void DropRemovedVisibleNodes(CameraCullingOutput& output)
     }
     if (removed.empty())
         return;
-    const auto drop = [&removed](dynamic_array<BaseRenderer*>& list) {
+    const auto drop = [&removed](dynamic_array<BaseRenderer*>& list)
+    {
         size_t kept = 0;
         for (size_t i = 0; i < list.size(); ++i)
             if (std::find(removed.begin(), removed.end(), list[i]) == removed.end())
@@ -299,10 +300,19 @@ void RunVisibleRendererCallbacks(int32_t rendererType, BaseRenderer* const* rend
         s_EngineVisibleListRunner(rendererType, renderers, count, camera, worldToCamera);
 }
 
-void SetEngineVisibleListRunner(EngineVisibleListRunner runner) { s_EngineVisibleListRunner = runner; }
-EngineVisibleListRunner GetEngineVisibleListRunner() { return s_EngineVisibleListRunner; }
+void SetEngineVisibleListRunner(EngineVisibleListRunner runner)
+{
+    s_EngineVisibleListRunner = runner;
+}
+EngineVisibleListRunner GetEngineVisibleListRunner()
+{
+    return s_EngineVisibleListRunner;
+}
 
-void SetRendererGameObjectQuery(RendererGameObjectQuery query) { s_RendererGameObjectQuery = query; }
+void SetRendererGameObjectQuery(RendererGameObjectQuery query)
+{
+    s_RendererGameObjectQuery = query;
+}
 
 void NotifyVisibleToCurrentCamera(BaseRenderer& renderer)
 {

@@ -37,7 +37,10 @@ bool CameraActiveAndEnabled(Camera& camera)
 }
 } // namespace
 
-CameraRegistry* GetCameraRegistry() { return s_CameraRegistry; }
+CameraRegistry* GetCameraRegistry()
+{
+    return s_CameraRegistry;
+}
 
 void CreateCameraRegistry()
 {
@@ -123,7 +126,10 @@ void CameraRegistry::ApplyPendingChanges()
             AddCamera(camera);
 }
 
-Camera* CameraRegistry::GetCurrentCamera() const { return ResolveCamera(m_CurrentCamera); }
+Camera* CameraRegistry::GetCurrentCamera() const
+{
+    return ResolveCamera(m_CurrentCamera);
+}
 
 void CameraRegistry::SetCurrentCamera(Camera* camera, CameraStackState* stack)
 {
@@ -218,8 +224,8 @@ bool CameraRegistry::AnyCameraNeedsMotionVectors() const
 {
     for (const std::list<int32_t>* list : {&m_Onscreen, &m_Offscreen})
         for (int32_t id : *list)
-            if (Camera* camera = ResolveCamera(id); camera != nullptr && camera->GetEnabled() &&
-                                                    (camera->GetDepthTextureMode() & 4u) != 0)
+            if (Camera* camera = ResolveCamera(id);
+                camera != nullptr && camera->GetEnabled() && (camera->GetDepthTextureMode() & 4u) != 0)
                 return true;
     return false;
 }
@@ -239,7 +245,10 @@ void CameraRegistry::ResetAspects()
             camera->ResetAspect();
 }
 
-int32_t CameraRegistry::AddProjectorRenderNodes(RenderNodeQueue& /*queue*/) { return 0; }
+int32_t CameraRegistry::AddProjectorRenderNodes(RenderNodeQueue& /*queue*/)
+{
+    return 0;
+}
 
 void CameraRegistry::AddRenderObjectCallback(Object* receiver, RenderObjectCallback callback)
 {
@@ -266,8 +275,9 @@ void CameraRegistry::InvokeRenderObjectCallbacks()
     const std::vector<RenderObjectEntry> snapshot = m_RenderObjectCallbacks;
     for (const RenderObjectEntry& entry : snapshot)
     {
-        const bool listed = std::any_of(m_RenderObjectCallbacks.begin(), m_RenderObjectCallbacks.end(),
-                                        [&](const RenderObjectEntry& other) { return other.receiver == entry.receiver; });
+        const bool listed =
+            std::any_of(m_RenderObjectCallbacks.begin(), m_RenderObjectCallbacks.end(),
+                        [&](const RenderObjectEntry& other) { return other.receiver == entry.receiver; });
         if (!listed)
             continue;
         if (Object* receiver = ResolveInstanceID(entry.receiver))

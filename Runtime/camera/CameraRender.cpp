@@ -204,8 +204,8 @@ void Camera::Cull(const CameraCullingRequest& request, CameraCullingOutput& outp
     if (!m_LayerCullSpherical)
     {
         for (int32_t i = 0; i < 32; ++i)
-            parameters.layerFarDistances[i] = along + (m_LayerCullDistances[i] != 0.0f ? m_LayerCullDistances[i]
-                                                                                        : m_FarClip);
+            parameters.layerFarDistances[i] =
+                along + (m_LayerCullDistances[i] != 0.0f ? m_LayerCullDistances[i] : m_FarClip);
         parameters.cullingType = 1;
     }
     else
@@ -419,8 +419,8 @@ void Camera::Render(CameraCullingOutput& output, const CameraMatrices* matrices,
 void Camera::SetupRender(const CameraMatrices& matrices, uint32_t renderFlags)
 {
     RenderTextureInfo info;
-    m_RendersHDR = m_CurrentTarget != 0 && GetRenderTextureInfo(m_CurrentTarget, info) &&
-                   IsFloatColorFormat(info.colorFormat);
+    m_RendersHDR =
+        m_CurrentTarget != 0 && GetRenderTextureInfo(m_CurrentTarget, info) && IsFloatColorFormat(info.colorFormat);
     if ((renderFlags & kRenderFlagSetViewport) != 0)
         SetViewport();
     GfxDevice* device = CurrentGfxDevice();
@@ -467,10 +467,17 @@ void Camera::Clear(bool colorOnly)
     uint32_t bits = 0;
     switch (kind)
     {
-        case kClearSkybox: bits = skybox != nullptr ? 6u : 7u; break;
-        case kClearSolidColor: bits = 7u; break;
-        case kClearDepthOnly: bits = 6u; break;
-        default: return;
+    case kClearSkybox:
+        bits = skybox != nullptr ? 6u : 7u;
+        break;
+    case kClearSolidColor:
+        bits = 7u;
+        break;
+    case kClearDepthOnly:
+        bits = 6u;
+        break;
+    default:
+        return;
     }
     if (colorOnly)
         bits &= 1u;

@@ -122,8 +122,8 @@ public:
         const float u0 = source.x;
         const float u1 = source.x + source.width;
         device.ImmediateBegin(kPrimitiveQuads, -1);
-        const float corners[4][4] = {{0.0f, 0.0f, u0, v0}, {0.0f, 1.0f, u0, v1}, {1.0f, 1.0f, u1, v1},
-                                     {1.0f, 0.0f, u1, v0}};
+        const float corners[4][4] = {
+            {0.0f, 0.0f, u0, v0}, {0.0f, 1.0f, u0, v1}, {1.0f, 1.0f, u1, v1}, {1.0f, 0.0f, u1, v0}};
         for (const auto& corner : corners)
         {
             device.ImmediateTexCoordAll(corner[2], corner[3], 0.0f);
@@ -148,12 +148,17 @@ public:
             return;
         device->GrabIntoRenderTexture(texture->GetTextureID(), texture->GetColorSurface(), x, y, width, height);
     }
-
 };
 
 EngineCameraRenderTextures s_EngineCameraRenderTextures;
 } // namespace
 
-void RegisterCameraServices() { CameraRenderTextureServiceSlot().Register(&s_EngineCameraRenderTextures); }
+void RegisterCameraServices()
+{
+    CameraRenderTextureServiceSlot().Register(&s_EngineCameraRenderTextures);
+}
 
-void UnregisterCameraServices() { CameraRenderTextureServiceSlot().Unregister(&s_EngineCameraRenderTextures); }
+void UnregisterCameraServices()
+{
+    CameraRenderTextureServiceSlot().Unregister(&s_EngineCameraRenderTextures);
+}

@@ -90,7 +90,10 @@ public:
 class NullHalosAndFlares final : public IHalosAndFlaresService
 {
 public:
-    void Draw(Camera&) override { LogServiceSkippedOnce("Camera: no halo and flare service, halos and flares skipped"); }
+    void Draw(Camera&) override
+    {
+        LogServiceSkippedOnce("Camera: no halo and flare service, halos and flares skipped");
+    }
 };
 
 class NullReflectionProbes final : public IReflectionProbesService
@@ -170,20 +173,50 @@ OwnerServiceSlot<ILightsService> s_LightsSlot("Lights", s_NullLights);
 OwnerServiceSlot<ILightCullingService> s_LightCullingSlot("LightCulling", s_NullLightCulling);
 } // namespace
 
-OwnerServiceSlot<ILightsService>& LightsServiceSlot() { return s_LightsSlot; }
+OwnerServiceSlot<ILightsService>& LightsServiceSlot()
+{
+    return s_LightsSlot;
+}
 OwnerServiceSlot<ILightCullingService>& LightCullingServiceSlot()
 {
     return s_LightCullingSlot;
 }
-OwnerServiceSlot<ICameraRenderTextureService>& CameraRenderTextureServiceSlot() { return s_RenderTextureSlot; }
-OwnerServiceSlot<ICameraSceneService>& CameraSceneServiceSlot() { return s_SceneSlot; }
-OwnerServiceSlot<ICameraQualityService>& CameraQualityServiceSlot() { return s_QualitySlot; }
-OwnerServiceSlot<ICameraBuildSettingsService>& CameraBuildSettingsServiceSlot() { return s_BuildSettingsSlot; }
-OwnerServiceSlot<IParticleSystemsService>& ParticleSystemsServiceSlot() { return s_ParticleSystemsSlot; }
-OwnerServiceSlot<ISkyboxService>& SkyboxServiceSlot() { return s_SkyboxSlot; }
-OwnerServiceSlot<IHalosAndFlaresService>& HalosAndFlaresServiceSlot() { return s_HalosAndFlaresSlot; }
-OwnerServiceSlot<IReflectionProbesService>& ReflectionProbesServiceSlot() { return s_ReflectionProbesSlot; }
-OwnerServiceSlot<ICameraEventsService>& CameraEventsServiceSlot() { return s_CameraEventsSlot; }
+OwnerServiceSlot<ICameraRenderTextureService>& CameraRenderTextureServiceSlot()
+{
+    return s_RenderTextureSlot;
+}
+OwnerServiceSlot<ICameraSceneService>& CameraSceneServiceSlot()
+{
+    return s_SceneSlot;
+}
+OwnerServiceSlot<ICameraQualityService>& CameraQualityServiceSlot()
+{
+    return s_QualitySlot;
+}
+OwnerServiceSlot<ICameraBuildSettingsService>& CameraBuildSettingsServiceSlot()
+{
+    return s_BuildSettingsSlot;
+}
+OwnerServiceSlot<IParticleSystemsService>& ParticleSystemsServiceSlot()
+{
+    return s_ParticleSystemsSlot;
+}
+OwnerServiceSlot<ISkyboxService>& SkyboxServiceSlot()
+{
+    return s_SkyboxSlot;
+}
+OwnerServiceSlot<IHalosAndFlaresService>& HalosAndFlaresServiceSlot()
+{
+    return s_HalosAndFlaresSlot;
+}
+OwnerServiceSlot<IReflectionProbesService>& ReflectionProbesServiceSlot()
+{
+    return s_ReflectionProbesSlot;
+}
+OwnerServiceSlot<ICameraEventsService>& CameraEventsServiceSlot()
+{
+    return s_CameraEventsSlot;
+}
 
 bool GetRenderTextureInfo(RenderTextureID texture, RenderTextureInfo& info)
 {
@@ -196,9 +229,15 @@ bool RenderTextureResolves(RenderTextureID texture)
     return GetRenderTextureInfo(texture, info);
 }
 
-RenderTextureID GetActiveRenderTextureID() { return CameraRenderTextures().GetActive(); }
+RenderTextureID GetActiveRenderTextureID()
+{
+    return CameraRenderTextures().GetActive();
+}
 
-void SetActiveRenderTextureID(RenderTextureID texture) { CameraRenderTextures().SetActive(texture); }
+void SetActiveRenderTextureID(RenderTextureID texture)
+{
+    CameraRenderTextures().SetActive(texture);
+}
 
 void ReleaseTemporaryRenderTexture(RenderTextureID texture)
 {

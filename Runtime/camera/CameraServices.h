@@ -181,8 +181,14 @@ OwnerServiceSlot<IHalosAndFlaresService>& HalosAndFlaresServiceSlot();
 OwnerServiceSlot<IReflectionProbesService>& ReflectionProbesServiceSlot();
 OwnerServiceSlot<ICameraEventsService>& CameraEventsServiceSlot();
 
-inline ICameraRenderTextureService& CameraRenderTextures() { return CameraRenderTextureServiceSlot().Get(); }
-inline ICameraSceneService& CameraScene() { return CameraSceneServiceSlot().Get(); }
+inline ICameraRenderTextureService& CameraRenderTextures()
+{
+    return CameraRenderTextureServiceSlot().Get();
+}
+inline ICameraSceneService& CameraScene()
+{
+    return CameraSceneServiceSlot().Get();
+}
 
 // The camera module's own services (the render textures); the player calls it
 // at start-up, test programs that render through cameras too.

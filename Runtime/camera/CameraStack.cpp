@@ -22,7 +22,10 @@ bool CameraStackTierUsesHDR()
     return settings != nullptr && settings->GetActiveTierSettings().useHDR;
 }
 
-bool IsDepthOnlyFormat(int32_t format) { return format == 1 || format == 3; }
+bool IsDepthOnlyFormat(int32_t format)
+{
+    return format == 1 || format == 3;
+}
 
 bool CameraIsDeferred(const Camera& camera)
 {
@@ -126,7 +129,10 @@ int32_t ChooseCameraColorFormat(bool hdr, bool deferred, bool ldrDefaultOnly)
 
 // ---- State ----
 
-CameraStackState::~CameraStackState() { End(); }
+CameraStackState::~CameraStackState()
+{
+    End();
+}
 
 void CameraStackState::DecideTargetType()
 {
@@ -154,9 +160,8 @@ void CameraStackState::Begin(const CameraStack& stack)
     m_Flags = stack.flags;
     m_Description = stack.description;
     m_First = stack.cameras.empty() ? nullptr : ObjectCast<Camera>(ResolveInstanceID(stack.cameras[0]));
-    m_Last = stack.cameras.empty()
-                 ? nullptr
-                 : ObjectCast<Camera>(ResolveInstanceID(stack.cameras[stack.cameras.size() - 1]));
+    m_Last = stack.cameras.empty() ? nullptr
+                                   : ObjectCast<Camera>(ResolveInstanceID(stack.cameras[stack.cameras.size() - 1]));
     m_Current = m_First;
     DecideTargetType();
 }
@@ -179,9 +184,12 @@ RenderTextureID CameraStackState::GetTarget()
 {
     switch (m_TargetType)
     {
-        case kCameraTargetOwn: return m_Description.targetTexture;
-        case kCameraTargetBackBuffer: return 0;
-        case kCameraTargetIntermediate: break;
+    case kCameraTargetOwn:
+        return m_Description.targetTexture;
+    case kCameraTargetBackBuffer:
+        return 0;
+    case kCameraTargetIntermediate:
+        break;
     }
     if (m_Intermediate == 0)
     {
@@ -203,11 +211,13 @@ RenderTextureID CameraStackState::GetCameraTexture(bool final)
 {
     switch (m_TargetType)
     {
-        case kCameraTargetBackBuffer: return 0;
-        case kCameraTargetOwn:
-            // Explicit colour buffers have no render texture of their own here.
-            return m_Description.targetTexture;
-        case kCameraTargetIntermediate: break;
+    case kCameraTargetBackBuffer:
+        return 0;
+    case kCameraTargetOwn:
+        // Explicit colour buffers have no render texture of their own here.
+        return m_Description.targetTexture;
+    case kCameraTargetIntermediate:
+        break;
     }
     if (final && m_Current != nullptr && m_Current == m_Last)
         return RenderTextureResolves(m_Current->GetTargetTexture()) ? m_Current->GetTargetTexture() : 0;
@@ -221,9 +231,9 @@ RenderTextureID CameraStackState::GetFinalDestination() const
     return RenderTextureResolves(m_Current->GetTargetTexture()) ? m_Current->GetTargetTexture() : 0;
 }
 
-RenderTextureID CameraStackState::GetBuiltinTemporary(int32_t type, int32_t width, int32_t height,
-                                                      int32_t depthFormat, int32_t colorFormat, uint32_t flags,
-                                                      int32_t readWrite, int32_t antiAliasing)
+RenderTextureID CameraStackState::GetBuiltinTemporary(int32_t type, int32_t width, int32_t height, int32_t depthFormat,
+                                                      int32_t colorFormat, uint32_t flags, int32_t readWrite,
+                                                      int32_t antiAliasing)
 {
     if (type == 1)
         return GetActiveRenderTextureID();

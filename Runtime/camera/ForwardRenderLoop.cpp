@@ -23,8 +23,14 @@ bool s_GpuRemovesHiddenSurfaces = true;
 
 constexpr uint32_t kForwardMinItemsPerJob = 128;
 
-uint32_t ItemPassIndex(const ForwardDrawItem& item) { return item.flags & 0xFFu; }
-int32_t ItemLightMode(const ForwardDrawItem& item) { return static_cast<int32_t>((item.flags >> 8) & 0xFFu); }
+uint32_t ItemPassIndex(const ForwardDrawItem& item)
+{
+    return item.flags & 0xFFu;
+}
+int32_t ItemLightMode(const ForwardDrawItem& item)
+{
+    return static_cast<int32_t>((item.flags >> 8) & 0xFFu);
+}
 
 uint32_t FloatBits(float value)
 {
@@ -43,7 +49,10 @@ uint32_t LightmapPair(const RenderNode& node)
     return (static_cast<uint32_t>(node.settings.realtimeLightmapIndex) << 16) | node.settings.lightmapIndex;
 }
 
-int32_t ShaderID(const Shader* shader) { return shader != nullptr ? shader->GetInstanceID() : 0; }
+int32_t ShaderID(const Shader* shader)
+{
+    return shader != nullptr ? shader->GetInstanceID() : 0;
+}
 
 // Step 4-5 of the opaque order (and the transparent tail): 0 when equal.
 // Answers -1 when a goes first, 1 when b does.
@@ -224,9 +233,14 @@ void ForwardDrawJob(DeviceJobRecord* record, void*)
 }
 } // namespace
 
-void SetGpuRemovesHiddenSurfaces(bool removes) { s_GpuRemovesHiddenSurfaces = removes; }
-bool GetGpuRemovesHiddenSurfaces() { return s_GpuRemovesHiddenSurfaces; }
-
+void SetGpuRemovesHiddenSurfaces(bool removes)
+{
+    s_GpuRemovesHiddenSurfaces = removes;
+}
+bool GetGpuRemovesHiddenSurfaces()
+{
+    return s_GpuRemovesHiddenSurfaces;
+}
 
 bool ForwardPassFilter(bool softVegetation, int32_t passFlags, int32_t lightMode, bool lightmapped, bool rgbmLightmaps,
                        bool vertexLit, bool hasAdditionalLights, const SharedMaterialData* material,
@@ -383,8 +397,8 @@ void PrepareForwardLoop(ForwardShaderRenderLoop& loop, RenderLoopContext& contex
         lights.BuildForwardLightBlock(node, flags, pixelLightCount, loop.snapshot, block);
         loop.objectFlags[index] = flags;
 
-        const SharedMaterialData* material = node.materials != nullptr ? node.materials[object.materialIndex].shared
-                                                                       : nullptr;
+        const SharedMaterialData* material =
+            node.materials != nullptr ? node.materials[object.materialIndex].shared : nullptr;
         const bool additionalLights = block.perPixelLightCount > 0;
         std::vector<uint32_t> usable;
         for (uint32_t p = 0; p < subShader.m_Passes.size() && usable.size() < subShader.m_Passes.size(); ++p)
@@ -416,15 +430,15 @@ void PrepareForwardLoop(ForwardShaderRenderLoop& loop, RenderLoopContext& contex
     {
         const bool distanceSort =
             ForwardOpaqueDistanceSort(context.camera != nullptr ? context.camera->GetOpaqueSortMode() : 0);
-        std::sort(loop.items.begin(), loop.items.end(), [&](const ForwardDrawItem& a, const ForwardDrawItem& b) {
-            return CompareForwardOpaque(a, b, loop, distanceSort);
-        });
+        std::sort(loop.items.begin(), loop.items.end(),
+                  [&](const ForwardDrawItem& a, const ForwardDrawItem& b)
+                  { return CompareForwardOpaque(a, b, loop, distanceSort); });
     }
     else
     {
-        std::sort(loop.items.begin(), loop.items.end(), [&](const ForwardDrawItem& a, const ForwardDrawItem& b) {
-            return CompareForwardTransparent(a, b, loop);
-        });
+        std::sort(loop.items.begin(), loop.items.end(),
+                  [&](const ForwardDrawItem& a, const ForwardDrawItem& b)
+                  { return CompareForwardTransparent(a, b, loop); });
     }
 }
 
@@ -505,7 +519,8 @@ void RenderForwardObjects(RenderLoopContext& context, const dynamic_array<Render
     for (ForwardDrawScratch& scratch : scratches)
         records.push_back(&scratch);
     if (device != nullptr)
-        device->RunJobsWithDevice(static_cast<int32_t>(records.size()), &ForwardDrawJob, records.data(), &loop, nullptr);
+        device->RunJobsWithDevice(static_cast<int32_t>(records.size()), &ForwardDrawJob, records.data(), &loop,
+                                  nullptr);
 
     if (device != nullptr)
         device->StoreViewTransform(context.worldToCamera);

@@ -56,16 +56,22 @@ GraphicsSettings::GraphicsSettings(MemoryLabel label, ObjectCreationMode /*mode*
 
 GraphicsSettings::~GraphicsSettings() = default;
 
-void GraphicsSettings::InitializeClass() { CreateCameraRegistry(); }
+void GraphicsSettings::InitializeClass()
+{
+    CreateCameraRegistry();
+}
 
-void GraphicsSettings::CleanupClass() { DestroyCameraRegistry(); }
+void GraphicsSettings::CleanupClass()
+{
+    DestroyCameraRegistry();
+}
 
 void GraphicsSettings::Reset()
 {
     Super::Reset();
-    for (BuiltinShaderSettings* setting : {&m_Deferred, &m_DeferredReflections, &m_ScreenSpaceShadows,
-                                           &m_LegacyDeferred, &m_DepthNormals, &m_MotionVectors, &m_LightHalo,
-                                           &m_LensFlare})
+    for (BuiltinShaderSettings* setting :
+         {&m_Deferred, &m_DeferredReflections, &m_ScreenSpaceShadows, &m_LegacyDeferred, &m_DepthNormals,
+          &m_MotionVectors, &m_LightHalo, &m_LensFlare})
         setting->m_Mode = 1;
     m_PreloadedShaders.clear();
     for (TierGraphicsSettings& tier : m_TierSettings)
@@ -80,14 +86,22 @@ const BuiltinShaderSettings& GraphicsSettings::GetBuiltinShaderSettings(int32_t 
 {
     switch (type)
     {
-        case kBuiltinShaderDeferredReflections: return m_DeferredReflections;
-        case kBuiltinShaderLegacyDeferred: return m_LegacyDeferred;
-        case kBuiltinShaderScreenSpaceShadows: return m_ScreenSpaceShadows;
-        case kBuiltinShaderDepthNormals: return m_DepthNormals;
-        case kBuiltinShaderMotionVectors: return m_MotionVectors;
-        case kBuiltinShaderLightHalo: return m_LightHalo;
-        case kBuiltinShaderLensFlare: return m_LensFlare;
-        default: return m_Deferred;
+    case kBuiltinShaderDeferredReflections:
+        return m_DeferredReflections;
+    case kBuiltinShaderLegacyDeferred:
+        return m_LegacyDeferred;
+    case kBuiltinShaderScreenSpaceShadows:
+        return m_ScreenSpaceShadows;
+    case kBuiltinShaderDepthNormals:
+        return m_DepthNormals;
+    case kBuiltinShaderMotionVectors:
+        return m_MotionVectors;
+    case kBuiltinShaderLightHalo:
+        return m_LightHalo;
+    case kBuiltinShaderLensFlare:
+        return m_LensFlare;
+    default:
+        return m_Deferred;
     }
 }
 
@@ -169,7 +183,6 @@ GraphicsSettings* GraphicsSettingsInstance()
 {
     return static_cast<GraphicsSettings*>(GetManagerFromTable(kGraphicsSettingsSlot));
 }
-
 
 int32_t GetActiveSubShaderPassCount(const Shader* shader)
 {

@@ -108,7 +108,10 @@ private:
 
 // The manager of table slot 6, or null.
 GraphicsSettings* GraphicsSettingsInstance();
-inline GraphicsSettings* GetGraphicsSettings() { return GraphicsSettingsInstance(); }
+inline GraphicsSettings* GetGraphicsSettings()
+{
+    return GraphicsSettingsInstance();
+}
 
 // Resolves the setting's shader into the caller's material slot. A resolved
 // shader whose active subshader has fewer than minimumPasses passes logs

@@ -61,7 +61,10 @@ void RemoveMatching(dynamic_array<ImageEffectRecord>& list, const ImageEffectRec
     }
 }
 
-bool ImageEffectsSupported() { return CurrentGfxDevice() != nullptr; }
+bool ImageEffectsSupported()
+{
+    return CurrentGfxDevice() != nullptr;
+}
 
 // A temporary for an effect's output, described from the input texture (or
 // the camera's size when the input is the screen).
@@ -106,16 +109,18 @@ bool IsFloatColorFormat(int32_t format)
 {
     switch (format)
     {
-        case 1:
-        case 2:
-        case 3:
-        case 11:
-        case 12:
-        case 13:
-        case 14:
-        case 15:
-        case 22: return true;
-        default: return false;
+    case 1:
+    case 2:
+    case 3:
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+    case 22:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -195,8 +200,8 @@ bool Graphics::Blit(RenderTextureID source, RenderTextureID destination, int32_t
     LoadUnitOrthoProjection(*device, -1.0f, 100.0f);
     RenderTextureInfo activeInfo;
     const RenderTextureID active = GetActiveRenderTextureID();
-    const bool activeMultisampled = active != 0 && GetRenderTextureInfo(active, activeInfo) &&
-                                    activeInfo.antiAliasing > 1;
+    const bool activeMultisampled =
+        active != 0 && GetRenderTextureInfo(active, activeInfo) && activeInfo.antiAliasing > 1;
     if ((flags & 1) != 0 || activeMultisampled)
         SetActiveRenderTextureID(destination);
     RenderTextureInfo sourceInfo;
@@ -224,8 +229,8 @@ bool InternalBlitMaterial(RenderTextureID source, RenderTextureID destination, M
             *message = "material is null";
         return false;
     }
-    return Graphics::Blit(source, destination, 0, *material, pass, setRenderTarget ? 1u : 0u, -1,
-                          Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f));
+    return Graphics::Blit(source, destination, 0, *material, pass, setRenderTarget ? 1u : 0u, -1, Vector2f(1.0f, 1.0f),
+                          Vector2f(0.0f, 0.0f));
 }
 
 Material* GetBlitCopyMaterial(bool fromTextureArray)
@@ -276,7 +281,7 @@ void CopyTextureWithBlit(RenderTextureID source, RenderTextureID destination, in
     const float width = std::min(rect.width, static_cast<float>(info.width));
     const float height = std::min(rect.height, static_cast<float>(info.height));
     CameraRenderTextures().GrabScreen(destination, static_cast<int32_t>(rect.x), static_cast<int32_t>(rect.y),
-                                       static_cast<int32_t>(width), static_cast<int32_t>(height));
+                                      static_cast<int32_t>(width), static_cast<int32_t>(height));
 }
 
 // ---- Image effects ----

@@ -19,8 +19,8 @@ int32_t IntermediateTransformType(const Matrix4x4f& m, float tolerance)
     const float sx = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
     const float sy = std::sqrt(m[4] * m[4] + m[5] * m[5] + m[6] * m[6]);
     const float sz = std::sqrt(m[8] * m[8] + m[9] * m[9] + m[10] * m[10]);
-    const float determinant = m[0] * (m[5] * m[10] - m[6] * m[9]) - m[4] * (m[1] * m[10] - m[2] * m[9]) +
-                              m[8] * (m[1] * m[6] - m[2] * m[5]);
+    const float determinant =
+        m[0] * (m[5] * m[10] - m[6] * m[9]) - m[4] * (m[1] * m[10] - m[2] * m[9]) + m[8] * (m[1] * m[6] - m[2] * m[5]);
     int32_t type = determinant < 0.0f ? 4 : 0;
     if (std::fabs(sx - sy) > tolerance || std::fabs(sx - sz) > tolerance)
         type |= 2;
@@ -70,7 +70,10 @@ IntermediateRenderer::IntermediateRenderer(int32_t type)
 {
 }
 
-IntermediateRenderer::~IntermediateRenderer() { BecameInvisible(); }
+IntermediateRenderer::~IntermediateRenderer()
+{
+    BecameInvisible();
+}
 
 int32_t IntermediateRenderer::FillRenderNode(RenderNodeQueue& queue, const RenderNodeFillItem& item)
 {
@@ -101,10 +104,11 @@ CanvasBatchIntermediateRenderer::CanvasBatchIntermediateRenderer()
 {
 }
 
-CanvasBatchIntermediateRenderer* CanvasBatchIntermediateRenderer::Create(
-    SharedGfxBuffer* vertexBuffer, VertexDeclaration* declaration, uint32_t stride, SharedGfxBuffer* indexBuffer,
-    const Matrix4x4f& matrix, int32_t materialInstanceID, const AABB& bounds, int32_t layer, int32_t sortingValue,
-    Camera* camera)
+CanvasBatchIntermediateRenderer*
+CanvasBatchIntermediateRenderer::Create(SharedGfxBuffer* vertexBuffer, VertexDeclaration* declaration, uint32_t stride,
+                                        SharedGfxBuffer* indexBuffer, const Matrix4x4f& matrix,
+                                        int32_t materialInstanceID, const AABB& bounds, int32_t layer,
+                                        int32_t sortingValue, Camera* camera)
 {
     auto* renderer = new CanvasBatchIntermediateRenderer();
     if (vertexBuffer != nullptr)
@@ -124,7 +128,10 @@ CanvasBatchIntermediateRenderer* CanvasBatchIntermediateRenderer::Create(
     return renderer;
 }
 
-CanvasBatchIntermediateRenderer::~CanvasBatchIntermediateRenderer() { ReleaseResources(); }
+CanvasBatchIntermediateRenderer::~CanvasBatchIntermediateRenderer()
+{
+    ReleaseResources();
+}
 
 void CanvasBatchIntermediateRenderer::ReleaseResources()
 {
@@ -184,7 +191,10 @@ IntermediateRenderers::IntermediateRenderers(MemoryLabel label)
 {
 }
 
-IntermediateRenderers::~IntermediateRenderers() { Clear(0); }
+IntermediateRenderers::~IntermediateRenderers()
+{
+    Clear(0);
+}
 
 void IntermediateRenderers::Add(IntermediateRenderer* renderer)
 {
@@ -218,7 +228,10 @@ IntermediateRenderers& GetGlobalIntermediateRenderers()
     return s_Renderers;
 }
 
-void ClearGlobalIntermediateRenderers() { GetGlobalIntermediateRenderers().Clear(0); }
+void ClearGlobalIntermediateRenderers()
+{
+    GetGlobalIntermediateRenderers().Clear(0);
+}
 
 // ---- SharedRendererScene ----
 

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
-#include "Runtime/culling/BaseRenderer.h"
 #include "Runtime/camera/CameraCulling.h"
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/core/Containers/DynamicArray.h"
 #include "Runtime/core/Containers/ThreadSharedObject.h"
+#include "Runtime/culling/BaseRenderer.h"
 
 class SharedGfxBuffer;
 struct VertexDeclaration;

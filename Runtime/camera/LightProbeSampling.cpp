@@ -45,9 +45,8 @@ bool Barycentric(const Vector3f& p, const Vector3f& a, const Vector3f& b, const 
                  float (&w)[4])
 {
     const Vector3f ab = b - a, ac = c - a, ad = d - a, ap = p - a;
-    const auto det3 = [](const Vector3f& x, const Vector3f& y, const Vector3f& z) {
-        return x.x * (y.y * z.z - y.z * z.y) - x.y * (y.x * z.z - y.z * z.x) + x.z * (y.x * z.y - y.y * z.x);
-    };
+    const auto det3 = [](const Vector3f& x, const Vector3f& y, const Vector3f& z)
+    { return x.x * (y.y * z.z - y.z * z.y) - x.y * (y.x * z.z - y.z * z.x) + x.z * (y.x * z.y - y.y * z.x); };
     const float det = det3(ab, ac, ad);
     if (std::fabs(det) < 1e-12f)
         return false;
@@ -181,7 +180,8 @@ int32_t FindProbeCell(const LightProbeArrays* probes, const Vector3f& position, 
     if (probes == nullptr || probes->probeCount == 0 || probes->tetrahedra == nullptr ||
         probes->tetrahedronCount == 0 || probes->positions == nullptr)
         return 0;
-    const auto tryCell = [&](uint32_t cellIndex) {
+    const auto tryCell = [&](uint32_t cellIndex)
+    {
         const ProbeTetrahedron& cell = probes->tetrahedra[cellIndex];
         for (int32_t i = 0; i < 4; ++i)
             if (cell.indices[i] < 0 || static_cast<uint32_t>(cell.indices[i]) >= probes->probeCount)

@@ -9,15 +9,15 @@
 #include "Runtime/camera/CameraRegistry.h"
 #include "Runtime/camera/CameraStack.h"
 #include "Runtime/camera/ForwardRenderLoop.h"
-#include "Runtime/camera/RenderLoopLighting.h"
-#include "Runtime/math/Color.h"
-#include "Runtime/camera/RenderNodeQueue.h"
-#include "Runtime/shaders/Material.h"
-#include "Runtime/shaders/RuntimeShader.h"
-#include "Runtime/shaders/Shader.h"
 #include "Runtime/camera/GraphicsSettings.h"
 #include "Runtime/camera/ImageEffects.h"
 #include "Runtime/camera/IntermediateRenderer.h"
+#include "Runtime/camera/RenderLoopLighting.h"
+#include "Runtime/camera/RenderNodeQueue.h"
+#include "Runtime/math/Color.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/RuntimeShader.h"
+#include "Runtime/shaders/Shader.h"
 
 RenderLoop* RenderLoop::Create(Camera& camera)
 {

@@ -243,7 +243,10 @@ void RenderNodeQueue::ResizeStorage(uint32_t count)
         m_Nodes.Resize(count);
 }
 
-void RenderNodeQueue::SetWorkerCountForSplit(int32_t workers) { s_RenderNodeSplitWorkers = workers; }
+void RenderNodeQueue::SetWorkerCountForSplit(int32_t workers)
+{
+    s_RenderNodeSplitWorkers = workers;
+}
 
 uint32_t RenderNodeJobRangeCount(uint32_t items, int32_t workers)
 {

@@ -13,7 +13,7 @@ namespace
 // that the player settings fill.
 int s_StackTraceModes[kLogTypeCount] = {
     kStackTraceScriptOnly, kStackTraceScriptOnly, kStackTraceScriptOnly,
-    kStackTraceNone, kStackTraceScriptOnly, kStackTraceScriptOnly,
+    kStackTraceNone,       kStackTraceScriptOnly, kStackTraceScriptOnly,
 };
 
 ConsolePrintCallback s_ConsolePrintCallback = nullptr;
@@ -77,7 +77,7 @@ ConsoleChannel ConsoleChannelForMode(uint32_t mode)
 }
 
 void EngineLog(const char* message, int32_t errorNumber, const char* file, int32_t line, uint32_t mode,
-    int32_t instanceID, int32_t identifier, void* extraData)
+               int32_t instanceID, int32_t identifier, void* extraData)
 {
     // Dropped here already, so a recursive call builds no entry (and allocates
     // nothing) while the thread dispatches.
@@ -122,7 +122,7 @@ void AttachLogStackTrace(LogEntry& entry)
             std::string file = entry.file;
             int32_t line = entry.line;
             s_StackTraceProvider(message, entry.stackTrace, entry.strippedStackTrace, entry.errorNumber, file, line,
-                entry.mode, entry.instanceID);
+                                 entry.mode, entry.instanceID);
             entry.file = file;
             entry.line = line;
         }
@@ -140,7 +140,7 @@ void DispatchLogEntry(const LogEntry& entry)
     if (s_LogEntryObserver != nullptr)
         s_LogEntryObserver(entry, s_LogEntryObserverData);
     GetEngineCallbacks().LogMessage.Invoke(entry.message.c_str(), entry.stackTrace.c_str(), static_cast<int>(type),
-        IsMainThread());
+                                           IsMainThread());
 
     std::string consoleText = entry.message;
     if (!entry.strippedStackTrace.empty())
@@ -157,7 +157,7 @@ void DispatchLogEntry(const LogEntry& entry)
             snprintf(errorText, sizeof(errorText), "Error: %i ", entry.errorNumber);
         const bool multiLine = consoleText.find('\n') != std::string::npos;
         PrintOnChannel(channel, "%s %s(%sFilename: %s Line: %i)%s", consoleText.c_str(), multiLine ? "\n" : "",
-            errorText, entry.file.c_str(), entry.line, multiLine ? "\n\n" : "\n");
+                       errorText, entry.file.c_str(), entry.line, multiLine ? "\n\n" : "\n");
     }
     else
     {
@@ -192,13 +192,13 @@ void ConsolePrintV(int channel, const char* format, va_list args)
     fflush(stdout);
 }
 
-#define VELTO_DEFINE_CONSOLE_PRINT(function, channel) \
-    void function(const char* format, ...)             \
-    {                                                  \
-        va_list args;                                  \
-        va_start(args, format);                        \
-        ConsolePrintV(channel, format, args);          \
-        va_end(args);                                  \
+#define VELTO_DEFINE_CONSOLE_PRINT(function, channel)                                                                  \
+    void function(const char* format, ...)                                                                             \
+    {                                                                                                                  \
+        va_list args;                                                                                                  \
+        va_start(args, format);                                                                                        \
+        ConsolePrintV(channel, format, args);                                                                          \
+        va_end(args);                                                                                                  \
     }
 
 VELTO_DEFINE_CONSOLE_PRINT(ConsolePrintf, kConsolePlain)
@@ -229,7 +229,7 @@ void SetStackTraceModeForType(int type, int mode)
     if (type < 0 || type >= kLogTypeCount)
     {
         EngineLogFormat(__FILE__, __LINE__, kLogModeError,
-            "SetStackTraceModeForType(): log type %d out of range (0-%d)", type, kLogTypeCount - 1);
+                        "SetStackTraceModeForType(): log type %d out of range (0-%d)", type, kLogTypeCount - 1);
         return;
     }
     s_StackTraceModes[type] = mode;

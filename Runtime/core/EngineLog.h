@@ -69,7 +69,7 @@ LogType LogTypeForMode(uint32_t mode);
 ConsoleChannel ConsoleChannelForMode(uint32_t mode);
 
 void EngineLog(const char* message, int32_t errorNumber, const char* file, int32_t line, uint32_t mode,
-    int32_t instanceID = 0, int32_t identifier = 0, void* extraData = nullptr);
+               int32_t instanceID = 0, int32_t identifier = 0, void* extraData = nullptr);
 void AttachLogStackTrace(LogEntry& entry);
 void DispatchLogEntry(const LogEntry& entry);
 
@@ -92,7 +92,8 @@ void LogPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The provider is installed by the scripting bridge; it may replace file and line
 // with the script's source location.
 using LogStackTraceProvider = void (*)(const std::string& message, std::string& fullTrace, std::string& strippedTrace,
-    int32_t errorNumber, std::string& file, int32_t& line, uint32_t mode, int32_t instanceID);
+                                       int32_t errorNumber, std::string& file, int32_t& line, uint32_t mode,
+                                       int32_t instanceID);
 void SetLogStackTraceProvider(LogStackTraceProvider provider);
 LogStackTraceProvider GetLogStackTraceProvider();
 

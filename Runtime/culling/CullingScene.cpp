@@ -28,8 +28,8 @@ CullingScene::~CullingScene()
 void CullingScene::OnCullingFinished(CullingResults* results, SharedSceneData*)
 {
     if (results != nullptr && s_CullingSceneInstance != nullptr)
-        s_CullingSceneInstance->MarkVisibleNodes(results->staticVisible, results->staticCount,
-                                                 results->dynamicVisible, results->dynamicCount);
+        s_CullingSceneInstance->MarkVisibleNodes(results->staticVisible, results->staticCount, results->dynamicVisible,
+                                                 results->dynamicCount);
 }
 
 int32_t CullingScene::AddRenderer(BaseRenderer* renderer, int32_t layer)

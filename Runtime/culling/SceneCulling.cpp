@@ -190,8 +190,8 @@ bool IsShadowCasterCandidate(const ShadowCullingData& data, bool excludeLightmap
     return SceneCullBoxPassesPlane(bounds, Plane(data.shadowCullingPlanes[5].normal, distance + data.viewPlaneOffset));
 }
 
-void ScheduleSceneCulling(const SceneCullingParameters& parameters, dynamic_array<int32_t> (&visible)[kRendererSourceCount],
-                          JobSyncPoint& sync)
+void ScheduleSceneCulling(const SceneCullingParameters& parameters,
+                          dynamic_array<int32_t> (&visible)[kRendererSourceCount], JobSyncPoint& sync)
 {
     auto* job = new SceneCullingJobData();
     job->parameters = &parameters;

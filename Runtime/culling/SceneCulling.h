@@ -45,7 +45,7 @@ bool IsShadowCasterCandidate(const ShadowCullingData& data, bool excludeLightmap
 // Culls every non-empty source of the parameters into its visible list as
 // jobs behind sync. The parameters and the lists stay in place until the sync
 // point is waited for.
-void ScheduleSceneCulling(const SceneCullingParameters& parameters, dynamic_array<int32_t> (&visible)[kRendererSourceCount],
-                          JobSyncPoint& sync);
+void ScheduleSceneCulling(const SceneCullingParameters& parameters,
+                          dynamic_array<int32_t> (&visible)[kRendererSourceCount], JobSyncPoint& sync);
 // The number of ranges a source of nodeCount nodes is split into.
 uint32_t SceneCullingRangeCount(int32_t nodeCount);

@@ -26,13 +26,20 @@ int32_t AstcDecoderSlot(int32_t blockEdge)
 {
     switch (blockEdge)
     {
-    case 4: return 0;
-    case 5: return 1;
-    case 6: return 2;
-    case 8: return 3;
-    case 10: return 4;
-    case 12: return 5;
-    default: return -1;
+    case 4:
+        return 0;
+    case 5:
+        return 1;
+    case 6:
+        return 2;
+    case 8:
+        return 3;
+    case 10:
+        return 4;
+    case 12:
+        return 5;
+    default:
+        return -1;
     }
 }
 } // namespace
@@ -43,7 +50,7 @@ void ASTCInternalErrorHook(const char* file, int32_t line)
 }
 
 bool DecodeASTCImage(const uint8_t* source, size_t sourceBytes, int32_t width, int32_t height, int32_t destRowPixels,
-    int32_t destRows, uint8_t* destination, int32_t blockWidth, int32_t blockHeight)
+                     int32_t destRows, uint8_t* destination, int32_t blockWidth, int32_t blockHeight)
 {
     const int32_t slot = blockWidth == blockHeight ? AstcDecoderSlot(blockWidth) : -1;
     if (slot < 0 || width <= 0 || height <= 0)
@@ -55,7 +62,7 @@ bool DecodeASTCImage(const uint8_t* source, size_t sourceBytes, int32_t width, i
         entry.tried = true;
         astcenc_config config;
         if (astcenc_config_init(ASTCENC_PRF_LDR, static_cast<unsigned>(blockWidth), static_cast<unsigned>(blockHeight),
-                1, ASTCENC_PRE_FASTEST, ASTCENC_FLG_DECOMPRESS_ONLY, &config) != ASTCENC_SUCCESS ||
+                                1, ASTCENC_PRE_FASTEST, ASTCENC_FLG_DECOMPRESS_ONLY, &config) != ASTCENC_SUCCESS ||
             astcenc_context_alloc(&config, 1, &entry.context) != ASTCENC_SUCCESS)
         {
             ASTCInternalErrorHook(__FILE__, __LINE__);
@@ -93,7 +100,7 @@ bool DecodeASTCImage(const uint8_t* source, size_t sourceBytes, int32_t width, i
     const int32_t rows = destRows < height ? destRows : height;
     const int32_t columns = destRowPixels < width ? destRowPixels : width;
     for (int32_t y = 0; y < rows; ++y)
-        std::memcpy(destination + static_cast<size_t>(y) * destRowPixels * 4, pixels.data() + static_cast<size_t>(y) * width * 4,
-            static_cast<size_t>(columns) * 4);
+        std::memcpy(destination + static_cast<size_t>(y) * destRowPixels * 4,
+                    pixels.data() + static_cast<size_t>(y) * width * 4, static_cast<size_t>(columns) * 4);
     return true;
 }

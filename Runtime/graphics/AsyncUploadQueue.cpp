@@ -59,7 +59,8 @@ bool AsyncUploadPathIsConfined(const core::string& path)
 }
 
 void AsyncUploadImageToDevice(GfxDevice* device, int32_t texID, const uint8_t* data, uint64_t dataSize, int32_t width,
-    int32_t height, int32_t format, int32_t levels, int32_t uploadFlags, int32_t lightmapFormat, int32_t colorSpace)
+                              int32_t height, int32_t format, int32_t levels, int32_t uploadFlags,
+                              int32_t lightmapFormat, int32_t colorSpace)
 {
     if (device == nullptr || data == nullptr)
         return;
@@ -81,17 +82,22 @@ void AsyncUploadImageToDevice(GfxDevice* device, int32_t texID, const uint8_t* d
     const uint32_t flags = static_cast<uint32_t>(uploadFlags) |
                            (static_cast<uint32_t>(lightmapFormat & 0xF) << kTextureUploadLightmapShift) |
                            (static_cast<uint32_t>(colorSpace) << kTextureUploadColorSpaceShift);
-    device->UploadTexture2D(texID, kTexDim2D, data + offset, static_cast<size_t>(dataSize - static_cast<uint64_t>(offset)),
-        width, height, format, levels - skipped, flags);
+    device->UploadTexture2D(texID, kTexDim2D, data + offset,
+                            static_cast<size_t>(dataSize - static_cast<uint64_t>(offset)), width, height, format,
+                            levels - skipped, flags);
 }
 
-bool AsyncUploadIsPowerOfTwo(int32_t v) { return (v & (v - 1)) == 0; }
+bool AsyncUploadIsPowerOfTwo(int32_t v)
+{
+    return (v & (v - 1)) == 0;
+}
 
 // The preparation step: device-sized copies of every image and level.
 void PrepareRequestImages(AsyncUploadRequest& request)
 {
     const TextureFormat format = static_cast<TextureFormat>(request.format);
-    auto prepare = [&](const AsyncUploadImage& image, bool decompress) {
+    auto prepare = [&](const AsyncUploadImage& image, bool decompress)
+    {
         // Views over ring memory: the copies write straight into it.
         for (int32_t i = 0; i < request.imageCount; ++i)
         {
@@ -128,7 +134,8 @@ void PrepareRequestImages(AsyncUploadRequest& request)
                     const int32_t ph = (sh + 3) / 4 * 4;
                     decoded.Reformat(pw, ph, TextureFormat::RGBA32, true);
                     if (!SoftwareTextureDecompressor(format, TextureFormat::RGBA32, sw, sh, source,
-                            static_cast<size_t>(ComputeTextureSize(sw, sh, format)), pw, ph, decoded.GetData()))
+                                                     static_cast<size_t>(ComputeTextureSize(sw, sh, format)), pw, ph,
+                                                     decoded.GetData()))
                         continue;
                     from = ImageView::GetSubImage(decoded, 0, 0, sw, sh);
                 }
@@ -149,7 +156,7 @@ void PrepareRequestImages(AsyncUploadRequest& request)
 } // namespace
 
 uint32_t MakeAsyncUploadSamplerWord(int32_t levels, int32_t aniso, int32_t dimension, int32_t lightmapFormat,
-    int32_t filter, int32_t wrap, int32_t colorSpace)
+                                    int32_t filter, int32_t wrap, int32_t colorSpace)
 {
     return (static_cast<uint32_t>(levels) & 0xFF) | ((static_cast<uint32_t>(aniso) & 0x3F) << 8) |
            ((static_cast<uint32_t>(dimension) & 0xF) << 14) | ((static_cast<uint32_t>(lightmapFormat) & 0xF) << 18) |
@@ -165,7 +172,10 @@ UploadRingBuffer::UploadRingBuffer(uint32_t capacity)
 {
 }
 
-UploadRingBuffer::~UploadRingBuffer() { std::free(m_Data); }
+UploadRingBuffer::~UploadRingBuffer()
+{
+    std::free(m_Data);
+}
 
 uint8_t* UploadRingBuffer::Allocate(uint32_t n)
 {
@@ -309,7 +319,8 @@ void AsyncResourceUploadQueue::FinishRequest(AsyncUploadRequest* request)
     m_RequestPool.push_back(request);
 }
 
-void AsyncResourceUploadQueue::Process(GfxDevice* device, int32_t timeSliceMs, int32_t bufferSizeMB, int32_t waitTextureID)
+void AsyncResourceUploadQueue::Process(GfxDevice* device, int32_t timeSliceMs, int32_t bufferSizeMB,
+                                       int32_t waitTextureID)
 {
     const auto start = std::chrono::steady_clock::now();
     const auto budget = std::chrono::milliseconds(timeSliceMs > 0 ? timeSliceMs : 0);
@@ -351,55 +362,59 @@ void AsyncResourceUploadQueue::UploadRequest(GfxDevice* device, AsyncUploadReque
         if ((request.flags & kAsyncUploadNeedsPreparedCopies) == 0)
         {
             AsyncUploadImageToDevice(device, request.texID, request.loadedData, request.byteSize, request.width,
-                request.height, request.format, levels, request.uploadFlags, request.LightmapFormat(), colorSpace);
+                                     request.height, request.format, levels, request.uploadFlags,
+                                     request.LightmapFormat(), colorSpace);
             const bool npot = !AsyncUploadIsPowerOfTwo(request.width) || !AsyncUploadIsPowerOfTwo(request.height);
             ApplySamplerSettings(settings, request.texID, kTexDim2D, hasMips, colorSpace, 2, npot);
             if ((request.flags & kAsyncUploadPaddedCopy) != 0)
             {
                 device->DeleteTexture(request.paddedTexID);
                 AsyncUploadImageToDevice(device, request.paddedTexID, request.loadedData, request.byteSize,
-                    request.width, request.height, request.format, levels, request.uploadFlags,
-                    request.LightmapFormat(), colorSpace);
+                                         request.width, request.height, request.format, levels, request.uploadFlags,
+                                         request.LightmapFormat(), colorSpace);
                 ApplySamplerSettings(settings, request.paddedTexID, kTexDim2D, hasMips, colorSpace, 2, npot);
             }
             break;
         }
-        const AsyncUploadImage& primary =
-            request.LightmapFormat() == 6 ? request.paddedImage : request.convertedImage;
+        const AsyncUploadImage& primary = request.LightmapFormat() == 6 ? request.paddedImage : request.convertedImage;
         AsyncUploadImageToDevice(device, request.texID, primary.data, primary.byteSize, primary.width, primary.height,
-            primary.format, primary.levels, request.uploadFlags, request.LightmapFormat(), colorSpace);
+                                 primary.format, primary.levels, request.uploadFlags, request.LightmapFormat(),
+                                 colorSpace);
         ApplySamplerSettings(settings, request.texID, kTexDim2D, primary.levels > 1, colorSpace, 2,
-            !AsyncUploadIsPowerOfTwo(primary.width) || !AsyncUploadIsPowerOfTwo(primary.height));
+                             !AsyncUploadIsPowerOfTwo(primary.width) || !AsyncUploadIsPowerOfTwo(primary.height));
         if ((request.flags & kAsyncUploadPaddedCopy) != 0 && request.LightmapFormat() != 6)
         {
             const AsyncUploadImage& padded = request.paddedImage;
             device->DeleteTexture(request.paddedTexID);
             AsyncUploadImageToDevice(device, request.paddedTexID, padded.data, padded.byteSize, padded.width,
-                padded.height, padded.format, padded.levels, request.uploadFlags, request.LightmapFormat(), colorSpace);
+                                     padded.height, padded.format, padded.levels, request.uploadFlags,
+                                     request.LightmapFormat(), colorSpace);
             ApplySamplerSettings(settings, request.paddedTexID, kTexDim2D, padded.levels > 1, colorSpace, 2,
-                !AsyncUploadIsPowerOfTwo(padded.width) || !AsyncUploadIsPowerOfTwo(padded.height));
+                                 !AsyncUploadIsPowerOfTwo(padded.width) || !AsyncUploadIsPowerOfTwo(padded.height));
         }
         break;
     }
     case kTexDimCube:
         device->DeleteTexture(request.texID);
         device->UploadTextureCube(request.texID, request.loadedData, request.byteSize,
-            static_cast<int32_t>(request.faceSize), request.width, request.format, levels,
-            static_cast<uint32_t>(request.uploadFlags));
+                                  static_cast<int32_t>(request.faceSize), request.width, request.format, levels,
+                                  static_cast<uint32_t>(request.uploadFlags));
         break;
     case kTexDim3D:
         if (caps.texture3DSupported)
             device->UploadTexture3D(request.texID, request.loadedData, request.byteSize, request.width, request.height,
-                request.depth, request.format, levels, static_cast<uint32_t>(request.uploadFlags));
+                                    request.depth, request.format, levels, static_cast<uint32_t>(request.uploadFlags));
         break;
     case kTexDim2DArray:
         if (caps.texture2DArraySupported)
             device->UploadTexture2DArray(request.texID, request.loadedData, request.sliceSize, request.width,
-                request.height, request.depth, request.format, levels, static_cast<uint32_t>(request.uploadFlags));
+                                         request.height, request.depth, request.format, levels,
+                                         static_cast<uint32_t>(request.uploadFlags));
         break;
     case kTexDimCubeArray:
         device->UploadTextureCubeArray(request.texID, request.loadedData, request.sliceSize, request.width,
-            request.cubemapCount, request.format, levels, static_cast<uint32_t>(request.uploadFlags));
+                                       request.cubemapCount, request.format, levels,
+                                       static_cast<uint32_t>(request.uploadFlags));
         break;
     default:
         EngineLog("AsyncResourceUpload failed.", 0, __FILE__, __LINE__, kLogModeErrorNoObject);
@@ -431,7 +446,7 @@ void AsyncResourceUploadQueue::PollReads()
         else
         {
             ConsolePrintf("async texture load: failed to load %s from %s\n", request->name.c_str(),
-                request->filePath.c_str());
+                          request->filePath.c_str());
             FinishRequest(request);
         }
         m_PollIndex = (m_PollIndex + 1) % kReadSlots;
@@ -444,7 +459,8 @@ void AsyncResourceUploadQueue::IssueReads()
         return;
     AsyncUploadRequest* request = m_Parked;
     m_Parked = nullptr;
-    auto nextIncoming = [this]() -> AsyncUploadRequest* {
+    auto nextIncoming = [this]() -> AsyncUploadRequest*
+    {
         std::lock_guard<std::mutex> guard(m_IncomingLock);
         if (m_Incoming.empty())
             return nullptr;
@@ -475,7 +491,8 @@ bool AsyncResourceUploadQueue::IssueRead(AsyncUploadRequest* request, ReadSlot* 
     }
     const TextureFormat format = static_cast<TextureFormat>(request->format);
     const uint64_t loadedBytes = request->byteSize * static_cast<uint64_t>(request->imageCount);
-    uint64_t bytes = loadedBytes + (IsCompressedTextureFormat(format) ? 0 : static_cast<uint64_t>(GetBytesPerPixel(format)));
+    uint64_t bytes =
+        loadedBytes + (IsCompressedTextureFormat(format) ? 0 : static_cast<uint64_t>(GetBytesPerPixel(format)));
     uint64_t convertedAt = 0;
     uint64_t paddedAt = 0;
     if ((request->flags & kAsyncUploadNeedsPreparedCopies) != 0)
@@ -546,7 +563,7 @@ void AsyncResourceUploadQueue::UpdateRingBuffer(int32_t bufferSizeMB)
 }
 
 void AsyncResourceUploadQueue::WaitForRequest(GfxDevice* device, int32_t texID, AsyncUploadRequest* request,
-    uint32_t tag, int32_t bufferSizeMB)
+                                              uint32_t tag, int32_t bufferSizeMB)
 {
     while (!IsRequestDone(request, tag))
     {
@@ -600,7 +617,8 @@ bool StartStreamedTextureUpload(Texture& texture, int32_t depthOrLayers, int32_t
     request->depth = depthOrLayers;
     request->mipBias = settings.m_MipBias;
     request->flags = MakeAsyncUploadSamplerWord(texture.GetMipmapCount(), settings.m_Aniso, texture.GetDimension(),
-        texture.GetLightmapFormat(), settings.m_FilterMode, settings.m_WrapMode, texture.GetActiveTextureColorSpace());
+                                                texture.GetLightmapFormat(), settings.m_FilterMode, settings.m_WrapMode,
+                                                texture.GetActiveTextureColorSpace());
     request->mipsToSkip = mipsToSkip;
     request->uploadFlags = depthOrLayers;
     request->texture = &texture;
@@ -620,10 +638,10 @@ bool FinishStreamedTextureUpload(Texture& texture)
     {
         if (GfxDevice* device = CurrentGfxDevice())
             device->SyncAsyncResourceUpload(texture.GetStoredTextureID(), texture.m_AsyncRequest,
-                static_cast<int32_t>(texture.m_AsyncRequestTag), AsyncUploadBufferSizeMB());
+                                            static_cast<int32_t>(texture.m_AsyncRequestTag), AsyncUploadBufferSizeMB());
         else
             queue.WaitForRequest(nullptr, texture.GetStoredTextureID(), texture.m_AsyncRequest,
-                texture.m_AsyncRequestTag, AsyncUploadBufferSizeMB());
+                                 texture.m_AsyncRequestTag, AsyncUploadBufferSizeMB());
     }
     texture.m_AsyncRequest = nullptr;
     return true;

@@ -31,7 +31,7 @@ constexpr uint32_t kAsyncUploadHasMips = 1u << 31;
 // Packs the sampler word: bits 0-7 level count, 8-13 anisotropy, 14-17
 // dimension, 18-21 lightmap format, 22-24 filter, 25-26 wrap, 27-28 colour space.
 uint32_t MakeAsyncUploadSamplerWord(int32_t levels, int32_t aniso, int32_t dimension, int32_t lightmapFormat,
-    int32_t filter, int32_t wrap, int32_t colorSpace);
+                                    int32_t filter, int32_t wrap, int32_t colorSpace);
 
 struct AsyncUploadImage
 {
@@ -128,7 +128,7 @@ public:
     void Process(GfxDevice* device, int32_t timeSliceMs, int32_t bufferSizeMB, int32_t waitTextureID);
     // Processes in 2 ms slices until the request is done.
     void WaitForRequest(GfxDevice* device, int32_t texID, AsyncUploadRequest* request, uint32_t tag,
-        int32_t bufferSizeMB);
+                        int32_t bufferSizeMB);
 
     const UploadRingBuffer* GetRing() const { return m_Ring; }
     int32_t GetRingSize() const { return m_RingSize; }

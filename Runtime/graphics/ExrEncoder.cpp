@@ -28,8 +28,8 @@ bool EncodeImageToEXR(const ImageView& image, std::vector<uint8_t>& output, int3
     // tinyexr wants the channels in name order: A, B, G, R.
     const char* const kNames[4] = {"A", "B", "G", "R"};
     const int32_t firstName = alpha ? 0 : 1;
-    std::vector<std::vector<float>> planes(static_cast<size_t>(channels),
-        std::vector<float>(static_cast<size_t>(width) * static_cast<size_t>(height)));
+    std::vector<std::vector<float>> planes(
+        static_cast<size_t>(channels), std::vector<float>(static_cast<size_t>(width) * static_cast<size_t>(height)));
     for (int32_t c = 0; c < channels; ++c)
     {
         // The component of each name in the R, G, B(, A) pixel.
@@ -48,7 +48,7 @@ bool EncodeImageToEXR(const ImageView& image, std::vector<uint8_t>& output, int3
     std::vector<EXRChannelInfo> infos(static_cast<size_t>(channels));
     std::vector<int> inputTypes(static_cast<size_t>(channels), TINYEXR_PIXELTYPE_FLOAT);
     std::vector<int> storedTypes(static_cast<size_t>(channels),
-        (flags & 1) != 0 ? TINYEXR_PIXELTYPE_FLOAT : TINYEXR_PIXELTYPE_HALF);
+                                 (flags & 1) != 0 ? TINYEXR_PIXELTYPE_FLOAT : TINYEXR_PIXELTYPE_HALF);
     for (int32_t c = 0; c < channels; ++c)
     {
         std::memset(&infos[static_cast<size_t>(c)], 0, sizeof(EXRChannelInfo));

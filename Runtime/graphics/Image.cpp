@@ -24,9 +24,10 @@ int64_t ImageStoreBytes(int32_t width, int32_t height, TextureFormat format)
 TextureFormat ImageIntermediateFormat(TextureFormat source, TextureFormat destination)
 {
     const bool alphaOk = !HasAlphaChannel(source) || HasAlphaChannel(destination);
-    static const TextureFormat kCandidates[] = {TextureFormat::Alpha8, TextureFormat::RGB24, TextureFormat::BGR24,
-        TextureFormat::RGBA32, TextureFormat::BGRA32, TextureFormat::ARGB32, TextureFormat::RGBFloat,
-        TextureFormat::ARGBFloat, TextureFormat::RGBAFloat};
+    static const TextureFormat kCandidates[] = {
+        TextureFormat::Alpha8,   TextureFormat::RGB24,     TextureFormat::BGR24,
+        TextureFormat::RGBA32,   TextureFormat::BGRA32,    TextureFormat::ARGB32,
+        TextureFormat::RGBFloat, TextureFormat::ARGBFloat, TextureFormat::RGBAFloat};
     for (TextureFormat candidate : kCandidates)
         if (candidate == source || (alphaOk && candidate == destination))
             return candidate;
@@ -108,7 +109,7 @@ void ImageBuffer::Reformat(int32_t width, int32_t height, TextureFormat format, 
 {
     const int64_t needed = ImageStoreBytes(width, height, format);
     const bool keep = m_Data != nullptr && IsBlittableFormat(format) && width > 0 && height > 0 &&
-        (exact ? needed == m_AllocatedBytes : needed <= m_AllocatedBytes);
+                      (exact ? needed == m_AllocatedBytes : needed <= m_AllocatedBytes);
     m_Format = format;
     m_Width = width;
     m_Height = height;
@@ -127,8 +128,8 @@ void ImageBuffer::Assign(const ImageView& source, bool exact)
     BlitImage(*this, source, BlitMode::Copy);
 }
 
-void ImageBuffer::RescaleFrom(
-    const ImageView& source, int32_t width, int32_t height, TextureFormat format, BlitMode mode)
+void ImageBuffer::RescaleFrom(const ImageView& source, int32_t width, int32_t height, TextureFormat format,
+                              BlitMode mode)
 {
     ImageBuffer fresh(width, height, format);
     BlitImage(fresh, source, mode);
@@ -200,7 +201,8 @@ void ExtendImageEdges(const ImageView& image, int32_t validWidth, int32_t validH
     const int32_t vw = std::min(validWidth, width);
     const int32_t vh = std::min(validHeight, height);
     const int32_t bpp = GetImageBytesPerPixel(image.GetFormat());
-    auto fillRight = [&](uint8_t* row, const uint8_t* edge) {
+    auto fillRight = [&](uint8_t* row, const uint8_t* edge)
+    {
         for (int32_t x = vw; x < width; ++x)
             std::memmove(row + x * bpp, edge, static_cast<size_t>(bpp));
     };

@@ -19,10 +19,10 @@ inline int32_t GetImageTrailingBytes()
 
 enum class BlitMode : int32_t
 {
-    Copy = 0,      // copy or convert the overlapping region, no scaling
-    Point = 1,     // point scaling
-    Bilinear = 2,  // bilinear scaling
-    Resample = 3,  // filtered resampling through an intermediate format
+    Copy = 0,     // copy or convert the overlapping region, no scaling
+    Point = 1,    // point scaling
+    Bilinear = 2, // bilinear scaling
+    Resample = 3, // filtered resampling through an intermediate format
 };
 
 // Bytes per pixel of a blittable format, including the internal ABGR32 code.

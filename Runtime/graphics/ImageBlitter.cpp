@@ -83,7 +83,8 @@ struct BlitterLayoutTable
         auto c = BlitterIntChannel;
         const PixelLayout rgba32 = BlitterIntLayout(4, c(8, 24), c(8, 0), c(8, 8), c(8, 16));
         layouts.fill(rgba32);
-        auto set = [this](TextureFormat format, const PixelLayout& layout) {
+        auto set = [this](TextureFormat format, const PixelLayout& layout)
+        {
             layouts[static_cast<size_t>(format)] = layout;
             own[static_cast<size_t>(format)] = true;
         };
@@ -164,10 +165,14 @@ uint8_t BlitterExpandField(uint32_t word, const PixelChannel& channel, uint8_t a
     const uint32_t v = (word & channel.mask) >> channel.shift;
     switch (channel.bits)
     {
-    case 4: return static_cast<uint8_t>(v * 17);
-    case 5: return static_cast<uint8_t>(v << 3 | v >> 2);
-    case 6: return static_cast<uint8_t>(v << 2 | v >> 4);
-    default: return static_cast<uint8_t>(v);
+    case 4:
+        return static_cast<uint8_t>(v * 17);
+    case 5:
+        return static_cast<uint8_t>(v << 3 | v >> 2);
+    case 6:
+        return static_cast<uint8_t>(v << 2 | v >> 4);
+    default:
+        return static_cast<uint8_t>(v);
     }
 }
 
@@ -198,7 +203,7 @@ void BlitterReduceRow(TextureFormat format, const BlitterPixel32* in, uint8_t* d
     for (int32_t i = 0; i < count; ++i)
     {
         const uint32_t word = BlitterReduceField(in[i].a, layout.alpha) | BlitterReduceField(in[i].r, layout.red) |
-            BlitterReduceField(in[i].g, layout.green) | BlitterReduceField(in[i].b, layout.blue);
+                              BlitterReduceField(in[i].g, layout.green) | BlitterReduceField(in[i].b, layout.blue);
         BlitterStoreWord(destination + i * layout.bytesPerPixel, layout.bytesPerPixel, word);
     }
 }
@@ -234,7 +239,7 @@ float BlitterReadElement(const uint8_t* pixel, const PixelLayout& layout, const 
 }
 
 void BlitterWriteElement(uint8_t* pixel, const PixelLayout& layout, const PixelChannel& channel, float value,
-    bool truncateHalf)
+                         bool truncateHalf)
 {
     if (channel.bits == 0)
         return;
@@ -261,7 +266,7 @@ void BlitterReadFloatRow(TextureFormat format, const uint8_t* source, BlitterFlo
 }
 
 void BlitterWriteFloatRow(TextureFormat format, const BlitterFloatPixel* in, uint8_t* destination, int32_t count,
-    bool truncateHalf)
+                          bool truncateHalf)
 {
     const PixelLayout& layout = GetPixelLayout(format);
     for (int32_t i = 0; i < count; ++i)
@@ -284,7 +289,7 @@ void BlitterFloatToHub(const BlitterFloatPixel* in, BlitterPixel32* out, int32_t
 {
     for (int32_t i = 0; i < count; ++i)
         out[i] = {BlitterFloatToByte(in[i].a), BlitterFloatToByte(in[i].r), BlitterFloatToByte(in[i].g),
-            BlitterFloatToByte(in[i].b)};
+                  BlitterFloatToByte(in[i].b)};
 }
 
 void BlitterHubToFloat(const BlitterPixel32* in, BlitterFloatPixel* out, int32_t count)
@@ -327,10 +332,13 @@ int32_t BlitterBilinearWeightBits(TextureFormat format)
 {
     switch (format)
     {
-    case TextureFormat::RGB565: return 5;
+    case TextureFormat::RGB565:
+        return 5;
     case TextureFormat::ARGB4444:
-    case TextureFormat::RGBA4444: return 4;
-    default: return 8;
+    case TextureFormat::RGBA4444:
+        return 4;
+    default:
+        return 8;
     }
 }
 
@@ -358,7 +366,7 @@ bool BlitterHasBilinear(TextureFormat format)
 // never carry a non-zero weight past it, so clamping keeps results while never
 // touching memory beyond the row.
 void BlitterPointRow(uint8_t* out, const uint8_t* row, int32_t bytes, int32_t width, int32_t count, uint32_t x,
-    int32_t step)
+                     int32_t step)
 {
     for (int32_t i = 0; i < count; ++i, x += static_cast<uint32_t>(step))
     {
@@ -368,7 +376,7 @@ void BlitterPointRow(uint8_t* out, const uint8_t* row, int32_t bytes, int32_t wi
 }
 
 uint32_t BlitterLerpChannel(uint32_t w00, uint32_t w01, uint32_t w10, uint32_t w11, const PixelChannel& channel,
-    uint32_t wx, uint32_t wy, int32_t bits)
+                            uint32_t wx, uint32_t wy, int32_t bits)
 {
     if (channel.bits == 0)
         return 0;
@@ -380,7 +388,7 @@ uint32_t BlitterLerpChannel(uint32_t w00, uint32_t w01, uint32_t w10, uint32_t w
 }
 
 void BlitterBilinearRow(TextureFormat format, uint8_t* out, const uint8_t* row0, const uint8_t* row1, int32_t width,
-    int32_t count, uint32_t x, int32_t step, uint32_t fraction)
+                        int32_t count, uint32_t x, int32_t step, uint32_t fraction)
 {
     const PixelLayout& layout = GetPixelLayout(format);
     const int32_t bytes = layout.bytesPerPixel;
@@ -396,9 +404,9 @@ void BlitterBilinearRow(TextureFormat format, uint8_t* out, const uint8_t* row0,
         const uint32_t w10 = BlitterLoadWord(row1 + x0 * bytes, bytes);
         const uint32_t w11 = BlitterLoadWord(row1 + x1 * bytes, bytes);
         const uint32_t word = BlitterLerpChannel(w00, w01, w10, w11, layout.alpha, wx, wy, bits) |
-            BlitterLerpChannel(w00, w01, w10, w11, layout.red, wx, wy, bits) |
-            BlitterLerpChannel(w00, w01, w10, w11, layout.green, wx, wy, bits) |
-            BlitterLerpChannel(w00, w01, w10, w11, layout.blue, wx, wy, bits);
+                              BlitterLerpChannel(w00, w01, w10, w11, layout.red, wx, wy, bits) |
+                              BlitterLerpChannel(w00, w01, w10, w11, layout.green, wx, wy, bits) |
+                              BlitterLerpChannel(w00, w01, w10, w11, layout.blue, wx, wy, bits);
         BlitterStoreWord(out + i * bytes, bytes, word);
     }
 }
@@ -407,7 +415,7 @@ void BlitterCopyRows(const ImageView& source, const ImageView& destination)
 {
     const int32_t rows = std::min(source.GetHeight(), destination.GetHeight());
     const size_t bytes = static_cast<size_t>(std::min(source.GetWidth(), destination.GetWidth())) *
-        GetImageBytesPerPixel(source.GetFormat());
+                         GetImageBytesPerPixel(source.GetFormat());
     for (int32_t y = 0; y < rows; ++y)
         std::memmove(destination.GetRowPtr(y), source.GetRowPtr(y), bytes);
 }
@@ -434,9 +442,10 @@ void BlitterScaleIntegerImage(const ImageView& source, const ImageView& destinat
         working = destination.GetWidth() < source.GetWidth() ? from : to;
     else
     {
-        static const TextureFormat kOrder[] = {TextureFormat::ARGB32, TextureFormat::ABGR32, TextureFormat::BGRA32,
-            TextureFormat::RGBA32, TextureFormat::RGB24, TextureFormat::BGR24, TextureFormat::RGB565,
-            TextureFormat::ARGB4444, TextureFormat::RGBA4444, TextureFormat::Alpha8};
+        static const TextureFormat kOrder[] = {TextureFormat::ARGB32, TextureFormat::ABGR32,   TextureFormat::BGRA32,
+                                               TextureFormat::RGBA32, TextureFormat::RGB24,    TextureFormat::BGR24,
+                                               TextureFormat::RGB565, TextureFormat::ARGB4444, TextureFormat::RGBA4444,
+                                               TextureFormat::Alpha8};
         for (TextureFormat candidate : kOrder)
             if (candidate == from || candidate == to)
             {
@@ -465,7 +474,8 @@ void BlitterScaleIntegerImage(const ImageView& source, const ImageView& destinat
     ImageBlitter::RowConverter toWorking(from, working);
     ImageBlitter::RowConverter fromWorking(working, to);
 
-    auto sourceRow = [&](int32_t index, bool second) -> const uint8_t* {
+    auto sourceRow = [&](int32_t index, bool second) -> const uint8_t*
+    {
         if (!convertSource)
             return source.GetRowPtr(index);
         if (index == cached0 && !second)
@@ -539,12 +549,13 @@ void BlitterScaleFloatImage(const ImageView& source, const ImageView& destinatio
             const int32_t x0 = std::min(static_cast<int32_t>(x >> 16), srcWidth - 1);
             const int32_t x1 = std::min(x0 + 1, srcWidth - 1);
             const float f = static_cast<float>(x & 0xffffu) / 65536.0f;
-            auto mix = [&](float BlitterFloatPixel::*channel) {
+            auto mix = [&](float BlitterFloatPixel::*channel)
+            {
                 return (1 - a) * ((1 - f) * (row0[x0].*channel) + f * (row0[x1].*channel)) +
-                    a * ((1 - f) * (row1[x0].*channel) + f * (row1[x1].*channel));
+                       a * ((1 - f) * (row1[x0].*channel) + f * (row1[x1].*channel));
             };
             out[i] = {mix(&BlitterFloatPixel::r), mix(&BlitterFloatPixel::g), mix(&BlitterFloatPixel::b),
-                mix(&BlitterFloatPixel::a)};
+                      mix(&BlitterFloatPixel::a)};
         }
         BlitterWriteFloatRow(format, out.data(), destination.GetRowPtr(row), dstWidth, true);
     }
@@ -718,8 +729,8 @@ void BlitImageAt(const ImageView& destination, int32_t x, int32_t y, const Image
         return;
     const int32_t w = static_cast<int32_t>(right - left);
     const int32_t h = static_cast<int32_t>(top - bottom);
-    const ImageView from = ImageView::GetSubImage(
-        source, static_cast<int32_t>(left - x), static_cast<int32_t>(bottom - y), w, h);
+    const ImageView from =
+        ImageView::GetSubImage(source, static_cast<int32_t>(left - x), static_cast<int32_t>(bottom - y), w, h);
     const ImageView to =
         ImageView::GetSubImage(destination, static_cast<int32_t>(left), static_cast<int32_t>(bottom), w, h);
     ImageBlitter::Blit(from, to, BlitMode::Copy);
@@ -738,7 +749,8 @@ void ClearImage(const ImageView& image, const ColorRGBA32& color, uint32_t chann
     if (!HasOwnPixelLayout(format))
         return;
     const PixelLayout& layout = GetPixelLayout(format);
-    auto place = [](uint8_t byte, const PixelChannel& channel) -> uint32_t {
+    auto place = [](uint8_t byte, const PixelChannel& channel) -> uint32_t
+    {
         if (channel.mask == 0)
             return 0;
         const int32_t top = channel.shift + channel.bits; // one past the field's top bit
@@ -746,7 +758,7 @@ void ClearImage(const ImageView& image, const ColorRGBA32& color, uint32_t chann
         return shifted & channel.mask;
     };
     const uint32_t value = place(color.r, layout.red) | place(color.g, layout.green) | place(color.b, layout.blue) |
-        place(color.a, layout.alpha);
+                           place(color.a, layout.alpha);
     uint32_t writeMask = 0;
     if (channels & kClearColorChannels)
         writeMask |= layout.red.mask | layout.green.mask | layout.blue.mask;

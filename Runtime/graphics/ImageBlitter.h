@@ -11,8 +11,8 @@
 
 struct PixelChannel
 {
-    int32_t bits = 0;   // float and half formats: 1
-    int32_t shift = 0;  // float and half formats: element index
+    int32_t bits = 0;  // float and half formats: 1
+    int32_t shift = 0; // float and half formats: element index
     uint32_t mask = 0;
 };
 

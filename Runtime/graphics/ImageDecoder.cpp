@@ -16,8 +16,7 @@ struct ImageFallbackPicture
     {
         std::memset(pixels, 255, sizeof(pixels));
         // Red columns per row, bottom row first.
-        static const char* const kRows[kFallbackImageSize] = {
-            "34", "34", "", "34", "45", "1256", "1256", "2345"};
+        static const char* const kRows[kFallbackImageSize] = {"34", "34", "", "34", "45", "1256", "1256", "2345"};
         for (int row = 0; row < kFallbackImageSize; ++row)
             for (const char* column = kRows[row]; *column != '\0'; ++column)
             {

@@ -29,9 +29,7 @@ void EncoderPngWrite(png_structp png, png_bytep bytes, size_t count)
     sink->write(sink->sink, bytes, count);
 }
 
-void EncoderPngFlush(png_structp)
-{
-}
+void EncoderPngFlush(png_structp) {}
 
 struct EncoderJpegError
 {
@@ -44,9 +42,7 @@ void EncoderJpegErrorExit(j_common_ptr info)
     longjmp(reinterpret_cast<EncoderJpegError*>(info->err)->jump, 1);
 }
 
-void EncoderJpegSilence(j_common_ptr)
-{
-}
+void EncoderJpegSilence(j_common_ptr) {}
 
 constexpr size_t kEncoderJpegBufferSize = 65535;
 
@@ -83,7 +79,7 @@ void EncoderJpegTerm(j_compress_ptr info)
 
 // Runs the JPEG library over the rows; false when it reported an error.
 bool EncoderRunJpeg(jpeg_compress_struct* info, EncoderJpegError* error, JOCTET* buffer, const uint8_t* pixels,
-    int32_t width, int32_t height, int32_t rowBytes, int32_t quality, EncoderSink sink)
+                    int32_t width, int32_t height, int32_t rowBytes, int32_t quality, EncoderSink sink)
 {
     info->err = jpeg_std_error(&error->manager);
     error->manager.error_exit = EncoderJpegErrorExit;
@@ -124,7 +120,7 @@ bool EncoderRunJpeg(jpeg_compress_struct* info, EncoderJpegError* error, JOCTET*
 }
 
 bool EncoderRunPng(png_structp png, png_infop info, const uint8_t* pixels, int32_t width, int32_t height,
-    int32_t rowBytes, TextureFormat format, EncoderSink* sink)
+                   int32_t rowBytes, TextureFormat format, EncoderSink* sink)
 {
     jmp_buf* jump = png_set_longjmp_fn(png, longjmp, sizeof(jmp_buf));
     if (jump == nullptr || setjmp(*jump))
@@ -132,8 +128,8 @@ bool EncoderRunPng(png_structp png, png_infop info, const uint8_t* pixels, int32
     png_set_write_fn(png, sink, EncoderPngWrite, EncoderPngFlush);
     png_set_compression_level(png, 1);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-        format == TextureFormat::RGB24 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
-        PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+                 format == TextureFormat::RGB24 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (int32_t row = height - 1; row >= 0; --row)
         png_write_row(png, pixels + static_cast<ptrdiff_t>(rowBytes) * row);
@@ -167,8 +163,8 @@ void AppendToByteArray(void* array, const void* bytes, size_t count)
     output.insert(output.end(), begin, begin + count);
 }
 
-bool WritePNG(const uint8_t* pixels, int32_t width, int32_t height, int32_t rowBytes, TextureFormat format,
-    void* sink, ImageWriteFunction write)
+bool WritePNG(const uint8_t* pixels, int32_t width, int32_t height, int32_t rowBytes, TextureFormat format, void* sink,
+              ImageWriteFunction write)
 {
     if (pixels == nullptr || width <= 0 || height <= 0 ||
         (format != TextureFormat::RGB24 && format != TextureFormat::RGBA32))
@@ -189,7 +185,7 @@ bool WritePNG(const uint8_t* pixels, int32_t width, int32_t height, int32_t rowB
 }
 
 bool WriteJPG(const uint8_t* pixels, int32_t width, int32_t height, int32_t rowBytes, int32_t quality, void* sink,
-    ImageWriteFunction write)
+              ImageWriteFunction write)
 {
     if (pixels == nullptr || width <= 0 || height <= 0)
         return false;
@@ -215,7 +211,7 @@ bool EncodeImageToPNG(const ImageView& image, std::vector<uint8_t>& output)
     output.reserve(output.size() + 4096);
     const size_t before = output.size();
     if (!WritePNG(source.GetData(), source.GetWidth(), source.GetHeight(), source.GetRowBytes(), format, &output,
-            EncoderAppendToVector))
+                  EncoderAppendToVector))
         output.resize(before); // a failed encode adds nothing
     return !output.empty();
 }
@@ -228,7 +224,7 @@ bool EncodeImageToJPG(const ImageView& image, std::vector<uint8_t>& output, int3
     const ImageView& source = EncoderImageIn(image, TextureFormat::RGB24, converted);
     const size_t before = output.size();
     if (!WriteJPG(source.GetData(), source.GetWidth(), source.GetHeight(), source.GetRowBytes(), quality, &output,
-            EncoderAppendToVector))
+                  EncoderAppendToVector))
         output.resize(before);
     return !output.empty();
 }

@@ -16,11 +16,11 @@ using ImageWriteFunction = void (*)(void* sink, const void* bytes, size_t count)
 void AppendToByteArray(void* array, const void* bytes, size_t count);
 
 // pixels are RGB24 or RGBA32 rows, rowBytes apart, bottom-up.
-bool WritePNG(const uint8_t* pixels, int32_t width, int32_t height, int32_t rowBytes, TextureFormat format,
-    void* sink, ImageWriteFunction write);
+bool WritePNG(const uint8_t* pixels, int32_t width, int32_t height, int32_t rowBytes, TextureFormat format, void* sink,
+              ImageWriteFunction write);
 // pixels are RGB24 rows, rowBytes apart, bottom-up.
 bool WriteJPG(const uint8_t* pixels, int32_t width, int32_t height, int32_t rowBytes, int32_t quality, void* sink,
-    ImageWriteFunction write);
+              ImageWriteFunction write);
 
 // RGBA32 when the format has alpha, else RGB24; other formats are converted.
 bool EncodeImageToPNG(const ImageView& image, std::vector<uint8_t>& output);

@@ -103,7 +103,7 @@ ColorRGBAf PixelsDecodeRGB9e5(uint32_t word)
 {
     const float scale = std::ldexp(1.0f, static_cast<int>(word >> 27) - 24);
     return ColorRGBAf(static_cast<float>(word & 0x1FF) * scale, static_cast<float>((word >> 9) & 0x1FF) * scale,
-        static_cast<float>((word >> 18) & 0x1FF) * scale, 1.0f);
+                      static_cast<float>((word >> 18) & 0x1FF) * scale, 1.0f);
 }
 
 int32_t PixelsAddress(int32_t c, int32_t size, bool clamp)
@@ -170,7 +170,7 @@ bool PixelsWritable(TextureFormat format)
 bool PixelsRegionDecodable(TextureFormat format)
 {
     return format == TextureFormat::ETC1_RGB || format == TextureFormat::ETC2_RGB8 ||
-        format == TextureFormat::ETC2_RGB8A1 || format == TextureFormat::ETC2_RGBA8;
+           format == TextureFormat::ETC2_RGB8A1 || format == TextureFormat::ETC2_RGBA8;
 }
 
 // Validates a rectangle read; logs and returns false on the first failure.
@@ -222,8 +222,8 @@ struct PixelsRegion
 
 // Decodes the 4 x 4 blocks covering (x, y, w, h), block row by block row,
 // reading no further than the image's stored size.
-PixelsRegion PixelsDecompressRegion(
-    const uint8_t* data, int32_t width, int32_t height, TextureFormat format, int32_t x, int32_t y, int32_t w, int32_t h)
+PixelsRegion PixelsDecompressRegion(const uint8_t* data, int32_t width, int32_t height, TextureFormat format, int32_t x,
+                                    int32_t y, int32_t w, int32_t h)
 {
     const int32_t edge = 4;
     PixelsRegion region;
@@ -237,11 +237,11 @@ PixelsRegion PixelsDecompressRegion(
     for (int32_t k = 0; k * edge < decodedHeight; ++k)
     {
         const int64_t offset = ComputeTextureSize(std::max(width, edge), region.y0 + k * edge, format) +
-            ComputeTextureSize(region.x0, edge, format);
+                               ComputeTextureSize(region.x0, edge, format);
         const size_t available = offset < imageBytes ? static_cast<size_t>(imageBytes - offset) : 0;
         SoftwareTextureDecompressor(format, TextureFormat::RGBA32, decodedWidth, edge,
-            available != 0 ? data + offset : nullptr, available, decodedWidth, edge,
-            region.rgba.data() + static_cast<size_t>(k) * edge * decodedWidth * 4);
+                                    available != 0 ? data + offset : nullptr, available, decodedWidth, edge,
+                                    region.rgba.data() + static_cast<size_t>(k) * edge * decodedWidth * 4);
     }
     return region;
 }
@@ -291,7 +291,7 @@ void CreateMipMap(uint8_t* data, int32_t width, int32_t height, int32_t depth, T
         uint8_t* next = level + sliceBytes * d;
         if (d < 2)
             BlitImage(ImageView(nw, nh, nw * static_cast<int32_t>(bpp), format, next),
-                ImageView(w, h, w * static_cast<int32_t>(bpp), format, level), BlitMode::Bilinear);
+                      ImageView(w, h, w * static_cast<int32_t>(bpp), format, level), BlitMode::Bilinear);
         else
         {
             slice.assign(static_cast<size_t>(nextSliceBytes + bpp), 0);
@@ -301,10 +301,10 @@ void CreateMipMap(uint8_t* data, int32_t width, int32_t height, int32_t depth, T
                 uint8_t* out = next + nextSliceBytes * j;
                 const ImageView target(nw, nh, nw * static_cast<int32_t>(bpp), format, out);
                 BlitImage(target, ImageView(w, h, w * static_cast<int32_t>(bpp), format, level + sliceBytes * 2 * j),
-                    BlitMode::Bilinear);
+                          BlitMode::Bilinear);
                 BlitImage(temporary,
-                    ImageView(w, h, w * static_cast<int32_t>(bpp), format, level + sliceBytes * (2 * j + 1)),
-                    BlitMode::Bilinear);
+                          ImageView(w, h, w * static_cast<int32_t>(bpp), format, level + sliceBytes * (2 * j + 1)),
+                          BlitMode::Bilinear);
                 if (layout.half)
                     for (int64_t k = 0; k < nextSliceBytes; k += 2)
                     {
@@ -333,23 +333,30 @@ void CreateMipMap(uint8_t* data, int32_t width, int32_t height, int32_t depth, T
 void PackColor(uint8_t* pixel, const ColorRGBAf& color, TextureFormat format)
 {
     auto q8 = [](float value) { return static_cast<uint8_t>(PixelsQuantize(value, 8)); };
-    auto store16 = [pixel](uint32_t word) {
+    auto store16 = [pixel](uint32_t word)
+    {
         pixel[0] = static_cast<uint8_t>(word);
         pixel[1] = static_cast<uint8_t>(word >> 8);
     };
     switch (format)
     {
-    case TextureFormat::Alpha8: pixel[0] = q8(color.a); return;
+    case TextureFormat::Alpha8:
+        pixel[0] = q8(color.a);
+        return;
     case TextureFormat::ARGB4444:
         store16(PixelsQuantize(color.a, 4) << 12 | PixelsQuantize(color.r, 4) << 8 | PixelsQuantize(color.g, 4) << 4 |
-            PixelsQuantize(color.b, 4));
+                PixelsQuantize(color.b, 4));
         return;
     case TextureFormat::RGBA4444:
         store16(PixelsQuantize(color.r, 4) << 12 | PixelsQuantize(color.g, 4) << 8 | PixelsQuantize(color.b, 4) << 4 |
-            PixelsQuantize(color.a, 4));
+                PixelsQuantize(color.a, 4));
         return;
-    case TextureFormat::RGB24: pixel[0] = q8(color.r), pixel[1] = q8(color.g), pixel[2] = q8(color.b); return;
-    case TextureFormat::BGR24: pixel[0] = q8(color.b), pixel[1] = q8(color.g), pixel[2] = q8(color.r); return;
+    case TextureFormat::RGB24:
+        pixel[0] = q8(color.r), pixel[1] = q8(color.g), pixel[2] = q8(color.b);
+        return;
+    case TextureFormat::BGR24:
+        pixel[0] = q8(color.b), pixel[1] = q8(color.g), pixel[2] = q8(color.r);
+        return;
     case TextureFormat::RGBA32:
         pixel[0] = q8(color.r), pixel[1] = q8(color.g), pixel[2] = q8(color.b), pixel[3] = q8(color.a);
         return;
@@ -365,21 +372,39 @@ void PackColor(uint8_t* pixel, const ColorRGBAf& color, TextureFormat format)
     case TextureFormat::RGB565:
         store16(PixelsQuantize(color.r, 5) << 11 | PixelsQuantize(color.g, 6) << 5 | PixelsQuantize(color.b, 5));
         return;
-    case TextureFormat::ARGBFloat: PixelsStoreFloats(pixel, {color.a, color.r, color.g, color.b}); return;
-    case TextureFormat::RHalf: PixelsStoreHalves(pixel, {color.r}); return;
-    case TextureFormat::RGHalf: PixelsStoreHalves(pixel, {color.r, color.g}); return;
-    case TextureFormat::RGBAHalf: PixelsStoreHalves(pixel, {color.r, color.g, color.b, color.a}); return;
-    case TextureFormat::RFloat: PixelsStoreFloats(pixel, {color.r}); return;
-    case TextureFormat::RGFloat: PixelsStoreFloats(pixel, {color.r, color.g}); return;
-    case TextureFormat::RGBFloat: PixelsStoreFloats(pixel, {color.r, color.g, color.b}); return;
-    case TextureFormat::RGBAFloat: PixelsStoreFloats(pixel, {color.r, color.g, color.b, color.a}); return;
+    case TextureFormat::ARGBFloat:
+        PixelsStoreFloats(pixel, {color.a, color.r, color.g, color.b});
+        return;
+    case TextureFormat::RHalf:
+        PixelsStoreHalves(pixel, {color.r});
+        return;
+    case TextureFormat::RGHalf:
+        PixelsStoreHalves(pixel, {color.r, color.g});
+        return;
+    case TextureFormat::RGBAHalf:
+        PixelsStoreHalves(pixel, {color.r, color.g, color.b, color.a});
+        return;
+    case TextureFormat::RFloat:
+        PixelsStoreFloats(pixel, {color.r});
+        return;
+    case TextureFormat::RGFloat:
+        PixelsStoreFloats(pixel, {color.r, color.g});
+        return;
+    case TextureFormat::RGBFloat:
+        PixelsStoreFloats(pixel, {color.r, color.g, color.b});
+        return;
+    case TextureFormat::RGBAFloat:
+        PixelsStoreFloats(pixel, {color.r, color.g, color.b, color.a});
+        return;
     case TextureFormat::RGB9e5Float:
     {
         const uint32_t word = PixelsEncodeRGB9e5(color.r, color.g, color.b);
         std::memcpy(pixel, &word, sizeof(word));
         return;
     }
-    default: PIXELS_LOG_ERROR("%s", kPixelsWriteFormatError); return;
+    default:
+        PIXELS_LOG_ERROR("%s", kPixelsWriteFormatError);
+        return;
     }
 }
 
@@ -390,7 +415,8 @@ ColorRGBAf UnpackColor(const uint8_t* pixel, TextureFormat format)
     auto byte = [pixel, k255](int i) { return pixel[i] * k255; };
     switch (format)
     {
-    case TextureFormat::Alpha8: return ColorRGBAf(1, 1, 1, byte(0));
+    case TextureFormat::Alpha8:
+        return ColorRGBAf(1, 1, 1, byte(0));
     case TextureFormat::ARGB4444:
     {
         const uint16_t v = PixelsWord16(pixel);
@@ -401,11 +427,16 @@ ColorRGBAf UnpackColor(const uint8_t* pixel, TextureFormat format)
         const uint16_t v = PixelsWord16(pixel);
         return ColorRGBAf((v >> 12) * k15, ((v >> 8) & 15) * k15, ((v >> 4) & 15) * k15, (v & 15) * k15);
     }
-    case TextureFormat::RGB24: return ColorRGBAf(byte(0), byte(1), byte(2), 1);
-    case TextureFormat::BGR24: return ColorRGBAf(byte(2), byte(1), byte(0), 1);
-    case TextureFormat::RGBA32: return ColorRGBAf(byte(0), byte(1), byte(2), byte(3));
-    case TextureFormat::ARGB32: return ColorRGBAf(byte(1), byte(2), byte(3), byte(0));
-    case TextureFormat::BGRA32: return ColorRGBAf(byte(2), byte(1), byte(0), byte(3));
+    case TextureFormat::RGB24:
+        return ColorRGBAf(byte(0), byte(1), byte(2), 1);
+    case TextureFormat::BGR24:
+        return ColorRGBAf(byte(2), byte(1), byte(0), 1);
+    case TextureFormat::RGBA32:
+        return ColorRGBAf(byte(0), byte(1), byte(2), byte(3));
+    case TextureFormat::ARGB32:
+        return ColorRGBAf(byte(1), byte(2), byte(3), byte(0));
+    case TextureFormat::BGRA32:
+        return ColorRGBAf(byte(2), byte(1), byte(0), byte(3));
     case TextureFormat::RGB565:
     {
         const uint16_t v = PixelsWord16(pixel);
@@ -413,26 +444,32 @@ ColorRGBAf UnpackColor(const uint8_t* pixel, TextureFormat format)
     }
     case TextureFormat::ARGBFloat:
         return ColorRGBAf(PixelsFloatAt(pixel, 1), PixelsFloatAt(pixel, 2), PixelsFloatAt(pixel, 3),
-            PixelsFloatAt(pixel, 0));
-    case TextureFormat::RHalf: return ColorRGBAf(PixelsHalfAt(pixel, 0), 1, 1, 1);
-    case TextureFormat::RGHalf: return ColorRGBAf(PixelsHalfAt(pixel, 0), PixelsHalfAt(pixel, 1), 1, 1);
+                          PixelsFloatAt(pixel, 0));
+    case TextureFormat::RHalf:
+        return ColorRGBAf(PixelsHalfAt(pixel, 0), 1, 1, 1);
+    case TextureFormat::RGHalf:
+        return ColorRGBAf(PixelsHalfAt(pixel, 0), PixelsHalfAt(pixel, 1), 1, 1);
     case TextureFormat::RGBAHalf:
-        return ColorRGBAf(
-            PixelsHalfAt(pixel, 0), PixelsHalfAt(pixel, 1), PixelsHalfAt(pixel, 2), PixelsHalfAt(pixel, 3));
-    case TextureFormat::RFloat: return ColorRGBAf(PixelsFloatAt(pixel, 0), 1, 1, 1);
-    case TextureFormat::RGFloat: return ColorRGBAf(PixelsFloatAt(pixel, 0), PixelsFloatAt(pixel, 1), 1, 1);
+        return ColorRGBAf(PixelsHalfAt(pixel, 0), PixelsHalfAt(pixel, 1), PixelsHalfAt(pixel, 2),
+                          PixelsHalfAt(pixel, 3));
+    case TextureFormat::RFloat:
+        return ColorRGBAf(PixelsFloatAt(pixel, 0), 1, 1, 1);
+    case TextureFormat::RGFloat:
+        return ColorRGBAf(PixelsFloatAt(pixel, 0), PixelsFloatAt(pixel, 1), 1, 1);
     case TextureFormat::RGBFloat:
         return ColorRGBAf(PixelsFloatAt(pixel, 0), PixelsFloatAt(pixel, 1), PixelsFloatAt(pixel, 2), 1);
     case TextureFormat::RGBAFloat:
-        return ColorRGBAf(
-            PixelsFloatAt(pixel, 0), PixelsFloatAt(pixel, 1), PixelsFloatAt(pixel, 2), PixelsFloatAt(pixel, 3));
+        return ColorRGBAf(PixelsFloatAt(pixel, 0), PixelsFloatAt(pixel, 1), PixelsFloatAt(pixel, 2),
+                          PixelsFloatAt(pixel, 3));
     case TextureFormat::RGB9e5Float:
     {
         uint32_t word;
         std::memcpy(&word, pixel, sizeof(word));
         return PixelsDecodeRGB9e5(word);
     }
-    default: PIXELS_LOG_ERROR("%s", kPixelsReadFormatError); return kPixelsWhite;
+    default:
+        PIXELS_LOG_ERROR("%s", kPixelsReadFormatError);
+        return kPixelsWhite;
     }
 }
 
@@ -440,23 +477,29 @@ ColorRGBA32 UnpackColor32(const uint8_t* pixel, TextureFormat format)
 {
     switch (format)
     {
-    case TextureFormat::Alpha8: return ColorRGBA32(255, 255, 255, pixel[0]);
-    case TextureFormat::RGB24: return ColorRGBA32(pixel[0], pixel[1], pixel[2], 255);
-    case TextureFormat::BGR24: return ColorRGBA32(pixel[2], pixel[1], pixel[0], 255);
-    case TextureFormat::RGBA32: return ColorRGBA32(pixel[0], pixel[1], pixel[2], pixel[3]);
-    case TextureFormat::ARGB32: return ColorRGBA32(pixel[1], pixel[2], pixel[3], pixel[0]);
-    case TextureFormat::BGRA32: return ColorRGBA32(pixel[2], pixel[1], pixel[0], pixel[3]);
+    case TextureFormat::Alpha8:
+        return ColorRGBA32(255, 255, 255, pixel[0]);
+    case TextureFormat::RGB24:
+        return ColorRGBA32(pixel[0], pixel[1], pixel[2], 255);
+    case TextureFormat::BGR24:
+        return ColorRGBA32(pixel[2], pixel[1], pixel[0], 255);
+    case TextureFormat::RGBA32:
+        return ColorRGBA32(pixel[0], pixel[1], pixel[2], pixel[3]);
+    case TextureFormat::ARGB32:
+        return ColorRGBA32(pixel[1], pixel[2], pixel[3], pixel[0]);
+    case TextureFormat::BGRA32:
+        return ColorRGBA32(pixel[2], pixel[1], pixel[0], pixel[3]);
     case TextureFormat::ARGB4444:
     {
         const uint16_t v = PixelsWord16(pixel);
         return ColorRGBA32(static_cast<uint8_t>(((v >> 8) & 15) * 17), static_cast<uint8_t>(((v >> 4) & 15) * 17),
-            static_cast<uint8_t>((v & 15) * 17), static_cast<uint8_t>((v >> 12) * 17));
+                           static_cast<uint8_t>((v & 15) * 17), static_cast<uint8_t>((v >> 12) * 17));
     }
     case TextureFormat::RGBA4444:
     {
         const uint16_t v = PixelsWord16(pixel);
         return ColorRGBA32(static_cast<uint8_t>((v >> 12) * 17), static_cast<uint8_t>(((v >> 8) & 15) * 17),
-            static_cast<uint8_t>(((v >> 4) & 15) * 17), static_cast<uint8_t>((v & 15) * 17));
+                           static_cast<uint8_t>(((v >> 4) & 15) * 17), static_cast<uint8_t>((v & 15) * 17));
     }
     case TextureFormat::RGB565:
     {
@@ -465,9 +508,10 @@ ColorRGBA32 UnpackColor32(const uint8_t* pixel, TextureFormat format)
         const uint32_t g = (v >> 5) & 63;
         const uint32_t b = v & 31;
         return ColorRGBA32(static_cast<uint8_t>(r << 3 | r >> 2), static_cast<uint8_t>(g << 2 | g >> 4),
-            static_cast<uint8_t>(b << 3 | b >> 2), 255);
+                           static_cast<uint8_t>(b << 3 | b >> 2), 255);
     }
-    default: return ColorRGBA32::FromColorRGBA(UnpackColor(pixel, format));
+    default:
+        return ColorRGBA32::FromColorRGBA(UnpackColor(pixel, format));
     }
 }
 
@@ -485,8 +529,8 @@ ColorRGBAf GetViewPixel(const ImageView& image, int32_t x, int32_t y)
     return UnpackColor(image.GetRowPtr(y) + x * GetImageBytesPerPixel(image.GetFormat()), image.GetFormat());
 }
 
-ColorRGBAf GetImagePixel(
-    const uint8_t* data, int32_t width, int32_t height, TextureFormat format, bool clamp, int32_t x, int32_t y)
+ColorRGBAf GetImagePixel(const uint8_t* data, int32_t width, int32_t height, TextureFormat format, bool clamp,
+                         int32_t x, int32_t y)
 {
     if ((IsCompressedTextureFormat(format) && !PixelsRegionDecodable(format)) || data == nullptr || width <= 0 ||
         height <= 0)
@@ -504,8 +548,8 @@ ColorRGBAf GetImagePixel(
     return UnpackColor(PixelsAt(data, width, format, x, y), format);
 }
 
-ColorRGBAf GetImagePixelBilinear(
-    const uint8_t* data, int32_t width, int32_t height, TextureFormat format, bool clamp, float u, float v)
+ColorRGBAf GetImagePixelBilinear(const uint8_t* data, int32_t width, int32_t height, TextureFormat format, bool clamp,
+                                 float u, float v)
 {
     if ((IsCompressedTextureFormat(format) && !PixelsRegionDecodable(format)) || data == nullptr || width <= 0 ||
         height <= 0)
@@ -522,7 +566,8 @@ ColorRGBAf GetImagePixelBilinear(
     // Far-out or NaN coordinates are pinned before the integer conversion.
     const int32_t x0 = static_cast<int32_t>(std::isfinite(floorX) ? std::clamp(floorX, -1.0e9f, 1.0e9f) : 0.0f);
     const int32_t y0 = static_cast<int32_t>(std::isfinite(floorY) ? std::clamp(floorY, -1.0e9f, 1.0e9f) : 0.0f);
-    auto sample = [&](int32_t x, int32_t y) {
+    auto sample = [&](int32_t x, int32_t y)
+    {
         if (IsCompressedTextureFormat(format))
             return GetImagePixel(data, width, height, format, clamp, x, y);
         return UnpackColor(
@@ -544,7 +589,7 @@ namespace
 // decompressed RGBA32 region, the others in place.
 template <typename TColor>
 bool GetImagePixelsAs(const uint8_t* data, int32_t width, int32_t height, TextureFormat format, int32_t x, int32_t y,
-    int32_t w, int32_t h, TColor* out, TColor (*unpack)(const uint8_t*, TextureFormat))
+                      int32_t w, int32_t h, TColor* out, TColor (*unpack)(const uint8_t*, TextureFormat))
 {
     if (!PixelsCheckRead(width, height, format, x, y, w, h) || data == nullptr)
         return false;
@@ -564,19 +609,19 @@ bool GetImagePixelsAs(const uint8_t* data, int32_t width, int32_t height, Textur
 } // namespace
 
 bool GetImagePixels(const uint8_t* data, int32_t width, int32_t height, TextureFormat format, int32_t x, int32_t y,
-    int32_t w, int32_t h, ColorRGBAf* out)
+                    int32_t w, int32_t h, ColorRGBAf* out)
 {
     return GetImagePixelsAs(data, width, height, format, x, y, w, h, out, &UnpackColor);
 }
 
 bool GetImagePixels32(const uint8_t* data, int32_t width, int32_t height, TextureFormat format, int32_t x, int32_t y,
-    int32_t w, int32_t h, ColorRGBA32* out)
+                      int32_t w, int32_t h, ColorRGBA32* out)
 {
     return GetImagePixelsAs(data, width, height, format, x, y, w, h, out, &UnpackColor32);
 }
 
-bool SetImagePixels(uint8_t* data, int32_t width, int32_t height, TextureFormat format, int32_t x, int32_t y,
-    int32_t w, int32_t h, int32_t count, const ColorRGBAf* colors)
+bool SetImagePixels(uint8_t* data, int32_t width, int32_t height, TextureFormat format, int32_t x, int32_t y, int32_t w,
+                    int32_t h, int32_t count, const ColorRGBAf* colors)
 {
     if (IsCompressedTextureFormat(format))
     {
@@ -616,11 +661,15 @@ Vector4f GetHDRDecodeValues(int32_t kind, int32_t linear)
     switch (kind)
     {
     case 1:
-    case 7: return Vector4f(linear ? 4.5947938f : 2.0f, 1.0f, 0.0f, 0.0f);
+    case 7:
+        return Vector4f(linear ? 4.5947938f : 2.0f, 1.0f, 0.0f, 0.0f);
     case 2:
-    case 5: return Vector4f(linear ? 34.493244f : 5.0f, linear ? 2.2f : 1.0f, 0.0f, 1.0f);
-    case 4: return Vector4f(2.0f, 1.0f, -1.0f, 0.0f);
-    default: return Vector4f(1.0f, 1.0f, 0.0f, 0.0f);
+    case 5:
+        return Vector4f(linear ? 34.493244f : 5.0f, linear ? 2.2f : 1.0f, 0.0f, 1.0f);
+    case 4:
+        return Vector4f(2.0f, 1.0f, -1.0f, 0.0f);
+    default:
+        return Vector4f(1.0f, 1.0f, 0.0f, 0.0f);
     }
 }
 
@@ -630,9 +679,13 @@ Vector4f GetHDRDecodeValuesForIntensity(int32_t kind, int32_t linear, int32_t ac
     Vector4f result(1.0f, 1.0f, 0.0f, 0.0f);
     switch (kind)
     {
-    case 0: result.x = adjusted; break;
+    case 0:
+        result.x = adjusted;
+        break;
     case 1:
-    case 7: result.x = linear ? PixelsLinear(2.0f * intensity) : 2.0f * intensity; break;
+    case 7:
+        result.x = linear ? PixelsLinear(2.0f * intensity) : 2.0f * intensity;
+        break;
     case 2:
     case 5:
         result.w = 1.0f;
@@ -648,7 +701,8 @@ Vector4f GetHDRDecodeValuesForIntensity(int32_t kind, int32_t linear, int32_t ac
         result.x = 2.0f;
         result.z = -1.0f;
         break;
-    default: break;
+    default:
+        break;
     }
     return result;
 }

@@ -20,22 +20,22 @@ ColorRGBA32 UnpackColor32(const uint8_t* pixel, TextureFormat format);
 
 // Out-of-range coordinates are clamped (clamp true) or wrapped.
 void SetImagePixel(const ImageView& image, int32_t x, int32_t y, bool clamp, const ColorRGBAf& color);
-ColorRGBAf GetImagePixel(
-    const uint8_t* data, int32_t width, int32_t height, TextureFormat format, bool clamp, int32_t x, int32_t y);
+ColorRGBAf GetImagePixel(const uint8_t* data, int32_t width, int32_t height, TextureFormat format, bool clamp,
+                         int32_t x, int32_t y);
 // Expects (x, y) inside the view.
 ColorRGBAf GetViewPixel(const ImageView& image, int32_t x, int32_t y);
 // u and v in texture space; pixel centres are not offset by half a pixel.
-ColorRGBAf GetImagePixelBilinear(
-    const uint8_t* data, int32_t width, int32_t height, TextureFormat format, bool clamp, float u, float v);
+ColorRGBAf GetImagePixelBilinear(const uint8_t* data, int32_t width, int32_t height, TextureFormat format, bool clamp,
+                                 float u, float v);
 
 // out receives w * h colours, row by row from row y upwards.
 bool GetImagePixels(const uint8_t* data, int32_t width, int32_t height, TextureFormat format, int32_t x, int32_t y,
-    int32_t w, int32_t h, ColorRGBAf* out);
+                    int32_t w, int32_t h, ColorRGBAf* out);
 bool GetImagePixels32(const uint8_t* data, int32_t width, int32_t height, TextureFormat format, int32_t x, int32_t y,
-    int32_t w, int32_t h, ColorRGBA32* out);
+                      int32_t w, int32_t h, ColorRGBA32* out);
 // Consumes w * h of the count colours, row by row from row y upwards.
-bool SetImagePixels(uint8_t* data, int32_t width, int32_t height, TextureFormat format, int32_t x, int32_t y,
-    int32_t w, int32_t h, int32_t count, const ColorRGBAf* colors);
+bool SetImagePixels(uint8_t* data, int32_t width, int32_t height, TextureFormat format, int32_t x, int32_t y, int32_t w,
+                    int32_t h, int32_t count, const ColorRGBAf* colors);
 
 // The vector shaders use to decode HDR-encoded texture values of an encoding
 // kind; linear is the texture's colour space when rendering linear, else 0.

@@ -40,16 +40,31 @@ bool ResamplerInfo(TextureFormat format, ResamplerFormatInfo& info)
 {
     switch (format)
     {
-    case TextureFormat::Alpha8: info = {1, STBIR_ALPHA_CHANNEL_NONE, false}; return true;
+    case TextureFormat::Alpha8:
+        info = {1, STBIR_ALPHA_CHANNEL_NONE, false};
+        return true;
     case TextureFormat::RGB24:
-    case TextureFormat::BGR24: info = {3, STBIR_ALPHA_CHANNEL_NONE, false}; return true;
+    case TextureFormat::BGR24:
+        info = {3, STBIR_ALPHA_CHANNEL_NONE, false};
+        return true;
     case TextureFormat::RGBA32:
-    case TextureFormat::BGRA32: info = {4, 3, false}; return true;
-    case TextureFormat::ARGB32: info = {4, 0, false}; return true;
-    case TextureFormat::RGBFloat: info = {3, STBIR_ALPHA_CHANNEL_NONE, true}; return true;
-    case TextureFormat::ARGBFloat: info = {4, 0, true}; return true;
-    case TextureFormat::RGBAFloat: info = {4, 3, true}; return true;
-    default: return false;
+    case TextureFormat::BGRA32:
+        info = {4, 3, false};
+        return true;
+    case TextureFormat::ARGB32:
+        info = {4, 0, false};
+        return true;
+    case TextureFormat::RGBFloat:
+        info = {3, STBIR_ALPHA_CHANNEL_NONE, true};
+        return true;
+    case TextureFormat::ARGBFloat:
+        info = {4, 0, true};
+        return true;
+    case TextureFormat::RGBAFloat:
+        info = {4, 3, true};
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -61,8 +76,7 @@ double ResamplerMitchell(double x)
     if (x < 1.0)
         return ((12 - 9 * b - 6 * c) * x * x * x + (-18 + 12 * b + 6 * c) * x * x + (6 - 2 * b)) / 6.0;
     if (x < 2.0)
-        return ((-b - 6 * c) * x * x * x + (6 * b + 30 * c) * x * x + (-12 * b - 48 * c) * x + (8 * b + 24 * c)) /
-            6.0;
+        return ((-b - 6 * c) * x * x * x + (6 * b + 30 * c) * x * x + (-12 * b - 48 * c) * x + (8 * b + 24 * c)) / 6.0;
     return 0.0;
 }
 
@@ -182,13 +196,13 @@ void ResampleImage(const ImageView& source, const ImageView& destination, bool s
         ResampleFloatImage(source, destination, info.channels);
         return;
     }
-    auto filterFor = [](int32_t from, int32_t to) {
-        return to < from ? STBIR_FILTER_MITCHELL : STBIR_FILTER_CUBICBSPLINE;
-    };
-    stbir_resize(source.GetData(), source.GetWidth(), source.GetHeight(), source.GetRowBytes(),
-        destination.GetData(), destination.GetWidth(), destination.GetHeight(), destination.GetRowBytes(),
-        info.isFloat ? STBIR_TYPE_FLOAT : STBIR_TYPE_UINT8, info.channels, info.alphaChannel,
-        STBIR_FLAG_ALPHA_PREMULTIPLIED, STBIR_EDGE_CLAMP, STBIR_EDGE_CLAMP,
-        filterFor(source.GetWidth(), destination.GetWidth()), filterFor(source.GetHeight(), destination.GetHeight()),
-        sRGB ? STBIR_COLORSPACE_SRGB : STBIR_COLORSPACE_LINEAR, nullptr);
+    auto filterFor = [](int32_t from, int32_t to)
+    { return to < from ? STBIR_FILTER_MITCHELL : STBIR_FILTER_CUBICBSPLINE; };
+    stbir_resize(source.GetData(), source.GetWidth(), source.GetHeight(), source.GetRowBytes(), destination.GetData(),
+                 destination.GetWidth(), destination.GetHeight(), destination.GetRowBytes(),
+                 info.isFloat ? STBIR_TYPE_FLOAT : STBIR_TYPE_UINT8, info.channels, info.alphaChannel,
+                 STBIR_FLAG_ALPHA_PREMULTIPLIED, STBIR_EDGE_CLAMP, STBIR_EDGE_CLAMP,
+                 filterFor(source.GetWidth(), destination.GetWidth()),
+                 filterFor(source.GetHeight(), destination.GetHeight()),
+                 sRGB ? STBIR_COLORSPACE_SRGB : STBIR_COLORSPACE_LINEAR, nullptr);
 }

@@ -38,17 +38,11 @@ void JpegDecoderErrorExit(j_common_ptr info)
     longjmp(error->jump, 1);
 }
 
-void JpegDecoderSilence(j_common_ptr)
-{
-}
+void JpegDecoderSilence(j_common_ptr) {}
 
-void JpegDecoderInitSource(j_decompress_ptr)
-{
-}
+void JpegDecoderInitSource(j_decompress_ptr) {}
 
-void JpegDecoderTermSource(j_decompress_ptr)
-{
-}
+void JpegDecoderTermSource(j_decompress_ptr) {}
 
 boolean FillJPEGInputBuffer(j_decompress_ptr info)
 {
@@ -174,12 +168,24 @@ bool JpegDecoder::Decode(uint8_t* destination, int32_t rowBytes, bool flipVertic
     J_COLOR_SPACE space;
     switch (format)
     {
-    case TextureFormat::RGB24: space = JCS_RGB; break;
-    case TextureFormat::RGBA32: space = JCS_EXT_RGBA; break;
-    case TextureFormat::ARGB32: space = JCS_EXT_ARGB; break;
-    case TextureFormat::BGR24: space = JCS_EXT_BGR; break;
-    case TextureFormat::BGRA32: space = JCS_EXT_BGRA; break;
-    default: Fail(); return false;
+    case TextureFormat::RGB24:
+        space = JCS_RGB;
+        break;
+    case TextureFormat::RGBA32:
+        space = JCS_EXT_RGBA;
+        break;
+    case TextureFormat::ARGB32:
+        space = JCS_EXT_ARGB;
+        break;
+    case TextureFormat::BGR24:
+        space = JCS_EXT_BGR;
+        break;
+    case TextureFormat::BGRA32:
+        space = JCS_EXT_BGRA;
+        break;
+    default:
+        Fail();
+        return false;
     }
     if (setjmp(m_ErrorRecord->jump))
     {

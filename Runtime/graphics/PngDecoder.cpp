@@ -12,9 +12,7 @@ namespace
 {
 constexpr uint64_t kPngDeflateMaxRatio = 1032;
 
-void PngDecoderIgnoreWarning(png_structp, png_const_charp)
-{
-}
+void PngDecoderIgnoreWarning(png_structp, png_const_charp) {}
 
 // Decoding logs nothing: a library error only jumps back, and the caller sees
 // the decoder's error flag.

@@ -33,8 +33,8 @@ PvrtcBlock PvrtcReadBlock(const uint8_t* source, size_t sourceBytes, uint32_t in
 // Modulation of one block into the (2W x 2H) grid at (ox, oy): weights 0..8,
 // plus 10 where punch-through alpha applies; modes: 0 direct, 1 interpolate
 // both ways, 2 horizontally, 3 vertically.
-void PvrtcUnpackModulation(const PvrtcBlock& block, int32_t ox, int32_t oy, int32_t values[8][16],
-    int32_t modes[8][16], bool twoBpp)
+void PvrtcUnpackModulation(const PvrtcBlock& block, int32_t ox, int32_t oy, int32_t values[8][16], int32_t modes[8][16],
+                           bool twoBpp)
 {
     static const int32_t kStandard[4] = {0, 3, 5, 8};
     static const int32_t kPunchThrough[4] = {0, 4, 14, 8};
@@ -106,7 +106,7 @@ int32_t PvrtcModulationAt(const int32_t values[8][16], const int32_t modes[8][16
         return kStandard[values[y][x] & 3];
     if (mode == 1)
         return (kStandard[values[y - 1][x] & 3] + kStandard[values[y + 1][x] & 3] + kStandard[values[y][x - 1] & 3] +
-                   kStandard[values[y][x + 1] & 3] + 2) /
+                kStandard[values[y][x + 1] & 3] + 2) /
                4;
     if (mode == 2)
         return (kStandard[values[y][x - 1] & 3] + kStandard[values[y][x + 1] & 3] + 1) / 2;
@@ -115,7 +115,7 @@ int32_t PvrtcModulationAt(const int32_t values[8][16], const int32_t modes[8][16
 } // namespace
 
 void DecodePVRTCImage(const uint8_t* source, size_t sourceBytes, int32_t width, int32_t height, int32_t destRowPixels,
-    int32_t destRows, uint8_t* destination, bool twoBitsPerPixel)
+                      int32_t destRows, uint8_t* destination, bool twoBitsPerPixel)
 {
     if (width <= 0 || height <= 0 || destination == nullptr)
         return;
@@ -140,11 +140,12 @@ void DecodePVRTCImage(const uint8_t* source, size_t sourceBytes, int32_t width, 
             {
                 for (int32_t i = 0; i < 2; ++i)
                 {
-                    blocks[j][i] = PvrtcReadBlock(source, sourceBytes,
+                    blocks[j][i] = PvrtcReadBlock(
+                        source, sourceBytes,
                         PVRTCTwiddleRowBits(static_cast<uint32_t>(blocksY), static_cast<uint32_t>(blocksX),
-                            static_cast<uint32_t>(ys[j])) +
+                                            static_cast<uint32_t>(ys[j])) +
                             PVRTCTwiddleColumnBits(static_cast<uint32_t>(blocksY), static_cast<uint32_t>(blocksX),
-                                static_cast<uint32_t>(xs[i])));
+                                                   static_cast<uint32_t>(xs[i])));
                     PvrtcUnpackModulation(blocks[j][i], i * blockW, j * blockH, values, modes, twoBitsPerPixel);
                 }
             }
@@ -202,8 +203,8 @@ void DecodePVRTCImage(const uint8_t* source, size_t sourceBytes, int32_t width, 
     const int32_t rows = destRows < height ? destRows : height;
     const int32_t columns = destRowPixels < width ? destRowPixels : width;
     for (int32_t y = 0; y < rows; ++y)
-        std::memcpy(destination + static_cast<size_t>(y) * destRowPixels * 4, image.data() + static_cast<size_t>(y) * fullW * 4,
-            static_cast<size_t>(columns) * 4);
+        std::memcpy(destination + static_cast<size_t>(y) * destRowPixels * 4,
+                    image.data() + static_cast<size_t>(y) * fullW * 4, static_cast<size_t>(columns) * 4);
 }
 
 namespace
@@ -275,8 +276,8 @@ void PVRTCUnpackColors(const uint8_t* block, int32_t (&colors)[2][4])
     PvrtcUnpackColor(colorData >> 16, false, colors[1]);
 }
 
-void PVRTCInterpolate4bpp(const int32_t (&p)[4], const int32_t (&dq)[4], const int32_t (&r)[4],
-    const int32_t (&ds)[4], int32_t x, int32_t y, int32_t (&out)[4])
+void PVRTCInterpolate4bpp(const int32_t (&p)[4], const int32_t (&dq)[4], const int32_t (&r)[4], const int32_t (&ds)[4],
+                          int32_t x, int32_t y, int32_t (&out)[4])
 {
     for (int32_t channel = 0; channel < 4; ++channel)
     {
@@ -296,8 +297,8 @@ void PVRTCInterpolate4bpp(const int32_t (&p)[4], const int32_t (&dq)[4], const i
     }
 }
 
-void PVRTCInterpolate2bpp(const int32_t (&p)[4], const int32_t (&dq)[4], const int32_t (&r)[4],
-    const int32_t (&ds)[4], int32_t x, int32_t y, int32_t (&out)[4])
+void PVRTCInterpolate2bpp(const int32_t (&p)[4], const int32_t (&dq)[4], const int32_t (&r)[4], const int32_t (&ds)[4],
+                          int32_t x, int32_t y, int32_t (&out)[4])
 {
     for (int32_t channel = 0; channel < 4; ++channel)
     {

@@ -72,8 +72,8 @@ class RenderTexture : public Texture
     // creating them first; null makes the back buffer the target again. A
     // texture whose surfaces cannot be made is logged and leaves the target
     // as it was (false). Without a device only the choice is kept.
-    static bool SetActive(RenderTexture* texture, int32_t mipLevel = 0, int32_t cubeFace = -1,
-                          int32_t depthSlice = 0, uint32_t flags = 0);
+    static bool SetActive(RenderTexture* texture, int32_t mipLevel = 0, int32_t cubeFace = -1, int32_t depthSlice = 0,
+                          uint32_t flags = 0);
     // The texture made active last, null for the back buffer or once that
     // texture is gone.
     static RenderTexture* GetActive();

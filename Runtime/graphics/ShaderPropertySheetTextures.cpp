@@ -38,8 +38,9 @@ void TexturePropertyValue::Assign(int32_t id, int32_t dim, int32_t stereo, FastP
     if ((id != 0 || dim != 0) && declaredDimension != kTexDimAny && dim != declaredDimension)
     {
         EngineLogFormat(__FILE__, __LINE__, kLogModeError,
-            "Error assigning %s texture to %s texture property '%s': Dimensions must match",
-            SheetTextureDimensionName(dim), SheetTextureDimensionName(declaredDimension), FastPropertyName::GetName(name));
+                        "Error assigning %s texture to %s texture property '%s': Dimensions must match",
+                        SheetTextureDimensionName(dim), SheetTextureDimensionName(declaredDimension),
+                        FastPropertyName::GetName(name));
     }
     stereoUsage = stereo;
 }
@@ -71,7 +72,8 @@ bool ShaderPropertySheet::GetTextureAuxiliary(int32_t offset, const char* suffix
     return true;
 }
 
-void ShaderPropertySheet::SetTextureAuxiliary(int32_t offset, FastPropertyName name, int32_t which, const float value[4])
+void ShaderPropertySheet::SetTextureAuxiliary(int32_t offset, FastPropertyName name, int32_t which,
+                                              const float value[4])
 {
     TexturePropertyValue texture = GetTextureValue(offset);
     int32_t index = SheetTextureAuxiliaryField(texture, which);
@@ -171,7 +173,7 @@ void ShaderPropertySheet::SetTextureAt(int32_t offset, FastPropertyName name, Te
 }
 
 void ShaderPropertySheet::SetTextureWithScaleOffset(FastPropertyName name, Texture* texture, const float scale[2],
-    const float offset[2], bool useStoredIdentity)
+                                                    const float offset[2], bool useStoredIdentity)
 {
     const int32_t at = GetOrAddTextureProperty(name);
     SetTextureAt(at, name, texture, useStoredIdentity);
@@ -208,7 +210,8 @@ void ShaderPropertySheet::SetScaleOffset(int32_t offset, FastPropertyName name, 
     SetTextureAuxiliary(offset, name, 0, st);
 }
 
-void ShaderPropertySheet::SetTextureByID(FastPropertyName name, int32_t textureID, int32_t dimension, int32_t stereoUsage)
+void ShaderPropertySheet::SetTextureByID(FastPropertyName name, int32_t textureID, int32_t dimension,
+                                         int32_t stereoUsage)
 {
     int32_t offset = FindTextureValueOffset(name);
     if (offset < 0)
@@ -220,8 +223,8 @@ void ShaderPropertySheet::SetTextureByID(FastPropertyName name, int32_t textureI
     std::memcpy(m_Data.data() + offset, &value, sizeof(value));
 }
 
-void ShaderPropertySheet::SetTextureByIDWithSize(FastPropertyName name, int32_t textureID, int32_t width, int32_t height,
-    float texelWidth, float texelHeight)
+void ShaderPropertySheet::SetTextureByIDWithSize(FastPropertyName name, int32_t textureID, int32_t width,
+                                                 int32_t height, float texelWidth, float texelHeight)
 {
     const int32_t offset = GetOrAddTextureProperty(name);
     if (offset < 0)

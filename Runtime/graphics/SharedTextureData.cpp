@@ -6,7 +6,7 @@
 #include "Runtime/graphics/SoftwareTextureDecompressor.h"
 
 SharedTextureData::SharedTextureData(MemoryLabel label, int32_t width, int32_t height, TextureFormat format,
-    int64_t imageSize, int32_t imageCount, int32_t mipCount, uint32_t flags)
+                                     int64_t imageSize, int32_t imageCount, int32_t mipCount, uint32_t flags)
     : m_Bytes(label)
     , m_Width(width)
     , m_Height(height)
@@ -105,11 +105,10 @@ int32_t FindMatchingMipLevel(int32_t sourceWidth, int32_t sourceHeight, int32_t 
 }
 
 bool ExtractImageLevel(const SharedTextureData& source, const ImageView& view, int32_t blitMode, bool matchLevel,
-    int32_t image)
+                       int32_t image)
 {
-    int32_t level = matchLevel
-                        ? FindMatchingMipLevel(source.GetWidth(), source.GetHeight(), view.GetWidth(), view.GetHeight())
-                        : 0;
+    int32_t level =
+        matchLevel ? FindMatchingMipLevel(source.GetWidth(), source.GetHeight(), view.GetWidth(), view.GetHeight()) : 0;
     if (level > source.GetMipCount() - 1)
         level = source.GetMipCount() - 1;
     if (level < 0)
@@ -140,7 +139,7 @@ bool ExtractImageLevel(const SharedTextureData& source, const ImageView& view, i
         decoded.Reformat(paddedWidth, paddedHeight, decodedFormat, true);
         const size_t levelBytes = static_cast<size_t>(ComputeTextureSize(w, h, format));
         if (!SoftwareTextureDecompressor(format, decodedFormat, w, h, data, levelBytes, paddedWidth, paddedHeight,
-                decoded.GetData()))
+                                         decoded.GetData()))
             return false;
         from = ImageView::GetSubImage(decoded, 0, 0, w, h);
     }
@@ -151,7 +150,7 @@ bool ExtractImageLevel(const SharedTextureData& source, const ImageView& view, i
 }
 
 void CopyImageLevel(const SharedTextureData& source, SharedTextureData& destination, int32_t image, int32_t level,
-    bool blockCopy, bool convertMode)
+                    bool blockCopy, bool convertMode)
 {
     if (source.GetWidth() == 0 || source.GetHeight() == 0)
         return;

@@ -25,7 +25,7 @@ class SharedTextureData : public ThreadSharedObject
 {
 public:
     SharedTextureData(MemoryLabel label, int32_t width, int32_t height, TextureFormat format, int64_t imageSize,
-        int32_t imageCount, int32_t mipCount, uint32_t flags);
+                      int32_t imageCount, int32_t mipCount, uint32_t flags);
     // A copy of other's bytes (under the same label) and sizes, count 1.
     explicit SharedTextureData(const SharedTextureData& other);
 
@@ -71,11 +71,11 @@ int32_t FindMatchingMipLevel(int32_t sourceWidth, int32_t sourceHeight, int32_t 
 // when that fails; the view is then untouched). Mode 0 copies and repeats the
 // edge pixels past the level's size.
 bool ExtractImageLevel(const SharedTextureData& source, const ImageView& view, int32_t blitMode, bool matchLevel,
-    int32_t image);
+                       int32_t image);
 
 // Copies one image and level of source into the same image and level of
 // destination: whole blocks padded with zeros when blockCopy and the
 // destination is compressed, else through ExtractImageLevel (mode 2 when
 // convertMode, else 0).
 void CopyImageLevel(const SharedTextureData& source, SharedTextureData& destination, int32_t image, int32_t level,
-    bool blockCopy, bool convertMode);
+                    bool blockCopy, bool convertMode);

@@ -10,21 +10,11 @@ namespace
 const int kEtcModifiers[8][2] = {{2, 8}, {5, 17}, {9, 29}, {13, 42}, {18, 60}, {24, 80}, {33, 106}, {47, 183}};
 const int kEtcDistances[8] = {3, 6, 11, 16, 23, 32, 41, 64};
 const int kEacModifiers[16][8] = {
-    {-3, -6, -9, -15, 2, 5, 8, 14},
-    {-3, -7, -10, -13, 2, 6, 9, 12},
-    {-2, -5, -8, -13, 1, 4, 7, 12},
-    {-2, -4, -6, -13, 1, 3, 5, 12},
-    {-3, -6, -8, -12, 2, 5, 7, 11},
-    {-3, -7, -9, -11, 2, 6, 8, 10},
-    {-4, -7, -8, -11, 3, 6, 7, 10},
-    {-3, -5, -8, -11, 2, 4, 7, 10},
-    {-2, -6, -8, -10, 1, 5, 7, 9},
-    {-2, -5, -8, -10, 1, 4, 7, 9},
-    {-2, -4, -8, -10, 1, 3, 7, 9},
-    {-2, -5, -7, -10, 1, 4, 6, 9},
-    {-3, -4, -7, -10, 2, 3, 6, 9},
-    {-1, -2, -3, -10, 0, 1, 2, 9},
-    {-4, -6, -8, -9, 3, 5, 7, 8},
+    {-3, -6, -9, -15, 2, 5, 8, 14}, {-3, -7, -10, -13, 2, 6, 9, 12}, {-2, -5, -8, -13, 1, 4, 7, 12},
+    {-2, -4, -6, -13, 1, 3, 5, 12}, {-3, -6, -8, -12, 2, 5, 7, 11},  {-3, -7, -9, -11, 2, 6, 8, 10},
+    {-4, -7, -8, -11, 3, 6, 7, 10}, {-3, -5, -8, -11, 2, 4, 7, 10},  {-2, -6, -8, -10, 1, 5, 7, 9},
+    {-2, -5, -8, -10, 1, 4, 7, 9},  {-2, -4, -8, -10, 1, 3, 7, 9},   {-2, -5, -7, -10, 1, 4, 6, 9},
+    {-3, -4, -7, -10, 2, 3, 6, 9},  {-1, -2, -3, -10, 0, 1, 2, 9},   {-4, -6, -8, -9, 3, 5, 7, 8},
     {-3, -5, -7, -9, 2, 4, 6, 8},
 };
 
@@ -89,11 +79,13 @@ void EtcDecodeColorBlock(uint64_t w, EtcKind kind, EtcPixel out[4][4])
     const bool diffBit = EtcBits(w, 33, 33) != 0;
     const bool opaque = kind == EtcKind::RGB || diffBit;
     const bool differential = kind == EtcKind::PunchThrough || diffBit;
-    auto pixelIndex = [w](int x, int y) {
+    auto pixelIndex = [w](int x, int y)
+    {
         const int i = x * 4 + y;
         return static_cast<int>(((w >> (16 + i)) & 1) << 1 | ((w >> i) & 1));
     };
-    auto paintBlock = [&](const EtcPixel paints[4]) {
+    auto paintBlock = [&](const EtcPixel paints[4])
+    {
         for (int y = 0; y < 4; ++y)
             for (int x = 0; x < 4; ++x)
             {
@@ -123,9 +115,9 @@ void EtcDecodeColorBlock(uint64_t w, EtcKind kind, EtcPixel out[4][4])
         {
             // T mode.
             const int c1[3] = {EtcExtend4(EtcBits(w, 60, 59) << 2 | EtcBits(w, 57, 56)), EtcExtend4(EtcBits(w, 55, 52)),
-                EtcExtend4(EtcBits(w, 51, 48))};
-            const int c2[3] = {
-                EtcExtend4(EtcBits(w, 47, 44)), EtcExtend4(EtcBits(w, 43, 40)), EtcExtend4(EtcBits(w, 39, 36))};
+                               EtcExtend4(EtcBits(w, 51, 48))};
+            const int c2[3] = {EtcExtend4(EtcBits(w, 47, 44)), EtcExtend4(EtcBits(w, 43, 40)),
+                               EtcExtend4(EtcBits(w, 39, 36))};
             const int d = kEtcDistances[EtcBits(w, 35, 34) << 1 | EtcBits(w, 32, 32)];
             const EtcPixel paints[4] = {
                 {EtcClamp(c1[0]), EtcClamp(c1[1]), EtcClamp(c1[2]), 255},
@@ -162,10 +154,11 @@ void EtcDecodeColorBlock(uint64_t w, EtcKind kind, EtcPixel out[4][4])
         {
             // Planar mode: always opaque, values clamped.
             const int o[3] = {EtcExtend6(EtcBits(w, 62, 57)), EtcExtend7(EtcBits(w, 56, 56) << 6 | EtcBits(w, 54, 49)),
-                EtcExtend6(EtcBits(w, 48, 48) << 5 | EtcBits(w, 44, 43) << 3 | EtcBits(w, 41, 39))};
+                              EtcExtend6(EtcBits(w, 48, 48) << 5 | EtcBits(w, 44, 43) << 3 | EtcBits(w, 41, 39))};
             const int h[3] = {EtcExtend6(EtcBits(w, 38, 34) << 1 | EtcBits(w, 32, 32)), EtcExtend7(EtcBits(w, 31, 25)),
-                EtcExtend6(EtcBits(w, 24, 19))};
-            const int v[3] = {EtcExtend6(EtcBits(w, 18, 13)), EtcExtend7(EtcBits(w, 12, 6)), EtcExtend6(EtcBits(w, 5, 0))};
+                              EtcExtend6(EtcBits(w, 24, 19))};
+            const int v[3] = {EtcExtend6(EtcBits(w, 18, 13)), EtcExtend7(EtcBits(w, 12, 6)),
+                              EtcExtend6(EtcBits(w, 5, 0))};
             for (int y = 0; y < 4; ++y)
                 for (int x = 0; x < 4; ++x)
                 {
@@ -201,7 +194,7 @@ void EtcDecodeColorBlock(uint64_t w, EtcKind kind, EtcPixel out[4][4])
             if (!opaque && (index & 1) == 0)
                 modifier = 0;
             out[y][x] = {EtcClamp(base[sub][0] + modifier), EtcClamp(base[sub][1] + modifier),
-                EtcClamp(base[sub][2] + modifier), 255};
+                         EtcClamp(base[sub][2] + modifier), 255};
         }
 }
 
@@ -220,7 +213,7 @@ void EtcDecodeAlphaBlock(uint64_t w, EtcPixel out[4][4])
 }
 
 void EtcDecodeImage(const uint8_t* source, size_t sourceBytes, int32_t width, int32_t height, int32_t destRowPixels,
-    int32_t destRows, uint8_t* destination, EtcKind kind, bool eacAlpha)
+                    int32_t destRows, uint8_t* destination, EtcKind kind, bool eacAlpha)
 {
     if (source == nullptr)
         sourceBytes = 0;
@@ -250,7 +243,8 @@ void EtcDecodeImage(const uint8_t* source, size_t sourceBytes, int32_t width, in
                     const int32_t column = bx * 4 + x;
                     if (column >= clipWidth)
                         break;
-                    std::memcpy(destination + (static_cast<int64_t>(row) * destRowPixels + column) * 4, &block[y][x], 4);
+                    std::memcpy(destination + (static_cast<int64_t>(row) * destRowPixels + column) * 4, &block[y][x],
+                                4);
                 }
             }
         }
@@ -288,7 +282,8 @@ void WarnSoftwareDecompression(TextureFormat format)
 }
 
 bool SoftwareTextureDecompressor(TextureFormat format, TextureFormat requestedFormat, int32_t width, int32_t height,
-    const uint8_t* source, size_t sourceBytes, int32_t destRowPixels, int32_t destRows, uint8_t* destination)
+                                 const uint8_t* source, size_t sourceBytes, int32_t destRowPixels, int32_t destRows,
+                                 uint8_t* destination)
 {
     // Every decoder here writes 4-byte RGBA pixels; a caller that sized its
     // buffer for another layout (half-float HDR output) would get rows at the
@@ -320,27 +315,28 @@ bool SoftwareTextureDecompressor(TextureFormat format, TextureFormat requestedFo
         {
             static const int32_t kEdges[6] = {4, 5, 6, 8, 10, 12};
             const int32_t edge = kEdges[(static_cast<int32_t>(format) - 48) % 6];
-            return DecodeASTCImage(source, sourceBytes, width, height, destRowPixels, destRows, destination, edge, edge);
+            return DecodeASTCImage(source, sourceBytes, width, height, destRowPixels, destRows, destination, edge,
+                                   edge);
         }
         return false;
     }
 }
 
-void DecodeETC2RGBImage(const uint8_t* source, size_t sourceBytes, int32_t width, int32_t height,
-    int32_t destRowPixels, int32_t destRows, uint8_t* destination)
+void DecodeETC2RGBImage(const uint8_t* source, size_t sourceBytes, int32_t width, int32_t height, int32_t destRowPixels,
+                        int32_t destRows, uint8_t* destination)
 {
     EtcDecodeImage(source, sourceBytes, width, height, destRowPixels, destRows, destination, EtcKind::RGB, false);
 }
 
 void DecodeETC2PunchThroughImage(const uint8_t* source, size_t sourceBytes, int32_t width, int32_t height,
-    int32_t destRowPixels, int32_t destRows, uint8_t* destination)
+                                 int32_t destRowPixels, int32_t destRows, uint8_t* destination)
 {
-    EtcDecodeImage(
-        source, sourceBytes, width, height, destRowPixels, destRows, destination, EtcKind::PunchThrough, false);
+    EtcDecodeImage(source, sourceBytes, width, height, destRowPixels, destRows, destination, EtcKind::PunchThrough,
+                   false);
 }
 
 void DecodeETC2RGBAImage(const uint8_t* source, size_t sourceBytes, int32_t width, int32_t height,
-    int32_t destRowPixels, int32_t destRows, uint8_t* destination)
+                         int32_t destRowPixels, int32_t destRows, uint8_t* destination)
 {
     EtcDecodeImage(source, sourceBytes, width, height, destRowPixels, destRows, destination, EtcKind::RGB, true);
 }

@@ -18,19 +18,20 @@ void WarnSoftwareDecompression(TextureFormat format);
 // False for formats without a decoder here (this build decodes PVRTC, ETC1,
 // ETC2 RGB, punch-through and RGBA, and ASTC LDR; not BC6H).
 bool SoftwareTextureDecompressor(TextureFormat format, TextureFormat requestedFormat, int32_t width, int32_t height,
-    const uint8_t* source, size_t sourceBytes, int32_t destRowPixels, int32_t destRows, uint8_t* destination);
+                                 const uint8_t* source, size_t sourceBytes, int32_t destRowPixels, int32_t destRows,
+                                 uint8_t* destination);
 
-void DecodeETC2RGBImage(const uint8_t* source, size_t sourceBytes, int32_t width, int32_t height,
-    int32_t destRowPixels, int32_t destRows, uint8_t* destination);
+void DecodeETC2RGBImage(const uint8_t* source, size_t sourceBytes, int32_t width, int32_t height, int32_t destRowPixels,
+                        int32_t destRows, uint8_t* destination);
 void DecodeETC2PunchThroughImage(const uint8_t* source, size_t sourceBytes, int32_t width, int32_t height,
-    int32_t destRowPixels, int32_t destRows, uint8_t* destination);
+                                 int32_t destRowPixels, int32_t destRows, uint8_t* destination);
 void DecodeETC2RGBAImage(const uint8_t* source, size_t sourceBytes, int32_t width, int32_t height,
-    int32_t destRowPixels, int32_t destRows, uint8_t* destination);
+                         int32_t destRowPixels, int32_t destRows, uint8_t* destination);
 // PVRTC version 1, 2 or 4 bits per pixel: Morton-ordered 8-byte blocks over a
 // grid of at least 2 x 2 blocks, each pixel from the four blocks around it
 // (wrapping). Blocks past sourceBytes read as zeros.
-void DecodePVRTCImage(const uint8_t* source, size_t sourceBytes, int32_t width, int32_t height,
-    int32_t destRowPixels, int32_t destRows, uint8_t* destination, bool twoBitsPerPixel);
+void DecodePVRTCImage(const uint8_t* source, size_t sourceBytes, int32_t width, int32_t height, int32_t destRowPixels,
+                      int32_t destRows, uint8_t* destination, bool twoBitsPerPixel);
 
 // Building blocks of the PVRTC decoder, pure functions of their arguments.
 // The word index of block (row r, column c) of an R x C grid is
@@ -44,14 +45,14 @@ void PVRTCUnpackColors(const uint8_t* block, int32_t (&colors)[2][4]);
 // Bilinear colour between four blocks: P top-left, dQ = top-right - P, R
 // bottom-left, dS = bottom-right - R; (x, y) inside the cell (4 x 4 or 8 x 4).
 // Each channel comes out widened to 0..255.
-void PVRTCInterpolate4bpp(const int32_t (&p)[4], const int32_t (&dq)[4], const int32_t (&r)[4],
-    const int32_t (&ds)[4], int32_t x, int32_t y, int32_t (&out)[4]);
-void PVRTCInterpolate2bpp(const int32_t (&p)[4], const int32_t (&dq)[4], const int32_t (&r)[4],
-    const int32_t (&ds)[4], int32_t x, int32_t y, int32_t (&out)[4]);
+void PVRTCInterpolate4bpp(const int32_t (&p)[4], const int32_t (&dq)[4], const int32_t (&r)[4], const int32_t (&ds)[4],
+                          int32_t x, int32_t y, int32_t (&out)[4]);
+void PVRTCInterpolate2bpp(const int32_t (&p)[4], const int32_t (&dq)[4], const int32_t (&r)[4], const int32_t (&ds)[4],
+                          int32_t x, int32_t y, int32_t (&out)[4]);
 
 // ASTC LDR of square blocks 4, 5, 6, 8, 10 or 12 through the codec library;
 // false when the library refuses.
 bool DecodeASTCImage(const uint8_t* source, size_t sourceBytes, int32_t width, int32_t height, int32_t destRowPixels,
-    int32_t destRows, uint8_t* destination, int32_t blockWidth, int32_t blockHeight);
+                     int32_t destRows, uint8_t* destination, int32_t blockWidth, int32_t blockHeight);
 // Printed when the codec library meets an internal error.
 void ASTCInternalErrorHook(const char* file, int32_t line);

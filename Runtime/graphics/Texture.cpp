@@ -102,10 +102,16 @@ bool TextureIsProcedural(const Texture& texture)
 } // namespace
 
 VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(Texture, "Texture", "", 27, kClassAbstract, &TextureClassInit, nullptr,
-    &TextureClassCleanup)
+                                            &TextureClassCleanup)
 
-OwnerServiceSlot<ISpritesService>& SpritesServiceSlot() { return s_SpritesSlot; }
-OwnerServiceSlot<IProceduralTexturesService>& ProceduralTexturesServiceSlot() { return s_ProceduralTexturesSlot; }
+OwnerServiceSlot<ISpritesService>& SpritesServiceSlot()
+{
+    return s_SpritesSlot;
+}
+OwnerServiceSlot<IProceduralTexturesService>& ProceduralTexturesServiceSlot()
+{
+    return s_ProceduralTexturesSlot;
+}
 
 void TextureLogError(int32_t instanceID, const char* format, ...)
 {
@@ -140,10 +146,10 @@ void Texture::CleanupBeforeDestroy()
 void Texture::CheckConsistency()
 {
     Super::CheckConsistency();
-    m_TextureSettings.m_FilterMode = m_TextureSettings.m_FilterMode < 0 ? 0
+    m_TextureSettings.m_FilterMode = m_TextureSettings.m_FilterMode < 0   ? 0
                                      : m_TextureSettings.m_FilterMode > 2 ? 2
                                                                           : m_TextureSettings.m_FilterMode;
-    m_TextureSettings.m_WrapMode = m_TextureSettings.m_WrapMode < 0 ? 0
+    m_TextureSettings.m_WrapMode = m_TextureSettings.m_WrapMode < 0   ? 0
                                    : m_TextureSettings.m_WrapMode > 1 ? 1
                                                                       : m_TextureSettings.m_WrapMode;
 }
@@ -178,7 +184,7 @@ void Texture::ApplySettings()
     const int32_t height = GetGPUHeight();
     const bool nonPowerOfTwo = (width & (width - 1)) != 0 || (height & (height - 1)) != 0;
     ApplySamplerSettings(m_TextureSettings, GetTextureID(), GetDimension(), HasMipMap(), GetActiveTextureColorSpace(),
-        GetShadowSamplingMode(), nonPowerOfTwo);
+                         GetShadowSamplingMode(), nonPowerOfTwo);
 }
 
 void Texture::SetFilterMode(int32_t mode)
@@ -238,7 +244,8 @@ bool Texture::FinishStreamedUpload()
         FinishStreamedTextureUpload(*this);
         return true;
     }
-    TextureLogError(GetInstanceID(), "No texture data available. Please mark the texture readable or don't instantiate it.");
+    TextureLogError(GetInstanceID(),
+                    "No texture data available. Please mark the texture readable or don't instantiate it.");
     return true;
 }
 
@@ -265,11 +272,20 @@ bool Texture::ReloadFromFileKeepingSettings(const SharedTextureData* imageData, 
 
 // ---- Registry ----------------------------------------------------------------------
 
-void TextureIDRegistry::Register(TextureID id, Texture* texture) { TextureRegistryMap().emplace(id, texture); }
+void TextureIDRegistry::Register(TextureID id, Texture* texture)
+{
+    TextureRegistryMap().emplace(id, texture);
+}
 
-bool TextureIDRegistry::Unregister(TextureID id) { return TextureRegistryMap().erase(id) != 0; }
+bool TextureIDRegistry::Unregister(TextureID id)
+{
+    return TextureRegistryMap().erase(id) != 0;
+}
 
-void TextureIDRegistry::Clear() { TextureRegistryMap().clear(); }
+void TextureIDRegistry::Clear()
+{
+    TextureRegistryMap().clear();
+}
 
 Texture* FindTextureByID(TextureID id)
 {
@@ -280,7 +296,10 @@ Texture* FindTextureByID(TextureID id)
 
 // ---- Global settings ---------------------------------------------------------------
 
-int32_t GetTextureMipLimit() { return g_TextureMipLimit; }
+int32_t GetTextureMipLimit()
+{
+    return g_TextureMipLimit;
+}
 
 void SetTextureMipLimit(int32_t limit, bool reloadNow)
 {
@@ -289,31 +308,38 @@ void SetTextureMipLimit(int32_t limit, bool reloadNow)
     g_TextureMipLimit = limit;
     if (!reloadNow)
         return;
-    ForEachTexture(false, [](Texture& texture) {
-        if (TextureIsProcedural(texture) || !texture.CanReloadDeviceData())
-            return;
-        texture.UnloadFromGfxDevice(false);
-        texture.UploadToGfxDevice();
-    });
+    ForEachTexture(false,
+                   [](Texture& texture)
+                   {
+                       if (TextureIsProcedural(texture) || !texture.CanReloadDeviceData())
+                           return;
+                       texture.UnloadFromGfxDevice(false);
+                       texture.UploadToGfxDevice();
+                   });
     ProceduralTexturesServiceSlot().Get().Reload(true, true);
     SpritesServiceSlot().Get().FlagForRebuild();
 }
 
 void ReloadAllTextures(bool unload, bool reload, bool force)
 {
-    ForEachTexture(true, [&](Texture& texture) {
-        if (TextureIsProcedural(texture))
-            return;
-        if (unload)
-            texture.UnloadFromGfxDevice(force);
-        if (reload)
-            texture.UploadToGfxDevice();
-    });
+    ForEachTexture(true,
+                   [&](Texture& texture)
+                   {
+                       if (TextureIsProcedural(texture))
+                           return;
+                       if (unload)
+                           texture.UnloadFromGfxDevice(force);
+                       if (reload)
+                           texture.UploadToGfxDevice();
+                   });
     ProceduralTexturesServiceSlot().Get().Reload(unload, reload);
     SpritesServiceSlot().Get().FlagForRebuild();
 }
 
-int32_t GetAnisotropicFilteringMode() { return g_TextureAnisoMode; }
+int32_t GetAnisotropicFilteringMode()
+{
+    return g_TextureAnisoMode;
+}
 
 void SetAnisotropicFilteringMode(int32_t mode, bool force)
 {
@@ -346,7 +372,7 @@ void GetAnisoLimits(int32_t& minimum, int32_t& maximum)
 }
 
 void ApplySamplerSettings(const GLTextureSettings& settings, TextureID id, int32_t dimension, bool hasMips,
-    int32_t colorSpace, int32_t shadowSamplingMode, bool nonPowerOfTwo)
+                          int32_t colorSpace, int32_t shadowSamplingMode, bool nonPowerOfTwo)
 {
     (void)shadowSamplingMode;
     int32_t wrap = settings.m_WrapMode;
@@ -360,7 +386,8 @@ void ApplySamplerSettings(const GLTextureSettings& settings, TextureID id, int32
     else
         aniso = settings.m_Aniso < g_TextureUserMaxAniso ? settings.m_Aniso : g_TextureUserMaxAniso;
     if (GfxDevice* device = TextureDevice())
-        device->SetTextureParams(id, dimension, settings.m_FilterMode, wrap, aniso, hasMips, colorSpace, settings.m_MipBias);
+        device->SetTextureParams(id, dimension, settings.m_FilterMode, wrap, aniso, hasMips, colorSpace,
+                                 settings.m_MipBias);
 }
 
 void ClampFilterForTextureFormat(GLTextureSettings& settings, int32_t textureFormat)

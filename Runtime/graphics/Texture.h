@@ -164,10 +164,9 @@ void GetAnisoLimits(int32_t& minimum, int32_t& maximum);
 void ReloadAllTextures(bool unload, bool reload, bool force);
 
 void ApplySamplerSettings(const GLTextureSettings& settings, TextureID id, int32_t dimension, bool hasMips,
-    int32_t colorSpace, int32_t shadowSamplingMode, bool nonPowerOfTwo);
+                          int32_t colorSpace, int32_t shadowSamplingMode, bool nonPowerOfTwo);
 void ClampFilterForTextureFormat(GLTextureSettings& settings, int32_t textureFormat);
 void ClampFilterForRenderTextureFormat(GLTextureSettings& settings, int32_t renderTextureFormat);
 
 // Logs an error with the object's instance ID, printf rules.
 void TextureLogError(int32_t instanceID, const char* format, ...) __attribute__((format(printf, 2, 3)));
-

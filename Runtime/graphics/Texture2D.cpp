@@ -11,9 +11,15 @@ VELTO_IMPLEMENT_OBJECT_CLASS(Texture2D, "Texture2D", "", 28, kClassFlagsNone)
 
 namespace
 {
-GfxDevice* Texture2DDevice() { return CurrentGfxDevice(); }
+GfxDevice* Texture2DDevice()
+{
+    return CurrentGfxDevice();
+}
 
-bool Texture2DIsPowerOfTwo(int32_t value) { return (value & (value - 1)) == 0; }
+bool Texture2DIsPowerOfTwo(int32_t value)
+{
+    return (value & (value - 1)) == 0;
+}
 
 int32_t Texture2DNextPowerOfTwo(int32_t value)
 {
@@ -50,14 +56,15 @@ int32_t ComputeDeviceTextureSize(int32_t size, bool hasMips, TextureFormat forma
 }
 
 bool SkipMipLevels(int32_t n, TextureFormat format, int32_t levels, int64_t& offset, int32_t& width, int32_t& height,
-    int32_t& skipped)
+                   int32_t& skipped)
 {
     while (n > 0 && !((width >> n) >= 8 && (height >> n) >= 8))
         --n;
     skipped = levels - 1 < n ? levels - 1 : n;
     if (skipped < 0)
         skipped = 0;
-    auto skipOne = [&]() {
+    auto skipOne = [&]()
+    {
         offset += ComputeTextureSize(width, height, format);
         width = width / 2 > 1 ? width / 2 : 1;
         height = height / 2 > 1 ? height / 2 : 1;
@@ -161,7 +168,7 @@ bool Texture2D::ExtractImage(ImageBuffer& destination, int32_t blitMode, bool pi
 }
 
 bool Texture2D::InitTexture(int32_t width, int32_t height, int32_t format, uint32_t flags, int32_t imageCount,
-    int32_t mipCount, void* nativeTexture)
+                            int32_t mipCount, void* nativeTexture)
 {
     if (static_cast<uint32_t>(width) > kMaxTextureEdge || static_cast<uint32_t>(height) > kMaxTextureEdge)
     {
@@ -192,7 +199,7 @@ bool Texture2D::InitTexture(int32_t width, int32_t height, int32_t format, uint3
     else if (mipmaps)
     {
         mipCount = ComputeMipCount(ComputeDeviceTextureSize(width, true, textureFormat),
-            ComputeDeviceTextureSize(height, true, textureFormat), 1);
+                                   ComputeDeviceTextureSize(height, true, textureFormat), 1);
         imageSize = ComputeMipChainSize(width, height, textureFormat, mipCount);
     }
     else
@@ -232,11 +239,11 @@ bool Texture2D::InitTexture(int32_t width, int32_t height, int32_t format, uint3
         uint32_t storeFlags = kSharedTextureAllocate;
         if ((flags & kTextureInitNoFill) == 0)
             storeFlags |= kSharedTextureFill;
-        m_TexData = new SharedTextureData(label, width, height, textureFormat, imageSize, imageCount, m_MipCount,
-            storeFlags);
+        m_TexData =
+            new SharedTextureData(label, width, height, textureFormat, imageSize, imageCount, m_MipCount, storeFlags);
     }
     m_TexelSize = Vector2f(m_DeviceWidth > 0 ? 1.0f / static_cast<float>(m_DeviceWidth) : 1.0f,
-        m_DeviceHeight > 0 ? 1.0f / static_cast<float>(m_DeviceHeight) : 1.0f);
+                           m_DeviceHeight > 0 ? 1.0f / static_cast<float>(m_DeviceHeight) : 1.0f);
     m_IsPowerOfTwo = Texture2DIsPowerOfTwo(m_Width) && Texture2DIsPowerOfTwo(m_Height);
     return true;
 }
@@ -301,7 +308,7 @@ SharedTextureData* Texture2D::MakeDeviceSizedImage(TextureFormat format) const
     }
     const int32_t images = m_TexData != nullptr ? m_TexData->GetImageCount() : 0;
     return new SharedTextureData(kMemTexture, w, h, format, size, images, levels,
-        kSharedTextureAllocate | kSharedTextureFill);
+                                 kSharedTextureAllocate | kSharedTextureFill);
 }
 
 void Texture2D::PrepareUploadImages(SharedTextureData*& primary, SharedTextureData*& secondary)
@@ -365,11 +372,12 @@ void Texture2D::UploadImageToDevice(TextureID id, SharedTextureData& image, int3
         levels = 1;
         skipped = 0;
     }
-    const uint32_t flags = uploadFlags | (static_cast<uint32_t>(m_LightmapFormat & 0xF) << kTextureUploadLightmapShift) |
+    const uint32_t flags = uploadFlags |
+                           (static_cast<uint32_t>(m_LightmapFormat & 0xF) << kTextureUploadLightmapShift) |
                            (static_cast<uint32_t>(GetActiveTextureColorSpace()) << kTextureUploadColorSpaceShift);
     if (GfxDevice* device = Texture2DDevice())
         device->UploadTexture2D(id, kTexDim2D, data, static_cast<size_t>(dataSize), w, h, static_cast<int32_t>(format),
-            levels - skipped, flags);
+                                levels - skipped, flags);
 }
 
 void Texture2D::UploadTexture()
@@ -396,7 +404,8 @@ void Texture2D::UploadTexture()
     int32_t levels = m_MipCount;
     const GfxDevice* device = Texture2DDevice();
     const int32_t renderer = device != nullptr ? device->GetRenderer() : 0;
-    if ((renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES3x || renderer == kGfxRendererOpenGLCore) &&
+    if ((renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES3x ||
+         renderer == kGfxRendererOpenGLCore) &&
         !GetGraphicsCaps().gles.hasTextureStorage)
         levels = HasMipMap() ? ComputeMipCount(m_DeviceWidth, m_DeviceHeight, 1) : 1;
     // A primary image may hold fewer levels than asked (a padded store built
@@ -406,9 +415,10 @@ void Texture2D::UploadTexture()
     const int32_t colorSpace = GetActiveTextureColorSpace();
     UploadImageToDevice(m_TexID, *primary, levels, m_IsReadable ? 3u : 1u);
     TextureIDRegistry::Register(m_TexID, this);
-    const bool primaryNpot = !Texture2DIsPowerOfTwo(primary->GetWidth()) || !Texture2DIsPowerOfTwo(primary->GetHeight());
+    const bool primaryNpot =
+        !Texture2DIsPowerOfTwo(primary->GetWidth()) || !Texture2DIsPowerOfTwo(primary->GetHeight());
     ApplySamplerSettings(m_TextureSettings, m_TexID, GetDimension(), primary->GetMipCount() > 1, colorSpace,
-        GetShadowSamplingMode(), primaryNpot);
+                         GetShadowSamplingMode(), primaryNpot);
     m_Uploaded = true;
     if (GfxDevice* releaser = Texture2DDevice())
         releaser->ReleaseSharedTextureData(primary);
@@ -427,8 +437,8 @@ void Texture2D::UploadTexture()
         TextureIDRegistry::Register(m_PaddedTexID, this);
         const bool secondaryNpot =
             !Texture2DIsPowerOfTwo(secondary->GetWidth()) || !Texture2DIsPowerOfTwo(secondary->GetHeight());
-        ApplySamplerSettings(m_TextureSettings, m_PaddedTexID, GetDimension(), secondary->GetMipCount() > 1,
-            colorSpace, GetShadowSamplingMode(), secondaryNpot);
+        ApplySamplerSettings(m_TextureSettings, m_PaddedTexID, GetDimension(), secondary->GetMipCount() > 1, colorSpace,
+                             GetShadowSamplingMode(), secondaryNpot);
         if (GfxDevice* releaser = Texture2DDevice())
             releaser->ReleaseSharedTextureData(secondary);
         else
@@ -498,13 +508,15 @@ void Texture2D::FillAsyncUploadRequest(AsyncUploadRequest& request, int32_t mips
     else
     {
         request.flags |= kAsyncUploadNeedsPreparedCopies;
-        auto describe = [&](AsyncUploadImage& image, TextureFormat imageFormat) {
+        auto describe = [&](AsyncUploadImage& image, TextureFormat imageFormat)
+        {
             image.format = static_cast<int32_t>(imageFormat);
             image.width = ComputeDeviceTextureSize(w, hasMips, imageFormat);
             image.height = ComputeDeviceTextureSize(h, hasMips, imageFormat);
             image.levels = hasMips ? ComputeMipCount(image.width, image.height, 1) : 1;
-            image.byteSize = static_cast<uint64_t>(hasMips ? ComputeFullMipChainSize(image.width, image.height, imageFormat)
-                                                           : ComputeTextureSize(image.width, image.height, imageFormat));
+            image.byteSize =
+                static_cast<uint64_t>(hasMips ? ComputeFullMipChainSize(image.width, image.height, imageFormat)
+                                              : ComputeTextureSize(image.width, image.height, imageFormat));
             image.imageCount = request.imageCount;
         };
         describe(request.convertedImage, IsCompressedTextureFormat(format) ? TextureFormat::RGBA32 : format);
@@ -540,10 +552,10 @@ void Texture2D::ApplySettings()
     ClampFilterForTextureFormat(m_TextureSettings, static_cast<int32_t>(GetEffectiveFormat()));
     const int32_t colorSpace = GetActiveTextureColorSpace();
     ApplySamplerSettings(m_TextureSettings, m_TexID, GetDimension(), HasMipMap(), colorSpace, GetShadowSamplingMode(),
-        !m_IsPowerOfTwo);
+                         !m_IsPowerOfTwo);
     if (m_PaddedCopyUploaded)
         ApplySamplerSettings(m_TextureSettings, GetTextureID(), GetDimension(), HasMipMap(), colorSpace,
-            GetShadowSamplingMode(), !m_IsPowerOfTwo);
+                             GetShadowSamplingMode(), !m_IsPowerOfTwo);
 }
 
 void Texture2D::RebuildMipMap()

@@ -72,7 +72,7 @@ class Texture2D : public Texture
     // The store's format, else m_TextureFormat, else RGBA32... ARGB32 (5).
     TextureFormat GetEffectiveFormat() const;
     virtual bool InitTexture(int32_t width, int32_t height, int32_t format, uint32_t flags, int32_t imageCount,
-        int32_t mipCount, void* nativeTexture = nullptr);
+                             int32_t mipCount, void* nativeTexture = nullptr);
     void RebuildMipMapAndUpload()
     {
         RebuildMipMap();
@@ -101,15 +101,15 @@ class Texture2D : public Texture
     ColorRGBAf GetPixel(int32_t image, int32_t x, int32_t y);
     ColorRGBAf GetPixelBilinear(int32_t image, float u, float v);
     void SetPixels(int32_t x, int32_t y, int32_t blockWidth, int32_t blockHeight, int32_t colorCount,
-        const ColorRGBAf* colors, int32_t level, int32_t image);
+                   const ColorRGBAf* colors, int32_t level, int32_t image);
     bool GetPixels(int32_t x, int32_t y, int32_t blockWidth, int32_t blockHeight, int32_t level, ColorRGBAf* colors,
-        int32_t image);
-    bool GetPixels32(int32_t x, int32_t y, int32_t blockWidth, int32_t blockHeight, int32_t level,
-        ColorRGBA32* colors, int32_t image);
+                   int32_t image);
+    bool GetPixels32(int32_t x, int32_t y, int32_t blockWidth, int32_t blockHeight, int32_t level, ColorRGBA32* colors,
+                     int32_t image);
     void SetPixels32(int32_t level, const ColorRGBA32* colors, int32_t count);
     // flags byte 0: flip vertically; byte 1: recalculate mip maps.
     void ReadPixels(int32_t image, int32_t x, int32_t y, int32_t width, int32_t height, int32_t destX, int32_t destY,
-        uint32_t flags);
+                    uint32_t flags);
     // kind 0 PNG, 1 JPG (parameter = quality), 2 EXR (parameter = flags).
     bool EncodeTo(int32_t kind, int32_t parameter, std::vector<uint8_t>& bytes);
     bool EncodeToPNG(std::vector<uint8_t>& bytes) { return EncodeTo(0, 0, bytes); }
@@ -122,7 +122,7 @@ private:
     // pixel access, then the level, then the image (named after the caller).
     bool CheckPixelBlock(int32_t level, int32_t image, const char* caller);
     bool ReadStoredHeader(int32_t width, int32_t height, int32_t imageSize, int32_t format, int32_t mipCount,
-        int32_t imageCount, int32_t byteCount);
+                          int32_t imageCount, int32_t byteCount);
     template <typename TTransfer>
     void TransferRead(TTransfer& transfer, bool swapped, bool tolerant);
     template <typename TransferFunction>
@@ -153,7 +153,7 @@ int32_t ComputeDeviceTextureSize(int32_t size, bool hasMips, TextureFormat forma
 // Skips up to n levels (never leaving a side below 8, then more while a side
 // exceeds the device maximum); false when the last level still does not fit.
 bool SkipMipLevels(int32_t n, TextureFormat format, int32_t levels, int64_t& offset, int32_t& width, int32_t& height,
-    int32_t& skipped);
+                   int32_t& skipped);
 // The level of a source whose size first fits the target.
 inline int32_t MipLevelForSize(int32_t sourceWidth, int32_t sourceHeight, int32_t targetWidth, int32_t targetHeight)
 {

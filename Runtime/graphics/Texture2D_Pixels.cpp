@@ -48,7 +48,7 @@ bool Texture2D::CheckPixelAccess()
     {
         char buffer[512];
         std::snprintf(buffer, sizeof(buffer), "Texture '%s' is degenerate (dimensions %dx%d)", GetName(),
-            m_TexData->GetWidth(), m_TexData->GetHeight());
+                      m_TexData->GetWidth(), m_TexData->GetHeight());
         message = buffer;
     }
     else if (m_IsReadable)
@@ -59,7 +59,7 @@ bool Texture2D::CheckPixelAccess()
     {
         message = Texture2DFormatText("Texture '%s' is not readable, the texture memory can not be accessed from "
                                       "scripts. You can make the texture readable in the Texture Import Settings.",
-            GetName());
+                                      GetName());
     }
     LogUnlessRepeated(core::string(message.c_str()), kLogModeError, GetInstanceID());
     return false;
@@ -72,7 +72,7 @@ void Texture2D::SetPixel(int32_t image, int32_t x, int32_t y, const ColorRGBAf& 
     if (image < 0 || image >= m_TexData->GetImageCount())
     {
         TextureLogError(GetInstanceID(), "SetPixel called on an undefined image (valid values are 0 - %d",
-            m_TexData->GetImageCount() - 1);
+                        m_TexData->GetImageCount() - 1);
         return;
     }
     ImageView view;
@@ -82,7 +82,8 @@ void Texture2D::SetPixel(int32_t image, int32_t x, int32_t y, const ColorRGBAf& 
         return;
     }
     if (IsCompressedTextureFormat(GetEffectiveFormat()))
-        TextureLogError(GetInstanceID(),
+        TextureLogError(
+            GetInstanceID(),
             "Unsupported texture format - needs to be ARGB32, RGBA32, RGB24, Alpha8 or one of float formats");
     else
         TextureLogError(GetInstanceID(), "Unable to retrieve image reference");
@@ -95,14 +96,14 @@ ColorRGBAf Texture2D::GetPixel(int32_t image, int32_t x, int32_t y)
     if (image < 0 || image >= m_TexData->GetImageCount())
     {
         TextureLogError(GetInstanceID(), "GetPixel called on an undefined image (valid values are 0 - %d",
-            m_TexData->GetImageCount() - 1);
+                        m_TexData->GetImageCount() - 1);
         return kTexture2DWhite;
     }
     const uint8_t* data = m_TexData->GetLevelData(image, 0);
     if (data == nullptr)
         return kTexture2DWhite;
     return GetImagePixel(data, m_TexData->GetWidth(), m_TexData->GetHeight(), m_TexData->GetFormat(),
-        m_TextureSettings.m_WrapMode == 1, x, y);
+                         m_TextureSettings.m_WrapMode == 1, x, y);
 }
 
 ColorRGBAf Texture2D::GetPixelBilinear(int32_t image, float u, float v)
@@ -112,14 +113,14 @@ ColorRGBAf Texture2D::GetPixelBilinear(int32_t image, float u, float v)
     if (image < 0 || image >= m_TexData->GetImageCount())
     {
         TextureLogError(GetInstanceID(), "GetPixelBilinear called on an undefined image (valid values are 0 - %d",
-            m_TexData->GetImageCount() - 1);
+                        m_TexData->GetImageCount() - 1);
         return kTexture2DWhite;
     }
     const uint8_t* data = m_TexData->GetLevelData(image, 0);
     if (data == nullptr)
         return kTexture2DWhite;
     return GetImagePixelBilinear(data, m_TexData->GetWidth(), m_TexData->GetHeight(), m_TexData->GetFormat(),
-        m_TextureSettings.m_WrapMode == 1, u, v);
+                                 m_TextureSettings.m_WrapMode == 1, u, v);
 }
 
 bool Texture2D::CheckPixelBlock(int32_t level, int32_t image, const char* caller)
@@ -134,14 +135,14 @@ bool Texture2D::CheckPixelBlock(int32_t level, int32_t image, const char* caller
     if (image < 0 || image >= m_TexData->GetImageCount())
     {
         TextureLogError(GetInstanceID(), "%s called on an undefined image (valid values are 0 - %d", caller,
-            m_TexData->GetImageCount() - 1);
+                        m_TexData->GetImageCount() - 1);
         return false;
     }
     return true;
 }
 
 void Texture2D::SetPixels(int32_t x, int32_t y, int32_t blockWidth, int32_t blockHeight, int32_t colorCount,
-    const ColorRGBAf* colors, int32_t level, int32_t image)
+                          const ColorRGBAf* colors, int32_t level, int32_t image)
 {
     if (blockWidth == 0 || blockHeight == 0)
         return;
@@ -152,12 +153,12 @@ void Texture2D::SetPixels(int32_t x, int32_t y, int32_t blockWidth, int32_t bloc
     if (data == nullptr)
         return;
     SetImagePixels(data, Texture2DLevelSide(m_TexData->GetWidth(), level),
-        Texture2DLevelSide(m_TexData->GetHeight(), level), m_TexData->GetFormat(), x, y, blockWidth, blockHeight,
-        colorCount, colors);
+                   Texture2DLevelSide(m_TexData->GetHeight(), level), m_TexData->GetFormat(), x, y, blockWidth,
+                   blockHeight, colorCount, colors);
 }
 
 bool Texture2D::GetPixels(int32_t x, int32_t y, int32_t blockWidth, int32_t blockHeight, int32_t level,
-    ColorRGBAf* colors, int32_t image)
+                          ColorRGBAf* colors, int32_t image)
 {
     if (blockWidth == 0 || blockHeight == 0)
         return true;
@@ -167,11 +168,12 @@ bool Texture2D::GetPixels(int32_t x, int32_t y, int32_t blockWidth, int32_t bloc
     if (data == nullptr)
         return false;
     return GetImagePixels(data, Texture2DLevelSide(m_TexData->GetWidth(), level),
-        Texture2DLevelSide(m_TexData->GetHeight(), level), m_TexData->GetFormat(), x, y, blockWidth, blockHeight, colors);
+                          Texture2DLevelSide(m_TexData->GetHeight(), level), m_TexData->GetFormat(), x, y, blockWidth,
+                          blockHeight, colors);
 }
 
 bool Texture2D::GetPixels32(int32_t x, int32_t y, int32_t blockWidth, int32_t blockHeight, int32_t level,
-    ColorRGBA32* colors, int32_t image)
+                            ColorRGBA32* colors, int32_t image)
 {
     if (blockWidth == 0 || blockHeight == 0)
         return true;
@@ -181,7 +183,8 @@ bool Texture2D::GetPixels32(int32_t x, int32_t y, int32_t blockWidth, int32_t bl
     if (data == nullptr)
         return false;
     return GetImagePixels32(data, Texture2DLevelSide(m_TexData->GetWidth(), level),
-        Texture2DLevelSide(m_TexData->GetHeight(), level), m_TexData->GetFormat(), x, y, blockWidth, blockHeight, colors);
+                            Texture2DLevelSide(m_TexData->GetHeight(), level), m_TexData->GetFormat(), x, y, blockWidth,
+                            blockHeight, colors);
 }
 
 void Texture2D::SetPixels32(int32_t level, const ColorRGBA32* colors, int32_t count)
@@ -192,12 +195,12 @@ void Texture2D::SetPixels32(int32_t level, const ColorRGBA32* colors, int32_t co
     if (colors == nullptr || count != view.GetWidth() * view.GetHeight())
         return;
     const ImageView source(view.GetWidth(), view.GetHeight(), view.GetWidth() * 4, TextureFormat::RGBA32,
-        const_cast<ColorRGBA32*>(colors));
+                           const_cast<ColorRGBA32*>(colors));
     BlitImage(view, source, BlitMode::Copy);
 }
 
 void Texture2D::ReadPixels(int32_t image, int32_t x, int32_t y, int32_t width, int32_t height, int32_t destX,
-    int32_t destY, uint32_t flags)
+                           int32_t destY, uint32_t flags)
 {
     if (destX < 0 || destY < 0 || destX >= GetDataWidth() || destY >= GetDataHeight())
     {
@@ -211,19 +214,21 @@ void Texture2D::ReadPixels(int32_t image, int32_t x, int32_t y, int32_t width, i
     }
     GfxDevice* device = CurrentGfxDevice();
     if (device != nullptr && !device->IsInsideFrame() && device->IsActiveTargetBackBuffer())
-        TextureLogError(GetInstanceID(),
+        TextureLogError(
+            GetInstanceID(),
             "ReadPixels was called to read pixels from system frame buffer, while not inside drawing frame.");
     const int32_t imageCount = m_TexData != nullptr ? m_TexData->GetImageCount() : 0;
     if (image < 0 || image >= imageCount)
     {
         TextureLogError(GetInstanceID(), "ReadPixels called on undefined image %d (valid values are 0 - %d", image,
-            imageCount - 1);
+                        imageCount - 1);
         return;
     }
     const int32_t renderer = device != nullptr ? device->GetRenderer() : 0;
     if (!IsValidReadPixelsFormat(GetEffectiveFormat(), renderer))
     {
-        TextureLogError(GetInstanceID(),
+        TextureLogError(
+            GetInstanceID(),
             "Unsupported texture format for ReadPixels - needs to be RGBA32, ARGB32, RGB24, RGBAFloat or RGBAHalf");
         return;
     }
@@ -259,7 +264,8 @@ bool Texture2D::EncodeTo(int32_t kind, int32_t parameter, std::vector<uint8_t>& 
 {
     if (IsCompressedTextureFormat(GetEffectiveFormat()))
     {
-        TextureLogError(GetInstanceID(),
+        TextureLogError(
+            GetInstanceID(),
             "Unsupported texture format - Texture2D::EncodeTo functions do not support compressed texture formats.");
         return false;
     }
@@ -285,7 +291,8 @@ bool Texture2D::EncodeTo(int32_t kind, int32_t parameter, std::vector<uint8_t>& 
         kindName = "EXR";
         if (!IsHDRFormat(view.GetFormat()))
         {
-            TextureLogError(GetInstanceID(),
+            TextureLogError(
+                GetInstanceID(),
                 "Unsupported texture format - Texture2D::EncodeToEXR needs an uncompressed HDR texture format.");
             return false;
         }
@@ -304,7 +311,7 @@ namespace
 // Decodes into the texture's store (re-initialised when the size or format
 // differs); false on any decoder error.
 bool Texture2DDecodeInto(Texture2D& texture, ImageDecoder& decoder, const uint8_t* bytes, size_t size,
-    TextureFormat target)
+                         TextureFormat target)
 {
     if (!decoder.SetMemorySourceAndReadHeader(bytes, size))
         return false;
@@ -315,7 +322,7 @@ bool Texture2DDecodeInto(Texture2D& texture, ImageDecoder& decoder, const uint8_
     const bool reuse = store != nullptr && store->HasBytes() && texture.GetDataWidth() == width &&
                        texture.GetDataHeight() == height && store->GetFormat() == target;
     if (!reuse && !texture.InitTexture(width, height, static_cast<int32_t>(target),
-                      (mips ? kTextureInitMipmaps : 0u) | kTextureInitNoFill, 1, -1))
+                                       (mips ? kTextureInitMipmaps : 0u) | kTextureInitNoFill, 1, -1))
         return false;
     ImageView view;
     if (!texture.GetWritableImage(view, 0, 0))

@@ -75,7 +75,7 @@ void Texture2D::TransferWrite(TransferFunction& transfer)
 }
 
 bool Texture2D::ReadStoredHeader(int32_t width, int32_t height, int32_t imageSize, int32_t format, int32_t mipCount,
-    int32_t imageCount, int32_t byteCount)
+                                 int32_t imageCount, int32_t byteCount)
 {
     // What a texture without a store writes.
     if (width == 0 && height == 0 && imageSize == 0 && imageCount == 0)
@@ -97,8 +97,8 @@ bool Texture2D::ReadStoredHeader(int32_t width, int32_t height, int32_t imageSiz
     if (problem == nullptr)
         return true;
     TextureLogError(GetInstanceID(),
-        "Texture2D '%s': stored header refused (%s: %d x %d, format %d, %d levels, %d images of %d bytes)", GetName(),
-        problem, width, height, format, mipCount, imageCount, imageSize);
+                    "Texture2D '%s': stored header refused (%s: %d x %d, format %d, %d levels, %d images of %d bytes)",
+                    GetName(), problem, width, height, format, mipCount, imageCount, imageSize);
     return false;
 }
 
@@ -135,7 +135,7 @@ void Texture2D::TransferRead(TTransfer& transfer, bool swapped, bool tolerant)
     {
         mipCount = mipMap && IsValidTextureFormat(textureFormat)
                        ? ComputeMipCount(ComputeDeviceTextureSize(width, true, textureFormat),
-                             ComputeDeviceTextureSize(height, true, textureFormat), 1)
+                                         ComputeDeviceTextureSize(height, true, textureFormat), 1)
                        : 1;
     }
     const bool keepBuffer = IsReadable() || (transfer.GetOptions() & kTransferBuiltinResourceFile) != 0;
@@ -167,9 +167,9 @@ void Texture2D::TransferRead(TTransfer& transfer, bool swapped, bool tolerant)
     (void)keepBuffer;
     const bool allocate = byteCount != 0 && imageCount > 0 && imageSize > 0;
     m_TexData = new SharedTextureData(label, width, height, textureFormat, imageSize, imageCount, mipCount,
-        allocate ? kSharedTextureAllocate : 0u);
+                                      allocate ? kSharedTextureAllocate : 0u);
     m_TexelSize = Vector2f(m_DeviceWidth > 0 ? 1.0f / static_cast<float>(m_DeviceWidth) : 1.0f,
-        m_DeviceHeight > 0 ? 1.0f / static_cast<float>(m_DeviceHeight) : 1.0f);
+                           m_DeviceHeight > 0 ? 1.0f / static_cast<float>(m_DeviceHeight) : 1.0f);
     m_IsPowerOfTwo = (width & (width - 1)) == 0 && (height & (height - 1)) == 0;
 
     const size_t capacity = m_TexData->HasBytes() ? static_cast<size_t>(int64_t(imageCount) * imageSize) : 0;
@@ -203,7 +203,8 @@ void Texture2D::TransferFields(TransferFunction& transfer)
     UnshareImageData();
     Super::TransferFields(transfer);
     TransferSetVersion(transfer, kTexture2DVersion);
-    if constexpr (std::is_same_v<TransferFunction, DirectBinaryWrite> || std::is_same_v<TransferFunction, TypeTreeBuilder>)
+    if constexpr (std::is_same_v<TransferFunction, DirectBinaryWrite> ||
+                  std::is_same_v<TransferFunction, TypeTreeBuilder>)
         TransferWrite(transfer);
     else if constexpr (std::is_same_v<TransferFunction, DirectBinaryRead>)
         TransferRead(transfer, false, false);

@@ -6,13 +6,13 @@
 namespace
 {
 const int32_t kTextureFormatBytesPerPixel[kTextureFormatCount] = {
-    0, 1, 2, 3, 4, 4, 16, 2, 3, 2, // 0-9
-    0, 0, 0, 2, 4, 2, 4, 8, 4, 8,  // 10-19
-    16, 2, 4, 12, 0, 0, 0, 0, 0, 0, // 20-29
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // 30-39
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // 40-49
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // 50-59
-    0, 0, 2, 1,                    // 60-63
+    0,  1, 2, 3,  4, 4, 16, 2, 3, 2, // 0-9
+    0,  0, 0, 2,  4, 2, 4,  8, 4, 8, // 10-19
+    16, 2, 4, 12, 0, 0, 0,  0, 0, 0, // 20-29
+    0,  0, 0, 0,  0, 0, 0,  0, 0, 0, // 30-39
+    0,  0, 0, 0,  0, 0, 0,  0, 0, 0, // 40-49
+    0,  0, 0, 0,  0, 0, 0,  0, 0, 0, // 50-59
+    0,  0, 2, 1,                     // 60-63
 };
 
 int32_t TextureFormatValue(TextureFormat format)
@@ -85,15 +85,15 @@ bool IsHDRFormat(TextureFormat format)
 bool HasAlphaChannel(TextureFormat format)
 {
     return TextureFormatIsOneOf(format, {1, 2, 4, 5, 6, 9, 11, 12, 13, 14, 17, 20, 25, 31, 33, 36, 46, 47, 61}) ||
-        TextureFormatIn(format, 54, 59);
+           TextureFormatIn(format, 54, 59);
 }
 
 int32_t GetFormatBlockSize(TextureFormat format)
 {
     return TextureFormatIn(format, 10, 12) || TextureFormatIn(format, 24, 29) || TextureFormatIn(format, 34, 36) ||
-            TextureFormatIn(format, 41, 47)
-        ? 4
-        : 1;
+                   TextureFormatIn(format, 41, 47)
+               ? 4
+               : 1;
 }
 
 int32_t GetFormatMinimumSize(TextureFormat format)
@@ -123,13 +123,13 @@ bool IsDepthRenderTextureFormat(int32_t renderTextureFormat)
 bool IsFloatOrDepthRenderTextureFormat(int32_t renderTextureFormat)
 {
     return (renderTextureFormat >= 1 && renderTextureFormat <= 3) ||
-        (renderTextureFormat >= 11 && renderTextureFormat <= 15) || renderTextureFormat == 22;
+           (renderTextureFormat >= 11 && renderTextureFormat <= 15) || renderTextureFormat == 22;
 }
 
 bool IsBlittableFormat(TextureFormat format)
 {
     return TextureFormatIn(format, 1, 8) || TextureFormatIn(format, 13, 23) || TextureFormatIn(format, 62, 63) ||
-        format == TextureFormat::ABGR32;
+           format == TextureFormat::ABGR32;
 }
 
 int32_t ComputeRowBytes(int32_t width, TextureFormat format)

@@ -8,8 +8,8 @@
 #include "Runtime/graphics/AsyncUploadQueue.h"
 #include "Runtime/graphics/BuiltinTextureSet.h"
 #include "Runtime/graphics/Image.h"
-#include "Runtime/graphics/SoftwareTextureDecompressor.h"
 #include "Runtime/graphics/RenderTexture.h"
+#include "Runtime/graphics/SoftwareTextureDecompressor.h"
 #include "Runtime/graphics/Texture2D.h"
 #include "Runtime/objects/BaseObject.h"
 
@@ -51,35 +51,41 @@ public:
 GraphicsDeviceTextures s_GraphicsDeviceTextures;
 } // namespace
 
-void RegisterGraphicsServices() { GfxDeviceTextureServiceSlot().Register(&s_GraphicsDeviceTextures); }
+void RegisterGraphicsServices()
+{
+    GfxDeviceTextureServiceSlot().Register(&s_GraphicsDeviceTextures);
+}
 
-void UnregisterGraphicsServices() { GfxDeviceTextureServiceSlot().Unregister(&s_GraphicsDeviceTextures); }
+void UnregisterGraphicsServices()
+{
+    GfxDeviceTextureServiceSlot().Unregister(&s_GraphicsDeviceTextures);
+}
 
 void InstallTextureImageServices()
 {
     GfxImageServices services;
     services.convertImage = [](int32_t destinationFormat, int32_t width, int32_t height, int32_t destinationRowBytes,
-                                void* destination, int32_t sourceFormat, int32_t sourceRowBytes, const void* source) {
+                               void* destination, int32_t sourceFormat, int32_t sourceRowBytes, const void* source)
+    {
         const auto to = static_cast<TextureFormat>(destinationFormat);
         const auto from = static_cast<TextureFormat>(sourceFormat);
         if (!IsBlittableFormat(to) || !IsBlittableFormat(from))
             return false;
         BlitImage(ImageView(width, height, destinationRowBytes, to, destination),
-            ImageView(width, height, sourceRowBytes, from, const_cast<void*>(source)), BlitMode::Copy);
+                  ImageView(width, height, sourceRowBytes, from, const_cast<void*>(source)), BlitMode::Copy);
         return true;
     };
     services.decompressImage = [](int32_t format, int32_t width, int32_t height, const void* source, size_t sourceBytes,
-                                   int32_t destinationRowPixels, int32_t destinationRows, void* destination) {
+                                  int32_t destinationRowPixels, int32_t destinationRows, void* destination)
+    {
         return SoftwareTextureDecompressor(static_cast<TextureFormat>(format), TextureFormat::RGBA32, width, height,
-            static_cast<const uint8_t*>(source), sourceBytes, destinationRowPixels, destinationRows,
-            static_cast<uint8_t*>(destination));
+                                           static_cast<const uint8_t*>(source), sourceBytes, destinationRowPixels,
+                                           destinationRows, static_cast<uint8_t*>(destination));
     };
-    services.warnSoftwareDecompression = [](int32_t format) {
-        WarnSoftwareDecompression(static_cast<TextureFormat>(format));
-    };
-    services.imageSize = [](int32_t width, int32_t height, int32_t format) {
-        return ComputeTextureSize(width, height, static_cast<TextureFormat>(format));
-    };
+    services.warnSoftwareDecompression = [](int32_t format)
+    { WarnSoftwareDecompression(static_cast<TextureFormat>(format)); };
+    services.imageSize = [](int32_t width, int32_t height, int32_t format)
+    { return ComputeTextureSize(width, height, static_cast<TextureFormat>(format)); };
     SetGfxImageServices(services);
 }
 

@@ -68,7 +68,7 @@ bool GradientAllLanes(GradientMask mask)
 // over the lanes' key-unit parameters s. Channels outside [first, first +
 // channels) are left alone.
 void EvaluateGradientPart(const ColorRGBAf* keys, const uint16_t* times, int count, int first, int channels,
-    GradientLanes s, bool fixed, GradientLanes (&result)[4])
+                          GradientLanes s, bool fixed, GradientLanes (&result)[4])
 {
     if (count < 2)
         return;
@@ -137,7 +137,7 @@ uint8_t GradientChannelToByte(float v)
 ColorRGBA32 GradientLaneZero(const GradientColors4& colors)
 {
     return ColorRGBA32(GradientChannelToByte(colors.r[0]), GradientChannelToByte(colors.g[0]),
-        GradientChannelToByte(colors.b[0]), GradientChannelToByte(colors.a[0]));
+                       GradientChannelToByte(colors.b[0]), GradientChannelToByte(colors.a[0]));
 }
 } // namespace
 
@@ -238,7 +238,8 @@ void Gradient::Evaluate4(const float (&times)[4], ColorRGBA32 (&out)[4]) const
     else
         EvaluateBlend4(times, colors);
     for (int lane = 0; lane < 4; ++lane)
-        out[lane] = ColorRGBA32::FromColorRGBA(ColorRGBAf(colors.r[lane], colors.g[lane], colors.b[lane], colors.a[lane]));
+        out[lane] =
+            ColorRGBA32::FromColorRGBA(ColorRGBAf(colors.r[lane], colors.g[lane], colors.b[lane], colors.a[lane]));
 }
 
 void Gradient::EvaluateBlend4(const float (&times)[4], GradientColors4& out) const

@@ -58,7 +58,7 @@ void MatrixProductPairs4x4Neon(const Matrix4x4f* a, const Matrix4x4f* b, Matrix4
 }
 
 void MatrixProductArrays4x4Neon(const Matrix4x4f* m, const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out,
-    size_t count)
+                                size_t count)
 {
     for (size_t i = 0; i < count; ++i)
     {

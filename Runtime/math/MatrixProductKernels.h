@@ -16,4 +16,4 @@ void MatrixProduct4x4Neon(const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* 
 void MatrixProductPairs4x4Neon(const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out, size_t count);
 // out[i] = m x a[i] x b[i] for i < count (count at least 1); out may be a.
 void MatrixProductArrays4x4Neon(const Matrix4x4f* m, const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out,
-    size_t count);
+                                size_t count);

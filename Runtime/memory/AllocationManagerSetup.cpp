@@ -122,7 +122,8 @@ void AllocationManager::BuildAllocatorSet()
     m.Register(m.tempHolder);
     m.built = true;
     m.ready = true;
-    g_TempInlinePathOpen.store(!m.routeEveryLabelToMalloc && !g_TempInlinePathKeptClosed.load(std::memory_order_relaxed),
+    g_TempInlinePathOpen.store(!m.routeEveryLabelToMalloc &&
+                                   !g_TempInlinePathKeptClosed.load(std::memory_order_relaxed),
                                std::memory_order_relaxed);
 }
 

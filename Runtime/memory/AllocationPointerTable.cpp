@@ -190,7 +190,6 @@ void AllocationPointerTable::ReleaseNode(Node* node, Node*& spare)
     }
 }
 
-
 AllocationPointerTable::Region* AllocationPointerTable::FindRegion(uint32_t key) const
 {
     // A region entry is in use while it has a root; the key alone says nothing,
@@ -268,8 +267,7 @@ bool AllocationPointerTable::Reserve()
         ++m_SpareNodeCount;
         return true;
     };
-    if (!reserveOne(m_SpareRoot) || !reserveOne(m_SpareSecond) || !reserveOne(m_SpareThird) ||
-        !reserveOne(m_SpareLeaf))
+    if (!reserveOne(m_SpareRoot) || !reserveOne(m_SpareSecond) || !reserveOne(m_SpareThird) || !reserveOne(m_SpareLeaf))
         return false;
     for (const Region& region : m_Regions)
     {

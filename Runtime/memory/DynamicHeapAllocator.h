@@ -72,7 +72,7 @@ private:
 
     MemoryLabel m_Label;
     size_t m_SplitSize;
-    PoolElement* m_FirstPoolList = nullptr;  // circular; the most recently successful pool first
+    PoolElement* m_FirstPoolList = nullptr; // circular; the most recently successful pool first
     PoolElement* m_SecondPoolList = nullptr;
     mutable RecursiveLock m_Lock;
     bool m_UseLocking;

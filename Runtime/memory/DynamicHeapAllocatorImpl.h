@@ -47,7 +47,9 @@ template <class LLAlloc>
 class DynamicHeapAllocator<LLAlloc>::Lock
 {
 public:
-    Lock(RecursiveLock& lock, bool take) : m_Lock(lock), m_Held(take)
+    Lock(RecursiveLock& lock, bool take)
+        : m_Lock(lock)
+        , m_Held(take)
     {
         if (m_Held)
             m_Lock.Acquire();
@@ -79,8 +81,8 @@ private:
 };
 
 template <class LLAlloc>
-DynamicHeapAllocator<LLAlloc>::DynamicHeapAllocator(
-    size_t poolSize, size_t splitSize, bool useLocking, MemoryLabel label, const char* name)
+DynamicHeapAllocator<LLAlloc>::DynamicHeapAllocator(size_t poolSize, size_t splitSize, bool useLocking,
+                                                    MemoryLabel label, const char* name)
     : BaseAllocator(name)
     , m_Label(label)
     , m_SplitSize(splitSize)
@@ -108,8 +110,8 @@ bool DynamicHeapAllocator<LLAlloc>::LockNeededForQuery() const
 }
 
 template <class LLAlloc>
-typename DynamicHeapAllocator<LLAlloc>::PoolElement* DynamicHeapAllocator<LLAlloc>::FindPool(
-    const void* pointer, PoolElement*** list) const
+typename DynamicHeapAllocator<LLAlloc>::PoolElement* DynamicHeapAllocator<LLAlloc>::FindPool(const void* pointer,
+                                                                                             PoolElement*** list) const
 {
     const char* address = static_cast<const char*>(pointer);
     for (PoolElement* const* head : {&m_FirstPoolList, &m_SecondPoolList})
@@ -133,8 +135,8 @@ typename DynamicHeapAllocator<LLAlloc>::PoolElement* DynamicHeapAllocator<LLAllo
 }
 
 template <class LLAlloc>
-typename DynamicHeapAllocator<LLAlloc>::LargeAllocation* DynamicHeapAllocator<LLAlloc>::FindLargeAllocation(
-    const void* pointer) const
+typename DynamicHeapAllocator<LLAlloc>::LargeAllocation*
+DynamicHeapAllocator<LLAlloc>::FindLargeAllocation(const void* pointer) const
 {
     for (LargeAllocation* record = m_LargeAllocations; record != nullptr; record = record->next)
     {
@@ -145,8 +147,8 @@ typename DynamicHeapAllocator<LLAlloc>::LargeAllocation* DynamicHeapAllocator<LL
 }
 
 template <class LLAlloc>
-typename DynamicHeapAllocator<LLAlloc>::PoolElement* DynamicHeapAllocator<LLAlloc>::CreatePool(
-    PoolElement*& list, size_t size)
+typename DynamicHeapAllocator<LLAlloc>::PoolElement* DynamicHeapAllocator<LLAlloc>::CreatePool(PoolElement*& list,
+                                                                                               size_t size)
 {
     // Halve the pool while the system refuses and the request still fits twice.
     size_t poolSize = m_PoolSize;
@@ -300,7 +302,8 @@ void* DynamicHeapAllocator<LLAlloc>::AllocateDirect(size_t size, size_t alignmen
     void* systemBlock = LLAlloc::Malloc(systemSize);
     for (int probe = 1; systemBlock == nullptr && probe <= kProbeRetries; ++probe)
     {
-        ConsolePrintf("DynamicHeapAllocator allocation probe %d failed - Could not get memory for large allocation %llu.\n",
+        ConsolePrintf(
+            "DynamicHeapAllocator allocation probe %d failed - Could not get memory for large allocation %llu.\n",
             probe, static_cast<unsigned long long>(size));
         ProbeSleep<LLAlloc>(probe * kProbeSleepStep);
         systemBlock = LLAlloc::Malloc(systemSize);
@@ -311,7 +314,7 @@ void* DynamicHeapAllocator<LLAlloc>::AllocateDirect(size_t size, size_t alignmen
     {
         LLAlloc::Free(systemBlock);
         ConsolePrintf("DynamicHeapAllocator out of memory - Could not get memory for large allocation %llu!\n",
-            static_cast<unsigned long long>(size));
+                      static_cast<unsigned long long>(size));
         return nullptr;
     }
     void* user = SystemBlockLayout::Place(systemBlock, size, alignment);

@@ -11,8 +11,8 @@ const char* const kLabelNames[] = {VELTO_MEMORY_LABELS(VELTO_MEMORY_LABEL_NAME)}
 constexpr bool NumbersFollowListOrder()
 {
     MemoryLabel expected = 0;
-#define VELTO_MEMORY_LABEL_CHECK(identifier, number, name) \
-    if (kMem##identifier != expected++)                     \
+#define VELTO_MEMORY_LABEL_CHECK(identifier, number, name)                                                             \
+    if (kMem##identifier != expected++)                                                                                \
         return false;
     VELTO_MEMORY_LABELS(VELTO_MEMORY_LABEL_CHECK)
 #undef VELTO_MEMORY_LABEL_CHECK

@@ -31,7 +31,7 @@ inline void* AllocateLabeled(size_t size, size_t alignment, MemoryLabel label, u
 }
 void* NewLabeled(size_t size, MemoryLabel label, size_t alignment, const char* file, int line);
 void* ReallocateLabeled(void* pointer, size_t size, size_t alignment, MemoryLabel label, uint32_t options,
-    const char* file, int line);
+                        const char* file, int line);
 inline void FreeLabeled(void* pointer, MemoryLabel label)
 {
     if (label == kMemTempAlloc && TempFreeInline(pointer))
@@ -56,9 +56,9 @@ void* CallocChecked(size_t count, size_t size);
 bool MemoryRoutesEveryLabelToMalloc();
 
 #define VELTO_MALLOC(label, size) AllocateLabeled((size), 16, (label), kAllocateOptionNone, __FILE__, __LINE__)
-#define VELTO_MALLOC_ALIGNED(label, size, align) \
+#define VELTO_MALLOC_ALIGNED(label, size, align)                                                                       \
     AllocateLabeled((size), (align), (label), kAllocateOptionNone, __FILE__, __LINE__)
-#define VELTO_REALLOC(label, ptr, size) \
+#define VELTO_REALLOC(label, ptr, size)                                                                                \
     ReallocateLabeled((ptr), (size), 16, (label), kAllocateOptionNone, __FILE__, __LINE__)
 #define VELTO_FREE(label, ptr) FreeLabeled((ptr), (label))
 

@@ -61,7 +61,7 @@ bool StackAllocator::IsForeignThread(const char* function, const void* pointer) 
     if (pthread_equal(CurrentThreadId(), m_OwnerThread) == 0)
     {
         EngineLogFormat(__FILE__, __LINE__, kLogModeAssertion,
-            "%s called with %p from a thread that does not own this temporary stack", function, pointer);
+                        "%s called with %p from a thread that does not own this temporary stack", function, pointer);
         return true;
     }
     return false;
@@ -121,7 +121,8 @@ void* StackAllocator::Reallocate(void* pointer, size_t size, size_t alignment)
 
     Header* header = HeaderOf(pointer);
     const size_t oldSize = header->sizeWord >> 1;
-    const bool mayStay = size <= kMaxBlockSize && (oldSize >= size || pointer == m_Top) && IsAligned(pointer, alignment);
+    const bool mayStay =
+        size <= kMaxBlockSize && (oldSize >= size || pointer == m_Top) && IsAligned(pointer, alignment);
     // A block below the top only shrinks here, so it never reaches the next block.
     if (mayStay && oldSize + FreeSpaceAfterTop(alignment) > size)
     {

@@ -108,7 +108,7 @@ private:
     size_t m_Capacity = 0;
     size_t m_InitialSize = 0;
     MemoryLabel m_OverflowLabel;
-    char* m_Top = nullptr;  // user pointer of the most recent live block
+    char* m_Top = nullptr; // user pointer of the most recent live block
     // The end of the top block's bytes (the stack start when empty), kept with
     // m_Top so that a bump does not read the top's header.
     char* m_TopEnd = nullptr;

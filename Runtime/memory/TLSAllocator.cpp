@@ -5,8 +5,8 @@
 
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/memory/MemoryManager.h"
-#include "Runtime/memory/TempInlinePathSwitch.h"
 #include "Runtime/memory/StackAllocator.h"
+#include "Runtime/memory/TempInlinePathSwitch.h"
 
 constinit thread_local StackAllocator* t_TempInlineStack = nullptr;
 std::atomic<bool> g_TempInlinePathOpen{false};
@@ -29,12 +29,13 @@ std::atomic<int> s_InstanceCount{0};
 } // namespace
 
 template <class T>
-TLSAllocator<T>::TLSAllocator(const char* name) : BaseAllocator(name)
+TLSAllocator<T>::TLSAllocator(const char* name)
+    : BaseAllocator(name)
 {
     if (s_InstanceCount.fetch_add(1, std::memory_order_acq_rel) > 0)
     {
         EngineLog("Only one instance of the TLS allocator is allowed because of TLS implementation", 0, __FILE__,
-            __LINE__, kLogModeError);
+                  __LINE__, kLogModeError);
     }
 }
 
@@ -164,9 +165,8 @@ void TLSAllocator<T>::ThreadBegin(StackAllocator* threadStack)
         // A stack made on another thread is refused by its own checks; only
         // the full path reports that.
         t_TempInlineStack =
-            threadStack != nullptr && pthread_equal(threadStack->GetOwnerThread(), CurrentThreadId()) != 0
-                ? threadStack
-                : nullptr;
+            threadStack != nullptr && pthread_equal(threadStack->GetOwnerThread(), CurrentThreadId()) != 0 ? threadStack
+                                                                                                           : nullptr;
     }
     std::lock_guard<std::mutex> lock(m_TableMutex);
     // A full table only leaves the stack out of the statistics.

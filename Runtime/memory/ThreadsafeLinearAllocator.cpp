@@ -52,7 +52,7 @@ uint64_t MarkOf(uint64_t tag)
 
 // Writes the header after the reservation start and returns the user pointer.
 void* PlaceBlock(char* reservation, size_t size, size_t alignment, uint64_t indexAndOverflow, char* distanceBase,
-    int frameSlot)
+                 int frameSlot)
 {
     char* user = AlignUp(reservation + kHeaderSize, alignment);
     const uint64_t distance = static_cast<uint64_t>(user - distanceBase) & kDistanceMask;
@@ -79,7 +79,7 @@ bool RetireTag(JobHeader* header, uint64_t& tag)
 void ReportInvalidPointer()
 {
     EngineLog("Invalid memory pointer was detected in ThreadsafeLinearAllocator::Deallocate!", 0, __FILE__, __LINE__,
-        kLogModeError);
+              kLogModeError);
 }
 } // namespace
 
@@ -180,8 +180,8 @@ void* ThreadsafeLinearAllocator::Allocate(size_t size, size_t alignment)
             if (end <= static_cast<int32_t>(m_BlockSize))
             {
                 const int slot = m_FrameSlot.load();
-                void* user = PlaceBlock(block.memory + end - need, size, alignment, static_cast<uint64_t>(index) & kIndexMask,
-                    block.memory + end - need, slot);
+                void* user = PlaceBlock(block.memory + end - need, size, alignment,
+                                        static_cast<uint64_t>(index) & kIndexMask, block.memory + end - need, slot);
                 m_FrameAllocations[slot].fetch_add(1);
                 return user;
             }
@@ -203,8 +203,8 @@ void* ThreadsafeLinearAllocator::AllocateOverflow(size_t need, size_t alignment,
 {
     m_OverflowCount.fetch_add(1);
     // The caller's request reports running out of memory, not this one.
-    char* base = static_cast<char*>(AllocateLabeled(
-        need + sizeof(OverflowNode), 16, kMemTempOverflow, kAllocateOptionMayFail, __FILE__, __LINE__));
+    char* base = static_cast<char*>(
+        AllocateLabeled(need + sizeof(OverflowNode), 16, kMemTempOverflow, kAllocateOptionMayFail, __FILE__, __LINE__));
     if (base == nullptr)
     {
         m_OverflowCount.fetch_sub(1);
@@ -351,7 +351,7 @@ void ThreadsafeLinearAllocator::EndOfFrameUpkeep(bool final)
     {
         EngineLog("Internal: JobTempAlloc has allocations that are more than 4 frames old - this is not allowed and "
                   "likely a leak",
-            0, __FILE__, __LINE__, kLogModeWarning);
+                  0, __FILE__, __LINE__, kLogModeWarning);
     }
     m_FrameSlot.store(next);
     if (!final || m_LeakReported)
@@ -363,7 +363,7 @@ void ThreadsafeLinearAllocator::EndOfFrameUpkeep(bool final)
         {
             EngineLog("Internal: There are remaining Allocations on the JobTempAlloc. This is a leak, and will impact "
                       "performance",
-                0, __FILE__, __LINE__, kLogModeWarning);
+                      0, __FILE__, __LINE__, kLogModeWarning);
             m_LeakReported = true;
             break;
         }

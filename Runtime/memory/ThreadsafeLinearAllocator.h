@@ -53,6 +53,6 @@ private:
     mutable RecursiveLock m_Lock;
     std::atomic<int32_t> m_FrameSlot{0};
     std::atomic<int32_t> m_FrameAllocations[4] = {};
-    OverflowNode* m_OverflowList = nullptr;  // live overflow blocks, under m_Lock
+    OverflowNode* m_OverflowList = nullptr; // live overflow blocks, under m_Lock
     bool m_LeakReported = false;
 };

@@ -4,10 +4,10 @@
 
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Threads/RecursiveLock.h"
-#include "Runtime/objects/ObjectDestructionDeferral.h"
 #include "Runtime/core/Utilities/RuntimeInitialize.h"
 #include "Runtime/objects/InstanceIDHashMap.h"
 #include "Runtime/objects/MessageRegistry.h"
+#include "Runtime/objects/ObjectDestructionDeferral.h"
 #include "Runtime/objects/ObjectEventPool.h"
 #include "Runtime/objects/PersistentManagerHooks.h"
 
@@ -48,8 +48,8 @@ bool InsertIntoMap(Object* object)
     if (s_InstanceIDMap == nullptr)
     {
         EngineLogFormat(__FILE__, __LINE__, kLogModeError,
-            "Object registration of %s (instance ID %d) failed: the object model is not initialised",
-            object->GetClassName(), object->GetInstanceID());
+                        "Object registration of %s (instance ID %d) failed: the object model is not initialised",
+                        object->GetClassName(), object->GetInstanceID());
         return false;
     }
     s_InstanceIDMap->insert(std::make_pair(object->GetInstanceID(), object));
@@ -90,7 +90,7 @@ Object* ProduceNoObject(MemoryLabel, int32_t)
 }
 
 ClassRecord MakeClassRecord(const RuntimeClassInfo* base, RuntimeClassInfo* classInfo, const char* name,
-    const char* classNamespace, int32_t classID, int32_t size, uint32_t flags)
+                            const char* classNamespace, int32_t classID, int32_t size, uint32_t flags)
 {
     ClassRecord record;
     record.m_Base = base;
@@ -113,8 +113,8 @@ void RegisterClassRecord(ClassRecord& record)
     if (registry == nullptr)
     {
         EngineLogFormat(__FILE__, __LINE__, kLogModeError,
-            "Registration of class %s (ClassID %d) failed: the class registry does not exist", record.m_ClassName,
-            record.m_ClassID);
+                        "Registration of class %s (ClassID %d) failed: the class registry does not exist",
+                        record.m_ClassName, record.m_ClassID);
         return;
     }
     registry->Register(record);
@@ -125,7 +125,7 @@ RuntimeClassInfo Object::s_ClassInfo;
 ClassRecord& Object::GetClassRecord()
 {
     static ClassRecord s_Record = MakeClassRecord(nullptr, &Object::s_ClassInfo, "Object", "", 0,
-        static_cast<int32_t>(sizeof(Object)), kClassAbstract);
+                                                  static_cast<int32_t>(sizeof(Object)), kClassAbstract);
     return s_Record;
 }
 
@@ -196,7 +196,8 @@ InstanceID AllocateInstanceID()
         return static_cast<InstanceID>(next);
     if (!s_InstanceIDsExhaustedReported.exchange(true))
     {
-        EngineLogFormat(__FILE__, __LINE__, kLogModeError,
+        EngineLogFormat(
+            __FILE__, __LINE__, kLogModeError,
             "AllocateInstanceID(): the run-time instance IDs are used up; no further objects can be created");
     }
     return 0;
@@ -245,7 +246,7 @@ void Object::InsertIntoInstanceIDMapLocked(Object* object)
 }
 
 Object* Object::Produce(const RuntimeClassInfo* classInfo, InstanceID instanceID, MemoryLabel label,
-    int32_t creationMode)
+                        int32_t creationMode)
 {
     if (classInfo == nullptr || classInfo->m_Factory == nullptr)
         return nullptr;
@@ -308,8 +309,14 @@ void DeleteObjectUnlocked(Object* object)
     DestroyAndFree(object);
 }
 
-void SetDeferDestructionQuery(DeferDestructionQuery query) { s_DeferDestructionQuery = query; }
-DeferDestructionQuery GetDeferDestructionQuery() { return s_DeferDestructionQuery; }
+void SetDeferDestructionQuery(DeferDestructionQuery query)
+{
+    s_DeferDestructionQuery = query;
+}
+DeferDestructionQuery GetDeferDestructionQuery()
+{
+    return s_DeferDestructionQuery;
+}
 
 void DeleteObject(Object* object)
 {
@@ -444,8 +451,8 @@ void LocalRefToInstanceID(const LocalObjectRef& localRef, InstanceID& out)
     }
     out = 0;
     EngineLogFormat(__FILE__, __LINE__, kLogModeError,
-        "LocalRefToInstanceID(): no persistent manager to resolve file %d, path ID %lld", localRef.m_FileID,
-        static_cast<long long>(localRef.m_PathID));
+                    "LocalRefToInstanceID(): no persistent manager to resolve file %d, path ID %lld", localRef.m_FileID,
+                    static_cast<long long>(localRef.m_PathID));
 }
 
 void InstanceIDToLocalRef(InstanceID instanceID, LocalObjectRef& out)
@@ -459,7 +466,7 @@ void InstanceIDToLocalRef(InstanceID instanceID, LocalObjectRef& out)
     if (instanceID != 0)
     {
         EngineLogFormat(__FILE__, __LINE__, kLogModeError,
-            "InstanceIDToLocalRef(): no persistent manager to convert instance ID %d", instanceID);
+                        "InstanceIDToLocalRef(): no persistent manager to convert instance ID %d", instanceID);
     }
 }
 
@@ -475,7 +482,7 @@ static InstanceID InstanceIDOf(Object* object)
 
 template <typename TOut, typename TAppend>
 static void CollectObjectsOfType(const RuntimeClassInfo* classInfo, dynamic_array<TOut>& out, bool sorted,
-    TAppend append)
+                                 TAppend append)
 {
     if (classInfo == nullptr || s_InstanceIDMap == nullptr)
         return;
@@ -488,7 +495,7 @@ static void CollectObjectsOfType(const RuntimeClassInfo* classInfo, dynamic_arra
     if (sorted)
     {
         std::sort(out.begin() + first, out.end(),
-            [](const TOut& a, const TOut& b) { return InstanceIDOf(a) < InstanceIDOf(b); });
+                  [](const TOut& a, const TOut& b) { return InstanceIDOf(a) < InstanceIDOf(b); });
     }
 }
 

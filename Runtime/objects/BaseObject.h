@@ -27,9 +27,9 @@
 
 enum ObjectCreationMode : int32_t
 {
-    kCreateObjectDefault = 0,          // registered under the registry lock
+    kCreateObjectDefault = 0,           // registered under the registry lock
     kCreateObjectFromNonMainThread = 1, // loading thread: inserted later, on integration
-    kCreateObjectDefaultNoLock = 2,    // registered without taking the lock
+    kCreateObjectDefaultNoLock = 2,     // registered without taking the lock
 };
 
 // Event codes raised through an object's event list. Other subsystems define
@@ -71,14 +71,20 @@ struct ObjectEventNode
 
 // Declares the class-information members of an engine class. Put it first in
 // the class body; it leaves the access at public.
-#define VELTO_DECLARE_OBJECT_CLASS(ClassName, BaseName)                                  \
-public:                                                                                  \
-    using Super = BaseName;                                                              \
-    static RuntimeClassInfo s_ClassInfo;                                                 \
-    static const RuntimeClassInfo* GetClassInfoStatic() { return &s_ClassInfo; }         \
-    const RuntimeClassInfo* GetClassInfo() const override { return &s_ClassInfo; }       \
-    /* Registers the class with the engine's class registry. */                          \
-    static void RegisterClass();                                                         \
+#define VELTO_DECLARE_OBJECT_CLASS(ClassName, BaseName)                                                                \
+public:                                                                                                                \
+    using Super = BaseName;                                                                                            \
+    static RuntimeClassInfo s_ClassInfo;                                                                               \
+    static const RuntimeClassInfo* GetClassInfoStatic()                                                                \
+    {                                                                                                                  \
+        return &s_ClassInfo;                                                                                           \
+    }                                                                                                                  \
+    const RuntimeClassInfo* GetClassInfo() const override                                                              \
+    {                                                                                                                  \
+        return &s_ClassInfo;                                                                                           \
+    }                                                                                                                  \
+    /* Registers the class with the engine's class registry. */                                                        \
+    static void RegisterClass();                                                                                       \
     static ClassRecord& GetClassRecord();
 
 enum ClassRecordFlags : uint32_t
@@ -116,45 +122,46 @@ constexpr ObjectFactory ObjectFactoryFor()
 // Defines the members VELTO_DECLARE_OBJECT_CLASS declares. name and nameSpace are
 // the registered texts ("Component", "Velto"). Concrete classes need a
 // constructor (MemoryLabel, ObjectCreationMode). The callbacks may be null.
-#define VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(ClassName, name, nameSpace, classID, flags, init, postInit,    \
-    cleanup)                                                                                                      \
-    RuntimeClassInfo ClassName::s_ClassInfo;                                                                      \
-    ClassRecord& ClassName::GetClassRecord()                                                                      \
-    {                                                                                                             \
-        static ClassRecord s_Record = MakeClassRecord(&ClassName::Super::s_ClassInfo, &ClassName::s_ClassInfo,   \
-            (name), (nameSpace), (classID), static_cast<int32_t>(sizeof(ClassName)), (flags));                    \
-        return s_Record;                                                                                          \
-    }                                                                                                             \
-    void ClassName::RegisterClass()                                                                               \
-    {                                                                                                             \
-        ClassRecord& record = GetClassRecord();                                                                   \
-        record.m_Factory = ObjectFactoryFor<ClassName, (((flags) & kClassAbstract) != 0)>();                      \
-        record.m_InitCallback = (init);                                                                           \
-        record.m_PostInitCallback = (postInit);                                                                   \
-        record.m_CleanupCallback = (cleanup);                                                                     \
-        RegisterClassRecord(record);                                                                              \
+#define VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(ClassName, name, nameSpace, classID, flags, init, postInit,        \
+                                                    cleanup)                                                           \
+    RuntimeClassInfo ClassName::s_ClassInfo;                                                                           \
+    ClassRecord& ClassName::GetClassRecord()                                                                           \
+    {                                                                                                                  \
+        static ClassRecord s_Record =                                                                                  \
+            MakeClassRecord(&ClassName::Super::s_ClassInfo, &ClassName::s_ClassInfo, (name), (nameSpace), (classID),   \
+                            static_cast<int32_t>(sizeof(ClassName)), (flags));                                         \
+        return s_Record;                                                                                               \
+    }                                                                                                                  \
+    void ClassName::RegisterClass()                                                                                    \
+    {                                                                                                                  \
+        ClassRecord& record = GetClassRecord();                                                                        \
+        record.m_Factory = ObjectFactoryFor<ClassName, (((flags)&kClassAbstract) != 0)>();                             \
+        record.m_InitCallback = (init);                                                                                \
+        record.m_PostInitCallback = (postInit);                                                                        \
+        record.m_CleanupCallback = (cleanup);                                                                          \
+        RegisterClassRecord(record);                                                                                   \
     }
 
 // Declares the six transfer slots and the field template of a serialized class
 // (see Object::Transfer); define them with VELTO_IMPLEMENT_TRANSFERS.
-#define VELTO_DECLARE_TRANSFERS()                                 \
-public:                                                           \
-    void Transfer(DirectBinaryWrite& transfer) override;          \
-    void Transfer(DirectBinaryRead& transfer) override;           \
-    void Transfer(IDRemapTransfer& transfer) override;            \
-    void Transfer(TypeTreeBuilder& transfer) override;            \
-    void Transfer(SwappedBinaryRead& transfer) override;          \
-    void Transfer(TolerantBinaryRead& transfer) override;         \
-    template <typename TransferFunction>                          \
+#define VELTO_DECLARE_TRANSFERS()                                                                                      \
+public:                                                                                                                \
+    void Transfer(DirectBinaryWrite& transfer) override;                                                               \
+    void Transfer(DirectBinaryRead& transfer) override;                                                                \
+    void Transfer(IDRemapTransfer& transfer) override;                                                                 \
+    void Transfer(TypeTreeBuilder& transfer) override;                                                                 \
+    void Transfer(SwappedBinaryRead& transfer) override;                                                               \
+    void Transfer(TolerantBinaryRead& transfer) override;                                                              \
+    template <typename TransferFunction>                                                                               \
     void TransferFields(TransferFunction& transfer);
 
-#define VELTO_IMPLEMENT_OBJECT_CLASS(ClassName, name, nameSpace, classID, flags) \
+#define VELTO_IMPLEMENT_OBJECT_CLASS(ClassName, name, nameSpace, classID, flags)                                       \
     VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(ClassName, name, nameSpace, classID, flags, nullptr, nullptr, nullptr)
 
 // The constant part of a class's record; the registration routine adds the
 // factory and the callbacks.
 ClassRecord MakeClassRecord(const RuntimeClassInfo* base, RuntimeClassInfo* classInfo, const char* name,
-    const char* classNamespace, int32_t classID, int32_t size, uint32_t flags);
+                            const char* classNamespace, int32_t classID, int32_t size, uint32_t flags);
 // Clears the record's two run-time words and registers it with the engine's
 // registry (logged and ignored when the registry does not exist).
 void RegisterClassRecord(ClassRecord& record);
@@ -235,7 +242,7 @@ public:
     // at all (the persistent manager inserts it on integration). Neither Reset
     // nor OnLoaded is called.
     static Object* Produce(const RuntimeClassInfo* classInfo, InstanceID instanceID, MemoryLabel label,
-        int32_t creationMode);
+                           int32_t creationMode);
 
     // Under the registry lock: a new run-time ID, the cached type index and the
     // insertion into the map. False (the object stays unregistered) when the

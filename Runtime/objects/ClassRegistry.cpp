@@ -36,10 +36,11 @@ struct ClassNameEqual
     }
 };
 
-using NameIndex = google::dense_hash_map<const char*, RuntimeClassInfo*, ClassNameHash, ClassNameEqual,
-    DenseHashAllocator<std::pair<const char* const, RuntimeClassInfo*>, kMemPermanent>>;
+using NameIndex =
+    google::dense_hash_map<const char*, RuntimeClassInfo*, ClassNameHash, ClassNameEqual,
+                           DenseHashAllocator<std::pair<const char* const, RuntimeClassInfo*>, kMemPermanent>>;
 using IDIndex = google::dense_hash_map<int32_t, RuntimeClassInfo*, JenkinsIntHash, std::equal_to<int32_t>,
-    DenseHashAllocator<std::pair<const int32_t, RuntimeClassInfo*>, kMemPermanent>>;
+                                       DenseHashAllocator<std::pair<const int32_t, RuntimeClassInfo*>, kMemPermanent>>;
 
 struct ClassCallbacks
 {
@@ -48,7 +49,7 @@ struct ClassCallbacks
     ClassCallback cleanup;
 };
 using CallbackMap = std::map<int32_t, ClassCallbacks, std::less<int32_t>,
-    StlAllocator<std::pair<const int32_t, ClassCallbacks>, kMemPermanent>>;
+                             StlAllocator<std::pair<const int32_t, ClassCallbacks>, kMemPermanent>>;
 
 struct ForestNode
 {
@@ -170,8 +171,8 @@ void ClassRegistry::Register(const ClassRecord& record)
     if (existing != m_Tables->ids.end())
     {
         EngineLogFormat(__FILE__, __LINE__, kLogModeOutOfMemory,
-            "ClassID %d (%s) conflicts with that of another class (%s). Please resolve the conflict.",
-            record.m_ClassID, record.m_ClassName, existing->second->m_ClassName);
+                        "ClassID %d (%s) conflicts with that of another class (%s). Please resolve the conflict.",
+                        record.m_ClassID, record.m_ClassName, existing->second->m_ClassName);
     }
 
     RuntimeClassInfo* info = record.m_ClassInfo;
@@ -189,7 +190,7 @@ void ClassRegistry::Register(const ClassRecord& record)
 }
 
 void ClassRegistry::RegisterPseudoClass(int32_t classID, RuntimeClassInfo* info, const char* name,
-    const char* classNamespace)
+                                        const char* classNamespace)
 {
     ClassRecord record;
     record.m_ClassName = name;
@@ -241,7 +242,8 @@ void ClassRegistry::InitializeTypeIndices()
             // Objects cache their type index in 11 bits and the table has 1024
             // slots: a tree that does not fit stays unnumbered and fails every
             // type test, rather than aliasing the indices of other classes.
-            EngineLogFormat(__FILE__, __LINE__, kLogModeError,
+            EngineLogFormat(
+                __FILE__, __LINE__, kLogModeError,
                 "ClassRegistry::InitializeTypeIndices(): class %s and its descendants (%u classes) do not fit in "
                 "the %u type indices; they stay unnumbered",
                 classInfo->m_ClassName, size, kMaxTypeIndices);
@@ -323,7 +325,7 @@ const RuntimeClassInfo* ClassRegistry::FindByClassIDShared(int32_t classID)
 }
 
 void ClassRegistry::FindAllDerived(const RuntimeClassInfo* base, dynamic_array<const RuntimeClassInfo*>& out,
-    bool onlyConcrete) const
+                                   bool onlyConcrete) const
 {
     if (base == nullptr || base->m_TypeIndex >= m_TypeIndexTable->m_Count)
         return;

@@ -107,7 +107,7 @@ public:
     const RuntimeClassInfo* FindByClassIDShared(int32_t classID);
     // The base first, then its descendants in type-index order.
     void FindAllDerived(const RuntimeClassInfo* base, dynamic_array<const RuntimeClassInfo*>& out,
-        bool onlyConcrete) const;
+                        bool onlyConcrete) const;
 
     // Each runs one kind of callback for every class, by ascending class ID.
     void CallInitCallbacks();

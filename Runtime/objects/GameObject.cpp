@@ -3,9 +3,9 @@
 #include "Runtime/core/Assert.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Strings/StringUtilities.h"
+#include "Runtime/objects/HierarchyComponent.h"
 #include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/objects/PostLoadQueue.h"
-#include "Runtime/objects/HierarchyComponent.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(GameObject, "GameObject", "", 1, kClassFlagsNone,
                                             &GameObject::InitializeClass, nullptr, &GameObject::CleanupClass)
@@ -549,9 +549,9 @@ void GameObject::CheckConsistency()
                 continue;
             }
             const Velto::Component* first = m_Components[i].component;
-            const core::string message = PrintfToString(
-                "Object %s (named '%s') has multiple entries of the same %s component. Removing it!", GetClassName(),
-                GetName(), first != nullptr ? first->GetClassName() : "");
+            const core::string message =
+                PrintfToString("Object %s (named '%s') has multiple entries of the same %s component. Removing it!",
+                               GetClassName(), GetName(), first != nullptr ? first->GetClassName() : "");
             EngineLog(message.c_str(), 0, __FILE__, __LINE__, kLogModeError, GetInstanceID());
             m_Components.Erase(j);
         }
@@ -587,8 +587,8 @@ void GameObject::CheckConsistency()
         if (component->m_GameObject == nullptr)
         {
             component->m_GameObject = this;
-            const core::string message = PrintfToString(
-                "Component (%s) has a broken GameObject reference. Fixing!", component->GetClassName());
+            const core::string message =
+                PrintfToString("Component (%s) has a broken GameObject reference. Fixing!", component->GetClassName());
             EngineLog(message.c_str(), 0, __FILE__, __LINE__, kLogModeError, GetInstanceID());
             ++i;
             continue;

@@ -23,8 +23,7 @@ public:
     virtual void SetPPtrValue(const CurveTarget& target, int32_t instanceID) const = 0;
     virtual int32_t GetPPtrValue(const CurveTarget& target) const = 0;
     // Recognises an attribute name of the binding's class and fills out.
-    virtual bool GenerateBinding(const core::string& attribute, bool isObjectReference,
-                                 GenericBinding& out) const = 0;
+    virtual bool GenerateBinding(const core::string& attribute, bool isObjectReference, GenericBinding& out) const = 0;
     // The class of the bound value (the float or bool pseudo class for float
     // curves, the referenced class for object curves); null when the binding
     // cannot serve it.

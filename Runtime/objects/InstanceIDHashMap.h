@@ -16,12 +16,11 @@
 #include "Runtime/objects/DenseHashSupport.h"
 
 template <typename T, MemoryLabel kLabel = kMemSTL>
-class InstanceIDHashMap
-    : public google::dense_hash_map<int32_t, T, JenkinsIntHash, std::equal_to<int32_t>,
-          DenseHashAllocator<std::pair<const int32_t, T>, kLabel>>
+class InstanceIDHashMap : public google::dense_hash_map<int32_t, T, JenkinsIntHash, std::equal_to<int32_t>,
+                                                        DenseHashAllocator<std::pair<const int32_t, T>, kLabel>>
 {
     using Base = google::dense_hash_map<int32_t, T, JenkinsIntHash, std::equal_to<int32_t>,
-        DenseHashAllocator<std::pair<const int32_t, T>, kLabel>>;
+                                        DenseHashAllocator<std::pair<const int32_t, T>, kLabel>>;
 
 public:
     static constexpr int32_t kEmptyKey = -1;

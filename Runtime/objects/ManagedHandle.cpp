@@ -65,7 +65,8 @@ void ManagedHandle::Acquire(ManagedHandle& record, ManagedObjectPtr object, int3
         // Without a script runtime there is no handle table to hold the object;
         // the record must not pretend to hold it.
         EngineLogFormat(__FILE__, __LINE__, kLogModeError,
-            "ManagedHandle::Acquire(): no script runtime is installed (mode %d); no handle was taken", mode);
+                        "ManagedHandle::Acquire(): no script runtime is installed (mode %d); no handle was taken",
+                        mode);
         record.m_Handle = kNoManagedHandle;
         record.m_Object = nullptr;
         return;

@@ -27,7 +27,8 @@ void FreeIdentifierList(void*)
     s_IdentifierList = nullptr;
 }
 
-[[maybe_unused]] const int s_ListCleanupRegistered = RuntimeInitRegistration(0, nullptr, &FreeIdentifierList, 0, nullptr);
+[[maybe_unused]] const int s_ListCleanupRegistered =
+    RuntimeInitRegistration(0, nullptr, &FreeIdentifierList, 0, nullptr);
 
 // Constant-initialised, so identifiers may take their addresses in static
 // initialisers of any unit.
@@ -64,13 +65,13 @@ constinit MessageRegistry s_MessageRegistry;
 // ---- Identifiers ----
 
 ScriptMessageId::ScriptMessageId(const char* name, int32_t options, const RuntimeClassInfo* parameterClass,
-    const char* scriptParameterTypeName)
+                                 const char* scriptParameterTypeName)
     : ScriptMessageId(IdentifierList(), name, options, parameterClass, scriptParameterTypeName)
 {
 }
 
 ScriptMessageId::ScriptMessageId(dynamic_array<ScriptMessageId*>& list, const char* name, int32_t options,
-    const RuntimeClassInfo* parameterClass, const char* scriptParameterTypeName)
+                                 const RuntimeClassInfo* parameterClass, const char* scriptParameterTypeName)
     : m_Name(name)
     , m_ScriptParameterTypeName(scriptParameterTypeName)
     , m_Index(-1)
@@ -93,7 +94,8 @@ const RuntimeClassInfo* GetMessageParameterClass(MessageParameterType type)
 void RegisterMessageParameterTypes(ClassRegistry& registry)
 {
     for (int32_t i = 0; i < kMessageParameterTypeCount; ++i)
-        registry.RegisterPseudoClass(kFirstMessageParameterClassID + i, &s_ParameterClasses[i], kParameterClassNames[i], "");
+        registry.RegisterPseudoClass(kFirstMessageParameterClassID + i, &s_ParameterClasses[i], kParameterClassNames[i],
+                                     "");
 }
 
 void RegisterMessageParameterTypes()
@@ -131,7 +133,8 @@ void MessageRegistry::Initialize(ClassRegistry* registry, const RuntimeClassInfo
     Initialize(registry, rootClass, IdentifierList());
 }
 
-void MessageRegistry::Initialize(ClassRegistry* registry, const RuntimeClassInfo* rootClass, MessageIdentifierList& list)
+void MessageRegistry::Initialize(ClassRegistry* registry, const RuntimeClassInfo* rootClass,
+                                 MessageIdentifierList& list)
 {
     m_ClassRegistry = registry;
     m_RootClass = rootClass;
@@ -155,7 +158,8 @@ void MessageRegistry::Initialize(ClassRegistry* registry, const RuntimeClassInfo
         if (first.GetParameterClass() != message->GetParameterClass() ||
             !SameText(first.GetScriptParameterTypeName(), message->GetScriptParameterTypeName()))
         {
-            EngineLogFormat(__FILE__, __LINE__, kLogModeError,
+            EngineLogFormat(
+                __FILE__, __LINE__, kLogModeError,
                 "There are conflicting definitions of the message: %s. The parameter of one message has to be the "
                 "same across all definitions of that message.",
                 message->GetName());
@@ -163,19 +167,21 @@ void MessageRegistry::Initialize(ClassRegistry* registry, const RuntimeClassInfo
         if (first.GetOptions() != message->GetOptions())
         {
             EngineLogFormat(__FILE__, __LINE__, kLogModeError, "There are conflicting options of the message: %s",
-                message->GetName());
+                            message->GetName());
         }
     }
 
     // Messages with a message bit take the smallest indices, so that one 32-bit
     // mask can hold a bit per such message.
-    std::stable_sort(list.begin(), list.end(), [](const ScriptMessageId* a, const ScriptMessageId* b) {
-        const bool aBit = a->HasOption(kMessageUsesMessageBit);
-        const bool bBit = b->HasOption(kMessageUsesMessageBit);
-        if (aBit != bBit)
-            return aBit;
-        return std::strcmp(a->GetName(), b->GetName()) < 0;
-    });
+    std::stable_sort(list.begin(), list.end(),
+                     [](const ScriptMessageId* a, const ScriptMessageId* b)
+                     {
+                         const bool aBit = a->HasOption(kMessageUsesMessageBit);
+                         const bool bBit = b->HasOption(kMessageUsesMessageBit);
+                         if (aBit != bBit)
+                             return aBit;
+                         return std::strcmp(a->GetName(), b->GetName()) < 0;
+                     });
     m_MessageBitCount = 0;
     for (size_t i = 0; i < list.size(); ++i)
     {
@@ -195,14 +201,15 @@ void MessageRegistry::EnsureClassRecords(const RuntimeClassInfo* classInfo)
 }
 
 void MessageRegistry::RegisterHandler(const RuntimeClassInfo* classInfo, const ScriptMessageId& message,
-    MessageHandler handler, const RuntimeClassInfo* parameterClass)
+                                      MessageHandler handler, const RuntimeClassInfo* parameterClass)
 {
     // Handlers are stored by type index and message index; a class without a type
     // index or a message that was never numbered has no slot to take them.
     if (m_Tables == nullptr || classInfo == nullptr || classInfo->m_TypeIndex >= kMaxTypeIndices ||
         message.GetIndex() < 0)
     {
-        EngineLogFormat(__FILE__, __LINE__, kLogModeError,
+        EngineLogFormat(
+            __FILE__, __LINE__, kLogModeError,
             "MessageRegistry::RegisterHandler(): the handler of %s for class %s is ignored (type index %u, message "
             "index %d)",
             message.GetName(), ClassNameOrNull(classInfo),
@@ -222,11 +229,12 @@ void MessageRegistry::RegisterHandler(const RuntimeClassInfo* classInfo, const S
 }
 
 void MessageRegistry::RegisterDefaultHandler(const RuntimeClassInfo* classInfo, MessageHandler handler,
-    MessageAcceptQuery query)
+                                             MessageAcceptQuery query)
 {
     if (m_Tables == nullptr || classInfo == nullptr || classInfo->m_TypeIndex >= kMaxTypeIndices)
     {
-        EngineLogFormat(__FILE__, __LINE__, kLogModeError,
+        EngineLogFormat(
+            __FILE__, __LINE__, kLogModeError,
             "MessageRegistry::RegisterDefaultHandler(): the default handler of class %s is ignored (type index %u)",
             ClassNameOrNull(classInfo), classInfo != nullptr ? classInfo->m_TypeIndex : kUnassignedTypeIndex);
         return;
@@ -292,7 +300,8 @@ void MessageRegistry::BuildBitTable()
             if (handled && ownHandler && record.parameterClasses[j] != nullptr &&
                 record.parameterClasses[j] != message.GetParameterClass())
             {
-                EngineLogFormat(__FILE__, __LINE__, kLogModeError,
+                EngineLogFormat(
+                    __FILE__, __LINE__, kLogModeError,
                     "The message: %s in the class with type index: %d uses a parameter type that is different from "
                     "the message's parameter type: %s != %s.",
                     message.GetName(), i, record.parameterClasses[j]->m_ClassName,
@@ -320,8 +329,8 @@ void MessageRegistry::Dispatch(uint32_t typeIndex, Object* receiver, int32_t mes
     if (m_Tables == nullptr || typeIndex >= m_Tables->classes.size() || messageIndex < 0)
         return;
     const Tables::ClassHandlers& record = m_Tables->classes[typeIndex];
-    MessageHandler handler = static_cast<size_t>(messageIndex) < record.handlers.size() ? record.handlers[messageIndex]
-                                                                                          : nullptr;
+    MessageHandler handler =
+        static_cast<size_t>(messageIndex) < record.handlers.size() ? record.handlers[messageIndex] : nullptr;
     if (handler == nullptr)
         handler = record.defaultHandler;
     if (handler != nullptr)
@@ -329,7 +338,7 @@ void MessageRegistry::Dispatch(uint32_t typeIndex, Object* receiver, int32_t mes
 }
 
 bool MessageRegistry::Accepts(uint32_t typeIndex, Object* receiver, const ScriptMessageId& message,
-    MessageData& data) const
+                              MessageData& data) const
 {
     const int32_t index = message.GetIndex();
     if (m_Tables == nullptr || typeIndex >= m_Tables->classes.size() || index < 0)

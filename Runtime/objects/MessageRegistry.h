@@ -38,11 +38,11 @@ public:
     // Appends the identifier to the global identifier list (index -1 until
     // MessageRegistry::Initialize numbers it).
     ScriptMessageId(const char* name, int32_t options, const RuntimeClassInfo* parameterClass = nullptr,
-        const char* scriptParameterTypeName = nullptr);
+                    const char* scriptParameterTypeName = nullptr);
     // Appends to a list of the caller's own instead (a registry initialised with
     // that list numbers it).
     ScriptMessageId(dynamic_array<ScriptMessageId*>& list, const char* name, int32_t options,
-        const RuntimeClassInfo* parameterClass = nullptr, const char* scriptParameterTypeName = nullptr);
+                    const RuntimeClassInfo* parameterClass = nullptr, const char* scriptParameterTypeName = nullptr);
     ScriptMessageId(const ScriptMessageId&) = delete;
     ScriptMessageId& operator=(const ScriptMessageId&) = delete;
 
@@ -141,7 +141,7 @@ public:
 
     // Stores the handler of (class, message); class init callbacks call it.
     void RegisterHandler(const RuntimeClassInfo* classInfo, const ScriptMessageId& message, MessageHandler handler,
-        const RuntimeClassInfo* parameterClass);
+                         const RuntimeClassInfo* parameterClass);
     void RegisterDefaultHandler(const RuntimeClassInfo* classInfo, MessageHandler handler, MessageAcceptQuery query);
 
     // Copies handlers down the class tree (nearest definition wins), then sets

@@ -44,7 +44,8 @@ void Object::AddEventCallback(ObjectEventCallback callback, void* userData)
 {
     if (s_EventPool == nullptr)
     {
-        EngineLogFormat(__FILE__, __LINE__, kLogModeError,
+        EngineLogFormat(
+            __FILE__, __LINE__, kLogModeError,
             "Object::AddEventCallback(): the event pool does not exist (object %d); the callback is not added",
             m_InstanceID);
         return;

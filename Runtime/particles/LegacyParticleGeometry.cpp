@@ -9,14 +9,14 @@ namespace
 {
 struct LegacyGeometryFrame
 {
-    Matrix4x4f M;     // particle space to world
-    Matrix4x4f V;     // world to camera
-    Matrix4x4f C;     // camera to world
-    Matrix4x4f L;     // particle space to camera
+    Matrix4x4f M; // particle space to world
+    Matrix4x4f V; // world to camera
+    Matrix4x4f C; // camera to world
+    Matrix4x4f L; // particle space to camera
     Vector3f right;
     Vector3f up;
     Vector3f normal;
-    Vector3f axisA;   // the flat modes' axes
+    Vector3f axisA; // the flat modes' axes
     Vector3f axisB;
 };
 
@@ -90,75 +90,75 @@ void LegacyGenerateOne(LegacyParticleVertex* out, const LegacyParticleRenderData
     Vector3f corners[4];
     switch (mode)
     {
-        case int32_t(LegacyParticleRenderMode::StretchedScreenAligned):
+    case int32_t(LegacyParticleRenderMode::StretchedScreenAligned):
+    {
+        float s = 0.0f;
+        const Vector3f w = LegacyStretchVelocity(data, particle, s);
+        const Vector3f head = frame.L.MultiplyPoint3(particle.position);
+        const Vector3f end = frame.L.MultiplyPoint3(particle.position + w * s);
+        const float h = std::min(LegacyLimit(data, end.z), particle.size) * 0.5f;
+        float dx = end.x - head.x;
+        float dy = end.y - head.y;
+        float length = std::sqrt(dx * dx + dy * dy);
+        if (dx * dx + dy * dy < 0.00001f)
         {
-            float s = 0.0f;
-            const Vector3f w = LegacyStretchVelocity(data, particle, s);
-            const Vector3f head = frame.L.MultiplyPoint3(particle.position);
-            const Vector3f end = frame.L.MultiplyPoint3(particle.position + w * s);
-            const float h = std::min(LegacyLimit(data, end.z), particle.size) * 0.5f;
-            float dx = end.x - head.x;
-            float dy = end.y - head.y;
-            float length = std::sqrt(dx * dx + dy * dy);
-            if (dx * dx + dy * dy < 0.00001f)
-            {
-                dx = 1.0f;
-                dy = 0.0f;
-                length = 1.0f;
-            }
-            const Vector3f o = Vector3f(-dy, dx, 0.0f) * (h / length);
+            dx = 1.0f;
+            dy = 0.0f;
+            length = 1.0f;
+        }
+        const Vector3f o = Vector3f(-dy, dx, 0.0f) * (h / length);
+        corners[0] = frame.C.MultiplyPoint3(head + o);
+        corners[1] = frame.C.MultiplyPoint3(end + o);
+        corners[2] = frame.C.MultiplyPoint3(end - o);
+        corners[3] = frame.C.MultiplyPoint3(head - o);
+        break;
+    }
+    case int32_t(LegacyParticleRenderMode::Stretched):
+    {
+        float s = 0.0f;
+        const Vector3f w = LegacyStretchVelocity(data, particle, s);
+        const Vector3f head = frame.L.MultiplyPoint3(particle.position);
+        const Vector3f tail = frame.L.MultiplyPoint3(particle.position - w * s);
+        const float h = std::min(LegacyLimit(data, tail.z), particle.size) * 0.5f;
+        Vector3f g = head;
+        for (float* component : {&g.x, &g.y, &g.z})
+            if (std::fabs(*component) < 0.01f)
+                *component = std::copysign(0.01f, *component);
+        const Vector3f c = Cross(g, head - tail);
+        const float length = std::sqrt(c.x * c.x + c.y * c.y);
+        if (length > 0.0f)
+        {
+            const Vector3f o = Vector3f(c.x, c.y, 0.0f) * (h / length);
             corners[0] = frame.C.MultiplyPoint3(head + o);
-            corners[1] = frame.C.MultiplyPoint3(end + o);
-            corners[2] = frame.C.MultiplyPoint3(end - o);
+            corners[1] = frame.C.MultiplyPoint3(tail + o);
+            corners[2] = frame.C.MultiplyPoint3(tail - o);
             corners[3] = frame.C.MultiplyPoint3(head - o);
-            break;
         }
-        case int32_t(LegacyParticleRenderMode::Stretched):
+        else
         {
-            float s = 0.0f;
-            const Vector3f w = LegacyStretchVelocity(data, particle, s);
-            const Vector3f head = frame.L.MultiplyPoint3(particle.position);
-            const Vector3f tail = frame.L.MultiplyPoint3(particle.position - w * s);
-            const float h = std::min(LegacyLimit(data, tail.z), particle.size) * 0.5f;
-            Vector3f g = head;
-            for (float* component : {&g.x, &g.y, &g.z})
-                if (std::fabs(*component) < 0.01f)
-                    *component = std::copysign(0.01f, *component);
-            const Vector3f c = Cross(g, head - tail);
-            const float length = std::sqrt(c.x * c.x + c.y * c.y);
-            if (length > 0.0f)
-            {
-                const Vector3f o = Vector3f(c.x, c.y, 0.0f) * (h / length);
-                corners[0] = frame.C.MultiplyPoint3(head + o);
-                corners[1] = frame.C.MultiplyPoint3(tail + o);
-                corners[2] = frame.C.MultiplyPoint3(tail - o);
-                corners[3] = frame.C.MultiplyPoint3(head - o);
-            }
-            else
-            {
-                // No width direction: the quad collapses onto its head and shows nothing.
-                const Vector3f collapsed = frame.C.MultiplyPoint3(head);
-                corners[0] = corners[1] = corners[2] = corners[3] = collapsed;
-            }
-            break;
+            // No width direction: the quad collapses onto its head and shows nothing.
+            const Vector3f collapsed = frame.C.MultiplyPoint3(head);
+            corners[0] = corners[1] = corners[2] = corners[3] = collapsed;
         }
-        case int32_t(LegacyParticleRenderMode::HorizontalBillboard):
-        case int32_t(LegacyParticleRenderMode::VerticalBillboard):
-        {
-            const Vector3f p = frame.M.MultiplyPoint3(particle.position);
-            const float depth = LegacyDepth(frame.V, p);
-            const float h = std::min(LegacyLimit(data, depth - 0.70710677f * particle.size), particle.size) * 0.5f;
-            LegacyFacingCorners(corners, p, frame.axisA, frame.axisB, h, particle.rotation);
-            break;
-        }
-        default:
-        {
-            const Vector3f p = frame.M.MultiplyPoint3(particle.position);
-            const float depth = LegacyDepth(frame.V, p);
-            const float h = std::min(LegacyLimit(data, depth), particle.size) * 0.5f;
-            LegacyFacingCorners(corners, p, frame.right, frame.up, h, particle.rotation);
-            break;
-        }
+        break;
+    }
+    case int32_t(LegacyParticleRenderMode::HorizontalBillboard):
+    case int32_t(LegacyParticleRenderMode::VerticalBillboard):
+    {
+        const Vector3f p = frame.M.MultiplyPoint3(particle.position);
+        const float depth = LegacyDepth(frame.V, p);
+        const float h = std::min(LegacyLimit(data, depth - 0.70710677f * particle.size), particle.size) * 0.5f;
+        LegacyFacingCorners(corners, p, frame.axisA, frame.axisB, h, particle.rotation);
+        break;
+    }
+    default:
+    {
+        const Vector3f p = frame.M.MultiplyPoint3(particle.position);
+        const float depth = LegacyDepth(frame.V, p);
+        const float h = std::min(LegacyLimit(data, depth), particle.size) * 0.5f;
+        LegacyFacingCorners(corners, p, frame.right, frame.up, h, particle.rotation);
+        break;
+    }
     }
     LegacyParticleUVRect rect;
     if (data.uvRectCount > 0 && data.uvRects != nullptr)

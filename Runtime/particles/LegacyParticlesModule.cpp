@@ -36,12 +36,30 @@ void LegacyReseedRegister(void (*seed)())
 }
 } // namespace
 
-void RegisterLegacyEmissionReseed() { LegacyReseedRegister(&SeedLegacyEmissionRandom); }
-void UnregisterLegacyEmissionReseed() { GetEngineCallbacks().SceneIntegrated.Unregister(&SeedLegacyEmissionRandom); }
-void RegisterLegacyEllipsoidReseed() { LegacyReseedRegister(&SeedLegacyEllipsoidRandom); }
-void UnregisterLegacyEllipsoidReseed() { GetEngineCallbacks().SceneIntegrated.Unregister(&SeedLegacyEllipsoidRandom); }
-void RegisterLegacyAnimatorReseed() { LegacyReseedRegister(&SeedLegacyAnimatorRandom); }
-void UnregisterLegacyAnimatorReseed() { GetEngineCallbacks().SceneIntegrated.Unregister(&SeedLegacyAnimatorRandom); }
+void RegisterLegacyEmissionReseed()
+{
+    LegacyReseedRegister(&SeedLegacyEmissionRandom);
+}
+void UnregisterLegacyEmissionReseed()
+{
+    GetEngineCallbacks().SceneIntegrated.Unregister(&SeedLegacyEmissionRandom);
+}
+void RegisterLegacyEllipsoidReseed()
+{
+    LegacyReseedRegister(&SeedLegacyEllipsoidRandom);
+}
+void UnregisterLegacyEllipsoidReseed()
+{
+    GetEngineCallbacks().SceneIntegrated.Unregister(&SeedLegacyEllipsoidRandom);
+}
+void RegisterLegacyAnimatorReseed()
+{
+    LegacyReseedRegister(&SeedLegacyAnimatorRandom);
+}
+void UnregisterLegacyAnimatorReseed()
+{
+    GetEngineCallbacks().SceneIntegrated.Unregister(&SeedLegacyAnimatorRandom);
+}
 
 void RegisterLegacyParticleClasses()
 {

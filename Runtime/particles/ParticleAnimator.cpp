@@ -8,9 +8,9 @@
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/objects/GameObject.h"
-#include "Runtime/serialize/BasicValueTransfers.h"
 #include "Runtime/objects/serialize/ObjectPointerTransfers.h"
 #include "Runtime/objects/serialize/ObjectTransfer.h"
+#include "Runtime/serialize/BasicValueTransfers.h"
 #include "Runtime/transform/Transform.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(ParticleAnimator, "ParticleAnimator", "", 12, kClassFlagsNone,
@@ -119,8 +119,8 @@ void ParticleAnimator::UpdateAnimator(LegacyParticleArray& particles, LegacyPart
     Transform* transform = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
     Vector3f axis;
     if (updateInfo.worldSpace)
-        axis = worldRotationAxis + (transform != nullptr ? transform->TransformDirection(localRotationAxis)
-                                                         : localRotationAxis);
+        axis = worldRotationAxis +
+               (transform != nullptr ? transform->TransformDirection(localRotationAxis) : localRotationAxis);
     else
         axis = (transform != nullptr ? transform->InverseTransformDirection(worldRotationAxis) : worldRotationAxis) +
                localRotationAxis;

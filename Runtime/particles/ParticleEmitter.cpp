@@ -7,11 +7,11 @@
 #include "Runtime/math/Quaternion.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/GameObject.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/particles/ParticleAnimator.h"
 #include "Runtime/particles/ParticleRenderer.h"
 #include "Runtime/platform/TimeManager.h"
 #include "Runtime/serialize/BasicValueTransfers.h"
-#include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/transform/Transform.h"
 
 // Each class start-up puts its stream's reseeding into the list run after a
@@ -69,16 +69,36 @@ void LegacyParticleUpdateInfo::ResetBounds()
 
 void LegacyParticleUpdateInfo::GrowBounds(const Vector3f& point)
 {
-    boundsMin = Vector3f(std::min(boundsMin.x, point.x), std::min(boundsMin.y, point.y), std::min(boundsMin.z, point.z));
-    boundsMax = Vector3f(std::max(boundsMax.x, point.x), std::max(boundsMax.y, point.y), std::max(boundsMax.z, point.z));
+    boundsMin =
+        Vector3f(std::min(boundsMin.x, point.x), std::min(boundsMin.y, point.y), std::min(boundsMin.z, point.z));
+    boundsMax =
+        Vector3f(std::max(boundsMax.x, point.x), std::max(boundsMax.y, point.y), std::max(boundsMax.z, point.z));
 }
 
-RandomState& LegacyEmissionRandom() { return s_LegacyEmissionRandom; }
-RandomState& LegacyEllipsoidRandom() { return s_LegacyEllipsoidRandom; }
-RandomState& LegacyAnimatorRandom() { return s_LegacyAnimatorRandom; }
-void SeedLegacyEmissionRandom() { s_LegacyEmissionRandom.Seed(kLegacyEmissionSeed); }
-void SeedLegacyEllipsoidRandom() { s_LegacyEllipsoidRandom.Seed(kLegacyEllipsoidSeed); }
-void SeedLegacyAnimatorRandom() { s_LegacyAnimatorRandom.Seed(kLegacyAnimatorSeed); }
+RandomState& LegacyEmissionRandom()
+{
+    return s_LegacyEmissionRandom;
+}
+RandomState& LegacyEllipsoidRandom()
+{
+    return s_LegacyEllipsoidRandom;
+}
+RandomState& LegacyAnimatorRandom()
+{
+    return s_LegacyAnimatorRandom;
+}
+void SeedLegacyEmissionRandom()
+{
+    s_LegacyEmissionRandom.Seed(kLegacyEmissionSeed);
+}
+void SeedLegacyEllipsoidRandom()
+{
+    s_LegacyEllipsoidRandom.Seed(kLegacyEllipsoidSeed);
+}
+void SeedLegacyAnimatorRandom()
+{
+    s_LegacyAnimatorRandom.Seed(kLegacyAnimatorSeed);
+}
 
 ActiveEmitterNode& ActiveEmitterListHead()
 {
@@ -260,8 +280,8 @@ void ParticleEmitter::UpdateEmitter(float deltaTime)
     gameObject = GetGameObject();
     if (gameObject == nullptr)
         return;
-    if (auto* renderer = static_cast<ParticleRenderer*>(
-            gameObject->FindComponentOfType(ParticleRenderer::GetClassInfoStatic())))
+    if (auto* renderer =
+            static_cast<ParticleRenderer*>(gameObject->FindComponentOfType(ParticleRenderer::GetClassInfoStatic())))
         renderer->MarkTransformDirty();
 }
 
@@ -288,7 +308,8 @@ void ParticleEmitter::TimedEmit(float deltaTime)
         else
         {
             count = LegacyClampedParticleCount(accumulated);
-            m_EmissionAccumulator = accumulated - (count == kMaxLegacyParticles ? std::floor(accumulated) : float(count));
+            m_EmissionAccumulator =
+                accumulated - (count == kMaxLegacyParticles ? std::floor(accumulated) : float(count));
         }
     }
     const size_t room = m_Particles.capacity() > m_Particles.size() ? m_Particles.capacity() - m_Particles.size() : 0;
@@ -340,8 +361,8 @@ void ParticleEmitter::EmitParticles(uint32_t count, float inverseDeltaTime)
     }
     else
     {
-        baseVelocity = localVelocity + (transform != nullptr ? transform->InverseTransformDirection(worldVelocity)
-                                                             : worldVelocity);
+        baseVelocity = localVelocity +
+                       (transform != nullptr ? transform->InverseTransformDirection(worldVelocity) : worldVelocity);
     }
     SetupParticles(m_Particles, baseVelocity, frame, oldCount);
 }
@@ -414,9 +435,9 @@ void EllipsoidParticleEmitter::SetupParticles(LegacyParticleArray& particles, co
         u = LegacyRandomValue(random);
         const float radius = std::pow(m_MinEmitterRange * u + (1.0f - u), 1.0f / 3.0f);
         const float ring = std::sqrt(1.0f - z * z);
-        const Vector3f offset =
-            Vector3f(ring * std::cos(theta) * m_Ellipsoid.x, ring * std::sin(theta) * m_Ellipsoid.y, z * m_Ellipsoid.z) *
-            radius;
+        const Vector3f offset = Vector3f(ring * std::cos(theta) * m_Ellipsoid.x, ring * std::sin(theta) * m_Ellipsoid.y,
+                                         z * m_Ellipsoid.z) *
+                                radius;
         p.position += frameMatrix.MultiplyVector3(offset);
 
         p.velocity = baseVelocity;
@@ -424,19 +445,19 @@ void EllipsoidParticleEmitter::SetupParticles(LegacyParticleArray& particles, co
         const float thetav = (1.0f - LegacyRandomValue(random)) * kLegacyTwoPi;
         const float radiusv = std::pow(LegacyRandomValue(random), 1.0f / 3.0f);
         const float ringv = std::sqrt(1.0f - zv * zv);
-        p.velocity += frameMatrix.MultiplyVector3(Vector3f(ringv * std::cos(thetav) * rndVelocity.x,
-                                                           ringv * std::sin(thetav) * rndVelocity.y, zv * rndVelocity.z) *
-                                                  radiusv);
+        p.velocity +=
+            frameMatrix.MultiplyVector3(Vector3f(ringv * std::cos(thetav) * rndVelocity.x,
+                                                 ringv * std::sin(thetav) * rndVelocity.y, zv * rndVelocity.z) *
+                                        radiusv);
 
         p.rotation = rndRotation ? (1.0f - LegacyRandomValue(random)) * kLegacyTwoPi : 0.0f;
         u = LegacyRandomValue(random);
         p.angularVelocity =
             (angularVelocity + rndAngularVelocity * (1.0f - u) - rndAngularVelocity * u) / 360.0f * kLegacyTwoPi;
 
-        const Vector3f tangent =
-            LegacyUnitOrZero(Vector3f(offset.z, 0.0f, -offset.x)) * tangentVelocity.x +
-            LegacyUnitOrZero(Vector3f(offset.x, 0.0f, -offset.y)) * tangentVelocity.y +
-            LegacyUnitOrZero(offset) * tangentVelocity.z;
+        const Vector3f tangent = LegacyUnitOrZero(Vector3f(offset.z, 0.0f, -offset.x)) * tangentVelocity.x +
+                                 LegacyUnitOrZero(Vector3f(offset.x, 0.0f, -offset.y)) * tangentVelocity.y +
+                                 LegacyUnitOrZero(offset) * tangentVelocity.z;
         p.velocity += frameMatrix.MultiplyVector3(tangent);
 
         p.color = ColorRGBA32(255, 255, 255, 255);

@@ -50,8 +50,8 @@ class ParticleEmitter : public Velto::Component
     void UpdateEmitter(float deltaTime);
     void TimedEmit(float deltaTime);
     void EmitParticles(uint32_t count, float inverseDeltaTime);
-    void EmitParticle(const Vector3f& position, const Vector3f& velocity, float size, float energy,
-                      ColorRGBA32 color, float rotationDegrees, float angularVelocityDegrees);
+    void EmitParticle(const Vector3f& position, const Vector3f& velocity, float size, float energy, ColorRGBA32 color,
+                      float rotationDegrees, float angularVelocityDegrees);
     void ClearParticles();
     void SetEmit(bool value);
     bool GetEmit() const { return m_Emit; }

@@ -7,16 +7,16 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
-#include "Runtime/camera/RenderLoopLighting.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraRegistry.h"
+#include "Runtime/camera/RenderLoopLighting.h"
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/memory/MemoryManager.h"
 #include "Runtime/objects/GameObject.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/particles/ParticleEmitter.h"
 #include "Runtime/renderers/RendererUpdateManager.h"
 #include "Runtime/serialize/BasicValueTransfers.h"
-#include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/transform/Transform.h"
 #include "Runtime/transform/TransformTree.h"
 
@@ -352,9 +352,9 @@ int32_t ParticleRenderer::FillRenderNode(RenderNodeQueue& queue, const RenderNod
     render.framesOverLifetime = LegacyFramesOverLifetime(m_UVRectCount, m_UVAnimation.cycles);
 
     const LegacyParticleArray& particles = emitter->GetParticles();
-    data->particleCopy = static_cast<LegacyParticle*>(AllocateLabeled(sizeof(LegacyParticle) * particles.size(),
-                                                                      alignof(LegacyParticle), kMemTempJobAlloc,
-                                                                      kAllocateOptionNone, __FILE__, __LINE__));
+    data->particleCopy =
+        static_cast<LegacyParticle*>(AllocateLabeled(sizeof(LegacyParticle) * particles.size(), alignof(LegacyParticle),
+                                                     kMemTempJobAlloc, kAllocateOptionNone, __FILE__, __LINE__));
     if (data->particleCopy != nullptr)
     {
         std::copy(particles.begin(), particles.end(), data->particleCopy);
@@ -363,7 +363,8 @@ int32_t ParticleRenderer::FillRenderNode(RenderNodeQueue& queue, const RenderNod
     }
     if (m_UVRectCount != 0)
     {
-        auto* rects = static_cast<LegacyParticleUVRect*>(item.buffer->Allocate(sizeof(LegacyParticleUVRect) * m_UVRectCount));
+        auto* rects =
+            static_cast<LegacyParticleUVRect*>(item.buffer->Allocate(sizeof(LegacyParticleUVRect) * m_UVRectCount));
         std::copy(m_UVRects, m_UVRects + m_UVRectCount, rects);
         render.uvRects = rects;
         render.uvRectCount = static_cast<int32_t>(m_UVRectCount);

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "Runtime/objects/GameObject.h"
-#include "Runtime/physics/Rigidbody.h"
 #include "Runtime/objects/serialize/ObjectTransfer.h"
+#include "Runtime/physics/Rigidbody.h"
 #include "Runtime/transform/RendererBounds.h"
 #include "Runtime/transform/Transform.h"
 

@@ -8,11 +8,11 @@
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/MessageRegistry.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/physics/PhysXRaycast.h"
 #include "Runtime/physics/PhysicMaterialReference.h"
 #include "Runtime/physics/PhysicsManager.h"
 #include "Runtime/physics/Rigidbody.h"
-#include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/transform/Transform.h"
 #include "Runtime/transform/TransformHierarchy.h"
 
@@ -404,17 +404,16 @@ bool Collider::Raycast(const PhysicsRay& ray, float maxDistance, RaycastHit& hit
     if (m_Shape == nullptr)
         return false;
     const physx::PxTransform pose = m_Shape->getActor()->getGlobalPose() * m_Shape->getLocalPose();
-    physx::PxU16 flags = physx::PxHitFlag::ePOSITION | physx::PxHitFlag::eDISTANCE | physx::PxHitFlag::eNORMAL |
-                         physx::PxHitFlag::eUV;
+    physx::PxU16 flags =
+        physx::PxHitFlag::ePOSITION | physx::PxHitFlag::eDISTANCE | physx::PxHitFlag::eNORMAL | physx::PxHitFlag::eUV;
     const PhysicsManager* manager = GetPhysicsManager();
     if (manager != nullptr && manager->m_QueriesHitBackfaces)
         flags |= physx::PxHitFlag::eMESH_BOTH_SIDES;
     if (maxDistance == std::numeric_limits<float>::infinity())
         maxDistance = std::numeric_limits<float>::max();
     physx::PxRaycastHit kitHit;
-    const physx::PxU32 count = physx::PxGeometryQuery::raycast(ToKit(ray.origin), ToKit(ray.direction),
-                                                               m_Shape->getGeometry().any(), pose, maxDistance, flags,
-                                                               1, &kitHit);
+    const physx::PxU32 count = physx::PxGeometryQuery::raycast(
+        ToKit(ray.origin), ToKit(ray.direction), m_Shape->getGeometry().any(), pose, maxDistance, flags, 1, &kitHit);
     if (count == 0 || !(kitHit.distance > 0.0f))
         return false;
     kitHit.shape = m_Shape;

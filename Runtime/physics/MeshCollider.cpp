@@ -13,9 +13,9 @@
 #include "Runtime/math/Matrix3x3.h"
 #include "Runtime/math/Matrix4x4.h"
 #include "Runtime/objects/GameObject.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/physics/PhysXAdapters.h"
 #include "Runtime/physics/Rigidbody.h"
-#include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/transform/Transform.h"
 #include "Runtime/transform/TransformTree.h"
 

@@ -30,9 +30,10 @@ MemoryStream::MemoryStream(const void* data, uint32_t length, MemoryLabel label)
 {
     if (data == nullptr)
     {
-        m_Buffer = length != 0 ? static_cast<uint8_t*>(
-                                     AllocateLabeled(length, 16, label, kAllocateOptionNone, __FILE__, __LINE__))
-                               : nullptr;
+        m_Buffer =
+            length != 0
+                ? static_cast<uint8_t*>(AllocateLabeled(length, 16, label, kAllocateOptionNone, __FILE__, __LINE__))
+                : nullptr;
         // An allocation failure leaves an empty stream rather than a length
         // that promises bytes.
         if (m_Buffer == nullptr)
@@ -62,8 +63,8 @@ physx::PxU32 MemoryStream::write(const void* source, physx::PxU32 count)
         const uint64_t grown = m_Length + increment;
         if (grown > 0xFFFFFFFFull)
             return 0;
-        auto* buffer =
-            static_cast<uint8_t*>(AllocateLabeled(static_cast<size_t>(grown), 16, m_Label, kAllocateOptionNone, __FILE__, __LINE__));
+        auto* buffer = static_cast<uint8_t*>(
+            AllocateLabeled(static_cast<size_t>(grown), 16, m_Label, kAllocateOptionNone, __FILE__, __LINE__));
         if (buffer == nullptr)
             return 0;
         if (m_WrittenSize != 0)

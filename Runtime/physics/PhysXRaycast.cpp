@@ -25,17 +25,16 @@ bool PhysXRaycastHitsTriggers(int32_t triggerInteraction)
 
 physx::PxU16 PhysXRaycastHitFlags()
 {
-    physx::PxU16 flags = physx::PxHitFlag::ePOSITION | physx::PxHitFlag::eNORMAL | physx::PxHitFlag::eDISTANCE |
-                         physx::PxHitFlag::eUV;
+    physx::PxU16 flags =
+        physx::PxHitFlag::ePOSITION | physx::PxHitFlag::eNORMAL | physx::PxHitFlag::eDISTANCE | physx::PxHitFlag::eUV;
     const PhysicsManager* manager = GetPhysicsManager();
     if (manager != nullptr && manager->m_QueriesHitBackfaces)
         flags |= physx::PxHitFlag::eMESH_BOTH_SIDES;
     return flags;
 }
 
-constexpr physx::PxU16 kPhysXRaycastQueryFlags =
-    physx::PxQueryFlag::eSTATIC | physx::PxQueryFlag::eDYNAMIC | physx::PxQueryFlag::ePREFILTER |
-    physx::PxQueryFlag::ePOSTFILTER;
+constexpr physx::PxU16 kPhysXRaycastQueryFlags = physx::PxQueryFlag::eSTATIC | physx::PxQueryFlag::eDYNAMIC |
+                                                 physx::PxQueryFlag::ePREFILTER | physx::PxQueryFlag::ePOSTFILTER;
 
 // Hands the kit's touches over to the manager's result array as they come.
 class RaycastCallback : public physx::PxRaycastCallback
@@ -142,8 +141,7 @@ bool PhysXRaycast::RaycastTest(const PhysicsRay& ray, int32_t layerMask, int32_t
     physx::PxRaycastBuffer buffer;
     physx::PxQueryFilterData filterData;
     filterData.flags = kPhysXRaycastQueryFlags | physx::PxQueryFlag::eANY_HIT;
-    scene->raycast(ToKit(ray.origin), ToKit(ray.direction), LimitDistance(maxDistance), buffer, 0, filterData,
-                   &filter);
+    scene->raycast(ToKit(ray.origin), ToKit(ray.direction), LimitDistance(maxDistance), buffer, 0, filterData, &filter);
     return buffer.hasBlock;
 }
 

@@ -35,8 +35,8 @@ public:
                         int32_t maxColliderCount, int32_t triggerInteraction, bool acceptInitialOverlaps) override;
     bool Raycast(const PhysicsRay& ray, int32_t layerMask, int32_t triggerInteraction, RaycastHit& hit,
                  float maxDistance) override;
-    void RaycastAll(const PhysicsRay& ray, int32_t layerMask, int32_t triggerInteraction,
-                    std::vector<RaycastHit>& hits, float maxDistance) override;
+    void RaycastAll(const PhysicsRay& ray, int32_t layerMask, int32_t triggerInteraction, std::vector<RaycastHit>& hits,
+                    float maxDistance) override;
     GameObject* GetHitGameObject(const RaycastHit& hit) const override;
 
     bool RaycastTest(const PhysicsRay& ray, int32_t layerMask, int32_t triggerInteraction, float maxDistance);

@@ -10,10 +10,11 @@
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/MessageRegistry.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/physics/BoxCollider.h"
-#include "Runtime/physics/MeshCollider.h"
 #include "Runtime/physics/CharacterControllerCallbacks.h"
 #include "Runtime/physics/Collider.h"
+#include "Runtime/physics/MeshCollider.h"
 #include "Runtime/physics/PhysXAdapters.h"
 #include "Runtime/physics/PhysXRaycast.h"
 #include "Runtime/physics/PhysicMaterialReference.h"
@@ -22,7 +23,6 @@
 #include "Runtime/physics/SphereCollider.h"
 #include "Runtime/platform/TimeManager.h"
 #include "Runtime/serialize/FieldRenameTable.h"
-#include "Runtime/objects/serialize/ObjectTransfer.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(PhysicsManager, "PhysicsManager", "", 55, kClassFlagsNone,
                                             &PhysicsManager::InitializeClass, nullptr, &PhysicsManager::CleanupClass)
@@ -412,10 +412,10 @@ void PhysicsManager::IgnoreLayerCollision(int32_t layerA, int32_t layerB, bool i
 
 bool PhysicsManager::ShouldIgnoreColliderPair(const physx::PxFilterData& a, const physx::PxFilterData& b)
 {
-    const auto* colliderA = reinterpret_cast<const Collider*>(static_cast<uintptr_t>(a.word1) |
-                                                              (static_cast<uint64_t>(a.word3) << 32));
-    const auto* colliderB = reinterpret_cast<const Collider*>(static_cast<uintptr_t>(b.word1) |
-                                                              (static_cast<uint64_t>(b.word3) << 32));
+    const auto* colliderA =
+        reinterpret_cast<const Collider*>(static_cast<uintptr_t>(a.word1) | (static_cast<uint64_t>(a.word3) << 32));
+    const auto* colliderB =
+        reinterpret_cast<const Collider*>(static_cast<uintptr_t>(b.word1) | (static_cast<uint64_t>(b.word3) << 32));
     if (colliderA == nullptr || colliderB == nullptr)
         return false;
     return colliderA->IsIgnoring(*colliderB);
@@ -427,7 +427,7 @@ physx::PxU16 PhysicsManager::PhysicsFilterShader(physx::PxFilterObjectAttributes
 {
     const PhysicsManager* manager = GetPhysicsManager();
     if ((manager != nullptr && manager->GetIgnoreLayerCollision(static_cast<int32_t>(data0.word0 & 0xFFu),
-                                                                 static_cast<int32_t>(data1.word0 & 0xFFu))) ||
+                                                                static_cast<int32_t>(data1.word0 & 0xFFu))) ||
         ShouldIgnoreColliderPair(data0, data1) || ((data0.word2 | data1.word2) & 0x10u) != 0)
         return kFilterSuppress;
     const bool trigger = ((attributes0 | attributes1) & physx::PxFilterObjectFlag::eTRIGGER) != 0;
@@ -478,7 +478,7 @@ void PhysicsManager::SetRigidbodyDepth(int32_t depth, IntrusiveListNode<Rigidbod
     if (depth >= kMaxDepth)
     {
         LogPhysicsMessage(kLogModeError, 0,
-                              "Too deep hierarchy to perform rigidbody ordering. Nested rigidbodies might look strange");
+                          "Too deep hierarchy to perform rigidbody ordering. Nested rigidbodies might look strange");
         depth = kMaxDepth;
     }
     if (depth < 0)
@@ -522,7 +522,8 @@ void PhysicsManager::FlagPair(std::map<TriggerPairKey, TriggerPairEntry>& map, s
 template <typename TPredicate>
 void PhysicsManager::ForgetPairs(TPredicate matches)
 {
-    for (auto [map, removals] : {std::pair{&m_TrackedPairs, &m_TrackedRemovals}, std::pair{&m_StayPairs, &m_StayRemovals}})
+    for (auto [map, removals] :
+         {std::pair{&m_TrackedPairs, &m_TrackedRemovals}, std::pair{&m_StayPairs, &m_StayRemovals}})
     {
         for (auto& [key, entry] : *map)
         {

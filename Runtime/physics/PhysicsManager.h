@@ -50,7 +50,10 @@ struct TriggerPairKey
 {
     const physx::PxShape* trigger = nullptr;
     const physx::PxShape* other = nullptr;
-    bool operator<(const TriggerPairKey& o) const { return trigger != o.trigger ? trigger < o.trigger : other < o.other; }
+    bool operator<(const TriggerPairKey& o) const
+    {
+        return trigger != o.trigger ? trigger < o.trigger : other < o.other;
+    }
 };
 
 struct TriggerPairEntry
@@ -234,4 +237,5 @@ PhysicsManager* GetPhysicsManager();
 void RegisterPhysicsClasses();
 
 // Formats and logs a physics message with the instance ID of its object.
-void LogPhysicsMessage(uint32_t mode, int32_t instanceID, const char* format, ...) __attribute__((format(printf, 3, 4)));
+void LogPhysicsMessage(uint32_t mode, int32_t instanceID, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));

@@ -189,7 +189,8 @@ void PhysicsManager::FixedUpdateWithDelta(float dt)
 void PhysicsManager::ProcessMessages()
 {
     {
-        const uint32_t saved = SetCallbackRestrictions(GetCallbackRestrictions() | kCallbackRestrictionNoImmediateDestroy);
+        const uint32_t saved =
+            SetCallbackRestrictions(GetCallbackRestrictions() | kCallbackRestrictionNoImmediateDestroy);
         RestoreCallbackRestrictions restore(&saved);
         SendTriggerEvents();
         SendTriggerStay();
@@ -233,14 +234,14 @@ void PhysicsManager::SendTriggerEvents()
         }
         else if (event.status == physx::PxPairFlag::eNOTIFY_TOUCH_FOUND)
         {
-            const bool stay = kOnTriggerStay.HasOption(kMessageUsesMessageBit) &&
-                              (PhysicsStepMaskHas(event.trigger->GetGameObject(), kOnTriggerStay) ||
-                               PhysicsStepMaskHas(event.other->GetGameObject(), kOnTriggerStay) ||
-                               (event.other->GetAttachedRigidbody() != nullptr &&
-                                PhysicsStepMaskHas(event.other->GetAttachedRigidbody()->GetGameObject(), kOnTriggerStay)) ||
-                               (event.trigger->GetAttachedRigidbody() != nullptr &&
-                                PhysicsStepMaskHas(event.trigger->GetAttachedRigidbody()->GetGameObject(),
-                                                   kOnTriggerStay)));
+            const bool stay =
+                kOnTriggerStay.HasOption(kMessageUsesMessageBit) &&
+                (PhysicsStepMaskHas(event.trigger->GetGameObject(), kOnTriggerStay) ||
+                 PhysicsStepMaskHas(event.other->GetGameObject(), kOnTriggerStay) ||
+                 (event.other->GetAttachedRigidbody() != nullptr &&
+                  PhysicsStepMaskHas(event.other->GetAttachedRigidbody()->GetGameObject(), kOnTriggerStay)) ||
+                 (event.trigger->GetAttachedRigidbody() != nullptr &&
+                  PhysicsStepMaskHas(event.trigger->GetAttachedRigidbody()->GetGameObject(), kOnTriggerStay)));
             TriggerPairEntry& entry = stay ? m_StayPairs[key] : m_TrackedPairs[key];
             entry.removed = 0;
             entry.trigger = event.trigger;
@@ -265,8 +266,8 @@ void PhysicsManager::SendTriggerStay()
             continue;
         Collider* trigger = it->second.trigger;
         Collider* other = it->second.other;
-        if (trigger->GetShape() != nullptr && other->GetShape() != nullptr && trigger->GetShape() == it->first.trigger &&
-            other->GetShape() == it->first.other)
+        if (trigger->GetShape() != nullptr && other->GetShape() != nullptr &&
+            trigger->GetShape() == it->first.trigger && other->GetShape() == it->first.other)
         {
             SendTriggerMessage(trigger, other, kOnTriggerStay);
         }
@@ -291,14 +292,14 @@ void PhysicsManager::SendCollisionEvents()
             if ((report.events & kEvents[e]) == 0)
                 continue;
             report.receiverSide = 0;
-            Velto::Component* first = report.firstBody != nullptr ? static_cast<Velto::Component*>(report.firstBody)
-                                                                  : report.firstCollider;
+            Velto::Component* first =
+                report.firstBody != nullptr ? static_cast<Velto::Component*>(report.firstBody) : report.firstCollider;
             if (first != nullptr)
                 PhysicsStepDispatch(*first, *kMessages[e], &report);
             CollisionReport& again = m_CollisionReports[i];
             again.receiverSide = 1;
-            Velto::Component* second = again.secondBody != nullptr ? static_cast<Velto::Component*>(again.secondBody)
-                                                                   : again.secondCollider;
+            Velto::Component* second =
+                again.secondBody != nullptr ? static_cast<Velto::Component*>(again.secondBody) : again.secondCollider;
             if (second != nullptr)
                 PhysicsStepDispatch(*second, *kMessages[e], &again);
         }
@@ -308,7 +309,8 @@ void PhysicsManager::SendCollisionEvents()
 
 void PhysicsManager::PurgeRemovedTriggerPairs()
 {
-    for (auto [map, removals] : {std::pair{&m_StayPairs, &m_StayRemovals}, std::pair{&m_TrackedPairs, &m_TrackedRemovals}})
+    for (auto [map, removals] :
+         {std::pair{&m_StayPairs, &m_StayRemovals}, std::pair{&m_TrackedPairs, &m_TrackedRemovals}})
     {
         for (const TriggerPairKey& key : *removals)
         {
@@ -325,7 +327,8 @@ void PhysicsManager::onTrigger(physx::PxTriggerPair* pairs, physx::PxU32 count)
     for (physx::PxU32 i = 0; i < count; ++i)
     {
         const physx::PxTriggerPair& pair = pairs[i];
-        if (pair.flags & (physx::PxTriggerPairFlag::eREMOVED_SHAPE_TRIGGER | physx::PxTriggerPairFlag::eREMOVED_SHAPE_OTHER))
+        if (pair.flags &
+            (physx::PxTriggerPairFlag::eREMOVED_SHAPE_TRIGGER | physx::PxTriggerPairFlag::eREMOVED_SHAPE_OTHER))
         {
             // The shapes are gone; only the pair records know the colliders.
             const TriggerPairKey key{pair.triggerShape, pair.otherShape};
@@ -352,7 +355,8 @@ void PhysicsManager::onTrigger(physx::PxTriggerPair* pairs, physx::PxU32 count)
 void PhysicsManager::onContact(const physx::PxContactPairHeader& header, const physx::PxContactPair* pairs,
                                physx::PxU32 count)
 {
-    if (header.flags & (physx::PxContactPairHeaderFlag::eREMOVED_ACTOR_0 | physx::PxContactPairHeaderFlag::eREMOVED_ACTOR_1))
+    if (header.flags &
+        (physx::PxContactPairHeaderFlag::eREMOVED_ACTOR_0 | physx::PxContactPairHeaderFlag::eREMOVED_ACTOR_1))
         return;
     for (physx::PxU32 i = 0; i < count; ++i)
     {
@@ -374,7 +378,8 @@ void PhysicsManager::onContact(const physx::PxContactPairHeader& header, const p
             if (pair.hasImpulses)
                 report.impulse += FromKit(points[p].impulse);
         }
-        auto velocityOf = [](physx::PxRigidActor* actor) {
+        auto velocityOf = [](physx::PxRigidActor* actor)
+        {
             return actor->getType() == physx::PxActorType::eRIGID_DYNAMIC
                        ? FromKit(static_cast<physx::PxRigidDynamic*>(actor)->getLinearVelocity())
                        : Vector3f();

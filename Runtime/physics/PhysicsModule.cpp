@@ -5,10 +5,10 @@
 
 #include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/core/EngineLog.h"
-#include "Runtime/memory/MemoryManager.h"
-#include "Runtime/objects/GameObject.h"
 #include "Runtime/graphics/mesh/Mesh.h"
 #include "Runtime/math/Matrix4x4.h"
+#include "Runtime/memory/MemoryManager.h"
+#include "Runtime/objects/GameObject.h"
 #include "Runtime/physics/BoxCollider.h"
 #include "Runtime/physics/MeshCollider.h"
 #include "Runtime/physics/PhysXAdapters.h"
@@ -66,8 +66,10 @@ void PhysicsModuleCollectColliders(GameObject& gameObject, bool includeInactive,
 
 void PhysicsModuleRefuse(const char* operation)
 {
-    EngineLogFormat(__FILE__, __LINE__, kLogModeError, "%s: capsules and height fields are not "
-                    "supported by this physics build", operation);
+    EngineLogFormat(__FILE__, __LINE__, kLogModeError,
+                    "%s: capsules and height fields are not "
+                    "supported by this physics build",
+                    operation);
 }
 
 // The mesh's collision cache reaches cooking through these (PhysicsMeshService).
@@ -173,7 +175,8 @@ bool PhysicsModule::GetColliderShapeData(Collider* collider, ColliderShapeData& 
         Mesh* mesh = meshCollider->ResolveMesh();
         if (mesh == nullptr)
             return false;
-        const Matrix4x4f world = transform != nullptr ? transform->GetLocalToWorldMatrix() : Matrix4x4f().MakeIdentity();
+        const Matrix4x4f world =
+            transform != nullptr ? transform->GetLocalToWorldMatrix() : Matrix4x4f().MakeIdentity();
         out.collider = collider;
         out.type = 0;
         out.position = transform != nullptr ? transform->GetPosition() : Vector3f();

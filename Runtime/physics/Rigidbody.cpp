@@ -9,16 +9,16 @@
 #include "Runtime/memory/MemoryManager.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/MessageRegistry.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/physics/Collider.h"
 #include "Runtime/physics/MeshCollider.h"
 #include "Runtime/physics/PhysicsManager.h"
 #include "Runtime/platform/TimeManager.h"
-#include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/transform/Transform.h"
 #include "Runtime/transform/TransformHierarchy.h"
 
-VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(Rigidbody, "Rigidbody", "", 54, kClassFlagsNone, &Rigidbody::InitializeClass,
-                                            nullptr, nullptr)
+VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(Rigidbody, "Rigidbody", "", 54, kClassFlagsNone,
+                                            &Rigidbody::InitializeClass, nullptr, nullptr)
 
 namespace
 {
@@ -529,9 +529,9 @@ void Rigidbody::MoveRotation(const Quaternionf& rotation)
         m_StateBits &= ~kTransformDrivenBit;
         return;
     }
-    m_Actor->setGlobalPose(physx::PxTransform(m_Actor->getGlobalPose().p,
-                                              physx::PxQuat(rotation.x, rotation.y, rotation.z, rotation.w)),
-                           true);
+    m_Actor->setGlobalPose(
+        physx::PxTransform(m_Actor->getGlobalPose().p, physx::PxQuat(rotation.x, rotation.y, rotation.z, rotation.w)),
+        true);
 }
 
 void Rigidbody::SetKinematicTargetPosition(const Vector3f& position)
@@ -567,7 +567,8 @@ void Rigidbody::SetInertiaTensor(const Vector3f& tensor)
     }
     else
     {
-        LogPhysicsMessage(kLogModeError, GetInstanceID(), "Inertia tensor must be larger then zero in all coordinates.");
+        LogPhysicsMessage(kLogModeError, GetInstanceID(),
+                          "Inertia tensor must be larger then zero in all coordinates.");
     }
 }
 

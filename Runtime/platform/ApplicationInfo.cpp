@@ -43,7 +43,7 @@ private:
     void SkipSpace()
     {
         while (!AtEnd() && (m_Text[m_Position] == ' ' || m_Text[m_Position] == '\t' || m_Text[m_Position] == '\n' ||
-                               m_Text[m_Position] == '\r'))
+                            m_Text[m_Position] == '\r'))
             ++m_Position;
     }
 
@@ -189,7 +189,7 @@ private:
         }
         if (name != "string" && name != "integer" && name != "real" && name != "date" && name != "data")
             return false;
-        out.kind = name == "string" ? PropertyListValue::kString
+        out.kind = name == "string"    ? PropertyListValue::kString
                    : name == "integer" ? PropertyListValue::kInteger
                                        : PropertyListValue::kOther;
         if (empty)
@@ -227,10 +227,12 @@ int32_t g_InstallMode = kInstallModeStore;
 
 int32_t ProcessInstallMode()
 {
-    std::call_once(g_InstallModeOnce, [] {
-        PropertyListValue profile;
-        g_InstallMode = InstallModeForProfile(ReadProvisioningProfile(profile) ? &profile : nullptr);
-    });
+    std::call_once(g_InstallModeOnce,
+                   []
+                   {
+                       PropertyListValue profile;
+                       g_InstallMode = InstallModeForProfile(ReadProvisioningProfile(profile) ? &profile : nullptr);
+                   });
     return g_InstallMode;
 }
 
@@ -307,7 +309,7 @@ int32_t InstallModeForProfile(const PropertyListValue* profile)
     {
         const PropertyListValue* entitlements = PropertyListFind(profile, "Entitlements");
         return PropertyListIsTrue(PropertyListFind(entitlements, "get-task-allow")) ? kInstallModeDevelopment
-                                                                                     : kInstallModeAdHoc;
+                                                                                    : kInstallModeAdHoc;
     }
     return kInstallModeStore;
 }
@@ -344,4 +346,7 @@ int32_t ApplicationInfo::GetInstallMode()
     return m_InstallMode;
 }
 
-ApplicationInfo* GetApplicationInfo() { return s_ApplicationInfo.Get(); }
+ApplicationInfo* GetApplicationInfo()
+{
+    return s_ApplicationInfo.Get();
+}

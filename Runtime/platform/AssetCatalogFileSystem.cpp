@@ -17,7 +17,10 @@ struct AssetCatalogOpenFile
     uint64_t position = 0;
 };
 
-AssetCatalogOpenFile* OpenRecord(FileEntry& entry) { return static_cast<AssetCatalogOpenFile*>(entry.m_File); }
+AssetCatalogOpenFile* OpenRecord(FileEntry& entry)
+{
+    return static_cast<AssetCatalogOpenFile*>(entry.m_File);
+}
 
 bool ReadFromRecord(AssetCatalogOpenFile* file, uint64_t position, uint64_t size, void* buffer, uint64_t* read)
 {
@@ -79,7 +82,7 @@ bool AssetCatalogFileSystemHandler::Open(FileEntry& entry, int32_t mode, uint32_
 }
 
 bool AssetCatalogFileSystemHandler::ReadAt(FileEntry& entry, uint64_t offset, uint64_t length, void* buffer,
-    uint64_t* read)
+                                           uint64_t* read)
 {
     return ReadFromRecord(OpenRecord(entry), offset, length, buffer, read);
 }
@@ -110,10 +113,18 @@ bool AssetCatalogFileSystemHandler::Seek(FileEntry& entry, int64_t offset, int32
     int64_t target;
     switch (origin)
     {
-    case kSeekFromStart: target = offset; break;
-    case kSeekFromCurrent: target = static_cast<int64_t>(file->position) + offset; break;
-    case kSeekFromEnd: target = length - offset; break;
-    default: file->position = 0; return true;
+    case kSeekFromStart:
+        target = offset;
+        break;
+    case kSeekFromCurrent:
+        target = static_cast<int64_t>(file->position) + offset;
+        break;
+    case kSeekFromEnd:
+        target = length - offset;
+        break;
+    default:
+        file->position = 0;
+        return true;
     }
     // Before the start is as far out of the asset as past its end.
     if (target > length || target < 0)
@@ -153,4 +164,7 @@ void AssetCatalogFileSystemHandler::Attach(FileEntry& entry)
     entry.m_Accessor = this;
 }
 
-bool AssetCatalogFileSystemHandler::Exists(FileEntry& entry) { return !AssetFile(entry.m_Path).empty(); }
+bool AssetCatalogFileSystemHandler::Exists(FileEntry& entry)
+{
+    return !AssetFile(entry.m_Path).empty();
+}

@@ -40,12 +40,16 @@ bool CreateMainGlesContext()
     return g_MainGlesContext != nullptr;
 }
 
-GLESBlitResources& GlesBlitResourcesRecord() { return g_BlitResources; }
+GLESBlitResources& GlesBlitResourcesRecord()
+{
+    return g_BlitResources;
+}
 
 GLESBlitResources& GetGlesBlitResources()
 {
     if (g_BlitResources.program == 0)
-        ShellGraphicsDeviceServiceSlot().Get().CreateGlesBlitResources(g_BlitResources, 0, QueryActiveColorSpace() == 1);
+        ShellGraphicsDeviceServiceSlot().Get().CreateGlesBlitResources(g_BlitResources, 0,
+                                                                       QueryActiveColorSpace() == 1);
     return g_BlitResources;
 }
 
@@ -67,9 +71,15 @@ bool MakeGlesContextCurrent()
     return g_CurrentGlesContext != nullptr && kit::GLContext::SetCurrent(g_CurrentGlesContext);
 }
 
-void ClearCurrentGlesContext() { kit::GLContext::SetCurrent(nullptr); }
+void ClearCurrentGlesContext()
+{
+    kit::GLContext::SetCurrent(nullptr);
+}
 
-bool IsGlesContextValid() { return true; }
+bool IsGlesContextValid()
+{
+    return true;
+}
 
 bool ResetGlesDevice(bool& contextLost)
 {
@@ -98,9 +108,15 @@ void PresentGlesFrame()
         GetShellCallbacks().notifyPresent(&stats);
 }
 
-kit::GLContext* CurrentGlesContext() { return kit::GLContext::Current(); }
+kit::GLContext* CurrentGlesContext()
+{
+    return kit::GLContext::Current();
+}
 
-kit::GLContext* MainGlesContext() { return g_MainGlesContext; }
+kit::GLContext* MainGlesContext()
+{
+    return g_MainGlesContext;
+}
 
 void ForgetGlesContexts()
 {

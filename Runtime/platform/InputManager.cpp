@@ -7,12 +7,12 @@
 #include <type_traits>
 
 #include "Runtime/objects/ManagerTable.h"
+#include "Runtime/objects/serialize/ObjectPointerTransfers.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/platform/GUIEventQueue.h"
 #include "Runtime/platform/ScreenState.h"
 #include "Runtime/platform/TimeManager.h"
 #include "Runtime/platform/TouchTable.h"
-#include "Runtime/objects/serialize/ObjectPointerTransfers.h"
-#include "Runtime/objects/serialize/ObjectTransfer.h"
 
 namespace
 {
@@ -39,15 +39,17 @@ struct KeyNameTable
             set(160 + n, "world " + std::to_string(n));
         for (int32_t n = 0; n < 10; ++n)
             set(256 + n, "[" + std::to_string(n) + "]");
-        const char* const keypad[] = {"[.]", "[/]", "[*]", "[-]", "[+]", "enter", "equals", "up", "down", "right", "left",
-            "insert", "home", "end", "page up", "page down"};
+        const char* const keypad[] = {"[.]",  "[/]",   "[*]",  "[-]",    "[+]",  "enter", "equals",  "up",
+                                      "down", "right", "left", "insert", "home", "end",   "page up", "page down"};
         for (int32_t i = 0; i < 16; ++i)
             set(266 + i, keypad[i]);
         for (int32_t n = 1; n <= 15; ++n)
             set(281 + n, "f" + std::to_string(n));
-        const char* const modifiers[] = {"numlock", "caps lock", "scroll lock", "right shift", "left shift", "right ctrl",
-            "left ctrl", "right alt", "left alt", "right cmd", "left cmd", "left super", "right super", "alt gr",
-            "compose", "help", "print screen", "sys req", "break", "menu", "power", "euro", "undo"};
+        const char* const modifiers[] = {"numlock",    "caps lock",    "scroll lock", "right shift", "left shift",
+                                         "right ctrl", "left ctrl",    "right alt",   "left alt",    "right cmd",
+                                         "left cmd",   "left super",   "right super", "alt gr",      "compose",
+                                         "help",       "print screen", "sys req",     "break",       "menu",
+                                         "power",      "euro",         "undo"};
         for (int32_t i = 0; i < 23; ++i)
             set(300 + i, modifiers[i]);
         for (int32_t b = 0; b < 7; ++b)
@@ -284,7 +286,10 @@ void InputManager::ResetInputAxes()
     m_MouseScrollDelta = Vector2f(0.0f, 0.0f);
 }
 
-void InputManager::InitializeClass() { KeyNames(); }
+void InputManager::InitializeClass()
+{
+    KeyNames();
+}
 
 void InputManager::CleanupClass() {}
 

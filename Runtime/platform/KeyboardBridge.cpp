@@ -5,26 +5,33 @@
 
 namespace
 {
-const ShellCallbacks& KeyboardShell() { return GetShellCallbacks(); }
+const ShellCallbacks& KeyboardShell()
+{
+    return GetShellCallbacks();
+}
 } // namespace
 
 KeyboardBridge* KeyboardBridge::Open(const KeyboardOpenArguments& arguments, const std::string& text,
-    const std::string& placeholder)
+                                     const std::string& placeholder)
 {
     if (KeyboardShell().keyboardSetParams == nullptr)
         return nullptr;
     KeyboardBridge* bridge = new KeyboardBridge(arguments, placeholder);
-    KeyboardShell().keyboardSetParams(arguments.keyboardType, arguments.autocorrection, arguments.multiline, arguments.secure,
-        arguments.alert, text.c_str(), bridge->m_Placeholder.c_str());
+    KeyboardShell().keyboardSetParams(arguments.keyboardType, arguments.autocorrection, arguments.multiline,
+                                      arguments.secure, arguments.alert, text.c_str(), bridge->m_Placeholder.c_str());
     SetKeyboardShowPending();
     return bridge;
 }
 
-void KeyboardBridge::Close(KeyboardBridge* bridge) { delete bridge; }
+void KeyboardBridge::Close(KeyboardBridge* bridge)
+{
+    delete bridge;
+}
 
 std::string KeyboardBridge::GetText() const
 {
-    if (KeyboardShell().keyboardExists == nullptr || !KeyboardShell().keyboardExists() || KeyboardShell().keyboardGetText == nullptr)
+    if (KeyboardShell().keyboardExists == nullptr || !KeyboardShell().keyboardExists() ||
+        KeyboardShell().keyboardGetText == nullptr)
         return std::string();
     const char* text = KeyboardShell().keyboardGetText();
     return text != nullptr ? std::string(text) : std::string();
@@ -38,8 +45,8 @@ void KeyboardBridge::SetText(const std::string& text)
 
 bool KeyboardBridge::IsActive() const
 {
-    return KeyboardShell().keyboardExists != nullptr && KeyboardShell().keyboardExists() && KeyboardShell().keyboardIsActive != nullptr &&
-           KeyboardShell().keyboardIsActive();
+    return KeyboardShell().keyboardExists != nullptr && KeyboardShell().keyboardExists() &&
+           KeyboardShell().keyboardIsActive != nullptr && KeyboardShell().keyboardIsActive();
 }
 
 void KeyboardBridge::SetActive(bool active)
@@ -50,7 +57,10 @@ void KeyboardBridge::SetActive(bool active)
         KeyboardShell().keyboardHide();
 }
 
-bool KeyboardBridge::IsDone() const { return KeyboardShell().keyboardIsDone != nullptr && KeyboardShell().keyboardIsDone(); }
+bool KeyboardBridge::IsDone() const
+{
+    return KeyboardShell().keyboardIsDone != nullptr && KeyboardShell().keyboardIsDone();
+}
 
 bool KeyboardBridge::WasCanceled() const
 {
@@ -63,7 +73,10 @@ void KeyboardBridge::SetInputHidden(bool hidden)
         KeyboardShell().keyboardSetInputHidden(hidden);
 }
 
-bool KeyboardBridge::CanGetSelection() { return KeyboardShell().keyboardExists != nullptr && KeyboardShell().keyboardExists(); }
+bool KeyboardBridge::CanGetSelection()
+{
+    return KeyboardShell().keyboardExists != nullptr && KeyboardShell().keyboardExists();
+}
 
 void KeyboardBridge::GetSelection(int32_t* start, int32_t* length)
 {

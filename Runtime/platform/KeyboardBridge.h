@@ -22,7 +22,7 @@ class KeyboardBridge
 public:
     // Null only when the shell offers no keyboard.
     static KeyboardBridge* Open(const KeyboardOpenArguments& arguments, const std::string& text,
-        const std::string& placeholder);
+                                const std::string& placeholder);
     static void Close(KeyboardBridge* bridge);
 
     std::string GetText() const;

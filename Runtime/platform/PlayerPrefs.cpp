@@ -15,14 +15,19 @@ std::once_flag g_PlayerPrefsOpened;
 
 kit::UserDefaults& Defaults()
 {
-    std::call_once(g_PlayerPrefsOpened, [] {
-        if (kit::UserDefaults::Standard().Path().empty())
-            PlayerPrefs::Open(PlayerPrefs::DefaultPath());
-    });
+    std::call_once(g_PlayerPrefsOpened,
+                   []
+                   {
+                       if (kit::UserDefaults::Standard().Path().empty())
+                           PlayerPrefs::Open(PlayerPrefs::DefaultPath());
+                   });
     return kit::UserDefaults::Standard();
 }
 
-bool IsIntegerTypeCode(char code) { return code != '\0' && std::strchr("cCiIsSlLqQ", code) != nullptr; }
+bool IsIntegerTypeCode(char code)
+{
+    return code != '\0' && std::strchr("cCiIsSlLqQ", code) != nullptr;
+}
 
 // The kit's user defaults, opened at the default place on first use.
 class FilePreferenceStore final : public PlayerPrefsStore

@@ -23,11 +23,13 @@ void ScreenManager::SetRequestedResolution(int32_t width, int32_t height, int32_
 
 bool ScreenManager::ApplyRequestedResolution()
 {
-    if (m_RequestedWidth == -1 && m_RequestedHeight == -1 && m_RequestedFullscreen == -1 && m_RequestedRefreshRate == -1)
+    if (m_RequestedWidth == -1 && m_RequestedHeight == -1 && m_RequestedFullscreen == -1 &&
+        m_RequestedRefreshRate == -1)
         return false;
     const int32_t width = m_RequestedWidth != -1 ? m_RequestedWidth : GetWidth();
     const int32_t height = m_RequestedHeight != -1 ? m_RequestedHeight : GetHeight();
-    const int32_t fullscreen = m_RequestedFullscreen != -1 ? (m_RequestedFullscreen == 1 ? 1 : 0) : (GetFullscreen() ? 1 : 0);
+    const int32_t fullscreen =
+        m_RequestedFullscreen != -1 ? (m_RequestedFullscreen == 1 ? 1 : 0) : (GetFullscreen() ? 1 : 0);
     const int32_t rate = m_RequestedRefreshRate != -1 ? m_RequestedRefreshRate : QueryCurrentResolution().refreshRate;
     SetResolutionImmediate(width, height, fullscreen, rate);
     m_RequestedWidth = m_RequestedHeight = m_RequestedFullscreen = m_RequestedRefreshRate = -1;
@@ -38,7 +40,8 @@ void ScreenManager::RequestCurrentResolution()
 {
     const int32_t width = m_RequestedWidth != -1 ? m_RequestedWidth : GetWidth();
     const int32_t height = m_RequestedHeight != -1 ? m_RequestedHeight : GetHeight();
-    const int32_t fullscreen = m_RequestedFullscreen != -1 ? (m_RequestedFullscreen == 1 ? 1 : 0) : (GetFullscreen() ? 1 : 0);
+    const int32_t fullscreen =
+        m_RequestedFullscreen != -1 ? (m_RequestedFullscreen == 1 ? 1 : 0) : (GetFullscreen() ? 1 : 0);
     const int32_t rate = m_RequestedRefreshRate != -1 ? m_RequestedRefreshRate : QueryCurrentResolution().refreshRate;
     SetRequestedResolution(width, height, fullscreen, rate);
 }
@@ -83,8 +86,10 @@ void ScreenManager::InitAllowedOrientations()
         int32_t bit;
         const char* setting;
     };
-    static const Flag kFlags[] = {{1, "allowedAutorotateToPortrait"}, {2, "allowedAutorotateToPortraitUpsideDown"},
-        {8, "allowedAutorotateToLandscapeRight"}, {4, "allowedAutorotateToLandscapeLeft"}};
+    static const Flag kFlags[] = {{1, "allowedAutorotateToPortrait"},
+                                  {2, "allowedAutorotateToPortraitUpsideDown"},
+                                  {8, "allowedAutorotateToLandscapeRight"},
+                                  {4, "allowedAutorotateToLandscapeLeft"}};
     for (const Flag& flag : kFlags)
     {
         bool found = false;
@@ -94,8 +99,7 @@ void ScreenManager::InitAllowedOrientations()
     }
 }
 
-void ScreenManagerIPhone::SetRequestedResolution(int32_t width, int32_t height, int32_t fullscreen,
-    int32_t refreshRate)
+void ScreenManagerIPhone::SetRequestedResolution(int32_t width, int32_t height, int32_t fullscreen, int32_t refreshRate)
 {
     ScreenManager::SetRequestedResolution(width, height, fullscreen, refreshRate);
     RequestResolution(width, height);
@@ -121,8 +125,14 @@ void ScreenManagerIPhone::SetSleepTimeout(int32_t timeout)
         g_IdleTimerDisabledWithoutApplication = timeout == -1;
 }
 
-int32_t ScreenManagerIPhone::GetWidth() const { return GetScreenState().width; }
-int32_t ScreenManagerIPhone::GetHeight() const { return GetScreenState().height; }
+int32_t ScreenManagerIPhone::GetWidth() const
+{
+    return GetScreenState().width;
+}
+int32_t ScreenManagerIPhone::GetHeight() const
+{
+    return GetScreenState().height;
+}
 
 float ScreenManagerIPhone::GetDPI() const
 {
@@ -135,7 +145,10 @@ void ScreenManagerIPhone::RequestOrientation(int32_t code)
     ::RequestOrientation(code);
 }
 
-int32_t ScreenManagerIPhone::GetScreenOrientation() const { return GetScreenState().orientation; }
+int32_t ScreenManagerIPhone::GetScreenOrientation() const
+{
+    return GetScreenState().orientation;
+}
 
 void ScreenManagerIPhone::SetScreenOrientation(int32_t)
 {
@@ -161,4 +174,7 @@ void ReleaseScreenManager()
     g_ScreenManager = nullptr;
 }
 
-ScreenManager* ScreenManagerInstance() { return g_ScreenManager; }
+ScreenManager* ScreenManagerInstance()
+{
+    return g_ScreenManager;
+}

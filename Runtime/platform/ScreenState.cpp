@@ -6,7 +6,10 @@ IPhoneScreenState& GetScreenState()
     return state;
 }
 
-void ResetScreenState() { GetScreenState() = IPhoneScreenState(); }
+void ResetScreenState()
+{
+    GetScreenState() = IPhoneScreenState();
+}
 
 void RequestOrientation(int32_t orientation)
 {

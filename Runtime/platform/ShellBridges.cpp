@@ -11,11 +11,26 @@ bool g_BecomeActivePending = false;
 bool g_KeyboardShowPending = false;
 } // namespace
 
-void NoteDisplaysChanged() { g_DisplaysChanged = true; }
-void MarkResignActive() { g_ResignPending = true; }
-void MarkBecomeActive() { g_BecomeActivePending = true; }
-bool IsResignActivePending() { return g_ResignPending; }
-bool IsBecomeActivePending() { return g_BecomeActivePending; }
+void NoteDisplaysChanged()
+{
+    g_DisplaysChanged = true;
+}
+void MarkResignActive()
+{
+    g_ResignPending = true;
+}
+void MarkBecomeActive()
+{
+    g_BecomeActivePending = true;
+}
+bool IsResignActivePending()
+{
+    return g_ResignPending;
+}
+bool IsBecomeActivePending()
+{
+    return g_BecomeActivePending;
+}
 
 void DeliverShellEvents()
 {
@@ -39,7 +54,10 @@ void DeliverShellEvents()
     }
 }
 
-void SetKeyboardShowPending() { g_KeyboardShowPending = true; }
+void SetKeyboardShowPending()
+{
+    g_KeyboardShowPending = true;
+}
 
 void ShowPendingKeyboard()
 {

@@ -9,10 +9,22 @@ ShellCallbacks g_Shell;
 ShellExitHandler g_Exit = nullptr;
 } // namespace
 
-void SetPlayerEntryTable(const PlayerEntryTable& table) { g_Player = table; }
-const PlayerEntryTable& GetPlayerEntryTable() { return g_Player; }
-void SetShellCallbacks(const ShellCallbacks& callbacks) { g_Shell = callbacks; }
-const ShellCallbacks& GetShellCallbacks() { return g_Shell; }
+void SetPlayerEntryTable(const PlayerEntryTable& table)
+{
+    g_Player = table;
+}
+const PlayerEntryTable& GetPlayerEntryTable()
+{
+    return g_Player;
+}
+void SetShellCallbacks(const ShellCallbacks& callbacks)
+{
+    g_Shell = callbacks;
+}
+const ShellCallbacks& GetShellCallbacks()
+{
+    return g_Shell;
+}
 
 void ResetShellTables()
 {
@@ -20,7 +32,10 @@ void ResetShellTables()
     g_Shell = ShellCallbacks();
 }
 
-void SetShellExitHandler(ShellExitHandler handler) { g_Exit = handler; }
+void SetShellExitHandler(ShellExitHandler handler)
+{
+    g_Exit = handler;
+}
 
 void ShellExitProcess(int status)
 {

@@ -98,7 +98,7 @@ struct ShellCallbacks
     // the next keyboard call).
     void (*keyboardShow)() = nullptr;
     void (*keyboardSetParams)(int32_t type, bool autocorrection, bool multiline, bool secure, bool alert,
-        const char* text, const char* placeholder) = nullptr;
+                              const char* text, const char* placeholder) = nullptr;
     void (*keyboardHide)() = nullptr;
     void (*keyboardSetText)(const char* text) = nullptr;
     const char* (*keyboardGetText)() = nullptr;

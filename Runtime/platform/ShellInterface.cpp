@@ -14,11 +14,11 @@
 #include "Runtime/files/vfs/FileSystemRoot.h"
 #include "Runtime/files/vfs/PlatformFolders.h"
 #include "Runtime/platform/AssetCatalogFileSystem.h"
+#include "Runtime/platform/InputManager.h"
+#include "Runtime/platform/PlayerPrefs.h"
 #include "Runtime/platform/ScreenManager.h"
 #include "Runtime/platform/ScreenState.h"
 #include "Runtime/platform/ShellBridges.h"
-#include "Runtime/platform/InputManager.h"
-#include "Runtime/platform/PlayerPrefs.h"
 #include "Runtime/platform/ShellGraphicsServices.h"
 #include "Runtime/platform/ShellHooks.h"
 #include "Runtime/platform/ShellOwnerServices.h"
@@ -46,15 +46,33 @@ bool g_StoryboardPresent = false;
 // with no graphics device, and every loop step runs in batch mode.
 bool g_BatchModeAtStart = false;
 
-const PlayerEntryTable& Player() { return GetPlayerEntryTable(); }
-const ShellCallbacks& Shell() { return GetShellCallbacks(); }
+const PlayerEntryTable& Player()
+{
+    return GetPlayerEntryTable();
+}
+const ShellCallbacks& Shell()
+{
+    return GetShellCallbacks();
+}
 
-IEngineSplashService& Splash() { return EngineSplashServiceSlot().Get(); }
-IFirstScenePreloadService& FirstScenePreload() { return FirstScenePreloadServiceSlot().Get(); }
+IEngineSplashService& Splash()
+{
+    return EngineSplashServiceSlot().Get();
+}
+IFirstScenePreloadService& FirstScenePreload()
+{
+    return FirstScenePreloadServiceSlot().Get();
+}
 
-bool SplashEnabled() { return Splash().IsEnabled(); }
+bool SplashEnabled()
+{
+    return Splash().IsEnabled();
+}
 
-const char* AskShell(const char* (*query)()) { return query != nullptr ? query() : nullptr; }
+const char* AskShell(const char* (*query)())
+{
+    return query != nullptr ? query() : nullptr;
+}
 
 // A folder answer copied once on first use and kept for the process; the
 // pointer stays valid because the string is never changed again.
@@ -94,7 +112,10 @@ void SendToActiveObjects(const char* message, bool value)
     ShellScriptingServiceSlot().Get().SendMessageToActiveGameObjects(message, value);
 }
 
-bool IsPortrait(int32_t orientation) { return orientation == 1 || orientation == 2; }
+bool IsPortrait(int32_t orientation)
+{
+    return orientation == 1 || orientation == 2;
+}
 
 // The "res:" file system over the bundle's "AssetCatalog" folder, mounted by
 // start-up and removed before the file system root goes at shutdown.
@@ -121,7 +142,10 @@ void MountAssetCatalog(const std::string& bundle)
 }
 } // namespace
 
-void RecordStartupTime() { ElapsedRealtime(); }
+void RecordStartupTime()
+{
+    ElapsedRealtime();
+}
 
 bool InitRuntimeFromCommandLine(int argc, const char* const* argv)
 {
@@ -191,7 +215,10 @@ void LoadFirstLevel()
     ShellGraphicsDeviceServiceSlot().Get().RestartFrameTiming();
 }
 
-void SetShellLogCallback(ConsolePrintCallback callback) { SetConsolePrintCallback(callback); }
+void SetShellLogCallback(ConsolePrintCallback callback)
+{
+    SetConsolePrintCallback(callback);
+}
 
 void ShutdownEngine()
 {
@@ -205,9 +232,15 @@ void ShutdownEngine()
         Player().cleanupRuntime();
 }
 
-void RunPlayerLoopFromShell() { RunPlayerLoopStep(g_BatchModeAtStart); }
+void RunPlayerLoopFromShell()
+{
+    RunPlayerLoopStep(g_BatchModeAtStart);
+}
 
-bool ShellBatchModeAtStart() { return g_BatchModeAtStart; }
+bool ShellBatchModeAtStart()
+{
+    return g_BatchModeAtStart;
+}
 
 void RunPlayerLoopStep(bool batchMode)
 {
@@ -284,7 +317,10 @@ int32_t TargetFrameIntervalForDisplay()
     return rate > 60 ? 60 : rate;
 }
 
-void ShowDeferredKeyboard() { ShowPendingKeyboard(); }
+void ShowDeferredKeyboard()
+{
+    ShowPendingKeyboard();
+}
 
 void SetApplicationFocus(bool focused)
 {
@@ -321,7 +357,10 @@ void VeltoPause(int32_t pause)
     PlayerPrefs::Sync();
 }
 
-bool IsPlayerPaused() { return Player().getPauseState != nullptr && Player().getPauseState() == 2; }
+bool IsPlayerPaused()
+{
+    return Player().getPauseState != nullptr && Player().getPauseState() == 2;
+}
 
 void NoteResignActive()
 {
@@ -341,7 +380,10 @@ void NoteBecomeActive()
     MarkBecomeActive();
 }
 
-int32_t AppInBackgroundBehavior() { return PlayerSetting("iosAppInBackgroundBehavior", 0); }
+int32_t AppInBackgroundBehavior()
+{
+    return PlayerSetting("iosAppInBackgroundBehavior", 0);
+}
 
 int32_t ChooseRenderingAPIs(int32_t maxCount, int32_t* out)
 {
@@ -373,7 +415,10 @@ void FinishRendering()
     ShellGraphicsDeviceServiceSlot().Get().FinishRendering();
 }
 
-bool DisableDepthAndStencilBuffers() { return PlayerSetting("disableDepthAndStencilBuffers", 0) != 0; }
+bool DisableDepthAndStencilBuffers()
+{
+    return PlayerSetting("disableDepthAndStencilBuffers", 0) != 0;
+}
 
 int32_t SurfaceMSAASamples()
 {
@@ -381,9 +426,15 @@ int32_t SurfaceMSAASamples()
     return samples < 0 ? 0 : samples > 4 ? 4 : samples;
 }
 
-bool UseSRGBSurface() { return PlayerSetting("m_ActiveColorSpace", 0) == 1; }
+bool UseSRGBSurface()
+{
+    return PlayerSetting("m_ActiveColorSpace", 0) == 1;
+}
 
-bool IsScreenshotRequested() { return ShellScreenshotServiceSlot().Get().IsScreenshotRequested(); }
+bool IsScreenshotRequested()
+{
+    return ShellScreenshotServiceSlot().Get().IsScreenshotRequested();
+}
 
 void CaptureScreenshot()
 {
@@ -428,7 +479,10 @@ bool OrientationPermitted(int32_t orientation)
     return orientation >= 1 && orientation <= 4 && (GetScreenState().allowedOrientationMask >> (orientation - 1)) & 1;
 }
 
-bool IsOrientationChangePending() { return GetScreenState().orientationChangePending; }
+bool IsOrientationChangePending()
+{
+    return GetScreenState().orientationChangePending;
+}
 
 int32_t OrientationToApply()
 {
@@ -436,7 +490,10 @@ int32_t OrientationToApply()
     return s.orientationChangePending ? s.requestedOrientation : s.orientation;
 }
 
-bool IsAutorotationRequested() { return GetScreenState().requestedOrientation == 5; }
+bool IsAutorotationRequested()
+{
+    return GetScreenState().requestedOrientation == 5;
+}
 
 void ClearOrientationRequest()
 {
@@ -444,7 +501,10 @@ void ClearOrientationRequest()
     GetScreenState().requestedOrientation = 0;
 }
 
-bool UseOSAutorotation() { return PlayerSetting("useOSAutorotation", 0) != 0; }
+bool UseOSAutorotation()
+{
+    return PlayerSetting("useOSAutorotation", 0) != 0;
+}
 
 void RefreshDisplaysFromShell(void* const* screens, int32_t count)
 {
@@ -501,8 +561,8 @@ DisplayListEntry* GetDisplayEntry(int32_t index)
     {
         g_SizeQueried[index] = true;
         if (GetShellCallbacks().displayRenderingSize != nullptr)
-            GetShellCallbacks().displayRenderingSize(
-                g_Displays[index].display, &g_Displays[index].renderingWidth, &g_Displays[index].renderingHeight);
+            GetShellCallbacks().displayRenderingSize(g_Displays[index].display, &g_Displays[index].renderingWidth,
+                                                     &g_Displays[index].renderingHeight);
     }
     // The shell's size query may have changed the list; look the slot up again.
     if (index >= g_DisplayCount || g_Displays[index].display == nullptr)
@@ -510,9 +570,15 @@ DisplayListEntry* GetDisplayEntry(int32_t index)
     return &g_Displays[index];
 }
 
-int32_t DisplayListCount() { return g_DisplayCount; }
+int32_t DisplayListCount()
+{
+    return g_DisplayCount;
+}
 
-bool IsEngineRenderedDisplay(int32_t index) { return index == 0; }
+bool IsEngineRenderedDisplay(int32_t index)
+{
+    return index == 0;
+}
 
 int32_t DisplayRelativeMouse(int32_t, int32_t* outX, int32_t* outY)
 {
@@ -552,7 +618,10 @@ void ResetShellInterfaceState()
     ResetScreenState();
 }
 
-bool HasFirstSceneOperation() { return g_FirstSceneOperation != nullptr; }
+bool HasFirstSceneOperation()
+{
+    return g_FirstSceneOperation != nullptr;
+}
 
 void SendTouchesBegan(const PlatformTouch* touches, size_t count, const PlatformTouch* all, size_t allCount)
 {
@@ -576,12 +645,30 @@ void SendAccelerometer(float x, float y, float z, double timestamp)
     TouchTable::AddAccelerationSample(x, y, z, timestamp);
 }
 
-void SetGyroRotationRate(float x, float y, float z) { g_Motion.rotationRate = {x, y, z, 0.0f}; }
-void SetGyroRotationRateUnbiased(float x, float y, float z) { g_Motion.rotationRateUnbiased = {x, y, z, 0.0f}; }
-void SetGyroGravity(float x, float y, float z) { g_Motion.gravity = {x, y, z, 0.0f}; }
-void SetGyroUserAcceleration(float x, float y, float z) { g_Motion.userAcceleration = {x, y, z, 0.0f}; }
-void SetGyroAttitude(float x, float y, float z, float w) { g_Motion.attitude = {x, y, z, w}; }
-const ShellMotionValues& LatestMotionValues() { return g_Motion; }
+void SetGyroRotationRate(float x, float y, float z)
+{
+    g_Motion.rotationRate = {x, y, z, 0.0f};
+}
+void SetGyroRotationRateUnbiased(float x, float y, float z)
+{
+    g_Motion.rotationRateUnbiased = {x, y, z, 0.0f};
+}
+void SetGyroGravity(float x, float y, float z)
+{
+    g_Motion.gravity = {x, y, z, 0.0f};
+}
+void SetGyroUserAcceleration(float x, float y, float z)
+{
+    g_Motion.userAcceleration = {x, y, z, 0.0f};
+}
+void SetGyroAttitude(float x, float y, float z, float w)
+{
+    g_Motion.attitude = {x, y, z, w};
+}
+const ShellMotionValues& LatestMotionValues()
+{
+    return g_Motion;
+}
 
 void SetLastLocation(double timestamp, float latitude, float longitude, float altitude, float horizontalAccuracy,
                      float verticalAccuracy)
@@ -594,12 +681,24 @@ void SetLastHeading(float magneticHeading, float trueHeading, float x, float y, 
     g_Heading = ShellHeadingValues{magneticHeading, trueHeading, x, y, z, timestamp};
 }
 
-const ShellLocationValues& LatestLocationValues() { return g_Location; }
-const ShellHeadingValues& LatestHeadingValues() { return g_Heading; }
+const ShellLocationValues& LatestLocationValues()
+{
+    return g_Location;
+}
+const ShellHeadingValues& LatestHeadingValues()
+{
+    return g_Heading;
+}
 
-bool IsGyroAvailable() { return Shell().isGyroAvailable != nullptr && Shell().isGyroAvailable(); }
+bool IsGyroAvailable()
+{
+    return Shell().isGyroAvailable != nullptr && Shell().isGyroAvailable();
+}
 
-int32_t AccelerometerFrequency() { return PlayerSetting("accelerometerFrequency", 0); }
+int32_t AccelerometerFrequency()
+{
+    return PlayerSetting("accelerometerFrequency", 0);
+}
 
 void SetJoystickPosition(int32_t joystick, int32_t axis, float value)
 {
@@ -621,18 +720,51 @@ int32_t KeyCodeFromName(const char* name)
     return KeyCodeFromName(std::string(name));
 }
 
-const char* DeviceModel() { return AskShell(Shell().deviceModel); }
-const char* DeviceUniqueIdentifier() { return AskShell(Shell().deviceUniqueIdentifier); }
-const char* DeviceName() { return AskShell(Shell().deviceName); }
-const char* DeviceSystemName() { return AskShell(Shell().deviceSystemName); }
-const char* DeviceSystemVersion() { return AskShell(Shell().deviceSystemVersion); }
+const char* DeviceModel()
+{
+    return AskShell(Shell().deviceModel);
+}
+const char* DeviceUniqueIdentifier()
+{
+    return AskShell(Shell().deviceUniqueIdentifier);
+}
+const char* DeviceName()
+{
+    return AskShell(Shell().deviceName);
+}
+const char* DeviceSystemName()
+{
+    return AskShell(Shell().deviceSystemName);
+}
+const char* DeviceSystemVersion()
+{
+    return AskShell(Shell().deviceSystemVersion);
+}
 
-const char* BundlePath() { return KeptFolder(g_Folders.bundle, g_Folders.bundleKnown, &GetPlatformBundlePath); }
-const char* DocumentsPath() { return KeptFolder(g_Folders.documents, g_Folders.documentsKnown, &GetPlatformDocumentsPath); }
-const char* LibraryPath() { return KeptFolder(g_Folders.library, g_Folders.libraryKnown, &GetPlatformLibraryPath); }
-const char* CachesPath() { return KeptFolder(g_Folders.caches, g_Folders.cachesKnown, &GetPlatformCachesPath); }
-core::string DocumentsPathString() { return core::string(DocumentsPath()); }
-core::string CachesPathString() { return core::string(CachesPath()); }
+const char* BundlePath()
+{
+    return KeptFolder(g_Folders.bundle, g_Folders.bundleKnown, &GetPlatformBundlePath);
+}
+const char* DocumentsPath()
+{
+    return KeptFolder(g_Folders.documents, g_Folders.documentsKnown, &GetPlatformDocumentsPath);
+}
+const char* LibraryPath()
+{
+    return KeptFolder(g_Folders.library, g_Folders.libraryKnown, &GetPlatformLibraryPath);
+}
+const char* CachesPath()
+{
+    return KeptFolder(g_Folders.caches, g_Folders.cachesKnown, &GetPlatformCachesPath);
+}
+core::string DocumentsPathString()
+{
+    return core::string(DocumentsPath());
+}
+core::string CachesPathString()
+{
+    return core::string(CachesPath());
+}
 
 bool SetExcludedFromBackup(const char* path, bool exclude)
 {
@@ -653,11 +785,25 @@ const char* const* FallbackFontNames()
 {
     if (!g_FallbackFontsBuilt)
     {
-        static const char* const kDefault[] = {"Hiragino Kaku Gothic ProN", "Heiti TC", "Heiti SC", "Apple SD Gothic Neo",
-            ".Sukhumvit Set UI", "AppleGothic", "Noto Sans Yi", "Helvetica", "Helvetica Neue", "Arial Hebrew",
-            "Kohinoor Devanagari", "Kohinoor Bangla", "Kohinoor Telugu", "Lao Sangam MN", ".LastResort"};
-        static const char* const kKorean[] = {"Apple SD Gothic Neo", "Hiragino Kaku Gothic ProN", "Heiti TC", "Heiti SC"};
-        static const char* const kChinese[] = {"Heiti TC", "Heiti SC", "Hiragino Kaku Gothic ProN", "Apple SD Gothic Neo"};
+        static const char* const kDefault[] = {"Hiragino Kaku Gothic ProN",
+                                               "Heiti TC",
+                                               "Heiti SC",
+                                               "Apple SD Gothic Neo",
+                                               ".Sukhumvit Set UI",
+                                               "AppleGothic",
+                                               "Noto Sans Yi",
+                                               "Helvetica",
+                                               "Helvetica Neue",
+                                               "Arial Hebrew",
+                                               "Kohinoor Devanagari",
+                                               "Kohinoor Bangla",
+                                               "Kohinoor Telugu",
+                                               "Lao Sangam MN",
+                                               ".LastResort"};
+        static const char* const kKorean[] = {"Apple SD Gothic Neo", "Hiragino Kaku Gothic ProN", "Heiti TC",
+                                              "Heiti SC"};
+        static const char* const kChinese[] = {"Heiti TC", "Heiti SC", "Hiragino Kaku Gothic ProN",
+                                               "Apple SD Gothic Neo"};
         constexpr size_t kCount = sizeof(kDefault) / sizeof(kDefault[0]);
         static_assert(kCount < sizeof(g_FallbackFonts) / sizeof(g_FallbackFonts[0]), "room for the terminator");
         for (size_t i = 0; i < kCount; ++i)
@@ -691,9 +837,15 @@ const char* LaunchStoryboardName()
     return g_StoryboardPresent ? g_Storyboard.c_str() : nullptr;
 }
 
-core::string EngineStringFromNSString(const char* utf8) { return core::string(utf8 != nullptr ? utf8 : ""); }
+core::string EngineStringFromNSString(const char* utf8)
+{
+    return core::string(utf8 != nullptr ? utf8 : "");
+}
 
-std::unique_ptr<HeaderDictionary> NewHeaderDictionary(int32_t /*capacity*/) { return std::make_unique<HeaderDictionary>(); }
+std::unique_ptr<HeaderDictionary> NewHeaderDictionary(int32_t /*capacity*/)
+{
+    return std::make_unique<HeaderDictionary>();
+}
 
 void SetHeader(HeaderDictionary* dictionary, const core::string& key, const core::string& value)
 {

@@ -11,9 +11,11 @@
 #include "Runtime/platform/ShellHooks.h"
 
 RenderSurfaceBase* CreateGLESRenderSurface(RenderSurfaceBase* existing, bool isColor, uint32_t texture,
-    uint32_t renderbuffer, uint32_t glFormat, const SurfaceDescriptor& descriptor);
+                                           uint32_t renderbuffer, uint32_t glFormat,
+                                           const SurfaceDescriptor& descriptor);
 // Null for a new surface under an API other than OpenGL ES or Metal.
-RenderSurfaceBase* CreatePlaceholderSurface(RenderSurfaceBase* existing, bool isColor, const SurfaceDescriptor& descriptor);
+RenderSurfaceBase* CreatePlaceholderSurface(RenderSurfaceBase* existing, bool isColor,
+                                            const SurfaceDescriptor& descriptor);
 void DestroyRenderSurface(RenderSurfaceBase* surface);
 void RegisterSystemFramebufferGLES(RenderSurfaceBase* color, RenderSurfaceBase* depth, uint32_t framebuffer);
 void ApplyRecreatedSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth);

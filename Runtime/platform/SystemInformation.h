@@ -36,7 +36,6 @@ std::string GetProcessorArchitectureName();
 // "<system name> <version>".
 std::string GetOperatingSystemText();
 
-
 // The crash information of a script exception nothing caught: the flag and
 // UTF-8 copies of the exception's type, message and stack trace (null texts
 // are kept as ""). Recorded once, on the main thread, just before the process

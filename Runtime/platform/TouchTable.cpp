@@ -19,7 +19,10 @@ struct TouchRecord
     int32_t pendingEndPhase;
 };
 
-bool IsEndPhase(int32_t phase) { return phase == kTouchEnded || phase == kTouchCancelled; }
+bool IsEndPhase(int32_t phase)
+{
+    return phase == kTouchEnded || phase == kTouchCancelled;
+}
 
 struct TouchTableState
 {
@@ -187,7 +190,7 @@ void ConvertViewPointToScreen(float x, float y, float viewWidth, float viewHeigh
 }
 
 void TouchTable::ProcessTouchEvents(const PlatformTouch* touches, size_t count, const PlatformTouch* all,
-    size_t allCount)
+                                    size_t allCount)
 {
     TouchTableState& s = State();
     for (size_t i = 0; i < count; ++i)
@@ -267,7 +270,10 @@ void TouchTable::Shutdown()
     ClearAccelerationSamples();
 }
 
-uint32_t TouchTable::GetTouchCount() { return State().publishedCount; }
+uint32_t TouchTable::GetTouchCount()
+{
+    return State().publishedCount;
+}
 
 bool TouchTable::GetTouch(uint32_t index, Touch& out)
 {
@@ -302,9 +308,18 @@ void TouchTable::SetViewTouchProcessing(const void* view, int32_t mode)
         s.ignoredViews.insert(view);
 }
 
-void TouchTable::SetMainViewLocator(MainViewTouchLocator locator) { State().locator = locator; }
-bool TouchTable::TouchPressureSupported() { return State().forceTouchAvailable; }
-void TouchTable::SetForceTouchAvailable(bool available) { State().forceTouchAvailable = available; }
+void TouchTable::SetMainViewLocator(MainViewTouchLocator locator)
+{
+    State().locator = locator;
+}
+bool TouchTable::TouchPressureSupported()
+{
+    return State().forceTouchAvailable;
+}
+void TouchTable::SetForceTouchAvailable(bool available)
+{
+    State().forceTouchAvailable = available;
+}
 
 void TouchTable::AddAccelerationSample(float x, float y, float z, double timestamp)
 {
@@ -352,4 +367,7 @@ std::vector<TouchTable::AccelerationSample> TouchTable::GetAccelerationSamples()
     return s.samples;
 }
 
-uint32_t TouchTable::GetFrameNumber() { return State().frameNumber; }
+uint32_t TouchTable::GetFrameNumber()
+{
+    return State().frameNumber;
+}

@@ -43,7 +43,7 @@ static_assert(offsetof(Touch, positionX) == 4 && offsetof(Touch, rawPositionX) =
                   offsetof(Touch, maximumPossiblePressure) == 48 && offsetof(Touch, radius) == 52 &&
                   offsetof(Touch, radiusVariance) == 56 && offsetof(Touch, altitudeAngle) == 60 &&
                   offsetof(Touch, azimuthAngle) == 64,
-    "the script side copies the touch byte for byte");
+              "the script side copies the touch byte for byte");
 
 enum TouchPhase : int32_t
 {
@@ -78,7 +78,7 @@ struct PlatformTouch
 // Locates a touch in the shell's main view (for views registered with mode 1):
 // writes the location, the previous location and that view's bounds.
 using MainViewTouchLocator = void (*)(const PlatformTouch& touch, float* x, float* y, float* previousX,
-    float* previousY, float* width, float* height);
+                                      float* previousY, float* width, float* height);
 
 class TouchTable
 {
@@ -94,7 +94,7 @@ public:
     // Folds the events of one delivery into the live table; all is the set of
     // every touch of the event (for the stale-touch check).
     static void ProcessTouchEvents(const PlatformTouch* touches, size_t count, const PlatformTouch* all,
-        size_t allCount);
+                                   size_t allCount);
     // Once per frame: settles and publishes, then runs the input manager's
     // touch-to-mouse step (display 0).
     static void UpdatePhases();

@@ -178,7 +178,7 @@ void DrawLineRenderNode(GfxDevice& device, RenderNodeQueue& queue, uint32_t node
 }
 
 void DrawLineRenderNodesBatched(GfxDevice& device, RenderNodeQueue& queue, const uint32_t* nodeIndices, int32_t count,
-    uint32_t channels)
+                                uint32_t channels)
 {
     if (count <= 0)
         return;
@@ -186,8 +186,8 @@ void DrawLineRenderNodesBatched(GfxDevice& device, RenderNodeQueue& queue, const
     DynamicVBODrawRange* ranges = stackRanges;
     if (count >= kLineBatchStackRanges)
     {
-        ranges = static_cast<DynamicVBODrawRange*>(
-            VELTO_MALLOC(kMemTempAlloc, sizeof(DynamicVBODrawRange) * size_t(count)));
+        ranges =
+            static_cast<DynamicVBODrawRange*>(VELTO_MALLOC(kMemTempAlloc, sizeof(DynamicVBODrawRange) * size_t(count)));
         if (ranges == nullptr)
             return;
     }
@@ -209,7 +209,7 @@ void DrawLineRenderNodesBatched(GfxDevice& device, RenderNodeQueue& queue, const
     {
         VertexDeclaration* declaration = device.GetVertexDeclaration(GetLineVertexLayout());
         GfxDevice::DynamicVBOInstance(device).DrawChunk(first->chunk, channels, kLineVertexChannels, declaration,
-            ranges, rangeCount);
+                                                        ranges, rangeCount);
     }
     if (ranges != stackRanges)
         VELTO_FREE(kMemTempAlloc, ranges);

@@ -55,4 +55,4 @@ void DrawLineRenderNode(GfxDevice& device, RenderNodeQueue& queue, uint32_t node
 // renderers of a camera pass share one chunk). The ranges live on the stack
 // below 100 nodes.
 void DrawLineRenderNodesBatched(GfxDevice& device, RenderNodeQueue& queue, const uint32_t* nodeIndices, int32_t count,
-    uint32_t channels);
+                                uint32_t channels);

@@ -78,7 +78,7 @@ bool AnimateCrossFade(uint32_t mode, uint32_t b, uint8_t& mask, float& fade, flo
 } // namespace
 
 void ComputeGroupLOD(const LODGroupRecord& group, int32_t startLevel, uint32_t startMask, float metric, float step,
-    uint8_t& mask, float& fade)
+                     uint8_t& mask, float& fade)
 {
     if (group.forcedMask != 0)
     {
@@ -163,13 +163,13 @@ LODDataSet::LODDataSet()
 }
 
 LODResults LODDataSet::ComputeForCamera(const LODCameraParameters& parameters, int32_t cameraInstanceID,
-    float deltaTime)
+                                        float deltaTime)
 {
     return ComputeForCameraAt(parameters, cameraInstanceID, deltaTime, ElapsedRealtime());
 }
 
 LODResults LODDataSet::ComputeForCameraAt(const LODCameraParameters& parameters, int32_t cameraInstanceID,
-    float deltaTime, double now)
+                                          float deltaTime, double now)
 {
     CameraLODState* state = nullptr;
     for (const auto& entry : m_Cameras)
@@ -208,7 +208,8 @@ LODResults LODDataSet::ComputeForCameraAt(const LODCameraParameters& parameters,
             if (!parameters.orthographic)
             {
                 const Vector3f d(parameters.position.x - group.referencePoint[0],
-                    parameters.position.y - group.referencePoint[1], parameters.position.z - group.referencePoint[2]);
+                                 parameters.position.y - group.referencePoint[1],
+                                 parameters.position.z - group.referencePoint[2]);
                 metric = k * std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
             }
             ComputeGroupLOD(group, startLevel, startMask, metric, step, state->masks[g], state->fades[g]);

@@ -82,7 +82,7 @@ public:
     // most a millisecond before now (ElapsedRealtime seconds).
     LODResults ComputeForCamera(const LODCameraParameters& parameters, int32_t cameraInstanceID, float deltaTime);
     LODResults ComputeForCameraAt(const LODCameraParameters& parameters, int32_t cameraInstanceID, float deltaTime,
-        double now);
+                                  double now);
     // Drops the states of cameras not computed within the cross-fade time.
     void ExpireCameras();
     void ExpireCamerasAt(double now);
@@ -99,4 +99,4 @@ LODDataSet& GetLODDataSet();
 
 // One group's mask and fade; mask and fade hold the previous results on entry.
 void ComputeGroupLOD(const LODGroupRecord& group, int32_t startLevel, uint32_t startMask, float metric, float step,
-    uint8_t& mask, float& fade);
+                     uint8_t& mask, float& fade);

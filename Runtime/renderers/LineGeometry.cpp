@@ -124,7 +124,7 @@ void PrepareLinePoints(LineBuildScratch& s, const Matrix4x4f& toBuildSpace, cons
     if (m != 2)
         for (size_t j = 0; j + 2 < m; ++j)
             s.miter[j] = ComputeMiter(Vector2f(-s.side[j + 1].x, -s.side[j + 1].y),
-                Vector2f(-s.side[j + 2].x, -s.side[j + 2].y));
+                                      Vector2f(-s.side[j + 2].x, -s.side[j + 2].y));
 }
 
 struct LineEmitter
@@ -270,7 +270,7 @@ Vector2f ComputeMiter(Vector2f na, Vector2f nb)
         const float dx = na.x - nb.x, dy = na.y - nb.y;
         const float sx = na.x + nb.x, sy = na.y + nb.y;
         const float blend = std::min(std::clamp(50.0f * (dx * dx + dy * dy), 0.0f, 1.0f),
-            std::clamp(50.0f * (sx * sx + sy * sy), 0.0f, 1.0f));
+                                     std::clamp(50.0f * (sx * sx + sy * sy), 0.0f, 1.0f));
         result = Vector2f(na.x + (x - na.x) * blend, na.y + (y - na.y) * blend);
     }
     const float lengthSq = result.x * result.x + result.y * result.y;
@@ -283,15 +283,15 @@ Vector2f ComputeMiter(Vector2f na, Vector2f nb)
 }
 
 void BuildLineGeometry(LineVertex* out, const LineParameters& parameters, const Matrix4x4f& toBuildSpace,
-    const Matrix4x4f& toWorld, const Vector3f* points, int32_t pointCount, bool loop)
+                       const Matrix4x4f& toWorld, const Vector3f* points, int32_t pointCount, bool loop)
 {
     if (pointCount < 2 || out == nullptr || points == nullptr)
         return;
     const size_t n = size_t(pointCount);
     const size_t m = loop ? n + 3 : n;
     const size_t miterCount = m - 2;
-    const size_t bytes = m * sizeof(LineWorkPoint) + m * sizeof(float) + m * sizeof(Vector2f) +
-                         miterCount * sizeof(Vector2f);
+    const size_t bytes =
+        m * sizeof(LineWorkPoint) + m * sizeof(float) + m * sizeof(Vector2f) + miterCount * sizeof(Vector2f);
     uint8_t* block = static_cast<uint8_t*>(VELTO_MALLOC(kMemTempAlloc, bytes));
     if (block == nullptr)
         return;
@@ -339,7 +339,7 @@ void BuildLineGeometry(LineVertex* out, const LineParameters& parameters, const 
 }
 
 void ChooseLineBuildMatrices(int32_t alignment, const Matrix4x4f& worldToCamera, const Matrix4x4f& localToWorld,
-    bool pointsAreLocal, Matrix4x4f& toBuildSpace, Matrix4x4f& toWorld)
+                             bool pointsAreLocal, Matrix4x4f& toBuildSpace, Matrix4x4f& toWorld)
 {
     if (alignment == kAlignToView)
     {

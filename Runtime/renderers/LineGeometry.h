@@ -39,11 +39,11 @@ Vector2f ComputeMiter(Vector2f na, Vector2f nb);
 // pointCount is the number of stored points (the loop's closing point is
 // added here). Scratch comes from the thread's temporary allocator.
 void BuildLineGeometry(LineVertex* out, const LineParameters& parameters, const Matrix4x4f& toBuildSpace,
-    const Matrix4x4f& toWorld, const Vector3f* points, int32_t pointCount, bool loop);
+                       const Matrix4x4f& toWorld, const Vector3f* points, int32_t pointCount, bool loop);
 
 // The build matrices of a renderer: for alignment 0 the camera's
 // world-to-camera matrix and its inverse; otherwise the transform with its Z
 // axis in the translation column and its inverse. Local points
 // (pointsAreLocal) are taken through localToWorld first.
 void ChooseLineBuildMatrices(int32_t alignment, const Matrix4x4f& worldToCamera, const Matrix4x4f& localToWorld,
-    bool pointsAreLocal, Matrix4x4f& toBuildSpace, Matrix4x4f& toWorld);
+                             bool pointsAreLocal, Matrix4x4f& toBuildSpace, Matrix4x4f& toWorld);

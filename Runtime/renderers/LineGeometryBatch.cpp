@@ -3,12 +3,12 @@
 #include <cstring>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/RenderNodeQueue.h"
-#include "Runtime/renderers/DrawRoutines.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/core/Containers/ThreadSharedObject.h"
 #include "Runtime/memory/MemoryManager.h"
+#include "Runtime/renderers/DrawRoutines.h"
 #include "Runtime/renderers/LineGeometry.h"
 #include "Runtime/renderers/LineParameters.h"
 
@@ -48,10 +48,11 @@ void LineGeometryRelease(void* fills)
 } // namespace
 
 bool IsLineGeometryCurrent(const LineGeometryCache& cache, int32_t pointCount, const LineCameraState& camera,
-    const DynamicVBO& vbo)
+                           const DynamicVBO& vbo)
 {
     return vbo.IsChunkHandleValid(cache.chunk) && cache.builtPointCount == pointCount &&
-           cache.builtCullingMask == camera.cullingMask && LineMatrixWordsEqual(cache.builtView, camera.worldToCamera) &&
+           cache.builtCullingMask == camera.cullingMask &&
+           LineMatrixWordsEqual(cache.builtView, camera.worldToCamera) &&
            LineMatrixWordsEqual(cache.builtClip, camera.worldToClip);
 }
 
@@ -69,7 +70,7 @@ LineGeometryBatch::LineGeometryBatch(int32_t capacity)
         return;
     }
     m_Block = new Block{reinterpret_cast<DynamicGeometryJob*>(memory),
-        reinterpret_cast<LineGeometryJob*>(memory + count * sizeof(DynamicGeometryJob))};
+                        reinterpret_cast<LineGeometryJob*>(memory + count * sizeof(DynamicGeometryJob))};
     m_Caches = new LineGeometryCache*[count];
 }
 
@@ -94,7 +95,7 @@ LineGeometryBatch::~LineGeometryBatch()
 }
 
 LineGeometryJob* LineGeometryBatch::Add(LineGeometryCache& cache, int32_t pointCount, uint32_t vertexCount,
-    const LineCameraState& camera)
+                                        const LineCameraState& camera)
 {
     if (m_Count >= m_Capacity)
         return nullptr;
@@ -126,7 +127,7 @@ void LineGeometryBatch::Submit(GfxDevice& device)
     // From here the combine step owns the block.
     m_Block->fills = nullptr;
     device.ScheduleDynamicGeometryJobs(&LineGeometryFill, &LineGeometryRelease, fills, m_Count, kPrimitiveTriangleStrip,
-        &chunk);
+                                       &chunk);
     for (int32_t i = 0; i < m_Count; ++i)
         m_Caches[i]->chunk = chunk;
 }

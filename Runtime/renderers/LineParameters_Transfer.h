@@ -43,9 +43,8 @@ void LineParameters::Transfer(TTransfer& transfer)
             ColorRGBA32 endColor(255, 255, 255, 255);
             TransferField(transfer, "m_StartColor", startColor);
             TransferField(transfer, "m_EndColor", endColor);
-            const GradientColorKey colors[2] = {{ColorRGBAf(startColor.r / 255.0f, startColor.g / 255.0f,
-                                                     startColor.b / 255.0f, 1.0f),
-                                                    0.0f},
+            const GradientColorKey colors[2] = {
+                {ColorRGBAf(startColor.r / 255.0f, startColor.g / 255.0f, startColor.b / 255.0f, 1.0f), 0.0f},
                 {ColorRGBAf(endColor.r / 255.0f, endColor.g / 255.0f, endColor.b / 255.0f, 1.0f), 1.0f}};
             const GradientAlphaKey alphas[2] = {{startColor.a / 255.0f, 0.0f}, {endColor.a / 255.0f, 1.0f}};
             colorGradient.SetColorKeys(colors, 2);

@@ -85,7 +85,7 @@ int32_t FillLineRenderNode(RenderNodeQueue& queue, const RenderNodeFillItem& ite
 // True when the cache's chunk is still valid and the point count, culling
 // mask and both matrices (as raw words) equal those of this pass.
 bool IsLineGeometryCurrent(const LineGeometryCache& cache, int32_t pointCount, const LineCameraState& camera,
-    const DynamicVBO& vbo);
+                           const DynamicVBO& vbo);
 
 // Collects the builds of one preparation pass and submits them as one fill.
 class LineGeometryBatch
@@ -99,7 +99,7 @@ public:
     // The job to fill for cache; the cache receives the vertex offset, the
     // point count, the camera's mask and matrices now and the chunk at Submit.
     LineGeometryJob* Add(LineGeometryCache& cache, int32_t pointCount, uint32_t vertexCount,
-        const LineCameraState& camera);
+                         const LineCameraState& camera);
     int32_t GetCount() const { return m_Count; }
     // One asynchronous fill (triangle strips) on the device; nothing without
     // jobs. The job memory is freed by the fill's combine step.

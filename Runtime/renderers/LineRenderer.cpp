@@ -12,17 +12,18 @@
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/files/persistent/GenericPropertyBinding.h"
 #include "Runtime/memory/MemoryManager.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/renderers/LineGeometry.h"
 #include "Runtime/renderers/LineParameters.h"
 #include "Runtime/renderers/LineParameters_Transfer.h"
 #include "Runtime/renderers/LineRendererClassHooks.h"
 #include "Runtime/renderers/RendererAnimationBindings.h"
 #include "Runtime/serialize/FieldRenameTable.h"
-#include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/transform/Transform.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(LineRenderer, "LineRenderer", "VeltoEngine", 120, kClassFlagsNone,
-    &LineRenderer::InitializeClass, &LineRenderer::PostInitializeClass, &LineRenderer::CleanupClass)
+                                            &LineRenderer::InitializeClass, &LineRenderer::PostInitializeClass,
+                                            &LineRenderer::CleanupClass)
 
 namespace
 {
@@ -30,7 +31,7 @@ void BuildLineRendererGeometry(const LineGeometryJob& job, LineVertex* out)
 {
     const auto* points = static_cast<const LineRenderer::LinePoints*>(job.points);
     BuildLineGeometry(out, *job.parameters, job.toBuildSpace, job.toWorld, points->m_Items.data(),
-        int32_t(points->m_Items.size()), job.loop);
+                      int32_t(points->m_Items.size()), job.loop);
 }
 } // namespace
 
@@ -40,8 +41,8 @@ LineRenderer::LineRenderer(MemoryLabel label, ObjectCreationMode mode)
     m_Parameters = VELTO_NEW(LineParameters, label, label);
     m_Positions = VELTO_NEW(LinePoints, label, label);
     // Lines take no motion vectors and no probes.
-    m_Data.settings.flags &= ~(kRendererMotionVectorMask | kRendererReflectionProbeUsageMask |
-                                 (3u << kRendererLightProbeUsageShift));
+    m_Data.settings.flags &=
+        ~(kRendererMotionVectorMask | kRendererReflectionProbeUsageMask | (3u << kRendererLightProbeUsageShift));
 }
 
 LineRenderer::~LineRenderer()
@@ -92,7 +93,7 @@ void LineRenderer::SetPosition(int32_t index, const Vector3f& position)
     m_Positions = LinePoints::Unshare(m_Positions);
     if (index < 0 || size_t(index) >= m_Positions->m_Items.size())
         EngineLog("LineRenderer.SetPosition index out of bounds!", 0, __FILE__, __LINE__, kLogModeError,
-            GetInstanceID());
+                  GetInstanceID());
     else
         m_Positions->m_Items[size_t(index)] = position;
     MarkTransformDirty();
@@ -159,7 +160,7 @@ void LineRenderer::GetRenderData(LineRenderData& out) const
 }
 
 void LineRenderer::PrepareGeometry(Renderer* const* renderers, int32_t count, const LineCameraState& camera,
-    GfxDevice& device)
+                                   GfxDevice& device)
 {
     const DynamicVBO& vbo = GfxDevice::DynamicVBOInstance(device);
     LineGeometryBatch batch(count);
@@ -179,7 +180,7 @@ void LineRenderer::PrepareGeometry(Renderer* const* renderers, int32_t count, co
         if (transform != nullptr)
             localToWorld = transform->GetLocalToWorldMatrix();
         ChooseLineBuildMatrices(r.m_Parameters->alignment, camera.worldToCamera, localToWorld, !r.m_UseWorldSpace,
-            job->toBuildSpace, job->toWorld);
+                                job->toBuildSpace, job->toWorld);
         job->build = &BuildLineRendererGeometry;
         r.m_Parameters->AddRef();
         job->parameters = r.m_Parameters;
@@ -218,7 +219,8 @@ void LineRenderer::InitializeClass()
 void LineRenderer::PostInitializeClass()
 {
     if (IAnimation* animation = ModuleRegistry::Animation())
-        animation->RegisterBinding(GetClassInfoStatic(), kLineRendererBindingCustomType, &GetLineWidthMultiplierBinding());
+        animation->RegisterBinding(GetClassInfoStatic(), kLineRendererBindingCustomType,
+                                   &GetLineWidthMultiplierBinding());
 }
 
 void LineRenderer::CleanupClass()

@@ -62,7 +62,7 @@ public:
     // One camera pass over the renderers (all LineRenderers): rebuilds the
     // geometry whose cache is stale into one shared chunk of device.
     static void PrepareGeometry(Renderer* const* renderers, int32_t count, const LineCameraState& camera,
-        GfxDevice& device);
+                                GfxDevice& device);
 
     static void InitializeClass();
     static void CleanupClass();

@@ -10,9 +10,9 @@
 #include "Runtime/graphics/mesh/MeshDrawRecord.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/MessageRegistry.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/renderers/RendererUpdateManager.h"
 #include "Runtime/serialize/FieldRenameTable.h"
-#include "Runtime/objects/serialize/ObjectTransfer.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(MeshFilter, "MeshFilter", "", 33, kClassFlagsNone,
                                             &MeshFilter::InitializeClass, nullptr, nullptr)
@@ -215,15 +215,16 @@ VELTO_IMPLEMENT_TRANSFERS(MeshRenderer)
 void MeshRenderer::InitializeClass()
 {
     MessageRegistry& registry = GetMessageRegistry();
-    const auto boundsChanged = [](Object* receiver, int32_t, MessageData&) {
-        static_cast<MeshRenderer*>(receiver)->UpdateLocalAABB();
-    };
+    const auto boundsChanged = [](Object* receiver, int32_t, MessageData&)
+    { static_cast<MeshRenderer*>(receiver)->UpdateLocalAABB(); };
     registry.RegisterHandler(GetClassInfoStatic(), kOnDidModifyMeshBounds, boundsChanged,
                              kOnDidModifyMeshBounds.GetParameterClass());
-    registry.RegisterHandler(GetClassInfoStatic(), kOnDidModifyMesh, boundsChanged, kOnDidModifyMesh.GetParameterClass());
+    registry.RegisterHandler(GetClassInfoStatic(), kOnDidModifyMesh, boundsChanged,
+                             kOnDidModifyMesh.GetParameterClass());
     registry.RegisterHandler(
         GetClassInfoStatic(), kOnDidModifyMeshDelete,
-        [](Object* receiver, int32_t, MessageData&) {
+        [](Object* receiver, int32_t, MessageData&)
+        {
             auto* self = static_cast<MeshRenderer*>(receiver);
             self->ForgetCachedMeshes();
             self->UpdateLocalAABB();

@@ -9,13 +9,12 @@
 #include "Runtime/graphics/Texture.h"
 #include "Runtime/graphics/TextureServices.h"
 #include "Runtime/objects/ManagerTable.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/platform/PlayerPrefs.h"
 #include "Runtime/platform/ScreenState.h"
 #include "Runtime/platform/ShellOwnerServices.h"
 #include "Runtime/serialize/ArrayTransfers.h"
 #include "Runtime/serialize/BasicValueTransfers.h"
-#include "Runtime/objects/serialize/ObjectTransfer.h"
-
 
 namespace
 {

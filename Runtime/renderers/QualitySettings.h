@@ -12,9 +12,9 @@
 #include "Runtime/core/Containers/EngineString.h"
 #include "Runtime/math/Vector3.h"
 #include "Runtime/objects/GameManager.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/serialize/ArrayTransfers.h"
 #include "Runtime/serialize/BasicValueTransfers.h"
-#include "Runtime/objects/serialize/ObjectTransfer.h"
 
 struct QualitySetting
 {

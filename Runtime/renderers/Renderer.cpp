@@ -8,23 +8,23 @@
 #include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraCulling.h"
-#include "Runtime/camera/CameraServices.h"
 #include "Runtime/camera/CameraMessages.h"
+#include "Runtime/camera/CameraServices.h"
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/core/Utilities/RuntimeInitialize.h"
+#include "Runtime/culling/CullingScene.h"
+#include "Runtime/culling/SceneCulling.h"
 #include "Runtime/files/persistent/GenericPropertyBinding.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/MessageRegistry.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/platform/TimeManager.h"
-#include "Runtime/culling/CullingScene.h"
 #include "Runtime/renderers/LODFade.h"
 #include "Runtime/renderers/QualitySettings.h"
 #include "Runtime/renderers/RendererAnimationBindings.h"
 #include "Runtime/renderers/RendererAssetMarking.h"
 #include "Runtime/renderers/RendererUpdateManager.h"
-#include "Runtime/culling/SceneCulling.h"
-#include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/transform/RenderGroupManager.h"
 #include "Runtime/transform/Transform.h"
@@ -66,8 +66,8 @@ void RendererHookComputeLODMasks(SceneCullingParameters& parameters)
     lod.orthographicSize = parameters.orthographicSize;
     const TimeManager* time = TimeManagerInstance();
     LODDataSet& lodData = GetLODDataSet();
-    const LODResults results = lodData.ComputeForCamera(lod, parameters.cameraInstanceID,
-        time != nullptr ? time->GetActiveDeltaTime() : 0.0f);
+    const LODResults results =
+        lodData.ComputeForCamera(lod, parameters.cameraInstanceID, time != nullptr ? time->GetActiveDeltaTime() : 0.0f);
     lodData.ExpireCameras();
     parameters.lodMasks[0] = results.masks;
     parameters.lodMaskCounts[0] = results.groupCount;
@@ -208,7 +208,7 @@ void RendererHookRunEngineVisibleList(int32_t type, BaseRenderer* const* rendere
         return;
     Matrix4x4f view = worldToCamera;
     GetEngineCallbacks().RenderersVisible[type].Invoke(components.data(), static_cast<int32_t>(components.size()),
-                                                      &camera, &view);
+                                                       &camera, &view);
 }
 } // namespace
 
@@ -593,7 +593,8 @@ void Renderer::ClearStaticBatchInfo()
 void Renderer::SetStaticBatchInfo(uint16_t firstSubMesh, uint16_t subMeshCount)
 {
     m_Data.settings.staticBatchFirstSubMesh = firstSubMesh;
-    m_Data.settings.staticBatchSubMeshCount = std::min<uint16_t>(subMeshCount, static_cast<uint16_t>(m_Materials.size()));
+    m_Data.settings.staticBatchSubMeshCount =
+        std::min<uint16_t>(subMeshCount, static_cast<uint16_t>(m_Materials.size()));
     MarkTransformDirty();
 }
 
@@ -684,6 +685,6 @@ void RemoveRendererAssetMarkerAtShutdown(void*)
 
 // The unused-asset collection runs in every player that has renderers, so the
 // marker is installed with the runtime rather than by whoever unloads first.
-[[maybe_unused]] const int s_RendererAssetMarkerRegistered = RuntimeInitRegistration(
-    0, &InstallRendererAssetMarkerAtStartup, &RemoveRendererAssetMarkerAtShutdown, 0, nullptr);
+[[maybe_unused]] const int s_RendererAssetMarkerRegistered =
+    RuntimeInitRegistration(0, &InstallRendererAssetMarkerAtStartup, &RemoveRendererAssetMarkerAtShutdown, 0, nullptr);
 } // namespace

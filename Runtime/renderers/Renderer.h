@@ -12,11 +12,11 @@
 // Main thread only.
 #include <cstdint>
 
-#include "Runtime/culling/BaseRenderer.h"
 #include "Runtime/core/Containers/DynamicArray.h"
+#include "Runtime/culling/BaseRenderer.h"
 #include "Runtime/objects/Component.h"
-#include "Runtime/renderers/LODFade.h"
 #include "Runtime/objects/serialize/ObjectPointerTransfers.h"
+#include "Runtime/renderers/LODFade.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/transform/Transform.h"
 
@@ -90,7 +90,10 @@ public:
     void BecameInvisible() override;
     int32_t GetLayer() const override;
     int32_t GetMaterialCount() const override { return static_cast<int32_t>(m_Materials.size()); }
-    int32_t GetMaterialInstanceID(int32_t index) const override { return m_Materials[static_cast<size_t>(index)].GetInstanceID(); }
+    int32_t GetMaterialInstanceID(int32_t index) const override
+    {
+        return m_Materials[static_cast<size_t>(index)].GetInstanceID();
+    }
     int32_t GetSubsetIndex(int32_t materialIndex) const override;
     int32_t GetRendererInstanceID() const override { return GetInstanceID(); }
     // Added-to-scene and removed-from-scene hooks of subclasses.
@@ -101,7 +104,10 @@ public:
 
     // ---- Materials ----
     void SetMaterialCount(int32_t count);
-    void SetMaterialAt(int32_t instanceID, int32_t index) { m_Materials[static_cast<size_t>(index)].SetInstanceID(instanceID); }
+    void SetMaterialAt(int32_t instanceID, int32_t index)
+    {
+        m_Materials[static_cast<size_t>(index)].SetInstanceID(instanceID);
+    }
     int32_t GetMaterial(int32_t index) const { return GetMaterialInstanceID(index); }
     // The renderer's own instance of material index (of the default material
     // at or beyond the count).
@@ -161,8 +167,16 @@ public:
     void SetReceiveShadows(bool on);
 
     // ---- Sorting ----
-    void SetSortingOrder(int16_t order) { m_SortingOrder = order; UpdateSortKey(); }
-    void SetSortingLayer(int16_t layer) { m_SortingLayer = layer; UpdateSortKey(); }
+    void SetSortingOrder(int16_t order)
+    {
+        m_SortingOrder = order;
+        UpdateSortKey();
+    }
+    void SetSortingLayer(int16_t layer)
+    {
+        m_SortingLayer = layer;
+        UpdateSortKey();
+    }
     int16_t GetSortingOrder() const { return m_SortingOrder; }
     int16_t GetSortingLayer() const { return m_SortingLayer; }
     int32_t GetSortingLayerID() const { return m_SortingLayerID; }

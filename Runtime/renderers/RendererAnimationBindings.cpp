@@ -82,15 +82,32 @@ bool ParseRendererMaterialPropertyPath(const core::string& path, bool isObjectRe
     bool colour = false;
     switch (suffix[0])
     {
-    case 'r': colour = true; [[fallthrough]];
-    case 'x': component = 0; break;
-    case 'g': colour = true; [[fallthrough]];
-    case 'y': component = 1; break;
-    case 'b': colour = true; [[fallthrough]];
-    case 'z': component = 2; break;
-    case 'a': colour = true; [[fallthrough]];
-    case 'w': component = 3; break;
-    default: return false;
+    case 'r':
+        colour = true;
+        [[fallthrough]];
+    case 'x':
+        component = 0;
+        break;
+    case 'g':
+        colour = true;
+        [[fallthrough]];
+    case 'y':
+        component = 1;
+        break;
+    case 'b':
+        colour = true;
+        [[fallthrough]];
+    case 'z':
+        component = 2;
+        break;
+    case 'a':
+        colour = true;
+        [[fallthrough]];
+    case 'w':
+        component = 3;
+        break;
+    default:
+        return false;
     }
     const std::string propertyName(rest, static_cast<size_t>(dot - rest));
     InternRendererBindingName(propertyName.c_str());
@@ -154,9 +171,7 @@ float RendererAnimationBinding::GetFloatValue(const CurveTarget&) const
     return 0.0f;
 }
 
-void RendererAnimationBinding::SetFloatValue(const CurveTarget&, float) const
-{
-}
+void RendererAnimationBinding::SetFloatValue(const CurveTarget&, float) const {}
 
 void RendererAnimationBinding::SetPPtrValue(const CurveTarget& target, int32_t instanceID) const
 {
@@ -265,9 +280,7 @@ void RendererMaterialAnimationBinding::SetFloatValue(const CurveTarget& target, 
     enlighten->SetRendererEmission(renderer, ColorRGBAf(emission[0], emission[1], emission[2], emission[3]));
 }
 
-void RendererMaterialAnimationBinding::SetPPtrValue(const CurveTarget&, int32_t) const
-{
-}
+void RendererMaterialAnimationBinding::SetPPtrValue(const CurveTarget&, int32_t) const {}
 
 int32_t RendererMaterialAnimationBinding::GetPPtrValue(const CurveTarget&) const
 {

@@ -42,8 +42,7 @@ public:
     int32_t GetPPtrValue(const CurveTarget& target) const override;
     bool GenerateBinding(const core::string& attribute, bool isObjectReference, GenericBinding& out) const override;
     // The Material class; the slot becomes the payload.
-    const RuntimeClassInfo* BindValue(Object& target, const GenericBinding& binding,
-                                      CurveTarget& inOut) const override;
+    const RuntimeClassInfo* BindValue(Object& target, const GenericBinding& binding, CurveTarget& inOut) const override;
 };
 
 class RendererMaterialAnimationBinding final : public IAnimationBinding
@@ -59,8 +58,7 @@ public:
     int32_t GetPPtrValue(const CurveTarget& target) const override;
     bool GenerateBinding(const core::string& attribute, bool isObjectReference, GenericBinding& out) const override;
     // The float pseudo class; null when the name is not interned.
-    const RuntimeClassInfo* BindValue(Object& target, const GenericBinding& binding,
-                                      CurveTarget& inOut) const override;
+    const RuntimeClassInfo* BindValue(Object& target, const GenericBinding& binding, CurveTarget& inOut) const override;
 };
 
 class GenericPropertyBinding;

@@ -1,7 +1,7 @@
 #include "Runtime/renderers/RendererUpdateManager.h"
 
-#include "Runtime/objects/GameObject.h"
 #include "Runtime/culling/CullingScene.h"
+#include "Runtime/objects/GameObject.h"
 #include "Runtime/renderers/Renderer.h"
 #include "Runtime/transform/Transform.h"
 #include "Runtime/transform/TransformChangeDispatch.h"

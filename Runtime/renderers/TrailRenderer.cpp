@@ -15,6 +15,7 @@
 #include "Runtime/memory/MemoryManager.h"
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/objects/GameObject.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/platform/TimeManager.h"
 #include "Runtime/renderers/LineGeometry.h"
 #include "Runtime/renderers/LineParameters.h"
@@ -22,12 +23,12 @@
 #include "Runtime/renderers/LineRendererClassHooks.h"
 #include "Runtime/renderers/RendererAnimationBindings.h"
 #include "Runtime/renderers/RendererUpdateManager.h"
-#include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/transform/Transform.h"
 #include "Runtime/transform/TransformTree.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(TrailRenderer, "TrailRenderer", "VeltoEngine", 96, kClassFlagsNone,
-    &TrailRenderer::InitializeClass, &TrailRenderer::PostInitializeClass, &TrailRenderer::CleanupClass)
+                                            &TrailRenderer::InitializeClass, &TrailRenderer::PostInitializeClass,
+                                            &TrailRenderer::CleanupClass)
 
 // The first version's five colours ("DeprecatedColors": "m_Color[0]" ..
 // "m_Color[4]", packed colours).
@@ -284,13 +285,13 @@ void TrailRenderer::GetRenderData(LineRenderData& out) const
 }
 
 void TrailRenderer::PrepareGeometry(Renderer* const* renderers, int32_t count, const LineCameraState& camera,
-    GfxDevice& device)
+                                    GfxDevice& device)
 {
     PrepareGeometryAt(renderers, count, camera, device, TrailGameTime());
 }
 
 void TrailRenderer::PrepareGeometryAt(Renderer* const* renderers, int32_t count, const LineCameraState& camera,
-    GfxDevice& device, float now)
+                                      GfxDevice& device, float now)
 {
     const DynamicVBO& vbo = GfxDevice::DynamicVBOInstance(device);
     LineGeometryBatch batch(count);
@@ -308,8 +309,8 @@ void TrailRenderer::PrepareGeometryAt(Renderer* const* renderers, int32_t count,
         localToWorld.MakeIdentity();
         if (transform != nullptr)
             localToWorld = transform->GetLocalToWorldMatrix();
-        ChooseLineBuildMatrices(r.m_Parameters->alignment, camera.worldToCamera, localToWorld, false,
-            job->toBuildSpace, job->toWorld);
+        ChooseLineBuildMatrices(r.m_Parameters->alignment, camera.worldToCamera, localToWorld, false, job->toBuildSpace,
+                                job->toWorld);
         job->build = &BuildTrailRendererGeometry;
         r.m_Parameters->AddRef();
         job->parameters = r.m_Parameters;
@@ -403,7 +404,8 @@ void TrailRenderer::InitializeClass()
 void TrailRenderer::PostInitializeClass()
 {
     if (IAnimation* animation = ModuleRegistry::Animation())
-        animation->RegisterBinding(GetClassInfoStatic(), kTrailRendererBindingCustomType, &GetTrailWidthMultiplierBinding());
+        animation->RegisterBinding(GetClassInfoStatic(), kTrailRendererBindingCustomType,
+                                   &GetTrailWidthMultiplierBinding());
 }
 
 void TrailRenderer::CleanupClass()

@@ -76,9 +76,9 @@ public:
     // One camera pass: expires points (autodestruct happens here), then
     // rebuilds the stale geometry into one shared chunk.
     static void PrepareGeometry(Renderer* const* renderers, int32_t count, const LineCameraState& camera,
-        GfxDevice& device);
+                                GfxDevice& device);
     static void PrepareGeometryAt(Renderer* const* renderers, int32_t count, const LineCameraState& camera,
-        GfxDevice& device, float now);
+                                  GfxDevice& device, float now);
 
     static void InitializeClass();
     static void CleanupClass();

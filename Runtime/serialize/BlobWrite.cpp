@@ -83,9 +83,10 @@ bool BlobWrite::FieldFits(size_t size, const char* what)
     }
     if (!m_Failed)
     {
-        EngineLogFormat(__FILE__, __LINE__, kLogModeError,
-            "BlobWrite: %s of %zu bytes beyond the measured structure (field position %lld, structure size %zu)",
-            what, size, m_Structures.empty() ? -1LL : static_cast<long long>(m_Structures.back().m_FieldPosition),
+        EngineLogFormat(
+            __FILE__, __LINE__, kLogModeError,
+            "BlobWrite: %s of %zu bytes beyond the measured structure (field position %lld, structure size %zu)", what,
+            size, m_Structures.empty() ? -1LL : static_cast<long long>(m_Structures.back().m_FieldPosition),
             m_Structures.empty() ? size_t(0) : m_Structures.back().m_Size);
     }
     m_Failed = true;

@@ -161,7 +161,7 @@ void TransferBlobStructure(BlobWrite& transfer, T& value, size_t placedAlignment
     const bool push = transfer.IsPlaceNext();
     if (push)
         transfer.PushStructure(measure.Size(), &value,
-            placedAlignment > measure.Alignment() ? placedAlignment : measure.Alignment());
+                               placedAlignment > measure.Alignment() ? placedAlignment : measure.Alignment());
     else
         transfer.AlignField(measure.Alignment() - 1);
     value.Transfer(transfer);

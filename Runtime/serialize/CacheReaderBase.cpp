@@ -10,7 +10,8 @@ CacheReaderBase::~CacheReaderBase() = default;
 
 uint8_t* CacheReaderBase::GetAddressOfMemory()
 {
-    EngineLogFormat(__FILE__, __LINE__, kLogModeError, "GetAddressOfMemory called on CacheReaderBase which does not support it");
+    EngineLogFormat(__FILE__, __LINE__, kLogModeError,
+                    "GetAddressOfMemory called on CacheReaderBase which does not support it");
     return nullptr;
 }
 
@@ -18,7 +19,8 @@ CacheWriterBase::~CacheWriterBase() = default;
 
 uint8_t* CacheWriterBase::GetAddressOfMemory()
 {
-    EngineLogFormat(__FILE__, __LINE__, kLogModeError, "GetAddressOfMemory called on CacheWriterBase which does not support it");
+    EngineLogFormat(__FILE__, __LINE__, kLogModeError,
+                    "GetAddressOfMemory called on CacheWriterBase which does not support it");
     return nullptr;
 }
 

@@ -28,10 +28,7 @@ public:
     {
         return m_Document.RawNumber(text, length, copy);
     }
-    bool String(const Ch* text, rapidjson::SizeType length, bool copy)
-    {
-        return m_Document.String(text, length, copy);
-    }
+    bool String(const Ch* text, rapidjson::SizeType length, bool copy) { return m_Document.String(text, length, copy); }
     bool Key(const Ch* text, rapidjson::SizeType length, bool copy) { return m_Document.Key(text, length, copy); }
     bool StartObject() { return Enter() && m_Document.StartObject(); }
     bool EndObject(rapidjson::SizeType count)

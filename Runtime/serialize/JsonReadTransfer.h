@@ -215,8 +215,7 @@ void JsonReadTransfer::ReadElement(T& element, JsonValue& node)
         }
         else
         {
-            const bool byteAsBool =
-                std::is_same_v<T, uint8_t> && (GetMetaFlags() & kMetaFlagTreatByteAsBool) != 0;
+            const bool byteAsBool = std::is_same_v<T, uint8_t> && (GetMetaFlags() & kMetaFlagTreatByteAsBool) != 0;
             element = static_cast<T>(ConvertUnsigned(node, byteAsBool));
         }
     }

@@ -103,8 +103,8 @@ JsonWriteTransfer::JsonWriteTransfer(TransferOptions options)
 {
     m_MetaFlags.Reserve(64);
     m_MetaFlags.PushBack(0);
-    m_Document = VELTO_NEW(JsonDocument, kMemTempAlloc, rapidjson::kObjectType, &m_Allocator,
-                           kJsonDocumentStackBytes, &m_Allocator);
+    m_Document = VELTO_NEW(JsonDocument, kMemTempAlloc, rapidjson::kObjectType, &m_Allocator, kJsonDocumentStackBytes,
+                           &m_Allocator);
     m_Current = m_Document;
 }
 
@@ -229,8 +229,8 @@ void JsonWriteTransfer::OutputToString(core::string& out, int flags) const
     }
     else
     {
-        rapidjson::Writer<JsonWriteOutputBuffer, rapidjson::UTF8<char>, rapidjson::UTF8<char>, JsonAllocator>
-            writer(buffer, &stackAllocator, kJsonWriterLevels);
+        rapidjson::Writer<JsonWriteOutputBuffer, rapidjson::UTF8<char>, rapidjson::UTF8<char>, JsonAllocator> writer(
+            buffer, &stackAllocator, kJsonWriterLevels);
         m_Document->Accept(writer);
     }
     out.Assign(buffer.Data(), buffer.Size());

@@ -99,7 +99,6 @@ public:
     }
 
 private:
-
     template <typename T>
     void WriteValue(T& value);
 

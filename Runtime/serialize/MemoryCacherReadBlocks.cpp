@@ -29,9 +29,7 @@ void MemoryCacherReadBlocks::LockCacheBlock(int32_t block, uint8_t** start, uint
     *end = *start + std::min(m_BlockSize, length - offset);
 }
 
-void MemoryCacherReadBlocks::UnlockCacheBlock(int32_t)
-{
-}
+void MemoryCacherReadBlocks::UnlockCacheBlock(int32_t) {}
 
 core::string MemoryCacherReadBlocks::GetPathName() const
 {

@@ -115,7 +115,7 @@ void StreamReadCursor::ReportReadFailure()
         return;
     const core::string path = m_Reader->GetPathName();
     EngineLogFormat(__FILE__, __LINE__, kCorruptedLogMode,
-        "The file '%s' is corrupted! Remove it and launch velto again!\n[Read failed!]", path.c_str());
+                    "The file '%s' is corrupted! Remove it and launch velto again!\n[Read failed!]", path.c_str());
     m_Failed = true;
 }
 
@@ -123,7 +123,8 @@ void StreamReadCursor::ReportCorrupted()
 {
     const core::string path = m_Reader->GetPathName();
     EngineLogFormat(__FILE__, __LINE__, kCorruptedLogMode,
-        "The file '%s' is corrupted! Remove it and launch velto again!\n[Position out of bounds!]", path.c_str());
+                    "The file '%s' is corrupted! Remove it and launch velto again!\n[Position out of bounds!]",
+                    path.c_str());
     m_Failed = true;
 }
 

@@ -244,8 +244,7 @@ private:
     // Keeps the remembered lookups when the stored tree's entries and names are
     // those they were made from; forgets them otherwise.
     void RefreshPlan();
-    bool FindPlannedChild(const TolerantReadFrame& frame, const char* name, TypeTreeIterator& found,
-                          int64_t& position);
+    bool FindPlannedChild(const TolerantReadFrame& frame, const char* name, TypeTreeIterator& found, int64_t& position);
     // True when the answer may be remembered (then also remembers it when there
     // is room).
     bool RememberChild(const TolerantReadFrame& frame, const char* name, const TypeTreeIterator& found);

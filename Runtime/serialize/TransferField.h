@@ -74,7 +74,8 @@ VELTO_BASIC_SERIALIZE_TRAITS(bool, kTypeNameBool)
 
 // The fewest stored bytes of one value of T (at least 1).
 template <typename T>
-inline constexpr size_t kMinStoredSize = SerializeTraits<T>::kMinStoredSize > 0 ? SerializeTraits<T>::kMinStoredSize : 1;
+inline constexpr size_t kMinStoredSize =
+    SerializeTraits<T>::kMinStoredSize > 0 ? SerializeTraits<T>::kMinStoredSize : 1;
 
 template <typename T>
 inline constexpr bool kIsBasicSerializeType = SerializeTraits<T>::kIsBasic;

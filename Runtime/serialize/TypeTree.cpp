@@ -94,14 +94,11 @@ public:
         return -1;
     }
 
-    void Add(const char* name, size_t length, uint32_t offset)
-    {
-        m_Offsets.emplace(HashFNV1a32(name, length), offset);
-    }
+    void Add(const char* name, size_t length, uint32_t offset) { m_Offsets.emplace(HashFNV1a32(name, length), offset); }
 
 private:
     using Map = std::unordered_multimap<uint32_t, uint32_t, std::hash<uint32_t>, std::equal_to<uint32_t>,
-        StlAllocator<std::pair<const uint32_t, uint32_t>, kMemTypeTree>>;
+                                        StlAllocator<std::pair<const uint32_t, uint32_t>, kMemTypeTree>>;
     Map m_Offsets;
 };
 
@@ -258,8 +255,8 @@ void TypeTree::SetEntryString(uint32_t& reference, StringBuffer& buffer, const c
     while (offset < buffer.size())
     {
         const void* nul = std::memchr(data + offset, 0, buffer.size() - offset);
-        const size_t textLength =
-            nul != nullptr ? static_cast<size_t>(static_cast<const char*>(nul) - (data + offset)) : buffer.size() - offset;
+        const size_t textLength = nul != nullptr ? static_cast<size_t>(static_cast<const char*>(nul) - (data + offset))
+                                                 : buffer.size() - offset;
         if (nul != nullptr && textLength == length && std::memcmp(data + offset, name, length) == 0)
         {
             reference = static_cast<uint32_t>(offset);

@@ -27,8 +27,8 @@ class TypeTree;
 // Field meta flags that type trees themselves interpret.
 enum TypeTreeMetaFlags : uint32_t
 {
-    kTypeTreeAlignBytesFlag = 0x4000,      // the stream is padded to 4 after this field
-    kTypeTreeAnyChildAlignsFlag = 0x8000,  // some descendant carries 0x4000; never inherited
+    kTypeTreeAlignBytesFlag = 0x4000,     // the stream is padded to 4 after this field
+    kTypeTreeAnyChildAlignsFlag = 0x8000, // some descendant carries 0x4000; never inherited
 };
 
 inline constexpr uint32_t kCommonStringReferenceBit = 0x80000000u;
@@ -39,10 +39,10 @@ struct TypeTreeEntry
     int16_t m_Version;
     uint8_t m_Level;
     uint8_t m_IsArray;
-    uint32_t m_TypeStrOffset;   // name reference of the type name
-    uint32_t m_NameStrOffset;   // name reference of the field name
-    int32_t m_ByteSize;         // -1 when variable
-    int32_t m_Index;            // running number in stream order; -1 when none
+    uint32_t m_TypeStrOffset; // name reference of the type name
+    uint32_t m_NameStrOffset; // name reference of the field name
+    int32_t m_ByteSize;       // -1 when variable
+    int32_t m_Index;          // running number in stream order; -1 when none
     uint32_t m_MetaFlag;
 
     // The values of a new entry at the given level.

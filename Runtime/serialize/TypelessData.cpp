@@ -67,9 +67,7 @@ void TransferTypeless(DirectBinaryWrite& transfer, int32_t& size, const char*, F
     transfer.WriteUInt32(static_cast<uint32_t>(size));
 }
 
-void TransferTypelessData(TypeTreeBuilder&, int32_t, void*)
-{
-}
+void TransferTypelessData(TypeTreeBuilder&, int32_t, void*) {}
 
 void TransferTypelessData(TolerantBinaryRead& transfer, int32_t size, void* bytes)
 {

@@ -24,9 +24,7 @@ void TransferTypeless(TolerantBinaryRead& transfer, int32_t& size, const char* n
 void TransferTypeless(DirectBinaryRead& transfer, int32_t& size, const char* name, FieldMetaFlags metaFlags);
 void TransferTypeless(SwappedBinaryRead& transfer, int32_t& size, const char* name, FieldMetaFlags metaFlags);
 void TransferTypeless(DirectBinaryWrite& transfer, int32_t& size, const char* name, FieldMetaFlags metaFlags);
-inline void TransferTypeless(IDRemapTransfer&, int32_t&, const char*, FieldMetaFlags)
-{
-}
+inline void TransferTypeless(IDRemapTransfer&, int32_t&, const char*, FieldMetaFlags) {}
 
 // bytes may be null on the binary reads: the block is then skipped.
 void TransferTypelessData(TypeTreeBuilder& transfer, int32_t size, void* bytes);
@@ -34,9 +32,7 @@ void TransferTypelessData(TolerantBinaryRead& transfer, int32_t size, void* byte
 void TransferTypelessData(DirectBinaryRead& transfer, int32_t size, void* bytes);
 void TransferTypelessData(SwappedBinaryRead& transfer, int32_t size, void* bytes);
 void TransferTypelessData(DirectBinaryWrite& transfer, int32_t size, const void* bytes);
-inline void TransferTypelessData(IDRemapTransfer&, int32_t, void*)
-{
-}
+inline void TransferTypelessData(IDRemapTransfer&, int32_t, void*) {}
 
 // ---- StreamingInfo --------------------------------------------------------------
 

@@ -9,9 +9,9 @@
 #include "Runtime/core/Utilities/EngineVersion.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/ManagerTable.h"
-#include "Runtime/platform/ShellOwnerServices.h"
 #include "Runtime/objects/serialize/ObjectPointerTransfers.h"
 #include "Runtime/objects/serialize/ObjectTransfer.h"
+#include "Runtime/platform/ShellOwnerServices.h"
 
 // ---- Stored forms ---------------------------------------------------------------
 
@@ -24,7 +24,7 @@ struct BuildSettingsStoredClassID
 // Four bytes in the data; the tolerant reader's "Type*" converters hand over
 // a class record, which is turned back into its ID.
 inline void TransferField(TypeTreeBuilder& transfer, const char* name, BuildSettingsStoredClassID& value,
-    FieldMetaFlags metaFlags = 0)
+                          FieldMetaFlags metaFlags = 0)
 {
     transfer.BeginField(name, kTypeNameTypePointer, &value, metaFlags);
     transfer.SetCurrentByteSize(4);
@@ -34,13 +34,14 @@ inline void TransferField(TypeTreeBuilder& transfer, const char* name, BuildSett
 template <typename TTransfer>
 requires(std::is_same_v<TTransfer, DirectBinaryRead> || std::is_same_v<TTransfer, SwappedBinaryRead> ||
          std::is_same_v<TTransfer, DirectBinaryWrite>) inline void TransferField(TTransfer& transfer, const char*,
-    BuildSettingsStoredClassID& value, FieldMetaFlags = 0)
+                                                                                 BuildSettingsStoredClassID& value,
+                                                                                 FieldMetaFlags = 0)
 {
     TransferBasicValue(transfer, value.classID);
 }
 
 inline void TransferField(TolerantBinaryRead& transfer, const char* name, BuildSettingsStoredClassID& value,
-    FieldMetaFlags = 0)
+                          FieldMetaFlags = 0)
 {
     BasicTypeConverter converter = nullptr;
     const int32_t result = transfer.BeginField(name, kTypeNameTypePointer, &converter, kTolerantLeafField);
@@ -113,7 +114,10 @@ void TransferValue(TTransfer& transfer, BuildSettingsScriptHashMap& map)
 
 namespace
 {
-bool BuildSettingsLoadedForShell() { return BuildSettingsInstance() != nullptr; }
+bool BuildSettingsLoadedForShell()
+{
+    return BuildSettingsInstance() != nullptr;
+}
 
 // The cameras' dynamic batching switch; on (the stored default) until the
 // settings are loaded.
@@ -286,7 +290,8 @@ void BuildSettings::TransferFields(TransferFunction& transfer)
                 m_ScriptHashes.PushBack({pair.first, pair.second});
             // The lookups search by identity; stored data need not be sorted.
             std::stable_sort(m_ScriptHashes.begin(), m_ScriptHashes.end(),
-                [](const ScriptHash& a, const ScriptHash& b) { return BuildSettingsHashLess(a.identity, b.identity); });
+                             [](const ScriptHash& a, const ScriptHash& b)
+                             { return BuildSettingsHashLess(a.identity, b.identity); });
         }
     }
     TransferField(transfer, "m_GraphicsAPIs", m_GraphicsAPIs);
@@ -317,15 +322,16 @@ core::string BuildSettings::GetLevelName(int32_t index) const
 Hash128 BuildSettings::GetRuntimeClassHash(const RuntimeClassInfo* classInfo) const
 {
     const auto found = std::lower_bound(m_RuntimeClassHashes.begin(), m_RuntimeClassHashes.end(), classInfo,
-        [](const ClassHash& entry, const RuntimeClassInfo* wanted)
-        { return std::less<const RuntimeClassInfo*>()(entry.classInfo, wanted); });
+                                        [](const ClassHash& entry, const RuntimeClassInfo* wanted)
+                                        { return std::less<const RuntimeClassInfo*>()(entry.classInfo, wanted); });
     return found != m_RuntimeClassHashes.end() && found->classInfo == classInfo ? found->hash : Hash128();
 }
 
 Hash128 BuildSettings::GetScriptHash(const Hash128& scriptIdentity) const
 {
     const auto found = std::lower_bound(m_ScriptHashes.begin(), m_ScriptHashes.end(), scriptIdentity,
-        [](const ScriptHash& entry, const Hash128& wanted) { return BuildSettingsHashLess(entry.identity, wanted); });
+                                        [](const ScriptHash& entry, const Hash128& wanted)
+                                        { return BuildSettingsHashLess(entry.identity, wanted); });
     return found != m_ScriptHashes.end() && found->identity == scriptIdentity ? found->hash : Hash128();
 }
 

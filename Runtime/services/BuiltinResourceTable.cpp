@@ -177,7 +177,7 @@ Object* BuiltinResourceTable::GetResource(const RuntimeClassInfo* classInfo, con
     if (object != nullptr && IsDerivedFrom(object->GetTypeIndex(), classInfo))
         return object;
     EngineLogFormat(__FILE__, __LINE__, kLogModeError, "The resource %s could not be loaded from the resource file!",
-        name);
+                    name);
     return nullptr;
 }
 

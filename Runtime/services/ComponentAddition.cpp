@@ -99,8 +99,9 @@ bool ScriptRequirementIsMet(const GameObject& gameObject, const PendingComponent
     {
         Velto::Component* component = gameObject.GetComponentAtIndex(i);
         const MonoBehaviour* behaviour = ObjectCast<MonoBehaviour>(component);
-        const ScriptingClassPtr klass = behaviour != nullptr ? behaviour->GetScriptClass()
-                                                             : ManagedClassOfComponent(component->GetClassInfo(), nullptr);
+        const ScriptingClassPtr klass = behaviour != nullptr
+                                            ? behaviour->GetScriptClass()
+                                            : ManagedClassOfComponent(component->GetClassInfo(), nullptr);
         if (ManagedClassSatisfies(klass, wanted))
             return true;
     }
@@ -112,9 +113,10 @@ core::string InvalidScriptMessage(const MonoScript& script, int32_t status)
 {
     const char* name = script.GetName();
     if (status == kScriptTypeMissingClass)
-        return PrintfToString("Can't add script behaviour %s. The scripts file name does not match the name of the class "
-                              "defined in the script!",
-                              name);
+        return PrintfToString(
+            "Can't add script behaviour %s. The scripts file name does not match the name of the class "
+            "defined in the script!",
+            name);
     if (script.IsEditorScript())
         return PrintfToString("Can't add script behaviour %s because it is an editor script. To attach a script it "
                               "needs to be outside the 'Editor' folder.",
@@ -200,8 +202,8 @@ void UnregisterComponentAdditionAtShutdown(void*)
     UnregisterComponentAdditionServices();
 }
 
-[[maybe_unused]] const int s_ComponentAdditionRegistered = RuntimeInitRegistration(
-    0, &RegisterComponentAdditionAtStartup, &UnregisterComponentAdditionAtShutdown, 0, nullptr);
+[[maybe_unused]] const int s_ComponentAdditionRegistered =
+    RuntimeInitRegistration(0, &RegisterComponentAdditionAtStartup, &UnregisterComponentAdditionAtShutdown, 0, nullptr);
 } // namespace
 
 Velto::Component* ProduceComponent(const RuntimeClassInfo* classInfo, core::string* error)
@@ -222,8 +224,8 @@ Velto::Component* ProduceComponent(const RuntimeClassInfo* classInfo, core::stri
     return static_cast<Velto::Component*>(object);
 }
 
-Velto::Component* AddComponent(GameObject& gameObject, const RuntimeClassInfo* classInfo,
-                               ScriptingClassPtr scriptClass, core::string* error)
+Velto::Component* AddComponent(GameObject& gameObject, const RuntimeClassInfo* classInfo, ScriptingClassPtr scriptClass,
+                               core::string* error)
 {
     if (classInfo == nullptr)
         return nullptr;
@@ -251,9 +253,8 @@ Velto::Component* AddComponent(GameObject& gameObject, const RuntimeClassInfo* c
     return last;
 }
 
-bool CollectComponentsToAdd(GameObject& gameObject, const RuntimeClassInfo* classInfo,
-                            ScriptingClassPtr scriptClass, PendingComponentList& toAdd, PendingComponentList& pending,
-                            core::string* error)
+bool CollectComponentsToAdd(GameObject& gameObject, const RuntimeClassInfo* classInfo, ScriptingClassPtr scriptClass,
+                            PendingComponentList& toAdd, PendingComponentList& pending, core::string* error)
 {
     const char* className = classInfo->GetName();
     const char* objectName = gameObject.GetName();
@@ -264,8 +265,8 @@ bool CollectComponentsToAdd(GameObject& gameObject, const RuntimeClassInfo* clas
     }
     if (!IsDerivedFrom(classInfo->GetTypeIndex(), Velto::Component::GetClassInfoStatic()))
     {
-        WriteAdditionError(error,
-                           PrintfToString("Can't add component because '%s' is not derived from Component.", className));
+        WriteAdditionError(
+            error, PrintfToString("Can't add component because '%s' is not derived from Component.", className));
         return false;
     }
     if (Velto::Component* existing = FindConflictingComponent(gameObject, classInfo))
@@ -302,9 +303,10 @@ bool CollectComponentsToAdd(GameObject& gameObject, const RuntimeClassInfo* clas
     constexpr uint32_t kHideFlagNotEditable = 8;
     if (gameObject.IsPersistent() && (gameObject.GetHideFlags() & kHideFlagNotEditable) != 0)
     {
-        WriteAdditionError(error, PrintfToString("Can't add component '%s' to %s because the game object is a generated "
-                                                 "prefab and can only be modified through an AssetPostprocessor.",
-                                                 className, objectName));
+        WriteAdditionError(error,
+                           PrintfToString("Can't add component '%s' to %s because the game object is a generated "
+                                          "prefab and can only be modified through an AssetPostprocessor.",
+                                          className, objectName));
         return false;
     }
     if (classInfo->IsAbstract())
@@ -362,10 +364,10 @@ bool CollectComponentsToAdd(GameObject& gameObject, const RuntimeClassInfo* clas
                                                      "object!",
                                                      newName, objectName, ClassName(existingClass)));
         else
-            WriteAdditionError(error, PrintfToString("Can't add '%s' to %s because a '%s' is already added to the game "
-                                                     "object!\nA GameObject can only contain one '%s' component.",
-                                                     newName, objectName, ClassName(existingClass),
-                                                     ClassName(disallowing)));
+            WriteAdditionError(error,
+                               PrintfToString("Can't add '%s' to %s because a '%s' is already added to the game "
+                                              "object!\nA GameObject can only contain one '%s' component.",
+                                              newName, objectName, ClassName(existingClass), ClassName(disallowing)));
         return false;
     }
 
@@ -418,8 +420,8 @@ Velto::Component* AddComponentUnchecked(GameObject& gameObject, const RuntimeCla
     const RuntimeClassInfo* transformClass = Transform::GetClassInfoStatic();
     if (classInfo == transformClass && gameObject.FindComponentOfExactType(transformClass) != nullptr)
     {
-        WriteAdditionError(error, PrintfToString("Can't add a %s component because one is already added.",
-                                                 transformClass->GetName()));
+        WriteAdditionError(
+            error, PrintfToString("Can't add a %s component because one is already added.", transformClass->GetName()));
         return nullptr;
     }
     Velto::Component* component = ProduceComponent(classInfo, error);
@@ -489,8 +491,8 @@ Velto::Component* AddComponentByClassName(GameObject& gameObject, const char* cl
         return AddComponent(gameObject, ScriptComponentEngineClass(), script->GetScriptClass(), error);
 
     if (engineClass != nullptr)
-        WriteAdditionError(error,
-                           PrintfToString("Can't add component because '%s' is not derived from Component.", className));
+        WriteAdditionError(
+            error, PrintfToString("Can't add component because '%s' is not derived from Component.", className));
     else
         WriteAdditionError(error, PrintfToString("Can't add component because class '%s' doesn't exist!", className));
     return nullptr;

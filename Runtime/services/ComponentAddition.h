@@ -44,13 +44,12 @@ using PendingComponentList = dynamic_array<PendingComponent>;
 // The checked addition: the class (MonoBehaviour with the script class for a
 // script) with everything it requires; returns the requested component, or
 // null with the refusal in error.
-Velto::Component* AddComponent(GameObject& gameObject, const RuntimeClassInfo* classInfo,
-                               ScriptingClassPtr scriptClass, core::string* error);
+Velto::Component* AddComponent(GameObject& gameObject, const RuntimeClassInfo* classInfo, ScriptingClassPtr scriptClass,
+                               core::string* error);
 // The rule steps: true when the class may be added, after appending to toAdd,
 // in creation order, the classes it requires and then itself.
-bool CollectComponentsToAdd(GameObject& gameObject, const RuntimeClassInfo* classInfo,
-                            ScriptingClassPtr scriptClass, PendingComponentList& toAdd, PendingComponentList& pending,
-                            core::string* error);
+bool CollectComponentsToAdd(GameObject& gameObject, const RuntimeClassInfo* classInfo, ScriptingClassPtr scriptClass,
+                            PendingComponentList& toAdd, PendingComponentList& pending, core::string* error);
 // Makes and attaches one component without the rules (but never a second
 // Transform); the script is set from the MonoScript when given, else from the
 // script class.

@@ -34,9 +34,9 @@ struct ComponentConflictRow
 };
 
 constexpr ComponentConflictRow kComponentConflictRows[] = {
-    {kRequirementsMeshFilter, kRequirementsTextMesh},         {kRequirementsTextMesh, kRequirementsMeshFilter},
-    {kRequirementsMeshFilter, kRequirementsSpriteRenderer},   {kRequirementsMeshRenderer, kRequirementsSpriteRenderer},
-    {kRequirementsSpriteRenderer, kRequirementsMeshFilter},   {kRequirementsSpriteRenderer, kRequirementsMeshRenderer},
+    {kRequirementsMeshFilter, kRequirementsTextMesh},       {kRequirementsTextMesh, kRequirementsMeshFilter},
+    {kRequirementsMeshFilter, kRequirementsSpriteRenderer}, {kRequirementsMeshRenderer, kRequirementsSpriteRenderer},
+    {kRequirementsSpriteRenderer, kRequirementsMeshFilter}, {kRequirementsSpriteRenderer, kRequirementsMeshRenderer},
 };
 
 constexpr int32_t kMultipleAllowedClassIDs[] = {kRequirementsAudioSource, kRequirementsMonoBehaviour,
@@ -200,8 +200,7 @@ bool AllowsAnotherComponent(const GameObject& gameObject, const RuntimeClassInfo
     return FindConflictingComponent(gameObject, classInfo) == nullptr;
 }
 
-bool CheckRequiredClassIsConcrete(const GameObject& gameObject, const RuntimeClassInfo* classInfo,
-                                  core::string* error)
+bool CheckRequiredClassIsConcrete(const GameObject& gameObject, const RuntimeClassInfo* classInfo, core::string* error)
 {
     if (!classInfo->IsAbstract())
         return true;

@@ -43,5 +43,4 @@ Velto::Component* FindConflictingComponent(const GameObject& gameObject, const R
 bool AllowsAnotherComponent(const GameObject& gameObject, const RuntimeClassInfo* classInfo);
 // A concrete class passes; an abstract one fails, writing into error the
 // "Adding component failed ..." refusal that lists its concrete classes.
-bool CheckRequiredClassIsConcrete(const GameObject& gameObject, const RuntimeClassInfo* classInfo,
-                                  core::string* error);
+bool CheckRequiredClassIsConcrete(const GameObject& gameObject, const RuntimeClassInfo* classInfo, core::string* error);

@@ -1,5 +1,5 @@
-#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/services/ObjectDestruction.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 
 #include <chrono>
 #include <cstdio>
@@ -72,8 +72,8 @@ bool IsStillAlive(InstanceID instanceID, const Object* object)
 
 void DestroyComponentWithRules(Velto::Component& component, bool skipDependencyCheck)
 {
-    if (const MonoBehaviour* behaviour = ObjectCast<MonoBehaviour>(&component); behaviour != nullptr &&
-                                                                                 behaviour->IsDestroying())
+    if (const MonoBehaviour* behaviour = ObjectCast<MonoBehaviour>(&component);
+        behaviour != nullptr && behaviour->IsDestroying())
     {
         LogDestructionError(kDestroyedTwiceMessage, 0);
         return;
@@ -289,10 +289,11 @@ bool CanRemoveComponent(const Velto::Component& component, core::string* error)
     if (classInfo == Transform::GetClassInfoStatic())
     {
         if (error != nullptr)
-            *error = PrintfToString("Can't destroy Transform component of '%s'. If you want to destroy the game object, "
-                                    "please call 'Destroy' on the game object instead. Destroying the transform "
-                                    "component is not allowed.",
-                                    gameObject->GetName());
+            *error =
+                PrintfToString("Can't destroy Transform component of '%s'. If you want to destroy the game object, "
+                               "please call 'Destroy' on the game object instead. Destroying the transform "
+                               "component is not allowed.",
+                               gameObject->GetName());
         return false;
     }
 

@@ -11,12 +11,12 @@
 #include "Runtime/graphics/Texture2D.h"
 #include "Runtime/math/Color.h"
 #include "Runtime/objects/ManagerTable.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/platform/GUIEventQueue.h"
 #include "Runtime/platform/ShellHooks.h"
 #include "Runtime/platform/ShellOwnerServices.h"
 #include "Runtime/serialize/ArrayTransfers.h"
 #include "Runtime/serialize/BasicValueTransfers.h"
-#include "Runtime/objects/serialize/ObjectTransfer.h"
 
 namespace
 {

@@ -59,9 +59,15 @@ public:
 };
 PluginDeviceEvents s_PluginDeviceEvents;
 
-void InstallPluginDeviceHooks(void*) { GfxDevicePluginEventsServiceSlot().Register(&s_PluginDeviceEvents); }
+void InstallPluginDeviceHooks(void*)
+{
+    GfxDevicePluginEventsServiceSlot().Register(&s_PluginDeviceEvents);
+}
 
-void RemovePluginDeviceHooks(void*) { GfxDevicePluginEventsServiceSlot().Unregister(&s_PluginDeviceEvents); }
+void RemovePluginDeviceHooks(void*)
+{
+    GfxDevicePluginEventsServiceSlot().Unregister(&s_PluginDeviceEvents);
+}
 
 int RegisterPluginCallbackList()
 {
@@ -129,8 +135,8 @@ bool AddPluginCallbackRecord(const PluginCallbackRecord& record)
     PluginCallbackRecords* records = PluginRecords();
     if (records == nullptr)
     {
-        EngineLog("AddPluginCallbackRecord: the plug-in list exists only while the runtime is initialised", 0,
-            __FILE__, __LINE__, kLogModeErrorNoObject);
+        EngineLog("AddPluginCallbackRecord: the plug-in list exists only while the runtime is initialised", 0, __FILE__,
+                  __LINE__, kLogModeErrorNoObject);
         return false;
     }
     records->PushBack(record);

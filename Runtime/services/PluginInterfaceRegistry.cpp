@@ -14,7 +14,7 @@ namespace
 {
 using PluginInterfaceKey = std::pair<uint64_t, uint64_t>; // high half compared first
 using PluginInterfaceMap = std::map<PluginInterfaceKey, void*, std::less<PluginInterfaceKey>,
-    StlAllocator<std::pair<const PluginInterfaceKey, void*>, kMemPermanent>>;
+                                    StlAllocator<std::pair<const PluginInterfaceKey, void*>, kMemPermanent>>;
 
 PluginInterfaceMap* s_PluginInterfaces = nullptr;
 PluginInterfaceRegistry s_PluginInterfaceRegistry = {};
@@ -52,7 +52,7 @@ void CreatePluginInterfaceRegistry(void*)
     if (s_PluginInterfaces == nullptr)
     {
         void* memory = AllocateLabeled(sizeof(PluginInterfaceMap), alignof(PluginInterfaceMap), kMemPermanent,
-            kAllocateOptionNone, __FILE__, __LINE__);
+                                       kAllocateOptionNone, __FILE__, __LINE__);
         if (memory != nullptr)
             s_PluginInterfaces = new (memory) PluginInterfaceMap();
     }

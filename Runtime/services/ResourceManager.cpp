@@ -157,8 +157,8 @@ ResourceManager::Range ResourceManager::GetPathRange(const core::string& path) c
 const ResourceManagerDependency* ResourceManager::FindDependencies(InstanceID instanceID) const
 {
     const auto found = std::lower_bound(m_DependentAssets.begin(), m_DependentAssets.end(), instanceID,
-        [](const ResourceManagerDependency& record, InstanceID wanted)
-        { return record.m_Object.GetInstanceID() < wanted; });
+                                        [](const ResourceManagerDependency& record, InstanceID wanted)
+                                        { return record.m_Object.GetInstanceID() < wanted; });
     return found != m_DependentAssets.end() && found->m_Object.GetInstanceID() == instanceID ? &*found : nullptr;
 }
 
@@ -193,7 +193,8 @@ void ResourceManager::PreloadPass(InstanceID root, bool scriptsOnly)
     };
     std::set<InstanceID> visited;
     std::vector<Frame> stack;
-    auto enter = [&](InstanceID id) {
+    auto enter = [&](InstanceID id)
+    {
         if (visited.count(id) != 0)
             return;
         const ResourceManagerDependency* record = FindDependencies(id);

@@ -41,7 +41,7 @@ class ResourceManager : public GlobalGameManager
     ~ResourceManager() override;
 
     using Container = std::multimap<core::string, PPtr<Object>, ResourceManagerPathLess,
-        StlAllocator<std::pair<const core::string, PPtr<Object>>, kMemResource>>;
+                                    StlAllocator<std::pair<const core::string, PPtr<Object>>, kMemResource>>;
     using Range = std::pair<Container::const_iterator, Container::const_iterator>;
 
     // The entries whose key equals the path with ASCII A-Z lower-cased, in key

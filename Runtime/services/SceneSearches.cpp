@@ -13,9 +13,10 @@ namespace
 {
 constexpr int32_t kSceneSearchMainCameraTag = 5;
 
-const char* const kLanguageCodes[] = {"af", "ar", "eu", "be", "bg", "ca", "zh", "cs", "da", "nl", "en", "et", "fo",
-    "fi", "fr", "de", "el", "he", "hu", "is", "id", "it", "ja", "ko", "lv", "lt", "no", "pl", "pt", "ro", "ru", "hr",
-    "sk", "sl", "es", "sv", "th", "tr", "uk", "vi"};
+const char* const kLanguageCodes[] = {"af", "ar", "eu", "be", "bg", "ca", "zh", "cs", "da", "nl",
+                                      "en", "et", "fo", "fi", "fr", "de", "el", "he", "hu", "is",
+                                      "id", "it", "ja", "ko", "lv", "lt", "no", "pl", "pt", "ro",
+                                      "ru", "hr", "sk", "sl", "es", "sv", "th", "tr", "uk", "vi"};
 
 Velto::Component* FirstComponentDerivedFrom(GameObject& gameObject, const RuntimeClassInfo* classInfo)
 {
@@ -66,7 +67,7 @@ Behaviour* FindMainCamera()
 }
 
 Velto::Component* FindComponentOfClassOrScript(GameObject& gameObject, const RuntimeClassInfo* classInfo,
-    MonoScript* script)
+                                               MonoScript* script)
 {
     if (classInfo == nullptr)
         return nullptr;
@@ -88,7 +89,7 @@ Velto::Component* FindComponentOfClassOrScript(GameObject& gameObject, const Run
 }
 
 void CollectComponentsInHierarchy(GameObject& gameObject, bool includeInactive, const RuntimeClassInfo* classInfo,
-    dynamic_array<Velto::Component*>& out)
+                                  dynamic_array<Velto::Component*>& out)
 {
     if (classInfo == nullptr)
         return;
@@ -161,9 +162,9 @@ Transform* GetTransformOf(Object* object)
     if (Velto::Component* component = ObjectCast<Velto::Component>(object))
     {
         GameObject* gameObject = component->GetGameObject();
-        return gameObject != nullptr ? static_cast<Transform*>(FirstComponentDerivedFrom(*gameObject,
-                                           Transform::GetClassInfoStatic()))
-                                     : nullptr;
+        return gameObject != nullptr
+                   ? static_cast<Transform*>(FirstComponentDerivedFrom(*gameObject, Transform::GetClassInfoStatic()))
+                   : nullptr;
     }
     return nullptr;
 }

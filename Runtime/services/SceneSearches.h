@@ -31,13 +31,13 @@ Behaviour* FindMainCamera();
 // For MonoBehaviour, the first behaviour whose script class is the script's
 // class or derives from it; null without a script or its class.
 Velto::Component* FindComponentOfClassOrScript(GameObject& gameObject, const RuntimeClassInfo* classInfo,
-    MonoScript* script);
+                                               MonoScript* script);
 
 // Appends the components derived from the class of the game object and of its
 // children, depth first in child order; inactive parts of the hierarchy only
 // when includeInactive is set.
 void CollectComponentsInHierarchy(GameObject& gameObject, bool includeInactive, const RuntimeClassInfo* classInfo,
-    dynamic_array<Velto::Component*>& out);
+                                  dynamic_array<Velto::Component*>& out);
 
 // "Root/Child/Object" for a game object or component; "" for anything else.
 core::string GetHierarchyPath(Object* object);

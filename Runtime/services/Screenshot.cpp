@@ -8,8 +8,8 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/core/EngineLog.h"
-#include "Runtime/core/Threads/EngineThread.h"
 #include "Runtime/core/Strings/PathUtilities.h"
+#include "Runtime/core/Threads/EngineThread.h"
 #include "Runtime/core/Utilities/AtomicFileWrite.h"
 #include "Runtime/core/Utilities/RuntimeInitialize.h"
 #include "Runtime/files/vfs/FileUtilities.h"
@@ -116,7 +116,7 @@ ImageBuffer* ScreenshotNewImage(int64_t width, int64_t height)
     if (width <= 0 || height <= 0 || width * height * 4 > kScreenshotMaxImageBytes)
         return nullptr;
     auto* image = VELTO_NEW(ImageBuffer, kMemDefault, static_cast<int32_t>(width), static_cast<int32_t>(height),
-        TextureFormat::RGBA32);
+                            TextureFormat::RGBA32);
     if (image->GetData() == nullptr)
     {
         VELTO_DELETE(image, kMemDefault);
@@ -142,8 +142,8 @@ void* ScreenshotWriterThread(void* userData)
         std::vector<uint8_t> bytes;
         // Replaced whole or not at all: a crash leaves the previous picture
         // or the new one under the player's name, never a torn file.
-        written = EncodeImageToPNG(rgb, bytes) &&
-                  WriteFileAtomically(record->path.c_str(), bytes.data(), bytes.size(), 0644);
+        written =
+            EncodeImageToPNG(rgb, bytes) && WriteFileAtomically(record->path.c_str(), bytes.data(), bytes.size(), 0644);
     }
     if (!written)
         ScreenshotLogStoreFailure(record->path.c_str());
@@ -235,11 +235,11 @@ bool ScreenshotRenderSuperSized(ImageBuffer& result, int32_t width, int32_t heig
                                                     &orthographic))
                     continue;
                 const float dx = pixelWidth > 0.0f
-                    ? (static_cast<float>(i) / static_cast<float>(factor) - 0.5f) / (pixelWidth * 0.5f)
-                    : 0.0f;
-                const float dy = pixelHeight > 0.0f
-                    ? (static_cast<float>(g) / static_cast<float>(factor) - 0.5f) / (pixelHeight * 0.5f)
-                    : 0.0f;
+                                     ? (static_cast<float>(i) / static_cast<float>(factor) - 0.5f) / (pixelWidth * 0.5f)
+                                     : 0.0f;
+                const float dy = pixelHeight > 0.0f ? (static_cast<float>(g) / static_cast<float>(factor) - 0.5f) /
+                                                          (pixelHeight * 0.5f)
+                                                    : 0.0f;
                 if (orthographic)
                 {
                     projection.Get(0, 3) -= dx;
@@ -264,8 +264,8 @@ bool ScreenshotRenderSuperSized(ImageBuffer& result, int32_t width, int32_t heig
                 const uint8_t* source = pass->GetRowPtr(y);
                 uint8_t* destination = result.GetRowPtr(y * factor + g);
                 for (int32_t x = 0; x < width; ++x)
-                    std::memcpy(destination + static_cast<size_t>(x * factor + i) * 4, source + static_cast<size_t>(x) * 4,
-                        4);
+                    std::memcpy(destination + static_cast<size_t>(x * factor + i) * 4,
+                                source + static_cast<size_t>(x) * 4, 4);
             }
         }
     }
@@ -296,7 +296,10 @@ void ScreenshotRuntimeCleanup(void*)
 const int s_ScreenshotRegistration = RuntimeInitRegistration(0, nullptr, &ScreenshotRuntimeCleanup, 0, nullptr);
 } // namespace
 
-OwnerServiceSlot<IScreenshotGraphicsService>& ScreenshotGraphicsServiceSlot() { return s_ScreenshotGraphicsSlot; }
+OwnerServiceSlot<IScreenshotGraphicsService>& ScreenshotGraphicsServiceSlot()
+{
+    return s_ScreenshotGraphicsSlot;
+}
 
 void ScreenshotManager::RequestScreenshot(const core::string& fileName, int32_t factor)
 {
@@ -326,7 +329,10 @@ void ScreenshotManager::RequestScreenshotAtPath(const core::string& path, int32_
     ScreenshotManager::RequestScreenshot(name, factor);
 }
 
-bool ScreenshotManager::IsScreenshotRequested() { return s_ScreenshotRequest.pending; }
+bool ScreenshotManager::IsScreenshotRequested()
+{
+    return s_ScreenshotRequest.pending;
+}
 
 bool ScreenshotManager::GetPendingScreenshot(core::string& path, int32_t& factor)
 {

@@ -46,8 +46,8 @@ public:
     // Returns the camera to its automatic projection; then, for non-null
     // outputs, its pixel rectangle's size, its projection matrix and whether it
     // is orthographic. False when the camera no longer exists.
-    virtual bool ResetCameraProjection(InstanceID camera, float* pixelWidth, float* pixelHeight,
-                                       Matrix4x4f* projection, bool* orthographic) = 0;
+    virtual bool ResetCameraProjection(InstanceID camera, float* pixelWidth, float* pixelHeight, Matrix4x4f* projection,
+                                       bool* orthographic) = 0;
     virtual void SetCameraProjection(InstanceID camera, const Matrix4x4f& projection) = 0;
     virtual void GetAnisotropyLimits(int32_t& minimum, int32_t& maximum) = 0;
     virtual void SetAnisotropyLimits(int32_t minimum, int32_t maximum) = 0;

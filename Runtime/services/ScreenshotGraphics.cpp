@@ -46,7 +46,10 @@ public:
         return texture != nullptr ? texture->GetInstanceID() : 0;
     }
 
-    void SetActiveRenderTarget(InstanceID target) override { RenderTexture::SetActive(FindLive<RenderTexture>(target)); }
+    void SetActiveRenderTarget(InstanceID target) override
+    {
+        RenderTexture::SetActive(FindLive<RenderTexture>(target));
+    }
 
     void CollectCameras(dynamic_array<InstanceID>& out) override
     {
@@ -153,7 +156,10 @@ public:
 EngineScreenshotGraphics s_EngineScreenshotGraphics;
 } // namespace
 
-void RegisterScreenshotGraphicsService() { ScreenshotGraphicsServiceSlot().Register(&s_EngineScreenshotGraphics); }
+void RegisterScreenshotGraphicsService()
+{
+    ScreenshotGraphicsServiceSlot().Register(&s_EngineScreenshotGraphics);
+}
 
 void UnregisterScreenshotGraphicsService()
 {

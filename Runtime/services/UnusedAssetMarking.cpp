@@ -15,13 +15,9 @@ void MarkScriptObjectBatch(ScriptingObjectPtr* objects, int32_t count, void* map
         marker->MarkReachableInstanceID(InstanceIDOfScriptObject(objects[i]));
 }
 
-void ScriptWorldStoppingHook()
-{
-}
+void ScriptWorldStoppingHook() {}
 
-void ScriptWorldResumedHook()
-{
-}
+void ScriptWorldResumedHook() {}
 
 void MarkScriptReferencesForUnusedAssets(UnusedAssetCollector& collector)
 {
@@ -34,7 +30,7 @@ void MarkScriptReferencesForUnusedAssets(UnusedAssetCollector& collector)
     const int32_t expected = live != nullptr ? static_cast<int32_t>(live->size()) : 0;
     ObjectReferenceMapping* mapping = &collector;
     ScriptingLivenessWalkPtr walk = LivenessWalkBegin(classes->object, expected, &MarkScriptObjectBatch, mapping,
-        &ScriptWorldStoppingHook, &ScriptWorldResumedHook);
+                                                      &ScriptWorldStoppingHook, &ScriptWorldResumedHook);
     if (walk == nullptr)
         return;
     LivenessWalkFromStatics(walk);

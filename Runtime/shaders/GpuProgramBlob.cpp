@@ -38,8 +38,8 @@ int32_t ProbeGpuProgramBlobType(const uint8_t* begin, const uint8_t* end)
 {
     uint32_t version = 0;
     uint32_t type = 0;
-    if (begin == nullptr || end - begin < 8 || !BlobReadWord(begin, end, version) || version != kGpuProgramBlobVersion ||
-        !BlobReadWord(begin, end, type))
+    if (begin == nullptr || end - begin < 8 || !BlobReadWord(begin, end, version) ||
+        version != kGpuProgramBlobVersion || !BlobReadWord(begin, end, type))
         return 0;
     return static_cast<int32_t>(type);
 }
@@ -80,8 +80,7 @@ std::unique_ptr<SerializedSubProgram> ReadGpuProgramBlobEntry(const uint8_t* beg
     }
 
     uint32_t codeLength = 0;
-    if (!BlobReadWord(cursor, end, codeLength) ||
-        static_cast<uint64_t>(end - cursor) < BlobPadded(codeLength))
+    if (!BlobReadWord(cursor, end, codeLength) || static_cast<uint64_t>(end - cursor) < BlobPadded(codeLength))
         return nullptr;
     record->m_ProgramCode.Resize(codeLength, true);
     if (codeLength != 0)
@@ -156,25 +155,25 @@ std::unique_ptr<SerializedSubProgram> ReadGpuProgramBlobEntry(const uint8_t* beg
             return nullptr;
         switch (kind)
         {
-            case kBlobBindingTexture:
-            {
-                const uint32_t sampler = extra >> 8;
-                record->AddTextureParam(text, static_cast<int32_t>(index),
-                                        sampler == 0xFFFFFFu ? -1 : static_cast<int32_t>(sampler),
-                                        static_cast<int32_t>(extra & 0xFFu));
-                break;
-            }
-            case kBlobBindingConstantBuffer:
-                record->AddConstantBufferBinding(text, static_cast<int32_t>(index));
-                break;
-            case kBlobBindingBuffer:
-                record->AddBufferParamFromBlob(text, static_cast<int32_t>(index));
-                break;
-            case kBlobBindingUAV:
-                record->AddUAVParam(text, static_cast<int32_t>(index), static_cast<int32_t>(extra));
-                break;
-            default:
-                break;
+        case kBlobBindingTexture:
+        {
+            const uint32_t sampler = extra >> 8;
+            record->AddTextureParam(text, static_cast<int32_t>(index),
+                                    sampler == 0xFFFFFFu ? -1 : static_cast<int32_t>(sampler),
+                                    static_cast<int32_t>(extra & 0xFFu));
+            break;
+        }
+        case kBlobBindingConstantBuffer:
+            record->AddConstantBufferBinding(text, static_cast<int32_t>(index));
+            break;
+        case kBlobBindingBuffer:
+            record->AddBufferParamFromBlob(text, static_cast<int32_t>(index));
+            break;
+        case kBlobBindingUAV:
+            record->AddUAVParam(text, static_cast<int32_t>(index), static_cast<int32_t>(extra));
+            break;
+        default:
+            break;
         }
     }
     return record;

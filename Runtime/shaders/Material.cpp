@@ -52,7 +52,10 @@ void MaterialMarkObject(Object& object, ObjectReferenceMapping& mapping)
     static_cast<const Material&>(object).MarkReferences(mapping);
 }
 
-void MaterialCrcAdd(uint32_t& crc, const void* data, size_t size) { crc = Crc32Update(crc, data, size); }
+void MaterialCrcAdd(uint32_t& crc, const void* data, size_t size)
+{
+    crc = Crc32Update(crc, data, size);
+}
 } // namespace
 
 SharedMaterialData::SharedMaterialData()
@@ -80,7 +83,7 @@ SharedMaterialData::~SharedMaterialData()
 }
 
 uint32_t SharedMaterialData::ApplyPass(PassApplyContext& context, Shader* drawShader, ShaderLab::RuntimePass* pass,
-    void* grabCache, ShaderLab::SubProgram** out) const
+                                       void* grabCache, ShaderLab::SubProgram** out) const
 {
     const KeywordBitSet saved = context.keywords;
     context.keywords |= keywords;
@@ -99,7 +102,7 @@ uint32_t SharedMaterialData::ApplyPass(PassApplyContext& context, Shader* drawSh
 }
 
 VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(Material, "Material", "", Material::kClassID, kClassFlagsNone,
-    &Material::InitializeClass, nullptr, &Material::CleanupClass)
+                                            &Material::InitializeClass, nullptr, &Material::CleanupClass)
 
 void Material::InitializeClass()
 {
@@ -207,10 +210,11 @@ void Material::OnPropertyChanged(FastPropertyName name)
     m_SharedData->shader = shader;
     const ShaderLab::RuntimeShader* runtime = shader->GetRuntime();
     if (runtime != nullptr && std::find(runtime->m_StatePropertyNames.begin(), runtime->m_StatePropertyNames.end(),
-                                  name) != runtime->m_StatePropertyNames.end())
+                                        name) != runtime->m_StatePropertyNames.end())
         m_SharedData->flags |= SharedMaterialData::kVariantDirty;
     int32_t passIndex = 0;
-    if (const ShaderLab::RuntimePass* caster = shader->GetShadowCasterPass(shader->GetActiveSubShaderIndex(), passIndex))
+    if (const ShaderLab::RuntimePass* caster =
+            shader->GetShadowCasterPass(shader->GetActiveSubShaderIndex(), passIndex))
     {
         if (std::binary_search(caster->m_ApplyNames.begin(), caster->m_ApplyNames.end(), name.index))
             m_SharedData->flags |= SharedMaterialData::kVariantDirty;
@@ -326,15 +330,16 @@ void Material::CopySettingsFrom(const Material& source)
         m_SharedData->keywords = source.m_SharedData->keywords;
         m_SharedData->tagOverrides = source.m_SharedData->tagOverrides;
         m_SharedData->disabledPasses = source.m_SharedData->disabledPasses;
-        m_SharedData->flags = static_cast<uint8_t>((m_SharedData->flags & ~SharedMaterialData::kInstancingVariants) |
-                                                   (source.m_SharedData->flags & SharedMaterialData::kInstancingVariants));
+        m_SharedData->flags =
+            static_cast<uint8_t>((m_SharedData->flags & ~SharedMaterialData::kInstancingVariants) |
+                                 (source.m_SharedData->flags & SharedMaterialData::kInstancingVariants));
     }
 }
 
 Material* Material::CreateWithShader(Shader* shader, uint32_t hideFlags)
 {
-    auto* material = static_cast<Material*>(
-        Object::Produce(Material::GetClassInfoStatic(), 0, kMemMaterial, kCreateObjectDefault));
+    auto* material =
+        static_cast<Material*>(Object::Produce(Material::GetClassInfoStatic(), 0, kMemMaterial, kCreateObjectDefault));
     material->Reset();
     material->OnLoaded(4);
     material->SetHideFlags(hideFlags);
@@ -347,8 +352,8 @@ Material* Material::CreateWithShader(Shader* shader, uint32_t hideFlags)
 
 Material* Material::CreateCopy(const Material& source, uint32_t hideFlags)
 {
-    auto* material = static_cast<Material*>(
-        Object::Produce(Material::GetClassInfoStatic(), 0, kMemMaterial, kCreateObjectDefault));
+    auto* material =
+        static_cast<Material*>(Object::Produce(Material::GetClassInfoStatic(), 0, kMemMaterial, kCreateObjectDefault));
     material->Reset();
     material->OnLoaded(4);
     material->SetHideFlags(hideFlags);
@@ -373,12 +378,12 @@ Material* Material::InstantiateForRenderer(Material* material, Object* renderer,
     {
         EngineLog("Instantiating material due to calling renderer.material during edit mode. This will leak materials "
                   "into the scene. You most likely want to use renderer.sharedMaterial instead.",
-            0, "", 0, kLogModeError, rendererID);
+                  0, "", 0, kLogModeError, rendererID);
     }
     if (material->m_SharedData == nullptr || (material->m_SharedData->flags & SharedMaterialData::kBuilt) == 0)
         material->RebuildPropertySheet();
-    auto* instance = static_cast<Material*>(
-        Object::Produce(Material::GetClassInfoStatic(), 0, kMemMaterial, kCreateObjectDefault));
+    auto* instance =
+        static_cast<Material*>(Object::Produce(Material::GetClassInfoStatic(), 0, kMemMaterial, kCreateObjectDefault));
     instance->Reset();
     instance->OnLoaded(4);
     instance->SetName((core::string(material->GetName()) + " (Instance)").c_str());
@@ -410,7 +415,10 @@ Material* Material::GetDefaultMaterial()
     return s_DefaultMaterial;
 }
 
-Material* Material::GetPlaceholderMaterial() { return s_PlaceholderMaterial; }
+Material* Material::GetPlaceholderMaterial()
+{
+    return s_PlaceholderMaterial;
+}
 
 Material* Material::GetStencilWriteMaterial()
 {
@@ -520,8 +528,8 @@ void Material::SetColorComponent(FastPropertyName name, int32_t index, float val
 {
     if (index < 0 || index > 3)
     {
-        VELTO_LOG_ERROR(
-            "Material::SetColorComponent: component index %d out of range (0 to 3)", static_cast<int>(index));
+        VELTO_LOG_ERROR("Material::SetColorComponent: component index %d out of range (0 to 3)",
+                        static_cast<int>(index));
         return;
     }
     PrepareForChange();
@@ -579,9 +587,8 @@ void Material::SetTextureScaleOffsetComponent(FastPropertyName name, int32_t ind
 {
     if (index < 0 || index > 3)
     {
-        VELTO_LOG_ERROR(
-            "Material::SetTextureScaleOffsetComponent: component index %d out of range (0 to 3)",
-            static_cast<int>(index));
+        VELTO_LOG_ERROR("Material::SetTextureScaleOffsetComponent: component index %d out of range (0 to 3)",
+                        static_cast<int>(index));
         return;
     }
     PrepareForChange();
@@ -690,7 +697,7 @@ void Material::SetTagOverride(int32_t tag, int32_t value)
     UnshareData();
     auto& overrides = m_SharedData->tagOverrides;
     auto at = std::lower_bound(overrides.begin(), overrides.end(), tag,
-        [](const std::pair<int32_t, int32_t>& entry, int32_t key) { return entry.first < key; });
+                               [](const std::pair<int32_t, int32_t>& entry, int32_t key) { return entry.first < key; });
     const bool present = at != overrides.end() && at->first == tag;
     if (value <= 0)
     {

@@ -29,7 +29,7 @@ namespace ShaderLab
 {
 class RuntimePass;
 class SubProgram;
-}
+} // namespace ShaderLab
 
 class SharedMaterialData : public ThreadSharedObject
 {
@@ -60,7 +60,7 @@ public:
     // so a render thread may call it on data it holds. out receives the chosen
     // variant per stage when given.
     uint32_t ApplyPass(PassApplyContext& context, Shader* drawShader, ShaderLab::RuntimePass* pass, void* grabCache,
-        ShaderLab::SubProgram** out) const;
+                       ShaderLab::SubProgram** out) const;
 
 protected:
     ~SharedMaterialData() override;

@@ -75,14 +75,13 @@ private:
 } // namespace
 
 uint32_t ShaderLab::ComputePassConstantsHash(const RuntimePass* pass, const KeywordBitSet& keywords,
-    const ShaderPropertySheet* material, const PassApplyContext& context)
+                                             const ShaderPropertySheet* material, const PassApplyContext& context)
 {
     constexpr uint32_t kPassConstantsSeed = 0x8F37154Bu;
     std::vector<uint8_t> bytes;
     const uint64_t identity = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(pass));
-    const auto append = [&bytes](const void* data, size_t size) {
-        bytes.insert(bytes.end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
-    };
+    const auto append = [&bytes](const void* data, size_t size)
+    { bytes.insert(bytes.end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size); };
     append(&identity, sizeof(identity));
     append(keywords.words, sizeof(keywords.words));
     if (pass != nullptr)
@@ -134,7 +133,7 @@ int32_t StateValueToInt(float value, int32_t low, int32_t high)
 }
 
 uint32_t ComputeStateKey(const std::vector<FastPropertyName>& names, const ShaderPropertySheet* material,
-    const ShaderPropertySheet* global)
+                         const ShaderPropertySheet* global)
 {
     if (names.empty())
         return 0;
@@ -172,12 +171,21 @@ void DestroyGlobalPassApplyContext()
     s_GlobalPassApplyContext = nullptr;
 }
 
-PassApplyContext* GetGlobalPassApplyContext() { return s_GlobalPassApplyContext; }
+PassApplyContext* GetGlobalPassApplyContext()
+{
+    return s_GlobalPassApplyContext;
+}
 
 namespace ShaderLab
 {
-void SetErrorShaderRenderState(const RuntimeRenderState* state) { s_ErrorShaderRenderState = state; }
-const RuntimeRenderState* GetErrorShaderRenderState() { return s_ErrorShaderRenderState; }
+void SetErrorShaderRenderState(const RuntimeRenderState* state)
+{
+    s_ErrorShaderRenderState = state;
+}
+const RuntimeRenderState* GetErrorShaderRenderState()
+{
+    return s_ErrorShaderRenderState;
+}
 
 bool StencilBlock::IsDefault() const
 {
@@ -200,7 +208,7 @@ RuntimeRenderState::~RuntimeRenderState()
 }
 
 void RuntimeRenderState::Convert(const SerializedShaderState& stored, bool hasShadowCasterTag,
-    std::vector<int32_t>& applyNames)
+                                 std::vector<int32_t>& applyNames)
 {
     m_Cull = StateValue::From(stored.culling);
     m_OffsetUnits = StateValue::From(stored.offsetUnits);
@@ -249,7 +257,7 @@ void RuntimeRenderState::Convert(const SerializedShaderState& stored, bool hasSh
 }
 
 void RuntimeRenderState::CollectPropertyNames(const ShaderPropertySheet* defaults,
-    std::vector<FastPropertyName>& shaderNames)
+                                              std::vector<FastPropertyName>& shaderNames)
 {
     m_StatePropertyNames.clear();
     m_ReadsUndeclared = false;
@@ -261,7 +269,7 @@ void RuntimeRenderState::CollectPropertyNames(const ShaderPropertySheet* default
             values.push_back(&m_Blend[i][v]);
     }
     for (const StateValue* value : {&m_AlphaToMask, &m_DepthWrite, &m_DepthTest, &m_Cull, &m_OffsetUnits,
-             &m_OffsetFactor, &m_StencilReadMask, &m_StencilWriteMask})
+                                    &m_OffsetFactor, &m_StencilReadMask, &m_StencilWriteMask})
         values.push_back(value);
     for (const StencilBlock& block : m_Stencil)
     {
@@ -286,7 +294,7 @@ void RuntimeRenderState::CollectPropertyNames(const ShaderPropertySheet* default
 }
 
 StateDescriptors RuntimeRenderState::Evaluate(const ShaderPropertySheet* material,
-    const ShaderPropertySheet* global) const
+                                              const ShaderPropertySheet* global) const
 {
     StateDescriptors out;
     out.blend.flags = m_SeparateBlend ? 1 : 0;
@@ -324,8 +332,8 @@ StateDescriptors RuntimeRenderState::Evaluate(const ShaderPropertySheet* materia
         front = cull == 1 ? &m_Stencil[1] : &m_Stencil[0];
         back = cull == 2 ? &m_Stencil[2] : &m_Stencil[0];
     }
-    const auto fill = [&](const StencilBlock& block, uint8_t& compare, uint8_t& pass, uint8_t& fail,
-                          uint8_t& depthFail) {
+    const auto fill = [&](const StencilBlock& block, uint8_t& compare, uint8_t& pass, uint8_t& fail, uint8_t& depthFail)
+    {
         if (block.IsDefault())
             return;
         compare = static_cast<uint8_t>(StateValueToInt(block.comparison.Evaluate(material, global), 0, 8));
@@ -354,7 +362,7 @@ DeviceStateSet RuntimeRenderState::CreateObjects(const StateDescriptors& descrip
 }
 
 bool RuntimeRenderState::EnsureStateSet(uint32_t key, const ShaderPropertySheet* material,
-    const ShaderPropertySheet* global)
+                                        const ShaderPropertySheet* global)
 {
     for (const DeviceStateSet& set : m_StateSets)
     {
@@ -366,7 +374,7 @@ bool RuntimeRenderState::EnsureStateSet(uint32_t key, const ShaderPropertySheet*
 }
 
 void RuntimeRenderState::ApplyState(GfxDevice& device, const PassApplyContext& context,
-    const ShaderPropertySheet* material, uint32_t key) const
+                                    const ShaderPropertySheet* material, uint32_t key) const
 {
     DeviceStateSet set;
     if (m_ReadsUndeclared)
@@ -471,7 +479,7 @@ void RuntimeRenderState::MergeUnsupportedFromPrograms()
 }
 
 uint32_t RuntimeRenderState::SelectPrograms(const PassApplyContext& context, const ShaderPropertySheet* material,
-    Shader* shader, SubProgram** out)
+                                            Shader* shader, SubProgram** out)
 {
     constexpr int32_t kMaxRestarts = 9;
     const KeywordBitSet& request = context.keywords;
@@ -521,7 +529,7 @@ uint32_t RuntimeRenderState::SelectPrograms(const PassApplyContext& context, con
             // Other threads may be drawing with these variants.
             EngineLog("ShaderProgram is unsupported, but because jobified rendering is enabled the ShaderProgram can "
                       "not be removed.",
-                0, "", 0, kLogModeWarning);
+                      0, "", 0, kLogModeWarning);
             break;
         }
         RemoveUnsupportedVariants();
@@ -532,8 +540,7 @@ uint32_t RuntimeRenderState::SelectPrograms(const PassApplyContext& context, con
         }
     }
 
-    const bool glslWithoutVertex = chosen[kShaderStageVertex] == nullptr &&
-                                   chosen[kShaderStageFragment] != nullptr &&
+    const bool glslWithoutVertex = chosen[kShaderStageVertex] == nullptr && chosen[kShaderStageFragment] != nullptr &&
                                    chosen[kShaderStageFragment]->GetGpuProgram() != nullptr &&
                                    chosen[kShaderStageFragment]->GetGpuProgram()->m_ProgramKind == 6;
     if (gaveUp || (m_Unsupported && metUnsupported) || glslWithoutVertex)

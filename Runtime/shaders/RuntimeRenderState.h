@@ -69,7 +69,7 @@ struct StateDescriptors
 
 // xxHash32 of the names' current float values; 0 for no names.
 uint32_t ComputeStateKey(const std::vector<FastPropertyName>& names, const ShaderPropertySheet* material,
-    const ShaderPropertySheet* global);
+                         const ShaderPropertySheet* global);
 
 namespace ShaderLab
 {
@@ -114,7 +114,7 @@ public:
     // True when a set for key was created.
     bool EnsureStateSet(uint32_t key, const ShaderPropertySheet* material, const ShaderPropertySheet* global);
     void ApplyState(GfxDevice& device, const PassApplyContext& context, const ShaderPropertySheet* material,
-        uint32_t key) const;
+                    uint32_t key) const;
 
     // Variant state.
     void InstallProgram(int32_t stage, Program* program);
@@ -123,7 +123,7 @@ public:
     // to the device. Answers the vertex variant's channel mask, 0xFFFFFFFF
     // without one. out (may be null) receives the six chosen variants.
     uint32_t SelectPrograms(const PassApplyContext& context, const ShaderPropertySheet* material, Shader* shader,
-        SubProgram** out);
+                            SubProgram** out);
     Program* GetProgram(int32_t stage) const { return m_Programs[stage]; }
     bool IsUnsupported() const { return m_Unsupported; }
     std::vector<KeywordBitSet> CopyUnsupported() const;

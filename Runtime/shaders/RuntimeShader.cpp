@@ -57,7 +57,7 @@ int32_t RuntimeShaderLightModeOf(int32_t value)
 }
 
 bool RuntimeShaderParseQueueTag(const std::map<int32_t, int32_t>& tags, const char* shaderName, int32_t instanceID,
-    int32_t& value)
+                                int32_t& value)
 {
     auto it = tags.find(ShaderTagRegistry::FixedIDs().queue);
     if (it == tags.end())
@@ -71,18 +71,27 @@ bool RuntimeShaderParseQueueTag(const std::map<int32_t, int32_t>& tags, const ch
     }
     char message[512];
     std::snprintf(message, sizeof(message), "Shader %.200s uses undefined Queue: '%.200s'",
-        shaderName != nullptr && shaderName[0] != '\0' ? shaderName : "Unknown", text.c_str());
+                  shaderName != nullptr && shaderName[0] != '\0' ? shaderName : "Unknown", text.c_str());
     EngineLog(message, 0, "", 0, kLogModeError, instanceID);
     return false;
 }
 
-bool BlendOpIsAdvanced(int32_t op) { return op >= 21 && op <= 35; }
+bool BlendOpIsAdvanced(int32_t op)
+{
+    return op >= 21 && op <= 35;
+}
 } // namespace
 
 namespace ShaderLab
 {
-int32_t GetGlobalMaximumLOD() { return s_GlobalMaximumLOD; }
-void SetGlobalMaximumLOD(int32_t lod) { s_GlobalMaximumLOD = lod; }
+int32_t GetGlobalMaximumLOD()
+{
+    return s_GlobalMaximumLOD;
+}
+void SetGlobalMaximumLOD(int32_t lod)
+{
+    s_GlobalMaximumLOD = lod;
+}
 
 bool ParseRenderQueue(const char* text, int32_t& value)
 {
@@ -90,8 +99,8 @@ bool ParseRenderQueue(const char* text, int32_t& value)
     {
         const char* name;
         int32_t value;
-    } kQueues[] = {{"BACKGROUND", 1000}, {"GEOMETRY", 2000}, {"ALPHATEST", 2450}, {"TRANSPARENT", 3000},
-        {"OVERLAY", 4000}};
+    } kQueues[] = {
+        {"BACKGROUND", 1000}, {"GEOMETRY", 2000}, {"ALPHATEST", 2450}, {"TRANSPARENT", 3000}, {"OVERLAY", 4000}};
     if (text == nullptr)
         return false;
     const std::string upper = RuntimeShaderUpper(text);
@@ -143,7 +152,7 @@ RuntimePass* RuntimePass::BuildNormal(const SerializedPass& stored, Shader* shad
         if (!stored.HasProgram(stage))
             continue;
         Program* program = BuildStageProgram(stored.m_Programs[stage], stage, stored.m_State.gpuProgramID, shader,
-            &pass->m_ApplyNames);
+                                             &pass->m_ApplyNames);
         pass->m_State.InstallProgram(stage, program);
         program->UnrefAndDelete();
     }
@@ -241,7 +250,7 @@ bool RuntimePass::IsSupported(const char* shaderName) const
 }
 
 uint32_t RuntimePass::Apply(RuntimePass* pass, uint32_t stateKey, const ShaderPropertySheet* material,
-    const PassApplyContext& context, Shader* shader, void* grabCache, SubProgram** out)
+                            const PassApplyContext& context, Shader* shader, void* grabCache, SubProgram** out)
 {
     (void)grabCache;
     GfxDevice* device = CurrentGfxDevice();
@@ -272,7 +281,7 @@ void RuntimeSubShader::AppendPass(RuntimePass* pass)
 }
 
 RuntimeSubShader* RuntimeSubShader::Build(const SerializedSubShader& stored,
-    const dynamic_array<PPtr<Shader>>& dependencies, bool baked, Shader* shader)
+                                          const dynamic_array<PPtr<Shader>>& dependencies, bool baked, Shader* shader)
 {
     auto* sub = new RuntimeSubShader();
     for (const SerializedPass& storedPass : stored.m_Passes)
@@ -294,7 +303,7 @@ RuntimeSubShader* RuntimeSubShader::Build(const SerializedSubShader& stored,
                 const std::string shaderName = useName.substr(0, slash);
                 const core::string passName(useName.substr(slash + 1).c_str());
                 Shader* source = Shader::FindDependency(shaderName.c_str(),
-                    const_cast<dynamic_array<PPtr<Shader>>&>(dependencies), baked);
+                                                        const_cast<dynamic_array<PPtr<Shader>>&>(dependencies), baked);
                 RuntimeShader* runtime = source != nullptr ? source->GetRuntime() : nullptr;
                 if (runtime != nullptr && !runtime->m_SubShaders.empty())
                 {
@@ -462,7 +471,7 @@ RuntimeShader::~RuntimeShader()
 }
 
 RuntimeShader* RuntimeShader::Build(const SerializedShader& stored, const dynamic_array<PPtr<Shader>>& dependencies,
-    bool baked, Shader* shader)
+                                    bool baked, Shader* shader)
 {
     auto* runtime = new RuntimeShader();
     const core::string& ownName = stored.m_Name;
@@ -480,26 +489,26 @@ RuntimeShader* RuntimeShader::Build(const SerializedShader& stored, const dynami
         const uint32_t gamma = (property.m_Flags & kSerializedPropertyGammaFlag) != 0 ? 1u : 0u;
         switch (property.m_Type)
         {
-            case kSerializedPropertyColor:
-                defaults->SetVector(name, property.m_DefValue, 1);
-                break;
-            case kSerializedPropertyVector:
-                defaults->SetVector(name, property.m_DefValue, gamma);
-                break;
-            case kSerializedPropertyFloat:
-            case kSerializedPropertyRange:
-                defaults->SetFloat(name, gamma, property.m_DefValue[0]);
-                break;
-            case kSerializedPropertyTexture:
-            {
-                TexturePropertyDeclaration declaration;
-                declaration.m_TexDim = property.m_DefTexture.m_TexDim;
-                declaration.m_DefaultName = property.m_DefTexture.m_DefaultName.c_str();
-                defaults->AddTextureProperty(name, &declaration);
-                break;
-            }
-            default:
-                break;
+        case kSerializedPropertyColor:
+            defaults->SetVector(name, property.m_DefValue, 1);
+            break;
+        case kSerializedPropertyVector:
+            defaults->SetVector(name, property.m_DefValue, gamma);
+            break;
+        case kSerializedPropertyFloat:
+        case kSerializedPropertyRange:
+            defaults->SetFloat(name, gamma, property.m_DefValue[0]);
+            break;
+        case kSerializedPropertyTexture:
+        {
+            TexturePropertyDeclaration declaration;
+            declaration.m_TexDim = property.m_DefTexture.m_TexDim;
+            declaration.m_DefaultName = property.m_DefTexture.m_DefaultName.c_str();
+            defaults->AddTextureProperty(name, &declaration);
+            break;
+        }
+        default:
+            break;
         }
     }
     runtime->m_DefaultProperties = defaults;
@@ -542,7 +551,7 @@ void RuntimeShader::ResolveDependencies(const dynamic_array<PPtr<Shader>>& depen
         if (Shader::FindDependency(to.c_str(), const_cast<dynamic_array<PPtr<Shader>>&>(dependencies), baked) ==
             nullptr)
             ConsolePrintf("Shader '%s': dependency '%s' shader '%s' not found\n", m_Name.c_str(), from.c_str(),
-                to.c_str());
+                          to.c_str());
     }
     PruneUnsupported();
     DestroyRemoved();
@@ -672,7 +681,7 @@ ShaderPropertySheet* RuntimeShader::CloneDefaultProperties() const
 }
 
 void RuntimeShader::EnsureStateSets(uint32_t key, const ShaderPropertySheet* material,
-    const ShaderPropertySheet* global)
+                                    const ShaderPropertySheet* global)
 {
     for (RuntimeSubShader* sub : m_SubShaders)
     {

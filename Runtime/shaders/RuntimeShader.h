@@ -68,7 +68,7 @@ public:
     // the vertex program's channel mask, 0xFFFFFFFF for none or for grab and
     // use passes (out, when given, is then zeroed).
     static uint32_t Apply(RuntimePass* pass, uint32_t stateKey, const ShaderPropertySheet* material,
-        const PassApplyContext& context, Shader* shader, void* grabCache, SubProgram** out);
+                          const PassApplyContext& context, Shader* shader, void* grabCache, SubProgram** out);
 
     void AddRef() { ++m_RefCount; }
     void Release();
@@ -105,7 +105,7 @@ public:
 
     // Null when a use pass borrowed nothing.
     static RuntimeSubShader* Build(const SerializedSubShader& stored, const dynamic_array<PPtr<Shader>>& dependencies,
-        bool baked, Shader* shader);
+                                   bool baked, Shader* shader);
     static RuntimeSubShader* Clone(const RuntimeSubShader& source);
 
     // False when the subshader must go (see the pruning rules).
@@ -144,7 +144,7 @@ public:
     RuntimeShader& operator=(const RuntimeShader&) = delete;
 
     static RuntimeShader* Build(const SerializedShader& stored, const dynamic_array<PPtr<Shader>>& dependencies,
-        bool baked, Shader* shader);
+                                bool baked, Shader* shader);
     void LinkFallback(const dynamic_array<PPtr<Shader>>& dependencies, bool baked);
     void ResolveDependencies(const dynamic_array<PPtr<Shader>>& dependencies, bool baked);
     void PruneUnsupported();
@@ -182,7 +182,7 @@ bool ParseRenderQueue(const char* text, int32_t& value);
 // material, then the context's global sheet). Equal hashes mean draws of the
 // pass that the same constants serve.
 uint32_t ComputePassConstantsHash(const RuntimePass* pass, const KeywordBitSet& keywords,
-    const ShaderPropertySheet* material, const PassApplyContext& context);
+                                  const ShaderPropertySheet* material, const PassApplyContext& context);
 
 // The global maximum LOD (largest int32 until set) and render-pipeline value.
 int32_t GetGlobalMaximumLOD();

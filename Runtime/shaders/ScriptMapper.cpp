@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "Runtime/objects/ManagerTable.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/serialize/ArrayTransfers.h"
 #include "Runtime/serialize/BasicValueTransfers.h"
-#include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/shaders/Shader.h"
 
 namespace

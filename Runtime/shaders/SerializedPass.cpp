@@ -37,7 +37,8 @@ void SerializedPassVisitNames(SerializedSubProgram& program, TVisit&& visit)
 void SerializedPass::BuildNameTable()
 {
     m_NameIndices.clear();
-    auto indexOf = [this](const core::string& name) {
+    auto indexOf = [this](const core::string& name)
+    {
         auto found = m_NameIndices.find(name);
         if (found != m_NameIndices.end())
             return found->second;
@@ -76,13 +77,15 @@ void SerializedPass::ResolveNameTable()
             continue;
         for (SerializedSubProgram& program : m_Programs[slot].m_SubPrograms)
         {
-            SerializedPassVisitNames(program, [&](core::string& name, int32_t& nameIndex) {
-                if (nameIndex == -1)
-                    return;
-                auto found = names.find(nameIndex);
-                if (found != names.end())
-                    name = *found->second;
-            });
+            SerializedPassVisitNames(program,
+                                     [&](core::string& name, int32_t& nameIndex)
+                                     {
+                                         if (nameIndex == -1)
+                                             return;
+                                         auto found = names.find(nameIndex);
+                                         if (found != names.end())
+                                             name = *found->second;
+                                     });
             program.m_KeywordSet.Clear();
             for (uint16_t keywordIndex : program.m_KeywordIndices)
             {

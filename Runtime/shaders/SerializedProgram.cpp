@@ -52,7 +52,8 @@ void ParserBindChannels::Add(int32_t source, int32_t target, bool validate, Shad
     }
     // Unsigned so that a negative source picks its bit as the remainder of a
     // two's-complement division would, without shifting by a negative count.
-    m_SourceMap = static_cast<int32_t>(static_cast<uint32_t>(m_SourceMap) | (1u << (static_cast<uint32_t>(source) % 32u)));
+    m_SourceMap =
+        static_cast<int32_t>(static_cast<uint32_t>(m_SourceMap) | (1u << (static_cast<uint32_t>(source) % 32u)));
 }
 
 SerializedSubProgram::SerializedSubProgram()
@@ -104,8 +105,8 @@ const core::string& SerializedSubProgram::AddMatrixParam(const core::string& nam
     return parameter.m_Name;
 }
 
-const core::string& SerializedSubProgram::AddTextureParam(const core::string& name, int32_t index,
-                                                          int32_t samplerIndex, int32_t dim)
+const core::string& SerializedSubProgram::AddTextureParam(const core::string& name, int32_t index, int32_t samplerIndex,
+                                                          int32_t dim)
 {
     TextureParameter& parameter = m_TextureParams.emplace_back();
     parameter.m_Name = name;

@@ -5,13 +5,13 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/core/EngineLog.h"
+#include "Runtime/core/Utilities/RuntimeInitialize.h"
 #include "Runtime/files/archive/Compression.h"
 #include "Runtime/objects/serialize/ObjectTransfer.h"
-#include "Runtime/shaders/SerializedShaderTransfers.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/RuntimeShader.h"
 #include "Runtime/shaders/ScriptMapper.h"
-#include "Runtime/core/Utilities/RuntimeInitialize.h"
+#include "Runtime/shaders/SerializedShaderTransfers.h"
 #include <climits>
 #include <cstring>
 #include <vector>
@@ -50,8 +50,8 @@ uint32_t FindShaderPlatformIndex(const dynamic_array<uint32_t>& platforms)
 }
 
 void DecompressShaderPlatformBlob(IDecompressor& decompressor, const dynamic_array<uint8_t>& compressedBlob,
-                                  dynamic_array<uint8_t>& blob, uint32_t decompressedLength,
-                                  uint32_t compressedLength, uint32_t offset, const char* shaderName)
+                                  dynamic_array<uint8_t>& blob, uint32_t decompressedLength, uint32_t compressedLength,
+                                  uint32_t offset, const char* shaderName)
 {
     // An entry with nothing stored leaves the blob as it was.
     if (compressedLength == 0 || decompressedLength == 0)
@@ -116,7 +116,10 @@ void InitializeShaderStatics()
     ShaderLab::SetGlobalMaximumLOD(INT32_MAX);
 }
 
-void ShaderFixupListsCleanup(void*) { Shader::ClearPendingFixups(); }
+void ShaderFixupListsCleanup(void*)
+{
+    Shader::ClearPendingFixups();
+}
 
 [[maybe_unused]] const int s_ShaderFixupListsRegistered =
     RuntimeInitRegistration(0, nullptr, &ShaderFixupListsCleanup, 0, nullptr);
@@ -128,8 +131,14 @@ bool ShaderNameMatchesDependency(const char* wanted, const char* alternative, Sh
 }
 } // namespace
 
-void SetBuiltinShaderLookup(BuiltinShaderLookup lookup) { s_BuiltinShaderLookup = lookup; }
-BuiltinShaderLookup GetBuiltinShaderLookup() { return s_BuiltinShaderLookup; }
+void SetBuiltinShaderLookup(BuiltinShaderLookup lookup)
+{
+    s_BuiltinShaderLookup = lookup;
+}
+BuiltinShaderLookup GetBuiltinShaderLookup()
+{
+    return s_BuiltinShaderLookup;
+}
 
 Shader::Shader(MemoryLabel label, ObjectCreationMode mode)
     : NamedObject(label)
@@ -426,7 +435,10 @@ void Shader::ProcessPendingFixups()
     Material::ReplaceDestroyedShader(nullptr);
 }
 
-int32_t Shader::GetGlobalMaximumLOD() { return ShaderLab::GetGlobalMaximumLOD(); }
+int32_t Shader::GetGlobalMaximumLOD()
+{
+    return ShaderLab::GetGlobalMaximumLOD();
+}
 
 void Shader::SetName(const char* name)
 {

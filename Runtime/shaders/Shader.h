@@ -68,8 +68,8 @@ uint32_t FindShaderPlatformIndex(const dynamic_array<uint32_t>& platforms);
 // decode to, or a failed or short decompression, empties it and logs an error
 // naming shaderName.
 void DecompressShaderPlatformBlob(IDecompressor& decompressor, const dynamic_array<uint8_t>& compressedBlob,
-                                  dynamic_array<uint8_t>& blob, uint32_t decompressedLength,
-                                  uint32_t compressedLength, uint32_t offset, const char* shaderName);
+                                  dynamic_array<uint8_t>& blob, uint32_t decompressedLength, uint32_t compressedLength,
+                                  uint32_t offset, const char* shaderName);
 
 // The builtin resources by name ("Internal-ErrorShader.shader" ...); the
 // engine's resource table installs it. Without one no builtin shader exists.

@@ -222,9 +222,9 @@ void KeywordBitSetToNames(const KeywordBitSet& bits, std::vector<core::string>& 
         if (bits.Test(i))
             names.push_back(ShaderKeywordRegistry::GetName(i));
     }
-    std::sort(names.begin(), names.end(), [](const core::string& a, const core::string& b) {
-        return std::string_view(a.data(), a.size()) < std::string_view(b.data(), b.size());
-    });
+    std::sort(names.begin(), names.end(),
+              [](const core::string& a, const core::string& b)
+              { return std::string_view(a.data(), a.size()) < std::string_view(b.data(), b.size()); });
 }
 
 void JoinKeywordNames(const std::vector<core::string>& names, core::string& text)

@@ -14,7 +14,10 @@ void ShaderPropertyNamesStartup(void*)
     InitPropertyNameTable();
 }
 
-void ShaderPropertyNamesShutdown(void*) { CleanupPropertyNameTable(); }
+void ShaderPropertyNamesShutdown(void*)
+{
+    CleanupPropertyNameTable();
+}
 
 void ShaderSystemStartup(void*)
 {
@@ -22,7 +25,10 @@ void ShaderSystemStartup(void*)
     ShaderTagRegistry::Initialize();
 }
 
-void ShaderSystemShutdown(void*) { ShaderTagRegistry::Cleanup(); }
+void ShaderSystemShutdown(void*)
+{
+    ShaderTagRegistry::Cleanup();
+}
 
 namespace
 {

@@ -57,7 +57,7 @@ void ShaderProgramMergeNames(std::vector<int32_t>& into, const std::vector<int32
 namespace ShaderLab
 {
 SubProgram::SubProgram(const char* name, int32_t gpuProgramType, const uint8_t* data, size_t size,
-    std::vector<int32_t>* passNames, const KeywordBitSet& keywords)
+                       std::vector<int32_t>* passNames, const KeywordBitSet& keywords)
     : m_Parameters(new GpuProgramParameters())
     , m_Keywords(keywords)
     , m_GpuProgramType(gpuProgramType)
@@ -347,7 +347,7 @@ namespace
 const float kParameterZeros[16] = {};
 
 bool ParameterSheetFind(const ShaderPropertySheet* sheet, FastPropertyName name, int32_t type, int32_t source,
-    ParameterValue& out)
+                        ParameterValue& out)
 {
     if (sheet == nullptr)
         return false;
@@ -362,7 +362,7 @@ bool ParameterSheetFind(const ShaderPropertySheet* sheet, FastPropertyName name,
 }
 
 ParameterValue ParameterLookup(const ShaderPropertySheet* material, const ShaderPropertySheet* global,
-    FastPropertyName name, int32_t type)
+                               FastPropertyName name, int32_t type)
 {
     ParameterValue result;
     result.value = kParameterZeros;
@@ -423,26 +423,26 @@ bool BuiltinTextureSlotValue(FastPropertyName name, int32_t dimension, Parameter
 } // namespace
 
 ParameterValue LookupFloatParameter(const ShaderPropertySheet* material, const ShaderPropertySheet* global,
-    FastPropertyName name)
+                                    FastPropertyName name)
 {
     // A builtin vector or matrix answers its first float.
     return ParameterLookup(material, global, name, kShaderPropFloat);
 }
 
 ParameterValue LookupVectorParameter(const ShaderPropertySheet* material, const ShaderPropertySheet* global,
-    FastPropertyName name)
+                                     FastPropertyName name)
 {
     return ParameterLookup(material, global, name, kShaderPropVector);
 }
 
 ParameterValue LookupMatrixParameter(const ShaderPropertySheet* material, const ShaderPropertySheet* global,
-    FastPropertyName name)
+                                     FastPropertyName name)
 {
     return ParameterLookup(material, global, name, kShaderPropMatrix);
 }
 
 ParameterValue LookupTextureParameter(const ShaderPropertySheet* material, const ShaderPropertySheet* global,
-    FastPropertyName name, int32_t dimension)
+                                      FastPropertyName name, int32_t dimension)
 {
     ParameterValue result;
     if (BuiltinTextureSlotValue(name, dimension, result))
@@ -468,7 +468,7 @@ ParameterValue LookupTextureParameter(const ShaderPropertySheet* material, const
 }
 
 ParameterValue LookupBufferParameter(const ShaderPropertySheet* material, const ShaderPropertySheet* global,
-    FastPropertyName name)
+                                     FastPropertyName name)
 {
     ParameterValue result;
     static const int32_t kNullBuffer[2] = {};

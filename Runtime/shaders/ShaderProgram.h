@@ -44,7 +44,7 @@ public:
     // Takes a copy of the code; passNames (the pass's apply-time names) may be
     // null and must outlive the subprogram.
     SubProgram(const char* name, int32_t gpuProgramType, const uint8_t* data, size_t size,
-        std::vector<int32_t>* passNames, const KeywordBitSet& keywords);
+               std::vector<int32_t>* passNames, const KeywordBitSet& keywords);
     ~SubProgram();
     SubProgram(const SubProgram&) = delete;
     SubProgram& operator=(const SubProgram&) = delete;
@@ -173,19 +173,19 @@ struct ParameterValue
 // Material sheet first, then the global sheet (either may be null), then the
 // device's builtin values for builtin names. Values not found point at zeros.
 ParameterValue LookupFloatParameter(const ShaderPropertySheet* material, const ShaderPropertySheet* global,
-    FastPropertyName name);
+                                    FastPropertyName name);
 ParameterValue LookupVectorParameter(const ShaderPropertySheet* material, const ShaderPropertySheet* global,
-    FastPropertyName name);
+                                     FastPropertyName name);
 ParameterValue LookupMatrixParameter(const ShaderPropertySheet* material, const ShaderPropertySheet* global,
-    FastPropertyName name);
+                                     FastPropertyName name);
 // Dimension 1 accepts any texture. The value points at a TexturePropertyValue
 // (or, from the device, a builtin slot of the same leading layout: ID, then
 // dimension). Not found: the builtin texture set's default value record of
 // that dimension, which holds texture ID 0.
 ParameterValue LookupTextureParameter(const ShaderPropertySheet* material, const ShaderPropertySheet* global,
-    FastPropertyName name, int32_t dimension);
+                                      FastPropertyName name, int32_t dimension);
 ParameterValue LookupBufferParameter(const ShaderPropertySheet* material, const ShaderPropertySheet* global,
-    FastPropertyName name);
+                                     FastPropertyName name);
 
 // {texture ID, unit, sampler}: the value's texture ID, or, when that is 0, the
 // builtin default texture of the value's dimension (GetDefaultTextureID).

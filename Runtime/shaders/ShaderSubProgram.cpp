@@ -40,19 +40,18 @@ void SubProgramWarn(const char* message, int32_t instanceID)
 }
 
 void AddVectorParameters(GpuProgramParameters& parameters, const std::vector<VectorParameter>& list,
-    int32_t bufferIndex, std::vector<int32_t>* names)
+                         int32_t bufferIndex, std::vector<int32_t>* names)
 {
     for (const VectorParameter& p : list)
-        parameters.AddValueParameter(p.m_Name.c_str(), p.m_Index, p.m_ArraySize, p.m_Type, p.m_Dim, bufferIndex,
-            names);
+        parameters.AddValueParameter(p.m_Name.c_str(), p.m_Index, p.m_ArraySize, p.m_Type, p.m_Dim, bufferIndex, names);
 }
 
 void AddMatrixParameters(GpuProgramParameters& parameters, const std::vector<MatrixParameter>& list,
-    int32_t bufferIndex, std::vector<int32_t>* names)
+                         int32_t bufferIndex, std::vector<int32_t>* names)
 {
     for (const MatrixParameter& p : list)
         parameters.AddMatrixParameter(p.m_Name.c_str(), p.m_Index, p.m_ArraySize, p.m_Type, p.m_RowCount, 4,
-            bufferIndex, 0, names);
+                                      bufferIndex, 0, names);
 }
 } // namespace
 
@@ -84,13 +83,13 @@ SubProgram* CreateSubProgram(const SerializedSubProgram& record, std::vector<int
             if (entry != nullptr)
                 return CreateSubProgram(*entry, passNames, shader);
             std::snprintf(message, sizeof(message), "Failed to load GpuProgram from binary shader data in '%.600s'.",
-                shaderName);
+                          shaderName);
             SubProgramWarn(message, instanceID);
         }
         else if (SubProgramRenderer() != kGfxRendererNull)
         {
             std::snprintf(message, sizeof(message), "Failed to find expected binary shader data in '%.600s'.",
-                shaderName);
+                          shaderName);
             SubProgramWarn(message, instanceID);
         }
     }
@@ -98,7 +97,7 @@ SubProgram* CreateSubProgram(const SerializedSubProgram& record, std::vector<int
         return nullptr;
 
     auto* subProgram = new SubProgram(shaderName, record.m_GpuProgramType, record.m_ProgramCode.begin(),
-        record.m_ProgramCode.size(), passNames, record.m_KeywordSet);
+                                      record.m_ProgramCode.size(), passNames, record.m_KeywordSet);
     for (const ShaderBindChannel& channel : record.m_Channels.m_Channels)
     {
         const int32_t input = channel.target - 12;
@@ -115,7 +114,8 @@ SubProgram* CreateSubProgram(const SerializedSubProgram& record, std::vector<int
     for (size_t i = 0; i < record.m_ConstantBuffers.size(); ++i)
     {
         const ConstantBuffer& buffer = record.m_ConstantBuffers[i];
-        const int32_t size = static_cast<int32_t>((static_cast<int64_t>(std::max(buffer.m_Size, 0)) + 15) & ~int64_t(15));
+        const int32_t size =
+            static_cast<int32_t>((static_cast<int64_t>(std::max(buffer.m_Size, 0)) + 15) & ~int64_t(15));
         int32_t binding = -1;
         for (const BufferBinding& candidate : record.m_ConstantBufferBindings)
         {
@@ -133,7 +133,8 @@ SubProgram* CreateSubProgram(const SerializedSubProgram& record, std::vector<int
             sizeMatches = expected.size == size;
             if (!sizeMatches)
             {
-                std::snprintf(message, sizeof(message),
+                std::snprintf(
+                    message, sizeof(message),
                     "Expected size of %s constant buffer is %i, but found %i in shader '%.600s'. Stereo rendering "
                     "may not work.",
                     expected.name, expected.size, size, shaderName);
@@ -142,7 +143,8 @@ SubProgram* CreateSubProgram(const SerializedSubProgram& record, std::vector<int
         }
         if (inTable && sizeMatches)
             kind = renderer == 2 || renderer == 13 ? 2 : 0;
-        else if (buffer.m_Name == "VeltoDrawCallInfo" || std::strncmp(buffer.m_Name.c_str(), "VeltoInstancing", 15) == 0)
+        else if (buffer.m_Name == "VeltoDrawCallInfo" ||
+                 std::strncmp(buffer.m_Name.c_str(), "VeltoInstancing", 15) == 0)
             kind = 1;
         const int32_t index = parameters.AddConstantBuffer(buffer.m_Name.c_str(), binding, size, kind);
         AddVectorParameters(parameters, buffer.m_VectorParams, index, passNames);
@@ -153,7 +155,8 @@ SubProgram* CreateSubProgram(const SerializedSubProgram& record, std::vector<int
         parameters.AddTextureParameter(texture.m_Name.c_str(), texture.m_Index, texture.m_SamplerIndex, texture.m_Dim);
     if (static_cast<int64_t>(parameters.Textures().size()) > caps.maxTextureUnits)
     {
-        std::snprintf(message, sizeof(message),
+        std::snprintf(
+            message, sizeof(message),
             "Shader '%.600s' uses %d texture parameters, more than the %d supported by the current graphics device.",
             shaderName, static_cast<int32_t>(parameters.Textures().size()), caps.maxTextureUnits);
         LogUnlessRepeated(core::string(message), kLogModeWarning, instanceID);
@@ -164,7 +167,8 @@ SubProgram* CreateSubProgram(const SerializedSubProgram& record, std::vector<int
     // is still checked against the device.
     if (static_cast<int64_t>(record.m_UAVParams.size()) > caps.maxRandomWriteTargets)
     {
-        std::snprintf(message, sizeof(message),
+        std::snprintf(
+            message, sizeof(message),
             "Shader '%.600s' uses %d random write textures, more than the %d supported by the current graphics "
             "device.",
             shaderName, static_cast<int32_t>(record.m_UAVParams.size()), caps.maxRandomWriteTargets);
@@ -179,7 +183,7 @@ SubProgram* CreateSubProgram(const SerializedSubProgram& record, std::vector<int
 }
 
 Program* BuildStageProgram(const SerializedProgram& stored, int32_t stage, int32_t gpuProgramID, Shader* shader,
-    std::vector<int32_t>* passNames)
+                           std::vector<int32_t>* passNames)
 {
     auto* program = new Program(static_cast<int32_t>(stored.m_SubPrograms.size()), stage);
     program->m_GpuProgramID = gpuProgramID;

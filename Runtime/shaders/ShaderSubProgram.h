@@ -23,5 +23,5 @@ SubProgram* CreateSubProgram(const SerializedSubProgram& record, std::vector<int
 // A stage program with every variant that applies; the first one gets its GPU
 // program at once. The caller holds the one reference.
 Program* BuildStageProgram(const SerializedProgram& stored, int32_t stage, int32_t gpuProgramID, Shader* shader,
-    std::vector<int32_t>* passNames);
+                           std::vector<int32_t>* passNames);
 } // namespace ShaderLab

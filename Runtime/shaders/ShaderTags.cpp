@@ -27,7 +27,7 @@ ShaderTagIDs s_ShaderTagFixed = {};
 int32_t s_ShaderTagLightModes[kShaderLightModeCount] = {};
 
 const char* const kShaderTagLightModeNames[kShaderLightModeCount] = {
-    "ALWAYS",     "VERTEX",       "VERTEXLM",        "VERTEXLMRGBM", "FORWARDBASE", "FORWARDADD",    "PREPASSBASE",
+    "ALWAYS",       "VERTEX",       "VERTEXLM",        "VERTEXLMRGBM", "FORWARDBASE", "FORWARDADD",    "PREPASSBASE",
     "PREPASSFINAL", "SHADOWCASTER", "SHADOWCOLLECTOR", "DEFERRED",     "META",        "MOTIONVECTORS", "NEVEREXECUTED"};
 
 char* ShaderTagCopyText(const char* text, size_t length)

@@ -200,9 +200,9 @@ void WriteSavedMap(DirectBinaryWrite& transfer, const char* fieldName, const std
         pair.first = FastPropertyName::GetName(entry.first);
         SheetToStored(entry.second, pair.second);
     }
-    std::sort(stored.pairs.begin(), stored.pairs.end(), [](const SavedPair<S>& a, const SavedPair<S>& b) {
-        return std::strcmp(a.first.c_str(), b.first.c_str()) < 0;
-    });
+    std::sort(stored.pairs.begin(), stored.pairs.end(),
+              [](const SavedPair<S>& a, const SavedPair<S>& b)
+              { return std::strcmp(a.first.c_str(), b.first.c_str()) < 0; });
     TransferField(transfer, fieldName, stored);
 }
 
@@ -212,7 +212,8 @@ template <typename TTransfer, typename V>
 void ReadSavedMap(TTransfer& transfer, const char* fieldName, std::map<FastPropertyName, V>& map, bool legacyKeys)
 {
     using S = typename SavedStoredType<V>::Type;
-    auto insert = [&map](const char* name, const S& storedValue) {
+    auto insert = [&map](const char* name, const S& storedValue)
+    {
         // Before the name table exists a name cannot be interned (the request
         // would be queued with a pointer to the read's temporary text).
         if (!IsPropertyNameTableCreated())
@@ -227,17 +228,17 @@ void ReadSavedMap(TTransfer& transfer, const char* fieldName, std::map<FastPrope
     {
         if (legacyKeys)
         {
-        SavedLegacyMap<S> stored;
-        TransferField(transfer, fieldName, stored);
-        if (!transfer.DidReadLastField())
+            SavedLegacyMap<S> stored;
+            TransferField(transfer, fieldName, stored);
+            if (!transfer.DidReadLastField())
+                return;
+            map.clear();
+            for (const auto& pair : stored.pairs)
+            {
+                if (pair.first.present)
+                    insert(pair.first.name.c_str(), pair.second);
+            }
             return;
-        map.clear();
-        for (const auto& pair : stored.pairs)
-        {
-            if (pair.first.present)
-                insert(pair.first.name.c_str(), pair.second);
-        }
-        return;
         }
     }
     SavedMap<S> stored;

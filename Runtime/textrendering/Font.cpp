@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "Runtime/core/EngineLog.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/core/EngineLog.h"
 #include "Runtime/graphics/Texture2D.h"
 #include "Runtime/services/BuiltinResourceTable.h"
 #include "Runtime/shaders/Material.h"
@@ -15,9 +15,8 @@ namespace TextRendering
 const KerningPair* KerningMap::Find(uint16_t first, uint16_t second) const
 {
     auto it = std::lower_bound(pairs.begin(), pairs.end(), std::make_pair(first, second),
-        [](const KerningPair& p, const std::pair<uint16_t, uint16_t>& key) {
-            return p.first != key.first ? p.first < key.first : p.second < key.second;
-        });
+                               [](const KerningPair& p, const std::pair<uint16_t, uint16_t>& key)
+                               { return p.first != key.first ? p.first < key.first : p.second < key.second; });
     if (it != pairs.end() && it->first == first && it->second == second)
         return &*it;
     return nullptr;
@@ -38,12 +37,13 @@ void KerningMap::Sort()
 {
     // A stored map may arrive unsorted or with repeats: the first of equal
     // keys wins, as it would in a map filled in stored order.
-    std::stable_sort(pairs.begin(), pairs.end(), [](const KerningPair& a, const KerningPair& b) {
-        return a.first != b.first ? a.first < b.first : a.second < b.second;
-    });
+    std::stable_sort(pairs.begin(), pairs.end(),
+                     [](const KerningPair& a, const KerningPair& b)
+                     { return a.first != b.first ? a.first < b.first : a.second < b.second; });
     pairs.erase(std::unique(pairs.begin(), pairs.end(),
-                    [](const KerningPair& a, const KerningPair& b) { return a.first == b.first && a.second == b.second; }),
-        pairs.end());
+                            [](const KerningPair& a, const KerningPair& b)
+                            { return a.first == b.first && a.second == b.second; }),
+                pairs.end());
 }
 
 FontCore::FontCore(Font& owner, MemoryLabel)
@@ -59,8 +59,8 @@ FontCore::~FontCore()
     m_FaceCache.reset();
 }
 
-VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(Font, "Font", "TextRendering", 128, kClassFlagsNone,
-    &FontInitializeClass, nullptr, &FontCleanupClass)
+VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(Font, "Font", "TextRendering", 128, kClassFlagsNone, &FontInitializeClass,
+                                            nullptr, &FontCleanupClass)
 
 Font::Font(MemoryLabel label, ObjectCreationMode)
     : NamedObject(label)
@@ -155,7 +155,7 @@ const CharacterInfo* Font::FindCharacter(uint16_t ch, int32_t size, int32_t styl
 }
 
 void Font::GetCharacterRenderInfo(uint16_t ch, int32_t size, int32_t style, Rectf& vert, Rectf& uv, bool& flipped,
-    uint32_t* flags, float scale) const
+                                  uint32_t* flags, float scale) const
 {
     if (const CharacterInfo* info = FindCharacter(ch, size, style, flags, scale))
     {
@@ -191,8 +191,7 @@ bool Font::HasCharacter(uint16_t ch, int32_t size, int32_t style)
     return TouchCharacter(ch, size, style, nullptr, 1.0f);
 }
 
-int32_t Font::GetCharacterIndexAtOffset(const uint16_t* text, int32_t length, int32_t size, int32_t style,
-    float offset)
+int32_t Font::GetCharacterIndexAtOffset(const uint16_t* text, int32_t length, int32_t size, int32_t style, float offset)
 {
     RequestCharacters(text, length, 0, 0, nullptr, 1.0f);
     if (length <= 0)
@@ -211,7 +210,7 @@ int32_t Font::GetCharacterIndexAtOffset(const uint16_t* text, int32_t length, in
 }
 
 void Font::StoreCharacter(uint16_t ch, const Rectf& uv, const Rectf& vert, float advance, int32_t size, int32_t style,
-    float scale, bool flipped)
+                          float scale, bool flipped)
 {
     CharacterInfo info;
     info.index = int32_t(ch) - m_Core->m_AsciiStartOffset;
@@ -248,8 +247,9 @@ void Font::RebuildCharacterCache()
     std::stable_sort(cache.begin(), cache.end(), CharacterInfoOrder());
     CharacterInfoOrder order;
     cache.erase(std::unique(cache.begin(), cache.end(),
-                    [&](const CharacterInfo& a, const CharacterInfo& b) { return !order(a, b) && !order(b, a); }),
-        cache.end());
+                            [&](const CharacterInfo& a, const CharacterInfo& b)
+                            { return !order(a, b) && !order(b, a); }),
+                cache.end());
 }
 
 void Font::ConvertLegacyGridData()

@@ -158,14 +158,13 @@ class Font : public NamedObject
     // Zero rectangles and false when the character is not cached. flags may
     // be null.
     void GetCharacterRenderInfo(uint16_t ch, int32_t size, int32_t style, Rectf& vert, Rectf& uv, bool& flipped,
-        uint32_t* flags, float scale) const;
+                                uint32_t* flags, float scale) const;
     float GetCharacterAdvance(uint16_t ch, int32_t size, int32_t style, uint32_t* flags, float scale) const;
     bool TouchCharacter(uint16_t ch, int32_t size, int32_t style, uint32_t* flags, float scale);
     bool HasCharacter(uint16_t ch, int32_t size, int32_t style);
-    int32_t GetCharacterIndexAtOffset(const uint16_t* text, int32_t length, int32_t size, int32_t style,
-        float offset);
+    int32_t GetCharacterIndexAtOffset(const uint16_t* text, int32_t length, int32_t size, int32_t style, float offset);
     void StoreCharacter(uint16_t ch, const Rectf& uv, const Rectf& vert, float advance, int32_t size, int32_t style,
-        float scale, bool flipped);
+                        float scale, bool flipped);
     void RebuildCharacterCache();
 
     // ---- Faces (FontFaces.cpp) ----
@@ -173,11 +172,11 @@ class Font : public NamedObject
     // Valid until the next rendering call; null for a glyph without pixels
     // (the outputs are still set, so a space keeps its advance).
     const uint8_t* RenderGlyphBitmap(int32_t& width, int32_t& height, int32_t& pitch, Rectf& vert, float& advance,
-        uint16_t ch, int32_t size, float scale, int32_t style);
+                                     uint16_t ch, int32_t size, float scale, int32_t style);
 
     // ---- Atlas (FontAtlas.cpp) ----
     bool RequestCharacters(const uint16_t* chars, int32_t count, int32_t size, int32_t style,
-        const std::vector<TextFormatTag>* tags, float scale);
+                           const std::vector<TextFormatTag>* tags, float scale);
     bool RasterizeAndPackGlyph(uint16_t ch, int32_t size, int32_t style, float scale);
     bool RebuildDynamicTexture();
     void GrowDynamicTexture(int32_t glyphPixels);
@@ -194,7 +193,7 @@ private:
     const CharacterInfo* FindCharacter(uint16_t ch, int32_t size, int32_t style, uint32_t* flags, float scale) const;
     void ConvertLegacyGridData();
     void WriteAtlasPixels(Texture2D& texture, const uint8_t* pixels, int32_t pitch, int32_t x, int32_t y, int32_t width,
-        int32_t height);
+                          int32_t height);
 
     FontCore* m_Core;
 };

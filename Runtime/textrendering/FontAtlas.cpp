@@ -103,7 +103,7 @@ void Font::GrowDynamicTexture(int32_t glyphPixels)
 }
 
 void Font::WriteAtlasPixels(Texture2D& texture, const uint8_t* pixels, int32_t pitch, int32_t x, int32_t y,
-    int32_t width, int32_t height)
+                            int32_t width, int32_t height)
 {
     const FontCore& core = *m_Core;
     // Nothing is ever written outside the atlas.
@@ -136,7 +136,8 @@ bool Font::RebuildDynamicTexture()
     const int32_t maxSize = FontAtlasMaxTextureSize();
     if (int64_t(core.m_TextureWidth) > maxSize || int64_t(core.m_TextureHeight) > maxSize)
     {
-        EngineLogFormat(__FILE__, __LINE__, kLogModeError,
+        EngineLogFormat(
+            __FILE__, __LINE__, kLogModeError,
             "Failed to update dynamic font (%s) texture; all the needed characters do not fit onto a single texture "
             "(max size %i). Try using less text or a smaller font size.",
             GetName(), maxSize);
@@ -192,8 +193,8 @@ bool Font::RasterizeAndPackGlyph(uint16_t ch, int32_t size, int32_t style, float
     int32_t w = 0, h = 0, pitch = 0;
     Rectf vert;
     float advance = 0.0f;
-    const uint8_t* rendered =
-        RenderGlyphBitmap(w, h, pitch, vert, advance, ch, size, scale, style | static_cast<int32_t>(core.m_DefaultStyle));
+    const uint8_t* rendered = RenderGlyphBitmap(w, h, pitch, vert, advance, ch, size, scale,
+                                                style | static_cast<int32_t>(core.m_DefaultStyle));
     if (rendered == nullptr)
         w = h = 0;
 
@@ -230,7 +231,8 @@ bool Font::RasterizeAndPackGlyph(uint16_t ch, int32_t size, int32_t style, float
     const int32_t W = w + core.m_CharacterSpacing + 2 * padding;
     const int32_t H = h + core.m_CharacterSpacing + 2 * padding;
 
-    auto search = [&](size_t from) -> size_t {
+    auto search = [&](size_t from) -> size_t
+    {
         for (size_t i = from; i < core.m_Corners.size(); ++i)
         {
             if (AtlasRectFits({core.m_Corners[i].x, core.m_Corners[i].y, W, H}))
@@ -261,7 +263,8 @@ bool Font::RasterizeAndPackGlyph(uint16_t ch, int32_t size, int32_t style, float
     core.m_PlacedRects.push_back(rect);
     const AtlasCorner used = core.m_Corners[found];
     core.m_Corners.erase(core.m_Corners.begin() + static_cast<std::ptrdiff_t>(found));
-    auto addCorner = [&](AtlasCorner corner) {
+    auto addCorner = [&](AtlasCorner corner)
+    {
         auto it = std::lower_bound(core.m_Corners.begin(), core.m_Corners.end(), corner);
         if (it == core.m_Corners.end() || !(*it == corner))
             core.m_Corners.insert(it, corner);
@@ -271,8 +274,8 @@ bool Font::RasterizeAndPackGlyph(uint16_t ch, int32_t size, int32_t style, float
     if (rect.y + H < core.m_BlockSize)
         addCorner({rect.x, rect.y + H});
     // The corner after the used one becomes current.
-    core.m_CurrentCorner = static_cast<size_t>(
-        std::upper_bound(core.m_Corners.begin(), core.m_Corners.end(), used) - core.m_Corners.begin());
+    core.m_CurrentCorner = static_cast<size_t>(std::upper_bound(core.m_Corners.begin(), core.m_Corners.end(), used) -
+                                               core.m_Corners.begin());
     if (core.m_CurrentCorner >= core.m_Corners.size())
         core.m_CurrentCorner = 0;
 
@@ -293,7 +296,7 @@ bool Font::RasterizeAndPackGlyph(uint16_t ch, int32_t size, int32_t style, float
 }
 
 bool Font::RequestCharacters(const uint16_t* chars, int32_t count, int32_t size, int32_t style,
-    const std::vector<TextFormatTag>* tags, float scale)
+                             const std::vector<TextFormatTag>* tags, float scale)
 {
     if (!IsDynamic())
         return true;
@@ -304,7 +307,8 @@ bool Font::RequestCharacters(const uint16_t* chars, int32_t count, int32_t size,
     std::set<CharacterInfo, CharacterInfoOrder> keys;
     int64_t sum = 0;
     int32_t largest = 0;
-    auto addKey = [&](const CharacterInfo& key) {
+    auto addKey = [&](const CharacterInfo& key)
+    {
         if (keys.insert(key).second)
         {
             sum += int64_t(key.size) * key.size;
@@ -372,7 +376,8 @@ bool Font::RequestCharacters(const uint16_t* chars, int32_t count, int32_t size,
                 total > 0 ? double(total) / (double(core.m_TextureWidth) * double(core.m_TextureHeight)) : 2.0;
             const int64_t needed = static_cast<int64_t>(std::floor(double(sum) / density * 1.1 + 0.5));
             while (int64_t(core.m_TextureWidth) * core.m_TextureHeight < needed &&
-                   int64_t(core.m_TextureWidth) * core.m_TextureHeight <= int64_t(kFontAtlasMaxSize) * 2 * kFontAtlasMaxSize)
+                   int64_t(core.m_TextureWidth) * core.m_TextureHeight <=
+                       int64_t(kFontAtlasMaxSize) * 2 * kFontAtlasMaxSize)
                 GrowDynamicTexture(static_cast<int32_t>(std::floor(largest * scale + 0.5f)));
         }
         else

@@ -42,7 +42,7 @@ void FontFree(FT_Memory, void* block)
 void* FontReallocate(FT_Memory, long, long newSize, void* block)
 {
     return ReallocateLabeled(block, static_cast<size_t>(newSize), 16, kMemFont, kAllocateOptionNone, __FILE__,
-        __LINE__);
+                             __LINE__);
 }
 
 std::string FontFaceName(const core::string& name)
@@ -79,7 +79,7 @@ int InitFreeTypeWithEngineMemory(FT_Library* library, const FT_MemoryRec_& memor
     FT_Memory memory = s_FreeTypeRecordFails
                            ? nullptr
                            : static_cast<FT_Memory>(AllocateLabeled(sizeof(FT_MemoryRec_), 16, kMemFont,
-                                 kAllocateOptionNone, __FILE__, __LINE__));
+                                                                    kAllocateOptionNone, __FILE__, __LINE__));
     if (memory == nullptr)
     {
         EngineLogFormat(__FILE__, __LINE__, kLogModeError, "FT_Init_FreeType: cannot allocate memory manager");
@@ -170,8 +170,9 @@ const std::vector<core::string>& GetOSFallbackFontNames()
     std::vector<core::string>& names = *s_OSFallbackNames;
     if (names.empty())
     {
-        static const char* const kEngineFallbacks[] = {"Arial", "Arial Unicode MS", "Helvetica Neue",
-            "Microsoft Sans Serif", "Microsoft YaHei", "Gulim", "Malgun Gothic", "MS Gothic", "Nirmala UI"};
+        static const char* const kEngineFallbacks[] = {
+            "Arial",         "Arial Unicode MS", "Helvetica Neue", "Microsoft Sans Serif", "Microsoft YaHei", "Gulim",
+            "Malgun Gothic", "MS Gothic",        "Nirmala UI"};
         for (const char* name : kEngineFallbacks)
             names.emplace_back(name);
         for (const char* const* platform = GetFallbackFontNames(); platform != nullptr && *platform != nullptr;
@@ -255,7 +256,7 @@ void OSFontRegistry::ScanFontFile(const std::string& path)
 }
 
 bool ReadFaceInfo(const char* path, int32_t faceIndex, std::string& family, std::string& styleName, long& styleFlags,
-    long& faceFlags, long& faceCount)
+                  long& faceFlags, long& faceCount)
 {
     FT_Library library = GetFreeTypeLibrary();
     FT_Face face = nullptr;
@@ -383,7 +384,7 @@ FT_Face FontFaceCache::LoadOSFace(const FontFaceKey& key)
 }
 
 FT_Face FontFaceCache::GetFaceWithCharacter(const FontFaceKey& key, const std::vector<PPtr<Font>>& fallbacks,
-    uint16_t ch)
+                                            uint16_t ch)
 {
     FT_Face face = GetFace(key, fallbacks);
     if (face != nullptr && FT_Get_Char_Index(face, ch) != 0)
@@ -394,7 +395,7 @@ FT_Face FontFaceCache::GetFaceWithCharacter(const FontFaceKey& key, const std::v
 }
 
 FT_Face FontFaceCache::FindFaceForCharacter(const std::vector<core::string>& names,
-    const std::vector<PPtr<Font>>& fallbacks, int32_t style, uint16_t ch)
+                                            const std::vector<PPtr<Font>>& fallbacks, int32_t style, uint16_t ch)
 {
     for (const core::string& entry : names)
     {
@@ -421,7 +422,7 @@ FT_Face FontFaceCache::FindFaceForCharacter(const std::vector<core::string>& nam
 }
 
 bool FontFaceCache::GetLineMetrics(const std::vector<core::string>& names, int32_t pixelSize,
-    const std::vector<PPtr<Font>>& fallbacks, float& ascent, float& lineSpacing)
+                                   const std::vector<PPtr<Font>>& fallbacks, float& ascent, float& lineSpacing)
 {
     for (const core::string& entry : names)
     {
@@ -475,11 +476,11 @@ void Font::LoadFontData()
     if (core.m_Ascent == 0.0f)
     {
         float ascent = 0.0f, lineSpacing = 0.0f;
-        bool found = core.m_FaceCache->GetLineMetrics(core.m_FontNames, m_FontSize, core.m_FallbackFonts, ascent,
-            lineSpacing);
+        bool found =
+            core.m_FaceCache->GetLineMetrics(core.m_FontNames, m_FontSize, core.m_FallbackFonts, ascent, lineSpacing);
         if (!found)
-            found = core.m_FaceCache->GetLineMetrics(GetOSFallbackFontNames(), m_FontSize, core.m_FallbackFonts,
-                ascent, lineSpacing);
+            found = core.m_FaceCache->GetLineMetrics(GetOSFallbackFontNames(), m_FontSize, core.m_FallbackFonts, ascent,
+                                                     lineSpacing);
         if (!found)
         {
             if (Font* builtin = GetBuiltinFont(); builtin != nullptr && builtin != this)
@@ -498,7 +499,7 @@ void Font::LoadFontData()
 }
 
 const uint8_t* Font::RenderGlyphBitmap(int32_t& width, int32_t& height, int32_t& pitch, Rectf& vert, float& advance,
-    uint16_t ch, int32_t size, float scale, int32_t style)
+                                       uint16_t ch, int32_t size, float scale, int32_t style)
 {
     width = height = pitch = 0;
     vert = Rectf();

@@ -56,9 +56,9 @@ public:
     FT_Face LoadOSFace(const FontFaceKey& key);
     FT_Face GetFaceWithCharacter(const FontFaceKey& key, const std::vector<PPtr<Font>>& fallbacks, uint16_t ch);
     FT_Face FindFaceForCharacter(const std::vector<core::string>& names, const std::vector<PPtr<Font>>& fallbacks,
-        int32_t style, uint16_t ch);
+                                 int32_t style, uint16_t ch);
     bool GetLineMetrics(const std::vector<core::string>& names, int32_t pixelSize,
-        const std::vector<PPtr<Font>>& fallbacks, float& ascent, float& lineSpacing);
+                        const std::vector<PPtr<Font>>& fallbacks, float& ascent, float& lineSpacing);
 
     bool Has(const FontFaceKey& key) const { return m_Faces.count(key) != 0; }
     FT_Face Peek(const FontFaceKey& key) const;
@@ -98,8 +98,8 @@ private:
 // The registry, created on first use; destroyed by FontCleanupClass.
 OSFontRegistry& GetOSFontRegistry();
 
-bool ReadFaceInfo(const char* path, int32_t faceIndex, std::string& family, std::string& styleName,
-    long& styleFlags, long& faceFlags, long& faceCount);
+bool ReadFaceInfo(const char* path, int32_t faceIndex, std::string& family, std::string& styleName, long& styleFlags,
+                  long& faceFlags, long& faceCount);
 
 // FreeType load flags of a rendering mode; an unknown mode logs and uses 2.
 int32_t FontRenderingModeLoadFlags(int32_t mode);

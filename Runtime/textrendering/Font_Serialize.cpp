@@ -173,7 +173,8 @@ void Font::TransferFields(TransferFunction& transfer)
     {
         // Truncated toward zero; values no int32 holds (damage) read as 0.
         if (TransferReadLastField(transfer))
-            m_FontSize = std::isfinite(fontSize) && std::fabs(fontSize) < 2147483520.0f ? static_cast<int32_t>(fontSize) : 0;
+            m_FontSize =
+                std::isfinite(fontSize) && std::fabs(fontSize) < 2147483520.0f ? static_cast<int32_t>(fontSize) : 0;
     }
     TransferField(transfer, "m_Texture", m_Texture, 1);
     TransferAlign(transfer);
@@ -252,7 +253,7 @@ void Font::TransferFields(TransferFunction& transfer)
                 else
                 {
                     EngineLogFormat(__FILE__, __LINE__, kLogModeError,
-                        "Font '%s': stored character grid %d x %d refused", GetName(), countX, countY);
+                                    "Font '%s': stored character grid %d x %d refused", GetName(), countX, countY);
                 }
             }
         }

@@ -22,7 +22,7 @@ int32_t TextGeneratorSize(double value)
 } // namespace
 
 void NativeTextGenerator::Populate(const core::string& text, Font* font, const TextGenerationSettings& settings,
-    uint32_t* error)
+                                   uint32_t* error)
 {
     uint32_t errorBits = 0;
     valid = false;
@@ -103,8 +103,10 @@ void NativeTextGenerator::Populate(const core::string& text, Font* font, const T
         break;
     }
     fontSizeUsed = current;
-    width = settings.measureOverflow && settings.horizontalMode == 1 ? rect.width : settings.extents.x * scale + 0.0001f;
-    height = settings.measureOverflow && settings.verticalMode == 1 ? rect.height : settings.extents.y * scale + 0.0001f;
+    width =
+        settings.measureOverflow && settings.horizontalMode == 1 ? rect.width : settings.extents.x * scale + 0.0001f;
+    height =
+        settings.measureOverflow && settings.verticalMode == 1 ? rect.height : settings.extents.y * scale + 0.0001f;
 
     float offsetX = 0.0f, offsetY = 0.0f;
     if (anchor >= 0 && anchor <= 8)

@@ -11,7 +11,7 @@
 namespace TextRendering
 {
 TextLayoutBuilder::TextLayoutBuilder(const uint16_t* text, int32_t length, Font& font, ColorRGBA32 colour,
-    const TextLayoutSettings& settings, std::vector<UIVertex>& vertices)
+                                     const TextLayoutSettings& settings, std::vector<UIVertex>& vertices)
     : m_Text(text, text + std::max(length, 0))
     , m_Font(font)
     , m_Settings(settings)
@@ -46,9 +46,8 @@ bool TextLayoutBuilder::Prepare()
     {
         if (tag.flags & kTextFormatSize)
         {
-            tag.size = tag.size != 0
-                           ? static_cast<int32_t>(tag.size * m_Settings.sizeTagScale * m_Settings.sizeRatio)
-                           : static_cast<int32_t>(m_Settings.baseSize * m_Settings.sizeTagScale);
+            tag.size = tag.size != 0 ? static_cast<int32_t>(tag.size * m_Settings.sizeTagScale * m_Settings.sizeRatio)
+                                     : static_cast<int32_t>(m_Settings.baseSize * m_Settings.sizeTagScale);
         }
         if ((tag.flags & (kTextFormatMaterial | kTextFormatQuad)) != 0)
         {
@@ -58,7 +57,7 @@ bool TextLayoutBuilder::Prepare()
                 // warning per tag written in the text.
                 if ((tag.flags & kTextFormatClosing) == 0)
                     EngineLogFormat(__FILE__, __LINE__, kLogModeWarning, "Only %d materials are allowed per TextMesh.",
-                        kTextMaxMaterials);
+                                    kTextMaxMaterials);
                 tag.material = 0;
             }
             m_MaterialCount = std::max(m_MaterialCount, tag.material + 1);
@@ -69,11 +68,11 @@ bool TextLayoutBuilder::Prepare()
     const uint16_t space = ' ';
     m_Font.RequestCharacters(&space, 1, m_Settings.baseSize, m_Settings.style, nullptr, m_Settings.snapUnit);
     m_Font.RequestCharacters(m_Text.data(), length, m_Settings.baseSize, m_Settings.style, &m_Tags,
-        m_Settings.snapUnit);
+                             m_Settings.snapUnit);
     SetCallbackRestrictions(saved);
 
-    m_SpaceAdvance = m_Font.GetCharacterAdvance(' ', m_Settings.baseSize, m_Settings.style, nullptr,
-        m_Settings.snapUnit);
+    m_SpaceAdvance =
+        m_Font.GetCharacterAdvance(' ', m_Settings.baseSize, m_Settings.style, nullptr, m_Settings.snapUnit);
     if (m_SpaceAdvance == 0.0f)
         m_SpaceAdvance = 4.0f;
     m_TabWidth = static_cast<int32_t>(static_cast<float>(m_Settings.tabSize) * m_SpaceAdvance);
@@ -89,7 +88,7 @@ bool TextLayoutBuilder::Prepare()
     if (int64_t(limit) * 4 + 4 >= 65536)
     {
         EngineLogFormat(__FILE__, __LINE__, kLogModeError,
-            "String too long for TextMeshGenerator. Cutting off characters.");
+                        "String too long for TextMeshGenerator. Cutting off characters.");
         limit = kTextMaxCharacters;
     }
     m_CharacterLimit = limit;
@@ -106,8 +105,8 @@ void TextLayoutBuilder::AddTriangles(int32_t i)
     const int32_t material = std::clamp(m_Formats.Top().material, 0, kTextMaxMaterials - 1);
     std::vector<uint16_t>& list = m_Indices[material];
     const uint16_t base = static_cast<uint16_t>(4 * i);
-    const uint16_t triangles[6] = {uint16_t(base + 1), uint16_t(base + 2), base, uint16_t(base + 2),
-        uint16_t(base + 3), base};
+    const uint16_t triangles[6] = {uint16_t(base + 1), uint16_t(base + 2), base,
+                                   uint16_t(base + 2), uint16_t(base + 3), base};
     list.insert(list.end(), triangles, triangles + 6);
 }
 
@@ -381,8 +380,8 @@ void TextLayoutBuilder::AlignLine(int32_t first, int32_t last, int32_t end)
 {
     if (last < first)
         return;
-    const float left = m_Settings.alignToGlyphBounds ? m_Vertices[size_t(4 * first)].position.x
-                                                      : m_CursorPositions[size_t(first)].x;
+    const float left =
+        m_Settings.alignToGlyphBounds ? m_Vertices[size_t(4 * first)].position.x : m_CursorPositions[size_t(first)].x;
     const float right = m_Settings.alignToGlyphBounds
                             ? m_Vertices[size_t(4 * last + 1)].position.x
                             : m_CursorPositions[size_t(last)].x + m_CharacterWidths[size_t(last)];
@@ -415,8 +414,8 @@ bool TextLayoutBuilder::FinishLine(int32_t first, int32_t end)
     const float descent = Snap(Scaled(core.m_Descent, s));
     const float lineHeight = Snap(Scaled(m_Font.m_LineSpacing, s));
     const float leading = lineHeight - (ascent - descent);
-    const float advance = m_LineFinished ? Snap(m_Settings.lineSpacing * (leading + ascent - m_PreviousDescent))
-                                         : Snap(ascent);
+    const float advance =
+        m_LineFinished ? Snap(m_Settings.lineSpacing * (leading + ascent - m_PreviousDescent)) : Snap(ascent);
     MoveCharacters(first, end - 1, 0.0f, advance);
     m_Y += advance;
     if (m_Y - descent > m_Settings.heightLimit)

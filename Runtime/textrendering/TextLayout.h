@@ -73,7 +73,7 @@ class TextLayoutBuilder
 {
 public:
     TextLayoutBuilder(const uint16_t* text, int32_t length, Font& font, ColorRGBA32 colour,
-        const TextLayoutSettings& settings, std::vector<UIVertex>& vertices);
+                      const TextLayoutSettings& settings, std::vector<UIVertex>& vertices);
 
     bool Prepare();
     // error, when given, collects the font lookup flags.

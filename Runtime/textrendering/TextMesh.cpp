@@ -8,8 +8,8 @@
 #include "Runtime/math/Matrix4x4.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/MessageRegistry.h"
-#include "Runtime/renderers/MeshRenderer.h"
 #include "Runtime/objects/serialize/ObjectTransfer.h"
+#include "Runtime/renderers/MeshRenderer.h"
 #include "Runtime/textrendering/Font.h"
 #include "Runtime/textrendering/TextMeshGenerator.h"
 
@@ -26,7 +26,7 @@ void TextMeshOnDidAddComponent(Object* receiver, int32_t, MessageData&)
 } // namespace
 
 VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(TextMesh, "TextMesh", "TextRenderingPrivate", TextMesh::kClassID,
-    kClassFlagsNone, &TextMesh::InitializeClass, nullptr, nullptr)
+                                            kClassFlagsNone, &TextMesh::InitializeClass, nullptr, nullptr)
 
 TextMesh::TextMesh(MemoryLabel label, ObjectCreationMode mode)
     : Component(label, mode)
@@ -76,7 +76,8 @@ Mesh* TextMesh::GetMesh()
 {
     if (m_Mesh == nullptr)
     {
-        m_Mesh = static_cast<Mesh*>(Object::Produce(Mesh::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Mesh =
+            static_cast<Mesh*>(Object::Produce(Mesh::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
         if (m_Mesh != nullptr)
         {
             m_Mesh->Reset();
@@ -159,9 +160,9 @@ void TextMesh::ApplyToMesh()
     int32_t units = 0;
     if (!ConvertUTF8ToUTF16(m_Text.c_str(), static_cast<int32_t>(m_Text.size()), text.data(), units))
         units = 0;
-    TextRendering::TextMeshGenerator* generator = TextRendering::TextMeshGenerator::Get(text.data(), units, font,
-        m_Anchor, m_Alignment, m_RichText, false, m_Color, m_FontSize, 0.0f, m_TabSize, m_LineSpacing, 1.0f,
-        m_FontStyle);
+    TextRendering::TextMeshGenerator* generator =
+        TextRendering::TextMeshGenerator::Get(text.data(), units, font, m_Anchor, m_Alignment, m_RichText, false,
+                                              m_Color, m_FontSize, 0.0f, m_TabSize, m_LineSpacing, 1.0f, m_FontStyle);
     if (generator == nullptr || generator->GetMesh() == nullptr)
         return;
     const float w = generator->GetRect().width;

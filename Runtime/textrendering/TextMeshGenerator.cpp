@@ -42,8 +42,9 @@ TextMeshGenerator::~TextMeshGenerator()
 }
 
 TextMeshGenerator* TextMeshGenerator::Get(const uint16_t* text, int32_t length, Font* font, int32_t anchor,
-    int32_t alignment, bool richText, bool pixelCorrect, ColorRGBA32 colour, int32_t fontSize, float wrapWidth,
-    float tabSize, float lineSpacing, float snapUnit, int32_t fontStyle)
+                                          int32_t alignment, bool richText, bool pixelCorrect, ColorRGBA32 colour,
+                                          int32_t fontSize, float wrapWidth, float tabSize, float lineSpacing,
+                                          float snapUnit, int32_t fontStyle)
 {
     if (font == nullptr)
         font = GetBuiltinFont();
@@ -79,7 +80,7 @@ TextMeshGenerator* TextMeshGenerator::Get(const uint16_t* text, int32_t length, 
 
     if (!dynamic && (fontSize != 0 || fontStyle != 0))
         EngineLogFormat(__FILE__, __LINE__, kLogModeWarning,
-            "Font size and style overrides are only supported for dynamic fonts.");
+                        "Font size and style overrides are only supported for dynamic fonts.");
     auto* generator = new TextMeshGenerator();
     generator->m_Font = fontID;
     generator->m_Anchor = anchor == 9 ? 0 : anchor;
@@ -107,7 +108,8 @@ void TextMeshGenerator::Generate()
     std::vector<UIVertex> vertices(size_t(length) * 4 + 4);
     if (m_Mesh == nullptr)
     {
-        m_Mesh = static_cast<Mesh*>(Object::Produce(Mesh::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Mesh =
+            static_cast<Mesh*>(Object::Produce(Mesh::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
         if (m_Mesh == nullptr)
             return;
         m_Mesh->Reset();
@@ -162,10 +164,10 @@ void TextMeshGenerator::Generate()
         const std::vector<uint16_t>& indices = builder.GetIndices(m);
         if (!indices.empty())
             m_Mesh->SetIndices(indices.data(), static_cast<uint32_t>(indices.size()), static_cast<uint32_t>(m),
-                kPrimitiveTriangles, kMeshIndices16Bit | kMeshDontComputeSubMeshBounds);
+                               kPrimitiveTriangles, kMeshIndices16Bit | kMeshDontComputeSubMeshBounds);
     }
     m_Mesh->SetLocalAABB(AABB(Vector3f(m_Rect.x + m_Rect.width / 2.0f, m_Rect.y + m_Rect.height / 2.0f, 0.0f),
-        Vector3f(m_Rect.width / 2.0f, m_Rect.height / 2.0f, 0.0f)));
+                              Vector3f(m_Rect.width / 2.0f, m_Rect.height / 2.0f, 0.0f)));
     m_Mesh->MarkChanged(kTextMeshChannelMask, true);
     m_CursorPositions = builder.GetCursorPositions();
 }

@@ -27,8 +27,8 @@ public:
     // Font null: the built-in "Arial.ttf". Anchor 9 matches any anchor and
     // alignment; alignment 3 means the anchor's column.
     static TextMeshGenerator* Get(const uint16_t* text, int32_t length, Font* font, int32_t anchor, int32_t alignment,
-        bool richText, bool pixelCorrect, ColorRGBA32 colour, int32_t fontSize, float wrapWidth, float tabSize,
-        float lineSpacing, float snapUnit, int32_t fontStyle);
+                                  bool richText, bool pixelCorrect, ColorRGBA32 colour, int32_t fontSize,
+                                  float wrapWidth, float tabSize, float lineSpacing, float snapUnit, int32_t fontStyle);
     static void GarbageCollect();
     static void Flush();
     static size_t GetCacheSize();

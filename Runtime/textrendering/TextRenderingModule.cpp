@@ -41,21 +41,24 @@ void TextRenderingGarbageCollect()
 } // namespace
 
 TextRendering::TextMeshGenerator* TextRenderingModule::GetGenerator(const uint16_t* text, int32_t length,
-    TextRendering::Font* font, int32_t anchor, int32_t alignment, bool richText, bool pixelCorrect, ColorRGBA32 colour,
-    int32_t fontSize, float wrapWidth, float tabSize, float lineSpacing, float snapUnit, int32_t fontStyle)
+                                                                    TextRendering::Font* font, int32_t anchor,
+                                                                    int32_t alignment, bool richText, bool pixelCorrect,
+                                                                    ColorRGBA32 colour, int32_t fontSize,
+                                                                    float wrapWidth, float tabSize, float lineSpacing,
+                                                                    float snapUnit, int32_t fontStyle)
 {
     return TextRendering::TextMeshGenerator::Get(text, length, font, anchor, alignment, richText, pixelCorrect, colour,
-        fontSize, wrapWidth, tabSize, lineSpacing, snapUnit, fontStyle);
+                                                 fontSize, wrapWidth, tabSize, lineSpacing, snapUnit, fontStyle);
 }
 
 Vector2f TextRenderingModule::GetCursorPosition(const TextRendering::TextMeshGenerator& generator, const Rectf& rect,
-    int32_t index)
+                                                int32_t index)
 {
     return generator.GetCursorPosition(rect, index);
 }
 
 int32_t TextRenderingModule::GetCursorIndex(const TextRendering::TextMeshGenerator& generator, const Rectf& rect,
-    const Vector2f& point)
+                                            const Vector2f& point)
 {
     return generator.GetCursorIndex(rect, point);
 }
@@ -65,8 +68,8 @@ void TextRenderingModule::Flush()
     TextRendering::TextMeshGenerator::Flush();
 }
 
-int32_t TextRenderingModule::GetCharacterIndexAtOffset(TextRendering::Font& font, const uint16_t* text,
-    int32_t length, int32_t size, int32_t style, float offset)
+int32_t TextRenderingModule::GetCharacterIndexAtOffset(TextRendering::Font& font, const uint16_t* text, int32_t length,
+                                                       int32_t size, int32_t style, float offset)
 {
     return font.GetCharacterIndexAtOffset(text, length, size, style, offset);
 }

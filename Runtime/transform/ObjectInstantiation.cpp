@@ -38,8 +38,9 @@ public:
     }
     InstanceID GenerateInstanceID(InstanceID instanceID, FieldMetaFlags) override
     {
-        const RemapPair* found = std::lower_bound(m_Table.begin(), m_Table.end(), instanceID,
-                                                  [](const RemapPair& pair, InstanceID key) { return pair.first < key; });
+        const RemapPair* found =
+            std::lower_bound(m_Table.begin(), m_Table.end(), instanceID,
+                             [](const RemapPair& pair, InstanceID key) { return pair.first < key; });
         return found != m_Table.end() && found->first == instanceID ? found->second : instanceID;
     }
 
@@ -287,8 +288,8 @@ void CopyWorldPose(Object& source, Object* clone)
     Transform* toParent = to->GetParent();
     const Vector3f parentScale = toParent != nullptr ? toParent->GetLossyScale() : Vector3f(1, 1, 1);
     auto divide = [](float a, float b) { return b != 0.0f ? a / b : a; };
-    to->SetLocalScale(Vector3f(divide(scale.x, parentScale.x), divide(scale.y, parentScale.y),
-                               divide(scale.z, parentScale.z)));
+    to->SetLocalScale(
+        Vector3f(divide(scale.x, parentScale.x), divide(scale.y, parentScale.y), divide(scale.z, parentScale.z)));
     if (rectFrom != nullptr && rectTo != nullptr)
         rectTo->SetWorldRectPositionAndSize(rectPosition, rectSize, true);
 }

@@ -9,8 +9,8 @@
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/MessageRegistry.h"
-#include "Runtime/serialize/FieldRenameTable.h"
 #include "Runtime/objects/serialize/ObjectTransfer.h"
+#include "Runtime/serialize/FieldRenameTable.h"
 #include "Runtime/transform/TransformHierarchy.h"
 #include "Runtime/transform/TransformTree.h"
 
@@ -264,7 +264,8 @@ void RectTransform::OnTransformChanged(int32_t flags)
         UpdateRect(true);
         return;
     }
-    constexpr int32_t kRelevant = kTransformChangedPosition | kTransformChangedByRectLayout | kTransformChangedSiblingOrder;
+    constexpr int32_t kRelevant =
+        kTransformChangedPosition | kTransformChangedByRectLayout | kTransformChangedSiblingOrder;
     if ((flags & kRelevant) != kTransformChangedPosition || GetTransformTree() == nullptr)
         return;
 
@@ -296,7 +297,8 @@ void RectTransform::SetWorldRectPositionAndSize(const Vector3f& position, const 
     {
         const Vector3f world = GetPosition();
         const Vector3f d(position.x - world.x, position.y - world.y, position.z - world.z);
-        const Matrix4x4f toLocal = GetParent() != nullptr ? GetParent()->GetWorldToLocalMatrix() : GetWorldToLocalMatrix();
+        const Matrix4x4f toLocal =
+            GetParent() != nullptr ? GetParent()->GetWorldToLocalMatrix() : GetWorldToLocalMatrix();
         const Vector3f local = toLocal.MultiplyVector3(d);
         m_AnchoredPosition = Vector2f(m_AnchoredPosition.x + local.x, m_AnchoredPosition.y + local.y);
     }

@@ -22,8 +22,7 @@ UI::RectTransform* RectTransformBindingTarget(const CurveTarget& target)
 
 uint32_t RectTransformPropertyBinding::AttributeHash()
 {
-    static const uint32_t s_Hash =
-        Crc32End(Crc32Update(Crc32Begin(), kAttributeName, std::strlen(kAttributeName)));
+    static const uint32_t s_Hash = Crc32End(Crc32Update(Crc32Begin(), kAttributeName, std::strlen(kAttributeName)));
     return s_Hash;
 }
 
@@ -46,9 +45,7 @@ void RectTransformPropertyBinding::SetFloatValue(const CurveTarget& target, floa
     rect->OnLoaded(16);
 }
 
-void RectTransformPropertyBinding::SetPPtrValue(const CurveTarget&, int32_t) const
-{
-}
+void RectTransformPropertyBinding::SetPPtrValue(const CurveTarget&, int32_t) const {}
 
 int32_t RectTransformPropertyBinding::GetPPtrValue(const CurveTarget&) const
 {

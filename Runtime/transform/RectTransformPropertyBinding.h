@@ -20,8 +20,7 @@ public:
     int32_t GetPPtrValue(const CurveTarget& target) const override;
     bool GenerateBinding(const core::string& attribute, bool isObjectReference, GenericBinding& out) const override;
     // The float pseudo class for the attribute's binding, else null.
-    const RuntimeClassInfo* BindValue(Object& target, const GenericBinding& binding,
-                                      CurveTarget& inOut) const override;
+    const RuntimeClassInfo* BindValue(Object& target, const GenericBinding& binding, CurveTarget& inOut) const override;
     core::string SerializedPropertyPathToCurveAttribute(Object& target, const char* path) const override;
     core::string CurveAttributeToSerializedPath(const GenericBinding& binding) const override;
 

@@ -2,8 +2,8 @@
 
 #include "Runtime/core/Assert.h"
 
-VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(Transform, "Transform", "", 4, kClassFlagsNone,
-                                            &Transform::InitializeClass, nullptr, &Transform::CleanupClass)
+VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(Transform, "Transform", "", 4, kClassFlagsNone, &Transform::InitializeClass,
+                                            nullptr, &Transform::CleanupClass)
 
 Transform::Transform(MemoryLabel label, ObjectCreationMode mode)
     : HierarchyComponent(label, mode)

@@ -37,8 +37,7 @@ int32_t OnTransformChangedBit()
 bool ReceivesOnTransformChanged(const Transform& transform)
 {
     GameObject* gameObject = transform.GetGameObject();
-    return OnTransformChangedBit() != 0 && gameObject != nullptr &&
-           gameObject->HasMessageReceiver(kOnTransformChanged);
+    return OnTransformChangedBit() != 0 && gameObject != nullptr && gameObject->HasMessageReceiver(kOnTransformChanged);
 }
 
 // Builds the slots of t's subtree in pre-order, so that the chain 0, 1, ...
@@ -202,9 +201,8 @@ VeltoScene* GetLoadingSceneForTransforms()
 
 VeltoScene* GetActiveSceneForTransforms()
 {
-    return s_SceneServices != nullptr && s_SceneServices->getActiveScene != nullptr
-               ? s_SceneServices->getActiveScene()
-               : nullptr;
+    return s_SceneServices != nullptr && s_SceneServices->getActiveScene != nullptr ? s_SceneServices->getActiveScene()
+                                                                                    : nullptr;
 }
 
 void AddRootTransform(VeltoScene& scene, Transform& transform)

@@ -63,9 +63,9 @@ void TransformHierarchyChangeDispatch::Dispatch(TransformTree& tree, int32_t slo
     TransformTreeRef* buffer = stackBuffer;
     if (count > kStackBufferCount)
     {
-        buffer = static_cast<TransformTreeRef*>(AllocateLabeled(count * sizeof(TransformTreeRef),
-                                                                alignof(TransformTreeRef), kMemTempAlloc,
-                                                                kAllocateOptionMayFail, __FILE__, __LINE__));
+        buffer =
+            static_cast<TransformTreeRef*>(AllocateLabeled(count * sizeof(TransformTreeRef), alignof(TransformTreeRef),
+                                                           kMemTempAlloc, kAllocateOptionMayFail, __FILE__, __LINE__));
         if (buffer == nullptr)
         {
             // The systems miss this event; say which one, so that their stale

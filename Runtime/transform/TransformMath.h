@@ -24,16 +24,10 @@ struct TransformMath
         return v + t * q.w + Cross(u, t);
     }
 
-    static Quaternionf Conj(const Quaternionf& q)
-    {
-        return Quaternionf(-q.x, -q.y, -q.z, q.w);
-    }
+    static Quaternionf Conj(const Quaternionf& q) { return Quaternionf(-q.x, -q.y, -q.z, q.w); }
 
     // -1 where the sign bit is set (so -0.0 counts as negative), else +1.
-    static float SignOf(float value)
-    {
-        return std::signbit(value) ? -1.0f : 1.0f;
-    }
+    static float SignOf(float value) { return std::signbit(value) ? -1.0f : 1.0f; }
 
     // The rotation q seen through the reflection given by the signs of s; its own
     // inverse.
@@ -51,10 +45,7 @@ struct TransformMath
         return Vector3f(s.x < 0.0f ? -v.x : v.x, s.y < 0.0f ? -v.y : v.y, s.z < 0.0f ? -v.z : v.z);
     }
 
-    static float InverseComponent(float value)
-    {
-        return std::fabs(value) < kInverseScaleEpsilon ? 1.0f : 1.0f / value;
-    }
+    static float InverseComponent(float value) { return std::fabs(value) < kInverseScaleEpsilon ? 1.0f : 1.0f / value; }
 
     static Vector3f InverseScale(const Vector3f& s)
     {

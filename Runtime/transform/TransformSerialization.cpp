@@ -55,7 +55,7 @@ void Transform::CheckConsistency()
 
     float* values[] = {&m_LocalRotation.x, &m_LocalRotation.y, &m_LocalRotation.z, &m_LocalRotation.w,
                        &m_LocalPosition.x, &m_LocalPosition.y, &m_LocalPosition.z, &m_LocalScale.x,
-                       &m_LocalScale.y, &m_LocalScale.z};
+                       &m_LocalScale.y,    &m_LocalScale.z};
     for (float* value : values)
     {
         if (!std::isfinite(*value))

@@ -40,8 +40,8 @@ Affine Compose(const Affine& a, const Affine& b)
 // The inverse of one level: diag(inv(s)) · transpose(Rot(q)), translated.
 Affine InverseLocalAffine(const TransformTRS& trs)
 {
-    const Matrix3x3f linear = TM::ScaleRows(TM::Transposed(TM::RotationMatrix(trs.m_Rotation)),
-                                            TM::InverseScale(trs.m_Scale));
+    const Matrix3x3f linear =
+        TM::ScaleRows(TM::Transposed(TM::RotationMatrix(trs.m_Rotation)), TM::InverseScale(trs.m_Scale));
     return Affine{linear, -linear.MultiplyVector3(trs.m_Position)};
 }
 

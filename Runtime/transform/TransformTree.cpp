@@ -47,8 +47,8 @@ struct TreeLayout
         offset += n * sizeof(TransformTRS);
         transforms = offset;
         offset += n * sizeof(Transform*);
-        size_t* const intArrays[] = {&parents, &subtreeSizes, &changed, &interest, &hierarchyInterest,
-                                     &types,   &next,         &previous};
+        size_t* const intArrays[] = {&parents,           &subtreeSizes, &changed, &interest,
+                                     &hierarchyInterest, &types,        &next,    &previous};
         for (size_t* array : intArrays)
         {
             *array = offset;
@@ -339,8 +339,9 @@ void TransformTree::SendTransformChanged(TransformTree& tree, int32_t slot, int3
             if (received == kStackEntries && heapReceivers == nullptr)
             {
                 // At most the whole subtree can be collected.
-                heapReceivers = static_cast<Receiver*>(AllocateLabeled(
-                    count * sizeof(Receiver), alignof(Receiver), kMemTempAlloc, kAllocateOptionNone, __FILE__, __LINE__));
+                heapReceivers =
+                    static_cast<Receiver*>(AllocateLabeled(count * sizeof(Receiver), alignof(Receiver), kMemTempAlloc,
+                                                           kAllocateOptionNone, __FILE__, __LINE__));
                 if (heapReceivers != nullptr)
                 {
                     std::memcpy(heapReceivers, stackReceivers, sizeof(stackReceivers));

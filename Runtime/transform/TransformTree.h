@@ -170,8 +170,8 @@ public:
     // For the chain from slot to its end: each transform's tree, index and
     // father (from its parent slot), and its children rebuilt from the source
     // transform's children through slotMap (source slot -> slot of the clone).
-    static void RebindClonedTransforms(TransformTree& tree, Transform* const* sourceTransforms,
-                                       const int32_t* slotMap, int32_t slot);
+    static void RebindClonedTransforms(TransformTree& tree, Transform* const* sourceTransforms, const int32_t* slotMap,
+                                       int32_t slot);
     // Adds delta to the subtree size of slot and every ancestor; nothing for -1.
     static void AddToSubtreeSizes(TransformTree& tree, int32_t slot, int32_t delta);
     // Inserts the linked run first..last right after slot in the chain.

@@ -12,7 +12,8 @@ void WorldToParentSpace(const TransformTree& tree, int32_t slot, Vector3f& posit
     {
         const TransformTRS& trs = tree.m_TRS[path.FromRoot(i)];
         const Quaternionf inverse = TransformMath::Conj(trs.m_Rotation);
-        position = Scale(TransformMath::Rotate(inverse, position - trs.m_Position), TransformMath::InverseScale(trs.m_Scale));
+        position =
+            Scale(TransformMath::Rotate(inverse, position - trs.m_Position), TransformMath::InverseScale(trs.m_Scale));
         rotation = TransformMath::Mirror(inverse * rotation, trs.m_Scale);
     }
 }
@@ -41,19 +42,22 @@ bool SetWorldPoseWithScaleMatrix(TransformTree& tree, int32_t slot, const Vector
     // The world rotation-and-scale matrix brought into the parent's space: the
     // root's rotation and scale are undone first (they were applied last), the
     // parent's last.
-    Matrix3x3f local = TransformMath::Multiply(TransformMath::RotationMatrix(TransformMath::NormalizeSafe(rotation)), worldScale);
+    Matrix3x3f local =
+        TransformMath::Multiply(TransformMath::RotationMatrix(TransformMath::NormalizeSafe(rotation)), worldScale);
     if (parent >= 0)
     {
         const TransformAncestorPath path(tree, parent);
         for (uint32_t i = 0; i < path.Count(); ++i)
         {
             const TransformTRS& level = tree.m_TRS[path.FromRoot(i)];
-            const Matrix3x3f undo = TransformMath::ScaleRows(TransformMath::Transposed(TransformMath::RotationMatrix(level.m_Rotation)),
-                                                  TransformMath::InverseScale(level.m_Scale));
+            const Matrix3x3f undo =
+                TransformMath::ScaleRows(TransformMath::Transposed(TransformMath::RotationMatrix(level.m_Rotation)),
+                                         TransformMath::InverseScale(level.m_Scale));
             local = TransformMath::Multiply(undo, local);
         }
     }
-    const Matrix3x3f withoutRotation = TransformMath::Multiply(TransformMath::Transposed(TransformMath::RotationMatrix(localRotation)), local);
+    const Matrix3x3f withoutRotation =
+        TransformMath::Multiply(TransformMath::Transposed(TransformMath::RotationMatrix(localRotation)), local);
     const Vector3f scale(withoutRotation.Get(0, 0), withoutRotation.Get(1, 1), withoutRotation.Get(2, 2));
     if (trs.m_Scale == scale)
         return positionChanged || rotationChanged;

@@ -119,8 +119,7 @@ void Application::RegisterLogCallback(Ref<LogMessageHandler> handler, bool threa
 {
     StaticFields& statics = Statics<Application>();
     System::Object** slot = reinterpret_cast<System::Object**>(&statics.s_RegisterLogCallback);
-    Ref<LogMessageHandler> previous =
-        Ref<LogMessageHandler>::FromObject(__atomic_load_n(slot, __ATOMIC_ACQUIRE));
+    Ref<LogMessageHandler> previous = Ref<LogMessageHandler>::FromObject(__atomic_load_n(slot, __ATOMIC_ACQUIRE));
     if (previous.GetObject() != nullptr)
     {
         remove_logMessageReceived(previous);
@@ -189,8 +188,7 @@ void Application::DescribeClass(ambrel::ClassBuilder<Application>& c)
         .Method<&Application::add_logMessageReceived>("add_logMessageReceived", kStatic)
         .Method<&Application::remove_logMessageReceived>("remove_logMessageReceived", kStatic)
         .Method<&Application::add_logMessageReceivedFromAnyThread>("add_logMessageReceivedFromAnyThread", kStatic)
-        .Method<&Application::remove_logMessageReceivedFromAnyThread>("remove_logMessageReceivedFromAnyThread",
-                                                                      kStatic)
+        .Method<&Application::remove_logMessageReceivedFromAnyThread>("remove_logMessageReceivedFromAnyThread", kStatic)
         .Method<static_cast<RegisterOne>(&Application::RegisterLogCallback)>("RegisterLogCallback", kStatic)
         .Method<static_cast<RegisterTwo>(&Application::RegisterLogCallback)>("RegisterLogCallback", kPrivateStatic)
         .Method<&Application::CallLogCallback>("CallLogCallback", kPrivateStatic)
@@ -384,8 +382,8 @@ Vector3 Display::RelativeMouseAt(Vector3 inputMouseCoordinates)
         "VeltoEngine.Display::RelativeMouseAtImpl(System.Int32,System.Int32,System.Int32&,System.Int32&)");
     int32_t x = 0;
     int32_t y = 0;
-    const int32_t display = s_Call(static_cast<int32_t>(inputMouseCoordinates.x),
-                                   static_cast<int32_t>(inputMouseCoordinates.y), &x, &y);
+    const int32_t display =
+        s_Call(static_cast<int32_t>(inputMouseCoordinates.x), static_cast<int32_t>(inputMouseCoordinates.y), &x, &y);
     return Vector3(static_cast<float>(x), static_cast<float>(y), static_cast<float>(display));
 }
 

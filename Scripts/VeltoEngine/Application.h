@@ -25,8 +25,7 @@ public:
     class LowMemoryHandler : public ScriptAction<LowMemoryHandler>
     {
     };
-    class LogMessageHandler
-        : public ScriptAction<LogMessageHandler, Ref<System::String>, Ref<System::String>, LogType>
+    class LogMessageHandler : public ScriptAction<LogMessageHandler, Ref<System::String>, Ref<System::String>, LogType>
     {
     };
 

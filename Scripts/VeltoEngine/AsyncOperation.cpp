@@ -94,7 +94,8 @@ void AssetBundle::DescribeClass(ambrel::ClassBuilder<AssetBundle>& c)
 
 Ref<AssetBundle> AssetBundleCreateRequest::get_assetBundle()
 {
-    static InternalCall<VeltoEngine::Object*(AsyncOperation*)> s_Call("VeltoEngine.AssetBundleCreateRequest::get_assetBundle()");
+    static InternalCall<VeltoEngine::Object*(AsyncOperation*)> s_Call(
+        "VeltoEngine.AssetBundleCreateRequest::get_assetBundle()");
     return Cast<AssetBundle>(Ref<VeltoEngine::Object>(s_Call(this)));
 }
 
@@ -118,7 +119,8 @@ Ref<VeltoEngine::Object> AssetBundleRequest::get_asset()
 
 Ref<Array<VeltoEngine::Object>> AssetBundleRequest::get_allAssets()
 {
-    static InternalCall<Array<VeltoEngine::Object>*(AsyncOperation*)> s_Call("VeltoEngine.AssetBundleRequest::get_allAssets()");
+    static InternalCall<Array<VeltoEngine::Object>*(AsyncOperation*)> s_Call(
+        "VeltoEngine.AssetBundleRequest::get_allAssets()");
     return s_Call(this);
 }
 

@@ -96,7 +96,6 @@ public:
     static void DescribeClass(ambrel::ClassBuilder<Resources>& c);
 };
 
-
 class Caching : public System::Object
 {
 public:

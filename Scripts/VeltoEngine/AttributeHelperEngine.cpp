@@ -110,7 +110,8 @@ Ref<Array<System::Type>> AttributeHelperEngine::GetRequiredComponents(Ref<System
         {
             if (c->m_Attributes[i] != wanted)
                 continue;
-            Ref<RequiresComponentsAttribute> attribute = Cast<RequiresComponentsAttribute>(AttributeHelperInstance(c, i));
+            Ref<RequiresComponentsAttribute> attribute =
+                Cast<RequiresComponentsAttribute>(AttributeHelperInstance(c, i));
             if (result.Get() == nullptr && declared == 1 && baseIsScriptComponent)
             {
                 Ref<Array<System::Type>> types = Array<System::Type>::New(3);

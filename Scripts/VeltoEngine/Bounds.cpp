@@ -79,8 +79,8 @@ int32_t Bounds::GetHashCode() const
 bool Bounds::Equals(Ref<System::Object> other) const
 {
     const Bounds* that = UnboxExactValue<Bounds>(other);
-    return that != nullptr && m_Center.Equals(BoxValueOf(that->m_Center))
-        && m_Extents.Equals(BoxValueOf(that->m_Extents));
+    return that != nullptr && m_Center.Equals(BoxValueOf(that->m_Center)) &&
+           m_Extents.Equals(BoxValueOf(that->m_Extents));
 }
 
 Ref<System::String> Bounds::ToString() const

@@ -69,7 +69,7 @@ Color Color::LerpClamped(Color from, Color to, float t)
 {
     t = Mathf::ClampUnit(t);
     return Color(from.r + (to.r - from.r) * t, from.g + (to.g - from.g) * t, from.b + (to.b - from.b) * t,
-        from.a + (to.a - from.a) * t);
+                 from.a + (to.a - from.a) * t);
 }
 
 bool Color::Equal(Color first, Color second)
@@ -85,8 +85,8 @@ int32_t Color::GetHashCode() const
 bool Color::Equals(Ref<System::Object> other) const
 {
     const Color* that = UnboxExactValue<Color>(other);
-    return that != nullptr && ValueFloatEquals(r, that->r) && ValueFloatEquals(g, that->g)
-        && ValueFloatEquals(b, that->b) && ValueFloatEquals(a, that->a);
+    return that != nullptr && ValueFloatEquals(r, that->r) && ValueFloatEquals(g, that->g) &&
+           ValueFloatEquals(b, that->b) && ValueFloatEquals(a, that->a);
 }
 
 Ref<System::String> Color::ToString() const

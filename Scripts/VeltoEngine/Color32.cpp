@@ -27,8 +27,8 @@ Color32 Color32::FromColor(Color c)
 
 Color Color32::ToColor(Color32 c)
 {
-    return Color(static_cast<float>(c.r) / 255.0f, static_cast<float>(c.g) / 255.0f,
-        static_cast<float>(c.b) / 255.0f, static_cast<float>(c.a) / 255.0f);
+    return Color(static_cast<float>(c.r) / 255.0f, static_cast<float>(c.g) / 255.0f, static_cast<float>(c.b) / 255.0f,
+                 static_cast<float>(c.a) / 255.0f);
 }
 
 Ref<System::String> Color32::ToString() const

@@ -51,7 +51,10 @@ public:
     {
         SendMessage(name, value, SendMessageOptions::RequireReceiver);
     }
-    void SendMessageByName(Ref<System::String> name) { SendMessage(name, nullptr, SendMessageOptions::RequireReceiver); }
+    void SendMessageByName(Ref<System::String> name)
+    {
+        SendMessage(name, nullptr, SendMessageOptions::RequireReceiver);
+    }
     void SendMessageWithOptions(Ref<System::String> name, SendMessageOptions options)
     {
         SendMessage(name, nullptr, options);

@@ -264,7 +264,8 @@ void DescribeLogTypes(ambrel::ImageBuilder& image)
                          [](ambrel::ClassBuilder<LogWriter>& c)
                          {
                              using WriteTwo = void (LogWriter::*)(LogType, Ref<System::Object>);
-                             using WriteThree = void (LogWriter::*)(LogType, Ref<System::Object>, Ref<VeltoEngine::Object>);
+                             using WriteThree =
+                                 void (LogWriter::*)(LogType, Ref<System::Object>, Ref<VeltoEngine::Object>);
                              constexpr uint32_t kAbstract =
                                  ambrel::kMethodPublic | ambrel::kMethodVirtual | ambrel::kMethodAbstract;
                              c.Method<static_cast<WriteTwo>(&LogWriter::WriteMessage)>("WriteMessage", kAbstract)

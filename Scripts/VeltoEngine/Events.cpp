@@ -46,9 +46,8 @@ ambrel::Class* ListenerFindType(const std::string& qualifiedName)
     if (comma == std::string::npos || typeName.empty())
         return nullptr;
     size_t assemblyEnd = qualifiedName.find(',', comma + 1);
-    std::string assembly = ListenerTrim(qualifiedName.substr(comma + 1, assemblyEnd == std::string::npos
-                                                                            ? std::string::npos
-                                                                            : assemblyEnd - comma - 1));
+    std::string assembly = ListenerTrim(qualifiedName.substr(
+        comma + 1, assemblyEnd == std::string::npos ? std::string::npos : assemblyEnd - comma - 1));
     if (assembly.empty())
         return nullptr;
     ambrel::Assembly* opened = RuntimeApiDomainAssemblyOpen(RuntimeApiDomainGet(), (assembly + ".dll").c_str());
@@ -126,8 +125,9 @@ void ListenerCallBase::CheckArgument(const Ref<System::Object>& element, ambrel:
     System::Object* object = element.GetObject();
     if (object == nullptr || ambrel::IsInstanceOf(object, expected))
         return;
-    const std::string message = "Passed argument 'args[0]' is of the wrong type. Type:"
-        + ambrel::ClassFullName(object->GetClass()) + " Expected:" + ambrel::ClassFullName(expected);
+    const std::string message =
+        "Passed argument 'args[0]' is of the wrong type. Type:" + ambrel::ClassFullName(object->GetClass()) +
+        " Expected:" + ambrel::ClassFullName(expected);
     Raise<System::ArgumentException>(message.c_str());
 }
 
@@ -339,7 +339,8 @@ Ref<ListenerCallBase> StoredListener::CreateRuntimeCall(Ref<VeltoEventBase> even
     return nullptr;
 }
 
-Ref<ListenerCallBase> StoredListener::CreateObjectArgumentCall(Ref<VeltoEngine::Object> receiver, const ambrel::Method* method,
+Ref<ListenerCallBase> StoredListener::CreateObjectArgumentCall(Ref<VeltoEngine::Object> receiver,
+                                                               const ambrel::Method* method,
                                                                Ref<ListenerArgumentRecord> arguments)
 {
     ambrel::Class* type = VeltoEventBase::ResolveArgumentType(arguments->m_StoredObjectTypeName);
@@ -500,15 +501,15 @@ const ambrel::Method* VeltoEventBase::FindCompatibleMethod(Ref<System::Object> t
         const ambrel::Method* found = nullptr;
         for (const ambrel::Method* method : type->m_Methods)
         {
-            if (method->IsStatic() || method->m_Name != methodName || method->m_Parameters.size() != wanted.size()
-                || method->m_Invoker == nullptr)
+            if (method->IsStatic() || method->m_Name != methodName || method->m_Parameters.size() != wanted.size() ||
+                method->m_Invoker == nullptr)
                 continue;
             bool fits = true;
             for (size_t i = 0; i < wanted.size() && fits; ++i)
             {
                 const ambrel::Type* parameter = method->m_Parameters[i];
-                fits = parameter != nullptr && !parameter->byRef && parameter->klass != nullptr
-                    && ambrel::IsSubclassOf(wanted[i], parameter->klass, true);
+                fits = parameter != nullptr && !parameter->byRef && parameter->klass != nullptr &&
+                       ambrel::IsSubclassOf(wanted[i], parameter->klass, true);
             }
             if (fits && (found == nullptr || ListenerIsMoreSpecific(method, found)))
                 found = method;

@@ -221,8 +221,8 @@ public:
     bool Matches(const Ref<System::Object>& target, ListenerMethod method) override
     {
         System::Delegate* action = m_Delegate.operator->();
-        return ListenerDelegateTarget(action).GetObject() == target.GetObject()
-            && ListenerDelegateMethod(action) == method;
+        return ListenerDelegateTarget(action).GetObject() == target.GetObject() &&
+               ListenerDelegateMethod(action) == method;
     }
 
     Ref<Action> m_Delegate;
@@ -354,7 +354,8 @@ public:
     bool IsValid();
     // Null when disabled, when no method fits or for an unknown mode.
     Ref<ListenerCallBase> CreateRuntimeCall(Ref<VeltoEventBase> event);
-    static Ref<ListenerCallBase> CreateObjectArgumentCall(Ref<VeltoEngine::Object> receiver, const ambrel::Method* method,
+    static Ref<ListenerCallBase> CreateObjectArgumentCall(Ref<VeltoEngine::Object> receiver,
+                                                          const ambrel::Method* method,
                                                           Ref<ListenerArgumentRecord> arguments);
 
     Ref<VeltoEngine::Object> m_Receiver;
@@ -498,7 +499,8 @@ private:
         if constexpr (ambrel::IsRef<ambrel::ScriptValue<U>>::value)
             (*m_RaiseArguments)[index] = Ref<System::Object>::FromObject(value.GetObject());
         else
-            (*m_RaiseArguments)[index] = Ref<System::Object>::FromObject(ambrel::BoxValue(ambrel::ClassOf<U>(), &value));
+            (*m_RaiseArguments)[index] =
+                Ref<System::Object>::FromObject(ambrel::BoxValue(ambrel::ClassOf<U>(), &value));
     }
 };
 

@@ -78,8 +78,8 @@ public:
     virtual void CloseRow();
     virtual void OpenColumn(Options options);
     virtual void CloseColumn();
-    virtual Rect ShowWindow(int32_t id, Rect screenRect, Ref<GUI::WindowFunction> function,
-                            Ref<System::String> title, Options options);
+    virtual Rect ShowWindow(int32_t id, Rect screenRect, Ref<GUI::WindowFunction> function, Ref<System::String> title,
+                            Options options);
     virtual void SetSkin(Ref<GUISkin> skin);
     virtual void DragWindow(Rect position);
 

@@ -132,8 +132,7 @@ Ref<Component> GameObject::GetComponentInParent(Ref<System::Type> type)
 Ref<System::Array> GameObject::GetComponentsInternal(Ref<System::Type> type, bool typed, bool recursive,
                                                      bool includeInactive, bool towardParents, Ref<System::Object> list)
 {
-    static InternalCall<System::Array*(GameObject*, System::Type*, int32_t, int32_t, int32_t, int32_t,
-                                       System::Object*)>
+    static InternalCall<System::Array*(GameObject*, System::Type*, int32_t, int32_t, int32_t, int32_t, System::Object*)>
         s_Call("VeltoEngine.GameObject::GetComponentsInternal(System.Type,System.Boolean,System.Boolean,"
                "System.Boolean,System.Boolean,System.Object)");
     return s_Call(this, type.Get(), typed ? 1 : 0, recursive ? 1 : 0, includeInactive ? 1 : 0, towardParents ? 1 : 0,
@@ -142,7 +141,8 @@ Ref<System::Array> GameObject::GetComponentsInternal(Ref<System::Type> type, boo
 
 Ref<Array<Component>> GameObject::GetComponentsOfType(Ref<System::Type> type)
 {
-    return Ref<Array<Component>>::FromObject(GetComponentsInternal(type, false, false, true, false, nullptr).GetObject());
+    return Ref<Array<Component>>::FromObject(
+        GetComponentsInternal(type, false, false, true, false, nullptr).GetObject());
 }
 
 void GameObject::SendMessage(Ref<System::String> name, Ref<System::Object> value, SendMessageOptions options)

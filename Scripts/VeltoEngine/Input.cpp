@@ -237,8 +237,8 @@ void TouchScreenKeyboard::Ctor(Ref<System::String> text, int32_t keyboardType, b
 }
 
 Ref<TouchScreenKeyboard> TouchScreenKeyboard::ShowKeyboard(Ref<System::String> text, int32_t keyboardType,
-                                                           bool autocorrection, bool multiline, bool secure,
-                                                           bool alert, Ref<System::String> placeholder)
+                                                           bool autocorrection, bool multiline, bool secure, bool alert,
+                                                           Ref<System::String> placeholder)
 {
     return New<TouchScreenKeyboard>(text, keyboardType, autocorrection, multiline, secure, alert, placeholder);
 }
@@ -363,8 +363,8 @@ bool TouchScreenKeyboard::SupportsPlatform(int32_t platform)
 
 void TouchScreenKeyboard::DescribeClass(ambrel::ClassBuilder<TouchScreenKeyboard>& c)
 {
-    using ShowFull = Ref<TouchScreenKeyboard> (*)(Ref<System::String>, int32_t, bool, bool, bool, bool,
-                                                  Ref<System::String>);
+    using ShowFull =
+        Ref<TouchScreenKeyboard> (*)(Ref<System::String>, int32_t, bool, bool, bool, bool, Ref<System::String>);
     using ShowSecure = Ref<TouchScreenKeyboard> (*)(Ref<System::String>, int32_t, bool, bool, bool);
     using ShowShort = Ref<TouchScreenKeyboard> (*)(Ref<System::String>, int32_t, bool, bool);
     constexpr uint32_t kStatic = ambrel::kMethodPublic | ambrel::kMethodStatic;
@@ -481,7 +481,8 @@ void DescribeInputClasses(ambrel::ImageBuilder& image)
                                .Field("word1", &Hash128::word1, ambrel::kFieldPrivate)
                                .Field("word2", &Hash128::word2, ambrel::kFieldPrivate)
                                .Field("word3", &Hash128::word3, ambrel::kFieldPrivate)
-                               .Method<&Hash128::AreEqual>("op_Equality", ambrel::kMethodPublic | ambrel::kMethodStatic);
+                               .Method<&Hash128::AreEqual>("op_Equality",
+                                                           ambrel::kMethodPublic | ambrel::kMethodStatic);
                        });
     image.Add<iOS::Device>("VeltoEngine.iOS", "Device");
 }

@@ -43,11 +43,12 @@ struct Touch
 static_assert(sizeof(Touch) == 68);
 static_assert(offsetof(Touch, m_Position) == 4 && offsetof(Touch, m_RawPosition) == 12 &&
                   offsetof(Touch, m_PositionDelta) == 20 && offsetof(Touch, m_TimeDelta) == 28 &&
-                  offsetof(Touch, m_TapCount) == 32 && offsetof(Touch, m_Phase) == 36 && offsetof(Touch, m_Type) == 40 &&
-                  offsetof(Touch, m_Pressure) == 44 && offsetof(Touch, m_MaximumPossiblePressure) == 48 &&
-                  offsetof(Touch, m_Radius) == 52 && offsetof(Touch, m_RadiusVariance) == 56 &&
-                  offsetof(Touch, m_AltitudeAngle) == 60 && offsetof(Touch, m_AzimuthAngle) == 64,
-    "the engine's touch table copies this record byte for byte");
+                  offsetof(Touch, m_TapCount) == 32 && offsetof(Touch, m_Phase) == 36 &&
+                  offsetof(Touch, m_Type) == 40 && offsetof(Touch, m_Pressure) == 44 &&
+                  offsetof(Touch, m_MaximumPossiblePressure) == 48 && offsetof(Touch, m_Radius) == 52 &&
+                  offsetof(Touch, m_RadiusVariance) == 56 && offsetof(Touch, m_AltitudeAngle) == 60 &&
+                  offsetof(Touch, m_AzimuthAngle) == 64,
+              "the engine's touch table copies this record byte for byte");
 
 class Input : public System::Object
 {

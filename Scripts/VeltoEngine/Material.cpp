@@ -154,8 +154,7 @@ void Material::EnableKeyword(Ref<System::String> keyword)
 
 void Material::DisableKeyword(Ref<System::String> keyword)
 {
-    static InternalCall<void(Material*, System::String*)> s_Call(
-        "VeltoEngine.Material::DisableKeyword(System.String)");
+    static InternalCall<void(Material*, System::String*)> s_Call("VeltoEngine.Material::DisableKeyword(System.String)");
     s_Call(this, keyword.Get());
 }
 

@@ -49,10 +49,7 @@ public:
     void SetInt(Ref<System::String> name, int32_t value) { SetInt(Shader::PropertyToID(name), value); }
 
     void SetTexture(int32_t id, Ref<Texture> texture);
-    void SetTexture(Ref<System::String> name, Ref<Texture> texture)
-    {
-        SetTexture(Shader::PropertyToID(name), texture);
-    }
+    void SetTexture(Ref<System::String> name, Ref<Texture> texture) { SetTexture(Shader::PropertyToID(name), texture); }
     Ref<Texture> GetTexture(int32_t id);
     Ref<Texture> GetTexture(Ref<System::String> name) { return GetTexture(Shader::PropertyToID(name)); }
     Ref<Texture> get_mainTexture() { return GetTexture(Name("_MainTex")); }

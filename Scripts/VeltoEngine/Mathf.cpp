@@ -188,7 +188,7 @@ float Mathf::TriangleWave(float t, float length)
 }
 
 float Mathf::DampTowards(float current, float target, float& velocity, float smoothing, float speedLimit,
-    float deltaTime)
+                         float deltaTime)
 {
     smoothing = MaxFloat(0.0001f, smoothing);
     float omega = 2.0f / smoothing;

@@ -55,7 +55,7 @@ public:
     // A deltaTime of 0 (a paused clock) leaves velocity 0 when the step lands
     // on the target, so later steps stay finite.
     static float DampTowards(float current, float target, float& velocity, float smoothing, float speedLimit,
-        float deltaTime);
+                             float deltaTime);
     // DampTowards with no speed limit over the frame's delta time (an internal
     // call of VeltoEngine.Time).
     static float DampTowardsWithFrameTime(float current, float target, float& velocity, float smoothing);

@@ -67,8 +67,8 @@ Matrix4x4 Matrix4x4::Multiply(const Matrix4x4& a, const Matrix4x4& b)
     {
         for (size_t c = 0; c < 4; ++c)
         {
-            result[r + 4 * c] = ((ea[r] * eb[4 * c] + ea[r + 4] * eb[1 + 4 * c]) + ea[r + 8] * eb[2 + 4 * c])
-                + ea[r + 12] * eb[3 + 4 * c];
+            result[r + 4 * c] = ((ea[r] * eb[4 * c] + ea[r + 4] * eb[1 + 4 * c]) + ea[r + 8] * eb[2 + 4 * c]) +
+                                ea[r + 12] * eb[3 + 4 * c];
         }
     }
     return std::bit_cast<Matrix4x4>(result);
@@ -109,9 +109,9 @@ Matrix4x4 Matrix4x4::Transposed() const
 
 int32_t Matrix4x4::GetHashCode() const
 {
-    return GetColumnVector(0).GetHashCode() ^ ValueHashShiftLeft(GetColumnVector(1).GetHashCode(), 2)
-        ^ ValueHashShiftRight(GetColumnVector(2).GetHashCode(), 2)
-        ^ ValueHashShiftRight(GetColumnVector(3).GetHashCode(), 1);
+    return GetColumnVector(0).GetHashCode() ^ ValueHashShiftLeft(GetColumnVector(1).GetHashCode(), 2) ^
+           ValueHashShiftRight(GetColumnVector(2).GetHashCode(), 2) ^
+           ValueHashShiftRight(GetColumnVector(3).GetHashCode(), 1);
 }
 
 bool Matrix4x4::Equals(Ref<System::Object> other) const
@@ -131,6 +131,6 @@ Ref<System::String> Matrix4x4::ToString() const
 {
     return FormatBoxedValues("[{0:F5} {1:F5} {2:F5} {3:F5}]\n[{4:F5} {5:F5} {6:F5} {7:F5}]\n"
                              "[{8:F5} {9:F5} {10:F5} {11:F5}]\n[{12:F5} {13:F5} {14:F5} {15:F5}]\n",
-        m00, m01, m02, m03, m10, m11, m12, m13, m20, m21, m22, m23, m30, m31, m32, m33);
+                             m00, m01, m02, m03, m10, m11, m12, m13, m20, m21, m22, m23, m30, m31, m32, m33);
 }
 } // namespace VeltoEngine

@@ -240,8 +240,8 @@ void Object::DescribeClass(ambrel::ClassBuilder<Object>& c)
         .Method<&Object::AreNotEqual>("AreNotEqual", kStatic)
         .Method<&Object::Exists>("Exists", kStatic)
         .Method<&Object::InstantiateCopy>("InstantiateCopy", kStatic)
-        .Method<static_cast<Ref<Object> (*)(Ref<Object>, Vector3, Quaternion)>(&Object::InstantiateAt)>(
-            "InstantiateAt", kStatic)
+        .Method<static_cast<Ref<Object> (*)(Ref<Object>, Vector3, Quaternion)>(&Object::InstantiateAt)>("InstantiateAt",
+                                                                                                        kStatic)
         .Method<static_cast<Ref<Object> (*)(Ref<Object>, Vector3, Quaternion, Ref<Transform>)>(
             &Object::InstantiateAtInParent)>("InstantiateAtInParent", kStatic)
         .Method<&Object::Destroy>("Destroy", kStatic)

@@ -72,8 +72,8 @@ void ParticleEmitter::EmitOne(Vector3 position, Vector3 velocity, float size, fl
     Emit(position, velocity, size, energy, color, 0.0f, 0.0f);
 }
 
-void ParticleEmitter::Emit(Vector3 position, Vector3 velocity, float size, float energy, Color color,
-                           float rotation, float angularVelocity)
+void ParticleEmitter::Emit(Vector3 position, Vector3 velocity, float size, float energy, Color color, float rotation,
+                           float angularVelocity)
 {
     InternalEmitParticleArguments arguments;
     arguments.pos = position;
@@ -126,17 +126,17 @@ void DescribeParticleClasses(ambrel::ImageBuilder& image)
     image.Add<ParticleEmitter>("VeltoEngine", "ParticleEmitter");
     image.Add<EllipsoidParticleEmitter>("VeltoEngine", "EllipsoidParticleEmitter");
     image.Add<ParticleAnimator>("VeltoEngine", "ParticleAnimator");
-    image.Add<InternalEmitParticleArguments>(
-        "VeltoEngine", "InternalEmitParticleArguments",
-        [](ambrel::ClassBuilder<InternalEmitParticleArguments>& c)
-        {
-            c.Field("pos", &InternalEmitParticleArguments::pos)
-                .Field("velocity", &InternalEmitParticleArguments::velocity)
-                .Field("size", &InternalEmitParticleArguments::size)
-                .Field("energy", &InternalEmitParticleArguments::energy)
-                .Field("color", &InternalEmitParticleArguments::color)
-                .Field("rotation", &InternalEmitParticleArguments::rotation)
-                .Field("angularVelocity", &InternalEmitParticleArguments::angularVelocity);
-        });
+    image.Add<InternalEmitParticleArguments>("VeltoEngine", "InternalEmitParticleArguments",
+                                             [](ambrel::ClassBuilder<InternalEmitParticleArguments>& c)
+                                             {
+                                                 c.Field("pos", &InternalEmitParticleArguments::pos)
+                                                     .Field("velocity", &InternalEmitParticleArguments::velocity)
+                                                     .Field("size", &InternalEmitParticleArguments::size)
+                                                     .Field("energy", &InternalEmitParticleArguments::energy)
+                                                     .Field("color", &InternalEmitParticleArguments::color)
+                                                     .Field("rotation", &InternalEmitParticleArguments::rotation)
+                                                     .Field("angularVelocity",
+                                                            &InternalEmitParticleArguments::angularVelocity);
+                                             });
 }
 } // namespace VeltoEngine

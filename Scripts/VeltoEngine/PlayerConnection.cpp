@@ -147,8 +147,7 @@ void PlayerConnection::DescribeClass(ambrel::ClassBuilder<PlayerConnection>& c)
     constexpr uint32_t kEngineCalled = ambrel::kMethodPrivate | ambrel::kMethodStatic;
     c.Parent<ScriptableObject>()
         .Constructor<&PlayerConnection::Ctor>()
-        .Field("m_ConnectionEvents", &PlayerConnection::m_ConnectionEvents,
-               ambrel::kFieldPrivate)
+        .Field("m_ConnectionEvents", &PlayerConnection::m_ConnectionEvents, ambrel::kFieldPrivate)
         .Field("m_ConnectedPlayers", &PlayerConnection::m_ConnectedPlayers, ambrel::kFieldPrivate)
         .StaticField("s_Instance", &s_Statics.s_Instance, ambrel::kFieldPrivate)
         .Method<&PlayerConnection::ConnectedCallbackInternal>("ConnectedCallbackInternal", kEngineCalled)

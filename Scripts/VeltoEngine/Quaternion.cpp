@@ -13,9 +13,9 @@ Quaternion Quaternion::Identity()
 
 Quaternion Quaternion::Multiply(Quaternion a, Quaternion b)
 {
-    return Quaternion(((a.w * b.x + a.x * b.w) + a.y * b.z) - a.z * b.y,
-        ((a.w * b.y + a.y * b.w) + a.z * b.x) - a.x * b.z, ((a.w * b.z + a.z * b.w) + a.x * b.y) - a.y * b.x,
-        ((a.w * b.w - a.x * b.x) - a.y * b.y) - a.z * b.z);
+    return Quaternion(
+        ((a.w * b.x + a.x * b.w) + a.y * b.z) - a.z * b.y, ((a.w * b.y + a.y * b.w) + a.z * b.x) - a.x * b.z,
+        ((a.w * b.z + a.z * b.w) + a.x * b.y) - a.y * b.x, ((a.w * b.w - a.x * b.x) - a.y * b.y) - a.z * b.z);
 }
 
 Vector3 Quaternion::RotateVector(Quaternion q, Vector3 v)
@@ -33,8 +33,8 @@ Vector3 Quaternion::RotateVector(Quaternion q, Vector3 v)
     float wy = q.w * ty;
     float wz = q.w * tz;
     return Vector3(((1.0f - (yy + zz)) * v.x + (xy - wz) * v.y) + (xz + wy) * v.z,
-        ((xy + wz) * v.x + (1.0f - (xx + zz)) * v.y) + (yz - wx) * v.z,
-        ((xz - wy) * v.x + (yz + wx) * v.y) + (1.0f - (xx + yy)) * v.z);
+                   ((xy + wz) * v.x + (1.0f - (xx + zz)) * v.y) + (yz - wx) * v.z,
+                   ((xz - wy) * v.x + (yz + wx) * v.y) + (1.0f - (xx + yy)) * v.z);
 }
 
 float Quaternion::DotProduct(Quaternion a, Quaternion b)
@@ -185,15 +185,15 @@ void Quaternion::ToAxisAngle(float& angle, Vector3& axis) const
 
 int32_t Quaternion::GetHashCode() const
 {
-    return ValueFloatHash(x) ^ ValueHashShiftLeft(ValueFloatHash(y), 2) ^ ValueHashShiftRight(ValueFloatHash(z), 2)
-        ^ ValueHashShiftRight(ValueFloatHash(w), 1);
+    return ValueFloatHash(x) ^ ValueHashShiftLeft(ValueFloatHash(y), 2) ^ ValueHashShiftRight(ValueFloatHash(z), 2) ^
+           ValueHashShiftRight(ValueFloatHash(w), 1);
 }
 
 bool Quaternion::Equals(Ref<System::Object> other) const
 {
     const Quaternion* that = UnboxExactValue<Quaternion>(other);
-    return that != nullptr && ValueFloatEquals(x, that->x) && ValueFloatEquals(y, that->y)
-        && ValueFloatEquals(z, that->z) && ValueFloatEquals(w, that->w);
+    return that != nullptr && ValueFloatEquals(x, that->x) && ValueFloatEquals(y, that->y) &&
+           ValueFloatEquals(z, that->z) && ValueFloatEquals(w, that->w);
 }
 
 Ref<System::String> Quaternion::ToString() const

@@ -26,7 +26,8 @@ float Random::get_value()
 
 Vector3 Random::get_insideUnitSphere()
 {
-    static InternalCall<void(Vector3f*)> s_Call("VeltoEngine.Random::INTERNAL_get_insideUnitSphere(VeltoEngine.Vector3&)");
+    static InternalCall<void(Vector3f*)> s_Call(
+        "VeltoEngine.Random::INTERNAL_get_insideUnitSphere(VeltoEngine.Vector3&)");
     Vector3f result(0.0f, 0.0f, 0.0f);
     s_Call(&result);
     return FromEngineValue<Vector3>(result);

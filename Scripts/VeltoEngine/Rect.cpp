@@ -154,8 +154,8 @@ Rect Rect::WithPositiveSize(Rect r)
 
 bool Rect::OverlapsRect(Rect other) const
 {
-    return other.GetXMax() > GetXMin() && other.GetXMin() < GetXMax() && other.GetYMax() > GetYMin()
-        && other.GetYMin() < GetYMax();
+    return other.GetXMax() > GetXMin() && other.GetXMin() < GetXMax() && other.GetYMax() > GetYMin() &&
+           other.GetYMin() < GetYMax();
 }
 
 bool Rect::OverlapsRectOrderingFirst(Rect other, bool orderFirst) const
@@ -177,20 +177,20 @@ bool Rect::NotEqual(Rect a, Rect b)
 
 int32_t Rect::GetHashCode() const
 {
-    return ValueFloatHash(m_XMin) ^ ValueHashShiftLeft(ValueFloatHash(m_Width), 2)
-        ^ ValueHashShiftRight(ValueFloatHash(m_YMin), 2) ^ ValueHashShiftRight(ValueFloatHash(m_Height), 1);
+    return ValueFloatHash(m_XMin) ^ ValueHashShiftLeft(ValueFloatHash(m_Width), 2) ^
+           ValueHashShiftRight(ValueFloatHash(m_YMin), 2) ^ ValueHashShiftRight(ValueFloatHash(m_Height), 1);
 }
 
 bool Rect::Equals(Ref<System::Object> other) const
 {
     const Rect* that = UnboxExactValue<Rect>(other);
-    return that != nullptr && ValueFloatEquals(m_XMin, that->m_XMin) && ValueFloatEquals(m_YMin, that->m_YMin)
-        && ValueFloatEquals(m_Width, that->m_Width) && ValueFloatEquals(m_Height, that->m_Height);
+    return that != nullptr && ValueFloatEquals(m_XMin, that->m_XMin) && ValueFloatEquals(m_YMin, that->m_YMin) &&
+           ValueFloatEquals(m_Width, that->m_Width) && ValueFloatEquals(m_Height, that->m_Height);
 }
 
 Ref<System::String> Rect::ToString() const
 {
     return FormatBoxedValues("Rect(x {0:F2}, y {1:F2}, width {2:F2}, height {3:F2})", m_XMin, m_YMin, m_Width,
-        m_Height);
+                             m_Height);
 }
 } // namespace VeltoEngine

@@ -24,8 +24,7 @@ Ref<Material> Renderer::get_material()
 
 void Renderer::set_material(Ref<Material> material)
 {
-    static InternalCall<void(Renderer*, Material*)> s_Call(
-        "VeltoEngine.Renderer::set_material(VeltoEngine.Material)");
+    static InternalCall<void(Renderer*, Material*)> s_Call("VeltoEngine.Renderer::set_material(VeltoEngine.Material)");
     s_Call(this, material.Get());
 }
 
@@ -38,7 +37,8 @@ Ref<Material> Renderer::get_sharedMaterial()
 Bounds Renderer::get_bounds()
 {
     // The native fills the engine's box; the script box has its layout.
-    static InternalCall<void(Renderer*, AABB*)> s_Call("VeltoEngine.Renderer::INTERNAL_get_bounds(VeltoEngine.Bounds&)");
+    static InternalCall<void(Renderer*, AABB*)> s_Call(
+        "VeltoEngine.Renderer::INTERNAL_get_bounds(VeltoEngine.Bounds&)");
     AABB bounds;
     s_Call(this, &bounds);
     return FromEngineValue<Bounds>(bounds);
@@ -88,7 +88,8 @@ void LineRenderer::SetPositions(Ref<Array<Vector3>> positions)
 void LineRenderer::SetPosition(int32_t index, Vector3 position)
 {
     static InternalCall<void(Object*, int32_t, Vector3f*)> s_Call(
-        "VeltoEngine.LineRenderer::INTERNAL_CALL_SetPosition(VeltoEngine.LineRenderer,System.Int32,VeltoEngine.Vector3&)");
+        "VeltoEngine.LineRenderer::INTERNAL_CALL_SetPosition(VeltoEngine.LineRenderer,System.Int32,VeltoEngine.Vector3&"
+        ")");
     Vector3f point = ToEngineValue(position);
     s_Call(this, index, &point);
 }

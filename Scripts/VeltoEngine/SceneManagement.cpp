@@ -138,12 +138,10 @@ void SceneManager::DescribeClass(ambrel::ClassBuilder<SceneManager>& c)
 void DescribeSceneClasses(ambrel::ImageBuilder& image)
 {
     constexpr const char* kNamespace = "VeltoEngine.SceneManagement";
-    image.Add<LoadSceneMode>(kNamespace, "LoadSceneMode",
-                             [](ambrel::ClassBuilder<LoadSceneMode>& c)
-                             {
-                                 c.EnumValue("Single", LoadSceneMode::Single)
-                                     .EnumValue("Additive", LoadSceneMode::Additive);
-                             });
+    image.Add<LoadSceneMode>(
+        kNamespace, "LoadSceneMode",
+        [](ambrel::ClassBuilder<LoadSceneMode>& c)
+        { c.EnumValue("Single", LoadSceneMode::Single).EnumValue("Additive", LoadSceneMode::Additive); });
     image.Add<Scene>(kNamespace, "Scene",
                      [](ambrel::ClassBuilder<Scene>& c)
                      {

@@ -31,7 +31,8 @@ void SendMouseEvents::HitInfo::SendMessage(const char* name) const
 
 bool SendMouseEvents::HitInfo::Compare(const HitInfo& lhs, const HitInfo& rhs)
 {
-    return VeltoEngine::Object::AreEqual(lhs.target, rhs.target) && VeltoEngine::Object::AreEqual(lhs.camera, rhs.camera);
+    return VeltoEngine::Object::AreEqual(lhs.target, rhs.target) &&
+           VeltoEngine::Object::AreEqual(lhs.camera, rhs.camera);
 }
 
 void SendMouseEvents::StaticConstructor()
@@ -68,7 +69,8 @@ void SendMouseEvents::DoSendMouseEvents(int32_t skipRTCameras)
         for (int32_t index = 0; index < cameras->get_Length(); ++index)
         {
             Ref<Camera> camera = (*cameras)[index];
-            if (!VeltoEngine::Object::Exists(camera) || (skipRTCameras != 0 && VeltoEngine::Object::Exists(camera->get_targetTexture())))
+            if (!VeltoEngine::Object::Exists(camera) ||
+                (skipRTCameras != 0 && VeltoEngine::Object::Exists(camera->get_targetTexture())))
                 continue;
             const Rect rect = camera->get_pixelRect();
             if (!(mouse.x >= rect.m_XMin && mouse.x < rect.m_XMin + rect.m_Width && mouse.y >= rect.m_YMin &&
@@ -178,11 +180,9 @@ void SendMouseEvents::DescribeClass(ambrel::ClassBuilder<SendMouseEvents>& c)
 void DescribeMouseEventClasses(ambrel::ImageBuilder& image)
 {
     image.Add<SendMouseEvents>("VeltoEngine", "SendMouseEvents");
-    image.Add<SendMouseEvents::HitInfo>("VeltoEngine", "SendMouseEvents/HitInfo",
-                                        [](ambrel::ClassBuilder<SendMouseEvents::HitInfo>& c)
-                                        {
-                                            c.Field("target", &SendMouseEvents::HitInfo::target)
-                                                .Field("camera", &SendMouseEvents::HitInfo::camera);
-                                        });
+    image.Add<SendMouseEvents::HitInfo>(
+        "VeltoEngine", "SendMouseEvents/HitInfo",
+        [](ambrel::ClassBuilder<SendMouseEvents::HitInfo>& c)
+        { c.Field("target", &SendMouseEvents::HitInfo::target).Field("camera", &SendMouseEvents::HitInfo::camera); });
 }
 } // namespace VeltoEngine

@@ -5,11 +5,13 @@ namespace VeltoEngine
 void DescribeSerializableValues(ambrel::ImageBuilder& image)
 {
     constexpr uint32_t kSerializable = ambrel::kTypeAttrSerializable;
-    image.Add<Vector2>("VeltoEngine", "Vector2", [](ambrel::ClassBuilder<Vector2>& c)
+    image.Add<Vector2>("VeltoEngine", "Vector2",
+                       [](ambrel::ClassBuilder<Vector2>& c)
                        { c.Flags(kSerializable).Field("x", &Vector2::x).Field("y", &Vector2::y); });
-    image.Add<Vector3>("VeltoEngine", "Vector3",
-                       [](ambrel::ClassBuilder<Vector3>& c)
-                       { c.Flags(kSerializable).Field("x", &Vector3::x).Field("y", &Vector3::y).Field("z", &Vector3::z); });
+    image.Add<Vector3>(
+        "VeltoEngine", "Vector3",
+        [](ambrel::ClassBuilder<Vector3>& c)
+        { c.Flags(kSerializable).Field("x", &Vector3::x).Field("y", &Vector3::y).Field("z", &Vector3::z); });
     image.Add<Vector4>("VeltoEngine", "Vector4",
                        [](ambrel::ClassBuilder<Vector4>& c)
                        {
@@ -29,8 +31,7 @@ void DescribeSerializableValues(ambrel::ImageBuilder& image)
                                   .Field("w", &Quaternion::w);
                           });
     image.Add<Color>("VeltoEngine", "Color",
-                     [](ambrel::ClassBuilder<Color>& c)
-                     {
+                     [](ambrel::ClassBuilder<Color>& c) {
                          c.Flags(kSerializable)
                              .Field("r", &Color::r)
                              .Field("g", &Color::g)
@@ -83,9 +84,11 @@ void DescribeSerializableValues(ambrel::ImageBuilder& image)
                                  .Field("m23", &Matrix4x4::m23)
                                  .Field("m33", &Matrix4x4::m33);
                          });
-    image.Add<LayerMask>("VeltoEngine", "LayerMask", [](ambrel::ClassBuilder<LayerMask>& c)
+    image.Add<LayerMask>("VeltoEngine", "LayerMask",
+                         [](ambrel::ClassBuilder<LayerMask>& c)
                          { c.Flags(kSerializable).Field("m_Mask", &LayerMask::m_Mask, ambrel::kFieldPrivate); });
-    image.Add<PropertyName>("VeltoEngine", "PropertyName", [](ambrel::ClassBuilder<PropertyName>& c)
+    image.Add<PropertyName>("VeltoEngine", "PropertyName",
+                            [](ambrel::ClassBuilder<PropertyName>& c)
                             { c.Flags(kSerializable).Field("id", &PropertyName::id, ambrel::kFieldPrivate); });
 }
 } // namespace VeltoEngine

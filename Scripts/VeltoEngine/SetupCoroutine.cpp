@@ -10,9 +10,9 @@ void SetupCoroutine::InvokeMoveNext(Ref<System::Collections::IEnumerator> enumer
 {
     if (returnValueAddress == nullptr)
     {
-        ambrel::Throw(New<System::ArgumentException>(Ref<System::String>(System::String::New(
-                                                         "Return value address cannot be 0.")),
-                                                     Ref<System::String>(System::String::New("returnValueAddress")))
+        ambrel::Throw(New<System::ArgumentException>(
+                          Ref<System::String>(System::String::New("Return value address cannot be 0.")),
+                          Ref<System::String>(System::String::New("returnValueAddress")))
                           .Get());
     }
     *static_cast<uint8_t*>(returnValueAddress) = enumerator->MoveNext() ? 1 : 0;

@@ -39,9 +39,12 @@ constexpr std::u16string_view kTraceAtPrefix = u"at ";
 constexpr std::u16string_view kTraceRemoved = u"<native>";
 constexpr std::u16string_view kTraceLocation = u" in: ";
 static_assert(kTraceAtPrefix.size() == 3 && kTraceLocation.size() == 5);
-constexpr std::u16string_view kRuntimeFramePrefixes[] = {u"System.",        u"ambrel.", u"corlib.",
-                                                          u"(runtime-invoke)", u"VeltoEngine.SetupCoroutine",
-                                                          u"VeltoEngine.UnhandledExceptionHandler"};
+constexpr std::u16string_view kRuntimeFramePrefixes[] = {u"System.",
+                                                         u"ambrel.",
+                                                         u"corlib.",
+                                                         u"(runtime-invoke)",
+                                                         u"VeltoEngine.SetupCoroutine",
+                                                         u"VeltoEngine.UnhandledExceptionHandler"};
 // Frames of these types never show where they are: they are the logging path
 // itself, not the code that logged. (type name, namespace, method or empty)
 struct StackTraceExcludedFrame
@@ -120,8 +123,8 @@ bool TraceIsRuntimeFrame(const std::u16string& line)
 bool TraceIsExcludedFrame(const ambrel::Method& method)
 {
     for (const StackTraceExcludedFrame& excluded : kStackTraceExcludedFrames)
-        if (method.m_Class->m_Name == excluded.type && method.m_Class->m_Namespace == excluded.nameSpace
-            && (excluded.method[0] == '\0' || method.m_Name == excluded.method))
+        if (method.m_Class->m_Name == excluded.type && method.m_Class->m_Namespace == excluded.nameSpace &&
+            (excluded.method[0] == '\0' || method.m_Name == excluded.method))
             return true;
     return false;
 }
@@ -227,7 +230,8 @@ Ref<System::String> StackTraceUtility::PostprocessStacktrace(Ref<System::String>
     for (size_t start = 0;;)
     {
         const size_t end = whole.find(u'\n', start);
-        lines.push_back(TraceTrim(whole.substr(start, end == std::u16string::npos ? std::u16string::npos : end - start)));
+        lines.push_back(
+            TraceTrim(whole.substr(start, end == std::u16string::npos ? std::u16string::npos : end - start)));
         if (end == std::u16string::npos)
             break;
         start = end + 1;
@@ -258,8 +262,8 @@ Ref<System::String> StackTraceUtility::PostprocessStacktrace(Ref<System::String>
             skipped = skipped || line.find(content) != std::u16string::npos;
         if (skipped)
             continue;
-        if (stripEngineInternalInformation && TraceStartsWith(line, kTraceInvokeStart)
-            && TraceEndsWith(line, kTraceInvokeEnd))
+        if (stripEngineInternalInformation && TraceStartsWith(line, kTraceInvokeStart) &&
+            TraceEndsWith(line, kTraceInvokeEnd))
             continue;
         if (TraceStartsWith(line, kTraceAtPrefix))
             line.erase(0, kTraceAtPrefix.size());

@@ -32,7 +32,8 @@ void TextMesh::set_characterSize(float size)
 
 Color TextMesh::get_color()
 {
-    static InternalCall<void(Object*, ColorRGBAf*)> s_Call("VeltoEngine.TextMesh::INTERNAL_get_color(VeltoEngine.Color&)");
+    static InternalCall<void(Object*, ColorRGBAf*)> s_Call(
+        "VeltoEngine.TextMesh::INTERNAL_get_color(VeltoEngine.Color&)");
     ColorRGBAf value;
     s_Call(this, &value);
     return std::bit_cast<Color>(value);
@@ -40,7 +41,8 @@ Color TextMesh::get_color()
 
 void TextMesh::set_color(Color color)
 {
-    static InternalCall<void(Object*, ColorRGBAf*)> s_Call("VeltoEngine.TextMesh::INTERNAL_set_color(VeltoEngine.Color&)");
+    static InternalCall<void(Object*, ColorRGBAf*)> s_Call(
+        "VeltoEngine.TextMesh::INTERNAL_set_color(VeltoEngine.Color&)");
     ColorRGBAf value = std::bit_cast<ColorRGBAf>(color);
     s_Call(this, &value);
 }

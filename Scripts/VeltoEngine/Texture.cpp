@@ -151,7 +151,8 @@ void RenderTexture::ReleaseTemporary(Ref<RenderTexture> texture)
 
 void RenderTexture::set_active(Ref<RenderTexture> texture)
 {
-    static InternalCall<void(RenderTexture*)> s_Call("VeltoEngine.RenderTexture::set_active(VeltoEngine.RenderTexture)");
+    static InternalCall<void(RenderTexture*)> s_Call(
+        "VeltoEngine.RenderTexture::set_active(VeltoEngine.RenderTexture)");
     s_Call(texture.Get());
 }
 

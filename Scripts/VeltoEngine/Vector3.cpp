@@ -151,7 +151,7 @@ Vector3 Vector3::StepTowards(Vector3 current, Vector3 target, float maxDelta)
     if (m <= maxDelta || std::isnan(m) || m == 0.0f)
         return target;
     return Vector3(current.x + (d.x / m) * maxDelta, current.y + (d.y / m) * maxDelta,
-        current.z + (d.z / m) * maxDelta);
+                   current.z + (d.z / m) * maxDelta);
 }
 
 Vector3 Vector3::RotateTowards(Vector3 current, Vector3 target, float maxAngleStep, float maxLengthStep)
@@ -231,7 +231,8 @@ int32_t Vector3::GetHashCode() const
 bool Vector3::Equals(Ref<System::Object> other) const
 {
     const Vector3* that = UnboxExactValue<Vector3>(other);
-    return that != nullptr && ValueFloatEquals(x, that->x) && ValueFloatEquals(y, that->y) && ValueFloatEquals(z, that->z);
+    return that != nullptr && ValueFloatEquals(x, that->x) && ValueFloatEquals(y, that->y) &&
+           ValueFloatEquals(z, that->z);
 }
 
 Ref<System::String> Vector3::ToString() const

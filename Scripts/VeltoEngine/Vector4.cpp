@@ -92,15 +92,15 @@ Vector3 Vector4::ToVector3(Vector4 a)
 
 int32_t Vector4::GetHashCode() const
 {
-    return ValueFloatHash(x) ^ ValueHashShiftLeft(ValueFloatHash(y), 2) ^ ValueHashShiftRight(ValueFloatHash(z), 2)
-        ^ ValueHashShiftRight(ValueFloatHash(w), 1);
+    return ValueFloatHash(x) ^ ValueHashShiftLeft(ValueFloatHash(y), 2) ^ ValueHashShiftRight(ValueFloatHash(z), 2) ^
+           ValueHashShiftRight(ValueFloatHash(w), 1);
 }
 
 bool Vector4::Equals(Ref<System::Object> other) const
 {
     const Vector4* that = UnboxExactValue<Vector4>(other);
-    return that != nullptr && ValueFloatEquals(x, that->x) && ValueFloatEquals(y, that->y) && ValueFloatEquals(z, that->z)
-        && ValueFloatEquals(w, that->w);
+    return that != nullptr && ValueFloatEquals(x, that->x) && ValueFloatEquals(y, that->y) &&
+           ValueFloatEquals(z, that->z) && ValueFloatEquals(w, that->w);
 }
 
 Ref<System::String> Vector4::ToString() const

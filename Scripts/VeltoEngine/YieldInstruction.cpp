@@ -2,15 +2,11 @@
 
 namespace VeltoEngine
 {
-void YieldInstruction::DescribeClass(ambrel::ClassBuilder<YieldInstruction>&)
-{
-}
+void YieldInstruction::DescribeClass(ambrel::ClassBuilder<YieldInstruction>&) {}
 
 void WaitForSeconds::DescribeClass(ambrel::ClassBuilder<WaitForSeconds>& c)
 {
-    c.Parent<YieldInstruction>()
-        .Field("m_Seconds", &WaitForSeconds::m_Seconds)
-        .Constructor<&WaitForSeconds::Ctor>();
+    c.Parent<YieldInstruction>().Field("m_Seconds", &WaitForSeconds::m_Seconds).Constructor<&WaitForSeconds::Ctor>();
 }
 
 void WaitForEndOfFrame::DescribeClass(ambrel::ClassBuilder<WaitForEndOfFrame>& c)

@@ -20,9 +20,9 @@
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/ManagerTable.h"
+#include "Runtime/objects/serialize/ObjectMemoryTransfer.h"
 #include "Runtime/objects/serialize/ObjectTypeTree.h"
 #include "Runtime/player/HeadlessStartup.h"
-#include "Runtime/objects/serialize/ObjectMemoryTransfer.h"
 #include "Runtime/services/BuildSettings.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/transform/Transform.h"
@@ -32,9 +32,9 @@
 #include "Scripts/VeltoEngine/VeltoEngineImage.h"
 #include "Tools/ContentBuilder/ContentChecks.h"
 #include "Tools/ContentBuilder/ContentGenerators.h"
-#include "Tools/datafolder/DataFolderFiles.h"
 #include "Tools/ContentBuilder/FieldData.h"
 #include "Tools/ContentBuilder/SourceText.h"
+#include "Tools/datafolder/DataFolderFiles.h"
 #include "Tools/writer/SerializedFileWriter.h"
 #include "artifacts/generated/common/runtime/InternalCallRegistrar.h"
 
@@ -373,7 +373,7 @@ bool ContentBuilder::PlanObject(size_t fileIndex, const void* jsonPointer, const
 }
 
 bool ContentBuilder::PlanGameObject(size_t fileIndex, const void* jsonPointer, const std::string& path,
-    int64_t parentTransform, std::vector<int64_t>& siblings)
+                                    int64_t parentTransform, std::vector<int64_t>& siblings)
 {
     const rapidjson::Value& json = *static_cast<const rapidjson::Value*>(jsonPointer);
     if (!json.IsObject())
@@ -386,12 +386,13 @@ bool ContentBuilder::PlanGameObject(size_t fileIndex, const void* jsonPointer, c
     for (auto member = json.MemberBegin(); member != json.MemberEnd(); ++member)
     {
         const std::string name = member->name.GetString();
-        if (name != "gameObject" && name != "key" && name != "fields" && name != "transform" &&
-            name != "components" && name != "children")
+        if (name != "gameObject" && name != "key" && name != "fields" && name != "transform" && name != "components" &&
+            name != "children")
             return Fail(path + "." + name + ": unknown member of a game object");
     }
     auto& keys = m_Sources[fileIndex]->keys;
-    auto addPlan = [&](std::unique_ptr<Plan> plan) -> int64_t {
+    auto addPlan = [&](std::unique_ptr<Plan> plan) -> int64_t
+    {
         if (m_Plans.size() >= kMaxContentObjects)
         {
             Fail(plan->path + ": more than " + std::to_string(kMaxContentObjects) + " objects");
@@ -504,7 +505,7 @@ bool ContentBuilder::PlanGameObject(size_t fileIndex, const void* jsonPointer, c
         std::vector<int64_t> childTransforms;
         for (rapidjson::SizeType i = 0; i < children->value.Size(); ++i)
             if (!PlanGameObject(fileIndex, &children->value[i], path + ".children[" + std::to_string(i) + "]",
-                    transformIndex, childTransforms))
+                                transformIndex, childTransforms))
                 return false;
         m_Plans[static_cast<size_t>(transformIndex)]->children = childTransforms;
     }
@@ -560,7 +561,8 @@ bool ContentBuilder::MakeObjects()
         if (plan.script < 0)
             continue;
         auto* behaviour = static_cast<::MonoBehaviour*>(m_Objects[i]->object);
-        static_cast<GameObject*>(m_Objects[static_cast<size_t>(plan.owner)]->object)->AttachComponentNoNotify(behaviour);
+        static_cast<GameObject*>(m_Objects[static_cast<size_t>(plan.owner)]->object)
+            ->AttachComponentNoNotify(behaviour);
         behaviour->SetScript(m_Objects[static_cast<size_t>(plan.script)]->object->GetInstanceID());
         if (behaviour->GetInstance() == nullptr)
             return Fail(plan.path + ".script: \"" + plan.scriptClass + "\" cannot be made");
@@ -648,9 +650,8 @@ bool ContentBuilder::FillObject(size_t planIndex)
         merged.AddMember(rapidjson::Value(name, allocator), value, allocator);
         return true;
     };
-    auto keyValue = [&](int64_t index) {
-        return rapidjson::Value(m_Plans[static_cast<size_t>(index)]->key.c_str(), allocator);
-    };
+    auto keyValue = [&](int64_t index)
+    { return rapidjson::Value(m_Plans[static_cast<size_t>(index)]->key.c_str(), allocator); };
     if (!plan.name.empty() && TreeHasField(made.tree, "m_Name") && plan.kind != PlanKind::Component &&
         !setMember("m_Name", rapidjson::Value(plan.name.c_str(), allocator), plan.kind == PlanKind::Asset))
         return false;
@@ -704,8 +705,8 @@ bool ContentBuilder::FillObject(size_t planIndex)
         return true;
 
     const size_t fileIndex = plan.file;
-    const ContentReferenceResolver resolve = [&](const std::string& name, ContentReference& out,
-                                                std::string& error) {
+    const ContentReferenceResolver resolve = [&](const std::string& name, ContentReference& out, std::string& error)
+    {
         const size_t hash = name.find('#');
         const std::string fileName = hash == std::string::npos ? m_FileNames[fileIndex] : name.substr(0, hash);
         const std::string key = hash == std::string::npos ? name : name.substr(hash + 1);
@@ -804,11 +805,12 @@ bool ContentBuilder::PathPoints(size_t fileIndex, const std::string& name, std::
 }
 
 bool ContentBuilder::ResolveBuiltinReference(size_t fileIndex, const std::string& pathID, ContentReference& out,
-    std::string& error)
+                                             std::string& error)
 {
     if (pathID.empty() || pathID.size() > 18 || pathID.find_first_not_of("0123456789") != std::string::npos)
     {
-        error = std::string("a reference into \"") + kBuiltinResourcesPath + "\" needs a path ID, not \"" + pathID + "\"";
+        error =
+            std::string("a reference into \"") + kBuiltinResourcesPath + "\" needs a path ID, not \"" + pathID + "\"";
         return false;
     }
     out.pathID = std::stoll(pathID);
@@ -977,6 +979,6 @@ std::string ContentBuilder::ContentHash(const FileBytes& files)
     SpookyHashV2(all.data(), all.size(), first, second);
     char text[33];
     std::snprintf(text, sizeof(text), "%016llx%016llx", static_cast<unsigned long long>(first),
-        static_cast<unsigned long long>(second));
+                  static_cast<unsigned long long>(second));
     return text;
 }

@@ -75,7 +75,7 @@ int main(int argc, char** argv)
     if (command == "--check")
     {
         std::printf("velto-content: the sources check out (%zu objects in %zu files)\n", builder.Objects().size(),
-            builder.FileNames().size());
+                    builder.FileNames().size());
         return 0;
     }
     if (command == "seed")

@@ -67,13 +67,19 @@ const char* JsonKindName(const rapidjson::Value& value)
 {
     switch (value.GetType())
     {
-    case rapidjson::kNullType: return "null";
+    case rapidjson::kNullType:
+        return "null";
     case rapidjson::kFalseType:
-    case rapidjson::kTrueType: return "a boolean";
-    case rapidjson::kObjectType: return "an object";
-    case rapidjson::kArrayType: return "an array";
-    case rapidjson::kStringType: return "a string";
-    case rapidjson::kNumberType: return "a number";
+    case rapidjson::kTrueType:
+        return "a boolean";
+    case rapidjson::kObjectType:
+        return "an object";
+    case rapidjson::kArrayType:
+        return "an array";
+    case rapidjson::kStringType:
+        return "a string";
+    case rapidjson::kNumberType:
+        return "a number";
     }
     return "a value";
 }
@@ -91,7 +97,7 @@ public:
     }
 
     bool Walk(const TypeTreeIterator& node, FieldDataSource* in, std::vector<uint8_t>* out,
-        const rapidjson::Value* json, const std::string& path)
+              const rapidjson::Value* json, const std::string& path)
     {
         if (!WalkUnaligned(node, in, out, json, path))
             return false;
@@ -118,7 +124,7 @@ private:
     }
 
     bool WalkUnaligned(const TypeTreeIterator& node, FieldDataSource* in, std::vector<uint8_t>* out,
-        const rapidjson::Value* json, const std::string& path)
+                       const rapidjson::Value* json, const std::string& path)
     {
         const TypeTreeEntry& entry = node.Entry();
         const TypeTreeIterator first = node.FirstChild();
@@ -167,8 +173,7 @@ private:
             for (TypeTreeIterator child = first; !child.IsNull() && !known; child = child.NextSibling())
                 known = std::strcmp(child.FieldName(), member->name.GetString()) == 0;
             if (!known)
-                return Fail(path + "." + member->name.GetString(),
-                    std::string("unknown field of ") + type);
+                return Fail(path + "." + member->name.GetString(), std::string("unknown field of ") + type);
         }
         for (TypeTreeIterator child = first; !child.IsNull(); child = child.NextSibling())
         {
@@ -181,7 +186,7 @@ private:
     }
 
     bool WalkArray(const TypeTreeIterator& node, FieldDataSource* in, std::vector<uint8_t>* out,
-        const rapidjson::Value* json, const std::string& path)
+                   const rapidjson::Value* json, const std::string& path)
     {
         const TypeTreeIterator sizeNode = node.FirstChild();
         const TypeTreeIterator element = sizeNode.IsNull() ? TypeTreeIterator() : sizeNode.NextSibling();
@@ -209,7 +214,7 @@ private:
     }
 
     bool WalkBasic(const TypeTreeIterator& node, FieldDataSource* in, std::vector<uint8_t>* out,
-        const rapidjson::Value* json, const std::string& path)
+                   const rapidjson::Value* json, const std::string& path)
     {
         const int32_t size = node.Entry().m_ByteSize;
         if (size < 0 || size > 8)
@@ -285,7 +290,7 @@ private:
     }
 
     bool WriteString(const TypeTreeIterator& arrayNode, FieldDataSource* in, std::vector<uint8_t>* out,
-        const rapidjson::Value& json, const std::string& path)
+                     const rapidjson::Value& json, const std::string& path)
     {
         if (!json.IsString())
             return WrongKind(path, "a string", json);
@@ -302,7 +307,7 @@ private:
     }
 
     bool WriteReference(const TypeTreeIterator& node, FieldDataSource* in, std::vector<uint8_t>* out,
-        const rapidjson::Value& json, const std::string& path)
+                        const rapidjson::Value& json, const std::string& path)
     {
         ContentReference reference;
         if (json.IsString())
@@ -433,8 +438,8 @@ bool DumpNode(const TypeTreeIterator& node, FieldDataSource& in, ContentJsonWrit
 } // namespace
 
 bool WriteFieldData(const TypeTree& tree, const dynamic_array<uint8_t>& defaults, const rapidjson::Value* fields,
-    const ContentReferenceResolver& resolve, const std::string& jsonPath, std::vector<uint8_t>& out,
-    std::string& error)
+                    const ContentReferenceResolver& resolve, const std::string& jsonPath, std::vector<uint8_t>& out,
+                    std::string& error)
 {
     out.clear();
     if (tree.Root().IsNull())

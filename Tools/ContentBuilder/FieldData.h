@@ -33,15 +33,16 @@ struct ContentReference
 };
 
 // Answers false with a message when the name names nothing.
-using ContentReferenceResolver = std::function<bool(const std::string& name, ContentReference& out, std::string& error)>;
+using ContentReferenceResolver =
+    std::function<bool(const std::string& name, ContentReference& out, std::string& error)>;
 
 // Replaces out with the object's data: the default data (laid out by tree)
 // with every member of fields written over it. fields may be null. False with
 // error set ("<path>: <what>") when the JSON does not fit the type or the
 // default data does not fit the tree; jsonPath prefixes the paths.
 bool WriteFieldData(const TypeTree& tree, const dynamic_array<uint8_t>& defaults, const rapidjson::Value* fields,
-    const ContentReferenceResolver& resolve, const std::string& jsonPath, std::vector<uint8_t>& out,
-    std::string& error);
+                    const ContentReferenceResolver& resolve, const std::string& jsonPath, std::vector<uint8_t>& out,
+                    std::string& error);
 
 // The data as compact JSON in the forms above (references as
 // {"m_FileID":..,"m_PathID":..}); false when the data does not fit the tree.

@@ -8,7 +8,7 @@
 #include <rapidjson/memorystream.h>
 
 bool ParseSourceText(const char* text, size_t size, const std::string& name, rapidjson::Document& document,
-    std::string& error)
+                     std::string& error)
 {
     rapidjson::MemoryStream stream(text, size);
     // Iterative: deep nesting in a source cannot exhaust the stack. A text
@@ -24,7 +24,7 @@ bool ParseSourceText(const char* text, size_t size, const std::string& name, rap
 }
 
 bool ReadSourceText(const std::string& folder, const std::string& name, size_t maxBytes, SourceText& out,
-    std::string& error)
+                    std::string& error)
 {
     const std::string path = folder + "/" + name;
     struct stat info;

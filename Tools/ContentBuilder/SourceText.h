@@ -16,9 +16,9 @@ struct SourceText
 // Reads "<folder>/<name>" (name is a plain file name) into out; false with
 // error ("<name>: ...") when it is missing, larger than maxBytes or not JSON.
 bool ReadSourceText(const std::string& folder, const std::string& name, size_t maxBytes, SourceText& out,
-    std::string& error);
+                    std::string& error);
 
 // Parses text (size bytes, not NUL-terminated) into document; false with
 // error ("<name>: offset N: ...") when it is not one well-formed JSON value.
 bool ParseSourceText(const char* text, size_t size, const std::string& name, rapidjson::Document& document,
-    std::string& error);
+                     std::string& error);

@@ -67,8 +67,8 @@ bool FillBuiltinFont(TextRendering::Font& font, Texture2D* texture, Material* ma
 } // namespace
 
 bool SerializeDataObjects(PersistentManager& manager, const std::string& path,
-    const std::vector<std::pair<int64_t, Object*>>& objects, TransferOptions options, const PremadeData& premade,
-    dynamic_array<uint8_t>& bytes)
+                          const std::vector<std::pair<int64_t, Object*>>& objects, TransferOptions options,
+                          const PremadeData& premade, dynamic_array<uint8_t>& bytes)
 {
     PersistentManagerReferenceMapper mapper(manager, manager.IndexForPath(path.c_str(), true));
     SerializedFileWriterSettings settings;
@@ -99,14 +99,15 @@ bool WriteDataBytes(const std::string& path, const dynamic_array<uint8_t>& bytes
 }
 
 bool WriteDataObjects(PersistentManager& manager, const std::string& path,
-    const std::vector<std::pair<int64_t, Object*>>& objects, TransferOptions options, const PremadeData& premade)
+                      const std::vector<std::pair<int64_t, Object*>>& objects, TransferOptions options,
+                      const PremadeData& premade)
 {
     dynamic_array<uint8_t> bytes;
     return SerializeDataObjects(manager, path, objects, options, premade, bytes) && WriteDataBytes(path, bytes);
 }
 
 bool SerializeBuiltinResources(PersistentManager& manager, const std::string& path, ScriptMapper* mapper,
-    dynamic_array<uint8_t>& bytes)
+                               dynamic_array<uint8_t>& bytes)
 {
     // The rows of the built-in catalogue whose classes are registered here;
     // of the materials only the font's, whose shader is written below.
@@ -139,13 +140,13 @@ bool SerializeBuiltinResources(PersistentManager& manager, const std::string& pa
             written = false;
             break;
         }
-        Object* shader = MakeBuiltinObject(Shader::GetClassInfoStatic(),
-            manager.InstanceIDForPath(filePath, asset.localIdentifier));
+        Object* shader =
+            MakeBuiltinObject(Shader::GetClassInfoStatic(), manager.InstanceIDForPath(filePath, asset.localIdentifier));
         shader->SetName(asset.description.name.c_str());
         builtins.push_back({asset.localIdentifier, shader});
         if (mapper != nullptr)
             mapper->m_ObjectToName[manager.InstanceIDForPath(core::string(kBuiltinResourcesPath),
-                asset.localIdentifier)] = asset.description.name;
+                                                             asset.localIdentifier)] = asset.description.name;
     }
     auto* fontTexture = static_cast<Texture2D*>(FindBuiltin(builtins, kFontTextureID));
     auto* fontMaterial = static_cast<Material*>(FindBuiltin(builtins, kFontMaterialID));

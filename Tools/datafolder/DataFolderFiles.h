@@ -29,14 +29,14 @@ using PremadeData = std::map<int64_t, dynamic_array<uint8_t>>;
 // The bytes of a serialized file holding objects at their path IDs; path is the
 // file's place for the manager (references are written relative to it).
 bool SerializeDataObjects(PersistentManager& manager, const std::string& path,
-    const std::vector<std::pair<int64_t, Object*>>& objects, TransferOptions options, const PremadeData& premade,
-    dynamic_array<uint8_t>& bytes);
+                          const std::vector<std::pair<int64_t, Object*>>& objects, TransferOptions options,
+                          const PremadeData& premade, dynamic_array<uint8_t>& bytes);
 
 // Writes objects at their path IDs into the file at path; false (with a line on
 // standard error for an unwritable file) when anything fails.
 bool WriteDataObjects(PersistentManager& manager, const std::string& path,
-    const std::vector<std::pair<int64_t, Object*>>& objects, TransferOptions options = kTransferNoOptions,
-    const PremadeData& premade = PremadeData());
+                      const std::vector<std::pair<int64_t, Object*>>& objects,
+                      TransferOptions options = kTransferNoOptions, const PremadeData& premade = PremadeData());
 
 // Writes "velto default resources" at path and names its shaders in mapper (by
 // references into the built-in file). The built-in font "Arial.ttf" is a
@@ -48,4 +48,4 @@ bool WriteBuiltinResources(PersistentManager& manager, const std::string& path, 
 // The same file's bytes, for a writer that places them itself; mapper may be
 // null when the shader names are given elsewhere.
 bool SerializeBuiltinResources(PersistentManager& manager, const std::string& path, ScriptMapper* mapper,
-    dynamic_array<uint8_t>& bytes);
+                               dynamic_array<uint8_t>& bytes);

@@ -18,9 +18,8 @@ void FuzzUseSource(AudioSource& source)
     for (const float distance : {0.0f, 0.5f, 1.0f, 10.0f, 1000.0f})
         (void)source.EvaluateRolloff(distance);
     (void)source.GetAttenuation();
-    (void)AudioSource::ReverbRoomForMix(source.reverbZoneMixCustomCurve.GetKeyCount() > 0
-                                            ? source.reverbZoneMixCustomCurve.GetKey(0).value
-                                            : 0.0f);
+    (void)AudioSource::ReverbRoomForMix(
+        source.reverbZoneMixCustomCurve.GetKeyCount() > 0 ? source.reverbZoneMixCustomCurve.GetKey(0).value : 0.0f);
     source.SetPitch(source.GetPitch());
     source.SetMaxDistance(source.GetMaxDistance());
 }

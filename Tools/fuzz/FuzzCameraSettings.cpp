@@ -63,8 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     else
     {
-        auto* camera =
-            static_cast<Camera*>(Object::Produce(Camera::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        auto* camera = static_cast<Camera*>(
+            Object::Produce(Camera::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
         stored.ReadInto(*camera);
         FuzzUseCamera(*camera);
         DestroyObject(camera);

@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!ParseSourceText(reinterpret_cast<const char*>(input.Data()), input.Size(), "fuzz.json", document, error))
         return 0;
     // Short names resolve; others dangle.
-    const ContentReferenceResolver resolve = [](const std::string& name, ContentReference& out, std::string&) {
+    const ContentReferenceResolver resolve = [](const std::string& name, ContentReference& out, std::string&)
+    {
         out = {1, static_cast<int64_t>(name.size())};
         return name.size() < 8;
     };

@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     core.m_FontRenderingMode = options & 3;
     core.m_FontNames.emplace_back("Fuzz");
     core.m_FontData.assign(reinterpret_cast<const char*>(input.Data()),
-        reinterpret_cast<const char*>(input.Data()) + input.Size());
+                           reinterpret_cast<const char*>(input.Data()) + input.Size());
     font->LoadFontData();
     const int32_t style = (options >> 2) & 3;
     const int32_t pixels = ((options >> 4) & 15) * 4;

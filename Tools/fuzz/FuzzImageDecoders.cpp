@@ -13,7 +13,8 @@
 namespace
 {
 const TextureFormat kFuzzImageFormats[8] = {TextureFormat::RGBA32, TextureFormat::ARGB32, TextureFormat::BGRA32,
-    TextureFormat::RGB24, TextureFormat::BGR24, TextureFormat::RGBA32, TextureFormat::Alpha8, TextureFormat::RGB565};
+                                            TextureFormat::RGB24,  TextureFormat::BGR24,  TextureFormat::RGBA32,
+                                            TextureFormat::Alpha8, TextureFormat::RGB565};
 
 void FuzzDecodeImage(ImageDecoder& decoder, const uint8_t* data, size_t size, TextureFormat format, bool flip)
 {

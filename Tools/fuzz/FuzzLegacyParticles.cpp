@@ -39,38 +39,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t options = stored.Options();
     switch ((options >> 2) & 3)
     {
-        case 0:
-        {
-            auto* emitter = FuzzProduceLegacyParticleObject<EllipsoidParticleEmitter>();
-            stored.ReadInto(*emitter);
-            (void)LegacyEmissionCapacityTarget(emitter->maxEmission, emitter->maxEnergy, emitter->m_OneShot);
-            emitter->EmitParticles(3, 0.0f);
-            DestroyObject(emitter);
-            break;
-        }
-        case 1:
-        {
-            auto* animator = FuzzProduceLegacyParticleObject<ParticleAnimator>();
-            stored.ReadInto(*animator);
-            LegacyParticleArray particles(kMemTempAlloc);
-            LegacyParticle particle;
-            particle.energy = particle.startEnergy = 1.0f;
-            particles.PushBack(particle);
-            LegacyParticleUpdateInfo info;
-            animator->UpdateAnimator(particles, info, 0.25f);
-            DestroyObject(animator);
-            break;
-        }
-        default:
-        {
-            auto* renderer = FuzzProduceLegacyParticleObject<ParticleRenderer>();
-            stored.ReadInto(*renderer);
-            renderer->CheckConsistency();
-            const uint32_t tiles = LegacyTileTableCount(renderer->m_UVAnimation.xTile, renderer->m_UVAnimation.yTile);
-            (void)LegacyFramesOverLifetime(tiles, renderer->m_UVAnimation.cycles);
-            DestroyObject(renderer);
-            break;
-        }
+    case 0:
+    {
+        auto* emitter = FuzzProduceLegacyParticleObject<EllipsoidParticleEmitter>();
+        stored.ReadInto(*emitter);
+        (void)LegacyEmissionCapacityTarget(emitter->maxEmission, emitter->maxEnergy, emitter->m_OneShot);
+        emitter->EmitParticles(3, 0.0f);
+        DestroyObject(emitter);
+        break;
+    }
+    case 1:
+    {
+        auto* animator = FuzzProduceLegacyParticleObject<ParticleAnimator>();
+        stored.ReadInto(*animator);
+        LegacyParticleArray particles(kMemTempAlloc);
+        LegacyParticle particle;
+        particle.energy = particle.startEnergy = 1.0f;
+        particles.PushBack(particle);
+        LegacyParticleUpdateInfo info;
+        animator->UpdateAnimator(particles, info, 0.25f);
+        DestroyObject(animator);
+        break;
+    }
+    default:
+    {
+        auto* renderer = FuzzProduceLegacyParticleObject<ParticleRenderer>();
+        stored.ReadInto(*renderer);
+        renderer->CheckConsistency();
+        const uint32_t tiles = LegacyTileTableCount(renderer->m_UVAnimation.xTile, renderer->m_UVAnimation.yTile);
+        (void)LegacyFramesOverLifetime(tiles, renderer->m_UVAnimation.cycles);
+        DestroyObject(renderer);
+        break;
+    }
     }
     return 0;
 }

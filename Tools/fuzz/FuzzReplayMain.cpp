@@ -159,49 +159,51 @@ struct ReplayRandom
 // or words, cut or grown tails, copied or removed runs.
 void Mutate(std::vector<uint8_t>& bytes, ReplayRandom& random, size_t maxLength)
 {
-    static const uint32_t kInteresting[] = {0u, 1u, 0x7Fu, 0x80u, 0xFFu, 0x7FFFu, 0xFFFFu, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu};
+    static const uint32_t kInteresting[] = {0u,      1u,      0x7Fu,       0x80u,       0xFFu,
+                                            0x7FFFu, 0xFFFFu, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu};
     const int steps = 1 + static_cast<int>(random.Below(4));
     for (int step = 0; step < steps; ++step)
     {
         switch (random.Below(6))
         {
-            case 0:
-                if (!bytes.empty())
-                    bytes[random.Below(bytes.size())] ^= static_cast<uint8_t>(1u << random.Below(8));
-                break;
-            case 1:
-                if (!bytes.empty())
-                    bytes[random.Below(bytes.size())] = static_cast<uint8_t>(kInteresting[random.Below(5)]);
-                break;
-            case 2:
-                if (bytes.size() >= 4)
-                {
-                    const uint32_t value = kInteresting[random.Below(sizeof(kInteresting) / sizeof(kInteresting[0]))];
-                    memcpy(&bytes[random.Below(bytes.size() - 3)], &value, 4);
-                }
-                break;
-            case 3:
-                bytes.resize(random.Below(bytes.size() + 1));
-                break;
-            case 4:
-                if (!bytes.empty() && bytes.size() < maxLength)
-                {
-                    const size_t from = random.Below(bytes.size());
-                    const size_t length = std::min({1 + random.Below(64), bytes.size() - from, maxLength - bytes.size()});
-                    const std::vector<uint8_t> run(bytes.begin() + static_cast<std::ptrdiff_t>(from),
-                        bytes.begin() + static_cast<std::ptrdiff_t>(from + length));
-                    bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(random.Below(bytes.size() + 1)), run.begin(), run.end());
-                }
-                break;
-            default:
-                if (!bytes.empty())
-                {
-                    const size_t from = random.Below(bytes.size());
-                    const size_t length = std::min(1 + random.Below(64), bytes.size() - from);
-                    bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(from),
-                        bytes.begin() + static_cast<std::ptrdiff_t>(from + length));
-                }
-                break;
+        case 0:
+            if (!bytes.empty())
+                bytes[random.Below(bytes.size())] ^= static_cast<uint8_t>(1u << random.Below(8));
+            break;
+        case 1:
+            if (!bytes.empty())
+                bytes[random.Below(bytes.size())] = static_cast<uint8_t>(kInteresting[random.Below(5)]);
+            break;
+        case 2:
+            if (bytes.size() >= 4)
+            {
+                const uint32_t value = kInteresting[random.Below(sizeof(kInteresting) / sizeof(kInteresting[0]))];
+                memcpy(&bytes[random.Below(bytes.size() - 3)], &value, 4);
+            }
+            break;
+        case 3:
+            bytes.resize(random.Below(bytes.size() + 1));
+            break;
+        case 4:
+            if (!bytes.empty() && bytes.size() < maxLength)
+            {
+                const size_t from = random.Below(bytes.size());
+                const size_t length = std::min({1 + random.Below(64), bytes.size() - from, maxLength - bytes.size()});
+                const std::vector<uint8_t> run(bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                                               bytes.begin() + static_cast<std::ptrdiff_t>(from + length));
+                bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(random.Below(bytes.size() + 1)), run.begin(),
+                             run.end());
+            }
+            break;
+        default:
+            if (!bytes.empty())
+            {
+                const size_t from = random.Below(bytes.size());
+                const size_t length = std::min(1 + random.Below(64), bytes.size() - from);
+                bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                            bytes.begin() + static_cast<std::ptrdiff_t>(from + length));
+            }
+            break;
         }
     }
 }
@@ -246,8 +248,8 @@ int main(int argc, char** argv)
     std::vector<std::string> paths;
     for (int i = 1; i < argc; ++i)
     {
-        if (ParseOption(argv[i], "-runs=", runs) || ParseOption(argv[i], "-seed=", seed)
-            || ParseOption(argv[i], "-max_len=", maxLength) || ParseOption(argv[i], "-timeout=", timeout))
+        if (ParseOption(argv[i], "-runs=", runs) || ParseOption(argv[i], "-seed=", seed) ||
+            ParseOption(argv[i], "-max_len=", maxLength) || ParseOption(argv[i], "-timeout=", timeout))
             continue;
         if (argv[i][0] == '-')
         {

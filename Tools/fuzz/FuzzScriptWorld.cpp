@@ -4,8 +4,8 @@
 #include "Platform/ambrel/RuntimeApi.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingClassCache.h"
-#include "Runtime/objects/serialize/BasicTypeConverters.h"
 #include "Runtime/Mono/serialize/ManagedTransfers.h"
+#include "Runtime/objects/serialize/BasicTypeConverters.h"
 #include "Scripts/VeltoEngine/VeltoEngineImage.h"
 
 namespace

@@ -173,8 +173,7 @@ Bytes WriteArchive(bool useTemporaryFile, bool streamed, int compression, uint32
     uint32_t crc = 0;
     const bool ok = writer.Begin(path.c_str(), useTemporaryFile) &&
                     writer.BeginBlock(streamed, compression, 1, streamed ? 0xFFFFFFFFu : chunkSize) &&
-                    writer.AddData(stream.data(), stream.size()) &&
-                    writer.AddNode("level0", 4, 0, 1000) &&
+                    writer.AddData(stream.data(), stream.size()) && writer.AddNode("level0", 4, 0, 1000) &&
                     writer.AddNode("sharedassets0.assets", 4, 1000, stream.size() - 1000 - 10) &&
                     writer.AddNode("data/empty.resS", 0, stream.size() - 10, 0) && writer.Finish(&crc);
     if (!ok)
@@ -373,7 +372,8 @@ void ContentSourceSeeds()
     };
     int index = 0;
     for (const std::string& text : edits)
-        WriteSeed("content_sources", "fields" + std::to_string(index++), Prefixed({0}, Bytes(text.begin(), text.end())));
+        WriteSeed("content_sources", "fields" + std::to_string(index++),
+                  Prefixed({0}, Bytes(text.begin(), text.end())));
     WriteSeed("content_sources", "stored", Prefixed({1}, Bytes(defaults.begin(), defaults.end())));
 }
 
@@ -455,12 +455,18 @@ void SerializedFileSeeds()
         bool legacy;
     };
     const Variant variants[] = {
-        {"v17", 17, false, true, 0, false},     {"v17-big-base12", 17, true, true, 12, false},
-        {"v17-notrees", 17, false, false, 0, false}, {"v16-big", 16, true, true, 0, false},
-        {"v15-base12", 15, false, true, 12, false}, {"v14-big-notrees", 14, true, false, 0, false},
-        {"v11-nested", 11, false, true, 0, false},  {"v10-big", 10, true, true, 0, false},
-        {"v9", 9, false, true, 0, false},           {"v8-end-metadata", 8, false, true, 12, false},
-        {"v5", 5, true, true, 0, false},            {"v17-older-layout", 17, false, true, 0, true},
+        {"v17", 17, false, true, 0, false},
+        {"v17-big-base12", 17, true, true, 12, false},
+        {"v17-notrees", 17, false, false, 0, false},
+        {"v16-big", 16, true, true, 0, false},
+        {"v15-base12", 15, false, true, 12, false},
+        {"v14-big-notrees", 14, true, false, 0, false},
+        {"v11-nested", 11, false, true, 0, false},
+        {"v10-big", 10, true, true, 0, false},
+        {"v9", 9, false, true, 0, false},
+        {"v8-end-metadata", 8, false, true, 12, false},
+        {"v5", 5, true, true, 0, false},
+        {"v17-older-layout", 17, false, true, 0, true},
     };
     for (const Variant& variant : variants)
     {
@@ -587,7 +593,8 @@ Bytes AudioSeedWav(uint16_t tag, uint16_t channels, uint16_t bits, uint32_t fram
 Bytes AudioSeedOgg(int channels)
 {
     return EncodeOggVorbisFile(channels, 22050, 0.2f, 1500,
-        [](int channel, int frame) { return 0.3f * static_cast<float>((frame * (channel + 3)) % 50) / 50.0f; });
+                               [](int channel, int frame)
+                               { return 0.3f * static_cast<float>((frame * (channel + 3)) % 50) / 50.0f; });
 }
 
 void AudioSeeds()
@@ -735,7 +742,8 @@ void ShaderSeeds()
         dynamic_array<uint8_t> blob(kMemDynamicArray);
         DecompressShaderPlatformBlob(*decompressor, compressedBlob, blob, decompressedLengths[i], compressedLengths[i],
                                      offsets[i], "seed");
-        WriteSeed("shader_data", "blob-" + std::to_string(platforms[i]), Prefixed({2}, Bytes(blob.begin(), blob.end())));
+        WriteSeed("shader_data", "blob-" + std::to_string(platforms[i]),
+                  Prefixed({2}, Bytes(blob.begin(), blob.end())));
     }
     DestroyDecompressor(decompressor, kMemTempAlloc);
 
@@ -819,7 +827,8 @@ void MeshSeeds()
     FuzzRegisterObjectClasses();
     for (int level : {0, 2})
     {
-        auto* mesh = static_cast<Mesh*>(Object::Produce(Mesh::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        auto* mesh =
+            static_cast<Mesh*>(Object::Produce(Mesh::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
         mesh->SetName("seed");
         const Vector3f positions[4] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
         mesh->SetVertices(positions, 4);
@@ -867,7 +876,10 @@ namespace
 class SeedKitAllocator : public physx::PxAllocatorCallback
 {
 public:
-    void* allocate(size_t size, const char*, const char*, int) override { return std::aligned_alloc(16, (size + 15) / 16 * 16); }
+    void* allocate(size_t size, const char*, const char*, int) override
+    {
+        return std::aligned_alloc(16, (size + 15) / 16 * 16);
+    }
     void deallocate(void* ptr) override { std::free(ptr); }
 };
 class SeedKitErrors : public physx::PxErrorCallback
@@ -895,8 +907,8 @@ void CookedMeshSeeds()
     static SeedKitAllocator s_Allocator;
     static SeedKitErrors s_Errors;
     physx::PxFoundation* foundation = physx::PxCreateFoundation(physx::kPxPhysicsVersion, s_Allocator, s_Errors);
-    physx::PxCooking* cooking =
-        physx::PxCreateCooking(physx::kPxPhysicsVersion, *foundation, physx::PxCookingParams(physx::PxTolerancesScale()));
+    physx::PxCooking* cooking = physx::PxCreateCooking(physx::kPxPhysicsVersion, *foundation,
+                                                       physx::PxCookingParams(physx::PxTolerancesScale()));
     const float points[] = {-1, 0, -1, -1, 0, 1, 1, 0, 1, 1, 0, -1, 0, 1, 0};
     const uint16_t triangles[] = {0, 0, 1, 0, 1, 2, 0, 2, 3, 0, 1, 4, 2, 3, 4};
     physx::PxTriangleMeshDesc mesh;
@@ -948,7 +960,8 @@ void FontSeeds()
         {
             core.m_ConvertCase = TextRendering::kDynamicFontConvertCase;
             // A small slice keeps the seed short; the face seeds carry whole files.
-            core.m_FontData.assign(dejaVu.begin(), dejaVu.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(dejaVu.size(), 4096)));
+            core.m_FontData.assign(dejaVu.begin(),
+                                   dejaVu.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(dejaVu.size(), 4096)));
             core.m_FontNames.emplace_back("DejaVu Sans");
         }
         else
@@ -1005,8 +1018,7 @@ void ObjectReadSeed(TObject& object, uint8_t kind, const std::string& name, cons
     BuildObjectTypeTree(object, tree, kTransferNoOptions);
     const ByteArray native = WriteWith([&](DirectBinaryWrite& transfer) { object.Transfer(transfer); });
     WriteSeed(target, name + "-direct", Prefixed({kind}, ToBytes(native)));
-    WriteSeed(target, name + "-swapped",
-              Prefixed({static_cast<uint8_t>(kind | 1)}, ToBytes(SwapByTree(tree, native))));
+    WriteSeed(target, name + "-swapped", Prefixed({static_cast<uint8_t>(kind | 1)}, ToBytes(SwapByTree(tree, native))));
     const Bytes flat = FlatTree(tree);
     Bytes tolerant;
     tolerant.push_back(static_cast<uint8_t>(kind | 2));
@@ -1118,11 +1130,13 @@ void RendererSettingsSeeds()
         TransferField(builder, "m_DefaultMobileQuality", mobile);
         builder.EndField();
     }
-    const ByteArray bytes = WriteWith([&](DirectBinaryWrite& transfer) {
-        TransferField(transfer, "m_CurrentQuality", current);
-        TransferField(transfer, "m_QualitySettings", quality->m_QualitySettings);
-        TransferField(transfer, "m_DefaultMobileQuality", mobile);
-    });
+    const ByteArray bytes = WriteWith(
+        [&](DirectBinaryWrite& transfer)
+        {
+            TransferField(transfer, "m_CurrentQuality", current);
+            TransferField(transfer, "m_QualitySettings", quality->m_QualitySettings);
+            TransferField(transfer, "m_DefaultMobileQuality", mobile);
+        });
     const Bytes flat = FlatTree(old);
     Bytes tolerant;
     tolerant.push_back(static_cast<uint8_t>(4 | 2));
@@ -1138,8 +1152,7 @@ void RendererSettingsSeeds()
 // The tolerant form of an older stored layout: the fields the write function
 // transfers, under a "Base" root of the given version.
 template <typename TFields>
-void OlderLayoutSeed(const char* target, const std::string& name, const char* typeName, int32_t version,
-                     TFields fields)
+void OlderLayoutSeed(const char* target, const std::string& name, const char* typeName, int32_t version, TFields fields)
 {
     TypeTree old;
     {
@@ -1185,17 +1198,21 @@ void AudioObjectSeeds()
     float maxDistance = 500.0f;
     AnimationCurve distanceCurve;
     distanceCurve.InsertKey(Keyframe(250.0f, 0.5f));
-    OlderLayoutSeed("audio_objects", "source-version2-tolerant", "AudioSource", 2, [&](auto& transfer) {
-        TransferField(transfer, "MaxDistance", maxDistance);
-        TransferField(transfer, "rolloffCustomCurve", distanceCurve);
-    });
+    OlderLayoutSeed("audio_objects", "source-version2-tolerant", "AudioSource", 2,
+                    [&](auto& transfer)
+                    {
+                        TransferField(transfer, "MaxDistance", maxDistance);
+                        TransferField(transfer, "rolloffCustomCurve", distanceCurve);
+                    });
     float volume = 1.0f, minVolume = 0.0f, maxVolume = 1.0f, rolloffFactor = 1.0f;
-    OlderLayoutSeed("audio_objects", "source-version1-tolerant", "AudioSource", 1, [&](auto& transfer) {
-        TransferField(transfer, "m_Volume", volume);
-        TransferField(transfer, "m_MinVolume", minVolume);
-        TransferField(transfer, "m_MaxVolume", maxVolume);
-        TransferField(transfer, "m_RolloffFactor", rolloffFactor);
-    });
+    OlderLayoutSeed("audio_objects", "source-version1-tolerant", "AudioSource", 1,
+                    [&](auto& transfer)
+                    {
+                        TransferField(transfer, "m_Volume", volume);
+                        TransferField(transfer, "m_MinVolume", minVolume);
+                        TransferField(transfer, "m_MaxVolume", maxVolume);
+                        TransferField(transfer, "m_RolloffFactor", rolloffFactor);
+                    });
 }
 
 // The stored settings of the global settings file, each away from its
@@ -1283,12 +1300,13 @@ int main(int argc, char** argv)
     FuzzInitializeEngine();
     s_Root = argv[1];
     MakeFolder(s_Root);
-    for (const char* target : {"archive_reader", "archive_converter", "type_tree", "tolerant_read", "binary_read",
-                               "text_parsers", "block_decoders", "json_read", "serialized_file", "audio_decoders",
-                               "image_decoders", "shader_data", "cache_info", "animation_clips", "muscle_clips",
-                               "mesh_read", "texture_reads", "cooked_meshes", "camera_settings",
-                               "font_read", "font_faces", "line_renderers", "legacy_particles", "content_sources",
-                               "renderer_settings", "audio_objects"})
+    for (const char* target :
+         {"archive_reader", "archive_converter", "type_tree",        "tolerant_read",   "binary_read",
+          "text_parsers",   "block_decoders",    "json_read",        "serialized_file", "audio_decoders",
+          "image_decoders", "shader_data",       "cache_info",       "animation_clips", "muscle_clips",
+          "mesh_read",      "texture_reads",     "cooked_meshes",    "camera_settings", "font_read",
+          "font_faces",     "line_renderers",    "legacy_particles", "content_sources", "renderer_settings",
+          "audio_objects"})
         MakeFolder(s_Root + "/" + target);
     for (const char* target : {"stored_settings", "preferences"})
         MakeFolder(s_Root + "/" + target);

@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzInitializeEngine();
     FuzzRegisterObjectClasses(&FuzzRegisterScriptAndBundleClasses);
     FuzzStartScriptWorld();
-    static const bool s_Hooked = [] {
+    static const bool s_Hooked = []
+    {
         PersistentManagerHooks hooks;
         hooks.localRefToInstanceID = &FuzzNoObject;
         SetPersistentManagerHooks(&hooks);

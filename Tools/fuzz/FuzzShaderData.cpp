@@ -96,14 +96,17 @@ void FuzzShaderBlob(const uint8_t* data, size_t size)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzInitializeEngine();
-    static const bool s_Registries = [] {
+    static const bool s_Registries = []
+    {
         if (!IsPropertyNameTableCreated())
             InitPropertyNameTable();
         ShaderTagRegistry::Initialize();
-        FuzzRegisterObjectClasses([] {
-            Shader::RegisterClass();
-            Material::RegisterClass();
-        });
+        FuzzRegisterObjectClasses(
+            []
+            {
+                Shader::RegisterClass();
+                Material::RegisterClass();
+            });
         return true;
     }();
     (void)s_Registries;
@@ -111,42 +114,42 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t mode = input.Byte();
     switch (mode % 8)
     {
-        case 0:
-        {
-            SerializedShader shader;
-            FuzzShaderRead<DirectBinaryRead>(input.Data(), input.Size(), shader);
-            break;
-        }
-        case 1:
-        {
-            SerializedShader shader;
-            FuzzShaderRead<SwappedBinaryRead>(input.Data(), input.Size(), shader);
-            break;
-        }
-        case 2:
-            FuzzShaderBlob(input.Data(), input.Size());
-            break;
-        case 3:
-        {
-            VeltoPropertySheet sheet;
-            FuzzShaderRead<DirectBinaryRead>(input.Data(), input.Size(), sheet);
-            break;
-        }
-        case 4:
-        {
-            SerializedTagMap map;
-            FuzzShaderRead<DirectBinaryRead>(input.Data(), input.Size(), map);
-            break;
-        }
-        case 6:
-            FuzzMaterialRead<DirectBinaryRead>(input.Data(), input.Size());
-            break;
-        case 7:
-            FuzzMaterialRead<SwappedBinaryRead>(input.Data(), input.Size());
-            break;
-        default:
-            FuzzShaderTablesRead(input.Data(), input.Size());
-            break;
+    case 0:
+    {
+        SerializedShader shader;
+        FuzzShaderRead<DirectBinaryRead>(input.Data(), input.Size(), shader);
+        break;
+    }
+    case 1:
+    {
+        SerializedShader shader;
+        FuzzShaderRead<SwappedBinaryRead>(input.Data(), input.Size(), shader);
+        break;
+    }
+    case 2:
+        FuzzShaderBlob(input.Data(), input.Size());
+        break;
+    case 3:
+    {
+        VeltoPropertySheet sheet;
+        FuzzShaderRead<DirectBinaryRead>(input.Data(), input.Size(), sheet);
+        break;
+    }
+    case 4:
+    {
+        SerializedTagMap map;
+        FuzzShaderRead<DirectBinaryRead>(input.Data(), input.Size(), map);
+        break;
+    }
+    case 6:
+        FuzzMaterialRead<DirectBinaryRead>(input.Data(), input.Size());
+        break;
+    case 7:
+        FuzzMaterialRead<SwappedBinaryRead>(input.Data(), input.Size());
+        break;
+    default:
+        FuzzShaderTablesRead(input.Data(), input.Size());
+        break;
     }
     return 0;
 }

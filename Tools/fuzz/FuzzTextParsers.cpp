@@ -9,8 +9,8 @@
 #include "Runtime/core/Strings/StringUtilities.h"
 #include "Runtime/core/Strings/UnicodeConversion.h"
 #include "Runtime/core/Utilities/CommandLine.h"
-#include "Runtime/platform/web/HeaderMap.h"
 #include "Runtime/math/Color.h"
+#include "Runtime/platform/web/HeaderMap.h"
 #include "Tools/fuzz/FuzzSupport.h"
 
 namespace

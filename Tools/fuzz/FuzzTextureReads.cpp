@@ -10,8 +10,8 @@
 #include "Runtime/graphics/ImageDecoder.h"
 #include "Runtime/graphics/SoftwareTextureDecompressor.h"
 #include "Runtime/graphics/Texture2D.h"
-#include "Runtime/serialize/MemoryCacheReader.h"
 #include "Runtime/objects/serialize/ObjectTransfer.h"
+#include "Runtime/serialize/MemoryCacheReader.h"
 #include "Tools/fuzz/FuzzSupport.h"
 
 namespace
@@ -66,8 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const int32_t width = 1 + input.Byte() % 64;
         const int32_t height = 1 + input.Byte() % 64;
         std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4);
-        SoftwareTextureDecompressor(
-            format, TextureFormat::RGBA32, width, height, input.Data(), input.Size(), width, height, pixels.data());
+        SoftwareTextureDecompressor(format, TextureFormat::RGBA32, width, height, input.Data(), input.Size(), width,
+                                    height, pixels.data());
         return 0;
     }
     Texture2D* texture = static_cast<Texture2D*>(

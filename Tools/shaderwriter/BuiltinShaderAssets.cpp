@@ -5,49 +5,47 @@ namespace
 // Each text's vertex and fragment blocks start with the spelling switch: GLSL
 // ES 3.00 has in/out and texture() where 1.00 has attribute/varying,
 // texture2D() and gl_FragColor.
-#define BUILTIN_SHADER_VERTEX_PREAMBLE                                                                                \
-    "#ifdef VERTEX\n"                                                                                                 \
-    "#if __VERSION__ >= 300\n"                                                                                        \
-    "#define VELTO_ATTRIBUTE in\n"                                                                                    \
-    "#define VELTO_VARYING out\n"                                                                                     \
-    "#else\n"                                                                                                         \
-    "#define VELTO_ATTRIBUTE attribute\n"                                                                             \
-    "#define VELTO_VARYING varying\n"                                                                                 \
-    "#endif\n"                                                                                                        \
-    "uniform highp mat4 velto_ObjectToWorld;\n"                                                                       \
-    "uniform highp mat4 velto_MatrixVP;\n"                                                                            \
+#define BUILTIN_SHADER_VERTEX_PREAMBLE                                                                                 \
+    "#ifdef VERTEX\n"                                                                                                  \
+    "#if __VERSION__ >= 300\n"                                                                                         \
+    "#define VELTO_ATTRIBUTE in\n"                                                                                     \
+    "#define VELTO_VARYING out\n"                                                                                      \
+    "#else\n"                                                                                                          \
+    "#define VELTO_ATTRIBUTE attribute\n"                                                                              \
+    "#define VELTO_VARYING varying\n"                                                                                  \
+    "#endif\n"                                                                                                         \
+    "uniform highp mat4 velto_ObjectToWorld;\n"                                                                        \
+    "uniform highp mat4 velto_MatrixVP;\n"                                                                             \
     "VELTO_ATTRIBUTE highp vec4 _glesVertex;\n"
 
-#define BUILTIN_SHADER_FRAGMENT_PREAMBLE                                                                              \
-    "#ifdef FRAGMENT\n"                                                                                               \
-    "#if __VERSION__ >= 300\n"                                                                                        \
-    "#define VELTO_VARYING in\n"                                                                                      \
-    "#define VELTO_TEXTURE2D texture\n"                                                                               \
-    "out mediump vec4 velto_FragData;\n"                                                                              \
-    "#define VELTO_FRAGCOLOR velto_FragData\n"                                                                        \
-    "#else\n"                                                                                                         \
-    "#define VELTO_VARYING varying\n"                                                                                 \
-    "#define VELTO_TEXTURE2D texture2D\n"                                                                             \
-    "#define VELTO_FRAGCOLOR gl_FragColor\n"                                                                          \
+#define BUILTIN_SHADER_FRAGMENT_PREAMBLE                                                                               \
+    "#ifdef FRAGMENT\n"                                                                                                \
+    "#if __VERSION__ >= 300\n"                                                                                         \
+    "#define VELTO_VARYING in\n"                                                                                       \
+    "#define VELTO_TEXTURE2D texture\n"                                                                                \
+    "out mediump vec4 velto_FragData;\n"                                                                               \
+    "#define VELTO_FRAGCOLOR velto_FragData\n"                                                                         \
+    "#else\n"                                                                                                          \
+    "#define VELTO_VARYING varying\n"                                                                                  \
+    "#define VELTO_TEXTURE2D texture2D\n"                                                                              \
+    "#define VELTO_FRAGCOLOR gl_FragColor\n"                                                                           \
     "#endif\n"
 
 #define BUILTIN_SHADER_POSITION "gl_Position = velto_MatrixVP * (velto_ObjectToWorld * _glesVertex);\n"
 
 const char* const kBuiltinErrorGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
     "void main() { " BUILTIN_SHADER_POSITION "}\n"
-    "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE
-    "void main() { VELTO_FRAGCOLOR = vec4(1.0, 0.0, 1.0, 1.0); }\n"
+    "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE "void main() { VELTO_FRAGCOLOR = vec4(1.0, 0.0, 1.0, 1.0); }\n"
     "#endif\n";
 
 // The clear colour arrives as the immediate-mode vertex colour.
-const char* const kBuiltinClearGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
-    "VELTO_ATTRIBUTE lowp vec4 _glesColor;\n"
-    "VELTO_VARYING lowp vec4 xlv_COLOR;\n"
-    "void main() { " BUILTIN_SHADER_POSITION "xlv_COLOR = _glesColor; }\n"
-    "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE
-    "VELTO_VARYING lowp vec4 xlv_COLOR;\n"
-    "void main() { VELTO_FRAGCOLOR = xlv_COLOR; }\n"
-    "#endif\n";
+const char* const kBuiltinClearGlsl =
+    BUILTIN_SHADER_VERTEX_PREAMBLE "VELTO_ATTRIBUTE lowp vec4 _glesColor;\n"
+                                   "VELTO_VARYING lowp vec4 xlv_COLOR;\n"
+                                   "void main() { " BUILTIN_SHADER_POSITION "xlv_COLOR = _glesColor; }\n"
+                                   "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE "VELTO_VARYING lowp vec4 xlv_COLOR;\n"
+                                   "void main() { VELTO_FRAGCOLOR = xlv_COLOR; }\n"
+                                   "#endif\n";
 
 const char* const kBuiltinStandardGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
     "VELTO_ATTRIBUTE highp vec4 _glesMultiTexCoord0;\n"
@@ -55,8 +53,7 @@ const char* const kBuiltinStandardGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
     "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"
     "void main() { " BUILTIN_SHADER_POSITION
     "xlv_TEXCOORD0 = _glesMultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw; }\n"
-    "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE
-    "uniform lowp vec4 _Color;\n"
+    "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE "uniform lowp vec4 _Color;\n"
     "uniform sampler2D _MainTex;\n"
     "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"
     "void main() { VELTO_FRAGCOLOR = _Color * VELTO_TEXTURE2D(_MainTex, xlv_TEXCOORD0); }\n"
@@ -72,8 +69,7 @@ const char* const kBuiltinTextGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
     "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"
     "void main() { " BUILTIN_SHADER_POSITION
     "xlv_COLOR = _glesColor * _Color; xlv_TEXCOORD0 = _glesMultiTexCoord0.xy; }\n"
-    "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE
-    "uniform sampler2D _MainTex;\n"
+    "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE "uniform sampler2D _MainTex;\n"
     "VELTO_VARYING lowp vec4 xlv_COLOR;\n"
     "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"
     "void main() { VELTO_FRAGCOLOR = vec4(xlv_COLOR.rgb, xlv_COLOR.a * VELTO_TEXTURE2D(_MainTex, xlv_TEXCOORD0).a); }\n"
@@ -86,10 +82,8 @@ const char* const kBuiltinGUITextureGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
     "VELTO_ATTRIBUTE highp vec4 _glesMultiTexCoord0;\n"
     "VELTO_VARYING lowp vec4 xlv_COLOR;\n"
     "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"
-    "void main() { " BUILTIN_SHADER_POSITION
-    "xlv_COLOR = _glesColor; xlv_TEXCOORD0 = _glesMultiTexCoord0.xy; }\n"
-    "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE
-    "uniform sampler2D _MainTex;\n"
+    "void main() { " BUILTIN_SHADER_POSITION "xlv_COLOR = _glesColor; xlv_TEXCOORD0 = _glesMultiTexCoord0.xy; }\n"
+    "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE "uniform sampler2D _MainTex;\n"
     "VELTO_VARYING lowp vec4 xlv_COLOR;\n"
     "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"
     "void main() { VELTO_FRAGCOLOR = 2.0 * xlv_COLOR * VELTO_TEXTURE2D(_MainTex, xlv_TEXCOORD0); }\n"
@@ -98,28 +92,25 @@ const char* const kBuiltinGUITextureGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
 // Colour writes are off, so the fragment's value is never seen.
 const char* const kBuiltinStencilWriteGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
     "void main() { " BUILTIN_SHADER_POSITION "}\n"
-    "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE
-    "void main() { VELTO_FRAGCOLOR = vec4(0.0); }\n"
+    "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE "void main() { VELTO_FRAGCOLOR = vec4(0.0); }\n"
     "#endif\n";
 
 // The content shaders. Unlit colour: _Color alone.
-const char* const kContentUnlitColourGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
-    "void main() { " BUILTIN_SHADER_POSITION "}\n"
-    "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE
-    "uniform lowp vec4 _Color;\n"
-    "void main() { VELTO_FRAGCOLOR = _Color; }\n"
-    "#endif\n";
+const char* const kContentUnlitColourGlsl =
+    BUILTIN_SHADER_VERTEX_PREAMBLE "void main() { " BUILTIN_SHADER_POSITION "}\n"
+                                   "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE "uniform lowp vec4 _Color;\n"
+                                   "void main() { VELTO_FRAGCOLOR = _Color; }\n"
+                                   "#endif\n";
 
 // Vertex colour times _Color.
-const char* const kContentVertexColourGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
-    "VELTO_ATTRIBUTE lowp vec4 _glesColor;\n"
-    "uniform lowp vec4 _Color;\n"
-    "VELTO_VARYING lowp vec4 xlv_COLOR;\n"
-    "void main() { " BUILTIN_SHADER_POSITION "xlv_COLOR = _glesColor * _Color; }\n"
-    "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE
-    "VELTO_VARYING lowp vec4 xlv_COLOR;\n"
-    "void main() { VELTO_FRAGCOLOR = xlv_COLOR; }\n"
-    "#endif\n";
+const char* const kContentVertexColourGlsl =
+    BUILTIN_SHADER_VERTEX_PREAMBLE "VELTO_ATTRIBUTE lowp vec4 _glesColor;\n"
+                                   "uniform lowp vec4 _Color;\n"
+                                   "VELTO_VARYING lowp vec4 xlv_COLOR;\n"
+                                   "void main() { " BUILTIN_SHADER_POSITION "xlv_COLOR = _glesColor * _Color; }\n"
+                                   "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE "VELTO_VARYING lowp vec4 xlv_COLOR;\n"
+                                   "void main() { VELTO_FRAGCOLOR = xlv_COLOR; }\n"
+                                   "#endif\n";
 
 // _MainTex (with its tiling and offset) times _Color times the vertex colour.
 const char* const kContentTexturedGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
@@ -131,8 +122,7 @@ const char* const kContentTexturedGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
     "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"
     "void main() { " BUILTIN_SHADER_POSITION
     "xlv_COLOR = _glesColor * _Color; xlv_TEXCOORD0 = _glesMultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw; }\n"
-    "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE
-    "uniform sampler2D _MainTex;\n"
+    "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE "uniform sampler2D _MainTex;\n"
     "VELTO_VARYING lowp vec4 xlv_COLOR;\n"
     "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"
     "void main() { VELTO_FRAGCOLOR = xlv_COLOR * VELTO_TEXTURE2D(_MainTex, xlv_TEXCOORD0); }\n"
@@ -147,8 +137,7 @@ const char* const kContentTextGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
     "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"
     "void main() { " BUILTIN_SHADER_POSITION
     "xlv_COLOR = _glesColor * _Color; xlv_TEXCOORD0 = _glesMultiTexCoord0.xy; }\n"
-    "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE
-    "uniform sampler2D _MainTex;\n"
+    "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE "uniform sampler2D _MainTex;\n"
     "VELTO_VARYING lowp vec4 xlv_COLOR;\n"
     "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"
     "void main() { VELTO_FRAGCOLOR = vec4(xlv_COLOR.rgb, xlv_COLOR.a * VELTO_TEXTURE2D(_MainTex, xlv_TEXCOORD0).a); }\n"

@@ -21,11 +21,11 @@ struct ShaderAssetAttribute
     uint32_t channel;
 };
 const ShaderAssetAttribute kShaderAssetAttributes[] = {
-    {"_glesVertex", 0},          {"in_POSITION0", 0},        {"_glesInternalTessPos", 0}, {"in_INTERNALTESSPOS0", 0},
-    {"_glesNormal", 1},          {"in_NORMAL0", 1},          {"_glesColor", 2},           {"in_COLOR0", 2},
-    {"_glesMultiTexCoord0", 3},  {"in_TEXCOORD0", 3},        {"_glesMultiTexCoord1", 4},  {"in_TEXCOORD1", 4},
-    {"_glesMultiTexCoord2", 5},  {"in_TEXCOORD2", 5},        {"_glesMultiTexCoord3", 6},  {"in_TEXCOORD3", 6},
-    {"_glesTANGENT", 7},         {"in_TANGENT0", 7},
+    {"_glesVertex", 0},         {"in_POSITION0", 0}, {"_glesInternalTessPos", 0}, {"in_INTERNALTESSPOS0", 0},
+    {"_glesNormal", 1},         {"in_NORMAL0", 1},   {"_glesColor", 2},           {"in_COLOR0", 2},
+    {"_glesMultiTexCoord0", 3}, {"in_TEXCOORD0", 3}, {"_glesMultiTexCoord1", 4},  {"in_TEXCOORD1", 4},
+    {"_glesMultiTexCoord2", 5}, {"in_TEXCOORD2", 5}, {"_glesMultiTexCoord3", 6},  {"in_TEXCOORD3", 6},
+    {"_glesTANGENT", 7},        {"in_TANGENT0", 7},
 };
 
 struct ShaderAssetUniform
@@ -174,8 +174,8 @@ std::vector<uint8_t> BuildShaderAssetEntry(const ShaderAssetPlatform& platform, 
         {
             const bool matrix = uniform->kind == 1;
             parameters.Text(uniform->name);
-            parameters.Word(0);                           // type: float
-            parameters.Word(matrix ? uniform->size : 1);  // rows
+            parameters.Word(0);                          // type: float
+            parameters.Word(matrix ? uniform->size : 1); // rows
             parameters.Word(matrix ? uniform->size : uniform->size);
             parameters.Word(matrix ? 1 : 0);
             parameters.Word(uniform->arraySize);
@@ -237,8 +237,8 @@ void CollectShaderAssetDependencies(const ShaderAssetDescription& description,
     dependencies.Clear();
     const SerializedShader& shader = description.shader;
     if (!shader.m_FallbackName.empty())
-        AddShaderAssetDependency(description, std::string_view(shader.m_FallbackName.data(), shader.m_FallbackName.size()),
-                                 dependencies);
+        AddShaderAssetDependency(
+            description, std::string_view(shader.m_FallbackName.data(), shader.m_FallbackName.size()), dependencies);
     for (const SerializedSubShader& subShader : shader.m_SubShaders)
     {
         for (const SerializedPass& pass : subShader.m_Passes)

@@ -18,7 +18,7 @@ void AppendOggPage(std::vector<uint8_t>& out, const ogg_page& page)
 } // namespace
 
 std::vector<uint8_t> WriteWavFile(uint16_t formatTag, uint16_t channels, uint32_t rate, uint16_t bitsPerSample,
-    const std::vector<uint8_t>& sampleBytes)
+                                  const std::vector<uint8_t>& sampleBytes)
 {
     const uint32_t frameBytes = channels * (bitsPerSample / 8u);
     const uint32_t dataBytes = static_cast<uint32_t>(sampleBytes.size());
@@ -48,7 +48,7 @@ std::vector<uint8_t> WriteWavFile16(const std::vector<int16_t>& interleaved, uin
 }
 
 std::vector<uint8_t> EncodeOggVorbisFile(int channels, int rate, float quality, int frames,
-    float (*sample)(int channel, int frame))
+                                         float (*sample)(int channel, int frame))
 {
     vorbis_info info;
     vorbis_info_init(&info);

@@ -235,7 +235,7 @@ bool SerializedFileWriter::AddObject(int64_t pathID, Object& object, SerializedS
 }
 
 bool SerializedFileWriter::AddObjectData(int64_t pathID, Object& object, const dynamic_array<uint8_t>& data,
-    SerializedScriptType scriptType)
+                                         SerializedScriptType scriptType)
 {
     if (!AddObject(pathID, object, scriptType))
         return false;
@@ -297,8 +297,9 @@ bool SerializedFileWriter::Write(dynamic_array<uint8_t>& out)
     bool dataFits = true;
     for (const PendingObject& item : pending)
     {
-        WrittenObject* written = new WrittenObject{item.pathID, item.object->GetClassID(), 0, -1, 0,
-                                                   dynamic_array<uint8_t>(kMemSerialization), TypeTree(kMemTypeTree)};
+        WrittenObject* written = new WrittenObject{
+            item.pathID,           item.object->GetClassID(), 0, -1, 0, dynamic_array<uint8_t>(kMemSerialization),
+            TypeTree(kMemTypeTree)};
         objects.PushBack(written);
         if (item.data != nullptr)
         {
@@ -370,7 +371,8 @@ bool SerializedFileWriter::Write(dynamic_array<uint8_t>& out)
     // (byte starts from the file's start) and the metadata at the end.
     const uint64_t base = m_Settings.m_BaseOffset;
 
-    auto buildMetadata = [&](dynamic_array<uint8_t>& bytes) {
+    auto buildMetadata = [&](dynamic_array<uint8_t>& bytes)
+    {
         SerializedWriterBytes meta(bytes, swap);
         if (version >= 7)
             meta.WriteString(m_Settings.m_EngineVersion.c_str());

@@ -59,7 +59,7 @@ public:
     // class and type tree, data is stored as it is and must hold no reference
     // that needs converting. Both must live until Write.
     bool AddObjectData(int64_t pathID, Object& object, const dynamic_array<uint8_t>& data,
-        SerializedScriptType scriptType = {-1, 0});
+                       SerializedScriptType scriptType = {-1, 0});
     // Externals named directly, used when no mapper is set.
     void AddExternal(const SerializedExternal& external);
     void SetReferenceMapper(SerializedFileReferenceMapper* mapper) { m_Mapper = mapper; }

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "Platform/ambrel/RuntimeApi.h"
-#include "Platform/corlib/Exceptions.h"
 #include "Platform/ambrel/Script.h"
 #include "Platform/ambrel/Tests/RuntimeTestSupport.h"
 #include "Platform/ambrel/Tests/TestImage.h"
+#include "Platform/corlib/Exceptions.h"
 #include "Platform/corlib/List.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 
@@ -51,13 +51,15 @@ TEST_F(CollectorTest, StrongHandlesKeepObjectsAndWeakHandlesLetThemGo)
     uint32_t weakOnly = 0;
     uint32_t weakOfKept = 0;
     uint32_t strong = 0;
-    ambrel_test::RunOnAttachedThread([&] {
-        weakOnly = RuntimeApiGcHandleNewWeak(New<Tests::Payload>().Get(), false);
-        Ref<Tests::Payload> kept = New<Tests::Payload>();
-        kept->m_Pattern = 1234;
-        strong = RuntimeApiGcHandleNew(kept.Get(), false);
-        weakOfKept = RuntimeApiGcHandleNewWeak(kept.Get(), false);
-    });
+    ambrel_test::RunOnAttachedThread(
+        [&]
+        {
+            weakOnly = RuntimeApiGcHandleNewWeak(New<Tests::Payload>().Get(), false);
+            Ref<Tests::Payload> kept = New<Tests::Payload>();
+            kept->m_Pattern = 1234;
+            strong = RuntimeApiGcHandleNew(kept.Get(), false);
+            weakOfKept = RuntimeApiGcHandleNewWeak(kept.Get(), false);
+        });
     ambrel_test::CollectThoroughly();
     EXPECT_EQ(RuntimeApiGcHandleGetTarget(weakOnly), nullptr);
     System::Object* kept = RuntimeApiGcHandleGetTarget(strong);
@@ -82,26 +84,30 @@ TEST_F(CollectorTest, AnObjectReferencedOnlyFromAManagedListSurvives)
 {
     uint32_t holder = 0;
     uint32_t weakItem = 0;
-    ambrel_test::RunOnAttachedThread([&] {
-        Ref<Tests::Holder> created = New<Tests::Holder>();
-        created->m_Items = New<List<Tests::Payload>>();
-        for (int i = 0; i < 100; ++i)
+    ambrel_test::RunOnAttachedThread(
+        [&]
         {
-            Ref<Tests::Payload> payload = New<Tests::Payload>();
-            payload->m_Pattern = 7000 + i;
-            created->m_Items->Add(payload);
-        }
-        weakItem = RuntimeApiGcHandleNewWeak((*created->m_Items)[99].Get(), false);
-        holder = RuntimeApiGcHandleNew(created.Get(), false);
-    });
+            Ref<Tests::Holder> created = New<Tests::Holder>();
+            created->m_Items = New<List<Tests::Payload>>();
+            for (int i = 0; i < 100; ++i)
+            {
+                Ref<Tests::Payload> payload = New<Tests::Payload>();
+                payload->m_Pattern = 7000 + i;
+                created->m_Items->Add(payload);
+            }
+            weakItem = RuntimeApiGcHandleNewWeak((*created->m_Items)[99].Get(), false);
+            holder = RuntimeApiGcHandleNew(created.Get(), false);
+        });
     ambrel_test::CollectThoroughly();
     // Read on a thread that ends, so that no stale copy stays on this stack.
-    ambrel_test::RunOnAttachedThread([&] {
-        ASSERT_NE(RuntimeApiGcHandleGetTarget(weakItem), nullptr);
-        auto* kept = static_cast<Tests::Holder*>(RuntimeApiGcHandleGetTarget(holder));
-        for (int i = 0; i < 100; ++i)
-            ASSERT_EQ((*kept->m_Items)[i]->m_Pattern, 7000 + i);
-    });
+    ambrel_test::RunOnAttachedThread(
+        [&]
+        {
+            ASSERT_NE(RuntimeApiGcHandleGetTarget(weakItem), nullptr);
+            auto* kept = static_cast<Tests::Holder*>(RuntimeApiGcHandleGetTarget(holder));
+            for (int i = 0; i < 100; ++i)
+                ASSERT_EQ((*kept->m_Items)[i]->m_Pattern, 7000 + i);
+        });
 
     RuntimeApiGcHandleFree(holder);
     ambrel_test::CollectThoroughly();
@@ -114,10 +120,12 @@ TEST_F(CollectorTest, FinalisersRunOnlyWhenTheMainThreadDrainsThem)
     RuntimeDrainFinalizers();
     Tests::Finalizable::s_Finalized = 0;
     Tests::Finalizable::s_OffMainThread = false;
-    ambrel_test::RunOnAttachedThread([] {
-        for (int i = 0; i < 10; ++i)
-            New<Tests::Finalizable>();
-    });
+    ambrel_test::RunOnAttachedThread(
+        []
+        {
+            for (int i = 0; i < 10; ++i)
+                New<Tests::Finalizable>();
+        });
     // The collection runs on another attached thread: it may only queue them.
     ambrel_test::RunOnAttachedThread([] { ambrel_test::CollectThoroughly(); });
     EXPECT_EQ(Tests::Finalizable::s_Finalized.load(), 0);
@@ -141,7 +149,7 @@ TEST_F(CollectorTest, PointerFreeClassesAreSeenAsSuch)
 {
     EXPECT_TRUE(Tests::TestClass("Tests", "PointerFree")->m_PointerFree);
     EXPECT_TRUE(Tests::TestClass("Tests", "Vector3")->m_PointerFree);
-    EXPECT_FALSE(Tests::TestClass("Tests", "Base")->m_PointerFree);   // holds a reference
+    EXPECT_FALSE(Tests::TestClass("Tests", "Base")->m_PointerFree);    // holds a reference
     EXPECT_FALSE(Tests::TestClass("Tests", "Wrapper")->m_PointerFree); // an IntPtr may point anywhere
     EXPECT_FALSE(Tests::TestClass("Tests", "Derived")->m_PointerFree);
 }
@@ -173,7 +181,8 @@ TEST_F(CollectorTest, TheLivenessWalkReportsReachableObjectsOfTheFilterInBatches
 
     LivenessWalk* walk = RuntimeApiLivenessBegin(
         Tests::TestClass("Tests", "Payload"), 10,
-        [](System::Object** objects, int32_t count, void*) {
+        [](System::Object** objects, int32_t count, void*)
+        {
             g_Walked.batches.push_back(count);
             g_Walked.objects.insert(g_Walked.objects.end(), objects, objects + count);
         },
@@ -186,7 +195,8 @@ TEST_F(CollectorTest, TheLivenessWalkReportsReachableObjectsOfTheFilterInBatches
     Tests::Statics::s_Kept = nullptr;
 
     EXPECT_EQ(fromRoot, static_cast<size_t>(kReachable));
-    EXPECT_TRUE(std::all_of(g_Walked.batches.begin(), g_Walked.batches.end(), [](int32_t n) { return n > 0 && n <= 64; }));
+    EXPECT_TRUE(
+        std::all_of(g_Walked.batches.begin(), g_Walked.batches.end(), [](int32_t n) { return n > 0 && n <= 64; }));
     // Already reported objects are not reported again by the same walk.
     ASSERT_EQ(g_Walked.objects.size(), static_cast<size_t>(kReachable + 1));
     EXPECT_EQ(g_Walked.objects.back(), onlyStatic.Get());
@@ -215,63 +225,67 @@ TEST_F(CollectorTest, StressAllocationAcrossThreadsNeitherLeaksNorFreesLiveObjec
     std::atomic<int64_t> finalizable{0};
     std::atomic<int> running{kThreads};
 
-    auto pattern = [](const void* object, int thread, int sequence) {
-        return static_cast<int64_t>(reinterpret_cast<uintptr_t>(object) * 0x9E3779B97F4A7C15ull)
-            ^ (static_cast<int64_t>(thread) << 56) ^ sequence;
+    auto pattern = [](const void* object, int thread, int sequence)
+    {
+        return static_cast<int64_t>(reinterpret_cast<uintptr_t>(object) * 0x9E3779B97F4A7C15ull) ^
+               (static_cast<int64_t>(thread) << 56) ^ sequence;
     };
     const void* payloadHeader = *reinterpret_cast<void* const*>(New<Tests::Payload>().Get());
     ambrel::Class* payloadClass = Tests::TestClass("Tests", "Payload");
-    auto intact = [&](const Tests::Payload* object, int thread, int sequence) {
-        return *reinterpret_cast<void* const*>(object) == payloadHeader && object->GetClass() == payloadClass
-            && object->m_Pattern == pattern(object, thread, sequence);
+    auto intact = [&](const Tests::Payload* object, int thread, int sequence)
+    {
+        return *reinterpret_cast<void* const*>(object) == payloadHeader && object->GetClass() == payloadClass &&
+               object->m_Pattern == pattern(object, thread, sequence);
     };
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
     {
-        threads.emplace_back([&, t] {
-            ambrel::Thread* attached = RuntimeApiThreadAttach(RuntimeApiDomainGet());
-            Ref<Array<Tests::Payload>> window = Array<Tests::Payload>::New(kWindow);
-            uint32_t handles[16] = {};
-            int handleSequence[16] = {};
-            for (int i = 0; i < kPerThread; ++i)
+        threads.emplace_back(
+            [&, t]
             {
-                int slot = i % kWindow;
-                Ref<Tests::Payload>& old = (*window)[slot];
-                if (old.Get() != nullptr && !intact(old.Get(), t, i - kWindow))
-                    ++broken;
-                if (i % 97 == 0)
+                ambrel::Thread* attached = RuntimeApiThreadAttach(RuntimeApiDomainGet());
+                Ref<Array<Tests::Payload>> window = Array<Tests::Payload>::New(kWindow);
+                uint32_t handles[16] = {};
+                int handleSequence[16] = {};
+                for (int i = 0; i < kPerThread; ++i)
                 {
-                    Ref<Tests::Finalizable> dropped = New<Tests::Finalizable>();
-                    dropped->m_Pattern = Tests::Finalizable::PatternOf(dropped.Get());
-                    ++finalizable;
-                }
-                Ref<Tests::Payload> fresh = New<Tests::Payload>();
-                fresh->m_Pattern = pattern(fresh.Get(), t, i);
-                old = fresh;
-                if (i % 1000 == 0)
-                {
-                    int held = (i / 1000) % 16;
-                    uint32_t& handle = handles[held];
-                    if (handle != 0)
+                    int slot = i % kWindow;
+                    Ref<Tests::Payload>& old = (*window)[slot];
+                    if (old.Get() != nullptr && !intact(old.Get(), t, i - kWindow))
+                        ++broken;
+                    if (i % 97 == 0)
                     {
-                        auto* target = static_cast<Tests::Payload*>(RuntimeApiGcHandleGetTarget(handle));
-                        if (target == nullptr || !intact(target, t, handleSequence[held]))
-                            ++broken;
-                        RuntimeApiGcHandleFree(handle);
+                        Ref<Tests::Finalizable> dropped = New<Tests::Finalizable>();
+                        dropped->m_Pattern = Tests::Finalizable::PatternOf(dropped.Get());
+                        ++finalizable;
                     }
-                    handleSequence[held] = i;
-                    handle = RuntimeApiGcHandleNew(fresh.Get(), false);
-                    RuntimeApiGcHandleFree(RuntimeApiGcHandleNewWeak(fresh.Get(), false));
+                    Ref<Tests::Payload> fresh = New<Tests::Payload>();
+                    fresh->m_Pattern = pattern(fresh.Get(), t, i);
+                    old = fresh;
+                    if (i % 1000 == 0)
+                    {
+                        int held = (i / 1000) % 16;
+                        uint32_t& handle = handles[held];
+                        if (handle != 0)
+                        {
+                            auto* target = static_cast<Tests::Payload*>(RuntimeApiGcHandleGetTarget(handle));
+                            if (target == nullptr || !intact(target, t, handleSequence[held]))
+                                ++broken;
+                            RuntimeApiGcHandleFree(handle);
+                        }
+                        handleSequence[held] = i;
+                        handle = RuntimeApiGcHandleNew(fresh.Get(), false);
+                        RuntimeApiGcHandleFree(RuntimeApiGcHandleNewWeak(fresh.Get(), false));
+                    }
                 }
-            }
-            for (uint32_t handle : handles)
-            {
-                if (handle != 0)
-                    RuntimeApiGcHandleFree(handle);
-            }
-            RuntimeApiThreadDetach(attached);
-            --running;
-        });
+                for (uint32_t handle : handles)
+                {
+                    if (handle != 0)
+                        RuntimeApiGcHandleFree(handle);
+                }
+                RuntimeApiThreadDetach(attached);
+                --running;
+            });
     }
     while (running.load() > 0)
     {
@@ -302,8 +316,8 @@ TEST_F(CollectorTest, EntryPointsRefuseAThreadThatIsNotAttached)
     Class* int32 = RuntimeApiClassFromName(RuntimeApiGetCorlib(), "System", "Int32");
     Method* greet = RuntimeApiClassGetMethodFromName(Tests::TestClass("Tests", "Base"), "Greet", 0);
     Ref<Tests::Base> base = New<Tests::Base>();
-    RuntimeBoundThunk bound =
-        RuntimeApiMethodGetBoundThunk(RuntimeApiClassGetMethodFromName(Tests::TestClass("Tests", "Derived"), "Tick", 0));
+    RuntimeBoundThunk bound = RuntimeApiMethodGetBoundThunk(
+        RuntimeApiClassGetMethodFromName(Tests::TestClass("Tests", "Derived"), "Tick", 0));
     ASSERT_NE(bound, nullptr);
     struct Call
     {
@@ -320,16 +334,16 @@ TEST_F(CollectorTest, EntryPointsRefuseAThreadThatIsNotAttached)
         {"RuntimeApiArrayNew", [&] { return static_cast<void*>(RuntimeApiArrayNew(payload, 3)); }},
         {"RuntimeApiValueBox", [&] { return static_cast<void*>(RuntimeApiValueBox(int32, &value)); }},
         {"RuntimeApiExceptionFromNameMessage",
-            [&] {
-                return static_cast<void*>(
-                    RuntimeApiExceptionFromNameMessage(RuntimeApiGetCorlib(), "System", "Exception", "x"));
-            }},
+         [&] {
+             return static_cast<void*>(
+                 RuntimeApiExceptionFromNameMessage(RuntimeApiGetCorlib(), "System", "Exception", "x"));
+         }},
         {"RuntimeApiInvoke",
-            [&] { return static_cast<void*>(RuntimeApiInvoke(greet, base.Get(), nullptr, &exception)); }},
+         [&] { return static_cast<void*>(RuntimeApiInvoke(greet, base.Get(), nullptr, &exception)); }},
         {"RuntimeApiInvokeNoArguments",
-            [&] { return static_cast<void*>(RuntimeApiInvokeNoArguments(greet, base.Get(), &exception)); }},
+         [&] { return static_cast<void*>(RuntimeApiInvokeNoArguments(greet, base.Get(), &exception)); }},
         {"RuntimeApiInvokeBound",
-            [&] { return static_cast<void*>(RuntimeApiInvokeBound(bound, base.Get(), &exception)); }},
+         [&] { return static_cast<void*>(RuntimeApiInvokeBound(bound, base.Get(), &exception)); }},
     };
     for (const Call& call : calls)
     {
@@ -348,7 +362,7 @@ TEST_F(CollectorTest, EntryPointsRefuseAThreadThatIsNotAttached)
             ASSERT_NE(exception, nullptr) << call.function;
             EXPECT_EQ(ClassFullName(exception->GetClass()), "System.InvalidOperationException");
             EXPECT_EQ(static_cast<System::Exception*>(exception)->get_Message()->ToUtf8(),
-                "Script objects may only be created on threads attached to the script runtime.");
+                      "Script objects may only be created on threads attached to the script runtime.");
         }
     }
     // The refusal leaves nothing behind: the thread can attach and go on.
@@ -363,22 +377,24 @@ TEST_F(CollectorTest, ScriptSideAllocationOnAnUnattachedThreadIsReportedAndRaise
     ScopedLogCapture log;
     std::string raised;
     bool allocated = false;
-    std::thread unattached([&] {
-        try
+    std::thread unattached(
+        [&]
         {
-            New<Tests::Payload>();
-            allocated = true;
-        }
-        catch (const ManagedExceptionThrow& thrown)
-        {
-            raised = ClassFullName(thrown.Exception()->GetClass()) + ": " + thrown.Exception()->_message->ToUtf8();
-        }
-    });
+            try
+            {
+                New<Tests::Payload>();
+                allocated = true;
+            }
+            catch (const ManagedExceptionThrow& thrown)
+            {
+                raised = ClassFullName(thrown.Exception()->GetClass()) + ": " + thrown.Exception()->_message->ToUtf8();
+            }
+        });
     unattached.join();
     EXPECT_FALSE(allocated);
     EXPECT_EQ(raised,
-        "System.InvalidOperationException: Script objects may only be created on threads attached to the script "
-        "runtime.");
+              "System.InvalidOperationException: Script objects may only be created on threads attached to the script "
+              "runtime.");
     EXPECT_EQ(log.Errors(), std::vector<std::string>{"AllocateCollected(): script objects may only be created on "
                                                      "threads attached to the script runtime"});
 }
@@ -390,11 +406,13 @@ TEST_F(CollectorTest, AThreadThatEndsWhileAttachedIsDetached)
 {
     uint32_t weak = 0;
     bool attached = false;
-    std::thread ending([&] {
-        attached = RuntimeApiThreadAttach(RuntimeApiDomainGet()) != nullptr;
-        Ref<Tests::Payload> onlyHere = New<Tests::Payload>();
-        weak = RuntimeApiGcHandleNewWeak(onlyHere.Get(), false);
-    });
+    std::thread ending(
+        [&]
+        {
+            attached = RuntimeApiThreadAttach(RuntimeApiDomainGet()) != nullptr;
+            Ref<Tests::Payload> onlyHere = New<Tests::Payload>();
+            weak = RuntimeApiGcHandleNewWeak(onlyHere.Get(), false);
+        });
     ending.join();
     ASSERT_TRUE(attached);
     ambrel_test::CollectThoroughly();
@@ -415,12 +433,14 @@ TEST_F(CollectorTest, AWeakHandleTrackingResurrectionLastsUntilTheFinaliserRan)
     RuntimeDrainFinalizers();
     uint32_t shortWeak = 0;
     uint32_t longWeak = 0;
-    ambrel_test::RunOnAttachedThread([&] {
-        Ref<Tests::Finalizable> dropped = New<Tests::Finalizable>();
-        dropped->m_Pattern = Tests::Finalizable::PatternOf(dropped.Get());
-        shortWeak = RuntimeApiGcHandleNewWeak(dropped.Get(), false);
-        longWeak = RuntimeApiGcHandleNewWeak(dropped.Get(), true);
-    });
+    ambrel_test::RunOnAttachedThread(
+        [&]
+        {
+            Ref<Tests::Finalizable> dropped = New<Tests::Finalizable>();
+            dropped->m_Pattern = Tests::Finalizable::PatternOf(dropped.Get());
+            shortWeak = RuntimeApiGcHandleNewWeak(dropped.Get(), false);
+            longWeak = RuntimeApiGcHandleNewWeak(dropped.Get(), true);
+        });
     ASSERT_NE(longWeak, 0u);
     ASSERT_NE(longWeak, shortWeak);
     ambrel_test::CollectThoroughly();
@@ -440,8 +460,8 @@ TEST_F(CollectorTest, AWeakHandleTrackingResurrectionLastsUntilTheFinaliserRan)
     RuntimeApiGcHandleFree(shortWeak);
     RuntimeApiGcHandleFree(longWeak);
     RuntimeApiGcHandleFree(longWeak);
-    EXPECT_EQ(log.Errors(),
-        std::vector<std::string>{"RuntimeApiGcHandleFree: " + std::to_string(longWeak) + " is not a live handle"});
+    EXPECT_EQ(log.Errors(), std::vector<std::string>{"RuntimeApiGcHandleFree: " + std::to_string(longWeak) +
+                                                     " is not a live handle"});
 }
 
 struct WalkProbe
@@ -475,8 +495,9 @@ void ProbeInsideTheWalk(System::Object**, int32_t, void*)
     probe.stringRefused = RuntimeApiStringNew("x") == nullptr;
     System::Object* exception = nullptr;
     Method* describe = RuntimeApiClassGetMethodFromName(Tests::TestClass("Tests", "Base"), "Describe", 0);
-    probe.invokeRefused = RuntimeApiInvokeNoArguments(describe, probe.target, &exception) == nullptr
-        && exception != nullptr && ClassFullName(exception->GetClass()) == "System.InvalidOperationException";
+    probe.invokeRefused = RuntimeApiInvokeNoArguments(describe, probe.target, &exception) == nullptr &&
+                          exception != nullptr &&
+                          ClassFullName(exception->GetClass()) == "System.InvalidOperationException";
     try
     {
         New<Tests::Payload>();
@@ -506,8 +527,8 @@ TEST_F(CollectorTest, DuringTheLivenessWalkHandlesReadAndAllocationIsRefused)
     g_Probe.strong = RuntimeApiGcHandleNew(target.Get(), false);
 
     ScopedLogCapture log;
-    LivenessWalk* walk = RuntimeApiLivenessBegin(
-        Tests::TestClass("Tests", "Payload"), 10, &ProbeInsideTheWalk, nullptr, nullptr, nullptr);
+    LivenessWalk* walk = RuntimeApiLivenessBegin(Tests::TestClass("Tests", "Payload"), 10, &ProbeInsideTheWalk, nullptr,
+                                                 nullptr, nullptr);
     ASSERT_NE(walk, nullptr);
     // Between the walk's calls, as inside its report callback.
     EXPECT_EQ(RuntimeApiGcHandleGetTarget(g_Probe.weak), target.Get());
@@ -521,17 +542,19 @@ TEST_F(CollectorTest, DuringTheLivenessWalkHandlesReadAndAllocationIsRefused)
     EXPECT_TRUE(g_Probe.objectRefused);
     EXPECT_TRUE(g_Probe.stringRefused);
     EXPECT_TRUE(g_Probe.invokeRefused);
-    EXPECT_EQ(g_Probe.scriptSide,
+    EXPECT_EQ(
+        g_Probe.scriptSide,
         "System.InvalidOperationException: Script objects cannot be created while this thread holds the world stopped "
         "for a liveness walk.");
     EXPECT_TRUE(g_Probe.handleRefused);
     EXPECT_TRUE(g_Probe.secondWalkRefused);
     EXPECT_TRUE(g_Probe.heapSizeRead);
     const std::string held = ": refused while the calling thread holds the world stopped for a liveness walk";
-    EXPECT_EQ(log.Errors(), (std::vector<std::string>{"RuntimeApiObjectNew" + held, "RuntimeApiStringNew" + held,
-                                "RuntimeApiInvokeNoArguments" + held, "RuntimeApiGcHandleNew" + held,
-                                "RuntimeApiGcCollect" + held,
-                                "RuntimeApiLivenessBegin: this thread is already walking; end that walk first"}));
+    EXPECT_EQ(log.Errors(),
+              (std::vector<std::string>{
+                  "RuntimeApiObjectNew" + held, "RuntimeApiStringNew" + held, "RuntimeApiInvokeNoArguments" + held,
+                  "RuntimeApiGcHandleNew" + held, "RuntimeApiGcCollect" + held,
+                  "RuntimeApiLivenessBegin: this thread is already walking; end that walk first"}));
 
     // After End everything works again.
     EXPECT_NE(RuntimeApiObjectNew(Tests::TestClass("Tests", "Payload")), nullptr);

@@ -40,10 +40,7 @@ protected:
         return static_cast<System::Exception*>(exception)->get_Message()->ToUtf8();
     }
 
-    static std::string ClassNameOf(System::Object* object)
-    {
-        return ClassFullName(RuntimeApiObjectGetClass(object));
-    }
+    static std::string ClassNameOf(System::Object* object) { return ClassFullName(RuntimeApiObjectGetClass(object)); }
 };
 
 TEST_F(InvocationTest, ArgumentsAreUnpackedAndValueResultsBoxed)
@@ -112,7 +109,8 @@ TEST_F(InvocationTest, ConvertArgsUnboxesValuesAndChecksTheCount)
     System::Object* wrongType[] = {RuntimeApiStringNew("x"), arguments[1]};
     RuntimeApiInvokeConvertArgs(MethodOf("Base", "Add"), base.Get(), wrongType, 2, &exception);
     ASSERT_NE(exception, nullptr);
-    EXPECT_EQ(MessageOf(exception), "An argument of class 'System.String' does not fit a parameter of class 'System.Int32'.");
+    EXPECT_EQ(MessageOf(exception),
+              "An argument of class 'System.String' does not fit a parameter of class 'System.Int32'.");
 }
 
 TEST_F(InvocationTest, OverridesAreCalledAndFound)
@@ -131,7 +129,7 @@ TEST_F(InvocationTest, OverridesAreCalledAndFound)
     result = RuntimeApiInvoke(greet, derived.Get(), nullptr, nullptr);
     EXPECT_EQ(*static_cast<int32_t*>(RuntimeApiObjectUnbox(result)), 2);
     EXPECT_EQ(RuntimeApiMethodGetClass(RuntimeApiObjectGetVirtualMethod(derived.Get(), greet)),
-        Tests::TestClass("Tests", "Derived"));
+              Tests::TestClass("Tests", "Derived"));
 
     Ref<Tests::IGreeter> greeter = Cast<Tests::IGreeter>(Ref<System::Object>(derived.Get()));
     EXPECT_EQ(greeter->Greet(), 2);
@@ -217,8 +215,10 @@ TEST_F(InvocationTest, WithoutAnOutParameterTheExceptionGoesToTheHandlersAndTheL
     if (!installed)
     {
         installed = true;
-        RuntimeApiDomainAddUnhandledExceptionHandler(RuntimeApiDomainGet(),
-            [](System::Object* exception, void*) {
+        RuntimeApiDomainAddUnhandledExceptionHandler(
+            RuntimeApiDomainGet(),
+            [](System::Object* exception, void*)
+            {
                 ++seen.count;
                 seen.last = exception;
             },
@@ -284,20 +284,24 @@ TEST_F(InvocationTest, AStaticConstructorRunsOnceUnderConcurrentFirstUse)
     Class* klass = Tests::TestClass("Tests", "StaticCounter");
     int32_t seenBySecond = -1;
     std::atomic<bool> secondStarted{false};
-    std::thread first([&] {
-        ambrel::Thread* attached = RuntimeApiThreadAttach(RuntimeApiDomainGet());
-        EXPECT_NE(RuntimeApiObjectNew(klass), nullptr);
-        RuntimeApiThreadDetach(attached);
-    });
+    std::thread first(
+        [&]
+        {
+            ambrel::Thread* attached = RuntimeApiThreadAttach(RuntimeApiDomainGet());
+            EXPECT_NE(RuntimeApiObjectNew(klass), nullptr);
+            RuntimeApiThreadDetach(attached);
+        });
     while (!StaticCounter::s_Entered.load())
         std::this_thread::yield();
-    std::thread second([&] {
-        ambrel::Thread* attached = RuntimeApiThreadAttach(RuntimeApiDomainGet());
-        secondStarted = true;
-        EXPECT_NE(RuntimeApiObjectNew(klass), nullptr);
-        seenBySecond = StaticCounter::s_Value; // the constructor must have finished
-        RuntimeApiThreadDetach(attached);
-    });
+    std::thread second(
+        [&]
+        {
+            ambrel::Thread* attached = RuntimeApiThreadAttach(RuntimeApiDomainGet());
+            secondStarted = true;
+            EXPECT_NE(RuntimeApiObjectNew(klass), nullptr);
+            seenBySecond = StaticCounter::s_Value; // the constructor must have finished
+            RuntimeApiThreadDetach(attached);
+        });
     while (!secondStarted.load())
         std::this_thread::yield();
     StaticCounter::s_Release = true;
@@ -311,8 +315,8 @@ TEST_F(InvocationTest, AStaticConstructorRunsOnceUnderConcurrentFirstUse)
 
 TEST_F(InvocationTest, ExceptionsAreCreatedByClassName)
 {
-    System::Exception* exception = RuntimeApiExceptionFromNameMessage(RuntimeApiGetCorlib(), "System",
-        "NullReferenceException", "gone");
+    System::Exception* exception =
+        RuntimeApiExceptionFromNameMessage(RuntimeApiGetCorlib(), "System", "NullReferenceException", "gone");
     ASSERT_NE(exception, nullptr);
     EXPECT_EQ(exception->ToString()->ToUtf8(), "System.NullReferenceException: gone");
 
@@ -336,7 +340,8 @@ TEST_F(InvocationTest, ReferencesRaiseOnNullAndWrappersWithoutNativeCompareNull)
         EXPECT_EQ(thrown.As<System::ArgumentException>(), nullptr);
     }
 
-    Ref<Tests::Wrapper> wrapper = static_cast<Tests::Wrapper*>(RuntimeApiObjectNew(Tests::TestClass("Tests", "Wrapper")));
+    Ref<Tests::Wrapper> wrapper =
+        static_cast<Tests::Wrapper*>(RuntimeApiObjectNew(Tests::TestClass("Tests", "Wrapper")));
     EXPECT_TRUE(wrapper == nullptr);
     EXPECT_FALSE(wrapper);
     int native = 0;
@@ -361,12 +366,13 @@ int32_t NativeNegate(int32_t a)
 
 TEST_F(InvocationTest, InternalCallsResolveByFullNameThenByNameWithoutParameters)
 {
-    RuntimeApiAddInternalCall("Tests.Natives::Add(System.Int32,System.Int32)", reinterpret_cast<const void*>(&NativeAdd));
+    RuntimeApiAddInternalCall("Tests.Natives::Add(System.Int32,System.Int32)",
+                              reinterpret_cast<const void*>(&NativeAdd));
     RuntimeApiAddInternalCall("Tests.Natives::Negate", reinterpret_cast<const void*>(&NativeNegate));
     EXPECT_EQ(RuntimeResolveInternalCall("Tests.Natives::Add(System.Int32,System.Int32)"),
-        reinterpret_cast<const void*>(&NativeAdd));
+              reinterpret_cast<const void*>(&NativeAdd));
     EXPECT_EQ(RuntimeResolveInternalCall("Tests.Natives::Negate(System.Int32)"),
-        reinterpret_cast<const void*>(&NativeNegate));
+              reinterpret_cast<const void*>(&NativeNegate));
 
     static InternalCall<int32_t(int32_t)> s_Negate("Tests.Natives::Negate(System.Int32)");
     EXPECT_EQ(s_Negate(5), -5);
@@ -396,13 +402,15 @@ TEST_F(InvocationTest, OnlyAttachedThreadsHaveACurrentThread)
     bool unattachedSeesNull = false;
     bool attachedSeesIt = false;
     bool detachedSeesNull = false;
-    std::thread thread([&] {
-        unattachedSeesNull = RuntimeApiThreadCurrent() == nullptr;
-        ambrel::Thread* attached = RuntimeApiThreadAttach(RuntimeApiDomainGet());
-        attachedSeesIt = RuntimeApiThreadCurrent() == attached && attached != nullptr;
-        RuntimeApiThreadDetach(attached);
-        detachedSeesNull = RuntimeApiThreadCurrent() == nullptr;
-    });
+    std::thread thread(
+        [&]
+        {
+            unattachedSeesNull = RuntimeApiThreadCurrent() == nullptr;
+            ambrel::Thread* attached = RuntimeApiThreadAttach(RuntimeApiDomainGet());
+            attachedSeesIt = RuntimeApiThreadCurrent() == attached && attached != nullptr;
+            RuntimeApiThreadDetach(attached);
+            detachedSeesNull = RuntimeApiThreadCurrent() == nullptr;
+        });
     thread.join();
     EXPECT_TRUE(unattachedSeesNull);
     EXPECT_TRUE(attachedSeesIt);
@@ -418,16 +426,20 @@ TEST_F(InvocationTest, MutuallyWaitingStaticConstructorsBothFinish)
     using Tests::MutualStaticB;
     bool createdA = false;
     bool createdB = false;
-    std::thread first([&] {
-        ambrel::Thread* attached = RuntimeApiThreadAttach(RuntimeApiDomainGet());
-        createdA = RuntimeApiObjectNew(Tests::TestClass("Tests", "MutualStaticA")) != nullptr;
-        RuntimeApiThreadDetach(attached);
-    });
-    std::thread second([&] {
-        ambrel::Thread* attached = RuntimeApiThreadAttach(RuntimeApiDomainGet());
-        createdB = RuntimeApiObjectNew(Tests::TestClass("Tests", "MutualStaticB")) != nullptr;
-        RuntimeApiThreadDetach(attached);
-    });
+    std::thread first(
+        [&]
+        {
+            ambrel::Thread* attached = RuntimeApiThreadAttach(RuntimeApiDomainGet());
+            createdA = RuntimeApiObjectNew(Tests::TestClass("Tests", "MutualStaticA")) != nullptr;
+            RuntimeApiThreadDetach(attached);
+        });
+    std::thread second(
+        [&]
+        {
+            ambrel::Thread* attached = RuntimeApiThreadAttach(RuntimeApiDomainGet());
+            createdB = RuntimeApiObjectNew(Tests::TestClass("Tests", "MutualStaticB")) != nullptr;
+            RuntimeApiThreadDetach(attached);
+        });
     first.join();
     second.join();
     EXPECT_TRUE(createdA);
@@ -450,8 +462,9 @@ TEST_F(InvocationTest, AStaticConstructorRefusedOnAnUnattachedThreadStaysUnrunUn
     unattached.join();
     ASSERT_NE(refused, nullptr);
     EXPECT_EQ(ClassNameOf(refused), "System.InvalidOperationException");
-    EXPECT_EQ(log.Errors(), (std::vector<std::string>{
-                                "RuntimeRunStaticConstructor: the calling thread is not attached to the script runtime"}));
+    EXPECT_EQ(log.Errors(),
+              (std::vector<std::string>{
+                  "RuntimeRunStaticConstructor: the calling thread is not attached to the script runtime"}));
     EXPECT_EQ(Tests::AllocatingStatic::s_Runs.load(), 0);
 
     EXPECT_EQ(RuntimeRunStaticConstructor(klass), nullptr);

@@ -96,9 +96,9 @@ TEST_F(MetadataTest, ListFieldsStartWithTheStaticThenTheItemsArrayAtSixteen)
         EXPECT_EQ(RuntimeApiTypeGetTypeCode(RuntimeApiFieldGetType(field)), expected.typeCode) << expected.name;
     }
     EXPECT_EQ(RuntimeApiClassGetFields(list, &iterator), nullptr);
-    EXPECT_EQ(RuntimeApiClassGetElementClass(RuntimeApiTypeGetClass(RuntimeApiFieldGetType(
-                  RuntimeApiClassGetFieldFromName(list, "_items")))),
-        Corlib("System", "Int32"));
+    EXPECT_EQ(RuntimeApiClassGetElementClass(
+                  RuntimeApiTypeGetClass(RuntimeApiFieldGetType(RuntimeApiClassGetFieldFromName(list, "_items")))),
+              Corlib("System", "Int32"));
 }
 
 TEST_F(MetadataTest, ClassesAreFoundByNamespaceNameAndNesting)
@@ -110,11 +110,8 @@ TEST_F(MetadataTest, ClassesAreFoundByNamespaceNameAndNesting)
         bool found;
     };
     const Case kCases[] = {
-        {"Tests", "Base", true},
-        {"Tests", "Outer/Inner", true},
-        {"Tests", "Inner", false},
-        {"Other", "Base", false},
-        {"Tests", "Outer/Missing", false},
+        {"Tests", "Base", true},  {"Tests", "Outer/Inner", true},    {"Tests", "Inner", false},
+        {"Other", "Base", false}, {"Tests", "Outer/Missing", false},
     };
     for (const Case& c : kCases)
         EXPECT_EQ(Tests::TestClass(c.nameSpace, c.name) != nullptr, c.found) << c.name;
@@ -177,7 +174,8 @@ TEST_F(MetadataTest, TypesCarryTheirElementTypeCodes)
         {list, kTypeGenericInst},
     };
     for (const Case& c : kCases)
-        EXPECT_EQ(RuntimeApiTypeGetTypeCode(RuntimeApiClassGetType(c.klass)), c.code) << RuntimeApiClassGetName(c.klass);
+        EXPECT_EQ(RuntimeApiTypeGetTypeCode(RuntimeApiClassGetType(c.klass)), c.code)
+            << RuntimeApiClassGetName(c.klass);
 
     Class* mode = Tests::TestClass("Tests", "Mode");
     EXPECT_TRUE(RuntimeApiClassIsEnum(mode));
@@ -200,7 +198,7 @@ TEST_F(MetadataTest, MethodsDescribeTheirParametersAndResults)
     EXPECT_EQ(RuntimeApiTypeGetClass(RuntimeApiMethodReturnType(lookup)), Corlib("System", "Boolean"));
     EXPECT_TRUE((RuntimeApiMethodGetFlags(RuntimeApiClassGetMethodFromName(base, "Twice", 1)) & kMethodStatic) != 0);
     EXPECT_EQ(RuntimeApiTypeGetClass(RuntimeApiMethodReturnType(RuntimeApiClassGetMethodFromName(base, "Store", 1))),
-        Corlib("System", "Void"));
+              Corlib("System", "Void"));
 
     Class* generics = Tests::TestClass("Tests", "Generics");
     void* iterator = nullptr;
@@ -248,7 +246,12 @@ TEST_F(MetadataTest, StringsConvertUtf8BothWays)
         {"TwoAndThreeBytes", "\xC3\xA9\xE2\x82\xAC", u"\u00E9\u20AC", "\xC3\xA9\xE2\x82\xAC"},
         {"AboveBmpBecomesPair", "\xF0\x9F\x98\x80", u"\xD83D\xDE00", "\xF0\x9F\x98\x80"},
         {"EmbeddedNul", std::string("a\0b", 3), std::u16string(u"a\0b", 3), std::string("a\0b", 3)},
-        {"InvalidBytes", "a\xFF" "b", u"a\uFFFDb", "a\xEF\xBF\xBD" "b"},
+        {"InvalidBytes",
+         "a\xFF"
+         "b",
+         u"a\uFFFDb",
+         "a\xEF\xBF\xBD"
+         "b"},
         {"CutSequence", "a\xE2\x82", u"a\uFFFD\uFFFD", "a\xEF\xBF\xBD\xEF\xBF\xBD"},
         {"Overlong", "\xC0\xAF", u"\uFFFD\uFFFD", "\xEF\xBF\xBD\xEF\xBF\xBD"},
     };
@@ -257,7 +260,7 @@ TEST_F(MetadataTest, StringsConvertUtf8BothWays)
         System::String* string = RuntimeApiStringNewLen(c.utf8.data(), static_cast<uint32_t>(c.utf8.size()));
         ASSERT_NE(string, nullptr) << c.name;
         EXPECT_EQ(std::u16string(RuntimeApiStringChars(string), static_cast<size_t>(RuntimeApiStringLength(string))),
-            c.utf16)
+                  c.utf16)
             << c.name;
         EXPECT_EQ(RuntimeApiStringChars(string)[RuntimeApiStringLength(string)], u'\0') << c.name;
         EXPECT_EQ(string->ToUtf8(), c.back) << c.name;

@@ -28,11 +28,13 @@ void EnsureTestRuntime()
 
 void RunOnAttachedThread(const std::function<void()>& function)
 {
-    std::thread thread([&function] {
-        ambrel::Thread* attached = RuntimeApiThreadAttach(RuntimeApiDomainGet());
-        function();
-        RuntimeApiThreadDetach(attached);
-    });
+    std::thread thread(
+        [&function]
+        {
+            ambrel::Thread* attached = RuntimeApiThreadAttach(RuntimeApiDomainGet());
+            function();
+            RuntimeApiThreadDetach(attached);
+        });
     thread.join();
 }
 

@@ -29,11 +29,12 @@ namespace
 void DescribeScriptExampleEngineImage(ambrel::ImageBuilder& image)
 {
     image.Add<VeltoEngine::SerializeField>("VeltoEngine", "SerializeField",
-        [](ambrel::ClassBuilder<VeltoEngine::SerializeField>& c) { c.Parent<System::Attribute>(); });
-    image.Add<VeltoEngine::MonoBehaviour>("VeltoEngine", "MonoBehaviour",
-        [](ambrel::ClassBuilder<VeltoEngine::MonoBehaviour>& c) {
-            c.Field("m_CachedPtr", &VeltoEngine::MonoBehaviour::m_CachedPtr, ambrel::kFieldPrivate);
-        });
+                                           [](ambrel::ClassBuilder<VeltoEngine::SerializeField>& c)
+                                           { c.Parent<System::Attribute>(); });
+    image.Add<VeltoEngine::MonoBehaviour>(
+        "VeltoEngine", "MonoBehaviour",
+        [](ambrel::ClassBuilder<VeltoEngine::MonoBehaviour>& c)
+        { c.Field("m_CachedPtr", &VeltoEngine::MonoBehaviour::m_CachedPtr, ambrel::kFieldPrivate); });
 }
 
 void ScriptExampleSend(const Ref<Game::Tower>& tower, const char* message)
@@ -48,11 +49,12 @@ void ScriptExampleSend(const Ref<Game::Tower>& tower, const char* message)
 TEST(ScriptExampleTest, TheExampleInScriptHeaderRunsAsWritten)
 {
     ambrel_test::EnsureTestRuntime();
-    static bool loaded = [] {
+    static bool loaded = []
+    {
         RuntimeRegisterImage("ScriptExampleEngine.dll", &DescribeScriptExampleEngineImage);
         RuntimeRegisterImage("ScriptExampleGame.dll", &Game::DescribeGameImage);
-        return RuntimeApiDomainAssemblyOpen(RuntimeApiDomainGet(), "ScriptExampleEngine.dll") != nullptr
-            && RuntimeApiDomainAssemblyOpen(RuntimeApiDomainGet(), "ScriptExampleGame.dll") != nullptr;
+        return RuntimeApiDomainAssemblyOpen(RuntimeApiDomainGet(), "ScriptExampleEngine.dll") != nullptr &&
+               RuntimeApiDomainAssemblyOpen(RuntimeApiDomainGet(), "ScriptExampleGame.dll") != nullptr;
     }();
     ASSERT_TRUE(loaded);
 

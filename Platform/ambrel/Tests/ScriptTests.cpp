@@ -162,21 +162,21 @@ void DescribeLateParentImage(ambrel::ImageBuilder& image)
 void DescribeChildImage(ambrel::ImageBuilder& image)
 {
     image.Add<ChildOfLateParent>("Tests", "ChildOfLateParent",
-        [](ambrel::ClassBuilder<ChildOfLateParent>& c) { c.Parent<LateParent>(); });
+                                 [](ambrel::ClassBuilder<ChildOfLateParent>& c) { c.Parent<LateParent>(); });
 }
 
 void DescribeDuplicateFieldImage(ambrel::ImageBuilder& image)
 {
-    image.Add<TwiceNamed>("Tests", "TwiceNamed", [](ambrel::ClassBuilder<TwiceNamed>& c) {
-        c.Field("m_A", &TwiceNamed::m_A).Field("m_A", &TwiceNamed::m_B);
-    });
+    image.Add<TwiceNamed>("Tests", "TwiceNamed",
+                          [](ambrel::ClassBuilder<TwiceNamed>& c)
+                          { c.Field("m_A", &TwiceNamed::m_A).Field("m_A", &TwiceNamed::m_B); });
 }
 
 void DescribeDuplicateMethodImage(ambrel::ImageBuilder& image)
 {
-    image.Add<TwiceNamed>("Tests", "TwiceNamed", [](ambrel::ClassBuilder<TwiceNamed>& c) {
-        c.Method<&TwiceNamed::Get>("Get").Method<&TwiceNamed::Other>("Get");
-    });
+    image.Add<TwiceNamed>("Tests", "TwiceNamed",
+                          [](ambrel::ClassBuilder<TwiceNamed>& c)
+                          { c.Method<&TwiceNamed::Get>("Get").Method<&TwiceNamed::Other>("Get"); });
 }
 
 void DescribeDuplicateClassImage(ambrel::ImageBuilder& image)
@@ -187,9 +187,9 @@ void DescribeDuplicateClassImage(ambrel::ImageBuilder& image)
 
 void DescribeUndescribableFieldImage(ambrel::ImageBuilder& image)
 {
-    image.Add<HoldsUndescribable>("Tests", "HoldsUndescribable", [](ambrel::ClassBuilder<HoldsUndescribable>& c) {
-        c.Field("m_Thing", &HoldsUndescribable::m_Thing);
-    });
+    image.Add<HoldsUndescribable>("Tests", "HoldsUndescribable",
+                                  [](ambrel::ClassBuilder<HoldsUndescribable>& c)
+                                  { c.Field("m_Thing", &HoldsUndescribable::m_Thing); });
 }
 } // namespace ScriptTestsClasses
 
@@ -213,7 +213,8 @@ protected:
     void SetUp() override
     {
         ambrel_test::EnsureTestRuntime();
-        static bool loaded = [] {
+        static bool loaded = []
+        {
             RuntimeRegisterImage("ScriptTests.dll", &DescribeScriptTestsImage);
             return RuntimeApiDomainAssemblyOpen(RuntimeApiDomainGet(), "ScriptTests.dll") != nullptr;
         }();
@@ -229,8 +230,8 @@ protected:
         }
         catch (const ambrel::ManagedExceptionThrow& thrown)
         {
-            return ambrel::ClassFullName(thrown.Exception()->GetClass()) + ": "
-                + thrown.Exception()->get_Message()->ToUtf8();
+            return ambrel::ClassFullName(thrown.Exception()->GetClass()) + ": " +
+                   thrown.Exception()->get_Message()->ToUtf8();
         }
         return "(nothing raised)";
     }
@@ -264,8 +265,8 @@ TEST_F(ScriptTest, ATypedInternalCallBindsOnlyUnderItsOwnSignature)
     static InternalCall<int32_t(float, int32_t)> s_Wrong("Tests.Natives::Scale(System.Single,System.Int32)");
     for (int attempt = 0; attempt < 2; ++attempt) // refused at every call, never bound
         EXPECT_EQ(MessageRaisedBy([] { s_Wrong(2.0f, 3); }),
-            "System.MissingMethodException: Tests.Natives::Scale(System.Single,System.Int32): the native is "
-            "registered as float (float, int) but called as int (float, int)");
+                  "System.MissingMethodException: Tests.Natives::Scale(System.Single,System.Int32): the native is "
+                  "registered as float (float, int) but called as int (float, int)");
     EXPECT_EQ(s_ScriptTestsNativeCalls.load(), 0);
 
     static InternalCall<float(float, int32_t)> s_Right("Tests.Natives::Scale(System.Single,System.Int32)");
@@ -307,12 +308,14 @@ TEST_F(ScriptTest, StaticsRunTheStaticConstructorOnceForRacingThreads)
     std::vector<std::thread> threads;
     for (int i = 0; i < 2; ++i)
     {
-        threads.emplace_back([&, i] {
-            ambrel::Thread* attached = RuntimeApiThreadAttach(RuntimeApiDomainGet());
-            start.arrive_and_wait();
-            seen[i] = (*::Statics<Table>().m_Costs)[2] + ::Statics<Table>().m_Count;
-            RuntimeApiThreadDetach(attached);
-        });
+        threads.emplace_back(
+            [&, i]
+            {
+                ambrel::Thread* attached = RuntimeApiThreadAttach(RuntimeApiDomainGet());
+                start.arrive_and_wait();
+                seen[i] = (*::Statics<Table>().m_Costs)[2] + ::Statics<Table>().m_Count;
+                RuntimeApiThreadDetach(attached);
+            });
     }
     for (std::thread& thread : threads)
         thread.join();
@@ -327,7 +330,7 @@ TEST_F(ScriptTest, AFailedStaticConstructorRaisesAtEveryAccess)
 {
     for (int attempt = 0; attempt < 3; ++attempt)
         EXPECT_EQ(MessageRaisedBy([] { (void)::Statics<BrokenTable>().m_Value; }),
-            "System.InvalidOperationException: no table");
+                  "System.InvalidOperationException: no table");
     EXPECT_EQ(MessageRaisedBy([] { New<BrokenTable>(); }), "System.InvalidOperationException: no table");
     EXPECT_EQ(BrokenTable::s_Runs.load(), 1);
 }
@@ -335,7 +338,8 @@ TEST_F(ScriptTest, AFailedStaticConstructorRaisesAtEveryAccess)
 TEST_F(ScriptTest, StaticsOfAnUnregisteredTypeRaise)
 {
     ScopedLogCapture log;
-    EXPECT_EQ(MessageRaisedBy([] { (void)::Statics<Unregistered>(); }),
+    EXPECT_EQ(
+        MessageRaisedBy([] { (void)::Statics<Unregistered>(); }),
         "System.InvalidOperationException: Statics of ScriptTestsClasses::Unregistered: the type is not registered in "
         "a loaded script image");
     EXPECT_TRUE(HasLine(log.Errors(), "ScriptTestsClasses::Unregistered is not registered in a loaded script image"));
@@ -358,34 +362,36 @@ TEST_F(ScriptTest, TryRunsTheFirstClauseWhoseClassMatches)
     std::string taken;
     Try([] { Raise<System::ArgumentNullException>("value"); },
         Catch<System::InvalidOperationException>([&] { taken = "invalid"; }),
-        Catch<System::ArgumentException>(
-            [&](Ref<System::ArgumentException> e) { taken = "argument " + e->get_Message()->ToUtf8(); }),
+        Catch<System::ArgumentException>([&](Ref<System::ArgumentException> e)
+                                         { taken = "argument " + e->get_Message()->ToUtf8(); }),
         Catch<System::Exception>([&] { taken = "any"; }));
     EXPECT_EQ(taken.rfind("argument ", 0), 0u) << taken; // derived class taken by its base's clause
 
     int32_t value = Try([]() -> int32_t { Raise<System::InvalidOperationException>("x"); },
-        Catch<System::InvalidOperationException>([] { return 7; }));
+                        Catch<System::InvalidOperationException>([] { return 7; }));
     EXPECT_EQ(value, 7);
     EXPECT_EQ(Try([] { return 3; }, Catch<System::Exception>([] { return 0; })), 3);
 }
 
 TEST_F(ScriptTest, AnExceptionNoClauseTakesGoesOnWithItsStackTrace)
 {
-    EXPECT_EQ(MessageRaisedBy([] {
-        Try([] { Raise<System::InvalidOperationException>("left alone"); },
-            Catch<System::ArgumentException>([] {}));
-    }),
-        "System.InvalidOperationException: left alone");
+    EXPECT_EQ(MessageRaisedBy(
+                  [] {
+                      Try([] { Raise<System::InvalidOperationException>("left alone"); },
+                          Catch<System::ArgumentException>([] {}));
+                  }),
+              "System.InvalidOperationException: left alone");
 
     // A handler that re-raises keeps the original exception and its trace.
     System::Exception* inner = nullptr;
     try
     {
-        Try([] { Raise<System::InvalidOperationException>("again"); },
-            Catch<System::InvalidOperationException>([&](Ref<System::InvalidOperationException> e) {
-                inner = e.Get();
-                throw;
-            }));
+        Try([] { Raise<System::InvalidOperationException>("again"); }, Catch<System::InvalidOperationException>(
+                                                                           [&](Ref<System::InvalidOperationException> e)
+                                                                           {
+                                                                               inner = e.Get();
+                                                                               throw;
+                                                                           }));
         FAIL() << "not re-raised";
     }
     catch (const ambrel::ManagedExceptionThrow& thrown)
@@ -406,9 +412,9 @@ TEST_F(ScriptTest, DeclaredMessageMethodsAreRegisteredUnderTheirNames)
         int32_t parameters;
         uint32_t access;
     };
-    for (const Expected& expected : {Expected{"Update", 0, ambrel::kMethodPrivate},
-             Expected{"OnEnable", 0, ambrel::kMethodPrivate}, Expected{"OnTriggerEnter", 1, ambrel::kMethodPrivate},
-             Expected{"Awake", 0, ambrel::kMethodPublic}})
+    for (const Expected& expected :
+         {Expected{"Update", 0, ambrel::kMethodPrivate}, Expected{"OnEnable", 0, ambrel::kMethodPrivate},
+          Expected{"OnTriggerEnter", 1, ambrel::kMethodPrivate}, Expected{"Awake", 0, ambrel::kMethodPublic}})
     {
         ambrel::Method* method = RuntimeApiClassGetMethodFromName(behaviour, expected.name, expected.parameters);
         ASSERT_NE(method, nullptr) << expected.name;
@@ -449,7 +455,8 @@ TEST_F(ScriptTest, AnImageWhoseClassNamesAnUnloadedParentDoesNotLoad)
     RuntimeRegisterImage("ScriptTestsChild.dll", &DescribeChildImage);
     ScopedLogCapture log;
     EXPECT_EQ(RuntimeApiDomainAssemblyOpen(RuntimeApiDomainGet(), "ScriptTestsChild.dll"), nullptr);
-    EXPECT_TRUE(HasLine(log.Errors(),
+    EXPECT_TRUE(HasLine(
+        log.Errors(),
         "Script class registration of Tests.ChildOfLateParent failed: its parent ScriptTestsClasses::LateParent is "
         "not registered in a loaded script image"));
     EXPECT_TRUE(HasLine(log.Errors(), "The script image ScriptTestsChild.dll failed to load"));
@@ -470,13 +477,13 @@ struct FailingImageCase
 };
 const FailingImageCase kFailingImageCases[] = {
     {"DuplicateField", "ScriptTestsDuplicateField.dll", &DescribeDuplicateFieldImage,
-        "Script class registration of Tests.TwiceNamed failed: field m_A is registered twice"},
+     "Script class registration of Tests.TwiceNamed failed: field m_A is registered twice"},
     {"DuplicateMethod", "ScriptTestsDuplicateMethod.dll", &DescribeDuplicateMethodImage,
-        "Script class registration of Tests.TwiceNamed failed: method Get is registered twice with one signature"},
+     "Script class registration of Tests.TwiceNamed failed: method Get is registered twice with one signature"},
     {"DuplicateClass", "ScriptTestsDuplicateClass.dll", &DescribeDuplicateClassImage,
-        "Script class registration of Tests.Twice failed: the image declares the class twice"},
+     "Script class registration of Tests.Twice failed: the image declares the class twice"},
     {"UndescribableField", "ScriptTestsUndescribable.dll", &DescribeUndescribableFieldImage,
-        "Script class registration of Tests.HoldsUndescribable failed: the type of field m_Thing is not registered"},
+     "Script class registration of Tests.HoldsUndescribable failed: the type of field m_Thing is not registered"},
 };
 
 class FailingImageTest : public testing::TestWithParam<FailingImageCase>
@@ -494,7 +501,7 @@ TEST_P(FailingImageTest, DoesNotLoadAndNamesTheClassAndTheFault)
     EXPECT_TRUE(HasLine(log.Errors(), std::string("The script image ") + failing.assembly + " failed to load"));
 }
 INSTANTIATE_TEST_SUITE_P(Registration, FailingImageTest, testing::ValuesIn(kFailingImageCases),
-    [](const auto& param) { return std::string(param.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 // Where references may live ------------------------------------------------------
 

@@ -145,9 +145,8 @@ void DescribeStatics(ambrel::ClassBuilder<Statics>& c)
 
 void DescribeTestImage(ambrel::ImageBuilder& image)
 {
-    image.Add<MarkerAttribute>("Tests", "MarkerAttribute", [](ambrel::ClassBuilder<MarkerAttribute>& c) {
-        c.Parent<System::Attribute>();
-    });
+    image.Add<MarkerAttribute>("Tests", "MarkerAttribute",
+                               [](ambrel::ClassBuilder<MarkerAttribute>& c) { c.Parent<System::Attribute>(); });
     image.Add<IGreeter>("Tests", "IGreeter", &DescribeGreeter);
     image.Add<Vector3>("Tests", "Vector3", &DescribeVector);
     image.Add<Mode>("Tests", "Mode", &DescribeMode);
@@ -231,7 +230,8 @@ void Finalizable::Finalize()
 
 ambrel::Image* TestImage()
 {
-    static ambrel::Image* image = [] {
+    static ambrel::Image* image = []
+    {
         RuntimeRegisterImage("AmbrelTests.dll", &DescribeTestImage);
         return RuntimeApiAssemblyGetImage(RuntimeApiDomainAssemblyOpen(RuntimeApiDomainGet(), "AmbrelTests.dll"));
     }();

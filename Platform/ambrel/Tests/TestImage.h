@@ -152,7 +152,10 @@ public:
     void Finalize();
     // A pattern derived from the object's address; the finaliser checks it
     // when it was set.
-    static int64_t PatternOf(const void* object) { return static_cast<int64_t>(reinterpret_cast<uintptr_t>(object) * 0x9E3779B97F4A7C15ull); }
+    static int64_t PatternOf(const void* object)
+    {
+        return static_cast<int64_t>(reinterpret_cast<uintptr_t>(object) * 0x9E3779B97F4A7C15ull);
+    }
     static inline std::atomic<int32_t> s_Finalized{0};
     static inline std::atomic<int32_t> s_BrokenPatterns{0};
     static inline std::atomic<bool> s_OffMainThread{false};

@@ -32,8 +32,8 @@ protected:
         }
         catch (const ambrel::ManagedExceptionThrow& thrown)
         {
-            return ambrel::ClassFullName(thrown.Exception()->GetClass()) + ": "
-                + thrown.Exception()->get_Message()->ToUtf8();
+            return ambrel::ClassFullName(thrown.Exception()->GetClass()) + ": " +
+                   thrown.Exception()->get_Message()->ToUtf8();
         }
         return "no exception";
     }
@@ -91,9 +91,8 @@ TEST_F(ContainerTest, ListIndexErrorsRaiseArgumentOutOfRange)
 {
     Ref<List<String>> list = New<List<String>>();
     list->Add(String::New("a"));
-    const std::string expected =
-        "System.ArgumentOutOfRangeException: The argument lies outside the accepted range.\n"
-        "Parameter: index";
+    const std::string expected = "System.ArgumentOutOfRangeException: The argument lies outside the accepted range.\n"
+                                 "Parameter: index";
     EXPECT_EQ(RaisedMessage([&] { list->get_Item(1); }), expected);
     EXPECT_EQ(RaisedMessage([&] { list->RemoveAt(-1); }), expected);
     EXPECT_EQ(RaisedMessage([&] { list->Insert(2, nullptr); }), expected);
@@ -112,8 +111,8 @@ TEST_F(ContainerTest, ListMethodsAreInvokableThroughMetadata)
     ASSERT_EQ(exception, nullptr);
     int32_t index = 0;
     void* getArguments[] = {&index};
-    System::Object* item = RuntimeApiInvoke(RuntimeApiClassGetMethodFromName(klass, "get_Item", 1), list.Get(),
-        getArguments, &exception);
+    System::Object* item =
+        RuntimeApiInvoke(RuntimeApiClassGetMethodFromName(klass, "get_Item", 1), list.Get(), getArguments, &exception);
     EXPECT_EQ(*static_cast<int32_t*>(RuntimeApiObjectUnbox(item)), 31);
 
     // An object made by the runtime and constructed through metadata works too.
@@ -170,11 +169,11 @@ TEST_F(ContainerTest, DictionaryErrorsRaiseTheClassLibraryExceptions)
     dictionary->Add(String::New("wave"), 1);
     EXPECT_EQ(dictionary->get_Item(String::New("wave")), 1); // keys compare by content
     EXPECT_EQ(RaisedMessage([&] { dictionary->Add(String::New("wave"), 2); }),
-        "System.ArgumentException: The dictionary already holds this key.");
+              "System.ArgumentException: The dictionary already holds this key.");
     EXPECT_EQ(RaisedMessage([&] { dictionary->get_Item(String::New("boss")); }),
-        "System.Collections.Generic.KeyNotFoundException: The key is not in the dictionary.");
+              "System.Collections.Generic.KeyNotFoundException: The key is not in the dictionary.");
     EXPECT_EQ(RaisedMessage([&] { dictionary->ContainsKey(nullptr); }),
-        "System.ArgumentNullException: The value must not be null.\nParameter: key");
+              "System.ArgumentNullException: The value must not be null.\nParameter: key");
 }
 
 TEST_F(ContainerTest, DictionaryTryGetValueWritesItsOutParameterThroughMetadata)

@@ -124,10 +124,12 @@ TEST_F(CoroutineTest, DisposeAndAbandonmentDestroyTheFrame)
     EXPECT_EQ(disposedLocals, 1);
     EXPECT_FALSE(disposed->MoveNext());
 
-    ambrel_test::RunOnAttachedThread([] {
-        Ref<IEnumerator> abandoned = CountTo(5, String::New("a"), &abandonedLocals);
-        abandoned->MoveNext();
-    });
+    ambrel_test::RunOnAttachedThread(
+        []
+        {
+            Ref<IEnumerator> abandoned = CountTo(5, String::New("a"), &abandonedLocals);
+            abandoned->MoveNext();
+        });
     ambrel_test::CollectThoroughly();
     RuntimeDrainFinalizers();
     EXPECT_EQ(abandonedLocals, 1);

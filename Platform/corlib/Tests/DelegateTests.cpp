@@ -30,9 +30,7 @@ int32_t Negate(int32_t value)
     return -value;
 }
 
-void DescribeListener(ambrel::ClassBuilder<Listener>&)
-{
-}
+void DescribeListener(ambrel::ClassBuilder<Listener>&) {}
 
 void DescribeDelegateTestImage(ambrel::ImageBuilder& image)
 {
@@ -45,7 +43,8 @@ protected:
     void SetUp() override
     {
         ambrel_test::EnsureTestRuntime();
-        static bool loaded = [] {
+        static bool loaded = []
+        {
             RuntimeRegisterImage("DelegateTests.dll", &DescribeDelegateTestImage);
             return RuntimeApiDomainAssemblyOpen(RuntimeApiDomainGet(), "DelegateTests.dll") != nullptr;
         }();
@@ -125,17 +124,22 @@ TEST_F(DelegateTest, ALambdaKeepsWhatItCapturedAliveWhileTheDelegateLives)
 {
     uint32_t strongDelegate = 0;
     uint32_t weakListener = 0;
-    ambrel_test::RunOnAttachedThread([&] {
-        Ref<Listener> listener = MakeListener("kept");
-        weakListener = RuntimeApiGcHandleNewWeak(listener.Get(), false);
-        Ref<Action<int32_t>> onHit = Action<int32_t>::FromLambda([listener](int32_t damage) { listener->OnHit(damage); });
-        strongDelegate = RuntimeApiGcHandleNew(onHit.Get(), false);
-    });
+    ambrel_test::RunOnAttachedThread(
+        [&]
+        {
+            Ref<Listener> listener = MakeListener("kept");
+            weakListener = RuntimeApiGcHandleNewWeak(listener.Get(), false);
+            Ref<Action<int32_t>> onHit =
+                Action<int32_t>::FromLambda([listener](int32_t damage) { listener->OnHit(damage); });
+            strongDelegate = RuntimeApiGcHandleNew(onHit.Get(), false);
+        });
     ambrel_test::CollectThoroughly();
-    ambrel_test::RunOnAttachedThread([&] {
-        ASSERT_NE(RuntimeApiGcHandleGetTarget(weakListener), nullptr);
-        static_cast<Action<int32_t>*>(RuntimeApiGcHandleGetTarget(strongDelegate))->Invoke(4);
-    });
+    ambrel_test::RunOnAttachedThread(
+        [&]
+        {
+            ASSERT_NE(RuntimeApiGcHandleGetTarget(weakListener), nullptr);
+            static_cast<Action<int32_t>*>(RuntimeApiGcHandleGetTarget(strongDelegate))->Invoke(4);
+        });
     EXPECT_EQ(Listener::m_Log, "kept:4 ");
 
     RuntimeApiGcHandleFree(strongDelegate);
@@ -150,9 +154,8 @@ TEST_F(DelegateTest, LambdaDelegatesCombineAndRemoveLikeBoundMethods)
     Ref<Listener> b = MakeListener("b");
     // One lambda expression, two delegates: the same closure type and entry,
     // told apart by their captures.
-    auto make = [](Ref<Listener> listener, int32_t bias) {
-        return Action<int32_t>::FromLambda([listener, bias](int32_t damage) { listener->OnHit(damage + bias); });
-    };
+    auto make = [](Ref<Listener> listener, int32_t bias)
+    { return Action<int32_t>::FromLambda([listener, bias](int32_t damage) { listener->OnHit(damage + bias); }); };
     Ref<Action<int32_t>> plain = make(a, 0);
     Ref<Action<int32_t>> biased = make(a, 10);
     Ref<Action<int32_t>> bound = Action<int32_t>::Create<&Listener::OnHit>(b);
@@ -174,13 +177,14 @@ TEST_F(DelegateTest, LambdaDelegatesCombineAndRemoveLikeBoundMethods)
     EXPECT_EQ(event.Get(), nullptr);
 
     int32_t step = 3;
-    Ref<Func<int32_t, int32_t>> add = Func<int32_t, int32_t>::FromLambda([step](int32_t value) { return value + step; });
+    Ref<Func<int32_t, int32_t>> add =
+        Func<int32_t, int32_t>::FromLambda([step](int32_t value) { return value + step; });
     Ref<Func<int32_t, int32_t>> negate = Func<int32_t, int32_t>::Create<&Negate>();
     EXPECT_EQ(Delegate::Combine(negate, add)->Invoke(4), 7);
     int32_t value = 5;
     void* arguments[] = {&value};
-    System::Object* result = RuntimeApiInvoke(
-        RuntimeApiClassGetMethodFromName(add->GetClass(), "Invoke", 1), add.Get(), arguments, nullptr);
+    System::Object* result =
+        RuntimeApiInvoke(RuntimeApiClassGetMethodFromName(add->GetClass(), "Invoke", 1), add.Get(), arguments, nullptr);
     EXPECT_EQ(*static_cast<int32_t*>(RuntimeApiObjectUnbox(result)), 8);
 }
 } // namespace

@@ -47,8 +47,9 @@ TEST_F(GuidTest, TheFourTextFormsReadTheSameValue)
 
 TEST_F(GuidTest, MalformedTextsRaiseFormatExceptionAndNullRaisesArgumentNull)
 {
-    for (const char* text : {"", "not a guid", "0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f", "0a1b2c3d+4e5f-6071-8293-a4b5c6d7e8f9",
-                             "{0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9)", "0a1b2c3d4e5f60718293a4b5c6d7e8fg"})
+    for (const char* text :
+         {"", "not a guid", "0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f", "0a1b2c3d+4e5f-6071-8293-a4b5c6d7e8f9",
+          "{0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9)", "0a1b2c3d4e5f60718293a4b5c6d7e8fg"})
         EXPECT_TRUE(Raises<System::FormatException>(text)) << text;
     EXPECT_TRUE(Raises<System::ArgumentNullException>(nullptr));
 }

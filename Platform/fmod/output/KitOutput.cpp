@@ -13,8 +13,7 @@ constexpr KitOutputFactory kKitOutputFactories[] = {
     &CreateOfflineCaptureOutput,
     &CreateOfflineWavWriterOutput,
 };
-static_assert(sizeof(kKitOutputFactories) / sizeof(kKitOutputFactories[0]) ==
-                  static_cast<size_t>(KitOutputKind::Count),
+static_assert(sizeof(kKitOutputFactories) / sizeof(kKitOutputFactories[0]) == static_cast<size_t>(KitOutputKind::Count),
               "one factory per output kind");
 } // namespace
 

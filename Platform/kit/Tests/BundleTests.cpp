@@ -14,7 +14,8 @@ TEST(BundleTests, ReadsTypedInfoValuesAndKeepsResourcesInsideTheFolder)
     {
         std::ofstream info(std::string(folder) + "/Info.txt");
         info << "# comment\nUIStatusBarHidden = false\nVelto_LoadingActivityIndicatorStyle = -1\n"
-                "UISupportedInterfaceOrientations = [UIInterfaceOrientationPortrait, UIInterfaceOrientationLandscapeLeft]\n"
+                "UISupportedInterfaceOrientations = [UIInterfaceOrientationPortrait, "
+                "UIInterfaceOrientationLandscapeLeft]\n"
                 "UILaunchStoryboardName = LaunchScreen-iPhone\nbroken line\n";
         std::ofstream(std::string(folder) + "/LaunchImage.png") << "x";
     }

@@ -7,12 +7,15 @@ TEST(NotificationCenterTests, DeliversByNameAndSenderAndSurvivesRemovalDuringAPo
     kit::NotificationCenter center;
     int a = 0, b = 0, c = 0;
     const int senderX = 0, senderY = 0;
-    center.AddObserver(&a, "n", [&](const kit::Notification&) {
-        ++a;
-        center.RemoveObserver(&b); // b was due next in this post
-    });
+    center.AddObserver(&a, "n",
+                       [&](const kit::Notification&)
+                       {
+                           ++a;
+                           center.RemoveObserver(&b); // b was due next in this post
+                       });
     center.AddObserver(&b, "n", [&](const kit::Notification&) { ++b; });
-    center.AddObserver(&c, "n", [&](const kit::Notification&) { ++c; }, &senderX);
+    center.AddObserver(
+        &c, "n", [&](const kit::Notification&) { ++c; }, &senderX);
     center.Post("n", &senderY);
     EXPECT_EQ(a, 1);
     EXPECT_EQ(b, 0);

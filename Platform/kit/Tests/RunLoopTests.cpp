@@ -84,10 +84,12 @@ TEST(DisplayLinkTests, InvalidatingInsideItsOwnTickStopsIt)
     kit::RunLoop loop(clock);
     int fired = 0;
     kit::DisplayLink* self = nullptr;
-    kit::DisplayLink link([&] {
-        ++fired;
-        self->Invalidate();
-    });
+    kit::DisplayLink link(
+        [&]
+        {
+            ++fired;
+            self->Invalidate();
+        });
     self = &link;
     link.AddToRunLoop(loop);
     for (int i = 0; i < 4; ++i)
@@ -104,11 +106,13 @@ TEST(RunLoopTests, PerformAfterZeroRunsOnALaterTurnInOrder)
     kit::FakeClock clock;
     kit::RunLoop loop(clock);
     std::vector<std::string> order;
-    loop.Post([&] {
-        loop.PerformAfter(0.0, [&] { order.push_back("first"); });
-        loop.PerformAfter(0.0, [&] { order.push_back("second"); });
-        order.push_back("post");
-    });
+    loop.Post(
+        [&]
+        {
+            loop.PerformAfter(0.0, [&] { order.push_back("first"); });
+            loop.PerformAfter(0.0, [&] { order.push_back("second"); });
+            order.push_back("post");
+        });
     loop.RunOnce(false);
     EXPECT_EQ(order, std::vector<std::string>{"post"});
     loop.RunOnce(false);
@@ -139,11 +143,13 @@ TEST(RunLoopTests, PostsFromOtherThreadsRunOnTheLoopThread)
     kit::RunLoop loop(clock);
     const std::thread::id loopThread = std::this_thread::get_id();
     std::vector<std::thread::id> ranOn;
-    std::thread poster([&] {
-        for (int i = 0; i < 10; ++i)
-            loop.Post([&] { ranOn.push_back(std::this_thread::get_id()); });
-        loop.Post([&] { loop.Stop(); });
-    });
+    std::thread poster(
+        [&]
+        {
+            for (int i = 0; i < 10; ++i)
+                loop.Post([&] { ranOn.push_back(std::this_thread::get_id()); });
+            loop.Post([&] { loop.Stop(); });
+        });
     poster.join();
     loop.Run(); // the posts wake it; no timing involved
     ASSERT_EQ(ranOn.size(), 10u);
@@ -168,7 +174,10 @@ namespace
 struct RecordingDelegate : kit::ApplicationDelegate
 {
     std::vector<std::string>* log;
-    explicit RecordingDelegate(std::vector<std::string>* target) : log(target) {}
+    explicit RecordingDelegate(std::vector<std::string>* target)
+        : log(target)
+    {
+    }
     bool DidFinishLaunching(kit::Application&, const kit::LaunchOptions&) override
     {
         log->push_back("launch");
@@ -199,7 +208,7 @@ TEST(ApplicationTests, LifeCycleOnTheHostRunsPerformsAfterTheDelegateReturns)
     host.Terminate();
     host.Terminate();
     EXPECT_EQ(log, (std::vector<std::string>{"launch", "active", "active returns", "performed", "resign", "background",
-                       "foreground", "active", "active returns", "performed", "terminate"}));
+                                             "foreground", "active", "active returns", "performed", "terminate"}));
     EXPECT_TRUE(host.Exited());
     EXPECT_EQ(host.ExitStatus(), 0);
 }
@@ -210,7 +219,11 @@ struct SignalDelegate : kit::ApplicationDelegate
 {
     int signalNumber;
     std::vector<std::string>* log;
-    SignalDelegate(int number, std::vector<std::string>* target) : signalNumber(number), log(target) {}
+    SignalDelegate(int number, std::vector<std::string>* target)
+        : signalNumber(number)
+        , log(target)
+    {
+    }
     void DidBecomeActive(kit::Application&) override
     {
         log->push_back("active");
@@ -231,7 +244,8 @@ TEST(ApplicationTests, TerminationSignalsEndTheRunLoopWithStatusZero)
         options.bundlePath = "/nonexistent-kit-bundle";
         char name[] = "kit";
         char* argv[] = {name, nullptr};
-        const int status = kit::ApplicationMain(1, argv, [&] { return std::make_unique<SignalDelegate>(number, &log); }, options);
+        const int status = kit::ApplicationMain(
+            1, argv, [&] { return std::make_unique<SignalDelegate>(number, &log); }, options);
         EXPECT_EQ(status, 0);
         EXPECT_EQ(log, (std::vector<std::string>{"active", "active returns", "terminate"}));
     }

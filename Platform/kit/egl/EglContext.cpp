@@ -57,15 +57,26 @@ bool EnsureDisplay()
     if (getPlatformDisplay == nullptr)
         return false;
     EGLDisplay display = g_Egl.nativeDisplay != nullptr
-        ? getPlatformDisplay(EGL_PLATFORM_X11_KHR, g_Egl.nativeDisplay, nullptr)
-        : getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+                             ? getPlatformDisplay(EGL_PLATFORM_X11_KHR, g_Egl.nativeDisplay, nullptr)
+                             : getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     EGLint major = 0, minor = 0;
     if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor))
         return false;
     eglBindAPI(EGL_OPENGL_ES_API);
     const EGLint surfaceType = g_Egl.nativeDisplay != nullptr ? (EGL_WINDOW_BIT | EGL_PBUFFER_BIT) : EGL_PBUFFER_BIT;
-    const EGLint attributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT | EGL_OPENGL_ES3_BIT, EGL_SURFACE_TYPE,
-        surfaceType, EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8, EGL_NONE};
+    const EGLint attributes[] = {EGL_RENDERABLE_TYPE,
+                                 EGL_OPENGL_ES2_BIT | EGL_OPENGL_ES3_BIT,
+                                 EGL_SURFACE_TYPE,
+                                 surfaceType,
+                                 EGL_RED_SIZE,
+                                 8,
+                                 EGL_GREEN_SIZE,
+                                 8,
+                                 EGL_BLUE_SIZE,
+                                 8,
+                                 EGL_ALPHA_SIZE,
+                                 8,
+                                 EGL_NONE};
     EGLConfig config = nullptr;
     EGLint count = 0;
     if (!eglChooseConfig(display, attributes, &config, 1, &count) || count < 1)
@@ -127,8 +138,14 @@ void ShutdownGL()
     g_Egl = EglState{};
 }
 
-void* EglDisplayHandle() { return EnsureDisplay() ? g_Egl.display : nullptr; }
-void* EglConfigHandle() { return EnsureDisplay() ? g_Egl.config : nullptr; }
+void* EglDisplayHandle()
+{
+    return EnsureDisplay() ? g_Egl.display : nullptr;
+}
+void* EglConfigHandle()
+{
+    return EnsureDisplay() ? g_Egl.config : nullptr;
+}
 
 std::unique_ptr<GLContext> GLContext::Create(int api, const GLContext* share)
 {
@@ -137,7 +154,10 @@ std::unique_ptr<GLContext> GLContext::Create(int api, const GLContext* share)
     return Make(api, false, share);
 }
 
-std::unique_ptr<GLContext> GLContext::CreateDesktopCore(const GLContext* share) { return Make(0, true, share); }
+std::unique_ptr<GLContext> GLContext::CreateDesktopCore(const GLContext* share)
+{
+    return Make(0, true, share);
+}
 
 std::unique_ptr<GLContext> GLContext::Make(int api, bool desktop, const GLContext* share)
 {
@@ -156,8 +176,9 @@ std::unique_ptr<GLContext> GLContext::Make(int api, bool desktop, const GLContex
         // Asked for 3.2 core, the driver answers with the newest core version
         // it has. The client API is per thread: it goes back to ES at once, so
         // every other EGL call of the kit keeps meaning ES.
-        const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 2,
-            EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
+        const EGLint attributes[] = {
+            EGL_CONTEXT_MAJOR_VERSION,           3,       EGL_CONTEXT_MINOR_VERSION, 2, EGL_CONTEXT_OPENGL_PROFILE_MASK,
+            EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
         if (eglBindAPI(EGL_OPENGL_API) != EGL_TRUE)
             return nullptr;
         context = eglCreateContext(g_Egl.display, g_Egl.config, shareWith, attributes);
@@ -217,9 +238,15 @@ bool GLContext::SetCurrent(GLContext* context)
     return true;
 }
 
-GLContext* GLContext::Current() { return g_Current; }
+GLContext* GLContext::Current()
+{
+    return g_Current;
+}
 
-int GLContext::LiveCount() { return g_LiveContexts; }
+int GLContext::LiveCount()
+{
+    return g_LiveContexts;
+}
 
 bool GLContext::HasExtension(const char* name)
 {
@@ -276,7 +303,10 @@ bool GLContext::PresentRenderbuffer()
     return false;
 }
 
-GLLayer::~GLLayer() { DetachStorage(); }
+GLLayer::~GLLayer()
+{
+    DetachStorage();
+}
 
 void GLLayer::AttachStorage(const std::shared_ptr<ShareGroup>& group, unsigned renderbuffer, int width, int height)
 {
@@ -306,7 +336,8 @@ uint32_t GLLayer::CapturedPixel(int x, int y) const
 {
     if (x < 0 || y < 0 || x >= m_CaptureWidth || y >= m_CaptureHeight)
         return 0;
-    const uint8_t* p = &m_Captured[(static_cast<size_t>(y) * static_cast<size_t>(m_CaptureWidth) + static_cast<size_t>(x)) * 4];
+    const uint8_t* p =
+        &m_Captured[(static_cast<size_t>(y) * static_cast<size_t>(m_CaptureWidth) + static_cast<size_t>(x)) * 4];
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
 }
 
@@ -332,7 +363,7 @@ bool GLLayer::Present(GLContext& context)
             m_Captured.resize(pixels.size());
             for (int y = 0; y < m_Height; ++y) // GL rows run bottom to top
                 std::memcpy(&m_Captured[static_cast<size_t>(y) * row],
-                    &pixels[static_cast<size_t>(m_Height - 1 - y) * row], row);
+                            &pixels[static_cast<size_t>(m_Height - 1 - y) * row], row);
             m_CaptureWidth = m_Width;
             m_CaptureHeight = m_Height;
         }

@@ -29,7 +29,8 @@ std::unique_ptr<NativeWindow> NativeWindow::Open(const char* title, int width, i
         return nullptr;
     // Pads are optional: without the subsystem there are none.
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
-    SDL_Window* window = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, SDL_WINDOW_SHOWN);
+    SDL_Window* window =
+        SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, SDL_WINDOW_SHOWN);
     if (window == nullptr)
     {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -37,7 +38,8 @@ std::unique_ptr<NativeWindow> NativeWindow::Open(const char* title, int width, i
     }
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || !UseNativeDisplay(info.info.x11.display))
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 ||
+        !UseNativeDisplay(info.info.x11.display))
     {
         SDL_DestroyWindow(window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -45,7 +47,7 @@ std::unique_ptr<NativeWindow> NativeWindow::Open(const char* title, int width, i
     }
     EGLDisplay display = EglDisplayHandle();
     EGLSurface surface = eglCreateWindowSurface(display, static_cast<EGLConfig>(EglConfigHandle()),
-        static_cast<EGLNativeWindowType>(info.info.x11.window), nullptr);
+                                                static_cast<EGLNativeWindowType>(info.info.x11.window), nullptr);
     if (surface == EGL_NO_SURFACE)
     {
         SDL_DestroyWindow(window);
@@ -93,7 +95,8 @@ bool NativeWindow::Present(GLContext& context, unsigned readFramebuffer, int wid
         glReadPixels(0, 0, m_Width, m_Height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
         m_LastFrame.resize(pixels.size());
         for (int y = 0; y < m_Height; ++y)
-            std::memcpy(&m_LastFrame[static_cast<size_t>(y) * row], &pixels[static_cast<size_t>(m_Height - 1 - y) * row], row);
+            std::memcpy(&m_LastFrame[static_cast<size_t>(y) * row],
+                        &pixels[static_cast<size_t>(m_Height - 1 - y) * row], row);
     }
     const bool swapped = eglSwapBuffers(display, m_Surface) == EGL_TRUE;
     eglMakeCurrent(display, previousDraw, previousRead, previousContext);
@@ -137,7 +140,7 @@ void SdlPadEvent(const SDL_Event& event, double now)
         }
         return;
     }
-    const auto found = g_SdlPads.find(event.type == SDL_CONTROLLERAXISMOTION ? event.caxis.which
+    const auto found = g_SdlPads.find(event.type == SDL_CONTROLLERAXISMOTION      ? event.caxis.which
                                       : event.type == SDL_CONTROLLERDEVICEREMOVED ? event.cdevice.which
                                                                                   : event.cbutton.which);
     if (found == g_SdlPads.end())
@@ -167,18 +170,41 @@ void SdlPadEvent(const SDL_Event& event, double now)
     const float pressed = event.type == SDL_CONTROLLERBUTTONDOWN ? 1.0f : 0.0f;
     switch (event.cbutton.button)
     {
-    case SDL_CONTROLLER_BUTTON_A: controller->SetControl("a", pressed); break;
-    case SDL_CONTROLLER_BUTTON_B: controller->SetControl("b", pressed); break;
-    case SDL_CONTROLLER_BUTTON_X: controller->SetControl("x", pressed); break;
-    case SDL_CONTROLLER_BUTTON_Y: controller->SetControl("y", pressed); break;
-    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: controller->SetControl("leftshoulder", pressed); break;
-    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: controller->SetControl("rightshoulder", pressed); break;
-    case SDL_CONTROLLER_BUTTON_DPAD_UP: controller->SetControl("up", pressed); break;
-    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: controller->SetControl("down", pressed); break;
-    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: controller->SetControl("left", pressed); break;
-    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: controller->SetControl("right", pressed); break;
-    case SDL_CONTROLLER_BUTTON_START: controller->SetControl("pause", pressed); break;
-    default: break;
+    case SDL_CONTROLLER_BUTTON_A:
+        controller->SetControl("a", pressed);
+        break;
+    case SDL_CONTROLLER_BUTTON_B:
+        controller->SetControl("b", pressed);
+        break;
+    case SDL_CONTROLLER_BUTTON_X:
+        controller->SetControl("x", pressed);
+        break;
+    case SDL_CONTROLLER_BUTTON_Y:
+        controller->SetControl("y", pressed);
+        break;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+        controller->SetControl("leftshoulder", pressed);
+        break;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+        controller->SetControl("rightshoulder", pressed);
+        break;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+        controller->SetControl("up", pressed);
+        break;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+        controller->SetControl("down", pressed);
+        break;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+        controller->SetControl("left", pressed);
+        break;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+        controller->SetControl("right", pressed);
+        break;
+    case SDL_CONTROLLER_BUTTON_START:
+        controller->SetControl("pause", pressed);
+        break;
+    default:
+        break;
     }
 }
 // The accelerometer (m/s², gravity included) becomes the pad's gravity in g,
@@ -245,11 +271,12 @@ bool NativeWindow::PumpEvents(Application* application)
         else if ((event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP) &&
                  event.button.button == SDL_BUTTON_RIGHT && event.button.which != SDL_TOUCH_MOUSEID)
             SimulatedTilt::Instance().MouseDrag(event.type == SDL_MOUSEBUTTONDOWN,
-                SdlToViewPoint(event.button.x, event.button.y, m_Width, m_Height), TiltViewSize(), now);
+                                                SdlToViewPoint(event.button.x, event.button.y, m_Width, m_Height),
+                                                TiltViewSize(), now);
         else if (event.type == SDL_MOUSEMOTION && (event.motion.state & SDL_BUTTON_RMASK) != 0 &&
                  event.motion.which != SDL_TOUCH_MOUSEID)
-            SimulatedTilt::Instance().MouseDrag(
-                true, SdlToViewPoint(event.motion.x, event.motion.y, m_Width, m_Height), TiltViewSize(), now);
+            SimulatedTilt::Instance().MouseDrag(true, SdlToViewPoint(event.motion.x, event.motion.y, m_Width, m_Height),
+                                                TiltViewSize(), now);
         else if (event.type >= SDL_CONTROLLERAXISMOTION && event.type <= SDL_CONTROLLERDEVICEREMOVED)
             SdlPadEvent(event, now);
         else if (event.type == SDL_CONTROLLERSENSORUPDATE)
@@ -263,12 +290,23 @@ bool NativeWindow::PumpEvents(Application* application)
         {
             switch (event.window.event)
             {
-            case SDL_WINDOWEVENT_FOCUS_LOST: application->Resign(); break;
-            case SDL_WINDOWEVENT_FOCUS_GAINED: application->Activate(); break;
-            case SDL_WINDOWEVENT_MINIMIZED: application->EnterBackground(); break;
-            case SDL_WINDOWEVENT_RESTORED: application->EnterForeground(); break;
-            case SDL_WINDOWEVENT_CLOSE: application->Terminate(); break;
-            default: break;
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                application->Resign();
+                break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+                application->Activate();
+                break;
+            case SDL_WINDOWEVENT_MINIMIZED:
+                application->EnterBackground();
+                break;
+            case SDL_WINDOWEVENT_RESTORED:
+                application->EnterForeground();
+                break;
+            case SDL_WINDOWEVENT_CLOSE:
+                application->Terminate();
+                break;
+            default:
+                break;
             }
         }
     }

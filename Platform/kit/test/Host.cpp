@@ -5,7 +5,8 @@
 
 namespace kit::test
 {
-Host::Host(std::unique_ptr<ApplicationDelegate> delegate, const DeviceProfile& device) : m_PreviousDevice(CurrentDevice())
+Host::Host(std::unique_ptr<ApplicationDelegate> delegate, const DeviceProfile& device)
+    : m_PreviousDevice(CurrentDevice())
 {
     SetCurrentDevice(device);
     m_Loop = std::make_unique<RunLoop>(m_Clock);
@@ -13,10 +14,12 @@ Host::Host(std::unique_ptr<ApplicationDelegate> delegate, const DeviceProfile& d
     NotificationCenter::Default().RemoveAll();
     ScreenList::Instance().Reset();
     m_App = std::make_unique<Application>(std::move(delegate));
-    m_App->SetExitHandler([this](int status) {
-        m_Exited = true;
-        m_ExitStatus = status;
-    });
+    m_App->SetExitHandler(
+        [this](int status)
+        {
+            m_Exited = true;
+            m_ExitStatus = status;
+        });
 }
 
 Host::~Host()
@@ -53,7 +56,13 @@ void Host::AdvancePeriods(int periods)
     }
 }
 
-Screen* Host::ConnectScreen(Size points, double scale) { return ScreenList::Instance().Connect(points, scale); }
+Screen* Host::ConnectScreen(Size points, double scale)
+{
+    return ScreenList::Instance().Connect(points, scale);
+}
 
-void Host::DisconnectScreen(Screen* screen) { ScreenList::Instance().Disconnect(screen); }
+void Host::DisconnectScreen(Screen* screen)
+{
+    ScreenList::Instance().Disconnect(screen);
+}
 } // namespace kit::test

@@ -33,12 +33,30 @@ public:
     // Moves the clock one display period at a time and turns the loop after each.
     void AdvancePeriods(int periods);
 
-    void Resign() { Event([this] { m_App->Resign(); }); }
-    void Activate() { Event([this] { m_App->Activate(); }); }
-    void EnterBackground() { Event([this] { m_App->EnterBackground(); }); }
-    void EnterForeground() { Event([this] { m_App->EnterForeground(); }); }
-    void MemoryWarning() { Event([this] { m_App->MemoryWarning(); }); }
-    void Terminate() { Event([this] { m_App->Terminate(); }); }
+    void Resign()
+    {
+        Event([this] { m_App->Resign(); });
+    }
+    void Activate()
+    {
+        Event([this] { m_App->Activate(); });
+    }
+    void EnterBackground()
+    {
+        Event([this] { m_App->EnterBackground(); });
+    }
+    void EnterForeground()
+    {
+        Event([this] { m_App->EnterForeground(); });
+    }
+    void MemoryWarning()
+    {
+        Event([this] { m_App->MemoryWarning(); });
+    }
+    void Terminate()
+    {
+        Event([this] { m_App->Terminate(); });
+    }
 
     Screen* ConnectScreen(Size points, double scale);
     void DisconnectScreen(Screen* screen);
@@ -47,7 +65,8 @@ public:
     int ExitStatus() const { return m_ExitStatus; }
 
 private:
-    template <typename F> void Event(F event)
+    template <typename F>
+    void Event(F event)
     {
         m_Loop->Post(event);
         m_Loop->RunOnce(false);

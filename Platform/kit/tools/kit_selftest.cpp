@@ -39,8 +39,8 @@ bool WritePng(const std::string& path, const std::vector<uint8_t>& rgba, int wid
     if (info != nullptr && setjmp(png_jmpbuf(png)) == 0)
     {
         png_init_io(png, file);
-        png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGBA,
-            PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                     PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         png_write_info(png, info);
         for (int y = 0; y < height; ++y)
             png_write_row(png, &rgba[static_cast<size_t>(y) * static_cast<size_t>(width) * 4]);
@@ -116,7 +116,8 @@ int main(int argc, char** argv)
     std::unique_ptr<kit::NativeWindow> nativeWindow;
     if (windowed)
     {
-        nativeWindow = kit::NativeWindow::Open("kit_selftest", static_cast<int>(device.screenWidth), static_cast<int>(device.screenHeight));
+        nativeWindow = kit::NativeWindow::Open("kit_selftest", static_cast<int>(device.screenWidth),
+                                               static_cast<int>(device.screenHeight));
         if (!nativeWindow)
             return Fail("no window");
         nativeWindow->SetReadback(true);
@@ -142,7 +143,7 @@ int main(int argc, char** argv)
     if (!context->RenderbufferStorageFromLayer(layer))
         return Fail("no layer storage");
     std::printf("layer %g x %g points at scale %g: storage %d x %d\n", layer->Bounds().width, layer->Bounds().height,
-        layer->ContentsScale(), layer->StorageWidth(), layer->StorageHeight());
+                layer->ContentsScale(), layer->StorageWidth(), layer->StorageHeight());
     if (layer->StorageWidth() != 1334 || layer->StorageHeight() != 750)
         return Fail("storage size");
     glGenFramebuffers(1, &framebuffer);
@@ -155,13 +156,15 @@ int main(int argc, char** argv)
     kit::FakeClock clock;
     kit::RunLoop loop(clock);
     bool presented = false;
-    kit::DisplayLink link([&] {
-        glViewport(0, 0, layer->StorageWidth(), layer->StorageHeight());
-        glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
-        glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
-        presented = context->PresentRenderbuffer();
-    });
+    kit::DisplayLink link(
+        [&]
+        {
+            glViewport(0, 0, layer->StorageWidth(), layer->StorageHeight());
+            glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+            glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+            presented = context->PresentRenderbuffer();
+        });
     link.AddToRunLoop(loop);
     clock.Advance(kit::DisplayLink::kRefreshPeriod);
     loop.RunOnce(false);
@@ -174,15 +177,18 @@ int main(int argc, char** argv)
         return Fail("framebuffer binding not restored");
     const uint32_t pixel = layer->CapturedPixel(667, 375);
     std::printf("ES %d capture %d x %d, centre (%u, %u, %u, %u)\n", api, layer->CaptureWidth(), layer->CaptureHeight(),
-        pixel >> 24, (pixel >> 16) & 255, (pixel >> 8) & 255, pixel & 255);
-    if (pixel != 0xFF0000FFu || layer->CapturedPixel(0, 0) != 0xFF0000FFu || layer->CapturedPixel(1333, 749) != 0xFF0000FFu)
+                pixel >> 24, (pixel >> 16) & 255, (pixel >> 8) & 255, pixel & 255);
+    if (pixel != 0xFF0000FFu || layer->CapturedPixel(0, 0) != 0xFF0000FFu ||
+        layer->CapturedPixel(1333, 749) != 0xFF0000FFu)
         return Fail("captured colour");
 
     if (nativeWindow)
     {
         const auto& frame = nativeWindow->LastFrame();
-        const size_t centre = (static_cast<size_t>(nativeWindow->Height() / 2) * static_cast<size_t>(nativeWindow->Width()) +
-                                  static_cast<size_t>(nativeWindow->Width() / 2)) * 4;
+        const size_t centre =
+            (static_cast<size_t>(nativeWindow->Height() / 2) * static_cast<size_t>(nativeWindow->Width()) +
+             static_cast<size_t>(nativeWindow->Width() / 2)) *
+            4;
         if (frame.size() <= centre + 3 || frame[centre] != 255 || frame[centre + 1] != 0 || frame[centre + 2] != 0 ||
             frame[centre + 3] != 255)
             return Fail("window colour");

@@ -15,11 +15,13 @@
 namespace
 {
 // Every audio class of the test program, registered once.
-const TestClassRegistration s_RegisterAudioClasses([] {
-    AudioManager::RegisterClass();
-    SampleClip::RegisterClass();
-    AudioClip::RegisterClass();
-});
+const TestClassRegistration s_RegisterAudioClasses(
+    []
+    {
+        AudioManager::RegisterClass();
+        SampleClip::RegisterClass();
+        AudioClip::RegisterClass();
+    });
 
 std::string GroupName(FMOD::ChannelGroup* group)
 {
@@ -73,7 +75,8 @@ TEST_F(AudioManagerStartTest, OneFailedInitRetriesOnTheNullOutput)
     m_Manager->OnLoaded(0);
     ASSERT_NE(m_Manager->GetFMODSystem(), nullptr);
     ASSERT_EQ(log.Errors().size(), 1u);
-    EXPECT_EQ(log.Errors()[0], "FMOD failed to initialize the output device, attempting to initialize the null output.");
+    EXPECT_EQ(log.Errors()[0],
+              "FMOD failed to initialize the output device, attempting to initialize the null output.");
     FMOD_OUTPUTTYPE output = FMOD_OUTPUTTYPE_AUTODETECT;
     m_Manager->GetFMODSystem()->getOutput(&output);
     EXPECT_EQ(output, FMOD_OUTPUTTYPE_NOSOUND);
@@ -89,8 +92,7 @@ TEST_F(AudioManagerStartTest, TwoFailedInitsDisableAudioForTheRun)
     EXPECT_EQ(m_Manager->GetFMODSystem(), nullptr);
     EXPECT_TRUE(m_Manager->IsAudioDisabled());
     ASSERT_EQ(log.Errors().size(), 2u);
-    EXPECT_EQ(log.Errors()[1], std::string("FMOD failed to initialize ... ") +
-                                   FMOD_ErrorString(FMOD_ERR_OUTPUT_INIT));
+    EXPECT_EQ(log.Errors()[1], std::string("FMOD failed to initialize ... ") + FMOD_ErrorString(FMOD_ERR_OUTPUT_INIT));
     // Disabled stays disabled: a later load makes no kit call.
     m_Manager->OnLoaded(0);
     EXPECT_EQ(m_Manager->GetFMODSystem(), nullptr);
@@ -171,8 +173,7 @@ TEST_F(AudioManagerStartTest, ThirdNestedConfigurationEventIsRefused)
     GetEngineCallbacks().AudioConfigurationChanged.Unregister(&RestartFromAudioConfigurationChange);
     EXPECT_EQ(s_AudioConfigurationEvents, 2);
     ASSERT_EQ(log.Errors().size(), 1u);
-    EXPECT_EQ(log.Errors()[0].rfind("It appears that OnAudioConfigurationChanged is being called recursively", 0),
-              0u);
+    EXPECT_EQ(log.Errors()[0].rfind("It appears that OnAudioConfigurationChanged is being called recursively", 0), 0u);
     EXPECT_NE(m_Manager->GetFMODSystem(), nullptr);
 }
 
@@ -278,15 +279,17 @@ TEST_F(AudioSettingsTest, TolerantReadWithoutVirtualizeEffectsKeepsTheOldValue)
     TransferField(builder, "m_DisableAudio", disable);
     TransferAlign(builder);
     builder.EndField();
-    const ByteArray bytes = WriteWith([&](DirectBinaryWrite& transfer) {
-        TransferField(transfer, "m_Volume", volume);
-        TransferField(transfer, "m_RealVoiceCount", realVoices);
-        TransferField(transfer, "m_DisableAudio", disable);
-        TransferAlign(transfer);
-    });
+    const ByteArray bytes = WriteWith(
+        [&](DirectBinaryWrite& transfer)
+        {
+            TransferField(transfer, "m_Volume", volume);
+            TransferField(transfer, "m_RealVoiceCount", realVoices);
+            TransferField(transfer, "m_DisableAudio", disable);
+            TransferAlign(transfer);
+        });
     m_Manager->m_VirtualizeEffects = false;
-    ASSERT_TRUE(ReadTolerantWith(stored.Root(), bytes,
-                                 [&](TolerantBinaryRead& transfer) { m_Manager->Transfer(transfer); }));
+    ASSERT_TRUE(
+        ReadTolerantWith(stored.Root(), bytes, [&](TolerantBinaryRead& transfer) { m_Manager->Transfer(transfer); }));
     EXPECT_EQ(m_Manager->m_Volume, 0.25f);
     EXPECT_EQ(m_Manager->m_RealVoiceCount, 16);
     EXPECT_FALSE(m_Manager->m_VirtualizeEffects);

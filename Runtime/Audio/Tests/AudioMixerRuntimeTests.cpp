@@ -11,7 +11,7 @@ using namespace AudioMixerRuntime;
 
 TEST(AudioMixerRuntimeTest, DecibelsToGain)
 {
-    const std::pair<float, float> cases[] = {{-80.0f, 0.0f}, {-200.0f, 0.0f}, {0.0f, 1.0f},
+    const std::pair<float, float> cases[] = {{-80.0f, 0.0f},   {-200.0f, 0.0f}, {0.0f, 1.0f},
                                              {-6.0f, 0.5012f}, {6.0f, 1.9953f}, {-20.0f, 0.1f}};
     for (const auto& [decibels, gain] : cases)
         EXPECT_NEAR(DecibelToGain(decibels), gain, 2e-3f) << decibels;
@@ -26,10 +26,14 @@ TEST(AudioMixerRuntimeTest, TransitionCurves)
         float progress, expected;
     };
     const BlendCase cases[] = {
-        {kTransitionLinear, 0.25f, 2.5f},   {kTransitionSmoothStep, 0.5f, 5.0f},
-        {kTransitionSquared, 0.5f, 2.5f},   {kTransitionSquareRoot, 0.25f, 5.0f},
-        {kTransitionJumpAtStart, 0.0f, 0.0f}, {kTransitionJumpAtStart, 1e-6f, 10.0f},
-        {kTransitionJumpAtEnd, 0.99f, 0.0f}, {kTransitionJumpAtEnd, 1.0f, 10.0f},
+        {kTransitionLinear, 0.25f, 2.5f},
+        {kTransitionSmoothStep, 0.5f, 5.0f},
+        {kTransitionSquared, 0.5f, 2.5f},
+        {kTransitionSquareRoot, 0.25f, 5.0f},
+        {kTransitionJumpAtStart, 0.0f, 0.0f},
+        {kTransitionJumpAtStart, 1e-6f, 10.0f},
+        {kTransitionJumpAtEnd, 0.99f, 0.0f},
+        {kTransitionJumpAtEnd, 1.0f, 10.0f},
         {77, 0.5f, 0.0f},
     };
     for (const BlendCase& c : cases)
@@ -77,10 +81,14 @@ TEST(AudioMixerRuntimeTest, BypassRule)
         bool group, effect, bypassed;
     };
     const BypassCase cases[] = {
-        {kEffectSend, 0.0f, false, false, true},        {kEffectSend, 0.5f, false, false, false},
-        {kEffectDuckVolume, 0.0f, false, false, false}, {kEffectReceive, 0.0f, true, true, false},
-        {3, 0.0f, false, false, true},                  {3, 1.0f, false, false, false},
-        {3, 1.0f, true, false, true},                   {1000, 1.0f, false, true, true},
+        {kEffectSend, 0.0f, false, false, true},
+        {kEffectSend, 0.5f, false, false, false},
+        {kEffectDuckVolume, 0.0f, false, false, false},
+        {kEffectReceive, 0.0f, true, true, false},
+        {3, 0.0f, false, false, true},
+        {3, 1.0f, false, false, false},
+        {3, 1.0f, true, false, true},
+        {1000, 1.0f, false, true, true},
     };
     for (const BypassCase& c : cases)
         EXPECT_EQ(IsEffectBypassed(c.type, c.gain, c.group, c.effect), c.bypassed) << c.type << " gain " << c.gain;

@@ -19,7 +19,8 @@
 inline std::vector<uint8_t> AudioTestWav16(const std::vector<int16_t>& samples, int channels, int rate)
 {
     std::vector<uint8_t> file;
-    auto put = [&](uint32_t value, int bytes) {
+    auto put = [&](uint32_t value, int bytes)
+    {
         for (int i = 0; i < bytes; ++i)
             file.push_back(static_cast<uint8_t>(value >> (8 * i)));
     };

@@ -16,8 +16,7 @@ void SetCreateVideoAudioOutputFunction(CreateVideoAudioOutputFunction function)
     s_CreateVideoAudioOutput.store(function);
 }
 
-uint32_t WriteVideoSampleFrames(VideoSampleRing& ring, const void* samples, uint32_t sampleCount,
-                                uint16_t channelCount)
+uint32_t WriteVideoSampleFrames(VideoSampleRing& ring, const void* samples, uint32_t sampleCount, uint16_t channelCount)
 {
     if (ring.buffer == nullptr || ring.capacity == 0 || channelCount == 0)
         return 0;

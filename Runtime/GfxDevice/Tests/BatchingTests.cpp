@@ -8,7 +8,7 @@
 namespace
 {
 SubMesh BatchingTestSubMesh(int32_t firstByte, int32_t indexCount, uint32_t topology, uint32_t firstVertex,
-    uint32_t vertexCount)
+                            uint32_t vertexCount)
 {
     SubMesh s;
     s.firstByte = firstByte;
@@ -55,9 +55,9 @@ struct BatchingTestMesh
 TEST(BatchingTest, AdjacentTriangleSubMeshesMerge)
 {
     RecordingGfxDevice device;
-    const SubMesh subMeshes[] = {BatchingTestSubMesh(0, 6, kPrimitiveTriangles, 4, 4),
-        BatchingTestSubMesh(12, 6, kPrimitiveTriangles, 0, 4), BatchingTestSubMesh(24, 4, kPrimitiveTriangleStrip, 8, 4),
-        BatchingTestSubMesh(32, 8, kPrimitiveQuads, 12, 8)};
+    const SubMesh subMeshes[] = {
+        BatchingTestSubMesh(0, 6, kPrimitiveTriangles, 4, 4), BatchingTestSubMesh(12, 6, kPrimitiveTriangles, 0, 4),
+        BatchingTestSubMesh(24, 4, kPrimitiveTriangleStrip, 8, 4), BatchingTestSubMesh(32, 8, kPrimitiveQuads, 12, 8)};
     MeshDrawData mesh;
     mesh.subMeshes = subMeshes;
     mesh.subMeshCount = 4;
@@ -193,7 +193,8 @@ TEST(BatchingTest, GeometryJobsFillLockedRangesUntilEnded)
     job.vertexOffset = 16;
     job.vertexSize = 8;
     device.ScheduleGeometryJobs(
-        [](void* data, uint32_t) {
+        [](void* data, uint32_t)
+        {
             auto* j = static_cast<GeometryJob*>(data);
             std::memset(j->output->vertexData, 0xAB, j->output->vertexSize);
         },

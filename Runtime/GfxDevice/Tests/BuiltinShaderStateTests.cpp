@@ -21,7 +21,10 @@ Matrix4x4f BuiltinTestMatrix(float base)
     return m;
 }
 
-bool BuiltinTestSameMatrix(const Matrix4x4f& a, const Matrix4x4f& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; }
+bool BuiltinTestSameMatrix(const Matrix4x4f& a, const Matrix4x4f& b)
+{
+    return std::memcmp(&a, &b, sizeof(a)) == 0;
+}
 
 class BuiltinTransformTest : public testing::Test
 {
@@ -138,8 +141,8 @@ TEST_F(BuiltinTransformTest, DeviceClipSpaceRemapsDepthRow)
         for (int32_t column = 0; column < 4; ++column)
         {
             const float s = c.reversed ? -0.5f : 0.5f;
-            const float expected = c.glClip ? projection.Get(2, column)
-                                            : s * projection.Get(2, column) + 0.5f * projection.Get(3, column);
+            const float expected =
+                c.glClip ? projection.Get(2, column) : s * projection.Get(2, column) + 0.5f * projection.Get(3, column);
             EXPECT_FLOAT_EQ(device.Get(2, column), expected) << c.glClip << c.reversed << column;
             EXPECT_EQ(device.Get(1, column), projection.Get(1, column));
         }

@@ -176,11 +176,13 @@ TEST(VertexDeclarationCacheTest, RacingMissesCreateOnce)
         std::vector<VertexDeclaration*> results(8);
         std::vector<std::thread> threads;
         for (size_t t = 0; t < results.size(); ++t)
-            threads.emplace_back([&, t] {
-                while (!go.load())
-                    std::this_thread::yield();
-                results[t] = cache.GetVertexDeclaration(RecordsTestLayout(3));
-            });
+            threads.emplace_back(
+                [&, t]
+                {
+                    while (!go.load())
+                        std::this_thread::yield();
+                    results[t] = cache.GetVertexDeclaration(RecordsTestLayout(3));
+                });
         go = true;
         for (std::thread& thread : threads)
             thread.join();
@@ -247,11 +249,13 @@ TEST(DynamicVBOInstanceTest, RacingThreadsCreateItOnce)
         std::vector<DynamicVBO*> results(6);
         std::vector<std::thread> threads;
         for (size_t t = 0; t < results.size(); ++t)
-            threads.emplace_back([&, t] {
-                while (!go.load())
-                    std::this_thread::yield();
-                results[t] = &GfxDevice::DynamicVBOInstance(device);
-            });
+            threads.emplace_back(
+                [&, t]
+                {
+                    while (!go.load())
+                        std::this_thread::yield();
+                    results[t] = &GfxDevice::DynamicVBOInstance(device);
+                });
         go = true;
         for (std::thread& thread : threads)
             thread.join();
@@ -278,10 +282,12 @@ TEST(TextureIdMapTest, RegisterReplaceUnregisterAndSharedReaders)
     std::atomic<int32_t> hits{0};
     std::vector<std::thread> readers;
     for (int32_t t = 0; t < 4; ++t)
-        readers.emplace_back([&] {
-            for (int32_t i = 0; i < 1000; ++i)
-                hits += TextureIdMap::Query(id) == &b ? 1 : 0;
-        });
+        readers.emplace_back(
+            [&]
+            {
+                for (int32_t i = 0; i < 1000; ++i)
+                    hits += TextureIdMap::Query(id) == &b ? 1 : 0;
+            });
     for (int32_t i = 0; i < 200; ++i)
         TextureIdMap::Register(1000000 + i, &a);
     for (std::thread& reader : readers)

@@ -16,7 +16,10 @@ namespace
 int32_t g_SetupTestApi = 3;
 int32_t g_SetupTestDeviceEvents[2] = {};
 
-int32_t SetupTestSelectedApi() { return g_SetupTestApi; }
+int32_t SetupTestSelectedApi()
+{
+    return g_SetupTestApi;
+}
 
 // The player settings' graphics-jobs pair as the hooks see it.
 GfxGraphicsJobsSettings g_SetupTestStoredJobs;
@@ -96,8 +99,9 @@ TEST_F(GfxDeviceSetupTest, ForceGfxJobsValues)
         int32_t mode;
     };
     // Every case starts from jobs off; the mode a value sets differs from the starting one.
-    const Case cases[] = {{"native", 1, true, 0}, {"Native", 1, true, 1}, {"Native", 0, true, 0}, {"legacy", 0, true, 1},
-        {"off", 1, false, 1}, {"off", 0, false, 0}, {nullptr, 0, true, 0}};
+    const Case cases[] = {{"native", 1, true, 0}, {"Native", 1, true, 1}, {"Native", 0, true, 0},
+                          {"legacy", 0, true, 1}, {"off", 1, false, 1},   {"off", 0, false, 0},
+                          {nullptr, 0, true, 0}};
     for (const Case& c : cases)
     {
         if (c.value != nullptr)

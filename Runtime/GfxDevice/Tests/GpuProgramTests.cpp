@@ -15,7 +15,10 @@ const char* const kGpuProgramUnrecognised =
     "GpuProgram creation error: shader program type is unrecognised. You might have a precompiled shader asset from an "
     "old Velto version.";
 
-GpuProgram* GpuProgramTestGLSLCreator(int32_t, const char*, GpuProgramCreateOutput*) { return new GpuProgram(); }
+GpuProgram* GpuProgramTestGLSLCreator(int32_t, const char*, GpuProgramCreateOutput*)
+{
+    return new GpuProgram();
+}
 
 // Values by name: each element is filled with its index + 1 (as float).
 class GpuProgramTestSource : public GpuProgramValueSource
@@ -159,4 +162,4 @@ TEST_P(ExtractIfdefBlocksTest, SplitsBlocksFromRest)
 }
 
 INSTANTIATE_TEST_SUITE_P(GfxDevice, ExtractIfdefBlocksTest, testing::ValuesIn(kIfdefCases),
-    [](const testing::TestParamInfo<IfdefCase>& param) { return std::string(param.param.name); });
+                         [](const testing::TestParamInfo<IfdefCase>& param) { return std::string(param.param.name); });

@@ -8,7 +8,10 @@
 
 namespace
 {
-const RecordingGfxBuffer& ImmediateTestBuffer(GfxBuffer* buffer) { return *static_cast<RecordingGfxBuffer*>(buffer); }
+const RecordingGfxBuffer& ImmediateTestBuffer(GfxBuffer* buffer)
+{
+    return *static_cast<RecordingGfxBuffer*>(buffer);
+}
 
 float ImmediateTestPositionX(const RecordedDraw& draw, uint32_t vertex)
 {
@@ -59,7 +62,8 @@ TEST(ImmediateModeTest, ListsAndLineStripsAreNotContinued)
         uint32_t firstChunkVertices;
         size_t draws;
     };
-    const Case cases[] = {{kPrimitiveTriangles, 770, 768, 1}, {kPrimitiveLineStrip, 770, 768, 2}, {kPrimitiveTriangles, 2, 0, 0}};
+    const Case cases[] = {
+        {kPrimitiveTriangles, 770, 768, 1}, {kPrimitiveLineStrip, 770, 768, 2}, {kPrimitiveTriangles, 2, 0, 0}};
     for (const Case& c : cases)
     {
         RecordingGfxDevice device;
@@ -98,7 +102,8 @@ TEST(ImmediateModeTest, EndWithoutVertexProgramLogsAndReleases)
     const auto ends = device.CallsOf(RecordingGfxDevice::kSlot_EndBufferWrite);
     ASSERT_EQ(ends.size(), 1u);
     EXPECT_EQ(ends[0].arguments[1], std::to_string(3 * sizeof(ImmediateVertexData)));
-    const auto& buffer = static_cast<RecordingGfxBuffer&>(*static_cast<RecordingGfxBuffer*>(device.GetBufferList().First()));
+    const auto& buffer =
+        static_cast<RecordingGfxBuffer&>(*static_cast<RecordingGfxBuffer*>(device.GetBufferList().First()));
     ImmediateVertexData vertex;
     std::memcpy(&vertex, buffer.m_Data.data(), sizeof(vertex));
     EXPECT_EQ(vertex.color[1], 0.25f);
@@ -174,14 +179,17 @@ TEST(DynamicVBOTest, QuadIndicesStayWithTheThreadThatWroteThem)
 
     // Another thread opens, fills, releases and draws its own quad chunk
     // while this one is still open.
-    std::thread([&vbo] {
-        DynamicVBOChunkHandle theirs;
-        ASSERT_TRUE(vbo.GetChunk(12, 4, 4, kPrimitiveQuads, theirs));
-        const uint16_t quad[4] = {3, 2, 1, 0};
-        std::memcpy(theirs.indexPointer, quad, sizeof(quad));
-        vbo.ReleaseChunk(theirs, 4, 4);
-        vbo.DrawChunk(theirs, 1, 1, nullptr, nullptr, 0);
-    }).join();
+    std::thread(
+        [&vbo]
+        {
+            DynamicVBOChunkHandle theirs;
+            ASSERT_TRUE(vbo.GetChunk(12, 4, 4, kPrimitiveQuads, theirs));
+            const uint16_t quad[4] = {3, 2, 1, 0};
+            std::memcpy(theirs.indexPointer, quad, sizeof(quad));
+            vbo.ReleaseChunk(theirs, 4, 4);
+            vbo.DrawChunk(theirs, 1, 1, nullptr, nullptr, 0);
+        })
+        .join();
 
     vbo.ReleaseChunk(mine, 8, 8);
     vbo.DrawChunk(mine, 1, 1, nullptr, nullptr, 0);

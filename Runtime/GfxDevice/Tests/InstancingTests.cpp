@@ -180,7 +180,8 @@ TEST(ShaderPropertySheetTest, ArrayCapsAndOffsetLimit)
         ASSERT_GE(index, 0);
         EXPECT_EQ(sheet.ArraySizeAt(index), 1023);
         ASSERT_EQ(log.Warnings().size(), 1u);
-        EXPECT_EQ(log.Warnings()[0], "Property (_SheetTestArray) exceeds maximum allowed array size (2000). Cap to (1023).");
+        EXPECT_EQ(log.Warnings()[0],
+                  "Property (_SheetTestArray) exceeds maximum allowed array size (2000). Cap to (1023).");
         EXPECT_EQ(sheet.DataSize(), 1023u * 4u);
     }
     {
@@ -216,7 +217,7 @@ TEST(GraphicsCapsTest, RequirementMessages)
     EXPECT_EQ(caps.CheckGpuRequirements(11, 0), "Your GPU (TestGPU) or driver doesn't support OpenGL ES 3");
     caps.gles.contextMajorVersion = 2;
     EXPECT_EQ(caps.CheckGpuRequirements(11, 0),
-        "OpenGL ES 3.0 is required. Your GPU (TestGPU) or OpenGL ES drivers only supports OpenGL 2.0");
+              "OpenGL ES 3.0 is required. Your GPU (TestGPU) or OpenGL ES drivers only supports OpenGL 2.0");
     caps.gles.contextMajorVersion = 3;
     EXPECT_EQ(caps.CheckGpuRequirements(11, 0), "");
     EXPECT_EQ(caps.CheckGpuRequirements(16, 1), "");
@@ -224,5 +225,6 @@ TEST(GraphicsCapsTest, RequirementMessages)
     EXPECT_EQ(caps.CheckGpuRequirements(16, 1), "Your GPU (TestGPU) or driver doesn't support linear rendering");
     EXPECT_EQ(caps.CheckGpuRequirements(4, 1), "");
     caps.gles.contextMinorVersion = 1;
-    EXPECT_EQ(caps.CheckGpuRequirements(17, 0), "OpenGL 3.2 is required. Your GPU (TestGPU) or OpenGL drivers only supports OpenGL 3.1");
+    EXPECT_EQ(caps.CheckGpuRequirements(17, 0),
+              "OpenGL 3.2 is required. Your GPU (TestGPU) or OpenGL drivers only supports OpenGL 3.1");
 }

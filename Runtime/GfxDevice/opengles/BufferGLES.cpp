@@ -7,7 +7,9 @@
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GLApi.h"
 
-BufferGLES::BufferGLES(const GfxBufferDesc& desc, const void* initialData) : GfxBuffer(desc), m_Usage(UsageOf(desc))
+BufferGLES::BufferGLES(const GfxBufferDesc& desc, const void* initialData)
+    : GfxBuffer(desc)
+    , m_Usage(UsageOf(desc))
 {
     EnsureStorage(static_cast<size_t>(desc.size));
     if (initialData != nullptr)
@@ -17,7 +19,10 @@ BufferGLES::BufferGLES(const GfxBufferDesc& desc, const void* initialData) : Gfx
     }
 }
 
-BufferGLES::~BufferGLES() { DropStorage(); }
+BufferGLES::~BufferGLES()
+{
+    DropStorage();
+}
 
 void BufferGLES::DropStorage()
 {

@@ -7,7 +7,9 @@
 #include "Runtime/GfxDevice/opengles/GLApi.h"
 #include "Runtime/platform/GlesContextBridge.h"
 
-ContextGLES::ContextGLES(void* nativeHandle, GLApi& api) : m_NativeHandle(nativeHandle), m_Api(api)
+ContextGLES::ContextGLES(void* nativeHandle, GLApi& api)
+    : m_NativeHandle(nativeHandle)
+    , m_Api(api)
 {
     // The API's current context is this one by now, so the array is tagged
     // with it.

@@ -15,9 +15,12 @@ GLenum DataBufferGLESTargetOf(uint32_t index)
 {
     switch (index)
     {
-    case 0: return GL_ELEMENT_ARRAY_BUFFER;
-    case 1: return GL_ARRAY_BUFFER;
-    default: return GL_COPY_WRITE_BUFFER;
+    case 0:
+        return GL_ELEMENT_ARRAY_BUFFER;
+    case 1:
+        return GL_ARRAY_BUFFER;
+    default:
+        return GL_COPY_WRITE_BUFFER;
     }
 }
 } // namespace
@@ -118,12 +121,12 @@ void GLApi::FlushMappedRange(uint32_t name, uint32_t targetIndex, size_t offset,
 }
 
 void GLApi::CopyBuffer(uint32_t source, uint32_t destination, size_t sourceOffset, size_t destinationOffset,
-    size_t size)
+                       size_t size)
 {
     BindForUpdate(2, destination);
     glBindBuffer(GL_COPY_READ_BUFFER, source);
     glCopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, static_cast<GLintptr>(sourceOffset),
-        static_cast<GLintptr>(destinationOffset), static_cast<GLsizeiptr>(size));
+                        static_cast<GLintptr>(destinationOffset), static_cast<GLsizeiptr>(size));
     glBindBuffer(GL_COPY_READ_BUFFER, 0);
     BindForUpdate(2, 0);
 }
@@ -158,7 +161,9 @@ void GLApi::DeleteBuffer(uint32_t& name)
 // ---- DataBufferGLES
 
 DataBufferGLES::DataBufferGLES(DataBufferPool& pool, size_t size, int32_t usage, bool zero)
-    : m_Pool(pool), m_Capacity(size), m_Usage(usage)
+    : m_Pool(pool)
+    , m_Capacity(size)
+    , m_Usage(usage)
 {
     if (usage < 0 || usage >= kGLBufferUsageCount)
         ConsolePrintf("ERROR: Invalid DataBufferGLES usage: %d", static_cast<int>(usage));
@@ -249,15 +254,24 @@ void DataBufferGLES::CopyFrom(const DataBufferGLES& source, size_t sourceOffset,
     m_UpdatedFrame = m_Pool.CurrentFrame();
 }
 
-void DataBufferGLES::MarkUpdated() { m_UpdatedFrame = m_Pool.CurrentFrame(); }
-void DataBufferGLES::MarkUsed() { m_UsedFrame = m_Pool.CurrentFrame(); }
+void DataBufferGLES::MarkUpdated()
+{
+    m_UpdatedFrame = m_Pool.CurrentFrame();
+}
+void DataBufferGLES::MarkUsed()
+{
+    m_UsedFrame = m_Pool.CurrentFrame();
+}
 
 bool DataBufferGLES::IsInFlight() const
 {
     return m_UsedFrame > m_Pool.CompletedFrame() && m_UsedFrame <= m_Pool.CurrentFrame();
 }
 
-void DataBufferGLES::Release() { m_Pool.Release(this); }
+void DataBufferGLES::Release()
+{
+    m_Pool.Release(this);
+}
 
 // ---- DataBufferPool
 
@@ -300,7 +314,7 @@ void DataBufferPool::SetApi(GLApi* api)
 {
     m_Api = api;
     m_UseFences = api != nullptr && GetGraphicsCaps().gles.hasFenceSync && api->glFenceSync != nullptr &&
-        api->glClientWaitSync != nullptr && api->glDeleteSync != nullptr;
+                  api->glClientWaitSync != nullptr && api->glDeleteSync != nullptr;
 }
 
 DataBufferGLES* DataBufferPool::Acquire(size_t size, int32_t usage, bool zero)
@@ -314,8 +328,9 @@ DataBufferGLES* DataBufferPool::Acquire(size_t size, int32_t usage, bool zero)
             DataBufferGLES* buffer = found->second;
             list.erase(found);
             if (zero)
-                m_Api->ZeroBuffer(buffer->Name(), GLBufferUsageTargetIndex(usage, GetGraphicsCaps().gles.hasCopyBuffer,
-                    false), buffer->Capacity());
+                m_Api->ZeroBuffer(buffer->Name(),
+                                  GLBufferUsageTargetIndex(usage, GetGraphicsCaps().gles.hasCopyBuffer, false),
+                                  buffer->Capacity());
             return buffer;
         }
     }

@@ -11,14 +11,15 @@
 
 namespace
 {
-const char* const kGLApiLevelLabels[12] = {" <OpenGL ES 2.0>", " <OpenGL ES 3.0>", " <OpenGL ES 3.1>",
-    " <OpenGL ES 3.1 AEP>", " <OpenGL 3.2>", " <OpenGL 3.3>", " <OpenGL 4.0>", " <OpenGL 4.1>", " <OpenGL 4.2>",
-    " <OpenGL 4.3>", " <OpenGL 4.4>", " <OpenGL 4.5>"};
-const char* const kGLApiLevelClampedLabels[12] = {" <OpenGL ES 2.0 (no extensions)>",
-    " <OpenGL ES 3.0 (no extensions)>", " <OpenGL ES 3.1 (no extensions)>", " <OpenGL ES 3.1 AEP (no extensions)>",
-    " <OpenGL 3.2 (no extensions)>", " <OpenGL 3.3 (no extensions)>", " <OpenGL 4.0 (no extensions)>",
-    " <OpenGL 4.1 (no extensions)>", " <OpenGL 4.2 (no extensions)>", " <OpenGL 4.3 (no extensions)>",
-    " <OpenGL 4.4 (no extensions)>", " <OpenGL 4.5 (no extensions)>"};
+const char* const kGLApiLevelLabels[12] = {" <OpenGL ES 2.0>",     " <OpenGL ES 3.0>", " <OpenGL ES 3.1>",
+                                           " <OpenGL ES 3.1 AEP>", " <OpenGL 3.2>",    " <OpenGL 3.3>",
+                                           " <OpenGL 4.0>",        " <OpenGL 4.1>",    " <OpenGL 4.2>",
+                                           " <OpenGL 4.3>",        " <OpenGL 4.4>",    " <OpenGL 4.5>"};
+const char* const kGLApiLevelClampedLabels[12] = {
+    " <OpenGL ES 2.0 (no extensions)>",     " <OpenGL ES 3.0 (no extensions)>", " <OpenGL ES 3.1 (no extensions)>",
+    " <OpenGL ES 3.1 AEP (no extensions)>", " <OpenGL 3.2 (no extensions)>",    " <OpenGL 3.3 (no extensions)>",
+    " <OpenGL 4.0 (no extensions)>",        " <OpenGL 4.1 (no extensions)>",    " <OpenGL 4.2 (no extensions)>",
+    " <OpenGL 4.3 (no extensions)>",        " <OpenGL 4.4 (no extensions)>",    " <OpenGL 4.5 (no extensions)>"};
 
 std::once_flag g_GLApiProcessImageOnce;
 void* g_GLApiProcessImage = nullptr;
@@ -95,9 +96,7 @@ void GLApi::LoadEntryPoints(int32_t level)
     {
         // The KHR names are extension functions on ES: only ask EGL when the
         // driver reports the extension.
-        auto debugFind = [&](const char* name) {
-            return ext("GL_KHR_debug") ? find(name) : GetGLProcAddress(name);
-        };
+        auto debugFind = [&](const char* name) { return ext("GL_KHR_debug") ? find(name) : GetGLProcAddress(name); };
         GLApiFillIfEmpty(glDebugMessageControl, debugFind("glDebugMessageControlKHR"));
         GLApiFillIfEmpty(glDebugMessageCallback, debugFind("glDebugMessageCallbackKHR"));
         GLApiFillIfEmpty(glDebugMessageInsert, debugFind("glDebugMessageInsertKHR"));
@@ -231,8 +230,8 @@ void GLApi::LoadEntryPoints(int32_t level)
     {
         GLApiFillIfEmpty(glFramebufferTextureMultiview, find("glFramebufferTextureMultiviewOVR"));
         if (ext("GL_OVR_multiview_multisampled_render_to_texture"))
-            GLApiFillIfEmpty(
-                glFramebufferTextureMultisampleMultiview, find("glFramebufferTextureMultisampleMultiviewOVR"));
+            GLApiFillIfEmpty(glFramebufferTextureMultisampleMultiview,
+                             find("glFramebufferTextureMultisampleMultiviewOVR"));
     }
     if (ext("GL_ARB_direct_state_access"))
         GLApiFillIfEmpty(glGetTextureParameteriv, find("glGetTextureParameteriv"));
@@ -302,11 +301,23 @@ std::string GLApi::GetDriverString(int32_t which) const
 
 namespace
 {
-const GLenum kGLApiCapEnums[GLApi::kCapCount] = {GL_BLEND, GL_CULL_FACE, GL_DEBUG_OUTPUT,
-    GL_DEBUG_OUTPUT_SYNCHRONOUS, GL_DEPTH_TEST, GL_DITHER, 0x8DB9 /* framebuffer sRGB */, 0x0B20 /* line smooth */,
-    0x809D /* multisample */, GL_POLYGON_OFFSET_FILL, 0x2A02 /* polygon offset line */, GL_RASTERIZER_DISCARD,
-    GL_SAMPLE_ALPHA_TO_COVERAGE, GL_SCISSOR_TEST, GL_STENCIL_TEST, 0x884F /* seamless cube maps */,
-    0x8642 /* program point size */};
+const GLenum kGLApiCapEnums[GLApi::kCapCount] = {GL_BLEND,
+                                                 GL_CULL_FACE,
+                                                 GL_DEBUG_OUTPUT,
+                                                 GL_DEBUG_OUTPUT_SYNCHRONOUS,
+                                                 GL_DEPTH_TEST,
+                                                 GL_DITHER,
+                                                 0x8DB9 /* framebuffer sRGB */,
+                                                 0x0B20 /* line smooth */,
+                                                 0x809D /* multisample */,
+                                                 GL_POLYGON_OFFSET_FILL,
+                                                 0x2A02 /* polygon offset line */,
+                                                 GL_RASTERIZER_DISCARD,
+                                                 GL_SAMPLE_ALPHA_TO_COVERAGE,
+                                                 GL_SCISSOR_TEST,
+                                                 GL_STENCIL_TEST,
+                                                 0x884F /* seamless cube maps */,
+                                                 0x8642 /* program point size */};
 } // namespace
 
 void GLApi::UseProgram(uint32_t program, bool usesTessellation)
@@ -505,8 +516,7 @@ void GLApi::BindFramebuffer(int32_t which, const GLObjectHandle& handle)
     const GLObjectHandle& recorded = m_Framebuffer[index];
     if ((handle.name == 0 && recorded.name == 0) || handle == recorded)
         return;
-    const GLenum target =
-        index == 0 ? m_Translation.DrawFramebufferTarget() : m_Translation.ReadFramebufferTarget();
+    const GLenum target = index == 0 ? m_Translation.DrawFramebufferTarget() : m_Translation.ReadFramebufferTarget();
     // Before the tables are built there is only the combined binding.
     const GLenum bound = target != 0 ? target : GL_FRAMEBUFFER;
     if (bound == GL_FRAMEBUFFER)
@@ -586,8 +596,8 @@ void GLApi::AcquireContext(const GLObjectHandle& defaultVertexArray)
 {
     m_CacheEnabled = false;
     m_EnabledCaps = 0;
-    for (int32_t cap : {kCapDepthTest, kCapBlend, kCapAlphaToCoverage, kCapStencilTest, kCapPolygonOffsetFill,
-             kCapScissorTest})
+    for (int32_t cap :
+         {kCapDepthTest, kCapBlend, kCapAlphaToCoverage, kCapStencilTest, kCapPolygonOffsetFill, kCapScissorTest})
         DisableCap(cap);
     if (GetGraphicsCaps().gles.hasSRGBWriteControl)
         DisableCap(kCapFramebufferSRGB);
@@ -698,7 +708,7 @@ void GLApi::BindUniformBuffer(int32_t slot, uint32_t buffer)
 }
 
 void GLApi::SetVertexAttribute(int32_t index, uint32_t buffer, int32_t kind, int32_t components, int32_t format,
-    uint32_t stride, uintptr_t pointer)
+                               uint32_t stride, uintptr_t pointer)
 {
     if (index < 0 || index >= kAttributeCount)
         return;
@@ -714,7 +724,7 @@ void GLApi::SetVertexAttribute(int32_t index, uint32_t buffer, int32_t kind, int
     record.stride = stride;
     record.buffer = buffer;
     record.key = static_cast<uint32_t>(kind) | static_cast<uint32_t>((components - 1) * 4) |
-        (format >= 0 && format < 5 ? kFormatCodes[format] : 0);
+                 (format >= 0 && format < 5 ? kFormatCodes[format] : 0);
     if (m_CacheEnabled && m_Attributes[index] == record)
         return;
     m_Attributes[index] = record;
@@ -726,7 +736,7 @@ void GLApi::SetVertexAttribute(int32_t index, uint32_t buffer, int32_t kind, int
         glVertexAttribIPointer(static_cast<GLuint>(index), components, type, static_cast<GLsizei>(stride), offset);
     else
         glVertexAttribPointer(static_cast<GLuint>(index), components, type, kind == 1 ? GL_TRUE : GL_FALSE,
-            static_cast<GLsizei>(stride), offset);
+                              static_cast<GLsizei>(stride), offset);
 }
 
 void GLApi::DisableVertexAttribute(int32_t index)

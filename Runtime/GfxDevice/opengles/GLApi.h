@@ -54,8 +54,14 @@ enum GLApiLevel : int32_t
     kGLApiLevelCore45 = 12,
 };
 
-inline bool IsGLApiLevelES(int32_t level) { return level >= kGLApiLevelES20 && level <= kGLApiLevelES31AEP; }
-inline bool IsGLApiLevelDesktop(int32_t level) { return level >= kGLApiLevelCore32 && level <= kGLApiLevelCore45; }
+inline bool IsGLApiLevelES(int32_t level)
+{
+    return level >= kGLApiLevelES20 && level <= kGLApiLevelES31AEP;
+}
+inline bool IsGLApiLevelDesktop(int32_t level)
+{
+    return level >= kGLApiLevelCore32 && level <= kGLApiLevelCore45;
+}
 // " <OpenGL ES 3.0>" and the like; with clamped, the "(no extensions)" form.
 // " <OpenGL>" for a level outside 1..12.
 const char* GLApiLevelLabel(int32_t level, bool clamped);
@@ -82,8 +88,14 @@ public:
 
     // The level extension queries read (the requested level until the caps
     // settle it).
-    int32_t GetLevel() const { return m_Level; }
-    void SetLevel(int32_t level) { m_Level = level; }
+    int32_t GetLevel() const
+    {
+        return m_Level;
+    }
+    void SetLevel(int32_t level)
+    {
+        m_Level = level;
+    }
 
     // False for every name under "-no-extensions". At level 1 the first
     // occurrence in the single string must end at a space or the end; at other
@@ -117,16 +129,31 @@ public:
     // on. defaultVertexArray is the current context's own vertex array, bound
     // again at the end where vertex arrays exist.
     void AcquireContext(const GLObjectHandle& defaultVertexArray = GLObjectHandle::Default());
-    bool CacheEnabled() const { return m_CacheEnabled; }
+    bool CacheEnabled() const
+    {
+        return m_CacheEnabled;
+    }
 
     void UseProgram(uint32_t program, bool usesTessellation);
-    uint32_t CurrentProgram() const { return m_CurrentProgram; }
-    bool ProgramUsesTessellation() const { return m_ProgramUsesTessellation; }
+    uint32_t CurrentProgram() const
+    {
+        return m_CurrentProgram;
+    }
+    bool ProgramUsesTessellation() const
+    {
+        return m_ProgramUsesTessellation;
+    }
     void EnableCap(int32_t cap);
     void DisableCap(int32_t cap);
-    bool IsCapEnabled(int32_t cap) const { return (m_EnabledCaps & (1u << cap)) != 0; }
+    bool IsCapEnabled(int32_t cap) const
+    {
+        return (m_EnabledCaps & (1u << cap)) != 0;
+    }
     void SetActiveTextureUnit(int32_t unit);
-    int32_t ActiveTextureUnit() const { return m_ActiveTextureUnit; }
+    int32_t ActiveTextureUnit() const
+    {
+        return m_ActiveTextureUnit;
+    }
     // On the active unit; the target is not compared.
     void BindTexture(uint32_t name, uint32_t target);
     void BindTextureOnUnit(int32_t unit, uint32_t name, uint32_t target);
@@ -137,18 +164,27 @@ public:
     void DeleteTexture(uint32_t& name);
     // 0 off, 1 front, 2 back; other values are only recorded.
     void SetCullMode(int32_t mode);
-    int32_t CullMode() const { return m_CullMode; }
+    int32_t CullMode() const
+    {
+        return m_CullMode;
+    }
     // Sampler objects per unit; nothing is called for the one bound already.
     void BindSampler(int32_t unit, uint32_t sampler);
     uint32_t SamplerOnUnit(int32_t unit) const;
     // Lines instead of filled polygons. Only where the context has polygon
     // modes (desktop levels); elsewhere nothing happens.
     void SetWireframe(bool enabled);
-    bool Wireframe() const { return m_Wireframe; }
+    bool Wireframe() const
+    {
+        return m_Wireframe;
+    }
     // Enables GL_CLIP_DISTANCE0 + bit for each set bit, switching only the
     // bits that change. Only where the context has clip distances.
     void SetClipDistances(uint32_t mask);
-    uint32_t ClipDistanceMask() const { return m_ClipDistanceMask; }
+    uint32_t ClipDistanceMask() const
+    {
+        return m_ClipDistanceMask;
+    }
     // Stencil test, both faces' function and operations and the write mask.
     // The record last applied with the same reference is skipped even with
     // the cache off: a record never changes.
@@ -158,9 +194,15 @@ public:
     // one binding for both, a bind records both. A handle of another context
     // than the current one is bound as 0xFFFFFFFF, which GL refuses.
     void SetCurrentContext(const void* context);
-    uintptr_t CurrentContext() const { return m_ContextIdentity; }
+    uintptr_t CurrentContext() const
+    {
+        return m_ContextIdentity;
+    }
     void BindFramebuffer(int32_t which, const GLObjectHandle& handle);
-    const GLObjectHandle& GetFramebuffer(int32_t which) const { return m_Framebuffer[which == 1 ? 1 : 0]; }
+    const GLObjectHandle& GetFramebuffer(int32_t which) const
+    {
+        return m_Framebuffer[which == 1 ? 1 : 0];
+    }
     // A new framebuffer name of the current context.
     GLObjectHandle GenFramebuffer();
     // Binds fallback (framebuffer 0 when fallback is the handle itself)
@@ -174,8 +216,14 @@ public:
     // context than the current one is bound as 0xFFFFFFFF. Array 0 is bound
     // once whatever its tag.
     void BindVertexArray(const GLObjectHandle& handle);
-    const GLObjectHandle& GetVertexArray() const { return m_VertexArray; }
-    const GLObjectHandle& DefaultVertexArray() const { return m_DefaultVertexArray; }
+    const GLObjectHandle& GetVertexArray() const
+    {
+        return m_VertexArray;
+    }
+    const GLObjectHandle& DefaultVertexArray() const
+    {
+        return m_DefaultVertexArray;
+    }
     // False for another context's handle (GL is asked about 0xFFFFFFFF).
     bool IsVertexArray(const GLObjectHandle& handle) const;
     // A new vertex array name of the current context.
@@ -190,36 +238,48 @@ public:
     void BindIndexBuffer(uint32_t buffer);
     void BindArrayBuffer(uint32_t buffer);
     void BindUniformBuffer(int32_t slot, uint32_t buffer);
-    uint32_t BoundBuffer(int32_t index) const { return m_BoundBuffer[index]; }
+    uint32_t BoundBuffer(int32_t index) const
+    {
+        return m_BoundBuffer[index];
+    }
     // kind: 0 float, 1 normalized, 2 integer. format: 0 float, 1 half, 2
     // colour bytes, 3 signed bytes, 4 unsigned 32-bit integers. An attribute
     // set up exactly as last time makes no call.
     void SetVertexAttribute(int32_t index, uint32_t buffer, int32_t kind, int32_t components, int32_t format,
-        uint32_t stride, uintptr_t pointer);
+                            uint32_t stride, uintptr_t pointer);
     void DisableVertexAttribute(int32_t index);
-    uint32_t EnabledAttributes() const { return m_EnabledAttributes; }
+    uint32_t EnabledAttributes() const
+    {
+        return m_EnabledAttributes;
+    }
 
     // ---- Translation of engine values into GL enums, built once the caps
     // and the level are settled.
-    void BuildTranslation(const GraphicsCaps& caps) { m_Translation.Build(caps, m_Level); }
-    const GLTranslation& Translation() const { return m_Translation; }
+    void BuildTranslation(const GraphicsCaps& caps)
+    {
+        m_Translation.Build(caps, m_Level);
+    }
+    const GLTranslation& Translation() const
+    {
+        return m_Translation;
+    }
 
     // ---- Textures. Every call that must bind a texture binds it on the
     // active unit and puts the unit's previous binding back, so callers never
     // see a changed binding. row is a GLTranslation format row.
     uint32_t GenTexture();
     uint32_t CreateTexture(uint32_t target, int32_t row, int32_t mipCount, int32_t width, int32_t height,
-        int32_t depth);
+                           int32_t depth);
     // Allocates storage (immutable when the row asks for it, else level 0
     // with the chain generated); answers the mip count actually used, which
     // stops where block formats cannot go smaller.
     int32_t AllocateTexture(uint32_t name, uint32_t target, int32_t row, int32_t mipCount, int32_t width,
-        int32_t height, int32_t depth);
+                            int32_t height, int32_t depth);
     // Fills one level of one face (cube maps) or layer (arrays).
     void UploadTextureLevel(uint32_t name, uint32_t target, int32_t face, int32_t row, int32_t level, int32_t width,
-        int32_t height, int32_t depth, size_t size, const void* data);
+                            int32_t height, int32_t depth, size_t size, const void* data);
     void UpdateTextureRegion(uint32_t name, uint32_t target, int32_t row, int32_t level, int32_t x, int32_t y,
-        int32_t z, int32_t width, int32_t height, int32_t depth, size_t size, const void* data);
+                             int32_t z, int32_t width, int32_t height, int32_t depth, size_t size, const void* data);
     struct TextureLocation
     {
         uint32_t name = 0;
@@ -231,7 +291,7 @@ public:
     // sizes halved j times (depth too for 3D sources). Nothing without image
     // copies.
     void CopyTextureRegion(const TextureLocation& source, const TextureLocation& destination, int32_t width,
-        int32_t height, int32_t depth, int32_t layerCount, int32_t mipCount);
+                           int32_t height, int32_t depth, int32_t layerCount, int32_t mipCount);
     void GenerateMipmaps(uint32_t name, uint32_t target);
     // Sparse storage for the bound texture: the driver's tile size for the
     // row's format, then the storage and the number of levels that are
@@ -239,14 +299,14 @@ public:
     // not a whole number of tiles is refused with an error; false also where
     // the driver has no sparse textures.
     bool CreateSparseTexture(uint32_t target, int32_t row, int32_t mipCount, int32_t width, int32_t height,
-        int32_t& tileWidth, int32_t& tileHeight, int32_t& sparseLevels);
+                             int32_t& tileWidth, int32_t& tileHeight, int32_t& sparseLevels);
     void CommitTexturePages(uint32_t target, int32_t level, int32_t x, int32_t y, int32_t z, int32_t width,
-        int32_t height, int32_t depth, bool commit);
+                            int32_t height, int32_t depth, bool commit);
     // The texture must be bound. filter 0 point, 1 bilinear, 2 trilinear; wrap
     // 0 repeat, 1 clamp; compareMode 0 compare, 1 none, others unchanged;
     // decode 0 sRGB decode, 1 skip.
     void SetTextureSampling(uint32_t target, int32_t filter, int32_t wrap, int32_t anisotropy, bool hasMipmaps,
-        int32_t compareMode, float mipBias, int32_t decodeMode);
+                            int32_t compareMode, float mipBias, int32_t decodeMode);
     void SetTextureSwizzle(uint32_t target, uint32_t layout);
     uint32_t CreateSampler(int32_t filter, int32_t wrap, int32_t anisotropy);
     void DeleteSampler(uint32_t& name);
@@ -279,10 +339,10 @@ public:
     // the source rectangle's size) first. The draw and read bindings and the
     // read buffer are restored.
     void BlitFramebuffer(uint32_t source, int32_t readIndex, uint32_t destination, uint32_t intermediate,
-        const GfxRect& sourceRect, const GfxRect& destinationRect, int32_t bitsIndex);
+                         const GfxRect& sourceRect, const GfxRect& destinationRect, int32_t bitsIndex);
     // An unscaled blit of (0, 0, width, height); nothing without blits.
     void CopyFramebuffer(uint32_t source, int32_t readIndex, uint32_t destination, int32_t width, int32_t height,
-        int32_t bitsIndex);
+                         int32_t bitsIndex);
 
     // ---- Shaders and programs. Stages: 0 vertex, 1 hull, 2 domain, 3 geometry,
     // 4 fragment, 5 compute. A failed check reports the driver's log, deletes
@@ -293,7 +353,7 @@ public:
     uint32_t CreateProgram();
     // Attaches each non-zero shader in the order given.
     uint32_t CreateProgramWithShaders(uint32_t vertex, uint32_t hull, uint32_t domain, uint32_t geometry,
-        uint32_t fragment);
+                                      uint32_t fragment);
     uint32_t CreateComputeProgram(uint32_t compute);
     void LinkProgram(uint32_t program);
     bool CheckProgram(uint32_t& program);
@@ -309,8 +369,7 @@ public:
     void* MapBuffer(uint32_t name, uint32_t targetIndex, size_t offset, size_t length, uint32_t access);
     void UnmapBuffer(uint32_t name, uint32_t targetIndex);
     void FlushMappedRange(uint32_t name, uint32_t targetIndex, size_t offset, size_t length);
-    void CopyBuffer(uint32_t source, uint32_t destination, size_t sourceOffset, size_t destinationOffset,
-        size_t size);
+    void CopyBuffer(uint32_t source, uint32_t destination, size_t sourceOffset, size_t destinationOffset, size_t size);
     // Zeroes the first size bytes (rounded down to whole words) through a map.
     void ZeroBuffer(uint32_t name, uint32_t targetIndex, size_t size);
     void DeleteBuffer(uint32_t& name);

@@ -26,30 +26,52 @@ bool GLApi::CheckFramebuffer(uint32_t framebuffer, uint32_t flags)
         const char* statusName = "unknown error";
         switch (status)
         {
-        case GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT: statusName = "INCOMPLETE_ATTACHMENT"; break;
-        case GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT: statusName = "INCOMPLETE_MISSING_ATTACHMENT"; break;
-        case GL_FRAMEBUFFER_INCOMPLETE_DIMENSIONS: statusName = "INCOMPLETE_DIMENSIONS"; break;
-        case 0x8CDA: statusName = "INCOMPLETE_FORMATS"; break;
-        case 0x8CDB: statusName = "INCOMPLETE_DRAW_BUFFER"; break;
-        case 0x8CDC: statusName = "INCOMPLETE_READ_BUFFER"; break;
-        case GL_FRAMEBUFFER_UNSUPPORTED: statusName = "UNSUPPORTED"; break;
-        case GL_FRAMEBUFFER_INCOMPLETE_MULTISAMPLE: statusName = "INCOMPLETE_MULTISAMPLE"; break;
-        case 0x9633: statusName = "INCOMPLETE_VIEW_TARGETS_OVR"; break;
-        default: break;
+        case GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT:
+            statusName = "INCOMPLETE_ATTACHMENT";
+            break;
+        case GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT:
+            statusName = "INCOMPLETE_MISSING_ATTACHMENT";
+            break;
+        case GL_FRAMEBUFFER_INCOMPLETE_DIMENSIONS:
+            statusName = "INCOMPLETE_DIMENSIONS";
+            break;
+        case 0x8CDA:
+            statusName = "INCOMPLETE_FORMATS";
+            break;
+        case 0x8CDB:
+            statusName = "INCOMPLETE_DRAW_BUFFER";
+            break;
+        case 0x8CDC:
+            statusName = "INCOMPLETE_READ_BUFFER";
+            break;
+        case GL_FRAMEBUFFER_UNSUPPORTED:
+            statusName = "UNSUPPORTED";
+            break;
+        case GL_FRAMEBUFFER_INCOMPLETE_MULTISAMPLE:
+            statusName = "INCOMPLETE_MULTISAMPLE";
+            break;
+        case 0x9633:
+            statusName = "INCOMPLETE_VIEW_TARGETS_OVR";
+            break;
+        default:
+            break;
         }
         char line[160];
         std::snprintf(line, sizeof(line), "Framebuffer fail: %s\nDetailed description:\n", statusName);
         std::string report = line;
-        auto describe = [&](GLenum attachment, const char* format, int32_t index) {
+        auto describe = [&](GLenum attachment, const char* format, int32_t index)
+        {
             GLint type = GL_NONE;
             GLint name = 0;
             glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, attachment,
-                GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+                                                  GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
             glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, attachment,
-                GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &name);
+                                                  GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &name);
             if (name == 0)
                 return;
-            const char* typeName = type == GL_RENDERBUFFER ? "GL_RENDERBUFFER" : type == GL_TEXTURE ? "GL_TEXTURE" : "GL_NONE";
+            const char* typeName = type == GL_RENDERBUFFER ? "GL_RENDERBUFFER"
+                                   : type == GL_TEXTURE    ? "GL_TEXTURE"
+                                                           : "GL_NONE";
             if (index >= 0)
                 std::snprintf(line, sizeof(line), format, static_cast<int>(index), typeName, static_cast<int>(name));
             else
@@ -93,7 +115,7 @@ void GLApi::DeleteRenderbuffer(uint32_t& name)
 }
 
 void GLApi::BlitFramebuffer(uint32_t source, int32_t readIndex, uint32_t destination, uint32_t intermediate,
-    const GfxRect& sourceRect, const GfxRect& destinationRect, int32_t bitsIndex)
+                            const GfxRect& sourceRect, const GfxRect& destinationRect, int32_t bitsIndex)
 {
     // The desktop extension's filter for a scaled blit out of a multisampled
     // source.
@@ -107,8 +129,7 @@ void GLApi::BlitFramebuffer(uint32_t source, int32_t readIndex, uint32_t destina
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, source);
     GLint samples = 0;
     glGetIntegerv(GL_SAMPLES, &samples);
-    const bool sameSize =
-        sourceRect.width == destinationRect.width && sourceRect.height == destinationRect.height;
+    const bool sameSize = sourceRect.width == destinationRect.width && sourceRect.height == destinationRect.height;
     const bool multisampled = samples > 1;
     const GLenum filter = sameSize ? GL_NEAREST : multisampled ? kScaledResolveFastest : GL_LINEAR;
     const GLbitfield mask = GLTranslation::FramebufferBits(bitsIndex);
@@ -124,17 +145,17 @@ void GLApi::BlitFramebuffer(uint32_t source, int32_t readIndex, uint32_t destina
     {
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, destination);
         glBlitFramebuffer(s.x, s.y, s.x + s.width, s.y + s.height, d.x, d.y, d.x + d.width, d.y + d.height, mask,
-            filter);
+                          filter);
     }
     else
     {
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, intermediate);
         glBlitFramebuffer(s.x, s.y, s.x + s.width, s.y + s.height, s.x, s.y, s.x + s.width, s.y + s.height, mask,
-            GL_NEAREST);
+                          GL_NEAREST);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, intermediate);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, destination);
         glBlitFramebuffer(s.x, s.y, s.x + s.width, s.y + s.height, d.x, d.y, d.x + d.width, d.y + d.height, mask,
-            GL_LINEAR);
+                          GL_LINEAR);
     }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(savedRead));
     if (readIndex != 1 && glReadBuffer != nullptr)
@@ -143,7 +164,7 @@ void GLApi::BlitFramebuffer(uint32_t source, int32_t readIndex, uint32_t destina
 }
 
 void GLApi::CopyFramebuffer(uint32_t source, int32_t readIndex, uint32_t destination, int32_t width, int32_t height,
-    int32_t bitsIndex)
+                            int32_t bitsIndex)
 {
     if (!GetGraphicsCaps().gles.hasBlitFramebuffer)
         return;
@@ -153,16 +174,19 @@ void GLApi::CopyFramebuffer(uint32_t source, int32_t readIndex, uint32_t destina
 
 uint32_t GLShaderStageType(int32_t stage)
 {
-    static const GLenum kTypes[6] = {GL_VERTEX_SHADER, GL_TESS_CONTROL_SHADER, GL_TESS_EVALUATION_SHADER,
-        GL_GEOMETRY_SHADER, GL_FRAGMENT_SHADER, GL_COMPUTE_SHADER};
+    static const GLenum kTypes[6] = {GL_VERTEX_SHADER,   GL_TESS_CONTROL_SHADER, GL_TESS_EVALUATION_SHADER,
+                                     GL_GEOMETRY_SHADER, GL_FRAGMENT_SHADER,     GL_COMPUTE_SHADER};
     return stage >= 0 && stage < 6 ? kTypes[stage] : 0;
 }
 
 const char* GLShaderStageName(int32_t stage)
 {
-    static const char* const kNames[6] = {"vertex shader", "tessellation control shader",
-        "tessellation evaluation shader", "geometry evaluation shader", "fragment evaluation shader",
-        "compute evaluation shader"};
+    static const char* const kNames[6] = {"vertex shader",
+                                          "tessellation control shader",
+                                          "tessellation evaluation shader",
+                                          "geometry evaluation shader",
+                                          "fragment evaluation shader",
+                                          "compute evaluation shader"};
     return stage >= 0 && stage < 6 ? kNames[stage] : "unknown shader";
 }
 
@@ -184,7 +208,7 @@ bool GLApi::CheckShader(uint32_t& shader)
     glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &logLength);
     if (logLength <= 0)
         EngineLogFormat(kGLApiProgramsSource, __LINE__, kGLApiProgramsErrorMode,
-            "GLSL compilation failed, no infolog provided");
+                        "GLSL compilation failed, no infolog provided");
     else
     {
         std::vector<char> log(static_cast<size_t>(logLength) + 1, '\0');
@@ -221,10 +245,13 @@ void GLApi::DeleteShader(uint32_t& shader)
     shader = kUnknownName;
 }
 
-uint32_t GLApi::CreateProgram() { return glCreateProgram(); }
+uint32_t GLApi::CreateProgram()
+{
+    return glCreateProgram();
+}
 
 uint32_t GLApi::CreateProgramWithShaders(uint32_t vertex, uint32_t hull, uint32_t domain, uint32_t geometry,
-    uint32_t fragment)
+                                         uint32_t fragment)
 {
     const GLuint program = glCreateProgram();
     for (uint32_t shader : {vertex, hull, domain, geometry, fragment})
@@ -241,7 +268,10 @@ uint32_t GLApi::CreateComputeProgram(uint32_t compute)
     return program;
 }
 
-void GLApi::LinkProgram(uint32_t program) { glLinkProgram(program); }
+void GLApi::LinkProgram(uint32_t program)
+{
+    glLinkProgram(program);
+}
 
 bool GLApi::CheckProgram(uint32_t& program)
 {
@@ -260,10 +290,10 @@ bool GLApi::CheckProgram(uint32_t& program)
     }
     if (!log.empty())
         EngineLogFormat(kGLApiProgramsSource, __LINE__, kGLApiProgramsErrorMode, "-------- GLSL link error: %s\n\n",
-            log.c_str());
+                        log.c_str());
     else
         EngineLogFormat(kGLApiProgramsSource, __LINE__, kGLApiProgramsErrorMode,
-            "-------- GLSL link failed, no info log provided.");
+                        "-------- GLSL link failed, no info log provided.");
     DeleteProgram(program);
     return false;
 }

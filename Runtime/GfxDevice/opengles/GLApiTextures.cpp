@@ -23,9 +23,18 @@ int32_t GLApiTexturesSmallestEdge(int32_t row, uint32_t flags, int32_t dimension
 {
     switch (row)
     {
-    case 50: case 51: case 54: case 55: return 16;
-    case 52: case 53: case 56: case 57: return dimension == kGLTexDim2D ? 8 : 16;
-    default: return (flags & kGLFormatBlockChainStopsAt4) != 0 ? 4 : 1;
+    case 50:
+    case 51:
+    case 54:
+    case 55:
+        return 16;
+    case 52:
+    case 53:
+    case 56:
+    case 57:
+        return dimension == kGLTexDim2D ? 8 : 16;
+    default:
+        return (flags & kGLFormatBlockChainStopsAt4) != 0 ? 4 : 1;
     }
 }
 } // namespace
@@ -56,7 +65,7 @@ uint32_t GLApi::GenTexture()
 }
 
 uint32_t GLApi::CreateTexture(uint32_t target, int32_t row, int32_t mipCount, int32_t width, int32_t height,
-    int32_t depth)
+                              int32_t depth)
 {
     const uint32_t name = GenTexture();
     AllocateTexture(name, target, row, mipCount, width, height, depth);
@@ -64,7 +73,7 @@ uint32_t GLApi::CreateTexture(uint32_t target, int32_t row, int32_t mipCount, in
 }
 
 int32_t GLApi::AllocateTexture(uint32_t name, uint32_t target, int32_t row, int32_t mipCount, int32_t width,
-    int32_t height, int32_t depth)
+                               int32_t height, int32_t depth)
 {
     const GraphicsCaps& caps = GetGraphicsCaps();
     const int32_t dimension = m_Translation.DimensionOfTarget(target);
@@ -102,8 +111,8 @@ int32_t GLApi::AllocateTexture(uint32_t name, uint32_t target, int32_t row, int3
         else
         {
             // OpenGL ES 2.0 wants the internal format equal to the external one.
-            const GLint internal = static_cast<GLint>(
-                m_Level == kGLApiLevelES20 ? desc.externalFormat : desc.internalFormat);
+            const GLint internal =
+                static_cast<GLint>(m_Level == kGLApiLevelES20 ? desc.externalFormat : desc.internalFormat);
             const bool cube = dimension == kGLTexDimCube;
             const int32_t faces = cube ? 6 : 1;
             for (int32_t face = 0; face < faces; ++face)
@@ -127,8 +136,8 @@ int32_t GLApi::AllocateTexture(uint32_t name, uint32_t target, int32_t row, int3
     return used;
 }
 
-void GLApi::UploadTextureLevel(uint32_t name, uint32_t target, int32_t face, int32_t row, int32_t level,
-    int32_t width, int32_t height, int32_t depth, size_t size, const void* data)
+void GLApi::UploadTextureLevel(uint32_t name, uint32_t target, int32_t face, int32_t row, int32_t level, int32_t width,
+                               int32_t height, int32_t depth, size_t size, const void* data)
 {
     const GLFormatDesc& desc = m_Translation.FormatDesc(row);
     const int32_t dimension = m_Translation.DimensionOfTarget(target);
@@ -169,14 +178,14 @@ void GLApi::UploadTextureLevel(uint32_t name, uint32_t target, int32_t face, int
 }
 
 void GLApi::UpdateTextureRegion(uint32_t name, uint32_t target, int32_t row, int32_t level, int32_t x, int32_t y,
-    int32_t z, int32_t width, int32_t height, int32_t depth, size_t size, const void* data)
+                                int32_t z, int32_t width, int32_t height, int32_t depth, size_t size, const void* data)
 {
     const GLFormatDesc& desc = m_Translation.FormatDesc(row);
     const SavedTextureBinding saved = BindForWork(name, target);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     if ((desc.flags & kGLFormatCompressed) != 0)
-        glCompressedTexSubImage2D(
-            target, level, x, y, width, height, desc.internalFormat, static_cast<GLsizei>(size), data);
+        glCompressedTexSubImage2D(target, level, x, y, width, height, desc.internalFormat, static_cast<GLsizei>(size),
+                                  data);
     else if (m_Translation.DimensionOfTarget(target) == kGLTexDim3D)
         glTexSubImage3D(target, level, x, y, z, width, height, depth, desc.externalFormat, desc.type, data);
     else
@@ -185,7 +194,7 @@ void GLApi::UpdateTextureRegion(uint32_t name, uint32_t target, int32_t row, int
 }
 
 void GLApi::CopyTextureRegion(const TextureLocation& source, const TextureLocation& destination, int32_t width,
-    int32_t height, int32_t depth, int32_t layerCount, int32_t mipCount)
+                              int32_t height, int32_t depth, int32_t layerCount, int32_t mipCount)
 {
     if (!GetGraphicsCaps().gles.hasCopyImage || glCopyImageSubData == nullptr)
         return;
@@ -197,8 +206,8 @@ void GLApi::CopyTextureRegion(const TextureLocation& source, const TextureLocati
             const GLsizei h = std::max(height >> mip, 1);
             const GLsizei d = volume ? std::max(depth >> mip, 1) : depth;
             glCopyImageSubData(source.name, source.target, source.level + mip, source.x, source.y, source.z + layer,
-                destination.name, destination.target, destination.level + mip, destination.x, destination.y,
-                destination.z + layer, w, h, d);
+                               destination.name, destination.target, destination.level + mip, destination.x,
+                               destination.y, destination.z + layer, w, h, d);
         }
 }
 
@@ -210,7 +219,7 @@ void GLApi::GenerateMipmaps(uint32_t name, uint32_t target)
 }
 
 void GLApi::SetTextureSampling(uint32_t target, int32_t filter, int32_t wrap, int32_t anisotropy, bool hasMipmaps,
-    int32_t compareMode, float mipBias, int32_t decodeMode)
+                               int32_t compareMode, float mipBias, int32_t decodeMode)
 {
     const GraphicsCaps& caps = GetGraphicsCaps();
     const GLint glWrap = static_cast<GLint>(GLTranslation::Wrap(wrap));
@@ -289,7 +298,7 @@ uint32_t GLApi::GetTextureTarget(int32_t dimension, uint32_t) const
 }
 
 bool GLApi::CreateSparseTexture(uint32_t target, int32_t row, int32_t mipCount, int32_t width, int32_t height,
-    int32_t& tileWidth, int32_t& tileHeight, int32_t& sparseLevels)
+                                int32_t& tileWidth, int32_t& tileHeight, int32_t& sparseLevels)
 {
     constexpr GLenum kPageSizeX = 0x9195, kPageSizeY = 0x9196, kTextureSparse = 0x91A6, kSparseLevels = 0x91AA;
     if (glTexPageCommitment == nullptr || glGetInternalformativ == nullptr || glTexStorage2D == nullptr)
@@ -301,14 +310,16 @@ bool GLApi::CreateSparseTexture(uint32_t target, int32_t row, int32_t mipCount, 
     tileWidth = tile[0];
     tileHeight = tile[1];
     // A tile size of all bits set takes any size; 0 takes only 0.
-    auto fits = [](int32_t size, int32_t tileSize) {
+    auto fits = [](int32_t size, int32_t tileSize)
+    {
         if (tileSize == -1)
             return true;
         return tileSize == 0 ? size == 0 : size % tileSize == 0;
     };
     if (!fits(width, tileWidth) || !fits(height, tileHeight))
     {
-        EngineLogFormat(kGLApiTexturesSource, __LINE__, kLogModeError,
+        EngineLogFormat(
+            kGLApiTexturesSource, __LINE__, kLogModeError,
             "Sparse textures on OpenGL must be multiple of tile size. Tile size for this format is %ix%i; trying to "
             "create texture of size %ix%i",
             static_cast<int>(tileWidth), static_cast<int>(tileHeight), static_cast<int>(width),
@@ -322,12 +333,12 @@ bool GLApi::CreateSparseTexture(uint32_t target, int32_t row, int32_t mipCount, 
     sparseLevels = levels;
     if (levels < mipCount)
         CommitTexturePages(target, levels, 0, 0, 0, std::max(width >> levels, 1), std::max(height >> levels, 1), 1,
-            true);
+                           true);
     return true;
 }
 
 void GLApi::CommitTexturePages(uint32_t target, int32_t level, int32_t x, int32_t y, int32_t z, int32_t width,
-    int32_t height, int32_t depth, bool commit)
+                               int32_t height, int32_t depth, bool commit)
 {
     if (glTexPageCommitment != nullptr)
         glTexPageCommitment(target, level, x, y, z, width, height, depth, commit ? GL_TRUE : GL_FALSE);

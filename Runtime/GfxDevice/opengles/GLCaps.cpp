@@ -42,10 +42,19 @@ int32_t GLCapsShaderLevel(int32_t level)
 {
     switch (level)
     {
-    case 3: case 4: case 10: case 11: case 12: return 50;
-    case 8: case 9: return 41;
-    case 1: return 30;
-    default: return 40;
+    case 3:
+    case 4:
+    case 10:
+    case 11:
+    case 12:
+        return 50;
+    case 8:
+    case 9:
+        return 41;
+    case 1:
+        return 30;
+    default:
+        return 40;
     }
 }
 } // namespace
@@ -127,8 +136,9 @@ void DetectGLCaps(GLApi& api, GraphicsCaps& caps, int32_t& level)
     gles.isVivante = caps.gpuVendor.find("Vivante") != std::string::npos;
     gles.isLegacyMobileGpu = false;
     if (level == kGLApiLevelES20)
-        for (const char* legacy : {"Mali-200", "Mali-300", "Mali-400", "Mali-450", "Mali-470", "PowerVR SGX",
-                 "Adreno (TM) 2", "Tegra 3", "Tegra 4", "Vivante GC1000", "VideoCore IV", "Bluestacks"})
+        for (const char* legacy :
+             {"Mali-200", "Mali-300", "Mali-400", "Mali-450", "Mali-470", "PowerVR SGX", "Adreno (TM) 2", "Tegra 3",
+              "Tegra 4", "Vivante GC1000", "VideoCore IV", "Bluestacks"})
             gles.isLegacyMobileGpu = gles.isLegacyMobileGpu || rendererHas(legacy);
     // The PowerVR paths are the conservative ones every driver can take.
     gles.isPowerVR = true;
@@ -142,8 +152,8 @@ void DetectGLCaps(GLApi& api, GraphicsCaps& caps, int32_t& level)
     gles.hasDebugLabel = ext("GL_EXT_debug_label");
 
     caps.computeShadersSupported = (level >= 10 && level <= 12) || es31 ||
-        (unclampedExt("GL_ARB_compute_shader") && ext("GL_ARB_shader_image_load_store") &&
-            ext("GL_ARB_shader_storage_buffer_object"));
+                                   (unclampedExt("GL_ARB_compute_shader") && ext("GL_ARB_shader_image_load_store") &&
+                                    ext("GL_ARB_shader_storage_buffer_object"));
     if (caps.computeShadersSupported)
     {
         gles.maxShaderStorageBindings = std::min(GLCapsInteger(api, GL_MAX_SHADER_STORAGE_BUFFER_BINDINGS), 24);
@@ -155,7 +165,8 @@ void DetectGLCaps(GLApi& api, GraphicsCaps& caps, int32_t& level)
 
     gles.hasDrawIndirect = (level >= 7 && level <= 12) || es31 || unclampedExt("GL_ARB_draw_indirect");
     gles.hasBaseVertex = desktop || unclampedExt("GL_EXT_draw_elements_base_vertex") ||
-        unclampedExt("GL_OES_draw_elements_base_vertex") || unclampedExt("GL_ARB_draw_elements_base_vertex");
+                         unclampedExt("GL_OES_draw_elements_base_vertex") ||
+                         unclampedExt("GL_ARB_draw_elements_base_vertex");
     ConsolePrintf("Renderer: %s\n", caps.gpuName.c_str());
     ConsolePrintf("Vendor:   %s\n", caps.gpuVendor.c_str());
     ConsolePrintf("Version:  %s\n", version.c_str());
@@ -167,8 +178,8 @@ void DetectGLCaps(GLApi& api, GraphicsCaps& caps, int32_t& level)
         ConsolePrintf("%s\n", extensions.c_str());
 
     gles.bufferCopyKind = (desktop || es3 || unclampedExt("GL_ARB_copy_buffer")) ? 2 : 1;
-    caps.msaaRenderTexturesSupported = level >= 2 ||
-        (unclampedExt("GL_ARB_framebuffer_object") || unclampedExt("GL_APPLE_framebuffer_multisample"));
+    caps.msaaRenderTexturesSupported =
+        level >= 2 || (unclampedExt("GL_ARB_framebuffer_object") || unclampedExt("GL_APPLE_framebuffer_multisample"));
     gles.maxAASamples = caps.msaaRenderTexturesSupported ? GLCapsInteger(api, GL_MAX_SAMPLES) : 1;
     if (gles.maxAASamples <= 0)
     {
@@ -179,19 +190,18 @@ void DetectGLCaps(GLApi& api, GraphicsCaps& caps, int32_t& level)
     gles.hasMipLevelControl = level != kGLApiLevelES20;
     caps.mipLevelClampSupported = level != kGLApiLevelES20 || ext("GL_APPLE_texture_max_level");
     caps.npotTextureSupport =
-        (desktop || es3 || unclampedExt("GL_OES_texture_npot") || unclampedExt("GL_ARB_texture_non_power_of_two"))
-        ? 2
-        : 1;
+        (desktop || es3 || unclampedExt("GL_OES_texture_npot") || unclampedExt("GL_ARB_texture_non_power_of_two")) ? 2
+                                                                                                                   : 1;
     gles.hasTextureStorage = (level >= 9 && level <= 12) || es3 || unclampedExt("GL_ARB_texture_storage") ||
-        unclampedExt("GL_EXT_texture_storage");
+                             unclampedExt("GL_EXT_texture_storage");
     gles.textureSwizzle = (rendererHas("Radeon HD 2") || rendererHas("Radeon HD 3") || rendererHas("Radeon HD 4"))
-        ? 0
-        : (level == 5 ? 1 : (level >= 2 ? 2 : 0));
+                              ? 0
+                              : (level == 5 ? 1 : (level >= 2 ? 2 : 0));
     gles.isES = !desktop;
     caps.texture3DSupported = level != kGLApiLevelES20 || ext("GL_OES_texture_3D");
     caps.texture2DArraySupported = level >= 2 && !gles.isVivante;
     gles.hasCopyImage = (level >= 10 && level <= 12) || level == 4 || unclampedExt("GL_ARB_copy_image") ||
-        unclampedExt("GL_OES_copy_image") || unclampedExt("GL_EXT_copy_image");
+                        unclampedExt("GL_OES_copy_image") || unclampedExt("GL_EXT_copy_image");
     caps.halfFloatFilteringSupported =
         level != kGLApiLevelES20 || ext("GL_OES_texture_half_float_linear") || ext("GL_ARB_texture_float");
     caps.floatFilteringSupported = desktop || ext("GL_OES_texture_float_linear") || ext("GL_ARB_texture_float");
@@ -208,42 +218,41 @@ void DetectGLCaps(GLApi& api, GraphicsCaps& caps, int32_t& level)
     caps.anisotropicFilteringSupported = caps.maxAnisotropy > 1;
     caps.copyTextureSupport = gles.hasCopyImage ? 31 : 0;
     caps.depthTexturesSupported = level != kGLApiLevelES20 || ext("GL_OES_depth_texture") ||
-        ext("GL_GOOGLE_depth_texture") || ext("GL_ARB_depth_texture");
-    gles.hasPackedDepthStencil =
-        level >= 2 || ext("GL_OES_packed_depth_stencil") || ext("GL_EXT_packed_depth_stencil");
+                                  ext("GL_GOOGLE_depth_texture") || ext("GL_ARB_depth_texture");
+    gles.hasPackedDepthStencil = level >= 2 || ext("GL_OES_packed_depth_stencil") || ext("GL_EXT_packed_depth_stencil");
     gles.hasInvalidateFramebuffer = (level >= 10 && level <= 12) || es3 || unclampedExt("GL_ARB_invalidate_subdata") ||
-        unclampedExt("GL_EXT_discard_framebuffer");
-    gles.hasBlitFramebuffer = desktop || es3 ||
+                                    unclampedExt("GL_EXT_discard_framebuffer");
+    gles.hasBlitFramebuffer =
+        desktop || es3 ||
         (level == kGLApiLevelES20 && !clamped &&
-            ((ext("GL_NV_framebuffer_blit") && ext("GL_NV_read_buffer")) || ext("GL_ARB_framebuffer_blit")));
+         ((ext("GL_NV_framebuffer_blit") && ext("GL_NV_read_buffer")) || ext("GL_ARB_framebuffer_blit")));
     gles.hasMultisampleBlit = gles.hasBlitFramebuffer || ext("GL_APPLE_framebuffer_multisample");
     gles.hasScaledMultisampleBlit = !clamped && ext("GL_EXT_framebuffer_multisample_blit_scaled");
-    gles.hasDrawBuffers = level >= 2 || ext("WEBGL_draw_buffers") ||
-        (ext("GL_NV_draw_buffers") && ext("GL_NV_fbo_color_attachments"));
+    gles.hasDrawBuffers =
+        level >= 2 || ext("WEBGL_draw_buffers") || (ext("GL_NV_draw_buffers") && ext("GL_NV_fbo_color_attachments"));
     gles.hasDepth24 = level != kGLApiLevelES20 || ext("GL_OES_depth24");
-    caps.maxRenderTargets =
-        gles.hasDrawBuffers ? std::clamp(GLCapsInteger(api, GL_MAX_COLOR_ATTACHMENTS), 1, 8) : 1;
+    caps.maxRenderTargets = gles.hasDrawBuffers ? std::clamp(GLCapsInteger(api, GL_MAX_COLOR_ATTACHMENTS), 1, 8) : 1;
     caps.isES2Context = level == kGLApiLevelES20;
-    gles.hasReadFormatQuery = es || (!gles.isIntel && ((level >= 8 && level <= 12) || unclampedExt("GL_ARB_ES2_compatibility")));
+    gles.hasReadFormatQuery =
+        es || (!gles.isIntel && ((level >= 8 && level <= 12) || unclampedExt("GL_ARB_ES2_compatibility")));
     gles.framebufferTarget = (gles.hasMultisampleBlit && gles.isVivante) ? GL_DRAW_FRAMEBUFFER : GL_FRAMEBUFFER;
     caps.maxRenderTextureSize = GLCapsInteger(api, GL_MAX_RENDERBUFFER_SIZE);
     caps.shadowSamplersSupported = ext("GL_EXT_shadow_samplers") || level != kGLApiLevelES20;
     gles.hasMapBuffer = desktop || unclampedExt("GL_OES_mapbuffer") || unclampedExt("GL_ARB_vertex_buffer_object");
-    gles.hasMapBufferRange = desktop || es3 || unclampedExt("GL_EXT_map_buffer_range") ||
-        unclampedExt("GL_ARB_map_buffer_range");
+    gles.hasMapBufferRange =
+        desktop || es3 || unclampedExt("GL_EXT_map_buffer_range") || unclampedExt("GL_ARB_map_buffer_range");
     gles.hasCopyBuffer = desktop || es3 || unclampedExt("GL_ARB_copy_buffer");
     caps.halfFloatVertexSupported = desktop || es3 || unclampedExt("GL_OES_vertex_half_float");
     gles.hasIntegerAttributes = level >= 3;
     gles.hasSeparateShaderObjects = level >= 2;
     gles.hasInstancedArrays = level >= 2;
-    gles.maxTransformFeedbackBuffers = level == kGLApiLevelES20
-        ? 0
-        : ((level >= 7 || unclampedExt("GL_ARB_transform_feedback3"))
-                  ? std::min(GLCapsInteger(api, GL_MAX_TRANSFORM_FEEDBACK_SEPARATE_ATTRIBS), 4)
-                  : 1);
-    gles.maxVertexUniformComponents = level == kGLApiLevelES20
-        ? 4 * GLCapsInteger(api, GL_MAX_VERTEX_UNIFORM_VECTORS)
-        : GLCapsInteger(api, GL_MAX_VERTEX_UNIFORM_COMPONENTS);
+    gles.maxTransformFeedbackBuffers =
+        level == kGLApiLevelES20 ? 0
+                                 : ((level >= 7 || unclampedExt("GL_ARB_transform_feedback3"))
+                                        ? std::min(GLCapsInteger(api, GL_MAX_TRANSFORM_FEEDBACK_SEPARATE_ATTRIBS), 4)
+                                        : 1);
+    gles.maxVertexUniformComponents = level == kGLApiLevelES20 ? 4 * GLCapsInteger(api, GL_MAX_VERTEX_UNIFORM_VECTORS)
+                                                               : GLCapsInteger(api, GL_MAX_VERTEX_UNIFORM_COMPONENTS);
     gles.hasUniformBuffers = desktop || es3 || unclampedExt("GL_ARB_uniform_buffer_object");
     if (gles.hasUniformBuffers)
     {
@@ -261,13 +270,13 @@ void DetectGLCaps(GLApi& api, GraphicsCaps& caps, int32_t& level)
     else
         gles.hasFragmentHighp = true;
     const bool extendedStages = !(clamped && level != kGLApiLevelES31AEP);
-    gles.hasGeometryShaders = desktop ||
+    gles.hasGeometryShaders =
+        desktop || (extendedStages &&
+                    (ext("GL_ARB_geometry_shader4") || ext("GL_OES_geometry_shader") || ext("GL_EXT_geometry_shader")));
+    gles.hasTessellationShaders =
+        (level >= 7 && level <= 12) ||
         (extendedStages &&
-            (ext("GL_ARB_geometry_shader4") || ext("GL_OES_geometry_shader") || ext("GL_EXT_geometry_shader")));
-    gles.hasTessellationShaders = (level >= 7 && level <= 12) ||
-        (extendedStages &&
-            (ext("GL_ARB_tessellation_shader") || ext("GL_OES_tessellation_shader") ||
-                ext("GL_EXT_tessellation_shader")));
+         (ext("GL_ARB_tessellation_shader") || ext("GL_OES_tessellation_shader") || ext("GL_EXT_tessellation_shader")));
     gles.hasClipDistance = desktop || unclampedExt("GL_EXT_clip_cull_distance");
     caps.instancingSupported = gles.hasUniformBuffers && ((level >= 8 && level <= 12) || es3);
     // Attribute 15 stays free for the back end's own use even when the driver
@@ -276,11 +285,10 @@ void DetectGLCaps(GLApi& api, GraphicsCaps& caps, int32_t& level)
     // Separate alpha factors are core on every level; a blend state per colour
     // target needs the indexed blend entry points.
     caps.separateAlphaBlendSupported = true;
-    caps.separateBlendPerTargetSupported =
-        (level >= 7 && level <= 12) || (desktop && ext("GL_ARB_draw_buffers_blend"));
+    caps.separateBlendPerTargetSupported = (level >= 7 && level <= 12) || (desktop && ext("GL_ARB_draw_buffers_blend"));
     caps.blendMinMaxSupported = level != kGLApiLevelES20 || ext("GL_EXT_blend_minmax");
-    caps.timerQueriesSupported = (level >= 6 && level <= 12) || unclampedExt("GL_ARB_timer_query") ||
-        unclampedExt("GL_NV_timer_query") ||
+    caps.timerQueriesSupported =
+        (level >= 6 && level <= 12) || unclampedExt("GL_ARB_timer_query") || unclampedExt("GL_NV_timer_query") ||
         (!gles.isNvidia && !gles.isTegra && !gles.isAdreno && unclampedExt("GL_EXT_disjoint_timer_query"));
 
     gles.hasFenceSync = es3 || desktop;
@@ -321,29 +329,31 @@ void DetectGLCaps(GLApi& api, GraphicsCaps& caps, int32_t& level)
     formats[9] = (ext("GL_EXT_texture_norm16") || !es) && gles.textureSwizzle == 2;
     formats[14] = gles.textureSwizzle != 0;
     const bool s3tc = desktop || unclampedExt("GL_EXT_texture_compression_s3tc") ||
-        unclampedExt("WEBGL_compressed_texture_s3tc") || unclampedExt("WEBKIT_WEBGL_compressed_texture_s3tc");
+                      unclampedExt("WEBGL_compressed_texture_s3tc") ||
+                      unclampedExt("WEBKIT_WEBGL_compressed_texture_s3tc");
     formats[10] = formats[11] = formats[12] = s3tc;
     formats[24] = formats[25] = (level >= 9 && level <= 12) || unclampedExt("GL_ARB_texture_compression_bptc");
-    formats[26] = formats[27] = desktop || unclampedExt("GL_ARB_texture_compression_rgtc") ||
-        unclampedExt("GL_EXT_texture_compression_rgtc");
-    const bool pvrtc = unclampedExt("GL_IMG_texture_compression_pvrtc") || unclampedExt("WEBGL_compressed_texture_pvrtc");
+    formats[26] = formats[27] =
+        desktop || unclampedExt("GL_ARB_texture_compression_rgtc") || unclampedExt("GL_EXT_texture_compression_rgtc");
+    const bool pvrtc =
+        unclampedExt("GL_IMG_texture_compression_pvrtc") || unclampedExt("WEBGL_compressed_texture_pvrtc");
     for (int each = 30; each <= 33; ++each)
         formats[each] = pvrtc;
     formats[35] = formats[36] = unclampedExt("GL_AMD_compressed_ATC_texture") ||
-        unclampedExt("GL_ATI_texture_compression_atitc") || unclampedExt("WEBGL_compressed_texture_atc");
-    const bool etc2 = !gles.isAmd &&
-        ((level >= 10 && level <= 12) || es3 || unclampedExt("GL_ARB_ES3_compatibility") ||
-            unclampedExt("WEBGL_compressed_texture_es3"));
+                                unclampedExt("GL_ATI_texture_compression_atitc") ||
+                                unclampedExt("WEBGL_compressed_texture_atc");
+    const bool etc2 = !gles.isAmd && ((level >= 10 && level <= 12) || es3 || unclampedExt("GL_ARB_ES3_compatibility") ||
+                                      unclampedExt("WEBGL_compressed_texture_es3"));
     for (int each = 41; each <= 47; ++each)
         formats[each] = etc2;
-    formats[34] = etc2 || unclampedExt("GL_OES_compressed_ETC1_RGB8_texture") ||
-        unclampedExt("WEBGL_compressed_texture_etc1");
+    formats[34] =
+        etc2 || unclampedExt("GL_OES_compressed_ETC1_RGB8_texture") || unclampedExt("WEBGL_compressed_texture_etc1");
     const bool astc = !(clamped && level != 4) &&
-        (ext("GL_KHR_texture_compression_astc_ldr") || ext("WEBGL_compressed_texture_astc_ldr"));
+                      (ext("GL_KHR_texture_compression_astc_ldr") || ext("WEBGL_compressed_texture_astc_ldr"));
     for (int each = 48; each <= 59; ++each)
         formats[each] = astc;
-    const bool rg = (level >= 5 && level <= 12) || es3 || unclampedExt("GL_EXT_texture_rg") ||
-        unclampedExt("GL_ARB_texture_rg");
+    const bool rg =
+        (level >= 5 && level <= 12) || es3 || unclampedExt("GL_EXT_texture_rg") || unclampedExt("GL_ARB_texture_rg");
     const bool half = desktop || es3 || ext("GL_OES_texture_half_float") || ext("GL_ARB_texture_float");
     const bool full = desktop || es3 || ext("GL_OES_texture_float") || ext("GL_ARB_texture_float");
     formats[15] = formats[16] = half && rg;

@@ -14,7 +14,10 @@ class GLApi;
 class GLConstantBuffers
 {
 public:
-    explicit GLConstantBuffers(GLApi& api) : m_Api(api) {}
+    explicit GLConstantBuffers(GLApi& api)
+        : m_Api(api)
+    {
+    }
     ~GLConstantBuffers() { Clear(); }
     GLConstantBuffers(const GLConstantBuffers&) = delete;
     GLConstantBuffers& operator=(const GLConstantBuffers&) = delete;

@@ -32,16 +32,19 @@ const uint16_t kBlitterIndices[3] = {0, 1, 2};
 } // namespace
 
 void BuildGLTextureBlitterSources(int32_t level, int32_t alphaMode, bool convertToSRGB,
-    GLTextureBlitterSources& sources)
+                                  GLTextureBlitterSources& sources)
 {
-    const char* version = level == kGLApiLevelES20 ? "" : IsGLApiLevelDesktop(level) ? "#version 150" : "#version 300 es";
+    const char* version = level == kGLApiLevelES20     ? ""
+                          : IsGLApiLevelDesktop(level) ? "#version 150"
+                                                       : "#version 300 es";
     const char* defines = level == kGLApiLevelES20 ? kBlitterDefinesES2 : kBlitterDefines;
     const bool keepAlpha = alphaMode == kBlitAlphaKeep;
-    const char* color = convertToSRGB ? (keepAlpha ? "vec4(LinearToSRGB(c.rgb), c.a)" : "vec4(LinearToSRGB(c.rgb), 1.0)")
-                                      : (keepAlpha ? "c" : "vec4(c.rgb, 1.0)");
+    const char* color = convertToSRGB
+                            ? (keepAlpha ? "vec4(LinearToSRGB(c.rgb), c.a)" : "vec4(LinearToSRGB(c.rgb), 1.0)")
+                            : (keepAlpha ? "c" : "vec4(c.rgb, 1.0)");
     std::snprintf(sources.vertex, sizeof(sources.vertex), kBlitterVertex, version, defines);
     std::snprintf(sources.fragment, sizeof(sources.fragment), kBlitterFragment, version, defines,
-        convertToSRGB ? kBlitterLinearToSRGB : "", color);
+                  convertToSRGB ? kBlitterLinearToSRGB : "", color);
 }
 
 bool GLTextureBlitter::Init(GfxDeviceGLES& device, int32_t alphaMode, bool convertToSRGB)
@@ -94,15 +97,15 @@ void GLTextureBlitter::Blit(GfxDeviceGLES& device, int32_t textureID)
     Draw(device, textureID, whole);
 }
 
-void GLTextureBlitter::BlitRect(GfxDeviceGLES& device, int32_t textureWidth, int32_t textureHeight,
-    int32_t textureID, const GfxRect& source, const GfxRect& destination)
+void GLTextureBlitter::BlitRect(GfxDeviceGLES& device, int32_t textureWidth, int32_t textureHeight, int32_t textureID,
+                                const GfxRect& source, const GfxRect& destination)
 {
     if (textureWidth <= 0 || textureHeight <= 0)
         return;
     const float w = static_cast<float>(textureWidth);
     const float h = static_cast<float>(textureHeight);
     const float uvOffsetAndScale[4] = {static_cast<float>(source.x) / w, static_cast<float>(source.y) / h,
-        static_cast<float>(source.width) / w, static_cast<float>(source.height) / h};
+                                       static_cast<float>(source.width) / w, static_cast<float>(source.height) / h};
     const bool scissorOn = device.IsScissorEnabled();
     const GfxRect scissor = device.GetScissorRect();
     const GfxRect viewport = device.GetViewport();

@@ -26,7 +26,7 @@ struct GLTextureBlitterSources
     char fragment[1024];
 };
 void BuildGLTextureBlitterSources(int32_t level, int32_t alphaMode, bool convertToSRGB,
-    GLTextureBlitterSources& sources);
+                                  GLTextureBlitterSources& sources);
 
 class GLTextureBlitter
 {
@@ -45,7 +45,7 @@ public:
     // destination rectangle; the viewport and the scissor are as before
     // afterwards.
     void BlitRect(GfxDeviceGLES& device, int32_t textureWidth, int32_t textureHeight, int32_t textureID,
-        const GfxRect& source, const GfxRect& destination);
+                  const GfxRect& source, const GfxRect& destination);
 
     uint32_t program = 0;
     uint32_t vertexBuffer = 0;

@@ -19,23 +19,18 @@
 
 namespace
 {
-constexpr int8_t kGLTranslationTextureRows[64] = {0, 13, 20, 1, 3, 9, 27, 17, 5, 14, 39, 41, 43, 19, 7, 21, 22, 23,
-    24, 25, 27, 0, 28, 26, 47, 48, 45, 46, 0, 0, 50, 54, 52, 56, 60, 58, 59, 0, 0, 0, 0, 68, 69, 70, 71, 62, 64, 66,
-    72, 74, 76, 78, 80, 82, 72, 74, 76, 78, 80, 82, 0, 0, 31, 12};
-constexpr int8_t kGLTranslationRenderTextureRows[26] = {
-    3, 0, 23, 0, 17, 19, 18, 0, 11, 0, 16, 27, 25, 22, 24, 21, 12, 34, 33, 32, 7, -1, 29, 15, 30, 31};
+constexpr int8_t kGLTranslationTextureRows[64] = {0,  13, 20, 1,  3,  9,  27, 17, 5,  14, 39, 41, 43, 19, 7,  21,
+                                                  22, 23, 24, 25, 27, 0,  28, 26, 47, 48, 45, 46, 0,  0,  50, 54,
+                                                  52, 56, 60, 58, 59, 0,  0,  0,  0,  68, 69, 70, 71, 62, 64, 66,
+                                                  72, 74, 76, 78, 80, 82, 72, 74, 76, 78, 80, 82, 0,  0,  31, 12};
+constexpr int8_t kGLTranslationRenderTextureRows[26] = {3,  0,  23, 0,  17, 19, 18, 0, 11, 0,  16, 27, 25,
+                                                        22, 24, 21, 12, 34, 33, 32, 7, -1, 29, 15, 30, 31};
 constexpr int8_t kGLTranslationDepthRows[3] = {0, 35, 36};
 
 constexpr uint32_t kGLTranslationSwizzles[9][4] = {
-    {GL_ZERO, GL_ZERO, GL_ZERO, GL_ONE},
-    {GL_RED, GL_ZERO, GL_ZERO, GL_ONE},
-    {GL_RED, GL_GREEN, GL_ZERO, GL_ONE},
-    {GL_RED, GL_GREEN, GL_BLUE, GL_ONE},
-    {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA},
-    {GL_BLUE, GL_GREEN, GL_RED, GL_ONE},
-    {GL_BLUE, GL_GREEN, GL_RED, GL_ALPHA},
-    {GL_ZERO, GL_ZERO, GL_ZERO, GL_RED},
-    {GL_ALPHA, GL_RED, GL_GREEN, GL_BLUE},
+    {GL_ZERO, GL_ZERO, GL_ZERO, GL_ONE},   {GL_RED, GL_ZERO, GL_ZERO, GL_ONE},    {GL_RED, GL_GREEN, GL_ZERO, GL_ONE},
+    {GL_RED, GL_GREEN, GL_BLUE, GL_ONE},   {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA}, {GL_BLUE, GL_GREEN, GL_RED, GL_ONE},
+    {GL_BLUE, GL_GREEN, GL_RED, GL_ALPHA}, {GL_ZERO, GL_ZERO, GL_ZERO, GL_RED},   {GL_ALPHA, GL_RED, GL_GREEN, GL_BLUE},
 };
 
 template <size_t N>
@@ -66,11 +61,11 @@ void GLTranslation::Build(const GraphicsCaps& caps, int32_t level)
         uint32_t types[7];
     };
     static constexpr SamplerList kSamplers[] = {
-        {kGLTexDim2D, {GL_SAMPLER_2D, GL_SAMPLER_2D_SHADOW, GL_IMAGE_2D, GL_INT_SAMPLER_2D, GL_INT_IMAGE_2D,
-                          GL_UNSIGNED_INT_SAMPLER_2D, GL_UNSIGNED_INT_IMAGE_2D}},
+        {kGLTexDim2D,
+         {GL_SAMPLER_2D, GL_SAMPLER_2D_SHADOW, GL_IMAGE_2D, GL_INT_SAMPLER_2D, GL_INT_IMAGE_2D,
+          GL_UNSIGNED_INT_SAMPLER_2D, GL_UNSIGNED_INT_IMAGE_2D}},
         {kGLTexDim3D, {GL_SAMPLER_3D, GL_INT_SAMPLER_3D, GL_UNSIGNED_INT_SAMPLER_3D}},
-        {kGLTexDimCube,
-            {GL_SAMPLER_CUBE, GL_SAMPLER_CUBE_SHADOW, GL_INT_SAMPLER_CUBE, GL_UNSIGNED_INT_SAMPLER_CUBE}},
+        {kGLTexDimCube, {GL_SAMPLER_CUBE, GL_SAMPLER_CUBE_SHADOW, GL_INT_SAMPLER_CUBE, GL_UNSIGNED_INT_SAMPLER_CUBE}},
         {kGLTexDim2DArray, {GL_SAMPLER_2D_ARRAY}},
         {kGLTexDimCubeArray, {GL_SAMPLER_CUBE_MAP_ARRAY}},
         {kGLTexDimBuffer, {GL_SAMPLER_BUFFER, GL_INT_SAMPLER_BUFFER, GL_UNSIGNED_INT_SAMPLER_BUFFER}},
@@ -86,11 +81,17 @@ void GLTranslation::Build(const GraphicsCaps& caps, int32_t level)
     const bool coreDebug = gles.hasDebugLabel && level != kGLApiLevelES20;
     static constexpr uint32_t kCore[5] = {GL_BUFFER, GL_SHADER, GL_PROGRAM, GL_VERTEX_ARRAY, GL_QUERY};
     static constexpr uint32_t kExtension[5] = {GL_BUFFER_OBJECT_EXT, GL_SHADER_OBJECT_EXT, GL_PROGRAM_OBJECT_EXT,
-        GL_VERTEX_ARRAY_OBJECT_EXT, GL_QUERY_OBJECT_EXT};
-    const uint32_t labels[10] = {coreDebug ? kCore[0] : kExtension[0], coreDebug ? kCore[1] : kExtension[1],
-        coreDebug ? kCore[2] : kExtension[2], coreDebug ? kCore[3] : kExtension[3],
-        coreDebug ? kCore[4] : kExtension[4], GL_TRANSFORM_FEEDBACK, GL_SAMPLER, GL_TEXTURE, GL_RENDERBUFFER,
-        GL_FRAMEBUFFER};
+                                               GL_VERTEX_ARRAY_OBJECT_EXT, GL_QUERY_OBJECT_EXT};
+    const uint32_t labels[10] = {coreDebug ? kCore[0] : kExtension[0],
+                                 coreDebug ? kCore[1] : kExtension[1],
+                                 coreDebug ? kCore[2] : kExtension[2],
+                                 coreDebug ? kCore[3] : kExtension[3],
+                                 coreDebug ? kCore[4] : kExtension[4],
+                                 GL_TRANSFORM_FEEDBACK,
+                                 GL_SAMPLER,
+                                 GL_TEXTURE,
+                                 GL_RENDERBUFFER,
+                                 GL_FRAMEBUFFER};
     for (int32_t i = 0; i < 10; ++i)
         m_LabelNamespaces[i] = labels[i];
     const bool separateBindings = level != kGLApiLevelES20 || gles.hasBlitFramebuffer;
@@ -112,10 +113,8 @@ void GLTranslation::BuildFormats(const GraphicsCaps& caps, int32_t level)
     GLFormatDesc* f = m_Formats;
     for (int32_t i = 0; i < kFormatCount; ++i)
         f[i] = GLFormatDesc{};
-    auto row = [&](int32_t index, uint32_t internal, uint32_t external, uint32_t type, uint32_t layout,
-                   uint32_t bytes, uint32_t flags) {
-        f[index] = GLFormatDesc{internal, external, type, flags | store, layout, bytes};
-    };
+    auto row = [&](int32_t index, uint32_t internal, uint32_t external, uint32_t type, uint32_t layout, uint32_t bytes,
+                   uint32_t flags) { f[index] = GLFormatDesc{internal, external, type, flags | store, layout, bytes}; };
 
     const uint32_t srgbInternal = es2NoStorage ? GL_SRGB_EXT : GL_SRGB8;
     const uint32_t srgbExternal = es2NoStorage && srgb ? GL_SRGB_EXT : GL_RGB;
@@ -178,9 +177,8 @@ void GLTranslation::BuildFormats(const GraphicsCaps& caps, int32_t level)
     row(37, GL_STENCIL_INDEX8, 0, 0, 4, 1, kGLFormatStencil);
     row(38, GL_COVERAGE_COMPONENT4_NV, 0, 0, 4, 0, 0);
 
-    auto compressed = [&](int32_t index, uint32_t internal, uint32_t layout, uint32_t bytes, uint32_t flags) {
-        f[index] = GLFormatDesc{internal, 0, 0, flags, layout, bytes};
-    };
+    auto compressed = [&](int32_t index, uint32_t internal, uint32_t layout, uint32_t bytes, uint32_t flags)
+    { f[index] = GLFormatDesc{internal, 0, 0, flags, layout, bytes}; };
     const uint32_t s3tcFlags = gles.isVivante ? kGLFormatCompressed : kGLFormatCompressed | store;
     const uint32_t blockFlags = kGLFormatCompressed | store;
     const uint32_t etcFlags = kGLFormatCompressed | kGLFormatBlockChainStopsAt4 | store;
@@ -201,11 +199,11 @@ void GLTranslation::BuildFormats(const GraphicsCaps& caps, int32_t level)
     compressed(52, GL_COMPRESSED_RGB_PVRTC_4BPPV1_IMG, 3, 32, blockFlags);
     compressed(53, twin(GL_COMPRESSED_SRGB_PVRTC_4BPPV1_EXT, GL_COMPRESSED_RGB_PVRTC_4BPPV1_IMG), 3, 32, blockFlags);
     compressed(54, GL_COMPRESSED_RGBA_PVRTC_2BPPV1_IMG, 4, 32, blockFlags);
-    compressed(
-        55, twin(GL_COMPRESSED_SRGB_ALPHA_PVRTC_2BPPV1_EXT, GL_COMPRESSED_RGBA_PVRTC_2BPPV1_IMG), 4, 32, blockFlags);
+    compressed(55, twin(GL_COMPRESSED_SRGB_ALPHA_PVRTC_2BPPV1_EXT, GL_COMPRESSED_RGBA_PVRTC_2BPPV1_IMG), 4, 32,
+               blockFlags);
     compressed(56, GL_COMPRESSED_RGBA_PVRTC_4BPPV1_IMG, 4, 32, blockFlags);
-    compressed(
-        57, twin(GL_COMPRESSED_SRGB_ALPHA_PVRTC_4BPPV1_EXT, GL_COMPRESSED_RGBA_PVRTC_4BPPV1_IMG), 4, 32, blockFlags);
+    compressed(57, twin(GL_COMPRESSED_SRGB_ALPHA_PVRTC_4BPPV1_EXT, GL_COMPRESSED_RGBA_PVRTC_4BPPV1_IMG), 4, 32,
+               blockFlags);
     compressed(58, GL_ATC_RGB_AMD, 3, 8, blockFlags);
     compressed(59, GL_ATC_RGBA_INTERPOLATED_ALPHA_AMD, 4, 16, blockFlags);
     compressed(60, level == kGLApiLevelES20 ? GL_ETC1_RGB8_OES : GL_COMPRESSED_RGB8_ETC2, 3, 16, etcFlags);
@@ -220,12 +218,13 @@ void GLTranslation::BuildFormats(const GraphicsCaps& caps, int32_t level)
     compressed(69, GL_COMPRESSED_SIGNED_R11_EAC, 1, 8, etcFlags);
     compressed(70, GL_COMPRESSED_RG11_EAC, 2, 16, etcFlags);
     compressed(71, GL_COMPRESSED_SIGNED_RG11_EAC, 2, 16, etcFlags);
-    static constexpr uint32_t kAstc[12] = {GL_COMPRESSED_RGBA_ASTC_4x4_KHR, GL_COMPRESSED_SRGB8_ALPHA8_ASTC_4x4_KHR,
-        GL_COMPRESSED_RGBA_ASTC_5x5_KHR, GL_COMPRESSED_SRGB8_ALPHA8_ASTC_5x5_KHR, GL_COMPRESSED_RGBA_ASTC_6x6_KHR,
-        GL_COMPRESSED_SRGB8_ALPHA8_ASTC_6x6_KHR, GL_COMPRESSED_RGBA_ASTC_8x8_KHR,
-        GL_COMPRESSED_SRGB8_ALPHA8_ASTC_8x8_KHR, GL_COMPRESSED_RGBA_ASTC_10x10_KHR,
-        GL_COMPRESSED_SRGB8_ALPHA8_ASTC_10x10_KHR, GL_COMPRESSED_RGBA_ASTC_12x12_KHR,
-        GL_COMPRESSED_SRGB8_ALPHA8_ASTC_12x12_KHR};
+    static constexpr uint32_t kAstc[12] = {
+        GL_COMPRESSED_RGBA_ASTC_4x4_KHR,   GL_COMPRESSED_SRGB8_ALPHA8_ASTC_4x4_KHR,
+        GL_COMPRESSED_RGBA_ASTC_5x5_KHR,   GL_COMPRESSED_SRGB8_ALPHA8_ASTC_5x5_KHR,
+        GL_COMPRESSED_RGBA_ASTC_6x6_KHR,   GL_COMPRESSED_SRGB8_ALPHA8_ASTC_6x6_KHR,
+        GL_COMPRESSED_RGBA_ASTC_8x8_KHR,   GL_COMPRESSED_SRGB8_ALPHA8_ASTC_8x8_KHR,
+        GL_COMPRESSED_RGBA_ASTC_10x10_KHR, GL_COMPRESSED_SRGB8_ALPHA8_ASTC_10x10_KHR,
+        GL_COMPRESSED_RGBA_ASTC_12x12_KHR, GL_COMPRESSED_SRGB8_ALPHA8_ASTC_12x12_KHR};
     for (int32_t i = 0; i < 12; ++i)
         compressed(72 + i, kAstc[i], 4, 16, blockFlags);
 }
@@ -260,8 +259,29 @@ int32_t GLTranslation::SRGBTwin(int32_t row)
 {
     switch (row)
     {
-    case 1: case 3: case 5: case 7: case 9: case 39: case 41: case 43: case 48: case 50: case 52: case 54:
-    case 56: case 60: case 62: case 64: case 66: case 72: case 74: case 76: case 78: case 80: case 82:
+    case 1:
+    case 3:
+    case 5:
+    case 7:
+    case 9:
+    case 39:
+    case 41:
+    case 43:
+    case 48:
+    case 50:
+    case 52:
+    case 54:
+    case 56:
+    case 60:
+    case 62:
+    case 64:
+    case 66:
+    case 72:
+    case 74:
+    case 76:
+    case 78:
+    case 80:
+    case 82:
         return row + 1;
     default:
         return row;
@@ -279,51 +299,88 @@ bool GLTranslation::IsFloat(int32_t row) const
     return (FormatDesc(row).flags & (kGLFormatFloat | kGLFormatHalf)) != 0;
 }
 
-bool GLTranslation::IsInteger(int32_t row) const { return (FormatDesc(row).flags & kGLFormatInteger) != 0; }
+bool GLTranslation::IsInteger(int32_t row) const
+{
+    return (FormatDesc(row).flags & kGLFormatInteger) != 0;
+}
 
 int32_t GLTranslation::RowOfInternalFormat(uint32_t internalFormat)
 {
     switch (internalFormat)
     {
-    case GL_RGB8: return 1;
-    case GL_SRGB8: return 2;
-    case GL_SRGB8_ALPHA8: case GL_SRGB_ALPHA_EXT: return 4;
-    case GL_BGRA8_EXT: return 7;
-    case GL_RGB10_A2: return 11;
-    case GL_RGB565: return 17;
-    case GL_RGB5_A1: return 18;
-    case GL_RGBA4: return 19;
-    case GL_R16F: return 21;
-    case GL_RG16F: return 22;
-    case GL_RGBA16F: return 23;
-    case GL_R32F: return 24;
-    case GL_RG32F: return 25;
-    case GL_RGB32F: return 26;
-    case GL_RGBA32F: return 27;
-    case GL_RGB9_E5: return 28;
-    case GL_R11F_G11F_B10F: return 29;
-    case GL_RGBA16UI: return 30;
-    case GL_R32I: return 32;
-    case GL_RG32I: return 33;
-    case GL_RGBA32I: return 34;
-    case GL_DEPTH_COMPONENT16: return 35;
-    case GL_DEPTH24_STENCIL8: return 36;
-    case GL_STENCIL_INDEX8: return 37;
-    case GL_ETC1_RGB8_OES: return 60;
-    case GL_COMPRESSED_RGB8_ETC2: return 62;
-    case GL_COMPRESSED_RGB8_PUNCHTHROUGH_ALPHA1_ETC2: return 64;
-    case GL_COMPRESSED_RGBA8_ETC2_EAC: return 66;
-    case GL_COMPRESSED_R11_EAC: return 68;
-    case GL_COMPRESSED_SIGNED_R11_EAC: return 69;
-    case GL_COMPRESSED_RG11_EAC: return 70;
-    case GL_COMPRESSED_SIGNED_RG11_EAC: return 71;
-    default: break;
+    case GL_RGB8:
+        return 1;
+    case GL_SRGB8:
+        return 2;
+    case GL_SRGB8_ALPHA8:
+    case GL_SRGB_ALPHA_EXT:
+        return 4;
+    case GL_BGRA8_EXT:
+        return 7;
+    case GL_RGB10_A2:
+        return 11;
+    case GL_RGB565:
+        return 17;
+    case GL_RGB5_A1:
+        return 18;
+    case GL_RGBA4:
+        return 19;
+    case GL_R16F:
+        return 21;
+    case GL_RG16F:
+        return 22;
+    case GL_RGBA16F:
+        return 23;
+    case GL_R32F:
+        return 24;
+    case GL_RG32F:
+        return 25;
+    case GL_RGB32F:
+        return 26;
+    case GL_RGBA32F:
+        return 27;
+    case GL_RGB9_E5:
+        return 28;
+    case GL_R11F_G11F_B10F:
+        return 29;
+    case GL_RGBA16UI:
+        return 30;
+    case GL_R32I:
+        return 32;
+    case GL_RG32I:
+        return 33;
+    case GL_RGBA32I:
+        return 34;
+    case GL_DEPTH_COMPONENT16:
+        return 35;
+    case GL_DEPTH24_STENCIL8:
+        return 36;
+    case GL_STENCIL_INDEX8:
+        return 37;
+    case GL_ETC1_RGB8_OES:
+        return 60;
+    case GL_COMPRESSED_RGB8_ETC2:
+        return 62;
+    case GL_COMPRESSED_RGB8_PUNCHTHROUGH_ALPHA1_ETC2:
+        return 64;
+    case GL_COMPRESSED_RGBA8_ETC2_EAC:
+        return 66;
+    case GL_COMPRESSED_R11_EAC:
+        return 68;
+    case GL_COMPRESSED_SIGNED_R11_EAC:
+        return 69;
+    case GL_COMPRESSED_RG11_EAC:
+        return 70;
+    case GL_COMPRESSED_SIGNED_RG11_EAC:
+        return 71;
+    default:
+        break;
     }
     if (internalFormat >= GL_COMPRESSED_RGBA_ASTC_4x4_KHR && internalFormat <= GL_COMPRESSED_RGBA_ASTC_12x12_KHR)
     {
-        static constexpr uint32_t kLinear[6] = {GL_COMPRESSED_RGBA_ASTC_4x4_KHR, GL_COMPRESSED_RGBA_ASTC_5x5_KHR,
-            GL_COMPRESSED_RGBA_ASTC_6x6_KHR, GL_COMPRESSED_RGBA_ASTC_8x8_KHR, GL_COMPRESSED_RGBA_ASTC_10x10_KHR,
-            GL_COMPRESSED_RGBA_ASTC_12x12_KHR};
+        static constexpr uint32_t kLinear[6] = {GL_COMPRESSED_RGBA_ASTC_4x4_KHR,   GL_COMPRESSED_RGBA_ASTC_5x5_KHR,
+                                                GL_COMPRESSED_RGBA_ASTC_6x6_KHR,   GL_COMPRESSED_RGBA_ASTC_8x8_KHR,
+                                                GL_COMPRESSED_RGBA_ASTC_10x10_KHR, GL_COMPRESSED_RGBA_ASTC_12x12_KHR};
         for (int32_t i = 0; i < 6; ++i)
             if (kLinear[i] == internalFormat)
                 return 72 + 2 * i;
@@ -331,10 +388,10 @@ int32_t GLTranslation::RowOfInternalFormat(uint32_t internalFormat)
     if (internalFormat >= GL_COMPRESSED_SRGB8_ALPHA8_ASTC_4x4_KHR &&
         internalFormat <= GL_COMPRESSED_SRGB8_ALPHA8_ASTC_12x12_KHR)
     {
-        static constexpr uint32_t kSrgb[6] = {GL_COMPRESSED_SRGB8_ALPHA8_ASTC_4x4_KHR,
-            GL_COMPRESSED_SRGB8_ALPHA8_ASTC_5x5_KHR, GL_COMPRESSED_SRGB8_ALPHA8_ASTC_6x6_KHR,
-            GL_COMPRESSED_SRGB8_ALPHA8_ASTC_8x8_KHR, GL_COMPRESSED_SRGB8_ALPHA8_ASTC_10x10_KHR,
-            GL_COMPRESSED_SRGB8_ALPHA8_ASTC_12x12_KHR};
+        static constexpr uint32_t kSrgb[6] = {
+            GL_COMPRESSED_SRGB8_ALPHA8_ASTC_4x4_KHR,   GL_COMPRESSED_SRGB8_ALPHA8_ASTC_5x5_KHR,
+            GL_COMPRESSED_SRGB8_ALPHA8_ASTC_6x6_KHR,   GL_COMPRESSED_SRGB8_ALPHA8_ASTC_8x8_KHR,
+            GL_COMPRESSED_SRGB8_ALPHA8_ASTC_10x10_KHR, GL_COMPRESSED_SRGB8_ALPHA8_ASTC_12x12_KHR};
         for (int32_t i = 0; i < 6; ++i)
             if (kSrgb[i] == internalFormat)
                 return 73 + 2 * i;
@@ -369,42 +426,55 @@ uint32_t GLTranslation::VertexType(int32_t format) const
 
 uint32_t GLTranslation::BufferTarget(int32_t index) const
 {
-    static constexpr uint32_t kTable[10] = {GL_ELEMENT_ARRAY_BUFFER, GL_ARRAY_BUFFER, GL_COPY_WRITE_BUFFER,
-        GL_COPY_READ_BUFFER, GL_DISPATCH_INDIRECT_BUFFER, GL_DRAW_INDIRECT_BUFFER, GL_UNIFORM_BUFFER,
-        GL_TRANSFORM_FEEDBACK_BUFFER, GL_SHADER_STORAGE_BUFFER, GL_ATOMIC_COUNTER_BUFFER};
+    static constexpr uint32_t kTable[10] = {
+        GL_ELEMENT_ARRAY_BUFFER,     GL_ARRAY_BUFFER,         GL_COPY_WRITE_BUFFER, GL_COPY_READ_BUFFER,
+        GL_DISPATCH_INDIRECT_BUFFER, GL_DRAW_INDIRECT_BUFFER, GL_UNIFORM_BUFFER,    GL_TRANSFORM_FEEDBACK_BUFFER,
+        GL_SHADER_STORAGE_BUFFER,    GL_ATOMIC_COUNTER_BUFFER};
     return GLTranslationLookup(kTable, index);
 }
 
-uint32_t GLTranslation::LabelNamespace(int32_t kind) const { return GLTranslationLookup(m_LabelNamespaces, kind); }
+uint32_t GLTranslation::LabelNamespace(int32_t kind) const
+{
+    return GLTranslationLookup(m_LabelNamespaces, kind);
+}
 
 uint32_t GLTranslation::Comparison(int32_t function)
 {
-    static constexpr uint32_t kTable[9] = {
-        GL_ALWAYS, GL_NEVER, GL_LESS, GL_EQUAL, GL_LEQUAL, GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
+    static constexpr uint32_t kTable[9] = {GL_ALWAYS,  GL_NEVER,    GL_LESS,   GL_EQUAL, GL_LEQUAL,
+                                           GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
     return GLTranslationLookup(kTable, function);
 }
 
 uint32_t GLTranslation::StencilOperation(int32_t operation)
 {
-    static constexpr uint32_t kTable[8] = {
-        GL_KEEP, GL_ZERO, GL_REPLACE, GL_INCR, GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
+    static constexpr uint32_t kTable[8] = {GL_KEEP, GL_ZERO,   GL_REPLACE,   GL_INCR,
+                                           GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
     return GLTranslationLookup(kTable, operation);
 }
 
 uint32_t GLTranslation::BlendFactor(int32_t factor)
 {
-    static constexpr uint32_t kTable[11] = {GL_ZERO, GL_ONE, GL_DST_COLOR, GL_SRC_COLOR, GL_ONE_MINUS_DST_COLOR,
-        GL_SRC_ALPHA, GL_ONE_MINUS_SRC_COLOR, GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA, GL_SRC_ALPHA_SATURATE,
-        GL_ONE_MINUS_SRC_ALPHA};
+    static constexpr uint32_t kTable[11] = {GL_ZERO,
+                                            GL_ONE,
+                                            GL_DST_COLOR,
+                                            GL_SRC_COLOR,
+                                            GL_ONE_MINUS_DST_COLOR,
+                                            GL_SRC_ALPHA,
+                                            GL_ONE_MINUS_SRC_COLOR,
+                                            GL_DST_ALPHA,
+                                            GL_ONE_MINUS_DST_ALPHA,
+                                            GL_SRC_ALPHA_SATURATE,
+                                            GL_ONE_MINUS_SRC_ALPHA};
     return GLTranslationLookup(kTable, factor);
 }
 
 uint32_t GLTranslation::BlendOperation(int32_t operation)
 {
     static constexpr uint32_t kBasic[5] = {GL_FUNC_ADD, GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT, GL_MIN, GL_MAX};
-    static constexpr uint32_t kAdvanced[15] = {GL_MULTIPLY_KHR, GL_SCREEN_KHR, GL_OVERLAY_KHR, GL_DARKEN_KHR,
-        GL_LIGHTEN_KHR, GL_COLORDODGE_KHR, GL_COLORBURN_KHR, GL_HARDLIGHT_KHR, GL_SOFTLIGHT_KHR, GL_DIFFERENCE_KHR,
-        GL_EXCLUSION_KHR, GL_HSL_HUE_KHR, GL_HSL_SATURATION_KHR, GL_HSL_COLOR_KHR, GL_HSL_LUMINOSITY_KHR};
+    static constexpr uint32_t kAdvanced[15] = {
+        GL_MULTIPLY_KHR,   GL_SCREEN_KHR,    GL_OVERLAY_KHR,        GL_DARKEN_KHR,    GL_LIGHTEN_KHR,
+        GL_COLORDODGE_KHR, GL_COLORBURN_KHR, GL_HARDLIGHT_KHR,      GL_SOFTLIGHT_KHR, GL_DIFFERENCE_KHR,
+        GL_EXCLUSION_KHR,  GL_HSL_HUE_KHR,   GL_HSL_SATURATION_KHR, GL_HSL_COLOR_KHR, GL_HSL_LUMINOSITY_KHR};
     if (operation >= 0 && operation < 5)
         return kBasic[operation];
     // 5..20 are logical operations, which GL ES has no blend equation for.
@@ -413,16 +483,16 @@ uint32_t GLTranslation::BlendOperation(int32_t operation)
 
 uint32_t GLTranslation::Topology(int32_t topology)
 {
-    static constexpr uint32_t kTable[6] = {
-        GL_TRIANGLES, GL_TRIANGLE_STRIP, kGLInvalidEnum, GL_LINES, GL_LINE_STRIP, GL_POINTS};
+    static constexpr uint32_t kTable[6] = {GL_TRIANGLES, GL_TRIANGLE_STRIP, kGLInvalidEnum,
+                                           GL_LINES,     GL_LINE_STRIP,     GL_POINTS};
     return GLTranslationLookup(kTable, topology);
 }
 
 uint32_t GLTranslation::MinFilter(int32_t filter, bool mipmaps)
 {
     static constexpr uint32_t kPlain[3] = {GL_NEAREST, GL_LINEAR, kGLInvalidEnum};
-    static constexpr uint32_t kMipmapped[3] = {
-        GL_NEAREST_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_LINEAR};
+    static constexpr uint32_t kMipmapped[3] = {GL_NEAREST_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_NEAREST,
+                                               GL_LINEAR_MIPMAP_LINEAR};
     return mipmaps ? GLTranslationLookup(kMipmapped, filter) : GLTranslationLookup(kPlain, filter);
 }
 
@@ -440,26 +510,35 @@ uint32_t GLTranslation::Wrap(int32_t wrap)
 
 uint32_t GLTranslation::FramebufferBits(int32_t index)
 {
-    static constexpr uint32_t kTable[4] = {
-        GL_COLOR_BUFFER_BIT, GL_DEPTH_BUFFER_BIT, GL_STENCIL_BUFFER_BIT, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT};
+    static constexpr uint32_t kTable[4] = {GL_COLOR_BUFFER_BIT, GL_DEPTH_BUFFER_BIT, GL_STENCIL_BUFFER_BIT,
+                                           GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT};
     return GLTranslationLookup(kTable, index);
 }
 
 uint32_t GLTranslation::ReadOrDrawBuffer(int32_t index)
 {
-    static constexpr uint32_t kTable[11] = {GL_NONE, kGLInvalidEnum, GL_BACK, GL_COLOR_ATTACHMENT0,
-        GL_COLOR_ATTACHMENT1, GL_COLOR_ATTACHMENT2, GL_COLOR_ATTACHMENT3, GL_COLOR_ATTACHMENT4, GL_COLOR_ATTACHMENT5,
-        GL_COLOR_ATTACHMENT6, GL_COLOR_ATTACHMENT7};
+    static constexpr uint32_t kTable[11] = {GL_NONE,
+                                            kGLInvalidEnum,
+                                            GL_BACK,
+                                            GL_COLOR_ATTACHMENT0,
+                                            GL_COLOR_ATTACHMENT1,
+                                            GL_COLOR_ATTACHMENT2,
+                                            GL_COLOR_ATTACHMENT3,
+                                            GL_COLOR_ATTACHMENT4,
+                                            GL_COLOR_ATTACHMENT5,
+                                            GL_COLOR_ATTACHMENT6,
+                                            GL_COLOR_ATTACHMENT7};
     return GLTranslationLookup(kTable, index);
 }
 
 uint32_t GLTranslation::MemoryBarrier(int32_t kind)
 {
-    static constexpr uint32_t kTable[13] = {GL_VERTEX_ATTRIB_ARRAY_BARRIER_BIT, GL_ELEMENT_ARRAY_BARRIER_BIT,
-        GL_UNIFORM_BARRIER_BIT, GL_TEXTURE_FETCH_BARRIER_BIT, GL_SHADER_IMAGE_ACCESS_BARRIER_BIT,
-        GL_COMMAND_BARRIER_BIT, GL_PIXEL_BUFFER_BARRIER_BIT, GL_TEXTURE_UPDATE_BARRIER_BIT,
-        GL_BUFFER_UPDATE_BARRIER_BIT, GL_FRAMEBUFFER_BARRIER_BIT, GL_TRANSFORM_FEEDBACK_BARRIER_BIT,
-        GL_ATOMIC_COUNTER_BARRIER_BIT, GL_SHADER_STORAGE_BARRIER_BIT};
+    static constexpr uint32_t kTable[13] = {
+        GL_VERTEX_ATTRIB_ARRAY_BARRIER_BIT, GL_ELEMENT_ARRAY_BARRIER_BIT,       GL_UNIFORM_BARRIER_BIT,
+        GL_TEXTURE_FETCH_BARRIER_BIT,       GL_SHADER_IMAGE_ACCESS_BARRIER_BIT, GL_COMMAND_BARRIER_BIT,
+        GL_PIXEL_BUFFER_BARRIER_BIT,        GL_TEXTURE_UPDATE_BARRIER_BIT,      GL_BUFFER_UPDATE_BARRIER_BIT,
+        GL_FRAMEBUFFER_BARRIER_BIT,         GL_TRANSFORM_FEEDBACK_BARRIER_BIT,  GL_ATOMIC_COUNTER_BARRIER_BIT,
+        GL_SHADER_STORAGE_BARRIER_BIT};
     return GLTranslationLookup(kTable, kind);
 }
 

@@ -94,10 +94,16 @@ void GfxDeviceGLESDeleteBlitObjects(uint32_t program, const uint32_t* buffers, i
     }
 }
 
-void GfxDeviceGLESInstallBlitHooks(GfxDeviceGLES* device) { g_GfxDeviceGLESBlitDevice = device; }
+void GfxDeviceGLESInstallBlitHooks(GfxDeviceGLES* device)
+{
+    g_GfxDeviceGLESBlitDevice = device;
+}
 } // namespace
 
-GfxDeviceGLES* LiveGfxDeviceGLES() { return g_GfxDeviceGLESBlitDevice; }
+GfxDeviceGLES* LiveGfxDeviceGLES()
+{
+    return g_GfxDeviceGLESBlitDevice;
+}
 
 bool CreateGlesBlitResourcesGLES(GLESBlitResources& record, int32_t variant, bool linearColorSpace)
 {
@@ -148,7 +154,7 @@ bool GfxDeviceGLES::Init(int32_t level)
     if (!CreateMainGlesContext() || CurrentGlesContext() == nullptr)
     {
         EngineLogFormat(kGfxDeviceGLESSource, __LINE__, kGfxDeviceGLESErrorMode,
-            "OPENGL LOG: the shell has no rendering context for level %d", static_cast<int>(requested));
+                        "OPENGL LOG: the shell has no rendering context for level %d", static_cast<int>(requested));
         return false;
     }
     // Desktop levels need a desktop context and ES levels an ES one: the
@@ -156,9 +162,9 @@ bool GfxDeviceGLES::Init(int32_t level)
     if (CurrentGlesContext()->IsDesktop() != IsGLApiLevelDesktop(requested))
     {
         EngineLogFormat(kGfxDeviceGLESSource, __LINE__, kGfxDeviceGLESErrorMode,
-            "OPENGL LOG: the shell's rendering context is %s, level %d needs %s",
-            CurrentGlesContext()->IsDesktop() ? "desktop OpenGL" : "OpenGL ES", static_cast<int>(requested),
-            IsGLApiLevelDesktop(requested) ? "desktop OpenGL" : "OpenGL ES");
+                        "OPENGL LOG: the shell's rendering context is %s, level %d needs %s",
+                        CurrentGlesContext()->IsDesktop() ? "desktop OpenGL" : "OpenGL ES", static_cast<int>(requested),
+                        IsGLApiLevelDesktop(requested) ? "desktop OpenGL" : "OpenGL ES");
         return false;
     }
     m_Contexts = std::make_unique<ContextRegistryGLES>();
@@ -178,13 +184,13 @@ bool GfxDeviceGLES::Init(int32_t level)
 
     SetActiveContext(reinterpret_cast<void*>(static_cast<uintptr_t>(1)));
     if (m_Api.glDebugMessageInsert != nullptr && caps.gles.hasDebugLabel)
-        m_Api.glDebugMessageInsert(GL_DEBUG_SOURCE_APPLICATION, GL_DEBUG_TYPE_MARKER, 0,
-            GL_DEBUG_SEVERITY_NOTIFICATION, -1, "OPENGL LOG: GfxDeviceGLES::Init - CreateMasterGraphicsContext\n");
+        m_Api.glDebugMessageInsert(GL_DEBUG_SOURCE_APPLICATION, GL_DEBUG_TYPE_MARKER, 0, GL_DEBUG_SEVERITY_NOTIFICATION,
+                                   -1, "OPENGL LOG: GfxDeviceGLES::Init - CreateMasterGraphicsContext\n");
     const bool clamped = HasCommandLineOption("force-clamped");
     ConsolePrintf("OPENGL LOG: Creating OpenGL%s%d.%d graphics device ; Context level %s ; Context handle %d\n",
-        IsGLApiLevelES(m_Level) ? " ES " : " ", static_cast<int>(caps.gles.contextMajorVersion),
-        static_cast<int>(caps.gles.contextMinorVersion), GLApiLevelLabel(m_Level, clamped),
-        static_cast<int>(reinterpret_cast<intptr_t>(m_Contexts->CurrentHandle())));
+                  IsGLApiLevelES(m_Level) ? " ES " : " ", static_cast<int>(caps.gles.contextMajorVersion),
+                  static_cast<int>(caps.gles.contextMinorVersion), GLApiLevelLabel(m_Level, clamped),
+                  static_cast<int>(reinterpret_cast<intptr_t>(m_Contexts->CurrentHandle())));
     ForgetCachedState();
     m_UserDepthBias = 0.0f;
     m_UserSlopeDepthBias = 0.0f;
@@ -243,7 +249,10 @@ void GfxDeviceGLES::ForgetCachedState()
     ApplyWinding();
 }
 
-void GfxDeviceGLES::AcquireThreadOwnership() { MakeGlesContextCurrent(); }
+void GfxDeviceGLES::AcquireThreadOwnership()
+{
+    MakeGlesContextCurrent();
+}
 
 void GfxDeviceGLES::ReleaseThreadOwnership()
 {
@@ -252,7 +261,10 @@ void GfxDeviceGLES::ReleaseThreadOwnership()
     ClearCurrentGlesContext();
 }
 
-bool GfxDeviceGLES::IsValidState() { return IsGlesContextValid(); }
+bool GfxDeviceGLES::IsValidState()
+{
+    return IsGlesContextValid();
+}
 
 bool GfxDeviceGLES::HandleInvalidState()
 {
@@ -462,7 +474,10 @@ void GfxDeviceGLES::Clear(uint32_t flags, const ColorRGBAf& color, float depth, 
         m_Api.glClear(bits);
 }
 
-size_t GfxDeviceGLES::GetRenderSurfaceRecordSize(bool) { return sizeof(RenderSurfaceGLES); }
+size_t GfxDeviceGLES::GetRenderSurfaceRecordSize(bool)
+{
+    return sizeof(RenderSurfaceGLES);
+}
 
 bool GfxDeviceGLES::CreateColorSurfaceObject(RenderSurfaceBase* surface, int32_t format)
 {
@@ -476,7 +491,8 @@ bool GfxDeviceGLES::CreateColorSurfaceObject(RenderSurfaceBase* surface, int32_t
     if (internalFormat == 0)
     {
         EngineLogFormat(kGfxDeviceGLESSource, __LINE__, kGfxDeviceGLESErrorMode,
-            "RenderTexture: format %d is not supported as a render target on OpenGL ES", static_cast<int>(format));
+                        "RenderTexture: format %d is not supported as a render target on OpenGL ES",
+                        static_cast<int>(format));
         return false;
     }
     if (surface->width <= 0 || surface->height <= 0 || m_Api.glGenTextures == nullptr)
@@ -533,22 +549,24 @@ void GfxDeviceGLES::DeleteFramebuffersUsing(const RenderSurfaceGLES& surface)
     if (m_Contexts == nullptr)
         return;
     ContextGLES* current = m_Contexts->Current();
-    m_Contexts->ForEach([&](ContextGLES& context) {
-        const bool isCurrent = &context == current;
-        const std::vector<uint32_t> deleted = context.ForgetSurface(&surface, isCurrent);
-        if (!isCurrent || deleted.empty())
-            return;
-        // GL unbound what it deleted, and a later framebuffer may reuse the
-        // number: the recorded bindings no longer say what GL holds.
-        m_Api.ForgetFramebufferBindings();
-        for (uint32_t name : deleted)
-            if (name == m_ActiveFramebuffer)
-            {
-                m_ActiveFramebuffer = 0;
-                m_ActiveFramebufferHandle = GLObjectHandle{};
-                m_FramebufferDirty = true;
-            }
-    });
+    m_Contexts->ForEach(
+        [&](ContextGLES& context)
+        {
+            const bool isCurrent = &context == current;
+            const std::vector<uint32_t> deleted = context.ForgetSurface(&surface, isCurrent);
+            if (!isCurrent || deleted.empty())
+                return;
+            // GL unbound what it deleted, and a later framebuffer may reuse the
+            // number: the recorded bindings no longer say what GL holds.
+            m_Api.ForgetFramebufferBindings();
+            for (uint32_t name : deleted)
+                if (name == m_ActiveFramebuffer)
+                {
+                    m_ActiveFramebuffer = 0;
+                    m_ActiveFramebufferHandle = GLObjectHandle{};
+                    m_FramebufferDirty = true;
+                }
+        });
 }
 
 void GfxDeviceGLES::DestroySurfaceObject(RenderSurfaceBase* surface)
@@ -634,8 +652,9 @@ int32_t GfxDeviceGLES::WrapExternalSurface(RenderSurfaceBase* surface, uint32_t 
 }
 
 RenderSurfaceBase* GfxDeviceGLES::CreateSurfaceFromNative(RenderSurfaceBase* surface, bool isColor, int32_t dimension,
-    int32_t textureID, uint32_t renderbuffer, uint32_t internalFormat, uint32_t flags,
-    const NativeSurfaceSizeGLES& size)
+                                                          int32_t textureID, uint32_t renderbuffer,
+                                                          uint32_t internalFormat, uint32_t flags,
+                                                          const NativeSurfaceSizeGLES& size)
 {
     if (surface == nullptr)
         surface = AllocRenderSurface(isColor);
@@ -679,7 +698,10 @@ RenderSurfaceBase* GfxDeviceGLES::CreateSurfaceFromNative(RenderSurfaceBase* sur
     return surface;
 }
 
-uint32_t GfxDeviceGLES::FramebufferFor(const RenderTargetSetup& setup) { return FramebufferHandleFor(setup).name; }
+uint32_t GfxDeviceGLES::FramebufferFor(const RenderTargetSetup& setup)
+{
+    return FramebufferHandleFor(setup).name;
+}
 
 GLObjectHandle GfxDeviceGLES::FramebufferHandleFor(const RenderTargetSetup& setup)
 {
@@ -748,8 +770,8 @@ GLObjectHandle GfxDeviceGLES::FramebufferHandleFor(const RenderTargetSetup& setu
     {
         const RenderSurfaceGLES* gl = static_cast<const RenderSurfaceGLES*>(key.depth);
         if (gl->renderbufferName != 0)
-            m_Api.glFramebufferRenderbuffer(
-                GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, gl->renderbufferName);
+            m_Api.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                            gl->renderbufferName);
     }
     m_Api.CheckFramebuffer(name, 1);
     m_Api.BindFramebuffer(0, previous);
@@ -874,7 +896,7 @@ void GfxDeviceGLES::ApplyRenderTargets(const RenderTargetSetup& setup)
     if (setup.mipLevel != 0 && !GetGraphicsCaps().gles.hasMipLevelRendering)
     {
         EngineLogFormat(kGfxDeviceGLESSource, __LINE__, kLogModeWarning,
-            "Warning: Rendering to mipmap levels other than zero is not supported on this device");
+                        "Warning: Rendering to mipmap levels other than zero is not supported on this device");
         m_ActiveSetup.mipLevel = 0;
     }
     m_FramebufferDirty = true;
@@ -900,15 +922,22 @@ RenderSurfaceBase* GfxDeviceGLES::GetActiveRenderColorSurface(int32_t index)
     return m_ActiveSetup.color[index];
 }
 
-RenderSurfaceBase* GfxDeviceGLES::GetActiveRenderDepthSurface() { return m_ActiveSetup.depth; }
+RenderSurfaceBase* GfxDeviceGLES::GetActiveRenderDepthSurface()
+{
+    return m_ActiveSetup.depth;
+}
 
-int32_t GfxDeviceGLES::GetActiveRenderTargetCount() { return m_ActiveSetup.colorCount; }
+int32_t GfxDeviceGLES::GetActiveRenderTargetCount()
+{
+    return m_ActiveSetup.colorCount;
+}
 
 void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination)
 {
     if (source != nullptr && destination != nullptr && (!source->colorSurface || !destination->colorSurface))
     {
-        EngineLogFormat(kGfxDeviceGLESSource, __LINE__, kLogModeWarning, "RenderTexture: Resolving non-color surfaces.");
+        EngineLogFormat(kGfxDeviceGLESSource, __LINE__, kLogModeWarning,
+                        "RenderTexture: Resolving non-color surfaces.");
         return;
     }
     const RenderSurfaceGLES* from = source != nullptr ? GfxDeviceGLESSurface(source) : nullptr;
@@ -933,8 +962,8 @@ void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceBase* source, RenderSurface
     const GfxRect sourceRect{0, 0, source->width, source->height};
     const GfxRect destinationRect{0, 0, destination->width, destination->height};
     const bool twoStep = source->samples > 1 &&
-        (sourceRect.width != destinationRect.width || sourceRect.height != destinationRect.height) &&
-        !GetGraphicsCaps().gles.hasScaledMultisampleBlit;
+                         (sourceRect.width != destinationRect.width || sourceRect.height != destinationRect.height) &&
+                         !GetGraphicsCaps().gles.hasScaledMultisampleBlit;
     // A scaled resolve the driver cannot do in one blit goes through a
     // single-sampled copy of the source's size.
     GLuint intermediate = 0;
@@ -942,7 +971,7 @@ void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceBase* source, RenderSurface
     if (twoStep)
     {
         intermediateColor = m_Api.CreateRenderbuffer(1, GLTranslation::RowOfInternalFormat(from->internalFormat),
-            source->width, source->height);
+                                                     source->width, source->height);
         m_Api.glGenFramebuffers(1, &intermediate);
         GLint previous = 0;
         m_Api.glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previous);
@@ -1027,7 +1056,7 @@ void GfxDeviceGLES::ReleaseResolvedRead(ResolvedRead& read)
 }
 
 bool GfxDeviceGLES::ReadbackImage(void* image, int32_t x, int32_t y, int32_t width, int32_t height,
-    int32_t destinationX, int32_t destinationY)
+                                  int32_t destinationX, int32_t destinationY)
 {
     const auto* view = static_cast<const GfxReadbackImage*>(image);
     if (view == nullptr || view->data == nullptr || m_Api.glReadPixels == nullptr)
@@ -1037,15 +1066,32 @@ bool GfxDeviceGLES::ReadbackImage(void* image, int32_t x, int32_t y, int32_t wid
     int32_t pixelBytes = 0;
     switch (format)
     {
-    case 1: pixelBytes = 1; break;  // Alpha8
-    case 3: pixelBytes = 3; break;  // RGB24
-    case 4: pixelBytes = 4; break;  // RGBA32
-    case 5: pixelBytes = 4; break;  // ARGB32
-    case 6: pixelBytes = 16; break; // ARGBFloat
-    case 7: pixelBytes = 2; break;  // RGB565
-    case 17: pixelBytes = 8; break; // RGBAHalf
-    case 20: pixelBytes = 16; break; // RGBAFloat
-    default: return false;
+    case 1:
+        pixelBytes = 1;
+        break; // Alpha8
+    case 3:
+        pixelBytes = 3;
+        break; // RGB24
+    case 4:
+        pixelBytes = 4;
+        break; // RGBA32
+    case 5:
+        pixelBytes = 4;
+        break; // ARGB32
+    case 6:
+        pixelBytes = 16;
+        break; // ARGBFloat
+    case 7:
+        pixelBytes = 2;
+        break; // RGB565
+    case 17:
+        pixelBytes = 8;
+        break; // RGBAHalf
+    case 20:
+        pixelBytes = 16;
+        break; // RGBAFloat
+    default:
+        return false;
     }
     // Only the part of the rectangle that lands inside the image is read.
     int32_t left = std::max(destinationX, 0);
@@ -1065,34 +1111,34 @@ bool GfxDeviceGLES::ReadbackImage(void* image, int32_t x, int32_t y, int32_t wid
     const RenderSurfaceBase* color0 = m_ActiveSetup.colorCount > 0 ? m_ActiveSetup.color[0] : nullptr;
     const auto* colorGL = static_cast<const RenderSurfaceGLES*>(color0);
     const bool floatTarget = colorGL != nullptr &&
-        m_Api.Translation().IsFloat(GLTranslation::RowOfInternalFormat(colorGL->internalFormat)) &&
-        (format == 6 || format == 17 || format == 20);
+                             m_Api.Translation().IsFloat(GLTranslation::RowOfInternalFormat(colorGL->internalFormat)) &&
+                             (format == 6 || format == 17 || format == 20);
     const int32_t readFormat = floatTarget ? 20 : 4;
     const int32_t readBytes = floatTarget ? 16 : 4;
     const GfxImageServices& services = GetGfxImageServices();
     if (readFormat != format && services.convertImage == nullptr)
     {
         EngineLogFormat(kGfxDeviceGLESSource, __LINE__, kGfxDeviceGLESErrorMode,
-            "ReadbackImage: reading into image format %d needs pixel conversion, which is not available",
-            static_cast<int>(format));
+                        "ReadbackImage: reading into image format %d needs pixel conversion, which is not available",
+                        static_cast<int>(format));
         return false;
     }
     std::vector<uint8_t> pixels(static_cast<size_t>(clippedWidth) * static_cast<size_t>(clippedHeight) * readBytes);
     ResolvedRead resolved = ResolveActiveTargetForRead(color0, sourceX, sourceY, clippedWidth, clippedHeight);
     m_Api.glPixelStorei(GL_PACK_ALIGNMENT, 1);
     m_Api.glReadPixels(sourceX, sourceY, clippedWidth, clippedHeight, GL_RGBA,
-        floatTarget ? GL_FLOAT : GL_UNSIGNED_BYTE, pixels.data());
+                       floatTarget ? GL_FLOAT : GL_UNSIGNED_BYTE, pixels.data());
     ReleaseResolvedRead(resolved);
     uint8_t* destination = view->GetRowPtr(bottom) + static_cast<size_t>(left) * pixelBytes;
     if (readFormat == format)
     {
         for (int32_t row = 0; row < clippedHeight; ++row)
             std::memcpy(view->GetRowPtr(bottom + row) + static_cast<size_t>(left) * pixelBytes,
-                pixels.data() + static_cast<size_t>(row) * clippedWidth * readBytes,
-                static_cast<size_t>(clippedWidth) * readBytes);
+                        pixels.data() + static_cast<size_t>(row) * clippedWidth * readBytes,
+                        static_cast<size_t>(clippedWidth) * readBytes);
     }
     else if (!services.convertImage(format, clippedWidth, clippedHeight, view->rowBytes, destination, readFormat,
-                 clippedWidth * readBytes, pixels.data()))
+                                    clippedWidth * readBytes, pixels.data()))
         return false;
     return CheckGLErrors(m_Api, "ReadbackImage", kGfxDeviceGLESSource, __LINE__);
 }
@@ -1113,17 +1159,24 @@ GrabChannelClass GrabChannelClassOf(uint32_t externalFormat)
     switch (externalFormat)
     {
     case GL_DEPTH_COMPONENT:
-    case GL_DEPTH_STENCIL: return {true, 0, false};
+    case GL_DEPTH_STENCIL:
+        return {true, 0, false};
     case GL_RED:
-    case GL_RED_INTEGER: return {true, 1, false};
-    case GL_ALPHA: return {true, 0, true};
+    case GL_RED_INTEGER:
+        return {true, 1, false};
+    case GL_ALPHA:
+        return {true, 0, true};
     case GL_RG:
-    case GL_RG_INTEGER: return {true, 2, false};
+    case GL_RG_INTEGER:
+        return {true, 2, false};
     case GL_RGB:
-    case GL_RGB_INTEGER: return {true, 3, false};
+    case GL_RGB_INTEGER:
+        return {true, 3, false};
     case GL_RGBA:
-    case GL_RGBA_INTEGER: return {true, 3, true};
-    default: return {};
+    case GL_RGBA_INTEGER:
+        return {true, 3, true};
+    default:
+        return {};
     }
 }
 
@@ -1131,8 +1184,8 @@ GrabChannelClass GrabChannelClassOf(uint32_t externalFormat)
 bool GrabChannelsFit(const GrabChannelClass& source, const GrabChannelClass& destination)
 {
     return source.known && destination.known && (source.color > 0 || source.alpha) &&
-        (destination.color > 0 || destination.alpha) && destination.color <= source.color &&
-        (!destination.alpha || source.alpha);
+           (destination.color > 0 || destination.alpha) && destination.color <= source.color &&
+           (!destination.alpha || source.alpha);
 }
 } // namespace
 
@@ -1173,7 +1226,7 @@ bool GfxDeviceGLES::GrabNeedsResolve(const RenderSurfaceBase* source, int32_t so
 }
 
 void GfxDeviceGLES::GrabIntoRenderTexture(int32_t, RenderSurfaceBase* surface, int32_t x, int32_t y, int32_t width,
-    int32_t height)
+                                          int32_t height)
 {
     if (surface == nullptr || surface->backBuffer || m_Api.glCopyTexSubImage2D == nullptr)
         return;
@@ -1181,7 +1234,8 @@ void GfxDeviceGLES::GrabIntoRenderTexture(int32_t, RenderSurfaceBase* surface, i
     TextureGLES* texture = FindTexture(surface->textureID);
     if (texture == nullptr || texture->name == 0)
     {
-        EngineLogFormat(kGfxDeviceGLESSource, __LINE__, kGfxDeviceGLESErrorMode,
+        EngineLogFormat(
+            kGfxDeviceGLESSource, __LINE__, kGfxDeviceGLESErrorMode,
             "GrabIntoRenderTexture could not find the destination GL texture object. Maybe it is a RenderTexture "
             "that is not created yet?");
         return;
@@ -1194,15 +1248,14 @@ void GfxDeviceGLES::GrabIntoRenderTexture(int32_t, RenderSurfaceBase* surface, i
     // pixel keeps its offset from (x, y) in the texture.
     const int64_t left = std::max(x, 0);
     const int64_t bottom = std::max(y, 0);
-    const int64_t right =
-        std::min({int64_t{x} + width, int64_t{source->width}, int64_t{x} + texture->width});
+    const int64_t right = std::min({int64_t{x} + width, int64_t{source->width}, int64_t{x} + texture->width});
     const int64_t top = std::min({int64_t{y} + height, int64_t{source->height}, int64_t{y} + texture->height});
     if (right <= left || top <= bottom)
         return;
     const GfxRect sourceRect{static_cast<int32_t>(left), static_cast<int32_t>(bottom),
-        static_cast<int32_t>(right - left), static_cast<int32_t>(top - bottom)};
+                             static_cast<int32_t>(right - left), static_cast<int32_t>(top - bottom)};
     const GfxRect destinationRect{static_cast<int32_t>(left - x), static_cast<int32_t>(bottom - y), sourceRect.width,
-        sourceRect.height};
+                                  sourceRect.height};
 
     const GraphicsCaps& caps = GetGraphicsCaps();
     const GLTranslation& table = m_Api.Translation();
@@ -1271,11 +1324,11 @@ void GfxDeviceGLES::GrabIntoRenderTexture(int32_t, RenderSurfaceBase* surface, i
             m_Api.glReadPixels(s.x, s.y, s.width, s.height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
             m_Api.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
             m_Api.glTexSubImage2D(GL_TEXTURE_2D, 0, d.x, d.y, d.width, d.height, GL_RGBA, GL_UNSIGNED_BYTE,
-                pixels.data());
+                                  pixels.data());
         }
         else
             EngineLogFormat(kGfxDeviceGLESSource, __LINE__, kGfxDeviceGLESErrorMode,
-                "Unsupported render texture format :%d", static_cast<int>(destinationRow));
+                            "Unsupported render texture format :%d", static_cast<int>(destinationRow));
     }
     else if (ContextGLES* context = m_Contexts != nullptr ? m_Contexts->Current() : nullptr; context != nullptr)
     {
@@ -1363,7 +1416,7 @@ void GfxDeviceGLES::StoreWorldTransform(const Matrix4x4f& matrix)
 }
 
 void GfxDeviceGLES::SetGlslProgram(GlslGpuProgramGLES* program, const GpuProgramParameters* parameters,
-    const uint8_t* values, size_t size)
+                                   const uint8_t* values, size_t size)
 {
     m_CurrentProgram = program;
     m_CurrentParameters = program != nullptr ? parameters : nullptr;
@@ -1410,7 +1463,7 @@ void GfxDeviceGLES::SetShadersThreadable(GpuProgram* const* programs, const void
 void GfxDeviceGLES::SetShadersMainThread(GpuProgram* const*, const ShaderPropertySheet*)
 {
     EngineLogFormat(kGfxDeviceGLESSource, __LINE__, kGfxDeviceGLESErrorMode,
-        "Don't call SetShadersMainThread on threadable device! Use GraphicsHelper instead");
+                    "Don't call SetShadersMainThread on threadable device! Use GraphicsHelper instead");
 }
 
 namespace
@@ -1426,8 +1479,9 @@ public:
     }
     int32_t GetValues(FastPropertyName name, int32_t elementBytes, int32_t maxElements, void* out) override
     {
-        const int32_t type = elementBytes <= 4 ? kShaderPropFloat : elementBytes <= 16 ? kShaderPropVector
-                                                                                       : kShaderPropMatrix;
+        const int32_t type = elementBytes <= 4    ? kShaderPropFloat
+                             : elementBytes <= 16 ? kShaderPropVector
+                                                  : kShaderPropMatrix;
         const int32_t index = m_Sheet.FindProperty(name, type);
         if (index < 0)
             return -1;
@@ -1465,7 +1519,7 @@ void GfxDeviceGLES::SetShaderPropertiesCopied(const ShaderPropertySheet& sheet)
     std::vector<uint8_t> stream;
     WriteParameterValueStream(*m_CurrentParameters, source, true, stream);
     m_CurrentProgram->ApplyParameters(*m_CurrentParameters, stream.data(), stream.size(), this,
-        m_ConstantBuffers.get());
+                                      m_ConstantBuffers.get());
 }
 
 bool GfxDeviceGLES::IsShaderActive(int32_t stage)
@@ -1474,12 +1528,18 @@ bool GfxDeviceGLES::IsShaderActive(int32_t stage)
         return false;
     switch (stage)
     {
-    case kShaderStageVertex: return m_CurrentProgram->Shader(1) != 0;
-    case kShaderStageFragment: return m_CurrentProgram->Shader(2) != 0;
-    case kShaderStageGeometry: return m_CurrentProgram->HasGeometry();
-    case kShaderStageHull: return m_CurrentProgram->HasHull();
-    case kShaderStageDomain: return m_CurrentProgram->HasDomain();
-    default: return false;
+    case kShaderStageVertex:
+        return m_CurrentProgram->Shader(1) != 0;
+    case kShaderStageFragment:
+        return m_CurrentProgram->Shader(2) != 0;
+    case kShaderStageGeometry:
+        return m_CurrentProgram->HasGeometry();
+    case kShaderStageHull:
+        return m_CurrentProgram->HasHull();
+    case kShaderStageDomain:
+        return m_CurrentProgram->HasDomain();
+    default:
+        return false;
     }
 }
 
@@ -1518,12 +1578,23 @@ void GfxDeviceGLES::DrawNullGeometry(int32_t topology, int32_t vertexCount, int3
     GLenum mode = 0;
     switch (topology)
     {
-    case 0: mode = GL_TRIANGLES; break;
-    case 1: mode = GL_TRIANGLE_STRIP; break;
-    case 3: mode = GL_LINES; break;
-    case 4: mode = GL_LINE_STRIP; break;
-    case 5: mode = GL_POINTS; break;
-    default: return;
+    case 0:
+        mode = GL_TRIANGLES;
+        break;
+    case 1:
+        mode = GL_TRIANGLE_STRIP;
+        break;
+    case 3:
+        mode = GL_LINES;
+        break;
+    case 4:
+        mode = GL_LINE_STRIP;
+        break;
+    case 5:
+        mode = GL_POINTS;
+        break;
+    default:
+        return;
     }
     if (vertexCount <= 0 || m_Api.glDrawArrays == nullptr)
         return;
@@ -1593,7 +1664,8 @@ DynamicVBO* GfxDeviceGLES::CreateDynamicVBO()
 }
 
 void GfxDeviceGLES::SetVertexAttributes(uint32_t channelMask, const VertexDeclaration* declaration,
-    const VertexStream* streams, uint32_t firstVertex, int32_t streamCount, uint32_t defaultVertexCount)
+                                        const VertexStream* streams, uint32_t firstVertex, int32_t streamCount,
+                                        uint32_t defaultVertexCount)
 {
     const VertexDeclarationGLES* layout = VertexDeclarationCacheGLES::FromDeclaration(declaration);
     const int32_t maxAttributes = GetGraphicsCaps().gles.maxVertexAttribs;
@@ -1629,7 +1701,7 @@ void GfxDeviceGLES::SetVertexAttributes(uint32_t channelMask, const VertexDeclar
         if (here >= maxAttributes)
         {
             ConsolePrintf("OpenGL warning: Trying to bind too many vertex attributes (got %i max is %i).\n", here,
-                maxAttributes);
+                          maxAttributes);
             continue;
         }
         const int32_t kind = info.format == 4 ? 2 : (info.format == 2 || info.format == 3) ? 1 : 0;
@@ -1644,7 +1716,8 @@ void GfxDeviceGLES::SetVertexAttributes(uint32_t channelMask, const VertexDeclar
 }
 
 void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStream* streams, int32_t streamCount,
-    const DrawRange* ranges, int32_t rangeCount, VertexDeclaration* declaration, uint32_t channels)
+                                const DrawRange* ranges, int32_t rangeCount, VertexDeclaration* declaration,
+                                uint32_t channels)
 {
     if (declaration == nullptr || ranges == nullptr || rangeCount <= 0)
         return;
@@ -1664,12 +1737,23 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStream* stre
         GLenum mode = 0;
         switch (range.topology)
         {
-        case kPrimitiveTriangles: mode = GL_TRIANGLES; break;
-        case kPrimitiveTriangleStrip: mode = GL_TRIANGLE_STRIP; break;
-        case kPrimitiveLines: mode = GL_LINES; break;
-        case kPrimitiveLineStrip: mode = GL_LINE_STRIP; break;
-        case kPrimitivePoints: mode = GL_POINTS; break;
-        default: continue; // quads are turned into triangles before they get here
+        case kPrimitiveTriangles:
+            mode = GL_TRIANGLES;
+            break;
+        case kPrimitiveTriangleStrip:
+            mode = GL_TRIANGLE_STRIP;
+            break;
+        case kPrimitiveLines:
+            mode = GL_LINES;
+            break;
+        case kPrimitiveLineStrip:
+            mode = GL_LINE_STRIP;
+            break;
+        case kPrimitivePoints:
+            mode = GL_POINTS;
+            break;
+        default:
+            continue; // quads are turned into triangles before they get here
         }
         GLint baseVertex = static_cast<GLint>(range.baseVertex);
         if (!baseVertexDraws && range.baseVertex != lastBaseVertex)
@@ -1690,7 +1774,8 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStream* stre
             if (instances > 1)
             {
                 if (baseVertex != 0)
-                    m_Api.glDrawElementsInstancedBaseVertex(mode, count, GL_UNSIGNED_SHORT, first, instances, baseVertex);
+                    m_Api.glDrawElementsInstancedBaseVertex(mode, count, GL_UNSIGNED_SHORT, first, instances,
+                                                            baseVertex);
                 else
                     m_Api.glDrawElementsInstanced(mode, count, GL_UNSIGNED_SHORT, first, instances);
             }
@@ -1700,8 +1785,8 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStream* stre
                 m_Api.glDrawElements(mode, count, GL_UNSIGNED_SHORT, first);
         }
         else if (instances > 1)
-            m_Api.glDrawArraysInstanced(mode, static_cast<GLint>(range.firstVertex), static_cast<GLsizei>(range.vertexCount),
-                instances);
+            m_Api.glDrawArraysInstanced(mode, static_cast<GLint>(range.firstVertex),
+                                        static_cast<GLsizei>(range.vertexCount), instances);
         else
             m_Api.glDrawArrays(mode, static_cast<GLint>(range.firstVertex), static_cast<GLsizei>(range.vertexCount));
 
@@ -1709,11 +1794,21 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStream* stre
         uint32_t primitives = 0;
         switch (range.topology)
         {
-        case kPrimitiveTriangles: primitives = n / 3; break;
-        case kPrimitiveTriangleStrip: primitives = n >= 2 ? n - 2 : 0; break;
-        case kPrimitiveLines: primitives = n / 2; break;
-        case kPrimitiveLineStrip: primitives = n >= 1 ? n - 1 : 0; break;
-        default: primitives = n; break;
+        case kPrimitiveTriangles:
+            primitives = n / 3;
+            break;
+        case kPrimitiveTriangleStrip:
+            primitives = n >= 2 ? n - 2 : 0;
+            break;
+        case kPrimitiveLines:
+            primitives = n / 2;
+            break;
+        case kPrimitiveLineStrip:
+            primitives = n >= 1 ? n - 1 : 0;
+            break;
+        default:
+            primitives = n;
+            break;
         }
         GfxDeviceStats::Counters& counters = stats.GetCounters();
         counters.drawCalls += 1;
@@ -1743,11 +1838,20 @@ GfxDevice* CreateGfxDeviceGLES(int32_t renderer, uint32_t)
     {
         switch (VeltoSelectedRenderingAPI())
         {
-        case 2: level = kGLApiLevelES20; break;
-        case 3: level = kGLApiLevelES30; break;
-        case 4: level = kGLApiLevelES31; break;
-        case 5: level = kGLApiLevelES31AEP; break;
-        default: break;
+        case 2:
+            level = kGLApiLevelES20;
+            break;
+        case 3:
+            level = kGLApiLevelES30;
+            break;
+        case 4:
+            level = kGLApiLevelES31;
+            break;
+        case 5:
+            level = kGLApiLevelES31AEP;
+            break;
+        default:
+            break;
         }
     }
     auto* device = new GfxDeviceGLES();

@@ -48,10 +48,10 @@ struct NativeSurfaceSizeGLES
 // of their surface's texture ID.
 struct TextureGLES
 {
-    uint32_t name = 0;  // 0 until generated
-    int64_t written = 0; // barrier counter + 1 of the last shader write
+    uint32_t name = 0;        // 0 until generated
+    int64_t written = 0;      // barrier counter + 1 of the last shader write
     uint32_t target = 0x0DE1; // GL_TEXTURE_2D
-    int32_t format = 3;  // format row
+    int32_t format = 3;       // format row
     int32_t width = 1;
     int32_t height = 1;
     int32_t depth = 1; // 6 for cube maps
@@ -89,11 +89,11 @@ class GfxDeviceGLESDefaults : public GfxThreadableDevice
 public:
 #define VELTO_GLES_DEFAULT_BASE(Ret, Name, Params, Args)
 #define VELTO_GLES_DEFAULT_BREC(Ret, Name, Params, Args)
-#define VELTO_GLES_DEFAULT_PURE(Ret, Name, Params, Args) \
-    Ret Name Params override                             \
-    {                                                    \
-        static_cast<void>(std::forward_as_tuple Args);   \
-        return GLESDefaultAnswer<Ret>();                 \
+#define VELTO_GLES_DEFAULT_PURE(Ret, Name, Params, Args)                                                               \
+    Ret Name Params override                                                                                           \
+    {                                                                                                                  \
+        static_cast<void>(std::forward_as_tuple Args);                                                                 \
+        return GLESDefaultAnswer<Ret>();                                                                               \
     }
 #define VELTO_GLES_DEFAULT_PREC(Ret, Name, Params, Args) VELTO_GLES_DEFAULT_PURE(Ret, Name, Params, Args)
 #define VELTO_GLES_DEFAULT_SLOT(Index, Kind, Ret, Name, Params, Args) VELTO_GLES_DEFAULT_##Kind(Ret, Name, Params, Args)
@@ -177,17 +177,17 @@ public:
     // record). With kSurfaceNoTextureBacking in flags only a placeholder of
     // the size is made.
     RenderSurfaceBase* CreateSurfaceFromNative(RenderSurfaceBase* surface, bool isColor, int32_t dimension,
-        int32_t textureID, uint32_t renderbuffer, uint32_t internalFormat, uint32_t flags,
-        const NativeSurfaceSizeGLES& size);
+                                               int32_t textureID, uint32_t renderbuffer, uint32_t internalFormat,
+                                               uint32_t flags, const NativeSurfaceSizeGLES& size);
     // Sparse textures: storage in tiles committed as they are uploaded.
     // Where the driver has none the tile size is 1 x 1 and nothing is
     // registered.
     SparseTileSize CreateSparseTexture(int32_t textureID, int32_t width, int32_t height, int32_t format,
-        int32_t mipCount) override;
+                                       int32_t mipCount) override;
     // Commits (data) or releases (no data) one tile of a registered sparse
     // texture below its mip count and uploads its pixels, clipped to the mip.
     void UploadSparseTextureTile(int32_t textureID, int32_t tileX, int32_t tileY, int32_t mipLevel, const void* data,
-        size_t size, int32_t rowBytes) override;
+                                 size_t size, int32_t rowBytes) override;
     bool IsSparseTexture(int32_t textureID) const { return m_SparseTextures.count(textureID) != 0; }
     void ApplyRenderTargets(const RenderTargetSetup& setup) override;
     RenderSurfaceBase* GetActiveRenderColorSurface(int32_t index) override;
@@ -211,14 +211,14 @@ public:
     // formats other than the one read go through the textures module's
     // conversion; formats no read-back can fill answer false.
     bool ReadbackImage(void* image, int32_t x, int32_t y, int32_t width, int32_t height, int32_t destinationX,
-        int32_t destinationY) override;
+                       int32_t destinationY) override;
     // Copies a rectangle of the active target into mip 0 of a render
     // texture's texture at (0, 0): by copy, framebuffer blit, read-back or the
     // texture blitter, whichever the two formats allow. The part of the
     // rectangle outside the target or the texture is not copied (the rest
     // keeps its place); a back-buffer surface is never a destination.
     void GrabIntoRenderTexture(int32_t textureID, RenderSurfaceBase* surface, int32_t x, int32_t y, int32_t width,
-        int32_t height) override;
+                               int32_t height) override;
 
     // ---- State records. Equal descriptions give the same record, which lives
     // as long as the device; setting the current record makes no GL call.
@@ -241,13 +241,13 @@ public:
     // texture units and copies.
     void SetTextures(int32_t stage, int32_t count, const TextureBinding* bindings) override;
     void SetTextureParams(int32_t textureID, int32_t dimension, int32_t filter, int32_t wrap, int32_t anisotropy,
-        bool hasMipmaps, int32_t settings, float mipBias) override;
+                          bool hasMipmaps, int32_t settings, float mipBias) override;
     void RegisterNativeTexture(int32_t textureID, void* nativeTexture, int32_t dimension) override;
     bool UnregisterNativeTexture(int32_t textureID) override;
     void UploadTexture2D(int32_t textureID, int32_t dimension, const void* data, size_t size, int32_t width,
-        int32_t height, int32_t format, int32_t mipCount, uint32_t flags) override;
+                         int32_t height, int32_t format, int32_t mipCount, uint32_t flags) override;
     void UploadTextureSubData2D(int32_t textureID, const void* data, size_t size, int32_t mipLevel, int32_t x,
-        int32_t y, int32_t width, int32_t height, int32_t format) override;
+                                int32_t y, int32_t width, int32_t height, int32_t format) override;
     // Six faces (+x, -x, +y, -y, +z, -z), each with its chain, faceDataSize
     // bytes apart.
     void UploadTextureCube(int32_t textureID, const void* data, size_t size, int32_t faceDataSize, int32_t edge,
@@ -266,10 +266,10 @@ public:
     void GenerateMips(RenderSurfaceBase* surface) override;
     void CopyTexture(int32_t source, int32_t destination) override;
     void CopyTextureSlice(int32_t source, int32_t sourceElement, int32_t sourceMip, int32_t destination,
-        int32_t destinationElement, int32_t destinationMip) override;
-    void CopyTextureRegion(int32_t source, int32_t sourceElement, int32_t sourceMip, int32_t sourceX,
-        int32_t sourceY, int32_t width, int32_t height, int32_t destination, int32_t destinationElement,
-        int32_t destinationMip, int32_t destinationX, int32_t destinationY) override;
+                          int32_t destinationElement, int32_t destinationMip) override;
+    void CopyTextureRegion(int32_t source, int32_t sourceElement, int32_t sourceMip, int32_t sourceX, int32_t sourceY,
+                           int32_t width, int32_t height, int32_t destination, int32_t destinationElement,
+                           int32_t destinationMip, int32_t destinationX, int32_t destinationY) override;
     void* GetNativeTexturePointer(int32_t textureID) override;
     void SetTextureName(int32_t textureID, const char* name) override;
     TextureGLES* FindTexture(int32_t textureID);
@@ -287,7 +287,7 @@ public:
     // and takes its built-in matrix locations; the next draw uploads the world
     // matrices into it.
     void SetGlslProgram(GlslGpuProgramGLES* program, const GpuProgramParameters* parameters, const uint8_t* values,
-        size_t size);
+                        size_t size);
     GlslGpuProgramGLES* CurrentGlslProgram() const { return m_CurrentProgram; }
     // Makes a bare GL program current (the device's own copy programs): the
     // engine program's parameters and matrices no longer apply until it is
@@ -319,11 +319,11 @@ public:
     VertexDeclaration* GetVertexDeclaration(const VertexChannelLayout& layout) override;
     DynamicVBO* CreateDynamicVBO() override;
     void DrawBuffers(GfxBuffer* indexBuffer, const VertexStream* streams, int32_t streamCount, const DrawRange* ranges,
-        int32_t rangeCount, VertexDeclaration* declaration, uint32_t channels) override;
+                     int32_t rangeCount, VertexDeclaration* declaration, uint32_t channels) override;
     // Points attribute k at the k-th channel of the mask that the declaration
     // provides and switches the other attributes (but 0) off.
     void SetVertexAttributes(uint32_t channelMask, const VertexDeclaration* declaration, const VertexStream* streams,
-        uint32_t firstVertex, int32_t streamCount, uint32_t defaultVertexCount);
+                             uint32_t firstVertex, int32_t streamCount, uint32_t defaultVertexCount);
     uint32_t EnabledAttributeMask() const { return m_Api.EnabledAttributes(); }
 
     // ---- Compute (needs the caps' compute support; otherwise nothing is made
@@ -355,7 +355,7 @@ public:
     // storage binding), its counter at counterBinding (negative: none) in the
     // shared counter table at counterOffset.
     void BindStorageBuffer(int32_t id, int32_t binding, int32_t counterBinding, int32_t counterOffset, bool preUse,
-        bool written);
+                           bool written);
     uint32_t ComputeProgramName(const void* program) const;
 
     // ---- Memory barriers: kinds 0..12 as the GL barrier bits in order.
@@ -436,8 +436,8 @@ private:
     // was acquired); with known false the next set of each applies in full.
     void ResetStateRecords(bool known);
     const DeviceBlendState* BlendWithWriteMask(const DeviceBlendState* state, uint8_t mask);
-    void ApplyBlendTarget(int32_t target, const DeviceBlendState& state, const DeviceBlendState* previous,
-        bool indexed, bool justEnabled);
+    void ApplyBlendTarget(int32_t target, const DeviceBlendState& state, const DeviceBlendState* previous, bool indexed,
+                          bool justEnabled);
     void ApplyWinding();
     template <typename Desc>
     struct DescLess

@@ -14,10 +14,11 @@ namespace
 const char* const kGfxDeviceGLESComputeSource = "Runtime/GfxDevice/opengles/GfxDeviceGLESCompute";
 constexpr uint32_t kGfxDeviceGLESComputeError = 1;
 constexpr uint32_t kGfxDeviceGLESComputeWarning = 512;
-constexpr GLbitfield kGfxDeviceGLESBarrierBits[13] = {GL_VERTEX_ATTRIB_ARRAY_BARRIER_BIT, GL_ELEMENT_ARRAY_BARRIER_BIT,
-    GL_UNIFORM_BARRIER_BIT, GL_TEXTURE_FETCH_BARRIER_BIT, GL_SHADER_IMAGE_ACCESS_BARRIER_BIT, GL_COMMAND_BARRIER_BIT,
-    GL_PIXEL_BUFFER_BARRIER_BIT, GL_TEXTURE_UPDATE_BARRIER_BIT, GL_BUFFER_UPDATE_BARRIER_BIT,
-    GL_FRAMEBUFFER_BARRIER_BIT, GL_TRANSFORM_FEEDBACK_BARRIER_BIT, GL_ATOMIC_COUNTER_BARRIER_BIT,
+constexpr GLbitfield kGfxDeviceGLESBarrierBits[13] = {
+    GL_VERTEX_ATTRIB_ARRAY_BARRIER_BIT, GL_ELEMENT_ARRAY_BARRIER_BIT,       GL_UNIFORM_BARRIER_BIT,
+    GL_TEXTURE_FETCH_BARRIER_BIT,       GL_SHADER_IMAGE_ACCESS_BARRIER_BIT, GL_COMMAND_BARRIER_BIT,
+    GL_PIXEL_BUFFER_BARRIER_BIT,        GL_TEXTURE_UPDATE_BARRIER_BIT,      GL_BUFFER_UPDATE_BARRIER_BIT,
+    GL_FRAMEBUFFER_BARRIER_BIT,         GL_TRANSFORM_FEEDBACK_BARRIER_BIT,  GL_ATOMIC_COUNTER_BARRIER_BIT,
     GL_SHADER_STORAGE_BARRIER_BIT};
 constexpr int32_t kGfxDeviceGLESBarrierBufferUpdate = 8;
 constexpr int32_t kGfxDeviceGLESBarrierAtomicCounter = 11;
@@ -74,7 +75,7 @@ void* GfxDeviceGLES::CreateComputeProgram(const uint8_t* code, size_t size)
     if (linked != 1)
     {
         EngineLogFormat(kGfxDeviceGLESComputeSource, __LINE__, kGfxDeviceGLESComputeError,
-            "ERROR: Unable to link compute shader!");
+                        "ERROR: Unable to link compute shader!");
         m_Api.DeleteProgram(program);
         return nullptr;
     }
@@ -105,13 +106,15 @@ void GfxDeviceGLES::SetComputeUniform(void* program, const ComputeUniformGLES& u
     const int64_t expected = int64_t{uniform.rows} * uniform.columns * uniform.arraySize;
     const int64_t given = static_cast<int64_t>(size / 4);
     if (given > expected)
-        EngineLogFormat(kGfxDeviceGLESComputeSource, __LINE__, kGfxDeviceGLESComputeWarning,
+        EngineLogFormat(
+            kGfxDeviceGLESComputeSource, __LINE__, kGfxDeviceGLESComputeWarning,
             "ComputeShader: Trying to set uniform with %i elements whereas only %i were expected. The excess data "
             "is being discarded.",
             static_cast<int>(given), static_cast<int>(expected));
     else if (given < expected)
     {
-        EngineLogFormat(kGfxDeviceGLESComputeSource, __LINE__, kGfxDeviceGLESComputeError,
+        EngineLogFormat(
+            kGfxDeviceGLESComputeSource, __LINE__, kGfxDeviceGLESComputeError,
             "ComputeShader: Trying to set uniform with %i elements whereas %i were expected. Could not set uniform.",
             static_cast<int>(given), static_cast<int>(expected));
         return;
@@ -125,11 +128,20 @@ void GfxDeviceGLES::SetComputeUniform(void* program, const ComputeUniformGLES& u
     {
         switch (uniform.columns)
         {
-        case 1: m_Api.glProgramUniform1fv(name, location, count, floats); break;
-        case 2: m_Api.glProgramUniform2fv(name, location, count, floats); break;
-        case 3: m_Api.glProgramUniform3fv(name, location, count, floats); break;
-        case 4: m_Api.glProgramUniform4fv(name, location, count, floats); break;
-        default: break;
+        case 1:
+            m_Api.glProgramUniform1fv(name, location, count, floats);
+            break;
+        case 2:
+            m_Api.glProgramUniform2fv(name, location, count, floats);
+            break;
+        case 3:
+            m_Api.glProgramUniform3fv(name, location, count, floats);
+            break;
+        case 4:
+            m_Api.glProgramUniform4fv(name, location, count, floats);
+            break;
+        default:
+            break;
         }
     }
     else if (uniform.kind == 0)
@@ -137,38 +149,75 @@ void GfxDeviceGLES::SetComputeUniform(void* program, const ComputeUniformGLES& u
         const int32_t shape = uniform.rows * 10 + uniform.columns;
         switch (shape)
         {
-        case 22: m_Api.glProgramUniformMatrix2fv(name, location, count, GL_FALSE, floats); break;
-        case 33: m_Api.glProgramUniformMatrix3fv(name, location, count, GL_FALSE, floats); break;
-        case 44: m_Api.glProgramUniformMatrix4fv(name, location, count, GL_FALSE, floats); break;
-        case 23: m_Api.glProgramUniformMatrix2x3fv(name, location, count, GL_FALSE, floats); break;
-        case 24: m_Api.glProgramUniformMatrix2x4fv(name, location, count, GL_FALSE, floats); break;
-        case 32: m_Api.glProgramUniformMatrix3x2fv(name, location, count, GL_FALSE, floats); break;
-        case 34: m_Api.glProgramUniformMatrix3x4fv(name, location, count, GL_FALSE, floats); break;
-        case 42: m_Api.glProgramUniformMatrix4x2fv(name, location, count, GL_FALSE, floats); break;
-        case 43: m_Api.glProgramUniformMatrix4x3fv(name, location, count, GL_FALSE, floats); break;
-        default: break;
+        case 22:
+            m_Api.glProgramUniformMatrix2fv(name, location, count, GL_FALSE, floats);
+            break;
+        case 33:
+            m_Api.glProgramUniformMatrix3fv(name, location, count, GL_FALSE, floats);
+            break;
+        case 44:
+            m_Api.glProgramUniformMatrix4fv(name, location, count, GL_FALSE, floats);
+            break;
+        case 23:
+            m_Api.glProgramUniformMatrix2x3fv(name, location, count, GL_FALSE, floats);
+            break;
+        case 24:
+            m_Api.glProgramUniformMatrix2x4fv(name, location, count, GL_FALSE, floats);
+            break;
+        case 32:
+            m_Api.glProgramUniformMatrix3x2fv(name, location, count, GL_FALSE, floats);
+            break;
+        case 34:
+            m_Api.glProgramUniformMatrix3x4fv(name, location, count, GL_FALSE, floats);
+            break;
+        case 42:
+            m_Api.glProgramUniformMatrix4x2fv(name, location, count, GL_FALSE, floats);
+            break;
+        case 43:
+            m_Api.glProgramUniformMatrix4x3fv(name, location, count, GL_FALSE, floats);
+            break;
+        default:
+            break;
         }
     }
     else if (uniform.kind == 1)
     {
         switch (uniform.columns)
         {
-        case 1: m_Api.glProgramUniform1iv(name, location, count, ints); break;
-        case 2: m_Api.glProgramUniform2iv(name, location, count, ints); break;
-        case 3: m_Api.glProgramUniform3iv(name, location, count, ints); break;
-        case 4: m_Api.glProgramUniform4iv(name, location, count, ints); break;
-        default: break;
+        case 1:
+            m_Api.glProgramUniform1iv(name, location, count, ints);
+            break;
+        case 2:
+            m_Api.glProgramUniform2iv(name, location, count, ints);
+            break;
+        case 3:
+            m_Api.glProgramUniform3iv(name, location, count, ints);
+            break;
+        case 4:
+            m_Api.glProgramUniform4iv(name, location, count, ints);
+            break;
+        default:
+            break;
         }
     }
     else
     {
         switch (uniform.columns)
         {
-        case 1: m_Api.glProgramUniform1uiv(name, location, count, uints); break;
-        case 2: m_Api.glProgramUniform2uiv(name, location, count, uints); break;
-        case 3: m_Api.glProgramUniform3uiv(name, location, count, uints); break;
-        case 4: m_Api.glProgramUniform4uiv(name, location, count, uints); break;
-        default: break;
+        case 1:
+            m_Api.glProgramUniform1uiv(name, location, count, uints);
+            break;
+        case 2:
+            m_Api.glProgramUniform2uiv(name, location, count, uints);
+            break;
+        case 3:
+            m_Api.glProgramUniform3uiv(name, location, count, uints);
+            break;
+        case 4:
+            m_Api.glProgramUniform4uiv(name, location, count, uints);
+            break;
+        default:
+            break;
         }
     }
 }
@@ -289,7 +338,7 @@ void GfxDeviceGLES::SetRandomWriteTargetBuffer(int32_t index, int32_t bufferID)
     if (index < 0 || index > 7)
     {
         EngineLogFormat(kGfxDeviceGLESComputeSource, __LINE__, kGfxDeviceGLESComputeWarning,
-            "Random write target index out of bounds");
+                        "Random write target index out of bounds");
         return;
     }
     m_RandomWriteBuffers[index] = bufferID;
@@ -304,7 +353,7 @@ void GfxDeviceGLES::ClearRandomWriteTargets()
 }
 
 void GfxDeviceGLES::BindStorageBuffer(int32_t id, int32_t binding, int32_t counterBinding, int32_t counterOffset,
-    bool preUse, bool written)
+                                      bool preUse, bool written)
 {
     ComputeBufferGLES* record = FindComputeBuffer(id);
     if (record == nullptr)
@@ -331,8 +380,8 @@ void GfxDeviceGLES::BindStorageBuffer(int32_t id, int32_t binding, int32_t count
     if (counterOffset < 0 || slot >= kCounterSlots)
     {
         EngineLogFormat(kGfxDeviceGLESComputeSource, __LINE__, kGfxDeviceGLESComputeError,
-            "ComputeBuffer: counter offset %d is outside the counter table (%d slots)", static_cast<int>(counterOffset),
-            static_cast<int>(kCounterSlots));
+                        "ComputeBuffer: counter offset %d is outside the counter table (%d slots)",
+                        static_cast<int>(counterOffset), static_cast<int>(kCounterSlots));
         return;
     }
     if (m_CounterTable == nullptr)
@@ -350,7 +399,7 @@ void GfxDeviceGLES::BindStorageBuffer(int32_t id, int32_t binding, int32_t count
         IssueBarrierIfNeeded(kGfxDeviceGLESBarrierAtomicCounter, record->counterWritten + 1);
         if (record->slot >= 0)
             m_CounterTable->CopyFrom(*m_CounterTable, static_cast<size_t>(record->slot) * 4,
-                static_cast<size_t>(slot) * 4, 4);
+                                     static_cast<size_t>(slot) * 4, 4);
         else
             m_CounterTable->CopyFrom(*record->counter, 0, static_cast<size_t>(slot) * 4, 4);
         if (record->slot >= 0)

@@ -6,8 +6,14 @@
 
 namespace
 {
-bool GfxDeviceGLESStatesMinMax(uint8_t operation) { return operation == 3 || operation == 4; }
-bool GfxDeviceGLESStatesAdvanced(uint8_t operation) { return operation >= 21 && operation <= 35; }
+bool GfxDeviceGLESStatesMinMax(uint8_t operation)
+{
+    return operation == 3 || operation == 4;
+}
+bool GfxDeviceGLESStatesAdvanced(uint8_t operation)
+{
+    return operation >= 21 && operation <= 35;
+}
 
 uint16_t GfxDeviceGLESStatesEquation(uint8_t operation)
 {
@@ -79,7 +85,7 @@ const DeviceStencilState* GfxDeviceGLES::CreateStencilState(const StencilStateDe
         slot = std::make_unique<DeviceStencilState>();
         slot->desc = desc;
         const uint8_t faces[2][4] = {{desc.frontCompare, desc.frontPass, desc.frontFail, desc.frontDepthFail},
-            {desc.backCompare, desc.backPass, desc.backFail, desc.backDepthFail}};
+                                     {desc.backCompare, desc.backPass, desc.backFail, desc.backDepthFail}};
         for (int32_t face = 0; face < 2; ++face)
         {
             slot->gl[face * 4] = GfxDeviceGLESStatesGL(GLTranslation::Comparison(faces[face][0]), GL_ALWAYS);
@@ -138,8 +144,8 @@ const DeviceBlendState* GfxDeviceGLES::BlendWithWriteMask(const DeviceBlendState
     return changed ? CreateBlendState(desc) : state;
 }
 
-void GfxDeviceGLES::ApplyBlendTarget(
-    int32_t target, const DeviceBlendState& state, const DeviceBlendState* previous, bool indexed, bool justEnabled)
+void GfxDeviceGLES::ApplyBlendTarget(int32_t target, const DeviceBlendState& state, const DeviceBlendState* previous,
+                                     bool indexed, bool justEnabled)
 {
     const uint16_t* gl = state.gl[target];
     const uint16_t* before = previous != nullptr ? previous->gl[target] : nullptr;
@@ -204,7 +210,7 @@ void GfxDeviceGLES::SetBlendState(const DeviceBlendState* state)
         if (previous == nullptr || justEnabled)
             m_Api.EnableCap(GLApi::kCapBlend);
         const bool indexed = (state->desc.flags & 1) != 0 && m_Api.glColorMaski != nullptr &&
-            m_Api.glBlendFuncSeparatei != nullptr && m_Api.glBlendEquationSeparatei != nullptr;
+                             m_Api.glBlendFuncSeparatei != nullptr && m_Api.glBlendEquationSeparatei != nullptr;
         const int32_t targets = indexed ? std::max(GetActiveRenderTargetCount(), 1) : 1;
         for (int32_t i = 0; i < targets; ++i)
             ApplyBlendTarget(i, *state, previous, indexed, justEnabled);
@@ -255,8 +261,8 @@ void GfxDeviceGLES::SetRasterState(const DeviceRasterState* state)
     m_RequestedRaster = state;
     if (m_UserDepthBias != 0.0f || m_UserSlopeDepthBias != 0.0f)
         state = CreateRasterState(RasterStateDesc{state->desc.cullMode,
-            state->desc.depthBias + static_cast<int32_t>(m_UserDepthBias),
-            state->desc.slopeDepthBias + m_UserSlopeDepthBias});
+                                                  state->desc.depthBias + static_cast<int32_t>(m_UserDepthBias),
+                                                  state->desc.slopeDepthBias + m_UserSlopeDepthBias});
     if (m_ForcedCullMode != -1)
         state = CreateRasterState(RasterStateDesc{m_ForcedCullMode, state->desc.depthBias, state->desc.slopeDepthBias});
     if (state == m_CurrentRaster)

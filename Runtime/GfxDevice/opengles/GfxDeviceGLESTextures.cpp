@@ -150,7 +150,7 @@ void GfxDeviceGLES::SetTextures(int32_t, int32_t count, const TextureBinding* bi
 }
 
 void GfxDeviceGLES::SetTextureParams(int32_t textureID, int32_t dimension, int32_t filter, int32_t wrap,
-    int32_t anisotropy, bool hasMipmaps, int32_t, float mipBias)
+                                     int32_t anisotropy, bool hasMipmaps, int32_t, float mipBias)
 {
     if (dimension < kGLTexDim2D || dimension > kGLTexDimCubeArray || m_Api.glTexParameteri == nullptr)
         return;
@@ -200,8 +200,8 @@ void GfxDeviceGLES::DeleteTexture(int32_t textureID)
     ForgetTexture(textureID, true);
 }
 
-SparseTileSize GfxDeviceGLES::CreateSparseTexture(
-    int32_t textureID, int32_t width, int32_t height, int32_t format, int32_t mipCount)
+SparseTileSize GfxDeviceGLES::CreateSparseTexture(int32_t textureID, int32_t width, int32_t height, int32_t format,
+                                                  int32_t mipCount)
 {
     m_SparseTextures.erase(textureID);
     SparseTileSize tile;
@@ -215,8 +215,8 @@ SparseTileSize GfxDeviceGLES::CreateSparseTexture(
     texture.mipCount = std::max(mipCount, 1);
     BindTextureUnit(texture.name, texture.target, 0, 4);
     int32_t tileWidth = 1, tileHeight = 1, sparseLevels = 0;
-    if (!m_Api.CreateSparseTexture(
-            texture.target, row, texture.mipCount, width, height, tileWidth, tileHeight, sparseLevels))
+    if (!m_Api.CreateSparseTexture(texture.target, row, texture.mipCount, width, height, tileWidth, tileHeight,
+                                   sparseLevels))
         return tile;
     texture.immutable = true;
     SparseTextureGLES& entry = m_SparseTextures[textureID];
@@ -231,7 +231,7 @@ SparseTileSize GfxDeviceGLES::CreateSparseTexture(
 }
 
 void GfxDeviceGLES::UploadSparseTextureTile(int32_t textureID, int32_t tileX, int32_t tileY, int32_t mipLevel,
-    const void* data, size_t size, int32_t rowBytes)
+                                            const void* data, size_t size, int32_t rowBytes)
 {
     auto found = m_SparseTextures.find(textureID);
     TextureGLES* texture = FindTexture(textureID);
@@ -244,8 +244,8 @@ void GfxDeviceGLES::UploadSparseTextureTile(int32_t textureID, int32_t tileX, in
     BindTextureUnit(texture->name, texture->target, 0, 4);
     const int32_t x = tileX * sparse.tileWidth;
     const int32_t y = tileY * sparse.tileHeight;
-    m_Api.CommitTexturePages(
-        texture->target, mipLevel, x, y, 0, sparse.tileWidth, sparse.tileHeight, 1, data != nullptr);
+    m_Api.CommitTexturePages(texture->target, mipLevel, x, y, 0, sparse.tileWidth, sparse.tileHeight, 1,
+                             data != nullptr);
     if (data == nullptr)
         return;
     const int32_t mipWidth = std::max(texture->width >> mipLevel, 1);
@@ -257,14 +257,15 @@ void GfxDeviceGLES::UploadSparseTextureTile(int32_t textureID, int32_t tileX, in
     // The tile's rows are rowBytes apart; a clipped tile reads only the
     // leading pixels of each.
     const uint32_t pixelBytes = m_Api.Translation().FormatDesc(texture->format).blockBytes;
-    if (pixelBytes == 0 || rowBytes <= 0 || size < static_cast<size_t>(rowBytes) * static_cast<size_t>(height - 1) +
-            static_cast<size_t>(width) * pixelBytes)
+    if (pixelBytes == 0 || rowBytes <= 0 ||
+        size <
+            static_cast<size_t>(rowBytes) * static_cast<size_t>(height - 1) + static_cast<size_t>(width) * pixelBytes)
         return;
     const bool rowLength = m_Level != kGLApiLevelES20 && static_cast<uint32_t>(rowBytes) != width * pixelBytes;
     if (rowLength)
         m_Api.glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(static_cast<uint32_t>(rowBytes) / pixelBytes));
     m_Api.UpdateTextureRegion(texture->name, texture->target, texture->format, mipLevel, x, y, 0, width, height, 1,
-        size, data);
+                              size, data);
     if (rowLength)
         m_Api.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
 }
@@ -289,16 +290,20 @@ int32_t GfxDeviceGLES::UploadFormatOf(int32_t format) const
     {
         switch (format)
         {
-        case kGLESTexARGB4444: return kGLESTexRGBA4444;
-        case kGLESTexARGB32: return kGLESTexRGBA32;
+        case kGLESTexARGB4444:
+            return kGLESTexRGBA4444;
+        case kGLESTexARGB32:
+            return kGLESTexRGBA32;
         case kGLESTexARGBFloat:
             if (GfxDeviceGLESTexturesSupported(kGLESTexARGBFloat))
                 return kGLESTexARGBFloat;
             return GfxDeviceGLESTexturesSupported(kGLESTexRGBAFloat) ? kGLESTexRGBAFloat : kGLESTexRGBA32;
-        case kGLESTexBGR24: return kGLESTexRGB24;
+        case kGLESTexBGR24:
+            return kGLESTexRGB24;
         case kGLESTexBGRA32:
             return GfxDeviceGLESTexturesSupported(kGLESTexBGRA32) ? kGLESTexBGRA32 : kGLESTexRGBA32;
-        default: return format;
+        default:
+            return format;
         }
     }
     return kGLESTexRGBA32;
@@ -332,7 +337,7 @@ size_t GfxDeviceGLES::UploadTextureData(TextureGLES& texture, int32_t format, co
     if (sourceRow <= 0 || row <= 0 || width <= 0 || height <= 0 || shape.depth <= 0 || shape.layers <= 0)
     {
         EngineLogFormat(kGfxDeviceGLESTexturesSource, __LINE__, kLogModeError,
-            "GLES: texture format %d cannot be uploaded on this device", static_cast<int>(format));
+                        "GLES: texture format %d cannot be uploaded on this device", static_cast<int>(format));
         return 0;
     }
     const bool decompress = translation.IsCompressed(sourceRow) && uploadFormat != format;
@@ -344,16 +349,16 @@ size_t GfxDeviceGLES::UploadTextureData(TextureGLES& texture, int32_t format, co
         if (services.decompressImage == nullptr)
         {
             EngineLogFormat(kGfxDeviceGLESTexturesSource, __LINE__, kLogModeError,
-                "GLES: texture format %d needs software decompression, which is not available",
-                static_cast<int>(format));
+                            "GLES: texture format %d needs software decompression, which is not available",
+                            static_cast<int>(format));
             return 0;
         }
     }
     if (convert && services.convertImage == nullptr)
     {
         EngineLogFormat(kGfxDeviceGLESTexturesSource, __LINE__, kLogModeError,
-            "GLES: texture format %d needs conversion to format %d, which is not available",
-            static_cast<int>(format), static_cast<int>(uploadFormat));
+                        "GLES: texture format %d needs conversion to format %d, which is not available",
+                        static_cast<int>(format), static_cast<int>(uploadFormat));
         return 0;
     }
 
@@ -365,7 +370,7 @@ size_t GfxDeviceGLES::UploadTextureData(TextureGLES& texture, int32_t format, co
     const bool layered = dimension == kGLTexDim2DArray || dimension == kGLTexDimCubeArray;
     const int32_t depth = volume ? shape.depth : shape.layers;
     if (texture.immutable && (texture.format != row || texture.width != width || texture.height != height ||
-                                 texture.mipCount != mipCount || texture.depth != depth))
+                              texture.mipCount != mipCount || texture.depth != depth))
     {
         ForgetTextureUnitsHolding(texture.name);
         m_Api.DeleteTexture(texture.name);
@@ -393,7 +398,7 @@ size_t GfxDeviceGLES::UploadTextureData(TextureGLES& texture, int32_t format, co
 
     const uint32_t swizzleLayout = desc.layout;
     if (caps.gles.textureSwizzle == 2 && (uploadFormat == kGLESTexAlpha8 || uploadFormat == kGLESTexBGR24 ||
-                                             uploadFormat == 9 || uploadFormat == kGLESTexBGRA32))
+                                          uploadFormat == 9 || uploadFormat == kGLESTexBGRA32))
     {
         const GLApi::SavedTextureBinding saved = m_Api.BindForWork(texture.name, texture.target);
         m_Api.SetTextureSwizzle(texture.target, swizzleLayout);
@@ -474,7 +479,8 @@ size_t GfxDeviceGLES::UploadTextureData(TextureGLES& texture, int32_t format, co
                 if (!done)
                 {
                     EngineLogFormat(kGfxDeviceGLESTexturesSource, __LINE__, kLogModeError,
-                        "GLES: texture format %d could not be converted for upload", static_cast<int>(format));
+                                    "GLES: texture format %d could not be converted for upload",
+                                    static_cast<int>(format));
                     return uploaded;
                 }
                 source = scratch.data();
@@ -520,8 +526,8 @@ TextureGLES* GfxDeviceGLES::PrepareTextureUpload(int32_t textureID, int32_t dime
     return &texture;
 }
 
-void GfxDeviceGLES::UploadTexture2D(int32_t textureID, int32_t dimension, const void* data, size_t size,
-    int32_t width, int32_t height, int32_t format, int32_t mipCount, uint32_t flags)
+void GfxDeviceGLES::UploadTexture2D(int32_t textureID, int32_t dimension, const void* data, size_t size, int32_t width,
+                                    int32_t height, int32_t format, int32_t mipCount, uint32_t flags)
 {
     if (data == nullptr || m_Api.glGenTextures == nullptr)
         return;
@@ -613,7 +619,7 @@ void GfxDeviceGLES::UploadTextureCubeArray(int32_t textureID, const void* data, 
 }
 
 void GfxDeviceGLES::UploadTextureSubData2D(int32_t textureID, const void* data, size_t size, int32_t mipLevel,
-    int32_t x, int32_t y, int32_t width, int32_t height, int32_t format)
+                                           int32_t x, int32_t y, int32_t width, int32_t height, int32_t format)
 {
     TextureGLES* texture = FindTexture(textureID);
     if (texture == nullptr || texture->name == 0 || data == nullptr || width <= 0 || height <= 0)
@@ -624,14 +630,14 @@ void GfxDeviceGLES::UploadTextureSubData2D(int32_t textureID, const void* data, 
     if (needed <= 0 || static_cast<uint64_t>(needed) > size)
     {
         EngineLogFormat(kGfxDeviceGLESTexturesSource, __LINE__, kLogModeError,
-            "GLES: sub-image data of %zu bytes is too short for %dx%d pixels of format %d", size,
-            static_cast<int>(width), static_cast<int>(height), static_cast<int>(format));
+                        "GLES: sub-image data of %zu bytes is too short for %dx%d pixels of format %d", size,
+                        static_cast<int>(width), static_cast<int>(height), static_cast<int>(format));
         return;
     }
     if (uploadFormat == format)
     {
-        m_Api.UpdateTextureRegion(texture->name, texture->target, texture->format, mipLevel, x, y, 0, width, height,
-            1, static_cast<size_t>(needed), data);
+        m_Api.UpdateTextureRegion(texture->name, texture->target, texture->format, mipLevel, x, y, 0, width, height, 1,
+                                  static_cast<size_t>(needed), data);
         return;
     }
     const GfxImageServices& services = GetGfxImageServices();
@@ -641,37 +647,39 @@ void GfxDeviceGLES::UploadTextureSubData2D(int32_t textureID, const void* data, 
     bool done = false;
     if (translation.IsCompressed(sourceRow))
         done = services.decompressImage != nullptr &&
-            services.decompressImage(format, width, height, data, static_cast<size_t>(needed), width, height,
-                scratch.data());
+               services.decompressImage(format, width, height, data, static_cast<size_t>(needed), width, height,
+                                        scratch.data());
     else
         done = services.convertImage != nullptr &&
-            services.convertImage(uploadFormat, width, height, width * uploadPixelBytes, scratch.data(), format,
-                static_cast<int32_t>(needed / height), data);
+               services.convertImage(uploadFormat, width, height, width * uploadPixelBytes, scratch.data(), format,
+                                     static_cast<int32_t>(needed / height), data);
     if (!done)
     {
         EngineLogFormat(kGfxDeviceGLESTexturesSource, __LINE__, kLogModeError,
-            "GLES: sub-image of format %d could not be converted for upload", static_cast<int>(format));
+                        "GLES: sub-image of format %d could not be converted for upload", static_cast<int>(format));
         return;
     }
     m_Api.UpdateTextureRegion(texture->name, texture->target, texture->format, mipLevel, x, y, 0, width, height, 1,
-        scratch.size(), scratch.data());
+                              scratch.size(), scratch.data());
 }
 
-bool GfxDeviceGLES::CopyTextureChecks(
-    TextureGLES*& source, TextureGLES*& destination, int32_t sourceID, int32_t destinationID)
+bool GfxDeviceGLES::CopyTextureChecks(TextureGLES*& source, TextureGLES*& destination, int32_t sourceID,
+                                      int32_t destinationID)
 {
     source = FindTexture(sourceID);
     destination = FindTexture(destinationID);
     if (source == nullptr || source->name == 0)
     {
-        EngineLogFormat(kGfxDeviceGLESTexturesSource, __LINE__, kLogModeError,
+        EngineLogFormat(
+            kGfxDeviceGLESTexturesSource, __LINE__, kLogModeError,
             "Graphics.CopyTexture could not find source GL texture object. Maybe it is a RenderTexture that is not "
             "created yet?");
         return false;
     }
     if (destination == nullptr || destination->name == 0)
     {
-        EngineLogFormat(kGfxDeviceGLESTexturesSource, __LINE__, kLogModeError,
+        EngineLogFormat(
+            kGfxDeviceGLESTexturesSource, __LINE__, kLogModeError,
             "Graphics.CopyTexture could not find destination GL texture object. Maybe it is a RenderTexture that is "
             "not created yet?");
         return false;
@@ -681,7 +689,8 @@ bool GfxDeviceGLES::CopyTextureChecks(
     const uint32_t destinationBlock = translation.FormatDesc(destination->format).blockBytes;
     if (sourceBlock != destinationBlock)
     {
-        EngineLogFormat(kGfxDeviceGLESTexturesSource, __LINE__, kLogModeError,
+        EngineLogFormat(
+            kGfxDeviceGLESTexturesSource, __LINE__, kLogModeError,
             "Graphics.CopyTexture can only copy between same texture format groups (OpenGL internal formats: src=%i, "
             "blockSize=%i ; dst=%i, blockSize=%i)",
             static_cast<int>(source->internalFormat), static_cast<int>(sourceBlock),
@@ -699,25 +708,27 @@ void GfxDeviceGLES::CopyTexture(int32_t sourceID, int32_t destinationID)
         return;
     const bool volume = m_Api.Translation().DimensionOfTarget(destination->target) == kGLTexDim3D;
     m_Api.CopyTextureRegion(GLApi::TextureLocation{source->name, source->target},
-        GLApi::TextureLocation{destination->name, destination->target}, source->width, source->height,
-        volume ? source->depth : 1, volume ? 1 : source->depth, source->mipCount);
+                            GLApi::TextureLocation{destination->name, destination->target}, source->width,
+                            source->height, volume ? source->depth : 1, volume ? 1 : source->depth, source->mipCount);
 }
 
-void GfxDeviceGLES::CopyTextureSlice(int32_t sourceID, int32_t sourceElement, int32_t sourceMip,
-    int32_t destinationID, int32_t destinationElement, int32_t destinationMip)
+void GfxDeviceGLES::CopyTextureSlice(int32_t sourceID, int32_t sourceElement, int32_t sourceMip, int32_t destinationID,
+                                     int32_t destinationElement, int32_t destinationMip)
 {
     TextureGLES* source = nullptr;
     TextureGLES* destination = nullptr;
     if (!CopyTextureChecks(source, destination, sourceID, destinationID))
         return;
-    m_Api.CopyTextureRegion(GLApi::TextureLocation{source->name, source->target, sourceMip, 0, 0, sourceElement},
+    m_Api.CopyTextureRegion(
+        GLApi::TextureLocation{source->name, source->target, sourceMip, 0, 0, sourceElement},
         GLApi::TextureLocation{destination->name, destination->target, destinationMip, 0, 0, destinationElement},
         std::max(source->width >> sourceMip, 1), std::max(source->height >> sourceMip, 1), 1, 1, 1);
 }
 
 void GfxDeviceGLES::CopyTextureRegion(int32_t sourceID, int32_t sourceElement, int32_t sourceMip, int32_t sourceX,
-    int32_t sourceY, int32_t width, int32_t height, int32_t destinationID, int32_t destinationElement,
-    int32_t destinationMip, int32_t destinationX, int32_t destinationY)
+                                      int32_t sourceY, int32_t width, int32_t height, int32_t destinationID,
+                                      int32_t destinationElement, int32_t destinationMip, int32_t destinationX,
+                                      int32_t destinationY)
 {
     TextureGLES* source = nullptr;
     TextureGLES* destination = nullptr;
@@ -725,7 +736,7 @@ void GfxDeviceGLES::CopyTextureRegion(int32_t sourceID, int32_t sourceElement, i
         return;
     m_Api.CopyTextureRegion(
         GLApi::TextureLocation{source->name, source->target, sourceMip, sourceX, sourceY, sourceElement},
-        GLApi::TextureLocation{
-            destination->name, destination->target, destinationMip, destinationX, destinationY, destinationElement},
+        GLApi::TextureLocation{destination->name, destination->target, destinationMip, destinationX, destinationY,
+                               destinationElement},
         width, height, 1, 1, 1);
 }

@@ -42,24 +42,11 @@ size_t GlslProgramHeadEnd(const std::string& text)
 } // namespace
 
 const GlslAttributeGLES kGlesAttributeNames[18] = {
-    {"_glesVertex", 0},
-    {"in_POSITION0", 0},
-    {"_glesInternalTessPos", 0},
-    {"in_INTERNALTESSPOS0", 0},
-    {"_glesNormal", 1},
-    {"in_NORMAL0", 1},
-    {"_glesColor", 2},
-    {"in_COLOR0", 2},
-    {"_glesMultiTexCoord0", 3},
-    {"in_TEXCOORD0", 3},
-    {"_glesMultiTexCoord1", 4},
-    {"in_TEXCOORD1", 4},
-    {"_glesMultiTexCoord2", 5},
-    {"in_TEXCOORD2", 5},
-    {"_glesMultiTexCoord3", 6},
-    {"in_TEXCOORD3", 6},
-    {"_glesTANGENT", 7},
-    {"in_TANGENT0", 7},
+    {"_glesVertex", 0},         {"in_POSITION0", 0}, {"_glesInternalTessPos", 0}, {"in_INTERNALTESSPOS0", 0},
+    {"_glesNormal", 1},         {"in_NORMAL0", 1},   {"_glesColor", 2},           {"in_COLOR0", 2},
+    {"_glesMultiTexCoord0", 3}, {"in_TEXCOORD0", 3}, {"_glesMultiTexCoord1", 4},  {"in_TEXCOORD1", 4},
+    {"_glesMultiTexCoord2", 5}, {"in_TEXCOORD2", 5}, {"_glesMultiTexCoord3", 6},  {"in_TEXCOORD3", 6},
+    {"_glesTANGENT", 7},        {"in_TANGENT0", 7},
 };
 
 GlslStageTextsGLES SplitGlslStagesGLES(const std::string& combined)
@@ -138,7 +125,7 @@ GlslGpuProgramGLES::GlslGpuProgramGLES(GLApi& api, const char* text, size_t leng
     if (static_cast<int32_t>(parameters.Textures().size()) > GetGraphicsCaps().maxTextureImageUnits)
     {
         ConsolePrintf("Warning: Shader '%s' exceeds the number of texture image units, marking as unsupported.\n",
-            shaderName);
+                      shaderName);
         return;
     }
     m_NotSupported = false;
@@ -167,7 +154,7 @@ bool GlslGpuProgramGLES::Build(const GlslStageTextsGLES& texts, int32_t& channel
             texts.vertex.find("texture2D") != std::string::npos || texts.vertex.find("tex2D") != std::string::npos;
         if (!gles.hasVertexTextures && samplesTextures)
             EngineLogFormat(kGlslProgramSource, __LINE__, kGlslProgramErrorMode,
-                "GLES20: vprog textures are used, but not supported.\n");
+                            "GLES20: vprog textures are used, but not supported.\n");
         else
         {
             std::string vertex = texts.vertex;
@@ -210,8 +197,8 @@ bool GlslGpuProgramGLES::Build(const GlslStageTextsGLES& texts, int32_t& channel
         return false;
 
     auto attached = [](uint32_t shader) { return shader == GLApi::kUnknownName ? 0u : shader; };
-    m_Program = m_Api.CreateProgramWithShaders(attached(m_Shaders[1]), attached(m_Shaders[4]),
-        attached(m_Shaders[5]), attached(m_Shaders[3]), attached(m_Shaders[2]));
+    m_Program = m_Api.CreateProgramWithShaders(attached(m_Shaders[1]), attached(m_Shaders[4]), attached(m_Shaders[5]),
+                                               attached(m_Shaders[3]), attached(m_Shaders[2]));
 
     int32_t location = 0;
     channelMask = 0;
@@ -222,8 +209,8 @@ bool GlslGpuProgramGLES::Build(const GlslStageTextsGLES& texts, int32_t& channel
         if (location >= gles.maxVertexAttribs)
         {
             EngineLogFormat(kGlslProgramSource, __LINE__, kGlslProgramErrorMode,
-                "Shader uses too many vertex attributes for this platform (max is %i)",
-                static_cast<int>(gles.maxVertexAttribs));
+                            "Shader uses too many vertex attributes for this platform (max is %i)",
+                            static_cast<int>(gles.maxVertexAttribs));
             m_Api.DeleteProgram(m_Program);
             m_Program = 0;
             return false;
@@ -254,14 +241,24 @@ bool GlslGpuProgramGLES::Build(const GlslStageTextsGLES& texts, int32_t& channel
         m_Api.glGetProgramiv(m_Program, GL_GEOMETRY_INPUT_TYPE, &input);
         switch (input)
         {
-        case GL_POINTS: m_GeometryInput = 5; break;
-        case GL_LINES: m_GeometryInput = 3; break;
-        case GL_LINE_STRIP: m_GeometryInput = 4; break;
-        case GL_TRIANGLES: m_GeometryInput = 0; break;
-        case GL_TRIANGLE_STRIP: m_GeometryInput = 1; break;
+        case GL_POINTS:
+            m_GeometryInput = 5;
+            break;
+        case GL_LINES:
+            m_GeometryInput = 3;
+            break;
+        case GL_LINE_STRIP:
+            m_GeometryInput = 4;
+            break;
+        case GL_TRIANGLES:
+            m_GeometryInput = 0;
+            break;
+        case GL_TRIANGLE_STRIP:
+            m_GeometryInput = 1;
+            break;
         default:
             EngineLogFormat(kGlslProgramSource, __LINE__, kGlslProgramErrorMode,
-                "GLSL shader program has a geometry shader with unsupported primitive input type");
+                            "GLSL shader program has a geometry shader with unsupported primitive input type");
             m_Api.DeleteProgram(m_Program);
             m_Program = 0;
             return false;
@@ -270,7 +267,10 @@ bool GlslGpuProgramGLES::Build(const GlslStageTextsGLES& texts, int32_t& channel
     return true;
 }
 
-void SetGlslProgramApiGLES(GLApi* api) { g_GlslProgramApi = api; }
+void SetGlslProgramApiGLES(GLApi* api)
+{
+    g_GlslProgramApi = api;
+}
 
 GpuProgram* CreateGlslGpuProgramGLES(int32_t, const char* source, GpuProgramCreateOutput* output)
 {

@@ -71,8 +71,8 @@ public:
     // (handed to the device's SetTextures) and the buffer bindings. Uniform
     // block values go into the constant-buffer set (dropped without one, or
     // for a block the set does not hold).
-    void ApplyParameters(const GpuProgramParameters& parameters, const uint8_t* values, size_t size,
-        GfxDevice* device, GLConstantBuffers* constants = nullptr);
+    void ApplyParameters(const GpuProgramParameters& parameters, const uint8_t* values, size_t size, GfxDevice* device,
+                         GLConstantBuffers* constants = nullptr);
 
     uint32_t Program() const { return m_Program; }
     uint32_t Shader(int32_t slot) const { return m_Shaders[slot]; }
@@ -89,12 +89,12 @@ private:
     bool Build(const GlslStageTextsGLES& texts, int32_t& channelMask);
     void Reflect(GpuProgramParameters& parameters, std::vector<int32_t>* usedNames);
     void WriteScalars(const ValueParameter& parameter, int32_t cacheIndex, int32_t baseType, int32_t count,
-        const float* source);
+                      const float* source);
     void WriteVectors(const ValueParameter& parameter, int32_t cacheIndex, int32_t baseType, int32_t count,
-        const float* source);
+                      const float* source);
     void WriteMatrices(const ValueParameter& parameter, int32_t count, const float* source);
     static void WriteBlockMember(GLConstantBuffers& constants, int32_t buffer, const ValueParameter& parameter,
-        int32_t elementBytes, int32_t count, const float* source);
+                                 int32_t elementBytes, int32_t count, const float* source);
 
     GLApi& m_Api;
     UniformCacheGLES m_UniformCache;

@@ -74,11 +74,13 @@ struct GlslParametersValueShape
 GlslParametersValueShape GlslParametersShapeOf(GLenum type)
 {
     GlslParametersValueShape shape;
-    auto vector = [&](int32_t base, int32_t columns) {
+    auto vector = [&](int32_t base, int32_t columns)
+    {
         shape.baseType = base;
         shape.columns = columns;
     };
-    auto matrix = [&](int32_t rows, int32_t columns) {
+    auto matrix = [&](int32_t rows, int32_t columns)
+    {
         shape.baseType = kGlslBaseFloat;
         shape.rows = rows;
         shape.columns = columns;
@@ -86,32 +88,83 @@ GlslParametersValueShape GlslParametersShapeOf(GLenum type)
     };
     switch (type)
     {
-    case GL_FLOAT: vector(kGlslBaseFloat, 1); break;
-    case GL_FLOAT_VEC2: vector(kGlslBaseFloat, 2); break;
-    case GL_FLOAT_VEC3: vector(kGlslBaseFloat, 3); break;
-    case GL_FLOAT_VEC4: vector(kGlslBaseFloat, 4); break;
-    case GL_INT: vector(kGlslBaseInt, 1); break;
-    case GL_INT_VEC2: vector(kGlslBaseInt, 2); break;
-    case GL_INT_VEC3: vector(kGlslBaseInt, 3); break;
-    case GL_INT_VEC4: vector(kGlslBaseInt, 4); break;
-    case GL_UNSIGNED_INT: vector(kGlslBaseUint, 1); break;
-    case GL_UNSIGNED_INT_VEC2: vector(kGlslBaseUint, 2); break;
-    case GL_UNSIGNED_INT_VEC3: vector(kGlslBaseUint, 3); break;
-    case GL_UNSIGNED_INT_VEC4: vector(kGlslBaseUint, 4); break;
-    case GL_BOOL: vector(kGlslBaseBool, 1); break;
-    case GL_BOOL_VEC2: vector(kGlslBaseBool, 2); break;
-    case GL_BOOL_VEC3: vector(kGlslBaseBool, 3); break;
-    case GL_BOOL_VEC4: vector(kGlslBaseBool, 4); break;
-    case GL_FLOAT_MAT2: matrix(2, 2); break;
-    case GL_FLOAT_MAT3: matrix(3, 3); break;
-    case GL_FLOAT_MAT4: matrix(4, 4); break;
-    case GL_FLOAT_MAT2x3: matrix(3, 2); break;
-    case GL_FLOAT_MAT2x4: matrix(4, 2); break;
-    case GL_FLOAT_MAT3x2: matrix(2, 3); break;
-    case GL_FLOAT_MAT3x4: matrix(4, 3); break;
-    case GL_FLOAT_MAT4x2: matrix(2, 4); break;
-    case GL_FLOAT_MAT4x3: matrix(3, 4); break;
-    default: break;
+    case GL_FLOAT:
+        vector(kGlslBaseFloat, 1);
+        break;
+    case GL_FLOAT_VEC2:
+        vector(kGlslBaseFloat, 2);
+        break;
+    case GL_FLOAT_VEC3:
+        vector(kGlslBaseFloat, 3);
+        break;
+    case GL_FLOAT_VEC4:
+        vector(kGlslBaseFloat, 4);
+        break;
+    case GL_INT:
+        vector(kGlslBaseInt, 1);
+        break;
+    case GL_INT_VEC2:
+        vector(kGlslBaseInt, 2);
+        break;
+    case GL_INT_VEC3:
+        vector(kGlslBaseInt, 3);
+        break;
+    case GL_INT_VEC4:
+        vector(kGlslBaseInt, 4);
+        break;
+    case GL_UNSIGNED_INT:
+        vector(kGlslBaseUint, 1);
+        break;
+    case GL_UNSIGNED_INT_VEC2:
+        vector(kGlslBaseUint, 2);
+        break;
+    case GL_UNSIGNED_INT_VEC3:
+        vector(kGlslBaseUint, 3);
+        break;
+    case GL_UNSIGNED_INT_VEC4:
+        vector(kGlslBaseUint, 4);
+        break;
+    case GL_BOOL:
+        vector(kGlslBaseBool, 1);
+        break;
+    case GL_BOOL_VEC2:
+        vector(kGlslBaseBool, 2);
+        break;
+    case GL_BOOL_VEC3:
+        vector(kGlslBaseBool, 3);
+        break;
+    case GL_BOOL_VEC4:
+        vector(kGlslBaseBool, 4);
+        break;
+    case GL_FLOAT_MAT2:
+        matrix(2, 2);
+        break;
+    case GL_FLOAT_MAT3:
+        matrix(3, 3);
+        break;
+    case GL_FLOAT_MAT4:
+        matrix(4, 4);
+        break;
+    case GL_FLOAT_MAT2x3:
+        matrix(3, 2);
+        break;
+    case GL_FLOAT_MAT2x4:
+        matrix(4, 2);
+        break;
+    case GL_FLOAT_MAT3x2:
+        matrix(2, 3);
+        break;
+    case GL_FLOAT_MAT3x4:
+        matrix(4, 3);
+        break;
+    case GL_FLOAT_MAT4x2:
+        matrix(2, 4);
+        break;
+    case GL_FLOAT_MAT4x3:
+        matrix(3, 4);
+        break;
+    default:
+        break;
     }
     return shape;
 }
@@ -155,7 +208,8 @@ void UniformCacheGLES::Layout(const GpuProgramParameters& parameters)
 {
     offsets.clear();
     int32_t running = 0;
-    auto add = [&](const ValueParameterBlock& block) {
+    auto add = [&](const ValueParameterBlock& block)
+    {
         for (const ValueParameter& p : block.values)
         {
             offsets.push_back(running);
@@ -233,14 +287,14 @@ void GlslGpuProgramGLES::Reflect(GpuProgramParameters& parameters, std::vector<i
         }
 
         bool elementZero = false;
-        const bool isArray = IsArrayElementZero(uniform.c_str(), static_cast<int32_t>(uniform.size()), arraySize,
-            &elementZero);
+        const bool isArray =
+            IsArrayElementZero(uniform.c_str(), static_cast<int32_t>(uniform.size()), arraySize, &elementZero);
         if (isArray)
         {
             if (!GlslParametersEndsWith(uniform, "[0]"))
             {
                 EngineLogFormat(kGlslParametersSource, __LINE__, kGlslParametersErrorMode,
-                    "GLSL: unsupported array parameter '%s'", uniform.c_str());
+                                "GLSL: unsupported array parameter '%s'", uniform.c_str());
                 continue;
             }
             uniform.resize(uniform.size() - 3);
@@ -258,13 +312,13 @@ void GlslGpuProgramGLES::Reflect(GpuProgramParameters& parameters, std::vector<i
         if (shape.baseType >= 0 && !shape.matrix)
         {
             parameters.AddValueParameter(uniform.c_str(), location, arraySize, shape.baseType, shape.columns,
-                blockParameter, usedNames);
+                                         blockParameter, usedNames);
             continue;
         }
         if (shape.matrix)
         {
             parameters.AddMatrixParameter(uniform.c_str(), location, arraySize, shape.baseType, shape.rows,
-                shape.columns, blockParameter, matrixFlags, usedNames);
+                                          shape.columns, blockParameter, matrixFlags, usedNames);
             continue;
         }
         const int32_t dimension = GlslParametersSamplerDimension(type);
@@ -273,7 +327,8 @@ void GlslGpuProgramGLES::Reflect(GpuProgramParameters& parameters, std::vector<i
             const int32_t unit = nextTextureUnit++;
             m_Api.glUniform1i(location, unit);
             if (dimension == 7)
-                parameters.AddBufferParameter(uniform.c_str(), static_cast<int32_t>(static_cast<uint32_t>(unit) | 0x80000000u));
+                parameters.AddBufferParameter(uniform.c_str(),
+                                              static_cast<int32_t>(static_cast<uint32_t>(unit) | 0x80000000u));
             else
                 parameters.AddTextureParameter(uniform.c_str(), unit, -1, dimension);
         }
@@ -282,7 +337,7 @@ void GlslGpuProgramGLES::Reflect(GpuProgramParameters& parameters, std::vector<i
 }
 
 void GlslGpuProgramGLES::ApplyParameters(const GpuProgramParameters& parameters, const uint8_t* values, size_t size,
-    GfxDevice* device, GLConstantBuffers* constants)
+                                         GfxDevice* device, GLConstantBuffers* constants)
 {
     if (m_Program == 0 || m_Program == GLApi::kUnknownName)
         return;
@@ -293,7 +348,8 @@ void GlslGpuProgramGLES::ApplyParameters(const GpuProgramParameters& parameters,
     if (values == nullptr)
         return;
     size_t at = 0;
-    auto readInt = [&](int32_t& out) {
+    auto readInt = [&](int32_t& out)
+    {
         if (at + 4 > size)
             return false;
         out = GlslParametersReadInt(values + at);
@@ -303,7 +359,8 @@ void GlslGpuProgramGLES::ApplyParameters(const GpuProgramParameters& parameters,
     // Walks one block's value section: the global block uploads through GL,
     // a uniform block's members go into its constant buffer (index -1: none).
     int32_t cacheBase = 0;
-    auto walkBlock = [&](const ValueParameterBlock& block, bool global, int32_t constantBuffer) {
+    auto walkBlock = [&](const ValueParameterBlock& block, bool global, int32_t constantBuffer)
+    {
         for (;;)
         {
             int32_t header = 0;
@@ -315,8 +372,9 @@ void GlslGpuProgramGLES::ApplyParameters(const GpuProgramParameters& parameters,
             const int32_t count = static_cast<int32_t>(static_cast<uint32_t>(header) >> 16);
             if (index < 0 || index >= static_cast<int32_t>(block.values.size()))
                 return false;
-            const int32_t elementBytes =
-                index < block.floatCount ? 4 : index < block.floatCount + block.vectorCount ? 16 : 64;
+            const int32_t elementBytes = index < block.floatCount                       ? 4
+                                         : index < block.floatCount + block.vectorCount ? 16
+                                                                                        : 64;
             const size_t bytes = static_cast<size_t>(count) * static_cast<size_t>(elementBytes);
             if (bytes > size - at)
                 return false;
@@ -332,7 +390,7 @@ void GlslGpuProgramGLES::ApplyParameters(const GpuProgramParameters& parameters,
             {
                 if (constants != nullptr && constantBuffer >= 0)
                     WriteBlockMember(*constants, constantBuffer, parameter, elementBytes,
-                        std::min(count, std::max(parameter.arraySize, 1)), elements.data());
+                                     std::min(count, std::max(parameter.arraySize, 1)), elements.data());
                 continue;
             }
             const int32_t capacity = std::max(parameter.arraySize, 1);
@@ -367,12 +425,13 @@ void GlslGpuProgramGLES::ApplyParameters(const GpuProgramParameters& parameters,
     at += static_cast<size_t>(textureCount) * sizeof(TextureBinding);
 }
 
-void GlslGpuProgramGLES::WriteBlockMember(GLConstantBuffers& constants, int32_t buffer,
-    const ValueParameter& parameter, int32_t elementBytes, int32_t count, const float* source)
+void GlslGpuProgramGLES::WriteBlockMember(GLConstantBuffers& constants, int32_t buffer, const ValueParameter& parameter,
+                                          int32_t elementBytes, int32_t count, const float* source)
 {
     const size_t offset = static_cast<size_t>(std::max(parameter.location, 0));
     const int32_t baseType = parameter.value;
-    auto converted = [&](float value) {
+    auto converted = [&](float value)
+    {
         uint32_t bits = 0;
         if (baseType == kGlslBaseUint)
             bits = static_cast<uint32_t>(static_cast<int64_t>(value));
@@ -417,7 +476,7 @@ void GlslGpuProgramGLES::WriteBlockMember(GLConstantBuffers& constants, int32_t 
 }
 
 void GlslGpuProgramGLES::WriteScalars(const ValueParameter& parameter, int32_t cacheIndex, int32_t baseType,
-    int32_t count, const float* source)
+                                      int32_t count, const float* source)
 {
     if (cacheIndex < 0 || cacheIndex >= static_cast<int32_t>(m_UniformCache.offsets.size()))
         return;
@@ -446,7 +505,7 @@ void GlslGpuProgramGLES::WriteScalars(const ValueParameter& parameter, int32_t c
 }
 
 void GlslGpuProgramGLES::WriteVectors(const ValueParameter& parameter, int32_t cacheIndex, int32_t baseType,
-    int32_t count, const float* source)
+                                      int32_t count, const float* source)
 {
     if (cacheIndex < 0 || cacheIndex >= static_cast<int32_t>(m_UniformCache.offsets.size()))
         return;
@@ -455,7 +514,7 @@ void GlslGpuProgramGLES::WriteVectors(const ValueParameter& parameter, int32_t c
     std::vector<float> packed(components);
     for (int32_t e = 0; e < count; ++e)
         std::memcpy(&packed[static_cast<size_t>(e) * columns], source + static_cast<size_t>(e) * 4,
-            static_cast<size_t>(columns) * 4);
+                    static_cast<size_t>(columns) * 4);
     float* cached = m_UniformCache.values.data() + m_UniformCache.offsets[cacheIndex];
     if (components <= static_cast<size_t>(kGlslCachedComponents) &&
         std::memcmp(cached, packed.data(), components * 4) == 0)
@@ -466,10 +525,18 @@ void GlslGpuProgramGLES::WriteVectors(const ValueParameter& parameter, int32_t c
     {
         switch (columns)
         {
-        case 2: m_Api.glUniform2fv(location, count, packed.data()); break;
-        case 3: m_Api.glUniform3fv(location, count, packed.data()); break;
-        case 4: m_Api.glUniform4fv(location, count, packed.data()); break;
-        default: m_Api.glUniform1fv(location, count, packed.data()); break;
+        case 2:
+            m_Api.glUniform2fv(location, count, packed.data());
+            break;
+        case 3:
+            m_Api.glUniform3fv(location, count, packed.data());
+            break;
+        case 4:
+            m_Api.glUniform4fv(location, count, packed.data());
+            break;
+        default:
+            m_Api.glUniform1fv(location, count, packed.data());
+            break;
         }
         return;
     }
@@ -480,10 +547,18 @@ void GlslGpuProgramGLES::WriteVectors(const ValueParameter& parameter, int32_t c
             converted[i] = static_cast<GLuint>(static_cast<int64_t>(packed[i]));
         switch (columns)
         {
-        case 2: m_Api.glUniform2uiv(location, count, converted.data()); break;
-        case 3: m_Api.glUniform3uiv(location, count, converted.data()); break;
-        case 4: m_Api.glUniform4uiv(location, count, converted.data()); break;
-        default: m_Api.glUniform1uiv(location, count, converted.data()); break;
+        case 2:
+            m_Api.glUniform2uiv(location, count, converted.data());
+            break;
+        case 3:
+            m_Api.glUniform3uiv(location, count, converted.data());
+            break;
+        case 4:
+            m_Api.glUniform4uiv(location, count, converted.data());
+            break;
+        default:
+            m_Api.glUniform1uiv(location, count, converted.data());
+            break;
         }
         return;
     }
@@ -492,10 +567,18 @@ void GlslGpuProgramGLES::WriteVectors(const ValueParameter& parameter, int32_t c
         converted[i] = static_cast<GLint>(packed[i]);
     switch (columns)
     {
-    case 2: m_Api.glUniform2iv(location, count, converted.data()); break;
-    case 3: m_Api.glUniform3iv(location, count, converted.data()); break;
-    case 4: m_Api.glUniform4iv(location, count, converted.data()); break;
-    default: m_Api.glUniform1iv(location, count, converted.data()); break;
+    case 2:
+        m_Api.glUniform2iv(location, count, converted.data());
+        break;
+    case 3:
+        m_Api.glUniform3iv(location, count, converted.data());
+        break;
+    case 4:
+        m_Api.glUniform4iv(location, count, converted.data());
+        break;
+    default:
+        m_Api.glUniform1iv(location, count, converted.data());
+        break;
     }
 }
 

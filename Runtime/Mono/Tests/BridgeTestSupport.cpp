@@ -54,9 +54,9 @@ void DescribeEngineImage(ambrel::ImageBuilder& image)
     image.Add<TestEngine::TestToggleBehaviour>("VeltoEngine", "TestToggleBehaviour",
                                                [](ambrel::ClassBuilder<TestEngine::TestToggleBehaviour>& c)
                                                { c.Parent<TestEngine::Behaviour>().Implements<IMarked>(); });
-    image.Add<TestEngine::TestUnregisteredBehaviour>(
-        "VeltoEngine", "TestUnregisteredBehaviour",
-        [](ambrel::ClassBuilder<TestEngine::TestUnregisteredBehaviour>& c) { c.Parent<TestEngine::Behaviour>(); });
+    image.Add<TestEngine::TestUnregisteredBehaviour>("VeltoEngine", "TestUnregisteredBehaviour",
+                                                     [](ambrel::ClassBuilder<TestEngine::TestUnregisteredBehaviour>& c)
+                                                     { c.Parent<TestEngine::Behaviour>(); });
     image.Add<TestEngineVector>("VeltoEngine", "TestVector",
                                 [](ambrel::ClassBuilder<TestEngineVector>& c)
                                 { c.Field("x", &TestEngineVector::x).Field("y", &TestEngineVector::y); });

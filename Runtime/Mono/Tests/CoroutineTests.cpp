@@ -203,8 +203,8 @@ TEST_F(CoroutineSchedulingTest, TheReleaseCallRefusesADeclarationUnderAnotherSig
 TEST_F(CoroutineSchedulingTest, BodyEndingBeforeFirstYieldGivesNoRecord)
 {
     Coroutine* record = reinterpret_cast<Coroutine*>(&m_List);
-    EXPECT_TRUE(StartCoroutineFromEnumerator(m_Behaviour, m_List, CoroutineTest::EndAtOnce().GetObject(), nullptr, 0,
-                                             &record));
+    EXPECT_TRUE(
+        StartCoroutineFromEnumerator(m_Behaviour, m_List, CoroutineTest::EndAtOnce().GetObject(), nullptr, 0, &record));
     EXPECT_EQ(record, nullptr);
     EXPECT_EQ(Log(), (Lines{"ended"}));
     EXPECT_EQ(GetLiveCoroutineRecordCount(), m_LiveBefore);
@@ -245,7 +245,8 @@ TEST_P(CoroutineYieldTest, ResumesInItsPass)
 
 const YieldCase kYieldCases[] = {
     {"Null", [] { return Ref<System::Object>(); }, {"w:before", "EndOfFrame", "Update", "w:after", "LateUpdate"}},
-    {"AnyObject", [] { return Ref<System::Object>(System::String::New("x")); },
+    {"AnyObject",
+     [] { return Ref<System::Object>(System::String::New("x")); },
      {"w:before", "EndOfFrame", "Update", "w:after", "LateUpdate"}},
     {"WaitForSecondsZero",
      [] { return Ref<System::Object>(New<VeltoEngine::WaitForSeconds>(0.0f)); },
@@ -319,8 +320,8 @@ TEST_F(CoroutineSchedulingTest, StoppingWaiterLeavesNestedRunningWithoutWaiter)
     EXPECT_EQ(inner->m_Waiter, nullptr);
     RunFrame();
     RunFrame();
-    EXPECT_EQ(Log(), (Lines{"outer:1", "inner:1", "Update", "inner:2", "LateUpdate", "Update", "inner:3",
-                            "LateUpdate"}));
+    EXPECT_EQ(Log(),
+              (Lines{"outer:1", "inner:1", "Update", "inner:2", "LateUpdate", "Update", "inner:3", "LateUpdate"}));
 }
 
 TEST_F(CoroutineSchedulingTest, StopAllCoroutinesCancelsEveryPendingStep)
@@ -429,8 +430,8 @@ TEST_F(CoroutineSchedulingTest, InvokeMemberCallsByNameWithOrWithoutValue)
     ScriptingClassPtr targetClass = EngineTestClass("CoroutineMemberTarget");
     ScriptingObjectPtr target = NewScriptObject(targetClass);
     ScriptingObjectPtr value = System::String::New("v");
-    auto invoke = [&](ScriptingObjectPtr on, const char* name, ScriptingObjectPtr argument,
-                      ScriptingExceptionPtr* exception)
+    auto invoke =
+        [&](ScriptingObjectPtr on, const char* name, ScriptingObjectPtr argument, ScriptingExceptionPtr* exception)
     {
         ScriptCall call;
         call.InitStatic(ScriptingClassCacheInstance()->setupCoroutineInvokeMember.method);

@@ -9,10 +9,10 @@
 #include "Platform/corlib/Coroutine.h"
 #include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/memory/MemoryManager.h"
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/platform/web/WWW.h"
-#include "Runtime/memory/MemoryManager.h"
 #include "Scripts/VeltoEngine/VeltoEngineImage.h"
 #include "Scripts/VeltoEngine/WWW.h"
 
@@ -35,8 +35,9 @@ public:
     void LateUpdate() { ScriptLog().push_back("LateUpdate"); }
     Ref<IEnumerator> Loop(Ref<System::Object> label)
     {
-        const std::string text = label.GetObject() != nullptr ? static_cast<System::String*>(label.GetObject())->ToUtf8()
-                                                              : std::string("loop");
+        const std::string text = label.GetObject() != nullptr
+                                     ? static_cast<System::String*>(label.GetObject())->ToUtf8()
+                                     : std::string("loop");
         for (int step = 1; step <= 3; ++step)
         {
             ScriptLog().push_back(text + ":" + std::to_string(step));

@@ -96,8 +96,8 @@ TEST_F(MonoBehaviourTest, UpdateExceptionsAreLoggedWithTheComponentAndTheFrameGo
     ScopedLogCapture capture;
     RunScriptTestFrame(1);
     RunScriptTestFrame(1);
-    EXPECT_EQ(ScriptLog(), (Log{"UpdateThrower.Update", "BoxedUpdater.Update", "UpdateThrower.Update",
-                                "BoxedUpdater.Update"}));
+    EXPECT_EQ(ScriptLog(),
+              (Log{"UpdateThrower.Update", "BoxedUpdater.Update", "UpdateThrower.Update", "BoxedUpdater.Update"}));
     ASSERT_EQ(capture.Errors().size(), 2u);
     EXPECT_NE(capture.Errors()[0].find("update failed"), std::string::npos);
     EXPECT_EQ(capture.Entries()[0].instanceID, thrower->GetInstanceID());
@@ -110,7 +110,7 @@ TEST_F(MonoBehaviourTest, RegisteredMessagesHonourTheEnabledOption)
     ::MonoBehaviour* behaviour = AddScript<GameScripts::AnimatorMoveReceiver>(*m_Host);
     behaviour->SetEnabled(false);
     MessageData data;
-    m_Host->DispatchMessage(kOnAnimatorMove, data); // options 13: enabled receivers only
+    m_Host->DispatchMessage(kOnAnimatorMove, data);    // options 13: enabled receivers only
     m_Host->DispatchMessage(kOnParticleTrigger, data); // options 1: every receiver
     EXPECT_EQ(ScriptLog(), (Log{"OnParticleTrigger"}));
     behaviour->SetEnabled(true);
@@ -207,7 +207,8 @@ TEST_F(MonoBehaviourTest, TheEnabledBindingSwitchesOutsideTheDeadZone)
         float value;
         bool enabled;
     };
-    const Case cases[] = {{1.0f, true}, {0.001f, false}, {0.0011f, true}, {-0.001f, false}, {-0.5f, true}, {0.0f, false}};
+    const Case cases[] = {{1.0f, true},     {0.001f, false}, {0.0011f, true},
+                          {-0.001f, false}, {-0.5f, true},   {0.0f, false}};
     for (const Case& c : cases)
     {
         MonoBehaviourPropertyBinding::WriteEnabled(*behaviour, c.value);

@@ -72,13 +72,15 @@ TEST_F(MonoScriptCacheTest, MisdeclaredMethodsAreReportedOnceAndLeftOut)
 TEST_F(MonoScriptCacheTest, AudioFilterReadNeedsAFloatArrayAndAnInt)
 {
     ScopedLogCapture capture;
-    EXPECT_FALSE(ScriptOf(GameClass<GameScripts::FilterOneParameter>())->GetScriptCache()->GetMethod(
-        kScriptSlotOnAudioFilterRead));
+    EXPECT_FALSE(ScriptOf(GameClass<GameScripts::FilterOneParameter>())
+                     ->GetScriptCache()
+                     ->GetMethod(kScriptSlotOnAudioFilterRead));
     EXPECT_TRUE(capture.Contains("Script error (FilterOneParameter): OnAudioFilterRead.\n"
                                  "The function must have exactly 2 parameters.\nThe function will be ignored."));
     capture.Clear();
-    EXPECT_FALSE(ScriptOf(GameClass<GameScripts::FilterWrongTypes>())->GetScriptCache()->GetMethod(
-        kScriptSlotOnAudioFilterRead));
+    EXPECT_FALSE(ScriptOf(GameClass<GameScripts::FilterWrongTypes>())
+                     ->GetScriptCache()
+                     ->GetMethod(kScriptSlotOnAudioFilterRead));
     ASSERT_EQ(capture.Entries().size(), 1u);
     EXPECT_EQ(capture.Entries()[0].message, "Script error(FilterWrongTypes): OnAudioFilterRead.\n"
                                             "The function parameters have to be of type: Single[] and Int32.\n"
@@ -134,13 +136,15 @@ TEST_F(MonoScriptCacheTest, ScriptTypesOfClassesThatCannotBeComponents)
               "The class named 'Tower' is abstract. The script class can't be abstract!");
     EXPECT_EQ(ScriptTypeErrorMessage(kScriptTypeUnrelated, ""),
               "The class named 'Unknown' is not derived from MonoBehaviour or ScriptableObject!");
-    EXPECT_EQ(ScriptTypeErrorMessage(kScriptTypeNoClass, "Tower"), "The referenced script on this Behaviour is missing!");
+    EXPECT_EQ(ScriptTypeErrorMessage(kScriptTypeNoClass, "Tower"),
+              "The referenced script on this Behaviour is missing!");
 }
 
 TEST_F(MonoScriptCacheTest, OneCachePerClassFreedWithItsLastUserAndRebuiltForTheNext)
 {
     int32_t builds = 0;
-    auto counter = [](const void* userData, MonoScriptCache*) { ++*static_cast<int32_t*>(const_cast<void*>(userData)); };
+    auto counter = [](const void* userData, MonoScriptCache*)
+    { ++*static_cast<int32_t*>(const_cast<void*>(userData)); };
     GetScriptCacheCreatedCallbacks().Register(counter, &builds);
     ScriptingClassPtr klass = GameClass<GameScripts::PlainStart>();
     MonoManager& manager = *MonoManagerInstance();
@@ -155,7 +159,7 @@ TEST_F(MonoScriptCacheTest, OneCachePerClassFreedWithItsLastUserAndRebuiltForThe
     EXPECT_EQ(first->key, key);
     EXPECT_EQ(first->executionOrder, 7);
     EXPECT_EQ(GetOrBuildScriptCache(klass, 0, -3)->executionOrder, -3); // nonzero overwrites
-    EXPECT_EQ(first->referenceCount.load(), 3); // the table's and two users'
+    EXPECT_EQ(first->referenceCount.load(), 3);                         // the table's and two users'
     EXPECT_EQ(builds, 1);
 
     ReleaseScriptCache(second);

@@ -56,7 +56,8 @@ LegacyReadResult ReadLegacyScript(const char* identifier, int16_t version)
     auto* script = static_cast<MonoScript*>(
         Object::Produce(MonoScript::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
     script->Reset();
-    EXPECT_TRUE(ReadTolerantWith(tree.Root(), bytes, [&](TolerantBinaryRead& transfer) { script->Transfer(transfer); }));
+    EXPECT_TRUE(
+        ReadTolerantWith(tree.Root(), bytes, [&](TolerantBinaryRead& transfer) { script->Transfer(transfer); }));
     LegacyReadResult result{script->GetAssemblyName().c_str(), script->GetNamespace().c_str(),
                             script->GetExecutionOrder()};
     DestroyObject(script);

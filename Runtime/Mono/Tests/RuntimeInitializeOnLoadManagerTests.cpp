@@ -44,12 +44,10 @@ public:
 void DescribeLoadTimeClasses(ambrel::ImageBuilder& image)
 {
     constexpr uint32_t kStatic = ambrel::kMethodPublic | ambrel::kMethodStatic;
-    image.Add<EngineHooks>("VeltoEngine", "LoadTimeEngineHooks",
-                           [](ambrel::ClassBuilder<EngineHooks>& c)
-                           {
-                               c.Method<&EngineHooks::Before>("Before", kStatic)
-                                   .Method<&EngineHooks::After>("After", kStatic);
-                           });
+    image.Add<EngineHooks>(
+        "VeltoEngine", "LoadTimeEngineHooks",
+        [](ambrel::ClassBuilder<EngineHooks>& c)
+        { c.Method<&EngineHooks::Before>("Before", kStatic).Method<&EngineHooks::After>("After", kStatic); });
     image.Add<GameHooks>("", "LoadTimeGameHooks",
                          [](ambrel::ClassBuilder<GameHooks>& c)
                          {
@@ -116,16 +114,16 @@ protected:
         AddLoadTimeClass(manager, 0, 1, "LoadTimeGameHooks", false);  // 1
         AddLoadTimeClass(manager, 1, 1, "LoadTimeGameHooks", false);  // 2: assembly not loaded
         AddLoadTimeClass(manager, 7, 1, "LoadTimeGameHooks", false);  // 3: assembly index outside its table
-        AddLoadTimeMethod(manager, 0, "Before", 50);       // 0
-        AddLoadTimeMethod(manager, 1, "Before", -100);     // 1: a lower order than the engine's
-        AddLoadTimeMethod(manager, 2, "Before", 0);        // 2
-        AddLoadTimeMethod(manager, 3, "Before", 0);        // 3
-        AddLoadTimeMethod(manager, 9, "Before", 0);        // 4: class index outside its table
-        AddLoadTimeMethod(manager, 1, "Throws", 0);        // 5
-        AddLoadTimeMethod(manager, 1, "Missing", 0);       // 6
-        AddLoadTimeMethod(manager, 1, "WithParameter", 0); // 7
-        AddLoadTimeMethod(manager, 0, "After", 0);         // 8
-        AddLoadTimeMethod(manager, 1, "After", 0);         // 9
+        AddLoadTimeMethod(manager, 0, "Before", 50);                  // 0
+        AddLoadTimeMethod(manager, 1, "Before", -100);                // 1: a lower order than the engine's
+        AddLoadTimeMethod(manager, 2, "Before", 0);                   // 2
+        AddLoadTimeMethod(manager, 3, "Before", 0);                   // 3
+        AddLoadTimeMethod(manager, 9, "Before", 0);                   // 4: class index outside its table
+        AddLoadTimeMethod(manager, 1, "Throws", 0);                   // 5
+        AddLoadTimeMethod(manager, 1, "Missing", 0);                  // 6
+        AddLoadTimeMethod(manager, 1, "WithParameter", 0);            // 7
+        AddLoadTimeMethod(manager, 0, "After", 0);                    // 8
+        AddLoadTimeMethod(manager, 1, "After", 0);                    // 9
         FillList(manager.m_BeforeVeltoMethodExecutionOrders, {0});
         FillList(manager.m_BeforeMethodExecutionOrders, {2, 3, 4, 42, -1, 6, 7, 5, 1});
         FillList(manager.m_AfterVeltoMethodExecutionOrders, {8});
@@ -187,8 +185,8 @@ TEST_F(RuntimeInitializeOnLoadManagerTest, TablesSurviveTheSerializedForm)
 {
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
     ASSERT_TRUE(WriteObjectToMemory(*m_Manager, bytes, kTransferNoOptions));
-    Manager* copy = static_cast<Manager*>(
-        Object::Produce(Manager::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    Manager* copy =
+        static_cast<Manager*>(Object::Produce(Manager::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
     ASSERT_TRUE(ReadObjectFromMemory(*copy, bytes, kTransferNoOptions));
     ASSERT_EQ(copy->m_AssemblyNames.size(), 2u);
     EXPECT_STREQ(copy->m_AssemblyNames[1].c_str(), "Removed.dll");

@@ -58,22 +58,20 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
     image.Add<AwakeThrower>("", "AwakeThrower",
                             [](ambrel::ClassBuilder<AwakeThrower>& c)
                             { c.Parent<Recorder>().Method<&AwakeThrower::Awake>("Awake", kScriptTestPrivate); });
-    image.Add<UpdateThrower>("", "UpdateThrower",
-                             [](ambrel::ClassBuilder<UpdateThrower>& c) {
-                                 c.Parent<VeltoEngine::MonoBehaviour>().Method<&UpdateThrower::Update>(
-                                     "Update", kScriptTestPrivate);
-                             });
-    image.Add<BoxedUpdater>("", "BoxedUpdater",
-                            [](ambrel::ClassBuilder<BoxedUpdater>& c) {
-                                c.Parent<VeltoEngine::MonoBehaviour>().Method<&BoxedUpdater::Update>(
-                                    "Update", kScriptTestPrivate);
-                            });
-    image.Add<QuietUpdater>("", "QuietUpdater",
-                            [](ambrel::ClassBuilder<QuietUpdater>& c) {
-                                c.Parent<VeltoEngine::MonoBehaviour>().Method<&QuietUpdater::Update>(
-                                    "Update", kScriptTestPrivate);
-                            });
-    image.Add<UnregisteredUpdater>("", "UnregisteredUpdater", [](ambrel::ClassBuilder<UnregisteredUpdater>& c)
+    image.Add<UpdateThrower>(
+        "", "UpdateThrower",
+        [](ambrel::ClassBuilder<UpdateThrower>& c)
+        { c.Parent<VeltoEngine::MonoBehaviour>().Method<&UpdateThrower::Update>("Update", kScriptTestPrivate); });
+    image.Add<BoxedUpdater>(
+        "", "BoxedUpdater",
+        [](ambrel::ClassBuilder<BoxedUpdater>& c)
+        { c.Parent<VeltoEngine::MonoBehaviour>().Method<&BoxedUpdater::Update>("Update", kScriptTestPrivate); });
+    image.Add<QuietUpdater>(
+        "", "QuietUpdater",
+        [](ambrel::ClassBuilder<QuietUpdater>& c)
+        { c.Parent<VeltoEngine::MonoBehaviour>().Method<&QuietUpdater::Update>("Update", kScriptTestPrivate); });
+    image.Add<UnregisteredUpdater>("", "UnregisteredUpdater",
+                                   [](ambrel::ClassBuilder<UnregisteredUpdater>& c)
                                    { c.Parent<VeltoEngine::MonoBehaviour>(); });
     image.Add<Misdeclared>("", "Misdeclared",
                            [](ambrel::ClassBuilder<Misdeclared>& c)
@@ -84,33 +82,34 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
                                    .Method<&Misdeclared::OnParticleTrigger>("OnParticleTrigger", kScriptTestPrivate)
                                    .Method<&Misdeclared::OnAudioFilterRead>("OnAudioFilterRead", kScriptTestPrivate);
                            });
-    image.Add<FilterOneParameter>("", "FilterOneParameter",
-                                  [](ambrel::ClassBuilder<FilterOneParameter>& c)
-                                  {
-                                      c.Parent<VeltoEngine::MonoBehaviour>().Method<&FilterOneParameter::OnAudioFilterRead>(
-                                          "OnAudioFilterRead", kScriptTestPrivate);
-                                  });
+    image.Add<FilterOneParameter>(
+        "", "FilterOneParameter",
+        [](ambrel::ClassBuilder<FilterOneParameter>& c)
+        {
+            c.Parent<VeltoEngine::MonoBehaviour>().Method<&FilterOneParameter::OnAudioFilterRead>("OnAudioFilterRead",
+                                                                                                  kScriptTestPrivate);
+        });
     image.Add<FilterWrongTypes>("", "FilterWrongTypes",
                                 [](ambrel::ClassBuilder<FilterWrongTypes>& c)
                                 {
                                     c.Parent<VeltoEngine::MonoBehaviour>().Method<&FilterWrongTypes::OnAudioFilterRead>(
                                         "OnAudioFilterRead", kScriptTestPrivate);
                                 });
-    image.Add<CoroutineStart>("", "CoroutineStart",
-                              [](ambrel::ClassBuilder<CoroutineStart>& c) {
-                                  c.Parent<VeltoEngine::MonoBehaviour>().Method<&CoroutineStart::Start>(
-                                      "Start", kScriptTestPrivate);
-                              });
-    image.Add<PlainStart>("", "PlainStart",
-                          [](ambrel::ClassBuilder<PlainStart>& c)
-                          { c.Parent<VeltoEngine::MonoBehaviour>().Method<&PlainStart::Start>("Start", kScriptTestPrivate); });
-    image.Add<DerivedPlainStart>("", "DerivedPlainStart",
-                                 [](ambrel::ClassBuilder<DerivedPlainStart>& c)
-                                 { c.Parent<CoroutineStart>().Method<&DerivedPlainStart::Start>("Start", kScriptTestPrivate); });
+    image.Add<CoroutineStart>(
+        "", "CoroutineStart",
+        [](ambrel::ClassBuilder<CoroutineStart>& c)
+        { c.Parent<VeltoEngine::MonoBehaviour>().Method<&CoroutineStart::Start>("Start", kScriptTestPrivate); });
+    image.Add<PlainStart>(
+        "", "PlainStart",
+        [](ambrel::ClassBuilder<PlainStart>& c)
+        { c.Parent<VeltoEngine::MonoBehaviour>().Method<&PlainStart::Start>("Start", kScriptTestPrivate); });
+    image.Add<DerivedPlainStart>(
+        "", "DerivedPlainStart",
+        [](ambrel::ClassBuilder<DerivedPlainStart>& c)
+        { c.Parent<CoroutineStart>().Method<&DerivedPlainStart::Start>("Start", kScriptTestPrivate); });
     image.Add<AbstractScript>("", "AbstractScript",
                               [](ambrel::ClassBuilder<AbstractScript>& c) { c.Parent<VeltoEngine::MonoBehaviour>(); });
-    image.Add<Asset>("", "Asset",
-                     [](ambrel::ClassBuilder<Asset>& c) { c.Parent<VeltoEngine::ScriptableObject>(); });
+    image.Add<Asset>("", "Asset", [](ambrel::ClassBuilder<Asset>& c) { c.Parent<VeltoEngine::ScriptableObject>(); });
     image.Add<Unrelated>("", "Unrelated");
     image.Add<AnimatorMoveReceiver>(
         "", "AnimatorMoveReceiver",
@@ -151,8 +150,9 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
                                      .Method<&SelfDestroyer::OnDestroy>("OnDestroy", kScriptTestPrivate);
                              });
     image.Add<Destroyer>("", "Destroyer",
-                         [](ambrel::ClassBuilder<Destroyer>& c)
-                         { c.Parent<VeltoEngine::MonoBehaviour>().Method<&Destroyer::Hit>("Hit", kScriptTestPrivate); });
+                         [](ambrel::ClassBuilder<Destroyer>& c) {
+                             c.Parent<VeltoEngine::MonoBehaviour>().Method<&Destroyer::Hit>("Hit", kScriptTestPrivate);
+                         });
 }
 
 // Natives the tests need before their owners exist.
@@ -312,7 +312,8 @@ void EnsureScriptComponentWorld()
     SetScriptExceptionsAreFatalForTests(false);
     VeltoEngine::RegisterVeltoEngineImage();
     GameScripts::RegisterGameImage();
-    RegisterInternalCall("VeltoEngine.Behaviour::set_enabled", reinterpret_cast<const void*>(&NativeBehaviourSetEnabled));
+    RegisterInternalCall("VeltoEngine.Behaviour::set_enabled",
+                         reinterpret_cast<const void*>(&NativeBehaviourSetEnabled));
     RegisterInternalCall("VeltoEngine.Object::GetOffsetOfInstanceIDInCPlusPlusObject",
                          reinterpret_cast<const void*>(&NativeOffsetOfInstanceIDForTest));
     InitializeScriptRuntime(0, nullptr, "Data");

@@ -8,8 +8,8 @@
 #include "Platform/ambrel/Script.h"
 #include "Runtime/Mono/ScriptRuntimeUtilities.h"
 #include "Runtime/Mono/ScriptingBackend.h"
-#include "Runtime/files/loading/LoadingHooks.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/files/loading/LoadingHooks.h"
 #include "Runtime/memory/AllocationManager.h"
 
 namespace MonoTests
@@ -86,7 +86,8 @@ protected:
     {
         AllocationManagerInstance().EnsureMainThreadAllocators();
         RuntimeApiInit("AMBREL Root Domain");
-        static bool loaded = [] {
+        static bool loaded = []
+        {
             RuntimeRegisterImage("MonoTests.dll", &DescribeImage);
             return ClassByAssemblyName("MonoTests.dll", "MonoTests", "SearchBase") != nullptr;
         }();
@@ -217,7 +218,8 @@ TEST_F(ScriptingBackendTest, ArraysAreAddressedFromOffsetThirtyTwo)
 
 TEST_F(ScriptingBackendTest, ClassesAreFoundByAssemblyAndDescribed)
 {
-    EXPECT_EQ(ClassByAssemblyName("mscorlib.dll", "System", "String"), ClassFromName(CorlibImage(), "System", "String"));
+    EXPECT_EQ(ClassByAssemblyName("mscorlib.dll", "System", "String"),
+              ClassFromName(CorlibImage(), "System", "String"));
     EXPECT_EQ(ClassByAssemblyName("Missing.dll", "System", "String"), nullptr);
     EXPECT_EQ(ImageOfClass(m_Base), ClassImage(m_Derived));
     EXPECT_STREQ(ClassNamespace(m_Derived), "MonoTests");
@@ -244,13 +246,15 @@ TEST_F(ScriptingBackendTest, ThreadsAttachAndDetachThemselves)
     bool before = true;
     bool during = false;
     bool after = true;
-    std::thread thread([&] {
-        before = IsThreadAttached();
-        AttachThread(scripting::RootDomain());
-        during = IsThreadAttached() && CurrentThread() != nullptr;
-        DetachThread();
-        after = IsThreadAttached();
-    });
+    std::thread thread(
+        [&]
+        {
+            before = IsThreadAttached();
+            AttachThread(scripting::RootDomain());
+            during = IsThreadAttached() && CurrentThread() != nullptr;
+            DetachThread();
+            after = IsThreadAttached();
+        });
     thread.join();
     EXPECT_FALSE(before);
     EXPECT_TRUE(during);
@@ -306,10 +310,12 @@ TEST_F(ScriptingBackendTest, AnUnattachedThreadGetsNoObjects)
     ScriptingObjectPtr object = reinterpret_cast<ScriptingObjectPtr>(1);
     ScriptingStringPtr string = reinterpret_cast<ScriptingStringPtr>(1);
     ScopedLogCapture log;
-    std::thread unattached([&] {
-        object = NewScriptObject(m_Base);
-        string = NewScriptString("text");
-    });
+    std::thread unattached(
+        [&]
+        {
+            object = NewScriptObject(m_Base);
+            string = NewScriptString("text");
+        });
     unattached.join();
     EXPECT_EQ(object, nullptr);
     EXPECT_EQ(string, nullptr);

@@ -32,8 +32,7 @@ WeldVertexAttributes WeldAttribute(float value, uint32_t word)
 
 TEST(WeldVerticesTest, MergesEqualPositionsAndRewritesIndices)
 {
-    dynamic_array<Vector3f> positions =
-        WeldPositions({{0, 0, 0}, {1, 0, 0}, {0, 0, 0}, {0, 1, 0}, {1, 0, 0}});
+    dynamic_array<Vector3f> positions = WeldPositions({{0, 0, 0}, {1, 0, 0}, {0, 0, 0}, {0, 1, 0}, {1, 0, 0}});
     dynamic_array<uint16_t> indices = WeldIndices({0, 1, 3, 2, 4, 3});
     dynamic_array<int32_t> remap(kMemTempAlloc);
     ASSERT_TRUE(WeldVertices(positions, indices, remap));

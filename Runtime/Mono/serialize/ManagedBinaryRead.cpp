@@ -14,13 +14,13 @@
 #include "Runtime/Mono/ScriptCall.h"
 #include "Runtime/Mono/ScriptRuntimeUtilities.h"
 #include "Runtime/Mono/ScriptWrapper.h"
+#include "Runtime/Mono/serialize/ManagedTransfers.h"
+#include "Runtime/Mono/serialize/ManagedValueRows.h"
+#include "Runtime/Mono/serialize/ManagedWrapperRows.h"
 #include "Runtime/objects/serialize/PPtrTransfers.h"
 #include "Runtime/serialize/BasicValueTransfers.h"
 #include "Runtime/serialize/DirectBinaryRead.h"
 #include "Runtime/serialize/SwappedBinaryRead.h"
-#include "Runtime/Mono/serialize/ManagedTransfers.h"
-#include "Runtime/Mono/serialize/ManagedValueRows.h"
-#include "Runtime/Mono/serialize/ManagedWrapperRows.h"
 
 namespace
 {
@@ -31,14 +31,18 @@ int32_t ManagedReadNumberWidth(int32_t row)
     {
     case kManagedRowBoolean:
     case kManagedRowByte:
-    case kManagedRowSByte: return 1;
+    case kManagedRowSByte:
+        return 1;
     case kManagedRowInt16:
     case kManagedRowChar:
-    case kManagedRowUInt16: return 2;
+    case kManagedRowUInt16:
+        return 2;
     case kManagedRowInt64:
     case kManagedRowUInt64:
-    case kManagedRowDouble: return 8;
-    default: return 4;
+    case kManagedRowDouble:
+        return 8;
+    default:
+        return 4;
     }
 }
 
@@ -171,8 +175,8 @@ struct ManagedReadRows
                 {
                     for (int32_t i = 0; i < count; ++i)
                     {
-                        ReadManagedPlainValue(read, R,
-                                              static_cast<char*>(ArrayElementAddress(array, static_cast<uintptr_t>(i), size)));
+                        ReadManagedPlainValue(
+                            read, R, static_cast<char*>(ArrayElementAddress(array, static_cast<uintptr_t>(i), size)));
                         if (shape.alignInside)
                             read.AlignTo4();
                     }
@@ -209,7 +213,8 @@ struct ManagedReadRows
         }
         ScriptingArrayPtr array = ManagedArrayForCount(slot, command.info.elementClass, count);
         for (int32_t i = 0; i < count; ++i)
-            SetScriptArrayElement(array, static_cast<uintptr_t>(i), ReadManagedReference(read, command.info.elementClass));
+            SetScriptArrayElement(array, static_cast<uintptr_t>(i),
+                                  ReadManagedReference(read, command.info.elementClass));
         slot = {array, count};
     }
 

@@ -5,12 +5,12 @@
 #include "Runtime/Mono/ScriptCall.h"
 #include "Runtime/Mono/ScriptRuntimeUtilities.h"
 #include "Runtime/Mono/ScriptWrapper.h"
-#include "Runtime/objects/serialize/PPtrTransfers.h"
-#include "Runtime/serialize/BasicValueTransfers.h"
-#include "Runtime/serialize/DirectBinaryWrite.h"
 #include "Runtime/Mono/serialize/ManagedTransfers.h"
 #include "Runtime/Mono/serialize/ManagedValueRows.h"
 #include "Runtime/Mono/serialize/ManagedWrapperRows.h"
+#include "Runtime/objects/serialize/PPtrTransfers.h"
+#include "Runtime/serialize/BasicValueTransfers.h"
+#include "Runtime/serialize/DirectBinaryWrite.h"
 
 namespace
 {

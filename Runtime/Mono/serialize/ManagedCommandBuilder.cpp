@@ -7,8 +7,8 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptRuntimeUtilities.h"
 #include "Runtime/Mono/ScriptingClassCache.h"
-#include "Runtime/core/EngineLog.h"
 #include "Runtime/Mono/serialize/ManagedTransferTable.h"
+#include "Runtime/core/EngineLog.h"
 
 namespace
 {
@@ -108,8 +108,7 @@ void LogManagedDepthLimit(const ManagedFieldInfo& refused, int32_t depth, const 
     EngineLog(message.c_str(), 0, __FILE__, __LINE__, kLogModeWarning, 0);
 }
 
-void AppendManagedCallback(const ManagedWalkState& walk, ManagedCommandList& list, const char* methodName,
-                           bool before)
+void AppendManagedCallback(const ManagedWalkState& walk, ManagedCommandList& list, const char* methodName, bool before)
 {
     ScriptingMethodPtr method = FindMethod(walk.klass, methodName, 0, kFindMethodRejectStatic);
     if (method == nullptr)
@@ -346,7 +345,8 @@ const ManagedTransferRow* FindTransferRow(const ManagedTransferTable& table, Scr
     for (const ManagedTransferRow& row : table.rows)
         if (row.klass == klass)
             return &row;
-    if (!ClassIsValueType(klass) && ManagedBuilderCoreClasses() != nullptr && ManagedBuilderDerivesFromEngineObject(klass))
+    if (!ClassIsValueType(klass) && ManagedBuilderCoreClasses() != nullptr &&
+        ManagedBuilderDerivesFromEngineObject(klass))
         return &table.engineObjectRow;
     return nullptr;
 }

@@ -14,13 +14,13 @@
 #include "Runtime/Mono/ScriptCall.h"
 #include "Runtime/Mono/ScriptRuntimeUtilities.h"
 #include "Runtime/Mono/ScriptWrapper.h"
-#include "Runtime/objects/serialize/PPtrTransfers.h"
-#include "Runtime/serialize/JsonReadTransfer.h"
-#include "Runtime/serialize/JsonWriteTransfer.h"
 #include "Runtime/Mono/serialize/ManagedTransfers.h"
 #include "Runtime/Mono/serialize/ManagedValueRows.h"
 #include "Runtime/Mono/serialize/ManagedWrapperRows.h"
 #include "Runtime/Mono/serialize/ScriptClassSerializationCache.h"
+#include "Runtime/objects/serialize/PPtrTransfers.h"
+#include "Runtime/serialize/JsonReadTransfer.h"
+#include "Runtime/serialize/JsonWriteTransfer.h"
 
 namespace
 {
@@ -193,8 +193,8 @@ struct ManagedJsonWriteRow
 
 void ManagedJsonWriteReference(const ManagedFieldCommand& command, ManagedFieldContext& context)
 {
-    ManagedJsonReference reference{InstanceIDOfScriptObject(
-        ManagedJsonLoadObject(ManagedFieldAddress(context, command.info)))};
+    ManagedJsonReference reference{
+        InstanceIDOfScriptObject(ManagedJsonLoadObject(ManagedFieldAddress(context, command.info)))};
     ManagedJsonWriterOf(context).Transfer(reference, command.info.name, command.info.metaFlags);
 }
 
@@ -337,9 +337,9 @@ void ManagedJsonReadReference(const ManagedFieldCommand& command, ManagedFieldCo
     read.Transfer(reference, command.info.name, command.info.metaFlags);
     if (!read.LastFieldWasRead())
         return;
-    ManagedJsonStoreObject(ManagedFieldAddress(context, command.info),
-                           ManagedReferenceOfClass(reference.instanceID, command.info.klass,
-                                                   read.HasOption(kTransferLoadingThread)));
+    ManagedJsonStoreObject(
+        ManagedFieldAddress(context, command.info),
+        ManagedReferenceOfClass(reference.instanceID, command.info.klass, read.HasOption(kTransferLoadingThread)));
 }
 
 void ManagedJsonReadReferences(const ManagedFieldCommand& command, ManagedFieldContext& context)
@@ -425,7 +425,9 @@ void ManagedJsonReadNestedArray(const ManagedFieldCommand& command, ManagedField
         }
         break;
     }
-    default: JsonReadTransfer::ReportUnexpectedNode(); break;
+    default:
+        JsonReadTransfer::ReportUnexpectedNode();
+        break;
     }
     read.EndNestedField(scope);
 }

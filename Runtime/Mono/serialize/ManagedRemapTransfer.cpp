@@ -6,10 +6,10 @@
 #include "Runtime/Mono/ScriptCall.h"
 #include "Runtime/Mono/ScriptRuntimeUtilities.h"
 #include "Runtime/Mono/ScriptWrapper.h"
-#include "Runtime/serialize/IDRemapTransfer.h"
 #include "Runtime/Mono/serialize/ManagedTransfers.h"
 #include "Runtime/Mono/serialize/ManagedValueRows.h"
 #include "Runtime/Mono/serialize/ManagedWrapperRows.h"
+#include "Runtime/serialize/IDRemapTransfer.h"
 
 namespace
 {
@@ -103,8 +103,8 @@ void ManagedRemapCallback(const ManagedFieldCommand& command, ManagedFieldContex
     if (command.callbackMethod == nullptr || !context.isObject || context.base == nullptr)
         return;
     IDRemapTransfer& transfer = ManagedRemapOf(context);
-    bool run = command.afterDeserialize ? transfer.IsWriteBack()
-                                        : !transfer.HasOption(kTransferNoSerializationCallbacks);
+    bool run =
+        command.afterDeserialize ? transfer.IsWriteBack() : !transfer.HasOption(kTransferNoSerializationCallbacks);
     if (!run)
         return;
     ScriptCall call;

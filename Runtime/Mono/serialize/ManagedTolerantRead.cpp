@@ -8,13 +8,13 @@
 
 #include "Runtime/Mono/ScriptCall.h"
 #include "Runtime/Mono/ScriptWrapper.h"
+#include "Runtime/Mono/serialize/ManagedTransfers.h"
+#include "Runtime/Mono/serialize/ManagedValueRows.h"
+#include "Runtime/Mono/serialize/ManagedWrapperRows.h"
 #include "Runtime/objects/serialize/PPtrTransfers.h"
 #include "Runtime/serialize/ArrayTransfers.h"
 #include "Runtime/serialize/BasicValueTransfers.h"
 #include "Runtime/serialize/TolerantBinaryRead.h"
-#include "Runtime/Mono/serialize/ManagedTransfers.h"
-#include "Runtime/Mono/serialize/ManagedValueRows.h"
-#include "Runtime/Mono/serialize/ManagedWrapperRows.h"
 
 namespace
 {

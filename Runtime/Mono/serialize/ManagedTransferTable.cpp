@@ -62,7 +62,8 @@ void RunManagedCommands(const ManagedFieldCommand* begin, const ManagedFieldComm
     while (command < end)
     {
         context.cursor.current = command;
-        context.cursor.next = std::min(end, command + 1 + (command->operation == nullptr ? command->subCommandCount : 0));
+        context.cursor.next =
+            std::min(end, command + 1 + (command->operation == nullptr ? command->subCommandCount : 0));
         context.cursor.remaining = static_cast<int32_t>(end - context.cursor.next);
         if (command->operation != nullptr)
             command->operation(*command, context);
@@ -107,8 +108,8 @@ ManagedFieldContext ManagedStructFieldContext(const ManagedFieldContext& context
     result.isObject = false;
     result.base = context.base;
     result.klass = info.klass;
-    result.extraOffset = static_cast<int32_t>(static_cast<char*>(ManagedFieldAddress(context, info)) -
-                                              static_cast<char*>(context.base));
+    result.extraOffset =
+        static_cast<int32_t>(static_cast<char*>(ManagedFieldAddress(context, info)) - static_cast<char*>(context.base));
     result.transfer = context.transfer;
     return result;
 }

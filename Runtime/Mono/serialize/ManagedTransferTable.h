@@ -210,7 +210,8 @@ void* ManagedFieldAddress(const ManagedFieldContext& context, const ManagedField
 ManagedFieldContext ManagedStructFieldContext(const ManagedFieldContext& context, const ManagedFieldInfo& info);
 // The object in a class-typed field; an empty field gets a new instance
 // (parameterless constructor run, an exception logged), stored when store is set.
-ManagedFieldContext GetOrCreateFieldObject(const ManagedFieldInfo& info, const ManagedFieldContext& context, bool store);
+ManagedFieldContext GetOrCreateFieldObject(const ManagedFieldInfo& info, const ManagedFieldContext& context,
+                                           bool store);
 // The context of element index of an array of nested objects: an inline
 // struct, or the element object (a null element is replaced by a new default
 // instance stored into the array).
@@ -232,7 +233,7 @@ public:
     bool IsList() const { return m_List != nullptr || m_ListClass != nullptr; }
 
 private:
-    void** m_Field = nullptr;          // the owner's field
+    void** m_Field = nullptr; // the owner's field
     ScriptingObjectPtr m_List = nullptr;
     ScriptingClassPtr m_ListClass = nullptr;
     ScriptingFieldPtr m_ItemsField = nullptr;

@@ -2,12 +2,12 @@
 // becomes nodes of the stored layout.
 #include <string>
 
-#include "Runtime/objects/serialize/PPtrTransfers.h"
-#include "Runtime/serialize/BasicValueTransfers.h"
-#include "Runtime/serialize/TypeTreeBuilder.h"
 #include "Runtime/Mono/serialize/ManagedTransfers.h"
 #include "Runtime/Mono/serialize/ManagedValueRows.h"
 #include "Runtime/Mono/serialize/ManagedWrapperRows.h"
+#include "Runtime/objects/serialize/PPtrTransfers.h"
+#include "Runtime/serialize/BasicValueTransfers.h"
+#include "Runtime/serialize/TypeTreeBuilder.h"
 
 namespace
 {
@@ -132,9 +132,7 @@ void ManagedTreeReferenceArray(const ManagedFieldCommand& command, ManagedFieldC
     tree.EndField();
 }
 
-void ManagedTreeCallback(const ManagedFieldCommand&, ManagedFieldContext&)
-{
-}
+void ManagedTreeCallback(const ManagedFieldCommand&, ManagedFieldContext&) {}
 
 void ManagedTreeArray(const ManagedFieldCommand& command, ManagedFieldContext& context)
 {

@@ -1,8 +1,8 @@
 #include "Runtime/Mono/serialize/ManagedValueRows.h"
 
 #include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/ScriptingClassCache.h"
 #include "Runtime/Mono/ScriptWrapper.h"
+#include "Runtime/Mono/ScriptingClassCache.h"
 #include "Runtime/serialize/TransferOptions.h"
 
 namespace
@@ -11,8 +11,10 @@ constexpr ManagedNodeShape kManagedFloat = {"float", 4, 0, 1, nullptr, 0};
 constexpr ManagedNodeShape kManagedInt = {"int", 4, 0, 1, nullptr, 0};
 constexpr ManagedNodeShape kManagedUnsignedInt = {"unsigned int", 4, 0, 1, nullptr, 0};
 
-constexpr ManagedChildShape kManagedXYZW[] = {
-    {"x", &kManagedFloat, 0, 0}, {"y", &kManagedFloat, 0, 4}, {"z", &kManagedFloat, 0, 8}, {"w", &kManagedFloat, 0, 12}};
+constexpr ManagedChildShape kManagedXYZW[] = {{"x", &kManagedFloat, 0, 0},
+                                              {"y", &kManagedFloat, 0, 4},
+                                              {"z", &kManagedFloat, 0, 8},
+                                              {"w", &kManagedFloat, 0, 12}};
 constexpr ManagedChildShape kManagedRGBA[] = {{"r", &kManagedFloat, kMetaFlagMember, 0},
                                               {"g", &kManagedFloat, kMetaFlagMember, 4},
                                               {"b", &kManagedFloat, kMetaFlagMember, 8},
@@ -22,7 +24,10 @@ constexpr ManagedChildShape kManagedRectChildren[] = {{"x", &kManagedFloat, 0, 0
                                                       {"width", &kManagedFloat, 0, 8},
                                                       {"height", &kManagedFloat, 0, 12}};
 // eRC: row R, column C; the script matrix stores column by column.
-#define VELTO_MANAGED_E(r, c) {"e" #r #c, &kManagedFloat, 0, ((c) * 4 + (r)) * 4}
+#define VELTO_MANAGED_E(r, c)                                                                                          \
+    {                                                                                                                  \
+        "e" #r #c, &kManagedFloat, 0, ((c)*4 + (r)) * 4                                                                \
+    }
 constexpr ManagedChildShape kManagedMatrixChildren[] = {
     VELTO_MANAGED_E(0, 0), VELTO_MANAGED_E(0, 1), VELTO_MANAGED_E(0, 2), VELTO_MANAGED_E(0, 3),
     VELTO_MANAGED_E(1, 0), VELTO_MANAGED_E(1, 1), VELTO_MANAGED_E(1, 2), VELTO_MANAGED_E(1, 3),
@@ -107,37 +112,63 @@ ScriptingClassPtr ManagedRowClass(int32_t row)
     const CommonScriptClasses& common = manager->GetCommonClasses();
     switch (row)
     {
-    case kManagedRowInt32: return common.int32;
-    case kManagedRowBoolean: return common.boolean;
-    case kManagedRowSingle: return common.single;
-    case kManagedRowString: return common.string;
-    case kManagedRowByte: return common.byte;
-    case kManagedRowInt16: return common.int16;
-    case kManagedRowInt64: return common.int64;
-    case kManagedRowChar: return common.charClass;
-    case kManagedRowSByte: return common.sbyte;
-    case kManagedRowUInt16: return common.uint16;
-    case kManagedRowUInt32: return common.uint32;
-    case kManagedRowUInt64: return common.uint64;
-    case kManagedRowDouble: return common.doubleClass;
-    default: break;
+    case kManagedRowInt32:
+        return common.int32;
+    case kManagedRowBoolean:
+        return common.boolean;
+    case kManagedRowSingle:
+        return common.single;
+    case kManagedRowString:
+        return common.string;
+    case kManagedRowByte:
+        return common.byte;
+    case kManagedRowInt16:
+        return common.int16;
+    case kManagedRowInt64:
+        return common.int64;
+    case kManagedRowChar:
+        return common.charClass;
+    case kManagedRowSByte:
+        return common.sbyte;
+    case kManagedRowUInt16:
+        return common.uint16;
+    case kManagedRowUInt32:
+        return common.uint32;
+    case kManagedRowUInt64:
+        return common.uint64;
+    case kManagedRowDouble:
+        return common.doubleClass;
+    default:
+        break;
     }
     if (core == nullptr)
         return nullptr;
     switch (row)
     {
-    case kManagedRowVector3: return core->vector3;
-    case kManagedRowVector2: return core->vector2;
-    case kManagedRowQuaternion: return core->quaternion;
-    case kManagedRowColor: return core->color;
-    case kManagedRowBounds: return core->bounds;
-    case kManagedRowVector4: return core->vector4;
-    case kManagedRowRect: return core->rect;
-    case kManagedRowMatrix4x4: return core->matrix4x4;
-    case kManagedRowColor32: return core->color32;
-    case kManagedRowLayerMask: return core->layerMask;
-    case kManagedRowPropertyName: return core->propertyName;
-    default: return nullptr;
+    case kManagedRowVector3:
+        return core->vector3;
+    case kManagedRowVector2:
+        return core->vector2;
+    case kManagedRowQuaternion:
+        return core->quaternion;
+    case kManagedRowColor:
+        return core->color;
+    case kManagedRowBounds:
+        return core->bounds;
+    case kManagedRowVector4:
+        return core->vector4;
+    case kManagedRowRect:
+        return core->rect;
+    case kManagedRowMatrix4x4:
+        return core->matrix4x4;
+    case kManagedRowColor32:
+        return core->color32;
+    case kManagedRowLayerMask:
+        return core->layerMask;
+    case kManagedRowPropertyName:
+        return core->propertyName;
+    default:
+        return nullptr;
     }
 }
 

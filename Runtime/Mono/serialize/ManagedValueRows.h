@@ -51,8 +51,8 @@ struct ManagedChildShape
 struct ManagedNodeShape
 {
     const char* typeName;
-    int32_t byteSize;       // leaves; containers add up their children
-    uint32_t nodeFlags;     // or'ed into the node once begun
+    int32_t byteSize;   // leaves; containers add up their children
+    uint32_t nodeFlags; // or'ed into the node once begun
     int16_t version;
     const ManagedChildShape* children;
     int32_t childCount;
@@ -62,12 +62,12 @@ struct ManagedRowShape
 {
     ManagedValueRow row;
     const ManagedNodeShape* node;
-    int32_t valueSize;        // bytes of the script value
-    uint32_t rowMetaFlags;    // added to the field's flags
-    bool alignAfter;          // single value: align after the node
-    bool alignInside;         // align before closing the node (PropertyName)
-    bool arrayAlignsInner;    // array: "Array" aligns inside "vector" (bytes)
-    bool arrayAlignsAfter;    // array: align after "vector"
+    int32_t valueSize;     // bytes of the script value
+    uint32_t rowMetaFlags; // added to the field's flags
+    bool alignAfter;       // single value: align after the node
+    bool alignInside;      // align before closing the node (PropertyName)
+    bool arrayAlignsInner; // array: "Array" aligns inside "vector" (bytes)
+    bool arrayAlignsAfter; // array: align after "vector"
 };
 
 const ManagedRowShape& ManagedRowShapeOf(int32_t row);
@@ -89,7 +89,8 @@ void AddManagedValueRows(ManagedTransferTable& table)
                                          ManagedRowShapeOf(R).rowMetaFlags, 0});
             }(),
             ...);
-    }(std::make_integer_sequence<int32_t, kManagedRowCount>{});
+    }
+    (std::make_integer_sequence<int32_t, kManagedRowCount>{});
 }
 
 // The wrapper of a stored reference, kept only when it is of the field's class

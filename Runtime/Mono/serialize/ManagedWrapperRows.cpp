@@ -24,10 +24,14 @@ ScriptingClassPtr ManagedWrapperClass(int32_t row)
         return nullptr;
     switch (row)
     {
-    case kManagedWrapperAnimationCurve: return core->animationCurve;
-    case kManagedWrapperGradient: return core->gradient;
-    case kManagedWrapperRectOffset: return core->rectOffset;
-    default: return nullptr;
+    case kManagedWrapperAnimationCurve:
+        return core->animationCurve;
+    case kManagedWrapperGradient:
+        return core->gradient;
+    case kManagedWrapperRectOffset:
+        return core->rectOffset;
+    default:
+        return nullptr;
     }
 }
 

@@ -22,13 +22,13 @@
 #include <vector>
 
 #include "Runtime/Mono/ScriptRuntimeUtilities.h"
+#include "Runtime/Mono/serialize/ManagedTransferTable.h"
 #include "Runtime/math/AnimationCurve.h"
 #include "Runtime/math/Gradient.h"
-#include "Runtime/serialize/CurveTransfers.h"
 #include "Runtime/objects/serialize/GUIStyle.h"
+#include "Runtime/serialize/CurveTransfers.h"
 #include "Runtime/serialize/IDRemapTransfer.h"
 #include "Runtime/serialize/TypeTreeBuilder.h"
-#include "Runtime/Mono/serialize/ManagedTransferTable.h"
 
 class JsonReadTransfer;
 class JsonWriteTransfer;
@@ -92,9 +92,9 @@ TNative ManagedWrapperDefault(bool)
 }
 
 template <typename TTransfer>
-inline constexpr bool kManagedWrapperWrites = std::is_same_v<TTransfer, DirectBinaryWrite> ||
-                                              std::is_same_v<TTransfer, TypeTreeBuilder> ||
-                                              std::is_same_v<TTransfer, JsonWriteTransfer>;
+inline constexpr bool kManagedWrapperWrites =
+    std::is_same_v<TTransfer, DirectBinaryWrite> || std::is_same_v<TTransfer, TypeTreeBuilder> ||
+    std::is_same_v<TTransfer, JsonWriteTransfer>;
 template <typename TTransfer>
 inline constexpr bool kManagedWrapperRemaps = std::is_same_v<TTransfer, IDRemapTransfer>;
 
@@ -256,5 +256,6 @@ void AddManagedWrapperRows(ManagedTransferTable& table)
                                          static_cast<uint8_t>(W == kManagedWrapperGUIStyle ? 1 : 0)});
             }(),
             ...);
-    }(std::make_integer_sequence<int32_t, kManagedWrapperCount>{});
+    }
+    (std::make_integer_sequence<int32_t, kManagedWrapperCount>{});
 }

@@ -172,8 +172,7 @@ TEST(AnimationBindingRegistryTest, CustomBindingReachesLegacyAnimationAndLaterRe
     auto* valueHolder = NewTestObject<TestBindingTarget>();
     tower.AddComponentInternal(valueHolder);
     AnimationClip& clip = scene.Clip("Glow");
-    clip.AddFloatCurve(MakeLinearFloatCurve(0.5f, 0.5f, 1.0f), "", TestBindingTarget::GetClassInfoStatic(),
-                       "m_Value");
+    clip.AddFloatCurve(MakeLinearFloatCurve(0.5f, 0.5f, 1.0f), "", TestBindingTarget::GetClassInfoStatic(), "m_Value");
     clip.OnLoaded(0);
     Animation& animation = scene.AddAnimation(tower, {&clip});
     animation.Play("Glow", kStopSameLayer);

@@ -36,8 +36,7 @@ AnimationClip& MakeFullClip(AnimationTestScene& scene)
     clip.AddEulerCurve(MakeLinearVectorCurve(Vector3f(), Vector3f(0.0f, 90.0f, 0.0f), 1.0f), "Arm/Hand");
     clip.AddPositionCurve(MakeLinearVectorCurve(Vector3f(1.0f, 2.0f, 3.0f), Vector3f(3.0f, 2.0f, 1.0f), 2.0f), "");
     clip.AddScaleCurve(MakeLinearVectorCurve(Vector3f(1.0f, 1.0f, 1.0f), Vector3f(2.0f, 2.0f, 2.0f), 1.0f), "");
-    clip.AddFloatCurve(MakeLinearFloatCurve(1.0f, 0.0f, 1.0f), "Flag", GameObject::GetClassInfoStatic(),
-                       "m_IsActive");
+    clip.AddFloatCurve(MakeLinearFloatCurve(1.0f, 0.0f, 1.0f), "Flag", GameObject::GetClassInfoStatic(), "m_IsActive");
     PPtrCurve swap;
     swap.path = core::string("Body");
     swap.attribute = core::string("m_Sprite");
@@ -96,10 +95,10 @@ TEST(AnimationClipSerializationTest, NewClipLayoutStartsWithThreeBoolsAndOnePadd
     // Empty name (4), the bools, one zero byte, then the empty rotation list;
     // 1832 of the bytes are the default muscle clip written in place of none.
     ASSERT_EQ(bytes.size(), 1916u);
-    EXPECT_EQ(bytes[4], 0);  // m_Legacy
-    EXPECT_EQ(bytes[5], 0);  // m_Compressed
-    EXPECT_EQ(bytes[6], 1);  // m_UseHighQualityCurve
-    EXPECT_EQ(bytes[7], 0);  // padding
+    EXPECT_EQ(bytes[4], 0); // m_Legacy
+    EXPECT_EQ(bytes[5], 0); // m_Compressed
+    EXPECT_EQ(bytes[6], 1); // m_UseHighQualityCurve
+    EXPECT_EQ(bytes[7], 0); // padding
     auto* copy = NewTestObject<AnimationClip>();
     copy->m_SampleRate = 5.0f;
     copy->m_UseHighQualityCurve = false;
@@ -557,8 +556,7 @@ TEST(AnimationClipMuscleClipTest, RemapVisitsEachObjectCurvesKeysThenItsScript)
     remap.SetGenerateIDFunctor(&functor);
     clip->Transfer(remap);
     const std::vector<std::pair<InstanceID, FieldMetaFlags>> expected = {
-        {10, 1}, {20, 1}, {21, 1}, {22, 1}, {29, 1}, {30, 1}, {31, 1},
-        {32, 1}, {39, 1}, {40, 0}, {50, 0}, {60, 1},
+        {10, 1}, {20, 1}, {21, 1}, {22, 1}, {29, 1}, {30, 1}, {31, 1}, {32, 1}, {39, 1}, {40, 0}, {50, 0}, {60, 1},
     };
     EXPECT_EQ(functor.visits, expected);
     EXPECT_EQ(clip->GetPPtrCurves()[1].curve[2].value.GetInstanceID(), 1032);
@@ -576,8 +574,8 @@ TEST(AnimationComponentSerializationTest, NewComponentRecordIs28BytesAfterTheBeh
     auto* copy = NewTestObject<Animation>();
     copy->m_PlayAutomatically = false;
     copy->m_WrapMode = 3;
-    EXPECT_TRUE(ReadWith<DirectBinaryRead>(bytes, [&](DirectBinaryRead& t) { copy->Transfer(t); },
-                                           kTransferSkipOwnerReferences));
+    EXPECT_TRUE(ReadWith<DirectBinaryRead>(
+        bytes, [&](DirectBinaryRead& t) { copy->Transfer(t); }, kTransferSkipOwnerReferences));
     EXPECT_TRUE(copy->m_PlayAutomatically);
     EXPECT_EQ(copy->m_WrapMode, 0);
     EXPECT_EQ(copy->m_CullingType, 0);
@@ -601,8 +599,8 @@ TEST(AnimationComponentSerializationTest, RetiredCullingTypesReadAsOneInEveryRea
         auto* direct = NewTestObject<Animation>();
         EXPECT_TRUE(ReadWith<DirectBinaryRead>(bytes, [&](DirectBinaryRead& t) { direct->Transfer(t); }));
         auto* swapped = NewTestObject<Animation>();
-        EXPECT_TRUE(ReadWith<SwappedBinaryRead>(SwapByTree(tree, bytes),
-                                                [&](SwappedBinaryRead& t) { swapped->Transfer(t); }));
+        EXPECT_TRUE(
+            ReadWith<SwappedBinaryRead>(SwapByTree(tree, bytes), [&](SwappedBinaryRead& t) { swapped->Transfer(t); }));
         auto* tolerant = NewTestObject<Animation>();
         EXPECT_TRUE(ReadTolerantWith(tree.Root(), bytes, [&](TolerantBinaryRead& t) { tolerant->Transfer(t); }));
         for (Animation* copy : {direct, swapped, tolerant})

@@ -54,8 +54,8 @@ public:
     AnimationClip& Clip(const char* name, bool legacy = true);
     // An Animation on the game object listing the clips, default clip first,
     // loaded with the given mode (0: no automatic play).
-    Animation& AddAnimation(GameObject& gameObject, const std::vector<AnimationClip*>& clips,
-                            int32_t loadMode = 0, bool playAutomatically = false);
+    Animation& AddAnimation(GameObject& gameObject, const std::vector<AnimationClip*>& clips, int32_t loadMode = 0,
+                            bool playAutomatically = false);
     // Sets the clock and runs the frame phase of the animation update lists.
     void AdvanceTo(double time);
 

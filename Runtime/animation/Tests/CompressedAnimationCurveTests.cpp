@@ -121,7 +121,8 @@ const DamageCase kDamageCases[] = {
     {"ValueCountDiffers", [](CompressedAnimationCurve& c) { c.m_Values.m_NumItems = 3; }},
     {"SlopeCountNotFourOrEightN", [](CompressedAnimationCurve& c) { c.m_Slopes.m_NumItems = 9; }},
     {"HugeKeyCountWithoutBytes",
-     [](CompressedAnimationCurve& c) {
+     [](CompressedAnimationCurve& c)
+     {
          c.m_Times.m_NumItems = 0x40000000u;
          c.m_Values.m_NumItems = 0x40000000u;
          c.m_Slopes.m_NumItems = 0;

@@ -38,7 +38,8 @@ TEST_P(HumanCurveTableTest, FindsSlotByNameHash)
 }
 
 INSTANTIATE_TEST_SUITE_P(Animation, HumanCurveTableTest, testing::ValuesIn(kHumanCurveCases),
-                         [](const auto& testInfo) {
+                         [](const auto& testInfo)
+                         {
                              std::string name;
                              for (const char* c = testInfo.param.name; *c != 0; ++c)
                                  name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';

@@ -23,8 +23,8 @@
 #include <type_traits>
 
 #include "Runtime/animation/sorvik/Allocator.h"
-#include "Runtime/serialize/ArrayTransfers.h"
 #include "Runtime/objects/serialize/ObjectPointerTransfers.h"
+#include "Runtime/serialize/ArrayTransfers.h"
 #include "Runtime/serialize/TransferField.h"
 
 namespace sorvik

@@ -1,6 +1,6 @@
 #include "Runtime/camera/CameraStack.h"
-#include "Runtime/camera/RenderLoop.h"
 #include "Runtime/camera/ImageEffects.h"
+#include "Runtime/camera/RenderLoop.h"
 #include "Runtime/camera/Tests/CameraTestSupport.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 
@@ -73,7 +73,6 @@ TEST_F(CameraRegistryTest, TargetTextureMovesACameraOffscreenAndRemovalPicksTheN
 }
 
 // ---- Stacks ----
-
 
 TEST_F(CameraRegistryTest, StacksGroupCamerasByTargetAndDecideTheirTargetType)
 {

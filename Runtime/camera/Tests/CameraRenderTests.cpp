@@ -50,17 +50,20 @@ protected:
 
 void RenderStandalone(Camera& camera)
 {
-    camera.StandaloneRender(Camera::kRenderFlagSetViewport, nullptr, "", &Camera::DefaultPerformRenderFunction::Instance());
+    camera.StandaloneRender(Camera::kRenderFlagSetViewport, nullptr, "",
+                            &Camera::DefaultPerformRenderFunction::Instance());
 }
 
 TEST_F(CameraRenderTest, MessagesArriveInRenderOrder)
 {
     CameraMessageRecorder* cameraRecorder = nullptr;
     CameraWithScene(&cameraRecorder, nullptr);
-    GetCameraRegistry()->AddRenderObjectCallback(cameraRecorder, [](Object* receiver) {
-        CameraMessageRecorder::Log().push_back(static_cast<CameraMessageRecorder*>(receiver)->m_Name +
-                                               ":OnRenderObject");
-    });
+    GetCameraRegistry()->AddRenderObjectCallback(cameraRecorder,
+                                                 [](Object* receiver) {
+                                                     CameraMessageRecorder::Log().push_back(
+                                                         static_cast<CameraMessageRecorder*>(receiver)->m_Name +
+                                                         ":OnRenderObject");
+                                                 });
     GetCameraRegistry()->RenderCameras(0, nullptr);
     EXPECT_EQ(CameraMessageRecorder::Log(),
               (std::vector<std::string>{"cam:OnPreCull", "obj:OnWillRenderObject", "cam:OnPreRender",
@@ -73,7 +76,8 @@ TEST_F(CameraRenderTest, CullingFromInsideItsOwnCullIsRefused)
     CameraMessageRecorder* objectRecorder = nullptr;
     CameraWithScene(nullptr, &objectRecorder);
     objectRecorder->m_ActOn = "OnWillRenderObject";
-    objectRecorder->m_Action = [](CameraMessageRecorder& self) {
+    objectRecorder->m_Action = [](CameraMessageRecorder& self)
+    {
         CameraCullingOutput inner;
         Camera::CullWithFlags(*self.m_Camera, inner, 0);
         EXPECT_FALSE(inner.done);
@@ -88,7 +92,8 @@ TEST_F(CameraRenderTest, RenderingFromItsOwnPreRenderIsRefusedWithAWarning)
     CameraMessageRecorder* cameraRecorder = nullptr;
     CameraWithScene(&cameraRecorder, nullptr);
     cameraRecorder->m_ActOn = "OnPreRender";
-    cameraRecorder->m_Action = [](CameraMessageRecorder& self) {
+    cameraRecorder->m_Action = [](CameraMessageRecorder& self)
+    {
         self.m_Action = nullptr;
         RenderStandalone(*self.m_Camera);
     };
@@ -104,9 +109,8 @@ TEST_F(CameraRenderTest, ViewportEmptiedInPreRenderAbandonsTheRender)
     CameraMessageRecorder* cameraRecorder = nullptr;
     Camera& camera = CameraWithScene(&cameraRecorder, nullptr);
     cameraRecorder->m_ActOn = "OnPreRender";
-    cameraRecorder->m_Action = [](CameraMessageRecorder& self) {
-        self.m_Camera->SetNormalizedViewportRect(Rectf(0, 0, 0, 1));
-    };
+    cameraRecorder->m_Action = [](CameraMessageRecorder& self)
+    { self.m_Camera->SetNormalizedViewportRect(Rectf(0, 0, 0, 1)); };
     ScopedLogCapture log;
     GetCameraRegistry()->RenderCameras(0, nullptr);
     EXPECT_EQ(log.Count("After executing OnPreRender callback Camera is no longer valid to render."), 1u);
@@ -126,9 +130,8 @@ TEST_F(CameraRenderTest, DisabledCameraCullsNothingYetRendersOnDemand)
 
     CameraMessageRecorder::Log().clear();
     RenderStandalone(camera);
-    EXPECT_EQ(CameraMessageRecorder::Log(),
-              (std::vector<std::string>{"cam:OnPreCull", "obj:OnWillRenderObject", "cam:OnPreRender",
-                                        "cam:OnPostRender"}));
+    EXPECT_EQ(CameraMessageRecorder::Log(), (std::vector<std::string>{"cam:OnPreCull", "obj:OnWillRenderObject",
+                                                                      "cam:OnPreRender", "cam:OnPostRender"}));
 }
 
 TEST_F(CameraRenderTest, ClearFlagsChooseTheClearedBuffers)
@@ -196,8 +199,7 @@ TEST_F(CameraRenderTest, ReplacementRenderSendsNoRenderMessagesAndDrawsNoHalos)
     camera.StandaloneRender(Camera::kRenderFlagSetViewport, replacement, "RenderType",
                             &Camera::DefaultPerformRenderFunction::Instance());
     EXPECT_EQ(s_HaloDraws, 1);
-    EXPECT_EQ(CameraMessageRecorder::Log(),
-              (std::vector<std::string>{"cam:OnPreCull", "obj:OnWillRenderObject"}));
+    EXPECT_EQ(CameraMessageRecorder::Log(), (std::vector<std::string>{"cam:OnPreCull", "obj:OnWillRenderObject"}));
     DestroyObject(replacement);
 }
 
@@ -373,7 +375,8 @@ TEST_F(CameraRenderTest, CameraCullsTheSceneWithTheRenderersLODMasks)
     }
     m_Scene.Add(Vector3f(0, 0, -50)); // behind the camera
     SetCullingSceneFake(&m_Scene);
-    auto visibleCases = [&] {
+    auto visibleCases = [&]
+    {
         CameraCullingOutput output;
         Camera::CullWithFlags(camera, output, 0);
         std::vector<bool> visible(std::size(cases) + 1, false);

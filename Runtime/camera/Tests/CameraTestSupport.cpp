@@ -2,16 +2,16 @@
 
 #include <memory>
 
-#include "Runtime/core/Jobs/JobSystem.h"
 #include "Runtime/camera/CameraMessages.h"
 #include "Runtime/camera/IntermediateRenderer.h"
 #include "Runtime/camera/RenderNodeQueue.h"
+#include "Runtime/core/Jobs/JobSystem.h"
 #include "Runtime/culling/CullingScene.h"
 #include "Runtime/objects/GameObjectClasses.h"
-#include "Runtime/platform/ScreenManager.h"
-#include "Runtime/platform/ScreenState.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/MessageRegistry.h"
+#include "Runtime/platform/ScreenManager.h"
+#include "Runtime/platform/ScreenState.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/ScriptMapper.h"
 #include "Runtime/shaders/Shader.h"
@@ -24,14 +24,16 @@ VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(CameraMessageRecorder, "CameraMessag
 namespace
 {
 const TestClassRegistration s_CameraTestGameObjects(&RegisterGameObjectClasses);
-const TestClassRegistration s_CameraTestClasses([] {
-    GraphicsSettings::RegisterClass();
-    Camera::RegisterClass();
-    Shader::RegisterClass();
-    Material::RegisterClass();
-    ScriptMapper::RegisterClass();
-    CameraMessageRecorder::RegisterClass();
-});
+const TestClassRegistration s_CameraTestClasses(
+    []
+    {
+        GraphicsSettings::RegisterClass();
+        Camera::RegisterClass();
+        Shader::RegisterClass();
+        Material::RegisterClass();
+        ScriptMapper::RegisterClass();
+        CameraMessageRecorder::RegisterClass();
+    });
 
 FakeRenderTextures s_CameraTestTextures;
 CullingSceneFake* s_CullingSceneFake = nullptr;
@@ -101,7 +103,10 @@ void RecorderHandle(Object* receiver, const char* message)
 }
 } // namespace
 
-FakeRenderTextures& CameraTestTextures() { return s_CameraTestTextures; }
+FakeRenderTextures& CameraTestTextures()
+{
+    return s_CameraTestTextures;
+}
 
 bool FakeCameraRenderTextures::GetInfo(RenderTextureID texture, RenderTextureInfo& info)
 {
@@ -132,8 +137,14 @@ void FakeCameraRenderTextures::ReleaseTemporary(RenderTextureID texture)
 {
     s_CameraTestTextures.released.push_back(texture);
 }
-RenderTextureID FakeCameraRenderTextures::GetActive() { return s_CameraTestTextures.active; }
-void FakeCameraRenderTextures::SetActive(RenderTextureID texture) { s_CameraTestTextures.active = texture; }
+RenderTextureID FakeCameraRenderTextures::GetActive()
+{
+    return s_CameraTestTextures.active;
+}
+void FakeCameraRenderTextures::SetActive(RenderTextureID texture)
+{
+    s_CameraTestTextures.active = texture;
+}
 
 void SetCameraTestScreen(int32_t width, int32_t height)
 {
@@ -202,15 +213,18 @@ TestRenderer& CullingSceneFake::Add(const Vector3f& position, int32_t layer, uin
 void CameraMessageRecorder::InitializeClass()
 {
     MessageRegistry& registry = GetMessageRegistry();
-    registry.RegisterHandler(GetClassInfoStatic(), kOnPreCull,
-                             [](Object* o, int32_t, MessageData&) { RecorderHandle(o, "OnPreCull"); }, nullptr);
-    registry.RegisterHandler(GetClassInfoStatic(), kOnPreRender,
-                             [](Object* o, int32_t, MessageData&) { RecorderHandle(o, "OnPreRender"); }, nullptr);
-    registry.RegisterHandler(GetClassInfoStatic(), kOnPostRender,
-                             [](Object* o, int32_t, MessageData&) { RecorderHandle(o, "OnPostRender"); }, nullptr);
-    registry.RegisterHandler(GetClassInfoStatic(), kOnWillRenderObject,
-                             [](Object* o, int32_t, MessageData&) { RecorderHandle(o, "OnWillRenderObject"); },
-                             nullptr);
+    registry.RegisterHandler(
+        GetClassInfoStatic(), kOnPreCull, [](Object* o, int32_t, MessageData&) { RecorderHandle(o, "OnPreCull"); },
+        nullptr);
+    registry.RegisterHandler(
+        GetClassInfoStatic(), kOnPreRender, [](Object* o, int32_t, MessageData&) { RecorderHandle(o, "OnPreRender"); },
+        nullptr);
+    registry.RegisterHandler(
+        GetClassInfoStatic(), kOnPostRender,
+        [](Object* o, int32_t, MessageData&) { RecorderHandle(o, "OnPostRender"); }, nullptr);
+    registry.RegisterHandler(
+        GetClassInfoStatic(), kOnWillRenderObject,
+        [](Object* o, int32_t, MessageData&) { RecorderHandle(o, "OnWillRenderObject"); }, nullptr);
 }
 
 std::vector<std::string>& CameraMessageRecorder::Log()

@@ -3,8 +3,8 @@
 
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/camera/Tests/CameraTestSupport.h"
-#include "Runtime/serialize/Tests/TransferTestSupport.h"
 #include "Runtime/serialize/FieldRenameTable.h"
+#include "Runtime/serialize/Tests/TransferTestSupport.h"
 #include "Runtime/transform/Transform.h"
 
 namespace
@@ -68,7 +68,8 @@ TEST_F(CameraTest, ValidityRejectsDegenerateAndNonFiniteSettings)
         {"infinite far", [](Camera& c, float, float i) { c.SetFar(i); }},
         {"NaN near", [](Camera& c, float n, float) { c.SetNear(n); }},
         {"NaN orthographic size",
-         [](Camera& c, float n, float) {
+         [](Camera& c, float n, float)
+         {
              c.SetOrthographic(true);
              c.SetOrthographicSize(n);
          }},

@@ -34,7 +34,8 @@ TEST_F(DrawBatcherTest, CompareDrawStateCoreReasonsInOrder)
         DrawState state;
         int32_t reason;
     };
-    auto with = [&](auto change) {
+    auto with = [&](auto change)
+    {
         DrawState s = base;
         change(s);
         return s;
@@ -43,7 +44,13 @@ TEST_F(DrawBatcherTest, CompareDrawStateCoreReasonsInOrder)
         {with([&](DrawState& s) { s.material = m2, s.pass = p2; }), 3},
         {with([&](DrawState& s) { s.pass = p2, s.perObject |= kDrawStateOddNegativeScale; }), 4},
         {with([&](DrawState& s) { s.perObject |= kDrawStateOddNegativeScale | kDrawStateReceiveShadows; }), 5},
-        {with([&](DrawState& s) { s.perObject |= kDrawStateReceiveShadows; s.lightmapIndices = 1; }), 6},
+        {with(
+             [&](DrawState& s)
+             {
+                 s.perObject |= kDrawStateReceiveShadows;
+                 s.lightmapIndices = 1;
+             }),
+         6},
         {with([&](DrawState& s) { s.perObject = 3; }), 1},
         {with([&](DrawState& s) { s.lightmapIndices = 1; }), 15},
         {base, 0},

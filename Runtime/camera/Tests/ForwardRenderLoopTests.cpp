@@ -102,13 +102,15 @@ TEST_F(ForwardRenderLoopTest, OpaqueOrderFollowsStateUnlessFrontToBackIsAsked)
     }
     // State order: shader, then material key.
     std::vector<int> order = {0, 1, 2};
-    std::sort(order.begin(), order.end(), [&](int a, int b) {
-        const int32_t sa = shaders[shaderOf[a]]->GetInstanceID(), sb = shaders[shaderOf[b]]->GetInstanceID();
-        if (sa != sb)
-            return sa < sb;
-        return (static_cast<uint32_t>(materials[a]->GetInstanceID()) & 0xFFFu) <
-               (static_cast<uint32_t>(materials[b]->GetInstanceID()) & 0xFFFu);
-    });
+    std::sort(order.begin(), order.end(),
+              [&](int a, int b)
+              {
+                  const int32_t sa = shaders[shaderOf[a]]->GetInstanceID(), sb = shaders[shaderOf[b]]->GetInstanceID();
+                  if (sa != sb)
+                      return sa < sb;
+                  return (static_cast<uint32_t>(materials[a]->GetInstanceID()) & 0xFFFu) <
+                         (static_cast<uint32_t>(materials[b]->GetInstanceID()) & 0xFFFu);
+              });
     Log byState = {"event 10"};
     for (int i : order)
         byState.push_back(std::string(names[i]) + "/0");
@@ -191,8 +193,9 @@ TEST_F(ForwardRenderLoopTest, PassFilterTable)
         {kLightModeVertexLM, false, false, true, false, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ForwardPassFilter(true, 0, c.mode, c.lightmapped, c.rgbm, c.vertexLit, c.additional, nullptr, nullptr),
-                  c.drawn)
+        EXPECT_EQ(
+            ForwardPassFilter(true, 0, c.mode, c.lightmapped, c.rgbm, c.vertexLit, c.additional, nullptr, nullptr),
+            c.drawn)
             << c.mode << c.lightmapped << c.rgbm << c.vertexLit << c.additional;
     EXPECT_FALSE(ForwardPassFilter(false, 1, kLightModeAlways, false, false, false, false, nullptr, nullptr));
 }

@@ -112,7 +112,8 @@ protected:
     }
     Material* ThreePassMaterial()
     {
-        Shader* shader = NewShader(Form("Test/ThreePasses", {MakeSubShader({MakePass(""), MakePass(""), MakePass("")})}));
+        Shader* shader =
+            NewShader(Form("Test/ThreePasses", {MakeSubShader({MakePass(""), MakePass(""), MakePass("")})}));
         Material* material = Material::CreateWithShader(shader, 0);
         material->SetName("Three");
         m_Objects.push_back(material);

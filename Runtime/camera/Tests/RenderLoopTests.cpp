@@ -105,8 +105,13 @@ TEST_F(RenderLoopDriverTest, SortDistanceByMode)
     };
     // Centre (0, 3, 4): camera z -4, distance 5, axis projection 3.
     const Case cases[] = {
-        {1, 0.0f, -25.0f}, {1, 1.0f, -36.0f}, {1, -6.0f, 1.0f}, {2, 0.0f, -4.0f},
-        {2, 1.5f, -5.5f},  {3, 0.0f, -3.0f},  {3, 1.0f, -((1.0f + std::sqrt(3.0f)) * (1.0f + std::sqrt(3.0f)))},
+        {1, 0.0f, -25.0f},
+        {1, 1.0f, -36.0f},
+        {1, -6.0f, 1.0f},
+        {2, 0.0f, -4.0f},
+        {2, 1.5f, -5.5f},
+        {3, 0.0f, -3.0f},
+        {3, 1.0f, -((1.0f + std::sqrt(3.0f)) * (1.0f + std::sqrt(3.0f)))},
     };
     for (const Case& c : cases)
     {

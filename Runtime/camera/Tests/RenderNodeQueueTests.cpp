@@ -206,9 +206,8 @@ TEST_F(RenderNodeQueueTest, WillRenderAndTypeListsCollectOnlyListeners)
     for (const dynamic_array<BaseRenderer*>& list : quiet.visibleByType)
         EXPECT_TRUE(list.empty());
 
-    RegisterVisibleRendererCallback(kRendererSprite, [](BaseRenderer* const*, size_t, Camera&, const Matrix4x4f&,
-                                                        void*) {},
-                                    nullptr);
+    RegisterVisibleRendererCallback(
+        kRendererSprite, [](BaseRenderer* const*, size_t, Camera&, const Matrix4x4f&, void*) {}, nullptr);
     CameraCullingOutput output;
     MakeVisible(output);
     ScheduleVisibleRendererCallbacks(output);

@@ -26,8 +26,14 @@ ScopedLogCapture::~ScopedLogCapture()
 void ScopedLogCapture::Observe(const LogEntry& entry, void* userData)
 {
     auto* self = static_cast<ScopedLogCapture*>(userData);
-    CapturedLogEntry captured{entry.message, entry.mode, entry.file, entry.line, entry.errorNumber, entry.stackTrace,
-        entry.strippedStackTrace, entry.instanceID};
+    CapturedLogEntry captured{entry.message,
+                              entry.mode,
+                              entry.file,
+                              entry.line,
+                              entry.errorNumber,
+                              entry.stackTrace,
+                              entry.strippedStackTrace,
+                              entry.instanceID};
     std::lock_guard<std::mutex> lock(self->m_Mutex);
     self->m_Entries.push_back(std::move(captured));
 }
@@ -73,9 +79,8 @@ std::vector<std::string> MessagesWhere(const std::vector<CapturedLogEntry>& entr
 
 std::vector<std::string> ScopedLogCapture::Errors() const
 {
-    return MessagesWhere(Entries(), [](LogType type) {
-        return type == kLogTypeError || type == kLogTypeAssert || type == kLogTypeException;
-    });
+    return MessagesWhere(Entries(), [](LogType type)
+                         { return type == kLogTypeError || type == kLogTypeAssert || type == kLogTypeException; });
 }
 
 std::vector<std::string> ScopedLogCapture::Warnings() const

@@ -42,9 +42,9 @@ const ConsoleCase kConsoleCases[] = {
     {"ErrorScriptOnlyWithoutProvider", 1, 0, 1, "boom (Filename: a.cpp Line: 12)\n"},
     {"ErrorNumberStandsBeforeFilename", 1, 5, 1, "boom (Error: 5 Filename: a.cpp Line: 12)\n"},
     {"FullTraceAddsPlatformText", 1, 0, 2,
-        "boom\nStacktrace is not supported on this platform. \n(Filename: a.cpp Line: 12)\n\n"},
+     "boom\nStacktrace is not supported on this platform. \n(Filename: a.cpp Line: 12)\n\n"},
     {"FullTraceWithErrorNumber", 1, 7, 2,
-        "boom\nStacktrace is not supported on this platform. \n(Error: 7 Filename: a.cpp Line: 12)\n\n"},
+     "boom\nStacktrace is not supported on this platform. \n(Error: 7 Filename: a.cpp Line: 12)\n\n"},
     {"NoStackTraceBitSuppressesTrace", 0x40000 | 1, 0, 2, "boom (Filename: a.cpp Line: 12)\n"},
     {"ErrorWithTraceModeNoneIsPlain", 1, 0, 0, "boom\n"},
     {"WarningBitForcesFileLineForm", 512, 0, 0, "boom (Filename: a.cpp Line: 12)\n"},
@@ -71,7 +71,7 @@ TEST_P(ConsoleFormatTest, PrintsExactText)
 }
 
 INSTANTIATE_TEST_SUITE_P(EngineLog, ConsoleFormatTest, testing::ValuesIn(kConsoleCases),
-    [](const auto& param) { return std::string(param.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 struct TypeCase
 {
@@ -102,7 +102,7 @@ TEST(EngineLogTypes, ModeBitsSelectTypeAndChannel)
 }
 
 void ProviderReplacingLocation(const std::string& message, std::string& fullTrace, std::string& strippedTrace, int32_t,
-    std::string& file, int32_t& line, uint32_t, int32_t)
+                               std::string& file, int32_t& line, uint32_t, int32_t)
 {
     fullTrace = "full for " + message;
     strippedTrace = "at Script.Run()";
@@ -172,7 +172,7 @@ TEST(PrintLongText, SplitsLongLinesAndSkipsLineBreaks)
     const std::string line(2500, 'x');
     PrintLongText(line.c_str(), -1);
     EXPECT_EQ(capture.ConsoleText(),
-        std::string(1023, 'x') + "\n" + std::string(1023, 'x') + "\n" + std::string(454, 'x') + "\n");
+              std::string(1023, 'x') + "\n" + std::string(1023, 'x') + "\n" + std::string(454, 'x') + "\n");
 
     capture.Clear();
     PrintLongText("\r\nfirst\r\n\r\nsecond\nthird", 4);

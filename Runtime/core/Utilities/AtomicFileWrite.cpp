@@ -1,11 +1,11 @@
 #include "Runtime/core/Utilities/AtomicFileWrite.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <fcntl.h>
 #include <string>
+#include <unistd.h>
 
 bool WriteFileAtomically(const char* path, const void* data, size_t size, unsigned mode)
 {

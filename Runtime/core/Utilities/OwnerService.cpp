@@ -18,7 +18,8 @@ std::vector<const OwnerServiceSlotBase*>& SlotList()
 }
 } // namespace
 
-OwnerServiceSlotBase::OwnerServiceSlotBase(const char* name) : m_Name(name)
+OwnerServiceSlotBase::OwnerServiceSlotBase(const char* name)
+    : m_Name(name)
 {
     SlotList().push_back(this);
 }

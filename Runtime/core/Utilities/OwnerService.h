@@ -44,7 +44,11 @@ template <class Interface>
 class OwnerServiceSlot final : public OwnerServiceSlotBase
 {
 public:
-    OwnerServiceSlot(const char* name, Interface& nullObject) : OwnerServiceSlotBase(name), m_Null(nullObject) {}
+    OwnerServiceSlot(const char* name, Interface& nullObject)
+        : OwnerServiceSlotBase(name)
+        , m_Null(nullObject)
+    {
+    }
 
     Interface& Get() const { return m_Current != nullptr ? *m_Current : m_Null; }
     // Null puts the slot back on its null object. Answers the previous owner.
@@ -76,7 +80,8 @@ class ScopedOwnerService
 {
 public:
     ScopedOwnerService(OwnerServiceSlot<Interface>& slot, Interface* service)
-        : m_Slot(slot), m_Previous(slot.Register(service))
+        : m_Slot(slot)
+        , m_Previous(slot.Register(service))
     {
     }
     ~ScopedOwnerService() { m_Slot.Register(m_Previous); }

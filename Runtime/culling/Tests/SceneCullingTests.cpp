@@ -68,18 +68,18 @@ struct CullFixture
 TEST(SceneCullingTest, NodeTestsByLayerLodShadowModeAndPendingRemoval)
 {
     CullFixture f;
-    f.Add(Vector3f(0, 0, 5));                       // 0 visible
-    f.Add(Vector3f(0, 0, 5), 3);                    // 1 layer outside the mask
-    f.Add(Vector3f(0, 0, 5), 0, 3);                 // 2 shadows only
+    f.Add(Vector3f(0, 0, 5));                                   // 0 visible
+    f.Add(Vector3f(0, 0, 5), 3);                                // 1 layer outside the mask
+    f.Add(Vector3f(0, 0, 5), 0, 3);                             // 2 shadows only
     f.Add(Vector3f(0, 0, 5)).flags |= kSceneNodeRemovalPending; // 3
-    f.Add(Vector3f(50, 0, 5));                      // 4 outside a plane
-    SceneNode& lod = f.Add(Vector3f(0, 0, 5));      // 5 LOD level 1 of group 2
+    f.Add(Vector3f(50, 0, 5));                                  // 4 outside a plane
+    SceneNode& lod = f.Add(Vector3f(0, 0, 5));                  // 5 LOD level 1 of group 2
     lod.lodGroup = 2;
     lod.lodMask = 0b10;
     SceneNode& lodHidden = f.Add(Vector3f(0, 0, 5)); // 6 LOD level 0 of group 2
     lodHidden.lodGroup = 2;
     lodHidden.lodMask = 0b01;
-    f.Add(Vector3f(0, 0, 99.6f));                   // 7 straddles the far plane
+    f.Add(Vector3f(0, 0, 99.6f)); // 7 straddles the far plane
     const uint8_t masks[3] = {0, 0, 0b10};
     f.parameters.lodMasks[0] = masks;
     f.parameters.lodMaskCounts[0] = 3;
@@ -145,8 +145,8 @@ TEST(SceneCullingTest, RangesAndWorkerCountsGiveTheSameLists)
     for (size_t i = 0; i < f.nodes.size(); ++i)
     {
         const AABB& b = f.bounds[i];
-        const bool inside = std::fabs(b.m_Center.x) - 0.5f <= 10.0f && b.m_Center.z + 0.5f >= 0.0f &&
-                            b.m_Center.z - 0.5f <= 100.0f;
+        const bool inside =
+            std::fabs(b.m_Center.x) - 0.5f <= 10.0f && b.m_Center.z + 0.5f >= 0.0f && b.m_Center.z - 0.5f <= 100.0f;
         if (inside && f.nodes[i].layer != 4)
             expected.push_back(static_cast<int32_t>(i));
     }

@@ -99,7 +99,7 @@ private:
     IFile* m_Stream;
     ArchiveStorageReader* m_Reader;
     uint64_t m_HeaderBytesNeeded;
-    uint64_t m_HeaderRetrySize; // a cut header is parsed again from this many bytes on
+    uint64_t m_HeaderRetrySize;         // a cut header is parsed again from this many bytes on
     std::atomic<bool> m_StreamComplete; // Finish was called: no more bytes will come
     // A "VeltoRaw" stream's directory, scanned as it arrives: the stream
     // position up to which it has been scanned.

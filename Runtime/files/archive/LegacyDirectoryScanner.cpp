@@ -35,8 +35,8 @@ LegacyDirectoryScanner::State LegacyDirectoryScanner::Feed(const uint8_t* bytes,
         case kPath:
         {
             const void* end = std::memchr(bytes + at, 0, size - at);
-            const size_t run = end != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(end) - (bytes + at))
-                                              : size - at;
+            const size_t run =
+                end != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(end) - (bytes + at)) : size - at;
             if (m_FieldBytes + run > kMaxArchiveStringLength)
             {
                 m_State = kDamaged;

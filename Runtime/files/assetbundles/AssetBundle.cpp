@@ -177,8 +177,8 @@ bool AssetBundle::AppendPreloadRange(InstanceID assetID, dynamic_array<InstanceI
     {
         VELTO_LOG_ERROR("AssetBundle '%s': preload range %lld..%lld of asset %d lies outside its preload table "
                         "(%lld entries)",
-            GetName(), static_cast<long long>(first), static_cast<long long>(first + size - 1), assetID,
-            static_cast<long long>(tableSize));
+                        GetName(), static_cast<long long>(first), static_cast<long long>(first + size - 1), assetID,
+                        static_cast<long long>(tableSize));
         return false;
     }
     for (int64_t i = first; i < first + size; ++i)

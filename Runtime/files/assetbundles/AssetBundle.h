@@ -56,7 +56,7 @@ class AssetBundle : public NamedObject
     using NameIndex = std::multimap<core::string, AssetInfo, AssetBundlePathLess>;
     template <typename T>
     using IDIndex = google::dense_hash_map<int32_t, T, JenkinsIntHash, std::equal_to<int32_t>,
-        DenseHashAllocator<std::pair<const int32_t, T>, kMemSTL>>;
+                                           DenseHashAllocator<std::pair<const int32_t, T>, kMemSTL>>;
 
     AssetBundle(MemoryLabel label, ObjectCreationMode mode);
     ~AssetBundle() override;

@@ -65,26 +65,40 @@ core::string AssetBundleLoadFromAsyncOperation::MessageForCode(int32_t code, con
     const char* format = nullptr;
     switch (code)
     {
-        case kResultNone:
-            return core::string();
-        case kResultCancelled: format = "Cancelled loading AssetBundle '%s'."; break;
-        case kResultInvalidCrc: format = "AssetBundle '%s' has invalid crc!"; break;
-        case kResultCacheFailed: format = "Failed to initialize cache for the AssetBundle '%s'."; break;
-        case kResultNotABundle: format = "The '%s' file is not a valid AssetBundle."; break;
-        case kResultNoSerializedData:
-            format = "The AssetBundle '%s' can't be loaded because it doesn't have serialized data.";
-            break;
-        case kResultIncompatible:
-            format = "The AssetBundle '%s' can't be loaded because it was not built with the right version or build "
-                     "target.";
-            break;
-        case kResultAlreadyLoaded:
-            format = "The AssetBundle '%s' can't be loaded because another AssetBundle with the same files is already "
-                     "loaded.";
-            break;
-        case kResultReadFailed: format = "Failed to read data for the AssetBundle '%s'."; break;
-        case kResultDecompressFailed: format = "Failed to decompress data for the AssetBundle '%s'."; break;
-        default: format = "The AssetBundle '%s' can't be loaded because of internal error."; break;
+    case kResultNone:
+        return core::string();
+    case kResultCancelled:
+        format = "Cancelled loading AssetBundle '%s'.";
+        break;
+    case kResultInvalidCrc:
+        format = "AssetBundle '%s' has invalid crc!";
+        break;
+    case kResultCacheFailed:
+        format = "Failed to initialize cache for the AssetBundle '%s'.";
+        break;
+    case kResultNotABundle:
+        format = "The '%s' file is not a valid AssetBundle.";
+        break;
+    case kResultNoSerializedData:
+        format = "The AssetBundle '%s' can't be loaded because it doesn't have serialized data.";
+        break;
+    case kResultIncompatible:
+        format = "The AssetBundle '%s' can't be loaded because it was not built with the right version or build "
+                 "target.";
+        break;
+    case kResultAlreadyLoaded:
+        format = "The AssetBundle '%s' can't be loaded because another AssetBundle with the same files is already "
+                 "loaded.";
+        break;
+    case kResultReadFailed:
+        format = "Failed to read data for the AssetBundle '%s'.";
+        break;
+    case kResultDecompressFailed:
+        format = "Failed to decompress data for the AssetBundle '%s'.";
+        break;
+    default:
+        format = "The AssetBundle '%s' can't be loaded because of internal error.";
+        break;
     }
     return BundleLoadFormat(format, bundleName);
 }

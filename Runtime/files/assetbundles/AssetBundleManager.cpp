@@ -109,8 +109,8 @@ void AssetBundleManager::RegisterBundle(AssetBundle& bundle)
     {
         const char* name = bundle.m_AssetBundleName.c_str();
         auto place = std::lower_bound(m_BundlesByName.begin(), m_BundlesByName.end(), name,
-            [](const std::pair<SharedConstString, AssetBundle*>& entry, const char* key)
-            { return std::strcmp(entry.first.c_str(), key) < 0; });
+                                      [](const std::pair<SharedConstString, AssetBundle*>& entry, const char* key)
+                                      { return std::strcmp(entry.first.c_str(), key) < 0; });
         if (place != m_BundlesByName.end() && std::strcmp(place->first.c_str(), name) == 0)
             place->second = &bundle;
         else
@@ -126,7 +126,7 @@ void AssetBundleManager::RegisterBundle(AssetBundle& bundle)
             continue;
         }
         VELTO_LOG_WARNING("Scene '%s' from AssetBundle '%s' is already registered with another AssetBundle '%s'.",
-            path.c_str(), bundle.GetName(), inserted.first->second->GetName());
+                          path.c_str(), bundle.GetName(), inserted.first->second->GetName());
     }
 }
 
@@ -141,8 +141,8 @@ void AssetBundleManager::UnregisterBundle(AssetBundle* bundle)
     {
         const char* name = bundle->m_AssetBundleName.c_str();
         auto found = std::find_if(m_BundlesByName.begin(), m_BundlesByName.end(),
-            [name](const std::pair<SharedConstString, AssetBundle*>& entry)
-            { return std::strcmp(entry.first.c_str(), name) == 0; });
+                                  [name](const std::pair<SharedConstString, AssetBundle*>& entry)
+                                  { return std::strcmp(entry.first.c_str(), name) == 0; });
         if (found != m_BundlesByName.end())
             m_BundlesByName.erase(found);
     }
@@ -162,8 +162,8 @@ AssetBundle* AssetBundleManager::FindBundleByNameUnlocked(const char* name) cons
     if (name == nullptr)
         return nullptr;
     auto place = std::lower_bound(m_BundlesByName.begin(), m_BundlesByName.end(), name,
-        [](const std::pair<SharedConstString, AssetBundle*>& entry, const char* key)
-        { return std::strcmp(entry.first.c_str(), key) < 0; });
+                                  [](const std::pair<SharedConstString, AssetBundle*>& entry, const char* key)
+                                  { return std::strcmp(entry.first.c_str(), key) < 0; });
     return place != m_BundlesByName.end() && std::strcmp(place->first.c_str(), name) == 0 ? place->second : nullptr;
 }
 
@@ -174,7 +174,7 @@ AssetBundle* AssetBundleManager::FindBundleByName(const char* name)
 }
 
 bool AssetBundleManager::ResolveScenePath(const core::string& sceneNameOrPath, core::string& outScenePath,
-    core::string& outArchivePath)
+                                          core::string& outArchivePath)
 {
     core::string firstNode;
     bool hasNode = false;
@@ -203,8 +203,8 @@ bool AssetBundleManager::ResolveScenePath(const core::string& sceneNameOrPath, c
         {
             const bool complete = AssetBundleManagerStartsWithIgnoringCase(sceneNameOrPath, "Assets/") &&
                                   AssetBundleManagerEndsWithIgnoringCase(sceneNameOrPath, ".velto");
-            auto found = m_ScenesByPath.find(complete ? sceneNameOrPath
-                                                      : AssetBundleManagerNormaliseScenePath(sceneNameOrPath));
+            auto found =
+                m_ScenesByPath.find(complete ? sceneNameOrPath : AssetBundleManagerNormaliseScenePath(sceneNameOrPath));
             if (found != m_ScenesByPath.end())
             {
                 outScenePath = found->first;
@@ -217,12 +217,12 @@ bool AssetBundleManager::ResolveScenePath(const core::string& sceneNameOrPath, c
     if (!hasNode)
         return false;
     outArchivePath = AppendPathComponent(ArchiveMountPath(firstNode),
-        core::string("BuildPlayer-") + AssetBundleManagerSceneName(sceneNameOrPath));
+                                         core::string("BuildPlayer-") + AssetBundleManagerSceneName(sceneNameOrPath));
     return true;
 }
 
 AssetBundle* AssetBundleManager::FindBundleOfAsset(const ClosureEntry& entry, dynamic_array<InstanceID>& out,
-    bool lockHeld)
+                                                   bool lockHeld)
 {
     if (!lockHeld)
         m_Lock.ReadLock();
@@ -249,14 +249,14 @@ AssetBundle* AssetBundleManager::FindBundleOfAsset(const ClosureEntry& entry, dy
 }
 
 void AssetBundleManager::CollectPreloadClosure(AssetBundle* bundle, const std::vector<SharedConstString>& dependencies,
-    dynamic_array<InstanceID>& instanceIDs, bool onlyScripts, bool lockHeld)
+                                               dynamic_array<InstanceID>& instanceIDs, bool onlyScripts, bool lockHeld)
 {
     std::set<InstanceID> visited;
     std::vector<ClosureEntry> stack;
     dynamic_array<InstanceID> found(kMemTempAlloc);
 
-    auto seed = [&](const dynamic_array<InstanceID>& ids, AssetBundle* owner,
-                    const std::vector<SharedConstString>* names)
+    auto seed =
+        [&](const dynamic_array<InstanceID>& ids, AssetBundle* owner, const std::vector<SharedConstString>* names)
     {
         for (InstanceID id : ids)
         {
@@ -314,8 +314,9 @@ void AssetBundleManager::PutInLoadOrder(dynamic_array<InstanceID>& instanceIDs, 
         const SerializedObjectIdentifier where = i < identifiers.size() ? identifiers[i] : SerializedObjectIdentifier();
         kept.push_back({isScript ? -1 : 0, where.serializedFileIndex, where.localIdentifierInFile, instanceIDs[i]});
     }
-    std::stable_sort(kept.begin(), kept.end(), [](const Keyed& a, const Keyed& b)
-        { return std::tie(a.rank, a.fileIndex, a.pathID) < std::tie(b.rank, b.fileIndex, b.pathID); });
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const Keyed& a, const Keyed& b)
+                     { return std::tie(a.rank, a.fileIndex, a.pathID) < std::tie(b.rank, b.fileIndex, b.pathID); });
     instanceIDs.Resize(0);
     for (const Keyed& entry : kept)
         instanceIDs.PushBack(entry.instanceID);

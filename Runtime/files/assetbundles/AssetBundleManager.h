@@ -61,14 +61,14 @@ public:
     // scene or a bundle whose archive has no nodes; the out strings are then
     // left as they were, except a found scene path.
     bool ResolveScenePath(const core::string& sceneNameOrPath, core::string& outScenePath,
-        core::string& outArchivePath);
+                          core::string& outArchivePath);
     // Replaces the IDs by everything to load for them, in load order: scripts
     // first, then by file index and path ID. Objects that are not live are
     // expanded by the preload range of the bundle that lists them (the given
     // bundle, else the first of the dependency names that does) and their
     // ranges' objects in turn by that bundle and its direct dependencies.
     void CollectPreloadClosure(AssetBundle* bundle, const std::vector<SharedConstString>& dependencies,
-        dynamic_array<InstanceID>& instanceIDs, bool onlyScripts, bool lockHeld);
+                               dynamic_array<InstanceID>& instanceIDs, bool onlyScripts, bool lockHeld);
     // Appends, ascending and without repeats, the IDs held by every done
     // pending asset request.
     void CollectPendingRequestObjects(dynamic_array<InstanceID>& out);
@@ -84,14 +84,15 @@ private:
     {
         size_t operator()(const core::string& key) const;
     };
-    using SceneTable = google::dense_hash_map<core::string, AssetBundle*, SceneKeyHash,
-        std::equal_to<core::string>, DenseHashAllocator<std::pair<const core::string, AssetBundle*>, kMemSTL>>;
+    using SceneTable = google::dense_hash_map<core::string, AssetBundle*, SceneKeyHash, std::equal_to<core::string>,
+                                              DenseHashAllocator<std::pair<const core::string, AssetBundle*>, kMemSTL>>;
     struct PendingRequestHash
     {
         size_t operator()(const PendingAssetRequest* request) const;
     };
-    using PendingRequestSet = google::dense_hash_set<PendingAssetRequest*, PendingRequestHash,
-        std::equal_to<PendingAssetRequest*>, DenseHashAllocator<PendingAssetRequest*, kMemSTL>>;
+    using PendingRequestSet =
+        google::dense_hash_set<PendingAssetRequest*, PendingRequestHash, std::equal_to<PendingAssetRequest*>,
+                               DenseHashAllocator<PendingAssetRequest*, kMemSTL>>;
 
     struct ClosureEntry
     {

@@ -54,8 +54,8 @@ bool DeleteBundleTemporaryFolder(const core::string& path)
 {
     if (!IsBundleTemporaryFolder(path))
     {
-        VELTO_LOG_ERROR("Refusing to delete '%s': an asset bundle's temporary folder must lie below %s.",
-                        path.c_str(), kBundleTemporaryRoot);
+        VELTO_LOG_ERROR("Refusing to delete '%s': an asset bundle's temporary folder must lie below %s.", path.c_str(),
+                        kBundleTemporaryRoot);
         return false;
     }
     DeletePathRecursive(path);

@@ -22,8 +22,7 @@ class StreamedBundleDownload final : public IStreamedBundleDownload
 {
 public:
     // One reference for the caller and one for the list of running downloads.
-    StreamedBundleDownload(const core::string& url, const Hash128& versionHash, uint32_t expectedCRC,
-                           bool useCache);
+    StreamedBundleDownload(const core::string& url, const Hash128& versionHash, uint32_t expectedCRC, bool useCache);
 
     void Retain() override;
     void Release() override;

@@ -34,8 +34,7 @@ public:
     // Stores the continuation of the coroutine that waits on this operation. A
     // null behaviour stores instance ID 0; all nulls empty the slot without
     // running the old clean-up. A callback needs a clean-up.
-    void SetCoroutineCallback(CoroutineCallback callback, Object* behaviour, void* userData,
-                              CoroutineCleanup cleanup);
+    void SetCoroutineCallback(CoroutineCallback callback, Object* behaviour, void* userData, CoroutineCleanup cleanup);
     // After the operation is done: calls the callback when its behaviour still
     // exists, then the clean-up either way, and empties the slot. At most once.
     void InvokeCoroutineCallback();

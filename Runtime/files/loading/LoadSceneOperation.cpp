@@ -23,8 +23,8 @@ constexpr uint32_t kLoadSceneKeepHideFlag = 1u << (15 - Object::kHideFlagsShift)
 
 // Level-file objects of these classes are assets, activated as they arrive; the
 // rest are the scene's own objects.
-constexpr int32_t kLoadSceneAssetClassIDs[] = {
-    21 /* Material */, 213 /* Sprite */, 74 /* AnimationClip */, 27 /* Texture */, 43 /* Mesh */};
+constexpr int32_t kLoadSceneAssetClassIDs[] = {21 /* Material */, 213 /* Sprite */, 74 /* AnimationClip */,
+                                               27 /* Texture */, 43 /* Mesh */};
 
 bool LoadSceneDerives(const RuntimeClassInfo* classInfo, const RuntimeClassInfo* base)
 {
@@ -48,8 +48,8 @@ LoadedObjectList* LoadSceneObjectList(PostLoadQueue& queue)
 }
 } // namespace
 
-LoadSceneOperation::LoadSceneOperation(void* scene, const core::string& levelPath,
-    const core::string& sharedAssetsPath, int32_t loadMode, bool needsImmediateCompletion)
+LoadSceneOperation::LoadSceneOperation(void* scene, const core::string& levelPath, const core::string& sharedAssetsPath,
+                                       int32_t loadMode, bool needsImmediateCompletion)
     : m_Scene(scene)
     , m_LevelPath(levelPath)
     , m_SharedAssetsPath(sharedAssetsPath)
@@ -68,7 +68,8 @@ LoadSceneOperation::~LoadSceneOperation()
 }
 
 LoadSceneOperation* LoadSceneOperation::CreateAndQueue(void* scene, const core::string& levelPath,
-    const core::string& sharedAssetsPath, int32_t loadMode, bool synchronous)
+                                                       const core::string& sharedAssetsPath, int32_t loadMode,
+                                                       bool synchronous)
 {
     LoadSceneOperation* operation = new LoadSceneOperation(scene, levelPath, sharedAssetsPath, loadMode, synchronous);
     PreloadQueue& queue = PreloadQueue::Instance();
@@ -151,7 +152,7 @@ void LoadSceneOperation::RunOnLoadingThread()
     dynamic_array<InstanceID> levelIDs(kMemTempAlloc);
     levelIDs.ResizeFill(levelPathIDs.size(), 0);
     manager->ReadFile(m_LevelPath, levelPathIDs.data(), levelIDs.data(), static_cast<int32_t>(levelPathIDs.size()),
-        kReadFileReserveRange, progress);
+                      kReadFileReserveRange, progress);
 
     dynamic_array<InstanceID> sceneIDs(kMemTempAlloc);
     for (size_t position : scenePositions)

@@ -28,14 +28,14 @@ public:
     };
 
     LoadSceneOperation(void* scene, const core::string& levelPath, const core::string& sharedAssetsPath,
-        int32_t loadMode, bool needsImmediateCompletion);
+                       int32_t loadMode, bool needsImmediateCompletion);
 
     // What a scene load's creator does: queues the load and, for a single load,
     // an UnloadUnusedAssetsOperation behind it. An immediate (synchronous) load
     // is drained at once and null is answered; otherwise the caller owns the
     // answered reference.
     static LoadSceneOperation* CreateAndQueue(void* scene, const core::string& levelPath,
-        const core::string& sharedAssetsPath, int32_t loadMode, bool synchronous);
+                                              const core::string& sharedAssetsPath, int32_t loadMode, bool synchronous);
 
     bool GetAllowSceneActivation() override { return m_AllowSceneActivation; }
     void SetAllowSceneActivation(bool allow) override { m_AllowSceneActivation = allow; }

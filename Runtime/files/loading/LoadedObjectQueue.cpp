@@ -101,8 +101,7 @@ bool LoadedObjectQueue::RetireHeadIfDone(Block* head)
     Block* next = head->next.load(std::memory_order_seq_cst);
     // The successor is published after the producer's last write to this block,
     // so once it is seen the write count is final.
-    if (next == nullptr ||
-        head->read.load(std::memory_order_relaxed) != head->write.load(std::memory_order_seq_cst))
+    if (next == nullptr || head->read.load(std::memory_order_relaxed) != head->write.load(std::memory_order_seq_cst))
         return false;
     m_Capacity.fetch_sub(static_cast<int32_t>(head->capacity), std::memory_order_seq_cst);
     m_Head = next;

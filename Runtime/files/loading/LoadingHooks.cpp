@@ -144,12 +144,18 @@ OwnerServiceSlot<IProceduralMaterialService>& ProceduralMaterialServiceSlot()
     return s_ProceduralMaterialSlot;
 }
 
-void SetSceneLoadHooks(const SceneLoadHooks& hooks) { s_SceneLoadHooks = hooks; }
+void SetSceneLoadHooks(const SceneLoadHooks& hooks)
+{
+    s_SceneLoadHooks = hooks;
+}
 const SceneLoadHooks& GetSceneLoadHooks()
 {
     return s_SceneLoadHooks;
 }
-void SetTextureUploadHooks(const TextureUploadHooks& hooks) { s_TextureUploadHooks = hooks; }
+void SetTextureUploadHooks(const TextureUploadHooks& hooks)
+{
+    s_TextureUploadHooks = hooks;
+}
 const TextureUploadHooks& GetTextureUploadHooks()
 {
     return s_TextureUploadHooks;

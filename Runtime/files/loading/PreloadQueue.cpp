@@ -213,8 +213,9 @@ bool PreloadQueue::IntegrateFront(int32_t flags, int32_t budgetMs)
     if (!operation->LetsLoadingThreadContinue())
         m_IntegrationDone.Signal();
     operation->ReportTimings(PreloadQueueTicksToMs(operation->m_LoadingThreadTicks),
-        PreloadQueueTicksToMs(mainThreadTicks), PreloadQueueTicksToMs(operation->m_TimeSlicedTicks),
-        PreloadQueueTicksToMs(GetTicks() - operation->m_StartTicks));
+                             PreloadQueueTicksToMs(mainThreadTicks),
+                             PreloadQueueTicksToMs(operation->m_TimeSlicedTicks),
+                             PreloadQueueTicksToMs(GetTicks() - operation->m_StartTicks));
     operation->SetStatus(PreloadManagerOperation::kStatusDone);
     operation->InvokeCoroutineCallback();
     operation->Release();

@@ -18,8 +18,7 @@ namespace
 // PreloadData, Texture, Texture2D, LowerResBlitTexture, Texture3D,
 // Texture2DArray, CubemapArray, Cubemap, RenderTexture, AssetBundle, Mesh,
 // TagManager. Classes of later modules take the rule once registered.
-constexpr int32_t kUnusedAssetLeafClassIDs[] = {
-    115, 77, 147, 150, 27, 28, 1480, 117, 187, 188, 89, 84, 142, 43, 78};
+constexpr int32_t kUnusedAssetLeafClassIDs[] = {115, 77, 147, 150, 27, 28, 1480, 117, 187, 188, 89, 84, 142, 43, 78};
 constexpr int32_t kUnusedAssetBundleClassID = 142;
 constexpr int32_t kUnusedAssetBehaviourClassID = 114;
 constexpr int32_t kUnusedAssetGlobalManagerCount = 25;
@@ -45,7 +44,8 @@ bool UnusedAssetDerives(const RuntimeClassInfo* classInfo, const RuntimeClassInf
 void SetUnusedAssetClassMarker(int32_t classID, UnusedAssetClassMarker marker)
 {
     auto& markers = UnusedAssetClassMarkers();
-    auto found = std::find_if(markers.begin(), markers.end(), [&](const auto& entry) { return entry.first == classID; });
+    auto found =
+        std::find_if(markers.begin(), markers.end(), [&](const auto& entry) { return entry.first == classID; });
     if (found != markers.end())
         markers.erase(found);
     if (marker != nullptr)
@@ -68,7 +68,7 @@ UnusedAssetCollector::UnusedAssetCollector(bool includeManagedReferences)
 }
 
 InstanceID UnusedAssetCollector::GenericSlowGarbageCollector::GenerateInstanceID(InstanceID instanceID,
-    FieldMetaFlags /*metaFlags*/)
+                                                                                 FieldMetaFlags /*metaFlags*/)
 {
     m_Owner.MarkReachableInstanceID(instanceID);
     return instanceID;
@@ -168,7 +168,8 @@ void UnusedAssetCollector::FindLiveObjects()
         {
             remove = true;
         }
-        else if (UnusedAssetDerives(classInfo, m_BehaviourScriptClass) && UnusedAssetDerives(classInfo, m_ComponentClass))
+        else if (UnusedAssetDerives(classInfo, m_BehaviourScriptClass) &&
+                 UnusedAssetDerives(classInfo, m_ComponentClass))
         {
             // A behaviour on a game object belongs to a scene; one without is an
             // asset like any other.
@@ -229,7 +230,8 @@ void UnusedAssetCollector::Traverse(const Entry& entry)
         LoadingScriptServiceSlot().Get().MarkBehaviourScriptReferences(*object, *this);
         return;
     }
-    if (UnusedAssetClassMarker marker = classInfo != nullptr ? GetUnusedAssetClassMarker(classInfo->m_ClassID) : nullptr)
+    if (UnusedAssetClassMarker marker =
+            classInfo != nullptr ? GetUnusedAssetClassMarker(classInfo->m_ClassID) : nullptr)
     {
         if (persistent && UnusedAssetDerives(classInfo, m_ComponentClass))
             MarkReachableInstanceID(static_cast<const Velto::Component*>(object)->GetGameObjectInstanceID());
@@ -320,11 +322,11 @@ void UnusedAssetCollector::Run()
     m_LoadedAfter = static_cast<int32_t>(after);
     m_Unloaded = static_cast<int32_t>(static_cast<int64_t>(m_LoadedBefore) - static_cast<int64_t>(after));
     ConsolePrintf("\nUnloading %d unused Assets to reduce memory usage. Loaded Objects now: %d.\n", m_Unloaded,
-        m_LoadedAfter);
+                  m_LoadedAfter);
     ConsolePrintf("Total: %f ms (FindLiveObjects: %f ms CreateObjectMapping: %f ms MarkObjects: %f ms  DeleteObjects: "
                   "%f ms)\n\n",
-        UnusedAssetMs(deleted - start), UnusedAssetMs(found - start), UnusedAssetMs(mapped - found),
-        UnusedAssetMs(marked - mapped), UnusedAssetMs(deleted - marked));
+                  UnusedAssetMs(deleted - start), UnusedAssetMs(found - start), UnusedAssetMs(mapped - found),
+                  UnusedAssetMs(marked - mapped), UnusedAssetMs(deleted - marked));
 }
 
 void UnloadUnusedAssets(bool includeManagedReferences)

@@ -11,14 +11,13 @@ uint32_t GenericPropertyBinding::HashPath(const char* path)
     return Crc32End(Crc32Update(Crc32Begin(), path, std::strlen(path)));
 }
 
-bool GenericPropertyBinding::Register(const char* path, const RuntimeClassInfo* valueType, Getter getter,
-    Setter setter)
+bool GenericPropertyBinding::Register(const char* path, const RuntimeClassInfo* valueType, Getter getter, Setter setter)
 {
     if (m_Count >= kMaxProperties)
     {
         VELTO_LOG_ERROR("GenericPropertyBinding::Register(): cannot register '%s', the table already holds %u "
                         "properties",
-            path, m_Count);
+                        path, m_Count);
         return false;
     }
     m_Hashes[m_Count] = HashPath(path);
@@ -35,7 +34,7 @@ int32_t GenericPropertyBinding::EntryOf(const CurveTarget& target, const char* c
     if (index >= m_Count)
     {
         VELTO_LOG_ERROR("GenericPropertyBinding::%s(): entry %llu out of range (%u properties)", caller,
-            static_cast<unsigned long long>(index), m_Count);
+                        static_cast<unsigned long long>(index), m_Count);
         return -1;
     }
     return static_cast<int32_t>(index);
@@ -69,7 +68,7 @@ int32_t GenericPropertyBinding::GetPPtrValue(const CurveTarget& target) const
 }
 
 bool GenericPropertyBinding::GenerateBinding(const core::string& attribute, bool isObjectReference,
-    GenericBinding& out) const
+                                             GenericBinding& out) const
 {
     if (isObjectReference)
         return false;
@@ -86,7 +85,7 @@ bool GenericPropertyBinding::GenerateBinding(const core::string& attribute, bool
 }
 
 const RuntimeClassInfo* GenericPropertyBinding::BindValue(Object& target, const GenericBinding& binding,
-    CurveTarget& inOut) const
+                                                          CurveTarget& inOut) const
 {
     (void)target;
     if (binding.isPPtrCurve != 0)

@@ -34,8 +34,7 @@ public:
     // Stores the entry index in the target's payload and answers the entry's
     // value type; null when the attribute is not registered or the curve is an
     // object-reference curve.
-    const RuntimeClassInfo* BindValue(Object& target, const GenericBinding& binding,
-        CurveTarget& inOut) const override;
+    const RuntimeClassInfo* BindValue(Object& target, const GenericBinding& binding, CurveTarget& inOut) const override;
 
 private:
     // The entry index a bound curve carries, or -1 (logged) when it names none.

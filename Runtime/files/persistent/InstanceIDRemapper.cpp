@@ -11,8 +11,8 @@ InstanceID InstanceIDRemapper::FindOrAllocate(const SerializedObjectIdentifier& 
     // Only path IDs inside the reserved range map arithmetically: a reference to
     // an object of the range file that was not counted when the range was sized
     // would otherwise land on IDs handed out later, or outside int32.
-    if (m_RangeFile != -1 && identifier.serializedFileIndex == m_RangeFile && identifier.localIdentifierInFile >= 0
-        && identifier.localIdentifierInFile <= (int64_t(m_RangeLast) - m_RangeFirst) / 2)
+    if (m_RangeFile != -1 && identifier.serializedFileIndex == m_RangeFile && identifier.localIdentifierInFile >= 0 &&
+        identifier.localIdentifierInFile <= (int64_t(m_RangeLast) - m_RangeFirst) / 2)
         return static_cast<InstanceID>(m_RangeFirst + 2 * identifier.localIdentifierInFile);
 
     auto found = m_IdentifierToID.find(identifier);
@@ -22,7 +22,7 @@ InstanceID InstanceIDRemapper::FindOrAllocate(const SerializedObjectIdentifier& 
     if (m_Highest > std::numeric_limits<InstanceID>::max() - 2)
     {
         VELTO_LOG_ERROR("InstanceIDRemapper::FindOrAllocate(): no instance ID left for file %d, path ID %lld",
-            identifier.serializedFileIndex, static_cast<long long>(identifier.localIdentifierInFile));
+                        identifier.serializedFileIndex, static_cast<long long>(identifier.localIdentifierInFile));
         return 0;
     }
     m_Highest += 2;
@@ -95,7 +95,7 @@ bool InstanceIDRemapper::ReserveRange(int32_t serializedFileIndex, int64_t large
     {
         VELTO_LOG_ERROR("InstanceIDRemapper::ReserveRange(): no instance ID range for file %d up to path ID %lld "
                         "(highest ID %d)",
-            serializedFileIndex, static_cast<long long>(largestPathID), m_Highest);
+                        serializedFileIndex, static_cast<long long>(largestPathID), m_Highest);
         return false;
     }
     m_RangeFirst = static_cast<InstanceID>(first);

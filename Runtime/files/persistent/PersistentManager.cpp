@@ -12,8 +12,8 @@
 #include "Runtime/files/vfs/FileUtilities.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/PersistentManagerHooks.h"
-#include "Runtime/serialize/BasicTypeConverterMap.h"
 #include "Runtime/objects/serialize/BasicTypeConverters.h"
+#include "Runtime/serialize/BasicTypeConverterMap.h"
 
 namespace
 {
@@ -25,8 +25,8 @@ constexpr int32_t kPersistentManagerCacheBlockSize = 7168;
 
 bool PersistentManagerIsBuiltinResourceName(const core::string& name)
 {
-    return CompareStringsIgnoreCase(name.c_str(), kPersistentManagerDefaultResources) == 0
-        || CompareStringsIgnoreCase(name.c_str(), kPersistentManagerEditorResources) == 0;
+    return CompareStringsIgnoreCase(name.c_str(), kPersistentManagerDefaultResources) == 0 ||
+           CompareStringsIgnoreCase(name.c_str(), kPersistentManagerEditorResources) == 0;
 }
 
 // A path written into a file may only name another file of the data: a
@@ -176,7 +176,7 @@ InstanceID PersistentManager::LocalRefToInstanceID(const LocalObjectRef& localRe
     if (m_FileBeingRead < 0 || static_cast<size_t>(m_FileBeingRead) >= m_LocalToGlobal.size())
     {
         VELTO_LOG_ERROR("PersistentManager::LocalRefToInstanceID(): no file is being read (file ID %d, path ID %lld)",
-            localRef.m_FileID, static_cast<long long>(localRef.m_PathID));
+                        localRef.m_FileID, static_cast<long long>(localRef.m_PathID));
         return 0;
     }
     return LocalRefToInstanceIDInFile(m_FileBeingRead, localRef);
@@ -207,7 +207,7 @@ LocalObjectRef PersistentManager::InstanceIDToLocalRef(InstanceID instanceID)
     if (m_FileBeingWritten < 0 || m_WrittenFile == nullptr)
     {
         VELTO_LOG_ERROR("PersistentManager::InstanceIDToLocalRef(): no file is being written (instance ID %d)",
-            instanceID);
+                        instanceID);
         return result;
     }
     const int32_t localFileID = LocalFileIDForWrite(identifier.serializedFileIndex);
@@ -220,8 +220,8 @@ LocalObjectRef PersistentManager::InstanceIDToLocalRef(InstanceID instanceID)
 
 int32_t PersistentManager::LocalFileIDForWrite(int32_t globalIndex)
 {
-    if (m_FileBeingWritten < 0 || m_WrittenFile == nullptr || globalIndex < 0
-        || static_cast<size_t>(globalIndex) >= m_Files.size())
+    if (m_FileBeingWritten < 0 || m_WrittenFile == nullptr || globalIndex < 0 ||
+        static_cast<size_t>(globalIndex) >= m_Files.size())
         return -1;
     auto& globalToLocal = m_GlobalToLocal[static_cast<size_t>(m_FileBeingWritten)];
     auto found = globalToLocal.find(globalIndex);
@@ -239,7 +239,7 @@ void PersistentManager::BeginWrite(int32_t index, SerializedFileExternals& file)
     if (index < 0 || static_cast<size_t>(index) >= m_Files.size())
     {
         VELTO_LOG_ERROR("PersistentManager::BeginWrite(): file index %d out of range (%zu files)", index,
-            m_Files.size());
+                        m_Files.size());
         return;
     }
     m_FileBeingWritten = index;
@@ -267,8 +267,8 @@ const RuntimeClassInfo* PersistentManager::ClassOfInstanceID(InstanceID instance
 {
     RecursiveLockScope lock(m_ManagerLock);
     SerializedObjectIdentifier identifier;
-    if (!m_Remapper.Lookup(instanceID, identifier) || identifier.serializedFileIndex < 0
-        || static_cast<size_t>(identifier.serializedFileIndex) >= m_Files.size())
+    if (!m_Remapper.Lookup(instanceID, identifier) || identifier.serializedFileIndex < 0 ||
+        static_cast<size_t>(identifier.serializedFileIndex) >= m_Files.size())
         return nullptr;
     SerializedFileReader* file = OpenFileSlot(identifier.serializedFileIndex).file;
     return file != nullptr ? file->GetClassOfObject(identifier.localIdentifierInFile) : nullptr;
@@ -300,7 +300,7 @@ void PersistentManager::PathIDsInFile(const core::string& path, dynamic_array<in
 }
 
 void PersistentManager::ClassesOfInstanceIDs(const dynamic_array<InstanceID>& instanceIDs,
-    dynamic_array<const RuntimeClassInfo*>& out)
+                                             dynamic_array<const RuntimeClassInfo*>& out)
 {
     RecursiveLockScope lock(m_ManagerLock);
     for (InstanceID instanceID : instanceIDs)
@@ -308,15 +308,16 @@ void PersistentManager::ClassesOfInstanceIDs(const dynamic_array<InstanceID>& in
 }
 
 void PersistentManager::ClassesAndIdentifiersOfInstanceIDs(const dynamic_array<InstanceID>& instanceIDs,
-    dynamic_array<const RuntimeClassInfo*>& outClasses, dynamic_array<SerializedObjectIdentifier>& outIdentifiers)
+                                                           dynamic_array<const RuntimeClassInfo*>& outClasses,
+                                                           dynamic_array<SerializedObjectIdentifier>& outIdentifiers)
 {
     RecursiveLockScope lock(m_ManagerLock);
     for (InstanceID instanceID : instanceIDs)
     {
         SerializedObjectIdentifier identifier;
         const RuntimeClassInfo* classInfo = nullptr;
-        if (m_Remapper.Lookup(instanceID, identifier) && identifier.serializedFileIndex >= 0
-            && static_cast<size_t>(identifier.serializedFileIndex) < m_Files.size())
+        if (m_Remapper.Lookup(instanceID, identifier) && identifier.serializedFileIndex >= 0 &&
+            static_cast<size_t>(identifier.serializedFileIndex) < m_Files.size())
         {
             SerializedFileReader* file = OpenFileSlot(identifier.serializedFileIndex).file;
             classInfo = file != nullptr ? file->GetClassOfObject(identifier.localIdentifierInFile) : nullptr;
@@ -331,7 +332,7 @@ void PersistentManager::ClassesAndIdentifiersOfInstanceIDs(const dynamic_array<I
 }
 
 void PersistentManager::PathIDsAndClassesInFile(const core::string& path, dynamic_array<int64_t>& outPathIDs,
-    dynamic_array<const RuntimeClassInfo*>& outClasses)
+                                                dynamic_array<const RuntimeClassInfo*>& outClasses)
 {
     RecursiveLockScope lock(m_ManagerLock);
     const size_t first = outPathIDs.size();
@@ -380,17 +381,17 @@ void PersistentManager::DetachObject(InstanceID instanceID, int32_t mode)
     SerializedObjectIdentifier identifier;
     if (m_Remapper.Lookup(instanceID, identifier))
     {
-        if (mode == 1 && identifier.serializedFileIndex >= 0
-            && static_cast<size_t>(identifier.serializedFileIndex) < m_Files.size())
+        if (mode == 1 && identifier.serializedFileIndex >= 0 &&
+            static_cast<size_t>(identifier.serializedFileIndex) < m_Files.size())
         {
             SerializedFileSlot& slot = m_Files[static_cast<size_t>(identifier.serializedFileIndex)];
             if (slot.file != nullptr)
             {
                 if (slot.detachedPathIDs == nullptr)
                 {
-                    slot.detachedPathIDs = static_cast<dynamic_array<int64_t>*>(NewLabeled(
-                        sizeof(dynamic_array<int64_t>), kMemSerialization, alignof(dynamic_array<int64_t>),
-                        __FILE__, __LINE__));
+                    slot.detachedPathIDs = static_cast<dynamic_array<int64_t>*>(
+                        NewLabeled(sizeof(dynamic_array<int64_t>), kMemSerialization, alignof(dynamic_array<int64_t>),
+                                   __FILE__, __LINE__));
                     new (slot.detachedPathIDs) dynamic_array<int64_t>(kMemSerialization);
                 }
                 slot.detachedPathIDs->PushBack(identifier.localIdentifierInFile);
@@ -439,9 +440,8 @@ bool PersistentManager::IsDetached(const SerializedFileSlot& slot, int64_t pathI
 core::string PersistentManager::ResolveFilePath(const core::string& name) const
 {
     auto found = std::lower_bound(m_PathRemap.begin(), m_PathRemap.end(), name,
-        [](const std::pair<core::string, core::string>& entry, const core::string& key) {
-            return CompareStringsIgnoreCase(entry.first.c_str(), key.c_str()) < 0;
-        });
+                                  [](const std::pair<core::string, core::string>& entry, const core::string& key)
+                                  { return CompareStringsIgnoreCase(entry.first.c_str(), key.c_str()) < 0; });
     if (found != m_PathRemap.end() && CompareStringsIgnoreCase(found->first.c_str(), name.c_str()) == 0)
         return found->second;
     FileSystemRoot* root = FileSystemInstance();
@@ -494,7 +494,7 @@ void PersistentManager::BindExternalReferences(int32_t index)
             // References through it stay null: the local ID maps to no file.
             VELTO_LOG_ERROR("PersistentManager: '%s' refers to the file '%s', which is outside the data; its "
                             "references are ignored",
-                PathForIndex(index).c_str(), path.c_str());
+                            PathForIndex(index).c_str(), path.c_str());
             continue;
         }
         const int32_t global = IndexForFileIdentifier(path, true);
@@ -541,8 +541,8 @@ core::string PersistentManager::LoadErrorMessage(const core::string& path)
     return core::string();
 }
 
-bool PersistentManager::MountSerializedFile(const core::string& name, const core::string& realPath,
-    uint32_t options, int64_t offset, int64_t length)
+bool PersistentManager::MountSerializedFile(const core::string& name, const core::string& realPath, uint32_t options,
+                                            int64_t offset, int64_t length)
 {
     RecursiveLockScope lock(m_ManagerLock);
     const int32_t index = IndexForPath(name, true);
@@ -639,10 +639,10 @@ void PersistentManager::CloseUnusedFiles()
 void PersistentManager::SetPathRemap(const core::string& name, const core::string& realPath)
 {
     auto found = std::lower_bound(m_PathRemap.begin(), m_PathRemap.end(), name,
-        [](const std::pair<core::string, core::string>& entry, const core::string& key) {
-            return CompareStringsIgnoreCase(entry.first.c_str(), key.c_str()) < 0;
-        });
-    const bool matches = found != m_PathRemap.end() && CompareStringsIgnoreCase(found->first.c_str(), name.c_str()) == 0;
+                                  [](const std::pair<core::string, core::string>& entry, const core::string& key)
+                                  { return CompareStringsIgnoreCase(entry.first.c_str(), key.c_str()) < 0; });
+    const bool matches =
+        found != m_PathRemap.end() && CompareStringsIgnoreCase(found->first.c_str(), name.c_str()) == 0;
     if (realPath.empty())
     {
         if (matches)
@@ -660,7 +660,7 @@ PersistentManager* CreatePersistentManager()
     if (s_PersistentManagerInstance != nullptr)
         return s_PersistentManagerInstance;
     void* memory = NewLabeled(sizeof(PathNamePersistentManager), kMemManager, alignof(PathNamePersistentManager),
-        __FILE__, __LINE__);
+                              __FILE__, __LINE__);
     s_PersistentManagerInstance = new (memory) PathNamePersistentManager();
 
     PersistentManagerHooks hooks;

@@ -102,16 +102,17 @@ public:
     const RuntimeClassInfo* ClassOfObjectAtPath(const core::string& path, int64_t pathID);
     // Each ID's stored class (null where unknown), in list order.
     void ClassesOfInstanceIDs(const dynamic_array<InstanceID>& instanceIDs,
-        dynamic_array<const RuntimeClassInfo*>& out);
+                              dynamic_array<const RuntimeClassInfo*>& out);
     // Each ID's stored class and location in one lock round-trip; an unknown ID
     // has no class and the location {-1, 0}.
     void ClassesAndIdentifiersOfInstanceIDs(const dynamic_array<InstanceID>& instanceIDs,
-        dynamic_array<const RuntimeClassInfo*>& outClasses, dynamic_array<SerializedObjectIdentifier>& outIdentifiers);
+                                            dynamic_array<const RuntimeClassInfo*>& outClasses,
+                                            dynamic_array<SerializedObjectIdentifier>& outIdentifiers);
     // Path IDs of the file's producible objects less the detached ones, in file order.
     void PathIDsInFile(const core::string& path, dynamic_array<int64_t>& out);
     // The same with each one's stored class.
     void PathIDsAndClassesInFile(const core::string& path, dynamic_array<int64_t>& outPathIDs,
-        dynamic_array<const RuntimeClassInfo*>& outClasses);
+                                 dynamic_array<const RuntimeClassInfo*>& outClasses);
     // Adds the IDs of the file's objects that are alive in the ID map.
     void LiveInstanceIDsOfFile(const core::string& path, std::set<InstanceID>& out);
     bool ForgetInstanceIDsOfFile(const core::string& path);
@@ -134,8 +135,8 @@ public:
     // The reason the file could not be opened; empty when it is open or missing.
     core::string LoadErrorMessage(const core::string& path);
     // Opens a file whose bytes lie elsewhere (inside a bundle) under a name.
-    bool MountSerializedFile(const core::string& name, const core::string& realPath, uint32_t options,
-        int64_t offset, int64_t length);
+    bool MountSerializedFile(const core::string& name, const core::string& realPath, uint32_t options, int64_t offset,
+                             int64_t length);
     void CloseFile(const core::string& path, bool dropDetached);
     bool IsMountedFile(const core::string& path);
     // Closes every open reader except mounted ones and those with detached objects.
@@ -160,7 +161,7 @@ public:
     // Produces and reads objects of a file (count -1: all of them); true when
     // the file has no index or does not open. instanceIDs receives the IDs.
     bool ReadFile(const core::string& path, const int64_t* pathIDs, InstanceID* instanceIDs, int32_t count,
-        int32_t flags, LoadProgress& progress);
+                  int32_t flags, LoadProgress& progress);
     // ReadFile of the whole file, then activation; true when it failed.
     bool LoadWholeFile(const core::string& path);
     // Reads an object's stored data again into it.
@@ -207,7 +208,7 @@ private:
     // Caller holds the pending lock, which this releases on every path.
     Object* ActivatePendingObject(InstanceID instanceID);
     Object* PendingObjectFor(SerializedFileReader& file, int32_t index, int64_t pathID, InstanceID instanceID,
-        bool requested);
+                             bool requested);
     // outScript: the stored script reference of a script component.
     Object* ProduceObjectForFile(SerializedFileReader& file, int64_t pathID, InstanceID instanceID,
                                  LocalObjectRef& outScript);
@@ -215,12 +216,11 @@ private:
     void BindStoredScript(Object& object, int32_t index, const LocalObjectRef& scriptRef);
     // LocalRefToInstanceID for a reference stored in the file at the index.
     InstanceID LocalRefToInstanceIDInFile(int32_t index, const LocalObjectRef& localRef);
-    void ReadPendingObject(SerializedFileReader& file, int32_t index, int64_t pathID, Object& object,
-        bool persistent);
+    void ReadPendingObject(SerializedFileReader& file, int32_t index, int64_t pathID, Object& object, bool persistent);
     // Reads the entry's object unless its read has begun already (a read
     // nested in an earlier one may have read it); completes it when read here.
     void ReadPendingOnce(SerializedFileReader& file, int32_t index, int64_t pathID, InstanceID instanceID,
-        Object& object, bool persistent);
+                         Object& object, bool persistent);
     void CompletePendingRead(InstanceID instanceID);
     // A placeholder that can no longer be read is dropped with its object.
     void DropPendingEntry(InstanceID instanceID);

@@ -89,10 +89,7 @@ public:
         }
         return true;
     }
-    const RuntimeClassInfo* GetClassOfObject(int64_t pathID) const override
-    {
-        return m_File.GetClassOfObject(pathID);
-    }
+    const RuntimeClassInfo* GetClassOfObject(int64_t pathID) const override { return m_File.GetClassOfObject(pathID); }
     void ListProducibleObjects(dynamic_array<int64_t>& out) const override { m_File.ListProducibleObjects(out); }
     bool GetObjectInfo(int64_t pathID, SerializedObjectInfo& out) const override
     {
@@ -101,8 +98,9 @@ public:
             return false;
         // The stored ID names the class in the message of a class this build lacks.
         const auto& objects = m_File.GetObjects();
-        const auto entry = std::lower_bound(objects.begin(), objects.end(), pathID,
-            [](const SerializedObjectEntry& object, int64_t id) { return object.m_PathID < id; });
+        const auto entry =
+            std::lower_bound(objects.begin(), objects.end(), pathID,
+                             [](const SerializedObjectEntry& object, int64_t id) { return object.m_PathID < id; });
         if (entry != objects.end() && entry->m_PathID == pathID)
             out.classID = m_File.GetTypes()[entry->m_TypeIndex].m_ClassID;
         if (script.m_FileIndex >= 0)
@@ -155,7 +153,7 @@ int32_t OpenSerializedFileForManager(const SerializedFileOpenRequest& request, S
         return result;
     }
     void* memory = NewLabeled(sizeof(ManagedSerializedFile), kMemSerialization, alignof(ManagedSerializedFile),
-        __FILE__, __LINE__);
+                              __FILE__, __LINE__);
     out = new (memory) ManagedSerializedFile(*file);
     return result;
 }

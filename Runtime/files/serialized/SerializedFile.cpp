@@ -31,16 +31,22 @@ int32_t SerializedRemappedClassID(int32_t classID)
 {
     switch (classID)
     {
-    case 241: return 240;
-    case 243: return 273;
-    case 245: return 272;
+    case 241:
+        return 240;
+    case 243:
+        return 273;
+    case 245:
+        return 272;
     case 1011:
-    case 1012: return 319;
+    case 1012:
+        return 319;
     case 1046:
     case 1052:
     case 1053:
-    case 1054: return 1055;
-    default: return classID;
+    case 1054:
+        return 1055;
+    default:
+        return classID;
     }
 }
 
@@ -201,8 +207,8 @@ core::string SerializedFile::GetPathName() const
     return m_Reader != nullptr ? m_Reader->GetPathName() : core::string();
 }
 
-int32_t SerializedFile::Open(const char* path, void* const* resourceImages, uint64_t cacheSize,
-                             TransferOptions options, uint32_t baseOffset, int64_t length)
+int32_t SerializedFile::Open(const char* path, void* const* resourceImages, uint64_t cacheSize, TransferOptions options,
+                             uint32_t baseOffset, int64_t length)
 {
     return OpenWithReader(new FileCacherRead(path, cacheSize), resourceImages, options, baseOffset, length);
 }
@@ -438,8 +444,9 @@ bool SerializedFile::ReadObjects(MetadataReader& in, uint32_t dataOffset, uint32
         else
         {
             const int32_t storedClassID = static_cast<int32_t>(typeField);
-            const ClassToType* found = std::lower_bound(classToType.begin(), classToType.end(), storedClassID,
-                [](const ClassToType& a, int32_t id) { return a.classID < id; });
+            const ClassToType* found =
+                std::lower_bound(classToType.begin(), classToType.end(), storedClassID,
+                                 [](const ClassToType& a, int32_t id) { return a.classID < id; });
             if (found != classToType.end() && found->classID == storedClassID)
                 typeIndex = found->typeIndex;
         }
@@ -622,7 +629,8 @@ bool SerializedFile::ParseMetadata(const uint8_t* metadata, uint32_t size, uint3
     const size_t scriptCount = m_ScriptTypes.size();
     for (const SerializedType& type : m_Types)
     {
-        if (type.m_ScriptTypeIndex < -1 || (type.m_ScriptTypeIndex >= 0 && size_t(type.m_ScriptTypeIndex) >= scriptCount))
+        if (type.m_ScriptTypeIndex < -1 ||
+            (type.m_ScriptTypeIndex >= 0 && size_t(type.m_ScriptTypeIndex) >= scriptCount))
             return false;
     }
     for (const SerializedScriptType& script : m_ScriptTypes)
@@ -652,8 +660,8 @@ void SerializedFile::ApplyTypeFixups()
             const bool builtinGUID = external.m_GUID[0] == 0 && external.m_GUID[1] == 0 && external.m_GUID[2] == 14 &&
                                      external.m_GUID[3] == 0;
             if (builtinGUID || std::strcmp(external.m_PathName.c_str(), kSerializedDefaultResourcesPath) == 0)
-                object.m_TypeIndex = static_cast<uint32_t>(FindOrCreateType(
-                    kSerializedMonoScriptReplacementClassID, type.m_Stripped, -1, int32_t(oldType)));
+                object.m_TypeIndex = static_cast<uint32_t>(
+                    FindOrCreateType(kSerializedMonoScriptReplacementClassID, type.m_Stripped, -1, int32_t(oldType)));
             continue;
         }
         const int32_t remapped = SerializedRemappedClassID(type.m_ClassID);
@@ -663,8 +671,7 @@ void SerializedFile::ApplyTypeFixups()
     }
 }
 
-int32_t SerializedFile::FindOrCreateType(int32_t classID, uint8_t stripped, int16_t scriptTypeIndex,
-                                         int32_t sourceType)
+int32_t SerializedFile::FindOrCreateType(int32_t classID, uint8_t stripped, int16_t scriptTypeIndex, int32_t sourceType)
 {
     if (sourceType < 0 || m_Types[size_t(sourceType)].m_ClassID == classID)
     {
@@ -696,8 +703,9 @@ int32_t SerializedFile::FindOrCreateType(int32_t classID, uint8_t stripped, int1
 
 const SerializedObjectEntry* SerializedFile::FindObject(int64_t pathID) const
 {
-    const SerializedObjectEntry* found = std::lower_bound(m_Objects.begin(), m_Objects.end(), pathID,
-        [](const SerializedObjectEntry& entry, int64_t id) { return entry.m_PathID < id; });
+    const SerializedObjectEntry* found =
+        std::lower_bound(m_Objects.begin(), m_Objects.end(), pathID,
+                         [](const SerializedObjectEntry& entry, int64_t id) { return entry.m_PathID < id; });
     return found != m_Objects.end() && found->m_PathID == pathID ? found : nullptr;
 }
 
@@ -717,8 +725,8 @@ bool SerializedFile::GetObjectInfo(int64_t pathID, const RuntimeClassInfo** outC
     if (outClass != nullptr)
         *outClass = type.m_Class;
     if (outScriptType != nullptr)
-        *outScriptType = type.m_ScriptTypeIndex >= 0 ? m_ScriptTypes[size_t(type.m_ScriptTypeIndex)]
-                                                     : SerializedScriptType{-1, 0};
+        *outScriptType =
+            type.m_ScriptTypeIndex >= 0 ? m_ScriptTypes[size_t(type.m_ScriptTypeIndex)] : SerializedScriptType{-1, 0};
     if (outObjectLabel != nullptr)
         *outObjectLabel = m_ObjectLabel;
     return true;
@@ -804,9 +812,8 @@ void SerializedFile::ReadObject(int64_t pathID, int32_t mode, bool persistent, c
         TypeTree current(kMemTypeTree);
         BuildObjectTypeTree(object, current, m_Options | kTransferBuildForComparison);
         type.m_TreeDiffers =
-            storedTree && !current.Root().IsNull() && TypeTreeEntriesEqual(current.Root(), type.m_TypeTree->Root())
-                ? 0
-                : 1;
+            storedTree && !current.Root().IsNull() && TypeTreeEntriesEqual(current.Root(), type.m_TypeTree->Root()) ? 0
+                                                                                                                    : 1;
     }
 
     TransferOptions options = m_Options | kTransferLocalReferences;

@@ -99,8 +99,8 @@ public:
 
     // mode 1: a read on the loading thread. outTree receives the stored tree
     // (null when none); outReadTolerantly is set when the tolerant reader ran.
-    void ReadObject(int64_t pathID, int32_t mode, bool persistent, const TypeTree** outTree,
-                    bool* outReadTolerantly, Object& object);
+    void ReadObject(int64_t pathID, int32_t mode, bool persistent, const TypeTree** outTree, bool* outReadTolerantly,
+                    Object& object);
 
     bool HasObject(int64_t pathID) const { return FindObject(pathID) != nullptr; }
     const RuntimeClassInfo* GetClassOfObject(int64_t pathID) const;

@@ -95,7 +95,7 @@ bool CopyFileContents(FileAccessor& reader, FileAccessor& writer)
         uint64_t read = 0;
         uint64_t written = 0;
         ok = reader.Read(bufferSize, buffer, &read) && read != 0 && writer.Write(read, buffer, &written) &&
-            written == read;
+             written == read;
         copied += written;
     }
     VELTO_FREE(kMemTempAlloc, buffer);

@@ -19,8 +19,8 @@
 
 #include "Runtime/core/Containers/DynamicArray.h"
 #include "Runtime/core/Containers/EngineString.h"
-#include "Runtime/files/vfs/FileEntry.h"
 #include "Runtime/core/Threads/ReaderWriterLock.h"
+#include "Runtime/files/vfs/FileEntry.h"
 
 class FileSystemHandler;
 class LocalFileSystemHandler;

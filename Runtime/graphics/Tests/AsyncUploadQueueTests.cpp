@@ -147,11 +147,10 @@ TEST_F(AsyncUploadQueueTest, UnreadableFilesAndEscapingPathsFinishWithoutUpload)
     EXPECT_TRUE(AsyncResourceUploadQueue::IsRequestDone(escaping, tagEscaping));
     EXPECT_TRUE(UploadedIDs().empty());
     // The file reader may add its own line about the missing file.
-    const auto printed = [](const std::string& line) {
-        return std::find(g_AsyncUploadConsole.begin(), g_AsyncUploadConsole.end(), line) != g_AsyncUploadConsole.end();
-    };
-    EXPECT_TRUE(printed("async texture load: failed to load Missing from " + testing::TempDir() +
-                        "/asyncupload_missing\n"));
+    const auto printed = [](const std::string& line)
+    { return std::find(g_AsyncUploadConsole.begin(), g_AsyncUploadConsole.end(), line) != g_AsyncUploadConsole.end(); };
+    EXPECT_TRUE(
+        printed("async texture load: failed to load Missing from " + testing::TempDir() + "/asyncupload_missing\n"));
     EXPECT_TRUE(printed("async texture load: failed to load Escaping from Data/../../etc/passwd\n"));
 }
 
@@ -185,7 +184,8 @@ const RingCase kRingCases[] = {
     {"WrapsToTheStartWhenTheEndIsShort", {{'a', 12, 0}, {'r', 12, 0}, {'a', 8, 0}}},
     {"StaysAtTheEndWhenItFits", {{'a', 4, 0}, {'r', 4, 0}, {'a', 12, 4}}},
     {"WrappedWriterStopsBeforeTheReader", {{'a', 8, 0}, {'a', 4, 8}, {'r', 8, 0}, {'a', 8, 0}, {'a', 1, -1}}},
-    {"ReaderFollowsTheWrap", {{'a', 12, 0}, {'r', 12, 0}, {'a', 8, 0}, {'r', 8, 0}, {'a', 8, 8}, {'a', 8, 0}, {'a', 1, -1}}},
+    {"ReaderFollowsTheWrap",
+     {{'a', 12, 0}, {'r', 12, 0}, {'a', 8, 0}, {'r', 8, 0}, {'a', 8, 8}, {'a', 8, 0}, {'a', 1, -1}}},
     {"RefusesMoreThanCapacity", {{'a', 17, -1}}},
 };
 class UploadRingBufferTest : public testing::TestWithParam<RingCase>
@@ -213,7 +213,7 @@ TEST_P(UploadRingBufferTest, AllocatesWhereExpected)
     }
 }
 INSTANTIATE_TEST_SUITE_P(Graphics, UploadRingBufferTest, testing::ValuesIn(kRingCases),
-    [](const auto& param) { return std::string(param.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(AsyncUploadQueueTest, AStreamedTextureUploadsThroughTheQueueAndKeepsNoStore)
 {

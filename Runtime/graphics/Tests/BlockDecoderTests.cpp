@@ -33,8 +33,8 @@ TEST(PvrtcDecoderTest, FourByFourFourBitsReadsExactlyTwoByTwoBlocks)
     for (int b = 0; b < 4; ++b)
         PutPvrtcBlock(data.get() + 8 * b, 0x00000000u, kPvrtcWhiteA | kPvrtcBlackB);
     std::vector<uint8_t> out(4 * 4 * 4, 0x11);
-    ASSERT_TRUE(SoftwareTextureDecompressor(
-        TextureFormat::PVRTC_RGB_4bpp, TextureFormat::RGBA32, 4, 4, data.get(), 32, 4, 4, out.data()));
+    ASSERT_TRUE(SoftwareTextureDecompressor(TextureFormat::PVRTC_RGB_4bpp, TextureFormat::RGBA32, 4, 4, data.get(), 32,
+                                            4, 4, out.data()));
     for (size_t i = 0; i < out.size(); ++i)
         ASSERT_EQ(out[i], 255) << i;
 }
@@ -46,15 +46,15 @@ TEST(PvrtcDecoderTest, ModulationBlendsTowardsColourBAndPunchThroughClearsAlpha)
     for (int b = 0; b < 4; ++b)
         PutPvrtcBlock(data.data() + 8 * b, 0xFFFFFFFFu, kPvrtcWhiteA | kPvrtcBlackB);
     std::vector<uint8_t> out(4 * 4 * 4);
-    ASSERT_TRUE(SoftwareTextureDecompressor(
-        TextureFormat::PVRTC_RGBA_4bpp, TextureFormat::RGBA32, 4, 4, data.data(), data.size(), 4, 4, out.data()));
+    ASSERT_TRUE(SoftwareTextureDecompressor(TextureFormat::PVRTC_RGBA_4bpp, TextureFormat::RGBA32, 4, 4, data.data(),
+                                            data.size(), 4, 4, out.data()));
     EXPECT_EQ(out[0], 0);
     EXPECT_EQ(out[3], 255);
     // Punch-through mode (colour bit 0) with every value 2: half way, alpha 0.
     for (int b = 0; b < 4; ++b)
         PutPvrtcBlock(data.data() + 8 * b, 0xAAAAAAAAu, kPvrtcWhiteA | kPvrtcBlackB | 1u);
-    ASSERT_TRUE(SoftwareTextureDecompressor(
-        TextureFormat::PVRTC_RGBA_4bpp, TextureFormat::RGBA32, 4, 4, data.data(), data.size(), 4, 4, out.data()));
+    ASSERT_TRUE(SoftwareTextureDecompressor(TextureFormat::PVRTC_RGBA_4bpp, TextureFormat::RGBA32, 4, 4, data.data(),
+                                            data.size(), 4, 4, out.data()));
     EXPECT_NEAR(out[0], 127, 1);
     EXPECT_EQ(out[3], 0);
 }
@@ -68,8 +68,10 @@ TEST(PvrtcDecoderTest, GridsThatAreNotPowersOfTwoNeverReadPastTheirBytes)
     };
     // 12 x 4 at 4 bpp is a 3 x 2 grid whose Morton addresses reach block 6;
     // 24 x 12 at 2 bpp is 3 x 3.
-    const GridCase cases[] = {{TextureFormat::PVRTC_RGB_4bpp, 12, 4}, {TextureFormat::PVRTC_RGBA_2bpp, 24, 12},
-        {TextureFormat::PVRTC_RGB_2bpp, 8, 4}, {TextureFormat::PVRTC_RGB_2bpp, 20, 6}};
+    const GridCase cases[] = {{TextureFormat::PVRTC_RGB_4bpp, 12, 4},
+                              {TextureFormat::PVRTC_RGBA_2bpp, 24, 12},
+                              {TextureFormat::PVRTC_RGB_2bpp, 8, 4},
+                              {TextureFormat::PVRTC_RGB_2bpp, 20, 6}};
     for (const GridCase& c : cases)
     {
         const int32_t blockW = c.format == TextureFormat::PVRTC_RGB_4bpp ? 4 : 8;
@@ -80,7 +82,7 @@ TEST(PvrtcDecoderTest, GridsThatAreNotPowersOfTwoNeverReadPastTheirBytes)
             PutPvrtcBlock(data.get() + 8 * b, 0, kPvrtcWhiteA | kPvrtcBlackB);
         std::vector<uint8_t> out(size_t(c.width) * c.height * 4);
         EXPECT_TRUE(SoftwareTextureDecompressor(c.format, TextureFormat::RGBA32, c.width, c.height, data.get(),
-            blocks * 8, c.width, c.height, out.data()));
+                                                blocks * 8, c.width, c.height, out.data()));
     }
 }
 
@@ -99,8 +101,8 @@ TEST(PvrtcDecoderTest, BlockWordIndexInterleavesRowAndColumn)
         const uint32_t rowBits = PVRTCTwiddleRowBits(c.rows, c.columns, c.row);
         const uint32_t columnBits = PVRTCTwiddleColumnBits(c.rows, c.columns, c.column);
         EXPECT_EQ(rowBits & columnBits, 0u) << c.rows << "x" << c.columns;
-        EXPECT_EQ(rowBits + columnBits, c.index) << c.rows << "x" << c.columns << " (" << c.row << ", " << c.column
-                                                 << ")";
+        EXPECT_EQ(rowBits + columnBits, c.index)
+            << c.rows << "x" << c.columns << " (" << c.row << ", " << c.column << ")";
     }
 }
 
@@ -166,8 +168,8 @@ TEST(PvrtcDecoderTest, BlockCentresTakeTheirOwnBlocksColour)
     for (int w = 0; w < 4; ++w)
         PutPvrtcBlock(data.data() + 8 * w, 0, 0x8000u | (reds[w] << 10) | 0x80000000u);
     std::vector<uint8_t> out(8 * 8 * 4);
-    ASSERT_TRUE(SoftwareTextureDecompressor(
-        TextureFormat::PVRTC_RGB_4bpp, TextureFormat::RGBA32, 8, 8, data.data(), data.size(), 8, 8, out.data()));
+    ASSERT_TRUE(SoftwareTextureDecompressor(TextureFormat::PVRTC_RGB_4bpp, TextureFormat::RGBA32, 8, 8, data.data(),
+                                            data.size(), 8, 8, out.data()));
     auto redAt = [&](int x, int y) { return out[(size_t(y) * 8 + x) * 4]; };
     auto widen = [](uint32_t v) { return int(v * 8 + (v * 8 >> 5)); };
     // Block (row 0, column 1) is word 2, block (row 1, column 0) word 1.
@@ -216,8 +218,8 @@ TEST(AstcDecoderTest, EveryBlockSizeDecodesCloseToItsSourceInPixelOrder)
         {
             // A destination wider than the image: rows land destRowPixels apart.
             std::vector<uint8_t> out(size_t(16) * height * 4, 0x5A);
-            ASSERT_TRUE(SoftwareTextureDecompressor(
-                format, TextureFormat::RGBA32, width, height, blocks.data(), blocks.size(), 16, height, out.data()));
+            ASSERT_TRUE(SoftwareTextureDecompressor(format, TextureFormat::RGBA32, width, height, blocks.data(),
+                                                    blocks.size(), 16, height, out.data()));
             int32_t worst = 0;
             for (int32_t y = 0; y < height; ++y)
                 for (int32_t x = 0; x < width; ++x)
@@ -237,8 +239,8 @@ TEST(AstcDecoderTest, ShortDataDecodesTheMissingBlocksFromZeros)
     std::unique_ptr<uint8_t[]> first(new uint8_t[16]);
     std::memcpy(first.get(), blocks.data(), 16);
     std::vector<uint8_t> out(8 * 8 * 4);
-    EXPECT_TRUE(SoftwareTextureDecompressor(
-        TextureFormat::ASTC_4x4_RGBA, TextureFormat::RGBA32, 8, 8, first.get(), 16, 8, 8, out.data()));
+    EXPECT_TRUE(SoftwareTextureDecompressor(TextureFormat::ASTC_4x4_RGBA, TextureFormat::RGBA32, 8, 8, first.get(), 16,
+                                            8, 8, out.data()));
     EXPECT_NEAR(out[0], pixels[0], 40);
 }
 } // namespace

@@ -29,7 +29,7 @@ TEST(ImageBlitterTest, CopyModeCopiesTheOverlapUnchanged)
         source[i] = static_cast<uint16_t>(0x1000 * i + i);
     uint16_t destination[4] = {};
     ImageBlitter::Blit(ImageView(4, 4, 8, TextureFormat::RGB565, source),
-        ImageView(2, 2, 4, TextureFormat::RGB565, destination), BlitMode::Copy);
+                       ImageView(2, 2, 4, TextureFormat::RGB565, destination), BlitMode::Copy);
     EXPECT_EQ(destination[0], source[0]);
     EXPECT_EQ(destination[1], source[1]);
     EXPECT_EQ(destination[2], source[4]);
@@ -41,7 +41,7 @@ TEST(ImageBlitterTest, PointModeSamplesPixelCentres)
     uint8_t source[4] = {10, 20, 30, 40};
     uint8_t destination[2] = {};
     ImageBlitter::Blit(ImageView(4, 1, 4, TextureFormat::Alpha8, source),
-        ImageView(2, 1, 2, TextureFormat::Alpha8, destination), BlitMode::Point);
+                       ImageView(2, 1, 2, TextureFormat::Alpha8, destination), BlitMode::Point);
     EXPECT_EQ(destination[0], 20);
     EXPECT_EQ(destination[1], 40);
 }
@@ -52,7 +52,7 @@ TEST(ImageBlitterTest, BilinearModeTruncatesWithTheFormatsWeightWidth)
     const uint8_t rgba[8] = {10, 0, 255, 1, 21, 255, 0, 2};
     uint8_t out[12] = {};
     ImageBlitter::Blit(ImageView(2, 1, 8, TextureFormat::RGBA32, const_cast<uint8_t*>(rgba)),
-        ImageView(3, 1, 12, TextureFormat::RGBA32, out), BlitMode::Bilinear);
+                       ImageView(3, 1, 12, TextureFormat::RGBA32, out), BlitMode::Bilinear);
     const uint8_t expected[12] = {10, 0, 255, 1, 15, 127, 127, 1, 21, 255, 0, 2};
     EXPECT_EQ(std::memcmp(out, expected, sizeof(out)), 0);
 
@@ -60,7 +60,7 @@ TEST(ImageBlitterTest, BilinearModeTruncatesWithTheFormatsWeightWidth)
     uint16_t packed[2] = {0x0000, 0xF800};
     uint16_t result[3] = {};
     ImageBlitter::Blit(ImageView(2, 1, 4, TextureFormat::RGB565, packed),
-        ImageView(3, 1, 6, TextureFormat::RGB565, result), BlitMode::Bilinear);
+                       ImageView(3, 1, 6, TextureFormat::RGB565, result), BlitMode::Bilinear);
     EXPECT_EQ(result[1], 15 << 11);
 
     // Shrinking to one pixel starts half a step minus half a pixel in: 4 -> 1
@@ -68,7 +68,7 @@ TEST(ImageBlitterTest, BilinearModeTruncatesWithTheFormatsWeightWidth)
     uint8_t wide[4] = {0, 100, 200, 0};
     uint8_t one = 0;
     ImageBlitter::Blit(ImageView(4, 1, 4, TextureFormat::Alpha8, wide), ImageView(1, 1, 1, TextureFormat::Alpha8, &one),
-        BlitMode::Bilinear);
+                       BlitMode::Bilinear);
     EXPECT_EQ(one, 150);
 }
 
@@ -78,7 +78,7 @@ TEST(ImageBlitterTest, ScalingBetweenFormatsConvertsAroundTheWorkingFormat)
     const uint8_t rgb[2 * 2 * 3] = {0, 0, 0, 100, 100, 100, 200, 200, 200, 40, 40, 40};
     uint8_t out[4] = {};
     ImageBlitter::Blit(ImageView(2, 2, 6, TextureFormat::RGB24, const_cast<uint8_t*>(rgb)),
-        ImageView(1, 1, 4, TextureFormat::ARGB32, out), BlitMode::Bilinear);
+                       ImageView(1, 1, 4, TextureFormat::ARGB32, out), BlitMode::Bilinear);
     EXPECT_EQ(out[0], 255);
     EXPECT_EQ(out[1], 85); // ((0+100)/2 + (200+40)/2) / 2, truncated at each step
 }
@@ -89,9 +89,9 @@ TEST(ImageBlitterTest, IntegerConversionsExpandAndTruncate)
     uint16_t packed = 0;
     uint8_t back[4] = {};
     ImageBlitter::Blit(ImageView(1, 1, 4, TextureFormat::RGBA32, const_cast<uint8_t*>(rgba)),
-        ImageView(1, 1, 2, TextureFormat::RGB565, &packed), BlitMode::Copy);
+                       ImageView(1, 1, 2, TextureFormat::RGB565, &packed), BlitMode::Copy);
     ImageBlitter::Blit(ImageView(1, 1, 2, TextureFormat::RGB565, &packed),
-        ImageView(1, 1, 4, TextureFormat::RGBA32, back), BlitMode::Copy);
+                       ImageView(1, 1, 4, TextureFormat::RGBA32, back), BlitMode::Copy);
     EXPECT_EQ(back[0], (0xAB & 0xF8) | (0xAB >> 5));
     EXPECT_EQ(back[1], (0xCD & 0xFC) | (0xCD >> 6));
     EXPECT_EQ(back[2], (0xEF & 0xF8) | (0xEF >> 5));
@@ -100,7 +100,7 @@ TEST(ImageBlitterTest, IntegerConversionsExpandAndTruncate)
     uint8_t alpha = 77;
     uint8_t expanded[4] = {9, 9, 9, 9};
     ImageBlitter::Blit(ImageView(1, 1, 1, TextureFormat::Alpha8, &alpha),
-        ImageView(1, 1, 4, TextureFormat::RGBA32, expanded), BlitMode::Copy);
+                       ImageView(1, 1, 4, TextureFormat::RGBA32, expanded), BlitMode::Copy);
     EXPECT_EQ(expanded[0], 0);
     EXPECT_EQ(expanded[1], 0);
     EXPECT_EQ(expanded[2], 0);
@@ -109,15 +109,15 @@ TEST(ImageBlitterTest, IntegerConversionsExpandAndTruncate)
     // ABGR32 is a byte order of its own.
     uint8_t abgr[4] = {};
     ImageBlitter::Blit(ImageView(1, 1, 4, TextureFormat::RGBA32, const_cast<uint8_t*>(rgba)),
-        ImageView(1, 1, 4, TextureFormat::ABGR32, abgr), BlitMode::Copy);
+                       ImageView(1, 1, 4, TextureFormat::ABGR32, abgr), BlitMode::Copy);
     const uint8_t expectedAbgr[4] = {0x12, 0xEF, 0xCD, 0xAB};
     EXPECT_EQ(std::memcmp(abgr, expectedAbgr, 4), 0);
 
     // Formats without converters are left alone.
     uint8_t r8 = 200;
     uint8_t untouched[4] = {1, 2, 3, 4};
-    ImageBlitter::Blit(ImageView(1, 1, 1, TextureFormat::R8, &r8),
-        ImageView(1, 1, 4, TextureFormat::RGBA32, untouched), BlitMode::Copy);
+    ImageBlitter::Blit(ImageView(1, 1, 1, TextureFormat::R8, &r8), ImageView(1, 1, 4, TextureFormat::RGBA32, untouched),
+                       BlitMode::Copy);
     EXPECT_EQ(untouched[0], 1);
 }
 
@@ -126,12 +126,12 @@ TEST(ImageBlitterTest, FloatConversionsRoundAndClamp)
     const float source[4] = {1.000732421875f, -2.0f, 0.5f, 7.0f};
     uint16_t half[4] = {};
     ImageBlitter::Blit(ImageView(1, 1, 16, TextureFormat::RGBAFloat, const_cast<float*>(source)),
-        ImageView(1, 1, 8, TextureFormat::RGBAHalf, half), BlitMode::Copy);
+                       ImageView(1, 1, 8, TextureFormat::RGBAHalf, half), BlitMode::Copy);
     EXPECT_EQ(half[0], 0x3C01); // rounded, where truncation would give 0x3C00
 
     uint8_t bytes[4] = {};
     ImageBlitter::Blit(ImageView(1, 1, 16, TextureFormat::RGBAFloat, const_cast<float*>(source)),
-        ImageView(1, 1, 4, TextureFormat::RGBA32, bytes), BlitMode::Copy);
+                       ImageView(1, 1, 4, TextureFormat::RGBA32, bytes), BlitMode::Copy);
     const uint8_t expected[4] = {255, 0, 128, 255};
     EXPECT_EQ(std::memcmp(bytes, expected, 4), 0);
 
@@ -139,7 +139,7 @@ TEST(ImageBlitterTest, FloatConversionsRoundAndClamp)
     const float red = 0.25f;
     float rgba[4] = {};
     ImageBlitter::Blit(ImageView(1, 1, 4, TextureFormat::RFloat, const_cast<float*>(&red)),
-        ImageView(1, 1, 16, TextureFormat::ARGBFloat, rgba), BlitMode::Copy);
+                       ImageView(1, 1, 16, TextureFormat::ARGBFloat, rgba), BlitMode::Copy);
     EXPECT_EQ(rgba[0], 1.0f); // alpha
     EXPECT_EQ(rgba[1], 0.25f);
     EXPECT_EQ(rgba[2], 1.0f);
@@ -152,7 +152,7 @@ TEST(ImageBlitterTest, FloatScalingNeedsEqualFormats)
     std::memset(destination, 0x5A, sizeof(destination));
     ScopedLogCapture log;
     ImageBlitter::Blit(ImageView(2, 2, 32, TextureFormat::RGBAFloat, source),
-        ImageView(4, 4, 32, TextureFormat::RGBAHalf, destination), BlitMode::Bilinear);
+                       ImageView(4, 4, 32, TextureFormat::RGBAHalf, destination), BlitMode::Bilinear);
     ASSERT_EQ(log.Errors().size(), 1u);
     EXPECT_EQ(log.Errors()[0], "Bilinear floating-point blitter is not supported for different pixel formats");
     for (uint16_t value : destination)
@@ -162,7 +162,7 @@ TEST(ImageBlitterTest, FloatScalingNeedsEqualFormats)
     float row[2] = {0.0f, 1.0f};
     float out[3] = {};
     ImageBlitter::Blit(ImageView(2, 1, 8, TextureFormat::RFloat, row), ImageView(3, 1, 12, TextureFormat::RFloat, out),
-        BlitMode::Point);
+                       BlitMode::Point);
     EXPECT_FLOAT_EQ(out[1], 0.5f);
 }
 
@@ -206,11 +206,11 @@ TEST(ImageBlitterTest, BlitImageAtClipsToTheDestination)
     uint8_t source[3 * 2] = {1, 2, 3, 4, 5, 6};
     uint8_t destination[2 * 2] = {};
     BlitImageAt(ImageView(2, 2, 2, TextureFormat::Alpha8, destination), -1, 1,
-        ImageView(3, 2, 3, TextureFormat::Alpha8, source));
+                ImageView(3, 2, 3, TextureFormat::Alpha8, source));
     const uint8_t expected[4] = {0, 0, 2, 3};
     EXPECT_EQ(std::memcmp(destination, expected, 4), 0);
     BlitImageAt(ImageView(2, 2, 2, TextureFormat::Alpha8, destination), 5, 0,
-        ImageView(3, 2, 3, TextureFormat::Alpha8, source));
+                ImageView(3, 2, 3, TextureFormat::Alpha8, source));
     EXPECT_EQ(std::memcmp(destination, expected, 4), 0);
 }
 
@@ -298,8 +298,8 @@ TEST(ImageLevelTest, UnlistedFormatsUseTheRgba32Layout)
 // Mode 0 into a view larger than the level repeats the last column and row.
 TEST(ImageLevelTest, ExtractIntoALargerViewRepeatsTheEdges)
 {
-    SharedTextureData* source = new SharedTextureData(kMemTexture, 2, 2, TextureFormat::Alpha8, 4, 1, 1,
-        kSharedTextureAllocate);
+    SharedTextureData* source =
+        new SharedTextureData(kMemTexture, 2, 2, TextureFormat::Alpha8, 4, 1, 1, kSharedTextureAllocate);
     const uint8_t pixels[4] = {1, 2, 3, 4};
     std::memcpy(source->GetData(), pixels, 4);
     uint8_t out[12];
@@ -315,8 +315,8 @@ TEST(ImageLevelTest, ExtractIntoALargerViewRepeatsTheEdges)
 TEST(ImageLevelTest, CompressedLevelUsesTheCornerOfItsPaddedDecode)
 {
     const int64_t bytes = ComputeTextureSize(5, 3, TextureFormat::PVRTC_RGB_4bpp);
-    SharedTextureData* source = new SharedTextureData(kMemTexture, 5, 3, TextureFormat::PVRTC_RGB_4bpp, bytes, 1, 1,
-        kSharedTextureAllocate);
+    SharedTextureData* source =
+        new SharedTextureData(kMemTexture, 5, 3, TextureFormat::PVRTC_RGB_4bpp, bytes, 1, 1, kSharedTextureAllocate);
     // Every block opaque white (colour A) with zero modulation.
     for (int64_t at = 0; at + 8 <= bytes; at += 8)
     {

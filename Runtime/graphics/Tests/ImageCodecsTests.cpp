@@ -23,7 +23,7 @@ std::vector<uint8_t> CodecsTestRgbaImage(int32_t width, int32_t height)
 
 // Decodes into a fresh RGBA32 store; empty on failure.
 std::vector<uint8_t> CodecsTestDecode(ImageDecoder& decoder, const std::vector<uint8_t>& bytes, bool flip,
-    TextureFormat format = TextureFormat::RGBA32, int32_t bytesPerPixel = 4)
+                                      TextureFormat format = TextureFormat::RGBA32, int32_t bytesPerPixel = 4)
 {
     if (!decoder.SetMemorySourceAndReadHeader(bytes.data(), bytes.size()))
         return {};
@@ -94,7 +94,7 @@ std::vector<uint8_t> CodecsTestPalettePng()
     png_infop info = png_create_info_struct(png);
     png_set_write_fn(png, &output, CodecsTestPngAppend, nullptr);
     png_set_IHDR(png, info, 3, 1, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-        PNG_FILTER_TYPE_DEFAULT);
+                 PNG_FILTER_TYPE_DEFAULT);
     png_color palette[2] = {{10, 20, 30}, {200, 100, 50}};
     png_set_PLTE(png, info, palette, 2);
     png_byte transparency[1] = {77};
@@ -204,14 +204,7 @@ TEST(ImageCodecsTest, FallbackImageIsARedQuestionMarkOnWhite)
 {
     const char* const kPicture[8] = {
         // top row first
-        "..####..",
-        ".##..##.",
-        ".##..##.",
-        "....##..",
-        "...##...",
-        "........",
-        "...##...",
-        "...##...",
+        "..####..", ".##..##.", ".##..##.", "....##..", "...##...", "........", "...##...", "...##...",
     };
     const uint8_t* pixels = GetFallbackImage();
     for (int row = 0; row < 8; ++row)

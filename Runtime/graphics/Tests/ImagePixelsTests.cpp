@@ -77,7 +77,7 @@ TEST_P(PackColorTest, WritesTheFormatsBytes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Graphics, PackColorTest, testing::ValuesIn(kPackCases),
-    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST(PixelColorTest, UnpackReadsEachLayout)
 {
@@ -106,9 +106,8 @@ TEST(PixelColorTest, UnpackReadsEachLayout)
 TEST(PixelAccessTest, SinglePixelsClampOrWrap)
 {
     const uint8_t row[4] = {10, 20, 30, 40};
-    auto read = [&row](bool clamp, int32_t x) {
-        return GetImagePixel(row, 4, 1, TextureFormat::Alpha8, clamp, x, 0).a * 255.0f;
-    };
+    auto read = [&row](bool clamp, int32_t x)
+    { return GetImagePixel(row, 4, 1, TextureFormat::Alpha8, clamp, x, 0).a * 255.0f; };
     EXPECT_FLOAT_EQ(read(false, -1), 40.0f);
     EXPECT_FLOAT_EQ(read(true, -1), 10.0f);
     EXPECT_FLOAT_EQ(read(false, -9), 40.0f);
@@ -158,9 +157,10 @@ TEST(PixelAccessTest, RectangleReadsReportTheLastFailingBound)
     EXPECT_FALSE(GetImagePixels(data, 4, 4, TextureFormat::BGR24, 0, 0, 1, 1, out.data()));
     ASSERT_EQ(log.Errors().size(), 2u);
     EXPECT_EQ(log.Errors()[0],
-        "Cannot access pixel data of compressed texture formats which cannot be partially decompressed (such as "
-        "Crunch).");
-    EXPECT_EQ(log.Errors()[1],
+              "Cannot access pixel data of compressed texture formats which cannot be partially decompressed (such as "
+              "Crunch).");
+    EXPECT_EQ(
+        log.Errors()[1],
         "Unsupported texture format - needs to be ARGB32, RGBA32, BGRA32, RGB24, Alpha8, RGBAFloat, RGBAHalf or one of "
         "supported compressed formats.");
 }
@@ -184,11 +184,11 @@ TEST(PixelAccessTest, RectangleWriteThenReadRoundTrips)
     };
     const WriteCase refused[] = {
         {TextureFormat::DXT1, 0, 1, 1,
-            "Unsupported texture format - needs to be ARGB32, RGBA32, RGB24, Alpha8 or one of float formats"},
+         "Unsupported texture format - needs to be ARGB32, RGBA32, RGB24, Alpha8 or one of float formats"},
         {TextureFormat::RGBA32, 0, 2, 1, "Array size must be at least width*height"},
         {TextureFormat::RGBA32, 2, 2, 2, "Texture rectangle is out of bounds"},
         {TextureFormat::BGRA32, 0, 1, 1,
-            "Unsupported texture format - needs to be ARGB32, RGBA32, RGB24, Alpha8 or one of float formats"},
+         "Unsupported texture format - needs to be ARGB32, RGBA32, RGB24, Alpha8 or one of float formats"},
     };
     for (const WriteCase& c : refused)
     {
@@ -201,9 +201,8 @@ TEST(PixelAccessTest, RectangleWriteThenReadRoundTrips)
 
 TEST(PixelAccessTest, HdrDecodeValuesPerKind)
 {
-    auto same = [](const Vector4f& v, float x, float y, float z, float w) {
-        return v.x == x && v.y == y && v.z == z && v.w == w;
-    };
+    auto same = [](const Vector4f& v, float x, float y, float z, float w)
+    { return v.x == x && v.y == y && v.z == z && v.w == w; };
     EXPECT_TRUE(same(GetHDRDecodeValues(2, 1), 34.493244f, 2.2f, 0, 1));
     EXPECT_TRUE(same(GetHDRDecodeValues(2, 0), 5, 1, 0, 1));
     EXPECT_TRUE(same(GetHDRDecodeValues(7, 1), 4.5947938f, 1, 0, 0));
@@ -221,6 +220,6 @@ TEST(PixelAccessTest, DecodeDxt5nmRebuildsBlue)
     EXPECT_EQ(pixels[0], 128);
     EXPECT_EQ(pixels[2], 254); // X, Y just above 0: z just below 1
     EXPECT_EQ(pixels[3], 255);
-    EXPECT_EQ(pixels[6], 0);   // X = Y = 1: no real root
+    EXPECT_EQ(pixels[6], 0); // X = Y = 1: no real root
 }
 } // namespace

@@ -13,7 +13,7 @@ TEST(ImageViewTest, UnaddressableFormatsAndSizesHoldNoData)
 {
     uint8_t pixels[64] = {};
     for (TextureFormat format : {TextureFormat::R16, TextureFormat::DXT1, TextureFormat::DXT1Crunched,
-             TextureFormat::None, static_cast<TextureFormat>(64)})
+                                 TextureFormat::None, static_cast<TextureFormat>(64)})
         EXPECT_EQ(ImageView(2, 2, 8, format, pixels).GetData(), nullptr) << static_cast<int>(format);
     EXPECT_EQ(ImageView(0, 2, 8, TextureFormat::RGBA32, pixels).GetData(), nullptr);
     EXPECT_NE(ImageView(2, 2, 8, TextureFormat::ABGR32, pixels).GetData(), nullptr);

@@ -45,7 +45,8 @@ TEST_F(SheetTexturesTest, NewTexturePropertiesOwnTheirThreeAuxiliaryVectors)
     EXPECT_EQ(VectorByName(sheet, "_MainTex_HDR"), (std::vector<float>{1, 1, 0, 0}));
     const int32_t index = sheet.FindProperty(FastPropertyName("_MainTex_ST"), kShaderPropVector);
     EXPECT_NE(sheet.DescriptorAt(index) & (1u << 31), 0u);
-    const TexturePropertyValue value = sheet.GetTextureValue(sheet.FindTextureValueOffset(FastPropertyName("_MainTex")));
+    const TexturePropertyValue value =
+        sheet.GetTextureValue(sheet.FindTextureValueOffset(FastPropertyName("_MainTex")));
     EXPECT_EQ(value.textureID, 0);
     EXPECT_EQ(value.declaredDimension, 1);
     EXPECT_EQ(value.defaultTextureName, -1);
@@ -77,7 +78,8 @@ TEST_F(SheetTexturesTest, SetTextureStoresIdentityDimensionAndSizes)
     texture->m_Width = 8;
     texture->m_Height = 4;
     sheet.SetTexture(FastPropertyName("_MainTex"), texture);
-    const TexturePropertyValue value = sheet.GetTextureValue(sheet.FindTextureValueOffset(FastPropertyName("_MainTex")));
+    const TexturePropertyValue value =
+        sheet.GetTextureValue(sheet.FindTextureValueOffset(FastPropertyName("_MainTex")));
     EXPECT_EQ(value.textureID, texture->GetTextureID());
     EXPECT_EQ(value.dimension, kTexDim2D);
     EXPECT_EQ(VectorByName(sheet, "_MainTex_TexelSize"), (std::vector<float>{1, 1, 8, 4}));

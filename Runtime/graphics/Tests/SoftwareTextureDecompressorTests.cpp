@@ -30,15 +30,15 @@ TEST(SoftwareTextureDecompressorTest, Etc1IndividualAndDifferentialBlocks)
 {
     std::vector<uint8_t> out(4 * 4 * 4, 0xEE);
     ASSERT_TRUE(SoftwareTextureDecompressor(TextureFormat::ETC1_RGB, TextureFormat::RGBA32, 4, 4, kEtcIndividualBlock,
-        8, 4, 4, out.data()));
+                                            8, 4, 4, out.data()));
     EXPECT_EQ(DecodedPixel(out, 4, 0, 0), (EtcRgba{0xAA - 8, 0x33 - 8, 0, 255}));
     EXPECT_EQ(DecodedPixel(out, 4, 1, 3), (EtcRgba{0xAA + 2, 0x33 + 2, 2, 255}));
     EXPECT_EQ(DecodedPixel(out, 4, 2, 0), (EtcRgba{0x55 + 5, 0xCC + 5, 255, 255}));
 
     // Differential: (16, 8, 0) and (16 + 1, 8 - 1, 0) in 5 bits.
     const uint8_t differential[8] = {0x81, 0x47, 0x00, 0x02, 0, 0, 0, 0};
-    ASSERT_TRUE(SoftwareTextureDecompressor(
-        TextureFormat::ETC2_RGB8, TextureFormat::RGBA32, 4, 4, differential, 8, 4, 4, out.data()));
+    ASSERT_TRUE(SoftwareTextureDecompressor(TextureFormat::ETC2_RGB8, TextureFormat::RGBA32, 4, 4, differential, 8, 4,
+                                            4, out.data()));
     EXPECT_EQ(DecodedPixel(out, 4, 0, 0), (EtcRgba{134, 68, 2, 255}));
     EXPECT_EQ(DecodedPixel(out, 4, 3, 3), (EtcRgba{142, 59, 2, 255}));
 }
@@ -51,8 +51,8 @@ TEST(SoftwareTextureDecompressorTest, Etc1SizedByPixelsNeverReadsPastItsBytes)
     ASSERT_EQ(data.size(), 18u);
     std::memcpy(data.data(), kEtcIndividualBlock, 8);
     std::vector<uint8_t> out(6 * 6 * 4, 0xEE);
-    ASSERT_TRUE(SoftwareTextureDecompressor(
-        TextureFormat::ETC1_RGB, TextureFormat::RGBA32, 6, 6, data.data(), data.size(), 6, 6, out.data()));
+    ASSERT_TRUE(SoftwareTextureDecompressor(TextureFormat::ETC1_RGB, TextureFormat::RGBA32, 6, 6, data.data(),
+                                            data.size(), 6, 6, out.data()));
     for (int32_t y = 0; y < 6; ++y)
         for (int32_t x = 0; x < 6; ++x)
             EXPECT_EQ(DecodedPixel(out, 6, x, y).a, 255) << x << "," << y;
@@ -61,8 +61,8 @@ TEST(SoftwareTextureDecompressorTest, Etc1SizedByPixelsNeverReadsPastItsBytes)
 
     // Clipped to a smaller destination.
     std::vector<uint8_t> small(3 * 2 * 4, 0xEE);
-    ASSERT_TRUE(SoftwareTextureDecompressor(
-        TextureFormat::ETC1_RGB, TextureFormat::RGBA32, 6, 6, data.data(), data.size(), 3, 2, small.data()));
+    ASSERT_TRUE(SoftwareTextureDecompressor(TextureFormat::ETC1_RGB, TextureFormat::RGBA32, 6, 6, data.data(),
+                                            data.size(), 3, 2, small.data()));
     EXPECT_EQ(DecodedPixel(small, 3, 2, 1), (EtcRgba{0x55 + 5, 0xCC + 5, 255, 255}));
 }
 
@@ -71,16 +71,16 @@ TEST(SoftwareTextureDecompressorTest, PunchThroughAndEacAlpha)
     // Not opaque: index 2 is transparent, indices 0 add nothing.
     const uint8_t punch[8] = {0x81, 0x47, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00};
     std::vector<uint8_t> out(4 * 4 * 4, 0xEE);
-    ASSERT_TRUE(SoftwareTextureDecompressor(
-        TextureFormat::ETC2_RGB8A1, TextureFormat::RGBA32, 4, 4, punch, 8, 4, 4, out.data()));
+    ASSERT_TRUE(SoftwareTextureDecompressor(TextureFormat::ETC2_RGB8A1, TextureFormat::RGBA32, 4, 4, punch, 8, 4, 4,
+                                            out.data()));
     EXPECT_EQ(DecodedPixel(out, 4, 0, 0), (EtcRgba{0, 0, 0, 0}));
     EXPECT_EQ(DecodedPixel(out, 4, 1, 0), (EtcRgba{132, 66, 0, 255}));
 
     // EAC alpha: base 100, multiplier 2, table 0, every index 4 (+2).
     uint8_t rgba[16] = {100, 0x20, 0x92, 0x49, 0x24, 0x92, 0x49, 0x24};
     std::memcpy(rgba + 8, kEtcIndividualBlock, 8);
-    ASSERT_TRUE(SoftwareTextureDecompressor(
-        TextureFormat::ETC2_RGBA8, TextureFormat::RGBA32, 4, 4, rgba, 16, 4, 4, out.data()));
+    ASSERT_TRUE(SoftwareTextureDecompressor(TextureFormat::ETC2_RGBA8, TextureFormat::RGBA32, 4, 4, rgba, 16, 4, 4,
+                                            out.data()));
     EXPECT_EQ(DecodedPixel(out, 4, 1, 3), (EtcRgba{0xAA + 2, 0x33 + 2, 2, 104}));
     EXPECT_EQ(DecodedPixel(out, 4, 3, 0).a, 104);
 }
@@ -89,8 +89,8 @@ TEST(SoftwareTextureDecompressorTest, UndecodableFormatsWriteNothing)
 {
     const uint8_t block[16] = {};
     std::vector<uint8_t> out(4 * 4 * 4, 0xEE);
-    for (TextureFormat format : {TextureFormat::DXT1, TextureFormat::DXT5, TextureFormat::BC7,
-             TextureFormat::EAC_R11, TextureFormat::ATC_RGB, TextureFormat::RGBA32})
+    for (TextureFormat format : {TextureFormat::DXT1, TextureFormat::DXT5, TextureFormat::BC7, TextureFormat::EAC_R11,
+                                 TextureFormat::ATC_RGB, TextureFormat::RGBA32})
         EXPECT_FALSE(SoftwareTextureDecompressor(format, TextureFormat::RGBA32, 4, 4, block, 16, 4, 4, out.data()));
     // The decoders write 4-byte RGBA only: a buffer sized for half floats is
     // refused rather than filled at the wrong pitch.
@@ -127,9 +127,8 @@ TEST(SoftwareTextureDecompressorTest, WarningNamesTheFamily)
     WarnSoftwareDecompression(static_cast<TextureFormat>(37));
     WarnSoftwareDecompression(TextureFormat::ETC2_RGBA8);
     WarnSoftwareDecompression(TextureFormat::DXT5Crunched);
-    EXPECT_EQ(log.ConsoleText(),
-        "WARNING: Compressed texture format (37) is not supported, decompressing texture\n"
-        "WARNING: ETC2 texture format is not supported, decompressing texture\n"
-        "WARNING: Crunch texture format is not supported, decompressing texture\n");
+    EXPECT_EQ(log.ConsoleText(), "WARNING: Compressed texture format (37) is not supported, decompressing texture\n"
+                                 "WARNING: ETC2 texture format is not supported, decompressing texture\n"
+                                 "WARNING: Crunch texture format is not supported, decompressing texture\n");
 }
 } // namespace

@@ -112,7 +112,7 @@ TEST_P(Texture2DInitRefusalTest, LogsAndLeavesTheTextureUnchanged)
     EXPECT_EQ(texture->GetDataWidth(), 0);
 }
 INSTANTIATE_TEST_SUITE_P(Graphics, Texture2DInitRefusalTest, testing::ValuesIn(kInitRefusals),
-    [](const auto& param) { return std::string(param.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(Texture2DTest, LargestEdgeIsAcceptedWithoutAStore)
 {
@@ -351,9 +351,9 @@ TEST_F(Texture2DTest, EncodeRefusesCompressedAndNonHDRForEXR)
     EXPECT_FALSE(NewTexture2D(4, 4, TextureFormat::RGBA32)->EncodeTo(2, 0, bytes));
     ASSERT_EQ(log.Errors().size(), 2u);
     EXPECT_EQ(log.Errors()[0],
-        "Unsupported texture format - Texture2D::EncodeTo functions do not support compressed texture formats.");
+              "Unsupported texture format - Texture2D::EncodeTo functions do not support compressed texture formats.");
     EXPECT_EQ(log.Errors()[1],
-        "Unsupported texture format - Texture2D::EncodeToEXR needs an uncompressed HDR texture format.");
+              "Unsupported texture format - Texture2D::EncodeToEXR needs an uncompressed HDR texture format.");
     EXPECT_TRUE(bytes.empty());
 }
 
@@ -413,8 +413,8 @@ TEST_F(Texture2DTest, ThePictureOfTheQuestionMark)
 {
     Texture2D* texture = NewTexture<Texture2D>();
     ASSERT_TRUE(texture->LoadImage(nullptr, 0, false));
-    const std::vector<std::vector<int>> red = {
-        {3, 4}, {3, 4}, {}, {3, 4}, {4, 5}, {1, 2, 5, 6}, {1, 2, 5, 6}, {2, 3, 4, 5}};
+    const std::vector<std::vector<int>> red = {{3, 4}, {3, 4},       {},           {3, 4},
+                                               {4, 5}, {1, 2, 5, 6}, {1, 2, 5, 6}, {2, 3, 4, 5}};
     for (int y = 0; y < 8; ++y)
     {
         for (int x = 0; x < 8; ++x)
@@ -491,8 +491,8 @@ TEST_F(Texture2DSerializeTest, WriteThenReadGivesTheSameBytesAndSizes)
     EXPECT_EQ(copy->GetSettings().m_WrapMode, 1);
     ASSERT_NE(copy->GetStore(), nullptr);
     EXPECT_EQ(std::memcmp(copy->GetStore()->GetData(), texture->GetStore()->GetData(),
-                  static_cast<size_t>(texture->GetStore()->GetImageSize())),
-        0);
+                          static_cast<size_t>(texture->GetStore()->GetImageSize())),
+              0);
     EXPECT_EQ(ToVector(Write(*copy)), ToVector(bytes));
 }
 
@@ -513,7 +513,8 @@ TEST_F(Texture2DSerializeTest, VersionOneMipFlagBecomesTheDeviceMipCount)
     {
         GetGraphicsCaps().npotTextureSupport = c.npot;
         Texture2D* copy = NewTexture<Texture2D>();
-        ASSERT_TRUE(ReadTolerantWith(tree.Root(), bytes, [&](TolerantBinaryRead& transfer) { copy->Transfer(transfer); }));
+        ASSERT_TRUE(
+            ReadTolerantWith(tree.Root(), bytes, [&](TolerantBinaryRead& transfer) { copy->Transfer(transfer); }));
         EXPECT_EQ(copy->GetMipmapCount(), c.levels) << c.npot;
         ASSERT_NE(copy->GetStore(), nullptr);
         EXPECT_EQ(copy->GetStore()->GetData()[0], 0x22);
@@ -561,13 +562,8 @@ TEST_F(Texture2DSerializeTest, HeadersThatDoNotDescribeTheirPixelsGiveNoStore)
         int32_t value;
     };
     const HeaderCase cases[] = {
-        {"HugeWidth", 12, 40000},
-        {"NegativeHeight", 16, -4},
-        {"ShortImageSize", 20, 8},
-        {"BadFormat", 24, 37},
-        {"ZeroMips", 28, 0},
-        {"TooManyImages", 36, 0x7fffffff},
-        {"ShortImageData", 68, 4},
+        {"HugeWidth", 12, 40000}, {"NegativeHeight", 16, -4},        {"ShortImageSize", 20, 8}, {"BadFormat", 24, 37},
+        {"ZeroMips", 28, 0},      {"TooManyImages", 36, 0x7fffffff}, {"ShortImageData", 68, 4},
     };
     Texture2D* texture = NewTexture2D(8, 8, TextureFormat::RGBA32);
     texture->SetName("Bad1xxxx");

@@ -47,7 +47,7 @@ TEST_P(ComputeTextureSizeTest, GivesStoredSize)
 }
 
 INSTANTIATE_TEST_SUITE_P(Graphics, ComputeTextureSizeTest, testing::ValuesIn(kTextureSizeCases),
-    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST(TextureFormatTest, MipCountFollowsLargestEdge)
 {

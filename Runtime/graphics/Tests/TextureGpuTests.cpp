@@ -30,10 +30,12 @@
 
 namespace
 {
-const TestClassRegistration s_RegisterTextureGpuClasses([] {
-    Texture::RegisterClass();
-    Texture2D::RegisterClass();
-});
+const TestClassRegistration s_RegisterTextureGpuClasses(
+    []
+    {
+        Texture::RegisterClass();
+        Texture2D::RegisterClass();
+    });
 
 using TextureGpuPixel = std::array<uint8_t, 4>;
 
@@ -118,8 +120,8 @@ void main() { fragColor = texture(_MainTex, gl_FragCoord.xy / 64.0); }
             program = std::make_unique<GlslGpuProgramGLES>(device->Api(), kText.data(), kText.size(), output);
             ASSERT_TRUE(program->IsSupported());
             const int32_t stream[] = {0xFFFF, 0, -1};
-            device->SetGlslProgram(
-                program.get(), &parameters, reinterpret_cast<const uint8_t*>(stream), sizeof(stream));
+            device->SetGlslProgram(program.get(), &parameters, reinterpret_cast<const uint8_t*>(stream),
+                                   sizeof(stream));
         }
     }
     TextureGpuPixel Pixel(int32_t x, int32_t y)
@@ -180,7 +182,7 @@ TEST_F(TextureGpuTest, LoadedPNGDrawsItsOwnPixels)
     Texture2D* source = NewTexture2D();
     ASSERT_TRUE(source->InitTexture(2, 2, static_cast<int32_t>(TextureFormat::RGBA32), 0, 1, -1));
     const ColorRGBAf colors[4] = {ColorRGBAf(1, 0, 0, 1), ColorRGBAf(0, 1, 0, 1), ColorRGBAf(0, 0, 1, 1),
-        ColorRGBAf(1, 1, 1, 1)};
+                                  ColorRGBAf(1, 1, 1, 1)};
     source->SetPixels(0, 0, 2, 2, 4, colors, 0, 0);
     std::vector<uint8_t> png;
     ASSERT_TRUE(source->EncodeToPNG(png));

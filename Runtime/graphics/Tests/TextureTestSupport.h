@@ -10,9 +10,9 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
+#include "Runtime/core/Utilities/RuntimeInitialize.h"
 #include "Runtime/graphics/Texture.h"
 #include "Runtime/memory/AllocationManager.h"
-#include "Runtime/core/Utilities/RuntimeInitialize.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
 
 // A texture of any size and dimension, with nothing to upload.
@@ -20,7 +20,10 @@ class SizedTestTexture : public Texture
 {
     VELTO_DECLARE_OBJECT_CLASS(SizedTestTexture, Texture)
 
-    SizedTestTexture(MemoryLabel label, ObjectCreationMode mode) : Texture(label, mode) {}
+    SizedTestTexture(MemoryLabel label, ObjectCreationMode mode)
+        : Texture(label, mode)
+    {
+    }
     int32_t GetDataWidth() const override { return m_Width; }
     int32_t GetDataHeight() const override { return m_Height; }
     int32_t GetDimension() const override { return m_Dimension; }

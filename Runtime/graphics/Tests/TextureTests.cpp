@@ -10,11 +10,13 @@ VELTO_IMPLEMENT_OBJECT_CLASS(SizedTestTexture, "SizedTestTexture", "", 100027, k
 
 namespace
 {
-const TestClassRegistration s_RegisterSizedTestTexture([] {
-    Texture::RegisterClass();
-    SizedTestTexture::RegisterClass();
-    Texture2D::RegisterClass();
-});
+const TestClassRegistration s_RegisterSizedTestTexture(
+    []
+    {
+        Texture::RegisterClass();
+        SizedTestTexture::RegisterClass();
+        Texture2D::RegisterClass();
+    });
 
 class TextureTest : public TextureDeviceFixture
 {
@@ -57,14 +59,10 @@ struct AnisoCase
     int32_t sent;
 };
 const AnisoCase kAnisoCases[] = {
-    {"ForcedRaisesLowLevels", 2, 1, 1, 9},
-    {"ForcedKeepsLevelsInRange", 2, 1, 12, 12},
-    {"ForcedCapsHighLevels", 2, 1, 40, 16},
-    {"PointFilteringIsNeverAnisotropic", 2, 0, 12, 1},
-    {"ZeroLevelMeansNone", 2, 1, 0, 1},
-    {"OffSendsOne", 0, 1, 8, 1},
-    {"PerTextureKeepsLevel", 1, 2, 8, 8},
-    {"PerTextureCapsAtSixteen", 1, 2, 20, 16},
+    {"ForcedRaisesLowLevels", 2, 1, 1, 9},  {"ForcedKeepsLevelsInRange", 2, 1, 12, 12},
+    {"ForcedCapsHighLevels", 2, 1, 40, 16}, {"PointFilteringIsNeverAnisotropic", 2, 0, 12, 1},
+    {"ZeroLevelMeansNone", 2, 1, 0, 1},     {"OffSendsOne", 0, 1, 8, 1},
+    {"PerTextureKeepsLevel", 1, 2, 8, 8},   {"PerTextureCapsAtSixteen", 1, 2, 20, 16},
 };
 class TextureAnisoTest : public TextureTest, public testing::WithParamInterface<AnisoCase>
 {
@@ -80,7 +78,7 @@ TEST_P(TextureAnisoTest, SendsTheLimitedLevel)
     EXPECT_EQ(SentWrapAndAniso().second, c.sent);
 }
 INSTANTIATE_TEST_SUITE_P(Graphics, TextureAnisoTest, testing::ValuesIn(kAnisoCases),
-    [](const auto& param) { return std::string(param.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(TextureTest, ChangingTheAnisotropyModeReappliesEveryTexture)
 {

@@ -60,9 +60,12 @@ CompressionBitSizes GetCompressionBitSizes(uint32_t level)
 {
     switch (level)
     {
-    case 1: return {20, 8, 16, 8};
-    case 2: return {16, 8, 10, 6};
-    default: return {10, 6, 8, 4};
+    case 1:
+        return {20, 8, 16, 8};
+    case 2:
+        return {16, 8, 10, 6};
+    default:
+        return {10, 6, 8, 4};
     }
 }
 
@@ -108,7 +111,8 @@ void CompressedMesh::Compress(const Mesh& mesh, const CompressionBitSizes& bits)
         m_UV.PackFloats(uv.data(), static_cast<uint32_t>(uv.size()), 0, 1, bits.texCoord, true);
 
     const auto packSigned = [n](const std::vector<float>& values, uint32_t dimension, PackedFloatVector& xy,
-                                PackedIntVector& signs, uint32_t bitSize) {
+                                PackedIntVector& signs, uint32_t bitSize)
+    {
         xy.PackFloats(values.data(), 2, dimension * 4, n, bitSize, false);
         std::vector<uint32_t> s;
         for (uint32_t v = 0; v < n; ++v)
@@ -166,7 +170,8 @@ void CompressedMesh::Compress(const Mesh& mesh, const CompressionBitSizes& bits)
 bool CompressedMesh::Decompress(Mesh& mesh) const
 {
     const uint32_t n = GetVertexCount();
-    const auto corrupt = [&mesh]() {
+    const auto corrupt = [&mesh]()
+    {
         EngineLog("Corrupt compressed mesh", 0, __FILE__, __LINE__, kLogModeError, mesh.GetInstanceID());
         return false;
     };
@@ -255,7 +260,8 @@ bool CompressedMesh::Decompress(Mesh& mesh) const
 
     const StridedPointer positions = vertices.GetChannelIterator(kChannelPosition, 0);
     if (positions.pointer != nullptr)
-        m_Vertices.UnpackFloats(reinterpret_cast<float*>(positions.pointer), 3, positions.stride, 0, static_cast<int32_t>(n));
+        m_Vertices.UnpackFloats(reinterpret_cast<float*>(positions.pointer), 3, positions.stride, 0,
+                                static_cast<int32_t>(n));
 
     uint32_t uvItem = 0;
     for (int32_t c = kChannelTexCoord0; c <= kChannelTexCoord3; ++c)
@@ -269,7 +275,8 @@ bool CompressedMesh::Decompress(Mesh& mesh) const
     }
 
     const auto unpackSigned = [n](const PackedFloatVector& xy, const PackedIntVector& signs, uint32_t signsPerVertex,
-                                  const StridedPointer& it, bool tangent) {
+                                  const StridedPointer& it, bool tangent)
+    {
         std::vector<float> pairs(size_t(n) * 2);
         std::vector<uint32_t> s(signs.m_NumItems);
         xy.UnpackFloats(pairs.data(), 2, 8, 0, static_cast<int32_t>(n));

@@ -87,10 +87,12 @@ void Mesh::CleanupBeforeDestroy()
     // it is walked with the next link read after each call.
     NotifyUsers(kOnDidModifyMeshDelete);
     m_Users.UnlinkAll();
-    m_Listeners.ForEach([this](IntrusiveUserListNode& node) {
-        if (node.owner != nullptr)
-            static_cast<IMeshListener*>(node.owner)->OnMeshDestroyed(*this);
-    });
+    m_Listeners.ForEach(
+        [this](IntrusiveUserListNode& node)
+        {
+            if (node.owner != nullptr)
+                static_cast<IMeshListener*>(node.owner)->OnMeshDestroyed(*this);
+        });
     m_Listeners.UnlinkAll();
     m_Collision.Release();
     ReleaseDeviceBuffers();
@@ -262,7 +264,9 @@ void Mesh::ComputeBounds()
         SubMesh& subMesh = m_SharedData->m_SubMeshes[s];
         MinMaxAABB subBox;
         const uint16_t* indices = GetSubMeshIndices(s);
-        const uint32_t available = indices == nullptr ? 0 : (static_cast<uint32_t>(m_SharedData->m_IndexBuffer.size()) - subMesh.firstByte) / 2;
+        const uint32_t available =
+            indices == nullptr ? 0
+                               : (static_cast<uint32_t>(m_SharedData->m_IndexBuffer.size()) - subMesh.firstByte) / 2;
         const uint32_t n = std::min<uint32_t>(static_cast<uint32_t>(subMesh.indexCount), available);
         for (uint32_t i = 0; i < n; ++i)
         {
@@ -285,10 +289,12 @@ void Mesh::RecalculateBounds()
 {
     ComputeBounds();
     NotifyUsers(kOnDidModifyMeshBounds);
-    m_Listeners.ForEach([this](IntrusiveUserListNode& node) {
-        if (node.owner != nullptr)
-            static_cast<IMeshListener*>(node.owner)->OnMeshBoundsChanged(*this);
-    });
+    m_Listeners.ForEach(
+        [this](IntrusiveUserListNode& node)
+        {
+            if (node.owner != nullptr)
+                static_cast<IMeshListener*>(node.owner)->OnMeshBoundsChanged(*this);
+        });
 }
 
 void Mesh::RecalculateSubMeshBounds(uint32_t subMeshIndex)
@@ -321,10 +327,12 @@ void Mesh::RecalculateSubMeshBounds(uint32_t subMeshIndex)
         }
     }
     NotifyUsers(kOnDidModifyMeshBounds);
-    m_Listeners.ForEach([this](IntrusiveUserListNode& node) {
-        if (node.owner != nullptr)
-            static_cast<IMeshListener*>(node.owner)->OnMeshBoundsChanged(*this);
-    });
+    m_Listeners.ForEach(
+        [this](IntrusiveUserListNode& node)
+        {
+            if (node.owner != nullptr)
+                static_cast<IMeshListener*>(node.owner)->OnMeshBoundsChanged(*this);
+        });
 }
 
 // ---- Queries ----------------------------------------------------------------------
@@ -337,13 +345,26 @@ int32_t Mesh::GetPrimitiveCount() const
         const int32_t n = subMesh.indexCount;
         switch (subMesh.topology)
         {
-        case kPrimitiveTriangles: total += n / 3; break;
-        case kPrimitiveTriangleStrip: total += std::max(n - 2, 0); break;
-        case kPrimitiveQuads: total += (n / 4) * 2; break;
-        case kPrimitiveLines: total += n / 2; break;
-        case kPrimitiveLineStrip: total += std::max(n - 1, 0); break;
-        case kPrimitivePoints: total += n; break;
-        default: break;
+        case kPrimitiveTriangles:
+            total += n / 3;
+            break;
+        case kPrimitiveTriangleStrip:
+            total += std::max(n - 2, 0);
+            break;
+        case kPrimitiveQuads:
+            total += (n / 4) * 2;
+            break;
+        case kPrimitiveLines:
+            total += n / 2;
+            break;
+        case kPrimitiveLineStrip:
+            total += std::max(n - 1, 0);
+            break;
+        case kPrimitivePoints:
+            total += n;
+            break;
+        default:
+            break;
         }
     }
     return total;
@@ -402,7 +423,7 @@ VertexStreamsLayout Mesh::GetStreamsLayout() const
 // ---- Layout -------------------------------------------------------------------------
 
 void Mesh::ResizeVertices(uint32_t vertexCount, uint32_t wantedChannels, uint32_t forcedChannels,
-    const VertexChannelsFormats& formats, const VertexStreamsLayout& streams)
+                          const VertexChannelsFormats& formats, const VertexStreamsLayout& streams)
 {
     const uint32_t present = m_SharedData->m_VertexData.GetChannelMask();
     if (vertexCount == GetVertexCount() && wantedChannels == present && forcedChannels == 0)

@@ -178,7 +178,7 @@ public:
     // ---- Vertex layout -----------------------------------------------------
     // Nothing when the count and channels already match and nothing is forced.
     void ResizeVertices(uint32_t vertexCount, uint32_t wantedChannels, uint32_t forcedChannels,
-        const VertexChannelsFormats& formats, const VertexStreamsLayout& streams);
+                        const VertexChannelsFormats& formats, const VertexStreamsLayout& streams);
     void SetVertexCountAndChannels(uint32_t vertexCount, uint32_t channelMask);
     void RestoreCanonicalColorOrder(bool convert);
     void ApplyDeviceColorOrder(bool convert);
@@ -244,7 +244,7 @@ private:
     void ResetToEmptyGeometry();
     // False when refused (logged); the caller then announces nothing.
     bool SetChannelFromValues(int32_t channel, const void* values, uint32_t count, uint8_t format, uint8_t dimension,
-        const char* channelName);
+                              const char* channelName);
     void RemoveChannel(int32_t channel);
     void ConvertStripsAndQuadsForUpload(dynamic_array<uint16_t>& indices);
 

@@ -22,8 +22,8 @@ void ConvertStripsAndQuadsToTriangles(dynamic_array<uint16_t>& indices, SubMesh*
         const uint64_t first = static_cast<uint32_t>(subMesh.firstByte) / 2u;
         if (first >= sourceCount)
             continue;
-        const uint32_t n = static_cast<uint32_t>(
-            std::min<uint64_t>(static_cast<uint32_t>(subMesh.indexCount), sourceCount - first));
+        const uint32_t n =
+            static_cast<uint32_t>(std::min<uint64_t>(static_cast<uint32_t>(subMesh.indexCount), sourceCount - first));
         const size_t before = indices.size();
         if (subMesh.topology == kPrimitiveQuads && n >= 4)
         {
@@ -71,7 +71,8 @@ void Mesh::UpdateDeviceBuffers()
     {
         bool needsCopies = false;
         for (const SubMesh& subMesh : m_SharedData->m_SubMeshes)
-            needsCopies = needsCopies || subMesh.topology == kPrimitiveQuads || subMesh.topology == kPrimitiveTriangleStrip;
+            needsCopies =
+                needsCopies || subMesh.topology == kPrimitiveQuads || subMesh.topology == kPrimitiveTriangleStrip;
         if (needsCopies)
         {
             const uint32_t n = m_SharedData->GetIndexCount();
@@ -169,14 +170,14 @@ void Mesh::FixUnsupportedVertexFormats()
         if (!unsupported)
             continue;
         formats.channels[c] = {static_cast<uint8_t>(VertexFormat::kFloat),
-            static_cast<uint8_t>(c == kChannelNormal ? 3 : info.dimension)};
+                               static_cast<uint8_t>(c == kChannelNormal ? 3 : info.dimension)};
         forced |= 1u << c;
     }
     if (forced != 0)
     {
         UnshareMeshData();
         m_SharedData->m_VertexData.Resize(GetVertexCount(), forced, 0, m_SharedData->m_VertexData.GetStreamMasks(),
-            formats);
+                                          formats);
         m_ChangeFlags |= kMeshVerticesChanged;
     }
     ApplyDeviceColorOrder(true);
@@ -208,7 +209,8 @@ bool Mesh::PrepareVertexBuffers(MeshBuffers& buffers, uint32_t requestedChannels
         buffers.indexBuffer = m_RenderingData->m_IndexBuffer;
         buffers.streamCount = 0;
     }
-    const auto appendStreams = [&buffers](const SharedMeshRenderingData& data) {
+    const auto appendStreams = [&buffers](const SharedMeshRenderingData& data)
+    {
         int32_t added = 0;
         for (const VertexStream& stream : data.m_Streams)
         {
@@ -221,7 +223,8 @@ bool Mesh::PrepareVertexBuffers(MeshBuffers& buffers, uint32_t requestedChannels
     };
     appendStreams(*m_RenderingData);
     MeshVertexFormat* second = nullptr;
-    if (additional != nullptr && additional->m_RenderingData != nullptr && appendStreams(*additional->m_RenderingData) > 0)
+    if (additional != nullptr && additional->m_RenderingData != nullptr &&
+        appendStreams(*additional->m_RenderingData) > 0)
         second = additional->m_RenderingData->m_VertexFormat;
     if (!append)
         buffers.declaration = format->GetVertexDeclaration(*device, requestedChannels, second, false);
@@ -302,7 +305,7 @@ bool MeshDrawRecord::PrepareVertexBuffers(uint32_t requestedChannels, MeshBuffer
 }
 
 bool MeshDrawRecord::GetSubMeshDrawRange(uint32_t requestedChannels, uint32_t subMesh, MeshBuffers& buffers,
-    DrawRange& range, bool append) const
+                                         DrawRange& range, bool append) const
 {
     if (!PrepareVertexBuffers(requestedChannels, buffers, append) || m_SharedData->m_SubMeshes.empty())
         return false;

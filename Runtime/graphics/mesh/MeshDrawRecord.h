@@ -25,7 +25,7 @@ public:
     // The submesh index is clamped to the last submesh; strips or quads are
     // drawn from their triangle copy by the bound program's tessellation stages.
     bool GetSubMeshDrawRange(uint32_t requestedChannels, uint32_t subMesh, MeshBuffers& buffers, DrawRange& range,
-        bool append) const;
+                             bool append) const;
 
 private:
     SharedMeshData* m_SharedData = nullptr;

@@ -16,8 +16,8 @@
 
 namespace
 {
-const char* const kMeshChannelNames[kChannelCount] = {"vertices", "normals", "colors", "uv", "uv2", "uv3", "uv4",
-    "tangents"};
+const char* const kMeshChannelNames[kChannelCount] = {"vertices", "normals", "colors", "uv",
+                                                      "uv2",      "uv3",     "uv4",    "tangents"};
 
 void MeshEditingLogError(int32_t instanceID, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void MeshEditingLogError(int32_t instanceID, const char* format, ...)
@@ -54,7 +54,7 @@ void Mesh::SetVertices(const Vector3f* positions, uint32_t count)
     if (count > kMeshMaxVertexCount)
     {
         MeshEditingLogError(GetInstanceID(),
-            "Mesh.vertices is too large. A mesh may not have more than 65000 vertices.");
+                            "Mesh.vertices is too large. A mesh may not have more than 65000 vertices.");
         return;
     }
     const uint32_t oldCount = GetVertexCount();
@@ -66,7 +66,8 @@ void Mesh::SetVertices(const Vector3f* positions, uint32_t count)
         {
             if (indices[i] >= count)
             {
-                MeshEditingLogError(GetInstanceID(),
+                MeshEditingLogError(
+                    GetInstanceID(),
                     "Mesh.vertices is too small. The supplied vertex array has less vertices than are referenced by "
                     "the triangles array.");
                 return;
@@ -83,7 +84,7 @@ void Mesh::SetVertices(const Vector3f* positions, uint32_t count)
     if (count != oldCount || wrongFormat || !vertices.HasChannel(kChannelPosition))
     {
         ResizeVertices(count, vertices.GetChannelMask() | positionBit, wrongFormat ? positionBit : 0u,
-            kDefaultChannelFormats, GetStreamsLayout());
+                       kDefaultChannelFormats, GetStreamsLayout());
         if (count > oldCount && oldCount != 0 && others != 0)
             m_SharedData->m_VertexData.FillDefaultChannelValues(oldCount, count - oldCount, others);
     }
@@ -104,19 +105,19 @@ void Mesh::RemoveChannel(int32_t channel)
     if (!vertices.HasChannel(channel))
         return;
     ResizeVertices(GetVertexCount(), vertices.GetChannelMask() & ~(1u << channel), 0, kDefaultChannelFormats,
-        GetStreamsLayout());
+                   GetStreamsLayout());
 }
 
-bool Mesh::SetChannelFromValues(int32_t channel, const void* values, uint32_t count, uint8_t format,
-    uint8_t dimension, const char* channelName)
+bool Mesh::SetChannelFromValues(int32_t channel, const void* values, uint32_t count, uint8_t format, uint8_t dimension,
+                                const char* channelName)
 {
     UnshareMeshData();
     if (values != nullptr && count != 0)
     {
         if (count != GetVertexCount())
         {
-            MeshEditingLogError(0,
-                "Mesh.%s is out of bounds. The supplied array needs to be the same size as the Mesh.vertices array.",
+            MeshEditingLogError(
+                0, "Mesh.%s is out of bounds. The supplied array needs to be the same size as the Mesh.vertices array.",
                 channelName);
             return false;
         }
@@ -125,14 +126,14 @@ bool Mesh::SetChannelFromValues(int32_t channel, const void* values, uint32_t co
         const bool present = vertices.HasChannel(channel);
         const bool wrongFormat = present && (info.format != format || info.dimension != dimension);
         ResizeVertices(count, vertices.GetChannelMask() | (1u << channel), wrongFormat ? (1u << channel) : 0u,
-            MeshEditingFormatsWith(channel, format, dimension), GetStreamsLayout());
+                       MeshEditingFormatsWith(channel, format, dimension), GetStreamsLayout());
         const StridedPointer it = m_SharedData->m_VertexData.GetChannelIterator(channel, 0);
         const uint32_t size = GetVertexFormatSize(format) * dimension;
         if (it.pointer != nullptr)
         {
             for (uint32_t v = 0; v < count; ++v)
-                std::memcpy(it.pointer + uint64_t(v) * it.stride, static_cast<const uint8_t*>(values) + uint64_t(v) * size,
-                    size);
+                std::memcpy(it.pointer + uint64_t(v) * it.stride,
+                            static_cast<const uint8_t*>(values) + uint64_t(v) * size, size);
         }
     }
     else
@@ -146,14 +147,14 @@ bool Mesh::SetChannelFromValues(int32_t channel, const void* values, uint32_t co
 void Mesh::SetNormals(const Vector3f* normals, uint32_t count)
 {
     if (SetChannelFromValues(kChannelNormal, normals, count, static_cast<uint8_t>(VertexFormat::kFloat), 3,
-            kMeshChannelNames[kChannelNormal]))
+                             kMeshChannelNames[kChannelNormal]))
         NotifyUsers(kOnDidModifyMesh);
 }
 
 void Mesh::SetTangents(const Vector4f* tangents, uint32_t count)
 {
     if (SetChannelFromValues(kChannelTangent, tangents, count, static_cast<uint8_t>(VertexFormat::kFloat), 4,
-            kMeshChannelNames[kChannelTangent]))
+                             kMeshChannelNames[kChannelTangent]))
         NotifyUsers(kOnDidModifyMesh);
 }
 
@@ -161,7 +162,7 @@ void Mesh::SetColors32(const ColorRGBA32* colors, uint32_t count)
 {
     const bool removing = colors == nullptr || count == 0;
     if (!SetChannelFromValues(kChannelColor, colors, count, static_cast<uint8_t>(VertexFormat::kUNorm8), 4,
-            kMeshChannelNames[kChannelColor]))
+                              kMeshChannelNames[kChannelColor]))
         return;
     if (!removing)
         ApplyDeviceColorOrder(false);
@@ -174,7 +175,7 @@ void Mesh::SetColors(const ColorRGBAf* colors, uint32_t count)
 {
     const bool removing = colors == nullptr || count == 0;
     if (!SetChannelFromValues(kChannelColor, colors, count, static_cast<uint8_t>(VertexFormat::kFloat), 4,
-            kMeshChannelNames[kChannelColor]))
+                              kMeshChannelNames[kChannelColor]))
         return;
     if (!removing)
         SetChangeFlag(kMeshColorsInDeviceOrder, false);
@@ -189,7 +190,7 @@ void Mesh::SetUV(uint32_t index, const float* values, uint32_t dimension, uint32
         return;
     const int32_t channel = kChannelTexCoord0 + static_cast<int32_t>(index);
     if (SetChannelFromValues(channel, values, count, static_cast<uint8_t>(VertexFormat::kFloat),
-            static_cast<uint8_t>(dimension), kMeshChannelNames[channel]))
+                             static_cast<uint8_t>(dimension), kMeshChannelNames[channel]))
         MarkChanged(1u << channel, false);
 }
 
@@ -231,21 +232,22 @@ bool Mesh::SetIndices(const void* indices, uint32_t count, uint32_t subMeshIndex
     }
     if (topology == kPrimitiveTriangles && count % 3 != 0)
     {
-        MeshEditingLogError(GetInstanceID(),
+        MeshEditingLogError(
+            GetInstanceID(),
             "Failed setting triangles. The number of supplied triangle indices must be a multiple of 3.");
         return false;
     }
     const bool narrow = (options & kMeshIndices16Bit) != 0;
-    const auto indexAt = [&](uint32_t i) -> uint32_t {
-        return narrow ? static_cast<const uint16_t*>(indices)[i] : static_cast<const uint32_t*>(indices)[i];
-    };
+    const auto indexAt = [&](uint32_t i) -> uint32_t
+    { return narrow ? static_cast<const uint16_t*>(indices)[i] : static_cast<const uint32_t*>(indices)[i]; };
     const uint32_t vertexCount = GetVertexCount();
     // Unsigned comparison: a negative script index is a huge value and refused.
     for (uint32_t i = 0; i < count; ++i)
     {
         if (indexAt(i) >= vertexCount)
         {
-            MeshEditingLogError(GetInstanceID(),
+            MeshEditingLogError(
+                GetInstanceID(),
                 "Failed setting triangles. Some indices are referencing out of bounds vertices. IndexCount: %d, "
                 "VertexCount: %d",
                 static_cast<int32_t>(count), static_cast<int32_t>(vertexCount));
@@ -256,7 +258,8 @@ bool Mesh::SetIndices(const void* indices, uint32_t count, uint32_t subMeshIndex
     dynamic_array<uint8_t>& buffer = m_SharedData->m_IndexBuffer;
     dynamic_array<SubMesh>& subMeshes = m_SharedData->m_SubMeshes;
     SubMesh& subMesh = subMeshes[subMeshIndex];
-    const uint32_t first = std::min<uint32_t>(static_cast<uint32_t>(subMesh.firstByte), static_cast<uint32_t>(buffer.size()));
+    const uint32_t first =
+        std::min<uint32_t>(static_cast<uint32_t>(subMesh.firstByte), static_cast<uint32_t>(buffer.size()));
     const uint32_t oldBytes = MeshEditingAvailableIndices(*m_SharedData, subMesh) * 2u;
     const uint32_t newBytes = count * 2u;
     if (newBytes < oldBytes)
@@ -405,7 +408,8 @@ void Mesh::RecalculateNormals()
         for (int32_t c : {kChannelPosition, kChannelNormal})
         {
             const ChannelInfo& info = vertices.GetChannel(c);
-            if (vertices.HasChannel(c) && (info.format != static_cast<uint8_t>(VertexFormat::kFloat) || info.dimension != 3))
+            if (vertices.HasChannel(c) &&
+                (info.format != static_cast<uint8_t>(VertexFormat::kFloat) || info.dimension != 3))
                 forced |= 1u << c;
         }
         ResizeVertices(count, vertices.GetChannelMask() | 3u, forced, kDefaultChannelFormats, GetStreamsLayout());
@@ -452,8 +456,8 @@ Mesh* Mesh::InstantiateForOwner(Mesh* mesh, Object& owner)
         EngineLog("Instantiating mesh due to calling MeshFilter.mesh during edit mode. This will leak meshes. Please "
                   "use MeshFilter.sharedMesh instead.",
                   0, "", 0, kLogModeError, ownerID, 0, nullptr);
-    const bool hasVertexData = mesh != nullptr && mesh->GetVertexCount() != 0 &&
-                               mesh->GetSharedData().m_VertexData.GetData() != nullptr;
+    const bool hasVertexData =
+        mesh != nullptr && mesh->GetVertexCount() != 0 && mesh->GetSharedData().m_VertexData.GetData() != nullptr;
     if (hasVertexData)
     {
         auto* copy =

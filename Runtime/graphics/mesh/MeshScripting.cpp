@@ -9,7 +9,8 @@ namespace
 {
 void MeshScriptingCantAccess(const Mesh* mesh, const char* what)
 {
-    EngineLogFormat(__FILE__, __LINE__, kLogModeError,
+    EngineLogFormat(
+        __FILE__, __LINE__, kLogModeError,
         "Not allowed to access %s on mesh '%s' (isReadable is false; Read/Write must be enabled in import settings)",
         what, mesh != nullptr ? mesh->GetName() : "");
 }
@@ -22,7 +23,8 @@ void MeshScriptingErrorWithID(const Mesh* mesh, const char* message)
 
 Mesh* MeshScripting::CreateMesh(void (*bind)(Mesh& mesh, void* userData), void* userData)
 {
-    auto* mesh = static_cast<Mesh*>(Object::Produce(Mesh::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    auto* mesh =
+        static_cast<Mesh*>(Object::Produce(Mesh::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
     if (mesh == nullptr)
         return nullptr;
     mesh->Reset();
@@ -34,8 +36,8 @@ Mesh* MeshScripting::CreateMesh(void (*bind)(Mesh& mesh, void* userData), void* 
 
 const char* MeshScripting::ChannelName(int32_t channel)
 {
-    static const char* const kNames[kChannelCount] = {"vertices", "normals", "colors", "uv", "uv2", "uv3", "uv4",
-        "tangents"};
+    static const char* const kNames[kChannelCount] = {"vertices", "normals", "colors", "uv",
+                                                      "uv2",      "uv3",     "uv4",    "tangents"};
     return channel >= 0 && channel < kChannelCount ? kNames[channel] : "";
 }
 
@@ -81,7 +83,7 @@ void MeshScripting::PrintErrorBadSubmeshIndexIndices(const Mesh* mesh)
 }
 
 void MeshScripting::SetArrayForChannel(Mesh& mesh, int32_t channel, int32_t type, int32_t dimension, const void* data,
-    uint32_t count)
+                                       uint32_t count)
 {
     switch (channel)
     {
@@ -103,7 +105,7 @@ void MeshScripting::SetArrayForChannel(Mesh& mesh, int32_t channel, int32_t type
     case kChannelTexCoord3:
         if (dimension >= 2 && dimension <= 4)
             mesh.SetUV(static_cast<uint32_t>(channel - kChannelTexCoord0), static_cast<const float*>(data),
-                static_cast<uint32_t>(dimension), count);
+                       static_cast<uint32_t>(dimension), count);
         break;
     case kChannelTangent:
         mesh.SetTangents(static_cast<const Vector4f*>(data), count);
@@ -114,7 +116,7 @@ void MeshScripting::SetArrayForChannel(Mesh& mesh, int32_t channel, int32_t type
 }
 
 bool MeshScripting::GetArrayFromChannel(const Mesh& mesh, int32_t channel, int32_t type, int32_t dimension,
-    std::vector<uint8_t>& output, uint32_t& elementSize)
+                                        std::vector<uint8_t>& output, uint32_t& elementSize)
 {
     output.clear();
     const uint32_t count = mesh.GetVertexCount();
@@ -134,7 +136,8 @@ bool MeshScripting::GetArrayFromChannel(const Mesh& mesh, int32_t channel, int32
     if (vertices.HasChannel(channel) && count != 0)
     {
         VertexData wrapped;
-        wrapped.WrapExternalChannel(output.data(), count, channel, static_cast<uint8_t>(VertexFormat::kFloat), components);
+        wrapped.WrapExternalChannel(output.data(), count, channel, static_cast<uint8_t>(VertexFormat::kFloat),
+                                    components);
         vertices.ConvertChannelsTo(count, 1u << channel, wrapped);
     }
     return true;
@@ -153,7 +156,7 @@ void MeshScripting::GetIndices(const Mesh& mesh, int32_t subMesh, std::vector<in
 }
 
 bool MeshScripting::SetTriangles(Mesh& mesh, int32_t subMesh, const int32_t* indices, uint32_t count,
-    bool calculateBounds)
+                                 bool calculateBounds)
 {
     if (subMesh == -1)
     {
@@ -162,7 +165,7 @@ bool MeshScripting::SetTriangles(Mesh& mesh, int32_t subMesh, const int32_t* ind
     }
     // A negative submesh or index is a huge unsigned value: refused by the checks.
     return mesh.SetIndices(indices, count, static_cast<uint32_t>(subMesh), kPrimitiveTriangles,
-        calculateBounds ? 0u : kMeshDontComputeSubMeshBounds);
+                           calculateBounds ? 0u : kMeshDontComputeSubMeshBounds);
 }
 
 void MeshScripting::RecalculateBounds(Mesh& mesh)
@@ -171,7 +174,7 @@ void MeshScripting::RecalculateBounds(Mesh& mesh)
         mesh.RecalculateBounds();
     else
         EngineLogFormat(__FILE__, __LINE__, kLogModeError, "Not allowed to call RecalculateBounds() on mesh '%s'",
-            mesh.GetName());
+                        mesh.GetName());
 }
 
 void MeshScripting::RecalculateNormals(Mesh& mesh)
@@ -180,7 +183,7 @@ void MeshScripting::RecalculateNormals(Mesh& mesh)
         mesh.RecalculateNormals();
     else
         EngineLogFormat(__FILE__, __LINE__, kLogModeError, "Not allowed to call RecalculateNormals() on mesh '%s'",
-            mesh.GetName());
+                        mesh.GetName());
 }
 
 void MeshScripting::SetSubMeshCount(Mesh& mesh, int32_t count)

@@ -11,8 +11,8 @@
 #include "Runtime/graphics/mesh/CompressedMesh.h"
 #include "Runtime/graphics/mesh/Mesh.h"
 #include "Runtime/graphics/mesh/MeshTransfer.h"
-#include "Runtime/serialize/ArrayTransfers.h"
 #include "Runtime/objects/serialize/ObjectTransfer.h"
+#include "Runtime/serialize/ArrayTransfers.h"
 #include "Runtime/serialize/TypelessData.h"
 
 namespace
@@ -28,9 +28,9 @@ struct StoredVertexData
 };
 
 template <typename TTransfer>
-inline constexpr bool kMeshTransferReads = std::is_same_v<TTransfer, DirectBinaryRead> ||
-                                           std::is_same_v<TTransfer, SwappedBinaryRead> ||
-                                           std::is_same_v<TTransfer, TolerantBinaryRead>;
+inline constexpr bool kMeshTransferReads =
+    std::is_same_v<TTransfer, DirectBinaryRead> || std::is_same_v<TTransfer, SwappedBinaryRead> ||
+    std::is_same_v<TTransfer, TolerantBinaryRead>;
 
 // Readers swap the index bytes and the vertex floats of other-order data.
 template <typename TTransfer>
@@ -131,7 +131,8 @@ void Mesh::TransferFields(TransferFunction& transfer)
                     if (vertices.GetData() != nullptr)
                     {
                         stored.bytes.ResizeFill(static_cast<size_t>(vertices.GetDataSize()), 0);
-                        std::memcpy(stored.bytes.data(), vertices.GetData(), static_cast<size_t>(vertices.GetDataSize()));
+                        std::memcpy(stored.bytes.data(), vertices.GetData(),
+                                    static_cast<size_t>(vertices.GetDataSize()));
                     }
                 }
                 TransferField(transfer, "m_VertexData", stored);
@@ -143,8 +144,9 @@ void Mesh::TransferFields(TransferFunction& transfer)
                     if (storedPresent)
                     {
                         data.m_VertexData.AssignStored(stored.currentChannels, stored.vertexCount,
-                            stored.channels.data(), static_cast<uint32_t>(stored.channels.size()), stored.bytes.data(),
-                            stored.bytes.size(), GetName());
+                                                       stored.channels.data(),
+                                                       static_cast<uint32_t>(stored.channels.size()),
+                                                       stored.bytes.data(), stored.bytes.size(), GetName());
                         if (swap)
                             data.m_VertexData.SwapBytes();
                     }
@@ -240,15 +242,16 @@ void Mesh::TransferOldVertexArrays(TransferFunction& transfer)
             channels |= 1u << kChannelColor;
         ResizeVertices(count, channels, 0, kDefaultChannelFormats, GetStreamsLayout());
         const VertexData& vertices = m_SharedData->m_VertexData;
-        const auto copy = [&](int32_t channel, const void* source, size_t sourceCount, uint32_t bytes) {
+        const auto copy = [&](int32_t channel, const void* source, size_t sourceCount, uint32_t bytes)
+        {
             const StridedPointer it = vertices.GetChannelIterator(channel, 0);
             if (it.pointer == nullptr)
                 return;
             const uint32_t n = static_cast<uint32_t>(std::min<size_t>(sourceCount, count));
             const uint32_t size = std::min(bytes, vertices.GetChannelByteSize(channel));
             for (uint32_t v = 0; v < n; ++v)
-                std::memcpy(it.pointer + uint64_t(v) * it.stride, static_cast<const uint8_t*>(source) + uint64_t(v) * bytes,
-                    size);
+                std::memcpy(it.pointer + uint64_t(v) * it.stride,
+                            static_cast<const uint8_t*>(source) + uint64_t(v) * bytes, size);
         };
         copy(kChannelPosition, positions.data(), positions.size(), 12);
         copy(kChannelNormal, normals.data(), normals.size(), 12);

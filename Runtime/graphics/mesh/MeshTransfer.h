@@ -29,7 +29,7 @@ void TransferValue(TTransfer& transfer, SubMesh& value)
     uint32_t indexCount = static_cast<uint32_t>(value.indexCount);
     int32_t topology = static_cast<int32_t>(value.topology);
     AABB bounds(Vector3f(value.bounds[0], value.bounds[1], value.bounds[2]),
-        Vector3f(value.bounds[3], value.bounds[4], value.bounds[5]));
+                Vector3f(value.bounds[3], value.bounds[4], value.bounds[5]));
     TransferField(transfer, "firstByte", firstByte);
     TransferField(transfer, "indexCount", indexCount);
     TransferField(transfer, "topology", topology);
@@ -147,4 +147,3 @@ void TransferValue(TTransfer& transfer, CompressedMesh& value)
     TransferField(transfer, "m_Triangles", value.m_Triangles);
     TransferField(transfer, "m_UVInfo", value.m_UVInfo);
 }
-

@@ -46,7 +46,7 @@ int32_t MeshVertexFormat::GetStreamCount() const
 }
 
 VertexChannelLayout MeshVertexFormat::BuildDeclarationLayout(uint32_t requested, const MeshVertexFormat* second,
-    bool floatDefaults, uint32_t requiredChannels) const
+                                                             bool floatDefaults, uint32_t requiredChannels) const
 {
     int32_t streams = GetStreamCount();
     ChannelInfo secondChannels[kChannelCount] = {};
@@ -91,9 +91,11 @@ VertexChannelLayout MeshVertexFormat::BuildDeclarationLayout(uint32_t requested,
                 if (i == kChannelColor)
                     info = {info.stream, 0, kUNorm8, 4};
                 else if (i == kChannelNormal)
-                    info = {info.stream, 0, floatDefaults ? kFloat : kUNorm8, static_cast<uint8_t>(floatDefaults ? 3 : 4)};
+                    info = {info.stream, 0, floatDefaults ? kFloat : kUNorm8,
+                            static_cast<uint8_t>(floatDefaults ? 3 : 4)};
                 else if (i == kChannelTangent)
-                    info = {info.stream, static_cast<uint8_t>(floatDefaults ? 12 : 4), floatDefaults ? kFloat : kUNorm8, 4};
+                    info = {info.stream, static_cast<uint8_t>(floatDefaults ? 12 : 4), floatDefaults ? kFloat : kUNorm8,
+                            4};
                 else
                     info = {info.stream, 4, kUNorm8, 4};
                 out.channels[i] = info;
@@ -106,7 +108,7 @@ VertexChannelLayout MeshVertexFormat::BuildDeclarationLayout(uint32_t requested,
 }
 
 VertexDeclaration* MeshVertexFormat::GetVertexDeclaration(GfxDevice& device, uint32_t requested,
-    const MeshVertexFormat* second, bool floatDefaults)
+                                                          const MeshVertexFormat* second, bool floatDefaults)
 {
     const uint32_t required = GetDeviceRequiredVertexChannels();
     requested &= m_ChannelMask | required | 0x78u;
@@ -121,7 +123,7 @@ VertexDeclaration* MeshVertexFormat::GetVertexDeclaration(GfxDevice& device, uin
         m_CacheDeviceSerial = target->GetInstanceSerial();
     }
     auto it = std::lower_bound(m_Cache.begin(), m_Cache.end(), key,
-        [](const CacheEntry& entry, uint64_t k) { return entry.key < k; });
+                               [](const CacheEntry& entry, uint64_t k) { return entry.key < k; });
     if (it != m_Cache.end() && it->key == key)
         return it->declaration;
     const VertexChannelLayout layout = BuildDeclarationLayout(requested, second, floatDefaults, required);

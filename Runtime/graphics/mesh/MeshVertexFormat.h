@@ -25,10 +25,10 @@ public:
     // The declaration for the requested channels (masked by what the format has,
     // what the device insists on and the four texture coordinates), built once.
     VertexDeclaration* GetVertexDeclaration(GfxDevice& device, uint32_t requested, const MeshVertexFormat* second,
-        bool floatDefaults);
+                                            bool floatDefaults);
     // The eight records the declaration is built from (exposed for checks).
-    VertexChannelLayout BuildDeclarationLayout(uint32_t requested, const MeshVertexFormat* second,
-        bool floatDefaults, uint32_t requiredChannels) const;
+    VertexChannelLayout BuildDeclarationLayout(uint32_t requested, const MeshVertexFormat* second, bool floatDefaults,
+                                               uint32_t requiredChannels) const;
 
     int32_t GetSerial() const { return m_Serial; }
     uint32_t GetChannelMask() const { return m_ChannelMask; }

@@ -63,12 +63,13 @@ uint32_t PackedMaxCode(uint32_t bits)
 // ---- Floats -----------------------------------------------------------------
 
 void PackedFloatVector::PackFloats(const float* source, uint32_t valuesPerChunk, uint32_t chunkStride,
-    uint32_t chunkCount, uint32_t bitSize, bool adjustBitSize)
+                                   uint32_t chunkCount, uint32_t bitSize, bool adjustBitSize)
 {
-    const auto valueAt = [&](uint32_t chunk, uint32_t k) {
+    const auto valueAt = [&](uint32_t chunk, uint32_t k)
+    {
         float v;
         std::memcpy(&v, reinterpret_cast<const uint8_t*>(source) + uint64_t(chunk) * chunkStride + k * sizeof(float),
-            sizeof(float));
+                    sizeof(float));
         return v;
     };
     float smallest = std::numeric_limits<float>::infinity();
@@ -117,7 +118,7 @@ bool PackedFloatVector::IsConsistent() const
 }
 
 bool PackedFloatVector::UnpackFloats(float* destination, uint32_t valuesPerChunk, uint32_t chunkStride,
-    uint32_t firstItem, int32_t chunkCount) const
+                                     uint32_t firstItem, int32_t chunkCount) const
 {
     if (!IsConsistent() || valuesPerChunk == 0)
         return false;

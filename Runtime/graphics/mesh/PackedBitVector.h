@@ -25,11 +25,11 @@ struct PackedFloatVector
     uint8_t m_BitSize = 0;
 
     void PackFloats(const float* source, uint32_t valuesPerChunk, uint32_t chunkStride, uint32_t chunkCount,
-        uint32_t bitSize, bool adjustBitSize);
+                    uint32_t bitSize, bool adjustBitSize);
     // chunkCount -1 means m_NumItems / valuesPerChunk. False when the stored
     // fields cannot hold the items asked for.
     bool UnpackFloats(float* destination, uint32_t valuesPerChunk, uint32_t chunkStride, uint32_t firstItem,
-        int32_t chunkCount) const;
+                      int32_t chunkCount) const;
     // Bit size within limits and enough bytes for m_NumItems items.
     bool IsConsistent() const;
 };

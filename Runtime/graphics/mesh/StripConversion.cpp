@@ -56,15 +56,17 @@ void NotifyUserList(IntrusiveUserList& list, int32_t event)
 {
     if (event != 0 && event != 1)
         return;
-    list.ForEach([event](IntrusiveUserListNode& node) {
-        auto* listener = static_cast<IUserListListener*>(node.owner);
-        if (listener == nullptr)
-            return;
-        if (event == 0)
-            listener->OnUserListEvent0();
-        else
-            listener->OnUserListEvent1();
-    });
+    list.ForEach(
+        [event](IntrusiveUserListNode& node)
+        {
+            auto* listener = static_cast<IUserListListener*>(node.owner);
+            if (listener == nullptr)
+                return;
+            if (event == 0)
+                listener->OnUserListEvent0();
+            else
+                listener->OnUserListEvent1();
+        });
 }
 
 void NotifyAndClearUserList(IntrusiveUserList& list, int32_t event)

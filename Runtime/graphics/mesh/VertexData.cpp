@@ -14,7 +14,10 @@ const VertexChannelsFormats kDefaultChannelFormats = {{
     {0, 3}, // Vertex: Float x3
     {0, 3}, // Normal: Float x3
     {2, 4}, // Color: UNorm8 x4
-    {0, 2}, {0, 2}, {0, 2}, {0, 2}, // TexCoord0..3: Float x2
+    {0, 2},
+    {0, 2},
+    {0, 2},
+    {0, 2}, // TexCoord0..3: Float x2
     {0, 4}, // Tangent: Float x4
 }};
 
@@ -32,7 +35,8 @@ uint64_t VertexDataRoundUp16(uint64_t value)
 bool VertexDataIsConvertible(uint8_t source, uint8_t destination)
 {
     const auto kFloat = static_cast<uint8_t>(VertexFormat::kFloat);
-    const auto isSmall = [](uint8_t f) {
+    const auto isSmall = [](uint8_t f)
+    {
         return f == static_cast<uint8_t>(VertexFormat::kFloat16) || f == static_cast<uint8_t>(VertexFormat::kUNorm8) ||
                f == static_cast<uint8_t>(VertexFormat::kSNorm8);
     };
@@ -175,7 +179,7 @@ uint32_t ComputeChannelOffsets(uint32_t mask, const VertexChannelsFormats& forma
 }
 
 uint32_t BuildChannelLayoutWithOverrides(uint32_t maskA, const VertexChannelsFormats& formatsA, uint32_t maskB,
-    const VertexChannelsFormats& formatsB, ChannelInfo* outChannels)
+                                         const VertexChannelsFormats& formatsB, ChannelInfo* outChannels)
 {
     uint32_t size = 0;
     for (int32_t c = 0; c < kChannelCount; ++c)
@@ -220,8 +224,9 @@ VertexData::~VertexData()
 
 uint8_t* VertexData::AllocateBlock(uint64_t dataSize)
 {
-    auto* block = static_cast<uint8_t*>(AllocateLabeled(static_cast<size_t>(dataSize) + kVertexDataSlack,
-        kVertexDataAlignment, m_Label, kAllocateOptionNone, __FILE__, __LINE__));
+    auto* block =
+        static_cast<uint8_t*>(AllocateLabeled(static_cast<size_t>(dataSize) + kVertexDataSlack, kVertexDataAlignment,
+                                              m_Label, kAllocateOptionNone, __FILE__, __LINE__));
     if (block != nullptr)
         std::memset(block, 0, static_cast<size_t>(dataSize) + kVertexDataSlack);
     return block;
@@ -251,9 +256,8 @@ void VertexData::InitEmpty()
 
 void VertexData::ComputeBatchingFlag()
 {
-    const auto isFloatOrAbsent = [this](int32_t c) {
-        return m_Channels[c].dimension == 0 || m_Channels[c].format == static_cast<uint8_t>(VertexFormat::kFloat);
-    };
+    const auto isFloatOrAbsent = [this](int32_t c)
+    { return m_Channels[c].dimension == 0 || m_Channels[c].format == static_cast<uint8_t>(VertexFormat::kFloat); };
     uint32_t texCoordBytes = 0;
     for (int32_t c = kChannelTexCoord0; c <= kChannelTexCoord3; ++c)
         texCoordBytes += GetChannelByteSize(c);
@@ -262,13 +266,14 @@ void VertexData::ComputeBatchingFlag()
 }
 
 bool VertexData::BuildLayout(uint32_t vertexCount, uint32_t includeChannels, uint32_t removeChannels,
-    const VertexStreamsLayout& streams, const VertexChannelsFormats& formats)
+                             const VertexStreamsLayout& streams, const VertexChannelsFormats& formats)
 {
     // Channels to include with no usable (format, dimension) cannot be laid out.
     for (int32_t c = 0; c < kChannelCount; ++c)
     {
         const ChannelFormat& pair = formats.channels[c];
-        if ((includeChannels & (1u << c)) != 0 && (pair.dimension == 0 || pair.dimension > 4 || pair.format >= kVertexFormatCount))
+        if ((includeChannels & (1u << c)) != 0 &&
+            (pair.dimension == 0 || pair.dimension > 4 || pair.format >= kVertexFormatCount))
             includeChannels &= ~(1u << c);
     }
     const uint32_t channelSet = (includeChannels | (m_CurrentChannels & ~removeChannels)) & kAllChannelsMask;
@@ -301,7 +306,7 @@ bool VertexData::BuildLayout(uint32_t vertexCount, uint32_t includeChannels, uin
         if (stride > kMaxStreamStride)
         {
             VELTO_LOG_ERROR("VertexData::BuildLayout(): stream %d would be %u bytes wide (at most %u)", s, stride,
-                kMaxStreamStride);
+                            kMaxStreamStride);
             return false;
         }
         currentChannels |= mask;
@@ -315,7 +320,7 @@ bool VertexData::BuildLayout(uint32_t vertexCount, uint32_t includeChannels, uin
     if (position > UINT32_MAX)
     {
         VELTO_LOG_ERROR("VertexData::BuildLayout(): %u vertices need %llu bytes", vertexCount,
-            static_cast<unsigned long long>(position));
+                        static_cast<unsigned long long>(position));
         return false;
     }
     for (int32_t c = 0; c < kChannelCount; ++c)
@@ -334,7 +339,7 @@ bool VertexData::BuildLayout(uint32_t vertexCount, uint32_t includeChannels, uin
 }
 
 bool VertexData::Resize(uint32_t vertexCount, uint32_t includeChannels, uint32_t removeChannels,
-    const VertexStreamsLayout& streams, const VertexChannelsFormats& formats)
+                        const VertexStreamsLayout& streams, const VertexChannelsFormats& formats)
 {
     ChannelInfo oldChannels[kChannelCount];
     CopyChannelLayout(m_Channels, oldChannels);
@@ -353,11 +358,11 @@ bool VertexData::Resize(uint32_t vertexCount, uint32_t includeChannels, uint32_t
         ReleaseData();
         return true;
     }
-    const bool sameRecords = std::memcmp(oldChannels, m_Channels, sizeof(oldChannels)) == 0 &&
-                             std::equal(std::begin(oldStreams), std::end(oldStreams), m_Streams,
-                                 [](const StreamInfo& a, const StreamInfo& b) {
-                                     return a.channelMask == b.channelMask && a.offset == b.offset && a.stride == b.stride;
-                                 });
+    const bool sameRecords =
+        std::memcmp(oldChannels, m_Channels, sizeof(oldChannels)) == 0 &&
+        std::equal(std::begin(oldStreams), std::end(oldStreams), m_Streams,
+                   [](const StreamInfo& a, const StreamInfo& b)
+                   { return a.channelMask == b.channelMask && a.offset == b.offset && a.stride == b.stride; });
     uint8_t* block = AllocateBlock(m_DataSize);
     if (oldData != nullptr)
     {
@@ -365,7 +370,7 @@ bool VertexData::Resize(uint32_t vertexCount, uint32_t includeChannels, uint32_t
             std::memcpy(block, oldData, static_cast<size_t>(std::min(oldSize, m_DataSize)));
         else
             ConvertVertexChannels(std::min(oldCount, vertexCount), oldMask & m_CurrentChannels, oldStreams, oldChannels,
-                oldData, m_Streams, m_Channels, block);
+                                  oldData, m_Streams, m_Channels, block);
         if (ownedOld)
             FreeLabeled(oldData, m_Label);
     }
@@ -436,11 +441,11 @@ void VertexData::ConvertChannelsTo(uint32_t vertexCount, uint32_t mask, VertexDa
         return;
     const uint32_t count = std::min({vertexCount, m_VertexCount, destination.m_VertexCount});
     ConvertVertexChannels(count, mask & m_CurrentChannels & destination.m_CurrentChannels, m_Streams, m_Channels,
-        m_Data, destination.m_Streams, destination.m_Channels, destination.m_Data);
+                          m_Data, destination.m_Streams, destination.m_Channels, destination.m_Data);
 }
 
 void VertexData::WrapExternalChannel(void* buffer, uint32_t vertexCount, int32_t channel, uint8_t format,
-    uint8_t dimension)
+                                     uint8_t dimension)
 {
     InitEmpty();
     const uint32_t stride = GetVertexFormatSize(format) * dimension;
@@ -502,7 +507,8 @@ void VertexData::SwapBytes()
 }
 
 bool VertexData::AssignStored(uint32_t currentChannels, uint32_t vertexCount, const ChannelInfo* storedChannels,
-    uint32_t storedChannelCount, const uint8_t* bytes, size_t byteCount, const char* ownerName)
+                              uint32_t storedChannelCount, const uint8_t* bytes, size_t byteCount,
+                              const char* ownerName)
 {
     ChannelInfo channels[kChannelCount];
     CopyChannelLayout(m_Channels, channels);
@@ -535,7 +541,8 @@ bool VertexData::AssignStored(uint32_t currentChannels, uint32_t vertexCount, co
         mask = 0;
     }
 
-    const auto fail = [&](const char* what) {
+    const auto fail = [&](const char* what)
+    {
         VELTO_LOG_ERROR("Stored vertex data of '%s' is damaged: %s", ownerName != nullptr ? ownerName : "", what);
         InitEmpty();
         return false;
@@ -585,8 +592,9 @@ bool VertexData::AssignStored(uint32_t currentChannels, uint32_t vertexCount, co
 // ---- Conversion -------------------------------------------------------------
 
 void ConvertVertexChannels(uint32_t vertexCount, uint32_t mask, const StreamInfo* sourceStreams,
-    const ChannelInfo* sourceChannels, const uint8_t* sourceData, const StreamInfo* destinationStreams,
-    const ChannelInfo* destinationChannels, uint8_t* destinationData)
+                           const ChannelInfo* sourceChannels, const uint8_t* sourceData,
+                           const StreamInfo* destinationStreams, const ChannelInfo* destinationChannels,
+                           uint8_t* destinationData)
 {
     for (int32_t c = 0; c < kChannelCount; ++c)
     {
@@ -608,17 +616,28 @@ void ConvertVertexChannels(uint32_t vertexCount, uint32_t mask, const StreamInfo
         if (src.format == dst.format && src.dimension == dst.dimension)
         {
             // Fixed sizes let the copies compile to word moves.
-            const auto copyAll = [&](auto size) {
+            const auto copyAll = [&](auto size)
+            {
                 for (uint32_t v = 0; v < vertexCount; ++v)
                     std::memcpy(out + uint64_t(v) * dstStream.stride, in + uint64_t(v) * srcStream.stride, size);
             };
             switch (dstSize)
             {
-            case 4: copyAll(std::integral_constant<size_t, 4>()); break;
-            case 8: copyAll(std::integral_constant<size_t, 8>()); break;
-            case 12: copyAll(std::integral_constant<size_t, 12>()); break;
-            case 16: copyAll(std::integral_constant<size_t, 16>()); break;
-            default: copyAll(size_t(dstSize)); break;
+            case 4:
+                copyAll(std::integral_constant<size_t, 4>());
+                break;
+            case 8:
+                copyAll(std::integral_constant<size_t, 8>());
+                break;
+            case 12:
+                copyAll(std::integral_constant<size_t, 12>());
+                break;
+            case 16:
+                copyAll(std::integral_constant<size_t, 16>());
+                break;
+            default:
+                copyAll(size_t(dstSize));
+                break;
             }
             continue;
         }
@@ -649,10 +668,10 @@ void ConvertVertexChannels(uint32_t vertexCount, uint32_t mask, const StreamInfo
             else
                 for (uint32_t k = 0; k < common; ++k)
                     VertexDataWriteComponent(o + k * dstComponent, dst.format,
-                        VertexDataReadComponent(i + k * srcComponent, src.format));
+                                             VertexDataReadComponent(i + k * srcComponent, src.format));
             for (uint32_t k = common; k < dst.dimension; ++k)
                 VertexDataWriteComponent(o + k * dstComponent, dst.format,
-                    (k == 3 && c == kChannelPosition) ? 1.0f : 0.0f);
+                                         (k == 3 && c == kChannelPosition) ? 1.0f : 0.0f);
         }
     }
 }

@@ -40,8 +40,8 @@ struct VertexChannelsFormats
     ChannelFormat channels[kChannelCount];
 };
 
-extern const VertexStreamsLayout kDefaultStreamLayout;  // everything in stream 0
-extern const VertexStreamsLayout kSkinnedStreamLayout;  // Vertex, Normal, Tangent | Color, TexCoords
+extern const VertexStreamsLayout kDefaultStreamLayout; // everything in stream 0
+extern const VertexStreamsLayout kSkinnedStreamLayout; // Vertex, Normal, Tangent | Color, TexCoords
 extern const VertexChannelsFormats kDefaultChannelFormats;
 
 // Bytes per component of a format code; 0 for an unknown code.
@@ -52,7 +52,7 @@ uint32_t GetVertexFormatSize(uint32_t format);
 uint32_t BuildDefaultChannelLayout(uint32_t mask, const VertexChannelsFormats& formats, ChannelInfo* outChannels);
 // The same over mask A | mask B, each channel's pair from A when it is in A.
 uint32_t BuildChannelLayoutWithOverrides(uint32_t maskA, const VertexChannelsFormats& formatsA, uint32_t maskB,
-    const VertexChannelsFormats& formatsB, ChannelInfo* outChannels);
+                                         const VertexChannelsFormats& formatsB, ChannelInfo* outChannels);
 uint32_t ComputeChannelOffsets(uint32_t mask, const VertexChannelsFormats& formats, uint8_t* outOffsets);
 bool ChannelLayoutLess(const ChannelInfo* a, const ChannelInfo* b);
 void CopyChannelLayout(const ChannelInfo* source, ChannelInfo* destination);
@@ -74,11 +74,11 @@ public:
     // Recomputes every layout field; the data block is left alone. Returns false
     // (layout unchanged) when a stream would be wider than 255 bytes.
     bool BuildLayout(uint32_t vertexCount, uint32_t includeChannels, uint32_t removeChannels,
-        const VertexStreamsLayout& streams, const VertexChannelsFormats& formats);
+                     const VertexStreamsLayout& streams, const VertexChannelsFormats& formats);
     // New layout plus a block keeping every channel present before and after for
     // the vertices that exist before and after. False leaves everything as it was.
     bool Resize(uint32_t vertexCount, uint32_t includeChannels, uint32_t removeChannels,
-        const VertexStreamsLayout& streams, const VertexChannelsFormats& formats);
+                const VertexStreamsLayout& streams, const VertexChannelsFormats& formats);
     void CopyConstruct(const VertexData& source, MemoryLabel label);
     void Swap(VertexData& other);
     void ReleaseData();
@@ -103,12 +103,15 @@ public:
     // that does not match the layout) logs one error naming the owner and leaves
     // an empty VertexData. Returns false on damage.
     bool AssignStored(uint32_t currentChannels, uint32_t vertexCount, const ChannelInfo* storedChannels,
-        uint32_t storedChannelCount, const uint8_t* bytes, size_t byteCount, const char* ownerName);
+                      uint32_t storedChannelCount, const uint8_t* bytes, size_t byteCount, const char* ownerName);
 
     const ChannelInfo& GetChannel(int32_t channel) const { return m_Channels[channel]; }
     const ChannelInfo* GetChannels() const { return m_Channels; }
     const StreamInfo& GetStream(int32_t stream) const { return m_Streams[stream]; }
-    bool HasChannel(int32_t channel) const { return channel >= 0 && channel < kChannelCount && m_Channels[channel].dimension != 0; }
+    bool HasChannel(int32_t channel) const
+    {
+        return channel >= 0 && channel < kChannelCount && m_Channels[channel].dimension != 0;
+    }
     uint32_t GetChannelMask() const { return m_CurrentChannels; }
     uint32_t GetVertexCount() const { return m_VertexCount; }
     uint64_t GetVertexSize() const { return m_VertexSize; }
@@ -142,8 +145,9 @@ private:
 // layout to another. Unsupported format pairs log "Unsupported conversion of
 // vertex formats" and leave that destination channel untouched.
 void ConvertVertexChannels(uint32_t vertexCount, uint32_t mask, const StreamInfo* sourceStreams,
-    const ChannelInfo* sourceChannels, const uint8_t* sourceData, const StreamInfo* destinationStreams,
-    const ChannelInfo* destinationChannels, uint8_t* destinationData);
+                           const ChannelInfo* sourceChannels, const uint8_t* sourceData,
+                           const StreamInfo* destinationStreams, const ChannelInfo* destinationChannels,
+                           uint8_t* destinationData);
 
 // Single-value helpers shared with the compressed and editing paths.
 uint16_t FloatToHalf(float value);

@@ -266,7 +266,7 @@ TEST(AnimationCurveSetKeysTest, DropsExactlyTheNonFiniteKeysAndKeepsTheRunsOrder
     const float nan = std::numeric_limits<float>::quiet_NaN();
     AnimationCurve curve = MakeCurve({Key(0.0f, 5.0f, 0.0f, 0.0f), Key(1.0f, 5.0f, 0.0f, 0.0f)});
     EXPECT_EQ(curve.Sample(0.5f), 5.0f); // fills the segment cache
-    const Keyframe run[] = {Key(3.0f, 1.0f, 0.0f, 0.0f), Key(kInf, 2.0f, 0.0f, 0.0f), Key(2.0f, nan, 0.0f, 0.0f),
+    const Keyframe run[] = {Key(3.0f, 1.0f, 0.0f, 0.0f), Key(kInf, 2.0f, 0.0f, 0.0f),  Key(2.0f, nan, 0.0f, 0.0f),
                             Key(1.0f, 3.0f, 0.0f, 0.0f), Key(0.0f, -kInf, 0.0f, 0.0f), Key(0.5f, 4.0f, 0.0f, 0.0f)};
     curve.SetKeys(std::begin(run), std::end(run));
     ASSERT_EQ(curve.GetKeyCount(), 3);

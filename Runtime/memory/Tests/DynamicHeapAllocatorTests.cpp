@@ -21,11 +21,13 @@ struct DynamicHeapAllocatorTestAccess
     static bool LockIsFree(DynamicHeapAllocator<Heap>& allocator)
     {
         bool free = false;
-        std::thread other([&] {
-            free = allocator.m_Lock.TryAcquire();
-            if (free)
-                allocator.m_Lock.Release();
-        });
+        std::thread other(
+            [&]
+            {
+                free = allocator.m_Lock.TryAcquire();
+                if (free)
+                    allocator.m_Lock.Release();
+            });
         other.join();
         return free;
     }
@@ -72,8 +74,8 @@ std::string ProbeText(int probe, size_t size)
 {
     char line[160];
     std::snprintf(line, sizeof(line),
-        "DynamicHeapAllocator allocation probe %d failed - Could not get memory for large allocation %zu.\n", probe,
-        size);
+                  "DynamicHeapAllocator allocation probe %d failed - Could not get memory for large allocation %zu.\n",
+                  probe, size);
     return line;
 }
 } // namespace
@@ -201,7 +203,7 @@ TEST(DynamicHeapAllocator, DirectBlocksUseTheDefaultLayout)
             std::memcpy(&length, user - 12, 4);
             EXPECT_EQ(length, padding);
             EXPECT_EQ(std::count(system, system + padding - 4, static_cast<char>(0xAA)),
-                static_cast<std::ptrdiff_t>(padding - 4));
+                      static_cast<std::ptrdiff_t>(padding - 4));
         }
         heap.Deallocate(user);
         EXPECT_EQ(heap.OverheadBytes(), 0u);
@@ -334,32 +336,34 @@ TEST(DynamicHeapAllocator, ThreadsShareALockingHeap)
     std::vector<int> failures(kThreads, 0);
     for (int t = 0; t < kThreads; ++t)
     {
-        threads.emplace_back([&heap, &failures, t] {
-            std::mt19937 random(static_cast<unsigned>(t + 1));
-            std::vector<std::pair<unsigned char*, size_t>> live;
-            for (int step = 0; step < 3000; ++step)
+        threads.emplace_back(
+            [&heap, &failures, t]
             {
-                if (live.empty() || random() % 3 != 0)
+                std::mt19937 random(static_cast<unsigned>(t + 1));
+                std::vector<std::pair<unsigned char*, size_t>> live;
+                for (int step = 0; step < 3000; ++step)
                 {
-                    const size_t size = 1 + random() % (random() % 16 == 0 ? 40000 : 2000);
-                    auto* pointer = static_cast<unsigned char*>(heap.Allocate(size, 16));
-                    std::memset(pointer, t + 1, size);
-                    live.emplace_back(pointer, size);
+                    if (live.empty() || random() % 3 != 0)
+                    {
+                        const size_t size = 1 + random() % (random() % 16 == 0 ? 40000 : 2000);
+                        auto* pointer = static_cast<unsigned char*>(heap.Allocate(size, 16));
+                        std::memset(pointer, t + 1, size);
+                        live.emplace_back(pointer, size);
+                    }
+                    else
+                    {
+                        const size_t index = random() % live.size();
+                        auto [pointer, size] = live[index];
+                        if (std::count(pointer, pointer + size, static_cast<unsigned char>(t + 1)) !=
+                            static_cast<std::ptrdiff_t>(size))
+                            ++failures[t];
+                        heap.Deallocate(pointer);
+                        live.erase(live.begin() + static_cast<std::ptrdiff_t>(index));
+                    }
                 }
-                else
-                {
-                    const size_t index = random() % live.size();
-                    auto [pointer, size] = live[index];
-                    if (std::count(pointer, pointer + size, static_cast<unsigned char>(t + 1)) !=
-                        static_cast<std::ptrdiff_t>(size))
-                        ++failures[t];
+                for (auto [pointer, size] : live)
                     heap.Deallocate(pointer);
-                    live.erase(live.begin() + static_cast<std::ptrdiff_t>(index));
-                }
-            }
-            for (auto [pointer, size] : live)
-                heap.Deallocate(pointer);
-        });
+            });
     }
     for (std::thread& thread : threads)
         thread.join();

@@ -48,7 +48,7 @@ TEST_P(MemoryLabelNameTest, KeepsItsNumberAndReportName)
     EXPECT_STREQ(GetMemoryLabelName(GetParam().number), GetParam().expected);
 }
 INSTANTIATE_TEST_SUITE_P(Memory, MemoryLabelNameTest, testing::ValuesIn(kLabelNameCases),
-    [](const auto& param) { return std::string(param.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST(MemoryLabelsTest, CustomLabelsStartAfterTheBuiltInOnes)
 {

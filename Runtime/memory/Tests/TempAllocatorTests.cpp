@@ -29,7 +29,10 @@ constexpr MemoryLabel kRecorderLabel = 600;
 class OverflowRecorder : public BaseAllocator
 {
 public:
-    OverflowRecorder() : BaseAllocator("recorder") {}
+    OverflowRecorder()
+        : BaseAllocator("recorder")
+    {
+    }
 
     void* Allocate(size_t size, size_t alignment) override
     {
@@ -94,7 +97,7 @@ protected:
 {
     char text[200];
     std::snprintf(text, sizeof(text), "%s called with %p from a thread that does not own this temporary stack",
-        function, pointer);
+                  function, pointer);
     return text;
 }
 
@@ -322,14 +325,17 @@ TEST(StackAllocator, AnotherThreadCannotFreeOrClaimItsBlocks)
     ScopedLogCapture capture;
     bool freed = false;
     bool owned = true;
-    std::thread([&] {
-        freed = stack.FreeIfOwned(block);
-        owned = stack.Owns(block);
-    }).join();
+    std::thread(
+        [&]
+        {
+            freed = stack.FreeIfOwned(block);
+            owned = stack.Owns(block);
+        })
+        .join();
     EXPECT_TRUE(freed);
     EXPECT_FALSE(owned);
     EXPECT_EQ(capture.Errors(), (std::vector<std::string>{ForeignThreadMessage("StackAllocator::FreeIfOwned", block),
-                                    ForeignThreadMessage("StackAllocator::Owns", block)}));
+                                                          ForeignThreadMessage("StackAllocator::Owns", block)}));
     EXPECT_EQ(stack.AllocationCount(), 1);
     EXPECT_EQ(stack.UsedBytes(), 100u);
     stack.Deallocate(block);
@@ -345,18 +351,21 @@ TEST_F(TempAllocatorWithManager, TempAllocFreedOnAnotherThreadIsRefusedAndKept)
     ASSERT_NE(block, nullptr);
     ScopedLogCapture capture;
     std::thread([&] { FreeLabeled(block, kMemTempAlloc); }).join();
-    std::thread([&] {
-        AllocationManagerInstance().BeginThread(4096);
-        FreeLabeled(block, kMemTempAlloc);
-        AllocationManagerInstance().EndThread();
-    }).join();
+    std::thread(
+        [&]
+        {
+            AllocationManagerInstance().BeginThread(4096);
+            FreeLabeled(block, kMemTempAlloc);
+            AllocationManagerInstance().EndThread();
+        })
+        .join();
     EXPECT_EQ(capture.Errors(), (std::vector<std::string>{ForeignThreadMessage("StackAllocator::FreeIfOwned", block),
-                                    ForeignThreadMessage("StackAllocator::FreeIfOwned", block)}));
+                                                          ForeignThreadMessage("StackAllocator::FreeIfOwned", block)}));
 
     std::memset(block, 0x5A, 100); // still the owner's
     FreeLabeled(block, kMemTempAlloc);
-    auto* holder = static_cast<TLSAllocator<StackAllocator>*>(
-        AllocationManagerInstance().GetAllocatorForLabel(kMemTempAlloc));
+    auto* holder =
+        static_cast<TLSAllocator<StackAllocator>*>(AllocationManagerInstance().GetAllocatorForLabel(kMemTempAlloc));
     ASSERT_NE(holder, nullptr);
     EXPECT_TRUE(holder->GetCurrentAllocator()->IsEmpty());
 }
@@ -378,7 +387,8 @@ TEST(TLSAllocator, EachThreadUsesItsOwnStack)
     TLSAllocator<StackAllocator> holder("ALLOC_TEMP_THREAD");
     std::barrier sync(3);
     void* blocks[2] = {};
-    auto worker = [&](int index, size_t size) {
+    auto worker = [&](int index, size_t size)
+    {
         EXPECT_FALSE(holder.IsActive());
         EXPECT_EQ(holder.GetCurrentAllocator(), nullptr);
         EXPECT_EQ(holder.Allocate(16, 16), nullptr);
@@ -420,17 +430,20 @@ TEST_F(TempAllocatorWithManager, HolderPassesBlocksOutsideTheStackToTheOverflowL
 {
     ScopedLogCapture quiet;
     TLSAllocator<StackAllocator> holder("ALLOC_TEMP_THREAD");
-    std::thread([&] {
-        holder.ThreadBegin(NewThreadStack(1024, kRecorderLabel));
-        void* big = holder.Allocate(4096, 16);
-        EXPECT_FALSE(holder.GetCurrentAllocator()->InStack(big));
-        EXPECT_EQ(m_Recorder.allocations, 1);
-        EXPECT_TRUE(holder.Owns(big));
-        EXPECT_EQ(holder.BlockSize(big), 4096u);
-        EXPECT_TRUE(holder.FreeIfOwned(big));
-        EXPECT_EQ(m_Recorder.frees, 1);
-        holder.ThreadEnd();
-    }).join();
+    std::thread(
+        [&]
+        {
+            holder.ThreadBegin(NewThreadStack(1024, kRecorderLabel));
+            void* big = holder.Allocate(4096, 16);
+            EXPECT_FALSE(holder.GetCurrentAllocator()->InStack(big));
+            EXPECT_EQ(m_Recorder.allocations, 1);
+            EXPECT_TRUE(holder.Owns(big));
+            EXPECT_EQ(holder.BlockSize(big), 4096u);
+            EXPECT_TRUE(holder.FreeIfOwned(big));
+            EXPECT_EQ(m_Recorder.frees, 1);
+            holder.ThreadEnd();
+        })
+        .join();
 }
 
 TEST(TLSAllocator, ABlockFreedOnAnotherThreadIsReportedAndKept)
@@ -442,27 +455,31 @@ TEST(TLSAllocator, ABlockFreedOnAnotherThreadIsReportedAndKept)
     std::latch tried(1);
     void* block = nullptr;
     StackAllocator* ownerStack = nullptr;
-    std::thread owner([&] {
-        ownerStack = NewThreadStack(4096, kMemTempOverflow);
-        holder.ThreadBegin(ownerStack);
-        block = holder.Allocate(100, 16);
-        allocated.count_down();
-        tried.wait();
-        EXPECT_EQ(ownerStack->AllocationCount(), 1);
-        EXPECT_TRUE(holder.FreeIfOwned(block));
-        EXPECT_TRUE(ownerStack->IsEmpty());
-        holder.ThreadEnd();
-    });
-    std::thread other([&] {
-        holder.ThreadBegin(NewThreadStack(4096, kMemTempOverflow));
-        allocated.wait();
-        // Claimed, so that the owner search sends the free here and not to an
-        // allocator that would release the middle of a stack.
-        EXPECT_TRUE(holder.Owns(block));
-        EXPECT_TRUE(holder.FreeIfOwned(block));
-        holder.ThreadEnd();
-        tried.count_down();
-    });
+    std::thread owner(
+        [&]
+        {
+            ownerStack = NewThreadStack(4096, kMemTempOverflow);
+            holder.ThreadBegin(ownerStack);
+            block = holder.Allocate(100, 16);
+            allocated.count_down();
+            tried.wait();
+            EXPECT_EQ(ownerStack->AllocationCount(), 1);
+            EXPECT_TRUE(holder.FreeIfOwned(block));
+            EXPECT_TRUE(ownerStack->IsEmpty());
+            holder.ThreadEnd();
+        });
+    std::thread other(
+        [&]
+        {
+            holder.ThreadBegin(NewThreadStack(4096, kMemTempOverflow));
+            allocated.wait();
+            // Claimed, so that the owner search sends the free here and not to an
+            // allocator that would release the middle of a stack.
+            EXPECT_TRUE(holder.Owns(block));
+            EXPECT_TRUE(holder.FreeIfOwned(block));
+            holder.ThreadEnd();
+            tried.count_down();
+        });
     owner.join();
     other.join();
     EXPECT_EQ(capture.Errors(), std::vector<std::string>{ForeignThreadMessage("StackAllocator::FreeIfOwned", block)});
@@ -626,32 +643,34 @@ TEST(ThreadsafeLinearAllocator, ThreadsShareBlocksWithoutOverlap)
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
     {
-        threads.emplace_back([&jobs, &damaged, t] {
-            std::mt19937 random(static_cast<unsigned>(100 + t));
-            std::vector<std::pair<unsigned char*, size_t>> live;
-            for (int step = 0; step < 4000; ++step)
+        threads.emplace_back(
+            [&jobs, &damaged, t]
             {
-                if (live.size() < 12 && (live.empty() || random() % 2 == 0))
+                std::mt19937 random(static_cast<unsigned>(100 + t));
+                std::vector<std::pair<unsigned char*, size_t>> live;
+                for (int step = 0; step < 4000; ++step)
                 {
-                    const size_t size = 1 + random() % 3000;
-                    auto* pointer = static_cast<unsigned char*>(jobs.Allocate(size, random() % 4 == 0 ? 64 : 16));
-                    std::memset(pointer, t + 1, size);
-                    live.emplace_back(pointer, size);
+                    if (live.size() < 12 && (live.empty() || random() % 2 == 0))
+                    {
+                        const size_t size = 1 + random() % 3000;
+                        auto* pointer = static_cast<unsigned char*>(jobs.Allocate(size, random() % 4 == 0 ? 64 : 16));
+                        std::memset(pointer, t + 1, size);
+                        live.emplace_back(pointer, size);
+                    }
+                    else
+                    {
+                        const size_t index = random() % live.size();
+                        auto [pointer, size] = live[index];
+                        if (std::count(pointer, pointer + size, static_cast<unsigned char>(t + 1)) !=
+                            static_cast<std::ptrdiff_t>(size))
+                            ++damaged[t];
+                        jobs.Deallocate(pointer);
+                        live.erase(live.begin() + static_cast<std::ptrdiff_t>(index));
+                    }
                 }
-                else
-                {
-                    const size_t index = random() % live.size();
-                    auto [pointer, size] = live[index];
-                    if (std::count(pointer, pointer + size, static_cast<unsigned char>(t + 1)) !=
-                        static_cast<std::ptrdiff_t>(size))
-                        ++damaged[t];
+                for (auto [pointer, size] : live)
                     jobs.Deallocate(pointer);
-                    live.erase(live.begin() + static_cast<std::ptrdiff_t>(index));
-                }
-            }
-            for (auto [pointer, size] : live)
-                jobs.Deallocate(pointer);
-        });
+            });
     }
     for (std::thread& thread : threads)
         thread.join();

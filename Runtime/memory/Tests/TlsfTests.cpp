@@ -16,7 +16,8 @@ namespace
 // A heap whose first free block has exactly the given size.
 struct Pool
 {
-    explicit Pool(size_t firstBlockSize) : bytes(kTlsfPoolOverhead + firstBlockSize)
+    explicit Pool(size_t firstBlockSize)
+        : bytes(kTlsfPoolOverhead + firstBlockSize)
     {
         memory = std::aligned_alloc(16, (bytes + 15) & ~size_t(15));
         tlsf = tlsf_create(memory, bytes);
@@ -240,17 +241,22 @@ TEST(Tlsf, RandomOperationsMatchAReferenceModel)
     std::vector<Live> live;
     std::mt19937 random(20240611u);
     auto pick = [&random](size_t bound) { return std::uniform_int_distribution<size_t>(0, bound - 1)(random); };
-    auto randomSize = [&]() -> size_t {
+    auto randomSize = [&]() -> size_t
+    {
         switch (pick(8))
         {
-        case 0: return 1 + pick(24);
-        case 1: return 4096 + pick(60000);
-        default: return 1 + pick(1024);
+        case 0:
+            return 1 + pick(24);
+        case 1:
+            return 4096 + pick(60000);
+        default:
+            return 1 + pick(1024);
         }
     };
-    auto intact = [](const Live& block) {
+    auto intact = [](const Live& block)
+    {
         return std::all_of(block.pointer, block.pointer + block.size,
-            [&block](char c) { return static_cast<unsigned char>(c) == block.fill; });
+                           [&block](char c) { return static_cast<unsigned char>(c) == block.fill; });
     };
     unsigned char nextFill = 1;
 
@@ -346,8 +352,8 @@ TEST(Tlsf, DefaultWalkerPrintsEveryBlock)
     char expected[256];
     const char* free = static_cast<char*>(used) + 1000 + 8;
     std::snprintf(expected, sizeof(expected), "\t%p used size: %x (%p)\n\t%p free size: %x (%p)\n", used, 1000u,
-        static_cast<void*>(static_cast<char*>(used) - 16), static_cast<const void*>(free), 4096u - 1008u,
-        static_cast<const void*>(free - 16));
+                  static_cast<void*>(static_cast<char*>(used) - 16), static_cast<const void*>(free), 4096u - 1008u,
+                  static_cast<const void*>(free - 16));
     ScopedLogCapture capture;
     tlsf_walk(pool.tlsf, nullptr, nullptr);
     EXPECT_EQ(capture.ConsoleText(), expected);

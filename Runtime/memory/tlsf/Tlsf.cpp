@@ -8,12 +8,12 @@
 namespace
 {
 constexpr int kSecondLevelLog2 = 5;
-constexpr int kSecondLevelCount = 1 << kSecondLevelLog2;                      // 32
+constexpr int kSecondLevelCount = 1 << kSecondLevelLog2; // 32
 constexpr int kAlignmentLog2 = 3;
-constexpr int kFirstLevelShift = kSecondLevelLog2 + kAlignmentLog2;           // 8
-constexpr int kFirstLevelMax = 32;                                            // sizes below 2^32
-constexpr int kFirstLevelCount = kFirstLevelMax - kFirstLevelShift + 1;       // 25
-constexpr size_t kSmallBlockSize = size_t(1) << kFirstLevelShift;             // 256
+constexpr int kFirstLevelShift = kSecondLevelLog2 + kAlignmentLog2;     // 8
+constexpr int kFirstLevelMax = 32;                                      // sizes below 2^32
+constexpr int kFirstLevelCount = kFirstLevelMax - kFirstLevelShift + 1; // 25
+constexpr size_t kSmallBlockSize = size_t(1) << kFirstLevelShift;       // 256
 constexpr size_t kBlockSizeLimit = size_t(1) << kFirstLevelMax;
 
 constexpr size_t kFreeBit = 1;
@@ -31,10 +31,10 @@ struct BlockHeader
     BlockHeader* previousFree;
 };
 
-constexpr size_t kUserOffset = offsetof(BlockHeader, nextFree);                // 16
-constexpr size_t kUsedOverhead = sizeof(size_t);                               // the size word
+constexpr size_t kUserOffset = offsetof(BlockHeader, nextFree); // 16
+constexpr size_t kUsedOverhead = sizeof(size_t);                // the size word
 // A split leaves a block of at least the minimum size plus its size word.
-constexpr size_t kSplitMinimum = sizeof(BlockHeader);                          // 32
+constexpr size_t kSplitMinimum = sizeof(BlockHeader); // 32
 static_assert(kUserOffset == 16 && kSplitMinimum == 32);
 static_assert(sizeof(BlockHeader) - sizeof(BlockHeader*) == kTlsfMinimumBlockSize);
 
@@ -150,7 +150,7 @@ void MapSearchSize(size_t size, int& firstLevel, int& secondLevel)
 
 struct TlsfControl
 {
-    BlockHeader sentinel;  // kept empty; a fixed part of the layout
+    BlockHeader sentinel; // kept empty; a fixed part of the layout
     uint32_t firstLevelBitmap;
     uint32_t secondLevelBitmaps[kFirstLevelCount];
     BlockHeader* heads[kFirstLevelCount][kSecondLevelCount];
@@ -436,7 +436,8 @@ size_t tlsf_block_size(const void* pointer)
 int tlsf_check(TlsfHandle tlsf)
 {
     int errors = 0;
-    auto expect = [&errors](bool condition) {
+    auto expect = [&errors](bool condition)
+    {
         if (!condition)
             ++errors;
     };
@@ -456,7 +457,7 @@ int tlsf_check(TlsfHandle tlsf)
             {
                 expect(block->previousFree == previous);
                 expect(IsFree(block));
-                expect(!IsPreviousFree(block));          // free neighbours are always merged
+                expect(!IsPreviousFree(block)); // free neighbours are always merged
                 expect(SizeOf(block) >= kTlsfMinimumBlockSize);
                 const BlockHeader* next = NextPhysical(block);
                 expect(!IsFree(next));
@@ -511,5 +512,5 @@ void tlsf_walk(TlsfHandle tlsf, TlsfWalker walker, void* user)
 void tlsf_default_walker(void* pointer, size_t size, int used, void* /*user*/)
 {
     ConsolePrintf("\t%p %s size: %x (%p)\n", pointer, used ? "used" : "free", static_cast<unsigned>(size),
-        static_cast<void*>(BlockFromUser(pointer)));
+                  static_cast<void*>(BlockFromUser(pointer)));
 }

@@ -80,7 +80,7 @@ class TestNamedThing : public NamedObject
 };
 
 VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(TestThing, "TestThing", "", 9001, kClassFlagsNone, &RegisterThingHandlers,
-    nullptr, nullptr)
+                                            nullptr, nullptr)
 VELTO_IMPLEMENT_OBJECT_CLASS(TestSubThing, "TestSubThing", "", 9002, kClassFlagsNone)
 VELTO_IMPLEMENT_OBJECT_CLASS(TestAbstractThing, "TestAbstractThing", "", 9003, kClassAbstract)
 VELTO_IMPLEMENT_OBJECT_CLASS(TestNamedThing, "TestNamedThing", "", 9004, kClassFlagsNone)
@@ -171,11 +171,13 @@ TEST_F(BaseObjectTest, ConcurrentProductionsGetDistinctIDs)
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
     {
-        threads.emplace_back([&made, t] {
-            made[t].reserve(kPerThread);
-            for (int i = 0; i < kPerThread; ++i)
-                made[t].push_back(Make<TestThing>());
-        });
+        threads.emplace_back(
+            [&made, t]
+            {
+                made[t].reserve(kPerThread);
+                for (int i = 0; i < kPerThread; ++i)
+                    made[t].push_back(Make<TestThing>());
+            });
     }
     for (std::thread& thread : threads)
         thread.join();
@@ -298,7 +300,7 @@ TEST_F(BaseObjectTest, FindObjectsOfTypeCollectsDerivedObjectsSorted)
     FindObjectsOfType(TestThing::GetClassInfoStatic(), found, true);
     std::vector<Object*> expected = things;
     std::sort(expected.begin(), expected.end(),
-        [](Object* a, Object* b) { return a->GetInstanceID() < b->GetInstanceID(); });
+              [](Object* a, Object* b) { return a->GetInstanceID() < b->GetInstanceID(); });
     EXPECT_EQ(std::vector<Object*>(found.begin(), found.end()), expected);
 
     dynamic_array<int32_t> ids;
@@ -459,8 +461,9 @@ TEST_F(BaseObjectTest, ResolutionAsksThePersistentManagerOnlyForPositiveIDs)
     DeleteObjectByInstanceID(byIDValue);
     EXPECT_EQ(ResolveInstanceIDThreadSafe(byIDValue, 1), nullptr);
     EXPECT_EQ(FakePersistentManager::s_Calls,
-        (std::vector<std::string>{"detach " + std::to_string(persistentID) + " 1",
-            "detach " + std::to_string(byIDValue) + " 0", "not integrated " + std::to_string(byIDValue)}));
+              (std::vector<std::string>{"detach " + std::to_string(persistentID) + " 1",
+                                        "detach " + std::to_string(byIDValue) + " 0",
+                                        "not integrated " + std::to_string(byIDValue)}));
 
     DeleteObjectAfterUnregister(notIntegrated);
 }
@@ -479,7 +482,7 @@ TEST_F(BaseObjectTest, WithoutPersistentManagerNothingLoadsAndRefsDoNotConvert)
     LocalRefToInstanceID(ref, id);
     EXPECT_EQ(id, 0);
     EXPECT_EQ(log.Errors(),
-        std::vector<std::string>{"LocalRefToInstanceID(): no persistent manager to resolve file 2, path ID 400"});
+              std::vector<std::string>{"LocalRefToInstanceID(): no persistent manager to resolve file 2, path ID 400"});
 }
 
 TEST_F(BaseObjectTest, FindInstanceIDInMemoryOnlyLooksInTheMap)
@@ -531,7 +534,10 @@ struct FakeScriptRuntime
         auto it = s_Handles.find(handle);
         return it != s_Handles.end() ? it->second : nullptr;
     }
-    static void SetNative(ManagedObjectPtr wrapper, Object* object) { static_cast<FakeWrapper*>(wrapper)->native = object; }
+    static void SetNative(ManagedObjectPtr wrapper, Object* object)
+    {
+        static_cast<FakeWrapper*>(wrapper)->native = object;
+    }
 };
 
 class FakeScriptHandles final : public IScriptHandleService
@@ -578,7 +584,8 @@ TEST_F(BaseObjectTest, WithoutScriptRuntimeNoWrapperIsAttached)
     EXPECT_FALSE(thing->GetScriptWrapperHandle().HasHandle());
     EXPECT_EQ(thing->GetScriptWrapperHandle().GetTarget(), nullptr);
     EXPECT_EQ(log.Errors(),
-        std::vector<std::string>{"ManagedHandle::Acquire(): no script runtime is installed (mode 2); no handle was taken"});
+              std::vector<std::string>{
+                  "ManagedHandle::Acquire(): no script runtime is installed (mode 2); no handle was taken"});
     DestroyObject(thing);
 }
 
@@ -589,7 +596,8 @@ TEST(InstanceIDHashMapTest, MatchesAStandardMapUnderRandomOperations)
     EXPECT_EQ(map.bucket_count(), 32u);
     std::map<int32_t, int32_t> reference;
     uint32_t seed = 12345;
-    auto next = [&seed] {
+    auto next = [&seed]
+    {
         seed = seed * 1664525u + 1013904223u;
         return seed >> 8;
     };

@@ -17,16 +17,17 @@ TEST(ClassDependencyPairsTest, TableBindsToRegisteredClassesOnly)
     ASSERT_EQ(table.m_Count, 88);
 
     // The rows whose classes this system registers, in table order.
-    const std::vector<std::pair<int32_t, int32_t>> expected = {{20, 4}, {124, 20}, {33, 4}, {137, 4}, {25, 4},
-        {96, 4}, {120, 4}, {23, 4}, {133, 4}, {131, 4}, {92, 20}, {108, 4}, {212, 4}, {212, 4}, {198, 4}, {54, 4},
-        {56, 4}, {65, 4}, {135, 4}, {64, 4}, {81, 4}, {82, 4}, {102, 4}, {102, 23}, {223, 224}, {15, 4}, {12, 4},
-        {26, 4}};
+    const std::vector<std::pair<int32_t, int32_t>> expected = {
+        {20, 4},  {124, 20}, {33, 4},  {137, 4},  {25, 4},    {96, 4}, {120, 4}, {23, 4}, {133, 4}, {131, 4},
+        {92, 20}, {108, 4},  {212, 4}, {212, 4},  {198, 4},   {54, 4}, {56, 4},  {65, 4}, {135, 4}, {64, 4},
+        {81, 4},  {82, 4},   {102, 4}, {102, 23}, {223, 224}, {15, 4}, {12, 4},  {26, 4}};
 
     // A registry where only Camera and Transform exist.
     TypeIndexTable typeIndices;
     ClassRegistry registry(&typeIndices);
     std::deque<RuntimeClassInfo> infos;
-    auto add = [&](const char* name, int32_t classID, const RuntimeClassInfo* base) {
+    auto add = [&](const char* name, int32_t classID, const RuntimeClassInfo* base)
+    {
         ClassRecord record;
         record.m_Base = base;
         record.m_ClassName = name;

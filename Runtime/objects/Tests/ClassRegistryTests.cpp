@@ -20,8 +20,8 @@ protected:
     void SetUp() override { AllocationManagerInstance().EnsureMainThreadAllocators(); }
 
     RuntimeClassInfo* Add(ClassRegistry& registry, const char* name, int32_t classID, const RuntimeClassInfo* base,
-        bool isAbstract = false, ClassCallback init = nullptr, ClassCallback postInit = nullptr,
-        ClassCallback cleanup = nullptr)
+                          bool isAbstract = false, ClassCallback init = nullptr, ClassCallback postInit = nullptr,
+                          ClassCallback cleanup = nullptr)
     {
         RuntimeClassInfo& info = m_Infos.emplace_back();
         ClassRecord& record = m_Records.emplace_back();
@@ -125,17 +125,9 @@ TEST_F(ClassRegistryTest, NumbersDepthFirstWithSiblingsByName)
         uint32_t descendants;
     };
     const Expected expected[] = {
-        {"Object", 0, 11},
-        {"EditorExtension", 1, 10},
-        {"Component", 2, 7},
-        {"Behaviour", 3, 1},
-        {"Renderer", 4, 3},
-        {"MeshRenderer", 5, 1},
-        {"SpriteRenderer", 6, 1},
-        {"Transform", 7, 2},
-        {"RectTransform", 8, 1},
-        {"GameObject", 9, 1},
-        {"NamedObject", 10, 1},
+        {"Object", 0, 11},       {"EditorExtension", 1, 10}, {"Component", 2, 7},      {"Behaviour", 3, 1},
+        {"Renderer", 4, 3},      {"MeshRenderer", 5, 1},     {"SpriteRenderer", 6, 1}, {"Transform", 7, 2},
+        {"RectTransform", 8, 1}, {"GameObject", 9, 1},       {"NamedObject", 10, 1},
     };
     for (const Expected& e : expected)
     {
@@ -205,12 +197,8 @@ TEST_F(ClassRegistryTest, FindByNameFoldsCaseOnlyWhenAsked)
         const RuntimeClassInfo* expected;
     };
     const Case cases[] = {
-        {"GameObject", 0, gameObject},
-        {"gameobject", 0, nullptr},
-        {"gameobject", 1, gameObject},
-        {"GAMEOBJECT", 1, gameObject},
-        {"GameObjec", 1, nullptr},
-        {"Missing", 0, nullptr},
+        {"GameObject", 0, gameObject}, {"gameobject", 0, nullptr}, {"gameobject", 1, gameObject},
+        {"GAMEOBJECT", 1, gameObject}, {"GameObjec", 1, nullptr},  {"Missing", 0, nullptr},
         {"Missing", 1, nullptr},
     };
     for (const Case& c : cases)
@@ -231,10 +219,12 @@ TEST_F(ClassRegistryTest, UnknownIDGivesOnePlaceholderAcrossThreads)
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
     {
-        threads.emplace_back([&registry, &seen, &idOf, t] {
-            for (int i = 0; i < kIDs; ++i)
-                seen[t].push_back(registry.FindByClassIDShared(idOf(i)));
-        });
+        threads.emplace_back(
+            [&registry, &seen, &idOf, t]
+            {
+                for (int i = 0; i < kIDs; ++i)
+                    seen[t].push_back(registry.FindByClassIDShared(idOf(i)));
+            });
     }
     for (std::thread& thread : threads)
         thread.join();
@@ -264,7 +254,8 @@ TEST_F(ClassRegistryTest, FindAllDerivedListsInTypeIndexOrder)
     registry.InitializeTypeIndices();
     const RuntimeClassInfo* renderer = registry.FindByName("Renderer", 0);
 
-    auto names = [&registry, renderer](bool onlyConcrete) {
+    auto names = [&registry, renderer](bool onlyConcrete)
+    {
         dynamic_array<const RuntimeClassInfo*> found;
         registry.FindAllDerived(renderer, found, onlyConcrete);
         std::vector<std::string> result;

@@ -334,7 +334,8 @@ TEST_F(DelayedCallManagerTest, CleanupOfACancelledCallMayCancelFurtherCalls)
 {
     GameObject* other = NewTestObject<GameObject>();
     CallRecord a{"a"}, b{"b"}, c{"c"}, d{"d"}, x{"x"}, y{"y"};
-    CallTarget targets[2] = {{m_Manager, m_Target->GetInstanceID(), nullptr}, {m_Manager, other->GetInstanceID(), nullptr}};
+    CallTarget targets[2] = {{m_Manager, m_Target->GetInstanceID(), nullptr},
+                             {m_Manager, other->GetInstanceID(), nullptr}};
     // a's clean-up cancels c (later, same object) and every call of the other object.
     a.context = targets;
     a.cleanupAction = [](CallRecord& record)
@@ -375,7 +376,7 @@ TEST_F(DelayedCallManagerTest, CleanupOfACancelledCallMayCancelFurtherCalls)
     Queue(r, kRunFrame, 12.0f);
     Queue(s, kRunFrame, 13.0f);
     EXPECT_EQ(RunAt(20.0, kRunFrame),
-        (std::vector<std::string>{"call:p", "cleanup:q", "cleanup:r", "cleanup:p", "call:s", "cleanup:s"}));
+              (std::vector<std::string>{"call:p", "cleanup:q", "cleanup:r", "cleanup:p", "call:s", "cleanup:s"}));
     DestroyObject(other);
 }
 

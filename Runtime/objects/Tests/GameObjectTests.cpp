@@ -465,8 +465,9 @@ TEST_F(GameObjectTest, SetEnabledOnAComponentWithoutEnabledStateWarns)
     ScopedLogCapture log;
     object->GetHierarchyComponent()->SetEnabled(false);
     EXPECT_TRUE(object->GetHierarchyComponent()->GetEnabled());
-    EXPECT_EQ(log.Warnings(), std::vector<std::string>{"Component of class 'TestTransformStandIn' does not support SetEnabled "
-                                                       "calls. Do not call SetEnabled on this class."});
+    EXPECT_EQ(log.Warnings(),
+              std::vector<std::string>{"Component of class 'TestTransformStandIn' does not support SetEnabled "
+                                       "calls. Do not call SetEnabled on this class."});
 }
 
 TEST_F(GameObjectTest, CopyActiveStateFromCopiesFlagsAndName)
@@ -509,7 +510,7 @@ TEST_F(GameObjectTest, ReachabilityMarksComponentsAndOwner)
     object->MarkComponentsReachable(mark, &marked);
     logger->MarkGameObjectReachable(mark, &marked);
 
-    EXPECT_EQ(marked, (std::vector<InstanceID>{object->GetHierarchyComponent()->GetInstanceID(), logger->GetInstanceID(),
-                                               object->GetInstanceID()}));
+    EXPECT_EQ(marked, (std::vector<InstanceID>{object->GetHierarchyComponent()->GetInstanceID(),
+                                               logger->GetInstanceID(), object->GetInstanceID()}));
 }
 } // namespace

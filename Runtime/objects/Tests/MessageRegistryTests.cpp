@@ -64,7 +64,7 @@ protected:
     }
 
     ScriptMessageId& Message(const char* name, int32_t options, const RuntimeClassInfo* parameter = nullptr,
-        const char* scriptType = nullptr)
+                             const char* scriptType = nullptr)
     {
         return m_Messages.emplace_back(m_List, name, options, parameter, scriptType);
     }
@@ -173,7 +173,7 @@ TEST_F(MessageRegistryTest, HandlersAreInheritedAndOverridden)
     const std::string sharedIndex = std::to_string(shared.GetIndex());
     const std::string baseOnlyIndex = std::to_string(baseOnly.GetIndex());
     EXPECT_EQ(s_Handled,
-        (std::vector<std::string>{"base " + sharedIndex, "derived " + sharedIndex, "base " + baseOnlyIndex}));
+              (std::vector<std::string>{"base " + sharedIndex, "derived " + sharedIndex, "base " + baseOnlyIndex}));
 }
 
 TEST_F(MessageRegistryTest, HandlerWithTheWrongParameterClassIsReportedAndNeverCalled)
@@ -184,10 +184,10 @@ TEST_F(MessageRegistryTest, HandlerWithTheWrongParameterClassIsReportedAndNeverC
 
     ScopedLogCapture log;
     m_Registry.BuildBitTable();
-    const std::string expected = "The message: OnMoved in the class with type index: " +
-                                 std::to_string(m_MeshRenderer->m_TypeIndex) +
-                                 " uses a parameter type that is different from the message's parameter type: float != "
-                                 "int.";
+    const std::string expected =
+        "The message: OnMoved in the class with type index: " + std::to_string(m_MeshRenderer->m_TypeIndex) +
+        " uses a parameter type that is different from the message's parameter type: float != "
+        "int.";
     EXPECT_EQ(log.Errors(), std::vector<std::string>{expected});
 
     MessageData data;

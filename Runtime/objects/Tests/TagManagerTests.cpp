@@ -22,16 +22,18 @@ struct StoredSettings
 
 ByteArray WriteSettings(StoredSettings& settings)
 {
-    return WriteWith([&](DirectBinaryWrite& transfer) {
-        TransferField(transfer, "tags", settings.tags);
-        TransferField(transfer, "layers", settings.layers);
-        transfer.WriteUInt32(static_cast<uint32_t>(settings.sorting.size()));
-        for (SortingLayerEntry& entry : settings.sorting)
+    return WriteWith(
+        [&](DirectBinaryWrite& transfer)
         {
-            TransferField(transfer, "name", entry.name);
-            TransferField(transfer, "uniqueID", entry.uniqueID);
-        }
-    });
+            TransferField(transfer, "tags", settings.tags);
+            TransferField(transfer, "layers", settings.layers);
+            transfer.WriteUInt32(static_cast<uint32_t>(settings.sorting.size()));
+            for (SortingLayerEntry& entry : settings.sorting)
+            {
+                TransferField(transfer, "name", entry.name);
+                TransferField(transfer, "uniqueID", entry.uniqueID);
+            }
+        });
 }
 
 SortingLayerEntry Entry(const char* name, uint32_t id)
@@ -55,7 +57,8 @@ protected:
 
     bool Read(const ByteArray& bytes)
     {
-        return ReadWith<DirectBinaryRead>(bytes, [&](DirectBinaryRead& t) { static_cast<Object*>(m_Manager)->Transfer(t); });
+        return ReadWith<DirectBinaryRead>(bytes,
+                                          [&](DirectBinaryRead& t) { static_cast<Object*>(m_Manager)->Transfer(t); });
     }
 
     TagManager* m_Manager = nullptr;

@@ -66,4 +66,3 @@ void DestroyTestGameObject(GameObject* gameObject)
     }
     DestroyObject(gameObject);
 }
-

@@ -177,7 +177,8 @@ TEST(UserListTest, BackIndicesHoldThroughMixedOperations)
     UserList lists[4];
     UserListNode nodes[6];
     uint32_t state = 12345;
-    auto next = [&state](uint32_t range) {
+    auto next = [&state](uint32_t range)
+    {
         state = state * 1103515245u + 12345u;
         return (state >> 16) % range;
     };
@@ -186,7 +187,9 @@ TEST(UserListTest, BackIndicesHoldThroughMixedOperations)
         UserList& list = lists[next(4)];
         switch (next(5))
         {
-        case 0: list.AddUser(nodes[next(6)]); break;
+        case 0:
+            list.AddUser(nodes[next(6)]);
+            break;
         case 1:
         {
             UserList& other = lists[next(4)];
@@ -194,7 +197,9 @@ TEST(UserListTest, BackIndicesHoldThroughMixedOperations)
                 list.AddMutual(other);
             break;
         }
-        case 2: nodes[next(6)].Clear(); break;
+        case 2:
+            nodes[next(6)].Clear();
+            break;
         case 3:
             if (list.GetCount() != 0)
             {

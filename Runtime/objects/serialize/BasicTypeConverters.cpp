@@ -37,17 +37,17 @@ struct KindInfo
 };
 
 const KindInfo kKinds[kKindCount] = {
-    {921, 8, false},  // UInt64
-    {814, 8, true},   // SInt64
-    {222, 4, true},   // int
-    {934, 4, false},  // unsigned int
-    {907, 2, false},  // UInt16
-    {800, 2, true},   // SInt16
-    {928, 1, false},  // UInt8
-    {821, 1, true},   // SInt8
-    {76, 1, false},   // bool
-    {161, 4, false},  // float
-    {117, 8, false},  // double
+    {921, 8, false},              // UInt64
+    {814, 8, true},               // SInt64
+    {222, 4, true},               // int
+    {934, 4, false},              // unsigned int
+    {907, 2, false},              // UInt16
+    {800, 2, true},               // SInt16
+    {928, 1, false},              // UInt8
+    {821, 1, true},               // SInt8
+    {76, 1, false},               // bool
+    {161, 4, false},              // float
+    {117, 8, false},              // double
     {1051, sizeof(void*), false}, // Type*
 };
 
@@ -210,9 +210,9 @@ template <int Stored, int... Wanted>
 void RegisterRow(std::integer_sequence<int, Wanted...>)
 {
     ((IsPairRegistered(Stored, Wanted)
-             ? RegisterBasicTypeConverter(KindName(Stored), KindName(Wanted), &ConvertStoredField<Stored, Wanted>)
-             : void()),
-        ...);
+          ? RegisterBasicTypeConverter(KindName(Stored), KindName(Wanted), &ConvertStoredField<Stored, Wanted>)
+          : void()),
+     ...);
 }
 
 template <int... Stored>
@@ -228,10 +228,10 @@ void BasicTypeConverters::RegisterAll()
 }
 
 bool ConvertBasicStoredValue(const char* storedTypeName, const char* wantedTypeName, const void* storedBytes,
-    void* destination)
+                             void* destination)
 {
     return Convert(KindOf(storedTypeName), KindOf(wantedTypeName), static_cast<const uint8_t*>(storedBytes),
-        destination);
+                   destination);
 }
 
 uint32_t BasicStoredTypeWidth(const char* storedTypeName)

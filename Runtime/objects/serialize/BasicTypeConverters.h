@@ -30,7 +30,7 @@ public:
 // The conversion itself, on stored bytes already in native byte order: false
 // when the pair has no converter. Exposed for the reader's converters and tests.
 bool ConvertBasicStoredValue(const char* storedTypeName, const char* wantedTypeName, const void* storedBytes,
-    void* destination);
+                             void* destination);
 // Width of a stored basic type name ("UInt64" 8, "int" 4 ... "bool" 1), 0 when
 // the name is not one the converters read.
 uint32_t BasicStoredTypeWidth(const char* storedTypeName);

@@ -133,4 +133,3 @@ void GameObject::TransferFields(TransferFunction& transfer)
 }
 
 VELTO_IMPLEMENT_TRANSFERS(GameObject)
-

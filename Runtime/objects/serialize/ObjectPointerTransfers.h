@@ -17,9 +17,9 @@
 #include "Runtime/serialize/TransferField.h"
 
 template <typename TTransfer>
-inline constexpr bool kTransferReadsValues = std::is_same_v<TTransfer, DirectBinaryRead> ||
-                                             std::is_same_v<TTransfer, SwappedBinaryRead> ||
-                                             std::is_same_v<TTransfer, TolerantBinaryRead>;
+inline constexpr bool kTransferReadsValues =
+    std::is_same_v<TTransfer, DirectBinaryRead> || std::is_same_v<TTransfer, SwappedBinaryRead> ||
+    std::is_same_v<TTransfer, TolerantBinaryRead>;
 
 // Whether the field just transferred was there to read: the tolerant reader
 // leaves absent fields alone, the other back ends always transfer them.

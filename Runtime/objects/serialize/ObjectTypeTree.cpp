@@ -25,7 +25,8 @@ void BuildObjectTypeTree(Object& object, TypeTree& tree, uint32_t transferOption
     if (classInfo->m_ClassID == kMonoBehaviourClassID)
     {
         const void* instance = object.GetScriptWrapperHandle().GetTarget();
-        const int32_t size = instance != nullptr && s_ScriptInstanceSize != nullptr ? s_ScriptInstanceSize(instance) : 0;
+        const int32_t size =
+            instance != nullptr && s_ScriptInstanceSize != nullptr ? s_ScriptInstanceSize(instance) : 0;
         builder.SetScriptInstanceRange(size > 0 ? instance : nullptr, size > 0 ? size : 0);
     }
     object.Transfer(builder);

@@ -29,8 +29,8 @@ TEST(LegacyParticleRandomTest, SeedsFirstDrawsAndTheBetweenRule)
     {
         uint32_t seed;
         float first;
-    } draws[] = {{kLegacyEmissionSeed, 0.65959638f}, {kLegacyEllipsoidSeed, 0.82861722f},
-                 {kLegacyAnimatorSeed, 0.41487855f}};
+    } draws[] = {
+        {kLegacyEmissionSeed, 0.65959638f}, {kLegacyEllipsoidSeed, 0.82861722f}, {kLegacyAnimatorSeed, 0.41487855f}};
     for (const auto& draw : draws)
     {
         RandomState stream;
@@ -256,15 +256,15 @@ TEST_F(LegacyEmitterTest, OneParticlesStartValuesFollowTheElevenDrawOrder)
         const float thetav = (1.0f - u()) * twoPi;
         const float radiusv = std::pow(u(), 1.0f / 3.0f);
         const float ringv = std::sqrt(1.0f - zv * zv);
-        Vector3f velocity = Vector3f(0.0f, 1.0f, 0.0f) +
-                            Vector3f(ringv * std::cos(thetav) * 1.0f, ringv * std::sin(thetav) * 2.0f, zv * 3.0f) *
-                                radiusv;
+        Vector3f velocity =
+            Vector3f(0.0f, 1.0f, 0.0f) +
+            Vector3f(ringv * std::cos(thetav) * 1.0f, ringv * std::sin(thetav) * 2.0f, zv * 3.0f) * radiusv;
         const float rotation = randomRotation ? (1.0f - u()) * twoPi : 0.0f;
         draw = u();
         const float angular = (30.0f + 10.0f * (1.0f - draw) - 10.0f * draw) / 360.0f * twoPi;
         auto unit = [](const Vector3f& v) { return v / Magnitude(v); };
-        velocity += unit(Vector3f(offset.z, 0.0f, -offset.x)) * 0.5f + unit(Vector3f(offset.x, 0.0f, -offset.y)) * 0.25f +
-                    unit(offset) * 2.0f;
+        velocity += unit(Vector3f(offset.z, 0.0f, -offset.x)) * 0.5f +
+                    unit(Vector3f(offset.x, 0.0f, -offset.y)) * 0.25f + unit(offset) * 2.0f;
         draw = u();
         const float size = 0.5f * draw + 2.0f * (1.0f - draw);
 
@@ -330,7 +330,8 @@ TEST_F(LegacyEmitterTest, AfterASceneLoadTheSameEffectStartsIdentically)
     RegisterLegacyEmissionReseed();
     RegisterLegacyEllipsoidReseed();
     RegisterLegacyAnimatorReseed();
-    auto run = [&] {
+    auto run = [&]
+    {
         GameObject& gameObject = MakeEffect("fx", Vector3f(1.0f, 2.0f, 3.0f), true, true);
         EllipsoidParticleEmitter& emitter = EmitterOf(gameObject);
         emitter.rndVelocity = Vector3f(1.0f, 1.0f, 1.0f);

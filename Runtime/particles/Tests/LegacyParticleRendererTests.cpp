@@ -9,8 +9,8 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/camera/RenderNodeQueue.h"
-#include "Runtime/particles/Tests/LegacyParticlesTestSupport.h"
 #include "Runtime/culling/CullingScene.h"
+#include "Runtime/particles/Tests/LegacyParticlesTestSupport.h"
 #include "Runtime/renderers/RendererUpdateManager.h"
 #include "Runtime/transform/Transform.h"
 
@@ -138,8 +138,8 @@ TEST(LegacyParticleGeometryTest, TilesFollowTheShareOfLifeUsed)
         EXPECT_EQ(LegacyParticleTileIndex(p, c.frames, 4), c.tile) << c.energy << " of " << c.frames;
     }
 
-    const LegacyParticleUVRect rects[4] = {{0, 0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f, 0.5f}, {0, 0, 0.5f, 0.5f},
-                                           {0.5f, 0, 0.5f, 0.5f}};
+    const LegacyParticleUVRect rects[4] = {
+        {0, 0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f, 0.5f}, {0, 0, 0.5f, 0.5f}, {0.5f, 0, 0.5f, 0.5f}};
     p.energy = 0.4f;
     std::vector<LegacyParticle> particles{p};
     LegacyParticleRenderData data = CameraData(particles, LegacyParticleRenderMode::Billboard);

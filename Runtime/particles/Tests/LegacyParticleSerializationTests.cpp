@@ -104,21 +104,23 @@ TEST_F(LegacyParticleSerializationTest, EmitterRoundTripsAndVersionOneDividesThe
     source->m_OneShot = true;
     source->m_Ellipsoid = Vector3f(2.0f, 0.5f, 3.0f);
     source->m_MinEmitterRange = 0.75f;
-    RoundTrip(*source, [](const EllipsoidParticleEmitter& copy) {
-        EXPECT_FALSE(copy.m_Enabled);
-        EXPECT_FALSE(copy.m_Emit);
-        EXPECT_EQ(copy.minSize, 0.5f);
-        EXPECT_EQ(copy.maxEmission, 12.0f);
-        EXPECT_EQ(copy.rndVelocity, Vector3f(1.0f, 2.0f, 3.0f));
-        EXPECT_EQ(copy.emitterVelocityScale, 0.25f);
-        EXPECT_EQ(copy.tangentVelocity, Vector3f(-1.0f, 0.0f, 4.0f));
-        EXPECT_EQ(copy.rndAngularVelocity, 45.0f);
-        EXPECT_TRUE(copy.rndRotation);
-        EXPECT_FALSE(copy.m_UseWorldSpace);
-        EXPECT_TRUE(copy.m_OneShot);
-        EXPECT_EQ(copy.m_Ellipsoid, Vector3f(2.0f, 0.5f, 3.0f));
-        EXPECT_EQ(copy.m_MinEmitterRange, 0.75f);
-    });
+    RoundTrip(*source,
+              [](const EllipsoidParticleEmitter& copy)
+              {
+                  EXPECT_FALSE(copy.m_Enabled);
+                  EXPECT_FALSE(copy.m_Emit);
+                  EXPECT_EQ(copy.minSize, 0.5f);
+                  EXPECT_EQ(copy.maxEmission, 12.0f);
+                  EXPECT_EQ(copy.rndVelocity, Vector3f(1.0f, 2.0f, 3.0f));
+                  EXPECT_EQ(copy.emitterVelocityScale, 0.25f);
+                  EXPECT_EQ(copy.tangentVelocity, Vector3f(-1.0f, 0.0f, 4.0f));
+                  EXPECT_EQ(copy.rndAngularVelocity, 45.0f);
+                  EXPECT_TRUE(copy.rndRotation);
+                  EXPECT_FALSE(copy.m_UseWorldSpace);
+                  EXPECT_TRUE(copy.m_OneShot);
+                  EXPECT_EQ(copy.m_Ellipsoid, Vector3f(2.0f, 0.5f, 3.0f));
+                  EXPECT_EQ(copy.m_MinEmitterRange, 0.75f);
+              });
     DestroyObject(source);
 
     LegacyEmitterStoredV1 stored;
@@ -140,17 +142,19 @@ TEST_F(LegacyParticleSerializationTest, AnimatorRoundTripsClampsDampingAndKeepsA
     source->stopSimulation = true;
     source->autodestructState = 2;
     source->damping = 2.0f;
-    RoundTrip(*source, [](const ParticleAnimator& copy) {
-        EXPECT_FALSE(copy.m_DoesAnimateColor);
-        EXPECT_EQ(copy.colorAnimation[3], ColorRGBA32(1, 2, 3, 4));
-        EXPECT_EQ(copy.colorAnimation[2], ColorRGBA32(255, 255, 255, 255));
-        EXPECT_EQ(copy.localRotationAxis, Vector3f(0.0f, 1.0f, 0.0f));
-        EXPECT_EQ(copy.sizeGrow, -0.25f);
-        EXPECT_EQ(copy.force, Vector3f(0.0f, -9.0f, 0.0f));
-        EXPECT_TRUE(copy.stopSimulation);
-        EXPECT_EQ(copy.autodestructState, 1);
-        EXPECT_EQ(copy.damping, 1.0f) << "a stored 2 loads as 1";
-    });
+    RoundTrip(*source,
+              [](const ParticleAnimator& copy)
+              {
+                  EXPECT_FALSE(copy.m_DoesAnimateColor);
+                  EXPECT_EQ(copy.colorAnimation[3], ColorRGBA32(1, 2, 3, 4));
+                  EXPECT_EQ(copy.colorAnimation[2], ColorRGBA32(255, 255, 255, 255));
+                  EXPECT_EQ(copy.localRotationAxis, Vector3f(0.0f, 1.0f, 0.0f));
+                  EXPECT_EQ(copy.sizeGrow, -0.25f);
+                  EXPECT_EQ(copy.force, Vector3f(0.0f, -9.0f, 0.0f));
+                  EXPECT_TRUE(copy.stopSimulation);
+                  EXPECT_EQ(copy.autodestructState, 1);
+                  EXPECT_EQ(copy.damping, 1.0f) << "a stored 2 loads as 1";
+              });
     EXPECT_EQ(source->damping, 1.0f) << "every back end clamps, the writer too";
 
     // Loading true keeps a request already under way; false ends it.
@@ -181,16 +185,18 @@ TEST_F(LegacyParticleSerializationTest, RendererRoundTripsAndOldDataKeepsTheTile
     source->m_VelocityScale = 0.125f;
     source->m_MaxParticleSize = 0.5f;
     source->m_UVAnimation = {4, 2, 3.0f};
-    RoundTrip(*source, [](const ParticleRenderer& copy) {
-        EXPECT_EQ(copy.m_CameraVelocityScale, 0.5f);
-        EXPECT_EQ(copy.m_StretchParticles, 3);
-        EXPECT_EQ(copy.m_LengthScale, 4.0f);
-        EXPECT_EQ(copy.m_VelocityScale, 0.125f);
-        EXPECT_EQ(copy.m_MaxParticleSize, 0.5f);
-        EXPECT_EQ(copy.m_UVAnimation.xTile, 4);
-        EXPECT_EQ(copy.m_UVAnimation.yTile, 2);
-        EXPECT_EQ(copy.m_UVAnimation.cycles, 3.0f);
-    });
+    RoundTrip(*source,
+              [](const ParticleRenderer& copy)
+              {
+                  EXPECT_EQ(copy.m_CameraVelocityScale, 0.5f);
+                  EXPECT_EQ(copy.m_StretchParticles, 3);
+                  EXPECT_EQ(copy.m_LengthScale, 4.0f);
+                  EXPECT_EQ(copy.m_VelocityScale, 0.125f);
+                  EXPECT_EQ(copy.m_MaxParticleSize, 0.5f);
+                  EXPECT_EQ(copy.m_UVAnimation.xTile, 4);
+                  EXPECT_EQ(copy.m_UVAnimation.yTile, 2);
+                  EXPECT_EQ(copy.m_UVAnimation.cycles, 3.0f);
+              });
     DestroyObject(source);
 
     LegacyRendererStoredV1 stored;

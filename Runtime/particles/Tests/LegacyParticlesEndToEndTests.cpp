@@ -70,7 +70,8 @@ protected:
     {
         const std::string path = m_Temp.Join(name);
         std::vector<std::pair<Object*, int64_t>> sources;
-        const auto source = [&](const RuntimeClassInfo* classInfo, int64_t pathID) {
+        const auto source = [&](const RuntimeClassInfo* classInfo, int64_t pathID)
+        {
             const InstanceID id = m_Manager->InstanceIDForPath(path.c_str(), pathID);
             Object* object = Object::Produce(classInfo, id, kMemBaseObject, kCreateObjectDefault);
             object->Reset();
@@ -79,16 +80,16 @@ protected:
         };
         auto* gameObject = static_cast<GameObject*>(source(GameObject::GetClassInfoStatic(), 1));
         auto* transform = static_cast<Transform*>(source(Transform::GetClassInfoStatic(), 2));
-        auto* emitter = static_cast<EllipsoidParticleEmitter*>(source(EllipsoidParticleEmitter::GetClassInfoStatic(), 3));
+        auto* emitter =
+            static_cast<EllipsoidParticleEmitter*>(source(EllipsoidParticleEmitter::GetClassInfoStatic(), 3));
         auto* animator = static_cast<ParticleAnimator*>(source(ParticleAnimator::GetClassInfoStatic(), 4));
         auto* renderer = static_cast<ParticleRenderer*>(source(ParticleRenderer::GetClassInfoStatic(), 5));
         gameObject->SetName(oneShot ? "Puff" : "Smoke");
         // Stored active, as a prefab is; set while it has no component to wake.
         gameObject->SetActive(true);
-        for (Velto::Component* component : {static_cast<Velto::Component*>(transform),
-                                            static_cast<Velto::Component*>(emitter),
-                                            static_cast<Velto::Component*>(animator),
-                                            static_cast<Velto::Component*>(renderer)})
+        for (Velto::Component* component :
+             {static_cast<Velto::Component*>(transform), static_cast<Velto::Component*>(emitter),
+              static_cast<Velto::Component*>(animator), static_cast<Velto::Component*>(renderer)})
             gameObject->AttachComponentNoNotify(component);
         emitter->minEmission = 40.0f;
         emitter->maxEmission = 60.0f;
@@ -122,8 +123,7 @@ protected:
     {
         auto* prefab = ObjectCast<GameObject>(ResolveInstanceID(prefabID));
         EXPECT_NE(prefab, nullptr);
-        auto* instance =
-            ObjectCast<GameObject>(InstantiateObject(*prefab, Vector3f(0, 0, 5), Quaternionf(0, 0, 0, 1)));
+        auto* instance = ObjectCast<GameObject>(InstantiateObject(*prefab, Vector3f(0, 0, 5), Quaternionf(0, 0, 0, 1)));
         EXPECT_NE(instance, nullptr);
         m_Instances.push_back(instance);
         m_InstanceIDs.push_back(instance->GetInstanceID());

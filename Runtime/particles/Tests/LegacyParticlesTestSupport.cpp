@@ -1,23 +1,25 @@
 #include "Runtime/particles/Tests/LegacyParticlesTestSupport.h"
 
+#include "Runtime/culling/CullingScene.h"
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/objects/GameObjectClasses.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/platform/TimeManager.h"
-#include "Runtime/culling/CullingScene.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
 
 namespace
 {
 const TestClassRegistration s_LegacyParticlesGameObjects(&RegisterGameObjectClasses);
-const TestClassRegistration s_LegacyParticlesClasses([] {
-    TimeManager::RegisterClass();
-    DelayedCallManager::RegisterClass();
-    Renderer::RegisterClass();
-    RegisterLegacyParticleClasses();
-});
+const TestClassRegistration s_LegacyParticlesClasses(
+    []
+    {
+        TimeManager::RegisterClass();
+        DelayedCallManager::RegisterClass();
+        Renderer::RegisterClass();
+        RegisterLegacyParticleClasses();
+    });
 
 double s_LegacyParticlesRealTime = 0.0;
 double LegacyParticlesFakeClock()

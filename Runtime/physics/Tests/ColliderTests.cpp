@@ -175,9 +175,9 @@ TEST(ColliderFilterTest, TheFilterShaderSuppressesByMatrixIgnoreListAndDisabledB
         {0, 1, 0, 2, 0, 0x401},
         {0x21C00, 1, 0, 2, 0, 0x401 | 0x21C},
         {0, 1, 0, 2, physx::PxFilterObjectFlag::eTRIGGER, 0x414},
-        {0, 1, 0, 2 | 0x4, 0, 0x401 | 0x801},  // continuous body against a static actor
-        {0, 2, 0, 2 | 0x4, 0, 0x401},          // continuous body against a dynamic one
-        {0, 2, 0, 2 | 0xC, 0, 0x401 | 0x801},  // continuous dynamic against a dynamic one
+        {0, 1, 0, 2 | 0x4, 0, 0x401 | 0x801}, // continuous body against a static actor
+        {0, 2, 0, 2 | 0x4, 0, 0x401},         // continuous body against a dynamic one
+        {0, 2, 0, 2 | 0xC, 0, 0x401 | 0x801}, // continuous dynamic against a dynamic one
     };
     for (const FlagsCase& c : cases)
     {

@@ -25,10 +25,12 @@ struct StoredRecord
         for (auto& [name, value] : fields)
             TransferField(builder, name, value);
         builder.EndField();
-        bytes = WriteWith([&](DirectBinaryWrite& transfer) {
-            for (auto& [name, value] : fields)
-                TransferField(transfer, name, value);
-        });
+        bytes = WriteWith(
+            [&](DirectBinaryWrite& transfer)
+            {
+                for (auto& [name, value] : fields)
+                    TransferField(transfer, name, value);
+            });
     }
     template <typename TObject>
     bool ReadInto(TObject& object)
@@ -72,12 +74,12 @@ TEST(PhysicsStoredFormTest, ManagerSettingsAreClampedRenamedAndChecked)
         int32_t stored;
         int32_t loaded;
     };
-    for (const IterationCase c : {IterationCase{0, 1}, IterationCase{300, 255}, IterationCase{-4, 1},
-                                  IterationCase{12, 12}})
+    for (const IterationCase c :
+         {IterationCase{0, 1}, IterationCase{300, 255}, IterationCase{-4, 1}, IterationCase{12, 12}})
     {
-        StoredRecord<int32_t> record("PhysicsManager", 3,
-                                     {{"m_DefaultSolverIterations", c.stored},
-                                      {"m_DefaultSolverVelocityIterations", c.stored}});
+        StoredRecord<int32_t> record(
+            "PhysicsManager", 3,
+            {{"m_DefaultSolverIterations", c.stored}, {"m_DefaultSolverVelocityIterations", c.stored}});
         EXPECT_TRUE(record.ReadInto(manager));
         EXPECT_EQ(manager.m_DefaultSolverIterations, c.loaded) << c.stored;
         EXPECT_EQ(manager.m_DefaultSolverVelocityIterations, c.loaded) << c.stored;

@@ -14,8 +14,8 @@ TEST(RigidbodyTest, MassIsClampedIntoItsRangeAndReachesTheActor)
         float mass;
         float stored;
     };
-    for (const MassCase c : {MassCase{0.0f, 1e-7f}, MassCase{1e12f, 1e9f}, MassCase{-3.0f, 1e-7f},
-                             MassCase{2.5f, 2.5f}})
+    for (const MassCase c :
+         {MassCase{0.0f, 1e-7f}, MassCase{1e12f, 1e9f}, MassCase{-3.0f, 1e-7f}, MassCase{2.5f, 2.5f}})
     {
         body.SetMass(c.mass);
         EXPECT_FLOAT_EQ(body.GetMass(), c.stored) << c.mass;
@@ -90,7 +90,8 @@ TEST(RigidbodyTest, MassDistributionComesFromSolidShapesOnly)
 
     ScopedLogCapture capture;
     body.SetInertiaTensor(Vector3f(1, 0, 1));
-    EXPECT_EQ(capture.Errors(), std::vector<std::string>{"Inertia tensor must be larger then zero in all coordinates."});
+    EXPECT_EQ(capture.Errors(),
+              std::vector<std::string>{"Inertia tensor must be larger then zero in all coordinates."});
     EXPECT_NEAR(actor->getMassSpaceInertiaTensor().y, 2.0f, 1e-4f);
 }
 

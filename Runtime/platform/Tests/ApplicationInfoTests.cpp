@@ -27,18 +27,18 @@ struct InstallModeCase
 
 const InstallModeCase kInstallModeCases[] = {
     {"EnterpriseWinsOverDevices",
-        "<key>ProvisionsAllDevices</key><true/><key>ProvisionedDevices</key><array><string>a</string></array>", 4},
+     "<key>ProvisionsAllDevices</key><true/><key>ProvisionedDevices</key><array><string>a</string></array>", 4},
     {"DevicesWithDebugging",
-        "<key>ProvisionedDevices</key><array><string>a</string></array>"
-        "<key>Entitlements</key><dict><key>get-task-allow</key><true/></dict>",
-        2},
+     "<key>ProvisionedDevices</key><array><string>a</string></array>"
+     "<key>Entitlements</key><dict><key>get-task-allow</key><true/></dict>",
+     2},
     {"DevicesWithoutDebugging",
-        "<key>ProvisionedDevices</key><array><string>a</string></array>"
-        "<key>Entitlements</key><dict><key>get-task-allow</key><false/></dict>",
-        3},
+     "<key>ProvisionedDevices</key><array><string>a</string></array>"
+     "<key>Entitlements</key><dict><key>get-task-allow</key><false/></dict>",
+     3},
     {"DevicesWithoutEntitlements", "<key>ProvisionedDevices</key><array><string>a</string></array>", 3},
     {"EmptyDeviceListIsAStoreBuild",
-        "<key>ProvisionedDevices</key><array/><key>Entitlements</key><dict><key>get-task-allow</key><true/></dict>", 1},
+     "<key>ProvisionedDevices</key><array/><key>Entitlements</key><dict><key>get-task-allow</key><true/></dict>", 1},
     {"AllDevicesFalse", "<key>ProvisionsAllDevices</key><false/>", 1},
     // A text "true" is not the boolean.
     {"AllDevicesAsText", "<key>ProvisionsAllDevices</key><string>true</string>", 1},
@@ -56,7 +56,8 @@ TEST_P(InstallModeTest, FromABuiltProfile)
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, InstallModeTest, testing::ValuesIn(kInstallModeCases),
-    [](const testing::TestParamInfo<InstallModeCase>& param) { return std::string(param.param.name); });
+                         [](const testing::TestParamInfo<InstallModeCase>& param)
+                         { return std::string(param.param.name); });
 
 TEST(PropertyListTest, ValuesEntitiesAndRefusals)
 {
@@ -65,7 +66,7 @@ TEST(PropertyListTest, ValuesEntitiesAndRefusals)
                                                      "<key>Count</key><integer>-12</integer>"
                                                      "<key>When</key><date>2020-01-01T00:00:00Z</date>"
                                                      "<key>Empty</key><string/>"),
-        list));
+                                  list));
     ASSERT_NE(list.Find("Name"), nullptr);
     EXPECT_EQ(list.Find("Name")->text, "A & B <1>");
     EXPECT_EQ(list.Find("Count")->integer, -12);
@@ -80,9 +81,9 @@ TEST(PropertyListTest, ValuesEntitiesAndRefusals)
         deep += "</array>";
     const char* const refused[] = {
         "",
-        "<plist><dict><key>a</key><true/>",                 // unterminated
-        "<plist><dict><true/></dict></plist>",              // a value without its key
-        "<plist><integer>x</integer></plist>",              // not a number
+        "<plist><dict><key>a</key><true/>",                // unterminated
+        "<plist><dict><true/></dict></plist>",             // a value without its key
+        "<plist><integer>x</integer></plist>",             // not a number
         "<plist><dict><key>a</key><blob/></dict></plist>", // unknown element
         "<plist><string>a</plist>",
     };

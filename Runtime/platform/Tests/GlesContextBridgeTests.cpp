@@ -70,15 +70,18 @@ protected:
 TEST_F(GlesContextBridgeTest, PresentHandsTheDeviceCountersToTheShellEachKindInOrder)
 {
     RecordingGfxDevice device;
-    device.counters = [](uint64_t* wide, int32_t wideCount, int32_t* narrow, int32_t narrowCount) {
+    device.counters = [](uint64_t* wide, int32_t wideCount, int32_t* narrow, int32_t narrowCount)
+    {
         for (int32_t i = 0; i < wideCount; ++i)
             wide[i] = 100u + static_cast<uint64_t>(i);
         for (int32_t i = 0; i < narrowCount; ++i)
             narrow[i] = 10 + i;
     };
-    auto scoped = std::make_unique<ScopedOwnerService<IShellGraphicsDeviceService>>(ShellGraphicsDeviceServiceSlot(), &device);
+    auto scoped =
+        std::make_unique<ScopedOwnerService<IShellGraphicsDeviceService>>(ShellGraphicsDeviceServiceSlot(), &device);
     ShellCallbacks shell;
-    shell.notifyPresent = [](const VeltoFrameStats* stats) {
+    shell.notifyPresent = [](const VeltoFrameStats* stats)
+    {
         g_PresentedStats = *stats;
         ++g_Presents;
     };
@@ -113,7 +116,8 @@ TEST_F(GlesContextBridgeTest, PresentHandsTheDeviceCountersToTheShellEachKindInO
 TEST_F(GlesContextBridgeTest, ReleaseDeletesTheBlitObjectsOnceAndEmptiesTheRecord)
 {
     RecordingGfxDevice device;
-    device.deleteBlit = [](uint32_t program, const uint32_t* buffers, int32_t count) {
+    device.deleteBlit = [](uint32_t program, const uint32_t* buffers, int32_t count)
+    {
         g_DeletedBlitObjects.push_back(program);
         g_DeletedBlitObjects.insert(g_DeletedBlitObjects.end(), buffers, buffers + count);
     };
@@ -159,7 +163,8 @@ TEST_F(GlesContextBridgeTest, BlitResourcesAreBuiltOnFirstUseWithTheColourSpaces
     const Case cases[] = {{nullptr, false}, {[] { return 0; }, false}, {[] { return 1; }, true}};
     static std::vector<std::pair<int32_t, bool>> creations;
     RecordingGfxDevice device;
-    device.createBlit = [](GLESBlitResources& record, int32_t variant, bool linear) {
+    device.createBlit = [](GLESBlitResources& record, int32_t variant, bool linear)
+    {
         creations.emplace_back(variant, linear);
         record.program = 11;
         return true;

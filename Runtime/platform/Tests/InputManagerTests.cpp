@@ -66,9 +66,18 @@ protected:
 
 TEST(KeyNameTest, NamesAndCodes)
 {
-    const std::pair<const char*, int32_t> cases[] = {{"joystick 2 button 5", 375}, {"joystick button 0", 330},
-        {"mouse 0", 323}, {"a", 97}, {"0", 48}, {"f15", 296}, {"world 95", 255}, {"[+]", 270}, {"undo", 322},
-        {"joystick 11 button 19", 569}, {"", 0}, {"no such key", 0}};
+    const std::pair<const char*, int32_t> cases[] = {{"joystick 2 button 5", 375},
+                                                     {"joystick button 0", 330},
+                                                     {"mouse 0", 323},
+                                                     {"a", 97},
+                                                     {"0", 48},
+                                                     {"f15", 296},
+                                                     {"world 95", 255},
+                                                     {"[+]", 270},
+                                                     {"undo", 322},
+                                                     {"joystick 11 button 19", 569},
+                                                     {"", 0},
+                                                     {"no such key", 0}};
     for (const auto& c : cases)
         EXPECT_EQ(KeyCodeFromName(std::string(c.first)), c.second) << c.first;
     EXPECT_EQ(KeyNameFromCode(375), "joystick 2 button 5");

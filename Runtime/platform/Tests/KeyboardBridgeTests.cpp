@@ -24,7 +24,8 @@ protected:
         ShellCallbacks shell;
         shell.keyboardShow = [] { g_KeyboardCalls.push_back("show"); };
         shell.keyboardHide = [] { g_KeyboardCalls.push_back("hide"); };
-        shell.keyboardSetParams = [](int32_t type, bool, bool, bool, bool, const char* text, const char* placeholder) {
+        shell.keyboardSetParams = [](int32_t type, bool, bool, bool, bool, const char* text, const char* placeholder)
+        {
             g_KeyboardExists = true;
             g_KeyboardCalls.push_back("params " + std::to_string(type) + " " + text + " " + placeholder);
         };

@@ -38,6 +38,6 @@ int main(int argc, char** argv)
     std::printf("GetString(f, d) %s\n", PlayerPrefs::GetString("f", "d").c_str());
     std::printf("GetString(s, -) %s\n", PlayerPrefs::GetString("s", "-").c_str());
     std::printf("HasKey a_b %d f %d s %d\n", PlayerPrefs::HasKey("a_b"), PlayerPrefs::HasKey("f"),
-        PlayerPrefs::HasKey("s"));
+                PlayerPrefs::HasKey("s"));
     return 0;
 }

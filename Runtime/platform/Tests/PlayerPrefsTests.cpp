@@ -34,7 +34,8 @@ protected:
         m_Path = m_Folder + "/preferences.json";
         g_ScheduledSaves.clear();
         kit::UserDefaults::Standard().SetScheduler(
-            [](double delay, std::function<void()> work) {
+            [](double delay, std::function<void()> work)
+            {
                 EXPECT_LE(delay, 1.0);
                 g_ScheduledSaves.push_back(std::move(work));
             });
@@ -299,10 +300,12 @@ TEST_F(PlayerPrefsTest, HeldSavesReachTheFileOnlyAtTheLastRelease)
     PlayerPrefs::Sync();
     const std::string before = FileText();
     int writes = 0;
-    kit::UserDefaults::Standard().SetScheduler([&](double, std::function<void()> work) {
-        work(); // falls due at once: the scheduler runs outside the store's lock
-        ++writes;
-    });
+    kit::UserDefaults::Standard().SetScheduler(
+        [&](double, std::function<void()> work)
+        {
+            work(); // falls due at once: the scheduler runs outside the store's lock
+            ++writes;
+        });
     PlayerPrefs::HoldSaves();
     PlayerPrefs::HoldSaves();
     PlayerPrefs::DeleteAll();

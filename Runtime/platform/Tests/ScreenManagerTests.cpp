@@ -85,12 +85,14 @@ bool g_ScreenTestNoUpsideDown = false;
 int32_t ScreenTestSetting(const char* name, bool* found)
 {
     const std::pair<std::string, int32_t> settings[] = {{"allowedAutorotateToPortrait", 1},
-        {"allowedAutorotateToPortraitUpsideDown", 0}, {"allowedAutorotateToLandscapeRight", 1},
-        {"allowedAutorotateToLandscapeLeft", 0}};
+                                                        {"allowedAutorotateToPortraitUpsideDown", 0},
+                                                        {"allowedAutorotateToLandscapeRight", 1},
+                                                        {"allowedAutorotateToLandscapeLeft", 0}};
     *found = false;
     for (const auto& setting : settings)
     {
-        if (setting.first == name && !(g_ScreenTestNoUpsideDown && setting.first.find("UpsideDown") != std::string::npos))
+        if (setting.first == name &&
+            !(g_ScreenTestNoUpsideDown && setting.first.find("UpsideDown") != std::string::npos))
         {
             *found = true;
             return setting.second;

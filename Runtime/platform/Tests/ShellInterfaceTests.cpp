@@ -65,16 +65,17 @@ struct ShellInterfaceTest : ::testing::Test
         ShellGraphicsDeviceServiceSlot().Register(&g_Device);
         PlayerEntryTable player;
         player.getPauseState = [] { return g_PauseState; };
-        player.setPauseState = [](int32_t state) {
+        player.setPauseState = [](int32_t state)
+        {
             g_PauseState = state;
             g_Calls.push_back("pause " + std::to_string(state));
         };
         SetPlayerEntryTable(player);
         g_Services.Clear();
-        g_Services.sendMessage = [](const char* message, bool value) {
-            g_Calls.push_back(std::string(message) + (value ? "(true)" : "(false)"));
-        };
-        g_Services.graphicsApis = [](int32_t* out, int32_t max) {
+        g_Services.sendMessage = [](const char* message, bool value)
+        { g_Calls.push_back(std::string(message) + (value ? "(true)" : "(false)")); };
+        g_Services.graphicsApis = [](int32_t* out, int32_t max)
+        {
             int32_t n = 0;
             for (int32_t v : g_ApiList)
                 if (n < max)
@@ -129,7 +130,8 @@ TEST_F(ShellInterfaceTest, ResignCausedPauseIsDeliveredOnceInTheNextFrameAndPlai
     g_Calls.clear();
     VeltoPause(0);
     VeltoPause(1); // nothing noted before it: sent at once
-    EXPECT_EQ(g_Calls, (std::vector<std::string>{"OnApplicationPause(false)", "pause 0", "OnApplicationPause(true)", "pause 2"}));
+    EXPECT_EQ(g_Calls, (std::vector<std::string>{"OnApplicationPause(false)", "pause 0", "OnApplicationPause(true)",
+                                                 "pause 2"}));
 }
 
 TEST_F(ShellInterfaceTest, ResignAndBecomeActiveInOneFrameDeliverTrueThenFalse)
@@ -166,7 +168,8 @@ TEST_F(ShellInterfaceTest, StartUpMountsTheAssetCatalogUntilShutdown)
     PlayerEntryTable player = GetPlayerEntryTable();
     player.initScriptRuntime = [](const char*) { return true; };
     // The engine's own start-up already finds "res:" in place.
-    player.initEngineNoGraphics = [](const char*, const char*) {
+    player.initEngineNoGraphics = [](const char*, const char*)
+    {
         FileSystemHandler* handler = FileSystemInstance()->FindHandler("res://icon");
         if (std::strcmp(handler->GetName(), "AssetCatalog") == 0)
             s_SeenDuringStart = static_cast<AssetCatalogFileSystemHandler*>(handler)->AssetFile("res://icon");
@@ -194,14 +197,16 @@ TEST_F(ShellInterfaceTest, BatchModeAtStartMeansNoDeviceAndBatchLoopSteps)
     s_Steps.clear();
     PlayerEntryTable player = GetPlayerEntryTable();
     player.initRuntime = [](int, const char* const*) { return true; };
-    player.initEngineGraphics = [] {
+    player.initEngineGraphics = []
+    {
         s_Steps.push_back("graphics");
         return true;
     };
     player.setRenderingEnabledThisFrame = [](bool enabled) { s_Steps.push_back(enabled ? "render" : "no render"); };
     player.playerLoop = [] { s_Steps.push_back(IsBatchMode() ? "batch loop" : "loop"); };
     SetPlayerEntryTable(player);
-    g_Device.create = [] {
+    g_Device.create = []
+    {
         s_Steps.push_back("device");
         return true;
     };
@@ -334,7 +339,8 @@ TEST_F(ShellInterfaceTest, DisplaysChangedDuringTheirDeliveryAreDeliveredNextFra
 {
     static int fired = 0;
     fired = 0;
-    g_Services.displaysUpdated = [] {
+    g_Services.displaysUpdated = []
+    {
         ++fired;
         if (fired == 1)
             NoteDisplaysChanged(); // a script handler changes the displays again
@@ -381,7 +387,8 @@ TEST_F(ShellInterfaceTest, ShellSizeQueryThatChangesTheListIsReadAgain)
     ShellCallbacks shell;
     // The shell's size query drops the second screen while it is being asked
     // about (the screen disconnected while its window was being made).
-    shell.displayRenderingSize = [](void* screen, int32_t* width, int32_t* height) {
+    shell.displayRenderingSize = [](void* screen, int32_t* width, int32_t* height)
+    {
         ++queries;
         *width = 640;
         *height = 480;
@@ -429,20 +436,21 @@ void InstallSplashHooks(bool withPreload)
     g_Services.splashPassedFirstPhase = [] { return g_Splash.firstPhasePassed; };
     g_Services.preload = nullptr;
     if (withPreload)
-        g_Services.preload = []() -> void* {
+        g_Services.preload = []() -> void*
+        {
             g_Calls.push_back("preload");
             return g_Splash.preloadFails ? nullptr : &g_Splash.operation;
         };
     g_Services.operationDone = [](void* op) { return op == &g_Splash.operation && g_Splash.done; };
     g_Services.activationAllowed = [](void*) { return g_Splash.allowed; };
-    g_Services.allowActivation = [](void*, bool allow) {
+    g_Services.allowActivation = [](void*, bool allow)
+    {
         g_Splash.allowed = allow;
         g_Calls.push_back(allow ? "allow" : "hold");
     };
     g_Services.finishLoad = [](void* op) { g_Calls.push_back(op == &g_Splash.operation ? "finish" : "finish other"); };
-    g_Services.releaseOperation = [](void* op) {
-        g_Calls.push_back(op == &g_Splash.operation ? "release" : "release other");
-    };
+    g_Services.releaseOperation = [](void* op)
+    { g_Calls.push_back(op == &g_Splash.operation ? "release" : "release other"); };
     g_Services.splashFadeOut = [](float seconds) { g_Calls.push_back("fade " + std::to_string(seconds).substr(0, 3)); };
     g_Services.freezeSplash = [](bool frozen) { g_Calls.push_back(frozen ? "freeze" : "thaw"); };
 }
@@ -487,9 +495,9 @@ TEST_F(ShellInterfaceTest, FirstSceneLoadsAtOnceWithoutSplashWithAVrDeviceOrWith
     // A loader that cannot start its operation must not leave the player
     // without a scene.
     const Case cases[] = {{"no splash", false, false, true, false, {"load now", "restart timing"}},
-        {"vr device", true, true, true, false, {"load now", "restart timing"}},
-        {"no loader", true, false, false, false, {"load now", "restart timing"}},
-        {"loader cannot start", true, false, true, true, {"preload", "load now", "restart timing"}}};
+                          {"vr device", true, true, true, false, {"load now", "restart timing"}},
+                          {"no loader", true, false, false, false, {"load now", "restart timing"}},
+                          {"loader cannot start", true, false, true, true, {"preload", "load now", "restart timing"}}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -604,7 +612,8 @@ TEST_F(ShellInterfaceTest, DeviceFactsAndStoryboardForwardToTheShell)
     shell.deviceName = [] { return "name"; };
     shell.deviceSystemName = [] { return "iOS"; };
     shell.deviceSystemVersion = [] { return "10.0"; };
-    shell.launchStoryboardName = [] {
+    shell.launchStoryboardName = []
+    {
         ++g_StoryboardQueries;
         return g_StoryboardAnswer;
     };
@@ -683,7 +692,10 @@ TEST_F(ShellInterfaceTest, SensorValuesAreKeptAndInputGoesToTheTouchTableAndTheI
 
 namespace
 {
-void ShellInterfaceTestsLowMemory() { g_Calls.push_back("low memory callback"); }
+void ShellInterfaceTestsLowMemory()
+{
+    g_Calls.push_back("low memory callback");
+}
 } // namespace
 
 TEST_F(ShellInterfaceTest, MemoryWarningReachesTheScriptingServiceAndWithoutItStillRunsTheEngineCallbacks)
@@ -702,7 +714,8 @@ TEST_F(ShellInterfaceTest, MemoryWarningReachesTheScriptingServiceAndWithoutItSt
 TEST_F(ShellInterfaceTest, APendingKeyboardIsShownOnceAtTheNextRepaint)
 {
     ShellCallbacks shell;
-    shell.keyboardShow = [] {
+    shell.keyboardShow = []
+    {
         g_Calls.push_back("show");
         SetKeyboardShowPending(); // a script reopening it from the show waits for the next repaint
     };

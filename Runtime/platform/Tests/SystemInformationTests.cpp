@@ -14,8 +14,9 @@ namespace
 {
 TEST(SystemInformationTest, LanguageCodesFromPreferredLanguages)
 {
-    const std::pair<const char*, int32_t> cases[] = {{"en-GB", 10}, {"zh-Hant-TW", 41}, {"zh-Hans", 40},
-        {"zh-HK", 41}, {"zh", 6}, {"pt-BR", 28}, {"iw", 17}, {"xx", 42}, {"", 42}, {nullptr, 42}};
+    const std::pair<const char*, int32_t> cases[] = {{"en-GB", 10}, {"zh-Hant-TW", 41}, {"zh-Hans", 40}, {"zh-HK", 41},
+                                                     {"zh", 6},     {"pt-BR", 28},      {"iw", 17},      {"xx", 42},
+                                                     {"", 42},      {nullptr, 42}};
     for (const auto& c : cases)
         EXPECT_EQ(SystemLanguageCodeFromText(c.first), c.second) << (c.first != nullptr ? c.first : "null");
 }

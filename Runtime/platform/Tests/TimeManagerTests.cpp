@@ -181,10 +181,12 @@ TimeManager* MakeLoadedTimeManager()
 // The settings as the file stores them: four float32 in their stored order.
 ByteArray TimeManagerStoredSettings(float fixedStep, float maximumStep, float timeScale, float particleStep)
 {
-    return WriteWith([&](DirectBinaryWrite& transfer) {
-        for (float value : {fixedStep, maximumStep, timeScale, particleStep})
-            TransferField(transfer, "value", value);
-    });
+    return WriteWith(
+        [&](DirectBinaryWrite& transfer)
+        {
+            for (float value : {fixedStep, maximumStep, timeScale, particleStep})
+                TransferField(transfer, "value", value);
+        });
 }
 
 struct TimeManagerSettings
@@ -247,10 +249,12 @@ TEST_F(TimeManagerTest, TolerantReadKeepsSettingsTheFileDoesNotHave)
     TransferField(builder, "m_TimeScale", value);
     TransferField(builder, "Fixed Timestep", value);
     builder.EndField();
-    const ByteArray stored = WriteWith([&](DirectBinaryWrite& transfer) {
-        for (float field : {0.5f, 0.04f})
-            TransferField(transfer, "value", field);
-    });
+    const ByteArray stored = WriteWith(
+        [&](DirectBinaryWrite& transfer)
+        {
+            for (float field : {0.5f, 0.04f})
+                TransferField(transfer, "value", field);
+        });
 
     EXPECT_TRUE(ReadTolerantWith(older.Root(), stored, [&](TolerantBinaryRead& t) { m_Manager->Transfer(t); }));
     ExpectTimeManagerSettings(*m_Manager, {0.04f, 1.0f / 3.0f, 0.5f, 0.03f});
@@ -278,8 +282,8 @@ TEST_F(TimeManagerTest, LoadingCorrectsOutOfRangeSettingsAndPreparesTheFixedCloc
     {
         SCOPED_TRACE(c.name);
         TimeManager* loaded = MakeLoadedTimeManager();
-        const ByteArray stored =
-            TimeManagerStoredSettings(c.stored.fixedStep, c.stored.maximumStep, c.stored.timeScale, c.stored.particleStep);
+        const ByteArray stored = TimeManagerStoredSettings(c.stored.fixedStep, c.stored.maximumStep, c.stored.timeScale,
+                                                           c.stored.particleStep);
         EXPECT_TRUE(ReadWith<DirectBinaryRead>(stored, [&](DirectBinaryRead& t) { loaded->Transfer(t); }));
         // The loader's order: consistency first, then the loaded notification.
         loaded->CheckConsistency();

@@ -91,8 +91,8 @@ TEST_F(TouchTableTest, MovesInOneFrameSumAndAQuietFingerIsStationary)
     Send({Make(1, kTouchMoved, 14, 11, 1.05, 13, 11)});
     TouchTable::UpdatePhases();
     Touch moved = Published(0);
-    EXPECT_EQ(moved.phase, kTouchMoved); // a move after a stationary event in one frame
-    EXPECT_FLOAT_EQ(moved.deltaX, 8.0f); // 4 points right, 2 pixels per point
+    EXPECT_EQ(moved.phase, kTouchMoved);  // a move after a stationary event in one frame
+    EXPECT_FLOAT_EQ(moved.deltaX, 8.0f);  // 4 points right, 2 pixels per point
     EXPECT_FLOAT_EQ(moved.deltaY, -2.0f); // 1 point down: y grows upwards on screen
     EXPECT_NEAR(moved.deltaTime, 0.05f, 1e-6f);
     EXPECT_FLOAT_EQ(moved.positionX, 28.0f);
@@ -110,7 +110,8 @@ TEST_F(TouchTableTest, FingerIdsAreSlotsAndPublishedIndicesAreDense)
 {
     Send({Make(1, kTouchBegan, 1, 1, 1.0), Make(2, kTouchBegan, 2, 2, 1.0), Make(3, kTouchBegan, 3, 3, 1.0)});
     TouchTable::UpdatePhases();
-    Send({Make(2, kTouchEnded, 2, 2, 1.1)}, {Make(1, kTouchStationary, 1, 1, 1.1), Make(3, kTouchStationary, 3, 3, 1.1)});
+    Send({Make(2, kTouchEnded, 2, 2, 1.1)},
+         {Make(1, kTouchStationary, 1, 1, 1.1), Make(3, kTouchStationary, 3, 3, 1.1)});
     TouchTable::UpdatePhases(); // publishes the end and frees slot 1
     TouchTable::UpdatePhases();
     ASSERT_EQ(TouchTable::GetTouchCount(), 2u);
@@ -168,15 +169,16 @@ TEST_F(TouchTableTest, ViewRulesAndPointConversion)
 
     // Mode 1 locates the touch in the main view (here twice the size).
     TouchTable::SetViewTouchProcessing(&g_TouchTableView, 1);
-    TouchTable::SetMainViewLocator([](const PlatformTouch& t, float* lx, float* ly, float* px, float* py, float* w,
-                                       float* h) {
-        *lx = t.x;
-        *ly = t.y;
-        *px = t.previousX;
-        *py = t.previousY;
-        *w = 640;
-        *h = 960;
-    });
+    TouchTable::SetMainViewLocator(
+        [](const PlatformTouch& t, float* lx, float* ly, float* px, float* py, float* w, float* h)
+        {
+            *lx = t.x;
+            *ly = t.y;
+            *px = t.previousX;
+            *py = t.previousY;
+            *w = 640;
+            *h = 960;
+        });
     Send({Make(2, kTouchBegan, 320, 480, 1.0)});
     TouchTable::UpdatePhases();
     TouchTable::SetMainViewLocator(nullptr);
@@ -217,10 +219,13 @@ TEST_F(TouchTableTest, TheFirstSampleAfterARestartHasNoStep)
 
 TEST_F(TouchTableTest, SamplesFromAnotherThreadAreSerialised)
 {
-    std::thread sensor([] {
-        for (int i = 0; i < 1000; ++i)
-            TouchTable::AddAccelerationSample(static_cast<float>(i), static_cast<float>(i), static_cast<float>(i), i);
-    });
+    std::thread sensor(
+        []
+        {
+            for (int i = 0; i < 1000; ++i)
+                TouchTable::AddAccelerationSample(static_cast<float>(i), static_cast<float>(i), static_cast<float>(i),
+                                                  i);
+        });
     for (int i = 0; i < 1000; ++i)
     {
         float xyz[3];

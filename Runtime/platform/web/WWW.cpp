@@ -177,8 +177,8 @@ void WWW::FeedReceivedData(bool isLast)
         if (factory != nullptr && size != 0)
         {
             FileAccessor accessor;
-            const FileEntry entry = MakeMemoryFileEntry(kMemTempAlloc, kFileModeRead,
-                                                        const_cast<uint8_t*>(GetData()), size, false);
+            const FileEntry entry =
+                MakeMemoryFileEntry(kMemTempAlloc, kFileModeRead, const_cast<uint8_t*>(GetData()), size, false);
             const bool isArchive = accessor.Open(entry, kFileModeRead, 0) && IsArchiveSignature(accessor);
             accessor.Close();
             if (isArchive)
@@ -207,8 +207,7 @@ void WWW::FeedReceivedData(bool isLast)
     UnlockPartialData();
 }
 
-bool WWW::CallWhenDone(WWW* www, Continuation continuation, Object* owner, void* coroutine,
-                       ContinuationCleanup cleanup)
+bool WWW::CallWhenDone(WWW* www, Continuation continuation, Object* owner, void* coroutine, ContinuationCleanup cleanup)
 {
     DelayedCallManager* manager = DelayedCallManagerInstance();
     if (manager == nullptr || www == nullptr)
@@ -221,8 +220,8 @@ bool WWW::CallWhenDone(WWW* www, Continuation continuation, Object* owner, void*
     }
     WWWWaitRecord* record = VELTO_NEW(WWWWaitRecord, kMemWebRequest);
     www->Retain();
-    *record = WWWWaitRecord{www, continuation, owner != nullptr ? owner->GetInstanceID() : 0, coroutine, cleanup,
-                            false};
+    *record =
+        WWWWaitRecord{www, continuation, owner != nullptr ? owner->GetInstanceID() : 0, coroutine, cleanup, false};
     manager->CallDelayed(&WWWWaitPoll, record->ownerID, record, &WWWWaitCleanup, kWWWWaitMode, 0.0f, 0.0f);
     return true;
 }

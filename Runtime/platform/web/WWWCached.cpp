@@ -10,9 +10,9 @@
 #include "Runtime/files/assetbundles/AssetBundleLoadFromStreamAsyncOperation.h"
 #include "Runtime/files/assetbundles/BundleCacheHooks.h"
 #include "Runtime/files/assetbundles/StreamedBundleDownload.h"
-#include "Runtime/platform/web/WWWBundles.h"
 #include "Runtime/files/assetbundles/UnloadAssetBundle.h"
 #include "Runtime/files/loading/PreloadQueue.h"
+#include "Runtime/platform/web/WWWBundles.h"
 
 namespace
 {

@@ -26,8 +26,8 @@ class iPhoneWWWDownloadBuffer;
 class iPhoneWWW : public WWW, private kit::WebTransferClient
 {
 public:
-    iPhoneWWW(const char* url, const void* postData, size_t postLength, const WWWRequestHeaders& headers,
-              bool useCache, const Hash128& versionHash, uint32_t expectedCRC);
+    iPhoneWWW(const char* url, const void* postData, size_t postLength, const WWWRequestHeaders& headers, bool useCache,
+              const Hash128& versionHash, uint32_t expectedCRC);
     ~iPhoneWWW() override;
 
     // The CreateWWW function of this platform.

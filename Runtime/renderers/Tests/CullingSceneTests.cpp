@@ -137,7 +137,8 @@ TEST_F(CullingSceneTest, RendererDestroyedInAVisibilityCallbackIsNeverCalledAgai
     GameObject* r0 = renderers[0]->GetGameObject();
     TestMeshRenderer* victim = renderers[1];
     auto* recorder = static_cast<VisibilityRecorder*>(r0->GetComponentAtIndex(1));
-    recorder->m_Action = [&](VisibilityRecorder&, const std::string& message) {
+    recorder->m_Action = [&](VisibilityRecorder&, const std::string& message)
+    {
         if (message == "OnBecameVisible" && victim != nullptr)
         {
             DestroyRendererObject(*victim);
@@ -149,7 +150,8 @@ TEST_F(CullingSceneTest, RendererDestroyedInAVisibilityCallbackIsNeverCalledAgai
     EXPECT_EQ(3, Scene().GetNodeCount());
     // The same for the invisible pass: R0's handler destroys R2 (now at 1).
     TestMeshRenderer* second = renderers[2];
-    recorder->m_Action = [&](VisibilityRecorder&, const std::string& message) {
+    recorder->m_Action = [&](VisibilityRecorder&, const std::string& message)
+    {
         if (message == "OnBecameInvisible" && second != nullptr)
         {
             TestMeshRenderer* r = second;

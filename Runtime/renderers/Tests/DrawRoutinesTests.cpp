@@ -146,7 +146,8 @@ TEST(DrawRoutinesTest, LineDrawsUseTheIdentityAndEachNodesProperties)
     Matrix4x4f moved, identity;
     moved.MakeTranslation(Vector3f(0, 0.5f, 0));
     identity.MakeIdentity();
-    const auto drawnWithIdentity = [&](auto draw) {
+    const auto drawnWithIdentity = [&](auto draw)
+    {
         device.SetWorldMatrixAndType(moved, 0);
         device.ClearCalls();
         draw();

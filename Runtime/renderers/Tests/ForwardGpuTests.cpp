@@ -19,8 +19,14 @@ namespace
 {
 constexpr int32_t kFirstPixelsSize = GpuSceneFixture::kFrameSize;
 
-std::string GoldenPath(const char* name) { return std::string(VELTO_RENDERERS_GOLDEN_DIR) + "/" + name; }
-std::string OutputPath(const char* name) { return std::string(VELTO_RENDERERS_OUTPUT_DIR) + "/" + name; }
+std::string GoldenPath(const char* name)
+{
+    return std::string(VELTO_RENDERERS_GOLDEN_DIR) + "/" + name;
+}
+std::string OutputPath(const char* name)
+{
+    return std::string(VELTO_RENDERERS_OUTPUT_DIR) + "/" + name;
+}
 
 bool ReadPng(const std::string& path, std::vector<uint8_t>& pixels, uint32_t& width, uint32_t& height)
 {

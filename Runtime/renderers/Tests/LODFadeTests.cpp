@@ -14,10 +14,9 @@ TEST(LODFadeTest, TransitionsGetComplementaryValuesAwayFromTheEdges)
         float expected;
     };
     const Case cases[] = {
-        {0b01, 0b11, 0.2f, 0.2f},     {0b10, 0b11, 0.2f, 0.8f},   {0b01, 0b11, 0.5f, 0.499f},
-        {0b10, 0b11, 0.5f, 0.501f},   {0b01, 0b11, 0.0f, 0.001f}, {0b10, 0b11, 0.0f, 0.999f},
-        {0b01, 0b11, 1.0f, 0.999f},   {0b100, 0b110, 0.7f, 0.3f}, {0b01, 0b01, 0.3f, -0.3f},
-        {0b01, 0b111, 0.3f, 0.0f},    {0b11, 0b11, 0.3f, 0.0f},
+        {0b01, 0b11, 0.2f, 0.2f},   {0b10, 0b11, 0.2f, 0.8f},   {0b01, 0b11, 0.5f, 0.499f}, {0b10, 0b11, 0.5f, 0.501f},
+        {0b01, 0b11, 0.0f, 0.001f}, {0b10, 0b11, 0.0f, 0.999f}, {0b01, 0b11, 1.0f, 0.999f}, {0b100, 0b110, 0.7f, 0.3f},
+        {0b01, 0b01, 0.3f, -0.3f},  {0b01, 0b111, 0.3f, 0.0f},  {0b11, 0b11, 0.3f, 0.0f},
     };
     for (const Case& c : cases)
         EXPECT_NEAR(c.expected, ComputeLODFade(c.renderer, c.active, c.fade), 1e-6f)
@@ -107,7 +106,7 @@ TEST(LODGroupTest, LevelsBandsAndTheStartLevel)
     group.thresholds[1] = 8.0f;
     group.thresholds[2] = 12.0f;
     group.cullThreshold = 20.0f;
-    group.fades[0] = 1.0f; // a band of 1 below 4
+    group.fades[0] = 1.0f;                              // a band of 1 below 4
     group.fades[1] = std::bit_cast<float>(0x80000000u); // across the range 4-8
     struct Case
     {
@@ -117,8 +116,13 @@ TEST(LODGroupTest, LevelsBandsAndTheStartLevel)
         float fade;
     };
     const Case cases[] = {
-        {0, 2.0f, 0b001, 0.0f}, {0, 3.5f, 0b011, 0.5f}, {0, 5.0f, 0b010, 0.25f}, {0, 10.0f, 0b100, 0.0f},
-        {0, 13.0f, 0, 0.0f},    {0, 25.0f, 0, 0.0f},    {1, 2.0f, 0b010, -0.5f}, // a metric below the range gives a negative fade
+        {0, 2.0f, 0b001, 0.0f},
+        {0, 3.5f, 0b011, 0.5f},
+        {0, 5.0f, 0b010, 0.25f},
+        {0, 10.0f, 0b100, 0.0f},
+        {0, 13.0f, 0, 0.0f},
+        {0, 25.0f, 0, 0.0f},
+        {1, 2.0f, 0b010, -0.5f}, // a metric below the range gives a negative fade
         // Maximum level 9: the start bit is level 7's, the walk starts past the levels.
         {9, 2.0f, 0, 0.0f},
     };

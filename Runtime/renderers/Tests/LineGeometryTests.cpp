@@ -42,7 +42,7 @@ struct LineParametersHolder
 // Builds into a buffer one vertex longer than the count and checks that the
 // builder wrote exactly the counted vertices.
 std::vector<LineVertex> BuildChecked(const LineParameters& parameters, const std::vector<Vector3f>& points, bool loop,
-    const Matrix4x4f* buildSpace = nullptr)
+                                     const Matrix4x4f* buildSpace = nullptr)
 {
     const size_t count = GetLineVertexCount(int32_t(points.size()), parameters, loop);
     std::vector<LineVertex> out(count + 1);
@@ -106,7 +106,7 @@ TEST_P(LineVertexCountTest, ReservationEqualsWrittenVertices)
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, LineVertexCountTest, testing::ValuesIn(kCountCases),
-    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST(LineGeometryTest, TwoPointStripHasVOneOppositeTheSideVector)
 {

@@ -14,10 +14,12 @@
 
 namespace
 {
-const TestClassRegistration s_LineGpuClasses([] {
-    LineRenderer::RegisterClass();
-    TrailRenderer::RegisterClass();
-});
+const TestClassRegistration s_LineGpuClasses(
+    []
+    {
+        LineRenderer::RegisterClass();
+        TrailRenderer::RegisterClass();
+    });
 
 const std::array<int, 4> kLineGpuRed{255, 0, 0, 255};
 const std::array<int, 4> kLineGpuBackground{0, 0, 0, 255};

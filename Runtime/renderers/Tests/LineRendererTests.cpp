@@ -149,8 +149,8 @@ TEST_F(LineRendererTest, OlderWorldSpaceNameLoadsIntoUseWorldSpace)
     auto* read = NewTestObject<LineRenderer>();
     read->Reset();
     ASSERT_TRUE(read->GetUseWorldSpace());
-    EXPECT_TRUE(ReadTolerantWith(tree.Root(), bytes, [&](TolerantBinaryRead& t) { read->Transfer(t); },
-                                 kTransferSkipOwnerReferences));
+    EXPECT_TRUE(ReadTolerantWith(
+        tree.Root(), bytes, [&](TolerantBinaryRead& t) { read->Transfer(t); }, kTransferSkipOwnerReferences));
     EXPECT_FALSE(read->GetUseWorldSpace());
     ASSERT_EQ(read->GetPositionCount(), 2u);
     EXPECT_EQ(read->GetPositions()[1], Vector3f(4, 5, 6));

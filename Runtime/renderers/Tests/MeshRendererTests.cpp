@@ -7,27 +7,29 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/camera/RenderNodeQueue.h"
+#include "Runtime/culling/CullingScene.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
-#include "Runtime/culling/CullingScene.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/renderers/MeshRenderer.h"
 #include "Runtime/renderers/RendererUpdateManager.h"
-#include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
 
 namespace
 {
-const TestClassRegistration s_MeshRendererTestClasses([] {
-    RegisterMeshClasses();
-    Shader::RegisterClass();
-    Material::RegisterClass();
-    MeshFilter::RegisterClass();
-    MeshRenderer::RegisterClass();
-});
+const TestClassRegistration s_MeshRendererTestClasses(
+    []
+    {
+        RegisterMeshClasses();
+        Shader::RegisterClass();
+        Material::RegisterClass();
+        MeshFilter::RegisterClass();
+        MeshRenderer::RegisterClass();
+    });
 
 class MeshRendererTest : public ::testing::Test
 {
@@ -36,8 +38,7 @@ protected:
     {
         EnsureTransformTestEnvironment();
         SetCurrentGfxDevice(&m_Device);
-        RegisterRenderNodeCallbacks(kRendererMesh, &PrepareMeshRenderNode, &PrepareMeshRenderNodeJob, nullptr,
-                                    nullptr);
+        RegisterRenderNodeCallbacks(kRendererMesh, &PrepareMeshRenderNode, &PrepareMeshRenderNodeJob, nullptr, nullptr);
     }
     void TearDown() override
     {
@@ -248,7 +249,8 @@ TEST_F(MeshRendererTest, StoredLodMeshReadsAsTheFiltersMesh)
     builder.BeginField("Base", "MeshFilter", nullptr, 0);
     TransferField(builder, "m_LodMesh", stored);
     builder.EndField();
-    const ByteArray bytes = WriteWith([&](DirectBinaryWrite& transfer) { TransferField(transfer, "m_LodMesh", stored); });
+    const ByteArray bytes =
+        WriteWith([&](DirectBinaryWrite& transfer) { TransferField(transfer, "m_LodMesh", stored); });
     auto* filter = NewTestObject<MeshFilter>();
     EXPECT_TRUE(ReadTolerantWith(tree.Root(), bytes, [&](TolerantBinaryRead& t) { filter->Transfer(t); }));
     EXPECT_EQ(filter->m_Mesh.GetInstanceID(), 1234);

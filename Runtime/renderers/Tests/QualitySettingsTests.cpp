@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/platform/ScreenState.h"
 #include "Runtime/graphics/AsyncUploadQueue.h"
 #include "Runtime/graphics/Texture.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/platform/PlayerPrefs.h"
+#include "Runtime/platform/ScreenState.h"
 #include "Runtime/renderers/QualitySettings.h"
 #include "Runtime/renderers/Tests/RenderersTestSupport.h"
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
@@ -173,7 +173,8 @@ TEST_F(QualitySettingsTest, StoredFormRoundTripsAndOldVersionsUpgrade)
     m_Settings->Transfer(builder);
     const ByteArray bytes = WriteWith([&](DirectBinaryWrite& t) { m_Settings->Transfer(t); });
 
-    auto expect = [&](QualitySettings& read, const char* how) {
+    auto expect = [&](QualitySettings& read, const char* how)
+    {
         SCOPED_TRACE(how);
         EXPECT_EQ(2, read.m_CurrentQuality);
         EXPECT_EQ(1, read.m_StrippedMaximumLODLevel);
@@ -189,8 +190,8 @@ TEST_F(QualitySettingsTest, StoredFormRoundTripsAndOldVersionsUpgrade)
     EXPECT_TRUE(ReadWith<DirectBinaryRead>(bytes, [&](DirectBinaryRead& t) { direct->Transfer(t); }));
     expect(*direct, "direct");
     auto* swapped = NewTestObject<QualitySettings>();
-    EXPECT_TRUE(ReadWith<SwappedBinaryRead>(SwapByTree(tree, bytes), [&](SwappedBinaryRead& t) { swapped->Transfer(t); },
-                                            kTransferSwapEndianess));
+    EXPECT_TRUE(ReadWith<SwappedBinaryRead>(
+        SwapByTree(tree, bytes), [&](SwappedBinaryRead& t) { swapped->Transfer(t); }, kTransferSwapEndianess));
     expect(*swapped, "swapped");
     auto* tolerant = NewTestObject<QualitySettings>();
     EXPECT_TRUE(ReadTolerantWith(tree.Root(), bytes, [&](TolerantBinaryRead& t) { tolerant->Transfer(t); }));
@@ -210,11 +211,13 @@ TEST_F(QualitySettingsTest, StoredFormRoundTripsAndOldVersionsUpgrade)
         TransferField(oldBuilder, "m_DefaultMobileQuality", mobile);
         oldBuilder.EndField();
     }
-    const ByteArray oldBytes = WriteWith([&](DirectBinaryWrite& t) {
-        TransferField(t, "m_CurrentQuality", current);
-        TransferField(t, "m_QualitySettings", m_Settings->m_QualitySettings);
-        TransferField(t, "m_DefaultMobileQuality", mobile);
-    });
+    const ByteArray oldBytes = WriteWith(
+        [&](DirectBinaryWrite& t)
+        {
+            TransferField(t, "m_CurrentQuality", current);
+            TransferField(t, "m_QualitySettings", m_Settings->m_QualitySettings);
+            TransferField(t, "m_DefaultMobileQuality", mobile);
+        });
     auto* upgraded = NewTestObject<QualitySettings>();
     EXPECT_TRUE(ReadTolerantWith(old.Root(), oldBytes, [&](TolerantBinaryRead& t) { upgraded->Transfer(t); }));
     EXPECT_EQ("Beautiful", std::string(upgraded->m_QualitySettings[4].name.c_str()));
@@ -245,11 +248,13 @@ TEST_F(QualitySettingsTest, NamedLevelFieldsOfVersionThreeAndBelowBecomeTheList)
                 TransferField(builder, names[i], levels[i]);
             builder.EndField();
         }
-        const ByteArray bytes = WriteWith([&](DirectBinaryWrite& t) {
-            TransferField(t, "m_CurrentQuality", current);
-            for (int i = 0; i < 6; ++i)
-                TransferField(t, names[i], levels[i]);
-        });
+        const ByteArray bytes = WriteWith(
+            [&](DirectBinaryWrite& t)
+            {
+                TransferField(t, "m_CurrentQuality", current);
+                for (int i = 0; i < 6; ++i)
+                    TransferField(t, names[i], levels[i]);
+            });
         auto* read = NewTestObject<QualitySettings>();
         read->m_QualitySettings.clear();
         EXPECT_TRUE(ReadTolerantWith(old.Root(), bytes, [&](TolerantBinaryRead& t) { read->Transfer(t); }));

@@ -21,13 +21,10 @@ TEST_F(RendererBindingTest, MaterialPropertyPaths)
         uint32_t attribute;
     };
     const Case cases[] = {
-        {"material._Color.g", true, 0x5DAF8B71u},
-        {"material._Color.r", true, 0x4DAF8B71u},
+        {"material._Color.g", true, 0x5DAF8B71u}, {"material._Color.r", true, 0x4DAF8B71u},
         {"material._Color.x", true, 0x0DAF8B71u}, // same property and component, no colour bit
-        {"material._Color.w", true, 0x3DAF8B71u},
-        {"material._Color", true, 0x8DAF8B71u},
-        {"material._Color.rg", false, 0},
-        {"material._Color.q", false, 0},
+        {"material._Color.w", true, 0x3DAF8B71u}, {"material._Color", true, 0x8DAF8B71u},
+        {"material._Color.rg", false, 0},         {"material._Color.q", false, 0},
         {"materials._Color", false, 0},
     };
     for (const Case& c : cases)
@@ -53,10 +50,8 @@ TEST_F(RendererBindingTest, MaterialSlotsAndReceiveShadows)
         uint32_t slot;
     };
     const Case cases[] = {
-        {"m_Materials.Array.data[2]", true, 2},
-        {"m_Materials.Array.data[-1]", false, 0},
-        {"m_Materials.Array.data[-7]", false, 0},
-        {"m_Materials.Array.data[3", false, 0},
+        {"m_Materials.Array.data[2]", true, 2},   {"m_Materials.Array.data[-1]", false, 0},
+        {"m_Materials.Array.data[-7]", false, 0}, {"m_Materials.Array.data[3", false, 0},
         {"m_Materials.Array.size[1]", false, 0},
     };
     for (const Case& c : cases)
@@ -243,8 +238,7 @@ TEST_F(RendererBindingTest, LineAndTrailWidthMultipliersBindForTheirClasses)
         target.target = &renderer;
         ASSERT_NE(binding.BindValue(renderer, generic, target), nullptr) << i;
         EXPECT_EQ(binding.GetFloatValue(target), 1.0f) << i;
-        const LineParameters* before =
-            i == 0 ? &line->GetParameters() : &trail->GetParameters();
+        const LineParameters* before = i == 0 ? &line->GetParameters() : &trail->GetParameters();
         const_cast<LineParameters*>(before)->AddRef(); // a job still reads it
         binding.SetFloatValue(target, 2.5f);
         EXPECT_EQ(binding.GetFloatValue(target), 2.5f) << i;

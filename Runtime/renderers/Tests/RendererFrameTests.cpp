@@ -6,12 +6,12 @@
 #include "Runtime/camera/CameraCulling.h"
 #include "Runtime/camera/CameraRegistry.h"
 #include "Runtime/camera/Tests/CameraTestSupport.h"
-#include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/culling/CullingScene.h"
+#include "Runtime/objects/MessageRegistry.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/renderers/LODFade.h"
 #include "Runtime/renderers/Renderer.h"
 #include "Runtime/renderers/RendererUpdateManager.h"
-#include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
 
 class FrameMeshRenderer : public Renderer
@@ -48,7 +48,8 @@ public:
     {
         GetMessageRegistry().RegisterHandler(
             GetClassInfoStatic(), kOnBecameVisible,
-            [](Object* receiver, int32_t, MessageData&) {
+            [](Object* receiver, int32_t, MessageData&)
+            {
                 auto* self = static_cast<FrameVisibleAction*>(receiver);
                 if (self->m_Action)
                     self->m_Action();
@@ -63,11 +64,13 @@ VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(FrameVisibleAction, "FrameVisibleAct
 
 namespace
 {
-const TestClassRegistration s_FrameRendererClasses([] {
-    Renderer::RegisterClass();
-    FrameMeshRenderer::RegisterClass();
-    FrameVisibleAction::RegisterClass();
-});
+const TestClassRegistration s_FrameRendererClasses(
+    []
+    {
+        Renderer::RegisterClass();
+        FrameMeshRenderer::RegisterClass();
+        FrameVisibleAction::RegisterClass();
+    });
 
 std::vector<BaseRenderer*> s_FrameVisible;
 
@@ -127,7 +130,8 @@ TEST_F(RendererFrameTest, RendererStateDecidesTheNextFramesVisibleList)
          [](FrameMeshRenderer& r, Camera&) { r.GetGameObject()->GetTransform()->SetPosition(Vector3f(0, 500, 5)); }},
         {"disabled", [](FrameMeshRenderer& r, Camera&) { r.SetEnabled(false); }},
         {"layer outside the mask",
-         [](FrameMeshRenderer& r, Camera& frameCamera) {
+         [](FrameMeshRenderer& r, Camera& frameCamera)
+         {
              r.GetGameObject()->SetLayer(5); // the node follows through "OnLayersChanged"
              frameCamera.SetCullingMask(~(1u << 5));
          }},
@@ -226,7 +230,8 @@ TEST_F(RendererFrameTest, RendererDestroyedWhenAnotherBecomesVisibleIsNeverReach
     const BaseRenderer* victimBase = victim;
     auto* action = NewTestObject<FrameVisibleAction>();
     watcher.GetGameObject()->AddComponentInternal(action);
-    action->m_Action = [&] {
+    action->m_Action = [&]
+    {
         if (victimObject == nullptr)
             return;
         m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), victimObject));

@@ -8,8 +8,8 @@
 #include "Runtime/serialize/IDRemapTransfer.h"
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
 #include "Runtime/serialize/TypeTree.h"
-#include "Runtime/transform/Transform.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
+#include "Runtime/transform/Transform.h"
 
 namespace
 {
@@ -110,7 +110,8 @@ TEST_F(RendererTest, ParentChangesAndSortKeysResolveTheRendererGroupAgain)
     EXPECT_EQ(static_cast<uint32_t>(key), 0xFFFFF000u);
     key = static_cast<int32_t>((5u << 12) | 0x123u);
     GameObject* parent = NewTransformObject("parent");
-    ASSERT_TRUE(renderer.GetGameObject()->GetTransform()->SetParent(parent->GetTransform(), kTransformWorldPositionStays));
+    ASSERT_TRUE(
+        renderer.GetGameObject()->GetTransform()->SetParent(parent->GetTransform(), kTransformWorldPositionStays));
     EXPECT_EQ(static_cast<uint32_t>(key), 0xFFFFF123u) << "the hierarchy system resolved it";
 
     key = static_cast<int32_t>(7u << 12);
@@ -188,7 +189,7 @@ TEST_F(RendererTest, RemapVisitsMaterialsBatchRootProbeAnchorAndVolumeOverride)
     const std::vector<std::pair<InstanceID, FieldMetaFlags>> expected = {
         {base, 0}, {base + 1, 0}, {base + 2, 1}, {base + 3, 0}, {base + 4, 0}};
     const std::vector<std::pair<InstanceID, FieldMetaFlags>> visited(recorder.visits.begin() + own,
-                                                                      recorder.visits.end());
+                                                                     recorder.visits.end());
     EXPECT_EQ(visited, expected);
     EXPECT_EQ(renderer->GetMaterial(1), base + 1 + 1000);
     EXPECT_EQ(renderer->GetStaticBatchRootInstanceID(), base + 2 + 1000);
@@ -309,7 +310,8 @@ TEST_F(RendererTest, StoredFormRoundTripsInEveryBackEnd)
     source->Transfer(builder);
     const ByteArray bytes = WriteWith([&](DirectBinaryWrite& t) { source->Transfer(t); }, kTransferSkipOwnerReferences);
 
-    auto expect = [&](TestMeshRenderer& read, const char* how) {
+    auto expect = [&](TestMeshRenderer& read, const char* how)
+    {
         SCOPED_TRACE(how);
         EXPECT_FALSE(read.GetEnabled());
         EXPECT_EQ(source->GetRendererData().settings.flags & ~kRendererVisible,
@@ -329,16 +331,17 @@ TEST_F(RendererTest, StoredFormRoundTripsInEveryBackEnd)
         EXPECT_TRUE(std::equal(references.end() - 5, references.end(), readReferences.end() - 5));
     };
     auto* direct = NewTestObject<TestMeshRenderer>();
-    EXPECT_TRUE(ReadWith<DirectBinaryRead>(bytes, [&](DirectBinaryRead& t) { direct->Transfer(t); },
-                                           kTransferSkipOwnerReferences));
+    EXPECT_TRUE(ReadWith<DirectBinaryRead>(
+        bytes, [&](DirectBinaryRead& t) { direct->Transfer(t); }, kTransferSkipOwnerReferences));
     expect(*direct, "direct");
     auto* swapped = NewTestObject<TestMeshRenderer>();
-    EXPECT_TRUE(ReadWith<SwappedBinaryRead>(SwapByTree(tree, bytes), [&](SwappedBinaryRead& t) { swapped->Transfer(t); },
-                                            kTransferSkipOwnerReferences | kTransferSwapEndianess));
+    EXPECT_TRUE(ReadWith<SwappedBinaryRead>(
+        SwapByTree(tree, bytes), [&](SwappedBinaryRead& t) { swapped->Transfer(t); },
+        kTransferSkipOwnerReferences | kTransferSwapEndianess));
     expect(*swapped, "swapped");
     auto* tolerant = NewTestObject<TestMeshRenderer>();
-    EXPECT_TRUE(ReadTolerantWith(tree.Root(), bytes, [&](TolerantBinaryRead& t) { tolerant->Transfer(t); },
-                                 kTransferSkipOwnerReferences));
+    EXPECT_TRUE(ReadTolerantWith(
+        tree.Root(), bytes, [&](TolerantBinaryRead& t) { tolerant->Transfer(t); }, kTransferSkipOwnerReferences));
     expect(*tolerant, "tolerant");
     for (TestMeshRenderer* r : {source, direct, swapped, tolerant})
         DestroyObject(r);
@@ -353,8 +356,8 @@ TEST_F(RendererTest, FlagBytesAreMaskedOnReadAndLeaveOtherBits)
     bytes[2] = 2;
     auto* read = NewTestObject<TestMeshRenderer>();
     read->GetRendererData().settings.flags |= 1u << 20; // a bit no field owns
-    EXPECT_TRUE(ReadWith<DirectBinaryRead>(bytes, [&](DirectBinaryRead& t) { read->Transfer(t); },
-                                           kTransferSkipOwnerReferences));
+    EXPECT_TRUE(ReadWith<DirectBinaryRead>(
+        bytes, [&](DirectBinaryRead& t) { read->Transfer(t); }, kTransferSkipOwnerReferences));
     EXPECT_EQ(3u, read->GetCastShadows());
     EXPECT_FALSE(read->GetReceiveShadows());
     EXPECT_NE(0u, read->GetRendererData().settings.flags & (1u << 20));
@@ -372,7 +375,8 @@ TEST_F(RendererTest, DamagedMaterialCountIsBoundedByTheBytesLeft)
     ASSERT_EQ(1, bytes[countOffset]);
     bytes[countOffset + 3] = 0x7f;
     auto* read = NewTestObject<TestMeshRenderer>();
-    ReadWith<DirectBinaryRead>(bytes, [&](DirectBinaryRead& t) { read->Transfer(t); }, kTransferSkipOwnerReferences);
+    ReadWith<DirectBinaryRead>(
+        bytes, [&](DirectBinaryRead& t) { read->Transfer(t); }, kTransferSkipOwnerReferences);
     EXPECT_EQ(0, read->GetMaterialCount());
     DestroyObject(read);
 }

@@ -3,9 +3,9 @@
 #include "Runtime/objects/GameObjectClasses.h"
 #include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/renderers/LineRenderer.h"
 #include "Runtime/renderers/QualitySettings.h"
-#include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS(TestMeshRenderer, "TestMeshRenderer", "", 9931, kClassFlagsNone)
@@ -15,12 +15,14 @@ VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(VisibilityRecorder, "VisibilityRecor
 namespace
 {
 const TestClassRegistration s_RenderersTestGameObjects(&RegisterGameObjectClasses);
-const TestClassRegistration s_RenderersTestClasses([] {
-    Renderer::RegisterClass();
-    TestMeshRenderer::RegisterClass();
-    VisibilityRecorder::RegisterClass();
-    QualitySettings::RegisterClass();
-});
+const TestClassRegistration s_RenderersTestClasses(
+    []
+    {
+        Renderer::RegisterClass();
+        TestMeshRenderer::RegisterClass();
+        VisibilityRecorder::RegisterClass();
+        QualitySettings::RegisterClass();
+    });
 
 void RecordVisibility(Object* receiver, const char* message)
 {
@@ -48,11 +50,12 @@ VELTO_IMPLEMENT_TRANSFERS(TestMeshRenderer)
 void VisibilityRecorder::InitializeClass()
 {
     MessageRegistry& registry = GetMessageRegistry();
-    registry.RegisterHandler(GetClassInfoStatic(), kOnBecameVisible,
-                             [](Object* o, int32_t, MessageData&) { RecordVisibility(o, "OnBecameVisible"); }, nullptr);
-    registry.RegisterHandler(GetClassInfoStatic(), kOnBecameInvisible,
-                             [](Object* o, int32_t, MessageData&) { RecordVisibility(o, "OnBecameInvisible"); },
-                             nullptr);
+    registry.RegisterHandler(
+        GetClassInfoStatic(), kOnBecameVisible,
+        [](Object* o, int32_t, MessageData&) { RecordVisibility(o, "OnBecameVisible"); }, nullptr);
+    registry.RegisterHandler(
+        GetClassInfoStatic(), kOnBecameInvisible,
+        [](Object* o, int32_t, MessageData&) { RecordVisibility(o, "OnBecameInvisible"); }, nullptr);
 }
 
 std::vector<std::string>& VisibilityRecorder::Log()

@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/objects/GameObject.h"
 #include "Runtime/culling/CullingScene.h"
+#include "Runtime/objects/GameObject.h"
 #include "Runtime/renderers/Renderer.h"
 #include "Runtime/renderers/RendererUpdateManager.h"
 

@@ -4,10 +4,10 @@
 
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/culling/CullingScene.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/renderers/LineGeometry.h"
 #include "Runtime/renderers/LineParameters.h"
-#include "Runtime/culling/CullingScene.h"
 #include "Runtime/renderers/RendererUpdateManager.h"
 #include "Runtime/renderers/Tests/RenderersTestSupport.h"
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
@@ -183,7 +183,8 @@ TEST_F(TrailRendererTest, FirstVersionWidthsAndFiveColoursLoad)
     const uint8_t reds[5] = {255, 200, 150, 100, 50};
     for (int i = 0; i < 5; ++i)
         colors.colors[i] = ColorRGBA32(reds[i], 0, uint8_t(i * 60), uint8_t(255 - i * 50));
-    const auto fields = [&](auto& transfer) {
+    const auto fields = [&](auto& transfer)
+    {
         TransferField(transfer, "m_Time", time);
         TransferField(transfer, "m_StartWidth", startWidth);
         TransferField(transfer, "m_EndWidth", endWidth);

@@ -166,20 +166,20 @@ TEST(StoredCountBoundTest, CountsAreBoundedByTheElementsMinimumStoredSize)
     AllocationManagerInstance().EnsureMainThreadAllocators();
     ScopedLogCapture log;
     dynamic_array<PPtr<Object>> references;
-    EXPECT_FALSE(ReadWith<DirectBinaryRead>(
-        CountThenTwentyBytes(2), [&](DirectBinaryRead& transfer) { TransferArrayValue(transfer, references); }));
+    EXPECT_FALSE(ReadWith<DirectBinaryRead>(CountThenTwentyBytes(2), [&](DirectBinaryRead& transfer)
+                                            { TransferArrayValue(transfer, references); }));
     EXPECT_TRUE(references.empty());
     std::vector<AnimationCurve> curves;
-    EXPECT_FALSE(ReadWith<SwappedBinaryRead>(CountThenTwentyBytes(0x02000000u),
-        [&](SwappedBinaryRead& transfer) { TransferArrayValue(transfer, curves); }));
+    EXPECT_FALSE(ReadWith<SwappedBinaryRead>(CountThenTwentyBytes(0x02000000u), [&](SwappedBinaryRead& transfer)
+                                             { TransferArrayValue(transfer, curves); }));
     EXPECT_TRUE(curves.empty());
     ASSERT_FALSE(log.Errors().empty());
     for (const std::string& message : log.Errors())
         EXPECT_EQ(message, kCorruptedStream);
 
     // What fits is still read: one reference of 12 bytes.
-    EXPECT_TRUE(ReadWith<DirectBinaryRead>(
-        CountThenTwentyBytes(1), [&](DirectBinaryRead& transfer) { TransferArrayValue(transfer, references); }));
+    EXPECT_TRUE(ReadWith<DirectBinaryRead>(CountThenTwentyBytes(1), [&](DirectBinaryRead& transfer)
+                                           { TransferArrayValue(transfer, references); }));
     EXPECT_EQ(references.size(), 1u);
 }
 

@@ -59,7 +59,7 @@ TEST_P(BasicTypeConvertTest, ConvertsAsStoredWidthAndSignednessSay)
 }
 
 INSTANTIATE_TEST_SUITE_P(Serialize, BasicTypeConvertTest, testing::ValuesIn(kConvertCases),
-    [](const auto& param) { return std::string(param.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST(BasicTypeConvertersTest, FloatingPointPairs)
 {
@@ -131,7 +131,7 @@ protected:
     // Stores Base { m_Value: storedType } over the given bytes and reads m_Value as
     // wantedType into destination; answers BeginField's result.
     int32_t ReadAs(const char* storedType, const char* wantedType, const uint8_t* bytes, size_t size, bool swapped,
-        void* destination)
+                   void* destination)
     {
         TypeTree tree;
         tree.SetFieldName(tree.Root(), "Base");
@@ -148,7 +148,7 @@ protected:
         MemoryCacheReader reader(data);
         TolerantBinaryRead read;
         read.Init(tree.Root(), 0, static_cast<int64_t>(size), swapped ? kTransferSwapEndianess : kTransferNoOptions,
-                kMemSerialization)
+                  kMemSerialization)
             .Init(reader, 0, size);
         BasicTypeConverter converter = nullptr;
         EXPECT_EQ(read.BeginField("Base", "Probe", &converter, kTolerantCompoundField), 1);

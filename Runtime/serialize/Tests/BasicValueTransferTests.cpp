@@ -461,7 +461,8 @@ struct UnaskedTarget
 {
     static ClassRecord& GetClassRecord()
     {
-        static ClassRecord s_Record = [] {
+        static ClassRecord s_Record = []
+        {
             ClassRecord record;
             record.m_ClassName = "AClassNameLongEnoughThatWritingItTakesAWhile";
             return record;
@@ -485,14 +486,16 @@ TEST(PPtrTypeNameTest, ThreadsAskingAtOnceAllSeeTheWholeName)
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
     {
-        threads.emplace_back([&, t] {
-            ready.fetch_add(1);
-            while (ready.load() < kThreads)
+        threads.emplace_back(
+            [&, t]
             {
-            }
-            for (const char* name : AskAll(std::make_integer_sequence<int, 64>()))
-                seen[t].emplace_back(name);
-        });
+                ready.fetch_add(1);
+                while (ready.load() < kThreads)
+                {
+                }
+                for (const char* name : AskAll(std::make_integer_sequence<int, 64>()))
+                    seen[t].emplace_back(name);
+            });
     }
     for (std::thread& thread : threads)
         thread.join();
@@ -559,7 +562,8 @@ TEST(TransferOptionTest, OptionBitOneSkipsMarkedFieldsInEveryBackEnd)
     EXPECT_STREQ(tree.Root().FirstChild().NextSibling().FieldName(), "c");
     EXPECT_EQ(tree.Root().Entry().m_ByteSize, 8);
 
-    auto expectSkipped = [](const MarkedFields& read, const char* backEnd) {
+    auto expectSkipped = [](const MarkedFields& read, const char* backEnd)
+    {
         EXPECT_EQ(read.a, 1) << backEnd;
         EXPECT_EQ(read.skipped, 7) << backEnd << ": a skipped field keeps its value";
         EXPECT_EQ(read.skippedReference.GetInstanceID(), -70) << backEnd;
@@ -571,7 +575,8 @@ TEST(TransferOptionTest, OptionBitOneSkipsMarkedFieldsInEveryBackEnd)
 
     const ByteArray swappedBytes = SwapByTree(tree, unmarked);
     MarkedFields swapped{0, 7, PPtr<Object>(-70), 0};
-    EXPECT_TRUE(ReadValue<SwappedBinaryRead>(swappedBytes, swapped, kTransferSkipMarkedFields | kTransferSwapEndianess));
+    EXPECT_TRUE(
+        ReadValue<SwappedBinaryRead>(swappedBytes, swapped, kTransferSkipMarkedFields | kTransferSwapEndianess));
     expectSkipped(swapped, "swapped");
 
     // The tolerant reader over data that stores every field: marked ones are

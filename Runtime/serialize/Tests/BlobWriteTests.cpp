@@ -236,7 +236,7 @@ TEST(BlobWriteOverrunTest, FieldBeyondTheMeasuredStructureIsRefusedAndLogged)
     EXPECT_EQ(stored, 5u);
     ASSERT_EQ(log.Errors().size(), 1u);
     EXPECT_EQ(log.Errors()[0],
-        "BlobWrite: a field of 4 bytes beyond the measured structure (field position 4, structure size 4)");
+              "BlobWrite: a field of 4 bytes beyond the measured structure (field position 4, structure size 4)");
 
     AlignedAllocator allocator;
     size_t size = 99;

@@ -240,7 +240,8 @@ TEST_F(JsonReadTransferTest, FindsFieldsByNameAndLeavesAbsentOnesAlone)
 
 TEST_F(JsonReadTransferTest, ArraysResizeToTheStoredLengthAndRejectOtherKinds)
 {
-    auto fiveInts = [] {
+    auto fiveInts = []
+    {
         dynamic_array<int32_t> values;
         for (int32_t i = 0; i < 5; ++i)
             values.PushBack(10 + i);
@@ -261,8 +262,7 @@ TEST_F(JsonReadTransferTest, ArraysResizeToTheStoredLengthAndRejectOtherKinds)
 
     // Structured elements read their members by name; an element that is not
     // an object leaves a new element at its default.
-    dynamic_array<Vector3f> points =
-        JsonReadOne(R"([{"z":3,"x":1},5])", dynamic_array<Vector3f>(kMemDefault));
+    dynamic_array<Vector3f> points = JsonReadOne(R"([{"z":3,"x":1},5])", dynamic_array<Vector3f>(kMemDefault));
     ASSERT_EQ(points.size(), 2u);
     EXPECT_EQ(points[0], Vector3f(1.0f, 0.0f, 3.0f));
     EXPECT_EQ(points[1], Vector3f(0.0f, 0.0f, 0.0f));
@@ -298,10 +298,9 @@ TEST_F(JsonReadTransferTest, VersionedStructuresUpgradeOldForms)
     ASSERT_EQ(masks.size(), 2u);
     EXPECT_EQ(masks[1].m_Bits, 32u);
 
-    Gradient gradient =
-        JsonReadOne(R"({"serializedVersion":"2","key0":{"r":1,"g":0.5,"b":0,"a":1},"m_NumColorKeys":2,)"
-                    R"("m_NumAlphaKeys":2})",
-                    Gradient());
+    Gradient gradient = JsonReadOne(R"({"serializedVersion":"2","key0":{"r":1,"g":0.5,"b":0,"a":1},"m_NumColorKeys":2,)"
+                                    R"("m_NumAlphaKeys":2})",
+                                    Gradient());
     EXPECT_EQ(gradient.key[0], ColorRGBAf(1.0f, 0.5f, 0.0f, 1.0f));
     gradient = JsonReadOne(R"({"serializedVersion":"1","key0":{"r":255,"g":128,"b":0,"a":255}})", Gradient());
     EXPECT_EQ(gradient.key[0], ColorRGBAf(1.0f, 128.0f / 255.0f, 0.0f, 1.0f));

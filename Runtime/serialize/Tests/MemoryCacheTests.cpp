@@ -39,7 +39,7 @@ TEST_F(MemoryCacheTest, MemoryWriterGrowsPerBlockAndCompletesExactly)
     ScopedLogCapture log;
     EXPECT_EQ(writer.GetAddressOfMemory(), nullptr);
     EXPECT_EQ(log.Errors(),
-        std::vector<std::string>{"GetAddressOfMemory called on CacheWriterBase which does not support it"});
+              std::vector<std::string>{"GetAddressOfMemory called on CacheWriterBase which does not support it"});
 }
 
 TEST_F(MemoryCacheTest, MemoryReaderBlocksAndDirectReads)

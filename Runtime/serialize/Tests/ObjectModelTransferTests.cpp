@@ -94,8 +94,8 @@ protected:
         object.Transfer(builder);
 
         T direct(kMemBaseObject, kCreateObjectDefault);
-        EXPECT_TRUE(ReadWith<DirectBinaryRead>(
-            bytes, [&](DirectBinaryRead& transfer) { static_cast<Object&>(direct).Transfer(transfer); }));
+        EXPECT_TRUE(ReadWith<DirectBinaryRead>(bytes, [&](DirectBinaryRead& transfer)
+                                               { static_cast<Object&>(direct).Transfer(transfer); }));
         expect(direct, "direct");
 
         T swapped(kMemBaseObject, kCreateObjectDefault);
@@ -107,7 +107,8 @@ protected:
 
         T tolerant(kMemBaseObject, kCreateObjectDefault);
         EXPECT_TRUE(ReadTolerantWith(tree.Root(), bytes,
-            [&](TolerantBinaryRead& transfer) { static_cast<Object&>(tolerant).Transfer(transfer); }));
+                                     [&](TolerantBinaryRead& transfer)
+                                     { static_cast<Object&>(tolerant).Transfer(transfer); }));
         expect(tolerant, "tolerant");
 
         // Only a component's m_GameObject holds a reference.
@@ -139,11 +140,11 @@ TEST_F(ObjectModelTransferTest, NamedObjectNameIsAnEngineStringThroughEveryBackE
         TypeTree tree;
         ByteArray bytes;
         RoundTrip(source, tree, bytes,
-            [&](const NamedAsset& read, const char* backEnd)
-            {
-                EXPECT_STREQ(read.GetName(), name) << backEnd;
-                EXPECT_EQ(read.m_Size, 77) << backEnd;
-            });
+                  [&](const NamedAsset& read, const char* backEnd)
+                  {
+                      EXPECT_STREQ(read.GetName(), name) << backEnd;
+                      EXPECT_EQ(read.m_Size, 77) << backEnd;
+                  });
 
         // int32 length, the characters, padding to 4, then m_Size.
         const size_t length = std::string(name).size();
@@ -173,10 +174,11 @@ TEST_F(ObjectModelTransferTest, CommonNameReadBackCostsNoAllocation)
 {
     NamedAsset source(kMemBaseObject, kCreateObjectDefault);
     source.SetName("GameObject");
-    const ByteArray bytes = WriteWith([&](DirectBinaryWrite& transfer) { static_cast<Object&>(source).Transfer(transfer); });
+    const ByteArray bytes =
+        WriteWith([&](DirectBinaryWrite& transfer) { static_cast<Object&>(source).Transfer(transfer); });
     NamedAsset read(kMemBaseObject, kCreateObjectDefault);
-    ASSERT_TRUE(ReadWith<DirectBinaryRead>(
-        bytes, [&](DirectBinaryRead& transfer) { static_cast<Object&>(read).Transfer(transfer); }));
+    ASSERT_TRUE(ReadWith<DirectBinaryRead>(bytes, [&](DirectBinaryRead& transfer)
+                                           { static_cast<Object&>(read).Transfer(transfer); }));
     EXPECT_EQ(read.GetName(), CommonTypeStrings + 172);
 }
 
@@ -190,7 +192,8 @@ TEST_F(ObjectModelTransferTest, BehaviourEnabledIsAnAlignedByteThroughEveryBackE
         source.m_Speed = 2.5f;
         TypeTree tree;
         ByteArray bytes;
-        RoundTrip(source, tree, bytes,
+        RoundTrip(
+            source, tree, bytes,
             [&](SwitchableThing& read, const char* backEnd)
             {
                 EXPECT_EQ(read.GetEnabled(), enabled) << backEnd;
@@ -233,8 +236,8 @@ TEST_F(ObjectModelTransferTest, StoredDataWithoutEnabledOrNameKeepsTheValues)
 
     SwitchableThing read(kMemBaseObject, kCreateObjectDefault);
     read.SetEnabled(false);
-    EXPECT_TRUE(ReadTolerantWith(
-        stored.Root(), bytes, [&](TolerantBinaryRead& transfer) { static_cast<Object&>(read).Transfer(transfer); }));
+    EXPECT_TRUE(ReadTolerantWith(stored.Root(), bytes,
+                                 [&](TolerantBinaryRead& transfer) { static_cast<Object&>(read).Transfer(transfer); }));
     EXPECT_FALSE(read.GetEnabled());
     EXPECT_EQ(read.m_Speed, 4.0f);
 

@@ -22,4 +22,3 @@ std::vector<T*> ReadObjectWithEveryReader(const ByteArray& bytes, const TypeTree
     EXPECT_TRUE(ReadTolerantWith(tree.Root(), bytes, [&](TolerantBinaryRead& t) { tolerant->Transfer(t); }));
     return {direct, swapped, tolerant};
 }
-

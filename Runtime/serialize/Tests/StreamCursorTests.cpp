@@ -268,7 +268,7 @@ TEST(StreamReadCursorTest, DefaultMemoryAddressIsRefused)
     ScopedLogCapture log;
     EXPECT_EQ(reader.GetAddressOfMemory(), nullptr);
     EXPECT_EQ(log.Errors(),
-        std::vector<std::string>{"GetAddressOfMemory called on CacheReaderBase which does not support it"});
+              std::vector<std::string>{"GetAddressOfMemory called on CacheReaderBase which does not support it"});
 }
 
 class StreamWriteCursorTest : public testing::Test

@@ -539,7 +539,8 @@ TEST(TolerantBinaryReadReuseTest, OneReaderFollowsEachObjectsOwnStoredTree)
     // next.
     TypeTree tree;
     TolerantBinaryRead transfer;
-    const auto readWith = [&](const ByteArray& bytes, auto& value) {
+    const auto readWith = [&](const ByteArray& bytes, auto& value)
+    {
         MemoryCacheReader reader(bytes);
         transfer.Init(tree.Root(), 0, static_cast<int64_t>(bytes.size()), kTransferNoOptions, kMemDefault)
             .Init(reader, 0, bytes.size());
@@ -587,7 +588,8 @@ TEST_F(TolerantBinaryReadTest, OneReaderKeepsEachObjectsOwnPositions)
     const ByteArray longerBytes = WriteValue(longer);
 
     TolerantBinaryRead transfer;
-    const auto readWith = [&](const ByteArray& bytes, auto& value) {
+    const auto readWith = [&](const ByteArray& bytes, auto& value)
+    {
         MemoryCacheReader reader(bytes);
         transfer.Init(m_Tree.Root(), 0, static_cast<int64_t>(bytes.size()), kTransferNoOptions, kMemDefault)
             .Init(reader, 0, bytes.size());

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "Runtime/core/Containers/DynamicArray.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/serialize/MemoryCacheReader.h"
 #include "Runtime/serialize/MemoryCacheWriter.h"
-#include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/serialize/TypeTree.h"
 
 using ByteArray = dynamic_array<uint8_t>;

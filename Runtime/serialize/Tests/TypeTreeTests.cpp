@@ -15,7 +15,7 @@ const char kHeaderInvalid[] = "Fatal error while reading file. Header is invalid
 
 // Appends a child with the given names and byte size and returns it.
 TypeTreeIterator AddField(TypeTree& tree, const TypeTreeIterator& parent, const char* name, const char* type,
-    int32_t byteSize)
+                          int32_t byteSize)
 {
     TypeTreeIterator child = tree.AddChild(parent);
     tree.SetFieldName(child, name);
@@ -48,7 +48,8 @@ void BuildSample(TypeTree& tree)
 // The flat stored form of a tree, optionally in the other byte order.
 std::vector<uint8_t> FlatForm(const TypeTree& tree, bool swap)
 {
-    auto put32 = [&](std::vector<uint8_t>& out, uint32_t value) {
+    auto put32 = [&](std::vector<uint8_t>& out, uint32_t value)
+    {
         if (swap)
             value = __builtin_bswap32(value);
         const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&value);
@@ -99,7 +100,7 @@ struct NestedWriter
     }
     // Everything of a node up to and including its child count.
     void Node(const char* type, const char* name, int32_t byteSize, int32_t index, int32_t isArray, int32_t nodeVersion,
-        uint32_t metaFlags, int32_t childCount)
+              uint32_t metaFlags, int32_t childCount)
     {
         Name(type);
         Name(name);
@@ -117,7 +118,7 @@ struct NestedWriter
 };
 
 bool ReadNested(TypeTree& tree, const std::vector<uint8_t>& bytes, int32_t version, bool swap = false,
-    const uint8_t** endOut = nullptr)
+                const uint8_t** endOut = nullptr)
 {
     const uint8_t* cursor = bytes.data();
     const bool ok = tree.ReadNestedForm(cursor, bytes.data() + bytes.size(), version, swap);
@@ -181,7 +182,7 @@ TEST(TypeTreeTest, NewTreeAndWalking)
 
     EXPECT_STREQ(root.FindByPath("m_Name.Array.data").TypeName(), "char");
     EXPECT_STREQ(root.FindByPath("m_Pos.y").FieldName(), "y");
-    EXPECT_TRUE(root.FindByPath("m_Name.Array.dat").IsNull());  // a prefix does not match
+    EXPECT_TRUE(root.FindByPath("m_Name.Array.dat").IsNull()); // a prefix does not match
     EXPECT_TRUE(root.FindByPath("m_Name.Array.count").IsNull());
     EXPECT_TRUE(root.FindByPath("m_Nam").IsNull());
     EXPECT_TRUE(root.FindByPath("m_Pos.").IsNull()); // an empty segment matches only an empty name
@@ -296,7 +297,7 @@ TEST_P(TypeTreeCompareTest, ComparesTheStoredLayout)
 }
 
 INSTANTIATE_TEST_SUITE_P(TypeTree, TypeTreeCompareTest, testing::ValuesIn(kCompareCases),
-    [](const auto& param) { return std::string(param.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST(TypeTreeTest, CommonAndOwnCopiesOfANameCompareEqual)
 {
@@ -327,8 +328,8 @@ TEST(TypeTreeTest, FlatFormRoundTripsInBothByteOrders)
         ASSERT_TRUE(tree.Read(cursor, bytes.data() + bytes.size(), 17, swap));
         EXPECT_EQ(cursor, bytes.data() + bytes.size() - 1);
         ASSERT_EQ(tree.EntryCount(), source.EntryCount());
-        EXPECT_EQ(std::memcmp(tree.Entries().data(), source.Entries().data(), sizeof(TypeTreeEntry) * tree.EntryCount()),
-            0);
+        EXPECT_EQ(
+            std::memcmp(tree.Entries().data(), source.Entries().data(), sizeof(TypeTreeEntry) * tree.EntryCount()), 0);
         EXPECT_STREQ(tree.Root().TypeName(), "MyComponent");
         EXPECT_STREQ(tree.Root().FindByPath("m_Name.Array.size").TypeName(), "int");
     }
@@ -401,7 +402,7 @@ TEST_P(TypeTreeFlatDamageTest, FailsCleanly)
 }
 
 INSTANTIATE_TEST_SUITE_P(TypeTree, TypeTreeFlatDamageTest, testing::ValuesIn(kFlatDamageCases),
-    [](const auto& param) { return std::string(param.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST(TypeTreeTest, NestedFormFieldsPerFormatVersion)
 {
@@ -465,7 +466,7 @@ TEST(TypeTreeTest, FillsStoreEachOwnNameOnceAtItsFirstOffset)
     }
     ASSERT_EQ(read.EntryCount(), 4u);
     EXPECT_EQ(std::string(read.Strings().begin(), read.Strings().end()),
-        std::string("MyComponent\0Foo\0m_A\0m_B\0", 24));
+              std::string("MyComponent\0Foo\0m_A\0m_B\0", 24));
     EXPECT_EQ(read.Strings().size(), stored.Strings().size());
     for (uint32_t i = 0; i < read.EntryCount(); ++i)
     {

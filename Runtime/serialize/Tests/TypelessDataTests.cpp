@@ -151,7 +151,7 @@ TEST_F(TypelessDataTest, DamagedCountsGiveAnEmptyBlock)
         // Reported against the source length and the range end, which coincide here.
         EXPECT_EQ(log.Count("The file 'MemoryStream' is corrupted! Remove it and launch velto again!\n"
                             "[Position out of bounds!]"),
-            2u);
+                  2u);
         read.GetCursor().Finish();
     }
 }
@@ -159,12 +159,12 @@ TEST_F(TypelessDataTest, DamagedCountsGiveAnEmptyBlock)
 TEST_F(TypelessDataTest, SwappedReadTurnsCountsAndWideValues)
 {
     const uint8_t bigEndian[] = {
-        7, 0, 0, 0,                               // m_Tag + padding
-        0, 0, 0, 2, 0xAA, 0xBB, 0, 0,             // typeless: count 2, bytes, padding
-        0, 0, 0, 0x10, 0, 0, 0, 0x20, 0, 0, 0, 0, // StreamingInfo with an empty path
-        0, 0, 0, 1, 's', 0, 0, 0,                 // m_Source "s"
-        1, 2, 3, 4, 5, 6, 7, 8,                   // m_Offset
-        0, 0, 0, 0, 0, 0, 0, 99,                  // m_Size
+        7, 0, 0, 0,                                     // m_Tag + padding
+        0, 0, 0, 2,    0xAA, 0xBB, 0, 0,                // typeless: count 2, bytes, padding
+        0, 0, 0, 0x10, 0,    0,    0, 0x20, 0, 0, 0, 0, // StreamingInfo with an empty path
+        0, 0, 0, 1,    's',  0,    0, 0,                // m_Source "s"
+        1, 2, 3, 4,    5,    6,    7, 8,                // m_Offset
+        0, 0, 0, 0,    0,    0,    0, 99,               // m_Size
     };
     dynamic_array<uint8_t> bytes;
     bytes.Resize(sizeof(bigEndian));

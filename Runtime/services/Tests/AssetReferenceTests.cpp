@@ -15,8 +15,8 @@
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/NamedObject.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
-#include "Runtime/renderers/Renderer.h"
 #include "Runtime/objects/serialize/ObjectTransfer.h"
+#include "Runtime/renderers/Renderer.h"
 #include "Runtime/renderers/RendererAssetMarking.h"
 #include "Runtime/services/UnusedAssetMarking.h"
 

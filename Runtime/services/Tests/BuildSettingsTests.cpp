@@ -71,12 +71,30 @@ TEST_F(BuildSettingsTest, TypeTreeListsTheTwentyFourFieldsInStoredOrder)
     std::vector<std::string> fields;
     for (TypeTreeIterator field = tree.Root().FirstChild(); !field.IsNull(); field = field.NextSibling())
         fields.push_back(std::string(field.TypeName()) + " " + field.FieldName());
-    const std::vector<std::string> expected = {"vector scenes", "vector preloadedPlugins", "vector enabledVRDevices",
-        "vector buildTags", "GUID buildGUID", "bool reserved1", "bool reserved2", "bool reserved3", "bool reserved4",
-        "bool isEmbedded", "bool reserved5", "bool hasShadows", "bool hasSoftShadows", "bool hasLocalLightShadows",
-        "bool reserved6", "bool enableDynamicBatching", "bool isDebugBuild", "bool usesOnMouseEvents",
-        "bool hasClusterRendering", "string m_Version", "string m_AuthToken", "map runtimeClassHashes",
-        "map scriptHashes", "vector m_GraphicsAPIs"};
+    const std::vector<std::string> expected = {"vector scenes",
+                                               "vector preloadedPlugins",
+                                               "vector enabledVRDevices",
+                                               "vector buildTags",
+                                               "GUID buildGUID",
+                                               "bool reserved1",
+                                               "bool reserved2",
+                                               "bool reserved3",
+                                               "bool reserved4",
+                                               "bool isEmbedded",
+                                               "bool reserved5",
+                                               "bool hasShadows",
+                                               "bool hasSoftShadows",
+                                               "bool hasLocalLightShadows",
+                                               "bool reserved6",
+                                               "bool enableDynamicBatching",
+                                               "bool isDebugBuild",
+                                               "bool usesOnMouseEvents",
+                                               "bool hasClusterRendering",
+                                               "string m_Version",
+                                               "string m_AuthToken",
+                                               "map runtimeClassHashes",
+                                               "map scriptHashes",
+                                               "vector m_GraphicsAPIs"};
     EXPECT_EQ(fields, expected);
     // A class key is four bytes under "Type*".
     TypeTreeIterator map = tree.Root().FirstChild();
@@ -144,9 +162,10 @@ TEST_F(BuildSettingsTest, HashesStoredOutOfOrderAreSortedForLookup)
     BuildSettings* original = Make();
     original->m_Version = "5.6.3f1";
     for (uint64_t identity : {9u, 3u, 7u, 1u})
-        original->m_ScriptHashes.PushBack({BuildSettingsTestHash(identity, 0), BuildSettingsTestHash(identity * 10, 0)});
-    const RuntimeClassInfo* classes[] = {
-        GameObject::GetClassInfoStatic(), BuildSettings::GetClassInfoStatic(), Object::GetClassInfoStatic()};
+        original->m_ScriptHashes.PushBack(
+            {BuildSettingsTestHash(identity, 0), BuildSettingsTestHash(identity * 10, 0)});
+    const RuntimeClassInfo* classes[] = {GameObject::GetClassInfoStatic(), BuildSettings::GetClassInfoStatic(),
+                                         Object::GetClassInfoStatic()};
     for (uint64_t i = 0; i < 3; ++i)
         original->m_RuntimeClassHashes.PushBack({classes[i], BuildSettingsTestHash(100 + i, 0)});
     const ByteArray bytes = Write(*original);
@@ -240,10 +259,8 @@ struct BuildSettingsVersionCase
     bool accepted;
 };
 const BuildSettingsVersionCase kBuildSettingsVersionCases[] = {
-    {"OldestAccepted", "5.0.0a1", true},
-    {"NoReleaseTypeIsFinal", "5.0.0", true},
-    {"Current", "5.6.3f1", true},
-    {"Older", "4.7.2f1", false},
+    {"OldestAccepted", "5.0.0a1", true}, {"NoReleaseTypeIsFinal", "5.0.0", true},
+    {"Current", "5.6.3f1", true},        {"Older", "4.7.2f1", false},
     {"Default", "1.6.0", false},
 };
 class BuildSettingsVersionTest : public BuildSettingsTest, public testing::WithParamInterface<BuildSettingsVersionCase>
@@ -256,7 +273,8 @@ TEST_P(BuildSettingsVersionTest, DataOlderThanFiveZeroZeroAlphaOneEndsTheProcess
     BuildSettings* original = Make();
     original->m_Version = GetParam().version;
     const ByteArray bytes = Write(*original);
-    auto read = [&] {
+    auto read = [&]
+    {
         BuildSettings* settings = Make();
         ReadWith<DirectBinaryRead>(bytes, [&](DirectBinaryRead& t) { settings->Transfer(t); });
     };
@@ -266,7 +284,7 @@ TEST_P(BuildSettingsVersionTest, DataOlderThanFiveZeroZeroAlphaOneEndsTheProcess
         EXPECT_EXIT(ReadBuildSettingsInChild(read), testing::ExitedWithCode(1), "Incompatible build settings.");
 }
 INSTANTIATE_TEST_SUITE_P(Services, BuildSettingsVersionTest, testing::ValuesIn(kBuildSettingsVersionCases),
-    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(BuildSettingsTest, TolerantDataWithoutAVersionChecksTheDefaultAndEndsTheProcess)
 {
@@ -283,7 +301,8 @@ TEST_F(BuildSettingsTest, TolerantDataWithoutAVersionChecksTheDefaultAndEndsTheP
         builder.EndField();
         bytes = WriteWith([&](DirectBinaryWrite& transfer) { TransferField(transfer, "scenes", scenes); });
     }
-    auto read = [&] {
+    auto read = [&]
+    {
         BuildSettings* settings = Make();
         ReadTolerantWith(stored.Root(), bytes, [&](TolerantBinaryRead& t) { settings->Transfer(t); });
     };

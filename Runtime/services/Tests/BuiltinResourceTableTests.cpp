@@ -131,8 +131,8 @@ TEST_F(BuiltinResourceTableTest, FillingRecordsEveryRowInOrderWithoutLoading)
     std::set<InstanceID> ids;
     for (size_t i = 0; i < rows.size(); ++i)
     {
-        EXPECT_EQ(rows[i].instanceID, m_Manager->InstanceIDForPath("Library/velto default resources",
-                                                                   rows[i].localIdentifier));
+        EXPECT_EQ(rows[i].instanceID,
+                  m_Manager->InstanceIDForPath("Library/velto default resources", rows[i].localIdentifier));
         ids.insert(rows[i].instanceID);
         if (i == 0)
             continue;
@@ -146,7 +146,7 @@ TEST_F(BuiltinResourceTableTest, FillingRecordsEveryRowInOrderWithoutLoading)
     EXPECT_STREQ(rows.back().name, "pyramid.fbx");
     EXPECT_TRUE(s_BuiltinLoads.empty());
     EXPECT_EQ(m_Table->GetResourceInstanceID(Texture2D::GetClassInfoStatic(), "Soft.psd"),
-        m_Manager->InstanceIDForPath("Library/velto default resources", 10001));
+              m_Manager->InstanceIDForPath("Library/velto default resources", 10001));
     EXPECT_EQ(m_Table->GetResourceInstanceID(Texture::GetClassInfoStatic(), "Soft.psd"), 0);
     EXPECT_TRUE(s_BuiltinLoads.empty());
 }
@@ -192,7 +192,7 @@ TEST_P(BuiltinRequestTest, AnswersTheRowsObjectOrLogs)
     ASSERT_NE(object, nullptr);
     EXPECT_TRUE(log.Errors().empty());
     EXPECT_EQ(object->GetInstanceID(),
-        m_Manager->InstanceIDForPath("Library/velto default resources", request.expectedIdentifier));
+              m_Manager->InstanceIDForPath("Library/velto default resources", request.expectedIdentifier));
     EXPECT_EQ(object->GetClassInfo(), request.classInfo());
     // The second request finds the live object without loading again.
     const size_t loads = s_BuiltinLoads.size();
@@ -201,7 +201,7 @@ TEST_P(BuiltinRequestTest, AnswersTheRowsObjectOrLogs)
 }
 
 INSTANTIATE_TEST_SUITE_P(Services, BuiltinRequestTest, testing::ValuesIn(kBuiltinRequestCases),
-    [](const auto& testInfo) { return std::string(testInfo.param.label); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.label); });
 
 TEST_F(BuiltinResourceTableTest, BeforeFillingOnlySoftPsdIsAskedForAndLogs)
 {

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "Platform/kit/web/Tests/LoopbackHttpServer.h"
-#include "Runtime/platform/web/iPhoneWWW.h"
 #include "Runtime/core/Hashing/Crc32.h"
 #include "Runtime/core/Jobs/BackgroundWorker.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
@@ -20,12 +19,13 @@
 #include "Runtime/files/assetbundles/AssetBundleManager.h"
 #include "Runtime/files/assetbundles/BundleCacheHooks.h"
 #include "Runtime/files/assetbundles/StreamedBundleDownload.h"
-#include "Runtime/platform/web/WWWBundles.h"
 #include "Runtime/files/assetbundles/UnloadAssetBundle.h"
 #include "Runtime/files/loading/PreloadQueue.h"
 #include "Runtime/files/persistent/Tests/PersistentManagerTestSupport.h"
 #include "Runtime/files/vfs/FileUtilities.h"
+#include "Runtime/platform/web/WWWBundles.h"
 #include "Runtime/platform/web/WWWCached.h"
+#include "Runtime/platform/web/iPhoneWWW.h"
 #include "Runtime/services/DiskCache.h"
 
 // An asset stored in the cached test bundles.

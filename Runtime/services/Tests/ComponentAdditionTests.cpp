@@ -68,7 +68,8 @@ TEST_F(ComponentAdditionTest, WithoutChecksMakesAndBindsConcreteComponentsOnly)
     EXPECT_EQ(1.0f, static_cast<Transform*>(added)->GetSerializedLocalScale().x) << "reset";
 
     // Not a component class, or none: nothing is made or bound.
-    for (const RuntimeClassInfo* refused : {GameObject::GetClassInfoStatic(), static_cast<const RuntimeClassInfo*>(nullptr)})
+    for (const RuntimeClassInfo* refused :
+         {GameObject::GetClassInfoStatic(), static_cast<const RuntimeClassInfo*>(nullptr)})
         EXPECT_EQ(nullptr, AddComponentWithoutChecks(*m_GameObject, refused));
     EXPECT_EQ(1u, m_GameObject->GetComponentCount());
 }
@@ -95,8 +96,9 @@ TEST_F(ComponentAdditionTest, RefusedTypesLogWithTheGameObjectAndReturnNull)
     };
     const Case cases[] = {
         {"no type", nullptr, kLogModeWarning, "AddComponent asking for invalid type"},
-        {"no engine class of that name", TypeObjectOf(FindScriptClassSilent("VeltoEngine.dll", "VeltoEngine.Audio", "Plain")),
-         kLogModeWarning, "AddComponent asking for \"Plain\" which is not a Velto engine type."},
+        {"no engine class of that name",
+         TypeObjectOf(FindScriptClassSilent("VeltoEngine.dll", "VeltoEngine.Audio", "Plain")), kLogModeWarning,
+         "AddComponent asking for \"Plain\" which is not a Velto engine type."},
         {"the script component class", TypeObjectOf(ScriptingClassCacheInstance()->monoBehaviour), kLogModeError,
          "AddComponent with MonoBehaviour is not allowed. Create a class that derives from MonoBehaviour and add it "
          "instead."},

@@ -185,8 +185,9 @@ TEST_F(ComponentRulesTest, ClassNamesWithOrWithoutTheEngineNamespaceNameOneClass
     EXPECT_EQ(camera->GetClassInfo(), Camera::GetClassInfoStatic());
     core::string error;
     EXPECT_EQ(AddComponentByClassName(*m_GameObject, "Camera", &error), nullptr);
-    EXPECT_STREQ(error.c_str(),
-                 "Can't add component 'Camera' to Target because such a component is already added to the game object!");
+    EXPECT_STREQ(
+        error.c_str(),
+        "Can't add component 'Camera' to Target because such a component is already added to the game object!");
 
     EXPECT_EQ(AddComponentByClassName(*m_GameObject, "GameObject", &error), nullptr);
     EXPECT_STREQ(error.c_str(), "Can't add component because 'GameObject' is not derived from Component.");
@@ -204,7 +205,8 @@ TEST_F(ComponentRulesTest, CreatingAGameObjectByNamesLogsEachFailure)
     for (size_t i = 0; i < made->GetComponentCount(); ++i)
         names.push_back(made->GetComponentAtIndex(i)->GetClassInfo()->GetName());
     EXPECT_EQ(names, (std::vector<std::string>{"Transform", "Camera", "AudioSource"}));
-    EXPECT_EQ(log.Errors(), (std::vector<std::string>{"Can't add component because class 'NoSuchThing' doesn't exist!"}));
+    EXPECT_EQ(log.Errors(),
+              (std::vector<std::string>{"Can't add component because class 'NoSuchThing' doesn't exist!"}));
     DestroyTransformObject(made);
 
     GameObject* hidden = CreateGameObjectWithHideFlags("Hidden", false, 61, {"Camera"});

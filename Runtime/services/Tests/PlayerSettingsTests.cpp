@@ -13,8 +13,8 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/core/EngineLog.h"
-#include "Runtime/graphics/Texture2D.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/graphics/Texture2D.h"
 #include "Runtime/math/Color.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
@@ -224,14 +224,14 @@ TEST_F(PlayerSettingsTest, BinaryLayoutPadsWhereTheFormatSays)
     settings->m_SupportedAspectRatios = AspectRatios{false, true, false, false, false};
     const ByteArray bytes = Write(*settings);
     ASSERT_EQ(bytes.size(), 490u);
-    EXPECT_EQ(bytes[16], 1);                             // AndroidProfiler
-    EXPECT_EQ(PlayerSettingsBytesInt(bytes, 20), 3);     // defaultScreenOrientation
+    EXPECT_EQ(bytes[16], 1);                         // AndroidProfiler
+    EXPECT_EQ(PlayerSettingsBytesInt(bytes, 20), 3); // defaultScreenOrientation
     const std::vector<uint8_t> ratios(bytes.begin() + 420, bytes.begin() + 425);
     EXPECT_EQ(ratios, (std::vector<uint8_t>{1, 0, 0, 0, 0})); // "4:3" first, "Others" last
-    EXPECT_EQ(PlayerSettingsBytesInt(bytes, 464), 1);    // hololens depth, the VR record's last word
-    EXPECT_EQ(bytes[468], 1);                            // protectGraphicsMemory right after 20 bytes
-    EXPECT_EQ(bytes[472], 1);                            // useHDRDisplay
-    EXPECT_EQ(PlayerSettingsBytesInt(bytes, 476), 0);    // cloudProjectId's length after one padding
+    EXPECT_EQ(PlayerSettingsBytesInt(bytes, 464), 1);         // hololens depth, the VR record's last word
+    EXPECT_EQ(bytes[468], 1);                                 // protectGraphicsMemory right after 20 bytes
+    EXPECT_EQ(bytes[472], 1);                                 // useHDRDisplay
+    EXPECT_EQ(PlayerSettingsBytesInt(bytes, 476), 0);         // cloudProjectId's length after one padding
 
     PlayerSettings* read = Make();
     ASSERT_TRUE(ReadWith<DirectBinaryRead>(bytes, [&](DirectBinaryRead& t) { read->Transfer(t); }));
@@ -289,14 +289,16 @@ TEST_F(PlayerSettingsTest, TolerantReadTakesOlderNamesAndKeepsMissingFields)
     TransferAlign(builder);
     TransferField(builder, "iPhoneBundleVersion", text);
     builder.EndField();
-    const ByteArray stored = WriteWith([&](DirectBinaryWrite& transfer) {
-        bool mute = true;
-        core::string version(kMemString);
-        version = "0.9.7";
-        TransferField(transfer, "Override IPod Music", mute);
-        TransferAlign(transfer);
-        TransferField(transfer, "iPhoneBundleVersion", version);
-    });
+    const ByteArray stored = WriteWith(
+        [&](DirectBinaryWrite& transfer)
+        {
+            bool mute = true;
+            core::string version(kMemString);
+            version = "0.9.7";
+            TransferField(transfer, "Override IPod Music", mute);
+            TransferAlign(transfer);
+            TransferField(transfer, "iPhoneBundleVersion", version);
+        });
 
     PlayerSettings* settings = Make();
     settings->useHDRDisplay = true;

@@ -50,16 +50,16 @@ TEST_F(PluginInterfaceTest, TheFirstInterfaceUnderAnIdentifierStaysAndBothLookup
     // Halves compare separately: swapping them names another interface.
     EXPECT_EQ(registry.GetInterfaceSplit(guid.low, guid.high), nullptr);
 
-    const auto* graphics = static_cast<PluginGraphicsInterface*>(
-        registry.GetInterfaceSplit(0x7CBA0A9CA4DDB544ull, 0x8C5AD4926EB17B11ull));
+    const auto* graphics =
+        static_cast<PluginGraphicsInterface*>(registry.GetInterfaceSplit(0x7CBA0A9CA4DDB544ull, 0x8C5AD4926EB17B11ull));
     ASSERT_NE(graphics, nullptr);
     EXPECT_EQ(graphics->GetRenderer(), 4);
 }
 
 TEST_F(PluginInterfaceTest, DeviceEventsSetTheRendererOnInitialiseAndReachEveryRegistration)
 {
-    const auto* graphics =
-        static_cast<PluginGraphicsInterface*>(GetPluginInterfaceRegistry()->GetInterface(&kPluginGraphicsInterfaceGUID));
+    const auto* graphics = static_cast<PluginGraphicsInterface*>(
+        GetPluginInterfaceRegistry()->GetInterface(&kPluginGraphicsInterfaceGUID));
     ASSERT_NE(graphics, nullptr);
     graphics->RegisterDeviceEventCallback(&PluginEventRecorder);
     graphics->RegisterDeviceEventCallback(&PluginEventRecorder);
@@ -75,8 +75,8 @@ TEST_F(PluginInterfaceTest, DeviceEventsSetTheRendererOnInitialiseAndReachEveryR
 
 TEST_F(PluginInterfaceTest, TheSixtyFifthDeviceEventCallbackIsRefused)
 {
-    const auto* graphics =
-        static_cast<PluginGraphicsInterface*>(GetPluginInterfaceRegistry()->GetInterface(&kPluginGraphicsInterfaceGUID));
+    const auto* graphics = static_cast<PluginGraphicsInterface*>(
+        GetPluginInterfaceRegistry()->GetInterface(&kPluginGraphicsInterfaceGUID));
     ASSERT_NE(graphics, nullptr);
     ScopedLogCapture log;
     for (int i = 0; i < 65; ++i)

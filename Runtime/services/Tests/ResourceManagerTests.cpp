@@ -45,8 +45,14 @@ std::vector<std::string> s_ResourceLoads;
 struct ScopedLeakCheckPause
 {
 #if defined(__SANITIZE_ADDRESS__)
-    ScopedLeakCheckPause() { __lsan_disable(); }
-    ~ScopedLeakCheckPause() { __lsan_enable(); }
+    ScopedLeakCheckPause()
+    {
+        __lsan_disable();
+    }
+    ~ScopedLeakCheckPause()
+    {
+        __lsan_enable();
+    }
 #endif
 };
 
@@ -150,10 +156,12 @@ TEST_F(ResourceManagerTest, StoredFormRoundTripsWithEveryReaderAndSortsTheRecord
         fields.push_back(std::string(field.TypeName()) + " " + field.FieldName());
     EXPECT_EQ(fields, (std::vector<std::string>{"map m_Container", "vector m_DependentAssets"}));
 
-    for (ResourceManager* read : ReadObjectWithEveryReader<ResourceManager>(bytes, tree, [this] {
-             m_Read.push_back(MakeResourceManager());
-             return m_Read.back();
-         }))
+    for (ResourceManager* read : ReadObjectWithEveryReader<ResourceManager>(bytes, tree,
+                                                                            [this]
+                                                                            {
+                                                                                m_Read.push_back(MakeResourceManager());
+                                                                                return m_Read.back();
+                                                                            }))
     {
         EXPECT_EQ(ResourceRangeIDs(*read, "Textures/Wood"), (std::vector<InstanceID>{40, 12}));
         ASSERT_EQ(read->m_DependentAssets.size(), 3u);
@@ -261,11 +269,11 @@ TEST_F(ResourcePreloadTest, ScriptsLoadFirstAtAnyDepthAndCyclesEnd)
         [[maybe_unused]] ScopedLeakCheckPause pause;
         m_Resources->PreloadDependencies(id(1));
     }
-    auto load = [&](const char* className, int64_t pathID) {
-        return std::string(className) + " " + std::to_string(id(pathID));
-    };
+    auto load = [&](const char* className, int64_t pathID)
+    { return std::string(className) + " " + std::to_string(id(pathID)); };
     const std::vector<std::string> expected = {load("MonoScript", 5), load("MonoScript", 3),
-        load("ResourceTestAsset", 2), load("ResourceTestAsset", 4), load("ResourceTestAsset", 1)};
+                                               load("ResourceTestAsset", 2), load("ResourceTestAsset", 4),
+                                               load("ResourceTestAsset", 1)};
     EXPECT_EQ(s_ResourceLoads, expected);
 }
 

@@ -64,7 +64,8 @@ TEST_F(SceneSearchesTest, MainCameraIsTheFirstEnabledCameraOfTheActiveTaggedObje
     std::vector<Behaviour*> cameras;
     for (GameObject* gameObject : {hidden, disabled, untagged, main})
     {
-        cameras.push_back(static_cast<Behaviour*>(AddComponentWithoutChecks(*gameObject, Camera::GetClassInfoStatic())));
+        cameras.push_back(
+            static_cast<Behaviour*>(AddComponentWithoutChecks(*gameObject, Camera::GetClassInfoStatic())));
         if (gameObject != untagged)
             gameObject->SetTag(5);
     }
@@ -109,7 +110,8 @@ TEST_F(SceneSearchesTest, HierarchyCollectionIsDepthFirstAndSkipsInactivePartsUn
     AddComponentWithoutChecks(*tower, Camera::GetClassInfoStatic()); // not a collider
     tower->SetActive(false);
 
-    auto names = [](const dynamic_array<Velto::Component*>& components) {
+    auto names = [](const dynamic_array<Velto::Component*>& components)
+    {
         std::vector<std::string> result;
         for (Velto::Component* component : components)
             result.push_back(component->GetGameObject()->GetName());

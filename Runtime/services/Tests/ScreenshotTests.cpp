@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -31,7 +31,8 @@ namespace
 // Documents is a fresh folder of this process, chosen before anything asks.
 std::string ScreenshotTestDocuments()
 {
-    static const std::string s_Folder = [] {
+    static const std::string s_Folder = []
+    {
         char pattern[] = "/tmp/velto_screenshots_XXXXXX";
         const char* folder = mkdtemp(pattern);
         const std::string path = folder != nullptr ? folder : "/tmp";
@@ -172,22 +173,28 @@ void SetScreenshotGraphicsHooks(const ScreenshotGraphicsHooks* hooks)
         s_Recorder.emplace(*hooks);
     s_RecorderInstalled.emplace(ScreenshotGraphicsServiceSlot(), hooks != nullptr ? &*s_Recorder : nullptr);
 }
-void SetScreenshotGraphicsHooks(const ScreenshotGraphicsHooks& hooks) { SetScreenshotGraphicsHooks(&hooks); }
+void SetScreenshotGraphicsHooks(const ScreenshotGraphicsHooks& hooks)
+{
+    SetScreenshotGraphicsHooks(&hooks);
+}
 
 ScreenshotGraphicsHooks ScreenshotRecordedHooks()
 {
     ScreenshotGraphicsHooks hooks;
-    hooks.screenSize = [](int32_t* width, int32_t* height) {
+    hooks.screenSize = [](int32_t* width, int32_t* height)
+    {
         *width = 4;
         *height = 3;
     };
     hooks.getActiveRenderTarget = [] { return s_World->target; };
     hooks.setActiveRenderTarget = [](InstanceID target) { s_World->target = target; };
-    hooks.collectCameras = [](dynamic_array<InstanceID>& out) {
+    hooks.collectCameras = [](dynamic_array<InstanceID>& out)
+    {
         out.PushBack(1);
         out.PushBack(2);
     };
-    hooks.getCameraViewport = [](InstanceID camera, float rect[4]) {
+    hooks.getCameraViewport = [](InstanceID camera, float rect[4])
+    {
         for (int i = 0; i < 4; ++i)
             rect[i] = s_World->viewports[camera][static_cast<size_t>(i)];
         return true;
@@ -195,8 +202,9 @@ ScreenshotGraphicsHooks ScreenshotRecordedHooks()
     hooks.setCameraViewport = [](InstanceID camera, const float rect[4]) {
         s_World->viewports[camera] = {rect[0], rect[1], rect[2], rect[3]};
     };
-    hooks.resetCameraProjection = [](InstanceID camera, float* width, float* height, Matrix4x4f* projection,
-                                      bool* orthographic) {
+    hooks.resetCameraProjection =
+        [](InstanceID camera, float* width, float* height, Matrix4x4f* projection, bool* orthographic)
+    {
         s_World->automatic[camera] = true;
         if (width != nullptr)
             *width = camera == 1 ? 100.0f : 40.0f;
@@ -209,30 +217,36 @@ ScreenshotGraphicsHooks ScreenshotRecordedHooks()
             *orthographic = camera == 1;
         return true;
     };
-    hooks.setCameraProjection = [](InstanceID camera, const Matrix4x4f& projection) {
+    hooks.setCameraProjection = [](InstanceID camera, const Matrix4x4f& projection)
+    {
         s_World->automatic[camera] = false;
         s_World->projections[camera] = projection;
     };
-    hooks.getAnisotropyLimits = [](int32_t* minimum, int32_t* maximum) {
+    hooks.getAnisotropyLimits = [](int32_t* minimum, int32_t* maximum)
+    {
         *minimum = s_World->anisoMin;
         *maximum = s_World->anisoMax;
     };
-    hooks.setAnisotropyLimits = [](int32_t minimum, int32_t maximum) {
+    hooks.setAnisotropyLimits = [](int32_t minimum, int32_t maximum)
+    {
         s_World->anisoMin = minimum;
         s_World->anisoMax = maximum;
     };
-    hooks.collectTextures = [](dynamic_array<InstanceID>& out) {
+    hooks.collectTextures = [](dynamic_array<InstanceID>& out)
+    {
         for (const auto& entry : s_World->biases)
             out.PushBack(entry.first);
     };
-    hooks.getTextureBias = [](InstanceID texture, float* bias, int32_t* mipCount, int32_t* dimension) {
+    hooks.getTextureBias = [](InstanceID texture, float* bias, int32_t* mipCount, int32_t* dimension)
+    {
         *bias = s_World->biases[texture];
         *mipCount = texture == 11 ? 1 : 8;
         *dimension = texture == 12 ? 4 : 2;
         return true;
     };
     hooks.setTextureBias = [](InstanceID texture, float bias) { s_World->biases[texture] = bias; };
-    hooks.renderPass = [] {
+    hooks.renderPass = []
+    {
         s_World->passProjections.push_back(s_World->projections);
         s_World->passBias10.push_back(s_World->biases[10]);
         s_World->passBias11.push_back(s_World->biases[11]);
@@ -324,11 +338,13 @@ TEST_F(ScreenshotTest, FactorsAreClampedAndALaterRequestReplacesTheFirst)
 // Factors 0 and 1 read the screen at its own size, through the device.
 TEST_F(ScreenshotTest, AFactorBelowTwoReadsTheScreenIntoAnRgbPng)
 {
-    SetScreenshotGraphicsHooks([] {
-        ScreenshotGraphicsHooks hooks = ScreenshotRecordedHooks();
-        hooks.renderPass = nullptr; // no second rendering is needed
-        return hooks;
-    }());
+    SetScreenshotGraphicsHooks(
+        []
+        {
+            ScreenshotGraphicsHooks hooks = ScreenshotRecordedHooks();
+            hooks.renderPass = nullptr; // no second rendering is needed
+            return hooks;
+        }());
     for (int32_t factor : {0, 1})
     {
         const std::string name = "plain" + std::to_string(factor) + ".png";
@@ -457,7 +473,7 @@ TEST_P(ScreenshotFailureTest, LogsWritesNothingAndDropsTheRequest)
 }
 
 INSTANTIATE_TEST_SUITE_P(Services, ScreenshotFailureTest, testing::ValuesIn(kScreenshotFailures),
-    [](const auto& testInfo) { return std::string(testInfo.param.label); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.label); });
 
 // Names that would leave the Documents folder are refused at the request.
 TEST_F(ScreenshotTest, NamesLeavingDocumentsAreRefused)
@@ -466,7 +482,7 @@ TEST_F(ScreenshotTest, NamesLeavingDocumentsAreRefused)
     core::string withNul;
     withNul.Assign("a\0b.png", 7);
     const core::string refused[] = {core::string("../x.png"), core::string("/etc/x.png"), core::string("a/../../x.png"),
-        core::string(".."), core::string(""), withNul};
+                                    core::string(".."),       core::string(""),           withNul};
     for (const core::string& name : refused)
     {
         ScopedLogCapture log;
@@ -494,11 +510,13 @@ TEST_F(ScreenshotTest, NamesLeavingDocumentsAreRefused)
 // renamed over it; when the file cannot be written the older one stays whole.
 TEST_F(ScreenshotTest, AShotReplacesTheOlderFileWholeOrLeavesIt)
 {
-    SetScreenshotGraphicsHooks([] {
-        ScreenshotGraphicsHooks hooks = ScreenshotRecordedHooks();
-        hooks.renderPass = nullptr;
-        return hooks;
-    }());
+    SetScreenshotGraphicsHooks(
+        []
+        {
+            ScreenshotGraphicsHooks hooks = ScreenshotRecordedHooks();
+            hooks.renderPass = nullptr;
+            return hooks;
+        }());
     const std::string path = Documents("again.png");
     std::ofstream(path) << "an older picture";
     ScreenshotManager::RequestScreenshot(core::string("again.png"), 0);
@@ -524,7 +542,8 @@ TEST_F(ScreenshotTest, AShotReplacesTheOlderFileWholeOrLeavesIt)
 TEST_F(ScreenshotTest, AnImageTooLargeToAllocateIsDropped)
 {
     ScreenshotGraphicsHooks hooks = ScreenshotRecordedHooks();
-    hooks.screenSize = [](int32_t* width, int32_t* height) {
+    hooks.screenSize = [](int32_t* width, int32_t* height)
+    {
         *width = 40000;
         *height = 40000;
     };

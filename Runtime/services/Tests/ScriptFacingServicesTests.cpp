@@ -38,13 +38,13 @@ TEST(ScriptFacingServicesTest, FindSceneIndexByNameThenPathThenShortPath)
                               "Assets/Levels/Desert.v1.velto"})
         settings->m_Scenes.PushBack(ScriptFacingText(scene));
     const std::pair<const char*, int32_t> cases[] = {
-        {"menu", 0},                        // file name without extension, any case
-        {"Forest", 1},                      // the lowest index wins
-        {"Desert.v1", 3},                   // only the last '.' starts the extension
-        {"Assets/Other/Forest.velto", 2},   // whole path
-        {"other/forest", 2},                // short path, second pass
-        {"Levels/Forest.velto", -1},        // neither whole nor short
-        {"Fores", -1},                      // lengths must match
+        {"menu", 0},                      // file name without extension, any case
+        {"Forest", 1},                    // the lowest index wins
+        {"Desert.v1", 3},                 // only the last '.' starts the extension
+        {"Assets/Other/Forest.velto", 2}, // whole path
+        {"other/forest", 2},              // short path, second pass
+        {"Levels/Forest.velto", -1},      // neither whole nor short
+        {"Fores", -1},                    // lengths must match
         {"", -1},
     };
     for (const auto& [text, expected] : cases)

@@ -30,8 +30,8 @@ protected:
         {
             for (int32_t i = sheet.GroupStart(type); i < sheet.GroupStart(type + 1); ++i)
             {
-                std::string entry = std::string(FastPropertyName::GetName(sheet.NameAt(i))) + ":" +
-                                    std::to_string(type);
+                std::string entry =
+                    std::string(FastPropertyName::GetName(sheet.NameAt(i))) + ":" + std::to_string(type);
                 if (type < 3)
                 {
                     float first = 0;

@@ -132,7 +132,7 @@ TEST_F(MaterialTest, StoredFormRoundTripsInEveryReader)
     Material* tolerant = NewMaterial(nullptr);
     ASSERT_TRUE(ReadWith<DirectBinaryRead>(bytes, [&](DirectBinaryRead& transfer) { direct->Transfer(transfer); }));
     ASSERT_TRUE(ReadWith<SwappedBinaryRead>(SwapByTree(tree, bytes),
-        [&](SwappedBinaryRead& transfer) { swapped->Transfer(transfer); }));
+                                            [&](SwappedBinaryRead& transfer) { swapped->Transfer(transfer); }));
     ASSERT_TRUE(
         ReadTolerantWith(tree.Root(), bytes, [&](TolerantBinaryRead& transfer) { tolerant->Transfer(transfer); }));
     for (Material* read : {direct, swapped, tolerant})
@@ -144,7 +144,7 @@ TEST_F(MaterialTest, StoredFormRoundTripsInEveryReader)
         EXPECT_EQ(read->m_LightmapFlags, 2u);
         EXPECT_TRUE(read->m_DoubleSidedGI);
         EXPECT_EQ(read->GetTagOverride(ShaderTagRegistry::Intern("RenderType")),
-            ShaderTagRegistry::Intern("TransparentCutout"));
+                  ShaderTagRegistry::Intern("TransparentCutout"));
         EXPECT_EQ(read->GetColor(FastPropertyName("_Color")).g, 0.5f);
         EXPECT_EQ(read->m_SavedProperties.m_Floats[FastPropertyName("_Cutoff")], 0.5f);
         EXPECT_EQ(read->ComputeCRC(), material->ComputeCRC());
@@ -200,7 +200,7 @@ TEST_F(MaterialTest, TagKeysEqualButForCaseBecomeOneValuedByTheLaterKey)
     ASSERT_TRUE(ReadWith<DirectBinaryRead>(bytes, [&](DirectBinaryRead& transfer) { material->Transfer(transfer); }));
     ASSERT_EQ(material->PeekSharedData()->tagOverrides.size(), 1u);
     EXPECT_EQ(material->GetTagOverride(ShaderTagRegistry::FixedIDs().renderType),
-        ShaderTagRegistry::Intern("Transparent"));
+              ShaderTagRegistry::Intern("Transparent"));
 }
 
 TEST_F(MaterialTest, CrcIsZlibsOverTheListedBytes)
@@ -210,9 +210,8 @@ TEST_F(MaterialTest, CrcIsZlibsOverTheListedBytes)
     material->m_SavedProperties.m_TexEnvs[FastPropertyName("_MainTex")] = VeltoTexEnv{{2, 3}, {0.5f, 0}, 0};
     material->EnableKeyword("FOG_LINEAR");
     std::vector<uint8_t> bytes;
-    const auto add = [&](const void* data, size_t size) {
-        bytes.insert(bytes.end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
-    };
+    const auto add = [&](const void* data, size_t size)
+    { bytes.insert(bytes.end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size); };
     const int32_t id = shader->GetInstanceID();
     add(&id, 4);
     add(material->PeekSharedData()->keywords.words, 32);
@@ -522,9 +521,9 @@ TEST_F(MaterialSettersTest, BuiltinMaterialsAndTheirMarking)
     MaterialMarkRecorder recorder;
     GetEngineCallbacks().UnusedAssetsMarked.Invoke(&recorder);
     EXPECT_NE(std::find(recorder.marked.begin(), recorder.marked.end(), stencil->GetInstanceID()),
-        recorder.marked.end());
+              recorder.marked.end());
     EXPECT_NE(std::find(recorder.marked.begin(), recorder.marked.end(), placeholder->GetInstanceID()),
-        recorder.marked.end());
+              recorder.marked.end());
     Material::CleanupClass();
     EXPECT_EQ(Material::GetPlaceholderMaterial(), nullptr);
     recorder.marked.clear();
@@ -583,6 +582,6 @@ TEST_F(MaterialSettersTest, ShadowCasterHashFollowsKeywordsAndTheValuesTheCaster
     const PassApplyContext& context = *GetGlobalPassApplyContext();
     const ShaderPropertySheet* sheet = first->PeekSharedData()->properties;
     EXPECT_EQ(ShaderLab::ComputePassConstantsHash(shader->GetShadowCasterPass(), KeywordBitSet(), sheet, context),
-        textured);
+              textured);
 }
 } // namespace

@@ -101,10 +101,10 @@ TEST_F(RuntimeShaderTest, AnUndefinedQueueIsLoggedAndTheDefaultStays)
 TEST_F(RuntimeShaderTest, AnUnsupportedForwardAddPassRemovesEveryForwardPass)
 {
     ScopedLogCapture log;
-    Shader* shader = NewShader(Form("Lit",
-        {MakeSubShader({MakePass("FORWARDBASE"), MakePass("FORWARDADD", true)}),
-            MakeSubShader({MakePass("FORWARDBASE"), MakePass("SHADOWCASTER"), MakePass("FORWARDADD", true)}),
-            MakeSubShader({MakePass("VERTEX")})}));
+    Shader* shader = NewShader(
+        Form("Lit", {MakeSubShader({MakePass("FORWARDBASE"), MakePass("FORWARDADD", true)}),
+                     MakeSubShader({MakePass("FORWARDBASE"), MakePass("SHADOWCASTER"), MakePass("FORWARDADD", true)}),
+                     MakeSubShader({MakePass("VERTEX")})}));
     const ShaderLab::RuntimeShader* runtime = shader->GetRuntime();
     ASSERT_EQ(runtime->m_SubShaders.size(), 2u);
     EXPECT_EQ(runtime->m_SubShaders[0]->m_Passes.size(), 1u);
@@ -115,8 +115,7 @@ TEST_F(RuntimeShaderTest, AnUnsupportedForwardAddPassRemovesEveryForwardPass)
 TEST_F(RuntimeShaderTest, AnUnsupportedPassWithoutLightModeDropsItsSubShaderSilently)
 {
     ScopedLogCapture log;
-    Shader* shader = NewShader(
-        Form("Plain", {MakeSubShader({MakePass("", true)}), MakeSubShader({MakePass("")})}));
+    Shader* shader = NewShader(Form("Plain", {MakeSubShader({MakePass("", true)}), MakeSubShader({MakePass("")})}));
     EXPECT_EQ(shader->GetRuntime()->m_SubShaders.size(), 1u);
     EXPECT_EQ(log.ConsoleText(), "");
 }
@@ -128,8 +127,8 @@ TEST_F(RuntimeShaderTest, AnAllUnsupportedShaderFallsToTheDefaultRuntime)
     EXPECT_FALSE(shader->IsSupported());
     EXPECT_EQ(shader->GetRuntime(), Shader::GetDefaultRuntime());
     EXPECT_EQ(log.ConsoleText(),
-        "ERROR: Shader Shader is not supported on this GPU (none of subshaders/fallbacks are suitable)"
-        "WARNING: Shader Unsupported: 'Broken' - Setting to default shader.\n");
+              "ERROR: Shader Shader is not supported on this GPU (none of subshaders/fallbacks are suitable)"
+              "WARNING: Shader Unsupported: 'Broken' - Setting to default shader.\n");
 }
 
 TEST_F(RuntimeShaderTest, ShadowCasterOffsetOneOneBecomesZero)
@@ -158,12 +157,9 @@ TEST_F(RuntimeShaderTest, PropertyBoundStateValuesAreClampedAsFloats)
         float value;
         int32_t expected;
     } const cases[] = {
-        {12.7f, 8},
-        {-3.0f, 0},
-        {4.9f, 4},
-        {std::numeric_limits<float>::quiet_NaN(), 0},
-        {1e30f, 8},
-        {-std::numeric_limits<float>::infinity(), 0},
+        {12.7f, 8}, {-3.0f, 0},
+        {4.9f, 4},  {std::numeric_limits<float>::quiet_NaN(), 0},
+        {1e30f, 8}, {-std::numeric_limits<float>::infinity(), 0},
     };
     for (const auto& entry : cases)
     {
@@ -251,8 +247,8 @@ TEST_F(RuntimeShaderTest, BlendAndStencilDescriptorsKeepTheirStartValuesWhereUnu
 
 TEST_F(RuntimeShaderTest, UsePassBorrowsThePassAndAMissingOneDropsTheSubShader)
 {
-    Shader* source = NewShader(Form("Some/Shader",
-        {MakeSubShader({MakePass("", false, "OTHER"), MakePass("", false, "PASSNAME")})}));
+    Shader* source = NewShader(
+        Form("Some/Shader", {MakeSubShader({MakePass("", false, "OTHER"), MakePass("", false, "PASSNAME")})}));
     m_Dependencies.push_back(source);
     SerializedPass use;
     use.m_Type = kSerializedPassUse;
@@ -408,7 +404,7 @@ TEST_F(SubProgramLoadingTest, ConstantBufferSizesAndKinds)
         EXPECT_EQ(created->GetParameters().ConstantBuffers()[0].type, entry.kind) << entry.name;
         EXPECT_EQ(log.Count("Expected size of VeltoStereoEyeIndices constant buffer is 32, but found 48 in shader "
                             "'<unknown shader>'. Stereo rendering may not work."),
-            entry.warns ? 1u : 0u)
+                  entry.warns ? 1u : 0u)
             << entry.name << " " << entry.size;
     }
 }
@@ -423,7 +419,7 @@ TEST_F(SubProgramLoadingTest, TooManyTexturesDropTheVariantWithOneWarning)
     EXPECT_EQ(Create(record), nullptr);
     EXPECT_EQ(log.Count("Shader '<unknown shader>' uses 17 texture parameters, more than the 16 supported by the "
                         "current graphics device."),
-        1u);
+              1u);
 }
 
 TEST_F(SubProgramLoadingTest, ChannelBindingsBecomeVertexInputs)

@@ -127,7 +127,8 @@ TEST(SerializedShaderTest, EveryRecordRoundTripsInEveryReader)
         const SerializedSubProgram& program = read->m_SubShaders[0].m_Passes[0].m_Programs[2].m_SubPrograms[0];
         EXPECT_EQ(program.m_MatrixParams[0].m_Name, "velto_ObjectToWorld");
         EXPECT_EQ(program.m_ConstantBuffers[0].m_MatrixParams[0].m_Name, "_Bones");
-        EXPECT_TRUE(program.m_KeywordSet == shader.m_SubShaders[0].m_Passes[0].m_Programs[2].m_SubPrograms[0].m_KeywordSet);
+        EXPECT_TRUE(program.m_KeywordSet ==
+                    shader.m_SubShaders[0].m_Passes[0].m_Programs[2].m_SubPrograms[0].m_KeywordSet);
         EXPECT_EQ(read->m_SubShaders[0].m_Passes[0].m_State.fogColor.name, FastPropertyName("_FogColor"));
         EXPECT_EQ(read->m_PropInfo.m_Props[0].m_Attributes[1], "Gamma");
     }

@@ -127,4 +127,3 @@ protected:
     std::vector<Shader*> m_Dependencies;
     ScriptMapper* m_Mapper = nullptr;
 };
-

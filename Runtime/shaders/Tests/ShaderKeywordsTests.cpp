@@ -25,7 +25,8 @@ TEST(ShaderKeywordRegistryTest, TwoThreadsShareOneIndexPerName)
 {
     ResetShaderRegistriesForTests();
     std::vector<int32_t> a(100), b(100);
-    auto run = [](std::vector<int32_t>& out) {
+    auto run = [](std::vector<int32_t>& out)
+    {
         for (int i = 0; i < 100; ++i)
             out[static_cast<size_t>(i)] = ShaderKeywordRegistry::Intern(("KW_" + std::to_string(i)).c_str());
     };

@@ -37,7 +37,7 @@ protected:
     // One variant per entry; its code is its keywords joined, "BAD" marks a
     // variant the device refuses.
     ShaderLab::Program* MakeProgram(const std::vector<std::vector<const char*>>& variants,
-        const std::vector<bool>& refused = {})
+                                    const std::vector<bool>& refused = {})
     {
         auto* program = new ShaderLab::Program(static_cast<int32_t>(variants.size()), 2);
         m_Programs.push_back(program);
@@ -46,8 +46,8 @@ protected:
             std::string code = "v" + std::to_string(i);
             if (i < refused.size() && refused[i])
                 code += " BAD";
-            program->AddSubProgram(new ShaderLab::SubProgram("Test", 4,
-                reinterpret_cast<const uint8_t*>(code.data()), code.size(), nullptr, Keywords(variants[i])));
+            program->AddSubProgram(new ShaderLab::SubProgram("Test", 4, reinterpret_cast<const uint8_t*>(code.data()),
+                                                             code.size(), nullptr, Keywords(variants[i])));
         }
         return program;
     }

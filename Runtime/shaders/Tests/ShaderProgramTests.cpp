@@ -12,9 +12,9 @@
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/graphics/BuiltinTextureSet.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
-#include "Runtime/shaders/Tests/ShadersTestSupport.h"
 #include "Runtime/shaders/Tests/ShaderProgramFixture.h"
 #include "Runtime/shaders/Tests/ShaderTestDevice.h"
+#include "Runtime/shaders/Tests/ShadersTestSupport.h"
 
 namespace
 {
@@ -47,7 +47,7 @@ const VariantCase kVariantCases[] = {
     {"RequestAB", {"A", "B"}, 2},
 };
 INSTANTIATE_TEST_SUITE_P(Shaders, VariantChoiceTest, testing::ValuesIn(kVariantCases),
-    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(ShaderProgramTest, TiesPickTheFirstListedAndTheCacheAnswersAgain)
 {
@@ -85,8 +85,8 @@ TEST_F(ShaderProgramTest, ARefusedVariantIsNeverTriedAgain)
 
 TEST_F(ShaderProgramTest, AVariantCreatedRefusedIsNotKeptUnlessTheDeviceIsNull)
 {
-    auto* refused = new ShaderLab::SubProgram("Test", 4, reinterpret_cast<const uint8_t*>("BAD"), 3, nullptr,
-        Keywords({"A"}));
+    auto* refused =
+        new ShaderLab::SubProgram("Test", 4, reinterpret_cast<const uint8_t*>("BAD"), 3, nullptr, Keywords({"A"}));
     refused->EnsureGpuProgram();
     auto* program = new ShaderLab::Program(1, 1);
     m_Programs.push_back(program);
@@ -109,8 +109,8 @@ TEST_F(ShaderProgramTest, ShadowVariantsAreThoseWithAShadowKeyword)
 TEST_F(ShaderProgramTest, CreatingTheProgramTakesTheDevicesParametersNamesAndChannels)
 {
     std::vector<int32_t> passNames = {FastPropertyName("_Zeta").index};
-    auto* subProgram = new ShaderLab::SubProgram("Test", 4, reinterpret_cast<const uint8_t*>("code"), 4, &passNames,
-        KeywordBitSet());
+    auto* subProgram =
+        new ShaderLab::SubProgram("Test", 4, reinterpret_cast<const uint8_t*>("code"), 4, &passNames, KeywordBitSet());
     subProgram->m_VertexInputs[0] = 3;
     subProgram->SetChannelMask(1);
     subProgram->EnsureGpuProgram();

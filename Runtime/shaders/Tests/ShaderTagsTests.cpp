@@ -48,7 +48,8 @@ TEST(ShaderTagRegistryTest, TwoThreadsInterningTheSameTextsGetOneIDEach)
     constexpr int kTexts = 200;
     std::vector<int32_t> first(kTexts);
     std::vector<int32_t> second(kTexts);
-    auto run = [](std::vector<int32_t>& out, bool upper) {
+    auto run = [](std::vector<int32_t>& out, bool upper)
+    {
         for (int i = 0; i < kTexts; ++i)
         {
             std::string text = (upper ? "TAG" : "tag") + std::to_string(i);
@@ -101,18 +102,23 @@ TEST(TagTextMapTest, TolerantReadWithoutTheMapLeavesItUntouched)
         TransferField(builder, "value", value);
         builder.EndField();
     }
-    ByteArray bytes = WriteWith([](DirectBinaryWrite& transfer) {
-        int32_t value = 3;
-        TransferField(transfer, "value", value);
-    });
+    ByteArray bytes = WriteWith(
+        [](DirectBinaryWrite& transfer)
+        {
+            int32_t value = 3;
+            TransferField(transfer, "value", value);
+        });
     TagTextMap map;
     map.pairs.emplace("RenderType", "Opaque");
-    ASSERT_TRUE(ReadTolerantWith(tree.Root(), bytes, [&](TolerantBinaryRead& transfer) {
-        BasicTypeConverter converter = nullptr;
-        ASSERT_NE(transfer.BeginField("Base", "Holder", &converter, kTolerantCompoundField), 0);
-        TransferField(transfer, "tags", map);
-        transfer.EndField();
-    }));
+    ASSERT_TRUE(ReadTolerantWith(tree.Root(), bytes,
+                                 [&](TolerantBinaryRead& transfer)
+                                 {
+                                     BasicTypeConverter converter = nullptr;
+                                     ASSERT_NE(
+                                         transfer.BeginField("Base", "Holder", &converter, kTolerantCompoundField), 0);
+                                     TransferField(transfer, "tags", map);
+                                     transfer.EndField();
+                                 }));
     ASSERT_EQ(map.pairs.size(), 1u);
     EXPECT_EQ(map.pairs.begin()->second, "Opaque");
 }

@@ -69,24 +69,26 @@ std::vector<uint8_t> PlatformData(uint32_t platform)
 
 ByteArray WriteStoredShader(StoredPlatforms& stored, const char* name = "Velto/Tower")
 {
-    return WriteWith([&](DirectBinaryWrite& transfer) {
-        core::string objectName(name);
-        TransferField(transfer, "m_Name", objectName);
-        SerializedShader parsed;
-        parsed.m_Name = name;
-        TransferField(transfer, "m_ParsedForm", parsed);
-        TransferField(transfer, "platforms", stored.platforms);
-        TransferField(transfer, "offsets", stored.offsets);
-        TransferField(transfer, "compressedLengths", stored.compressedLengths);
-        TransferField(transfer, "decompressedLengths", stored.decompressedLengths);
-        TransferField(transfer, "compressedBlob", stored.compressedBlob);
-        TransferAlign(transfer);
-        dynamic_array<PPtr<Shader>> dependencies;
-        TransferField(transfer, "m_Dependencies", dependencies);
-        bool baked = false;
-        TransferField(transfer, "m_ShaderIsBaked", baked);
-        TransferAlign(transfer);
-    });
+    return WriteWith(
+        [&](DirectBinaryWrite& transfer)
+        {
+            core::string objectName(name);
+            TransferField(transfer, "m_Name", objectName);
+            SerializedShader parsed;
+            parsed.m_Name = name;
+            TransferField(transfer, "m_ParsedForm", parsed);
+            TransferField(transfer, "platforms", stored.platforms);
+            TransferField(transfer, "offsets", stored.offsets);
+            TransferField(transfer, "compressedLengths", stored.compressedLengths);
+            TransferField(transfer, "decompressedLengths", stored.decompressedLengths);
+            TransferField(transfer, "compressedBlob", stored.compressedBlob);
+            TransferAlign(transfer);
+            dynamic_array<PPtr<Shader>> dependencies;
+            TransferField(transfer, "m_Dependencies", dependencies);
+            bool baked = false;
+            TransferField(transfer, "m_ShaderIsBaked", baked);
+            TransferAlign(transfer);
+        });
 }
 
 bool ReadShader(Shader& shader, const ByteArray& bytes)
@@ -241,11 +243,13 @@ TEST(ShaderTest, WritingStoresEmptyTablesAndTheBakedFlag)
     shader->SetBaked(false);
     shader->GetDependencies().PushBack(PPtr<Shader>(0));
     const ByteArray bytes = WriteWith([&](DirectBinaryWrite& transfer) { shader->Transfer(transfer); });
-    const ByteArray parsed = WriteWith([&](DirectBinaryWrite& transfer) {
-        core::string name;
-        TransferField(transfer, "m_Name", name);
-        TransferField(transfer, "m_ParsedForm", *shader->GetParsedForm());
-    });
+    const ByteArray parsed = WriteWith(
+        [&](DirectBinaryWrite& transfer)
+        {
+            core::string name;
+            TransferField(transfer, "m_Name", name);
+            TransferField(transfer, "m_ParsedForm", *shader->GetParsedForm());
+        });
     // Five empty arrays, one dependency (file ID and path ID), the flag and padding.
     ASSERT_EQ(bytes.size(), parsed.size() + 5 * 4 + 4 + 12 + 4);
     for (size_t i = parsed.size(); i < parsed.size() + 20; ++i)
@@ -275,7 +279,8 @@ TEST(ShaderTest, EveryReaderTakesTheWrittenShader)
         shader->Transfer(builder);
     }
     ShaderHolder tolerant(NewShader());
-    ASSERT_TRUE(ReadTolerantWith(tree.Root(), bytes, [&](TolerantBinaryRead& transfer) { tolerant->Transfer(transfer); }));
+    ASSERT_TRUE(
+        ReadTolerantWith(tree.Root(), bytes, [&](TolerantBinaryRead& transfer) { tolerant->Transfer(transfer); }));
     ShaderHolder swapped(NewShader());
     ASSERT_TRUE(ReadWith<SwappedBinaryRead>(SwapByTree(tree, bytes),
                                             [&](SwappedBinaryRead& transfer) { swapped->Transfer(transfer); }));

@@ -10,32 +10,34 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/GfxDevice/opengles/Tests/GlesTestContext.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxImageServices.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/Tests/GlesTestContext.h"
 #include "Runtime/graphics/BuiltinTextureSet.h"
 #include "Runtime/graphics/Texture2D.h"
 #include "Runtime/graphics/TextureModule.h"
 #include "Runtime/memory/AllocationManager.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
+#include "Runtime/serialize/Tests/TransferTestSupport.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/RuntimeShader.h"
 #include "Runtime/shaders/SerializedShader.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/shaders/Tests/ShadersTestSupport.h"
-#include "Runtime/serialize/Tests/TransferTestSupport.h"
 #include "Tools/shaderwriter/BuiltinShaderAssets.h"
 
 namespace
 {
-const TestClassRegistration s_RegisterShadersGpuClasses([] {
-    Texture::RegisterClass();
-    Texture2D::RegisterClass();
-    Shader::RegisterClass();
-    Material::RegisterClass();
-});
+const TestClassRegistration s_RegisterShadersGpuClasses(
+    []
+    {
+        Texture::RegisterClass();
+        Texture2D::RegisterClass();
+        Shader::RegisterClass();
+        Material::RegisterClass();
+    });
 
 using ShadersGpuPixel = std::array<uint8_t, 4>;
 
@@ -246,8 +248,9 @@ constexpr ShadersGpuPixel kShadersGpuBlue{0, 0, 255, 255};
 TEST_F(ShadersGpuTest, MaterialPassDrawsColorTimesMainTexAndKeywordsSwitchTheVariant)
 {
     Shader* shader = NewShader("Tinted",
-        ShadersGpuPass({ShadersGpuVariant(kShadersGpuTintedText), ShadersGpuVariant(kShadersGpuBlueText, {"SHOW_BLUE"})}),
-        {Property("_Color", kSerializedPropertyColor, 1, 1, 1, 1)});
+                               ShadersGpuPass({ShadersGpuVariant(kShadersGpuTintedText),
+                                               ShadersGpuVariant(kShadersGpuBlueText, {"SHOW_BLUE"})}),
+                               {Property("_Color", kSerializedPropertyColor, 1, 1, 1, 1)});
     ASSERT_TRUE(shader->IsSupported());
     Material* material = NewMaterial(shader);
     material->SetColor(FastPropertyName("_Color"), ColorRGBAf(1.0f, 1.0f, 0.0f, 1.0f));
@@ -295,8 +298,10 @@ TEST_P(ShadersGpuStateTest, PropertiesSetTheStateOfTheDraw)
     pass.m_State.rtBlend[0].destBlend.name = FastPropertyName("_DstBlend");
     pass.m_State.zTest.name = FastPropertyName("_ZTest");
     Shader* shader = NewShader("Stated", pass,
-        {Property("_Color", kSerializedPropertyColor, 1, 0, 0, 0.5f), Property("_SrcBlend", kSerializedPropertyFloat, 1),
-            Property("_DstBlend", kSerializedPropertyFloat, 0), Property("_ZTest", kSerializedPropertyFloat, 8)});
+                               {Property("_Color", kSerializedPropertyColor, 1, 0, 0, 0.5f),
+                                Property("_SrcBlend", kSerializedPropertyFloat, 1),
+                                Property("_DstBlend", kSerializedPropertyFloat, 0),
+                                Property("_ZTest", kSerializedPropertyFloat, 8)});
     Material* material = NewMaterial(shader);
     auto* white = static_cast<Texture2D*>(
         Object::Produce(Texture2D::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
@@ -317,7 +322,7 @@ TEST_P(ShadersGpuStateTest, PropertiesSetTheStateOfTheDraw)
         EXPECT_NEAR(pixel[i], c.expected[i], 1) << i;
 }
 INSTANTIATE_TEST_SUITE_P(Shaders, ShadersGpuStateTest, testing::ValuesIn(kShadersGpuStateCases),
-    [](const auto& suiteInfo) { return std::string(suiteInfo.param.name); });
+                         [](const auto& suiteInfo) { return std::string(suiteInfo.param.name); });
 
 TEST_F(ShadersGpuTest, ProgramsTheDriverRefusesDrawTheErrorShader)
 {
@@ -335,8 +340,8 @@ TEST_F(ShadersGpuTest, ProgramsTheDriverRefusesDrawTheErrorShader)
 
     // A best variant refused at first use: the request falls to the next
     // best at once, and after the fix-up still draws with it.
-    Shader* late = NewShader("Late",
-        ShadersGpuPass({ShadersGpuVariant(kShadersGpuBlueText), ShadersGpuVariant(kShadersGpuBrokenText, {"LATE"})}));
+    Shader* late = NewShader("Late", ShadersGpuPass({ShadersGpuVariant(kShadersGpuBlueText),
+                                                     ShadersGpuVariant(kShadersGpuBrokenText, {"LATE"})}));
     ASSERT_TRUE(late->IsSupported());
     Material* material = NewMaterial(late);
     material->EnableKeyword("LATE");

@@ -12,17 +12,19 @@
 #include "Runtime/graphics/Texture2D.h"
 #include "Runtime/memory/AllocationManager.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
-#include "Runtime/shaders/Shader.h"
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
+#include "Runtime/shaders/Shader.h"
 #include "Runtime/shaders/Tests/ShadersTestSupport.h"
 #include "Runtime/shaders/VeltoPropertySheetTransfer.h"
 
 namespace
 {
-const TestClassRegistration s_RegisterSheetTextures([] {
-    Texture::RegisterClass();
-    Texture2D::RegisterClass();
-});
+const TestClassRegistration s_RegisterSheetTextures(
+    []
+    {
+        Texture::RegisterClass();
+        Texture2D::RegisterClass();
+    });
 
 size_t SheetFindText(const ByteArray& bytes, const std::string& text)
 {

@@ -57,7 +57,7 @@ TEST_F(FontSerializeTest, CharacterRecordsAreFortyFourBytesAndRoundTrip)
     TypeTree tree;
     BuildFontTree(*font, tree);
     ASSERT_TRUE(ReadWith<SwappedBinaryRead>(SwapByTree(tree, bytes),
-        [&](SwappedBinaryRead& transfer) { swapped->Transfer(transfer); }));
+                                            [&](SwappedBinaryRead& transfer) { swapped->Transfer(transfer); }));
     EXPECT_EQ(swapped->GetCore().m_CharacterRects.size(), 5u);
     EXPECT_EQ(swapped->m_FontSize, 16);
 }
@@ -123,7 +123,8 @@ TEST_F(FontSerializeTest, TruncatedOrOverCountedDataFailsCleanly)
     const int32_t huge = 0x7fffffff;
     std::memcpy(overCounted.data() + 56, &huge, 4); // the character count
     Font* copy = Make<Font>();
-    EXPECT_FALSE(ReadWith<DirectBinaryRead>(overCounted, [&](DirectBinaryRead& transfer) { copy->Transfer(transfer); }));
+    EXPECT_FALSE(
+        ReadWith<DirectBinaryRead>(overCounted, [&](DirectBinaryRead& transfer) { copy->Transfer(transfer); }));
     EXPECT_TRUE(copy->GetCore().m_CharacterRects.empty());
 }
 
@@ -174,8 +175,8 @@ TEST_F(FontSerializeTest, OldGridFontsBecomeUnitCellsAndDamagedGridsAreRefused)
         size_t characters;
         bool error;
     };
-    for (const Case& c : {Case{2, 2, 4, false}, Case{100000, 2, 0, true}, Case{300, 300, 0, true},
-             Case{-2, -2, 0, true}})
+    for (const Case& c :
+         {Case{2, 2, 4, false}, Case{100000, 2, 0, true}, Case{300, 300, 0, true}, Case{-2, -2, 0, true}})
     {
         FontGridRecord record{true, c.x, c.y};
         TypeTree tree;
@@ -184,7 +185,8 @@ TEST_F(FontSerializeTest, OldGridFontsBecomeUnitCellsAndDamagedGridsAreRefused)
         Font* font = Make<Font>();
         font->SetName("Grid");
         ScopedLogCapture log;
-        ASSERT_TRUE(ReadTolerantWith(tree.Root(), bytes, [&](TolerantBinaryRead& transfer) { font->Transfer(transfer); }));
+        ASSERT_TRUE(
+            ReadTolerantWith(tree.Root(), bytes, [&](TolerantBinaryRead& transfer) { font->Transfer(transfer); }));
         const auto& rects = font->GetCore().m_CharacterRects;
         ASSERT_EQ(rects.size(), c.characters) << c.x;
         EXPECT_EQ(log.Errors().size(), c.error ? 1u : 0u) << c.x;

@@ -57,7 +57,7 @@ TEST_P(RichTextParseTest, GivesTheRecords)
 }
 
 INSTANTIATE_TEST_SUITE_P(TextRendering, RichTextParseTest, testing::ValuesIn(kRichTextCases),
-    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST(RichTextValueTest, ColoursSizesAndQuadsReadTheirValues)
 {

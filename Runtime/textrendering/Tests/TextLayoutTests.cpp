@@ -34,8 +34,8 @@ protected:
         Font* font = m_Font != nullptr ? m_Font : (m_Font = MakeStaticFont());
         Result result;
         result.vertices.assign(text.size() * 4 + 4, UIVertex());
-        TextLayoutBuilder builder(text.data(), static_cast<int32_t>(text.size()), *font, ColorRGBA32(255, 255, 255, 255),
-            settings, result.vertices);
+        TextLayoutBuilder builder(text.data(), static_cast<int32_t>(text.size()), *font,
+                                  ColorRGBA32(255, 255, 255, 255), settings, result.vertices);
         EXPECT_TRUE(builder.Prepare());
         result.success = builder.Layout();
         result.written = builder.GetVerticesWritten();

@@ -15,12 +15,12 @@ namespace
 class TextMeshGeneratorTest : public TextTest
 {
 protected:
-    TextMeshGenerator* Get(Font* font, const char* text, int32_t anchor = 0, int32_t alignment = 0,
-        int32_t size = 0, ColorRGBA32 colour = ColorRGBA32(255, 255, 255, 255))
+    TextMeshGenerator* Get(Font* font, const char* text, int32_t anchor = 0, int32_t alignment = 0, int32_t size = 0,
+                           ColorRGBA32 colour = ColorRGBA32(255, 255, 255, 255))
     {
         const std::vector<uint16_t> units = Utf16(text);
         return TextMeshGenerator::Get(units.data(), static_cast<int32_t>(units.size()), font, anchor, alignment, true,
-            false, colour, size, 0.0f, 4.0f, 1.0f, 1.0f, 0);
+                                      false, colour, size, 0.0f, 4.0f, 1.0f, 1.0f, 0);
     }
 };
 
@@ -63,7 +63,8 @@ TEST_F(TextMeshGeneratorTest, StaticFontOverridesWarnOncePerGeneratorAndMatchAtS
     EXPECT_EQ(Get(font, "AB", 0, 0, 30), generator);
     EXPECT_EQ(Get(font, "AB", 0, 0, 0), generator);
     EXPECT_EQ(generator->GetFontSize(), 0);
-    EXPECT_EQ(log.Warnings(), std::vector<std::string>{"Font size and style overrides are only supported for dynamic fonts."});
+    EXPECT_EQ(log.Warnings(),
+              std::vector<std::string>{"Font size and style overrides are only supported for dynamic fonts."});
 }
 
 TEST_F(TextMeshGeneratorTest, MeshHoldsTheQuadsOfEveryMaterial)

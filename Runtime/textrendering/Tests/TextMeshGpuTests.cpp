@@ -16,11 +16,11 @@
 #include "Runtime/camera/CameraRegistry.h"
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/camera/Tests/CameraTestSupport.h"
+#include "Runtime/culling/CullingScene.h"
 #include "Runtime/graphics/Image.h"
 #include "Runtime/graphics/Texture2D.h"
 #include "Runtime/graphics/TextureModule.h"
 #include "Runtime/graphics/mesh/Mesh.h"
-#include "Runtime/culling/CullingScene.h"
 #include "Runtime/renderers/MeshRenderer.h"
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
 #include "Runtime/shaders/Material.h"
@@ -37,15 +37,17 @@ namespace
 {
 constexpr int32_t kTextMeshGpuSize = 64;
 
-const TestClassRegistration s_TextMeshGpuClasses([] {
-    Texture::RegisterClass();
-    Texture2D::RegisterClass();
-    RegisterMeshClasses();
-    Renderer::RegisterClass();
-    MeshFilter::RegisterClass();
-    MeshRenderer::RegisterClass();
-    RegisterTextRenderingClasses();
-});
+const TestClassRegistration s_TextMeshGpuClasses(
+    []
+    {
+        Texture::RegisterClass();
+        Texture2D::RegisterClass();
+        RegisterMeshClasses();
+        Renderer::RegisterClass();
+        MeshFilter::RegisterClass();
+        MeshRenderer::RegisterClass();
+        RegisterTextRenderingClasses();
+    });
 
 class TextMeshGpuTest : public CameraFixture
 {
@@ -55,8 +57,7 @@ protected:
         CameraFixture::SetUp();
         ResetShaderRegistriesForTests();
         RegisterRenderersServices();
-        RegisterRenderNodeCallbacks(kRendererMesh, &PrepareMeshRenderNode, &PrepareMeshRenderNodeJob, nullptr,
-                                    nullptr);
+        RegisterRenderNodeCallbacks(kRendererMesh, &PrepareMeshRenderNode, &PrepareMeshRenderNodeJob, nullptr, nullptr);
         InstallTextureImageServices();
         ASSERT_TRUE(m_Gles.Create(kTextMeshGpuSize, kTextMeshGpuSize));
         CreateGlobalPassApplyContext();

@@ -121,7 +121,7 @@ TEST_F(TextMeshTest, StoredFormRoundTripsInBothByteOrders)
             ok = ReadWith<DirectBinaryRead>(bytes, [&](DirectBinaryRead& transfer) { copy->Transfer(transfer); });
         else
             ok = ReadWith<SwappedBinaryRead>(SwapByTree(tree, bytes),
-                [&](SwappedBinaryRead& transfer) { copy->Transfer(transfer); });
+                                             [&](SwappedBinaryRead& transfer) { copy->Transfer(transfer); });
         ASSERT_TRUE(ok) << swapped;
         EXPECT_STREQ(copy->GetText().c_str(), "stored");
         EXPECT_EQ(copy->GetAnchor(), -3);
@@ -133,9 +133,9 @@ TEST_F(TextMeshTest, StoredFormRoundTripsInBothByteOrders)
 }
 } // namespace
 
+#include "Runtime/culling/CullingScene.h"
 #include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
-#include "Runtime/culling/CullingScene.h"
 #include "Runtime/renderers/MeshRenderer.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/Shader.h"
@@ -143,13 +143,15 @@ TEST_F(TextMeshTest, StoredFormRoundTripsInBothByteOrders)
 
 namespace
 {
-const TestClassRegistration s_TextMeshRendererClasses([] {
-    Shader::RegisterClass();
-    Material::RegisterClass();
-    Renderer::RegisterClass();
-    MeshFilter::RegisterClass();
-    MeshRenderer::RegisterClass();
-});
+const TestClassRegistration s_TextMeshRendererClasses(
+    []
+    {
+        Shader::RegisterClass();
+        Material::RegisterClass();
+        Renderer::RegisterClass();
+        MeshFilter::RegisterClass();
+        MeshRenderer::RegisterClass();
+    });
 
 // A text mesh next to a mesh renderer on one active game object.
 class TextMeshRendererTest : public TextMeshTest

@@ -27,7 +27,7 @@ TEST_F(TextModuleTest, LoadPublishesTheModuleAndItsHooksFlushAndRebuild)
     const std::vector<uint16_t> text = Utf16("AB");
     TextRendering::ITextRendering& module = *ModuleRegistry::TextRendering();
     TextMeshGenerator* generator = module.GetGenerator(text.data(), 2, font, 0, 0, false, false,
-        ColorRGBA32(255, 255, 255, 255), 0, 0.0f, 4.0f, 1.0f, 1.0f, 0);
+                                                       ColorRGBA32(255, 255, 255, 255), 0, 0.0f, 4.0f, 1.0f, 1.0f, 0);
     EXPECT_EQ(module.GetCursorPosition(*generator, Rectf(), 2).x, 20.0f);
     EXPECT_EQ(module.GetCharacterIndexAtOffset(*font, text.data(), 2, 0, 0, 12.0f), 1);
     GetEngineCallbacks().SceneIntegrated.Invoke();

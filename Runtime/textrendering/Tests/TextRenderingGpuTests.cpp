@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/GfxDevice/opengles/Tests/GlesTestContext.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxImageServices.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/Tests/GlesTestContext.h"
 #include "Runtime/core/Utilities/RuntimeInitialize.h"
 #include "Runtime/graphics/Image.h"
 #include "Runtime/graphics/Texture2D.h"
@@ -100,7 +100,8 @@ void main() { fragColor = vec4(texelFetch(_MainTex, ivec2(gl_FragCoord.xy), 0).a
             program = std::make_unique<GlslGpuProgramGLES>(device->Api(), kText.data(), kText.size(), output);
             EXPECT_TRUE(program->IsSupported());
             const int32_t stream[] = {0xFFFF, 0, -1};
-            device->SetGlslProgram(program.get(), &parameters, reinterpret_cast<const uint8_t*>(stream), sizeof(stream));
+            device->SetGlslProgram(program.get(), &parameters, reinterpret_cast<const uint8_t*>(stream),
+                                   sizeof(stream));
         }
         TextureBinding binding;
         binding.textureID = static_cast<int32_t>(texture.GetTextureID());

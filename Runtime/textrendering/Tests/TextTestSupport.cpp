@@ -22,10 +22,12 @@ using namespace TextRendering;
 
 namespace
 {
-const TestClassRegistration s_TextRegisterTextures([] {
-    Texture::RegisterClass();
-    Texture2D::RegisterClass();
-});
+const TestClassRegistration s_TextRegisterTextures(
+    []
+    {
+        Texture::RegisterClass();
+        Texture2D::RegisterClass();
+    });
 const TestClassRegistration s_TextRegisterMeshes(&RegisterMeshClasses);
 const TestClassRegistration s_TextRegisterGameObjects(&RegisterGameObjectClasses);
 const TestClassRegistration s_TextRegisterText(&RegisterTextRenderingClasses);
@@ -57,13 +59,13 @@ std::map<std::string, int>& SystemFontQuestions()
 }
 
 void TextPixelDevice::UploadTextureSubData2D(int32_t textureID, const void* data, size_t size, int32_t mipLevel,
-    int32_t x, int32_t y, int32_t width, int32_t height, int32_t format)
+                                             int32_t x, int32_t y, int32_t width, int32_t height, int32_t format)
 {
     RecordingGfxDevice::UploadTextureSubData2D(textureID, data, size, mipLevel, x, y, width, height, format);
     ++m_RegionUploads;
     Image& image = m_Images[textureID];
-    if (x == 0 && y == 0 && (width != image.width || height != image.height) && int64_t(width) * height >=
-        int64_t(image.width) * image.height)
+    if (x == 0 && y == 0 && (width != image.width || height != image.height) &&
+        int64_t(width) * height >= int64_t(image.width) * image.height)
     {
         image.width = width;
         image.height = height;

@@ -19,7 +19,7 @@ class TextPixelDevice : public RecordingGfxDevice
 {
 public:
     void UploadTextureSubData2D(int32_t textureID, const void* data, size_t size, int32_t mipLevel, int32_t x,
-        int32_t y, int32_t width, int32_t height, int32_t format) override;
+                                int32_t y, int32_t width, int32_t height, int32_t format) override;
     struct Image
     {
         int32_t width = 0, height = 0;

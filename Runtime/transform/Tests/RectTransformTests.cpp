@@ -51,12 +51,12 @@ void RecordRectMessage(Object* receiver, const char* event)
 void RegisterRectListenerHandlers()
 {
     MessageRegistry& registry = GetMessageRegistry();
-    registry.RegisterHandler(TestRectListener::GetClassInfoStatic(), kOnRectTransformDimensionsChange,
-                             [](Object* receiver, int32_t, MessageData&) { RecordRectMessage(receiver, "Dimensions"); },
-                             nullptr);
-    registry.RegisterHandler(TestRectListener::GetClassInfoStatic(), kOnRectTransformRemoved,
-                             [](Object* receiver, int32_t, MessageData&) { RecordRectMessage(receiver, "Removed"); },
-                             nullptr);
+    registry.RegisterHandler(
+        TestRectListener::GetClassInfoStatic(), kOnRectTransformDimensionsChange,
+        [](Object* receiver, int32_t, MessageData&) { RecordRectMessage(receiver, "Dimensions"); }, nullptr);
+    registry.RegisterHandler(
+        TestRectListener::GetClassInfoStatic(), kOnRectTransformRemoved,
+        [](Object* receiver, int32_t, MessageData&) { RecordRectMessage(receiver, "Removed"); }, nullptr);
 }
 
 float FloatUlpsAway(float value, int32_t ulps)
@@ -243,8 +243,8 @@ TEST_F(RectTransformTest, LoadModesOneFourAndEightAreSilent)
         ByteArray bytes = WriteWith([&](DirectBinaryWrite& t) { rect.Transfer(t); }, kTransferSkipOwnerReferences);
         rect.SetSizeDelta(Vector2f(30, 40));
         TransformMessageLog().clear();
-        ASSERT_TRUE(ReadWith<DirectBinaryRead>(bytes, [&](DirectBinaryRead& t) { rect.Transfer(t); },
-                                               kTransferSkipOwnerReferences));
+        ASSERT_TRUE(ReadWith<DirectBinaryRead>(
+            bytes, [&](DirectBinaryRead& t) { rect.Transfer(t); }, kTransferSkipOwnerReferences));
         rect.OnLoaded(c.mode);
         EXPECT_EQ(c.notifies ? 1 : 0, CountLogged("Loaded:Dimensions"));
         ExpectRect(Rectf(-50, -50, 100, 100), rect.GetRect());
@@ -310,7 +310,8 @@ TEST_F(RectTransformTest, StoredFormRoundTripsThroughEveryReader)
     const ByteArray bytes = WriteWith([&](DirectBinaryWrite& t) { rect.Transfer(t); }, kTransferSkipOwnerReferences);
     EXPECT_EQ(80u, bytes.size()) << "ten floats of the transform, ten of the rectangle";
 
-    auto expect = [](UI::RectTransform& read, const char* how) {
+    auto expect = [](UI::RectTransform& read, const char* how)
+    {
         SCOPED_TRACE(how);
         EXPECT_EQ(Vector2f(0.1f, 0.2f), read.GetAnchorMin());
         EXPECT_EQ(Vector2f(0.3f, 0.4f), read.GetAnchorMax());
@@ -322,18 +323,19 @@ TEST_F(RectTransformTest, StoredFormRoundTripsThroughEveryReader)
     };
     UI::RectTransform& direct = Rect(MakeRect("Direct"));
     direct.GetRect();
-    EXPECT_TRUE(ReadWith<DirectBinaryRead>(bytes, [&](DirectBinaryRead& t) { direct.Transfer(t); },
-                                           kTransferSkipOwnerReferences));
+    EXPECT_TRUE(ReadWith<DirectBinaryRead>(
+        bytes, [&](DirectBinaryRead& t) { direct.Transfer(t); }, kTransferSkipOwnerReferences));
     expect(direct, "direct");
     UI::RectTransform& swapped = Rect(MakeRect("Swapped"));
     swapped.GetRect();
-    EXPECT_TRUE(ReadWith<SwappedBinaryRead>(SwapByTree(tree, bytes), [&](SwappedBinaryRead& t) { swapped.Transfer(t); },
-                                            kTransferSkipOwnerReferences | kTransferSwapEndianess));
+    EXPECT_TRUE(ReadWith<SwappedBinaryRead>(
+        SwapByTree(tree, bytes), [&](SwappedBinaryRead& t) { swapped.Transfer(t); },
+        kTransferSkipOwnerReferences | kTransferSwapEndianess));
     expect(swapped, "swapped");
     UI::RectTransform& tolerant = Rect(MakeRect("Tolerant"));
     tolerant.GetRect();
-    EXPECT_TRUE(ReadTolerantWith(tree.Root(), bytes, [&](TolerantBinaryRead& t) { tolerant.Transfer(t); },
-                                 kTransferSkipOwnerReferences));
+    EXPECT_TRUE(ReadTolerantWith(
+        tree.Root(), bytes, [&](TolerantBinaryRead& t) { tolerant.Transfer(t); }, kTransferSkipOwnerReferences));
     expect(tolerant, "tolerant");
 }
 
@@ -346,7 +348,8 @@ TEST_F(RectTransformTest, FormerFieldNameLoadsIntoTheAnchoredPosition)
     Vector2f anchors(0.5f, 0.5f);
     Vector2f former(11, -4);
     Vector2f size(100, 100);
-    auto fields = [&](auto& transfer) {
+    auto fields = [&](auto& transfer)
+    {
         TransferField(transfer, "m_LocalRotation", rotation);
         TransferField(transfer, "m_LocalPosition", position);
         TransferField(transfer, "m_LocalScale", scale);
@@ -364,8 +367,8 @@ TEST_F(RectTransformTest, FormerFieldNameLoadsIntoTheAnchoredPosition)
     const ByteArray bytes = WriteWith([&](DirectBinaryWrite& t) { fields(t); });
 
     UI::RectTransform& read = Rect(MakeRect("Read"));
-    EXPECT_TRUE(ReadTolerantWith(tree.Root(), bytes, [&](TolerantBinaryRead& t) { read.Transfer(t); },
-                                 kTransferSkipOwnerReferences));
+    EXPECT_TRUE(ReadTolerantWith(
+        tree.Root(), bytes, [&](TolerantBinaryRead& t) { read.Transfer(t); }, kTransferSkipOwnerReferences));
     EXPECT_EQ(Vector2f(11, -4), read.GetAnchoredPosition());
 }
 

@@ -21,13 +21,15 @@ struct FakeRenderer
 FakeRenderer s_Renderer;
 
 const RendererBoundsServices kFakeServices = {
-    [](GameObject& gameObject) -> Velto::Component* {
+    [](GameObject& gameObject) -> Velto::Component*
+    {
         return s_Renderer.component != nullptr && s_Renderer.component->GetGameObject() == &gameObject
                    ? s_Renderer.component
                    : nullptr;
     },
     [](Velto::Component&, AABB& out) { out = s_Renderer.worldBox; },
-    [](Velto::Component&, AABB& outBox, Matrix4x4f& outMatrix) {
+    [](Velto::Component&, AABB& outBox, Matrix4x4f& outMatrix)
+    {
         outBox = s_Renderer.localBox;
         outMatrix = s_Renderer.localToWorld;
     },

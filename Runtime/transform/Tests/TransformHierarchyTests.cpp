@@ -14,9 +14,9 @@
 #include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/objects/Tests/AllocationCallCounter.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
+#include "Runtime/transform/Tests/TransformTestSupport.h"
 #include "Runtime/transform/TransformChangeDispatch.h"
 #include "Runtime/transform/TransformHierarchyChangeDispatch.h"
-#include "Runtime/transform/Tests/TransformTestSupport.h"
 
 namespace
 {
@@ -294,8 +294,9 @@ TEST_F(TransformHierarchyTest, AttachedRootTakesFreeSlotsInOrderRightAfterTheNew
     EXPECT_EQ(root->GetTransformTree(), tree);
     EXPECT_EQ(root->GetTransformIndex(), firstFree);
     EXPECT_EQ(rootChild->GetTransformIndex(), secondFree);
-    const std::vector<int32_t> expected = {top->GetTransformIndex(), a->GetTransformIndex(), a1->GetTransformIndex(),
-                                           firstFree, secondFree, b->GetTransformIndex()};
+    const std::vector<int32_t> expected = {
+        top->GetTransformIndex(), a->GetTransformIndex(), a1->GetTransformIndex(), firstFree, secondFree,
+        b->GetTransformIndex()};
     EXPECT_EQ(ChainOf(*tree), expected);
     ExpectTreeConsistent(*top);
 }
@@ -337,7 +338,8 @@ TEST_F(TransformHierarchyTest, FullTreeOfCapacityFourReceivingOneTransformGrowsT
 TEST_F(TransformHierarchyTest, KeepingTheWorldPoseOrTheLocalValues)
 {
     Transform* oldParent = Make("oldParent");
-    oldParent->SetLocalTRS(Vector3f(3.0f, -1.0f, 2.0f), Quaternionf(0.2f, 0.5f, -0.1f, 0.84f), Vector3f(2.0f, 2.0f, 2.0f));
+    oldParent->SetLocalTRS(Vector3f(3.0f, -1.0f, 2.0f), Quaternionf(0.2f, 0.5f, -0.1f, 0.84f),
+                           Vector3f(2.0f, 2.0f, 2.0f));
     Transform* newParent = Make("newParent");
     newParent->SetLocalTRS(Vector3f(-4.0f, 0.5f, 1.0f), Quaternionf(-0.4f, 0.1f, 0.3f, 0.86f),
                            Vector3f(0.5f, 0.5f, 0.5f));
@@ -378,7 +380,7 @@ TEST_F(TransformHierarchyTest, SetParentSendsItsMessagesInOrder)
 
     ASSERT_TRUE(child->SetParent(newParent, kTransformLocalPositionStays));
     const std::vector<std::string> expected = {
-        "child:BeforeParentChanged", "grandchild:BeforeParentChanged", "child:Changed 8B", "grandchild:Changed 9B",
+        "child:BeforeParentChanged", "grandchild:BeforeParentChanged", "child:Changed 8B",    "grandchild:Changed 9B",
         "child:ParentChanged",       "grandchild:ParentChanged",       "old:ChildrenChanged", "new:ChildrenChanged",
     };
     EXPECT_EQ(TakeMessages(), expected);
@@ -467,27 +469,28 @@ TEST_P(TransformEditingReceiverTest, SetParentWorksOnTheHierarchyAsTheReceiverLe
     std::vector<Transform*> added;
     auto* editor = NewTestObject<TestHierarchyEditor>();
     moving->GetGameObject()->AddComponentInternal(editor);
-    editor->m_Action = [&] {
+    editor->m_Action = [&]
+    {
         switch (param.action)
         {
-            case EditorAction::AddChildToMoving:
+        case EditorAction::AddChildToMoving:
+            added.push_back(Make("added", moving));
+            break;
+        case EditorAction::AddManyChildrenToMoving:
+            // Enough to grow the moving transform's own tree.
+            for (int i = 0; i < 6; ++i)
                 added.push_back(Make("added", moving));
-                break;
-            case EditorAction::AddManyChildrenToMoving:
-                // Enough to grow the moving transform's own tree.
-                for (int i = 0; i < 6; ++i)
-                    added.push_back(Make("added", moving));
-                break;
-            case EditorAction::RemoveChildOfMoving:
-                EXPECT_TRUE(child->SetParent(nullptr, kTransformWorldPositionStays));
-                break;
-            case EditorAction::MoveMovingElsewhere:
-                EXPECT_TRUE(moving->SetParent(elsewhere, kTransformWorldPositionStays));
-                break;
-            case EditorAction::FillNewParentsTree:
-                for (int i = 0; i < 5; ++i)
-                    Make("filler", oldParent);
-                break;
+            break;
+        case EditorAction::RemoveChildOfMoving:
+            EXPECT_TRUE(child->SetParent(nullptr, kTransformWorldPositionStays));
+            break;
+        case EditorAction::MoveMovingElsewhere:
+            EXPECT_TRUE(moving->SetParent(elsewhere, kTransformWorldPositionStays));
+            break;
+        case EditorAction::FillNewParentsTree:
+            for (int i = 0; i < 5; ++i)
+                Make("filler", oldParent);
+            break;
         }
     };
 
@@ -583,7 +586,8 @@ TEST_F(TransformHierarchyTest, OldParentDestroyedByAReceiverGetsNoFurtherMessage
     Transform* moving = Make("moving", oldParent);
     auto* editor = NewTestObject<TestHierarchyEditor>();
     moving->GetGameObject()->AddComponentInternal(editor);
-    editor->m_AfterAction = [&] {
+    editor->m_AfterAction = [&]
+    {
         GameObject* doomed = oldParent->GetGameObject();
         m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), doomed));
         DestroyTransformObject(doomed);
@@ -766,7 +770,8 @@ TEST_F(TransformHierarchyTest, EditsReportTheirHierarchyEventKinds)
 
 TEST_F(TransformHierarchyTest, BuildingFromBareLinksCopiesTheSerializedValuesInPreOrder)
 {
-    auto produce = [](float x) {
+    auto produce = [](float x)
+    {
         Transform* transform = NewTestObject<Transform>();
         transform->SetSerializedTRS(Vector3f(x, 0.0f, 0.0f), Quaternionf(0.0f, 0.0f, 0.0f, 1.0f),
                                     Vector3f(2.0f, 2.0f, 2.0f));

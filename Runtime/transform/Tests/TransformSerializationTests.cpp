@@ -20,8 +20,8 @@ namespace
 {
 Velto::Component* AddPlainTransform(GameObject& gameObject, const RuntimeClassInfo* classInfo)
 {
-    Velto::Component* component = static_cast<Velto::Component*>(
-        Object::Produce(classInfo, 0, kMemBaseObject, kCreateObjectDefault));
+    Velto::Component* component =
+        static_cast<Velto::Component*>(Object::Produce(classInfo, 0, kMemBaseObject, kCreateObjectDefault));
     component->Reset();
     gameObject.AddComponentInternal(component);
     return component;
@@ -91,7 +91,8 @@ TEST_F(TransformSerializationTest, TransformRoundTripsThroughEveryReader)
     // m_GameObject, ten floats, one child, the father: 12 + 40 + 4 + 12 + 12.
     EXPECT_EQ(80u, bytes.size());
 
-    auto expect = [&](Transform& read, const char* how) {
+    auto expect = [&](Transform& read, const char* how)
+    {
         SCOPED_TRACE(how);
         EXPECT_EQ(2.0f, read.GetSerializedLocalPosition().y);
         EXPECT_EQ(0.8f, read.GetSerializedLocalRotation().w);
@@ -194,12 +195,12 @@ TEST_F(TransformSerializationTest, CheckConsistencyRepairsValuesAndChildList)
     EXPECT_EQ(1.0f, parent->GetSerializedLocalRotation().w);
     std::vector<std::string> errors = capture.Errors();
     std::sort(errors.begin(), errors.end());
-    EXPECT_EQ((std::vector<std::string>{
-                  "CheckConsistency: Transform child can't be loaded",
-                  "CheckConsistency: Transform child has another parent",
-                  "CheckConsistency: Transform child is linked multiple times to parent; removed extraneous links "
-                  "from parent"}),
-              errors);
+    EXPECT_EQ(
+        (std::vector<std::string>{
+            "CheckConsistency: Transform child can't be loaded", "CheckConsistency: Transform child has another parent",
+            "CheckConsistency: Transform child is linked multiple times to parent; removed extraneous links "
+            "from parent"}),
+        errors);
 }
 
 TEST_F(TransformSerializationTest, RotationIsNormalised)
@@ -256,16 +257,31 @@ TEST_F(TransformSerializationTest, GameObjectRepairTable)
         std::vector<std::string> errors;
     };
     const Case cases[] = {
-        {"duplicate", {"T", "L", "L"}, false, {"Transform", "TestTransformListener"},
+        {"duplicate",
+         {"T", "L", "L"},
+         false,
+         {"Transform", "TestTransformListener"},
          {"Object GameObject (named 'duplicate') has multiple entries of the same TestTransformListener component. "
           "Removing it!"}},
-        {"no transform", {"L"}, false, {"Transform", "TestTransformListener"},
+        {"no transform",
+         {"L"},
+         false,
+         {"Transform", "TestTransformListener"},
          {"Transform component could not be found on game object. Adding one!"}},
-        {"transform third", {"L", "L2", "T"}, false, {"Transform", "TestTransformListener", "TestTransformListener"},
+        {"transform third",
+         {"L", "L2", "T"},
+         false,
+         {"Transform", "TestTransformListener", "TestTransformListener"},
          {}},
-        {"prefab", {"T", "T2"}, true, {"Transform", "Transform"},
+        {"prefab",
+         {"T", "T2"},
+         true,
+         {"Transform", "Transform"},
          {"Prefab has multiple Transform components! Removing them automatically would not be safe."}},
-        {"merged", {"T", "T2"}, false, {"Transform"},
+        {"merged",
+         {"T", "T2"},
+         false,
+         {"Transform"},
          {"GameObject has multiple Transform components! Merged into single one."}},
     };
     for (const Case& c : cases)
@@ -309,7 +325,8 @@ TEST_F(TransformSerializationTest, ComponentBackReferencesAreRepairedOrDropped)
     };
     const Case cases[] = {
         {"null owner", false, {"Component (Transform) has a broken GameObject reference. Fixing!"}},
-        {"other owner", true,
+        {"other owner",
+         true,
          {"Failed to load component (Transform)! Removing it!",
           "Transform component could not be found on game object. Adding one!"}},
     };
@@ -382,18 +399,20 @@ void BuildOldTree(const OldGameObject& old, TypeTree& tree)
 
 ByteArray WriteOld(OldGameObject& old)
 {
-    return WriteWith([&](DirectBinaryWrite& transfer) {
-        transfer.WriteUInt32(static_cast<uint32_t>(old.components.size()));
-        for (InstanceID id : old.components)
+    return WriteWith(
+        [&](DirectBinaryWrite& transfer)
         {
-            int32_t classID = 114;
-            TransferField(transfer, "first", classID);
-            PPtr<Velto::Component> component{id};
-            TransferField(transfer, "second", component);
-        }
-        TransferField(transfer, "m_Layer", old.layer);
-        TransferField(transfer, "m_IsActive", old.active);
-    });
+            transfer.WriteUInt32(static_cast<uint32_t>(old.components.size()));
+            for (InstanceID id : old.components)
+            {
+                int32_t classID = 114;
+                TransferField(transfer, "first", classID);
+                PPtr<Velto::Component> component{id};
+                TransferField(transfer, "second", component);
+            }
+            TransferField(transfer, "m_Layer", old.layer);
+            TransferField(transfer, "m_IsActive", old.active);
+        });
 }
 } // namespace
 
@@ -413,7 +432,8 @@ TEST_F(TransformSerializationTest, GameObjectRoundTripsAndSkipsOwnerReferences)
     EXPECT_STREQ("m_Component", tree.Root().FirstChild().FieldName());
     const ByteArray bytes = WriteWith([&](DirectBinaryWrite& t) { static_cast<Object*>(source)->Transfer(t); });
 
-    auto expect = [&](GameObject& read, const char* how) {
+    auto expect = [&](GameObject& read, const char* how)
+    {
         SCOPED_TRACE(how);
         EXPECT_EQ((std::vector<std::string>{"Transform", "TestTransformListener"}), ClassNames(read));
         EXPECT_EQ(9u, read.GetLayer());
@@ -422,7 +442,8 @@ TEST_F(TransformSerializationTest, GameObjectRoundTripsAndSkipsOwnerReferences)
         EXPECT_FALSE(read.IsSelfActive());
     };
     GameObject* direct = Make<GameObject>();
-    EXPECT_TRUE(ReadWith<DirectBinaryRead>(bytes, [&](DirectBinaryRead& t) { static_cast<Object*>(direct)->Transfer(t); }));
+    EXPECT_TRUE(
+        ReadWith<DirectBinaryRead>(bytes, [&](DirectBinaryRead& t) { static_cast<Object*>(direct)->Transfer(t); }));
     expect(*direct, "direct");
     GameObject* swapped = Make<GameObject>();
     EXPECT_TRUE(ReadWith<SwappedBinaryRead>(

@@ -7,11 +7,11 @@
 
 #include "Runtime/math/Matrix3x3.h"
 #include "Runtime/math/Matrix4x4.h"
+#include "Runtime/transform/Tests/TransformTestSupport.h"
 #include "Runtime/transform/Transform.h"
 #include "Runtime/transform/TransformChangeDispatch.h"
 #include "Runtime/transform/TransformHierarchy.h"
 #include "Runtime/transform/TransformTree.h"
-#include "Runtime/transform/Tests/TransformTestSupport.h"
 #include "Runtime/transform/WorldPose.h"
 
 namespace
@@ -89,12 +89,12 @@ TEST_F(TransformSpaceTest, NegativeParentScaleMirrorsPositionRotationAndDirectio
     ExpectNear(unrotated->TransformDirection(Vector3f(1.0f, 0.0f, 0.0f)), Vector3f(-1.0f, 0.0f, 0.0f));
     ExpectNear(child->GetPosition(), Vector3f(-1.0f, 2.0f, 3.0f));
     // mirror(q, (-1, 1, 1)) keeps x and negates y and z.
-    ExpectSameRotation(child->GetRotation(), Quaternionf(childRotation.x, -childRotation.y, -childRotation.z,
-                                                         childRotation.w));
+    ExpectSameRotation(child->GetRotation(),
+                       Quaternionf(childRotation.x, -childRotation.y, -childRotation.z, childRotation.w));
     ExpectNear(child->InverseTransformDirection(child->TransformDirection(Vector3f(0.3f, -0.5f, 0.8f))),
                Vector3f(0.3f, -0.5f, 0.8f));
-    EXPECT_EQ(child->GetTransformType(), static_cast<uint32_t>(kTransformTypeNonUniformScale |
-                                                                kTransformTypeOddNegativeScale));
+    EXPECT_EQ(child->GetTransformType(),
+              static_cast<uint32_t>(kTransformTypeNonUniformScale | kTransformTypeOddNegativeScale));
 }
 
 TEST_F(TransformSpaceTest, RootWorldValuesAreItsLocalValues)
@@ -135,7 +135,8 @@ TEST_F(TransformSpaceTest, ConversionsAgreeOnRandomHierarchies)
     std::uniform_real_distribution<float> value(-1.0f, 1.0f);
     std::uniform_real_distribution<float> magnitude(0.5f, 2.0f);
     auto randomRotation = [&] { return Normalize(Quaternionf(value(random), value(random), value(random), 1.0f)); };
-    auto randomScale = [&] {
+    auto randomScale = [&]
+    {
         return Vector3f(magnitude(random) * (value(random) < 0.0f ? -1.0f : 1.0f), magnitude(random),
                         magnitude(random) * (value(random) < -0.5f ? -1.0f : 1.0f));
     };
@@ -182,8 +183,8 @@ TEST_F(TransformSpaceTest, WorldScaleMatrixRemovesTheWorldRotation)
 {
     const Quaternionf turn = Normalize(Quaternionf(0.0f, 0.0f, 0.38f, 0.92f));
     Transform* parent = Make("parent", nullptr, Vector3f(), turn, Vector3f(3.0f, 3.0f, 3.0f));
-    Transform* child = Make("child", parent, Vector3f(), Normalize(Quaternionf(0.2f, 0.1f, 0.0f, 0.97f)),
-                            Vector3f(1.0f, 2.0f, 0.5f));
+    Transform* child =
+        Make("child", parent, Vector3f(), Normalize(Quaternionf(0.2f, 0.1f, 0.0f, 0.97f)), Vector3f(1.0f, 2.0f, 0.5f));
     const Matrix3x3f m = child->GetWorldScaleMatrix();
     ExpectNear(Vector3f(m.Get(0, 0), m.Get(1, 1), m.Get(2, 2)), Vector3f(3.0f, 6.0f, 1.5f));
     EXPECT_NEAR(m.Get(0, 1), 0.0f, 1e-4f);
@@ -212,12 +213,9 @@ TEST_P(TransformTypeTest, ClassifiesTheLocalScale)
 }
 
 const TypeCase kTypeCases[] = {
-    {"Unit", Vector3f(1.0f, 1.0f, 1.0f), 0},
-    {"Uniform", Vector3f(2.0f, 2.0f, 2.0f), 1},
-    {"NonUniform", Vector3f(1.0f, 2.0f, 1.0f), 2},
-    {"OneNegative", Vector3f(-1.0f, 1.0f, 1.0f), 6},
-    {"TwoNegative", Vector3f(-1.0f, -1.0f, 1.0f), 2},
-    {"WithinThreshold", Vector3f(1.00005f, 1.0f, 1.0f), 0},
+    {"Unit", Vector3f(1.0f, 1.0f, 1.0f), 0},          {"Uniform", Vector3f(2.0f, 2.0f, 2.0f), 1},
+    {"NonUniform", Vector3f(1.0f, 2.0f, 1.0f), 2},    {"OneNegative", Vector3f(-1.0f, 1.0f, 1.0f), 6},
+    {"TwoNegative", Vector3f(-1.0f, -1.0f, 1.0f), 2}, {"WithinThreshold", Vector3f(1.00005f, 1.0f, 1.0f), 0},
     {"NegativeZero", Vector3f(-0.0f, 0.0f, 0.0f), 6},
 };
 INSTANTIATE_TEST_SUITE_P(Transform, TransformTypeTest, testing::ValuesIn(kTypeCases),
@@ -259,7 +257,8 @@ TEST_F(TransformSpaceTest, SettersSendTheirFlagsOnlyWhenTheValueChanges)
         const char* message;
     };
     const Step steps[] = {
-        {"SetLocalPosition", [](Transform& x, const Quaternionf&) { x.SetLocalPosition(Vector3f(1, 0, 0)); }, "t:Changed 01"},
+        {"SetLocalPosition", [](Transform& x, const Quaternionf&) { x.SetLocalPosition(Vector3f(1, 0, 0)); },
+         "t:Changed 01"},
         {"SetLocalRotation", [](Transform& x, const Quaternionf& q) { x.SetLocalRotation(q); }, "t:Changed 02"},
         {"SetLocalScale", [](Transform& x, const Quaternionf&) { x.SetLocalScale(Vector3f(2, 2, 2)); }, "t:Changed 0B"},
         {"SetPosition", [](Transform& x, const Quaternionf&) { x.SetPosition(Vector3f(0, 5, 0)); }, "t:Changed 01"},
@@ -300,7 +299,8 @@ TEST_F(TransformSpaceTest, WritesMarkTheirKindsOnTheSubtreeAndQueueOnlyWhenNotif
     const int32_t slot = child->GetTransformIndex();
     for (int32_t system : {s_PositionSystem, s_ScaleSystem})
         dispatch.SetSystemInterested(tree, slot, system, true);
-    auto reset = [&] {
+    auto reset = [&]
+    {
         tree.m_ChangedMasks[slot] = 0;
         tree.m_CombinedChanged = 0;
         if (tree.m_QueueIndex >= 0)
@@ -361,12 +361,12 @@ TEST_F(TransformSpaceTest, WorldPoseUnderAScaledParentGivesLocalValues)
 
 TEST_F(TransformSpaceTest, WorldPoseOfADeepTransformRoundTrips)
 {
-    Transform* a = Make("a", nullptr, Vector3f(1, 2, 3), Normalize(Quaternionf(0.1f, 0.4f, 0.0f, 0.9f)),
-                        Vector3f(2, 2, 2));
-    Transform* b = Make("b", a, Vector3f(-1, 0, 2), Normalize(Quaternionf(0.0f, -0.3f, 0.5f, 0.8f)),
-                        Vector3f(0.5f, 0.5f, 0.5f));
-    Transform* c = Make("c", b, Vector3f(0, 1, 0), Normalize(Quaternionf(0.6f, 0.0f, 0.1f, 0.8f)),
-                        Vector3f(1.0f, 3.0f, 2.0f));
+    Transform* a =
+        Make("a", nullptr, Vector3f(1, 2, 3), Normalize(Quaternionf(0.1f, 0.4f, 0.0f, 0.9f)), Vector3f(2, 2, 2));
+    Transform* b =
+        Make("b", a, Vector3f(-1, 0, 2), Normalize(Quaternionf(0.0f, -0.3f, 0.5f, 0.8f)), Vector3f(0.5f, 0.5f, 0.5f));
+    Transform* c =
+        Make("c", b, Vector3f(0, 1, 0), Normalize(Quaternionf(0.6f, 0.0f, 0.1f, 0.8f)), Vector3f(1.0f, 3.0f, 2.0f));
     Vector3f position;
     Quaternionf rotation;
     c->GetPositionAndRotation(position, rotation);

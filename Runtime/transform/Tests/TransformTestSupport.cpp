@@ -190,7 +190,8 @@ void ExpectTreeConsistent(Transform& root)
         EXPECT_EQ(transform->GetTransformTree(), tree);
         EXPECT_EQ(transform->GetTransformIndex(), slot);
         EXPECT_EQ(tree->m_Previous[slot], previous);
-        const int32_t expectedParent = transform->GetParent() != nullptr ? transform->GetParent()->GetTransformIndex() : -1;
+        const int32_t expectedParent =
+            transform->GetParent() != nullptr ? transform->GetParent()->GetTransformIndex() : -1;
         EXPECT_EQ(tree->m_Parents[slot], expectedParent);
         EXPECT_EQ(tree->m_SubtreeSizes[slot], static_cast<uint32_t>(transform->CountHierarchy()));
         used.insert(slot);

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
+#include "Runtime/transform/Tests/TransformTestSupport.h"
 #include "Runtime/transform/TransformChangeDispatch.h"
 #include "Runtime/transform/TransformHierarchy.h"
-#include "Runtime/transform/Tests/TransformTestSupport.h"
 
 // A Transform of another class, as the rectangle transform is.
 class TestTransformSubclass : public Transform

@@ -10,8 +10,8 @@
 #include "Platform/corlib/Delegate.h"
 #include "Scripts/Game/Combat/AbilityManager.h"
 #include "Scripts/Game/Combat/Coin.h"
-#include "Scripts/Game/Flow/GameClock.h"
 #include "Scripts/Game/Combat/TowerPlace.h"
+#include "Scripts/Game/Flow/GameClock.h"
 #include "Scripts/Game/Flow/SingletonBehaviour.h"
 #include "Scripts/VeltoEngine/Audio.h"
 #include "Scripts/VeltoEngine/GameObject.h"
@@ -29,9 +29,18 @@ class Tower;
         Ref<Class> Instance;                                                                                           \
     };                                                                                                                 \
     static inline StaticFields s_Statics;                                                                              \
-    static Ref<Class> get_Instance() { return Statics<Class>().Instance; }                                             \
-    static bool HasLiveInstance() { return VeltoEngine::Object::Exists(get_Instance()); }                              \
-    void Awake() { Statics<Class>().Instance = Ref<Class>(this); }
+    static Ref<Class> get_Instance()                                                                                   \
+    {                                                                                                                  \
+        return Statics<Class>().Instance;                                                                              \
+    }                                                                                                                  \
+    static bool HasLiveInstance()                                                                                      \
+    {                                                                                                                  \
+        return VeltoEngine::Object::Exists(get_Instance());                                                            \
+    }                                                                                                                  \
+    void Awake()                                                                                                       \
+    {                                                                                                                  \
+        Statics<Class>().Instance = Ref<Class>(this);                                                                  \
+    }
 
 class Gem;
 class Monster;

@@ -565,8 +565,8 @@ void Tower::SpawnLevelParts()
         modelPrefabs.GetObject() != nullptr && level < modelPrefabs->Count() ? (*modelPrefabs)[level] : nullptr;
     if (Object::Exists(modelPrefab))
     {
-        model = Object::InstantiateAtInParent(modelPrefab, position, modelPrefab->get_transform()->get_rotation(),
-                                              origin);
+        model =
+            Object::InstantiateAtInParent(modelPrefab, position, modelPrefab->get_transform()->get_rotation(), origin);
         towerAnimation = Cast<TowerAnimation>(model->GetComponentInChildren(TypeOf<TowerAnimation>(), true));
     }
     else
@@ -598,7 +598,8 @@ void Tower::BuildModels()
     if (Object::Exists(blockedRange))
         blockedRange->set_enabled(false);
     SpawnLevelParts();
-    r->investedMoney = levelCosts.GetObject() != nullptr && r->level < levelCosts->Count() ? (*levelCosts)[r->level] : 0;
+    r->investedMoney =
+        levelCosts.GetObject() != nullptr && r->level < levelCosts->Count() ? (*levelCosts)[r->level] : 0;
     r->killsToNextLevel = (*killsPerLevel)[r->level];
     ForEachChargeSprite([](Ref<TowerChargeSprite> sprite) { sprite->Init(); });
     const float diameter = Object::Exists(weapon) ? weapon->range : 1.0f;
@@ -723,7 +724,8 @@ void Tower::AddBuff(Ref<Tower> booster)
     {
         if (!Object::Exists(buffIconPrefab))
             return;
-        buffIcon = Object::InstantiateAt(buffIconPrefab, Vector3(0.0f, 0.0f, 0.0f), VeltoEngine::Quaternion::Identity());
+        buffIcon =
+            Object::InstantiateAt(buffIconPrefab, Vector3(0.0f, 0.0f, 0.0f), VeltoEngine::Quaternion::Identity());
     }
     Ref<VeltoEngine::Transform> icon = buffIcon->get_transform();
     icon->SetParent(get_transform(), true);

@@ -76,8 +76,8 @@ void TowerAnimation::EnsureSetUp()
 
 void TowerAnimation::DrawTwitchOffset()
 {
-    const VeltoEngine::Quaternion yaw =
-        VeltoEngine::Quaternion::AngleAxis(VeltoEngine::Random::Range(0.0f, 360.0f), VeltoEngine::Vector3(0.0f, 1.0f, 0.0f));
+    const VeltoEngine::Quaternion yaw = VeltoEngine::Quaternion::AngleAxis(VeltoEngine::Random::Range(0.0f, 360.0f),
+                                                                           VeltoEngine::Vector3(0.0f, 1.0f, 0.0f));
     twitchOffset = VeltoEngine::Quaternion::RotateVector(yaw, VeltoEngine::Vector3(0.0f, 0.0f, kTwitchDistance));
 }
 
@@ -275,8 +275,7 @@ void TowerAnimation::AddSteps(Ref<AnimationSequence> sequence, int32_t clipIndex
     if (clipIndex < 0 || clipIndex >= clips || clipIndex >= clipNames->Count())
     {
         VeltoEngine::Debug::LogAsError(Text(Utf8(get_gameObject()->get_name()) + ": tower animation has no clip " +
-                                            std::to_string(clipIndex) + " (clip count " + std::to_string(clips) +
-                                            ")"));
+                                            std::to_string(clipIndex) + " (clip count " + std::to_string(clips) + ")"));
         return;
     }
     for (int32_t i = 0; i < count; ++i)

@@ -177,8 +177,7 @@ void TowerBullet::TravelCheck()
     if (VeltoEngine::Object::Exists(shellRenderer) && monsters.GetObject() != nullptr)
     {
         bulletparts::EnsureLists(*this);
-        monsters->CollectInRangeSorted(queryHits, cachedTransform->get_position(),
-                                       bulletparts::ReachOf(shellRenderer));
+        monsters->CollectInRangeSorted(queryHits, cachedTransform->get_position(), bulletparts::ReachOf(shellRenderer));
         if (queryHits->Count() > 0)
         {
             // Only the touching monster furthest along its path counts.
@@ -308,8 +307,6 @@ void LifeTime::Update()
 
 void LifeTime::DescribeClass(ambrel::ClassBuilder<LifeTime>& c)
 {
-    c.Parent<VeltoEngine::MonoBehaviour>()
-        .VELTO_FIELD(LifeTime, timeLeft)
-        .VELTO_METHOD(LifeTime, SetTime);
+    c.Parent<VeltoEngine::MonoBehaviour>().VELTO_FIELD(LifeTime, timeLeft).VELTO_METHOD(LifeTime, SetTime);
 }
 } // namespace tovanix

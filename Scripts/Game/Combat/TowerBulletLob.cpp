@@ -23,8 +23,8 @@ float TowerBulletLob::Launch(Ref<TowerWeapon> weapon, Ref<Monster> target, Ref<T
 float TowerBulletLob::LaunchAt(Ref<TowerWeapon> weapon, Ref<Tower> tower, Vector3 point)
 {
     flightDistance = bulletparts::Launch(*this, weapon, tower, point);
-    shellObject = VeltoEngine::Object::Exists(shellRenderer) ? shellRenderer->get_gameObject()
-                                                               : Ref<VeltoEngine::GameObject>();
+    shellObject =
+        VeltoEngine::Object::Exists(shellRenderer) ? shellRenderer->get_gameObject() : Ref<VeltoEngine::GameObject>();
     // Every lob lands after the weapon's flight time, whatever the distance.
     speed = flightDistance / speed;
     return flightDistance;

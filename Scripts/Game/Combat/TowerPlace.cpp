@@ -37,7 +37,8 @@ bool TowerPlaceLevelRuns()
 
 void TowerPlace::Start()
 {
-    spotRenderer = Cast<VeltoEngine::Renderer>(get_gameObject()->GetComponentInChildren(TypeOf<VeltoEngine::Renderer>(), false));
+    spotRenderer =
+        Cast<VeltoEngine::Renderer>(get_gameObject()->GetComponentInChildren(TypeOf<VeltoEngine::Renderer>(), false));
     Ref<HelperClass> helper = HelperClass::get_Instance();
     if (VeltoEngine::Object::Exists(helper))
         helper->ApplyDepthHeightToTransform(get_transform());
@@ -306,7 +307,8 @@ void TowerPlaceManager::SpawnMarkerOnAll(Ref<VeltoEngine::GameObject> prefab, Ve
 {
     if (!VeltoEngine::Object::Exists(prefab))
     {
-        VeltoEngine::Debug::LogAsError(Ref<System::Object>(Text("TowerPlaceManager::SpawnMarkerOnAll(): no marker prefab")));
+        VeltoEngine::Debug::LogAsError(
+            Ref<System::Object>(Text("TowerPlaceManager::SpawnMarkerOnAll(): no marker prefab")));
         return;
     }
     PlaceList* list = Places();
@@ -320,7 +322,8 @@ void TowerPlaceManager::SpawnMarkerOn(Ref<TowerPlace> place, Ref<VeltoEngine::Ga
 {
     if (!VeltoEngine::Object::Exists(prefab))
     {
-        VeltoEngine::Debug::LogAsError(Ref<System::Object>(Text("TowerPlaceManager::SpawnMarkerOn(): no marker prefab")));
+        VeltoEngine::Debug::LogAsError(
+            Ref<System::Object>(Text("TowerPlaceManager::SpawnMarkerOn(): no marker prefab")));
         return;
     }
     PlaceList* list = Places();

@@ -358,7 +358,8 @@ void Tower::RestoreState(Ref<TowerRecord> saved)
     Ref<TowerPlace> found = Object::Exists(places) ? places->FindPlaceByName(r->placeName) : nullptr;
     if (found.GetObject() == nullptr)
     {
-        TowerPlacingLogError("Tower::RestoreState(): no build spot named \"" + Utf8(r->placeName) + "\"", Ref<Object>(this));
+        TowerPlacingLogError("Tower::RestoreState(): no build spot named \"" + Utf8(r->placeName) + "\"",
+                             Ref<Object>(this));
         DestroyTower();
         return;
     }

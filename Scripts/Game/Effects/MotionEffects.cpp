@@ -238,9 +238,9 @@ void CurveSwing::Update()
         if (retargetCount > 4)
             retargetCount = 0;
         else
-            childTarget = childHome + Quaternion::RotateVector(
-                                          MotionYaw(static_cast<float>(VeltoEngine::Random::RangeInt(0, 360))),
-                                          childOffset);
+            childTarget = childHome +
+                          Quaternion::RotateVector(MotionYaw(static_cast<float>(VeltoEngine::Random::RangeInt(0, 360))),
+                                                   childOffset);
     }
     const Vector3 local = child->get_localPosition();
     if (Vector3::NotEqual(local, childTarget))

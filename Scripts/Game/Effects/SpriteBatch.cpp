@@ -143,8 +143,8 @@ Ref<Array<Vector2>> SpriteMeshBuilder::FrameUVs(int32_t frame)
     return (*frames)[frame]->uvs;
 }
 
-void SpriteMeshBuilder::WriteQuad(int32_t kind, int32_t frame, Vector3 position, float scale, float scaleZ,
-                                  float angle, float alpha)
+void SpriteMeshBuilder::WriteQuad(int32_t kind, int32_t frame, Vector3 position, float scale, float scaleZ, float angle,
+                                  float alpha)
 {
     Ref<Array<Vector2>> frameUVs = FrameUVs(frame);
     if (kind == kSpriteRotated || kind == kSpriteRotatedScaled)
@@ -361,8 +361,8 @@ void SpriteManager::DrawRequests()
 {
     // Sorting in place allocates nothing; requests of equal height keep no
     // defined order.
-    std::sort(requests->begin(), requests->end(), [](const Ref<SpriteRequest>& a, const Ref<SpriteRequest>& b)
-              { return CompareHeight(a, b) < 0; });
+    std::sort(requests->begin(), requests->end(),
+              [](const Ref<SpriteRequest>& a, const Ref<SpriteRequest>& b) { return CompareHeight(a, b) < 0; });
     const int32_t queued = requests->Count();
     for (int32_t i = 0; i < queued; ++i)
     {
@@ -374,8 +374,8 @@ void SpriteManager::DrawRequests()
         case kSpriteScaled:
         case kSpriteStretched:
         case kSpriteRotatedScaled:
-            WriteQuad(request->kind, request->frame, request->position, request->scale, request->scaleZ,
-                      request->angle, request->alpha);
+            WriteQuad(request->kind, request->frame, request->position, request->scale, request->scaleZ, request->angle,
+                      request->alpha);
             break;
         default:
             break;

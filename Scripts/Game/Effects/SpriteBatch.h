@@ -99,8 +99,8 @@ public:
 protected:
     // Writes quad `count` and advances it. The frame is looked up first, so
     // a bad frame index raises before anything is written.
-    void WriteQuad(int32_t kind, int32_t frame, VeltoEngine::Vector3 position, float scale, float scaleZ,
-                   float angle, float alpha);
+    void WriteQuad(int32_t kind, int32_t frame, VeltoEngine::Vector3 position, float scale, float scaleZ, float angle,
+                   float alpha);
     // The stretched-then-rotated quad of projectiles.
     void WriteStretchedRotatedQuad(VeltoEngine::Vector3 scale, int32_t frame, VeltoEngine::Vector3 position,
                                    float angle, float alpha);

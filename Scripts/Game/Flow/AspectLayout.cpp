@@ -13,13 +13,12 @@ namespace tovanix
 namespace
 {
 constexpr float kAspectSlotRatios[AspectLayout::kSlotCount] = {0.56f, 0.62f, 0.67f, 0.75f, 1.33f,
-                                                                1.5f,  1.6f,  1.67f, 1.71f, 1.78f};
+                                                               1.5f,  1.6f,  1.67f, 1.71f, 1.78f};
 
 // The unrounded screen ratio, in single precision.
 float AspectScreenRatio()
 {
-    return static_cast<float>(VeltoEngine::Screen::get_height()) /
-           static_cast<float>(VeltoEngine::Screen::get_width());
+    return static_cast<float>(VeltoEngine::Screen::get_height()) / static_cast<float>(VeltoEngine::Screen::get_width());
 }
 
 // Position, scale, then world rotation, each when its flag is set.

@@ -99,7 +99,6 @@ private:
     static std::string SaveFilePath(Ref<System::String> key);
     static bool AnswerLoaded(Ref<System::String> key, Ref<BundleLoadedHandler> onLoaded);
     static void RefuseKey(Ref<System::String> key, Ref<BundleErrorHandler> onError);
-    static void Enter(Ref<System::String> key, Ref<VeltoEngine::AssetBundle> bundle,
-                      Ref<BundleLoadedHandler> onLoaded);
+    static void Enter(Ref<System::String> key, Ref<VeltoEngine::AssetBundle> bundle, Ref<BundleLoadedHandler> onLoaded);
 };
 } // namespace tovanix

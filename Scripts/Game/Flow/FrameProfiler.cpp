@@ -152,8 +152,8 @@ std::string FrameProfiler::ReportText()
         text += '\n';
     }
     const double sinceStart = static_cast<double>(ProfilerNow().ticks - state.startTime.ticks) / 10000.0;
-    text += texts::kProfilerTotal + ProfilerNumber(sinceStart) + texts::kProfilerTotalUnit + texts::kProfilerFrames
-        + framesText;
+    text += texts::kProfilerTotal + ProfilerNumber(sinceStart) + texts::kProfilerTotalUnit + texts::kProfilerFrames +
+            framesText;
     return text;
 }
 

@@ -139,46 +139,127 @@ public:
     void OnMonsterEscaped(Ref<Monster> monster);
     void OnMonsterKilled(Ref<Monster> monster);
 
-    int32_t GetLives() { return stats->lives; }
-    float GetMoney() { return stats->money; }
-    void SetMoney(float money) { stats->money = money; }
-    float GetShownMoney() { return stats->shownMoney; }
+    int32_t GetLives()
+    {
+        return stats->lives;
+    }
+    float GetMoney()
+    {
+        return stats->money;
+    }
+    void SetMoney(float money)
+    {
+        stats->money = money;
+    }
+    float GetShownMoney()
+    {
+        return stats->shownMoney;
+    }
     // Twice the amount while the debug double-money option is on.
     void AddMoney(float amount);
     bool HasAllLives();
-    int32_t GetAliveMonstersOfType(int32_t type) { return (*stats->enemiesByType)[type]; }
-    int32_t GetEnemyCountOfType(int32_t type) { return GetAliveMonstersOfType(type); }
-    float GetSellRefundFactor() { return sellRefundFactor; }
+    int32_t GetAliveMonstersOfType(int32_t type)
+    {
+        return (*stats->enemiesByType)[type];
+    }
+    int32_t GetEnemyCountOfType(int32_t type)
+    {
+        return GetAliveMonstersOfType(type);
+    }
+    float GetSellRefundFactor()
+    {
+        return sellRefundFactor;
+    }
 
     int32_t GetScore();
-    int32_t GetEarlyCallScore() { return stats->earlyCallScore; }
-    void SetEarlyCallScore(int32_t value) { stats->earlyCallScore = value; }
-    int32_t GetWaveClearScore() { return stats->waveClearScore; }
-    void SetWaveClearScore(int32_t value) { stats->waveClearScore = value; }
-    int32_t GetTowerValueScore() { return stats->towerValueScore; }
-    void SetTowerValueScore(int32_t value) { stats->towerValueScore = value; }
-    int32_t GetLivesBonusScore() { return stats->livesBonusScore; }
-    void SetLivesBonusScore(int32_t value) { stats->livesBonusScore = value; }
-    int32_t GetMoneyScore() { return stats->moneyScore; }
-    void SetMoneyScore(int32_t value) { stats->moneyScore = value; }
+    int32_t GetEarlyCallScore()
+    {
+        return stats->earlyCallScore;
+    }
+    void SetEarlyCallScore(int32_t value)
+    {
+        stats->earlyCallScore = value;
+    }
+    int32_t GetWaveClearScore()
+    {
+        return stats->waveClearScore;
+    }
+    void SetWaveClearScore(int32_t value)
+    {
+        stats->waveClearScore = value;
+    }
+    int32_t GetTowerValueScore()
+    {
+        return stats->towerValueScore;
+    }
+    void SetTowerValueScore(int32_t value)
+    {
+        stats->towerValueScore = value;
+    }
+    int32_t GetLivesBonusScore()
+    {
+        return stats->livesBonusScore;
+    }
+    void SetLivesBonusScore(int32_t value)
+    {
+        stats->livesBonusScore = value;
+    }
+    int32_t GetMoneyScore()
+    {
+        return stats->moneyScore;
+    }
+    void SetMoneyScore(int32_t value)
+    {
+        stats->moneyScore = value;
+    }
 
-    bool IsStarted() { return started; }
-    int32_t GetSpeedSetting() { return speedSetting; }
+    bool IsStarted()
+    {
+        return started;
+    }
+    int32_t GetSpeedSetting()
+    {
+        return speedSetting;
+    }
     // Clamped to 0..99.
     void SetSpeedSetting(int32_t value);
-    bool IsScoreDisabled() { return scoreDisabled; }
-    void SetScoreDisabled(bool value) { scoreDisabled = value; }
-    int32_t GetLossStreak() { return lossStreak; }
-    void SetLossStreak(int32_t value) { lossStreak = value; }
-    Ref<AutoPlayer> GetAutoPlayerComponent() { return autoPlayer; }
-    void SetAutoPlayerComponent(Ref<AutoPlayer> player) { autoPlayer = player; }
+    bool IsScoreDisabled()
+    {
+        return scoreDisabled;
+    }
+    void SetScoreDisabled(bool value)
+    {
+        scoreDisabled = value;
+    }
+    int32_t GetLossStreak()
+    {
+        return lossStreak;
+    }
+    void SetLossStreak(int32_t value)
+    {
+        lossStreak = value;
+    }
+    Ref<AutoPlayer> GetAutoPlayerComponent()
+    {
+        return autoPlayer;
+    }
+    void SetAutoPlayerComponent(Ref<AutoPlayer> player)
+    {
+        autoPlayer = player;
+    }
     // Speed 1: asks for the fast speed and answers true; otherwise asks for 1.
     bool ToggleFastSpeed();
     // On: the automatic player of this object (added when gone) with its two
     // options; off: it is destroyed (the field keeps the dead reference).
     void SetAutoPlayer(bool on, bool restartOnLifeLost, bool sellIdleTowerTypes);
-    void SetEndDelay(float delay) { stats->endDelay = delay; }
-    float GetEndDelay() { return stats->endDelay; }
+    void SetEndDelay(float delay)
+    {
+        stats->endDelay = delay;
+    }
+    float GetEndDelay()
+    {
+        return stats->endDelay;
+    }
 
     // Handlers of other classes' events.
     void OnCoinCollected(Ref<Coin> coin);

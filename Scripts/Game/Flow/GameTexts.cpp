@@ -9,8 +9,16 @@ namespace tovanix
 {
 namespace
 {
-#define TOVANIX_TEXT(group, name) GameTexts::Entry{group, #name, texts::name}
-#define TOVANIX_KEY(name) GameTexts::Entry{"keys", #name, keys::name}
+#define TOVANIX_TEXT(group, name)                                                                                      \
+    GameTexts::Entry                                                                                                   \
+    {                                                                                                                  \
+        group, #name, texts::name                                                                                      \
+    }
+#define TOVANIX_KEY(name)                                                                                              \
+    GameTexts::Entry                                                                                                   \
+    {                                                                                                                  \
+        "keys", #name, keys::name                                                                                      \
+    }
 const GameTexts::Entry kGameTextTable[] = {
     TOVANIX_TEXT("messages", kTapMessage),
     TOVANIX_TEXT("messages", kDragDroppedMessage),

@@ -58,7 +58,7 @@ public:
     }
     // The child nearest the point (the first of equals); null without children.
     static Ref<VeltoEngine::GameObject> FindNearestChild(Ref<VeltoEngine::GameObject> parent,
-                                                          VeltoEngine::Vector3 point);
+                                                         VeltoEngine::Vector3 point);
     // Empties the list, then adds each child strictly inside the range, in
     // child order.
     static void FindChildrenInRange(Ref<VeltoEngine::GameObject> parent, Ref<ChildDistanceList>& found,

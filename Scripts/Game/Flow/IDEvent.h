@@ -140,5 +140,5 @@ private:
 } // namespace tovanix
 
 // A listener for Class::method on target (a Ref<Class>), for IDEvent<A...>.
-#define IDEVENT_LISTENER(EventType, Class, method, target)                                                           \
+#define IDEVENT_LISTENER(EventType, Class, method, target)                                                             \
     EventType::template MakeListener<&Class::method>(target, #method)

@@ -43,8 +43,8 @@ Ref<VeltoEngine::Component> ObjectLookup::RequireComponent(Ref<VeltoEngine::Comp
     LookupRequireArgument(component);
     Ref<VeltoEngine::Component> found = component->GetComponentOfType(type);
     if (!VeltoEngine::Object::Exists(found))
-        LookupRaiseMissing(texts::kLookupComponent + LookupTypeName(type) + texts::kLookupOn
-                           + LookupObjectName(component));
+        LookupRaiseMissing(texts::kLookupComponent + LookupTypeName(type) + texts::kLookupOn +
+                           LookupObjectName(component));
     return found;
 }
 
@@ -54,20 +54,19 @@ Ref<VeltoEngine::Transform> ObjectLookup::RequireChild(Ref<VeltoEngine::Componen
     LookupRequireArgument(component);
     Ref<VeltoEngine::Transform> child = component->get_transform()->Find(childName);
     if (!VeltoEngine::Object::Exists(child))
-        LookupRaiseMissing(texts::kLookupMissingChild + LookupObjectName(component) + texts::kLookupChild
-                           + Utf8(childName));
+        LookupRaiseMissing(texts::kLookupMissingChild + LookupObjectName(component) + texts::kLookupChild +
+                           Utf8(childName));
     return child;
 }
 
 Ref<VeltoEngine::Component> ObjectLookup::RequireComponentInChild(Ref<VeltoEngine::Component> component,
-                                                                  Ref<System::String> childName,
-                                                                  Ref<System::Type> type)
+                                                                  Ref<System::String> childName, Ref<System::Type> type)
 {
     Ref<VeltoEngine::Transform> child = RequireChild(component, childName);
     Ref<VeltoEngine::Component> found = child->GetComponentOfType(type);
     if (!VeltoEngine::Object::Exists(found))
-        LookupRaiseMissing(texts::kLookupComponent + LookupTypeName(type) + texts::kLookupOn
-                           + LookupObjectName(component) + texts::kLookupChild + Utf8(childName));
+        LookupRaiseMissing(texts::kLookupComponent + LookupTypeName(type) + texts::kLookupOn +
+                           LookupObjectName(component) + texts::kLookupChild + Utf8(childName));
     return found;
 }
 

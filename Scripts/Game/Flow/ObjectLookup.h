@@ -24,8 +24,7 @@ namespace tovanix
 class ObjectLookup : public System::Object
 {
 public:
-    static Ref<VeltoEngine::Component> RequireComponent(Ref<VeltoEngine::Component> component,
-                                                        Ref<System::Type> type);
+    static Ref<VeltoEngine::Component> RequireComponent(Ref<VeltoEngine::Component> component, Ref<System::Type> type);
     // The typed forms: the component of T, cast to T (InvalidCastException
     // when the found component is of another class).
     template <typename T>

@@ -91,7 +91,8 @@ public:
             .template Method<&SingletonBehaviour::get_Instance>("get_Instance")
             .template Method<&SingletonBehaviour::HasInstance>("HasInstance")
             .template Method<&SingletonBehaviour::CreateInstance>("CreateInstance")
-            .template Method<&SingletonBehaviour::StartHook>("StartHook", ambrel::kMethodFamily | ambrel::kMethodVirtual)
+            .template Method<&SingletonBehaviour::StartHook>("StartHook",
+                                                             ambrel::kMethodFamily | ambrel::kMethodVirtual)
             .template Method<&SingletonBehaviour::Log>("Log")
             .StaticField("instance", &s_Statics.m_Instance, ambrel::kFieldPrivate);
     }

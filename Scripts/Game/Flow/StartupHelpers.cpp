@@ -123,9 +123,7 @@ void ArrayTools::LabelAttribute::Ctor(int32_t n)
 
 void ArrayTools::LabelAttribute::DescribeClass(ambrel::ClassBuilder<LabelAttribute>& c)
 {
-    c.Parent<System::Attribute>()
-        .Field("number", &LabelAttribute::number)
-        .Field("text", &LabelAttribute::text);
+    c.Parent<System::Attribute>().Field("number", &LabelAttribute::number).Field("text", &LabelAttribute::text);
 }
 
 void ArrayTools::ToggleLabelAttribute::Ctor(int32_t n, bool f)

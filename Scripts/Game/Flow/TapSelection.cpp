@@ -67,7 +67,8 @@ bool TapSelection::SendTapToPickups(VeltoEngine::Ray ray)
     for (int32_t i = 0; i < hits->get_Length(); ++i)
     {
         const VeltoEngine::RaycastHit hit = (*hits)[i];
-        TapHitObject(hit)->SendMessage(message, TapBoxPoint(hit.m_Point), VeltoEngine::SendMessageOptions::RequireReceiver);
+        TapHitObject(hit)->SendMessage(message, TapBoxPoint(hit.m_Point),
+                                       VeltoEngine::SendMessageOptions::RequireReceiver);
     }
     return hits->get_Length() > 0;
 }

@@ -74,9 +74,18 @@ public:
     TOVANIX_TOUCH_EVENT(OrientationChanged, TouchHandler)
 #undef TOVANIX_TOUCH_EVENT
 
-    static bool GetInputEnabled() { return Statics<TouchController>().inputEnabled; }
-    static void SetInputEnabled(bool enabled) { Statics<TouchController>().inputEnabled = enabled; }
-    static int32_t GetMousePointerId() { return Statics<TouchController>().mousePointerId; }
+    static bool GetInputEnabled()
+    {
+        return Statics<TouchController>().inputEnabled;
+    }
+    static void SetInputEnabled(bool enabled)
+    {
+        Statics<TouchController>().inputEnabled = enabled;
+    }
+    static int32_t GetMousePointerId()
+    {
+        return Statics<TouchController>().mousePointerId;
+    }
 
     // By pointer index: 0 .. touch count - 1, or the mouse pointer id. A touch
     // index outside the list raises the platform's argument exception.
@@ -86,7 +95,10 @@ public:
     static bool IsHeldAt(int32_t index);
     static bool IsEndedAt(int32_t index);
     static bool IsPhaseAt(int32_t index, int32_t phase);
-    static bool IsMovedAt(int32_t index) { return IsPhaseAt(index, 1); }
+    static bool IsMovedAt(int32_t index)
+    {
+        return IsPhaseAt(index, 1);
+    }
 
     // By finger id.
     static int32_t FindTouchIndex(int32_t fingerId);
@@ -95,9 +107,18 @@ public:
     static bool IsFingerHeld(int32_t fingerId);
     static bool IsFingerEnded(int32_t fingerId);
     // Not gated; the mouse pointer id is answered from the mouse button.
-    static bool IsPointerBegan(int32_t fingerId) { return IsPointerInPhase(fingerId, 0); }
-    static bool IsPointerHeld(int32_t fingerId) { return IsPointerInPhase(fingerId, 1); }
-    static bool IsPointerEnded(int32_t fingerId) { return IsPointerInPhase(fingerId, 3); }
+    static bool IsPointerBegan(int32_t fingerId)
+    {
+        return IsPointerInPhase(fingerId, 0);
+    }
+    static bool IsPointerHeld(int32_t fingerId)
+    {
+        return IsPointerInPhase(fingerId, 1);
+    }
+    static bool IsPointerEnded(int32_t fingerId)
+    {
+        return IsPointerInPhase(fingerId, 3);
+    }
     static bool IsPointerInPhase(int32_t fingerId, int32_t phase);
     // Zero when no pointer has the id.
     static VeltoEngine::Vector3 GetPointerPositionById(int32_t fingerId);
@@ -115,7 +136,10 @@ public:
     static VeltoEngine::Vector3 GetCalibratedAcceleration();
     // Takes the device's current hold as the rest position.
     static void Calibrate();
-    static VeltoEngine::Vector3 Rotate(VeltoEngine::Vector3 v, VeltoEngine::Quaternion q) { return q * v; }
+    static VeltoEngine::Vector3 Rotate(VeltoEngine::Vector3 v, VeltoEngine::Quaternion q)
+    {
+        return q * v;
+    }
     static void Log(Ref<System::String> text);
 
     void Awake();

@@ -168,8 +168,8 @@ void ContentDownloadScreen::DrawWindow(int32_t)
         VeltoEngine::GUIAutoLayout::CloseColumn();
     }
     VeltoEngine::GUIAutoLayout::CloseRow();
-    VeltoEngine::GUIAutoLayout::ShowLabel(
-        Text(std::string(kTotalText) + std::to_string(GetTotalPercent()) + "%"), nullptr);
+    VeltoEngine::GUIAutoLayout::ShowLabel(Text(std::string(kTotalText) + std::to_string(GetTotalPercent()) + "%"),
+                                          nullptr);
     if (offline)
         VeltoEngine::GUIAutoLayout::ShowLabel(Text(std::string(kStoppedText) + Utf8(errorText)), nullptr);
 }
@@ -177,7 +177,8 @@ void ContentDownloadScreen::DrawWindow(int32_t)
 void ContentDownloadScreen::InitUrls()
 {
     Ref<Array<ContentBundleEntry>> list = Array<ContentBundleEntry>::New(kDefaultEntryCount);
-    auto make = [](int32_t kind, Ref<System::String> key, const std::string& url) {
+    auto make = [](int32_t kind, Ref<System::String> key, const std::string& url)
+    {
         Ref<ContentBundleEntry> entry = New<ContentBundleEntry>();
         entry->kind = kind;
         entry->bundleKey = key;
@@ -185,14 +186,15 @@ void ContentDownloadScreen::InitUrls()
         return entry;
     };
     int32_t next = 0;
-    (*list)[next++] = make(ContentBundleEntry::kCached, LevelCatalogue::NameOf(10), std::string(kSpecialUrlStem) + "10" + kUrlEnding);
+    (*list)[next++] =
+        make(ContentBundleEntry::kCached, LevelCatalogue::NameOf(10), std::string(kSpecialUrlStem) + "10" + kUrlEnding);
     for (int32_t world = 1; world <= 6; ++world)
     {
         for (int32_t stage = 1; stage <= 3; ++stage)
         {
             const std::string suffix = std::to_string(world) + keys::kStageKeySeparator + std::to_string(stage);
-            (*list)[next++] = make(ContentBundleEntry::kCached, Text(keys::kStageKeyPrefix + suffix),
-                                   kUrlStem + suffix + kUrlEnding);
+            (*list)[next++] =
+                make(ContentBundleEntry::kCached, Text(keys::kStageKeyPrefix + suffix), kUrlStem + suffix + kUrlEnding);
         }
     }
     for (int32_t id : {74, 71, 72, 73})

@@ -197,11 +197,13 @@ void PauseMenu::CycleSoundMode()
     // While a boss is on the field the manager plays its alternate clip,
     // so "music on" cannot come back until the boss is gone.
     const bool specialTrack = hasMusic && music->IsBossPresent();
-    auto fadeOut = [&] {
+    auto fadeOut = [&]
+    {
         if (hasMusic)
             music->FadeOut();
     };
-    auto playAlternate = [&] {
+    auto playAlternate = [&]
+    {
         if (hasMusic)
             music->PlayClip(music->alternateClip, 1);
     };

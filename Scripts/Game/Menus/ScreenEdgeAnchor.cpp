@@ -27,8 +27,8 @@ void ScreenEdgeAnchor::Align()
         const VeltoEngine::Bounds bounds = renderer->get_bounds();
         const Vector3 corner = vertical == 1 ? bounds.GetMax() : bounds.GetMin();
         const Vector3 onScreen = view->WorldToScreenPoint(corner);
-        const Vector3 target = view->ScreenToWorldPoint(
-            Vector3(onScreen.x, vertical == 1 ? height + marginY : marginY, onScreen.z));
+        const Vector3 target =
+            view->ScreenToWorldPoint(Vector3(onScreen.x, vertical == 1 ? height + marginY : marginY, onScreen.z));
         own->set_position(own->get_position() + Vector3(0.0f, target.y - corner.y, 0.0f));
     }
     if (horizontal == 2 || horizontal == 1)
@@ -36,8 +36,8 @@ void ScreenEdgeAnchor::Align()
         const VeltoEngine::Bounds bounds = renderer->get_bounds();
         const Vector3 corner = horizontal == 2 ? bounds.GetMax() : bounds.GetMin();
         const Vector3 onScreen = view->WorldToScreenPoint(corner);
-        const Vector3 target = view->ScreenToWorldPoint(
-            Vector3(horizontal == 2 ? width + marginX : marginX, onScreen.y, onScreen.z));
+        const Vector3 target =
+            view->ScreenToWorldPoint(Vector3(horizontal == 2 ? width + marginX : marginX, onScreen.y, onScreen.z));
         own->set_position(own->get_position() + Vector3(target.x - corner.x, 0.0f, 0.0f));
     }
 }

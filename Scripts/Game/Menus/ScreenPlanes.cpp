@@ -122,8 +122,8 @@ Rect GUIPlaneObject::GetScreenRect()
     const Vector3 scale = get_transform()->get_localScale();
     const float width = PlaneScreenWidth();
     const float height = PlaneScreenHeight();
-    screenRect = Rect((localRect.m_XMin + 0.5f) * width, (localRect.m_YMin + 0.5f) * height, scale.x * width,
-                      scale.z * height);
+    screenRect =
+        Rect((localRect.m_XMin + 0.5f) * width, (localRect.m_YMin + 0.5f) * height, scale.x * width, scale.z * height);
     return screenRect;
 }
 
@@ -174,9 +174,8 @@ void SliderControl::Update()
 {
     const float old = value;
     const Rect area = GetScreenRect();
-    SlideWithTouches(touch, tracking, value, area.m_Height, [&area](const VeltoEngine::Touch& began) {
-        return area.ContainsPoint(began.m_Position);
-    });
+    SlideWithTouches(touch, tracking, value, area.m_Height,
+                     [&area](const VeltoEngine::Touch& began) { return area.ContainsPoint(began.m_Position); });
     Ref<SliderHandler> handlers = ValueChanged;
     if (value != old && handlers.GetObject() != nullptr)
         handlers->Invoke(Ref<SliderControl>(this));
@@ -220,8 +219,7 @@ void GUICtrlScreenSlider::Start()
     }
     Ref<VeltoEngine::Component> own = GetComponentOfType(TypeOf<VeltoEngine::Collider>());
     box = Ref<VeltoEngine::BoxCollider>::FromObject(own.GetObject());
-    if (!VeltoEngine::Object::Exists(own) ||
-        own.GetObject()->GetClass() != ambrel::ClassOf<VeltoEngine::BoxCollider>())
+    if (!VeltoEngine::Object::Exists(own) || own.GetObject()->GetClass() != ambrel::ClassOf<VeltoEngine::BoxCollider>())
     {
         box = nullptr;
         ambrel::RaiseInvalidOperation("The screen slider needs a box collider of its own");
@@ -236,12 +234,14 @@ void GUICtrlScreenSlider::Update()
     const float height = box->get_size().y;
     Ref<VeltoEngine::Camera> camera = guiCamera;
     Ref<VeltoEngine::BoxCollider> area = box;
-    SlideWithTouches(touch, tracking, value, height, [camera, area](const VeltoEngine::Touch& began) {
-        const VeltoEngine::Ray ray =
-            camera->ScreenPointToRay(Vector3(began.m_Position.x, began.m_Position.y, 0.0f));
-        VeltoEngine::RaycastHit hit;
-        return area->Raycast(ray, hit, std::numeric_limits<float>::max());
-    });
+    SlideWithTouches(touch, tracking, value, height,
+                     [camera, area](const VeltoEngine::Touch& began)
+                     {
+                         const VeltoEngine::Ray ray =
+                             camera->ScreenPointToRay(Vector3(began.m_Position.x, began.m_Position.y, 0.0f));
+                         VeltoEngine::RaycastHit hit;
+                         return area->Raycast(ray, hit, std::numeric_limits<float>::max());
+                     });
     Ref<ScreenSliderHandler> handlers = ValueChanged;
     if (value != old && handlers.GetObject() != nullptr)
         handlers->Invoke(Ref<GUICtrlScreenSlider>(this));

@@ -41,10 +41,10 @@ void SuperGUI::Init()
     if (!HasTransition())
         return;
     // Bound to the virtual hooks, so the actual screen class's overrides run.
-    transition->onHidden = System::Delegate::Combine(transition->onHidden,
-                                                     TweenHandler::Create<&SuperGUI::OnHidden>(Ref<SuperGUI>(this)));
-    transition->onShown = System::Delegate::Combine(transition->onShown,
-                                                    TweenHandler::Create<&SuperGUI::OnShown>(Ref<SuperGUI>(this)));
+    transition->onHidden =
+        System::Delegate::Combine(transition->onHidden, TweenHandler::Create<&SuperGUI::OnHidden>(Ref<SuperGUI>(this)));
+    transition->onShown =
+        System::Delegate::Combine(transition->onShown, TweenHandler::Create<&SuperGUI::OnShown>(Ref<SuperGUI>(this)));
 }
 
 int32_t SuperGUI::HitTest(Ref<VeltoEngine::Camera> camera, VeltoEngine::Vector3 position)

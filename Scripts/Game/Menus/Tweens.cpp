@@ -139,7 +139,8 @@ void AlphaTween::FindRenderers()
 {
     // Children included, inactive ones left out.
     Ref<Array<VeltoEngine::Component>> found = Ref<Array<VeltoEngine::Component>>::FromObject(
-        get_gameObject()->GetComponentsInternal(TypeOf<VeltoEngine::Renderer>(), false, true, false, false, nullptr)
+        get_gameObject()
+            ->GetComponentsInternal(TypeOf<VeltoEngine::Renderer>(), false, true, false, false, nullptr)
             .GetObject());
     const int32_t count = found.GetObject() != nullptr ? found->get_Length() : 0;
     renderers = Array<VeltoEngine::Renderer>::New(count);
@@ -444,9 +445,9 @@ void ScaleTween::SetImmediate(bool shown)
 void ScaleTween::Recapture()
 {
     baseScale = get_transform()->get_localScale();
-    VeltoEngine::Debug::LogAsMessage(Ref<System::Object>(Text(
-        "ScaleTween base scale (" + std::to_string(baseScale.x) + ", " + std::to_string(baseScale.y) + ", " +
-        std::to_string(baseScale.z) + ")")));
+    VeltoEngine::Debug::LogAsMessage(
+        Ref<System::Object>(Text("ScaleTween base scale (" + std::to_string(baseScale.x) + ", " +
+                                 std::to_string(baseScale.y) + ", " + std::to_string(baseScale.z) + ")")));
     if (VeltoEngine::Object::Exists(target))
         Apply(timer / duration);
 }

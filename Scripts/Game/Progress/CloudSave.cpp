@@ -299,19 +299,46 @@ void CloudSave::Init()
 {
     (void)CLOUD_FORWARD(Pending());
 }
-bool CloudSave::IsEnabled() { return CLOUD_FORWARD(IsEnabled()); }
-void CloudSave::SetEnabled(bool on) { CLOUD_FORWARD(SetEnabled(on)); }
-bool CloudSave::IsSupported() { return CLOUD_FORWARD(IsSupported()); }
-bool CloudSave::HasPending() { return CLOUD_FORWARD(Pending())->Count() > 0; }
-bool CloudSave::HasRemoteData() { return CLOUD_FORWARD(HasRemoteData()); }
-Ref<RemoteTable> CloudSave::TakeRemote() { return CLOUD_FORWARD(TakeRemote()); }
-void CloudSave::Upload(Ref<System::String> playerId) { CLOUD_FORWARD(Upload(playerId)); }
-void CloudSave::Download(Ref<System::String> playerId) { CLOUD_FORWARD(Download(playerId)); }
+bool CloudSave::IsEnabled()
+{
+    return CLOUD_FORWARD(IsEnabled());
+}
+void CloudSave::SetEnabled(bool on)
+{
+    CLOUD_FORWARD(SetEnabled(on));
+}
+bool CloudSave::IsSupported()
+{
+    return CLOUD_FORWARD(IsSupported());
+}
+bool CloudSave::HasPending()
+{
+    return CLOUD_FORWARD(Pending())->Count() > 0;
+}
+bool CloudSave::HasRemoteData()
+{
+    return CLOUD_FORWARD(HasRemoteData());
+}
+Ref<RemoteTable> CloudSave::TakeRemote()
+{
+    return CLOUD_FORWARD(TakeRemote());
+}
+void CloudSave::Upload(Ref<System::String> playerId)
+{
+    CLOUD_FORWARD(Upload(playerId));
+}
+void CloudSave::Download(Ref<System::String> playerId)
+{
+    CLOUD_FORWARD(Download(playerId));
+}
 bool CloudSave::HasKey(Ref<System::String> key)
 {
     return key.GetObject() != nullptr && CLOUD_FORWARD(Pending())->ContainsKey(key);
 }
-void CloudSave::SetInt(Ref<System::String> key, int32_t value) { CloudSetPending(CLOUD_FORWARD(Pending()), key, IntText(value)); }
+void CloudSave::SetInt(Ref<System::String> key, int32_t value)
+{
+    CloudSetPending(CLOUD_FORWARD(Pending()), key, IntText(value));
+}
 int32_t CloudSave::GetInt(Ref<System::String> key, int32_t defaultValue)
 {
     return CloudPendingInt(CLOUD_FORWARD(Pending()), key, defaultValue);
@@ -337,8 +364,14 @@ void CloudSave::Remove(Ref<System::String> key)
     if (key.GetObject() != nullptr)
         CLOUD_FORWARD(Pending())->Remove(key);
 }
-void CloudSave::EraseCloud(Ref<System::String> playerId) { CLOUD_FORWARD(EraseCloud(playerId)); }
-void CloudSave::ClearCaches() { CLOUD_FORWARD(ClearCaches()); }
+void CloudSave::EraseCloud(Ref<System::String> playerId)
+{
+    CLOUD_FORWARD(EraseCloud(playerId));
+}
+void CloudSave::ClearCaches()
+{
+    CLOUD_FORWARD(ClearCaches());
+}
 void CloudSave::Dump()
 {
     // Walks the table for a debugger's breakpoint; writes nothing.
@@ -478,15 +511,24 @@ void CloudSaveSimulated::Reset()
     State().serviceBlob = Text("");
 }
 
-void CloudSaveSimulated::OnSaved() { State().saving = false; }
-void CloudSaveSimulated::OnSaveFailed(Ref<System::String>) { State().saving = false; }
+void CloudSaveSimulated::OnSaved()
+{
+    State().saving = false;
+}
+void CloudSaveSimulated::OnSaveFailed(Ref<System::String>)
+{
+    State().saving = false;
+}
 void CloudSaveSimulated::OnLoaded(Ref<System::String> text)
 {
     if (State().loading && !CloudEmpty(text))
         State().simulatorText = text;
     State().loading = false;
 }
-void CloudSaveSimulated::OnLoadFailed(Ref<System::String>) { State().loading = false; }
+void CloudSaveSimulated::OnLoadFailed(Ref<System::String>)
+{
+    State().loading = false;
+}
 
 void CloudSaveSimulated::OnUploadDone(Ref<System::String> answer)
 {

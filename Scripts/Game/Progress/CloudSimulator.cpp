@@ -163,16 +163,34 @@ bool CloudSimulator::WriteText(Ref<System::String> saved)
     return false;
 }
 
-void CloudSimulator::AddSaved(Ref<SavedHandler> handler) { Statics<CloudSimulator>().Saved.Add(handler); }
-void CloudSimulator::RemoveSaved(Ref<SavedHandler> handler) { Statics<CloudSimulator>().Saved.Remove(handler); }
-void CloudSimulator::AddSaveFailed(Ref<MessageHandler> handler) { Statics<CloudSimulator>().SaveFailed.Add(handler); }
+void CloudSimulator::AddSaved(Ref<SavedHandler> handler)
+{
+    Statics<CloudSimulator>().Saved.Add(handler);
+}
+void CloudSimulator::RemoveSaved(Ref<SavedHandler> handler)
+{
+    Statics<CloudSimulator>().Saved.Remove(handler);
+}
+void CloudSimulator::AddSaveFailed(Ref<MessageHandler> handler)
+{
+    Statics<CloudSimulator>().SaveFailed.Add(handler);
+}
 void CloudSimulator::RemoveSaveFailed(Ref<MessageHandler> handler)
 {
     Statics<CloudSimulator>().SaveFailed.Remove(handler);
 }
-void CloudSimulator::AddLoaded(Ref<MessageHandler> handler) { Statics<CloudSimulator>().Loaded.Add(handler); }
-void CloudSimulator::RemoveLoaded(Ref<MessageHandler> handler) { Statics<CloudSimulator>().Loaded.Remove(handler); }
-void CloudSimulator::AddLoadFailed(Ref<MessageHandler> handler) { Statics<CloudSimulator>().LoadFailed.Add(handler); }
+void CloudSimulator::AddLoaded(Ref<MessageHandler> handler)
+{
+    Statics<CloudSimulator>().Loaded.Add(handler);
+}
+void CloudSimulator::RemoveLoaded(Ref<MessageHandler> handler)
+{
+    Statics<CloudSimulator>().Loaded.Remove(handler);
+}
+void CloudSimulator::AddLoadFailed(Ref<MessageHandler> handler)
+{
+    Statics<CloudSimulator>().LoadFailed.Add(handler);
+}
 void CloudSimulator::RemoveLoadFailed(Ref<MessageHandler> handler)
 {
     Statics<CloudSimulator>().LoadFailed.Remove(handler);

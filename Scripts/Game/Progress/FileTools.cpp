@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "Platform/ambrel/ManagedException.h"
-#include "Runtime/core/Utilities/AtomicFileWrite.h"
 #include "Platform/corlib/Exceptions.h"
 #include "Platform/corlib/TextCodec.h"
 #include "Platform/corlib/XmlRecords.h"
+#include "Runtime/core/Utilities/AtomicFileWrite.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Progress/SaveManager.h"
 #include "Scripts/VeltoEngine/Application.h"
@@ -150,8 +150,8 @@ Ref<Array<System::String>> FileTools::ReadLines(Ref<System::String> path)
     }
     catch (const ambrel::ManagedExceptionThrow& thrown)
     {
-        VeltoEngine::Debug::LogAsError(Text("FileTools: could not read lines of " + Utf8(path) + ": " +
-                                            Utf8(thrown.Exception()->get_Message())));
+        VeltoEngine::Debug::LogAsError(
+            Text("FileTools: could not read lines of " + Utf8(path) + ": " + Utf8(thrown.Exception()->get_Message())));
         return Ref<Array<System::String>>(Array<System::String>::New(0));
     }
 }
@@ -183,7 +183,8 @@ Ref<System::String> FileTools::ResourceName(Ref<System::String> path)
         return path;
     }
     std::u16string text(path->Chars(), static_cast<size_t>(path->Length()));
-    const std::u16string prefix(kFileToolsResourcePrefix, kFileToolsResourcePrefix + std::strlen(kFileToolsResourcePrefix));
+    const std::u16string prefix(kFileToolsResourcePrefix,
+                                kFileToolsResourcePrefix + std::strlen(kFileToolsResourcePrefix));
     if (text.find(prefix) != std::u16string::npos)
         text.erase(0, prefix.size());
     const size_t dot = text.rfind(u'.');
@@ -264,8 +265,7 @@ Ref<VeltoEngine::Texture2D> CaptureTools::RenderToTexture(Ref<VeltoEngine::Camer
         camera->Render();
         texture = New<VeltoEngine::Texture2D>(target->get_width(), target->get_height(),
                                               static_cast<int32_t>(VeltoEngine::kTextureFormatARGB32), false);
-        texture->ReadPixels(VeltoEngine::Rect(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)), 0,
-                            0);
+        texture->ReadPixels(VeltoEngine::Rect(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)), 0, 0);
     }
     catch (const ambrel::ManagedExceptionThrow&)
     {
@@ -366,7 +366,8 @@ std::time_t DatedPrefs::GetDate(Ref<System::String> key)
 double DatedPrefs::PlainAge(Ref<System::String> key)
 {
     bool parsed;
-    const std::time_t date = DatedPrefsRead(SaveManager::GetPlainString(key, Text(DateText(std::time(nullptr)))), parsed);
+    const std::time_t date =
+        DatedPrefsRead(SaveManager::GetPlainString(key, Text(DateText(std::time(nullptr)))), parsed);
     return parsed ? std::difftime(std::time(nullptr), date) : 0.0;
 }
 

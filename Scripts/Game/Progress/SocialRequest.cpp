@@ -88,10 +88,14 @@ const char* SocialErrorName(SocialError error)
 {
     switch (error)
     {
-    case SocialError::NotAvailable: return "NotAvailable";
-    case SocialError::NotAuthenticated: return "NotAuthenticated";
-    case SocialError::NoConnection: return "NoConnection";
-    case SocialError::RequestFailed: return "RequestFailed";
+    case SocialError::NotAvailable:
+        return "NotAvailable";
+    case SocialError::NotAuthenticated:
+        return "NotAuthenticated";
+    case SocialError::NoConnection:
+        return "NoConnection";
+    case SocialError::RequestFailed:
+        return "RequestFailed";
     }
     return "RequestFailed";
 }
@@ -121,8 +125,7 @@ void GameCenterEvents::DescribeClass(ambrel::ClassBuilder<GameCenterEvents>& c)
         .StaticField("ScoreReported", &s_Statics.ScoreReported.m_Listeners, ambrel::kFieldPrivate)
         .StaticField("ScoreReportFailed", &s_Statics.ScoreReportFailed.m_Listeners, ambrel::kFieldPrivate)
         .StaticField("AchievementReported", &s_Statics.AchievementReported.m_Listeners, ambrel::kFieldPrivate)
-        .StaticField("AchievementReportFailed", &s_Statics.AchievementReportFailed.m_Listeners,
-                     ambrel::kFieldPrivate);
+        .StaticField("AchievementReportFailed", &s_Statics.AchievementReportFailed.m_Listeners, ambrel::kFieldPrivate);
 }
 
 // ---- the base request ----
@@ -232,8 +235,8 @@ bool SocialRequest::IsOnline()
 
 void SocialRequest::Log(Ref<System::String> text)
 {
-    VeltoEngine::Debug::LogAsMessage(Ref<System::Object>(Text(std::string("SocialRequest") + kRequestLogSeparator +
-                                                              Utf8(text))));
+    VeltoEngine::Debug::LogAsMessage(
+        Ref<System::Object>(Text(std::string("SocialRequest") + kRequestLogSeparator + Utf8(text))));
 }
 
 void SocialRequest::DescribeClass(ambrel::ClassBuilder<SocialRequest>& c)
@@ -298,8 +301,9 @@ void SignInRequest::OnAuthenticationFailed(Ref<System::String> text)
 
 void SignInRequest::DescribeClass(ambrel::ClassBuilder<SignInRequest>& c)
 {
-    c.Parent<SocialRequest>().VELTO_METHOD(SignInRequest, OnAuthenticated).VELTO_METHOD(SignInRequest,
-                                                                                         OnAuthenticationFailed);
+    c.Parent<SocialRequest>()
+        .VELTO_METHOD(SignInRequest, OnAuthenticated)
+        .VELTO_METHOD(SignInRequest, OnAuthenticationFailed);
 }
 
 // ---- score report ----
@@ -699,8 +703,7 @@ void SocialRequestQueue::Add(Ref<SocialRequest> request)
         return;
     requests->Add(request);
     Ref<SocialRequestQueue> self(this);
-    request->finished.Add(
-        IDEVENT_LISTENER(SocialRequest::RequestEvent, SocialRequestQueue, OnRequestFinished, self));
+    request->finished.Add(IDEVENT_LISTENER(SocialRequest::RequestEvent, SocialRequestQueue, OnRequestFinished, self));
     Ref<SocialRequest> first = (*requests)[0];
     if (!first->started)
         first->Start();
@@ -735,8 +738,8 @@ void SocialRequestQueue::Clear()
 
 void SocialRequestQueue::Log(Ref<System::String> text)
 {
-    VeltoEngine::Debug::LogAsMessage(Ref<System::Object>(Text(std::string("SocialRequestQueue") +
-                                                              kRequestLogSeparator + Utf8(text))));
+    VeltoEngine::Debug::LogAsMessage(
+        Ref<System::Object>(Text(std::string("SocialRequestQueue") + kRequestLogSeparator + Utf8(text))));
 }
 
 void SocialRequestQueue::DescribeClass(ambrel::ClassBuilder<SocialRequestQueue>& c)

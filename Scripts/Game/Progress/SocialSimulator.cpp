@@ -157,8 +157,14 @@ Ref<SocialSimulator> SocialSimulator::Start(int32_t kind)
     return simulator;
 }
 
-void SocialSimulator::SignIn() { Start(kSignIn)->Run(); }
-void SocialSimulator::SignOut() { Start(kSignOut)->Run(); }
+void SocialSimulator::SignIn()
+{
+    Start(kSignIn)->Run();
+}
+void SocialSimulator::SignOut()
+{
+    Start(kSignOut)->Run();
+}
 void SocialSimulator::ReportAchievement(Ref<System::String> id)
 {
     Ref<SocialSimulator> simulator = Start(kReportAchievement);
@@ -172,7 +178,10 @@ void SocialSimulator::ReportScore(Ref<System::String> leaderboardId, int64_t val
     simulator->score = value;
     simulator->Run();
 }
-void SocialSimulator::LoadFriends() { Start(kLoadFriends)->Run(); }
+void SocialSimulator::LoadFriends()
+{
+    Start(kLoadFriends)->Run();
+}
 void SocialSimulator::LoadPhoto(Ref<System::Object>, Ref<System::String> playerId)
 {
     Ref<SocialSimulator> simulator = Start(kLoadPhoto);
@@ -206,14 +215,14 @@ void SocialSimulator::Run()
 void SocialSimulator::Finish()
 {
     Ref<SocialSimulator> self(this);
-    Try([&] { self->Decide(); },
-        Catch<System::Exception>(
-            [&](Ref<System::Exception> exception)
-            {
-                const std::string message = kSimFileError + Utf8(exception->get_Message());
-                SimLogError(message);
-                Try([&] { self->RaiseFailure(message); }, Catch<System::Exception>([](Ref<System::Exception>) {}));
-            }));
+    Try([&] { self->Decide(); }, Catch<System::Exception>(
+                                     [&](Ref<System::Exception> exception)
+                                     {
+                                         const std::string message = kSimFileError + Utf8(exception->get_Message());
+                                         SimLogError(message);
+                                         Try([&] { self->RaiseFailure(message); },
+                                             Catch<System::Exception>([](Ref<System::Exception>) {}));
+                                     }));
     VeltoEngine::Object::Destroy(Ref<VeltoEngine::Object>(self->get_gameObject()), 0.0f);
 }
 
@@ -223,14 +232,29 @@ void SocialSimulator::RaiseFailure(const std::string& message)
     Ref<System::String> text = Text(message);
     switch (operation)
     {
-    case kSignIn: s.SimSignInFailed.RaiseChecked(text); break;
-    case kReportAchievement: s.SimAchievementFailed.RaiseChecked(argument, text); break;
-    case kReportScore: s.SimScoreFailed.RaiseChecked(text); break;
-    case kLoadFriends: s.SimFriendsFailed.RaiseChecked(text); break;
-    case kLoadPhoto: s.SimPhotoFailed.RaiseChecked(text); break;
-    case kLoadPlayers: s.SimPlayersFailed.RaiseChecked(text); break;
-    case kLoadScores: s.SimScoresFailed.RaiseChecked(text); break;
-    default: break;
+    case kSignIn:
+        s.SimSignInFailed.RaiseChecked(text);
+        break;
+    case kReportAchievement:
+        s.SimAchievementFailed.RaiseChecked(argument, text);
+        break;
+    case kReportScore:
+        s.SimScoreFailed.RaiseChecked(text);
+        break;
+    case kLoadFriends:
+        s.SimFriendsFailed.RaiseChecked(text);
+        break;
+    case kLoadPhoto:
+        s.SimPhotoFailed.RaiseChecked(text);
+        break;
+    case kLoadPlayers:
+        s.SimPlayersFailed.RaiseChecked(text);
+        break;
+    case kLoadScores:
+        s.SimScoresFailed.RaiseChecked(text);
+        break;
+    default:
+        break;
     }
 }
 
@@ -350,7 +374,8 @@ void SocialSimulator::Decide()
         s.SimPlayersLoaded.Raise(found);
         return;
     }
-    default: return;
+    default:
+        return;
     }
 }
 

@@ -43,7 +43,7 @@ public:
     static constexpr const char* kLocalPrefix = "sim:";
 
     int32_t operation = 0;
-    Ref<System::String> argument;  // achievement, leaderboard or player id
+    Ref<System::String> argument; // achievement, leaderboard or player id
     int64_t score = 0;
     Ref<Array<System::String>> playerIds;
 

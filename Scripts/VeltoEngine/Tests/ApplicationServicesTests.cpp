@@ -27,9 +27,10 @@ std::vector<std::string>& ApplicationHeard()
 Ref<Handler> ApplicationRecorder(const char* name)
 {
     return Handler::FromLambda(
-        [name](Ref<System::String> message, Ref<System::String>, VeltoEngine::LogType type) {
-            ApplicationHeard().push_back(std::string(name) + ":" + std::to_string(static_cast<int>(type)) + ":"
-                                         + (message.GetObject() != nullptr ? message->ToUtf8() : std::string()));
+        [name](Ref<System::String> message, Ref<System::String>, VeltoEngine::LogType type)
+        {
+            ApplicationHeard().push_back(std::string(name) + ":" + std::to_string(static_cast<int>(type)) + ":" +
+                                         (message.GetObject() != nullptr ? message->ToUtf8() : std::string()));
         });
 }
 
@@ -55,15 +56,17 @@ TEST_F(ApplicationServicesTest, WorkerEntriesReachOnlyAnyThreadHandlersMainEntri
     Application::add_logMessageReceivedFromAnyThread(ApplicationRecorder("any"));
     Application::add_logMessageReceived(ApplicationRecorder("main"));
     EngineLog("from the main thread", 0, "", 0, kLogModeLog, 0);
-    std::thread worker([] {
-        // A thread that runs script code is known to the runtime.
-        ambrel::Thread* attached = RuntimeApiThreadAttach(RuntimeApiDomainGet());
-        EngineLog("from a worker", 0, "", 0, kLogModeLog, 0);
-        RuntimeApiThreadDetach(attached);
-    });
+    std::thread worker(
+        []
+        {
+            // A thread that runs script code is known to the runtime.
+            ambrel::Thread* attached = RuntimeApiThreadAttach(RuntimeApiDomainGet());
+            EngineLog("from a worker", 0, "", 0, kLogModeLog, 0);
+            RuntimeApiThreadDetach(attached);
+        });
     worker.join();
-    EXPECT_EQ(ApplicationHeard(), (std::vector<std::string>{"main:3:from the main thread",
-                                                             "any:3:from the main thread", "any:3:from a worker"}));
+    EXPECT_EQ(ApplicationHeard(), (std::vector<std::string>{"main:3:from the main thread", "any:3:from the main thread",
+                                                            "any:3:from a worker"}));
 }
 
 TEST_F(ApplicationServicesTest, EntryModesArriveAsScriptLogTypes)
@@ -72,7 +75,7 @@ TEST_F(ApplicationServicesTest, EntryModesArriveAsScriptLogTypes)
     for (uint32_t mode : {0x20000u, 0x100u, 0x200000u, 0x200u, 0x400u})
         EngineLog("entry", 0, "", 0, mode, 0);
     EXPECT_EQ(ApplicationHeard(), (std::vector<std::string>{"main:4:entry", "main:0:entry", "main:1:entry",
-                                                             "main:2:entry", "main:3:entry"}));
+                                                            "main:2:entry", "main:3:entry"}));
 }
 
 TEST_F(ApplicationServicesTest, ReRegisteringTakesTheFirstHandlerOutAndNullAddsNothing)
@@ -90,7 +93,8 @@ TEST_F(ApplicationServicesTest, ReRegisteringTakesTheFirstHandlerOutAndNullAddsN
 TEST_F(ApplicationServicesTest, AHandlerThatLogsGetsNoNestedCall)
 {
     Application::add_logMessageReceived(Handler::FromLambda(
-        [](Ref<System::String> message, Ref<System::String>, VeltoEngine::LogType) {
+        [](Ref<System::String> message, Ref<System::String>, VeltoEngine::LogType)
+        {
             ApplicationHeard().push_back(message->ToUtf8());
             VeltoEngine::Debug::LogAsMessage(Ref<System::Object>(System::String::New("from the handler")));
         }));

@@ -36,8 +36,7 @@ TEST_F(ValueTypeTest, ByteColoursTruncateClampedChannels)
 {
     ExpectColor32(Color32::FromColor(Color(1.0f, 0.5f, -1.0f, 2.0f)), 255, 127, 0, 255);
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    ExpectColor32(Color32::FromColor(Color(0.999f, nan, -nan, std::numeric_limits<float>::infinity())), 254, 0, 0,
-        255);
+    ExpectColor32(Color32::FromColor(Color(0.999f, nan, -nan, std::numeric_limits<float>::infinity())), 254, 0, 0, 255);
 
     Color back = Color32::ToColor(Color32(255, 0, 128, 255));
     EXPECT_BITS_EQ(back.r, 1.0f);
@@ -111,7 +110,7 @@ TEST_F(ValueTypeTest, SpansWrapAndUiVerticesStartFromTheirDefaults)
 {
     EXPECT_EQ((VeltoEngine::IntSpan{3, 4}.GetEnd()), 7);
     EXPECT_EQ((VeltoEngine::IntSpan{std::numeric_limits<int32_t>::max(), 1}.GetEnd()),
-        std::numeric_limits<int32_t>::min());
+              std::numeric_limits<int32_t>::min());
 
     EXPECT_EQ(sizeof(VeltoEngine::UIVertex), 76u);
     VeltoEngine::UIVertex simple = VeltoEngine::UIVertex::SimpleVertex();
@@ -149,15 +148,15 @@ TEST_F(ValueTypeTest, RectangleOffsetsConstructThroughTheirNatives)
     EXPECT_EQ(missing.message, "VeltoEngine.RectOffset::Init()");
 
     velto_values_test::RegisterTestNative("VeltoEngine.RectOffset::Init",
-        reinterpret_cast<const void*>(&OffsetNativeInit));
+                                          reinterpret_cast<const void*>(&OffsetNativeInit));
     velto_values_test::RegisterTestNative("VeltoEngine.RectOffset::set_left",
-        reinterpret_cast<const void*>(&OffsetNativeSetEdge<0>));
+                                          reinterpret_cast<const void*>(&OffsetNativeSetEdge<0>));
     velto_values_test::RegisterTestNative("VeltoEngine.RectOffset::set_right",
-        reinterpret_cast<const void*>(&OffsetNativeSetEdge<1>));
+                                          reinterpret_cast<const void*>(&OffsetNativeSetEdge<1>));
     velto_values_test::RegisterTestNative("VeltoEngine.RectOffset::set_top",
-        reinterpret_cast<const void*>(&OffsetNativeSetEdge<2>));
+                                          reinterpret_cast<const void*>(&OffsetNativeSetEdge<2>));
     velto_values_test::RegisterTestNative("VeltoEngine.RectOffset::set_bottom",
-        reinterpret_cast<const void*>(&OffsetNativeSetEdge<3>));
+                                          reinterpret_cast<const void*>(&OffsetNativeSetEdge<3>));
     s_OffsetCalls.clear();
     Ref<VeltoEngine::RectOffset> offset = New<VeltoEngine::RectOffset>(1, 2, 3, 4);
     EXPECT_EQ(s_OffsetCalls, "Init;left=1;right=2;top=3;bottom=4;");

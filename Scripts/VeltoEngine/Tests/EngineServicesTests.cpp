@@ -5,9 +5,9 @@
 // stand-ins registered here before their wrappers first bind.
 #include <cstring>
 #include <filesystem>
-#include <unistd.h>
 #include <limits>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "Runtime/Mono/MonoManager.h"
@@ -287,7 +287,8 @@ VeltoEngine::Object* ServicesBuiltinResource(System::Type*, System::String*)
 
 TEST_F(EngineServicesTest, OperationFinalisersRaiseTheReleasesErrorAfterTheirWorkAndTypedLookupsCast)
 {
-    static const bool s_Registered = [] {
+    static const bool s_Registered = []
+    {
         ambrel::AddInternalCall("VeltoEngine.Caching::INTERNAL_CALL_IsVersionCached", &ServicesIsVersionCached);
         ambrel::AddInternalCall("VeltoEngine.AsyncOperation::InternalDestroy", &ServicesFailingRelease);
         ambrel::AddInternalCall("VeltoEngine.Resources::GetBuiltinResource", &ServicesBuiltinResource);
@@ -352,9 +353,9 @@ TEST_F(EngineServicesTest, PlayerConnectionCallbacksCreateTheAssetAndDeliverMess
                 [sink, records, index](Ref<Connection::MessageArgs> args)
                 {
                     records[index] = reinterpret_cast<uintptr_t>(args.Get());
-                    sink->push_back("message " + std::to_string(index) + " from " + std::to_string(args->playerId) +
-                                    (args->data.Get() == nullptr ? " null"
-                                                                 : " bytes " + std::to_string(args->data->get_Length())));
+                    sink->push_back(
+                        "message " + std::to_string(index) + " from " + std::to_string(args->playerId) +
+                        (args->data.Get() == nullptr ? " null" : " bytes " + std::to_string(args->data->get_Length())));
                 }));
         events->m_Subscribers->Add(subscriber);
     }
@@ -368,13 +369,16 @@ TEST_F(EngineServicesTest, PlayerConnectionCallbacksCreateTheAssetAndDeliverMess
                                                "message 1 from 8 bytes 3"}));
 
     ScopedLogCapture log;
-    PlayerConnection::MessageCallbackInternal(nullptr, 0, 7, System::String::New("{11111111-2222-3333-4444-555555555555}"));
+    PlayerConnection::MessageCallbackInternal(nullptr, 0, 7,
+                                              System::String::New("{11111111-2222-3333-4444-555555555555}"));
     ASSERT_EQ(log.Errors().size(), 1u);
     EXPECT_NE(log.Errors()[0].find("11111111-2222-3333-4444-555555555555"), std::string::npos) << log.Errors()[0];
-    EXPECT_EQ(RaisedMessage<System::OverflowException>([&] {
-                  PlayerConnection::MessageCallbackInternal(const_cast<uint8_t*>(bytes), uint64_t{1} << 63, 7,
-                                                            System::String::New(kType));
-              }),
+    EXPECT_EQ(RaisedMessage<System::OverflowException>(
+                  [&]
+                  {
+                      PlayerConnection::MessageCallbackInternal(const_cast<uint8_t*>(bytes), uint64_t{1} << 63, 7,
+                                                                System::String::New(kType));
+                  }),
               "Arithmetic operation resulted in an overflow.");
     RaisedMessage<System::FormatException>(
         [&] { PlayerConnection::MessageCallbackInternal(nullptr, 0, 7, System::String::New("not a guid")); });
@@ -474,9 +478,9 @@ TEST_F(EngineServicesTest, AttributeQueriesWalkTheClassChainBelowMonoBehaviour)
     EXPECT_EQ((*more)[1].Get(), TypeOf<EventReceiver>().Get());
     EXPECT_EQ((*more)[2].Get(), TypeOf<MouseReceiver>().Get());
 
-    EXPECT_EQ(AttributeHelperEngine::GetParentTypeDisallowingMultipleInclusion(TypeOf<ApiTestScripts::SingleChild>())
-                  .Get(),
-              TypeOf<ApiTestScripts::SingleGrand>().Get());
+    EXPECT_EQ(
+        AttributeHelperEngine::GetParentTypeDisallowingMultipleInclusion(TypeOf<ApiTestScripts::SingleChild>()).Get(),
+        TypeOf<ApiTestScripts::SingleGrand>().Get());
     EXPECT_TRUE(AttributeHelperEngine::CheckIsEditorScript(TypeOf<ApiTestScripts::EditorToolChild>()));
     EXPECT_FALSE(AttributeHelperEngine::CheckIsEditorScript(TypeOf<EventReceiver>()));
     EXPECT_EQ(AttributeHelperEngine::GetDefaultExecutionOrderFor(TypeOf<ApiTestScripts::OrderedChild>()), 42);

@@ -82,8 +82,7 @@ TEST_F(EventTest, MethodLookupSkipsStaticsAndObjectParametersWhereAnIntIsWanted)
     Ref<System::Object> target(plain);
     const std::vector<ambrel::Class*> wantInt{ambrel::ClassOf<int32_t>()};
     EXPECT_EQ(VeltoEventBase::FindCompatibleMethod(target, System::String::New("OnStaticOnly"), wantInt), nullptr);
-    EXPECT_EQ(VeltoEventBase::FindCompatibleMethod(target, System::String::New("OnInt"),
-                                                   {ambrel::ClassOf<float>()}),
+    EXPECT_EQ(VeltoEventBase::FindCompatibleMethod(target, System::String::New("OnInt"), {ambrel::ClassOf<float>()}),
               nullptr);
 
     // The derived OnInt(object) is passed over for the base class's OnInt(int).
@@ -167,10 +166,12 @@ TEST_F(EventTest, ANestedRaiseOverwritesTheOuterArgumentsAndAThrowStopsTheRaise)
 {
     Ref<VeltoEvent<int32_t>> event = New<VeltoEvent<int32_t>>();
     Ref<VeltoEvent<int32_t>> self = event;
-    event->AddRuntimeListener(ListenerAction<int32_t>::FromLambda([self](int32_t value) {
-        if (value == 1)
-            self->Raise(99);
-    }));
+    event->AddRuntimeListener(ListenerAction<int32_t>::FromLambda(
+        [self](int32_t value)
+        {
+            if (value == 1)
+                self->Raise(99);
+        }));
     event->AddRuntimeListener(ListenerAction<int32_t>::Create<&EventReceiver::OnInt>(Receiver(1)));
     event->Raise(1);
     EXPECT_EQ(ReceiverCalls(), (Calls{"1:int 99", "1:int 99"}));

@@ -233,8 +233,9 @@ TEST(InputHashTest, TextIsTheBytesOfEachWordLowestFirst)
     EXPECT_TRUE(hash.Equals(Ref<System::Object>::FromObject(ambrel::BoxValue(ambrel::ClassOf<Hash128>(), &hash))));
     EXPECT_FALSE(hash.Equals(nullptr));
     const VeltoEngine::Vector4 sameBits(0.0f, 0.0f, 0.0f, 0.0f);
-    EXPECT_FALSE(Hash128(0, 0, 0, 0).Equals(
-        Ref<System::Object>::FromObject(ambrel::BoxValue(ambrel::ClassOf<VeltoEngine::Vector4>(), &sameBits))));
+    EXPECT_FALSE(Hash128(0, 0, 0, 0)
+                     .Equals(Ref<System::Object>::FromObject(
+                         ambrel::BoxValue(ambrel::ClassOf<VeltoEngine::Vector4>(), &sameBits))));
     EXPECT_EQ(hash.GetHashCode(), 1 ^ 2 ^ 3 ^ 4);
 }
 
@@ -284,8 +285,8 @@ TEST_F(InputClockTest, DampingWithTheFrameTimeUsesTheScaledDelta)
     const float delta = VeltoEngine::Time::get_deltaTime();
     ASSERT_GT(delta, 0.0f);
     float expectedVelocity = 0.0f;
-    const float expected = VeltoEngine::Mathf::DampTowards(0.0f, 10.0f, expectedVelocity, 0.3f,
-                                                           VeltoEngine::Mathf::Infinity, delta);
+    const float expected =
+        VeltoEngine::Mathf::DampTowards(0.0f, 10.0f, expectedVelocity, 0.3f, VeltoEngine::Mathf::Infinity, delta);
     float velocity = 0.0f;
     EXPECT_EQ(VeltoEngine::Mathf::DampTowardsWithFrameTime(0.0f, 10.0f, velocity, 0.3f), expected);
     EXPECT_EQ(velocity, expectedVelocity);

@@ -13,9 +13,9 @@
 #include "Scripts/VeltoEngine/Debug.h"
 #include "Scripts/VeltoEngine/GameObject.h"
 #include "Scripts/VeltoEngine/MonoBehaviour.h"
+#include "Scripts/VeltoEngine/Tests/ApiTestScripts.h"
 #include "Scripts/VeltoEngine/Transform.h"
 #include "Scripts/VeltoEngine/VeltoException.h"
-#include "Scripts/VeltoEngine/Tests/ApiTestScripts.h"
 #include "artifacts/generated/common/runtime/Tests/IcallTestSupport.h"
 
 namespace
@@ -66,8 +66,7 @@ Ref<System::Exception> LoggingException(const char* text)
 TEST_F(LoggingTest, FacadeMembersLogTheirModesAtTheBindingsOrigin)
 {
     GameObject* context = Make("context");
-    Ref<VeltoEngine::Object> wrapper =
-        Ref<VeltoEngine::Object>::FromObject(ScriptWrapperOf(context));
+    Ref<VeltoEngine::Object> wrapper = Ref<VeltoEngine::Object>::FromObject(ScriptWrapperOf(context));
     ScopedLogCapture log;
     Debug::LogAsError(LoggingText("e"));
     Debug::LogAsWarningWithContext(LoggingText("w"), wrapper);
@@ -100,9 +99,9 @@ TEST_F(LoggingTest, TheFilterDropsMessagesBeforeTheirTextIsMadeButNeverException
         bool passes;
     };
     const Case cases[] = {
-        {LogType::Warning, LogType::Log, false},   {LogType::Warning, LogType::Error, true},
-        {LogType::Warning, LogType::Assert, true}, {LogType::Warning, LogType::Warning, true},
-        {LogType::Warning, LogType::Exception, true}, {LogType::Log, static_cast<LogType>(5), false},
+        {LogType::Warning, LogType::Log, false},        {LogType::Warning, LogType::Error, true},
+        {LogType::Warning, LogType::Assert, true},      {LogType::Warning, LogType::Warning, true},
+        {LogType::Warning, LogType::Exception, true},   {LogType::Log, static_cast<LogType>(5), false},
         {LogType::Log, static_cast<LogType>(-1), true},
     };
     for (const Case& c : cases)
@@ -188,7 +187,8 @@ TEST_F(LoggingTest, EngineExceptionClassesCarryTheNullPointerErrorCode)
     EXPECT_EQ(ambrel::ClassOf<VeltoEngine::RequiredComponentException>()->m_Parent,
               ambrel::ClassOf<System::Exception>());
     // Raised by a native through the class's name, it gets the code as well.
-    const int32_t raised = [] {
+    const int32_t raised = []
+    {
         try
         {
             RaiseVeltoException("state refused");

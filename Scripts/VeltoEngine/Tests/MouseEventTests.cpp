@@ -209,7 +209,8 @@ protected:
     {
         GameObject* gameObject = NewScriptTestObject(name);
         m_Objects.push_back(gameObject);
-        Ref<MouseReceiver> receiver = Ref<MouseReceiver>::FromObject(ScriptWrapperOf(AddScript<MouseReceiver>(*gameObject)));
+        Ref<MouseReceiver> receiver =
+            Ref<MouseReceiver>::FromObject(ScriptWrapperOf(AddScript<MouseReceiver>(*gameObject)));
         receiver->m_Label = label;
         return gameObject;
     }

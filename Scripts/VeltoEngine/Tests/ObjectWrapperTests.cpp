@@ -103,8 +103,8 @@ TEST_F(ObjectWrapperTest, GetComponentReturnsWhatTheFastPathWroteBeforeTheAddres
     s_FastPathAnswer = Ref<System::Object>::FromObject(behaviour->GetInstance());
     RegisterInternalCall("VeltoEngine.GameObject::GetComponentFastPath(System.Type,System.IntPtr)",
                          reinterpret_cast<const void*>(&NativeGetComponentFastPathForTest));
-    Ref<VeltoEngine::GameObject> gameObject = Ref<VeltoEngine::GameObject>::FromObject(
-        NewScriptObject(ambrel::ClassOf<VeltoEngine::GameObject>()));
+    Ref<VeltoEngine::GameObject> gameObject =
+        Ref<VeltoEngine::GameObject>::FromObject(NewScriptObject(ambrel::ClassOf<VeltoEngine::GameObject>()));
     Ref<GameScripts::Recorder> found = gameObject->GetComponent<GameScripts::Recorder>();
     EXPECT_EQ(found.GetObject(), behaviour->GetInstance());
     s_FastPathAnswer = nullptr;

@@ -54,7 +54,7 @@ void ScalarNativeToEulerRad(const Quaternionf*, Vector3f* result)
 TEST_F(ValueTypeTest, EulerDegreesFoldEachComponentOnce)
 {
     velto_values_test::RegisterTestNative("VeltoEngine.Quaternion::INTERNAL_CALL_Internal_ToEulerRad",
-        reinterpret_cast<const void*>(&ScalarNativeToEulerRad));
+                                          reinterpret_cast<const void*>(&ScalarNativeToEulerRad));
     s_ScalarEulerRadians = Vector3(0.0f, 0.0f, 0.0f);
     EXPECT_VECTOR3_BITS(Quaternion::Identity().EulerDegrees(), 0.0f, 0.0f, 0.0f);
 
@@ -124,12 +124,8 @@ TEST_F(ValueTypeTest, ScalarFunctionsGiveTheirExactResults)
     EXPECT_EQ(Mathf::SmallestFloat * 8.0f, 9.403955e-38f);
 
     const ScalarNearlyCase cases[] = {
-        {0.0f, 1e-38f, true},
-        {1.0f, 1.000001f, true},
-        {1e6f, 1e6f + 0.5f, true},
-        {1.0f, 1.00001f, false},
-        {1e6f, 1e6f + 1.5f, false},
-        {0.0f, 1e-37f, false},
+        {0.0f, 1e-38f, true},    {1.0f, 1.000001f, true},    {1e6f, 1e6f + 0.5f, true},
+        {1.0f, 1.00001f, false}, {1e6f, 1e6f + 1.5f, false}, {0.0f, 1e-37f, false},
     };
     for (const ScalarNearlyCase& c : cases)
         EXPECT_EQ(Mathf::NearlyEqual(c.a, c.b), c.expected) << c.a << " " << c.b;
@@ -202,7 +198,7 @@ TEST_F(ValueTypeTest, RandomMembersAreInternalCallsBoundOnFirstUse)
     EXPECT_EQ(missing.className, "MissingMethodException");
     EXPECT_EQ(missing.message, "VeltoEngine.Random::RandomRangeInt(System.Int32,System.Int32)");
     velto_values_test::RegisterTestNative("VeltoEngine.Random::RandomRangeInt",
-        reinterpret_cast<const void*>(&ScalarNativeRangeInt));
+                                          reinterpret_cast<const void*>(&ScalarNativeRangeInt));
     EXPECT_EQ(VeltoEngine::Random::RangeInt(3, 7), 307);
 }
 } // namespace

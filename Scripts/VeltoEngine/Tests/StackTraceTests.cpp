@@ -48,13 +48,16 @@ TEST(StackTraceTest, AnExceptionWithAnInnerOneGivesTheInnerDescriptionAndTheTrac
                                                           trace);
     EXPECT_EQ(StackTraceUtf8(message), "System.InvalidOperationException");
 
-    EXPECT_FALSE(RaisedMessage<System::ArgumentException>([&] {
-                     StackTraceUtility::ExtractStringFromExceptionInternal(nullptr, message, trace);
-                 }).empty());
-    EXPECT_FALSE(RaisedMessage<System::ArgumentException>([&] {
-                     StackTraceUtility::ExtractStringFromExceptionInternal(
-                         Ref<System::Object>(System::String::New("not an exception")), message, trace);
-                 }).empty());
+    EXPECT_FALSE(RaisedMessage<System::ArgumentException>(
+                     [&] { StackTraceUtility::ExtractStringFromExceptionInternal(nullptr, message, trace); })
+                     .empty());
+    EXPECT_FALSE(RaisedMessage<System::ArgumentException>(
+                     [&]
+                     {
+                         StackTraceUtility::ExtractStringFromExceptionInternal(
+                             Ref<System::Object>(System::String::New("not an exception")), message, trace);
+                     })
+                     .empty());
 }
 
 TEST(StackTraceTest, PostprocessingStopsAtTheMarkerAndDropsRuntimeFramesFollowedByAnother)
@@ -84,7 +87,8 @@ TEST(StackTraceTest, TheProjectFolderIsCutFromLocations)
     ApiTestScripts::EnsureApiTestWorld();
     StackTraceUtility::SetProjectFolder(System::String::New("C:\\game\\"));
     Ref<System::String> raw = System::String::New("Game.Tower:Fire() in: C:\\game\\Tower.cpp:3\n");
-    EXPECT_EQ(StackTraceUtf8(StackTraceUtility::PostprocessStacktrace(raw, true)), "Game.Tower:Fire() (at Tower.cpp:3)\n");
+    EXPECT_EQ(StackTraceUtf8(StackTraceUtility::PostprocessStacktrace(raw, true)),
+              "Game.Tower:Fire() (at Tower.cpp:3)\n");
     StackTraceUtility::SetProjectFolder(System::String::New(""));
     RaisedMessage<System::NullReferenceException>([] { StackTraceUtility::SetProjectFolder(nullptr); });
 }
@@ -108,7 +112,8 @@ TEST(StackTraceTest, FramesAreTheMethodsTheRuntimeIsInvoking)
 TEST(StackTraceTest, FramesWithAFileShowWhereTheyAreOutsideTheLoggingPath)
 {
     ApiTestScripts::EnsureApiTestWorld();
-    auto method = [](ambrel::Class* klass, const char* name, int32_t parameters) {
+    auto method = [](ambrel::Class* klass, const char* name, int32_t parameters)
+    {
         const ambrel::Method* found = RuntimeApiClassGetMethodFromName(klass, name, parameters);
         EXPECT_NE(found, nullptr) << name;
         return found;

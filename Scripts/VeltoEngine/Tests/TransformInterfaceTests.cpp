@@ -39,7 +39,7 @@ void TransformInterfaceInverse(Quaternionf* rotation, Quaternionf* result)
 const float kTransformInterfaceHalfSqrt2 = 0.70710677f;
 // 90 degrees about y.
 const Quaternionf kTransformInterfaceQuarterTurnY(0.0f, kTransformInterfaceHalfSqrt2, 0.0f,
-                                                 kTransformInterfaceHalfSqrt2);
+                                                  kTransformInterfaceHalfSqrt2);
 
 class TransformInterfaceTest : public testing::Test
 {
@@ -156,8 +156,7 @@ TEST_F(TransformInterfaceTest, EulerAnglesAndTurnsComposeOnTheScriptSide)
         VeltoEngine::Space space;
         Quaternionf expected;
     };
-    for (const Case& c :
-         {Case{VeltoEngine::Space::World, turn * start}, Case{VeltoEngine::Space::Self, start * turn}})
+    for (const Case& c : {Case{VeltoEngine::Space::World, turn * start}, Case{VeltoEngine::Space::Self, start * turn}})
     {
         turret->GetTransform()->SetRotation(start);
         t->RotateByEuler(0.0f, 90.0f, 0.0f, c.space);
@@ -303,10 +302,11 @@ TEST_F(TransformInterfaceTest, InstantiateAtPlacesTheCloneAtThePose)
     };
     for (const Case& c : {Case{nullptr}, Case{Wrap(holder)}})
     {
-        Ref<VeltoEngine::GameObject> clone = c.parent == nullptr
-            ? VeltoEngine::Object::InstantiateAt(Ref<VeltoEngine::GameObject>(Cast<VeltoEngine::GameObject>(source)),
-                                                 at, turned)
-            : VeltoEngine::Object::InstantiateAtInParent(Cast<VeltoEngine::GameObject>(source), at, turned, c.parent);
+        Ref<VeltoEngine::GameObject> clone =
+            c.parent == nullptr ? VeltoEngine::Object::InstantiateAt(
+                                      Ref<VeltoEngine::GameObject>(Cast<VeltoEngine::GameObject>(source)), at, turned)
+                                : VeltoEngine::Object::InstantiateAtInParent(Cast<VeltoEngine::GameObject>(source), at,
+                                                                             turned, c.parent);
         ASSERT_TRUE(VeltoEngine::Object::Exists(clone));
         EXPECT_NE(clone.GetObject(), source.GetObject());
         GameObject* native = static_cast<GameObject*>(NativeObjectOrNull(clone.Get()));
@@ -325,8 +325,9 @@ TEST_F(TransformInterfaceTest, InstantiateAtRefusesScriptableObjectsAndNullSourc
     // An unbound scriptable object is enough: the refusal comes before the engine.
     Ref<Object> asset = Ref<Object>::FromObject(
         static_cast<System::Object*>(ambrel::AllocateObject(ambrel::ClassOf<GameScripts::Asset>())));
-    EXPECT_NE(RaisedMessage<System::ArgumentException>([&] { Object::InstantiateAt(asset, at, Quaternion::Identity()); }),
-              "");
+    EXPECT_NE(
+        RaisedMessage<System::ArgumentException>([&] { Object::InstantiateAt(asset, at, Quaternion::Identity()); }),
+        "");
     EXPECT_NE(
         RaisedMessage<System::ArgumentException>([&] { Object::InstantiateAt(nullptr, at, Quaternion::Identity()); }),
         "");

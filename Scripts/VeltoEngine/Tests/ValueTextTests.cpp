@@ -64,9 +64,8 @@ TEST_F(ValueTypeTest, MalformedFormatsRaiseFormatException)
         EXPECT_EQ(raised.className, "FormatException") << format;
     }
     EXPECT_EQ(CatchRaised([] { TextFormat("{1}", {BoxValueOf(1.0f)}); }).message,
-        "Index (zero based) must be greater than or equal to zero and less than the size of the argument list.");
-    auto nullFormat = CatchRaised(
-        [] { System::String::Format(nullptr, Array<System::Object>::New(0)); });
+              "Index (zero based) must be greater than or equal to zero and less than the size of the argument list.");
+    auto nullFormat = CatchRaised([] { System::String::Format(nullptr, Array<System::Object>::New(0)); });
     EXPECT_EQ(nullFormat.className, "ArgumentNullException");
 }
 
@@ -81,11 +80,12 @@ TEST_F(ValueTypeTest, BoxedNumbersAndValueTypesUseTheirOwnObjectMembers)
     EXPECT_EQ(VeltoEngine::Vector3(1, 2, 3).ToString()->ToUtf8(), "(1.00, 2.00, 3.00)");
     EXPECT_EQ(BoxValueOf(VeltoEngine::Quaternion::Identity())->ToString()->ToUtf8(), "(0.00, 0.00, 0.00, 1.00)");
     EXPECT_EQ(VeltoEngine::Bounds(VeltoEngine::Vector3(0, 0, 0), VeltoEngine::Vector3(2, 2, 2)).ToString()->ToUtf8(),
-        "Bounds(centre (0.00, 0.00, 0.00), extents (1.00, 1.00, 1.00))");
+              "Bounds(centre (0.00, 0.00, 0.00), extents (1.00, 1.00, 1.00))");
     EXPECT_EQ(VeltoEngine::Color32(1, 2, 3, 255).ToString()->ToUtf8(), "Color32(1, 2, 3, 255)");
     EXPECT_EQ(VeltoEngine::Rect(1, 2, 3, 4).GetHashCode(),
-        System::Single::GetHashCode(1.0f) ^ static_cast<int32_t>(static_cast<uint32_t>(System::Single::GetHashCode(3.0f)) << 2)
-            ^ (System::Single::GetHashCode(2.0f) >> 2) ^ (System::Single::GetHashCode(4.0f) >> 1));
+              System::Single::GetHashCode(1.0f) ^
+                  static_cast<int32_t>(static_cast<uint32_t>(System::Single::GetHashCode(3.0f)) << 2) ^
+                  (System::Single::GetHashCode(2.0f) >> 2) ^ (System::Single::GetHashCode(4.0f) >> 1));
 }
 
 TEST_F(ValueTypeTest, LogarithmToABaseHandlesItsSpecialBases)

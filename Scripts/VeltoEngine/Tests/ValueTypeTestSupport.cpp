@@ -9,7 +9,8 @@ namespace velto_values_test
 {
 void EnsureValueTypeRuntime()
 {
-    static const bool s_Loaded = [] {
+    static const bool s_Loaded = []
+    {
         ambrel_test::EnsureTestRuntime();
         VeltoEngine::RegisterVeltoEngineImage();
         return RuntimeApiDomainAssemblyOpen(RuntimeApiDomainGet(), "VeltoEngine.dll") != nullptr;

@@ -44,8 +44,7 @@ TEST_F(ValueTypeTest, VectorTolerancesAndExactEqualityFollowTheirThresholds)
         // 1e-5 squared is 9.9999994e-11 exactly, not below the threshold; the
         // single nearest 1e-10 would call these equal.
         {"1e-5 apart is not equal", Vector3::Equal(zero, Vector3(1e-5f, 0.0f, 0.0f)), false},
-        {"threshold is not the single nearest 1e-10", Vector2::Equal(Vector2(0.0f, 0.0f), Vector2(1e-5f, 0.0f)),
-            false},
+        {"threshold is not the single nearest 1e-10", Vector2::Equal(Vector2(0.0f, 0.0f), Vector2(1e-5f, 0.0f)), false},
         {"NaN is not Equal to itself", Vector3::Equal(nan, nan), false},
         {"NaN is NotEqual to itself", Vector3::NotEqual(nan, nan), true},
         {"boxed NaN Equals itself", nan.Equals(VeltoEngine::BoxValueOf(nan)), true},
@@ -113,7 +112,7 @@ TEST_F(ValueTypeTest, AComponentIndexOutOfRangeRaisesAndChangesNothing)
 // Natives written against the engine's own math types, registered by address
 // as the engine registers its natives.
 void VectorNativeRotateTowards(const Vector3f* current, const Vector3f* target, float angle, float length,
-    Vector3f* result)
+                               Vector3f* result)
 {
     *result = *current + *target * (angle + length);
 }
@@ -134,24 +133,25 @@ void VectorNativeTranspose(const Matrix4x4f* m, Matrix4x4f* result)
 }
 
 static_assert(sizeof(Vector3) == sizeof(Vector3f) && offsetof(Vector3, z) == offsetof(Vector3f, z));
-static_assert(sizeof(VeltoEngine::Quaternion) == sizeof(Quaternionf)
-    && offsetof(VeltoEngine::Quaternion, w) == offsetof(Quaternionf, w));
+static_assert(sizeof(VeltoEngine::Quaternion) == sizeof(Quaternionf) &&
+              offsetof(VeltoEngine::Quaternion, w) == offsetof(Quaternionf, w));
 static_assert(sizeof(VeltoEngine::Matrix4x4) == sizeof(Matrix4x4f));
 
 TEST_F(ValueTypeTest, ValueTypesReachByReferenceNativesAsTheEngineTypes)
 {
     auto missing = CatchRaised([] { Vector3::RotateTowards(Vector3(1, 0, 0), Vector3(0, 1, 0), 0.5f, 0.5f); });
     EXPECT_EQ(missing.className, "MissingMethodException");
-    EXPECT_EQ(missing.message,
+    EXPECT_EQ(
+        missing.message,
         "VeltoEngine.Vector3::INTERNAL_CALL_RotateTowards(VeltoEngine.Vector3&,VeltoEngine.Vector3&,System.Single,"
         "System.Single,VeltoEngine.Vector3&)");
 
     velto_values_test::RegisterTestNative("VeltoEngine.Vector3::INTERNAL_CALL_RotateTowards",
-        reinterpret_cast<const void*>(&VectorNativeRotateTowards));
+                                          reinterpret_cast<const void*>(&VectorNativeRotateTowards));
     velto_values_test::RegisterTestNative("VeltoEngine.Quaternion::INTERNAL_CALL_Internal_FromEulerRad",
-        reinterpret_cast<const void*>(&VectorNativeFromEulerRad));
+                                          reinterpret_cast<const void*>(&VectorNativeFromEulerRad));
     velto_values_test::RegisterTestNative("VeltoEngine.Matrix4x4::INTERNAL_CALL_Transpose",
-        reinterpret_cast<const void*>(&VectorNativeTranspose));
+                                          reinterpret_cast<const void*>(&VectorNativeTranspose));
 
     EXPECT_VECTOR3_BITS(Vector3::RotateTowards(Vector3(1, 2, 3), Vector3(1, 0, 0), 0.5f, 1.5f), 3.0f, 2.0f, 3.0f);
 
@@ -182,7 +182,7 @@ namespace
 TEST_F(ValueTypeTest, AnOrbitingScriptsMathComposes)
 {
     velto_values_test::RegisterTestNative("VeltoEngine.Quaternion::INTERNAL_CALL_Internal_FromEulerRad",
-        reinterpret_cast<const void*>(&VectorNativeFromEulerRad));
+                                          reinterpret_cast<const void*>(&VectorNativeFromEulerRad));
     float angle = VeltoEngine::Mathf::Wrap(359.0f + 1.5f, 360.0f);
     EXPECT_FLOAT_EQ(angle, 0.5f);
     angle = VeltoEngine::Mathf::Wrap(88.5f + 1.5f, 360.0f);

@@ -61,7 +61,7 @@ TEST_F(ContentBuilderTest, SampleReadsBackThroughTheSerializedFileReaderFieldFor
     ContentBuilder::FileBytes files;
     ASSERT_TRUE(builder.WriteFolder(folder, &files)) << builder.Error();
     for (const char* name : {"globalgamemanagers", "globalgamemanagers.assets", "level0", "level1",
-             "sharedassets0.assets", "sharedassets0.assets.resource"})
+                             "sharedassets0.assets", "sharedassets0.assets.resource"})
         EXPECT_TRUE(fs::exists(folder + "/" + name)) << name;
 
     // The builder's own dump of every object it made, by file and path ID.
@@ -270,51 +270,49 @@ struct BadSourceCase
 
 const BadSourceCase kBadSourceCases[] = {
     {"UnknownClass", R"([{"class": "Spaceship", "name": "x"}])",
-        "level0.json: objects[0].class: unknown class \"Spaceship\""},
+     "level0.json: objects[0].class: unknown class \"Spaceship\""},
     {"UnknownComponentClass", R"([{"gameObject": "A", "components": [{"class": "Texture2D"}]}])",
-        "level0.json: objects[0].components[0].class: unknown component class \"Texture2D\""},
+     "level0.json: objects[0].components[0].class: unknown component class \"Texture2D\""},
     {"UnknownScriptClass", R"([{"gameObject": "A", "components": [{"script": "tovanix.NoSuchThing"}]}])",
-        "level0.json: objects[0].components[0].script: unknown script class \"tovanix.NoSuchThing\""},
+     "level0.json: objects[0].components[0].script: unknown script class \"tovanix.NoSuchThing\""},
     {"UnknownField", R"([{"gameObject": "A", "components": [{"script": "tovanix.Level", "fields": {"lives": 3}}]}])",
-        "level0.json: objects[0].components[0].fields.lives: unknown field of"},
-    {"UnknownNestedField",
-        R"([{"gameObject": "A", "transform": {"m_LocalPosition": {"x": 1, "w": 2}}}])",
-        "level0.json: objects[0].transform.m_LocalPosition.w: unknown field of Vector3f"},
-    {"WrongType",
-        R"([{"gameObject": "A", "components": [{"script": "tovanix.Wave", "fields": {"count": "six"}}]}])",
-        "level0.json: objects[0].components[0].fields.count: expected a whole number (int), found a string"},
+     "level0.json: objects[0].components[0].fields.lives: unknown field of"},
+    {"UnknownNestedField", R"([{"gameObject": "A", "transform": {"m_LocalPosition": {"x": 1, "w": 2}}}])",
+     "level0.json: objects[0].transform.m_LocalPosition.w: unknown field of Vector3f"},
+    {"WrongType", R"([{"gameObject": "A", "components": [{"script": "tovanix.Wave", "fields": {"count": "six"}}]}])",
+     "level0.json: objects[0].components[0].fields.count: expected a whole number (int), found a string"},
     {"OutOfRange",
-        R"([{"gameObject": "A", "components": [{"script": "tovanix.Wave", "fields": {"count": 3000000000}}]}])",
-        "level0.json: objects[0].components[0].fields.count: value out of range for int"},
+     R"([{"gameObject": "A", "components": [{"script": "tovanix.Wave", "fields": {"count": 3000000000}}]}])",
+     "level0.json: objects[0].components[0].fields.count: value out of range for int"},
     {"DanglingReference",
-        R"([{"gameObject": "A", "components": [{"script": "tovanix.Wave", "fields": {"monsterPrefab": "Nobody"}}]}])",
-        "level0.json: objects[0].components[0].fields.monsterPrefab: dangling reference \"Nobody\""},
+     R"([{"gameObject": "A", "components": [{"script": "tovanix.Wave", "fields": {"monsterPrefab": "Nobody"}}]}])",
+     "level0.json: objects[0].components[0].fields.monsterPrefab: dangling reference \"Nobody\""},
     {"ReferenceIntoUnknownFile",
-        R"([{"gameObject": "A", "components": [{"script": "tovanix.Wave", "fields": {"monsterPrefab": "x.assets#M"}}]}])",
-        "fields.monsterPrefab: reference to the unknown file \"x.assets\""},
+     R"([{"gameObject": "A", "components": [{"script": "tovanix.Wave", "fields": {"monsterPrefab": "x.assets#M"}}]}])",
+     "fields.monsterPrefab: reference to the unknown file \"x.assets\""},
     {"DuplicateKey", R"([{"gameObject": "A"}, {"gameObject": "A"}])",
-        "level0.json: objects[1]: the key \"A\" is used twice"},
+     "level0.json: objects[1]: the key \"A\" is used twice"},
     {"DuplicatePathID",
-        R"([{"class": "Texture2D", "name": "a", "pathID": 4}, {"class": "Texture2D", "name": "b", "pathID": 4}])",
-        "level0.json: objects[1].pathID: 4 is used twice"},
+     R"([{"class": "Texture2D", "name": "a", "pathID": 4}, {"class": "Texture2D", "name": "b", "pathID": 4}])",
+     "level0.json: objects[1].pathID: 4 is used twice"},
     {"StructureSetBySource",
-        R"([{"gameObject": "A", "components": [{"class": "Camera", "fields": {"m_GameObject": null}}]}])",
-        "level0.json: objects[0].components[0].fields.m_GameObject: set by the builder"},
+     R"([{"gameObject": "A", "components": [{"class": "Camera", "fields": {"m_GameObject": null}}]}])",
+     "level0.json: objects[0].components[0].fields.m_GameObject: set by the builder"},
     {"UnknownGenerator", R"([{"class": "Texture2D", "name": "t", "generate": {"video": {}}}])",
-        "level0.json: objects[0].generate.video: unknown generator"},
+     "level0.json: objects[0].generate.video: unknown generator"},
     // A font of face bytes alone would lay text out and draw nothing.
     {"FontWithoutItsAtlas",
-        R"([{"class": "Font", "name": "f", "generate": {"font": "DejaVuSans"}, "fields": {"m_DefaultMaterial": "f"}}])",
-        "level0.json: objects[0].generate.font: a dynamic font needs m_Texture"},
+     R"([{"class": "Font", "name": "f", "generate": {"font": "DejaVuSans"}, "fields": {"m_DefaultMaterial": "f"}}])",
+     "level0.json: objects[0].generate.font: a dynamic font needs m_Texture"},
     {"FontWithoutItsMaterial",
-        R"([{"class": "Texture2D", "name": "a"},
+     R"([{"class": "Texture2D", "name": "a"},
             {"class": "Font", "name": "f", "generate": {"font": "DejaVuSans"}, "fields": {"m_Texture": "a"}}])",
-        "level0.json: objects[1].generate.font: a dynamic font needs m_DefaultMaterial"},
+     "level0.json: objects[1].generate.font: a dynamic font needs m_DefaultMaterial"},
     {"StageOutsideTheCatalogue", R"([])",
-        "content.json: stages: the stage \"Stage_99\" of \"level0\" is not in the level catalogue", true},
+     "content.json: stages: the stage \"Stage_99\" of \"level0\" is not in the level catalogue", true},
     {"SceneListNamesAnotherStage",
-        R"([{"class": "BuildSettings", "fields": {"scenes": ["Assets/Scenes/Stage_12.velto"]}}])",
-        "content.json: stages: the build's scene 0 is \"Stage_12\", not the stage \"Stage_11\" of \"level0\"", true},
+     R"([{"class": "BuildSettings", "fields": {"scenes": ["Assets/Scenes/Stage_12.velto"]}}])",
+     "content.json: stages: the build's scene 0 is \"Stage_12\", not the stage \"Stage_11\" of \"level0\"", true},
 };
 
 class BadSourceTest : public ContentBuilderTest, public testing::WithParamInterface<BadSourceCase>
@@ -326,7 +324,8 @@ TEST_P(BadSourceTest, StopsWithTheFileAndThePath)
     const BadSourceCase& bad = GetParam();
     ContentTempFolder temp;
     const bool stage = std::string(bad.name) == "StageOutsideTheCatalogue";
-    WriteText(temp.Join("content.json"),
+    WriteText(
+        temp.Join("content.json"),
         std::string(R"({"files": [{"name": "level0", "source": "level0.json"}], "stages": [{"scene": "level0", )") +
             "\"stage\": \"" + (stage ? "Stage_99" : "Stage_11") + "\"}]}");
     WriteText(temp.Join("level0.json"), std::string(R"({"objects": )") + bad.objects + "}");
@@ -341,7 +340,7 @@ TEST_P(BadSourceTest, StopsWithTheFileAndThePath)
 }
 
 INSTANTIATE_TEST_SUITE_P(ContentBuilder, BadSourceTest, testing::ValuesIn(kBadSourceCases),
-    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 // Outside text that is not JSON, or names files outside the source folder.
 struct BadManifestCase
@@ -356,9 +355,9 @@ const BadManifestCase kBadManifestCases[] = {
     {"Malformed", R"({"files": [}])", "content.json: offset 11: "},
     {"TrailingBytes", R"({"files": []} x)", "content.json: offset 14: "},
     {"SourceOutsideTheFolder", R"({"files": [{"name": "level0", "source": "../level0.json"}]})",
-        "content.json: files[0].source: expected a plain file name"},
+     "content.json: files[0].source: expected a plain file name"},
     {"OutputOutsideTheFolder", R"({"files": [{"name": "../level0", "source": "level0.json"}]})",
-        "content.json: files[0].name: expected a plain file name"},
+     "content.json: files[0].name: expected a plain file name"},
     {"MissingSource", R"({"files": [{"name": "level0", "source": "absent.json"}]})", "absent.json: cannot read"},
     {"UnknownMember", R"({"files": [], "extra": 1})", "content.json: extra: unknown member"},
 };
@@ -378,7 +377,7 @@ TEST_P(BadManifestTest, StopsWithTheFileAndTheOffsetOrMember)
 }
 
 INSTANTIATE_TEST_SUITE_P(ContentBuilder, BadManifestTest, testing::ValuesIn(kBadManifestCases),
-    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(ContentBuilderTest, OversizedSourceIsRefusedBeforeItIsRead)
 {
@@ -401,7 +400,7 @@ TEST_F(ContentBuilderTest, AListedFileCannotTakeTheNameOfAResourceFile)
     WriteText(temp.Join("content.json"), R"({"files": [{"name": "level0", "source": "level0.json"},)"
                                          R"( {"name": "level0.resource", "source": "other.json"}]})");
     WriteText(temp.Join("level0.json"),
-        R"({"objects": [{"class": "AudioClip", "name": "a", "generate": {"sound": {"seconds": 0.1}}}]})");
+              R"({"objects": [{"class": "AudioClip", "name": "a", "generate": {"sound": {"seconds": 0.1}}}]})");
     WriteText(temp.Join("other.json"), R"({"objects": []})");
     ContentBuilder builder(temp.Path());
     ASSERT_TRUE(builder.Load()) << builder.Error();
@@ -425,7 +424,7 @@ TEST_F(ContentBuilderTest, ObjectCountIsBoundedAsTheSourcesAreRead)
     ContentBuilder builder(temp.Path());
     EXPECT_FALSE(builder.Load());
     EXPECT_NE(builder.Error().find("level0.json: objects[" + std::to_string(kMaxContentObjects) + "]: more than"),
-        std::string::npos)
+              std::string::npos)
         << builder.Error();
 }
 

@@ -74,8 +74,8 @@ protected:
     template <typename T>
     T* Load(int64_t localIdentifier)
     {
-        return ObjectCast<T>(ResolveInstanceID(PersistentManagerInstance()->InstanceIDForPath(kBuiltinPath,
-            localIdentifier)));
+        return ObjectCast<T>(
+            ResolveInstanceID(PersistentManagerInstance()->InstanceIDForPath(kBuiltinPath, localIdentifier)));
     }
 
     std::string m_Folder;

@@ -68,8 +68,8 @@ std::unique_ptr<Shader, ShaderWriterDestroyer> ReadOn(int32_t renderer, const dy
     RecordingGfxDevice device;
     device.SetRenderer(renderer);
     SetUnderlyingGfxDevice(&device);
-    std::unique_ptr<Shader, ShaderWriterDestroyer> shader(static_cast<Shader*>(
-        Object::Produce(Shader::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault)));
+    std::unique_ptr<Shader, ShaderWriterDestroyer> shader(
+        static_cast<Shader*>(Object::Produce(Shader::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault)));
     EXPECT_TRUE(ReadWith<DirectBinaryRead>(data, [&](DirectBinaryRead& transfer) { shader->Transfer(transfer); }));
     SetUnderlyingGfxDevice(nullptr);
     return shader;

@@ -26,11 +26,13 @@ TEST(InternalCallBindingTest, ThreadsBindingOneCallAtOnceAllReachTheNative)
     std::vector<std::thread> threads;
     for (int i = 0; i < kThreads; ++i)
     {
-        threads.emplace_back([&] {
-            start.arrive_and_wait();
-            if (s_Answer(41) == 42)
-                ++answered;
-        });
+        threads.emplace_back(
+            [&]
+            {
+                start.arrive_and_wait();
+                if (s_Answer(41) == 42)
+                    ++answered;
+            });
     }
     for (std::thread& thread : threads)
         thread.join();

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/Audio/video/VideoAudioFeed.h"
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/files/vfs/Tests/VfsTestSupport.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 

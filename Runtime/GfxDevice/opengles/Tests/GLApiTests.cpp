@@ -49,11 +49,20 @@ const GLubyte* GL_APIENTRY GLApiTestGetString(GLenum name)
     const std::string* text = nullptr;
     switch (name)
     {
-    case GL_VENDOR: text = &g_GLApiTestDriver->vendor; break;
-    case GL_RENDERER: text = &g_GLApiTestDriver->renderer; break;
-    case GL_VERSION: text = &g_GLApiTestDriver->version; break;
-    case GL_EXTENSIONS: text = &g_GLApiTestDriver->extensionString; break;
-    default: return nullptr;
+    case GL_VENDOR:
+        text = &g_GLApiTestDriver->vendor;
+        break;
+    case GL_RENDERER:
+        text = &g_GLApiTestDriver->renderer;
+        break;
+    case GL_VERSION:
+        text = &g_GLApiTestDriver->version;
+        break;
+    case GL_EXTENSIONS:
+        text = &g_GLApiTestDriver->extensionString;
+        break;
+    default:
+        return nullptr;
     }
     return reinterpret_cast<const GLubyte*>(text->c_str());
 }
@@ -139,7 +148,7 @@ TEST_F(GLApiTest, ErrorCheckLogsEachPendingErrorWithContext)
     driver.errors = {GL_INVALID_ENUM, GL_INVALID_VALUE};
     EXPECT_FALSE(CheckGLErrors(api, "ctx", "file.cpp", 7));
     EXPECT_EQ(capture.Errors(), (std::vector<std::string>{"ctx: GL_INVALID_ENUM: enum argument out of range",
-                                    "ctx: GL_INVALID_VALUE: Numeric argument out of range"}));
+                                                          "ctx: GL_INVALID_VALUE: Numeric argument out of range"}));
 
     capture.Clear();
     driver.errors = {0x1234};
@@ -162,8 +171,9 @@ TEST_F(GLApiTest, ErrorCheckStopsOnADriverThatNeverEmptiesItsQueue)
 
 TEST_F(GLApiTest, CapsTakeTheDriverLimitsAndVersionText)
 {
-    driver.integers = {{GL_MAJOR_VERSION, 3}, {GL_MINOR_VERSION, 2}, {GL_MAX_VERTEX_ATTRIBS, 16},
-        {GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, 80}, {GL_MAX_COLOR_ATTACHMENTS, 12}, {GL_MAX_SAMPLES, 4}};
+    driver.integers = {{GL_MAJOR_VERSION, 3},          {GL_MINOR_VERSION, 2},
+                       {GL_MAX_VERTEX_ATTRIBS, 16},    {GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, 80},
+                       {GL_MAX_COLOR_ATTACHMENTS, 12}, {GL_MAX_SAMPLES, 4}};
     driver.extensions = {"GL_KHR_texture_compression_astc_ldr", "GL_IMG_texture_compression_pvrtc"};
     GraphicsCaps caps;
     int32_t level = kGLApiLevelES30;
@@ -199,7 +209,7 @@ TEST_F(GLApiTest, CapsLevelNeverExceedsTheContextVersion)
         int32_t requested, major, minor, expected;
     };
     for (const Case& each : {Case{4, 3, 0, 2}, Case{3, 3, 1, 3}, Case{4, 3, 2, 4}, Case{2, 3, 2, 2}, Case{12, 4, 5, 12},
-             Case{12, 3, 3, 6}, Case{12, 3, 2, 5}})
+                             Case{12, 3, 3, 6}, Case{12, 3, 2, 5}})
     {
         driver.integers = {{GL_MAJOR_VERSION, each.major}, {GL_MINOR_VERSION, each.minor}};
         GraphicsCaps caps;
@@ -250,7 +260,7 @@ TEST_F(GLApiTest, FeaturesWithoutADriverRuleFollowTheLevelAndTheEntryPoints)
     for (const Case& each : cases)
     {
         driver.integers = {{GL_MAJOR_VERSION, each.level == kGLApiLevelCore45 ? 4 : 3},
-            {GL_MINOR_VERSION, each.level == kGLApiLevelCore45 ? 5 : 2}};
+                           {GL_MINOR_VERSION, each.level == kGLApiLevelCore45 ? 5 : 2}};
         driver.extensions = each.extensions;
         driver.extensionString.clear();
         for (const std::string& name : each.extensions)
@@ -284,7 +294,10 @@ struct GLApiTestCalls
 };
 GLApiTestCalls* g_GLApiTestCalls = nullptr;
 
-void GL_APIENTRY GLApiTestUseProgram(GLuint) { ++g_GLApiTestCalls->useProgram; }
+void GL_APIENTRY GLApiTestUseProgram(GLuint)
+{
+    ++g_GLApiTestCalls->useProgram;
+}
 void GL_APIENTRY GLApiTestActiveTexture(GLenum unit)
 {
     g_GLApiTestCalls->active = unit;
@@ -294,7 +307,10 @@ void GL_APIENTRY GLApiTestBindTexture(GLenum, GLuint name)
 {
     g_GLApiTestCalls->binds.emplace_back(g_GLApiTestCalls->active, name);
 }
-void GL_APIENTRY GLApiTestDeleteTextures(GLsizei, const GLuint*) { ++g_GLApiTestCalls->deletes; }
+void GL_APIENTRY GLApiTestDeleteTextures(GLsizei, const GLuint*)
+{
+    ++g_GLApiTestCalls->deletes;
+}
 
 class GLApiCacheTest : public GLApiTest
 {
@@ -376,7 +392,10 @@ TEST_F(GLApiCacheTest, SameNameWithAnotherTargetIsSkippedAndUnknownCullModeOnlyR
 
 namespace
 {
-GLenum GL_APIENTRY GLApiTestIncompleteStatus(GLenum) { return GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT; }
+GLenum GL_APIENTRY GLApiTestIncompleteStatus(GLenum)
+{
+    return GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT;
+}
 void GL_APIENTRY GLApiTestBindFramebuffer(GLenum, GLuint) {}
 // Only a depth renderbuffer, name 5, is attached.
 void GL_APIENTRY GLApiTestAttachment(GLenum, GLenum attachment, GLenum name, GLint* value)
@@ -413,24 +432,36 @@ std::string GLApiTestHex(uint32_t value)
     std::snprintf(text, sizeof(text), "%#x", value);
     return text;
 }
-void GL_APIENTRY GLApiTestLogEnable(GLenum cap) { g_GLApiTestLog->push_back("enable " + GLApiTestHex(cap)); }
-void GL_APIENTRY GLApiTestLogDisable(GLenum cap) { g_GLApiTestLog->push_back("disable " + GLApiTestHex(cap)); }
+void GL_APIENTRY GLApiTestLogEnable(GLenum cap)
+{
+    g_GLApiTestLog->push_back("enable " + GLApiTestHex(cap));
+}
+void GL_APIENTRY GLApiTestLogDisable(GLenum cap)
+{
+    g_GLApiTestLog->push_back("disable " + GLApiTestHex(cap));
+}
 void GL_APIENTRY GLApiTestLogBindSampler(GLuint unit, GLuint sampler)
 {
     g_GLApiTestLog->push_back("sampler " + std::to_string(unit) + " " + std::to_string(sampler));
 }
-void GL_APIENTRY GLApiTestLogPolygonMode(GLenum, GLenum mode) { g_GLApiTestLog->push_back("polygon " + GLApiTestHex(mode)); }
+void GL_APIENTRY GLApiTestLogPolygonMode(GLenum, GLenum mode)
+{
+    g_GLApiTestLog->push_back("polygon " + GLApiTestHex(mode));
+}
 void GL_APIENTRY GLApiTestLogStencilFunc(GLenum face, GLenum function, GLint reference, GLuint mask)
 {
     g_GLApiTestLog->push_back("func " + GLApiTestHex(face) + " " + GLApiTestHex(function) + " " +
-        std::to_string(reference) + " " + std::to_string(mask));
+                              std::to_string(reference) + " " + std::to_string(mask));
 }
 void GL_APIENTRY GLApiTestLogStencilOp(GLenum face, GLenum fail, GLenum depthFail, GLenum pass)
 {
     g_GLApiTestLog->push_back("op " + GLApiTestHex(face) + " " + GLApiTestHex(fail) + " " + GLApiTestHex(depthFail) +
-        " " + GLApiTestHex(pass));
+                              " " + GLApiTestHex(pass));
 }
-void GL_APIENTRY GLApiTestLogStencilMask(GLuint mask) { g_GLApiTestLog->push_back("mask " + std::to_string(mask)); }
+void GL_APIENTRY GLApiTestLogStencilMask(GLuint mask)
+{
+    g_GLApiTestLog->push_back("mask " + std::to_string(mask));
+}
 void GL_APIENTRY GLApiTestLogBindFramebuffer(GLenum target, GLuint name)
 {
     g_GLApiTestLog->push_back("bind " + GLApiTestHex(target) + " " + GLApiTestHex(name));
@@ -439,14 +470,20 @@ void GL_APIENTRY GLApiTestLogDeleteFramebuffers(GLsizei, const GLuint* names)
 {
     g_GLApiTestLog->push_back("delete " + GLApiTestHex(names[0]));
 }
-void GL_APIENTRY GLApiTestLogBindVertexArray(GLuint name) { g_GLApiTestLog->push_back("vao " + GLApiTestHex(name)); }
+void GL_APIENTRY GLApiTestLogBindVertexArray(GLuint name)
+{
+    g_GLApiTestLog->push_back("vao " + GLApiTestHex(name));
+}
 // Arrays 1..15 exist in the fake driver.
 GLboolean GL_APIENTRY GLApiTestLogIsVertexArray(GLuint name)
 {
     g_GLApiTestLog->push_back("is " + GLApiTestHex(name));
     return name != 0 && name < 16 ? GL_TRUE : GL_FALSE;
 }
-void GL_APIENTRY GLApiTestGenVertexArrays(GLsizei, GLuint* names) { names[0] = 9; }
+void GL_APIENTRY GLApiTestGenVertexArrays(GLsizei, GLuint* names)
+{
+    names[0] = 9;
+}
 void GL_APIENTRY GLApiTestLogDeleteVertexArrays(GLsizei, const GLuint* names)
 {
     g_GLApiTestLog->push_back("delete vao " + GLApiTestHex(names[0]));
@@ -509,7 +546,7 @@ TEST_F(GLApiStateTest, SamplersAreResetToZeroOnEveryUnitThenBoundOnlyWhenTheyCha
     // Unit count 8 from the driver: each unit gets sampler 0 once, even
     // though the cache recorded 0 before.
     EXPECT_EQ(Logged("sampler"), (Calls{"sampler 0 0", "sampler 1 0", "sampler 2 0", "sampler 3 0", "sampler 4 0",
-                                     "sampler 5 0", "sampler 6 0", "sampler 7 0"}));
+                                        "sampler 5 0", "sampler 6 0", "sampler 7 0"}));
     log.clear();
     api.BindSampler(0, 0);
     api.BindSampler(3, 9);
@@ -560,7 +597,7 @@ TEST_F(GLApiStateTest, StencilRecordIsAppliedToBothFacesAndSkippedUntilTheContex
     std::copy(std::begin(gl), std::end(gl), record.gl);
     api.ApplyStencilState(&record, 3);
     EXPECT_EQ(log, (Calls{"enable 0xb90", "func 0x404 0x202 3 15", "op 0x404 0x1e00 0x1e02 0x1e01",
-                       "func 0x405 0x205 3 15", "op 0x405 0x150a 0x1e03 0", "mask 240"}));
+                          "func 0x405 0x205 3 15", "op 0x405 0x150a 0x1e03 0", "mask 240"}));
 
     // The same record and reference: skipped, with the cache off too.
     log.clear();

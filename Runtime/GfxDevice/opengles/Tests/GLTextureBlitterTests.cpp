@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/GfxDevice/opengles/Tests/GlesTestContext.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/GfxImageServices.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GLTextureBlitter.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/Tests/GlesTestContext.h"
 #include "Runtime/graphics/TextureModule.h"
 #include "Runtime/platform/GlesContextBridge.h"
 #include "Runtime/platform/ShellHooks.h"
@@ -86,7 +86,7 @@ std::vector<uint8_t> PatternTexels()
     for (int32_t y = 0; y < kBlitEdge; ++y)
         for (int32_t x = 0; x < kBlitEdge; ++x)
             texels.insert(texels.end(), {static_cast<uint8_t>(x * 4), static_cast<uint8_t>(y * 4),
-                                            static_cast<uint8_t>((x * 7 + y * 13) & 255), 255});
+                                         static_cast<uint8_t>((x * 7 + y * 13) & 255), 255});
     return texels;
 }
 } // namespace

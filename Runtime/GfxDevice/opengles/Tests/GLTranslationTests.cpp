@@ -55,7 +55,8 @@ TEST(GLTranslationTest, FormatLookupsMapToRowsAndTwins)
     EXPECT_EQ(srgb.externalFormat, static_cast<uint32_t>(GL_RGBA));
     EXPECT_EQ(srgb.flags, static_cast<uint32_t>(kGLFormatImmutable));
     const GLFormatDesc& etc2 = translation.FormatDesc(62);
-    EXPECT_EQ(etc2.flags, static_cast<uint32_t>(kGLFormatCompressed | kGLFormatBlockChainStopsAt4 | kGLFormatImmutable));
+    EXPECT_EQ(etc2.flags,
+              static_cast<uint32_t>(kGLFormatCompressed | kGLFormatBlockChainStopsAt4 | kGLFormatImmutable));
     EXPECT_EQ(etc2.blockBytes, 8u);
     EXPECT_TRUE(translation.IsDepthStencil(36));
     EXPECT_FALSE(translation.IsDepthStencil(35));
@@ -96,16 +97,17 @@ TEST(GLTranslationTest, RowsFollowTheLevelAndTheCaps)
     caps = GLTranslationTestCaps();
     caps.gles.textureSwizzle = 1;
     EXPECT_EQ(GLTranslationBuilt(caps, kGLApiLevelES30).FormatDesc(7).internalFormat,
-        static_cast<uint32_t>(GL_BGRA8_EXT));
-    EXPECT_EQ(GLTranslationBuilt(caps, kGLApiLevelES30).FormatDesc(7).externalFormat, static_cast<uint32_t>(GL_BGRA_EXT));
+              static_cast<uint32_t>(GL_BGRA8_EXT));
+    EXPECT_EQ(GLTranslationBuilt(caps, kGLApiLevelES30).FormatDesc(7).externalFormat,
+              static_cast<uint32_t>(GL_BGRA_EXT));
 
     // Depth with stencil falls back to 24-bit, then 16-bit depth.
     caps.gles.hasPackedDepthStencil = false;
     EXPECT_EQ(GLTranslationBuilt(caps, kGLApiLevelES30).FormatDesc(36).internalFormat,
-        static_cast<uint32_t>(GL_DEPTH_COMPONENT24));
+              static_cast<uint32_t>(GL_DEPTH_COMPONENT24));
     caps.gles.hasDepth24 = false;
     EXPECT_EQ(GLTranslationBuilt(caps, kGLApiLevelES30).FormatDesc(36).internalFormat,
-        static_cast<uint32_t>(GL_DEPTH_COMPONENT16));
+              static_cast<uint32_t>(GL_DEPTH_COMPONENT16));
     // Vivante keeps S3TC out of immutable storage; sRGB twins fall back to
     // the linear format without sRGB support.
     caps.gles.isVivante = true;
@@ -137,7 +139,10 @@ const GLTranslationInternalCase kGLTranslationInternalCases[] = {
     {"RG8Unlisted", GL_RG8, 3},
     {"SRGBETC2Unlisted", GL_COMPRESSED_SRGB8_ETC2, 3},
 };
-void PrintTo(const GLTranslationInternalCase& test, std::ostream* out) { *out << test.name; }
+void PrintTo(const GLTranslationInternalCase& test, std::ostream* out)
+{
+    *out << test.name;
+}
 
 class GLTranslationInternalTest : public testing::TestWithParam<GLTranslationInternalCase>
 {
@@ -147,7 +152,7 @@ TEST_P(GLTranslationInternalTest, MapsBackToItsRow)
     EXPECT_EQ(GLTranslation::RowOfInternalFormat(GetParam().internalFormat), GetParam().row);
 }
 INSTANTIATE_TEST_SUITE_P(GLTranslation, GLTranslationInternalTest, testing::ValuesIn(kGLTranslationInternalCases),
-    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST(GLTranslationTest, TargetsAndSamplerTypesFollowTheSupportedDimensions)
 {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/GfxDevice/opengles/Tests/GlesTestContext.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/Tests/GlesTestContext.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 
 namespace
@@ -109,7 +109,8 @@ void main() { value = _Matrix[3]; }
         ScopedLogCapture capture;
         device->SetComputeUniform(program, uniform, values.data(), 17 * 4);
         ASSERT_EQ(capture.Warnings().size(), 1u);
-        EXPECT_EQ(capture.Warnings()[0],
+        EXPECT_EQ(
+            capture.Warnings()[0],
             "ComputeShader: Trying to set uniform with 17 elements whereas only 16 were expected. The excess data is "
             "being discarded.");
         getUniformfv(device->ComputeProgramName(program), uniform.location, stored);

@@ -102,9 +102,8 @@ protected:
         program = std::make_unique<GlslGpuProgramGLES>(device->Api(), text.data(), text.size(), output);
         ASSERT_TRUE(program->IsSupported());
         std::vector<uint8_t> stream;
-        auto put = [&](const void* data, size_t size) {
-            stream.insert(stream.end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
-        };
+        auto put = [&](const void* data, size_t size)
+        { stream.insert(stream.end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size); };
         const std::vector<ValueParameter>& values = parameters.ValueParameterArray().values;
         for (size_t i = 0; i < values.size(); ++i)
             if (std::strcmp(FastPropertyName::GetName(values[i].name), "_Color") == 0)
@@ -230,8 +229,10 @@ TEST_F(GfxDeviceGLESDrawTest, IndexedQuadFromDeviceBuffersFillsTheTarget)
     UseProgram(kGfxDeviceGLESVertexColourProgram);
     ASSERT_EQ(output.channelMask, 0b101);
     using Vertex = GfxDeviceGLESColouredVertex;
-    const Vertex vertices[4] = {{-1, -1, 0, {0, 255, 0, 255}}, {-1, 1, 0, {0, 255, 0, 255}},
-        {1, -1, 0, {0, 255, 0, 255}}, {1, 1, 0, {0, 255, 0, 255}}};
+    const Vertex vertices[4] = {{-1, -1, 0, {0, 255, 0, 255}},
+                                {-1, 1, 0, {0, 255, 0, 255}},
+                                {1, -1, 0, {0, 255, 0, 255}},
+                                {1, 1, 0, {0, 255, 0, 255}}};
     const uint16_t indices[6] = {0, 1, 2, 2, 1, 3}; // clockwise, the front face
     GfxBufferDesc vertexDesc{sizeof(vertices), kGfxBufferVertex, 0, 0};
     GfxBufferDesc indexDesc{sizeof(indices), kGfxBufferIndex, 0, 0};
@@ -426,7 +427,8 @@ void main() { fragColor = _Color; }
 )");
     const float vertices[] = {-1, -1, 0, -1, 1, 0, 1, -1, 0, 1, 1, 0};
     const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
-    GfxBuffer* vertexBuffer = device->CreateBuffer(GfxBufferDesc{sizeof(vertices), kGfxBufferVertex, 0, 0}, vertices, 0);
+    GfxBuffer* vertexBuffer =
+        device->CreateBuffer(GfxBufferDesc{sizeof(vertices), kGfxBufferVertex, 0, 0}, vertices, 0);
     GfxBuffer* indexBuffer = device->CreateBuffer(GfxBufferDesc{sizeof(indices), kGfxBufferIndex, 0, 0}, indices, 0);
     VertexChannelLayout layout{};
     layout.channels[0] = ChannelInfo{0, 0, 0, 3};
@@ -552,7 +554,7 @@ out vec4 fragColor;
 void main() { fragColor = _Tint; }
 #endif
 )",
-        {0.0f, 0.0f, 1.0f, 1.0f});
+               {0.0f, 0.0f, 1.0f, 1.0f});
     ASSERT_EQ(parameters.ConstantBuffers().size(), 1u);
     GLConstantBuffers& constants = device->ConstantBuffers();
     ASSERT_EQ(constants.Count(), 1u);
@@ -656,7 +658,7 @@ void main() { fragColor = _Color; }
         ASSERT_EQ(capture.Errors().size(), 1u);
         EXPECT_NE(capture.Errors()[0].find(
                       "Don't call SetShadersMainThread on threadable device! Use GraphicsHelper instead"),
-            std::string::npos);
+                  std::string::npos);
     }
     EXPECT_EQ(device->CurrentGlslProgram(), glsl);
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/GfxDevice/opengles/Tests/GlesTestContext.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/Tests/GlesTestContext.h"
 
 namespace
 {
@@ -75,14 +75,16 @@ protected:
 void main()
 {
     vec2 corner = vec2(float(gl_VertexID & 2), float((gl_VertexID << 1) & 2));
-    gl_Position = vec4(corner * 2.0 - 1.0, )") + std::to_string(z) + R"(, 1.0);
+    gl_Position = vec4(corner * 2.0 - 1.0, )") +
+                                 std::to_string(z) + R"(, 1.0);
 }
 #endif
 #ifdef FRAGMENT
 #version 300 es
 precision mediump float;
 out vec4 fragColor;
-void main() { fragColor = vec4()" + rgba + R"(); }
+void main() { fragColor = vec4()" +
+                                 rgba + R"(); }
 #endif
 )";
         DrawProgram(text);
@@ -96,7 +98,8 @@ void main() { fragColor = vec4()" + rgba + R"(); }
         auto program = std::make_unique<GlslGpuProgramGLES>(device->Api(), text.data(), text.size(), *output);
         ASSERT_TRUE(program->IsSupported());
         const int32_t stream[] = {0xFFFF, 0, -1};
-        device->SetGlslProgram(program.get(), parameters.get(), reinterpret_cast<const uint8_t*>(stream), sizeof(stream));
+        device->SetGlslProgram(program.get(), parameters.get(), reinterpret_cast<const uint8_t*>(stream),
+                               sizeof(stream));
         device->DrawNullGeometry(0, 3, 1);
         programs.push_back({std::move(program), std::move(parameters)});
     }

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "Platform/kit/GLContext.h"
-#include "Runtime/GfxDevice/opengles/Tests/GlesTestShell.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/Tests/GlesTestShell.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
-#include "Runtime/graphics/Image.h"
 #include "Runtime/core/Utilities/CommandLine.h"
+#include "Runtime/graphics/Image.h"
 #include "Runtime/platform/GlesContextBridge.h"
 #include "Runtime/platform/ShellGraphicsServices.h"
 #include "Runtime/platform/ShellHooks.h"
@@ -94,9 +94,10 @@ TEST_F(GfxDeviceGLESTest, ShellApiChoosesTheLevelAndTheLogLineNamesIt)
         int32_t level;
         const char* label;
     };
-    for (const Case& each : {Case{3, false, 2, " <OpenGL ES 3.0>"}, Case{4, false, 3, " <OpenGL ES 3.1>"},
-             Case{5, false, 4, " <OpenGL ES 3.1 AEP>"}, Case{3, true, 2, " <OpenGL ES 3.0 (no extensions)>"},
-             Case{2, false, 1, " <OpenGL ES 2.0>"}})
+    for (const Case& each :
+         {Case{3, false, 2, " <OpenGL ES 3.0>"}, Case{4, false, 3, " <OpenGL ES 3.1>"},
+          Case{5, false, 4, " <OpenGL ES 3.1 AEP>"}, Case{3, true, 2, " <OpenGL ES 3.0 (no extensions)>"},
+          Case{2, false, 1, " <OpenGL ES 2.0>"}})
     {
         SetArguments(each.clamped ? std::vector<const char*>{"-force-clamped"} : std::vector<const char*>{});
         ScopedLogCapture capture;
@@ -105,7 +106,8 @@ TEST_F(GfxDeviceGLESTest, ShellApiChoosesTheLevelAndTheLogLineNamesIt)
         EXPECT_EQ(GetGraphicsCaps().gles.level, each.level);
         EXPECT_EQ(gles.GetRenderer(), each.level == 1 ? kGfxRendererOpenGLES20 : kGfxRendererOpenGLES3x);
         const GraphicsCapsGLES& caps = GetGraphicsCaps().gles;
-        const std::string expected = "OPENGL LOG: Creating OpenGL ES " + std::to_string(caps.contextMajorVersion) + "." +
+        const std::string expected =
+            "OPENGL LOG: Creating OpenGL ES " + std::to_string(caps.contextMajorVersion) + "." +
             std::to_string(caps.contextMinorVersion) + " graphics device ; Context level " + each.label +
             " ; Context handle " +
             std::to_string(static_cast<int>(reinterpret_cast<intptr_t>(gles.Contexts().CurrentHandle()))) + "\n";
@@ -134,7 +136,7 @@ TEST_F(GfxDeviceGLESTest, CapsComeFromMesa)
         EXPECT_TRUE(caps.textureFormatSupported[format]) << format;
     // The core multisample storage is kept: the suffixed name is not exported.
     EXPECT_EQ(reinterpret_cast<void*>(device->Api().glRenderbufferStorageMultisample),
-        GetGLProcAddress("glRenderbufferStorageMultisample"));
+              GetGLProcAddress("glRenderbufferStorageMultisample"));
 
     device.reset();
     Create(4);
@@ -160,17 +162,20 @@ TEST_F(GfxDeviceGLESTest, TheDeviceRendersInTheShellsDisplayContextAndLeavesItTo
     } aspects;
     ScopedOwnerService<IScreenCameraService> scopedAspects(ScreenCameraServiceSlot(), &aspects);
     ShellCallbacks callbacks = GetShellCallbacks();
-    callbacks.selectedGLESContext = [] {
+    callbacks.selectedGLESContext = []
+    {
         g_BridgeCalls.push_back("selected");
         return g_BridgeSelected;
     };
     // Like the shell, the display's rendering set-up makes the display's own
     // context in the selected context's share group.
-    callbacks.initMainDisplayRendering = [] {
+    callbacks.initMainDisplayRendering = []
+    {
         g_BridgeCalls.push_back("set up display");
         g_BridgeDisplay = kit::GLContext::Create(3, g_BridgeSelected);
     };
-    callbacks.mainDisplayGLESContext = [] {
+    callbacks.mainDisplayGLESContext = []
+    {
         g_BridgeCalls.push_back("display");
         return g_BridgeDisplay.get();
     };
@@ -335,7 +340,8 @@ TEST_F(GfxDeviceGLESTest, SRGBWritesStartOffAndMipLevelsNeedTheCaps)
     setup.mipLevel = 1;
     ScopedLogCapture capture;
     gles.ApplyRenderTargets(setup);
-    EXPECT_TRUE(capture.Contains("Warning: Rendering to mipmap levels other than zero is not supported on this device"));
+    EXPECT_TRUE(
+        capture.Contains("Warning: Rendering to mipmap levels other than zero is not supported on this device"));
     gles.Clear(1, ColorRGBAf{0.0f, 1.0f, 0.0f, 1.0f}, 1.0f, 0);
     EXPECT_EQ(Pixel(63, 63), (std::array<uint8_t, 4>{0, 255, 0, 255}));
     gles.DestroyRenderSurface(color);
@@ -379,8 +385,9 @@ TEST_F(GfxDeviceGLESTest, DesktopCoreContextGivesLevel12WithCapsFromTheDriver)
     EXPECT_FALSE(caps.gles.isES);
     EXPECT_TRUE(caps.gles.hasPolygonMode);
     EXPECT_TRUE(caps.computeShadersSupported);
-    const std::string expected = "OPENGL LOG: Creating OpenGL 4.5 graphics device ; Context level  <OpenGL 4.5> ; "
-                                 "Context handle " +
+    const std::string expected =
+        "OPENGL LOG: Creating OpenGL 4.5 graphics device ; Context level  <OpenGL 4.5> ; "
+        "Context handle " +
         std::to_string(static_cast<int>(reinterpret_cast<intptr_t>(device->Contexts().CurrentHandle()))) + "\n";
     EXPECT_NE(capture.ConsoleText().find(expected), std::string::npos) << capture.ConsoleText();
 
@@ -412,10 +419,10 @@ TEST_F(GfxDeviceGLESTest, ALevelOfTheOtherApiThanTheShellsContextIsRefused)
         const char* message;
     };
     for (const Case& each :
-        {Case{kGfxRendererOpenGLES3x, kGfxRendererOpenGLCore,
-             "OPENGL LOG: the shell's rendering context is OpenGL ES, level 12 needs desktop OpenGL"},
-            Case{kGfxRendererOpenGLCore, kGfxRendererOpenGLES3x,
-                "OPENGL LOG: the shell's rendering context is desktop OpenGL, level 2 needs OpenGL ES"}})
+         {Case{kGfxRendererOpenGLES3x, kGfxRendererOpenGLCore,
+               "OPENGL LOG: the shell's rendering context is OpenGL ES, level 12 needs desktop OpenGL"},
+          Case{kGfxRendererOpenGLCore, kGfxRendererOpenGLES3x,
+               "OPENGL LOG: the shell's rendering context is desktop OpenGL, level 2 needs OpenGL ES"}})
     {
         testShell.reset();
         testShell = std::make_unique<GlesTestShell>(each.shellRenderer);
@@ -495,7 +502,8 @@ TEST_F(GfxDeviceGLESTest, ReadbackIntoAnImageStaysInsideIt)
             const uint8_t* pixel = memory.data() + (y * 8 + x) * 4;
             const std::array<uint8_t, 4> got{pixel[0], pixel[1], pixel[2], pixel[3]};
             const bool inside = x >= 4 && y >= 4;
-            EXPECT_EQ(got, inside ? (std::array<uint8_t, 4>{0, 128, 255, 255}) : (std::array<uint8_t, 4>{0xAB, 0xAB, 0xAB, 0xAB}))
+            EXPECT_EQ(got, inside ? (std::array<uint8_t, 4>{0, 128, 255, 255})
+                                  : (std::array<uint8_t, 4>{0xAB, 0xAB, 0xAB, 0xAB}))
                 << x << "," << y;
         }
     // Wholly outside: nothing to do, nothing written.
@@ -506,7 +514,8 @@ TEST_F(GfxDeviceGLESTest, ReadbackIntoAnImageStaysInsideIt)
     ImageView other(8, 8, 8 * 4, TextureFormat::ARGB32, memory.data());
     GfxReadbackImage otherTarget = ReadbackImageOf(other);
     EXPECT_FALSE(gles.ReadbackImage(&otherTarget, 0, 0, 8, 8, 0, 0));
-    EXPECT_TRUE(capture.Contains("ReadbackImage: reading into image format 5 needs pixel conversion, which is not available"));
+    EXPECT_TRUE(
+        capture.Contains("ReadbackImage: reading into image format 5 needs pixel conversion, which is not available"));
     gles.DestroyRenderSurface(color);
 }
 
@@ -547,7 +556,7 @@ namespace
 int g_GfxDeviceGLESBlits = 0;
 PFNGLBLITFRAMEBUFFERPROC g_GfxDeviceGLESRealBlit = nullptr;
 void GfxDeviceGLESCountingBlit(GLint x0, GLint y0, GLint x1, GLint y1, GLint dx0, GLint dy0, GLint dx1, GLint dy1,
-    GLbitfield mask, GLenum filter)
+                               GLbitfield mask, GLenum filter)
 {
     ++g_GfxDeviceGLESBlits;
     g_GfxDeviceGLESRealBlit(x0, y0, x1, y1, dx0, dy0, dx1, dy1, mask, filter);
@@ -620,8 +629,8 @@ TEST_F(GfxDeviceGLESTest, RenderbuffersAreMadeAndDeletedOnce)
     gles.Api().glBindRenderbuffer(GL_RENDERBUFFER, name);
     GLint samples = 0;
     GLint format = 0;
-    const auto query = reinterpret_cast<PFNGLGETRENDERBUFFERPARAMETERIVPROC>(
-        GetGLProcAddress("glGetRenderbufferParameteriv"));
+    const auto query =
+        reinterpret_cast<PFNGLGETRENDERBUFFERPARAMETERIVPROC>(GetGLProcAddress("glGetRenderbufferParameteriv"));
     ASSERT_NE(query, nullptr);
     query(GL_RENDERBUFFER, GL_RENDERBUFFER_SAMPLES, &samples);
     query(GL_RENDERBUFFER, GL_RENDERBUFFER_INTERNAL_FORMAT, &format);
@@ -679,7 +688,8 @@ TEST_F(GfxDeviceGLESTest, TheShellsFramebufferServesAsTheBackBuffer)
         ~Unregister() { UnregisterGfxDeviceGLESServices(); }
     } unregister;
     GLApi& api = gles.Api();
-    auto makeShellBuffers = [&](GLsizei edge, GLuint& framebuffer, GLuint& color) {
+    auto makeShellBuffers = [&](GLsizei edge, GLuint& framebuffer, GLuint& color)
+    {
         api.glGenRenderbuffers(1, &color);
         api.glBindRenderbuffer(GL_RENDERBUFFER, color);
         api.glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, edge, edge);
@@ -687,7 +697,8 @@ TEST_F(GfxDeviceGLESTest, TheShellsFramebufferServesAsTheBackBuffer)
         ASSERT_TRUE(BindFramebufferGLES(0, framebuffer));
         api.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
     };
-    auto shellPixel = [&](GLuint framebuffer, int32_t x, int32_t y) {
+    auto shellPixel = [&](GLuint framebuffer, int32_t x, int32_t y)
+    {
         std::array<uint8_t, 4> rgba{};
         EXPECT_TRUE(BindFramebufferGLES(1, framebuffer));
         api.glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());

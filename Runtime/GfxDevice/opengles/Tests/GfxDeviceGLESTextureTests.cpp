@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/GfxDevice/opengles/Tests/GlesTestContext.h"
 #include "Runtime/GfxDevice/GfxImageServices.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RenderTargets.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/Tests/GlesTestContext.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/graphics/Image.h"
 #include "Runtime/graphics/TextureModule.h"
@@ -75,7 +75,7 @@ void main() { fragColor = texture(_MainTex, gl_FragCoord.xy / 64.0); }
         stream.push_back(0);
         stream.push_back(-1);
         device->SetGlslProgram(program.get(), &parameters, reinterpret_cast<const uint8_t*>(stream.data()),
-            stream.size() * sizeof(int32_t));
+                               stream.size() * sizeof(int32_t));
     }
     void DrawTexture(int32_t textureID)
     {
@@ -100,10 +100,7 @@ void main() { fragColor = texture(_MainTex, gl_FragCoord.xy / 64.0); }
     }
     // The colours of the four quadrants: bottom-left, bottom-right,
     // top-left, top-right (the texels of a 2 x 2 texture in memory order).
-    std::array<TexturePixelGLES, 4> Quadrants()
-    {
-        return {Pixel(16, 16), Pixel(48, 16), Pixel(16, 48), Pixel(48, 48)};
-    }
+    std::array<TexturePixelGLES, 4> Quadrants() { return {Pixel(16, 16), Pixel(48, 16), Pixel(16, 48), Pixel(48, 48)}; }
     GLint BindingOnUnit(int32_t unit)
     {
         GLApi& api = device->Api();
@@ -136,24 +133,39 @@ struct GfxDeviceGLESUploadCase
 };
 
 const GfxDeviceGLESUploadCase kGfxDeviceGLESUploadCases[] = {
-    {"RGBA32", 4, {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255},
-        {kTextureRed, kTextureGreen, kTextureBlue, kTextureWhite}},
+    {"RGBA32",
+     4,
+     {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255},
+     {kTextureRed, kTextureGreen, kTextureBlue, kTextureWhite}},
     // Converted on the CPU to RGBA32.
-    {"ARGB32", 5, {255, 255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255},
-        {kTextureRed, kTextureGreen, kTextureBlue, kTextureWhite}},
+    {"ARGB32",
+     5,
+     {255, 255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255},
+     {kTextureRed, kTextureGreen, kTextureBlue, kTextureWhite}},
     // Uploaded as it is; the texture swizzle puts the channels in place.
-    {"BGRA32", 14, {0, 0, 255, 255, 0, 255, 0, 255, 255, 0, 0, 255, 255, 255, 255, 255},
-        {kTextureRed, kTextureGreen, kTextureBlue, kTextureWhite}},
-    {"RGB24", 3, {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255},
-        {kTextureRed, kTextureGreen, kTextureBlue, kTextureWhite}},
-    {"RGB565", 7, {0x00, 0xF8, 0xE0, 0x07, 0x1F, 0x00, 0xFF, 0xFF},
-        {kTextureRed, kTextureGreen, kTextureBlue, kTextureWhite}},
-    {"Alpha8", 1, {255, 128, 64, 0},
-        {TexturePixelGLES{0, 0, 0, 255}, TexturePixelGLES{0, 0, 0, 128}, TexturePixelGLES{0, 0, 0, 64},
-            TexturePixelGLES{0, 0, 0, 0}}},
+    {"BGRA32",
+     14,
+     {0, 0, 255, 255, 0, 255, 0, 255, 255, 0, 0, 255, 255, 255, 255, 255},
+     {kTextureRed, kTextureGreen, kTextureBlue, kTextureWhite}},
+    {"RGB24",
+     3,
+     {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255},
+     {kTextureRed, kTextureGreen, kTextureBlue, kTextureWhite}},
+    {"RGB565",
+     7,
+     {0x00, 0xF8, 0xE0, 0x07, 0x1F, 0x00, 0xFF, 0xFF},
+     {kTextureRed, kTextureGreen, kTextureBlue, kTextureWhite}},
+    {"Alpha8",
+     1,
+     {255, 128, 64, 0},
+     {TexturePixelGLES{0, 0, 0, 255}, TexturePixelGLES{0, 0, 0, 128}, TexturePixelGLES{0, 0, 0, 64},
+      TexturePixelGLES{0, 0, 0, 0}}},
 };
 
-void PrintTo(const GfxDeviceGLESUploadCase& test, std::ostream* out) { *out << test.name; }
+void PrintTo(const GfxDeviceGLESUploadCase& test, std::ostream* out)
+{
+    *out << test.name;
+}
 
 class GfxDeviceGLESUploadTest : public GfxDeviceGLESTextureTest,
                                 public testing::WithParamInterface<GfxDeviceGLESUploadCase>
@@ -172,7 +184,7 @@ TEST_P(GfxDeviceGLESUploadTest, UploadedTexelsAreSampledAsTheirColours)
     device->DeleteTexture(7);
 }
 INSTANTIATE_TEST_SUITE_P(GLES, GfxDeviceGLESUploadTest, testing::ValuesIn(kGfxDeviceGLESUploadCases),
-    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(GfxDeviceGLESTextureTest, UploadFallbackFollowsTheCaps)
 {
@@ -239,7 +251,8 @@ TEST_F(GfxDeviceGLESTextureTest, ReuploadWithAnotherSizeReplacesImmutableStorage
     Upload(3, 4, green, 4);
     EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     DrawTexture(3);
-    EXPECT_EQ(Quadrants(), (std::array<TexturePixelGLES, 4>{kTextureGreen, kTextureGreen, kTextureGreen, kTextureGreen}));
+    EXPECT_EQ(Quadrants(),
+              (std::array<TexturePixelGLES, 4>{kTextureGreen, kTextureGreen, kTextureGreen, kTextureGreen}));
     const TextureGLES* record = device->FindTexture(3);
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->width, 4);
@@ -260,9 +273,8 @@ TEST_F(GfxDeviceGLESTextureTest, ShortDataUploadsWhatItHoldsAndLogs)
 TEST_F(GfxDeviceGLESTextureTest, DeletedTextureLeavesNoUnitHoldingItsName)
 {
     Upload(1, 4, std::vector<uint8_t>(16, 0xFF), 2);
-    const auto nameOf = [&](int32_t id) {
-        return static_cast<GLint>(reinterpret_cast<uintptr_t>(device->GetNativeTexturePointer(id)));
-    };
+    const auto nameOf = [&](int32_t id)
+    { return static_cast<GLint>(reinterpret_cast<uintptr_t>(device->GetNativeTexturePointer(id))); };
     const GLint first = nameOf(1);
     TextureBinding bindings[2];
     bindings[0].textureID = 1;
@@ -310,9 +322,9 @@ TEST_F(GfxDeviceGLESTextureTest, TextureNamesBecomeObjectLabelsWhereTheCapsHaveT
     Upload(1, 4, std::vector<uint8_t>(16, 0), 2);
     GLApi& api = device->Api();
     ASSERT_TRUE(GetGraphicsCaps().gles.hasObjectLabels);
-    const GLuint name =
-        static_cast<GLuint>(reinterpret_cast<uintptr_t>(device->GetNativeTexturePointer(1)));
-    auto label = [&] {
+    const GLuint name = static_cast<GLuint>(reinterpret_cast<uintptr_t>(device->GetNativeTexturePointer(1)));
+    auto label = [&]
+    {
         char text[32] = {};
         GLsizei length = 0;
         api.glGetObjectLabel(GL_TEXTURE, name, sizeof(text), &length, text);
@@ -338,14 +350,15 @@ TEST_F(GfxDeviceGLESTextureTest, CopyTextureChecksBothTexturesAndTheirFormatGrou
         device->CopyTexture(1, 9);
         device->CopyTexture(1, 2);
         ASSERT_EQ(capture.Errors().size(), 3u);
-        EXPECT_NE(capture.Errors()[0].find("Graphics.CopyTexture could not find source GL texture object. Maybe it is a "
-                                           "RenderTexture that is not created yet?"),
+        EXPECT_NE(
+            capture.Errors()[0].find("Graphics.CopyTexture could not find source GL texture object. Maybe it is a "
+                                     "RenderTexture that is not created yet?"),
             std::string::npos);
         EXPECT_NE(capture.Errors()[1].find("could not find destination GL texture object"), std::string::npos);
         EXPECT_NE(capture.Errors()[2].find("Graphics.CopyTexture can only copy between same texture format groups "
                                            "(OpenGL internal formats: src=32856, blockSize=4 ; dst=34836, "
                                            "blockSize=16)"),
-            std::string::npos);
+                  std::string::npos);
     }
     if (!GetGraphicsCaps().gles.hasCopyImage)
         return;
@@ -375,7 +388,8 @@ TEST_F(GfxDeviceGLESTextureTest, RenderTexturesAreSampledByTheirTextureID)
 TEST_F(GfxDeviceGLESTextureTest, AllocationStopsBlockChainsAtTheirSmallestEdge)
 {
     GLApi& api = device->Api();
-    const auto immutableLevels = [&](uint32_t name) {
+    const auto immutableLevels = [&](uint32_t name)
+    {
         const GLApi::SavedTextureBinding saved = api.BindForWork(name, GL_TEXTURE_2D);
         GLint levels = -1;
         api.glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_IMMUTABLE_LEVELS, &levels);
@@ -430,7 +444,10 @@ const GfxDeviceGLESReadbackCase kGfxDeviceGLESReadbackCases[] = {
     {"ARGB32", TextureFormat::ARGB32, {255, 0, 128, 255}},
     {"Alpha8", TextureFormat::Alpha8, {255}},
 };
-void PrintTo(const GfxDeviceGLESReadbackCase& test, std::ostream* out) { *out << test.name; }
+void PrintTo(const GfxDeviceGLESReadbackCase& test, std::ostream* out)
+{
+    *out << test.name;
+}
 
 class GfxDeviceGLESReadbackTest : public GfxDeviceGLESTextureTest,
                                   public testing::WithParamInterface<GfxDeviceGLESReadbackCase>
@@ -460,7 +477,7 @@ TEST_P(GfxDeviceGLESReadbackTest, ReadsTheClearColourInTheImageFormat)
     EXPECT_EQ(memory.back(), 0xAB);
 }
 INSTANTIATE_TEST_SUITE_P(GLES, GfxDeviceGLESReadbackTest, testing::ValuesIn(kGfxDeviceGLESReadbackCases),
-    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(GfxDeviceGLESTextureTest, ReadbackRefusesFormatsItCannotFill)
 {
@@ -504,11 +521,12 @@ void GL_APIENTRY SurfaceDriverDeleteTextures(GLsizei count, const GLuint* names)
     g_SurfaceDriverGLES->deletedTextures += count;
     g_SurfaceDriverGLES->deleteTextures(count, names);
 }
-void GL_APIENTRY SurfaceDriverCommit(
-    GLenum, GLint level, GLint x, GLint y, GLint, GLsizei width, GLsizei height, GLsizei, GLboolean commit)
+void GL_APIENTRY SurfaceDriverCommit(GLenum, GLint level, GLint x, GLint y, GLint, GLsizei width, GLsizei height,
+                                     GLsizei, GLboolean commit)
 {
     g_SurfaceDriverGLES->commits.push_back(std::to_string(level) + " " + std::to_string(x) + "," + std::to_string(y) +
-        " " + std::to_string(width) + "x" + std::to_string(height) + (commit ? " commit" : " release"));
+                                           " " + std::to_string(width) + "x" + std::to_string(height) +
+                                           (commit ? " commit" : " release"));
 }
 void GL_APIENTRY SurfaceDriverInternalFormat(GLenum target, GLenum format, GLenum name, GLsizei count, GLint* value)
 {
@@ -637,8 +655,8 @@ TEST_F(GfxDeviceGLESSurfaceTest, SurfacesOverGLObjectsMadeOutsideTheDevice)
     // device's, drawn into and read back.
     const uint32_t renderbuffer =
         device->Api().CreateRenderbuffer(1, GLTranslation::RowOfInternalFormat(GL_RGBA8), 64, 64);
-    RenderSurfaceBase* surface = device->CreateSurfaceFromNative(
-        nullptr, true, 2, 0, renderbuffer, GL_RGBA8, 0, NativeSurfaceSizeGLES{64, 64, 64, false});
+    RenderSurfaceBase* surface = device->CreateSurfaceFromNative(nullptr, true, 2, 0, renderbuffer, GL_RGBA8, 0,
+                                                                 NativeSurfaceSizeGLES{64, 64, 64, false});
     EXPECT_EQ(surface->samples, GetGraphicsCaps().gles.maxAASamples);
     surface->samples = 1;
     Target(surface);
@@ -686,8 +704,8 @@ TEST_F(GfxDeviceGLESSurfaceTest, SparseTexturesCommitTheirTilesWhereTheDriverHas
     device->UploadSparseTextureTile(203, 1, 0, 0, pixels.data(), pixels.size(), 1024);
     device->UploadSparseTextureTile(203, 0, 0, 1, pixels.data(), pixels.size(), 1024);
     device->UploadSparseTextureTile(203, 1, 0, 0, nullptr, 0, 1024);
-    EXPECT_EQ(driver.commits, (std::vector<std::string>{"0 256,0 256x256 commit", "1 0,0 256x256 commit",
-                                  "0 256,0 256x256 release"}));
+    EXPECT_EQ(driver.commits,
+              (std::vector<std::string>{"0 256,0 256x256 commit", "1 0,0 256x256 commit", "0 256,0 256x256 release"}));
     EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
     device->DeleteTexture(203);
@@ -720,8 +738,7 @@ const GfxDeviceGLESGrabCase kGfxDeviceGLESGrabCases[] = {
     {"MultisampledIntoFewerChannels", 4, 16, {16, 16, 32, 32}, 32},
 };
 
-class GfxDeviceGLESGrabTest : public GfxDeviceGLESTextureTest,
-                              public testing::WithParamInterface<GfxDeviceGLESGrabCase>
+class GfxDeviceGLESGrabTest : public GfxDeviceGLESTextureTest, public testing::WithParamInterface<GfxDeviceGLESGrabCase>
 {
 protected:
     void Target(RenderSurfaceBase* surface)
@@ -762,8 +779,8 @@ TEST_P(GfxDeviceGLESGrabTest, CopiesTheRectangleExactlyAtItsOffset)
 {
     const GfxDeviceGLESGrabCase& test = GetParam();
     RenderSurfaceBase* source = device->CreateRenderColorSurface(41, 64, 64, test.sourceSamples, 1, 2, 0, 0);
-    RenderSurfaceBase* destination = device->CreateRenderColorSurface(
-        42, test.destinationEdge, test.destinationEdge, 1, 1, 2, test.destinationFormat, 0);
+    RenderSurfaceBase* destination = device->CreateRenderColorSurface(42, test.destinationEdge, test.destinationEdge, 1,
+                                                                      1, 2, test.destinationFormat, 0);
     ASSERT_EQ(source->samples, test.sourceSamples);
     Target(destination);
     device->Clear(1, ColorRGBAf{1.0f, 1.0f, 1.0f, 1.0f}, 1.0f, 0);
@@ -782,14 +799,14 @@ TEST_P(GfxDeviceGLESGrabTest, CopiesTheRectangleExactlyAtItsOffset)
         {
             const int32_t sx = test.rect.x + x;
             const int32_t sy = test.rect.y + y;
-            const bool grabbed = sx >= 0 && sy >= 0 && sx < 64 && sy < 64 && x < test.rect.width &&
-                y < test.rect.height;
+            const bool grabbed =
+                sx >= 0 && sy >= 0 && sx < 64 && sy < 64 && x < test.rect.width && y < test.rect.height;
             TexturePixelGLES expected = grabbed ? PictureAt(sx, sy) : kTextureWhite;
             if (singleChannel)
                 expected = {expected[0], 0, 0, 255};
-            const TexturePixelGLES got{pixels[(y * test.destinationEdge + x) * 4],
-                pixels[(y * test.destinationEdge + x) * 4 + 1], pixels[(y * test.destinationEdge + x) * 4 + 2],
-                pixels[(y * test.destinationEdge + x) * 4 + 3]};
+            const TexturePixelGLES got{
+                pixels[(y * test.destinationEdge + x) * 4], pixels[(y * test.destinationEdge + x) * 4 + 1],
+                pixels[(y * test.destinationEdge + x) * 4 + 2], pixels[(y * test.destinationEdge + x) * 4 + 3]};
             ASSERT_EQ(got, expected) << x << "," << y;
         }
     EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
@@ -797,7 +814,7 @@ TEST_P(GfxDeviceGLESGrabTest, CopiesTheRectangleExactlyAtItsOffset)
     device->DestroyRenderSurface(source);
 }
 INSTANTIATE_TEST_SUITE_P(GLES, GfxDeviceGLESGrabTest, testing::ValuesIn(kGfxDeviceGLESGrabCases),
-    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(GfxDeviceGLESTextureTest, GrabsThatCannotCopyLogAndChangeNothing)
 {
@@ -831,7 +848,7 @@ TEST_F(GfxDeviceGLESTextureTest, GrabsThatCannotCopyLogAndChangeNothing)
         GetGraphicsCaps().gles.hasBlitFramebuffer = true;
         ASSERT_EQ(capture.Errors().size(), 2u);
         EXPECT_NE(capture.Errors()[0].find("GrabIntoRenderTexture could not find the destination GL texture object"),
-            std::string::npos);
+                  std::string::npos);
         EXPECT_NE(capture.Errors()[1].find("Unsupported render texture format :31"), std::string::npos)
             << capture.Errors()[1];
     }

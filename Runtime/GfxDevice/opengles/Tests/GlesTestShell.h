@@ -21,8 +21,8 @@ public:
         if (renderer == kGfxRendererOpenGLCore)
             m_Context = kit::GLContext::CreateDesktopCore();
         else
-            m_Context = kit::GLContext::Create(
-                renderer == kGfxRendererOpenGLES20 || VeltoSelectedRenderingAPI() == 2 ? 2 : 3);
+            m_Context =
+                kit::GLContext::Create(renderer == kGfxRendererOpenGLES20 || VeltoSelectedRenderingAPI() == 2 ? 2 : 3);
         s_Context = m_Context.get();
         ShellCallbacks callbacks = GetShellCallbacks();
         m_SavedSelected = callbacks.selectedGLESContext;

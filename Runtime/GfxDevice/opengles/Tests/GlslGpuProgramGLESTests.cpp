@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/GfxDevice/opengles/Tests/GlesTestContext.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
+#include "Runtime/GfxDevice/opengles/Tests/GlesTestContext.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/math/Matrix4x4.h"
 
@@ -56,7 +56,7 @@ void GL_APIENTRY GlslProgramTestGetShaderiv(GLuint shader, GLenum name, GLint* v
 }
 // Reports "_Refused[0]" without its suffix, as some drivers do.
 void GL_APIENTRY GlslProgramTestGetActiveUniform(GLuint program, GLuint index, GLsizei capacity, GLsizei* length,
-    GLint* size, GLenum* type, GLchar* name)
+                                                 GLint* size, GLenum* type, GLchar* name)
 {
     g_GlslProgramTestCalls.getActiveUniform(program, index, capacity, length, size, type, name);
     if (std::strcmp(name, "_Refused[0]") == 0)
@@ -242,11 +242,11 @@ TEST(GlslSourceGLESTest, FragmentPatchesGoAfterTheHead)
     };
     const Case cases[] = {
         {"#version 300 es\n#extension A : enable\n#extension B : enable\nvoid main(){}", 2, true, false,
-            "#version 300 es\n#extension A : enable\n#extension B : enable\nprecision highp float;\nvoid main(){}"},
+         "#version 300 es\n#extension A : enable\n#extension B : enable\nprecision highp float;\nvoid main(){}"},
         {"void main(){}\nprecision mediump float;", 2, true, false, "void main(){}\nprecision mediump float;"},
         {"#version 100\nvoid main(){}", 1, false, false, "#version 100\nprecision mediump float;\nvoid main(){}"},
         {"#version 300 es\nvoid main(){}", 2, true, true,
-            "#version 300 es\n#define VELTO_ADRENO_ES3 1\nprecision highp float;\nvoid main(){}"},
+         "#version 300 es\n#define VELTO_ADRENO_ES3 1\nprecision highp float;\nvoid main(){}"},
         // Desktop levels need no default precision.
         {"#version 150\nvoid main(){}", 5, true, false, "#version 150\nvoid main(){}"},
     };
@@ -256,10 +256,11 @@ TEST(GlslSourceGLESTest, FragmentPatchesGoAfterTheHead)
 
 TEST_F(GlslGpuProgramGLESTest, AttributesTakeLocationsInTableOrder)
 {
-    const char* const fragment = "#ifdef FRAGMENT\n#version 300 es\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n#endif\n";
+    const char* const fragment =
+        "#ifdef FRAGMENT\n#version 300 es\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n#endif\n";
     auto program = Make(std::string("#ifdef VERTEX\n#version 300 es\nin vec4 _glesNormal;\nin vec4 _glesVertex;\n"
                                     "void main() { gl_Position = _glesVertex + _glesNormal; }\n#endif\n") +
-        fragment);
+                        fragment);
     ASSERT_TRUE(program->IsSupported());
     GLApi& api = device->Api();
     EXPECT_EQ(api.glGetAttribLocation(program->Program(), "_glesVertex"), 0);
@@ -268,7 +269,7 @@ TEST_F(GlslGpuProgramGLESTest, AttributesTakeLocationsInTableOrder)
 
     program = Make(std::string("#ifdef VERTEX\n#version 300 es\nin vec4 in_NORMAL0;\n"
                                "void main() { gl_Position = in_NORMAL0; }\n#endif\n") +
-        fragment);
+                   fragment);
     ASSERT_TRUE(program->IsSupported());
     EXPECT_EQ(api.glGetAttribLocation(program->Program(), "in_NORMAL0"), 0);
     EXPECT_EQ(output.channelMask, 0b10);
@@ -286,18 +287,19 @@ TEST_F(GlslGpuProgramGLESTest, TooManyAttributesFailTheBuild)
     }
     vertex += "void main() { gl_Position = " + sum + "; }\n#endif\n";
     ScopedLogCapture capture;
-    auto program = Make(vertex + "#ifdef FRAGMENT\n#version 300 es\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n#endif\n",
-        "Crowded");
+    auto program = Make(
+        vertex + "#ifdef FRAGMENT\n#version 300 es\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n#endif\n", "Crowded");
     EXPECT_FALSE(program->IsSupported());
     EXPECT_TRUE(capture.Contains("Shader uses too many vertex attributes for this platform (max is 15)"));
     EXPECT_NE(capture.ConsoleText().find("Note: Creation of internal variant of shader 'Crowded' failed.\n"),
-        std::string::npos);
+              std::string::npos);
 }
 
 TEST_F(GlslGpuProgramGLESTest, CompileFailuresReportAndLeaveTheProgramUnsupported)
 {
-    const std::string broken = "#ifdef VERTEX\n#version 300 es\nvoid main() { gl_Position = vec4(0.0); }\n#endif\n"
-                               "#ifdef FRAGMENT\n#version 300 es\nout vec4 c;\nvoid main() { c = undeclared; }\n#endif\n";
+    const std::string broken =
+        "#ifdef VERTEX\n#version 300 es\nvoid main() { gl_Position = vec4(0.0); }\n#endif\n"
+        "#ifdef FRAGMENT\n#version 300 es\nout vec4 c;\nvoid main() { c = undeclared; }\n#endif\n";
     {
         ScopedLogCapture capture;
         auto program = Make(broken, "Broken");
@@ -322,8 +324,9 @@ TEST_F(GlslGpuProgramGLESTest, CompileFailuresReportAndLeaveTheProgramUnsupporte
     {
         // Compiles but does not link: the varying has no writer.
         ScopedLogCapture capture;
-        auto program = Make("#ifdef VERTEX\n#version 300 es\nvoid main() { gl_Position = vec4(0.0); }\n#endif\n"
-                            "#ifdef FRAGMENT\n#version 300 es\nin vec4 v;\nout vec4 c;\nvoid main() { c = v; }\n#endif\n");
+        auto program =
+            Make("#ifdef VERTEX\n#version 300 es\nvoid main() { gl_Position = vec4(0.0); }\n#endif\n"
+                 "#ifdef FRAGMENT\n#version 300 es\nin vec4 v;\nout vec4 c;\nvoid main() { c = v; }\n#endif\n");
         EXPECT_FALSE(program->IsSupported());
         ASSERT_EQ(capture.Errors().size(), 1u);
         EXPECT_EQ(capture.Errors()[0].rfind("-------- GLSL link error: ", 0), 0u) << capture.Errors()[0];
@@ -456,7 +459,8 @@ void main() { c = vec4(1.0); }
     ASSERT_NE(Find("_Points", &points), nullptr);
     const std::vector<float> twenty(80, 0.25f);
 
-    auto apply = [&](float value) {
+    auto apply = [&](float value)
+    {
         g_GlslProgramTestCalls.uniform1fvCount = 0;
         g_GlslProgramTestCalls.uniform4fv4Calls.clear();
         const std::vector<uint8_t> stream =

@@ -4,8 +4,8 @@
 
 #include "Runtime/camera/CameraRegistry.h"
 #include "Runtime/camera/RenderNodeQueue.h"
-#include "Runtime/graphics/mesh/Mesh.h"
 #include "Runtime/culling/CullingScene.h"
+#include "Runtime/graphics/mesh/Mesh.h"
 #include "Runtime/renderers/MeshRenderer.h"
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
 #include "Runtime/shaders/Material.h"
@@ -16,32 +16,35 @@
 
 namespace
 {
-const TestClassRegistration s_GpuSceneClasses([] {
-    RegisterMeshClasses();
-    Shader::RegisterClass();
-    Material::RegisterClass();
-    Renderer::RegisterClass();
-    MeshFilter::RegisterClass();
-    MeshRenderer::RegisterClass();
-});
+const TestClassRegistration s_GpuSceneClasses(
+    []
+    {
+        RegisterMeshClasses();
+        Shader::RegisterClass();
+        Material::RegisterClass();
+        Renderer::RegisterClass();
+        MeshFilter::RegisterClass();
+        MeshRenderer::RegisterClass();
+    });
 
-const char* const kGpuSceneUnlitGlsl = "#ifdef VERTEX\n"
-                                       "in vec4 _glesVertex;\n"
-                                       "in vec4 _glesColor;\n"
-                                       "uniform highp mat4 velto_ObjectToWorld;\n"
-                                       "uniform highp mat4 velto_MatrixVP;\n"
-                                       "out lowp vec4 colour;\n"
-                                       "void main() {\n"
-                                       "    gl_Position = velto_MatrixVP * (velto_ObjectToWorld * vec4(_glesVertex.xyz, 1.0));\n"
-                                       "    colour = _glesColor;\n"
-                                       "}\n"
-                                       "#endif\n"
-                                       "#ifdef FRAGMENT\n"
-                                       "precision mediump float;\n"
-                                       "in lowp vec4 colour;\n"
-                                       "out vec4 fragColour;\n"
-                                       "void main() { fragColour = colour; }\n"
-                                       "#endif\n";
+const char* const kGpuSceneUnlitGlsl =
+    "#ifdef VERTEX\n"
+    "in vec4 _glesVertex;\n"
+    "in vec4 _glesColor;\n"
+    "uniform highp mat4 velto_ObjectToWorld;\n"
+    "uniform highp mat4 velto_MatrixVP;\n"
+    "out lowp vec4 colour;\n"
+    "void main() {\n"
+    "    gl_Position = velto_MatrixVP * (velto_ObjectToWorld * vec4(_glesVertex.xyz, 1.0));\n"
+    "    colour = _glesColor;\n"
+    "}\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "precision mediump float;\n"
+    "in lowp vec4 colour;\n"
+    "out vec4 fragColour;\n"
+    "void main() { fragColour = colour; }\n"
+    "#endif\n";
 } // namespace
 
 void GpuSceneFixture::SetUp()

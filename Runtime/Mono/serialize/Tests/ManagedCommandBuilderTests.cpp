@@ -9,9 +9,9 @@
 
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptRuntimeUtilities.h"
-#include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/Mono/serialize/ScriptClassSerializationCache.h"
 #include "Runtime/Mono/serialize/Tests/ManagedTestSupport.h"
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
 
 namespace
 {
@@ -67,7 +67,7 @@ TEST_F(ManagedCommandBuilderTest, DepthLimitDropsClassFieldsAtDepthEightWithOneW
     }
     EXPECT_EQ(commands.front(), "nested:root(" + std::to_string(commands.size() - 1) + ")");
     EXPECT_EQ(commands.back(), "value:text");
-    EXPECT_EQ(numberCount, 255u);         // Level1 once ... Level8 128 times
+    EXPECT_EQ(numberCount, 255u);           // Level1 once ... Level8 128 times
     EXPECT_EQ(nestedCount, 1u + 2u * 127u); // root, then next and other of Level1..Level7
 
     std::string hierarchy = "8: Level8.next\n";
@@ -88,23 +88,24 @@ TEST_F(ManagedCommandBuilderTest, EnumsTransferAsTheirIntegerAndSixtyFourBitOnes
     ScopedLogCapture capture;
     Commands commands = DescribeCommands(ambrel::ClassOf<FieldScripts::Enums>(), kManagedKeyDirectRead);
     EXPECT_EQ(commands, (Commands{"value:small", "value:after"}));
-    EXPECT_EQ(capture.Errors(), (std::vector<std::string>{"Unsupported enum type 'Int64' used for field 'wide' in class 'Enums'"}));
+    EXPECT_EQ(capture.Errors(),
+              (std::vector<std::string>{"Unsupported enum type 'Int64' used for field 'wide' in class 'Enums'"}));
 }
 
 TEST_F(ManagedCommandBuilderTest, ReferencesOnlyKeyKeepsReferenceFieldsAndCallbackReceivers)
 {
     ScriptingClassPtr klass = ambrel::ClassOf<FieldScripts::References>();
-    EXPECT_EQ(DescribeCommands(klass, kManagedKeyDirectRead),
-              (Commands{"callback:before:References", "value:number", "value:target", "nested:plain(1)", "value:a",
-                        "nested:receiver(3)", "callback:before:ReceiverNested", "value:b",
-                        "callback:after:ReceiverNested", "array:targets", "array:numbers", "array:plains(1)",
-                        "value:a", "callback:after:References"}));
+    EXPECT_EQ(
+        DescribeCommands(klass, kManagedKeyDirectRead),
+        (Commands{"callback:before:References", "value:number", "value:target", "nested:plain(1)", "value:a",
+                  "nested:receiver(3)", "callback:before:ReceiverNested", "value:b", "callback:after:ReceiverNested",
+                  "array:targets", "array:numbers", "array:plains(1)", "value:a", "callback:after:References"}));
     // Plain data, the nested object without references and the list of them
     // drop out; the callback receiver keeps its nested command.
-    EXPECT_EQ(DescribeCommands(klass, kManagedKeyRemap),
-              (Commands{"callback:before:References", "value:target", "nested:receiver(2)",
-                        "callback:before:ReceiverNested", "callback:after:ReceiverNested", "array:targets",
-                        "callback:after:References"}));
+    EXPECT_EQ(
+        DescribeCommands(klass, kManagedKeyRemap),
+        (Commands{"callback:before:References", "value:target", "nested:receiver(2)", "callback:before:ReceiverNested",
+                  "callback:after:ReceiverNested", "array:targets", "callback:after:References"}));
 }
 
 TEST_F(ManagedCommandBuilderTest, RunningAListReachesNestedObjectsArraysAndListsInOrder)
@@ -117,11 +118,11 @@ TEST_F(ManagedCommandBuilderTest, RunningAListReachesNestedObjectsArraysAndLists
     object->plains->Add(New<PlainNested>());
 
     Commands visited = RecordTransfer(object.Get(), kManagedKeyDirectRead);
-    EXPECT_EQ(visited, (Commands{"callback:before:References", "value:number", "value:target", "nested:plain",
-                                 "value:a", "nested:receiver", "callback:before:ReceiverNested", "value:b",
-                                 "callback:after:ReceiverNested", "array:targets", "elements:targets:-1",
-                                 "array:numbers", "elements:numbers:3", "array:plains", "nestedArray:plains:2",
-                                 "value:a", "value:a", "callback:after:References"}));
+    EXPECT_EQ(visited,
+              (Commands{"callback:before:References", "value:number", "value:target", "nested:plain", "value:a",
+                        "nested:receiver", "callback:before:ReceiverNested", "value:b", "callback:after:ReceiverNested",
+                        "array:targets", "elements:targets:-1", "array:numbers", "elements:numbers:3", "array:plains",
+                        "nestedArray:plains:2", "value:a", "value:a", "callback:after:References"}));
     // An empty nested field was given a new instance and kept.
     EXPECT_NE(object->plain.Get(), nullptr);
     EXPECT_NE(object->receiver.Get(), nullptr);
@@ -171,6 +172,7 @@ TEST_F(ManagedCommandBuilderTest, TenthListOfACacheIsRefusedWithAnError)
     EXPECT_EQ(AddCommandListToCache(cache, 10), nullptr);
     EXPECT_EQ(cache.count, 9);
     EXPECT_EQ(capture.Errors(),
-              (std::vector<std::string>{"Script class serialization cache is full (9 lists); the list for key 0xa is not kept"}));
+              (std::vector<std::string>{
+                  "Script class serialization cache is full (9 lists); the list for key 0xa is not kept"}));
 }
 } // namespace

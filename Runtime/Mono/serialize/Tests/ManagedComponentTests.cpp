@@ -11,21 +11,21 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptObjectOperations.h"
 #include "Runtime/Mono/ScriptRuntimeUtilities.h"
-#include "Runtime/Mono/ScriptingBackend.h"
 #include "Runtime/Mono/ScriptWrapper.h"
+#include "Runtime/Mono/ScriptingBackend.h"
+#include "Runtime/Mono/serialize/Tests/ManagedTestSupport.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
-#include "Runtime/objects/serialize/ObjectMemoryTransfer.h"
-#include "Runtime/transform/ObjectInstantiation.h"
-#include "Runtime/transform/Transform.h"
 #include "Runtime/objects/GameObject.h"
+#include "Runtime/objects/serialize/ObjectMemoryTransfer.h"
 #include "Runtime/serialize/DirectBinaryRead.h"
 #include "Runtime/serialize/DirectBinaryWrite.h"
 #include "Runtime/serialize/MemoryCacheReader.h"
 #include "Runtime/serialize/MemoryCacheWriter.h"
 #include "Runtime/serialize/TypeTree.h"
 #include "Runtime/serialize/TypeTreeBuilder.h"
-#include "Runtime/Mono/serialize/Tests/ManagedTestSupport.h"
+#include "Runtime/transform/ObjectInstantiation.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
+#include "Runtime/transform/Transform.h"
 
 namespace
 {
@@ -129,7 +129,8 @@ TEST_F(ManagedComponentOperationsTest, ACloneKeepsTheScriptAndReferencesItsOwnSi
 
     auto* clone = static_cast<GameObject*>(CloneObject(*m_Host));
     ASSERT_NE(clone, nullptr);
-    ::MonoBehaviour* cloned = static_cast<::MonoBehaviour*>(clone->FindComponentOfType(::MonoBehaviour::GetClassInfoStatic()));
+    ::MonoBehaviour* cloned =
+        static_cast<::MonoBehaviour*>(clone->FindComponentOfType(::MonoBehaviour::GetClassInfoStatic()));
     ASSERT_NE(cloned, nullptr);
     EXPECT_EQ(cloned->GetScriptClass(), ambrel::ClassOf<FieldScripts::SiblingRef>());
     auto* clonedFields = reinterpret_cast<FieldScripts::SiblingRef*>(cloned->GetInstance());
@@ -173,7 +174,8 @@ TEST_F(ManagedComponentOperationsTest, ANewScriptObjectGetsItsLoadedNotification
         InitializeNewScriptObject(*asset, sendLoaded);
         // Loading mode 4 wakes a scriptable object: Awake, then OnEnable.
         const std::vector<std::string> expected =
-            sendLoaded ? std::vector<std::string>{"LoadedAsset.Awake", "LoadedAsset.OnEnable"} : std::vector<std::string>{};
+            sendLoaded ? std::vector<std::string>{"LoadedAsset.Awake", "LoadedAsset.OnEnable"}
+                       : std::vector<std::string>{};
         EXPECT_EQ(FieldScripts::FieldLog(), expected);
         DestroyObject(asset);
     }

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "Runtime/Mono/ScriptWrapper.h"
+#include "Runtime/Mono/serialize/ManagedTransfers.h"
+#include "Runtime/Mono/serialize/Tests/ManagedTestSupport.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/serialize/JsonReadTransfer.h"
 #include "Runtime/serialize/JsonWriteTransfer.h"
-#include "Runtime/Mono/serialize/ManagedTransfers.h"
-#include "Runtime/Mono/serialize/Tests/ManagedTestSupport.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
 
 namespace
@@ -118,9 +118,8 @@ TEST_F(ManagedJsonTest, EveryKindOfFieldReadsBackAsWritten)
          {std::string(R"("flag":true,"tiny":-5,"small":200,)"), std::string(R"("letter":233,)"),
           std::string(R"("mask":{"serializedVersion":"2","m_Bits":5},"property":{"id":77},)"),
           std::string(R"("rect":{"serializedVersion":"2","x":10.0,"y":20.0,"width":30.0,"height":40.0})"),
-          std::string(R"("e00":0.0,"e01":7.0,)"), std::string(R"("e30":8.0,)"),
-          std::string(R"("texts":["first",""])"), std::string(R"("point":{"x":3,"y":0.5})"),
-          std::string(R"("plains":[{"a":21},{"a":0}])"),
+          std::string(R"("e00":0.0,"e01":7.0,)"), std::string(R"("e30":8.0,)"), std::string(R"("texts":["first",""])"),
+          std::string(R"("point":{"x":3,"y":0.5})"), std::string(R"("plains":[{"a":21},{"a":0}])"),
           R"("target":{"m_FileID":)" + id + R"(,"m_PathID":0},"targets":[{"m_FileID":0,"m_PathID":0},{"m_FileID":)" +
               id + R"(,"m_PathID":0}])"})
         EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "Runtime/Mono/ScriptWrapper.h"
+#include "Runtime/Mono/serialize/ManagedTransfers.h"
+#include "Runtime/Mono/serialize/Tests/ManagedTestSupport.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/serialize/DirectBinaryRead.h"
 #include "Runtime/serialize/MemoryCacheReader.h"
 #include "Runtime/serialize/SwappedBinaryRead.h"
-#include "Runtime/Mono/serialize/ManagedTransfers.h"
-#include "Runtime/Mono/serialize/Tests/ManagedTestSupport.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
 
 namespace
@@ -87,8 +87,10 @@ TEST_F(ManagedReadTest, DirectAndSwappedReadsGiveTheSameObject)
     // strings empty. The swapped form reverses every number of 2 and 4 bytes.
     const Bytes boolInt = {1, 0, 0, 0, 1, 2, 3, 4};
     const Bytes boolIntSwapped = {1, 0, 0, 0, 4, 3, 2, 1};
-    const Bytes arrays = {3, 0, 0, 0, 1, 0, 2, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 3, 0, 0, 0, 'a', 'b', 'c', 0};
-    const Bytes arraysSwapped = {0, 0, 0, 3, 0, 1, 0, 2, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 3, 'a', 'b', 'c', 0};
+    const Bytes arrays = {3, 0, 0, 0, 1, 0, 2, 0, 3, 0, 0, 0, 0,   0,   0,   0,
+                          0, 0, 0, 0, 1, 0, 0, 0, 3, 0, 0, 0, 'a', 'b', 'c', 0};
+    const Bytes arraysSwapped = {0, 0, 0, 3, 0, 1, 0, 2, 0, 3, 0, 0, 0,   0,   0,   0,
+                                 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 3, 'a', 'b', 'c', 0};
 
     for (bool swapped : {false, true})
     {
@@ -108,7 +110,8 @@ TEST_F(ManagedReadTest, DirectAndSwappedReadsGiveTheSameObject)
         EXPECT_TRUE(numbers->flag);
         EXPECT_EQ(numbers->number, 0x04030201);
         ASSERT_NE(object->shorts.Get(), nullptr);
-        EXPECT_EQ(std::vector<int16_t>(object->shorts->begin(), object->shorts->end()), (std::vector<int16_t>{1, 2, 3}));
+        EXPECT_EQ(std::vector<int16_t>(object->shorts->begin(), object->shorts->end()),
+                  (std::vector<int16_t>{1, 2, 3}));
         // Null arrays with a stored count of 0 become empty arrays.
         ASSERT_NE(object->ints.Get(), nullptr);
         EXPECT_EQ(object->ints->Count(), 0);
@@ -120,7 +123,8 @@ TEST_F(ManagedReadTest, DirectAndSwappedReadsGiveTheSameObject)
 
 TEST_F(ManagedReadTest, ArraysOfTheStoredLengthAreReusedOthersReplaced)
 {
-    const Bytes stored = Concat({Int32Bytes(0), Int32Bytes(2), Int32Bytes(7), Int32Bytes(8), Int32Bytes(0), Int32Bytes(0)});
+    const Bytes stored =
+        Concat({Int32Bytes(0), Int32Bytes(2), Int32Bytes(7), Int32Bytes(8), Int32Bytes(0), Int32Bytes(0)});
     Ref<FieldScripts::Arrays> object = NewScript<FieldScripts::Arrays>();
     Ref<Array<int32_t>> same = Array<int32_t>::New(2);
     object->ints = same;
@@ -138,7 +142,8 @@ TEST_F(ManagedReadTest, ArraysOfTheStoredLengthAreReusedOthersReplaced)
 TEST_F(ManagedReadTest, ANullListGetsTheStoredCount)
 {
     Ref<FieldScripts::Lists> object = NewScript<FieldScripts::Lists>();
-    ASSERT_TRUE(Read<DirectBinaryRead>(Concat({Int32Bytes(3), Int32Bytes(4), Int32Bytes(5), Int32Bytes(6)}), object.Get()));
+    ASSERT_TRUE(
+        Read<DirectBinaryRead>(Concat({Int32Bytes(3), Int32Bytes(4), Int32Bytes(5), Int32Bytes(6)}), object.Get()));
     ASSERT_NE(object->values.Get(), nullptr);
     ASSERT_EQ(object->values->Count(), 3);
     EXPECT_EQ((*object->values)[2], 6);
@@ -182,8 +187,8 @@ TEST_F(ManagedReadTest, NestedCallbacksRunFirstAndNoneWhenCallbacksAreOff)
     ASSERT_TRUE(Read<DirectBinaryRead>(stored, object.Get(), kTransferNoSerializationCallbacks));
     EXPECT_TRUE(FieldScripts::FieldLog().empty());
     ASSERT_TRUE(Read<DirectBinaryRead>(stored, object.Get()));
-    EXPECT_EQ(FieldScripts::FieldLog(), (std::vector<std::string>{"ReceiverNested.OnAfterDeserialize",
-                                                                   "References.OnAfterDeserialize"}));
+    EXPECT_EQ(FieldScripts::FieldLog(),
+              (std::vector<std::string>{"ReceiverNested.OnAfterDeserialize", "References.OnAfterDeserialize"}));
     EXPECT_EQ(object->plain->a, 2);
     EXPECT_EQ(object->receiver->b, 3);
 }

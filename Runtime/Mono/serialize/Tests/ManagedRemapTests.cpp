@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "Runtime/Mono/ScriptWrapper.h"
-#include "Runtime/objects/GameObject.h"
-#include "Runtime/serialize/IDRemapTransfer.h"
 #include "Runtime/Mono/serialize/ManagedTransfers.h"
 #include "Runtime/Mono/serialize/Tests/ManagedTestSupport.h"
+#include "Runtime/objects/GameObject.h"
+#include "Runtime/serialize/IDRemapTransfer.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
 
 namespace
@@ -61,7 +61,8 @@ TEST_F(ManagedRemapTest, OnlyReferencesReachTheFunctorAndWriteBackReplacesThem)
 {
     GameObject* first = NewTransformObject("first");
     GameObject* second = NewTransformObject("second");
-    auto object = Ref<FieldScripts::References>::FromObject(NewScriptObject(ambrel::ClassOf<FieldScripts::References>()));
+    auto object =
+        Ref<FieldScripts::References>::FromObject(NewScriptObject(ambrel::ClassOf<FieldScripts::References>()));
     object->number = 77;
     object->target = Ref<VeltoEngine::Object>::FromObject(ScriptWrapperOf(first));
     ASSERT_NE(object->target.Get(), nullptr);
@@ -86,13 +87,14 @@ TEST_F(ManagedRemapTest, OnlyReferencesReachTheFunctorAndWriteBackReplacesThem)
 
 TEST_F(ManagedRemapTest, CallbacksFollowWriteBackAndTheNoCallbackOption)
 {
-    auto object = Ref<FieldScripts::References>::FromObject(NewScriptObject(ambrel::ClassOf<FieldScripts::References>()));
+    auto object =
+        Ref<FieldScripts::References>::FromObject(NewScriptObject(ambrel::ClassOf<FieldScripts::References>()));
     Remap(object.Get(), kTransferNoOptions, false);
-    EXPECT_EQ(FieldScripts::FieldLog(), (std::vector<std::string>{"References.OnBeforeSerialize",
-                                                                   "ReceiverNested.OnBeforeSerialize"}));
+    EXPECT_EQ(FieldScripts::FieldLog(),
+              (std::vector<std::string>{"References.OnBeforeSerialize", "ReceiverNested.OnBeforeSerialize"}));
     FieldScripts::FieldLog().clear();
     Remap(object.Get(), kTransferNoSerializationCallbacks, true);
-    EXPECT_EQ(FieldScripts::FieldLog(), (std::vector<std::string>{"ReceiverNested.OnAfterDeserialize",
-                                                                   "References.OnAfterDeserialize"}));
+    EXPECT_EQ(FieldScripts::FieldLog(),
+              (std::vector<std::string>{"ReceiverNested.OnAfterDeserialize", "References.OnAfterDeserialize"}));
 }
 } // namespace

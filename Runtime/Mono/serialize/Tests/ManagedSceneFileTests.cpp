@@ -11,6 +11,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptWrapper.h"
+#include "Runtime/Mono/serialize/Tests/ManagedTestSupport.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/files/cache/AsyncReadManager.h"
 #include "Runtime/files/persistent/PersistentManager.h"
@@ -18,7 +19,6 @@
 #include "Runtime/files/serialized/SerializedFile.h"
 #include "Runtime/files/vfs/Tests/VfsTestSupport.h"
 #include "Runtime/objects/GameObject.h"
-#include "Runtime/Mono/serialize/Tests/ManagedTestSupport.h"
 #include "Runtime/transform/Transform.h"
 #include "Tools/writer/PersistentManagerReferenceMapper.h"
 #include "Tools/writer/SerializedFileWriter.h"
@@ -122,8 +122,7 @@ protected:
     T* Source(int64_t pathID)
     {
         const InstanceID id = m_Manager->InstanceIDForPath(m_Temp.Join(m_File).c_str(), pathID);
-        T* object = static_cast<T*>(Object::Produce(T::GetClassInfoStatic(), id, kMemBaseObject,
-                                                    kCreateObjectDefault));
+        T* object = static_cast<T*>(Object::Produce(T::GetClassInfoStatic(), id, kMemBaseObject, kCreateObjectDefault));
         object->Reset();
         m_Sources.emplace_back(object, pathID);
         m_Loaded.push_back(id);
@@ -219,7 +218,8 @@ TEST_F(ManagedSceneFileTest, ScriptComponentLoadsEveryFieldAndStillLoadsAfterIts
         fields->nested = New<FieldScripts::SceneNested>();
         fields->nested->level = 3;
         fields->nested->label = System::String::New("inner");
-        fields->target = Ref<VeltoEngine::Object>::FromObject(ScriptObjectForInstanceID(target->GetInstanceID(), false));
+        fields->target =
+            Ref<VeltoEngine::Object>::FromObject(ScriptObjectForInstanceID(target->GetInstanceID(), false));
         ASSERT_NE(fields->target.Get(), nullptr);
         // The stored script names the class the game now has; the component's
         // data is the old class's, with its type tree.

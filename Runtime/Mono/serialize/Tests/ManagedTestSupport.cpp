@@ -63,35 +63,28 @@ void DescribeFieldsImage(ambrel::ImageBuilder& image)
                              .Field("sameClass", &Rules::sameClass)
                              .Field("text", &Rules::text);
                      });
-    image.Add<PrivateVariables>("", "PrivateVariables",
-                                [](ambrel::ClassBuilder<PrivateVariables>& c)
-                                {
-                                    c.Parent<VeltoEngine::MonoBehaviour>()
-                                        .Attribute<VeltoEngine::SerializePrivateVariables>()
-                                        .Field("hidden", &PrivateVariables::hidden, ambrel::kFieldPrivate);
-                                });
-    image.Add<SelfLink>("", "SelfLink",
-                        [](ambrel::ClassBuilder<SelfLink>& c)
-                        {
-                            c.Flags(ambrel::kTypeAttrSerializable)
-                                .Field("value", &SelfLink::value)
-                                .Field("next", &SelfLink::next);
-                        });
-    image.Add<SelfHolder>("", "SelfHolder",
-                          [](ambrel::ClassBuilder<SelfHolder>& c)
-                          {
-                              c.Parent<VeltoEngine::MonoBehaviour>()
-                                  .Field("link", &SelfHolder::link)
-                                  .Field("peer", &SelfHolder::peer);
-                          });
+    image.Add<PrivateVariables>(
+        "", "PrivateVariables",
+        [](ambrel::ClassBuilder<PrivateVariables>& c)
+        {
+            c.Parent<VeltoEngine::MonoBehaviour>().Attribute<VeltoEngine::SerializePrivateVariables>().Field(
+                "hidden", &PrivateVariables::hidden, ambrel::kFieldPrivate);
+        });
+    image.Add<SelfLink>(
+        "", "SelfLink",
+        [](ambrel::ClassBuilder<SelfLink>& c)
+        { c.Flags(ambrel::kTypeAttrSerializable).Field("value", &SelfLink::value).Field("next", &SelfLink::next); });
+    image.Add<SelfHolder>(
+        "", "SelfHolder",
+        [](ambrel::ClassBuilder<SelfHolder>& c)
+        { c.Parent<VeltoEngine::MonoBehaviour>().Field("link", &SelfHolder::link).Field("peer", &SelfHolder::peer); });
     image.Add<BaseScript>("", "BaseScript",
                           [](ambrel::ClassBuilder<BaseScript>& c)
                           { c.Parent<VeltoEngine::MonoBehaviour>().Field("baseValue", &BaseScript::baseValue); });
     image.Add<DerivedScript>("", "DerivedScript",
                              [](ambrel::ClassBuilder<DerivedScript>& c)
                              { c.Parent<BaseScript>().Field("ownValue", &DerivedScript::ownValue); });
-    image.Add<SmallEnum>("", "SmallEnum",
-                         [](ambrel::ClassBuilder<SmallEnum>& c) { c.EnumValue("A", SmallEnum::A); });
+    image.Add<SmallEnum>("", "SmallEnum", [](ambrel::ClassBuilder<SmallEnum>& c) { c.EnumValue("A", SmallEnum::A); });
     image.Add<WideEnum>("", "WideEnum", [](ambrel::ClassBuilder<WideEnum>& c) { c.EnumValue("A", WideEnum::A); });
     image.Add<Enums>("", "Enums",
                      [](ambrel::ClassBuilder<Enums>& c)
@@ -135,28 +128,27 @@ void DescribeFieldsImage(ambrel::ImageBuilder& image)
                                   .Method<&References::OnBeforeSerialize>("OnBeforeSerialize")
                                   .Method<&References::OnAfterDeserialize>("OnAfterDeserialize");
                           });
-    image.Add<BoolInt>("", "BoolInt",
-                       [](ambrel::ClassBuilder<BoolInt>& c)
-                       {
-                           c.Parent<VeltoEngine::MonoBehaviour>()
-                               .Field("flag", &BoolInt::flag)
-                               .Field("number", &BoolInt::number);
-                       });
-    image.Add<RequiresItself>("", "RequiresItself",
-                              [](ambrel::ClassBuilder<RequiresItself>& c)
-                              {
-                                  c.Parent<VeltoEngine::MonoBehaviour>()
-                                      .AttributeWith<VeltoEngine::RequiresComponentsAttribute>(
-                                          [] {
-                                              return static_cast<System::Object*>(
-                                                  New<VeltoEngine::RequiresComponentsAttribute>(
-                                                      TypeOf<RequiresItself>(), Ref<System::Type>(), Ref<System::Type>())
-                                                      .Get());
-                                          });
-                              });
+    image.Add<BoolInt>(
+        "", "BoolInt",
+        [](ambrel::ClassBuilder<BoolInt>& c)
+        { c.Parent<VeltoEngine::MonoBehaviour>().Field("flag", &BoolInt::flag).Field("number", &BoolInt::number); });
+    image.Add<RequiresItself>(
+        "", "RequiresItself",
+        [](ambrel::ClassBuilder<RequiresItself>& c)
+        {
+            c.Parent<VeltoEngine::MonoBehaviour>().AttributeWith<VeltoEngine::RequiresComponentsAttribute>(
+                []
+                {
+                    return static_cast<System::Object*>(
+                        New<VeltoEngine::RequiresComponentsAttribute>(TypeOf<RequiresItself>(), Ref<System::Type>(),
+                                                                      Ref<System::Type>())
+                            .Get());
+                });
+        });
     image.Add<Texts>("", "Texts",
-                     [](ambrel::ClassBuilder<Texts>& c)
-                     { c.Parent<VeltoEngine::MonoBehaviour>().Field("text", &Texts::text).Field("none", &Texts::none); });
+                     [](ambrel::ClassBuilder<Texts>& c) {
+                         c.Parent<VeltoEngine::MonoBehaviour>().Field("text", &Texts::text).Field("none", &Texts::none);
+                     });
     image.Add<Arrays>("", "Arrays",
                       [](ambrel::ClassBuilder<Arrays>& c)
                       {
@@ -176,7 +168,8 @@ void DescribeFieldsImage(ambrel::ImageBuilder& image)
                               .Field("plain", &Values::plain)
                               .Field("target", &Values::target);
                       });
-    image.Add<Lists>("", "Lists", [](ambrel::ClassBuilder<Lists>& c)
+    image.Add<Lists>("", "Lists",
+                     [](ambrel::ClassBuilder<Lists>& c)
                      { c.Parent<VeltoEngine::MonoBehaviour>().Field("values", &Lists::values); });
     image.Add<TolerantOld>("", "TolerantOld",
                            [](ambrel::ClassBuilder<TolerantOld>& c)
@@ -198,22 +191,19 @@ void DescribeFieldsImage(ambrel::ImageBuilder& image)
                                    .Field("values", &TolerantNew::values);
                            });
     image.Add<SiblingRef>("", "SiblingRef",
-                          [](ambrel::ClassBuilder<SiblingRef>& c)
-                          {
+                          [](ambrel::ClassBuilder<SiblingRef>& c) {
                               c.Parent<VeltoEngine::MonoBehaviour>()
                                   .Field("value", &SiblingRef::value)
                                   .Field("sibling", &SiblingRef::sibling);
                           });
     image.Add<Refs>("", "Refs",
-                    [](ambrel::ClassBuilder<Refs>& c)
-                    {
+                    [](ambrel::ClassBuilder<Refs>& c) {
                         c.Parent<VeltoEngine::MonoBehaviour>()
                             .Field("anything", &Refs::anything)
                             .Field("transform", &Refs::transform);
                     });
     image.Add<SceneNested>("", "SceneNested",
-                           [](ambrel::ClassBuilder<SceneNested>& c)
-                           {
+                           [](ambrel::ClassBuilder<SceneNested>& c) {
                                c.Flags(ambrel::kTypeAttrSerializable)
                                    .Field("level", &SceneNested::level)
                                    .Field("label", &SceneNested::label);
@@ -241,8 +231,10 @@ void DescribeFieldsImage(ambrel::ImageBuilder& image)
                                         .Field("nested", &SceneScriptGrown::nested)
                                         .Field("target", &SceneScriptGrown::target);
                                 });
-    image.Add<JsonPoint>("", "JsonPoint", [](ambrel::ClassBuilder<JsonPoint>& c)
-                         { c.Flags(ambrel::kTypeAttrSerializable).Field("x", &JsonPoint::x).Field("y", &JsonPoint::y); });
+    image.Add<JsonPoint>("", "JsonPoint",
+                         [](ambrel::ClassBuilder<JsonPoint>& c) {
+                             c.Flags(ambrel::kTypeAttrSerializable).Field("x", &JsonPoint::x).Field("y", &JsonPoint::y);
+                         });
     image.Add<JsonValues>("", "JsonValues",
                           [](ambrel::ClassBuilder<JsonValues>& c)
                           {

@@ -4,14 +4,14 @@
 
 #include <cstdint>
 
+#include "Runtime/Mono/serialize/ManagedTransfers.h"
+#include "Runtime/Mono/serialize/Tests/ManagedTestSupport.h"
 #include "Runtime/serialize/DirectBinaryWrite.h"
 #include "Runtime/serialize/MemoryCacheReader.h"
 #include "Runtime/serialize/MemoryCacheWriter.h"
 #include "Runtime/serialize/TolerantBinaryRead.h"
 #include "Runtime/serialize/TypeTree.h"
 #include "Runtime/serialize/TypeTreeBuilder.h"
-#include "Runtime/Mono/serialize/ManagedTransfers.h"
-#include "Runtime/Mono/serialize/Tests/ManagedTestSupport.h"
 
 namespace
 {
@@ -79,14 +79,16 @@ protected:
 
 TEST_F(ManagedTolerantTest, FieldsAreMatchedByNameAndConvertedOrKept)
 {
-    auto stored = Ref<FieldScripts::TolerantOld>::FromObject(NewScriptObject(ambrel::ClassOf<FieldScripts::TolerantOld>()));
+    auto stored =
+        Ref<FieldScripts::TolerantOld>::FromObject(NewScriptObject(ambrel::ClassOf<FieldScripts::TolerantOld>()));
     stored->number = 200;
     stored->text = 5;
     stored->single = 123456789;
     stored->values = Array<int32_t>::New(3);
     stored->values->begin()[2] = 9;
 
-    auto target = Ref<FieldScripts::TolerantNew>::FromObject(NewScriptObject(ambrel::ClassOf<FieldScripts::TolerantNew>()));
+    auto target =
+        Ref<FieldScripts::TolerantNew>::FromObject(NewScriptObject(ambrel::ClassOf<FieldScripts::TolerantNew>()));
     target->added = 99;
     target->single = 1.5f;
     target->text = System::String::New("before");
@@ -94,11 +96,11 @@ TEST_F(ManagedTolerantTest, FieldsAreMatchedByNameAndConvertedOrKept)
     target->values = three;
     ASSERT_TRUE(StoreAndRead(stored.Get(), target.Get()));
 
-    EXPECT_EQ(target->added, 99);                        // not stored: kept
-    EXPECT_EQ(target->number, 200);                      // "UInt8" converted
+    EXPECT_EQ(target->added, 99);                          // not stored: kept
+    EXPECT_EQ(target->number, 200);                        // "UInt8" converted
     EXPECT_EQ(Utf8OfScriptString(target->text.Get()), ""); // "int" into a string
-    EXPECT_EQ(target->single, 1.5f);                     // "SInt64" has no converter to float
-    EXPECT_EQ(target->values.Get(), three.Get());        // three into three: kept
+    EXPECT_EQ(target->single, 1.5f);                       // "SInt64" has no converter to float
+    EXPECT_EQ(target->values.Get(), three.Get());          // three into three: kept
     EXPECT_EQ(three->begin()[2], 9);
 
     Ref<Array<int32_t>> five = Array<int32_t>::New(5);

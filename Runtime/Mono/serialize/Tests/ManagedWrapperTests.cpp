@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Mono/serialize/ManagedTransfers.h"
+#include "Runtime/Mono/serialize/Tests/ManagedTestSupport.h"
 #include "Runtime/serialize/DirectBinaryRead.h"
 #include "Runtime/serialize/DirectBinaryWrite.h"
 #include "Runtime/serialize/IDRemapTransfer.h"
@@ -17,8 +19,6 @@
 #include "Runtime/serialize/TolerantBinaryRead.h"
 #include "Runtime/serialize/TypeTree.h"
 #include "Runtime/serialize/TypeTreeBuilder.h"
-#include "Runtime/Mono/serialize/ManagedTransfers.h"
-#include "Runtime/Mono/serialize/Tests/ManagedTestSupport.h"
 
 namespace
 {

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "Runtime/Mono/ScriptWrapper.h"
+#include "Runtime/Mono/serialize/ManagedTransfers.h"
+#include "Runtime/Mono/serialize/Tests/ManagedTestSupport.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/PersistentManagerHooks.h"
 #include "Runtime/serialize/DirectBinaryWrite.h"
@@ -15,8 +17,6 @@
 #include "Runtime/serialize/TolerantBinaryRead.h"
 #include "Runtime/serialize/TypeTree.h"
 #include "Runtime/serialize/TypeTreeBuilder.h"
-#include "Runtime/Mono/serialize/ManagedTransfers.h"
-#include "Runtime/Mono/serialize/Tests/ManagedTestSupport.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
 
 namespace
@@ -106,7 +106,8 @@ TEST_F(ManagedWriteAndTreeTest, BooleanThenIntIsPaddedAndDescribedAsUInt8ThenInt
     object->flag = true;
     object->number = 0x04030201;
     EXPECT_EQ(Write(object.Get()), (Bytes{1, 0, 0, 0, 1, 2, 3, 4}));
-    EXPECT_EQ(Describe(object.Get()), (Nodes{"0 Base:MonoBehaviour 5 8000", "1 flag:UInt8 1 4100", "1 number:int 4 0"}));
+    EXPECT_EQ(Describe(object.Get()),
+              (Nodes{"0 Base:MonoBehaviour 5 8000", "1 flag:UInt8 1 4100", "1 number:int 4 0"}));
 }
 
 TEST_F(ManagedWriteAndTreeTest, StringsAreLengthBytesAndPaddingAndNullIsEmpty)
@@ -127,8 +128,8 @@ TEST_F(ManagedWriteAndTreeTest, ArraysWriteCountElementsAndPadOnlyNarrowTypes)
     object->bytes->begin()[0] = 7;
     // shorts: 3, six bytes, two zero bytes; ints: null gives count 0; bytes:
     // 1, the byte, padding; strings: null gives count 0.
-    EXPECT_EQ(Write(object.Get()), (Bytes{3, 0, 0, 0, 1, 0, 2, 0, 3, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 7, 0, 0, 0,
-                                          0, 0, 0, 0}));
+    EXPECT_EQ(Write(object.Get()),
+              (Bytes{3, 0, 0, 0, 1, 0, 2, 0, 3, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 7, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(object->ints.Get(), nullptr);
     EXPECT_EQ(object->strings.Get(), nullptr);
 
@@ -195,8 +196,9 @@ TEST_F(ManagedWriteAndTreeTest, SkippingTheTreeOverTheWrittenBytesConsumesExactl
     values->plains->Add(New<FieldScripts::PlainNested>());
     Ref<FieldScripts::BoolInt> boolInt = NewScript<FieldScripts::BoolInt>();
 
-    for (ScriptingObjectPtr object : {static_cast<ScriptingObjectPtr>(arrays.Get()), static_cast<ScriptingObjectPtr>(values.Get()),
-                                      static_cast<ScriptingObjectPtr>(boolInt.Get())})
+    for (ScriptingObjectPtr object :
+         {static_cast<ScriptingObjectPtr>(arrays.Get()), static_cast<ScriptingObjectPtr>(values.Get()),
+          static_cast<ScriptingObjectPtr>(boolInt.Get())})
     {
         SCOPED_TRACE(ClassName(scripting::ClassOf(object)));
         const Bytes bytes = Write(object);
@@ -227,8 +229,8 @@ TEST_F(ManagedWriteAndTreeTest, BeforeSerializeRunsUnlessCallbacksAreOff)
     Write(object.Get(), kTransferNoSerializationCallbacks);
     EXPECT_TRUE(FieldScripts::FieldLog().empty());
     Write(object.Get());
-    EXPECT_EQ(FieldScripts::FieldLog(), (std::vector<std::string>{"References.OnBeforeSerialize",
-                                                                   "ReceiverNested.OnBeforeSerialize"}));
+    EXPECT_EQ(FieldScripts::FieldLog(),
+              (std::vector<std::string>{"References.OnBeforeSerialize", "ReceiverNested.OnBeforeSerialize"}));
 }
 
 TEST_F(ManagedWriteAndTreeTest, ReferencesAreTheManagersLocalReferenceUnderOptionBitZero)
@@ -257,7 +259,7 @@ TEST_F(ManagedWriteAndTreeTest, ReferencesAreTheManagersLocalReferenceUnderOptio
 
     // The target, then the null Transform.
     EXPECT_EQ(local, (Bytes{2, 0, 0, 0, 0x55, 0x44, 0x33, 0x22, 0x11, 0, 0, 0, //
-                            0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+                            0, 0, 0, 0, 0,    0,    0,    0,    0,    0, 0, 0}));
     Bytes idThenZeros(24, 0);
     std::memcpy(idThenZeros.data(), &s_Target, 4);
     EXPECT_EQ(plain, idThenZeros);

@@ -63,7 +63,8 @@ TEST(IntrusiveListTest, RandomOperationsMatchStdList)
     std::vector<int> listOf(kItems, -1);
 
     auto findIn = [&](int list, int id) { return std::find(model[list].begin(), model[list].end(), id); };
-    auto remove = [&](int id) {
+    auto remove = [&](int id)
+    {
         if (listOf[id] >= 0)
             model[listOf[id]].erase(findIn(listOf[id], id));
         listOf[id] = -1;

@@ -76,7 +76,10 @@ TEST(ConvertUTF16ToUTF8, PairsSurrogatesAndEncodesLoneOnesAsTheyAre)
         {"SurrogatePair", {0xD83D, 0xDE00}, "\xF0\x9F\x98\x80"},
         {"LoneHighSurrogate", {0xD83D}, "\xED\xA0\xBD"},
         {"LowBeforeHigh", {0xDE00, 0xD83D}, "\xED\xB8\x80\xED\xA0\xBD"},
-        {"HighThenText", {0xD83D, 'a'}, "\xED\xA0\xBD" "a"},
+        {"HighThenText",
+         {0xD83D, 'a'},
+         "\xED\xA0\xBD"
+         "a"},
         {"Empty", {}, ""},
     };
     for (const EncodingCase& c : cases)

@@ -169,7 +169,7 @@ TEST(EngineSemaphoreTest, ResetDropsPendingSignalsSoWaitBlocksForANewOne)
     ASSERT_EQ(semaphore.AvailableSignalsForTests(), 2);
     semaphore.Reset();
     EXPECT_EQ(semaphore.AvailableSignalsForTests(), 0); // a Wait now blocks
-    semaphore.Reset(); // nothing to drop
+    semaphore.Reset();                                  // nothing to drop
     EXPECT_EQ(semaphore.AvailableSignalsForTests(), 0);
     std::atomic<bool> signalledAgain{false};
     bool wokeAfterNewSignal = false;

@@ -5,7 +5,10 @@
 namespace
 {
 double g_FakeSeconds = 0.0;
-double FakeClock() { return g_FakeSeconds; }
+double FakeClock()
+{
+    return g_FakeSeconds;
+}
 
 struct FakeClockScope
 {

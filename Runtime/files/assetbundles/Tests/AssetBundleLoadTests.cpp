@@ -15,11 +15,11 @@
 #include "Runtime/files/assetbundles/BundleTemporaryFolder.h"
 #include "Runtime/files/assetbundles/StreamedBundleDownload.h"
 #include "Runtime/files/assetbundles/UnloadAssetBundle.h"
+#include "Runtime/files/cache/AsyncReadManager.h"
+#include "Runtime/files/persistent/SerializedFileOpener.h"
 #include "Runtime/files/persistent/Tests/PersistentManagerTestSupport.h"
 #include "Runtime/files/vfs/FileSystemRoot.h"
 #include "Runtime/files/vfs/FileUtilities.h"
-#include "Runtime/files/cache/AsyncReadManager.h"
-#include "Runtime/files/persistent/SerializedFileOpener.h"
 #include "Tools/writer/PersistentManagerReferenceMapper.h"
 #include "Tools/writer/SerializedFileWriter.h"
 
@@ -390,7 +390,8 @@ TEST_F(AssetBundleLoadTest, ArchiveFileChecksCrcAndSerializedNodes)
     EXPECT_EQ(wrongCrc->GetResultCode(), 2);
     char expected[256];
     std::snprintf(expected, sizeof(expected),
-                  "CRC Mismatch. Provided %x, calculated %x from data. Will not load AssetBundle 'plain'", crc ^ 1, crc);
+                  "CRC Mismatch. Provided %x, calculated %x from data. Will not load AssetBundle 'plain'", crc ^ 1,
+                  crc);
     EXPECT_EQ(std::string(wrongCrc->GetMessage().c_str()), expected);
     // The first code and text stay.
     wrongCrc->SetResult(9);
@@ -436,9 +437,9 @@ TEST_F(AssetBundleLoadTest, TreelessFileWithAnotherLayoutHashIsIncompatible)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.typeTrees << c.checks);
-        AssetBundle* source = static_cast<AssetBundle*>(Object::Produce(
-            AssetBundle::GetClassInfoStatic(), m_Manager->InstanceIDForPath(kFile, 1), kMemBaseObject,
-            kCreateObjectDefault));
+        AssetBundle* source = static_cast<AssetBundle*>(Object::Produce(AssetBundle::GetClassInfoStatic(),
+                                                                        m_Manager->InstanceIDForPath(kFile, 1),
+                                                                        kMemBaseObject, kCreateObjectDefault));
         source->m_RuntimeCompatibility = 1;
         PersistentManagerReferenceMapper mapper(*m_Manager, m_Manager->IndexForPath(kFile, true));
         SerializedFileWriterSettings settings;
@@ -492,12 +493,8 @@ TEST(BundleTemporaryFolderTest, FolderNamesFromDownloadsAreMadeSafe)
         const char* node;
         const char* safe;
     } cases[] = {
-        {"CAB-1234abcd", "CAB-1234abcd"},
-        {"../../etc", "._/._/etc"},
-        {"a\\..\\b", "a_._\\b"},
-        {"", "VeltoAssetBundle"},
-        {".", "VeltoAssetBundle"},
-        {"x:/y", "x__y"},
+        {"CAB-1234abcd", "CAB-1234abcd"}, {"../../etc", "._/._/etc"}, {"a\\..\\b", "a_._\\b"},
+        {"", "VeltoAssetBundle"},         {".", "VeltoAssetBundle"},  {"x:/y", "x__y"},
     };
     for (const Case& c : cases)
     {
@@ -573,7 +570,8 @@ TEST_F(AssetBundleLoadTest, StreamedDownloadFailuresAndEarlyRelease)
     waited->Release();
 
     // Released part-way: the operation goes and takes its folder with it.
-    const size_t foldersBefore = [] {
+    const size_t foldersBefore = []
+    {
         PathSet entries;
         if (DirectoryExists("mem:/"))
             ListDirectory("mem:/", entries, kListAsEnumerated, "");

@@ -130,8 +130,8 @@ TEST_F(AssetBundleManagerTest, SceneNamesMatchExactBytesAndPathsAreNormalised)
         bool found;
     };
     for (const Case& c : {Case{"Level1", true}, Case{"level1", false}, Case{"Scenes/Level1", true},
-             Case{"Assets/Scenes/Level1.velto", true}, Case{"ASSETS/Scenes/Level1.VELTO", false},
-             Case{"Scenes/Level2", false}})
+                          Case{"Assets/Scenes/Level1.velto", true}, Case{"ASSETS/Scenes/Level1.VELTO", false},
+                          Case{"Scenes/Level2", false}})
     {
         core::string scenePath("unchanged");
         core::string archivePath("unchanged");
@@ -175,8 +175,8 @@ TEST_F(AssetBundleManagerTest, SceneOfABundleWithoutArchiveNodesDoesNotResolve)
 TEST_F(AssetBundleManagerTest, SceneRegisteredTwiceKeepsItsFirstBundleAndWarns)
 {
     AssetBundle* first = SceneBundle("first", {"Assets/Scenes/Level1.velto"}, "CAB-first");
-    AssetBundle* second = SceneBundle("second", {"Assets/Scenes/Level1.velto", "Assets/Scenes/Level2.velto"},
-        "CAB-second");
+    AssetBundle* second =
+        SceneBundle("second", {"Assets/Scenes/Level1.velto", "Assets/Scenes/Level2.velto"}, "CAB-second");
     Registry().RegisterBundle(*first);
     ScopedLogCapture log;
     Registry().RegisterBundle(*second);
@@ -266,7 +266,7 @@ protected:
     }
 
     std::vector<InstanceID> Closure(std::vector<InstanceID> seed, std::vector<const char*> dependencies,
-        bool onlyScripts)
+                                    bool onlyScripts)
     {
         std::vector<SharedConstString> names;
         for (const char* name : dependencies)

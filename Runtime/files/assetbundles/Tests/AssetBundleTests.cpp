@@ -154,8 +154,8 @@ TEST(AssetBundleTest, WriteAndEachReadRoundTripAndRebuildTheLookups)
 
     AssetBundle* swapped = NewBundle("other");
     const ByteArray swappedBytes = SwapByTree(tree, bytes);
-    ASSERT_TRUE(ReadWith<SwappedBinaryRead>(swappedBytes,
-        [&](SwappedBinaryRead& transfer) { swapped->Transfer(transfer); }, kTransferSwapEndianess));
+    ASSERT_TRUE(ReadWith<SwappedBinaryRead>(
+        swappedBytes, [&](SwappedBinaryRead& transfer) { swapped->Transfer(transfer); }, kTransferSwapEndianess));
     ExpectSameContent(*swapped);
 
     AssetBundle* tolerant = NewBundle("other");
@@ -303,7 +303,7 @@ TEST_P(AssetBundlePreloadRangeTest, AppendsOnlyRangesInsideTheTable)
     DestroyObject(bundle);
 }
 INSTANTIATE_TEST_SUITE_P(Files, AssetBundlePreloadRangeTest, testing::ValuesIn(kPreloadRangeCases),
-    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST(AssetBundleTest, UnknownAssetAppendsNothing)
 {

@@ -86,8 +86,8 @@ protected:
 TEST_F(LoadSceneOperationTest, HeldActivationStaysAtNinetyPercentThenFinishesAtTheNextPump)
 {
     WriteScene();
-    LoadSceneOperation* operation =
-        new LoadSceneOperation(nullptr, m_LevelPath.c_str(), m_SharedPath.c_str(), LoadSceneOperation::kLoadAdditive, false);
+    LoadSceneOperation* operation = new LoadSceneOperation(nullptr, m_LevelPath.c_str(), m_SharedPath.c_str(),
+                                                           LoadSceneOperation::kLoadAdditive, false);
     operation->SetAllowSceneActivation(false);
     PreloadQueue::Instance().Add(*operation);
     PumpLoadQueue();
@@ -128,9 +128,9 @@ TEST_F(LoadSceneOperationTest, MountedLevelFileStaysOpen)
     WriteScene();
     const core::string mounted("archive:/CAB-1234abcd/level0");
     ASSERT_TRUE(m_Manager->MountSerializedFile(mounted, m_LevelPath.c_str(), 0, 0,
-        static_cast<int64_t>(GetFileSize(m_LevelPath.c_str()))));
-    EXPECT_EQ(LoadSceneOperation::CreateAndQueue(nullptr, mounted, core::string(), LoadSceneOperation::kLoadAdditive,
-                  true),
+                                               static_cast<int64_t>(GetFileSize(m_LevelPath.c_str()))));
+    EXPECT_EQ(
+        LoadSceneOperation::CreateAndQueue(nullptr, mounted, core::string(), LoadSceneOperation::kLoadAdditive, true),
         nullptr);
     EXPECT_NE(Live("node", LstSceneNode::GetClassInfoStatic()), nullptr);
     EXPECT_TRUE(m_Manager->IsFileOpen(mounted));
@@ -146,8 +146,8 @@ TEST_F(LoadSceneOperationTest, TextureStillUploadingHoldsEverythingBehindItForTh
     s_LsoUploadTicket = 5;
 
     LstGateOperation* gate = AddGate();
-    LoadSceneOperation* operation =
-        new LoadSceneOperation(nullptr, m_LevelPath.c_str(), m_SharedPath.c_str(), LoadSceneOperation::kLoadAdditive, false);
+    LoadSceneOperation* operation = new LoadSceneOperation(nullptr, m_LevelPath.c_str(), m_SharedPath.c_str(),
+                                                           LoadSceneOperation::kLoadAdditive, false);
     PreloadQueue::Instance().Add(*operation);
     PumpLoadQueue();
     LstWaitUntilPerformed(*operation);
@@ -173,8 +173,8 @@ TEST_F(LoadSceneOperationTest, PendingLockHeldElsewhereEndsTheStepWithoutBlockin
 {
     WriteScene();
     LstGateOperation* gate = AddGate();
-    LoadSceneOperation* operation =
-        new LoadSceneOperation(nullptr, m_LevelPath.c_str(), m_SharedPath.c_str(), LoadSceneOperation::kLoadAdditive, false);
+    LoadSceneOperation* operation = new LoadSceneOperation(nullptr, m_LevelPath.c_str(), m_SharedPath.c_str(),
+                                                           LoadSceneOperation::kLoadAdditive, false);
     PreloadQueue::Instance().Add(*operation);
     PumpLoadQueue();
     LstWaitUntilPerformed(*operation);
@@ -182,14 +182,15 @@ TEST_F(LoadSceneOperationTest, PendingLockHeldElsewhereEndsTheStepWithoutBlockin
 
     std::atomic<bool> held{false};
     std::atomic<bool> release{false};
-    std::thread holder([&]
-    {
-        m_Manager->GetPendingLock().Acquire();
-        held = true;
-        while (!release.load())
-            sched_yield();
-        m_Manager->GetPendingLock().Release();
-    });
+    std::thread holder(
+        [&]
+        {
+            m_Manager->GetPendingLock().Acquire();
+            held = true;
+            while (!release.load())
+                sched_yield();
+            m_Manager->GetPendingLock().Release();
+        });
     while (!held.load())
         sched_yield();
     PumpLoadQueue();
@@ -236,7 +237,7 @@ void LsoUnloadScenes()
 {
     Object* kept = FindInstanceIDInMemory(s_LsoKeptAsset);
     LoadingRecorder::Add(std::string("destroy kept=") +
-        (kept != nullptr && (kept->GetHideFlags() & kLsoKeepFlag) != 0 ? "1" : "0"));
+                         (kept != nullptr && (kept->GetHideFlags() & kLsoKeepFlag) != 0 ? "1" : "0"));
 }
 
 void LsoBeforeActivation(int32_t, LoadedObjectList*, int32_t mode)
@@ -264,7 +265,8 @@ protected:
         LoadSceneOperationTest::SetUp();
         SceneLoadHooks scenes;
         scenes.beginIntegration = [](void*) { LoadingRecorder::Add("begin"); };
-        scenes.endIntegration = [](void*, int32_t mode) { LoadingRecorder::Add("scene loaded " + std::to_string(mode)); };
+        scenes.endIntegration = [](void*, int32_t mode)
+        { LoadingRecorder::Add("scene loaded " + std::to_string(mode)); };
         scenes.buildIndex = [](void*) { return 7; };
         scenes.collectKeptRoots = &LsoCollectKeptRoots;
         scenes.takeLevelManagers = &LsoTakeLevelManagers;
@@ -357,8 +359,8 @@ TEST_F(LoadSceneFinishTest, SingleLoadReplacesTheScenesThenCollectsUnusedAssets)
 TEST_F(LoadSceneFinishTest, AdditiveLoadOnlyActivatesAndKeepsTheLevelManagers)
 {
     EXPECT_EQ(Load(LoadSceneOperation::kLoadAdditive),
-        (std::vector<std::string>{"begin", "managers registered=1", "before 1", "loaded node 3", "after 1",
-            "scene loaded 1"}));
+              (std::vector<std::string>{"begin", "managers registered=1", "before 1", "loaded node 3", "after 1",
+                                        "scene loaded 1"}));
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(GetManagerFromTable(kFirstLevelManagerSlot + i), m_Previous[i]);
 }

@@ -28,7 +28,10 @@ LstTexture::LstTexture(MemoryLabel label, ObjectCreationMode)
     : NamedObject(label)
 {
 }
-void LstTexture::OnLoaded(int32_t mode) { LstLoaded(*this, mode); }
+void LstTexture::OnLoaded(int32_t mode)
+{
+    LstLoaded(*this, mode);
+}
 template <typename TransferFunction>
 void LstTexture::TransferFields(TransferFunction& transfer)
 {
@@ -40,7 +43,10 @@ LstMaterial::LstMaterial(MemoryLabel label, ObjectCreationMode)
     : NamedObject(label)
 {
 }
-void LstMaterial::OnLoaded(int32_t mode) { LstLoaded(*this, mode); }
+void LstMaterial::OnLoaded(int32_t mode)
+{
+    LstLoaded(*this, mode);
+}
 template <typename TransferFunction>
 void LstMaterial::TransferFields(TransferFunction& transfer)
 {
@@ -53,7 +59,10 @@ LstSceneNode::LstSceneNode(MemoryLabel label, ObjectCreationMode)
     : NamedObject(label)
 {
 }
-void LstSceneNode::OnLoaded(int32_t mode) { LstLoaded(*this, mode); }
+void LstSceneNode::OnLoaded(int32_t mode)
+{
+    LstLoaded(*this, mode);
+}
 template <typename TransferFunction>
 void LstSceneNode::TransferFields(TransferFunction& transfer)
 {

@@ -166,10 +166,7 @@ public:
     bool NeedsImmediateCompletion() override { return m_Immediate; }
 
     // Completion and clean-up through the operation's continuation.
-    void WatchCompletion(Object& target)
-    {
-        SetCoroutineCallback(&Completed, &target, this, &Cleaned);
-    }
+    void WatchCompletion(Object& target) { SetCoroutineCallback(&Completed, &target, this, &Cleaned); }
     static void Completed(Object*, void* self)
     {
         LoadingRecorder::Add("complete " + static_cast<LstGateOperation*>(self)->m_Name);

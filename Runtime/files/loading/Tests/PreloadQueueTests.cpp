@@ -149,17 +149,19 @@ TEST_F(PreloadQueueTest, StopCleansUpPendingOperationsWithoutCompletingThem)
     busy->WaitUntilStarted();
     Add("pending a");
     Add("pending b");
-    std::thread opener([busy]
-    {
-        while (!PreloadQueue::Instance().GetThread().IsStopRequested())
-            sched_yield();
-        busy->m_Open = true;
-    });
+    std::thread opener(
+        [busy]
+        {
+            while (!PreloadQueue::Instance().GetThread().IsStopRequested())
+                sched_yield();
+            busy->m_Open = true;
+        });
     PreloadQueue::Instance().Stop();
     opener.join();
 
-    EXPECT_EQ(LoadingRecorder::Take(), (std::vector<std::string>{"run busy", "finish busy", "complete busy",
-        "cleanup busy", "cleanup pending a", "cleanup pending b"}));
+    EXPECT_EQ(LoadingRecorder::Take(),
+              (std::vector<std::string>{"run busy", "finish busy", "complete busy", "cleanup busy", "cleanup pending a",
+                                        "cleanup pending b"}));
     EXPECT_TRUE(busy->IsDone());
     for (LstGateOperation* operation : m_Operations)
         EXPECT_EQ(operation->GetRefCount(), 1) << operation->m_Name;

@@ -111,7 +111,10 @@ protected:
         m_Made.push_back(object->GetInstanceID());
         return object;
     }
-    static bool Alive(const Object* object, InstanceID id) { return object != nullptr && FindInstanceIDInMemory(id) != nullptr; }
+    static bool Alive(const Object* object, InstanceID id)
+    {
+        return object != nullptr && FindInstanceIDInMemory(id) != nullptr;
+    }
 
     std::vector<InstanceID> m_Made;
 };
@@ -146,9 +149,10 @@ TEST_F(UnusedAssetCollectorTest, UnreferencedAssetsGoAndWhatRootsReachStays)
     // Bundles are never collected.
     AssetBundle* bundle = Make<AssetBundle>(true);
 
-    const std::vector<std::pair<Object*, bool>> expected = {{material, false}, {texture, false},
-        {resources, true}, {resourceMesh, false}, {keeper, true}, {keptTexture, true}, {renderer, true},
-        {sceneMaterial, true}, {sceneTexture, true}, {sceneMesh, true}, {behindMesh, false}, {bundle, true}};
+    const std::vector<std::pair<Object*, bool>> expected = {
+        {material, false},    {texture, false},    {resources, true},   {resourceMesh, false},
+        {keeper, true},       {keptTexture, true}, {renderer, true},    {sceneMaterial, true},
+        {sceneTexture, true}, {sceneMesh, true},   {behindMesh, false}, {bundle, true}};
     std::vector<InstanceID> ids;
     for (const auto& entry : expected)
         ids.push_back(entry.first->GetInstanceID());
@@ -163,7 +167,8 @@ TEST_F(UnusedAssetCollectorTest, UnreferencedAssetsGoAndWhatRootsReachStays)
     EXPECT_TRUE(log.Errors().empty());
     const std::string console = log.ConsoleText();
     std::smatch match;
-    ASSERT_TRUE(std::regex_search(console, match,
+    ASSERT_TRUE(std::regex_search(
+        console, match,
         std::regex("\nUnloading ([0-9]+) unused Assets to reduce memory usage\\. Loaded Objects now: ([0-9]+)\\.\n")))
         << console;
     EXPECT_EQ(std::stoul(match[1]), before - after);
@@ -208,7 +213,7 @@ TEST_F(UnusedAssetCollectorTest, MarkingThatLoadsAnObjectIsReported)
     m_Made.push_back(s_UacLoadedDuringMark);
     ASSERT_EQ(log.Errors().size(), 1u);
     EXPECT_EQ(log.Errors()[0],
-        "UnloadUnusedAssets incorrect caused some assets to load. This can easily cause deadlocks or crashes.");
+              "UnloadUnusedAssets incorrect caused some assets to load. This can easily cause deadlocks or crashes.");
 }
 
 TEST_F(UnusedAssetCollectorTest, DeletionGoesThroughTheDeletionQueueInBatchesWhenThereIsOne)

@@ -17,8 +17,8 @@
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/NamedObject.h"
 #include "Runtime/objects/TagManager.h"
-#include "Runtime/serialize/DirectBinaryRead.h"
 #include "Runtime/objects/serialize/ObjectTransfer.h"
+#include "Runtime/serialize/DirectBinaryRead.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
 #include "Tools/writer/PersistentManagerReferenceMapper.h"
 #include "Tools/writer/SerializedFileWriter.h"
@@ -120,8 +120,7 @@ protected:
     T* Source(const std::string& name, int64_t pathID)
     {
         const InstanceID id = m_Manager->InstanceIDForPath(m_Temp.Join(name).c_str(), pathID);
-        T* object = static_cast<T*>(Object::Produce(T::GetClassInfoStatic(), id, kMemBaseObject,
-            kCreateObjectDefault));
+        T* object = static_cast<T*>(Object::Produce(T::GetClassInfoStatic(), id, kMemBaseObject, kCreateObjectDefault));
         object->Reset();
         m_Sources.emplace_back(object, pathID);
         return object;
@@ -232,9 +231,9 @@ TEST_F(PersistentManagerFileTest, TooNewFileGivesTheVersionMessage)
     WriteTextFile(path, bytes);
     EXPECT_TRUE(m_Manager->LoadWholeFile(path.c_str()));
     EXPECT_STREQ(m_Manager->LoadErrorMessage(path.c_str()).c_str(),
-        ("Failed to load '" + path
-            + "' because its serialized file version is higher than what this version of Velto supports.")
-            .c_str());
+                 ("Failed to load '" + path +
+                  "' because its serialized file version is higher than what this version of Velto supports.")
+                     .c_str());
 }
 
 TEST_F(PersistentManagerFileTest, GlobalManagersLoadFromTheSettingsFileAndNeedPreloadData)
@@ -244,9 +243,8 @@ TEST_F(PersistentManagerFileTest, GlobalManagersLoadFromTheSettingsFileAndNeedPr
     const std::string settings = WriteSources("globalgamemanagers");
     ResolveManagerClasses();
 
-    const core::string error =
-        LoadGlobalManagerAssets(settings.c_str(), m_Temp.Join("globalgamemanagers.assets").c_str(),
-            1u << kTagManagerSlot);
+    const core::string error = LoadGlobalManagerAssets(
+        settings.c_str(), m_Temp.Join("globalgamemanagers.assets").c_str(), 1u << kTagManagerSlot);
     EXPECT_STREQ(error.c_str(), "PreloadData is missing. It should always be there.");
     TagManager* loaded = static_cast<TagManager*>(GetManagerFromTable(kTagManagerSlot));
     ASSERT_NE(loaded, nullptr);

@@ -154,7 +154,7 @@ TEST_P(PmRangeTest, RangesNeverLeaveInt32)
 }
 
 INSTANTIATE_TEST_SUITE_P(Persistent, PmRangeTest, testing::ValuesIn(kPmRangeCases),
-    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(InstanceIDRemapperTest, AllocationStopsAtTheEndOfInt32)
 {
@@ -263,11 +263,11 @@ TEST_F(PersistentManagerTest, LoadErrorMessageNamesWhyAFileDidNotOpen)
     const std::string missingPath = m_Temp.Join("missing.assets");
 
     EXPECT_STREQ(m_Manager->LoadErrorMessage(tooNewPath.c_str()).c_str(),
-        ("Failed to load '" + tooNewPath
-            + "' because its serialized file version is higher than what this version of Velto supports.")
-            .c_str());
+                 ("Failed to load '" + tooNewPath +
+                  "' because its serialized file version is higher than what this version of Velto supports.")
+                     .c_str());
     EXPECT_STREQ(m_Manager->LoadErrorMessage(brokenPath.c_str()).c_str(),
-        ("Unknown error occurred while loading '" + brokenPath + "'.").c_str());
+                 ("Unknown error occurred while loading '" + brokenPath + "'.").c_str());
     EXPECT_STREQ(m_Manager->LoadErrorMessage(goodPath.c_str()).c_str(), "");
     EXPECT_STREQ(m_Manager->LoadErrorMessage(missingPath.c_str()).c_str(), "");
     EXPECT_NE(m_Manager->IndexForPath(missingPath.c_str(), false), -1) << "the missing path is registered";
@@ -293,8 +293,7 @@ TEST_F(PersistentManagerTest, LoadabilityFollowsTheStoredClassAndDestruction)
     EXPECT_EQ(m_Manager->ClassOfInstanceID(concrete), PmTestAsset::GetClassInfoStatic());
 
     // A loaded object that is destroyed is never read from its file again.
-    Object* object = Object::Produce(PmTestAsset::GetClassInfoStatic(), concrete, kMemBaseObject,
-        kCreateObjectDefault);
+    Object* object = Object::Produce(PmTestAsset::GetClassInfoStatic(), concrete, kMemBaseObject, kCreateObjectDefault);
     ASSERT_NE(object, nullptr);
     object->SetIsPersistent(true);
     DestroyObject(object);

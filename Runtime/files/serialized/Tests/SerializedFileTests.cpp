@@ -18,9 +18,9 @@
 #include "Runtime/objects/PersistentManagerHooks.h"
 #include "Runtime/objects/TagManager.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/objects/serialize/ObjectTypeTree.h"
 #include "Runtime/serialize/MemoryCacheReader.h"
-#include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/serialize/TypeTree.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
 #include "Tools/writer/SerializedFileReferenceMapper.h"
@@ -189,13 +189,15 @@ public:
     {
         s_Active = this;
         PersistentManagerHooks hooks;
-        hooks.instanceIDToLocalRef = [](InstanceID id, LocalObjectRef& out) {
+        hooks.instanceIDToLocalRef = [](InstanceID id, LocalObjectRef& out)
+        {
             out = LocalObjectRef();
             auto found = s_Active->m_PathOf.find(id);
             if (found != s_Active->m_PathOf.end())
                 out.m_PathID = found->second;
         };
-        hooks.localRefToInstanceID = [](const LocalObjectRef& ref, InstanceID& out) {
+        hooks.localRefToInstanceID = [](const LocalObjectRef& ref, InstanceID& out)
+        {
             auto found = s_Active->m_IDOf.find(ref.m_PathID);
             out = ref.m_FileID == 0 && found != s_Active->m_IDOf.end() ? found->second : 0;
         };
@@ -333,8 +335,8 @@ protected:
         m_Sources.emplace_back(bytes);
         SerializedFile* file = new SerializedFile();
         m_Files.push_back(file);
-        result = file->OpenWithReader(new NamedMemoryReader(m_Sources.back(), name), nullptr, options, baseOffset,
-                                      length);
+        result =
+            file->OpenWithReader(new NamedMemoryReader(m_Sources.back(), name), nullptr, options, baseOffset, length);
         return file;
     }
 
@@ -464,9 +466,9 @@ TEST_F(SerializedFileTest, VersionEightKeepsTheMetadataAtTheEnd)
     // Nested tree: Base (SerializedTestAsset) with one child "int m_Value".
     file.Text("SerializedTestAsset").Text("Base").U32(0xFFFFFFFF).U32(0).U32(0).U32(1).U32(0).U32(1);
     file.Text("int").Text("m_Value").U32(4).U32(1).U32(0).U32(1).U32(0).U32(0);
-    file.U32(0);                                              // reserved
+    file.U32(0);                                                  // reserved
     file.U32(1).U32(3).U32(28).U32(4).U32(9401).U16(9401).U16(0); // object 3: the second word
-    file.U32(0).Text("");                                     // no externals, no user text
+    file.U32(0).Text("");                                         // no externals, no user text
     StoreBE32(file.m_Bytes, 0, static_cast<uint32_t>(file.Size() - metadataAt));
     StoreBE32(file.m_Bytes, 4, static_cast<uint32_t>(file.Size()));
 
@@ -496,7 +498,8 @@ TEST_F(SerializedFileTest, OpenResults)
         int32_t expected;
         const char* error;
     };
-    auto patched = [&](size_t at, uint32_t bigEndianValue) {
+    auto patched = [&](size_t at, uint32_t bigEndianValue)
+    {
         Bytes bytes(good);
         StoreBE32(bytes, at, bigEndianValue);
         return bytes;
@@ -506,8 +509,8 @@ TEST_F(SerializedFileTest, OpenResults)
     Bytes pastEnd(good);
     Bytes strayByte(good);
     {
-        const uint32_t metadataSize = (uint32_t(good[0]) << 24) | (uint32_t(good[1]) << 16) |
-                                      (uint32_t(good[2]) << 8) | good[3];
+        const uint32_t metadataSize =
+            (uint32_t(good[0]) << 24) | (uint32_t(good[1]) << 16) | (uint32_t(good[2]) << 8) | good[3];
         // The object entry: path ID 1 (two words), start 0, size.
         size_t at = 20;
         while (at + 16 <= 20u + metadataSize &&
@@ -535,8 +538,22 @@ TEST_F(SerializedFileTest, OpenResults)
     cases.push_back({"stray metadata byte", strayByte, 0, -1, nullptr});
     cases.push_back({"data offset past the file", patched(12, fileSize + 1), 0, -1, nullptr});
     cases.push_back({"file size past the holder", patched(4, fileSize + 1), 0, -1, nullptr});
-    cases.push_back({"endianness 2", [&] { Bytes b(good); b[16] = 2; return b; }(), 0, -1, nullptr});
-    cases.push_back({"shorter than a header", [&] { Bytes b(good); b.Resize(19); return b; }(), 0, -1, nullptr});
+    cases.push_back({"endianness 2",
+                     [&]
+                     {
+                         Bytes b(good);
+                         b[16] = 2;
+                         return b;
+                     }(),
+                     0, -1, nullptr});
+    cases.push_back({"shorter than a header",
+                     [&]
+                     {
+                         Bytes b(good);
+                         b.Resize(19);
+                         return b;
+                     }(),
+                     0, -1, nullptr});
     cases.push_back({"target platform 13", WriteAsset(platform13), 0, -1,
                      "The file can not be loaded because it was created for another build target that is not "
                      "compatible with this platform.\nPlease make sure to build AssetBundles using the build target "
@@ -955,8 +972,8 @@ TEST_F(SerializedFileTest, OldFilesTakeTheScriptFromTheObjectData)
     // The same table claiming fewer bytes than the reference needs: the
     // extraction would read outside the object.
     const std::vector<uint8_t> original = ToVector(bytes);
-    const uint32_t metadataSize = (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) |
-                                  (uint32_t(bytes[2]) << 8) | bytes[3];
+    const uint32_t metadataSize =
+        (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) | (uint32_t(bytes[2]) << 8) | bytes[3];
     bool patched = false;
     for (size_t at = 20; at + 12 <= 20 + metadataSize && !patched; ++at)
     {

@@ -6,8 +6,8 @@
 #include "Runtime/files/persistent/Tests/PersistentManagerTestSupport.h"
 #include "Runtime/files/serialized/SerializedFile.h"
 #include "Runtime/objects/NamedObject.h"
-#include "Runtime/serialize/MemoryCacheReader.h"
 #include "Runtime/objects/serialize/ObjectTransfer.h"
+#include "Runtime/serialize/MemoryCacheReader.h"
 #include "Tools/writer/PersistentManagerReferenceMapper.h"
 #include "Tools/writer/SerializedFileWriter.h"
 

@@ -68,8 +68,8 @@ TEST_F(MeshTest, CompressedGeometryRoundTripsApproximately)
     Mesh* restored = MakeMesh();
     ASSERT_TRUE(packed.Decompress(*restored));
     const VertexData& data = restored->GetVertexData();
-    EXPECT_EQ(data.GetChannelMask(), (1u << kChannelPosition) | (1u << kChannelNormal) | (1u << kChannelColor) |
-                                         (1u << kChannelTexCoord1));
+    EXPECT_EQ(data.GetChannelMask(),
+              (1u << kChannelPosition) | (1u << kChannelNormal) | (1u << kChannelColor) | (1u << kChannelTexCoord1));
     EXPECT_EQ(data.GetChannel(kChannelColor).format, static_cast<uint8_t>(VertexFormat::kUNorm8));
     Vector3f p;
     std::memcpy(&p, data.GetChannelIterator(kChannelPosition, 2).pointer, sizeof(p));
@@ -94,18 +94,20 @@ TEST_F(MeshTest, CorruptPackedMeshesChangeNothing)
         {"SevenVertexItems", [](CompressedMesh& m) { m.m_Vertices.m_NumItems = 7; }},
         {"TooFewUVs", [](CompressedMesh& m) { m.m_UV.m_NumItems = 5; }},
         {"WeightsPastTheVertices",
-            [](CompressedMesh& m) {
-                const uint32_t weights[4] = {31, 31, 31, 31};
-                m.m_Weights.PackInts(weights, 4);
-                const uint32_t bones[4] = {0, 0, 0, 0};
-                m.m_BoneIndices.PackInts(bones, 4);
-            }},
+         [](CompressedMesh& m)
+         {
+             const uint32_t weights[4] = {31, 31, 31, 31};
+             m.m_Weights.PackInts(weights, 4);
+             const uint32_t bones[4] = {0, 0, 0, 0};
+             m.m_BoneIndices.PackInts(bones, 4);
+         }},
         {"WeightsWithoutBoneIndices",
-            [](CompressedMesh& m) {
-                const uint32_t weights[1] = {31};
-                m.m_Weights.PackInts(weights, 1);
-                m.m_BoneIndices = PackedIntVector();
-            }},
+         [](CompressedMesh& m)
+         {
+             const uint32_t weights[1] = {31};
+             m.m_Weights.PackInts(weights, 1);
+             m.m_BoneIndices = PackedIntVector();
+         }},
         {"BitSizeAboveTheLimit", [](CompressedMesh& m) { m.m_Triangles.m_BitSize = 40; }},
         {"ItemsPastTheBytes", [](CompressedMesh& m) { m.m_Triangles.m_NumItems = 1000; }},
     };

@@ -113,7 +113,7 @@ TEST_F(MeshTest, HalfNormalsBecomeFloatWithoutDeviceSupport)
     VertexChannelsFormats formats = kDefaultChannelFormats;
     formats.channels[kChannelNormal] = {static_cast<uint8_t>(VertexFormat::kFloat16), 4};
     mesh->ResizeVertices(2, (1u << kChannelPosition) | (1u << kChannelNormal), 1u << kChannelNormal, formats,
-        mesh->GetStreamsLayout());
+                         mesh->GetStreamsLayout());
     const bool saved = GetGraphicsCaps().halfFloatVertexSupported;
     GetGraphicsCaps().halfFloatVertexSupported = false;
     mesh->OnLoaded(0);

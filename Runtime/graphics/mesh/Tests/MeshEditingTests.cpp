@@ -101,13 +101,19 @@ struct SetIndicesCase
 };
 
 const SetIndicesCase kSetIndicesCases[] = {
-    {"SevenTriangleIndices", {0, 1, 2, 0, 1, 2, 3}, kPrimitiveTriangles,
-        "Failed setting triangles. The number of supplied triangle indices must be a multiple of 3."},
+    {"SevenTriangleIndices",
+     {0, 1, 2, 0, 1, 2, 3},
+     kPrimitiveTriangles,
+     "Failed setting triangles. The number of supplied triangle indices must be a multiple of 3."},
     {"SevenStripIndices", {0, 1, 2, 0, 1, 2, 3}, kPrimitiveTriangleStrip, nullptr},
-    {"IndexPastTheVertices", {0, 1, 4}, kPrimitiveTriangles,
-        "Failed setting triangles. Some indices are referencing out of bounds vertices. IndexCount: 3, VertexCount: 4"},
-    {"NegativeScriptIndex", {0, 1, 0xFFFFFFFFu}, kPrimitiveTriangles,
-        "Failed setting triangles. Some indices are referencing out of bounds vertices. IndexCount: 3, VertexCount: 4"},
+    {"IndexPastTheVertices",
+     {0, 1, 4},
+     kPrimitiveTriangles,
+     "Failed setting triangles. Some indices are referencing out of bounds vertices. IndexCount: 3, VertexCount: 4"},
+    {"NegativeScriptIndex",
+     {0, 1, 0xFFFFFFFFu},
+     kPrimitiveTriangles,
+     "Failed setting triangles. Some indices are referencing out of bounds vertices. IndexCount: 3, VertexCount: 4"},
 };
 
 class MeshSetIndicesTest : public MeshTest, public testing::WithParamInterface<SetIndicesCase>
@@ -135,7 +141,7 @@ TEST_P(MeshSetIndicesTest, ChecksBeforeChanging)
 }
 
 INSTANTIATE_TEST_SUITE_P(Mesh, MeshSetIndicesTest, testing::ValuesIn(kSetIndicesCases),
-    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(MeshTest, ShrinkingASubMeshMovesTheNextOneDown)
 {

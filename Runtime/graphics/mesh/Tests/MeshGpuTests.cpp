@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/GfxDevice/opengles/Tests/GlesTestContext.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/Tests/GlesTestContext.h"
 #include "Runtime/graphics/mesh/Mesh.h"
 #include "Runtime/graphics/mesh/MeshDrawRecord.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"

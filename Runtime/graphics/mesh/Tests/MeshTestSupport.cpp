@@ -22,7 +22,7 @@ void MeshTestUserRegisterHandlers()
 {
     for (const ScriptMessageId* message : {&kOnDidModifyMesh, &kOnDidModifyMeshBounds, &kOnDidModifyMeshDelete})
         GetMessageRegistry().RegisterHandler(MeshTestUser::GetClassInfoStatic(), *message, &MeshTestUserHandle,
-            message->GetParameterClass());
+                                             message->GetParameterClass());
 }
 
 const TestClassRegistration s_MeshTestRegisterMesh(&RegisterMeshClasses);
@@ -30,7 +30,7 @@ const TestClassRegistration s_MeshTestRegisterUser(&MeshTestUser::RegisterClass)
 } // namespace
 
 VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(MeshTestUser, "MeshTestUser", "", 9437, kClassFlagsNone,
-    &MeshTestUserRegisterHandlers, nullptr, nullptr)
+                                            &MeshTestUserRegisterHandlers, nullptr, nullptr)
 
 void MeshTest::SetUp()
 {
@@ -48,7 +48,8 @@ void MeshTest::TearDown()
 
 Mesh* MeshTest::MakeMesh()
 {
-    auto* mesh = static_cast<Mesh*>(Object::Produce(Mesh::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    auto* mesh =
+        static_cast<Mesh*>(Object::Produce(Mesh::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
     m_Objects.push_back(mesh);
     return mesh;
 }
@@ -77,7 +78,7 @@ Mesh* MeshTest::MakeMeshWithVertices(uint32_t n, const std::vector<uint16_t>& tr
     if (!triangles.empty())
     {
         EXPECT_TRUE(mesh->SetIndices(triangles.data(), static_cast<uint32_t>(triangles.size()), 0, kPrimitiveTriangles,
-            kMeshIndices16Bit));
+                                     kMeshIndices16Bit));
     }
     return mesh;
 }

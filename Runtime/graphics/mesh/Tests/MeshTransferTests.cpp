@@ -74,8 +74,8 @@ void MttExpectSameGeometry(const Mesh& a, const Mesh& b)
     EXPECT_EQ(std::memcmp(va.GetData(), vb.GetData(), static_cast<size_t>(va.GetDataSize())), 0);
     ASSERT_EQ(a.GetSharedData().m_IndexBuffer.size(), b.GetSharedData().m_IndexBuffer.size());
     EXPECT_EQ(std::memcmp(a.GetSharedData().m_IndexBuffer.data(), b.GetSharedData().m_IndexBuffer.data(),
-                  a.GetSharedData().m_IndexBuffer.size()),
-        0);
+                          a.GetSharedData().m_IndexBuffer.size()),
+              0);
     ASSERT_EQ(a.GetSubMeshCount(), b.GetSubMeshCount());
     EXPECT_EQ(a.GetSubMesh(0).topology, b.GetSubMesh(0).topology);
     EXPECT_EQ(a.GetSharedData().m_BoneInfluences.size(), b.GetSharedData().m_BoneInfluences.size());
@@ -225,7 +225,7 @@ TEST_F(MeshTransferTest, OldMeshesFillTheirChannelsFromTypedArrays)
     ASSERT_TRUE(ReadTolerantWith(tree.Root(), bytes, [&](TolerantBinaryRead& t) { mesh->Transfer(t); }));
     EXPECT_EQ(mesh->GetVertexCount(), 4u);
     EXPECT_EQ(mesh->GetVertexData().GetChannelMask(),
-        (1u << kChannelPosition) | (1u << kChannelNormal) | (1u << kChannelTexCoord0));
+              (1u << kChannelPosition) | (1u << kChannelNormal) | (1u << kChannelTexCoord0));
     float uv[2];
     std::memcpy(uv, mesh->GetVertexData().GetChannelIterator(kChannelTexCoord0, 1).pointer, 8);
     EXPECT_EQ(uv[0], 1.0f);
@@ -245,11 +245,12 @@ const MttDamage kMttDamages[] = {
     {"IndexPastTheVertices", [](Mesh& m) { m.GetSharedData().GetIndices()[1] = 9; }},
     {"SkinNotOnePerVertex", [](Mesh& m) { m.GetSharedData().m_BoneInfluences.ResizeFill(2, BoneInfluence()); }},
     {"BlendShapeIndexPastTheVertices",
-        [](Mesh& m) {
-            BlendShapeVertex v;
-            v.index = 100;
-            m.GetBlendShapes().vertices.PushBack(v);
-        }},
+     [](Mesh& m)
+     {
+         BlendShapeVertex v;
+         v.index = 100;
+         m.GetBlendShapes().vertices.PushBack(v);
+     }},
 };
 
 class MeshTransferDamageTest : public MeshTransferTest, public testing::WithParamInterface<MttDamage>
@@ -273,7 +274,7 @@ TEST_P(MeshTransferDamageTest, ReadsAnEmptyValidMeshAndNamesIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Mesh, MeshTransferDamageTest, testing::ValuesIn(kMttDamages),
-    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(MeshTransferTest, TruncatedDataFailsTheReadWithoutReadingPastIt)
 {

@@ -45,10 +45,24 @@ struct LayoutCase
 };
 
 const LayoutCase kLayoutCases[] = {
-    {"DefaultVertexColorUV", kDefaultStreamLayout, kVdtPosition | kVdtColor | kVdtUV0, 5, {0, 0, 12, 16, 0, 0, 0, 0},
-        {0, 0}, {24, 0}, 120, 24},
-    {"SkinnedVertexNormalTangentUV", kSkinnedStreamLayout, kVdtPosition | kVdtNormal | kVdtTangent | kVdtUV0, 3,
-        {0, 12, 0, 0, 0, 0, 0, 24}, {0, 128}, {40, 8}, 152, 48},
+    {"DefaultVertexColorUV",
+     kDefaultStreamLayout,
+     kVdtPosition | kVdtColor | kVdtUV0,
+     5,
+     {0, 0, 12, 16, 0, 0, 0, 0},
+     {0, 0},
+     {24, 0},
+     120,
+     24},
+    {"SkinnedVertexNormalTangentUV",
+     kSkinnedStreamLayout,
+     kVdtPosition | kVdtNormal | kVdtTangent | kVdtUV0,
+     3,
+     {0, 12, 0, 0, 0, 0, 0, 24},
+     {0, 128},
+     {40, 8},
+     152,
+     48},
 };
 
 class VertexDataLayoutTest : public testing::TestWithParam<LayoutCase>
@@ -79,7 +93,7 @@ TEST_P(VertexDataLayoutTest, PlacesChannelsAndStreams)
 }
 
 INSTANTIATE_TEST_SUITE_P(Mesh, VertexDataLayoutTest, testing::ValuesIn(kLayoutCases),
-    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST(VertexDataTest, ResizeKeepsValuesAcrossGrowthAndNewChannels)
 {
@@ -138,10 +152,11 @@ namespace
 {
 // Converts `values` of one channel from a (format, dimension) to another.
 std::vector<uint8_t> VdtConvert(int32_t channel, VertexFormat from, uint8_t fromDimension, const void* values,
-    uint32_t count, VertexFormat to, uint8_t toDimension)
+                                uint32_t count, VertexFormat to, uint8_t toDimension)
 {
     const uint32_t fromSize = GetVertexFormatSize(VdtFormat(from)) * fromDimension;
-    std::vector<uint8_t> source(static_cast<const uint8_t*>(values), static_cast<const uint8_t*>(values) + count * fromSize);
+    std::vector<uint8_t> source(static_cast<const uint8_t*>(values),
+                                static_cast<const uint8_t*>(values) + count * fromSize);
     std::vector<uint8_t> out(count * GetVertexFormatSize(VdtFormat(to)) * toDimension, 0xAB);
     VertexData in;
     in.WrapExternalChannel(source.data(), count, channel, VdtFormat(from), fromDimension);
@@ -155,10 +170,12 @@ std::vector<uint8_t> VdtConvert(int32_t channel, VertexFormat from, uint8_t from
 TEST(VertexConversionTest, FloatToBytesRoundsAndClamps)
 {
     const float values[2] = {0.25f, -2.0f};
-    const std::vector<uint8_t> snorm = VdtConvert(kChannelNormal, VertexFormat::kFloat, 2, values, 1, VertexFormat::kSNorm8, 2);
+    const std::vector<uint8_t> snorm =
+        VdtConvert(kChannelNormal, VertexFormat::kFloat, 2, values, 1, VertexFormat::kSNorm8, 2);
     EXPECT_EQ(static_cast<int8_t>(snorm[0]), 32);
     EXPECT_EQ(static_cast<int8_t>(snorm[1]), -127);
-    const std::vector<uint8_t> unorm = VdtConvert(kChannelColor, VertexFormat::kFloat, 2, values, 1, VertexFormat::kUNorm8, 2);
+    const std::vector<uint8_t> unorm =
+        VdtConvert(kChannelColor, VertexFormat::kFloat, 2, values, 1, VertexFormat::kUNorm8, 2);
     EXPECT_EQ(unorm[0], 64);
     EXPECT_EQ(unorm[1], 0);
 }
@@ -166,7 +183,8 @@ TEST(VertexConversionTest, FloatToBytesRoundsAndClamps)
 TEST(VertexConversionTest, FloatToHalfTruncatesTheMantissa)
 {
     const float values[4] = {1.0009766f, 1.0004883f, 1e-9f, 1e6f};
-    const std::vector<uint8_t> out = VdtConvert(kChannelTexCoord0, VertexFormat::kFloat, 4, values, 1, VertexFormat::kFloat16, 4);
+    const std::vector<uint8_t> out =
+        VdtConvert(kChannelTexCoord0, VertexFormat::kFloat, 4, values, 1, VertexFormat::kFloat16, 4);
     uint16_t halves[4];
     std::memcpy(halves, out.data(), sizeof(halves));
     EXPECT_EQ(halves[0], 0x3C01);
@@ -193,7 +211,8 @@ TEST(VertexConversionTest, UnsupportedPairLogsAndLeavesTheChannel)
 {
     const uint32_t values[2] = {7, 9};
     ScopedLogCapture log;
-    const std::vector<uint8_t> out = VdtConvert(kChannelTexCoord1, VertexFormat::kUInt32, 2, values, 1, VertexFormat::kFloat, 2);
+    const std::vector<uint8_t> out =
+        VdtConvert(kChannelTexCoord1, VertexFormat::kUInt32, 2, values, 1, VertexFormat::kFloat, 2);
     EXPECT_EQ(out[0], 0xAB);
     ASSERT_EQ(log.Errors().size(), 1u);
     EXPECT_EQ(log.Errors()[0], "Unsupported conversion of vertex formats");
@@ -289,4 +308,4 @@ TEST_P(VertexDataDamagedTest, LogsOnceAndStaysEmpty)
 }
 
 INSTANTIATE_TEST_SUITE_P(Mesh, VertexDataDamagedTest, testing::ValuesIn(kDamagedRecordCases),
-    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.name); });

@@ -261,8 +261,11 @@ TEST(CreateWWW, HttpRequestsCarryTheVersionHeader)
     {
         const char* url;
         bool versioned;
-    } cases[] = {{"http://127.0.0.1/x", true}, {"https://example.invalid/", true}, {"file:///tmp/x", false},
-                 {"HTTP://127.0.0.1/", false}, {"htt", false}};
+    } cases[] = {{"http://127.0.0.1/x", true},
+                 {"https://example.invalid/", true},
+                 {"file:///tmp/x", false},
+                 {"HTTP://127.0.0.1/", false},
+                 {"htt", false}};
     for (const auto& c : cases)
     {
         WWWRequestHeaders headers;
@@ -335,10 +338,7 @@ protected:
         manager->Update(kRunFrame);
     }
 
-    static void Resume(Object* behaviour, void* coroutine)
-    {
-        resumed.push_back({behaviour, coroutine});
-    }
+    static void Resume(Object* behaviour, void* coroutine) { resumed.push_back({behaviour, coroutine}); }
     static void Cleanup(void*) { ++cleanups; }
 
     static std::vector<std::pair<Object*, void*>> resumed;

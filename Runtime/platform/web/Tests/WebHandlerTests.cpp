@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/memory/MemoryManager.h"
 #include "Runtime/platform/web/HeaderMap.h"
 #include "Runtime/platform/web/StatusHelper.h"
 #include "Runtime/platform/web/UploadHandler.h"
-#include "Runtime/memory/MemoryManager.h"
 
 namespace
 {
@@ -110,9 +110,9 @@ TEST(StatusHelper, ClassifiesCodes)
         int64_t code;
         bool error, redirect, final;
     } cases[] = {
-        {200, false, false, true}, {304, false, false, true}, {306, false, false, true}, {302, false, true, false},
-        {300, false, true, false}, {308, false, true, false}, {309, false, false, true}, {101, false, false, false},
-        {100, false, false, false}, {404, true, false, true}, {399, false, false, true}, {500, true, false, true},
+        {200, false, false, true},  {304, false, false, true}, {306, false, false, true}, {302, false, true, false},
+        {300, false, true, false},  {308, false, true, false}, {309, false, false, true}, {101, false, false, false},
+        {100, false, false, false}, {404, true, false, true},  {399, false, false, true}, {500, true, false, true},
     };
     for (const auto& c : cases)
     {

@@ -3,8 +3,8 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <sys/socket.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -150,8 +150,8 @@ TEST_F(iPhoneWWWTest, PostsItsDataAndRefusesMultiLineHeaders)
     EXPECT_EQ(request.substr(request.size() - 7), "a=1&b=2");
     EXPECT_NE(request.find("\r\nX-Good: 1\r\n"), std::string::npos);
     EXPECT_EQ(request.find("X-Injected"), std::string::npos);
-    EXPECT_EQ(capture.Errors(), std::vector<std::string>{
-                                    "Web request header 'X-Bad' is not sent: names and values are single lines"});
+    EXPECT_EQ(capture.Errors(),
+              std::vector<std::string>{"Web request header 'X-Bad' is not sent: names and values are single lines"});
 }
 
 // A request that went over https, or to a service on this machine, carries
@@ -176,8 +176,7 @@ const RedirectCase kRedirectCases[] = {
     {"LoopbackToHttps", "http://127.0.0.1/save", "https://api.example.com/save", true},
     {"LoopbackToAnotherHost", "http://127.0.0.1:8080/save", "http://api.example.com/save", false},
     {"LoopbackToANameStartingLikeLoopback", "http://localhost/save", "http://127.0.0.1.example.com/save", false},
-    {"LoopbackToUserInformationBeforeAnotherHost", "http://localhost/save", "http://127.0.0.1@example.com/save",
-     false},
+    {"LoopbackToUserInformationBeforeAnotherHost", "http://localhost/save", "http://127.0.0.1@example.com/save", false},
     {"LoopbackToALocalhostSubdomain", "http://localhost/save", "http://api.localhost/save", false},
     {"LoopbackToAFile", "http://127.0.0.1/save", "file:///etc/passwd", false},
     {"LoopbackToAnUnreadableAddress", "http://127.0.0.1/save", "http://[bad/save", false},
@@ -208,10 +207,10 @@ TEST_F(iPhoneWWWTest, APostIsRedirectedOnThisMachineButNotToAnotherHostInTheClea
     const std::string landing = server.Url("/landing");
     std::string elsewhere = landing;
     elsewhere.replace(elsewhere.find("127.0.0.1"), 9, "elsewhere.localhost");
-    server.Serve("/near", LoopbackResponse{"307 Temporary Redirect", {{"Location", landing}}, "", true,
-                                           std::string::npos});
-    server.Serve("/far", LoopbackResponse{"307 Temporary Redirect", {{"Location", elsewhere}}, "", true,
-                                          std::string::npos});
+    server.Serve("/near",
+                 LoopbackResponse{"307 Temporary Redirect", {{"Location", landing}}, "", true, std::string::npos});
+    server.Serve("/far",
+                 LoopbackResponse{"307 Temporary Redirect", {{"Location", elsewhere}}, "", true, std::string::npos});
     server.Serve("/landing", LoopbackResponse{"200 OK", {}, "landed", true, std::string::npos});
 
     WWW* near = Get("/near", WWWRequestHeaders(), "signed=1");

@@ -18,17 +18,19 @@ TEST_F(ShaderProgramTest, ThreadsSelectingInOneProgramAgree)
     std::vector<std::thread> threads;
     for (int32_t t = 0; t < 4; ++t)
     {
-        threads.emplace_back([&, t] {
-            for (int32_t i = 0; i < 2000; ++i)
+        threads.emplace_back(
+            [&, t]
             {
-                const int32_t which = (i + t) % 4;
-                KeywordBitSet unsupported;
-                int32_t status = 0;
-                ShaderLab::SubProgram* chosen = program->FindVariant(requests[which], unsupported, status);
-                if (IndexOf(*program, chosen) != expected[which] || status != 0)
-                    ++wrong[t];
-            }
-        });
+                for (int32_t i = 0; i < 2000; ++i)
+                {
+                    const int32_t which = (i + t) % 4;
+                    KeywordBitSet unsupported;
+                    int32_t status = 0;
+                    ShaderLab::SubProgram* chosen = program->FindVariant(requests[which], unsupported, status);
+                    if (IndexOf(*program, chosen) != expected[which] || status != 0)
+                        ++wrong[t];
+                }
+            });
     }
     for (std::thread& thread : threads)
         thread.join();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Mono/ScriptWrapper.h"
+#include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
 #include "Runtime/animation/Animation.h"
 #include "Runtime/animation/AnimationState.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
@@ -12,7 +13,6 @@
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
 #include "Scripts/Game/Combat/BigDaddyAnimation.h"
 #include "Scripts/Game/Tests/GameTestWorld.h"
-#include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
 
 namespace GameTests
 {

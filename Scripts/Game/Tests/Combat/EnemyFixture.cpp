@@ -126,14 +126,15 @@ Ref<VeltoEngine::GameObject> EnemyFixture::ScriptObject(GameObject* object)
     return EnemyScriptObject(object);
 }
 
-Ref<tovanix::Wave> EnemyFixture::MakeWave(const std::string& name, const std::function<void(Ref<tovanix::Wave>)>& configure,
-                                          bool endless)
+Ref<tovanix::Wave> EnemyFixture::MakeWave(const std::string& name,
+                                          const std::function<void(Ref<tovanix::Wave>)>& configure, bool endless)
 {
     GameObject* object = MakeObject(name, m_Root);
     Ref<VeltoEngine::GameObject> script = ScriptObject(object);
     script->SetActive(false);
-    Ref<tovanix::Wave> wave = endless ? Ref<tovanix::Wave>(ScriptOf<tovanix::WaveEndless>(AddScript<tovanix::WaveEndless>(*object)))
-                                      : ScriptOf<tovanix::Wave>(AddScript<tovanix::Wave>(*object));
+    Ref<tovanix::Wave> wave =
+        endless ? Ref<tovanix::Wave>(ScriptOf<tovanix::WaveEndless>(AddScript<tovanix::WaveEndless>(*object)))
+                : ScriptOf<tovanix::Wave>(AddScript<tovanix::Wave>(*object));
     configure(wave);
     script->SetActive(true); // Setup
     wave->Activate();

@@ -20,8 +20,8 @@ protected:
     {
         EnemyFixture::SetUp();
         m_Line = MakePath("Line", {V(0, 0, 0), V(10, 0, 0)});
-        s_Killed = tovanix::GameStatusMonsterHandler::FromLambda([](Ref<tovanix::Monster>)
-                                                                 { Calls().push_back("Killed"); });
+        s_Killed =
+            tovanix::GameStatusMonsterHandler::FromLambda([](Ref<tovanix::Monster>) { Calls().push_back("Killed"); });
         tovanix::GameStatus::add_MonsterKilled(s_Killed);
     }
     void TearDown() override
@@ -317,7 +317,7 @@ TEST_F(EnemyMonsterTest, ASegmentTouchesACircleAtExactlyItsRadius)
     Ref<tovanix::Monster> touching = MakeMonster(m_Line);
     Ref<tovanix::Monster> clear = MakeMonster(m_Line);
     Ref<tovanix::Monster> beyondEnd = MakeMonster(m_Line);
-    touching->SetPosition(V(5, 3, 1));  // height ignored, 1 from the segment
+    touching->SetPosition(V(5, 3, 1)); // height ignored, 1 from the segment
     clear->SetPosition(V(5, 0, 1.01f));
     beyondEnd->SetPosition(V(11, 0, 0)); // 1 past the end point
     auto found = New<tovanix::MonsterManager::DistanceList>();
@@ -329,8 +329,8 @@ TEST_F(EnemyMonsterTest, ASegmentTouchesACircleAtExactlyItsRadius)
     EXPECT_TRUE(monsters->AnyAlongSegment(found, V(0, 0, 0), V(10, 0, 0)));
     EXPECT_FALSE(monsters->AnyAlongSegment(found, V(0, 0, 5), V(10, 0, 5)));
     ScopedLogCapture logs;
-    const VeltoEngine::Vector2 none =
-        monsters->ClosestPointOnSegment(VeltoEngine::Vector2(2, 2), VeltoEngine::Vector2(2, 2), VeltoEngine::Vector2(0, 1));
+    const VeltoEngine::Vector2 none = monsters->ClosestPointOnSegment(
+        VeltoEngine::Vector2(2, 2), VeltoEngine::Vector2(2, 2), VeltoEngine::Vector2(0, 1));
     EXPECT_EQ(none.x, 0.0f);
     EXPECT_EQ(none.y, 0.0f);
     EXPECT_EQ(logs.Errors().size(), 1u);

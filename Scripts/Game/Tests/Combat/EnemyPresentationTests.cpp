@@ -211,7 +211,8 @@ TEST_F(EnemyPresentationTest, TheHealthBarShowsItsFrameOnTheLeftAndRightCornersO
     GameObject *object = nullptr, *body = nullptr, *shadow = nullptr;
     Ref<tovanix::Monster> monster = SpriteMonster(object, body, shadow);
     GameObject* barObject = QuadObject("Bar", object);
-    Ref<tovanix::HealthBarStrip> bar = ScriptOf<tovanix::HealthBarStrip>(AddScript<tovanix::HealthBarStrip>(*barObject));
+    Ref<tovanix::HealthBarStrip> bar =
+        ScriptOf<tovanix::HealthBarStrip>(AddScript<tovanix::HealthBarStrip>(*barObject));
     bar->frames = 8;
     bar->frameWidth = 0.125f;
     monster->healthBar = bar;
@@ -225,8 +226,7 @@ TEST_F(EnemyPresentationTest, TheHealthBarShowsItsFrameOnTheLeftAndRightCornersO
     monster->LateTick();
     EXPECT_FALSE(bar->IsShown());
     GameObject* windowObject = MakeObject("Debug Window", m_Root);
-    Ref<tovanix::DebugWindow> window =
-        ScriptOf<tovanix::DebugWindow>(AddScript<tovanix::DebugWindow>(*windowObject));
+    Ref<tovanix::DebugWindow> window = ScriptOf<tovanix::DebugWindow>(AddScript<tovanix::DebugWindow>(*windowObject));
     monster->LateTick();
     EXPECT_FALSE(bar->IsShown());
     window->showHealthBars = true;

@@ -136,8 +136,8 @@ Ref<VeltoEngine::GameObject> ShotFixture::MakeAnchorPrefab(const std::string& na
 Ref<tovanix::Monster> ShotFixture::MonsterAt(VeltoEngine::Vector3 position, int32_t kind, float health, float radius)
 {
     m_MonsterCount += 1;
-    Ref<tovanix::RNS> path = MakePath("Stand " + std::to_string(m_MonsterCount),
-                                      {position, position + V(0.0f, 0.0f, -0.01f)});
+    Ref<tovanix::RNS> path =
+        MakePath("Stand " + std::to_string(m_MonsterCount), {position, position + V(0.0f, 0.0f, -0.01f)});
     Ref<tovanix::Monster> monster = MakeMonster(path, 0.0f);
     monster->monsterType = kind;
     monster->radius = radius;

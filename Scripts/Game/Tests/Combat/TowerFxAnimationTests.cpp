@@ -206,7 +206,13 @@ TEST_F(TowerAnimationTest, ALevelChangeReturnsToSleepOrElseToIdle)
         {"from sleep", [] { s_Tower->SetSleep(); }, TowerAnimState::Sleep},
         {"from attack", [] { s_Tower->SetAttack(); }, TowerAnimState::Idle},
         // A second switch keeps the state remembered by the first.
-        {"twice from sleep", [] { s_Tower->SetSleep(); s_Tower->SetLevelChange(); }, TowerAnimState::Sleep},
+        {"twice from sleep",
+         []
+         {
+             s_Tower->SetSleep();
+             s_Tower->SetLevelChange();
+         },
+         TowerAnimState::Sleep},
     };
     for (const Case& c : cases)
     {

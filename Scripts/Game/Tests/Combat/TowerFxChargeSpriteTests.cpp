@@ -22,10 +22,12 @@ namespace
 using tovanix::TowerChargeSprite;
 using VeltoEngine::Vector2;
 
-const TestClassRegistration s_ChargeSpriteTextureClasses([] {
-    Texture::RegisterClass();
-    Texture2D::RegisterClass();
-});
+const TestClassRegistration s_ChargeSpriteTextureClasses(
+    []
+    {
+        Texture::RegisterClass();
+        Texture2D::RegisterClass();
+    });
 
 class ChargeSpriteTest : public MeshEffectsFixture
 {
@@ -92,8 +94,8 @@ TEST_F(ChargeSpriteTest, TheChargeRoundsToTheNearestFrameHalvesToEven)
         Vector2 offset;
     };
     const Case cases[] = {
-        {2, 4, 0.5f, 4, {0.0f, 0.5f}},   // 3.5 rounds up to the even 4: row 1, column 0
-        {2, 4, 0.3f, 2, {0.5f, 0.0f}},   // 2.1
+        {2, 4, 0.5f, 4, {0.0f, 0.5f}}, // 3.5 rounds up to the even 4: row 1, column 0
+        {2, 4, 0.3f, 2, {0.5f, 0.0f}}, // 2.1
         {2, 4, 0.0f, 0, {0.0f, 0.0f}},
         {1, 6, 0.5f, 2, {2.0f / 6.0f, 0.0f}}, // 2.5 rounds down to the even 2
         {3, 3, 0.95f, 8, {2.0f / 3.0f, 2.0f / 3.0f}},

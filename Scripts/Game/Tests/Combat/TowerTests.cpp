@@ -195,10 +195,12 @@ TEST_F(TowerTest, TheTargetIsChosenWhenTheShotComesDueNotAtTheTrigger)
     On("First", 0.5f);
     // The trigger is on step 1; a monster further along arrives before the
     // shot leaves on step 33.
-    const std::vector<TowerLaunch> launches = RunAndCollectLaunches(40, [this](int32_t step) {
-        if (step == 10)
-            On("Later", 0.52f);
-    });
+    const std::vector<TowerLaunch> launches = RunAndCollectLaunches(40,
+                                                                    [this](int32_t step)
+                                                                    {
+                                                                        if (step == 10)
+                                                                            On("Later", 0.52f);
+                                                                    });
     ASSERT_EQ(launches.size(), 1u);
     EXPECT_EQ(launches[0].call, "Launch Later");
 }
@@ -263,8 +265,8 @@ struct TargetCase
     bool fires;
 };
 const TargetCase kTargetCases[] = {
-    {"Type0HitsKind0", 0, 0, true},  {"Type0IgnoresKind1", 0, 1, false}, {"Type1IgnoresKind0", 1, 0, false},
-    {"Type1HitsKind1", 1, 1, true},  {"Type2HitsKind0", 2, 0, true},     {"Type2HitsKind1", 2, 1, true},
+    {"Type0HitsKind0", 0, 0, true},    {"Type0IgnoresKind1", 0, 1, false}, {"Type1IgnoresKind0", 1, 0, false},
+    {"Type1HitsKind1", 1, 1, true},    {"Type2HitsKind0", 2, 0, true},     {"Type2HitsKind1", 2, 1, true},
     {"Type3HitsNothing", 3, 0, false},
 };
 class TowerTargetTest : public TowerTest, public testing::WithParamInterface<TargetCase>
@@ -643,7 +645,8 @@ TEST_F(TowerTest, ATowerWhosePlaceIsTakenOrUnknownIsNotRestored)
 {
     Ref<Tower> tower = BuildTower("Cannon", V(3, 0, 0));
     tower->SaveState(tovanix::Text("Saved"));
-    auto load = [] {
+    auto load = []
+    {
         return Cast<tovanix::TowerRecord>(
             tovanix::PrefsXml::LoadObject(tovanix::Text("Saved"), TypeOf<tovanix::TowerRecord>()));
     };
@@ -780,7 +783,8 @@ TEST_F(TowerTest, TheGlowFadesInWhileATargetIsInRangeAndOutWhenItLeaves)
     glow->tower = tower;
     glowScript->SetActive(true);
     glow->Start();
-    auto frames = [&glow](int32_t count) {
+    auto frames = [&glow](int32_t count)
+    {
         for (int32_t i = 0; i < count; ++i)
             glow->Update();
     };

@@ -78,8 +78,7 @@ protected:
 
 TEST_F(AnimationSequenceTest, AGameDrivenStepFollowsTheClockThenTheNextClipPlaysAtEngineSpeed)
 {
-    Ref<VeltoEngine::GameObject> target =
-        Ref<VeltoEngine::GameObject>::FromObject(ScriptWrapperOf(m_Tower));
+    Ref<VeltoEngine::GameObject> target = Ref<VeltoEngine::GameObject>::FromObject(ScriptWrapperOf(m_Tower));
     Ref<tovanix::AnimationSequence> sequence = tovanix::AnimationSequence::Make(target, m_Visuals);
     sequence->AddStep(tovanix::AnimationSequenceStep::Make(0, 1.0f));
     sequence->AddStep(tovanix::AnimationSequenceStep::Make(1, 0.0f));

@@ -103,8 +103,8 @@ TEST_F(ColourFadesTest, ShowForFadesInStaysAndFadesOutByItself)
 {
     GameObject* object = MakeMeshObject("Shown");
     Ref<RendererFade> fade = Add<RendererFade>(object);
-    fade->targetRenderer = Ref<VeltoEngine::Renderer>(
-        static_cast<VeltoEngine::Renderer*>(ScriptWrapperOf(RendererOf(object))));
+    fade->targetRenderer =
+        Ref<VeltoEngine::Renderer>(static_cast<VeltoEngine::Renderer*>(ScriptWrapperOf(RendererOf(object))));
     Activate(object);
     EXPECT_FALSE(RendererOf(object)->GetEnabled());
     EXPECT_FALSE(fade->get_enabled());
@@ -131,8 +131,8 @@ TEST_F(ColourFadesTest, RendererFadeReversesFromTheAlphaReached)
 {
     GameObject* object = MakeMeshObject("Reversed");
     Ref<RendererFade> fade = Add<RendererFade>(object);
-    fade->targetRenderer = Ref<VeltoEngine::Renderer>(
-        static_cast<VeltoEngine::Renderer*>(ScriptWrapperOf(RendererOf(object))));
+    fade->targetRenderer =
+        Ref<VeltoEngine::Renderer>(static_cast<VeltoEngine::Renderer*>(ScriptWrapperOf(RendererOf(object))));
     fade->fadeInTime = 0.2f;
     fade->fadeOutTime = 0.4f;
     Activate(object);

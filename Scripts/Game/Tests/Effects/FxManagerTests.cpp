@@ -87,8 +87,7 @@ TEST_F(FxManagerTest, AwakeClonesEachEffectOnceUnderTheManagerQuietAndKeptAlive)
     EXPECT_EQ(entry->instance->get_transform()->get_parent().GetObject(), s_Manager->get_transform().GetObject());
     GameObject* clone = NativeOf(entry->instance);
     EXPECT_FALSE(EmitterOf(clone).GetEmit());
-    auto* animator =
-        static_cast<ParticleAnimator*>(clone->FindComponentOfType(ParticleAnimator::GetClassInfoStatic()));
+    auto* animator = static_cast<ParticleAnimator*>(clone->FindComponentOfType(ParticleAnimator::GetClassInfoStatic()));
     EXPECT_EQ(animator->autodestructState, 0);
     EXPECT_EQ(entry->emitters->Count(), 1);
     EXPECT_EQ(entry->animators->Count(), 1);

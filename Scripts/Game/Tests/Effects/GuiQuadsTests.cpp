@@ -249,8 +249,7 @@ TEST_F(GuiQuadsTest, MyBarRebuildsInFramesWhoseValueChangedOnly)
     bar->Start();
     EXPECT_EQ(bar->fillUVMin.y, 0.5f);
     ExpectVertices({{0, 0, 0}, {4, 0, 0}, {4, -2, 0}, {0, -2, 0}, {0, 0, 0}, {2, 0, 0}, {2, -2, 0}, {0, -2, 0}});
-    ExpectUVs(UVs(m_Object),
-              {{0, 1}, {1, 1}, {1, 0.5f}, {0, 0.5f}, {0, 0.5f}, {1, 0.5f}, {1, 0}, {0, 0}});
+    ExpectUVs(UVs(m_Object), {{0, 1}, {1, 1}, {1, 0.5f}, {0, 0.5f}, {0, 0.5f}, {1, 0.5f}, {1, 0}, {0, 0}});
     EXPECT_EQ(Triangles(m_Object), (std::vector<int32_t>{0, 1, 3, 1, 2, 3, 4, 5, 7, 5, 6, 7}));
 
     // 1.5 is recorded, then clamped: the next frame sees 1 against 1.5 and

@@ -206,7 +206,7 @@ TEST_F(MusicManagerTest, TheAlternateClipStaysUntilTheLastBossIsRemovedOrHasEsca
     EXPECT_TRUE(s_Music->IsBossPresent());
     StepUntil(tovanix::kFadePlaying);
     EXPECT_EQ(ClipName(), "Boss");
-    EXPECT_FLOAT_EQ(Volume(), 1.0f); // the playlist's target volume
+    EXPECT_FLOAT_EQ(Volume(), 1.0f);      // the playlist's target volume
     EXPECT_FALSE(s_Music->get_enabled()); // held: no track end to watch
 
     s_Music->OnBossRemoved(boss);

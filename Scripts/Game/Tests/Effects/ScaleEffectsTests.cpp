@@ -28,7 +28,10 @@ protected:
         EXPECT_NEAR(scale.y, y, 1e-5f);
         EXPECT_NEAR(scale.z, z, 1e-5f);
     }
-    static void ExpectUniform(Ref<VeltoEngine::Component> component, float value) { ExpectScale(component, value, value, value); }
+    static void ExpectUniform(Ref<VeltoEngine::Component> component, float value)
+    {
+        ExpectScale(component, value, value, value);
+    }
 
     Ref<ScaleObjFromZero> MakeFromZero(float durationIn, float durationOut)
     {
@@ -68,8 +71,8 @@ TEST_F(ScaleEffectsTest, ShakeWithDefaultsGrowsWobblesRestsAndShrinksRaisingHidd
 {
     Ref<ScaleShake> shake = Add<ScaleShake>(MakeObject("Shake"));
     s_HiddenCalls = 0;
-    shake->onHidden = System::Delegate::Combine(
-        shake->onHidden, tovanix::ScaleShakeHandler::FromLambda([]() { ++s_HiddenCalls; }));
+    shake->onHidden =
+        System::Delegate::Combine(shake->onHidden, tovanix::ScaleShakeHandler::FromLambda([]() { ++s_HiddenCalls; }));
     SetFrameDelta(0.02f);
     shake->Start();
     ExpectUniform(shake, 0.0f);

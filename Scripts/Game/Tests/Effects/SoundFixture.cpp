@@ -15,13 +15,15 @@ namespace GameTests
 {
 namespace
 {
-const TestClassRegistration s_SoundFixtureClasses([] {
-    RegisterAudioClasses();
-    RegisterAnimationClasses();
-    RegisterLegacyParticleClasses();
-    // Renderer itself comes with the battle fixture.
-    TrailRenderer::RegisterClass();
-});
+const TestClassRegistration s_SoundFixtureClasses(
+    []
+    {
+        RegisterAudioClasses();
+        RegisterAnimationClasses();
+        RegisterLegacyParticleClasses();
+        // Renderer itself comes with the battle fixture.
+        TrailRenderer::RegisterClass();
+    });
 
 float SoundFixtureFixedDelta()
 {
@@ -77,8 +79,8 @@ AudioClip* SoundFixture::MakeClip(const char* name, float seconds)
     const int frames = static_cast<int>(seconds * kRate);
     const std::vector<int16_t> samples(static_cast<size_t>(frames), 8000);
     const std::vector<uint8_t> wav = AudioTestWav16(samples, 1, kRate);
-    std::string file = std::string("gamesound_") + name + "_" +
-                       testing::UnitTest::GetInstance()->current_test_info()->name() + ".wav";
+    std::string file =
+        std::string("gamesound_") + name + "_" + testing::UnitTest::GetInstance()->current_test_info()->name() + ".wav";
     for (char& c : file)
         if (c == '/' || c == ' ')
             c = '_';

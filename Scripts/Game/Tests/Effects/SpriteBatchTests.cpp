@@ -144,7 +144,7 @@ struct SpriteAnchorCase
     float minX, maxX, minZ, maxZ;
 };
 const SpriteAnchorCase kSpriteAnchorCases[] = {
-    {"TopLeft", 0, 10.0f, 11.0f, 9.0f, 10.0f},    {"TopRight", 1, 9.0f, 10.0f, 9.0f, 10.0f},
+    {"TopLeft", 0, 10.0f, 11.0f, 9.0f, 10.0f},     {"TopRight", 1, 9.0f, 10.0f, 9.0f, 10.0f},
     {"BottomLeft", 2, 10.0f, 11.0f, 10.0f, 11.0f}, {"BottomRight", 3, 9.0f, 10.0f, 10.0f, 11.0f},
     {"Centre", 4, 9.5f, 10.5f, 9.5f, 10.5f},       {"UnknownIsTopLeft", 7, 10.0f, 11.0f, 9.0f, 10.0f},
 };

@@ -161,12 +161,11 @@ TEST_F(AchievementTrackerTest, ALevelWonOnTheLastLifeWithOneTowerKindReportsFive
     status->stats->lives = 1;
     status->stats->money = 2999.5f;
     Tracker()->OnLevelEnd();
-    EXPECT_EQ(Calls(), (Lines{Unlock(texts::kAchievementOneTowerKind), std::string("Reported ") +
-                                                                           texts::kAchievementOneTowerKind,
-                              Unlock(texts::kAchievementNoCoinMissed),
-                              std::string("Reported ") + texts::kAchievementNoCoinMissed,
-                              Unlock(texts::kAchievementLastLife),
-                              std::string("Reported ") + texts::kAchievementLastLife}));
+    EXPECT_EQ(
+        Calls(),
+        (Lines{Unlock(texts::kAchievementOneTowerKind), std::string("Reported ") + texts::kAchievementOneTowerKind,
+               Unlock(texts::kAchievementNoCoinMissed), std::string("Reported ") + texts::kAchievementNoCoinMissed,
+               Unlock(texts::kAchievementLastLife), std::string("Reported ") + texts::kAchievementLastLife}));
 }
 
 TEST_F(AchievementTrackerTest, TheLevelFlagsBlockTheirAchievementsAndATutorialOnlyCountsMoney)
@@ -185,12 +184,12 @@ TEST_F(AchievementTrackerTest, TheLevelFlagsBlockTheirAchievementsAndATutorialOn
     Tracker()->ResetLevelFlags();
     status->stats->lives = level->startLives;
     Tracker()->OnLevelEnd();
-    EXPECT_EQ(Calls(), (Lines{Unlock(texts::kAchievementOneTowerKind),
-                              std::string("Reported ") + texts::kAchievementOneTowerKind,
-                              Unlock(texts::kAchievementNoUpgradeAllLives),
-                              std::string("Reported ") + texts::kAchievementNoUpgradeAllLives,
-                              Unlock(texts::kAchievementNoCoinMissed),
-                              std::string("Reported ") + texts::kAchievementNoCoinMissed}));
+    EXPECT_EQ(
+        Calls(),
+        (Lines{Unlock(texts::kAchievementOneTowerKind), std::string("Reported ") + texts::kAchievementOneTowerKind,
+               Unlock(texts::kAchievementNoUpgradeAllLives),
+               std::string("Reported ") + texts::kAchievementNoUpgradeAllLives, Unlock(texts::kAchievementNoCoinMissed),
+               std::string("Reported ") + texts::kAchievementNoCoinMissed}));
 
     Calls().clear();
     Tracker()->ResetLevelFlags();

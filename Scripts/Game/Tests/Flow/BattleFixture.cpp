@@ -28,14 +28,16 @@ constexpr uint32_t kBattleVirtual = ambrel::kMethodPublic | ambrel::kMethodVirtu
 
 // The battle's monsters, bosses and waves show and hide renderers and write
 // their quads: every world the battle runs in knows these classes.
-const TestClassRegistration s_BattleEngineClasses([] {
-    RegisterMeshClasses();
-    Shader::RegisterClass();
-    Material::RegisterClass();
-    Renderer::RegisterClass();
-    MeshFilter::RegisterClass();
-    MeshRenderer::RegisterClass();
-});
+const TestClassRegistration s_BattleEngineClasses(
+    []
+    {
+        RegisterMeshClasses();
+        Shader::RegisterClass();
+        Material::RegisterClass();
+        Renderer::RegisterClass();
+        MeshFilter::RegisterClass();
+        MeshRenderer::RegisterClass();
+    });
 
 const bool s_BattleTestClasses = AddTestClasses(
     [](ambrel::ImageBuilder& image)
@@ -54,7 +56,8 @@ const bool s_BattleTestClasses = AddTestClasses(
                                [](ambrel::ClassBuilder<MusicDouble>& c) { c.Parent<tovanix::MusicManager>(); });
         image.Add<CoinsDouble>("GameTests", "CoinsDouble",
                                [](ambrel::ClassBuilder<CoinsDouble>& c) { c.Parent<tovanix::CoinsManager>(); });
-        image.Add<AbilitiesDouble>("GameTests", "AbilitiesDouble", [](ambrel::ClassBuilder<AbilitiesDouble>& c)
+        image.Add<AbilitiesDouble>("GameTests", "AbilitiesDouble",
+                                   [](ambrel::ClassBuilder<AbilitiesDouble>& c)
                                    { c.Parent<tovanix::AbilityManager>(); });
         image.Add<GemsDouble>("GameTests", "GemsDouble",
                               [](ambrel::ClassBuilder<GemsDouble>& c) { c.Parent<tovanix::GemsPool>(); });
@@ -68,8 +71,10 @@ const bool s_BattleTestClasses = AddTestClasses(
         image.Add<SocialDouble>("GameTests", "SocialDouble",
                                 [](ambrel::ClassBuilder<SocialDouble>& c) { c.Parent<tovanix::SocialCenter>(); });
         image.Add<EndScreenDouble>("GameTests", "EndScreenDouble",
-                                   [](ambrel::ClassBuilder<EndScreenDouble>& c) { c.Parent<tovanix::DialogEndGame>(); });
-        image.Add<ScreenStackDouble>("GameTests", "ScreenStackDouble", [](ambrel::ClassBuilder<ScreenStackDouble>& c)
+                                   [](ambrel::ClassBuilder<EndScreenDouble>& c)
+                                   { c.Parent<tovanix::DialogEndGame>(); });
+        image.Add<ScreenStackDouble>("GameTests", "ScreenStackDouble",
+                                     [](ambrel::ClassBuilder<ScreenStackDouble>& c)
                                      { c.Parent<tovanix::ScreenStack>(); });
         image.Add<GUICameraDouble>("GameTests", "GUICameraDouble",
                                    [](ambrel::ClassBuilder<GUICameraDouble>& c) { c.Parent<tovanix::GUICamera>(); });
@@ -142,7 +147,8 @@ void EnsureBattleNatives()
     ambrel::AddInternalCall("VeltoEngine.Analytics.VeltoAnalyticsHandler::SendCustomEvent", &BattleSendEvent);
     ambrel::AddInternalCall("VeltoEngine.Analytics.CustomEventData::InternalDestroy", &BattleAnalyticsWrapperCall);
     ambrel::AddInternalCall("VeltoEngine.Analytics.VeltoAnalyticsHandler::InternalCreate", &BattleAnalyticsWrapperCall);
-    ambrel::AddInternalCall("VeltoEngine.Analytics.VeltoAnalyticsHandler::InternalDestroy", &BattleAnalyticsWrapperCall);
+    ambrel::AddInternalCall("VeltoEngine.Analytics.VeltoAnalyticsHandler::InternalDestroy",
+                            &BattleAnalyticsWrapperCall);
 }
 
 namespace

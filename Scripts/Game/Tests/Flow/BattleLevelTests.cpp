@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "Platform/plugins/RatingPrompt.h"
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/math/Color.h"
 #include "Runtime/math/Vector2.h"
 #include "Runtime/math/Vector3.h"
-#include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Scripts/Game/Flow/GameKeys.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Progress/SaveManager.h"
@@ -95,9 +95,8 @@ TEST_F(LevelTest, ARestartWhilePausedRunsItsStepsInOrderWithoutAPauseEvent)
     EXPECT_EQ(level->GetState(), 2);
     EXPECT_EQ((std::vector<float>{1.0f}), Natives().timeScaleSets);
     EXPECT_EQ(status->GetLives(), 10);
-    EXPECT_EQ((Lines{"Sound.StopAll", "Music.RestoreMusic", "Coins.ClearAll", "Abilities.ResetAll",
-                     "Places.ResetLevel", "TowerMenu.Reset", "Gems.ResetLevel", "Restarted",
-                     "Achievements.ResetLevelFlags", "WaveReady 0"}),
+    EXPECT_EQ((Lines{"Sound.StopAll", "Music.RestoreMusic", "Coins.ClearAll", "Abilities.ResetAll", "Places.ResetLevel",
+                     "TowerMenu.Reset", "Gems.ResetLevel", "Restarted", "Achievements.ResetLevelFlags", "WaveReady 0"}),
               Calls());
 
     // A missing manager stops the sequence there with a null reference.
@@ -186,8 +185,14 @@ void MaskTextureCoord(Vector2f* result, VeltoEngine::Object*, Vector2f*, Vector3
 {
     *result = Vector2f(s_MaskNatives.textureCoord.x, s_MaskNatives.textureCoord.y);
 }
-int32_t MaskWidth(VeltoEngine::Texture*) { return s_MaskNatives.width; }
-int32_t MaskHeight(VeltoEngine::Texture*) { return s_MaskNatives.height; }
+int32_t MaskWidth(VeltoEngine::Texture*)
+{
+    return s_MaskNatives.width;
+}
+int32_t MaskHeight(VeltoEngine::Texture*)
+{
+    return s_MaskNatives.height;
+}
 void MaskGetPixel(VeltoEngine::Texture2D*, int32_t x, int32_t y, ColorRGBAf* pixel)
 {
     s_MaskNatives.pixelX = x;
@@ -350,8 +355,8 @@ TEST_F(LevelTest, LeavingForTheMenuPicksTheReturnSceneByTheLastLivesGain)
         tovanix::SaveManager::SetInt(tovanix::keys::kLastLivesGain, c.livesGain);
         Calls().clear();
         tovanix::Level::ExitToMenu();
-        EXPECT_EQ(tovanix::Utf8(tovanix::SaveManager::GetString(tovanix::Text(tovanix::keys::kPendingScene),
-                                                                tovanix::Text(""))),
+        EXPECT_EQ(tovanix::Utf8(
+                      tovanix::SaveManager::GetString(tovanix::Text(tovanix::keys::kPendingScene), tovanix::Text(""))),
                   c.pending);
         EXPECT_EQ(PrefInt(tovanix::keys::kResumeFlag), 0);
         EXPECT_EQ((Lines{"Loading.Cover"}), Calls());
@@ -371,8 +376,8 @@ TEST_F(LevelTest, AStageTheCatalogueLacksIsLoggedAndTheAwakeFinishes)
                             [](const std::string& e) { return e.find("Stage_99") != std::string::npos; }),
               1);
     // The pending scene was cleared and the pause screen reaches the level.
-    EXPECT_EQ(tovanix::Utf8(tovanix::SaveManager::GetString(tovanix::Text(tovanix::keys::kPendingScene),
-                                                            tovanix::Text("unset"))),
+    EXPECT_EQ(tovanix::Utf8(
+                  tovanix::SaveManager::GetString(tovanix::Text(tovanix::keys::kPendingScene), tovanix::Text("unset"))),
               "");
     level->SetPaused(true);
     tovanix::PauseMenu::RaiseResumePressed();

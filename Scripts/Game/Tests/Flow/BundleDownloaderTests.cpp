@@ -49,8 +49,8 @@ protected:
     }
     static Ref<tovanix::BundleErrorHandler> Failed()
     {
-        return tovanix::BundleErrorHandler::FromLambda(
-            [](Ref<System::String> error) { Calls().push_back("error " + tovanix::Utf8(error)); });
+        return tovanix::BundleErrorHandler::FromLambda([](Ref<System::String> error)
+                                                       { Calls().push_back("error " + tovanix::Utf8(error)); });
     }
     static Ref<tovanix::BundleStartHandler> Started()
     {
@@ -112,8 +112,8 @@ TEST_F(BundleDownloaderTest, ALoadedKeyAnswersAtOnceFromEveryCoroutine)
 TEST_F(BundleDownloaderTest, AFailingDownloadLogsOneLineAndCallsTheErrorCallbackOnce)
 {
     ScopedLogCapture log;
-    RunToEnd(BundleDownloader::Download(Text("b"), Text("http://127.0.0.1/missing"), true, Loaded(), Failed(),
-                                        Started()));
+    RunToEnd(
+        BundleDownloader::Download(Text("b"), Text("http://127.0.0.1/missing"), true, Loaded(), Failed(), Started()));
     EXPECT_EQ(Calls(), (Lines{"started", "error 404 Not Found"}));
     EXPECT_EQ(log.Messages(), (Lines{"BundleDownloader: download of http://127.0.0.1/missing failed: 404 Not Found"}));
     EXPECT_TRUE(log.Errors().empty());
@@ -124,8 +124,8 @@ TEST_F(BundleDownloaderTest, AFailingDownloadLogsOneLineAndCallsTheErrorCallback
 TEST_F(BundleDownloaderTest, DownloadEntersWhatTheRequestHoldsAndSavesWhenAsked)
 {
     StartupState().served["http://127.0.0.1/plain"] = "not a bundle";
-    RunToEnd(BundleDownloader::DownloadCached(Text("c"), Text("http://127.0.0.1/plain"), 7, Loaded(), Failed(),
-                                              nullptr));
+    RunToEnd(
+        BundleDownloader::DownloadCached(Text("c"), Text("http://127.0.0.1/plain"), 7, Loaded(), Failed(), nullptr));
     // Data without a bundle is entered as null and handed on as null.
     EXPECT_EQ(Calls(), (Lines{"loaded c null"}));
     EXPECT_EQ(StartupState().requests, (Lines{"CACHED http://127.0.0.1/plain 7"}));
@@ -190,8 +190,10 @@ TEST_F(BundleDownloaderTest, UnloadingRemovesKnownKeysWithTheirObjects)
 
 TEST_F(BundleDownloaderTest, TheSecondOfTwoOverlappingLoadsOfOneKeyRaisesBeforeItsCallback)
 {
-    Ref<IEnumerator> first = BundleDownloader::Download(Text("a"), Text(kBundleUrl), false, Loaded(), Failed(), nullptr);
-    Ref<IEnumerator> second = BundleDownloader::Download(Text("a"), Text(kBundleUrl), false, Loaded(), Failed(), nullptr);
+    Ref<IEnumerator> first =
+        BundleDownloader::Download(Text("a"), Text(kBundleUrl), false, Loaded(), Failed(), nullptr);
+    Ref<IEnumerator> second =
+        BundleDownloader::Download(Text("a"), Text(kBundleUrl), false, Loaded(), Failed(), nullptr);
     ASSERT_TRUE(first->MoveNext());
     ASSERT_TRUE(second->MoveNext());
     EXPECT_FALSE(first->MoveNext());

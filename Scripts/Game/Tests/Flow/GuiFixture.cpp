@@ -33,10 +33,9 @@ const bool s_GuiTestClasses = AddTestClasses(
         image.Add<PauseScreenDouble>("GameTests", "PauseScreenDouble",
                                      [](ambrel::ClassBuilder<PauseScreenDouble>& c)
                                      { c.Parent<tovanix::PauseMenu>(); });
-        image.Add<GuiPressReceiver>(
-            "GameTests", "GuiPressReceiver",
-            [](ambrel::ClassBuilder<GuiPressReceiver>& c)
-            { c.Parent<VeltoEngine::MonoBehaviour>().VELTO_METHOD(GuiPressReceiver, Press); });
+        image.Add<GuiPressReceiver>("GameTests", "GuiPressReceiver",
+                                    [](ambrel::ClassBuilder<GuiPressReceiver>& c)
+                                    { c.Parent<VeltoEngine::MonoBehaviour>().VELTO_METHOD(GuiPressReceiver, Press); });
     });
 
 // The live load operation (script objects are reachable from static data).

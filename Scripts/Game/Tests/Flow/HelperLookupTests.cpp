@@ -33,15 +33,14 @@ class QuietScript : public VeltoEngine::MonoBehaviour
 const bool s_HelperLookupClasses = AddTestClasses(
     [](ambrel::ImageBuilder& image)
     {
-        image.Add<BroadcastListener>("GameTests", "BroadcastListener",
-                                     [](ambrel::ClassBuilder<BroadcastListener>& c)
-                                     {
-                                         c.Parent<VeltoEngine::MonoBehaviour>()
-                                             .Method<&BroadcastListener::OnBroadcastFirst>(
-                                                 tovanix::texts::kBroadcastFirstMessage)
-                                             .Method<&BroadcastListener::OnBroadcastSecond>(
-                                                 tovanix::texts::kBroadcastSecondMessage);
-                                     });
+        image.Add<BroadcastListener>(
+            "GameTests", "BroadcastListener",
+            [](ambrel::ClassBuilder<BroadcastListener>& c)
+            {
+                c.Parent<VeltoEngine::MonoBehaviour>()
+                    .Method<&BroadcastListener::OnBroadcastFirst>(tovanix::texts::kBroadcastFirstMessage)
+                    .Method<&BroadcastListener::OnBroadcastSecond>(tovanix::texts::kBroadcastSecondMessage);
+            });
         image.Add<QuietScript>("GameTests", "QuietScript",
                                [](ambrel::ClassBuilder<QuietScript>& c) { c.Parent<VeltoEngine::MonoBehaviour>(); });
     });
@@ -77,10 +76,7 @@ protected:
         MeshEffectsFixture::TearDown();
     }
     // A script component on a new object, as the lookups' starting point.
-    Ref<VeltoEngine::Component> ScriptOn(GameObject* object)
-    {
-        return Add<BroadcastListener>(object);
-    }
+    Ref<VeltoEngine::Component> ScriptOn(GameObject* object) { return Add<BroadcastListener>(object); }
 };
 
 TEST(HelperValuesTest, ApproximatelyIsStrictAndBytesEqualNeedsTwoArraysOfEqualContent)
@@ -120,9 +116,10 @@ TEST_F(HelperLookupTest, TheChildIsRequiredBeforeItsComponentAndEachMessageNames
     GameObject* body = MakeMeshObject("Body");
     body->GetTransform()->SetParent(parent->GetTransform(), kTransformLocalPositionStays);
     Activate(body);
-    EXPECT_EQ(Raised([&] { ObjectLookup::RequireComponentInChild(start, Text("Body"), TypeOf<tovanix::ObjectLookup>()); })
-                  .second,
-              "Required component ObjectLookup is missing on Tower, child Body");
+    EXPECT_EQ(
+        Raised([&] { ObjectLookup::RequireComponentInChild(start, Text("Body"), TypeOf<tovanix::ObjectLookup>()); })
+            .second,
+        "Required component ObjectLookup is missing on Tower, child Body");
     Ref<VeltoEngine::Component> found = ObjectLookup::RequireComponentInChild(start, Text("Body"), rendererType);
     EXPECT_EQ(static_cast<::MeshRenderer*>(found->NativePointer()), RendererOf(body));
 
@@ -145,9 +142,10 @@ TEST_F(HelperLookupTest, ObjectLookupsByNameAndTypeRaiseWhenNothingLiveIsFound)
     EXPECT_EQ(ObjectLookup::RequireObjectOfType(TypeOf<BroadcastListener>()).GetObject(), listener.GetObject());
     EXPECT_EQ(ObjectLookup::RequireComponentOfObject(Text("Keeper"), TypeOf<BroadcastListener>()).GetObject(),
               listener.GetObject());
-    EXPECT_EQ(Raised([] { ObjectLookup::RequireComponentOfObject(Text("Keeper"), TypeOf<VeltoEngine::MeshRenderer>()); })
-                  .second,
-              "Required component MeshRenderer is missing on Keeper");
+    EXPECT_EQ(
+        Raised([] { ObjectLookup::RequireComponentOfObject(Text("Keeper"), TypeOf<VeltoEngine::MeshRenderer>()); })
+            .second,
+        "Required component MeshRenderer is missing on Keeper");
 
     // A destroyed one is missing too.
     DestroyScriptTestObject(object);

@@ -138,10 +138,7 @@ protected:
     }
 
     Ref<EventProbe> Probe(int32_t label) { return ScriptOf<EventProbe>(m_Probes[label]); }
-    Ref<Listener> ListenerOf(int32_t label)
-    {
-        return IDEventProbeListener<Event>(Probe(label));
-    }
+    Ref<Listener> ListenerOf(int32_t label) { return IDEventProbeListener<Event>(Probe(label)); }
     void AddABC()
     {
         for (int32_t label = 0; label < 3; ++label)

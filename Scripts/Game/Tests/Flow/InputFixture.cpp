@@ -29,15 +29,12 @@ const TestClassRegistration s_InputRegisterParticles(&::RegisterLegacyParticleCl
 const bool s_InputTestClasses = AddTestClasses(
     [](ambrel::ImageBuilder& image)
     {
-        image.Add<TapReceiverDouble>("GameTests", "TapReceiverDouble",
-                                     [](ambrel::ClassBuilder<TapReceiverDouble>& c)
-                                     {
-                                         c.Parent<VeltoEngine::MonoBehaviour>().VELTO_METHOD(TapReceiverDouble,
-                                                                                            OnTapped);
-                                     });
+        image.Add<TapReceiverDouble>(
+            "GameTests", "TapReceiverDouble",
+            [](ambrel::ClassBuilder<TapReceiverDouble>& c)
+            { c.Parent<VeltoEngine::MonoBehaviour>().VELTO_METHOD(TapReceiverDouble, OnTapped); });
         image.Add<TowerInputDouble>("GameTests", "TowerInputDouble",
-                                    [](ambrel::ClassBuilder<TowerInputDouble>& c)
-                                    { c.Parent<tovanix::Tower>(); });
+                                    [](ambrel::ClassBuilder<TowerInputDouble>& c) { c.Parent<tovanix::Tower>(); });
         image.Add<DraggedDouble>("GameTests", "DraggedDouble",
                                  [](ambrel::ClassBuilder<DraggedDouble>& c)
                                  {
@@ -227,10 +224,9 @@ void EnsureInputNatives()
     ambrel::AddInternalCall("VeltoEngine.Camera::INTERNAL_CALL_ViewportToWorldPoint", &InputViewportToWorld);
     ambrel::AddInternalCall("VeltoEngine.Camera::INTERNAL_CALL_WorldToScreenPoint", &InputWorldToScreen);
     ambrel::AddInternalCall("VeltoEngine.Camera::INTERNAL_CALL_ScreenPointToRay", &InputScreenPointToRay);
-    s_InputEngineRaycastAll = reinterpret_cast<InputRaycastAllCall*>(const_cast<void*>(
-        ambrel::ResolveTypedInternalCall("VeltoEngine.Physics::INTERNAL_CALL_RaycastAll",
-                                         typeid(Array<VeltoEngine::RaycastHit>*(Vector3f*, Vector3f*, float, int32_t,
-                                                                                int32_t)))));
+    s_InputEngineRaycastAll = reinterpret_cast<InputRaycastAllCall*>(const_cast<void*>(ambrel::ResolveTypedInternalCall(
+        "VeltoEngine.Physics::INTERNAL_CALL_RaycastAll",
+        typeid(Array<VeltoEngine::RaycastHit> * (Vector3f*, Vector3f*, float, int32_t, int32_t)))));
     if (s_InputEngineRaycastAll == nullptr)
         ADD_FAILURE() << "the engine's RaycastAll native is not registered";
     else

@@ -94,7 +94,8 @@ TEST_F(ProfilerTest, CompareByTimePerCallSortsTheSlowestFirst)
         return made;
     };
     std::vector<ProfileEntry> entries = {entry("fast", 10, 10), entry("slow", 90, 3), entry("middle", 40, 4)};
-    std::sort(entries.begin(), entries.end(), [](const ProfileEntry& a, const ProfileEntry& b)
+    std::sort(entries.begin(), entries.end(),
+              [](const ProfileEntry& a, const ProfileEntry& b)
               { return FrameProfiler::CompareByTimePerCall(a, b) < 0; });
     EXPECT_EQ(entries[0].name, "slow");
     EXPECT_EQ(entries[1].name, "middle");

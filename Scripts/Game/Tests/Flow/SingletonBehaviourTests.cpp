@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Scripts/Game/Flow/SingletonBehaviour.h"
 #include "Scripts/Game/Tests/GameTestWorld.h"
-#include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
 
 namespace GameTests
 {

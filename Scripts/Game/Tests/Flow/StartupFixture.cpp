@@ -255,8 +255,9 @@ public:
     void CloseRow() override { StartupState().gui.push_back("CloseRow"); }
     void OpenColumn(Options) override { StartupState().gui.push_back("OpenColumn"); }
     void CloseColumn() override { StartupState().gui.push_back("CloseColumn"); }
-    VeltoEngine::Rect ShowWindow(int32_t id, VeltoEngine::Rect screenRect, Ref<VeltoEngine::GUI::WindowFunction> function,
-                                 Ref<System::String> title, Options) override
+    VeltoEngine::Rect ShowWindow(int32_t id, VeltoEngine::Rect screenRect,
+                                 Ref<VeltoEngine::GUI::WindowFunction> function, Ref<System::String> title,
+                                 Options) override
     {
         StartupState().gui.push_back("Window " + std::to_string(id) + " " + tovanix::Utf8(title));
         function->Invoke(id);
@@ -268,9 +269,8 @@ public:
     }
 };
 
-const bool kStartupFixtureClasses = AddTestClasses([](ambrel::ImageBuilder& image) {
-    image.Add<StartupLayoutRecorder>("GameTests", "StartupLayoutRecorder");
-});
+const bool kStartupFixtureClasses = AddTestClasses(
+    [](ambrel::ImageBuilder& image) { image.Add<StartupLayoutRecorder>("GameTests", "StartupLayoutRecorder"); });
 
 void StartupInset(VeltoEngine::GUITexture*, VeltoEngine::Rect* rect)
 {

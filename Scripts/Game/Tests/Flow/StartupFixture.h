@@ -38,10 +38,10 @@ struct StartupNatives
     std::vector<std::string> cachedUrls;
     // "GET url" / "CACHED url version", in order.
     std::vector<std::string> requests;
-    std::vector<std::string> keptObjects;    // names marked to survive scene loads
-    std::vector<std::string> destroyed;      // names destroyed (delay 0)
-    std::vector<std::string> scenes;         // "name single" / "name additive"
-    std::vector<std::string> gui;            // window, layout and texture calls
+    std::vector<std::string> keptObjects;     // names marked to survive scene loads
+    std::vector<std::string> destroyed;       // names destroyed (delay 0)
+    std::vector<std::string> scenes;          // "name single" / "name additive"
+    std::vector<std::string> gui;             // window, layout and texture calls
     std::vector<std::string> unloadedBundles; // AssetBundle.Unload calls, by request URL
 };
 StartupNatives& StartupState();
@@ -65,7 +65,7 @@ protected:
     // The coroutines components started since the last call, oldest first.
     static Ref<System::Collections::Generic::List<System::Object>> TakeStartedRoutines();
     static Ref<System::Collections::IEnumerator> RoutineAt(Ref<System::Collections::Generic::List<System::Object>> list,
-                                                          int32_t index);
+                                                           int32_t index);
     // Steps the enumerator to its end; each step's web request is already done.
     static void RunToEnd(Ref<System::Collections::IEnumerator> routine);
     static std::string PendingScene();

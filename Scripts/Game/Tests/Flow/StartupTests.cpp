@@ -37,9 +37,8 @@ public:
     static void DescribeClass(ambrel::ClassBuilder<StartupSocialDouble>& c) { c.Parent<tovanix::SocialCenter>(); }
 };
 
-const bool kStartupTestClasses = AddTestClasses([](ambrel::ImageBuilder& image) {
-    image.Add<StartupSocialDouble>("GameTests", "StartupSocialDouble");
-});
+const bool kStartupTestClasses = AddTestClasses(
+    [](ambrel::ImageBuilder& image) { image.Add<StartupSocialDouble>("GameTests", "StartupSocialDouble"); });
 
 // The game-centre plug-in with the answers a test raises: only sign-in matters here.
 struct StartupGameCenter final : plugins::GameCenterBackend
@@ -169,14 +168,14 @@ TEST_F(StartupTest, OsVersionIsTheThirdWordWithDottedPiecesWeighted)
         size_t errors;
     };
     const Case cases[] = {
-        {"iPhone OS", 1.0f, false, 0},         // two words: no version, no error
+        {"iPhone OS", 1.0f, false, 0}, // two words: no version, no error
         {"iPhone OS 10.2", 10.2f, true, 0},
         {"iPhone OS 10.2", 10.3f, false, 0},
-        {"iPhone OS 9.3.5", 9.35f, true, 0},   // 9 + 0.3 + 0.05
+        {"iPhone OS 9.3.5", 9.35f, true, 0}, // 9 + 0.3 + 0.05
         {"iPhone OS 9.3.5", 9.36f, false, 0},
         {"iPhone OS 10", 10.0f, true, 0},
-        {"iPhone OS 10.2b", 1.0f, false, 1},   // a piece that is no integer
-        {"iPhone OS 10..2", 1.0f, false, 1},   // an empty piece
+        {"iPhone OS 10.2b", 1.0f, false, 1}, // a piece that is no integer
+        {"iPhone OS 10..2", 1.0f, false, 1}, // an empty piece
         {"iPhone OS 99999999999", 1.0f, false, 1},
     };
     for (const Case& c : cases)
@@ -281,7 +280,8 @@ TEST_F(StartupTest, DesktopWindowHelperRemovesItselfOffTheDesktop)
 TEST_F(StartupTest, ArrayToolsReturnNewArraysAndTheSameOneWhenNothingIsRemoved)
 {
     using tovanix::ArrayTools;
-    auto texts = [](Ref<Array<System::String>> array) {
+    auto texts = [](Ref<Array<System::String>> array)
+    {
         Lines lines;
         for (const Ref<System::String>& item : *array)
             lines.push_back(tovanix::Utf8(item));

@@ -349,8 +349,8 @@ TEST_F(TapSelectionTest, PressesCastIntoThePhysicsSceneOnTheMaskedLayersAndFindE
     // The distance limits the query; a longer direction is made unit length.
     VeltoEngine::RaycastHit shortHit;
     EXPECT_FALSE(VeltoEngine::Physics::Raycast(down, shortHit, 8.5f, 1 << 14));
-    EXPECT_TRUE(VeltoEngine::Physics::Raycast(Vector3(0.0f, 10.0f, 0.0f), Vector3(0.0f, -5.0f, 0.0f), shortHit, 9.5f,
-                                              1 << 14));
+    EXPECT_TRUE(
+        VeltoEngine::Physics::Raycast(Vector3(0.0f, 10.0f, 0.0f), Vector3(0.0f, -5.0f, 0.0f), shortHit, 9.5f, 1 << 14));
     EXPECT_NEAR(shortHit.m_Distance, 9.0f, 1e-3f);
     // A miss leaves no stale collider; a tiny direction queries nothing.
     EXPECT_FALSE(VeltoEngine::Physics::Raycast(Vector3(0.0f, 10.0f, 0.0f), Vector3(0.0f, 1.0f, 0.0f), shortHit));

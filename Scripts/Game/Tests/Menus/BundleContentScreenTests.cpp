@@ -110,9 +110,9 @@ TEST_F(ContentScreenTest, AMissingBundleShowsTheWindowWithItsDownloadButton)
     EXPECT_EQ(screen->currentIndex, 1);
     EXPECT_FLOAT_EQ(screen->windowRect.m_XMin, 50.0f);
     EXPECT_FLOAT_EQ(screen->windowRect.m_Height, 450.0f);
-    EXPECT_EQ(DrawnWindow(), (Lines{"Window 9999 Downloading game content", std::string("Label ") +
-                                        ContentDownloadScreen::kDescription,
-                                    "Button Download 200x50"}));
+    EXPECT_EQ(DrawnWindow(),
+              (Lines{"Window 9999 Downloading game content",
+                     std::string("Label ") + ContentDownloadScreen::kDescription, "Button Download 200x50"}));
     EXPECT_TRUE(TakeStartedRoutines()->Count() == 0);
 }
 

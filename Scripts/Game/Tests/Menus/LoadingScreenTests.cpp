@@ -29,9 +29,8 @@ public:
     static void DescribeClass(ambrel::ClassBuilder<LocalizerDouble>& c) { c.Parent<tovanix::Localizer>(); }
 };
 
-const bool kLoadingTestClasses = AddTestClasses([](ambrel::ImageBuilder& image) {
-    image.Add<LocalizerDouble>("GameTests", "LocalizerDouble");
-});
+const bool kLoadingTestClasses =
+    AddTestClasses([](ambrel::ImageBuilder& image) { image.Add<LocalizerDouble>("GameTests", "LocalizerDouble"); });
 
 class LoadingScreenTest : public MenuFixture
 {
@@ -41,8 +40,10 @@ protected:
         MenuFixture::SetUp();
         Calls().clear();
         AddNew<LocalizerDouble>("Localizer");
-        GUILoadingScreen::add_SceneLeaving(tovanix::LoadingScreenHandler::FromLambda([] { Calls().push_back("SceneLeaving"); }));
-        GUILoadingScreen::add_SceneRevealed(tovanix::LoadingScreenHandler::FromLambda([] { Calls().push_back("SceneRevealed"); }));
+        GUILoadingScreen::add_SceneLeaving(
+            tovanix::LoadingScreenHandler::FromLambda([] { Calls().push_back("SceneLeaving"); }));
+        GUILoadingScreen::add_SceneRevealed(
+            tovanix::LoadingScreenHandler::FromLambda([] { Calls().push_back("SceneRevealed"); }));
     }
 
     void TearDown() override

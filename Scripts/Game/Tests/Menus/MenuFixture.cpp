@@ -59,21 +59,25 @@ public:
     static void DescribeClass(ambrel::ClassBuilder<MenuTestLevel>& c) { c.Parent<tovanix::Level>(); }
 };
 
-const bool kMenuFixtureClasses = AddTestClasses([](ambrel::ImageBuilder& image) {
-    image.Add<MenuTestLevel>("GameTests", "MenuTestLevel");
-    image.Add<MenuTestMaterial>("GameTests", "MenuTestMaterial");
-    image.Add<MenuTestRenderer>("GameTests", "MenuTestRenderer");
-    image.Add<MenuTestAnchor>("GameTests", "MenuTestAnchor");
-});
+const bool kMenuFixtureClasses = AddTestClasses(
+    [](ambrel::ImageBuilder& image)
+    {
+        image.Add<MenuTestLevel>("GameTests", "MenuTestLevel");
+        image.Add<MenuTestMaterial>("GameTests", "MenuTestMaterial");
+        image.Add<MenuTestRenderer>("GameTests", "MenuTestRenderer");
+        image.Add<MenuTestAnchor>("GameTests", "MenuTestAnchor");
+    });
 // Real colliders and cameras on the test objects; their queries are doubles.
 const TestClassRegistration s_MenuPhysicsClasses(&RegisterPhysicsClasses);
 const TestClassRegistration s_MenuCameraClass(&::Camera::RegisterClass);
 // Known to the registry, so that a renderer lookup on an object without one
 // answers null.
-const TestClassRegistration s_MenuRendererClass([] {
-    ::Renderer::RegisterClass();
-    MeshRenderer::RegisterClass();
-});
+const TestClassRegistration s_MenuRendererClass(
+    []
+    {
+        ::Renderer::RegisterClass();
+        MeshRenderer::RegisterClass();
+    });
 
 bool MenuRayHits(const MenuColliderRecord& record, const VeltoEngine::Ray* ray)
 {
@@ -88,8 +92,7 @@ void MenuScreenPointToRay(VeltoEngine::Camera*, Vector3f* point, VeltoEngine::Ra
     ray->m_Direction = Vector3(0.0f, 0.0f, 1.0f);
 }
 
-int32_t MenuColliderRaycast(VeltoEngine::Collider* collider, VeltoEngine::Ray* ray, VeltoEngine::RaycastHit* hit,
-                            float)
+int32_t MenuColliderRaycast(VeltoEngine::Collider* collider, VeltoEngine::Ray* ray, VeltoEngine::RaycastHit* hit, float)
 {
     auto found = MenuState().colliders.find(collider);
     if (found == MenuState().colliders.end() || !MenuRayHits(found->second, ray))
@@ -333,8 +336,7 @@ void EnsureMenuNatives()
     ambrel::AddInternalCall("VeltoEngine.Time::get_fixedDeltaTime", &MenuFixedDelta);
     ambrel::AddInternalCall("VeltoEngine.SceneManagement.SceneManager::LoadSceneAsyncNameIndexInternal",
                             &MenuLoadScene);
-    ambrel::AddInternalCall("VeltoEngine.SceneManagement.SceneManager::INTERNAL_CALL_GetActiveScene",
-                            &MenuActiveScene);
+    ambrel::AddInternalCall("VeltoEngine.SceneManagement.SceneManager::INTERNAL_CALL_GetActiveScene", &MenuActiveScene);
     ambrel::AddInternalCall("VeltoEngine.SceneManagement.Scene::GetIsLoadedInternal", &MenuSceneLoaded);
     ambrel::AddInternalCall("VeltoEngine.AudioListener::set_volume", &MenuListenerVolume);
     ambrel::AddInternalCall("VeltoEngine.Renderer::INTERNAL_get_bounds", &MenuRendererBounds);

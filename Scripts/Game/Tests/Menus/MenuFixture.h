@@ -11,18 +11,18 @@
 //   fake colour natives keep per material.
 // Tests call the components' messages (Start, Update) themselves.
 #include <map>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "Scripts/Game/Flow/Level.h"
 #include "Scripts/Game/Menus/ScreenStack.h"
 #include "Scripts/Game/Tests/Effects/EffectsFixture.h"
-#include "Scripts/VeltoEngine/Renderer.h"
-#include "Scripts/VeltoEngine/TextMesh.h"
 #include "Scripts/VeltoEngine/AnimationCurve.h"
 #include "Scripts/VeltoEngine/Color.h"
 #include "Scripts/VeltoEngine/Material.h"
 #include "Scripts/VeltoEngine/Physics.h"
+#include "Scripts/VeltoEngine/Renderer.h"
+#include "Scripts/VeltoEngine/TextMesh.h"
 
 namespace GameTests
 {

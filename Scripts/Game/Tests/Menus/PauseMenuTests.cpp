@@ -78,10 +78,7 @@ protected:
 
     static int32_t SoundMode() { return tovanix::SaveManager::GetInt(tovanix::keys::kSoundMode, 1); }
     static bool Shown(Ref<VeltoEngine::Renderer> mark) { return MenuState().rendererEnabled[mark.GetObject()]; }
-    static void Answer(bool answer, int32_t kind)
-    {
-        Statics<tovanix::ConfirmDialog>().Answered->Invoke(answer, kind);
-    }
+    static void Answer(bool answer, int32_t kind) { Statics<tovanix::ConfirmDialog>().Answered->Invoke(answer, kind); }
 
     static inline Ref<PauseMenu> menu;
 };

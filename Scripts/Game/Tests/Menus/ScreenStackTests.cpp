@@ -45,9 +45,8 @@ public:
     static void DescribeClass(ambrel::ClassBuilder<RecordingScreen>& c) { c.Parent<SuperGUI>(); }
 };
 
-const bool kScreenStackTestClasses = AddTestClasses([](ambrel::ImageBuilder& image) {
-    image.Add<RecordingScreen>("GameTests", "RecordingScreen");
-});
+const bool kScreenStackTestClasses =
+    AddTestClasses([](ambrel::ImageBuilder& image) { image.Add<RecordingScreen>("GameTests", "RecordingScreen"); });
 
 class ScreenTest : public MenuFixture
 {
@@ -152,10 +151,12 @@ TEST_F(ScreenTest, AScreenWithoutTransitionHidesAtOnceAndNamesItself)
     std::string hiddenName;
     s_Hidden = 0;
     s_HiddenName = &hiddenName;
-    screen->onHidden = tovanix::ScreenNameHandler::FromLambda([](Ref<System::String> name) {
-        ++s_Hidden;
-        *s_HiddenName = tovanix::Utf8(name);
-    });
+    screen->onHidden = tovanix::ScreenNameHandler::FromLambda(
+        [](Ref<System::String> name)
+        {
+            ++s_Hidden;
+            *s_HiddenName = tovanix::Utf8(name);
+        });
     screen->Show(false);
     EXPECT_EQ(s_Hidden, 1);
     EXPECT_EQ(hiddenName, "Options");
@@ -380,7 +381,8 @@ TEST_F(ScreenTest, TheDialogAnswersByButtonWithTheKindOfThePress)
     dialog->kind0Message = MakeButton(dialog, "Quit", 0.0f, 0.0f, 1.0f, 1.0f);
     dialog->kind1Message = MakeButton(dialog, "Restart", 0.0f, 0.0f, 1.0f, 1.0f);
     ConfirmDialog::add_Answered(tovanix::ConfirmAnswerHandler::FromLambda(
-        [](bool answer, int32_t kind) { Calls().push_back("Answered " + std::to_string(answer) + " " + std::to_string(kind)); }));
+        [](bool answer, int32_t kind)
+        { Calls().push_back("Answered " + std::to_string(answer) + " " + std::to_string(kind)); }));
     ConfirmDialog::add_Closed(tovanix::ConfirmClosedHandler::FromLambda([] { Calls().push_back("Closed"); }));
 
     dialog->SetKind(1);

@@ -42,10 +42,12 @@ public:
     }
 };
 
-const bool kClickFxClasses = AddTestClasses([](ambrel::ImageBuilder& image) {
-    image.Add<ClickFxSocialCenter>("GameTests", "ClickFxSocialCenter");
-    image.Add<ClickFxReceiver>("GameTests", "ClickFxReceiver");
-});
+const bool kClickFxClasses = AddTestClasses(
+    [](ambrel::ImageBuilder& image)
+    {
+        image.Add<ClickFxSocialCenter>("GameTests", "ClickFxSocialCenter");
+        image.Add<ClickFxReceiver>("GameTests", "ClickFxReceiver");
+    });
 
 // The engine time and the main camera the effect reads.
 float s_ClickFxTime = 0.0f;
@@ -145,17 +147,20 @@ TEST_F(ClickEffectTest, PressesElsewhereWithoutAPressOrOutsideARunningLevelDoNot
         {"outside the collider", [](Ref<ClickEffect> effect) { Tap(effect, 20.0f, 5.0f); }},
         {"no press this frame", [](Ref<ClickEffect> effect) { effect->Update(); }},
         {"level paused",
-         [](Ref<ClickEffect> effect) {
+         [](Ref<ClickEffect> effect)
+         {
              tovanix::Level::get_Instance()->SetState(3);
              Tap(effect, 5.0f, 5.0f);
          }},
         {"no level",
-         [](Ref<ClickEffect> effect) {
+         [](Ref<ClickEffect> effect)
+         {
              Statics<tovanix::Level>().Instance = nullptr;
              Tap(effect, 5.0f, 5.0f);
          }},
         {"within the cooldown",
-         [](Ref<ClickEffect> effect) {
+         [](Ref<ClickEffect> effect)
+         {
              effect->nextTime = 5.5f;
              Tap(effect, 5.0f, 5.0f);
          }},

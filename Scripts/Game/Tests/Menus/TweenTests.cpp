@@ -191,8 +191,7 @@ TEST_F(TweenTableTest, EveryTweenRunsTheSharedStateMachineWithItsOwnHideRules)
          TweenUpdater<ScaleTween>(), false, false},
         {"HoldScaleTween", [](TweenTest& t) { return static_cast<TweenTableTest&>(t).MakeTween<HoldScaleTween>(); },
          TweenUpdater<HoldScaleTween>(), false, true},
-        {"CurveScaleTween",
-         [](TweenTest& t) { return static_cast<TweenTableTest&>(t).MakeTween<CurveScaleTween>(); },
+        {"CurveScaleTween", [](TweenTest& t) { return static_cast<TweenTableTest&>(t).MakeTween<CurveScaleTween>(); },
          TweenUpdater<CurveScaleTween>(), true, true},
     };
     MenuState().mouseHeld = true; // the hold tween grows only while held

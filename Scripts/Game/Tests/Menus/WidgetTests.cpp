@@ -252,7 +252,8 @@ protected:
         slider->get_transform()->set_localScale(Vector3(0.2f, 1.0f, 0.4f));
         slider->value = 0.0f;
         slider->Start();
-        slider->add_ValueChanged(tovanix::SliderHandler::FromLambda([](Ref<tovanix::SliderControl>) { ++s_WidgetClicks; }));
+        slider->add_ValueChanged(
+            tovanix::SliderHandler::FromLambda([](Ref<tovanix::SliderControl>) { ++s_WidgetClicks; }));
         return slider;
     }
 

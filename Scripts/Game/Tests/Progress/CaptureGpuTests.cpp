@@ -9,8 +9,8 @@
 #include "Runtime/GfxDevice/opengles/Tests/GlesTestContext.h"
 #include "Runtime/Mono/ScriptWrapper.h"
 #include "Runtime/camera/Camera.h"
-#include "Runtime/camera/CameraServices.h"
 #include "Runtime/camera/CameraRegistry.h"
+#include "Runtime/camera/CameraServices.h"
 #include "Runtime/camera/GraphicsSettings.h"
 #include "Runtime/graphics/RenderTexture.h"
 #include "Runtime/graphics/TempRenderTexturePool.h"
@@ -33,13 +33,15 @@ using tovanix::CaptureTools;
 
 constexpr int32_t kCaptureScreenSize = 64;
 
-const TestClassRegistration s_CaptureClasses([] {
-    ::Camera::RegisterClass();
-    GraphicsSettings::RegisterClass();
-    Texture::RegisterClass();
-    Texture2D::RegisterClass();
-    RenderTexture::RegisterClass();
-});
+const TestClassRegistration s_CaptureClasses(
+    []
+    {
+        ::Camera::RegisterClass();
+        GraphicsSettings::RegisterClass();
+        Texture::RegisterClass();
+        Texture2D::RegisterClass();
+        RenderTexture::RegisterClass();
+    });
 
 class CaptureGpuTest : public testing::Test
 {

@@ -68,8 +68,7 @@ const bool s_FileToolsTestClasses = AddTestClasses(
     [](ambrel::ImageBuilder& image)
     {
         image.Add<CopySource>("GameTests", "CopySource",
-                              [](ambrel::ClassBuilder<CopySource>& c)
-                              {
+                              [](ambrel::ClassBuilder<CopySource>& c) {
                                   c.VELTO_FIELD(CopySource, shared)
                                       .VELTO_FIELD(CopySource, sameNameOtherType)
                                       .VELTO_FIELD(CopySource, label);
@@ -90,7 +89,8 @@ protected:
     void SetUp() override
     {
         ProgressFixture::SetUp();
-        static bool s_Natives = [] {
+        static bool s_Natives = []
+        {
             ambrel::AddInternalCall("VeltoEngine.Application::OpenURL(System.String)", &FileToolsTestOpenUrl);
             ambrel::AddInternalCall("VeltoEngine.Time::get_timeSinceLevelLoad()", &FileToolsTestLevelTime);
             return true;
@@ -126,7 +126,9 @@ TEST_F(FileToolsTest, LinesAndTextRoundTrip)
     FileTools::WriteText(Text(path), Text("é"));
     EXPECT_EQ("\xc3\xa9", ReadFile(path));
     // A byte-order mark names the encoding when reading.
-    std::ofstream(path, std::ios::binary) << std::string("\xff\xfe" "A\0\xe9\0", 6);
+    std::ofstream(path, std::ios::binary) << std::string("\xff\xfe"
+                                                         "A\0\xe9\0",
+                                                         6);
     EXPECT_EQ("Aé", Utf8(FileTools::ReadText(Text(path))));
 }
 

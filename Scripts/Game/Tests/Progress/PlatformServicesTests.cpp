@@ -30,11 +30,13 @@ namespace
 std::string s_PlatformTestFolder;
 
 // The texture classes of this program (the capture tests use them too).
-const TestClassRegistration s_PlatformTextureClasses([] {
-    Texture::RegisterClass();
-    Texture2D::RegisterClass();
-    RenderTexture::RegisterClass();
-});
+const TestClassRegistration s_PlatformTextureClasses(
+    []
+    {
+        Texture::RegisterClass();
+        Texture2D::RegisterClass();
+        RenderTexture::RegisterClass();
+    });
 
 std::string PlatformReadFile(const std::string& path)
 {
@@ -53,9 +55,7 @@ protected:
     void SetUp() override
     {
         ProgressFixture::SetUp();
-        static bool s_Natives = [] {
-            return true;
-        }();
+        static bool s_Natives = [] { return true; }();
         (void)s_Natives;
         s_PlatformTestFolder = m_PersistentFolder;
         plugins::NativeServices::Reset();

@@ -172,8 +172,8 @@ TEST_F(SimulatorTest, AReportedScoreAddsTheLocalPlayerOnceSortedAndAReportReplac
     }
     const std::string file = SocialSimulator::BoardFileName("level.1");
     SocialSimulator::SaveList(file, board);
-    SocialSimulator::Events().SimScoreReported.Add(System::Action<Ref<System::String>>::FromLambda(
-        [](Ref<System::String> t) { RecordText("reported", t); }));
+    SocialSimulator::Events().SimScoreReported.Add(
+        System::Action<Ref<System::String>>::FromLambda([](Ref<System::String> t) { RecordText("reported", t); }));
     auto scores = [&]
     {
         std::vector<std::pair<std::string, int64_t>> result;
@@ -194,8 +194,8 @@ TEST_F(SimulatorTest, AReportedScoreAddsTheLocalPlayerOnceSortedAndAReportReplac
 
 TEST_F(SimulatorTest, AScoreForABoardWithoutAFileFailsNamingItAndCreatesNone)
 {
-    SocialSimulator::Events().SimScoreFailed.Add(System::Action<Ref<System::String>>::FromLambda(
-        [](Ref<System::String> t) { RecordText("failed", t); }));
+    SocialSimulator::Events().SimScoreFailed.Add(
+        System::Action<Ref<System::String>>::FromLambda([](Ref<System::String> t) { RecordText("failed", t); }));
     SocialSimulator::ReportScore(Text("none"), 10);
     SocialSimulator::ReportScore(Text("../escape"), 10);
     Frames(40);

@@ -45,10 +45,8 @@ TEST_F(TextToolsTest, UnpackFailuresLogOnceAndGiveEmptyText)
         std::string packed;
     };
     const Case cases[] = {
-        {"not Base64", "@@@@"},
-        {"Base64 with a stray character", "QlpoORdyRThQ kAAAAAA="},
-        {"not bzip2", "aGVsbG8="},
-        {"bzip2 cut short", "QlpoOTFBWSZTWXZzRooAAAOZgBAAIBAgAAAK"},
+        {"not Base64", "@@@@"},        {"Base64 with a stray character", "QlpoORdyRThQ kAAAAAA="},
+        {"not bzip2", "aGVsbG8="},     {"bzip2 cut short", "QlpoOTFBWSZTWXZzRooAAAOZgBAAIBAgAAAK"},
         {"non-ASCII", "Qlpo\xc3\xa9"},
     };
     for (const Case& c : cases)

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/PlayerLoop.h"
 #include "Runtime/Mono/ScriptCall.h"
@@ -19,12 +20,11 @@
 #include "Runtime/files/vfs/FileSystemRoot.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/platform/InputManager.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/platform/ShellHooks.h"
+#include "Runtime/platform/ShellInterface.h"
 #include "Runtime/platform/ShellOwnerServices.h"
 #include "Runtime/platform/SystemInformation.h"
 #include "Runtime/services/Screenshot.h"
-#include "Runtime/platform/ShellInterface.h"
 #include "Scripts/VeltoEngine/Object.h"
 #include "artifacts/generated/common/runtime/BindingConventions.h"
 #include "artifacts/generated/common/runtime/InternalCallRegistrar.h"
@@ -62,14 +62,25 @@ void ApplicationQuit()
         input->SetQuitRequested(true, true);
 }
 
-int32_t ApplicationGetIsPlaying() { return ScriptBooleanResult(PlayStateActive()); }
-int32_t ApplicationGetIsEditor() { return 0; }
-int32_t ApplicationGetPlatform() { return kApplicationNativesRuntimePlatform; }
+int32_t ApplicationGetIsPlaying()
+{
+    return ScriptBooleanResult(PlayStateActive());
+}
+int32_t ApplicationGetIsEditor()
+{
+    return 0;
+}
+int32_t ApplicationGetPlatform()
+{
+    return kApplicationNativesRuntimePlatform;
+}
 
 void ApplicationCaptureScreenshot(ScriptingStringPtr fileName, int32_t sizeFactor)
 {
-    const int32_t factor = sizeFactor < 0 ? 0
-        : (sizeFactor > kApplicationNativesMaxScreenshotFactor ? kApplicationNativesMaxScreenshotFactor : sizeFactor);
+    const int32_t factor =
+        sizeFactor < 0 ? 0
+                       : (sizeFactor > kApplicationNativesMaxScreenshotFactor ? kApplicationNativesMaxScreenshotFactor
+                                                                              : sizeFactor);
     const core::string path = AppendPathComponent(DocumentsPathString(), ScriptStringToEngineString(fileName));
     ScreenshotManager::RequestScreenshotAtPath(path, factor);
 }
@@ -134,7 +145,10 @@ ScriptingStringPtr SystemInfoGetOperatingSystem()
     return ApplicationNativesString(GetOperatingSystemText());
 }
 
-int32_t SystemInfoGetOperatingSystemFamily() { return kApplicationNativesOperatingSystemFamily; }
+int32_t SystemInfoGetOperatingSystemFamily()
+{
+    return kApplicationNativesOperatingSystemFamily;
+}
 
 int32_t SystemInfoGetSupportsImageEffects()
 {
@@ -168,7 +182,7 @@ void DebugLogHandlerInternalLog(int32_t logType, ScriptingStringPtr message, Vel
 {
     const core::string text = ScriptStringToEngineString(message);
     EngineLog(text.c_str(), 0, kDebugBindingsFile, kDebugBindingsLine, ScriptLogMode(logType),
-        ApplicationNativesContextID(context));
+              ApplicationNativesContextID(context));
 }
 
 void DebugLogHandlerInternalLogException(ScriptingExceptionPtr exception, VeltoEngine::Object* context)
@@ -181,7 +195,7 @@ void UnhandledExceptionHandlerNative(ScriptingStringPtr type, ScriptingStringPtr
     if (!IsMainThread())
         return;
     RecordScriptCrash(ScriptStringToEngineString(type).c_str(), ScriptStringToEngineString(message).c_str(),
-        ScriptStringToEngineString(stackTrace).c_str());
+                      ScriptStringToEngineString(stackTrace).c_str());
     ShellTrapServiceSlot().Get().Trap();
 }
 } // namespace
@@ -220,26 +234,29 @@ void RegisterApplicationNatives()
     RegisterEngineNative("VeltoEngine.Application::get_isEditor", "", &ApplicationGetIsEditor);
     RegisterEngineNative("VeltoEngine.Application::get_platform", "", &ApplicationGetPlatform);
     RegisterEngineNative("VeltoEngine.Application::CaptureScreenshot", "System.String,System.Int32",
-        &ApplicationCaptureScreenshot);
-    RegisterEngineNative("VeltoEngine.Application::set_runInBackground", "System.Boolean", &ApplicationSetRunInBackground);
+                         &ApplicationCaptureScreenshot);
+    RegisterEngineNative("VeltoEngine.Application::set_runInBackground", "System.Boolean",
+                         &ApplicationSetRunInBackground);
     RegisterEngineNative("VeltoEngine.Application::get_dataPath", "", &ApplicationGetDataPath);
     RegisterEngineNative("VeltoEngine.Application::get_persistentDataPath", "", &ApplicationGetPersistentDataPath);
     RegisterEngineNative("VeltoEngine.Application::OpenURL", "System.String", &ApplicationOpenURL);
-    RegisterEngineNative("VeltoEngine.Application::set_targetFrameRate", "System.Int32", &ApplicationSetTargetFrameRate);
+    RegisterEngineNative("VeltoEngine.Application::set_targetFrameRate", "System.Int32",
+                         &ApplicationSetTargetFrameRate);
     RegisterEngineNative("VeltoEngine.Application::get_systemLanguage", "", &ApplicationGetSystemLanguage);
     RegisterEngineNative("VeltoEngine.Application::SetLogCallbackDefined", "System.Boolean",
-        &ApplicationSetLogCallbackDefined);
+                         &ApplicationSetLogCallbackDefined);
     RegisterEngineNative("VeltoEngine.Application::get_internetReachability", "", &ApplicationGetInternetReachability);
     RegisterEngineNative("VeltoEngine.SystemInfo::get_operatingSystem", "", &SystemInfoGetOperatingSystem);
     RegisterEngineNative("VeltoEngine.SystemInfo::get_operatingSystemFamily", "", &SystemInfoGetOperatingSystemFamily);
     RegisterEngineNative("VeltoEngine.SystemInfo::get_supportsImageEffects", "", &SystemInfoGetSupportsImageEffects);
-    RegisterEngineNative("VeltoEngine.SystemInfo::get_deviceUniqueIdentifier", "", &SystemInfoGetDeviceUniqueIdentifier);
+    RegisterEngineNative("VeltoEngine.SystemInfo::get_deviceUniqueIdentifier", "",
+                         &SystemInfoGetDeviceUniqueIdentifier);
     RegisterEngineNative("VeltoEngine.SystemInfo::get_deviceName", "", &SystemInfoGetDeviceName);
     RegisterEngineNative("VeltoEngine.Debug::Break", "", &DebugBreak);
     RegisterEngineNative("VeltoEngine.DebugLogHandler::Internal_Log",
-        "VeltoEngine.LogType,System.String,VeltoEngine.Object", &DebugLogHandlerInternalLog);
+                         "VeltoEngine.LogType,System.String,VeltoEngine.Object", &DebugLogHandlerInternalLog);
     RegisterEngineNative("VeltoEngine.DebugLogHandler::Internal_LogException", "System.Exception,VeltoEngine.Object",
-        &DebugLogHandlerInternalLogException);
+                         &DebugLogHandlerInternalLogException);
     RegisterEngineNative("VeltoEngine.UnhandledExceptionHandler::NativeUnhandledExceptionHandler",
-        "System.String,System.String,System.String", &UnhandledExceptionHandlerNative);
+                         "System.String,System.String,System.String", &UnhandledExceptionHandlerNative);
 }

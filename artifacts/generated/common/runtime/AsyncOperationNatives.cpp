@@ -5,8 +5,8 @@
 // wrapper is null or its field is zero.
 #include "artifacts/generated/common/runtime/InternalCallRegistrar.h"
 
-#include "Runtime/Mono/ScriptingClassCache.h"
 #include "Runtime/Mono/ScriptWrapper.h"
+#include "Runtime/Mono/ScriptingClassCache.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/files/assetbundles/AssetBundle.h"
 #include "Runtime/files/assetbundles/AssetBundleAssetRequest.h"
@@ -151,13 +151,13 @@ void RegisterAsyncOperationNatives()
     RegisterEngineNative("VeltoEngine.AsyncOperation::get_priority", "", &AsyncOperationGetPriority);
     RegisterEngineNative("VeltoEngine.AsyncOperation::set_priority", "System.Int32", &AsyncOperationSetPriority);
     RegisterEngineNative("VeltoEngine.AsyncOperation::get_allowSceneActivation", "",
-        &AsyncOperationGetAllowSceneActivation);
+                         &AsyncOperationGetAllowSceneActivation);
     RegisterEngineNative("VeltoEngine.AsyncOperation::set_allowSceneActivation", "System.Boolean",
-        &AsyncOperationSetAllowSceneActivation);
+                         &AsyncOperationSetAllowSceneActivation);
     RegisterEngineNative("VeltoEngine.AssetBundleCreateRequest::get_assetBundle", "",
-        &AssetBundleCreateRequestGetAssetBundle);
+                         &AssetBundleCreateRequestGetAssetBundle);
     RegisterEngineNative("VeltoEngine.AssetBundleCreateRequest::DisableCompatibilityChecks", "",
-        &AssetBundleCreateRequestDisableCompatibilityChecks);
+                         &AssetBundleCreateRequestDisableCompatibilityChecks);
     RegisterEngineNative("VeltoEngine.AssetBundleRequest::get_asset", "", &AssetBundleRequestGetAsset);
     RegisterEngineNative("VeltoEngine.AssetBundleRequest::get_allAssets", "", &AssetBundleRequestGetAllAssets);
     RegisterEngineNative("VeltoEngine.AssetBundle::Unload", "System.Boolean", &AssetBundleUnload);

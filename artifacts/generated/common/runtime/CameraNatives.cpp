@@ -228,8 +228,7 @@ void CameraRender(CameraSelf self)
 
 // The caller's layer mask is not read: the camera's culling and event masks
 // decide, and layer 2 ("Ignore Raycast") never answers.
-VeltoEngine::GameObject* CameraNativesRaycast(CameraSelf self, VeltoEngine::Ray* ray, float distance,
-                                              IRaycast* physics)
+VeltoEngine::GameObject* CameraNativesRaycast(CameraSelf self, VeltoEngine::Ray* ray, float distance, IRaycast* physics)
 {
     ::Camera& camera = CameraNativesSelf(self);
     const VeltoEngine::Ray& input = *RequireNonNull(ray);
@@ -275,8 +274,7 @@ void RegisterCameraNatives()
     RegisterEngineNative("VeltoEngine.Camera::INTERNAL_set_rect", "VeltoEngine.Rect&", &CameraSetRect);
     RegisterEngineNative("VeltoEngine.Camera::INTERNAL_get_pixelRect", "VeltoEngine.Rect&", &CameraGetPixelRect);
     RegisterEngineNative("VeltoEngine.Camera::get_targetTexture", "", &CameraGetTargetTexture);
-    RegisterEngineNative("VeltoEngine.Camera::set_targetTexture", "VeltoEngine.RenderTexture",
-                         &CameraSetTargetTexture);
+    RegisterEngineNative("VeltoEngine.Camera::set_targetTexture", "VeltoEngine.RenderTexture", &CameraSetTargetTexture);
     RegisterEngineNative("VeltoEngine.Camera::INTERNAL_CALL_ResetAspect", "VeltoEngine.Camera", &CameraResetAspect);
     RegisterEngineNative("VeltoEngine.Camera::get_clearFlags", "", &CameraGetClearFlags);
     RegisterEngineNative("VeltoEngine.Camera::get_targetDisplay", "", &CameraGetTargetDisplay);

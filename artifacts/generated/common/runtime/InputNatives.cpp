@@ -64,12 +64,30 @@ int32_t InputNativesMouseButton(int32_t button, InputNativesKeySet set)
     return ScriptBooleanResult(InputNativesTestKey(InputManager::kMouseButtonKeyCode + button, set));
 }
 
-int32_t InputGetKeyInt(int32_t code) { return InputNativesKey(code, kInputNativesHeldOrDown); }
-int32_t InputGetKeyDownInt(int32_t code) { return InputNativesKey(code, kInputNativesDown); }
-int32_t InputGetKeyUpInt(int32_t code) { return InputNativesKey(code, kInputNativesUp); }
-int32_t InputGetMouseButton(int32_t button) { return InputNativesMouseButton(button, kInputNativesHeldOrDown); }
-int32_t InputGetMouseButtonDown(int32_t button) { return InputNativesMouseButton(button, kInputNativesDown); }
-int32_t InputGetMouseButtonUp(int32_t button) { return InputNativesMouseButton(button, kInputNativesUp); }
+int32_t InputGetKeyInt(int32_t code)
+{
+    return InputNativesKey(code, kInputNativesHeldOrDown);
+}
+int32_t InputGetKeyDownInt(int32_t code)
+{
+    return InputNativesKey(code, kInputNativesDown);
+}
+int32_t InputGetKeyUpInt(int32_t code)
+{
+    return InputNativesKey(code, kInputNativesUp);
+}
+int32_t InputGetMouseButton(int32_t button)
+{
+    return InputNativesMouseButton(button, kInputNativesHeldOrDown);
+}
+int32_t InputGetMouseButtonDown(int32_t button)
+{
+    return InputNativesMouseButton(button, kInputNativesDown);
+}
+int32_t InputGetMouseButtonUp(int32_t button)
+{
+    return InputNativesMouseButton(button, kInputNativesUp);
+}
 
 float InputGetAxisRaw(ScriptingStringPtr name)
 {
@@ -96,8 +114,14 @@ void InputGetMouseScrollDelta(Vector2f* result)
     *result = input != nullptr ? input->m_MouseScrollDelta : Vector2f(0.0f, 0.0f);
 }
 
-int32_t InputGetMousePresent() { return 0; }
-int32_t InputGetTouchSupported() { return 1; }
+int32_t InputGetMousePresent()
+{
+    return 0;
+}
+int32_t InputGetTouchSupported()
+{
+    return 1;
+}
 
 void InputGetAcceleration(Vector3f* result)
 {
@@ -148,7 +172,8 @@ ScriptingStringPtr InputGetCompositionString()
     const InputManager* input = InputManagerInstance();
     if (input == nullptr)
         return NewScriptString("");
-    return NewScriptStringLen(input->m_CompositionString.data(), static_cast<uint32_t>(input->m_CompositionString.size()));
+    return NewScriptStringLen(input->m_CompositionString.data(),
+                              static_cast<uint32_t>(input->m_CompositionString.size()));
 }
 
 void InputGetCompositionCursorPos(Vector2f* result)
@@ -303,11 +328,20 @@ void KeyboardSetActive(ScriptingObjectPtr self, int32_t active)
         record->SetActive(ScriptBoolean(active));
 }
 
-void KeyboardSetHideInput(int32_t hide) { KeyboardBridge::SetInputHidden(ScriptBoolean(hide)); }
+void KeyboardSetHideInput(int32_t hide)
+{
+    KeyboardBridge::SetInputHidden(ScriptBoolean(hide));
+}
 
-int32_t KeyboardGetCanGetSelection() { return ScriptBooleanResult(KeyboardBridge::CanGetSelection()); }
+int32_t KeyboardGetCanGetSelection()
+{
+    return ScriptBooleanResult(KeyboardBridge::CanGetSelection());
+}
 
-void KeyboardGetSelection(int32_t* start, int32_t* length) { KeyboardBridge::GetSelection(start, length); }
+void KeyboardGetSelection(int32_t* start, int32_t* length)
+{
+    KeyboardBridge::GetSelection(start, length);
+}
 } // namespace
 
 void RegisterInputNatives()
@@ -320,24 +354,26 @@ void RegisterInputNatives()
     RegisterEngineNative("VeltoEngine.Input::GetMouseButtonUp", "System.Int32", &InputGetMouseButtonUp);
     RegisterEngineNative("VeltoEngine.Input::GetAxisRaw", "System.String", &InputGetAxisRaw);
     RegisterEngineNative("VeltoEngine.Input::GetButtonDown", "System.String", &InputGetButtonDown);
-    RegisterEngineNative("VeltoEngine.Input::INTERNAL_get_mousePosition", "VeltoEngine.Vector3&", &InputGetMousePosition);
+    RegisterEngineNative("VeltoEngine.Input::INTERNAL_get_mousePosition", "VeltoEngine.Vector3&",
+                         &InputGetMousePosition);
     RegisterEngineNative("VeltoEngine.Input::INTERNAL_get_mouseScrollDelta", "VeltoEngine.Vector2&",
-        &InputGetMouseScrollDelta);
+                         &InputGetMouseScrollDelta);
     RegisterEngineNative("VeltoEngine.Input::get_mousePresent", "", &InputGetMousePresent);
     RegisterEngineNative("VeltoEngine.Input::INTERNAL_get_acceleration", "VeltoEngine.Vector3&", &InputGetAcceleration);
     RegisterEngineNative("VeltoEngine.Input::get_touchCount", "", &InputGetTouchCount);
-    RegisterEngineNative("VeltoEngine.Input::INTERNAL_CALL_GetTouch", "System.Int32,VeltoEngine.Touch&", &InputGetTouch);
+    RegisterEngineNative("VeltoEngine.Input::INTERNAL_CALL_GetTouch", "System.Int32,VeltoEngine.Touch&",
+                         &InputGetTouch);
     RegisterEngineNative("VeltoEngine.Input::get_touchSupported", "", &InputGetTouchSupported);
     RegisterEngineNative("VeltoEngine.Input::set_multiTouchEnabled", "System.Boolean", &InputSetMultiTouchEnabled);
     RegisterEngineNative("VeltoEngine.Input::get_deviceOrientation", "", &InputGetDeviceOrientation);
     RegisterEngineNative("VeltoEngine.Input::get_imeCompositionMode", "", &InputGetImeCompositionMode);
     RegisterEngineNative("VeltoEngine.Input::set_imeCompositionMode", "VeltoEngine.IMECompositionMode",
-        &InputSetImeCompositionMode);
+                         &InputSetImeCompositionMode);
     RegisterEngineNative("VeltoEngine.Input::get_compositionString", "", &InputGetCompositionString);
     RegisterEngineNative("VeltoEngine.Input::INTERNAL_get_compositionCursorPos", "VeltoEngine.Vector2&",
-        &InputGetCompositionCursorPos);
+                         &InputGetCompositionCursorPos);
     RegisterEngineNative("VeltoEngine.Input::INTERNAL_set_compositionCursorPos", "VeltoEngine.Vector2&",
-        &InputSetCompositionCursorPos);
+                         &InputSetCompositionCursorPos);
 
     RegisterEngineNative("VeltoEngine.Time::get_time", "", &TimeGetTime);
     RegisterEngineNative("VeltoEngine.Time::get_timeSinceLevelLoad", "", &TimeGetTimeSinceLevelLoad);
@@ -350,7 +386,8 @@ void RegisterInputNatives()
     RegisterEngineNative("VeltoEngine.Time::get_frameCount", "", &TimeGetFrameCount);
     RegisterEngineNative("VeltoEngine.Time::get_realtimeSinceStartup", "", &TimeGetRealtimeSinceStartup);
 
-    RegisterEngineNative("VeltoEngine.TouchScreenKeyboard::TouchScreenKeyboard_InternalConstructorHelper",
+    RegisterEngineNative(
+        "VeltoEngine.TouchScreenKeyboard::TouchScreenKeyboard_InternalConstructorHelper",
         "VeltoEngine.TouchScreenKeyboard_InternalConstructorHelperArguments&,System.String,System.String",
         &KeyboardConstruct);
     RegisterEngineNative("VeltoEngine.TouchScreenKeyboard::Destroy", "", &KeyboardDestroy);
@@ -363,5 +400,5 @@ void RegisterInputNatives()
     RegisterEngineNative("VeltoEngine.TouchScreenKeyboard::set_hideInput", "System.Boolean", &KeyboardSetHideInput);
     RegisterEngineNative("VeltoEngine.TouchScreenKeyboard::get_canGetSelection", "", &KeyboardGetCanGetSelection);
     RegisterEngineNative("VeltoEngine.TouchScreenKeyboard::GetSelectionInternal", "System.Int32&,System.Int32&",
-        &KeyboardGetSelection);
+                         &KeyboardGetSelection);
 }

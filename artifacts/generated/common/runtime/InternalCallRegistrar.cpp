@@ -1,6 +1,5 @@
 #include "artifacts/generated/common/runtime/InternalCallRegistrar.h"
 
-
 #include "Runtime/Mono/MonoManager.h"
 
 namespace

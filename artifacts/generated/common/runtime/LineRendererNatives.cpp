@@ -62,7 +62,7 @@ void RegisterLineRendererNatives()
     RegisterEngineNative("VeltoEngine.LineRenderer::set_startWidth", "System.Single", &LineRendererSetStartWidth);
     RegisterEngineNative("VeltoEngine.LineRenderer::set_endWidth", "System.Single", &LineRendererSetEndWidth);
     RegisterEngineNative("VeltoEngine.LineRenderer::INTERNAL_CALL_SetPosition",
-        "VeltoEngine.LineRenderer,System.Int32,VeltoEngine.Vector3&", &LineRendererSetPosition);
+                         "VeltoEngine.LineRenderer,System.Int32,VeltoEngine.Vector3&", &LineRendererSetPosition);
     RegisterEngineNative("VeltoEngine.LineRenderer::SetPositions", "VeltoEngine.Vector3[]", &LineRendererSetPositions);
     RegisterEngineNative("VeltoEngine.TrailRenderer::get_time", "", &TrailRendererGetTime);
     RegisterEngineNative("VeltoEngine.TrailRenderer::set_time", "System.Single", &TrailRendererSetTime);

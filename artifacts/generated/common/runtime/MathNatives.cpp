@@ -63,7 +63,8 @@ void QuaternionLookRotationNative(Vector3f* forward, Vector3f* up, Quaternionf* 
         if (length > 1e-5f)
         {
             Matrix3x3f matrix;
-            matrix.FromToRotation(Vector3f(0.0f, 0.0f, 1.0f), Vector3f(view.x / length, view.y / length, view.z / length));
+            matrix.FromToRotation(Vector3f(0.0f, 0.0f, 1.0f),
+                                  Vector3f(view.x / length, view.y / length, view.z / length));
             rotation = QuaternionFromRotationMatrix(matrix);
         }
         else
@@ -247,36 +248,42 @@ void SortCurveKeysByTime(Keyframe* first, Keyframe* last)
 {
     // A NaN time compares false both ways, which breaks the sort's ordering
     // and lets it run past the array; such keys sort last instead.
-    std::sort(first, last, [](const Keyframe& a, const Keyframe& b) {
-        if (std::isnan(a.time))
-            return false;
-        return std::isnan(b.time) || a.time < b.time;
-    });
+    std::sort(first, last,
+              [](const Keyframe& a, const Keyframe& b)
+              {
+                  if (std::isnan(a.time))
+                      return false;
+                  return std::isnan(b.time) || a.time < b.time;
+              });
 }
 
 void RegisterMathNatives()
 {
     RegisterEngineNative("VeltoEngine.Vector3::INTERNAL_CALL_RotateTowards",
-        "VeltoEngine.Vector3&,VeltoEngine.Vector3&,System.Single,System.Single,VeltoEngine.Vector3&",
-        &Vector3RotateTowardsNative);
+                         "VeltoEngine.Vector3&,VeltoEngine.Vector3&,System.Single,System.Single,VeltoEngine.Vector3&",
+                         &Vector3RotateTowardsNative);
     RegisterEngineNative("VeltoEngine.Quaternion::INTERNAL_CALL_AngleAxis",
-        "System.Single,VeltoEngine.Vector3&,VeltoEngine.Quaternion&", &QuaternionAngleAxisNative);
+                         "System.Single,VeltoEngine.Vector3&,VeltoEngine.Quaternion&", &QuaternionAngleAxisNative);
     RegisterEngineNative("VeltoEngine.Quaternion::INTERNAL_CALL_FromToRotation",
-        "VeltoEngine.Vector3&,VeltoEngine.Vector3&,VeltoEngine.Quaternion&", &QuaternionFromToRotationNative);
+                         "VeltoEngine.Vector3&,VeltoEngine.Vector3&,VeltoEngine.Quaternion&",
+                         &QuaternionFromToRotationNative);
     RegisterEngineNative("VeltoEngine.Quaternion::INTERNAL_CALL_LookRotation",
-        "VeltoEngine.Vector3&,VeltoEngine.Vector3&,VeltoEngine.Quaternion&", &QuaternionLookRotationNative);
+                         "VeltoEngine.Vector3&,VeltoEngine.Vector3&,VeltoEngine.Quaternion&",
+                         &QuaternionLookRotationNative);
     RegisterEngineNative("VeltoEngine.Quaternion::INTERNAL_CALL_Slerp",
-        "VeltoEngine.Quaternion&,VeltoEngine.Quaternion&,System.Single,VeltoEngine.Quaternion&", &QuaternionSlerpNative);
-    RegisterEngineNative("VeltoEngine.Quaternion::INTERNAL_CALL_Inverse", "VeltoEngine.Quaternion&,VeltoEngine.Quaternion&",
-        &QuaternionInverseNative);
+                         "VeltoEngine.Quaternion&,VeltoEngine.Quaternion&,System.Single,VeltoEngine.Quaternion&",
+                         &QuaternionSlerpNative);
+    RegisterEngineNative("VeltoEngine.Quaternion::INTERNAL_CALL_Inverse",
+                         "VeltoEngine.Quaternion&,VeltoEngine.Quaternion&", &QuaternionInverseNative);
     RegisterEngineNative("VeltoEngine.Quaternion::INTERNAL_CALL_Internal_ToEulerRad",
-        "VeltoEngine.Quaternion&,VeltoEngine.Vector3&", &QuaternionToEulerRadNative);
+                         "VeltoEngine.Quaternion&,VeltoEngine.Vector3&", &QuaternionToEulerRadNative);
     RegisterEngineNative("VeltoEngine.Quaternion::INTERNAL_CALL_Internal_FromEulerRad",
-        "VeltoEngine.Vector3&,VeltoEngine.Quaternion&", &QuaternionFromEulerRadNative);
+                         "VeltoEngine.Vector3&,VeltoEngine.Quaternion&", &QuaternionFromEulerRadNative);
     RegisterEngineNative("VeltoEngine.Quaternion::INTERNAL_CALL_Internal_ToAxisAngleRad",
-        "VeltoEngine.Quaternion&,VeltoEngine.Vector3&,System.Single&", &QuaternionToAxisAngleRadNative);
-    RegisterEngineNative("VeltoEngine.Matrix4x4::INTERNAL_CALL_Transpose", "VeltoEngine.Matrix4x4&,VeltoEngine.Matrix4x4&",
-        &Matrix4x4TransposeNative);
+                         "VeltoEngine.Quaternion&,VeltoEngine.Vector3&,System.Single&",
+                         &QuaternionToAxisAngleRadNative);
+    RegisterEngineNative("VeltoEngine.Matrix4x4::INTERNAL_CALL_Transpose",
+                         "VeltoEngine.Matrix4x4&,VeltoEngine.Matrix4x4&", &Matrix4x4TransposeNative);
     RegisterEngineNative("VeltoEngine.AnimationCurve::Init", "VeltoEngine.Keyframe[]", &AnimationCurveInitNative);
     RegisterEngineNative("VeltoEngine.AnimationCurve::Evaluate", "System.Single", &AnimationCurveEvaluateNative);
     RegisterEngineNative("VeltoEngine.AnimationCurve::Cleanup", "", &AnimationCurveCleanupNative);
@@ -284,8 +291,9 @@ void RegisterMathNatives()
     RegisterEngineNative("VeltoEngine.Random::Range", "System.Single,System.Single", &RandomRangeNative);
     RegisterEngineNative("VeltoEngine.Random::RandomRangeInt", "System.Int32,System.Int32", &RandomRangeIntNative);
     RegisterEngineNative("VeltoEngine.Random::INTERNAL_get_insideUnitSphere", "VeltoEngine.Vector3&",
-        &RandomInsideUnitSphereNative);
-    RegisterEngineNative("VeltoEngine.Random::INTERNAL_get_onUnitSphere", "VeltoEngine.Vector3&", &RandomOnUnitSphereNative);
-    RegisterEngineNative("VeltoEngine.Hash128::Internal_Hash128ToString", "System.UInt32,System.UInt32,System.UInt32,System.UInt32",
-        &Hash128ToStringNative);
+                         &RandomInsideUnitSphereNative);
+    RegisterEngineNative("VeltoEngine.Random::INTERNAL_get_onUnitSphere", "VeltoEngine.Vector3&",
+                         &RandomOnUnitSphereNative);
+    RegisterEngineNative("VeltoEngine.Hash128::Internal_Hash128ToString",
+                         "System.UInt32,System.UInt32,System.UInt32,System.UInt32", &Hash128ToStringNative);
 }

@@ -87,8 +87,7 @@ VeltoEngine::Coroutine* MonoBehaviourStartCoroutineAuto(ScriptBehaviour* self, S
     return static_cast<VeltoEngine::Coroutine*>(StartCoroutineManaged(*behaviour, routine));
 }
 
-VeltoEngine::Coroutine* MonoBehaviourStartCoroutine(ScriptBehaviour* self, System::String* name,
-                                                    System::Object* value)
+VeltoEngine::Coroutine* MonoBehaviourStartCoroutine(ScriptBehaviour* self, System::String* name, System::Object* value)
 {
     RequireNonNull(name);
     MonoBehaviour* behaviour = MonoBehaviourNativesCheckedSelf(self, kMonoBehaviourNativesStartRefusal);
@@ -142,13 +141,13 @@ void RegisterMonoBehaviourNatives()
     RegisterEngineNative("VeltoEngine.MonoBehaviour::Internal_CancelInvokeAll", "", &MonoBehaviourCancelInvokeAll);
     RegisterEngineNative("VeltoEngine.MonoBehaviour::IsInvoking", "System.String", &MonoBehaviourIsInvoking);
     RegisterEngineNative("VeltoEngine.MonoBehaviour::Internal_IsInvokingAll", "", &MonoBehaviourIsInvokingAll);
-    RegisterEngineNative("VeltoEngine.MonoBehaviour::StartCoroutine_Auto_Internal",
-                         "System.Collections.IEnumerator", &MonoBehaviourStartCoroutineAuto);
+    RegisterEngineNative("VeltoEngine.MonoBehaviour::StartCoroutine_Auto_Internal", "System.Collections.IEnumerator",
+                         &MonoBehaviourStartCoroutineAuto);
     RegisterEngineNative("VeltoEngine.MonoBehaviour::StartCoroutine", "System.String,System.Object",
                          &MonoBehaviourStartCoroutine);
     RegisterEngineNative("VeltoEngine.MonoBehaviour::StopCoroutine", "System.String", &MonoBehaviourStopCoroutine);
-    RegisterEngineNative("VeltoEngine.MonoBehaviour::StopCoroutineViaEnumerator_Auto",
-                         "System.Collections.IEnumerator", &MonoBehaviourStopCoroutineViaEnumerator);
+    RegisterEngineNative("VeltoEngine.MonoBehaviour::StopCoroutineViaEnumerator_Auto", "System.Collections.IEnumerator",
+                         &MonoBehaviourStopCoroutineViaEnumerator);
     RegisterEngineNative("VeltoEngine.MonoBehaviour::StopCoroutine_Auto", "VeltoEngine.Coroutine",
                          &MonoBehaviourStopCoroutineAuto);
     RegisterEngineNative("VeltoEngine.MonoBehaviour::StopAllCoroutines", "", &MonoBehaviourStopAllCoroutines);

@@ -52,8 +52,8 @@ ScriptObject* ObjectInstantiateSingleWithParent(ScriptObject* source, VeltoEngin
 {
     ::Object& original = *NativeObjectOrThrow<::Object>(source);
     Transform* parentTransform = NativeObjectOrThrow<Transform>(parent);
-    return ObjectNativesWrap(InstantiateObjectWithParent(original, parentTransform, *RequireNonNull(position),
-                                                         *RequireNonNull(rotation)));
+    return ObjectNativesWrap(
+        InstantiateObjectWithParent(original, parentTransform, *RequireNonNull(position), *RequireNonNull(rotation)));
 }
 
 int32_t ObjectGetOffsetOfInstanceID()

@@ -121,8 +121,14 @@ void PreferenceNativesAllowOrientation(int32_t bit, int32_t enabled)
         screen->SetAllowedOrientation(bit, ScriptBoolean(enabled));
 }
 
-void ScreenSetAutorotateToLandscapeLeft(int32_t enabled) { PreferenceNativesAllowOrientation(4, enabled); }
-void ScreenSetAutorotateToLandscapeRight(int32_t enabled) { PreferenceNativesAllowOrientation(8, enabled); }
+void ScreenSetAutorotateToLandscapeLeft(int32_t enabled)
+{
+    PreferenceNativesAllowOrientation(4, enabled);
+}
+void ScreenSetAutorotateToLandscapeRight(int32_t enabled)
+{
+    PreferenceNativesAllowOrientation(8, enabled);
+}
 
 int32_t ScreenGetOrientation()
 {
@@ -142,15 +148,19 @@ void ScreenSetSleepTimeout(int32_t timeout)
         screen->SetSleepTimeout(timeout);
 }
 
-int32_t DeviceGetGeneration() { return DeviceGenerationServiceSlot().Get().DeviceGeneration(); }
+int32_t DeviceGetGeneration()
+{
+    return DeviceGenerationServiceSlot().Get().DeviceGeneration();
+}
 } // namespace
 
 void RegisterPreferenceNatives()
 {
     RegisterEngineNative("VeltoEngine.PlayerPrefs::TrySetInt", "System.String,System.Int32", &PlayerPrefsTrySetInt);
-    RegisterEngineNative("VeltoEngine.PlayerPrefs::TrySetFloat", "System.String,System.Single", &PlayerPrefsTrySetFloat);
+    RegisterEngineNative("VeltoEngine.PlayerPrefs::TrySetFloat", "System.String,System.Single",
+                         &PlayerPrefsTrySetFloat);
     RegisterEngineNative("VeltoEngine.PlayerPrefs::TrySetSetString", "System.String,System.String",
-        &PlayerPrefsTrySetString);
+                         &PlayerPrefsTrySetString);
     RegisterEngineNative("VeltoEngine.PlayerPrefs::GetInt", "System.String,System.Int32", &PlayerPrefsGetInt);
     RegisterEngineNative("VeltoEngine.PlayerPrefs::GetFloat", "System.String,System.Single", &PlayerPrefsGetFloat);
     RegisterEngineNative("VeltoEngine.PlayerPrefs::GetString", "System.String,System.String", &PlayerPrefsGetString);
@@ -166,9 +176,9 @@ void RegisterPreferenceNatives()
     RegisterEngineNative("VeltoEngine.Screen::get_fullScreen", "", &ScreenGetFullScreen);
     RegisterEngineNative("VeltoEngine.Screen::set_fullScreen", "System.Boolean", &ScreenSetFullScreen);
     RegisterEngineNative("VeltoEngine.Screen::set_autorotateToLandscapeLeft", "System.Boolean",
-        &ScreenSetAutorotateToLandscapeLeft);
+                         &ScreenSetAutorotateToLandscapeLeft);
     RegisterEngineNative("VeltoEngine.Screen::set_autorotateToLandscapeRight", "System.Boolean",
-        &ScreenSetAutorotateToLandscapeRight);
+                         &ScreenSetAutorotateToLandscapeRight);
     RegisterEngineNative("VeltoEngine.Screen::get_orientation", "", &ScreenGetOrientation);
     RegisterEngineNative("VeltoEngine.Screen::set_orientation", "VeltoEngine.ScreenOrientation", &ScreenSetOrientation);
     RegisterEngineNative("VeltoEngine.Screen::set_sleepTimeout", "System.Int32", &ScreenSetSleepTimeout);

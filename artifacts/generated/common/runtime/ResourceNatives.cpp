@@ -109,8 +109,8 @@ void RegisterResourceNatives()
 {
     RegisterEngineNative("VeltoEngine.Resources::Load", "System.String,System.Type", &ResourcesLoad);
     RegisterEngineNative("VeltoEngine.Resources::GetBuiltinResource", "System.Type,System.String",
-        &ResourcesGetBuiltinResource);
+                         &ResourcesGetBuiltinResource);
     RegisterEngineNative("VeltoEngine.Resources::UnloadAsset", "VeltoEngine.Object", &ResourcesUnloadAsset);
     RegisterEngineNative("VeltoEngine.Caching::INTERNAL_CALL_IsVersionCached", "System.String,VeltoEngine.Hash128&",
-        &CachingIsVersionCached);
+                         &CachingIsVersionCached);
 }

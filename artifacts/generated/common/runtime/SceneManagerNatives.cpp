@@ -6,13 +6,12 @@
 #include "Runtime/Mono/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Mono/RuntimeSceneManager.h"
 #include "Runtime/Mono/ScriptingClassCache.h"
+#include "Runtime/core/Utilities/RuntimeInitialize.h"
 #include "Runtime/files/loading/LoadSceneOperation.h"
 #include "Runtime/files/loading/LoadingHooks.h"
-#include "Runtime/core/Utilities/RuntimeInitialize.h"
 #include "Runtime/services/BuildSettings.h"
 #include "Runtime/services/ObjectDestruction.h"
 #include "Scripts/VeltoEngine/AsyncOperation.h"
-#include "Scripts/VeltoEngine/Object.h"
 #include "Scripts/VeltoEngine/Object.h"
 #include "artifacts/generated/common/runtime/BindingConventions.h"
 
@@ -103,13 +102,15 @@ void SceneManagerGetActiveScene(int32_t* scene)
 // The new wrapper takes over the reference the scene manager hands out; its
 // finaliser gives it back. A refused request was logged by the manager.
 VeltoEngine::AsyncOperation* SceneManagerLoadSceneAsyncNameIndexInternal(ScriptingStringPtr name, int32_t buildIndex,
-    int32_t additive, int32_t mustCompleteNextFrame)
+                                                                         int32_t additive,
+                                                                         int32_t mustCompleteNextFrame)
 {
     RuntimeSceneManager* manager = RuntimeSceneManagerInstance();
     if (manager == nullptr)
         return nullptr;
-    LoadSceneOperation* operation = manager->LoadSceneAsync(ScriptStringToEngineString(name), buildIndex,
-        ScriptBoolean(additive) ? 1 : 0, ScriptBoolean(mustCompleteNextFrame));
+    LoadSceneOperation* operation =
+        manager->LoadSceneAsync(ScriptStringToEngineString(name), buildIndex, ScriptBoolean(additive) ? 1 : 0,
+                                ScriptBoolean(mustCompleteNextFrame));
     if (operation == nullptr)
         return nullptr;
     ScriptingClassCache* classes = ScriptingClassCacheInstance();
@@ -162,9 +163,10 @@ void RegisterSceneManagerNatives()
     RegisterEngineNative("VeltoEngine.Object::DontDestroyOnLoad", "VeltoEngine.Object", &ObjectDontDestroyOnLoad);
     RegisterEngineNative("VeltoEngine.SceneManagement.Scene::GetNameInternal", "System.Int32", &SceneGetNameInternal);
     RegisterEngineNative("VeltoEngine.SceneManagement.Scene::GetIsLoadedInternal", "System.Int32",
-        &SceneGetIsLoadedInternal);
+                         &SceneGetIsLoadedInternal);
     RegisterEngineNative("VeltoEngine.SceneManagement.SceneManager::INTERNAL_CALL_GetActiveScene",
-        "VeltoEngine.SceneManagement.Scene&", &SceneManagerGetActiveScene);
+                         "VeltoEngine.SceneManagement.Scene&", &SceneManagerGetActiveScene);
     RegisterEngineNative("VeltoEngine.SceneManagement.SceneManager::LoadSceneAsyncNameIndexInternal",
-        "System.String,System.Int32,System.Boolean,System.Boolean", &SceneManagerLoadSceneAsyncNameIndexInternal);
+                         "System.String,System.Int32,System.Boolean,System.Boolean",
+                         &SceneManagerLoadSceneAsyncNameIndexInternal);
 }

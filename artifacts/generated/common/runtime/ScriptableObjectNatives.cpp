@@ -7,11 +7,11 @@
 
 #include <string>
 
+#include "Platform/ambrel/RuntimeApi.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptCall.h"
 #include "Runtime/Mono/ScriptingClassCache.h"
-#include "Platform/ambrel/RuntimeApi.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Scripts/VeltoEngine/ScriptableObject.h"
@@ -33,8 +33,7 @@ MonoBehaviour* ScriptAssetNativesProduce(ScriptingClassPtr klass, ScriptingObjec
     const RuntimeClassInfo* info = FindClassByName("MonoBehaviour", 0);
     if (info == nullptr)
         return nullptr;
-    auto* behaviour =
-        static_cast<MonoBehaviour*>(::Object::Produce(info, 0, kMemBaseObject, kCreateObjectDefault));
+    auto* behaviour = static_cast<MonoBehaviour*>(::Object::Produce(info, 0, kMemBaseObject, kCreateObjectDefault));
     if (behaviour == nullptr)
         return nullptr;
     behaviour->Reset();

@@ -37,7 +37,8 @@ constexpr size_t kTextListVersionOffset = 28;
 NativeTextGenerator* TextGeneratorRecord(ScriptObject* self)
 {
     NativeTextGenerator* record =
-        self != nullptr ? static_cast<NativeTextGenerator*>(NativeHandleOf(static_cast<ScriptingObjectPtr>(self))) : nullptr;
+        self != nullptr ? static_cast<NativeTextGenerator*>(NativeHandleOf(static_cast<ScriptingObjectPtr>(self)))
+                        : nullptr;
     if (record == nullptr)
         RaiseNullReferenceException("GetRef");
     return record;
@@ -45,7 +46,7 @@ NativeTextGenerator* TextGeneratorRecord(ScriptObject* self)
 
 // Replaces the list's contents by count elements of the class.
 void TextFillScriptList(System::Object* list, ScriptingClassPtr elementClass, const void* data, size_t elementSize,
-    size_t count)
+                        size_t count)
 {
     if (elementClass == nullptr)
         RaiseArgumentException("The results list's element class is not available");
@@ -159,10 +160,15 @@ System::Array* FontGetCharacterInfo(ScriptObject* self)
     for (size_t i = 0; i < rects.size(); ++i)
     {
         const TextRendering::CharacterInfo& glyph = rects[i];
-        ScriptCharacterInfo info{glyph.index, glyph.uv, glyph.vert, glyph.advance, glyph.size, glyph.style,
-            static_cast<uint8_t>(glyph.flipped ? 1 : 0)};
+        ScriptCharacterInfo info{glyph.index,
+                                 glyph.uv,
+                                 glyph.vert,
+                                 glyph.advance,
+                                 glyph.size,
+                                 glyph.style,
+                                 static_cast<uint8_t>(glyph.flipped ? 1 : 0)};
         std::memcpy(ArrayElementAddress(array, i, static_cast<size_t>(elementSize)), &info,
-            offsetof(ScriptCharacterInfo, flipped) + 1);
+                    offsetof(ScriptCharacterInfo, flipped) + 1);
     }
     return array;
 }
@@ -193,10 +199,11 @@ void TextGeneratorDispose(ScriptObject* self)
 }
 
 int32_t TextGeneratorPopulate(ScriptObject* self, System::String* text, ScriptObject* font, ColorRGBAf* colour,
-    int32_t fontSize, float scaleFactor, float lineSpacing, int32_t fontStyle, int32_t richText, int32_t bestFit,
-    int32_t bestFitMinSize, int32_t bestFitMaxSize, int32_t verticalMode, int32_t horizontalMode,
-    int32_t measureOverflow, int32_t anchor, float extentsX, float extentsY, float pivotX, float pivotY,
-    int32_t keepOutOfBounds, int32_t alignToGlyphBounds, uint32_t* error)
+                              int32_t fontSize, float scaleFactor, float lineSpacing, int32_t fontStyle,
+                              int32_t richText, int32_t bestFit, int32_t bestFitMinSize, int32_t bestFitMaxSize,
+                              int32_t verticalMode, int32_t horizontalMode, int32_t measureOverflow, int32_t anchor,
+                              float extentsX, float extentsY, float pivotX, float pivotY, int32_t keepOutOfBounds,
+                              int32_t alignToGlyphBounds, uint32_t* error)
 {
     NativeTextGenerator* record = TextGeneratorRecord(self);
     const core::string converted = ScriptStringToEngineString(text);
@@ -252,7 +259,7 @@ void TextGeneratorGetVertices(ScriptObject* self, System::Object* list)
         RaiseArgumentException("The results list cannot be null");
     const NativeTextGenerator* record = TextGeneratorRecord(self);
     TextFillScriptList(list, TextClasses()->uiVertex, record->vertices.data(), sizeof(TextRendering::UIVertex),
-        record->vertices.size());
+                       record->vertices.size());
 }
 
 void TextGeneratorGetCharacters(ScriptObject* self, System::Object* list)
@@ -261,7 +268,7 @@ void TextGeneratorGetCharacters(ScriptObject* self, System::Object* list)
         RaiseArgumentException("The results list cannot be null");
     const NativeTextGenerator* record = TextGeneratorRecord(self);
     TextFillScriptList(list, TextClasses()->uiCharInfo, record->characters.data(), sizeof(TextRendering::UICharInfo),
-        record->characters.size());
+                       record->characters.size());
 }
 
 void TextGeneratorGetLines(ScriptObject* self, System::Object* list)
@@ -270,7 +277,7 @@ void TextGeneratorGetLines(ScriptObject* self, System::Object* list)
         RaiseArgumentException("The results list cannot be null");
     const NativeTextGenerator* record = TextGeneratorRecord(self);
     TextFillScriptList(list, TextClasses()->uiLineInfo, record->lines.data(), sizeof(TextRendering::UILineInfo),
-        record->lines.size());
+                       record->lines.size());
 }
 } // namespace
 
@@ -292,18 +299,19 @@ void RegisterTextRenderingNatives()
     RegisterEngineNative("VeltoEngine.Font::get_characterInfo", "", &FontGetCharacterInfo);
     RegisterEngineNative("VeltoEngine.TextGenerator::Init", "", &TextGeneratorInit);
     RegisterEngineNative("VeltoEngine.TextGenerator::Dispose_cpp", "", &TextGeneratorDispose);
-    RegisterEngineNative("VeltoEngine.TextGenerator::INTERNAL_CALL_Populate_Internal_cpp",
+    RegisterEngineNative(
+        "VeltoEngine.TextGenerator::INTERNAL_CALL_Populate_Internal_cpp",
         "VeltoEngine.TextGenerator,System.String,VeltoEngine.Font,VeltoEngine.Color&,System.Int32,System.Single,"
         "System.Single,VeltoEngine.FontStyle,System.Boolean,System.Boolean,System.Int32,System.Int32,System.Int32,"
         "System.Int32,System.Boolean,VeltoEngine.TextAnchor,System.Single,System.Single,System.Single,System.Single,"
         "System.Boolean,System.Boolean,System.UInt32&",
         &TextGeneratorPopulate);
     RegisterEngineNative("VeltoEngine.TextGenerator::INTERNAL_get_rectExtents", "VeltoEngine.Rect&",
-        &TextGeneratorGetRectExtents);
+                         &TextGeneratorGetRectExtents);
     RegisterEngineNative("VeltoEngine.TextGenerator::get_characterCount", "", &TextGeneratorGetCharacterCount);
     RegisterEngineNative("VeltoEngine.TextGenerator::get_lineCount", "", &TextGeneratorGetLineCount);
     RegisterEngineNative("VeltoEngine.TextGenerator::GetVerticesInternal", "System.Object", &TextGeneratorGetVertices);
     RegisterEngineNative("VeltoEngine.TextGenerator::GetCharactersInternal", "System.Object",
-        &TextGeneratorGetCharacters);
+                         &TextGeneratorGetCharacters);
     RegisterEngineNative("VeltoEngine.TextGenerator::GetLinesInternal", "System.Object", &TextGeneratorGetLines);
 }

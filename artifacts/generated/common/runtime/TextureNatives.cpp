@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Mono/ScriptExceptions.h"
 #include "Runtime/Mono/ScriptWrapper.h"
 #include "Runtime/Mono/ScriptingBackend.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/graphics/RenderTexture.h"
 #include "Runtime/graphics/TempRenderTexturePool.h"
 #include "Runtime/graphics/Texture2D.h"
@@ -101,9 +101,8 @@ void Texture2DReadPixels(VeltoEngine::Texture2D* self, VeltoEngine::Rect* source
     GfxDevice* device = CurrentGfxDevice();
     const uint32_t flip = device != nullptr && device->GetFlipProjection() ? 1u : 0u;
     const uint32_t mipmaps = ScriptBoolean(recalculateMipmaps) ? 0x100u : 0u;
-    texture->ReadPixels(0, static_cast<int32_t>(rect.x), static_cast<int32_t>(rect.y),
-                        static_cast<int32_t>(rect.width), static_cast<int32_t>(rect.height), destX, destY,
-                        flip | mipmaps);
+    texture->ReadPixels(0, static_cast<int32_t>(rect.x), static_cast<int32_t>(rect.y), static_cast<int32_t>(rect.width),
+                        static_cast<int32_t>(rect.height), destX, destY, flip | mipmaps);
 }
 
 Array<uint8_t>* Texture2DEncodeToPNG(VeltoEngine::Texture2D* self)
@@ -202,6 +201,5 @@ void RegisterTextureNatives()
                          &RenderTextureGetWidth);
     RegisterEngineNative("VeltoEngine.RenderTexture::Internal_GetHeight", "VeltoEngine.RenderTexture",
                          &RenderTextureGetHeight);
-    RegisterEngineNative("VeltoEngine.RenderTexture::set_active", "VeltoEngine.RenderTexture",
-                         &RenderTextureSetActive);
+    RegisterEngineNative("VeltoEngine.RenderTexture::set_active", "VeltoEngine.RenderTexture", &RenderTextureSetActive);
 }

@@ -11,8 +11,8 @@
 #include "Runtime/Mono/ScriptingBackend.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/files/assetbundles/AssetBundle.h"
-#include "Runtime/platform/web/WWWBundles.h"
 #include "Runtime/platform/web/WWW.h"
+#include "Runtime/platform/web/WWWBundles.h"
 #include "Runtime/platform/web/WWWCached.h"
 #include "Scripts/VeltoEngine/WWW.h"
 #include "artifacts/generated/common/runtime/BindingConventions.h"
@@ -52,8 +52,8 @@ void WWWInitWWW(WWWWrapper* self, System::String* url, Array<uint8_t>* postData,
     const core::string address = url != nullptr ? ScriptStringToEngineString(url) : core::string();
     const void* body = postData != nullptr ? postData->begin() : nullptr;
     const size_t length = postData != nullptr ? static_cast<size_t>(postData->Count()) : 0;
-    self->m_Ptr = CreateWWW(url != nullptr ? address.c_str() : nullptr, body, length, WWWNativesHeaders(headers),
-                            false, Hash128{}, 0);
+    self->m_Ptr = CreateWWW(url != nullptr ? address.c_str() : nullptr, body, length, WWWNativesHeaders(headers), false,
+                            Hash128{}, 0);
 }
 
 void WWWInternalCallWWW(WWWWrapper* self, System::String* url, uint64_t* hash, uint32_t crc)

@@ -154,9 +154,10 @@ TEST(AnimationEventArgumentTest, ScriptObjectOfAnotherClassIsRefused)
     event.functionName = "TakeEvent";
     ScopedLogCapture log;
     EXPECT_FALSE(AnimationEvent::ToScriptObject(event, AnimationEventSender{}, instance));
-    EXPECT_EQ(log.Errors(), std::vector<std::string>{"AnimationEvent::ToScriptObject(): the script class EventArguments "
-                                                     "has no field m_Time of the engine's layout; the event is not "
-                                                     "passed"});
+    EXPECT_EQ(log.Errors(),
+              std::vector<std::string>{"AnimationEvent::ToScriptObject(): the script class EventArguments "
+                                       "has no field m_Time of the engine's layout; the event is not "
+                                       "passed"});
     EXPECT_FALSE(AnimationEvent::ToScriptObject(event, AnimationEventSender{}, nullptr));
     EXPECT_EQ(log.Errors().size(), 1u) << "a null object is refused without a message";
     DestroyScriptTestObject(gameObject);

@@ -54,7 +54,8 @@ protected:
     AnimationNativesScriptAnimation* m_Self = nullptr;
 };
 
-InternalCall<AnimationNativesScriptState*(AnimationNativesScriptAnimation*, System::String*)>& AnimationNativesGetState()
+InternalCall<AnimationNativesScriptState*(AnimationNativesScriptAnimation*, System::String*)>&
+AnimationNativesGetState()
 {
     static InternalCall<AnimationNativesScriptState*(AnimationNativesScriptAnimation*, System::String*)> s_Call(
         "VeltoEngine.Animation::GetState(System.String)");
@@ -65,8 +66,7 @@ TEST_F(AnimationNativesTest, StatesByIndexAreBoundedAndWrappedOnce)
 {
     static InternalCall<AnimationNativesScriptState*(AnimationNativesScriptAnimation*, int32_t)> s_AtIndex(
         "VeltoEngine.Animation::GetStateAtIndex(System.Int32)");
-    static InternalCall<int32_t(AnimationNativesScriptAnimation*)> s_Count(
-        "VeltoEngine.Animation::GetStateCount()");
+    static InternalCall<int32_t(AnimationNativesScriptAnimation*)> s_Count("VeltoEngine.Animation::GetStateCount()");
     ASSERT_EQ(s_Count(m_Self), 1);
     AnimationNativesScriptState* byIndex = s_AtIndex(m_Self, 0);
     ASSERT_NE(byIndex, nullptr);
@@ -86,8 +86,7 @@ TEST_F(AnimationNativesTest, TimesCrossInSinglePrecisionAndNormalizeByLength)
     static InternalCall<float(AnimationNativesScriptState*)> s_GetNormalized(
         "VeltoEngine.AnimationState::get_normalizedTime()");
     static InternalCall<float(AnimationNativesScriptState*)> s_GetTime("VeltoEngine.AnimationState::get_time()");
-    static InternalCall<System::String*(AnimationNativesScriptState*)> s_Name(
-        "VeltoEngine.AnimationState::get_name()");
+    static InternalCall<System::String*(AnimationNativesScriptState*)> s_Name("VeltoEngine.AnimationState::get_name()");
     AnimationNativesScriptState* state = AnimationNativesGetState()(m_Self, System::String::New("Walk"));
     ASSERT_NE(state, nullptr);
     s_SetNormalized(state, 0.5f);

@@ -3,8 +3,8 @@
 #include "Runtime/Mono/ScriptWrapper.h"
 #include "Runtime/Mono/ScriptingClassCache.h"
 #include "Runtime/files/assetbundles/AssetBundleAssetRequest.h"
-#include "Runtime/transform/Transform.h"
 #include "Runtime/files/assetbundles/AssetBundleLoadFromAsyncOperation.h"
+#include "Runtime/transform/Transform.h"
 #include "Scripts/VeltoEngine/AsyncOperation.h"
 #include "Scripts/VeltoEngine/Object.h"
 #include "artifacts/generated/common/runtime/Tests/IcallTestSupport.h"
@@ -64,7 +64,7 @@ TEST(AsyncOperationNativesTest, BundleAccessBlocksUntilTheLoadIsDoneAndRereadsTh
     auto* abandoned = new AsyncOperationNativesSlowLoad(made->GetInstanceID(), cleared.Get());
     cleared->m_NativeOperation = static_cast<::AsyncOperation*>(abandoned);
     EXPECT_EQ(RaisedMessage<System::NullReferenceException>([&] { AsyncOperationNativesGetBundle()(cleared.Get()); }),
-        "GetRef");
+              "GetRef");
     EXPECT_EQ(abandoned->m_Questions, 2);
     abandoned->Release();
     DestroyScriptTestObject(made);
@@ -103,8 +103,8 @@ TEST(AsyncOperationNativesTest, AssetRequestsWaitThenAnswerTheLoadedObjectsOfThe
 
     // A transform, a destroyed object, then two game objects, in load order.
     auto* request = new AsyncOperationNativesSlowRequest(gameObjectClass);
-    for (InstanceID id : {first->GetTransform()->GetInstanceID(), goneID, first->GetInstanceID(),
-             second->GetInstanceID()})
+    for (InstanceID id :
+         {first->GetTransform()->GetInstanceID(), goneID, first->GetInstanceID(), second->GetInstanceID()})
         request->AddLoadedObject(id);
     Ref<VeltoEngine::AsyncOperation> wrapper = New<VeltoEngine::AsyncOperation>();
     wrapper->m_NativeOperation = static_cast<::AsyncOperation*>(request);
@@ -114,9 +114,9 @@ TEST(AsyncOperationNativesTest, AssetRequestsWaitThenAnswerTheLoadedObjectsOfThe
     ASSERT_NE(all, nullptr);
     ASSERT_EQ(ScriptArrayLength(all), 2);
     EXPECT_EQ(*static_cast<ScriptingObjectPtr*>(ArrayElementAddress(all, 0, sizeof(ScriptingObjectPtr))),
-        ScriptWrapperOf(first));
+              ScriptWrapperOf(first));
     EXPECT_EQ(*static_cast<ScriptingObjectPtr*>(ArrayElementAddress(all, 1, sizeof(ScriptingObjectPtr))),
-        ScriptWrapperOf(second));
+              ScriptWrapperOf(second));
     EXPECT_EQ(scripting::ClassOf(all)->m_ElementClass, ScriptingClassCacheInstance()->object);
     request->Release();
 
@@ -149,7 +149,7 @@ TEST(AsyncOperationNativesTest, OperationNativesOnANullWrapperRaiseGetRef)
         EXPECT_EQ(RaisedMessage<System::NullReferenceException>([&] { s_Progress(self); }), "GetRef");
         EXPECT_EQ(RaisedMessage<System::NullReferenceException>([&] { s_Allow(self); }), "GetRef");
         EXPECT_EQ(RaisedMessage<System::NullReferenceException>([&] { AsyncOperationNativesGetBundle()(self); }),
-            "GetRef");
+                  "GetRef");
     }
 }
 } // namespace

@@ -29,12 +29,8 @@ TEST_F(BindingConventionsTest, EveryInstanceNativeOnADestroyedSelfRaisesNullRefe
     Ref<VeltoEngine::Transform> transform = wrapper->get_transform();
     DestroyScriptTestObject(enemy);
     const std::function<void()> calls[] = {
-        [&] { wrapper->get_name(); },
-        [&] { wrapper->set_hideFlags(1); },
-        [&] { wrapper->get_layer(); },
-        [&] { wrapper->SetActive(true); },
-        [&] { wrapper->get_transform(); },
-        [&] { transform->get_transform(); },
+        [&] { wrapper->get_name(); },         [&] { wrapper->set_hideFlags(1); }, [&] { wrapper->get_layer(); },
+        [&] { wrapper->SetActive(true); },    [&] { wrapper->get_transform(); },  [&] { transform->get_transform(); },
         [&] { transform->get_gameObject(); },
     };
     for (const auto& call : calls)

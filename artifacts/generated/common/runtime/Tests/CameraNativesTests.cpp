@@ -11,12 +11,12 @@
 #include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/Mono/ScriptWrapper.h"
 #include "Runtime/camera/Camera.h"
-#include "Runtime/camera/CameraServices.h"
-#include "Runtime/platform/ScreenManager.h"
-#include "Runtime/platform/ScreenState.h"
 #include "Runtime/camera/CameraRegistry.h"
+#include "Runtime/camera/CameraServices.h"
 #include "Runtime/camera/GUILayer.h"
 #include "Runtime/camera/GraphicsSettings.h"
+#include "Runtime/platform/ScreenManager.h"
+#include "Runtime/platform/ScreenState.h"
 #include "Runtime/transform/Transform.h"
 #include "Scripts/VeltoEngine/Camera.h"
 #include "Scripts/VeltoEngine/GameObject.h"
@@ -25,11 +25,13 @@
 
 namespace
 {
-const TestClassRegistration s_CameraNativesClasses([] {
-    ::Camera::RegisterClass();
-    ::GUILayer::RegisterClass();
-    GraphicsSettings::RegisterClass();
-});
+const TestClassRegistration s_CameraNativesClasses(
+    []
+    {
+        ::Camera::RegisterClass();
+        ::GUILayer::RegisterClass();
+        GraphicsSettings::RegisterClass();
+    });
 
 using CameraNativesSelf = VeltoEngine::Camera*;
 InternalCall<float(CameraNativesSelf)> s_CameraGetDepth("VeltoEngine.Camera::get_depth()");

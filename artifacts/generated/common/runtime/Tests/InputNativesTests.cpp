@@ -52,7 +52,8 @@ TEST_F(InputNativesTest, KeyCodesOutsideTheEnumRaiseAndAKeyPressedAndReleasedInO
     EXPECT_EQ(InputNativesGetKey()(0), 0);
     for (int32_t code : {570, -1, std::numeric_limits<int32_t>::min()})
     {
-        EXPECT_EQ(RaisedMessage<System::ArgumentException>([&] { InputNativesGetKey()(code); }), "Invalid KeyCode enum.")
+        EXPECT_EQ(RaisedMessage<System::ArgumentException>([&] { InputNativesGetKey()(code); }),
+                  "Invalid KeyCode enum.")
             << code;
         EXPECT_EQ(RaisedMessage<System::ArgumentException>([&] { s_KeyUp(code); }), "Invalid KeyCode enum.") << code;
     }
@@ -179,13 +180,14 @@ TEST_F(TimeNativesTest, TimeScaleOutsideZeroToHundredIsRefusedWithItsMessage)
     s_SetScale(0.0f);
     EXPECT_EQ(s_GetScale(), 0.0f);
     s_SetScale(2.5f);
-    for (float refused : {100.5f, -0.1f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
+    for (float refused :
+         {100.5f, -0.1f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
     {
         ScopedLogCapture log;
         s_SetScale(refused);
         EXPECT_EQ(s_GetScale(), 2.5f) << refused;
         EXPECT_EQ(log.Errors(),
-            std::vector<std::string>{"Time.timeScale is out of range. Needs to be between 0 and 100."})
+                  std::vector<std::string>{"Time.timeScale is out of range. Needs to be between 0 and 100."})
             << refused;
     }
 }
@@ -263,7 +265,8 @@ TEST(KeyboardNativesTest, AfterDestroyOrOnANullWrapperTheKeyboardReadsEmptyAndIg
         "VeltoEngine.TouchScreenKeyboard_InternalConstructorHelperArguments&,System.String,System.String)");
     static InternalCall<void(Self)> s_Destroy("VeltoEngine.TouchScreenKeyboard::Destroy()");
     static InternalCall<System::String*(Self)> s_GetText("VeltoEngine.TouchScreenKeyboard::get_text()");
-    static InternalCall<void(Self, System::String*)> s_SetText("VeltoEngine.TouchScreenKeyboard::set_text(System.String)");
+    static InternalCall<void(Self, System::String*)> s_SetText(
+        "VeltoEngine.TouchScreenKeyboard::set_text(System.String)");
     static InternalCall<int32_t(Self)> s_Active("VeltoEngine.TouchScreenKeyboard::get_active()");
     static InternalCall<int32_t(Self)> s_Done("VeltoEngine.TouchScreenKeyboard::get_done()");
     static InternalCall<int32_t(Self)> s_Canceled("VeltoEngine.TouchScreenKeyboard::get_wasCanceled()");

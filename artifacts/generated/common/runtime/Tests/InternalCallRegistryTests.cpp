@@ -66,18 +66,21 @@ TEST(InternalCallRegistryTest, ADeclarationWithAnotherSignatureOrAnUnservedNameD
     EnsureIcallWorld();
     // get_childCount answers an int; a declaration expecting a float must not
     // reach it.
-    EXPECT_NE(RaisedMessage<System::MissingMethodException>([] {
-                  ambrel::ResolveTypedInternalCall("VeltoEngine.Transform::get_childCount()", typeid(float(void*)));
-              }).find("registered as"),
-              std::string::npos);
+    EXPECT_NE(
+        RaisedMessage<System::MissingMethodException>(
+            [] { ambrel::ResolveTypedInternalCall("VeltoEngine.Transform::get_childCount()", typeid(float(void*))); })
+            .find("registered as"),
+        std::string::npos);
     // Listed but served by nobody yet: raises on every call, never answers.
     for (int attempt = 0; attempt < 2; ++attempt)
     {
-        EXPECT_EQ(RaisedMessage<System::MissingMethodException>([] {
-                      static InternalCall<void(int32_t)> s_Call(
-                          "VeltoEngine.iOS.LocalNotification::set_applicationIconBadgeNumber(System.Int32)");
-                      s_Call(0);
-                  }),
+        EXPECT_EQ(RaisedMessage<System::MissingMethodException>(
+                      []
+                      {
+                          static InternalCall<void(int32_t)> s_Call(
+                              "VeltoEngine.iOS.LocalNotification::set_applicationIconBadgeNumber(System.Int32)");
+                          s_Call(0);
+                      }),
                   "VeltoEngine.iOS.LocalNotification::set_applicationIconBadgeNumber(System.Int32)");
     }
 }

@@ -160,7 +160,8 @@ protected:
     // serves as its script object.
     Ref<VeltoEngine::AsyncOperation> MakeCurve(const std::vector<Keyframe>& keys, bool nullArray = false)
     {
-        static InternalCall<void(Self, System::Array*)> s_Init("VeltoEngine.AnimationCurve::Init(VeltoEngine.Keyframe[])");
+        static InternalCall<void(Self, System::Array*)> s_Init(
+            "VeltoEngine.AnimationCurve::Init(VeltoEngine.Keyframe[])");
         Ref<VeltoEngine::AsyncOperation> wrapper = New<VeltoEngine::AsyncOperation>();
         System::Array* array = nullptr;
         if (!nullArray)

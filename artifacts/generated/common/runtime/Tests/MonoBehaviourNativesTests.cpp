@@ -94,9 +94,9 @@ TEST_F(MonoBehaviourNativesTest, CoroutineChecksRunRoutineThenSelfThenKind)
     // A null routine wins over a destroyed self.
     DestroyScriptTestObject(m_Host);
     m_Host = nullptr;
-    EXPECT_EQ(RaisedMessage<System::NullReferenceException>(
-                  [&] { s_MonoBehaviourNativesStartAuto(script.Get(), nullptr); }),
-              "(null)");
+    EXPECT_EQ(
+        RaisedMessage<System::NullReferenceException>([&] { s_MonoBehaviourNativesStartAuto(script.Get(), nullptr); }),
+        "(null)");
     Ref<System::String> routine(System::String::New("not an enumerator"));
     EXPECT_EQ(RaisedMessage<System::NullReferenceException>(
                   [&] { s_MonoBehaviourNativesStartAuto(script.Get(), routine.GetObject()); }),

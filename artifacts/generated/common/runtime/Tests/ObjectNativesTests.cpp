@@ -6,8 +6,8 @@
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/objects/PersistentManagerHooks.h"
 #include "Runtime/objects/TagManager.h"
-#include "Runtime/transform/Transform.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
+#include "Runtime/transform/Transform.h"
 #include "Scripts/VeltoEngine/GameObject.h"
 #include "Scripts/VeltoEngine/Transform.h"
 #include "artifacts/generated/common/runtime/Tests/IcallTestSupport.h"
@@ -55,9 +55,8 @@ TEST_F(ObjectNativesTest, GetComponentByNameFindsEngineAndScriptClasses)
 {
     ::MonoBehaviour* receiver = AddScript<GameScripts::Receiver>(*m_Enemy);
     Ref<VeltoEngine::Transform> transform = TransformWrapper();
-    auto byName = [&](const char* name) {
-        return transform->GetComponentByName(Ref<System::String>(System::String::New(name))).Get();
-    };
+    auto byName = [&](const char* name)
+    { return transform->GetComponentByName(Ref<System::String>(System::String::New(name))).Get(); };
     EXPECT_EQ(byName("Transform"), transform.Get());
     EXPECT_EQ(byName("Receiver"), receiver->GetInstance());
     EXPECT_EQ(byName("Camera"), nullptr);
@@ -108,12 +107,14 @@ TEST_F(ObjectNativesTest, GetComponentFastPathClearsTheSlotBeforeRaising)
     for (bool onGameObject : {false, true})
     {
         record.result = reinterpret_cast<System::Object*>(transform.Get());
-        EXPECT_EQ(RaisedMessage<System::NullReferenceException>([&] {
-                      if (onGameObject)
-                          wrapper->GetComponentFastPath(TypeOf<VeltoEngine::Transform>(), &record.next);
-                      else
-                          transform->GetComponentFastPath(TypeOf<VeltoEngine::Transform>(), &record.next);
-                  }),
+        EXPECT_EQ(RaisedMessage<System::NullReferenceException>(
+                      [&]
+                      {
+                          if (onGameObject)
+                              wrapper->GetComponentFastPath(TypeOf<VeltoEngine::Transform>(), &record.next);
+                          else
+                              transform->GetComponentFastPath(TypeOf<VeltoEngine::Transform>(), &record.next);
+                      }),
                   "");
         EXPECT_EQ(record.result, nullptr);
     }
@@ -157,8 +158,7 @@ TEST_F(ObjectNativesTest, CloningWithANullParentRaisesBeforeCopying)
     FindInstanceIDsOfType(GameObject::GetClassInfoStatic(), before, false);
     static InternalCall<VeltoEngine::Object*(VeltoEngine::Object*, VeltoEngine::Transform*, int32_t)> s_CloneWithParent(
         "VeltoEngine.Object::Internal_CloneSingleWithParent(VeltoEngine.Object,VeltoEngine.Transform,System.Boolean)");
-    EXPECT_EQ(RaisedMessage<System::NullReferenceException>([&] { s_CloneWithParent(wrapper.Get(), nullptr, 1); }),
-              "");
+    EXPECT_EQ(RaisedMessage<System::NullReferenceException>([&] { s_CloneWithParent(wrapper.Get(), nullptr, 1); }), "");
     dynamic_array<int32_t> after(kMemTempAlloc);
     FindInstanceIDsOfType(GameObject::GetClassInfoStatic(), after, false);
     EXPECT_EQ(after.size(), before.size());
@@ -173,18 +173,22 @@ TEST_F(ObjectNativesTest, EnsureRunningOnMainThreadRaisesOnlyOnAWorker)
 {
     VeltoEngine::Object::EnsureRunningOnMainThread();
     std::string message;
-    std::thread worker([&] {
-        AttachThread(scripting::RootDomain());
-        message = RaisedMessage<VeltoEngine::VeltoException>([] { VeltoEngine::Object::EnsureRunningOnMainThread(); });
-        DetachThread();
-    });
+    std::thread worker(
+        [&]
+        {
+            AttachThread(scripting::RootDomain());
+            message =
+                RaisedMessage<VeltoEngine::VeltoException>([] { VeltoEngine::Object::EnsureRunningOnMainThread(); });
+            DetachThread();
+        });
     worker.join();
     EXPECT_EQ(message, "EnsureRunningOnMainThread can only be called from the main thread");
 }
 
 TEST_F(ObjectNativesTest, CreatedGameObjectsBindTheConstructedWrapper)
 {
-    Ref<VeltoEngine::GameObject> created = New<VeltoEngine::GameObject>(Ref<System::String>(System::String::New("Spawned")));
+    Ref<VeltoEngine::GameObject> created =
+        New<VeltoEngine::GameObject>(Ref<System::String>(System::String::New("Spawned")));
     auto* gameObject = static_cast<GameObject*>(NativeObjectOrNull(created.Get()));
     ASSERT_NE(gameObject, nullptr);
     EXPECT_STREQ(gameObject->GetName(), "Spawned");

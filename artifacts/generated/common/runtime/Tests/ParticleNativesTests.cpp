@@ -13,10 +13,12 @@
 
 namespace
 {
-const TestClassRegistration s_ParticleNativesRegisterClasses([] {
-    Renderer::RegisterClass();
-    RegisterLegacyParticleClasses();
-});
+const TestClassRegistration s_ParticleNativesRegisterClasses(
+    []
+    {
+        Renderer::RegisterClass();
+        RegisterLegacyParticleClasses();
+    });
 
 class ParticleNativesTest : public testing::Test
 {

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "Runtime/Mono/ScriptWrapper.h"
-#include "Runtime/Mono/ScriptingClassCache.h"
 #include "Runtime/Mono/ScriptingBackend.h"
+#include "Runtime/Mono/ScriptingClassCache.h"
 #include "Runtime/math/Gradient.h"
-#include "Runtime/renderers/LineRenderer.h"
 #include "Runtime/renderers/LineParameters.h"
+#include "Runtime/renderers/LineRenderer.h"
 #include "Runtime/renderers/MeshRenderer.h"
 #include "Runtime/shaders/Material.h"
 #include "Scripts/VeltoEngine/Material.h"
@@ -19,10 +19,12 @@
 
 namespace
 {
-const TestClassRegistration s_RendererNativesClasses([] {
-    ::MeshRenderer::RegisterClass();
-    ::LineRenderer::RegisterClass();
-});
+const TestClassRegistration s_RendererNativesClasses(
+    []
+    {
+        ::MeshRenderer::RegisterClass();
+        ::LineRenderer::RegisterClass();
+    });
 
 using RendererNativesSelf = VeltoEngine::Renderer*;
 InternalCall<System::Array*(RendererNativesSelf)> s_GetMaterials("VeltoEngine.Renderer::get_materials()");

@@ -69,7 +69,7 @@ TEST_F(ResourceNativesTest, PathsIgnoreCaseAndSeparatorAndTheFirstEntryOfTheType
 
     EXPECT_EQ(ResourceNativesLoad()(System::String::New("Prefabs\\Tower"), gameObjectType), ScriptWrapperOf(first));
     EXPECT_EQ(ResourceNativesLoad()(System::String::New("prefabs/tower"), transformType),
-        ScriptWrapperOf(first->GetTransform()))
+              ScriptWrapperOf(first->GetTransform()))
         << "a component type finds the first game object's component";
     EXPECT_EQ(ResourceNativesLoad()(System::String::New("prefabs/tow"), gameObjectType), nullptr)
         << "only the exact path";
@@ -80,7 +80,7 @@ TEST_F(ResourceNativesTest, PathsIgnoreCaseAndSeparatorAndTheFirstEntryOfTheType
 
     EXPECT_EQ(RaisedMessage<System::NullReferenceException>(
                   [] { ResourceNativesLoad()(System::String::New("prefabs/tower"), nullptr); }),
-        "(null)");
+              "(null)");
     DestroyObject(text);
     DestroyScriptTestObject(first);
     DestroyScriptTestObject(second);
@@ -93,10 +93,10 @@ TEST_F(ResourceNativesTest, BuiltinResourcesNeedATypeAndAPath)
     GameObject* gameObject = NewScriptTestObject("any");
     System::Type* type = TypeOf(gameObject);
     EXPECT_EQ(RaisedMessage<System::ArgumentException>([&] { s_Builtin(type, System::String::New("")); }),
-        "Invalid path");
+              "Invalid path");
     EXPECT_EQ(RaisedMessage<System::ArgumentException>([&] { s_Builtin(type, nullptr); }), "Invalid path");
     EXPECT_EQ(RaisedMessage<System::NullReferenceException>([&] { s_Builtin(nullptr, System::String::New("x")); }),
-        "(null)");
+              "(null)");
     EXPECT_EQ(s_Builtin(type, System::String::New("Default-Material")), nullptr) << "no built-in table";
     DestroyScriptTestObject(gameObject);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Runtime/Mono/RuntimeSceneManager.h"
+#include "Runtime/Mono/TextAsset.h"
 #include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/files/archive/ArchiveStorageReader.h"
@@ -17,10 +18,9 @@
 #include "Runtime/files/assetbundles/AssetBundle.h"
 #include "Runtime/files/assetbundles/AssetBundleManager.h"
 #include "Runtime/files/loading/LoadSceneOperation.h"
-#include "Runtime/files/persistent/Tests/PersistentManagerTestSupport.h"
 #include "Runtime/files/loading/LoadingHooks.h"
-#include "Runtime/Mono/TextAsset.h"
 #include "Runtime/files/loading/PreloadQueue.h"
+#include "Runtime/files/persistent/Tests/PersistentManagerTestSupport.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/PostLoadQueue.h"
@@ -68,7 +68,7 @@ void SmtOnObjectsLoaded(int32_t, LoadedObjectList*, int32_t)
     RuntimeSceneManager* manager = RuntimeSceneManagerInstance();
     VeltoScene* active = manager->GetActiveScene();
     SmtEvents().push_back(active != nullptr && active == manager->GetIntegratingScene() ? "integrating is active"
-                                                                                       : "no integrating scene");
+                                                                                        : "no integrating scene");
 }
 
 // The engine objects service with the scene pass replaced (below); the rest
@@ -221,15 +221,15 @@ TEST_F(SceneManagerTest, FirstFinishedLoadBecomesActiveAndTheLastLoadedSceneStay
     // The scene's level manager of the registered class was made and installed.
     ASSERT_NE(first->GetLevelManager(0), nullptr);
     EXPECT_EQ(GetManagerFromTable(kFirstLevelManagerSlot), first->GetLevelManager(0));
-    EXPECT_EQ(SmtEvents(), (std::vector<std::string>{"integrating is active",
-                               "active 0 -> " + std::to_string(first->GetHandle())}));
+    EXPECT_EQ(SmtEvents(),
+              (std::vector<std::string>{"integrating is active", "active 0 -> " + std::to_string(first->GetHandle())}));
 
     ScopedLogCapture log;
     EXPECT_FALSE(Manager().UnloadScene(*first));
-    EXPECT_EQ(log.Warnings(),
-        std::vector<std::string>{"Unloading the last loaded scene Assets/Scenes/Level0.velto(build index: 0), is not "
-                                 "supported. Please use SceneManager.LoadScene()/EditorSceneManager.OpenScene() to "
-                                 "switch to another scene."});
+    EXPECT_EQ(log.Warnings(), std::vector<std::string>{
+                                  "Unloading the last loaded scene Assets/Scenes/Level0.velto(build index: 0), is not "
+                                  "supported. Please use SceneManager.LoadScene()/EditorSceneManager.OpenScene() to "
+                                  "switch to another scene."});
     EXPECT_EQ(Manager().GetSceneCount(), 1u);
     EXPECT_EQ(first->GetLoadState(), VeltoScene::kLoaded);
 }
@@ -248,9 +248,9 @@ TEST_F(SceneManagerTest, UnloadingTheActiveSceneActivatesTheOtherBeforeItReports
     SmtEvents().clear();
 
     EXPECT_TRUE(Manager().UnloadScene(*first));
-    EXPECT_EQ(SmtEvents(), (std::vector<std::string>{"active " + std::to_string(firstHandle) + " -> " +
-                                                         std::to_string(secondHandle),
-                               "unloaded " + std::to_string(firstHandle)}));
+    EXPECT_EQ(SmtEvents(),
+              (std::vector<std::string>{"active " + std::to_string(firstHandle) + " -> " + std::to_string(secondHandle),
+                                        "unloaded " + std::to_string(firstHandle)}));
     EXPECT_EQ(Manager().GetActiveScene(), second);
     EXPECT_EQ(Manager().GetSceneCount(), 1u);
     EXPECT_EQ(Manager().FindSceneByHandle(firstHandle), nullptr);
@@ -334,7 +334,8 @@ namespace
 {
 TEST_F(SceneManagerTest, SceneNativesAnswerByHandle)
 {
-    static InternalCall<int32_t(int32_t)> s_IsLoaded("VeltoEngine.SceneManagement.Scene::GetIsLoadedInternal(System.Int32)");
+    static InternalCall<int32_t(int32_t)> s_IsLoaded(
+        "VeltoEngine.SceneManagement.Scene::GetIsLoadedInternal(System.Int32)");
     static InternalCall<void(int32_t*)> s_Active(
         "VeltoEngine.SceneManagement.SceneManager::INTERNAL_CALL_GetActiveScene(VeltoEngine.SceneManagement.Scene&)");
     int32_t active = -1;
@@ -368,7 +369,8 @@ TEST_F(SceneManagerTest, ScriptSceneLoadsGiveAnOperationWrapperOrNullWhenRefused
 {
     static InternalCall<int32_t(SmtAsyncOperation*)> s_IsDone("VeltoEngine.AsyncOperation::get_isDone()");
     static InternalCall<void(SmtAsyncOperation*)> s_Destroy("VeltoEngine.AsyncOperation::InternalDestroy()");
-    static InternalCall<System::String*(int32_t)> s_Name("VeltoEngine.SceneManagement.Scene::GetNameInternal(System.Int32)");
+    static InternalCall<System::String*(int32_t)> s_Name(
+        "VeltoEngine.SceneManagement.Scene::GetNameInternal(System.Int32)");
     {
         ScopedLogCapture log;
         EXPECT_EQ(SmtLoadSceneAsync()(nullptr, 7, 0, 0), nullptr);
@@ -377,7 +379,8 @@ TEST_F(SceneManagerTest, ScriptSceneLoadsGiveAnOperationWrapperOrNullWhenRefused
     EXPECT_EQ(s_Name(12345), nullptr);
 
     LoadNow(0, LoadSceneOperation::kLoadFirstScene);
-    Ref<SmtAsyncOperation> wrapper = Ref<SmtAsyncOperation>::FromObject(SmtLoadSceneAsync()(System::String::New("Level3"), -1, 2, 0));
+    Ref<SmtAsyncOperation> wrapper =
+        Ref<SmtAsyncOperation>::FromObject(SmtLoadSceneAsync()(System::String::New("Level3"), -1, 2, 0));
     ASSERT_TRUE(wrapper);
     auto* operation = static_cast<LoadSceneOperation*>(static_cast<::AsyncOperation*>(wrapper->m_NativeOperation));
     ASSERT_NE(operation, nullptr);
@@ -705,8 +708,8 @@ TEST_F(SceneScriptTest, LoadFormsChooseTheirFlagsAndAnUnknownNameGivesNullWithTh
     SceneManager::LoadSceneByName(SceneScriptText("Level4"));
     SceneManager::LoadSceneByNameWithMode(SceneScriptText("Level1"), LoadSceneMode::Additive);
     EXPECT_TRUE(additive && otherMode && single);
-    EXPECT_EQ(SceneScriptLoads(), (std::vector<SceneScriptLoadCall>{
-                                      {-1, 1, 0}, {-1, 0, 0}, {-1, 0, 0}, {-1, 0, 1}, {-1, 1, 1}}));
+    EXPECT_EQ(SceneScriptLoads(),
+              (std::vector<SceneScriptLoadCall>{{-1, 1, 0}, {-1, 0, 0}, {-1, 0, 0}, {-1, 0, 1}, {-1, 1, 1}}));
 
     ScopedLogCapture log;
     EXPECT_EQ(SceneManager::LoadSceneAsyncByName(SceneScriptText("Nowhere")).Get(), nullptr);
@@ -794,8 +797,10 @@ TEST_F(SceneScriptTest, SceneCallbacksReachTheirHandlersOnlyWhenSet)
         [sink](Scene scene, LoadSceneMode mode)
         { sink->push_back("loaded " + std::to_string(scene.m_SceneHandle) + " " + std::to_string(int(mode))); });
     Ref<SceneManager::ActiveSceneChangedAction> changed = SceneManager::ActiveSceneChangedAction::FromLambda(
-        [sink](Scene previous, Scene next)
-        { sink->push_back("active " + std::to_string(previous.m_SceneHandle) + " " + std::to_string(next.m_SceneHandle)); });
+        [sink](Scene previous, Scene next) {
+            sink->push_back("active " + std::to_string(previous.m_SceneHandle) + " " +
+                            std::to_string(next.m_SceneHandle));
+        });
     SceneManager::add_sceneLoaded(loaded);
     SceneManager::add_activeSceneChanged(changed);
     SceneManager::Internal_SceneLoaded(Scene{3}, LoadSceneMode::Additive);
@@ -809,8 +814,8 @@ TEST_F(SceneScriptTest, SceneCallbacksReachTheirHandlersOnlyWhenSet)
 
 TEST_F(SceneScriptTest, ACoroutineYieldingAnAdditiveLoadResumesOnceItIsDone)
 {
-    static const bool s_Registered = RuntimeRegisterImage("Assembly - SceneScripts.dll",
-                                                          &SceneScriptTests::DescribeSceneScriptImage);
+    static const bool s_Registered =
+        RuntimeRegisterImage("Assembly - SceneScripts.dll", &SceneScriptTests::DescribeSceneScriptImage);
     (void)s_Registered;
     ASSERT_NE(RuntimeApiDomainAssemblyOpen(scripting::RootDomain(), "Assembly - SceneScripts.dll"), nullptr);
     LoadNow(0, LoadSceneOperation::kLoadFirstScene);

@@ -13,13 +13,15 @@
 
 namespace
 {
-const TestClassRegistration s_ShaderNativesClasses([] {
-    Texture::RegisterClass();
-    Texture2D::RegisterClass();
-    Shader::RegisterClass();
-    Material::RegisterClass();
-    ScriptMapper::RegisterClass();
-});
+const TestClassRegistration s_ShaderNativesClasses(
+    []
+    {
+        Texture::RegisterClass();
+        Texture2D::RegisterClass();
+        Shader::RegisterClass();
+        Material::RegisterClass();
+        ScriptMapper::RegisterClass();
+    });
 
 using ShaderNativesSelf = VeltoEngine::Material*;
 using ShaderNativesShader = VeltoEngine::Shader*;
@@ -29,18 +31,18 @@ InternalCall<ShaderNativesShader(System::String*)> s_ShaderFind("VeltoEngine.Sha
 InternalCall<int32_t(ShaderNativesShader)> s_ShaderIsSupported("VeltoEngine.Shader::get_isSupported()");
 InternalCall<int32_t(System::String*)> s_PropertyToID("VeltoEngine.Shader::PropertyToID(System.String)");
 InternalCall<ShaderNativesShader(ShaderNativesSelf)> s_GetShader("VeltoEngine.Material::get_shader()");
-InternalCall<void(ShaderNativesSelf, ShaderNativesShader)> s_SetShader(
-    "VeltoEngine.Material::set_shader(VeltoEngine.Shader)");
-InternalCall<void(ShaderNativesSelf, int32_t, int32_t)> s_SetInt(
-    "VeltoEngine.Material::SetIntImpl(System.Int32,System.Int32)");
+InternalCall<void(ShaderNativesSelf, ShaderNativesShader)>
+    s_SetShader("VeltoEngine.Material::set_shader(VeltoEngine.Shader)");
+InternalCall<void(ShaderNativesSelf, int32_t, int32_t)>
+    s_SetInt("VeltoEngine.Material::SetIntImpl(System.Int32,System.Int32)");
 InternalCall<void(ShaderNativesSelf, int32_t, ColorRGBAf*)> s_SetColor(
     "VeltoEngine.Material::INTERNAL_CALL_SetColorImpl(VeltoEngine.Material,System.Int32,VeltoEngine.Color&)");
 InternalCall<void(ShaderNativesSelf, int32_t, ColorRGBAf*)> s_GetColor(
     "VeltoEngine.Material::INTERNAL_CALL_GetColorImpl(VeltoEngine.Material,System.Int32,VeltoEngine.Color&)");
-InternalCall<void(ShaderNativesSelf, int32_t, ShaderNativesTexture)> s_SetTexture(
-    "VeltoEngine.Material::SetTextureImpl(System.Int32,VeltoEngine.Texture)");
-InternalCall<ShaderNativesTexture(ShaderNativesSelf, int32_t)> s_GetTexture(
-    "VeltoEngine.Material::GetTextureImpl(System.Int32)");
+InternalCall<void(ShaderNativesSelf, int32_t, ShaderNativesTexture)>
+    s_SetTexture("VeltoEngine.Material::SetTextureImpl(System.Int32,VeltoEngine.Texture)");
+InternalCall<ShaderNativesTexture(ShaderNativesSelf, int32_t)>
+    s_GetTexture("VeltoEngine.Material::GetTextureImpl(System.Int32)");
 InternalCall<void(ShaderNativesSelf, int32_t, Vector4f*)> s_GetScaleOffset(
     "VeltoEngine.Material::INTERNAL_CALL_GetTextureScaleAndOffsetImpl(VeltoEngine.Material,System.Int32,"
     "VeltoEngine.Vector4&)");
@@ -49,12 +51,12 @@ InternalCall<void(ShaderNativesSelf, int32_t, Vector2f*)> s_SetOffset(
 InternalCall<void(ShaderNativesSelf, int32_t, Vector2f*)> s_SetScale(
     "VeltoEngine.Material::INTERNAL_CALL_SetTextureScaleImpl(VeltoEngine.Material,System.Int32,VeltoEngine.Vector2&)");
 InternalCall<int32_t(ShaderNativesSelf, int32_t)> s_HasProperty("VeltoEngine.Material::HasProperty(System.Int32)");
-InternalCall<void(ShaderNativesSelf, ShaderNativesShader)> s_CreateWithShader(
-    "VeltoEngine.Material::Internal_CreateWithShader(VeltoEngine.Material,VeltoEngine.Shader)");
+InternalCall<void(ShaderNativesSelf, ShaderNativesShader)>
+    s_CreateWithShader("VeltoEngine.Material::Internal_CreateWithShader(VeltoEngine.Material,VeltoEngine.Shader)");
 InternalCall<void(ShaderNativesSelf, ShaderNativesSelf)> s_CreateWithMaterial(
     "VeltoEngine.Material::Internal_CreateWithMaterial(VeltoEngine.Material,VeltoEngine.Material)");
-InternalCall<void(ShaderNativesSelf, System::String*)> s_EnableKeyword(
-    "VeltoEngine.Material::EnableKeyword(System.String)");
+InternalCall<void(ShaderNativesSelf, System::String*)>
+    s_EnableKeyword("VeltoEngine.Material::EnableKeyword(System.String)");
 
 class ShaderNativesTest : public RuntimeShaderTest
 {
@@ -97,10 +99,7 @@ protected:
         return Ref<T>(static_cast<T*>(ScriptWrapperOf(object)));
     }
     // A wrapper not bound yet, as a constructor hands it to the natives.
-    static Ref<VeltoEngine::Material> UnboundMaterial()
-    {
-        return New<VeltoEngine::Material>();
-    }
+    static Ref<VeltoEngine::Material> UnboundMaterial() { return New<VeltoEngine::Material>(); }
     // A material made the way script code makes one.
     Ref<VeltoEngine::Material> NewScriptMaterial(Shader* shader)
     {
@@ -239,8 +238,7 @@ TEST_F(ShaderNativesTest, ScriptMaterialsTintAndScrollByName)
     EXPECT_EQ(NativeObjectOrNull(material->get_shader().Get()), shader);
 
     material->set_color(VeltoEngine::Color{0.5f, 0.25f, 1.0f, 1.0f});
-    EXPECT_EQ(MaterialOf(material).GetColor(FastPropertyName("_Color")),
-        ColorRGBAf(0.5f, 0.25f, 1.0f, 1.0f));
+    EXPECT_EQ(MaterialOf(material).GetColor(FastPropertyName("_Color")), ColorRGBAf(0.5f, 0.25f, 1.0f, 1.0f));
     material->set_mainTextureScale(VeltoEngine::Vector2{2.0f, 2.0f});
     material->set_mainTextureOffset(VeltoEngine::Vector2{0.5f, 0.0f});
     EXPECT_EQ(material->get_mainTextureScale().x, 2.0f);

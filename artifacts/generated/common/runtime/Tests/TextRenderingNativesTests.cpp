@@ -28,25 +28,29 @@ InternalCall<void(TextSelf, TextSelf)> s_TextMeshSetFont("VeltoEngine.TextMesh::
 InternalCall<int32_t(TextSelf)> s_TextMeshGetAnchor("VeltoEngine.TextMesh::get_anchor()");
 InternalCall<void(TextSelf, float)> s_TextMeshSetSize("VeltoEngine.TextMesh::set_characterSize(System.Single)");
 InternalCall<float(TextSelf)> s_TextMeshGetSize("VeltoEngine.TextMesh::get_characterSize()");
-InternalCall<void(TextSelf, ColorRGBAf*)> s_TextMeshGetColor("VeltoEngine.TextMesh::INTERNAL_get_color(VeltoEngine.Color&)");
-InternalCall<void(TextSelf, ColorRGBAf*)> s_TextMeshSetColor("VeltoEngine.TextMesh::INTERNAL_set_color(VeltoEngine.Color&)");
+InternalCall<void(TextSelf, ColorRGBAf*)>
+    s_TextMeshGetColor("VeltoEngine.TextMesh::INTERNAL_get_color(VeltoEngine.Color&)");
+InternalCall<void(TextSelf, ColorRGBAf*)>
+    s_TextMeshSetColor("VeltoEngine.TextMesh::INTERNAL_set_color(VeltoEngine.Color&)");
 InternalCall<int32_t(TextSelf, uint16_t)> s_FontHasCharacter("VeltoEngine.Font::HasCharacter(System.Char)");
 InternalCall<int32_t(TextSelf)> s_FontGetDynamic("VeltoEngine.Font::get_dynamic()");
 InternalCall<int32_t(TextSelf)> s_FontGetFontSize("VeltoEngine.Font::get_fontSize()");
 InternalCall<void(TextSelf)> s_GeneratorInit("VeltoEngine.TextGenerator::Init()");
 InternalCall<void(TextSelf)> s_GeneratorDispose("VeltoEngine.TextGenerator::Dispose_cpp()");
-InternalCall<int32_t(TextSelf, System::String*, TextSelf, ColorRGBAf*, int32_t, float, float, int32_t, int32_t,
-    int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, float, float, float, float, int32_t, int32_t,
-    uint32_t*)>
+InternalCall<int32_t(TextSelf, System::String*, TextSelf, ColorRGBAf*, int32_t, float, float, int32_t, int32_t, int32_t,
+                     int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, float, float, float, float, int32_t, int32_t,
+                     uint32_t*)>
     s_GeneratorPopulate("VeltoEngine.TextGenerator::INTERNAL_CALL_Populate_Internal_cpp(VeltoEngine.TextGenerator,"
                         "System.String,VeltoEngine.Font,VeltoEngine.Color&,System.Int32,System.Single,System.Single,"
                         "VeltoEngine.FontStyle,System.Boolean,System.Boolean,System.Int32,System.Int32,System.Int32,"
                         "System.Int32,System.Boolean,VeltoEngine.TextAnchor,System.Single,System.Single,"
                         "System.Single,System.Single,System.Boolean,System.Boolean,System.UInt32&)");
-InternalCall<void(TextSelf, Rectf*)> s_GeneratorExtents("VeltoEngine.TextGenerator::INTERNAL_get_rectExtents(VeltoEngine.Rect&)");
+InternalCall<void(TextSelf, Rectf*)>
+    s_GeneratorExtents("VeltoEngine.TextGenerator::INTERNAL_get_rectExtents(VeltoEngine.Rect&)");
 InternalCall<int32_t(TextSelf)> s_GeneratorCharacterCount("VeltoEngine.TextGenerator::get_characterCount()");
 InternalCall<int32_t(TextSelf)> s_GeneratorLineCount("VeltoEngine.TextGenerator::get_lineCount()");
-InternalCall<void(TextSelf, System::Object*)> s_GeneratorGetLines("VeltoEngine.TextGenerator::GetLinesInternal(System.Object)");
+InternalCall<void(TextSelf, System::Object*)>
+    s_GeneratorGetLines("VeltoEngine.TextGenerator::GetLinesInternal(System.Object)");
 
 class TextRenderingNativesTest : public testing::Test
 {
@@ -139,27 +143,30 @@ TEST_F(TextRenderingNativesTest, GeneratorPopulatesCountsAndRefusesMisuse)
     ColorRGBAf white{1.0f, 1.0f, 1.0f, 1.0f};
     uint32_t error = 99;
     EXPECT_EQ(s_GeneratorPopulate(generator.Get(), NewScriptString("AAA"), fontWrapper.Get(), &white, 0, 1.0f, 1.0f, 0,
-                  1, 0, 10, 20, 0, 0, 0, 0, 200.0f, 100.0f, 0.5f, 0.5f, 0, 0, &error),
-        1);
+                                  1, 0, 10, 20, 0, 0, 0, 0, 200.0f, 100.0f, 0.5f, 0.5f, 0, 0, &error),
+              1);
     EXPECT_EQ(error, 0u);
     EXPECT_EQ(s_GeneratorCharacterCount(generator.Get()), 4);
     EXPECT_EQ(s_GeneratorLineCount(generator.Get()), 1);
     Rectf extents;
     s_GeneratorExtents(generator.Get(), &extents);
     EXPECT_NEAR(extents.width, 200.0f, 0.01f);
-    EXPECT_EQ(RaisedMessage<System::NullReferenceException>([&] {
-        s_GeneratorPopulate(generator.Get(), NewScriptString("A"), nullptr, &white, 0, 1.0f, 1.0f, 0, 1, 0, 10, 20, 0,
-            0, 0, 0, 200.0f, 100.0f, 0.5f, 0.5f, 0, 0, &error);
-    }), "");
+    EXPECT_EQ(RaisedMessage<System::NullReferenceException>(
+                  [&]
+                  {
+                      s_GeneratorPopulate(generator.Get(), NewScriptString("A"), nullptr, &white, 0, 1.0f, 1.0f, 0, 1,
+                                          0, 10, 20, 0, 0, 0, 0, 200.0f, 100.0f, 0.5f, 0.5f, 0, 0, &error);
+                  }),
+              "");
 
     // The null list is refused before the wrapper is looked at.
     EXPECT_EQ(RaisedMessage<System::ArgumentException>([&] { s_GeneratorGetLines(nullptr, nullptr); }),
-        "The results list cannot be null");
+              "The results list cannot be null");
     s_GeneratorDispose(generator.Get());
     s_GeneratorDispose(generator.Get()); // a second dispose frees nothing twice
     s_GeneratorDispose(nullptr);
     EXPECT_EQ(RaisedMessage<System::NullReferenceException>([&] { s_GeneratorCharacterCount(generator.Get()); }),
-        "GetRef");
+              "GetRef");
 }
 } // namespace
 

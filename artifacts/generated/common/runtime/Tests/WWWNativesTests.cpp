@@ -11,8 +11,8 @@
 #include "Platform/kit/web/Tests/LoopbackHttpServer.h"
 #include "Runtime/platform/web/iPhoneWWW.h"
 
-#include "Runtime/platform/web/WWW.h"
 #include "Runtime/memory/MemoryManager.h"
+#include "Runtime/platform/web/WWW.h"
 #include "Scripts/VeltoEngine/WWW.h"
 #include "artifacts/generated/common/runtime/Tests/IcallTestSupport.h"
 
@@ -87,7 +87,8 @@ protected:
 
 TEST_F(WWWNativesTest, ARequestReadsEmptyWhileRunningThenItsDataAndIsGoneAfterDisposal)
 {
-    Ref<VeltoEngine::WWW> wrapper = New<VeltoEngine::WWW>(Ref<System::String>(System::String::New("http://127.0.0.1/a")));
+    Ref<VeltoEngine::WWW> wrapper =
+        New<VeltoEngine::WWW>(Ref<System::String>(System::String::New("http://127.0.0.1/a")));
     ASSERT_NE(s_WWWNativesLast, nullptr);
     WWWNativesRequest* request = s_WWWNativesLast;
     EXPECT_EQ(wrapper->m_Ptr, static_cast<WWW*>(request));
@@ -110,7 +111,7 @@ TEST_F(WWWNativesTest, ARequestReadsEmptyWhileRunningThenItsDataAndIsGoneAfterDi
     request->SetError(core::string("404 Not Found"));
     EXPECT_EQ(wrapper->get_error()->ToUtf8(), "404 Not Found");
 
-    request->Retain(); // the test's own, to see the wrapper's go
+    request->Retain();   // the test's own, to see the wrapper's go
     wrapper->Finalize(); // releases at once, without a cancelling job
     EXPECT_EQ(wrapper->m_Ptr, nullptr);
     EXPECT_EQ(request->GetRefCount(), 1);
@@ -137,14 +138,14 @@ TEST(WWWNativesPlatformTest, ScriptRequestsFetchOverLoopbackAndFromLocalFiles)
     std::ofstream(path, std::ios::binary) << "saved bytes";
     InstallPlatformWebRequests();
 
-    auto fetch = [](const std::string& url) {
+    auto fetch = [](const std::string& url)
+    {
         Ref<VeltoEngine::WWW> wrapper = New<VeltoEngine::WWW>(Ref<System::String>(System::String::New(url.c_str())));
         static_cast<WWW*>(wrapper->m_Ptr)->WaitUntilDone();
         return wrapper;
     };
-    auto text = [](Ref<Array<uint8_t>> bytes) {
-        return std::string(reinterpret_cast<const char*>(bytes->begin()), static_cast<size_t>(bytes->Count()));
-    };
+    auto text = [](Ref<Array<uint8_t>> bytes)
+    { return std::string(reinterpret_cast<const char*>(bytes->begin()), static_cast<size_t>(bytes->Count())); };
     Ref<VeltoEngine::WWW> served = fetch(server.Url("/level.bundle"));
     EXPECT_TRUE(served->get_isDone());
     EXPECT_EQ(served->get_error().Get(), nullptr);
