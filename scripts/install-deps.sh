@@ -28,6 +28,8 @@ PACKAGES=(
     libvorbis-dev
     # fuzz targets: clang and its libFuzzer and sanitizer runtimes
     clang-14 libclang-rt-14-dev llvm-14
+    # the format check of the test command (scripts/check-format.sh)
+    clang-format-14
 )
 
 # Wanted but not required: the build falls back without them. mold links the

@@ -31,7 +31,8 @@
 # VELTO_DEBUG_INFO is the debug-information flag of both builds: "-g1" (line
 # tables and functions, what sanitizer reports and backtraces need) by
 # default; full "-g" costs about a third more compile time.
-# Both configurations run even when the first fails; the exit status is
+# First it checks the formatting of every C and C++ file (scripts/check-format.sh;
+# --fix there formats them). Both configurations run even when the first fails; the exit status is
 # non-zero when either failed to build or had a failing test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -98,6 +99,11 @@ build_dir() {
 
 status=0
 failed=()
+echo "== format check"
+if ! scripts/check-format.sh; then
+    status=1
+    failed+=("format")
+fi
 for config in ${VELTO_TEST_CONFIGS:-sanitize release}; do
     echo "== $config: configure and build"
     if ! configure "$config" || ! cmake --build "$(build_dir "$config")"; then
