@@ -32,8 +32,9 @@
 # tables and functions, what sanitizer reports and backtraces need) by
 # default; full "-g" costs about a third more compile time.
 # First it checks the formatting of every C and C++ file (scripts/check-format.sh;
-# --fix there formats them). Both configurations run even when the first fails; the exit status is
-# non-zero when either failed to build or had a failing test.
+# --fix there formats them). Both configurations run even when the first fails;
+# the exit status is non-zero when the format check failed, or either
+# configuration failed to build or had a failing test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
