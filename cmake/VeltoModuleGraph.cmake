@@ -20,7 +20,7 @@ function(velto_is_module_target target output)
     get_target_property(source_dir ${target} SOURCE_DIR)
     if(type MATCHES "^(STATIC_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$"
        AND NOT target MATCHES "(Tests|Benchmarks)$"
-       AND NOT target MATCHES "^velto_(fuzz_|test|memory_route_|kit_testhost|kit_web_loopback|game_testworld|player_.*_script|player_mesh_scene|player_graphics_probe|prefs_runs)"
+       AND NOT target MATCHES "^velto_(fuzz_|test|memory_route_|kit_testhost)"
        AND NOT target MATCHES "_unity_|precompiled|_pch_"
        AND NOT source_dir MATCHES "/(Tests|Benchmarks|fuzz)(/|$)")
         set(result TRUE)
