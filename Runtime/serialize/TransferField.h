@@ -145,11 +145,11 @@ inline void TransferBasicValue(DirectBinaryWrite& transfer, T& value)
         transfer.GetCursor().Write(value);
 }
 
-// The stored value of the tolerant reader's current field, read in place.
+// A stored basic value at a position of the tolerant reader's stream.
 template <typename T>
-inline void TransferBasicValue(TolerantBinaryRead& transfer, T& value)
+inline void TransferBasicValueAt(TolerantBinaryRead& transfer, int64_t storedPosition, T& value)
 {
-    const uint64_t position = static_cast<uint64_t>(transfer.GetCurrentPosition());
+    const uint64_t position = static_cast<uint64_t>(storedPosition);
     if constexpr (std::is_same_v<T, bool>)
     {
         value = transfer.GetCursor().ReadUInt8At(position) != 0;
@@ -160,6 +160,13 @@ inline void TransferBasicValue(TolerantBinaryRead& transfer, T& value)
         if (transfer.NeedsSwap())
             value = ByteSwapValue(value);
     }
+}
+
+// The stored value of the tolerant reader's current field, read in place.
+template <typename T>
+inline void TransferBasicValue(TolerantBinaryRead& transfer, T& value)
+{
+    TransferBasicValueAt(transfer, transfer.GetCurrentPosition(), value);
 }
 
 template <typename T>
@@ -261,6 +268,17 @@ inline void TransferField(TolerantBinaryRead& transfer, const char* name, T& val
 {
     if (IsFieldSkipped(transfer, metaFlags))
         return;
+    if constexpr (kIsBasicSerializeType<T>)
+    {
+        // The common case of a replayed plan: the value's stored position,
+        // without a frame of its own.
+        int64_t position;
+        if (transfer.ReadTracedBasicField(name, SerializeTraits<T>::TypeName(), position))
+        {
+            TransferBasicValueAt(transfer, position, value);
+            return;
+        }
+    }
     BasicTypeConverter converter = nullptr;
     const int32_t result =
         transfer.BeginField(name, SerializeTraits<T>::TypeName(), &converter, SerializeTraits<T>::kTolerantFlags);
