@@ -127,6 +127,21 @@ public:
         }
     }
 
+    // The fast path of Read alone: false, with nothing read, when the value
+    // does not lie wholly in the locked block.
+    template <typename T>
+    bool TryRead(T& value)
+    {
+        static_assert(std::is_trivially_copyable_v<T>, "plain values only");
+        if (m_BlockEnd - m_Current < static_cast<ptrdiff_t>(sizeof(T)))
+            return false;
+        T loaded;
+        std::memcpy(&loaded, m_Current, sizeof(T));
+        value = loaded;
+        m_Current += sizeof(T);
+        return true;
+    }
+
     // Positioned reads: move to the absolute position, then read as Read does.
     template <typename T>
     void ReadAt(uint64_t position, T& value)

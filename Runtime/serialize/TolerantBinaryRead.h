@@ -278,7 +278,8 @@ private:
 
     // The recorded step of the next question when it answers (name, typeName,
     // flags) under the current frame; null otherwise.
-    const TracedStep* MatchTracedStep(const char* name, const char* typeName, uint32_t flags) const
+    __attribute__((always_inline)) const TracedStep* MatchTracedStep(const char* name, const char* typeName,
+                                                                     uint32_t flags) const
     {
         const size_t depth = m_FrameCount;
         if (depth == 0 || m_TraceNext >= m_Plan->m_Trace.size())
