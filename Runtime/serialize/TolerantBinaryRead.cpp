@@ -93,6 +93,7 @@ int64_t MinimumStoredSize(const TypeTreeIterator& entry)
         size += MinimumStoredSize(child);
     return size;
 }
+
 // The program's read-only segments (its code and constant data, string
 // literals among them), found once: text there never changes while the
 // program runs. Libraries loaded beside it are not counted; their names are
