@@ -1,14 +1,24 @@
 // Serialization benchmarks.
 //
 // Direct binary read: 100,000 small objects (position, rotation, scale, layer,
-// weight: 48 bytes each) stored one after another in a memory stream, each read
-// by the direct binary reader with its own cursor range, as objects of a
+// weight: 48 bytes each, transferred field by field) stored one after another
+// in a memory stream, each read by the direct binary reader over its own byte
+// range through one cursor for the whole stream, as the objects of a
 // serialized file are; against one memcpy of the same bytes into the same
 // objects.
 //
-// Tolerant read: the same data read through the tolerant reader with the stored
-// type tree of the object (every field found by name, read by position),
-// against the direct read.
+// Array of plain structures: the same 100,000 records as one stored array of a
+// structure that is stored as its memory image, read by the direct reader,
+// against the same memcpy.
+//
+// Tolerant read: the same objects read through the tolerant reader with the
+// stored type tree of the object (every field found by name, read by
+// position) and the tree's plan kept across objects, as a serialized file
+// keeps it per stored type; against the direct read.
+//
+// Each of those three prints, at the end of the run, its ratio to its baseline
+// measured in the same run (from the medians when repetitions are asked for).
+// Every case checks what it read, so none can measure nothing.
 //
 // Type-tree read: a stored tree in the flat form against the nested form.
 //
@@ -21,6 +31,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -29,6 +41,7 @@
 #include "Runtime/core/Containers/CommonStrings.h"
 #include "Runtime/core/Threads/ThreadIdentity.h"
 #include "Runtime/memory/AllocationManager.h"
+#include "Runtime/serialize/ArrayTransfers.h"
 #include "Runtime/serialize/BasicValueTransfers.h"
 #include "Runtime/serialize/MemoryCacheReader.h"
 #include "Runtime/serialize/MemoryCacheWriter.h"
@@ -45,12 +58,24 @@ struct SmallObject
     float weight = 0;
 };
 static_assert(sizeof(SmallObject) == 48, "packed fields, no padding");
+
+// The same record as an array element that is stored as its memory image.
+struct PlainRecord
+{
+    Vector3f position;
+    Quaternionf rotation;
+    Vector3f scale;
+    int32_t layer = 0;
+    float weight = 0;
+};
 } // namespace
 
 VELTO_STRUCT_SERIALIZE_TRAITS(SmallObject, "SmallObject")
+VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(PlainRecord, "PlainRecord", 48)
+VELTO_TRANSFER_AS_MEMORY_IMAGE(PlainRecord, position, rotation, scale, layer, weight);
 
-template <typename TTransfer>
-void TransferValue(TTransfer& transfer, SmallObject& object)
+template <typename TTransfer, typename TRecord>
+void TransferRecord(TTransfer& transfer, TRecord& object)
 {
     TransferField(transfer, "position", object.position);
     TransferField(transfer, "rotation", object.rotation);
@@ -59,38 +84,83 @@ void TransferValue(TTransfer& transfer, SmallObject& object)
     TransferField(transfer, "weight", object.weight);
 }
 
+template <typename TTransfer>
+void TransferValue(TTransfer& transfer, SmallObject& object)
+{
+    TransferRecord(transfer, object);
+}
+
+template <typename TTransfer>
+void TransferValue(TTransfer& transfer, PlainRecord& object)
+{
+    TransferRecord(transfer, object);
+}
+
 namespace
 {
 constexpr size_t kObjectCount = 100000;
 constexpr uint64_t kObjectSize = sizeof(SmallObject);
 
+template <typename TRecord>
+void FillRecord(TRecord& object, size_t i)
+{
+    object.position = Vector3f(float(i), 1, 2);
+    object.rotation = Quaternionf(0, 0, 0, 1);
+    object.scale = Vector3f(1, 1, 1);
+    object.layer = int32_t(i % 32);
+    object.weight = 0.5f;
+}
+
+// Whether what a case read is what was written (first and last record).
+template <typename TRecord>
+bool RecordsReadBack(const TRecord* objects, size_t count)
+{
+    const size_t last = count - 1;
+    return count == kObjectCount && objects[0].position.x == 0.0f && objects[last].position.x == float(last) &&
+           objects[last].layer == int32_t(last % 32) && objects[last].weight == 0.5f &&
+           objects[last].rotation.w == 1.0f && objects[last].scale.z == 1.0f;
+}
+
 struct Fixture
 {
     dynamic_array<uint8_t> bytes;
+    dynamic_array<uint8_t> arrayBytes;
     TypeTree tree;
     std::vector<SmallObject> objects;
+    dynamic_array<PlainRecord> records;
 
     Fixture()
         : objects(kObjectCount)
     {
-        MemoryCacheWriter writer(bytes);
-        DirectBinaryWrite write;
-        write.GetCursor().Init(writer);
-        for (size_t i = 0; i < kObjectCount; ++i)
         {
-            SmallObject object;
-            object.position = Vector3f(float(i), 1, 2);
-            object.rotation = Quaternionf(0, 0, 0, 1);
-            object.scale = Vector3f(1, 1, 1);
-            object.layer = int32_t(i % 32);
-            object.weight = 0.5f;
-            TransferValue(write, object);
+            MemoryCacheWriter writer(bytes);
+            DirectBinaryWrite write;
+            write.GetCursor().Init(writer);
+            for (size_t i = 0; i < kObjectCount; ++i)
+            {
+                SmallObject object;
+                FillRecord(object, i);
+                TransferValue(write, object);
+            }
+            write.GetCursor().Finish();
         }
-        write.GetCursor().Finish();
+        {
+            dynamic_array<PlainRecord> written(kMemDefault);
+            written.Resize(kObjectCount);
+            for (size_t i = 0; i < kObjectCount; ++i)
+                FillRecord(written[i], i);
+            MemoryCacheWriter writer(arrayBytes);
+            DirectBinaryWrite write;
+            write.GetCursor().Init(writer);
+            TransferField(write, "records", written);
+            write.GetCursor().Finish();
+        }
         TypeTreeBuilder builder(tree, kTransferNoOptions, nullptr, 0);
         SmallObject sample;
         TransferField(builder, "Base", sample);
     }
+
+    void ClearObjects() { std::fill(objects.begin(), objects.end(), SmallObject()); }
 };
 
 Fixture& GetFixture()
@@ -102,19 +172,24 @@ Fixture& GetFixture()
 void BM_DirectBinaryRead(benchmark::State& state)
 {
     Fixture& fixture = GetFixture();
+    fixture.ClearObjects();
     MemoryCacheReader reader(fixture.bytes);
     DirectBinaryRead transfer(kTransferNoOptions, kMemDefault);
+    StreamReadCursor& cursor = transfer.GetCursor();
     for (auto _ : state)
     {
         for (size_t i = 0; i < kObjectCount; ++i)
         {
-            transfer.GetCursor().Init(reader, i * kObjectSize, kObjectSize);
+            cursor.MoveToRange(reader, i * kObjectSize, kObjectSize);
             TransferValue(transfer, fixture.objects[i]);
-            transfer.GetCursor().Finish();
+            cursor.FinishRange();
         }
         benchmark::DoNotOptimize(fixture.objects.data());
         benchmark::ClobberMemory();
     }
+    cursor.Finish();
+    if (!RecordsReadBack(fixture.objects.data(), fixture.objects.size()) || transfer.HasFailed())
+        state.SkipWithError("the objects did not read back");
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kObjectCount));
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fixture.bytes.size()));
 }
@@ -123,35 +198,68 @@ BENCHMARK(BM_DirectBinaryRead)->Unit(benchmark::kMillisecond);
 void BM_PlainMemcpy(benchmark::State& state)
 {
     Fixture& fixture = GetFixture();
+    fixture.ClearObjects();
     for (auto _ : state)
     {
         std::memcpy(static_cast<void*>(fixture.objects.data()), fixture.bytes.data(), fixture.bytes.size());
         benchmark::DoNotOptimize(fixture.objects.data());
         benchmark::ClobberMemory();
     }
+    if (!RecordsReadBack(fixture.objects.data(), fixture.objects.size()))
+        state.SkipWithError("the copy did not read back");
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kObjectCount));
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fixture.bytes.size()));
 }
 BENCHMARK(BM_PlainMemcpy)->Unit(benchmark::kMillisecond);
 
+void BM_PlainStructArrayRead(benchmark::State& state)
+{
+    Fixture& fixture = GetFixture();
+    MemoryCacheReader reader(fixture.arrayBytes);
+    DirectBinaryRead transfer(kTransferNoOptions, kMemDefault);
+    fixture.records.Clear();
+    for (auto _ : state)
+    {
+        transfer.GetCursor().MoveToRange(reader, 0, fixture.arrayBytes.size());
+        TransferField(transfer, "records", fixture.records);
+        transfer.GetCursor().FinishRange();
+        benchmark::DoNotOptimize(fixture.records.data());
+        benchmark::ClobberMemory();
+    }
+    transfer.GetCursor().Finish();
+    if (!RecordsReadBack(fixture.records.data(), fixture.records.size()) || transfer.HasFailed())
+        state.SkipWithError("the records did not read back");
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kObjectCount));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fixture.arrayBytes.size()));
+}
+BENCHMARK(BM_PlainStructArrayRead)->Unit(benchmark::kMillisecond);
+
 void BM_TolerantBinaryRead(benchmark::State& state)
 {
     Fixture& fixture = GetFixture();
+    fixture.ClearObjects();
     MemoryCacheReader reader(fixture.bytes);
     TolerantBinaryRead transfer;
+    TolerantReadPlan plan;
+    bool failed = false;
     for (auto _ : state)
     {
         for (size_t i = 0; i < kObjectCount; ++i)
         {
             const uint64_t start = i * kObjectSize;
-            transfer.Init(fixture.tree.Root(), int64_t(start), int64_t(kObjectSize), kTransferNoOptions, kMemDefault)
-                .Init(reader, start, kObjectSize);
+            transfer
+                .Init(fixture.tree.Root(), int64_t(start), int64_t(kObjectSize), kTransferNoOptions, kMemDefault, &plan)
+                .MoveToRange(reader, start, kObjectSize);
             TransferField(transfer, "Base", fixture.objects[i]);
-            transfer.GetCursor().Finish();
+            transfer.GetCursor().FinishRange();
+            failed |= transfer.HasFailed();
         }
         benchmark::DoNotOptimize(fixture.objects.data());
         benchmark::ClobberMemory();
     }
+    transfer.GetCursor().Finish();
+    if (!RecordsReadBack(fixture.objects.data(), fixture.objects.size()) || failed)
+        state.SkipWithError("the objects did not read back");
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kObjectCount));
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fixture.bytes.size()));
 }
@@ -338,9 +446,103 @@ void PrepareFixtures()
     CommonStringIndex::Create(); // as the engine's runtime initialisation does
     GetFixture();
 }
+
+// The console output, then each measured case's ratio to its baseline: time
+// per iteration of one against the other, from the median of the repetitions
+// when there are several.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+        {
+            if (run.error_occurred)
+                continue;
+            const std::string& name = run.run_name.function_name;
+            if (run.run_type == Run::RT_Aggregate)
+            {
+                if (run.aggregate_name == "median")
+                    m_Median[name] = run.GetAdjustedCPUTime();
+            }
+            else
+            {
+                m_Runs[name].push_back(run.GetAdjustedCPUTime());
+            }
+        }
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        struct Ratio
+        {
+            const char* what;
+            const char* measured;
+            const char* baseline;
+            bool baselineOverMeasured; // a speed against the baseline's, else a cost
+        };
+        static const Ratio kRatios[] = {
+            {"direct read, one object per cursor range, vs memcpy", "BM_DirectBinaryRead", "BM_PlainMemcpy", true},
+            {"array of 48-byte plain structures vs memcpy", "BM_PlainStructArrayRead", "BM_PlainMemcpy", true},
+            {"tolerant read vs direct read", "BM_TolerantBinaryRead", "BM_DirectBinaryRead", false},
+        };
+        for (const Ratio& ratio : kRatios)
+        {
+            const double measured = Time(ratio.measured);
+            const double baseline = Time(ratio.baseline);
+            if (measured <= 0 || baseline <= 0)
+                continue;
+            std::printf("Ratio %s: %.3fx\n", ratio.what,
+                        ratio.baselineOverMeasured ? baseline / measured : measured / baseline);
+        }
+        std::fflush(stdout);
+    }
+
+private:
+    double Time(const std::string& name)
+    {
+        const auto median = m_Median.find(name);
+        if (median != m_Median.end())
+            return median->second;
+        auto runs = m_Runs.find(name);
+        if (runs == m_Runs.end() || runs->second.empty())
+            return 0;
+        std::vector<double>& times = runs->second;
+        std::sort(times.begin(), times.end());
+        return times[times.size() / 2];
+    }
+
+    std::map<std::string, double> m_Median;
+    std::map<std::string, std::vector<double>> m_Runs;
+};
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return RunEngineBenchmarks(argc, argv, &PrepareFixtures);
+    RecordMainThreadId();
+    AllocationManagerInstance().EnsureMainThreadAllocators();
+    PrepareFixtures();
+    // Another output format asked for on the command line keeps its reporter.
+    bool console = true;
+    for (int i = 1; i < argc; ++i)
+    {
+        if (std::strncmp(argv[i], "--benchmark_format=", 19) == 0 && std::strcmp(argv[i] + 19, "console") != 0)
+            console = false;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    if (console)
+    {
+        RatioReporter reporter;
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+    }
+    else
+    {
+        benchmark::RunSpecifiedBenchmarks();
+    }
+    benchmark::Shutdown();
+    return 0;
 }

@@ -73,10 +73,10 @@ struct SerializeTraits<KeyframeTpl<Quaternionf>>
     static constexpr uint32_t kTolerantFlags = kTolerantCompoundField;
     static constexpr size_t kMinStoredSize = 52;
 };
-template <>
-inline constexpr bool kArrayBlockCopy<KeyframeTpl<Vector3f>> = true;
-template <>
-inline constexpr bool kArrayBlockCopy<KeyframeTpl<Quaternionf>> = true;
+using KeyframeVec3 = KeyframeTpl<Vector3f>;
+using KeyframeQuat = KeyframeTpl<Quaternionf>;
+VELTO_TRANSFER_AS_MEMORY_IMAGE(KeyframeVec3, time, value, inSlope, outSlope);
+VELTO_TRANSFER_AS_MEMORY_IMAGE(KeyframeQuat, time, value, inSlope, outSlope);
 VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(AnimationCurveVec3, kTypeNameAnimationCurve, 16)
 VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(AnimationCurveQuat, kTypeNameAnimationCurve, 16)
 

@@ -16,6 +16,7 @@
 // that remain before sizing anything. A negative or larger count leaves the
 // value empty and marks the read as failed. An empty destination array takes
 // the reader's memory label before it is sized.
+#include <cstddef>
 #include <cstring>
 #include <type_traits>
 #include <vector>
@@ -53,20 +54,11 @@ struct SerializeTraits<std::vector<E, TAllocator>>
     static constexpr size_t kMinStoredSize = 4; // the count
 };
 
-// Elements whose memory image is their native stored form: the direct read and
-// the write move them as one block.
+// Elements stored as their memory image (numbers other than bool, structures
+// declared with VELTO_TRANSFER_AS_MEMORY_IMAGE) move as one block in the
+// direct read and the write.
 template <typename E>
-inline constexpr bool kArrayBlockCopy = std::is_arithmetic_v<E> && !std::is_same_v<E, bool>;
-template <>
-inline constexpr bool kArrayBlockCopy<Vector2f> = true;
-template <>
-inline constexpr bool kArrayBlockCopy<Vector3f> = true;
-template <>
-inline constexpr bool kArrayBlockCopy<Vector4f> = true;
-template <>
-inline constexpr bool kArrayBlockCopy<Quaternionf> = true;
-template <>
-inline constexpr bool kArrayBlockCopy<ColorRGBAf> = true;
+inline constexpr bool kArrayBlockCopy = kStoredAsItsBytes<E>;
 
 // The fewest stored bytes one element can take: the bound on a stored count,
 // so that a damaged count cannot make a read allocate many times the data.

@@ -47,6 +47,13 @@ VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(GUID, "GUID", 16)
 VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(BitField, kTypeNameBitField, 4)
 VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(Matrix4x4f, kTypeNameMatrix4x4f, 64)
 
+// The vectors and the float colour are stored as their memory image.
+VELTO_TRANSFER_AS_MEMORY_IMAGE(Vector2f, x, y);
+VELTO_TRANSFER_AS_MEMORY_IMAGE(Vector3f, x, y, z);
+VELTO_TRANSFER_AS_MEMORY_IMAGE(Vector4f, x, y, z, w);
+VELTO_TRANSFER_AS_MEMORY_IMAGE(Quaternionf, x, y, z, w);
+VELTO_TRANSFER_AS_MEMORY_IMAGE(ColorRGBAf, r, g, b, a);
+
 template <typename TTransfer>
 void TransferValue(TTransfer& transfer, Vector2f& value)
 {

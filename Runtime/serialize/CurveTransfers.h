@@ -35,8 +35,7 @@ VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(AnimationCurve, kTypeNameAnimationCurve, 16)
 VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(Gradient, kTypeNameGradient, 8 * 16 + 16 * 2 + 4 + 2)
 
 // Keys move as one block in the native byte order.
-template <>
-inline constexpr bool kArrayBlockCopy<Keyframe> = true;
+VELTO_TRANSFER_AS_MEMORY_IMAGE(Keyframe, time, value, inSlope, outSlope);
 
 template <typename TTransfer>
 void TransferValue(TTransfer& transfer, Keyframe& key)

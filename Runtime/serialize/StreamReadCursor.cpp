@@ -1,6 +1,7 @@
 #include "Runtime/serialize/StreamReadCursor.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "Runtime/core/Assert.h"
 #include "Runtime/core/EngineLog.h"
@@ -24,6 +25,8 @@ StreamReadCursor::StreamReadCursor()
     , m_RangeStart(0)
     , m_RangeEnd(0)
     , m_Failed(false)
+    , m_BlockPosition(0)
+    , m_LockedEnd(s_EmptyBlock)
 {
 }
 
@@ -42,8 +45,9 @@ void StreamReadCursor::LockBlock(int32_t block)
         start = end = s_EmptyBlock;
     m_BlockStart = start;
     m_BlockEnd = end;
+    m_LockedEnd = end;
     m_Current = start;
-    m_BlockIndex = block;
+    SetBlockIndex(block);
 }
 
 void StreamReadCursor::Init(CacheReaderBase& reader, uint64_t start, uint64_t length)
@@ -56,6 +60,39 @@ void StreamReadCursor::Init(CacheReaderBase& reader, uint64_t start, uint64_t le
     // Our cache readers use cache sizes that are multiples of 4, so aligned
     // reads never straddle a block.
     VELTO_INTERNAL_ASSERT(m_BlockSize % 4 == 0);
+    StartRange(start, length);
+}
+
+void StreamReadCursor::MoveToRangeSlow(CacheReaderBase& reader, uint64_t start, uint64_t length)
+{
+    if (&reader != m_Reader || m_BlockIndex == -1)
+    {
+        Init(reader, start, length);
+        return;
+    }
+    // The same source, another block: the block size and length stay.
+    m_Reader->UnlockCacheBlock(m_BlockIndex);
+    StartRange(start, length);
+}
+
+void StreamReadCursor::Swap(StreamReadCursor& other)
+{
+    std::swap(m_Current, other.m_Current);
+    std::swap(m_BlockStart, other.m_BlockStart);
+    std::swap(m_BlockEnd, other.m_BlockEnd);
+    std::swap(m_Reader, other.m_Reader);
+    std::swap(m_BlockIndex, other.m_BlockIndex);
+    std::swap(m_BlockSize, other.m_BlockSize);
+    std::swap(m_FileLength, other.m_FileLength);
+    std::swap(m_RangeStart, other.m_RangeStart);
+    std::swap(m_RangeEnd, other.m_RangeEnd);
+    std::swap(m_Failed, other.m_Failed);
+    std::swap(m_BlockPosition, other.m_BlockPosition);
+    std::swap(m_LockedEnd, other.m_LockedEnd);
+}
+
+void StreamReadCursor::StartRange(uint64_t start, uint64_t length)
+{
     m_RangeStart = start;
     m_RangeEnd = length > UINT64_MAX - start ? UINT64_MAX : start + length;
     m_Failed = false;
@@ -92,11 +129,6 @@ void StreamReadCursor::SetPosition(uint64_t position)
     m_Current = m_BlockStart + (position - BlockPosition());
 }
 
-uint64_t StreamReadCursor::GetPosition() const
-{
-    return static_cast<uint64_t>(m_Current - m_BlockStart) + BlockPosition();
-}
-
 uint64_t StreamReadCursor::Finish()
 {
     const uint64_t position = GetPosition();
@@ -104,8 +136,8 @@ uint64_t StreamReadCursor::Finish()
         return position;
     CheckRange(position, 0);
     m_Reader->UnlockCacheBlock(m_BlockIndex);
-    m_BlockIndex = -1;
-    m_Current = m_BlockStart = m_BlockEnd = s_EmptyBlock;
+    SetBlockIndex(-1);
+    m_Current = m_BlockStart = m_BlockEnd = m_LockedEnd = s_EmptyBlock;
     return position;
 }
 

@@ -17,7 +17,14 @@
 // bytes past the range.
 //
 // Exactly one block is locked between Init and Finish. Not synchronised; a
-// cursor belongs to one object read.
+// cursor belongs to one object read at a time.
+//
+// A reader of many objects of one source (the objects of a serialized file)
+// keeps one cursor for all of them: FinishRange ends an object and keeps its
+// block locked, MoveToRange starts the next one with the block size and the
+// source length taken by Init, and without a new lock when the object starts
+// inside the locked block. Only for sources whose bytes stay unchanged while a
+// block is locked (every cache reader promises that).
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -38,10 +45,48 @@ public:
     // Expects a reader whose cache size is a multiple of 4.
     void Init(CacheReaderBase& reader, uint64_t start, uint64_t length);
     void SetPosition(uint64_t position);
-    uint64_t GetPosition() const;
+    uint64_t GetPosition() const { return static_cast<uint64_t>(m_Current - m_BlockStart) + m_BlockPosition; }
     // Checks the final position, unlocks the block and returns the position, which
     // callers compare with the expected end of the object.
     uint64_t Finish();
+
+    // Init for the next object of the source the cursor was initialised on: the
+    // range, the clipped first block and the failed state are those Init gives,
+    // but the block size and length are not asked again, and the locked block
+    // is kept when start lies in it. Any other reader, or a cursor that holds no
+    // block, takes the full Init.
+    void MoveToRange(CacheReaderBase& reader, uint64_t start, uint64_t length)
+    {
+        const uint64_t blockPosition = m_BlockPosition;
+        const uint64_t lockedBytes = static_cast<uint64_t>(m_LockedEnd - m_BlockStart);
+        if (&reader != m_Reader || m_BlockIndex == -1 || start < blockPosition || start - blockPosition >= lockedBytes)
+        {
+            MoveToRangeSlow(reader, start, length);
+            return;
+        }
+        m_RangeStart = start;
+        m_RangeEnd = length > UINT64_MAX - start ? UINT64_MAX : start + length;
+        m_Failed = false;
+        const uint64_t inBlock = m_RangeEnd - blockPosition;
+        m_BlockEnd = inBlock < lockedBytes ? m_BlockStart + inBlock : m_LockedEnd;
+        m_Current = m_BlockStart + (start - blockPosition);
+        // The start lies in bytes the source handed out; this only refuses a
+        // start past the source's length.
+        CheckRange(start, 0);
+    }
+    // Finish for a cursor that serves the next object through MoveToRange: the
+    // final position is checked and returned, the block stays locked.
+    uint64_t FinishRange()
+    {
+        const uint64_t position = GetPosition();
+        if (m_Reader != nullptr && m_BlockIndex != -1)
+            CheckRange(position, 0);
+        return position;
+    }
+    // Trades the whole state, locked block included, with another cursor.
+    void Swap(StreamReadCursor& other);
+    // True while a block is locked (between Init and Finish).
+    bool HoldsBlock() const { return m_Reader != nullptr && m_BlockIndex != -1; }
 
     // Count at most one block.
     void ReadSlow(void* destination, uint64_t count);
@@ -52,8 +97,8 @@ public:
     void AlignTo4();
     // False (after logging) when the span violates the source or the range; does
     // nothing once the cursor has failed. The source's length is read once, at
-    // Init: a cursor serves one object read, during which the source does not
-    // change.
+    // Init: the source's length does not change while a cursor reads it,
+    // whether for one object or, through MoveToRange, for many.
     bool CheckRange(uint64_t position, uint64_t count)
     {
         if (!m_Failed && m_Reader != nullptr && position >= m_RangeStart && position <= m_RangeEnd &&
@@ -68,7 +113,12 @@ public:
         static_assert(std::is_trivially_copyable_v<T> && sizeof(T) <= 16, "plain values only");
         if (m_BlockEnd - m_Current >= static_cast<ptrdiff_t>(sizeof(T)))
         {
-            std::memcpy(&value, m_Current, sizeof(T));
+            // Copied through a local and stored as a T: a byte copy into the
+            // destination could alias the cursor's own pointers for the
+            // compiler, which would then reload them after every value.
+            T loaded;
+            std::memcpy(&loaded, m_Current, sizeof(T));
+            value = loaded;
             m_Current += sizeof(T);
         }
         else
@@ -77,18 +127,35 @@ public:
         }
     }
 
+    // The fast path of Read alone: false, with nothing read, when the value
+    // does not lie wholly in the locked block.
+    template <typename T>
+    bool TryRead(T& value)
+    {
+        static_assert(std::is_trivially_copyable_v<T>, "plain values only");
+        if (m_BlockEnd - m_Current < static_cast<ptrdiff_t>(sizeof(T)))
+            return false;
+        T loaded;
+        std::memcpy(&loaded, m_Current, sizeof(T));
+        value = loaded;
+        m_Current += sizeof(T);
+        return true;
+    }
+
     // Positioned reads: move to the absolute position, then read as Read does.
     template <typename T>
     void ReadAt(uint64_t position, T& value)
     {
         static_assert(std::is_trivially_copyable_v<T> && sizeof(T) <= 16, "plain values only");
-        const uint64_t blockPosition = BlockPosition();
+        const uint64_t blockPosition = m_BlockPosition;
         const uint64_t available = static_cast<uint64_t>(m_BlockEnd - m_BlockStart);
         if (position >= blockPosition && position - blockPosition <= available &&
             available - (position - blockPosition) >= sizeof(T))
         {
             m_Current = m_BlockStart + (position - blockPosition);
-            std::memcpy(&value, m_Current, sizeof(T));
+            T loaded;
+            std::memcpy(&loaded, m_Current, sizeof(T));
+            value = loaded;
             m_Current += sizeof(T);
         }
         else
@@ -128,8 +195,16 @@ public:
     int32_t GetBlockIndex() const { return m_BlockIndex; }
 
 private:
-    uint64_t BlockPosition() const { return static_cast<uint64_t>(m_BlockIndex) * m_BlockSize; }
+    uint64_t BlockPosition() const { return m_BlockPosition; }
+    void SetBlockIndex(int32_t block)
+    {
+        m_BlockIndex = block;
+        m_BlockPosition = static_cast<uint64_t>(block) * m_BlockSize;
+    }
     void LockBlock(int32_t block);
+    void MoveToRangeSlow(CacheReaderBase& reader, uint64_t start, uint64_t length);
+    // Init after the reader was asked for its block size and length.
+    void StartRange(uint64_t start, uint64_t length);
     void ReadSlowAt(uint64_t position, void* destination, uint64_t count);
     bool CheckRangeSlow(uint64_t position, uint64_t count);
     void ReportCorrupted();
@@ -145,4 +220,9 @@ private:
     uint64_t m_RangeStart;
     uint64_t m_RangeEnd;
     bool m_Failed;
+    // Block index × block size, kept with the index.
+    uint64_t m_BlockPosition;
+    // The end of the locked block as the reader gave it; m_BlockEnd may be
+    // clipped to the range below it.
+    uint8_t* m_LockedEnd;
 };

@@ -1,6 +1,7 @@
 #include "Runtime/serialize/TolerantBinaryRead.h"
 
 #include <cstring>
+#include <link.h>
 #include <utility>
 
 #include "Runtime/core/EngineLog.h"
@@ -92,15 +93,76 @@ int64_t MinimumStoredSize(const TypeTreeIterator& entry)
         size += MinimumStoredSize(child);
     return size;
 }
+
+// The program's read-only segments (its code and constant data, string
+// literals among them), found once: text there never changes while the
+// program runs. Libraries loaded beside it are not counted; their names are
+// compared by text.
+struct ProgramConstantRanges
+{
+    static constexpr int kMaxRanges = 8;
+    uintptr_t begin[kMaxRanges] = {};
+    uintptr_t end[kMaxRanges] = {};
+    int count = 0;
+};
+
+int CollectProgramConstantRanges(dl_phdr_info* info, size_t, void* data)
+{
+    ProgramConstantRanges& ranges = *static_cast<ProgramConstantRanges*>(data);
+    for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i)
+    {
+        const ElfW(Phdr)& header = info->dlpi_phdr[i];
+        if (header.p_type != PT_LOAD || (header.p_flags & PF_W) != 0 || ranges.count == ranges.kMaxRanges)
+            continue;
+        ranges.begin[ranges.count] = static_cast<uintptr_t>(info->dlpi_addr + header.p_vaddr);
+        ranges.end[ranges.count] = ranges.begin[ranges.count] + static_cast<uintptr_t>(header.p_memsz);
+        ++ranges.count;
+    }
+    return 1; // the program is the first object visited
+}
 } // namespace
+
+bool IsProgramConstantText(const char* text)
+{
+    static const ProgramConstantRanges s_Ranges = []
+    {
+        ProgramConstantRanges ranges;
+        dl_iterate_phdr(&CollectProgramConstantRanges, &ranges);
+        return ranges;
+    }();
+    const uintptr_t address = reinterpret_cast<uintptr_t>(text);
+    for (int i = 0; i < s_Ranges.count; ++i)
+    {
+        if (address >= s_Ranges.begin[i] && address < s_Ranges.end[i])
+            return true;
+    }
+    return false;
+}
+
+TolerantReadPlan::TolerantReadPlan()
+    : m_Entries(kMemSerialization)
+    , m_Strings(kMemSerialization)
+    , m_Slots(kMemSerialization)
+    , m_Trace(kMemSerialization)
+{
+}
+
+TolerantReadPlan::~TolerantReadPlan() = default;
+
+void TolerantReadPlan::Reset(const TypeTreeIterator& root)
+{
+    m_Tree = root.GetTree();
+    m_Root = root.GetIndex();
+    m_Entries.Clear();
+    m_Strings.Clear();
+    m_SlotsUsed = 0;
+    m_Slots.Clear();
+    m_Trace.Clear();
+}
 
 TolerantBinaryRead::TolerantBinaryRead()
     : m_Frames(kMemTempAlloc)
     , m_ArrayFrames(kMemTempAlloc)
-    , m_PlanEntries(kMemSerialization)
-    , m_PlanStrings(kMemSerialization)
-    , m_PlanSlots(kMemSerialization)
-    , m_Trace(kMemSerialization)
 {
     m_Frames.Resize(64);
     m_ArrayFrames.Reserve(64);
@@ -109,7 +171,8 @@ TolerantBinaryRead::TolerantBinaryRead()
 TolerantBinaryRead::~TolerantBinaryRead() = default;
 
 StreamReadCursor& TolerantBinaryRead::Init(const TypeTreeIterator& storedRoot, int64_t rootPosition,
-                                           int64_t storedLength, TransferOptions options, MemoryLabel memoryLabel)
+                                           int64_t storedLength, TransferOptions options, MemoryLabel memoryLabel,
+                                           TolerantReadPlan* plan)
 {
     m_StoredRoot = storedRoot;
     m_RootPosition = rootPosition;
@@ -121,7 +184,7 @@ StreamReadCursor& TolerantBinaryRead::Init(const TypeTreeIterator& storedRoot, i
     m_LastFieldRead = false;
     m_Failed = false;
     m_TraceNext = 0;
-    RefreshPlan();
+    BindPlan(plan);
     return m_Cursor;
 }
 
@@ -138,53 +201,66 @@ inline uint32_t TolerantPlanHash(uint32_t parent, const char* name, const char* 
 }
 } // namespace
 
-void TolerantBinaryRead::RefreshPlan()
+void TolerantBinaryRead::BindPlan(TolerantReadPlan* plan)
 {
+    if (plan != nullptr)
+    {
+        // The owner keeps the tree unchanged for the plan's life: its address
+        // and root identify it.
+        m_Plan = plan;
+        if (plan->m_Tree != m_StoredRoot.GetTree() || plan->m_Root != m_StoredRoot.GetIndex())
+            plan->Reset(m_StoredRoot);
+        return;
+    }
+    m_Plan = &m_OwnPlan;
+    TolerantReadPlan& own = m_OwnPlan;
     const TypeTree* tree = m_StoredRoot.GetTree();
     if (tree == nullptr)
         return;
     const uint32_t root = m_StoredRoot.GetIndex();
     const uint32_t entryCount = tree->EntryCount() > root ? tree->EntryCount() - root : 0;
     const TypeTree::StringBuffer& strings = tree->Strings();
-    // The remembered answers are facts about these entries and names, wherever
-    // the tree lives: compare the content, not the address, so that a tree freed
-    // and another made in its place can never inherit them.
-    if (root == m_PlanRoot && entryCount == m_PlanEntries.size() && strings.size() == m_PlanStrings.size() &&
+    // Without an owner the remembered answers are facts about these entries and
+    // names, wherever the tree lives: compare the content, not the address, so
+    // that a tree freed and another made in its place can never inherit them.
+    // The kept name pointers point into the copy, which lives with the plan.
+    if (own.m_Tree != nullptr && root == own.m_Root && entryCount == own.m_Entries.size() &&
+        strings.size() == own.m_Strings.size() &&
         (entryCount == 0 ||
-         std::memcmp(m_PlanEntries.data(), &tree->GetEntry(root), entryCount * sizeof(TypeTreeEntry)) == 0) &&
-        (strings.size() == 0 || std::memcmp(m_PlanStrings.data(), strings.data(), strings.size()) == 0))
-        return;
-
-    m_PlanRoot = root;
-    m_PlanSlotsUsed = 0;
-    m_PlanSlots.Clear();
-    m_Trace.Clear();
-    if (!m_PlanEntries.Reserve(entryCount) || !m_PlanStrings.Reserve(strings.size()))
+         std::memcmp(own.m_Entries.data(), &tree->GetEntry(root), entryCount * sizeof(TypeTreeEntry)) == 0) &&
+        (strings.size() == 0 || std::memcmp(own.m_Strings.data(), strings.data(), strings.size()) == 0))
     {
-        // Nothing is remembered for a tree that could not be copied.
-        m_PlanEntries.Clear();
-        m_PlanStrings.Clear();
-        m_PlanRoot = UINT32_MAX;
+        own.m_Tree = tree;
         return;
     }
-    m_PlanEntries.Resize(entryCount);
-    m_PlanStrings.Resize(strings.size());
+    own.Reset(m_StoredRoot);
+    if (!own.m_Entries.Reserve(entryCount) || !own.m_Strings.Reserve(strings.size()))
+    {
+        // Nothing is remembered for a tree that could not be copied.
+        own.m_Entries.Clear();
+        own.m_Strings.Clear();
+        own.m_Tree = nullptr;
+        return;
+    }
+    own.m_Entries.Resize(entryCount);
+    own.m_Strings.Resize(strings.size());
     if (entryCount != 0)
-        std::memcpy(m_PlanEntries.data(), &tree->GetEntry(root), entryCount * sizeof(TypeTreeEntry));
+        std::memcpy(own.m_Entries.data(), &tree->GetEntry(root), entryCount * sizeof(TypeTreeEntry));
     if (strings.size() != 0)
-        std::memcpy(m_PlanStrings.data(), strings.data(), strings.size());
+        std::memcpy(own.m_Strings.data(), strings.data(), strings.size());
 }
 
 bool TolerantBinaryRead::FindPlannedChild(const TolerantReadFrame& frame, const char* name, TypeTreeIterator& found,
                                           int64_t& position)
 {
-    if (m_PlanSlotsUsed == 0)
+    const TolerantReadPlan& plan = *m_Plan;
+    if (plan.m_SlotsUsed == 0)
         return false;
     const uint32_t parent = frame.m_StoredEntry.GetIndex();
-    const uint32_t mask = static_cast<uint32_t>(m_PlanSlots.size()) - 1;
+    const uint32_t mask = static_cast<uint32_t>(plan.m_Slots.size()) - 1;
     for (uint32_t i = TolerantPlanHash(parent, name, frame.m_WantedTypeName) & mask;; i = (i + 1) & mask)
     {
-        const TolerantPlanSlot& slot = m_PlanSlots[i];
+        const TolerantReadPlan::Slot& slot = plan.m_Slots[i];
         if (slot.m_Name == nullptr)
             return false;
         if (slot.m_Name == name && slot.m_Parent == parent && slot.m_ParentTypeName == frame.m_WantedTypeName)
@@ -201,7 +277,8 @@ bool TolerantBinaryRead::FindPlannedChild(const TolerantReadFrame& frame, const 
 
 bool TolerantBinaryRead::RememberChild(const TolerantReadFrame& frame, const char* name, const TypeTreeIterator& found)
 {
-    if (m_PlanRoot == UINT32_MAX)
+    TolerantReadPlan& plan = *m_Plan;
+    if (plan.m_Tree == nullptr)
         return false;
     if (FindFieldRenames(GetFieldRenameTable(), frame.m_WantedTypeName, name) != nullptr)
         return false;
@@ -223,19 +300,19 @@ bool TolerantBinaryRead::RememberChild(const TolerantReadFrame& frame, const cha
     }
     if (!fixedBefore || sameName != 1)
         return false;
-    if (m_PlanSlotsUsed >= kTolerantPlanMaxSlots / 2)
+    if (plan.m_SlotsUsed >= TolerantReadPlan::kMaxSlots / 2)
         return true;
 
-    if (m_PlanSlots.size() == 0 || 2 * (m_PlanSlotsUsed + 1) > m_PlanSlots.size())
+    if (plan.m_Slots.size() == 0 || 2 * (plan.m_SlotsUsed + 1) > plan.m_Slots.size())
     {
-        const size_t capacity = m_PlanSlots.size() == 0 ? 64 : 2 * m_PlanSlots.size();
-        dynamic_array<TolerantPlanSlot> grown(kMemSerialization);
+        const size_t capacity = plan.m_Slots.size() == 0 ? 64 : 2 * plan.m_Slots.size();
+        dynamic_array<TolerantReadPlan::Slot> grown(kMemSerialization);
         if (!grown.Reserve(capacity))
             return true;
         grown.Resize(capacity);
-        std::memset(static_cast<void*>(grown.data()), 0, capacity * sizeof(TolerantPlanSlot));
+        std::memset(static_cast<void*>(grown.data()), 0, capacity * sizeof(TolerantReadPlan::Slot));
         const uint32_t mask = static_cast<uint32_t>(capacity) - 1;
-        for (const TolerantPlanSlot& slot : m_PlanSlots)
+        for (const TolerantReadPlan::Slot& slot : plan.m_Slots)
         {
             if (slot.m_Name == nullptr)
                 continue;
@@ -244,42 +321,51 @@ bool TolerantBinaryRead::RememberChild(const TolerantReadFrame& frame, const cha
                 i = (i + 1) & mask;
             grown[i] = slot;
         }
-        m_PlanSlots = std::move(grown);
+        plan.m_Slots = std::move(grown);
     }
     const uint32_t parent = frame.m_StoredEntry.GetIndex();
-    const uint32_t mask = static_cast<uint32_t>(m_PlanSlots.size()) - 1;
+    const uint32_t mask = static_cast<uint32_t>(plan.m_Slots.size()) - 1;
     uint32_t i = TolerantPlanHash(parent, name, frame.m_WantedTypeName) & mask;
-    while (m_PlanSlots[i].m_Name != nullptr)
+    while (plan.m_Slots[i].m_Name != nullptr)
         i = (i + 1) & mask;
-    m_PlanSlots[i] = TolerantPlanSlot{name, frame.m_WantedTypeName, parent, found.GetIndex(), offset};
-    ++m_PlanSlotsUsed;
+    plan.m_Slots[i] = TolerantReadPlan::Slot{name, frame.m_WantedTypeName, parent, found.GetIndex(), offset};
+    ++plan.m_SlotsUsed;
     return true;
 }
 
-namespace
+const char* TolerantBinaryRead::PlanName(uint32_t reference) const
 {
-constexpr size_t kTolerantTraceMaxSteps = 4096;
-} // namespace
+    // The reader's own plan outlives the trees it reads (it knows them by
+    // content), so its names point into its copy of the names.
+    const uint32_t offset = reference & ~kCommonStringReferenceBit;
+    if ((reference & kCommonStringReferenceBit) != 0)
+        return offset < kCommonTypeStringsSize ? CommonTypeStrings + offset : CommonEmptyString();
+    if (m_Plan == &m_OwnPlan)
+        return offset < m_OwnPlan.m_Strings.size() ? m_OwnPlan.m_Strings.data() + offset : CommonEmptyString();
+    const TypeTree& tree = *m_StoredRoot.GetTree();
+    return offset < tree.Strings().size() ? tree.Strings().data() + offset : CommonEmptyString();
+}
 
-void TolerantBinaryRead::RecordTraceStep(const TolerantTraceStep& step)
+void TolerantBinaryRead::RecordTraceStep(const TracedStep& step)
 {
-    if (m_TraceNext < m_Trace.size())
+    dynamic_array<TracedStep>& trace = m_Plan->m_Trace;
+    if (m_TraceNext < trace.size())
     {
         // The same question answered anew (its answer could not be taken from
         // the step) keeps the steps after it; another question drops them.
-        TolerantTraceStep& old = m_Trace[m_TraceNext];
+        TracedStep& old = trace[m_TraceNext];
         const bool sameQuestion = old.m_Name == step.m_Name && old.m_TypeName == step.m_TypeName &&
                                   old.m_ParentTypeName == step.m_ParentTypeName && old.m_Parent == step.m_Parent &&
                                   old.m_Flags == step.m_Flags;
         old = step;
         if (!sameQuestion)
-            m_Trace.Resize(m_TraceNext + 1);
+            trace.Resize(m_TraceNext + 1);
     }
-    else if (m_TraceNext == m_Trace.size() && m_TraceNext < kTolerantTraceMaxSteps)
+    else if (m_TraceNext == trace.size() && m_TraceNext < TolerantReadPlan::kMaxSteps)
     {
-        if (m_Trace.size() == m_Trace.capacity() && !m_Trace.Reserve(m_Trace.size() < 32 ? 64 : 2 * m_Trace.size()))
+        if (trace.size() == trace.capacity() && !trace.Reserve(trace.size() < 32 ? 64 : 2 * trace.size()))
             return;
-        m_Trace.PushBack(step);
+        trace.PushBack(step);
     }
     else
     {
@@ -476,8 +562,15 @@ int32_t TolerantBinaryRead::BeginFieldSlow(const char* name, const char* typeNam
     {
         if (!FindStoredChild(frame, name, found, position))
         {
-            RecordTraceStep(TolerantTraceStep{name, typeName, frame.m_WantedTypeName, parent, kNoTracedChild,
-                                              kNoTracedChild, flags, 0, 0});
+            TracedStep step{};
+            step.m_Name = name;
+            step.m_TypeName = typeName;
+            step.m_ParentTypeName = frame.m_WantedTypeName;
+            step.m_Parent = parent;
+            step.m_Flags = flags;
+            step.m_Child = kNoTracedChild;
+            step.m_FirstChild = kNoTracedChild;
+            RecordTraceStep(step);
             return 0;
         }
         plannable = RememberChild(frame, name, found);
@@ -497,9 +590,28 @@ int32_t TolerantBinaryRead::BeginFieldSlow(const char* name, const char* typeNam
     const int32_t result = EnterField(found, typeName, position, outConverter, flags); // invalidates frame
     const bool traced = plannable && !inArray && result > 0;
     const TypeTreeIterator firstChild = StoredFirstChild(found);
-    RecordTraceStep(
-        TolerantTraceStep{name, typeName, parentTypeName, parent, traced ? found.GetIndex() : kNoTracedChild,
-                          firstChild.IsNull() ? kNoTracedChild : firstChild.GetIndex(), flags, result, offset});
+    TracedStep step{};
+    step.m_Name = name;
+    step.m_TypeName = typeName;
+    step.m_ParentTypeName = parentTypeName;
+    step.m_Parent = parent;
+    step.m_Flags = flags;
+    step.m_Child = traced ? found.GetIndex() : kNoTracedChild;
+    step.m_FirstChild = firstChild.IsNull() ? kNoTracedChild : firstChild.GetIndex();
+    step.m_Offset = offset;
+    step.m_Result = result;
+    if (traced)
+    {
+        const TypeTreeEntry& entry = StoredEntry(found);
+        step.m_StoredName = PlanName(entry.m_NameStrOffset);
+        step.m_NameNeedsText = !IsProgramConstantText(name);
+        if ((flags & kTolerantCompoundField) == 0)
+        {
+            step.m_StoredTypeName = PlanName(entry.m_TypeStrOffset);
+            step.m_TypeNeedsText = !IsProgramConstantText(typeName);
+        }
+    }
+    RecordTraceStep(step);
     return result;
 }
 

@@ -54,6 +54,101 @@ enum TolerantFieldFlags : uint32_t
     kTolerantCompoundField = 1,
 };
 
+// True when text lies in the program's read-only data (string literals, the
+// common names): such text never changes, so a pointer to it names the same
+// text for the life of the program.
+bool IsProgramConstantText(const char* text);
+
+// What the tolerant reader learns about one stored tree while it reads objects
+// of it, kept across those objects:
+// - where fields lie: per (stored parent, wanted type of the parent, field
+//   name) the stored child and its distance from the parent's data. Only
+//   lookups whose answer cannot depend on the order of earlier lookups are
+//   kept: the child is the only one of that name, no former name applies, and
+//   every sibling before it has a fixed, unpadded size;
+// - the questions the last object asked, in order, with their answers. Objects
+//   of one stored type ask the same questions in the same order, so the next
+//   object checks that its k-th question is the recorded one and takes the
+//   answer without a lookup. A step answers only questions the kept lookups
+//   could, under a parent that is not an array, with the field found and of the
+//   asked type; any other question is recorded with no answer, so that the
+//   steps after it still line up. A question that differs from the recorded
+//   one replaces it and drops the rest.
+//
+// A question matches a step when its name and type name are the recorded
+// pointers (or, for other pointers, the same text) under the same parent. A
+// name pointer into the program's read-only data (a string literal, the
+// common names) or into the stored tree's own names cannot change its text,
+// so such names are compared by pointer alone; any other name (built in a
+// buffer its caller reuses, or owned by something that may be freed) has its
+// text compared every time. Which kind a pointer is, is settled once, when its
+// step is recorded.
+//
+// The owner of a stored tree keeps its plan (a serialized file keeps one per
+// stored type) and hands it to TolerantBinaryRead::Init with that tree every
+// time; the tree must stay unchanged, at its address, for the plan's life. A
+// plan handed over with another tree forgets what it knew. A plan serves one
+// reader at a time.
+class TolerantReadPlan
+{
+public:
+    TolerantReadPlan();
+    ~TolerantReadPlan();
+    TolerantReadPlan(const TolerantReadPlan&) = delete;
+    TolerantReadPlan& operator=(const TolerantReadPlan&) = delete;
+
+    // The questions recorded from the last object read with the plan.
+    size_t GetStepCount() const { return m_Trace.size(); }
+
+private:
+    friend class TolerantBinaryRead;
+
+    struct Slot
+    {
+        const char* m_Name;
+        const char* m_ParentTypeName;
+        uint32_t m_Parent;
+        uint32_t m_Child;
+        int64_t m_Offset;
+    };
+
+    struct Step
+    {
+        const char* m_Name;
+        const char* m_TypeName;
+        const char* m_ParentTypeName;
+        uint32_t m_Parent;
+        uint32_t m_Flags;
+        uint32_t m_Child;      // kNoTracedChild: recorded without an answer
+        uint32_t m_FirstChild; // of m_Child; kNoTracedChild when it has none
+        int64_t m_Offset;      // from the parent's data
+        // The stored child's names; the type is compared only for a basic
+        // field (a compound field takes any stored type).
+        const char* m_StoredName;
+        const char* m_StoredTypeName;
+        int32_t m_Result;
+        // Whether m_Name, m_TypeName may change their text (see above).
+        bool m_NameNeedsText;
+        bool m_TypeNeedsText;
+    };
+    static constexpr uint32_t kNoTracedChild = UINT32_MAX;
+    static constexpr uint32_t kMaxSlots = 4096;
+    static constexpr size_t kMaxSteps = 4096;
+
+    // Forgets everything and binds the plan to the tree of root.
+    void Reset(const TypeTreeIterator& root);
+
+    const TypeTree* m_Tree = nullptr;
+    uint32_t m_Root = UINT32_MAX;
+    // The reader's own plan (for callers that give none) recognises its tree by
+    // content instead: a copy of the entries and names it was made from.
+    dynamic_array<TypeTreeEntry> m_Entries;
+    dynamic_array<char> m_Strings;
+    dynamic_array<Slot> m_Slots; // open addressing; capacity a power of two or 0
+    uint32_t m_SlotsUsed = 0;
+    dynamic_array<Step> m_Trace;
+};
+
 class TolerantBinaryRead
 {
 public:
@@ -67,9 +162,12 @@ public:
     TolerantBinaryRead& operator=(const TolerantBinaryRead&) = delete;
 
     // Sets the stored root, where its data starts and how long it is, and the
-    // options and label; returns the cursor for the caller to bind.
+    // options and label; returns the cursor for the caller to bind. plan: the
+    // stored tree's plan kept by the tree's owner (see TolerantReadPlan); null
+    // uses the reader's own, which recognises a tree by comparing its entries
+    // and names with the ones it was made from.
     StreamReadCursor& Init(const TypeTreeIterator& storedRoot, int64_t rootPosition, int64_t storedLength,
-                           TransferOptions options, MemoryLabel memoryLabel);
+                           TransferOptions options, MemoryLabel memoryLabel, TolerantReadPlan* plan = nullptr);
 
     TransferOptions GetOptions() const { return m_Options; }
     bool HasOption(uint32_t bits) const { return (m_Options & bits) != 0; }
@@ -97,6 +195,24 @@ public:
         if (m_FrameCount != 0)
             --m_FrameCount;
         m_LastFieldRead = true;
+    }
+    // A basic field (one read at its position, nothing asked of its frame)
+    // answered from the plan: true with the stored position, the field begun and
+    // ended at once (no EndField). False when the plan cannot answer: the caller
+    // goes through BeginField.
+    bool ReadTracedBasicField(const char* name, const char* typeName, int64_t& position)
+    {
+        const size_t depth = m_FrameCount;
+        const TolerantReadPlan::Step* step = MatchTracedStep(name, typeName, kTolerantLeafField);
+        if (step == nullptr)
+            return false;
+        TolerantReadFrame& frame = m_Frames[depth - 1];
+        position = frame.m_Position + step->m_Offset;
+        frame.m_NextChild = TypeTreeIterator(frame.m_StoredEntry.GetTree(), step->m_Child);
+        frame.m_NextChildPosition = position;
+        ++m_TraceNext;
+        m_LastFieldRead = true;
+        return true;
     }
     // 0 when the array is not stored (count untouched); else reads the stored
     // "size" into count and returns 1. A stored count that cannot fit into the
@@ -141,42 +257,8 @@ public:
     int64_t GetStoredEnd() const { return m_RootPosition + m_StoredLength; }
 
 private:
-    // Where a field lies, remembered across the objects of one stored tree (the
-    // objects of a file share theirs): per (stored parent, wanted type of the
-    // parent, field name) the stored child and its distance from the parent's
-    // data. Only lookups whose answer cannot depend on the order of earlier
-    // lookups are remembered: the child is the only one of that name, no former
-    // name applies, and every sibling before it has a fixed, unpadded size.
-    struct TolerantPlanSlot
-    {
-        const char* m_Name;
-        const char* m_ParentTypeName;
-        uint32_t m_Parent;
-        uint32_t m_Child;
-        int64_t m_Offset;
-    };
-
-    // The fields begun while reading one object, in order: objects of one type
-    // ask the same questions in the same order, so the next object checks that
-    // its k-th question is the recorded one and takes the recorded answer
-    // without a lookup. A step answers only questions the remembered lookups
-    // could (below), under a parent that is not an array, with the field found
-    // and of the asked type; any other question is recorded with no answer
-    // (m_Child kNoTracedChild) so the steps after it still line up. A question
-    // that differs from the recorded one replaces it and drops the rest.
-    struct TolerantTraceStep
-    {
-        const char* m_Name;
-        const char* m_TypeName;
-        const char* m_ParentTypeName;
-        uint32_t m_Parent;
-        uint32_t m_Child;
-        uint32_t m_FirstChild; // of m_Child; kNoTracedChild when it has none
-        uint32_t m_Flags;
-        int32_t m_Result;
-        int64_t m_Offset;
-    };
-    static constexpr uint32_t kNoTracedChild = UINT32_MAX;
+    using TracedStep = TolerantReadPlan::Step;
+    static constexpr uint32_t kNoTracedChild = TolerantReadPlan::kNoTracedChild;
 
     // Equal names: the same pointer, else the same characters. Names are short,
     // so an inline loop beats the library call.
@@ -193,38 +275,44 @@ private:
         }
         return *a == *b;
     }
-    // The name a reference of a stored entry names; the empty string for a
-    // reference outside its buffer.
-    static const char* ReferencedName(const TypeTree& tree, uint32_t reference)
+
+    // The recorded step of the next question when it answers (name, typeName,
+    // flags) under the current frame; null otherwise.
+    __attribute__((always_inline)) const TracedStep* MatchTracedStep(const char* name, const char* typeName,
+                                                                     uint32_t flags) const
     {
-        const uint32_t offset = reference & ~kCommonStringReferenceBit;
-        if ((reference & kCommonStringReferenceBit) != 0)
-            return offset < kCommonTypeStringsSize ? CommonTypeStrings + offset : CommonEmptyString();
-        return offset < tree.Strings().size() ? tree.Strings().data() + offset : CommonEmptyString();
+        const size_t depth = m_FrameCount;
+        if (depth == 0 || m_TraceNext >= m_Plan->m_Trace.size())
+            return nullptr;
+        const TracedStep& step = m_Plan->m_Trace[m_TraceNext];
+        const TolerantReadFrame& frame = m_Frames[depth - 1];
+        if (step.m_Child == kNoTracedChild || step.m_Parent != frame.m_StoredEntry.GetIndex() ||
+            step.m_ParentTypeName != frame.m_WantedTypeName || step.m_Flags != flags)
+            return nullptr;
+        if (step.m_Name == name ? step.m_NameNeedsText && !TextEqual(step.m_StoredName, name)
+                                : !TextEqual(step.m_StoredName, name))
+            return nullptr;
+        if (step.m_StoredTypeName != nullptr &&
+            (step.m_TypeName == typeName ? step.m_TypeNeedsText && !TextEqual(step.m_StoredTypeName, typeName)
+                                         : !TextEqual(step.m_StoredTypeName, typeName)))
+            return nullptr;
+        return &step;
     }
 
-    // The next question answered from the trace: pushes the field's frame and
-    // returns its result (1 or 2); 0 when the trace cannot answer it.
+    // The next question answered from the plan: pushes the field's frame and
+    // returns its result (1 or 2); 0 when the plan cannot answer it.
     int32_t BeginTracedField(const char* name, const char* typeName, uint32_t flags)
     {
         const size_t depth = m_FrameCount;
-        if (m_TraceNext >= m_Trace.size() || depth == 0 || depth >= m_Frames.size())
+        if (depth >= m_Frames.size())
             return 0;
-        const TolerantTraceStep& step = m_Trace[m_TraceNext];
+        const TracedStep* step = MatchTracedStep(name, typeName, flags);
+        if (step == nullptr)
+            return 0;
         TolerantReadFrame& frame = m_Frames[depth - 1];
-        if (step.m_Name != name || step.m_TypeName != typeName || step.m_Child == kNoTracedChild ||
-            step.m_Parent != frame.m_StoredEntry.GetIndex() || step.m_ParentTypeName != frame.m_WantedTypeName ||
-            step.m_Flags != flags)
-            return 0;
-        // A caller may build names in a buffer it reuses: the text decides.
-        const TypeTree& tree = *frame.m_StoredEntry.GetTree();
-        const TypeTreeEntry& entry = tree.GetEntry(step.m_Child);
-        if (!TextEqual(ReferencedName(tree, entry.m_NameStrOffset), name) ||
-            ((flags & kTolerantCompoundField) == 0 &&
-             !TextEqual(ReferencedName(tree, entry.m_TypeStrOffset), typeName)))
-            return 0;
-        const int64_t position = frame.m_Position + step.m_Offset;
-        const TypeTreeIterator found(&tree, step.m_Child);
+        const TypeTree* tree = frame.m_StoredEntry.GetTree();
+        const int64_t position = frame.m_Position + step->m_Offset;
+        const TypeTreeIterator found(tree, step->m_Child);
         frame.m_NextChild = found;
         frame.m_NextChildPosition = position;
         ++m_TraceNext;
@@ -235,21 +323,22 @@ private:
         next.m_ExpectedVersion = 1;
         next.m_NextChildPosition = position;
         next.m_NextChild =
-            step.m_FirstChild == kNoTracedChild ? TypeTreeIterator() : TypeTreeIterator(&tree, step.m_FirstChild);
+            step->m_FirstChild == kNoTracedChild ? TypeTreeIterator() : TypeTreeIterator(tree, step->m_FirstChild);
         m_FrameCount = depth + 1;
-        return step.m_Result;
+        return step->m_Result;
     }
     int32_t BeginFieldSlow(const char* name, const char* typeName, BasicTypeConverter* outConverter, uint32_t flags);
 
-    // Keeps the remembered lookups when the stored tree's entries and names are
-    // those they were made from; forgets them otherwise.
-    void RefreshPlan();
+    // Binds m_Plan to the stored tree (see Init).
+    void BindPlan(TolerantReadPlan* plan);
     bool FindPlannedChild(const TolerantReadFrame& frame, const char* name, TypeTreeIterator& found, int64_t& position);
     // True when the answer may be remembered (then also remembers it when there
     // is room).
     bool RememberChild(const TolerantReadFrame& frame, const char* name, const TypeTreeIterator& found);
+    // The text of a name reference of the stored tree, where the plan may keep it.
+    const char* PlanName(uint32_t reference) const;
     // Stores the step of the question just answered at the current trace index.
-    void RecordTraceStep(const TolerantTraceStep& step);
+    void RecordTraceStep(const TracedStep& step);
     // Pushes the frame of a found field; the result BeginField returns.
     int32_t EnterField(const TypeTreeIterator& found, const char* typeName, int64_t position,
                        BasicTypeConverter* outConverter, uint32_t flags);
@@ -271,12 +360,8 @@ private:
     dynamic_array<TolerantReadFrame> m_Frames;
     size_t m_FrameCount = 0;
     dynamic_array<TolerantArrayFrame> m_ArrayFrames;
-    uint32_t m_PlanRoot = 0;
-    dynamic_array<TypeTreeEntry> m_PlanEntries;
-    dynamic_array<char> m_PlanStrings;
-    dynamic_array<TolerantPlanSlot> m_PlanSlots; // open addressing; capacity a power of two or 0
-    uint32_t m_PlanSlotsUsed = 0;
-    dynamic_array<TolerantTraceStep> m_Trace;
+    TolerantReadPlan m_OwnPlan;
+    TolerantReadPlan* m_Plan = &m_OwnPlan;
     size_t m_TraceNext = 0; // index of the step of the next question
     bool m_LastFieldRead = false;
     bool m_Failed = false;

@@ -80,6 +80,92 @@ inline constexpr size_t kMinStoredSize =
 template <typename T>
 inline constexpr bool kIsBasicSerializeType = SerializeTraits<T>::kIsBasic;
 
+// ---- Structures stored as their memory image -----------------------------------
+//
+// Values whose memory image is their native stored form are read by the
+// direct read and written as one block, alone or as array elements: numbers
+// other than bool (a stored bool byte other than 0 or 1 is no valid bool) and
+// the structures that opt in. A structure opts in with
+// VELTO_TRANSFER_AS_MEMORY_IMAGE(Type, members...), right after its
+// SerializeTraits (every transfer of the type must see it),
+// listing its members in the order its TransferValue transfers them; the
+// macro proves at compile time, with offsetof and sizeof, that the list is the
+// structure's memory image: the first member at offset 0, each next one where
+// the one before it ends, the last ending at sizeof(Type), every member itself
+// stored as its bytes (such a number or another such structure), and the type
+// trivially copyable with a standard layout. Padding, a member missing or out
+// of place, a bool or a member of another kind fail the build instead of
+// copying bytes whose stored form differs. The byte-swapped read still moves
+// elements one by one, and the stored form (and so the type tree) is the
+// members' own.
+template <typename T>
+struct TransferAsMemoryImage : std::false_type
+{
+};
+
+template <typename T>
+inline constexpr bool
+    kStoredAsItsBytes = (std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) || TransferAsMemoryImage<T>::value;
+
+struct MemoryImageMember
+{
+    size_t offset;
+    size_t size;
+    bool storedAsItsBytes;
+};
+
+// True when the members, in the listed order, cover the bytes of T exactly.
+template <typename T, size_t N>
+constexpr bool MemoryImageCovers(const MemoryImageMember (&members)[N])
+{
+    size_t end = 0;
+    for (const MemoryImageMember& member : members)
+    {
+        if (!member.storedAsItsBytes || member.offset != end)
+            return false;
+        end += member.size;
+    }
+    return end == sizeof(T);
+}
+
+#define VELTO_MEMORY_IMAGE_MEMBER(Type, member)                                                                        \
+    MemoryImageMember                                                                                                  \
+    {                                                                                                                  \
+        offsetof(Type, member), sizeof(Type::member), kStoredAsItsBytes<decltype(Type::member)>                        \
+    }
+#define VELTO_MEMORY_IMAGE_MEMBERS_1(Type, m) VELTO_MEMORY_IMAGE_MEMBER(Type, m)
+#define VELTO_MEMORY_IMAGE_MEMBERS_2(Type, m, ...)                                                                     \
+    VELTO_MEMORY_IMAGE_MEMBER(Type, m), VELTO_MEMORY_IMAGE_MEMBERS_1(Type, __VA_ARGS__)
+#define VELTO_MEMORY_IMAGE_MEMBERS_3(Type, m, ...)                                                                     \
+    VELTO_MEMORY_IMAGE_MEMBER(Type, m), VELTO_MEMORY_IMAGE_MEMBERS_2(Type, __VA_ARGS__)
+#define VELTO_MEMORY_IMAGE_MEMBERS_4(Type, m, ...)                                                                     \
+    VELTO_MEMORY_IMAGE_MEMBER(Type, m), VELTO_MEMORY_IMAGE_MEMBERS_3(Type, __VA_ARGS__)
+#define VELTO_MEMORY_IMAGE_MEMBERS_5(Type, m, ...)                                                                     \
+    VELTO_MEMORY_IMAGE_MEMBER(Type, m), VELTO_MEMORY_IMAGE_MEMBERS_4(Type, __VA_ARGS__)
+#define VELTO_MEMORY_IMAGE_MEMBERS_6(Type, m, ...)                                                                     \
+    VELTO_MEMORY_IMAGE_MEMBER(Type, m), VELTO_MEMORY_IMAGE_MEMBERS_5(Type, __VA_ARGS__)
+#define VELTO_MEMORY_IMAGE_MEMBERS_7(Type, m, ...)                                                                     \
+    VELTO_MEMORY_IMAGE_MEMBER(Type, m), VELTO_MEMORY_IMAGE_MEMBERS_6(Type, __VA_ARGS__)
+#define VELTO_MEMORY_IMAGE_MEMBERS_8(Type, m, ...)                                                                     \
+    VELTO_MEMORY_IMAGE_MEMBER(Type, m), VELTO_MEMORY_IMAGE_MEMBERS_7(Type, __VA_ARGS__)
+#define VELTO_MEMORY_IMAGE_COUNT(...) VELTO_MEMORY_IMAGE_COUNT_(__VA_ARGS__, 8, 7, 6, 5, 4, 3, 2, 1, 0)
+#define VELTO_MEMORY_IMAGE_COUNT_(m1, m2, m3, m4, m5, m6, m7, m8, count, ...) count
+#define VELTO_MEMORY_IMAGE_JOIN(a, b) VELTO_MEMORY_IMAGE_JOIN_(a, b)
+#define VELTO_MEMORY_IMAGE_JOIN_(a, b) a##b
+
+// At namespace scope, after the type's SerializeTraits; one to eight members.
+#define VELTO_TRANSFER_AS_MEMORY_IMAGE(Type, ...)                                                                      \
+    template <>                                                                                                        \
+    struct TransferAsMemoryImage<Type> : std::true_type                                                                \
+    {                                                                                                                  \
+    };                                                                                                                 \
+    static_assert(std::is_trivially_copyable_v<Type> && std::is_standard_layout_v<Type>,                               \
+                  #Type ": only plain structures are stored as their memory image");                                   \
+    static_assert(MemoryImageCovers<Type>({VELTO_MEMORY_IMAGE_JOIN(                                                    \
+                      VELTO_MEMORY_IMAGE_MEMBERS_, VELTO_MEMORY_IMAGE_COUNT(__VA_ARGS__))(Type, __VA_ARGS__)}),        \
+                  #Type ": the listed members are not its memory image (padding, a member missing or out of order, "   \
+                        "or a member not stored as its bytes)")
+
 // Byte order of a stored basic value, for the swapped paths.
 template <typename T>
 inline T ByteSwapValue(T value)
@@ -145,11 +231,11 @@ inline void TransferBasicValue(DirectBinaryWrite& transfer, T& value)
         transfer.GetCursor().Write(value);
 }
 
-// The stored value of the tolerant reader's current field, read in place.
+// A stored basic value at a position of the tolerant reader's stream.
 template <typename T>
-inline void TransferBasicValue(TolerantBinaryRead& transfer, T& value)
+inline void TransferBasicValueAt(TolerantBinaryRead& transfer, int64_t storedPosition, T& value)
 {
-    const uint64_t position = static_cast<uint64_t>(transfer.GetCurrentPosition());
+    const uint64_t position = static_cast<uint64_t>(storedPosition);
     if constexpr (std::is_same_v<T, bool>)
     {
         value = transfer.GetCursor().ReadUInt8At(position) != 0;
@@ -160,6 +246,13 @@ inline void TransferBasicValue(TolerantBinaryRead& transfer, T& value)
         if (transfer.NeedsSwap())
             value = ByteSwapValue(value);
     }
+}
+
+// The stored value of the tolerant reader's current field, read in place.
+template <typename T>
+inline void TransferBasicValue(TolerantBinaryRead& transfer, T& value)
+{
+    TransferBasicValueAt(transfer, transfer.GetCurrentPosition(), value);
 }
 
 template <typename T>
@@ -243,6 +336,24 @@ inline void TransferField(TypeTreeBuilder& transfer, const char* name, T& value,
     transfer.EndField();
 }
 
+// A structure stored as its memory image, in the native byte order: one copy
+// when it lies in the locked block, else member by member (so that a value cut
+// short by the end of the data keeps the members that were there).
+template <typename T>
+inline void TransferMemoryImage(DirectBinaryRead& transfer, T& value)
+{
+    if (!transfer.GetCursor().TryRead(value))
+        TransferValue(transfer, value);
+}
+template <typename T>
+inline void TransferMemoryImage(DirectBinaryWrite& transfer, T& value)
+{
+    if constexpr (sizeof(T) <= 16)
+        transfer.GetCursor().Write(value);
+    else
+        transfer.WriteBytes(&value, sizeof(T));
+}
+
 template <typename TTransfer, typename T>
 requires(std::is_same_v<TTransfer, DirectBinaryRead> || std::is_same_v<TTransfer, SwappedBinaryRead> ||
          std::is_same_v<TTransfer, DirectBinaryWrite>) inline void TransferField(TTransfer& transfer, const char*,
@@ -252,6 +363,8 @@ requires(std::is_same_v<TTransfer, DirectBinaryRead> || std::is_same_v<TTransfer
         return;
     if constexpr (kIsBasicSerializeType<T>)
         TransferBasicValue(transfer, value);
+    else if constexpr (kStoredAsItsBytes<T> && !std::is_same_v<TTransfer, SwappedBinaryRead>)
+        TransferMemoryImage(transfer, value);
     else
         TransferValue(transfer, value);
 }
@@ -261,6 +374,17 @@ inline void TransferField(TolerantBinaryRead& transfer, const char* name, T& val
 {
     if (IsFieldSkipped(transfer, metaFlags))
         return;
+    if constexpr (kIsBasicSerializeType<T>)
+    {
+        // The common case of a replayed plan: the value's stored position,
+        // without a frame of its own.
+        int64_t position;
+        if (transfer.ReadTracedBasicField(name, SerializeTraits<T>::TypeName(), position))
+        {
+            TransferBasicValueAt(transfer, position, value);
+            return;
+        }
+    }
     BasicTypeConverter converter = nullptr;
     const int32_t result =
         transfer.BeginField(name, SerializeTraits<T>::TypeName(), &converter, SerializeTraits<T>::kTolerantFlags);

@@ -60,5 +60,4 @@ VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(sorvik::float3, "float3", 12)
 VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(sorvik::float4, "float4", 16)
 VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(sorvik::xform, "xform", 40)
 // A float4's memory image is its native stored form; a float3's is not.
-template <>
-inline constexpr bool kArrayBlockCopy<sorvik::float4> = true;
+VELTO_TRANSFER_AS_MEMORY_IMAGE(sorvik::float4, x, y, z, w);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/files/cache/FileCacherRead.h"
@@ -176,6 +177,9 @@ SerializedFile::SerializedFile(MemoryLabel label)
 
 SerializedFile::~SerializedFile()
 {
+    // The parked block goes back before its reader does.
+    m_ParkedCursor.Finish();
+    delete m_TolerantRead;
     DestroyTypes();
     delete m_Reader;
     for (void*& image : m_ResourceImages)
@@ -190,6 +194,8 @@ void SerializedFile::DestroyTypes()
 {
     for (SerializedType& type : m_Types)
     {
+        delete type.m_TolerantPlan;
+        type.m_TolerantPlan = nullptr;
         delete type.m_TypeTree;
         type.m_TypeTree = nullptr;
     }
@@ -216,6 +222,7 @@ int32_t SerializedFile::Open(const char* path, void* const* resourceImages, uint
 int32_t SerializedFile::OpenWithReader(CacheReaderBase* reader, void* const* resourceImages, TransferOptions options,
                                        uint32_t baseOffset, int64_t length)
 {
+    m_ParkedCursor.Finish();
     delete m_Reader;
     m_Reader = reader;
     m_BaseOffset = baseOffset;
@@ -799,6 +806,25 @@ void SerializedFile::ReportSizeMismatch(const RuntimeClassInfo* classInfo, uint6
                         classInfo->m_ClassName, readBytes, expectedBytes);
 }
 
+void SerializedFile::BeginObjectRead(StreamReadCursor& cursor, uint64_t start, uint64_t size)
+{
+    // A read's own cursor is fresh: it takes the parked one's state, and a
+    // nested read finds the park empty and initialises its own.
+    cursor.Swap(m_ParkedCursor);
+    cursor.MoveToRange(*m_Reader, start, size);
+}
+
+uint64_t SerializedFile::EndObjectRead(StreamReadCursor& cursor)
+{
+    const uint64_t end = cursor.FinishRange();
+    // A nested read that ended in the meantime parked its cursor: keep that one.
+    if (m_ParkedCursor.HoldsBlock())
+        cursor.Finish();
+    else
+        cursor.Swap(m_ParkedCursor);
+    return end;
+}
+
 void SerializedFile::ReadObject(int64_t pathID, int32_t mode, bool persistent, const TypeTree** outTree,
                                 bool* outReadTolerantly, Object& object)
 {
@@ -828,12 +854,41 @@ void SerializedFile::ReadObject(int64_t pathID, int32_t mode, bool persistent, c
     const RuntimeClassInfo* classInfo = object.GetClassInfo();
     if (storedTree && type.m_TreeDiffers != 0)
     {
-        TolerantBinaryRead transfer;
-        transfer.Init(type.m_TypeTree->Root(), int64_t(start), int64_t(size), options, object.GetMemoryLabel())
-            .Init(*m_Reader, start, size);
+        // The file's reader with the type's plan, unless a read of this file
+        // is using them (this read is nested in it).
+        std::unique_ptr<TolerantBinaryRead> nested;
+        TolerantBinaryRead* transfer = nullptr;
+        TolerantReadPlan* plan = nullptr;
+        if (!m_TolerantReadInUse)
+        {
+            if (m_TolerantRead == nullptr)
+                m_TolerantRead = new TolerantBinaryRead();
+            if (type.m_TolerantPlan == nullptr)
+                type.m_TolerantPlan = new TolerantReadPlan();
+            transfer = m_TolerantRead;
+            plan = type.m_TolerantPlan;
+            m_TolerantReadInUse = true;
+        }
+        else
+        {
+            nested = std::make_unique<TolerantBinaryRead>();
+            transfer = nested.get();
+        }
+        struct InUse
+        {
+            bool* flag;
+            ~InUse()
+            {
+                if (flag != nullptr)
+                    *flag = false;
+            }
+        } const inUse{nested == nullptr ? &m_TolerantReadInUse : nullptr};
+        StreamReadCursor& cursor = transfer->Init(type.m_TypeTree->Root(), int64_t(start), int64_t(size), options,
+                                                  object.GetMemoryLabel(), plan);
+        BeginObjectRead(cursor, start, size);
         object.Reset();
-        object.Transfer(transfer);
-        const uint64_t end = transfer.GetCursor().Finish();
+        object.Transfer(*transfer);
+        const uint64_t end = EndObjectRead(cursor);
         if (end > start + size)
             ReportSizeMismatch(classInfo, size, end - start);
         if (outReadTolerantly != nullptr)
@@ -842,9 +897,9 @@ void SerializedFile::ReadObject(int64_t pathID, int32_t mode, bool persistent, c
     else if (m_ByteSwap != 0)
     {
         SwappedBinaryRead transfer(options, object.GetMemoryLabel());
-        transfer.GetCursor().Init(*m_Reader, start, size);
+        BeginObjectRead(transfer.GetCursor(), start, size);
         object.Transfer(transfer);
-        const uint64_t end = transfer.GetCursor().Finish();
+        const uint64_t end = EndObjectRead(transfer.GetCursor());
         if (end != start + size)
             ReportSizeMismatch(classInfo, size, end - start);
     }
@@ -853,9 +908,9 @@ void SerializedFile::ReadObject(int64_t pathID, int32_t mode, bool persistent, c
         DirectBinaryRead transfer(options, object.GetMemoryLabel());
         for (int i = 0; i < 3; ++i)
             transfer.m_ResourceImages[i] = m_ResourceImages[i];
-        transfer.GetCursor().Init(*m_Reader, start, size);
+        BeginObjectRead(transfer.GetCursor(), start, size);
         object.Transfer(transfer);
-        const uint64_t end = transfer.GetCursor().Finish();
+        const uint64_t end = EndObjectRead(transfer.GetCursor());
         if (end != start + size)
             ReportSizeMismatch(classInfo, size, end - start);
     }

@@ -16,6 +16,15 @@
 //
 // Threads: every call happens under the persistent manager's lock; reads of one
 // file are never concurrent. The reference count is atomic.
+//
+// Objects are read through one cursor per file: between reads it stays parked
+// with its block locked, so that the next object that starts in that block
+// costs no new lock and the reader is not asked its block size and length
+// again; the tolerant reader is kept per file too, with one plan per stored
+// type, so that objects of a type whose stored tree differs replay the lookups
+// of the one before. Reads nest (an object read may read another object of
+// the file): the read in progress holds the parked cursor and the file's
+// tolerant reader, and a nested read sets up its own.
 #include <atomic>
 #include <cstdint>
 
@@ -23,10 +32,13 @@
 #include "Runtime/core/Containers/EngineString.h"
 #include "Runtime/memory/MemoryLabels.h"
 #include "Runtime/objects/ClassRegistry.h"
+#include "Runtime/serialize/StreamReadCursor.h"
 #include "Runtime/serialize/TransferOptions.h"
 
 class CacheReaderBase;
 class Object;
+class TolerantBinaryRead;
+class TolerantReadPlan;
 class TypeTree;
 
 struct SerializedType
@@ -44,6 +56,9 @@ struct SerializedType
     TypeTree* m_TypeTree = nullptr;
     // -1 not yet known, 0 same, 1 different.
     int32_t m_TreeDiffers = -1;
+    // What the tolerant reader learned about m_TypeTree from this type's
+    // objects; made by the first tolerant read, freed with the tree.
+    TolerantReadPlan* m_TolerantPlan = nullptr;
 };
 
 struct SerializedObjectEntry
@@ -155,6 +170,11 @@ private:
     void ApplyTypeFixups();
     const SerializedObjectEntry* FindObject(int64_t pathID) const;
     void DestroyTypes();
+    // Binds a read's cursor to the object's bytes, through the parked cursor
+    // when it is free; EndObjectRead returns the final position and parks the
+    // cursor again.
+    void BeginObjectRead(StreamReadCursor& cursor, uint64_t start, uint64_t size);
+    uint64_t EndObjectRead(StreamReadCursor& cursor);
 
     dynamic_array<SerializedType> m_Types;
     MemoryLabel m_MemLabel;
@@ -171,6 +191,9 @@ private:
     dynamic_array<SerializedScriptType> m_ScriptTypes;
     dynamic_array<SerializedExternal> m_Externals;
     CacheReaderBase* m_Reader = nullptr;
+    StreamReadCursor m_ParkedCursor;
+    TolerantBinaryRead* m_TolerantRead = nullptr;
+    bool m_TolerantReadInUse = false;
     void* m_ResourceImages[3] = {nullptr, nullptr, nullptr};
     std::atomic<int32_t> m_RefCount{1};
 };

@@ -7,6 +7,7 @@
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/memory/AllocationManager.h"
 #include "Runtime/objects/serialize/PPtrTransfers.h"
+#include "Runtime/serialize/CurveTransfers.h"
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
 
 namespace
@@ -200,4 +201,186 @@ TEST(StoredCountBoundTest, TolerantCountsAreBoundedByTheStoredElementLayout)
         EXPECT_EQ(read.size(), count == 5 ? 5u : 0u) << count;
         EXPECT_EQ(log.Errors().empty(), count == 5) << count;
     }
+}
+
+namespace
+{
+// A record stored as its memory image: an array of it moves as one block in
+// the direct read and the write.
+struct PlainRecord
+{
+    int32_t id = 0;
+    float weight = 0;
+    Vector3f where;
+    uint16_t flags = 0;
+    uint8_t level = 0;
+    uint8_t kind = 0;
+};
+} // namespace
+
+VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(PlainRecord, "PlainRecord", 24)
+VELTO_TRANSFER_AS_MEMORY_IMAGE(PlainRecord, id, weight, where, flags, level, kind);
+
+template <typename T>
+void TransferValue(T& transfer, PlainRecord& record)
+{
+    TransferField(transfer, "id", record.id);
+    TransferField(transfer, "weight", record.weight);
+    TransferField(transfer, "where", record.where);
+    TransferField(transfer, "flags", record.flags);
+    TransferField(transfer, "level", record.level);
+    TransferField(transfer, "kind", record.kind);
+}
+
+namespace
+{
+static_assert(kArrayBlockCopy<PlainRecord> && kArrayBlockCopy<Vector3f> && kArrayBlockCopy<Keyframe>);
+static_assert(!kArrayBlockCopy<bool> && !kArrayBlockCopy<AnimationCurve> && !kArrayBlockCopy<core::string>);
+
+// What the macro's check answers for layouts that must not be block copied.
+struct Padded
+{
+    uint8_t small = 0;
+    int32_t wide = 0;
+};
+struct WithBool
+{
+    int32_t value = 0;
+    bool on = false;
+    uint8_t spare[3] = {};
+};
+static_assert(!MemoryImageCovers<Padded>({VELTO_MEMORY_IMAGE_MEMBER(Padded, small),
+                                          VELTO_MEMORY_IMAGE_MEMBER(Padded, wide)}),
+              "a gap before a member");
+static_assert(!MemoryImageCovers<PlainRecord>(
+                  {VELTO_MEMORY_IMAGE_MEMBER(PlainRecord, weight), VELTO_MEMORY_IMAGE_MEMBER(PlainRecord, id),
+                   VELTO_MEMORY_IMAGE_MEMBER(PlainRecord, where), VELTO_MEMORY_IMAGE_MEMBER(PlainRecord, flags),
+                   VELTO_MEMORY_IMAGE_MEMBER(PlainRecord, level), VELTO_MEMORY_IMAGE_MEMBER(PlainRecord, kind)}),
+              "members out of order");
+static_assert(!MemoryImageCovers<PlainRecord>({VELTO_MEMORY_IMAGE_MEMBER(PlainRecord, id),
+                                               VELTO_MEMORY_IMAGE_MEMBER(PlainRecord, weight),
+                                               VELTO_MEMORY_IMAGE_MEMBER(PlainRecord, where)}),
+              "members missing at the end");
+static_assert(!MemoryImageCovers<WithBool>({VELTO_MEMORY_IMAGE_MEMBER(WithBool, value),
+                                            VELTO_MEMORY_IMAGE_MEMBER(WithBool, on),
+                                            VELTO_MEMORY_IMAGE_MEMBER(WithBool, spare)}),
+              "a bool is not stored as its byte");
+
+dynamic_array<PlainRecord> SomeRecords()
+{
+    dynamic_array<PlainRecord> records;
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        PlainRecord record;
+        record.id = 100 + i;
+        record.weight = 0.5f * float(i + 1);
+        record.where = Vector3f(float(i), -float(i), 10.0f + float(i));
+        record.flags = static_cast<uint16_t>(0x8001 + i);
+        record.level = static_cast<uint8_t>(7 + i);
+        record.kind = static_cast<uint8_t>(200 + i);
+        records.PushBack(record);
+    }
+    return records;
+}
+
+bool SameRecords(const dynamic_array<PlainRecord>& a, const dynamic_array<PlainRecord>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        if (a[i].id != b[i].id || a[i].weight != b[i].weight || !(a[i].where == b[i].where) ||
+            a[i].flags != b[i].flags || a[i].level != b[i].level || a[i].kind != b[i].kind)
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+// The block copy against the stored form spelled out field by field: the bytes
+// written are each record's fields in transfer order with no padding, and the
+// readers that go field by field (the tolerant read by name, the swapped read
+// of the other byte order's image) agree with the block read.
+TEST_F(ArrayTransferTest, PlainStructuresMoveAsOneBlockInTheirStoredForm)
+{
+    dynamic_array<PlainRecord> written = SomeRecords();
+    const ByteArray bytes = WriteValue(written);
+
+    ByteArray expected;
+    const auto append = [&expected](const void* data, size_t size)
+    {
+        const uint8_t* raw = static_cast<const uint8_t*>(data);
+        for (size_t i = 0; i < size; ++i)
+            expected.PushBack(raw[i]);
+    };
+    const int32_t count = 3;
+    append(&count, 4);
+    for (const PlainRecord& record : written)
+    {
+        append(&record.id, 4);
+        append(&record.weight, 4);
+        append(&record.where.x, 4);
+        append(&record.where.y, 4);
+        append(&record.where.z, 4);
+        append(&record.flags, 2);
+        append(&record.level, 1);
+        append(&record.kind, 1);
+    }
+    EXPECT_EQ(ToVector(bytes), ToVector(expected));
+
+    dynamic_array<PlainRecord> direct;
+    ASSERT_TRUE(ReadValue<DirectBinaryRead>(bytes, direct));
+    EXPECT_TRUE(SameRecords(direct, written));
+
+    TypeTree tree;
+    BuildValueTree(written, tree);
+    dynamic_array<PlainRecord> tolerant;
+    ASSERT_TRUE(ReadTolerant(tree, bytes, tolerant));
+    EXPECT_TRUE(SameRecords(tolerant, written));
+
+    dynamic_array<PlainRecord> swapped;
+    ASSERT_TRUE(ReadValue<SwappedBinaryRead>(SwapByTree(tree, bytes), swapped));
+    EXPECT_TRUE(SameRecords(swapped, written));
+}
+
+namespace
+{
+// Whether the tree a type's TransferValue describes places every stored leaf
+// at its offset in memory, back to back and up to sizeof: the order the
+// block copy relies on, which the compile-time check takes from the member
+// list rather than from the routine.
+template <typename T>
+::testing::AssertionResult TransferFollowsMemoryImage()
+{
+    T value{};
+    TypeTree tree;
+    TypeTreeBuilder builder(tree, kTransferNoOptions, &value, static_cast<int32_t>(sizeof(T)));
+    TransferField(builder, "Base", value);
+    int32_t stored = 0;
+    for (uint32_t i = 1; i < tree.EntryCount(); ++i)
+    {
+        const TypeTreeIterator entry(&tree, i);
+        if (!entry.FirstChild().IsNull())
+            continue;
+        if (entry.ByteOffset() != stored || (entry.Entry().m_MetaFlag & kMetaFlagAlignAfter) != 0)
+            return ::testing::AssertionFailure() << entry.FieldName() << " lies at " << entry.ByteOffset()
+                                                 << " in memory, at " << stored << " when stored";
+        stored += entry.Entry().m_ByteSize;
+    }
+    if (stored != static_cast<int32_t>(sizeof(T)))
+        return ::testing::AssertionFailure() << stored << " stored bytes of " << sizeof(T);
+    return ::testing::AssertionSuccess();
+}
+} // namespace
+
+TEST(MemoryImageTransferTest, TransfersOfBlockCopiedTypesFollowTheirMemberOrder)
+{
+    AllocationManagerInstance().EnsureMainThreadAllocators();
+    EXPECT_TRUE(TransferFollowsMemoryImage<PlainRecord>());
+    EXPECT_TRUE(TransferFollowsMemoryImage<Vector2f>());
+    EXPECT_TRUE(TransferFollowsMemoryImage<Vector3f>());
+    EXPECT_TRUE(TransferFollowsMemoryImage<Vector4f>());
+    EXPECT_TRUE(TransferFollowsMemoryImage<Quaternionf>());
+    EXPECT_TRUE(TransferFollowsMemoryImage<ColorRGBAf>());
+    EXPECT_TRUE(TransferFollowsMemoryImage<Keyframe>());
 }

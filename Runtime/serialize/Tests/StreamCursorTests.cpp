@@ -262,6 +262,75 @@ TEST(StreamReadCursorTest, SkipAlignAndFinish)
     EXPECT_EQ(failed.Finish(), 6u);
 }
 
+// The objects of one source read one after another through one cursor: each
+// range is policed as Init polices it, and only a range that starts outside
+// the locked block locks another.
+TEST(StreamReadCursorTest, ConsecutiveRangesKeepTheLockedBlock)
+{
+    RecordingReader reader(64);
+    ScopedLogCapture log;
+    StreamReadCursor cursor;
+    uint32_t value = 0;
+    cursor.Init(reader, 0, 8);
+    cursor.SetPosition(4);
+    cursor.Read(value);
+    EXPECT_EQ(cursor.FinishRange(), 8u);
+    EXPECT_EQ(reader.locked, 1);
+
+    // The next range in the same block: no new lock, and its own end bounds
+    // the fast path.
+    cursor.MoveToRange(reader, 8, 4);
+    cursor.Read(value);
+    EXPECT_EQ(value, Bytes4(8));
+    EXPECT_FALSE(cursor.HasFailed());
+    cursor.Read(value);
+    EXPECT_EQ(value, 0u);
+    EXPECT_TRUE(cursor.HasFailed());
+    EXPECT_EQ(log.Count(kCorrupted), 1u);
+    cursor.FinishRange();
+
+    // A failed range leaves the next one whole, and a wider range sees the
+    // bytes the last one's end hid.
+    cursor.MoveToRange(reader, 4, 12);
+    EXPECT_FALSE(cursor.HasFailed());
+    cursor.SetPosition(8);
+    uint64_t wide = 0;
+    cursor.Read(wide);
+    EXPECT_EQ(wide, 0x0F0E0D0C0B0A0908ull);
+    EXPECT_EQ(cursor.FinishRange(), 16u);
+    EXPECT_EQ(reader.lockedBlocks, std::vector<int32_t>{0});
+
+    // Ranges in other blocks lock theirs and give the last one back.
+    cursor.MoveToRange(reader, 36, 8);
+    cursor.Read(value);
+    EXPECT_EQ(value, Bytes4(36));
+    cursor.FinishRange();
+    cursor.MoveToRange(reader, 2, 4);
+    cursor.Read(value);
+    EXPECT_EQ(value, Bytes4(2));
+    EXPECT_EQ(cursor.FinishRange(), 6u);
+    EXPECT_EQ(reader.lockedBlocks, (std::vector<int32_t>{0, 2, 0}));
+    EXPECT_EQ(reader.locked, 1);
+
+    // A range that starts past the source's end fails as Init's does.
+    cursor.MoveToRange(reader, 70, 4);
+    EXPECT_TRUE(cursor.HasFailed());
+    EXPECT_EQ(log.Count(kCorrupted), 2u);
+
+    // Another source takes the full Init; a cursor handed over keeps its block.
+    RecordingReader other(64);
+    cursor.MoveToRange(other, 20, 4);
+    EXPECT_EQ(reader.locked, 0);
+    StreamReadCursor taken;
+    taken.Swap(cursor);
+    EXPECT_FALSE(cursor.HoldsBlock());
+    taken.Read(value);
+    EXPECT_EQ(value, Bytes4(20));
+    EXPECT_EQ(other.locked, 1);
+    taken.Finish();
+    EXPECT_EQ(other.locked, 0);
+}
+
 TEST(StreamReadCursorTest, DefaultMemoryAddressIsRefused)
 {
     RecordingReader reader(4);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -614,4 +616,365 @@ TEST_F(TolerantBinaryReadTest, OneReaderKeepsEachObjectsOwnPositions)
         EXPECT_EQ(backwards.count, 12);
         EXPECT_TRUE(backwards.flag);
     }
+}
+
+// ---- Plans kept across the objects of a stored tree ---------------------------
+
+namespace
+{
+// Stored layouts of one record, and the layout the running code reads.
+struct RecABC
+{
+    int32_t a = -1;
+    float b = -1;
+    int32_t c = -1;
+};
+struct RecAXBC
+{
+    int32_t a = -1;
+    int32_t extra = -1;
+    float b = -1;
+    int32_t c = -1;
+};
+struct RecAC
+{
+    int32_t a = -1;
+    int32_t c = -1;
+};
+struct RecCBA
+{
+    int32_t c = -1;
+    float b = -1;
+    int32_t a = -1;
+};
+// "b" stored as an int (a converter to float exists), "a" as a float (none
+// to int: the member keeps its value).
+struct RecFloatAIntB
+{
+    float a = -1;
+    int32_t b = -1;
+};
+// A string of each object's own length before the fields.
+struct RecLabelABC
+{
+    core::string label;
+    int32_t a = -1;
+    float b = -1;
+    int32_t c = -1;
+};
+// The record inside a structure, with a field added before it.
+struct Wrapped
+{
+    Vector3f where;
+    RecAXBC record;
+};
+struct WrappedRead
+{
+    RecABC record;
+    Vector3f where;
+};
+} // namespace
+
+VELTO_STRUCT_SERIALIZE_TRAITS(RecABC, "Rec")
+VELTO_STRUCT_SERIALIZE_TRAITS(RecAXBC, "Rec")
+VELTO_STRUCT_SERIALIZE_TRAITS(RecAC, "Rec")
+VELTO_STRUCT_SERIALIZE_TRAITS(RecCBA, "Rec")
+VELTO_STRUCT_SERIALIZE_TRAITS(RecFloatAIntB, "Rec")
+VELTO_STRUCT_SERIALIZE_TRAITS(RecLabelABC, "Rec")
+VELTO_STRUCT_SERIALIZE_TRAITS(Wrapped, "Wrapped")
+VELTO_STRUCT_SERIALIZE_TRAITS(WrappedRead, "Wrapped")
+
+template <typename T>
+void TransferValue(T& transfer, RecABC& v)
+{
+    TransferField(transfer, "a", v.a);
+    TransferField(transfer, "b", v.b);
+    TransferField(transfer, "c", v.c);
+}
+template <typename T>
+void TransferValue(T& transfer, RecAXBC& v)
+{
+    TransferField(transfer, "a", v.a);
+    TransferField(transfer, "extra", v.extra);
+    TransferField(transfer, "b", v.b);
+    TransferField(transfer, "c", v.c);
+}
+template <typename T>
+void TransferValue(T& transfer, RecAC& v)
+{
+    TransferField(transfer, "a", v.a);
+    TransferField(transfer, "c", v.c);
+}
+template <typename T>
+void TransferValue(T& transfer, RecCBA& v)
+{
+    TransferField(transfer, "c", v.c);
+    TransferField(transfer, "b", v.b);
+    TransferField(transfer, "a", v.a);
+}
+template <typename T>
+void TransferValue(T& transfer, RecFloatAIntB& v)
+{
+    TransferField(transfer, "a", v.a);
+    TransferField(transfer, "b", v.b);
+}
+template <typename T>
+void TransferValue(T& transfer, RecLabelABC& v)
+{
+    TransferField(transfer, "label", v.label);
+    TransferField(transfer, "a", v.a);
+    TransferField(transfer, "b", v.b);
+    TransferField(transfer, "c", v.c);
+}
+template <typename T>
+void TransferValue(T& transfer, Wrapped& v)
+{
+    TransferField(transfer, "where", v.where);
+    TransferField(transfer, "record", v.record);
+}
+template <typename T>
+void TransferValue(T& transfer, WrappedRead& v)
+{
+    TransferField(transfer, "record", v.record);
+    TransferField(transfer, "where", v.where);
+}
+
+namespace
+{
+std::string Describe(const RecABC& v)
+{
+    char text[96];
+    std::snprintf(text, sizeof(text), "a=%d b=%g c=%d", v.a, double(v.b), v.c);
+    return text;
+}
+
+// Objects 0..3 of a changed stored tree, one after another in one stream, and
+// what reading each as RecABC (or the read layout of the case) must give.
+struct ChangedTreeCase
+{
+    const char* name;
+    // Appends object k's bytes to the stream; builds the tree from object 0.
+    void (*store)(int k, ByteArray& stream, TypeTree* tree);
+    // Reads the object through the begun reader and describes what it read.
+    std::string (*read)(TolerantBinaryRead& transfer);
+    std::string (*expected)(int k);
+};
+
+template <typename T>
+void AppendStored(T& value, ByteArray& stream, TypeTree* tree)
+{
+    const ByteArray bytes = WriteValue(value);
+    for (uint8_t byte : bytes)
+        stream.PushBack(byte);
+    if (tree != nullptr)
+        BuildValueTree(value, *tree);
+}
+
+std::string ReadRecord(TolerantBinaryRead& transfer)
+{
+    RecABC read;
+    TransferField(transfer, "Base", read);
+    return Describe(read);
+}
+
+const ChangedTreeCase kChangedTreeCases[] = {
+    {"ExtraField",
+     [](int k, ByteArray& stream, TypeTree* tree)
+     {
+         RecAXBC stored{10 + k, 99, 0.5f + float(k), 30 + k};
+         AppendStored(stored, stream, tree);
+     },
+     &ReadRecord,
+     [](int k) {
+         return Describe(RecABC{10 + k, 0.5f + float(k), 30 + k});
+     }},
+    {"MissingField",
+     [](int k, ByteArray& stream, TypeTree* tree)
+     {
+         RecAC stored{10 + k, 30 + k};
+         AppendStored(stored, stream, tree);
+     },
+     &ReadRecord,
+     [](int k) {
+         return Describe(RecABC{10 + k, -1, 30 + k});
+     }},
+    {"Reordered",
+     [](int k, ByteArray& stream, TypeTree* tree)
+     {
+         RecCBA stored{30 + k, 0.5f + float(k), 10 + k};
+         AppendStored(stored, stream, tree);
+     },
+     &ReadRecord,
+     [](int k) {
+         return Describe(RecABC{10 + k, 0.5f + float(k), 30 + k});
+     }},
+    {"ChangedTypes",
+     [](int k, ByteArray& stream, TypeTree* tree)
+     {
+         RecFloatAIntB stored{1.5f + float(k), 7 + k};
+         AppendStored(stored, stream, tree);
+     },
+     &ReadRecord,
+     [](int k) {
+         return Describe(RecABC{-1, float(7 + k), -1});
+     }},
+    {"VariableSizeBefore",
+     [](int k, ByteArray& stream, TypeTree* tree)
+     {
+         RecLabelABC stored;
+         stored.label = core::string(std::string(size_t(1 + 3 * k), 'x').c_str());
+         stored.a = 10 + k;
+         stored.b = 0.5f + float(k);
+         stored.c = 30 + k;
+         AppendStored(stored, stream, tree);
+     },
+     &ReadRecord,
+     [](int k) {
+         return Describe(RecABC{10 + k, 0.5f + float(k), 30 + k});
+     }},
+    {"NestedExtraFieldAndOrder",
+     [](int k, ByteArray& stream, TypeTree* tree)
+     {
+         Wrapped stored;
+         stored.where = Vector3f(float(k), 2, 3);
+         stored.record = RecAXBC{10 + k, 99, 0.5f + float(k), 30 + k};
+         AppendStored(stored, stream, tree);
+     },
+     [](TolerantBinaryRead& transfer)
+     {
+         WrappedRead read;
+         TransferField(transfer, "Base", read);
+         return Describe(read.record) + " x=" + std::to_string(int(read.where.x));
+     },
+     [](int k) {
+         return Describe(RecABC{10 + k, 0.5f + float(k), 30 + k}) + " x=" + std::to_string(k);
+     }},
+};
+
+class ChangedTreeTest : public testing::TestWithParam<ChangedTreeCase>
+{
+protected:
+    void SetUp() override
+    {
+        AllocationManagerInstance().EnsureMainThreadAllocators();
+        BasicTypeConverters::RegisterAll();
+    }
+    void TearDown() override { ClearBasicTypeConverters(); }
+};
+} // namespace
+
+// Each object read by a fresh reader (nothing kept from other objects), by one
+// reader with a plan kept by the tree's owner, and by one reader with its own
+// plan: all give the same values, defaults for what is missing, skipped extras
+// and conversions, object after object.
+TEST_P(ChangedTreeTest, KeptPlansReadAsFreshReaders)
+{
+    const ChangedTreeCase& param = GetParam();
+    constexpr int kObjects = 4;
+    ByteArray stream;
+    TypeTree tree;
+    uint64_t starts[kObjects + 1] = {};
+    for (int k = 0; k < kObjects; ++k)
+    {
+        param.store(k, stream, k == 0 ? &tree : nullptr);
+        starts[k + 1] = stream.size();
+    }
+    MemoryCacheReader reader(stream);
+    TolerantBinaryRead owned;
+    TolerantBinaryRead own;
+    TolerantReadPlan plan;
+    for (int round = 0; round < 2; ++round)
+    {
+        for (int k = 0; k < kObjects; ++k)
+        {
+            const uint64_t start = starts[k];
+            const uint64_t size = starts[k + 1] - start;
+            TolerantBinaryRead fresh;
+            fresh.Init(tree.Root(), int64_t(start), int64_t(size), kTransferNoOptions, kMemDefault)
+                .Init(reader, start, size);
+            const std::string once = param.read(fresh);
+            const uint64_t end = fresh.GetCursor().Finish();
+
+            owned.Init(tree.Root(), int64_t(start), int64_t(size), kTransferNoOptions, kMemDefault, &plan)
+                .MoveToRange(reader, start, size);
+            const std::string replayed = param.read(owned);
+            EXPECT_EQ(owned.GetCursor().FinishRange(), end);
+
+            own.Init(tree.Root(), int64_t(start), int64_t(size), kTransferNoOptions, kMemDefault)
+                .Init(reader, start, size);
+            const std::string ownPlan = param.read(own);
+            EXPECT_EQ(own.GetCursor().Finish(), end);
+
+            EXPECT_EQ(once, param.expected(k)) << "object " << k;
+            EXPECT_EQ(replayed, once) << "object " << k << ", round " << round;
+            EXPECT_EQ(ownPlan, once) << "object " << k << ", round " << round;
+            EXPECT_FALSE(owned.HasFailed() || own.HasFailed() || fresh.HasFailed());
+        }
+    }
+    EXPECT_NE(plan.GetStepCount(), 0u);
+    owned.GetCursor().Finish();
+}
+
+INSTANTIATE_TEST_SUITE_P(Serialize, ChangedTreeTest, testing::ValuesIn(kChangedTreeCases),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+namespace
+{
+// A field named from a buffer whose text changes between objects, at the
+// same address.
+char s_ReusedName[8] = "a";
+
+struct NamedFromBuffer
+{
+    int32_t value = -1;
+};
+} // namespace
+
+VELTO_STRUCT_SERIALIZE_TRAITS(NamedFromBuffer, "Pair")
+
+template <typename T>
+void TransferValue(T& transfer, NamedFromBuffer& v)
+{
+    TransferField(transfer, s_ReusedName, v.value);
+}
+
+// A replayed plan takes a recorded name on its pointer alone only where the
+// text cannot change: a buffer that names "a" for one object and "b" for the
+// next is looked up again.
+TEST(TolerantReadPlanTest, ANameWhoseTextChangesAtTheSameAddressIsLookedUpAgain)
+{
+    AllocationManagerInstance().EnsureMainThreadAllocators();
+    PairAB pair;
+    pair.a = 1;
+    pair.b = 2;
+    const ByteArray bytes = WriteValue(pair);
+    TypeTree tree;
+    BuildValueTree(pair, tree);
+    MemoryCacheReader reader(bytes);
+    TolerantBinaryRead transfer;
+    TolerantReadPlan plan;
+    for (const char* name : {"a", "a", "b", "a", "b", "b"})
+    {
+        std::strcpy(s_ReusedName, name);
+        NamedFromBuffer read;
+        transfer.Init(tree.Root(), 0, int64_t(bytes.size()), kTransferNoOptions, kMemDefault, &plan)
+            .MoveToRange(reader, 0, bytes.size());
+        TransferField(transfer, "Base", read);
+        transfer.GetCursor().FinishRange();
+        EXPECT_EQ(read.value, name[0] == 'a' ? 1 : 2) << name;
+    }
+    transfer.GetCursor().Finish();
+}
+
+TEST(TolerantReadPlanTest, OnlyTheProgramsConstantTextCountsAsConstant)
+{
+    static char s_Mutable[4] = "abc";
+    char onStack[4] = "abc";
+    const std::string onHeap(40, 'a');
+    EXPECT_TRUE(IsProgramConstantText("abc"));
+    EXPECT_TRUE(IsProgramConstantText(kTypeNameFloat));
+    EXPECT_FALSE(IsProgramConstantText(s_Mutable));
+    EXPECT_FALSE(IsProgramConstantText(onStack));
+    EXPECT_FALSE(IsProgramConstantText(onHeap.c_str()));
+    EXPECT_FALSE(IsProgramConstantText(nullptr));
 }

@@ -4,9 +4,12 @@
 // read takes, and the checks that keep damaged metadata out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,7 @@
 #include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/objects/serialize/ObjectTypeTree.h"
 #include "Runtime/serialize/MemoryCacheReader.h"
+#include "Runtime/serialize/TolerantBinaryRead.h"
 #include "Runtime/serialize/TypeTree.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
 #include "Tools/writer/SerializedFileReferenceMapper.h"
@@ -125,16 +129,61 @@ void SerializedScriptStandIn::TransferFields(TransferFunction& transfer)
     TransferField(transfer, "m_Script", m_Script);
 }
 
+// Reads another object of its own file in the middle of its own read, as a
+// script component reads the script it names (s_SerializedNestedRead, when
+// set, does that read).
+std::function<void()> s_SerializedNestedRead;
+
+class SerializedNestingAsset : public NamedObject
+{
+    VELTO_DECLARE_OBJECT_CLASS(SerializedNestingAsset, NamedObject)
+    VELTO_DECLARE_TRANSFERS()
+    SerializedNestingAsset(MemoryLabel label, ObjectCreationMode)
+        : NamedObject(label)
+    {
+    }
+    void Reset() override
+    {
+        m_Value = 0;
+        m_Extra = 77;
+        m_After = 0;
+    }
+    int32_t m_Value = 0;
+    int32_t m_Extra = 77;
+    int32_t m_After = 0;
+};
+
+template <typename TransferFunction>
+void SerializedNestingAsset::TransferFields(TransferFunction& transfer)
+{
+    Super::TransferFields(transfer);
+    TransferField(transfer, "m_Value", m_Value);
+    if (s_SerializedTestExtraField)
+        TransferField(transfer, "m_Extra", m_Extra);
+    if constexpr (kTransferReadsValues<TransferFunction>)
+    {
+        if (s_SerializedNestedRead)
+        {
+            std::function<void()> nested;
+            nested.swap(s_SerializedNestedRead);
+            nested();
+        }
+    }
+    TransferField(transfer, "m_After", m_After);
+}
+
 VELTO_IMPLEMENT_TRANSFERS(SerializedTestAsset)
 VELTO_IMPLEMENT_TRANSFERS(SerializedRetiredClass)
 VELTO_IMPLEMENT_TRANSFERS(SerializedCurrentClass)
 VELTO_IMPLEMENT_TRANSFERS(SerializedScriptStandIn)
+VELTO_IMPLEMENT_TRANSFERS(SerializedNestingAsset)
 } // namespace
 
 VELTO_IMPLEMENT_OBJECT_CLASS(SerializedTestAsset, "SerializedTestAsset", "", 9401, kClassFlagsNone)
 VELTO_IMPLEMENT_OBJECT_CLASS(SerializedRetiredClass, "SerializedRetiredClass", "", 1053, kClassFlagsNone)
 VELTO_IMPLEMENT_OBJECT_CLASS(SerializedCurrentClass, "SerializedCurrentClass", "", 1055, kClassFlagsNone)
 VELTO_IMPLEMENT_OBJECT_CLASS(SerializedScriptStandIn, "SerializedScriptStandIn", "", 114, kClassFlagsNone)
+VELTO_IMPLEMENT_OBJECT_CLASS(SerializedNestingAsset, "SerializedNestingAsset", "", 9404, kClassFlagsNone)
 
 namespace
 {
@@ -142,6 +191,7 @@ const TestClassRegistration s_RegisterSerializedAsset(&SerializedTestAsset::Regi
 const TestClassRegistration s_RegisterSerializedRetired(&SerializedRetiredClass::RegisterClass);
 const TestClassRegistration s_RegisterSerializedCurrent(&SerializedCurrentClass::RegisterClass);
 const TestClassRegistration s_RegisterSerializedScript(&SerializedScriptStandIn::RegisterClass);
+const TestClassRegistration s_RegisterSerializedNesting(&SerializedNestingAsset::RegisterClass);
 
 using Bytes = dynamic_array<uint8_t>;
 
@@ -158,6 +208,44 @@ public:
 
 private:
     core::string m_Name;
+};
+
+// What a file asked of its source: block locks (and those still held) and
+// questions about the block size.
+struct SourceRequests
+{
+    int32_t locks = 0;
+    int32_t held = 0;
+    int32_t sizeQuestions = 0;
+};
+
+class CountingMemoryReader : public NamedMemoryReader
+{
+public:
+    CountingMemoryReader(const Bytes& bytes, SourceRequests& requests)
+        : NamedMemoryReader(bytes, "counted.assets")
+        , m_Requests(requests)
+    {
+    }
+    void LockCacheBlock(int32_t block, uint8_t** start, uint8_t** end) override
+    {
+        ++m_Requests.locks;
+        ++m_Requests.held;
+        MemoryCacheReader::LockCacheBlock(block, start, end);
+    }
+    void UnlockCacheBlock(int32_t block) override
+    {
+        --m_Requests.held;
+        MemoryCacheReader::UnlockCacheBlock(block);
+    }
+    uint64_t GetCacheSize() const override
+    {
+        ++m_Requests.sizeQuestions;
+        return MemoryCacheReader::GetCacheSize();
+    }
+
+private:
+    SourceRequests& m_Requests;
 };
 
 // Maps references between the objects of one file and their path IDs, for the
@@ -290,6 +378,7 @@ protected:
     void TearDown() override
     {
         s_SerializedTestExtraField = false;
+        s_SerializedNestedRead = nullptr;
         SerializedTestMapper::Remove();
         for (SerializedFile* file : m_Files)
             file->Release();
@@ -345,6 +434,16 @@ protected:
         int32_t result;
         Open(bytes, result, options);
         return result;
+    }
+
+    // Opens the bytes over a reader that counts what the file asks of it.
+    SerializedFile* OpenCounted(const Bytes& bytes, SourceRequests& requests)
+    {
+        m_Sources.emplace_back(bytes);
+        SerializedFile* file = new SerializedFile();
+        m_Files.push_back(file);
+        EXPECT_EQ(0, file->OpenWithReader(new CountingMemoryReader(m_Sources.back(), requests), nullptr, 0, 0, -1));
+        return file;
     }
 
     SerializedTestAsset* MakeAsset(const char* name, int32_t value)
@@ -659,6 +758,108 @@ TEST_F(SerializedFileTest, ReadObjectChoosesTheBackEndByTheStoredTree)
     bool untouched = false;
     differs->ReadObject(99, 0, true, nullptr, &untouched, *read);
     EXPECT_FALSE(untouched);
+}
+
+// The objects of a file are read through one cursor: objects that start in the
+// block the last one ended in lock nothing new and the source is not asked
+// its block size again; the tolerant reader keeps what it learned about a
+// stored type from one object to the next.
+TEST_F(SerializedFileTest, ObjectsOfAFileShareOneCursor)
+{
+    constexpr int64_t kCount = 24;
+    SerializedFileWriter writer(Settings(17));
+    for (int64_t id = 1; id <= kCount; ++id)
+        writer.AddObject(id, *MakeAsset("Crate", int32_t(100 + id)));
+    Bytes bytes;
+    ASSERT_TRUE(writer.Write(bytes));
+
+    for (const bool tolerant : {false, true})
+    {
+        SCOPED_TRACE(tolerant ? "tolerant" : "direct");
+        s_SerializedTestExtraField = tolerant;
+        SourceRequests requests;
+        SerializedFile* file = OpenCounted(bytes, requests);
+        std::set<uint64_t> blocks;
+        for (const SerializedObjectEntry& entry : file->GetObjects())
+        {
+            for (uint64_t at = entry.m_ByteStart; at < uint64_t(entry.m_ByteStart) + entry.m_ByteSize; ++at)
+                blocks.insert(at / MemoryCacheReader::kBlockSize);
+        }
+        const SourceRequests opened = requests;
+        for (int64_t id = 1; id <= kCount; ++id)
+        {
+            SerializedTestAsset* read = Make<SerializedTestAsset>();
+            bool readTolerantly = false;
+            file->ReadObject(id, 0, true, nullptr, &readTolerantly, *read);
+            EXPECT_EQ(readTolerantly, tolerant);
+            EXPECT_EQ(read->m_Value, int32_t(100 + id));
+            EXPECT_EQ(read->m_Ratio, 0.25f);
+            EXPECT_EQ(read->m_Extra, 77);
+            EXPECT_STREQ(read->GetName(), "Crate");
+        }
+        // One lock per block the objects cover when read in order; the tolerant
+        // reader may go back into a block for a field it looks up twice.
+        EXPECT_LT(requests.locks - opened.locks, int32_t(kCount));
+        if (!tolerant)
+        {
+            EXPECT_EQ(requests.locks - opened.locks, int32_t(blocks.size()));
+        }
+        EXPECT_LE(requests.sizeQuestions - opened.sizeQuestions, 1);
+        EXPECT_LE(requests.held, 1);
+        const SerializedType& type = file->GetTypes()[0];
+        EXPECT_EQ(type.m_TolerantPlan != nullptr && type.m_TolerantPlan->GetStepCount() != 0, tolerant);
+        m_Files.erase(std::find(m_Files.begin(), m_Files.end(), file));
+        file->Release();
+        EXPECT_EQ(requests.held, 0);
+    }
+}
+
+// A read inside another read of the same file (a component reading the
+// script it names) gets a cursor and a tolerant reader of its own; the outer
+// read goes on where it was, and no block stays locked.
+TEST_F(SerializedFileTest, ANestedReadLeavesTheOuterReadWhereItWas)
+{
+    SerializedFileWriter writer(Settings(17));
+    for (int64_t id = 1; id <= 3; ++id)
+    {
+        SerializedNestingAsset* asset = Make<SerializedNestingAsset>();
+        asset->m_Value = int32_t(id);
+        asset->m_After = int32_t(11 * id);
+        writer.AddObject(id, *asset);
+    }
+    Bytes bytes;
+    ASSERT_TRUE(writer.Write(bytes));
+
+    for (const bool tolerant : {false, true})
+    {
+        SCOPED_TRACE(tolerant ? "tolerant" : "direct");
+        s_SerializedTestExtraField = tolerant;
+        SourceRequests requests;
+        SerializedFile* file = OpenCounted(bytes, requests);
+        std::vector<SerializedNestingAsset*> reads;
+        for (int i = 0; i < 4; ++i)
+            reads.push_back(Make<SerializedNestingAsset>());
+        // 1 reads 3 inside its own read, which reads 2 inside its own; then 2
+        // again on its own.
+        s_SerializedNestedRead = [&]
+        {
+            s_SerializedNestedRead = [&] { file->ReadObject(2, 0, true, nullptr, nullptr, *reads[2]); };
+            file->ReadObject(3, 0, true, nullptr, nullptr, *reads[1]);
+        };
+        file->ReadObject(1, 0, true, nullptr, nullptr, *reads[0]);
+        file->ReadObject(2, 0, true, nullptr, nullptr, *reads[3]);
+        const int32_t expected[][2] = {{1, 11}, {3, 33}, {2, 22}, {2, 22}};
+        for (size_t i = 0; i < reads.size(); ++i)
+        {
+            EXPECT_EQ(reads[i]->m_Value, expected[i][0]) << i;
+            EXPECT_EQ(reads[i]->m_After, expected[i][1]) << i;
+            EXPECT_EQ(reads[i]->m_Extra, 77) << i;
+        }
+        EXPECT_LE(requests.held, 1);
+        m_Files.erase(std::find(m_Files.begin(), m_Files.end(), file));
+        file->Release();
+        EXPECT_EQ(requests.held, 0);
+    }
 }
 
 TEST_F(SerializedFileTest, ShortReadReportsTheBuiltinClassMismatch)
