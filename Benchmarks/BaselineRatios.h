@@ -1,8 +1,10 @@
 #pragma once
 // Ratios against a baseline measured in the same run. The console reporter
-// prints the cases as usual and keeps each case's real time per iteration (the
-// median when the run has repetitions); at the end it prints one line per pair
-// whose two sides both ran:
+// prints the cases as usual and keeps each case's time per iteration (the
+// median when the run has repetitions): the real time of cases that measure
+// it (UseRealTime: threaded work), otherwise the CPU time, which a busy
+// machine's preemption does not inflate. At the end it prints one line per
+// pair whose two sides both ran:
 //   "ratio <measured> / <baseline>: 1.84x"                   (times the baseline)
 //   "per-core efficiency <measured> vs <baseline>: 0.91"     (baseline / (cores x measured))
 // Names are the full case names as the console shows them
@@ -40,7 +42,9 @@ public:
             if (run.error_occurred)
                 continue;
             const std::string name = run.run_name.str();
-            const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            const bool realTime = run.run_name.time_type == "real_time";
+            const double seconds = (realTime ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime()) /
+                                   benchmark::GetTimeUnitMultiplier(run.time_unit);
             if (run.run_type == Run::RT_Aggregate)
             {
                 if (run.aggregate_name == "median")

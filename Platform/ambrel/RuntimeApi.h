@@ -207,19 +207,25 @@ extern constinit thread_local ScriptWorkRefusal t_ScriptWorkRefusal;
 constexpr int32_t kInvocationFrameCapacity = 64;
 extern constinit thread_local const Method* t_InvocationFrames[kInvocationFrameCapacity];
 extern constinit thread_local int32_t t_InvocationDepth;
+// Frames nest, so the scope puts back the depth it found: a store of a value
+// it holds rather than a decrement, which would make every call wait for the
+// previous one's store to reach the next load.
 class InvocationFrameScope
 {
 public:
     explicit InvocationFrameScope(const Method* method)
+        : m_Depth(t_InvocationDepth)
     {
-        const int32_t depth = t_InvocationDepth;
-        if (depth < kInvocationFrameCapacity)
-            t_InvocationFrames[depth] = method;
-        t_InvocationDepth = depth + 1;
+        if (m_Depth < kInvocationFrameCapacity)
+            t_InvocationFrames[m_Depth] = method;
+        t_InvocationDepth = m_Depth + 1;
     }
-    ~InvocationFrameScope() { --t_InvocationDepth; }
+    ~InvocationFrameScope() { t_InvocationDepth = m_Depth; }
     InvocationFrameScope(const InvocationFrameScope&) = delete;
     InvocationFrameScope& operator=(const InvocationFrameScope&) = delete;
+
+private:
+    int32_t m_Depth;
 };
 // The slow ends of RuntimeApiInvokeBound: a refused thread or no thunk, and a
 // script exception caught in flight.
