@@ -23,7 +23,7 @@
 // Runs items [begin, end) of the work.
 using JobChunkFunction = void (*)(void* data, uint64_t begin, uint64_t end);
 
-constexpr uint64_t kParallelForChunksPerJob = 6;
+constexpr uint64_t kParallelForChunksPerJob = 8;
 
 // The claiming state of one submitted loop. The caller owns it; it must stay
 // in place until the loop's sync point has been waited for.

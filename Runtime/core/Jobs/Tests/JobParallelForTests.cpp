@@ -148,7 +148,7 @@ TEST(ParallelForClaimTest, AChunkThatStallsLeavesTheRestToTheOtherJobs)
 {
     ASSERT_TRUE(CreateJobSystemQueue(3));
     BlockedFirstChunk state;
-    state.chunkCount = 4 * kParallelForChunksPerJob; // 4 jobs of 6 chunks, 1 item each
+    state.chunkCount = 4 * kParallelForChunksPerJob; // every chunk of 4 jobs, 1 item each
     JobParallelFor loop;
     JobSyncPoint syncPoint;
     EXPECT_EQ(SubmitParallelFor(syncPoint, loop, &WaitForTheOtherChunks, &state, state.chunkCount, 1), 4u);
