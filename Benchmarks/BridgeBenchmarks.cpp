@@ -1,7 +1,12 @@
-// Player loop and script bridge benchmarks.
+// Player loop and script bridge benchmarks. The script calls (ScriptCall::Run,
+// the bound call the engine's repeated callers take, RuntimeApiInvoke) are
+// measured against a virtual call defined in another file; the ratios are
+// printed at the end.
 #include <benchmark/benchmark.h>
 
+#include "Benchmarks/BaselineRatios.h"
 #include "Benchmarks/BenchmarkMain.h"
+#include "Benchmarks/OpaqueVirtualCall.h"
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Platform/ambrel/Script.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -44,18 +49,6 @@ VELTO_IMPLEMENT_OBJECT_CLASS(BridgeBenchThing, "BridgeBenchThing", "", 9911, kCl
 
 namespace
 {
-struct PlainBase
-{
-    virtual ~PlainBase() = default;
-    virtual void Tick() = 0;
-};
-
-struct PlainTicker : PlainBase
-{
-    void Tick() override { ++m_Ticks; }
-    int64_t m_Ticks = 0;
-};
-
 void EmptyPhase()
 {
     benchmark::ClobberMemory();
@@ -168,18 +161,34 @@ void BM_RuntimeApiInvokeNoArguments(benchmark::State& state)
 }
 BENCHMARK(BM_RuntimeApiInvokeNoArguments);
 
-void BM_DirectVirtualCall(benchmark::State& state)
+// The path of per-frame messages, engine callbacks and registered messages:
+// the method bound once, then the policy of ScriptCall::Run around one call.
+void BM_RunBoundScriptCall(benchmark::State& state)
 {
-    PlainTicker ticker;
-    PlainBase* base = &ticker;
-    benchmark::DoNotOptimize(base);
+    const ScriptingBoundCall bound = BindScriptMethod(s_Tick);
+    if (!bound)
+        state.SkipWithError("Tick does not bind");
+    const int64_t before = static_cast<BenchEngine::Ticker*>(s_Ticker)->m_Ticks;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(RunBoundScriptCall(bound, s_Ticker, 0));
+    CheckTicks(state, before);
+}
+BENCHMARK(BM_RunBoundScriptCall);
+
+// The baseline: a virtual call the compiler can neither inline nor devirtualise.
+void BM_OpaqueVirtualCall(benchmark::State& state)
+{
+    OpaqueTicker* ticker = NewOpaqueTicker();
     for (auto _ : state)
     {
-        base->Tick();
+        ticker->Tick();
         benchmark::ClobberMemory();
     }
+    if (ticker->Ticks() != static_cast<int64_t>(state.iterations()))
+        state.SkipWithError("Tick did not run once per iteration");
+    delete ticker;
 }
-BENCHMARK(BM_DirectVirtualCall);
+BENCHMARK(BM_OpaqueVirtualCall);
 
 void BM_ScriptWrapperOfCached(benchmark::State& state)
 {
@@ -199,9 +208,22 @@ void BM_FieldRead(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FieldRead);
+
+void PrepareEngine()
+{
+    RecordMainThreadId();
+    AllocationManagerInstance().EnsureMainThreadAllocators();
+    Prepare();
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return RunEngineBenchmarks(argc, argv, &Prepare);
+    return RunBenchmarksWithRatios(argc, argv,
+                                   {{"BM_RunBoundScriptCall", "BM_OpaqueVirtualCall"},
+                                    {"BM_ScriptCallRunNoArguments", "BM_OpaqueVirtualCall"},
+                                    {"BM_RuntimeApiInvokeNoArguments", "BM_OpaqueVirtualCall"},
+                                    {"BM_PlayerLoopEmptyPhases", "BM_PlainLoopOverTheSamePointers"},
+                                    {"BM_ScriptWrapperOfCached", "BM_FieldRead"}},
+                                   &PrepareEngine);
 }

@@ -3,9 +3,12 @@
 // std::threads (one mutex, one condition variable, a deque of std::function)
 // doing the same. Items are jobs.
 //
-// Parallel for: a fixed amount of arithmetic over 4M floats, cut with
-// SplitIntoJobRanges and run on 1, 2 and all processors (the waiting main
-// thread is one of them). Compare the times across the argument.
+// Parallel for: a fixed amount of arithmetic over 4M floats, cut three ways:
+// the fixed ranges of SplitIntoJobRanges, 128 equal indexed jobs, and chunks
+// claimed while the loop runs (SubmitParallelFor); run on 1, 2, 4, 8 and all
+// processors (the waiting main thread is one of them). The per-core
+// efficiency printed at the end is the one-processor time over processors x
+// the time.
 //
 // Stream buffer: 64 MB of 4 KB records through a 1 MB threaded ring, one
 // writer and one reader thread, against the same copies in and out of a 1 MB
@@ -19,9 +22,12 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "Benchmarks/BaselineRatios.h"
+#include "Runtime/core/Jobs/JobParallelFor.h"
 #include "Runtime/core/Jobs/JobRanges.h"
 #include "Runtime/core/Jobs/JobSystem.h"
 #include "Runtime/core/Threads/SystemInfo.h"
@@ -170,6 +176,42 @@ void BM_PlainThreadPool_EmptyJobs(benchmark::State& state)
 }
 BENCHMARK(BM_PlainThreadPool_EmptyJobs)->UseRealTime();
 
+// The parallel-for work: a fixed amount of arithmetic per float.
+void ProcessItems(const float* input, float* output, uint64_t begin, uint64_t end)
+{
+    for (uint64_t i = begin; i < end; ++i)
+    {
+        float value = input[i];
+        for (int step = 0; step < 8; ++step)
+            value = std::sqrt(value * value + 1.0f) * 0.5f;
+        output[i] = value;
+    }
+}
+
+constexpr size_t kParallelItems = 4 << 20;
+constexpr uint32_t kIndexedJobCount = 128;
+
+// The input, and the output a serial loop gives, made once for every case.
+struct ParallelForInput
+{
+    std::vector<float> input;
+    std::vector<float> expected;
+    ParallelForInput()
+        : input(kParallelItems)
+        , expected(kParallelItems)
+    {
+        for (size_t i = 0; i < kParallelItems; ++i)
+            input[i] = static_cast<float>(i % 1000);
+        ProcessItems(input.data(), expected.data(), 0, kParallelItems);
+    }
+};
+
+const ParallelForInput& SharedParallelInput()
+{
+    static const ParallelForInput s_Input;
+    return s_Input;
+}
+
 struct ParallelForData
 {
     const float* input;
@@ -181,39 +223,91 @@ void ProcessRange(void* data, uint32_t index)
 {
     auto* work = static_cast<ParallelForData*>(data);
     const JobRange& range = work->ranges[index];
-    for (uint64_t i = range.startIndex; i < range.startIndex + range.itemCount; ++i)
-    {
-        float value = work->input[i];
-        for (int step = 0; step < 8; ++step)
-            value = std::sqrt(value * value + 1.0f) * 0.5f;
-        work->output[i] = value;
-    }
+    ProcessItems(work->input, work->output, range.startIndex, range.startIndex + range.itemCount);
 }
 
+void ProcessIndexedSlice(void* data, uint32_t index)
+{
+    auto* work = static_cast<ParallelForData*>(data);
+    constexpr uint64_t kSlice = kParallelItems / kIndexedJobCount;
+    ProcessItems(work->input, work->output, index * kSlice, (index + 1) * kSlice);
+}
+
+void ProcessChunk(void* data, uint64_t begin, uint64_t end)
+{
+    auto* work = static_cast<ParallelForData*>(data);
+    ProcessItems(work->input, work->output, begin, end);
+}
+
+enum class ParallelForSplit
+{
+    kStaticRanges, // SplitIntoJobRanges: at most 16 ranges fixed before the start
+    kIndexedJobs,  // 128 equal indexed jobs
+    kClaimedChunks // SubmitParallelFor: chunks claimed while the loop runs
+};
+
 // The argument is the number of processors used: the main thread plus
-// argument - 1 workers.
-void BM_JobQueue_ParallelFor(benchmark::State& state)
+// argument - 1 workers (0: every processor). Every case checks its output
+// against the serial loop's.
+void RunParallelForCase(benchmark::State& state, ParallelForSplit split)
 {
     const int32_t processors = state.range(0) == 0 ? AllWorkers() + 1 : static_cast<int32_t>(state.range(0));
     ScopedJobSystem jobs(processors - 1);
-    constexpr size_t kItems = 4 << 20;
-    std::vector<float> input(kItems);
-    std::vector<float> output(kItems);
-    for (size_t i = 0; i < kItems; ++i)
-        input[i] = static_cast<float>(i % 1000);
-    ParallelForData data{input.data(), output.data(), {}};
+    const ParallelForInput& shared = SharedParallelInput();
+    std::vector<float> output(kParallelItems);
+    ParallelForData data{shared.input.data(), output.data(), {}};
+    JobParallelFor loop;
     JobSyncPoint syncPoint;
     for (auto _ : state)
     {
-        const uint64_t count = SplitIntoJobRanges(data.ranges, kItems, 4096);
-        SubmitParallelJob(syncPoint, ProcessRange, &data, static_cast<uint32_t>(count), nullptr, 0);
+        switch (split)
+        {
+        case ParallelForSplit::kStaticRanges:
+        {
+            const uint64_t count = SplitIntoJobRanges(data.ranges, kParallelItems, 4096);
+            SubmitParallelJob(syncPoint, ProcessRange, &data, static_cast<uint32_t>(count), nullptr, 0);
+            break;
+        }
+        case ParallelForSplit::kIndexedJobs:
+            SubmitParallelJob(syncPoint, ProcessIndexedSlice, &data, kIndexedJobCount, nullptr, 0);
+            break;
+        case ParallelForSplit::kClaimedChunks:
+            SubmitParallelFor(syncPoint, loop, ProcessChunk, &data, kParallelItems, 4096);
+            break;
+        }
         WaitJobSyncPoint(syncPoint);
         benchmark::DoNotOptimize(output.data());
     }
+    if (output != shared.expected)
+        state.SkipWithError("the parallel loop's output differs from the serial loop's");
     state.counters["processors"] = processors;
-    state.SetItemsProcessed(state.iterations() * kItems);
+    state.SetItemsProcessed(state.iterations() * kParallelItems);
 }
-BENCHMARK(BM_JobQueue_ParallelFor)->Arg(1)->Arg(2)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_JobQueue_ParallelFor(benchmark::State& state)
+{
+    RunParallelForCase(state, ParallelForSplit::kStaticRanges);
+}
+BENCHMARK(BM_JobQueue_ParallelFor)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Arg(0)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_JobQueue_ParallelForIndexed(benchmark::State& state)
+{
+    RunParallelForCase(state, ParallelForSplit::kIndexedJobs);
+}
+BENCHMARK(BM_JobQueue_ParallelForIndexed)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_JobQueue_ParallelForClaimed(benchmark::State& state)
+{
+    RunParallelForCase(state, ParallelForSplit::kClaimedChunks);
+}
+BENCHMARK(BM_JobQueue_ParallelForClaimed)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 constexpr uint32_t kStreamBytes = 64u << 20;
 constexpr uint32_t kRecordBytes = 4096;
@@ -271,4 +365,13 @@ void BM_Memcpy_Throughput(benchmark::State& state)
 BENCHMARK(BM_Memcpy_Throughput)->UseRealTime()->Unit(benchmark::kMillisecond);
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    const std::string baseline = "BM_JobQueue_ParallelFor/1/real_time";
+    std::vector<BaselineRatio> ratios;
+    for (const char* split :
+         {"BM_JobQueue_ParallelFor", "BM_JobQueue_ParallelForIndexed", "BM_JobQueue_ParallelForClaimed"})
+        for (int cores : {4, 8})
+            ratios.push_back({std::string(split) + "/" + std::to_string(cores) + "/real_time", baseline, cores});
+    return RunBenchmarksWithRatios(argc, argv, std::move(ratios));
+}

@@ -1,6 +1,6 @@
 // Script runtime benchmarks: a method without arguments called through a bound
-// thunk, the fast path and RuntimeApiInvoke against a plain C++ virtual call
-// (one the compiler sees through, and an opaque one defined in another file),
+// thunk, the fast path and RuntimeApiInvoke against a C++ virtual call defined
+// in another file (the ratios are printed at the end),
 // small-object allocation on the collected heap against malloc, and the pause
 // of a full collection of a heap of about 100 MB; a delegate made from a lambda
 // against one bound to a method and against std::function, and the statics
@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "Benchmarks/BaselineRatios.h"
 #include "Benchmarks/OpaqueVirtualCall.h"
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Platform/ambrel/RuntimeApi.h"
@@ -76,18 +77,6 @@ void DescribeImage(ambrel::ImageBuilder& image)
                      [](ambrel::ClassBuilder<Table>& c) { c.StaticConstructor<&Table::StaticConstructor>(); });
 }
 
-struct PlainBase
-{
-    virtual ~PlainBase() = default;
-    virtual void Tick() = 0;
-};
-
-struct PlainTicker : PlainBase
-{
-    void Tick() override { ++m_Ticks; }
-    int64_t m_Ticks = 0;
-};
-
 void EnsureRuntime()
 {
     static bool started = []
@@ -111,21 +100,8 @@ namespace
 {
 using namespace Bench;
 
-void BM_DirectVirtualCall(benchmark::State& state)
-{
-    PlainTicker ticker;
-    PlainBase* target = &ticker;
-    benchmark::DoNotOptimize(target);
-    for (auto _ : state)
-    {
-        target->Tick();
-        benchmark::ClobberMemory();
-    }
-    benchmark::DoNotOptimize(ticker.m_Ticks);
-}
-BENCHMARK(BM_DirectVirtualCall);
-
-// The fair baseline of the call benchmarks below: the call cannot be inlined.
+// The baseline of the call benchmarks below: a virtual call defined in another
+// file, which the compiler can neither inline nor devirtualise.
 void BM_OpaqueVirtualCall(benchmark::State& state)
 {
     OpaqueTicker* ticker = NewOpaqueTicker();
@@ -134,10 +110,18 @@ void BM_OpaqueVirtualCall(benchmark::State& state)
         ticker->Tick();
         benchmark::ClobberMemory();
     }
-    benchmark::DoNotOptimize(ticker->Ticks());
+    if (ticker->Ticks() != static_cast<int64_t>(state.iterations()))
+        state.SkipWithError("Tick did not run once per iteration");
     delete ticker;
 }
 BENCHMARK(BM_OpaqueVirtualCall);
+
+// Each call case checks that Tick ran once per iteration.
+void CheckRuns(benchmark::State& state, int64_t runs)
+{
+    if (runs != static_cast<int64_t>(state.iterations()))
+        state.SkipWithError("the method did not run once per iteration");
+}
 
 // The per-frame message path: the thunk bound once, then one indirect call (and
 // here the virtual call of Tick inside it).
@@ -145,8 +129,8 @@ void BM_InvokeBound(benchmark::State& state)
 {
     EnsureRuntime();
     Ref<Ticker> ticker = New<Ticker>();
-    RuntimeBoundThunk thunk = RuntimeApiMethodGetBoundThunk(TickMethod());
-    if (thunk == nullptr)
+    RuntimeBoundCall thunk = RuntimeApiMethodBind(TickMethod());
+    if (!thunk)
         state.SkipWithError("Tick has no bound thunk");
     System::Object* exception = nullptr;
     for (auto _ : state)
@@ -154,7 +138,7 @@ void BM_InvokeBound(benchmark::State& state)
         RuntimeApiInvokeBound(thunk, ticker.Get(), &exception);
         benchmark::ClobberMemory();
     }
-    benchmark::DoNotOptimize(ticker->m_Ticks);
+    CheckRuns(state, ticker->m_Ticks);
 }
 BENCHMARK(BM_InvokeBound);
 
@@ -164,9 +148,9 @@ void BM_InvokeBoundNonVirtual(benchmark::State& state)
     EnsureRuntime();
     Ref<Counter> counter = New<Counter>();
     ambrel::Image* image = RuntimeApiAssemblyGetImage(RuntimeApiDomainAssemblyOpen(RuntimeApiDomainGet(), "Bench.dll"));
-    RuntimeBoundThunk thunk = RuntimeApiMethodGetBoundThunk(
+    RuntimeBoundCall thunk = RuntimeApiMethodBind(
         RuntimeApiClassGetMethodFromName(RuntimeApiClassFromName(image, "Bench", "Counter"), "Count", 0));
-    if (thunk == nullptr)
+    if (!thunk)
         state.SkipWithError("Count has no bound thunk");
     System::Object* exception = nullptr;
     for (auto _ : state)
@@ -174,7 +158,7 @@ void BM_InvokeBoundNonVirtual(benchmark::State& state)
         RuntimeApiInvokeBound(thunk, counter.Get(), &exception);
         benchmark::ClobberMemory();
     }
-    benchmark::DoNotOptimize(counter->m_Counts);
+    CheckRuns(state, counter->m_Counts);
 }
 BENCHMARK(BM_InvokeBoundNonVirtual);
 
@@ -189,7 +173,7 @@ void BM_InvokeFastPath(benchmark::State& state)
         RuntimeApiInvokeNoArguments(tick, ticker.Get(), &exception);
         benchmark::ClobberMemory();
     }
-    benchmark::DoNotOptimize(ticker->m_Ticks);
+    CheckRuns(state, ticker->m_Ticks);
 }
 BENCHMARK(BM_InvokeFastPath);
 
@@ -204,7 +188,7 @@ void BM_InvokeRuntimeApi(benchmark::State& state)
         RuntimeApiInvoke(tick, ticker.Get(), nullptr, &exception);
         benchmark::ClobberMemory();
     }
-    benchmark::DoNotOptimize(ticker->m_Ticks);
+    CheckRuns(state, ticker->m_Ticks);
 }
 BENCHMARK(BM_InvokeRuntimeApi);
 
@@ -334,4 +318,15 @@ void BM_PlainStaticRead(benchmark::State& state)
 BENCHMARK(BM_PlainStaticRead);
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return RunBenchmarksWithRatios(argc, argv,
+                                   {{"BM_InvokeBound", "BM_OpaqueVirtualCall"},
+                                    {"BM_InvokeBoundNonVirtual", "BM_OpaqueVirtualCall"},
+                                    {"BM_InvokeFastPath", "BM_OpaqueVirtualCall"},
+                                    {"BM_InvokeRuntimeApi", "BM_OpaqueVirtualCall"},
+                                    {"BM_DelegateBoundMethod", "BM_StdFunction"},
+                                    {"BM_DelegateLambda", "BM_StdFunction"},
+                                    {"BM_AllocateSmallObject", "BM_MallocSmallObject"},
+                                    {"BM_StaticsAccessorWarm", "BM_PlainStaticRead"}});
+}

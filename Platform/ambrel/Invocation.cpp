@@ -15,6 +15,12 @@
 
 namespace ambrel
 {
+// What a script stack trace lists: the methods the engine (or reflection)
+// entered through the runtime. Script code calling script code directly in C++
+// leaves no record.
+constinit thread_local const Method* t_InvocationFrames[kInvocationFrameCapacity] = {};
+constinit thread_local int32_t t_InvocationDepth = 0;
+
 namespace
 {
 std::mutex s_StaticMutex;
@@ -52,28 +58,6 @@ bool WaitWouldDeadlock(const Class* klass, pthread_t self)
     }
     return false;
 }
-
-// The methods this thread is invoking through the runtime, outermost first:
-// what a script stack trace lists. Script code calling script code directly
-// in C++ leaves no record; the frames are those the engine (or reflection)
-// entered. Deeper calls are counted but not kept.
-constexpr int32_t kInvocationFrameCapacity = 64;
-thread_local const Method* t_InvocationFrames[kInvocationFrameCapacity];
-thread_local int32_t t_InvocationDepth = 0;
-
-class InvocationFrameScope
-{
-public:
-    explicit InvocationFrameScope(const Method* method)
-    {
-        if (t_InvocationDepth < kInvocationFrameCapacity)
-            t_InvocationFrames[t_InvocationDepth] = method;
-        ++t_InvocationDepth;
-    }
-    ~InvocationFrameScope() { --t_InvocationDepth; }
-    InvocationFrameScope(const InvocationFrameScope&) = delete;
-    InvocationFrameScope& operator=(const InvocationFrameScope&) = delete;
-};
 
 System::Object* InvokeUnchecked(Method* method, void* object, void** arguments)
 {
@@ -411,6 +395,7 @@ System::Object* RuntimeApiInvokeNoArguments(Method* method, void* object, System
             EnsureClassInitialized(method->m_Class);
         else if (object == nullptr)
             RaiseNullReference();
+        InvocationFrameScope frame(method);
         return method->m_Direct(object);
     }
     catch (...)
@@ -420,14 +405,12 @@ System::Object* RuntimeApiInvokeNoArguments(Method* method, void* object, System
     }
 }
 
-RuntimeBoundThunk RuntimeApiMethodGetBoundThunk(Method* method)
+RuntimeBoundCall RuntimeApiMethodBind(Method* method)
 {
-    // Static methods and methods of value types need their class initialised
-    // or a value receiver on every call: they stay on the general path.
     if (method == nullptr || method->m_Direct == nullptr || method->IsStatic() || method->m_Class == nullptr ||
         method->m_Class->m_IsValueType || !method->m_Parameters.empty())
-        return nullptr;
-    return method->m_Direct;
+        return {};
+    return {method->m_Direct, method};
 }
 
 System::Object* ambrel::RefuseBoundInvocation(RuntimeBoundThunk thunk, System::Object** exception)

@@ -175,35 +175,73 @@ System::Object* RuntimeApiInvokeConvertArgs(ambrel::Method* method, void* object
 // The fast path of methods without parameters (per-frame messages): no
 // argument array, and no boxing for void and reference results.
 System::Object* RuntimeApiInvokeNoArguments(ambrel::Method* method, void* object, System::Object** exception);
-// Bound calls, for methods called every frame on many receivers: the checks
-// are made once, when the thunk is taken, and each call is one indirect call.
-// The thunk of an instance method of a reference class without parameters
-// whose result needs no boxing, or null when the method does not qualify (the
-// caller then goes through RuntimeApiInvoke).
+// Bound calls, for methods called again and again (per-frame messages,
+// registered messages, coroutine steps): the method's shape is checked once,
+// when the call is bound, and each call is the thread check, the invocation
+// frame and one indirect call. Only an instance method of a reference class
+// without parameters whose result needs no boxing binds: static methods (their
+// class may still need its static constructor) and value types (a value
+// receiver) keep the general path. An empty bound call means the caller goes
+// through RuntimeApiInvoke.
 using RuntimeBoundThunk = System::Object* (*)(void* self);
-RuntimeBoundThunk RuntimeApiMethodGetBoundThunk(ambrel::Method* method);
-// Runs a thunk taken from a method of the receiver's class (or a base). A null
+struct RuntimeBoundCall
+{
+    RuntimeBoundThunk thunk = nullptr;
+    const ambrel::Method* method = nullptr; // what the invocation frames list while it runs
+
+    explicit operator bool() const { return thunk != nullptr; }
+};
+RuntimeBoundCall RuntimeApiMethodBind(ambrel::Method* method);
+// Runs a call bound from a method of the receiver's class (or a base). A null
 // receiver raises NullReferenceException; like RuntimeApiInvoke it never lets a
-// script exception escape, and it refuses a thread that may not run script
-// code. Inline, so that a call is the thread check and one indirect call.
+// script exception escape, it refuses a thread that may not run script code
+// (logged, the refusal's InvalidOperationException through the out-parameter),
+// and the method is one of the invocation frames while it runs. Inline, so that
+// a call costs no more than that.
 namespace ambrel
 {
 enum class ScriptWorkRefusal : uint8_t;
 extern constinit thread_local ScriptWorkRefusal t_ScriptWorkRefusal;
+// The methods this thread is invoking through the runtime, outermost first;
+// deeper calls than the capacity are counted but not kept.
+constexpr int32_t kInvocationFrameCapacity = 64;
+extern constinit thread_local const Method* t_InvocationFrames[kInvocationFrameCapacity];
+extern constinit thread_local int32_t t_InvocationDepth;
+// Frames nest, so the scope puts back the depth it found: a store of a value
+// it holds rather than a decrement, which would make every call wait for the
+// previous one's store to reach the next load.
+class InvocationFrameScope
+{
+public:
+    explicit InvocationFrameScope(const Method* method)
+        : m_Depth(t_InvocationDepth)
+    {
+        if (m_Depth < kInvocationFrameCapacity)
+            t_InvocationFrames[m_Depth] = method;
+        t_InvocationDepth = m_Depth + 1;
+    }
+    ~InvocationFrameScope() { t_InvocationDepth = m_Depth; }
+    InvocationFrameScope(const InvocationFrameScope&) = delete;
+    InvocationFrameScope& operator=(const InvocationFrameScope&) = delete;
+
+private:
+    int32_t m_Depth;
+};
 // The slow ends of RuntimeApiInvokeBound: a refused thread or no thunk, and a
 // script exception caught in flight.
 System::Object* RefuseBoundInvocation(RuntimeBoundThunk thunk, System::Object** exception);
 void DeliverBoundInvocationException(System::Object** exception);
 } // namespace ambrel
-inline System::Object* RuntimeApiInvokeBound(RuntimeBoundThunk thunk, void* receiver, System::Object** exception)
+inline System::Object* RuntimeApiInvokeBound(RuntimeBoundCall call, void* receiver, System::Object** exception)
 {
     if (exception != nullptr)
         *exception = nullptr;
-    if (ambrel::t_ScriptWorkRefusal != ambrel::ScriptWorkRefusal{} || thunk == nullptr) [[unlikely]]
-        return ambrel::RefuseBoundInvocation(thunk, exception);
+    if (ambrel::t_ScriptWorkRefusal != ambrel::ScriptWorkRefusal{} || call.thunk == nullptr) [[unlikely]]
+        return ambrel::RefuseBoundInvocation(call.thunk, exception);
     try
     {
-        return thunk(receiver);
+        ambrel::InvocationFrameScope frame(call.method);
+        return call.thunk(receiver);
     }
     catch (...)
     {

@@ -320,10 +320,20 @@ bool RunCoroutineStep(Coroutine* record)
     if (record->m_Behaviour == nullptr)
         return true;
 
-    ScriptCall current;
-    current.InitForObject(record->GetEnumerator(), record->m_GetCurrent);
-    current.SetInstanceID(CoroutineBehaviourID(record));
-    ScriptingObjectPtr yielded = current.Run(&exception);
+    // Every step reads the current object: the common get_Current (a
+    // reference result, no parameters) takes the bound call.
+    ScriptingObjectPtr yielded = nullptr;
+    if (const ScriptingBoundCall bound = BindScriptMethod(record->m_GetCurrent))
+    {
+        yielded = InvokeBoundScriptCall(bound, record->GetEnumerator(), CoroutineBehaviourID(record), &exception);
+    }
+    else
+    {
+        ScriptCall current;
+        current.InitForObject(record->GetEnumerator(), record->m_GetCurrent);
+        current.SetInstanceID(CoroutineBehaviourID(record));
+        yielded = current.Run(&exception);
+    }
     if (exception != nullptr)
         return false;
     HandleYieldedObject(record, yielded);

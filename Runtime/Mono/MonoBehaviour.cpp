@@ -374,6 +374,8 @@ bool MonoBehaviour::CallSlot(int32_t slot)
     ScriptingObjectPtr instance = GetInstance();
     if (method == nullptr || instance == nullptr)
         return true;
+    if (const ScriptingBoundCall bound = m_ScriptCache->GetMethod(slot).bound)
+        return RunBoundScriptCall(bound, instance, GetInstanceID());
     ScriptCall call;
     call.InitForObject(instance, method);
     call.SetInstanceID(GetInstanceID());
@@ -429,9 +431,8 @@ void MonoBehaviour::CallUpdateMethod(int32_t slot)
     }
     if (GetMethod(slot) == nullptr || !IsGameObjectActive())
         return;
-    const ScriptMethodEntry& entry = m_ScriptCache->GetMethod(slot);
-    if (entry.boundThunk != nullptr)
-        RunBoundScriptCall(entry.boundThunk, instance, GetInstanceID());
+    if (const ScriptingBoundCall bound = m_ScriptCache->GetMethod(slot).bound)
+        RunBoundScriptCall(bound, instance, GetInstanceID());
     else
         CallSlot(slot);
 }
@@ -599,6 +600,9 @@ bool MonoBehaviour::CallScriptMethod(ScriptingMethodPtr method)
     ScriptingObjectPtr instance = GetInstance();
     if (instance == nullptr || method == nullptr)
         return false;
+    // Invoked by name, often repeatedly: a method that binds takes the bound call.
+    if (const ScriptingBoundCall bound = BindScriptMethod(method))
+        return RunBoundScriptCall(bound, instance, GetInstanceID());
     ScriptCall call;
     call.InitForObject(instance, method);
     call.SetInstanceID(GetInstanceID());
@@ -627,6 +631,8 @@ ScriptingObjectPtr MonoBehaviour::InvokeWithArgument(ScriptingMethodPtr method, 
     {
         if (called != nullptr)
             *called = true;
+        if (const ScriptingBoundCall bound = BindScriptMethod(method))
+            return InvokeBoundScriptCall(bound, instance, GetInstanceID(), exception, false);
         return call.Run(exception);
     }
     if (argument == nullptr || parameterCount > 1)
@@ -736,12 +742,25 @@ void MonoBehaviour::HandleScriptMessage(Object* receiver, int32_t messageIndex, 
     if (behaviour->IsStateMachineScript() || behaviour->m_ScriptCache == nullptr)
         return;
     ScriptingObjectPtr instance = behaviour->GetInstance();
-    ScriptingMethodPtr method = behaviour->m_ScriptCache->GetMessageMethod(messageIndex);
+    // Copied: the call may release the cache the entry lives in.
+    const ScriptMethodEntry entry = behaviour->m_ScriptCache->GetMessageEntry(messageIndex);
+    ScriptingMethodPtr method = entry.method;
     const ScriptMessageId* message = GetMessageIdentifier(messageIndex);
     if (instance == nullptr || method == nullptr || message == nullptr)
         return;
     if (!behaviour->GetEnabled() && message->HasOption(kMessageSendToScriptsWhenEnabled))
         return;
+    const InstanceID id = behaviour->GetInstanceID();
+    if (entry.bound)
+    {
+        // A method bound for the class takes no parameter: nothing to pass.
+        ScriptingExceptionPtr thrown = nullptr;
+        ScriptingObjectPtr result = InvokeBoundScriptCall(entry.bound, instance, id, &thrown);
+        if (thrown == nullptr && result != nullptr && IsCoroutineMethod(method) && BehaviourStillAlive(id, behaviour) &&
+            behaviour->HasLiveInstance())
+            StartReturnedCoroutine(*behaviour, result);
+        return;
+    }
     ScriptCall call;
     call.InitForObject(instance, method);
     call.SetInstanceID(behaviour->GetInstanceID());
@@ -775,7 +794,6 @@ void MonoBehaviour::HandleScriptMessage(Object* receiver, int32_t messageIndex, 
         else
             call.PushObject(ScriptWrapperOf(static_cast<Object*>(data.m_Pointer)));
     }
-    const InstanceID id = behaviour->GetInstanceID();
     ScriptingExceptionPtr exception = nullptr;
     ScriptingObjectPtr result = call.Run(&exception);
     if (exception == nullptr && result != nullptr && IsCoroutineMethod(method) && BehaviourStillAlive(id, behaviour) &&

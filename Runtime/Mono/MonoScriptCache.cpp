@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptCall.h"
 #include "Runtime/Mono/ScriptingClassCache.h"
 #include "Runtime/Mono/serialize/ScriptClassSerializationCache.h"
 #include "Runtime/core/Containers/StlAllocator.h"
@@ -226,6 +227,13 @@ ScriptingMethodPtr MonoScriptCache::GetMessageMethod(int32_t messageIndex) const
     return messageIndex >= 0 && index < methods.size() ? methods[index].method : nullptr;
 }
 
+const ScriptMethodEntry& MonoScriptCache::GetMessageEntry(int32_t messageIndex) const
+{
+    static const ScriptMethodEntry s_Empty;
+    const size_t index = static_cast<size_t>(kBuiltinScriptSlotCount) + static_cast<size_t>(messageIndex);
+    return messageIndex >= 0 && index < methods.size() ? methods[index] : s_Empty;
+}
+
 int64_t ScriptCacheKeyOfClass(ScriptingClassPtr klass)
 {
     return static_cast<int64_t>(~reinterpret_cast<uintptr_t>(klass));
@@ -327,13 +335,6 @@ MonoScriptCache* MonoScriptCache::Build(ScriptingClassPtr klass, int32_t scriptI
         entry.method = method;
     }
 
-    // The per-frame messages are bound once here, for every component of the class.
-    for (int32_t slot : {kScriptSlotUpdate, kScriptSlotLateUpdate, kScriptSlotFixedUpdate})
-    {
-        ScriptMethodEntry& entry = cache->methods[static_cast<size_t>(slot)];
-        entry.boundThunk = entry.method != nullptr ? RuntimeApiMethodGetBoundThunk(entry.method) : nullptr;
-    }
-
     for (int32_t index = 0; index < messageCount; ++index)
     {
         const ScriptMessageId* message = GetMessageIdentifier(index);
@@ -376,6 +377,11 @@ MonoScriptCache* MonoScriptCache::Build(ScriptingClassPtr klass, int32_t scriptI
         }
         cache->methods[static_cast<size_t>(kBuiltinScriptSlotCount + index)].method = method;
     }
+
+    // Every callback and message is bound once here, for every component of
+    // the class; a method that does not bind keeps the general call.
+    for (ScriptMethodEntry& entry : cache->methods)
+        entry.bound = entry.method != nullptr ? BindScriptMethod(entry.method) : ScriptingBoundCall{};
 
     if (cache->executionOrder == 0 && s_DefaultExecutionOrderFunction != nullptr)
         cache->executionOrder = s_DefaultExecutionOrderFunction(klass);

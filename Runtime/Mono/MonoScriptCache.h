@@ -21,13 +21,13 @@
 #include "Runtime/core/FixedCallbackList.h"
 
 // One method of a cache: the method (null when absent), a flag byte the
-// builder leaves 0 and, for the per-frame slots (Update, LateUpdate,
-// FixedUpdate), the method's bound thunk when it has one.
+// builder leaves 0 and the method bound for repeated calls, when it binds
+// (BindScriptMethod); every component of the class shares the binding.
 struct ScriptMethodEntry
 {
     ScriptingMethodPtr method = nullptr;
     uint8_t flag = 0;
-    RuntimeBoundThunk boundThunk = nullptr;
+    RuntimeBoundCall bound;
 
     explicit operator bool() const { return method != nullptr; }
 };
@@ -104,6 +104,8 @@ public:
 
     const ScriptMethodEntry& GetMethod(int32_t index) const { return methods[static_cast<size_t>(index)]; }
     ScriptingMethodPtr GetMessageMethod(int32_t messageIndex) const;
+    // The entry of registered message i; an empty entry past the end.
+    const ScriptMethodEntry& GetMessageEntry(int32_t messageIndex) const;
 };
 
 // The key a class's cache is filed under: the complement of its address.

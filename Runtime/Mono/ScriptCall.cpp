@@ -279,11 +279,21 @@ ScriptingObjectPtr ScriptCall::Run(ScriptingExceptionPtr* exception, bool conver
     return nullptr;
 }
 
-void ReportScriptCallException(System::Object* thrown, int32_t instanceID)
+void ReportScriptCallException(System::Object* thrown, int32_t instanceID, bool log)
 {
     ScriptingExceptionPtr exception = static_cast<ScriptingExceptionPtr>(thrown);
-    LogScriptException(exception, instanceID, nullptr);
+    if (log)
+        LogScriptException(exception, instanceID, nullptr);
     ScriptCallApplyFatalPolicy(exception);
+}
+
+ScriptingObjectPtr FinishThrowingBoundScriptCall(System::Object* thrown, int32_t instanceID,
+                                                 ScriptingExceptionPtr* exception, bool logException)
+{
+    if (exception != nullptr)
+        *exception = static_cast<ScriptingExceptionPtr>(thrown);
+    ReportScriptCallException(thrown, instanceID, logException);
+    return nullptr;
 }
 
 bool ScriptCall::RunBool()

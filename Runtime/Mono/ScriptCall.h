@@ -145,27 +145,46 @@ private:
 };
 
 // The exception policy of ScriptCall::Run for a call that threw: logs the
-// exception with the instance ID, then, while exceptions are fatal, reports
-// it to the unhandled-exception handlers and aborts. The object is the
-// exception as the runtime hands it back.
-void ReportScriptCallException(System::Object* exception, int32_t instanceID);
+// exception with the instance ID (unless log is false), then, while exceptions
+// are fatal, reports it to the unhandled-exception handlers and aborts. The
+// object is the exception as the runtime hands it back.
+void ReportScriptCallException(System::Object* exception, int32_t instanceID, bool log = true);
 
-// Per-frame calls: a method bound once per script class (RuntimeApiMethodGetBoundThunk
-// states which methods qualify; null when it does not), run on the receiver
-// under the policy of ScriptCall::Run. True when it ran without exception.
-using ScriptingBoundThunk = RuntimeBoundThunk;
-inline ScriptingBoundThunk BindScriptMethod(ScriptingMethodPtr method)
+// Repeated calls (per-frame and registered messages, engine callbacks,
+// coroutine steps): a method bound once (see RuntimeApiMethodBind for which
+// methods bind; the bound call is empty when it does not) and run on the
+// receiver as ScriptCall::Run would run it: the same exception policy, the
+// same refusal of a thread that may not run script code, the same
+// NullReferenceException for a null receiver.
+using ScriptingBoundCall = RuntimeBoundCall;
+inline ScriptingBoundCall BindScriptMethod(ScriptingMethodPtr method)
 {
-    return RuntimeApiMethodGetBoundThunk(method);
+    return RuntimeApiMethodBind(method);
 }
-inline bool RunBoundScriptCall(ScriptingBoundThunk thunk, ScriptingObjectPtr receiver, int32_t instanceID)
+// The exception end of InvokeBoundScriptCall: the policy, and the exception out
+// filled; answers null.
+ScriptingObjectPtr FinishThrowingBoundScriptCall(System::Object* thrown, int32_t instanceID,
+                                                 ScriptingExceptionPtr* exception, bool logException);
+// The result (null after an exception); the exception out, when given,
+// receives the exception or null. The log flag is ScriptCall's.
+inline ScriptingObjectPtr InvokeBoundScriptCall(ScriptingBoundCall call, ScriptingObjectPtr receiver,
+                                                int32_t instanceID, ScriptingExceptionPtr* exception,
+                                                bool logException = true)
 {
     System::Object* thrown = nullptr;
-    RuntimeApiInvokeBound(thunk, receiver, &thrown);
-    if (thrown == nullptr) [[likely]]
-        return true;
-    ReportScriptCallException(thrown, instanceID);
-    return false;
+    System::Object* result = RuntimeApiInvokeBound(call, receiver, &thrown);
+    if (thrown != nullptr) [[unlikely]]
+        return FinishThrowingBoundScriptCall(thrown, instanceID, exception, logException);
+    if (exception != nullptr)
+        *exception = nullptr;
+    return result;
+}
+// True when it ran without exception.
+inline bool RunBoundScriptCall(ScriptingBoundCall call, ScriptingObjectPtr receiver, int32_t instanceID)
+{
+    ScriptingExceptionPtr thrown = nullptr;
+    InvokeBoundScriptCall(call, receiver, instanceID, &thrown);
+    return thrown == nullptr;
 }
 
 // Logs a script exception: one entry with its message (prefixed when a prefix

@@ -316,9 +316,9 @@ TEST_F(CollectorTest, EntryPointsRefuseAThreadThatIsNotAttached)
     Class* int32 = RuntimeApiClassFromName(RuntimeApiGetCorlib(), "System", "Int32");
     Method* greet = RuntimeApiClassGetMethodFromName(Tests::TestClass("Tests", "Base"), "Greet", 0);
     Ref<Tests::Base> base = New<Tests::Base>();
-    RuntimeBoundThunk bound = RuntimeApiMethodGetBoundThunk(
-        RuntimeApiClassGetMethodFromName(Tests::TestClass("Tests", "Derived"), "Tick", 0));
-    ASSERT_NE(bound, nullptr);
+    RuntimeBoundCall bound =
+        RuntimeApiMethodBind(RuntimeApiClassGetMethodFromName(Tests::TestClass("Tests", "Derived"), "Tick", 0));
+    ASSERT_TRUE(bound);
     struct Call
     {
         const char* function;

@@ -164,18 +164,19 @@ TEST_F(InvocationTest, TheFastPathCallsWithoutArgumentsOrBoxing)
 TEST_F(InvocationTest, BoundCallsAreCheckedOnceAndDeliverExceptions)
 {
     // Only instance methods without parameters whose result needs no boxing bind.
-    EXPECT_NE(RuntimeApiMethodGetBoundThunk(MethodOf("Derived", "Tick")), nullptr);
-    EXPECT_EQ(RuntimeApiMethodGetBoundThunk(MethodOf("Base", "Greet")), nullptr); // boxed result
-    EXPECT_EQ(RuntimeApiMethodGetBoundThunk(MethodOf("Base", "Add")), nullptr);   // parameters
-    EXPECT_EQ(RuntimeApiMethodGetBoundThunk(nullptr), nullptr);
+    EXPECT_TRUE(RuntimeApiMethodBind(MethodOf("Derived", "Tick")));
+    EXPECT_FALSE(RuntimeApiMethodBind(MethodOf("Base", "Greet"))); // boxed result
+    EXPECT_FALSE(RuntimeApiMethodBind(MethodOf("Base", "Add")));   // parameters
+    EXPECT_FALSE(RuntimeApiMethodBind(nullptr));
 
     Ref<Tests::Derived> derived = New<Tests::Derived>();
     System::Object* exception = reinterpret_cast<System::Object*>(1);
-    RuntimeBoundThunk tick = RuntimeApiMethodGetBoundThunk(MethodOf("Derived", "Tick"));
+    RuntimeBoundCall tick = RuntimeApiMethodBind(MethodOf("Derived", "Tick"));
+    EXPECT_EQ(tick.method, MethodOf("Derived", "Tick"));
     EXPECT_EQ(RuntimeApiInvokeBound(tick, derived.Get(), &exception), nullptr);
     EXPECT_EQ(exception, nullptr);
     EXPECT_EQ(derived->m_Ticks, 1);
-    RuntimeBoundThunk self = RuntimeApiMethodGetBoundThunk(MethodOf("Derived", "Self"));
+    RuntimeBoundCall self = RuntimeApiMethodBind(MethodOf("Derived", "Self"));
     EXPECT_EQ(RuntimeApiInvokeBound(self, derived.Get(), &exception), derived.Get());
 
     // A null receiver raises through the out-parameter; nothing escapes.
@@ -184,7 +185,7 @@ TEST_F(InvocationTest, BoundCallsAreCheckedOnceAndDeliverExceptions)
     EXPECT_EQ(ClassNameOf(exception), "System.NullReferenceException");
 
     ScopedLogCapture log;
-    EXPECT_EQ(RuntimeApiInvokeBound(nullptr, derived.Get(), &exception), nullptr);
+    EXPECT_EQ(RuntimeApiInvokeBound(RuntimeBoundCall{}, derived.Get(), &exception), nullptr);
     EXPECT_EQ(exception, nullptr);
     EXPECT_EQ(log.Errors(), std::vector<std::string>{"RuntimeApiInvokeBound: no method"});
 }

@@ -91,7 +91,7 @@ TEST_F(MonoBehaviourTest, UpdateExceptionsAreLoggedWithTheComponentAndTheFrameGo
     GameObject* other = NewScriptTestObject("other");
     AddScript<GameScripts::BoxedUpdater>(*other);
     ASSERT_NE(thrower->GetScriptCache(), nullptr);
-    EXPECT_NE(thrower->GetScriptCache()->GetMethod(kScriptSlotUpdate).boundThunk, nullptr);
+    EXPECT_TRUE(thrower->GetScriptCache()->GetMethod(kScriptSlotUpdate).bound);
 
     ScopedLogCapture capture;
     RunScriptTestFrame(1);
@@ -117,6 +117,8 @@ TEST_F(MonoBehaviourTest, RegisteredMessagesHonourTheEnabledOption)
     m_Host->DispatchMessage(kOnAnimatorMove, data);
     EXPECT_EQ(ScriptLog(), (Log{"OnParticleTrigger", "OnAnimatorMove"}));
     EXPECT_NE(behaviour->GetMessageBits() & (1 << kOnAnimatorMove.GetIndex()), 0);
+    // The class's cache bound the message once, for every component of it.
+    EXPECT_TRUE(behaviour->GetScriptCache()->GetMessageEntry(kOnAnimatorMove.GetIndex()).bound);
 }
 
 TEST_F(MonoBehaviourTest, AWarmFrameOfAThousandComponentsAllocatesNothing)

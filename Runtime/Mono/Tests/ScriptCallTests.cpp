@@ -4,9 +4,11 @@
 
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Platform/ambrel/ManagedException.h"
 #include "Platform/corlib/Exceptions.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/PlayableArgument.h"
 #include "Runtime/Mono/ScriptExceptionText.h"
 #include "Runtime/Mono/ScriptExceptions.h"
@@ -30,11 +32,45 @@ public:
     static bool IsNull(Ref<System::Object> value) { return value == nullptr; }
 };
 
+// Instance methods without parameters, called through ScriptCall and through
+// a bound call side by side.
+class BoundProbe : public System::Object
+{
+public:
+    Ref<System::Object> Self()
+    {
+        ++s_Runs;
+        return this;
+    }
+    void Raise()
+    {
+        ++s_Runs;
+        ::Raise<System::InvalidOperationException>("bound failure");
+    }
+    // What a stack trace taken now would start with.
+    void RecordFrame()
+    {
+        ++s_Runs;
+        const ambrel::Method* frames[1] = {};
+        s_Innermost = RuntimeApiCurrentInvocationFrames(frames, 1) == 1 ? frames[0] : nullptr;
+    }
+
+    static inline int32_t s_Runs = 0;
+    static inline const ambrel::Method* s_Innermost = nullptr;
+};
+
 void DescribeScriptCallTestClasses(ambrel::ImageBuilder& image)
 {
     image.Add<ArgumentProbe>("VeltoEngine", "ScriptCallArgumentProbe",
                              [](ambrel::ClassBuilder<ArgumentProbe>& c)
                              { c.Method<&ArgumentProbe::IsNull>("IsNull", ambrel::kMethodPublic); });
+    image.Add<BoundProbe>("VeltoEngine", "ScriptCallBoundProbe",
+                          [](ambrel::ClassBuilder<BoundProbe>& c)
+                          {
+                              c.Method<&BoundProbe::Self>("Self", ambrel::kMethodPublic)
+                                  .Method<&BoundProbe::Raise>("Raise", ambrel::kMethodPublic)
+                                  .Method<&BoundProbe::RecordFrame>("RecordFrame", ambrel::kMethodPublic);
+                          });
 }
 const TestEngine::TestEngineImageExtension s_ScriptCallTestClasses(&DescribeScriptCallTestClasses);
 
@@ -333,6 +369,163 @@ TEST_F(ScriptCallTest, LoggedEntriesGetTheScriptStackOnAttachedThreadsOnly)
     ASSERT_EQ(capture.Entries().size(), 1u);
     EXPECT_EQ(capture.Entries()[0].stackTrace, "");
     EXPECT_NE(capture.ConsoleText().find("Failed to extract ambrel stacktrace from Log message\n"), std::string::npos);
+}
+
+// ---- Bound calls ----
+
+// What a caller and the log see of one call.
+struct CallOutcome
+{
+    bool returnedReceiver = false;
+    std::string exceptionClass;
+    std::vector<std::string> logged;
+    std::vector<int32_t> loggedInstanceIDs;
+    int32_t runs = 0;
+    const ambrel::Method* innermostFrame = nullptr;
+};
+
+struct BoundCallCase
+{
+    const char* name;
+    const char* method;
+    bool nullReceiver;
+    bool logException;
+    bool unattachedThread;
+    const char* exceptionClass; // what both paths must hand back ("" for none)
+};
+
+const BoundCallCase kBoundCallCases[] = {
+    {"Returns", "Self", false, true, false, ""},
+    {"ThrowsAndIsLoggedWithTheInstanceID", "Raise", false, true, false, "InvalidOperationException"},
+    {"ThrowsUnloggedWithTheLogFlagCleared", "Raise", false, false, false, "InvalidOperationException"},
+    {"NullReceiverRaises", "Self", true, true, false, "NullReferenceException"},
+    {"ListsItsMethodAsTheInnermostFrame", "RecordFrame", false, true, false, ""},
+    {"RefusedOnAThreadThatIsNotAttached", "Self", false, true, true, "InvalidOperationException"},
+};
+
+class BoundCallTest : public ScriptCallTest, public testing::WithParamInterface<BoundCallCase>
+{
+protected:
+    CallOutcome Run(bool bound)
+    {
+        const BoundCallCase& c = GetParam();
+        ScriptingClassPtr klass = FindScriptClass("VeltoEngine.dll", "VeltoEngine", "ScriptCallBoundProbe");
+        ScriptingMethodPtr method = FindMethodWithFlags(klass, c.method, 0);
+        EXPECT_NE(method, nullptr);
+        Ref<BoundProbe> probe = New<BoundProbe>();
+        ScriptingObjectPtr receiver = c.nullReceiver ? nullptr : probe.Get();
+        const ScriptingBoundCall binding = BindScriptMethod(method);
+        EXPECT_TRUE(binding) << c.method;
+        BoundProbe::s_Runs = 0;
+        BoundProbe::s_Innermost = nullptr;
+
+        CallOutcome outcome;
+        ScopedLogCapture capture;
+        auto call = [&]
+        {
+            ScriptingExceptionPtr exception = nullptr;
+            ScriptingObjectPtr result = nullptr;
+            if (bound)
+            {
+                result = InvokeBoundScriptCall(binding, receiver, 77, &exception, c.logException);
+            }
+            else
+            {
+                ScriptCall general;
+                general.InitForObject(receiver, method);
+                general.SetInstanceID(77);
+                general.SetLogException(c.logException);
+                result = general.Run(&exception);
+            }
+            outcome.returnedReceiver = result != nullptr && result == receiver;
+            if (exception != nullptr)
+                outcome.exceptionClass = RuntimeApiClassGetName(RuntimeApiObjectGetClass(exception));
+        };
+        if (c.unattachedThread)
+        {
+            std::thread unattached(call);
+            unattached.join();
+        }
+        else
+        {
+            call();
+        }
+        for (const CapturedLogEntry& entry : capture.Entries())
+        {
+            // The refusal names the entry point it came through; all else matches.
+            std::string text = entry.message;
+            const std::string boundEntry = "RuntimeApiInvokeBound:";
+            if (bound && text.rfind(boundEntry, 0) == 0)
+                text.replace(0, boundEntry.size(), "RuntimeApiInvoke:");
+            outcome.logged.push_back(text);
+            outcome.loggedInstanceIDs.push_back(entry.instanceID);
+        }
+        outcome.runs = BoundProbe::s_Runs;
+        outcome.innermostFrame = BoundProbe::s_Innermost;
+        if (std::string(c.method) == "RecordFrame")
+        {
+            EXPECT_EQ(outcome.innermostFrame, method) << (bound ? "bound" : "general");
+        }
+        return outcome;
+    }
+};
+
+TEST_P(BoundCallTest, BehavesAsScriptCallRun)
+{
+    const BoundCallCase& c = GetParam();
+    const CallOutcome general = Run(false);
+    const CallOutcome bound = Run(true);
+    EXPECT_EQ(general.exceptionClass, c.exceptionClass);
+    EXPECT_EQ(bound.exceptionClass, general.exceptionClass);
+    EXPECT_EQ(bound.returnedReceiver, general.returnedReceiver);
+    EXPECT_EQ(bound.logged, general.logged);
+    EXPECT_EQ(bound.loggedInstanceIDs, general.loggedInstanceIDs);
+    EXPECT_EQ(bound.runs, general.runs);
+    EXPECT_EQ(bound.innermostFrame, general.innermostFrame);
+    // A throw is logged once with the call's instance ID unless the flag is clear.
+    const bool threw = *c.exceptionClass != '\0';
+    if (threw && c.logException && !c.unattachedThread)
+    {
+        EXPECT_EQ(general.loggedInstanceIDs, std::vector<int32_t>{77});
+    }
+    if (!c.logException || !threw)
+    {
+        EXPECT_TRUE(general.logged.empty());
+    }
+    if (c.unattachedThread || c.nullReceiver)
+    {
+        EXPECT_EQ(general.runs, 0);
+    }
+}
+INSTANTIATE_TEST_SUITE_P(ScriptCall, BoundCallTest, testing::ValuesIn(kBoundCallCases),
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+
+TEST_F(ScriptCallTest, OnlyInstanceMethodsOfReferenceClassesWithoutParametersBind)
+{
+    // Static methods (their class may still need its static constructor),
+    // parameters and boxed results keep the general call.
+    EXPECT_FALSE(BindScriptMethod(CallsMethod("Nothing")));
+    EXPECT_FALSE(BindScriptMethod(CallsMethod("OneParameter")));
+    EXPECT_FALSE(BindScriptMethod(nullptr));
+    ScriptingClassPtr klass = FindScriptClass("VeltoEngine.dll", "VeltoEngine", "ScriptCallBoundProbe");
+    EXPECT_TRUE(BindScriptMethod(FindMethodWithFlags(klass, "Self", 0)));
+}
+
+using BoundCallDeathTest = ScriptCallTest;
+
+TEST_F(BoundCallDeathTest, AnExceptionEndsTheProcessWhileExceptionsAreFatal)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            EnsureBridgeForTests();
+            SetScriptExceptionsAreFatalForTests(true);
+            ScriptingClassPtr klass = FindScriptClass("VeltoEngine.dll", "VeltoEngine", "ScriptCallBoundProbe");
+            Ref<BoundProbe> probe = New<BoundProbe>();
+            InvokeBoundScriptCall(BindScriptMethod(FindMethodWithFlags(klass, "Raise", 0)), probe.Get(), 1, nullptr,
+                                  false); // the policy holds without the log too
+        },
+        "");
 }
 
 // ---- Raising ----

@@ -4,6 +4,7 @@ list(APPEND CORE_SOURCES
     Jobs/JobWorkerQueue.cpp
     Jobs/JobSystem.cpp
     Jobs/JobRanges.cpp
+    Jobs/JobParallelFor.cpp
     Jobs/JobBatcher.cpp
     Jobs/JobSyncPointList.cpp
     Jobs/BackgroundWorker.cpp
