@@ -4,7 +4,13 @@
 //   every file (what `velto-content build` does before it writes the folder);
 // - BareWriter: the serialized-file writer alone writing the same objects,
 //   made once beforehand, file by file.
+// - WriterAddObjects: 100,000 objects added to one writer (a scene of that
+//   size), each add checked against the path IDs added before; the output
+//   check is that every add is taken and a repeated path ID refused;
+// - RecordList: the baseline, the same 100,000 records appended to a plain
+//   list with no check.
 // Items are objects.
+#include <cstdarg>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -12,6 +18,7 @@
 #include <vector>
 
 #include "Benchmarks/BenchmarkMain.h"
+#include "Runtime/core/EngineLog.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 #include "Tools/writer/SerializedFileWriter.h"
 
@@ -63,6 +70,53 @@ void BM_BareWriter(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(s_Made->Objects().size()));
 }
 BENCHMARK(BM_BareWriter)->Unit(benchmark::kMillisecond);
+
+constexpr int64_t kWriterBenchObjects = 100000;
+
+void BM_WriterAddObjects(benchmark::State& state)
+{
+    Object& object = *s_Made->Objects().front()->object;
+    for (auto _ : state)
+    {
+        SerializedFileWriter writer{SerializedFileWriterSettings()};
+        int64_t taken = 0;
+        for (int64_t pathID = 1; pathID <= kWriterBenchObjects; ++pathID)
+            taken += writer.AddObject(pathID, object) ? 1 : 0;
+        state.PauseTiming();
+        const ConsolePrintCallback previous = GetConsolePrintCallback();
+        SetConsolePrintCallback([](int, const char*, va_list) { return false; });
+        const bool refused = !writer.AddObject(kWriterBenchObjects / 2, object);
+        SetConsolePrintCallback(previous);
+        if (taken != kWriterBenchObjects || !refused)
+            state.SkipWithError("the writer's duplicate check went wrong");
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kWriterBenchObjects);
+}
+BENCHMARK(BM_WriterAddObjects)->Unit(benchmark::kMillisecond);
+
+void BM_RecordList(benchmark::State& state)
+{
+    struct Record
+    {
+        int64_t pathID;
+        Object* object;
+        SerializedScriptType script;
+        const void* data;
+    };
+    Object* object = s_Made->Objects().front()->object;
+    for (auto _ : state)
+    {
+        dynamic_array<Record> records(kMemTempAlloc);
+        for (int64_t pathID = 1; pathID <= kWriterBenchObjects; ++pathID)
+            records.PushBack({pathID, object, {-1, 0}, nullptr});
+        if (static_cast<int64_t>(records.size()) != kWriterBenchObjects || records.back().pathID != kWriterBenchObjects)
+            state.SkipWithError("the list lost records");
+        benchmark::DoNotOptimize(records.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kWriterBenchObjects);
+}
+BENCHMARK(BM_RecordList)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv)

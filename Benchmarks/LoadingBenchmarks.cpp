@@ -1,18 +1,22 @@
 // Scene loads through the loading thread and unused-asset collection.
 //
-//   Loading/SceneThroughQueue  - a writer-made level file of 10,000 small scene
+//   Loading/SceneThroughQueue  - a writer-made level file of 100,000 small scene
 //                                objects loaded by a LoadSceneOperation, pumped
 //                                once per simulated 60 Hz frame; counters: the
-//                                frames used and the longest pump in ms
-//                                (the budget is 4 ms; the scene's own objects
-//                                are activated in one batch at the end)
+//                                frames used, the longest pump in ms and its
+//                                ratio to the budget (4 ms; at most 1 is the
+//                                goal; the scene's own objects are activated
+//                                in one batch at the end)
 //   Loading/LoadWholeFile      - the same file read and activated at once on
 //                                the main thread
 //   Loading/UnloadUnusedAssets - the pass over 100,000 loaded objects, all
 //                                reachable from one root (nothing is unloaded)
 //   Loading/InstanceIDMapWalk  - a plain walk of the same 100,000 map entries
 //
-// The clean-up between iterations is not timed.
+// The clean-up between iterations is not timed. The cases do not depend on
+// their order (--benchmark_enable_random_interleaving): the level's objects
+// and the unused-asset chain are of different classes, and each case destroys
+// only its own.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -63,13 +67,36 @@ void LbNode::TransferFields(TransferFunction& transfer)
 }
 
 VELTO_IMPLEMENT_TRANSFERS(LbNode)
+
+// A link of the loaded chain the unused-asset cases walk; never in a file.
+class LbChainNode : public NamedObject
+{
+    VELTO_DECLARE_OBJECT_CLASS(LbChainNode, NamedObject)
+    VELTO_DECLARE_TRANSFERS()
+
+    LbChainNode(MemoryLabel label, ObjectCreationMode)
+        : NamedObject(label)
+    {
+    }
+    PPtr<Object> m_Next;
+};
+
+template <typename TransferFunction>
+void LbChainNode::TransferFields(TransferFunction& transfer)
+{
+    Super::TransferFields(transfer);
+    TransferField(transfer, "m_Next", m_Next);
+}
+
+VELTO_IMPLEMENT_TRANSFERS(LbChainNode)
 } // namespace
 
 VELTO_IMPLEMENT_OBJECT_CLASS(LbNode, "LbNode", "", 9671, kClassFlagsNone)
+VELTO_IMPLEMENT_OBJECT_CLASS(LbChainNode, "LbChainNode", "", 9672, kClassFlagsNone)
 
 namespace
 {
-constexpr int kLbSceneObjects = 10000;
+constexpr int kLbSceneObjects = 100000;
 constexpr int kLbLoadedObjects = 100000;
 
 bool LbSilentConsole(int, const char*, va_list)
@@ -88,6 +115,7 @@ const std::string& LbSetUp()
         if (FindClassByName("NamedObject", 0) == nullptr)
             NamedObject::RegisterClass();
         LbNode::RegisterClass();
+        LbChainNode::RegisterClass();
         GetClassRegistry()->InitializeTypeIndices();
         CreateFileSystemRoot();
         AsyncReadManager::Initialize();
@@ -126,7 +154,15 @@ const std::string& LbSetUp()
     return s_Level;
 }
 
-void LbDestroyAll()
+size_t LbLiveCount(const RuntimeClassInfo* classInfo)
+{
+    dynamic_array<int32_t> ids;
+    FindInstanceIDsOfType(classInfo, ids, false);
+    return ids.size();
+}
+
+// Destroys the level's objects that a case loaded (never the chain).
+void LbDestroyLevelObjects()
 {
     dynamic_array<int32_t> ids;
     FindInstanceIDsOfType(LbNode::GetClassInfoStatic(), ids, false);
@@ -163,13 +199,21 @@ void LbSceneThroughQueue(benchmark::State& state)
         }
         frames += used;
         state.PauseTiming();
+        const bool complete = LbLiveCount(LbNode::GetClassInfoStatic()) == size_t(kLbSceneObjects);
         operation->Release();
-        LbDestroyAll();
+        LbDestroyLevelObjects();
+        if (!complete)
+        {
+            state.SkipWithError("the scene's objects were not all loaded");
+            break;
+        }
         state.ResumeTiming();
     }
     state.counters["frames"] = benchmark::Counter(frames, benchmark::Counter::kAvgIterations);
     state.counters["longest_pump_ms"] = longest;
-    state.counters["budget_ms"] = PreloadQueue::BudgetForPriorityLevel(PreloadQueue::kThreadPriorityLevel);
+    const double budget = PreloadQueue::BudgetForPriorityLevel(PreloadQueue::kThreadPriorityLevel);
+    state.counters["budget_ms"] = budget;
+    state.counters["longest_pump_per_budget"] = longest / budget;
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kLbSceneObjects);
 }
 
@@ -178,11 +222,16 @@ void LbLoadWholeFile(benchmark::State& state)
     const std::string& level = LbSetUp();
     for (auto _ : state)
     {
-        if (PersistentManagerInstance()->LoadWholeFile(core::string(level.c_str())))
-            state.SkipWithError("the file did not open");
+        const bool failed = PersistentManagerInstance()->LoadWholeFile(core::string(level.c_str()));
         state.PauseTiming();
-        LbDestroyAll();
+        const bool complete = LbLiveCount(LbNode::GetClassInfoStatic()) == size_t(kLbSceneObjects);
+        LbDestroyLevelObjects();
         PersistentManagerInstance()->CloseFile(core::string(level.c_str()), true);
+        if (failed || !complete)
+        {
+            state.SkipWithError(failed ? "the file did not open" : "the file's objects were not all loaded");
+            break;
+        }
         state.ResumeTiming();
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kLbSceneObjects);
@@ -198,11 +247,11 @@ std::vector<Object*>& LbLoadedObjects()
         objects.reserve(kLbLoadedObjects);
         for (int i = 0; i < kLbLoadedObjects; ++i)
         {
-            LbNode* node = static_cast<LbNode*>(
-                Object::Produce(LbNode::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+            LbChainNode* node = static_cast<LbChainNode*>(
+                Object::Produce(LbChainNode::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
             node->SetIsPersistent(true);
             if (!objects.empty())
-                static_cast<LbNode*>(objects.back())->m_Next = PPtr<Object>(node->GetInstanceID());
+                static_cast<LbChainNode*>(objects.back())->m_Next = PPtr<Object>(node->GetInstanceID());
             objects.push_back(node);
         }
         objects.front()->SetHideFlags(32);
@@ -216,7 +265,7 @@ void LbUnloadUnusedAssets(benchmark::State& state)
     LbLoadedObjects();
     for (auto _ : state)
         UnloadUnusedAssets(false);
-    if (GetInstanceIDMap()->size() < size_t(kLbLoadedObjects))
+    if (LbLiveCount(LbChainNode::GetClassInfoStatic()) != size_t(kLbLoadedObjects))
         state.SkipWithError("objects were unloaded");
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kLbLoadedObjects);
 }

@@ -6,6 +6,7 @@
 #include "Classes/UI/VeltoView.h"
 #include "Classes/Velto/DisplayManager.h"
 #include "Platform/kit/DisplayLink.h"
+#include "Platform/kit/GLContext.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/core/Utilities/ElapsedRealtime.h"
 #include "Runtime/platform/InputManager.h"
@@ -223,6 +224,30 @@ TEST_F(ShellTest, TouchPassRunsOnlyAtIntervalOneWithMoreThanOneProcessor)
     NotifyFramerateChange(30);
     m_Host->AdvancePeriods(4);
     EXPECT_EQ(Controller().TouchPassCount(), 3);
+}
+
+TEST_F(ShellTest, BatchModeSelectsTheNullDeviceWithoutMakingAContext)
+{
+    Recorder().apiList = {16, 11, 8};
+    MakeHost();
+    const char* const batch[] = {"player", "-batchmode"};
+    InitRuntimeFromCommandLine(2, batch);
+    const int contexts = kit::GLContext::LiveCount();
+    Launch();
+    EXPECT_TRUE(ShellFlags().appReady);
+    EXPECT_EQ(ShellSelectedRenderingAPI(), 0);
+    EXPECT_EQ(SelectedGLESContext(), nullptr);
+    EXPECT_EQ(kit::GLContext::LiveCount(), contexts);
+    EXPECT_EQ(MetalBundleLoadAttempts(), 0);
+    EXPECT_EQ(Controller().RenderingAPI(), 0);
+    EXPECT_EQ(VeltoRenderingView::LayerApi(), 0);
+    EXPECT_EQ(DisplayManager::Instance().MainDisplay()->Surface(), nullptr);
+    EXPECT_GT(Recorder().frames, 0);
+    EXPECT_TRUE(Recorder().assertions.empty());
+    Controller().SelectRenderingAPI();
+    EXPECT_EQ(Recorder().assertions, std::vector<std::string>{"[VeltoAppController selectRenderingApi] called twice"});
+    const char* const windowed[] = {"player"};
+    InitRuntimeFromCommandLine(1, windowed);
 }
 
 TEST_F(ShellTest, RenderingApiChoiceByCreatingContexts)

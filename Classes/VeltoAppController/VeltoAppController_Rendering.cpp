@@ -21,6 +21,8 @@
 namespace
 {
 int32_t g_SelectedApi = 0;
+// Batch mode's choice: no API, the null device's answer, made on purpose.
+bool g_NullDeviceSelected = false;
 std::unique_ptr<kit::GLContext> g_GlesContext;
 bool g_ProcessTouchEvents = false;
 bool g_TouchModeChosen = false;
@@ -155,9 +157,17 @@ void VeltoAppController::CallbackFramerateChange(int32_t target)
 
 void VeltoAppController::SelectRenderingAPI()
 {
-    if (g_SelectedApi != 0)
+    if (g_SelectedApi != 0 || g_NullDeviceSelected)
     {
         ShellAssertionFailure("[VeltoAppController selectRenderingApi] called twice");
+        return;
+    }
+    // Batch mode makes no graphics device, so it makes no context either (the
+    // first one starts the whole software renderer) and loads no Metal bundle:
+    // the API stays 0 and everything that asks answers as for the null device.
+    if (ShellBatchModeAtStart())
+    {
+        g_NullDeviceSelected = true;
         return;
     }
     int32_t preferences[3] = {};
@@ -178,7 +188,7 @@ void VeltoAppController::SelectRenderingAPI()
 
 int32_t VeltoAppController::RenderingAPI() const
 {
-    if (g_SelectedApi == 0)
+    if (g_SelectedApi == 0 && !g_NullDeviceSelected)
         ShellAssertionFailure(
             "[VeltoAppController renderingAPI] called before [VeltoAppController selectRenderingApi]");
     return g_SelectedApi;
@@ -241,6 +251,7 @@ void ResetShellModuleState()
         kit::GLContext::SetCurrent(nullptr);
     g_GlesContext.reset();
     g_SelectedApi = 0;
+    g_NullDeviceSelected = false;
     g_ProcessTouchEvents = false;
     g_TouchModeChosen = false;
     g_MetalBundleLoads = 0;

@@ -1,6 +1,7 @@
 #include "Runtime/objects/BaseObject.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Threads/RecursiveLock.h"
@@ -31,6 +32,7 @@ RecursiveLock& ObjectRegistryLock()
 }
 
 InstanceIDMap* s_InstanceIDMap = nullptr;
+std::atomic<uint64_t> s_InstanceIDMapRemovals{0};
 ClassRegistry* s_OwnedClassRegistry = nullptr;
 uint32_t s_CallbackRestrictions = 0;
 DeferDestructionQuery s_DeferDestructionQuery = nullptr;
@@ -233,10 +235,13 @@ bool Object::RegisterWithNewInstanceID(Object* object)
     return RegisterWithNewInstanceIDUnlocked(object);
 }
 
-void Object::RegisterLoadedInstanceID(Object* object)
+bool Object::RegisterLoadedInstanceID(Object* object)
 {
     object->SetCachedTypeIndex(object->GetClassInfo()->m_TypeIndex);
-    InsertIntoMap(object);
+    if (s_InstanceIDMap == nullptr)
+        return InsertIntoMap(object); // logs the missing map
+    // An ID inserted twice keeps its first object.
+    return s_InstanceIDMap->insert(std::make_pair(object->GetInstanceID(), object)).first->second == object;
 }
 
 void Object::InsertIntoInstanceIDMapLocked(Object* object)
@@ -291,7 +296,10 @@ void Object::Unregister(Object* object)
         auto it = s_InstanceIDMap->find(object->m_InstanceID);
         // Only the object's own entry: an ID inserted twice keeps its first object.
         if (it != s_InstanceIDMap->end() && it->second == object)
+        {
             s_InstanceIDMap->erase(it);
+            s_InstanceIDMapRemovals.fetch_add(1, std::memory_order_relaxed);
+        }
     }
     object->CleanupBeforeDestroy();
     object->m_InstanceID = 0;
@@ -373,6 +381,47 @@ Object* LoadObjectFromPersistentStorage(InstanceID instanceID)
     if (instanceID <= 0 || !s_HasPersistentManager || s_PersistentManager.loadObjectByInstanceID == nullptr)
         return nullptr;
     return s_PersistentManager.loadObjectByInstanceID(instanceID);
+}
+
+bool Object::RegisterLoadedInstanceIDs(Object* const* objects, const InstanceID* instanceIDs, size_t count)
+{
+    if (s_InstanceIDMap == nullptr || count == 0)
+    {
+        bool all = true;
+        for (size_t i = 0; i < count; ++i)
+            all = RegisterLoadedInstanceID(objects[i]) && objects[i]->GetInstanceID() == instanceIDs[i] && all;
+        return all;
+    }
+    InstanceIDMap& map = *s_InstanceIDMap;
+    // One growth for the batch: no rehash while it goes in.
+    map.resize(map.size() + count);
+
+    // The objects in the order given (their memory order, mostly), each
+    // touched once: the type index, and the ID to insert under.
+    bool all = true;
+    dynamic_array<InstanceID> ids(kMemTempAlloc);
+    ids.Resize(count);
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (i + 8 < count)
+            __builtin_prefetch(objects[i + 8]);
+        Object* object = objects[i];
+        object->SetCachedTypeIndex(object->GetClassInfo()->m_TypeIndex);
+        ids[i] = object->GetInstanceID();
+        all = all && ids[i] == instanceIDs[i];
+    }
+
+    for (size_t i = 0; i < count; ++i)
+    {
+        // An ID inserted twice keeps its first object.
+        all = map.insert(std::make_pair(ids[i], objects[i])).first->second == objects[i] && all;
+    }
+    return all;
+}
+
+uint64_t InstanceIDMapRemovalCount()
+{
+    return s_InstanceIDMapRemovals.load(std::memory_order_relaxed);
 }
 
 Object* ResolveInstanceID(InstanceID instanceID)
@@ -557,6 +606,7 @@ void CleanupObjectModel(void*)
 {
     VELTO_DELETE(s_InstanceIDMap, kMemBaseObject);
     s_InstanceIDMap = nullptr;
+    s_InstanceIDMapRemovals.fetch_add(1, std::memory_order_relaxed);
     if (s_OwnedClassRegistry != nullptr && GetClassRegistry() == s_OwnedClassRegistry)
         SetClassRegistry(nullptr);
     VELTO_DELETE(s_OwnedClassRegistry, kMemBaseObject);

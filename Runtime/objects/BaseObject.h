@@ -251,8 +251,14 @@ public:
     // The same without taking the lock: the caller holds it.
     static bool RegisterWithNewInstanceIDUnlocked(Object* object);
     // Keeps the object's ID, caches the type index and inserts it; the caller
-    // holds the lock.
-    static void RegisterLoadedInstanceID(Object* object);
+    // holds the lock. True when the map now holds this object under its ID
+    // (false when the ID was taken already, or without a map).
+    static bool RegisterLoadedInstanceID(Object* object);
+    // RegisterLoadedInstanceID for a batch, in the order given as far as it
+    // matters (an ID met twice keeps the first object), the map grown once.
+    // True when every object now holds its ID in the map and that ID is the
+    // one the caller recorded for it (instanceIDs[i] for objects[i]).
+    static bool RegisterLoadedInstanceIDs(Object* const* objects, const InstanceID* instanceIDs, size_t count);
     // Takes the lock and inserts the object under its ID.
     static void InsertIntoInstanceIDMapLocked(Object* object);
     // Raises the destroy event, erases the ID, calls CleanupBeforeDestroy, sets
@@ -339,6 +345,9 @@ bool IsInstanceIDAvailable(InstanceID instanceID);
 // The object registered under the ID, or null: one lookup in the ID map, which
 // never loads and takes no lock (main thread, like ResolveInstanceID).
 Object* FindInstanceIDInMemory(InstanceID instanceID);
+// How many objects have left the ID map so far (any thread). While it stays
+// the same, every object found in the map is still there under its ID.
+uint64_t InstanceIDMapRemovalCount();
 // Sets to 0 every element whose ID is in the map.
 void ClearLoadedInstanceIDs(InstanceID* instanceIDs, size_t count);
 // The persistent manager's conversions for the file being read or written. Without

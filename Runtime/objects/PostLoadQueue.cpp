@@ -40,6 +40,26 @@ enum : int
 
 ScriptExecutionOrderQuery s_ScriptExecutionOrderQuery = nullptr;
 
+// A scene's objects do not fit the caches: asking for the one a few entries
+// ahead hides most of the wait for memory. Only a hint (a destroyed object's
+// address is never dereferenced by it).
+void PrefetchAhead(const dynamic_array<PostLoadQueue::Entry>& queue, size_t i)
+{
+    constexpr size_t kAhead = 8;
+    if (i + kAhead < queue.size())
+        __builtin_prefetch(queue[i + kAhead].object);
+}
+
+// A load adds objects in file order, which is mostly ID order already (and a
+// loader may sort ahead of the main thread): a sorted queue is not sorted again.
+void SortQueueByInstanceID(dynamic_array<PostLoadQueue::Entry>& queue)
+{
+    const auto byID = [](const PostLoadQueue::Entry& a, const PostLoadQueue::Entry& b)
+    { return a.instanceID < b.instanceID; };
+    if (!std::is_sorted(queue.begin(), queue.end(), byID))
+        std::sort(queue.begin(), queue.end(), byID);
+}
+
 bool Derives(const RuntimeClassInfo* classInfo, const RuntimeClassInfo* base)
 {
     return base != nullptr && IsDerivedFrom(classInfo->m_TypeIndex, base);
@@ -80,6 +100,7 @@ PostLoadQueue::PostLoadQueue(MemoryLabel label)
 
 void PostLoadQueue::Init(MemoryLabel label)
 {
+    m_AllRegistered = false;
     for (dynamic_array<Entry>& queue : m_Queues)
     {
         queue.FreeStorage();
@@ -124,25 +145,43 @@ void PostLoadQueue::Add(Object* object)
 {
     const RuntimeClassInfo* classInfo = ClassOfObject(object);
     m_Queues[QueueIndexForClass(classInfo)].PushBack(Entry{object, object->GetInstanceID(), classInfo});
+    m_AllRegistered = false;
 }
 
 void PostLoadQueue::RegisterAll()
 {
     ObjectRegistryLockScope lock;
+    dynamic_array<Object*> objects(kMemTempAlloc);
+    dynamic_array<InstanceID> instanceIDs(kMemTempAlloc);
+    objects.Reserve(GetTotalCount());
+    instanceIDs.Reserve(GetTotalCount());
     for (const dynamic_array<Entry>& queue : m_Queues)
     {
         for (const Entry& entry : queue)
-            Object::RegisterLoadedInstanceID(entry.object);
+        {
+            objects.PushBack(entry.object);
+            instanceIDs.PushBack(entry.instanceID);
+        }
     }
+    m_AllRegistered = Object::RegisterLoadedInstanceIDs(objects.data(), instanceIDs.data(), objects.size());
+    m_RemovalsAtRegister = InstanceIDMapRemovalCount();
 }
 
-void PostLoadQueue::ActivateQueue(const dynamic_array<Entry>& queue, int32_t loadMode, bool withChecks)
+Object* PostLoadQueue::CurrentObject(const Entry& entry) const
+{
+    if (m_AllRegistered && InstanceIDMapRemovalCount() == m_RemovalsAtRegister)
+        return entry.object;
+    return ResolveInstanceID(entry.instanceID);
+}
+
+void PostLoadQueue::ActivateQueue(const dynamic_array<Entry>& queue, int32_t loadMode, bool withChecks) const
 {
     if (withChecks)
     {
         for (size_t i = 0; i < queue.size(); ++i)
         {
-            Object* object = ResolveInstanceID(queue[i].instanceID);
+            PrefetchAhead(queue, i);
+            Object* object = CurrentObject(queue[i]);
             if (object != nullptr)
                 object->CheckConsistency();
         }
@@ -151,7 +190,8 @@ void PostLoadQueue::ActivateQueue(const dynamic_array<Entry>& queue, int32_t loa
     // the count is read again all the same.
     for (size_t i = 0; i < queue.size(); ++i)
     {
-        Object* object = ResolveInstanceID(queue[i].instanceID);
+        PrefetchAhead(queue, i);
+        Object* object = CurrentObject(queue[i]);
         if (object != nullptr)
             object->OnLoaded(loadMode);
     }
@@ -162,8 +202,7 @@ void PostLoadQueue::ActivateInIDOrder(int32_t loadMode, bool withChecks)
     for (int i = 0; i < kQueueCount; ++i)
     {
         dynamic_array<Entry>& queue = m_Queues[i];
-        std::sort(queue.begin(), queue.end(),
-                  [](const Entry& a, const Entry& b) { return a.instanceID < b.instanceID; });
+        SortQueueByInstanceID(queue);
         if (i == kQueueGameObjects)
         {
             // Game objects wake up before their components: no messages reach
@@ -177,6 +216,12 @@ void PostLoadQueue::ActivateInIDOrder(int32_t loadMode, bool withChecks)
             ActivateQueue(queue, loadMode, withChecks);
         }
     }
+}
+
+void PostLoadQueue::SortByInstanceID()
+{
+    for (dynamic_array<Entry>& queue : m_Queues)
+        SortQueueByInstanceID(queue);
 }
 
 void PostLoadQueue::ActivateWithScriptOrder(int32_t loadMode)
@@ -199,6 +244,7 @@ void PostLoadQueue::ActivateWithScriptOrder(int32_t loadMode)
 
 void PostLoadQueue::Clear()
 {
+    m_AllRegistered = false;
     for (dynamic_array<Entry>& queue : m_Queues)
         queue.FreeStorage();
 }

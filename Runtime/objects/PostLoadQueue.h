@@ -13,7 +13,10 @@
 //   (6, 10, 11 and 14 receive no class)
 //
 // Each activation looks the object up again by its instance ID, so an object
-// destroyed by an earlier activation of the same batch is skipped.
+// destroyed by an earlier activation of the same batch is skipped. A batch that
+// RegisterAll put into the map, every object under its own ID, skips the
+// lookup while no object has left the map since: the lookup could only find
+// the same object then.
 // Main thread only; RegisterAll takes the object registry lock for the batch.
 #include <cstddef>
 #include <cstdint>
@@ -56,6 +59,9 @@ public:
     // checks (loads from files) each queue first runs CheckConsistency on all of
     // its objects, so stored data is repaired before anything is activated.
     void ActivateInIDOrder(int32_t loadMode, bool withChecks = false);
+    // Sorts each queue by ascending instance ID ahead of ActivateInIDOrder,
+    // which then finds them sorted; any thread that owns the batch.
+    void SortByInstanceID();
     // Queue by queue in the order of adding; the behaviours' queue is sorted by
     // script execution order, equal orders by descending instance ID (creation
     // order, since run-time IDs decrease).
@@ -69,7 +75,13 @@ public:
     static int QueueIndexForClass(const RuntimeClassInfo* classInfo);
 
 private:
-    static void ActivateQueue(const dynamic_array<Entry>& queue, int32_t loadMode, bool withChecks = false);
+    void ActivateQueue(const dynamic_array<Entry>& queue, int32_t loadMode, bool withChecks = false) const;
+    // The entry's object when it is certainly still registered, else the lookup.
+    Object* CurrentObject(const Entry& entry) const;
 
     dynamic_array<Entry> m_Queues[kQueueCount];
+    // Set by RegisterAll when every entry holds its ID in the map, with the
+    // map's removal count at that time.
+    bool m_AllRegistered = false;
+    uint64_t m_RemovalsAtRegister = 0;
 };

@@ -8,7 +8,6 @@
 #include "Runtime/Mono/ScriptingBackend.h"
 #include "Runtime/Mono/ScriptingClassCache.h"
 #include "Runtime/core/EngineLog.h"
-#include "Runtime/core/Threads/ThreadIdentity.h"
 #include "Runtime/files/loading/LoadSceneOperation.h"
 #include "Runtime/files/loading/PreloadQueue.h"
 #include "Runtime/platform/ShellOwnerServices.h"
@@ -105,15 +104,20 @@ public:
         if (operation == nullptr || !PreloadQueue::Exists())
             return;
         PreloadQueue& queue = PreloadQueue::Instance();
+        bool frontAskedAgain = false;
         while (queue.HasWork())
         {
+            const uint64_t seen = queue.LoadingThreadSteps();
             PreloadManagerOperation* front = queue.GetFrontOperation();
             const bool ours = front == Operation(operation);
             if (front != nullptr && !ours && front->GetStatus() == PreloadManagerOperation::kStatusPerformed &&
                 !front->GetAllowSceneActivation())
                 return;
             if (queue.IntegrateFront(ours ? PreloadQueue::kIntegrateForced : 0, INT32_MAX))
+            {
+                frontAskedAgain = false;
                 continue;
+            }
             // Nothing more can arrive without the loading thread (it failed
             // to start, or shutdown stopped it).
             if (!queue.GetThread().IsRunning())
@@ -122,7 +126,18 @@ public:
                                 Operation(operation)->Describe().c_str());
                 return;
             }
-            SleepSeconds(0.001);
+            // A performed front that asked for one more pass (the scene's
+            // activation step) gets it at once; otherwise wait for the loading
+            // thread to finish a step, at most the millisecond this used to
+            // sleep (work it does not report, such as uploads, is polled).
+            front = queue.GetFrontOperation();
+            if (front != nullptr && front->GetStatus() == PreloadManagerOperation::kStatusPerformed && !frontAskedAgain)
+            {
+                frontAskedAgain = true;
+                continue;
+            }
+            frontAskedAgain = false;
+            queue.WaitForLoadingThreadStep(seen, 0.001);
         }
     }
     void Release(void* operation) override

@@ -221,14 +221,13 @@ void SerializedFileWriter::TypeHash(const TypeTree& tree, uint32_t (&hash)[4])
 
 bool SerializedFileWriter::AddObject(int64_t pathID, Object& object, SerializedScriptType scriptType)
 {
-    for (const PendingObject& pending : m_Objects)
+    // A set beside the list: the content builder adds whole scenes, and a
+    // search of the list per add made that quadratic.
+    if (!m_PathIDs.insert(pathID).second)
     {
-        if (pending.pathID == pathID)
-        {
-            EngineLogFormat(__FILE__, __LINE__, kLogModeError, "Serialized file writer: path ID %lld added twice",
-                            static_cast<long long>(pathID));
-            return false;
-        }
+        EngineLogFormat(__FILE__, __LINE__, kLogModeError, "Serialized file writer: path ID %lld added twice",
+                        static_cast<long long>(pathID));
+        return false;
     }
     m_Objects.PushBack({pathID, &object, scriptType, nullptr});
     return true;

@@ -14,6 +14,7 @@
 // SerializedFileReferenceMapper.h); without one, references are written as the
 // installed persistent manager converts them.
 #include <cstdint>
+#include <unordered_set>
 
 #include "Runtime/core/Containers/DynamicArray.h"
 #include "Runtime/core/Containers/EngineString.h"
@@ -81,6 +82,8 @@ private:
         const dynamic_array<uint8_t>* data;
     };
     dynamic_array<PendingObject> m_Objects;
+    // The path IDs of m_Objects, for the duplicate check.
+    std::unordered_set<int64_t> m_PathIDs;
     dynamic_array<SerializedExternal> m_Externals;
     SerializedFileWriterSettings m_Settings;
     SerializedFileReferenceMapper* m_Mapper = nullptr;

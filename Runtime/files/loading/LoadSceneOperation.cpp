@@ -158,6 +158,8 @@ void LoadSceneOperation::RunOnLoadingThread()
     for (size_t position : scenePositions)
         sceneIDs.PushBack(levelIDs[position]);
     manager->TakePendingObjects(sceneIDs.data(), sceneIDs.size(), m_SceneObjects);
+    // Sorted here, the main thread's activation finds the order made.
+    m_SceneObjects.SortByInstanceID();
     CollectReadObjects();
 
     if (!manager->IsMountedFile(m_LevelPath))

@@ -1,6 +1,7 @@
 #include "Runtime/files/loading/PreloadQueue.h"
 
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <new>
 
@@ -24,6 +25,11 @@ int64_t PreloadQueueWholeMsSince(uint64_t start)
 {
     return static_cast<int64_t>(TicksToNanoseconds(GetTicks() - start) / 1000000u);
 }
+
+// The longest a drain waits between two rounds: the pause a round used to
+// take. Only work that the loading thread does not report (an upload still in
+// flight, procedural materials) waits that long.
+constexpr double kDrainRoundLimitSeconds = 0.011;
 } // namespace
 
 PreloadQueue::PreloadQueue()
@@ -159,8 +165,31 @@ void PreloadQueue::RunNext()
     operation->m_LoadingThreadTicks = GetTicks() - operation->m_StartTicks;
     const bool continues = operation->LetsLoadingThreadContinue();
     operation->SetStatus(PreloadManagerOperation::kStatusPerformed);
+    NoteLoadingThreadProgress();
     if (!continues)
         m_IntegrationDone.Wait();
+}
+
+void PreloadQueue::NoteLoadingThreadProgress()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_ProgressMutex);
+        ++m_LoadingThreadSteps;
+    }
+    m_ProgressChanged.notify_all();
+}
+
+uint64_t PreloadQueue::LoadingThreadSteps()
+{
+    std::lock_guard<std::mutex> lock(m_ProgressMutex);
+    return m_LoadingThreadSteps;
+}
+
+void PreloadQueue::WaitForLoadingThreadStep(uint64_t seen, double limitSeconds)
+{
+    std::unique_lock<std::mutex> lock(m_ProgressMutex);
+    m_ProgressChanged.wait_for(lock, std::chrono::duration<double>(limitSeconds),
+                               [&] { return m_LoadingThreadSteps != seen; });
 }
 
 void PreloadQueue::StartThreadIfNeeded(bool stopping)
@@ -251,11 +280,29 @@ void PreloadQueue::Drain()
 {
     const int32_t level = m_Thread.GetPriorityLevel();
     m_Thread.SetPriorityLevel(kThreadPriorityHighest);
+    // A round that finishes an operation goes straight on to the next one. A
+    // round that finds the front's loading-thread step unfinished waits for
+    // the loading thread to report a step (the count is read before the
+    // round, so a step finished during it is not missed). A performed front
+    // that asked for another pass (a scene shows its activation step once)
+    // gets it at once; when it asks again the round waits as well.
+    bool frontAskedAgain = false;
     while (HasWork())
     {
-        IntegrateFront(kIntegrateForced, INT32_MAX);
-        SleepSeconds(0.010);
-        SleepSeconds(0.001);
+        const uint64_t seen = LoadingThreadSteps();
+        if (IntegrateFront(kIntegrateForced, INT32_MAX))
+        {
+            frontAskedAgain = false;
+            continue;
+        }
+        PreloadManagerOperation* front = GetFrontOperation();
+        if (front != nullptr && front->GetStatus() == PreloadManagerOperation::kStatusPerformed && !frontAskedAgain)
+        {
+            frontAskedAgain = true;
+            continue;
+        }
+        frontAskedAgain = false;
+        WaitForLoadingThreadStep(seen, kDrainRoundLimitSeconds);
     }
     m_Thread.SetPriorityLevel(level);
 }

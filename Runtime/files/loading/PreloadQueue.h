@@ -13,7 +13,9 @@
 //
 // References: the queue holds one reference to each queued operation from Add
 // until the operation is integrated or dropped at Stop.
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 
 #include "Runtime/core/Containers/DynamicArray.h"
 #include "Runtime/core/Threads/EngineSemaphore.h"
@@ -52,6 +54,8 @@ public:
     // Takes one reference and queues the operation.
     void Add(PreloadManagerOperation& operation);
     // Completes every queued operation now, at the highest thread priority.
+    // Between rounds it waits for the loading thread to finish a step rather
+    // than for a fixed time; the rounds and their results are the same.
     void Drain();
     // Lets the thread finish the operation it performs, integrates what was
     // performed, joins the thread, and drops what was never performed: each
@@ -69,6 +73,14 @@ public:
     // The main-thread budget of one pump for the loading thread's priority level.
     static int32_t BudgetForPriorityLevel(int32_t level);
 
+    // For callers that wait for an operation themselves: the loading-thread
+    // steps finished so far, and a wait (at most limitSeconds) until that
+    // count differs from seen. Read the count before the integration round
+    // that found nothing to do, so that a step finished during it is not
+    // missed. Main thread.
+    uint64_t LoadingThreadSteps();
+    void WaitForLoadingThreadStep(uint64_t seen, double limitSeconds);
+
     const EngineThread& GetThread() const { return m_Thread; }
     size_t GetPendingCount();
     size_t GetIntegrationCount();
@@ -81,6 +93,8 @@ private:
     void StartThreadIfNeeded(bool stopping);
     PreloadManagerOperation* TakeNextOperation();
     void RunNext();
+    // Loading thread: wakes a drain waiting for a loading-thread step.
+    void NoteLoadingThreadProgress();
 
     EngineThread m_Thread;
     EngineSemaphore m_WorkAvailable;
@@ -90,6 +104,11 @@ private:
     dynamic_array<PreloadManagerOperation*> m_Integration;
     void* m_ScriptAttachHandle = nullptr;
     bool m_ThreadStarted = false;
+    // Loading-thread steps finished, guarded by m_ProgressMutex; a drain
+    // waits on m_ProgressChanged for it to move.
+    std::mutex m_ProgressMutex;
+    std::condition_variable m_ProgressChanged;
+    uint64_t m_LoadingThreadSteps = 0;
 };
 
 // The player loop's load-queue phase: one pump of the queue, when it exists or

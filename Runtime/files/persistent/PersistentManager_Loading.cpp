@@ -476,8 +476,13 @@ bool PersistentManager::ReadFile(const core::string& path, const int64_t* pathID
         const int64_t largest = *std::max_element(listed.begin(), listed.end());
         m_Remapper.ReserveRange(index, largest);
     }
-    for (size_t i = 0; i < total; ++i)
-        ids[i] = m_Remapper.FindOrAllocate({index, listed[i]});
+    m_Remapper.FindOrAllocateAll(index, listed.data(), total, ids.data());
+    {
+        // One growth of the pending table for the whole file instead of a
+        // rehash every time it doubles.
+        RecursiveLockScope pending(m_PendingLock);
+        m_PendingObjects.reserve(m_PendingObjects.size() + total);
+    }
     if (!reserveRange)
         DropAlreadyLoadedIDs(ids.begin(), total);
 

@@ -266,3 +266,55 @@ TEST_F(PostLoadQueueTest, RegisterAllMakesObjectsFromTheLoadingThreadResolvable)
     EXPECT_EQ(queue.GetTotalCount(), 0u);
 }
 } // namespace
+
+namespace
+{
+// Objects produced outside the ID map, as the loading thread makes them.
+TestLoadedAsset* ProduceLoaded(InstanceID instanceID, const char* label)
+{
+    auto* object = static_cast<TestLoadedAsset*>(Object::Produce(TestLoadedAsset::GetClassInfoStatic(), instanceID,
+                                                                 kMemBaseObject, kCreateObjectFromNonMainThread));
+    object->m_Label = label;
+    return object;
+}
+} // namespace
+
+TEST_F(PostLoadQueueTest, RegisteredBatchSkipsAnObjectThatLeftTheMapDuringTheActivation)
+{
+    // The victim leaves the map as a destruction would, but stays readable,
+    // so that an activation call it should not get shows in the log.
+    TestLoadedAsset* killer = Keep(ProduceLoaded(2000100, "killer"));
+    TestLoadedAsset* victim = ProduceLoaded(2000102, "victim");
+    TestLoadedAsset* after = Keep(ProduceLoaded(2000104, "after"));
+    killer->m_OnLoaded = [victim] { Object::Unregister(victim); };
+
+    PostLoadQueue queue(kMemTempAlloc);
+    for (Object* object : {static_cast<Object*>(after), static_cast<Object*>(victim), static_cast<Object*>(killer)})
+        queue.Add(object);
+    queue.RegisterAll();
+    queue.ActivateInIDOrder(kLoadModeLoaded, true);
+
+    EXPECT_EQ(TestCallLog(), (std::vector<std::string>{"killer3", "after3"}));
+    DeleteObjectAfterUnregister(victim);
+}
+
+TEST_F(PostLoadQueueTest, LoadedObjectWhoseIDIsTakenLeavesTheActivationToTheRegisteredOne)
+{
+    constexpr InstanceID kTakenID = 2000200;
+    TestLoadedAsset* registered = Keep(ProduceLoaded(kTakenID, "registered"));
+    {
+        PostLoadQueue first(kMemTempAlloc);
+        first.Add(registered);
+        first.RegisterAll();
+    }
+    TestLoadedAsset* second = ProduceLoaded(kTakenID, "second");
+
+    PostLoadQueue queue(kMemTempAlloc);
+    queue.Add(second);
+    queue.RegisterAll();
+    EXPECT_EQ(ResolveInstanceID(kTakenID), registered) << "an ID inserted twice keeps its first object";
+    queue.ActivateInIDOrder(kLoadModeLoaded, true);
+
+    EXPECT_EQ(TestCallLog(), std::vector<std::string>{"registered3"});
+    DeleteObjectAfterUnregister(second);
+}

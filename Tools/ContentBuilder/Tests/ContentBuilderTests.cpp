@@ -7,15 +7,18 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "Platform/kit/UserDefaults.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/files/cache/AsyncReadManager.h"
 #include "Runtime/files/persistent/PersistentManager.h"
 #include "Runtime/files/persistent/SerializedFileOpener.h"
@@ -38,6 +41,7 @@
 #include "Tools/ContentBuilder/FieldData.h"
 #include "Tools/ContentBuilder/Tests/ContentTestSupport.h"
 #include "Tools/datafolder/DataFolderFiles.h"
+#include "Tools/writer/SerializedFileWriter.h"
 
 namespace
 {
@@ -426,6 +430,45 @@ TEST_F(ContentBuilderTest, ObjectCountIsBoundedAsTheSourcesAreRead)
     EXPECT_NE(builder.Error().find("level0.json: objects[" + std::to_string(kMaxContentObjects) + "]: more than"),
               std::string::npos)
         << builder.Error();
+}
+
+TEST_F(ContentBuilderTest, WriterRefusesEveryRealDuplicatePathIDAndKeepsTheFirst)
+{
+    GameObject* object = static_cast<GameObject*>(
+        Object::Produce(GameObject::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    ASSERT_NE(object, nullptr);
+    const int64_t kExtremes[] = {-7, 0, std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::min()};
+    SerializedFileWriter writer{SerializedFileWriterSettings()};
+    SerializedFileWriter unique{SerializedFileWriterSettings()};
+    for (int64_t pathID = 1; pathID <= 3000; ++pathID)
+    {
+        ASSERT_TRUE(writer.AddObject(pathID, *object));
+        unique.AddObject(pathID, *object);
+    }
+    for (int64_t pathID : kExtremes)
+    {
+        ASSERT_TRUE(writer.AddObject(pathID, *object));
+        unique.AddObject(pathID, *object);
+    }
+    // The first, a middle, the last and the extremes, each added again.
+    std::vector<int64_t> duplicates = {1, 1500, 3000};
+    duplicates.insert(duplicates.end(), std::begin(kExtremes), std::end(kExtremes));
+    for (int64_t pathID : duplicates)
+    {
+        ScopedLogCapture log;
+        EXPECT_FALSE(writer.AddObject(pathID, *object)) << pathID;
+        EXPECT_EQ(log.Errors(), std::vector<std::string>{"Serialized file writer: path ID " + std::to_string(pathID) +
+                                                         " added twice"});
+    }
+    // A refused path ID leaves nothing behind: the next new one is taken and
+    // the file is the one written without the duplicates.
+    EXPECT_TRUE(writer.AddObject(3001, *object));
+    unique.AddObject(3001, *object);
+    dynamic_array<uint8_t> written(kMemTempAlloc), expected(kMemTempAlloc);
+    ASSERT_TRUE(writer.Write(written));
+    ASSERT_TRUE(unique.Write(expected));
+    EXPECT_TRUE(std::equal(written.begin(), written.end(), expected.begin(), expected.end()));
+    DestroyObject(object);
 }
 
 TEST_F(ContentBuilderTest, SeedWritesTheRunsPreferencesThroughTheSaveManager)

@@ -207,3 +207,95 @@ TEST_F(PreloadQueueTest, UnloadBehindAHeldSceneIsPerformedButNotIntegrated)
     unload->Release();
     ReleaseAll();
 }
+
+namespace
+{
+// Counts the main thread's integration rounds on it while its loading-thread
+// step is held.
+class PqCountedGate : public LstGateOperation
+{
+public:
+    using LstGateOperation::LstGateOperation;
+    bool IntegrateStep(int32_t budgetMs) override
+    {
+        m_Rounds.fetch_add(1);
+        return LstGateOperation::IntegrateStep(budgetMs);
+    }
+    std::atomic<int> m_Rounds{0};
+};
+
+// Asks for one more pass once performed, as a scene does for its activation step.
+class PqTwoPass : public LstGateOperation
+{
+public:
+    using LstGateOperation::LstGateOperation;
+    bool IntegrateStep(int32_t) override
+    {
+        if (GetStatus() != kStatusPerformed)
+            return true;
+        ++m_PerformedPasses;
+        return m_PerformedPasses > 1;
+    }
+    int m_PerformedPasses = 0;
+};
+
+// Holds the loading thread until the main thread has finished it.
+class PqExclusive : public LstGateOperation
+{
+public:
+    using LstGateOperation::LstGateOperation;
+    bool LetsLoadingThreadContinue() override { return false; }
+};
+} // namespace
+
+TEST_F(PreloadQueueTest, DrainFinishesEveryOperationInPerformedOrderWhileTheThreadIsHeld)
+{
+    PqCountedGate* busy = new PqCountedGate("busy");
+    busy->m_Open = false;
+    PqTwoPass* scene = new PqTwoPass("scene", 5);
+    PqExclusive* exclusive = new PqExclusive("exclusive");
+    for (LstGateOperation* operation : {static_cast<LstGateOperation*>(busy), static_cast<LstGateOperation*>(scene)})
+    {
+        operation->WatchCompletion(*m_Target);
+        m_Operations.push_back(operation);
+    }
+    PreloadQueue::Instance().Add(*busy);
+    PumpLoadQueue();
+    busy->WaitUntilStarted();
+    Add("low");
+    PreloadQueue::Instance().Add(*scene);
+    exclusive->WatchCompletion(*m_Target);
+    m_Operations.push_back(exclusive);
+    PreloadQueue::Instance().Add(*exclusive);
+    Add("high", 5);
+
+    // The held step is let go only once the drain has looked at it, so the
+    // drain must wait for the loading thread rather than find it done.
+    std::thread opener(
+        [busy]
+        {
+            while (busy->m_Rounds.load() == 0)
+                sched_yield();
+            busy->m_Open = true;
+        });
+    PreloadQueue::Instance().Drain();
+    opener.join();
+
+    std::vector<std::string> runs, mainThread;
+    for (const std::string& event : LoadingRecorder::Take())
+        (event.rfind("run ", 0) == 0 ? runs : mainThread).push_back(event);
+    EXPECT_EQ(runs, (std::vector<std::string>{"run busy", "run scene", "run high", "run low", "run exclusive"}));
+    std::vector<std::string> expected;
+    for (const char* name : {"busy", "scene", "high", "low", "exclusive"})
+        for (const char* step : {"finish ", "complete ", "cleanup "})
+            expected.push_back(step + std::string(name));
+    EXPECT_EQ(mainThread, expected);
+    EXPECT_EQ(scene->m_PerformedPasses, 2);
+    EXPECT_FALSE(PreloadQueue::Instance().HasWork());
+    for (LstGateOperation* operation : m_Operations)
+    {
+        EXPECT_TRUE(operation->IsDone()) << operation->m_Name;
+        EXPECT_EQ(operation->GetRefCount(), 1) << operation->m_Name;
+    }
+    ReleaseAll();
+}

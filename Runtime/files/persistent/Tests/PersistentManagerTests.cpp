@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -166,6 +168,120 @@ TEST(InstanceIDRemapperTest, AllocationStopsAtTheEndOfInt32)
     EXPECT_EQ(remapper.FindOrAllocate({0, 1}), std::numeric_limits<int32_t>::max() - 1);
     ASSERT_EQ(log.Errors().size(), 1u);
     EXPECT_NE(log.Errors()[0].find("no instance ID left for file 0, path ID 2"), std::string::npos);
+}
+
+TEST(InstanceIDRemapperTest, RandomOperationsAgreeWithOrderedReferenceMaps)
+{
+    // The reference is the plain two-map form: identifier <-> ID, a file's
+    // identifiers found as one ordered run.
+    std::map<std::pair<int32_t, int64_t>, InstanceID> toID;
+    std::map<InstanceID, std::pair<int32_t, int64_t>> toIdentifier;
+    InstanceID highest = 0;
+    InstanceIDRemapper remapper;
+    std::mt19937 random(83);
+    const auto pathID = [&] { return static_cast<int64_t>(random() % 64) - 8; };
+    const auto allocate = [&](int32_t file, int64_t path)
+    {
+        auto found = toID.find({file, path});
+        if (found != toID.end())
+            return found->second;
+        highest += 2;
+        toID[{file, path}] = highest;
+        toIdentifier[highest] = {file, path};
+        return highest;
+    };
+    for (int step = 0; step < 4000; ++step)
+    {
+        const int32_t file = static_cast<int32_t>(random() % 5);
+        switch (random() % 6)
+        {
+        case 0:
+        case 1:
+        {
+            const int64_t path = pathID();
+            ASSERT_EQ(remapper.FindOrAllocate({file, path}), allocate(file, path)) << step;
+            break;
+        }
+        case 2:
+        {
+            int64_t paths[7];
+            InstanceID ids[7];
+            for (int64_t& path : paths)
+                path = pathID();
+            remapper.FindOrAllocateAll(file, paths, 7, ids);
+            for (int i = 0; i < 7; ++i)
+                ASSERT_EQ(ids[i], allocate(file, paths[i])) << step;
+            break;
+        }
+        case 3:
+        {
+            const InstanceID id = static_cast<InstanceID>(random() % (highest + 4));
+            remapper.Remove(id);
+            auto found = toIdentifier.find(id);
+            if (found != toIdentifier.end())
+            {
+                toID.erase(found->second);
+                toIdentifier.erase(found);
+            }
+            break;
+        }
+        case 4:
+            if (random() % 8 == 0)
+            {
+                remapper.RemoveFile(file);
+                for (auto it = toID.begin(); it != toID.end();)
+                {
+                    if (it->first.first != file)
+                    {
+                        ++it;
+                        continue;
+                    }
+                    toIdentifier.erase(it->second);
+                    it = toID.erase(it);
+                }
+            }
+            break;
+        default:
+        {
+            dynamic_array<InstanceID> ids;
+            ids.PushBack(-5);
+            remapper.CollectIDsOfFile(file, ids);
+            std::vector<InstanceID> expected{-5};
+            for (const auto& entry : toIdentifier)
+            {
+                if (entry.second.first == file)
+                    expected.push_back(entry.first);
+            }
+            ASSERT_EQ(std::vector<InstanceID>(ids.begin(), ids.end()), expected) << step;
+            break;
+        }
+        }
+    }
+    for (InstanceID id = -2; id <= highest + 2; ++id)
+    {
+        SerializedObjectIdentifier found;
+        auto expected = toIdentifier.find(id);
+        ASSERT_EQ(remapper.Lookup(id, found), expected != toIdentifier.end()) << id;
+        if (expected != toIdentifier.end())
+        {
+            EXPECT_EQ(found, (SerializedObjectIdentifier{expected->second.first, expected->second.second})) << id;
+        }
+    }
+    EXPECT_EQ(remapper.GetHighest(), highest);
+}
+
+TEST(InstanceIDRemapperTest, BatchAllocationMapsARangeFileArithmeticallyAndTheRestOnce)
+{
+    InstanceIDRemapper remapper;
+    remapper.SetHighestForTests(10);
+    ASSERT_TRUE(remapper.ReserveRange(2, 3));
+    const int64_t paths[] = {3, 0, 9, 9, -1};
+    InstanceID ids[5] = {};
+    remapper.FindOrAllocateAll(2, paths, 5, ids);
+    EXPECT_EQ(std::vector<InstanceID>(ids, ids + 5), (std::vector<InstanceID>{18, 12, 20, 20, 22}));
+    remapper.FindOrAllocateAll(-1, paths, 2, ids);
+    EXPECT_EQ(ids[0], 0);
+    EXPECT_EQ(ids[1], 0);
 }
 
 TEST_F(PersistentManagerTest, LocalReferencesOfTheFileBeingReadBecomeInstanceIDs)

@@ -1,0 +1,172 @@
+#!/usr/bin/env python3
+"""Start-up of the real player to its first frame on the built sample, headless.
+
+Builds the sample's data folder with velto-content into a scratch folder, seeds
+the run's preferences and runs the game's program headless on the fake clock
+until the first frame ends it:
+
+    tovanix -batchmode -bundle <bundle> -fakeclock -seed 7 -frames 1
+
+--runs times (5 by default), with HOME and the XDG and VELTO folders pointed at
+the scratch folder as scripts/run.sh does. Each run's standard output is read
+as it comes, and the shell's own lines (written at once) mark the phases:
+
+    until the launch     process start to "-> applicationDidFinishLaunching()"
+                         (dynamic loading, static initialisation, the runtime
+                         and the engine without graphics)
+    launch to active     to "-> applicationDidBecomeActive()" (the rendering-API
+                         choice, window, views, the splash's set-up)
+    to the first frame   to "-> applicationWillTerminate()" (graphics start-up,
+                         the first scene's load, the first frame)
+    shutdown             to the process's exit
+
+The medians of the five runs are printed, with the whole run's. With --split,
+one more run gives the dynamic loader's own figures (LD_DEBUG=statistics: its
+time in cycles, and the shared libraries it initialised, GL driver included)
+and one under strace the main thread's time asleep (the requested sleeps).
+
+    scripts/measure-startup.py [--build build/release] [--runs 5] [--split]
+"""
+import argparse
+import os
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+# Mesa's GL driver and what only it pulls in.
+GL_DRIVER = re.compile(r'(dri|gallium|libEGL_mesa|libGLX_mesa|libLLVM|libglapi)')
+
+
+def prepare(build, scratch):
+    content = os.path.join(build, 'Tools/ContentBuilder/velto-content')
+    player = os.path.join(build, 'Scripts/Game/tovanix')
+    for program in (content, player):
+        if not os.access(program, os.X_OK):
+            sys.exit(f'measure-startup: {program} is not built')
+    home = os.path.join(scratch, 'home')
+    env = dict(os.environ)
+    env.update(HOME=home, XDG_DATA_HOME=f'{home}/data', XDG_CACHE_HOME=f'{home}/cache',
+               XDG_CONFIG_HOME=f'{home}/config', VELTO_LIBRARY_PATH=f'{home}/library',
+               VELTO_CACHES_PATH=f'{home}/caches')
+    bundle = os.path.join(scratch, 'bundle')
+    subprocess.run([content, 'build', os.path.join(bundle, 'Data')], env=env, check=True,
+                   stdout=subprocess.DEVNULL)
+    subprocess.run([content, 'seed', f'{home}/library/Preferences'], env=env, check=True,
+                   stdout=subprocess.DEVNULL)
+    command = [player, '-batchmode', '-bundle', bundle, '-fakeclock', '-seed', '7', '-frames', '1']
+    return command, bundle, env
+
+
+MARKS = ('applicationDidFinishLaunching', 'applicationDidBecomeActive', 'applicationWillTerminate')
+
+
+def timed_run(command, bundle, env):
+    start = time.perf_counter()
+    seen = {}
+    with subprocess.Popen(command, cwd=bundle, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                          text=True, errors='replace') as process:
+        for line in process.stdout:
+            for mark in MARKS:
+                if mark in line and mark not in seen:
+                    seen[mark] = time.perf_counter()
+        process.wait()
+    end = time.perf_counter()
+    if process.returncode != 0:
+        sys.exit(f'measure-startup: the player exited with {process.returncode}')
+    if len(seen) != len(MARKS):
+        sys.exit('measure-startup: the shell did not print ' + ', '.join(m for m in MARKS if m not in seen))
+    points = [start] + [seen[m] for m in MARKS] + [end]
+    phases = [(b - a) * 1000.0 for a, b in zip(points, points[1:])]
+    return (end - start) * 1000.0, phases
+
+
+def cpu_hz():
+    try:
+        with open('/proc/cpuinfo') as info:
+            for line in info:
+                if line.startswith('cpu MHz'):
+                    return float(line.split(':')[1]) * 1e6
+    except OSError:
+        pass
+    return None
+
+
+def split_run(command, bundle, env, scratch):
+    loader_env = dict(env, LD_DEBUG='statistics,files', LD_DEBUG_OUTPUT=os.path.join(scratch, 'ld'))
+    subprocess.run(command, cwd=bundle, env=loader_env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                   check=True)
+    cycles = None
+    libraries = set()
+    for name in os.listdir(scratch):
+        if not name.startswith('ld.'):
+            continue
+        with open(os.path.join(scratch, name), errors='replace') as lines:
+            for line in lines:
+                found = re.search(r'total startup time in dynamic loader: (\d+) cycles', line)
+                if found:
+                    cycles = int(found.group(1))
+                found = re.search(r'calling init: (\S+)', line)
+                if found:
+                    libraries.add(found.group(1))
+    driver = sum(1 for path in libraries if GL_DRIVER.search(path))
+    hz = cpu_hz()
+    print('split:')
+    if cycles is not None:
+        took = f' (about {cycles / hz * 1000.0:.1f} ms at {hz / 1e9:.2f} GHz)' if hz else ''
+        print(f'  dynamic loader before main     {cycles} cycles{took}')
+    print(f'  shared libraries initialised   {len(libraries)}, of them the GL driver\'s {driver}')
+
+    if shutil.which('strace') is None:
+        print('  (no strace: the time asleep is not measured)')
+        return
+    trace = os.path.join(scratch, 'strace.txt')
+    subprocess.run(['strace', '-f', '-o', trace, '-e', 'trace=execve,nanosleep,clock_nanosleep'] + command,
+                   cwd=bundle, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+    main_pid = None
+    asleep = 0.0
+    sleeps = 0
+    with open(trace) as lines:
+        for line in lines:
+            fields = line.split(None, 1)
+            if len(fields) < 2 or not fields[0].isdigit():
+                continue
+            if main_pid is None and fields[1].startswith('execve('):
+                main_pid = fields[0]
+            found = re.search(r'tv_sec=(\d+), tv_nsec=(\d+)', fields[1])
+            if fields[0] == main_pid and found and 'resumed' not in fields[1]:
+                asleep += int(found.group(1)) + int(found.group(2)) / 1e9
+                sleeps += 1
+    print(f'  main thread asleep (asked)     {asleep * 1000.0:.1f} ms in {sleeps} sleeps')
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument('--build', default='build/release')
+    parser.add_argument('--runs', type=int, default=5)
+    parser.add_argument('--split', action='store_true')
+    args = parser.parse_args()
+    scratch = tempfile.mkdtemp(prefix='velto-startup-')
+    try:
+        command, bundle, env = prepare(os.path.abspath(args.build), scratch)
+        runs = [timed_run(command, bundle, env) for _ in range(args.runs)]
+        print('runs: ' + ', '.join(f'{whole:.1f}' for whole, _ in runs) + ' ms')
+        names = ('until the launch', 'launch to active', 'to the first frame', 'shutdown')
+        for index, name in enumerate(names):
+            print(f'  {name:<28} {statistics.median(phases[index] for _, phases in runs):7.1f} ms (median)')
+        first = statistics.median(sum(phases[:3]) for _, phases in runs)
+        print(f'  {"start to the first frame":<28} {first:7.1f} ms (median)')
+        print(f'  {"whole run":<28} {statistics.median(whole for whole, _ in runs):7.1f} ms (median)')
+        if args.split:
+            if shutil.which('strace') is None:
+                sys.exit('measure-startup: --split needs strace')
+            split_run(command, bundle, env, scratch)
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
+if __name__ == '__main__':
+    main()
