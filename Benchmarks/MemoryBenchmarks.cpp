@@ -412,7 +412,8 @@ void ExactPeak(benchmark::State& state)
         withPeak += Clock::now() - middle;
         withoutPeak += middle - begin;
     }
-    if (s_Usage.used.load() != 0 || s_Usage.count.load() != 0)
+    // With one thread nothing else can be halfway through an update.
+    if (state.threads() == 1 && (s_Usage.used.load() != 0 || s_Usage.count.load() != 0))
         state.SkipWithError("the counters did not return to zero");
     const double updates = static_cast<double>(state.iterations()) * kUpdates;
     const double extra = std::chrono::duration<double, std::nano>(withPeak - withoutPeak).count() / updates;
