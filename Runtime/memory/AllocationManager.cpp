@@ -7,6 +7,8 @@
 
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/memory/AllocationManagerImpl.h"
+#include "Runtime/memory/IphoneNewLabelAllocator.h"
+#include "Runtime/memory/LowLevelAllocator.h"
 
 // Routing. Every operation first widens the alignment to at least 16. Before
 // the allocator set is built (and after it is torn down) the fallback heap
@@ -20,6 +22,18 @@ constexpr size_t kOverflowMargin = 65536;
 
 // Constant-initialised, so a test may set it during static initialisation.
 std::atomic<IAllocationObserver*> s_Observer{nullptr};
+// The new/delete allocator while the manager routes label 8 to it.
+std::atomic<IphoneNewLabelAllocator*> s_RoutedNewDelete{nullptr};
+
+// The global operators skip the manager only while no observer would miss
+// their requests.
+void UpdateDirectNewDeletePath()
+{
+    g_DirectNewDeleteAllocator.store(s_Observer.load(std::memory_order_acquire) == nullptr
+                                         ? s_RoutedNewDelete.load(std::memory_order_relaxed)
+                                         : nullptr,
+                                     std::memory_order_release);
+}
 
 size_t EffectiveAlignment(size_t alignment)
 {
@@ -80,7 +94,15 @@ BaseAllocator* AllocationManager::Impl::RoutedAllocator(MemoryLabel label) const
 
 IAllocationObserver* SetAllocationObserver(IAllocationObserver* observer)
 {
-    return s_Observer.exchange(observer, std::memory_order_acq_rel);
+    IAllocationObserver* replaced = s_Observer.exchange(observer, std::memory_order_acq_rel);
+    UpdateDirectNewDeletePath();
+    return replaced;
+}
+
+void SetRoutedNewDeleteAllocator(IphoneNewLabelAllocator* allocator)
+{
+    s_RoutedNewDelete.store(allocator, std::memory_order_relaxed);
+    UpdateDirectNewDeletePath();
 }
 
 void* AllocationManager::Allocate(size_t size, size_t alignment, MemoryLabel label, uint32_t options, const char* file,
@@ -190,8 +212,20 @@ void AllocationManager::FreeUnderOwner(void* pointer)
         owner->Deallocate(pointer);
         return;
     }
-    if (m_Impl->ready)
-        std::free(pointer);
+    if (!m_Impl->ready)
+        return;
+    // The system's free is for blocks of the system's malloc. Memory of the
+    // engine's heap that no allocator owns is a block freed already (or a
+    // pointer into one), which the system's free would corrupt its heap with.
+    if (LowLevelAllocator::InHeapRegion(pointer))
+    {
+        EngineLogFormat(__FILE__, __LINE__, kLogModeError,
+                        "AllocationManager::Free(): %p is not a live block of any allocator (freed twice?); it is left "
+                        "alone",
+                        pointer);
+        return;
+    }
+    std::free(pointer);
 }
 
 BaseAllocator* AllocationManager::FindOwningAllocator(const void* pointer)

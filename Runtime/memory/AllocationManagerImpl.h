@@ -58,6 +58,12 @@ T* CreateInAllocationArena(Args&&... args)
     return new (PlaceInAllocationArena(sizeof(T), alignof(T))) T(static_cast<Args&&>(args)...);
 }
 
+class IphoneNewLabelAllocator;
+// Called on the main thread when label 8 is routed to the new/delete allocator
+// (null: no longer); with no allocation observer installed, the global
+// operators then call it directly.
+void SetRoutedNewDeleteAllocator(IphoneNewLabelAllocator* allocator);
+
 // Defined beside the global operator new and delete (see there).
 void LinkGlobalOperatorNew();
 

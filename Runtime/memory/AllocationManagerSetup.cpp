@@ -122,6 +122,8 @@ void AllocationManager::BuildAllocatorSet()
     m.Register(m.tempHolder);
     m.built = true;
     m.ready = true;
+    if (!m.debug && !m.routeEveryLabelToMalloc)
+        SetRoutedNewDeleteAllocator(static_cast<IphoneNewLabelAllocator*>(m.labels[kMemNewDelete].allocator));
     g_TempInlinePathOpen.store(!m.routeEveryLabelToMalloc &&
                                    !g_TempInlinePathKeptClosed.load(std::memory_order_relaxed),
                                std::memory_order_relaxed);
@@ -161,6 +163,10 @@ void AllocationManager::EndThread()
     if (!IsMainThread())
         return;
 
+    // From here the global operators go through the manager again; a block
+    // of the new/delete allocator freed later is left alone, as every block
+    // of the torn-down set is.
+    SetRoutedNewDeleteAllocator(nullptr);
     m.tempHolder = nullptr;
     m.ready = false;
     g_TempInlinePathOpen.store(false, std::memory_order_relaxed);

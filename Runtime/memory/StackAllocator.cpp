@@ -94,14 +94,15 @@ bool StackAllocator::FreeIfOwned(void* pointer)
     }
     if (IsForeignThread("StackAllocator::FreeIfOwned", pointer))
         return true;
-
-    Header* header = HeaderOf(pointer);
-    m_UsedBytes -= header->sizeWord >> 1;
-    m_OverheadBytes -= kHeaderSize;
-    --m_AllocationCount;
-    header->sizeWord |= kFreedBit;
-    if (pointer == m_Top)
-        PopFreedBlocks(m_Top);
+    if (!FreeInStack(pointer))
+    {
+        // Counting it again would corrupt the statistics, and marking a header
+        // that is really the inside of a newer block would corrupt that block.
+        EngineLogFormat(__FILE__, __LINE__, kLogModeError,
+                        "StackAllocator::FreeIfOwned(): %p is not a live block of this temporary stack (freed "
+                        "twice?); it is left alone",
+                        pointer);
+    }
     return true;
 }
 

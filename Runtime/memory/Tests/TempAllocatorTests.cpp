@@ -148,6 +148,77 @@ TEST(StackAllocator, OutOfOrderFreesReclaimNothingUntilTheTopGoes)
     EXPECT_EQ(stack.PeakBytes(), 600u);
 }
 
+// The inline free takes blocks below the top as well: each is marked and
+// uncounted where it stands, and the free of the top pops it with every marked
+// block under it. A pointer outside the live part of the stack, or a block
+// freed already, is left to the full path.
+TEST(StackAllocator, InlineFreeMarksBlocksBelowTheTopAndPopsThemWithIt)
+{
+    StackAllocator stack(4096, kMemTempOverflow, "stack");
+    char* blocks[4];
+    for (char*& block : blocks)
+        block = static_cast<char*>(stack.AllocateOnTop(40));
+    ASSERT_TRUE(std::all_of(std::begin(blocks), std::end(blocks), [&](char* b) { return stack.InStack(b); }));
+
+    EXPECT_TRUE(stack.FreeInStack(blocks[1]));
+    EXPECT_TRUE(stack.FreeInStack(blocks[2]));
+    EXPECT_EQ(stack.AllocationCount(), 2);
+    EXPECT_EQ(stack.UsedBytes(), 80u);
+    EXPECT_EQ(stack.OverheadBytes(), 32u);
+    EXPECT_FALSE(stack.FreeInStack(blocks[2]));      // freed already
+    EXPECT_FALSE(stack.FreeInStack(blocks[3] + 48)); // past the top
+    int elsewhere = 0;
+    EXPECT_FALSE(stack.FreeInStack(&elsewhere));
+    EXPECT_EQ(stack.AllocationCount(), 2);
+
+    // The next block still goes above the top; freeing it and the old top
+    // takes blocks[1] and blocks[2] with them.
+    char* above = static_cast<char*>(stack.AllocateOnTop(8));
+    EXPECT_GT(above, blocks[3]);
+    EXPECT_TRUE(stack.FreeInStack(blocks[3]));
+    EXPECT_TRUE(stack.FreeInStack(above));
+    EXPECT_EQ(stack.AllocateOnTop(8), blocks[1]);
+    EXPECT_TRUE(stack.FreeInStack(blocks[1]));
+    EXPECT_TRUE(stack.FreeInStack(blocks[0]));
+    EXPECT_TRUE(stack.IsEmpty());
+    EXPECT_EQ(stack.UsedBytes(), 0u);
+    EXPECT_EQ(stack.AllocationCount(), 0);
+    EXPECT_EQ(stack.PeakBytes(), 160u);
+}
+
+// A second free of a block of the stack is reported and changes nothing: it
+// would count the block out twice, and once the block's space is handed out
+// again it would mark the inside of a newer block as freed.
+TEST(StackAllocator, SecondFreeIsReportedAndChangesNothing)
+{
+    StackAllocator stack(4096, kMemTempOverflow, "stack");
+    char* below = static_cast<char*>(stack.Allocate(100, 16));
+    char* top = static_cast<char*>(stack.Allocate(100, 16));
+    ScopedLogCapture capture;
+    stack.Deallocate(below);
+    stack.Deallocate(below);
+    EXPECT_EQ(stack.AllocationCount(), 1);
+    EXPECT_EQ(stack.UsedBytes(), 100u);
+    stack.Deallocate(top);
+    EXPECT_TRUE(stack.IsEmpty());
+    stack.Deallocate(top); // past the top now
+    EXPECT_EQ(stack.AllocationCount(), 0);
+    EXPECT_EQ(stack.UsedBytes(), 0u);
+    EXPECT_EQ(stack.Allocate(100, 16), below);
+
+    std::vector<std::string> expected;
+    for (char* block : {below, top})
+    {
+        char message[200];
+        std::snprintf(message, sizeof(message),
+                      "StackAllocator::FreeIfOwned(): %p is not a live block of this temporary stack (freed twice?); "
+                      "it is left alone",
+                      static_cast<void*>(block));
+        expected.push_back(message);
+    }
+    EXPECT_EQ(capture.Errors(), expected);
+}
+
 TEST(StackAllocator, AlignmentAndBlockSize)
 {
     StackAllocator stack(4096, kMemTempOverflow, "stack");
@@ -255,7 +326,7 @@ TEST(StackAllocator, InlineAndFullPathsNeverOverlapLiveBlocks)
         }
         else if (action == 4 && !live.empty())
         {
-            ASSERT_TRUE(stack.FreeTop(live.back().pointer) || stack.FreeIfOwned(live.back().pointer));
+            ASSERT_TRUE(stack.FreeInStack(live.back().pointer) || stack.FreeIfOwned(live.back().pointer));
             live.pop_back();
         }
         else if (!live.empty())
@@ -270,7 +341,7 @@ TEST(StackAllocator, InlineAndFullPathsNeverOverlapLiveBlocks)
             ASSERT_TRUE(stack.IsEmpty()) << "step " << step;
             char* again = static_cast<char*>(stack.AllocateOnTop(8));
             ASSERT_EQ(again, first) << "step " << step;
-            stack.FreeTop(again);
+            stack.FreeInStack(again);
         }
     }
     EXPECT_GT(placed, 1000);
