@@ -22,16 +22,18 @@ constexpr size_t kOverflowMargin = 65536;
 
 // Constant-initialised, so a test may set it during static initialisation.
 std::atomic<IAllocationObserver*> s_Observer{nullptr};
-// The new/delete allocator while the manager routes label 8 to it.
+// What the manager routes while the direct paths may be open.
+std::atomic<const AllocationManager::Impl::LabelEntry*> s_RoutedLabels{nullptr};
 std::atomic<IphoneNewLabelAllocator*> s_RoutedNewDelete{nullptr};
 
-// The global operators skip the manager only while no observer would miss
-// their requests.
-void UpdateDirectNewDeletePath()
+// The direct paths skip the manager only while no observer would miss their
+// requests.
+void UpdateDirectPaths()
 {
-    g_DirectNewDeleteAllocator.store(s_Observer.load(std::memory_order_acquire) == nullptr
-                                         ? s_RoutedNewDelete.load(std::memory_order_relaxed)
-                                         : nullptr,
+    const bool observed = s_Observer.load(std::memory_order_acquire) != nullptr;
+    g_DirectLabelRoutes.store(observed ? nullptr : s_RoutedLabels.load(std::memory_order_relaxed),
+                              std::memory_order_release);
+    g_DirectNewDeleteAllocator.store(observed ? nullptr : s_RoutedNewDelete.load(std::memory_order_relaxed),
                                      std::memory_order_release);
 }
 
@@ -95,14 +97,17 @@ BaseAllocator* AllocationManager::Impl::RoutedAllocator(MemoryLabel label) const
 IAllocationObserver* SetAllocationObserver(IAllocationObserver* observer)
 {
     IAllocationObserver* replaced = s_Observer.exchange(observer, std::memory_order_acq_rel);
-    UpdateDirectNewDeletePath();
+    UpdateDirectPaths();
     return replaced;
 }
 
-void SetRoutedNewDeleteAllocator(IphoneNewLabelAllocator* allocator)
+std::atomic<const AllocationManager::Impl::LabelEntry*> g_DirectLabelRoutes{nullptr};
+
+void SetDirectRoutes(const AllocationManager::Impl::LabelEntry* labels, IphoneNewLabelAllocator* newDelete)
 {
-    s_RoutedNewDelete.store(allocator, std::memory_order_relaxed);
-    UpdateDirectNewDeletePath();
+    s_RoutedLabels.store(labels, std::memory_order_relaxed);
+    s_RoutedNewDelete.store(newDelete, std::memory_order_relaxed);
+    UpdateDirectPaths();
 }
 
 void* AllocationManager::Allocate(size_t size, size_t alignment, MemoryLabel label, uint32_t options, const char* file,

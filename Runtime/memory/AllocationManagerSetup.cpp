@@ -123,7 +123,7 @@ void AllocationManager::BuildAllocatorSet()
     m.built = true;
     m.ready = true;
     if (!m.debug && !m.routeEveryLabelToMalloc)
-        SetRoutedNewDeleteAllocator(static_cast<IphoneNewLabelAllocator*>(m.labels[kMemNewDelete].allocator));
+        SetDirectRoutes(m.labels, static_cast<IphoneNewLabelAllocator*>(m.labels[kMemNewDelete].allocator));
     g_TempInlinePathOpen.store(!m.routeEveryLabelToMalloc &&
                                    !g_TempInlinePathKeptClosed.load(std::memory_order_relaxed),
                                std::memory_order_relaxed);
@@ -163,10 +163,9 @@ void AllocationManager::EndThread()
     if (!IsMainThread())
         return;
 
-    // From here the global operators go through the manager again; a block
-    // of the new/delete allocator freed later is left alone, as every block
-    // of the torn-down set is.
-    SetRoutedNewDeleteAllocator(nullptr);
+    // From here every request goes through the manager again; a block of
+    // the torn-down set freed later is left alone.
+    SetDirectRoutes(nullptr, nullptr);
     m.tempHolder = nullptr;
     m.ready = false;
     g_TempInlinePathOpen.store(false, std::memory_order_relaxed);

@@ -40,13 +40,19 @@ public:
     {
         if (size > SIZE_MAX - 2 * BlockTag::kOffset)
             return nullptr;
-        const size_t systemSize = (size + BlockTag::kOffset + 15) & ~size_t{15};
-        char* system =
-            static_cast<char*>(alignment <= 16 ? mi_malloc_aligned(systemSize, 16)
-                                               : mi_malloc_aligned_at(systemSize, alignment, BlockTag::kOffset));
+        const size_t systemSize = size + BlockTag::kOffset;
+        char* system;
+        if (alignment <= 16)
+        {
+            system = static_cast<char*>(LowLevelAllocator::Malloc(systemSize));
+        }
+        else
+        {
+            system = static_cast<char*>(mi_malloc_aligned_at(systemSize, alignment, BlockTag::kOffset));
+            NoteHeapBlockTaken(system);
+        }
         if (system == nullptr)
             return nullptr;
-        NoteHeapBlockTaken(system);
         char* user = system + BlockTag::kOffset;
         BlockTag::Write(user, m_Cookie);
         return user;

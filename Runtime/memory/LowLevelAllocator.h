@@ -45,7 +45,16 @@ struct LowLevelAllocator
     // aligned request from its ordinary size classes, without over-allocating.
     static void* Malloc(size_t size)
     {
-        void* block = mi_malloc_aligned(RoundSize(size), kBlockAlignment);
+        const size_t rounded = RoundSize(size);
+        // mimalloc's size classes for multiples of 16 hold 16-aligned blocks,
+        // so the plain call serves them without the aligned path's checks;
+        // should one ever not be aligned, the aligned call serves it instead.
+        void* block = rounded <= kPlainCallSizeMax ? mi_malloc(rounded) : nullptr;
+        if (block == nullptr || (reinterpret_cast<uintptr_t>(block) & (kBlockAlignment - 1)) != 0)
+        {
+            mi_free(block);
+            block = mi_malloc_aligned(rounded, kBlockAlignment);
+        }
         NoteHeapBlockTaken(block);
         return block;
     }
@@ -64,6 +73,7 @@ struct LowLevelAllocator
     static bool InHeapRegion(const void* address) { return mi_is_in_heap_region(address); }
 
 private:
+    static constexpr size_t kPlainCallSizeMax = 65536;
     // A size too large to round stays as it is, and mimalloc refuses it.
     static size_t RoundSize(size_t size)
     {

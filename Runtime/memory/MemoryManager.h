@@ -44,9 +44,6 @@ void FreeLabeledNoThrow(void* pointer, MemoryLabel label) noexcept;
 void* OperatorNew(size_t size);
 void* OperatorNewArray(size_t size);
 void* OperatorNewNoThrow(size_t size) noexcept;
-// The aligned forms (alignment at least 16 in effect); null when the request
-// cannot be served, after the manager reported it.
-void* OperatorNewAligned(size_t size, size_t alignment, const char* file) noexcept;
 void OperatorDelete(void* pointer) noexcept;
 void OperatorDeleteArray(void* pointer) noexcept;
 

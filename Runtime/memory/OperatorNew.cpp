@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "Runtime/memory/AllocationManagerImpl.h"
 #include "Runtime/memory/MemoryManager.h"
 
 // Called by the manager's constructor. The global operators live in a static

@@ -2,9 +2,7 @@
 // A thread's temporary stack: serves TempAlloc in last-in, first-out order from
 // one system block without locking. Requests that do not fit go to the overflow
 // label's allocator; a block freed out of order is only marked, and its space
-// comes back when every block above it has been freed. A pointer inside the
-// stack that is no live block (freed already, or past the top) is refused and
-// reported rather than freed again.
+// comes back when every block above it has been freed.
 #include <cstddef>
 #include <cstdint>
 
@@ -42,6 +40,7 @@ class StackAllocator : public BaseAllocator
         m_Top = user;
         m_TopEnd = user + size;
         m_UsedBytes += size;
+        m_OverheadBytes += kHeaderBytes;
         UpdatePeak();
         ++m_AllocationCount;
         return user;
@@ -59,16 +58,14 @@ public:
     bool Owns(const void* pointer) const override;
     size_t BlockSize(const void* pointer) const override;
     void EndOfFrameUpkeep(bool final) override;
-    // Every live block has one header.
-    uint64_t OverheadBytes() const override { return kHeaderBytes * static_cast<uint64_t>(m_AllocationCount); }
 
     // True when the pointer lies inside the stack block (live or not).
     bool InStack(const void* pointer) const;
 
     // The inline paths of the owning thread for requests aligned to 16 at
-    // most: a pointer bump, and the free of a live block (FreeInStack), with
-    // the same header and statistics as Allocate and FreeIfOwned. Null when
-    // the request needs the full path (no room).
+    // most: a pointer bump and a pop of the top block, with the same header
+    // and statistics as Allocate and FreeIfOwned. Null / false when the
+    // request needs the full path (no room; not the top block).
     void* AllocateOnTop(size_t size)
     {
         char* const start = AlignUp(m_TopEnd, 16);
@@ -77,24 +74,15 @@ public:
             return nullptr;
         return PushBlock(start + kHeaderBytes, size);
     }
-    // Frees a live block of this stack, the top or one below it: the top is
-    // popped with the freed blocks under it, a block below is only marked.
-    // False (nothing changes) for a pointer outside the live part of the
-    // stack or a block already freed; the full path decides about those.
-    bool FreeInStack(void* pointer)
+    bool FreeTop(void* pointer)
     {
-        const uintptr_t address = reinterpret_cast<uintptr_t>(pointer);
-        if (address < reinterpret_cast<uintptr_t>(m_Block) + kHeaderBytes ||
-            address >= reinterpret_cast<uintptr_t>(m_TopEnd))
+        if (pointer != m_Top || pointer == nullptr)
             return false;
         Header* header = HeaderOf(pointer);
-        if ((header->sizeWord & 1u) != 0)
-            return false;
         m_UsedBytes -= header->sizeWord >> 1;
+        m_OverheadBytes -= kHeaderBytes;
         --m_AllocationCount;
-        header->sizeWord |= 1u;
-        if (pointer == m_Top)
-            PopFreedBlocks(header->previousTop);
+        PopFreedBlocks(header->previousTop);
         return true;
     }
     bool IsEmpty() const { return m_Top == nullptr; }

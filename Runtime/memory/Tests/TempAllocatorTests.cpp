@@ -148,44 +148,6 @@ TEST(StackAllocator, OutOfOrderFreesReclaimNothingUntilTheTopGoes)
     EXPECT_EQ(stack.PeakBytes(), 600u);
 }
 
-// The inline free takes blocks below the top as well: each is marked and
-// uncounted where it stands, and the free of the top pops it with every marked
-// block under it. A pointer outside the live part of the stack, or a block
-// freed already, is left to the full path.
-TEST(StackAllocator, InlineFreeMarksBlocksBelowTheTopAndPopsThemWithIt)
-{
-    StackAllocator stack(4096, kMemTempOverflow, "stack");
-    char* blocks[4];
-    for (char*& block : blocks)
-        block = static_cast<char*>(stack.AllocateOnTop(40));
-    ASSERT_TRUE(std::all_of(std::begin(blocks), std::end(blocks), [&](char* b) { return stack.InStack(b); }));
-
-    EXPECT_TRUE(stack.FreeInStack(blocks[1]));
-    EXPECT_TRUE(stack.FreeInStack(blocks[2]));
-    EXPECT_EQ(stack.AllocationCount(), 2);
-    EXPECT_EQ(stack.UsedBytes(), 80u);
-    EXPECT_EQ(stack.OverheadBytes(), 32u);
-    EXPECT_FALSE(stack.FreeInStack(blocks[2]));      // freed already
-    EXPECT_FALSE(stack.FreeInStack(blocks[3] + 48)); // past the top
-    int elsewhere = 0;
-    EXPECT_FALSE(stack.FreeInStack(&elsewhere));
-    EXPECT_EQ(stack.AllocationCount(), 2);
-
-    // The next block still goes above the top; freeing it and the old top
-    // takes blocks[1] and blocks[2] with them.
-    char* above = static_cast<char*>(stack.AllocateOnTop(8));
-    EXPECT_GT(above, blocks[3]);
-    EXPECT_TRUE(stack.FreeInStack(blocks[3]));
-    EXPECT_TRUE(stack.FreeInStack(above));
-    EXPECT_EQ(stack.AllocateOnTop(8), blocks[1]);
-    EXPECT_TRUE(stack.FreeInStack(blocks[1]));
-    EXPECT_TRUE(stack.FreeInStack(blocks[0]));
-    EXPECT_TRUE(stack.IsEmpty());
-    EXPECT_EQ(stack.UsedBytes(), 0u);
-    EXPECT_EQ(stack.AllocationCount(), 0);
-    EXPECT_EQ(stack.PeakBytes(), 160u);
-}
-
 // A second free of a block of the stack is reported and changes nothing: it
 // would count the block out twice, and once the block's space is handed out
 // again it would mark the inside of a newer block as freed.
@@ -326,7 +288,7 @@ TEST(StackAllocator, InlineAndFullPathsNeverOverlapLiveBlocks)
         }
         else if (action == 4 && !live.empty())
         {
-            ASSERT_TRUE(stack.FreeInStack(live.back().pointer) || stack.FreeIfOwned(live.back().pointer));
+            ASSERT_TRUE(stack.FreeTop(live.back().pointer) || stack.FreeIfOwned(live.back().pointer));
             live.pop_back();
         }
         else if (!live.empty())
@@ -341,7 +303,7 @@ TEST(StackAllocator, InlineAndFullPathsNeverOverlapLiveBlocks)
             ASSERT_TRUE(stack.IsEmpty()) << "step " << step;
             char* again = static_cast<char*>(stack.AllocateOnTop(8));
             ASSERT_EQ(again, first) << "step " << step;
-            stack.FreeInStack(again);
+            stack.FreeTop(again);
         }
     }
     EXPECT_GT(placed, 1000);
@@ -350,6 +312,47 @@ TEST(StackAllocator, InlineAndFullPathsNeverOverlapLiveBlocks)
     EXPECT_TRUE(stack.IsEmpty());
     EXPECT_EQ(stack.UsedBytes(), 0u);
     EXPECT_EQ(stack.AllocationCount(), 0);
+}
+
+// Through the label, as engine code frees: blocks below the top are freed by
+// the calling thread's stack without the manager, marked and uncounted where
+// they stand, and go with the top; a block freed twice is refused.
+TEST_F(TempAllocatorWithManager, OutOfOrderFreesThroughTheLabel)
+{
+    auto* holder =
+        static_cast<TLSAllocator<StackAllocator>*>(AllocationManagerInstance().GetAllocatorForLabel(kMemTempAlloc));
+    ASSERT_NE(holder, nullptr);
+    StackAllocator* stack = holder->GetCurrentAllocator();
+    ASSERT_NE(stack, nullptr);
+    ASSERT_TRUE(stack->IsEmpty());
+    char* blocks[8];
+    for (int i = 0; i < 8; ++i)
+    {
+        blocks[i] = static_cast<char*>(AllocateLabeled(32 + 16 * static_cast<size_t>(i), 16, kMemTempAlloc,
+                                                       kAllocateOptionNone, __FILE__, __LINE__));
+        ASSERT_TRUE(stack->InStack(blocks[i]));
+    }
+    for (int i : {3, 1, 6, 0, 2})
+        FreeLabeled(blocks[i], kMemTempAlloc);
+    EXPECT_EQ(stack->AllocationCount(), 3);
+    EXPECT_EQ(stack->UsedBytes(), (32u + 16 * 4) + (32u + 16 * 5) + (32u + 16 * 7));
+    EXPECT_EQ(stack->OverheadBytes(), 48u);
+    {
+        ScopedLogCapture capture;
+        FreeLabeled(blocks[6], kMemTempAlloc);
+        EXPECT_EQ(capture.Errors().size(), 1u);
+    }
+    EXPECT_EQ(stack->AllocationCount(), 3);
+    // Still taken: the next block goes above the top.
+    char* above = static_cast<char*>(AllocateLabeled(16, 16, kMemTempAlloc, kAllocateOptionNone, __FILE__, __LINE__));
+    EXPECT_GT(above, blocks[7]);
+    for (char* block : {blocks[7], blocks[5], above, blocks[4]})
+        FreeLabeled(block, kMemTempAlloc);
+    EXPECT_TRUE(stack->IsEmpty());
+    EXPECT_EQ(stack->UsedBytes(), 0u);
+    EXPECT_EQ(stack->AllocationCount(), 0);
+    EXPECT_EQ(AllocateLabeled(8, 16, kMemTempAlloc, kAllocateOptionNone, __FILE__, __LINE__), blocks[0]);
+    FreeLabeled(blocks[0], kMemTempAlloc);
 }
 
 TEST_F(TempAllocatorWithManager, StackOverflowsToItsLabelAndTakesTheBlocksBack)
