@@ -401,16 +401,25 @@ void ExactPeak(benchmark::State& state)
     constexpr int kUpdates = 4096;
     Clock::duration withPeak{};
     Clock::duration withoutPeak{};
+    bool peakFirst = false;
     for (auto _ : state)
     {
-        const Clock::time_point begin = Clock::now();
-        for (int i = 0; i < kUpdates; ++i)
-            UpdateUsage<false>(16 + static_cast<uint64_t>(i & 511));
-        const Clock::time_point middle = Clock::now();
-        for (int i = 0; i < kUpdates; ++i)
-            UpdateUsage<true>(16 + static_cast<uint64_t>(i & 511));
-        withPeak += Clock::now() - middle;
-        withoutPeak += middle - begin;
+        // Alternating which goes first, so that neither always runs against
+        // the other threads' first half.
+        for (int side = 0; side < 2; ++side)
+        {
+            const bool keepPeak = (side == 0) == peakFirst;
+            const Clock::time_point begin = Clock::now();
+            for (int i = 0; i < kUpdates; ++i)
+            {
+                if (keepPeak)
+                    UpdateUsage<true>(16 + static_cast<uint64_t>(i & 511));
+                else
+                    UpdateUsage<false>(16 + static_cast<uint64_t>(i & 511));
+            }
+            (keepPeak ? withPeak : withoutPeak) += Clock::now() - begin;
+        }
+        peakFirst = !peakFirst;
     }
     // With one thread nothing else can be halfway through an update.
     if (state.threads() == 1 && (s_Usage.used.load() != 0 || s_Usage.count.load() != 0))

@@ -222,7 +222,7 @@ void AllocationManager::FreeUnderOwner(void* pointer)
     // The system's free is for blocks of the system's malloc. Memory of the
     // engine's heap that no allocator owns is a block freed already (or a
     // pointer into one), which the system's free would corrupt its heap with.
-    if (LowLevelAllocator::InHeapRegion(pointer))
+    if (LowLevelAllocator::RefusesSystemFree(pointer))
     {
         EngineLogFormat(__FILE__, __LINE__, kLogModeError,
                         "AllocationManager::Free(): %p is not a live block of any allocator (freed twice?); it is left "

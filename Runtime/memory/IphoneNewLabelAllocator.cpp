@@ -16,7 +16,8 @@ size_t IphoneNewLabelAllocator::BlockSize(const void* pointer) const
 {
     if (!Owns(pointer))
         return 0;
-    return mi_usable_size(static_cast<const char*>(pointer) - BlockTag::kOffset) - BlockTag::kOffset;
+    const char* system = SystemBlockOf(pointer);
+    return LowLevelAllocator::UsableSize(system) - static_cast<size_t>(static_cast<const char*>(pointer) - system);
 }
 
 void* IphoneNewLabelAllocator::Reallocate(void* pointer, size_t size, size_t alignment)
@@ -28,7 +29,9 @@ void* IphoneNewLabelAllocator::Reallocate(void* pointer, size_t size, size_t ali
         Deallocate(pointer);
         return nullptr;
     }
-    if (alignment > 8 || !Owns(pointer))
+    // A padded block (made with a wide alignment) cannot be resized in place
+    // of its system block either: it moves.
+    if (alignment > 8 || !Owns(pointer) || SystemBlockOf(pointer) != static_cast<char*>(pointer) - BlockTag::kOffset)
     {
         void* block = Allocate(size, alignment);
         if (block == nullptr)
@@ -46,16 +49,14 @@ void* IphoneNewLabelAllocator::Reallocate(void* pointer, size_t size, size_t ali
     // The old address stops being a live block before the heap may move it;
     // a failed resize leaves the block where it was, tagged again.
     BlockTag::Clear(pointer, m_Cookie);
-    char* old = static_cast<char*>(pointer) - BlockTag::kOffset;
-    NoteHeapBlockReturned(old);
-    char* system = static_cast<char*>(mi_realloc_aligned(old, (size + BlockTag::kOffset + 15) & ~size_t{15}, 16));
-    NoteHeapBlockTaken(system != nullptr ? system : old);
+    char* system = static_cast<char*>(LowLevelAllocator::Realloc(SystemBlockOf(pointer), size + BlockTag::kOffset));
     if (system == nullptr)
     {
         BlockTag::Write(pointer, m_Cookie);
         return nullptr;
     }
     char* user = system + BlockTag::kOffset;
+    std::memcpy(user - 8, &system, sizeof(system));
     BlockTag::Write(user, m_Cookie);
     return user;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The allocator of the global operator new (label 8): mimalloc blocks with the
-// owner's tag word in the 16 bytes in front of the user pointer (BlockTag.h),
+// The allocator of the global operator new (label 8): system-heap blocks
+// (mimalloc, LowLevelAllocator.h) with the owner's tag word and the system
+// block's address in the 16 bytes in front of the user pointer (BlockTag.h),
 // and no counters (they stay 0). Owns answers from the heap's own map of its
 // memory and the tag, never by asking the heap about a pointer it may not have
 // handed out, so the owner search may pass it any pointer.
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "Runtime/memory/BaseAllocator.h"
 #include "Runtime/memory/BlockTag.h"
@@ -35,25 +37,20 @@ public:
     size_t BlockSize(const void* pointer) const override;
 
     // The bodies of Allocate and FreeIfOwned, for the direct path of the
-    // global operators.
+    // global operators. The block's header: the tag, then the system block
+    // (the user pointer minus 16, unless a wide alignment padded it).
     void* AllocateBlock(size_t size, size_t alignment)
     {
-        if (size > SIZE_MAX - 2 * BlockTag::kOffset)
+        const size_t extra = alignment > 16 ? alignment - 16 : 0;
+        if (size > SIZE_MAX - 2 * BlockTag::kOffset - extra)
             return nullptr;
-        const size_t systemSize = size + BlockTag::kOffset;
-        char* system;
-        if (alignment <= 16)
-        {
-            system = static_cast<char*>(LowLevelAllocator::Malloc(systemSize));
-        }
-        else
-        {
-            system = static_cast<char*>(mi_malloc_aligned_at(systemSize, alignment, BlockTag::kOffset));
-            NoteHeapBlockTaken(system);
-        }
+        char* system = static_cast<char*>(LowLevelAllocator::Malloc(size + BlockTag::kOffset + extra));
         if (system == nullptr)
             return nullptr;
         char* user = system + BlockTag::kOffset;
+        if (extra != 0)
+            user = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(user) + (alignment - 1)) & ~(alignment - 1));
+        std::memcpy(user - 8, &system, sizeof(system));
         BlockTag::Write(user, m_Cookie);
         return user;
     }
@@ -62,12 +59,19 @@ public:
         if (!Owns(pointer))
             return false;
         BlockTag::Clear(pointer, m_Cookie);
-        NoteHeapBlockReturned(static_cast<char*>(pointer) - BlockTag::kOffset);
-        mi_free(static_cast<char*>(pointer) - BlockTag::kOffset);
+        LowLevelAllocator::Free(SystemBlockOf(pointer));
         return true;
     }
 
 private:
+    // Read only once the tag has confirmed the block.
+    static char* SystemBlockOf(const void* user)
+    {
+        char* system;
+        std::memcpy(&system, static_cast<const char*>(user) - 8, sizeof(system));
+        return system;
+    }
+
     const uint64_t m_Cookie;
 };
 

@@ -269,15 +269,17 @@ TEST(DefaultAllocatorTest, CountersStayExactFromFourThreads)
 }
 
 // The heap under the allocators is mimalloc, called by name; plain malloc is
-// still the C library's (its shared library defines malloc too, and the link
-// keeps the C library first).
+// still the C library's (mimalloc's shared library defines malloc too, and the
+// link keeps the C library first).
 TEST(DefaultAllocatorTest, PlainMallocStaysTheSystemHeap)
 {
+    if (!LowLevelAllocator::kIsMimalloc)
+        GTEST_SKIP() << "under AddressSanitizer the allocators' heap is the C library's";
     void* system = std::malloc(64);
     void* heap = LowLevelAllocator::Malloc(64);
     ASSERT_TRUE(system != nullptr && heap != nullptr);
-    EXPECT_FALSE(LowLevelAllocator::InHeapRegion(system));
-    EXPECT_TRUE(LowLevelAllocator::InHeapRegion(heap));
+    EXPECT_FALSE(mi_is_in_heap_region(system));
+    EXPECT_TRUE(mi_is_in_heap_region(heap));
     std::free(system);
     LowLevelAllocator::Free(heap);
 }
