@@ -90,11 +90,13 @@ void* VeltoDefaultAllocator<LLAlloc>::Allocate(size_t size, size_t alignment)
     void* system = LLAlloc::Malloc(systemSize);
     if (system == nullptr)
         return nullptr;
+    // The counters first: a locked update waits for the stores before it,
+    // and the header's stores need not be among them.
+    m_Usage.count.fetch_add(1, std::memory_order_relaxed);
+    RaisePeak(m_Usage.used.fetch_add(size, std::memory_order_relaxed) + size);
     char* user = TaggedBlockLayout::UserFor(system, alignment);
     TaggedBlockLayout::WriteHeader(user, size, static_cast<size_t>(user - static_cast<char*>(system)) - 16);
     BlockTag::Write(user, m_Cookie);
-    m_Usage.count.fetch_add(1, std::memory_order_relaxed);
-    RaisePeak(m_Usage.used.fetch_add(size, std::memory_order_relaxed) + size);
     return user;
 }
 
@@ -105,9 +107,9 @@ bool VeltoDefaultAllocator<LLAlloc>::FreeIfOwned(void* pointer)
         return false;
     const size_t size = TaggedBlockLayout::RequestedSize(pointer);
     void* system = TaggedBlockLayout::SystemBlock(pointer);
-    BlockTag::Clear(pointer, m_Cookie);
     m_Usage.used.fetch_sub(size, std::memory_order_relaxed);
     m_Usage.count.fetch_sub(1, std::memory_order_relaxed);
+    BlockTag::Clear(pointer, m_Cookie);
     LLAlloc::Free(system);
     return true;
 }
