@@ -11,12 +11,12 @@
 // policy also gives UsableSize, and RefusesSystemFree, true for a pointer that
 // the C library's free must never see because it is the engine heap's memory.
 //
-// Under AddressSanitizer the policy is the C library's heap instead, so that
-// the sanitizer checks the allocators' blocks too: the sanitizer's shadow
-// memory takes the part of the address space where mimalloc places its
-// memory, and mimalloc's own map (mi_is_in_heap_region) does not cover the
-// addresses it then gets. The sanitizer answers the region question from its
-// own record of which bytes may be read.
+// Under AddressSanitizer and ThreadSanitizer the policy is the C library's
+// heap (the sanitizer's) instead, which the sanitizer then checks too: the
+// sanitizers' shadow memory takes the part of the address space where
+// mimalloc places its memory, and mimalloc's own map (mi_is_in_heap_region)
+// does not cover the addresses it then gets. AddressSanitizer answers the
+// region question from its own record of which bytes may be read.
 #include <mimalloc.h>
 
 #include <cstddef>
@@ -31,37 +31,25 @@
 #define VELTO_SYSTEM_HEAP_UNDER_ASAN 1
 #endif
 #endif
+#if defined(__SANITIZE_THREAD__)
+#define VELTO_SYSTEM_HEAP_UNDER_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VELTO_SYSTEM_HEAP_UNDER_TSAN 1
+#endif
+#endif
 
-#if defined(VELTO_SYSTEM_HEAP_UNDER_ASAN)
+#if defined(VELTO_SYSTEM_HEAP_UNDER_ASAN) || defined(VELTO_SYSTEM_HEAP_UNDER_TSAN)
+#define VELTO_SYSTEM_HEAP_UNDER_SANITIZER 1
 #include <malloc.h>
+// The sanitizers' allocator interface (not every compiler ships its header).
+extern "C" int __sanitizer_get_ownership(const volatile void* pointer);
+#endif
+#if defined(VELTO_SYSTEM_HEAP_UNDER_ASAN)
 #include <sanitizer/asan_interface.h>
 #endif
 
-#if defined(__SANITIZE_THREAD__)
-#include <sanitizer/tsan_interface.h>
-#endif
-
-// ThreadSanitizer does not see the heap's own synchronisation (mimalloc is not
-// instrumented), so a block freed on one thread and handed out again on
-// another would look like a race on its bytes: a free releases, and taking a
-// block acquires, the block's 64 KB slice of the heap.
-inline void NoteHeapBlockTaken([[maybe_unused]] const void* block)
-{
-#if defined(__SANITIZE_THREAD__)
-    if (block != nullptr)
-        __tsan_acquire(reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(block) & ~uintptr_t{0xFFFF}));
-#endif
-}
-
-inline void NoteHeapBlockReturned([[maybe_unused]] const void* block)
-{
-#if defined(__SANITIZE_THREAD__)
-    if (block != nullptr)
-        __tsan_release(reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(block) & ~uintptr_t{0xFFFF}));
-#endif
-}
-
-#if !defined(VELTO_SYSTEM_HEAP_UNDER_ASAN)
+#if !defined(VELTO_SYSTEM_HEAP_UNDER_SANITIZER)
 
 struct LowLevelAllocator
 {
@@ -80,21 +68,13 @@ struct LowLevelAllocator
             mi_free(block);
             block = mi_malloc_aligned(rounded, kBlockAlignment);
         }
-        NoteHeapBlockTaken(block);
         return block;
     }
     static void* Realloc(void* pointer, size_t size)
     {
-        NoteHeapBlockReturned(pointer);
-        void* block = mi_realloc_aligned(pointer, RoundSize(size), kBlockAlignment);
-        NoteHeapBlockTaken(block != nullptr ? block : pointer);
-        return block;
+        return mi_realloc_aligned(pointer, RoundSize(size), kBlockAlignment);
     }
-    static void Free(void* pointer)
-    {
-        NoteHeapBlockReturned(pointer);
-        mi_free(pointer);
-    }
+    static void Free(void* pointer) { mi_free(pointer); }
     static size_t UsableSize(const void* block) { return mi_usable_size(block); }
     static bool InHeapRegion(const void* address) { return mi_is_in_heap_region(address); }
     static bool RefusesSystemFree(const void* pointer) { return mi_is_in_heap_region(pointer); }
@@ -135,6 +115,7 @@ struct LowLevelAllocator
     }
     static void Free(void* pointer) { std::free(pointer); }
     static size_t UsableSize(const void* block) { return malloc_usable_size(const_cast<void*>(block)); }
+#if defined(VELTO_SYSTEM_HEAP_UNDER_ASAN)
     // Readable bytes: a live block's header; never a redzone, a freed block or
     // the sanitizer's own memory.
     static bool InHeapRegion(const void* address)
@@ -143,7 +124,25 @@ struct LowLevelAllocator
     }
     // A pointer into freed memory or a redzone: a block freed already, which
     // the C library's free must not see again.
-    static bool RefusesSystemFree(const void* pointer) { return __asan_address_is_poisoned(pointer) != 0; }
+    static bool RefusesSystemFree(const void* pointer)
+    {
+        return __asan_address_is_poisoned(pointer) != 0;
+    }
+#else
+    // ThreadSanitizer keeps no record of readable bytes: any address inside
+    // the memory of its heap may be read (the tag decides), any other is not.
+    static bool InHeapRegion(const void* address)
+    {
+        return __sanitizer_get_ownership(address) != 0;
+    }
+    // The C library's free gets nothing outside its heap. Inside it,
+    // ThreadSanitizer cannot tell a block freed already from a live one: a
+    // second free reaches the C library's free, which the sanitizer reports.
+    static bool RefusesSystemFree(const void* pointer)
+    {
+        return __sanitizer_get_ownership(pointer) == 0;
+    }
+#endif
 };
 
 #endif

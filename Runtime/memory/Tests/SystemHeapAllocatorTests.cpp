@@ -274,7 +274,7 @@ TEST(DefaultAllocatorTest, CountersStayExactFromFourThreads)
 TEST(DefaultAllocatorTest, PlainMallocStaysTheSystemHeap)
 {
     if (!LowLevelAllocator::kIsMimalloc)
-        GTEST_SKIP() << "under AddressSanitizer the allocators' heap is the C library's";
+        GTEST_SKIP() << "under a sanitizer the allocators' heap is the C library's";
     void* system = std::malloc(64);
     void* heap = LowLevelAllocator::Malloc(64);
     ASSERT_TRUE(system != nullptr && heap != nullptr);
