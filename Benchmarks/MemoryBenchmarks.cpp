@@ -18,11 +18,24 @@
 // engine objects have), whose live set fits every thread's stack, and add the
 // global operator new/delete; the pair cases take and give back one 64-byte
 // block per iteration.
+//
+// The versus_malloc cases time an allocator and the system heap on the same
+// batches in alternating rounds of one run and print their ratio:
+// time_vs_malloc (the allocator's time over malloc's) and speed_vs_malloc (its
+// inverse). The system heap is called through pointers the compiler cannot
+// see through, so its pairs are never folded away, and both sides write and
+// read back every block: a checksum that differs stops the case.
+// exact_peak prints what keeping an exact peak costs the counters an
+// allocation updates (peak_ns per update), beside the same updates without it.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <barrier>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 
 #include "Benchmarks/BenchmarkMain.h"
 #include "Runtime/core/Threads/ThreadIdentity.h"
@@ -235,6 +248,189 @@ BENCHMARK_TEMPLATE(SinglePair, DefaultLabel)->Name("default/pair64")->Threads(1)
 BENCHMARK_TEMPLATE(SinglePair, TlsfHeap)->Name("tlsf/pair64")->Threads(1)->Threads(4)->UseRealTime();
 BENCHMARK_TEMPLATE(SinglePair, ResidentTlsfHeap)->Name("tlsf_resident/pair64")->Threads(1)->Threads(4)->UseRealTime();
 BENCHMARK_TEMPLATE(SinglePair, TempLabel)->Name("temp/pair64")->Threads(1)->Threads(4)->UseRealTime();
+
+// The system heap, behind pointers the optimiser may not assume anything about.
+void* (*volatile s_SystemMalloc)(size_t) = &std::malloc;
+void (*volatile s_SystemFree)(void*) = &std::free;
+
+struct OpaqueSystemHeap
+{
+    static void* Allocate(size_t size) { return s_SystemMalloc(size); }
+    static void Free(void* pointer) { s_SystemFree(pointer); }
+};
+
+constexpr int kRoundsPerPhase = 16;
+
+// One phase: kRoundsPerPhase batches taken, written, read back and freed in
+// the given order; answers the checksum of what was read.
+template <class Heap, bool kLastInFirstOut>
+uint64_t RunPhase(const size_t* sizes, unsigned& cursor, unsigned& batchNumber)
+{
+    const Workload& workload = GetWorkload();
+    void* blocks[kBatch];
+    uint64_t checksum = 0;
+    for (int round = 0; round < kRoundsPerPhase; ++round)
+    {
+        for (int i = 0; i < kBatch; ++i)
+        {
+            const size_t size = sizes[(cursor + static_cast<unsigned>(i)) % kSizeCount];
+            auto* block = static_cast<unsigned char*>(Heap::Allocate(size));
+            block[0] = static_cast<unsigned char>(i);
+            block[size - 1] = static_cast<unsigned char>(size);
+            blocks[i] = block;
+        }
+        benchmark::DoNotOptimize(blocks);
+        for (int i = 0; i < kBatch; ++i)
+        {
+            const int index = kLastInFirstOut ? kBatch - 1 - i : workload.orders[batchNumber % kOrderCount][i];
+            const size_t size = sizes[(cursor + static_cast<unsigned>(index)) % kSizeCount];
+            const auto* block = static_cast<const unsigned char*>(blocks[index]);
+            checksum += block[0] + 3u * block[size - 1];
+            Heap::Free(blocks[index]);
+        }
+        cursor += kBatch;
+        ++batchNumber;
+    }
+    return checksum;
+}
+
+// All threads of a case start each phase together, so that on several threads
+// the allocator and the system heap each run against themselves.
+std::unique_ptr<std::barrier<>> s_PhaseBarrier;
+
+template <class Heap, bool kLastInFirstOut, bool kSmall>
+void VersusMalloc(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    EngineThreadScope engineThread;
+    if (state.thread_index() == 0)
+        s_PhaseBarrier = std::make_unique<std::barrier<>>(state.threads());
+    const Workload& workload = GetWorkload();
+    const size_t* sizes = kSmall ? workload.smallSizes : workload.sizes;
+    const unsigned start = static_cast<unsigned>(state.thread_index()) * 331u;
+    Clock::duration heapTime{};
+    Clock::duration systemTime{};
+    bool heapFirst = false;
+    for (auto _ : state)
+    {
+        // Both sides see the same sizes and free orders in every iteration.
+        unsigned heapCursor = start, heapBatch = 0;
+        unsigned systemCursor = start, systemBatch = 0;
+        uint64_t heapSum = 0;
+        uint64_t systemSum = 0;
+        for (int side = 0; side < 2; ++side)
+        {
+            s_PhaseBarrier->arrive_and_wait();
+            const Clock::time_point begin = Clock::now();
+            if ((side == 0) == heapFirst)
+            {
+                heapSum = RunPhase<Heap, kLastInFirstOut>(sizes, heapCursor, heapBatch);
+                heapTime += Clock::now() - begin;
+            }
+            else
+            {
+                systemSum = RunPhase<OpaqueSystemHeap, kLastInFirstOut>(sizes, systemCursor, systemBatch);
+                systemTime += Clock::now() - begin;
+            }
+        }
+        heapFirst = !heapFirst;
+        if (heapSum != systemSum)
+        {
+            state.SkipWithError("the allocator and the system heap read back different contents");
+            break;
+        }
+    }
+    if (systemTime.count() > 0 && heapTime.count() > 0)
+    {
+        const double ratio = static_cast<double>(heapTime.count()) / static_cast<double>(systemTime.count());
+        state.counters["time_vs_malloc"] = benchmark::Counter(ratio, benchmark::Counter::kAvgThreads);
+        state.counters["speed_vs_malloc"] = benchmark::Counter(1.0 / ratio, benchmark::Counter::kAvgThreads);
+    }
+    state.SetItemsProcessed(state.iterations() * kBatch * kRoundsPerPhase * 2);
+}
+
+#define VELTO_VERSUS_MALLOC(heap, name, lifo, small)                                                                   \
+    BENCHMARK_TEMPLATE(VersusMalloc, heap, lifo, small)                                                                \
+        ->Name("versus_malloc/" name)                                                                                  \
+        ->Threads(1)                                                                                                   \
+        ->Threads(4)                                                                                                   \
+        ->UseRealTime()
+
+VELTO_VERSUS_MALLOC(NewDelete, "newdelete/small_lifo", true, true);
+VELTO_VERSUS_MALLOC(NewDelete, "newdelete/small_random", false, true);
+VELTO_VERSUS_MALLOC(DefaultLabel, "default/small_lifo", true, true);
+VELTO_VERSUS_MALLOC(DefaultLabel, "default/small_random", false, true);
+VELTO_VERSUS_MALLOC(DefaultLabel, "default/mixed_random", false, false);
+VELTO_VERSUS_MALLOC(TempLabel, "temp/small_random", false, true);
+
+// The counters an allocation of the default allocator updates (bytes in use,
+// with the total it answers, and the block count), with and without keeping
+// the exact peak of the bytes in use; the peak rises only while the bytes in
+// use do, as it does in a running program.
+struct alignas(64) UsageCounters
+{
+    std::atomic<uint64_t> used{0};
+    std::atomic<int32_t> count{0};
+};
+UsageCounters s_Usage;
+alignas(64) std::atomic<uint64_t> s_Peak{0};
+
+template <bool kKeepPeak>
+void UpdateUsage(uint64_t size)
+{
+    const uint64_t total = s_Usage.used.fetch_add(size, std::memory_order_relaxed) + size;
+    s_Usage.count.fetch_add(1, std::memory_order_relaxed);
+    if constexpr (kKeepPeak)
+    {
+        uint64_t peak = s_Peak.load(std::memory_order_relaxed);
+        while (total > peak && !s_Peak.compare_exchange_weak(peak, total, std::memory_order_relaxed))
+        {
+        }
+    }
+    else
+    {
+        benchmark::DoNotOptimize(total);
+    }
+    s_Usage.used.fetch_sub(size, std::memory_order_relaxed);
+    s_Usage.count.fetch_sub(1, std::memory_order_relaxed);
+}
+
+void ExactPeak(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr int kUpdates = 4096;
+    Clock::duration withPeak{};
+    Clock::duration withoutPeak{};
+    bool peakFirst = false;
+    for (auto _ : state)
+    {
+        // Alternating which goes first, so that neither always runs against
+        // the other threads' first half.
+        for (int side = 0; side < 2; ++side)
+        {
+            const bool keepPeak = (side == 0) == peakFirst;
+            const Clock::time_point begin = Clock::now();
+            for (int i = 0; i < kUpdates; ++i)
+            {
+                if (keepPeak)
+                    UpdateUsage<true>(16 + static_cast<uint64_t>(i & 511));
+                else
+                    UpdateUsage<false>(16 + static_cast<uint64_t>(i & 511));
+            }
+            (keepPeak ? withPeak : withoutPeak) += Clock::now() - begin;
+        }
+        peakFirst = !peakFirst;
+    }
+    // With one thread nothing else can be halfway through an update.
+    if (state.threads() == 1 && (s_Usage.used.load() != 0 || s_Usage.count.load() != 0))
+        state.SkipWithError("the counters did not return to zero");
+    const double updates = static_cast<double>(state.iterations()) * kUpdates;
+    const double extra = std::chrono::duration<double, std::nano>(withPeak - withoutPeak).count() / updates;
+    state.counters["peak_ns"] = benchmark::Counter(extra, benchmark::Counter::kAvgThreads);
+    state.counters["update_ns"] = benchmark::Counter(
+        std::chrono::duration<double, std::nano>(withoutPeak).count() / updates, benchmark::Counter::kAvgThreads);
+}
+BENCHMARK(ExactPeak)->Name("exact_peak")->Threads(1)->Threads(4)->UseRealTime();
 } // namespace
 
 namespace

@@ -11,6 +11,8 @@ PACKAGES=(
     # libraries
     zlib1g-dev libsparsehash-dev nettle-dev liblz4-dev libxxhash-dev liblzma-dev libgc-dev
     rapidjson-dev libbz2-dev libpugixml-dev
+    # the engine's system heap under operator new and the labelled allocators
+    libmimalloc-dev
     # textures module: image resampling, JPEG codec (PNG comes with the platform kit's libpng-dev)
     libstb-dev libjpeg-dev libtinyexr-dev libastcenc-dev
     # physics kit stand-in

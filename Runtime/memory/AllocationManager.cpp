@@ -7,6 +7,8 @@
 
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/memory/AllocationManagerImpl.h"
+#include "Runtime/memory/IphoneNewLabelAllocator.h"
+#include "Runtime/memory/LowLevelAllocator.h"
 
 // Routing. Every operation first widens the alignment to at least 16. Before
 // the allocator set is built (and after it is torn down) the fallback heap
@@ -20,6 +22,20 @@ constexpr size_t kOverflowMargin = 65536;
 
 // Constant-initialised, so a test may set it during static initialisation.
 std::atomic<IAllocationObserver*> s_Observer{nullptr};
+// What the manager routes while the direct paths may be open.
+std::atomic<const AllocationManager::Impl::LabelEntry*> s_RoutedLabels{nullptr};
+std::atomic<IphoneNewLabelAllocator*> s_RoutedNewDelete{nullptr};
+
+// The direct paths skip the manager only while no observer would miss their
+// requests.
+void UpdateDirectPaths()
+{
+    const bool observed = s_Observer.load(std::memory_order_acquire) != nullptr;
+    g_DirectLabelRoutes.store(observed ? nullptr : s_RoutedLabels.load(std::memory_order_relaxed),
+                              std::memory_order_release);
+    g_DirectNewDeleteAllocator.store(observed ? nullptr : s_RoutedNewDelete.load(std::memory_order_relaxed),
+                                     std::memory_order_release);
+}
 
 size_t EffectiveAlignment(size_t alignment)
 {
@@ -80,7 +96,18 @@ BaseAllocator* AllocationManager::Impl::RoutedAllocator(MemoryLabel label) const
 
 IAllocationObserver* SetAllocationObserver(IAllocationObserver* observer)
 {
-    return s_Observer.exchange(observer, std::memory_order_acq_rel);
+    IAllocationObserver* replaced = s_Observer.exchange(observer, std::memory_order_acq_rel);
+    UpdateDirectPaths();
+    return replaced;
+}
+
+std::atomic<const AllocationManager::Impl::LabelEntry*> g_DirectLabelRoutes{nullptr};
+
+void SetDirectRoutes(const AllocationManager::Impl::LabelEntry* labels, IphoneNewLabelAllocator* newDelete)
+{
+    s_RoutedLabels.store(labels, std::memory_order_relaxed);
+    s_RoutedNewDelete.store(newDelete, std::memory_order_relaxed);
+    UpdateDirectPaths();
 }
 
 void* AllocationManager::Allocate(size_t size, size_t alignment, MemoryLabel label, uint32_t options, const char* file,
@@ -190,8 +217,20 @@ void AllocationManager::FreeUnderOwner(void* pointer)
         owner->Deallocate(pointer);
         return;
     }
-    if (m_Impl->ready)
-        std::free(pointer);
+    if (!m_Impl->ready)
+        return;
+    // The system's free is for blocks of the system's malloc. Memory of the
+    // engine's heap that no allocator owns is a block freed already (or a
+    // pointer into one), which the system's free would corrupt its heap with.
+    if (LowLevelAllocator::RefusesSystemFree(pointer))
+    {
+        EngineLogFormat(__FILE__, __LINE__, kLogModeError,
+                        "AllocationManager::Free(): %p is not a live block of any allocator (freed twice?); it is left "
+                        "alone",
+                        pointer);
+        return;
+    }
+    std::free(pointer);
 }
 
 BaseAllocator* AllocationManager::FindOwningAllocator(const void* pointer)

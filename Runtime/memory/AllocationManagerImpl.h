@@ -58,6 +58,23 @@ T* CreateInAllocationArena(Args&&... args)
     return new (PlaceInAllocationArena(sizeof(T), alignof(T))) T(static_cast<Args&&>(args)...);
 }
 
+class IphoneNewLabelAllocator;
+// Called on the main thread once the standard set routes the labels (with the
+// label table and the new/delete allocator it routes label 8 to) and with
+// nulls when it no longer does. With no allocation observer installed, the
+// labelled entry points then call the built-in labels' allocators directly
+// (g_DirectLabelRoutes) and the global operators the new/delete allocator.
+void SetDirectRoutes(const AllocationManager::Impl::LabelEntry* labels, IphoneNewLabelAllocator* newDelete);
+
+// The label table while the labelled entry points may skip the manager for
+// the labels above TempOverflow; null otherwise.
+extern std::atomic<const AllocationManager::Impl::LabelEntry*> g_DirectLabelRoutes;
+
+// The aligned forms of the global operator new (alignment at least 16 in
+// effect); null when the request cannot be served, after the manager reported
+// it.
+void* OperatorNewAligned(size_t size, size_t alignment, const char* file) noexcept;
+
 // Defined beside the global operator new and delete (see there).
 void LinkGlobalOperatorNew();
 

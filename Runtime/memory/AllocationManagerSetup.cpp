@@ -122,6 +122,8 @@ void AllocationManager::BuildAllocatorSet()
     m.Register(m.tempHolder);
     m.built = true;
     m.ready = true;
+    if (!m.debug && !m.routeEveryLabelToMalloc)
+        SetDirectRoutes(m.labels, static_cast<IphoneNewLabelAllocator*>(m.labels[kMemNewDelete].allocator));
     g_TempInlinePathOpen.store(!m.routeEveryLabelToMalloc &&
                                    !g_TempInlinePathKeptClosed.load(std::memory_order_relaxed),
                                std::memory_order_relaxed);
@@ -161,6 +163,9 @@ void AllocationManager::EndThread()
     if (!IsMainThread())
         return;
 
+    // From here every request goes through the manager again; a block of
+    // the torn-down set freed later is left alone.
+    SetDirectRoutes(nullptr, nullptr);
     m.tempHolder = nullptr;
     m.ready = false;
     g_TempInlinePathOpen.store(false, std::memory_order_relaxed);

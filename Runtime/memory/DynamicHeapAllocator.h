@@ -1,7 +1,8 @@
 #pragma once
 // A heap for small and medium blocks: requests are carved out of large pools,
 // each managed by a TLSF heap, and requests too large for a pool go straight to
-// the system heap. LLAlloc is the system heap (a policy class, so that tests can
+// the system heap. The pool of a pointer is found in a table of the pools'
+// address ranges, sorted by address. LLAlloc is the system heap (a policy class, so that tests can
 // put a failing heap underneath); when it also provides a static
 // Sleep(double seconds), the pause between out-of-memory probes goes through it.
 // The members are defined in DynamicHeapAllocatorImpl.h; the system-heap form is
@@ -58,11 +59,25 @@ private:
         size_t requestedSize;
     };
 
+    // One per pool, in the address-range table sorted by start address.
+    struct PoolRange
+    {
+        uintptr_t start;
+        uintptr_t end;
+        PoolElement* pool;
+        bool secondList;
+    };
+
     class Lock;
     friend struct DynamicHeapAllocatorTestAccess;
 
-    // The pool holding the pointer and the list it is in, or null.
+    // The pool holding the pointer and the list it is in, or null: a binary
+    // search of the address-range table.
     PoolElement* FindPool(const void* pointer, PoolElement*** list) const;
+    // Makes room for one more range; false when the table could not grow.
+    bool ReservePoolRange();
+    void InsertPoolRange(PoolElement* pool, bool secondList);
+    void RemovePoolRange(PoolElement* pool);
     LargeAllocation* FindLargeAllocation(const void* pointer) const;
     PoolElement* CreatePool(PoolElement*& list, size_t size);
     void ReleasePool(PoolElement*& list, PoolElement* pool);
@@ -78,6 +93,10 @@ private:
     bool m_UseLocking;
     size_t m_PoolSize;
     LargeAllocation* m_LargeAllocations = nullptr;
+    // Every pool's memory range, from the system heap, grown by doubling.
+    PoolRange* m_PoolRanges = nullptr;
+    int m_PoolRangeCount = 0;
+    int m_PoolRangeCapacity = 0;
 };
 
 extern template class DynamicHeapAllocator<LowLevelAllocator>;

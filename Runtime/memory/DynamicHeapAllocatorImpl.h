@@ -1,5 +1,6 @@
 #pragma once
 // Member definitions of DynamicHeapAllocator (see DynamicHeapAllocator.h).
+#include <cstdlib>
 #include <cstring>
 
 #include "Runtime/core/EngineLog.h"
@@ -100,6 +101,9 @@ DynamicHeapAllocator<LLAlloc>::~DynamicHeapAllocator()
         while (*list != nullptr)
             ReleasePool(*list, *list);
     }
+    std::free(m_PoolRanges);
+    m_PoolRanges = nullptr;
+    m_PoolRangeCapacity = 0;
     // Direct blocks still alive stay valid for whoever holds them.
 }
 
@@ -113,25 +117,70 @@ template <class LLAlloc>
 typename DynamicHeapAllocator<LLAlloc>::PoolElement* DynamicHeapAllocator<LLAlloc>::FindPool(const void* pointer,
                                                                                              PoolElement*** list) const
 {
-    const char* address = static_cast<const char*>(pointer);
-    for (PoolElement* const* head : {&m_FirstPoolList, &m_SecondPoolList})
+    const uintptr_t address = reinterpret_cast<uintptr_t>(pointer);
+    // The last range starting at or below the address is the only candidate.
+    int low = 0;
+    int high = m_PoolRangeCount;
+    while (low < high)
     {
-        PoolElement* pool = *head;
-        if (pool == nullptr)
-            continue;
-        do
-        {
-            const char* start = static_cast<const char*>(pool->memory);
-            if (address >= start && address < start + pool->size)
-            {
-                if (list != nullptr)
-                    *list = const_cast<PoolElement**>(head);
-                return pool;
-            }
-            pool = pool->next;
-        } while (pool != *head);
+        const int middle = low + (high - low) / 2;
+        if (m_PoolRanges[middle].start <= address)
+            low = middle + 1;
+        else
+            high = middle;
     }
-    return nullptr;
+    if (low == 0 || address >= m_PoolRanges[low - 1].end)
+        return nullptr;
+    const PoolRange& range = m_PoolRanges[low - 1];
+    if (list != nullptr)
+        *list = const_cast<PoolElement**>(range.secondList ? &m_SecondPoolList : &m_FirstPoolList);
+    return range.pool;
+}
+
+template <class LLAlloc>
+bool DynamicHeapAllocator<LLAlloc>::ReservePoolRange()
+{
+    if (m_PoolRangeCount < m_PoolRangeCapacity)
+        return true;
+    const int capacity = m_PoolRangeCapacity == 0 ? 8 : 2 * m_PoolRangeCapacity;
+    // From the C library's heap rather than the policy's, so that a test's
+    // heap sees only the pools and records it always saw.
+    auto* ranges = static_cast<PoolRange*>(std::malloc(sizeof(PoolRange) * static_cast<size_t>(capacity)));
+    if (ranges == nullptr)
+        return false;
+    if (m_PoolRangeCount != 0)
+        std::memcpy(ranges, m_PoolRanges, sizeof(PoolRange) * static_cast<size_t>(m_PoolRangeCount));
+    std::free(m_PoolRanges);
+    m_PoolRanges = ranges;
+    m_PoolRangeCapacity = capacity;
+    return true;
+}
+
+template <class LLAlloc>
+void DynamicHeapAllocator<LLAlloc>::InsertPoolRange(PoolElement* pool, bool secondList)
+{
+    const uintptr_t start = reinterpret_cast<uintptr_t>(pool->memory);
+    int index = m_PoolRangeCount;
+    while (index > 0 && m_PoolRanges[index - 1].start > start)
+    {
+        m_PoolRanges[index] = m_PoolRanges[index - 1];
+        --index;
+    }
+    m_PoolRanges[index] = PoolRange{start, start + pool->size, pool, secondList};
+    ++m_PoolRangeCount;
+}
+
+template <class LLAlloc>
+void DynamicHeapAllocator<LLAlloc>::RemovePoolRange(PoolElement* pool)
+{
+    int index = 0;
+    while (index < m_PoolRangeCount && m_PoolRanges[index].pool != pool)
+        ++index;
+    if (index == m_PoolRangeCount)
+        return;
+    for (; index + 1 < m_PoolRangeCount; ++index)
+        m_PoolRanges[index] = m_PoolRanges[index + 1];
+    --m_PoolRangeCount;
 }
 
 template <class LLAlloc>
@@ -150,6 +199,8 @@ template <class LLAlloc>
 typename DynamicHeapAllocator<LLAlloc>::PoolElement* DynamicHeapAllocator<LLAlloc>::CreatePool(PoolElement*& list,
                                                                                                size_t size)
 {
+    if (!ReservePoolRange())
+        return nullptr;
     // Halve the pool while the system refuses and the request still fits twice.
     size_t poolSize = m_PoolSize;
     void* memory = LLAlloc::Malloc(poolSize);
@@ -191,6 +242,7 @@ typename DynamicHeapAllocator<LLAlloc>::PoolElement* DynamicHeapAllocator<LLAllo
         list->prev = pool;
     }
     list = pool;
+    InsertPoolRange(pool, &list == &m_SecondPoolList);
     return pool;
 }
 
@@ -208,6 +260,7 @@ void DynamicHeapAllocator<LLAlloc>::ReleasePool(PoolElement*& list, PoolElement*
         if (list == pool)
             list = pool->next;
     }
+    RemovePoolRange(pool);
     m_ReservedBytes -= pool->size;
     LLAlloc::Free(pool->memory);
     LLAlloc::Free(pool);

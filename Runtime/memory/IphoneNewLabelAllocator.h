@@ -1,53 +1,82 @@
 #pragma once
-// The allocator of the global operator new (label 8): plain system-heap blocks,
-// no header and no counters (they stay 0).
+// The allocator of the global operator new (label 8): system-heap blocks
+// (mimalloc, LowLevelAllocator.h) with the owner's tag word and the system
+// block's address in the 16 bytes in front of the user pointer (BlockTag.h),
+// and no counters (they stay 0). Owns answers from the heap's own map of its
+// memory and the tag, never by asking the heap about a pointer it may not have
+// handed out, so the owner search may pass it any pointer.
 //
-// Owns and BlockSize answer from the allocator's own pointer table, never by
-// asking the system heap about a pointer: the owner search passes pointers
-// from every allocator here, and the system heap's size query is undefined for
-// a block it did not hand out. Thread-safe: the table is cut into stripes by
-// address (64 MB ranges, the size of the system heap's per-thread arenas), each
-// with its own plain lock, so threads allocating from their own arenas do not
-// meet. A free through FreeIfOwned is one locked removal.
+// The allocator has no state beyond its tag constant and takes no lock: while
+// the manager routes label 8 to it, the global operator new and delete call it
+// directly (OperatorNew.cpp) rather than through the manager.
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
-#include "Runtime/memory/AllocationPointerTable.h"
-#include "Runtime/memory/AllocatorLock.h"
 #include "Runtime/memory/BaseAllocator.h"
+#include "Runtime/memory/BlockTag.h"
+#include "Runtime/memory/LowLevelAllocator.h"
 
-class IphoneNewLabelAllocator : public BaseAllocator
+class IphoneNewLabelAllocator final : public BaseAllocator
 {
 public:
     explicit IphoneNewLabelAllocator(const char* name);
     ~IphoneNewLabelAllocator() override;
 
-    void* Allocate(size_t size, size_t alignment) override;
-    // Alignments above 8 take a new aligned block and copy; others resize with
-    // the system's realloc. A block this allocator does not own is left alone
-    // and nothing is copied from it.
+    void* Allocate(size_t size, size_t alignment) override { return AllocateBlock(size, alignment); }
+    // Alignments above 8 take a new aligned block and copy; others resize the
+    // heap block. A block this allocator does not own is left alone and
+    // nothing is copied from it.
     void* Reallocate(void* pointer, size_t size, size_t alignment) override;
     // A pointer this allocator does not own is ignored.
-    void Deallocate(void* pointer) override;
-    bool FreeIfOwned(void* pointer) override;
-    bool Owns(const void* pointer) const override;
-    // The system's usable size of an owned block; 0 otherwise.
+    void Deallocate(void* pointer) override { FreeBlock(pointer); }
+    bool FreeIfOwned(void* pointer) override { return FreeBlock(pointer); }
+    bool Owns(const void* pointer) const override { return BlockTag::IsLive<LowLevelAllocator>(pointer, m_Cookie); }
+    // The heap's usable size of an owned block, from the user pointer; 0 otherwise.
     size_t BlockSize(const void* pointer) const override;
 
-private:
-    static constexpr int kStripeCount = 16;
-    struct alignas(64) Stripe
+    // The bodies of Allocate and FreeIfOwned, for the direct path of the
+    // global operators. The block's header: the tag, then the system block
+    // (the user pointer minus 16, unless a wide alignment padded it).
+    void* AllocateBlock(size_t size, size_t alignment)
     {
-        mutable AllocatorLock lock;
-        AllocationPointerTable table;
-    };
+        const size_t extra = alignment > 16 ? alignment - 16 : 0;
+        if (size > SIZE_MAX - 2 * BlockTag::kOffset - extra)
+            return nullptr;
+        char* system = static_cast<char*>(LowLevelAllocator::Malloc(size + BlockTag::kOffset + extra));
+        if (system == nullptr)
+            return nullptr;
+        char* user = system + BlockTag::kOffset;
+        if (extra != 0)
+            user = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(user) + (alignment - 1)) & ~(alignment - 1));
+        std::memcpy(user - 8, &system, sizeof(system));
+        BlockTag::Write(user, m_Cookie);
+        return user;
+    }
+    bool FreeBlock(void* pointer)
+    {
+        if (!Owns(pointer))
+            return false;
+        BlockTag::Clear(pointer, m_Cookie);
+        LowLevelAllocator::Free(SystemBlockOf(pointer));
+        return true;
+    }
 
-    void* AllocateSystem(size_t size, size_t alignment);
-    Stripe& StripeOf(const void* pointer) const;
-    // Records a system block; false (and the block is not recorded) when the
-    // table could not grow.
-    bool Record(void* block);
-    // Forgets the block; false when it was not recorded.
-    bool Forget(void* block);
+private:
+    // Read only once the tag has confirmed the block.
+    static char* SystemBlockOf(const void* user)
+    {
+        char* system;
+        std::memcpy(&system, static_cast<const char*>(user) - 8, sizeof(system));
+        return system;
+    }
 
-    mutable Stripe m_Stripes[kStripeCount];
+    const uint64_t m_Cookie;
 };
+
+// The new/delete allocator while the global operators may call it directly:
+// the manager routes label 8 to it, every label is not routed to the system
+// heap, and no allocation observer is installed (an observer must see every
+// request). Null otherwise; the operators then go through the manager.
+extern std::atomic<IphoneNewLabelAllocator*> g_DirectNewDeleteAllocator;

@@ -1,8 +1,6 @@
 list(APPEND MEMORY_SOURCES
     AllocationManager.cpp
     AllocationManagerSetup.cpp
-    AllocationPointerTable.cpp
-    AllocatorLock.cpp
     DebugAllocator.cpp
     IphoneNewLabelAllocator.cpp
     MemoryEntryPoints.cpp

@@ -1,5 +1,6 @@
-// The global operator new and delete of the whole program, through the
-// allocation manager under the NewDelete label.
+// The global operator new and delete of the whole program, under the
+// NewDelete label: straight to the new/delete allocator while the manager
+// routes the label to it, else through the manager (MemoryEntryPoints.cpp).
 //
 // A throwing form that cannot allocate has already had the failure reported by
 // the manager (out-of-memory report, or the overflow message); it then ends the
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "Runtime/memory/AllocationManagerImpl.h"
 #include "Runtime/memory/MemoryManager.h"
 
 // Called by the manager's constructor. The global operators live in a static
@@ -26,8 +28,7 @@ namespace
 
 void* AllocateAligned(size_t size, std::align_val_t alignment, const char* file)
 {
-    return AllocateLabeled(size == 0 ? 4 : size, static_cast<size_t>(alignment), kMemNewDelete, kAllocateOptionNone,
-                           file, 0);
+    return OperatorNewAligned(size, static_cast<size_t>(alignment), file);
 }
 } // namespace
 

@@ -56,3 +56,50 @@ size_t SystemBlockLayout::Padding(const void* user)
     std::memcpy(&length, header - 4, sizeof(length));
     return length;
 }
+
+size_t TaggedBlockLayout::SystemSize(size_t size, size_t alignment, size_t heapAlignment)
+{
+    alignment = UserAlignment(alignment);
+    const size_t extra = alignment > heapAlignment ? alignment - heapAlignment : 0;
+    if (size > SIZE_MAX - kHeaderBytes - extra - 15)
+        return 0;
+    return AlignUp(size + kHeaderBytes + extra, 16);
+}
+
+char* TaggedBlockLayout::UserFor(void* systemBlock, size_t alignment)
+{
+    return AlignUp(static_cast<char*>(systemBlock) + kHeaderBytes, UserAlignment(alignment));
+}
+
+void TaggedBlockLayout::WriteHeader(void* user, size_t size, size_t padding)
+{
+    char* word = static_cast<char*>(user) - 8;
+    if (padding != 0)
+    {
+        char* tag = word - 8;
+        std::memset(tag - padding, kPaddingFill, padding);
+        const uint32_t length = static_cast<uint32_t>(padding);
+        std::memcpy(tag - 4, &length, sizeof(length));
+    }
+    const uint64_t header = (static_cast<uint64_t>(size) << 1) | (padding != 0 ? 1u : 0u);
+    std::memcpy(word, &header, sizeof(header));
+}
+
+size_t TaggedBlockLayout::RequestedSize(const void* user)
+{
+    uint64_t word;
+    std::memcpy(&word, static_cast<const char*>(user) - 8, sizeof(word));
+    return static_cast<size_t>(word >> 1);
+}
+
+size_t TaggedBlockLayout::Padding(const void* user)
+{
+    const char* word = static_cast<const char*>(user) - 8;
+    uint64_t header;
+    std::memcpy(&header, word, sizeof(header));
+    if ((header & 1) == 0)
+        return 0;
+    uint32_t length;
+    std::memcpy(&length, word - 8 - 4, sizeof(length));
+    return length;
+}

@@ -28,3 +28,31 @@ struct SystemBlockLayout
     static size_t Padding(const void* user);
     static void* SystemBlock(void* user) { return static_cast<char*>(user) - 8 - Padding(user); }
 };
+
+// The layout of the default allocator's blocks: SystemBlockLayout's, with the
+// owner's tag word (BlockTag.h) in front of the header word, so that 16 bytes
+// precede the user pointer:
+//
+//   [padding 0xAA..., its length (32-bit) in its last 4 bytes][tag][(size << 1) | padded][user...]
+//
+// The user pointer is the first multiple of the alignment (at least 8) that
+// leaves 16 bytes after the system block's start. A heap whose blocks are
+// aligned to the request already gives a block without padding.
+struct TaggedBlockLayout
+{
+    static constexpr size_t kHeaderBytes = 16;
+    static constexpr uint8_t kPaddingFill = 0xAA;
+
+    static size_t UserAlignment(size_t alignment) { return alignment < 8 ? 8 : alignment; }
+    // Bytes to take from a heap whose blocks are heapAlignment-aligned; 0
+    // when that overflows.
+    static size_t SystemSize(size_t size, size_t alignment, size_t heapAlignment);
+    // Where the user pointer of a system block goes.
+    static char* UserFor(void* systemBlock, size_t alignment);
+    // Writes the padding fill and its length and the header word (not the
+    // tag) for a user pointer placed by UserFor.
+    static void WriteHeader(void* user, size_t size, size_t padding);
+    static size_t RequestedSize(const void* user);
+    static size_t Padding(const void* user);
+    static char* SystemBlock(void* user) { return static_cast<char*>(user) - kHeaderBytes - Padding(user); }
+};

@@ -363,6 +363,53 @@ TEST_F(AllocationManagerTest, FreeUnderAnotherLabelReachesTheOwner)
     std::free(system);
 }
 
+// A block freed twice is no live block of any allocator; the second free is
+// reported and leaves the heap alone (the system's free would corrupt it), in
+// every build, through a label and through the global operator delete. No
+// request runs between the two frees, so the block's memory is not handed out
+// again in between.
+TEST_F(AllocationManagerTest, SecondFreeOfABlockIsRefused)
+{
+    struct Case
+    {
+        MemoryLabel label;
+        bool throughOperatorDelete;
+    };
+    const Case cases[] = {{kMemDefault, false},
+                          {kMemNewDelete, false},
+                          {kMemBaseObject, false},
+                          {kMemTexture, false},
+                          {kMemNewDelete, true}};
+    for (const Case& c : cases)
+    {
+        ScopedLogCapture capture;
+        void* block = c.throughOperatorDelete
+                          ? ::operator new(48)
+                          : AllocateLabeled(48, 16, c.label, kAllocateOptionNone, __FILE__, __LINE__);
+        ASSERT_NE(block, nullptr);
+        BaseAllocator* owner = m_Manager.FindOwningAllocator(block);
+        ASSERT_NE(owner, nullptr) << c.label;
+        const int32_t countBefore = owner->AllocationCount();
+        const uint64_t usedBefore = owner->UsedBytes();
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            if (c.throughOperatorDelete)
+                ::operator delete(block);
+            else
+                FreeLabeled(block, c.label);
+        }
+        EXPECT_EQ(m_Manager.FindOwningAllocator(block), nullptr) << c.label;
+        ASSERT_EQ(capture.Errors().size(), 1u) << c.label;
+        EXPECT_NE(capture.Errors()[0].find("is not a live block of any allocator"), std::string::npos)
+            << capture.Errors()[0];
+        if (countBefore != 0)
+        {
+            EXPECT_EQ(owner->AllocationCount(), countBefore - 1) << c.label;
+            EXPECT_EQ(owner->UsedBytes(), usedBefore - 48) << c.label;
+        }
+    }
+}
+
 TEST_F(AllocationManagerTest, ReallocateKeepsContentsAcrossLabels)
 {
     struct Case

@@ -328,6 +328,39 @@ TEST(DynamicHeapAllocator, OwnershipAndIntegrity)
     std::free(foreign);
 }
 
+// Many pools in both lists (more than the range table first holds), emptied
+// in a shuffled order: every pointer is found in its own pool until that pool
+// goes, addresses between and past the pools in none.
+TEST(DynamicHeapAllocator, FindsThePoolOfEveryBlockAmongManyPools)
+{
+    constexpr size_t kSmallPool = 16384;
+    Heap heap(kSmallPool, 512, false, kMemDefault, "many pools");
+    std::vector<char*> blocks;
+    for (int i = 0; i < 64; ++i)
+    {
+        // 3000 bytes: three to a pool; the two sizes go to the two lists.
+        char* block = static_cast<char*>(heap.Allocate(i % 2 == 0 ? 3000 : 256, 16));
+        ASSERT_NE(block, nullptr);
+        std::memset(block, i, i % 2 == 0 ? 3000 : 256);
+        blocks.push_back(block);
+    }
+    ASSERT_GT(heap.GetPoolCount(), 10);
+    std::mt19937 random(5);
+    std::shuffle(blocks.begin(), blocks.end(), random);
+    for (size_t i = 0; i < blocks.size(); ++i)
+    {
+        for (size_t j = i; j < blocks.size(); ++j)
+            ASSERT_TRUE(heap.Owns(blocks[j])) << i << " " << j;
+        ASSERT_TRUE(heap.FreeIfOwned(blocks[i]));
+        ASSERT_TRUE(heap.CheckIntegrity());
+    }
+    EXPECT_EQ(heap.GetPoolCount(), 0);
+    EXPECT_EQ(heap.ReservedBytes(), 0u);
+    EXPECT_EQ(heap.AllocationCount(), 0);
+    for (char* block : blocks)
+        EXPECT_FALSE(heap.Owns(block));
+}
+
 TEST(DynamicHeapAllocator, ThreadsShareALockingHeap)
 {
     Heap heap(65536, 0, true, kMemDefault, "shared heap");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <barrier>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -16,13 +17,17 @@
 namespace
 {
 // A system heap whose next block is placed by the test, so that block
-// addresses (and thus the padding and the pointer-table nodes) are known.
+// addresses (and thus the padding) are known. Its blocks are 8-byte aligned,
+// and its region is the test's mapping.
 struct PlacedLowLevel
 {
+    static constexpr size_t kBlockAlignment = 8;
     static inline char* s_Next = nullptr;
     static inline size_t s_LastSize = 0;
     static inline bool s_Fail = false;
     static inline int s_Frees = 0;
+    static inline const char* s_RegionStart = nullptr;
+    static inline const char* s_RegionEnd = nullptr;
 
     static void* Malloc(size_t size)
     {
@@ -40,26 +45,30 @@ struct PlacedLowLevel
         return s_Next;
     }
     static void Free(void*) { ++s_Frees; }
+    static bool InHeapRegion(const void* address) { return address >= s_RegionStart && address < s_RegionEnd; }
 };
 
 using PlacedAllocator = VeltoDefaultAllocator<PlacedLowLevel>;
 
-// 1 MB of address space aligned to 256 KB: one third-level node of the table
-// covers 256 KB, a leaf 8 KB.
 class PlacedHeapTest : public testing::Test
 {
 protected:
     void SetUp() override
     {
-        m_Mapping = mmap(nullptr, 2 * kSpan, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        m_Mapping = mmap(nullptr, kSpan, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         ASSERT_NE(m_Mapping, MAP_FAILED);
-        const uintptr_t start = reinterpret_cast<uintptr_t>(m_Mapping);
-        m_Base = reinterpret_cast<char*>((start + 262143) & ~uintptr_t{262143});
+        m_Base = static_cast<char*>(m_Mapping) + 4096; // page aligned, with room in front
         PlacedLowLevel::s_Next = m_Base;
         PlacedLowLevel::s_Fail = false;
         PlacedLowLevel::s_Frees = 0;
+        PlacedLowLevel::s_RegionStart = static_cast<char*>(m_Mapping);
+        PlacedLowLevel::s_RegionEnd = static_cast<char*>(m_Mapping) + kSpan;
     }
-    void TearDown() override { munmap(m_Mapping, 2 * kSpan); }
+    void TearDown() override
+    {
+        PlacedLowLevel::s_RegionStart = PlacedLowLevel::s_RegionEnd = nullptr;
+        munmap(m_Mapping, kSpan);
+    }
 
     void* AllocateAt(PlacedAllocator& allocator, size_t offset, size_t size, size_t alignment)
     {
@@ -67,7 +76,7 @@ protected:
         return allocator.Allocate(size, alignment);
     }
 
-    static constexpr size_t kSpan = 1048576;
+    static constexpr size_t kSpan = 262144;
     void* m_Mapping = nullptr;
     char* m_Base = nullptr;
 };
@@ -75,14 +84,18 @@ protected:
 struct LayoutCase
 {
     size_t alignment;
-    size_t systemOffset; // from a 256 KB boundary
+    size_t systemOffset; // from a page boundary
     size_t padding;
+    size_t systemSize;
 };
 
 class DefaultAllocatorLayoutTest : public PlacedHeapTest, public testing::WithParamInterface<LayoutCase>
 {
 };
 
+// The tag and the header word take the 16 bytes in front of the user pointer;
+// padding (0xAA, its length in its last 4 bytes) goes in front of them only
+// when the heap's block is not aligned as asked.
 TEST_P(DefaultAllocatorLayoutTest, PlacesHeaderAndPadding)
 {
     const LayoutCase c = GetParam();
@@ -91,8 +104,8 @@ TEST_P(DefaultAllocatorLayoutTest, PlacesHeaderAndPadding)
     ASSERT_NE(user, nullptr);
     char* system = m_Base + c.systemOffset;
 
-    EXPECT_EQ(PlacedLowLevel::s_LastSize, 100 + c.alignment + 7);
-    EXPECT_EQ(user, system + 8 + c.padding);
+    EXPECT_EQ(PlacedLowLevel::s_LastSize, c.systemSize);
+    EXPECT_EQ(user, system + 16 + c.padding);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(user) % c.alignment, 0u);
     uint64_t header;
     std::memcpy(&header, user - 8, sizeof(header));
@@ -102,7 +115,7 @@ TEST_P(DefaultAllocatorLayoutTest, PlacesHeaderAndPadding)
         for (size_t i = 0; i < c.padding - 4; ++i)
             EXPECT_EQ(static_cast<uint8_t>(system[i]), 0xAA) << "byte " << i;
         uint32_t length;
-        std::memcpy(&length, user - 12, sizeof(length));
+        std::memcpy(&length, user - 20, sizeof(length));
         EXPECT_EQ(length, c.padding);
     }
     EXPECT_EQ(allocator.BlockSize(user), 100u);
@@ -114,44 +127,56 @@ TEST_P(DefaultAllocatorLayoutTest, PlacesHeaderAndPadding)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DefaultAllocatorLayoutTest,
-                         testing::Values(LayoutCase{16, 0, 8}, LayoutCase{8, 0, 0}, LayoutCase{16, 8, 0},
-                                         LayoutCase{64, 0, 56}, LayoutCase{32, 8, 16}));
+                         testing::Values(LayoutCase{16, 0, 0, 128}, LayoutCase{8, 0, 0, 128}, LayoutCase{16, 8, 8, 128},
+                                         LayoutCase{64, 0, 48, 176}, LayoutCase{32, 8, 8, 144}));
 
-TEST_F(PlacedHeapTest, NodesAreSharedAndFreedWithTheirLastBlock)
+// Ownership is the tag of this allocator in front of a block start: a pointer
+// into a live block, a block freed already and another allocator's block are
+// all refused, read nothing outside the heap's region, free nothing and
+// change no counter.
+TEST_F(PlacedHeapTest, RefusesWhatIsNotItsLiveBlock)
 {
     PlacedAllocator allocator("TEST");
-    constexpr uint64_t kPathBytes = 1032 + 1032 + 264 + 136;
-    void* first = AllocateAt(allocator, 0, 64, 16);
-    ASSERT_NE(first, nullptr);
-    EXPECT_EQ(allocator.OverheadBytes(), kPathBytes + 23);
-
-    // Another 8 KB leaf in the same 256 KB range adds only a leaf node.
-    void* second = AllocateAt(allocator, 16384, 32, 16);
-    ASSERT_NE(second, nullptr);
-    EXPECT_EQ(allocator.OverheadBytes(), kPathBytes + 136 + 23 + 23);
+    PlacedAllocator other("OTHER");
+    char* first = static_cast<char*>(AllocateAt(allocator, 0, 64, 16));
+    char* second = static_cast<char*>(AllocateAt(allocator, 1024, 32, 16));
+    char* theirs = static_cast<char*>(AllocateAt(other, 2048, 48, 16));
+    ASSERT_TRUE(first != nullptr && second != nullptr && theirs != nullptr);
+    std::memset(first, 0, 64);
     EXPECT_EQ(allocator.UsedBytes(), 96u);
+    EXPECT_EQ(allocator.OverheadBytes(), 46u);
     EXPECT_EQ(allocator.ReservedBytes(), 96u + 46u);
     EXPECT_EQ(allocator.AllocationCount(), 2);
 
-    EXPECT_FALSE(allocator.Owns(static_cast<char*>(first) + 16));
-    EXPECT_FALSE(allocator.Owns(static_cast<char*>(second) - 16));
+    EXPECT_FALSE(allocator.Owns(first + 16));
+    EXPECT_FALSE(allocator.Owns(first + 1));
+    EXPECT_FALSE(allocator.Owns(theirs));
+    EXPECT_FALSE(other.Owns(first));
+    EXPECT_FALSE(allocator.Owns(nullptr));
+    // Outside the heap's region nothing is read at all.
+    EXPECT_FALSE(allocator.Owns(m_Base - 4096));
+    int onStack[8] = {};
+    EXPECT_FALSE(allocator.Owns(&onStack[4]));
+    EXPECT_EQ(allocator.BlockSize(first + 16), 0u);
+    EXPECT_EQ(allocator.Reallocate(theirs, 100, 16), nullptr);
 
-    // A pointer the table does not hold is left alone: no header is read,
-    // nothing is freed or uncounted.
-    allocator.Deallocate(static_cast<char*>(first) + 4096);
+    allocator.Deallocate(first + 16);
+    allocator.Deallocate(theirs);
+    EXPECT_FALSE(allocator.FreeIfOwned(&onStack[4]));
     EXPECT_EQ(PlacedLowLevel::s_Frees, 0);
     EXPECT_EQ(allocator.AllocationCount(), 2);
     EXPECT_EQ(allocator.UsedBytes(), 96u);
 
-    const uint64_t before = allocator.OverheadBytes();
+    EXPECT_TRUE(allocator.FreeIfOwned(first));
+    EXPECT_FALSE(allocator.FreeIfOwned(first));
     allocator.Deallocate(first);
-    EXPECT_EQ(before - allocator.OverheadBytes(), 136u + 23u);
-    EXPECT_FALSE(allocator.Owns(first));
-    EXPECT_TRUE(allocator.Owns(second));
+    EXPECT_EQ(PlacedLowLevel::s_Frees, 1);
+    EXPECT_EQ(allocator.AllocationCount(), 1);
+    EXPECT_EQ(allocator.UsedBytes(), 32u);
 
     allocator.Deallocate(second);
+    other.Deallocate(theirs);
     EXPECT_EQ(allocator.OverheadBytes(), 0u);
-    EXPECT_EQ(allocator.UsedBytes(), 0u);
     EXPECT_EQ(allocator.ReservedBytes(), 0u);
     EXPECT_EQ(allocator.AllocationCount(), 0);
     EXPECT_EQ(allocator.PeakBytes(), 96u);
@@ -160,12 +185,12 @@ TEST_F(PlacedHeapTest, NodesAreSharedAndFreedWithTheirLastBlock)
 TEST_F(PlacedHeapTest, ReallocateMovesContentsWhenThePaddingChanges)
 {
     PlacedAllocator allocator("TEST");
-    char* old = static_cast<char*>(AllocateAt(allocator, 0, 100, 16)); // padding 8
-    ASSERT_NE(old, nullptr);
+    char* old = static_cast<char*>(AllocateAt(allocator, 8, 100, 16)); // padding 8
+    ASSERT_EQ(old, m_Base + 32);
     for (int i = 0; i < 100; ++i)
         old[i] = static_cast<char>(i);
 
-    PlacedLowLevel::s_Next = m_Base + 4096 + 8; // the new system block needs no padding
+    PlacedLowLevel::s_Next = m_Base + 4096; // the new system block needs no padding
     char* moved = static_cast<char*>(allocator.Reallocate(old, 200, 16));
     ASSERT_EQ(moved, m_Base + 4096 + 16);
     for (int i = 0; i < 100; ++i)
@@ -176,6 +201,7 @@ TEST_F(PlacedHeapTest, ReallocateMovesContentsWhenThePaddingChanges)
     EXPECT_TRUE(allocator.Owns(moved));
     EXPECT_FALSE(allocator.Owns(old));
     EXPECT_EQ(allocator.UsedBytes(), 200u);
+    EXPECT_EQ(allocator.PeakBytes(), 200u);
 
     // A failed resize keeps the block where it was, owned and intact.
     PlacedLowLevel::s_Fail = true;
@@ -191,63 +217,71 @@ TEST_F(PlacedHeapTest, ReallocateMovesContentsWhenThePaddingChanges)
     EXPECT_EQ(allocator.OverheadBytes(), 0u);
 }
 
-// Pointers spread over more 4 GB regions than the table keeps inline: the
-// notice is logged once and every block stays owned and freeable. The blocks
-// lie either at the same offset of each region or each in another 64 MB range
-// (so in other stripes of the table): the notice counts the distinct regions
-// of all stripes, and the counters and the peak are those of the whole.
-TEST(DefaultAllocatorTest, KeepsEveryRegionPastTheFifth)
+// The counters are atomics without a lock; from four threads they stay exact,
+// and the peak is exactly the most that was ever live: every thread holds its
+// blocks until all threads have taken theirs.
+TEST(DefaultAllocatorTest, CountersStayExactFromFourThreads)
 {
-    constexpr int kRegions = 7;
-    const size_t page = static_cast<size_t>(getpagesize());
-    for (const uint64_t rangeStep : {uint64_t{0}, uint64_t{1} << 26})
+    constexpr int kThreads = 4;
+    constexpr int kBlocks = 400;
+    VeltoDefaultAllocator<> allocator("TEST");
+    std::barrier allTaken(kThreads + 1);
+    std::barrier mayFree(kThreads + 1);
+    uint64_t expectedPeak = 0;
+    for (int t = 0; t < kThreads; ++t)
     {
-        SCOPED_TRACE(rangeStep);
-        std::vector<char*> pages;
-        for (int i = 0; i < kRegions; ++i)
-        {
-            void* hint = reinterpret_cast<void*>(0x300000000000ull + (static_cast<uint64_t>(i) << 32) +
-                                                 static_cast<uint64_t>(i) * rangeStep);
-            void* mapped =
-                mmap(hint, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
-            if (mapped == MAP_FAILED || mapped != hint)
-            {
-                if (mapped != MAP_FAILED)
-                    munmap(mapped, page);
-                for (char* p : pages)
-                    munmap(p, page);
-                GTEST_SKIP() << "address range not available";
-            }
-            pages.push_back(static_cast<char*>(mapped));
-        }
-
-        ScopedLogCapture capture;
-        std::vector<void*> blocks;
-        {
-            PlacedAllocator allocator("TEST");
-            for (char* p : pages)
-            {
-                PlacedLowLevel::s_Next = p;
-                blocks.push_back(allocator.Allocate(32, 16));
-                ASSERT_NE(blocks.back(), nullptr);
-            }
-            for (void* block : blocks)
-                EXPECT_TRUE(allocator.Owns(block));
-            EXPECT_EQ(capture.Errors(), std::vector<std::string>{"Using memoryadresses from more that 16GB of memory"});
-            EXPECT_EQ(allocator.UsedBytes(), 32u * kRegions);
-            EXPECT_EQ(allocator.AllocationCount(), kRegions);
-            for (void* block : blocks)
-            {
-                allocator.Deallocate(block);
-                EXPECT_FALSE(allocator.Owns(block));
-            }
-            EXPECT_EQ(allocator.OverheadBytes(), 0u);
-            EXPECT_EQ(allocator.AllocationCount(), 0);
-            EXPECT_EQ(allocator.PeakBytes(), 32u * kRegions);
-        }
-        for (char* p : pages)
-            munmap(p, page);
+        for (int i = 0; i < kBlocks; ++i)
+            expectedPeak += 16 + static_cast<uint64_t>((i * 37 + t) % 3000);
     }
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+    {
+        threads.emplace_back(
+            [&, t]
+            {
+                std::vector<void*> blocks;
+                for (int round = 0; round < 3; ++round)
+                {
+                    // Churn first: blocks taken and given back many times over.
+                    for (int i = 0; i < kBlocks; ++i)
+                        allocator.Deallocate(allocator.Allocate(16 + static_cast<size_t>(i % 700), 16));
+                }
+                for (int i = 0; i < kBlocks; ++i)
+                    blocks.push_back(allocator.Allocate(16 + static_cast<size_t>((i * 37 + t) % 3000), 16));
+                allTaken.arrive_and_wait();
+                mayFree.arrive_and_wait();
+                for (void* block : blocks)
+                    allocator.Deallocate(block);
+            });
+    }
+    allTaken.arrive_and_wait();
+    EXPECT_EQ(allocator.UsedBytes(), expectedPeak);
+    EXPECT_EQ(allocator.AllocationCount(), kThreads * kBlocks);
+    EXPECT_EQ(allocator.OverheadBytes(), 23u * kThreads * kBlocks);
+    EXPECT_EQ(allocator.PeakBytes(), expectedPeak);
+    mayFree.arrive_and_wait();
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(allocator.AllocationCount(), 0);
+    EXPECT_EQ(allocator.UsedBytes(), 0u);
+    EXPECT_EQ(allocator.ReservedBytes(), 0u);
+    EXPECT_EQ(allocator.PeakBytes(), expectedPeak);
+}
+
+// The heap under the allocators is mimalloc, called by name; plain malloc is
+// still the C library's (mimalloc's shared library defines malloc too, and the
+// link keeps the C library first).
+TEST(DefaultAllocatorTest, PlainMallocStaysTheSystemHeap)
+{
+    if (!LowLevelAllocator::kIsMimalloc)
+        GTEST_SKIP() << "under a sanitizer the allocators' heap is the C library's";
+    void* system = std::malloc(64);
+    void* heap = LowLevelAllocator::Malloc(64);
+    ASSERT_TRUE(system != nullptr && heap != nullptr);
+    EXPECT_FALSE(mi_is_in_heap_region(system));
+    EXPECT_TRUE(mi_is_in_heap_region(heap));
+    std::free(system);
+    LowLevelAllocator::Free(heap);
 }
 
 TEST(DefaultAllocatorTest, OwnsNeverReadsForeignMemoryAndCountsFromThreads)

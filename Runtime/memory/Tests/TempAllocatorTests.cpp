@@ -148,6 +148,39 @@ TEST(StackAllocator, OutOfOrderFreesReclaimNothingUntilTheTopGoes)
     EXPECT_EQ(stack.PeakBytes(), 600u);
 }
 
+// A second free of a block of the stack is reported and changes nothing: it
+// would count the block out twice, and once the block's space is handed out
+// again it would mark the inside of a newer block as freed.
+TEST(StackAllocator, SecondFreeIsReportedAndChangesNothing)
+{
+    StackAllocator stack(4096, kMemTempOverflow, "stack");
+    char* below = static_cast<char*>(stack.Allocate(100, 16));
+    char* top = static_cast<char*>(stack.Allocate(100, 16));
+    ScopedLogCapture capture;
+    stack.Deallocate(below);
+    stack.Deallocate(below);
+    EXPECT_EQ(stack.AllocationCount(), 1);
+    EXPECT_EQ(stack.UsedBytes(), 100u);
+    stack.Deallocate(top);
+    EXPECT_TRUE(stack.IsEmpty());
+    stack.Deallocate(top); // past the top now
+    EXPECT_EQ(stack.AllocationCount(), 0);
+    EXPECT_EQ(stack.UsedBytes(), 0u);
+    EXPECT_EQ(stack.Allocate(100, 16), below);
+
+    std::vector<std::string> expected;
+    for (char* block : {below, top})
+    {
+        char message[200];
+        std::snprintf(message, sizeof(message),
+                      "StackAllocator::FreeIfOwned(): %p is not a live block of this temporary stack (freed twice?); "
+                      "it is left alone",
+                      static_cast<void*>(block));
+        expected.push_back(message);
+    }
+    EXPECT_EQ(capture.Errors(), expected);
+}
+
 TEST(StackAllocator, AlignmentAndBlockSize)
 {
     StackAllocator stack(4096, kMemTempOverflow, "stack");
@@ -279,6 +312,47 @@ TEST(StackAllocator, InlineAndFullPathsNeverOverlapLiveBlocks)
     EXPECT_TRUE(stack.IsEmpty());
     EXPECT_EQ(stack.UsedBytes(), 0u);
     EXPECT_EQ(stack.AllocationCount(), 0);
+}
+
+// Through the label, as engine code frees: blocks below the top are freed by
+// the calling thread's stack without the manager, marked and uncounted where
+// they stand, and go with the top; a block freed twice is refused.
+TEST_F(TempAllocatorWithManager, OutOfOrderFreesThroughTheLabel)
+{
+    auto* holder =
+        static_cast<TLSAllocator<StackAllocator>*>(AllocationManagerInstance().GetAllocatorForLabel(kMemTempAlloc));
+    ASSERT_NE(holder, nullptr);
+    StackAllocator* stack = holder->GetCurrentAllocator();
+    ASSERT_NE(stack, nullptr);
+    ASSERT_TRUE(stack->IsEmpty());
+    char* blocks[8];
+    for (int i = 0; i < 8; ++i)
+    {
+        blocks[i] = static_cast<char*>(AllocateLabeled(32 + 16 * static_cast<size_t>(i), 16, kMemTempAlloc,
+                                                       kAllocateOptionNone, __FILE__, __LINE__));
+        ASSERT_TRUE(stack->InStack(blocks[i]));
+    }
+    for (int i : {3, 1, 6, 0, 2})
+        FreeLabeled(blocks[i], kMemTempAlloc);
+    EXPECT_EQ(stack->AllocationCount(), 3);
+    EXPECT_EQ(stack->UsedBytes(), (32u + 16 * 4) + (32u + 16 * 5) + (32u + 16 * 7));
+    EXPECT_EQ(stack->OverheadBytes(), 48u);
+    {
+        ScopedLogCapture capture;
+        FreeLabeled(blocks[6], kMemTempAlloc);
+        EXPECT_EQ(capture.Errors().size(), 1u);
+    }
+    EXPECT_EQ(stack->AllocationCount(), 3);
+    // Still taken: the next block goes above the top.
+    char* above = static_cast<char*>(AllocateLabeled(16, 16, kMemTempAlloc, kAllocateOptionNone, __FILE__, __LINE__));
+    EXPECT_GT(above, blocks[7]);
+    for (char* block : {blocks[7], blocks[5], above, blocks[4]})
+        FreeLabeled(block, kMemTempAlloc);
+    EXPECT_TRUE(stack->IsEmpty());
+    EXPECT_EQ(stack->UsedBytes(), 0u);
+    EXPECT_EQ(stack->AllocationCount(), 0);
+    EXPECT_EQ(AllocateLabeled(8, 16, kMemTempAlloc, kAllocateOptionNone, __FILE__, __LINE__), blocks[0]);
+    FreeLabeled(blocks[0], kMemTempAlloc);
 }
 
 TEST_F(TempAllocatorWithManager, StackOverflowsToItsLabelAndTakesTheBlocksBack)
