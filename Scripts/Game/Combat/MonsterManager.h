@@ -160,5 +160,12 @@ private:
     // The `active` indices, ascending, that a range query at the point must
     // test; false when the query has to scan every monster instead.
     bool RangeCandidates(VeltoEngine::Vector3 point, float range, std::vector<int32_t>& out);
+    // GroundDistanceInRange of `active`[index], from the grid's copy of the
+    // centres and radii while they are current.
+    float CandidateDistance(int32_t index, VeltoEngine::Vector3 point, float range);
+    // visit(index, squared distance) for each monster of `active` in range
+    // of the point, in `active` order, until it answers false.
+    template <typename Visit>
+    void ForEachInRange(VeltoEngine::Vector3 point, float range, Visit&& visit);
 };
 } // namespace tovanix
