@@ -12,8 +12,9 @@
 // the monsters' centres built on the first query and rebuilt when `active`
 // changes (its version) or a monster's centre or radius changes
 // (Monster::GeometryVersion). The grid only picks the monsters to test: each
-// is tested as the plain scan tests it, in `active` order, so the answers
-// are the scan's. Outside a step, during the monsters' own steps and for
+// is tested as the plain scan tests it, in `active` order, on the centre and
+// radius the grid copied while those are still current, so the answers are
+// the scan's. Outside a step, during the monsters' own steps and for
 // values the grid cannot bin (not finite), the queries scan.
 #include <cstdint>
 #include <vector>
