@@ -49,12 +49,25 @@ bool CoinLowerBound(float bottomMargin, Vector3& bound)
     return true;
 }
 
+// The coin placed at the point and lifted to the ground height where the
+// transform puts it. The height is taken at the point as the transform gives
+// it back (through the parent and back again, the same sums as a write and a
+// read), so the transform is written once a step, and not at all for a coin
+// lying still: every change moves the coin's collider in the physics scene.
 void CoinPlaceOnGround(Ref<VeltoEngine::Transform> transform, Vector3 position)
 {
-    transform->set_position(position);
     Ref<HelperClass> helper = HelperClass::get_Instance();
-    if (VeltoEngine::Object::Exists(helper))
-        helper->ApplyDepthHeightToTransform(transform);
+    if (!VeltoEngine::Object::Exists(helper))
+    {
+        transform->set_position(position);
+        return;
+    }
+    Vector3 placed = position;
+    Ref<VeltoEngine::Transform> parent = transform->get_parent();
+    if (parent.GetObject() != nullptr)
+        placed = parent->TransformPoint(parent->InverseTransformPoint(position));
+    helper->ApplyDepthHeight(placed);
+    transform->set_position(placed);
 }
 
 // A record read back from the preferences, or null when there is none or it

@@ -56,19 +56,70 @@ struct MonsterRangeGrid
     std::vector<int32_t> cellStart;
     std::vector<int32_t> entries;
     std::vector<int32_t> cellOf;
+    std::vector<int32_t> fill;
+    // The centres (x, z) and hit radii read at the build: while the
+    // geometry and `active` are unchanged they are the monsters' own values.
     std::vector<float> xs;
     std::vector<float> zs;
+    std::vector<float> radii;
+    // The candidate list of the running query, kept between queries so a
+    // query allocates nothing; one made from inside another's callbacks
+    // gets a list of its own.
+    std::vector<int32_t> candidates;
+    bool candidatesLent = false;
 };
 MonsterRangeGrid s_RangeGrid;
+
+// The grid's candidate list for one query, or a list of its own when the
+// grid's is in use by an enclosing query.
+class CandidateList
+{
+public:
+    CandidateList()
+    {
+        if (!s_RangeGrid.candidatesLent)
+        {
+            s_RangeGrid.candidatesLent = true;
+            m_Lent = true;
+            m_List.swap(s_RangeGrid.candidates);
+        }
+    }
+    ~CandidateList()
+    {
+        if (!m_Lent)
+            return;
+        m_List.swap(s_RangeGrid.candidates);
+        s_RangeGrid.candidatesLent = false;
+    }
+    CandidateList(const CandidateList&) = delete;
+    CandidateList& operator=(const CandidateList&) = delete;
+    std::vector<int32_t>& Get() { return m_List; }
+
+private:
+    std::vector<int32_t> m_List;
+    bool m_Lent = false;
+};
+
+float GridMin(float a, float b)
+{
+    return b < a ? b : a;
+}
+
+float GridMax(float a, float b)
+{
+    return b > a ? b : a;
+}
 
 // Beyond these the grid's margins are not certain against float rounding:
 // such queries scan (the battlefield spans a few hundred units).
 constexpr float kGridCoordinateLimit = 1.0e6f;
 constexpr float kGridReachPerCell = 1.0e5f;
 
+// floor(offset / cell) clamped to [0, size - 1]. Between the clamps the
+// quotient is not negative, so truncation is its floor (and no library call).
 int32_t GridIndex(double offset, float cell, int32_t size)
 {
-    const double index = std::floor(offset / static_cast<double>(cell));
+    const double index = offset / static_cast<double>(cell);
     if (index < 0.0)
         return 0;
     if (index >= static_cast<double>(size - 1))
@@ -91,6 +142,7 @@ void BuildRangeGrid(MonsterRangeGrid& grid, System::Collections::Generic::List<M
         return;
     grid.xs.resize(static_cast<size_t>(count));
     grid.zs.resize(static_cast<size_t>(count));
+    grid.radii.resize(static_cast<size_t>(count));
     float minX = 0.0f, maxX = 0.0f, minZ = 0.0f, maxZ = 0.0f;
     for (int32_t i = 0; i < count; ++i)
     {
@@ -105,6 +157,7 @@ void BuildRangeGrid(MonsterRangeGrid& grid, System::Collections::Generic::List<M
             return;
         grid.xs[static_cast<size_t>(i)] = centre.x;
         grid.zs[static_cast<size_t>(i)] = centre.z;
+        grid.radii[static_cast<size_t>(i)] = radius;
         if (i == 0)
         {
             minX = maxX = centre.x;
@@ -112,12 +165,13 @@ void BuildRangeGrid(MonsterRangeGrid& grid, System::Collections::Generic::List<M
             grid.minRadius = grid.maxRadius = radius;
             continue;
         }
-        minX = std::fmin(minX, centre.x);
-        maxX = std::fmax(maxX, centre.x);
-        minZ = std::fmin(minZ, centre.z);
-        maxZ = std::fmax(maxZ, centre.z);
-        grid.minRadius = std::fmin(grid.minRadius, radius);
-        grid.maxRadius = std::fmax(grid.maxRadius, radius);
+        // All finite here: plain comparisons give fmin and fmax.
+        minX = GridMin(minX, centre.x);
+        maxX = GridMax(maxX, centre.x);
+        minZ = GridMin(minZ, centre.z);
+        maxZ = GridMax(maxZ, centre.z);
+        grid.minRadius = GridMin(grid.minRadius, radius);
+        grid.maxRadius = GridMax(grid.maxRadius, radius);
     }
     // About one monster a cell over the occupied area (a long road gets a
     // row of cells), never finer than the rounding margin allows, and never
@@ -150,9 +204,9 @@ void BuildRangeGrid(MonsterRangeGrid& grid, System::Collections::Generic::List<M
     for (size_t c = 0; c < cells; ++c)
         grid.cellStart[c + 1] += grid.cellStart[c];
     grid.entries.resize(static_cast<size_t>(count));
-    std::vector<int32_t> fill(grid.cellStart.begin(), grid.cellStart.end() - 1);
+    grid.fill.assign(grid.cellStart.begin(), grid.cellStart.end() - 1);
     for (int32_t i = 0; i < count; ++i)
-        grid.entries[static_cast<size_t>(fill[static_cast<size_t>(grid.cellOf[static_cast<size_t>(i)])]++)] = i;
+        grid.entries[static_cast<size_t>(grid.fill[static_cast<size_t>(grid.cellOf[static_cast<size_t>(i)])]++)] = i;
     grid.usable = true;
 }
 } // namespace
@@ -355,7 +409,7 @@ bool MonsterManager::RangeCandidates(Vector3 point, float range, std::vector<int
     // The scan keeps a monster when its squared distance is below
     // (radius + range)^2; over the radii present that reach is at most
     // `bound` in size (the float sum is monotonic in the radius).
-    const float bound = std::fmax(std::fabs(grid.minRadius + range), std::fabs(grid.maxRadius + range));
+    const float bound = GridMax(std::fabs(grid.minRadius + range), std::fabs(grid.maxRadius + range));
     if (!(bound <= kGridCoordinateLimit) || bound > grid.cell * kGridReachPerCell)
         return false;
     // One cell more on each side: a monster outside the cells visited is
@@ -380,8 +434,50 @@ bool MonsterManager::RangeCandidates(Vector3 point, float range, std::vector<int
         const int32_t* end = grid.entries.data() + grid.cellStart[start + static_cast<size_t>(lastColumn) + 1];
         out.insert(out.end(), begin, end);
     }
-    std::sort(out.begin(), out.end());
+    // Cells hold ascending indices; a road along one axis often gives
+    // candidates already in `active` order.
+    if (!std::is_sorted(out.begin(), out.end()))
+        std::sort(out.begin(), out.end());
     return true;
+}
+
+float MonsterManager::CandidateDistance(int32_t index, Vector3 point, float range)
+{
+    const MonsterRangeGrid& grid = s_RangeGrid;
+    MonsterList* list = active.Get();
+    if (grid.owner != this || !grid.usable || grid.list != list || grid.listVersion != list->_version ||
+        grid.geometryVersion != Monster::GeometryVersion())
+        return GroundDistanceInRange((*list)[index].Get(), point, range);
+    // GroundDistanceInRange's sums, on the values it would read.
+    const size_t i = static_cast<size_t>(index);
+    const float dx = grid.xs[i] - point.x;
+    const float dz = grid.zs[i] - point.z;
+    const float squared = (dx * dx + 0.0f * 0.0f) + dz * dz;
+    const float reach = grid.radii[i] + range;
+    return squared < reach * reach ? squared : -1.0f;
+}
+
+template <typename Visit>
+void MonsterManager::ForEachInRange(Vector3 point, float range, Visit&& visit)
+{
+    CandidateList buffer;
+    std::vector<int32_t>& near = buffer.Get();
+    if (!RangeCandidates(point, range, near))
+    {
+        for (int32_t i = 0; i < active->Count(); ++i)
+        {
+            const float distance = GroundDistanceInRange((*active)[i].Get(), point, range);
+            if (distance >= 0.0f && !visit(i, distance))
+                return;
+        }
+        return;
+    }
+    for (int32_t i : near)
+    {
+        const float distance = CandidateDistance(i, point, range);
+        if (distance >= 0.0f && !visit(i, distance))
+            return;
+    }
 }
 
 void MonsterManager::LateTickAll()
@@ -485,25 +581,23 @@ Ref<Monster> MonsterManager::GetNearestGemTarget(Vector3 point)
     return best;
 }
 
+// The tower filters (Tower::CanTarget, the gem claim) read only the
+// monster, so they are applied after the distance test: the same monsters
+// pass, in the same order.
 Ref<Monster> MonsterManager::GetFurthestInRange(Ref<Tower> tower, Vector3 point, float range)
 {
     EnsureLists();
     Ref<Monster> best;
-    auto visit = [&](int32_t i)
-    {
-        Ref<Monster> monster = (*active)[i];
-        if (!tower->CanTarget(monster) || GroundDistanceInRange(monster.Get(), point, range) < 0.0f)
-            return;
-        if (best.GetObject() == nullptr || monster->GetProgress() > best->GetProgress())
-            best = monster;
-    };
-    std::vector<int32_t> near;
-    if (RangeCandidates(point, range, near))
-        for (int32_t i : near)
-            visit(i);
-    else
-        for (int32_t i = 0; i < active->Count(); ++i)
-            visit(i);
+    ForEachInRange(point, range,
+                   [&](int32_t i, float)
+                   {
+                       Ref<Monster> monster = (*active)[i];
+                       if (!tower->CanTarget(monster))
+                           return true;
+                       if (best.GetObject() == nullptr || monster->GetProgress() > best->GetProgress())
+                           best = monster;
+                       return true;
+                   });
     return best;
 }
 
@@ -511,19 +605,12 @@ void MonsterManager::CollectInRange(Ref<DistanceList> out, Vector3 point, float 
 {
     EnsureLists();
     out->Clear();
-    auto visit = [&](int32_t i)
-    {
-        const float distance = GroundDistanceInRange((*active)[i].Get(), point, range);
-        if (distance >= 0.0f)
-            out->Add(MonsterDistance::Make(distance, (*active)[i]));
-    };
-    std::vector<int32_t> near;
-    if (RangeCandidates(point, range, near))
-        for (int32_t i : near)
-            visit(i);
-    else
-        for (int32_t i = 0; i < active->Count(); ++i)
-            visit(i);
+    ForEachInRange(point, range,
+                   [&](int32_t i, float distance)
+                   {
+                       out->Add(MonsterDistance::Make(distance, (*active)[i]));
+                       return true;
+                   });
 }
 
 void MonsterManager::SortByProgress(DistanceList* list)
@@ -553,22 +640,14 @@ void MonsterManager::CollectTargetsInRange(Ref<DistanceList> out, Ref<Tower> tow
 {
     EnsureLists();
     out->Clear();
-    auto visit = [&](int32_t i)
-    {
-        Ref<Monster> monster = (*active)[i];
-        if (!tower->CanTarget(monster))
-            return;
-        const float distance = GroundDistanceInRange(monster.Get(), point, range);
-        if (distance >= 0.0f)
-            out->Add(MonsterDistance::Make(distance, monster));
-    };
-    std::vector<int32_t> near;
-    if (RangeCandidates(point, range, near))
-        for (int32_t i : near)
-            visit(i);
-    else
-        for (int32_t i = 0; i < active->Count(); ++i)
-            visit(i);
+    ForEachInRange(point, range,
+                   [&](int32_t i, float distance)
+                   {
+                       Ref<Monster> monster = (*active)[i];
+                       if (tower->CanTarget(monster))
+                           out->Add(MonsterDistance::Make(distance, monster));
+                       return true;
+                   });
     if (out->Count() >= 2)
         SortByProgress(out.Get());
 }
@@ -577,39 +656,27 @@ void MonsterManager::CollectUnclaimedInRange(Ref<DistanceList> out, Vector3 poin
 {
     EnsureLists();
     out->Clear();
-    auto visit = [&](int32_t i)
-    {
-        Ref<Monster> monster = (*active)[i];
-        if (monster->IsGemTarget())
-            return;
-        const float distance = GroundDistanceInRange(monster.Get(), point, range);
-        if (distance >= 0.0f)
-            out->Add(MonsterDistance::Make(distance, monster));
-    };
-    std::vector<int32_t> near;
-    if (RangeCandidates(point, range, near))
-        for (int32_t i : near)
-            visit(i);
-    else
-        for (int32_t i = 0; i < active->Count(); ++i)
-            visit(i);
+    ForEachInRange(point, range,
+                   [&](int32_t i, float distance)
+                   {
+                       Ref<Monster> monster = (*active)[i];
+                       if (!monster->IsGemTarget())
+                           out->Add(MonsterDistance::Make(distance, monster));
+                       return true;
+                   });
 }
 
 bool MonsterManager::AnyTargetInRange(Ref<Tower> tower, Vector3 point, float range)
 {
     EnsureLists();
-    auto hit = [&](int32_t i)
-    {
-        Ref<Monster> monster = (*active)[i];
-        return tower->CanTarget(monster) && GroundDistanceInRange(monster.Get(), point, range) >= 0.0f;
-    };
-    std::vector<int32_t> near;
-    if (RangeCandidates(point, range, near))
-        return std::any_of(near.begin(), near.end(), hit);
-    for (int32_t i = 0; i < active->Count(); ++i)
-        if (hit(i))
-            return true;
-    return false;
+    bool found = false;
+    ForEachInRange(point, range,
+                   [&](int32_t i, float)
+                   {
+                       found = tower->CanTarget((*active)[i]);
+                       return !found;
+                   });
+    return found;
 }
 
 bool MonsterManager::IsNearSegment(Monster* monster, Vector3 start, Vector3 end)

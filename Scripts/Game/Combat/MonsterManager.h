@@ -12,8 +12,9 @@
 // the monsters' centres built on the first query and rebuilt when `active`
 // changes (its version) or a monster's centre or radius changes
 // (Monster::GeometryVersion). The grid only picks the monsters to test: each
-// is tested as the plain scan tests it, in `active` order, so the answers
-// are the scan's. Outside a step, during the monsters' own steps and for
+// is tested as the plain scan tests it, in `active` order, on the centre and
+// radius the grid copied while those are still current, so the answers are
+// the scan's. Outside a step, during the monsters' own steps and for
 // values the grid cannot bin (not finite), the queries scan.
 #include <cstdint>
 #include <vector>
@@ -160,5 +161,12 @@ private:
     // The `active` indices, ascending, that a range query at the point must
     // test; false when the query has to scan every monster instead.
     bool RangeCandidates(VeltoEngine::Vector3 point, float range, std::vector<int32_t>& out);
+    // GroundDistanceInRange of `active`[index], from the grid's copy of the
+    // centres and radii while they are current.
+    float CandidateDistance(int32_t index, VeltoEngine::Vector3 point, float range);
+    // visit(index, squared distance) for each monster of `active` in range
+    // of the point, in `active` order, until it answers false.
+    template <typename Visit>
+    void ForEachInRange(VeltoEngine::Vector3 point, float range, Visit&& visit);
 };
 } // namespace tovanix

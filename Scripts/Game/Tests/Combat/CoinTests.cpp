@@ -16,6 +16,7 @@
 #include "Scripts/Game/Effects/FxManager.h"
 #include "Scripts/Game/Effects/SpriteBatch.h"
 #include "Scripts/Game/Flow/GameTexts.h"
+#include "Scripts/Game/Flow/HelperClass.h"
 #include "Scripts/Game/Progress/SaveManager.h"
 #include "Scripts/Game/Tests/Combat/CoinFixture.h"
 #include "Scripts/VeltoEngine/Physics.h"
@@ -463,6 +464,46 @@ TEST_F(CoinTest, ALyingCoinAsksTheMaskWhenItMovesAndVanishesAsLostOnceWhereItIsE
     level->maskTexture = nullptr;
     mask->m_CachedPtr = nullptr;
     s_CoinMaskEmpty = false;
+}
+
+// The coin's transform is written once a step at the height of the point
+// the container gives back: under a turned, scaled and moved container that
+// is where writing the point, reading it back and writing it at its height
+// puts a twin under a twin container, to the bit, every step of the hop and
+// while the coin lies.
+TEST_F(CoinTest, UnderATurnedScaledContainerTheCoinSitsWhereAWriteAndItsReadBackPutIt)
+{
+    const Vector3 offset = V(0.3f, 0.7f, -1.1f);
+    const VeltoEngine::Quaternion turn = VeltoEngine::Quaternion::AngleAxis(37.0f, V(0.2f, 1.0f, 0.1f).Normalized());
+    const Vector3 scale = V(1.3f, 0.9f, 1.7f);
+    Ref<VeltoEngine::Transform> container = ScriptObject(m_CoinRoot)->get_transform();
+    Ref<VeltoEngine::Transform> twinContainer = ScriptObject(MakeObject("Twin container", m_Root))->get_transform();
+    for (const Ref<VeltoEngine::Transform>& t : {container, twinContainer})
+    {
+        t->set_localPosition(offset);
+        t->set_localRotation(turn);
+        t->set_localScale(scale);
+    }
+    Ref<VeltoEngine::Transform> twin =
+        ScriptObject(MakeObject("Twin", NativeOf(twinContainer->get_gameObject())))->get_transform();
+    Ref<tovanix::HelperClass> helper = tovanix::HelperClass::get_Instance();
+    ASSERT_TRUE(VeltoEngine::Object::Exists(helper));
+    Ref<tovanix::Coin> coin = SpawnCoin(V(1.25f, 0, 2.5f), 10.0f);
+    ASSERT_EQ(coin->get_transform()->get_parent().GetObject(), container.GetObject());
+    bool lay = false;
+    for (int32_t step = 0; step < 90; ++step)
+    {
+        Steps(1);
+        twin->set_position(coin->State()->position);
+        helper->ApplyDepthHeightToTransform(twin);
+        const Vector3 placed = coin->get_transform()->get_localPosition();
+        const Vector3 expected = twin->get_localPosition();
+        ASSERT_EQ(placed.x, expected.x) << "step " << step;
+        ASSERT_EQ(placed.y, expected.y) << "step " << step;
+        ASSERT_EQ(placed.z, expected.z) << "step " << step;
+        lay = lay || coin->GetPhase() == tovanix::kCoinLying;
+    }
+    EXPECT_TRUE(lay);
 }
 
 class GemLikeCoinTest : public CoinFixture
