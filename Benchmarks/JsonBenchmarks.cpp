@@ -13,12 +13,10 @@
 #include <string>
 
 #include <benchmark/benchmark.h>
-#include <rapidjson/document.h>
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
 
 #include "Benchmarks/BenchmarkMain.h"
 #include "Runtime/core/Containers/CommonStrings.h"
+#include "Runtime/core/Utilities/JsonLibrary.h"
 #include "Runtime/serialize/JsonReadTransfer.h"
 #include "Runtime/serialize/JsonWriteTransfer.h"
 

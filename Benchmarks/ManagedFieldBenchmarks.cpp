@@ -35,6 +35,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Mono/serialize/ManagedTransferTable.h"
+#include "Runtime/core/Utilities/JsonLibrary.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/GameObjectClasses.h"
 #include "Runtime/objects/MessageRegistry.h"
@@ -52,9 +53,6 @@
 #include "Scripts/VeltoEngine/MonoBehaviour.h"
 #include "Scripts/VeltoEngine/SerializableValues.h"
 #include "Scripts/VeltoEngine/VeltoEngineImage.h"
-
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
 
 namespace FieldBenchScripts
 {

@@ -1,15 +1,11 @@
 #include "Platform/corlib/Json.h"
 
-#include <rapidjson/error/en.h>
-#include <rapidjson/reader.h>
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
-
 #include <charconv>
 #include <cmath>
 
 #include "Platform/ambrel/Script.h"
 #include "Platform/corlib/Exceptions.h"
+#include "Runtime/core/Utilities/JsonLibrary.h"
 
 namespace corlib
 {

@@ -9,6 +9,33 @@
 #include <limits>
 #include <sstream>
 
+#include <rapidjson/allocators.h>
+#include <rapidjson/internal/stack.h>
+
+// The preference file's reader and writer take their work stacks from an
+// allocator of the kit's own. The library's stacks start without storage and
+// test for room with null + size > null, which the language leaves undefined;
+// for this allocator room is the difference of the two pointers, defined for
+// null too. (The engine fixes the library's default allocator the same way;
+// the kit includes no engine header, hence a type of its own.)
+namespace kit
+{
+class PreferenceJsonAllocator : public rapidjson::CrtAllocator
+{
+};
+} // namespace kit
+
+namespace rapidjson::internal
+{
+template <>
+template <typename T>
+RAPIDJSON_FORCEINLINE void Stack<kit::PreferenceJsonAllocator>::Reserve(size_t count)
+{
+    if (RAPIDJSON_UNLIKELY(static_cast<size_t>(stackEnd_ - stackTop_) < sizeof(T) * count))
+        Expand<T>(count);
+}
+} // namespace rapidjson::internal
+
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 #include <rapidjson/stringbuffer.h>
@@ -162,7 +189,7 @@ private:
 bool ReadPreferenceFile(const std::string& text, std::map<std::string, PreferenceValue>& values)
 {
     PreferenceFileReader handler(values);
-    rapidjson::Reader reader;
+    rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, PreferenceJsonAllocator> reader;
     rapidjson::MemoryStream bytes(text.data(), text.size());
     const rapidjson::ParseResult result = reader.Parse<rapidjson::kParseIterativeFlag>(bytes, handler);
     return !result.IsError() && handler.Complete();
@@ -173,8 +200,9 @@ bool ReadPreferenceFile(const std::string& text, std::map<std::string, Preferenc
 // next start would find damaged.
 bool WritePreferenceFile(const std::map<std::string, PreferenceValue>& values, std::string& bytes)
 {
-    rapidjson::StringBuffer buffer;
-    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    using PreferenceBuffer = rapidjson::GenericStringBuffer<rapidjson::UTF8<>, PreferenceJsonAllocator>;
+    PreferenceBuffer buffer;
+    rapidjson::Writer<PreferenceBuffer, rapidjson::UTF8<>, rapidjson::UTF8<>, PreferenceJsonAllocator> writer(buffer);
     bool written = writer.StartObject();
     for (auto entry = values.begin(); written && entry != values.end(); ++entry)
     {

@@ -68,7 +68,12 @@ void MonoScript::RebuildScriptCache()
     m_ScriptCache = nullptr;
     ::ReleaseScriptCache(previous);
     m_ScriptCache = GetOrBuildScriptCache(klass, GetInstanceID(), m_ExecutionOrder);
-    RetainScriptCache(m_ScriptCache);
+    // A new cache comes with the reference the scripting manager's table
+    // keeps. Without a manager (a script read before the managers exist, or
+    // by a tool) no table takes it: the script holds that one reference
+    // alone, so its release frees the cache.
+    if (MonoManagerInstance() != nullptr)
+        RetainScriptCache(m_ScriptCache);
 }
 
 void MonoScript::ReleaseScriptCache()

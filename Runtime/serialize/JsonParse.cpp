@@ -1,7 +1,5 @@
 #include "Runtime/serialize/JsonParse.h"
 
-#include <rapidjson/reader.h>
-
 namespace
 {
 // Forwards the parser's events to the document and refuses an object or array

@@ -1,6 +1,8 @@
 #pragma once
-// The JSON library's full headers and the engine's one way of parsing a text
-// into a document. Only the JSON transfers' own sources include this.
+// The JSON library's full headers with the engine's allocator and the engine's
+// one way of parsing a text into a document. Only the JSON transfers' own
+// sources include this; everything else includes
+// Runtime/core/Utilities/JsonLibrary.h.
 
 // The printers write NaN and the infinities as bare words. Set as the
 // library's default because its pretty printer only works with the default
@@ -9,8 +11,7 @@
 #define RAPIDJSON_WRITE_DEFAULT_FLAGS ::rapidjson::kWriteNanAndInfFlag
 #endif
 
-#include <rapidjson/document.h>
-
+#include "Runtime/core/Utilities/JsonLibrary.h"
 #include "Runtime/serialize/JsonAllocator.h"
 
 namespace rapidjson::internal
@@ -18,7 +19,9 @@ namespace rapidjson::internal
 // The library's work stacks start without storage and test for room with
 // null + size > null, which the language leaves undefined (the sanitizers say
 // so on the first push). For the engine's stacks the room is measured as the
-// difference of the two pointers instead, which is defined for null as well.
+// difference of the two pointers instead, which is defined for null as well;
+// JsonLibrary.h does the same for the library's default allocator, and holds
+// the nesting limit (kJsonMaxNestingDepth) every parse keeps to.
 template <>
 template <typename T>
 RAPIDJSON_FORCEINLINE void Stack<JsonAllocator>::Reserve(size_t count)
@@ -27,12 +30,6 @@ RAPIDJSON_FORCEINLINE void Stack<JsonAllocator>::Reserve(size_t count)
         Expand<T>(count);
 }
 } // namespace rapidjson::internal
-
-// Objects and arrays may nest this deep in a parsed text. JSON arrives from
-// the network, and the document's values are destroyed and printed
-// recursively, so an unbounded nesting would let a text exhaust the stack.
-// The engine's own values nest a few levels; scripts' a few dozen.
-inline constexpr int kJsonMaxNestingDepth = 256;
 
 // The first block of a document's parse and build stack.
 inline constexpr size_t kJsonDocumentStackBytes = 1024;

@@ -5,7 +5,6 @@
 #include "Runtime/serialize/JsonParse.h"
 
 #include <rapidjson/prettywriter.h>
-#include <rapidjson/writer.h>
 
 #include <cstdio>
 #include <new>

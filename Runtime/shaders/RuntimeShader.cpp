@@ -120,9 +120,12 @@ bool ParseRenderQueue(const char* text, int32_t& value)
         const long long number = std::strtoll(rest, &end, 10);
         if (end == rest)
             continue;
-        // A number beyond int32 is a damaged tag, not a huge queue.
+        // A number beyond int32 is a damaged tag, not a huge queue. Its range
+        // is checked before the add, which could overflow otherwise.
+        if (errno == ERANGE || number > INT32_MAX || number < INT32_MIN)
+            return false;
         const long long sum = static_cast<long long>(queue.value) + number;
-        if (errno == ERANGE || number > INT32_MAX || number < INT32_MIN || sum > INT32_MAX || sum < INT32_MIN)
+        if (sum > INT32_MAX || sum < INT32_MIN)
             return false;
         value = static_cast<int32_t>(sum);
         return true;

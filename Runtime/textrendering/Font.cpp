@@ -1,6 +1,7 @@
 #include "Runtime/textrendering/Font.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/core/EngineLog.h"
@@ -102,26 +103,41 @@ Texture2D* Font::GetTexture2D() const
     return ObjectCast<Texture2D>(ResolveInstanceID(GetTexture()));
 }
 
-int32_t Font::CharacterToIndex(uint16_t ch) const
+namespace
+{
+// The start offset is stored data: the difference is taken in 64 bits, and an
+// index no int32 holds names no character.
+bool FontCodeToIndex(int64_t code, int32_t startOffset, int32_t& index)
+{
+    const int64_t wide = code - int64_t(startOffset);
+    if (wide < std::numeric_limits<int32_t>::min() || wide > std::numeric_limits<int32_t>::max())
+        return false;
+    index = static_cast<int32_t>(wide);
+    return true;
+}
+} // namespace
+
+bool Font::CharacterToIndex(uint16_t ch, int32_t& index) const
 {
     const int32_t convert = m_Core->m_ConvertCase;
+    int64_t c = int64_t(ch);
     if (convert == 1 || convert == 2)
     {
-        int32_t c = static_cast<int8_t>(ch & 0xff);
+        c = static_cast<int8_t>(ch & 0xff);
         const uint8_t low = static_cast<uint8_t>(c);
         if (convert == 2 && low >= 'A' && low <= 'Z')
             c += 32;
         else if (convert == 1 && low >= 'a' && low <= 'z')
             c -= 32;
-        return c - m_Core->m_AsciiStartOffset;
     }
-    return int32_t(ch) - m_Core->m_AsciiStartOffset;
+    return FontCodeToIndex(c, m_Core->m_AsciiStartOffset, index);
 }
 
 const CharacterInfo* Font::FindCharacter(uint16_t ch, int32_t size, int32_t style, uint32_t* flags, float scale) const
 {
     CharacterInfo key;
-    key.index = CharacterToIndex(ch);
+    if (!CharacterToIndex(ch, key.index))
+        return nullptr;
     if (size == 0)
         size = m_FontSize;
     size = std::min(size, kMaxFontSize);
@@ -213,7 +229,8 @@ void Font::StoreCharacter(uint16_t ch, const Rectf& uv, const Rectf& vert, float
                           float scale, bool flipped)
 {
     CharacterInfo info;
-    info.index = int32_t(ch) - m_Core->m_AsciiStartOffset;
+    if (!FontCodeToIndex(int64_t(ch), m_Core->m_AsciiStartOffset, info.index))
+        return;
     info.uv = uv;
     info.vert = vert;
     info.advance = advance;

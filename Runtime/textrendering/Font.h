@@ -154,7 +154,9 @@ class Font : public NamedObject
     FontCore& GetCore() { return *m_Core; }
     const FontCore& GetCore() const { return *m_Core; }
 
-    int32_t CharacterToIndex(uint16_t ch) const;
+    // False when the character's index lies outside int32 (a damaged start
+    // offset): such a character is never cached nor found.
+    bool CharacterToIndex(uint16_t ch, int32_t& index) const;
     // Zero rectangles and false when the character is not cached. flags may
     // be null.
     void GetCharacterRenderInfo(uint16_t ch, int32_t size, int32_t style, Rectf& vert, Rectf& uv, bool& flipped,
@@ -163,6 +165,7 @@ class Font : public NamedObject
     bool TouchCharacter(uint16_t ch, int32_t size, int32_t style, uint32_t* flags, float scale);
     bool HasCharacter(uint16_t ch, int32_t size, int32_t style);
     int32_t GetCharacterIndexAtOffset(const uint16_t* text, int32_t length, int32_t size, int32_t style, float offset);
+    // A character whose index lies outside int32 is not stored.
     void StoreCharacter(uint16_t ch, const Rectf& uv, const Rectf& vert, float advance, int32_t size, int32_t style,
                         float scale, bool flipped);
     void RebuildCharacterCache();

@@ -329,7 +329,11 @@ bool Font::RequestCharacters(const uint16_t* chars, int32_t count, int32_t size,
         if (i >= count)
             break;
         CharacterInfo key;
-        key.index = CharacterToIndex(chars[i]);
+        if (!CharacterToIndex(chars[i], key.index))
+        {
+            i += 1;
+            continue;
+        }
         const int32_t topSize = stack.Top().size;
         key.size = std::min(topSize != 0 ? topSize : m_FontSize, kMaxFontSize);
         key.style = stack.Top().style;
@@ -347,7 +351,7 @@ bool Font::RequestCharacters(const uint16_t* chars, int32_t count, int32_t size,
         bool failed = false;
         for (const CharacterInfo& key : keys)
         {
-            const uint16_t ch = static_cast<uint16_t>(key.index + core.m_AsciiStartOffset);
+            const uint16_t ch = static_cast<uint16_t>(int64_t(key.index) + int64_t(core.m_AsciiStartOffset));
             if (ch < 32)
                 continue;
             if (TouchCharacter(ch, key.size, key.style, nullptr, scale))

@@ -556,10 +556,19 @@ const uint8_t* Font::RenderGlyphBitmap(int32_t& width, int32_t& height, int32_t&
         const int grays = bitmap->num_grays;
         if (grays != 256 && grays > 1)
         {
-            const size_t bytes = size_t(bitmap->rows) * static_cast<size_t>(std::abs(bitmap->pitch));
-            const float factor = 1.0f / static_cast<float>(grays - 1);
-            for (size_t i = 0; i < bytes; ++i)
-                bitmap->buffer[i] = static_cast<uint8_t>(std::floor(bitmap->buffer[i] * factor * 255.0f));
+            // Only each row's width bytes hold this glyph: the padding up to
+            // the pitch keeps what an earlier glyph left in the shared bitmap,
+            // already scaled. v * 255 / (n - 1) in integers, clamped, so no
+            // byte ever leaves the byte range.
+            const size_t stride = static_cast<size_t>(std::abs(bitmap->pitch));
+            const size_t rowBytes = std::min<size_t>(bitmap->width, stride);
+            const uint32_t top = static_cast<uint32_t>(grays - 1);
+            for (size_t row = 0; row < bitmap->rows; ++row)
+            {
+                uint8_t* pixels = bitmap->buffer + row * stride;
+                for (size_t x = 0; x < rowBytes; ++x)
+                    pixels[x] = static_cast<uint8_t>(std::min<uint32_t>(uint32_t(pixels[x]) * 255u / top, 255u));
+            }
         }
     }
     width = static_cast<int32_t>(bitmap->width);

@@ -142,7 +142,7 @@ bool FontAppendGridCells(FontCore& core, int32_t countX, int32_t countY, const s
         info.advance = 1.0f;
         for (const FontGridKerning& entry : kerning)
         {
-            if (entry.first - core.m_AsciiStartOffset == i)
+            if (int64_t(entry.first) - int64_t(core.m_AsciiStartOffset) == i)
                 info.advance = entry.second;
         }
         core.m_CharacterRects.push_back(info);

@@ -5,8 +5,6 @@
 #include <filesystem>
 #include <set>
 
-#include <rapidjson/document.h>
-
 #include "Platform/ambrel/RuntimeApi.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -14,6 +12,7 @@
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Hashing/SpookyHash.h"
 #include "Runtime/core/Utilities/EngineVersion.h"
+#include "Runtime/core/Utilities/JsonLibrary.h"
 #include "Runtime/files/persistent/PersistentManager.h"
 #include "Runtime/math/Quaternion.h"
 #include "Runtime/objects/BaseObject.h"

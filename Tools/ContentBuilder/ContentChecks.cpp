@@ -6,10 +6,9 @@
 #include <set>
 #include <utility>
 
-#include <rapidjson/document.h>
-
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/camera/Camera.h"
+#include "Runtime/core/Utilities/JsonLibrary.h"
 #include "Runtime/graphics/mesh/Mesh.h"
 #include "Runtime/math/Quaternion.h"
 #include "Runtime/objects/GameObject.h"

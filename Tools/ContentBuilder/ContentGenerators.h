@@ -123,8 +123,7 @@
 #include <string>
 #include <vector>
 
-#include <rapidjson/document.h>
-
+#include "Runtime/core/Utilities/JsonLibrary.h"
 #include "Runtime/math/AABB.h"
 #include "Runtime/math/Color.h"
 #include "Runtime/math/Vector2.h"

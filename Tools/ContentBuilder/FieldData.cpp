@@ -4,9 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
-
+#include "Runtime/core/Utilities/JsonLibrary.h"
 #include "Runtime/serialize/TypeTree.h"
 
 namespace

@@ -18,9 +18,8 @@
 #include <string>
 #include <vector>
 
-#include <rapidjson/document.h>
-
 #include "Runtime/core/Containers/DynamicArray.h"
+#include "Runtime/core/Utilities/JsonLibrary.h"
 
 class TypeTree;
 

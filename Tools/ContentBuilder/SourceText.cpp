@@ -4,8 +4,7 @@
 
 #include <cstdio>
 
-#include <rapidjson/error/en.h>
-#include <rapidjson/memorystream.h>
+#include "Runtime/core/Utilities/JsonLibrary.h"
 
 bool ParseSourceText(const char* text, size_t size, const std::string& name, rapidjson::Document& document,
                      std::string& error)

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-#include <rapidjson/document.h>
+#include "Runtime/core/Utilities/JsonLibrary.h"
 
 struct SourceText
 {

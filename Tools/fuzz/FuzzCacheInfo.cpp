@@ -3,22 +3,38 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "Runtime/services/DiskCache.h"
 #include "Tools/fuzz/FuzzSupport.h"
 
 namespace
 {
+std::string s_CacheEntryFolder;
+
+// The entry folder goes when the process ends, so runs leave no folders behind.
+void FuzzRemoveCacheEntryFolder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(s_CacheEntryFolder, ignored);
+}
+
 const std::string& FuzzCacheEntryFolder()
 {
-    static const std::string s_Folder = []
+    static const bool s_Made = []
     {
         char pattern[] = "/tmp/velto_fuzz_cache_XXXXXX";
         const char* made = ::mkdtemp(pattern);
-        return std::string(made != nullptr ? made : "");
+        if (made == nullptr)
+            return false;
+        s_CacheEntryFolder = made;
+        std::atexit(&FuzzRemoveCacheEntryFolder);
+        return true;
     }();
-    return s_Folder;
+    (void)s_Made;
+    return s_CacheEntryFolder;
 }
 } // namespace
 

@@ -7,6 +7,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/objects/ManagerTable.h"
 
 namespace
 {
@@ -173,6 +174,28 @@ TEST_F(MonoScriptCacheTest, OneCachePerClassFreedWithItsLastUserAndRebuiltForThe
     EXPECT_EQ(rebuilt->executionOrder, 0);
     ReleaseScriptCache(rebuilt);
     GetScriptCacheCreatedCallbacks().Unregister(counter, &builds);
+}
+
+// A script read while no scripting manager exists has no table to share its
+// cache with: it holds the only reference, and destroying it frees the cache
+// (the sanitizer build's leak check sees one left behind).
+TEST_F(MonoScriptCacheTest, AScriptRebuiltWithoutAManagerHoldsItsCacheAlone)
+{
+    MonoManager* manager = MonoManagerInstance();
+    ASSERT_NE(manager, nullptr);
+    SetManagerInTable(kMonoManagerSlot, nullptr);
+    auto* script = static_cast<MonoScript*>(
+        Object::Produce(MonoScript::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    script->Reset();
+    script->Init(core::string(kMemString), "PlainStart", "Towers", "Assembly - Game.dll", false);
+    script->RebuildScriptCache();
+    ASSERT_NE(script->GetScriptCache(), nullptr);
+    EXPECT_EQ(script->GetScriptCache()->referenceCount.load(), 1);
+    script->RebuildScriptCache(); // the previous cache is freed, a new one held alone
+    EXPECT_EQ(script->GetScriptCache()->referenceCount.load(), 1);
+    DestroyObject(script);
+    SetManagerInTable(kMonoManagerSlot, manager);
+    EXPECT_EQ(manager->FindScriptCache(ScriptCacheKeyOfClass(GameClass<GameScripts::PlainStart>())), nullptr);
 }
 
 TEST_F(MonoScriptCacheTest, LegacyAssemblyIdentifiers)

@@ -76,6 +76,11 @@ TEST(RenderQueueTest, NamesWithOffsetsParseAndOthersFail)
         {"Opaque", false, 0},
         {"Geometry+99999999999", false, 0},
         {"Overlay+2147483000", false, 0},
+        // The largest and smallest numbers the reader holds: refused before
+        // the queue's value is added to them.
+        {"Overlay+9223372036854775807", false, 0},
+        {"Background-9223372036854775808", false, 0},
+        {"Background-2147483648", true, -2147482648},
     };
     for (const auto& entry : cases)
     {

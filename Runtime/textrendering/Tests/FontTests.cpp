@@ -2,6 +2,8 @@
 // dynamic fonts, offsets into a line, and the load-time steps.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/textrendering/FontFaces.h"
 #include "Runtime/textrendering/Tests/TextTestSupport.h"
@@ -14,18 +16,47 @@ class FontCacheTest : public TextTest
 {
 };
 
+int32_t IndexOf(const Font& font, uint16_t ch)
+{
+    int32_t index = -12345;
+    EXPECT_TRUE(font.CharacterToIndex(ch, index)) << ch;
+    return index;
+}
+
 TEST_F(FontCacheTest, LowerCaseStaticFontFoldsCaseAndReducesToTheLowByte)
 {
     Font* font = Make<Font>();
     font->GetCore().m_ConvertCase = 2;
-    EXPECT_EQ(font->CharacterToIndex('a'), 'a');
-    EXPECT_EQ(font->CharacterToIndex('A'), 'a');
-    EXPECT_EQ(font->CharacterToIndex(0x0141), 'a'); // low byte 0x41 is 'A'
+    EXPECT_EQ(IndexOf(*font, 'a'), 'a');
+    EXPECT_EQ(IndexOf(*font, 'A'), 'a');
+    EXPECT_EQ(IndexOf(*font, 0x0141), 'a'); // low byte 0x41 is 'A'
     font->GetCore().m_ConvertCase = 1;
-    EXPECT_EQ(font->CharacterToIndex('a'), 'A');
+    EXPECT_EQ(IndexOf(*font, 'a'), 'A');
     font->GetCore().m_ConvertCase = 0;
     font->GetCore().m_AsciiStartOffset = 32;
-    EXPECT_EQ(font->CharacterToIndex(' '), 0);
+    EXPECT_EQ(IndexOf(*font, ' '), 0);
+}
+
+// A stored start offset far from the characters gives indexes no int32 holds:
+// those characters are neither stored nor found, and the text still lays out.
+TEST_F(FontCacheTest, StartOffsetsBeyondTheIndexRangeNameNoCharacter)
+{
+    for (const int32_t offset : {std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::min() + 64})
+    {
+        SCOPED_TRACE(offset);
+        Font* font = Make<Font>();
+        font->GetCore().m_ConvertCase = kDynamicFontConvertCase;
+        font->GetCore().m_AsciiStartOffset = offset;
+        int32_t index = 7;
+        EXPECT_FALSE(font->CharacterToIndex('A', index));
+        EXPECT_EQ(index, 7);
+        font->StoreCharacter('A', Rectf(), Rectf(), 7.0f, 16, 0, 1.0f, false);
+        EXPECT_TRUE(font->GetCore().m_CharacterRects.empty());
+        EXPECT_EQ(font->GetCharacterAdvance('A', 16, 0, nullptr, 1.0f), 0.0f);
+    }
+    Font* font = Make<Font>();
+    font->GetCore().m_AsciiStartOffset = std::numeric_limits<int32_t>::max();
+    EXPECT_EQ(IndexOf(*font, 0), -std::numeric_limits<int32_t>::max());
 }
 
 TEST_F(FontCacheTest, RebuildNumbersUnindexedCharactersAndKeepsTheFirstOfEqualKeys)

@@ -1,11 +1,7 @@
 #include "Scripts/Game/Progress/ProgressJson.h"
 
-#include <rapidjson/document.h>
-#include <rapidjson/error/en.h>
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
-
 #include "Platform/corlib/TextCodec.h"
+#include "Runtime/core/Utilities/JsonLibrary.h"
 #include "Scripts/Game/GameSupport.h"
 
 namespace tovanix

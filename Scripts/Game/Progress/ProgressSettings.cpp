@@ -1,13 +1,14 @@
 #include "Scripts/Game/Progress/ProgressSettings.h"
 
-#include <rapidjson/document.h>
-
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
+#include "Runtime/core/Utilities/JsonLibrary.h"
+
 namespace tovanix
 {
+static_assert(kJsonMaxNestingDepth == 256, "the settings file's nesting message names the limit");
 namespace
 {
 struct ProgressSettingsState
@@ -59,8 +60,10 @@ bool ProgressSettings::Load(const std::string& path, std::string* error)
     contents << file.rdbuf();
     const std::string text = contents.str();
     rapidjson::Document document;
-    document.Parse(text.c_str(), text.size());
-    if (document.HasParseError() || !document.IsObject())
+    const JsonParseOutcome parsed = ParseJsonNestingLimited(document, text.c_str(), text.size());
+    if (parsed.tooDeep)
+        return ProgressSettingsFail(error, "the settings file nests deeper than 256 levels");
+    if (!parsed.Ok() || !document.IsObject())
         return ProgressSettingsFail(error, "the settings file is not a JSON object");
     ProgressSettings settings = Current();
     if (document.HasMember("scrambleTable"))

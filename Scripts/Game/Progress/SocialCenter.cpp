@@ -1,13 +1,10 @@
 #include "Scripts/Game/Progress/SocialCenter.h"
 
-#include <rapidjson/document.h>
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
-
 #include <string>
 
 #include "Platform/plugins/GameCenter.h"
 #include "Platform/plugins/NativeServices.h"
+#include "Runtime/core/Utilities/JsonLibrary.h"
 #include "Scripts/Game/Flow/GameKeys.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Progress/SaveManager.h"

@@ -1,10 +1,7 @@
 #include "Scripts/Game/Progress/SocialRecord.h"
 
-#include <rapidjson/document.h>
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
-
 #include "Platform/plugins/GameCenter.h"
+#include "Runtime/core/Utilities/JsonLibrary.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Progress/ProgressJson.h"
 #include "Scripts/VeltoEngine/Debug.h"

@@ -1,15 +1,12 @@
 #include "Scripts/Game/Progress/SocialSimulator.h"
 
-#include <rapidjson/document.h>
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
-
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "Runtime/core/Utilities/JsonLibrary.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Progress/CloudSimulator.h"
 #include "Scripts/Game/Progress/FileTools.h"
@@ -81,9 +78,16 @@ Ref<SocialRecordList> SocialSimulator::LoadList(const std::string& name)
     if (!Exists(name))
         return list;
     const std::string text = SimReadFile(FilePath(name));
+    // Each record is printed again for its reader, recursively: a file nesting
+    // deeper than any record does is refused before that.
     rapidjson::Document document;
-    document.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
-    if (document.HasParseError() || !document.IsArray())
+    const JsonParseOutcome parsed = ParseJsonNestingLimited(document, text.data(), text.size());
+    if (parsed.tooDeep)
+    {
+        SimLogError(kSimFileError + name + " nests deeper than " + std::to_string(kJsonMaxNestingDepth) + " levels");
+        return list;
+    }
+    if (!parsed.Ok() || !document.IsArray())
     {
         SimLogError(kSimFileError + name + " is not a list of records");
         return list;

@@ -1,10 +1,10 @@
 // The battlefield camera and its intro, aspect layouts, orientation, bars,
 // the shared helpers and the game's text table.
-#include <rapidjson/document.h>
 
 #include <cstring>
 
 #include "Runtime/Mono/ScriptWrapper.h"
+#include "Runtime/core/Utilities/JsonLibrary.h"
 #include "Runtime/graphics/Texture2D.h"
 #include "Runtime/renderers/MeshRenderer.h"
 #include "Runtime/shaders/Material.h"

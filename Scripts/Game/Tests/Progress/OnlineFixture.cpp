@@ -1,13 +1,11 @@
 #include "Scripts/Game/Tests/Progress/OnlineFixture.h"
 
 #include <nettle/sha1.h>
-#include <rapidjson/document.h>
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
 
 #include <thread>
 
 #include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
+#include "Runtime/core/Utilities/JsonLibrary.h"
 #include "Runtime/platform/web/WWW.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Progress/OnlineServices.h"

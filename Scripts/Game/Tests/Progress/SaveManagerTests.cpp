@@ -2,8 +2,6 @@
 // and the stored file read back by the independent decoder.
 #include <gtest/gtest.h>
 
-#include <rapidjson/document.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -17,6 +15,7 @@
 #include "Platform/corlib/TextCodec.h"
 #include "Platform/kit/UserDefaults.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/core/Utilities/JsonLibrary.h"
 #include "Runtime/platform/PlayerPrefs.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Progress/SaveManager.h"
@@ -490,6 +489,32 @@ TEST_F(SaveManagerTest, TheSettingsFileIsTakenWholeOrNotAtAll)
     const char* absent[] = {"tovanix", "-settings", missing.c_str()};
     EXPECT_FALSE(ProgressSettings::LoadFromArguments(3, absent));
     EXPECT_EQ(3, ProgressSettings::Current().initialOffset);
+}
+
+// The settings file is read without recursing on its nesting: a text nesting
+// deeper than 256 levels is refused whole, naming the limit, and one at the
+// limit still reads.
+TEST_F(SaveManagerTest, ASettingsFileNestingPastTheLimitIsRefused)
+{
+    struct Case
+    {
+        size_t depth;
+        bool loads;
+    };
+    const Case cases[] = {{256, true}, {257, false}, {300000, false}};
+    const std::string path = m_Folder + "/deep-settings.json";
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.depth);
+        ProgressSettings::Install(IdentitySettings(3));
+        // One object around arrays: the object is the first level.
+        std::ofstream(path, std::ios::trunc) << "{\"initialOffset\":7,\"extra\":" << std::string(c.depth - 1, '[')
+                                             << std::string(c.depth - 1, ']') << "}";
+        std::string error;
+        EXPECT_EQ(c.loads, ProgressSettings::Load(path, &error)) << error;
+        EXPECT_EQ(c.loads ? 7 : 3, ProgressSettings::Current().initialOffset);
+        EXPECT_EQ(c.loads ? "" : "the settings file nests deeper than 256 levels", error);
+    }
 }
 
 // The cloud bridge runs on the device backend unless the settings name the

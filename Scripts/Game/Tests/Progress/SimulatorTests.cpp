@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "Platform/corlib/Exceptions.h"
 #include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
@@ -223,6 +224,21 @@ TEST_F(SimulatorTest, AScoreThatCannotBeWrittenIsAFailedReport)
     EXPECT_EQ(0u, Calls()[0].rfind("failed ", 0)) << Calls()[0];
     EXPECT_NE(std::string::npos, Calls()[0].find(file));
     EXPECT_EQ(1, SocialSimulator::LoadList(file)->Count());
+}
+
+// Each record of a list file is printed again for its reader, recursively: a
+// file nesting past the limit is refused with a clear error instead of
+// exhausting the stack, and reads as an empty list.
+TEST_F(SimulatorTest, AListFileNestingPastTheLimitReadsAsEmptyWithAnError)
+{
+    const std::string file = SocialSimulator::BoardFileName("deep");
+    const std::string folder = m_PersistentFolder + "/" + SocialSimulator::kFolder;
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/" + file, std::ios::trunc) << std::string(300000, '[') << std::string(300000, ']');
+    ScopedLogCapture log;
+    EXPECT_EQ(0, SocialSimulator::LoadList(file)->Count());
+    ASSERT_EQ(1u, log.Errors().size());
+    EXPECT_NE(std::string::npos, log.Errors()[0].find(file + " nests deeper than 256 levels")) << log.Errors()[0];
 }
 
 TEST_F(SimulatorTest, LoadingPlayersReturnsOnlyTheKnownOnesInTheAskedOrder)
