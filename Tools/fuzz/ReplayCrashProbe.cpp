@@ -13,13 +13,17 @@ namespace
 volatile uintptr_t g_WildAddress = 0x10;
 volatile size_t g_DepthLimit = SIZE_MAX;
 
-__attribute__((noinline)) size_t RecurseForever(size_t depth)
+// Each call hands its frame to the next, so the frames stay alive and the
+// optimiser cannot turn the recursion into a loop.
+__attribute__((noinline)) size_t RecurseForever(size_t depth, volatile char* callerFrame)
 {
     volatile char frame[512];
-    frame[depth % sizeof(frame)] = static_cast<char>(depth);
+    frame[0] = static_cast<char>(depth);
+    if (callerFrame != nullptr)
+        callerFrame[1] = frame[0];
     if (depth == g_DepthLimit)
         return 0;
-    return RecurseForever(depth + 1) + static_cast<size_t>(frame[depth % sizeof(frame)]);
+    return RecurseForever(depth + 1, frame) + static_cast<size_t>(frame[1]);
 }
 } // namespace
 
@@ -28,6 +32,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size >= 4 && memcmp(data, "wild", 4) == 0)
         return *reinterpret_cast<volatile const int*>(g_WildAddress);
     if (size >= 4 && memcmp(data, "deep", 4) == 0)
-        return static_cast<int>(RecurseForever(0));
+        return static_cast<int>(RecurseForever(0, nullptr));
     return 0;
 }
