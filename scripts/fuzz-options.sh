@@ -4,8 +4,9 @@
 # size above 2 GiB, or one input running longer than 10 s is a failure. Leaks
 # are failures too, except what the targets that start a script world once
 # allocate in doing so (Tools/fuzz/script_world.supp names those functions;
-# their stacks are deep, so whole allocation stacks are recorded).
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:detect_stack_use_after_return=0:allocator_may_return_null=0:malloc_context_size=256}
+# their stacks are deep, so whole allocation stacks are recorded: 255 frames,
+# the most clang's sanitizer runtime accepts).
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:detect_stack_use_after_return=0:allocator_may_return_null=0:malloc_context_size=255}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/Tools/fuzz/script_world.supp}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 VELTO_FUZZ_FLAGS=(
