@@ -14,25 +14,28 @@ source scripts/fuzz-options.sh
 
 # New executions per target after the corpus has run once.
 RUNS=${VELTO_FUZZ_SMOKE_RUNS:-1000}
-targets=$(sed -n '/^set(VELTO_FUZZ_TARGETS/,/^)/p' Tools/fuzz/CMakeLists.txt | sed '1d;$d' | tr -d ' ')
+targets=$(velto_fuzz_targets)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
 passed=0
 for target in $targets; do
-    mkdir -p "$work/$target" "Tools/fuzz/corpus/$target"
+    # A target without written seeds reads an empty folder (libFuzzer stops on
+    # an absent one). A failing input is kept in build/fuzz/artifacts/<target>.
+    artifacts=build/fuzz/artifacts/$target
+    mkdir -p "$work/$target" "$artifacts" "build/fuzz/Tools/fuzz/seeds/$target" "Tools/fuzz/corpus/$target"
     start=$SECONDS
     # Seeds and regression inputs are read, never written: new inputs go to the
     # scratch folder.
     if build/fuzz/Tools/fuzz/velto_fuzz_"$target" "${VELTO_FUZZ_FLAGS[@]}" -runs="$RUNS" -seed=1 \
-        -artifact_prefix="$work/$target/" "$work/$target" \
+        -artifact_prefix="$artifacts/" "$work/$target" \
         "build/fuzz/Tools/fuzz/seeds/$target" "Tools/fuzz/corpus/$target" >"$work/$target.log" 2>&1; then
         echo "fuzz smoke: $target passed ($((SECONDS - start)) s)"
         passed=$((passed + 1))
     else
         echo "fuzz smoke: $target FAILED; its report:"
         grep -v '^#\|^INFO\|^\[' "$work/$target.log" | head -60
-        ls "$work/$target"/crash-* "$work/$target"/oom-* "$work/$target"/timeout-* "$work/$target"/leak-* 2>/dev/null || true
+        ls "$artifacts"/crash-* "$artifacts"/oom-* "$artifacts"/timeout-* "$artifacts"/leak-* 2>/dev/null || true
         failed=$((failed + 1))
     fi
 done

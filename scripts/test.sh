@@ -20,13 +20,16 @@
 #                  the compile time of -O2).
 # Each configuration's ctest includes the fuzz targets' smoke run (label
 # "fuzz"): every target replays its seeds and regression inputs and 1,000
-# mutations through a stand-alone driver. scripts/fuzz.sh is the real fuzzer.
+# mutations through a stand-alone driver. scripts/fuzz.sh is the real fuzzer;
+# its clang build (build/fuzz) is checked as a third step, "fuzz": configured,
+# and the fuzz targets' own sources compiled with its flags
+# (scripts/fuzz-build.sh --compile-check; the engine is not built again).
 # Arguments go to ctest in both (e.g. scripts/test.sh -R CoreTests). A test
 # executable is one ctest test; VELTO_EXTRA_CMAKE_ARGS=-DVELTO_TESTS_PER_CASE=ON
 # registers every case on its own, to pick single cases with -R.
 # VELTO_EXTRA_CMAKE_ARGS adds configure options to every build (the fuzz build
 # too), e.g. "-DVELTO_UNITY_BUILD=OFF" to time the build without batches.
-# VELTO_TEST_CONFIGS picks configurations: "sanitize release" by default.
+# VELTO_TEST_CONFIGS picks configurations: "sanitize release fuzz" by default.
 # VELTO_SANITIZE_OPTIMISATION is the sanitizer build's -O flag ("-O0").
 # VELTO_DEBUG_INFO is the debug-information flag of both builds: "-g1" (line
 # tables and functions, what sanitizer reports and backtraces need) by
@@ -85,7 +88,7 @@ configure() {
                 ${VELTO_EXTRA_CMAKE_ARGS:-}
             ;;
         *)
-            echo "test.sh: unknown configuration '$1' (sanitize, release)" >&2
+            echo "test.sh: unknown configuration '$1' (sanitize, release, fuzz)" >&2
             return 1
             ;;
     esac
@@ -105,7 +108,15 @@ if ! scripts/check-format.sh; then
     status=1
     failed+=("format")
 fi
-for config in ${VELTO_TEST_CONFIGS:-sanitize release}; do
+for config in ${VELTO_TEST_CONFIGS:-sanitize release fuzz}; do
+    if [ "$config" = fuzz ]; then
+        echo "== fuzz: configure and compile the fuzz targets' sources with clang"
+        if ! scripts/fuzz-build.sh --compile-check; then
+            status=1
+            failed+=("fuzz (compile check)")
+        fi
+        continue
+    fi
     echo "== $config: configure and build"
     if ! configure "$config" || ! cmake --build "$(build_dir "$config")"; then
         status=1

@@ -259,6 +259,13 @@ int RegisterApplicationInfo()
 [[maybe_unused]] const int s_ApplicationInfoRegistered = RegisterApplicationInfo();
 } // namespace
 
+PropertyListValue::PropertyListValue() = default;
+PropertyListValue::PropertyListValue(const PropertyListValue& other) = default;
+PropertyListValue::PropertyListValue(PropertyListValue&& other) noexcept = default;
+PropertyListValue& PropertyListValue::operator=(const PropertyListValue& other) = default;
+PropertyListValue& PropertyListValue::operator=(PropertyListValue&& other) noexcept = default;
+PropertyListValue::~PropertyListValue() = default;
+
 const PropertyListValue* PropertyListValue::Find(const char* key) const
 {
     if (kind != kDict || key == nullptr)

@@ -35,6 +35,17 @@ struct PropertyListValue
     // which could not hold this still incomplete type as a member.
     std::vector<PropertyListEntry> entries;
 
+    // Declared here and defaulted where PropertyListEntry is complete: the
+    // implicit members would be defined in this header, and clang (with the
+    // standard library's constexpr vector) instantiates them at once for a
+    // vector of the still incomplete entry type.
+    PropertyListValue();
+    PropertyListValue(const PropertyListValue& other);
+    PropertyListValue(PropertyListValue&& other) noexcept;
+    PropertyListValue& operator=(const PropertyListValue& other);
+    PropertyListValue& operator=(PropertyListValue&& other) noexcept;
+    ~PropertyListValue();
+
     // The dictionary entry of the key (the first one), or null.
     const PropertyListValue* Find(const char* key) const;
 };

@@ -8,10 +8,18 @@
 //
 // PATH is a file or a folder of inputs (not recursive). Every input runs once,
 // then N mutations of randomly chosen inputs. A crash or sanitizer report ends
-// the process; the input that caused it is written next to the working folder
-// as "replay-crash-<name>" and named on standard error first.
+// the process; the input that caused it is named on standard error and its
+// bytes are written to "replay-crash-input" in the working folder.
+//
+// Fatal signals: where a sanitizer already handles a signal, its handler stays
+// (it prints the report and its stack, then calls the death callback, which
+// names the input). Elsewhere the driver's handler runs on an alternate stack,
+// so a stack overflow is reported too, names the fault and the input, prints
+// the stack and hands the signal on to whatever was installed before it.
 #include <dirent.h>
+#include <execinfo.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -74,9 +82,101 @@ void ReportCurrentInput()
     }
 }
 
-void OnFatalSignal(int signalNumber)
+// The signals the driver reports, what was installed for each before it (the
+// handler it chains to), and the main thread's stack, to tell an overflow from
+// a wild access.
+const int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+struct sigaction g_PreviousActions[sizeof(kFatalSignals) / sizeof(kFatalSignals[0])];
+uintptr_t g_StackLow = 0;
+uintptr_t g_StackHigh = 0;
+// Below the lowest stack address the kernel keeps a guard gap (256 pages by
+// default); a fault in it, or a little past it, is the stack running out.
+constexpr uintptr_t kStackGuardReach = 2u << 20;
+// The handler's own stack: an overflow leaves none on the thread's stack.
+alignas(16) char g_AlternateStack[128 * 1024];
+
+void WriteHex(uintptr_t value)
 {
+    char text[2 + 16];
+    text[0] = '0';
+    text[1] = 'x';
+    for (int digit = 0; digit < 16; ++digit)
+        text[2 + digit] = "0123456789abcdef"[(value >> (60 - 4 * digit)) & 0xF];
+    WriteAll(2, text, sizeof(text));
+}
+
+void WriteText(const char* text)
+{
+    WriteAll(2, text, strlen(text));
+}
+
+const char* SignalName(int signalNumber)
+{
+    switch (signalNumber)
+    {
+    case SIGSEGV:
+        return "SEGV";
+    case SIGBUS:
+        return "BUS";
+    case SIGFPE:
+        return "FPE";
+    case SIGILL:
+        return "ILL";
+    case SIGABRT:
+        return "ABRT";
+    default:
+        return "signal";
+    }
+}
+
+bool IsStackOverflow(int signalNumber, const siginfo_t* info)
+{
+    if ((signalNumber != SIGSEGV && signalNumber != SIGBUS) || info == nullptr || g_StackHigh == 0)
+        return false;
+    const uintptr_t address = reinterpret_cast<uintptr_t>(info->si_addr);
+    const uintptr_t reachLow = g_StackLow > kStackGuardReach ? g_StackLow - kStackGuardReach : 0;
+    return address >= reachLow && address < g_StackHigh;
+}
+
+void DescribeSignal(int signalNumber, const siginfo_t* info)
+{
+    WriteText("\nfuzz replay: deadly signal ");
+    WriteText(SignalName(signalNumber));
+    if (IsStackOverflow(signalNumber, info))
+    {
+        WriteText(": stack-overflow on address ");
+        WriteHex(reinterpret_cast<uintptr_t>(info->si_addr));
+    }
+    else if (signalNumber == SIGSEGV || signalNumber == SIGBUS)
+    {
+        WriteText(" on unknown address ");
+        WriteHex(info != nullptr ? reinterpret_cast<uintptr_t>(info->si_addr) : 0);
+    }
+    WriteText("\nfuzz replay: stack:\n");
+    void* frames[48];
+    const int count = backtrace(frames, static_cast<int>(sizeof(frames) / sizeof(frames[0])));
+    backtrace_symbols_fd(frames, count, 2);
+}
+
+void OnFatalSignal(int signalNumber, siginfo_t* info, void* context)
+{
+    DescribeSignal(signalNumber, info);
     ReportCurrentInput();
+    // SA_RESETHAND has restored the default action. A handler that was there
+    // before runs now; otherwise the default action ends the process: the
+    // signal, blocked while this runs, is raised again and delivered on return
+    // (a fault would repeat on return anyway).
+    for (size_t i = 0; i < sizeof(kFatalSignals) / sizeof(kFatalSignals[0]); ++i)
+    {
+        if (kFatalSignals[i] != signalNumber)
+            continue;
+        const struct sigaction& previous = g_PreviousActions[i];
+        if ((previous.sa_flags & SA_SIGINFO) != 0 && previous.sa_sigaction != nullptr)
+            previous.sa_sigaction(signalNumber, info, context);
+        else if ((previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler != SIG_DFL &&
+                 previous.sa_handler != SIG_IGN)
+            previous.sa_handler(signalNumber);
+    }
     signal(signalNumber, SIG_DFL);
     raise(signalNumber);
 }
@@ -87,6 +187,69 @@ void OnTimeout(int)
     WriteAll(2, kText, sizeof(kText) - 1);
     ReportCurrentInput();
     _exit(70);
+}
+
+void FindMainStack()
+{
+    pthread_attr_t attributes;
+    if (pthread_getattr_np(pthread_self(), &attributes) != 0)
+        return;
+    void* low = nullptr;
+    size_t size = 0;
+    if (pthread_attr_getstack(&attributes, &low, &size) == 0)
+    {
+        g_StackLow = reinterpret_cast<uintptr_t>(low);
+        g_StackHigh = g_StackLow + size;
+    }
+    pthread_attr_destroy(&attributes);
+}
+
+// Installs the driver's handler for each fatal signal no sanitizer handles.
+// With a sanitizer in the process (it has the death callback) its handlers
+// stay: replacing them would lose its report and its stack.
+void InstallFatalSignalHandlers()
+{
+    const bool sanitizer = __sanitizer_set_death_callback != nullptr;
+    FindMainStack();
+    // backtrace() loads the unwinder on its first call, which a signal
+    // handler must not be the one to do.
+    void* warmUp[1];
+    backtrace(warmUp, 1);
+
+    stack_t current;
+    if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) != 0)
+    {
+        // The sanitizer's alternate stack, where it made one, serves as well.
+        stack_t alternate{};
+        alternate.ss_sp = g_AlternateStack;
+        alternate.ss_size = sizeof(g_AlternateStack);
+        sigaltstack(&alternate, nullptr);
+    }
+    for (size_t i = 0; i < sizeof(kFatalSignals) / sizeof(kFatalSignals[0]); ++i)
+    {
+        struct sigaction previous;
+        if (sigaction(kFatalSignals[i], nullptr, &previous) != 0)
+            continue;
+        const bool handled = (previous.sa_flags & SA_SIGINFO) != 0
+                                 ? previous.sa_sigaction != nullptr
+                                 : previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN;
+        if (sanitizer && handled)
+            continue;
+        g_PreviousActions[i] = previous;
+        struct sigaction action
+        {
+        };
+        action.sa_sigaction = OnFatalSignal;
+        action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
+        sigemptyset(&action.sa_mask);
+        sigaction(kFatalSignals[i], &action, nullptr);
+    }
+    struct sigaction timeout
+    {
+    };
+    timeout.sa_handler = OnTimeout;
+    sigemptyset(&timeout.sa_mask);
+    sigaction(SIGALRM, &timeout, nullptr);
 }
 
 struct ReplayInput
@@ -259,12 +422,7 @@ int main(int argc, char** argv)
         paths.emplace_back(argv[i]);
     }
 
-    signal(SIGSEGV, OnFatalSignal);
-    signal(SIGBUS, OnFatalSignal);
-    signal(SIGFPE, OnFatalSignal);
-    signal(SIGILL, OnFatalSignal);
-    signal(SIGABRT, OnFatalSignal);
-    signal(SIGALRM, OnTimeout);
+    InstallFatalSignalHandlers();
     if (__sanitizer_set_death_callback != nullptr)
         __sanitizer_set_death_callback(ReportCurrentInput);
     if (LLVMFuzzerInitialize != nullptr)
