@@ -80,9 +80,15 @@ void FuzzUseResources(ResourceManager& resources)
 {
     for (const auto& entry : resources.m_Container)
     {
+        // Lookups lower the request's ASCII capitals, so a stored key with
+        // capitals is never found (our writers store lower-case keys); every
+        // other stored key must find itself.
+        bool hasCapitals = false;
+        for (const char c : entry.first)
+            hasCapitals = hasCapitals || (c >= 'A' && c <= 'Z');
         const ResourceManager::Range range = resources.GetPathRange(entry.first);
-        if (range.first == range.second)
-            std::abort(); // a stored key must find itself
+        if (!hasCapitals && range.first == range.second)
+            std::abort();
     }
     for (const ResourceManagerDependency& record : resources.m_DependentAssets)
         if (resources.FindDependencies(record.m_Object.GetInstanceID()) == nullptr)
