@@ -212,6 +212,8 @@ private:
     static void InitializeClass();
     static void CleanupClass();
     bool CanSetParent(Transform* newParent) const;
+    // Part of the load repair: cuts a circle of stored fathers.
+    void BreakFatherLoop();
 
     TransformTree* m_Tree;
     int32_t m_Index;

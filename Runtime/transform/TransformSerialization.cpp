@@ -49,6 +49,46 @@ template void Transform::TransferFields<TypeTreeBuilder>(TypeTreeBuilder&);
 template void Transform::TransferFields<SwappedBinaryRead>(SwappedBinaryRead&);
 template void Transform::TransferFields<TolerantBinaryRead>(TolerantBinaryRead&);
 
+// Stored fathers may lead in a circle (a transform among its own ancestors),
+// and every walk up the fathers would then never end. The circle is cut where
+// the walk from here meets it: this transform when it is on the circle, else
+// the meeting point, which leaves its father and becomes a root.
+void Transform::BreakFatherLoop()
+{
+    Transform* slow = this;
+    Transform* fast = this;
+    bool loops = false;
+    while (fast->m_Father != nullptr && fast->m_Father->m_Father != nullptr)
+    {
+        slow = slow->m_Father;
+        fast = fast->m_Father->m_Father;
+        if (slow == fast)
+        {
+            loops = true;
+            break;
+        }
+    }
+    if (!loops)
+        return;
+    Transform* cut = slow;
+    for (Transform* t = slow->m_Father; t != slow; t = t->m_Father)
+    {
+        if (t == this)
+            cut = this;
+    }
+    if (slow == this)
+        cut = this;
+    EngineLog("CheckConsistency: Transform is its own ancestor; it leaves its parent", 0, __FILE__, __LINE__,
+              kLogModeError, cut->GetInstanceID());
+    Transform* father = cut->m_Father;
+    cut->m_Father = nullptr;
+    for (size_t i = father->m_Children.size(); i-- > 0;)
+    {
+        if (father->m_Children[i] == cut)
+            father->m_Children.Erase(i);
+    }
+}
+
 void Transform::CheckConsistency()
 {
     Velto::Component::CheckConsistency();
@@ -68,6 +108,7 @@ void Transform::CheckConsistency()
     else
         q = Quaternionf(q.x / length, q.y / length, q.z / length, q.w / length);
 
+    BreakFatherLoop();
     if (m_Father != nullptr && m_Father->FindChild(this) == m_Father->m_Children.size())
         m_Father->m_Children.PushBack(this);
 
