@@ -40,6 +40,7 @@
 #include "Runtime/platform/ShellHooks.h"
 #include "Runtime/player/HeadlessStartup.h"
 #include "Runtime/serialize/JsonReadTransfer.h"
+#include "Runtime/services/BatchDeletion.h"
 #include "Runtime/services/ObjectDestruction.h"
 #include "Runtime/transform/Transform.h"
 #include "Tools/fuzz/FuzzObjectRead.h"
@@ -79,6 +80,10 @@ void FuzzStartStoredObjectWorld()
     if (s_Manager == nullptr)
         std::abort();
     FuzzStartScriptWorld();
+    // Destroyed objects are freed at once, on this thread, so that a use
+    // after free shows with the input that causes it, not when the deletion
+    // thread happens to get there.
+    StopBatchDeleteThread();
     SetShellExitHandler(&FuzzIgnoreExit);
     FileSystemInstance()->AcquireMemoryFileSystem();
     for (const FuzzStoredFile& file : kFiles)

@@ -403,6 +403,26 @@ TEST_F(TransformSerializationTest, ComponentBackReferencesAreRepairedOrDropped)
         }
     }
 }
+
+TEST_F(TransformSerializationTest, ComponentItsGameObjectDoesNotListIsDetached)
+{
+    Transform* transform = Make<Transform>();
+    GameObject* owner = MakeGameObject("lists nothing", {});
+    // The stored form naming the owner (the first four bytes).
+    ByteArray bytes = WriteWith([&](DirectBinaryWrite& t) { transform->Transfer(t); });
+    const InstanceID storedOwner = owner->GetInstanceID();
+    std::memcpy(bytes.data(), &storedOwner, sizeof(storedOwner));
+    ASSERT_TRUE(ReadWith<DirectBinaryRead>(bytes, [&](DirectBinaryRead& t) { transform->Transfer(t); }));
+    ASSERT_EQ(owner, transform->GetGameObject());
+
+    ScopedLogCapture capture;
+    transform->CheckConsistency();
+    EXPECT_EQ(nullptr, transform->GetGameObject());
+    EXPECT_EQ(
+        std::vector<std::string>{"CheckConsistency: Component is not listed by its game object; detached from it"},
+        capture.Errors());
+    EXPECT_EQ(0u, owner->GetComponentCount());
+}
 } // namespace
 
 namespace
