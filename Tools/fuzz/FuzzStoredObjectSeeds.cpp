@@ -157,7 +157,7 @@ private:
 };
 
 // The target's two-file form: the path byte, the first file's length, both files.
-Bytes FilePair(FuzzStoredPath path, const Bytes& first, const Bytes& second)
+Bytes FilePair(unsigned path, const Bytes& first, const Bytes& second)
 {
     Bytes seed{static_cast<uint8_t>(path)};
     AppendBigEndian32(seed, static_cast<uint32_t>(first.size()));
@@ -235,6 +235,8 @@ SharedAssets MakeSharedAssets(StoredFile& shared)
     text->SetScript(core::string("wave 1: 4 walkers\nwave 2: 2 runners\n"));
     auto* clip = shared.Make<AnimationClip>(4);
     clip->SetName("spin");
+    // Played by the scene's (legacy) animation component.
+    clip->SetLegacy(true);
     auto* mesh = shared.Make<Mesh>(5);
     mesh->SetName("Triangle");
     const Vector3f corners[] = {Vector3f(0, 0, 0), Vector3f(0, 1, 0), Vector3f(1, 0, 0)};
@@ -477,14 +479,18 @@ int main(int argc, char** argv)
         writerSettings.m_Version = form.version;
         writerSettings.m_BigEndian = form.bigEndian;
         writerSettings.m_TypeTrees = form.trees;
-        WriteSeed(std::string("scene") + form.name,
-                  FilePair(kFuzzStoredScene, level.Write(writerSettings), shared.Write(writerSettings)));
+        const Bytes levelBytes = level.Write(writerSettings);
+        const Bytes sharedBytes = shared.Write(writerSettings);
+        WriteSeed(std::string("scene") + form.name, FilePair(kFuzzStoredScene, levelBytes, sharedBytes));
+        WriteSeed(std::string("level-as-assets") + form.name,
+                  FilePair(kFuzzStoredScene | kFuzzStoredAsAssets, levelBytes, sharedBytes));
         WriteSeed(std::string("settings") + form.name,
                   FilePair(kFuzzStoredSettings, settings.Write(writerSettings), preload.Write(writerSettings)));
     }
     // The shared assets loaded as a scene of their own (the bundle table and
     // the preload data first), with no second file.
-    WriteSeed("assets-alone", FilePair(kFuzzStoredScene, shared.Write(SerializedFileWriterSettings()), Bytes()));
+    WriteSeed("assets-alone",
+              FilePair(kFuzzStoredScene | kFuzzStoredAsAssets, shared.Write(SerializedFileWriterSettings()), Bytes()));
 
     for (const StoredFile* file : {&level, &shared, &settings, &preload})
         for (const auto& entry : file->Objects())

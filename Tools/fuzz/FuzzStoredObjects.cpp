@@ -2,7 +2,9 @@
 // engine class, the persistent manager, the script runtime with the fuzz
 // script class). Bits 0-1 of the first byte pick the path:
 //   0 a scene: "level0" and "sharedassets0.assets", the file its references
-//     reach, loaded whole by the persistent manager: each object read through
+//     reach. The level is read as the scene loader reads it (its objects not
+//     persistent, so they join the active hierarchy), or with bit 2 set as
+//     an asset file; the shared assets are loaded whole. Each object is read through
 //     the back end its stored tree calls for (direct, swapped or tolerant;
 //     script components through the script-field back ends of the class their
 //     stored script names), placeholders for what references name, external
@@ -187,11 +189,23 @@ void FuzzDestroyNewObjects(const dynamic_array<InstanceID>& before)
         (void)DeletePathIfExists(file.memoryPath, false);
 }
 
-void FuzzLoadScene(FuzzInput& input)
+void FuzzLoadScene(FuzzInput& input, bool asAssets)
 {
     if (!FuzzWriteFilePair(input, kFiles[0].memoryPath, kFiles[1].memoryPath))
         return;
-    (void)s_Manager->LoadWholeFile(core::string(kSceneFileName));
+    if (asAssets)
+    {
+        (void)s_Manager->LoadWholeFile(core::string(kSceneFileName));
+    }
+    else
+    {
+        // As the scene loader reads a level: one range of instance IDs, the
+        // objects not persistent (so they take part in the hierarchy's
+        // activation), then what they reference, then the activation.
+        LoadProgress progress;
+        (void)s_Manager->ReadFile(core::string(kSceneFileName), nullptr, nullptr, -1, kReadFileReserveRange, progress);
+        s_Manager->FinishPendingObjects();
+    }
     (void)s_Manager->LoadWholeFile(core::string(kSharedAssetsFileName));
 }
 
@@ -267,7 +281,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     switch (options & 3)
     {
     case kFuzzStoredScene:
-        FuzzLoadScene(input);
+        FuzzLoadScene(input, (options & kFuzzStoredAsAssets) != 0);
         break;
     case kFuzzStoredSettings:
         FuzzLoadSettings(input);

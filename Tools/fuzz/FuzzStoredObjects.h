@@ -26,6 +26,8 @@ enum FuzzStoredPath : unsigned
     kFuzzStoredOneObject = 2,
     kFuzzStoredJsonFields = 3,
 };
+// With the scene path: the level loaded as an asset file, not as a scene.
+inline constexpr unsigned kFuzzStoredAsAssets = 4;
 
 // The scene, its shared assets, the settings file and its preload file.
 inline constexpr const char* kSceneFileName = "level0";
