@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <set>
 #include <string>
 
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -136,16 +137,28 @@ void FuzzLiveInstanceIDs(dynamic_array<InstanceID>& out)
     FindInstanceIDsOfType(Object::GetClassInfoStatic(), out, true);
 }
 
-// Destroys what the input made, as a scene unload does: root game objects
-// first (each with its components and descendants), then the other game
-// objects, then everything else but the managers, then the managers (the
-// script manager last of all holds the script caches of the scripts read), each
-// looked up again since one destruction may take others with it. Then the
-// manager forgets the files' objects.
+// The objects the single-object and JSON paths produced.
+dynamic_array<InstanceID> s_Produced(kMemDefault);
+
+// Destroys what the input loaded, as unloading a scene and its files does:
+// root game objects first (each with its components and descendants), then
+// the other game objects, then the remaining components and the objects of
+// the files (and those the paths produced), the managers last (the script
+// manager holds the script caches of the scripts read). Each is looked up
+// again, since one destruction may take others with it. Objects the engine
+// made for itself meanwhile (caches of generated meshes and the like) are its
+// own and stay. Then the manager forgets the files' objects.
 void FuzzDestroyNewObjects(const dynamic_array<InstanceID>& before)
 {
     dynamic_array<InstanceID> after(kMemTempAlloc);
     FuzzLiveInstanceIDs(after);
+    std::set<InstanceID> stored(s_Produced.begin(), s_Produced.end());
+    for (int32_t index = 0; index < static_cast<int32_t>(s_Manager->GetFileCount()); ++index)
+    {
+        const core::string path = s_Manager->PathForIndex(index);
+        if (!path.empty())
+            s_Manager->LiveInstanceIDsOfFile(path, stored);
+    }
     dynamic_array<InstanceID> made(kMemTempAlloc);
     for (InstanceID id : after)
         if (!std::binary_search(before.begin(), before.end(), id))
@@ -171,10 +184,11 @@ void FuzzDestroyNewObjects(const dynamic_array<InstanceID>& before)
                 continue;
             if (ObjectCast<Velto::Component>(object) != nullptr)
                 DestroyObjectWithRules(object, true);
-            else
+            else if (stored.count(id) != 0)
                 DestroyObject(object);
         }
     }
+    s_Produced.Resize(0);
     for (int32_t index = 0; index < static_cast<int32_t>(s_Manager->GetFileCount()); ++index)
     {
         const core::string path = s_Manager->PathForIndex(index);
@@ -234,6 +248,7 @@ void FuzzReadOneObject(uint8_t selector, FuzzInput& input)
         return;
     object->Reset();
     const InstanceID id = object->GetInstanceID();
+    s_Produced.PushBack(id);
     // A script component reads its fields against the fuzz class, as one
     // whose stored script is loaded.
     if (auto* behaviour = ObjectCast<::MonoBehaviour>(object))
