@@ -112,6 +112,11 @@ void Transform::CheckConsistency()
     if (m_Father != nullptr && m_Father->FindChild(this) == m_Father->m_Children.size())
         m_Father->m_Children.PushBack(this);
 
+    RemoveBadChildLinks();
+}
+
+void Transform::RemoveBadChildLinks()
+{
     size_t i = 0;
     while (i < m_Children.size())
     {
@@ -145,6 +150,21 @@ void Transform::CheckConsistency()
                       0, __FILE__, __LINE__, kLogModeError, child->GetInstanceID());
         ++i;
     }
+}
+
+void Transform::RepairChildLinksBelow()
+{
+    RemoveBadChildLinks();
+    // Every child left names this transform as its father, so the walk down
+    // cannot come back here.
+    for (Transform* child : m_Children)
+        child->RepairChildLinksBelow();
+}
+
+void Transform::RepairStoredHierarchyLinks()
+{
+    BreakFatherLoop();
+    GetRoot()->RepairChildLinksBelow();
 }
 
 void Transform::MergeDuplicateTransform(Transform& d, Transform& keep, bool withLocalValues)
@@ -211,6 +231,10 @@ namespace
 // game object is deactivated meanwhile so no half-merged hierarchy is active.
 void DiscardTransform(GameObject& gameObject, Transform& d, Transform& keep, bool withLocalValues)
 {
+    // The game objects are checked before their transforms: the walks below
+    // need the stored links repaired first.
+    d.RepairStoredHierarchyLinks();
+    keep.RepairStoredHierarchyLinks();
     GameObject* deactivated = nullptr;
     GameObject* rootObject = d.GetRoot()->GetGameObject();
     if (rootObject != nullptr && rootObject->IsActiveInHierarchy())
