@@ -21,6 +21,13 @@
 namespace
 {
 AnimationUpdateLists* s_AnimationUpdateLists = nullptr;
+
+// A stored clip reference may name an object of another class; it counts as
+// no clip rather than being used as one.
+AnimationClip* ResolveClip(const PPtr<AnimationClip>& reference)
+{
+    return ObjectCast<AnimationClip>(ResolveInstanceID(reference.GetInstanceID()));
+}
 AnimationStateNetworkProvider* s_AnimationStateNetworkProvider = nullptr;
 
 // The player-loop slots: inside the fixed-step loop, after the script
@@ -392,7 +399,7 @@ void Animation::BuildAnimationStates()
     const double now = AnimationCurrentTime();
     for (const PPtr<AnimationClip>& reference : m_Animations)
     {
-        AnimationClip* clip = reference.Resolve();
+        AnimationClip* clip = ResolveClip(reference);
         if (clip == nullptr || !IsLegacyClip(*clip))
             continue;
         auto* state = new AnimationState();
@@ -651,7 +658,7 @@ bool Animation::ProcessQueue()
 
 bool Animation::PlayDefaultAnimation(int32_t mode)
 {
-    AnimationClip* clip = m_Animation.Resolve();
+    AnimationClip* clip = ResolveClip(m_Animation);
     if (clip == nullptr)
         return false;
     AnimationState* state = GetStateWithClip(clip);

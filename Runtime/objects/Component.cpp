@@ -15,6 +15,21 @@ Component::Component(MemoryLabel label, ObjectCreationMode /*mode*/)
 
 Component::~Component() = default;
 
+void Component::CheckConsistency()
+{
+    Super::CheckConsistency();
+    // The owner destroys only the components it lists: bound to an owner that
+    // does not list it, this one would keep the owner's address once the
+    // owner is gone. Loads check game objects before their components, so
+    // the list is final here.
+    if (m_GameObject != nullptr && m_GameObject->GetComponentIndex(this) < 0)
+    {
+        EngineLog("CheckConsistency: Component is not listed by its game object; detached from it", 0, __FILE__,
+                  __LINE__, kLogModeError, GetInstanceID());
+        m_GameObject = nullptr;
+    }
+}
+
 const char* Component::GetName() const
 {
     return m_GameObject != nullptr ? m_GameObject->GetName() : GetClassName();

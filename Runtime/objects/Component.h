@@ -28,6 +28,9 @@ class Component : public EditorExtension
     const char* GetName() const override;
     // Renames the game object; nothing while detached.
     void SetName(const char* name) override;
+    // A component whose game object does not list it (stored data naming an
+    // owner that does not hold it) is detached, logged.
+    void CheckConsistency() override;
 
     // The OR of these over a game object's components is its message bits.
     virtual int32_t GetMessageBits() const { return 0; }

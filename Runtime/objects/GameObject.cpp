@@ -185,8 +185,12 @@ Velto::Component* GameObject::FindComponentOfExactType(const RuntimeClassInfo* c
 
 HierarchyComponent* GameObject::GetHierarchyComponent() const
 {
+    // A loaded game object's list may still hold null entries: a repair of
+    // another object can ask before this one's own check has dropped them.
     for (const ComponentPair& pair : m_Components)
     {
+        if (pair.component == nullptr)
+            continue;
         if (HierarchyComponent* links = pair.component->AsHierarchyComponent())
             return links;
     }

@@ -271,8 +271,8 @@ void MeshRenderer::UpdateCachedMeshes()
         if (mesh != nullptr)
             mesh->AddUser(m_MeshUser);
     }
-    Mesh* additional = m_AdditionalVertexStreams.Resolve();
-    additional = ObjectCast<Mesh>(additional);
+    // Cast from the object itself: the stored reference may name another class.
+    Mesh* additional = ObjectCast<Mesh>(ResolveInstanceID(m_AdditionalVertexStreams.GetInstanceID()));
     if (additional != m_CachedAdditionalMesh)
     {
         m_CachedAdditionalMesh = additional;

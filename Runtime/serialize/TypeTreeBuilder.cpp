@@ -38,7 +38,11 @@ void TypeTreeBuilder::BeginField(const char* name, const char* typeName, const v
     }
     else
     {
-        flags = (metaFlags | m_Tree.GetEntry(m_Current).m_MetaFlag) & ~FieldMetaFlags(kMetaFlagAnyChildAligns);
+        // Alignment belongs to where a field ends: a compound field told to
+        // align after itself does not align after each of its parts, which
+        // the data does not either.
+        flags = metaFlags | (m_Tree.GetEntry(m_Current).m_MetaFlag &
+                             ~FieldMetaFlags(kMetaFlagAnyChildAligns | kMetaFlagAlignAfter));
         entry = m_Tree.AddChild(m_Current);
     }
     m_Tree.SetTypeName(entry, typeName);

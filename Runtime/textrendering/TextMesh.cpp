@@ -64,7 +64,9 @@ void TextMesh::CleanupBeforeDestroy()
 
 TextRendering::Font* TextMesh::GetFont() const
 {
-    if (TextRendering::Font* font = m_Font.Resolve())
+    // The stored reference may name an object of another class: the
+    // default font then, as for none.
+    if (auto* font = ObjectCast<TextRendering::Font>(ResolveInstanceID(m_Font.GetInstanceID())))
         return font;
     static TextRendering::Font* s_TextMeshDefaultFont = nullptr;
     if (s_TextMeshDefaultFont == nullptr || ResolveInstanceID(s_TextMeshDefaultFont->GetInstanceID()) == nullptr)

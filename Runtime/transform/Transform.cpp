@@ -82,9 +82,12 @@ int32_t Transform::GetDepth() const
 
 int32_t Transform::CountHierarchy() const
 {
+    // Only children that name this transform as their father: a tree may be
+    // built for stored objects before their links are checked.
     int32_t count = 1;
     for (const Transform* child : m_Children)
-        count += child->CountHierarchy();
+        if (child != nullptr && child->m_Father == this)
+            count += child->CountHierarchy();
     return count;
 }
 

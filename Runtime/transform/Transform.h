@@ -116,6 +116,10 @@ class Transform : public HierarchyComponent
     void RemoveFromParentLink();
     // Follows the fathers to the top.
     Transform* GetRoot();
+    // The link repairs of a load for the whole hierarchy of this transform,
+    // for repairs that walk it before the transforms' own checks have run:
+    // a circle of fathers is cut and every child list is repaired.
+    void RepairStoredHierarchyLinks();
     // True when other is this transform or one of its ancestors.
     bool IsChildOf(const Transform& other) const;
     // The number of ancestors.
@@ -212,6 +216,12 @@ private:
     static void InitializeClass();
     static void CleanupClass();
     bool CanSetParent(Transform* newParent) const;
+    // Part of the load repair: cuts a circle of stored fathers.
+    void BreakFatherLoop();
+    // The child-list repair of CheckConsistency: null children, children
+    // naming another father and second listings leave the list, logged.
+    void RemoveBadChildLinks();
+    void RepairChildLinksBelow();
 
     TransformTree* m_Tree;
     int32_t m_Index;

@@ -73,8 +73,13 @@ void AssignSlots(TransformTree& tree, Transform& t, int32_t parentSlot, int32_t&
         tree.m_InterestMasks[s] = ownMask;
         tree.m_HierarchyInterestMasks[s] = 0;
     }
+    // The children CountHierarchy counts: those naming t as their father.
     for (size_t i = 0; i < t.GetChildrenCount(); ++i)
-        AssignSlots(tree, *t.GetChild(i), s, position, ownMask);
+    {
+        Transform* child = t.GetChild(i);
+        if (child != nullptr && child->GetParent() == &t)
+            AssignSlots(tree, *child, s, position, ownMask);
+    }
     tree.m_SubtreeSizes[s] = static_cast<uint32_t>(position - s);
 }
 } // namespace
@@ -240,6 +245,9 @@ Transform& Transform::EnsureTransformTree()
 
 void Transform::BuildTransformTree()
 {
+    // The load repairs of game objects build trees before the transforms'
+    // own checks have run: stored fathers may still lead in a circle.
+    BreakFatherLoop();
     Transform* root = GetRoot();
     TransformTree* old = root->m_Tree;
     const int32_t count = root->CountHierarchy();

@@ -49,6 +49,46 @@ template void Transform::TransferFields<TypeTreeBuilder>(TypeTreeBuilder&);
 template void Transform::TransferFields<SwappedBinaryRead>(SwappedBinaryRead&);
 template void Transform::TransferFields<TolerantBinaryRead>(TolerantBinaryRead&);
 
+// Stored fathers may lead in a circle (a transform among its own ancestors),
+// and every walk up the fathers would then never end. The circle is cut where
+// the walk from here meets it: this transform when it is on the circle, else
+// the meeting point, which leaves its father and becomes a root.
+void Transform::BreakFatherLoop()
+{
+    Transform* slow = this;
+    Transform* fast = this;
+    bool loops = false;
+    while (fast->m_Father != nullptr && fast->m_Father->m_Father != nullptr)
+    {
+        slow = slow->m_Father;
+        fast = fast->m_Father->m_Father;
+        if (slow == fast)
+        {
+            loops = true;
+            break;
+        }
+    }
+    if (!loops)
+        return;
+    Transform* cut = slow;
+    for (Transform* t = slow->m_Father; t != slow; t = t->m_Father)
+    {
+        if (t == this)
+            cut = this;
+    }
+    if (slow == this)
+        cut = this;
+    EngineLog("CheckConsistency: Transform is its own ancestor; it leaves its parent", 0, __FILE__, __LINE__,
+              kLogModeError, cut->GetInstanceID());
+    Transform* father = cut->m_Father;
+    cut->m_Father = nullptr;
+    for (size_t i = father->m_Children.size(); i-- > 0;)
+    {
+        if (father->m_Children[i] == cut)
+            father->m_Children.Erase(i);
+    }
+}
+
 void Transform::CheckConsistency()
 {
     Velto::Component::CheckConsistency();
@@ -68,9 +108,15 @@ void Transform::CheckConsistency()
     else
         q = Quaternionf(q.x / length, q.y / length, q.z / length, q.w / length);
 
+    BreakFatherLoop();
     if (m_Father != nullptr && m_Father->FindChild(this) == m_Father->m_Children.size())
         m_Father->m_Children.PushBack(this);
 
+    RemoveBadChildLinks();
+}
+
+void Transform::RemoveBadChildLinks()
+{
     size_t i = 0;
     while (i < m_Children.size())
     {
@@ -104,6 +150,21 @@ void Transform::CheckConsistency()
                       0, __FILE__, __LINE__, kLogModeError, child->GetInstanceID());
         ++i;
     }
+}
+
+void Transform::RepairChildLinksBelow()
+{
+    RemoveBadChildLinks();
+    // Every child left names this transform as its father, so the walk down
+    // cannot come back here.
+    for (Transform* child : m_Children)
+        child->RepairChildLinksBelow();
+}
+
+void Transform::RepairStoredHierarchyLinks()
+{
+    BreakFatherLoop();
+    GetRoot()->RepairChildLinksBelow();
 }
 
 void Transform::MergeDuplicateTransform(Transform& d, Transform& keep, bool withLocalValues)
@@ -170,6 +231,10 @@ namespace
 // game object is deactivated meanwhile so no half-merged hierarchy is active.
 void DiscardTransform(GameObject& gameObject, Transform& d, Transform& keep, bool withLocalValues)
 {
+    // The game objects are checked before their transforms: the walks below
+    // need the stored links repaired first.
+    d.RepairStoredHierarchyLinks();
+    keep.RepairStoredHierarchyLinks();
     GameObject* deactivated = nullptr;
     GameObject* rootObject = d.GetRoot()->GetGameObject();
     if (rootObject != nullptr && rootObject->IsActiveInHierarchy())

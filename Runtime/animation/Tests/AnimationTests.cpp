@@ -60,6 +60,25 @@ TEST_F(AnimationComponentTest, PlaysDefaultClipOnLoadAndAdvancesInTheFramePhase)
     EXPECT_FLOAT_EQ(X(), 2.5f);
 }
 
+TEST_F(AnimationComponentTest, StoredClipReferencesToAnotherClassCountAsNoClip)
+{
+    // Stored data may name any object where a clip belongs; here the game
+    // object itself, as the default clip and in the list.
+    const PPtr<AnimationClip> foreign(tower.GetInstanceID());
+    auto* animation = NewTestObject<Animation>();
+    animation->m_PlayAutomatically = true;
+    animation->m_Animations = {PPtr<AnimationClip>(&idle), foreign};
+    animation->m_Animation = foreign;
+    tower.AddComponentInternal(animation);
+
+    ScopedLogCapture log;
+    animation->OnLoaded(1);
+    EXPECT_EQ(animation->GetStateCount(), 1);
+    EXPECT_NE(animation->GetState("Idle"), nullptr);
+    EXPECT_FALSE(animation->GetState("Idle")->IsEnabled()) << "no default clip to play";
+    EXPECT_TRUE(log.Errors().empty());
+}
+
 TEST_F(AnimationComponentTest, StatesAreNotBuiltUntilFirstRequest)
 {
     Animation& animation = Add();

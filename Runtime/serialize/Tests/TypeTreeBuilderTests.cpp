@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "Runtime/memory/AllocationManager.h"
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
 
@@ -21,6 +23,37 @@ protected:
 
     TypeTree m_Tree;
 };
+
+// Steps over one stored entry of the bytes as its tree describes it; false
+// when the description runs past the end.
+bool WalkStoredEntry(const TypeTreeIterator& entry, const ByteArray& bytes, uint64_t& position)
+{
+    const TypeTreeEntry& stored = entry.Entry();
+    if (stored.m_IsArray != 0)
+    {
+        int32_t count = 0;
+        if (position + 4 > bytes.size())
+            return false;
+        std::memcpy(&count, bytes.data() + position, 4);
+        position += 4;
+        for (int32_t i = 0; i < count; ++i)
+            if (!WalkStoredEntry(entry.FirstChild().NextSibling(), bytes, position))
+                return false;
+    }
+    else if (entry.FirstChild().IsNull())
+    {
+        position += static_cast<uint64_t>(stored.m_ByteSize);
+    }
+    else
+    {
+        for (TypeTreeIterator child = entry.FirstChild(); !child.IsNull(); child = child.NextSibling())
+            if (!WalkStoredEntry(child, bytes, position))
+                return false;
+    }
+    if ((stored.m_MetaFlag & kMetaFlagAlignAfter) != 0)
+        position = (position + 3) & ~uint64_t(3);
+    return position <= bytes.size();
+}
 } // namespace
 
 TEST_F(TypeTreeBuilderTest, AlignAfterABoolMarksItAndEveryAncestor)
@@ -104,6 +137,32 @@ TEST_F(TypeTreeBuilderTest, ChildrenInheritFlagsButNotTheDescendantAlignFlag)
     builder.EndField();
     builder.EndField();
     EXPECT_EQ(EntryAt("child").m_MetaFlag, 0x42u);
+}
+
+TEST_F(TypeTreeBuilderTest, AlignAfterGivenToACompoundFieldMarksItsEndOnly)
+{
+    core::string name("abcde");
+    int32_t after = 0;
+    TypeTreeBuilder builder(m_Tree, kTransferNoOptions, nullptr, 0);
+    builder.BeginField("Base", "Holder", nullptr, 0);
+    TransferField(builder, "name", name, kMetaFlagAlignAfter);
+    TransferField(builder, "after", after);
+    builder.EndField();
+
+    EXPECT_NE(EntryAt("name").m_MetaFlag & kMetaFlagAlignAfter, 0u);
+    EXPECT_EQ(EntryAt("name.Array.size").m_MetaFlag & kMetaFlagAlignAfter, 0u);
+    EXPECT_EQ(EntryAt("name.Array.data").m_MetaFlag & kMetaFlagAlignAfter, 0u);
+    // Walked by the tree, the written bytes end where they end.
+    const ByteArray written = WriteWith(
+        [&](DirectBinaryWrite& transfer)
+        {
+            TransferField(transfer, "name", name, kMetaFlagAlignAfter);
+            TransferField(transfer, "after", after);
+        });
+    EXPECT_EQ(written.size(), 16u); // count, five characters, three padding bytes, the integer
+    uint64_t position = 0;
+    ASSERT_TRUE(WalkStoredEntry(m_Tree.Root(), written, position));
+    EXPECT_EQ(position, written.size());
 }
 
 TEST_F(TypeTreeBuilderTest, StreamIndicesSkipMarkedEntriesOnlyUnderTheOption)

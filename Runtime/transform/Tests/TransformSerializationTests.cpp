@@ -203,6 +203,49 @@ TEST_F(TransformSerializationTest, CheckConsistencyRepairsValuesAndChildList)
         errors);
 }
 
+TEST_F(TransformSerializationTest, CheckConsistencyCutsACircleOfStoredFathers)
+{
+    struct Circle
+    {
+        const char* name;
+        int length;       // transforms on the circle, each the father of the one before
+        bool fromOutside; // the checked transform hangs below the circle
+    };
+    for (const Circle circle :
+         {Circle{"own father", 1, false}, Circle{"pair", 2, false}, Circle{"below a pair", 2, true}})
+    {
+        SCOPED_TRACE(circle.name);
+        std::vector<Transform*> ring;
+        for (int i = 0; i < circle.length; ++i)
+            ring.push_back(Make<Transform>());
+        for (int i = 0; i < circle.length; ++i)
+            ring[(i + 1) % circle.length]->AppendChildLink(ring[i]);
+        Transform* checked = ring[0];
+        if (circle.fromOutside)
+        {
+            checked = Make<Transform>();
+            ring[0]->AppendChildLink(checked);
+        }
+
+        ScopedLogCapture capture;
+        checked->CheckConsistency();
+        int roots = 0;
+        for (Transform* t : ring)
+            roots += t->GetParent() == nullptr ? 1 : 0;
+        ASSERT_EQ(roots, 1);
+        if (!circle.fromOutside)
+        {
+            EXPECT_EQ(checked->GetParent(), nullptr) << "the checked transform is the one cut";
+        }
+        for (Transform* t : ring)
+            for (Transform* child : t->GetChildren())
+                EXPECT_EQ(child->GetParent(), t);
+        EXPECT_EQ(checked->GetRoot()->GetParent(), nullptr);
+        EXPECT_EQ(capture.Errors(),
+                  std::vector<std::string>{"CheckConsistency: Transform is its own ancestor; it leaves its parent"});
+    }
+}
+
 TEST_F(TransformSerializationTest, RotationIsNormalised)
 {
     Transform* t = Make<Transform>();
@@ -359,6 +402,26 @@ TEST_F(TransformSerializationTest, ComponentBackReferencesAreRepairedOrDropped)
             EXPECT_EQ(transform, kept);
         }
     }
+}
+
+TEST_F(TransformSerializationTest, ComponentItsGameObjectDoesNotListIsDetached)
+{
+    Transform* transform = Make<Transform>();
+    GameObject* owner = MakeGameObject("lists nothing", {});
+    // The stored form naming the owner (the first four bytes).
+    ByteArray bytes = WriteWith([&](DirectBinaryWrite& t) { transform->Transfer(t); });
+    const InstanceID storedOwner = owner->GetInstanceID();
+    std::memcpy(bytes.data(), &storedOwner, sizeof(storedOwner));
+    ASSERT_TRUE(ReadWith<DirectBinaryRead>(bytes, [&](DirectBinaryRead& t) { transform->Transfer(t); }));
+    ASSERT_EQ(owner, transform->GetGameObject());
+
+    ScopedLogCapture capture;
+    transform->CheckConsistency();
+    EXPECT_EQ(nullptr, transform->GetGameObject());
+    EXPECT_EQ(
+        std::vector<std::string>{"CheckConsistency: Component is not listed by its game object; detached from it"},
+        capture.Errors());
+    EXPECT_EQ(0u, owner->GetComponentCount());
 }
 } // namespace
 

@@ -53,7 +53,9 @@ AnimationNativesStateWrapper AnimationNativesWrapperOf(AnimationState* state)
 
 VeltoEngine::Object* AnimationGetClip(AnimationNativesSelf self)
 {
-    return static_cast<VeltoEngine::Object*>(ScriptWrapperOf(AnimationNativesSelfOf(self)->m_Animation.Resolve()));
+    // The stored reference may name an object of another class: no clip then.
+    const InstanceID clip = AnimationNativesSelfOf(self)->m_Animation.GetInstanceID();
+    return static_cast<VeltoEngine::Object*>(ScriptWrapperOf(ObjectCast<AnimationClip>(ResolveInstanceID(clip))));
 }
 
 void AnimationStop(AnimationNativesSelf self)
