@@ -53,14 +53,16 @@ struct JsonParseOutcome
     bool Ok() const { return !result.IsError(); }
 };
 
-// Forwards a reader's events to a document and refuses an object or array
-// that opens deeper than the limit.
+// Forwards a reader's events to a document (the library's own, or one with
+// the engine's allocator) and refuses an object or array that opens deeper
+// than the limit; the document then discards what it had built.
+template <typename TDocument>
 class JsonNestingLimitedHandler
 {
 public:
     using Ch = char;
 
-    JsonNestingLimitedHandler(rapidjson::Document& document, int maxDepth)
+    explicit JsonNestingLimitedHandler(TDocument& document, int maxDepth = kJsonMaxNestingDepth)
         : m_Document(document)
         , m_MaxDepth(maxDepth)
     {
@@ -103,7 +105,7 @@ private:
         return false;
     }
 
-    rapidjson::Document& m_Document;
+    TDocument& m_Document;
     int m_MaxDepth;
     int m_Depth = 0;
     bool m_TooDeep = false;
@@ -120,7 +122,7 @@ JsonParseOutcome ParseJsonNestingLimited(rapidjson::Document& document, const ch
     JsonParseOutcome outcome;
     auto generator = [&](rapidjson::Document& target)
     {
-        JsonNestingLimitedHandler handler(target, maxDepth);
+        JsonNestingLimitedHandler<rapidjson::Document> handler(target, maxDepth);
         rapidjson::MemoryStream bytes(text, length);
         rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> input(bytes);
         rapidjson::Reader reader;
