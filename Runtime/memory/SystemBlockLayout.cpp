@@ -4,6 +4,36 @@
 
 #include "Runtime/memory/Alignment.h"
 
+namespace
+{
+// Both layouts keep the header word right before the user pointer and the
+// padding right before the first of their header bytes (the header word
+// alone, or the tag and the header word), its length in its last 4 bytes.
+void WriteBlockHeader(void* user, size_t size, size_t padding, size_t headerBytes)
+{
+    char* header = static_cast<char*>(user) - headerBytes;
+    if (padding != 0)
+    {
+        std::memset(header - padding, SystemBlockLayout::kPaddingFill, padding);
+        const uint32_t length = static_cast<uint32_t>(padding);
+        std::memcpy(header - 4, &length, sizeof(length));
+    }
+    const uint64_t word = (static_cast<uint64_t>(size) << 1) | (padding != 0 ? 1u : 0u);
+    std::memcpy(static_cast<char*>(user) - 8, &word, sizeof(word));
+}
+
+size_t BlockPadding(const void* user, size_t headerBytes)
+{
+    uint64_t word;
+    std::memcpy(&word, static_cast<const char*>(user) - 8, sizeof(word));
+    if ((word & 1) == 0)
+        return 0;
+    uint32_t length;
+    std::memcpy(&length, static_cast<const char*>(user) - headerBytes - 4, sizeof(length));
+    return length;
+}
+} // namespace
+
 size_t SystemBlockLayout::SystemSize(size_t size, size_t alignment)
 {
     if (size > SIZE_MAX - alignment - 7)
@@ -27,15 +57,7 @@ void* SystemBlockLayout::Place(void* systemBlock, size_t size, size_t alignment)
 
 void SystemBlockLayout::WriteHeader(void* user, size_t size, size_t padding)
 {
-    char* header = static_cast<char*>(user) - 8;
-    if (padding != 0)
-    {
-        std::memset(header - padding, kPaddingFill, padding);
-        const uint32_t length = static_cast<uint32_t>(padding);
-        std::memcpy(header - 4, &length, sizeof(length));
-    }
-    const uint64_t word = (static_cast<uint64_t>(size) << 1) | (padding != 0 ? 1u : 0u);
-    std::memcpy(header, &word, sizeof(word));
+    WriteBlockHeader(user, size, padding, 8);
 }
 
 size_t SystemBlockLayout::RequestedSize(const void* user)
@@ -47,14 +69,7 @@ size_t SystemBlockLayout::RequestedSize(const void* user)
 
 size_t SystemBlockLayout::Padding(const void* user)
 {
-    const char* header = static_cast<const char*>(user) - 8;
-    uint64_t word;
-    std::memcpy(&word, header, sizeof(word));
-    if ((word & 1) == 0)
-        return 0;
-    uint32_t length;
-    std::memcpy(&length, header - 4, sizeof(length));
-    return length;
+    return BlockPadding(user, 8);
 }
 
 size_t TaggedBlockLayout::SystemSize(size_t size, size_t alignment, size_t heapAlignment)
@@ -73,33 +88,15 @@ char* TaggedBlockLayout::UserFor(void* systemBlock, size_t alignment)
 
 void TaggedBlockLayout::WriteHeader(void* user, size_t size, size_t padding)
 {
-    char* word = static_cast<char*>(user) - 8;
-    if (padding != 0)
-    {
-        char* tag = word - 8;
-        std::memset(tag - padding, kPaddingFill, padding);
-        const uint32_t length = static_cast<uint32_t>(padding);
-        std::memcpy(tag - 4, &length, sizeof(length));
-    }
-    const uint64_t header = (static_cast<uint64_t>(size) << 1) | (padding != 0 ? 1u : 0u);
-    std::memcpy(word, &header, sizeof(header));
+    WriteBlockHeader(user, size, padding, kHeaderBytes);
 }
 
 size_t TaggedBlockLayout::RequestedSize(const void* user)
 {
-    uint64_t word;
-    std::memcpy(&word, static_cast<const char*>(user) - 8, sizeof(word));
-    return static_cast<size_t>(word >> 1);
+    return SystemBlockLayout::RequestedSize(user);
 }
 
 size_t TaggedBlockLayout::Padding(const void* user)
 {
-    const char* word = static_cast<const char*>(user) - 8;
-    uint64_t header;
-    std::memcpy(&header, word, sizeof(header));
-    if ((header & 1) == 0)
-        return 0;
-    uint32_t length;
-    std::memcpy(&length, word - 8 - 4, sizeof(length));
-    return length;
+    return BlockPadding(user, kHeaderBytes);
 }

@@ -41,7 +41,7 @@ struct SystemBlockLayout
 struct TaggedBlockLayout
 {
     static constexpr size_t kHeaderBytes = 16;
-    static constexpr uint8_t kPaddingFill = 0xAA;
+    static constexpr uint8_t kPaddingFill = SystemBlockLayout::kPaddingFill;
 
     static size_t UserAlignment(size_t alignment) { return alignment < 8 ? 8 : alignment; }
     // Bytes to take from a heap whose blocks are heapAlignment-aligned; 0

@@ -41,3 +41,5 @@ public:
 // Call after the object model and the script component classes exist.
 void FuzzStartScriptWorld();
 ScriptingClassPtr FuzzScriptClass();
+// Gives every field of the script a value, as the seeds store them.
+void FuzzFillScriptFields(FuzzScripts::FuzzScript& fields);

@@ -203,18 +203,7 @@ void FillScriptFields(::MonoBehaviour& behaviour)
         ++s_Failures;
         return;
     }
-    fields->count = 12;
-    fields->speed = 2.5f;
-    fields->title = System::String::New("gate");
-    fields->numbers = Array<int32_t>::New(3);
-    for (int32_t k = 0; k < 3; ++k)
-        (*fields->numbers)[k] = k * 7 - 1;
-    fields->path = New<System::Collections::Generic::List<VeltoEngine::Vector3>>();
-    fields->path->Add(VeltoEngine::Vector3{1.0f, 2.0f, 3.0f});
-    fields->path->Add(VeltoEngine::Vector3{4.0f, 5.0f, 6.0f});
-    fields->nested = New<FuzzScripts::FuzzNested>();
-    fields->nested->level = 3;
-    fields->nested->label = System::String::New("inner");
+    FuzzFillScriptFields(*fields);
 }
 
 struct SharedAssets
