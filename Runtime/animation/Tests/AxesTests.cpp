@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/animation/Tests/SorvikTestSkeleton.h"
+#include "Runtime/animation/Tests/SorvikTestExpect.h"
 
 using namespace sorvik;
 using namespace sorvik_test;

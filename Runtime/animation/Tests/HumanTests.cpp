@@ -7,7 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/animation/Tests/SorvikTestSkeleton.h"
+#include "Runtime/animation/Tests/HumanTestFixture.h"
+#include "Runtime/animation/Tests/SorvikTestExpect.h"
 #include "Runtime/animation/sorvik/Axes.h"
 
 using namespace sorvik;
@@ -15,100 +16,6 @@ using namespace sorvik_test;
 
 namespace
 {
-// A small standing humanoid: node 0 is the skeleton root, node 1 the hips;
-// every bone has axes of the default type with limits ±1 and identity frames.
-struct HumanFixture
-{
-    struct NodeSpec
-    {
-        int32_t bone;
-        int32_t parent;
-        float3 offset;
-    };
-
-    HumanFixture()
-        : body({-1})
-    {
-        static const NodeSpec kNodes[] = {
-            {kHips, 0, {0.0f, 1.0f, 0.0f, 0.0f}},
-            {kLeftUpperLeg, kHips, {-0.1f, 0.0f, 0.0f, 0.0f}},
-            {kLeftLowerLeg, kLeftUpperLeg, {0.0f, -0.45f, 0.02f, 0.0f}},
-            {kLeftFoot, kLeftLowerLeg, {0.0f, -0.45f, -0.02f, 0.0f}},
-            {kRightUpperLeg, kHips, {0.1f, 0.0f, 0.0f, 0.0f}},
-            {kRightLowerLeg, kRightUpperLeg, {0.0f, -0.45f, 0.02f, 0.0f}},
-            {kRightFoot, kRightLowerLeg, {0.0f, -0.45f, -0.02f, 0.0f}},
-            {kSpine, kHips, {0.0f, 0.1f, 0.0f, 0.0f}},
-            {kChest, kSpine, {0.0f, 0.15f, 0.0f, 0.0f}},
-            {kUpperChest, kChest, {0.0f, 0.15f, 0.0f, 0.0f}},
-            {kNeck, kUpperChest, {0.0f, 0.1f, 0.0f, 0.0f}},
-            {kHead, kNeck, {0.0f, 0.1f, 0.0f, 0.0f}},
-            {kLeftShoulder, kUpperChest, {-0.05f, 0.05f, 0.0f, 0.0f}},
-            {kLeftUpperArm, kLeftShoulder, {-0.1f, 0.0f, 0.0f, 0.0f}},
-            {kLeftLowerArm, kLeftUpperArm, {-0.3f, 0.0f, 0.0f, 0.0f}},
-            {kLeftHand, kLeftLowerArm, {-0.25f, 0.0f, 0.0f, 0.0f}},
-            {kRightShoulder, kUpperChest, {0.05f, 0.05f, 0.0f, 0.0f}},
-            {kRightUpperArm, kRightShoulder, {0.1f, 0.0f, 0.0f, 0.0f}},
-            {kRightLowerArm, kRightUpperArm, {0.3f, 0.0f, 0.0f, 0.0f}},
-            {kRightHand, kRightLowerArm, {0.25f, 0.0f, 0.0f, 0.0f}},
-            {kLeftEye, kHead, {-0.03f, 0.05f, 0.08f, 0.0f}},
-            {kRightEye, kHead, {0.03f, 0.05f, 0.08f, 0.0f}},
-        };
-        for (int32_t& index : human.humanBoneIndex)
-            index = -1;
-        for (const NodeSpec& spec : kNodes)
-        {
-            const int32_t parentNode = spec.bone == kHips ? 0 : human.humanBoneIndex[spec.parent];
-            const int32_t node = static_cast<int32_t>(body.nodes.size());
-            body.nodes.push_back({parentNode, -1});
-            body.ids.push_back(static_cast<uint32_t>(2000 + node));
-            offsets.push_back(spec.offset);
-            human.humanBoneIndex[spec.bone] = node;
-            human.humanBoneMass[spec.bone] = 1.0f;
-        }
-        for (const NodeSpec& spec : kNodes)
-        {
-            Axes axes;
-            axes.length = Length3(spec.offset);
-            body.SetAxes(human.humanBoneIndex[spec.bone], axes);
-        }
-        reference = std::make_unique<TestPose>(body.skeleton);
-        for (size_t node = 1; node < body.nodes.size(); ++node)
-            (*reference)[node].t = offsets[node - 1];
-        Link();
-    }
-    void Link()
-    {
-        body.Link();
-        human.skeleton.Set(&body.skeleton);
-        human.skeletonPose.Set(&**reference);
-    }
-    int32_t Node(int32_t bone) const { return human.humanBoneIndex[bone]; }
-
-    TestSkeleton body;
-    std::vector<float3> offsets;
-    std::unique_ptr<TestPose> reference;
-    HumanConstant human;
-};
-
-// The skeleton in its reference pose, local and global.
-struct HumanPoses
-{
-    explicit HumanPoses(HumanFixture& f)
-        : local(f.body.skeleton)
-        , global(f.body.skeleton)
-        , scratch(f.body.skeleton)
-        , skeleton(f.body.skeleton)
-    {
-        SkeletonPoseCopy(**f.reference, *local);
-        Refresh();
-    }
-    void Refresh() { SkeletonPoseComputeGlobal(skeleton, *local, *global); }
-    TestPose local;
-    TestPose global;
-    TestPose scratch;
-    const Skeleton& skeleton;
-};
-
 // ---- Human pose to skeleton pose ---------------------------------------------------
 
 TEST(HumanRetargetTest, MissingBonesPassTheirMusclesOn)
@@ -339,6 +246,38 @@ TEST(HumanLookAtTest, BodyWeightIsSharedOutOverTheMappedSpineBones)
         poses.Refresh();
         ExpectSameRotation(poses.global[spine].q, QuatMul(turn, before), 1e-4f);
     }
+}
+
+TEST(HumanLookAtTest, BodyStepsTurnSpineChestAndUpperChestInTurn)
+{
+    HumanFixture f;
+    HumanPoses poses(f);
+    HumanPoses expected(f);
+    const int32_t head = f.Node(kHead);
+    HumanPose pose;
+    pose.m_LookAtPosition = {-1.0f, 2.0f, 2.0f, 0.0f};
+    pose.m_LookAtWeight = {0.0f, 1.0f, 0.0f, 0.0f};
+    // Spine at half, chest at half, upper chest at full weight, each from the
+    // head as the previous step left it.
+    const struct
+    {
+        int32_t bone;
+        float weight;
+        int32_t stop;
+    } steps[] = {{kSpine, 0.5f, kSpine}, {kChest, 0.5f, kChest}, {kUpperChest, 1.0f, kUpperChest}};
+    for (const auto& step : steps)
+    {
+        const int32_t node = f.Node(step.bone);
+        SkeletonPoseComputeGlobalNode(f.body.skeleton, *expected.local, *expected.global, head, f.Node(step.stop));
+        const float4 turn = LookAtRotation(expected.global[node].t, expected.global[head].t, expected.global[head].q,
+                                           {0.0f, 1.0f, 0.0f, 0.0f}, pose.m_LookAtPosition,
+                                           {step.weight, step.weight, step.weight, step.weight});
+        expected.global[node].q = QuatNormalize(QuatMul(turn, expected.global[node].q));
+        SkeletonPoseComputeLocalRotationNode(f.body.skeleton, *expected.global, *expected.local, node, node);
+    }
+    HumanIKPass(f.human, pose, *poses.local, *poses.global, *poses.scratch);
+    for (int32_t bone : {kSpine, kChest, kUpperChest})
+        ExpectSameRotation(poses.local[f.Node(bone)].q, expected.local[f.Node(bone)].q, 1e-4f);
 }
 
 TEST(HumanGoalTest, HandReachesItsGoalAndTakesItsRotation)
