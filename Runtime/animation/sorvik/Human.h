@@ -46,7 +46,7 @@ struct HumanConstant
     bool hasRightHand = false;
     bool hasTDoF = false;
     // Sideways spacing of the feet that the avatar's foot goals keep.
-    float feetSpacing = 0.0f;
+    float footSpacing = 0.0f;
 };
 
 // ---- Human pose to skeleton pose -------------------------------------------------
