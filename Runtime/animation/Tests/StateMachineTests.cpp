@@ -262,6 +262,35 @@ TEST_P(StateMachineInterruptionTest, TheRunningTransitionDecidesWhatMayInterrupt
 INSTANTIATE_TEST_SUITE_P(Animation, StateMachineInterruptionTest, testing::ValuesIn(kInterruptionCases),
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
+TEST(StateMachineEvaluationTest, ExitTimeOvershootCarriesIntoTheNextStateAndTheCrossFade)
+{
+    TestLayer layer(2);
+    TransitionConstant* timed = layer.Transition(1, {}, 0.25f);
+    timed->m_HasExitTime = true;
+    timed->m_ExitTime = 0.5f;
+    layer.Link(layer.State(0).m_TransitionConstantArray, {timed});
+    layer.Start();
+    layer.Update(0.3f);
+    EXPECT_FALSE(layer.Memory().m_InTransition);
+    layer.Update(0.3f); // 0.3 → 0.6 passes 0.5 by 0.1
+    ASSERT_TRUE(layer.Memory().m_InTransition);
+    EXPECT_NEAR(layer.Memory().m_NextStatePreviousTime, 0.1f, 1e-5f);
+    EXPECT_NEAR(layer.Memory().m_TransitionTime, 0.4f, 1e-5f);
+    EXPECT_FLOAT_EQ(layer.Memory().m_TransitionStartTime, 0.5f);
+    EXPECT_EQ(layer.output->nextMessages, kStateMessageEnter);
+}
+
+TEST(StateMachineEvaluationTest, CurrentStateOnlyBindsEvaluatesAndSetsTheAutoWeights)
+{
+    TestLayer layer(2);
+    layer.constant.m_DefaultState = 1;
+    layer.Start();
+    EvaluateStateMachineCurrentState(layer.constant, layer.input, *layer.output, layer.Memory(), *layer.workspace);
+    EXPECT_EQ(layer.mixer.currentState->clip.clip, layer.clips[1]);
+    EXPECT_FLOAT_EQ(layer.mixer.currentState->weights[0], 1.0f);
+    EXPECT_EQ(layer.Memory().m_MotionSetAutoWeightArray.Get()[0], 1.0f);
+}
+
 TEST(StateMachineEvaluationTest, SpeedZeroFreezesTheStateWithInfiniteDuration)
 {
     TestLayer layer(1);
