@@ -1,6 +1,8 @@
 # Animation benchmarks: legacy sampling of 1,000 float curves against direct
-# curve sampling, and unpacking a 500-key compressed rotation curve against a
-# plain key copy.
+# curve sampling, unpacking a 500-key compressed rotation curve against a
+# plain key copy, a value-array mix against plain float arrays, a 20-state
+# layer update against its bare condition tests, and a human pose put onto a
+# skeleton with the goal pass (allocations per frame counted).
 add_executable(AnimationBenchmarks ${CMAKE_CURRENT_LIST_DIR}/AnimationBenchmarks.cpp
     ${VELTO_TEST_WORLD_OBJECTS})
 target_link_libraries(AnimationBenchmarks PRIVATE velto_animation benchmark::benchmark velto_memory_route_labels)

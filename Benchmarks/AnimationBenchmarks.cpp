@@ -3,13 +3,30 @@
 // own child object (value 1, so no object changes state), against 1,000
 // SampleClamped calls on the same curves. Unpacking: Decompress of a 500-key
 // compressed rotation curve against copying the 500 keys of a plain curve.
+//
+// Pose maths: a mix of 8 value arrays of 200 values (accumulate and finish)
+// against the same arithmetic on plain float arrays; one update of a 20-state
+// layer against the bare condition tests of the transitions it searches; and
+// a human pose put onto a full skeleton with the goal pass. Each case reports
+// its allocation requests per frame (allocs_per_frame), which must be 0.
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "Benchmarks/BaselineRatios.h"
 #include "Benchmarks/BenchmarkMain.h"
 #include "Runtime/animation/Animation.h"
 #include "Runtime/animation/CompressedAnimationCurve.h"
+#include "Runtime/animation/Tests/HumanTestFixture.h"
+#include "Runtime/animation/Tests/StateMachineTestLayer.h"
+#include "Runtime/animation/sorvik/Human.h"
+#include "Runtime/animation/sorvik/ValueArray.h"
+#include "Runtime/animation/sorvik/XformMath.h"
+#include "Runtime/memory/AllocationManager.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/GameObjectClasses.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
@@ -159,9 +176,366 @@ void BM_CopyRotationCurve500Keys(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kBenchRotationKeys);
 }
 BENCHMARK(BM_CopyRotationCurve500Keys)->Unit(benchmark::kMicrosecond);
+
+// ---- Pose maths ----------------------------------------------------------------------
+
+using namespace sorvik;
+
+// Counts allocation requests while a case's frames run.
+class PoseBenchAllocationCounter final : public IAllocationObserver
+{
+public:
+    bool OnAllocationRequest(MemoryLabel) override
+    {
+        requests.fetch_add(1, std::memory_order_relaxed);
+        return true;
+    }
+    std::atomic<int64_t> requests{0};
+};
+PoseBenchAllocationCounter s_PoseBenchAllocations;
+
+template <typename Frame>
+void RunCountedFrames(benchmark::State& state, Frame frame)
+{
+    frame();
+    IAllocationObserver* previous = SetAllocationObserver(&s_PoseBenchAllocations);
+    const int64_t before = s_PoseBenchAllocations.requests.load();
+    int64_t frames = 0;
+    for (auto _ : state)
+    {
+        frame();
+        ++frames;
+    }
+    const int64_t after = s_PoseBenchAllocations.requests.load();
+    SetAllocationObserver(previous);
+    state.counters["allocs_per_frame"] =
+        static_cast<double>(after - before) / static_cast<double>(std::max<int64_t>(frames, 1));
+}
+
+constexpr int kBlendInputs = 8;
+constexpr uint32_t kBlendVectors = 40; // positions, quaternions and scales each
+constexpr uint32_t kBlendFloats = 80;  // 200 values in all
+
+struct ValueBlendFixture
+{
+    ValueBlendFixture()
+    {
+        constant = CreateValueArrayConstant(static_cast<uint32_t>(sorvik::ValueType::Unset),
+                                            3 * kBlendVectors + kBlendFloats, allocator);
+        uint32_t next = 0;
+        for (uint32_t type : {6u, 7u, 8u})
+            for (uint32_t i = 0; i < kBlendVectors; ++i)
+                constant->m_ValueArray[next++] = {next, type, i};
+        for (uint32_t i = 0; i < kBlendFloats; ++i)
+            constant->m_ValueArray[next++] = {next, 1u, i};
+        output = CreateValueArray(*constant, allocator);
+        defaults = CreateValueArray(*constant, allocator);
+        weights = CreateValueArrayWeight(*constant, allocator);
+        written = CreateValueArrayMask(*constant, allocator);
+        all = CreateValueArrayMask(*constant, allocator);
+        SetValueArrayMask(*all, 1);
+        for (int k = 0; k < kBlendInputs; ++k)
+        {
+            sorvik::ValueArray* input = CreateValueArray(*constant, allocator);
+            for (uint32_t i = 0; i < kBlendVectors; ++i)
+            {
+                const float v = 0.01f * float(i + k);
+                input->m_PositionValues[i] = {v, -v, 2.0f * v, 0.0f};
+                input->m_ScaleValues[i] = {1.0f + v, 1.0f, 1.0f - v, 0.0f};
+                const float sign = (k % 2) != 0 ? -1.0f : 1.0f;
+                input->m_QuaternionValues[i] = sorvik::QuatNormalize({sign * v, 0.1f, -v, sign});
+            }
+            for (uint32_t i = 0; i < kBlendFloats; ++i)
+                input->m_FloatValues[i] = float(i) * 0.5f + float(k);
+            inputs.push_back(input);
+        }
+    }
+    void Mix()
+    {
+        ClearValueArrayMask(*written);
+        for (int k = 0; k < kBlendInputs; ++k)
+            ValueArrayBlendAccumulate(*output, *weights, *written, *inputs[k], *all, 0.1f);
+        ValueArrayBlendFinish(*output, *written, *weights, defaults);
+    }
+    double Checksum() const
+    {
+        double sum = 0.0;
+        for (uint32_t i = 0; i < kBlendVectors; ++i)
+        {
+            const sorvik::float4& q = output->m_QuaternionValues[i];
+            sum += output->m_PositionValues[i].x + output->m_ScaleValues[i].z + q.x + q.y + q.z + q.w;
+        }
+        for (uint32_t i = 0; i < kBlendFloats; ++i)
+            sum += output->m_FloatValues[i];
+        return sum;
+    }
+    sorvik::memory::SorvikAllocator allocator{kMemAnimation};
+    sorvik::ValueArrayConstant* constant = nullptr;
+    sorvik::ValueArray* output = nullptr;
+    sorvik::ValueArray* defaults = nullptr;
+    sorvik::ValueArrayWeight* weights = nullptr;
+    sorvik::ValueArrayMask* written = nullptr;
+    sorvik::ValueArrayMask* all = nullptr;
+    std::vector<sorvik::ValueArray*> inputs;
+};
+
+// The same mix on plain float arrays: four lanes per vector, one flag per
+// value.
+struct PlainBlendFixture
+{
+    explicit PlainBlendFixture(const ValueBlendFixture& source)
+    {
+        const uint32_t lanes = 4 * 3 * kBlendVectors + kBlendFloats;
+        output.assign(lanes, 0.0f);
+        defaults.assign(lanes, 0.0f);
+        weights.assign(3 * kBlendVectors + kBlendFloats, 0.0f);
+        written.assign(weights.size(), 0);
+        for (uint32_t i = 0; i < kBlendVectors; ++i)
+        {
+            defaults[4 * (kBlendVectors + i) + 3] = 1.0f;
+            for (int lane = 0; lane < 3; ++lane)
+                defaults[4 * (2 * kBlendVectors + i) + lane] = 1.0f;
+        }
+        for (const sorvik::ValueArray* input : source.inputs)
+        {
+            std::vector<float> flat;
+            for (const sorvik::float3& p : input->m_PositionValues)
+                flat.insert(flat.end(), {p.x, p.y, p.z, p.w});
+            for (const sorvik::float4& q : input->m_QuaternionValues)
+                flat.insert(flat.end(), {q.x, q.y, q.z, q.w});
+            for (const sorvik::float3& v : input->m_ScaleValues)
+                flat.insert(flat.end(), {v.x, v.y, v.z, v.w});
+            for (float f : input->m_FloatValues)
+                flat.push_back(f);
+            inputs.push_back(std::move(flat));
+        }
+    }
+    void Mix()
+    {
+        std::fill(written.begin(), written.end(), 0);
+        const uint32_t vectors = 3 * kBlendVectors;
+        for (const std::vector<float>& input : inputs)
+        {
+            const float w = 0.1f;
+            for (uint32_t i = 0; i < vectors; ++i)
+            {
+                float* out = &output[4 * i];
+                const float* in = &input[4 * i];
+                if (written[i] == 0)
+                {
+                    weights[i] = 0.0f;
+                    out[0] = out[1] = out[2] = out[3] = 0.0f;
+                    written[i] = 1;
+                }
+                weights[i] += w;
+                const bool quaternion = i >= kBlendVectors && i < 2 * kBlendVectors;
+                float k = w;
+                if (quaternion &&
+                    std::signbit(out[0] * in[0] * w + out[1] * in[1] * w + out[2] * in[2] * w + out[3] * in[3] * w))
+                    k = -w;
+                for (int lane = 0; lane < 4; ++lane)
+                    out[lane] += in[lane] * k;
+                if (!quaternion)
+                    out[3] = 0.0f;
+            }
+            for (uint32_t i = 0; i < kBlendFloats; ++i)
+            {
+                const uint32_t slot = vectors + i;
+                if (written[slot] == 0)
+                {
+                    weights[slot] = 0.0f;
+                    output[4 * vectors + i] = 0.0f;
+                    written[slot] = 1;
+                }
+                weights[slot] += w;
+                output[4 * vectors + i] += input[4 * vectors + i] * w;
+            }
+        }
+        for (uint32_t i = 0; i < vectors; ++i)
+        {
+            float* out = &output[4 * i];
+            const float* def = &defaults[4 * i];
+            const bool quaternion = i >= kBlendVectors && i < 2 * kBlendVectors;
+            if (weights[i] < 1.0f)
+            {
+                float k = 1.0f - weights[i];
+                if (quaternion &&
+                    std::signbit((out[0] * def[0] + out[1] * def[1] + out[2] * def[2] + out[3] * def[3]) * k))
+                    k = -k;
+                for (int lane = 0; lane < (quaternion ? 4 : 3); ++lane)
+                    out[lane] += def[lane] * k;
+            }
+            if (quaternion)
+            {
+                const float length = out[0] * out[0] + out[1] * out[1] + out[2] * out[2] + out[3] * out[3];
+                const float scale = length > 0.0f ? 1.0f / std::sqrt(length) : 0.0f;
+                for (int lane = 0; lane < 4; ++lane)
+                    out[lane] *= scale;
+            }
+        }
+        for (uint32_t i = 0; i < kBlendFloats; ++i)
+            if (weights[3 * kBlendVectors + i] < 1.0f)
+                output[4 * vectors + i] += 0.0f * (1.0f - weights[3 * kBlendVectors + i]);
+    }
+    double Checksum() const
+    {
+        double sum = 0.0;
+        for (uint32_t i = 0; i < kBlendVectors; ++i)
+        {
+            const float* q = &output[4 * (kBlendVectors + i)];
+            sum += output[4 * i] + output[4 * (2 * kBlendVectors + i) + 2] + q[0] + q[1] + q[2] + q[3];
+        }
+        for (uint32_t i = 0; i < kBlendFloats; ++i)
+            sum += output[4 * 3 * kBlendVectors + i];
+        return sum;
+    }
+    std::vector<float> output;
+    std::vector<float> defaults;
+    std::vector<float> weights;
+    std::vector<uint8_t> written;
+    std::vector<std::vector<float>> inputs;
+};
+
+// The two mixes must agree, or the comparison measures different work.
+void CheckBlendsAgree(ValueBlendFixture& values, PlainBlendFixture& plain)
+{
+    values.Mix();
+    plain.Mix();
+    if (std::fabs(values.Checksum() - plain.Checksum()) > 1e-3 * std::fabs(plain.Checksum()))
+    {
+        std::fprintf(stderr, "value-array mix %f differs from the plain mix %f\n", values.Checksum(), plain.Checksum());
+        std::abort();
+    }
+}
+
+void BM_ValueArrayBlend8x200(benchmark::State& state)
+{
+    static ValueBlendFixture values;
+    static PlainBlendFixture plain(values);
+    CheckBlendsAgree(values, plain);
+    RunCountedFrames(state,
+                     []
+                     {
+                         values.Mix();
+                         benchmark::DoNotOptimize(values.output->m_FloatValues[0]);
+                     });
+}
+BENCHMARK(BM_ValueArrayBlend8x200)->Unit(benchmark::kMicrosecond);
+
+void BM_PlainFloatBlend8x200(benchmark::State& state)
+{
+    static ValueBlendFixture values;
+    static PlainBlendFixture plain(values);
+    CheckBlendsAgree(values, plain);
+    RunCountedFrames(state,
+                     []
+                     {
+                         plain.Mix();
+                         benchmark::DoNotOptimize(plain.output[0]);
+                     });
+}
+BENCHMARK(BM_PlainFloatBlend8x200)->Unit(benchmark::kMicrosecond);
+
+constexpr uint32_t kLayerStates = 20;
+
+// 20 states, each with three transitions whose conditions never hold (int,
+// float and bool tests), and two any-state transitions: every update searches
+// all of them.
+struct LayerBenchFixture
+{
+    LayerBenchFixture()
+        : layer(kLayerStates)
+    {
+        using sorvik_test::kBoolB;
+        using sorvik_test::kFloatParam;
+        using sorvik_test::kIntParam;
+        for (uint32_t i = 0; i < kLayerStates; ++i)
+            layer.Link(layer.State(i).m_TransitionConstantArray,
+                       {layer.Transition((i + 1) % kLayerStates, {layer.Condition(6, kIntParam, 100.0f + i)}),
+                        layer.Transition((i + 2) % kLayerStates, {layer.Condition(3, kFloatParam, 1000.0f)}),
+                        layer.Transition((i + 3) % kLayerStates, {layer.Condition(1, kBoolB)})});
+        layer.Link(layer.constant.m_AnyStateTransitionConstantArray,
+                   {layer.Transition(1, {layer.Condition(4, kFloatParam, -1000.0f)}),
+                    layer.Transition(2, {layer.Condition(7, kIntParam, 0.0f)})});
+        layer.Start();
+    }
+    // The conditions the update tests, one by one.
+    int CountPassingConditions()
+    {
+        int passing = 0;
+        const sorvik::StateConstant& state = layer.State(layer.Memory().m_CurrentStateIndex);
+        using TransitionList = sorvik::BlobArray<sorvik::OffsetPtr<sorvik::TransitionConstant>>;
+        const TransitionList* lists[2] = {&layer.constant.m_AnyStateTransitionConstantArray,
+                                          &state.m_TransitionConstantArray};
+        for (const TransitionList* list : lists)
+            for (const auto& transition : *list)
+                for (const auto& condition : transition->m_ConditionConstantArray)
+                    passing += EvaluateCondition(*condition, layer.values, layer.parameters) ? 1 : 0;
+        return passing;
+    }
+    sorvik_test::TestLayer layer;
+};
+
+void BM_EvaluateStateMachine20States(benchmark::State& state)
+{
+    static LayerBenchFixture fixture;
+    RunCountedFrames(state, [] { fixture.layer.Update(1.0f / 60.0f); });
+    if (fixture.layer.Memory().m_InTransition || fixture.CountPassingConditions() != 0)
+        state.SkipWithError("a transition started");
+}
+BENCHMARK(BM_EvaluateStateMachine20States)->Unit(benchmark::kMicrosecond);
+
+void BM_StateMachineConditionTests(benchmark::State& state)
+{
+    static LayerBenchFixture fixture;
+    int passing = 0;
+    RunCountedFrames(state, [&passing] { passing += fixture.CountPassingConditions(); });
+    if (passing != 0)
+        state.SkipWithError("a condition passed");
+}
+BENCHMARK(BM_StateMachineConditionTests)->Unit(benchmark::kMicrosecond);
+
+void BM_HumanPoseToSkeletonAndIK(benchmark::State& state)
+{
+    static sorvik_test::HumanFixture human;
+    static sorvik_test::HumanPoses poses(human);
+    static sorvik::HumanPose pose = []
+    {
+        sorvik::HumanPose p;
+        for (int32_t i = 0; i < sorvik::kHumanMuscleCount; ++i)
+            p.m_DoFArray[i] = 0.3f * std::sin(float(i));
+        p.m_RootX.t = {0.0f, 1.0f, 0.0f, 0.0f};
+        p.m_LookAtPosition = {0.5f, 1.6f, 2.0f, 0.0f};
+        p.m_LookAtWeight = {0.5f, 0.3f, 0.8f, 1.0f};
+        for (size_t g = 0; g < sorvik::HumanPose::kGoalCount; ++g)
+        {
+            p.m_GoalArray[g].m_X.t = {g < 2 ? 0.1f : 0.4f, g < 2 ? 0.1f : 1.2f, 0.2f, 0.0f};
+            p.m_GoalArray[g].m_WeightT = 0.7f;
+            p.m_GoalArray[g].m_WeightR = 0.5f;
+        }
+        return p;
+    }();
+    static sorvik::HumanPose work;
+    RunCountedFrames(state,
+                     []
+                     {
+                         HumanPoseToSkeletonPose(human.human, pose, nullptr, sorvik::XformIdentity(), work,
+                                                 *poses.local, *poses.global);
+                         SkeletonPoseComputeGlobal(human.body.skeleton, *poses.local, *poses.global);
+                         HumanIKPass(human.human, work, *poses.local, *poses.global, *poses.scratch);
+                         benchmark::DoNotOptimize(poses.local[1].q.w);
+                     });
+    if (!std::isfinite(poses.local[human.Node(sorvik::kLeftHand)].q.w))
+        state.SkipWithError("the pose went non-finite");
+}
+BENCHMARK(BM_HumanPoseToSkeletonAndIK)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return RunEngineBenchmarks(argc, argv);
+    RecordMainThreadId();
+    AllocationManagerInstance().EnsureMainThreadAllocators();
+    return RunBenchmarksWithRatios(argc, argv,
+                                   {{"BM_ValueArrayBlend8x200", "BM_PlainFloatBlend8x200"},
+                                    {"BM_EvaluateStateMachine20States", "BM_StateMachineConditionTests"}});
 }

@@ -1,5 +1,7 @@
 #include "Runtime/animation/sorvik/ValueArray.h"
+#include "Runtime/animation/sorvik/XformMath.h"
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -112,5 +114,278 @@ TEST(ValueArrayTest, BlockCopyAndElementCopyKeepTheValues)
     EXPECT_TRUE(copy->m_BoolValues[0]);
     EXPECT_EQ(copy->m_PositionValues[0].y, 2.0f);
     DestroyValueArray(destination, allocator);
+}
+
+// A rotation of angle radians about Z.
+float4 ValueTestRotationZ(float angle)
+{
+    return {0.0f, 0.0f, std::sin(angle * 0.5f), std::cos(angle * 0.5f)};
+}
+
+TEST(ValueNameTest, HashesAreTheChecksumsOfTheNamesAndLookupsFindTheFirstMatch)
+{
+    EXPECT_EQ(GetValueNameHash(0), 0xBE047A60u);
+    EXPECT_EQ(GetValueNameHash(43), 0x7D7FBE84u);
+    EXPECT_STREQ(ValueNameTable()[102].name, "DynamicCurve");
+    EXPECT_EQ(GetValueNameHash(kValueNameCount), 0u);
+
+    ValueArrayTestConstant empty({});
+    ValueArrayTestConstant typed({1, 1, 3});
+    typed.constant->m_ValueArray[1].m_ID = 0x77;
+    typed.constant->m_ValueArray[2].m_ID = 0x77;
+    EXPECT_EQ(FindValueIndex(nullptr, 0x77), -1);
+    EXPECT_EQ(FindValueIndex(empty.constant, 0x77), -1);
+    EXPECT_EQ(FindValueIndex(typed.constant, 0x78), -1);
+    EXPECT_EQ(FindValueIndex(typed.constant, 0x77), 1);
+
+    memory::SorvikAllocator allocator(kMemAnimation);
+    ValueArrayConstant* prefix = CopyValueArrayConstant(*typed.constant, 2, allocator);
+    ASSERT_NE(prefix, nullptr);
+    ASSERT_EQ(prefix->m_ValueArray.size(), 2u);
+    EXPECT_EQ(prefix->m_ValueArray[1].m_ID, 0x77u);
+    DestroyValueArrayConstant(prefix, allocator);
+}
+
+// One value of each masked kind and a bool: position, quaternion, scale,
+// float, int, bool. Arrays and masks made for it free themselves.
+struct ValueOpFixture
+{
+    ValueOpFixture()
+        : typed({6, 7, 8, 1, 3, 4})
+    {
+    }
+    ~ValueOpFixture()
+    {
+        for (ValueArray* values : arrays)
+            DestroyValueArray(values, allocator);
+        for (ValueArrayMask* mask : masks)
+            DestroyValueArrayMask(mask, allocator);
+        for (ValueArrayWeight* weight : weights)
+            DestroyValueArrayWeight(weight, allocator);
+    }
+    ValueArray& Values()
+    {
+        arrays.push_back(CreateValueArray(*typed.constant, allocator));
+        return *arrays.back();
+    }
+    ValueArrayMask& Mask(uint8_t value)
+    {
+        masks.push_back(CreateValueArrayMask(*typed.constant, allocator));
+        SetValueArrayMask(*masks.back(), value);
+        return *masks.back();
+    }
+    ValueArrayWeight& Weights()
+    {
+        weights.push_back(CreateValueArrayWeight(*typed.constant, allocator));
+        return *weights.back();
+    }
+    ValueArrayTestConstant typed;
+    memory::SorvikAllocator allocator{kMemAnimation};
+    std::vector<ValueArray*> arrays;
+    std::vector<ValueArrayMask*> masks;
+    std::vector<ValueArrayWeight*> weights;
+};
+
+TEST(ValueArrayMaskTest, MasksAndWeightsCoverTheFiveKindsAndCombine)
+{
+    ValueOpFixture f;
+    ValueArrayMask& a = f.Mask(1);
+    ValueArrayMask& b = f.Mask(0);
+    EXPECT_EQ(a.m_PositionValues.size(), 1u);
+    EXPECT_EQ(a.m_IntValues.size(), 1u);
+    b.m_FloatValues[0] = 1;
+    AndValueArrayMask(a, b);
+    EXPECT_EQ(a.m_FloatValues[0], 1);
+    EXPECT_EQ(a.m_PositionValues[0], 0);
+    InvertValueArrayMask(a);
+    EXPECT_EQ(a.m_FloatValues[0], 0);
+    EXPECT_EQ(a.m_QuaternionValues[0], 1);
+    CopyValueArrayMask(b, a);
+    EXPECT_EQ(b.m_QuaternionValues[0], 1);
+    ValueArrayWeight& w = f.Weights();
+    EXPECT_EQ(w.m_IntValues.size(), 1u);
+    EXPECT_EQ(w.m_FloatValues[0], 0.0f);
+}
+
+TEST(ValueArrayCopyTest, MappedCopiesSkipUnmappedAndMismatchedTypes)
+{
+    ValueArrayTestConstant source({1, 1, 3});
+    ValueArrayTestConstant destination({1, 1, 1});
+    memory::SorvikAllocator allocator(kMemAnimation);
+    ValueArray* from = CreateValueArray(*source.constant, allocator);
+    ValueArray* to = CreateValueArray(*destination.constant, allocator);
+    from->m_FloatValues[0] = 1.0f;
+    from->m_FloatValues[1] = 2.0f;
+    from->m_IntValues[0] = 7;
+    to->m_FloatValues[0] = to->m_FloatValues[1] = to->m_FloatValues[2] = -1.0f;
+
+    // Destination 0 ← source 1; destination 1 unmapped; destination 2 ← an int.
+    const int32_t byDestination[3] = {1, -1, 2};
+    ValueArrayCopyByDestinationMap(*source.constant, *from, *destination.constant, *to, byDestination);
+    EXPECT_EQ(to->m_FloatValues[0], 2.0f);
+    EXPECT_EQ(to->m_FloatValues[1], -1.0f);
+    EXPECT_EQ(to->m_FloatValues[2], -1.0f);
+
+    // Source 0 → destination 2; source 1 unmapped; source 2 (int) → a float.
+    const int32_t bySource[3] = {2, -1, 0};
+    ValueArrayCopyBySourceMap(*source.constant, *from, *destination.constant, *to, bySource);
+    EXPECT_EQ(to->m_FloatValues[2], 1.0f);
+    EXPECT_EQ(to->m_FloatValues[0], 2.0f);
+    DestroyValueArray(from, allocator);
+    DestroyValueArray(to, allocator);
+}
+
+TEST(ValueArrayCopyTest, MaskedCopyLeavesUnmaskedValuesAndBools)
+{
+    ValueOpFixture f;
+    ValueArray& source = f.Values();
+    ValueArray& destination = f.Values();
+    source.m_FloatValues[0] = 3.0f;
+    source.m_IntValues[0] = 4;
+    source.m_BoolValues[0] = true;
+    ValueArrayMask& mask = f.Mask(1);
+    mask.m_IntValues[0] = 0;
+    ValueArrayMaskedCopy(source, destination, mask);
+    EXPECT_EQ(destination.m_FloatValues[0], 3.0f);
+    EXPECT_EQ(destination.m_IntValues[0], 0);
+    EXPECT_FALSE(destination.m_BoolValues[0]);
+}
+
+TEST(ValueArrayBlendTest, AccumulateAlignsQuaternionsAndKeepsTheHeaviestInt)
+{
+    ValueOpFixture f;
+    ValueArray& output = f.Values();
+    ValueArrayWeight& weights = f.Weights();
+    ValueArrayMask& written = f.Mask(0);
+    const ValueArrayMask& all = f.Mask(1);
+    const float4 q = QuatNormalize({0.2f, 0.3f, 0.1f, 0.9f});
+    const float weightsIn[3] = {0.3f, 0.7f, 0.7f};
+    const int32_t ints[3] = {10, 20, 30};
+    for (int k = 0; k < 3; ++k)
+    {
+        ValueArray& input = f.Values();
+        input.m_QuaternionValues[0] = k == 1 ? -q : q;
+        input.m_IntValues[0] = ints[k];
+        ValueArrayBlendAccumulate(output, weights, written, input, all, weightsIn[k]);
+    }
+    // -q is q's rotation: flipped onto it, nothing cancels.
+    ValueArrayBlendFinish(output, written, weights, nullptr);
+    const float4 r = output.m_QuaternionValues[0];
+    EXPECT_NEAR(std::fabs(Dot4(r, q)), 1.0f, 1e-5f);
+    EXPECT_EQ(output.m_IntValues[0], 20);
+    EXPECT_FLOAT_EQ(weights.m_FloatValues[0], 1.7f);
+}
+
+struct BlendFinishCase
+{
+    const char* name;
+    float weight;
+    bool defaults;
+    float expectedFloat;
+};
+const BlendFinishCase kBlendFinishCases[] = {
+    {"QuarterWeightFillsThreeQuartersOfTheDefault", 0.25f, true, 0.25f * 4.0f + 0.75f * 2.0f},
+    {"FullWeightAddsNothing", 1.0f, true, 4.0f},
+    {"WithoutDefaultsNothingIsAdded", 0.25f, false, 1.0f},
+};
+class ValueArrayBlendFinishTest : public testing::TestWithParam<BlendFinishCase>
+{
+};
+TEST_P(ValueArrayBlendFinishTest, FillsTheMissingWeightFromTheDefaultsAndNormalises)
+{
+    const BlendFinishCase& c = GetParam();
+    ValueOpFixture f;
+    ValueArray& output = f.Values();
+    ValueArray& input = f.Values();
+    ValueArray& defaults = f.Values();
+    ValueArrayWeight& weights = f.Weights();
+    ValueArrayMask& written = f.Mask(0);
+    input.m_FloatValues[0] = 4.0f;
+    input.m_PositionValues[0] = {4.0f, 0.0f, 0.0f, 0.0f};
+    input.m_QuaternionValues[0] = ValueTestRotationZ(1.0f);
+    defaults.m_FloatValues[0] = 2.0f;
+    defaults.m_PositionValues[0] = {2.0f, 0.0f, 0.0f, 0.0f};
+    ValueArrayBlendAccumulate(output, weights, written, input, f.Mask(1), c.weight);
+    ValueArrayBlendFinish(output, written, weights, c.defaults ? &defaults : nullptr);
+    EXPECT_FLOAT_EQ(output.m_FloatValues[0], c.expectedFloat);
+    EXPECT_FLOAT_EQ(output.m_PositionValues[0].x, c.expectedFloat);
+    EXPECT_NEAR(Dot4(output.m_QuaternionValues[0], output.m_QuaternionValues[0]), 1.0f, 1e-5f);
+}
+INSTANTIATE_TEST_SUITE_P(Animation, ValueArrayBlendFinishTest, testing::ValuesIn(kBlendFinishCases),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST(ValueArrayBlendTest, ZeroQuaternionNormalisesToIdentity)
+{
+    ValueOpFixture f;
+    ValueArray& output = f.Values();
+    ValueArray& input = f.Values();
+    ValueArrayWeight& weights = f.Weights();
+    ValueArrayMask& written = f.Mask(0);
+    input.m_QuaternionValues[0] = float4{};
+    ValueArrayBlendAccumulate(output, weights, written, input, f.Mask(1), 1.0f);
+    ValueArrayBlendFinish(output, written, weights, nullptr);
+    const float4 q = output.m_QuaternionValues[0];
+    EXPECT_EQ(q.x, 0.0f);
+    EXPECT_EQ(q.w, 1.0f);
+}
+
+TEST(ValueArrayLayerTest, OverrideAtFullWeightCopiesAndHalfWeightKeepsTheInt)
+{
+    ValueOpFixture f;
+    ValueArray& base = f.Values();
+    ValueArray& input = f.Values();
+    ValueArray& output = f.Values();
+    ValueArrayMask& untouched = f.Mask(1);
+    input.m_QuaternionValues[0] = {0.0f, 0.0f, 2.0f, 0.0f}; // deliberately not unit
+    input.m_IntValues[0] = 9;
+    base.m_IntValues[0] = 3;
+    ValueArrayLayerBlend(base, input, f.Mask(1), false, output, untouched, 1.0f);
+    EXPECT_EQ(output.m_QuaternionValues[0].z, 2.0f);
+    EXPECT_EQ(output.m_IntValues[0], 9);
+
+    ValueArrayMask& fresh = f.Mask(1);
+    ValueArrayLayerBlend(base, input, f.Mask(1), false, output, fresh, 0.5f);
+    EXPECT_EQ(output.m_IntValues[0], 3);
+}
+
+TEST(ValueArrayLayerTest, UntouchedValuesReadTheBaseOnceThenTheOutput)
+{
+    ValueOpFixture f;
+    ValueArray& base = f.Values();
+    ValueArray& input = f.Values();
+    ValueArray& output = f.Values();
+    ValueArrayMask& untouched = f.Mask(1);
+    base.m_FloatValues[0] = 10.0f;
+    output.m_FloatValues[0] = -100.0f; // stale, must not be read
+    input.m_FloatValues[0] = 20.0f;
+    ValueArrayLayerBlend(base, input, f.Mask(1), false, output, untouched, 0.5f);
+    EXPECT_FLOAT_EQ(output.m_FloatValues[0], 15.0f);
+    EXPECT_EQ(untouched.m_FloatValues[0], 0);
+    // The second layer builds on the first layer's result.
+    ValueArrayLayerBlend(base, input, f.Mask(1), true, output, untouched, 0.5f);
+    EXPECT_FLOAT_EQ(output.m_FloatValues[0], 25.0f);
+}
+
+TEST(ValueArrayLayerTest, SubtractThenAddDifferenceRestoresTheValues)
+{
+    ValueOpFixture f;
+    ValueArray& reference = f.Values();
+    ValueArray& values = f.Values();
+    ValueArray& output = f.Values();
+    const ValueArrayMask& all = f.Mask(1);
+    reference.m_QuaternionValues[0] = ValueTestRotationZ(0.4f);
+    reference.m_FloatValues[0] = 1.0f;
+    values.m_QuaternionValues[0] = ValueTestRotationZ(1.0f);
+    values.m_FloatValues[0] = 3.0f;
+    ValueArray& original = f.Values();
+    ValueArrayCopy(values, original);
+    ValueArraySubtract(reference, values, all);
+    EXPECT_FLOAT_EQ(values.m_FloatValues[0], 2.0f);
+    EXPECT_NEAR(values.m_QuaternionValues[0].z, std::sin(0.3f), 1e-5f);
+    // output = reference; adding (original − reference) gives original.
+    ValueArrayCopy(reference, output);
+    ValueArrayAddDifference(original, reference, output, all, 1.0f);
+    EXPECT_FLOAT_EQ(output.m_FloatValues[0], 3.0f);
+    EXPECT_NEAR(std::fabs(Dot4(output.m_QuaternionValues[0], original.m_QuaternionValues[0])), 1.0f, 1e-5f);
 }
 } // namespace

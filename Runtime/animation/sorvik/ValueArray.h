@@ -67,6 +67,101 @@ void DestroyValueArray(ValueArray* values, memory::Allocator& allocator);
 // Copies each of the six arrays, as many elements as both have.
 void ValueArrayCopy(const ValueArray& source, ValueArray& destination);
 
+// Which values a value array has written: one byte (0 or 1) per position,
+// quaternion, scale, float and int, at the value's index. Bools and triggers
+// have no entry. The five arrays lie in one byte buffer.
+struct ValueArrayMask
+{
+    BlobArray<uint8_t> m_PositionValues;
+    BlobArray<uint8_t> m_QuaternionValues;
+    BlobArray<uint8_t> m_ScaleValues;
+    BlobArray<uint8_t> m_FloatValues;
+    BlobArray<uint8_t> m_IntValues;
+};
+
+// The weights that reached each value while mixing: a sum for positions,
+// quaternions, scales and floats, the largest single weight for ints. Ints come
+// before floats here; the buffer holds positions, quaternions, scales, floats,
+// ints.
+struct ValueArrayWeight
+{
+    BlobArray<float> m_PositionValues;
+    BlobArray<float> m_QuaternionValues;
+    BlobArray<float> m_ScaleValues;
+    BlobArray<float> m_IntValues;
+    BlobArray<float> m_FloatValues;
+};
+
+// ---- Well-known value names ----------------------------------------------------
+// 103 names ("T", "Q", "S", … "DynamicCurve") whose CRC-32 serves as value ID.
+constexpr uint32_t kValueNameCount = 103;
+struct ValueNameEntry
+{
+    uint32_t hash;
+    const char* name;
+};
+// The table, built once on the first call (thread-safe).
+const ValueNameEntry* ValueNameTable();
+// The hash of entry index; 0 for an index past the table.
+uint32_t GetValueNameHash(uint32_t index);
+// The position of the first element whose ID is id; -1 for a null or empty
+// constant or an absent ID.
+int32_t FindValueIndex(const ValueArrayConstant* constant, uint32_t id);
+
+// A new constant holding the first count elements of source (count is capped
+// at the source's count). Null when the allocator is exhausted.
+ValueArrayConstant* CopyValueArrayConstant(const ValueArrayConstant& source, uint32_t count,
+                                           memory::Allocator& allocator);
+
+// ---- Masks and weights -----------------------------------------------------------
+// All entries 0; null when the allocator is exhausted. Destroy accepts null.
+ValueArrayMask* CreateValueArrayMask(const ValueArrayConstant& constant, memory::Allocator& allocator);
+void DestroyValueArrayMask(ValueArrayMask* mask, memory::Allocator& allocator);
+void SetValueArrayMask(ValueArrayMask& mask, uint8_t value);
+void ClearValueArrayMask(ValueArrayMask& mask);
+// Per array, the destination's count of entries (capped at the source's).
+void CopyValueArrayMask(ValueArrayMask& destination, const ValueArrayMask& source);
+void AndValueArrayMask(ValueArrayMask& destination, const ValueArrayMask& source);
+void InvertValueArrayMask(ValueArrayMask& mask);
+ValueArrayWeight* CreateValueArrayWeight(const ValueArrayConstant& constant, memory::Allocator& allocator);
+void DestroyValueArrayWeight(ValueArrayWeight* weights, memory::Allocator& allocator);
+
+// ---- Value operations (no allocation) -------------------------------------------
+// The arrays passed together must be made from compatible constants; indices
+// past an array's count are skipped rather than trusted.
+
+// Visits each destination element i: j = map[i]; copies source element j's value
+// to destination element i's unless j is -1 (or outside the source) or the
+// types differ.
+void ValueArrayCopyByDestinationMap(const ValueArrayConstant& sourceConstant, const ValueArray& source,
+                                    const ValueArrayConstant& destinationConstant, ValueArray& destination,
+                                    const int32_t* map);
+// The same visiting every source element i, map[i] naming the destination.
+void ValueArrayCopyBySourceMap(const ValueArrayConstant& sourceConstant, const ValueArray& source,
+                               const ValueArrayConstant& destinationConstant, ValueArray& destination,
+                               const int32_t* map);
+// Destination element i = source element i where the mask is set, for the five
+// masked kinds; bools untouched.
+void ValueArrayMaskedCopy(const ValueArray& source, ValueArray& destination, const ValueArrayMask& mask);
+
+// A mix: ClearValueArrayMask(written), create weights, one Accumulate per input
+// of weight > 0, then Finish.
+void ValueArrayBlendAccumulate(ValueArray& output, ValueArrayWeight& weights, ValueArrayMask& written,
+                               const ValueArray& input, const ValueArrayMask& inputMask, float weight);
+// Fills the weight missing to 1 from the defaults (when given), never divides;
+// normalises every written quaternion.
+void ValueArrayBlendFinish(ValueArray& output, const ValueArrayMask& written, const ValueArrayWeight& weights,
+                           const ValueArray* defaults);
+// One layer onto output: prev is base where untouched is set, else output;
+// afterwards untouched is clear for every value the input carried.
+void ValueArrayLayerBlend(const ValueArray& base, const ValueArray& input, const ValueArrayMask& inputMask,
+                          bool additive, ValueArray& output, ValueArrayMask& untouched, float weight);
+// values = values relative to reference (quaternions conj(ref) ⊗ value).
+void ValueArraySubtract(const ValueArray& reference, ValueArray& values, const ValueArrayMask& mask);
+// output += weight × (a − b) (quaternions output ⊗ weighted(conj(b) ⊗ a)).
+void ValueArrayAddDifference(const ValueArray& a, const ValueArray& b, ValueArray& output, const ValueArrayMask& mask,
+                             float weight);
+
 template <typename TTransfer>
 void TransferValue(TTransfer& transfer, ValueConstant& value)
 {
