@@ -169,7 +169,7 @@ void AudioSource::CheckConsistency()
 
     if (m_NeedsUpgrade && panLevelCustomCurve.GetKeyCount() == 1)
     {
-        AudioClip* clip = m_audioClip;
+        AudioClip* clip = m_audioClip.ResolveChecked();
         if (clip != nullptr && !clip->m_Legacy3D)
         {
             for (AnimationCurve* curve : {&panLevelCustomCurve, &reverbZoneMixCustomCurve})
@@ -348,7 +348,7 @@ void AudioSource::Play(double time)
     }
     EnsureGroups();
 
-    AudioClip* clip = m_audioClip;
+    AudioClip* clip = m_audioClip.ResolveChecked();
     if (clip != nullptr && clip->m_Sound.GetInstance() == nullptr)
         clip->LoadSoundData();
 
@@ -596,7 +596,7 @@ float AudioSource::GetTime() const
         unsigned int position = 0;
         return instance->GetPositionMS(&position) == FMOD_OK ? static_cast<float>(position) * 0.001f : 0.0f;
     }
-    AudioClip* clip = m_audioClip;
+    AudioClip* clip = m_audioClip.ResolveChecked();
     if (clip != nullptr && clip->GetFrequency() != 0)
         return static_cast<float>(m_StartSample) / static_cast<float>(clip->GetFrequency());
     return 0.0f;
@@ -684,7 +684,7 @@ void AudioSource::SetAudioClip(AudioClip* clip)
 
 AudioClip* AudioSource::GetAudioClip() const
 {
-    return m_audioClip;
+    return m_audioClip.ResolveChecked();
 }
 
 void AudioSource::SetPitch(float pitch)
@@ -701,7 +701,7 @@ void AudioSource::SetPitch(float pitch)
                   kLogModeWarning, GetInstanceID());
         return;
     }
-    if (AudioClip* clip = m_audioClip)
+    if (AudioClip* clip = m_audioClip.ResolveChecked())
     {
         if (pitch < 0.0f && clip->m_CompressionFormat != 0 && clip->m_LoadType != 0)
         {

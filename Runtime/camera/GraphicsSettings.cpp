@@ -197,7 +197,7 @@ int32_t GetActiveSubShaderPassCount(const Shader* shader)
 
 Material* GetBuiltinShaderMaterial(const BuiltinShaderSettings& setting, Material*& slot, int32_t minimumPasses)
 {
-    Shader* shader = setting.m_Shader.Resolve();
+    Shader* shader = setting.m_Shader.ResolveChecked();
     if (shader == nullptr)
         return slot;
     if (GetActiveSubShaderPassCount(shader) < minimumPasses)

@@ -403,7 +403,9 @@ const T* ObjectCast(const Object* object)
 }
 
 // A persistent pointer: the instance ID of an object of class T, resolved on
-// use. The result is not type-checked: the PPtr trusts its own type.
+// use. Resolve and the conversions trust the PPtr's own type; a reference read
+// from a file may name an object of any class, so it is resolved with
+// ResolveChecked, which gives null for an object not of class T (or derived).
 template <typename T>
 class PPtr
 {
@@ -431,6 +433,7 @@ public:
     bool IsNull() const { return m_InstanceID == 0; }
 
     T* Resolve() const { return static_cast<T*>(ResolveInstanceID(m_InstanceID)); }
+    T* ResolveChecked() const { return ObjectCast<T>(ResolveInstanceID(m_InstanceID)); }
     operator T*() const { return Resolve(); } // NOLINT(google-explicit-constructor)
     T* operator->() const { return Resolve(); }
     T& operator*() const { return *Resolve(); }

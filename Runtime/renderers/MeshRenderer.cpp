@@ -171,7 +171,7 @@ void MeshFilter::SetSharedMesh(int32_t meshInstanceID)
 
 Mesh* MeshFilter::GetInstantiatedMesh()
 {
-    Mesh* instance = Mesh::InstantiateForOwner(m_Mesh.Resolve(), *this);
+    Mesh* instance = Mesh::InstantiateForOwner(m_Mesh.ResolveChecked(), *this);
     if (instance != nullptr && instance->GetInstanceID() != m_Mesh.GetInstanceID())
         SetSharedMesh(instance->GetInstanceID());
     return instance;

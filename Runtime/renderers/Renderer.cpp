@@ -426,7 +426,7 @@ Material* Renderer::GetInstantiatedMaterial(int32_t index)
 {
     if (index < 0)
         return nullptr;
-    Material* source = index < GetMaterialCount() ? m_Materials[static_cast<size_t>(index)].Resolve() : nullptr;
+    Material* source = index < GetMaterialCount() ? m_Materials[static_cast<size_t>(index)].ResolveChecked() : nullptr;
     Material* instance = Material::InstantiateForRenderer(source, this, false);
     if (instance == nullptr || (instance == source && source != nullptr))
         return instance;
@@ -569,7 +569,7 @@ Transform* Renderer::GetEffectiveTransform() const
     {
         // Without its root the batch stays where the mesh was built: at the
         // identity.
-        if (Transform* root = m_StaticBatchRoot.Resolve())
+        if (Transform* root = m_StaticBatchRoot.ResolveChecked())
             return root;
         return IdentityTransform();
     }

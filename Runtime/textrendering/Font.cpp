@@ -85,9 +85,9 @@ void Font::Reset()
 
 InstanceID Font::GetTexture() const
 {
-    if (Texture* texture = m_Texture.Resolve())
+    if (Texture* texture = m_Texture.ResolveChecked())
         return texture->GetInstanceID();
-    if (Material* material = m_DefaultMaterial.Resolve())
+    if (Material* material = m_DefaultMaterial.ResolveChecked())
     {
         static const FastPropertyName s_FontMainTex("_MainTex");
         const auto& textures = material->m_SavedProperties.m_TexEnvs;

@@ -319,7 +319,7 @@ FT_Face FontFaceCache::GetFace(const FontFaceKey& key, const std::vector<PPtr<Fo
         return it->second;
     for (const PPtr<Font>& reference : fallbacks)
     {
-        Font* fallback = reference.Resolve();
+        Font* fallback = reference.ResolveChecked();
         if (fallback == nullptr && reference.GetInstanceID() > 0)
             fallback = ObjectCast<Font>(LoadObjectFromPersistentStorage(reference.GetInstanceID()));
         if (fallback == nullptr || fallback->GetCore().m_FaceCache.get() == this)

@@ -227,31 +227,35 @@ void Transform::MergeDuplicateTransform(Transform& d, Transform& keep, bool with
 namespace
 {
 // Discards d in favour of keep: the hierarchy (and with withLocalValues the
-// local values) move to keep, d's pair is removed and d destroyed. The root's
-// game object is deactivated meanwhile so no half-merged hierarchy is active.
+// local values) move to keep, d's pair is removed and d destroyed. A root game
+// object already awake (linked into an active list) is deactivated meanwhile so
+// no half-merged hierarchy is active, and activated again afterwards. A
+// hierarchy still being loaded is left as it is: the load wakes it once every
+// object's checks have run, and an activation here would run the load steps of
+// components whose own checks had not run yet.
 void DiscardTransform(GameObject& gameObject, Transform& d, Transform& keep, bool withLocalValues)
 {
     // The game objects are checked before their transforms: the walks below
     // need the stored links repaired first.
     d.RepairStoredHierarchyLinks();
     keep.RepairStoredHierarchyLinks();
-    GameObject* deactivated = nullptr;
+    InstanceID deactivated = 0;
     GameObject* rootObject = d.GetRoot()->GetGameObject();
-    if (rootObject != nullptr && rootObject->IsActiveInHierarchy())
+    if (rootObject != nullptr && rootObject->GetActiveListNode().IsInList() && rootObject->IsActiveInHierarchy())
     {
         rootObject->Deactivate(kDeactivateNormal);
-        deactivated = rootObject;
+        deactivated = rootObject->GetInstanceID();
     }
     Transform::MergeDuplicateTransform(d, keep, withLocalValues);
     const int32_t index = gameObject.GetComponentIndex(&d);
     if (index >= 0)
         gameObject.RemoveComponentAtIndex(static_cast<size_t>(index));
     DestroyObject(&d);
-    if (deactivated != nullptr)
-    {
-        if (GameObject* keepRoot = keep.GetRoot()->GetGameObject())
-            keepRoot->Activate();
-    }
+    // The object put to sleep is woken again, not keep's root: that one may be
+    // another hierarchy, inactive on purpose. Looked up again, as the
+    // deactivation's callbacks may have destroyed it.
+    if (auto* sleeping = ObjectCast<GameObject>(ResolveInstanceID(deactivated)))
+        sleeping->Activate();
 }
 bool EnsureUniqueTransform(GameObject& gameObject, int32_t keepLater, int32_t options)
 {

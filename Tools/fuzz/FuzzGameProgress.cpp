@@ -11,7 +11,9 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "Platform/corlib/Exceptions.h"
 #include "Platform/kit/UserDefaults.h"
@@ -31,16 +33,25 @@ using tovanix::OnlineRequest;
 using tovanix::OnlineServices;
 using tovanix::Text;
 
+std::string s_PreferenceFolder;
+
+void FuzzRemovePreferenceFolder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(s_PreferenceFolder, ignored);
+}
+
 bool FuzzGameSetUp()
 {
     GameTests::EnsureGameTestWorld();
-    static std::string s_Folder = []
-    {
-        char folder[] = "/tmp/tovanix-fuzz-XXXXXX";
-        return std::string(mkdtemp(folder) != nullptr ? folder : "/tmp");
-    }();
+    // One folder per process for the preference file, removed at exit.
+    char folder[] = "/tmp/tovanix-fuzz-XXXXXX";
+    if (::mkdtemp(folder) == nullptr)
+        std::abort();
+    s_PreferenceFolder = folder;
+    std::atexit(&FuzzRemovePreferenceFolder);
     kit::UserDefaults::Standard().SetScheduler([](double, std::function<void()>) {});
-    PlayerPrefs::Open(s_Folder + "/preferences.json");
+    PlayerPrefs::Open(s_PreferenceFolder + "/preferences.json");
     tovanix::ProgressSettings settings = tovanix::ProgressSettings::Defaults();
     settings.unpackLimit = 1u << 20;
     tovanix::ProgressSettings::Install(settings);

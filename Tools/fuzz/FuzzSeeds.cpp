@@ -203,6 +203,10 @@ void ArchiveSeeds()
         WriteSeed("archive_converter", name + "-copy", Prefixed({0x06}, archive));
         WriteSeed("archive_converter", name + "-lz4", Prefixed({0x7F}, archive));
         WriteSeed("archive_converter", name + "-none", Prefixed({0x3F}, archive));
+        // Served as a cached download (its length announced), asked for twice.
+        Bytes served = Prefixed({0x03}, Text("200 OK\n\n"));
+        served.insert(served.end(), archive.begin(), archive.end());
+        WriteSeed("cached_downloads", name, served);
     }
 }
 
@@ -1297,7 +1301,7 @@ int main(int argc, char** argv)
           "font_faces",     "line_renderers",    "legacy_particles", "content_sources", "renderer_settings",
           "audio_objects"})
         MakeFolder(s_Root + "/" + target);
-    for (const char* target : {"stored_settings", "preferences"})
+    for (const char* target : {"stored_settings", "preferences", "cached_downloads"})
         MakeFolder(s_Root + "/" + target);
     ArchiveSeeds();
     SerializeSeeds();

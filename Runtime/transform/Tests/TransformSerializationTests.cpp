@@ -356,6 +356,71 @@ TEST_F(TransformSerializationTest, GameObjectRepairTable)
     }
 }
 
+// The merge of duplicate transforms runs inside a load's consistency checks:
+// it must not wake components whose own checks have not run, and an awake
+// hierarchy it puts to sleep is the one woken again, never keep's hierarchy.
+TEST_F(TransformSerializationTest, TheDuplicateTransformRepairWakesOnlyWhatWasAwake)
+{
+    {
+        SCOPED_TRACE("a game object still being loaded");
+        GameObject* awake = NewTransformObject("Awake");
+        GameObject* gameObject = NewTestObject<GameObject>();
+        gameObject->SetName("Loading");
+        gameObject->AttachComponentNoNotify(NewTestObject<Transform>());
+        gameObject->AttachComponentNoNotify(NewTestObject<Transform>());
+        auto* listener = NewTestObject<TestTransformListener>();
+        gameObject->AttachComponentNoNotify(listener);
+        gameObject->CopyActiveStateFrom(*awake); // its stored active flag, not yet woken
+        ScopedLogCapture capture;
+        gameObject->CheckConsistency();
+        EXPECT_EQ(1u, capture.Errors().size());
+        EXPECT_EQ(2u, gameObject->GetComponentCount());
+        EXPECT_EQ(0, listener->m_Wakes);
+        EXPECT_EQ(0, listener->m_Sleeps);
+        EXPECT_FALSE(gameObject->GetActiveListNode().IsInList());
+        EXPECT_TRUE(gameObject->IsActiveInHierarchy());
+        DestroyTransformObject(gameObject);
+        DestroyTransformObject(awake);
+    }
+    {
+        SCOPED_TRACE("an awake game object");
+        GameObject* gameObject = NewTransformObject("Awake");
+        AddTransformListener(*gameObject);
+        auto* listener = static_cast<TestTransformListener*>(gameObject->GetComponentAtIndex(1));
+        gameObject->AttachComponentNoNotify(NewTestObject<Transform>());
+        ASSERT_TRUE(gameObject->GetActiveListNode().IsInList());
+        listener->m_Wakes = 0;
+        ScopedLogCapture capture;
+        gameObject->CheckConsistency();
+        EXPECT_EQ(1, listener->m_Sleeps);
+        EXPECT_EQ(1, listener->m_Wakes);
+        EXPECT_TRUE(gameObject->IsActiveInHierarchy());
+        EXPECT_TRUE(gameObject->GetActiveListNode().IsInList());
+        DestroyTransformObject(gameObject);
+    }
+    {
+        SCOPED_TRACE("keep's hierarchy inactive on purpose");
+        GameObject* awakeRoot = NewTransformObject("AwakeRoot");
+        GameObject* asleepRoot = NewTransformObject("AsleepRoot");
+        asleepRoot->SetActive(false);
+        Transform* keep = NewTestObject<Transform>();
+        Transform* discarded = NewTestObject<Transform>();
+        asleepRoot->GetTransform()->AppendChildLink(keep);
+        awakeRoot->GetTransform()->AppendChildLink(discarded);
+        GameObject* gameObject = NewTestObject<GameObject>();
+        gameObject->SetName("Both");
+        gameObject->AttachComponentNoNotify(keep);
+        gameObject->AttachComponentNoNotify(discarded);
+        ScopedLogCapture capture;
+        gameObject->CheckConsistency();
+        EXPECT_EQ(keep, gameObject->GetTransform());
+        EXPECT_TRUE(awakeRoot->IsActiveInHierarchy()) << "the hierarchy put to sleep is woken again";
+        EXPECT_FALSE(asleepRoot->IsActiveInHierarchy()) << "keep's root keeps its own active flag";
+        DestroyTransformObject(asleepRoot);
+        DestroyTransformObject(awakeRoot);
+    }
+}
+
 // A component listed by its game object whose stored owner reference reads as
 // null is re-attached; one naming another game object is dropped and hidden.
 TEST_F(TransformSerializationTest, ComponentBackReferencesAreRepairedOrDropped)

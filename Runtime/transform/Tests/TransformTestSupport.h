@@ -23,7 +23,8 @@ void DestroyTransformObject(GameObject* gameObject);
 
 // Records the hierarchy messages its game object receives, as
 // "<name>:Changed <flags in hex>", "<name>:BeforeParentChanged",
-// "<name>:ParentChanged" and "<name>:ChildrenChanged".
+// "<name>:ParentChanged" and "<name>:ChildrenChanged", and counts how often an
+// activation woke it and a deactivation put it to sleep.
 class TestTransformListener : public Velto::Component
 {
     VELTO_DECLARE_OBJECT_CLASS(TestTransformListener, Velto::Component)
@@ -32,6 +33,20 @@ class TestTransformListener : public Velto::Component
         : Velto::Component(label, mode)
     {
     }
+    void OnLoaded(int32_t loadMode) override
+    {
+        Super::OnLoaded(loadMode);
+        if (loadMode == kLoadModeActivated)
+            ++m_Wakes;
+    }
+    void Deactivate(int32_t mode) override
+    {
+        Super::Deactivate(mode);
+        ++m_Sleeps;
+    }
+
+    int m_Wakes = 0;
+    int m_Sleeps = 0;
 };
 // Adds a listener to the game object (the transform's receiver bit follows).
 void AddTransformListener(GameObject& gameObject);
