@@ -414,7 +414,9 @@ bool SkinnedMeshRenderer::IsAnimatorDriven() const
 
 void SkinnedMeshRenderer::OnAnimatorEvent(void* userData, Object*, int32_t eventCode)
 {
-    if (eventCode == kAnimatorEventBindingsTornDown)
+    // An Animator destroyed without tearing its bindings down first must not
+    // leave the renderer holding it.
+    if (eventCode == kAnimatorEventBindingsTornDown || eventCode == kObjectEventDestroy)
         static_cast<SkinnedMeshRenderer*>(userData)->UnbindAnimator();
 }
 
@@ -437,7 +439,7 @@ void SkinnedMeshRenderer::BindToAnimator()
     Velto::Component* found = FindComponentInParents(*gameObject, animatorClass);
     if (found == nullptr)
         return;
-    auto* animator = reinterpret_cast<Animator*>(found);
+    auto* animator = reinterpret_cast<Animator*>(found); // the animation module's view of the component
     if (m_BoneMatrixSyncPoint.group != nullptr)
         WaitJobSyncPoint(m_BoneMatrixSyncPoint);
     int16_t rootIndex = 0;
@@ -470,7 +472,7 @@ void SkinnedMeshRenderer::BindToAnimator()
         m_SkeletonIndices.Clear();
         return;
     }
-    m_BoundAnimator = animator;
+    m_BoundAnimator = found;
     found->AddEventCallback(&SkinnedMeshRenderer::OnAnimatorEvent, this);
 }
 
@@ -478,7 +480,7 @@ void SkinnedMeshRenderer::UnbindAnimator()
 {
     if (m_BoundAnimator == nullptr)
         return;
-    reinterpret_cast<Object*>(m_BoundAnimator)->RemoveEventCallback(&SkinnedMeshRenderer::OnAnimatorEvent, this);
+    m_BoundAnimator->RemoveEventCallback(&SkinnedMeshRenderer::OnAnimatorEvent, this);
     if (m_BoneMatrixSyncPoint.group != nullptr)
         WaitJobSyncPoint(m_BoneMatrixSyncPoint);
     m_SkeletonIndices.Clear();
@@ -508,7 +510,6 @@ int32_t SkinnedMeshRenderer::FillRenderNode(RenderNodeQueue& queue, const Render
         if (!SkinNow())
             return -1;
     }
-    WaitForSkinnedVertexBuffer();
     const int32_t index = FillRenderNodeDefault(queue, item);
     if (index < 0)
         return index;

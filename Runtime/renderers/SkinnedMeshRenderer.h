@@ -77,7 +77,9 @@ public:
     const dynamic_array<PPtr<Transform>>& GetBones() const { return m_Bones; }
     void BindToAnimator();
     void UnbindAnimator();
-    Animator* GetBoundAnimator() const { return m_BoundAnimator; }
+    // The Animator component (an Animator for the animation module, which
+    // alone knows its class).
+    Animator* GetBoundAnimator() const { return reinterpret_cast<Animator*>(m_BoundAnimator); }
     const dynamic_array<int16_t>& GetSkeletonIndices() const { return m_SkeletonIndices; }
     int16_t GetRootSkeletonIndex() const { return m_RootSkeletonIndex; }
 
@@ -112,9 +114,9 @@ public:
     SharedGfxBuffer* EnsureSkinnedVertexBuffer();
     // Deforms this renderer at once into its current buffer.
     bool SkinNow();
-    // Runs a prepared task into the current buffer (mapped for the write).
+    // Runs a prepared task into the current buffer, mapped for the write and
+    // unmapped before this returns, so a filled node never waits on a write.
     bool WriteSkinnedVertices(SkinningTask* task);
-    void WaitForSkinnedVertexBuffer() {}
     SharedGfxBuffer* GetCurrentSkinnedBuffer() const { return m_CurrentBuffer; }
     SharedGfxBuffer* GetPreviousSkinnedBuffer() const { return m_PreviousBuffer; }
     bool GetSkinOnNextFill() const { return m_SkinOnNextFill; }
@@ -148,7 +150,7 @@ private:
     Mesh* m_CachedMesh = nullptr;
     uint32_t m_BlendShapeChannelCount = 0;
     IntrusiveUserListNode m_MeshUser;
-    Animator* m_BoundAnimator = nullptr;
+    Velto::Component* m_BoundAnimator = nullptr;
     dynamic_array<int16_t> m_SkeletonIndices;
     int16_t m_RootSkeletonIndex = 0;
     JobSyncPoint m_BoneMatrixSyncPoint;

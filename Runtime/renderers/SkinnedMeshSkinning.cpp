@@ -216,7 +216,7 @@ SkinningTask* SkinnedMeshRenderer::PrepareSkinningTask(JobBatcher* batcher)
                 return nullptr;
             }
             IAnimation* animation = ModuleRegistry::Animation();
-            const JobSyncPoint dependency = animation->GetEvaluationFence(*m_BoundAnimator);
+            const JobSyncPoint dependency = animation->GetEvaluationFence(*GetBoundAnimator());
             if (batcher != nullptr)
                 batcher->Submit(m_BoneMatrixSyncPoint, animation->GetBoneMatrixHook(), job, dependency);
             else

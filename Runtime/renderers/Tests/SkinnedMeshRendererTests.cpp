@@ -312,6 +312,18 @@ TEST_F(SkinnedMeshRendererTest, AnimatorOnTheOwnObjectGivesRootIndexZeroWithoutH
     renderer.UnbindAnimator();
     EXPECT_EQ(renderer.GetBoundAnimator(), nullptr);
     EXPECT_TRUE(renderer.GetSkeletonIndices().empty());
+
+    // The Animator tearing its bindings down, or going, unbinds the renderer.
+    for (const bool destroy : {false, true})
+    {
+        renderer.BindToAnimator();
+        ASSERT_NE(renderer.GetBoundAnimator(), nullptr);
+        auto* animator = reinterpret_cast<Velto::Component*>(renderer.GetBoundAnimator());
+        // 3: bindings torn down; 2: the object model's destroy event.
+        animator->InvokeEvent(destroy ? kObjectEventDestroy : 3);
+        EXPECT_EQ(renderer.GetBoundAnimator(), nullptr) << destroy;
+        EXPECT_TRUE(renderer.GetSkeletonIndices().empty()) << destroy;
+    }
 }
 
 TEST_F(SkinnedMeshRendererTest, AnimatorAboveMapsTheRootByTheHashOfTheTransformPath)
