@@ -1,6 +1,7 @@
 // Mesh geometry paths against their floors.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/graphics/mesh/CompressedMesh.h"
 #include "Runtime/graphics/mesh/Mesh.h"
+#include "Runtime/graphics/mesh/SkinningTask.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
 
@@ -124,6 +126,95 @@ void MeshBenchMemcpyUpload(benchmark::State& state)
     }
 }
 BENCHMARK(MeshBenchMemcpyUpload);
+// ---- Skinning: 20,000 vertices (position, normal, tangent), 4 bones each ----
+
+constexpr int32_t kSkinBenchVertices = 20000;
+constexpr int32_t kSkinBenchStride = 40;
+
+struct SkinBenchData
+{
+    std::vector<float> source = std::vector<float>(size_t(kSkinBenchVertices) * 10);
+    std::vector<float> output = std::vector<float>(size_t(kSkinBenchVertices) * 10);
+    std::vector<BoneInfluence> influences = std::vector<BoneInfluence>(size_t(kSkinBenchVertices));
+    Matrix4x4f bones[8];
+    SkinningTask task;
+
+    SkinBenchData()
+    {
+        for (size_t i = 0; i < source.size(); ++i)
+            source[i] = float(i % 17) * 0.125f - 1.0f;
+        for (int32_t b = 0; b < 8; ++b)
+            bones[b].MakeTranslation(Vector3f(float(b), 0.5f * float(b), -float(b)));
+        for (int32_t v = 0; v < kSkinBenchVertices; ++v)
+            for (int32_t k = 0; k < 4; ++k)
+            {
+                influences[size_t(v)].weight[k] = 0.25f;
+                influences[size_t(v)].boneIndex[k] = (v + k) % 8;
+            }
+        task.bonesPerVertex = 4;
+        task.boneInfluences = influences.data();
+        task.boneCount = 8;
+        task.boneMatrices = bones;
+        task.source = reinterpret_cast<const uint8_t*>(source.data());
+        task.destination = reinterpret_cast<uint8_t*>(output.data());
+        task.sourceStride = task.destinationStride = kSkinBenchStride;
+        task.hasNormals = task.hasTangents = 1;
+        task.normalOffset = 12;
+        task.tangentOffset = 24;
+        task.vertexCount = kSkinBenchVertices;
+    }
+
+    // Vertex v's position: the source moved by the mean of bones v..v+3.
+    void Check(benchmark::State& state, bool skinned) const
+    {
+        const int32_t v = kSkinBenchVertices - 1;
+        const float expected =
+            source[size_t(v) * 10] + (skinned ? 0.25f * float(v % 8 + (v + 1) % 8 + (v + 2) % 8 + (v + 3) % 8) : 0.0f);
+        if (std::abs(output[size_t(v) * 10] - expected) > 1e-3f)
+            state.SkipWithError("wrong last vertex");
+    }
+};
+
+void MeshBenchSkinVector(benchmark::State& state)
+{
+    SkinBenchData data;
+    for (auto _ : state)
+    {
+        if (!TrySkinVerticesNeon(data.task))
+            state.SkipWithError("vector kernel refused the packed layout");
+        benchmark::DoNotOptimize(data.output.data());
+    }
+    data.Check(state, true);
+    state.SetBytesProcessed(int64_t(state.iterations()) * kSkinBenchVertices * kSkinBenchStride);
+}
+BENCHMARK(MeshBenchSkinVector);
+
+void MeshBenchSkinScalar(benchmark::State& state)
+{
+    SkinBenchData data;
+    for (auto _ : state)
+    {
+        SkinVerticesScalar(data.task);
+        benchmark::DoNotOptimize(data.output.data());
+    }
+    data.Check(state, true);
+    state.SetBytesProcessed(int64_t(state.iterations()) * kSkinBenchVertices * kSkinBenchStride);
+}
+BENCHMARK(MeshBenchSkinScalar);
+
+void MeshBenchSkinMemcpy(benchmark::State& state)
+{
+    SkinBenchData data;
+    for (auto _ : state)
+    {
+        std::memcpy(data.output.data(), data.source.data(), size_t(kSkinBenchVertices) * kSkinBenchStride);
+        benchmark::DoNotOptimize(data.output.data());
+    }
+    data.Check(state, false);
+    state.SetBytesProcessed(int64_t(state.iterations()) * kSkinBenchVertices * kSkinBenchStride);
+}
+BENCHMARK(MeshBenchSkinMemcpy);
+
 } // namespace
 
 int main(int argc, char** argv)

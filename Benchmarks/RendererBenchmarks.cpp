@@ -1,14 +1,20 @@
 // Scene culling through the range jobs against the bare per-node tests over
 // the same 10,000 boxes, planes and layer mask, for two cameras; and the
 // renderer update pass over 10,000 moved renderers against a loop carrying the
-// same boxes through the same matrices.
+// same boxes through the same matrices; and the cached refresh of 1,000
+// skinned renderers split for every worker against one range.
 #include <cmath>
 #include <vector>
 
 #include "Benchmarks/BenchmarkMain.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/core/Jobs/JobSystem.h"
 #include "Runtime/culling/SceneCulling.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
+#include "Runtime/objects/Tests/ObjectTestEnvironment.h"
+#include "Runtime/renderers/SkinnedMeshRenderer.h"
+#include "Runtime/renderers/SkinnedMeshTracker.h"
 #include "Runtime/renderers/Tests/RenderersTestSupport.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
 
@@ -201,6 +207,117 @@ void BM_RendererBareBoxTransformLoop(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kRendererBenchNodes);
 }
 BENCHMARK(BM_RendererBareBoxTransformLoop)->Unit(benchmark::kMicrosecond);
+// ---- 1,000 skinned renderers with cached skeletons (off-screen bounds) ----
+
+constexpr int kSkinnedBenchRenderers = 1000;
+const TestClassRegistration s_SkinnedBenchClasses(
+    []
+    {
+        RegisterMeshClasses();
+        SkinnedMeshRenderer::RegisterClass();
+    });
+
+struct SkinnedTrackerBenchWorld
+{
+    RecordingGfxDevice device;
+    std::vector<SkinnedMeshRenderer*> renderers;
+    std::vector<int32_t> indices;
+};
+
+SkinnedTrackerBenchWorld& TrackerWorld()
+{
+    static SkinnedTrackerBenchWorld* s_World = nullptr;
+    if (s_World != nullptr)
+        return *s_World;
+    s_World = new SkinnedTrackerBenchWorld();
+    EnsureTransformTestEnvironment();
+    SetCurrentGfxDevice(&s_World->device);
+    CreateSkinnedMeshTracker();
+    RegisterSkinnedMeshTrackerUpdates();
+    auto* mesh =
+        static_cast<Mesh*>(Object::Produce(Mesh::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    const Vector3f positions[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    mesh->SetVertices(positions, 3);
+    const uint16_t triangle[3] = {0, 1, 2};
+    mesh->SetIndices(triangle, 3, 0, kPrimitiveTriangles, kMeshIndices16Bit);
+    Matrix4x4f poses[4];
+    for (Matrix4x4f& pose : poses)
+        pose.MakeIdentity();
+    mesh->SetBindPoses(poses, 4);
+    BoneInfluence influences[3];
+    for (int v = 0; v < 3; ++v)
+    {
+        influences[v].weight[0] = 1.0f;
+        influences[v].boneIndex[0] = v;
+    }
+    mesh->SetBoneWeights(influences, 3);
+    for (int i = 0; i < kSkinnedBenchRenderers; ++i)
+    {
+        // A rig of four chained bones under the renderer's own object.
+        GameObject* rig = NewTransformObject("rig");
+        rig->GetTransform()->SetPosition(Vector3f(float(i % 50), 0.0f, float(i / 50)));
+        int32_t bones[4];
+        Transform* parent = rig->GetTransform();
+        for (int b = 0; b < 4; ++b)
+        {
+            GameObject* bone = NewTransformObject("bone");
+            bone->GetTransform()->SetParent(parent, 0);
+            bone->GetTransform()->SetLocalPosition(Vector3f(0.0f, 0.5f, 0.0f));
+            bones[b] = bone->GetTransform()->GetInstanceID();
+            parent = bone->GetTransform();
+        }
+        auto* renderer = NewTestObject<SkinnedMeshRenderer>();
+        rig->AddComponentInternal(renderer);
+        renderer->SetMesh(mesh->GetInstanceID());
+        renderer->SetBones(bones, 4);
+        renderer->SetUpdateWhenOffscreen(true);
+        renderer->SetLocalBoundsExplicit(AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1)));
+        s_World->renderers.push_back(renderer);
+    }
+    GetCullingScene().ApplyPendingChanges();
+    GetRendererUpdateManager().UpdateAll(GetCullingScene());
+    for (SkinnedMeshRenderer* renderer : s_World->renderers)
+        s_World->indices.push_back(renderer->GetTrackerIndex());
+    return *s_World;
+}
+
+// Renderer 999's bounds: its top bone two units above the rig.
+void CheckTrackedBounds(benchmark::State& state, const SkinnedTrackerBenchWorld& world)
+{
+    const AABB& bounds = world.renderers.back()->GetRendererData().worldBounds;
+    if (std::abs(bounds.m_Center.x - float((kSkinnedBenchRenderers - 1) % 50) - 0.5f) > 1e-3f)
+        state.SkipWithError("wrong bounds");
+}
+
+void RunTrackedRefresh(benchmark::State& state, int32_t workers)
+{
+    SkinnedTrackerBenchWorld& world = TrackerWorld();
+    SkinnedMeshTracker& tracker = *GetSkinnedMeshTracker();
+    for (const int32_t index : world.indices)
+        if (tracker.GetCache(index) == nullptr)
+            state.SkipWithError("a renderer has no cache");
+    RendererUpdateJob job;
+    job.bounds = GetCullingScene().GetBounds();
+    for (auto _ : state)
+    {
+        ++job.stamp;
+        benchmark::DoNotOptimize(tracker.UpdateTrackedRenderers(world.indices, job, workers));
+    }
+    CheckTrackedBounds(state, world);
+    state.SetItemsProcessed(state.iterations() * kSkinnedBenchRenderers);
+}
+
+void BM_SkinnedTrackerRefreshAllWorkers(benchmark::State& state)
+{
+    RunTrackedRefresh(state, -1);
+}
+BENCHMARK(BM_SkinnedTrackerRefreshAllWorkers)->Unit(benchmark::kMicrosecond);
+
+void BM_SkinnedTrackerRefreshOneRange(benchmark::State& state)
+{
+    RunTrackedRefresh(state, 0);
+}
+BENCHMARK(BM_SkinnedTrackerRefreshOneRange)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv)

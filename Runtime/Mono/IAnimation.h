@@ -15,10 +15,30 @@
 // Main thread only.
 #include <cstdint>
 
+#include "Runtime/core/Jobs/JobTypes.h"
+
 class Animation;
 class Animator;
 class IAnimationBinding;
+class Matrix4x4f;
+class SharedMeshData;
 struct RuntimeClassInfo;
+
+// The bone matrices a skinned renderer asks of an Animator's current pose, run
+// as a job by the hook the animation module hands out. space 0: relative to the
+// root bone's rigid world frame (times bind pose i when bindPoseData is set);
+// space 1: world. The hook releases bindPoseData and frees the record
+// (TempJobAlloc) when done.
+struct AnimatorBoneMatrixJob
+{
+    Animator* animator = nullptr;
+    const int16_t* skeletonIndices = nullptr;
+    int16_t rootSkeletonIndex = 0;
+    int32_t boneCount = 0;
+    SharedMeshData* bindPoseData = nullptr;
+    int32_t space = 0;
+    Matrix4x4f* output = nullptr;
+};
 
 class IAnimation
 {
@@ -30,6 +50,11 @@ public:
     // Maps a skinned mesh's bones onto an Animator's skeleton.
     virtual bool MapBonesToSkeleton(Animator& animator, const int32_t* boneNameHashes, uint64_t count,
                                     int16_t* nodeIndices) = 0;
+    // The work that writes the Animator's pose; empty when there is none.
+    virtual JobSyncPoint GetEvaluationFence(Animator& animator) = 0;
+    // The job running an AnimatorBoneMatrixJob; null while no Animator can
+    // pose a skeleton.
+    virtual JobFunction GetBoneMatrixHook() = 0;
     virtual void RegisterBinding(const RuntimeClassInfo* classInfo, int32_t customType,
                                  const IAnimationBinding* binding) = 0;
 

@@ -13,6 +13,9 @@ class SorvikAnimation final : public IAnimation
 public:
     // No Animator skeletons exist in this build: always false.
     bool MapBonesToSkeleton(Animator&, const int32_t*, uint64_t, int16_t*) override { return false; }
+    // No Animator evaluates in this build: no fence and no bone-matrix hook.
+    JobSyncPoint GetEvaluationFence(Animator&) override { return JobSyncPoint(); }
+    JobFunction GetBoneMatrixHook() override { return nullptr; }
     void RegisterBinding(const RuntimeClassInfo* classInfo, int32_t customType,
                          const IAnimationBinding* binding) override;
 

@@ -30,6 +30,7 @@
 #include "Runtime/renderers/MeshRenderer.h"
 #include "Runtime/renderers/QualitySettings.h"
 #include "Runtime/renderers/Renderer.h"
+#include "Runtime/renderers/SkinnedMeshRenderer.h"
 #include "Runtime/renderers/TrailRenderer.h"
 #include "Runtime/services/BuildSettings.h"
 #include "Runtime/services/PlayerSettings.h"
@@ -112,6 +113,7 @@ void RegisterAllEngineClasses()
     MeshRenderer::RegisterClass();
     LineRenderer::RegisterClass();
     TrailRenderer::RegisterClass();
+    SkinnedMeshRenderer::RegisterClass();
     // Legacy animation culls by its game object's renderers.
     RegisterAnimationClasses();
     SetAudioPlayerSettingQuery(&AudioPlayerSettingByName);

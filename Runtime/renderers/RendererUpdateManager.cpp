@@ -90,6 +90,12 @@ void RendererUpdateManager::RegisterRendererType(int32_t type, RendererUpdateCal
     m_ForcedMask = dispatch != nullptr ? dispatch->GetKindMask(8) : 0;
 }
 
+void RendererUpdateManager::SetRendererTypeHooks(int32_t type, const RendererTypeHooks& hooks)
+{
+    if (type >= 0 && type < kTypeCount)
+        m_Types[type].hooks = hooks;
+}
+
 int32_t RendererUpdateManager::GetSystemIndex(int32_t type) const
 {
     return type >= 0 && type < kTypeCount ? m_Types[type].system : -1;
@@ -146,6 +152,9 @@ void RendererUpdateManager::OnRendererRemoved(Renderer& renderer)
 
 void RendererUpdateManager::UpdateAll(CullingScene& scene)
 {
+    for (const TypeEntry& entry : m_Types)
+        if (entry.hooks.preUpdate != nullptr)
+            entry.hooks.preUpdate();
     TransformChangeDispatch* dispatch = GetTransformChangeDispatch();
     if (dispatch != nullptr)
     {
@@ -159,6 +168,15 @@ void RendererUpdateManager::UpdateAll(CullingScene& scene)
             RendererUpdateGather gather{&job, entry.callback};
             dispatch->GatherChanged(entry.system, &RendererUpdateGatherBatch, &gather, nullptr);
         }
+    }
+    for (const TypeEntry& entry : m_Types)
+    {
+        if (entry.hooks.endUpdate == nullptr)
+            continue;
+        RendererUpdateJob job;
+        job.bounds = scene.GetBounds();
+        job.stamp = m_CurrentStamp;
+        entry.hooks.endUpdate(job);
     }
     if (m_LastStoreStamp < m_CurrentStamp)
     {

@@ -32,6 +32,15 @@ struct RendererUpdateJob
 using RendererUpdateCallback = void (*)(RendererUpdateJob& job, uint32_t first, const TransformTreeRef* transforms,
                                         uint32_t count);
 
+// Main-thread steps of a type around its changed-transform callbacks: before
+// the pass gathers (pre), and after every callback has returned (end), for
+// renderers that are refreshed whether or not their transform changed.
+struct RendererTypeHooks
+{
+    void (*preUpdate)() = nullptr;
+    void (*endUpdate)(RendererUpdateJob& job) = nullptr;
+};
+
 class RendererUpdateManager
 {
 public:
@@ -41,6 +50,7 @@ public:
     // new dispatch system (all four change kinds) is registered.
     void RegisterRendererType(int32_t type, RendererUpdateCallback callback);
     int32_t GetSystemIndex(int32_t type) const;
+    void SetRendererTypeHooks(int32_t type, const RendererTypeHooks& hooks);
 
     void OnRendererAdded(Renderer& renderer);
     void OnRendererRemoved(Renderer& renderer);
@@ -59,6 +69,7 @@ private:
     struct TypeEntry
     {
         RendererUpdateCallback callback = nullptr;
+        RendererTypeHooks hooks;
         int32_t system = -1;
         bool ownsSystem = false;
     };

@@ -23,6 +23,7 @@ constexpr int32_t kContentClipCompressionVorbis = 1;
 constexpr double kContentMaxSoundSeconds = 30.0;
 constexpr double kContentPi = 3.14159265358979323846;
 constexpr int32_t kContentMaxSegments = 256;
+constexpr int32_t kContentMaxSkinBones = 64;
 constexpr int32_t kContentMaxRings = 128;
 constexpr double kContentMaxExtent = 100000.0;
 // Smaller sizes would make triangles too thin to tell their winding.
@@ -790,6 +791,17 @@ bool GenerateMesh(const rapidjson::Value& recipe, const std::string& path, rapid
         error = path + ": the mesh refused its triangles";
         return false;
     }
+    if (data.skinBones > 0)
+    {
+        std::vector<Matrix4x4f> poses(static_cast<size_t>(data.skinBones));
+        for (Matrix4x4f& pose : poses)
+            pose.MakeIdentity();
+        mesh->SetBindPoses(poses.data(), static_cast<uint32_t>(poses.size()));
+        BoneInfluence influence;
+        influence.weight[0] = 1.0f;
+        const std::vector<BoneInfluence> influences(count, influence);
+        mesh->SetBoneWeights(influences.data(), count);
+    }
     mesh->SetLocalAABB(data.bounds);
     return true;
 }
@@ -1026,8 +1038,9 @@ bool GenerateContentMesh(const rapidjson::Value& recipe, const std::string& path
     if (shape == "quad")
     {
         std::vector<double> size;
-        if (!OnlyMembers(recipe, {"shape", "color", "offset", "size", "plane", "uv"}, path, error) ||
-            !ReadVector(recipe, "size", 2, kContentMinExtent, kContentMaxExtent, {1, 1}, size, path, error))
+        if (!OnlyMembers(recipe, {"shape", "color", "offset", "size", "plane", "uv", "skin"}, path, error) ||
+            !ReadVector(recipe, "size", 2, kContentMinExtent, kContentMaxExtent, {1, 1}, size, path, error) ||
+            !ReadWhole(recipe, "skin", 0, kContentMaxSkinBones, 0, out.skinBones, path, error))
             return false;
         const auto planeMember = recipe.FindMember("plane");
         const std::string plane = planeMember == recipe.MemberEnd() ? "xy"

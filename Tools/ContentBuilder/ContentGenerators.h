@@ -176,6 +176,8 @@ struct ContentMeshData
     std::vector<ColorRGBA32> colors;
     std::vector<uint16_t> indices;
     AABB bounds;
+    // Bind poses (identity) of a skinned mesh; every vertex follows bone 0.
+    int32_t skinBones = 0;
 };
 
 // The mesh recipe's geometry; false with error set for bad parameters.

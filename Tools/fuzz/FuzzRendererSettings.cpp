@@ -1,12 +1,15 @@
-// Stored mesh renderers and quality settings: the input is one option byte,
+// Stored mesh renderers, skinned mesh renderers and quality settings: the
+// input is one option byte,
 // then (for the tolerant reader) a stored type tree in the flat form with its
 // length in four bytes, then the object's data. Bit 0 of the option byte picks
 // the other byte order, bit 1 the tolerant reader, bit 2 the quality settings
-// instead of a renderer. What read is used as the engine uses it.
+// instead of a renderer, bit 3 a skinned mesh renderer. What read is used as
+// the engine uses it.
 #include <cstdint>
 
 #include "Runtime/renderers/MeshRenderer.h"
 #include "Runtime/renderers/QualitySettings.h"
+#include "Runtime/renderers/SkinnedMeshRenderer.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/Shader.h"
 #include "Tools/fuzz/FuzzObjectRead.h"
@@ -21,6 +24,7 @@ void FuzzRendererSettingsClasses()
     Renderer::RegisterClass();
     MeshFilter::RegisterClass();
     MeshRenderer::RegisterClass();
+    SkinnedMeshRenderer::RegisterClass();
     QualitySettings::RegisterClass();
 }
 
@@ -33,6 +37,17 @@ void FuzzUseRenderer(MeshRenderer& renderer)
         (void)renderer.GetMaterial(i);
     renderer.UpdateSortKey();
     (void)renderer.GetStaticBatchInfo();
+}
+
+void FuzzUseSkinned(SkinnedMeshRenderer& renderer)
+{
+    renderer.OnLoaded(0);
+    (void)renderer.GetRootTransform();
+    for (uint32_t i = 0; i <= renderer.GetBlendShapeWeights().size(); ++i)
+        (void)renderer.GetBlendShapeWeight(i);
+    renderer.SetBlendShapeWeight(-1, 1.0f);
+    (void)renderer.GetBlendChannelCount();
+    (void)renderer.GetEffectiveBonesPerVertex();
 }
 
 void FuzzUseQuality(QualitySettings& settings)
@@ -59,6 +74,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         stored.ReadInto(*settings);
         FuzzUseQuality(*settings);
         DestroyObject(settings);
+    }
+    else if ((stored.Options() & 8) != 0)
+    {
+        auto* renderer = static_cast<SkinnedMeshRenderer*>(
+            Object::Produce(SkinnedMeshRenderer::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        stored.ReadInto(*renderer);
+        FuzzUseSkinned(*renderer);
+        DestroyObject(renderer);
     }
     else
     {

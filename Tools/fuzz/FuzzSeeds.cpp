@@ -41,6 +41,7 @@
 #include "Runtime/renderers/LineRenderer.h"
 #include "Runtime/renderers/MeshRenderer.h"
 #include "Runtime/renderers/QualitySettings.h"
+#include "Runtime/renderers/SkinnedMeshRenderer.h"
 #include "Runtime/renderers/TrailRenderer.h"
 #include "Runtime/serialize/CurveTransfers.h"
 #include "Runtime/serialize/MemoryCacheReader.h"
@@ -92,6 +93,7 @@ void FuzzSeedTextureClasses()
     TrailRenderer::RegisterClass();
     MeshFilter::RegisterClass();
     MeshRenderer::RegisterClass();
+    SkinnedMeshRenderer::RegisterClass();
     QualitySettings::RegisterClass();
     RegisterLegacyParticleClasses();
     // The stored settings target's classes.
@@ -1092,7 +1094,8 @@ void LegacyParticleSeeds()
     DestroyObject(renderer);
 }
 
-// A mesh renderer and the quality settings as their writers store them, and
+// A mesh renderer, a skinned mesh renderer and the quality settings as their
+// writers store them, and
 // quality settings of version 4 (the list with the old default fields).
 void RendererSettingsSeeds()
 {
@@ -1105,6 +1108,16 @@ void RendererSettingsSeeds()
     renderer->SetSortingOrder(-5);
     ObjectReadSeed(*renderer, 0, "mesh-renderer", "renderer_settings");
     DestroyObject(renderer);
+    auto* skinned = static_cast<SkinnedMeshRenderer*>(
+        Object::Produce(SkinnedMeshRenderer::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    skinned->Reset();
+    skinned->SetQuality(2);
+    const int32_t bones[3] = {11, 12, 13};
+    skinned->SetBones(bones, 3);
+    skinned->SetRootBone(12);
+    skinned->SetLocalBoundsExplicit(AABB(Vector3f(1, 2, 3), Vector3f(1, 1, 1)));
+    ObjectReadSeed(*skinned, 8, "skinned-mesh-renderer", "renderer_settings");
+    DestroyObject(skinned);
     auto* quality = static_cast<QualitySettings*>(
         Object::Produce(QualitySettings::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
     quality->Reset();

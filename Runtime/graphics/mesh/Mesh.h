@@ -233,6 +233,35 @@ public:
     uint32_t GetMeshUsageFlags() const { return m_MeshUsageFlags; }
     void SetMeshUsageFlags(uint32_t flags) { m_MeshUsageFlags = flags; }
     BlendShapeData& GetBlendShapes() { return m_Shapes; }
+    const BlendShapeData& GetBlendShapes() const { return m_Shapes; }
+    uint32_t GetBlendShapeChannelCount() const { return static_cast<uint32_t>(m_Shapes.channels.size()); }
+
+    // ---- Skin --------------------------------------------------------------
+    uint32_t GetBindPoseCount() const { return static_cast<uint32_t>(m_SharedData->m_BindPoses.size()); }
+    const Matrix4x4f* GetBindPoses() const { return m_SharedData->m_BindPoses.data(); }
+    bool HasBoneInfluences() const { return !m_SharedData->m_BoneInfluences.empty(); }
+    const dynamic_array<uint32_t>& GetBoneNameHashes() const { return m_BoneNameHashes; }
+    uint32_t GetRootBoneNameHash() const { return m_RootBoneNameHash; }
+    // Script and tool set-up of the skin; each clears the derived skin data.
+    void SetBindPoses(const Matrix4x4f* poses, uint32_t count);
+    void SetBoneWeights(const BoneInfluence* influences, uint32_t count);
+    void SetBoneNameHashes(const uint32_t* hashes, uint32_t count, uint32_t rootHash);
+    // The bone weights for 4, 2 or 1 bones per vertex (BoneInfluence,
+    // BoneInfluence2 or int32 bone index per vertex); null without weights or
+    // for any other count. The two- and one-bone forms are built on first use
+    // and kept until the derived data is cleared.
+    const void* GetSkin(int32_t bonesPerVertex);
+    // A vertex buffer holding GetSkin(bonesPerVertex), made once; null without
+    // weights, device or index buffer.
+    GfxBuffer* GetSkinBuffer(int32_t bonesPerVertex);
+    // Whether every bone index of every influence lies in [0, boneCount). A
+    // negative index is remembered as a failure until the derived data is
+    // cleared.
+    bool VerifyBoneIndices(int32_t boneCount);
+    // One box per bind pose, in the bone's bind space (empty boxes for bones
+    // without vertices); empty (with the error logged) when an influence names
+    // a bone outside the bind poses.
+    const dynamic_array<MinMaxAABB>& GetBoneBounds();
     int32_t GetInstanceOwner() const { return m_InstanceOwner; }
 
 private:

@@ -304,6 +304,11 @@ bool MeshDrawRecord::PrepareVertexBuffers(uint32_t requestedChannels, MeshBuffer
     return buffers.indexBuffer != nullptr || buffers.streamCount > 0;
 }
 
+MeshVertexFormat* MeshDrawRecord::GetVertexFormat() const
+{
+    return m_RenderingData != nullptr ? m_RenderingData->m_VertexFormat : nullptr;
+}
+
 bool MeshDrawRecord::GetSubMeshDrawRange(uint32_t requestedChannels, uint32_t subMesh, MeshBuffers& buffers,
                                          DrawRange& range, bool append) const
 {

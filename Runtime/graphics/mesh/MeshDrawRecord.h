@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 class Mesh;
+class MeshVertexFormat;
 class SharedMeshData;
 class SharedMeshRenderingData;
 struct MeshBuffers;
@@ -26,6 +27,7 @@ public:
     // drawn from their triangle copy by the bound program's tessellation stages.
     bool GetSubMeshDrawRange(uint32_t requestedChannels, uint32_t subMesh, MeshBuffers& buffers, DrawRange& range,
                              bool append) const;
+    MeshVertexFormat* GetVertexFormat() const;
 
 private:
     SharedMeshData* m_SharedData = nullptr;

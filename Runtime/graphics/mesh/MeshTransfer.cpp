@@ -314,6 +314,13 @@ bool Mesh::ValidateStoredGeometry()
             if (uint64_t(shape.firstVertex) + shape.vertexCount > m_Shapes.vertices.size())
                 problem = "a blend shape refers past its vertices";
         }
+        for (const MeshBlendShapeChannel& channel : m_Shapes.channels)
+        {
+            const uint64_t end = uint64_t(static_cast<uint32_t>(channel.frameIndex)) + uint32_t(channel.frameCount);
+            if (channel.frameIndex < 0 || channel.frameCount < 0 || end > m_Shapes.shapes.size() ||
+                end > m_Shapes.fullWeights.size())
+                problem = "a blend-shape channel refers past its frames";
+        }
     }
     if (problem == nullptr)
         return true;

@@ -212,6 +212,26 @@ TEST_F(ContentGeneratorsTest, QuadsFaceTheirPlanesWithTheirUVRectangle)
     }
 }
 
+// A skinned quad is stored with its identity bind poses and every vertex on
+// bone 0, its first stream holding only what skinning deforms; a bone count
+// past the limit is refused.
+TEST_F(ContentGeneratorsTest, SkinnedQuadKeepsItsBindPosesAndWeights)
+{
+    ASSERT_TRUE(Build(R"([{"class": "Mesh", "name": "skin", "generate": {"mesh": {"shape": "quad", "skin": 2}}}])"))
+        << m_Builder->Error();
+    StoredMesh stored(*Made("skin"));
+    ASSERT_EQ(stored.mesh->GetBindPoseCount(), 2u);
+    EXPECT_EQ(stored.mesh->GetBindPoses()[1].m_Data[0], 1.0f);
+    EXPECT_TRUE(stored.mesh->VerifyBoneIndices(1));
+    const auto* one = static_cast<const int32_t*>(stored.mesh->GetSkin(1));
+    ASSERT_NE(one, nullptr);
+    for (uint32_t v = 0; v < 4; ++v)
+        EXPECT_EQ(one[v], 0) << v;
+    EXPECT_EQ(stored.mesh->GetVertexData().GetStream(0).channelMask & (1u << kChannelColor), 0u);
+    EXPECT_FALSE(Build(R"([{"class": "Mesh", "name": "big", "generate": {"mesh": {"shape": "quad", "skin": 65}}}])"));
+    EXPECT_NE(m_Builder->Error().find("skin"), std::string::npos) << m_Builder->Error();
+}
+
 // The ribbon follows the curve tovanix.RNS evaluates over the child
 // transforms' world positions (the path's own transform moves them), its
 // edges width apart across the direction of travel, raised by y.
