@@ -63,6 +63,7 @@
 #include "Runtime/player/PlayerShaderHooks.h"
 #include "Runtime/player/PlayerShellServices.h"
 #include "Runtime/player/PlayerSplashHooks.h"
+#include "Runtime/renderers/SpriteRenderer.h"
 #include "Runtime/renderers/QualitySettings.h"
 #include "Runtime/renderers/RendererUpdateManager.h"
 #include "Runtime/services/ActiveObjectMessages.h"
@@ -723,4 +724,5 @@ void InstallPlayerEntryTable()
     RegisterCameraServices();
     InstallPlatformInputPhases();
     RegisterPlatformLoadingServices();
+    RegisterSpriteServices();
 }

@@ -52,8 +52,6 @@ void TransferValue(TTransfer& transfer, StoredSpriteVertex& value)
     }
 }
 
-VELTO_STRUCT_SERIALIZE_TRAITS(SpriteRenderData, "SpriteRenderData")
-
 namespace
 {
 // Installs the first version's vertex and index lists as one triangle list.
@@ -166,6 +164,13 @@ void TransferValue(TTransfer& transfer, SpriteRenderData& value)
         TransferField(transfer, "uvTransform", value.uvTransform);
     }
 }
+
+template void TransferValue(DirectBinaryWrite&, SpriteRenderData&);
+template void TransferValue(DirectBinaryRead&, SpriteRenderData&);
+template void TransferValue(SwappedBinaryRead&, SpriteRenderData&);
+template void TransferValue(TolerantBinaryRead&, SpriteRenderData&);
+template void TransferValue(TypeTreeBuilder&, SpriteRenderData&);
+template void TransferValue(IDRemapTransfer&, SpriteRenderData&);
 
 Sprite::Sprite(MemoryLabel label, ObjectCreationMode mode)
     : NamedObject(label)

@@ -18,6 +18,7 @@
 #include "Runtime/math/Vector2.h"
 #include "Runtime/math/Vector4.h"
 #include "Runtime/objects/BaseObject.h"
+#include "Runtime/serialize/TransferField.h"
 
 class SharedMeshData;
 class SharedMeshRenderingData;
@@ -85,6 +86,13 @@ private:
     bool m_UVDirty = true;
     bool m_UploadNeeded = true;
 };
+
+// The stored form ("SpriteRenderData", version 2), for every back end; the
+// tolerant reader also takes the first version's vertex and index lists. The
+// caller checks the geometry after a read (ValidateGeometry).
+VELTO_STRUCT_SERIALIZE_TRAITS(SpriteRenderData, "SpriteRenderData")
+template <typename TTransfer>
+void TransferValue(TTransfer& transfer, SpriteRenderData& value);
 
 // Writes texture coordinates for [uvBegin, uvEnd) from the positions; nothing
 // for a rotation above 4.

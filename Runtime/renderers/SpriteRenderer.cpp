@@ -233,6 +233,11 @@ void SpriteRenderer::CleanupClass()
     UI::RectTransform::SetSpriteQuery(nullptr);
 }
 
+const IAnimationBinding& GetSpriteRendererAnimationBinding()
+{
+    return SpriteBinding();
+}
+
 void InstallSpriteRectTransformHook()
 {
     UI::RectTransform::SetSpriteQuery(&SpriteRectQuery);

@@ -163,6 +163,10 @@ uint32_t TransformBatchVertices(uint8_t* destination, const Matrix4x4f& matrix, 
                                 uint32_t sourceStride, const uint8_t* extra, uint32_t extraStride, uint32_t extraBytes,
                                 uint32_t flags, ColorRGBA32 color);
 
+class IAnimationBinding;
+// The binding of "m_Sprite" on object-reference curves (custom type 23).
+const IAnimationBinding& GetSpriteRendererAnimationBinding();
+
 // The rect transform's sizing to a sprite renderer's sprite.
 void InstallSpriteRectTransformHook();
 
