@@ -12,6 +12,8 @@
 #include "Runtime/graphics/TextureServices.h"
 #include "Runtime/objects/CurveBinding.h"
 #include "Runtime/objects/IAnimationBinding.h"
+#include "Runtime/renderers/SplashImageRenderer.h"
+#include "Runtime/renderers/SplashScreenSettings.h"
 #include "Runtime/renderers/Tests/SpriteTestSupport.h"
 #include "Runtime/transform/RectTransform.h"
 
@@ -254,6 +256,40 @@ TEST_F(SpriteRendererTest, TextureServiceRebuildsSpriteRenderData)
     EXPECT_TRUE(sprite->IsRenderDataReady());
     EXPECT_EQ(m_Device.CountOf(RecordingGfxDevice::kSlot_SetBufferName), 2u);
     UnregisterSpriteServices();
+}
+
+double s_SpriteSplashNow = 0.0;
+
+// A project logo resolves to its sprite's texture and texture rectangle and
+// shows for its duration; one that does not resolve keeps its time only.
+TEST_F(SpriteRendererTest, SplashProjectLogoShowsItsSpriteTextureForItsDuration)
+{
+    Texture2D* texture = MakeTexture(64, 64);
+    Sprite* logo = MakeSprite(64, 64, 100, texture);
+    SplashScreenSettings settings;
+    settings.m_ShowVeltoSplashScreen = true;
+    SplashScreenLogo entry;
+    entry.logo.instanceID = logo->GetInstanceID();
+    entry.duration = 3.0f;
+    settings.m_SplashScreenLogos.PushBack(entry);
+    entry.logo.instanceID = 123456;
+    settings.m_SplashScreenLogos.PushBack(entry);
+    s_SpriteSplashNow = 10.0;
+    SplashImageRenderer splash;
+    splash.Configure(&settings, 777777, 1.0f, [] { return s_SpriteSplashNow; });
+    splash.Begin();
+    EXPECT_EQ(splash.GetLogoTexture(), texture->GetInstanceID());
+    EXPECT_EQ(splash.GetLogoUVs(), Rectf(0, 0, 1, 1));
+    EXPECT_DOUBLE_EQ(splash.GetStepDuration(), 3.0);
+    s_SpriteSplashNow = 12.9;
+    splash.Update();
+    EXPECT_EQ(splash.GetLogoIndex(), 0);
+    EXPECT_EQ(splash.GetLogoTexture(), texture->GetInstanceID());
+    s_SpriteSplashNow = 13.0;
+    splash.Update();
+    EXPECT_EQ(splash.GetLogoIndex(), 1);
+    EXPECT_EQ(splash.GetLogoTexture(), 0);
+    EXPECT_DOUBLE_EQ(splash.GetStepDuration(), 3.0);
 }
 
 TEST_F(SpriteRendererTest, RectTransformFitsTheSpriteOrFallsBackToOne)
