@@ -171,8 +171,9 @@ SlicedSpriteCounts CountSlicedSpriteGeometry(float threshold, int32_t drawMode, 
         const TileAxis y =
             ComputeTileAxis(drawMode, adaptive, threshold, cell.sourceSize.y, cell.destinationSize.y);
         const double tiles = double(LoopCount(x, adaptive, drawMode)) * double(LoopCount(y, adaptive, drawMode));
-        // A huge request saturates rather than wrapping; the caller refuses it.
-        const double capped = std::min(tiles, 1e15);
+        // A huge request saturates rather than wrapping (the caller refuses
+        // it); a non-number from stored data counts nothing.
+        const double capped = tiles >= 0.0 ? std::min(tiles, 1e15) : 0.0;
         counts.vertices += static_cast<uint64_t>(4.0 * capped);
         counts.indices += static_cast<uint64_t>(6.0 * capped);
     }
