@@ -13,9 +13,8 @@
 #include "Runtime/camera/CameraCulling.h"
 #include "Runtime/camera/CameraMessages.h"
 #include "Runtime/camera/CameraRegistry.h"
-#include "Runtime/camera/GUILayer.h"
-#include "Runtime/shaders/PassApplyContext.h"
 #include "Runtime/camera/CameraStack.h"
+#include "Runtime/camera/GUILayer.h"
 #include "Runtime/camera/ImageEffects.h"
 #include "Runtime/camera/IntermediateRenderer.h"
 #include "Runtime/camera/LightsService.h"
@@ -29,6 +28,7 @@
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/PassApplyContext.h"
 #include "Runtime/shaders/ShaderTags.h"
 
 namespace

@@ -7,9 +7,11 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/camera/Camera.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/graphics/Texture2D.h"
 #include "Runtime/memory/MemoryManager.h"
+#include "Runtime/platform/ScreenManager.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/PassApplyContext.h"
 #include "Runtime/shaders/ScriptMapper.h"
@@ -17,7 +19,7 @@
 VELTO_IMPLEMENT_OBJECT_CLASS(GUIElement, "GUIElement", "", GUIElement::kClassID, kClassAbstract)
 
 const uint16_t kNineSliceQuadIndices[54] = {
-    0, 4, 1, 1, 4, 5,  1, 5, 2,  2, 5, 6,  2, 6, 3,  3, 6, 7,  4, 8, 5,  5, 8, 9,  5, 9, 6,
+    0, 4, 1,  1, 4,  5, 1, 5,  2,  2, 5,  6, 2, 6,  3,  3, 6,  7,  4,  8,  5,  5,  8,  9,  5,  9,  6,
     6, 9, 10, 6, 10, 7, 7, 10, 11, 8, 12, 9, 9, 12, 13, 9, 13, 10, 10, 13, 14, 10, 14, 11, 11, 14, 15,
 };
 
@@ -74,6 +76,20 @@ bool GUIElement::HitTest(const Vector2f& point, const Rectf& screenRect)
 {
     const Rectf r = GetScreenRect(screenRect);
     return r.x <= point.x && point.x < r.x + r.width && r.y <= point.y && point.y < r.y + r.height;
+}
+
+bool GUIElement::HitTest(const Vector2f& point, const Camera* camera)
+{
+    Rectf screen;
+    if (camera != nullptr)
+    {
+        screen = camera->GetPixelRect();
+    }
+    else if (const ScreenManager* manager = ScreenManagerInstance())
+    {
+        screen = Rectf(0.0f, 0.0f, float(manager->GetWidth()), float(manager->GetHeight()));
+    }
+    return HitTest(point, screen);
 }
 
 // ---- Manager ----
@@ -167,8 +183,8 @@ void SetGUITextureMainTex(ShaderPropertySheet& sheet, Texture* texture)
 // ---- Drawing ----
 
 void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& sourceRect, int32_t leftBorder,
-                    int32_t rightBorder, int32_t topBorder, int32_t bottomBorder, ColorRGBA32 color,
-                    Material* material, int32_t pass)
+                    int32_t rightBorder, int32_t topBorder, int32_t bottomBorder, ColorRGBA32 color, Material* material,
+                    int32_t pass)
 {
     Material* guiMaterial = GetGUITextureMaterial();
     if (texture == nullptr)
@@ -271,6 +287,6 @@ void DrawGUITextureWithBorders(const Rectf& screenRect, Texture* texture, int32_
                                int32_t topBorder, int32_t bottomBorder, ColorRGBA32 color, Material* material,
                                int32_t pass)
 {
-    DrawGUITexture(screenRect, texture, Rectf(0.0f, 0.0f, 1.0f, 1.0f), leftBorder, rightBorder, topBorder,
-                   bottomBorder, color, material, pass);
+    DrawGUITexture(screenRect, texture, Rectf(0.0f, 0.0f, 1.0f, 1.0f), leftBorder, rightBorder, topBorder, bottomBorder,
+                   color, material, pass);
 }

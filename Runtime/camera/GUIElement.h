@@ -17,6 +17,7 @@
 #include "Runtime/objects/Behaviour.h"
 #include "Runtime/objects/serialize/ObjectPointerTransfers.h"
 
+class Camera;
 class Material;
 class Shader;
 class ShaderPropertySheet;
@@ -39,6 +40,9 @@ public:
     virtual Rectf GetScreenRect(const Rectf& screenRect) = 0;
     // r.x <= x < r.x + width and r.y <= y < r.y + height.
     bool HitTest(const Vector2f& point, const Rectf& screenRect);
+    // The scripts' form: against the camera's pixel rectangle, or the whole
+    // screen without a camera.
+    bool HitTest(const Vector2f& point, const Camera* camera);
 
 protected:
     void AddToManager() override;
@@ -90,8 +94,8 @@ Vector2f ComputeGUITextureScale(Texture& texture);
 // set, with one packed colour, through material (null: the GUI material)
 // pass by pass (-1: all). The caller has set up the pixel projection.
 void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& sourceRect, int32_t leftBorder,
-                    int32_t rightBorder, int32_t topBorder, int32_t bottomBorder, ColorRGBA32 color,
-                    Material* material, int32_t pass);
+                    int32_t rightBorder, int32_t topBorder, int32_t bottomBorder, ColorRGBA32 color, Material* material,
+                    int32_t pass);
 void DrawGUITextureSimple(const Rectf& screenRect, Texture* texture, ColorRGBA32 color, Material* material,
                           int32_t pass);
 void DrawGUITextureWithBorders(const Rectf& screenRect, Texture* texture, int32_t leftBorder, int32_t rightBorder,

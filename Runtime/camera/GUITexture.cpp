@@ -199,8 +199,8 @@ void GUITexture::DrawQuad(const Rectf& rect, PassApplyContext& context)
     const float vs[4] = {0.0f, float(m_BottomBorder) / ih, 1.0f - float(m_TopBorder) / ih, 1.0f};
     DynamicVBO& vbo = GfxDevice::DynamicVBOInstance(*device);
     DynamicVBOChunkHandle chunk;
-    if (!vbo.GetChunk(sizeof(GUITextureVertex), 16, 54, kPrimitiveTriangles, chunk) ||
-        chunk.vertexPointer == nullptr || chunk.indexPointer == nullptr)
+    if (!vbo.GetChunk(sizeof(GUITextureVertex), 16, 54, kPrimitiveTriangles, chunk) || chunk.vertexPointer == nullptr ||
+        chunk.indexPointer == nullptr)
         return;
     auto* vertices = static_cast<GUITextureVertex*>(chunk.vertexPointer);
     for (int row = 0; row < 4; ++row)

@@ -255,8 +255,7 @@ void GenerateSpriteUVs(StridedPointer uvs, uint32_t count, StridedPointer positi
     const float h = static_cast<float>(texture.GetDataHeight());
     if (w <= 0.0f || h <= 0.0f)
         return;
-    const float right =
-        textureRectOffset.x + textureRect.width + uvTransform.y - spriteRect.width * pivot.x;
+    const float right = textureRectOffset.x + textureRect.width + uvTransform.y - spriteRect.width * pivot.x;
     const float top = textureRectOffset.y + textureRect.height + uvTransform.w - spriteRect.height * pivot.y;
     for (uint32_t i = 0; i < count; ++i)
     {

@@ -12,6 +12,8 @@
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/Mono/IAnimation.h"
+#include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/camera/GraphicsSettings.h"
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/core/EngineLog.h"
@@ -21,8 +23,6 @@
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/IAnimationBinding.h"
 #include "Runtime/objects/MessageRegistry.h"
-#include "Runtime/Mono/IAnimation.h"
-#include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/renderers/RendererUpdateManager.h"
 #include "Runtime/transform/RectTransform.h"
@@ -213,8 +213,8 @@ VELTO_IMPLEMENT_TRANSFERS(SpriteRenderer)
 
 void SpriteRenderer::InitializeClass()
 {
-    RegisterRenderNodeCallbacks(kRendererSprite, &PrepareSpriteRenderNodes, &PrepareSpriteRenderNodesOnWorker,
-                                nullptr, nullptr);
+    RegisterRenderNodeCallbacks(kRendererSprite, &PrepareSpriteRenderNodes, &PrepareSpriteRenderNodesOnWorker, nullptr,
+                                nullptr);
     GetRendererUpdateManager().RegisterRendererType(kRendererSprite, &DefaultRendererUpdate);
     GetGfxDeviceCallbackLists().spriteAndText.Unregister(&MarkAllNineSliceRenderDataDirty);
     GetGfxDeviceCallbackLists().spriteAndText.Register(&MarkAllNineSliceRenderDataDirty);

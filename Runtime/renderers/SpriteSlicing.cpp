@@ -166,10 +166,8 @@ SlicedSpriteCounts CountSlicedSpriteGeometry(float threshold, int32_t drawMode, 
             continue;
         }
         const SlicedSpriteCell& cell = cells[i];
-        const TileAxis x =
-            ComputeTileAxis(drawMode, adaptive, threshold, cell.sourceSize.x, cell.destinationSize.x);
-        const TileAxis y =
-            ComputeTileAxis(drawMode, adaptive, threshold, cell.sourceSize.y, cell.destinationSize.y);
+        const TileAxis x = ComputeTileAxis(drawMode, adaptive, threshold, cell.sourceSize.x, cell.destinationSize.x);
+        const TileAxis y = ComputeTileAxis(drawMode, adaptive, threshold, cell.sourceSize.y, cell.destinationSize.y);
         const double tiles = double(LoopCount(x, adaptive, drawMode)) * double(LoopCount(y, adaptive, drawMode));
         // A huge request saturates rather than wrapping (the caller refuses
         // it); a non-number from stored data counts nothing.
@@ -198,10 +196,10 @@ void BuildSlicedSpriteMeshJob(SlicedSpriteJobData& job)
     for (int32_t c = 0; c < job.cellCount; ++c)
     {
         const SlicedSpriteCell& cell = job.cells[c];
-        const TileAxis ax =
-            ComputeTileAxis(job.drawMode, job.adaptive, job.adaptiveThreshold, cell.sourceSize.x, cell.destinationSize.x);
-        const TileAxis ay =
-            ComputeTileAxis(job.drawMode, job.adaptive, job.adaptiveThreshold, cell.sourceSize.y, cell.destinationSize.y);
+        const TileAxis ax = ComputeTileAxis(job.drawMode, job.adaptive, job.adaptiveThreshold, cell.sourceSize.x,
+                                            cell.destinationSize.x);
+        const TileAxis ay = ComputeTileAxis(job.drawMode, job.adaptive, job.adaptiveThreshold, cell.sourceSize.y,
+                                            cell.destinationSize.y);
         const float nx = job.drawMode == kSpriteDrawTiled ? ax.count : 1.0f;
         const float ny = job.drawMode == kSpriteDrawTiled ? ay.count : 1.0f;
         const float tw = ax.size;

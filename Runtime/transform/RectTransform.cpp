@@ -314,8 +314,7 @@ void RectTransform::FitToSpriteRenderer()
     if (gameObject == nullptr)
         return;
     const RuntimeClassInfo* spriteRenderer = FindClassByName("SpriteRenderer", 0);
-    Velto::Component* renderer =
-        spriteRenderer != nullptr ? gameObject->FindComponentOfType(spriteRenderer) : nullptr;
+    Velto::Component* renderer = spriteRenderer != nullptr ? gameObject->FindComponentOfType(spriteRenderer) : nullptr;
     if (renderer == nullptr)
         return;
     Vector2f size;

@@ -1152,7 +1152,8 @@ void RendererSettingsSeeds()
     SharedMeshData& mesh = *sprite->GetRenderData().AcquireUniqueMeshData();
     ResizeSpriteVertexData(mesh, 4);
     ResizeSpriteIndexBuffer(mesh, 6);
-    const float corners[4][3] = {{-0.32f, -0.16f, 0.0f}, {-0.32f, 0.16f, 0.0f}, {0.32f, 0.16f, 0.0f}, {0.32f, -0.16f, 0.0f}};
+    const float corners[4][3] = {
+        {-0.32f, -0.16f, 0.0f}, {-0.32f, 0.16f, 0.0f}, {0.32f, 0.16f, 0.0f}, {0.32f, -0.16f, 0.0f}};
     const StridedPointer positions = mesh.m_VertexData.GetChannelIterator(kChannelPosition, 0);
     for (uint32_t v = 0; v < 4; ++v)
         std::memcpy(positions.pointer + v * positions.stride, corners[v], sizeof(corners[v]));

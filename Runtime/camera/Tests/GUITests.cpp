@@ -124,8 +124,7 @@ TEST_F(GUITest, DrawTextureSnapsEdgesAndShowsTheImageTopAtTheRectangleTop)
 TEST_F(GUITest, BordersPutTheInnerCoordinatesAtTheirTexelDistance)
 {
     Texture2D* texture = MakeTexture(64, 64);
-    DrawGUITextureWithBorders(Rectf(0, 0, 200, 100), texture, 8, 8, 8, 8, ColorRGBA32(255, 255, 255, 255), nullptr,
-                              -1);
+    DrawGUITextureWithBorders(Rectf(0, 0, 200, 100), texture, 8, 8, 8, 8, ColorRGBA32(255, 255, 255, 255), nullptr, -1);
     ASSERT_EQ(m_ShaderDevice.m_Draws.size(), 1u);
     EXPECT_EQ(m_ShaderDevice.m_Draws[0].ranges[0].indexCount, 54u);
     const std::vector<DrawnVertex> v = Drawn(0);
@@ -191,11 +190,21 @@ TEST_F(GUITest, ElementRectangleAndItsHalfOpenHitTest)
         Vector2f point;
         bool hit;
     };
-    const Probe probes[] = {{Vector2f(480, 352), true},    {Vector2f(543.9f, 415.9f), true},
-                            {Vector2f(544, 400), false},   {Vector2f(500, 416), false},
+    const Probe probes[] = {{Vector2f(480, 352), true},
+                            {Vector2f(543.9f, 415.9f), true},
+                            {Vector2f(544, 400), false},
+                            {Vector2f(500, 416), false},
                             {Vector2f(479.9f, 400), false}};
     for (const Probe& p : probes)
         EXPECT_EQ(element.HitTest(p.point, screen), p.hit) << p.point.x << ", " << p.point.y;
+    // Without a camera the screen is the reference; with one, its pixel
+    // rectangle (here the left half of the screen: the element moves left).
+    SetCameraTestScreen(1024, 768);
+    EXPECT_TRUE(element.HitTest(Vector2f(500, 400), static_cast<const Camera*>(nullptr)));
+    Camera& camera = NewCamera("half");
+    camera.SetNormalizedViewportRect(Rectf(0, 0, 0.5f, 1));
+    EXPECT_FALSE(element.HitTest(Vector2f(500, 400), &camera));
+    EXPECT_TRUE(element.HitTest(Vector2f(250, 400), &camera));
 }
 
 TEST_F(GUITest, LayerDrawsByLocalZAndHitsTheNearestOutsideLayerTwo)

@@ -113,9 +113,9 @@ TEST_F(SpriteRendererTest, TwoMaterialsOrTwoSubmeshesMakeNoNode)
         item.buffer = &m_Queue.MainThreadBuffer();
         item.nodeIndex = m_Queue.AddNode();
         EXPECT_EQ(renderer.FillRenderNode(m_Queue, item), -1);
-        EXPECT_EQ(log.Warnings(), (std::vector<std::string>{
-                                      "Hero has more than 1 material attached to its SpriteRenderer. Use Debug "
-                                      "Inspector to reset the SpriteRenderer's material list."}));
+        EXPECT_EQ(log.Warnings(),
+                  (std::vector<std::string>{"Hero has more than 1 material attached to its SpriteRenderer. Use Debug "
+                                            "Inspector to reset the SpriteRenderer's material list."}));
     }
     renderer.SetMaterialCount(1);
     SharedMeshData& mesh = *sprite->GetRenderData().GetMeshData();

@@ -28,13 +28,13 @@ struct SliceCase
 // A 300 x 300 pixel sprite at 100 pixels per unit (3 x 3 units), pivot centred.
 const SliceCase kSliceCases[] = {
     {"OwnSizeFourBorders", Vector4f(100, 100, 100, 100), Vector2f(3, 3), kSpriteDrawSliced, false, 0.5f, 9, 36, 54},
-    {"BelowTheBorderSumLosesTheMiddle", Vector4f(100, 100, 100, 100), Vector2f(1, 3), kSpriteDrawSliced, false, 0.5f,
-     6, 24, 36},
+    {"BelowTheBorderSumLosesTheMiddle", Vector4f(100, 100, 100, 100), Vector2f(1, 3), kSpriteDrawSliced, false, 0.5f, 6,
+     24, 36},
     {"ZeroBordersGiveTheCentreAlone", Vector4f(0, 0, 0, 0), Vector2f(5, 2), kSpriteDrawSliced, false, 0.5f, 1, 4, 6},
     {"TiledContinuousCutsTheLastTile", Vector4f(0, 0, 0, 0), Vector2f(7.5f, 3), kSpriteDrawTiled, false, 0.5f, 1, 12,
      18},
-    {"TiledAdaptiveAddsATileOverATinyThreshold", Vector4f(0, 0, 0, 0), Vector2f(6.9f, 3), kSpriteDrawTiled, true,
-     0.01f, 1, 12, 18},
+    {"TiledAdaptiveAddsATileOverATinyThreshold", Vector4f(0, 0, 0, 0), Vector2f(6.9f, 3), kSpriteDrawTiled, true, 0.01f,
+     1, 12, 18},
     {"TiledAdaptiveDropsItUnderALargeThreshold", Vector4f(0, 0, 0, 0), Vector2f(6.9f, 3), kSpriteDrawTiled, true, 0.5f,
      1, 8, 12},
 };
@@ -73,8 +73,9 @@ TEST_P(SpriteSliceTest, CellsAndCountsMatch)
     sprite->m_Border = c.borderPixels;
     SlicedSpriteCell cells[9];
     const Vector2f origin(-0.5f * c.size.x, -0.5f * c.size.y);
-    const int32_t count =
-        ComputeNineSliceCells(Vector4f(c.borderPixels.x / 100, c.borderPixels.y / 100, c.borderPixels.z / 100, c.borderPixels.w / 100), origin, c.size, Vector2f(3, 3), cells);
+    const int32_t count = ComputeNineSliceCells(
+        Vector4f(c.borderPixels.x / 100, c.borderPixels.y / 100, c.borderPixels.z / 100, c.borderPixels.w / 100),
+        origin, c.size, Vector2f(3, 3), cells);
     EXPECT_EQ(count, c.cells);
     const SlicedSpriteCounts counts = CountSlicedSpriteGeometry(c.threshold, c.mode, c.adaptive, cells, count);
     EXPECT_EQ(counts.vertices, c.vertices);
@@ -103,8 +104,8 @@ INSTANTIATE_TEST_SUITE_P(Sprites, SpriteSliceTest, testing::ValuesIn(kSliceCases
 TEST_F(SpriteFixture, OwnSizeCellsKeepTheirSourceSizesAndShrunkBordersScale)
 {
     SlicedSpriteCell cells[9];
-    const int32_t count = ComputeNineSliceCells(Vector4f(1, 1, 1, 1), Vector2f(-1.5f, -1.5f), Vector2f(3, 3),
-                                                Vector2f(3, 3), cells);
+    const int32_t count =
+        ComputeNineSliceCells(Vector4f(1, 1, 1, 1), Vector2f(-1.5f, -1.5f), Vector2f(3, 3), Vector2f(3, 3), cells);
     ASSERT_EQ(count, 9);
     for (int32_t i = 0; i < count; ++i)
     {
@@ -114,8 +115,8 @@ TEST_F(SpriteFixture, OwnSizeCellsKeepTheirSourceSizesAndShrunkBordersScale)
                   Vector2f(cells[i].sourcePosition.x - 1.5f, cells[i].sourcePosition.y - 1.5f));
     }
     // A width of 1 for borders of 1 + 1: each border halves, the middle goes.
-    const int32_t shrunk = ComputeNineSliceCells(Vector4f(1, 1, 1, 1), Vector2f(-0.5f, -1.5f), Vector2f(1, 3),
-                                                 Vector2f(3, 3), cells);
+    const int32_t shrunk =
+        ComputeNineSliceCells(Vector4f(1, 1, 1, 1), Vector2f(-0.5f, -1.5f), Vector2f(1, 3), Vector2f(3, 3), cells);
     ASSERT_EQ(shrunk, 6);
     EXPECT_EQ(cells[0].index, 0);
     EXPECT_EQ(cells[1].index, 2);
@@ -126,8 +127,8 @@ TEST_F(SpriteFixture, OwnSizeCellsKeepTheirSourceSizesAndShrunkBordersScale)
 TEST_F(SpriteFixture, NegativeSizeShiftsTheCellsWithoutMirroringThem)
 {
     SlicedSpriteCell cells[9];
-    const int32_t count = ComputeNineSliceCells(Vector4f(1, 0, 1, 0), Vector2f(1.5f, -1.5f), Vector2f(-3, 3),
-                                                Vector2f(3, 3), cells);
+    const int32_t count =
+        ComputeNineSliceCells(Vector4f(1, 0, 1, 0), Vector2f(1.5f, -1.5f), Vector2f(-3, 3), Vector2f(3, 3), cells);
     ASSERT_EQ(count, 3);
     // Left column first, at the lowest x: the mesh spans origin + size to origin.
     EXPECT_EQ(cells[0].index, 3);

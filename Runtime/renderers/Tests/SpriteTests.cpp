@@ -131,9 +131,12 @@ struct RotationCase
 // A 100 x 100 sprite filling a 100 x 100 texture, pivot centred, and the
 // point (-0.5, 0.3) in units: unrotated it maps to (0, 0.8).
 const RotationCase kRotationCases[] = {
-    {"None", 0, Vector2f(0.0f, 0.8f)},        {"FlipHorizontal", 1, Vector2f(1.0f, 0.8f)},
-    {"FlipVertical", 2, Vector2f(0.0f, 0.2f)}, {"Rotate180", 3, Vector2f(1.0f, 0.2f)},
-    {"Rotate90SwapsXAndY", 4, Vector2f(0.8f, 0.0f)}, {"UnknownWritesNothing", 5, Vector2f(7.0f, 7.0f)},
+    {"None", 0, Vector2f(0.0f, 0.8f)},
+    {"FlipHorizontal", 1, Vector2f(1.0f, 0.8f)},
+    {"FlipVertical", 2, Vector2f(0.0f, 0.2f)},
+    {"Rotate180", 3, Vector2f(1.0f, 0.2f)},
+    {"Rotate90SwapsXAndY", 4, Vector2f(0.8f, 0.0f)},
+    {"UnknownWritesNothing", 5, Vector2f(7.0f, 7.0f)},
 };
 
 class SpriteUVRotationTest : public SpriteFixture, public testing::WithParamInterface<RotationCase>
@@ -299,8 +302,8 @@ TEST_F(SpriteTest, StoredFormRoundTripsInEveryBackEnd)
     check(*swappedTolerant, "swapped tolerant");
     Sprite* tolerant = NewTestObject<Sprite>();
     m_Assets.push_back(tolerant);
-    ASSERT_TRUE(ReadTolerantWith(tree.Root(), bytes,
-                                 [&](TolerantBinaryRead& transfer) { tolerant->Transfer(transfer); }));
+    ASSERT_TRUE(
+        ReadTolerantWith(tree.Root(), bytes, [&](TolerantBinaryRead& transfer) { tolerant->Transfer(transfer); }));
     check(*tolerant, "tolerant");
 }
 
