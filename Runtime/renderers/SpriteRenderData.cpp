@@ -222,7 +222,7 @@ bool SpriteRenderData::ValidateGeometry(const char* ownerName)
     if (problem == nullptr && vertexCount != 0 &&
         (!data.m_VertexData.HasChannel(kChannelPosition) ||
          data.m_VertexData.GetChannel(kChannelPosition).format != static_cast<uint8_t>(VertexFormat::kFloat) ||
-         data.m_VertexData.GetChannel(kChannelPosition).dimension < 2))
+         data.m_VertexData.GetChannel(kChannelPosition).dimension < 3))
         problem = "the vertices have no float position channel";
     if (problem == nullptr && vertexCount != 0 &&
         (!data.m_VertexData.HasChannel(kChannelTexCoord0) ||

@@ -12,6 +12,7 @@
 #include "Runtime/graphics/TextureServices.h"
 #include "Runtime/objects/CurveBinding.h"
 #include "Runtime/objects/IAnimationBinding.h"
+#include "Runtime/renderers/QualitySettings.h"
 #include "Runtime/renderers/SplashImageRenderer.h"
 #include "Runtime/renderers/SplashScreenSettings.h"
 #include "Runtime/renderers/Tests/SpriteTestSupport.h"
@@ -238,23 +239,34 @@ TEST_F(SpriteRendererTest, DestroyedSpriteIsForgottenByItsRenderers)
     EXPECT_EQ(Prepare(renderer), -1);
 }
 
-// A mass reload and a mip-limit change each rebuild a sprite's data once.
-TEST_F(SpriteRendererTest, TextureServiceRebuildsSpriteRenderData)
+// A mass texture reload and a quality level that changes the mip limit each
+// rebuild a sprite's data once (one vertex and one index buffer).
+TEST_F(SpriteRendererTest, TextureReloadAndMipLimitChangeRebuildSpriteRenderData)
 {
     RegisterSpriteServices();
     Sprite* sprite = MakeSprite(64, 64, 100, MakeTexture(64, 64));
     sprite->PrepareRenderData();
     ASSERT_TRUE(sprite->IsRenderDataReady());
-    SpritesServiceSlot().Get().FlagForRebuild();
+    ReloadAllTextures(true, true, false);
     EXPECT_FALSE(sprite->IsRenderDataReady());
     m_Device.ClearCalls();
     sprite->PrepareRenderData();
     EXPECT_EQ(m_Device.CountOf(RecordingGfxDevice::kSlot_SetBufferName), 2u);
 
+    auto* quality = NewTestObject<QualitySettings>();
+    m_Assets.push_back(quality);
+    const int32_t limit = GetTextureMipLimit();
+    for (QualitySetting& level : quality->m_QualitySettings)
+        level.textureQuality = limit + 1;
     m_Device.ClearCalls();
-    SpritesServiceSlot().Get().RefreshRenderData();
+    quality->ApplySettings(-1, false);
     EXPECT_TRUE(sprite->IsRenderDataReady());
     EXPECT_EQ(m_Device.CountOf(RecordingGfxDevice::kSlot_SetBufferName), 2u);
+    // The same level again changes no limit and rebuilds nothing.
+    m_Device.ClearCalls();
+    quality->ApplySettings(-1, false);
+    EXPECT_EQ(m_Device.CountOf(RecordingGfxDevice::kSlot_SetBufferName), 0u);
+    SetTextureMipLimit(limit, false);
     UnregisterSpriteServices();
 }
 
@@ -295,6 +307,24 @@ TEST_F(SpriteRendererTest, SplashProjectLogoShowsItsSpriteTextureForItsDuration)
 TEST_F(SpriteRendererTest, RectTransformFitsTheSpriteOrFallsBackToOne)
 {
     Sprite* sprite = MakeSprite(200, 100);
+    // A rectangle offset by 50 pixels: its bounds centre at x -0.5, so the
+    // pivot that keeps it in place is 0.75 across.
+    Sprite* offset = MakeSprite(200, 100);
+    offset->m_Offset = Vector2f(50, 0);
+    {
+        GameObject* gameObject = NewTestObject<GameObject>();
+        gameObject->SetName("offset");
+        auto* rect = NewTestObject<UI::RectTransform>();
+        gameObject->AddComponentInternal(rect);
+        auto* renderer = NewTestObject<SpriteRenderer>();
+        gameObject->AddComponentInternal(renderer);
+        gameObject->SetActive(true);
+        m_Objects.push_back(gameObject);
+        renderer->SetSprite(offset->GetInstanceID());
+        rect->ResetRectFields();
+        EXPECT_EQ(rect->GetSizeDelta(), Vector2f(2, 1));
+        EXPECT_EQ(rect->GetPivot(), Vector2f(0.75f, 0.5f));
+    }
     for (const bool resolves : {true, false})
     {
         GameObject* gameObject = NewTestObject<GameObject>();

@@ -114,6 +114,10 @@ TEST_F(SpriteFixture, OwnSizeCellsKeepTheirSourceSizesAndShrunkBordersScale)
         EXPECT_EQ(cells[i].destinationPosition,
                   Vector2f(cells[i].sourcePosition.x - 1.5f, cells[i].sourcePosition.y - 1.5f));
     }
+    // Without borders the centre cell (index 4) alone covers the size.
+    ASSERT_EQ(ComputeNineSliceCells(Vector4f(0, 0, 0, 0), Vector2f(-1, -1), Vector2f(2, 2), Vector2f(3, 3), cells), 1);
+    EXPECT_EQ(cells[0].index, 4);
+    EXPECT_EQ(cells[0].destinationSize, Vector2f(2, 2));
     // A width of 1 for borders of 1 + 1: each border halves, the middle goes.
     const int32_t shrunk =
         ComputeNineSliceCells(Vector4f(1, 1, 1, 1), Vector2f(-0.5f, -1.5f), Vector2f(1, 3), Vector2f(3, 3), cells);
