@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -185,5 +186,16 @@ TEST_F(SpriteFixture, TooLargeATiledSizeLogsAndWritesTheFallbackQuad)
     EXPECT_FALSE(GenerateSlicedSpriteMesh(sync, mesh, Vector2f(0, 0), kSpriteDrawSliced, false, *sprite, 0.5f));
     EXPECT_TRUE(log.Errors().empty());
     mesh->UnrefAndDelete();
+}
+// Stored sprites are outside input: a non-number size counts no tiles (a
+// cast of it would give any count) and yields the quiet fallback quad.
+TEST_F(SpriteFixture, NonNumberTileSizesCountNothing)
+{
+    SlicedSpriteCell cell;
+    cell.sourceSize = Vector2f(1, 1);
+    cell.destinationSize = Vector2f(std::nanf(""), 2);
+    const SlicedSpriteCounts counts = CountSlicedSpriteGeometry(0.5f, kSpriteDrawTiled, false, &cell, 1);
+    EXPECT_EQ(counts.vertices, 0u);
+    EXPECT_EQ(counts.indices, 0u);
 }
 } // namespace
