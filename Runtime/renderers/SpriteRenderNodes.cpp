@@ -193,7 +193,9 @@ int32_t PrepareSpriteNode(RenderNodeQueue& queue, const RenderNodeFillItem& item
         ReleaseRenderNode(node);
         return -2;
     }
-    AttachSpriteRecord(node, *item.buffer, *renderer, *data, mesh, 3);
+    // Batch flags 1: the node may join a merged run. Instanced sprite draws
+    // are not built, so no node asks for them.
+    AttachSpriteRecord(node, *item.buffer, *renderer, *data, mesh, 1);
     return static_cast<int32_t>(item.nodeIndex);
 }
 

@@ -102,6 +102,23 @@ TEST_F(SpriteRendererTest, SlicedBoundsFollowTheSizeAroundThePivot)
     EXPECT_EQ(renderer.GetActiveRenderData(), nullptr);
 }
 
+// A draw mode that arrives by a field copy (a load without the three lowest
+// mode bits) keeps the sprite's size on screen by rescaling the transform.
+TEST_F(SpriteRendererTest, DrawModeCopiedInKeepsTheSizeThroughTheScale)
+{
+    Sprite* sprite = MakeSprite(200, 100, 100, MakeTexture(200, 100));
+    SpriteRenderer& renderer = AddRenderer("copied", sprite);
+    renderer.OnLoaded(0);
+    renderer.SetDrawMode(kSpriteDrawSliced);
+    renderer.SetSize(Vector2f(4, 1));
+    renderer.OnLoaded(0);
+    EXPECT_EQ(renderer.GetGameObject()->GetTransform()->GetLocalScale(), Vector3f(0.5f, 1, 1));
+    // A load from storage (mode bit set) leaves the scale alone.
+    renderer.SetDrawMode(kSpriteDrawSimple);
+    renderer.OnLoaded(1);
+    EXPECT_EQ(renderer.GetGameObject()->GetTransform()->GetLocalScale(), Vector3f(0.5f, 1, 1));
+}
+
 TEST_F(SpriteRendererTest, TwoMaterialsOrTwoSubmeshesMakeNoNode)
 {
     Sprite* sprite = MakeSprite(64, 64, 100, MakeTexture(64, 64));
@@ -137,7 +154,7 @@ TEST_F(SpriteRendererTest, WorkerDefersUntilTheMainThreadPreparedTheSprite)
     EXPECT_TRUE(sprite->IsRenderDataReady());
     EXPECT_GE(Prepare(renderer, true), 0);
     const RenderNode& node = m_Queue.GetNode(uint32_t(index));
-    EXPECT_EQ(node.batchingKey[0], 3);
+    EXPECT_EQ(node.batchingKey[0], 1);
     EXPECT_EQ(node.customRender, &DrawSpriteRenderNode);
     EXPECT_EQ(node.runDraw, &DrawSpriteRenderNodes);
 }
