@@ -25,7 +25,7 @@ protected:
     Texture2D* MakeTexture(int32_t width, int32_t height);
     // A sprite of the rectangle's size at ppu with the pivot, the texture
     // rectangle equal to its rectangle, and a quad (4 vertices, 6 indices)
-    // or, with gridVertices > 4, a strip of that many vertices.
+    // or, with gridVertices > 4, a row of that many vertices as triangles.
     Sprite* MakeSprite(float width, float height, float ppu = 100.0f, Texture2D* texture = nullptr,
                        Vector2f pivot = Vector2f(0.5f, 0.5f), uint32_t gridVertices = 4);
     SpriteRenderer& AddRenderer(const char* name, Sprite* sprite);
@@ -35,7 +35,7 @@ protected:
     std::vector<Object*> m_Assets;
 };
 
-// Writes n vertices (positions along x, uv 0) and a triangle fan of indices
-// into the sprite's mesh block with one submesh.
+// Replaces the mesh block's geometry by the positions (uv0 left zero) and the
+// indices, as one triangle-list submesh.
 void FillSpriteGeometry(SharedMeshData& mesh, const std::vector<Vector3f>& positions,
                         const std::vector<uint16_t>& indices);

@@ -10,6 +10,7 @@
 #include "Runtime/graphics/mesh/SharedMeshRenderingData.h"
 #include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/renderers/Tests/SpriteTestSupport.h"
+#include "Runtime/serialize/IDRemapTransfer.h"
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
 #include "Runtime/serialize/TypeTreeBuilder.h"
 
@@ -305,6 +306,33 @@ TEST_F(SpriteTest, StoredFormRoundTripsInEveryBackEnd)
     ASSERT_TRUE(
         ReadTolerantWith(tree.Root(), bytes, [&](TolerantBinaryRead& transfer) { tolerant->Transfer(transfer); }));
     check(*tolerant, "tolerant");
+}
+
+// The reference pass visits the render data's two textures and nothing
+// else of the sprite.
+TEST_F(SpriteTest, RemapVisitsTheTextureAndTheAlphaTextureOnly)
+{
+    struct Recorder final : GenerateIDFunctor
+    {
+        std::vector<InstanceID> seen;
+        InstanceID GenerateInstanceID(InstanceID id, FieldMetaFlags) override
+        {
+            seen.push_back(id);
+            return id + 1000;
+        }
+    } recorder;
+    Texture2D* texture = MakeTexture(8, 8);
+    Texture2D* alpha = MakeTexture(8, 8);
+    Sprite* sprite = MakeSprite(8, 8, 100, texture);
+    sprite->GetRenderData().alphaTexture = alpha;
+    IDRemapTransfer remap(kTransferNoOptions, true);
+    remap.SetGenerateIDFunctor(&recorder);
+    sprite->Transfer(remap);
+    ASSERT_GE(recorder.seen.size(), 2u);
+    const std::vector<InstanceID> own(recorder.seen.end() - 2, recorder.seen.end());
+    EXPECT_EQ(own, (std::vector<InstanceID>{texture->GetInstanceID(), alpha->GetInstanceID()}));
+    EXPECT_EQ(sprite->GetRenderData().texture.GetInstanceID(), texture->GetInstanceID() + 1000);
+    EXPECT_EQ(sprite->GetRenderData().GetMeshData()->GetVertexCount(), 4u);
 }
 
 struct DamageCase
