@@ -237,6 +237,8 @@ class Camera : public Behaviour
     // Fills the current (intermediate) target with what the final target holds.
     void CopyExistingTargetContent();
     void CleanupAfterRendering(CameraCullingOutput* output);
+    // Draws the GUI elements when the game object has an enabled GUI layer.
+    void RenderGUILayer();
 
     // The texture the camera draws into now (0: the back buffer).
     RenderTextureID GetCurrentTarget() const { return m_CurrentTarget; }

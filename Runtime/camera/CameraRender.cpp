@@ -14,6 +14,7 @@
 #include "Runtime/camera/CameraMessages.h"
 #include "Runtime/camera/CameraRegistry.h"
 #include "Runtime/camera/CameraStack.h"
+#include "Runtime/camera/GUILayer.h"
 #include "Runtime/camera/ImageEffects.h"
 #include "Runtime/camera/IntermediateRenderer.h"
 #include "Runtime/camera/LightsService.h"
@@ -27,6 +28,7 @@
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/PassApplyContext.h"
 #include "Runtime/shaders/ShaderTags.h"
 
 namespace
@@ -412,8 +414,22 @@ void Camera::Render(CameraCullingOutput& output, const CameraMatrices* matrices,
     }
     m_CurrentTarget = m_TargetTexture;
     m_IsRendering = false;
+    if (!destroyed && ((renderFlags & kRenderFlagEvenIfDisabled) != 0 || GetEnabled()) &&
+        (renderFlags & kRenderFlagReplacement) == 0)
+        RenderGUILayer();
     output.WaitForJobs();
     CleanupAfterRendering(&output);
+}
+
+void Camera::RenderGUILayer()
+{
+    GameObject* gameObject = GetGameObject();
+    auto* layer = gameObject != nullptr
+                      ? static_cast<GUILayer*>(gameObject->FindComponentOfType(GUILayer::GetClassInfoStatic()))
+                      : nullptr;
+    PassApplyContext* context = GetGlobalPassApplyContext();
+    if (layer != nullptr && layer->GetEnabled() && context != nullptr)
+        layer->Render(GetCullingMask(), *context, GetPixelRect());
 }
 
 void Camera::SetupRender(const CameraMatrices& matrices, uint32_t renderFlags)

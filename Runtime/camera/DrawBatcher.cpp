@@ -183,12 +183,14 @@ void DrawBatcher::Add(uint32_t nodeIndex, uint32_t subMesh)
     const RenderNode& node = m_Nodes.GetNode(nodeIndex);
     if (reinterpret_cast<const void*>(node.customRender) != m_CurrentCallbacks[0] ||
         reinterpret_cast<const void*>(node.drawCallbacks[1]) != m_CurrentCallbacks[1] ||
+        reinterpret_cast<const void*>(node.runDraw) != m_CurrentRunDraw ||
         node.batchingKey[0] != m_CurrentBatchKey[0] || node.batchingKey[1] != m_CurrentBatchKey[1])
     {
         if (!m_Pending.empty())
             DrawPending();
         m_CurrentCallbacks[0] = reinterpret_cast<const void*>(node.customRender);
         m_CurrentCallbacks[1] = reinterpret_cast<const void*>(node.drawCallbacks[1]);
+        m_CurrentRunDraw = reinterpret_cast<const void*>(node.runDraw);
         m_CurrentBatchKey[0] = node.batchingKey[0];
         m_CurrentBatchKey[1] = node.batchingKey[1];
     }
@@ -248,7 +250,20 @@ void DrawBatcher::DrawPending()
 
 void DrawBatcher::DrawNodes(const DrawBatchEntry* entries, uint32_t count, int32_t passResult)
 {
-    // Each node with its own world matrix; a run is its nodes in order.
+    // A run of nodes with a run callback is theirs to draw (merged); a
+    // single node or nodes without one are drawn each with its own world
+    // matrix, in order.
+    if (count > 1 && !InstancingForPass())
+    {
+        const RenderNode& first = m_Nodes.GetNode(entries[0].node);
+        if (first.runDraw != nullptr)
+        {
+            const bool severalPasses = (m_PassFlags & 2u) != 0;
+            first.runDraw(m_Nodes, entries, count, static_cast<uint32_t>(passResult),
+                          m_DynamicBatching && !severalPasses);
+            return;
+        }
+    }
     for (uint32_t i = 0; i < count; ++i)
     {
         const RenderNode& node = m_Nodes.GetNode(entries[i].node);

@@ -129,6 +129,7 @@ private:
     void* m_Scratch = nullptr;
     RenderNodeQueue& m_Nodes;
     const void* m_CurrentCallbacks[2] = {nullptr, nullptr};
+    const void* m_CurrentRunDraw = nullptr;
     int32_t m_CurrentBatchKey[2] = {0, 0};
     int32_t m_PassResult = -1;
     uint32_t m_PassFlags = 0;

@@ -84,6 +84,7 @@ void FillRenderNodeCommon(const BaseRenderer& renderer, RenderNode& node, float 
     node.canvasOrder = 0;
     node.reflectionProbeIndices[0] = -1;
     node.batchingKey[0] = node.batchingKey[1] = 0;
+    node.runDraw = nullptr;
     node.worldMatrix = data.worldMatrix;
     node.previousWorldMatrix = data.previousWorldMatrix;
     node.worldBounds = data.worldBounds;

@@ -24,6 +24,11 @@ struct RenderNodeMaterial
 // subMesh picks the node's geometry range.
 using RenderNodeCallback = void (*)(RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t passResult, uint32_t subMesh);
 using RenderNodeCleanup = void (*)(RenderNodeQueue& queue, uint32_t nodeIndex);
+// Draws a run of nodes that share a pass (dynamic batching of small geometry);
+// batchingAllowed is false when the pass is one of several.
+struct DrawBatchEntry;
+using RenderNodeRunCallback = void (*)(RenderNodeQueue& queue, const DrawBatchEntry* entries, uint32_t count,
+                                       uint32_t passResult, bool batchingAllowed);
 
 struct RenderNode
 {
@@ -48,6 +53,8 @@ struct RenderNode
     RenderNodeCallback customRender = nullptr;
     RenderNodeCallback drawCallbacks[2] = {nullptr, nullptr};
     RenderNodeCleanup cleanup = nullptr;
+    // Null: the nodes of a run are drawn one by one.
+    RenderNodeRunCallback runDraw = nullptr;
     int32_t batchingKey[2] = {0, 0};
     int32_t rendererInstanceID = 0;
     BaseRenderer* renderer = nullptr;

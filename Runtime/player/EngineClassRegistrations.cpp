@@ -12,6 +12,7 @@
 #include "Runtime/animation/Animation.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/GUILayer.h"
+#include "Runtime/camera/GUITexture.h"
 #include "Runtime/camera/GraphicsSettings.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/files/assetbundles/AssetBundle.h"
@@ -31,6 +32,7 @@
 #include "Runtime/renderers/QualitySettings.h"
 #include "Runtime/renderers/Renderer.h"
 #include "Runtime/renderers/SkinnedMeshRenderer.h"
+#include "Runtime/renderers/SpriteRenderer.h"
 #include "Runtime/renderers/TrailRenderer.h"
 #include "Runtime/services/BuildSettings.h"
 #include "Runtime/services/PlayerSettings.h"
@@ -102,6 +104,8 @@ void RegisterAllEngineClasses()
     GraphicsSettings::RegisterClass();
     Camera::RegisterClass();
     GUILayer::RegisterClass();
+    GUIElement::RegisterClass();
+    GUITexture::RegisterClass();
     QualitySettings::RegisterClass();
     Renderer::RegisterClass();
     RegisterAudioClasses();
@@ -114,6 +118,7 @@ void RegisterAllEngineClasses()
     LineRenderer::RegisterClass();
     TrailRenderer::RegisterClass();
     SkinnedMeshRenderer::RegisterClass();
+    RegisterSpriteClasses();
     // Legacy animation culls by its game object's renderers.
     RegisterAnimationClasses();
     SetAudioPlayerSettingQuery(&AudioPlayerSettingByName);

@@ -65,6 +65,7 @@
 #include "Runtime/player/PlayerSplashHooks.h"
 #include "Runtime/renderers/QualitySettings.h"
 #include "Runtime/renderers/RendererUpdateManager.h"
+#include "Runtime/renderers/SpriteRenderer.h"
 #include "Runtime/services/ActiveObjectMessages.h"
 #include "Runtime/services/BatchDeletion.h"
 #include "Runtime/services/BuildSettings.h"
@@ -723,4 +724,5 @@ void InstallPlayerEntryTable()
     RegisterCameraServices();
     InstallPlatformInputPhases();
     RegisterPlatformLoadingServices();
+    RegisterSpriteServices();
 }

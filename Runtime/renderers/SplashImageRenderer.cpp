@@ -10,6 +10,7 @@
 #include "Runtime/graphics/BuiltinTextureSet.h"
 #include "Runtime/graphics/Texture2D.h"
 #include "Runtime/renderers/SplashScreenSettings.h"
+#include "Runtime/renderers/Sprite.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/PassApplyContext.h"
 #include "Runtime/shaders/ScriptMapper.h"
@@ -149,11 +150,24 @@ bool SplashImageRenderer::SelectSplashLogo(int32_t index)
         SelectEngineSplashLogo(&entry);
         return true;
     }
-    // Project logos are sprites, which this build cannot resolve yet: the
-    // entry keeps its time but has nothing to draw.
+    // A project logo is a sprite: its texture, with the sprite's texture
+    // rectangle as coordinates. One that does not resolve keeps its time
+    // with nothing drawn.
     m_HasLogo = false;
     m_LogoTexture = 0;
     m_LogoTint = kSplashLight;
+    const auto* sprite = ObjectCast<Sprite>(ResolveInstanceID(entry.logo.instanceID));
+    const Texture2D* texture = sprite != nullptr ? sprite->GetRenderData().ResolveTexture() : nullptr;
+    if (texture != nullptr && texture->GetDataWidth() > 0 && texture->GetDataHeight() > 0)
+    {
+        const float w = float(texture->GetDataWidth());
+        const float h = float(texture->GetDataHeight());
+        const Rectf& r = sprite->GetRenderData().textureRect;
+        m_HasLogo = true;
+        m_LogoTexture = texture->GetInstanceID();
+        m_LogoUVs = Rectf(r.x / w, r.y / h, r.width / w, r.height / h);
+        m_LogoAspect = sprite->m_Rect.height > 0.0f ? sprite->m_Rect.width / sprite->m_Rect.height : 1.0f;
+    }
     m_StepDuration = std::max(double(entry.duration), kSplashMinimumLogoTime);
     return true;
 }

@@ -94,6 +94,10 @@ public:
     double GetTotalLogoTime() const { return m_TotalLogoTime; }
     bool HasEngineLogoStrip() const { return m_EngineLogoStrip; }
     int32_t GetLogoIndex() const { return m_LogoIndex; }
+    // The current logo's texture (0 when none is drawn), coordinates and aspect.
+    InstanceID GetLogoTexture() const { return m_HasLogo ? m_LogoTexture : 0; }
+    const Rectf& GetLogoUVs() const { return m_LogoUVs; }
+    float GetLogoAspect() const { return m_LogoAspect; }
     bool IsShowingEngineLogo() const { return m_ShowingEngineLogo; }
     const ColorRGBAf& GetLogoTint() const { return m_LogoTint; }
     float GetLogoZoomSpeed() const { return m_LogoZoomSpeed; }

@@ -31,6 +31,7 @@ constexpr int32_t kRectTransformRectChanged = 2;
 constexpr int32_t kRectTransformSilentLoadModes = 0xD;
 
 UI::RectTransform::ReapplyDrivenPropertiesFunction s_RectTransformReapplyHook = nullptr;
+UI::RectTransform::SpriteQueryFunction s_RectTransformSpriteQuery = nullptr;
 
 bool RectTransformFloatUlpsEqual(float a, float b, int32_t maxUlps)
 {
@@ -313,11 +314,28 @@ void RectTransform::FitToSpriteRenderer()
     if (gameObject == nullptr)
         return;
     const RuntimeClassInfo* spriteRenderer = FindClassByName("SpriteRenderer", 0);
-    if (spriteRenderer == nullptr || gameObject->FindComponentOfType(spriteRenderer) == nullptr)
+    Velto::Component* renderer = spriteRenderer != nullptr ? gameObject->FindComponentOfType(spriteRenderer) : nullptr;
+    if (renderer == nullptr)
         return;
-    // The sprite itself is read through the sprite module; until it is part
-    // of the build the sprite does not resolve.
-    SetSizeDelta(Vector2f(1.0f, 1.0f));
+    Vector2f size;
+    AABB bounds;
+    if (s_RectTransformSpriteQuery == nullptr || !s_RectTransformSpriteQuery(*renderer, size, bounds))
+    {
+        SetSizeDelta(Vector2f(1.0f, 1.0f));
+        return;
+    }
+    SetSizeDelta(size);
+    if (size.x != 0.0f && size.y != 0.0f)
+    {
+        const Vector3f& c = bounds.m_Center;
+        const Vector3f& e = bounds.m_Extent;
+        SetPivot(Vector2f(-(c.x - e.x) / size.x, -(c.y - e.y) / size.y));
+    }
+}
+
+void RectTransform::SetSpriteQuery(SpriteQueryFunction function)
+{
+    s_RectTransformSpriteQuery = function;
 }
 
 void RectTransform::SetReapplyDrivenPropertiesHook(ReapplyDrivenPropertiesFunction function)

@@ -19,6 +19,7 @@
 // Main thread only.
 #include <cstdint>
 
+#include "Runtime/math/AABB.h"
 #include "Runtime/math/Rect.h"
 #include "Runtime/math/Vector2.h"
 #include "Runtime/transform/Transform.h"
@@ -93,6 +94,12 @@ class RectTransform : public Transform
     void SendReapplyDrivenProperties();
     using ReapplyDrivenPropertiesFunction = void (*)(RectTransform& transform);
     static void SetReapplyDrivenPropertiesHook(ReapplyDrivenPropertiesFunction function);
+
+    // The sprite of a sprite renderer component (size in world units and
+    // local bounds); false when it does not resolve. The sprite renderer's
+    // class installs it (this module does not link the renderers).
+    using SpriteQueryFunction = bool (*)(Velto::Component& spriteRenderer, Vector2f& sizeInUnits, AABB& bounds);
+    static void SetSpriteQuery(SpriteQueryFunction function);
 
     // Driven-property bookkeeping of the canvas code: kept nowhere.
     void SetDrivenByObject(Object* object) { (void)object; }

@@ -29,10 +29,17 @@
 //                 camera (size 5) clearing to dark blue (0.1, 0.1, 0.4) and,
 //                 in the middle of its view, a 4 × 4 quad with the material
 //                 "Orange" (built-in "Standard", _Color 1, 0.5, 0, no texture)
+//   sprite-scene  the complete folder with scene "level0": the quad
+//                 variant's camera, with a GUI layer, over a 4 × 4 unit
+//                 green sprite (a 64 × 64 texture at 16 pixels per unit,
+//                 flipped on x, built-in "Sprites/Default") in the middle
+//                 and a red 32 × 32 pixel GUI texture centred at (0.8, 0.8)
+//                 of the screen
 // Usage: velto_make_data <bundle folder> [variant]. Exit status 0 on success.
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,11 +48,15 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/camera/Camera.h"
+#include "Runtime/camera/GUILayer.h"
+#include "Runtime/camera/GUITexture.h"
 #include "Runtime/camera/GraphicsSettings.h"
 #include "Runtime/core/Utilities/EngineVersion.h"
 #include "Runtime/files/loading/PreloadData.h"
 #include "Runtime/files/persistent/PersistentManager.h"
+#include "Runtime/graphics/Texture2D.h"
 #include "Runtime/graphics/mesh/Mesh.h"
+#include "Runtime/graphics/mesh/SharedMeshData.h"
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/physics/PhysicsManager.h"
@@ -55,6 +66,7 @@
 #include "Runtime/player/PlayerStartup.h"
 #include "Runtime/renderers/MeshRenderer.h"
 #include "Runtime/renderers/QualitySettings.h"
+#include "Runtime/renderers/SpriteRenderer.h"
 #include "Runtime/services/BuildSettings.h"
 #include "Runtime/services/ObjectDestruction.h"
 #include "Runtime/services/PlayerSettings.h"
@@ -75,6 +87,8 @@ Object* MakeDataObject(const RuntimeClassInfo* classInfo)
 
 // The built-in "Standard" shader's place in the built-in resources.
 constexpr int64_t kStandardShaderID = 45;
+// The built-in "Sprites/Default" shader's.
+constexpr int64_t kSpriteShaderID = 49;
 
 // The objects of one scene file, each made under the instance ID of its place
 // in the file, so references between them are written as references into it.
@@ -250,6 +264,98 @@ bool WriteQuadScene(PersistentManager& manager, const std::string& data)
             DestroyObject(entry.second);
     return written;
 }
+
+// A size × size texture of one colour, readable.
+Texture2D* MakeSolidTexture(Texture2D* texture, int32_t size, ColorRGBA32 colour)
+{
+    texture->InitTexture(size, size, 4, 0, 1, 1);
+    std::vector<ColorRGBA32> pixels(static_cast<size_t>(size) * size, colour);
+    texture->SetPixels32(0, pixels.data(), static_cast<int32_t>(pixels.size()));
+    return texture;
+}
+
+// The sprite scene (see the usage above), written into level0.
+bool WriteSpriteScene(PersistentManager& manager, const std::string& data)
+{
+    SceneFileObjects scene(manager, data + "/level0");
+    Texture2D* green = MakeSolidTexture(scene.Make<Texture2D>(), 64, ColorRGBA32{0, 255, 0, 255});
+    green->SetName("Green");
+    Texture2D* red = MakeSolidTexture(scene.Make<Texture2D>(), 32, ColorRGBA32{255, 0, 0, 255});
+    red->SetName("Red");
+    auto* sprite = scene.Make<Sprite>();
+    sprite->SetName("Block");
+    sprite->m_Rect = Rectf(0.0f, 0.0f, 64.0f, 64.0f);
+    sprite->m_PixelsToUnits = 16.0f;
+    sprite->m_Pivot = Vector2f(0.5f, 0.5f);
+    SpriteRenderData& rd = sprite->GetRenderData();
+    rd.texture = green;
+    rd.textureRect = Rectf(0.0f, 0.0f, 64.0f, 64.0f);
+    rd.uvTransform = Vector4f(16.0f, 32.0f, 16.0f, 32.0f);
+    SharedMeshData& mesh = *rd.AcquireUniqueMeshData();
+    ResizeSpriteVertexData(mesh, 4);
+    ResizeSpriteIndexBuffer(mesh, 6);
+    const float corners[4][3] = {{-2, -2, 0}, {-2, 2, 0}, {2, 2, 0}, {2, -2, 0}};
+    const StridedPointer positions = mesh.m_VertexData.GetChannelIterator(kChannelPosition, 0);
+    for (uint32_t v = 0; v < 4; ++v)
+        std::memcpy(positions.pointer + v * positions.stride, corners[v], sizeof(corners[v]));
+    const uint16_t quad[6] = {0, 1, 3, 1, 2, 3};
+    std::memcpy(mesh.m_IndexBuffer.data(), quad, sizeof(quad));
+    SubMesh subMesh;
+    subMesh.indexCount = 6;
+    subMesh.vertexCount = 4;
+    mesh.m_SubMeshes.PushBack(subMesh);
+    mesh.UnrefAndDelete();
+    auto* material = scene.Make<Material>();
+    material->SetName("Sprite");
+    material->m_Shader.SetInstanceID(manager.InstanceIDForPath(core::string(kBuiltinResourcesPath), kSpriteShaderID));
+
+    GameObject* eye = scene.Make<GameObject>();
+    eye->SetName("Main Camera");
+    auto* eyeTransform = scene.Make<Transform>();
+    eye->AddComponentInternal(eyeTransform);
+    auto* camera = scene.Make<Camera>();
+    camera->SetClearFlags(Camera::kClearSolidColor);
+    camera->SetBackgroundColor(ColorRGBAf{0.1f, 0.1f, 0.4f, 1.0f});
+    camera->SetOrthographic(true);
+    camera->SetOrthographicSize(5.0f);
+    eye->AddComponentInternal(camera);
+    eye->AddComponentInternal(scene.Make<GUILayer>());
+    eyeTransform->SetLocalPosition(Vector3f(0, 0, -10));
+    eye->SetActive(true);
+
+    GameObject* block = scene.Make<GameObject>();
+    block->SetName("Block");
+    block->AddComponentInternal(scene.Make<Transform>());
+    auto* renderer = scene.Make<SpriteRenderer>();
+    block->AddComponentInternal(renderer);
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterialAt(material->GetInstanceID(), 0);
+    renderer->m_Sprite.SetInstanceID(sprite->GetInstanceID());
+    renderer->SetFlip(true, false);
+    block->SetActive(true);
+
+    GameObject* badge = scene.Make<GameObject>();
+    badge->SetName("Badge");
+    auto* badgeTransform = scene.Make<Transform>();
+    badge->AddComponentInternal(badgeTransform);
+    badgeTransform->SetLocalPosition(Vector3f(0.8f, 0.8f, 0.0f));
+    badgeTransform->SetLocalScale(Vector3f(0.0f, 0.0f, 1.0f));
+    auto* gui = scene.Make<GUITexture>();
+    gui->m_Texture.SetInstanceID(red->GetInstanceID());
+    gui->SetPixelInset(Rectf(-16.0f, -16.0f, 32.0f, 32.0f));
+    badge->AddComponentInternal(gui);
+    badge->SetActive(true);
+
+    const bool written = WriteDataObjects(manager, scene.Path(), scene.Objects());
+    DestroyObjectWithRules(eye, false);
+    DestroyObjectWithRules(block, false);
+    DestroyObjectWithRules(badge, false);
+    DestroyObject(material);
+    DestroyObject(sprite);
+    DestroyObject(red);
+    DestroyObject(green);
+    return written;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -258,14 +364,14 @@ int main(int argc, char** argv)
     {
         std::fprintf(stderr, "usage: velto_make_data <bundle folder> "
                              "[complete|wrong-input|no-preload|no-settings|landscape-right|scripts|mesh-scene|"
-                             "mesh-scene-linear|quad]\n");
+                             "mesh-scene-linear|quad|sprite-scene]\n");
         return 2;
     }
     const std::string bundle = argv[1];
     const std::string variant = argc == 3 ? argv[2] : "complete";
     if (variant != "complete" && variant != "wrong-input" && variant != "no-preload" && variant != "no-settings" &&
         variant != "landscape-right" && variant != "scripts" && variant != "mesh-scene" &&
-        variant != "mesh-scene-linear" && variant != "quad")
+        variant != "mesh-scene-linear" && variant != "quad" && variant != "sprite-scene")
     {
         std::fprintf(stderr, "velto_make_data: unknown variant %s\n", variant.c_str());
         return 2;
@@ -340,7 +446,8 @@ int main(int argc, char** argv)
                          WriteDataObjects(*manager, data + "/globalgamemanagers", managers) &&
                          WriteDataObjects(*manager, data + "/globalgamemanagers.assets", assets) &&
                          (variant.rfind("mesh-scene", 0) != 0 || WriteMeshScene(*manager, data)) &&
-                         (variant != "quad" || WriteQuadScene(*manager, data));
+                         (variant != "quad" || WriteQuadScene(*manager, data)) &&
+                         (variant != "sprite-scene" || WriteSpriteScene(*manager, data));
     for (const auto& entry : managers)
         DestroyObject(entry.second);
     for (const auto& entry : assets)

@@ -1,15 +1,20 @@
-// Stored mesh renderers, skinned mesh renderers and quality settings: the
-// input is one option byte,
-// then (for the tolerant reader) a stored type tree in the flat form with its
-// length in four bytes, then the object's data. Bit 0 of the option byte picks
-// the other byte order, bit 1 the tolerant reader, bit 2 the quality settings
-// instead of a renderer, bit 3 a skinned mesh renderer. What read is used as
-// the engine uses it.
+// Stored mesh renderers, skinned mesh renderers, quality settings, sprites,
+// sprite renderers and GUI textures: the input is one option byte, then (for
+// the tolerant reader) a stored type tree in the flat form with its length in
+// four bytes, then the object's data. Bit 0 of the option byte picks the other
+// byte order, bit 1 the tolerant reader, bit 2 the quality settings instead of
+// a renderer; bits 3-5 (when not 0) pick a sprite (1), a sprite renderer (2),
+// a GUI texture (3) or a skinned mesh renderer (4) instead. What read is used
+// as the engine uses it.
 #include <cstdint>
 
+#include "Runtime/core/Jobs/JobSystem.h"
+
+#include "Runtime/camera/GUITexture.h"
 #include "Runtime/renderers/MeshRenderer.h"
 #include "Runtime/renderers/QualitySettings.h"
 #include "Runtime/renderers/SkinnedMeshRenderer.h"
+#include "Runtime/renderers/SpriteRenderer.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/Shader.h"
 #include "Tools/fuzz/FuzzObjectRead.h"
@@ -26,6 +31,49 @@ void FuzzRendererSettingsClasses()
     MeshRenderer::RegisterClass();
     SkinnedMeshRenderer::RegisterClass();
     QualitySettings::RegisterClass();
+    Texture::RegisterClass();
+    Texture2D::RegisterClass();
+    RegisterSpriteClasses();
+    GUIElement::RegisterClass();
+    GUITexture::RegisterClass();
+}
+
+// The sprite's queries and the sliced and tiled geometry of its borders.
+void FuzzUseSprite(Sprite& sprite)
+{
+    (void)sprite.ComputeRectBounds(Vector2f(0.0f, 0.0f), true, true);
+    (void)sprite.ComputeInnerUV();
+    (void)sprite.ComputePadding();
+    sprite.GetRenderData().GenerateUVsIfDirty(true, sprite.m_Pivot, sprite.m_Rect);
+    for (int32_t mode : {kSpriteDrawSliced, kSpriteDrawTiled})
+    {
+        SharedMeshData* mesh = sprite.GetRenderData().AcquireUniqueMeshData();
+        JobSyncPoint sync;
+        GenerateSlicedSpriteMesh(sync, mesh, Vector2f(3.0f, 2.0f), mode, mode == kSpriteDrawTiled, sprite, 0.5f);
+        WaitJobSyncPoint(sync);
+    }
+}
+
+void FuzzUseSpriteRenderer(SpriteRenderer& renderer)
+{
+    renderer.CheckConsistency();
+    (void)renderer.ComputeLocalBounds(renderer.GetDrawMode());
+    (void)renderer.GetActiveRenderData();
+}
+
+void FuzzUseGUITexture(GUITexture& texture)
+{
+    (void)texture.GetScreenRect(Rectf(0.0f, 0.0f, 1024.0f, 768.0f));
+    (void)texture.GetTexture();
+}
+
+template <typename T, typename TUse>
+void FuzzReadAndUse(FuzzStoredObject& stored, TUse use)
+{
+    auto* object = static_cast<T*>(Object::Produce(T::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    stored.ReadInto(*object);
+    use(*object);
+    DestroyObject(object);
 }
 
 void FuzzUseRenderer(MeshRenderer& renderer)
@@ -67,29 +115,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzStoredObject stored;
     if (!stored.Parse(input))
         return 0;
-    if ((stored.Options() & 4) != 0)
-    {
-        auto* settings = static_cast<QualitySettings*>(
-            Object::Produce(QualitySettings::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-        stored.ReadInto(*settings);
-        FuzzUseQuality(*settings);
-        DestroyObject(settings);
-    }
-    else if ((stored.Options() & 8) != 0)
-    {
-        auto* renderer = static_cast<SkinnedMeshRenderer*>(
-            Object::Produce(SkinnedMeshRenderer::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-        stored.ReadInto(*renderer);
-        FuzzUseSkinned(*renderer);
-        DestroyObject(renderer);
-    }
+    const uint32_t kind = (stored.Options() >> 3) & 7u;
+    if (kind == 1)
+        FuzzReadAndUse<Sprite>(stored, &FuzzUseSprite);
+    else if (kind == 2)
+        FuzzReadAndUse<SpriteRenderer>(stored, &FuzzUseSpriteRenderer);
+    else if (kind == 3)
+        FuzzReadAndUse<GUITexture>(stored, &FuzzUseGUITexture);
+    else if (kind == 4)
+        FuzzReadAndUse<SkinnedMeshRenderer>(stored, &FuzzUseSkinned);
+    else if ((stored.Options() & 4) != 0)
+        FuzzReadAndUse<QualitySettings>(stored, &FuzzUseQuality);
     else
-    {
-        auto* renderer = static_cast<MeshRenderer*>(
-            Object::Produce(MeshRenderer::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-        stored.ReadInto(*renderer);
-        FuzzUseRenderer(*renderer);
-        DestroyObject(renderer);
-    }
+        FuzzReadAndUse<MeshRenderer>(stored, &FuzzUseRenderer);
     return 0;
 }

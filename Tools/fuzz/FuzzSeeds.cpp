@@ -23,6 +23,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/camera/Camera.h"
+#include "Runtime/camera/GUITexture.h"
 #include "Runtime/camera/GraphicsSettings.h"
 #include "Runtime/files/archive/ArchiveWriter.h"
 #include "Runtime/files/archive/Compression.h"
@@ -42,6 +43,7 @@
 #include "Runtime/renderers/MeshRenderer.h"
 #include "Runtime/renderers/QualitySettings.h"
 #include "Runtime/renderers/SkinnedMeshRenderer.h"
+#include "Runtime/renderers/SpriteRenderer.h"
 #include "Runtime/renderers/TrailRenderer.h"
 #include "Runtime/serialize/CurveTransfers.h"
 #include "Runtime/serialize/MemoryCacheReader.h"
@@ -95,6 +97,9 @@ void FuzzSeedTextureClasses()
     MeshRenderer::RegisterClass();
     SkinnedMeshRenderer::RegisterClass();
     QualitySettings::RegisterClass();
+    RegisterSpriteClasses();
+    GUIElement::RegisterClass();
+    GUITexture::RegisterClass();
     RegisterLegacyParticleClasses();
     // The stored settings target's classes.
     PlayerSettings::RegisterClass();
@@ -1116,7 +1121,7 @@ void RendererSettingsSeeds()
     skinned->SetBones(bones, 3);
     skinned->SetRootBone(12);
     skinned->SetLocalBoundsExplicit(AABB(Vector3f(1, 2, 3), Vector3f(1, 1, 1)));
-    ObjectReadSeed(*skinned, 8, "skinned-mesh-renderer", "renderer_settings");
+    ObjectReadSeed(*skinned, 32, "skinned-mesh-renderer", "renderer_settings");
     DestroyObject(skinned);
     auto* quality = static_cast<QualitySettings*>(
         Object::Produce(QualitySettings::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
@@ -1153,6 +1158,46 @@ void RendererSettingsSeeds()
     tolerant.insert(tolerant.end(), bytes.begin(), bytes.end());
     WriteSeed("renderer_settings", "quality-version4-tolerant", tolerant);
     DestroyObject(quality);
+
+    // A sprite with a quad and nine-slice borders, a sliced sprite renderer
+    // and a bordered GUI texture.
+    auto* sprite =
+        static_cast<Sprite*>(Object::Produce(Sprite::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    sprite->m_Rect = Rectf(0.0f, 0.0f, 64.0f, 32.0f);
+    sprite->m_Border = Vector4f(8.0f, 4.0f, 8.0f, 4.0f);
+    sprite->m_Pivot = Vector2f(0.5f, 0.5f);
+    SharedMeshData& mesh = *sprite->GetRenderData().AcquireUniqueMeshData();
+    ResizeSpriteVertexData(mesh, 4);
+    ResizeSpriteIndexBuffer(mesh, 6);
+    const float corners[4][3] = {
+        {-0.32f, -0.16f, 0.0f}, {-0.32f, 0.16f, 0.0f}, {0.32f, 0.16f, 0.0f}, {0.32f, -0.16f, 0.0f}};
+    const StridedPointer positions = mesh.m_VertexData.GetChannelIterator(kChannelPosition, 0);
+    for (uint32_t v = 0; v < 4; ++v)
+        std::memcpy(positions.pointer + v * positions.stride, corners[v], sizeof(corners[v]));
+    const uint16_t quad[6] = {0, 1, 3, 1, 2, 3};
+    std::memcpy(mesh.m_IndexBuffer.data(), quad, sizeof(quad));
+    SubMesh subMesh;
+    subMesh.indexCount = 6;
+    subMesh.vertexCount = 4;
+    mesh.m_SubMeshes.PushBack(subMesh);
+    mesh.UnrefAndDelete();
+    ObjectReadSeed(*sprite, 8, "sprite", "renderer_settings");
+    DestroyObject(sprite);
+    auto* spriteRenderer = static_cast<SpriteRenderer*>(
+        Object::Produce(SpriteRenderer::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    spriteRenderer->Reset();
+    spriteRenderer->SetDrawMode(kSpriteDrawSliced);
+    spriteRenderer->SetSize(Vector2f(3.0f, 2.0f));
+    spriteRenderer->SetFlip(true, false);
+    ObjectReadSeed(*spriteRenderer, 16, "sprite-renderer", "renderer_settings");
+    DestroyObject(spriteRenderer);
+    auto* guiTexture = static_cast<GUITexture*>(
+        Object::Produce(GUITexture::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    guiTexture->Reset();
+    guiTexture->SetPixelInset(Rectf(-32.0f, -32.0f, 64.0f, 64.0f));
+    guiTexture->SetBorders(4, 4, 8, 8);
+    ObjectReadSeed(*guiTexture, 24, "gui-texture", "renderer_settings");
+    DestroyObject(guiTexture);
 }
 
 // The tolerant form of an older stored layout: the fields the write function

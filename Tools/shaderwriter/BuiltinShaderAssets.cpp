@@ -89,6 +89,20 @@ const char* const kBuiltinGUITextureGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
     "void main() { VELTO_FRAGCOLOR = 2.0 * xlv_COLOR * VELTO_TEXTURE2D(_MainTex, xlv_TEXCOORD0); }\n"
     "#endif\n";
 
+// Sprites: the texture times the vertex colour, which carries the renderer's
+// tint (colour and flips are baked into the vertices of merged sprites).
+const char* const kBuiltinSpriteGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
+    "VELTO_ATTRIBUTE lowp vec4 _glesColor;\n"
+    "VELTO_ATTRIBUTE highp vec4 _glesMultiTexCoord0;\n"
+    "VELTO_VARYING lowp vec4 xlv_COLOR;\n"
+    "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"
+    "void main() { " BUILTIN_SHADER_POSITION "xlv_COLOR = _glesColor; xlv_TEXCOORD0 = _glesMultiTexCoord0.xy; }\n"
+    "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE "uniform sampler2D _MainTex;\n"
+    "VELTO_VARYING lowp vec4 xlv_COLOR;\n"
+    "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"
+    "void main() { VELTO_FRAGCOLOR = xlv_COLOR * VELTO_TEXTURE2D(_MainTex, xlv_TEXCOORD0); }\n"
+    "#endif\n";
+
 // Colour writes are off, so the fragment's value is never seen.
 const char* const kBuiltinStencilWriteGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
     "void main() { " BUILTIN_SHADER_POSITION "}\n"
@@ -279,6 +293,26 @@ std::vector<BuiltinShaderAsset> MakeBuiltinShaderAssets()
     guiPass.m_State.rtBlend[0].srcBlendAlpha.val = kBuiltinBlendSrcAlpha;
     guiPass.m_State.rtBlend[0].destBlendAlpha.val = kBuiltinBlendOneMinusSrcAlpha;
     assets.push_back({nullptr, 48, std::move(gui)});
+
+    // Sprites are flat, seen from both sides (a flipped sprite turns its
+    // triangles), blended over what lies behind in the transparent queue.
+    ShaderAssetDescription sprite = BuiltinDescription("Sprites/Default");
+    SerializedProperty spriteTexture = BuiltinProperty("_MainTex", kSerializedPropertyTexture, 0, 0, 0, 0);
+    spriteTexture.m_DefTexture.m_DefaultName = "white";
+    spriteTexture.m_DefTexture.m_TexDim = 2;
+    sprite.shader.m_PropInfo.m_Props.push_back(spriteTexture);
+    sprite.shader.m_SubShaders.back().m_Tags.tags[ShaderTagRegistry::Intern("Queue")] =
+        ShaderTagRegistry::Intern("Transparent");
+    sprite.shader.m_SubShaders.back().m_Tags.tags[ShaderTagRegistry::Intern("RenderType")] =
+        ShaderTagRegistry::Intern("Transparent");
+    SerializedPass& spritePass = BuiltinAddPass(sprite, kBuiltinSpriteGlsl);
+    spritePass.m_State.culling.val = kBuiltinCullOff;
+    spritePass.m_State.zWrite.val = 0.0f;
+    spritePass.m_State.rtBlend[0].srcBlend.val = kBuiltinBlendSrcAlpha;
+    spritePass.m_State.rtBlend[0].destBlend.val = kBuiltinBlendOneMinusSrcAlpha;
+    spritePass.m_State.rtBlend[0].srcBlendAlpha.val = kBuiltinBlendSrcAlpha;
+    spritePass.m_State.rtBlend[0].destBlendAlpha.val = kBuiltinBlendOneMinusSrcAlpha;
+    assets.push_back({nullptr, 49, std::move(sprite)});
     return assets;
 }
 

@@ -6,7 +6,9 @@
 // "Hidden/Internal-Text" (vertex colour times _Color, alpha times the font
 // atlas's coverage, alpha-blended) and "Hidden/Internal-GUITexture" (the
 // texture times twice the vertex colour, alpha-blended, for screen-space
-// quads such as the splash screen's). Their GLSL
+// quads such as the splash screen's) and "Sprites/Default" (the texture times
+// the vertex colour, alpha-blended, both sides, transparent queue: the sprite
+// renderers' material). Their GLSL
 // compiles as GLSL ES 1.00 and 3.00 alike: the version line the writer puts
 // first selects the spelling through the macros of each text's preamble.
 //

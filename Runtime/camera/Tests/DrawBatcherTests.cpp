@@ -133,6 +133,40 @@ TEST_F(DrawBatcherTest, RunsBreakOnPropertiesAndOnLODFadeUnderDisableBatching)
     batcher.End();
 }
 
+std::vector<std::string> s_RunDraws;
+void LogRunDraw(RenderNodeQueue& queue, const DrawBatchEntry* entries, uint32_t count, uint32_t, bool batching)
+{
+    std::string text = batching ? "merged" : "apart";
+    for (uint32_t i = 0; i < count; ++i)
+        text += " " + *static_cast<const std::string*>(queue.GetNode(entries[i].node).customData);
+    s_RunDraws.push_back(text);
+}
+
+// A pending run whose nodes carry a run callback is handed to it whole (with
+// dynamic batching allowed for a single-pass shader); a lone node is drawn
+// by its own callback.
+TEST_F(DrawBatcherTest, RunsGoToTheirRunCallbackAndLoneNodesToTheirOwn)
+{
+    Shader* plain = NewShader("Test/Runs", {{""}});
+    Material* material = NewMaterial(plain);
+    for (const char* name : {"a", "b", "c"})
+        AddNode(name, {material}).runDraw = &LogRunDraw;
+    s_RunDraws.clear();
+    PassApplyContext context;
+    {
+        DrawBatcher batcher(nullptr, m_Queue, true, false, false);
+        ShaderLab::RuntimePass* pass = plain->GetRuntime()->m_SubShaders[0]->m_Passes[0];
+        ASSERT_NE(batcher.SetPass(context, m_Queue.GetNode(0).materials[0].shared, plain, pass, 0, 1, false), -1);
+        batcher.Add(0, 0);
+        batcher.Add(1, 0);
+        batcher.Flush(0);
+        batcher.Add(2, 0);
+        batcher.End();
+    }
+    EXPECT_EQ(s_RunDraws, (std::vector<std::string>{"merged a b"}));
+    EXPECT_EQ(RenderLoopDrawLog(), (std::vector<std::string>{"c/0"}));
+}
+
 TEST_F(DrawBatcherTest, LODFadeFlushesOnlyOnBucketOrValueChange)
 {
     DrawBatcher batcher(nullptr, m_Queue, false, true, false);

@@ -17,21 +17,6 @@
 
 namespace
 {
-// The stored VertexData, moved through the back ends as plain fields and
-// installed with VertexData::AssignStored after a read.
-struct StoredVertexData
-{
-    uint32_t currentChannels = 0;
-    uint32_t vertexCount = 0;
-    dynamic_array<ChannelInfo> channels{kMemTempAlloc};
-    dynamic_array<uint8_t> bytes{kMemTempAlloc};
-};
-
-template <typename TTransfer>
-inline constexpr bool kMeshTransferReads =
-    std::is_same_v<TTransfer, DirectBinaryRead> || std::is_same_v<TTransfer, SwappedBinaryRead> ||
-    std::is_same_v<TTransfer, TolerantBinaryRead>;
-
 // Readers swap the index bytes and the vertex floats of other-order data.
 template <typename TTransfer>
 bool MeshTransferNeedsSwap(TTransfer& transfer)
@@ -44,26 +29,6 @@ bool MeshTransferNeedsSwap(TTransfer& transfer)
         return false;
 }
 } // namespace
-
-VELTO_STRUCT_SERIALIZE_TRAITS(StoredVertexData, "VertexData")
-
-template <typename TTransfer>
-void TransferValue(TTransfer& transfer, StoredVertexData& value)
-{
-    int32_t currentChannels = static_cast<int32_t>(value.currentChannels);
-    TransferField(transfer, "m_CurrentChannels", currentChannels);
-    value.currentChannels = static_cast<uint32_t>(currentChannels);
-    TransferField(transfer, "m_VertexCount", value.vertexCount);
-    TransferField(transfer, "m_Channels", value.channels);
-    int32_t size = static_cast<int32_t>(value.bytes.size());
-    TransferTypeless(transfer, size, "m_DataSize", 0);
-    if constexpr (kMeshTransferReads<TTransfer>)
-    {
-        value.bytes.Clear();
-        value.bytes.ResizeFill(static_cast<size_t>(std::max(size, 0)), 0);
-    }
-    TransferTypelessData(transfer, size, value.bytes.data());
-}
 
 VELTO_IMPLEMENT_TRANSFERS(Mesh)
 

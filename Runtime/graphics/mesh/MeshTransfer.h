@@ -9,6 +9,7 @@
 #include "Runtime/serialize/ArrayTransfers.h"
 #include "Runtime/serialize/BasicValueTransfers.h"
 #include "Runtime/serialize/TransferField.h"
+#include "Runtime/serialize/TypelessData.h"
 
 VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(SubMesh, "SubMesh", 44)
 VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(BoneInfluence, "BoneInfluence", 32)
@@ -20,6 +21,22 @@ VELTO_STRUCT_SERIALIZE_TRAITS(BlendShapeData, "BlendShapeData")
 VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(PackedFloatVector, "PackedBitVector", 13)
 VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(PackedIntVector, "PackedBitVector", 9)
 VELTO_STRUCT_SERIALIZE_TRAITS(CompressedMesh, "CompressedMesh")
+
+template <typename TTransfer>
+inline constexpr bool kMeshTransferReads =
+    std::is_same_v<TTransfer, DirectBinaryRead> || std::is_same_v<TTransfer, SwappedBinaryRead> ||
+    std::is_same_v<TTransfer, TolerantBinaryRead>;
+
+// The stored VertexData, moved through the back ends as plain fields and
+// installed with VertexData::AssignStored after a read (meshes and sprites).
+struct StoredVertexData
+{
+    uint32_t currentChannels = 0;
+    uint32_t vertexCount = 0;
+    dynamic_array<ChannelInfo> channels{kMemTempAlloc};
+    dynamic_array<uint8_t> bytes{kMemTempAlloc};
+};
+VELTO_STRUCT_SERIALIZE_TRAITS(StoredVertexData, "VertexData")
 
 template <typename TTransfer>
 void TransferValue(TTransfer& transfer, SubMesh& value)
@@ -146,4 +163,22 @@ void TransferValue(TTransfer& transfer, CompressedMesh& value)
     TransferField(transfer, "m_BoneIndices", value.m_BoneIndices);
     TransferField(transfer, "m_Triangles", value.m_Triangles);
     TransferField(transfer, "m_UVInfo", value.m_UVInfo);
+}
+
+template <typename TTransfer>
+void TransferValue(TTransfer& transfer, StoredVertexData& value)
+{
+    int32_t currentChannels = static_cast<int32_t>(value.currentChannels);
+    TransferField(transfer, "m_CurrentChannels", currentChannels);
+    value.currentChannels = static_cast<uint32_t>(currentChannels);
+    TransferField(transfer, "m_VertexCount", value.vertexCount);
+    TransferField(transfer, "m_Channels", value.channels);
+    int32_t size = static_cast<int32_t>(value.bytes.size());
+    TransferTypeless(transfer, size, "m_DataSize", 0);
+    if constexpr (kMeshTransferReads<TTransfer>)
+    {
+        value.bytes.Clear();
+        value.bytes.ResizeFill(static_cast<size_t>(size > 0 ? size : 0), 0);
+    }
+    TransferTypelessData(transfer, size, value.bytes.data());
 }
