@@ -132,6 +132,22 @@ EngineCameraRenderTextures s_EngineCameraRenderTextures;
 class EngineRenderTargetCameras final : public IRenderTargetCameraService
 {
 public:
+    bool CurrentCamera(RenderTargetCameraInfo& info) override
+    {
+        CameraRegistry* registry = GetCameraRegistry();
+        Camera* camera = registry != nullptr ? registry->GetCurrentCamera() : nullptr;
+        if (camera == nullptr)
+            return false;
+        const Rectf rect = camera->GetPixelRectInt();
+        info.x = static_cast<int32_t>(rect.x);
+        info.y = static_cast<int32_t>(rect.y);
+        info.width = static_cast<int32_t>(rect.width);
+        info.height = static_cast<int32_t>(rect.height);
+        info.colorFormat = camera->GetRendersHDR() ? kRTFormatDefaultHDR : kRTFormatDefault;
+        info.targetTexture = camera->GetTargetTexture();
+        info.grabCoversTarget = false;
+        return true;
+    }
     bool CurrentCameraPixelSize(int32_t& width, int32_t& height) override
     {
         CameraRegistry* registry = GetCameraRegistry();

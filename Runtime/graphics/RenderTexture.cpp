@@ -56,6 +56,11 @@ bool IsValidAntiAliasing(int32_t samples)
 class NullRenderTargetCameras final : public IRenderTargetCameraService
 {
 public:
+    bool CurrentCamera(RenderTargetCameraInfo&) override
+    {
+        LogServiceSkippedOnce("RenderTexture: no render-target camera service, grabs skipped");
+        return false;
+    }
     bool CurrentCameraPixelSize(int32_t&, int32_t&) override
     {
         LogServiceSkippedOnce("RenderTexture: no render-target camera service, camera-sized textures skipped");
@@ -82,6 +87,8 @@ std::unordered_map<const RenderSurfaceBase*, RenderTexture*>& SurfaceMap()
 }
 
 RenderTexture* s_AllRenderTextures = nullptr;
+// The texture chosen as the target while no device exists.
+InstanceID s_ActiveWithoutDevice = 0;
 
 void LogWithoutContext(const char* message)
 {
@@ -813,7 +820,10 @@ RenderTexture* RenderTexture::GetActive(int32_t index)
 {
     GfxDevice* device = CurrentGfxDevice();
     if (device == nullptr)
-        return nullptr;
+    {
+        Object* object = index == 0 ? FindInstanceIDInMemory(s_ActiveWithoutDevice) : nullptr;
+        return IsDerivedFrom<RenderTexture>(object) ? static_cast<RenderTexture*>(object) : nullptr;
+    }
     if (RenderSurfaceBase* color = device->GetActiveRenderColorSurface(index))
         return FindBySurface(color);
     return FindBySurface(device->GetActiveRenderDepthSurface());
@@ -824,7 +834,11 @@ bool RenderTexture::SetActive(RenderTexture* texture, int32_t mipLevel, int32_t 
 {
     GfxDevice* device = CurrentGfxDevice();
     if (device == nullptr)
-        return false;
+    {
+        // Without a device (data tools, script tests) only the choice is kept.
+        s_ActiveWithoutDevice = texture != nullptr ? texture->GetInstanceID() : 0;
+        return true;
+    }
     texture = CreateIfNeeded(texture);
     RenderSurfaceBase* color = nullptr;
     RenderSurfaceBase* depth = nullptr;

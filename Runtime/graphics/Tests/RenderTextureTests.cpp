@@ -21,6 +21,7 @@ const TestClassRegistration s_RegisterRenderTextureClasses(
 class FakeRenderTargetCameras final : public IRenderTargetCameraService
 {
 public:
+    bool CurrentCamera(RenderTargetCameraInfo&) override { return false; }
     bool CurrentCameraPixelSize(int32_t& width, int32_t& height) override
     {
         width = m_Width;

@@ -220,6 +220,7 @@ namespace
 class PoolCameras final : public IRenderTargetCameraService
 {
 public:
+    bool CurrentCamera(RenderTargetCameraInfo&) override { return false; }
     bool CurrentCameraPixelSize(int32_t& width, int32_t& height) override
     {
         width = 1024;
