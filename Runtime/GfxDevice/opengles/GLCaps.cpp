@@ -362,16 +362,16 @@ void DetectGLCaps(GLApi& api, GraphicsCaps& caps, int32_t& level)
     formats[20] = full;
     formats[22] = level != kGLApiLevelES20;
 
-    // Render targets. GL samples render textures upright; the surfaces made
-    // here are 2D (with mips, cube faces and a resolve texture beside
-    // multisampled colour) and depth renderbuffers.
+    // Render targets. GL samples render textures upright; the device makes 2D
+    // and cube colour surfaces with mips, a resolve texture beside
+    // multisampled colour, and depth textures where the depth is sampled.
     caps.textureOriginAtBottom = true;
     caps.npotRenderTextureSupport = caps.npotTextureSupport;
     caps.mipmappedRenderTexturesSupported = level != kGLApiLevelES20;
     caps.cubemapRenderTexturesSupported = true;
     caps.volumeRenderTexturesSupported = false;
     caps.implicitResolveSupported = false;
-    caps.depthStencilTexturesSupported = false;
+    caps.depthStencilTexturesSupported = caps.depthTexturesSupported && level != kGLApiLevelES20;
     {
         const bool rgColor = rg;
         const bool floatColor = (level >= 5 && level <= 12) || es3 || ext("GL_EXT_color_buffer_float") ||
