@@ -495,6 +495,9 @@ bool GfxDeviceGLES::CreateColorSurfaceObject(RenderSurfaceBase* surface, int32_t
     RenderSurfaceGLES* gl = GfxDeviceGLESSurface(surface);
     if (gl->referenceCount == nullptr)
         gl->referenceCount = new int32_t(1);
+    // The colour placeholder of a depth-only target has no GL object.
+    if ((surface->flags & kSurfaceNoTextureBacking) != 0)
+        return true;
     // Surface flag 4: the surface is written in sRGB.
     const int32_t row = m_Api.Translation().FormatOfRenderTexture(format, (surface->flags & 4u) != 0);
     const GLFormatDesc& desc = m_Api.Translation().FormatDesc(row);
@@ -799,9 +802,10 @@ GLObjectHandle GfxDeviceGLES::FramebufferHandleFor(const RenderTargetSetup& setu
         if (gl->textureName != 0)
         {
             // Attached by mip level, and a cube by its face (the first when none).
-            const GLenum target = gl->dimension == kGLTexDimCube
-                                      ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + static_cast<GLenum>(std::clamp(key.cubeFace, 0, 5))
-                                      : GL_TEXTURE_2D;
+            const GLenum target =
+                gl->dimension == kGLTexDimCube
+                    ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + static_cast<GLenum>(std::clamp(key.cubeFace, 0, 5))
+                    : GL_TEXTURE_2D;
             m_Api.glFramebufferTexture2D(GL_FRAMEBUFFER, point, target, gl->textureName, key.mipLevel);
         }
         else if (gl->renderbufferName != 0)

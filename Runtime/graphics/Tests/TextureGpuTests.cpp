@@ -400,4 +400,64 @@ TEST_F(RenderTextureGpuTest, AMipLevelIsDrawnAtItsOwnSize)
     EXPECT_EQ(top[0], 0);
     EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
+
+TEST_F(RenderTextureGpuTest, ADepthTextureSampledShowsTheDrawnDepth)
+{
+    RenderTexture* texture = NewRenderTexture(64, 64);
+    texture->SetColorFormat(kRTFormatDepth);
+    texture->SetDepthFormat(kRTDepthNone);
+    ASSERT_TRUE(texture->Create());
+    ASSERT_EQ(texture->GetDepthSurface()->textureID, texture->GetTextureID());
+    ASSERT_TRUE(RenderTexture::SetActive(texture));
+    device->Clear(2, ColorRGBAf{}, 1.0f, 0);
+    DepthStateDesc depthDesc;
+    depthDesc.write = true;
+    depthDesc.compare = 8; // always
+    device->SetDepthState(device->CreateDepthState(depthDesc));
+    // The lower-left half at depth 0 in clip space: 0.5 in the buffer.
+    Triangle(-1.0f, -1.0f, -1.0f, 1.0f, 1.0f, -1.0f);
+    ASSERT_TRUE(RenderTexture::SetActive(nullptr));
+    RenderTargetSetup screen;
+    screen.color[0] = gles.Color();
+    screen.colorCount = 1;
+    device->ApplyRenderTargets(screen);
+    device->Clear(1, ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+
+    // A test shader shows the depth it samples as red.
+    static const std::string kText = R"(
+#ifdef VERTEX
+#version 300 es
+void main()
+{
+    vec2 corner = vec2(float(gl_VertexID & 2), float((gl_VertexID << 1) & 2));
+    gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
+}
+#endif
+#ifdef FRAGMENT
+#version 300 es
+precision highp float;
+uniform highp sampler2D _MainTex;
+out vec4 fragColor;
+void main() { fragColor = vec4(texture(_MainTex, gl_FragCoord.xy / 64.0).r, 0.0, 0.0, 1.0); }
+#endif
+)";
+    GpuProgramCreateOutput samplingOutput;
+    GpuProgramParameters samplingParameters;
+    samplingOutput.parameters = &samplingParameters;
+    GlslGpuProgramGLES sampling(device->Api(), kText.data(), kText.size(), samplingOutput);
+    ASSERT_TRUE(sampling.IsSupported());
+    const int32_t stream[] = {0xFFFF, 0, -1};
+    device->SetGlslProgram(&sampling, &samplingParameters, reinterpret_cast<const uint8_t*>(stream), sizeof(stream));
+    ASSERT_FALSE(samplingParameters.Textures().empty());
+    TextureBinding binding;
+    binding.textureID = texture->GetTextureID();
+    binding.unit = samplingParameters.Textures()[0].unit;
+    device->SetTextures(kShaderStageFragment, 1, &binding);
+    device->DrawNullGeometry(0, 3, 1);
+    const TextureGpuPixel inside = Pixel(8, 8);
+    const TextureGpuPixel outside = Pixel(56, 56);
+    EXPECT_NEAR(inside[0], 128, 1);
+    EXPECT_EQ(outside[0], 255);
+    EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
 } // namespace
