@@ -15,6 +15,7 @@
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/GlesTestContext.h"
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/core/Utilities/RuntimeInitialize.h"
 #include "Runtime/files/cache/AsyncReadManager.h"
 #include "Runtime/files/loading/LoadingHooks.h"
@@ -458,6 +459,26 @@ void main() { fragColor = vec4(texture(_MainTex, gl_FragCoord.xy / 64.0).r, 0.0,
     const TextureGpuPixel outside = Pixel(56, 56);
     EXPECT_NEAR(inside[0], 128, 1);
     EXPECT_EQ(outside[0], 255);
+    EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(RenderTextureGpuTest, AGrabCopiesTheTargetIntoTheGivenTextureAndRefusesItsOwnSource)
+{
+    RenderTexture* drawn = NewRenderTexture(64, 64);
+    RenderTexture* copy = NewRenderTexture(64, 64);
+    ASSERT_TRUE(copy->Create());
+    ASSERT_TRUE(RenderTexture::SetActive(drawn));
+    device->Clear(1, ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+    Triangle(-1.0f, -1.0f, -1.0f, 1.0f, 1.0f, -1.0f);
+    copy->GrabPixels(0, 0, 64, 64);
+    {
+        ScopedLogCapture log;
+        drawn->GrabPixels(0, 0, 64, 64);
+        EXPECT_TRUE(log.Contains("GrabIntoRenderTexture: the destination is the render target being grabbed"));
+    }
+    const std::vector<uint8_t> pixels = ReadSurface(copy->GetColorSurface(), 64, 64);
+    EXPECT_EQ(pixels[static_cast<size_t>((4 * 64 + 4) * 4)], 255);
+    EXPECT_EQ(pixels[static_cast<size_t>((60 * 64 + 60) * 4)], 0);
     EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 } // namespace
