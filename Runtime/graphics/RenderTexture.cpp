@@ -901,19 +901,26 @@ bool ApplyRenderTargetBinding(GfxDevice& device, const RenderTargetSetup& bindin
     if ((callFlags & kCallKeepViewport) == 0)
     {
         GfxRect viewport;
+        bool known = true;
         if (!backBuffer)
         {
             viewport.width = std::max(first->width >> binding.mipLevel, 1);
             viewport.height = std::max(first->height >> binding.mipLevel, 1);
         }
         else if (!RenderTargetCameraServiceSlot().Get().BackBufferViewport(viewport.x, viewport.y, viewport.width,
-                                                                           viewport.height) &&
-                 first != nullptr)
+                                                                           viewport.height))
         {
-            viewport.width = first->width;
-            viewport.height = first->height;
+            // Without the screen's size the back buffer's own is used; a
+            // device that never stored its back buffer keeps its viewport.
+            known = first != nullptr;
+            if (known)
+            {
+                viewport.width = first->width;
+                viewport.height = first->height;
+            }
         }
-        device.SetViewport(viewport);
+        if (known)
+            device.SetViewport(viewport);
     }
     device.SetFlipProjection(!backBuffer && textures != nullptr && textures[0] != nullptr &&
                              textures[0]->ShouldFlipProjection());
