@@ -246,6 +246,16 @@ TEST_F(RenderTextureTest, GrabPixelsClipsTheRectangleToTheTexture)
     EXPECT_EQ(std::to_string(texture->GetTextureID()), grab[0]);
     EXPECT_EQ((std::vector<std::string>{"0", "0", "64", "50"}), std::vector<std::string>(grab.begin() + 2, grab.end()));
     EXPECT_EQ(before + 1, m_Device.GetFrameStats().GetCounters().grabs);
+
+    // Anti-aliasing asked of a device without it gives a single-sampled
+    // texture, which is grabbed into like any other.
+    GetGraphicsCaps().msaaRenderTexturesSupported = false;
+    RenderTexture* flat = NewRenderTexture(64, 64);
+    flat->SetAntiAliasing(2);
+    flat->GrabPixels(0, 0, 16, 16);
+    ASSERT_EQ(nullptr, flat->GetResolveSurface());
+    EXPECT_EQ(std::to_string(flat->GetTextureID()), LastCallOf(RecordingGfxDevice::kSlot_GrabIntoRenderTexture)[0]);
+    EXPECT_EQ(before + 2, m_Device.GetFrameStats().GetCounters().grabs);
 }
 
 // ---- Stored form ----------------------------------------------------------------
