@@ -22,9 +22,10 @@
 //                      on-screen keyboard: the rest of the line after one blank),
 //                      "<tick> pad <n> connect|standard|<control> [<value>]" (pad n from 1;
 //                      controls as kit::GameController::SetControl, value 1 by default);
-//                      "<tick> screenshot <name>" (the engine's screenshot of
-//                      that frame, as a script asks for it: a PNG named <name>
-//                      in the Documents folder);
+//                      "<tick> screenshot <name> [<factor>]" (the engine's
+//                      screenshot of that frame, as a script asks for it: a
+//                      PNG named <name> in the Documents folder, factor times
+//                      the screen's size when a factor of 2 or more is given);
 //                      empty lines and lines starting with '#' are skipped
 //   -capture <tick>:<file.png>
 //                      write the picture of the frame drawn at that tick (the
@@ -194,7 +195,12 @@ bool IsValidEvent(const std::string& event)
     if (name == "screenshot")
     {
         std::string file;
-        return (fields >> file) && !(fields >> extra);
+        if (!(fields >> file))
+            return false;
+        long factor = 0;
+        if (!(fields >> factor))
+            return fields.eof();
+        return factor >= 1 && !(fields >> extra);
     }
     if (name == "text")
         return event.size() > 5 && event[4] == ' ' && IsValidUtf8(event.substr(5));
@@ -291,8 +297,9 @@ void DeliverInput(const std::string& event)
     else if (name == "screenshot")
     {
         std::string file;
-        fields >> file;
-        ScreenshotManager::RequestScreenshot(core::string(file.c_str()), 0);
+        long factor = 0;
+        fields >> file >> factor;
+        ScreenshotManager::RequestScreenshot(core::string(file.c_str()), static_cast<int32_t>(factor));
     }
     else if (name == "pad")
     {

@@ -24,6 +24,8 @@ public:
         uint64_t dynamicIndexBytes = 0;
         int32_t dynamicVertexUploads = 0;
         int32_t dynamicIndexUploads = 0;
+        // Copies of the current target into a render texture.
+        int32_t grabs = 0;
     };
 
     GfxDeviceStats() = default;
@@ -48,6 +50,9 @@ public:
     int32_t GetScreenHeight() const { return m_ScreenHeight; }
     int32_t GetScreenBytes() const { return m_ScreenBytes; }
     bool IsGathering() const { return m_Gathering; }
+    // Bytes of the render textures created on the device (kept across frames).
+    void AddRenderTextureBytes(int64_t bytes) { m_RenderTextureBytes += bytes; }
+    int64_t GetRenderTextureBytes() const { return m_RenderTextureBytes; }
     float GetFrameTime() const { return m_FrameTime; }
     float GetSecondaryTime() const { return m_SecondaryTime; }
 
@@ -61,6 +66,7 @@ private:
     float m_FrameTime = 0.0f;
     float m_SecondaryTime = 0.0f;
     bool m_Gathering = false;
+    int64_t m_RenderTextureBytes = 0;
 };
 
 void BeginStatsTimer(GfxDeviceStats& stats);

@@ -108,6 +108,17 @@ struct GraphicsCaps
     int32_t npotRenderTextureSupport = 0;
     bool timerQueriesSupported = false;
     bool mipmappedRenderTexturesSupported = false;
+    // Render textures of these dimensions, and how anti-aliased ones resolve:
+    // implicitly by the device (then the multisampled surface is sampled
+    // itself), else into a separate single-sample surface.
+    bool cubemapRenderTexturesSupported = false;
+    bool volumeRenderTexturesSupported = false;
+    bool volumeRenderTextureMipsUnsupported = false;
+    bool cubemapArraySupported = false;
+    bool implicitResolveSupported = false;
+    bool implicitResolveMultiviewSupported = false;
+    // A render texture's depth buffer can be sampled as a texture.
+    bool depthStencilTexturesSupported = false;
     bool textureFormatSupported[64] = {};
     bool renderTextureFormatSupported[26] = {};
     bool randomWriteFormatSupported[26] = {};

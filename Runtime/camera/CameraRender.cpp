@@ -27,6 +27,7 @@
 #include "Runtime/math/Color.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/MessageRegistry.h"
+#include "Runtime/shaders/GrabPasses.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/PassApplyContext.h"
 #include "Runtime/shaders/ShaderTags.h"
@@ -412,6 +413,8 @@ void Camera::Render(CameraCullingOutput& output, const CameraMatrices* matrices,
         if (!destroyed)
             RenderLoopImageEffects(*m_RenderLoop, false);
     }
+    // Grabs live for one camera's rendering.
+    ReleaseGrabTextures();
     m_CurrentTarget = m_TargetTexture;
     m_IsRendering = false;
     if (!destroyed && ((renderFlags & kRenderFlagEvenIfDisabled) != 0 || GetEnabled()) &&

@@ -2,6 +2,7 @@
 // to RenderTexture objects, temporaries come from the global
 // TempRenderTexturePool. Main thread only.
 #include <algorithm>
+#include <vector>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -11,6 +12,7 @@
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/graphics/RenderTexture.h"
 #include "Runtime/graphics/TempRenderTexturePool.h"
+#include "Runtime/graphics/TextureServices.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/platform/ScreenManager.h"
 
@@ -20,22 +22,6 @@ RenderTexture* ResolveRenderTexture(RenderTextureID id)
 {
     Object* object = id != 0 ? FindInstanceIDInMemory(id) : nullptr;
     return IsDerivedFrom<RenderTexture>(object) ? static_cast<RenderTexture*>(object) : nullptr;
-}
-
-// The current camera's pixel size, else the screen's.
-void CurrentCameraPixelSize(int32_t& width, int32_t& height)
-{
-    CameraRegistry* registry = GetCameraRegistry();
-    if (Camera* camera = registry != nullptr ? registry->GetCurrentCamera() : nullptr)
-    {
-        const Rectf rect = camera->GetPixelRectInt();
-        width = static_cast<int32_t>(rect.width);
-        height = static_cast<int32_t>(rect.height);
-        return;
-    }
-    const ScreenManager* screen = ScreenManagerInstance();
-    width = screen != nullptr ? screen->GetWidth() : 0;
-    height = screen != nullptr ? screen->GetHeight() : 0;
 }
 
 class EngineCameraRenderTextures final : public ICameraRenderTextureService
@@ -64,13 +50,10 @@ public:
             LogServiceSkippedOnce("CameraStack: no temporary render-texture pool, intermediate target skipped");
             return 0;
         }
+        // Sizes below 1 are resolved by the pool from the rendering camera.
         RenderTextureSpec spec;
-        int32_t cameraWidth = 0;
-        int32_t cameraHeight = 0;
-        if (desc.width < 0 || desc.height < 0)
-            CurrentCameraPixelSize(cameraWidth, cameraHeight);
-        spec.width = desc.width < 0 ? cameraWidth : desc.width;
-        spec.height = desc.height < 0 ? cameraHeight : desc.height;
+        spec.width = desc.width;
+        spec.height = desc.height;
         spec.antiAliasing = desc.antiAliasing;
         spec.colorFormat = desc.colorFormat;
         spec.depthFormat = desc.depthFormat;
@@ -109,9 +92,11 @@ public:
             texture->DiscardContents();
     }
 
-    // A render texture here keeps one colour surface, which the device
-    // resolves itself when it is sampled: nothing is left to copy.
-    void ResolveAntiAliasing(RenderTextureID) override {}
+    void ResolveAntiAliasing(RenderTextureID id) override
+    {
+        if (RenderTexture* texture = ResolveRenderTexture(id))
+            texture->ResolveAntiAliasing();
+    }
 
     // One immediate quad over 0..1 at depth 0.1 with the rectangle's texture
     // coordinates, v flipped when upside down.
@@ -132,33 +117,104 @@ public:
         device.ImmediateEnd();
     }
 
-    // Clamped to the texture's size.
+    // Clipped to the texture's size.
     void GrabScreen(RenderTextureID id, int32_t x, int32_t y, int32_t width, int32_t height) override
     {
-        RenderTexture* texture = ResolveRenderTexture(id);
-        GfxDevice* device = CurrentGfxDevice();
-        if (texture == nullptr || device == nullptr)
-            return;
-        if (!texture->IsCreated() && !texture->Create())
-            return;
-        const RenderTextureSpec& spec = texture->GetSpec();
-        width = std::min(width, spec.width);
-        height = std::min(height, spec.height);
-        if (width <= 0 || height <= 0)
-            return;
-        device->GrabIntoRenderTexture(texture->GetTextureID(), texture->GetColorSurface(), x, y, width, height);
+        if (RenderTexture* texture = ResolveRenderTexture(id))
+            texture->GrabPixels(x, y, width, height);
     }
 };
 
 EngineCameraRenderTextures s_EngineCameraRenderTextures;
+
+// Render targets' view of the cameras: the current camera's size and
+// viewport, and detaching a render texture that goes away.
+class EngineRenderTargetCameras final : public IRenderTargetCameraService
+{
+public:
+    bool CurrentCamera(RenderTargetCameraInfo& info) override
+    {
+        CameraRegistry* registry = GetCameraRegistry();
+        Camera* camera = registry != nullptr ? registry->GetCurrentCamera() : nullptr;
+        if (camera == nullptr)
+            return false;
+        const Rectf rect = camera->GetPixelRectInt();
+        info.x = static_cast<int32_t>(rect.x);
+        info.y = static_cast<int32_t>(rect.y);
+        info.width = static_cast<int32_t>(rect.width);
+        info.height = static_cast<int32_t>(rect.height);
+        info.colorFormat = camera->GetRendersHDR() ? kRTFormatDefaultHDR : kRTFormatDefault;
+        info.targetTexture = camera->GetTargetTexture();
+        info.grabCoversTarget = false;
+        return true;
+    }
+    bool CurrentCameraPixelSize(int32_t& width, int32_t& height) override
+    {
+        CameraRegistry* registry = GetCameraRegistry();
+        Camera* camera = registry != nullptr ? registry->GetCurrentCamera() : nullptr;
+        if (camera == nullptr)
+            return false;
+        const Rectf rect = camera->GetPixelRectInt();
+        width = static_cast<int32_t>(rect.width);
+        height = static_cast<int32_t>(rect.height);
+        return true;
+    }
+
+    bool BackBufferViewport(int32_t& x, int32_t& y, int32_t& width, int32_t& height) override
+    {
+        CameraRegistry* registry = GetCameraRegistry();
+        Camera* camera = registry != nullptr && registry->IsRendering() ? registry->GetCurrentCamera() : nullptr;
+        Rectf rect;
+        if (camera != nullptr)
+            rect = RoundRectToPixels(camera->GetPixelRect());
+        else if (const ScreenManager* screen = ScreenManagerInstance())
+            rect = RoundRectToPixels(
+                Rectf(0.0f, 0.0f, static_cast<float>(screen->GetWidth()), static_cast<float>(screen->GetHeight())));
+        else
+            return false;
+        x = static_cast<int32_t>(rect.x);
+        y = static_cast<int32_t>(rect.y);
+        width = static_cast<int32_t>(rect.width);
+        height = static_cast<int32_t>(rect.height);
+        return true;
+    }
+
+    void ForgetRenderTexture(int32_t instanceID) override
+    {
+        dynamic_array<Object*> cameras;
+        FindObjectsOfType(Camera::GetClassInfoStatic(), cameras, false);
+        std::vector<InstanceID> ids;
+        for (Object* object : cameras)
+            ids.push_back(object->GetInstanceID());
+        for (InstanceID id : ids)
+        {
+            Object* object = FindInstanceIDInMemory(id);
+            auto* camera = IsDerivedFrom<Camera>(object) ? static_cast<Camera*>(object) : nullptr;
+            if (camera == nullptr || camera->GetTargetTexture() != instanceID)
+                continue;
+            if (camera->GetEnabled())
+                EngineLog("Releasing render texture that is set as Camera.targetTexture!", 0, __FILE__, __LINE__,
+                          kLogModeError, camera->GetInstanceID());
+            camera->SetTargetTexture(0);
+        }
+        CameraRegistry* registry = GetCameraRegistry();
+        if (Camera* current = registry != nullptr ? registry->GetCurrentCamera() : nullptr)
+            if (current->GetCurrentTarget() == instanceID)
+                current->SetCurrentTarget(0);
+    }
+};
+
+EngineRenderTargetCameras s_EngineRenderTargetCameras;
 } // namespace
 
 void RegisterCameraServices()
 {
     CameraRenderTextureServiceSlot().Register(&s_EngineCameraRenderTextures);
+    RenderTargetCameraServiceSlot().Register(&s_EngineRenderTargetCameras);
 }
 
 void UnregisterCameraServices()
 {
     CameraRenderTextureServiceSlot().Unregister(&s_EngineCameraRenderTextures);
+    RenderTargetCameraServiceSlot().Unregister(&s_EngineRenderTargetCameras);
 }

@@ -2,7 +2,11 @@
 
 #include <cstdio>
 
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/core/EngineLog.h"
+#include "Runtime/graphics/TextureServices.h"
 #include "Runtime/math/Color.h"
 
 namespace
@@ -50,17 +54,37 @@ bool TempRenderTexturePool::SpecMatches(const RenderTextureSpec& stored, const R
 RenderTexture* TempRenderTexturePool::GetTemporary(RenderTextureSpec& spec)
 {
     // sRGB reads and writes only make sense when the project renders linear,
-    // and never for the HDR format.
-    const bool srgb =
-        (spec.flags & kRTFlagSRGB) != 0 && QueryActiveColorSpace() == 1 && spec.colorFormat != kDefaultHDRFormatCode;
+    // and never for the HDR format; the default codes are resolved for this
+    // decision only.
+    const bool linear = QueryActiveColorSpace() == 1;
+    GfxDevice* device = CurrentGfxDevice();
+    int32_t format = spec.colorFormat;
+    int32_t hdrFormat = kDefaultHDRFormatCode;
+    if (device != nullptr)
+    {
+        hdrFormat = device->ResolveDefaultHDRRenderTextureFormat(linear);
+        if (format == kRTFormatDefault)
+            format = device->ResolveDefaultRenderTextureFormat(linear);
+        else if (format == kRTFormatDefaultHDR)
+            format = hdrFormat;
+    }
+    const bool srgb = (spec.flags & kRTFlagSRGB) != 0 && linear && format != hdrFormat;
     spec.flags = srgb ? (spec.flags | kRTFlagSRGB) : (spec.flags & ~uint32_t(kRTFlagSRGB));
 
     if (spec.width < 1 || spec.height < 1)
     {
-        // Sizes taken from the rendering camera need the camera module,
-        // which hands the pool explicit sizes.
-        VELTO_LOG_ERROR("Temporary render textures sized by the current camera are not built yet.");
-        return nullptr;
+        // Sized by the rendering camera: -n is 1/n of its side, anything else
+        // below 1 the whole side; both sides are replaced.
+        if (spec.dimension == kTexDimCube)
+            return nullptr;
+        int32_t cameraWidth = 0;
+        int32_t cameraHeight = 0;
+        if (!RenderTargetCameraServiceSlot().Get().CurrentCameraPixelSize(cameraWidth, cameraHeight))
+            return nullptr;
+        spec.width = spec.width < 0 ? cameraWidth / -spec.width : cameraWidth;
+        spec.height = spec.height < 0 ? cameraHeight / -spec.height : cameraHeight;
+        if (spec.width < 1 || spec.height < 1)
+            return nullptr;
     }
     if (spec.dimension == kTexDimCube && (spec.width != spec.height || !TempTextureIsPowerOfTwo(spec.width)))
         return nullptr;
@@ -87,6 +111,8 @@ RenderTexture* TempRenderTexturePool::GetTemporary(RenderTextureSpec& spec)
         // A script may expect a fresh texture; nobody reads the old contents.
         if (scriptRequested && texture->IsCreated())
             texture->DiscardContents();
+        if (!GetGraphicsCaps().textureOriginAtBottom)
+            texture->SetUprightTexelSize(true);
         return texture;
     }
 
@@ -99,6 +125,7 @@ RenderTexture* TempRenderTexturePool::GetTemporary(RenderTextureSpec& spec)
     std::snprintf(name, sizeof(name), "TempBuffer %d %ix%i", m_CreatedCount, spec.width, spec.height);
     texture->SetName(name);
     texture->SetSpec(spec);
+    texture->OnLoaded(0);
     // A script temporary is created on first use; a failed creation is
     // logged by Create and the texture is still lent.
     if (!scriptRequested)

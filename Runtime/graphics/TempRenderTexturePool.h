@@ -19,8 +19,10 @@ public:
     TempRenderTexturePool& operator=(const TempRenderTexturePool&) = delete;
 
     // Null for a request that cannot be met: anti-aliasing other than 1, 2,
-    // 4 or 8, a cube that is not a square power of two. The effective sRGB
-    // bit is written back into the spec.
+    // 4 or 8, a cube that is not a square power of two, a size below 1 (the
+    // rendering camera's: -n is 1/n of its side) without a camera or for a
+    // cube. The resolved size and the effective sRGB bit are written back
+    // into the spec.
     RenderTexture* GetTemporary(RenderTextureSpec& spec);
     // Null is ignored; a texture the pool did not lend is refused (logged).
     void ReleaseTemporary(RenderTexture* texture);

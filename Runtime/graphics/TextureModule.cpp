@@ -21,20 +21,8 @@ class GraphicsDeviceTextures final : public IGfxDeviceTextureService
 {
 public:
     void ReloadTextures(bool unload, bool upload) override { ReloadAllTextures(unload, upload, false); }
-    void SetBackBufferActive() override { RenderTexture::SetActive(nullptr); }
-    void ReleaseAllRenderTextures() override
-    {
-        dynamic_array<Object*> objects;
-        FindObjectsOfType(RenderTexture::GetClassInfoStatic(), objects, false);
-        std::vector<InstanceID> ids;
-        ids.reserve(objects.size());
-        for (Object* object : objects)
-            ids.push_back(object->GetInstanceID());
-        // Looked up again: releasing runs device code that may destroy others.
-        for (InstanceID id : ids)
-            if (Object* object = FindInstanceIDInMemory(id))
-                static_cast<RenderTexture*>(object)->Release();
-    }
+    void SetBackBufferActive() override { RenderTexture::SetActive(nullptr, 0, -1, 0, 0); }
+    void ReleaseAllRenderTextures() override { RenderTexture::ReleaseAll(); }
     void ProcessAsyncUploads(GfxDevice& device, int32_t timeSliceMs, int32_t bufferSizeMB,
                              int32_t waitTextureID) override
     {
@@ -49,16 +37,28 @@ public:
 };
 
 GraphicsDeviceTextures s_GraphicsDeviceTextures;
+
+// The registry from device surfaces to render textures lives with the device.
+class GraphicsRenderTextureRegistry final : public IRenderTextureRegistryService
+{
+public:
+    void Create() override { CreateRenderTextureSurfaceMap(); }
+    void Destroy() override { DestroyRenderTextureSurfaceMap(); }
+};
+
+GraphicsRenderTextureRegistry s_GraphicsRenderTextureRegistry;
 } // namespace
 
 void RegisterGraphicsServices()
 {
     GfxDeviceTextureServiceSlot().Register(&s_GraphicsDeviceTextures);
+    RenderTextureRegistryServiceSlot().Register(&s_GraphicsRenderTextureRegistry);
 }
 
 void UnregisterGraphicsServices()
 {
     GfxDeviceTextureServiceSlot().Unregister(&s_GraphicsDeviceTextures);
+    RenderTextureRegistryServiceSlot().Unregister(&s_GraphicsRenderTextureRegistry);
 }
 
 void InstallTextureImageServices()

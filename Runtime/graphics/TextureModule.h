@@ -9,7 +9,8 @@ void RegisterTextureModule();
 // decompression and image sizes (also called by RegisterTextureModule).
 void InstallTextureImageServices();
 // The graphics device's texture service ("GfxDeviceTextures": reloads, the
-// back buffer as target, render-texture release, the upload queue); also
-// called by RegisterTextureModule.
+// back buffer as target, render-texture release, the upload queue) and the
+// registry of render-texture surfaces ("RenderTextureRegistry"); also called
+// by RegisterTextureModule.
 void RegisterGraphicsServices();
 void UnregisterGraphicsServices();

@@ -32,3 +32,38 @@ protected:
 
 OwnerServiceSlot<ISpritesService>& SpritesServiceSlot();
 OwnerServiceSlot<IProceduralTexturesService>& ProceduralTexturesServiceSlot();
+
+// What render targets need of the camera module ("RenderTargetCameras",
+// owned by the camera module, registered by RegisterCameraServices): the
+// current camera's size for temporaries sized by it, the viewport of the back
+// buffer while a camera renders, and detaching a render texture that goes
+// away from the cameras that target it. Main thread only. The null object
+// answers "no camera" (temporaries sized by it are refused, the back buffer
+// gets the viewport of its own size) and logs that once.
+// The current camera as grabs of its target see it.
+struct RenderTargetCameraInfo
+{
+    int32_t x = 0, y = 0, width = 0, height = 0; // whole-pixel rectangle
+    int32_t colorFormat = 7;                     // render-texture format of its target
+    int32_t targetTexture = 0;                   // instance ID of its target texture, 0 none
+    bool grabCoversTarget = false;               // grabs cover the whole target texture
+};
+
+class IRenderTargetCameraService
+{
+public:
+    // False without a current camera.
+    virtual bool CurrentCamera(RenderTargetCameraInfo& info) = 0;
+    // The current camera's whole-pixel size; false without a current camera.
+    virtual bool CurrentCameraPixelSize(int32_t& width, int32_t& height) = 0;
+    // The whole-pixel rectangle of the current camera while it renders, else
+    // of the screen; false when neither is known.
+    virtual bool BackBufferViewport(int32_t& x, int32_t& y, int32_t& width, int32_t& height) = 0;
+    // Clears every camera's target texture that is this one.
+    virtual void ForgetRenderTexture(int32_t instanceID) = 0;
+
+protected:
+    ~IRenderTargetCameraService() = default;
+};
+
+OwnerServiceSlot<IRenderTargetCameraService>& RenderTargetCameraServiceSlot();

@@ -30,6 +30,7 @@
 #include "Runtime/player/PlayerSplashHooks.h"
 #include "Runtime/renderers/RendererUpdateManager.h"
 #include "Runtime/services/Screenshot.h"
+#include "Runtime/shaders/CustomRenderTextureUpdater.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/Shader.h"
 #include "artifacts/generated/common/runtime/InternalCallRegistrar.h"
@@ -39,8 +40,6 @@ namespace
 const FrameTimingData s_FrameTiming = {};
 // The input manager's reset flag as slot 49 saw it this frame.
 bool s_InputResetAtFrameStart = false;
-// The time-manager frame of the last custom render-texture update (slot 80).
-int32_t s_LastCustomTextureFrame = -1;
 
 bool Playing()
 {
@@ -229,17 +228,14 @@ void PhaseSubstance()
     ProceduralMaterialServiceSlot().Get().Update(false);
 }
 
-// Custom render textures are not a feature of this build: the phase keeps
-// its once-per-frame rule and has nothing to update.
+// Once per rendered frame, after the late update: the updater itself skips a
+// second call in one frame.
 void PhaseCustomRenderTextures()
 {
     if (!Rendering() || !DeviceIsValid())
         return;
-    const TimeManager* time = TimeManagerInstance();
-    const int32_t frame = time != nullptr ? time->GetFrameCount() : 0;
-    if (frame == s_LastCustomTextureFrame)
-        return;
-    s_LastCustomTextureFrame = frame;
+    if (CustomRenderTextureUpdater* updater = GetCustomRenderTextureUpdater())
+        updater->Update(false);
 }
 
 void PhaseRenderers()

@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/core/EngineLog.h"
+#include "Runtime/shaders/GrabPasses.h"
 #include "Runtime/shaders/SerializedShader.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/shaders/ShaderSubProgram.h"
@@ -255,13 +256,21 @@ bool RuntimePass::IsSupported(const char* shaderName) const
 uint32_t RuntimePass::Apply(RuntimePass* pass, uint32_t stateKey, const ShaderPropertySheet* material,
                             const PassApplyContext& context, Shader* shader, void* grabCache, SubProgram** out)
 {
-    (void)grabCache;
     GfxDevice* device = CurrentGfxDevice();
     if (device != nullptr)
         device->CountSetPassCall();
+    if (pass != nullptr && pass->m_Kind == kPassGrab && device != nullptr)
+    {
+        bool unnamed = false;
+        const FastPropertyName name = GrabPassName(*pass, unnamed);
+        if (grabCache != nullptr)
+            ApplyGrabFromCache(name, context, *static_cast<GrabPassCache*>(grabCache));
+        else
+            GrabNow(name, unnamed, context);
+    }
     if (pass == nullptr || pass->m_Kind != kPassNormal || device == nullptr)
     {
-        // Grab passes copy nothing until render-target grabbing exists.
+        // Grab and use passes draw nothing themselves.
         if (out != nullptr)
             std::fill(out, out + kShaderStageCount, nullptr);
         return 0xFFFFFFFFu;

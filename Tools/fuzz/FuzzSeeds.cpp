@@ -30,6 +30,7 @@
 #include "Runtime/files/assetbundles/AssetBundle.h"
 #include "Runtime/files/loading/PreloadData.h"
 #include "Runtime/graphics/ImageEncoders.h"
+#include "Runtime/graphics/RenderTexture.h"
 #include "Runtime/graphics/Texture2D.h"
 #include "Runtime/graphics/mesh/Mesh.h"
 #include "Runtime/objects/TagManager.h"
@@ -84,6 +85,7 @@ void FuzzSeedTextureClasses()
     MonoManager::RegisterClass();
     ::MonoBehaviour::RegisterClass();
     Texture::RegisterClass();
+    RenderTexture::RegisterClass();
     Texture2D::RegisterClass();
     Shader::RegisterClass();
     Material::RegisterClass();
@@ -667,6 +669,30 @@ void TextureSeeds()
             WriteSeed("texture_reads", std::string("swapped-") + shape.name, Prefixed({0x01}, ToVector(swapped)));
         }
         DestroyObject(texture);
+    }
+    // Render-texture descriptions (option bit 2): a mipmapped anti-aliased
+    // target and a cube, direct and in the other byte order.
+    for (int32_t shape = 0; shape < 2; ++shape)
+    {
+        auto* target = static_cast<RenderTexture*>(
+            Object::Produce(RenderTexture::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        target->Reset();
+        target->SetName(shape == 0 ? "target" : "cube");
+        target->SetWidth(shape == 0 ? 128 : 64);
+        target->SetHeight(shape == 0 ? 32 : 64);
+        target->SetAntiAliasing(shape == 0 ? 4 : 1);
+        target->SetDimension(shape == 0 ? kTexDim2D : kTexDimCube);
+        const ByteArray stored = WriteWith([&](DirectBinaryWrite& write) { target->Transfer(write); });
+        const char* name = shape == 0 ? "render-texture" : "render-texture-cube";
+        WriteSeed("texture_reads", std::string("direct-") + name, Prefixed({0x04}, ToVector(stored)));
+        TypeTree tree;
+        {
+            TypeTreeBuilder builder(tree, kTransferNoOptions, nullptr, 0);
+            target->Transfer(builder);
+        }
+        WriteSeed("texture_reads", std::string("swapped-") + name,
+                  Prefixed({0x05}, ToVector(SwapByTree(tree, stored))));
+        DestroyObject(target);
     }
     std::vector<uint8_t> rgba(8 * 8 * 4, 0x80);
     Bytes png;

@@ -3,11 +3,18 @@
 // direct read of a stored Texture2D, 1 its other-byte-order read, 2 LoadImage,
 // 3 software decompression (then a format byte and width and height bytes).
 // Read textures are uploaded and their pixels probed, so a header the reader
-// accepts must never lead to reads or writes past the store.
+// accepts must never lead to reads or writes past the store. Option bit 2
+// with mode 0 or 1 reads a stored RenderTexture instead, loads it and creates
+// its surfaces on a recording device with a small render-target limit.
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/graphics/ImageDecoder.h"
+#include "Runtime/graphics/RenderTexture.h"
 #include "Runtime/graphics/SoftwareTextureDecompressor.h"
 #include "Runtime/graphics/Texture2D.h"
 #include "Runtime/objects/serialize/ObjectTransfer.h"
@@ -20,6 +27,66 @@ void FuzzRegisterTextureClasses()
 {
     Texture::RegisterClass();
     Texture2D::RegisterClass();
+    RenderTexture::RegisterClass();
+}
+
+template <typename TRead>
+void FuzzReadAnyTexture(Texture& texture, const uint8_t* data, size_t size, TransferOptions options)
+{
+    dynamic_array<uint8_t> bytes;
+    bytes.Resize(size);
+    if (size != 0)
+        std::memcpy(bytes.data(), data, size);
+    MemoryCacheReader reader(bytes);
+    TRead transfer(options, kMemDefault);
+    transfer.GetCursor().Init(reader, 0, bytes.size());
+    texture.Transfer(transfer);
+    transfer.GetCursor().Finish();
+}
+
+// A read description is sanitised, then created within the device's limits
+// (every capability on, sizes up to 256) and bound, grabbed and released.
+void FuzzRenderTexture(const uint8_t* data, size_t size, bool swapped)
+{
+    static RecordingGfxDevice* s_Device = nullptr;
+    if (s_Device == nullptr)
+    {
+        s_Device = new RecordingGfxDevice();
+        s_Device->m_LogCalls = false;
+        GraphicsCaps& caps = GetGraphicsCaps();
+        caps.maxRenderTextureSize = 256;
+        caps.npotRenderTextureSupport = 2;
+        caps.msaaRenderTexturesSupported = true;
+        caps.mipmappedRenderTexturesSupported = true;
+        caps.cubemapRenderTexturesSupported = true;
+        caps.volumeRenderTexturesSupported = true;
+        caps.texture3DSupported = true;
+        caps.texture2DArraySupported = true;
+        caps.depthTexturesSupported = true;
+        caps.depthStencilTexturesSupported = true;
+        for (bool& supported : caps.renderTextureFormatSupported)
+            supported = true;
+    }
+    SetCurrentGfxDevice(s_Device);
+    CreateRenderTextureSurfaceMap();
+    auto* texture = static_cast<RenderTexture*>(
+        Object::Produce(RenderTexture::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    texture->Reset();
+    if (swapped)
+        FuzzReadAnyTexture<SwappedBinaryRead>(*texture, data, size, kTransferSwapEndianess);
+    else
+        FuzzReadAnyTexture<DirectBinaryRead>(*texture, data, size, kTransferNoOptions);
+    texture->OnLoaded(0);
+    (void)texture->GetRuntimeMemorySize();
+    if (texture->Create())
+    {
+        RenderTexture::SetActive(texture, 3, 0, 0, 0);
+        texture->GrabPixels(-5, -5, 1000, 1000);
+        RenderTexture::SetActive(nullptr);
+    }
+    DestroyObject(texture);
+    DestroyRenderTextureSurfaceMap();
+    SetCurrentGfxDevice(nullptr);
 }
 
 template <typename TRead>
@@ -59,6 +126,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ++data;
     --size;
     const int32_t mode = options & 3;
+    if ((options & 4) != 0 && mode < 2)
+    {
+        FuzzRenderTexture(data, size, mode == 1);
+        return 0;
+    }
     if (mode == 3)
     {
         FuzzInput input(data, size);

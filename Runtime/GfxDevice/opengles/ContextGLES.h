@@ -30,9 +30,11 @@ struct FramebufferKeyGLES
     const RenderSurfaceBase* color[kMaxColorRenderTargets] = {};
     const RenderSurfaceBase* depth = nullptr;
     int32_t mipLevel = 0;
+    int32_t cubeFace = -1;
     bool operator==(const FramebufferKeyGLES& other) const
     {
-        if (colorCount != other.colorCount || depth != other.depth || mipLevel != other.mipLevel)
+        if (colorCount != other.colorCount || depth != other.depth || mipLevel != other.mipLevel ||
+            cubeFace != other.cubeFace)
             return false;
         for (int32_t i = 0; i < colorCount; ++i)
             if (color[i] != other.color[i])
@@ -53,7 +55,8 @@ struct FramebufferKeyGLESHash
 {
     size_t operator()(const FramebufferKeyGLES& key) const
     {
-        size_t hash = std::hash<const void*>()(key.depth) ^ static_cast<size_t>(key.mipLevel) * 31u;
+        size_t hash = std::hash<const void*>()(key.depth) ^ static_cast<size_t>(key.mipLevel) * 31u ^
+                      static_cast<size_t>(key.cubeFace + 1) * 131u;
         for (int32_t i = 0; i < key.colorCount; ++i)
             hash = hash * 1000003u ^ std::hash<const void*>()(key.color[i]);
         return hash ^ static_cast<size_t>(key.colorCount);

@@ -362,6 +362,53 @@ void DetectGLCaps(GLApi& api, GraphicsCaps& caps, int32_t& level)
     formats[20] = full;
     formats[22] = level != kGLApiLevelES20;
 
+    // Render targets. GL samples render textures upright; the device makes 2D
+    // and cube colour surfaces with mips, a resolve texture beside
+    // multisampled colour, and depth textures where the depth is sampled.
+    caps.textureOriginAtBottom = true;
+    caps.npotRenderTextureSupport = caps.npotTextureSupport;
+    caps.mipmappedRenderTexturesSupported = level != kGLApiLevelES20;
+    caps.cubemapRenderTexturesSupported = true;
+    caps.volumeRenderTexturesSupported = false;
+    caps.implicitResolveSupported = false;
+    caps.depthStencilTexturesSupported = caps.depthTexturesSupported && level != kGLApiLevelES20;
+    {
+        const bool rgColor = rg;
+        const bool floatColor = (level >= 5 && level <= 12) || es3 || ext("GL_EXT_color_buffer_float") ||
+                                ext("GL_ARB_texture_float") || ext("WEBGL_color_buffer_float");
+        const bool halfColor =
+            (level >= 5 && level <= 12) || es3 || ext("GL_EXT_color_buffer_half_float") || ext("GL_ARB_texture_float");
+        const bool packedFloat = desktop || es3 || ext("GL_EXT_packed_float") ||
+                                 (ext("GL_APPLE_color_buffer_packed_float") && ext("GL_APPLE_texture_packed_float"));
+        bool* rt = caps.renderTextureFormatSupported;
+        for (int each = 0; each <= 25; ++each)
+            if (each != 7 && each != 9)
+                rt[each] = false;
+        rt[0] = true;
+        rt[1] = caps.depthTexturesSupported;
+        rt[3] = caps.shadowSamplersSupported;
+        rt[4] = rt[5] = rt[6] = true;
+        rt[14] = rt[12] = rgColor && floatColor;
+        rt[11] = floatColor;
+        rt[15] = rt[13] = rgColor && halfColor;
+        rt[2] = halfColor;
+        rt[8] = level != kGLApiLevelES20 || ext("GL_EXT_texture_type_2_10_10_10_REV");
+        rt[17] = rt[18] = rt[19] = level != kGLApiLevelES20;
+        rt[16] = rgColor;
+        rt[20] = rt[23] = ext("GL_EXT_texture_norm16") || !es;
+        rt[24] = level != kGLApiLevelES20;
+        rt[25] = rgColor;
+        rt[22] = packedFloat;
+        // Bit n: n samples. One sample always; 2, 4 and 8 up to the limit.
+        int32_t mask = 1 << 1;
+        for (int32_t samples : {2, 4, 8})
+            if (caps.msaaRenderTexturesSupported && samples <= gles.maxAASamples)
+                mask |= 1 << samples;
+        std::fill(caps.colorSampleCounts, caps.colorSampleCounts + 26, mask);
+        std::fill(caps.srgbColorSampleCounts, caps.srgbColorSampleCounts + 26, mask);
+        std::fill(caps.depthSampleCounts, caps.depthSampleCounts + 3, mask);
+    }
+
     std::fill(caps.randomWriteFormatSupported, caps.randomWriteFormatSupported + 26, false);
     if (caps.computeShadersSupported)
     {

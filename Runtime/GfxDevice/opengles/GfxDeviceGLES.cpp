@@ -479,11 +479,25 @@ size_t GfxDeviceGLES::GetRenderSurfaceRecordSize(bool)
     return sizeof(RenderSurfaceGLES);
 }
 
+namespace
+{
+int32_t GfxDeviceGLESMipCount(int32_t width, int32_t height)
+{
+    int32_t levels = 1;
+    for (int32_t size = std::max(width, height); size > 1; size >>= 1)
+        ++levels;
+    return levels;
+}
+} // namespace
+
 bool GfxDeviceGLES::CreateColorSurfaceObject(RenderSurfaceBase* surface, int32_t format)
 {
     RenderSurfaceGLES* gl = GfxDeviceGLESSurface(surface);
     if (gl->referenceCount == nullptr)
         gl->referenceCount = new int32_t(1);
+    // The colour placeholder of a depth-only target has no GL object.
+    if ((surface->flags & kSurfaceNoTextureBacking) != 0)
+        return true;
     // Surface flag 4: the surface is written in sRGB.
     const int32_t row = m_Api.Translation().FormatOfRenderTexture(format, (surface->flags & 4u) != 0);
     const GLFormatDesc& desc = m_Api.Translation().FormatDesc(row);
@@ -499,30 +513,36 @@ bool GfxDeviceGLES::CreateColorSurfaceObject(RenderSurfaceBase* surface, int32_t
         return false;
     surface->samples = std::clamp(surface->samples, 1, std::max(GetGraphicsCaps().gles.maxAASamples, 1));
     gl->internalFormat = internalFormat;
+    // A multisampled colour surface is a renderbuffer; the single-sampled
+    // resolve texture beside it is a surface of its own.
     if (surface->samples > 1)
         gl->renderbufferName = m_Api.CreateRenderbuffer(surface->samples, row, surface->width, surface->height);
     else
     {
+        // Surface flag 2: a full mip chain. Cubes have six faces.
+        const bool cube = surface->dimension == kGLTexDimCube;
+        const GLenum target = cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
+        const int32_t levels = (surface->flags & 2u) != 0 ? GfxDeviceGLESMipCount(surface->width, surface->height) : 1;
         gl->textureName = m_Api.GenTexture();
-        const GLApi::SavedTextureBinding saved = m_Api.BindForWork(gl->textureName, GL_TEXTURE_2D);
-        m_Api.glTexStorage2D(GL_TEXTURE_2D, 1, internalFormat, surface->width, surface->height);
-        m_Api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        m_Api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        const GLApi::SavedTextureBinding saved = m_Api.BindForWork(gl->textureName, target);
+        m_Api.glTexStorage2D(target, levels, internalFormat, surface->width, surface->height);
+        m_Api.glTexParameteri(target, GL_TEXTURE_MIN_FILTER, levels > 1 ? GL_NEAREST_MIPMAP_NEAREST : GL_NEAREST);
+        m_Api.glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         m_Api.RestoreAfterWork(saved);
         // Render textures are sampled by texture ID like any other texture.
         if (surface->textureID != 0)
         {
-            TextureGLES& texture = GetOrCreateTexture(surface->textureID, kGLTexDim2D, false);
+            TextureGLES& texture = GetOrCreateTexture(surface->textureID, cube ? kGLTexDimCube : kGLTexDim2D, false);
             if (texture.name != 0 && texture.name != gl->textureName)
                 ForgetTextureUnitsHolding(texture.name);
             texture.name = gl->textureName;
-            texture.target = GL_TEXTURE_2D;
+            texture.target = target;
             texture.format = row;
             texture.internalFormat = internalFormat;
             texture.width = surface->width;
             texture.height = surface->height;
             texture.depth = 1;
-            texture.mipCount = 1;
+            texture.mipCount = levels;
             texture.immutable = true;
         }
     }
@@ -540,7 +560,37 @@ bool GfxDeviceGLES::CreateDepthSurfaceObject(RenderSurfaceBase* surface, int32_t
     // The depth-stencil row: packed 24/8 where the driver has it.
     const int32_t row = GLTranslation::RowOfInternalFormat(GL_DEPTH24_STENCIL8);
     gl->internalFormat = m_Api.Translation().FormatDesc(row).internalFormat;
-    gl->renderbufferName = m_Api.CreateRenderbuffer(surface->samples, row, surface->width, surface->height);
+    // A depth surface with a texture ID is sampled: a single-sampled 2D depth
+    // texture, compared against the reference for the shadow-compare flag 8.
+    if (surface->textureID != 0 && surface->samples == 1 && surface->dimension == kGLTexDim2D &&
+        m_Api.glGenTextures != nullptr)
+    {
+        gl->textureName = m_Api.GenTexture();
+        const GLApi::SavedTextureBinding saved = m_Api.BindForWork(gl->textureName, GL_TEXTURE_2D);
+        m_Api.glTexStorage2D(GL_TEXTURE_2D, 1, gl->internalFormat, surface->width, surface->height);
+        m_Api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        m_Api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        if ((surface->flags & 8u) != 0)
+        {
+            m_Api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+            m_Api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        }
+        m_Api.RestoreAfterWork(saved);
+        TextureGLES& texture = GetOrCreateTexture(surface->textureID, kGLTexDim2D, false);
+        if (texture.name != 0 && texture.name != gl->textureName)
+            ForgetTextureUnitsHolding(texture.name);
+        texture.name = gl->textureName;
+        texture.target = GL_TEXTURE_2D;
+        texture.format = row;
+        texture.internalFormat = gl->internalFormat;
+        texture.width = surface->width;
+        texture.height = surface->height;
+        texture.depth = 1;
+        texture.mipCount = 1;
+        texture.immutable = true;
+    }
+    else
+        gl->renderbufferName = m_Api.CreateRenderbuffer(surface->samples, row, surface->width, surface->height);
     return CheckGLErrors(m_Api, "Creating a depth render surface", kGfxDeviceGLESSource, __LINE__);
 }
 
@@ -714,6 +764,7 @@ GLObjectHandle GfxDeviceGLES::FramebufferHandleFor(const RenderTargetSetup& setu
         --key.colorCount;
     key.depth = setup.depth;
     key.mipLevel = setup.mipLevel;
+    key.cubeFace = setup.cubemapFace;
     if (key.colorCount == 0 && key.depth == nullptr)
         return m_BackBufferHandle.name != 0 ? m_BackBufferHandle : GLObjectHandle::Default();
     // The back buffer's own framebuffer lives in the master context; other
@@ -749,7 +800,14 @@ GLObjectHandle GfxDeviceGLES::FramebufferHandleFor(const RenderTargetSetup& setu
             continue;
         const GLenum point = GL_COLOR_ATTACHMENT0 + static_cast<GLenum>(i);
         if (gl->textureName != 0)
-            m_Api.glFramebufferTexture2D(GL_FRAMEBUFFER, point, GL_TEXTURE_2D, gl->textureName, setup.mipLevel);
+        {
+            // Attached by mip level, and a cube by its face (the first when none).
+            const GLenum target =
+                gl->dimension == kGLTexDimCube
+                    ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + static_cast<GLenum>(std::clamp(key.cubeFace, 0, 5))
+                    : GL_TEXTURE_2D;
+            m_Api.glFramebufferTexture2D(GL_FRAMEBUFFER, point, target, gl->textureName, key.mipLevel);
+        }
         else if (gl->renderbufferName != 0)
             m_Api.glFramebufferRenderbuffer(GL_FRAMEBUFFER, point, GL_RENDERBUFFER, gl->renderbufferName);
         else
@@ -772,6 +830,9 @@ GLObjectHandle GfxDeviceGLES::FramebufferHandleFor(const RenderTargetSetup& setu
         if (gl->renderbufferName != 0)
             m_Api.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
                                             gl->renderbufferName);
+        else if (gl->textureName != 0)
+            m_Api.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, gl->textureName,
+                                         0);
     }
     m_Api.CheckFramebuffer(name, 1);
     m_Api.BindFramebuffer(0, previous);
@@ -1225,13 +1286,14 @@ bool GfxDeviceGLES::GrabNeedsResolve(const RenderSurfaceBase* source, int32_t so
     return source->samples > 1;
 }
 
-void GfxDeviceGLES::GrabIntoRenderTexture(int32_t, RenderSurfaceBase* surface, int32_t x, int32_t y, int32_t width,
-                                          int32_t height)
+void GfxDeviceGLES::GrabIntoRenderTexture(int32_t textureID, RenderSurfaceBase* surface, int32_t x, int32_t y,
+                                          int32_t width, int32_t height)
 {
     if (surface == nullptr || surface->backBuffer || m_Api.glCopyTexSubImage2D == nullptr)
         return;
     BindActiveTargets();
-    TextureGLES* texture = FindTexture(surface->textureID);
+    // The texture named by the caller; the surface's own when it names none.
+    TextureGLES* texture = FindTexture(textureID != 0 ? textureID : surface->textureID);
     if (texture == nullptr || texture->name == 0)
     {
         EngineLogFormat(
@@ -1243,6 +1305,15 @@ void GfxDeviceGLES::GrabIntoRenderTexture(int32_t, RenderSurfaceBase* surface, i
     RenderSurfaceBase* source = m_ActiveSetup.colorCount > 0 ? m_ActiveSetup.color[0] : m_BackBufferColor;
     if (source == nullptr || (source->flags & kSurfaceNoTextureBacking) != 0)
         return;
+    // Copying a target into itself reads what it writes: GL leaves the result
+    // undefined, so it is refused.
+    if (source == surface || (static_cast<const RenderSurfaceGLES*>(source)->textureName != 0 &&
+                              static_cast<const RenderSurfaceGLES*>(source)->textureName == texture->name))
+    {
+        EngineLogFormat(kGfxDeviceGLESSource, __LINE__, kGfxDeviceGLESErrorMode,
+                        "GrabIntoRenderTexture: the destination is the render target being grabbed");
+        return;
+    }
 
     // Only what lies inside both the target and the texture is copied; a
     // pixel keeps its offset from (x, y) in the texture.

@@ -4,6 +4,7 @@
 
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/graphics/Tests/TextureTestSupport.h"
+#include "Runtime/graphics/TextureServices.h"
 #include "Runtime/math/Color.h"
 
 namespace
@@ -210,5 +211,62 @@ TEST_F(TempRenderTexturePoolTest, DestroyAllEndsLentAndFreeTextures)
     EXPECT_EQ(FindInstanceIDInMemory(lent), nullptr);
     EXPECT_EQ(FindInstanceIDInMemory(free), nullptr);
     EXPECT_EQ(m_Pool.GetLentCount() + m_Pool.GetFreeCount(), 0u);
+}
+} // namespace
+
+namespace
+{
+// The current camera as the camera module reports it.
+class PoolCameras final : public IRenderTargetCameraService
+{
+public:
+    bool CurrentCamera(RenderTargetCameraInfo&) override { return false; }
+    bool CurrentCameraPixelSize(int32_t& width, int32_t& height) override
+    {
+        width = 1024;
+        height = 768;
+        return m_HasCamera;
+    }
+    bool BackBufferViewport(int32_t&, int32_t&, int32_t&, int32_t&) override { return false; }
+    void ForgetRenderTexture(int32_t) override {}
+    bool m_HasCamera = true;
+};
+
+TEST_F(TempRenderTexturePoolTest, AutomaticSizesComeFromTheRenderingCamera)
+{
+    PoolCameras cameras;
+    ScopedOwnerService<IRenderTargetCameraService> scoped(RenderTargetCameraServiceSlot(), &cameras);
+    struct Case
+    {
+        int32_t width, height, expectedWidth, expectedHeight;
+    };
+    // Both sides are replaced once either is automatic.
+    const Case cases[] = {{-2, -2, 512, 384}, {0, 64, 1024, 768}, {100, 0, 1024, 768}, {-4, 0, 256, 768}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        RenderTextureSpec spec = Spec(c.width, c.height);
+        RenderTexture* texture = m_Pool.GetTemporary(spec);
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(c.expectedWidth, texture->GetSpec().width);
+        EXPECT_EQ(c.expectedHeight, texture->GetSpec().height);
+        EXPECT_EQ(c.expectedWidth, spec.width);
+        EXPECT_EQ(c.expectedHeight, spec.height);
+    }
+}
+
+TEST_F(TempRenderTexturePoolTest, AutomaticSizesWithoutACameraOrForACubeAreRefusedSilently)
+{
+    PoolCameras cameras;
+    ScopedOwnerService<IRenderTargetCameraService> scoped(RenderTargetCameraServiceSlot(), &cameras);
+    ScopedLogCapture log;
+    RenderTextureSpec cube = Spec(0, 0);
+    cube.dimension = kTexDimCube;
+    EXPECT_EQ(m_Pool.GetTemporary(cube), nullptr);
+    cameras.m_HasCamera = false;
+    RenderTextureSpec automatic = Spec(-2, -2);
+    EXPECT_EQ(m_Pool.GetTemporary(automatic), nullptr);
+    EXPECT_TRUE(log.Entries().empty());
+    EXPECT_EQ(m_Pool.GetCreatedCount(), 0);
 }
 } // namespace

@@ -53,6 +53,11 @@ protected:
         caps.maxTextureSize = 16384;
         for (bool& supported : caps.textureFormatSupported)
             supported = true;
+        // Render textures of every format and size the tests ask for.
+        for (bool& supported : caps.renderTextureFormatSupported)
+            supported = true;
+        caps.maxRenderTextureSize = 16384;
+        caps.npotRenderTextureSupport = 2;
         SetCurrentGfxDevice(&m_Device);
         SetAnisotropicFilteringMode(1, true);
         SetTextureMipLimit(0, false);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/graphics/TempRenderTexturePool.h"
@@ -23,6 +24,9 @@ protected:
     void SetUp() override
     {
         EnsureObjectModelForTests();
+        ResetGraphicsCaps();
+        // The device renders into textures of the default format.
+        GetGraphicsCaps().renderTextureFormatSupported[0] = true;
         SetCurrentGfxDevice(&m_Device);
         CreateTempRenderTexturePool();
     }
@@ -30,6 +34,7 @@ protected:
     {
         DestroyTempRenderTexturePool();
         SetCurrentGfxDevice(nullptr);
+        ResetGraphicsCaps();
     }
 
     static RenderTextureSpec Spec(int32_t stereoUsage)
