@@ -248,6 +248,18 @@ void DrawBatcher::DrawPending()
 
 void DrawBatcher::DrawNodes(const DrawBatchEntry* entries, uint32_t count, int32_t passResult)
 {
+    // A run's nodes share their renderer type's callbacks (Add breaks runs
+    // where they change), so the first node's run draw speaks for all.
+    if (count > 1 && !InstancingForPass())
+    {
+        const RenderNode& first = m_Nodes.GetNode(entries[0].node);
+        if (first.runDraw != nullptr)
+        {
+            first.runDraw(m_Nodes, entries, count, static_cast<uint32_t>(passResult),
+                          m_DynamicBatching && (m_PassFlags & 2u) == 0);
+            return;
+        }
+    }
     // Each node with its own world matrix; a run is its nodes in order.
     for (uint32_t i = 0; i < count; ++i)
     {

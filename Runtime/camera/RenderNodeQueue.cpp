@@ -84,6 +84,7 @@ void FillRenderNodeCommon(const BaseRenderer& renderer, RenderNode& node, float 
     node.canvasOrder = 0;
     node.reflectionProbeIndices[0] = -1;
     node.batchingKey[0] = node.batchingKey[1] = 0;
+    node.runDraw = nullptr;
     node.worldMatrix = data.worldMatrix;
     node.previousWorldMatrix = data.previousWorldMatrix;
     node.worldBounds = data.worldBounds;
@@ -172,6 +173,7 @@ int32_t FillRenderNodeDefault(RenderNodeQueue& queue, const RenderNodeFillItem& 
     node.customData = nullptr;
     node.customRender = nullptr;
     node.drawCallbacks[0] = node.drawCallbacks[1] = nullptr;
+    node.runDraw = nullptr;
     node.cleanup = nullptr;
     node.batchingKey[0] = node.batchingKey[1] = 0;
     return static_cast<int32_t>(item.nodeIndex);

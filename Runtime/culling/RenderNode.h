@@ -25,6 +25,18 @@ struct RenderNodeMaterial
 using RenderNodeCallback = void (*)(RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t passResult, uint32_t subMesh);
 using RenderNodeCleanup = void (*)(RenderNodeQueue& queue, uint32_t nodeIndex);
 
+// One node of a run and the geometry range it draws.
+struct RenderNodeRunEntry
+{
+    uint32_t node = 0;
+    uint32_t subMesh = 0;
+};
+// Draws a run of nodes that share one pass, its renderer type's callbacks and
+// batching key (the pass result as for RenderNodeCallback); dynamicBatching:
+// the loop lets the run's small meshes be merged into dynamic batches.
+using RenderNodeRunCallback = void (*)(RenderNodeQueue& queue, const RenderNodeRunEntry* entries, uint32_t count,
+                                       uint32_t passResult, bool dynamicBatching);
+
 struct RenderNode
 {
     Matrix4x4f worldMatrix;
@@ -47,6 +59,8 @@ struct RenderNode
     void* customData = nullptr;
     RenderNodeCallback customRender = nullptr;
     RenderNodeCallback drawCallbacks[2] = {nullptr, nullptr};
+    // Null: the nodes of a run are drawn one by one through customRender.
+    RenderNodeRunCallback runDraw = nullptr;
     RenderNodeCleanup cleanup = nullptr;
     int32_t batchingKey[2] = {0, 0};
     int32_t rendererInstanceID = 0;

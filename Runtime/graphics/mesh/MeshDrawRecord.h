@@ -5,12 +5,29 @@
 // uploads. Release drops every reference (the node's clean-up calls it).
 #include <cstdint>
 
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 class Mesh;
 class SharedMeshData;
 class SharedMeshRenderingData;
 struct MeshBuffers;
+
+// What a dynamic batch takes of one submesh: the CPU copy of the mesh's
+// vertices (one interleaved stream) and of the submesh's indices.
+struct MeshBatchGeometry
+{
+    BatchMeshSource source;
+    const uint16_t* indices = nullptr;
+    uint32_t indexCount = 0;
+    uint32_t firstVertex = 0;
+    uint32_t vertexCount = 0;     // the submesh's vertex range
+    uint32_t meshVertexCount = 0; // the whole mesh's, for the batching limits
+    // The same for meshes whose vertices are laid out alike: one vertex
+    // declaration draws all of them.
+    const void* layout = nullptr;
+    bool batchingFlag = false;
+};
 
 class MeshDrawRecord
 {
@@ -26,6 +43,10 @@ public:
     // drawn from their triangle copy by the bound program's tessellation stages.
     bool GetSubMeshDrawRange(uint32_t requestedChannels, uint32_t subMesh, MeshBuffers& buffers, DrawRange& range,
                              bool append) const;
+    // False (geometry empty) when the mesh keeps no CPU copy of its vertices,
+    // spreads them over several streams or has no submeshes; the submesh
+    // index is clamped to the last submesh.
+    bool GetBatchGeometry(uint32_t subMesh, MeshBatchGeometry& geometry) const;
 
 private:
     SharedMeshData* m_SharedData = nullptr;
