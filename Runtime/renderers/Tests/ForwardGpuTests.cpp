@@ -225,6 +225,37 @@ TEST_P(ForwardPlacementTest, QuadCoversThePixelsItsPlacementGives)
 INSTANTIATE_TEST_SUITE_P(Renderers, ForwardPlacementTest, testing::ValuesIn(kForwardPlacementCases),
                          [](const auto& test) { return std::string(test.param.name); });
 
+// With back faces culled, a quad mirrored along one axis still shows its
+// front: its renderer's transform type carries the mirroring, so the draw
+// turns the winding round.
+TEST_F(ForwardGpuTest, MirroredQuadKeepsItsFrontFaceWhenBackFacesAreCulled)
+{
+    OrthographicCamera(1.0f, ColorRGBAf{0.2f, 0.4f, 0.6f, 1.0f});
+    Material* culled = UnlitMaterial(2000, true);
+    // Half-unit quads left and right of the centre, around pixels (16, 32)
+    // and (48, 32), turned about y so that their front faces the camera;
+    // the right one mirrored left to right.
+    const float sidesX[2] = {0.5f, -0.5f};
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        GameObject* quad = NewTransformObject("quad");
+        m_Objects.push_back(quad);
+        auto* filter = NewTestObject<MeshFilter>();
+        filter->m_Mesh = ColouredQuad(ColorRGBA32{230, 140, 20, 255});
+        quad->AddComponentInternal(filter);
+        auto* renderer = NewTestObject<MeshRenderer>();
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterialAt(culled->GetInstanceID(), 0);
+        quad->AddComponentInternal(renderer);
+        filter->AssignToRenderer();
+        quad->GetTransform()->SetLocalTRS(Vector3f(i == 0 ? -0.5f : 0.5f, 0, 0), Quaternionf(0, 1, 0, 0),
+                                          Vector3f(sidesX[i], 0.5f, 0.5f));
+    }
+    const std::vector<uint8_t> frame = RenderFrame();
+    EXPECT_EQ(Texel(frame, 16, 32), (std::array<int, 4>{230, 140, 20, 255})) << "the plain quad";
+    EXPECT_EQ(Texel(frame, 48, 32), (std::array<int, 4>{230, 140, 20, 255})) << "the mirrored quad";
+}
+
 // Small meshes that share a material are merged into one dynamic batch: each
 // is transformed on the CPU by its own world matrix, so every quad still
 // covers its own pixels in its own colour. A mirrored quad keeps to a draw
