@@ -20,8 +20,10 @@ PACKAGES=(
     # test-data generators
     python3
     # platform kit: window, events and GLES through Mesa's EGL; windowed tests under Xvfb
-    # (libopengl-dev: the desktop GL functions the ES library lacks, for renderer 17)
+    # (libopengl-dev: the desktop GL functions the ES library lacks, for renderer 17;
+    # libx11-dev, libxext-dev: the window's shared-image present of software-drawn frames)
     libsdl2-dev libegl-dev libgles-dev libopengl-dev libegl-mesa0 libgl1-mesa-dri libpng-dev xvfb xauth x11-apps
+    libx11-dev libxext-dev
     # text: FreeType faces, fontconfig font lookup, the fonts the tests and the built-in font use
     libfreetype-dev libfontconfig-dev fonts-dejavu-core
     # platform web requests

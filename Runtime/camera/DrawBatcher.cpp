@@ -250,20 +250,19 @@ void DrawBatcher::DrawPending()
 
 void DrawBatcher::DrawNodes(const DrawBatchEntry* entries, uint32_t count, int32_t passResult)
 {
-    // A run of nodes with a run callback is theirs to draw (merged); a
-    // single node or nodes without one are drawn each with its own world
-    // matrix, in order.
+    // A run's nodes share their renderer type's callbacks (Add breaks runs
+    // where they change), so the first node's run draw speaks for all.
     if (count > 1 && !InstancingForPass())
     {
         const RenderNode& first = m_Nodes.GetNode(entries[0].node);
         if (first.runDraw != nullptr)
         {
-            const bool severalPasses = (m_PassFlags & 2u) != 0;
             first.runDraw(m_Nodes, entries, count, static_cast<uint32_t>(passResult),
-                          m_DynamicBatching && !severalPasses);
+                          m_DynamicBatching && (m_PassFlags & 2u) == 0);
             return;
         }
     }
+    // Each node with its own world matrix; a run is its nodes in order.
     for (uint32_t i = 0; i < count; ++i)
     {
         const RenderNode& node = m_Nodes.GetNode(entries[i].node);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Runtime/camera/LightProbeSampling.h"
+#include "Runtime/culling/RenderNode.h"
 #include "Runtime/math/Vector3.h"
 #include "Runtime/math/Vector4.h"
 #include "Runtime/shaders/DynamicPropertySheet.h"
@@ -69,11 +70,8 @@ int32_t CompareDrawStateCore(const DrawState& next, const DrawState& previous);
 int32_t CompareDrawStates(const DrawState& next, const DrawState& previous);
 bool ForwardLightBlocksEqual(const ForwardLightBlock& a, const ForwardLightBlock& b);
 
-struct DrawBatchEntry
-{
-    uint32_t node = 0;
-    uint32_t subMesh = 0;
-};
+// A pending run's entry, as the nodes' run draw callback takes it.
+using DrawBatchEntry = RenderNodeRunEntry;
 
 class DrawBatcher
 {
@@ -100,6 +98,9 @@ public:
     // Draws the pending run; reason only labels why (16 SH, 17 reflection probes).
     void Flush(int32_t reason);
     void End() { Flush(0); }
+    // A run of several nodes goes to their run draw callback when they have
+    // one (dynamic batching allowed unless the object draws several passes);
+    // otherwise, and for one node, each node is drawn with its world matrix.
     void DrawNodes(const DrawBatchEntry* entries, uint32_t count, int32_t passResult);
 
     DynamicPropertySheet& PerDrawProperties() { return m_Properties; }

@@ -173,6 +173,7 @@ int32_t FillRenderNodeDefault(RenderNodeQueue& queue, const RenderNodeFillItem& 
     node.customData = nullptr;
     node.customRender = nullptr;
     node.drawCallbacks[0] = node.drawCallbacks[1] = nullptr;
+    node.runDraw = nullptr;
     node.cleanup = nullptr;
     node.batchingKey[0] = node.batchingKey[1] = 0;
     return static_cast<int32_t>(item.nodeIndex);

@@ -24,11 +24,18 @@ struct RenderNodeMaterial
 // subMesh picks the node's geometry range.
 using RenderNodeCallback = void (*)(RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t passResult, uint32_t subMesh);
 using RenderNodeCleanup = void (*)(RenderNodeQueue& queue, uint32_t nodeIndex);
-// Draws a run of nodes that share a pass (dynamic batching of small geometry);
-// batchingAllowed is false when the pass is one of several.
-struct DrawBatchEntry;
-using RenderNodeRunCallback = void (*)(RenderNodeQueue& queue, const DrawBatchEntry* entries, uint32_t count,
-                                       uint32_t passResult, bool batchingAllowed);
+
+// One node of a run and the geometry range it draws.
+struct RenderNodeRunEntry
+{
+    uint32_t node = 0;
+    uint32_t subMesh = 0;
+};
+// Draws a run of nodes that share one pass, its renderer type's callbacks and
+// batching key (the pass result as for RenderNodeCallback); dynamicBatching:
+// the loop lets the run's small meshes be merged into dynamic batches.
+using RenderNodeRunCallback = void (*)(RenderNodeQueue& queue, const RenderNodeRunEntry* entries, uint32_t count,
+                                       uint32_t passResult, bool dynamicBatching);
 
 struct RenderNode
 {

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <new>
+#include <vector>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceBatching.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/camera/RenderLoopLighting.h"
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/graphics/mesh/MeshDrawRecord.h"
 #include "Runtime/objects/GameObject.h"
@@ -55,6 +58,112 @@ void MeshNodeDraw(RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t passResul
                         passResult);
 }
 
+// The transform type's bit for an odd number of negative scale axes.
+constexpr int32_t kOddNegativeScaleTransform = 4;
+// Meshes merged into one dynamic batch: vertices in 16-bit indices, indices
+// below the batch limit.
+constexpr uint32_t kBatchRunMaxVertices = 65535;
+constexpr uint32_t kBatchRunMaxSubMeshIndices = 31999;
+
+// The node's submesh when it may join a dynamic batch: no property block of
+// its own, not statically batched, not mirrored (the batch is drawn with an
+// identity matrix and the ordinary winding), a CPU copy of its vertices
+// within the batching limits for the pass's channels, and not a line strip.
+bool NodeBatchGeometry(const RenderNode& node, uint32_t subMesh, uint32_t channels, MeshBatchGeometry& geometry)
+{
+    const auto* record = static_cast<const MeshDrawRecord*>(node.customData);
+    if (record == nullptr || node.settings.propertyBlock != nullptr || node.settings.staticBatchSubMeshCount != 0 ||
+        (node.transformType & kOddNegativeScaleTransform) != 0 || !record->GetBatchGeometry(subMesh, geometry))
+        return false;
+    return geometry.source.topology != kPrimitiveLineStrip && geometry.indexCount <= kBatchRunMaxSubMeshIndices &&
+           CanDynamicBatch(true, geometry.batchingFlag, channels, geometry.meshVertexCount);
+}
+
+// Indices the submesh takes in a batch: quads become two triangles, a strip
+// may need joining indices.
+uint32_t BatchIndexCost(const MeshBatchGeometry& geometry)
+{
+    if (geometry.source.topology == kPrimitiveQuads)
+        return geometry.indexCount / 4 * 6;
+    if (geometry.source.topology == kPrimitiveTriangleStrip)
+        return geometry.indexCount + 3;
+    return geometry.indexCount;
+}
+
+DynamicBatchInstance BatchInstance(const RenderNode& node, const MeshBatchGeometry& geometry)
+{
+    DynamicBatchInstance instance;
+    instance.mesh = geometry.source;
+    instance.transform = node.worldMatrix;
+    instance.firstVertex = geometry.firstVertex;
+    instance.vertexCount = geometry.vertexCount;
+    instance.indices = geometry.indices;
+    instance.indexCount = geometry.indexCount;
+    return instance;
+}
+
+// The run draw of mesh nodes: consecutive small meshes laid out alike are
+// transformed on the CPU into dynamic batches; every other node is drawn on
+// its own with its world matrix.
+void MeshNodeRunDraw(RenderNodeQueue& queue, const RenderNodeRunEntry* entries, uint32_t count, uint32_t passResult,
+                     bool dynamicBatching)
+{
+    GfxDevice* device = CurrentGfxDevice();
+    if (device == nullptr)
+        return;
+    const uint32_t channels = ExpandChannelMaskForBatching(passResult);
+    std::vector<DynamicBatchInstance> instances;
+    uint32_t i = 0;
+    while (i < count)
+    {
+        const RenderNode& node = queue.GetNode(entries[i].node);
+        MeshBatchGeometry first;
+        if (dynamicBatching && i + 1 < count && NodeBatchGeometry(node, entries[i].subMesh, channels, first))
+        {
+            instances.clear();
+            instances.push_back(BatchInstance(node, first));
+            uint32_t vertices = first.vertexCount;
+            uint32_t indices = BatchIndexCost(first);
+            uint32_t indicesGiven = first.indexCount;
+            uint32_t end = i + 1;
+            for (; end < count; ++end)
+            {
+                const RenderNode& next = queue.GetNode(entries[end].node);
+                MeshBatchGeometry geometry;
+                if (!NodeBatchGeometry(next, entries[end].subMesh, channels, geometry) ||
+                    geometry.layout != first.layout || geometry.source.topology != first.source.topology ||
+                    vertices + geometry.vertexCount > kBatchRunMaxVertices ||
+                    indices + BatchIndexCost(geometry) > kDynamicBatchMaxIndices)
+                    break;
+                vertices += geometry.vertexCount;
+                indices += BatchIndexCost(geometry);
+                indicesGiven += geometry.indexCount;
+                instances.push_back(BatchInstance(next, geometry));
+            }
+            const auto* record = static_cast<const MeshDrawRecord*>(node.customData);
+            MeshBuffers buffers;
+            DrawRange range;
+            if (vertices == 0 || indicesGiven == 0)
+            {
+                // Nothing to draw in the whole run.
+                i = end;
+                continue;
+            }
+            if (instances.size() > 1 &&
+                record->GetSubMeshDrawRange(passResult, entries[i].subMesh, buffers, range, false))
+            {
+                DrawDynamicBatches(*device, instances.data(), static_cast<uint32_t>(instances.size()), passResult,
+                                   first.source.stride, first.source.topology, buffers.declaration);
+                i = end;
+                continue;
+            }
+        }
+        SetWorldMatrixAndWinding(*device, node.worldMatrix, node.transformType);
+        MeshNodeDraw(queue, entries[i].node, passResult, entries[i].subMesh);
+        ++i;
+    }
+}
+
 void MeshNodeCleanup(RenderNodeQueue& queue, uint32_t nodeIndex)
 {
     RenderNode& node = queue.GetNode(nodeIndex);
@@ -72,6 +181,7 @@ void AttachMeshDrawRecord(RenderNode& node, RenderNodeBuffer& buffer, Mesh& mesh
     node.customRender = &MeshNodeDraw;
     node.drawCallbacks[0] = nullptr;
     node.drawCallbacks[1] = &MeshNodeDraw;
+    node.runDraw = &MeshNodeRunDraw;
     node.cleanup = &MeshNodeCleanup;
 }
 

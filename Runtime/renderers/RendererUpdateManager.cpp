@@ -11,7 +11,7 @@ namespace
 {
 RendererUpdateManager* s_RendererUpdateManager = nullptr;
 
-void UpdateOneRenderer(RendererUpdateJob& job, Renderer& renderer, const Matrix4x4f& world)
+void UpdateOneRenderer(RendererUpdateJob& job, Renderer& renderer, const Matrix4x4f& world, uint32_t transformType)
 {
     RendererData& data = renderer.GetRendererData();
     if (renderer.m_UpdateStamp != job.stamp)
@@ -21,6 +21,8 @@ void UpdateOneRenderer(RendererUpdateJob& job, Renderer& renderer, const Matrix4
         renderer.m_UpdateStamp = job.stamp;
     }
     data.worldMatrix = world;
+    // The draw's winding follows an odd number of mirrored axes.
+    data.transformType = static_cast<int32_t>(transformType);
     AABB local;
     renderer.GetLocalAABBForUpdate(local);
     data.localBounds = local;
@@ -49,9 +51,10 @@ void DefaultRendererUpdate(RendererUpdateJob& job, uint32_t, const TransformTree
         if (transform == nullptr)
             continue;
         const Matrix4x4f world = transform->GetLocalToWorldMatrix();
+        const uint32_t transformType = transform->GetTransformType();
         if (job.single != nullptr)
         {
-            UpdateOneRenderer(job, *job.single, world);
+            UpdateOneRenderer(job, *job.single, world, transformType);
             continue;
         }
         GameObject* gameObject = transform->GetGameObject();
@@ -62,7 +65,7 @@ void DefaultRendererUpdate(RendererUpdateJob& job, uint32_t, const TransformTree
             Renderer* renderer = ObjectCast<Renderer>(gameObject->GetComponentAtIndex(c));
             // Statically batched renderers follow their batch root instead.
             if (renderer != nullptr && renderer->IsRegistered() && renderer->GetStaticBatchInfo().subMeshCount == 0)
-                UpdateOneRenderer(job, *renderer, world);
+                UpdateOneRenderer(job, *renderer, world, transformType);
         }
     }
 }

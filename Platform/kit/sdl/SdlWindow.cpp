@@ -5,6 +5,8 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 
+#include <X11/Xutil.h>
+
 #include <cstring>
 
 #include <map>
@@ -22,7 +24,20 @@
 
 namespace kit
 {
-std::unique_ptr<NativeWindow> NativeWindow::Open(const char* title, int width, int height)
+namespace
+{
+// Mesa's software rasterisers, whose window surfaces present through the
+// X socket.
+bool EglDriverDrawsInSoftware(EGLDisplay display)
+{
+    using DriverName = const char* (*)(EGLDisplay);
+    auto name = reinterpret_cast<DriverName>(eglGetProcAddress("eglGetDisplayDriverName"));
+    const char* driver = name != nullptr ? name(display) : nullptr;
+    return driver != nullptr && (std::strcmp(driver, "swrast") == 0 || std::strcmp(driver, "kms_swrast") == 0);
+}
+} // namespace
+
+std::unique_ptr<NativeWindow> NativeWindow::Open(const char* title, int width, int height, bool sharedImages)
 {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
@@ -59,11 +74,16 @@ std::unique_ptr<NativeWindow> NativeWindow::Open(const char* title, int width, i
     result->m_Surface = surface;
     result->m_Width = width;
     result->m_Height = height;
+    result->m_Display = info.info.x11.display;
+    result->m_XWindow = info.info.x11.window;
+    if (sharedImages && EglDriverDrawsInSoftware(display))
+        result->m_Shared = ShmPresenter::Create(info.info.x11.display, info.info.x11.window, width, height);
     return result;
 }
 
 NativeWindow::~NativeWindow()
 {
+    m_Shared.reset();
     if (m_Surface != nullptr)
         eglDestroySurface(EglDisplayHandle(), m_Surface);
     if (m_Window != nullptr)
@@ -75,6 +95,8 @@ NativeWindow::~NativeWindow()
 
 bool NativeWindow::Present(GLContext& context, unsigned readFramebuffer, int width, int height)
 {
+    if (m_Shared != nullptr)
+        return m_Shared->Present(readFramebuffer, width, height, m_Readback ? &m_LastFrame : nullptr);
     EGLDisplay display = EglDisplayHandle();
     EGLSurface previousDraw = eglGetCurrentSurface(EGL_DRAW);
     EGLSurface previousRead = eglGetCurrentSurface(EGL_READ);
@@ -101,6 +123,24 @@ bool NativeWindow::Present(GLContext& context, unsigned readFramebuffer, int wid
     const bool swapped = eglSwapBuffers(display, m_Surface) == EGL_TRUE;
     eglMakeCurrent(display, previousDraw, previousRead, previousContext);
     return swapped;
+}
+
+uint32_t NativeWindow::ShownPixel(int x, int y) const
+{
+    auto* display = static_cast<Display*>(m_Display);
+    if (display == nullptr || x < 0 || y < 0 || x >= m_Width || y >= m_Height)
+        return 0;
+    XSync(display, False);
+    // A window that is not viewable answers with an error, not an image.
+    XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    XImage* image = XGetImage(display, m_XWindow, x, y, 1, 1, AllPlanes, ZPixmap);
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    if (image == nullptr)
+        return 0;
+    const unsigned long pixel = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    return (static_cast<uint32_t>(pixel & 0xFFFFFFu) << 8) | 0xFFu;
 }
 
 namespace

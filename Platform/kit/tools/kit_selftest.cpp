@@ -1,7 +1,11 @@
 // kit_selftest: checks the kit's GL core end to end. A 667 x 375-point layer at
 // scale 2 on the main screen gets its storage from a context of the chosen API,
-// is cleared red and presented from a display-link tick; the captured image (and
-// with --windowed, the window's image, written to --png) must be opaque red.
+// is cleared red with its top left quarter green and presented from a
+// display-link tick; the captured image (and with --windowed, the window's
+// image, written to --png, and what the X server shows in the window) must
+// be opaque red with the green quarter at the top left. --present shm or swap
+// demands how the window shows frames: from a shared image (software drivers
+// on a local display) or through the EGL surface's swap.
 // Exit status 0 on success.
 #include <SDL2/SDL.h>
 #include <png.h>
@@ -102,6 +106,7 @@ int main(int argc, char** argv)
     int api = 3;
     bool windowed = false;
     std::string pngPath;
+    std::string present;
     for (int i = 1; i < argc; ++i)
     {
         if (std::strcmp(argv[i], "--api") == 0 && i + 1 < argc)
@@ -110,6 +115,8 @@ int main(int argc, char** argv)
             windowed = true;
         else if (std::strcmp(argv[i], "--png") == 0 && i + 1 < argc)
             pngPath = argv[++i];
+        else if (std::strcmp(argv[i], "--present") == 0 && i + 1 < argc)
+            present = argv[++i];
     }
 
     const kit::DeviceProfile& device = kit::CurrentDevice();
@@ -117,9 +124,12 @@ int main(int argc, char** argv)
     if (windowed)
     {
         nativeWindow = kit::NativeWindow::Open("kit_selftest", static_cast<int>(device.screenWidth),
-                                               static_cast<int>(device.screenHeight));
+                                               static_cast<int>(device.screenHeight), present != "swap");
         if (!nativeWindow)
             return Fail("no window");
+        std::printf("window present: %s\n", nativeWindow->PresentsSharedImages() ? "shm" : "swap");
+        if (!present.empty() && present != (nativeWindow->PresentsSharedImages() ? "shm" : "swap"))
+            return Fail("present path");
         nativeWindow->SetReadback(true);
     }
     kit::ScreenList::Instance().Reset();
@@ -162,6 +172,12 @@ int main(int argc, char** argv)
             glViewport(0, 0, layer->StorageWidth(), layer->StorageHeight());
             glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
             glClear(GL_COLOR_BUFFER_BIT);
+            // GL rows run bottom to top: the top left quarter is the upper half's left.
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(0, layer->StorageHeight() / 2, layer->StorageWidth() / 2, layer->StorageHeight() / 2);
+            glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+            glDisable(GL_SCISSOR_TEST);
             glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
             presented = context->PresentRenderbuffer();
         });
@@ -178,20 +194,33 @@ int main(int argc, char** argv)
     const uint32_t pixel = layer->CapturedPixel(667, 375);
     std::printf("ES %d capture %d x %d, centre (%u, %u, %u, %u)\n", api, layer->CaptureWidth(), layer->CaptureHeight(),
                 pixel >> 24, (pixel >> 16) & 255, (pixel >> 8) & 255, pixel & 255);
-    if (pixel != 0xFF0000FFu || layer->CapturedPixel(0, 0) != 0xFF0000FFu ||
+    if (pixel != 0xFF0000FFu || layer->CapturedPixel(0, 0) != 0x00FF00FFu ||
         layer->CapturedPixel(1333, 749) != 0xFF0000FFu)
         return Fail("captured colour");
 
     if (nativeWindow)
     {
+        // A quarter in from two corners: the green top left, the red bottom right.
+        const int width = nativeWindow->Width(), height = nativeWindow->Height();
+        const int probes[2][2] = {{width / 4, height / 4}, {3 * width / 4, 3 * height / 4}};
+        const uint32_t expected[2] = {0x00FF00FFu, 0xFF0000FFu};
         const auto& frame = nativeWindow->LastFrame();
-        const size_t centre =
-            (static_cast<size_t>(nativeWindow->Height() / 2) * static_cast<size_t>(nativeWindow->Width()) +
-             static_cast<size_t>(nativeWindow->Width() / 2)) *
-            4;
-        if (frame.size() <= centre + 3 || frame[centre] != 255 || frame[centre + 1] != 0 || frame[centre + 2] != 0 ||
-            frame[centre + 3] != 255)
-            return Fail("window colour");
+        for (int i = 0; i < 2; ++i)
+        {
+            const size_t at =
+                (static_cast<size_t>(probes[i][1]) * static_cast<size_t>(width) + static_cast<size_t>(probes[i][0])) *
+                4;
+            if (frame.size() <= at + 3)
+                return Fail("window image");
+            const uint32_t kept = (uint32_t(frame[at]) << 24) | (uint32_t(frame[at + 1]) << 16) |
+                                  (uint32_t(frame[at + 2]) << 8) | uint32_t(frame[at + 3]);
+            const uint32_t shown = nativeWindow->ShownPixel(probes[i][0], probes[i][1]);
+            std::printf("window (%d, %d): kept %08x, shown %08x\n", probes[i][0], probes[i][1], kept, shown);
+            if (kept != expected[i])
+                return Fail("window colour");
+            if (shown != expected[i])
+                return Fail("shown colour");
+        }
         if (!pngPath.empty())
         {
             if (!WritePng(pngPath, frame, nativeWindow->Width(), nativeWindow->Height()))

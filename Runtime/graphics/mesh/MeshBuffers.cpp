@@ -332,3 +332,38 @@ bool MeshDrawRecord::GetSubMeshDrawRange(uint32_t requestedChannels, uint32_t su
     }
     return true;
 }
+
+bool MeshDrawRecord::GetBatchGeometry(uint32_t subMesh, MeshBatchGeometry& geometry) const
+{
+    geometry = MeshBatchGeometry();
+    if (m_SharedData == nullptr || m_RenderingData == nullptr || m_RenderingData->m_VertexFormat == nullptr ||
+        m_SharedData->m_SubMeshes.empty())
+        return false;
+    const VertexData& vertices = m_SharedData->m_VertexData;
+    if (vertices.GetData() == nullptr || vertices.GetVertexCount() == 0)
+        return false;
+    // The batch copies one interleaved stream per vertex.
+    for (int32_t stream = 1; stream < kMaxVertexStreams; ++stream)
+        if (vertices.GetStream(stream).channelMask != 0)
+            return false;
+    const uint32_t last = static_cast<uint32_t>(m_SharedData->m_SubMeshes.size()) - 1u;
+    const SubMesh& s = m_SharedData->m_SubMeshes[std::min(subMesh, last)];
+    if (s.firstByte < 0 || s.indexCount < 0 ||
+        static_cast<uint64_t>(s.firstByte) / 2 + static_cast<uint64_t>(s.indexCount) > m_SharedData->GetIndexCount() ||
+        static_cast<uint64_t>(s.firstVertex) + s.vertexCount > vertices.GetVertexCount())
+        return false;
+    const StreamInfo& stream = vertices.GetStream(0);
+    geometry.source.vertices = vertices.GetData() + stream.offset;
+    geometry.source.stride = stream.stride;
+    geometry.source.channelMask = vertices.GetChannelMask();
+    geometry.source.channels = vertices.GetChannels();
+    geometry.source.topology = static_cast<int32_t>(s.topology);
+    geometry.indices = m_SharedData->GetIndices() + s.firstByte / 2;
+    geometry.indexCount = static_cast<uint32_t>(s.indexCount);
+    geometry.firstVertex = s.firstVertex;
+    geometry.vertexCount = s.vertexCount;
+    geometry.meshVertexCount = vertices.GetVertexCount();
+    geometry.layout = m_RenderingData->m_VertexFormat;
+    geometry.batchingFlag = vertices.GetBatchingFlag();
+    return true;
+}

@@ -5,6 +5,7 @@
 // uploads. Release drops every reference (the node's clean-up calls it).
 #include <cstdint>
 
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 class Mesh;
@@ -12,6 +13,22 @@ class MeshVertexFormat;
 class SharedMeshData;
 class SharedMeshRenderingData;
 struct MeshBuffers;
+
+// What a dynamic batch takes of one submesh: the CPU copy of the mesh's
+// vertices (one interleaved stream) and of the submesh's indices.
+struct MeshBatchGeometry
+{
+    BatchMeshSource source;
+    const uint16_t* indices = nullptr;
+    uint32_t indexCount = 0;
+    uint32_t firstVertex = 0;
+    uint32_t vertexCount = 0;     // the submesh's vertex range
+    uint32_t meshVertexCount = 0; // the whole mesh's, for the batching limits
+    // The same for meshes whose vertices are laid out alike: one vertex
+    // declaration draws all of them.
+    const void* layout = nullptr;
+    bool batchingFlag = false;
+};
 
 class MeshDrawRecord
 {
@@ -28,6 +45,10 @@ public:
     bool GetSubMeshDrawRange(uint32_t requestedChannels, uint32_t subMesh, MeshBuffers& buffers, DrawRange& range,
                              bool append) const;
     MeshVertexFormat* GetVertexFormat() const;
+    // False (geometry empty) when the mesh keeps no CPU copy of its vertices,
+    // spreads them over several streams or has no submeshes; the submesh
+    // index is clamped to the last submesh.
+    bool GetBatchGeometry(uint32_t subMesh, MeshBatchGeometry& geometry) const;
 
 private:
     SharedMeshData* m_SharedData = nullptr;

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/opengles/Tests/GpuSceneTestSupport.h"
+#include "Runtime/camera/CameraServices.h"
+#include "Runtime/core/Utilities/OwnerService.h"
 #include "Runtime/graphics/ImageEncoders.h"
 #include "Runtime/graphics/PngDecoder.h"
 #include "Runtime/renderers/MeshRenderer.h"
@@ -221,5 +223,115 @@ TEST_P(ForwardPlacementTest, QuadCoversThePixelsItsPlacementGives)
         WritePng(OutputPath((std::string("placement_") + test.name + ".png").c_str()), frame, kFirstPixelsSize);
 }
 INSTANTIATE_TEST_SUITE_P(Renderers, ForwardPlacementTest, testing::ValuesIn(kForwardPlacementCases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// With back faces culled, a quad mirrored along one axis still shows its
+// front: its renderer's transform type carries the mirroring, so the draw
+// turns the winding round.
+TEST_F(ForwardGpuTest, MirroredQuadKeepsItsFrontFaceWhenBackFacesAreCulled)
+{
+    OrthographicCamera(1.0f, ColorRGBAf{0.2f, 0.4f, 0.6f, 1.0f});
+    Material* culled = UnlitMaterial(2000, true);
+    // Half-unit quads left and right of the centre, around pixels (16, 32)
+    // and (48, 32), turned about y so that their front faces the camera;
+    // the right one mirrored left to right.
+    const float sidesX[2] = {0.5f, -0.5f};
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        GameObject* quad = NewTransformObject("quad");
+        m_Objects.push_back(quad);
+        auto* filter = NewTestObject<MeshFilter>();
+        filter->m_Mesh = ColouredQuad(ColorRGBA32{230, 140, 20, 255});
+        quad->AddComponentInternal(filter);
+        auto* renderer = NewTestObject<MeshRenderer>();
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterialAt(culled->GetInstanceID(), 0);
+        quad->AddComponentInternal(renderer);
+        filter->AssignToRenderer();
+        quad->GetTransform()->SetLocalTRS(Vector3f(i == 0 ? -0.5f : 0.5f, 0, 0), Quaternionf(0, 1, 0, 0),
+                                          Vector3f(sidesX[i], 0.5f, 0.5f));
+    }
+    const std::vector<uint8_t> frame = RenderFrame();
+    EXPECT_EQ(Texel(frame, 16, 32), (std::array<int, 4>{230, 140, 20, 255})) << "the plain quad";
+    EXPECT_EQ(Texel(frame, 48, 32), (std::array<int, 4>{230, 140, 20, 255})) << "the mirrored quad";
+}
+
+// Small meshes that share a material are merged into one dynamic batch: each
+// is transformed on the CPU by its own world matrix, so every quad still
+// covers its own pixels in its own colour. A mirrored quad keeps to a draw
+// of its own (the batch is drawn with the ordinary winding).
+struct DynamicBatchCase
+{
+    const char* name;
+    bool mirrorLast;
+    int32_t draws;
+};
+
+const DynamicBatchCase kDynamicBatchCases[] = {
+    {"FourQuadsOneDraw", false, 1},
+    {"MirroredQuadDrawnAlone", true, 2},
+};
+
+void PrintTo(const DynamicBatchCase& test, std::ostream* out)
+{
+    *out << test.name;
+}
+
+// The player's build settings allow dynamic batching unless told otherwise.
+class DynamicBatchingOn final : public ICameraBuildSettingsService
+{
+public:
+    bool DynamicBatchingEnabled() override { return true; }
+};
+
+class ForwardDynamicBatchTest : public ForwardGpuTest, public testing::WithParamInterface<DynamicBatchCase>
+{
+protected:
+    DynamicBatchingOn m_Settings;
+    ScopedOwnerService<ICameraBuildSettingsService> m_SettingsService{CameraBuildSettingsServiceSlot(), &m_Settings};
+};
+
+TEST_P(ForwardDynamicBatchTest, QuadsOfOneMaterialDrawAsOneBatch)
+{
+    const DynamicBatchCase& test = GetParam();
+    OrthographicCamera(1.0f, ColorRGBAf{0.2f, 0.4f, 0.6f, 1.0f});
+    Material* material = UnlitMaterial(2000);
+    // Half-unit quads in the four quarters of the view, 16 pixels from the
+    // centre each way: centres at pixels (16, 16), (48, 16), (16, 48), (48, 48).
+    const ColorRGBA32 colours[4] = {{230, 140, 20, 255}, {20, 200, 60, 255}, {200, 30, 180, 255}, {250, 250, 10, 255}};
+    const Vector3f places[4] = {Vector3f(-0.5f, -0.5f, 0), Vector3f(0.5f, -0.5f, 0), Vector3f(-0.5f, 0.5f, 0),
+                                Vector3f(0.5f, 0.5f, 0)};
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        GameObject* quad = NewTransformObject("quad");
+        m_Objects.push_back(quad);
+        auto* filter = NewTestObject<MeshFilter>();
+        filter->m_Mesh = ColouredQuad(colours[i]);
+        quad->AddComponentInternal(filter);
+        auto* renderer = NewTestObject<MeshRenderer>();
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterialAt(material->GetInstanceID(), 0);
+        quad->AddComponentInternal(renderer);
+        filter->AssignToRenderer();
+        const float sideX = test.mirrorLast && i == 3 ? -0.5f : 0.5f;
+        quad->GetTransform()->SetLocalTRS(places[i], Quaternionf(0, 0, 0, 1), Vector3f(sideX, 0.5f, 0.5f));
+    }
+
+    m_Gles.Device()->GetFrameStats().ResetFrameStats();
+    const std::vector<uint8_t> frame = RenderFrame();
+    EXPECT_EQ(m_Gles.Device()->GetFrameStats().GetCounters().drawCalls, test.draws);
+    const int32_t centres[4][2] = {{16, 16}, {48, 16}, {16, 48}, {48, 48}};
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        const std::array<int, 4> expected{colours[i].r, colours[i].g, colours[i].b, 255};
+        EXPECT_EQ(Texel(frame, centres[i][0], centres[i][1]), expected) << "quad " << i;
+        // Each quad is 16 pixels wide: 9 pixels out from its centre lies the background.
+        EXPECT_EQ(Texel(frame, centres[i][0] + 9, centres[i][1]), (std::array<int, 4>{51, 102, 153, 255}))
+            << "beside quad " << i;
+    }
+    if (HasFailure())
+        WritePng(OutputPath((std::string("dynamic_batch_") + test.name + ".png").c_str()), frame, kFirstPixelsSize);
+}
+INSTANTIATE_TEST_SUITE_P(Renderers, ForwardDynamicBatchTest, testing::ValuesIn(kDynamicBatchCases),
                          [](const auto& test) { return std::string(test.param.name); });
 } // namespace

@@ -65,7 +65,7 @@ void GpuSceneFixture::TearDown()
     for (auto it = m_Assets.rbegin(); it != m_Assets.rend(); ++it)
         DestroyObject(*it);
     m_Assets.clear();
-    m_Unlit = nullptr;
+    m_Unlit[0] = m_Unlit[1] = nullptr;
     Material::ForgetBuiltinMaterials();
     Shader::ClearPendingFixups();
     DestroyGlobalPassApplyContext();
@@ -75,16 +75,17 @@ void GpuSceneFixture::TearDown()
     ClearRenderNodeCallbacks();
 }
 
-Shader* GpuSceneFixture::UnlitShader()
+Shader* GpuSceneFixture::UnlitShader(bool cullBack)
 {
-    if (m_Unlit != nullptr)
-        return m_Unlit;
+    Shader*& cached = m_Unlit[cullBack ? 1 : 0];
+    if (cached != nullptr)
+        return cached;
     ShaderAssetDescription description;
-    description.name = "Test/Unlit Vertex Colour";
+    description.name = cullBack ? "Test/Unlit Vertex Colour Culled" : "Test/Unlit Vertex Colour";
     SerializedSubShader& sub = description.shader.m_SubShaders.emplace_back();
     SerializedPass& pass = sub.m_Passes.emplace_back();
     pass.m_State.m_Name = "UNLIT";
-    pass.m_State.culling.val = 0.0f;
+    pass.m_State.culling.val = cullBack ? 2.0f : 0.0f; // back faces culled, or none
     pass.m_State.zTest.val = 8.0f;
     pass.m_State.zWrite.val = 0.0f;
     ShaderAssetPassSource source;
@@ -98,13 +99,13 @@ Shader* GpuSceneFixture::UnlitShader()
     m_Assets.push_back(shader);
     EXPECT_TRUE(ReadWith<DirectBinaryRead>(data, [&](DirectBinaryRead& transfer) { shader->Transfer(transfer); }));
     shader->OnLoaded(0);
-    m_Unlit = shader;
+    cached = shader;
     return shader;
 }
 
-Material* GpuSceneFixture::UnlitMaterial(int32_t queue)
+Material* GpuSceneFixture::UnlitMaterial(int32_t queue, bool cullBack)
 {
-    Material* material = Material::CreateWithShader(UnlitShader(), 0);
+    Material* material = Material::CreateWithShader(UnlitShader(cullBack), 0);
     // Destroyed before the shader it names.
     m_Assets.insert(m_Assets.begin(), material);
     material->m_CustomRenderQueue = queue;

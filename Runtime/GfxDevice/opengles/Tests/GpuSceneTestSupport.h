@@ -27,10 +27,12 @@ protected:
     void TearDown() override;
 
     // The unlit one-pass ALWAYS shader: clip position from the world and
-    // view-projection matrices, the vertex colour as it is.
-    Shader* UnlitShader();
-    // A material of the unlit shader at the given queue (one shader is shared).
-    Material* UnlitMaterial(int32_t queue = 2000);
+    // view-projection matrices, the vertex colour as it is; both faces drawn,
+    // or with cullBack only the faces wound towards the camera.
+    Shader* UnlitShader(bool cullBack = false);
+    // A material of the unlit shader at the given queue (one shader of each
+    // culling is shared).
+    Material* UnlitMaterial(int32_t queue = 2000, bool cullBack = false);
     // A 1 × 1 quad in the XY plane around the origin, every vertex colour.
     Mesh* ColouredQuad(ColorRGBA32 colour);
     // A camera at (0, 0, −10) looking along +z, orthographic of half-height
@@ -49,5 +51,5 @@ protected:
     std::vector<Object*> m_Assets;
 
 private:
-    Shader* m_Unlit = nullptr;
+    Shader* m_Unlit[2] = {nullptr, nullptr};
 };
