@@ -1,0 +1,197 @@
+#include "Runtime/GfxDevice/GfxDeviceWorker.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Runtime/GfxDevice/GfxClientRecords.h"
+#include "Runtime/GfxDevice/GfxCommandCodec.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/core/EngineLog.h"
+#include "Runtime/core/Threads/EngineThread.h"
+#include "Runtime/core/Threads/LockFreeQueue.h"
+#include "Runtime/core/Threads/ThreadedStreamBuffer.h"
+#include "Runtime/memory/MemoryManager.h"
+
+namespace
+{
+constexpr size_t kGfxWorkerThreadStack = 0x40000;
+const char kGfxWorkerThreadName[] = "VeltoGfxDeviceWorker";
+
+// A generated command: read the arguments as the client wrote them, translate
+// the client records and call the device.
+template <auto Member>
+void GfxWorkerInvoke(GfxDevice& device, ThreadedStreamBuffer& stream)
+{
+    auto values = GfxReadCommandArguments<decltype(Member)>(stream);
+    std::apply([&](auto&... each) { (device.*Member)(GfxTranslateRecord(device, each)...); }, values);
+}
+} // namespace
+
+GfxDeviceWorker::GfxDeviceWorker(int32_t maxDepth, ThreadedStreamBuffer* mainStream)
+    : m_CurrentStream(mainStream)
+    , m_MainStream(mainStream)
+    , m_MaxDepth(maxDepth)
+{
+    m_StatsCopy.ResetFrameStats();
+    m_CallQueue = CreateLockFreeQueue();
+}
+
+GfxDeviceWorker::~GfxDeviceWorker()
+{
+    if (m_Thread != nullptr)
+    {
+        m_Thread->Join(true);
+        VELTO_DELETE(m_Thread, kMemGfxThread);
+        m_Thread = nullptr;
+    }
+    if (m_Device != nullptr)
+    {
+        // The deleting thread takes the real device over and destroys it.
+        ClaimUnderlyingGfxDevice();
+        if (UnderlyingGfxDevice() == m_Device)
+            TearDownUnderlyingGfxDevice();
+        else
+            delete m_Device;
+        m_Device = nullptr;
+    }
+    DestroyLockFreeQueue(m_CallQueue);
+    m_CallQueue = nullptr;
+}
+
+void GfxDeviceWorker::StartThread()
+{
+    if (m_Thread != nullptr)
+        return;
+    m_Thread = VELTO_NEW(EngineThread, kMemGfxThread);
+    m_Thread->SetName(kGfxWorkerThreadName);
+    m_Thread->Start(&GfxDeviceWorker::ThreadEntry, this, kGfxWorkerThreadStack, GetThreadProcessorMask());
+    m_Thread->SetPriorityLevel(GetThreadPriorityLevel());
+}
+
+void* GfxDeviceWorker::ThreadEntry(void* userData)
+{
+    auto* worker = static_cast<GfxDeviceWorker*>(userData);
+    if (worker->m_Device != nullptr)
+    {
+        worker->m_Device->AcquireThreadOwnership();
+        ClaimUnderlyingGfxDevice();
+        if (worker->m_Device->IsThreadable())
+            static_cast<GfxThreadableDevice*>(worker->m_Device)->SetRenderThreadOwned(true);
+    }
+    worker->RunCommandLoop();
+    return nullptr;
+}
+
+void GfxDeviceWorker::RunCommandLoop()
+{
+    const bool ring = m_CurrentStream->GetMode() == kStreamThreadedRing;
+    int32_t sinceRelease = 0;
+    while (!m_Quit)
+    {
+        PushAutoreleasePool();
+        Dispatch(*m_CurrentStream);
+        PopAutoreleasePool();
+        if (ring && ++sinceRelease >= kGfxWorkerReleaseInterval)
+        {
+            // A writer waiting for room must not depend on a publishing command.
+            m_CurrentStream->ReleaseReads();
+            ++m_LoopReleases;
+            sinceRelease = 0;
+        }
+    }
+}
+
+void GfxDeviceWorker::ReportUnhandledCommand(int32_t lastId, int32_t id, ThreadedStreamBuffer&)
+{
+    VELTO_LOG_ERROR("Gfx command not handled: %d (Last command: %d)", id, lastId);
+}
+
+const void* GfxDeviceWorker::ReadDataBlock(ThreadedStreamBuffer& stream, uint32_t size, bool byPointer)
+{
+    if (byPointer)
+    {
+        const void* data = stream.ReadValueType<const void*>();
+        stream.ReleaseReads();
+        return data;
+    }
+    if (size != 0 && m_PlaybackDepth == 0)
+    {
+        m_Scratch.resize(size);
+        stream.ReadLargeData(m_Scratch.data(), size, 4, kGfxLargeDataPiece);
+        return m_Scratch.data();
+    }
+    // Released first: a writer waiting for room may need it to finish the block.
+    stream.ReleaseReads();
+    return stream.GetReadData(size);
+}
+
+void GfxDeviceWorker::EmptyScratch()
+{
+    std::vector<uint8_t>().swap(m_Scratch);
+}
+
+void GfxDeviceWorker::RunQueuedCalls()
+{
+    while (LockFreeQueueNode* node = m_CallQueue->Dequeue())
+    {
+        auto* call = static_cast<QueuedProgramCall*>(node->payload[0]);
+        VELTO_DELETE(node, kMemThread);
+        if (call == nullptr)
+            continue;
+        call->result =
+            m_Device != nullptr ? m_Device->CreateGpuProgram(call->kind, call->source, call->output) : nullptr;
+        call->done.Signal();
+    }
+}
+
+void GfxDeviceWorker::Dispatch(ThreadedStreamBuffer& stream)
+{
+    const uint32_t id = stream.ReadValueType<uint32_t>();
+    if (m_Device == nullptr || !DispatchGenerated(id, stream))
+    {
+        ReportUnhandledCommand(m_LastCommand, static_cast<int32_t>(id), stream);
+        return;
+    }
+    m_LastCommand = static_cast<int32_t>(id);
+}
+
+bool GfxDeviceWorker::DispatchGenerated(uint32_t id, ThreadedStreamBuffer& stream)
+{
+    GfxDevice& device = *m_Device;
+    uint32_t flags = 0;
+    switch (id)
+    {
+#define VELTO_WORKER_CASE_GEN(Id, Flags, Name)                                                                         \
+    case Id:                                                                                                           \
+        GfxWorkerInvoke<&GfxDevice::Name>(device, stream);                                                             \
+        flags = Flags;                                                                                                 \
+        break;
+#define VELTO_WORKER_CASE_PRE(Id, Flags, Name) VELTO_WORKER_CASE_GEN(Id, Flags, Name)
+#define VELTO_WORKER_CASE_HAND(Id, Flags, Name)                                                                        \
+    case Id:                                                                                                           \
+        Handle##Name(stream);                                                                                          \
+        flags = Flags;                                                                                                 \
+        break;
+#define VELTO_WORKER_CASE_OWNED(Id, Flags, Name)
+#define VELTO_WORKER_CASE_ANSWER(Id, Flags, Name)
+#define VELTO_WORKER_CASE_NONE(Id, Flags, Name)
+#define VELTO_WORKER_CASE(Id, Gate, Flags, Mode, Name) VELTO_WORKER_CASE_##Mode(Id, Flags, Name)
+#define VELTO_WORKER_CASE_SLOT(Index, Kind, Ret, Name, Params, Args) VELTO_GFX_CMD_##Name(VELTO_WORKER_CASE, Name)
+        VELTO_GFX_DEVICE_SLOTS(VELTO_WORKER_CASE_SLOT)
+#undef VELTO_WORKER_CASE_SLOT
+    case kGfxCmdQuit:
+        m_Quit = true;
+        m_CommandDone.Signal();
+        return true;
+    default:
+        return false;
+    }
+    if ((flags & kGfxCmdPublish) != 0)
+        stream.ReleaseReads();
+    // Every waited-for command answers exactly once, whatever the device did;
+    // the ownership handlers signal themselves.
+    if ((flags & kGfxCmdWait) != 0 && id != 10130 && id != 10131 && id != 10174)
+        m_CommandDone.Signal();
+    return true;
+}
