@@ -181,9 +181,10 @@ void GfxDeviceClient::DrainWorker()
     if (m_Worker == nullptr || m_Worker->HasThread() || !m_Threaded)
         return;
     ThreadedStreamBuffer& stream = *m_Contexts[0].stream;
-    while (!m_Worker->HasQuit() && m_Worker->GetCurrentStream() == &stream &&
-           stream.GetReadPosition() != stream.GetWritePosition())
-        m_Worker->Dispatch(stream);
+    // Display lists being replayed run to their end too.
+    while (!m_Worker->HasQuit() &&
+           (m_Worker->GetCurrentStream() != &stream || stream.GetReadPosition() != stream.GetWritePosition()))
+        m_Worker->Dispatch(*m_Worker->GetCurrentStream());
     // Executed commands signal as on a thread; nobody waits for those signals.
     m_Worker->m_CommandDone.Reset();
 }
@@ -364,6 +365,78 @@ void GfxDeviceClient::WaitOnCpuFence(uint32_t fence)
     }
     while (static_cast<int32_t>(fence - m_Worker->GetExecutedFence()) > 0)
         m_Worker->m_FenceDone.Wait();
+}
+
+// ---- Display-list recording ----
+
+bool GfxDeviceClient::BeginDisplayListRecording()
+{
+    if (m_RecordingDepth > 0)
+    {
+        VELTO_LOG_ERROR("GfxDeviceClient::BeginDisplayListRecording(): already recording a display list");
+        return false;
+    }
+    GfxRecordingContext& previous = *m_CurrentContext;
+    m_RecordingDepth = 1;
+    m_Recording = true;
+    GfxRecordingContext& context = m_Contexts[1];
+    for (int32_t i = 0; i < 6; ++i)
+        context.activeStages[i] = previous.activeStages[i];
+    context.shadersSet = false;
+    context.recordedValue = 0;
+    context.cannotRecord = false;
+    m_CurrentContext = &context;
+    m_CurrentStream = context.stream;
+    m_Serializing = true;
+    return true;
+}
+
+bool GfxDeviceClient::EndDisplayListRecording(ThreadedDisplayList*& list, const ShaderPropertySheet* properties)
+{
+    list = nullptr;
+    if (m_RecordingDepth == 0)
+    {
+        VELTO_LOG_ERROR("GfxDeviceClient::EndDisplayListRecording(): not recording a display list");
+        return false;
+    }
+    GfxRecordingContext& context = *m_CurrentContext;
+    WriteCommandId(kGfxCmdDisplayListEnd);
+    const bool discard = context.cannotRecord;
+    ThreadedDisplayList* made = nullptr;
+    if (!discard)
+    {
+        made = VELTO_NEW(ThreadedDisplayList, kMemGfxDevice, *this, context.stream->GetBuffer(),
+                         context.stream->GetRecordedSize(), context.patches, std::move(context.nested));
+        made->m_ShadersSet = context.shadersSet;
+        for (int32_t i = 0; i < 6; ++i)
+            made->m_ActiveStages[i] = context.activeStages[i];
+        made->m_RecordedValue = context.recordedValue;
+    }
+    for (ThreadedDisplayList* nested : context.nested)
+        nested->Release();
+    context.nested.clear();
+    for (auto& patches : context.patches)
+        patches.clear();
+    context.cannotRecord = context.shadersSet = false;
+    context.recordedValue = 0;
+    context.stream->ResetWriter();
+    m_RecordingDepth = 0;
+    m_Recording = false;
+    m_Serializing = m_Threaded && m_OwnershipDepth == 0;
+    m_CurrentContext = &m_Contexts[0];
+    m_CurrentStream = m_Contexts[0].stream;
+    if (made == nullptr)
+        return false;
+    made->Call(properties);
+    list = made;
+    return true;
+}
+
+void GfxDeviceClient::NoteDisplayListCall(ThreadedDisplayList* list)
+{
+    // The reference the call took is the recorded list's from now on.
+    if (m_RecordingDepth > 0)
+        m_CurrentContext->nested.push_back(list);
 }
 
 // ---- Creation ----

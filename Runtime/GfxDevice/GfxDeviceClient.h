@@ -22,6 +22,7 @@
 #include "Runtime/GfxDevice/GfxCommandCodec.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceClientCommands.h"
+#include "Runtime/GfxDevice/ThreadedDisplayList.h"
 
 class GfxDeviceWorker;
 class ThreadedVertexDeclarationCache;
@@ -35,6 +36,10 @@ struct GfxRecordingContext
     bool shadersSet = false;
     bool activeStages[6] = {};
     int32_t recordedValue = 0;
+    // Where the recorded bytes hold call-dependent values, by kind.
+    DisplayListPatches patches;
+    // Lists called while recording; the recorded list keeps one reference each.
+    std::vector<ThreadedDisplayList*> nested;
 };
 
 inline constexpr uint32_t kGfxClientStreamSize = 0x800000;
@@ -130,6 +135,20 @@ public:
     {
         return m_Declarations;
     }
+
+    // Display-list recording: commands go into a list instead of running.
+    // Recording does not nest: a second Begin while recording is refused.
+    bool BeginDisplayListRecording();
+    // Ends the recording and runs the list once with the properties; hands
+    // out the list (one reference, the caller's), or null and false when the
+    // recording held an operation a list cannot keep.
+    bool EndDisplayListRecording(ThreadedDisplayList*& list, const ShaderPropertySheet* properties);
+    bool IsRecordingDisplayList() const
+    {
+        return m_RecordingDepth > 0;
+    }
+    // A list called while recording stays alive with the recorded list.
+    void NoteDisplayListCall(ThreadedDisplayList* list);
 
     // Commands that belong to no slot, for the threaded helpers.
     void WriteCommandId(uint32_t id)

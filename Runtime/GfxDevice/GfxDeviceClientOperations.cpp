@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ThreadedDynamicVBO.h"
 #include "Runtime/GfxDevice/ThreadedVertexDeclarationCache.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Threads/LockFreeQueue.h"
@@ -1085,6 +1086,8 @@ bool GfxDeviceClient::ReadPixels(int32_t x, int32_t y, int32_t width, int32_t he
 {
     if (!m_Serializing)
         return m_Device != nullptr && m_Device->ReadPixels(x, y, width, height, destination);
+    // The reply lands on this stack: a list could not keep it.
+    MarkContext();
     uint8_t reply = 0;
     WriteCommandId(10094);
     GfxWriteRecord(*m_CurrentStream, GfxReadPixelsPayload{x, y, width, height, destination, &reply});
@@ -1098,6 +1101,8 @@ bool GfxDeviceClient::ReadbackImage(void* image, int32_t x, int32_t y, int32_t w
 {
     if (!m_Serializing)
         return m_Device != nullptr && m_Device->ReadbackImage(image, x, y, width, height, destinationX, destinationY);
+    // The reply lands on this stack: a list could not keep it.
+    MarkContext();
     uint8_t reply = 0;
     WriteCommandId(10095);
     GfxWriteRecord(*m_CurrentStream,
@@ -1118,6 +1123,7 @@ void GfxDeviceClient::SetActiveContext(void* context)
         GfxClientSurface(m_BackBufferDepth)->native = m_Device->GetBackBufferDepthSurface();
         return;
     }
+    MarkContext();
     WriteCommandId(10097);
     GfxWriteRecord(*m_CurrentStream, GfxSetActiveContextPayload{context, m_BackBufferColor, m_BackBufferDepth});
     Submit();
@@ -1285,6 +1291,8 @@ void GfxDeviceClient::GetComputeBufferData(int32_t id, void* destination, size_t
             m_Device->GetComputeBufferData(id, destination, size, offset);
         return;
     }
+    // The reply lands on this stack: a list could not keep it.
+    MarkContext();
     WriteCommandId(10144);
     GfxWriteRecord(*m_CurrentStream, GfxComputeDataPayload{id, 0, offset, size, destination});
     Submit();
@@ -1339,9 +1347,7 @@ void GfxDeviceClient::CopyBuiltinStateFrom(GfxDevice& other)
 
 DynamicVBO* GfxDeviceClient::CreateDynamicVBO()
 {
-    // Chunks are written through the client's own buffer commands, so the
-    // vertices reach the render thread with the buffer writes.
-    return new GenericDynamicVBO(this, false);
+    return new ThreadedDynamicVBO(*this);
 }
 
 void GfxDeviceClient::ScheduleGeometryJobs(GeometryJobFunction function, GeometryJob* jobs, int32_t count)

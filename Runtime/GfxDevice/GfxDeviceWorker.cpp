@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxCommandCodec.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/ThreadedDisplayList.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Threads/EngineThread.h"
 #include "Runtime/core/Threads/LockFreeQueue.h"
@@ -35,6 +36,9 @@ GfxDeviceWorker::GfxDeviceWorker(int32_t maxDepth, ThreadedStreamBuffer* mainStr
 {
     m_StatsCopy.ResetFrameStats();
     m_CallQueue = CreateLockFreeQueue();
+    for (int32_t i = 0; i < maxDepth; ++i)
+        m_PlaybackStreams.push_back(VELTO_NEW(ThreadedStreamBuffer, kMemGfxThread));
+    m_PlaybackLists.assign(static_cast<size_t>(maxDepth > 0 ? maxDepth : 0), nullptr);
 }
 
 GfxDeviceWorker::~GfxDeviceWorker()
@@ -57,6 +61,80 @@ GfxDeviceWorker::~GfxDeviceWorker()
     }
     DestroyLockFreeQueue(m_CallQueue);
     m_CallQueue = nullptr;
+    // Lists a quit cut short.
+    for (ThreadedDisplayList*& list : m_PlaybackLists)
+    {
+        if (list != nullptr)
+            list->Release();
+        list = nullptr;
+    }
+    for (ThreadedStreamBuffer* stream : m_PlaybackStreams)
+        VELTO_DELETE(stream, kMemGfxThread);
+    m_PlaybackStreams.clear();
+}
+
+void GfxDeviceWorker::PushDisplayList(ThreadedDisplayList* list)
+{
+    // Each replay holds a reference of its own until its end command.
+    list->AddRef();
+    m_PlaybackLists[static_cast<size_t>(m_PlaybackDepth)] = list;
+    ThreadedStreamBuffer* stream = m_PlaybackStreams[static_cast<size_t>(m_PlaybackDepth)];
+    stream->CreateReadOnly(list->GetData(), list->GetSize());
+    m_CurrentStream = stream;
+    ++m_PlaybackDepth;
+}
+
+void GfxDeviceWorker::HandleDisplayListCall(ThreadedStreamBuffer& stream)
+{
+    auto* list = stream.ReadValueType<ThreadedDisplayList*>();
+    if (list == nullptr)
+        return;
+    list->ApplyStreamPatches(stream);
+    // A call from the live stream carries the sender's reference; a call
+    // recorded inside another list belongs to that list.
+    const bool senderReference = &stream == m_MainStream;
+    if (m_PlaybackDepth >= m_MaxDepth)
+    {
+        VELTO_LOG_ERROR("GfxDeviceWorker: display lists nest deeper than %d levels; the list is skipped", m_MaxDepth);
+        if (senderReference)
+            list->Release();
+        return;
+    }
+    if (senderReference)
+        stream.ReleaseReads();
+    PushDisplayList(list);
+    if (senderReference)
+        list->Release();
+}
+
+void GfxDeviceWorker::HandleDisplayListEnd()
+{
+    if (m_PlaybackDepth <= 0)
+    {
+        VELTO_LOG_ERROR("GfxDeviceWorker: end of a display list outside any list");
+        return;
+    }
+    --m_PlaybackDepth;
+    ThreadedDisplayList* list = m_PlaybackLists[static_cast<size_t>(m_PlaybackDepth)];
+    m_PlaybackLists[static_cast<size_t>(m_PlaybackDepth)] = nullptr;
+    m_CurrentStream = m_PlaybackDepth > 0 ? m_PlaybackStreams[static_cast<size_t>(m_PlaybackDepth - 1)] : m_MainStream;
+    m_CurrentStream->ReleaseReads();
+    list->Release();
+}
+
+void GfxDeviceWorker::PlayDisplayList(ThreadedDisplayList* list)
+{
+    if (list == nullptr || m_Device == nullptr)
+        return;
+    if (m_PlaybackDepth >= m_MaxDepth)
+    {
+        VELTO_LOG_ERROR("GfxDeviceWorker: display lists nest deeper than %d levels; the list is skipped", m_MaxDepth);
+        return;
+    }
+    const int32_t depth = m_PlaybackDepth;
+    PushDisplayList(list);
+    while (m_PlaybackDepth > depth && !m_Quit)
+        Dispatch(*m_CurrentStream);
 }
 
 void GfxDeviceWorker::StartThread()
@@ -180,9 +258,23 @@ bool GfxDeviceWorker::DispatchGenerated(uint32_t id, ThreadedStreamBuffer& strea
 #define VELTO_WORKER_CASE_SLOT(Index, Kind, Ret, Name, Params, Args) VELTO_GFX_CMD_##Name(VELTO_WORKER_CASE, Name)
         VELTO_GFX_DEVICE_SLOTS(VELTO_WORKER_CASE_SLOT)
 #undef VELTO_WORKER_CASE_SLOT
+    case kGfxCmdDisplayListCall:
+        HandleDisplayListCall(stream);
+        return true;
+    case kGfxCmdDisplayListEnd:
+        HandleDisplayListEnd();
+        return true;
     case kGfxCmdQuit:
         m_Quit = true;
         m_CommandDone.Signal();
+        return true;
+    case kGfxCmdDynamicVBOChunk:
+        HandleDynamicVBOChunk(stream);
+        stream.ReleaseReads();
+        return true;
+    case kGfxCmdDynamicVBODraw:
+        HandleDynamicVBODraw(stream);
+        stream.ReleaseReads();
         return true;
     default:
         return false;

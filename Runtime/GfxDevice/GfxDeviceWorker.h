@@ -10,7 +10,11 @@
 // the statistics copy (under its lock) from the main thread.
 #include <atomic>
 #include <cstdint>
+#include <map>
+#include <utility>
 #include <vector>
+
+#include "Runtime/GfxDevice/DynamicVBO.h"
 
 #include "Runtime/GfxDevice/GfxDeviceClientCommands.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
@@ -21,6 +25,7 @@ class EngineThread;
 class GfxDevice;
 class LockFreeQueue;
 class ThreadedStreamBuffer;
+class ThreadedDisplayList;
 struct GpuProgramCreateOutput;
 class GpuProgram;
 
@@ -57,6 +62,10 @@ public:
     // the scratch array, or inline (empty blocks, display lists).
     const void* ReadDataBlock(ThreadedStreamBuffer& stream, uint32_t size, bool byPointer);
     void RunQueuedCalls();
+    // Replays a list to its end on this thread (a client without render
+    // thread); the caller has patched it.
+    void PlayDisplayList(ThreadedDisplayList* list);
+    int32_t GetPlaybackDepth() const { return m_PlaybackDepth; }
     // Starts the render thread on the entry below.
     void StartThread();
     static void* ThreadEntry(void* userData);
@@ -101,6 +110,11 @@ private:
 #undef VELTO_WORKER_HANDLER_SLOT
 
     bool DispatchGenerated(uint32_t id, ThreadedStreamBuffer& stream);
+    void PushDisplayList(ThreadedDisplayList* list);
+    void HandleDisplayListCall(ThreadedStreamBuffer& stream);
+    void HandleDisplayListEnd();
+    void HandleDynamicVBOChunk(ThreadedStreamBuffer& stream);
+    void HandleDynamicVBODraw(ThreadedStreamBuffer& stream);
     void PushAutoreleasePool()
     {
         ++m_PoolPushes;
@@ -119,6 +133,8 @@ private:
     ThreadedStreamBuffer* m_CurrentStream;
     ThreadedStreamBuffer* m_MainStream;
     int32_t m_PlaybackDepth = 0;
+    std::vector<ThreadedStreamBuffer*> m_PlaybackStreams;
+    std::vector<ThreadedDisplayList*> m_PlaybackLists;
     int32_t m_MaxDepth;
     std::atomic<uint32_t> m_FenceCounter{0};
     std::atomic<int32_t> m_PresentedCount{0};
@@ -126,4 +142,8 @@ private:
     bool m_Quit = false;
     uint64_t m_LoopReleases = 0;
     uint64_t m_PoolPushes = 0;
+    // The real DynamicVBO numbers its chunks itself: the client's handle of
+    // each chunk of the frame -> the real one, for the draws that follow.
+    std::map<std::pair<int32_t, uint32_t>, DynamicVBOChunkHandle> m_ChunkHandles;
+    uint32_t m_ChunkFrame = 0;
 };

@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxCommandPayloads.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/ThreadedDynamicVBO.h"
 #include "Runtime/core/Threads/ThreadedStreamBuffer.h"
 #include "Runtime/memory/MemoryManager.h"
 
@@ -491,4 +492,43 @@ void GfxDeviceWorker::HandleApplyRenderTargets(ThreadedStreamBuffer& stream)
     RenderSurfaceBase* depth = GfxWorkerNative(setup.depth);
     setup.depth = depth != nullptr ? depth : m_Device->GetBackBufferDepthSurface();
     m_Device->ApplyRenderTargets(setup);
+}
+
+void GfxDeviceWorker::HandleDynamicVBOChunk(ThreadedStreamBuffer& stream)
+{
+    const auto payload = ReadRecord<ThreadedDynamicVBOChunkPayload>(stream);
+    if (payload.handle.frameStamp != m_ChunkFrame)
+    {
+        m_ChunkHandles.clear();
+        m_ChunkFrame = payload.handle.frameStamp;
+    }
+    DynamicVBOChunkHandle real;
+    const bool ok = m_Device->IsValidState() &&
+                    GfxDevice::DynamicVBOInstance(*m_Device).GetChunk(payload.stride, payload.vertexCount,
+                                                                      payload.indexCount, payload.mode, real);
+    if (!ok)
+        real.vertexPointer = real.indexPointer = nullptr;
+    // A null destination consumes the pieces, so the stream stays in step.
+    stream.ReadLargeData(real.vertexPointer, payload.vertexCount * payload.stride, 4, kGfxLargeDataPiece);
+    if (payload.indexCount != 0)
+        stream.ReadLargeData(real.indexPointer, payload.indexCount * 2u, 4, kGfxLargeDataPiece);
+    if (!ok)
+        return;
+    GfxDevice::DynamicVBOInstance(*m_Device).ReleaseChunk(real, payload.vertexCount, payload.indexCount);
+    m_ChunkHandles[{payload.handle.chunkID, payload.handle.frameStamp}] = real;
+}
+
+void GfxDeviceWorker::HandleDynamicVBODraw(ThreadedStreamBuffer& stream)
+{
+    const auto payload = ReadRecord<ThreadedDynamicVBODrawPayload>(stream);
+    std::vector<DynamicVBODrawRange> ranges(static_cast<size_t>(payload.rangeCount > 0 ? payload.rangeCount : 0));
+    for (DynamicVBODrawRange& range : ranges)
+        range = ReadRecord<DynamicVBODrawRange>(stream);
+    auto found = m_ChunkHandles.find({payload.handle.chunkID, payload.handle.frameStamp});
+    if (found == m_ChunkHandles.end() || !m_Device->IsValidState())
+        return;
+    GfxDevice::DynamicVBOInstance(*m_Device).DrawChunk(
+        found->second, payload.requestedChannels, payload.availableChannels,
+        GfxTranslateRecord(*m_Device, payload.declaration), ranges.empty() ? nullptr : ranges.data(),
+        static_cast<int32_t>(ranges.size()));
 }

@@ -262,9 +262,11 @@ DifferentialRun RunMixedCalls(uint32_t flags, uint32_t seed, int32_t calls)
     for (RecordedGfxCall call : device->Calls())
     {
         // Only the device side of the run; the handshake, the finishing
-        // command and the frame value the direct client reads each frame
-        // differ between the two paths by design.
+        // command, the frame value the direct client reads each frame and the
+        // render thread's check before it fills a dynamic chunk differ
+        // between the two paths by design.
         if (call.slot == RecordingGfxDevice::kSlot_FinishCommands ||
+            call.slot == RecordingGfxDevice::kSlot_IsValidState ||
             call.slot == RecordingGfxDevice::kSlot_GetBackEndValue ||
             call.slot == RecordingGfxDevice::kSlot_AcquireThreadOwnership ||
             call.slot == RecordingGfxDevice::kSlot_ReleaseThreadOwnership ||

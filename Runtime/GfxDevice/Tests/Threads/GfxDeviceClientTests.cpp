@@ -442,3 +442,85 @@ TEST_F(GfxDeviceClientTest, MismatchedTargetSizesAreReportedOnceAndBothBound)
     ThreadTestDestroy(client);
 }
 } // namespace
+
+namespace
+{
+// The vertex bytes of the chunk the real DynamicVBO received last.
+const std::vector<uint8_t>& RealChunkBytes(GfxDevice& device)
+{
+    auto& vbo = static_cast<GenericDynamicVBO&>(GfxDevice::DynamicVBOInstance(device));
+    return static_cast<RecordingGfxBuffer*>(vbo.VertexBufferAt(vbo.VertexBufferCount() - 1))->m_Data;
+}
+
+TEST_F(GfxDeviceClientTest, DynamicChunkArrivesInPiecesAndIsDrawnFromTheRealChunk)
+{
+    GfxDeviceClient* client = ThreadTestMakeClient(17);
+    ThreadTestDevice* device = ThreadTestLastDevice();
+    DynamicVBO& vbo = GfxDevice::DynamicVBOInstance(*client);
+    DynamicVBOChunkHandle chunk;
+    ASSERT_TRUE(vbo.GetChunk(32, 10000, 0, kPrimitiveTriangles, chunk));
+    auto* vertices = static_cast<uint8_t*>(chunk.vertexPointer);
+    for (uint32_t i = 0; i < 320000; ++i)
+        vertices[i] = static_cast<uint8_t>(i * 7 + (i >> 9));
+    const uint64_t sent = ThreadTestChecksum(vertices, 320000);
+    StreamWindow window(*client);
+    vbo.ReleaseChunk(chunk, 10000, 0);
+    const std::vector<uint32_t> words = window.Words();
+    EXPECT_EQ(std::count(words.begin(), words.end(), 1234u), 79);
+    vbo.DrawChunk(chunk, 1, 1, nullptr, nullptr, 0);
+    client->FinishCommands();
+    ASSERT_EQ(RealChunkBytes(*device).size(), 320000u);
+    EXPECT_EQ(ThreadTestChecksum(RealChunkBytes(*device).data(), 320000), sent);
+    ASSERT_EQ(device->m_Draws.size(), 1u);
+    EXPECT_EQ(device->m_Draws[0].ranges.at(0).vertexCount, 10000u);
+    ThreadTestDestroy(client);
+}
+
+TEST_F(GfxDeviceClientTest, DynamicChunkOnAnInvalidDeviceIsConsumedAndNotDrawn)
+{
+    GfxDeviceClient* client = ThreadTestMakeClient(1);
+    ThreadTestDevice* device = ThreadTestLastDevice();
+    device->m_Valid = false;
+    DynamicVBO& vbo = GfxDevice::DynamicVBOInstance(*client);
+    DynamicVBOChunkHandle chunk;
+    ASSERT_TRUE(vbo.GetChunk(16, 300, 600, kPrimitiveTriangles, chunk));
+    std::memset(chunk.vertexPointer, 3, 16 * 300);
+    std::memset(chunk.indexPointer, 0, 2 * 600);
+    vbo.ReleaseChunk(chunk, 300, 600);
+    vbo.DrawChunk(chunk, 1, 1, nullptr, nullptr, 0);
+    client->SetViewport(GfxRect{9, 8, 7, 6});
+    client->FinishCommands();
+    EXPECT_EQ(device->m_Draws.size(), 0u);
+    EXPECT_EQ(device->CountOf(RecordingGfxDevice::kSlot_CreateBuffer), 0u);
+    const auto viewports = device->CallsOf(RecordingGfxDevice::kSlot_SetViewport);
+    ASSERT_EQ(viewports.size(), 1u);
+    EXPECT_EQ(viewports[0].arguments[0], "{9, 8, 7, 6}");
+    ThreadTestDestroy(client);
+}
+
+TEST_F(GfxDeviceClientTest, DynamicChunkRefusesSizesBeyondItsLimitAndSkipsEmptyReleases)
+{
+    GfxDeviceClient* client = ThreadTestMakeClient(17);
+    DynamicVBO& vbo = GfxDevice::DynamicVBOInstance(*client);
+    DynamicVBOChunkHandle chunk;
+    {
+        // 2^16 vertices of 2^16 bytes: 4 GiB, which a 32-bit product turns into 0.
+        ScopedLogCapture log;
+        EXPECT_FALSE(vbo.GetChunk(65536, 65536, 0, kPrimitiveTriangles, chunk));
+        EXPECT_EQ(chunk.vertexPointer, nullptr);
+        EXPECT_EQ(log.Errors().size(), 1u);
+    }
+    ASSERT_TRUE(vbo.GetChunk(0, 0, 0, kPrimitiveTriangles, chunk));
+    EXPECT_EQ(chunk.vertexPointer, nullptr);
+    EXPECT_EQ(chunk.indexPointer, nullptr);
+    ASSERT_TRUE(vbo.GetChunk(12, 4, 6, kPrimitiveTriangles, chunk));
+    StreamWindow window(*client);
+    vbo.ReleaseChunk(chunk, 4, 0); // indices asked for, none written
+    vbo.DrawChunk(chunk, 1, 1, nullptr, nullptr, 0);
+    DynamicVBODrawRange range;
+    range.vertexCount = 0;
+    vbo.DrawChunk(chunk, 1, 1, nullptr, &range, 1);
+    EXPECT_TRUE(window.Bytes().empty());
+    ThreadTestDestroy(client);
+}
+} // namespace

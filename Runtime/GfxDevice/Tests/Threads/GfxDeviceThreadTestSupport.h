@@ -3,6 +3,7 @@
 // out one, the fixture keeps a pointer to the latest, and data blocks that
 // reach the device are logged with their checksum (their addresses differ
 // between the direct and the threaded path).
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -32,6 +33,29 @@ public:
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_UploadChecksums.push_back(data != nullptr ? ThreadTestChecksum(data, size) : 0);
     }
+    void ImmediateColor(float r, float g, float b, float a) override
+    {
+        RecordingGfxDevice::ImmediateColor(r, g, b, a);
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Colors.push_back({r, g, b, a});
+    }
+    void SetTextures(int32_t stage, int32_t count, const TextureBinding* bindings) override
+    {
+        RecordingGfxDevice::SetTextures(stage, count, bindings);
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (count > 0)
+            m_Bindings.push_back(bindings[0]);
+    }
+    std::vector<std::vector<float>> m_Colors;
+    std::vector<TextureBinding> m_Bindings;
+
+    bool IsValidState() override
+    {
+        RecordingGfxDevice::IsValidState();
+        return m_Valid.load(std::memory_order_acquire);
+    }
+    std::atomic<bool> m_Valid{true};
+
     std::vector<uint64_t> UploadChecksums()
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
