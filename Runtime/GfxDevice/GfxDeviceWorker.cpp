@@ -51,7 +51,10 @@ GfxDeviceWorker::~GfxDeviceWorker()
     }
     if (m_Device != nullptr)
     {
-        // The deleting thread takes the real device over and destroys it.
+        // The deleting thread takes the real device and its context over and
+        // destroys it.
+        if (m_Thread == nullptr || m_Quit)
+            m_Device->AcquireThreadOwnership();
         ClaimUnderlyingGfxDevice();
         if (UnderlyingGfxDevice() == m_Device)
             TearDownUnderlyingGfxDevice();
@@ -265,6 +268,10 @@ bool GfxDeviceWorker::DispatchGenerated(uint32_t id, ThreadedStreamBuffer& strea
         HandleDisplayListEnd();
         return true;
     case kGfxCmdQuit:
+        // The native context goes with the thread that ends: give it up, so
+        // the thread that destroys the device can take it.
+        if (m_Thread != nullptr && m_OwnsContext.load(std::memory_order_acquire))
+            device.ReleaseThreadOwnership();
         m_Quit = true;
         m_CommandDone.Signal();
         return true;

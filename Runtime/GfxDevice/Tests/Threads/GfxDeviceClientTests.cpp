@@ -96,7 +96,14 @@ TEST_P(GfxDeviceClientCreationTest, BuildsWhatTheFlagsAskFor)
             size_t stack = 0;
             pthread_attr_getstacksize(&attributes, &stack);
             pthread_attr_destroy(&attributes);
+#if defined(__SANITIZE_THREAD__)
+            // ThreadSanitizer reports the stack with its own reserve added;
+            // the platform default would be 8 MiB.
+            EXPECT_GE(stack, 0x40000u);
+            EXPECT_LT(stack, 0x100000u);
+#else
             EXPECT_EQ(stack, 0x40000u);
+#endif
         }
         if (c.flags == 0)
         {
