@@ -15,6 +15,14 @@ constexpr size_t kDisplayListElementSize[3] = {4, 16, 64};
 constexpr size_t kDisplayListTextureBytes = 12;
 constexpr size_t kDisplayListBufferBytes = 4;
 
+// The bytes one patch takes in the data and in a call's value block.
+size_t DisplayListPatchLength(int32_t kind, const DisplayListPatch& patch)
+{
+    if (kind < 3)
+        return kDisplayListElementSize[kind] * patch.requiredCount;
+    return kind == kDisplayListPatchTexture ? kDisplayListTextureBytes : kDisplayListBufferBytes;
+}
+
 int32_t DisplayListBuiltinKind(int32_t name)
 {
     return name == -1 ? 0 : static_cast<int32_t>((static_cast<uint32_t>(name) >> 30) & 3u);
@@ -164,11 +172,10 @@ ThreadedDisplayList::ThreadedDisplayList(GfxDeviceClient& client, const void* da
     {
         // A patch must lie inside the recorded bytes, or writing it would
         // overrun the list.
-        const size_t bytes = kind < 3 ? kDisplayListElementSize[kind] : (kind == 3 ? 12 : 4);
         for (const DisplayListPatch& patch : patches[kind])
         {
-            const uint64_t length = kind < 3 ? uint64_t(bytes) * patch.requiredCount : bytes;
-            if (patch.dataPosition + length > size)
+            const uint64_t length = DisplayListPatchLength(kind, patch);
+            if (patch.dataPosition > size || length > size - patch.dataPosition)
                 continue;
             m_Patches[kind].push_back(patch);
             if (kind < 3)
@@ -236,9 +243,7 @@ void ThreadedDisplayList::WritePatchValues(const uint8_t* values)
     {
         for (const DisplayListPatch& patch : m_Patches[kind])
         {
-            const size_t length = kind < 3    ? kDisplayListElementSize[kind] * patch.requiredCount
-                                  : kind == 3 ? kDisplayListTextureBytes
-                                              : kDisplayListBufferBytes;
+            const size_t length = DisplayListPatchLength(kind, patch);
             std::memcpy(m_Data.data() + patch.dataPosition, values, length);
             values += length;
         }
@@ -251,9 +256,7 @@ void ThreadedDisplayList::ApplyStreamPatches(ThreadedStreamBuffer& stream)
     {
         for (const DisplayListPatch& patch : m_Patches[kind])
         {
-            const size_t length = kind < 3    ? kDisplayListElementSize[kind] * patch.requiredCount
-                                  : kind == 3 ? kDisplayListTextureBytes
-                                              : kDisplayListBufferBytes;
+            const size_t length = DisplayListPatchLength(kind, patch);
             if (const void* source = stream.GetReadData(static_cast<uint32_t>(length)))
                 std::memcpy(m_Data.data() + patch.dataPosition, source, length);
         }
@@ -278,9 +281,7 @@ void ThreadedDisplayList::Call(const ShaderPropertySheet* properties)
             {
                 for (const DisplayListPatch& patch : m_Patches[kind])
                 {
-                    const size_t length = kind < 3    ? kDisplayListElementSize[kind] * patch.requiredCount
-                                          : kind == 3 ? kDisplayListTextureBytes
-                                                      : kDisplayListBufferBytes;
+                    const size_t length = DisplayListPatchLength(kind, patch);
                     if (void* target = stream.GetWriteData(static_cast<uint32_t>(length)))
                         std::memcpy(target, cursor, length);
                     cursor += length;
