@@ -160,19 +160,6 @@ GfxDevice* CreateRealGfxDevice(int32_t renderer, uint32_t flag)
     return nullptr;
 }
 
-GfxDevice* CreateClientDevice(int32_t renderer, uint32_t flags)
-{
-    if ((flags & kGfxCreateDirect) == 0)
-    {
-        // The device client and its render thread do not exist yet.
-        SetGfxThreadingMode(kGfxThreadingModeDirect);
-        return nullptr;
-    }
-    GfxDevice* device = CreateRealGfxDevice(renderer, flags & kGfxCreateFactoryOption);
-    SetGfxThreadingMode(kGfxThreadingModeDirect);
-    return device;
-}
-
 GfxDevice* CreateGfxDevice(uint32_t flags)
 {
     IGraphicsJobsSettingsService& jobsSettings = GraphicsJobsSettingsServiceSlot().Get();

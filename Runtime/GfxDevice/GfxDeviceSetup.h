@@ -64,8 +64,9 @@ GfxDevice* CreateRealGfxDevice(int32_t renderer, uint32_t flag);
 // Only renderers 8, 11, 17 (OpenGL ES back end) and 16 (Metal) take a creator.
 bool RegisterGfxDeviceCreator(int32_t renderer, GfxDeviceCreator creator);
 
-// The device client's creation; until the render-thread client exists a
-// request for a client answers null.
+// The device for the creation flags: the back-end device itself with
+// kGfxCreateDirect, otherwise a GfxDeviceClient in front of it (threaded with
+// kGfxCreateThreaded). Null, with threading mode 0, when the back end fails.
 GfxDevice* CreateClientDevice(int32_t renderer, uint32_t flags);
 
 // The device unit's three process-wide callback lists (64 entries each):

@@ -214,11 +214,18 @@ TEST_F(GfxDeviceSetupTest, CreationStartsFromTheStoredJobsAndWritesBackTheOverri
     EXPECT_EQ(g_SetupTestJobWrites, 1);
 }
 
-TEST_F(GfxDeviceSetupTest, MetalWithoutDirectAsksForAClientThatDoesNotExistYet)
+TEST_F(GfxDeviceSetupTest, MetalWithoutDirectGetsAClientInFrontOfTheBackEnd)
 {
     g_SetupTestApi = 4;
     RegisterGfxDeviceCreator(kGfxRendererMetal, &SetupTestCreator);
-    EXPECT_EQ(CreateGfxDevice(0), nullptr);
+    SetGfxThreadingOption(kGfxThreadingSingleThreaded);
+    GfxDevice* client = CreateGfxDevice(0);
+    ASSERT_NE(client, nullptr);
+    EXPECT_EQ(client->GetRenderer(), 16);
+    EXPECT_EQ(GfxThreadingMode(), kGfxThreadingModeClientNoThread);
+    EXPECT_NE(UnderlyingGfxDevice(), CurrentGfxDevice());
+    EXPECT_EQ(UnderlyingGfxDevice()->GetRenderer(), 16);
+    TearDownGfxDevice();
     SetGfxThreadingOption(kGfxThreadingDirect);
     GfxDevice* device = CreateGfxDevice(0);
     ASSERT_NE(device, nullptr);

@@ -99,6 +99,14 @@ void GlesTestContext::DestroyDevice()
     m_Device.reset();
 }
 
+GfxDeviceGLES* GlesTestContext::ReleaseDevice()
+{
+    if (m_Device != nullptr && CurrentGfxDevice() == m_Device.get())
+        SetCurrentGfxDevice(nullptr);
+    m_Color = m_Depth = nullptr;
+    return m_Device.release();
+}
+
 void GlesTestContext::Destroy()
 {
     s_ShellApi = 3;

@@ -45,6 +45,9 @@ public:
     void DestroyDevice();
 
     GfxDeviceGLES* Device() const { return m_Device.get(); }
+    // Hands the device (with its bound target) to a new owner, such as a
+    // device client, which destroys it; the context forgets it and its target.
+    GfxDeviceGLES* ReleaseDevice();
     RenderSurfaceBase* Color() const { return m_Color; }
     RenderSurfaceBase* Depth() const { return m_Depth; }
     int32_t Width() const { return m_Width; }

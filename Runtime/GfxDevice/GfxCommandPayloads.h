@@ -1,0 +1,93 @@
+#pragma once
+// Fixed payload records of the hand-written commands, shared by the client
+// that writes them and the worker that reads them. Records holding 8-byte
+// members travel aligned to 8.
+#include <cstdint>
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+
+struct GfxDrawBuffersPayload
+{
+    GfxBuffer* indexBuffer;
+    int32_t streamCount;
+    int32_t rangeCount;
+    VertexDeclaration* declaration;
+    uint32_t channels;
+    int32_t unused;
+};
+
+struct GfxDrawBuffersIndirectPayload
+{
+    GfxBuffer* indexBuffer;
+    int32_t streamCount;
+    int32_t topology;
+    VertexDeclaration* declaration;
+    GfxBuffer* arguments;
+    uint32_t argumentsOffset;
+    uint32_t channels;
+};
+
+struct GfxUploadTexture2DPayload
+{
+    int32_t textureID, dimension, size, width, height, format, mipCount;
+    uint32_t flags;
+};
+struct GfxUploadTextureSubData2DPayload
+{
+    int32_t textureID, size, mipLevel, x, y, width, height, format;
+};
+struct GfxUploadTextureCubePayload
+{
+    int32_t textureID, size, faceDataSize, edge, format, mipCount;
+    uint32_t flags;
+};
+struct GfxUploadTexture3DPayload
+{
+    int32_t textureID, size, width, height, depth, format, mipCount;
+    uint32_t flags;
+};
+struct GfxUploadTextureCubeArrayPayload
+{
+    int32_t textureID, size, edge, count, format, mipCount;
+    uint32_t flags;
+};
+struct GfxUploadSparseTilePayload
+{
+    int32_t textureID, tileX, tileY, mipLevel, size, rowBytes;
+};
+
+struct GfxSparseTexturePayload
+{
+    int32_t textureID, width, height, format, mipCount, unused;
+    SparseTileSize* reply;
+};
+
+struct GfxReadPixelsPayload
+{
+    int32_t x, y, width, height;
+    void* destination;
+    uint8_t* reply;
+};
+
+struct GfxReadbackImagePayload
+{
+    void* image;
+    int32_t x, y, width, height, destinationX, destinationY;
+    uint8_t* reply;
+};
+
+struct GfxSetActiveContextPayload
+{
+    void* context;
+    RenderSurfaceBase* color;
+    RenderSurfaceBase* depth;
+};
+
+struct GfxComputeDataPayload
+{
+    int32_t id;
+    int32_t unused;
+    uint64_t offset;
+    uint64_t size;
+    void* destination;
+};

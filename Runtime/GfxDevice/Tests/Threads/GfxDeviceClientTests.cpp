@@ -1,0 +1,533 @@
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "Runtime/GfxDevice/Tests/Threads/GfxDeviceThreadTestSupport.h"
+#include "Runtime/GfxDevice/ThreadedVertexDeclarationCache.h"
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/core/Threads/EngineThread.h"
+
+namespace
+{
+class GfxDeviceClientTest : public testing::Test
+{
+protected:
+    ScopedThreadTestCreator m_Creator;
+};
+
+// The bytes a call wrote into a client's command stream (a client without
+// render thread keeps them until it is destroyed).
+class StreamWindow
+{
+public:
+    explicit StreamWindow(GfxDeviceClient& client)
+        : m_Stream(*client.GetCommandStream())
+        , m_Start(m_Stream.GetWritePosition())
+    {
+    }
+    std::vector<uint8_t> Bytes() const
+    {
+        const auto* base = static_cast<const uint8_t*>(m_Stream.GetBuffer());
+        return std::vector<uint8_t>(base + m_Start, base + m_Stream.GetWritePosition());
+    }
+    std::vector<uint32_t> Words() const
+    {
+        std::vector<uint8_t> bytes = Bytes();
+        std::vector<uint32_t> words(bytes.size() / 4);
+        std::memcpy(words.data(), bytes.data(), words.size() * 4);
+        return words;
+    }
+
+private:
+    ThreadedStreamBuffer& m_Stream;
+    uint32_t m_Start;
+};
+
+struct CreationCase
+{
+    const char* name;
+    uint32_t flags;
+    bool client;
+    const char* console;
+    int32_t mode;
+    bool thread;
+};
+const CreationCase kCreationCases[] = {
+    {"Direct", 4, false, "", -7, false},
+    {"ClientWithoutThread", 0, true, "GfxDevice: creating device client; threaded=0\n", 2, false},
+    {"Threaded", 1, true, "GfxDevice: creating device client; threaded=1\n", 1, true},
+    {"ThreadedThreadNotStarted", 17, true, "GfxDevice: creating device client; threaded=1\n", 1, false},
+};
+class GfxDeviceClientCreationTest : public testing::TestWithParam<CreationCase>
+{
+protected:
+    ScopedThreadTestCreator m_Creator;
+};
+
+TEST_P(GfxDeviceClientCreationTest, BuildsWhatTheFlagsAskFor)
+{
+    const CreationCase& c = GetParam();
+    SetGfxThreadingMode(-7);
+    ScopedLogCapture log;
+    GfxDevice* device = CreateClientDevice(kGfxRendererOpenGLES3x, c.flags);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(log.ConsoleText(), c.console);
+    EXPECT_EQ(GfxThreadingMode(), c.mode);
+    EXPECT_EQ(device != ThreadTestLastDevice(), c.client);
+    if (c.client)
+    {
+        auto* client = static_cast<GfxDeviceClient*>(device);
+        ASSERT_NE(client->GetWorker(), nullptr);
+        EXPECT_EQ(client->GetRealDevice(), ThreadTestLastDevice());
+        EXPECT_EQ(client->GetWorker()->HasThread(), c.thread);
+        EXPECT_EQ(client->IsSerializing(), (c.flags & 1) != 0);
+        if (c.thread)
+        {
+            const pthread_t handle = client->GetWorker()->GetThread()->GetNativeThread().handle;
+            char name[32] = {};
+            pthread_getname_np(handle, name, sizeof(name));
+            EXPECT_STREQ(name, "VeltoGfxDeviceW");
+            pthread_attr_t attributes;
+            ASSERT_EQ(pthread_getattr_np(handle, &attributes), 0);
+            size_t stack = 0;
+            pthread_attr_getstacksize(&attributes, &stack);
+            pthread_attr_destroy(&attributes);
+#if defined(__SANITIZE_THREAD__)
+            // ThreadSanitizer reports the stack with its own reserve added;
+            // the platform default would be 8 MiB.
+            EXPECT_GE(stack, 0x40000u);
+            EXPECT_LT(stack, 0x100000u);
+#else
+            EXPECT_EQ(stack, 0x40000u);
+#endif
+        }
+        if (c.flags == 0)
+        {
+            // Every call reaches the device at once.
+            client->SetViewport(GfxRect{1, 2, 3, 4});
+            EXPECT_EQ(ThreadTestLastDevice()->CountOf(RecordingGfxDevice::kSlot_SetViewport), 1u);
+        }
+    }
+    ThreadTestDestroy(device);
+}
+INSTANTIATE_TEST_SUITE_P(GfxDevice, GfxDeviceClientCreationTest, testing::ValuesIn(kCreationCases),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(GfxDeviceClientTest, FailingBackEndLeavesNoClient)
+{
+    ThreadTestCreatorFails() = true;
+    SetGfxThreadingMode(kGfxThreadingModeThreaded);
+    EXPECT_EQ(CreateClientDevice(kGfxRendererOpenGLES3x, 1), nullptr);
+    EXPECT_EQ(GfxThreadingMode(), kGfxThreadingModeDirect);
+    EXPECT_EQ(ThreadedVertexDeclarationCache::GetShared(), nullptr);
+}
+
+TEST_F(GfxDeviceClientTest, ClientsShareOneDeclarationCacheFreedWithTheLast)
+{
+    GfxDeviceClient* first = ThreadTestMakeClient(0);
+    ThreadedVertexDeclarationCache* cache = ThreadedVertexDeclarationCache::GetShared();
+    ASSERT_NE(cache, nullptr);
+    VertexChannelLayout layout;
+    layout.channels[0] = {0, 0, 0, 3};
+    VertexDeclaration* declaration = first->GetVertexDeclaration(layout);
+    GfxDeviceClient* second = ThreadTestMakeClient(0);
+    EXPECT_EQ(second->GetDeclarationCache(), cache);
+    EXPECT_EQ(cache->GetReferenceCount(), 2);
+    EXPECT_EQ(second->GetVertexDeclaration(layout), declaration);
+    ThreadTestDestroy(first);
+    EXPECT_EQ(ThreadedVertexDeclarationCache::GetShared(), cache);
+    EXPECT_EQ(ThreadedVertexDeclarationCache::GetLiveRecordCount(), 1);
+    ThreadTestDestroy(second);
+    EXPECT_EQ(ThreadedVertexDeclarationCache::GetShared(), nullptr);
+    EXPECT_EQ(ThreadedVertexDeclarationCache::GetLiveRecordCount(), 0);
+}
+
+// A declaration record outlives the client whose device resolved it; the next
+// client's device must be asked again, never handed the first device's
+// (freed) declaration.
+TEST_F(GfxDeviceClientTest, SharedDeclarationIsResolvedAgainOnALaterDevice)
+{
+    GfxDeviceClient* keeper = ThreadTestMakeClient(0);
+    VertexChannelLayout layout;
+    layout.channels[0] = {0, 0, 0, 3};
+    for (int32_t round = 0; round < 2; ++round)
+    {
+        GfxDeviceClient* client = ThreadTestMakeClient(0);
+        ThreadTestDevice* device = ThreadTestLastDevice();
+        GfxBuffer* buffer = client->CreateBuffer(GfxBufferDesc{96, kGfxBufferVertex, 0, 0}, nullptr, 0);
+        VertexStream stream{buffer, 12};
+        DrawRange range;
+        range.vertexCount = 3;
+        client->DrawBuffers(nullptr, &stream, 1, &range, 1, client->GetVertexDeclaration(layout), 1);
+        ASSERT_EQ(device->m_Draws.size(), 1u);
+        EXPECT_EQ(device->m_Draws[0].declaration, device->GetDeclarationCache().GetVertexDeclaration(layout));
+        client->DeleteBuffer(buffer);
+        ThreadTestDestroy(client);
+    }
+    ThreadTestDestroy(keeper);
+}
+
+struct EncodingCase
+{
+    const char* name;
+    void (*call)(GfxDeviceClient& client);
+    std::vector<uint32_t> words;
+    std::vector<uint32_t> masks; // per word; 0 = unset bytes not compared
+};
+
+GfxBuffer* g_EncodingBuffer = nullptr;
+const DeviceBlendState* g_EncodingState = nullptr;
+
+const EncodingCase kEncodingCases[] = {
+    {"SetTexturesWithoutBindings", [](GfxDeviceClient& c) { c.SetTextures(3, 0, nullptr); }, {10031, 3, 0}, {}},
+    {"Clear",
+     [](GfxDeviceClient& c) {
+         c.Clear(7, ColorRGBAf{0.0f, 0.5f, 1.0f, 0.25f}, 1.0f, 9);
+     },
+     {10003, 7, 0, 0x3F000000u, 0x3F800000u, 0x3E800000u, 0x3F800000u, 9},
+     {}},
+    {"PointerAfterOddWordIsPadded",
+     [](GfxDeviceClient& c) { c.SetBlendState(g_EncodingState); },
+     {10012, 0, 0, 0},
+     {0xFFFFFFFFu, 0, 0, 0}},
+    {"OneByteUpdateTakesTheLargePath",
+     [](GfxDeviceClient& c)
+     {
+         static const uint8_t kByte = 0xAB;
+         c.UpdateBuffer(g_EncodingBuffer, &kByte, 0);
+     },
+     // id, pad, p64, mode, has data, size 1, the byte in a 4-byte piece, marker
+     {10109, 0, 0, 0, 0, 1, 1, 0xAB, 1234},
+     {0xFFFFFFFFu, 0, 0, 0, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFu, 0xFFFFFFFFu}},
+    {"BoolIsOneByteInACell", [](GfxDeviceClient& c) { c.SetTransformWinding(true); }, {10025, 1}, {0xFFFFFFFFu, 0xFFu}},
+};
+class GfxDeviceClientEncodingTest : public testing::TestWithParam<EncodingCase>
+{
+protected:
+    ScopedThreadTestCreator m_Creator;
+};
+
+TEST_P(GfxDeviceClientEncodingTest, WritesTheBytesOfTheProtocol)
+{
+    const EncodingCase& c = GetParam();
+    GfxDeviceClient* client = ThreadTestMakeClient(17);
+    g_EncodingBuffer = client->CreateBuffer(GfxBufferDesc{1, kGfxBufferVertex, 0, 0}, nullptr, 0);
+    g_EncodingState = client->CreateBlendState(BlendStateDesc());
+    StreamWindow window(*client);
+    ASSERT_EQ(client->GetCommandStream()->GetWritePosition() % 8, 0u);
+    c.call(*client);
+    // Each command starts on a multiple of 8 here, so the pointer that
+    // follows the 4-byte id needs 4 bytes of padding.
+    const std::vector<uint32_t> words = window.Words();
+    ASSERT_EQ(words.size(), c.words.size());
+    for (size_t i = 0; i < words.size(); ++i)
+    {
+        const uint32_t mask = c.masks.empty() ? 0xFFFFFFFFu : c.masks[i];
+        EXPECT_EQ(words[i] & mask, c.words[i] & mask) << "word " << i;
+    }
+    client->DeleteBuffer(g_EncodingBuffer);
+    ThreadTestDestroy(client);
+}
+INSTANTIATE_TEST_SUITE_P(GfxDevice, GfxDeviceClientEncodingTest, testing::ValuesIn(kEncodingCases),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(GfxDeviceClientTest, LargeTextureStreamsThroughTheRingWithItsChecksum)
+{
+    GfxDeviceClient* client = ThreadTestMakeClient(1);
+    ThreadTestDevice* device = ThreadTestLastDevice();
+    std::vector<uint8_t> pixels(20u << 20);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<uint8_t>((i * 2654435761u) >> 13);
+    client->UploadTexture2D(5, 2, pixels.data(), pixels.size(), 2560, 2048, 4, 1, 0);
+    client->FinishCommands();
+    ASSERT_EQ(device->UploadChecksums().size(), 1u);
+    EXPECT_EQ(device->UploadChecksums()[0], ThreadTestChecksum(pixels.data(), pixels.size()));
+    ThreadTestDestroy(client);
+}
+
+TEST_F(GfxDeviceClientTest, BufferWritePastTheEndIsRefusedAndTheStreamStaysInStep)
+{
+    GfxDeviceClient* client = ThreadTestMakeClient(1);
+    ThreadTestDevice* device = ThreadTestLastDevice();
+    GfxBuffer* buffer = client->CreateBuffer(GfxBufferDesc{64, kGfxBufferVertex, 0, 0}, nullptr, 0);
+    ScopedLogCapture log;
+    auto* memory = static_cast<uint8_t*>(client->BeginBufferWrite(buffer, 64, 1));
+    ASSERT_NE(memory, nullptr);
+    memory[0] = 1;
+    client->EndBufferWrite(buffer, 1);
+    // The exact end with no bytes is no command at all.
+    client->BeginBufferWrite(buffer, 64, 0);
+    client->EndBufferWrite(buffer, 0);
+    client->SetViewport(GfxRect{5, 6, 7, 8});
+    client->FinishCommands();
+    EXPECT_EQ(log.Count("Illegal offset/size in BeginBufferWrite()"), 1u);
+    EXPECT_EQ(device->CountOf(RecordingGfxDevice::kSlot_BeginBufferWrite), 0u);
+    const auto viewports = device->CallsOf(RecordingGfxDevice::kSlot_SetViewport);
+    ASSERT_EQ(viewports.size(), 1u);
+    EXPECT_EQ(viewports[0].arguments[0], "{5, 6, 7, 8}");
+    client->DeleteBuffer(buffer);
+    ThreadTestDestroy(client);
+}
+
+TEST_F(GfxDeviceClientTest, TwoPresentsInAFrameSignalOnceAndTheNextFrameWaitsOnce)
+{
+    GfxDeviceClient* client = ThreadTestMakeClient(17);
+    StreamWindow window(*client);
+    client->BeginFrame();
+    client->PresentFrame();
+    client->PresentFrame();
+    std::vector<uint32_t> words = window.Words();
+    ASSERT_EQ(words.size(), 9u);
+    // The signal bytes: the three bytes after each are not set.
+    words[2] &= 0xFFu;
+    words[6] &= 0xFFu;
+    EXPECT_EQ(words, (std::vector<uint32_t>{10080, 10082, 1, 0xFFFFFFFFu, 1, 10082, 0, 0xFFFFFFFFu, 2}));
+    ThreadTestDestroy(client);
+
+    GfxDeviceClient* threaded = ThreadTestMakeClient(1);
+    threaded->BeginFrame();
+    threaded->PresentFrame();
+    threaded->PresentFrame();
+    threaded->FinishCommands();
+    EXPECT_EQ(threaded->GetWorker()->m_PresentDone.AvailableSignalsForTests(), 1);
+    EXPECT_EQ(threaded->GetWorker()->GetPresentedCount(), 2);
+    threaded->EndFrame();
+    threaded->BeginFrame();
+    EXPECT_EQ(threaded->GetWorker()->m_PresentDone.AvailableSignalsForTests(), 0);
+    threaded->EndFrame();
+    ThreadTestDestroy(threaded);
+}
+
+TEST_F(GfxDeviceClientTest, FencesSkipZeroAndRefuseFencesNotIssued)
+{
+    GfxDeviceClient* client = ThreadTestMakeClient(1);
+    client->SetLastCpuFenceForTests(0xFFFFFFFFu);
+    EXPECT_EQ(client->GetNextCpuFence(), 1u);
+    EXPECT_EQ(client->InsertCpuFence(), 1u);
+    {
+        ScopedLogCapture log;
+        client->WaitOnCpuFence(client->GetNextCpuFence());
+        EXPECT_EQ(log.Count("CPU fence is invalid or very old!"), 1u);
+    }
+    // A fence that was issued is waited for until the render thread passed it.
+    client->SetLastCpuFenceForTests(0);
+    const uint32_t fence = client->InsertCpuFence();
+    client->WaitOnCpuFence(fence);
+    EXPECT_GE(client->GetWorker()->GetExecutedFence(), fence);
+    ThreadTestDestroy(client);
+}
+
+TEST_F(GfxDeviceClientTest, NestedOwnershipExchangesCommandsOnlyAtTheOutermostLevel)
+{
+    GfxDeviceClient* client = ThreadTestMakeClient(17);
+    StreamWindow window(*client);
+    client->AcquireThreadOwnership();
+    client->AcquireThreadOwnership();
+    EXPECT_FALSE(client->IsSerializing());
+    client->ReleaseThreadOwnership();
+    EXPECT_FALSE(client->IsSerializing());
+    client->ReleaseThreadOwnership();
+    EXPECT_TRUE(client->IsSerializing());
+    EXPECT_EQ(window.Words(), (std::vector<uint32_t>{10131, 10130}));
+    ThreadTestDestroy(client);
+}
+
+TEST_F(GfxDeviceClientTest, SparseTextureAnswersOneByOneWhenTheDeviceLeavesTheReply)
+{
+    GfxDeviceClient* client = ThreadTestMakeClient(1);
+    const SparseTileSize tile = client->CreateSparseTexture(3, 256, 256, 4, 1);
+    EXPECT_EQ(tile.x, 1);
+    EXPECT_EQ(tile.y, 1);
+    ThreadTestDestroy(client);
+}
+
+TEST_F(GfxDeviceClientTest, UnknownCommandIsReportedWithThePreviousOneAndTheStreamGoesOn)
+{
+    GfxDeviceClient* client = ThreadTestMakeClient(1);
+    ThreadTestDevice* device = ThreadTestLastDevice();
+    ScopedLogCapture log;
+    client->SetViewport(GfxRect{1, 1, 1, 1});
+    client->WriteCommandId(10021);
+    client->DisableScissor();
+    client->FinishCommands();
+    EXPECT_EQ(log.Count("Gfx command not handled: 10021 (Last command: 10026)"), 1u);
+    EXPECT_EQ(device->CountOf(RecordingGfxDevice::kSlot_DisableScissor), 1u);
+    ThreadTestDestroy(client);
+}
+
+TEST_F(GfxDeviceClientTest, LoopEndsAtQuitReleasesEvery128CommandsAndPushesOnePoolPerCommand)
+{
+    GfxDeviceClient* client = ThreadTestMakeClient(17);
+    ThreadTestDevice* device = ThreadTestLastDevice();
+    GfxDeviceWorker& worker = *client->GetWorker();
+    // Creation left two ownership commands in the stream.
+    for (int32_t i = 0; i < 298; ++i)
+        client->SetWireframe((i & 1) != 0);
+    client->WriteCommandId(kGfxCmdQuit);
+    client->DisableScissor();
+    client->Submit();
+    worker.RunCommandLoop();
+    EXPECT_TRUE(worker.HasQuit());
+    EXPECT_EQ(worker.GetLoopReleaseCount(), 2u);
+    EXPECT_EQ(worker.GetPoolPushCount(), 301u);
+    EXPECT_EQ(device->CountOf(RecordingGfxDevice::kSlot_SetWireframe), 298u);
+    EXPECT_EQ(device->CountOf(RecordingGfxDevice::kSlot_DisableScissor), 0u);
+    ThreadTestDestroy(client);
+}
+
+TEST_F(GfxDeviceClientTest, MirroredQueriesAndUnchangedValuesWriteNothing)
+{
+    GfxDeviceClient* client = ThreadTestMakeClient(17);
+    client->SetViewport(GfxRect{10, 20, 30, 40});
+    StreamWindow window(*client);
+    const GfxRect viewport = client->GetViewport();
+    EXPECT_EQ(viewport.x, 10);
+    EXPECT_EQ(viewport.height, 40);
+    EXPECT_FALSE(client->IsScissorEnabled());
+    client->SetFlipProjection(false);
+    client->SetRecordedValue(5);
+    EXPECT_TRUE(window.Bytes().empty());
+    const DeviceBlendState* first = client->CreateBlendState(BlendStateDesc());
+    const DeviceBlendState* second = client->CreateBlendState(BlendStateDesc());
+    EXPECT_EQ(first, second);
+    const std::vector<uint32_t> words = window.Words();
+    ASSERT_FALSE(words.empty());
+    EXPECT_EQ(words[0], 10008u);
+    EXPECT_EQ(std::count(words.begin(), words.end(), 10008u), 1);
+    ThreadTestDestroy(client);
+}
+
+TEST_F(GfxDeviceClientTest, OwnershipWindowCallsSerializingGateDirectAndStreamsThreadedGate)
+{
+    GfxDeviceClient* client = ThreadTestMakeClient(1);
+    ThreadTestDevice* device = ThreadTestLastDevice();
+    const DeviceBlendState* state = client->CreateBlendState(BlendStateDesc());
+    client->FinishCommands();
+    device->ClearCalls();
+    client->AcquireThreadOwnership();
+    client->SetBlendState(state);
+    client->DrawBuffers(nullptr, nullptr, 0, nullptr, 0, nullptr, 0);
+    // The render thread waits for the context: only the direct call happened.
+    EXPECT_EQ(device->CountOf(RecordingGfxDevice::kSlot_SetBlendState), 1u);
+    EXPECT_EQ(device->CountOf(RecordingGfxDevice::kSlot_DrawBuffers), 0u);
+    client->ReleaseThreadOwnership();
+    client->FinishCommands();
+    EXPECT_EQ(device->CountOf(RecordingGfxDevice::kSlot_DrawBuffers), 1u);
+    // The direct call got the real state, not the client's record.
+    EXPECT_NE(device->CallsOf(RecordingGfxDevice::kSlot_SetBlendState)[0].arguments[0],
+              RecordingArgumentText(static_cast<const void*>(state)));
+    ThreadTestDestroy(client);
+}
+
+TEST_F(GfxDeviceClientTest, MismatchedTargetSizesAreReportedOnceAndBothBound)
+{
+    GfxDeviceClient* client = ThreadTestMakeClient(1);
+    ThreadTestDevice* device = ThreadTestLastDevice();
+    RenderSurfaceBase* color = client->AllocRenderSurface(true);
+    RenderSurfaceBase* depth = client->AllocRenderSurface(false);
+    color->width = color->height = 256;
+    depth->width = depth->height = 512;
+    RenderTargetSetup setup;
+    setup.color[0] = color;
+    setup.colorCount = 1;
+    setup.depth = depth;
+    ScopedLogCapture log;
+    client->ApplyRenderTargets(setup);
+    client->FinishCommands();
+    EXPECT_EQ(log.Count("Dimensions of color surface does not match dimensions of depth surface"), 1u);
+    EXPECT_EQ(client->GetActiveRenderColorSurface(0), color);
+    EXPECT_EQ(client->GetActiveRenderDepthSurface(), depth);
+    EXPECT_EQ(device->m_ActiveTargets.color[0], client->GetUnderlyingRenderSurface(color));
+    EXPECT_EQ(device->m_ActiveTargets.depth, client->GetUnderlyingRenderSurface(depth));
+    EXPECT_NE(device->m_ActiveTargets.depth, nullptr);
+    client->FreeRenderSurface(color);
+    client->FreeRenderSurface(depth);
+    ThreadTestDestroy(client);
+}
+} // namespace
+
+namespace
+{
+// The vertex bytes of the chunk the real DynamicVBO received last.
+const std::vector<uint8_t>& RealChunkBytes(GfxDevice& device)
+{
+    auto& vbo = static_cast<GenericDynamicVBO&>(GfxDevice::DynamicVBOInstance(device));
+    return static_cast<RecordingGfxBuffer*>(vbo.VertexBufferAt(vbo.VertexBufferCount() - 1))->m_Data;
+}
+
+TEST_F(GfxDeviceClientTest, DynamicChunkArrivesInPiecesAndIsDrawnFromTheRealChunk)
+{
+    GfxDeviceClient* client = ThreadTestMakeClient(17);
+    ThreadTestDevice* device = ThreadTestLastDevice();
+    DynamicVBO& vbo = GfxDevice::DynamicVBOInstance(*client);
+    DynamicVBOChunkHandle chunk;
+    ASSERT_TRUE(vbo.GetChunk(32, 10000, 0, kPrimitiveTriangles, chunk));
+    auto* vertices = static_cast<uint8_t*>(chunk.vertexPointer);
+    for (uint32_t i = 0; i < 320000; ++i)
+        vertices[i] = static_cast<uint8_t>(i * 7 + (i >> 9));
+    const uint64_t sent = ThreadTestChecksum(vertices, 320000);
+    StreamWindow window(*client);
+    vbo.ReleaseChunk(chunk, 10000, 0);
+    const std::vector<uint32_t> words = window.Words();
+    EXPECT_EQ(std::count(words.begin(), words.end(), 1234u), 79);
+    vbo.DrawChunk(chunk, 1, 1, nullptr, nullptr, 0);
+    client->FinishCommands();
+    ASSERT_EQ(RealChunkBytes(*device).size(), 320000u);
+    EXPECT_EQ(ThreadTestChecksum(RealChunkBytes(*device).data(), 320000), sent);
+    ASSERT_EQ(device->m_Draws.size(), 1u);
+    EXPECT_EQ(device->m_Draws[0].ranges.at(0).vertexCount, 10000u);
+    ThreadTestDestroy(client);
+}
+
+TEST_F(GfxDeviceClientTest, DynamicChunkOnAnInvalidDeviceIsConsumedAndNotDrawn)
+{
+    GfxDeviceClient* client = ThreadTestMakeClient(1);
+    ThreadTestDevice* device = ThreadTestLastDevice();
+    device->m_Valid = false;
+    DynamicVBO& vbo = GfxDevice::DynamicVBOInstance(*client);
+    DynamicVBOChunkHandle chunk;
+    ASSERT_TRUE(vbo.GetChunk(16, 300, 600, kPrimitiveTriangles, chunk));
+    std::memset(chunk.vertexPointer, 3, 16 * 300);
+    std::memset(chunk.indexPointer, 0, 2 * 600);
+    vbo.ReleaseChunk(chunk, 300, 600);
+    vbo.DrawChunk(chunk, 1, 1, nullptr, nullptr, 0);
+    client->SetViewport(GfxRect{9, 8, 7, 6});
+    client->FinishCommands();
+    EXPECT_EQ(device->m_Draws.size(), 0u);
+    EXPECT_EQ(device->CountOf(RecordingGfxDevice::kSlot_CreateBuffer), 0u);
+    const auto viewports = device->CallsOf(RecordingGfxDevice::kSlot_SetViewport);
+    ASSERT_EQ(viewports.size(), 1u);
+    EXPECT_EQ(viewports[0].arguments[0], "{9, 8, 7, 6}");
+    ThreadTestDestroy(client);
+}
+
+TEST_F(GfxDeviceClientTest, DynamicChunkRefusesSizesBeyondItsLimitAndSkipsEmptyReleases)
+{
+    GfxDeviceClient* client = ThreadTestMakeClient(17);
+    DynamicVBO& vbo = GfxDevice::DynamicVBOInstance(*client);
+    DynamicVBOChunkHandle chunk;
+    {
+        // 2^16 vertices of 2^16 bytes: 4 GiB, which a 32-bit product turns into 0.
+        ScopedLogCapture log;
+        EXPECT_FALSE(vbo.GetChunk(65536, 65536, 0, kPrimitiveTriangles, chunk));
+        EXPECT_EQ(chunk.vertexPointer, nullptr);
+        EXPECT_EQ(log.Errors().size(), 1u);
+    }
+    ASSERT_TRUE(vbo.GetChunk(0, 0, 0, kPrimitiveTriangles, chunk));
+    EXPECT_EQ(chunk.vertexPointer, nullptr);
+    EXPECT_EQ(chunk.indexPointer, nullptr);
+    ASSERT_TRUE(vbo.GetChunk(12, 4, 6, kPrimitiveTriangles, chunk));
+    StreamWindow window(*client);
+    vbo.ReleaseChunk(chunk, 4, 0); // indices asked for, none written
+    vbo.DrawChunk(chunk, 1, 1, nullptr, nullptr, 0);
+    DynamicVBODrawRange range;
+    range.vertexCount = 0;
+    vbo.DrawChunk(chunk, 1, 1, nullptr, &range, 1);
+    EXPECT_TRUE(window.Bytes().empty());
+    ThreadTestDestroy(client);
+}
+} // namespace
