@@ -87,6 +87,7 @@ struct ControllerShape
     uint32_t child = 1;
     int32_t treeIndex = 0;
     uint32_t clipID = 0;
+    uint32_t motionSets = 1;
 };
 
 ByteArray WriteShapedController(const ControllerShape& shape)
@@ -103,7 +104,7 @@ ByteArray WriteShapedController(const ControllerShape& shape)
     StateMachineConstant* machine = NewArenaRecord<StateMachineConstant>(arena);
     constant.m_StateMachineArray[0].Set(machine);
     machine->m_DefaultState = shape.defaultState;
-    machine->m_MotionSetCount = 1;
+    machine->m_MotionSetCount = shape.motionSets;
     machine->m_StateConstantArray.Resize(2, arena);
     for (auto& state : machine->m_StateConstantArray)
         state.Set(NewArenaRecord<StateConstant>(arena));
@@ -326,6 +327,8 @@ const DamagedControllerCase kDamagedControllerCases[] = {
     {"BlendTreeIndex", {.treeIndex = 1}, true},
     {"ChildBeforeItsParent", {.child = 0}, true},
     {"ChildPastTheNodes", {.child = 2}, true},
+    // Sizes per-motion-set records: bounded by the layers that play the machine.
+    {"MotionSetsPastTheLayers", {.motionSets = 0x7FFFFFFF}, true},
 };
 
 class DamagedControllerTest : public testing::TestWithParam<DamagedControllerCase>

@@ -382,6 +382,11 @@ std::string ValidateControllerConstant(const ControllerConstant& constant)
         const StateMachineConstant* machine = constant.m_StateMachineArray[m].Get();
         if (machine == nullptr)
             return "state machine " + std::to_string(m) + " is missing";
+        // Each motion set of a machine belongs to one of the layers playing it;
+        // the count sizes the evaluation's per-motion-set records.
+        if (machine->m_MotionSetCount > constant.m_LayerArray.size())
+            return "state machine " + std::to_string(m) + " has " + std::to_string(machine->m_MotionSetCount) +
+                   " motion sets for " + std::to_string(constant.m_LayerArray.size()) + " layers";
         std::string problem = CheckStateMachine(*machine);
         if (!problem.empty())
             return "state machine " + std::to_string(m) + ": " + problem;

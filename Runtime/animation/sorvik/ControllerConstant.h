@@ -63,7 +63,8 @@ constexpr int16_t kStateConstantVersion = 3;
 constexpr int16_t kBlendTreeNodeConstantVersion = 2;
 
 // The first index problem found, as text; empty when the constant is sound.
-// Indices checked: layers' state machine and motion set, default states,
+// Indices checked: layers' state machine and motion set, each machine's
+// motion-set count (at most the layer count), default states,
 // transition and selector destinations (state, selector 30000 + n, or none),
 // per-motion-set blend-tree indices (-1 for none) and blend-tree children
 // (each after its parent inside the tree). Missing records count as damage.
