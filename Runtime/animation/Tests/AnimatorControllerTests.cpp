@@ -205,6 +205,39 @@ TEST(AnimatorControllerTest, NameTableKeepsTheFirstOfEqualKeysAndWritesUnsignedO
     DestroyObject(controller);
 }
 
+// Data of an older controller that stored only its name.
+struct StoredControllerNameOnly
+{
+    core::string name{"Old"};
+};
+} // namespace
+
+VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(StoredControllerNameOnly, "AnimatorController", 4)
+
+namespace
+{
+template <typename TTransfer>
+void TransferValue(TTransfer& transfer, StoredControllerNameOnly& stored)
+{
+    TransferField(transfer, "m_Name", stored.name);
+}
+
+TEST(AnimatorControllerTest, TolerantReadOfDataWithoutTheFieldsKeepsFlagAndNameTable)
+{
+    AnimationTestScene scene;
+    StoredControllerNameOnly stored;
+    const ByteArray bytes = WriteValue(stored);
+    TypeTree tree;
+    BuildValueTree(stored, tree);
+    auto* controller = NewTestObject<AnimatorController>();
+    controller->EditNameTable()[5] = "kept";
+    ASSERT_TRUE(ReadTolerantWith(tree.Root(), bytes, [&](TolerantBinaryRead& t) { controller->Transfer(t); }));
+    EXPECT_STREQ(controller->GetName(), "Old");
+    EXPECT_TRUE(controller->GetMultiThreadedStateMachine());
+    EXPECT_EQ(controller->StringFromID(5), "kept");
+    DestroyObject(controller);
+}
+
 TEST(AnimatorControllerTest, ReadsThroughEveryBackEndIntoOneArena)
 {
     AnimationTestScene scene;
