@@ -9,20 +9,29 @@
 // layer against the bare condition tests of the transitions it searches; and
 // a human pose put onto a full skeleton with the goal pass. Each case reports
 // its allocation requests per frame (allocs_per_frame), which must be 0.
+//
+// Animator data: reading a stored controller constant (20 states with
+// transitions and blend trees) in the native byte order against a memcpy of
+// the same bytes; merging 10 clips of 50 bindings into an animation set
+// against a plain copy of their bindings.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "Benchmarks/BaselineRatios.h"
 #include "Benchmarks/BenchmarkMain.h"
 #include "Runtime/animation/Animation.h"
+#include "Runtime/animation/AnimationClip.h"
+#include "Runtime/animation/AnimationSetBindings.h"
 #include "Runtime/animation/CompressedAnimationCurve.h"
 #include "Runtime/animation/Tests/HumanTestFixture.h"
 #include "Runtime/animation/Tests/StateMachineTestLayer.h"
+#include "Runtime/animation/sorvik/ControllerConstant.h"
 #include "Runtime/animation/sorvik/Human.h"
 #include "Runtime/animation/sorvik/ValueArray.h"
 #include "Runtime/animation/sorvik/XformMath.h"
@@ -30,6 +39,8 @@
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/GameObjectClasses.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
+#include "Runtime/serialize/MemoryCacheReader.h"
+#include "Runtime/serialize/MemoryCacheWriter.h"
 #include "Runtime/transform/Transform.h"
 #include "Runtime/transform/TransformHierarchy.h"
 
@@ -529,6 +540,205 @@ void BM_HumanPoseToSkeletonAndIK(benchmark::State& state)
         state.SkipWithError("the pose went non-finite");
 }
 BENCHMARK(BM_HumanPoseToSkeletonAndIK)->Unit(benchmark::kMicrosecond);
+
+// ---- Animator data ---------------------------------------------------------------
+
+constexpr uint32_t kBenchControllerStates = 20;
+constexpr int kBenchSetClips = 10;
+constexpr int kBenchSetBindings = 50;
+
+template <typename T>
+T* AnimationBenchRecord(sorvik::memory::Allocator& arena)
+{
+    return new (arena.Allocate(sizeof(T), alignof(T))) T();
+}
+
+// The stored bytes of a controller constant: one layer on a machine of 20
+// states, each with two conditioned transitions and a three-node blend tree.
+dynamic_array<uint8_t> AnimationBenchControllerBytes()
+{
+    sorvik::memory::ChainedAllocator arena(4096, kMemAnimation);
+    sorvik::ScopedBlobAllocator scope(arena);
+    sorvik::ControllerConstant constant;
+    constant.m_LayerArray.Resize(1, arena);
+    constant.m_LayerArray[0].Set(AnimationBenchRecord<sorvik::LayerConstant>(arena));
+    constant.m_StateMachineArray.Resize(1, arena);
+    auto* machine = AnimationBenchRecord<sorvik::StateMachineConstant>(arena);
+    constant.m_StateMachineArray[0].Set(machine);
+    machine->m_MotionSetCount = 1;
+    machine->m_StateConstantArray.Resize(kBenchControllerStates, arena);
+    for (uint32_t s = 0; s < kBenchControllerStates; ++s)
+    {
+        auto* state = AnimationBenchRecord<sorvik::StateConstant>(arena);
+        machine->m_StateConstantArray[s].Set(state);
+        state->m_NameID = 1000 + s;
+        state->m_TransitionConstantArray.Resize(2, arena);
+        for (uint32_t t = 0; t < 2; ++t)
+        {
+            auto* transition = AnimationBenchRecord<sorvik::TransitionConstant>(arena);
+            state->m_TransitionConstantArray[t].Set(transition);
+            transition->m_DestinationState = (s + t + 1) % kBenchControllerStates;
+            transition->m_ConditionConstantArray.Resize(2, arena);
+            for (auto& condition : transition->m_ConditionConstantArray)
+                condition.Set(AnimationBenchRecord<sorvik::ConditionConstant>(arena));
+        }
+        state->m_BlendTreeConstantIndexArray.Resize(1, arena);
+        state->m_BlendTreeConstantArray.Resize(1, arena);
+        auto* tree = AnimationBenchRecord<sorvik::BlendTreeConstant>(arena);
+        state->m_BlendTreeConstantArray[0].Set(tree);
+        tree->m_NodeArray.Resize(3, arena);
+        for (auto& node : tree->m_NodeArray)
+            node.Set(AnimationBenchRecord<sorvik::BlendTreeNodeConstant>(arena));
+        tree->m_NodeArray[0]->m_ChildIndices.Resize(2, arena);
+        tree->m_NodeArray[0]->m_ChildIndices[0] = 1;
+        tree->m_NodeArray[0]->m_ChildIndices[1] = 2;
+    }
+    dynamic_array<uint8_t> bytes;
+    MemoryCacheWriter writer(bytes);
+    DirectBinaryWrite transfer(kTransferNoOptions);
+    transfer.GetCursor().Init(writer);
+    TransferField(transfer, "m_Controller", constant);
+    transfer.GetCursor().Finish();
+    return bytes;
+}
+
+const dynamic_array<uint8_t>& AnimationBenchController()
+{
+    static const dynamic_array<uint8_t> s_Bytes = AnimationBenchControllerBytes();
+    return s_Bytes;
+}
+
+void BM_ReadControllerNative(benchmark::State& state)
+{
+    const dynamic_array<uint8_t>& bytes = AnimationBenchController();
+    sorvik::memory::ChainedAllocator arena(4096, kMemAnimation);
+    sorvik::ControllerConstant* root = nullptr;
+    uint32_t size = static_cast<uint32_t>(bytes.size()) * 4;
+    for (auto _ : state)
+    {
+        root = nullptr;
+        arena.Release();
+        MemoryCacheReader reader(bytes);
+        DirectBinaryRead transfer(kTransferNoOptions, kMemDefault);
+        transfer.GetCursor().Init(reader, 0, bytes.size());
+        sorvik::ScopedBlobAllocator scope(arena);
+        arena.Reserve(size);
+        root = sorvik::NewBlobRecord<sorvik::ControllerConstant>();
+        TransferField(transfer, "m_Controller", *root);
+        transfer.GetCursor().Finish();
+        benchmark::DoNotOptimize(root);
+    }
+    if (root == nullptr || root->m_StateMachineArray.size() != 1 ||
+        root->m_StateMachineArray[0]->m_StateConstantArray.size() != kBenchControllerStates ||
+        !sorvik::ValidateControllerConstant(*root).empty())
+        state.SkipWithError("the controller did not read back");
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
+}
+BENCHMARK(BM_ReadControllerNative)->Unit(benchmark::kMicrosecond);
+
+void BM_CopyControllerBytes(benchmark::State& state)
+{
+    const dynamic_array<uint8_t>& bytes = AnimationBenchController();
+    std::vector<uint8_t> copy(bytes.size());
+    for (auto _ : state)
+    {
+        std::memcpy(copy.data(), bytes.data(), bytes.size());
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
+    }
+    if (std::memcmp(copy.data(), bytes.data(), bytes.size()) != 0)
+        state.SkipWithError("the copy differs");
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
+}
+BENCHMARK(BM_CopyControllerBytes)->Unit(benchmark::kMicrosecond);
+
+// Ten clips with a muscle clip each: 50 bindings (20 positions shared by
+// every clip, animated, then 30 float curves of which 10 are shared).
+struct AnimationSetFixture
+{
+    AnimationSetFixture()
+    {
+        EnsureObjectModelForTests();
+        for (int c = 0; c < kBenchSetClips; ++c)
+        {
+            AnimationClip* clip = AnimationBenchNew<AnimationClip>();
+            dynamic_array<uint8_t> scratch;
+            MemoryCacheWriter writer(scratch);
+            DirectBinaryWrite transfer(kTransferNoOptions);
+            transfer.GetCursor().Init(writer);
+            clip->Transfer(transfer); // gives the clip its default muscle clip
+            transfer.GetCursor().Finish();
+            clip->m_MuscleClipSize = 1024;
+            sorvik::Clip& values = *clip->GetMuscleClip()->m_Clip;
+            values.m_StreamedClip.curveCount = 20 * 3 + 30;
+            for (int b = 0; b < kBenchSetBindings; ++b)
+            {
+                GenericBinding binding;
+                if (b < 20)
+                {
+                    binding.path = 100 + uint32_t(b);
+                    binding.attribute = 1;
+                    binding.typeID = 4;
+                }
+                else
+                {
+                    binding.path = 0;
+                    binding.attribute = b < 30 ? uint32_t(b) : uint32_t(1000 * c + b);
+                    binding.typeID = 114;
+                }
+                clip->m_ClipBindingConstant.genericBindings.PushBack(binding);
+            }
+            clips.push_back(clip);
+        }
+    }
+    std::vector<AnimationClip*> clips;
+};
+
+AnimationSetFixture& SetFixture()
+{
+    static AnimationSetFixture s_Fixture;
+    return s_Fixture;
+}
+
+// Slots: 20 positions, 10 shared floats and 20 own floats per clip.
+constexpr uint64_t kBenchSetFloats = 10 + 20 * kBenchSetClips;
+
+void BM_BuildAnimationSet10x50(benchmark::State& state)
+{
+    AnimationSetFixture& fixture = SetFixture();
+    sorvik::memory::ChainedAllocator arena(4096, kMemAnimation);
+    AnimationSetBindings* set = nullptr;
+    for (auto _ : state)
+    {
+        set = nullptr;
+        arena.Release();
+        set = BuildAnimationSetBindings(fixture.clips.data(), fixture.clips.size(), arena);
+        benchmark::DoNotOptimize(set);
+    }
+    if (set == nullptr || set->transformCurveCount != 20 || set->floatBindingCount != kBenchSetFloats)
+        state.SkipWithError("the set did not merge the bindings");
+}
+BENCHMARK(BM_BuildAnimationSet10x50)->Unit(benchmark::kMicrosecond);
+
+void BM_CopyClipBindings10x50(benchmark::State& state)
+{
+    AnimationSetFixture& fixture = SetFixture();
+    std::vector<GenericBinding> copy;
+    copy.reserve(kBenchSetClips * kBenchSetBindings);
+    for (auto _ : state)
+    {
+        copy.clear();
+        for (AnimationClip* clip : fixture.clips)
+        {
+            const auto& bindings = clip->m_ClipBindingConstant.genericBindings;
+            copy.insert(copy.end(), bindings.begin(), bindings.end());
+        }
+        benchmark::DoNotOptimize(copy.data());
+    }
+    if (copy.size() != size_t(kBenchSetClips * kBenchSetBindings) || copy.back().attribute != 1000 * 9 + 49)
+        state.SkipWithError("the copy lost bindings");
+}
+BENCHMARK(BM_CopyClipBindings10x50)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv)
@@ -537,5 +747,7 @@ int main(int argc, char** argv)
     AllocationManagerInstance().EnsureMainThreadAllocators();
     return RunBenchmarksWithRatios(argc, argv,
                                    {{"BM_ValueArrayBlend8x200", "BM_PlainFloatBlend8x200"},
-                                    {"BM_EvaluateStateMachine20States", "BM_StateMachineConditionTests"}});
+                                    {"BM_EvaluateStateMachine20States", "BM_StateMachineConditionTests"},
+                                    {"BM_ReadControllerNative", "BM_CopyControllerBytes"},
+                                    {"BM_BuildAnimationSet10x50", "BM_CopyClipBindings10x50"}});
 }

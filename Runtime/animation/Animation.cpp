@@ -7,6 +7,7 @@
 #include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/Mono/PlayerLoop.h"
 #include "Runtime/animation/AnimationStateNetworkProvider.h"
+#include "Runtime/animation/AnimatorController.h"
 #include "Runtime/animation/HumanCurveTable.h"
 #include "Runtime/animation/SorvikAnimation.h"
 #include "Runtime/core/EngineLog.h"
@@ -130,6 +131,8 @@ VELTO_IMPLEMENT_TRANSFERS(Animation)
 void RegisterAnimationClasses()
 {
     Motion::RegisterClass();
+    RuntimeAnimatorController::RegisterClass();
+    AnimatorController::RegisterClass();
     AnimationClip::RegisterClass();
     Animation::RegisterClass();
 }
