@@ -116,6 +116,8 @@ class ICameraBuildSettingsService
 {
 public:
     virtual bool DynamicBatchingEnabled() = 0;
+    // The build has shadows at all (the null object answers no).
+    virtual bool HasShadows() = 0;
 
 protected:
     ~ICameraBuildSettingsService() = default;

@@ -18,6 +18,7 @@
 #include "Runtime/files/loading/PreloadData.h"
 #include "Runtime/graphics/TextureModule.h"
 #include "Runtime/graphics/mesh/Mesh.h"
+#include "Runtime/lighting/Light.h"
 #include "Runtime/objects/GameObjectClasses.h"
 #include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/objects/NamedObject.h"
@@ -112,6 +113,7 @@ void RegisterAllEngineClasses()
     MeshRenderer::RegisterClass();
     LineRenderer::RegisterClass();
     TrailRenderer::RegisterClass();
+    Light::RegisterClass();
     // Legacy animation culls by its game object's renderers.
     RegisterAnimationClasses();
     SetAudioPlayerSettingQuery(&AudioPlayerSettingByName);
