@@ -115,6 +115,8 @@ Light::~Light()
 void Light::CleanupBeforeDestroy()
 {
     UnlinkFromActiveList();
+    MakeDataUnique();
+    m_Data->commandBuffers.ClearAll();
     Super::CleanupBeforeDestroy();
 }
 

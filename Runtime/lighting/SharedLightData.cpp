@@ -66,11 +66,13 @@ SharedLightData::SharedLightData(const SharedLightData& other)
     , gpuData(other.gpuData)
     , finalColor(other.finalColor)
     , areaRange(other.areaRange)
+    , commandBuffers(other.commandBuffers.GetEventCount())
     , lightToWorld(other.lightToWorld)
     , worldToLight(other.worldToLight)
     , bounceIntensity(other.bounceIntensity)
     , m_Label(other.m_Label)
 {
+    commandBuffers.CopyFrom(other.commandBuffers);
 }
 
 SharedLightData::~SharedLightData() = default;

@@ -16,6 +16,7 @@
 #include "Runtime/math/Vector2.h"
 #include "Runtime/math/Vector3.h"
 #include "Runtime/objects/BaseObject.h"
+#include "Runtime/renderers/RenderingCommandBuffer.h"
 
 class Texture;
 class Transform;
@@ -152,6 +153,8 @@ public:
     GpuLightData gpuData;
     ColorRGBAf finalColor{1.0f, 1.0f, 1.0f, 1.0f};
     float areaRange = 7.0533f;
+    // The light's six events.
+    CommandBufferEventLists commandBuffers{CommandBufferEventLists::kLightEventCount};
     Matrix4x4f lightToWorld;
     Matrix4x4f worldToLight;
     float bounceIntensity = 1.0f;

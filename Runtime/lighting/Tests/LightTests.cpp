@@ -165,6 +165,20 @@ TEST_F(LightTest, HeldSnapshotKeepsItsValuesAcrossAnEdit)
     EXPECT_EQ(current, &light.GetData());
 }
 
+TEST(SharedLightDataTest, CopiedRecordHoldsDistinctCommandBuffers)
+{
+    SharedLightData original(kMemRenderer);
+    auto* buffer = new RenderingCommandBuffer("light");
+    buffer->SetGlobalFloat(1, 2.0f);
+    original.commandBuffers.Add(1, buffer, 1024);
+    buffer->UnrefAndDelete();
+    SharedLightData copy(original);
+    ASSERT_EQ(1u, copy.commandBuffers.GetBuffers(1).size());
+    EXPECT_NE(original.commandBuffers.GetBuffers(1)[0], copy.commandBuffers.GetBuffers(1)[0]);
+    original.commandBuffers.GetBuffers(1)[0]->Clear();
+    EXPECT_FALSE(copy.commandBuffers.GetBuffers(1)[0]->GetStream().empty());
+}
+
 TEST_F(LightTest, IntensityFlagChangeRecomputesEveryLightEnabledOrNot)
 {
     Light& on = AddLight("on", kLightPoint);
