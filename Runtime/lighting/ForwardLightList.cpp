@@ -102,8 +102,16 @@ bool CollectLightCandidates(const CameraLightList& lights, const AABB& worldBoun
         AddLightCandidate(lights, worldBounds.m_Center, i, out);
         outside = outside || light.nearButOutside;
     }
-    std::stable_sort(out.begin(), out.end(),
-                     [](const LightCandidate& a, const LightCandidate& b) { return a.importance > b.importance; });
+    // A node has a handful of lights: an insertion sort, stable and without
+    // the temporary buffer a library stable sort allocates.
+    for (size_t i = 1; i < out.size(); ++i)
+    {
+        const LightCandidate moving = out[i];
+        size_t j = i;
+        for (; j > 0 && out[j - 1].importance < moving.importance; --j)
+            out[j] = out[j - 1];
+        out[j] = moving;
+    }
     return outside;
 }
 
@@ -154,8 +162,13 @@ void BuildObjectLightList(ObjectLightList& out, const LightCandidate* candidates
 {
     const uint8_t flags = settings.flags;
     const bool vertexLit = (flags & kForwardLightsVertexLit) != 0;
-    std::vector<LightCandidate> list;
-    list.reserve(static_cast<size_t>(std::max(count, 0)));
+    // Scratch kept per thread: lists are built for every lit node of a frame.
+    thread_local std::vector<LightCandidate> list;
+    thread_local std::vector<const CameraLight*> pixel;
+    thread_local std::vector<const CameraLight*> vertex;
+    list.clear();
+    pixel.clear();
+    vertex.clear();
     for (int32_t i = 0; i < count; ++i)
     {
         if (dropOutside && !vertexLit && lights.lights[candidates[i].index].nearButOutside)
@@ -163,7 +176,15 @@ void BuildObjectLightList(ObjectLightList& out, const LightCandidate* candidates
         list.push_back(candidates[i]);
     }
     const int32_t n = static_cast<int32_t>(list.size());
-    out = ObjectLightList();
+    std::memset(out.sh, 0, sizeof(out.sh));
+    out.mainLight = nullptr;
+    out.mainOcclusion = 1.0f;
+    out.pixelCount = 0;
+    out.vertexCount = 0;
+    out.pixelFade = 1.0f;
+    out.vertexFade = 1.0f;
+    out.lights.clear();
+    out.occlusion.clear();
 
     if (vertexLit)
     {
@@ -191,8 +212,6 @@ void BuildObjectLightList(ObjectLightList& out, const LightCandidate* candidates
     if ((flags & kForwardLightsProbeLit) == 0)
         std::memcpy(out.sh, settings.ambientSH, sizeof(out.sh));
 
-    std::vector<const CameraLight*> pixel;
-    std::vector<const CameraLight*> vertex;
     int32_t boundary = -1;
     if ((flags & kForwardLightsMainOnly) == 0)
     {
@@ -260,7 +279,7 @@ void BuildObjectLightList(ObjectLightList& out, const LightCandidate* candidates
     }
     out.pixelCount = static_cast<int32_t>(pixel.size());
     out.vertexCount = static_cast<int32_t>(vertex.size());
-    out.lights = pixel;
+    out.lights.assign(pixel.begin(), pixel.end());
     out.lights.insert(out.lights.end(), vertex.begin(), vertex.end());
     // Baked occlusion needs light probes with occlusion, which this edition's
     // probes do not carry: every light keeps its full weight.

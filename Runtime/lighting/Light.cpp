@@ -4,7 +4,11 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/Mono/IAnimation.h"
+#include "Runtime/Mono/ModuleRegistry.h"
+#include "Runtime/files/persistent/GenericPropertyBinding.h"
 #include "Runtime/graphics/Texture.h"
+#include "Runtime/lighting/LightAnimationBindings.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/objects/serialize/ObjectTransfer.h"
@@ -15,7 +19,7 @@
 #include "Runtime/transform/TransformHierarchy.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(Light, "Light", "", Light::kClassID, kClassFlagsNone,
-                                            &Light::InitializeClass, nullptr, &Light::CleanupClass)
+                                            &Light::InitializeClass, &Light::PostInitializeClass, &Light::CleanupClass)
 
 // The stored reference of the lens flare: a class this edition does not load.
 struct LightFlareRef
@@ -229,6 +233,12 @@ void Light::InitializeClass()
             light.RecalculateDerived();
         },
         GetMessageParameterClass(kMessageParameterInt));
+}
+
+void Light::PostInitializeClass()
+{
+    if (IAnimation* animation = ModuleRegistry::Animation())
+        animation->RegisterBinding(GetClassInfoStatic(), kLightBindingCustomType, &GetLightAnimationBinding());
 }
 
 void Light::CleanupClass() {}

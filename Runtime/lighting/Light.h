@@ -57,6 +57,8 @@ public:
     static Light* FromListNode(LightListNode* node);
 
     static void InitializeClass();
+    // Registers the animation bindings when the animation module is present.
+    static void PostInitializeClass();
     static void CleanupClass();
 
 protected:

@@ -11,6 +11,7 @@
 #include "Runtime/camera/GraphicsSettings.h"
 #include "Runtime/camera/LightsService.h"
 #include "Runtime/camera/RenderLoop.h"
+#include "Runtime/core/Jobs/JobSystem.h"
 #include "Runtime/culling/RenderNode.h"
 #include "Runtime/graphics/BuiltinTextureSet.h"
 #include "Runtime/graphics/Texture2D.h"
@@ -147,6 +148,8 @@ public:
 
     int32_t GatherLights(Camera& camera, CameraCullingOutput& output) override
     {
+        // A previous cull into this output may still have jobs reading it.
+        WaitJobSyncPoint(output.lightSync);
         CameraVisibleLights& state = GetCameraVisibleLights(output);
         state.list.Clear();
         GatherCameraLights(state, camera.GetCullingMask());
@@ -165,7 +168,10 @@ public:
     void ClearVisibleLights(CameraCullingOutput& output) override
     {
         if (output.visibleLights != nullptr)
+        {
             output.visibleLights->list.Clear();
+            output.visibleLights->ReleaseGathered();
+        }
     }
 
     void ReleaseCullingOutput(CameraCullingOutput& output) override

@@ -129,9 +129,20 @@ void LightCullingCombineJob(void* data)
 
 CameraVisibleLights::~CameraVisibleLights()
 {
+    ReleaseGathered();
     for (CameraLight& light : extra.lights)
         if (light.data != nullptr)
             light.data->Unref(light.data->GetLabel());
+}
+
+void CameraVisibleLights::ReleaseGathered()
+{
+    for (SharedLightData* light : local)
+        light->Unref(light->GetLabel());
+    local.clear();
+    directional.clear();
+    spheres.clear();
+    localShadows.clear();
 }
 
 CameraVisibleLights& GetCameraVisibleLights(CameraCullingOutput& output)
@@ -148,10 +159,7 @@ const CameraLightList* FindCameraLightList(const CameraCullingOutput& output)
 
 void GatherCameraLights(CameraVisibleLights& state, uint32_t cameraCullingMask)
 {
-    state.directional.clear();
-    state.local.clear();
-    state.spheres.clear();
-    state.localShadows.clear();
+    state.ReleaseGathered();
     ForEachActiveLight(
         [&](Light& light)
         {
@@ -169,6 +177,9 @@ void GatherCameraLights(CameraVisibleLights& state, uint32_t cameraCullingMask)
                 const Vector3f p = data.GetPosition();
                 const float radius = data.type == kLightSpot ? data.range * data.spotSecant : data.range;
                 state.spheres.insert(state.spheres.end(), {p.x, p.y, p.z, radius});
+                // The culling jobs read this snapshot: an edit meanwhile goes
+                // to a copy.
+                data.AddRef();
                 state.local.push_back(&data);
                 state.localShadows.push_back(data.HasShadows() ? 1 : 0);
                 break;

@@ -42,13 +42,16 @@ struct ExtraCameraLights
 struct CameraVisibleLights
 {
     ~CameraVisibleLights();
+    // Gives back the gathered lights' references.
+    void ReleaseGathered();
 
     CameraLightList list;
     ShadowCullingData shadowCulling;
     bool hasShadowCulling = false;
     LightCullingInput input;
 
-    // Gathered lights (references held by the records, not here).
+    // Gathered lights: the directional ones are read on the main thread only;
+    // each local one is held by a reference while the jobs read it.
     std::vector<SharedLightData*> directional;
     std::vector<SharedLightData*> local;
     std::vector<float> spheres; // 4 floats per local light

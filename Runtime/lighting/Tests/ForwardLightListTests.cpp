@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/lighting/ForwardLightList.h"
+#include "Runtime/lighting/LightCandidates.h"
 
 namespace
 {
@@ -163,10 +164,8 @@ LightSpec FarAway()
     return spec;
 }
 const CandidateCase kCandidateCases[] = {
-    {"RealtimeReachesLightmappedNode", LightSpec(), true, true},
-    {"MixedSkipsLightmappedNode", Mixed(), true, false},
-    {"BakedSkipsLightmappedNode", Baked(), true, false},
-    {"MixedReachesDynamicNode", Mixed(), false, true},
+    {"RealtimeReachesLightmappedNode", LightSpec(), true, true}, {"MixedSkipsLightmappedNode", Mixed(), true, false},
+    {"BakedSkipsLightmappedNode", Baked(), true, false},         {"MixedReachesDynamicNode", Mixed(), false, true},
     {"OutOfRangeReachesNothing", FarAway(), false, false},
 };
 class LightCandidateCaseTest : public ForwardLightListTest, public testing::WithParamInterface<CandidateCase>
@@ -213,5 +212,46 @@ TEST_F(ForwardLightListTest, RangeBelowTheExtentWeakensTheSHContribution)
     // and (r² / e²) · 1 / (25 · e² + 1) for the large one.
     const float expected = shSmall[0] * (1.0f / 4.0f) * (26.0f / 101.0f);
     EXPECT_NEAR(expected, shLarge[0], 1e-5f);
+}
+TEST_F(ForwardLightListTest, CandidateTableMatchesEachNodesOwnCandidates)
+{
+    EXPECT_EQ(250u, ObjectLightCullingMinimumPerRange(2, 1000)) << "b = 4 ranges of about 500 pairs";
+    EXPECT_EQ(1u, ObjectLightCullingMinimumPerRange(8, 1));
+
+    LightSpec left;
+    left.position = Vector3f(-6, 0, 0);
+    left.range = 5.0f;
+    LightSpec right;
+    right.position = Vector3f(6, 0, 0);
+    right.range = 5.0f;
+    Build({left, right});
+    m_List.lights[1].nearButOutside = true;
+    std::vector<LightCandidateNode> nodes(1000);
+    for (size_t i = 0; i < nodes.size(); ++i)
+    {
+        nodes[i].worldBounds = AABB(Vector3f(static_cast<float>(i % 25) - 12.0f, 0, 0), Vector3f(0.5f, 0.5f, 0.5f));
+        nodes[i].lightmapped = i % 7 == 0;
+    }
+    ObjectLightCandidateTable table;
+    ScheduleObjectLightCulling(m_List, nodes.data(), static_cast<uint32_t>(nodes.size()), table);
+    table.Wait();
+    ASSERT_EQ(nodes.size() + 1, table.offsets.size());
+    std::vector<LightCandidate> expected;
+    for (uint32_t i = 0; i < nodes.size(); ++i)
+    {
+        const bool outside =
+            CollectLightCandidates(m_List, nodes[i].worldBounds, nodes[i].layer, nodes[i].lightmapped, expected);
+        ASSERT_EQ(expected.size(), table.End(i) - table.Begin(i)) << "node " << i;
+        for (size_t k = 0; k < expected.size(); ++k)
+            EXPECT_EQ(expected[k].index, table.candidates[table.Begin(i) + k].index);
+        EXPECT_EQ(outside, table.HasOutsideLights(i)) << "node " << i;
+    }
+    EXPECT_EQ(table.candidates.size(), table.offsets.back());
+
+    // Without lights nothing runs and every node has no candidate.
+    CameraLightList none;
+    ScheduleObjectLightCulling(none, nodes.data(), static_cast<uint32_t>(nodes.size()), table);
+    EXPECT_TRUE(table.candidates.empty());
+    EXPECT_EQ(0u, table.End(999));
 }
 } // namespace

@@ -246,4 +246,27 @@ TEST_F(LightCullingTest, NoActiveLightsEmptiesTheList)
     EXPECT_TRUE(FindCameraLightList(output)->lights.empty());
     EXPECT_FALSE(FindCameraLightList(output)->hasMainLight);
 }
+// The culling jobs read the records gathered for them: an edit of a light
+// after gathering goes to a copy, and the camera's record shows the light as
+// it was gathered.
+TEST_F(LightCullingTest, GatheredSnapshotKeepsItsValuesAcrossAnEdit)
+{
+    Camera& camera = NewCamera("camera");
+    const Vector3f view = ViewDirection(camera);
+    Light& point = AddLight(kLightPoint, view * 20.0f, 5.0f);
+    CameraCullingOutput output;
+    CameraVisibleLights& state = GetCameraVisibleLights(output);
+    PrepareShadowCullingData(camera, nullptr, 0, &output, false, state.shadowCulling, 50.0f);
+    GatherCameraLights(state, camera.GetCullingMask());
+    ASSERT_EQ(1u, state.local.size());
+    point.EditData().range = 6.0f;
+    point.RecalculateDerived();
+    EXPECT_NE(&point.GetData(), state.local[0]);
+    ScheduleLocalLightCulling(state, output.lightSync, JobSyncPoint());
+    WaitJobSyncPoint(output.lightSync);
+    ASSERT_EQ(1u, state.list.lights.size());
+    EXPECT_EQ(5.0f, state.list.lights[0].data->range);
+    EXPECT_EQ(5.0f, state.list.lights[0].positionRange[3]);
+    EXPECT_EQ(6.0f, point.GetData().range);
+}
 } // namespace

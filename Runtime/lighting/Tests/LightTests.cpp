@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/lighting/Light.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
@@ -300,5 +301,35 @@ TEST_F(LightStoredFormTest, OlderVersionsAreUpgraded)
     EXPECT_FLOAT_EQ(0.5f, ReadAsVersion(source, 5)->GetData().intensity);
     SetActiveColorSpaceReader([] { return 1; });
     EXPECT_NEAR(0.7354f, ReadAsVersion(source, 5)->GetData().intensity, 1e-3f);
+}
+// Light data is outside input: a read of data cut short fails, and the light
+// it leaves checks into a valid one.
+TEST_F(LightStoredFormTest, TruncatedDataLeavesAValidLight)
+{
+    Light& source = AddLight("source", kLightSpot);
+    source.EditData().spotAngle = 500.0f; // damaged on purpose: out of range
+    source.EditData().intensity = -4.0f;
+    TypeTree tree;
+    TypeTreeBuilder builder(tree, kTransferSkipOwnerReferences, &source, sizeof(Light));
+    source.Transfer(builder);
+    const ByteArray bytes = WriteWith([&](DirectBinaryWrite& t) { source.Transfer(t); }, kTransferSkipOwnerReferences);
+    for (size_t cut : {size_t(3), bytes.size() / 2, bytes.size() - 8})
+    {
+        SCOPED_TRACE(cut);
+        ByteArray part = bytes;
+        part.Resize(cut);
+        auto* read = NewTestObject<Light>();
+        m_Read.push_back(read);
+        ScopedLogCapture log;
+        EXPECT_FALSE(ReadTolerantWith(
+            tree.Root(), part, [&](TolerantBinaryRead& t) { read->Transfer(t); }, kTransferSkipOwnerReferences));
+        read->CheckConsistency();
+        read->RecalculateDerived();
+        const SharedLightData& data = read->GetData();
+        EXPECT_GE(data.spotAngle, 1.0f);
+        EXPECT_LE(data.spotAngle, 179.0f);
+        EXPECT_GE(data.intensity, 0.0f);
+        EXPECT_TRUE(std::isfinite(data.spotCotangent));
+    }
 }
 } // namespace
