@@ -14,6 +14,18 @@ LightIntensityFlagsReader s_IntensityFlagsReader = nullptr;
 
 constexpr int32_t kCubemapDimension = 4;
 
+// value, raised to minimum; NaN becomes minimum.
+float AtLeast(float value, float minimum)
+{
+    return value >= minimum ? value : minimum;
+}
+
+// value within [minimum, maximum]; NaN becomes minimum.
+float Within(float value, float minimum, float maximum)
+{
+    return value >= minimum ? std::min(value, maximum) : minimum;
+}
+
 void SetGroup(float out[4], float x, float y, float z, float w)
 {
     out[0] = x;
@@ -140,18 +152,24 @@ void SharedLightData::Validate()
         bakeType = kLightBakeRealtime;
     if (type == kLightArea)
         bakeType = kLightBakeBaked;
-    range = std::max(range, 0.0f);
-    intensity = std::max(intensity, 0.0f);
-    areaSize.x = std::max(areaSize.x, 0.0f);
-    areaSize.y = std::max(areaSize.y, 0.0f);
-    spotAngle = std::max(std::min(spotAngle, 179.0f), 1.0f);
-    cookieSize = std::max(cookieSize, 0.0f);
-    shadows.m_Bias = shadows.m_Bias < 0.0f ? 0.0f : std::min(shadows.m_Bias, 10.0f);
-    shadows.m_NormalBias = shadows.m_NormalBias < 0.0f ? 0.0f : std::min(shadows.m_NormalBias, 3.0f);
+    // Stored values are outside input: a NaN takes the lower bound, like a
+    // negative value, so that nothing derived from it is NaN.
+    range = AtLeast(range, 0.0f);
+    intensity = AtLeast(intensity, 0.0f);
+    areaSize.x = AtLeast(areaSize.x, 0.0f);
+    areaSize.y = AtLeast(areaSize.y, 0.0f);
+    spotAngle = Within(spotAngle, 1.0f, 179.0f);
+    cookieSize = AtLeast(cookieSize, 0.0f);
+    shadows.m_Bias = Within(shadows.m_Bias, 0.0f, 10.0f);
+    shadows.m_NormalBias = Within(shadows.m_NormalBias, 0.0f, 3.0f);
     const float nearMinimum = std::min(range * 0.01f, 0.1f);
-    shadows.m_NearPlane = shadows.m_NearPlane < nearMinimum ? nearMinimum : std::min(shadows.m_NearPlane, 10.0f);
-    shadows.m_Strength = shadows.m_Strength < 0.0f ? 0.0f : std::min(shadows.m_Strength, 1.0f);
-    bounceIntensity = std::max(bounceIntensity, 0.0f);
+    shadows.m_NearPlane = Within(shadows.m_NearPlane, nearMinimum, 10.0f);
+    shadows.m_Strength = Within(shadows.m_Strength, 0.0f, 1.0f);
+    bounceIntensity = AtLeast(bounceIntensity, 0.0f);
+    colorTemperature = std::isnan(colorTemperature) ? 6570.0f : colorTemperature;
+    for (float* channel : {&color.r, &color.g, &color.b, &color.a})
+        if (std::isnan(*channel))
+            *channel = 0.0f;
 }
 
 void SharedLightData::ComputeDerived()

@@ -60,6 +60,8 @@ const ValidateCase kValidateCases[] = {
     {"NearPlaneRaisedForRange5", 30.0f, 5.0f, 0.01f, 1.0f, 30.0f, 0.05f, 1.0f},
     {"NearPlaneCappedAt10", 30.0f, 100.0f, 20.0f, 1.0f, 30.0f, 10.0f, 1.0f},
     {"NegativeIntensityBecomesZero", 30.0f, 10.0f, 0.2f, -3.0f, 30.0f, 0.2f, 0.0f},
+    // Damaged data: NaN takes the lower bound.
+    {"NaNAngleAndIntensity", NAN, 10.0f, NAN, NAN, 1.0f, 0.1f, 0.0f},
 };
 class LightValidateTest : public testing::TestWithParam<ValidateCase>
 {
