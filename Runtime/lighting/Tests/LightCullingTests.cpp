@@ -5,6 +5,7 @@
 
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraCulling.h"
+#include "Runtime/camera/GraphicsSettings.h"
 #include "Runtime/camera/LightsService.h"
 #include "Runtime/camera/Tests/CameraTestSupport.h"
 #include "Runtime/core/Jobs/JobSystem.h"
@@ -12,6 +13,7 @@
 #include "Runtime/lighting/LightingServices.h"
 #include "Runtime/lighting/VisibleLights.h"
 #include "Runtime/lighting/shadows/ShadowCulling.h"
+#include "Runtime/serialize/Tests/TransferTestSupport.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
 #include "Runtime/transform/Transform.h"
 
@@ -268,5 +270,32 @@ TEST_F(LightCullingTest, GatheredSnapshotKeepsItsValuesAcrossAnEdit)
     EXPECT_EQ(5.0f, state.list.lights[0].data->range);
     EXPECT_EQ(5.0f, state.list.lights[0].positionRange[3]);
     EXPECT_EQ(6.0f, point.GetData().range);
+}
+// A read of the graphics settings that turns the linear-intensity switch on
+// recomputes every light, enabled or not, through the lights service.
+TEST_F(LightCullingTest, GraphicsSettingsReadThatFlipsLinearIntensityRecomputesEveryLight)
+{
+    Light& on = AddLight(kLightPoint, Vector3f(0, 0, 0));
+    Light& off = AddLight(kLightPoint, Vector3f(0, 0, 0));
+    off.SetEnabled(false);
+    for (Light* light : {&on, &off})
+    {
+        light->EditData().color = ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f);
+        light->EditData().intensity = 2.0f;
+        light->RecalculateDerived();
+    }
+    const float gammaFinal = on.GetData().finalColor.r;
+
+    GraphicsSettings* stored = NewTestObject<GraphicsSettings>();
+    stored->m_LightsUseLinearIntensity = true;
+    const ByteArray bytes = WriteWith([&](DirectBinaryWrite& transfer) { stored->Transfer(transfer); });
+    DestroyObject(stored);
+    ASSERT_FALSE(Settings().m_LightsUseLinearIntensity);
+    ASSERT_TRUE(ReadWith<DirectBinaryRead>(bytes, [&](DirectBinaryRead& transfer) { Settings().Transfer(transfer); }));
+    for (Light* light : {&on, &off})
+    {
+        EXPECT_NE(gammaFinal, light->GetData().finalColor.r);
+        EXPECT_NEAR(2.0f * 0.21404114f, light->GetData().finalColor.r, 1e-4f);
+    }
 }
 } // namespace
