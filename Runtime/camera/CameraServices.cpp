@@ -55,6 +55,11 @@ public:
         LogServiceSkippedOnce("CameraStack: no quality service, anti-aliasing of the quality level skipped");
         return 0;
     }
+    int32_t PixelLightCount() override
+    {
+        LogServiceSkippedOnce("ForwardRenderLoop: no quality service, additional per-pixel lights skipped");
+        return 0;
+    }
 };
 
 class NullCameraBuildSettings final : public ICameraBuildSettingsService

@@ -107,6 +107,9 @@ class ICameraQualityService
 public:
     // The quality level's anti-aliasing setting (0 off).
     virtual int32_t AntiAliasing() = 0;
+    // The quality level's limit of per-pixel lights an object gets in the
+    // forward path (0: the main light only).
+    virtual int32_t PixelLightCount() = 0;
 
 protected:
     ~ICameraQualityService() = default;

@@ -371,7 +371,7 @@ void PrepareForwardLoop(ForwardShaderRenderLoop& loop, RenderLoopContext& contex
     ambientLighting.AmbientProbe(ambient);
     CaptureLightProbeSnapshot(loop.snapshot, ambientLighting.LightProbes(), ambient, 1.0f);
     const bool vertexLit = renderingPath == 0;
-    const int32_t pixelLightCount = vertexLit ? 0 : 4;
+    const int32_t pixelLightCount = vertexLit ? 0 : CameraQualityServiceSlot().Get().PixelLightCount();
     const bool rgbm = false;
     RenderNodeQueue& nodes = *context.nodes;
     for (uint32_t index = 0; index < loop.objects.size(); ++index)

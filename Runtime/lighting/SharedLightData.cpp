@@ -193,11 +193,13 @@ void SharedLightData::ComputeDerived()
     const float half = spotAngle / 360.0f * 3.14159265f;
     spotCotangent = std::cos(half) / std::sin(half);
     spotSecant = 1.0f / std::cos(half);
-    BuildGpuLightData();
     // Below intensity 0.005 the reach has no real value; an area light then
     // reaches nothing rather than carrying a NaN into culling and shaders.
+    // The reach comes before the GPU data, whose range is the area range of
+    // an area light: built after, it would carry the previous reach.
     const float reach = intensity / 0.005f - 1.0f;
     areaRange = reach > 0.0f ? std::sqrt(reach) * std::max(areaSize.x, areaSize.y) * 0.5f : 0.0f;
+    BuildGpuLightData();
 }
 
 void SharedLightData::BuildGpuLightData()

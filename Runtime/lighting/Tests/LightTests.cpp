@@ -103,6 +103,18 @@ TEST(SharedLightDataTest, DefaultSpotValuesAndGammaSpaceFinalColour)
     EXPECT_FLOAT_EQ(0.0f, data.finalColor.b);
     EXPECT_FLOAT_EQ(2.0f, data.finalColor.a);
 
+    // An area light below intensity 0.005 reaches nothing (the reach has no
+    // real value there) instead of a NaN range.
+    SharedLightData area(kMemRenderer);
+    area.type = kLightArea;
+    area.intensity = 0.001f;
+    area.ComputeDerived();
+    EXPECT_EQ(0.0f, area.areaRange);
+    EXPECT_EQ(0.0f, area.gpuData.range);
+    area.intensity = 1.0f;
+    area.ComputeDerived();
+    EXPECT_NEAR(std::sqrt(199.0f) * 0.5f, area.areaRange, 1e-4f);
+
     // Linear intensity on: decode first, then scale.
     SetLightIntensityFlagsReader([] { return LightIntensityFlags{true, false}; });
     data.ComputeDerived();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/opengles/Tests/GpuSceneTestSupport.h"
+#include "Runtime/camera/CameraServices.h"
 #include "Runtime/graphics/mesh/Mesh.h"
 #include "Runtime/lighting/Light.h"
 #include "Runtime/lighting/LightingServices.h"
@@ -44,6 +45,13 @@ const char* const kLitGlsl = "#ifdef VERTEX\n"
                              "out vec4 fragColour;\n"
                              "void main() { fragColour = colour; }\n"
                              "#endif\n";
+
+class NoPixelLightsQuality final : public ICameraQualityService
+{
+public:
+    int32_t AntiAliasing() override { return 0; }
+    int32_t PixelLightCount() override { return 0; }
+};
 
 class LightingGpuTest : public GpuSceneFixture
 {
@@ -193,5 +201,11 @@ TEST_F(LightingGpuTest, SecondDirectionalLightAddsThroughTheAdditivePass)
     EXPECT_GT(bAlone[0], 0);
     for (int c = 0; c < 3; ++c)
         EXPECT_NEAR(both[c], std::min(255, aAlone[c] + bAlone[c]), 1) << "channel " << c;
+
+    // A quality level without per-pixel lights leaves the second light to the
+    // vertex lights and the SH, which this shader does not read.
+    NoPixelLightsQuality quality;
+    ScopedOwnerService<ICameraQualityService> installed(CameraQualityServiceSlot(), &quality);
+    EXPECT_EQ(aAlone, Centre());
 }
 } // namespace
