@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/camera/Camera.h"
 #include "Runtime/lighting/LightConstants.h"
+#include "Runtime/math/Plane.h"
 #include "Runtime/math/SphericalHarmonicsL2.h"
 
 void CameraLightList::Clear()
@@ -84,6 +86,29 @@ bool SphereTouchesBox(const float sphere[4], const AABB& box)
 }
 } // namespace
 
+bool SpotLightMissesBox(const CameraLight& light, const AABB& worldBounds)
+{
+    if (!IntersectAABBAABBInclusive(light.bounds, worldBounds))
+        return true;
+    // The cone as a frustum along the light's +z (the projection looks along
+    // -z: mirror z), from a near plane close to the apex to the range.
+    const SharedLightData& data = *light.data;
+    const float range = data.GetEffectiveRange();
+    const float nearPlane = std::max(range * 0.00001f, 0.0001f);
+    const float farPlane = std::max(nearPlane + 0.0001f, range);
+    Matrix4x4f projection;
+    projection.MakePerspectiveFromCotangent(data.spotCotangent, nearPlane, farPlane);
+    Matrix4x4f mirror;
+    mirror.MakeScale(Vector3f(1.0f, 1.0f, -1.0f));
+    Matrix4x4f projectionMirrored;
+    MatrixProduct4x4(projection, mirror, projectionMirrored);
+    Matrix4x4f worldToClip;
+    MatrixProduct4x4(projectionMirrored, data.worldToLight, worldToClip);
+    Plane planes[6];
+    ExtractProjectionPlanes(worldToClip, planes);
+    return !IntersectAABBPlanes(worldBounds, planes, 6);
+}
+
 bool CollectLightCandidates(const CameraLightList& lights, const AABB& worldBounds, int32_t layer, bool lightmapped,
                             std::vector<LightCandidate>& out)
 {
@@ -98,6 +123,8 @@ bool CollectLightCandidates(const CameraLightList& lights, const AABB& worldBoun
         if ((light.cullingMask & layerBit) == 0)
             continue;
         if (light.type != kLightDirectional && !SphereTouchesBox(light.sphere, worldBounds))
+            continue;
+        if (light.type == kLightSpot && SpotLightMissesBox(light, worldBounds))
             continue;
         AddLightCandidate(lights, worldBounds.m_Center, i, out);
         outside = outside || light.nearButOutside;

@@ -77,6 +77,9 @@ struct LightCandidate
 // Appends the light's candidate for a node whose bounds centre is given.
 void AddLightCandidate(const CameraLightList& lights, const Vector3f& nodeCenter, uint32_t lightIndex,
                        std::vector<LightCandidate>& out);
+// Whether a spot light's cone misses a node's world box: the boxes of light
+// and node do not touch, or the box lies outside the cone's frustum.
+bool SpotLightMissesBox(const CameraLight& light, const AABB& worldBounds);
 // The lights that reach a node, by decreasing importance; answers whether
 // one of them is a near-but-outside light. layer is the node's layer;
 // lightmapped nodes take no mixed or baked lights.

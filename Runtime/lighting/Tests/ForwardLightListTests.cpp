@@ -254,4 +254,34 @@ TEST_F(ForwardLightListTest, CandidateTableMatchesEachNodesOwnCandidates)
     EXPECT_TRUE(table.candidates.empty());
     EXPECT_EQ(0u, table.End(999));
 }
+// A spot light's sphere reaches far beyond its cone: only nodes the cone
+// covers get it.
+TEST_F(ForwardLightListTest, SpotLightReachesTheNodesItsConeCovers)
+{
+    LightSpec spot;
+    spot.type = kLightSpot;
+    spot.range = 10.0f;
+    Build({spot});
+    CameraLight& light = m_List.lights[0];
+    // Shining along +z from the origin, its box from the apex to the base.
+    light.bounds = AABB(Vector3f(0, 0, 5), Vector3f(3, 3, 5));
+    light.sphere[3] = 10.0f * light.data->spotSecant;
+    std::vector<LightCandidate> out;
+    struct Probe
+    {
+        Vector3f center;
+        bool lit;
+    };
+    const Probe probes[] = {
+        {Vector3f(0, 0, 5), true},        // on the axis
+        {Vector3f(0, 0, -3), false},      // behind the apex, inside the sphere
+        {Vector3f(2.5f, 2.5f, 1), false}, // inside the light's box, outside the cone
+        {Vector3f(0, 0, 12), false},      // past the range
+    };
+    for (const Probe& probe : probes)
+    {
+        CollectLightCandidates(m_List, AABB(probe.center, Vector3f(0.25f, 0.25f, 0.25f)), 0, false, out);
+        EXPECT_EQ(probe.lit ? 1u : 0u, out.size()) << probe.center.x << " " << probe.center.y << " " << probe.center.z;
+    }
+}
 } // namespace
