@@ -44,6 +44,11 @@ struct LightBenchWorld
             record.sphere[1] = p.y;
             record.sphere[2] = p.z;
             record.sphere[3] = data->range;
+            if (data->type == kLightSpot)
+            {
+                record.bounds = AABB(p, Vector3f(data->range, data->range, data->range));
+                PrepareSpotPlanes(record);
+            }
             data->Unref(kMemRenderer);
             lights.lights.push_back(record);
         }

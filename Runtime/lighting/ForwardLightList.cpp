@@ -86,13 +86,12 @@ bool SphereTouchesBox(const float sphere[4], const AABB& box)
 }
 } // namespace
 
-bool SpotLightMissesBox(const CameraLight& light, const AABB& worldBounds)
+namespace
 {
-    if (!IntersectAABBAABBInclusive(light.bounds, worldBounds))
-        return true;
+void SpotPlanes(const SharedLightData& data, Plane (&planes)[6])
+{
     // The cone as a frustum along the light's +z (the projection looks along
     // -z: mirror z), from a near plane close to the apex to the range.
-    const SharedLightData& data = *light.data;
     const float range = data.GetEffectiveRange();
     const float nearPlane = std::max(range * 0.00001f, 0.0001f);
     const float farPlane = std::max(nearPlane + 0.0001f, range);
@@ -104,8 +103,24 @@ bool SpotLightMissesBox(const CameraLight& light, const AABB& worldBounds)
     MatrixProduct4x4(projection, mirror, projectionMirrored);
     Matrix4x4f worldToClip;
     MatrixProduct4x4(projectionMirrored, data.worldToLight, worldToClip);
-    Plane planes[6];
     ExtractProjectionPlanes(worldToClip, planes);
+}
+} // namespace
+
+void PrepareSpotPlanes(CameraLight& light)
+{
+    SpotPlanes(*light.data, light.spotPlanes);
+    light.spotPlanesReady = true;
+}
+
+bool SpotLightMissesBox(const CameraLight& light, const AABB& worldBounds)
+{
+    if (!IntersectAABBAABBInclusive(light.bounds, worldBounds))
+        return true;
+    if (light.spotPlanesReady)
+        return !IntersectAABBPlanes(worldBounds, light.spotPlanes, 6);
+    Plane planes[6];
+    SpotPlanes(*light.data, planes);
     return !IntersectAABBPlanes(worldBounds, planes, 6);
 }
 

@@ -12,6 +12,7 @@
 
 #include "Runtime/lighting/SharedLightData.h"
 #include "Runtime/math/AABB.h"
+#include "Runtime/math/Plane.h"
 
 inline constexpr int32_t kLightSHFloats = 27;
 
@@ -40,6 +41,10 @@ struct CameraLight
     float luminance = 0.0f;
     bool nearButOutside = false;
     float intensityMultiplier = 1.0f;
+    // A spot light's cone as world-space planes, made with the record
+    // (PrepareSpotPlanes) so that candidate jobs only read them.
+    bool spotPlanesReady = false;
+    Plane spotPlanes[6];
 };
 
 // Directional lights (main first); visible spot lights; visible point
@@ -77,6 +82,8 @@ struct LightCandidate
 // Appends the light's candidate for a node whose bounds centre is given.
 void AddLightCandidate(const CameraLightList& lights, const Vector3f& nodeCenter, uint32_t lightIndex,
                        std::vector<LightCandidate>& out);
+// Fills the record's cone planes from its light (spot lights).
+void PrepareSpotPlanes(CameraLight& light);
 // Whether a spot light's cone misses a node's world box: the boxes of light
 // and node do not touch, or the box lies outside the cone's frustum.
 bool SpotLightMissesBox(const CameraLight& light, const AABB& worldBounds);

@@ -377,6 +377,7 @@ void MakeLocalCameraLight(const LightCullingInput& input, const ShadowCullingDat
         }
         out.bounds = AABB(Vector3f((low.x + high.x) * 0.5f, (low.y + high.y) * 0.5f, (low.z + high.z) * 0.5f),
                           Vector3f((high.x - low.x) * 0.5f, (high.y - low.y) * 0.5f, (high.z - low.z) * 0.5f));
+        PrepareSpotPlanes(out);
     }
     else
     {

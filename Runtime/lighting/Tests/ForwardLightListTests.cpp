@@ -278,10 +278,17 @@ TEST_F(ForwardLightListTest, SpotLightReachesTheNodesItsConeCovers)
         {Vector3f(2.5f, 2.5f, 1), false}, // inside the light's box, outside the cone
         {Vector3f(0, 0, 12), false},      // past the range
     };
-    for (const Probe& probe : probes)
+    // The cone's planes made on the fly, then kept with the record.
+    for (bool prepared : {false, true})
     {
-        CollectLightCandidates(m_List, AABB(probe.center, Vector3f(0.25f, 0.25f, 0.25f)), 0, false, out);
-        EXPECT_EQ(probe.lit ? 1u : 0u, out.size()) << probe.center.x << " " << probe.center.y << " " << probe.center.z;
+        if (prepared)
+            PrepareSpotPlanes(light);
+        for (const Probe& probe : probes)
+        {
+            CollectLightCandidates(m_List, AABB(probe.center, Vector3f(0.25f, 0.25f, 0.25f)), 0, false, out);
+            EXPECT_EQ(probe.lit ? 1u : 0u, out.size())
+                << probe.center.x << " " << probe.center.y << " " << probe.center.z << " prepared " << prepared;
+        }
     }
 }
 } // namespace
