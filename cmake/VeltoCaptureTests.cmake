@@ -3,9 +3,11 @@
 # the repository (Tools/capture/capture_test.py says how).
 #
 #   velto_add_capture_test(<name> PLAYER <target> BUILDER <target>
-#                          REFERENCES <folder> TICKS <tick>... [FRAMES <n>])
+#                          REFERENCES <folder> TICKS <tick>... [FRAMES <n>]
+#                          [DATA <source folder>])
 #
-# registers <name>: the sample is built by BUILDER (velto-content) and played
+# registers <name>: the sample (or the content sources of DATA) is built by
+# BUILDER (velto-content) and played
 # by PLAYER on the fake clock with seed 7, captured at each tick and compared
 # with <folder>/tick_<tick>.png within a small per-channel tolerance. On a
 # mismatch the test's folder in the build tree gets tick_<tick>/actual.png and
@@ -21,7 +23,7 @@ if(VELTO_BUILD_TESTS)
 endif()
 
 function(velto_add_capture_test name)
-    cmake_parse_arguments(PARSE_ARGV 1 ARG "" "PLAYER;BUILDER;REFERENCES;FRAMES" "TICKS")
+    cmake_parse_arguments(PARSE_ARGV 1 ARG "" "PLAYER;BUILDER;REFERENCES;FRAMES;DATA" "TICKS")
     if(NOT ARG_PLAYER OR NOT ARG_BUILDER OR NOT ARG_REFERENCES OR NOT ARG_TICKS)
         message(FATAL_ERROR "velto_add_capture_test(${name}): PLAYER, BUILDER, REFERENCES and TICKS are needed")
     endif()
@@ -34,12 +36,16 @@ function(velto_add_capture_test name)
     if(ARG_FRAMES)
         set(frames --frames ${ARG_FRAMES})
     endif()
+    set(data)
+    if(ARG_DATA)
+        set(data --data ${ARG_DATA})
+    endif()
     # The window is the device profile's screen size; the X screen holds it.
     add_test(NAME ${name}
         COMMAND ${VELTO_XVFB_RUN} -a -s "-screen 0 1600x1000x24"
             ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/Tools/capture/capture_test.py
             --builder $<TARGET_FILE:${ARG_BUILDER}> --player $<TARGET_FILE:${ARG_PLAYER}>
-            --work ${CMAKE_CURRENT_BINARY_DIR}/${name} --references ${ARG_REFERENCES} --ticks ${ticks} ${frames}
+            --work ${CMAKE_CURRENT_BINARY_DIR}/${name} --references ${ARG_REFERENCES} --ticks ${ticks} ${frames} ${data}
             --forbid "Failed to capture screen shot" --forbid "the shell's surfaces are not wrapped"
             --forbid "GL_INVALID")
     set_tests_properties(${name} PROPERTIES LABELS "gpu;windowed;capture" TIMEOUT 1800 ENVIRONMENT

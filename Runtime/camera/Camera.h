@@ -129,6 +129,8 @@ class Camera : public Behaviour
     float GetProjectionNear() const;
     float GetProjectionFar() const;
     float GetAspect() const { return m_Aspect; }
+    const float* GetLayerCullDistances() const { return m_LayerCullDistances; }
+    bool GetLayerCullSpherical() const { return m_LayerCullSpherical; }
     float GetOrthographicSize() const { return m_OrthographicSize; }
     bool GetOrthographic() const { return m_Orthographic; }
     float GetDepth() const { return m_Depth; }

@@ -9,6 +9,7 @@
 #include "Runtime/camera/CameraRegistry.h"
 #include "Runtime/camera/CameraServices.h"
 #include "Runtime/camera/IntermediateRenderer.h"
+#include "Runtime/camera/LightsService.h"
 #include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/core/Jobs/JobRanges.h"
 #include "Runtime/core/Jobs/JobSystem.h"
@@ -111,6 +112,8 @@ CameraCullingOutput::~CameraCullingOutput()
     WaitForJobs();
     if (m_Scene != nullptr)
         m_Scene->UnrefAndDelete();
+    if (visibleLights != nullptr || shadowCulling != nullptr)
+        LightCullingServiceSlot().Get().ReleaseCullingOutput(*this);
 }
 
 void CameraCullingOutput::WaitForJobs()
@@ -152,6 +155,8 @@ void CameraCullingOutput::SnapshotIntermediateRenderers(int32_t source, const In
 
 SharedRendererScene& CameraCullingOutput::GetSharedScene()
 {
+    // The scene's lit nodes read the visible lights.
+    WaitJobSyncPoint(lightSync);
     if (m_Scene == nullptr)
         m_Scene = new SharedRendererScene(*this);
     return *m_Scene;
@@ -177,6 +182,25 @@ void CullRendererSourceRange(const SceneCullingParameters& parameters, const Ren
 uint32_t VisibleCallbackRangeCount(uint32_t items, int32_t workers)
 {
     return static_cast<uint32_t>(ChooseJobRangeCountForWorkers(workers, items, kVisibleCallbackItemsPerRange));
+}
+
+void ScheduleLightCulling(Camera& camera, CameraCullingOutput& output)
+{
+    ILightCullingService& lights = LightCullingServiceSlot().Get();
+    const int32_t count = lights.GatherLights(camera, output);
+    auto& callbacks = GetEngineCallbacks().LightCulling;
+    if (count == 0 && callbacks.GetCount() == 0)
+    {
+        lights.ClearVisibleLights(output);
+        return;
+    }
+    // Round 0 lets a callback size what it adds, round 2 adds it; each round
+    // has its own int slot.
+    int32_t slots[2] = {0, 0};
+    void* header = lights.LightCullingHeader(output);
+    callbacks.Invoke(header, &output, &camera, &slots[0], 0);
+    callbacks.Invoke(header, &output, &camera, &slots[1], 2);
+    lights.ScheduleLightCulling(camera, output);
 }
 
 void ScheduleVisibleRendererCallbacks(CameraCullingOutput& output)

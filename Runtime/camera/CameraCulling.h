@@ -40,6 +40,7 @@ struct CameraCullingRequest
 
 class IntermediateRenderers;
 struct ShadowCullingData;
+struct CameraVisibleLights;
 
 struct CameraCullingOutput
 {
@@ -58,7 +59,7 @@ struct CameraCullingOutput
     // Copies an intermediate renderer list's nodes and bounds into the output
     // and makes them the source's arrays.
     void SnapshotIntermediateRenderers(int32_t source, const IntermediateRenderers& renderers);
-    // Builds the shared renderer scene on first use.
+    // Builds the shared renderer scene on first use, after the light jobs.
     SharedRendererScene& GetSharedScene();
     SharedRendererScene* PeekSharedScene() const { return m_Scene; }
 
@@ -71,6 +72,10 @@ struct CameraCullingOutput
     // The lights module's shadow culling record of this cull, when lights
     // are culled (it stays the lights module's; null otherwise).
     ShadowCullingData* shadowCulling = nullptr;
+    // The lights module's visible lights of this cull (its CameraLightList
+    // and the light-culling job state); released through the light culling
+    // service with the output. Null when lights were not culled.
+    CameraVisibleLights* visibleLights = nullptr;
     JobSyncPoint cullingSync;
     JobSyncPoint callbackSync;
     JobSyncPoint lightSync;

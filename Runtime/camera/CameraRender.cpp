@@ -261,7 +261,7 @@ void Camera::Cull(const CameraCullingRequest& request, CameraCullingOutput& outp
         // visible-renderer callbacks wrote.
         if (GetEngineCallbacks().LightCulling.GetCount() != 0)
             WaitJobSyncPoint(output.callbackSync);
-        lightCulling.ScheduleLightCulling(*this, output);
+        ScheduleLightCulling(*this, output);
     }
     WaitJobSyncPoint(output.cullingSync);
     // The visibility messages below run scripts: no job reads the nodes then.

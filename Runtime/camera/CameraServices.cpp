@@ -55,6 +55,11 @@ public:
         LogServiceSkippedOnce("CameraStack: no quality service, anti-aliasing of the quality level skipped");
         return 0;
     }
+    int32_t PixelLightCount() override
+    {
+        LogServiceSkippedOnce("ForwardRenderLoop: no quality service, additional per-pixel lights skipped");
+        return 0;
+    }
 };
 
 class NullCameraBuildSettings final : public ICameraBuildSettingsService
@@ -63,6 +68,11 @@ public:
     bool DynamicBatchingEnabled() override
     {
         LogServiceSkippedOnce("ForwardRenderLoop: no build-settings service, dynamic batching skipped");
+        return false;
+    }
+    bool HasShadows() override
+    {
+        LogServiceSkippedOnce("AreShadowsEnabled: no build-settings service, shadows skipped");
         return false;
     }
 };
@@ -121,17 +131,29 @@ public:
     {
         LogServiceSkippedOnce("GraphicsSettings: no lights service, light refresh skipped");
     }
+    void BuildForwardLightBlock(const RenderLoopContext&, const RenderNode&, uint32_t, int32_t,
+                                const LightProbeSnapshot& snapshot, ForwardLightBlock& block) override
+    {
+        std::memcpy(block.sh, snapshot.ambientSH, sizeof(block.sh));
+        LogServiceSkippedOnce("ForwardRenderLoop: no lights service, lighting skipped (ambient probe only)");
+    }
+    // No block names a light: nothing to set.
+    void SetForwardBaseLights(const ForwardLightBlock&, DynamicPropertySheet&, KeywordBitSet&) override {}
+    void SetForwardAddLight(const ForwardLightBlock&, int32_t, DynamicPropertySheet&, KeywordBitSet&) override {}
+    void SetVertexLitLights(const ForwardLightBlock&, const Matrix4x4f&, DynamicPropertySheet&, KeywordBitSet&) override
+    {
+    }
+};
+
+class NullAmbientLighting final : public IAmbientLightingService
+{
+public:
     void AmbientProbe(float out[kProbeSHFloats]) override
     {
         std::memset(out, 0, sizeof(float) * kProbeSHFloats);
-        LogServiceSkippedOnce("ForwardRenderLoop: no lights service, lighting skipped (ambient probe only)");
+        LogServiceSkippedOnce("ForwardRenderLoop: no render settings, ambient light and light probes skipped");
     }
     const LightProbeArrays* LightProbes() override { return nullptr; }
-    void BuildForwardLightBlock(const RenderNode&, uint32_t, int32_t, const LightProbeSnapshot& snapshot,
-                                ForwardLightBlock& block) override
-    {
-        std::memcpy(block.sh, snapshot.ambientSH, sizeof(block.sh));
-    }
     bool ProbeLit(const RenderNode&, const LightProbeSnapshot&) override { return false; }
 };
 
@@ -142,15 +164,21 @@ public:
     {
         LogServiceSkippedOnce("Camera::Cull: no light culling service, light and shadow culling skipped");
     }
-    void ScheduleLightCulling(Camera&, CameraCullingOutput&) override
+    int32_t GatherLights(Camera&, CameraCullingOutput&) override
     {
         LogServiceSkippedOnce("Camera::Cull: no light culling service, light and shadow culling skipped");
+        return 0;
     }
+    void* LightCullingHeader(CameraCullingOutput&) override { return nullptr; }
+    void ScheduleLightCulling(Camera&, CameraCullingOutput&) override {}
+    void ClearVisibleLights(CameraCullingOutput&) override {}
+    void ReleaseCullingOutput(CameraCullingOutput&) override {}
 };
 
 NullCameraRenderTextures s_NullRenderTextures;
 NullLightCulling s_NullLightCulling;
 NullLights s_NullLights;
+NullAmbientLighting s_NullAmbientLighting;
 NullCameraScene s_NullScene;
 NullCameraQuality s_NullQuality;
 NullCameraBuildSettings s_NullBuildSettings;
@@ -171,6 +199,7 @@ OwnerServiceSlot<IReflectionProbesService> s_ReflectionProbesSlot("ReflectionPro
 OwnerServiceSlot<ICameraEventsService> s_CameraEventsSlot("CameraEvents", s_NullCameraEvents);
 OwnerServiceSlot<ILightsService> s_LightsSlot("Lights", s_NullLights);
 OwnerServiceSlot<ILightCullingService> s_LightCullingSlot("LightCulling", s_NullLightCulling);
+OwnerServiceSlot<IAmbientLightingService> s_AmbientLightingSlot("AmbientLighting", s_NullAmbientLighting);
 } // namespace
 
 OwnerServiceSlot<ILightsService>& LightsServiceSlot()
@@ -180,6 +209,10 @@ OwnerServiceSlot<ILightsService>& LightsServiceSlot()
 OwnerServiceSlot<ILightCullingService>& LightCullingServiceSlot()
 {
     return s_LightCullingSlot;
+}
+OwnerServiceSlot<IAmbientLightingService>& AmbientLightingServiceSlot()
+{
+    return s_AmbientLightingSlot;
 }
 OwnerServiceSlot<ICameraRenderTextureService>& CameraRenderTextureServiceSlot()
 {

@@ -107,6 +107,9 @@ class ICameraQualityService
 public:
     // The quality level's anti-aliasing setting (0 off).
     virtual int32_t AntiAliasing() = 0;
+    // The quality level's limit of per-pixel lights an object gets in the
+    // forward path (0: the main light only).
+    virtual int32_t PixelLightCount() = 0;
 
 protected:
     ~ICameraQualityService() = default;
@@ -116,6 +119,8 @@ class ICameraBuildSettingsService
 {
 public:
     virtual bool DynamicBatchingEnabled() = 0;
+    // The build has shadows at all (the null object answers no).
+    virtual bool HasShadows() = 0;
 
 protected:
     ~ICameraBuildSettingsService() = default;

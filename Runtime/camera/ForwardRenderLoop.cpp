@@ -132,6 +132,7 @@ void ForwardDrawJob(DeviceJobRecord* record, void*)
     RenderNodeQueue& nodes = *context.nodes;
     PassApplyContext& pass = scratch.passContext;
     const bool suppress = context.suppressRenderCallbacks;
+    ILightsService& lights = LightsServiceSlot().Get();
 
     DrawBatcher batcher(&scratch, nodes, scratch.dynamicBatching, (loop.flags & 4u) != 0, pass.graphicsJobs != 0);
     LODFadeState lodFade;
@@ -209,16 +210,34 @@ void ForwardDrawJob(DeviceJobRecord* record, void*)
         }
         lightmapST.Apply(node);
         lodFade.Set(node.lodFade);
-        sh.SetIfChanged(lightMode == ShaderLab::kLightModeForwardBase ? loop.lightBlocks[item.object].sh : zeroSH);
+        const ForwardLightBlock& block = loop.lightBlocks[item.object];
+        sh.SetIfChanged(lightMode == ShaderLab::kLightModeForwardBase ? block.sh : zeroSH);
         if (!forwardAdd)
         {
             if (newDraw)
+            {
+                // Light keywords select the pass's variant: set before it applies.
+                if (lightMode == ShaderLab::kLightModeForwardBase)
+                    lights.SetForwardBaseLights(block, batcher.PerDrawProperties(), pass.keywords);
+                else if (lightMode >= ShaderLab::kLightModeVertex && lightMode <= ShaderLab::kLightModeVertexLMRGBM)
+                    lights.SetVertexLitLights(block, context.worldToCamera, batcher.PerDrawProperties(), pass.keywords);
                 batcher.SetPass(pass, material, object.shader, item.pass, object.subShader, nodeFlags,
                                 (item.flags & kForwardItemSeveralPasses) != 0);
+            }
             batcher.Add(object.nodeIndex, object.subMesh);
         }
-        // FORWARDADD items draw once per per-pixel light of the block; the
-        // lights module supplies none yet.
+        else
+        {
+            // One additive draw per additional per-pixel light of the block.
+            for (int32_t light = 0; light < block.perPixelLightCount; ++light)
+            {
+                batcher.Flush(0);
+                lights.SetForwardAddLight(block, light, batcher.PerDrawProperties(), pass.keywords);
+                batcher.SetPass(pass, material, object.shader, item.pass, object.subShader, nodeFlags, true);
+                batcher.Add(object.nodeIndex, object.subMesh);
+                batcher.Flush(0);
+            }
+        }
         previousLightMode = lightMode;
     }
     batcher.End();
@@ -341,6 +360,7 @@ void PrepareForwardLoop(ForwardShaderRenderLoop& loop, RenderLoopContext& contex
 {
     using namespace ShaderLab;
     ILightsService& lights = LightsServiceSlot().Get();
+    IAmbientLightingService& ambientLighting = AmbientLightingServiceSlot().Get();
     loop.context = &context;
     loop.flags = 4;
     loop.objects.assign(list.begin(), list.end());
@@ -348,10 +368,10 @@ void PrepareForwardLoop(ForwardShaderRenderLoop& loop, RenderLoopContext& contex
     loop.lightBlocks.assign(loop.objects.size(), ForwardLightBlock());
     loop.items.clear();
     float ambient[kProbeSHFloats] = {};
-    lights.AmbientProbe(ambient);
-    CaptureLightProbeSnapshot(loop.snapshot, lights.LightProbes(), ambient, 1.0f);
+    ambientLighting.AmbientProbe(ambient);
+    CaptureLightProbeSnapshot(loop.snapshot, ambientLighting.LightProbes(), ambient, 1.0f);
     const bool vertexLit = renderingPath == 0;
-    const int32_t pixelLightCount = vertexLit ? 0 : 4;
+    const int32_t pixelLightCount = vertexLit ? 0 : CameraQualityServiceSlot().Get().PixelLightCount();
     const bool rgbm = false;
     RenderNodeQueue& nodes = *context.nodes;
     for (uint32_t index = 0; index < loop.objects.size(); ++index)
@@ -365,7 +385,7 @@ void PrepareForwardLoop(ForwardShaderRenderLoop& loop, RenderLoopContext& contex
         const bool lightmapped = NodeIsLightmapped(node);
         if (lightmapped)
             flags |= kForwardObjectLightmapped;
-        if (!lightmapped && lights.ProbeLit(node, loop.snapshot))
+        if (!lightmapped && ambientLighting.ProbeLit(node, loop.snapshot))
             flags |= kForwardObjectProbeLit;
         int32_t sub = object.subShader;
         if (sub < 0)
@@ -394,7 +414,7 @@ void PrepareForwardLoop(ForwardShaderRenderLoop& loop, RenderLoopContext& contex
                 flags |= kForwardObjectNoAdditionalLights;
         }
         ForwardLightBlock& block = loop.lightBlocks[index];
-        lights.BuildForwardLightBlock(node, flags, pixelLightCount, loop.snapshot, block);
+        lights.BuildForwardLightBlock(context, node, flags, pixelLightCount, loop.snapshot, block);
         loop.objectFlags[index] = flags;
 
         const SharedMaterialData* material =

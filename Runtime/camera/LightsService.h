@@ -1,14 +1,22 @@
 #pragma once
 // What the cameras' render loops and the graphics settings need of the lights
-// module (lights, render settings' ambient probe, light probes). The lights
-// module implements ILightsService and registers it in its own start-up. Its
-// null object answers no lights: a light block of the ambient SH only, no
-// light probes, nothing probe-lit, and logs once what it skipped. Main thread
-// only.
+// module (ILightsService, slot "Lights", and ILightCullingService, slot
+// "LightCulling") and of the render settings and light probes
+// (IAmbientLightingService, slot "AmbientLighting"). The owners implement them
+// and register in their own start-up. The null lights answer no lights: a
+// light block of the ambient SH only; the null ambient lighting answers a
+// black ambient probe, no light probes and nothing probe-lit. Each null
+// object logs once what it skipped. Main thread only, except the constant
+// setters, which run on the draw job's thread.
 #include <cstdint>
 
 #include "Runtime/camera/LightProbeSampling.h"
 #include "Runtime/core/Utilities/OwnerService.h"
+
+class DynamicPropertySheet;
+class Matrix4x4f;
+class RenderLoopContext;
+struct KeywordBitSet;
 
 struct ForwardLightBlock;
 struct RenderNode;
@@ -19,14 +27,20 @@ public:
     // Every light recomputes its derived data: a light-intensity flag of the
     // graphics settings changed on read.
     virtual void LightIntensityFlagsChanged() = 0;
-    // The render settings' ambient probe (27 floats).
-    virtual void AmbientProbe(float out[kProbeSHFloats]) = 0;
-    virtual const LightProbeArrays* LightProbes() = 0;
-    // The object's forward light block (object flags as in the loop).
-    virtual void BuildForwardLightBlock(const RenderNode& node, uint32_t objectFlags, int32_t pixelLightCount,
-                                        const LightProbeSnapshot& snapshot, ForwardLightBlock& block) = 0;
-    // Whether the node is lit by light probes (never when lightmapped).
-    virtual bool ProbeLit(const RenderNode& node, const LightProbeSnapshot& snapshot) = 0;
+    // The object's forward light block (object flags as in the loop) from the
+    // lights the context's cull found.
+    virtual void BuildForwardLightBlock(const RenderLoopContext& context, const RenderNode& node, uint32_t objectFlags,
+                                        int32_t pixelLightCount, const LightProbeSnapshot& snapshot,
+                                        ForwardLightBlock& block) = 0;
+    // Light constants and keywords of a draw: the forward base pass (main
+    // light and vertex lights), the additive pass of per-pixel light index
+    // (0-based among the block's per-pixel lights), and the vertex-lit path.
+    virtual void SetForwardBaseLights(const ForwardLightBlock& block, DynamicPropertySheet& sheet,
+                                      KeywordBitSet& keywords) = 0;
+    virtual void SetForwardAddLight(const ForwardLightBlock& block, int32_t pixelLight, DynamicPropertySheet& sheet,
+                                    KeywordBitSet& keywords) = 0;
+    virtual void SetVertexLitLights(const ForwardLightBlock& block, const Matrix4x4f& worldToView,
+                                    DynamicPropertySheet& sheet, KeywordBitSet& keywords) = 0;
 
 protected:
     ~ILightsService() = default;
@@ -34,15 +48,30 @@ protected:
 
 OwnerServiceSlot<ILightsService>& LightsServiceSlot();
 
+class IAmbientLightingService
+{
+public:
+    // The render settings' ambient probe (27 floats).
+    virtual void AmbientProbe(float out[kProbeSHFloats]) = 0;
+    virtual const LightProbeArrays* LightProbes() = 0;
+    // Whether the node is lit by light probes (never when lightmapped).
+    virtual bool ProbeLit(const RenderNode& node, const LightProbeSnapshot& snapshot) = 0;
+
+protected:
+    ~IAmbientLightingService() = default;
+};
+
+OwnerServiceSlot<IAmbientLightingService>& AmbientLightingServiceSlot();
+
 class Camera;
 struct CameraCullingOutput;
 
 // What a camera's cull asks of the lights module when its request culls
-// lights (request bit 2): the shadow culling record and the light and
-// shadow-caster culling jobs. Slot "LightCulling", owned by the lights module
-// like ILightsService. Its null object makes no record and schedules nothing
-// (no visible lights, no shadows) and logs once. Main thread only; the jobs
-// it schedules run on the job system.
+// lights (request bit 2): the shadow culling record, the gathered lights and
+// the light culling jobs. Slot "LightCulling", owned by the lights module
+// like ILightsService. Its null object makes no record, gathers nothing and
+// schedules nothing (no visible lights, no shadows) and logs once. Main
+// thread only; the jobs it schedules run on the job system.
 class ILightCullingService
 {
 public:
@@ -51,13 +80,29 @@ public:
     // shadow distance min(farPlane, the quality level's shadow distance),
     // and stored in the output.
     virtual void PrepareShadowCulling(Camera& camera, CameraCullingOutput& output, float farPlane) = 0;
-    // After the scene culling and visible-renderer callback jobs were
-    // scheduled: the light culling and, after it, the shadow-caster culling,
-    // whose final job goes to the output's light sync point.
+    // The enabled lights that can light the camera's layers, gathered into
+    // the output's visible-light state; answers how many.
+    virtual int32_t GatherLights(Camera& camera, CameraCullingOutput& output) = 0;
+    // The record the light-culling callbacks receive as their header (the
+    // output's visible-light state); null when there is none.
+    virtual void* LightCullingHeader(CameraCullingOutput& output) = 0;
+    // After the callbacks: the light culling jobs, whose final job goes to
+    // the output's light sync point.
     virtual void ScheduleLightCulling(Camera& camera, CameraCullingOutput& output) = 0;
+    // Empties the output's visible-light list.
+    virtual void ClearVisibleLights(CameraCullingOutput& output) = 0;
+    // Frees what the module keeps in the output (after its jobs finished).
+    virtual void ReleaseCullingOutput(CameraCullingOutput& output) = 0;
 
 protected:
     ~ILightCullingService() = default;
 };
 
 OwnerServiceSlot<ILightCullingService>& LightCullingServiceSlot();
+
+// Step 12 of a cull that culls lights: gathers the lights; with none and no
+// light-culling callback the output's list is emptied and nothing runs;
+// otherwise every light-culling callback runs twice (rounds 0 and 2, with the
+// header, the output, the camera and an int slot of the round) and the light
+// culling jobs are scheduled.
+void ScheduleLightCulling(Camera& camera, CameraCullingOutput& output);

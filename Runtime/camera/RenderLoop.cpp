@@ -232,6 +232,7 @@ void RunRenderPath(RenderLoop& loop, int32_t renderingPath, CameraCullingOutput&
         context->hasReplacementShader = output.replacementShader != nullptr;
         context->replacementShader = output.replacementShader;
         context->replacementTag = output.replacementTag;
+        context->cullingOutput = &output;
         SetupRenderLoopCamera(*context, camera, suppressCallbacks);
         BuildRenderObjectLists(*context);
     }

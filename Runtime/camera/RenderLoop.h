@@ -78,6 +78,8 @@ public:
     Shader* replacementShader = nullptr;
     int32_t replacementTag = 0;
     struct RenderLoop* owner = nullptr;
+    // The cull this render draws (its visible lights); set by RunRenderPath.
+    const CameraCullingOutput* cullingOutput = nullptr;
 
 protected:
     ~RenderLoopContext() override;

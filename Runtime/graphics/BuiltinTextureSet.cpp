@@ -31,6 +31,7 @@ enum BuiltinTexRole : int32_t
     kBuiltinTexDefault2D,
     kBuiltinTexDitherMask2D,
     kBuiltinTexNHxRoughness,
+    kBuiltinTexSpotCookie,
     kBuiltinTexRoleCount,
 };
 
@@ -135,6 +136,23 @@ void BuiltinTexHalo(uint8_t* texel, int32_t x, int32_t y, int32_t width, int32_t
     const float fy = (static_cast<float>(y - hy) + 0.5f) / static_cast<float>(hy);
     const float d = std::min(fx * fx + fy * fy, 1.0f);
     texel[0] = BuiltinTexUnitByte(1.0f - d);
+}
+
+// The default spot cookie: a soft disc, full inside half the radius and
+// falling smoothly to 0 at the rim, 0 on the border texels so that clamped
+// sampling outside the cone gives no light.
+void BuiltinTexSpotCookie(uint8_t* texel, int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    if (x == 0 || y == 0 || x == width - 1 || y == height - 1)
+    {
+        texel[0] = 0;
+        return;
+    }
+    const float fx = (static_cast<float>(x) + 0.5f) / static_cast<float>(width) * 2.0f - 1.0f;
+    const float fy = (static_cast<float>(y) + 0.5f) / static_cast<float>(height) * 2.0f - 1.0f;
+    const float d = std::sqrt(fx * fx + fy * fy);
+    const float t = std::clamp((1.0f - d) * 2.0f, 0.0f, 1.0f);
+    texel[0] = BuiltinTexUnitByte(t * t * (3.0f - 2.0f * t));
 }
 
 template <bool kWide>
@@ -406,6 +424,8 @@ bool BuiltinTextureSet::Create()
     BuiltinTexClamp(BuiltinTexMake(kBuiltinTexAttenuation, "VeltoAttenuation", 1024, 1, lookupFormat,
                                    wideLookups ? &BuiltinTexAttenuation<true> : &BuiltinTexAttenuation<false>, 0,
                                    false));
+    BuiltinTexClamp(
+        BuiltinTexMake(kBuiltinTexSpotCookie, "Soft", 64, 64, kBuiltinTexAlpha8, &BuiltinTexSpotCookie, 0, false));
     BuiltinTexMake(kBuiltinTexDefault2D, "VeltoDefault2D", 16, 16, kBuiltinTexRGBA32, &BuiltinTexSolid<0x80808080u>, 1,
                    false);
 
@@ -474,6 +494,11 @@ Texture2D* GetBuiltinBlackTexture()
 Texture2D* GetBuiltinAttenuationTexture()
 {
     return BuiltinTexFind(kBuiltinTexAttenuation);
+}
+
+Texture2D* GetBuiltinSpotCookieTexture()
+{
+    return BuiltinTexFind(kBuiltinTexSpotCookie);
 }
 
 Texture2D* GetBuiltinHaloTexture()

@@ -47,6 +47,8 @@ Texture2D* GetBuiltinWhiteTexture();
 Texture2D* GetBuiltinBlackTexture();
 Texture2D* GetBuiltinAttenuationTexture();
 Texture2D* GetBuiltinHaloTexture();
+// "Soft": the cookie of a spot light that has none of its own.
+Texture2D* GetBuiltinSpotCookieTexture();
 TextureID GetBuiltinBlackTextureID();
 
 // Default texture per dimension code 0..6 (any other code answers ID 0). The

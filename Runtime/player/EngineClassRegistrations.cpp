@@ -19,6 +19,7 @@
 #include "Runtime/files/loading/PreloadData.h"
 #include "Runtime/graphics/TextureModule.h"
 #include "Runtime/graphics/mesh/Mesh.h"
+#include "Runtime/lighting/Light.h"
 #include "Runtime/objects/GameObjectClasses.h"
 #include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/objects/NamedObject.h"
@@ -119,6 +120,7 @@ void RegisterAllEngineClasses()
     TrailRenderer::RegisterClass();
     SkinnedMeshRenderer::RegisterClass();
     RegisterSpriteClasses();
+    Light::RegisterClass();
     // Legacy animation culls by its game object's renderers.
     RegisterAnimationClasses();
     SetAudioPlayerSettingQuery(&AudioPlayerSettingByName);

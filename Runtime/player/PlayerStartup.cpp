@@ -39,6 +39,7 @@
 #include "Runtime/files/vfs/FileSystemRoot.h"
 #include "Runtime/files/vfs/FileUtilities.h"
 #include "Runtime/graphics/TempRenderTexturePool.h"
+#include "Runtime/lighting/LightingServices.h"
 #include "Runtime/memory/AllocationManager.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/DelayedCallManager.h"
@@ -722,6 +723,7 @@ void InstallPlayerEntryTable()
     InstallShaderHooks();
     InstallSplashHooks();
     RegisterCameraServices();
+    RegisterLightingServices();
     InstallPlatformInputPhases();
     RegisterPlatformLoadingServices();
     RegisterSpriteServices();

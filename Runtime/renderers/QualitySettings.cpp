@@ -110,6 +110,14 @@ class QualityCameraService final : public ICameraQualityService
 {
 public:
     int32_t AntiAliasing() override { return QualitySettingsAntiAliasing(); }
+    // Before the quality settings load, the level they start on (the
+    // highest built-in one).
+    int32_t PixelLightCount() override
+    {
+        const QualitySettings* settings = QualitySettingsInstance();
+        return settings != nullptr && !settings->m_QualitySettings.empty() ? settings->GetCurrentLevel().pixelLightCount
+                                                                           : MakeBuiltinQualityLevel(5).pixelLightCount;
+    }
 };
 } // namespace
 

@@ -119,8 +119,8 @@ bool BuildSettingsLoadedForShell()
     return BuildSettingsInstance() != nullptr;
 }
 
-// The cameras' dynamic batching switch; on (the stored default) until the
-// settings are loaded.
+// The cameras' dynamic batching and shadow switches; on (the stored
+// defaults) until the settings are loaded.
 class BuildSettingsDynamicBatching final : public ICameraBuildSettingsService
 {
 public:
@@ -128,6 +128,11 @@ public:
     {
         const BuildSettings* settings = BuildSettingsInstance();
         return settings == nullptr || settings->m_EnableDynamicBatching;
+    }
+    bool HasShadows() override
+    {
+        const BuildSettings* settings = BuildSettingsInstance();
+        return settings == nullptr || settings->m_HasShadows;
     }
 };
 BuildSettingsDynamicBatching s_BuildSettingsDynamicBatching;

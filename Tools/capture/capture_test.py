@@ -19,6 +19,7 @@ references instead (after a person has looked at them), and the run passes.
 Exit status 0 when every capture matches (or was stored as a reference).
 """
 import argparse
+import json
 import os
 import shutil
 import struct
@@ -133,6 +134,12 @@ def compare(actual, reference, tolerance, max_fraction):
     return differing <= allowed, text, diff
 
 
+def stages_of(folder):
+    """The stages a content folder's content.json lists."""
+    with open(os.path.join(folder, "content.json"), encoding="utf-8") as source:
+        return json.load(source).get("stages", [])
+
+
 def run_sample(args, work, captures):
     """Builds and seeds the sample, plays it; the program's output."""
     home = os.path.join(work, "home")
@@ -141,8 +148,13 @@ def run_sample(args, work, captures):
     environment = dict(os.environ, HOME=home, XDG_DATA_HOME=home + "/data", XDG_CACHE_HOME=home + "/cache",
                        XDG_CONFIG_HOME=home + "/config", VELTO_LIBRARY_PATH=home + "/library",
                        VELTO_CACHES_PATH=home + "/caches", VELTO_DOCUMENTS_PATH=home + "/documents")
-    for step in ([args.builder, "build", bundle + "/Data"],
-                 [args.builder, "seed", home + "/library/Preferences"]):
+    sources = ["--data", args.data] if args.data else []
+    steps = [[args.builder, "build", bundle + "/Data"] + sources]
+    # Sources without stages (a scene for the engine's player) have no game
+    # preferences to seed.
+    if not args.data or stages_of(args.data):
+        steps.append([args.builder, "seed", home + "/library/Preferences"] + sources)
+    for step in steps:
         done = subprocess.run(step, capture_output=True, text=True, env=environment, timeout=600)
         if done.returncode != 0:
             raise PictureError("%s failed (%d):\n%s%s" % (" ".join(step), done.returncode, done.stdout, done.stderr))
@@ -164,6 +176,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--builder", required=True, help="the velto-content program")
     parser.add_argument("--player", required=True, help="the game's program")
+    parser.add_argument("--data", help="the content sources (the sample's Data folder by default)")
     parser.add_argument("--work", required=True, help="a scratch folder (replaced)")
     parser.add_argument("--references", required=True, help="the folder of the reviewed pictures")
     parser.add_argument("--ticks", required=True, help="the ticks to capture, comma-separated")

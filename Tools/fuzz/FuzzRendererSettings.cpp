@@ -1,16 +1,17 @@
 // Stored mesh renderers, skinned mesh renderers, quality settings, sprites,
-// sprite renderers and GUI textures: the input is one option byte, then (for
-// the tolerant reader) a stored type tree in the flat form with its length in
-// four bytes, then the object's data. Bit 0 of the option byte picks the other
-// byte order, bit 1 the tolerant reader, bit 2 the quality settings instead of
-// a renderer; bits 3-5 (when not 0) pick a sprite (1), a sprite renderer (2),
-// a GUI texture (3) or a skinned mesh renderer (4) instead. What read is used
-// as the engine uses it.
+// sprite renderers, GUI textures and lights: the input is one option byte,
+// then (for the tolerant reader) a stored type tree in the flat form with its
+// length in four bytes, then the object's data. Bit 0 of the option byte picks
+// the other byte order, bit 1 the tolerant reader, bit 2 the quality settings
+// instead of a renderer; bits 3-5 (when not 0) pick a sprite (1), a sprite
+// renderer (2), a GUI texture (3), a skinned mesh renderer (4) or a light (5)
+// instead. What read is used as the engine uses it.
 #include <cstdint>
 
 #include "Runtime/core/Jobs/JobSystem.h"
 
 #include "Runtime/camera/GUITexture.h"
+#include "Runtime/lighting/Light.h"
 #include "Runtime/renderers/MeshRenderer.h"
 #include "Runtime/renderers/QualitySettings.h"
 #include "Runtime/renderers/SkinnedMeshRenderer.h"
@@ -31,6 +32,7 @@ void FuzzRendererSettingsClasses()
     MeshRenderer::RegisterClass();
     SkinnedMeshRenderer::RegisterClass();
     QualitySettings::RegisterClass();
+    Light::RegisterClass();
     Texture::RegisterClass();
     Texture2D::RegisterClass();
     RegisterSpriteClasses();
@@ -98,6 +100,18 @@ void FuzzUseSkinned(SkinnedMeshRenderer& renderer)
     (void)renderer.GetEffectiveBonesPerVertex();
 }
 
+// Whatever was read, a checked light holds values in their ranges and derives
+// finite data from them.
+void FuzzUseLight(Light& light)
+{
+    light.CheckConsistency();
+    light.RecalculateDerived();
+    const SharedLightData& data = light.GetData();
+    if (!(data.spotAngle >= 1.0f && data.spotAngle <= 179.0f) || !(data.intensity >= 0.0f) || !(data.range >= 0.0f) ||
+        data.type < 0 || data.type > 3 || !(data.shadows.m_Strength <= 1.0f))
+        __builtin_trap();
+}
+
 void FuzzUseQuality(QualitySettings& settings)
 {
     settings.CheckConsistency();
@@ -126,6 +140,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FuzzReadAndUse<SkinnedMeshRenderer>(stored, &FuzzUseSkinned);
     else if ((stored.Options() & 4) != 0)
         FuzzReadAndUse<QualitySettings>(stored, &FuzzUseQuality);
+    else if (kind == 5)
+    {
+        auto* light =
+            static_cast<Light*>(Object::Produce(Light::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        light->Reset();
+        stored.ReadInto(*light);
+        FuzzUseLight(*light);
+        DestroyObject(light);
+    }
     else
         FuzzReadAndUse<MeshRenderer>(stored, &FuzzUseRenderer);
     return 0;

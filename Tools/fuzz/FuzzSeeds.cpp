@@ -37,6 +37,7 @@
 #include "Runtime/graphics/RenderTexture.h"
 #include "Runtime/graphics/Texture2D.h"
 #include "Runtime/graphics/mesh/Mesh.h"
+#include "Runtime/lighting/Light.h"
 #include "Runtime/objects/TagManager.h"
 #include "Runtime/objects/serialize/ObjectTypeTree.h"
 #include "Runtime/particles/ParticleAnimator.h"
@@ -97,6 +98,7 @@ void FuzzSeedTextureClasses()
     Camera::RegisterClass();
     RegisterTextRenderingClasses();
     Renderer::RegisterClass();
+    Light::RegisterClass();
     LineRenderer::RegisterClass();
     TrailRenderer::RegisterClass();
     MeshFilter::RegisterClass();
@@ -1233,6 +1235,33 @@ void RendererSettingsSeeds()
     guiTexture->SetBorders(4, 4, 8, 8);
     ObjectReadSeed(*guiTexture, 24, "gui-texture", "renderer_settings");
     DestroyObject(guiTexture);
+    // A spot light as its writer stores it, and the same data under each older
+    // version the tolerant reader upgrades.
+    auto* light =
+        static_cast<Light*>(Object::Produce(Light::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    light->Reset();
+    light->EditData().type = kLightSpot;
+    light->EditData().spotAngle = 40.0f;
+    light->EditData().intensity = 0.5f;
+    light->EditData().bakingOutput.lightmappingMask = 4;
+    ObjectReadSeed(*light, 40, "light", "renderer_settings");
+    TypeTree lightTree;
+    BuildObjectTypeTree(*light, lightTree, kTransferNoOptions);
+    const ByteArray lightBytes = WriteWith([&](DirectBinaryWrite& transfer) { light->Transfer(transfer); });
+    for (int16_t version : {2, 5, 6, 7})
+    {
+        lightTree.GetEntry(0).m_Version = version;
+        const Bytes lightFlat = FlatTree(lightTree);
+        Bytes seed;
+        seed.push_back(static_cast<uint8_t>(40 | 2));
+        const uint32_t lightLength = static_cast<uint32_t>(lightFlat.size());
+        for (int shift : {24, 16, 8, 0})
+            seed.push_back(static_cast<uint8_t>(lightLength >> shift));
+        seed.insert(seed.end(), lightFlat.begin(), lightFlat.end());
+        seed.insert(seed.end(), lightBytes.begin(), lightBytes.end());
+        WriteSeed("renderer_settings", "light-version" + std::to_string(version) + "-tolerant", seed);
+    }
+    DestroyObject(light);
 }
 
 // The tolerant form of an older stored layout: the fields the write function

@@ -126,6 +126,33 @@ const char* const kContentVertexColourGlsl =
                                    "void main() { VELTO_FRAGCOLOR = xlv_COLOR; }\n"
                                    "#endif\n";
 
+// The vertex colour times _Color times one light's colour times max(0, n·l):
+// the forward base pass with the main directional light, the additive pass
+// once per further per-pixel light (point lights fade out over their range
+// through the light matrix).
+const char* const kContentLitGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
+    "VELTO_ATTRIBUTE lowp vec4 _glesColor;\n"
+    "VELTO_ATTRIBUTE highp vec3 _glesNormal;\n"
+    "uniform lowp vec4 _Color;\n"
+    "uniform highp vec4 _WorldSpaceLightPos0;\n"
+    "uniform mediump vec4 _LightColor0;\n"
+    "uniform highp mat4 velto_WorldToLight;\n"
+    "VELTO_VARYING lowp vec4 xlv_COLOR;\n"
+    "void main() {\n"
+    "    " BUILTIN_SHADER_POSITION "    highp vec4 world = velto_ObjectToWorld * _glesVertex;\n"
+    "    highp vec3 n = normalize((velto_ObjectToWorld * vec4(_glesNormal, 0.0)).xyz);\n"
+    "    highp vec3 l = _WorldSpaceLightPos0.xyz - world.xyz * _WorldSpaceLightPos0.w;\n"
+    "    highp float lit = dot(l, l) > 1e-8 ? max(0.0, dot(n, normalize(l))) : 0.0;\n"
+    "    if (_WorldSpaceLightPos0.w > 0.5) {\n"
+    "        highp vec3 lc = (velto_WorldToLight * world).xyz;\n"
+    "        lit *= max(0.0, 1.0 - dot(lc, lc));\n"
+    "    }\n"
+    "    xlv_COLOR = vec4(_glesColor.rgb * _Color.rgb * _LightColor0.rgb * lit, _glesColor.a * _Color.a);\n"
+    "}\n"
+    "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE "VELTO_VARYING lowp vec4 xlv_COLOR;\n"
+    "void main() { VELTO_FRAGCOLOR = xlv_COLOR; }\n"
+    "#endif\n";
+
 // _MainTex (with its tiling and offset) times _Color times the vertex colour.
 const char* const kContentTexturedGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
     "VELTO_ATTRIBUTE lowp vec4 _glesColor;\n"
@@ -350,6 +377,7 @@ const std::vector<ContentShaderKind>& ContentShaderKinds()
         {"textured", "Velto/Textured"},
         {"transparent-textured", "Velto/Transparent Textured"},
         {"text", "Velto/Text"},
+        {"lit", "Velto/Lit"},
     };
     return kinds;
 }
@@ -369,6 +397,19 @@ bool MakeContentShaderAsset(const std::string& kind, ShaderAssetDescription& out
         out.shader.m_SubShaders.back().m_Tags.tags[ShaderTagRegistry::Intern("RenderType")] =
             ShaderTagRegistry::Intern("Opaque");
         BuiltinAddPass(out, kind == "unlit-colour" ? kContentUnlitColourGlsl : kContentVertexColourGlsl);
+        return true;
+    }
+    if (kind == "lit")
+    {
+        SerializedSubShader& sub = out.shader.m_SubShaders.back();
+        sub.m_Tags.tags[ShaderTagRegistry::Intern("RenderType")] = ShaderTagRegistry::Intern("Opaque");
+        SerializedPass& base = BuiltinAddPass(out, kContentLitGlsl);
+        base.m_State.m_Tags.tags[ShaderTagRegistry::Intern("LIGHTMODE")] = ShaderTagRegistry::Intern("ForwardBase");
+        SerializedPass& add = BuiltinAddPass(out, kContentLitGlsl);
+        add.m_State.m_Tags.tags[ShaderTagRegistry::Intern("LIGHTMODE")] = ShaderTagRegistry::Intern("ForwardAdd");
+        add.m_State.zWrite.val = 0.0f;
+        add.m_State.rtBlend[0].srcBlend.val = 1.0f;
+        add.m_State.rtBlend[0].destBlend.val = 1.0f;
         return true;
     }
     out.shader.m_PropInfo.m_Props.push_back(ContentTextureProperty());

@@ -19,7 +19,10 @@
 // "transparent-textured" ("Velto/Transparent Textured": as textured,
 // alpha-blended, no depth write, queue "Transparent" = 3000) and "text"
 // ("Velto/Text": the vertex colour times _Color, its alpha times _MainTex's
-// alpha, blended as the transparent kind and seen from both sides). The kinds
+// alpha, blended as the transparent kind and seen from both sides) and "lit"
+// ("Velto/Lit": the vertex colour times _Color times the scene's lights, a
+// forward base pass for the main directional light and an additive pass per
+// further per-pixel light). The kinds
 // with a vertex colour read it from the mesh: a mesh without colours gives
 // the attribute's default (0, 0, 0, 1), so they are meant for meshes with
 // colours (every generated one has them).

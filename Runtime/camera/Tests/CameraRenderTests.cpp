@@ -2,6 +2,7 @@
 #include "Runtime/camera/IntermediateRenderer.h"
 #include "Runtime/camera/LightsService.h"
 #include "Runtime/camera/Tests/CameraTestSupport.h"
+#include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
@@ -321,10 +322,44 @@ struct LightCullingRecorder final : ILightCullingService
         s_LightCullingCalls.push_back({"prepare", camera.GetInstanceID(), farPlane});
         EXPECT_TRUE(output.parameters.cullLights);
     }
+    int32_t GatherLights(Camera& camera, CameraCullingOutput&) override
+    {
+        s_LightCullingCalls.push_back({"gather", camera.GetInstanceID(), 0.0f});
+        return gathered;
+    }
+    void* LightCullingHeader(CameraCullingOutput&) override { return this; }
     void ScheduleLightCulling(Camera& camera, CameraCullingOutput&) override
     {
         s_LightCullingCalls.push_back({"schedule", camera.GetInstanceID(), 0.0f});
     }
+    void ClearVisibleLights(CameraCullingOutput& output) override
+    {
+        s_LightCullingCalls.push_back({"clear", 0, 0.0f});
+        EXPECT_TRUE(output.parameters.cullLights);
+    }
+    void ReleaseCullingOutput(CameraCullingOutput&) override {}
+    int32_t gathered = 1;
+};
+
+std::vector<std::string> LightCullingSteps()
+{
+    std::vector<std::string> steps;
+    for (const LightCullingCall& call : s_LightCullingCalls)
+        steps.push_back(call.step);
+    return steps;
+}
+
+struct LightCullingCallbackLog
+{
+    static void Record(void* header, void* output, void* camera, void* slot, int32_t round)
+    {
+        EXPECT_NE(nullptr, header);
+        EXPECT_NE(nullptr, output);
+        EXPECT_NE(nullptr, camera);
+        EXPECT_NE(nullptr, slot);
+        rounds.push_back(round);
+    }
+    static inline std::vector<int32_t> rounds;
 };
 
 // The renderers' side of culling: LOD masks of one data set, recorded per call.
@@ -418,11 +453,9 @@ TEST_F(CameraRenderTest, LightCullingRunsOncePerCullThatAsksForIt)
         Camera::CullWithFlags(camera, output, 0);
         EXPECT_TRUE(output.done);
     }
-    ASSERT_EQ(s_LightCullingCalls.size(), 2u);
-    EXPECT_EQ(s_LightCullingCalls[0].step, "prepare");
+    ASSERT_EQ(LightCullingSteps(), (std::vector<std::string>{"prepare", "gather", "schedule"}));
     EXPECT_EQ(s_LightCullingCalls[0].cameraID, camera.GetInstanceID());
     EXPECT_EQ(s_LightCullingCalls[0].farPlane, 250.0f);
-    EXPECT_EQ(s_LightCullingCalls[1].step, "schedule");
 
     s_LightCullingCalls.clear();
     CameraCullingRequest request;
@@ -434,7 +467,35 @@ TEST_F(CameraRenderTest, LightCullingRunsOncePerCullThatAsksForIt)
 
     // A frame through the registry culls each camera once.
     GetCameraRegistry()->RenderCameras(0, nullptr);
-    EXPECT_EQ(s_LightCullingCalls.size(), 2u);
+    EXPECT_EQ(s_LightCullingCalls.size(), 3u);
+}
+
+// Without lights and without light-culling callbacks the output's list is
+// emptied and nothing is scheduled; a callback runs twice per cull (rounds 0
+// and 2) and the jobs are scheduled even with no light of the engine's own.
+TEST_F(CameraRenderTest, LightCullingWithoutLightsEmptiesTheListUnlessACallbackAddsSome)
+{
+    LightCullingRecorder recorder;
+    recorder.gathered = 0;
+    ScopedOwnerService<ILightCullingService> installed(LightCullingServiceSlot(), &recorder);
+    s_LightCullingCalls.clear();
+    Camera& camera = CameraWithScene(nullptr, nullptr);
+    {
+        CameraCullingOutput output;
+        Camera::CullWithFlags(camera, output, 0);
+    }
+    EXPECT_EQ(LightCullingSteps(), (std::vector<std::string>{"prepare", "gather", "clear"}));
+
+    s_LightCullingCalls.clear();
+    LightCullingCallbackLog::rounds.clear();
+    GetEngineCallbacks().LightCulling.Register(&LightCullingCallbackLog::Record);
+    {
+        CameraCullingOutput output;
+        Camera::CullWithFlags(camera, output, 0);
+    }
+    GetEngineCallbacks().LightCulling.Unregister(&LightCullingCallbackLog::Record);
+    EXPECT_EQ(LightCullingSteps(), (std::vector<std::string>{"prepare", "gather", "schedule"}));
+    EXPECT_EQ(LightCullingCallbackLog::rounds, (std::vector<int32_t>{0, 2}));
 }
 
 // A canvas batch of the scene-wide list in front of the test camera.

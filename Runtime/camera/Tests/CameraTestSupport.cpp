@@ -42,6 +42,7 @@ class FakeCameraQuality final : public ICameraQualityService
 {
 public:
     int32_t AntiAliasing() override { return s_CameraTestTextures.qualityAntiAliasing; }
+    int32_t PixelLightCount() override { return s_CameraTestTextures.qualityPixelLightCount; }
 };
 
 GameObject* TestRendererGameObject(BaseRenderer& renderer)

@@ -59,6 +59,7 @@ struct FakeRenderTextures
     bool refuse = false;
     int32_t active = 0;
     int32_t qualityAntiAliasing = 0;
+    int32_t qualityPixelLightCount = 4;
     int32_t screenWidth = 100;
     int32_t screenHeight = 50;
 };

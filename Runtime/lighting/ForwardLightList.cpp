@@ -1,0 +1,329 @@
+#include "Runtime/lighting/ForwardLightList.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Runtime/camera/Camera.h"
+#include "Runtime/lighting/LightConstants.h"
+#include "Runtime/math/Plane.h"
+#include "Runtime/math/SphericalHarmonicsL2.h"
+
+void CameraLightList::Clear()
+{
+    for (CameraLight& light : lights)
+        if (light.data != nullptr)
+            light.data->Unref(light.data->GetLabel());
+    lights.clear();
+    hasMainLight = false;
+    directionalCount = spotCount = pointCount = offscreenSpotCount = offscreenPointCount = 0;
+    directionalShadows = shadowMaskMixing = false;
+}
+
+void MakeDirectionalCameraLight(SharedLightData& light, CameraLight& out)
+{
+    light.AddRef();
+    out = CameraLight();
+    out.data = &light;
+    out.probeOcclusionLightIndex = light.bakingOutput.probeOcclusionLightIndex;
+    out.occlusionMaskChannel = light.bakingOutput.occlusionMaskChannel;
+    out.lightmappingMask = light.bakingOutput.lightmappingMask;
+    out.mayCastShadows = true;
+    out.visible = true;
+    out.bakeMode = GetLightBakeMode(light);
+    out.cullingMask = light.cullingMask;
+    out.bounds = AABB(Vector3f(0, 0, 0), Vector3f(INFINITY, INFINITY, INFINITY));
+    out.screenRects[1][0] = out.screenRects[1][1] = 0.0f;
+    out.screenRects[1][2] = out.screenRects[1][3] = 1.0f;
+    out.hasCookie = light.hasCookie;
+    out.cookieInfo = light.cookieInfo;
+    out.renderMode = light.renderMode;
+    out.type = light.type;
+    out.sphere[0] = light.intensity;
+    out.luminance = light.intensity * (0.3f * light.color.r + 0.59f * light.color.g + 0.11f * light.color.b);
+}
+
+void AddLightCandidate(const CameraLightList& lights, const Vector3f& nodeCenter, uint32_t lightIndex,
+                       std::vector<LightCandidate>& out)
+{
+    const CameraLight& light = lights.lights[lightIndex];
+    float importance = light.luminance;
+    if (light.type == kLightDirectional)
+    {
+        if (light.data->HasShadows())
+            importance *= 16.0f;
+    }
+    else
+    {
+        const Vector3f position = light.data->GetPosition();
+        const Vector3f d(nodeCenter.x - position.x, nodeCenter.y - position.y, nodeCenter.z - position.z);
+        const float range = light.data->GetEffectiveRange();
+        float rangeSquared[4] = {range * range, 1, 1, 1};
+        float distanceSquared[4] = {d.x * d.x + d.y * d.y + d.z * d.z, 0, 0, 0};
+        float attenuation[4];
+        LightAttenuation4(rangeSquared, distanceSquared, attenuation);
+        importance *= attenuation[0];
+    }
+    importance += GetSignedLimit(light.renderMode);
+    out.push_back({lightIndex, importance});
+}
+
+namespace
+{
+bool SphereTouchesBox(const float sphere[4], const AABB& box)
+{
+    float distanceSquared = 0.0f;
+    const float c[3] = {sphere[0], sphere[1], sphere[2]};
+    const float center[3] = {box.m_Center.x, box.m_Center.y, box.m_Center.z};
+    const float extent[3] = {box.m_Extent.x, box.m_Extent.y, box.m_Extent.z};
+    for (int i = 0; i < 3; ++i)
+    {
+        const float outside = std::fabs(c[i] - center[i]) - extent[i];
+        if (outside > 0.0f)
+            distanceSquared += outside * outside;
+    }
+    return distanceSquared <= sphere[3] * sphere[3];
+}
+} // namespace
+
+namespace
+{
+void SpotPlanes(const SharedLightData& data, Plane (&planes)[6])
+{
+    // The cone as a frustum along the light's +z (the projection looks along
+    // -z: mirror z), from a near plane close to the apex to the range.
+    const float range = data.GetEffectiveRange();
+    const float nearPlane = std::max(range * 0.00001f, 0.0001f);
+    const float farPlane = std::max(nearPlane + 0.0001f, range);
+    Matrix4x4f projection;
+    projection.MakePerspectiveFromCotangent(data.spotCotangent, nearPlane, farPlane);
+    Matrix4x4f mirror;
+    mirror.MakeScale(Vector3f(1.0f, 1.0f, -1.0f));
+    Matrix4x4f projectionMirrored;
+    MatrixProduct4x4(projection, mirror, projectionMirrored);
+    Matrix4x4f worldToClip;
+    MatrixProduct4x4(projectionMirrored, data.worldToLight, worldToClip);
+    ExtractProjectionPlanes(worldToClip, planes);
+}
+} // namespace
+
+void PrepareSpotPlanes(CameraLight& light)
+{
+    SpotPlanes(*light.data, light.spotPlanes);
+    light.spotPlanesReady = true;
+}
+
+bool SpotLightMissesBox(const CameraLight& light, const AABB& worldBounds)
+{
+    if (!IntersectAABBAABBInclusive(light.bounds, worldBounds))
+        return true;
+    if (light.spotPlanesReady)
+        return !IntersectAABBPlanes(worldBounds, light.spotPlanes, 6);
+    Plane planes[6];
+    SpotPlanes(*light.data, planes);
+    return !IntersectAABBPlanes(worldBounds, planes, 6);
+}
+
+bool CollectLightCandidates(const CameraLightList& lights, const AABB& worldBounds, int32_t layer, bool lightmapped,
+                            std::vector<LightCandidate>& out)
+{
+    out.clear();
+    const uint32_t layerBit = 1u << (static_cast<uint32_t>(layer) & 31u);
+    bool outside = false;
+    for (uint32_t i = 0; i < lights.lights.size(); ++i)
+    {
+        const CameraLight& light = lights.lights[i];
+        if (lightmapped && light.bakeMode != 0)
+            continue;
+        if ((light.cullingMask & layerBit) == 0)
+            continue;
+        if (light.type != kLightDirectional && !SphereTouchesBox(light.sphere, worldBounds))
+            continue;
+        if (light.type == kLightSpot && SpotLightMissesBox(light, worldBounds))
+            continue;
+        AddLightCandidate(lights, worldBounds.m_Center, i, out);
+        outside = outside || light.nearButOutside;
+    }
+    // A node has a handful of lights: an insertion sort, stable and without
+    // the temporary buffer a library stable sort allocates.
+    for (size_t i = 1; i < out.size(); ++i)
+    {
+        const LightCandidate moving = out[i];
+        size_t j = i;
+        for (; j > 0 && out[j - 1].importance < moving.importance; --j)
+            out[j] = out[j - 1];
+        out[j] = moving;
+    }
+    return outside;
+}
+
+void AddLightToSH(float sh[kLightSHFloats], const SharedLightData& light, const AABB& bounds, float weight)
+{
+    Vector3f direction;
+    ColorRGBAf color = light.finalColor;
+    if (light.type == kLightDirectional)
+    {
+        const Vector3f forward = light.GetForward();
+        direction = Vector3f(-forward.x, -forward.y, -forward.z);
+    }
+    else
+    {
+        const Vector3f position = light.GetPosition();
+        const Vector3f v(position.x - bounds.m_Center.x, position.y - bounds.m_Center.y,
+                         position.z - bounds.m_Center.z);
+        const float d2 = v.x * v.x + v.y * v.y + v.z * v.z;
+        const float length = std::sqrt(d2);
+        direction = d2 > 0.00001f ? Vector3f(v.x / length, v.y / length, v.z / length) : Vector3f(0, 0, 0);
+        const float range = light.GetEffectiveRange();
+        const float r2 = range * range;
+        const Vector3f& e = bounds.m_Extent;
+        const float e2 = e.x * e.x + e.y * e.y + e.z * e.z;
+        const float a = r2 > 0.0f ? 1.0f / (25.0f / r2 * std::max(d2, e2) + 1.0f) : 0.0f;
+        const float scale = r2 < e2 ? r2 / e2 * a : a;
+        color = ColorRGBAf(color.r * scale, color.g * scale, color.b * scale, color.a * scale);
+    }
+    SphericalHarmonicsL2 harmonics;
+    std::memcpy(harmonics.m_Coefficients, sh, sizeof(harmonics.m_Coefficients));
+    harmonics.AddDirectionalLight(direction,
+                                  ColorRGBAf(color.r * weight, color.g * weight, color.b * weight, color.a * weight));
+    std::memcpy(sh, harmonics.m_Coefficients, sizeof(harmonics.m_Coefficients));
+}
+
+namespace
+{
+float BoundaryFade(const std::vector<LightCandidate>& c, int32_t k)
+{
+    return std::clamp((c[k].importance - c[k + 1].importance) / (c[k - 1].importance - c[k + 1].importance + 0.001f),
+                      0.0f, 1.0f);
+}
+} // namespace
+
+void BuildObjectLightList(ObjectLightList& out, const LightCandidate* candidates, int32_t count,
+                          const CameraLightList& lights, const AABB& bounds, int32_t layer, bool dropOutside,
+                          const ForwardLightSettings& settings)
+{
+    const uint8_t flags = settings.flags;
+    const bool vertexLit = (flags & kForwardLightsVertexLit) != 0;
+    // Scratch kept per thread: lists are built for every lit node of a frame.
+    thread_local std::vector<LightCandidate> list;
+    thread_local std::vector<const CameraLight*> pixel;
+    thread_local std::vector<const CameraLight*> vertex;
+    list.clear();
+    pixel.clear();
+    vertex.clear();
+    for (int32_t i = 0; i < count; ++i)
+    {
+        if (dropOutside && !vertexLit && lights.lights[candidates[i].index].nearButOutside)
+            continue;
+        list.push_back(candidates[i]);
+    }
+    const int32_t n = static_cast<int32_t>(list.size());
+    std::memset(out.sh, 0, sizeof(out.sh));
+    out.mainLight = nullptr;
+    out.mainOcclusion = 1.0f;
+    out.pixelCount = 0;
+    out.vertexCount = 0;
+    out.pixelFade = 1.0f;
+    out.vertexFade = 1.0f;
+    out.lights.clear();
+    out.occlusion.clear();
+
+    if (vertexLit)
+    {
+        const int32_t take = std::min(n, 8);
+        out.vertexCount = take;
+        for (int32_t i = 0; i < take; ++i)
+        {
+            out.lights.push_back(&lights.lights[list[i].index]);
+            out.occlusion.push_back(1.0f);
+        }
+        return;
+    }
+
+    const uint32_t layerBit = 1u << (static_cast<uint32_t>(layer) & 31u);
+    bool mainTaken = false;
+    if (lights.hasMainLight && !lights.lights.empty())
+    {
+        const CameraLight& main = lights.lights[0];
+        if ((main.cullingMask & layerBit) != 0 && !main.hasCookie)
+        {
+            out.mainLight = &main;
+            mainTaken = true;
+        }
+    }
+    if ((flags & kForwardLightsProbeLit) == 0)
+        std::memcpy(out.sh, settings.ambientSH, sizeof(out.sh));
+
+    int32_t boundary = -1;
+    if ((flags & kForwardLightsMainOnly) == 0)
+    {
+        for (int32_t i = 0; i < n; ++i)
+        {
+            const CameraLight& light = lights.lights[list[i].index];
+            const int32_t mode = light.renderMode;
+            if (mainTaken && list[i].index == 0)
+                continue;
+            if (out.mainLight == nullptr && mode != kLightRenderNotImportant && light.type == kLightDirectional &&
+                !light.hasCookie)
+            {
+                out.mainLight = &light;
+                continue;
+            }
+            const bool toVertex =
+                (mode != kLightRenderImportant && (mode == kLightRenderNotImportant ||
+                                                   static_cast<int32_t>(pixel.size()) >= settings.pixelLightLimit)) ||
+                (flags & kForwardLightsNoAddPass) != 0;
+            if (!toVertex)
+            {
+                pixel.push_back(&light);
+                if (static_cast<int32_t>(pixel.size()) == settings.pixelLightLimit && mode != kLightRenderImportant)
+                    boundary = i;
+                continue;
+            }
+            if ((flags & kForwardLightsLightmapped) != 0)
+                continue;
+            if (light.type == kLightDirectional || vertex.size() > 3)
+                AddLightToSH(out.sh, *light.data, bounds, 1.0f);
+            else
+                vertex.push_back(&light);
+        }
+
+        const int32_t vertexBefore = static_cast<int32_t>(vertex.size());
+        bool fellOff = false;
+        if (boundary > 0 && boundary < n - 1 && list[boundary - 1].importance - list[boundary + 1].importance < 1000.0f)
+        {
+            out.pixelFade = BoundaryFade(list, boundary);
+            if ((flags & kForwardLightsLightmapped) == 0)
+            {
+                const CameraLight& light = lights.lights[list[boundary].index];
+                if (light.type == kLightDirectional)
+                {
+                    AddLightToSH(out.sh, *light.data, bounds, 1.0f - out.pixelFade);
+                }
+                else
+                {
+                    vertex.insert(vertex.begin(), &light);
+                    if (vertex.size() > 4)
+                    {
+                        vertex.pop_back();
+                        fellOff = true;
+                    }
+                }
+            }
+        }
+        if (!vertex.empty())
+        {
+            out.vertexFade = 1.0f;
+            const int32_t j = static_cast<int32_t>(pixel.size()) + vertexBefore - 1 - (fellOff ? 1 : 0);
+            if (j > 0 && j < n - 1 && list[j - 1].importance - list[j + 1].importance < 1000.0f)
+                out.vertexFade = BoundaryFade(list, j);
+        }
+    }
+    out.pixelCount = static_cast<int32_t>(pixel.size());
+    out.vertexCount = static_cast<int32_t>(vertex.size());
+    out.lights.assign(pixel.begin(), pixel.end());
+    out.lights.insert(out.lights.end(), vertex.begin(), vertex.end());
+    // Baked occlusion needs light probes with occlusion, which this edition's
+    // probes do not carry: every light keeps its full weight.
+    out.occlusion.assign(out.lights.size(), 1.0f);
+}

@@ -1,0 +1,134 @@
+#pragma once
+// The lights of one camera and the per-object forward light lists built
+// from them. A CameraLight holds its own reference to the light's record, so
+// lights edited while the camera renders do not change what it uses; the
+// list's owner releases them (CameraLightList::Clear). An ObjectLightList
+// tells which light is the main directional light, which lights get
+// per-pixel passes, which (at most four, eight when vertex-lit) are shaded
+// per vertex, how the boundary lights fade, and the object's spherical
+// harmonics with the remaining lights folded in.
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/lighting/SharedLightData.h"
+#include "Runtime/math/AABB.h"
+#include "Runtime/math/Plane.h"
+
+inline constexpr int32_t kLightSHFloats = 27;
+
+struct CameraLight
+{
+    SharedLightData* data = nullptr;
+    int32_t probeOcclusionLightIndex = -1;
+    int32_t occlusionMaskChannel = -1;
+    int32_t lightmappingMask = 0;
+    int32_t shadowSlot = -1;
+    bool mayCastShadows = false;
+    bool visible = true;
+    int32_t bakeMode = 0;
+    uint32_t cullingMask = 0xFFFFFFFFu;
+    bool nearPlaneHit = false;
+    bool farPlaneHit = false;
+    AABB bounds;
+    float screenRects[2][4] = {{0, 0, 1, 1}, {0, 0, 0, 0}};
+    bool stereo = false;
+    bool hasCookie = false;
+    LightTextureInfo cookieInfo;
+    int32_t renderMode = 0;
+    int32_t type = kLightPoint;
+    float sphere[4] = {0, 0, 0, 0};
+    float positionRange[4] = {0, 0, 0, 0};
+    float luminance = 0.0f;
+    bool nearButOutside = false;
+    float intensityMultiplier = 1.0f;
+    // A spot light's cone as world-space planes, made with the record
+    // (PrepareSpotPlanes) so that candidate jobs only read them.
+    bool spotPlanesReady = false;
+    Plane spotPlanes[6];
+};
+
+// Directional lights (main first); visible spot lights; visible point
+// lights; near-but-outside spot lights; near-but-outside point lights.
+struct CameraLightList
+{
+    CameraLightList() = default;
+    ~CameraLightList() { Clear(); }
+    CameraLightList(const CameraLightList&) = delete;
+    CameraLightList& operator=(const CameraLightList&) = delete;
+
+    // Releases every record's reference and empties the list.
+    void Clear();
+
+    std::vector<CameraLight> lights;
+    bool hasMainLight = false;
+    int32_t directionalCount = 0;
+    int32_t spotCount = 0;
+    int32_t pointCount = 0;
+    int32_t offscreenSpotCount = 0;
+    int32_t offscreenPointCount = 0;
+    bool directionalShadows = false;
+    bool shadowMaskMixing = false;
+};
+
+// A record of a directional light (a reference is taken).
+void MakeDirectionalCameraLight(SharedLightData& light, CameraLight& out);
+
+struct LightCandidate
+{
+    uint32_t index = 0; // into the camera's light list
+    float importance = 0.0f;
+};
+
+// Appends the light's candidate for a node whose bounds centre is given.
+void AddLightCandidate(const CameraLightList& lights, const Vector3f& nodeCenter, uint32_t lightIndex,
+                       std::vector<LightCandidate>& out);
+// Fills the record's cone planes from its light (spot lights).
+void PrepareSpotPlanes(CameraLight& light);
+// Whether a spot light's cone misses a node's world box: the boxes of light
+// and node do not touch, or the box lies outside the cone's frustum.
+bool SpotLightMissesBox(const CameraLight& light, const AABB& worldBounds);
+// The lights that reach a node, by decreasing importance; answers whether
+// one of them is a near-but-outside light. layer is the node's layer;
+// lightmapped nodes take no mixed or baked lights.
+bool CollectLightCandidates(const CameraLightList& lights, const AABB& worldBounds, int32_t layer, bool lightmapped,
+                            std::vector<LightCandidate>& out);
+
+enum ForwardLightSettingsFlags : uint8_t
+{
+    kForwardLightsLightmapped = 1u << 0,
+    kForwardLightsVertexLit = 1u << 1,
+    kForwardLightsProbeLit = 1u << 2,
+    kForwardLightsNoAddPass = 1u << 3,
+    kForwardLightsMainOnly = 1u << 4,
+};
+
+struct ForwardLightSettings
+{
+    uint8_t flags = 0;
+    int32_t pixelLightLimit = 4;
+    float ambientSH[kLightSHFloats] = {};
+};
+
+struct ObjectLightList
+{
+    float sh[kLightSHFloats] = {};
+    const CameraLight* mainLight = nullptr;
+    float mainOcclusion = 1.0f;
+    int32_t pixelCount = 0;
+    int32_t vertexCount = 0;
+    float pixelFade = 1.0f;
+    float vertexFade = 1.0f;
+    // Pixel lights, then vertex lights; one occlusion value each.
+    std::vector<const CameraLight*> lights;
+    std::vector<float> occlusion;
+};
+
+// Builds one object's list from its candidates (ordered by decreasing
+// importance). dropOutside removes near-but-outside lights first (not in the
+// vertex-lit path). bounds are the object's world bounds.
+void BuildObjectLightList(ObjectLightList& out, const LightCandidate* candidates, int32_t count,
+                          const CameraLightList& lights, const AABB& bounds, int32_t layer, bool dropOutside,
+                          const ForwardLightSettings& settings);
+// Folds one light into an SH as a directional light of weight k, seen from
+// an object of the given world bounds.
+void AddLightToSH(float sh[kLightSHFloats], const SharedLightData& light, const AABB& bounds, float weight);

@@ -1,0 +1,51 @@
+#pragma once
+// How one light's record becomes the built-in light constants, the light
+// texture and the light keywords that lit shaders read: the main light of a
+// forward base pass, an additional per-pixel light, the four per-vertex
+// lights and the eight lights of the vertex-lit path. Values go to the draw's
+// DynamicPropertySheet (which also writes the device's built-in table) and
+// keywords to the pass's keyword set. Called on the draw job's thread; the
+// records are read-only snapshots.
+#include <cstdint>
+
+#include "Runtime/math/Matrix4x4.h"
+
+class DynamicPropertySheet;
+class SharedLightData;
+struct CameraLight;
+struct KeywordBitSet;
+struct LightTextureInfo;
+struct ObjectLightList;
+
+// Keyword bits of the landed keyword table.
+enum LightKeywordBits : int32_t
+{
+    kLightKeywordSpot = 0,
+    kLightKeywordDirectional = 1,
+    kLightKeywordDirectionalCookie = 2,
+    kLightKeywordPoint = 3,
+    kLightKeywordPointCookie = 4,
+    kLightKeywordVertexLights = 20,
+};
+
+// The same inverse-square law the attenuation texture samples, without its
+// fade, for four lights at once: 1 / (25 / range² · d² + 1) per lane.
+void LightAttenuation4(const float rangeSquared[4], const float distanceSquared[4], float out[4]);
+// The render-mode bias of a light's importance: 0, 1000 or -1000.
+float GetSignedLimit(int32_t renderMode);
+
+void SetLightKeywords(const SharedLightData& light, KeywordBitSet& keywords);
+// The cookie-projection matrix; false when the light writes none
+// (directional without cookie, area).
+bool ComputeLightMatrix(const SharedLightData& light, Matrix4x4f& out);
+// Colour, light texture, position, matrix and keywords of one per-pixel light.
+// defaultSpotTexture and attenuationTexture are texture IDs (0: none).
+void SetMainLightConstants(const SharedLightData& light, const LightTextureInfo& cookie, int32_t defaultSpotTexture,
+                           int32_t attenuationTexture, float intensityMultiplier, DynamicPropertySheet& sheet,
+                           KeywordBitSet& keywords);
+// Main light and four vertex lights of a forward base pass.
+void SetForwardBaseLights(const ObjectLightList& list, int32_t defaultSpotTexture, int32_t attenuationTexture,
+                          DynamicPropertySheet& sheet, KeywordBitSet& keywords);
+// Up to eight lights of the vertex-lit path, in view space of worldToView.
+void SetVertexLitLights(const ObjectLightList& list, const Matrix4x4f& worldToView, DynamicPropertySheet& sheet,
+                        KeywordBitSet& keywords);

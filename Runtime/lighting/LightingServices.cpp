@@ -1,0 +1,201 @@
+#include "Runtime/lighting/LightingServices.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "Runtime/camera/Camera.h"
+#include "Runtime/camera/CameraCulling.h"
+#include "Runtime/camera/DrawBatcher.h"
+#include "Runtime/camera/ForwardRenderLoop.h"
+#include "Runtime/camera/GraphicsSettings.h"
+#include "Runtime/camera/LightsService.h"
+#include "Runtime/camera/RenderLoop.h"
+#include "Runtime/core/Jobs/JobSystem.h"
+#include "Runtime/culling/RenderNode.h"
+#include "Runtime/graphics/BuiltinTextureSet.h"
+#include "Runtime/graphics/Texture2D.h"
+#include "Runtime/lighting/ForwardLightList.h"
+#include "Runtime/lighting/Light.h"
+#include "Runtime/lighting/LightConstants.h"
+#include "Runtime/lighting/VisibleLights.h"
+#include "Runtime/lighting/shadows/ShadowCulling.h"
+#include "Runtime/renderers/QualitySettings.h"
+
+namespace
+{
+LightIntensityFlags ReadGraphicsSettingsFlags()
+{
+    const GraphicsSettings* settings = GetGraphicsSettings();
+    if (settings == nullptr)
+        return LightIntensityFlags();
+    return {settings->m_LightsUseLinearIntensity, settings->m_LightsUseColorTemperature};
+}
+
+// The list a forward block names: the main light, then per-pixel and vertex
+// lights as CameraLight records.
+ObjectLightList ListOfBlock(const ForwardLightBlock& block)
+{
+    ObjectLightList list;
+    list.mainLight = static_cast<const CameraLight*>(block.mainLight);
+    list.pixelCount = block.perPixelLightCount;
+    list.vertexCount = block.vertexLightCount;
+    list.pixelFade = block.fades[0];
+    list.vertexFade = block.fades[1];
+    const int32_t total = std::min(block.perPixelLightCount + block.vertexLightCount, 8);
+    for (int32_t i = 0; i < total; ++i)
+        list.lights.push_back(static_cast<const CameraLight*>(block.lights[static_cast<size_t>(i)]));
+    list.occlusion.assign(list.lights.size(), 1.0f);
+    return list;
+}
+
+int32_t AttenuationTextureID()
+{
+    const Texture2D* texture = GetBuiltinAttenuationTexture();
+    return texture != nullptr ? texture->GetTextureID() : 0;
+}
+
+int32_t GetBuiltinDefaultSpotTextureID()
+{
+    const Texture2D* texture = GetBuiltinSpotCookieTexture();
+    return texture != nullptr ? texture->GetTextureID() : 0;
+}
+
+class LightsService final : public ILightsService
+{
+public:
+    void LightIntensityFlagsChanged() override { RecalculateAllLights(); }
+
+    void BuildForwardLightBlock(const RenderLoopContext& context, const RenderNode& node, uint32_t objectFlags,
+                                int32_t pixelLightCount, const LightProbeSnapshot& snapshot,
+                                ForwardLightBlock& block) override
+    {
+        std::memcpy(block.sh, snapshot.ambientSH, sizeof(block.sh));
+        const CameraLightList* lights =
+            context.cullingOutput != nullptr ? FindCameraLightList(*context.cullingOutput) : nullptr;
+        if (lights == nullptr || lights->lights.empty())
+            return;
+        const bool lightmapped = (objectFlags & kForwardObjectLightmapped) != 0;
+        std::vector<LightCandidate> candidates;
+        const bool outside = CollectLightCandidates(*lights, node.worldBounds, node.layer, lightmapped, candidates);
+
+        ForwardLightSettings settings;
+        settings.flags = static_cast<uint8_t>(objectFlags & 0x1Fu);
+        settings.pixelLightLimit = pixelLightCount;
+        std::memcpy(settings.ambientSH, snapshot.ambientSH, sizeof(settings.ambientSH));
+        ObjectLightList list;
+        BuildObjectLightList(list, candidates.data(), static_cast<int32_t>(candidates.size()), *lights,
+                             node.worldBounds, node.layer, outside, settings);
+        std::memcpy(block.sh, list.sh, sizeof(block.sh));
+        block.mainLight = list.mainLight;
+        // The block holds eight lights; per-pixel lights come first.
+        block.perPixelLightCount = std::min(list.pixelCount, 8);
+        block.vertexLightCount = std::min(list.vertexCount, 8 - block.perPixelLightCount);
+        block.fades[0] = list.pixelFade;
+        block.fades[1] = list.vertexFade;
+        for (int32_t i = 0; i < block.perPixelLightCount; ++i)
+            block.lights[static_cast<size_t>(i)] = list.lights[static_cast<size_t>(i)];
+        for (int32_t i = 0; i < block.vertexLightCount; ++i)
+            block.lights[static_cast<size_t>(block.perPixelLightCount + i)] =
+                list.lights[static_cast<size_t>(list.pixelCount + i)];
+    }
+
+    void SetForwardBaseLights(const ForwardLightBlock& block, DynamicPropertySheet& sheet,
+                              KeywordBitSet& keywords) override
+    {
+        ObjectLightList list = ListOfBlock(block);
+        // The base pass sees the vertex lights only.
+        list.lights.erase(list.lights.begin(), list.lights.begin() + list.pixelCount);
+        list.occlusion.resize(list.lights.size());
+        list.pixelCount = 0;
+        list.pixelFade = block.fades[0];
+        ::SetForwardBaseLights(list, GetBuiltinDefaultSpotTextureID(), AttenuationTextureID(), sheet, keywords);
+    }
+
+    void SetForwardAddLight(const ForwardLightBlock& block, int32_t pixelLight, DynamicPropertySheet& sheet,
+                            KeywordBitSet& keywords) override
+    {
+        if (pixelLight < 0 || pixelLight >= block.perPixelLightCount)
+            return;
+        const auto& light = *static_cast<const CameraLight*>(block.lights[static_cast<size_t>(pixelLight)]);
+        // The last per-pixel light fades out towards the vertex lights.
+        const float fade = pixelLight == block.perPixelLightCount - 1 ? block.fades[0] : 1.0f;
+        SetMainLightConstants(*light.data, light.cookieInfo, GetBuiltinDefaultSpotTextureID(), AttenuationTextureID(),
+                              light.intensityMultiplier * fade, sheet, keywords);
+    }
+
+    void SetVertexLitLights(const ForwardLightBlock& block, const Matrix4x4f& worldToView, DynamicPropertySheet& sheet,
+                            KeywordBitSet& keywords) override
+    {
+        ::SetVertexLitLights(ListOfBlock(block), worldToView, sheet, keywords);
+    }
+};
+
+class LightCullingService final : public ILightCullingService
+{
+public:
+    void PrepareShadowCulling(Camera& camera, CameraCullingOutput& output, float farPlane) override
+    {
+        CameraVisibleLights& state = GetCameraVisibleLights(output);
+        const QualitySettings* quality = QualitySettingsInstance();
+        const bool stableFit = quality != nullptr && quality->GetCurrentLevel().shadowProjection != 0;
+        const float shadowDistance = std::min(farPlane, quality != nullptr ? quality->GetShadowDistance() : 0.0f);
+        PrepareShadowCullingData(camera, output.replacementShader, output.replacementTag, &output, stableFit,
+                                 state.shadowCulling, shadowDistance);
+        state.hasShadowCulling = true;
+        output.shadowCulling = &state.shadowCulling;
+    }
+
+    int32_t GatherLights(Camera& camera, CameraCullingOutput& output) override
+    {
+        // A previous cull into this output may still have jobs reading it.
+        WaitJobSyncPoint(output.lightSync);
+        CameraVisibleLights& state = GetCameraVisibleLights(output);
+        state.list.Clear();
+        GatherCameraLights(state, camera.GetCullingMask());
+        AddDirectionalCameraLights(state);
+        FillLightCullingInput(state.shadowCulling, state.input);
+        return static_cast<int32_t>(state.directional.size() + state.local.size());
+    }
+
+    void* LightCullingHeader(CameraCullingOutput& output) override { return &GetCameraVisibleLights(output); }
+
+    void ScheduleLightCulling(Camera&, CameraCullingOutput& output) override
+    {
+        ScheduleLocalLightCulling(GetCameraVisibleLights(output), output.lightSync, JobSyncPoint());
+    }
+
+    void ClearVisibleLights(CameraCullingOutput& output) override
+    {
+        if (output.visibleLights != nullptr)
+        {
+            output.visibleLights->list.Clear();
+            output.visibleLights->ReleaseGathered();
+        }
+    }
+
+    void ReleaseCullingOutput(CameraCullingOutput& output) override
+    {
+        delete output.visibleLights;
+        output.visibleLights = nullptr;
+        output.shadowCulling = nullptr;
+    }
+};
+
+LightsService s_Lights;
+LightCullingService s_LightCulling;
+} // namespace
+
+void RegisterLightingServices()
+{
+    SetLightIntensityFlagsReader(&ReadGraphicsSettingsFlags);
+    LightsServiceSlot().Register(&s_Lights);
+    LightCullingServiceSlot().Register(&s_LightCulling);
+}
+
+void UnregisterLightingServices()
+{
+    LightsServiceSlot().Unregister(&s_Lights);
+    LightCullingServiceSlot().Unregister(&s_LightCulling);
+    SetLightIntensityFlagsReader(nullptr);
+}

@@ -1,0 +1,294 @@
+#include <deque>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/lighting/ForwardLightList.h"
+#include "Runtime/lighting/LightCandidates.h"
+
+namespace
+{
+struct LightSpec
+{
+    int32_t type = kLightPoint;
+    int32_t renderMode = kLightRenderAuto;
+    int32_t lightmappingMask = 0; // 0: realtime
+    float intensity = 1.0f;
+    Vector3f position{0, 0, 0};
+    float range = 10.0f;
+};
+
+// A camera light list made of fresh records (directional ones first, as the
+// camera's light culling orders them).
+class ForwardLightListTest : public ::testing::Test
+{
+protected:
+    void Build(const std::vector<LightSpec>& specs, bool hasMainLight = false)
+    {
+        for (const LightSpec& spec : specs)
+        {
+            auto* data = new SharedLightData(kMemRenderer);
+            data->type = spec.type;
+            data->renderMode = spec.renderMode;
+            data->bakingOutput.lightmappingMask = spec.lightmappingMask;
+            data->intensity = spec.intensity;
+            data->range = spec.range;
+            data->lightToWorld.MakeTranslation(spec.position);
+            data->ComputeDerived();
+            CameraLight record;
+            MakeDirectionalCameraLight(*data, record);
+            record.sphere[0] = spec.position.x;
+            record.sphere[1] = spec.position.y;
+            record.sphere[2] = spec.position.z;
+            record.sphere[3] = spec.range;
+            data->Unref(data->GetLabel());
+            m_List.lights.push_back(record);
+        }
+        m_List.hasMainLight = hasMainLight;
+    }
+    // Candidates with the given importances, in list order.
+    std::vector<LightCandidate> Candidates(const std::vector<float>& importances) const
+    {
+        std::vector<LightCandidate> out;
+        for (size_t i = 0; i < importances.size(); ++i)
+            out.push_back({static_cast<uint32_t>(i), importances[i]});
+        return out;
+    }
+    ObjectLightList BuildList(const std::vector<LightCandidate>& candidates, const ForwardLightSettings& settings)
+    {
+        ObjectLightList list;
+        BuildObjectLightList(list, candidates.data(), static_cast<int32_t>(candidates.size()), m_List, m_Bounds, 0,
+                             false, settings);
+        return list;
+    }
+
+    CameraLightList m_List;
+    AABB m_Bounds{Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0.5f)};
+};
+
+TEST_F(ForwardLightListTest, FivePointLightsPastThePixelLimitGiveFourVertexLightsAndSH)
+{
+    Build(std::vector<LightSpec>(5));
+    ForwardLightSettings settings;
+    settings.pixelLightLimit = 0;
+    const ObjectLightList list = BuildList(Candidates({50, 40, 30, 20, 10}), settings);
+    EXPECT_EQ(0, list.pixelCount);
+    EXPECT_EQ(4, list.vertexCount);
+    ASSERT_EQ(4u, list.lights.size());
+    EXPECT_EQ(&m_List.lights[0], list.lights[0]);
+    float sum = 0.0f;
+    for (float c : list.sh)
+        sum += c < 0 ? -c : c;
+    EXPECT_GT(sum, 0.0f) << "the fifth light went into the SH";
+}
+
+TEST_F(ForwardLightListTest, PixelLimitZeroKeepsOnlyImportantLightsPerPixel)
+{
+    LightSpec important;
+    important.renderMode = kLightRenderImportant;
+    Build({important, LightSpec(), important});
+    ForwardLightSettings settings;
+    settings.pixelLightLimit = 0;
+    const ObjectLightList list = BuildList(Candidates({1100, 1050, 5}), settings);
+    EXPECT_EQ(2, list.pixelCount);
+    EXPECT_EQ(&m_List.lights[0], list.lights[0]);
+    EXPECT_EQ(&m_List.lights[2], list.lights[1]);
+    EXPECT_EQ(1, list.vertexCount);
+
+    // A shader without an additional-light pass takes even those per vertex.
+    settings.flags = kForwardLightsNoAddPass;
+    EXPECT_EQ(0, BuildList(Candidates({1100, 1050, 5}), settings).pixelCount);
+}
+
+TEST_F(ForwardLightListTest, BoundaryFadeFollowsTheImportanceGap)
+{
+    Build(std::vector<LightSpec>(3));
+    ForwardLightSettings settings;
+    settings.pixelLightLimit = 2;
+    // A gap of 4991 around the boundary is past 1000: no fade.
+    const ObjectLightList far = BuildList(Candidates({5000, 10, 9}), settings);
+    EXPECT_EQ(2, far.pixelCount);
+    EXPECT_FLOAT_EQ(1.0f, far.pixelFade);
+    EXPECT_EQ(1, far.vertexCount);
+
+    // A close gap fades the last pixel light and duplicates it as the first
+    // vertex light.
+    const ObjectLightList close = BuildList(Candidates({30, 20, 10}), settings);
+    EXPECT_NEAR(0.5f, close.pixelFade, 1e-3f);
+    ASSERT_EQ(2, close.vertexCount);
+    EXPECT_EQ(&m_List.lights[1], close.lights[1]);
+    EXPECT_EQ(&m_List.lights[1], close.lights[2]);
+}
+
+TEST_F(ForwardLightListTest, MainDirectionalLightIsTakenOnceAndLightmappedObjectsDropVertexLights)
+{
+    LightSpec sun;
+    sun.type = kLightDirectional;
+    Build({sun, LightSpec(), LightSpec()}, true);
+    ForwardLightSettings settings;
+    settings.pixelLightLimit = 1;
+    const ObjectLightList list = BuildList(Candidates({5000, 50, 40}), settings);
+    EXPECT_EQ(&m_List.lights[0], list.mainLight);
+    EXPECT_EQ(1, list.pixelCount);
+    EXPECT_EQ(&m_List.lights[1], list.lights[0]) << "the main light is not listed again";
+    EXPECT_EQ(1, list.vertexCount);
+
+    settings.flags = kForwardLightsLightmapped;
+    const ObjectLightList lightmapped = BuildList(Candidates({5000, 50, 40}), settings);
+    EXPECT_EQ(0, lightmapped.vertexCount);
+}
+
+struct CandidateCase
+{
+    const char* name;
+    LightSpec light;
+    bool lightmapped;
+    bool expectCandidate;
+};
+LightSpec Mixed()
+{
+    LightSpec spec;
+    spec.lightmappingMask = kLightmappingMixed;
+    return spec;
+}
+LightSpec Baked()
+{
+    LightSpec spec;
+    spec.lightmappingMask = kLightmappingBaked;
+    return spec;
+}
+LightSpec FarAway()
+{
+    LightSpec spec;
+    spec.position = Vector3f(100, 0, 0);
+    return spec;
+}
+const CandidateCase kCandidateCases[] = {
+    {"RealtimeReachesLightmappedNode", LightSpec(), true, true}, {"MixedSkipsLightmappedNode", Mixed(), true, false},
+    {"BakedSkipsLightmappedNode", Baked(), true, false},         {"MixedReachesDynamicNode", Mixed(), false, true},
+    {"OutOfRangeReachesNothing", FarAway(), false, false},
+};
+class LightCandidateCaseTest : public ForwardLightListTest, public testing::WithParamInterface<CandidateCase>
+{
+};
+TEST_P(LightCandidateCaseTest, ReachesTheNodeAsExpected)
+{
+    Build({GetParam().light});
+    std::vector<LightCandidate> out;
+    CollectLightCandidates(m_List, m_Bounds, 0, GetParam().lightmapped, out);
+    EXPECT_EQ(GetParam().expectCandidate ? 1u : 0u, out.size());
+}
+INSTANTIATE_TEST_SUITE_P(Lighting, LightCandidateCaseTest, testing::ValuesIn(kCandidateCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(ForwardLightListTest, ImportantLightOutranksAutomaticLightsBelow1000)
+{
+    LightSpec bright;
+    bright.intensity = 8.0f;
+    LightSpec important;
+    important.renderMode = kLightRenderImportant;
+    important.intensity = 0.01f;
+    Build({bright, important});
+    std::vector<LightCandidate> out;
+    CollectLightCandidates(m_List, m_Bounds, 0, false, out);
+    ASSERT_EQ(2u, out.size());
+    EXPECT_EQ(1u, out[0].index);
+    EXPECT_GT(out[0].importance, 1000.0f);
+}
+
+TEST_F(ForwardLightListTest, RangeBelowTheExtentWeakensTheSHContribution)
+{
+    SharedLightData light(kMemRenderer);
+    light.range = 1.0f;
+    light.lightToWorld.MakeTranslation(Vector3f(1, 0, 0));
+    light.ComputeDerived();
+    const AABB small(Vector3f(0, 0, 0), Vector3f(0.1f, 0.1f, 0.1f));
+    const AABB large(Vector3f(0, 0, 0), Vector3f(2, 0, 0)); // e² = 4, r² = 1
+    float shSmall[kLightSHFloats] = {};
+    float shLarge[kLightSHFloats] = {};
+    AddLightToSH(shSmall, light, small, 1.0f);
+    AddLightToSH(shLarge, light, large, 1.0f);
+    // Constant terms: a = 1 / (25 · d² + 1) with d² = 1 for the small box,
+    // and (r² / e²) · 1 / (25 · e² + 1) for the large one.
+    const float expected = shSmall[0] * (1.0f / 4.0f) * (26.0f / 101.0f);
+    EXPECT_NEAR(expected, shLarge[0], 1e-5f);
+}
+TEST_F(ForwardLightListTest, CandidateTableMatchesEachNodesOwnCandidates)
+{
+    EXPECT_EQ(250u, ObjectLightCullingMinimumPerRange(2, 1000)) << "b = 4 ranges of about 500 pairs";
+    EXPECT_EQ(1u, ObjectLightCullingMinimumPerRange(8, 1));
+
+    LightSpec left;
+    left.position = Vector3f(-6, 0, 0);
+    left.range = 5.0f;
+    LightSpec right;
+    right.position = Vector3f(6, 0, 0);
+    right.range = 5.0f;
+    Build({left, right});
+    m_List.lights[1].nearButOutside = true;
+    std::vector<LightCandidateNode> nodes(1000);
+    for (size_t i = 0; i < nodes.size(); ++i)
+    {
+        nodes[i].worldBounds = AABB(Vector3f(static_cast<float>(i % 25) - 12.0f, 0, 0), Vector3f(0.5f, 0.5f, 0.5f));
+        nodes[i].lightmapped = i % 7 == 0;
+    }
+    ObjectLightCandidateTable table;
+    ScheduleObjectLightCulling(m_List, nodes.data(), static_cast<uint32_t>(nodes.size()), table);
+    table.Wait();
+    ASSERT_EQ(nodes.size() + 1, table.offsets.size());
+    std::vector<LightCandidate> expected;
+    for (uint32_t i = 0; i < nodes.size(); ++i)
+    {
+        const bool outside =
+            CollectLightCandidates(m_List, nodes[i].worldBounds, nodes[i].layer, nodes[i].lightmapped, expected);
+        ASSERT_EQ(expected.size(), table.End(i) - table.Begin(i)) << "node " << i;
+        for (size_t k = 0; k < expected.size(); ++k)
+            EXPECT_EQ(expected[k].index, table.candidates[table.Begin(i) + k].index);
+        EXPECT_EQ(outside, table.HasOutsideLights(i)) << "node " << i;
+    }
+    EXPECT_EQ(table.candidates.size(), table.offsets.back());
+
+    // Without lights nothing runs and every node has no candidate.
+    CameraLightList none;
+    ScheduleObjectLightCulling(none, nodes.data(), static_cast<uint32_t>(nodes.size()), table);
+    EXPECT_TRUE(table.candidates.empty());
+    EXPECT_EQ(0u, table.End(999));
+}
+// A spot light's sphere reaches far beyond its cone: only nodes the cone
+// covers get it.
+TEST_F(ForwardLightListTest, SpotLightReachesTheNodesItsConeCovers)
+{
+    LightSpec spot;
+    spot.type = kLightSpot;
+    spot.range = 10.0f;
+    Build({spot});
+    CameraLight& light = m_List.lights[0];
+    // Shining along +z from the origin, its box from the apex to the base.
+    light.bounds = AABB(Vector3f(0, 0, 5), Vector3f(3, 3, 5));
+    light.sphere[3] = 10.0f * light.data->spotSecant;
+    std::vector<LightCandidate> out;
+    struct Probe
+    {
+        Vector3f center;
+        bool lit;
+    };
+    const Probe probes[] = {
+        {Vector3f(0, 0, 5), true},        // on the axis
+        {Vector3f(0, 0, -3), false},      // behind the apex, inside the sphere
+        {Vector3f(2.5f, 2.5f, 1), false}, // inside the light's box, outside the cone
+        {Vector3f(0, 0, 12), false},      // past the range
+    };
+    // The cone's planes made on the fly, then kept with the record.
+    for (bool prepared : {false, true})
+    {
+        if (prepared)
+            PrepareSpotPlanes(light);
+        for (const Probe& probe : probes)
+        {
+            CollectLightCandidates(m_List, AABB(probe.center, Vector3f(0.25f, 0.25f, 0.25f)), 0, false, out);
+            EXPECT_EQ(probe.lit ? 1u : 0u, out.size())
+                << probe.center.x << " " << probe.center.y << " " << probe.center.z << " prepared " << prepared;
+        }
+    }
+}
+} // namespace

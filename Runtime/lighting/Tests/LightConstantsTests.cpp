@@ -1,0 +1,170 @@
+#include <deque>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/lighting/ForwardLightList.h"
+#include "Runtime/lighting/LightConstants.h"
+#include "Runtime/shaders/DynamicPropertySheet.h"
+#include "Runtime/shaders/ShaderKeywords.h"
+
+namespace
+{
+class LightConstantsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        InitPropertyNameTable();
+        ShaderKeywordRegistry::InitBuiltins();
+    }
+    void TearDown() override
+    {
+        for (CameraLight& light : m_Lights)
+            light.data->Unref(light.data->GetLabel());
+    }
+    // A camera record of a new light of the type, at position, facing +z.
+    CameraLight& AddLight(int32_t type, const Vector3f& position, float intensity = 1.0f)
+    {
+        auto* data = new SharedLightData(kMemRenderer);
+        data->type = type;
+        data->intensity = intensity;
+        data->lightToWorld.MakeTranslation(position);
+        data->worldToLight.MakeTranslation(Vector3f(-position.x, -position.y, -position.z));
+        data->ComputeDerived();
+        CameraLight record;
+        MakeDirectionalCameraLight(*data, record);
+        data->Unref(data->GetLabel());
+        m_Lights.push_back(record);
+        return m_Lights.back();
+    }
+    bool Vector(const char* name, float out[4])
+    {
+        m_Sheet.MergePending();
+        const int32_t index = m_Sheet.FindProperty(FastPropertyName(name), kShaderPropVector);
+        if (index < 0)
+            return false;
+        m_Sheet.GetVector(index, out);
+        return true;
+    }
+    bool Has(const char* name)
+    {
+        m_Sheet.MergePending();
+        return m_Sheet.HasProperty(FastPropertyName(name));
+    }
+    std::vector<std::string> LightKeywordNames() const
+    {
+        std::vector<std::string> names;
+        for (int32_t bit = 0; bit < kBuiltinShaderKeywordCount; ++bit)
+            if (m_Keywords.Test(bit))
+                names.push_back(ShaderKeywordRegistry::GetName(bit).c_str());
+        return names;
+    }
+
+    std::deque<CameraLight> m_Lights;
+    DynamicPropertySheet m_Sheet;
+    KeywordBitSet m_Keywords;
+};
+
+TEST_F(LightConstantsTest, KeywordBitsAreThoseOfTheKeywordTable)
+{
+    EXPECT_EQ("SPOT", ShaderKeywordRegistry::GetName(kLightKeywordSpot));
+    EXPECT_EQ("DIRECTIONAL", ShaderKeywordRegistry::GetName(kLightKeywordDirectional));
+    EXPECT_EQ("DIRECTIONAL_COOKIE", ShaderKeywordRegistry::GetName(kLightKeywordDirectionalCookie));
+    EXPECT_EQ("POINT", ShaderKeywordRegistry::GetName(kLightKeywordPoint));
+    EXPECT_EQ("POINT_COOKIE", ShaderKeywordRegistry::GetName(kLightKeywordPointCookie));
+    EXPECT_EQ("VERTEXLIGHT_ON", ShaderKeywordRegistry::GetName(kLightKeywordVertexLights));
+}
+
+TEST_F(LightConstantsTest, DirectionalMainLightWithoutCookieLeavesTextureAndMatrixAlone)
+{
+    CameraLight& sun = AddLight(kLightDirectional, Vector3f(0, 0, 0), 1.0f);
+    m_Keywords.Set(kLightKeywordPoint); // left over from an earlier draw
+    ObjectLightList list;
+    list.mainLight = &sun;
+    SetForwardBaseLights(list, 11, 12, m_Sheet, m_Keywords);
+    EXPECT_EQ((std::vector<std::string>{"DIRECTIONAL"}), LightKeywordNames());
+    EXPECT_FALSE(Has("_LightTexture0"));
+    EXPECT_FALSE(Has("velto_WorldToLight"));
+    float position[4];
+    ASSERT_TRUE(Vector("_WorldSpaceLightPos0", position));
+    EXPECT_FLOAT_EQ(-1.0f, position[2]) << "towards the light, against its forward axis";
+    EXPECT_FLOAT_EQ(0.0f, position[3]);
+    float color[4];
+    ASSERT_TRUE(Vector("_LightColor0", color));
+    EXPECT_FLOAT_EQ(1.0f, color[0]);
+}
+
+TEST_F(LightConstantsTest, PointLightTexturesAndCookieKeyword)
+{
+    CameraLight& point = AddLight(kLightPoint, Vector3f(1, 2, 3));
+    SetMainLightConstants(*point.data, point.cookieInfo, 11, 12, 1.0f, m_Sheet, m_Keywords);
+    EXPECT_EQ((std::vector<std::string>{"POINT"}), LightKeywordNames());
+    const int32_t offset = m_Sheet.FindTextureValueOffset(FastPropertyName("_LightTexture0"));
+    ASSERT_GE(offset, 0);
+    EXPECT_EQ(12, m_Sheet.GetTextureValue(offset).textureID) << "the attenuation texture";
+    EXPECT_TRUE(Has("velto_WorldToLight"));
+
+    point.data->hasCookie = true;
+    LightTextureInfo cube;
+    cube.textureID = 40;
+    SetMainLightConstants(*point.data, cube, 11, 12, 1.0f, m_Sheet, m_Keywords);
+    EXPECT_EQ((std::vector<std::string>{"POINT_COOKIE"}), LightKeywordNames());
+    EXPECT_EQ(40,
+              m_Sheet.GetTextureValue(m_Sheet.FindTextureValueOffset(FastPropertyName("_LightTexture0"))).textureID);
+}
+
+TEST_F(LightConstantsTest, ThreeVertexLightsFillTheFourthSlotAndSetTheKeyword)
+{
+    ObjectLightList list;
+    for (int i = 0; i < 3; ++i)
+        list.lights.push_back(&AddLight(kLightPoint, Vector3f(static_cast<float>(i), 0, 0)));
+    list.vertexCount = 3;
+    list.occlusion.assign(3, 1.0f);
+    SetForwardBaseLights(list, 11, 12, m_Sheet, m_Keywords);
+    EXPECT_TRUE(m_Keywords.Test(kLightKeywordVertexLights));
+    float atten[4];
+    ASSERT_TRUE(Vector("velto_4LightAtten0", atten));
+    EXPECT_FLOAT_EQ(0.25f, atten[0]) << "25 / range² of range 10";
+    EXPECT_FLOAT_EQ(1.0f, atten[3]);
+    float posX[4];
+    ASSERT_TRUE(Vector("velto_4LightPosX0", posX));
+    EXPECT_FLOAT_EQ(2.0f, posX[2]);
+    float fourth[4];
+    ASSERT_TRUE(Vector("velto_LightColor3", fourth));
+    EXPECT_EQ(0.0f, fourth[0] + fourth[1] + fourth[2] + fourth[3]);
+    float first[4];
+    ASSERT_TRUE(Vector("velto_LightColor0", first));
+    EXPECT_FLOAT_EQ(1.0f, first[0]);
+
+    // Without vertex lights the keyword goes off again.
+    ObjectLightList none;
+    SetForwardBaseLights(none, 11, 12, m_Sheet, m_Keywords);
+    EXPECT_FALSE(m_Keywords.Test(kLightKeywordVertexLights));
+}
+
+TEST_F(LightConstantsTest, VertexLitPathKeywordsFollowTheLightTypes)
+{
+    ObjectLightList list;
+    list.lights = {&AddLight(kLightDirectional, Vector3f(0, 0, 0)), &AddLight(kLightDirectional, Vector3f(0, 0, 0))};
+    list.vertexCount = 2;
+    list.occlusion.assign(2, 1.0f);
+    Matrix4x4f view;
+    view.MakeIdentity();
+    m_Keywords.Set(kLightKeywordSpot);
+    SetVertexLitLights(list, view, m_Sheet, m_Keywords);
+    EXPECT_TRUE(LightKeywordNames().empty());
+    float params[4];
+    ASSERT_TRUE(Vector("velto_VertexLightParams", params));
+    EXPECT_FLOAT_EQ(2.0f, params[0]);
+    float unused[4];
+    ASSERT_TRUE(Vector("velto_LightPosition2", unused));
+    EXPECT_FLOAT_EQ(1.0f, unused[2]);
+
+    list.lights.push_back(&AddLight(kLightPoint, Vector3f(0, 0, 5)));
+    list.vertexCount = 3;
+    list.occlusion.assign(3, 1.0f);
+    SetVertexLitLights(list, view, m_Sheet, m_Keywords);
+    EXPECT_EQ((std::vector<std::string>{"POINT"}), LightKeywordNames());
+}
+} // namespace

@@ -1,0 +1,211 @@
+// Lit pixels: registry frames over a white quad with a lit test shader
+// (albedo × _LightColor0 × max(0, n·l), and an additive pass for each further
+// per-pixel light) under lights of the scene, drawn by the forward loop on the
+// OpenGL ES device (Mesa's llvmpipe) and read back.
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "Runtime/GfxDevice/opengles/Tests/GpuSceneTestSupport.h"
+#include "Runtime/camera/CameraServices.h"
+#include "Runtime/graphics/mesh/Mesh.h"
+#include "Runtime/lighting/Light.h"
+#include "Runtime/lighting/LightingServices.h"
+#include "Runtime/renderers/MeshRenderer.h"
+#include "Runtime/serialize/Tests/TransferTestSupport.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/ShaderTags.h"
+#include "Runtime/transform/Tests/TransformTestSupport.h"
+#include "Tools/shaderwriter/ShaderAssetWriter.h"
+
+namespace
+{
+const TestClassRegistration s_LightClass([] { Light::RegisterClass(); });
+
+const char* const kLitGlsl = "#ifdef VERTEX\n"
+                             "in vec4 _glesVertex;\n"
+                             "in vec3 _glesNormal;\n"
+                             "in vec4 _glesColor;\n"
+                             "uniform highp mat4 velto_ObjectToWorld;\n"
+                             "uniform highp mat4 velto_MatrixVP;\n"
+                             "uniform mediump vec4 _WorldSpaceLightPos0;\n"
+                             "uniform mediump vec4 _LightColor0;\n"
+                             "out lowp vec4 colour;\n"
+                             "void main() {\n"
+                             "    gl_Position = velto_MatrixVP * (velto_ObjectToWorld * vec4(_glesVertex.xyz, 1.0));\n"
+                             "    vec3 n = normalize((velto_ObjectToWorld * vec4(_glesNormal, 0.0)).xyz);\n"
+                             "    vec3 l = _WorldSpaceLightPos0.xyz;\n"
+                             "    float lit = dot(l, l) > 1e-8 ? max(0.0, dot(n, normalize(l))) : 0.0;\n"
+                             "    colour = vec4(_glesColor.rgb * _LightColor0.rgb * lit, 1.0);\n"
+                             "}\n"
+                             "#endif\n"
+                             "#ifdef FRAGMENT\n"
+                             "precision mediump float;\n"
+                             "in lowp vec4 colour;\n"
+                             "out vec4 fragColour;\n"
+                             "void main() { fragColour = colour; }\n"
+                             "#endif\n";
+
+class NoPixelLightsQuality final : public ICameraQualityService
+{
+public:
+    int32_t AntiAliasing() override { return 0; }
+    int32_t PixelLightCount() override { return 0; }
+};
+
+class LightingGpuTest : public GpuSceneFixture
+{
+protected:
+    void SetUp() override
+    {
+        GpuSceneFixture::SetUp();
+        RegisterLightingServices();
+    }
+    void TearDown() override
+    {
+        for (GameObject* gameObject : m_Lights)
+            DestroyTransformObject(gameObject);
+        m_Lights.clear();
+        UnregisterLightingServices();
+        GpuSceneFixture::TearDown();
+    }
+
+    Shader* LitShader()
+    {
+        ShaderAssetDescription description;
+        description.name = "Test/Lit";
+        SerializedSubShader& sub = description.shader.m_SubShaders.emplace_back();
+        const char* const modes[2] = {"ForwardBase", "ForwardAdd"};
+        for (int i = 0; i < 2; ++i)
+        {
+            SerializedPass& pass = sub.m_Passes.emplace_back();
+            pass.m_State.m_Name = i == 0 ? "BASE" : "ADD";
+            pass.m_State.m_Tags.tags[ShaderTagRegistry::Intern("LIGHTMODE")] = ShaderTagRegistry::Intern(modes[i]);
+            pass.m_State.culling.val = 0.0f;
+            pass.m_State.zTest.val = 8.0f;
+            pass.m_State.zWrite.val = 0.0f;
+            if (i == 1)
+                pass.m_State.rtBlend[0].destBlend.val = 1.0f; // one, one: adds
+            ShaderAssetPassSource source;
+            source.passIndex = static_cast<size_t>(i);
+            source.glsl = kLitGlsl;
+            source.variants = {{}};
+            description.passes.push_back(source);
+        }
+        dynamic_array<uint8_t> data;
+        EXPECT_TRUE(WriteShaderAsset(description, data));
+        auto* shader = static_cast<Shader*>(
+            Object::Produce(Shader::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Assets.push_back(shader);
+        EXPECT_TRUE(ReadWith<DirectBinaryRead>(data, [&](DirectBinaryRead& transfer) { shader->Transfer(transfer); }));
+        shader->OnLoaded(0);
+        return shader;
+    }
+
+    // A white unit quad at the origin facing the camera (normal −z).
+    void AddLitQuad()
+    {
+        auto* mesh =
+            static_cast<Mesh*>(Object::Produce(Mesh::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Assets.insert(m_Assets.begin(), mesh);
+        const Vector3f corners[4] = {Vector3f(-0.5f, -0.5f, 0), Vector3f(0.5f, -0.5f, 0), Vector3f(0.5f, 0.5f, 0),
+                                     Vector3f(-0.5f, 0.5f, 0)};
+        const Vector3f normals[4] = {Vector3f(0, 0, -1), Vector3f(0, 0, -1), Vector3f(0, 0, -1), Vector3f(0, 0, -1)};
+        const ColorRGBA32 white{255, 255, 255, 255};
+        const ColorRGBA32 colours[4] = {white, white, white, white};
+        mesh->SetVertices(corners, 4);
+        mesh->SetNormals(normals, 4);
+        mesh->SetColors32(colours, 4);
+        const uint16_t triangles[6] = {0, 1, 2, 0, 2, 3};
+        EXPECT_TRUE(mesh->SetIndices(triangles, 6, 0, kPrimitiveTriangles, kMeshIndices16Bit));
+
+        Material* material = Material::CreateWithShader(LitShader(), 0);
+        m_Assets.insert(m_Assets.begin(), material);
+        GameObject* quad = NewTransformObject("quad");
+        m_Objects.push_back(quad);
+        auto* filter = NewTestObject<MeshFilter>();
+        filter->m_Mesh = mesh;
+        quad->AddComponentInternal(filter);
+        auto* renderer = NewTestObject<MeshRenderer>();
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterialAt(material->GetInstanceID(), 0);
+        quad->AddComponentInternal(renderer);
+        filter->AssignToRenderer();
+    }
+
+    // A light at position whose forward axis is direction.
+    Light& AddLight(int32_t type, float intensity, const Vector3f& position, const Vector3f& direction,
+                    float range = 10.0f)
+    {
+        GameObject* gameObject = NewTransformObject("light");
+        m_Lights.push_back(gameObject);
+        gameObject->GetTransform()->SetPositionAndRotation(
+            position, QuaternionFromToRotation(Vector3f(0, 0, 1), Normalize(direction)));
+        auto* light = NewTestObject<Light>();
+        SharedLightData& data = light->EditData();
+        data.type = type;
+        data.intensity = intensity;
+        data.range = range;
+        gameObject->AddComponentInternal(light);
+        light->OnLoaded(0);
+        return *light;
+    }
+
+    std::array<int, 4> Centre()
+    {
+        const std::vector<uint8_t> frame = RenderFrame();
+        return Texel(frame, 32, 32);
+    }
+
+    std::vector<GameObject*> m_Lights;
+};
+
+TEST_F(LightingGpuTest, DirectionalLightLightsTheQuadFacingIt)
+{
+    OrthographicCamera(1.0f, ColorRGBAf{0, 0, 0, 1});
+    AddLitQuad();
+    Light& sun = AddLight(kLightDirectional, 1.0f, Vector3f(0, 0, -5), Vector3f(0, 0, 1));
+    EXPECT_EQ(Centre(), (std::array<int, 4>{255, 255, 255, 255}));
+
+    // Turned away, nothing else lights it (ambient 0).
+    sun.GetGameObject()->GetTransform()->SetRotation(QuaternionFromToRotation(Vector3f(0, 0, 1), Vector3f(0, 0, -1)));
+    EXPECT_EQ(Centre(), (std::array<int, 4>{0, 0, 0, 255}));
+}
+
+TEST_F(LightingGpuTest, PointLightBeyondItsRangeLeavesTheQuadBlack)
+{
+    OrthographicCamera(1.0f, ColorRGBAf{0, 0, 0, 1});
+    AddLitQuad();
+    AddLight(kLightPoint, 1.0f, Vector3f(0, 0, -8), Vector3f(0, 0, 1), 3.0f);
+    EXPECT_EQ(Centre(), (std::array<int, 4>{0, 0, 0, 255}));
+}
+
+TEST_F(LightingGpuTest, SecondDirectionalLightAddsThroughTheAdditivePass)
+{
+    OrthographicCamera(1.0f, ColorRGBAf{0, 0, 0, 1});
+    AddLitQuad();
+    const Vector3f aDirection = Vector3f(0.6f, 0.0f, 0.8f);
+    const Vector3f bDirection = Vector3f(0.0f, -0.8f, 0.6f);
+    Light& a = AddLight(kLightDirectional, 0.8f, Vector3f(0, 0, -5), aDirection);
+    Light& b = AddLight(kLightDirectional, 0.5f, Vector3f(0, 0, -5), bDirection);
+    const std::array<int, 4> both = Centre();
+
+    b.SetEnabled(false);
+    const std::array<int, 4> aAlone = Centre();
+    b.SetEnabled(true);
+    a.SetEnabled(false);
+    const std::array<int, 4> bAlone = Centre();
+    a.SetEnabled(true);
+
+    EXPECT_GT(aAlone[0], 0);
+    EXPECT_GT(bAlone[0], 0);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(both[c], std::min(255, aAlone[c] + bAlone[c]), 1) << "channel " << c;
+
+    // A quality level without per-pixel lights leaves the second light to the
+    // vertex lights and the SH, which this shader does not read.
+    NoPixelLightsQuality quality;
+    ScopedOwnerService<ICameraQualityService> installed(CameraQualityServiceSlot(), &quality);
+    EXPECT_EQ(aAlone, Centre());
+}
+} // namespace
