@@ -14,6 +14,8 @@ class BindingRecorder final : public IAnimation
 {
 public:
     bool MapBonesToSkeleton(Animator&, const int32_t*, uint64_t, int16_t*) override { return false; }
+    JobSyncPoint GetEvaluationFence(Animator&) override { return JobSyncPoint(); }
+    JobFunction GetBoneMatrixHook() override { return nullptr; }
     void RegisterBinding(const RuntimeClassInfo* classInfo, int32_t customType,
                          const IAnimationBinding* binding) override
     {

@@ -282,6 +282,7 @@ class DynamicBatchingOn final : public ICameraBuildSettingsService
 {
 public:
     bool DynamicBatchingEnabled() override { return true; }
+    bool HasShadows() override { return false; }
 };
 
 class ForwardDynamicBatchTest : public ForwardGpuTest, public testing::WithParamInterface<DynamicBatchCase>

@@ -47,6 +47,7 @@ class BatchingOn final : public ICameraBuildSettingsService
 {
 public:
     bool DynamicBatchingEnabled() override { return true; }
+    bool HasShadows() override { return false; }
 };
 
 std::string SpriteGoldenPath()
