@@ -55,3 +55,41 @@ void ReadOlderLayout(TStored& stored, T& value)
     BuildValueTree(stored, tree);
     ASSERT_TRUE(ReadTolerant(tree, bytes, value));
 }
+
+#include "Runtime/particles/ParticleSystemBlock.h"
+
+// A particle system without its component: settings, run-time state, the
+// module block and the storage, with the few component steps the module tests
+// need (emission into a block that starts at a multiple of four, then the gap
+// closed; the per-particle pass over four-wide groups).
+class ParticleHarness : public testing::Test
+{
+protected:
+    ParticleHarness() { emitter.MakeIdentity(); }
+
+    // Emits up to count particles at system time `time` through InitialModule,
+    // as the component does; returns the index of the first new particle.
+    size_t Emit(size_t count, float time = 0.0f)
+    {
+        const size_t oldCount = particles.count();
+        size_t added = 0;
+        const size_t first = particles.AddParticleBlock(count, size_t(block.modules.initial.maxNumParticles), added);
+        if (added == 0)
+            return oldCount;
+        block.modules.initial.Start(block.settings, particles, emitter, first, first + added, time);
+        particles.CloseGap(oldCount, first);
+        return oldCount;
+    }
+
+    // InitialModule's per-particle pass over every particle with one step.
+    void UpdatePass(float dt, bool rotationModules = false)
+    {
+        const float steps[4] = {dt, dt, dt, dt};
+        block.modules.initial.Update(block.settings, block.state, particles, 0, particles.count(), steps,
+                                     rotationModules);
+    }
+
+    ParticleSystemBlock block;
+    ParticleArrays particles;
+    Matrix4x4f emitter;
+};
