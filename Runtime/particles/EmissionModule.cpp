@@ -17,12 +17,20 @@ float DrawFloat(EmissionState& state)
     return RandomBitsToFloat(state.generator.Next());
 }
 
-// The integer part of a non-negative total, held below the int range so a
-// huge rate cannot overflow the conversion.
-int WholeParticles(float total)
+// The integer part of a non-negative total, the fraction left in carry. A
+// total past the int range (a huge rate) is held at its top and carries
+// nothing, so the conversion cannot overflow and the carry stays a fraction.
+int SplitWholeParticles(float total, float& carry)
 {
     constexpr float kLimit = 2147483520.0f; // the largest float below 2^31
-    return total >= kLimit ? 2147483520 : int(total);
+    if (!(total < kLimit))
+    {
+        carry = 0.0f;
+        return total >= kLimit ? 2147483520 : 0;
+    }
+    const int whole = int(total);
+    carry = total - float(whole);
+    return whole;
 }
 
 // A count between minCount and maxCount; a reversed range counts down from
@@ -178,9 +186,7 @@ int EmissionModule::EmitOverTime(EmissionState& state, int& rateCount, const Emi
     else
         bursts = CountBursts(state, module, true, a, b);
 
-    const float total = g + state.carry;
-    rateCount = WholeParticles(total);
-    state.carry = total - float(rateCount);
+    rateCount = SplitWholeParticles(g + state.carry, state.carry);
     state.spacing = g >= 0.0001f ? 1.0f / g : 1.0f;
     return int(std::min<int64_t>(int64_t(rateCount) + bursts, 2147483647));
 }
@@ -218,9 +224,7 @@ int EmissionModule::EmitOverDistance(EmissionState& state, const EmissionModule&
     const float speed = std::sqrt(emitterVelocity.x * emitterVelocity.x + emitterVelocity.y * emitterVelocity.y +
                                   emitterVelocity.z * emitterVelocity.z);
     const float n = std::max(0.0f, module.rateOverDistance.Evaluate(t / duration, r)) * dt * speed;
-    const float total = state.carry + n;
-    const int result = WholeParticles(total);
-    state.carry = total - float(result);
+    const int result = SplitWholeParticles(state.carry + n, state.carry);
     state.spacing = n >= 0.0001f ? 1.0f / n : 1.0f;
     return result;
 }

@@ -158,8 +158,9 @@ TEST_F(EmissionModuleTest, BurstCountsDrawWithinTheRange)
     EXPECT_EQ(EmissionModule::CountBursts(state, module, false, 0.0f, 1.0f), 10);
     EXPECT_EQ(state.generator.w, before.w) << "min one above max needs no draw";
 
-    // The widest range in 32 bits must not divide by zero.
-    module.m_Bursts[0].minCount = 0;
+    // The widest range in 32 bits (set through a binding, past validation)
+    // spans 2^32 values and must not divide by zero.
+    module.m_Bursts[0].minCount = -2147483647 - 1;
     module.m_Bursts[0].maxCount = 2147483647;
     EXPECT_GE(EmissionModule::CountBursts(state, module, false, 0.0f, 1.0f), 0);
 }
@@ -183,6 +184,17 @@ TEST_F(EmissionModuleTest, AReseededStateReplaysTheSameCounts)
         return counts;
     };
     EXPECT_EQ(run(), run());
+}
+
+TEST_F(EmissionModuleTest, AHugeRateCountsWithoutOverflow)
+{
+    module.rateOverTime.Init(kMinMaxCurveConstant, 1e12f);
+    int rate = 0;
+    const int total = EmissionModule::EmitOverTime(state, rate, module, 0.0f, 1.0f, 5.0f);
+    EXPECT_GT(rate, 2000000000);
+    EXPECT_EQ(total, rate);
+    EXPECT_GE(state.carry, 0.0f);
+    EXPECT_LT(state.carry, 1.0f);
 }
 
 TEST_F(EmissionModuleTest, DistanceEmissionSharesTheCarry)

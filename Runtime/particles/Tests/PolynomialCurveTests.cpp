@@ -114,6 +114,9 @@ TEST(TwoSegmentFitTest, QualifiesOnlyCurvesSpanningZeroToOneWithAtMostThreeKeys)
     EXPECT_FALSE(FitTwoSegment(CurveOf({Key(0, 0), Key(0.5f, 1), Key(1.0002f, 0)}), 1.0f, untouched));
     EXPECT_FALSE(FitTwoSegment(CurveOf({Key(0, 0), Key(0.3f, 1), Key(0.6f, 1), Key(1, 0)}), 1.0f, untouched));
     EXPECT_FALSE(FitTwoSegment(CurveOf({Key(0.1f, 0), Key(1, 1)}), 1.0f, untouched));
+    AnimationCurve damaged = CurveOf({Key(0, 0), Key(1, 1)});
+    damaged.m_Curve[1].time = NAN;
+    EXPECT_FALSE(FitTwoSegment(damaged, 1.0f, untouched));
     EXPECT_EQ(untouched.splitTime, 0.25f);
 
     EXPECT_TRUE(FitTwoSegment(CurveOf({Key(0.4f, 2)}), 1.5f, form));
