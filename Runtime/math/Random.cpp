@@ -52,12 +52,40 @@ uint32_t RandomState::Next()
     return w;
 }
 
-float RandomState::NextFloat()
+float RandomBitsToFloat(uint32_t bits)
 {
     // The float nearest 1/8388607 (bits 0x34000001): the largest 23-bit value
     // maps to 1.0, so both ends of [0, 1] are reachable.
     const float kScale = std::bit_cast<float>(0x34000001u);
-    return float(Next() & 0x7FFFFFu) * kScale;
+    return float(bits & 0x7FFFFFu) * kScale;
+}
+
+float RandomState::NextFloat()
+{
+    return RandomBitsToFloat(Next());
+}
+
+// Lane by lane, the same step as RandomState::Next, written over whole words so
+// the compiler can keep each word in one vector register.
+void RandomLanes::Next4(uint32_t (&out)[4])
+{
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        const uint32_t t = x[lane] ^ (x[lane] << 11);
+        x[lane] = y[lane];
+        y[lane] = z[lane];
+        z[lane] = w[lane];
+        w[lane] = w[lane] ^ (w[lane] >> 19) ^ t ^ (t >> 8);
+        out[lane] = w[lane];
+    }
+}
+
+void RandomLanes::NextFloat4(float (&out)[4])
+{
+    uint32_t words[4];
+    Next4(words);
+    for (int lane = 0; lane < 4; ++lane)
+        out[lane] = RandomBitsToFloat(words[lane]);
 }
 
 RandomState& GetGlobalRandomState()

@@ -14,7 +14,16 @@ struct RandomLanes
     uint32_t y[4];
     uint32_t z[4];
     uint32_t w[4];
+
+    // One xorshift step of every lane; lane i of out is lane i's new w word.
+    void Next4(uint32_t (&out)[4]);
+    // The next word of every lane mapped as RandomState::NextFloat does.
+    void NextFloat4(float (&out)[4]);
 };
+
+// The low 23 bits times the float with bits 0x34000001: [0, 1], both ends
+// included.
+float RandomBitsToFloat(uint32_t bits);
 
 struct RandomState
 {

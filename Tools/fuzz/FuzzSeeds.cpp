@@ -43,6 +43,7 @@
 #include "Runtime/particles/ParticleAnimator.h"
 #include "Runtime/particles/ParticleEmitter.h"
 #include "Runtime/particles/ParticleRenderer.h"
+#include "Runtime/particles/ParticleSystemBlock.h"
 #include "Runtime/platform/InputManager.h"
 #include "Runtime/renderers/LineParameters.h"
 #include "Runtime/renderers/LineRenderer.h"
@@ -1067,6 +1068,27 @@ void ObjectReadSeed(TObject& object, uint8_t kind, const std::string& name, cons
     WriteSeed(target, name + "-tolerant", tolerant);
 }
 
+// A value that is not an object (it has no class to describe it), stored the
+// same three ways.
+template <typename TValue>
+void ValueReadSeed(TValue& value, uint8_t kind, const std::string& name, const char* target)
+{
+    TypeTree tree;
+    BuildValueTree(value, tree);
+    const ByteArray native = WriteWith([&](DirectBinaryWrite& transfer) { value.Transfer(transfer); });
+    WriteSeed(target, name + "-direct", Prefixed({kind}, ToBytes(native)));
+    WriteSeed(target, name + "-swapped", Prefixed({static_cast<uint8_t>(kind | 1)}, ToBytes(SwapByTree(tree, native))));
+    const Bytes flat = FlatTree(tree);
+    Bytes tolerant;
+    tolerant.push_back(static_cast<uint8_t>(kind | 2));
+    const uint32_t length = static_cast<uint32_t>(flat.size());
+    for (int shift : {24, 16, 8, 0})
+        tolerant.push_back(static_cast<uint8_t>(length >> shift));
+    tolerant.insert(tolerant.end(), flat.begin(), flat.end());
+    tolerant.insert(tolerant.end(), native.begin(), native.end());
+    WriteSeed(target, name + "-tolerant", tolerant);
+}
+
 // Cameras and graphics settings.
 void CameraSettingsSeeds()
 {
@@ -1134,6 +1156,26 @@ void LegacyParticleSeeds()
     renderer->m_UVAnimation = {4, 2, 1.5f};
     ObjectReadSeed(*renderer, 8, "renderer", "legacy_particles");
     DestroyObject(renderer);
+}
+
+// Particle-system data with curves, gradients and bursts in use.
+void ParticleSystemSeeds()
+{
+    ParticleSystemBlock block;
+    block.settings.looping = false;
+    block.settings.startDelay.Init(kMinMaxCurveTwoConstants, 0.5f);
+    block.settings.randomSeed = 77;
+    InitialModule& initial = block.modules.initial;
+    initial.startLifetime.Init(kMinMaxCurveTwoCurves, 2.0f);
+    initial.startColor.SetMode(kMinMaxGradientTwoGradients);
+    initial.size3D = true;
+    initial.gravityModifier.Init(kMinMaxCurveCurve, 0.5f);
+    EmissionModule& emission = block.modules.emission;
+    emission.rateOverTime.Init(kMinMaxCurveCurve, 40.0f);
+    emission.m_BurstCount = 3;
+    emission.m_Bursts[1] = ParticleSystemEmissionBurst{0.5f, 5, 9, 0, 0.2f};
+    emission.m_Bursts[2] = ParticleSystemEmissionBurst{1.0f, 2, 2, 3, 0.1f};
+    ValueReadSeed(block, 0, "system", "particle_systems");
 }
 
 // A mesh renderer, a skinned mesh renderer and the quality settings as their
@@ -1504,12 +1546,12 @@ int main(int argc, char** argv)
     s_Root = argv[1];
     MakeFolder(s_Root);
     for (const char* target :
-         {"archive_reader", "archive_converter", "type_tree",        "tolerant_read",   "binary_read",
-          "text_parsers",   "block_decoders",    "json_read",        "serialized_file", "audio_decoders",
-          "image_decoders", "shader_data",       "cache_info",       "animation_clips", "muscle_clips",
-          "mesh_read",      "texture_reads",     "cooked_meshes",    "camera_settings", "font_read",
-          "font_faces",     "line_renderers",    "legacy_particles", "content_sources", "renderer_settings",
-          "audio_objects"})
+         {"archive_reader",    "archive_converter", "type_tree",        "tolerant_read",    "binary_read",
+          "text_parsers",      "block_decoders",    "json_read",        "serialized_file",  "audio_decoders",
+          "image_decoders",    "shader_data",       "cache_info",       "animation_clips",  "muscle_clips",
+          "mesh_read",         "texture_reads",     "cooked_meshes",    "camera_settings",  "font_read",
+          "font_faces",        "line_renderers",    "legacy_particles", "particle_systems", "content_sources",
+          "renderer_settings", "audio_objects"})
         MakeFolder(s_Root + "/" + target);
     for (const char* target : {"stored_settings", "preferences", "cached_downloads"})
         MakeFolder(s_Root + "/" + target);
@@ -1531,6 +1573,7 @@ int main(int argc, char** argv)
     CameraSettingsSeeds();
     LineRendererSeeds();
     LegacyParticleSeeds();
+    ParticleSystemSeeds();
     ContentSourceSeeds();
     RendererSettingsSeeds();
     AudioObjectSeeds();

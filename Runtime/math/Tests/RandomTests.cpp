@@ -67,3 +67,26 @@ TEST(RandomTest, SeedLanesOffsetsEachLane)
         EXPECT_EQ(lanes.w[lane], expected.w);
     }
 }
+
+TEST(RandomTest, FourLaneStepMatchesFourSeparateGenerators)
+{
+    RandomLanes lanes;
+    RandomState::SeedLanes(lanes, 0);
+    // Seed 0 in lane 0: the fresh state every module generator starts in.
+    EXPECT_EQ(lanes.x[0], 0u);
+    EXPECT_EQ(lanes.y[0], 1u);
+    EXPECT_EQ(lanes.z[0], 0x6C078966u);
+    EXPECT_EQ(lanes.w[0], 0x714ACB3Fu);
+    RandomState separate[4];
+    for (uint32_t lane = 0; lane < 4; ++lane)
+        separate[lane].Seed(367 * lane);
+    for (int step = 0; step < 50; ++step)
+    {
+        float values[4];
+        lanes.NextFloat4(values);
+        for (int lane = 0; lane < 4; ++lane)
+            ASSERT_EQ(values[lane], separate[lane].NextFloat()) << "step " << step << " lane " << lane;
+    }
+    EXPECT_EQ(RandomBitsToFloat(0xFF7FFFFFu), 1.0f);
+    EXPECT_EQ(RandomBitsToFloat(0xFF800000u), 0.0f);
+}

@@ -1,0 +1,319 @@
+#include "Runtime/particles/ParticleArrays.h"
+
+#include <algorithm>
+
+namespace
+{
+size_t RoundUpTo(size_t value, size_t multiple)
+{
+    return (value + multiple - 1) / multiple * multiple;
+}
+
+constexpr uint64_t kMinTrailPoints = 4;
+} // namespace
+
+ParticleArrays::ParticleArrays()
+    : lightBits(kMemDefault)
+    , triggerInsideBits(kMemDefault)
+{
+}
+
+template <typename TFunction>
+void ParticleArrays::ForEachPresentArray(TFunction&& fn)
+{
+    for (ParticleFloatArray* a :
+         {&positionX, &positionY, &positionZ, &velocityX, &velocityY, &velocityZ, &animatedVelocityX,
+          &animatedVelocityY, &animatedVelocityZ, &rotationZ, &sizeX, &agePercent, &inverseLifetime})
+        fn(*a);
+    fn(color);
+    fn(randomSeed);
+    if (usesEmitterVelocity)
+        for (ParticleFloatArray* a : {&emitterVelocityX, &emitterVelocityY, &emitterVelocityZ})
+            fn(*a);
+    if (usesAxisOfRotation)
+        for (ParticleFloatArray* a : {&axisOfRotationX, &axisOfRotationY, &axisOfRotationZ})
+            fn(*a);
+    if (rotation3D)
+    {
+        fn(rotationX);
+        fn(rotationY);
+    }
+    if (usesAngularVelocity)
+    {
+        fn(angularVelocityZ);
+        if (rotation3D)
+        {
+            fn(angularVelocityX);
+            fn(angularVelocityY);
+        }
+    }
+    if (size3D)
+    {
+        fn(sizeY);
+        fn(sizeZ);
+    }
+    for (int i = 0; i < std::min(int(emitAccumulatorCount), kMaxEmitAccumulators); ++i)
+        fn(emitAccumulator[i]);
+    if (usesCustomData1)
+        for (ParticleFloatArray* a : {&customData1X, &customData1Y, &customData1Z, &customData1W})
+            fn(*a);
+    if (usesCustomData2)
+        for (ParticleFloatArray* a : {&customData2X, &customData2Y, &customData2Z, &customData2W})
+            fn(*a);
+}
+
+template <typename TArray, typename TValue>
+void ParticleArrays::CreateArray(TArray& array, TValue value)
+{
+    array.Reserve(capacity());
+    array.Resize(0);
+    array.ResizeFill(count(), value);
+}
+
+void ParticleArrays::Reserve(size_t wanted)
+{
+    const size_t rounded = RoundUpTo(wanted, 32);
+    if (capacity() >= rounded)
+        return;
+    ForEachPresentArray([&](auto& array) { array.Reserve(rounded); });
+    if (usesLightBits && lightBits.size() < rounded)
+        lightBits.Resize(rounded, false);
+    if (usesTriggerBits && triggerInsideBits.size() < rounded)
+        triggerInsideBits.Resize(rounded, false);
+    if (usesTrailHistory)
+        ResizeTrailHistory(rounded, -1);
+}
+
+void ParticleArrays::Resize(size_t newCount)
+{
+    const size_t oldCount = count();
+    if (newCount == oldCount)
+        return;
+    if (newCount > capacity())
+        Reserve(newCount);
+    // New elements of every array are zero: kernels read whole groups of four,
+    // and a lane that no one has written must still hold a defined value.
+    ForEachPresentArray([&](auto& array) { array.ResizeFill(newCount, 0); });
+    if (usesLightBits && lightBits.size() < newCount)
+        lightBits.Resize(newCount, false);
+    if (usesTriggerBits && triggerInsideBits.size() < newCount)
+        triggerInsideBits.Resize(newCount, false);
+    if (usesTrailHistory)
+    {
+        ParticleTrailHistory& trail = trailHistory;
+        trail.writeIndex.ResizeFill(newCount, trail.pointsPerParticle - 1);
+        trail.startIndex.ResizeFill(newCount, 0);
+        trail.pointCount.ResizeFill(newCount, 0);
+    }
+}
+
+void ParticleArrays::CopyParticle(size_t destination, size_t source)
+{
+    if (destination == source)
+        return;
+    auto copy = [&](auto& array) { array[destination] = array[source]; };
+    ForEachPresentArray(copy);
+    if (usesLightBits)
+        lightBits.Set(destination, lightBits.Test(source));
+    if (usesTrailHistory)
+    {
+        ParticleTrailHistory& trail = trailHistory;
+        const uint64_t points = trail.pointsPerParticle;
+        trail.writeIndex[destination] = trail.writeIndex[source];
+        trail.startIndex[destination] = trail.startIndex[source];
+        trail.pointCount[destination] = trail.pointCount[source];
+        const uint64_t start = trail.startIndex[source];
+        const uint64_t used = std::min(trail.pointCount[source], points);
+        for (uint64_t k = 0; k < used; ++k)
+        {
+            const uint64_t slot = (start + k) % points;
+            trail.points[destination * points + slot] = trail.points[source * points + slot];
+        }
+    }
+}
+
+size_t ParticleArrays::AddParticleBlock(size_t wanted, size_t maxParticles, size_t& added)
+{
+    const size_t oldCount = count();
+    const size_t first = RoundUpTo(oldCount, 4);
+    added = maxParticles > oldCount ? std::min(wanted, maxParticles - oldCount) : 0;
+    if (added > 0)
+        Resize(first + added);
+    return first;
+}
+
+void ParticleArrays::CloseGap(size_t oldCount, size_t firstNew)
+{
+    const size_t end = count();
+    if (firstNew <= oldCount || end <= firstNew)
+    {
+        Resize(std::min(end, oldCount + (end > firstNew ? end - firstNew : 0)));
+        return;
+    }
+    const size_t added = end - firstNew;
+    const size_t moves = std::min(firstNew - oldCount, added);
+    for (size_t i = 0; i < moves; ++i)
+        CopyParticle(oldCount + i, end - 1 - i);
+    Resize(oldCount + added);
+}
+
+void ParticleArrays::SetSize3D(bool on)
+{
+    if (on && !size3D)
+    {
+        CreateArray(sizeY, 0.0f);
+        CreateArray(sizeZ, 0.0f);
+        std::copy(sizeX.begin(), sizeX.end(), sizeY.begin());
+        std::copy(sizeX.begin(), sizeX.end(), sizeZ.begin());
+    }
+    size3D = on;
+}
+
+void ParticleArrays::SetRotation3D(bool on)
+{
+    if (on && !rotation3D)
+    {
+        CreateArray(rotationX, 0.0f);
+        CreateArray(rotationY, 0.0f);
+        if (usesAngularVelocity)
+        {
+            CreateArray(angularVelocityX, 0.0f);
+            CreateArray(angularVelocityY, 0.0f);
+            std::fill(angularVelocityZ.begin(), angularVelocityZ.end(), 0.0f);
+        }
+    }
+    rotation3D = on;
+}
+
+void ParticleArrays::EnableAngularVelocity()
+{
+    if (usesAngularVelocity)
+        return;
+    CreateArray(angularVelocityZ, 0.0f);
+    if (rotation3D)
+    {
+        CreateArray(angularVelocityX, 0.0f);
+        CreateArray(angularVelocityY, 0.0f);
+    }
+    usesAngularVelocity = true;
+}
+
+void ParticleArrays::EnableAxisOfRotation()
+{
+    if (usesAxisOfRotation)
+        return;
+    CreateArray(axisOfRotationX, 0.0f);
+    CreateArray(axisOfRotationY, 1.0f);
+    CreateArray(axisOfRotationZ, 0.0f);
+    usesAxisOfRotation = true;
+}
+
+void ParticleArrays::EnableEmitterVelocity()
+{
+    if (usesEmitterVelocity)
+        return;
+    for (ParticleFloatArray* a : {&emitterVelocityX, &emitterVelocityY, &emitterVelocityZ})
+        CreateArray(*a, 0.0f);
+    usesEmitterVelocity = true;
+}
+
+void ParticleArrays::EnableLightBits()
+{
+    if (usesLightBits)
+        return;
+    lightBits.Resize(0, false);
+    lightBits.Resize(std::max(capacity(), count()), false);
+    usesLightBits = true;
+}
+
+void ParticleArrays::EnableCustomData(int stream)
+{
+    bool& flag = stream == 0 ? usesCustomData1 : usesCustomData2;
+    if (flag)
+        return;
+    if (stream == 0)
+        for (ParticleFloatArray* a : {&customData1X, &customData1Y, &customData1Z, &customData1W})
+            CreateArray(*a, 0.0f);
+    else
+        for (ParticleFloatArray* a : {&customData2X, &customData2Y, &customData2Z, &customData2W})
+            CreateArray(*a, 0.0f);
+    flag = true;
+}
+
+void ParticleArrays::SetEmitAccumulatorCount(int accumulators)
+{
+    const int wanted = std::clamp(accumulators, 0, kMaxEmitAccumulators);
+    for (int i = emitAccumulatorCount; i < wanted; ++i)
+        CreateArray(emitAccumulator[i], 0.0f);
+    emitAccumulatorCount = wanted;
+}
+
+void ParticleArrays::SetTriggerBits(bool on)
+{
+    if (on && !usesTriggerBits)
+        triggerInsideBits.Resize(std::max(capacity(), count()), false);
+    else if (!on && usesTriggerBits)
+        triggerInsideBits.Resize(0, false);
+    usesTriggerBits = on;
+}
+
+void ParticleArrays::SetTrailHistory(bool on, int64_t pointsPerParticle)
+{
+    if (!on)
+    {
+        usesTrailHistory = false;
+        return;
+    }
+    const bool wasOn = usesTrailHistory;
+    usesTrailHistory = true;
+    if (!wasOn)
+    {
+        trailHistory.writeIndex.Resize(0);
+        trailHistory.startIndex.Resize(0);
+        trailHistory.pointCount.Resize(0);
+        trailHistory.particleSlots = 0;
+        trailHistory.pointsPerParticle = std::max<uint64_t>(trailHistory.pointsPerParticle, kMinTrailPoints);
+        trailHistory.points.Resize(0);
+        ResizeTrailHistory(capacity(), pointsPerParticle);
+        trailHistory.writeIndex.ResizeFill(count(), trailHistory.pointsPerParticle - 1);
+        trailHistory.startIndex.ResizeFill(count(), 0);
+        trailHistory.pointCount.ResizeFill(count(), 0);
+    }
+    else if (pointsPerParticle >= 0 && uint64_t(pointsPerParticle) != trailHistory.pointsPerParticle)
+    {
+        ResizeTrailHistory(trailHistory.particleSlots, pointsPerParticle);
+    }
+}
+
+void ParticleArrays::ResizeTrailHistory(uint64_t particleSlots, int64_t pointsPerParticle)
+{
+    ParticleTrailHistory& trail = trailHistory;
+    const uint64_t oldPoints = trail.pointsPerParticle;
+    const uint64_t newPoints =
+        std::max<uint64_t>(pointsPerParticle < 0 ? oldPoints : uint64_t(pointsPerParticle), kMinTrailPoints);
+    dynamic_array<Vector4f> laidOut(trail.points.GetLabel());
+    laidOut.Resize(particleSlots * newPoints, true);
+    const size_t particles = std::min<size_t>(trail.pointCount.size(), std::min(particleSlots, trail.particleSlots));
+    for (size_t i = 0; i < particles; ++i)
+    {
+        const uint64_t stored = std::min(trail.pointCount[i], oldPoints);
+        // A shorter ring keeps the newest points.
+        const uint64_t kept = std::min(stored, newPoints);
+        const uint64_t skip = stored - kept;
+        for (uint64_t k = 0; k < kept; ++k)
+            laidOut[i * newPoints + k] = trail.points[i * oldPoints + (trail.startIndex[i] + skip + k) % oldPoints];
+        trail.pointCount[i] = kept;
+        trail.startIndex[i] = 0;
+        trail.writeIndex[i] = (kept + newPoints - 1) % newPoints;
+    }
+    trail.points = std::move(laidOut);
+    trail.particleSlots = particleSlots;
+    trail.pointsPerParticle = newPoints;
+}
+
+void ParticleArrays::SetCollisionMessages(bool on)
+{
+    if (collisionMessages && !on)
+        collisionEvents.Resize(0);
+    collisionMessages = on;
+}

@@ -1,0 +1,20 @@
+#include "Runtime/particles/ParticleSystemBlock.h"
+
+template <typename TTransfer>
+void ParticleSystemBlock::TransferFields(TTransfer& transfer)
+{
+    settings.Transfer(transfer);
+    settings.Validate();
+    TransferRuntimeState(state, transfer);
+    TransferField(transfer, "InitialModule", modules.initial);
+    modules.initial.Validate();
+    TransferField(transfer, "EmissionModule", modules.emission);
+    modules.emission.Validate(settings.lengthInSec);
+}
+
+template void ParticleSystemBlock::TransferFields(TypeTreeBuilder&);
+template void ParticleSystemBlock::TransferFields(DirectBinaryRead&);
+template void ParticleSystemBlock::TransferFields(SwappedBinaryRead&);
+template void ParticleSystemBlock::TransferFields(DirectBinaryWrite&);
+template void ParticleSystemBlock::TransferFields(TolerantBinaryRead&);
+template void ParticleSystemBlock::TransferFields(IDRemapTransfer&);

@@ -1,0 +1,365 @@
+#include "Runtime/particles/ParticleSystemModules.h"
+
+namespace
+{
+constexpr float kQuarterTurnPerSecond = 0.7853982f; // pi / 4
+
+void SetLinearRemap(MinMaxCurve& curve)
+{
+    curve.Init(kMinMaxCurveCurve, 1.0f);
+    Keyframe keys[2] = {Keyframe(0.0f, -1.0f), Keyframe(1.0f, 1.0f)};
+    AnimationCurve& shape = curve.GetMaxCurve().curve;
+    shape.SetKeys(keys, keys + 2);
+    shape.MakeLinear();
+    curve.RefreshOptimized();
+}
+} // namespace
+
+void MultiModeParameter::Reset(float initialValue)
+{
+    value = initialValue;
+    mode = 0;
+    spread = 0.0f;
+    speed.Init(kMinMaxCurveConstant, 1.0f);
+}
+
+ShapeModule::ShapeModule()
+{
+    RandomState::SeedLanes(m_Random, 0);
+    Reset();
+}
+
+void ShapeModule::Reset()
+{
+    // Off in a new system until the shape code that places particles joins.
+    enabled = false;
+    type = 4; // the base of a cone
+    radius.Reset(1.0f);
+    angle = 25.0f;
+    length = 5.0f;
+    boxX = boxY = boxZ = 1.0f;
+    arc.Reset(360.0f);
+    placementMode = 0;
+    m_MeshMaterialIndex = 0;
+    m_MeshNormalOffset = 0.0f;
+    m_MeshScale = 1.0f;
+    randomDirectionAmount = 0.0f;
+    sphericalDirectionAmount = 0.0f;
+    alignToDirection = false;
+    m_UseMeshMaterialIndex = false;
+    m_UseMeshColors = true;
+}
+
+SizeModule::SizeModule()
+{
+    Reset();
+}
+
+void SizeModule::Reset()
+{
+    enabled = false;
+    for (MinMaxCurve* c : {&curve, &y, &z})
+        c->Init(kMinMaxCurveCurve, 1.0f);
+    separateAxes = false;
+}
+
+RotationModule::RotationModule()
+{
+    Reset();
+}
+
+void RotationModule::Reset()
+{
+    enabled = false;
+    x.Init(kMinMaxCurveConstant, 0.0f);
+    y.Init(kMinMaxCurveConstant, 0.0f);
+    curve.Init(kMinMaxCurveConstant, kQuarterTurnPerSecond);
+    separateAxes = false;
+}
+
+ColorModule::ColorModule()
+{
+    Reset();
+}
+
+void ColorModule::Reset()
+{
+    enabled = false;
+    gradient.Reset(kMinMaxGradientGradient);
+}
+
+UVModule::UVModule()
+{
+    Reset();
+}
+
+void UVModule::Reset()
+{
+    enabled = false;
+    frameOverTime.Init(kMinMaxCurveCurve, 0.9999f);
+    startFrame.Init(kMinMaxCurveConstant, 0.0f);
+    tilesX = tilesY = 1;
+    animationType = 0;
+    rowIndex = 0;
+    cycles = 1.0f;
+    randomRow = true;
+    uvChannelMask = -1;
+    flipU = flipV = 0.0f;
+}
+
+VelocityModule::VelocityModule()
+{
+    Reset();
+}
+
+void VelocityModule::Reset()
+{
+    enabled = false;
+    for (MinMaxCurve* c : {&x, &y, &z})
+        c->Init(kMinMaxCurveConstant, 0.0f);
+    inWorldSpace = false;
+}
+
+InheritVelocityModule::InheritVelocityModule()
+{
+    Reset();
+}
+
+void InheritVelocityModule::Reset()
+{
+    enabled = false;
+    m_Mode = 0;
+    m_Curve.Init(kMinMaxCurveConstant, 0.0f);
+}
+
+ForceModule::ForceModule()
+{
+    RandomState::SeedLanes(m_Random, 0);
+    Reset();
+}
+
+void ForceModule::Reset()
+{
+    enabled = false;
+    for (MinMaxCurve* c : {&x, &y, &z})
+        c->Init(kMinMaxCurveConstant, 0.0f);
+    inWorldSpace = false;
+    randomizePerFrame = false;
+}
+
+void ExternalForcesModule::Reset()
+{
+    enabled = false;
+    multiplier = 1.0f;
+}
+
+ClampVelocityModule::ClampVelocityModule()
+{
+    Reset();
+}
+
+void ClampVelocityModule::Reset()
+{
+    enabled = false;
+    for (MinMaxCurve* c : {&x, &y, &z, &magnitude})
+        c->Init(kMinMaxCurveConstant, 1.0f);
+    separateAxis = false;
+    inWorldSpace = false;
+    dampen = 1.0f;
+}
+
+NoiseModule::NoiseModule()
+{
+    Reset();
+}
+
+void NoiseModule::Reset()
+{
+    enabled = false;
+    for (MinMaxCurve* c : {&strength, &strengthY, &strengthZ})
+        c->Init(kMinMaxCurveConstant, 1.0f);
+    separateAxes = false;
+    frequency = 0.5f;
+    damping = true;
+    octaves = 1;
+    octaveMultiplier = 0.5f;
+    octaveScale = 2.0f;
+    quality = 2;
+    scrollSpeed.Init(kMinMaxCurveConstant, 0.0f);
+    for (MinMaxCurve* c : {&remap, &remapY, &remapZ})
+        SetLinearRemap(*c);
+    remapEnabled = false;
+}
+
+SizeBySpeedModule::SizeBySpeedModule()
+{
+    Reset();
+}
+
+void SizeBySpeedModule::Reset()
+{
+    enabled = false;
+    for (MinMaxCurve* c : {&curve, &y, &z})
+        c->Init(kMinMaxCurveCurve, 1.0f);
+    range = Vector2f(0.0f, 1.0f);
+    separateAxes = false;
+}
+
+RotationBySpeedModule::RotationBySpeedModule()
+{
+    Reset();
+}
+
+void RotationBySpeedModule::Reset()
+{
+    enabled = false;
+    x.Init(kMinMaxCurveConstant, 0.0f);
+    y.Init(kMinMaxCurveConstant, 0.0f);
+    curve.Init(kMinMaxCurveConstant, kQuarterTurnPerSecond);
+    separateAxes = false;
+    range = Vector2f(0.0f, 1.0f);
+}
+
+ColorBySpeedModule::ColorBySpeedModule()
+{
+    Reset();
+}
+
+void ColorBySpeedModule::Reset()
+{
+    enabled = false;
+    gradient.Reset(kMinMaxGradientGradient);
+    range = Vector2f(0.0f, 1.0f);
+}
+
+CollisionModule::CollisionModule()
+{
+    RandomState::SeedLanes(m_Random, 0);
+    Reset();
+}
+
+void CollisionModule::Reset()
+{
+    enabled = false;
+    type = 0;
+    collisionMode = 0;
+    m_Dampen.Init(kMinMaxCurveConstant, 0.0f);
+    m_Bounce.Init(kMinMaxCurveConstant, 1.0f);
+    m_EnergyLossOnCollision.Init(kMinMaxCurveConstant, 0.0f);
+    minKillSpeed = 0.0f;
+    maxKillSpeed = 10000.0f;
+    radiusScale = 1.0f;
+    collidesWith = 0xFFFFFFFFu;
+    maxCollisionShapes = 256;
+    quality = 0;
+    voxelSize = 0.5f;
+    collisionMessages = false;
+    collidesWithDynamic = true;
+    interiorCollisions = true;
+}
+
+TrailModule::TrailModule()
+{
+    Reset();
+}
+
+void TrailModule::Reset()
+{
+    enabled = false;
+    ratio = 1.0f;
+    lifetime.Init(kMinMaxCurveConstant, 1.0f);
+    minVertexDistance = 0.2f;
+    textureMode = 0;
+    worldSpace = false;
+    dieWithParticles = true;
+    sizeAffectsWidth = true;
+    sizeAffectsLifetime = false;
+    inheritParticleColor = true;
+    colorOverLifetime.Reset(kMinMaxGradientColor);
+    widthOverTrail.Init(kMinMaxCurveConstant, 1.0f);
+    colorOverTrail.Reset(kMinMaxGradientColor);
+}
+
+void TriggerModule::Reset()
+{
+    enabled = false;
+    inside = 1; // kill
+    outside = 0;
+    enter = 0;
+    exit = 0;
+    radiusScale = 1.0f;
+}
+
+LightsModule::LightsModule()
+{
+    m_Random.Seed(0);
+    Reset();
+}
+
+void LightsModule::Reset()
+{
+    enabled = false;
+    ratio = 0.0f;
+    randomDistribution = true;
+    color = true;
+    range = true;
+    intensity = true;
+    rangeCurve.Init(kMinMaxCurveConstant, 1.0f);
+    intensityCurve.Init(kMinMaxCurveConstant, 1.0f);
+    maxLights = 20;
+}
+
+CustomDataModule::CustomDataModule()
+{
+    Reset();
+}
+
+void CustomDataModule::Reset()
+{
+    enabled = false;
+    mode0 = mode1 = 0;
+    vectorComponentCount0 = vectorComponentCount1 = 4;
+    color0.Reset(kMinMaxGradientColor);
+    color1.Reset(kMinMaxGradientColor);
+    for (int i = 0; i < 4; ++i)
+    {
+        vector0[i].Init(kMinMaxCurveConstant, 0.0f);
+        vector1[i].Init(kMinMaxCurveConstant, 0.0f);
+    }
+}
+
+void ParticleSystemModules::ResetAll()
+{
+    initial.Reset();
+    shape.Reset();
+    emission.Reset();
+    size.Reset();
+    rotation.Reset();
+    color.Reset();
+    uv.Reset();
+    velocity.Reset();
+    inheritVelocity.Reset();
+    force.Reset();
+    externalForces.Reset();
+    clampVelocity.Reset();
+    noise.Reset();
+    sizeBySpeed.Reset();
+    rotationBySpeed.Reset();
+    colorBySpeed.Reset();
+    collision.Reset();
+    trail.Reset();
+    trigger.Reset();
+    sub.Reset();
+    lights.Reset();
+    customData.Reset();
+}
+
+ParticleSystemModule* ParticleSystemModules::Module(int index)
+{
+    ParticleSystemModule* const modules[kModuleCount] = {
+        &initial, &shape,       &emission,        &size,         &rotation,       &color,
+        &uv,      &velocity,    &inheritVelocity, &force,        &externalForces, &clampVelocity,
+        &noise,   &sizeBySpeed, &rotationBySpeed, &colorBySpeed, &collision,      &trail,
+        &trigger, &sub,         &lights,          &customData};
+    return index >= 0 && index < kModuleCount ? modules[index] : nullptr;
+}

@@ -1,0 +1,280 @@
+#pragma once
+// The module block of a particle system: the 22 modules held by value in block
+// order, each built with its defaults. The behaviour, stored form and object
+// references of the modules other than InitialModule and EmissionModule join
+// with their own code; here they hold their settings and defaults.
+//
+// The block lives as long as its system and the render jobs that hold it (see
+// ParticleArrays::referenceCount); it is written by one thread at a time.
+#include <cstdint>
+
+#include "Runtime/math/Random.h"
+#include "Runtime/math/Vector2.h"
+#include "Runtime/particles/EmissionModule.h"
+#include "Runtime/particles/InitialModule.h"
+#include "Runtime/particles/MinMaxCurve.h"
+#include "Runtime/particles/ParticleSystemModule.h"
+
+// A value with its distribution over the emission: mode, spread and the speed
+// of its loop position.
+struct MultiModeParameter
+{
+    float value = 0.0f;
+    int32_t mode = 0;
+    float spread = 0.0f;
+    MinMaxCurve speed;
+
+    void Reset(float initialValue);
+};
+
+class ShapeModule : public ParticleSystemModule
+{
+public:
+    ShapeModule();
+    void Reset();
+
+    int32_t type;
+    MultiModeParameter radius;
+    float angle, length, boxX, boxY, boxZ;
+    MultiModeParameter arc;
+    int32_t placementMode;
+    int32_t m_MeshMaterialIndex;
+    float m_MeshNormalOffset, m_MeshScale;
+    float randomDirectionAmount, sphericalDirectionAmount;
+    bool alignToDirection, m_UseMeshMaterialIndex, m_UseMeshColors;
+    RandomLanes m_Random;
+};
+
+class SizeModule : public ParticleSystemModule
+{
+public:
+    SizeModule();
+    void Reset();
+    MinMaxCurve curve, y, z;
+    bool separateAxes;
+};
+
+class RotationModule : public ParticleSystemModule
+{
+public:
+    RotationModule();
+    void Reset();
+    MinMaxCurve x, y, curve;
+    bool separateAxes;
+};
+
+class ColorModule : public ParticleSystemModule
+{
+public:
+    ColorModule();
+    void Reset();
+    MinMaxGradient gradient;
+};
+
+class UVModule : public ParticleSystemModule
+{
+public:
+    UVModule();
+    void Reset();
+    MinMaxCurve frameOverTime, startFrame;
+    int32_t tilesX, tilesY, animationType, rowIndex;
+    float cycles;
+    bool randomRow;
+    int32_t uvChannelMask;
+    float flipU, flipV;
+};
+
+class VelocityModule : public ParticleSystemModule
+{
+public:
+    VelocityModule();
+    void Reset();
+    MinMaxCurve x, y, z;
+    bool inWorldSpace;
+};
+
+class InheritVelocityModule : public ParticleSystemModule
+{
+public:
+    InheritVelocityModule();
+    void Reset();
+    int32_t m_Mode;
+    MinMaxCurve m_Curve;
+};
+
+class ForceModule : public ParticleSystemModule
+{
+public:
+    ForceModule();
+    void Reset();
+    MinMaxCurve x, y, z;
+    bool inWorldSpace, randomizePerFrame;
+    RandomLanes m_Random;
+};
+
+class ExternalForcesModule : public ParticleSystemModule
+{
+public:
+    ExternalForcesModule() { Reset(); }
+    void Reset();
+    float multiplier;
+};
+
+class ClampVelocityModule : public ParticleSystemModule
+{
+public:
+    ClampVelocityModule();
+    void Reset();
+    MinMaxCurve x, y, z, magnitude;
+    bool separateAxis, inWorldSpace;
+    float dampen;
+};
+
+class NoiseModule : public ParticleSystemModule
+{
+public:
+    NoiseModule();
+    void Reset();
+    MinMaxCurve strength, strengthY, strengthZ;
+    bool separateAxes;
+    float frequency;
+    bool damping;
+    int32_t octaves;
+    float octaveMultiplier, octaveScale;
+    int32_t quality;
+    MinMaxCurve scrollSpeed;
+    MinMaxCurve remap, remapY, remapZ;
+    bool remapEnabled;
+};
+
+class SizeBySpeedModule : public ParticleSystemModule
+{
+public:
+    SizeBySpeedModule();
+    void Reset();
+    MinMaxCurve curve, y, z;
+    Vector2f range;
+    bool separateAxes;
+};
+
+class RotationBySpeedModule : public ParticleSystemModule
+{
+public:
+    RotationBySpeedModule();
+    void Reset();
+    MinMaxCurve x, y, curve;
+    bool separateAxes;
+    Vector2f range;
+};
+
+class ColorBySpeedModule : public ParticleSystemModule
+{
+public:
+    ColorBySpeedModule();
+    void Reset();
+    MinMaxGradient gradient;
+    Vector2f range;
+};
+
+class CollisionModule : public ParticleSystemModule
+{
+public:
+    CollisionModule();
+    void Reset();
+    int32_t type, collisionMode;
+    MinMaxCurve m_Dampen, m_Bounce, m_EnergyLossOnCollision;
+    float minKillSpeed, maxKillSpeed, radiusScale;
+    uint32_t collidesWith;
+    int32_t maxCollisionShapes, quality;
+    float voxelSize;
+    bool collisionMessages, collidesWithDynamic, interiorCollisions;
+    RandomLanes m_Random;
+};
+
+class TrailModule : public ParticleSystemModule
+{
+public:
+    TrailModule();
+    void Reset();
+    float ratio;
+    MinMaxCurve lifetime;
+    float minVertexDistance;
+    int32_t textureMode;
+    bool worldSpace, dieWithParticles, sizeAffectsWidth, sizeAffectsLifetime, inheritParticleColor;
+    MinMaxGradient colorOverLifetime;
+    MinMaxCurve widthOverTrail;
+    MinMaxGradient colorOverTrail;
+};
+
+class TriggerModule : public ParticleSystemModule
+{
+public:
+    TriggerModule() { Reset(); }
+    void Reset();
+    int32_t inside, outside, enter, exit;
+    float radiusScale;
+};
+
+class SubModule : public ParticleSystemModule
+{
+public:
+    SubModule() { Reset(); }
+    void Reset() { enabled = false; }
+};
+
+class LightsModule : public ParticleSystemModule
+{
+public:
+    LightsModule();
+    void Reset();
+    float ratio;
+    bool randomDistribution, color, range, intensity;
+    MinMaxCurve rangeCurve, intensityCurve;
+    int32_t maxLights;
+    RandomState m_Random;
+};
+
+class CustomDataModule : public ParticleSystemModule
+{
+public:
+    CustomDataModule();
+    void Reset();
+    int32_t mode0, mode1;
+    int32_t vectorComponentCount0, vectorComponentCount1;
+    MinMaxGradient color0, color1;
+    MinMaxCurve vector0[4], vector1[4];
+};
+
+struct ParticleSystemModules
+{
+    static constexpr int kModuleCount = 22;
+
+    // Every module's reset, in block order; the generators keep their state.
+    void ResetAll();
+
+    InitialModule initial;
+    ShapeModule shape;
+    EmissionModule emission;
+    SizeModule size;
+    RotationModule rotation;
+    ColorModule color;
+    UVModule uv;
+    VelocityModule velocity;
+    InheritVelocityModule inheritVelocity;
+    ForceModule force;
+    ExternalForcesModule externalForces;
+    ClampVelocityModule clampVelocity;
+    NoiseModule noise;
+    SizeBySpeedModule sizeBySpeed;
+    RotationBySpeedModule rotationBySpeed;
+    ColorBySpeedModule colorBySpeed;
+    CollisionModule collision;
+    TrailModule trail;
+    TriggerModule trigger;
+    SubModule sub;
+    LightsModule lights;
+    CustomDataModule customData;
+
+    // The modules in block order.
+    ParticleSystemModule* Module(int index);
+};
