@@ -1178,9 +1178,9 @@ void ParticleSystemSeeds()
     ValueReadSeed(block, 0, "system", "particle_systems");
 }
 
-// A mesh renderer, a skinned mesh renderer and the quality settings as their
-// writers store them, and
-// quality settings of version 4 (the list with the old default fields).
+// Mesh and skinned mesh renderers, sprites, sprite renderers, GUI textures,
+// lights and the quality settings as their writers store them, and quality
+// settings of version 4 (the list with the old default fields).
 void RendererSettingsSeeds()
 {
     FuzzRegisterObjectClasses(&FuzzSeedTextureClasses);
