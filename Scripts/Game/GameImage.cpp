@@ -52,6 +52,7 @@
 #include "Scripts/Game/Effects/ScaleEffects.h"
 #include "Scripts/Game/Effects/SplinePaths.h"
 #include "Scripts/Game/Effects/SplineStrip.h"
+#include "Scripts/Game/Effects/SplineSweeps.h"
 #include "Scripts/Game/Effects/SpriteBatch.h"
 #include "Scripts/Game/Flow/AlphaBlinker.h"
 #include "Scripts/Game/Flow/AppBootstrap.h"
@@ -450,6 +451,8 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
     image.Add<SplinePath>("tovanix", "SplinePath");
     image.Add<SplineStrip>("tovanix", "SplineStrip");
     image.Add<CurvePathFollower>("tovanix", "CurvePathFollower");
+    image.Add<PlanetNebula>("tovanix", "PlanetNebula");
+    image.Add<SplineTube>("tovanix", "SplineTube");
     image.Add<ColorSetting>("tovanix", "ColorSetting");
     image.Add<SettingsRecord>("tovanix", "SettingsRecord");
     image.Add<EffectMarkerA>("tovanix", "EffectMarkerA");
