@@ -49,11 +49,13 @@
 #include "Scripts/Game/Effects/FxManager.h"
 #include "Scripts/Game/Effects/GuiQuads.h"
 #include "Scripts/Game/Effects/MotionEffects.h"
+#include "Scripts/Game/Effects/PathStrip.h"
 #include "Scripts/Game/Effects/ScaleEffects.h"
 #include "Scripts/Game/Effects/SplinePaths.h"
 #include "Scripts/Game/Effects/SplineStrip.h"
 #include "Scripts/Game/Effects/SplineSweeps.h"
 #include "Scripts/Game/Effects/SpriteBatch.h"
+#include "Scripts/Game/Effects/SwayingStrips.h"
 #include "Scripts/Game/Flow/AlphaBlinker.h"
 #include "Scripts/Game/Flow/AppBootstrap.h"
 #include "Scripts/Game/Flow/AspectLayout.h"
@@ -453,6 +455,10 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
     image.Add<CurvePathFollower>("tovanix", "CurvePathFollower");
     image.Add<PlanetNebula>("tovanix", "PlanetNebula");
     image.Add<SplineTube>("tovanix", "SplineTube");
+    image.Add<StripMesh>("tovanix", "StripMesh");
+    image.Add<SwayingStrip>("tovanix", "SwayingStrip");
+    image.Add<GrowingTail>("tovanix", "GrowingTail");
+    image.Add<PathStrip>("tovanix", "PathStrip");
     image.Add<ColorSetting>("tovanix", "ColorSetting");
     image.Add<SettingsRecord>("tovanix", "SettingsRecord");
     image.Add<EffectMarkerA>("tovanix", "EffectMarkerA");

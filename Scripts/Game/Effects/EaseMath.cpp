@@ -10,7 +10,7 @@ using VeltoEngine::Vector3;
 
 namespace
 {
-constexpr float kPi = 3.1415927f;
+constexpr float kEasePi = 3.1415927f;
 
 float ClampedLerp(float a, float b, float s)
 {
@@ -34,19 +34,19 @@ float EaseMath::SmoothLerp(float a, float b, float t)
 
 float EaseMath::EaseOutLerp(float a, float b, float t)
 {
-    return ClampedLerp(a, b, std::sin(t * kPi * 0.5f));
+    return ClampedLerp(a, b, std::sin(t * kEasePi * 0.5f));
 }
 
 float EaseMath::EaseInLerp(float a, float b, float t)
 {
-    return ClampedLerp(a, b, 1.0f - std::cos(t * kPi * 0.5f));
+    return ClampedLerp(a, b, 1.0f - std::cos(t * kEasePi * 0.5f));
 }
 
 float EaseMath::OvershootLerp(float a, float b, float t)
 {
     const float c = VeltoEngine::Mathf::ClampUnit(t);
     const float s =
-        (std::sin(c * kPi * (0.2f + 2.5f * c * c * c)) * std::pow(1.0f - c, 2.2f) + c) * (1.0f + 1.2f * (1.0f - c));
+        (std::sin(c * kEasePi * (0.2f + 2.5f * c * c * c)) * std::pow(1.0f - c, 2.2f) + c) * (1.0f + 1.2f * (1.0f - c));
     return a + (b - a) * s;
 }
 

@@ -18,8 +18,8 @@ using VeltoEngine::Vector3;
 
 namespace
 {
-constexpr float kPi = 3.1415927f;
-constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
+constexpr float kSweepPi = 3.1415927f;
+constexpr uint32_t kSweepRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
 
 // The arrays would be sized from these counts: refuse the ones that cannot
 // be swept before anything is allocated or written.
@@ -74,7 +74,7 @@ struct RingWriter
         for (int32_t k = 0; k <= sides; ++k)
         {
             const float turn = static_cast<float>(k) / static_cast<float>(sides);
-            const float angle = turn * kPi * 2.0f;
+            const float angle = turn * kSweepPi * 2.0f;
             const Vector3 offset(std::cos(angle) * radius, 0.0f, std::sin(angle) * radius);
             Put(Quaternion::RotateVector(q, offset) + centre, Vector2(turn, v));
         }
@@ -241,30 +241,30 @@ void PlanetNebula::DescribeClass(ambrel::ClassBuilder<PlanetNebula>& c)
     c.Parent<VeltoEngine::MonoBehaviour>()
         .VELTO_FIELD(PlanetNebula, anchor)
         .VELTO_FIELD(PlanetNebula, endPoint)
-        .VELTO_FIELD(PlanetNebula, vertexCount, kRunTime)
-        .VELTO_FIELD(PlanetNebula, vertexCursor, kRunTime)
-        .VELTO_FIELD(PlanetNebula, indexCursor, kRunTime)
-        .VELTO_FIELD(PlanetNebula, vertices, kRunTime)
-        .VELTO_FIELD(PlanetNebula, uvs, kRunTime)
-        .VELTO_FIELD(PlanetNebula, triangles, kRunTime)
-        .VELTO_FIELD(PlanetNebula, mesh, kRunTime)
-        .VELTO_FIELD(PlanetNebula, meshFilter, kRunTime)
+        .VELTO_FIELD(PlanetNebula, vertexCount, kSweepRunTime)
+        .VELTO_FIELD(PlanetNebula, vertexCursor, kSweepRunTime)
+        .VELTO_FIELD(PlanetNebula, indexCursor, kSweepRunTime)
+        .VELTO_FIELD(PlanetNebula, vertices, kSweepRunTime)
+        .VELTO_FIELD(PlanetNebula, uvs, kSweepRunTime)
+        .VELTO_FIELD(PlanetNebula, triangles, kSweepRunTime)
+        .VELTO_FIELD(PlanetNebula, mesh, kSweepRunTime)
+        .VELTO_FIELD(PlanetNebula, meshFilter, kSweepRunTime)
         .VELTO_FIELD(PlanetNebula, sides)
         .VELTO_FIELD(PlanetNebula, radiusScale)
         .VELTO_FIELD(PlanetNebula, nodeCount)
         .VELTO_FIELD(PlanetNebula, minLife)
         .VELTO_FIELD(PlanetNebula, maxLife)
         .VELTO_FIELD(PlanetNebula, driftSpeed)
-        .VELTO_FIELD(PlanetNebula, ringStep, kRunTime)
+        .VELTO_FIELD(PlanetNebula, ringStep, kSweepRunTime)
         .VELTO_FIELD(PlanetNebula, rings)
         .VELTO_FIELD(PlanetNebula, radiusCurve)
         .VELTO_FIELD(PlanetNebula, path)
-        .VELTO_FIELD(PlanetNebula, nodePositions, kRunTime)
-        .VELTO_FIELD(PlanetNebula, uvPending, kRunTime)
-        .VELTO_FIELD(PlanetNebula, trianglesPending, kRunTime)
-        .VELTO_FIELD(PlanetNebula, lifeTimer, kRunTime)
-        .VELTO_FIELD(PlanetNebula, nodeVelocities, kRunTime)
-        .VELTO_FIELD(PlanetNebula, meshRenderer, kRunTime)
+        .VELTO_FIELD(PlanetNebula, nodePositions, kSweepRunTime)
+        .VELTO_FIELD(PlanetNebula, uvPending, kSweepRunTime)
+        .VELTO_FIELD(PlanetNebula, trianglesPending, kSweepRunTime)
+        .VELTO_FIELD(PlanetNebula, lifeTimer, kSweepRunTime)
+        .VELTO_FIELD(PlanetNebula, nodeVelocities, kSweepRunTime)
+        .VELTO_FIELD(PlanetNebula, meshRenderer, kSweepRunTime)
         .VELTO_METHOD(PlanetNebula, get_Playing)
         .VELTO_METHOD(PlanetNebula, set_Playing)
         .VELTO_METHOD(PlanetNebula, RadiusAt)
@@ -362,25 +362,25 @@ void SplineTube::DescribeClass(ambrel::ClassBuilder<SplineTube>& c)
     c.Parent<VeltoEngine::MonoBehaviour>()
         .VELTO_FIELD(SplineTube, from)
         .VELTO_FIELD(SplineTube, to)
-        .VELTO_FIELD(SplineTube, vertexCount, kRunTime)
-        .VELTO_FIELD(SplineTube, vertexCursor, kRunTime)
-        .VELTO_FIELD(SplineTube, indexCursor, kRunTime)
-        .VELTO_FIELD(SplineTube, vertices, kRunTime)
-        .VELTO_FIELD(SplineTube, uvs, kRunTime)
-        .VELTO_FIELD(SplineTube, triangles, kRunTime)
-        .VELTO_FIELD(SplineTube, mesh, kRunTime)
-        .VELTO_FIELD(SplineTube, meshFilter, kRunTime)
+        .VELTO_FIELD(SplineTube, vertexCount, kSweepRunTime)
+        .VELTO_FIELD(SplineTube, vertexCursor, kSweepRunTime)
+        .VELTO_FIELD(SplineTube, indexCursor, kSweepRunTime)
+        .VELTO_FIELD(SplineTube, vertices, kSweepRunTime)
+        .VELTO_FIELD(SplineTube, uvs, kSweepRunTime)
+        .VELTO_FIELD(SplineTube, triangles, kSweepRunTime)
+        .VELTO_FIELD(SplineTube, mesh, kSweepRunTime)
+        .VELTO_FIELD(SplineTube, meshFilter, kSweepRunTime)
         .VELTO_FIELD(SplineTube, radiusScale)
         .VELTO_FIELD(SplineTube, rings)
         .VELTO_FIELD(SplineTube, radiusCurve)
         .VELTO_FIELD(SplineTube, path)
         .VELTO_FIELD(SplineTube, sides)
-        .VELTO_FIELD(SplineTube, nodePositions, kRunTime)
-        .VELTO_FIELD(SplineTube, nodeCount, kRunTime)
-        .VELTO_FIELD(SplineTube, uvPending, kRunTime)
-        .VELTO_FIELD(SplineTube, trianglesPending, kRunTime)
+        .VELTO_FIELD(SplineTube, nodePositions, kSweepRunTime)
+        .VELTO_FIELD(SplineTube, nodeCount, kSweepRunTime)
+        .VELTO_FIELD(SplineTube, uvPending, kSweepRunTime)
+        .VELTO_FIELD(SplineTube, trianglesPending, kSweepRunTime)
         .VELTO_FIELD(SplineTube, visibleFraction)
-        .VELTO_FIELD(SplineTube, nodeOffsets, kRunTime)
+        .VELTO_FIELD(SplineTube, nodeOffsets, kSweepRunTime)
         .VELTO_METHOD(SplineTube, RadiusAt)
         .VELTO_METHOD(SplineTube, SwirlDirection);
 }
