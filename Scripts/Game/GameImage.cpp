@@ -40,14 +40,22 @@
 #include "Scripts/Game/Combat/Wave.h"
 #include "Scripts/Game/Effects/AnimationSequence.h"
 #include "Scripts/Game/Effects/ColourFades.h"
+#include "Scripts/Game/Effects/CurvePathFollower.h"
 #include "Scripts/Game/Effects/DepthPlacement.h"
+#include "Scripts/Game/Effects/EaseMath.h"
 #include "Scripts/Game/Effects/EffectFreezer.h"
+#include "Scripts/Game/Effects/EffectRecords.h"
 #include "Scripts/Game/Effects/EffectServices.h"
 #include "Scripts/Game/Effects/FxManager.h"
 #include "Scripts/Game/Effects/GuiQuads.h"
 #include "Scripts/Game/Effects/MotionEffects.h"
+#include "Scripts/Game/Effects/PathStrip.h"
 #include "Scripts/Game/Effects/ScaleEffects.h"
+#include "Scripts/Game/Effects/SplinePaths.h"
+#include "Scripts/Game/Effects/SplineStrip.h"
+#include "Scripts/Game/Effects/SplineSweeps.h"
 #include "Scripts/Game/Effects/SpriteBatch.h"
+#include "Scripts/Game/Effects/SwayingStrips.h"
 #include "Scripts/Game/Flow/AlphaBlinker.h"
 #include "Scripts/Game/Flow/AppBootstrap.h"
 #include "Scripts/Game/Flow/AspectLayout.h"
@@ -439,6 +447,22 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
     image.Add<QuadFade>("tovanix", "QuadFade");
     image.Add<QuadFadeVisible>("tovanix", "QuadFadeVisible");
     image.Add<QuadGroupFade>("tovanix", "QuadGroupFade");
+    image.Add<EaseMath>("tovanix", "EaseMath");
+    image.Add<SplineNode>("tovanix", "SplineNode");
+    image.Add<SNS>("tovanix", "SNS");
+    image.Add<SplinePath>("tovanix", "SplinePath");
+    image.Add<SplineStrip>("tovanix", "SplineStrip");
+    image.Add<CurvePathFollower>("tovanix", "CurvePathFollower");
+    image.Add<PlanetNebula>("tovanix", "PlanetNebula");
+    image.Add<SplineTube>("tovanix", "SplineTube");
+    image.Add<StripMesh>("tovanix", "StripMesh");
+    image.Add<SwayingStrip>("tovanix", "SwayingStrip");
+    image.Add<GrowingTail>("tovanix", "GrowingTail");
+    image.Add<PathStrip>("tovanix", "PathStrip");
+    image.Add<ColorSetting>("tovanix", "ColorSetting");
+    image.Add<SettingsRecord>("tovanix", "SettingsRecord");
+    image.Add<EffectMarkerA>("tovanix", "EffectMarkerA");
+    image.Add<EffectMarkerB>("tovanix", "EffectMarkerB");
 }
 
 void SetGameImageExtension(GameImageExtension extension)
