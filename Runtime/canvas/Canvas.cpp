@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/camera/Camera.h"
+#include "Runtime/canvas/CanvasFrameHooks.h"
 #include "Runtime/canvas/CanvasGroup.h"
 #include "Runtime/canvas/CanvasRenderer.h"
 #include "Runtime/core/Jobs/JobSystem.h"
@@ -160,10 +161,12 @@ void Canvas::InitializeClass()
                              GetMessageParameterClass(kMessageParameterInt));
     registry.RegisterHandler(GetClassInfoStatic(), kOnCanvasHierarchyChanged, &OnCanvasHierarchyChangedMessage,
                              nullptr);
+    InstallCanvasFrameHooks();
 }
 
 void Canvas::CleanupClass()
 {
+    RemoveCanvasFrameHooks();
     CanvasDirectory& directory = GetCanvasDirectory();
     directory.roots.clear();
     directory.pending.clear();

@@ -153,27 +153,27 @@ namespace
 void ApplySteps(UI::CanvasRenderer& r, CanvasElementList& list, CanvasElementEntry& entry, bool pop, uint16_t changes,
                 UI::Canvas& canvas)
 {
-    const bool movedRebuilds = (changes & kRendererMovedRebuilds) != 0;
+    const bool movedRebuilds = (changes & kCanvasRendererMovedRebuilds) != 0;
     const uint16_t geometry = kCanvasGeometryChanged;
     Transform* transform = r.GetGameObject()->GetTransform();
     const CanvasElementSlot& slot = pop ? r.m_PopSlot : r.m_MainSlot;
-    if (changes & kRendererRenumber)
+    if (changes & kCanvasRendererRenumber)
     {
         entry.entryIndex = slot.entryIndex;
         list.changeFlags |= geometry;
     }
-    if (changes & kRendererMatrix)
+    if (changes & kCanvasRendererMatrix)
     {
         MatrixProduct4x4(list.rootWorldToLocal, transform->GetLocalToWorldMatrix(), entry.matrix);
         if (movedRebuilds)
             list.changeFlags |= geometry;
     }
-    if (changes & kRendererCull)
+    if (changes & kCanvasRendererCull)
     {
         entry.cull = r.m_Cull;
         list.changeFlags |= geometry;
     }
-    if (changes & kRendererMesh)
+    if (changes & kCanvasRendererMesh)
     {
         if (r.m_MeshData != nullptr)
             r.m_MeshData->AddRef();
@@ -185,37 +185,37 @@ void ApplySteps(UI::CanvasRenderer& r, CanvasElementList& list, CanvasElementEnt
             entry.subMeshes[s] = s < n ? r.m_SubMeshes[s] : SubMesh();
         list.changeFlags |= geometry;
     }
-    if (changes & kRendererLocalBounds)
+    if (changes & kCanvasRendererLocalBounds)
     {
         entry.localBounds = r.m_MeshBounds;
         list.changeFlags |= geometry;
     }
-    if (changes & kRendererCanvasBounds)
+    if (changes & kCanvasRendererCanvasBounds)
     {
         UpdateEntryCanvasBounds(entry);
         if (movedRebuilds)
             list.changeFlags |= geometry;
     }
-    if (changes & kRendererClip)
+    if (changes & kCanvasRendererClip)
     {
         entry.clipEnabled = r.m_ClipEnabled;
         std::memcpy(entry.clipRect, r.m_ClipRect, sizeof(entry.clipRect));
         if (movedRebuilds)
             list.changeFlags |= geometry;
     }
-    if (changes & kRendererColor)
+    if (changes & kCanvasRendererColor)
     {
         entry.color = r.m_Color;
         list.changeFlags |= geometry;
     }
-    if (changes & kRendererGroupAlpha)
+    if (changes & kCanvasRendererGroupAlpha)
     {
         GameObject* canvasObject = canvas.GetGameObject();
         entry.groupAlpha =
             ElementGroupAlpha(transform, canvasObject != nullptr ? canvasObject->GetTransform() : nullptr);
         list.changeFlags |= geometry;
     }
-    if (changes & (kRendererMaterials | kRendererMesh))
+    if (changes & (kCanvasRendererMaterials | kCanvasRendererMesh))
     {
         const std::vector<int32_t>& materials = pop ? r.m_PopMaterials : r.m_Materials;
         for (size_t m = 0; m < kCanvasMaxSubMeshes; ++m)
@@ -223,7 +223,7 @@ void ApplySteps(UI::CanvasRenderer& r, CanvasElementList& list, CanvasElementEnt
         entry.subMeshCount = static_cast<int32_t>(
             std::min({r.m_SubMeshes.size(), materials.size(), static_cast<size_t>(kCanvasMaxSubMeshes)}));
     }
-    if (changes & kRendererMaterials)
+    if (changes & kCanvasRendererMaterials)
     {
         entry.texture = r.m_Texture;
         entry.alphaTexture = r.m_AlphaTexture;
@@ -239,12 +239,12 @@ void ApplyRendererChanges(UI::CanvasRenderer& renderer)
     CanvasElementSlot& main = renderer.m_MainSlot;
     if (main.owner == nullptr || renderer.m_Changes == 0 || renderer.m_Canvas == nullptr)
         return;
-    if (!IsActive(renderer) && !(renderer.m_Changes & kRendererEvenInactive))
+    if (!IsActive(renderer) && !(renderer.m_Changes & kCanvasRendererEvenInactive))
         return;
     UI::Canvas& canvas = *renderer.m_Canvas;
     CanvasElementList& list = *main.owner;
     const uint16_t changes = renderer.m_Changes;
-    if (changes & (kRendererCull | kRendererMesh))
+    if (changes & (kCanvasRendererCull | kCanvasRendererMesh))
         UpdateRendererCounts(renderer);
     ApplySteps(renderer, list, list.entries[main.entryIndex], false, changes, canvas);
     if (renderer.m_PopSlot.owner == &list)

@@ -18,18 +18,18 @@ class Material;
 // Change bits of a renderer; the canvas applies them in a fixed order.
 enum CanvasRendererChange : uint16_t
 {
-    kRendererCanvasBounds = 0x001,
-    kRendererMatrix = 0x002,
-    kRendererLocalBounds = 0x004,
-    kRendererMaterials = 0x008,
-    kRendererClip = 0x010,
-    kRendererMesh = 0x020,
-    kRendererColor = 0x040,
-    kRendererGroupAlpha = 0x080,
-    kRendererRenumber = 0x100,
-    kRendererCull = 0x200,
-    kRendererEvenInactive = 0x400,
-    kRendererMovedRebuilds = 0x800,
+    kCanvasRendererCanvasBounds = 0x001,
+    kCanvasRendererMatrix = 0x002,
+    kCanvasRendererLocalBounds = 0x004,
+    kCanvasRendererMaterials = 0x008,
+    kCanvasRendererClip = 0x010,
+    kCanvasRendererMesh = 0x020,
+    kCanvasRendererColor = 0x040,
+    kCanvasRendererGroupAlpha = 0x080,
+    kCanvasRendererRenumber = 0x100,
+    kCanvasRendererCull = 0x200,
+    kCanvasRendererEvenInactive = 0x400,
+    kCanvasRendererMovedRebuilds = 0x800,
 };
 
 namespace UI
