@@ -237,6 +237,14 @@ void Canvas::SetPlaneDistance(float value)
         GetCanvasDirectory().SortRoots();
 }
 
+bool Canvas::GetEffectivePixelPerfect()
+{
+    Canvas* c = this;
+    while (c->m_Parent != nullptr && !c->m_OverridePixelPerfect)
+        c = c->m_Parent;
+    return c->m_PixelPerfect;
+}
+
 int32_t Canvas::GetEffectiveSortingOrder()
 {
     Canvas* c = this;

@@ -96,6 +96,10 @@ public:
     void SetScaleFactor(float value);
     float GetReferencePixelsPerUnit();
     void SetReferencePixelsPerUnit(float value);
+    // m_PixelPerfect of the first canvas up from this one that is a root or
+    // overrides pixel perfect.
+    bool GetEffectivePixelPerfect();
+    void SetPixelPerfect(bool value) { m_PixelPerfect = value; }
     float GetPlaneDistance() const { return m_PlaneDistance; }
     void SetPlaneDistance(float value);
     bool GetOverrideSorting() const { return m_OverrideSorting; }

@@ -7,12 +7,14 @@
 #include "Runtime/canvas/Canvas.h"
 #include "Runtime/canvas/CanvasGroup.h"
 #include "Runtime/canvas/CanvasRenderer.h"
+#include "Runtime/canvas/RectangleUtilities.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/graphics/mesh/Mesh.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/ShaderModule.h"
+#include "Runtime/transform/RectTransform.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
 
 namespace
@@ -45,6 +47,19 @@ protected:
             gameObject->GetTransform()->SetParent(parent->GetTransform(), 0);
         else
             m_Roots.push_back(gameObject);
+        return gameObject;
+    }
+    // A root with a RectTransform of the size, pivot at its lower left corner.
+    GameObject* RectNode(const char* name, float width, float height)
+    {
+        GameObject* gameObject = NewTestObject<GameObject>();
+        gameObject->SetName(name);
+        auto* rect = NewTestObject<UI::RectTransform>();
+        gameObject->AddComponentInternal(rect);
+        gameObject->SetActive(true);
+        rect->SetPivot(Vector2f(0.0f, 0.0f));
+        rect->SetSizeDelta(Vector2f(width, height));
+        m_Roots.push_back(gameObject);
         return gameObject;
     }
     template <typename T>
@@ -263,4 +278,53 @@ TEST_F(CanvasComponentTest, GroupAlphaZeroDrawsNothing)
     Update(*canvas);
     WaitGeometry(m_Device, canvas->GetBatchSet());
     EXPECT_EQ(canvas->GetBatchSet().groups.size(), 1u);
+}
+
+TEST_F(CanvasComponentTest, OverlayHitTestCountsTheEdgeAsInside)
+{
+    auto* rect = static_cast<UI::RectTransform*>(RectNode("rect", 100.0f, 50.0f)->GetTransform());
+    struct Case
+    {
+        float x, y;
+        bool inside;
+    };
+    const Case cases[] = {{50, 25, true},       {100, 25, true},     {0, 0, true},
+                          {100.01f, 25, false}, {50, 50.01f, false}, {-0.01f, 0, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
+        EXPECT_EQ(RectangleContainsScreenPoint(Vector2f(c.x, c.y), rect, nullptr), c.inside);
+    }
+    EXPECT_FALSE(RectangleContainsScreenPoint(Vector2f(50, 25), nullptr, nullptr));
+}
+
+TEST_F(CanvasComponentTest, PixelSnappingFollowsTheRootScaleFactor)
+{
+    GameObject* root = RectNode("canvas", 100.0f, 100.0f);
+    UI::Canvas* canvas = AddCanvas(*root);
+    Transform* element = root->GetTransform();
+    // Not pixel perfect: unchanged.
+    EXPECT_FLOAT_EQ(PixelAdjustPoint(Vector2f(10.3f, 0), element, canvas).x, 10.3f);
+    canvas->SetPixelPerfect(true);
+    canvas->SetScaleFactor(2.0f);
+    EXPECT_FLOAT_EQ(PixelAdjustPoint(Vector2f(10.3f, 0), element, canvas).x, 10.5f);
+    canvas->SetScaleFactor(1.0f);
+    EXPECT_FLOAT_EQ(PixelAdjustPoint(Vector2f(10.3f, 0), element, canvas).x, 10.0f);
+    const Rectf snapped = PixelAdjustRect(static_cast<UI::RectTransform*>(element), canvas);
+    EXPECT_FLOAT_EQ(snapped.width, 100.0f);
+    // World space never snaps.
+    canvas->SetStoredRenderMode(UI::kRenderModeWorld);
+    EXPECT_FLOAT_EQ(PixelAdjustPoint(Vector2f(10.3f, 0), element, canvas).x, 10.3f);
+}
+
+TEST_F(CanvasComponentTest, DefaultMaterialsAreMadeOnceEvenWithoutTheirShaders)
+{
+    Material* material = GetDefaultCanvasMaterial();
+    ASSERT_NE(material, nullptr);
+    EXPECT_STREQ(material->GetName(), "Default UI Material");
+    EXPECT_EQ(GetDefaultCanvasMaterial(), material);
+    Material* etc1 = GetETC1SupportedCanvasMaterial();
+    ASSERT_NE(etc1, nullptr);
+    EXPECT_NE(etc1, material);
+    EXPECT_STREQ(etc1->GetName(), "ETC1 Supported UI Material");
 }

@@ -6,8 +6,10 @@
 #include "Runtime/canvas/Canvas.h"
 #include "Runtime/canvas/CanvasFrameHooks.h"
 #include "Runtime/canvas/CanvasRenderer.h"
+#include "Runtime/canvas/RectangleUtilities.h"
 #include "Runtime/graphics/mesh/Mesh.h"
 #include "Runtime/shaders/Material.h"
+#include "Runtime/transform/RectTransform.h"
 
 namespace
 {
@@ -73,5 +75,22 @@ TEST_F(CanvasFrameHooksTest, CanvasesUpdateBeforeEachCameraAndRebuildOnlyWhenCha
     DestroyTransformObject(image);
     DestroyObject(mesh);
     DestroyObject(material);
+}
+
+TEST_F(CanvasFrameHooksTest, CameraHitTestNeverHitsARectangleSeenEdgeOn)
+{
+    Camera& camera = NewCamera("camera", 0.0f);
+    GameObject* gameObject = NewTestObject<GameObject>();
+    auto* rect = NewTestObject<UI::RectTransform>();
+    gameObject->AddComponentInternal(rect);
+    gameObject->SetActive(true);
+    m_Objects.push_back(gameObject);
+    rect->SetSizeDelta(Vector2f(1.0f, 1.0f));
+    rect->SetLocalPosition(Vector3f(0.0f, 0.0f, 200.0f));
+    const Rectf pixels = camera.GetPixelRect();
+    const Vector2f centre(pixels.x + pixels.width / 2, pixels.y + pixels.height / 2);
+    EXPECT_TRUE(RectangleContainsScreenPoint(centre, rect, &camera));
+    rect->SetLocalRotation(Quaternionf(0.0f, 0.70710678f, 0.0f, 0.70710678f)); // 90 degrees about y
+    EXPECT_FALSE(RectangleContainsScreenPoint(centre, rect, &camera));
 }
 } // namespace
