@@ -252,6 +252,7 @@ struct GatherRange
 {
     int32_t start = 0;
     int32_t count = 0;
+    size_t firstPlace = 0; // the range's first place in the gathered array
     int32_t validCount = 0;
     uint32_t vertexSum = 0;
     uint32_t indexSum = 0;
@@ -274,8 +275,8 @@ void GatherInstructionRange(void* data, uint32_t rangeIndex)
 {
     GatherJob& job = *static_cast<GatherJob*>(data);
     GatherRange& range = job.ranges[rangeIndex];
-    // Each range owns the eight instruction places of each of its entries.
-    CanvasRenderInstruction* out = job.result->gathered.data() + size_t(range.start) * kCanvasMaxSubMeshes;
+    // Each range owns one place per instruction its entries can yield.
+    CanvasRenderInstruction* out = job.result->gathered.data() + range.firstPlace;
     for (int32_t e = range.start; e < range.start + range.count; ++e)
     {
         const CanvasElementEntry& entry = job.entries[e];
@@ -303,7 +304,7 @@ void CombineInstructionRanges(void* data)
     for (int32_t r = 0; r < job.rangeCount; ++r)
     {
         const GatherRange& range = job.ranges[r];
-        CanvasRenderInstruction* from = result.gathered.data() + size_t(range.start) * kCanvasMaxSubMeshes;
+        CanvasRenderInstruction* from = result.gathered.data() + range.firstPlace;
         for (int32_t i = 0; i < range.validCount; ++i)
         {
             if (result.gathered.data() + written != from + i)
@@ -342,15 +343,22 @@ JobSyncPoint ScheduleGatherAndSort(const CanvasElementEntry* entries, int32_t en
     job->bucketNormalizedSize = bucketNormalizedSize;
     job->bucketHint = bucketHint;
     job->isMaterialAlive = isMaterialAlive;
-    result->gathered.assign(size_t(std::max(entryCount, 0)) * kCanvasMaxSubMeshes, CanvasRenderInstruction());
     JobRange ranges[kMaxJobRanges];
     const uint64_t rangeCount = entryCount > 0 ? SplitIntoJobRanges(ranges, uint64_t(entryCount), 1024) : 0;
     job->rangeCount = static_cast<int32_t>(rangeCount);
+    // Room for exactly the instructions the entries can yield (most yield
+    // one), rather than eight per entry: the array is made for every build.
+    size_t places = 0;
     for (uint64_t r = 0; r < rangeCount; ++r)
     {
-        job->ranges[r].start = static_cast<int32_t>(ranges[r].startIndex);
-        job->ranges[r].count = static_cast<int32_t>(ranges[r].itemCount);
+        GatherRange& range = job->ranges[r];
+        range.start = static_cast<int32_t>(ranges[r].startIndex);
+        range.count = static_cast<int32_t>(ranges[r].itemCount);
+        range.firstPlace = places;
+        for (int32_t e = range.start; e < range.start + range.count; ++e)
+            places += static_cast<size_t>(std::clamp(entries[e].subMeshCount, 1, kCanvasMaxSubMeshes));
     }
+    result->gathered.resize(places);
     JobSyncPoint gather;
     SubmitParallelJob(gather, GatherInstructionRange, job, static_cast<uint32_t>(rangeCount), CombineInstructionRanges,
                       0);
