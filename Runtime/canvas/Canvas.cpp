@@ -431,6 +431,8 @@ void Canvas::ReleaseBatches()
 void Canvas::CleanupBeforeDestroy()
 {
     ClearElementList();
+    ForgetCanvasInAllRenderers(this);
+    GetCanvasDirectory().DropPending(this);
     if (GfxDevice* device = CurrentGfxDevice())
         ReleaseBatchSet(*device, m_BatchSet);
     GetCanvasDirectory().RemoveRoot(this);

@@ -208,6 +208,10 @@ void ForgetRendererChanges(UI::Canvas* canvas, UI::CanvasRenderer& renderer);
 void DetachSlot(CanvasElementSlot& slot);
 void ApplyRendererChanges(UI::CanvasRenderer& renderer);
 void UpdateRendererCounts(UI::CanvasRenderer& renderer);
+// Renderers keep a plain pointer to the canvas they registered with, which
+// may be a disabled canvas that never announced its removal: a canvas that
+// goes away clears every such pointer itself.
+void ForgetCanvasInAllRenderers(UI::Canvas* canvas);
 
 // The canvas classes of the player: CanvasRenderer, Canvas, CanvasGroup.
 void RegisterCanvasClasses();

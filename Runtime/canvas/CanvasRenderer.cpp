@@ -52,7 +52,24 @@ void MarkUpToFirstWithEntries(UI::Canvas* canvas)
             break;
     }
 }
+
+std::vector<UI::CanvasRenderer*>& LiveRenderers()
+{
+    static std::vector<UI::CanvasRenderer*> s_Renderers;
+    return s_Renderers;
+}
 } // namespace
+
+void ForgetCanvasInAllRenderers(UI::Canvas* canvas)
+{
+    for (UI::CanvasRenderer* renderer : LiveRenderers())
+    {
+        if (renderer->m_Canvas != canvas)
+            continue;
+        ForgetRendererChanges(canvas, *renderer);
+        renderer->m_Canvas = nullptr;
+    }
+}
 
 void MarkRendererChanged(UI::Canvas* canvas, UI::CanvasRenderer& renderer)
 {
@@ -273,10 +290,16 @@ void OnRendererHierarchyChanged(Object* receiver, int32_t, MessageData&)
 CanvasRenderer::CanvasRenderer(MemoryLabel label, ObjectCreationMode mode)
     : Velto::Component(label, mode)
 {
+    m_LiveIndex = LiveRenderers().size();
+    LiveRenderers().push_back(this);
 }
 
 CanvasRenderer::~CanvasRenderer()
 {
+    std::vector<CanvasRenderer*>& live = LiveRenderers();
+    live[m_LiveIndex] = live.back();
+    live[m_LiveIndex]->m_LiveIndex = m_LiveIndex;
+    live.pop_back();
     if (m_MeshData != nullptr)
         m_MeshData->UnrefAndDelete();
 }
@@ -482,7 +505,6 @@ bool CanvasRenderer::RefindCanvas()
     Canvas* found = NearestCanvas(*this);
     if (found != m_Canvas)
         ForgetRendererChanges(m_Canvas, *this);
-    Canvas* previous = m_Canvas;
     m_Canvas = found;
     if (found == nullptr)
     {
@@ -496,7 +518,6 @@ bool CanvasRenderer::RefindCanvas()
     found->MarkChanged(kCanvasListChanged);
     if (m_MainSlot.owner != nullptr && m_MainSlot.owner != &found->GetElementList())
         m_MainSlot.owner->changeFlags |= kCanvasListChanged;
-    (void)previous;
     for (Canvas* c = found->GetParentCanvas(); c != nullptr; c = c->GetParentCanvas())
     {
         c->MarkChanged(kCanvasListChanged);

@@ -107,6 +107,7 @@ public:
     bool m_Pending = false;
     CanvasElementSlot m_MainSlot;
     CanvasElementSlot m_PopSlot;
+    size_t m_LiveIndex = 0; // position in the list of live renderers
 
 private:
     static void InitializeClass();

@@ -328,3 +328,17 @@ TEST_F(CanvasComponentTest, DefaultMaterialsAreMadeOnceEvenWithoutTheirShaders)
     EXPECT_NE(etc1, material);
     EXPECT_STREQ(etc1->GetName(), "ETC1 Supported UI Material");
 }
+
+TEST_F(CanvasComponentTest, DestroyedDisabledCanvasLeavesNoRendererPointingAtIt)
+{
+    GameObject* root = Node("root", nullptr);
+    UI::Canvas* canvas = AddCanvas(*root);
+    canvas->SetEnabled(false);
+    GameObject* image = Node("image", root);
+    UI::CanvasRenderer* r = Renderer(*image, Quad());
+    ASSERT_EQ(r->GetCanvas(), canvas); // the nearest canvas, enabled or not
+    root->RemoveComponentAtIndex(static_cast<size_t>(root->GetComponentIndex(canvas)));
+    DestroyObject(canvas);
+    EXPECT_EQ(r->GetCanvas(), nullptr);
+    r->SetColor(ColorRGBAf(1, 0, 0, 1)); // registers with no canvas: nothing happens
+}
