@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/camera/Camera.h"
+#include "Runtime/camera/CameraCanvasHooks.h"
 #include "Runtime/camera/CameraCulling.h"
 #include "Runtime/camera/CameraServices.h"
 #include "Runtime/camera/CameraStack.h"
@@ -170,6 +171,10 @@ void CameraRegistry::RenderStacks(const std::list<int32_t>& list, bool onscreen,
                 continue;
             ApplySceneChanges();
             SetCurrentCamera(camera, &state);
+            RunCanvasHooksBeforeCulling(*camera);
+            camera = ResolveCamera(id);
+            if (camera == nullptr)
+                continue;
             {
                 CameraCullingOutput output;
                 Camera::CullWithFlags(*camera, output, 0);

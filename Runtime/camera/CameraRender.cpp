@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/camera/Camera.h"
+#include "Runtime/camera/CameraCanvasHooks.h"
 #include "Runtime/camera/CameraCulling.h"
 #include "Runtime/camera/CameraMessages.h"
 #include "Runtime/camera/CameraRegistry.h"
@@ -576,6 +577,7 @@ void Camera::StandaloneRender(uint32_t renderFlags, Shader* replacement, const c
         CameraStackScope stack(*this);
         if (m_ImplicitAspect)
             ResetAspect();
+        RunCanvasHooksBeforeCulling(*this);
         CameraCullingOutput output;
         CullWithReplacement(*this, replacement, tag, output);
         bool begunFrame = false;

@@ -14,6 +14,7 @@
 #include "Runtime/camera/GUILayer.h"
 #include "Runtime/camera/GUITexture.h"
 #include "Runtime/camera/GraphicsSettings.h"
+#include "Runtime/canvas/Canvas.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/files/assetbundles/AssetBundle.h"
 #include "Runtime/files/loading/PreloadData.h"
@@ -136,6 +137,8 @@ void RegisterAllEngineClasses()
     // Fonts and text meshes after textures and meshes, whose classes they use.
     RegisterTextRenderingClasses();
     RegisterTextRenderingModule();
+    // Canvases after meshes, textures and cameras, whose classes they use.
+    RegisterCanvasClasses();
     for (int i = 0; i < s_ExtraEngineClassRegistrationCount; ++i)
         s_ExtraEngineClassRegistrations[i]();
     RegisterMessageParameterTypes();

@@ -1,0 +1,16 @@
+#include "Runtime/camera/CameraCanvasHooks.h"
+
+#include "Runtime/Mono/PlayerLoop.h"
+
+FixedCallbackList<Camera*>& CameraBeforeCullingCallbacks()
+{
+    static FixedCallbackList<Camera*> s_List;
+    return s_List;
+}
+
+void RunCanvasHooksBeforeCulling(Camera& camera)
+{
+    CallPlayerLoopHook(111);
+    CallPlayerLoopHook(112);
+    CameraBeforeCullingCallbacks().Invoke(&camera);
+}

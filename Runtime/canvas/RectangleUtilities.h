@@ -1,0 +1,34 @@
+#pragma once
+// The UI library's pointer hit test and pixel snapping, and the two default
+// UI materials (created on first request and kept for the rest of the run).
+// Main thread only.
+#include "Runtime/math/Rect.h"
+#include "Runtime/math/Vector2.h"
+
+class Camera;
+class Material;
+class Transform;
+
+namespace UI
+{
+class Canvas;
+class RectTransform;
+} // namespace UI
+
+// True when the screen point falls on the rectangle. With a camera the
+// point's ray is tested against the rectangle's two triangles; without one
+// (overlay canvases: world space is screen pixels) an even-odd test over the
+// corners, with points on an edge inside.
+bool RectangleContainsScreenPoint(const Vector2f& screenPoint, UI::RectTransform* rectTransform, Camera* camera);
+
+// The point or rectangle snapped to whole pixels of the canvas, when the
+// canvas is screen space, its root scale factor is not 0 and it is
+// effectively pixel perfect; unchanged otherwise.
+Vector2f PixelAdjustPoint(const Vector2f& point, Transform* elementTransform, UI::Canvas* canvas);
+Rectf PixelAdjustRect(UI::RectTransform* rectTransform, UI::Canvas* canvas);
+
+// "Default UI Material" from the shader "UI/Default" and "ETC1 Supported UI
+// Material" from "UI/DefaultETC1", or from the error shader when that shader
+// is missing.
+Material* GetDefaultCanvasMaterial();
+Material* GetETC1SupportedCanvasMaterial();

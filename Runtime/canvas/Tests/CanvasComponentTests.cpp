@@ -1,0 +1,344 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/RecordingGfxDevice.h"
+#include "Runtime/canvas/Canvas.h"
+#include "Runtime/canvas/CanvasGroup.h"
+#include "Runtime/canvas/CanvasRenderer.h"
+#include "Runtime/canvas/RectangleUtilities.h"
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/graphics/mesh/Mesh.h"
+#include "Runtime/objects/Tests/GameObjectTestSupport.h"
+#include "Runtime/objects/Tests/ObjectTestEnvironment.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/ShaderModule.h"
+#include "Runtime/transform/RectTransform.h"
+#include "Runtime/transform/Tests/TransformTestSupport.h"
+
+namespace
+{
+const TestClassRegistration s_Canvas(&RegisterCanvasClasses);
+const TestClassRegistration s_Mesh(&RegisterMeshClasses);
+const TestClassRegistration s_Shaders(&RegisterShaderModule);
+
+class CanvasComponentTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureTransformTestEnvironment();
+        SetCurrentGfxDevice(&m_Device);
+    }
+    void TearDown() override
+    {
+        for (auto it = m_Roots.rbegin(); it != m_Roots.rend(); ++it)
+            DestroyTransformObject(*it);
+        for (Object* o : m_Assets)
+            DestroyObject(o);
+        SetCurrentGfxDevice(nullptr);
+    }
+
+    GameObject* Node(const char* name, GameObject* parent)
+    {
+        GameObject* gameObject = NewTransformObject(name);
+        if (parent != nullptr)
+            gameObject->GetTransform()->SetParent(parent->GetTransform(), 0);
+        else
+            m_Roots.push_back(gameObject);
+        return gameObject;
+    }
+    // A root with a RectTransform of the size, pivot at its lower left corner.
+    GameObject* RectNode(const char* name, float width, float height)
+    {
+        GameObject* gameObject = NewTestObject<GameObject>();
+        gameObject->SetName(name);
+        auto* rect = NewTestObject<UI::RectTransform>();
+        gameObject->AddComponentInternal(rect);
+        gameObject->SetActive(true);
+        rect->SetPivot(Vector2f(0.0f, 0.0f));
+        rect->SetSizeDelta(Vector2f(width, height));
+        m_Roots.push_back(gameObject);
+        return gameObject;
+    }
+    template <typename T>
+    T* Add(GameObject& gameObject)
+    {
+        T* component = NewTestObject<T>();
+        gameObject.AddComponentInternal(component);
+        component->OnLoaded(0);
+        return component;
+    }
+    UI::Canvas* AddCanvas(GameObject& gameObject, int32_t mode = UI::kRenderModeOverlay)
+    {
+        UI::Canvas* canvas = NewTestObject<UI::Canvas>();
+        canvas->SetStoredRenderMode(mode);
+        gameObject.AddComponentInternal(canvas);
+        canvas->OnLoaded(0);
+        return canvas;
+    }
+    // A quad mesh of 4 vertices, 6 indices in each of subMeshes sub-meshes.
+    Mesh* Quad(uint32_t subMeshes = 1)
+    {
+        auto* mesh =
+            static_cast<Mesh*>(Object::Produce(Mesh::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Assets.push_back(mesh);
+        const Vector3f p[4] = {{0, 0, 0}, {0, 10, 0}, {10, 10, 0}, {10, 0, 0}};
+        mesh->SetVertices(p, 4);
+        mesh->SetSubMeshCount(subMeshes, false);
+        const uint16_t tri[6] = {0, 1, 2, 0, 2, 3};
+        for (uint32_t s = 0; s < subMeshes; ++s)
+            mesh->SetIndices(tri, 6, s, kPrimitiveTriangles, kMeshIndices16Bit);
+        mesh->RecalculateBounds();
+        return mesh;
+    }
+    UI::CanvasRenderer* Renderer(GameObject& gameObject, Mesh* mesh)
+    {
+        UI::CanvasRenderer* r = Add<UI::CanvasRenderer>(gameObject);
+        r->SetMesh(mesh);
+        r->SetMaterialCount(1);
+        r->SetMaterialByID(MaterialID(), 0);
+        return r;
+    }
+    int32_t MaterialID()
+    {
+        if (m_Material == nullptr)
+        {
+            m_Material = Object::Produce(Material::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault);
+            m_Assets.push_back(m_Material);
+        }
+        return m_Material->GetInstanceID();
+    }
+    void Update(UI::Canvas& canvas) { canvas.UpdateBatches(m_Device); }
+
+    RecordingGfxDevice m_Device;
+    std::vector<GameObject*> m_Roots;
+    std::vector<Object*> m_Assets;
+    Object* m_Material = nullptr;
+};
+} // namespace
+
+TEST_F(CanvasComponentTest, PopInstructionAndNestedCanvasPlaceEntriesAndDepths)
+{
+    GameObject* root = Node("root", nullptr);
+    UI::Canvas* canvas = AddCanvas(*root);
+    GameObject* mask = Node("mask", root);
+    GameObject* inside = Node("inside", mask);
+    GameObject* nestedObject = Node("nested", root);
+    GameObject* nestedChild = Node("nestedChild", nestedObject);
+    GameObject* after = Node("after", root);
+    Mesh* quad = Quad();
+    UI::CanvasRenderer* maskRenderer = Renderer(*mask, quad);
+    maskRenderer->SetHasPopInstruction(true);
+    UI::CanvasRenderer* insideRenderer = Renderer(*inside, quad);
+    UI::Canvas* nested = AddCanvas(*nestedObject);
+    UI::CanvasRenderer* nestedRenderer = Renderer(*nestedChild, quad);
+    UI::CanvasRenderer* afterRenderer = Renderer(*after, quad);
+    EXPECT_EQ(afterRenderer->GetAbsoluteDepth(), -1); // before the first build
+    ASSERT_EQ(nested->GetParentCanvas(), canvas);
+
+    Update(*canvas);
+    const CanvasElementList& list = canvas->GetElementList();
+    // mask, inside, mask's pop, the nested placeholder, after.
+    ASSERT_EQ(list.entries.size(), 5u);
+    EXPECT_EQ(maskRenderer->m_MainSlot.entryIndex, 0);
+    EXPECT_EQ(insideRenderer->m_MainSlot.entryIndex, 1);
+    EXPECT_EQ(maskRenderer->m_PopSlot.entryIndex, 2);
+    EXPECT_TRUE(list.entries[3].isNestedCanvas);
+    EXPECT_EQ(afterRenderer->m_MainSlot.entryIndex, 4);
+    // The nested canvas's renderer is numbered at the placeholder's place.
+    EXPECT_EQ(maskRenderer->GetAbsoluteDepth(), 0);
+    EXPECT_EQ(insideRenderer->GetAbsoluteDepth(), 1);
+    EXPECT_EQ(nestedRenderer->GetAbsoluteDepth(), 3);
+    EXPECT_EQ(afterRenderer->GetAbsoluteDepth(), 4);
+    EXPECT_EQ(nestedRenderer->GetCanvas(), nested);
+    // Vertex totals: the pop instruction counts twice.
+    EXPECT_EQ(list.vertexTotal, 4 * 2 + 4 + 4);
+
+    // With override sorting the nested canvas is a root of its own: no
+    // placeholder in the parent.
+    nested->SetOverrideSorting(true);
+    Update(*canvas);
+    EXPECT_EQ(canvas->GetElementList().entries.size(), 4u);
+    for (const CanvasElementEntry& e : canvas->GetElementList().entries)
+        EXPECT_FALSE(e.isNestedCanvas);
+}
+
+TEST_F(CanvasComponentTest, ChangesApplyEntryByEntry)
+{
+    GameObject* root = Node("root", nullptr);
+    UI::Canvas* canvas = AddCanvas(*root);
+    GameObject* image = Node("image", root);
+    Mesh* quad = Quad();
+    UI::CanvasRenderer* r = Renderer(*image, quad);
+    Update(*canvas);
+    CanvasElementList& list = canvas->GetElementList();
+    ASSERT_EQ(list.changeFlags, 0);
+    ASSERT_EQ(list.entries.size(), 1u);
+
+    // Colour only (even the same colour): the colour step and a geometry
+    // rebuild, no list rebuild.
+    r->SetColor(ColorRGBAf(1, 1, 1, 1));
+    r->SetColor(ColorRGBAf(1, 0, 0, 1));
+    canvas->ApplyPendingRendererChanges();
+    EXPECT_EQ(list.changeFlags, kCanvasGeometryChanged);
+    EXPECT_EQ(list.entries[0].color, ColorRGBAf(1, 0, 0, 1));
+    Update(*canvas);
+
+    // The same texture again schedules nothing.
+    r->SetTexture(nullptr);
+    canvas->ApplyPendingRendererChanges();
+    EXPECT_EQ(list.changeFlags, 0);
+
+    // A culled renderer counts nothing toward the totals.
+    EXPECT_EQ(list.vertexTotal, 4);
+    r->SetCull(true);
+    canvas->ApplyPendingRendererChanges();
+    EXPECT_EQ(list.vertexTotal, 0);
+    EXPECT_EQ(list.indexTotal, 0);
+}
+
+TEST_F(CanvasComponentTest, RendererInputChecks)
+{
+    GameObject* root = Node("root", nullptr);
+    AddCanvas(*root);
+    GameObject* image = Node("image", root);
+    UI::CanvasRenderer* r = Add<UI::CanvasRenderer>(*image);
+    {
+        ScopedLogCapture log;
+        r->SetMaterialCount(1);
+        r->SetMaterialByID(7, 1);
+        EXPECT_EQ(log.Count("Failed setting material. Index is out of bounds."), 1u);
+        EXPECT_EQ(r->GetMaterialCount(), 1);
+    }
+    {
+        Mesh* many = Quad(10);
+        many->SetName("Many");
+        ScopedLogCapture log;
+        r->SetMesh(many);
+        r->SetMesh(many);
+        EXPECT_EQ(log.Count("Mesh 'Many' has more than the 8 submeshes. Extra submeshes will be ignored."), 2u);
+        r->SetMaterialCount(10);
+        UI::Canvas* canvas = r->GetCanvas();
+        ASSERT_NE(canvas, nullptr);
+        Update(*canvas);
+        EXPECT_EQ(canvas->GetElementList().entries[0].subMeshCount, 8);
+        EXPECT_EQ(canvas->GetElementList().vertexTotal, 8 * 4);
+    }
+}
+
+TEST_F(CanvasComponentTest, CanvasSettingsAndRootOrder)
+{
+    GameObject* a = Node("a", nullptr);
+    GameObject* b = Node("b", nullptr);
+    UI::Canvas* first = AddCanvas(*a);
+    UI::Canvas* second = AddCanvas(*b);
+    first->SetScaleFactor(0.0f);
+    EXPECT_FLOAT_EQ(first->GetScaleFactor(), 0.0001f);
+    first->CheckConsistency();
+    EXPECT_FLOAT_EQ(first->GetScaleFactor(), 0.001f);
+
+    // Camera mode without a camera reports overlay.
+    GameObject* c = Node("c", nullptr);
+    UI::Canvas* cameraCanvas = AddCanvas(*c, UI::kRenderModeCamera);
+    EXPECT_EQ(cameraCanvas->GetEffectiveRenderMode(), UI::kRenderModeOverlay);
+
+    // Equal sorting orders: instance-ID order.
+    CanvasDirectory& directory = GetCanvasDirectory();
+    directory.SortRoots();
+    std::vector<UI::Canvas*> overlays;
+    for (UI::Canvas* root : directory.roots)
+        if (root == first || root == second)
+            overlays.push_back(root);
+    ASSERT_EQ(overlays.size(), 2u);
+    EXPECT_LT(overlays[0]->GetInstanceID(), overlays[1]->GetInstanceID());
+    // A higher order draws later.
+    overlays[0]->SetSortingOrder(5);
+    UI::Canvas* last = nullptr;
+    for (UI::Canvas* root : directory.roots)
+        if (root == first || root == second)
+            last = root;
+    EXPECT_EQ(last, overlays[0]);
+}
+
+TEST_F(CanvasComponentTest, GroupAlphaZeroDrawsNothing)
+{
+    GameObject* root = Node("root", nullptr);
+    UI::Canvas* canvas = AddCanvas(*root);
+    UI::CanvasGroup* group = Add<UI::CanvasGroup>(*root);
+    GameObject* image = Node("image", root);
+    Renderer(*image, Quad());
+    group->SetAlpha(0.0f);
+    Update(*canvas);
+    WaitGeometry(m_Device, canvas->GetBatchSet());
+    EXPECT_TRUE(canvas->GetBatchSet().groups.empty());
+    group->SetAlpha(1.0f);
+    canvas->MarkChanged(kCanvasGeometryChanged);
+    Update(*canvas);
+    WaitGeometry(m_Device, canvas->GetBatchSet());
+    EXPECT_EQ(canvas->GetBatchSet().groups.size(), 1u);
+}
+
+TEST_F(CanvasComponentTest, OverlayHitTestCountsTheEdgeAsInside)
+{
+    auto* rect = static_cast<UI::RectTransform*>(RectNode("rect", 100.0f, 50.0f)->GetTransform());
+    struct Case
+    {
+        float x, y;
+        bool inside;
+    };
+    const Case cases[] = {{50, 25, true},       {100, 25, true},     {0, 0, true},
+                          {100.01f, 25, false}, {50, 50.01f, false}, {-0.01f, 0, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
+        EXPECT_EQ(RectangleContainsScreenPoint(Vector2f(c.x, c.y), rect, nullptr), c.inside);
+    }
+    EXPECT_FALSE(RectangleContainsScreenPoint(Vector2f(50, 25), nullptr, nullptr));
+}
+
+TEST_F(CanvasComponentTest, PixelSnappingFollowsTheRootScaleFactor)
+{
+    GameObject* root = RectNode("canvas", 100.0f, 100.0f);
+    UI::Canvas* canvas = AddCanvas(*root);
+    Transform* element = root->GetTransform();
+    // Not pixel perfect: unchanged.
+    EXPECT_FLOAT_EQ(PixelAdjustPoint(Vector2f(10.3f, 0), element, canvas).x, 10.3f);
+    canvas->SetPixelPerfect(true);
+    canvas->SetScaleFactor(2.0f);
+    EXPECT_FLOAT_EQ(PixelAdjustPoint(Vector2f(10.3f, 0), element, canvas).x, 10.5f);
+    canvas->SetScaleFactor(1.0f);
+    EXPECT_FLOAT_EQ(PixelAdjustPoint(Vector2f(10.3f, 0), element, canvas).x, 10.0f);
+    const Rectf snapped = PixelAdjustRect(static_cast<UI::RectTransform*>(element), canvas);
+    EXPECT_FLOAT_EQ(snapped.width, 100.0f);
+    // World space never snaps.
+    canvas->SetStoredRenderMode(UI::kRenderModeWorld);
+    EXPECT_FLOAT_EQ(PixelAdjustPoint(Vector2f(10.3f, 0), element, canvas).x, 10.3f);
+}
+
+TEST_F(CanvasComponentTest, DefaultMaterialsAreMadeOnceEvenWithoutTheirShaders)
+{
+    Material* material = GetDefaultCanvasMaterial();
+    ASSERT_NE(material, nullptr);
+    EXPECT_STREQ(material->GetName(), "Default UI Material");
+    EXPECT_EQ(GetDefaultCanvasMaterial(), material);
+    Material* etc1 = GetETC1SupportedCanvasMaterial();
+    ASSERT_NE(etc1, nullptr);
+    EXPECT_NE(etc1, material);
+    EXPECT_STREQ(etc1->GetName(), "ETC1 Supported UI Material");
+}
+
+TEST_F(CanvasComponentTest, DestroyedDisabledCanvasLeavesNoRendererPointingAtIt)
+{
+    GameObject* root = Node("root", nullptr);
+    UI::Canvas* canvas = AddCanvas(*root);
+    canvas->SetEnabled(false);
+    GameObject* image = Node("image", root);
+    UI::CanvasRenderer* r = Renderer(*image, Quad());
+    ASSERT_EQ(r->GetCanvas(), canvas); // the nearest canvas, enabled or not
+    root->RemoveComponentAtIndex(static_cast<size_t>(root->GetComponentIndex(canvas)));
+    DestroyObject(canvas);
+    EXPECT_EQ(r->GetCanvas(), nullptr);
+    r->SetColor(ColorRGBAf(1, 0, 0, 1)); // registers with no canvas: nothing happens
+}
