@@ -11,6 +11,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptCall.h"
+#include "Runtime/Mono/ScriptImageEffectService.h"
 #include "Runtime/Mono/ScriptObjectOperations.h"
 #include "Runtime/Mono/ScriptWrapper.h"
 #include "Runtime/Mono/ScriptingClassCache.h"
@@ -54,6 +55,26 @@ ScriptingClassPtr MonoBehaviourCommonClass(ScriptingClassPtr CommonScriptClasses
     return FindCorlibClass(nameSpace, name);
 }
 } // namespace
+
+namespace
+{
+class NullScriptImageEffectService final : public IScriptImageEffectService
+{
+public:
+    void ScriptImageEffectEnabled(MonoBehaviour&) override
+    {
+        LogServiceSkippedOnce("MonoBehaviour: no ScriptImageEffects, image-effect registration skipped");
+    }
+    void ScriptImageEffectDisabled(MonoBehaviour&) override {}
+};
+NullScriptImageEffectService s_NullScriptImageEffects;
+OwnerServiceSlot<IScriptImageEffectService> s_ScriptImageEffectSlot("ScriptImageEffects", s_NullScriptImageEffects);
+} // namespace
+
+OwnerServiceSlot<IScriptImageEffectService>& ScriptImageEffectServiceSlot()
+{
+    return s_ScriptImageEffectSlot;
+}
 
 MonoBehaviour::MonoBehaviour(MemoryLabel label, ObjectCreationMode mode)
     : Behaviour(label, mode)
@@ -105,6 +126,7 @@ void MonoBehaviour::CleanupClass()
 
 void MonoBehaviour::CleanupBeforeDestroy()
 {
+    LeaveImageEffectChain();
     m_UpdateNode.RemoveFromList();
     m_FixedUpdateNode.RemoveFromList();
     m_LateUpdateNode.RemoveFromList();
@@ -333,6 +355,7 @@ void MonoBehaviour::AdoptScriptOf(const MonoBehaviour& source)
 
 void MonoBehaviour::ReleaseScriptInstance()
 {
+    LeaveImageEffectChain();
     SetScriptWrapper(nullptr);
     ReleaseScriptCache(m_ScriptCache);
     m_ScriptCache = nullptr;
@@ -493,6 +516,13 @@ void MonoBehaviour::AddToManager()
         if (!BehaviourStillAlive(id, this) || !HasLiveInstance() || !GetEnabled())
             return;
     }
+    if (GetMethod(kScriptSlotOnRenderImage) != nullptr)
+    {
+        m_InImageEffectChain = true;
+        ScriptImageEffectServiceSlot().Get().ScriptImageEffectEnabled(*this);
+        if (!BehaviourStillAlive(id, this) || !HasLiveInstance() || !GetEnabled())
+            return;
+    }
     // An enabled filter processes; a new one starts bypassed.
     if (FMOD::DSP* dsp = GetOrCreateFilterDSP())
         if (IAudio* audio = ModuleRegistry::Audio())
@@ -501,6 +531,7 @@ void MonoBehaviour::AddToManager()
 
 void MonoBehaviour::RemoveFromManager()
 {
+    LeaveImageEffectChain();
     m_UpdateNode.RemoveFromList();
     m_FixedUpdateNode.RemoveFromList();
     m_LateUpdateNode.RemoveFromList();
@@ -593,6 +624,51 @@ bool MonoBehaviour::CallMethodByName(const char* name)
     if (method == nullptr)
         return false;
     return CallScriptMethod(method);
+}
+
+void MonoBehaviour::LeaveImageEffectChain()
+{
+    if (!m_InImageEffectChain)
+        return;
+    m_InImageEffectChain = false;
+    ScriptImageEffectServiceSlot().Get().ScriptImageEffectDisabled(*this);
+}
+
+bool MonoBehaviour::GetImageEffectFlags(bool& opaque, bool& transformsToLDR) const
+{
+    opaque = transformsToLDR = false;
+    ScriptingMethodPtr method = GetMethod(kScriptSlotOnRenderImage);
+    if (method == nullptr)
+        return false;
+    if (const ScriptingClassCache* classes = ScriptingClassCacheIfBuilt())
+    {
+        opaque = classes->imageEffectOpaque != nullptr && MethodHasAttribute(method, classes->imageEffectOpaque);
+        transformsToLDR = classes->imageEffectTransformsToLDR != nullptr &&
+                          MethodHasAttribute(method, classes->imageEffectTransformsToLDR);
+    }
+    return true;
+}
+
+void MonoBehaviour::RenderImage(ScriptingObjectPtr source, ScriptingObjectPtr destination)
+{
+    if (GetInstance() == nullptr || GetMethod(kScriptSlotOnRenderImage) == nullptr)
+        return;
+    const InstanceID id = GetInstanceID();
+    CallStartIfNeeded();
+    // Start may have destroyed the component or released its script.
+    if (!BehaviourStillAlive(id, this))
+        return;
+    ScriptingObjectPtr instance = GetInstance();
+    ScriptingMethodPtr method = GetMethod(kScriptSlotOnRenderImage);
+    if (instance == nullptr || method == nullptr)
+        return;
+    ScriptCall call;
+    call.InitForObject(instance, method);
+    call.SetInstanceID(id);
+    call.PushObject(source);
+    call.PushObject(destination);
+    ScriptingExceptionPtr exception = nullptr;
+    call.Run(&exception);
 }
 
 bool MonoBehaviour::CallScriptMethod(ScriptingMethodPtr method)

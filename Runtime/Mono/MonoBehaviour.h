@@ -108,6 +108,14 @@ class MonoBehaviour : public Behaviour
     // coroutine, whose object is answered.
     ScriptingObjectPtr CallWithArgumentAndStartCoroutine(ScriptingMethodPtr method, ScriptingObjectPtr argument);
 
+    // True when the script class has an "OnRenderImage" method; the flags
+    // tell whether that method carries "ImageEffectOpaque" and
+    // "ImageEffectTransformsToLDR".
+    bool GetImageEffectFlags(bool& opaque, bool& transformsToLDR) const;
+    // The image-effect call of the camera: Start when it has not run, then
+    // "OnRenderImage" with the two textures' wrappers (null for the screen).
+    void RenderImage(ScriptingObjectPtr source, ScriptingObjectPtr destination);
+
     // The class name of the script (its MonoScript's, else its cache's), or "".
     const char* ScriptClassName() const;
 
@@ -138,6 +146,9 @@ private:
     bool CallSlot(int32_t slot);
     bool IsGameObjectActive() const;
     bool IsStateMachineScript() const;
+    // Takes the component out of its camera's image-effect chain when it
+    // joined one.
+    void LeaveImageEffectChain();
     static int32_t DelayedStartCall(Object* object, void* userData);
     static void HandleScriptMessage(Object* receiver, int32_t messageIndex, MessageData& data);
     static bool CanHandleScriptMessage(Object* receiver, int32_t messageIndex, MessageData& empty, MessageData& data);
@@ -155,4 +166,7 @@ private:
     // The script was bound before the read, when the holder was not known yet.
     bool m_ScriptBoundBeforeRead = false;
     AudioCustomFilter* m_AudioCustomFilter = nullptr;
+    // The image-effect owner was told this component is enabled and not yet
+    // that it stopped.
+    bool m_InImageEffectChain = false;
 };

@@ -438,6 +438,11 @@ void Camera::RenderGUILayer()
 
 void Camera::SetupRender(const CameraMatrices& matrices, uint32_t renderFlags)
 {
+    // The current target is what the camera draws into: its target texture,
+    // its stack's intermediate texture or the back buffer. Binding it only
+    // when another is active keeps the viewport a caller set.
+    if (GetActiveRenderTextureID() != m_CurrentTarget)
+        SetActiveRenderTextureID(m_CurrentTarget);
     RenderTextureInfo info;
     m_RendersHDR =
         m_CurrentTarget != 0 && GetRenderTextureInfo(m_CurrentTarget, info) && IsFloatColorFormat(info.colorFormat);

@@ -6,9 +6,11 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Mono/ScriptImageEffectService.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraRegistry.h"
 #include "Runtime/camera/CameraServices.h"
+#include "Runtime/camera/ImageEffects.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/graphics/RenderTexture.h"
 #include "Runtime/graphics/TempRenderTexturePool.h"
@@ -211,10 +213,12 @@ void RegisterCameraServices()
 {
     CameraRenderTextureServiceSlot().Register(&s_EngineCameraRenderTextures);
     RenderTargetCameraServiceSlot().Register(&s_EngineRenderTargetCameras);
+    ScriptImageEffectServiceSlot().Register(&CameraScriptImageEffectService());
 }
 
 void UnregisterCameraServices()
 {
     CameraRenderTextureServiceSlot().Unregister(&s_EngineCameraRenderTextures);
     RenderTargetCameraServiceSlot().Unregister(&s_EngineRenderTargetCameras);
+    ScriptImageEffectServiceSlot().Unregister(&CameraScriptImageEffectService());
 }

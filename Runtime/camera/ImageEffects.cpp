@@ -1,11 +1,14 @@
 #include "Runtime/camera/ImageEffects.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptImageEffectService.h"
+#include "Runtime/Mono/ScriptWrapper.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraRegistry.h"
 #include "Runtime/camera/CameraStack.h"
@@ -307,10 +310,73 @@ void RemoveImageEffect(Camera& camera, const ImageEffectRecord& record)
     RemoveMatching(loop.finalImageEffects, record);
 }
 
-void OfferImageEffect(Camera& /*camera*/, MonoBehaviour& /*behaviour*/)
+namespace
 {
-    // Script components reach the chain once render textures have script
-    // wrappers to hand them; until then only native records take part.
+// Records of script components carry this function; the component is a
+// MonoBehaviour because only OfferImageEffect makes such records.
+void InvokeScriptImageEffect(Velto::Component& component, int32_t source, int32_t destination)
+{
+    auto& behaviour = static_cast<MonoBehaviour&>(component);
+    const InstanceID id = behaviour.GetInstanceID();
+    ScriptingObjectPtr sourceWrapper = source != 0 ? ScriptWrapperOfInstanceID(source) : nullptr;
+    ScriptingObjectPtr destinationWrapper = destination != 0 ? ScriptWrapperOfInstanceID(destination) : nullptr;
+    // Making a wrapper can load objects; the component is looked up again.
+    auto* live = ObjectCast<MonoBehaviour>(ResolveInstanceID(id));
+    if (live == &behaviour)
+        live->RenderImage(sourceWrapper, destinationWrapper);
+}
+
+Camera* CameraOfBehaviour(MonoBehaviour& behaviour)
+{
+    GameObject* gameObject = behaviour.GetGameObject();
+    if (gameObject == nullptr)
+        return nullptr;
+    Velto::Component* component = gameObject->FindComponentOfType(Camera::GetClassInfoStatic());
+    return component != nullptr ? static_cast<Camera*>(component) : nullptr;
+}
+
+class CameraScriptImageEffects final : public IScriptImageEffectService
+{
+public:
+    void ScriptImageEffectEnabled(MonoBehaviour& behaviour) override
+    {
+        if (Camera* camera = CameraOfBehaviour(behaviour))
+            OfferImageEffect(*camera, behaviour);
+    }
+    void ScriptImageEffectDisabled(MonoBehaviour& behaviour) override
+    {
+        if (Camera* camera = CameraOfBehaviour(behaviour))
+            WithdrawImageEffect(*camera, behaviour);
+    }
+};
+CameraScriptImageEffects s_CameraScriptImageEffects;
+} // namespace
+
+IScriptImageEffectService& CameraScriptImageEffectService()
+{
+    return s_CameraScriptImageEffects;
+}
+
+void OfferImageEffect(Camera& camera, MonoBehaviour& behaviour)
+{
+    bool opaque = false;
+    bool transformsToLDR = false;
+    if (!behaviour.GetImageEffectFlags(opaque, transformsToLDR))
+        return;
+    ImageEffectRecord record;
+    record.component = &behaviour;
+    record.invoke = &InvokeScriptImageEffect;
+    record.transformsToLDR = transformsToLDR ? 1 : 0;
+    record.opaque = opaque ? 1 : 0;
+    AddImageEffect(camera, record);
+}
+
+void WithdrawImageEffect(Camera& camera, MonoBehaviour& behaviour)
+{
+    ImageEffectRecord record;
+    record.component = &behaviour;
+    record.invoke = &InvokeScriptImageEffect;
+    RemoveImageEffect(camera, record);
 }
 
 void RunImageEffects(Camera& camera, RenderTextureID source, RenderTextureID destination,
@@ -333,14 +399,27 @@ void RunImageEffects(Camera& camera, RenderTextureID source, RenderTextureID des
     RenderTextureID input = source;
     // Records are copied: an effect may enable or disable components, which
     // changes the camera's lists while the chain walks them.
+    // Their components are named by instance ID, taken before any effect
+    // runs, so one destroyed by an earlier effect is skipped, not called.
     dynamic_array<ImageEffectRecord> chain(effects);
+    std::vector<InstanceID> ids;
+    ids.reserve(chain.size());
+    for (const ImageEffectRecord& record : chain)
+        ids.push_back(record.component != nullptr ? record.component->GetInstanceID() : InstanceID());
+    auto invoke = [&](size_t i, RenderTextureID from, RenderTextureID to)
+    {
+        if (chain[i].invoke == nullptr || chain[i].component == nullptr)
+            return;
+        if (ResolveInstanceID(ids[i]) != static_cast<Object*>(chain[i].component))
+            return;
+        chain[i].invoke(*chain[i].component, from, to);
+    };
     for (size_t i = 0; i + 1 < chain.size(); ++i)
     {
         hdr = hdr && chain[i].transformsToLDR == 0;
         const RenderTextureID temporary = ImageEffectTemporary(camera, input, hdr);
         ImageEffectsDiscard(temporary);
-        if (chain[i].invoke != nullptr && ResolveInstanceID(chain[i].component->GetInstanceID()) != nullptr)
-            chain[i].invoke(*chain[i].component, input, temporary);
+        invoke(i, input, temporary);
         if (input != source)
             ReleaseTemporaryRenderTexture(input);
         input = temporary;
@@ -352,8 +431,7 @@ void RunImageEffects(Camera& camera, RenderTextureID source, RenderTextureID des
     if (destination == input && input == source)
     {
         const RenderTextureID temporary = ImageEffectTemporary(camera, destination, hdr);
-        if (last.invoke != nullptr)
-            last.invoke(*last.component, input, temporary);
+        invoke(chain.size() - 1, input, temporary);
         ImageEffectsResolve(temporary);
         ImageEffectsDiscard(destination);
         CopyTextureWithBlit(temporary, destination, 0);
@@ -362,8 +440,7 @@ void RunImageEffects(Camera& camera, RenderTextureID source, RenderTextureID des
     }
     ImageEffectsResolve(destination);
     ImageEffectsDiscard(destination);
-    if (last.invoke != nullptr)
-        last.invoke(*last.component, input, destination);
+    invoke(chain.size() - 1, input, destination);
     if (input != source)
         ReleaseTemporaryRenderTexture(input);
 }

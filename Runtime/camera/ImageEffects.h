@@ -14,6 +14,7 @@
 
 class Camera;
 class GfxDevice;
+class IScriptImageEffectService;
 class Material;
 class MonoBehaviour;
 
@@ -44,8 +45,15 @@ void RunImageEffects(Camera& camera, RenderTextureID source, RenderTextureID des
 RenderTextureID RenderOpaqueImageEffects(Camera& camera);
 RenderTextureID RenderFinalImageEffects(Camera& camera);
 
-// Offers a script component with an image-effect method to the camera.
+// Offers a script component with an image-effect method ("OnRenderImage") to
+// the camera; a component without one is not added.
 void OfferImageEffect(Camera& camera, MonoBehaviour& behaviour);
+// Takes a script component's record out of both lists.
+void WithdrawImageEffect(Camera& camera, MonoBehaviour& behaviour);
+// The camera module's side of the script layer's image-effect service:
+// enabling a script component offers it to the camera on its game object,
+// disabling withdraws it. Registered by RegisterCameraServices.
+IScriptImageEffectService& CameraScriptImageEffectService();
 // Places the record after the last record whose component stands at or
 // before it on the game object; a record of the same component and function
 // is removed first, from both lists.

@@ -8,10 +8,12 @@
 #include "Runtime/graphics/AsyncUploadQueue.h"
 #include "Runtime/graphics/BuiltinTextureSet.h"
 #include "Runtime/graphics/Image.h"
+#include "Runtime/graphics/LowerResBlitTexture.h"
 #include "Runtime/graphics/RenderTexture.h"
 #include "Runtime/graphics/SoftwareTextureDecompressor.h"
 #include "Runtime/graphics/Texture2D.h"
 #include "Runtime/objects/BaseObject.h"
+#include "Runtime/platform/LowerResBlitTextureService.h"
 
 namespace
 {
@@ -47,18 +49,29 @@ public:
 };
 
 GraphicsRenderTextureRegistry s_GraphicsRenderTextureRegistry;
+
+// The screen manager's lower-resolution blit texture.
+class GraphicsLowerResBlitTextures final : public ILowerResBlitTextureService
+{
+public:
+    Object* CreateLowerResBlitTexture() override { return ::CreateLowerResBlitTexture(); }
+};
+
+GraphicsLowerResBlitTextures s_GraphicsLowerResBlitTextures;
 } // namespace
 
 void RegisterGraphicsServices()
 {
     GfxDeviceTextureServiceSlot().Register(&s_GraphicsDeviceTextures);
     RenderTextureRegistryServiceSlot().Register(&s_GraphicsRenderTextureRegistry);
+    LowerResBlitTextureServiceSlot().Register(&s_GraphicsLowerResBlitTextures);
 }
 
 void UnregisterGraphicsServices()
 {
     GfxDeviceTextureServiceSlot().Unregister(&s_GraphicsDeviceTextures);
     RenderTextureRegistryServiceSlot().Unregister(&s_GraphicsRenderTextureRegistry);
+    LowerResBlitTextureServiceSlot().Unregister(&s_GraphicsLowerResBlitTextures);
 }
 
 void InstallTextureImageServices()
@@ -106,6 +119,7 @@ void RegisterTextureModule()
     Texture::RegisterClass();
     Texture2D::RegisterClass();
     RenderTexture::RegisterClass();
+    LowerResBlitTexture::RegisterClass();
     InstallAsyncUploadQueueHooks();
     InstallTextureImageServices();
     GetEngineCallbacks().EngineGraphicsInitialized.Register(&TextureModuleCreateBuiltinTextures);

@@ -2,6 +2,8 @@
 
 #include "Platform/kit/Application.h"
 #include "Runtime/core/EngineLog.h"
+#include "Runtime/objects/BaseObject.h"
+#include "Runtime/platform/LowerResBlitTextureService.h"
 #include "Runtime/platform/ScreenState.h"
 #include "Runtime/platform/ShellHooks.h"
 #include "Runtime/platform/ShellOwnerServices.h"
@@ -177,4 +179,35 @@ void ReleaseScreenManager()
 ScreenManager* ScreenManagerInstance()
 {
     return g_ScreenManager;
+}
+
+namespace
+{
+class NullLowerResBlitTextureService final : public ILowerResBlitTextureService
+{
+public:
+    Object* CreateLowerResBlitTexture() override
+    {
+        LogServiceSkippedOnce("ScreenManager: no LowerResBlitTextures, lower-resolution blit texture skipped");
+        return nullptr;
+    }
+};
+NullLowerResBlitTextureService s_NullLowerResBlitTextures;
+OwnerServiceSlot<ILowerResBlitTextureService> s_LowerResBlitTextureSlot("LowerResBlitTextures",
+                                                                        s_NullLowerResBlitTextures);
+} // namespace
+
+OwnerServiceSlot<ILowerResBlitTextureService>& LowerResBlitTextureServiceSlot()
+{
+    return s_LowerResBlitTextureSlot;
+}
+
+Object* ScreenManager::GetLowerResBlitTexture()
+{
+    if (m_LowerResBlitTexture != 0)
+        if (Object* texture = FindInstanceIDInMemory(m_LowerResBlitTexture))
+            return texture;
+    Object* texture = LowerResBlitTextureServiceSlot().Get().CreateLowerResBlitTexture();
+    m_LowerResBlitTexture = texture != nullptr ? texture->GetInstanceID() : 0;
+    return texture;
 }

@@ -7,6 +7,8 @@
 // out. Main thread only.
 #include <cstdint>
 
+class Object;
+
 class ScreenManager
 {
 public:
@@ -62,6 +64,12 @@ public:
     // 4, set in that order). A flag the settings do not have leaves its bit.
     void InitAllowedOrientations();
 
+    // The off-screen texture a presentation below the screen resolution
+    // blits from: made on the first call (through the textures module's
+    // service), the same object afterwards. Made again when it was destroyed
+    // meanwhile; null without the textures module.
+    Object* GetLowerResBlitTexture();
+
 protected:
     int32_t m_RequestedWidth = -1;
     int32_t m_RequestedHeight = -1;
@@ -73,6 +81,9 @@ protected:
     int32_t m_AllowedOrientations = 0;
     int32_t m_CurrentOrientation = 1;
     int32_t m_RequestedOrientation = 0;
+    // By instance ID, so a texture destroyed with every object at shutdown is
+    // never reached through a stale pointer.
+    int32_t m_LowerResBlitTexture = 0;
 };
 
 class ScreenManagerIPhone : public ScreenManager

@@ -187,6 +187,8 @@ bool InitEngineGraphics(int32_t /*forceDirect*/)
 {
     if (!g_BatchModeAtStart && !ShellGraphicsDeviceServiceSlot().Get().CreateDevice())
         return FailStartup("gfx device intialization failed");
+    if (ScreenManager* screen = ScreenManagerInstance())
+        screen->GetLowerResBlitTexture();
     if (Player().initEngineGraphics == nullptr || !Player().initEngineGraphics())
         return FailStartup("gfx intialization failed");
     if (Shell().startMotionSensors != nullptr)

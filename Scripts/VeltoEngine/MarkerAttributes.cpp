@@ -26,6 +26,8 @@ void DescribeMarkerAttributeClasses(ambrel::ImageBuilder& image)
     AddMarker<AssemblyIsEditorAssembly>(image, "VeltoEngine", "AssemblyIsEditorAssembly");
     image.Add<ContextMenu>("VeltoEngine", "ContextMenu");
     AddMarker<PreferBinarySerialization>(image, "VeltoEngine", "PreferBinarySerialization");
+    AddMarker<ImageEffectOpaque>(image, "VeltoEngine", "ImageEffectOpaque");
+    AddMarker<ImageEffectTransformsToLDR>(image, "VeltoEngine", "ImageEffectTransformsToLDR");
     constexpr const char* kCollections = "VeltoEngine.Collections";
     AddMarker<Collections::DeallocateOnJobCompletionAttribute>(image, kCollections,
                                                                "DeallocateOnJobCompletionAttribute");

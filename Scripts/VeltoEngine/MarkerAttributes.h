@@ -3,7 +3,8 @@
 // scripts for: an assembly built for the editor only, a component's editor
 // menu command, a scriptable class that prefers binary storage, and the
 // markers of native containers and of their job-side access
-// (VeltoEngine.Collections). The player acts on none of them beyond telling
+// (VeltoEngine.Collections), and the two markers of an image-effect method
+// (it runs among the opaque effects; it turns HDR input into LDR). The player acts on none of them beyond telling
 // whether a class or field carries one; they hold no state of their own
 // except the menu command's text.
 #include "Platform/ambrel/ClassBuilder.h"
@@ -28,6 +29,14 @@ public:
 };
 
 class PreferBinarySerialization : public System::Attribute
+{
+};
+
+class ImageEffectOpaque : public System::Attribute
+{
+};
+
+class ImageEffectTransformsToLDR : public System::Attribute
 {
 };
 

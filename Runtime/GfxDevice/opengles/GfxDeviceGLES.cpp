@@ -1373,7 +1373,14 @@ void GfxDeviceGLES::GrabIntoRenderTexture(int32_t textureID, RenderSurfaceBase* 
     }
 
     BindTextureUnit(texture->name, GL_TEXTURE_2D, 0, 4);
-    if (!sourceTextured || table.IsInteger(sourceRow))
+    // The blitter converts what the formats differ in by sampling the source,
+    // so it needs the source's texture by ID and a context; a source of the
+    // destination's own format is copied straight from the read framebuffer,
+    // textured or not. A textured target made without a texture ID (a render
+    // surface of its own) could otherwise not be grabbed at all.
+    ContextGLES* context = m_Contexts != nullptr ? m_Contexts->Current() : nullptr;
+    const bool blitterReads = sourceTextured && context != nullptr && FindTexture(source->textureID) != nullptr;
+    if (!blitterReads || table.IsInteger(sourceRow) || sourceRow == destinationRow)
     {
         const bool sameIntegerness = table.IsInteger(sourceRow) == table.IsInteger(destinationRow);
         const bool neitherFloat = !table.IsFloat(sourceRow) && !table.IsFloat(destinationRow);
@@ -1401,7 +1408,7 @@ void GfxDeviceGLES::GrabIntoRenderTexture(int32_t textureID, RenderSurfaceBase* 
             EngineLogFormat(kGfxDeviceGLESSource, __LINE__, kGfxDeviceGLESErrorMode,
                             "Unsupported render texture format :%d", static_cast<int>(destinationRow));
     }
-    else if (ContextGLES* context = m_Contexts != nullptr ? m_Contexts->Current() : nullptr; context != nullptr)
+    else
     {
         // A textured source is drawn: the blitter samples it into the
         // texture's framebuffer, converting whatever the formats differ in.

@@ -86,6 +86,65 @@ TEST_F(ImageEffectsTest, MissingTemporaryReachesTheEffectAsNullWithAWarning)
     EXPECT_NE(log.Warnings()[0].find("camera"), std::string::npos);
 }
 
+// An effect may destroy a later effect's component. The chain names its
+// components by instance ID taken before it runs, so the destroyed one is
+// skipped, never called through its stale record. The invoke below only
+// compares addresses, so it reads nothing of a freed component.
+struct DestroyingChain
+{
+    static inline Velto::Component* s_Destroyer = nullptr;
+    static inline Velto::Component* s_Victim = nullptr;
+    static inline std::vector<std::string> s_Calls;
+    static void Invoke(Velto::Component& component, int32_t, int32_t)
+    {
+        if (&component == s_Destroyer)
+        {
+            s_Calls.push_back("destroyer");
+            Velto::Component* victim = s_Victim;
+            GameObject* gameObject = victim->GetGameObject();
+            for (size_t i = 0; i < gameObject->GetComponentCount(); ++i)
+                if (gameObject->GetComponentAtIndex(i) == victim)
+                {
+                    gameObject->RemoveComponentAtIndex(i);
+                    break;
+                }
+            DestroyObject(victim);
+        }
+        else
+            s_Calls.push_back(&component == s_Victim ? "victim" : "other");
+    }
+};
+
+TEST_F(ImageEffectsTest, AnEffectDestroyedByAnEarlierOneIsSkipped)
+{
+    for (const bool victimLast : {false, true})
+    {
+        SCOPED_TRACE(victimLast ? "victim last" : "victim in the middle");
+        Camera& camera = NewCamera(victimLast ? "last" : "middle");
+        DestroyingChain::s_Calls.clear();
+        std::vector<ImageEffectRecord> records;
+        for (int i = 0; i < (victimLast ? 2 : 3); ++i)
+        {
+            auto* recorder = NewTestObject<CameraMessageRecorder>();
+            ObjectOf(camera).AddComponentInternal(recorder);
+            ImageEffectRecord record;
+            record.component = recorder;
+            record.invoke = &DestroyingChain::Invoke;
+            records.push_back(record);
+            AddImageEffect(camera, record);
+        }
+        DestroyingChain::s_Destroyer = records[0].component;
+        DestroyingChain::s_Victim = records[1].component;
+        RunImageEffects(camera, AddRenderTexture(64, 64), 0, camera.GetRenderLoop().finalImageEffects);
+        const std::vector<std::string> expected =
+            victimLast ? std::vector<std::string>{"destroyer"} : std::vector<std::string>{"destroyer", "other"};
+        EXPECT_EQ(DestroyingChain::s_Calls, expected);
+        // The camera's own list still names the destroyed component; its
+        // owner takes it out (a script component does so when it stops).
+        RemoveImageEffect(camera, records[1]);
+    }
+}
+
 // ---- Blit ----
 
 class BlitTest : public RuntimeShaderTest

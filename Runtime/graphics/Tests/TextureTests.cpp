@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/graphics/LowerResBlitTexture.h"
 #include "Runtime/graphics/Tests/TextureTestSupport.h"
+#include "Runtime/graphics/TextureModule.h"
+#include "Runtime/objects/ClassRegistry.h"
+#include "Runtime/platform/ScreenManager.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS(SizedTestTexture, "SizedTestTexture", "", 100027, kClassFlagsNone)
 
@@ -16,6 +20,7 @@ const TestClassRegistration s_RegisterSizedTestTexture(
         Texture::RegisterClass();
         SizedTestTexture::RegisterClass();
         Texture2D::RegisterClass();
+        LowerResBlitTexture::RegisterClass();
     });
 
 class TextureTest : public TextureDeviceFixture
@@ -189,3 +194,34 @@ TEST_F(TextureTest, FinishingWithoutARequestLogsAndStillCountsAsHandled)
     EXPECT_EQ(FindTextureByID(texture->GetTextureID()), texture);
 }
 } // namespace
+
+// The screen manager's blit texture, made through the textures module: one
+// registered object of the class list's ID, hidden (flags 61), 2D, that
+// never talks to the device; asking again answers the same object.
+TEST_F(TextureTest, TheScreenManagersLowerResolutionBlitTextureIsMadeOnceByTheTexturesModule)
+{
+    const bool ownsScreen = ScreenManagerInstance() == nullptr;
+    CreateScreenManager();
+    RegisterGraphicsServices();
+
+    Object* made = ScreenManagerInstance()->GetLowerResBlitTexture();
+    ASSERT_NE(made, nullptr);
+    auto* texture = dynamic_cast<LowerResBlitTexture*>(made);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->GetClassID(), 1480428607);
+    EXPECT_STREQ(texture->GetClassName(), "[UNREGISTERED]");
+    EXPECT_EQ(FindClassByID(1480428607), LowerResBlitTexture::GetClassInfoStatic());
+    EXPECT_EQ(texture->GetHideFlags(), 61u);
+    EXPECT_EQ(FindInstanceIDInMemory(texture->GetInstanceID()), texture);
+    EXPECT_EQ(texture->GetDimension(), kTexDim2D);
+    const size_t callsBefore = m_Device.Calls().size();
+    texture->ApplySettings();
+    texture->UploadToGfxDevice();
+    EXPECT_EQ(m_Device.Calls().size(), callsBefore);
+    EXPECT_EQ(ScreenManagerInstance()->GetLowerResBlitTexture(), made);
+
+    UnregisterGraphicsServices();
+    DestroyObject(made);
+    if (ownsScreen)
+        ReleaseScreenManager();
+}

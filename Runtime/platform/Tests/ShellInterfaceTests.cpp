@@ -20,6 +20,8 @@
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/platform/InputManager.h"
+#include "Runtime/platform/LowerResBlitTextureService.h"
+#include "Runtime/platform/ScreenManager.h"
 #include "Runtime/platform/ScreenState.h"
 #include "Runtime/platform/ShellBridges.h"
 #include "Runtime/platform/ShellGraphicsServices.h"
@@ -727,4 +729,50 @@ TEST_F(ShellInterfaceTest, APendingKeyboardIsShownOnceAtTheNextRepaint)
     EXPECT_EQ(g_Calls, std::vector<std::string>{"show"});
     ShowDeferredKeyboard();
     EXPECT_EQ(g_Calls, (std::vector<std::string>{"show", "show"}));
+}
+
+namespace
+{
+// Makes input managers as the stand-in texture and counts the requests.
+class CountingLowerResBlitTextures final : public ILowerResBlitTextureService
+{
+public:
+    Object* CreateLowerResBlitTexture() override
+    {
+        ++requests;
+        Object* texture = Object::Produce(InputManager::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault);
+        made.push_back(texture);
+        return texture;
+    }
+    int requests = 0;
+    std::vector<Object*> made;
+};
+} // namespace
+
+TEST_F(ShellInterfaceTest, GraphicsStartMakesTheLowerResolutionBlitTextureOnce)
+{
+    EnsureObjectModelForTests();
+    CountingLowerResBlitTextures textures;
+    ScopedOwnerService<ILowerResBlitTextureService> installed(LowerResBlitTextureServiceSlot(), &textures);
+    const bool ownsScreen = ScreenManagerInstance() == nullptr;
+    CreateScreenManager();
+    PlayerEntryTable player = GetPlayerEntryTable();
+    player.initEngineGraphics = [] { return true; };
+    SetPlayerEntryTable(player);
+    g_Device.create = [] { return true; };
+
+    EXPECT_TRUE(InitEngineGraphics(0));
+    ASSERT_EQ(textures.requests, 1);
+    EXPECT_EQ(ScreenManagerInstance()->GetLowerResBlitTexture(), textures.made[0]);
+    EXPECT_TRUE(InitEngineGraphics(0));
+    EXPECT_EQ(textures.requests, 1);
+    // A texture destroyed meanwhile (every object goes at shutdown) is made
+    // again, never answered stale.
+    DestroyObject(textures.made[0]);
+    Object* again = ScreenManagerInstance()->GetLowerResBlitTexture();
+    EXPECT_EQ(textures.requests, 2);
+    EXPECT_EQ(again, textures.made[1]);
+    DestroyObject(again);
+    if (ownsScreen)
+        ReleaseScreenManager();
 }

@@ -1,7 +1,8 @@
 // Shaders and materials drawn through the OpenGL ES device on Mesa: passes
 // applied by materials, keyword variants, render state from material
 // properties and the error shader standing in for a program the driver
-// refuses. 64 x 64 targets read back; ctest label "gpu".
+// refuses; a named grab pass sampled by a later pass. 64 x 64 targets read
+// back; ctest label "gpu".
 #include <gtest/gtest.h>
 
 #include <array>
@@ -16,12 +17,17 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/GlesTestContext.h"
 #include "Runtime/graphics/BuiltinTextureSet.h"
+#include "Runtime/graphics/RenderTexture.h"
+#include "Runtime/graphics/TempRenderTexturePool.h"
 #include "Runtime/graphics/Texture2D.h"
 #include "Runtime/graphics/TextureModule.h"
+#include "Runtime/graphics/TextureServices.h"
 #include "Runtime/memory/AllocationManager.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
+#include "Runtime/shaders/GrabPasses.h"
 #include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/PassApplyContext.h"
 #include "Runtime/shaders/RuntimeShader.h"
 #include "Runtime/shaders/SerializedShader.h"
 #include "Runtime/shaders/Shader.h"
@@ -35,6 +41,7 @@ const TestClassRegistration s_RegisterShadersGpuClasses(
     {
         Texture::RegisterClass();
         Texture2D::RegisterClass();
+        RenderTexture::RegisterClass();
         Shader::RegisterClass();
         Material::RegisterClass();
     });
@@ -459,6 +466,114 @@ TEST_F(ShadersGpuTest, EveryBuiltinAndContentShaderProgramCompilesInBothLanguage
             EXPECT_EQ(compiled, 2 * passes);
         }
     }
+    EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+// Samples the texture "_Behind" mirrored left to right.
+const char* const kShadersGpuMirrorBehindText = R"(
+#ifdef VERTEX
+#version 300 es
+in vec4 _glesVertex;
+in vec4 _glesMultiTexCoord0;
+out vec2 uv;
+void main() { gl_Position = _glesVertex; uv = _glesMultiTexCoord0.xy; }
+#endif
+#ifdef FRAGMENT
+#version 300 es
+uniform sampler2D _Behind;
+in vec2 uv;
+out vec4 fragColor;
+void main() { fragColor = texture(_Behind, vec2(1.0 - uv.x, uv.y)); }
+#endif
+)";
+
+// The whole 64 x 64 target is the rendering camera's rectangle.
+class ShadersGpuGrabCameras final : public IRenderTargetCameraService
+{
+public:
+    bool CurrentCamera(RenderTargetCameraInfo& info) override
+    {
+        info.x = 0;
+        info.y = 0;
+        info.width = 64;
+        info.height = 64;
+        info.colorFormat = 0;
+        return true;
+    }
+    bool CurrentCameraPixelSize(int32_t& width, int32_t& height) override
+    {
+        width = height = 64;
+        return true;
+    }
+    bool BackBufferViewport(int32_t&, int32_t&, int32_t&, int32_t&) override { return false; }
+    void ForgetRenderTexture(int32_t) override {}
+};
+
+class ShadersGpuGrabTest : public ShadersGpuTest
+{
+protected:
+    void SetUp() override
+    {
+        ShadersGpuTest::SetUp();
+        CreateRenderTextureSurfaceMap();
+        CreateTempRenderTexturePool();
+    }
+    void TearDown() override
+    {
+        ReleaseGrabTextures();
+        DestroyTempRenderTexturePool();
+        ShadersGpuTest::TearDown();
+        DestroyRenderTextureSurfaceMap();
+    }
+    // Applies the pass and covers the rectangle [x0, x1] x [-1, 1] (clip
+    // space), texture coordinates 0..1 over it.
+    void DrawPass(Material* material, int32_t pass, float x0 = -1.0f, float x1 = 1.0f)
+    {
+        const uint32_t channels = material->ApplyPass(pass, *GetGlobalPassApplyContext());
+        device->ImmediateBegin(kPrimitiveTriangleStrip, static_cast<int32_t>(channels));
+        const float corners[4][2] = {{x0, -1}, {x0, 1}, {x1, -1}, {x1, 1}};
+        for (const auto& corner : corners)
+        {
+            device->ImmediateTexCoordAll((corner[0] - x0) / (x1 - x0), (corner[1] + 1.0f) * 0.5f, 0.0f);
+            device->ImmediateVertex(corner[0], corner[1], 0.0f);
+        }
+        device->ImmediateEnd();
+    }
+
+    ShadersGpuGrabCameras m_Cameras;
+    ScopedOwnerService<IRenderTargetCameraService> m_ScopedCameras{RenderTargetCameraServiceSlot(), &m_Cameras};
+};
+
+TEST_F(ShadersGpuGrabTest, ANamedGrabIsSampledByALaterPass)
+{
+    Material* magenta = NewMaterial(NewShader("Magenta", ShadersGpuPass({ShadersGpuVariant(kShadersGpuMagentaText)})));
+    // Pass 0 grabs the target as "_Behind"; pass 1 draws it mirrored.
+    auto* shader =
+        static_cast<Shader*>(Object::Produce(Shader::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    m_Objects.push_back(shader);
+    SerializedShader& form = *shader->GetParsedForm();
+    form.m_Name = "Mirror";
+    SerializedSubShader sub;
+    SerializedPass grab;
+    grab.m_Type = kSerializedPassGrab;
+    grab.m_TextureName = "_Behind";
+    sub.m_Passes.push_back(grab);
+    sub.m_Passes.push_back(ShadersGpuPass({ShadersGpuVariant(kShadersGpuMirrorBehindText)}));
+    form.m_SubShaders.push_back(sub);
+    shader->SetBaked(true);
+    shader->ForgetDefaultRuntime();
+    shader->EnsureParsed();
+    ASSERT_TRUE(shader->IsSupported());
+    Material* mirror = NewMaterial(shader);
+
+    // Magenta on the left half of the blue clear, then the grab and the
+    // mirrored draw over everything: the halves swap.
+    DrawPass(magenta, 0, -1.0f, 0.0f);
+    ASSERT_EQ(Pixel(8, 32), (ShadersGpuPixel{255, 0, 255, 255}));
+    DrawPass(mirror, 0);
+    DrawPass(mirror, 1);
+    EXPECT_EQ(Pixel(8, 32), kShadersGpuBlue);
+    EXPECT_EQ(Pixel(56, 32), (ShadersGpuPixel{255, 0, 255, 255}));
+    EXPECT_EQ(GetTempRenderTexturePool()->GetLentCount(), 1u);
     EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 } // namespace
