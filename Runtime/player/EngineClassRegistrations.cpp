@@ -4,6 +4,7 @@
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -134,6 +135,7 @@ void RegisterAllEngineClasses()
     // Fonts and text meshes after textures and meshes, whose classes they use.
     RegisterTextRenderingClasses();
     RegisterTextRenderingModule();
+    RegisterIMGUIModule();
     for (int i = 0; i < s_ExtraEngineClassRegistrationCount; ++i)
         s_ExtraEngineClassRegistrations[i]();
     RegisterMessageParameterTypes();
