@@ -2,14 +2,23 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/core/EngineLog.h"
+#include "Runtime/graphics/RenderTexture.h"
+#include "Runtime/math/Quaternion.h"
+#include "Runtime/platform/ScreenManager.h"
 
 namespace
 {
 constexpr int64_t kEventIgnore = 11;
 constexpr int64_t kEventUsed = 12;
 constexpr int64_t kEventScrollWheel = 6;
+constexpr int64_t kEventRepaint = 7;
+// Row of "velto_GUIClipTextureMatrix" among the device's built-in matrices.
+constexpr int32_t kBuiltinMatrixGUIClipTexture = 14;
 
 // The point mapped by the matrix with perspective division; a w this close to
 // zero would blow up, so the point collapses to the origin instead.
@@ -173,4 +182,77 @@ void GUIClipState::ApplyClip(GUIInputEvent& event)
         event.m_Delta = Vector2f(event.m_MousePosition.x - previous.x, event.m_MousePosition.y - previous.y);
     }
     m_VisibleRect = Rectf(-top.scrollOffset.x, -top.scrollOffset.y, r.width, r.height);
+    if (event.m_Type == kEventRepaint)
+        ApplyClipToDevice();
+}
+
+void GUIClipState::ApplyClipToDevice() const
+{
+    GfxDevice* device = CurrentGfxDevice();
+    if (device == nullptr)
+        return;
+    const GUIClipEntry& top = m_Entries.back();
+    const Rectf& r = top.physicalRect;
+    const float width = std::max(r.width, 0.0f);
+    const float height = std::max(r.height, 0.0f);
+    float targetWidth = 0.0f;
+    float targetHeight = 0.0f;
+    if (RenderTexture* target = RenderTexture::GetActive())
+    {
+        targetWidth = static_cast<float>(target->GetDataWidth());
+        targetHeight = static_cast<float>(target->GetDataHeight());
+    }
+    else if (ScreenManager* screen = ScreenManagerInstance())
+    {
+        targetWidth = static_cast<float>(screen->GetWidth());
+        targetHeight = static_cast<float>(screen->GetHeight());
+    }
+    // A target without pixels has nothing to project onto.
+    if (targetWidth <= 0.0f || targetHeight <= 0.0f)
+        return;
+
+    const float sx = width / targetWidth;
+    const float sy = height / targetHeight;
+    const Vector2f origin = MapPoint(m_GUIMatrix, Vector2f(r.x - top.renderOffset.x, r.y - top.renderOffset.y));
+    const Vector2f visibleOrigin = MapPoint(m_GUIMatrix, Vector2f(-top.scrollOffset.x, -top.scrollOffset.y));
+    Matrix4x4f placement;
+    placement.SetTRS(Vector3f(sx * origin.x, sy * origin.y, 0.0f), Quaternionf::Identity(), Vector3f(sx, sy, 1.0f));
+    Matrix4x4f model;
+    MatrixProduct4x4(placement, m_GUIMatrix, model);
+
+    GfxRect viewport;
+    viewport.width = static_cast<int32_t>(targetWidth);
+    viewport.height = static_cast<int32_t>(targetHeight);
+    device->SetViewport(viewport);
+    const float pixelsPerPoint = 1.0f;
+    const float left = sx * visibleOrigin.x;
+    const float topEdge = sy * visibleOrigin.y;
+    Matrix4x4f ortho;
+    ortho.MakeOrthographic(left, left + r.width / pixelsPerPoint, topEdge + r.height / pixelsPerPoint, topEdge, -1.0f,
+                           100.0f);
+    Matrix4x4f projection;
+    MatrixProduct4x4(ortho, model, projection);
+    device->StoreProjection(projection);
+    Matrix4x4f identity;
+    identity.MakeIdentity();
+    device->StoreViewTransform(identity);
+    SetClipTextureMatrix(m_VisibleRect);
+}
+
+void GUIClipState::SetClipTextureMatrix(const Rectf& rect)
+{
+    GfxDevice* device = CurrentGfxDevice();
+    if (device == nullptr)
+        return;
+    const float sx = rect.width > 0.0f ? 0.875f / rect.width : std::numeric_limits<float>::infinity();
+    const float sy = rect.height > 0.0f ? 0.875f / rect.height : std::numeric_limits<float>::infinity();
+    Matrix4x4f m;
+    m.MakeIdentity();
+    m.Get(0, 0) = sx;
+    m.Get(0, 3) = 0.0625f - rect.x * sx;
+    m.Get(1, 1) = sy;
+    m.Get(1, 3) = 0.0625f - rect.y * sy;
+    m.Get(2, 2) = 0.0f;
+    m.Get(2, 3) = 1.0f;
+    device->GetBuiltinState().matrices[kBuiltinMatrixGUIClipTexture] = m;
 }

@@ -12,7 +12,9 @@
 // child's content does not shift on screen.
 //
 // Errors (bad pushes and pops, unbalanced code, a singular matrix) are logged
-// and leave the stack as it was. Main thread only.
+// and leave the stack as it was. In the repaint event every change of the top
+// entry or the matrix also sets up the current graphics device. Main thread
+// only.
 #include <cstdint>
 #include <vector>
 
@@ -49,6 +51,11 @@ public:
     // The absolute point in the top entry's coordinates; (0, 0) on an empty stack.
     Vector2f ClipPoint(const Vector2f& absolutePoint) const;
 
+    // Stores the device's clip-texture matrix for a rect in current GUI
+    // coordinates: inside the rect the clip texture's opaque interior is
+    // sampled, outside its transparent border. Nothing without a device.
+    static void SetClipTextureMatrix(const Rectf& rect);
+
     size_t GetCount() const { return m_Entries.size(); }
     const GUIClipEntry& GetTop() const { return m_Entries.back(); }
     const Rectf& GetVisibleRect() const { return m_VisibleRect; }
@@ -58,6 +65,9 @@ public:
 
 private:
     void ApplyClip(GUIInputEvent& event);
+    // In the repaint event: the viewport, projection and clip-texture matrix
+    // that make the top entry's visible rect cover its physical rect.
+    void ApplyClipToDevice() const;
 
     std::vector<GUIClipEntry> m_Entries;
     Matrix4x4f m_GUIMatrix;

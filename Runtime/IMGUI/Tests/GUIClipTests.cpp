@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/IMGUI/Tests/IMGUITestSupport.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/platform/ScreenManager.h"
+#include "Runtime/platform/ScreenState.h"
 
 namespace
 {
@@ -119,5 +124,70 @@ TEST_F(IMGUIModuleTest, AnUnbalancedPushIsReportedOnceAndNotAfterAnException)
     EXPECT_EQ(log.Count(kPushingMore), 1u);
     EXPECT_EQ(GUIStateForDisplay(0)->m_Clip.GetCount(), 0u);
     EXPECT_EQ(GUIStateForDisplay(0)->m_GUIDepth, 0);
+}
+} // namespace
+
+namespace
+{
+Vector2f Project(const Matrix4x4f& m, float x, float y)
+{
+    const float w = m.Get(3, 0) * x + m.Get(3, 1) * y + m.Get(3, 3);
+    return Vector2f((m.Get(0, 0) * x + m.Get(0, 1) * y + m.Get(0, 3)) / w,
+                    (m.Get(1, 0) * x + m.Get(1, 1) * y + m.Get(1, 3)) / w);
+}
+
+class GUIClipDeviceTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CreateScreenManager();
+        m_SavedWidth = GetScreenState().width;
+        m_SavedHeight = GetScreenState().height;
+        GetScreenState().width = 800;
+        GetScreenState().height = 600;
+        SetCurrentGfxDevice(&m_Device);
+    }
+    void TearDown() override
+    {
+        SetCurrentGfxDevice(nullptr);
+        GetScreenState().width = m_SavedWidth;
+        GetScreenState().height = m_SavedHeight;
+    }
+
+    RecordingGfxDevice m_Device;
+    int32_t m_SavedWidth = 0;
+    int32_t m_SavedHeight = 0;
+};
+
+TEST_F(GUIClipDeviceTest, ARepaintProjectsTheVisibleRectOntoThePhysicalRect)
+{
+    GUIInputEvent event = MakeGUIEvent(kGUIRepaint);
+    GUIClipState clip;
+    clip.BeginClip(event);
+    clip.PushClip(event, Rectf(100, 50, 200, 100), Vector2f(), Vector2f(), false);
+    const Matrix4x4f& projection = m_Device.GetProjectionMatrix();
+    const Vector2f topLeft = Project(projection, 0.0f, 0.0f);
+    const Vector2f bottomRight = Project(projection, 200.0f, 100.0f);
+    EXPECT_NEAR(topLeft.x, -1.0f + 2.0f * 100.0f / 800.0f, 1e-5f);
+    EXPECT_NEAR(topLeft.y, 1.0f - 2.0f * 50.0f / 600.0f, 1e-5f);
+    EXPECT_NEAR(bottomRight.x, -1.0f + 2.0f * 300.0f / 800.0f, 1e-5f);
+    EXPECT_NEAR(bottomRight.y, 1.0f - 2.0f * 150.0f / 600.0f, 1e-5f);
+
+    // The clip texture's opaque interior spans the visible rect exactly.
+    EXPECT_STREQ(BuiltinMatrixName(14), "velto_GUIClipTextureMatrix");
+    const Matrix4x4f& clipMatrix = m_Device.GetBuiltinState().matrices[14];
+    EXPECT_NEAR(Project(clipMatrix, 0.0f, 0.0f).x, 0.0625f, 1e-6f);
+    EXPECT_NEAR(Project(clipMatrix, 200.0f, 100.0f).x, 0.9375f, 1e-6f);
+    EXPECT_NEAR(Project(clipMatrix, 200.0f, 100.0f).y, 0.9375f, 1e-6f);
+}
+
+TEST_F(GUIClipDeviceTest, InputEventsLeaveTheDeviceAlone)
+{
+    GUIInputEvent event = MakeGUIEvent(kGUIMouseDown);
+    GUIClipState clip;
+    clip.BeginClip(event);
+    clip.PushClip(event, Rectf(100, 50, 200, 100), Vector2f(), Vector2f(), false);
+    EXPECT_TRUE(m_Device.Calls().empty());
 }
 } // namespace
