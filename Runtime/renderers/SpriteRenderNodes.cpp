@@ -213,7 +213,7 @@ const SpriteRenderNodeData* SpriteRecord(const RenderNodeQueue& nodes, uint32_t 
 }
 
 // Draws entries [first, end) as one dynamic chunk in world space.
-bool DrawSpriteBatch(GfxDevice& device, RenderNodeQueue& nodes, const DrawBatchEntry* entries, uint32_t first,
+bool DrawSpriteBatch(GfxDevice& device, RenderNodeQueue& nodes, const RenderNodeRunEntry* entries, uint32_t first,
                      uint32_t end, uint32_t totalVertices, uint32_t totalIndices, uint32_t shaderChannels)
 {
     const SpriteOutputLayout layout = BuildSpriteOutputLayout(shaderChannels);
@@ -334,7 +334,7 @@ void DrawSpriteRenderNode(RenderNodeQueue& nodes, uint32_t nodeIndex, uint32_t s
     vbo.DrawChunk(chunk, shaderChannels, layout.channels, declaration, nullptr, 0);
 }
 
-void DrawSpriteRenderNodes(RenderNodeQueue& nodes, const DrawBatchEntry* entries, uint32_t count,
+void DrawSpriteRenderNodes(RenderNodeQueue& nodes, const RenderNodeRunEntry* entries, uint32_t count,
                            uint32_t shaderChannels, bool batchingAllowed)
 {
     GfxDevice* device = CurrentGfxDevice();

@@ -22,7 +22,7 @@
 class RenderNodeQueue;
 class SharedMeshData;
 class SharedMeshRenderingData;
-struct DrawBatchEntry;
+struct RenderNodeRunEntry;
 struct RenderNode;
 
 extern ScriptMessageId kOnSpriteTilingPropertyChange;
@@ -137,7 +137,7 @@ struct SpriteRenderNodeData
 int32_t PrepareSpriteRenderNodes(RenderNodeQueue& queue, const RenderNodeFillItem& item, void* userData);
 int32_t PrepareSpriteRenderNodesOnWorker(RenderNodeQueue& queue, const RenderNodeFillItem& item, void* userData);
 void DrawSpriteRenderNode(RenderNodeQueue& nodes, uint32_t nodeIndex, uint32_t shaderChannels, uint32_t subMesh);
-void DrawSpriteRenderNodes(RenderNodeQueue& nodes, const DrawBatchEntry* entries, uint32_t count,
+void DrawSpriteRenderNodes(RenderNodeQueue& nodes, const RenderNodeRunEntry* entries, uint32_t count,
                            uint32_t shaderChannels, bool batchingAllowed);
 void CleanupSpriteRenderNode(RenderNodeQueue& nodes, uint32_t nodeIndex);
 
