@@ -528,13 +528,23 @@ ScriptingClassPtr IMGUIModule::GetGUIStyleScriptClass()
     return ScriptMembers().guiStyle;
 }
 
-bool IMGUIModule::RegisterGUIListener(GUIListener& listener)
+bool AddGUIListener(GUIListener& listener)
 {
     if (!s_Dispatcher)
         return false;
     listener.GetGUILink().RemoveFromList();
     listener.GetGUILink().InsertBefore(s_Dispatcher->listeners);
     return true;
+}
+
+bool IMGUIModule::RegisterGUIListener(GUIListener& listener)
+{
+    // Script GUI code runs only inside the script side's GUI pass; a script
+    // library without its begin and end steps cannot run it.
+    const GUIScriptMembers& members = ScriptMembers();
+    if (members.beginGUI == nullptr || members.endGUI == nullptr)
+        return false;
+    return AddGUIListener(listener);
 }
 
 uint32_t IMGUIModule::GetGUITargetDisplayMask(ScriptingClassPtr scriptClass)

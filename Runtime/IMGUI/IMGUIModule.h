@@ -25,11 +25,16 @@ class IMGUIModule : public IIMGUI
 {
 public:
     ScriptingClassPtr GetGUIStyleScriptClass() override;
+    // Script components: refused (false) while the script library lacks the
+    // GUI pass's begin and end steps (GUIUtility.BeginGUI and EndGUI).
     bool RegisterGUIListener(GUIListener& listener) override;
     uint32_t GetGUITargetDisplayMask(ScriptingClassPtr scriptClass) override;
     bool CallOnGUI(int32_t display, OwnerGUIState& owner, int32_t layoutFlag, int32_t skinMode,
                    ScriptingMethodPtr method, ScriptingObjectPtr target, int32_t instanceID) override;
 };
+
+// Appends a listener (unlinked from any list first); false before start.
+bool AddGUIListener(GUIListener& listener);
 
 // Life cycle. Start is idempotent; end frees everything start made.
 void IMGUIModuleStart();

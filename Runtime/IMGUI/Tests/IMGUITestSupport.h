@@ -43,7 +43,7 @@ public:
         return RunOwnerGUI(display, m_Owner, &Run, this);
     }
 
-    void Register() { ModuleRegistry::IMGUI()->RegisterGUIListener(*this); }
+    void Register() { AddGUIListener(*this); }
 
     GUICodeResult result = GUICodeResult::kCompleted;
 

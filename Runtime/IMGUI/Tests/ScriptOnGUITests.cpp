@@ -32,8 +32,29 @@ public:
     void OnGUI() { Raise<System::InvalidOperationException>("gui failure"); }
 };
 
+// The script side's GUI pass as far as these tests need it: its begin and
+// end steps, which record their arguments.
+class TestGUIUtility : public System::Object
+{
+public:
+    static void BeginGUI(int32_t skinMode, int32_t instanceID, int32_t useLayout)
+    {
+        ScriptLog().push_back("BeginGUI " + std::to_string(skinMode) + " " + std::to_string(instanceID != 0) + " " +
+                              std::to_string(useLayout));
+    }
+    static void EndGUI(int32_t useLayout) { ScriptLog().push_back("EndGUI " + std::to_string(useLayout)); }
+};
+
+constexpr uint32_t kStaticMethod = ambrel::kMethodPublic | ambrel::kMethodStatic;
+
 void DescribeGUIScripts(ambrel::ImageBuilder& image)
 {
+    image.Add<TestGUIUtility>("VeltoEngine", "GUIUtility",
+                              [](ambrel::ClassBuilder<TestGUIUtility>& c)
+                              {
+                                  c.Method<&TestGUIUtility::BeginGUI>("BeginGUI", kStaticMethod)
+                                      .Method<&TestGUIUtility::EndGUI>("EndGUI", kStaticMethod);
+                              });
     image.Add<GUIProbe>("", "GUIProbe",
                         [](ambrel::ClassBuilder<GUIProbe>& c)
                         {
@@ -101,8 +122,12 @@ TEST_F(ScriptOnGUITest, WithTheModuleOnGUIGetsEachEventAfterStart)
     GUIEventQueue::Instance().QueueEvent(press);
     ProcessGUIEvents();
     RepaintGUIForDisplay(0);
-    // Layout and press, then layout and repaint.
-    EXPECT_EQ(ScriptLog(), (Log{"Start", "OnGUI", "OnGUI", "OnGUI", "OnGUI"}));
+    // Layout and press, then layout and repaint, each inside the GUI pass.
+    const Log pass{"BeginGUI 0 1 1", "OnGUI", "EndGUI 1"};
+    Log expected{"Start"};
+    for (int i = 0; i < 4; ++i)
+        expected.insert(expected.end(), pass.begin(), pass.end());
+    EXPECT_EQ(ScriptLog(), expected);
     EXPECT_TRUE(log.Errors().empty());
 }
 
