@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Runtime/Mono/IAudio.h"
+#include "Runtime/Mono/IIMGUI.h"
 #include "Runtime/Mono/LazyMethodCache.h"
 #include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/Mono/MonoBehaviourCoroutines.h"
@@ -503,7 +504,14 @@ void MonoBehaviour::AddToManager()
     if (GetMethod(kScriptSlotLateUpdate) != nullptr && GetLateBehaviourManager() != nullptr)
         GetLateBehaviourManager()->AddBehaviour(m_LateUpdateNode, order);
     if (GetMethod(kScriptSlotOnGUI) != nullptr)
-        ConsolePrintf("OnGUI function detected on MonoBehaviour, but not called, because IMGUI module is stripped.\n");
+    {
+        IIMGUI* imgui = ModuleRegistry::IMGUI();
+        if (imgui != nullptr)
+            SetGUIDisplayMask(imgui->GetGUITargetDisplayMask(GetScriptClass()));
+        if (imgui == nullptr || !imgui->RegisterGUIListener(*this))
+            ConsolePrintf(
+                "OnGUI function detected on MonoBehaviour, but not called, because IMGUI module is stripped.\n");
+    }
     if (!m_AwakeCalled)
     {
         CallAwake();
@@ -529,9 +537,36 @@ void MonoBehaviour::AddToManager()
             audio->SetDSPBypass(dsp, false);
 }
 
+bool MonoBehaviour::DoGUI(int32_t layoutFlag, int32_t firstArgument, int32_t display)
+{
+    if (!HasLiveInstance() || GetMethod(kScriptSlotOnGUI) == nullptr)
+        return false;
+    if (!m_StartCalled)
+    {
+        // Start may destroy the behaviour or release its instance.
+        const InstanceID id = GetInstanceID();
+        CallStartIfNeeded();
+        if (!BehaviourStillAlive(id, this) || !HasLiveInstance() || GetMethod(kScriptSlotOnGUI) == nullptr)
+            return false;
+    }
+    IIMGUI* imgui = ModuleRegistry::IMGUI();
+    if (imgui == nullptr)
+        return false;
+    return imgui->CallOnGUI(display, GetOwnerGUIState(), layoutFlag, firstArgument, GetMethod(kScriptSlotOnGUI),
+                            GetInstance(), GetInstanceID());
+}
+
+OwnerGUIState& MonoBehaviour::GetOwnerGUIState()
+{
+    if (!m_OwnerGUIState)
+        m_OwnerGUIState = std::make_unique<OwnerGUIState>();
+    return *m_OwnerGUIState;
+}
+
 void MonoBehaviour::RemoveFromManager()
 {
     LeaveImageEffectChain();
+    GetGUILink().RemoveFromList();
     m_UpdateNode.RemoveFromList();
     m_FixedUpdateNode.RemoveFromList();
     m_LateUpdateNode.RemoveFromList();

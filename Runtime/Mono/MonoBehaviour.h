@@ -15,7 +15,9 @@
 // Every script exception is logged with the component's instance ID; one in
 // Awake disables the component. Main thread only.
 #include <cstdint>
+#include <memory>
 
+#include "Runtime/Mono/GUIListener.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingBackend.h"
 #include "Runtime/objects/Behaviour.h"
@@ -28,7 +30,7 @@ namespace FMOD
 class DSP;
 }
 
-class MonoBehaviour : public Behaviour
+class MonoBehaviour : public Behaviour, public GUIListener
 {
     VELTO_DECLARE_OBJECT_CLASS(MonoBehaviour, Behaviour)
 
@@ -90,8 +92,15 @@ class MonoBehaviour : public Behaviour
     // Set once its destruction has begun (WillDestroy).
     bool IsDestroying() const { return m_Destroying; }
     bool IsStartCalled() const { return m_StartCalled; }
-    bool GetUseGUILayout() const { return m_UseGUILayout; }
+    bool GetUseGUILayout() const override { return m_UseGUILayout; }
     void SetUseGUILayout(bool value) { m_UseGUILayout = value; }
+
+    // The immediate-mode GUI's call of the script's OnGUI. False when the
+    // script instance is gone or has no OnGUI; the first call runs the start
+    // methods that have not run yet.
+    bool DoGUI(int32_t layoutFlag, int32_t firstArgument, int32_t display) override;
+    OwnerGUIState& GetOwnerGUIState() override;
+    int32_t GetGUIListenerInstanceID() const override { return GetInstanceID(); }
 
     // The method of that name (cached per class) without arguments; false when
     // absent or when it threw.
@@ -169,4 +178,5 @@ private:
     // The image-effect owner was told this component is enabled and not yet
     // that it stopped.
     bool m_InImageEffectChain = false;
+    std::unique_ptr<OwnerGUIState> m_OwnerGUIState;
 };

@@ -68,6 +68,21 @@ PlayerLoopFunction GetPlayerLoopSlot(int slot)
     return slot >= 0 && slot < kPlayerLoopSlotCount ? PlayerLoopSlotTable[slot] : nullptr;
 }
 
+namespace
+{
+int32_t s_PlayerLoopHookDisplay = 0;
+}
+
+void SetPlayerLoopHookDisplay(int32_t display)
+{
+    s_PlayerLoopHookDisplay = display >= 0 && display < 8 ? display : 0;
+}
+
+int32_t GetPlayerLoopHookDisplay()
+{
+    return s_PlayerLoopHookDisplay;
+}
+
 void PlayerLoop()
 {
     if (s_InPlayerLoop)

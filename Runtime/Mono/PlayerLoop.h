@@ -32,6 +32,12 @@ inline void CallPlayerLoopHook(int slot)
         PlayerLoopSlotTable[slot]();
 }
 
+// The display a per-display hook (slots 115 and 116) works for: the render
+// step sets it before calling the hook, since slot functions take no
+// argument. 0 until set; values outside 0-7 are stored as 0.
+void SetPlayerLoopHookDisplay(int32_t display);
+int32_t GetPlayerLoopHookDisplay();
+
 // One frame. A call made while a frame runs (from inside a phase) is refused
 // with a logged error and does nothing; the outer frame goes on. An exception
 // thrown by a phase leaves the loop ready for the next frame and reaches the

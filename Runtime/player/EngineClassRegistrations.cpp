@@ -4,6 +4,7 @@
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -139,6 +140,7 @@ void RegisterAllEngineClasses()
     RegisterTextRenderingModule();
     // Canvases after meshes, textures and cameras, whose classes they use.
     RegisterCanvasClasses();
+    RegisterIMGUIModule();
     for (int i = 0; i < s_ExtraEngineClassRegistrationCount; ++i)
         s_ExtraEngineClassRegistrations[i]();
     RegisterMessageParameterTypes();

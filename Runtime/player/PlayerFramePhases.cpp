@@ -527,8 +527,9 @@ void RenderScreenSpaceHooksB()
     CallPlayerLoopHook(113);
 }
 
-void RenderGUIHook(int32_t /*display*/)
+void RenderGUIHook(int32_t display)
 {
+    SetPlayerLoopHookDisplay(display);
     CallPlayerLoopHook(116);
 }
 

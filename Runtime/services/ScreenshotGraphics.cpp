@@ -147,6 +147,7 @@ public:
         // back after it.
         const InstanceID target = GetActiveRenderTarget();
         RenderTexture::SetActive(nullptr);
+        SetPlayerLoopHookDisplay(0);
         CallPlayerLoopHook(116);
         SetActiveRenderTarget(target);
         CallPlayerLoopHook(115);
