@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/camera/Tests/CameraTestSupport.h"
 #include "Runtime/lighting/ForwardLightList.h"
 #include "Runtime/lighting/LightConstants.h"
 #include "Runtime/shaders/DynamicPropertySheet.h"
@@ -166,5 +167,50 @@ TEST_F(LightConstantsTest, VertexLitPathKeywordsFollowTheLightTypes)
     list.occlusion.assign(3, 1.0f);
     SetVertexLitLights(list, view, m_Sheet, m_Keywords);
     EXPECT_EQ((std::vector<std::string>{"POINT"}), LightKeywordNames());
+}
+struct ScissorCase
+{
+    const char* name;
+    float rect[4];
+    int32_t eye;
+    uint32_t flags;
+    GfxRect expected;
+};
+// A 200 × 100 viewport at (10, 20); the second eye's rectangle is the right
+// half.
+const ScissorCase kScissorCases[] = {
+    {"QuarterWithOrigin", {0.25f, 0.5f, 0.5f, 0.25f}, 0, 0, {60, 70, 100, 25}},
+    {"IntoTextureWithoutOrigin", {0.25f, 0.5f, 0.5f, 0.25f}, 0, kLightScissorNoViewportOrigin, {50, 50, 100, 25}},
+    {"FractionsWidenToWholePixels", {0.001f, 0.001f, 0.5f, 0.5f}, 0, kLightScissorNoViewportOrigin, {0, 0, 101, 51}},
+    {"SecondEye", {0.25f, 0.5f, 0.5f, 0.25f}, 1, 0, {110, 20, 100, 100}},
+    {"EmptyStaysEmpty", {0.5f, 0.5f, 0, 0}, 0, 0, {110, 70, 0, 0}},
+};
+class LightScissorTest : public testing::TestWithParam<ScissorCase>
+{
+};
+TEST_P(LightScissorTest, CoversTheLightsExtentInPixels)
+{
+    const ScissorCase& c = GetParam();
+    float rects[2][4] = {{c.rect[0], c.rect[1], c.rect[2], c.rect[3]}, {0.5f, 0, 0.5f, 1}};
+    const GfxRect r = LightScissorRect(rects, c.eye, Rectf(10, 20, 200, 100), c.flags);
+    EXPECT_EQ(c.expected.x, r.x);
+    EXPECT_EQ(c.expected.y, r.y);
+    EXPECT_EQ(c.expected.width, r.width);
+    EXPECT_EQ(c.expected.height, r.height);
+}
+INSTANTIATE_TEST_SUITE_P(Lighting, LightScissorTest, testing::ValuesIn(kScissorCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST(LightScissorDeviceTest, SetTurnsTheTestOnAndApplyGivesTheStateBack)
+{
+    CameraTestDevice device;
+    const float rects[2][4] = {{0, 0, 0.5f, 0.5f}, {0, 0, 0, 0}};
+    SetLightScissor(rects, 0, Rectf(0, 0, 64, 64), 0, device);
+    EXPECT_TRUE(device.IsScissorEnabled());
+    EXPECT_EQ(32, device.GetScissorRect().width);
+    ApplyScissor(true, GfxRect{1, 2, 3, 4}, device);
+    EXPECT_EQ(3, device.GetScissorRect().width);
+    ApplyScissor(false, GfxRect{1, 2, 3, 4}, device);
+    EXPECT_FALSE(device.IsScissorEnabled());
 }
 } // namespace
