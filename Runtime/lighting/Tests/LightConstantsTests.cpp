@@ -4,8 +4,10 @@
 
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/camera/Tests/CameraTestSupport.h"
+#include "Runtime/graphics/Texture2D.h"
 #include "Runtime/lighting/ForwardLightList.h"
 #include "Runtime/lighting/LightConstants.h"
+#include "Runtime/lighting/SharedLightData.h"
 #include "Runtime/shaders/DynamicPropertySheet.h"
 #include "Runtime/shaders/ShaderKeywords.h"
 
@@ -212,5 +214,49 @@ TEST(LightScissorDeviceTest, SetTurnsTheTestOnAndApplyGivesTheStateBack)
     EXPECT_EQ(3, device.GetScissorRect().width);
     ApplyScissor(false, GfxRect{1, 2, 3, 4}, device);
     EXPECT_FALSE(device.IsScissorEnabled());
+}
+const TestClassRegistration s_CookieClasses([] { Texture2D::RegisterClass(); });
+
+// The cookie's binding record carries what its texture reports, its sampler
+// state and the HDR decode values of its usage mode in the active colour
+// space; without a texture only the ID is cleared.
+TEST(LightTextureInfoTest, FillsBindingStateAndDecodeValuesFromTheTexture)
+{
+    Texture2D* texture = NewTestObject<Texture2D>();
+    ASSERT_TRUE(texture->InitTexture(64, 32, static_cast<int32_t>(TextureFormat::RGBA32), 0, 1, -1));
+    texture->SetLightmapFormat(2);
+    texture->SetMipMapBias(0.5f);
+    texture->StoreColorSpace(1);
+    struct Case
+    {
+        int activeColorSpace;
+        int32_t colorSpace;
+        float decode[4];
+    };
+    for (const Case& c : {Case{1, 1, {34.493244f, 2.2f, 0, 1}}, Case{0, 0, {5.0f, 1.0f, 0, 1}}})
+    {
+        static int s_Active = 0;
+        s_Active = c.activeColorSpace;
+        SetActiveColorSpaceReader([] { return s_Active; });
+        LightTextureInfo info;
+        FillLightTextureInfo(info, texture, true);
+        EXPECT_EQ(static_cast<uint32_t>(texture->GetStoredTextureID()), info.textureID);
+        EXPECT_EQ(texture->GetDimension(), info.dimension);
+        EXPECT_EQ(texture->GetStereoUsage(), info.stereoUsage);
+        EXPECT_FLOAT_EQ(0.5f, info.mipBias);
+        EXPECT_EQ(c.colorSpace, info.colorSpace);
+        EXPECT_EQ(64, info.width);
+        EXPECT_EQ(32, info.height);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_FLOAT_EQ(c.decode[k], info.decode[k]) << "active colour space " << c.activeColorSpace;
+    }
+    SetActiveColorSpaceReader(nullptr);
+
+    LightTextureInfo cleared;
+    FillLightTextureInfo(cleared, texture, false);
+    FillLightTextureInfo(cleared, nullptr, true);
+    EXPECT_EQ(0u, cleared.textureID);
+    EXPECT_EQ(64, cleared.width) << "only the ID is cleared";
+    DestroyObject(texture);
 }
 } // namespace
