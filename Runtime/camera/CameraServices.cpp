@@ -131,7 +131,11 @@ public:
     {
         LogServiceSkippedOnce("GraphicsSettings: no lights service, light refresh skipped");
     }
-    void BuildForwardLightBlock(const RenderLoopContext&, const RenderNode&, uint32_t, int32_t,
+    void PrepareForwardLightCandidates(const RenderLoopContext&, const RenderObjectRecord*, const uint32_t*,
+                                       uint32_t) override
+    {
+    }
+    void BuildForwardLightBlock(const RenderLoopContext&, uint32_t, const RenderNode&, uint32_t, int32_t,
                                 const LightProbeSnapshot& snapshot, ForwardLightBlock& block) override
     {
         std::memcpy(block.sh, snapshot.ambientSH, sizeof(block.sh));
@@ -143,6 +147,11 @@ public:
     void SetVertexLitLights(const ForwardLightBlock&, const Matrix4x4f&, DynamicPropertySheet&, KeywordBitSet&) override
     {
     }
+    bool SetForwardAddLightScissor(const ForwardLightBlock&, int32_t, const Rectf&, bool, GfxDevice&) override
+    {
+        return false;
+    }
+    void ApplyScissor(bool, const GfxRect&, GfxDevice&) override {}
 };
 
 class NullAmbientLighting final : public IAmbientLightingService

@@ -234,8 +234,18 @@ void ForwardDrawJob(DeviceJobRecord* record, void*)
                 batcher.Flush(0);
                 lights.SetForwardAddLight(block, light, batcher.PerDrawProperties(), pass.keywords);
                 batcher.SetPass(pass, material, object.shader, item.pass, object.subShader, nodeFlags, true);
+                // A local light's draw is cut to its screen extent; the
+                // scissor state the camera had is given back after it.
+                GfxDevice* device = batcher.GetDevice();
+                const bool hadScissor = device != nullptr && device->IsScissorEnabled();
+                const GfxRect previousScissor = hadScissor ? device->GetScissorRect() : GfxRect();
+                const bool scissored =
+                    device != nullptr && lights.SetForwardAddLightScissor(block, light, context.pixelRect,
+                                                                          context.stackTargetType != 2, *device);
                 batcher.Add(object.nodeIndex, object.subMesh);
                 batcher.Flush(0);
+                if (scissored)
+                    lights.ApplyScissor(hadScissor, previousScissor, *device);
             }
         }
         previousLightMode = lightMode;
@@ -374,9 +384,16 @@ void PrepareForwardLoop(ForwardShaderRenderLoop& loop, RenderLoopContext& contex
     const int32_t pixelLightCount = vertexLit ? 0 : CameraQualityServiceSlot().Get().PixelLightCount();
     const bool rgbm = false;
     RenderNodeQueue& nodes = *context.nodes;
+    // The objects' light candidates are computed in jobs before the blocks.
+    for (uint32_t index = 0; index < loop.objects.size(); ++index)
+        if (NodeIsLightmapped(nodes.GetNode(loop.objects[index].nodeIndex)))
+            loop.objectFlags[index] = kForwardObjectLightmapped;
+    lights.PrepareForwardLightCandidates(context, loop.objects.data(), loop.objectFlags.data(),
+                                         static_cast<uint32_t>(loop.objects.size()));
     for (uint32_t index = 0; index < loop.objects.size(); ++index)
     {
         RenderObjectRecord& object = loop.objects[index];
+        loop.objectFlags[index] = 0;
         const RenderNode& node = nodes.GetNode(object.nodeIndex);
         const ShaderLab::RuntimeShader* runtime = object.shader != nullptr ? object.shader->GetRuntime() : nullptr;
         if (runtime == nullptr || runtime->m_SubShaders.empty())
@@ -414,7 +431,7 @@ void PrepareForwardLoop(ForwardShaderRenderLoop& loop, RenderLoopContext& contex
                 flags |= kForwardObjectNoAdditionalLights;
         }
         ForwardLightBlock& block = loop.lightBlocks[index];
-        lights.BuildForwardLightBlock(context, node, flags, pixelLightCount, loop.snapshot, block);
+        lights.BuildForwardLightBlock(context, index, node, flags, pixelLightCount, loop.snapshot, block);
         loop.objectFlags[index] = flags;
 
         const SharedMaterialData* material =

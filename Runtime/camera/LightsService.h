@@ -14,12 +14,16 @@
 #include "Runtime/core/Utilities/OwnerService.h"
 
 class DynamicPropertySheet;
+class GfxDevice;
 class Matrix4x4f;
+struct GfxRect;
+struct Rectf;
 class RenderLoopContext;
 struct KeywordBitSet;
 
 struct ForwardLightBlock;
 struct RenderNode;
+struct RenderObjectRecord;
 
 class ILightsService
 {
@@ -27,11 +31,17 @@ public:
     // Every light recomputes its derived data: a light-intensity flag of the
     // graphics settings changed on read.
     virtual void LightIntensityFlagsChanged() = 0;
-    // The object's forward light block (object flags as in the loop) from the
-    // lights the context's cull found.
-    virtual void BuildForwardLightBlock(const RenderLoopContext& context, const RenderNode& node, uint32_t objectFlags,
-                                        int32_t pixelLightCount, const LightProbeSnapshot& snapshot,
-                                        ForwardLightBlock& block) = 0;
+    // Before a forward loop builds its blocks: the light candidates of each
+    // of its objects (flags as in the loop; only the lightmapped bit is read)
+    // from the lights the context's cull found, computed in range jobs. The
+    // objects and flags are read during the call only.
+    virtual void PrepareForwardLightCandidates(const RenderLoopContext& context, const RenderObjectRecord* objects,
+                                               const uint32_t* objectFlags, uint32_t count) = 0;
+    // The forward light block of the loop's object at objectIndex (object
+    // flags as in the loop) from its prepared candidates.
+    virtual void BuildForwardLightBlock(const RenderLoopContext& context, uint32_t objectIndex, const RenderNode& node,
+                                        uint32_t objectFlags, int32_t pixelLightCount,
+                                        const LightProbeSnapshot& snapshot, ForwardLightBlock& block) = 0;
     // Light constants and keywords of a draw: the forward base pass (main
     // light and vertex lights), the additive pass of per-pixel light index
     // (0-based among the block's per-pixel lights), and the vertex-lit path.
@@ -41,6 +51,14 @@ public:
                                     KeywordBitSet& keywords) = 0;
     virtual void SetVertexLitLights(const ForwardLightBlock& block, const Matrix4x4f& worldToView,
                                     DynamicPropertySheet& sheet, KeywordBitSet& keywords) = 0;
+    // The scissor of the additive draw of a per-pixel light: around the
+    // light's screen extent in the viewport (intoTexture: the draw goes to a
+    // texture of the viewport's size, without its origin). Answers false and
+    // leaves the device alone for a directional light, which covers the
+    // screen. ApplyScissor gives the scissor state back afterwards.
+    virtual bool SetForwardAddLightScissor(const ForwardLightBlock& block, int32_t pixelLight, const Rectf& viewport,
+                                           bool intoTexture, GfxDevice& device) = 0;
+    virtual void ApplyScissor(bool enable, const GfxRect& rect, GfxDevice& device) = 0;
 
 protected:
     ~ILightsService() = default;

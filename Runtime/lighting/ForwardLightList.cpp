@@ -113,22 +113,48 @@ void PrepareSpotPlanes(CameraLight& light)
     light.spotPlanesReady = true;
 }
 
-bool SpotLightMissesBox(const CameraLight& light, const AABB& worldBounds)
+bool SpotLightMissesNode(const CameraLight& light, const LightCandidateNode& node)
 {
-    if (!IntersectAABBAABBInclusive(light.bounds, worldBounds))
+    if (!IntersectAABBAABBInclusive(light.bounds, node.worldBounds))
         return true;
+    Plane world[6];
     if (light.spotPlanesReady)
-        return !IntersectAABBPlanes(worldBounds, light.spotPlanes, 6);
-    Plane planes[6];
-    SpotPlanes(*light.data, planes);
-    return !IntersectAABBPlanes(worldBounds, planes, 6);
+        std::copy(std::begin(light.spotPlanes), std::end(light.spotPlanes), world);
+    else
+        SpotPlanes(*light.data, world);
+    // The cone's planes in the node's local space: a world point is M·p, so a
+    // plane (n, d) becomes (Mᵀn, d + n·t) there. The planes stay unnormalised,
+    // which the box test does not mind. A rotated node's world box is larger
+    // than the node; its local box is not.
+    const Matrix4x4f& m = node.worldMatrix;
+    Plane local[6];
+    for (int i = 0; i < 6; ++i)
+    {
+        const Vector3f& n = world[i].normal;
+        local[i].normal = Vector3f(Dot(n, m.GetAxisX()), Dot(n, m.GetAxisY()), Dot(n, m.GetAxisZ()));
+        local[i].d = world[i].d + Dot(n, m.GetPosition());
+    }
+    return !IntersectAABBPlanes(node.localBounds, local, 6);
 }
 
 bool CollectLightCandidates(const CameraLightList& lights, const AABB& worldBounds, int32_t layer, bool lightmapped,
                             std::vector<LightCandidate>& out)
 {
+    LightCandidateNode node;
+    node.worldBounds = worldBounds;
+    node.localBounds = worldBounds;
+    node.layer = layer;
+    node.lightmapped = lightmapped;
+    return CollectLightCandidates(lights, node, out);
+}
+
+bool CollectLightCandidates(const CameraLightList& lights, const LightCandidateNode& node,
+                            std::vector<LightCandidate>& out)
+{
     out.clear();
-    const uint32_t layerBit = 1u << (static_cast<uint32_t>(layer) & 31u);
+    const AABB& worldBounds = node.worldBounds;
+    const bool lightmapped = node.lightmapped;
+    const uint32_t layerBit = 1u << (static_cast<uint32_t>(node.layer) & 31u);
     bool outside = false;
     for (uint32_t i = 0; i < lights.lights.size(); ++i)
     {
@@ -139,7 +165,7 @@ bool CollectLightCandidates(const CameraLightList& lights, const AABB& worldBoun
             continue;
         if (light.type != kLightDirectional && !SphereTouchesBox(light.sphere, worldBounds))
             continue;
-        if (light.type == kLightSpot && SpotLightMissesBox(light, worldBounds))
+        if (light.type == kLightSpot && SpotLightMissesNode(light, node))
             continue;
         AddLightCandidate(lights, worldBounds.m_Center, i, out);
         outside = outside || light.nearButOutside;

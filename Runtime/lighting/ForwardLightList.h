@@ -12,6 +12,7 @@
 
 #include "Runtime/lighting/SharedLightData.h"
 #include "Runtime/math/AABB.h"
+#include "Runtime/math/Matrix4x4.h"
 #include "Runtime/math/Plane.h"
 
 inline constexpr int32_t kLightSHFloats = 27;
@@ -82,14 +83,31 @@ struct LightCandidate
 // Appends the light's candidate for a node whose bounds centre is given.
 void AddLightCandidate(const CameraLightList& lights, const Vector3f& nodeCenter, uint32_t lightIndex,
                        std::vector<LightCandidate>& out);
+// What the candidate search reads of a render node: its world box, and its
+// local box with the world matrix (the oriented box a spot cone is tested
+// on), its layer, and whether it is lightmapped (then it takes no mixed or
+// baked lights).
+struct LightCandidateNode
+{
+    LightCandidateNode() { worldMatrix.MakeIdentity(); }
+    AABB worldBounds;
+    AABB localBounds;
+    Matrix4x4f worldMatrix;
+    int32_t layer = 0;
+    bool lightmapped = false;
+};
+
 // Fills the record's cone planes from its light (spot lights).
 void PrepareSpotPlanes(CameraLight& light);
-// Whether a spot light's cone misses a node's world box: the boxes of light
-// and node do not touch, or the box lies outside the cone's frustum.
-bool SpotLightMissesBox(const CameraLight& light, const AABB& worldBounds);
+// Whether a spot light's cone misses a node: the world boxes of light and
+// node do not touch, or the node's local box under its world matrix lies
+// outside the cone's frustum.
+bool SpotLightMissesNode(const CameraLight& light, const LightCandidateNode& node);
 // The lights that reach a node, by decreasing importance; answers whether
-// one of them is a near-but-outside light. layer is the node's layer;
-// lightmapped nodes take no mixed or baked lights.
+// one of them is a near-but-outside light.
+bool CollectLightCandidates(const CameraLightList& lights, const LightCandidateNode& node,
+                            std::vector<LightCandidate>& out);
+// The same for a node whose local box is its world box (no rotation).
 bool CollectLightCandidates(const CameraLightList& lights, const AABB& worldBounds, int32_t layer, bool lightmapped,
                             std::vector<LightCandidate>& out);
 

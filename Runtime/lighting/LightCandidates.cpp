@@ -29,7 +29,7 @@ void ObjectLightCullingRangeJob(void* data, uint32_t index)
     {
         const size_t i = static_cast<size_t>(range.startIndex + k);
         const LightCandidateNode& n = job.nodes[i];
-        const bool outside = CollectLightCandidates(*job.lights, n.worldBounds, n.layer, n.lightmapped, node);
+        const bool outside = CollectLightCandidates(*job.lights, n, node);
         job.offsets[i] = static_cast<uint32_t>(out.size()) | (outside ? 0x80000000u : 0u);
         out.insert(out.end(), node.begin(), node.end());
     }

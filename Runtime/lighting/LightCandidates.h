@@ -10,13 +10,6 @@
 #include "Runtime/core/Jobs/JobTypes.h"
 #include "Runtime/lighting/ForwardLightList.h"
 
-struct LightCandidateNode
-{
-    AABB worldBounds;
-    int32_t layer = 0;
-    bool lightmapped = false;
-};
-
 struct ObjectLightCandidateTable
 {
     ~ObjectLightCandidateTable();

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/lighting/ForwardLightList.h"
 #include "Runtime/lighting/SharedLightData.h"
 #include "Runtime/shaders/DynamicPropertySheet.h"
@@ -319,4 +320,43 @@ void SetVertexLitLights(const ObjectLightList& list, const Matrix4x4f& worldToVi
         keywords.Set(kLightKeywordSpot);
     else if (anyPoint)
         keywords.Set(kLightKeywordPoint);
+}
+
+GfxRect LightScissorRect(const float rects[2][4], int32_t eye, const Rectf& viewport, uint32_t flags)
+{
+    const float* r = rects[eye == 1 ? 1 : 0];
+    float x0 = r[0] * viewport.width;
+    float y0 = r[1] * viewport.height;
+    float x1 = x0 + r[2] * viewport.width;
+    float y1 = y0 + r[3] * viewport.height;
+    if ((flags & kLightScissorNoViewportOrigin) == 0)
+    {
+        x0 += viewport.x;
+        x1 += viewport.x;
+        y0 += viewport.y;
+        y1 += viewport.y;
+    }
+    // Widened outwards so that no lit pixel at the edge is cut; an empty or
+    // inverted rectangle stays empty.
+    GfxRect rect;
+    rect.x = static_cast<int32_t>(std::floor(x0));
+    rect.y = static_cast<int32_t>(std::floor(y0));
+    rect.width = std::max(0, static_cast<int32_t>(std::ceil(x1)) - rect.x);
+    rect.height = std::max(0, static_cast<int32_t>(std::ceil(y1)) - rect.y);
+    if (r[2] <= 0.0f || r[3] <= 0.0f)
+        rect.width = rect.height = 0;
+    return rect;
+}
+
+void SetLightScissor(const float rects[2][4], int32_t eye, const Rectf& viewport, uint32_t flags, GfxDevice& device)
+{
+    ApplyScissor(true, LightScissorRect(rects, eye, viewport, flags), device);
+}
+
+void ApplyScissor(bool enable, const GfxRect& rect, GfxDevice& device)
+{
+    if (enable)
+        device.SetScissorRect(rect);
+    else
+        device.DisableScissor();
 }

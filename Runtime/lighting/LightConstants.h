@@ -8,9 +8,12 @@
 // records are read-only snapshots.
 #include <cstdint>
 
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/math/Matrix4x4.h"
+#include "Runtime/math/Rect.h"
 
 class DynamicPropertySheet;
+class GfxDevice;
 class SharedLightData;
 struct CameraLight;
 struct KeywordBitSet;
@@ -49,3 +52,15 @@ void SetForwardBaseLights(const ObjectLightList& list, int32_t defaultSpotTextur
 // Up to eight lights of the vertex-lit path, in view space of worldToView.
 void SetVertexLitLights(const ObjectLightList& list, const Matrix4x4f& worldToView, DynamicPropertySheet& sheet,
                         KeywordBitSet& keywords);
+
+// The scissor of a light's additive draw: the light's normalised screen
+// rectangle (eye 1 takes the second eye's, anything else the first) scaled
+// to the viewport, offset by the viewport's origin unless flags bit 0 says
+// the draw goes to a texture of the viewport's size, and widened to whole
+// pixels. LightScissorRect computes it; SetLightScissor turns the device's
+// scissor test on with it.
+inline constexpr uint32_t kLightScissorNoViewportOrigin = 1u << 0;
+GfxRect LightScissorRect(const float rects[2][4], int32_t eye, const Rectf& viewport, uint32_t flags);
+void SetLightScissor(const float rects[2][4], int32_t eye, const Rectf& viewport, uint32_t flags, GfxDevice& device);
+// Scissor test on with the rectangle, or off.
+void ApplyScissor(bool enable, const GfxRect& rect, GfxDevice& device);

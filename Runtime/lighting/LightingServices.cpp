@@ -11,12 +11,14 @@
 #include "Runtime/camera/GraphicsSettings.h"
 #include "Runtime/camera/LightsService.h"
 #include "Runtime/camera/RenderLoop.h"
+#include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/core/Jobs/JobSystem.h"
 #include "Runtime/culling/RenderNode.h"
 #include "Runtime/graphics/BuiltinTextureSet.h"
 #include "Runtime/graphics/Texture2D.h"
 #include "Runtime/lighting/ForwardLightList.h"
 #include "Runtime/lighting/Light.h"
+#include "Runtime/lighting/LightCandidates.h"
 #include "Runtime/lighting/LightConstants.h"
 #include "Runtime/lighting/VisibleLights.h"
 #include "Runtime/lighting/shadows/ShadowCulling.h"
@@ -66,8 +68,32 @@ class LightsService final : public ILightsService
 public:
     void LightIntensityFlagsChanged() override { RecalculateAllLights(); }
 
-    void BuildForwardLightBlock(const RenderLoopContext& context, const RenderNode& node, uint32_t objectFlags,
-                                int32_t pixelLightCount, const LightProbeSnapshot& snapshot,
+    void PrepareForwardLightCandidates(const RenderLoopContext& context, const RenderObjectRecord* objects,
+                                       const uint32_t* objectFlags, uint32_t count) override
+    {
+        // The previous loop's jobs may still read the nodes.
+        m_Candidates.Wait();
+        m_CandidateLights = context.cullingOutput != nullptr ? FindCameraLightList(*context.cullingOutput) : nullptr;
+        m_CandidateNodes.resize(count);
+        if (m_CandidateLights == nullptr || context.nodes == nullptr)
+            count = 0;
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            const RenderNode& node = context.nodes->GetNode(objects[i].nodeIndex);
+            LightCandidateNode& out = m_CandidateNodes[i];
+            out.worldBounds = node.worldBounds;
+            out.localBounds = node.localBounds;
+            out.worldMatrix = node.worldMatrix;
+            out.layer = node.layer;
+            out.lightmapped = (objectFlags[i] & kForwardObjectLightmapped) != 0;
+        }
+        static const CameraLightList s_NoLights;
+        ScheduleObjectLightCulling(m_CandidateLights != nullptr ? *m_CandidateLights : s_NoLights,
+                                   m_CandidateNodes.data(), count, m_Candidates);
+    }
+
+    void BuildForwardLightBlock(const RenderLoopContext& context, uint32_t objectIndex, const RenderNode& node,
+                                uint32_t objectFlags, int32_t pixelLightCount, const LightProbeSnapshot& snapshot,
                                 ForwardLightBlock& block) override
     {
         std::memcpy(block.sh, snapshot.ambientSH, sizeof(block.sh));
@@ -76,16 +102,39 @@ public:
         if (lights == nullptr || lights->lights.empty())
             return;
         const bool lightmapped = (objectFlags & kForwardObjectLightmapped) != 0;
-        std::vector<LightCandidate> candidates;
-        const bool outside = CollectLightCandidates(*lights, node.worldBounds, node.layer, lightmapped, candidates);
+        m_Candidates.Wait();
+        const LightCandidate* candidates = nullptr;
+        int32_t candidateCount = 0;
+        bool outside = false;
+        std::vector<LightCandidate> own;
+        if (lights == m_CandidateLights && objectIndex + 1 < m_Candidates.offsets.size())
+        {
+            const uint32_t begin = m_Candidates.Begin(objectIndex);
+            candidates = m_Candidates.candidates.data() + begin;
+            candidateCount = static_cast<int32_t>(m_Candidates.End(objectIndex) - begin);
+            outside = m_Candidates.HasOutsideLights(objectIndex);
+        }
+        else
+        {
+            // Not prepared for this cull's lights: the node's own candidates.
+            LightCandidateNode one;
+            one.worldBounds = node.worldBounds;
+            one.localBounds = node.localBounds;
+            one.worldMatrix = node.worldMatrix;
+            one.layer = node.layer;
+            one.lightmapped = lightmapped;
+            outside = CollectLightCandidates(*lights, one, own);
+            candidates = own.data();
+            candidateCount = static_cast<int32_t>(own.size());
+        }
 
         ForwardLightSettings settings;
         settings.flags = static_cast<uint8_t>(objectFlags & 0x1Fu);
         settings.pixelLightLimit = pixelLightCount;
         std::memcpy(settings.ambientSH, snapshot.ambientSH, sizeof(settings.ambientSH));
         ObjectLightList list;
-        BuildObjectLightList(list, candidates.data(), static_cast<int32_t>(candidates.size()), *lights,
-                             node.worldBounds, node.layer, outside, settings);
+        BuildObjectLightList(list, candidates, candidateCount, *lights, node.worldBounds, node.layer, outside,
+                             settings);
         std::memcpy(block.sh, list.sh, sizeof(block.sh));
         block.mainLight = list.mainLight;
         // The block holds eight lights; per-pixel lights come first.
@@ -129,6 +178,33 @@ public:
     {
         ::SetVertexLitLights(ListOfBlock(block), worldToView, sheet, keywords);
     }
+
+    bool SetForwardAddLightScissor(const ForwardLightBlock& block, int32_t pixelLight, const Rectf& viewport,
+                                   bool intoTexture, GfxDevice& device) override
+    {
+        if (pixelLight < 0 || pixelLight >= block.perPixelLightCount)
+            return false;
+        const auto& light = *static_cast<const CameraLight*>(block.lights[static_cast<size_t>(pixelLight)]);
+        if (light.type == kLightDirectional)
+            return false;
+        // No stereo rendering: the first eye's rectangle.
+        ::SetLightScissor(light.screenRects, 0, viewport, intoTexture ? kLightScissorNoViewportOrigin : 0u, device);
+        return true;
+    }
+
+    void ApplyScissor(bool enable, const GfxRect& rect, GfxDevice& device) override
+    {
+        ::ApplyScissor(enable, rect, device);
+    }
+
+    // Waits for the candidate jobs (before the job system goes away).
+    void FinishCandidateJobs() { m_Candidates.Wait(); }
+
+private:
+    // The current forward loop's candidates (main thread).
+    ObjectLightCandidateTable m_Candidates;
+    std::vector<LightCandidateNode> m_CandidateNodes;
+    const CameraLightList* m_CandidateLights = nullptr;
 };
 
 class LightCullingService final : public ILightCullingService
@@ -195,6 +271,7 @@ void RegisterLightingServices()
 
 void UnregisterLightingServices()
 {
+    s_Lights.FinishCandidateJobs();
     LightsServiceSlot().Unregister(&s_Lights);
     LightCullingServiceSlot().Unregister(&s_LightCulling);
     SetLightIntensityFlagsReader(nullptr);

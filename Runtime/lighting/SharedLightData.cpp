@@ -5,6 +5,7 @@
 
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/core/EngineLog.h"
+#include "Runtime/graphics/ImagePixels.h"
 #include "Runtime/graphics/Texture.h"
 #include "Runtime/transform/Transform.h"
 
@@ -247,18 +248,31 @@ void SharedLightData::UpdateMatrices(const Transform& transform)
     worldToLight = transform.GetWorldToLocalMatrix();
 }
 
-void SharedLightData::UpdateCookieInfo()
+void FillLightTextureInfo(LightTextureInfo& info, const Texture* texture, bool storedID)
 {
-    Texture* texture = ResolveCookie();
     if (texture == nullptr)
     {
-        cookieInfo.textureID = 0;
+        info.textureID = 0;
         return;
     }
-    cookieInfo.textureID = static_cast<uint32_t>(texture->GetStoredTextureID());
-    cookieInfo.dimension = texture->GetDimension();
-    cookieInfo.width = texture->GetGPUWidth();
-    cookieInfo.height = texture->GetGPUHeight();
+    info.textureID = static_cast<uint32_t>(storedID ? texture->GetStoredTextureID() : texture->GetTextureID());
+    info.dimension = texture->GetDimension();
+    info.stereoUsage = texture->GetStereoUsage();
+    info.mipBias = texture->GetSettings().m_MipBias;
+    const int32_t colorSpace = texture->GetActiveTextureColorSpace();
+    info.colorSpace = colorSpace;
+    info.width = storedID ? texture->GetGPUWidth() : texture->GetDataWidth();
+    info.height = storedID ? texture->GetGPUHeight() : texture->GetDataHeight();
+    const Vector4f decode = GetHDRDecodeValues(texture->GetLightmapFormat(), colorSpace);
+    info.decode[0] = decode.x;
+    info.decode[1] = decode.y;
+    info.decode[2] = decode.z;
+    info.decode[3] = decode.w;
+}
+
+void SharedLightData::UpdateCookieInfo()
+{
+    FillLightTextureInfo(cookieInfo, ResolveCookie(), true);
 }
 
 int32_t SharedLightData::GetLightmappingMask() const

@@ -72,18 +72,27 @@ struct LightBakingOutput
 };
 
 // What a shader binding of the cookie needs, so consumers never touch the
-// texture object: texture ID 0 means no cookie.
+// texture object: texture ID 0 means no cookie. dimension and stereoUsage are
+// what the texture reports for binding; mipBias and colorSpace its sampler
+// state (the colour space the device samples it in); decode the HDR decode
+// values of its usage mode.
 struct LightTextureInfo
 {
     uint32_t textureID = 0;
     int32_t dimension = 0;
-    int32_t samplerState = 0;
+    int32_t stereoUsage = 0;
     float mipBias = 0.0f;
     int32_t colorSpace = 0;
     int32_t width = 0;
     int32_t height = 0;
     float decode[4] = {1.0f, 1.0f, 0.0f, 0.0f};
 };
+
+// Fills the info from the texture; without one only the ID becomes 0.
+// storedID takes the texture's stored ID and its GPU size (what a job may
+// read of a light while its texture changes on the main thread), else the
+// ID it reports for sampling and its data size.
+void FillLightTextureInfo(LightTextureInfo& info, const Texture* texture, bool storedID);
 
 // The four float groups a shader reads of one light.
 struct GpuLightData

@@ -291,4 +291,45 @@ TEST_F(ForwardLightListTest, SpotLightReachesTheNodesItsConeCovers)
         }
     }
 }
+// A rotated rod's world box reaches into the cone while the rod itself may
+// pass beside it: the cone is tested on the rod's own box.
+TEST_F(ForwardLightListTest, SpotConeIsTestedOnTheNodesOrientedBox)
+{
+    LightSpec spot;
+    spot.type = kLightSpot;
+    spot.range = 10.0f;
+    Build({spot});
+    CameraLight& light = m_List.lights[0];
+    light.bounds = AABB(Vector3f(0, 0, 5), Vector3f(3, 3, 5));
+    light.sphere[3] = 10.0f * light.data->spotSecant;
+    // A rod 6 long, centred at (3, 0, 5), lying in the xz plane at 45°. Both
+    // rods have the same world box, whose corner (0.84, 0, 7.16) is inside
+    // the 15° cone; along (1, 0, 1) the rod stays beside the cone, along
+    // (1, 0, -1) it crosses it near its far end.
+    const float c = 0.70710678f;
+    struct Rod
+    {
+        float axisZ;
+        bool lit;
+    };
+    std::vector<LightCandidate> out;
+    for (const Rod rod : {Rod{c, false}, Rod{-c, true}})
+    {
+        LightCandidateNode node;
+        node.localBounds = AABB(Vector3f(0, 0, 0), Vector3f(3, 0.05f, 0.05f));
+        node.worldMatrix.MakeIdentity();
+        node.worldMatrix.Get(0, 0) = c;
+        node.worldMatrix.Get(2, 0) = rod.axisZ;
+        node.worldMatrix.Get(0, 2) = -rod.axisZ;
+        node.worldMatrix.Get(2, 2) = c;
+        node.worldMatrix.Get(0, 3) = 3;
+        node.worldMatrix.Get(2, 3) = 5;
+        node.worldBounds = AABB(Vector3f(3, 0, 5), Vector3f(3 * c + 0.05f * c, 0.05f, 3 * c + 0.05f * c));
+        CollectLightCandidates(m_List, node, out);
+        EXPECT_EQ(rod.lit ? 1u : 0u, out.size()) << "rod along (1, 0, " << rod.axisZ / c << ")";
+        // The world box alone takes both rods.
+        CollectLightCandidates(m_List, node.worldBounds, 0, false, out);
+        EXPECT_EQ(1u, out.size());
+    }
+}
 } // namespace

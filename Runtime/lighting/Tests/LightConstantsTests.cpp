@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/camera/Tests/CameraTestSupport.h"
+#include "Runtime/graphics/Texture2D.h"
 #include "Runtime/lighting/ForwardLightList.h"
 #include "Runtime/lighting/LightConstants.h"
+#include "Runtime/lighting/SharedLightData.h"
 #include "Runtime/shaders/DynamicPropertySheet.h"
 #include "Runtime/shaders/ShaderKeywords.h"
 
@@ -166,5 +169,94 @@ TEST_F(LightConstantsTest, VertexLitPathKeywordsFollowTheLightTypes)
     list.occlusion.assign(3, 1.0f);
     SetVertexLitLights(list, view, m_Sheet, m_Keywords);
     EXPECT_EQ((std::vector<std::string>{"POINT"}), LightKeywordNames());
+}
+struct ScissorCase
+{
+    const char* name;
+    float rect[4];
+    int32_t eye;
+    uint32_t flags;
+    GfxRect expected;
+};
+// A 200 × 100 viewport at (10, 20); the second eye's rectangle is the right
+// half.
+const ScissorCase kScissorCases[] = {
+    {"QuarterWithOrigin", {0.25f, 0.5f, 0.5f, 0.25f}, 0, 0, {60, 70, 100, 25}},
+    {"IntoTextureWithoutOrigin", {0.25f, 0.5f, 0.5f, 0.25f}, 0, kLightScissorNoViewportOrigin, {50, 50, 100, 25}},
+    {"FractionsWidenToWholePixels", {0.001f, 0.001f, 0.5f, 0.5f}, 0, kLightScissorNoViewportOrigin, {0, 0, 101, 51}},
+    {"SecondEye", {0.25f, 0.5f, 0.5f, 0.25f}, 1, 0, {110, 20, 100, 100}},
+    {"EmptyStaysEmpty", {0.5f, 0.5f, 0, 0}, 0, 0, {110, 70, 0, 0}},
+};
+class LightScissorTest : public testing::TestWithParam<ScissorCase>
+{
+};
+TEST_P(LightScissorTest, CoversTheLightsExtentInPixels)
+{
+    const ScissorCase& c = GetParam();
+    float rects[2][4] = {{c.rect[0], c.rect[1], c.rect[2], c.rect[3]}, {0.5f, 0, 0.5f, 1}};
+    const GfxRect r = LightScissorRect(rects, c.eye, Rectf(10, 20, 200, 100), c.flags);
+    EXPECT_EQ(c.expected.x, r.x);
+    EXPECT_EQ(c.expected.y, r.y);
+    EXPECT_EQ(c.expected.width, r.width);
+    EXPECT_EQ(c.expected.height, r.height);
+}
+INSTANTIATE_TEST_SUITE_P(Lighting, LightScissorTest, testing::ValuesIn(kScissorCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST(LightScissorDeviceTest, SetTurnsTheTestOnAndApplyGivesTheStateBack)
+{
+    CameraTestDevice device;
+    const float rects[2][4] = {{0, 0, 0.5f, 0.5f}, {0, 0, 0, 0}};
+    SetLightScissor(rects, 0, Rectf(0, 0, 64, 64), 0, device);
+    EXPECT_TRUE(device.IsScissorEnabled());
+    EXPECT_EQ(32, device.GetScissorRect().width);
+    ApplyScissor(true, GfxRect{1, 2, 3, 4}, device);
+    EXPECT_EQ(3, device.GetScissorRect().width);
+    ApplyScissor(false, GfxRect{1, 2, 3, 4}, device);
+    EXPECT_FALSE(device.IsScissorEnabled());
+}
+const TestClassRegistration s_CookieClasses([] { Texture2D::RegisterClass(); });
+
+// The cookie's binding record carries what its texture reports, its sampler
+// state and the HDR decode values of its usage mode in the active colour
+// space; without a texture only the ID is cleared.
+TEST(LightTextureInfoTest, FillsBindingStateAndDecodeValuesFromTheTexture)
+{
+    Texture2D* texture = NewTestObject<Texture2D>();
+    ASSERT_TRUE(texture->InitTexture(64, 32, static_cast<int32_t>(TextureFormat::RGBA32), 0, 1, -1));
+    texture->SetLightmapFormat(2);
+    texture->SetMipMapBias(0.5f);
+    texture->StoreColorSpace(1);
+    struct Case
+    {
+        int activeColorSpace;
+        int32_t colorSpace;
+        float decode[4];
+    };
+    for (const Case& c : {Case{1, 1, {34.493244f, 2.2f, 0, 1}}, Case{0, 0, {5.0f, 1.0f, 0, 1}}})
+    {
+        static int s_Active = 0;
+        s_Active = c.activeColorSpace;
+        SetActiveColorSpaceReader([] { return s_Active; });
+        LightTextureInfo info;
+        FillLightTextureInfo(info, texture, true);
+        EXPECT_EQ(static_cast<uint32_t>(texture->GetStoredTextureID()), info.textureID);
+        EXPECT_EQ(texture->GetDimension(), info.dimension);
+        EXPECT_EQ(texture->GetStereoUsage(), info.stereoUsage);
+        EXPECT_FLOAT_EQ(0.5f, info.mipBias);
+        EXPECT_EQ(c.colorSpace, info.colorSpace);
+        EXPECT_EQ(64, info.width);
+        EXPECT_EQ(32, info.height);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_FLOAT_EQ(c.decode[k], info.decode[k]) << "active colour space " << c.activeColorSpace;
+    }
+    SetActiveColorSpaceReader(nullptr);
+
+    LightTextureInfo cleared;
+    FillLightTextureInfo(cleared, texture, false);
+    FillLightTextureInfo(cleared, nullptr, true);
+    EXPECT_EQ(0u, cleared.textureID);
+    EXPECT_EQ(64, cleared.width) << "only the ID is cleared";
+    DestroyObject(texture);
 }
 } // namespace

@@ -208,4 +208,22 @@ TEST_F(LightingGpuTest, SecondDirectionalLightAddsThroughTheAdditivePass)
     ScopedOwnerService<ICameraQualityService> installed(CameraQualityServiceSlot(), &quality);
     EXPECT_EQ(aAlone, Centre());
 }
+// This shader does not attenuate, so the additive draw of a point light
+// would light the whole quad; the scissor keeps it to the light's screen
+// extent, and the next frame's clear is not cut by it.
+TEST_F(LightingGpuTest, PointLightAdditiveDrawIsCutToTheLightsScreenExtent)
+{
+    OrthographicCamera(1.0f, ColorRGBAf{0, 0, 0, 1});
+    AddLitQuad();
+    // On the right of the quad, just in front of it: its extent spans x from
+    // 0.05 to 0.55 (pixels 33 to 50 of 64), centred vertically.
+    Light& lamp = AddLight(kLightPoint, 1.0f, Vector3f(0.3f, 0, -0.1f), Vector3f(0, 0, 1), 0.25f);
+    const std::vector<uint8_t> frame = RenderFrame();
+    EXPECT_GT(Texel(frame, 42, 32)[0], 0) << "inside the light's extent";
+    EXPECT_EQ(Texel(frame, 22, 32), (std::array<int, 4>{0, 0, 0, 255})) << "on the quad, outside the extent";
+
+    lamp.SetEnabled(false);
+    const std::vector<uint8_t> dark = RenderFrame();
+    EXPECT_EQ(Texel(dark, 42, 32), (std::array<int, 4>{0, 0, 0, 255})) << "the clear covers the whole target";
+}
 } // namespace
