@@ -13,6 +13,7 @@
 #include "Scripts/VeltoEngine/AvatarBones.h"
 #include "Scripts/VeltoEngine/Behaviour.h"
 #include "Scripts/VeltoEngine/Camera.h"
+#include "Scripts/VeltoEngine/Canvas.h"
 #include "Scripts/VeltoEngine/Component.h"
 #include "Scripts/VeltoEngine/Coroutine.h"
 #include "Scripts/VeltoEngine/CullingGroup.h"
@@ -172,6 +173,7 @@ void DescribeVeltoEngineImage(ambrel::ImageBuilder& image)
     DescribePhysicsClasses(image);
     DescribeParticleClasses(image);
     DescribeCameraClasses(image);
+    DescribeCanvasClasses(image);
     DescribeAudioClasses(image);
     DescribeTextureClasses(image);
     DescribeMaterialClasses(image);

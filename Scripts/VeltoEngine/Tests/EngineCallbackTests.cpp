@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "Platform/ambrel/ManagedException.h"
+#include "Runtime/Mono/ModuleScriptingClasses.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingClassCache.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Scripts/VeltoEngine/Camera.h"
+#include "Scripts/VeltoEngine/Canvas.h"
 #include "Scripts/VeltoEngine/CullingGroup.h"
 #include "Scripts/VeltoEngine/RenderPipelineManager.h"
 #include "Scripts/VeltoEngine/Tests/ApiTestScripts.h"
@@ -21,6 +23,7 @@
 namespace
 {
 using VeltoEngine::Camera;
+using VeltoEngine::Canvas;
 using VeltoEngine::CullingGroup;
 using VeltoEngine::CullingGroupEvent;
 using VeltoEngine::RectTransform;
@@ -104,12 +107,14 @@ protected:
         ApiTestScripts::EnsureApiTestWorld();
         CallbackCalls().clear();
         Statics<Camera>() = Camera::StaticFields{};
+        Statics<Canvas>() = Canvas::StaticFields{};
         Statics<RectTransform>() = RectTransform::StaticFields{};
         Statics<RenderPipelineManager>() = RenderPipelineManager::StaticFields{};
     }
     void TearDown() override
     {
         Statics<Camera>() = Camera::StaticFields{};
+        Statics<Canvas>() = Canvas::StaticFields{};
         Statics<RectTransform>() = RectTransform::StaticFields{};
         Statics<RenderPipelineManager>() = RenderPipelineManager::StaticFields{};
     }
@@ -187,6 +192,28 @@ const CameraListCase kCameraListCases[] = {
 INSTANTIATE_TEST_SUITE_P(VeltoEngine, CameraCallbackTest, testing::ValuesIn(kCameraListCases),
                          [](const testing::TestParamInfo<CameraListCase>& caseInfo)
                          { return std::string(caseInfo.param.name); });
+
+// The canvas frame step finds its static method in the engine image, and the
+// event reaches only the listeners still subscribed; with none it is no call.
+TEST_F(EngineCallbackTest, WillRenderCanvasesReachesTheListenersStillSubscribed)
+{
+    RunScriptClassCacheClearers();
+    ScopedLogCapture log;
+    UIScriptingClasses* classes = UIScriptingClassesInstance();
+    ASSERT_NE(classes, nullptr);
+    EXPECT_NE(classes->canvasSendWillRenderCanvases.method, nullptr);
+    EXPECT_TRUE(log.Errors().empty()) << log.Errors().front();
+    Canvas::SendWillRenderCanvases();
+    using Callback = Canvas::CanvasRenderCallback;
+    Ref<Callback> first = Callback::FromLambda([]() { CallbackCalls().push_back("first"); });
+    Ref<Callback> second = Callback::FromLambda([]() { CallbackCalls().push_back("second"); });
+    Canvas::add_willRenderCanvases(first);
+    Canvas::add_willRenderCanvases(second);
+    Canvas::SendWillRenderCanvases();
+    Canvas::remove_willRenderCanvases(first);
+    Canvas::ForceWillRenderCanvases();
+    EXPECT_EQ(CallbackCalls(), (std::vector<std::string>{"first", "second", "second"}));
+}
 
 TEST_F(EngineCallbackTest, DrivenPropertiesGoToTheSubscribersStillSubscribed)
 {
