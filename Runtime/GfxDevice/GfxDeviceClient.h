@@ -259,6 +259,8 @@ private:
     ClientRenderSurface* NewSurfaceRecord(bool isColor, MemoryLabel label);
     void CreateCommandStreams(uint32_t streamSize);
     bool WorkerThreadRuns() const;
+    // 10033/10034: the sheet's values travel as one copied block.
+    void WriteSheetCommand(uint32_t id, const ShaderPropertySheet& sheet);
     void WriteUpload(uint32_t id, const void* header, uint32_t headerSize, const void* data, size_t size,
                      uint32_t uploadFlags);
 
