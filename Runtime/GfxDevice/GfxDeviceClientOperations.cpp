@@ -1250,6 +1250,9 @@ void GfxDeviceClient::BeginFrameStats()
 {
     GfxClientSurface(m_BackBufferColor)->restoreState = kSurfaceRestoreNone;
     GfxClientSurface(m_BackBufferDepth)->restoreState = kSurfaceRestoreNone;
+    // Time this thread spends waiting for room in the stream is not frame time.
+    if (m_Contexts[0].stream != nullptr)
+        m_Contexts[0].stream->ResetWriterWaitTime();
     GfxDevice::BeginFrameStats();
     if (!m_Serializing)
     {
@@ -1262,6 +1265,8 @@ void GfxDeviceClient::BeginFrameStats()
 void GfxDeviceClient::EndFrameStats()
 {
     GfxDevice::EndFrameStats();
+    if (m_Contexts[0].stream != nullptr)
+        m_Stats.SubtractFrameTime(m_Contexts[0].stream->GetWriterWaitTime());
     if (!m_Serializing)
     {
         if (m_Device != nullptr)

@@ -433,15 +433,19 @@ void GfxDeviceWorker::HandleSetActiveContext(ThreadedStreamBuffer& stream)
         static_cast<ClientRenderSurface*>(h.depth)->native = m_Device->GetBackBufferDepthSurface();
 }
 
-void GfxDeviceWorker::HandleBeginFrameStats(ThreadedStreamBuffer& stream)
+// The render thread's share of the frame goes to the secondary time, less
+// the time it slept waiting for commands (only the command stream waits).
+void GfxDeviceWorker::HandleBeginFrameStats(ThreadedStreamBuffer&)
 {
-    m_Device->BeginFrameStats();
-    stream.ResetReaderWaitTime();
+    BeginStatsTimer(m_Device->GetFrameStats());
+    m_MainStream->ResetReaderWaitTime();
 }
 
 void GfxDeviceWorker::HandleEndFrameStats(ThreadedStreamBuffer&)
 {
-    m_Device->EndFrameStats();
+    GfxDeviceStats& stats = m_Device->GetFrameStats();
+    EndSecondaryStatsTimer(stats);
+    stats.SubtractSecondaryTime(m_MainStream->GetReaderWaitTime());
 }
 
 void GfxDeviceWorker::HandleSynchronizeStats(ThreadedStreamBuffer&)

@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/ThreadedVertexDeclarationCache.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/core/Threads/EngineThread.h"
+#include "Runtime/core/Utilities/ElapsedRealtime.h"
 
 namespace
 {
@@ -529,5 +530,61 @@ TEST_F(GfxDeviceClientTest, DynamicChunkRefusesSizesBeyondItsLimitAndSkipsEmptyR
     vbo.DrawChunk(chunk, 1, 1, nullptr, &range, 1);
     EXPECT_TRUE(window.Bytes().empty());
     ThreadTestDestroy(client);
+}
+} // namespace
+
+// Sets the stream's accumulated wait times as if its threads had slept.
+struct StreamBufferTestAccess
+{
+    static void SetWaitTimes(ThreadedStreamBuffer& stream, double reader, double writer)
+    {
+        stream.m_ReaderWaitTime.store(reader);
+        stream.m_WriterWaitTime.store(writer);
+    }
+};
+
+namespace
+{
+double g_StatsTestClock = 0.0;
+double StatsTestClock()
+{
+    return g_StatsTestClock;
+}
+
+TEST_F(GfxDeviceClientTest, FrameStatisticsLeaveOutTheTimeEachSideWaitedOnTheStream)
+{
+    SetElapsedRealtimeClock(&StatsTestClock);
+    g_StatsTestClock = 0.0;
+    (void)ElapsedRealtime(); // the hook's zero
+    GfxDeviceClient* client = ThreadTestMakeClient(17);
+    ThreadTestDevice* device = ThreadTestLastDevice();
+    ThreadedStreamBuffer& stream = *client->GetCommandStream();
+    g_StatsTestClock = 1.0;
+    StreamBufferTestAccess::SetWaitTimes(stream, 7.0, 7.0);
+    client->BeginFrameStats();
+    client->FinishCommands();
+    // Both sides start the frame with nothing waited.
+    EXPECT_EQ(stream.GetReaderWaitTime(), 0.0);
+    EXPECT_EQ(stream.GetWriterWaitTime(), 0.0);
+    g_StatsTestClock = 5.0;
+    StreamBufferTestAccess::SetWaitTimes(stream, 1.5, 1.0);
+    client->EndFrameStats();
+    client->FinishCommands();
+    // 4 s of frame: the render thread's part less its 1.5 s asleep goes to
+    // the device's secondary time, the main thread's less its 1 s to its own.
+    EXPECT_FLOAT_EQ(device->GetFrameStats().GetSecondaryTime(), 2.5f);
+    EXPECT_FLOAT_EQ(device->GetFrameStats().GetFrameTime(), 0.0f);
+    EXPECT_FLOAT_EQ(client->GetFrameStats().GetFrameTime(), 3.0f);
+    // A wait longer than the frame leaves no time rather than a negative one.
+    client->BeginFrameStats();
+    client->FinishCommands();
+    g_StatsTestClock = 6.0;
+    StreamBufferTestAccess::SetWaitTimes(stream, 100.0, 100.0);
+    client->EndFrameStats();
+    client->FinishCommands();
+    EXPECT_FLOAT_EQ(device->GetFrameStats().GetSecondaryTime(), 0.0f);
+    EXPECT_FLOAT_EQ(client->GetFrameStats().GetFrameTime(), 0.0f);
+    ThreadTestDestroy(client);
+    SetElapsedRealtimeClock(nullptr);
 }
 } // namespace
