@@ -292,4 +292,8 @@ private:
     bool m_Wireframe = false;
     bool m_SRGBWrite = false;
     ThreadedVertexDeclarationCache* m_Declarations = nullptr;
+    // The records scheduled geometry jobs were handed, by job index, with the
+    // real buffers in them; kept until the job ends (the jobs run after the
+    // call returns and the caller's array is the caller's).
+    std::map<uint32_t, GeometryJob> m_ScheduledJobs;
 };

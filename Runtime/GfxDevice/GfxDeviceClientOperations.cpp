@@ -1471,15 +1471,40 @@ void GfxDeviceClient::ScheduleGeometryJobs(GeometryJobFunction function, Geometr
     if (m_Recording)
         m_CurrentContext->cannotRecord = true;
     // The jobs write into the real buffers, which only the owner of the real
-    // device may read from the records: borrow the context first. The jobs
-    // run after this returns and read the caller's array, so the records are
-    // replaced by the real buffers in place.
+    // device may read from the records: borrow the context first. Each job is
+    // handed a copy of its record holding the real buffers, which lives until
+    // the job ends; the caller's records stay as they are.
     AcquireThreadOwnership();
     for (int32_t i = 0; i < count; ++i)
     {
-        jobs[i].vertexBuffer = GfxTranslateRecord(*m_Device, jobs[i].vertexBuffer);
-        jobs[i].indexBuffer = GfxTranslateRecord(*m_Device, jobs[i].indexBuffer);
+        const uint32_t index = jobs[i].index & 0xFFFFFFu;
+        // A job index still running is ended before its record is replaced.
+        if (m_ScheduledJobs.count(index) != 0)
+        {
+            m_Device->EndGeometryJob(index);
+            m_ScheduledJobs.erase(index);
+        }
+        GeometryJob& copy = m_ScheduledJobs[index];
+        copy = jobs[i];
+        copy.vertexBuffer = GfxTranslateRecord(*m_Device, jobs[i].vertexBuffer);
+        copy.indexBuffer = GfxTranslateRecord(*m_Device, jobs[i].indexBuffer);
+        m_Device->ScheduleGeometryJobs(function, &copy, 1);
     }
-    m_Device->ScheduleGeometryJobs(function, jobs, count);
     ReleaseThreadOwnership();
+}
+
+void GfxDeviceClient::EndGeometryJob(uint32_t index)
+{
+    if (m_Device == nullptr)
+        return;
+    CallInOwnershipWindow<&GfxDevice::EndGeometryJob>(std::forward_as_tuple(index));
+    m_ScheduledJobs.erase(index);
+}
+
+void GfxDeviceClient::EndAllGeometryJobs()
+{
+    if (m_Device == nullptr)
+        return;
+    CallInOwnershipWindow<&GfxDevice::EndAllGeometryJobs>(std::forward_as_tuple());
+    m_ScheduledJobs.clear();
 }

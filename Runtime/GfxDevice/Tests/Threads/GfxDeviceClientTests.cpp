@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -586,5 +587,61 @@ TEST_F(GfxDeviceClientTest, FrameStatisticsLeaveOutTheTimeEachSideWaitedOnTheStr
     EXPECT_FLOAT_EQ(client->GetFrameStats().GetFrameTime(), 0.0f);
     ThreadTestDestroy(client);
     SetElapsedRealtimeClock(nullptr);
+}
+} // namespace
+
+namespace
+{
+std::atomic<GfxBuffer*> g_JobBuffers[2];
+
+TEST_F(GfxDeviceClientTest, GeometryJobsWriteTheRealBuffersAndLeaveTheCallersRecords)
+{
+    GfxDeviceClient* client = ThreadTestMakeClient(1);
+    GfxBuffer* buffer = client->CreateBuffer(GfxBufferDesc{64, kGfxBufferVertex, 0, 0}, nullptr, 0);
+    client->FinishCommands();
+    GfxBuffer* real = static_cast<ThreadedBuffer*>(buffer)->m_Real;
+    ASSERT_NE(real, nullptr);
+    GeometryJobOutput outputs[2];
+    GeometryJob jobs[2];
+    for (uint32_t i = 0; i < 2; ++i)
+    {
+        jobs[i].index = 3 + i;
+        jobs[i].output = &outputs[i];
+        jobs[i].vertexBuffer = buffer;
+        jobs[i].vertexOffset = 16 * i;
+        jobs[i].vertexSize = 8;
+        g_JobBuffers[i] = nullptr;
+    }
+    client->ScheduleGeometryJobs(
+        [](void* data, uint32_t)
+        {
+            auto* job = static_cast<GeometryJob*>(data);
+            g_JobBuffers[job->index - 3] = job->vertexBuffer;
+            std::memset(job->output->vertexData, int(0xA0 + job->index), job->output->vertexSize);
+        },
+        jobs, 2);
+    // The caller's array still names the client's buffer; the jobs were
+    // handed records with the real one.
+    EXPECT_EQ(jobs[0].vertexBuffer, buffer);
+    EXPECT_EQ(jobs[1].vertexBuffer, buffer);
+    client->EndAllGeometryJobs();
+    EXPECT_EQ(g_JobBuffers[0].load(), real);
+    EXPECT_EQ(g_JobBuffers[1].load(), real);
+    const auto& host = *static_cast<RecordingGfxBuffer*>(real);
+    EXPECT_EQ(host.m_Data[0], 0xA3);
+    EXPECT_EQ(host.m_Data[16], 0xA4);
+    EXPECT_EQ(host.m_Data[8], 0);
+    // The same buffer scheduled again from the caller's unchanged array.
+    client->ScheduleGeometryJobs(
+        [](void* data, uint32_t)
+        {
+            auto* job = static_cast<GeometryJob*>(data);
+            std::memset(job->output->vertexData, 0x5A, job->output->vertexSize);
+        },
+        jobs, 1);
+    client->EndGeometryJob(3);
+    EXPECT_EQ(host.m_Data[0], 0x5A);
+    client->DeleteBuffer(buffer);
+    ThreadTestDestroy(client);
 }
 } // namespace
