@@ -123,7 +123,7 @@ enum GfxCommandId : uint32_t
 #define VELTO_GFX_CMD_CreateGpuSkinPoseBuffer(X, ...) X(10051, T, (kGfxCmdSubmit), HAND, __VA_ARGS__)
 #define VELTO_GFX_CMD_DeleteGpuSkinPoseBuffer(X, ...) X(10052, T, (kGfxCmdSubmit), HAND, __VA_ARGS__)
 #define VELTO_GFX_CMD_UpdateSkinPoseBuffer(X, ...) X(10053, T, (kGfxCmdSubmit), HAND, __VA_ARGS__)
-#define VELTO_GFX_CMD_SkinOnGpu(X, ...) X(0, X, (0), OWNED, __VA_ARGS__)
+#define VELTO_GFX_CMD_SkinOnGpu(X, ...) X(10054, T, (kGfxCmdSubmit | kGfxCmdPublish), HAND, __VA_ARGS__)
 #define VELTO_GFX_CMD_CreateRenderColorSurface(X, ...) X(0, X, (0), NONE, __VA_ARGS__)
 #define VELTO_GFX_CMD_CreateRenderDepthSurface(X, ...) X(0, X, (0), NONE, __VA_ARGS__)
 #define VELTO_GFX_CMD_DestroyRenderSurface(X, ...) X(0, X, (0), NONE, __VA_ARGS__)

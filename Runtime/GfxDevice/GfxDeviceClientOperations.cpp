@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GpuSkinning.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/ThreadedDynamicVBO.h"
@@ -1507,4 +1508,28 @@ void GfxDeviceClient::EndAllGeometryJobs()
         return;
     CallInOwnershipWindow<&GfxDevice::EndAllGeometryJobs>(std::forward_as_tuple());
     m_ScheduledJobs.clear();
+}
+
+// ---- GPU skinning ----
+
+void GfxDeviceClient::SkinOnGpu(const void* skinInfo)
+{
+    if (skinInfo == nullptr || m_Device == nullptr)
+        return;
+    GpuSkinningInfo info;
+    std::memcpy(&info, skinInfo, sizeof(info));
+    if (!m_Threaded)
+    {
+        // The caller's record names the client's handles: the device gets
+        // a copy with the real buffers.
+        info.target = GfxTranslateRecord(*m_Device, info.target);
+        info.source = GfxTranslateRecord(*m_Device, info.source);
+        info.pose = GfxTranslateRecord(*m_Device, info.pose);
+        info.destination = GfxTranslateRecord(*m_Device, info.destination);
+        m_Device->SkinOnGpu(&info);
+        return;
+    }
+    WriteCommandId(10054);
+    GfxWriteRecord(*m_CurrentStream, info);
+    Submit();
 }

@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GpuSkinning.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/ThreadedDynamicVBO.h"
 #include "Runtime/core/EngineLog.h"
@@ -608,4 +609,14 @@ void GfxDeviceWorker::HandleSetShaderPropertiesShared(ThreadedStreamBuffer& stre
         m_Device->SetShaderPropertiesShared(*sheet);
         sheet->UnrefAndDelete();
     }
+}
+
+void GfxDeviceWorker::HandleSkinOnGpu(ThreadedStreamBuffer& stream)
+{
+    GpuSkinningInfo info = ReadRecord<GpuSkinningInfo>(stream);
+    info.target = GfxTranslateRecord(*m_Device, info.target);
+    info.source = GfxTranslateRecord(*m_Device, info.source);
+    info.pose = GfxTranslateRecord(*m_Device, info.pose);
+    info.destination = GfxTranslateRecord(*m_Device, info.destination);
+    m_Device->SkinOnGpu(&info);
 }

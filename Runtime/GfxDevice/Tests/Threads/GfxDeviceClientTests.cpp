@@ -645,3 +645,54 @@ TEST_F(GfxDeviceClientTest, GeometryJobsWriteTheRealBuffersAndLeaveTheCallersRec
     ThreadTestDestroy(client);
 }
 } // namespace
+
+namespace
+{
+class GfxDeviceClientSkinningTest : public GfxDeviceClientTest, public testing::WithParamInterface<uint32_t>
+{
+};
+
+TEST_P(GfxDeviceClientSkinningTest, SkinningReachesTheDeviceWithTheRealBuffers)
+{
+    GfxDeviceClient* client = ThreadTestMakeClient(GetParam());
+    ThreadTestDevice* device = ThreadTestLastDevice();
+    GfxBuffer* buffers[3];
+    for (GfxBuffer*& buffer : buffers)
+        buffer = client->CreateBuffer(GfxBufferDesc{64, kGfxBufferVertex, 0, 0}, nullptr, 0);
+    GPUSkinPoseBuffer* pose = client->CreateGpuSkinPoseBuffer();
+    GpuSkinningInfo info;
+    info.target = buffers[0];
+    info.source = buffers[1];
+    info.pose = pose;
+    info.destination = buffers[2];
+    info.vertexCount = 12;
+    info.sourceStride = 40;
+    info.bonesPerVertex = 4;
+    info.skinNormals = true;
+    client->SkinOnGpu(&info);
+    client->SkinOnGpu(nullptr);
+    client->FinishCommands();
+    ASSERT_EQ(device->m_Skinning.size(), 1u);
+    const GpuSkinningInfo& seen = device->m_Skinning[0];
+    EXPECT_EQ(seen.target, static_cast<ThreadedBuffer*>(buffers[0])->m_Real);
+    EXPECT_EQ(seen.source, static_cast<ThreadedBuffer*>(buffers[1])->m_Real);
+    EXPECT_EQ(seen.destination, static_cast<ThreadedBuffer*>(buffers[2])->m_Real);
+    EXPECT_EQ(seen.pose, static_cast<ThreadedGPUSkinPoseBuffer*>(pose)->m_Real);
+    EXPECT_NE(seen.target, nullptr);
+    EXPECT_NE(seen.pose, nullptr);
+    EXPECT_EQ(seen.vertexCount, 12);
+    EXPECT_EQ(seen.sourceStride, 40);
+    EXPECT_EQ(seen.bonesPerVertex, 4);
+    EXPECT_TRUE(seen.skinNormals);
+    // The caller's record keeps the client's handles.
+    EXPECT_EQ(info.target, buffers[0]);
+    EXPECT_EQ(info.pose, pose);
+    client->DeleteGpuSkinPoseBuffer(pose);
+    for (GfxBuffer* buffer : buffers)
+        client->DeleteBuffer(buffer);
+    ThreadTestDestroy(client);
+}
+
+// 0: direct; 1: a render thread.
+INSTANTIATE_TEST_SUITE_P(GfxDevice, GfxDeviceClientSkinningTest, testing::Values(0u, 1u));
+} // namespace

@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GpuSkinning.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 
@@ -102,6 +103,24 @@ public:
         sheet.AppendSerialized(seen.block);
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_Sheets.push_back(std::move(seen));
+    }
+    void SkinOnGpu(const void* skinInfo) override
+    {
+        RecordingGfxDevice::SkinOnGpu(skinInfo);
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Skinning.push_back(*static_cast<const GpuSkinningInfo*>(skinInfo));
+    }
+    std::vector<GpuSkinningInfo> m_Skinning;
+    // A pose buffer of its own, so translated handles are told from null.
+    GPUSkinPoseBuffer* CreateGpuSkinPoseBuffer() override
+    {
+        RecordingGfxDevice::CreateGpuSkinPoseBuffer();
+        return new GPUSkinPoseBuffer();
+    }
+    void DeleteGpuSkinPoseBuffer(GPUSkinPoseBuffer* buffer) override
+    {
+        RecordingGfxDevice::DeleteGpuSkinPoseBuffer(buffer);
+        delete buffer;
     }
     std::vector<std::vector<BoundStage>> m_BoundShaders;
     std::vector<SeenSheet> m_Sheets;
