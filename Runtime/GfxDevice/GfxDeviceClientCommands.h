@@ -113,9 +113,12 @@ enum GfxCommandId : uint32_t
 #define VELTO_GFX_CMD_EndGeometryJob(X, ...) X(0, X, (0), ANSWER, __VA_ARGS__)
 #define VELTO_GFX_CMD_EndAllGeometryJobs(X, ...) X(0, X, (0), ANSWER, __VA_ARGS__)
 #define VELTO_GFX_CMD_WaitForGeometryJobs(X, ...) X(0, X, (0), OWNED, __VA_ARGS__)
-#define VELTO_GFX_CMD_BeginDynamicBatch(X, ...) X(0, X, (0), OWNED, __VA_ARGS__)
-#define VELTO_GFX_CMD_AppendToDynamicBatch(X, ...) X(0, X, (0), OWNED, __VA_ARGS__)
-#define VELTO_GFX_CMD_EndDynamicBatch(X, ...) X(0, X, (0), OWNED, __VA_ARGS__)
+// Dynamic batches are built by the base on the client: the meshes are read
+// while the caller's pointers are good, and the vertices reach the render
+// thread through the client's threaded dynamic buffer.
+#define VELTO_GFX_CMD_BeginDynamicBatch(X, ...) X(0, X, (0), NONE, __VA_ARGS__)
+#define VELTO_GFX_CMD_AppendToDynamicBatch(X, ...) X(0, X, (0), NONE, __VA_ARGS__)
+#define VELTO_GFX_CMD_EndDynamicBatch(X, ...) X(0, X, (0), NONE, __VA_ARGS__)
 #define VELTO_GFX_CMD_CountSetPassCall(X, ...) X(10047, T, (0), GEN, __VA_ARGS__)
 #define VELTO_GFX_CMD_ReleaseSharedObject(X, ...) X(10048, T, (0), GEN, __VA_ARGS__)
 #define VELTO_GFX_CMD_ReleaseSharedTextureData(X, ...) X(10049, T, (0), GEN, __VA_ARGS__)

@@ -696,3 +696,56 @@ TEST_P(GfxDeviceClientSkinningTest, SkinningReachesTheDeviceWithTheRealBuffers)
 // 0: direct; 1: a render thread.
 INSTANTIATE_TEST_SUITE_P(GfxDevice, GfxDeviceClientSkinningTest, testing::Values(0u, 1u));
 } // namespace
+
+namespace
+{
+class GfxDeviceClientBatchTest : public GfxDeviceClientTest, public testing::WithParamInterface<uint32_t>
+{
+};
+
+TEST_P(GfxDeviceClientBatchTest, DynamicBatchIsBuiltFromTheCallersMeshAndDrawnWithTheRealDeclaration)
+{
+    GfxDeviceClient* client = ThreadTestMakeClient(GetParam());
+    ThreadTestDevice* device = ThreadTestLastDevice();
+    VertexChannelLayout layout;
+    layout.channels[0] = {0, 0, 0, 3};
+    VertexDeclaration* declaration = client->GetVertexDeclaration(layout);
+    ChannelInfo channels[kChannelCount] = {};
+    channels[kChannelPosition] = {0, 0, 0, 3};
+    Matrix4x4f shift;
+    shift.MakeTranslation(Vector3f(10, 0, 0));
+    const uint16_t indices[] = {0, 1, 2};
+    ASSERT_TRUE(client->BeginDynamicBatch(1, 12, 12, declaration, 6, 6, kPrimitiveTriangles));
+    {
+        // The mesh is gone before the render thread runs.
+        std::vector<float> positions = {0, 0, 0, 1, 0, 0, 2, 0, 0};
+        BatchMeshSource mesh;
+        mesh.vertices = reinterpret_cast<const uint8_t*>(positions.data());
+        mesh.stride = 12;
+        mesh.channelMask = 1;
+        mesh.channels = channels;
+        client->AppendToDynamicBatch(mesh, shift, 0, 3, indices, 3, 0, 0);
+        client->AppendToDynamicBatch(mesh, shift, 0, 3, indices, 3, 0, 0);
+        std::fill(positions.begin(), positions.end(), -1.0f);
+    }
+    client->EndDynamicBatch(0);
+    client->FinishCommands();
+    ASSERT_EQ(device->m_Draws.size(), 1u);
+    const RecordedDraw& draw = device->m_Draws[0];
+    EXPECT_EQ(draw.declaration, GfxTranslateRecord(*device, declaration));
+    EXPECT_NE(draw.declaration, declaration);
+    EXPECT_EQ(draw.ranges.at(0).vertexCount, 6u);
+    EXPECT_EQ(draw.ranges.at(0).indexCount, 6u);
+    const auto& vertices = *static_cast<RecordingGfxBuffer*>(draw.streams.at(0).buffer);
+    float x[6] = {};
+    for (size_t v = 0; v < 6; ++v)
+        std::memcpy(&x[v], vertices.m_Data.data() + (draw.ranges[0].baseVertex + draw.ranges[0].firstVertex + v) * 12,
+                    4);
+    EXPECT_EQ(std::vector<float>(x, x + 6), (std::vector<float>{10, 11, 12, 10, 11, 12}));
+    EXPECT_EQ(client->GetFrameStats().GetCounters().batchedObjects, 2);
+    ThreadTestDestroy(client);
+}
+
+// 0: direct; 1: a render thread.
+INSTANTIATE_TEST_SUITE_P(GfxDevice, GfxDeviceClientBatchTest, testing::Values(0u, 1u));
+} // namespace
