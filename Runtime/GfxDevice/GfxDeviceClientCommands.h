@@ -109,7 +109,9 @@ enum GfxCommandId : uint32_t
 #define VELTO_GFX_CMD_DrawBuffers(X, ...) X(10112, T, (kGfxCmdSubmit | kGfxCmdPublish), HAND, __VA_ARGS__)
 #define VELTO_GFX_CMD_DrawBuffersIndirect(X, ...) X(10113, T, (kGfxCmdSubmit | kGfxCmdPublish), HAND, __VA_ARGS__)
 #define VELTO_GFX_CMD_ScheduleGeometryJobs(X, ...) X(0, X, (0), ANSWER, __VA_ARGS__)
-#define VELTO_GFX_CMD_ScheduleDynamicGeometryJobs(X, ...) X(0, X, (0), OWNED, __VA_ARGS__)
+// Dynamic geometry jobs fill a chunk of the client's threaded dynamic buffer
+// (the base on the client), which the caller then draws through the client.
+#define VELTO_GFX_CMD_ScheduleDynamicGeometryJobs(X, ...) X(0, X, (0), NONE, __VA_ARGS__)
 #define VELTO_GFX_CMD_EndGeometryJob(X, ...) X(0, X, (0), ANSWER, __VA_ARGS__)
 #define VELTO_GFX_CMD_EndAllGeometryJobs(X, ...) X(0, X, (0), ANSWER, __VA_ARGS__)
 #define VELTO_GFX_CMD_WaitForGeometryJobs(X, ...) X(0, X, (0), OWNED, __VA_ARGS__)

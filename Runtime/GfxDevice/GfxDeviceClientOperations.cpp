@@ -1508,6 +1508,8 @@ void GfxDeviceClient::EndAllGeometryJobs()
         return;
     CallInOwnershipWindow<&GfxDevice::EndAllGeometryJobs>(std::forward_as_tuple());
     m_ScheduledJobs.clear();
+    // The dynamic jobs' chunk belongs to the client's dynamic buffer.
+    FinishPendingDynamicChunk();
 }
 
 // ---- GPU skinning ----

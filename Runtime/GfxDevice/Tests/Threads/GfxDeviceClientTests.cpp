@@ -749,3 +749,38 @@ TEST_P(GfxDeviceClientBatchTest, DynamicBatchIsBuiltFromTheCallersMeshAndDrawnWi
 // 0: direct; 1: a render thread.
 INSTANTIATE_TEST_SUITE_P(GfxDevice, GfxDeviceClientBatchTest, testing::Values(0u, 1u));
 } // namespace
+
+namespace
+{
+TEST_F(GfxDeviceClientTest, DynamicGeometryJobsFillTheClientsChunkThatTheCallerDraws)
+{
+    GfxDeviceClient* client = ThreadTestMakeClient(1);
+    ThreadTestDevice* device = ThreadTestLastDevice();
+    DynamicGeometryJob jobs[2];
+    for (uint32_t i = 0; i < 2; ++i)
+    {
+        jobs[i].stride = 12;
+        jobs[i].vertexCount = 3 + i;
+    }
+    DynamicVBOChunkHandle chunk;
+    client->ScheduleDynamicGeometryJobs(
+        [](void* data, uint32_t index)
+        {
+            auto& job = static_cast<DynamicGeometryJob*>(data)[index];
+            std::memset(job.vertexData, int(0x30 + index), size_t(job.vertexCount) * job.stride);
+        },
+        nullptr, jobs, 2, kPrimitiveTriangles, &chunk);
+    client->EndAllGeometryJobs();
+    GfxDevice::DynamicVBOInstance(*client).DrawChunk(chunk, 1, 1, nullptr, nullptr, 0);
+    client->FinishCommands();
+    ASSERT_EQ(device->m_Draws.size(), 1u);
+    EXPECT_EQ(device->m_Draws[0].ranges.at(0).vertexCount, 7u);
+    const std::vector<uint8_t>& bytes = RealChunkBytes(*device);
+    ASSERT_GE(bytes.size(), 84u);
+    EXPECT_EQ(bytes[0], 0x30);
+    EXPECT_EQ(bytes[35], 0x30);
+    EXPECT_EQ(bytes[36], 0x31);
+    EXPECT_EQ(bytes[83], 0x31);
+    ThreadTestDestroy(client);
+}
+} // namespace
