@@ -22,7 +22,8 @@
 class RenderNodeQueue;
 class SharedMeshData;
 class SharedMeshRenderingData;
-struct DrawBatchEntry;
+struct RenderNodeRunEntry;
+using DrawBatchEntry = RenderNodeRunEntry; // the draw batcher's run entry
 struct RenderNode;
 
 extern ScriptMessageId kOnSpriteTilingPropertyChange;
