@@ -31,6 +31,8 @@
 
 class GfxDevice;
 class GpuProgram;
+class GpuProgramParameters;
+class GpuProgramValueSource;
 class ShaderPropertySheet;
 class ThreadSharedObject;
 struct GpuProgramCreateOutput;

@@ -49,6 +49,10 @@ GfxDeviceClient::GfxDeviceClient(bool threaded, uint32_t flags, uint32_t streamS
 
 GfxDeviceClient::~GfxDeviceClient()
 {
+    // Jobs still running read records this client owns or write its chunk.
+    if (!m_ScheduledJobs.empty())
+        EndAllGeometryJobs();
+    FinishPendingDynamicChunk();
     ThreadedVertexDeclarationCache::Release(m_Declarations);
     m_Declarations = nullptr;
     // The DynamicVBO writes through this client: release it while the client

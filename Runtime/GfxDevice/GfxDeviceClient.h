@@ -259,6 +259,8 @@ private:
     ClientRenderSurface* NewSurfaceRecord(bool isColor, MemoryLabel label);
     void CreateCommandStreams(uint32_t streamSize);
     bool WorkerThreadRuns() const;
+    // 10033/10034: the sheet's values travel as one copied block.
+    void WriteSheetCommand(uint32_t id, const ShaderPropertySheet& sheet);
     void WriteUpload(uint32_t id, const void* header, uint32_t headerSize, const void* data, size_t size,
                      uint32_t uploadFlags);
 
@@ -290,4 +292,8 @@ private:
     bool m_Wireframe = false;
     bool m_SRGBWrite = false;
     ThreadedVertexDeclarationCache* m_Declarations = nullptr;
+    // The records scheduled geometry jobs were handed, by job index, with the
+    // real buffers in them; kept until the job ends (the jobs run after the
+    // call returns and the caller's array is the caller's).
+    std::map<uint32_t, GeometryJob> m_ScheduledJobs;
 };

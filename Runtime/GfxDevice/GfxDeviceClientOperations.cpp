@@ -8,7 +8,9 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GpuSkinning.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/ThreadedDynamicVBO.h"
 #include "Runtime/GfxDevice/ThreadedVertexDeclarationCache.h"
 #include "Runtime/core/EngineLog.h"
@@ -283,8 +285,11 @@ GpuProgram* GfxDeviceClient::CreateGpuProgram(int32_t type, const char* source, 
     return result;
 }
 
-void GfxDeviceClient::SetShadersMainThread(GpuProgram* const* programs, const ShaderPropertySheet* sheet)
+void GfxDeviceClient::SetShadersMainThread(GpuProgram* const* programs, const GpuProgramParameters* const* parameters,
+                                           GpuProgramValueSource* source, const ShaderPropertySheet* sheet)
 {
+    GpuProgram* stagePrograms[6] = {};
+    const GpuProgramParameters* stageParameters[6] = {};
     for (bool& stage : m_CurrentContext->activeStages)
         stage = false;
     if (programs != nullptr)
@@ -293,6 +298,8 @@ void GfxDeviceClient::SetShadersMainThread(GpuProgram* const* programs, const Sh
         {
             if (programs[i] == nullptr)
                 continue;
+            stagePrograms[i] = programs[i];
+            stageParameters[i] = parameters != nullptr ? parameters[i] : nullptr;
             const int32_t kind = programs[i]->m_ProgramKind;
             if (kind == i)
                 m_CurrentContext->activeStages[i] = true;
@@ -301,11 +308,114 @@ void GfxDeviceClient::SetShadersMainThread(GpuProgram* const* programs, const Sh
         }
     }
     m_CurrentContext->shadersSet = true;
-    // The parameter values are built by the device from the sheet: the call
-    // runs where the device is, with the native context borrowed when threaded.
-    CallInOwnershipWindow<&GfxDevice::SetShadersMainThread>(std::forward_as_tuple(programs, sheet));
-    if (m_Device != nullptr && !m_Threaded)
+    if (m_Device == nullptr)
+        return;
+    // The value streams are written here, on the thread that owns the sheets;
+    // a stage without a parameter set or a source gets an empty stream.
+    const auto writeStream = [&](int32_t stage, std::vector<uint8_t>& out, GpuProgramPatchRecorder* recorder)
+    {
+        if (stageParameters[stage] == nullptr || source == nullptr)
+            return;
+        if (recorder != nullptr)
+            WriteParameterValueStream(*stageParameters[stage], *source, out, *recorder);
+        else
+            WriteParameterValueStream(*stageParameters[stage], *source, false, out);
+    };
+    if (!m_Device->IsThreadable())
+    {
+        // A device that reads the sheets itself must be called where the
+        // sheets are: it cannot be kept in a list.
+        CallInOwnershipWindow<&GfxDevice::SetShadersMainThread>(
+            std::forward_as_tuple(stagePrograms, stageParameters, source, sheet));
+        return;
+    }
+    if (!m_Serializing)
+    {
+        std::vector<uint8_t> streams[6];
+        GpuProgramParameterRecord records[6];
+        const void* buffers[6] = {};
+        for (int32_t i = 0; i < 6; ++i)
+        {
+            if (stagePrograms[i] == nullptr)
+                continue;
+            writeStream(i, streams[i], nullptr);
+            records[i] = GpuProgramParameterRecord{stageParameters[i], streams[i].data(), streams[i].size()};
+            buffers[i] = &records[i];
+        }
+        static_cast<GfxThreadableDevice*>(m_Device)->SetShadersThreadable(stagePrograms, buffers);
         m_Device->ClearDirtyFlags();
+        return;
+    }
+    WriteCommandId(10035);
+    struct StagePointers
+    {
+        GpuProgram* programs[6];
+        const GpuProgramParameters* parameters[6];
+    } pointers;
+    std::memcpy(pointers.programs, stagePrograms, sizeof(stagePrograms));
+    std::memcpy(pointers.parameters, stageParameters, sizeof(stageParameters));
+    GfxWriteRecord(*m_CurrentStream, pointers);
+    std::vector<uint8_t> stream;
+    for (int32_t i = 0; i < 6; ++i)
+    {
+        if (stagePrograms[i] == nullptr)
+            continue;
+        stream.clear();
+        if (m_RecordingDepth > 0)
+        {
+            // The block lies inline right after its size: each value that
+            // depends on the call is noted where the list can write it again.
+            GpuProgramPatchRecorder recorder;
+            recorder.patches = m_CurrentContext->patches;
+            recorder.streamPosition = m_CurrentStream->GetWritePosition() + 4;
+            writeStream(i, stream, &recorder);
+            if (!recorder.keepable)
+                m_CurrentContext->cannotRecord = true;
+        }
+        else
+            writeStream(i, stream, nullptr);
+        m_CurrentStream->WriteValueType<int32_t>(static_cast<int32_t>(stream.size()));
+        WriteBufferData(stream.data(), static_cast<uint32_t>(stream.size()), false);
+    }
+    Submit();
+}
+
+void GfxDeviceClient::SetShaderPropertiesCopied(const ShaderPropertySheet& sheet)
+{
+    if (sheet.PropertyCount() == 0)
+        return;
+    if (!m_Serializing)
+    {
+        if (m_Device != nullptr)
+            m_Device->SetShaderPropertiesCopied(sheet);
+        return;
+    }
+    WriteSheetCommand(10033, sheet);
+}
+
+void GfxDeviceClient::SetShaderPropertiesShared(const ShaderPropertySheet& sheet)
+{
+    if (sheet.PropertyCount() == 0)
+        return;
+    if (!m_Serializing)
+    {
+        if (m_Device != nullptr)
+            m_Device->SetShaderPropertiesShared(sheet);
+        return;
+    }
+    // The callers' sheets live on their stacks or are freed right after the
+    // call, and a list may replay the command after that: the render thread
+    // gets a copy of the values, never the caller's object.
+    WriteSheetCommand(10034, sheet);
+}
+
+void GfxDeviceClient::WriteSheetCommand(uint32_t id, const ShaderPropertySheet& sheet)
+{
+    std::vector<uint8_t> block;
+    sheet.AppendSerialized(block);
+    WriteCommandId(id);
+    m_CurrentStream->WriteValueType<uint64_t>(block.size());
+    WriteBufferData(block.data(), static_cast<uint32_t>(block.size()), false);
 }
 
 bool GfxDeviceClient::IsShaderActive(int32_t stage)
@@ -1141,6 +1251,9 @@ void GfxDeviceClient::BeginFrameStats()
 {
     GfxClientSurface(m_BackBufferColor)->restoreState = kSurfaceRestoreNone;
     GfxClientSurface(m_BackBufferDepth)->restoreState = kSurfaceRestoreNone;
+    // Time this thread spends waiting for room in the stream is not frame time.
+    if (m_Contexts[0].stream != nullptr)
+        m_Contexts[0].stream->ResetWriterWaitTime();
     GfxDevice::BeginFrameStats();
     if (!m_Serializing)
     {
@@ -1153,6 +1266,8 @@ void GfxDeviceClient::BeginFrameStats()
 void GfxDeviceClient::EndFrameStats()
 {
     GfxDevice::EndFrameStats();
+    if (m_Contexts[0].stream != nullptr)
+        m_Stats.SubtractFrameTime(m_Contexts[0].stream->GetWriterWaitTime());
     if (!m_Serializing)
     {
         if (m_Device != nullptr)
@@ -1357,15 +1472,66 @@ void GfxDeviceClient::ScheduleGeometryJobs(GeometryJobFunction function, Geometr
     if (m_Recording)
         m_CurrentContext->cannotRecord = true;
     // The jobs write into the real buffers, which only the owner of the real
-    // device may read from the records: borrow the context first. The jobs
-    // run after this returns and read the caller's array, so the records are
-    // replaced by the real buffers in place.
+    // device may read from the records: borrow the context first. Each job is
+    // handed a copy of its record holding the real buffers, which lives until
+    // the job ends; the caller's records stay as they are.
     AcquireThreadOwnership();
     for (int32_t i = 0; i < count; ++i)
     {
-        jobs[i].vertexBuffer = GfxTranslateRecord(*m_Device, jobs[i].vertexBuffer);
-        jobs[i].indexBuffer = GfxTranslateRecord(*m_Device, jobs[i].indexBuffer);
+        const uint32_t index = jobs[i].index & 0xFFFFFFu;
+        // A job index still running is ended before its record is replaced.
+        if (m_ScheduledJobs.count(index) != 0)
+        {
+            m_Device->EndGeometryJob(index);
+            m_ScheduledJobs.erase(index);
+        }
+        GeometryJob& copy = m_ScheduledJobs[index];
+        copy = jobs[i];
+        copy.vertexBuffer = GfxTranslateRecord(*m_Device, jobs[i].vertexBuffer);
+        copy.indexBuffer = GfxTranslateRecord(*m_Device, jobs[i].indexBuffer);
+        m_Device->ScheduleGeometryJobs(function, &copy, 1);
     }
-    m_Device->ScheduleGeometryJobs(function, jobs, count);
     ReleaseThreadOwnership();
+}
+
+void GfxDeviceClient::EndGeometryJob(uint32_t index)
+{
+    if (m_Device == nullptr)
+        return;
+    CallInOwnershipWindow<&GfxDevice::EndGeometryJob>(std::forward_as_tuple(index));
+    m_ScheduledJobs.erase(index);
+}
+
+void GfxDeviceClient::EndAllGeometryJobs()
+{
+    if (m_Device == nullptr)
+        return;
+    CallInOwnershipWindow<&GfxDevice::EndAllGeometryJobs>(std::forward_as_tuple());
+    m_ScheduledJobs.clear();
+    // The dynamic jobs' chunk belongs to the client's dynamic buffer.
+    FinishPendingDynamicChunk();
+}
+
+// ---- GPU skinning ----
+
+void GfxDeviceClient::SkinOnGpu(const void* skinInfo)
+{
+    if (skinInfo == nullptr || m_Device == nullptr)
+        return;
+    GpuSkinningInfo info;
+    std::memcpy(&info, skinInfo, sizeof(info));
+    if (!m_Threaded)
+    {
+        // The caller's record names the client's handles: the device gets
+        // a copy with the real buffers.
+        info.target = GfxTranslateRecord(*m_Device, info.target);
+        info.source = GfxTranslateRecord(*m_Device, info.source);
+        info.pose = GfxTranslateRecord(*m_Device, info.pose);
+        info.destination = GfxTranslateRecord(*m_Device, info.destination);
+        m_Device->SkinOnGpu(&info);
+        return;
+    }
+    WriteCommandId(10054);
+    GfxWriteRecord(*m_CurrentStream, info);
+    Submit();
 }

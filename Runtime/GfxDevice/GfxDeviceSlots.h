@@ -61,7 +61,7 @@ VELTO_GFX_SLOT(47, PURE, void, SetTextureParams, (int32_t textureID, int32_t dim
 VELTO_GFX_SLOT(48, PURE, void, SetShaderPropertiesCopied, (const ShaderPropertySheet& sheet), (sheet)) \
 VELTO_GFX_SLOT(49, BASE, void, SetShaderPropertiesShared, (const ShaderPropertySheet& sheet), (sheet)) \
 VELTO_GFX_SLOT(50, BASE, GpuProgram*, CreateGpuProgram, (int32_t type, const char* source, GpuProgramCreateOutput* output), (type, source, output)) \
-VELTO_GFX_SLOT(51, PURE, void, SetShadersMainThread, (GpuProgram* const* programs, const ShaderPropertySheet* sheet), (programs, sheet)) \
+VELTO_GFX_SLOT(51, PURE, void, SetShadersMainThread, (GpuProgram* const* programs, const GpuProgramParameters* const* parameters, GpuProgramValueSource* source, const ShaderPropertySheet* sheet), (programs, parameters, source, sheet)) \
 VELTO_GFX_SLOT(52, PREC, bool, IsShaderActive, (int32_t stage), (stage)) \
 VELTO_GFX_SLOT(53, PURE, void, DestroyShaderProgramData, (void* subProgram), (subProgram)) \
 VELTO_GFX_SLOT(54, BASE, void, DestroyGpuProgram, (GpuProgram* program), (program)) \

@@ -1,5 +1,7 @@
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 
+#include <algorithm>
+
 #include "Runtime/core/Utilities/ElapsedRealtime.h"
 
 void GfxDeviceStats::SetScreenParams(int32_t width, int32_t height, int32_t bytesA, int32_t bytesB, int32_t bytesC)
@@ -31,6 +33,16 @@ void GfxDeviceStats::EndSecondaryTimer(double now)
 {
     m_Gathering = false;
     m_SecondaryTime += static_cast<float>(now - m_StartTime);
+}
+
+void GfxDeviceStats::SubtractFrameTime(double seconds)
+{
+    m_FrameTime = static_cast<float>(std::max(0.0, static_cast<double>(m_FrameTime) - seconds));
+}
+
+void GfxDeviceStats::SubtractSecondaryTime(double seconds)
+{
+    m_SecondaryTime = static_cast<float>(std::max(0.0, static_cast<double>(m_SecondaryTime) - seconds));
 }
 
 void GfxDeviceStats::CopyCountersFrom(const GfxDeviceStats& other)

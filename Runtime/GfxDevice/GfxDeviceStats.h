@@ -40,6 +40,9 @@ public:
     void BeginTimer(double now);
     void EndTimer(double now);
     void EndSecondaryTimer(double now);
+    // Takes time spent waiting out of the accumulated times; never below 0.
+    void SubtractFrameTime(double seconds);
+    void SubtractSecondaryTime(double seconds);
     // Counters and the two accumulated times; screen buffers, start time and
     // the gathering flag stay.
     void CopyCountersFrom(const GfxDeviceStats& other);

@@ -1,13 +1,20 @@
 // The worker's hand-written command handlers: the commands that carry client
 // records to fill, data blocks, replies or frame signals. Each reads exactly
 // what the matching client operation wrote.
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "Runtime/GfxDevice/GfxClientRecords.h"
 #include "Runtime/GfxDevice/GfxCommandPayloads.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GpuSkinning.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/ThreadedDynamicVBO.h"
+#include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Threads/ThreadedStreamBuffer.h"
 #include "Runtime/memory/MemoryManager.h"
 
@@ -427,15 +434,19 @@ void GfxDeviceWorker::HandleSetActiveContext(ThreadedStreamBuffer& stream)
         static_cast<ClientRenderSurface*>(h.depth)->native = m_Device->GetBackBufferDepthSurface();
 }
 
-void GfxDeviceWorker::HandleBeginFrameStats(ThreadedStreamBuffer& stream)
+// The render thread's share of the frame goes to the secondary time, less
+// the time it slept waiting for commands (only the command stream waits).
+void GfxDeviceWorker::HandleBeginFrameStats(ThreadedStreamBuffer&)
 {
-    m_Device->BeginFrameStats();
-    stream.ResetReaderWaitTime();
+    BeginStatsTimer(m_Device->GetFrameStats());
+    m_MainStream->ResetReaderWaitTime();
 }
 
 void GfxDeviceWorker::HandleEndFrameStats(ThreadedStreamBuffer&)
 {
-    m_Device->EndFrameStats();
+    GfxDeviceStats& stats = m_Device->GetFrameStats();
+    EndSecondaryStatsTimer(stats);
+    stats.SubtractSecondaryTime(m_MainStream->GetReaderWaitTime());
 }
 
 void GfxDeviceWorker::HandleSynchronizeStats(ThreadedStreamBuffer&)
@@ -531,4 +542,81 @@ void GfxDeviceWorker::HandleDynamicVBODraw(ThreadedStreamBuffer& stream)
         found->second, payload.requestedChannels, payload.availableChannels,
         GfxTranslateRecord(*m_Device, payload.declaration), ranges.empty() ? nullptr : ranges.data(),
         static_cast<int32_t>(ranges.size()));
+}
+
+void GfxDeviceWorker::HandleSetShadersMainThread(ThreadedStreamBuffer& stream)
+{
+    struct StagePointers
+    {
+        GpuProgram* programs[6];
+        const GpuProgramParameters* parameters[6];
+    };
+    const auto pointers = ReadRecord<StagePointers>(stream);
+    // Each block is copied out: the data path reuses one scratch array.
+    std::vector<uint8_t> blocks[6];
+    GpuProgramParameterRecord records[6];
+    const void* buffers[6] = {};
+    for (int32_t i = 0; i < 6; ++i)
+    {
+        if (pointers.programs[i] == nullptr)
+            continue;
+        const int32_t size = std::max(stream.ReadValueType<int32_t>(), 0);
+        if (const auto* data = static_cast<const uint8_t*>(ReadDataBlock(stream, static_cast<uint32_t>(size), false)))
+            blocks[i].assign(data, data + size);
+        records[i] = GpuProgramParameterRecord{pointers.parameters[i], blocks[i].data(), blocks[i].size()};
+        buffers[i] = &records[i];
+    }
+    // The client writes this command only for a threadable device.
+    if (m_Device->IsThreadable())
+        static_cast<GfxThreadableDevice*>(m_Device)->SetShadersThreadable(pointers.programs, buffers);
+    m_Device->ClearDirtyFlags();
+}
+
+namespace
+{
+// A sheet rebuilt from the block 10033/10034 carry; null (logged) for a block
+// that does not describe one.
+ShaderPropertySheet* GfxWorkerReadSheet(GfxDeviceWorker& worker, ThreadedStreamBuffer& stream)
+{
+    const uint64_t size = stream.ReadValueType<uint64_t>();
+    const void* block = worker.ReadDataBlock(stream, static_cast<uint32_t>(size), false);
+    auto* sheet = new ShaderPropertySheet();
+    if (size > UINT32_MAX || !sheet->ReadSerialized(block, static_cast<size_t>(size)))
+    {
+        VELTO_LOG_ERROR("GfxDeviceWorker: a property sheet block of %llu bytes does not describe a sheet",
+                        static_cast<unsigned long long>(size));
+        sheet->UnrefAndDelete();
+        return nullptr;
+    }
+    return sheet;
+}
+} // namespace
+
+void GfxDeviceWorker::HandleSetShaderPropertiesCopied(ThreadedStreamBuffer& stream)
+{
+    if (ShaderPropertySheet* sheet = GfxWorkerReadSheet(*this, stream))
+    {
+        m_Device->SetShaderPropertiesCopied(*sheet);
+        sheet->UnrefAndDelete();
+    }
+}
+
+void GfxDeviceWorker::HandleSetShaderPropertiesShared(ThreadedStreamBuffer& stream)
+{
+    // A device that keeps the sheet takes its own reference.
+    if (ShaderPropertySheet* sheet = GfxWorkerReadSheet(*this, stream))
+    {
+        m_Device->SetShaderPropertiesShared(*sheet);
+        sheet->UnrefAndDelete();
+    }
+}
+
+void GfxDeviceWorker::HandleSkinOnGpu(ThreadedStreamBuffer& stream)
+{
+    GpuSkinningInfo info = ReadRecord<GpuSkinningInfo>(stream);
+    info.target = GfxTranslateRecord(*m_Device, info.target);
+    info.source = GfxTranslateRecord(*m_Device, info.source);
+    info.pose = GfxTranslateRecord(*m_Device, info.pose);
+    info.destination = GfxTranslateRecord(*m_Device, info.destination);
+    m_Device->SkinOnGpu(&info);
 }

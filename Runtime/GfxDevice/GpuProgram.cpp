@@ -7,6 +7,8 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/ThreadedDisplayList.h"
 #include "Runtime/core/EngineLog.h"
 
 namespace
@@ -85,8 +87,33 @@ void GpuProgramAppendInt(std::vector<uint8_t>& out, int32_t value)
     GpuProgramAppend(out, &value, 4);
 }
 
+// Notes where a value of the stream lies for a recording display list; a
+// value the list could not write again makes the recording not keepable.
+void GpuProgramNotePatch(GpuProgramPatchRecorder* recorder, GpuProgramValueSource& source, FastPropertyName name,
+                         int32_t propertyType, size_t offset, int32_t count, int32_t unit, int32_t sampler)
+{
+    if (recorder == nullptr)
+        return;
+    const GpuProgramValueOrigin origin = source.GetValueOrigin(name, propertyType);
+    if (origin == kGpuValueConstant)
+        return;
+    if (origin == kGpuValueElsewhere || (origin == kGpuValueBuiltin && !name.IsBuiltin()))
+    {
+        recorder->keepable = false;
+        return;
+    }
+    DisplayListPatch patch;
+    patch.dataPosition = recorder->streamPosition + offset;
+    patch.name = name.index;
+    patch.sheetOffset = -1;
+    patch.textureValueA = unit;
+    patch.textureValueB = static_cast<int16_t>(sampler);
+    patch.requiredCount = static_cast<uint16_t>(std::max(count, 1));
+    recorder->patches[propertyType].push_back(patch);
+}
+
 void GpuProgramWriteBlock(const ValueParameterBlock& block, GpuProgramValueSource& source, bool leaveOutUnknown,
-                          std::vector<uint8_t>& out)
+                          std::vector<uint8_t>& out, GpuProgramPatchRecorder* recorder)
 {
     std::vector<uint8_t> values;
     for (int32_t i = 0; i < static_cast<int32_t>(block.values.size()); ++i)
@@ -105,6 +132,10 @@ void GpuProgramWriteBlock(const ValueParameterBlock& block, GpuProgramValueSourc
         }
         GpuProgramAppendInt(
             out, static_cast<int32_t>((static_cast<uint32_t>(written) << 16) | (static_cast<uint32_t>(i) & 0xFFFFu)));
+        const int32_t propertyType = elementBytes == 4    ? kShaderPropFloat
+                                     : elementBytes == 16 ? kShaderPropVector
+                                                          : kShaderPropMatrix;
+        GpuProgramNotePatch(recorder, source, p.name, propertyType, out.size(), written, 0, 0);
         GpuProgramAppend(out, values.data(), size_t(written) * elementBytes);
     }
     GpuProgramAppendInt(out, 0xFFFF);
@@ -259,16 +290,18 @@ size_t ComputeValueStreamSize(const GpuProgramParameters& parameters)
     return size;
 }
 
-void WriteParameterValueStream(const GpuProgramParameters& parameters, GpuProgramValueSource& source,
-                               bool leaveOutUnknown, std::vector<uint8_t>& out)
+namespace
 {
-    GpuProgramWriteBlock(parameters.ValueParameterArray(), source, leaveOutUnknown, out);
+void GpuProgramWriteStream(const GpuProgramParameters& parameters, GpuProgramValueSource& source, bool leaveOutUnknown,
+                           std::vector<uint8_t>& out, GpuProgramPatchRecorder* recorder)
+{
+    GpuProgramWriteBlock(parameters.ValueParameterArray(), source, leaveOutUnknown, out, recorder);
     for (const ConstantBufferParameter& cb : parameters.ConstantBuffers())
     {
         if (cb.boundWhole)
             GpuProgramAppendInt(out, 0xFFFF);
         else
-            GpuProgramWriteBlock(cb.block, source, leaveOutUnknown, out);
+            GpuProgramWriteBlock(cb.block, source, leaveOutUnknown, out, recorder);
     }
     const size_t countAt = out.size();
     GpuProgramAppendInt(out, 0);
@@ -280,6 +313,7 @@ void WriteParameterValueStream(const GpuProgramParameters& parameters, GpuProgra
         if (leaveOutUnknown && !resolved)
             continue;
         const int32_t binding[3] = {textureID, t.unit, t.samplerUnit};
+        GpuProgramNotePatch(recorder, source, t.name, kShaderPropTexture, out.size(), 1, t.unit, t.samplerUnit);
         GpuProgramAppend(out, binding, sizeof(binding));
         ++textureCount;
     }
@@ -287,9 +321,23 @@ void WriteParameterValueStream(const GpuProgramParameters& parameters, GpuProgra
     for (const BufferParameter& b : parameters.Buffers())
     {
         GpuProgramAppendInt(out, b.index);
+        GpuProgramNotePatch(recorder, source, b.name, kShaderPropBuffer, out.size(), 1, 0, 0);
         GpuProgramAppendInt(out, source.GetBuffer(b.name));
     }
     GpuProgramAppendInt(out, -1);
+}
+} // namespace
+
+void WriteParameterValueStream(const GpuProgramParameters& parameters, GpuProgramValueSource& source,
+                               bool leaveOutUnknown, std::vector<uint8_t>& out)
+{
+    GpuProgramWriteStream(parameters, source, leaveOutUnknown, out, nullptr);
+}
+
+void WriteParameterValueStream(const GpuProgramParameters& parameters, GpuProgramValueSource& source,
+                               std::vector<uint8_t>& out, GpuProgramPatchRecorder& recorder)
+{
+    GpuProgramWriteStream(parameters, source, false, out, &recorder);
 }
 
 std::string ExtractIfdefBlocks(const char* symbol, const std::string& source, std::string* rest)

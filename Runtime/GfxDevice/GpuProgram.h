@@ -165,10 +165,29 @@ struct GpuProgramParameterRecord
     size_t size = 0;
 };
 
+// Where a value a source gives comes from. A display list that records the
+// stream writes the values again at each call from the sheet it is called
+// with and from the built-in state; a value from anywhere else cannot be
+// kept in a list.
+enum GpuProgramValueOrigin : int32_t
+{
+    kGpuValueFromCallSheet = 0,
+    kGpuValueBuiltin = 1,
+    kGpuValueConstant = 2, // the same at every call: nothing to write again
+    kGpuValueElsewhere = 3,
+};
+
 // Where the stream's values come from (property sheets, then built-in state).
 class GpuProgramValueSource
 {
 public:
+    // propertyType is a ShaderPropertyType; a source that cannot tell answers
+    // elsewhere, and a list recording its values is not kept.
+    virtual GpuProgramValueOrigin GetValueOrigin(FastPropertyName, int32_t propertyType)
+    {
+        (void)propertyType;
+        return kGpuValueElsewhere;
+    }
     virtual ~GpuProgramValueSource() = default;
     // Writes up to maxElements elements of elementBytes each for the name;
     // answers how many it had, -1 when the name is unknown.
@@ -188,6 +207,20 @@ public:
 // only resolving textures are written.
 void WriteParameterValueStream(const GpuProgramParameters& parameters, GpuProgramValueSource& source,
                                bool leaveOutUnknown, std::vector<uint8_t>& out);
+
+struct DisplayListPatch;
+// While a display list records the main-thread stream: where each value that
+// depends on the call lies in the recorded bytes (the stream starts at
+// streamPosition), appended to the recording's patch arrays by kind.
+// keepable turns false when a value can be written again at no call.
+struct GpuProgramPatchRecorder
+{
+    std::vector<DisplayListPatch>* patches = nullptr; // kDisplayListPatchKinds arrays
+    uint64_t streamPosition = 0;
+    bool keepable = true;
+};
+void WriteParameterValueStream(const GpuProgramParameters& parameters, GpuProgramValueSource& source,
+                               std::vector<uint8_t>& out, GpuProgramPatchRecorder& recorder);
 
 // The bodies of all "#ifdef <symbol>" blocks of source; rest gets the source
 // without them.

@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -265,4 +266,71 @@ void ShaderPropertySheet::ComputeHashes()
     h = XxHash32(m_Descriptors.data(), m_Descriptors.size() * 4, h);
     m_LayoutHash = h;
     m_ContentHash = XxHash32(m_Data.data(), m_Data.size(), h);
+}
+
+namespace
+{
+void SheetAppend(std::vector<uint8_t>& out, const void* data, size_t size)
+{
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    out.insert(out.end(), bytes, bytes + size);
+}
+} // namespace
+
+// Layout: 6 group starts, names, descriptors (count = last group start), the
+// two hashes, the data size and the data; all 32-bit little-endian words.
+void ShaderPropertySheet::AppendSerialized(std::vector<uint8_t>& out) const
+{
+    SheetAppend(out, m_GroupStart, sizeof(m_GroupStart));
+    SheetAppend(out, m_Names.data(), m_Names.size() * 4);
+    SheetAppend(out, m_Descriptors.data(), m_Descriptors.size() * 4);
+    const uint32_t tail[3] = {m_ContentHash, m_LayoutHash, static_cast<uint32_t>(m_Data.size())};
+    SheetAppend(out, tail, sizeof(tail));
+    SheetAppend(out, m_Data.data(), m_Data.size());
+}
+
+bool ShaderPropertySheet::ReadSerialized(const void* block, size_t size)
+{
+    Clear();
+    const auto* bytes = static_cast<const uint8_t*>(block);
+    int32_t starts[6];
+    if (bytes == nullptr || size < sizeof(starts))
+        return false;
+    std::memcpy(starts, bytes, sizeof(starts));
+    if (starts[0] != 0)
+        return false;
+    for (int32_t i = 1; i < 6; ++i)
+    {
+        if (starts[i] < starts[i - 1])
+            return false;
+    }
+    const size_t count = static_cast<size_t>(starts[5]);
+    const size_t head = sizeof(starts) + count * 8 + 12;
+    if (count > size || head > size)
+        return false;
+    uint32_t tail[3];
+    std::memcpy(tail, bytes + sizeof(starts) + count * 8, sizeof(tail));
+    if (tail[2] != size - head)
+        return false;
+    std::vector<uint32_t> descriptors(count);
+    std::memcpy(descriptors.data(), bytes + sizeof(starts) + count * 4, count * 4);
+    for (int32_t type = 0; type < 5; ++type)
+    {
+        // Every property's values lie inside the data.
+        for (int32_t i = starts[type]; i < starts[type + 1]; ++i)
+        {
+            const uint32_t d = descriptors[size_t(i)];
+            const uint64_t arraySize = std::max<uint32_t>((d >> 20) & 0x3FF, 1);
+            if ((d & kShaderPropertyOffsetMask) + arraySize * uint64_t(ElementSize(type)) > tail[2])
+                return false;
+        }
+    }
+    std::memcpy(m_GroupStart, starts, sizeof(starts));
+    m_Names.resize(count);
+    std::memcpy(m_Names.data(), bytes + sizeof(starts), count * 4);
+    m_Descriptors = std::move(descriptors);
+    m_Data.assign(bytes + head, bytes + size);
+    m_ContentHash = tail[0];
+    m_LayoutHash = tail[1];
+    return true;
 }

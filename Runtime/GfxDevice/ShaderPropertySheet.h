@@ -104,6 +104,12 @@ public:
 
     void ComputeHashes();
 
+    // The properties, their data and hashes as one block, for a copy made on
+    // another thread. ReadSerialized refuses (false, sheet left empty) a block
+    // that does not describe a sheet whole.
+    void AppendSerialized(std::vector<uint8_t>& out) const;
+    bool ReadSerialized(const void* block, size_t size);
+
     // Texture operations. They read Texture objects, so they are defined with
     // the textures (ShaderPropertySheetTextures.cpp in Runtime/graphics);
     // callers link that module.

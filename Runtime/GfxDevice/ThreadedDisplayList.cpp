@@ -128,13 +128,20 @@ void DisplayListTextureValue(const DisplayListPatch& patch, const ShaderProperty
             found = true;
         }
     }
-    else if (patch.sheetOffset >= 0 && sheet != nullptr &&
-             size_t(patch.sheetOffset) + sizeof(TexturePropertyValue) <= sheet->DataSize())
+    else if (sheet != nullptr)
     {
-        TexturePropertyValue value;
-        std::memcpy(&value, sheet->Data() + patch.sheetOffset, sizeof(value));
-        binding.textureID = value.textureID;
-        found = true;
+        // At the recorded offset, or the call's sheet's property of the name.
+        const int32_t offset = patch.sheetOffset >= 0 ? patch.sheetOffset
+                               : patch.name != -1
+                                   ? sheet->FindTextureValueOffset(FastPropertyName::FromIndex(patch.name))
+                                   : -1;
+        if (offset >= 0 && size_t(offset) + sizeof(TexturePropertyValue) <= sheet->DataSize())
+        {
+            TexturePropertyValue value;
+            std::memcpy(&value, sheet->Data() + offset, sizeof(value));
+            binding.textureID = value.textureID;
+            found = true;
+        }
     }
     if (found)
     {

@@ -67,6 +67,32 @@ public:
         textureID = ResolveTextureBinding(LookupTextureParameter(m_Material, m_Global, name, 1), 0, 0).textureID;
         return true;
     }
+    // A display list recording these values writes them again from the
+    // material sheet it is called with and from the built-in state; values of
+    // the global sheet and default textures cannot follow the call.
+    GpuProgramValueOrigin GetValueOrigin(FastPropertyName name, int32_t propertyType) override
+    {
+        if (propertyType == kShaderPropBuffer)
+            return kGpuValueConstant; // GetBuffer answers 0 for every name
+        const bool texture = propertyType == kShaderPropTexture;
+        const ParameterValue value =
+            texture                             ? LookupTextureParameter(m_Material, m_Global, name, 1)
+            : propertyType == kShaderPropFloat  ? LookupFloatParameter(m_Material, m_Global, name)
+            : propertyType == kShaderPropVector ? LookupVectorParameter(m_Material, m_Global, name)
+                                                : LookupMatrixParameter(m_Material, m_Global, name);
+        switch (value.source)
+        {
+        case kParameterFromMaterial:
+            return kGpuValueFromCallSheet;
+        case kParameterFromBuiltin:
+            return kGpuValueBuiltin;
+        case kParameterNotFound:
+        case kParameterUnsetName:
+            return texture ? kGpuValueElsewhere : kGpuValueFromCallSheet;
+        default:
+            return kGpuValueElsewhere;
+        }
+    }
 
 private:
     const ShaderPropertySheet* m_Material;
@@ -586,7 +612,13 @@ uint32_t RuntimeRenderState::SelectPrograms(const PassApplyContext& context, con
             static_cast<GfxThreadableDevice*>(device)->SetShadersThreadable(programs, buffers);
         }
         else
-            device->SetShadersMainThread(programs, material);
+        {
+            const GpuProgramParameters* parameters[kShaderStageCount] = {};
+            for (int32_t stage = 0; stage < kShaderStageCount; ++stage)
+                parameters[stage] = programs[stage] != nullptr ? &chosen[stage]->GetParameters() : nullptr;
+            SheetValueSource source(material, global);
+            device->SetShadersMainThread(programs, parameters, &source, material);
+        }
     }
     if (out != nullptr)
         std::copy(chosen, chosen + kShaderStageCount, out);

@@ -1538,7 +1538,8 @@ void GfxDeviceGLES::SetShadersThreadable(GpuProgram* const* programs, const void
     SetGlslProgram(static_cast<GlslGpuProgramGLES*>(vertex), record->parameters, record->values, size);
 }
 
-void GfxDeviceGLES::SetShadersMainThread(GpuProgram* const*, const ShaderPropertySheet*)
+void GfxDeviceGLES::SetShadersMainThread(GpuProgram* const*, const GpuProgramParameters* const*, GpuProgramValueSource*,
+                                         const ShaderPropertySheet*)
 {
     EngineLogFormat(kGfxDeviceGLESSource, __LINE__, kGfxDeviceGLESErrorMode,
                     "Don't call SetShadersMainThread on threadable device! Use GraphicsHelper instead");

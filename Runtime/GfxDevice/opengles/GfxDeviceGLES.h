@@ -299,7 +299,8 @@ public:
     void SetShadersThreadable(GpuProgram* const* programs, const void* const* parameterBuffers) override;
     // Programs reach this device through SetShadersThreadable only: logged as
     // an error, no other effect.
-    void SetShadersMainThread(GpuProgram* const* programs, const ShaderPropertySheet* sheet) override;
+    void SetShadersMainThread(GpuProgram* const* programs, const GpuProgramParameters* const* parameters,
+                              GpuProgramValueSource* source, const ShaderPropertySheet* sheet) override;
     // Uploads the values the sheet holds for the current program's parameters;
     // nothing without a current program.
     void SetShaderPropertiesCopied(const ShaderPropertySheet& sheet) override;

@@ -144,6 +144,7 @@ public:
     double GetReaderWaitTime() const { return m_ReaderWaitTime.load(std::memory_order_relaxed); }
     double GetWriterWaitTime() const { return m_WriterWaitTime.load(std::memory_order_relaxed); }
     void ResetReaderWaitTime() { m_ReaderWaitTime.store(0.0, std::memory_order_relaxed); }
+    void ResetWriterWaitTime() { m_WriterWaitTime.store(0.0, std::memory_order_relaxed); }
 
 private:
     friend struct StreamBufferTestAccess;

@@ -16,6 +16,9 @@
 #include <utility>
 #include <vector>
 
+#include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/Tests/Threads/GfxDeviceThreadTestSupport.h"
 
 namespace
@@ -24,6 +27,50 @@ struct DifferentialRun
 {
     std::vector<std::string> log;
     std::vector<uint64_t> uploads;
+    // Checksums of the value streams and sheets that reached the device.
+    std::vector<uint64_t> shaderValues;
+    std::vector<uint64_t> sheets;
+};
+
+// Values that depend on the name and a per-call salt only.
+class DifferentialValueSource : public GpuProgramValueSource
+{
+public:
+    explicit DifferentialValueSource(uint32_t salt)
+        : m_Salt(salt)
+    {
+    }
+    int32_t GetValues(FastPropertyName name, int32_t elementBytes, int32_t maxElements, void* out) override
+    {
+        auto* bytes = static_cast<uint8_t*>(out);
+        for (size_t i = 0; i < size_t(elementBytes) * size_t(maxElements); ++i)
+            bytes[i] = static_cast<uint8_t>(i * 7 + m_Salt + uint32_t(name.index));
+        return maxElements;
+    }
+
+private:
+    uint32_t m_Salt;
+};
+
+// Parameter sets whose streams run from a few bytes to more than the test ring.
+struct DifferentialPrograms
+{
+    DifferentialPrograms()
+    {
+        const int32_t sizes[3] = {0, 40, 5000};
+        for (int32_t i = 0; i < 3; ++i)
+        {
+            sets[i].AddValueParameter("_DiffTint", 0, 0, 0, 1, -1, nullptr);
+            sets[i].AddValueParameter("_DiffColors", 0, sizes[i], 0, 4, -1, nullptr);
+            sets[i].AddTextureParameter("_DiffTex", 1, 2, 2);
+            sets[i].FinishParameters();
+        }
+        vertex.m_ProgramKind = 0;
+        fragment.m_ProgramKind = 1;
+    }
+    GpuProgramParameters sets[3];
+    GpuProgram vertex;
+    GpuProgram fragment;
 };
 
 struct ObjectNames
@@ -115,9 +162,10 @@ DifferentialRun RunMixedCalls(uint32_t flags, uint32_t seed, int32_t calls)
     VertexChannelLayout layout;
     layout.channels[0] = {0, 0, 0, 3};
     std::vector<uint8_t> bytes;
+    DifferentialPrograms programs;
     for (int32_t i = 0; i < calls; ++i)
     {
-        switch (pick(14))
+        switch (pick(15))
         {
         case 0:
         {
@@ -243,6 +291,33 @@ DifferentialRun RunMixedCalls(uint32_t flags, uint32_t seed, int32_t calls)
             client->CreateComputeBuffer(int32_t(pick(8)), 4, 16, 0);
             break;
         }
+        case 13:
+        {
+            ShaderPropertySheet sheet;
+            sheet.SetFloat(FastPropertyName("_DiffTint"), 0, float(pick(100)));
+            DifferentialValueSource source(pick(256));
+            GpuProgram* stages[6] = {};
+            const GpuProgramParameters* parameters[6] = {};
+            const GpuProgramParameters* set = &programs.sets[pick(3)];
+            stages[0] = &programs.vertex;
+            parameters[0] = set;
+            if (pick(2) != 0)
+            {
+                stages[1] = &programs.fragment;
+                parameters[1] = set;
+            }
+            client->SetShadersMainThread(stages, parameters, &source, &sheet);
+            if (pick(2) != 0)
+                client->SetShaderPropertiesCopied(sheet);
+            else
+            {
+                // Freed right after the call, as the instancing path does.
+                auto* shared = new ShaderPropertySheet(sheet);
+                client->SetShaderPropertiesShared(*shared);
+                shared->UnrefAndDelete();
+            }
+            break;
+        }
         default:
             client->Clear(1, ColorRGBAf{0.1f, 0.2f, 0.3f, 1.0f}, 1.0f, 0);
             client->SetWireframe(pick(2) != 0);
@@ -280,6 +355,14 @@ DifferentialRun RunMixedCalls(uint32_t flags, uint32_t seed, int32_t calls)
         run.log.push_back(NormaliseCall(call, names));
     }
     run.uploads = device->UploadChecksums();
+    for (const auto& stages : device->m_BoundShaders)
+    {
+        for (const auto& stage : stages)
+            run.shaderValues.push_back(
+                stage.program != nullptr ? ThreadTestChecksum(stage.values.data(), stage.values.size()) : 0);
+    }
+    for (const auto& sheet : device->m_Sheets)
+        run.sheets.push_back(ThreadTestChecksum(sheet.block.data(), sheet.block.size()) + (sheet.shared ? 1 : 0));
     delete client;
     return run;
 }
@@ -287,6 +370,7 @@ DifferentialRun RunMixedCalls(uint32_t flags, uint32_t seed, int32_t calls)
 class GfxDeviceClientDifferentialTest : public testing::Test
 {
 protected:
+    void SetUp() override { InitPropertyNameTable(); }
     ScopedThreadTestCreator m_Creator;
 };
 
@@ -298,6 +382,8 @@ TEST_F(GfxDeviceClientDifferentialTest, ThreadedRunReachesTheDeviceAsTheDirectRu
         const DifferentialRun direct = RunMixedCalls(0, seed, 300);
         const DifferentialRun threaded = RunMixedCalls(1, seed, 300);
         ASSERT_EQ(direct.uploads, threaded.uploads) << "seed " << seed;
+        ASSERT_EQ(direct.shaderValues, threaded.shaderValues) << "seed " << seed;
+        ASSERT_EQ(direct.sheets, threaded.sheets) << "seed " << seed;
         for (size_t i = 0; i < std::min(direct.log.size(), threaded.log.size()); ++i)
             ASSERT_EQ(direct.log[i], threaded.log[i]) << "seed " << seed << ", call " << i;
         ASSERT_EQ(direct.log.size(), threaded.log.size()) << "seed " << seed;

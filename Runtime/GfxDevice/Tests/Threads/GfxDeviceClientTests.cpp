@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "Runtime/GfxDevice/ThreadedVertexDeclarationCache.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/core/Threads/EngineThread.h"
+#include "Runtime/core/Utilities/ElapsedRealtime.h"
 
 namespace
 {
@@ -528,6 +530,257 @@ TEST_F(GfxDeviceClientTest, DynamicChunkRefusesSizesBeyondItsLimitAndSkipsEmptyR
     range.vertexCount = 0;
     vbo.DrawChunk(chunk, 1, 1, nullptr, &range, 1);
     EXPECT_TRUE(window.Bytes().empty());
+    ThreadTestDestroy(client);
+}
+} // namespace
+
+// Sets the stream's accumulated wait times as if its threads had slept.
+struct StreamBufferTestAccess
+{
+    static void SetWaitTimes(ThreadedStreamBuffer& stream, double reader, double writer)
+    {
+        stream.m_ReaderWaitTime.store(reader);
+        stream.m_WriterWaitTime.store(writer);
+    }
+};
+
+namespace
+{
+double g_StatsTestClock = 0.0;
+double StatsTestClock()
+{
+    return g_StatsTestClock;
+}
+
+TEST_F(GfxDeviceClientTest, FrameStatisticsLeaveOutTheTimeEachSideWaitedOnTheStream)
+{
+    SetElapsedRealtimeClock(&StatsTestClock);
+    g_StatsTestClock = 0.0;
+    (void)ElapsedRealtime(); // the hook's zero
+    GfxDeviceClient* client = ThreadTestMakeClient(17);
+    ThreadTestDevice* device = ThreadTestLastDevice();
+    ThreadedStreamBuffer& stream = *client->GetCommandStream();
+    g_StatsTestClock = 1.0;
+    StreamBufferTestAccess::SetWaitTimes(stream, 7.0, 7.0);
+    client->BeginFrameStats();
+    client->FinishCommands();
+    // Both sides start the frame with nothing waited.
+    EXPECT_EQ(stream.GetReaderWaitTime(), 0.0);
+    EXPECT_EQ(stream.GetWriterWaitTime(), 0.0);
+    g_StatsTestClock = 5.0;
+    StreamBufferTestAccess::SetWaitTimes(stream, 1.5, 1.0);
+    client->EndFrameStats();
+    client->FinishCommands();
+    // 4 s of frame: the render thread's part less its 1.5 s asleep goes to
+    // the device's secondary time, the main thread's less its 1 s to its own.
+    EXPECT_FLOAT_EQ(device->GetFrameStats().GetSecondaryTime(), 2.5f);
+    EXPECT_FLOAT_EQ(device->GetFrameStats().GetFrameTime(), 0.0f);
+    EXPECT_FLOAT_EQ(client->GetFrameStats().GetFrameTime(), 3.0f);
+    // A wait longer than the frame leaves no time rather than a negative one.
+    client->BeginFrameStats();
+    client->FinishCommands();
+    g_StatsTestClock = 6.0;
+    StreamBufferTestAccess::SetWaitTimes(stream, 100.0, 100.0);
+    client->EndFrameStats();
+    client->FinishCommands();
+    EXPECT_FLOAT_EQ(device->GetFrameStats().GetSecondaryTime(), 0.0f);
+    EXPECT_FLOAT_EQ(client->GetFrameStats().GetFrameTime(), 0.0f);
+    ThreadTestDestroy(client);
+    SetElapsedRealtimeClock(nullptr);
+}
+} // namespace
+
+namespace
+{
+std::atomic<GfxBuffer*> g_JobBuffers[2];
+
+TEST_F(GfxDeviceClientTest, GeometryJobsWriteTheRealBuffersAndLeaveTheCallersRecords)
+{
+    GfxDeviceClient* client = ThreadTestMakeClient(1);
+    GfxBuffer* buffer = client->CreateBuffer(GfxBufferDesc{64, kGfxBufferVertex, 0, 0}, nullptr, 0);
+    client->FinishCommands();
+    GfxBuffer* real = static_cast<ThreadedBuffer*>(buffer)->m_Real;
+    ASSERT_NE(real, nullptr);
+    GeometryJobOutput outputs[2];
+    GeometryJob jobs[2];
+    for (uint32_t i = 0; i < 2; ++i)
+    {
+        jobs[i].index = 3 + i;
+        jobs[i].output = &outputs[i];
+        jobs[i].vertexBuffer = buffer;
+        jobs[i].vertexOffset = 16 * i;
+        jobs[i].vertexSize = 8;
+        g_JobBuffers[i] = nullptr;
+    }
+    client->ScheduleGeometryJobs(
+        [](void* data, uint32_t)
+        {
+            auto* job = static_cast<GeometryJob*>(data);
+            g_JobBuffers[job->index - 3] = job->vertexBuffer;
+            std::memset(job->output->vertexData, int(0xA0 + job->index), job->output->vertexSize);
+        },
+        jobs, 2);
+    // The caller's array still names the client's buffer; the jobs were
+    // handed records with the real one.
+    EXPECT_EQ(jobs[0].vertexBuffer, buffer);
+    EXPECT_EQ(jobs[1].vertexBuffer, buffer);
+    client->EndAllGeometryJobs();
+    EXPECT_EQ(g_JobBuffers[0].load(), real);
+    EXPECT_EQ(g_JobBuffers[1].load(), real);
+    const auto& host = *static_cast<RecordingGfxBuffer*>(real);
+    EXPECT_EQ(host.m_Data[0], 0xA3);
+    EXPECT_EQ(host.m_Data[16], 0xA4);
+    EXPECT_EQ(host.m_Data[8], 0);
+    // The same buffer scheduled again from the caller's unchanged array.
+    client->ScheduleGeometryJobs(
+        [](void* data, uint32_t)
+        {
+            auto* job = static_cast<GeometryJob*>(data);
+            std::memset(job->output->vertexData, 0x5A, job->output->vertexSize);
+        },
+        jobs, 1);
+    client->EndGeometryJob(3);
+    EXPECT_EQ(host.m_Data[0], 0x5A);
+    client->DeleteBuffer(buffer);
+    ThreadTestDestroy(client);
+}
+} // namespace
+
+namespace
+{
+class GfxDeviceClientSkinningTest : public GfxDeviceClientTest, public testing::WithParamInterface<uint32_t>
+{
+};
+
+TEST_P(GfxDeviceClientSkinningTest, SkinningReachesTheDeviceWithTheRealBuffers)
+{
+    GfxDeviceClient* client = ThreadTestMakeClient(GetParam());
+    ThreadTestDevice* device = ThreadTestLastDevice();
+    GfxBuffer* buffers[3];
+    for (GfxBuffer*& buffer : buffers)
+        buffer = client->CreateBuffer(GfxBufferDesc{64, kGfxBufferVertex, 0, 0}, nullptr, 0);
+    GPUSkinPoseBuffer* pose = client->CreateGpuSkinPoseBuffer();
+    GpuSkinningInfo info;
+    info.target = buffers[0];
+    info.source = buffers[1];
+    info.pose = pose;
+    info.destination = buffers[2];
+    info.vertexCount = 12;
+    info.sourceStride = 40;
+    info.bonesPerVertex = 4;
+    info.skinNormals = true;
+    client->SkinOnGpu(&info);
+    client->SkinOnGpu(nullptr);
+    client->FinishCommands();
+    ASSERT_EQ(device->m_Skinning.size(), 1u);
+    const GpuSkinningInfo& seen = device->m_Skinning[0];
+    EXPECT_EQ(seen.target, static_cast<ThreadedBuffer*>(buffers[0])->m_Real);
+    EXPECT_EQ(seen.source, static_cast<ThreadedBuffer*>(buffers[1])->m_Real);
+    EXPECT_EQ(seen.destination, static_cast<ThreadedBuffer*>(buffers[2])->m_Real);
+    EXPECT_EQ(seen.pose, static_cast<ThreadedGPUSkinPoseBuffer*>(pose)->m_Real);
+    EXPECT_NE(seen.target, nullptr);
+    EXPECT_NE(seen.pose, nullptr);
+    EXPECT_EQ(seen.vertexCount, 12);
+    EXPECT_EQ(seen.sourceStride, 40);
+    EXPECT_EQ(seen.bonesPerVertex, 4);
+    EXPECT_TRUE(seen.skinNormals);
+    // The caller's record keeps the client's handles.
+    EXPECT_EQ(info.target, buffers[0]);
+    EXPECT_EQ(info.pose, pose);
+    client->DeleteGpuSkinPoseBuffer(pose);
+    for (GfxBuffer* buffer : buffers)
+        client->DeleteBuffer(buffer);
+    ThreadTestDestroy(client);
+}
+
+// 0: direct; 1: a render thread.
+INSTANTIATE_TEST_SUITE_P(GfxDevice, GfxDeviceClientSkinningTest, testing::Values(0u, 1u));
+} // namespace
+
+namespace
+{
+class GfxDeviceClientBatchTest : public GfxDeviceClientTest, public testing::WithParamInterface<uint32_t>
+{
+};
+
+TEST_P(GfxDeviceClientBatchTest, DynamicBatchIsBuiltFromTheCallersMeshAndDrawnWithTheRealDeclaration)
+{
+    GfxDeviceClient* client = ThreadTestMakeClient(GetParam());
+    ThreadTestDevice* device = ThreadTestLastDevice();
+    VertexChannelLayout layout;
+    layout.channels[0] = {0, 0, 0, 3};
+    VertexDeclaration* declaration = client->GetVertexDeclaration(layout);
+    ChannelInfo channels[kChannelCount] = {};
+    channels[kChannelPosition] = {0, 0, 0, 3};
+    Matrix4x4f shift;
+    shift.MakeTranslation(Vector3f(10, 0, 0));
+    const uint16_t indices[] = {0, 1, 2};
+    ASSERT_TRUE(client->BeginDynamicBatch(1, 12, 12, declaration, 6, 6, kPrimitiveTriangles));
+    {
+        // The mesh is gone before the render thread runs.
+        std::vector<float> positions = {0, 0, 0, 1, 0, 0, 2, 0, 0};
+        BatchMeshSource mesh;
+        mesh.vertices = reinterpret_cast<const uint8_t*>(positions.data());
+        mesh.stride = 12;
+        mesh.channelMask = 1;
+        mesh.channels = channels;
+        client->AppendToDynamicBatch(mesh, shift, 0, 3, indices, 3, 0, 0);
+        client->AppendToDynamicBatch(mesh, shift, 0, 3, indices, 3, 0, 0);
+        std::fill(positions.begin(), positions.end(), -1.0f);
+    }
+    client->EndDynamicBatch(0);
+    client->FinishCommands();
+    ASSERT_EQ(device->m_Draws.size(), 1u);
+    const RecordedDraw& draw = device->m_Draws[0];
+    EXPECT_EQ(draw.declaration, GfxTranslateRecord(*device, declaration));
+    EXPECT_NE(draw.declaration, declaration);
+    EXPECT_EQ(draw.ranges.at(0).vertexCount, 6u);
+    EXPECT_EQ(draw.ranges.at(0).indexCount, 6u);
+    const auto& vertices = *static_cast<RecordingGfxBuffer*>(draw.streams.at(0).buffer);
+    float x[6] = {};
+    for (size_t v = 0; v < 6; ++v)
+        std::memcpy(&x[v], vertices.m_Data.data() + (draw.ranges[0].baseVertex + draw.ranges[0].firstVertex + v) * 12,
+                    4);
+    EXPECT_EQ(std::vector<float>(x, x + 6), (std::vector<float>{10, 11, 12, 10, 11, 12}));
+    EXPECT_EQ(client->GetFrameStats().GetCounters().batchedObjects, 2);
+    ThreadTestDestroy(client);
+}
+
+// 0: direct; 1: a render thread.
+INSTANTIATE_TEST_SUITE_P(GfxDevice, GfxDeviceClientBatchTest, testing::Values(0u, 1u));
+} // namespace
+
+namespace
+{
+TEST_F(GfxDeviceClientTest, DynamicGeometryJobsFillTheClientsChunkThatTheCallerDraws)
+{
+    GfxDeviceClient* client = ThreadTestMakeClient(1);
+    ThreadTestDevice* device = ThreadTestLastDevice();
+    DynamicGeometryJob jobs[2];
+    for (uint32_t i = 0; i < 2; ++i)
+    {
+        jobs[i].stride = 12;
+        jobs[i].vertexCount = 3 + i;
+    }
+    DynamicVBOChunkHandle chunk;
+    client->ScheduleDynamicGeometryJobs(
+        [](void* data, uint32_t index)
+        {
+            auto& job = static_cast<DynamicGeometryJob*>(data)[index];
+            std::memset(job.vertexData, int(0x30 + index), size_t(job.vertexCount) * job.stride);
+        },
+        nullptr, jobs, 2, kPrimitiveTriangles, &chunk);
+    client->EndAllGeometryJobs();
+    GfxDevice::DynamicVBOInstance(*client).DrawChunk(chunk, 1, 1, nullptr, nullptr, 0);
+    client->FinishCommands();
+    ASSERT_EQ(device->m_Draws.size(), 1u);
+    EXPECT_EQ(device->m_Draws[0].ranges.at(0).vertexCount, 7u);
+    const std::vector<uint8_t>& bytes = RealChunkBytes(*device);
+    ASSERT_GE(bytes.size(), 84u);
+    EXPECT_EQ(bytes[0], 0x30);
+    EXPECT_EQ(bytes[35], 0x30);
+    EXPECT_EQ(bytes[36], 0x31);
+    EXPECT_EQ(bytes[83], 0x31);
     ThreadTestDestroy(client);
 }
 } // namespace

@@ -11,7 +11,10 @@
 #include "Runtime/GfxDevice/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GpuSkinning.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 
 inline uint64_t ThreadTestChecksum(const void* data, size_t size)
 {
@@ -48,6 +51,79 @@ public:
     }
     std::vector<std::vector<float>> m_Colors;
     std::vector<TextureBinding> m_Bindings;
+
+    // What each shader binding and each sheet carried, copied out: the
+    // threaded path hands over buffers that live for the call only.
+    struct BoundStage
+    {
+        GpuProgram* program = nullptr;
+        const GpuProgramParameters* parameters = nullptr;
+        std::vector<uint8_t> values;
+    };
+    void SetShadersThreadable(GpuProgram* const* programs, const void* const* parameterBuffers) override
+    {
+        RecordingGfxDevice::SetShadersThreadable(programs, parameterBuffers);
+        std::vector<BoundStage> stages(6);
+        for (int32_t i = 0; i < 6; ++i)
+        {
+            stages[size_t(i)].program = programs[i];
+            if (const auto* record = static_cast<const GpuProgramParameterRecord*>(parameterBuffers[i]))
+            {
+                stages[size_t(i)].parameters = record->parameters;
+                stages[size_t(i)].values.assign(record->values, record->values + record->size);
+            }
+        }
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_BoundShaders.push_back(std::move(stages));
+    }
+    void SetShaderPropertiesCopied(const ShaderPropertySheet& sheet) override
+    {
+        RecordingGfxDevice::SetShaderPropertiesCopied(sheet);
+        if (!m_InShared)
+            NoteSheet(sheet, false);
+    }
+    // The base of the shared form calls the copied form: noted once.
+    void SetShaderPropertiesShared(const ShaderPropertySheet& sheet) override
+    {
+        m_InShared = true;
+        RecordingGfxDevice::SetShaderPropertiesShared(sheet);
+        m_InShared = false;
+        NoteSheet(sheet, true);
+    }
+    bool m_InShared = false;
+    struct SeenSheet
+    {
+        bool shared = false;
+        std::vector<uint8_t> block;
+    };
+    void NoteSheet(const ShaderPropertySheet& sheet, bool shared)
+    {
+        SeenSheet seen;
+        seen.shared = shared;
+        sheet.AppendSerialized(seen.block);
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Sheets.push_back(std::move(seen));
+    }
+    void SkinOnGpu(const void* skinInfo) override
+    {
+        RecordingGfxDevice::SkinOnGpu(skinInfo);
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Skinning.push_back(*static_cast<const GpuSkinningInfo*>(skinInfo));
+    }
+    std::vector<GpuSkinningInfo> m_Skinning;
+    // A pose buffer of its own, so translated handles are told from null.
+    GPUSkinPoseBuffer* CreateGpuSkinPoseBuffer() override
+    {
+        RecordingGfxDevice::CreateGpuSkinPoseBuffer();
+        return new GPUSkinPoseBuffer();
+    }
+    void DeleteGpuSkinPoseBuffer(GPUSkinPoseBuffer* buffer) override
+    {
+        RecordingGfxDevice::DeleteGpuSkinPoseBuffer(buffer);
+        delete buffer;
+    }
+    std::vector<std::vector<BoundStage>> m_BoundShaders;
+    std::vector<SeenSheet> m_Sheets;
 
     bool IsValidState() override
     {

@@ -654,7 +654,7 @@ void main() { fragColor = _Color; }
     // The main-thread form is a misuse on this device and changes nothing.
     {
         ScopedLogCapture capture;
-        device->SetShadersMainThread(programs, &sheet);
+        device->SetShadersMainThread(programs, nullptr, nullptr, &sheet);
         ASSERT_EQ(capture.Errors().size(), 1u);
         EXPECT_NE(capture.Errors()[0].find(
                       "Don't call SetShadersMainThread on threadable device! Use GraphicsHelper instead"),
