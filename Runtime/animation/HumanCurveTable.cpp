@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/animation/sorvik/HumanPose.h"
 #include "Runtime/core/Hashing/Crc32.h"
 
 namespace
@@ -18,65 +19,6 @@ struct HumanCurveEntry
 HumanCurveEntry s_HumanCurveEntries[HumanCurveTable::kSlotCount];
 bool s_HumanCurveBuilt = false;
 std::vector<std::string>* s_HumanCurveNames = nullptr;
-
-const char* const kHumanCurveMuscles[] = {
-    "Spine Front-Back",
-    "Spine Left-Right",
-    "Spine Twist Left-Right",
-    "Chest Front-Back",
-    "Chest Left-Right",
-    "Chest Twist Left-Right",
-    "UpperChest Front-Back",
-    "UpperChest Left-Right",
-    "UpperChest Twist Left-Right",
-    "Neck Nod Down-Up",
-    "Neck Tilt Left-Right",
-    "Neck Turn Left-Right",
-    "Head Nod Down-Up",
-    "Head Tilt Left-Right",
-    "Head Turn Left-Right",
-    "Left Eye Down-Up",
-    "Left Eye In-Out",
-    "Right Eye Down-Up",
-    "Right Eye In-Out",
-    "Jaw Close",
-    "Jaw Left-Right",
-    "Left Upper Leg Front-Back",
-    "Left Upper Leg In-Out",
-    "Left Upper Leg Twist In-Out",
-    "Left Lower Leg Stretch",
-    "Left Lower Leg Twist In-Out",
-    "Left Foot Up-Down",
-    "Left Foot Twist In-Out",
-    "Left Toes Up-Down",
-    "Right Upper Leg Front-Back",
-    "Right Upper Leg In-Out",
-    "Right Upper Leg Twist In-Out",
-    "Right Lower Leg Stretch",
-    "Right Lower Leg Twist In-Out",
-    "Right Foot Up-Down",
-    "Right Foot Twist In-Out",
-    "Right Toes Up-Down",
-    "Left Shoulder Down-Up",
-    "Left Shoulder Front-Back",
-    "Left Arm Down-Up",
-    "Left Arm Front-Back",
-    "Left Arm Twist In-Out",
-    "Left Forearm Stretch",
-    "Left Forearm Twist In-Out",
-    "Left Hand Down-Up",
-    "Left Hand In-Out",
-    "Right Shoulder Down-Up",
-    "Right Shoulder Front-Back",
-    "Right Arm Down-Up",
-    "Right Arm Front-Back",
-    "Right Arm Twist In-Out",
-    "Right Forearm Stretch",
-    "Right Forearm Twist In-Out",
-    "Right Hand Down-Up",
-    "Right Hand In-Out",
-};
-static_assert(sizeof(kHumanCurveMuscles) / sizeof(kHumanCurveMuscles[0]) == 55, "55 muscles");
 
 std::vector<std::string> MakeHumanCurveNames()
 {
@@ -92,8 +34,8 @@ std::vector<std::string> MakeHumanCurveNames()
         for (const char* axis : {"T.x", "T.y", "T.z", "Q.x", "Q.y", "Q.z", "Q.w"})
             names.push_back(std::string(goal) + axis);
     }
-    for (const char* muscle : kHumanCurveMuscles)
-        names.push_back(muscle);
+    for (int32_t muscle = 0; muscle < sorvik::kHumanMuscleCount; ++muscle)
+        names.push_back(sorvik::HumanMuscleName(muscle));
     for (const char* hand : {"LeftHand.", "RightHand."})
     {
         for (const char* finger : {"Thumb", "Index", "Middle", "Ring", "Little"})

@@ -11,60 +11,14 @@
 #include "Runtime/GfxDevice/opengles/Tests/GpuSceneTestSupport.h"
 #include "Runtime/camera/CameraServices.h"
 #include "Runtime/core/Utilities/OwnerService.h"
-#include "Runtime/graphics/ImageEncoders.h"
-#include "Runtime/graphics/PngDecoder.h"
 #include "Runtime/renderers/MeshRenderer.h"
+#include "Runtime/renderers/Tests/GoldenImageSupport.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
 
 namespace
 {
 constexpr int32_t kFirstPixelsSize = GpuSceneFixture::kFrameSize;
-
-std::string GoldenPath(const char* name)
-{
-    return std::string(VELTO_RENDERERS_GOLDEN_DIR) + "/" + name;
-}
-std::string OutputPath(const char* name)
-{
-    return std::string(VELTO_RENDERERS_OUTPUT_DIR) + "/" + name;
-}
-
-bool ReadPng(const std::string& path, std::vector<uint8_t>& pixels, uint32_t& width, uint32_t& height)
-{
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return false;
-    std::vector<uint8_t> bytes;
-    uint8_t buffer[4096];
-    size_t read;
-    while ((read = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
-        bytes.insert(bytes.end(), buffer, buffer + read);
-    std::fclose(file);
-    PngDecoder decoder;
-    if (!decoder.SetMemorySourceAndReadHeader(bytes.data(), bytes.size()))
-        return false;
-    width = decoder.GetWidth();
-    height = decoder.GetHeight();
-    pixels.resize(static_cast<size_t>(width) * height * 4);
-    // Stored top row first; the read-back is bottom row first.
-    return decoder.Decode(pixels.data(), static_cast<int32_t>(width * 4), true, TextureFormat::RGBA32);
-}
-
-void WritePng(const std::string& path, const std::vector<uint8_t>& pixels, int32_t size)
-{
-    // The read-back's rows go in as they are, bottom row first: the encoder
-    // stores images bottom-up.
-    ImageView bottomUp(size, size, size * 4, TextureFormat::RGBA32, const_cast<uint8_t*>(pixels.data()));
-    std::vector<uint8_t> png;
-    if (!EncodeImageToPNG(bottomUp, png))
-        return;
-    if (FILE* file = std::fopen(path.c_str(), "wb"))
-    {
-        std::fwrite(png.data(), 1, png.size(), file);
-        std::fclose(file);
-    }
-}
 
 class ForwardGpuTest : public GpuSceneFixture
 {
@@ -103,7 +57,7 @@ TEST_F(ForwardGpuTest, CameraAndMeshRendererDrawFirstPixels)
 
     std::vector<uint8_t> golden;
     uint32_t width = 0, height = 0;
-    const bool haveGolden = ReadPng(GoldenPath("first_pixels.png"), golden, width, height);
+    const bool haveGolden = ReadGoldenPng(RenderersGoldenPath("first_pixels.png"), golden, width, height);
     int32_t worst = haveGolden && width == kFirstPixelsSize && height == kFirstPixelsSize ? 0 : 256;
     std::vector<uint8_t> diff(first.size(), 255);
     for (size_t i = 0; worst < 256 && i < first.size(); ++i)
@@ -117,8 +71,8 @@ TEST_F(ForwardGpuTest, CameraAndMeshRendererDrawFirstPixels)
                         << VELTO_RENDERERS_OUTPUT_DIR;
     if (worst > 1)
     {
-        WritePng(OutputPath("actual.png"), first, kFirstPixelsSize);
-        WritePng(OutputPath("diff.png"), diff, kFirstPixelsSize);
+        WriteFramePng(RenderersOutputPath("actual.png"), first, kFirstPixelsSize);
+        WriteFramePng(RenderersOutputPath("diff.png"), diff, kFirstPixelsSize);
     }
 
     EXPECT_EQ(RenderFrame(), first) << "a second frame draws the same";
@@ -220,7 +174,8 @@ TEST_P(ForwardPlacementTest, QuadCoversThePixelsItsPlacementGives)
     for (const auto& [x, y] : test.uncovered)
         EXPECT_EQ(Texel(frame, x, y), (std::array<int, 4>{51, 102, 153, 255})) << "(" << x << ", " << y << ")";
     if (HasFailure())
-        WritePng(OutputPath((std::string("placement_") + test.name + ".png").c_str()), frame, kFirstPixelsSize);
+        WriteFramePng(RenderersOutputPath((std::string("placement_") + test.name + ".png").c_str()), frame,
+                      kFirstPixelsSize);
 }
 INSTANTIATE_TEST_SUITE_P(Renderers, ForwardPlacementTest, testing::ValuesIn(kForwardPlacementCases),
                          [](const auto& test) { return std::string(test.param.name); });
@@ -331,7 +286,8 @@ TEST_P(ForwardDynamicBatchTest, QuadsOfOneMaterialDrawAsOneBatch)
             << "beside quad " << i;
     }
     if (HasFailure())
-        WritePng(OutputPath((std::string("dynamic_batch_") + test.name + ".png").c_str()), frame, kFirstPixelsSize);
+        WriteFramePng(RenderersOutputPath((std::string("dynamic_batch_") + test.name + ".png").c_str()), frame,
+                      kFirstPixelsSize);
 }
 INSTANTIATE_TEST_SUITE_P(Renderers, ForwardDynamicBatchTest, testing::ValuesIn(kDynamicBatchCases),
                          [](const auto& test) { return std::string(test.param.name); });

@@ -17,14 +17,13 @@
 #include "Runtime/camera/GUILayer.h"
 #include "Runtime/camera/GUITexture.h"
 #include "Runtime/camera/RenderNodeQueue.h"
-#include "Runtime/graphics/ImageEncoders.h"
-#include "Runtime/graphics/PngDecoder.h"
 #include "Runtime/graphics/Texture2D.h"
 #include "Runtime/graphics/TextureModule.h"
 #include "Runtime/graphics/mesh/SharedMeshData.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/renderers/SpriteRenderer.h"
+#include "Runtime/renderers/Tests/GoldenImageSupport.h"
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/ScriptMapper.h"
@@ -49,48 +48,6 @@ public:
     bool DynamicBatchingEnabled() override { return true; }
     bool HasShadows() override { return false; }
 };
-
-std::string SpriteGoldenPath()
-{
-    return std::string(VELTO_RENDERERS_GOLDEN_DIR) + "/sprites.png";
-}
-std::string SpriteOutputPath(const char* name)
-{
-    return std::string(VELTO_RENDERERS_OUTPUT_DIR) + "/" + name;
-}
-
-bool ReadGoldenPng(const std::string& path, std::vector<uint8_t>& pixels, uint32_t& width, uint32_t& height)
-{
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return false;
-    std::vector<uint8_t> bytes;
-    uint8_t buffer[4096];
-    size_t read;
-    while ((read = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
-        bytes.insert(bytes.end(), buffer, buffer + read);
-    std::fclose(file);
-    PngDecoder decoder;
-    if (!decoder.SetMemorySourceAndReadHeader(bytes.data(), bytes.size()))
-        return false;
-    width = decoder.GetWidth();
-    height = decoder.GetHeight();
-    pixels.resize(static_cast<size_t>(width) * height * 4);
-    return decoder.Decode(pixels.data(), static_cast<int32_t>(width * 4), true, TextureFormat::RGBA32);
-}
-
-void WriteFramePng(const std::string& path, const std::vector<uint8_t>& pixels, int32_t size)
-{
-    ImageView bottomUp(size, size, size * 4, TextureFormat::RGBA32, const_cast<uint8_t*>(pixels.data()));
-    std::vector<uint8_t> png;
-    if (!EncodeImageToPNG(bottomUp, png))
-        return;
-    if (FILE* file = std::fopen(path.c_str(), "wb"))
-    {
-        std::fwrite(png.data(), 1, png.size(), file);
-        std::fclose(file);
-    }
-}
 
 // The colour a half-transparent texel (alpha 128) leaves over dst.
 std::array<int, 3> Blend(std::array<int, 3> src, std::array<int, 3> dst)
@@ -291,7 +248,7 @@ TEST_F(SpriteGpuTest, OverlappingSpritesMergeIntoOneBatchUnderTheGUIOverlay)
 
     std::vector<uint8_t> golden;
     uint32_t width = 0, height = 0;
-    const bool haveGolden = ReadGoldenPng(SpriteGoldenPath(), golden, width, height);
+    const bool haveGolden = ReadGoldenPng(RenderersGoldenPath("sprites.png"), golden, width, height);
     int32_t worst = haveGolden && width == uint32_t(kFrameSize) && height == uint32_t(kFrameSize) ? 0 : 256;
     std::vector<uint8_t> diff(frame.size(), 255);
     for (size_t i = 0; worst < 256 && i < frame.size(); ++i)
@@ -305,8 +262,8 @@ TEST_F(SpriteGpuTest, OverlappingSpritesMergeIntoOneBatchUnderTheGUIOverlay)
                         << VELTO_RENDERERS_OUTPUT_DIR;
     if (worst > 1)
     {
-        WriteFramePng(SpriteOutputPath("sprites_actual.png"), frame, kFrameSize);
-        WriteFramePng(SpriteOutputPath("sprites_diff.png"), diff, kFrameSize);
+        WriteFramePng(RenderersOutputPath("sprites_actual.png"), frame, kFrameSize);
+        WriteFramePng(RenderersOutputPath("sprites_diff.png"), diff, kFrameSize);
     }
 
     // Drawn alone (no run to merge), the flipped sprite gives the same pixels
