@@ -145,6 +145,8 @@ SkinnedMeshRenderer::SkinnedMeshRenderer(MemoryLabel label, ObjectCreationMode m
 
 SkinnedMeshRenderer::~SkinnedMeshRenderer()
 {
+    // The Animator keeps a callback to this renderer until it is told.
+    UnbindAnimator();
     if (m_BoneMatrixSyncPoint.group != nullptr)
         WaitJobSyncPoint(m_BoneMatrixSyncPoint);
     m_MeshUser.Unlink();
@@ -213,6 +215,7 @@ void SkinnedMeshRenderer::CleanupClass()
 
 void SkinnedMeshRenderer::CleanupBeforeDestroy()
 {
+    UnbindAnimator();
     m_MeshUser.Unlink();
     ReleaseSkinnedBuffers();
     Super::CleanupBeforeDestroy();

@@ -214,7 +214,6 @@ protected:
             MakeStrip(Vector3(0.0f, 0.0f, 0.0f),
                       {Vector3(0.0f, 0.0f, 0.0f), Vector3(1.0f, 0.0f, 1.0f), Vector3(2.0f, 0.0f, 0.0f)});
         path->Start();
-        m_Path = path;
         Ref<CurvePathFollower> follower = Add<CurvePathFollower>(MakeObject("Follower"));
         follower->path = path;
         follower->speed = speed;
@@ -232,7 +231,6 @@ protected:
                 follower->Update();
     }
     static Vector3 At(Ref<CurvePathFollower> follower) { return follower->get_transform()->get_position(); }
-    Ref<SplineStrip> m_Path;
 };
 
 TEST_F(CurvePathFollowerTest, StopsExactlyAtTheEndTimeEitherWay)
@@ -240,19 +238,19 @@ TEST_F(CurvePathFollowerTest, StopsExactlyAtTheEndTimeEitherWay)
     SetFrameDelta(0.75f);
     Ref<CurvePathFollower> forward = MakeFollower(1.0f, 2.0f, VeltoEngine::AnimationCurve::Linear(0, 0, 4, 1));
     Frames(forward, 2);
-    ExpectNear(At(forward), m_Path->PointAt(0.375f));
+    ExpectNear(At(forward), forward->path->PointAt(0.375f));
     Frames(forward, 5);
     EXPECT_EQ(forward->time, 2.0f);
     EXPECT_EQ(forward->state, CurvePathFollower::kStopped);
     EXPECT_FALSE(forward->get_enabled());
-    ExpectNear(At(forward), m_Path->PointAt(0.5f));
+    ExpectNear(At(forward), forward->path->PointAt(0.5f));
 
     Ref<CurvePathFollower> back = MakeFollower(-1.0f, -2.0f, VeltoEngine::AnimationCurve::Linear(-4, 1, 0, 0));
     Frames(back, 6);
     EXPECT_EQ(back->time, -2.0f);
     EXPECT_EQ(back->state, CurvePathFollower::kStopped);
     EXPECT_FALSE(back->get_enabled());
-    ExpectNear(At(back), m_Path->PointAt(0.5f));
+    ExpectNear(At(back), back->path->PointAt(0.5f));
 }
 
 TEST_F(CurvePathFollowerTest, PlayAfterStopRestartsButWaitsToBeEnabled)
@@ -269,7 +267,7 @@ TEST_F(CurvePathFollowerTest, PlayAfterStopRestartsButWaitsToBeEnabled)
     ExpectNear(At(follower), stoppedAt);
     follower->set_enabled(true);
     Frames(follower, 1);
-    ExpectNear(At(follower), m_Path->PointAt(0.25f));
+    ExpectNear(At(follower), follower->path->PointAt(0.25f));
 
     // A pause keeps the time; playing continues from it.
     follower->Pause();

@@ -135,10 +135,11 @@ protected:
         GameObject* road = MakeObject("Road");
         AddChildren(road, {Vector3(0.0f, 0.0f, 0.0f), Vector3(2.0f, 0.0f, 0.0f), Vector3(4.0f, 1.0f, 0.0f),
                            Vector3(6.0f, 1.0f, 0.0f), Vector3(8.0f, 0.0f, 0.0f)});
-        m_Road = Add<tovanix::RNS>(road);
-        m_Road->Start();
+        m_RoadObject = road;
+        Ref<tovanix::RNS> rns = Add<tovanix::RNS>(road);
+        rns->Start();
         Ref<PathStrip> strip = MakeStripComponent<PathStrip>("PathStrip", Vector3(1.0f, 0.0f, 0.0f));
-        strip->path = m_Road;
+        strip->path = rns;
         strip->revealCurve = AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 1.0f);
         strip->widthCurve = AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 1.0f);
         strip->Start();
@@ -150,7 +151,10 @@ protected:
     {
         return TransformOfObject(m_Object)->get_gameObject()->GetComponent<T>();
     }
-    Vector3 RoadPoint(int32_t i) { return m_Road->get_transform()->GetChild(i)->get_position(); }
+    // The road's script is looked up each time: a fixture is native memory,
+    // which the collector does not scan, so it holds no script reference.
+    Ref<tovanix::RNS> Road() { return TransformOfObject(m_RoadObject)->get_gameObject()->GetComponent<tovanix::RNS>(); }
+    Vector3 RoadPoint(int32_t i) { return Road()->get_transform()->GetChild(i)->get_position(); }
     void ExpectBoundsAtOrigin()
     {
         const AABB& bounds = ShownMesh(m_Object)->GetLocalAABB();
@@ -159,7 +163,7 @@ protected:
         EXPECT_EQ(bounds.m_Extent.x, 0.0f);
         EXPECT_EQ(bounds.m_Extent.y, 0.0f);
     }
-    Ref<tovanix::RNS> m_Road;
+    GameObject* m_RoadObject = nullptr;
 };
 
 TEST_F(PathStripTest, RevealWavesEveryOtherPointAndHidesFromTheFractionReached)
@@ -190,7 +194,7 @@ TEST_F(PathStripTest, RevealWavesEveryOtherPointAndHidesFromTheFractionReached)
     const float phase = 25.132742f / 5.0f;
     EXPECT_NEAR(RoadPoint(2).y, 1.0f + std::sin(2.0f * phase + 1.0f) * 0.075f, 1e-6f);
     EXPECT_NEAR(RoadPoint(4).y, std::sin(4.0f * phase + 1.0f) * 0.075f, 1e-6f);
-    ExpectNear((*m_Road->nodes)[4]->position, RoadPoint(4));
+    ExpectNear((*Road()->nodes)[4]->position, RoadPoint(4));
     ExpectBoundsAtOrigin();
 
     strip->Show(false);
