@@ -134,23 +134,18 @@ void AffinePoseComputeGlobal(const Skeleton& skeleton, const AffinePose& local, 
     }
 }
 
-void SkeletonPoseComputeGlobalNode(const Skeleton& skeleton, const SkeletonPose& local, SkeletonPose& global,
-                                   int32_t node, int32_t stopNode)
+namespace
 {
-    const SkeletonNode* nodes = skeleton.nodes.Get();
-    // Walk up to the stop node (or the root), then compose downwards: the
-    // chain is at most the depth of the skeleton.
+// Walks up from node to the stop node (or the root), then calls compose on
+// each node of that chain from the top down to node. Each next child on the
+// path is found by walking up again: depths are small, so the quadratic walk
+// is cheap and needs no scratch storage.
+template <typename TCompose>
+void ComposeDownToNode(const SkeletonNode* nodes, int32_t node, int32_t stopNode, TCompose compose)
+{
     int32_t top = node;
     while (top != stopNode && nodes[top].parentIndex >= 0)
         top = nodes[top].parentIndex;
-    auto compose = [&](int32_t a)
-    {
-        const int32_t parent = nodes[a].parentIndex;
-        global.m_X[a] = parent < 0 ? local.m_X[a] : XformMul(global.m_X[parent], local.m_X[a]);
-    };
-    // Recompose from top down to node by repeatedly finding the next child on
-    // the path; depths are small, so the quadratic walk is cheap and needs no
-    // scratch storage.
     int32_t current = top;
     compose(current);
     while (current != node)
@@ -161,6 +156,20 @@ void SkeletonPoseComputeGlobalNode(const Skeleton& skeleton, const SkeletonPose&
         current = step;
         compose(current);
     }
+}
+
+} // namespace
+
+void SkeletonPoseComputeGlobalNode(const Skeleton& skeleton, const SkeletonPose& local, SkeletonPose& global,
+                                   int32_t node, int32_t stopNode)
+{
+    const SkeletonNode* nodes = skeleton.nodes.Get();
+    ComposeDownToNode(nodes, node, stopNode,
+                      [&](int32_t a)
+                      {
+                          const int32_t parent = nodes[a].parentIndex;
+                          global.m_X[a] = parent < 0 ? local.m_X[a] : XformMul(global.m_X[parent], local.m_X[a]);
+                      });
 }
 
 void SkeletonPoseComputeLocalNode(const Skeleton& skeleton, const SkeletonPose& global, SkeletonPose& local,
@@ -187,24 +196,13 @@ void SkeletonPoseComputeGlobalRotationNode(const Skeleton& skeleton, const Skele
                                            int32_t node, int32_t stopNode)
 {
     const SkeletonNode* nodes = skeleton.nodes.Get();
-    int32_t top = node;
-    while (top != stopNode && nodes[top].parentIndex >= 0)
-        top = nodes[top].parentIndex;
-    auto compose = [&](int32_t a)
-    {
-        const int32_t parent = nodes[a].parentIndex;
-        global.m_X[a].q = parent < 0 ? local.m_X[a].q : QuatNormalize(QuatMul(global.m_X[parent].q, local.m_X[a].q));
-    };
-    int32_t current = top;
-    compose(current);
-    while (current != node)
-    {
-        int32_t step = node;
-        while (nodes[step].parentIndex != current)
-            step = nodes[step].parentIndex;
-        current = step;
-        compose(current);
-    }
+    ComposeDownToNode(nodes, node, stopNode,
+                      [&](int32_t a)
+                      {
+                          const int32_t parent = nodes[a].parentIndex;
+                          global.m_X[a].q = parent < 0 ? local.m_X[a].q
+                                                       : QuatNormalize(QuatMul(global.m_X[parent].q, local.m_X[a].q));
+                      });
 }
 
 void SkeletonPoseComputeLocalRotationNode(const Skeleton& skeleton, const SkeletonPose& global, SkeletonPose& local,
