@@ -84,6 +84,28 @@ bool SphereTouchesBox(const float sphere[4], const AABB& box)
     }
     return distanceSquared <= sphere[3] * sphere[3];
 }
+
+// The sphere against the node's local box under its world matrix. Local
+// coordinate k of a world point is row k of the inverse applied to it, so the
+// box's two faces across axis k lie at a world distance of (how far the
+// centre is outside the slab in local units) / |row k|. The sphere misses when
+// it lies beyond one face by more than its radius; near an edge or a corner
+// this keeps a light that only just misses, never drops one that reaches.
+bool SphereTouchesOrientedBox(const float sphere[4], const AABB& localBox, const Matrix4x4f& worldToLocal)
+{
+    const Vector3f p = worldToLocal.MultiplyPoint3(Vector3f(sphere[0], sphere[1], sphere[2]));
+    const float local[3] = {p.x, p.y, p.z};
+    const float center[3] = {localBox.m_Center.x, localBox.m_Center.y, localBox.m_Center.z};
+    const float extent[3] = {localBox.m_Extent.x, localBox.m_Extent.y, localBox.m_Extent.z};
+    for (int k = 0; k < 3; ++k)
+    {
+        const Vector3f row(worldToLocal.Get(k, 0), worldToLocal.Get(k, 1), worldToLocal.Get(k, 2));
+        const float outside = std::fabs(local[k] - center[k]) - extent[k];
+        if (outside > sphere[3] * Magnitude(row))
+            return false;
+    }
+    return true;
+}
 } // namespace
 
 namespace
@@ -156,6 +178,11 @@ bool CollectLightCandidates(const CameraLightList& lights, const LightCandidateN
     const bool lightmapped = node.lightmapped;
     const uint32_t layerBit = 1u << (static_cast<uint32_t>(node.layer) & 31u);
     bool outside = false;
+    // The node's inverse is made once, for the first point light that reaches
+    // its world box; a matrix without one (a zero scale) keeps the world-box
+    // answer.
+    Matrix4x4f worldToLocal;
+    int inverse = -1;
     for (uint32_t i = 0; i < lights.lights.size(); ++i)
     {
         const CameraLight& light = lights.lights[i];
@@ -167,6 +194,13 @@ bool CollectLightCandidates(const CameraLightList& lights, const LightCandidateN
             continue;
         if (light.type == kLightSpot && SpotLightMissesNode(light, node))
             continue;
+        if (light.type == kLightPoint)
+        {
+            if (inverse < 0)
+                inverse = InverseOfAffine(node.worldMatrix, worldToLocal) ? 1 : 0;
+            if (inverse == 1 && !SphereTouchesOrientedBox(light.sphere, node.localBounds, worldToLocal))
+                continue;
+        }
         AddLightCandidate(lights, worldBounds.m_Center, i, out);
         outside = outside || light.nearButOutside;
     }

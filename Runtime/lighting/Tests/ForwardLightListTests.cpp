@@ -230,6 +230,7 @@ TEST_F(ForwardLightListTest, CandidateTableMatchesEachNodesOwnCandidates)
     for (size_t i = 0; i < nodes.size(); ++i)
     {
         nodes[i].worldBounds = AABB(Vector3f(static_cast<float>(i % 25) - 12.0f, 0, 0), Vector3f(0.5f, 0.5f, 0.5f));
+        nodes[i].localBounds = nodes[i].worldBounds; // under the identity matrix
         nodes[i].lightmapped = i % 7 == 0;
     }
     ObjectLightCandidateTable table;
@@ -330,6 +331,50 @@ TEST_F(ForwardLightListTest, SpotConeIsTestedOnTheNodesOrientedBox)
         // The world box alone takes both rods.
         CollectLightCandidates(m_List, node.worldBounds, 0, false, out);
         EXPECT_EQ(1u, out.size());
+    }
+}
+
+TEST_F(ForwardLightListTest, PointLightIsTestedOnTheNodesOrientedBox)
+{
+    // A plate turned 45° about y and stretched 2× along its own x: 6 long along
+    // u = (1, 0, 1)/√2, 1 thick along v = (-1, 0, 1)/√2. Every light below sits
+    // inside the plate's world box, so only the oriented test can tell them
+    // apart; the ends along u measure distances in stretched units.
+    const float c = 0.70710678f;
+    const Vector3f u(c, 0, c);
+    const Vector3f v(-c, 0, c);
+    LightCandidateNode node;
+    node.localBounds = AABB(Vector3f(0, 0, 0), Vector3f(1.5f, 0.5f, 0.5f));
+    node.worldMatrix.MakeIdentity();
+    node.worldMatrix.Get(0, 0) = 2 * c;
+    node.worldMatrix.Get(2, 0) = 2 * c;
+    node.worldMatrix.Get(0, 2) = -c;
+    node.worldMatrix.Get(2, 2) = c;
+    node.worldBounds = AABB(Vector3f(0, 0, 0), Vector3f(3.5f * c, 0.5f, 3.5f * c));
+    struct Case
+    {
+        Vector3f position;
+        float range;
+        bool lit;
+    };
+    const Case cases[] = {
+        {u * 3.3f, 0.25f, false},                                     // 0.3 past the end
+        {u * 3.3f, 0.35f, true},  {v * 1.2f, 0.5f, false},            // 0.7 off the face
+        {v * 1.2f, 0.8f, true},   {u * 2.0f + v * 0.4f, 0.01f, true}, // inside
+    };
+    std::vector<LightCandidate> out;
+    for (const Case& k : cases)
+    {
+        m_List.lights.clear();
+        LightSpec point;
+        point.position = k.position;
+        point.range = k.range;
+        Build({point});
+        CollectLightCandidates(m_List, node, out);
+        EXPECT_EQ(k.lit ? 1u : 0u, out.size())
+            << "light at (" << k.position.x << ", " << k.position.z << ") range " << k.range;
+        CollectLightCandidates(m_List, node.worldBounds, 0, false, out);
+        EXPECT_EQ(1u, out.size()) << "the world box alone takes every light";
     }
 }
 } // namespace

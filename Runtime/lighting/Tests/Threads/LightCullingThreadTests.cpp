@@ -7,7 +7,9 @@
 #include "Runtime/camera/CameraCulling.h"
 #include "Runtime/camera/Tests/CameraTestSupport.h"
 #include "Runtime/core/Jobs/JobSystem.h"
+#include "Runtime/lighting/ForwardLightList.h"
 #include "Runtime/lighting/Light.h"
+#include "Runtime/lighting/LightCandidates.h"
 #include "Runtime/lighting/VisibleLights.h"
 #include "Runtime/lighting/shadows/ShadowCulling.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
@@ -74,6 +76,55 @@ TEST_F(LightCullingThreadTest, JobsKeepTheirSnapshotsWhileTheMainThreadEdits)
         // The lights went on with their own records.
         for (Light* light : lights)
             EXPECT_EQ(3.0f + static_cast<float>(round + 1), light->GetData().range);
+    }
+}
+
+// The candidate ranges fill their own parts of one shared offset array on the
+// workers, and the combining job runs after all of them: the table reads the
+// same as each node's own candidates, round after round.
+TEST_F(LightCullingThreadTest, CandidateRangesOnWorkersGiveEachNodesOwnCandidates)
+{
+    CameraLightList list;
+    for (int i = 0; i < 6; ++i)
+    {
+        auto* data = new SharedLightData(kMemRenderer);
+        data->type = kLightPoint;
+        data->range = 4.0f;
+        const Vector3f position(static_cast<float>(i * 5 - 12), 0, 0);
+        data->lightToWorld.MakeTranslation(position);
+        data->ComputeDerived();
+        CameraLight record;
+        MakeDirectionalCameraLight(*data, record);
+        record.sphere[0] = position.x;
+        record.sphere[1] = position.y;
+        record.sphere[2] = position.z;
+        record.sphere[3] = data->range;
+        record.nearButOutside = i % 3 == 2;
+        data->Unref(data->GetLabel());
+        list.lights.push_back(record);
+    }
+    std::vector<LightCandidateNode> nodes(2000);
+    for (size_t i = 0; i < nodes.size(); ++i)
+    {
+        nodes[i].worldBounds = AABB(Vector3f(static_cast<float>(i % 31) - 15.0f, 0, 0), Vector3f(0.5f, 0.5f, 0.5f));
+        nodes[i].localBounds = nodes[i].worldBounds;
+        nodes[i].lightmapped = i % 11 == 0;
+    }
+    std::vector<LightCandidate> expected;
+    for (int round = 0; round < 10; ++round)
+    {
+        ObjectLightCandidateTable table;
+        ScheduleObjectLightCulling(list, nodes.data(), static_cast<uint32_t>(nodes.size()), table);
+        table.Wait();
+        ASSERT_EQ(nodes.size() + 1, table.offsets.size());
+        for (uint32_t i = 0; i < nodes.size(); ++i)
+        {
+            const bool outside = CollectLightCandidates(list, nodes[i], expected);
+            ASSERT_EQ(expected.size(), table.End(i) - table.Begin(i)) << "node " << i;
+            for (size_t k = 0; k < expected.size(); ++k)
+                ASSERT_EQ(expected[k].index, table.candidates[table.Begin(i) + k].index) << "node " << i;
+            ASSERT_EQ(outside, table.HasOutsideLights(i)) << "node " << i;
+        }
     }
 }
 } // namespace
