@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptImageEffectService.h"
 #include "Runtime/Mono/ScriptWrapper.h"
@@ -14,6 +15,7 @@
 #include "Runtime/camera/CameraStack.h"
 #include "Runtime/camera/GraphicsSettings.h"
 #include "Runtime/core/EngineLog.h"
+#include "Runtime/graphics/Texture.h"
 #include "Runtime/math/Color.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/shaders/Material.h"
@@ -180,8 +182,7 @@ void SetViewportFromRect(GfxDevice& device, const Rectf& rect)
 // ---- Blit ----
 
 bool Graphics::Blit(RenderTextureID source, RenderTextureID destination, int32_t /*depthSlice*/, Material& material,
-                    int32_t pass, uint32_t flags, int32_t /*cubeFace*/, const Vector2f& /*scale*/,
-                    const Vector2f& /*offset*/)
+                    int32_t pass, uint32_t flags, int32_t /*cubeFace*/, const Vector2f& scale, const Vector2f& offset)
 {
     static const FastPropertyName kMainTex("_MainTex");
     if ((flags & 2) == 0 && material.HasProperty(kMainTex))
@@ -210,6 +211,18 @@ bool Graphics::Blit(RenderTextureID source, RenderTextureID destination, int32_t
     RenderTextureInfo sourceInfo;
     const bool upsideDown = source != 0 && GetRenderTextureInfo(source, sourceInfo) && sourceInfo.height < 0;
     const Rectf sourceRect(0.0f, 0.0f, 1.0f, 1.0f);
+    // The source reaches the passes as "_MainTex" through a sheet of the
+    // blit's own, handed to the device after each pass has set its values, so
+    // a material that never saw the source still draws it.
+    ShaderPropertySheet sheet;
+    if ((flags & 2) != 0)
+    {
+        Texture* texture = source != 0 ? ObjectCast<Texture>(FindInstanceIDInMemory(source)) : nullptr;
+        const float s[2] = {scale.x, scale.y};
+        const float o[2] = {offset.x, offset.y};
+        sheet.SetTexture(kMainTex, texture);
+        sheet.SetTextureScaleOffset(kMainTex, s, o);
+    }
     PassApplyContext* context = GetGlobalPassApplyContext();
     const int32_t first = pass == -1 ? 0 : pass;
     const int32_t last = pass == -1 ? passCount : pass + 1;
@@ -217,6 +230,7 @@ bool Graphics::Blit(RenderTextureID source, RenderTextureID destination, int32_t
     {
         if (context != nullptr)
             material.ApplyPass(p, *context);
+        device->SetShaderPropertiesCopied(sheet);
         CameraRenderTextures().DrawFullScreenQuad(*device, sourceRect, upsideDown);
     }
     device->SetWireframe(wireframe);

@@ -4,6 +4,7 @@
 
 #include "Runtime/camera/Tests/CameraTestSupport.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/graphics/Texture2D.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/Tests/ShaderFixtures.h"
 
@@ -187,6 +188,46 @@ TEST_F(BlitTest, AllPassesDrawOneQuadEach)
     Material* material = ThreePassMaterial();
     EXPECT_TRUE(Graphics::Blit(0, 0, 0, *material, -1, 0, -1, Vector2f(1, 1), Vector2f(0, 0)));
     EXPECT_EQ(s_Quads, 3);
+}
+
+// Keeps what "_MainTex" holds in each sheet handed to the device.
+class SheetRecordingDevice final : public ShaderTestDevice
+{
+public:
+    void SetShaderPropertiesCopied(const ShaderPropertySheet& sheet) override
+    {
+        static const FastPropertyName kMainTex("_MainTex");
+        const int32_t offset = sheet.FindTextureValueOffset(kMainTex);
+        float scaleOffset[4] = {0, 0, 0, 0};
+        if (offset >= 0)
+            sheet.GetTextureAuxiliary(offset, "_ST", scaleOffset);
+        m_MainTex.push_back(offset >= 0 ? sheet.GetTextureValue(offset).textureID : -1);
+        m_ScaleOffset.push_back(std::vector<float>(scaleOffset, scaleOffset + 4));
+        ShaderTestDevice::SetShaderPropertiesCopied(sheet);
+    }
+    std::vector<int32_t> m_MainTex;
+    std::vector<std::vector<float>> m_ScaleOffset;
+};
+
+TEST_F(BlitTest, EveryPassDrawsWithTheSourceAsMainTexture)
+{
+    auto* source = NewTestObject<Texture2D>();
+    ASSERT_TRUE(source->InitTexture(8, 8, 4, 0, 1, 1));
+    m_Objects.push_back(source);
+    Material* material = ThreePassMaterial();
+    SheetRecordingDevice device;
+    SetCurrentGfxDevice(&device);
+    // Bit 1 asks for the source; a material without "_MainTex" binds it only
+    // when asked.
+    EXPECT_TRUE(Graphics::Blit(source->GetInstanceID(), 0, 0, *material, -1, 2, -1, Vector2f(0.5f, 2.0f),
+                               Vector2f(0.25f, 0.0f)));
+    EXPECT_TRUE(Graphics::Blit(source->GetInstanceID(), 0, 0, *material, 0, 0, -1, Vector2f(1, 1), Vector2f(0, 0)));
+    SetCurrentGfxDevice(&m_Device);
+    const int32_t id = static_cast<int32_t>(source->GetStoredTextureID());
+    ASSERT_NE(id, 0);
+    EXPECT_EQ(device.m_MainTex, (std::vector<int32_t>{id, id, id, -1}));
+    EXPECT_EQ(device.m_ScaleOffset[0], (std::vector<float>{0.5f, 2.0f, 0.25f, 0.0f}));
+    EXPECT_EQ(s_Quads, 4);
 }
 
 TEST_F(BlitTest, PassOutsideTheShaderLogsAndDrawsNothing)
