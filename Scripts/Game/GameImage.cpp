@@ -49,6 +49,7 @@
 #include "Scripts/Game/Effects/FxManager.h"
 #include "Scripts/Game/Effects/GuiQuads.h"
 #include "Scripts/Game/Effects/MotionEffects.h"
+#include "Scripts/Game/Effects/OverlayImageEffect.h"
 #include "Scripts/Game/Effects/PathStrip.h"
 #include "Scripts/Game/Effects/ScaleEffects.h"
 #include "Scripts/Game/Effects/SplinePaths.h"
@@ -459,6 +460,7 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
     image.Add<SwayingStrip>("tovanix", "SwayingStrip");
     image.Add<GrowingTail>("tovanix", "GrowingTail");
     image.Add<PathStrip>("tovanix", "PathStrip");
+    image.Add<OverlayImageEffect>("tovanix", "OverlayImageEffect");
     image.Add<ColorSetting>("tovanix", "ColorSetting");
     image.Add<SettingsRecord>("tovanix", "SettingsRecord");
     image.Add<EffectMarkerA>("tovanix", "EffectMarkerA");

@@ -921,9 +921,23 @@ bool GenerateBuiltinShaderNames(const rapidjson::Value& recipe, const std::strin
         entry.AddMember("second", rapidjson::Value(asset.description.name.c_str(), allocator), allocator);
         entries.PushBack(entry, allocator);
     }
+    // Shaders the content names itself (so that scripts find them by name)
+    // come first; the built-in names follow them.
+    if (fields.HasMember("m_Shaders"))
+    {
+        rapidjson::Value& given = fields["m_Shaders"];
+        if (!given.IsObject() || !given.HasMember("m_ObjectToName") || !given["m_ObjectToName"].IsArray())
+        {
+            error = path + ": m_Shaders must be {\"m_ObjectToName\": [...]} to take the built-in names";
+            return false;
+        }
+        for (rapidjson::Value& entry : entries.GetArray())
+            given["m_ObjectToName"].PushBack(std::move(entry), allocator);
+        return true;
+    }
     rapidjson::Value table(rapidjson::kObjectType);
     table.AddMember("m_ObjectToName", entries, allocator);
-    SetIfAbsent(fields, "m_Shaders", std::move(table));
+    fields.AddMember("m_Shaders", std::move(table), allocator);
     return true;
 }
 

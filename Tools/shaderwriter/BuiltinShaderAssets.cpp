@@ -184,6 +184,25 @@ const char* const kContentTextGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
     "void main() { VELTO_FRAGCOLOR = vec4(xlv_COLOR.rgb, xlv_COLOR.a * VELTO_TEXTURE2D(_MainTex, xlv_TEXCOORD0).a); }\n"
     "#endif\n";
 
+// A full-screen image with a texture laid over it by the texture's alpha;
+// the image keeps its own alpha.
+const char* const kContentOverlayImageGlsl =
+    BUILTIN_SHADER_VERTEX_PREAMBLE "VELTO_ATTRIBUTE highp vec4 _glesMultiTexCoord0;\n"
+                                   "uniform highp vec4 _MainTex_ST;\n"
+                                   "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"
+                                   "VELTO_VARYING highp vec2 xlv_TEXCOORD1;\n"
+                                   "void main() { " BUILTIN_SHADER_POSITION
+                                   "xlv_TEXCOORD0 = _glesMultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw; "
+                                   "xlv_TEXCOORD1 = _glesMultiTexCoord0.xy; }\n"
+                                   "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE "uniform sampler2D _MainTex;\n"
+                                   "uniform sampler2D _OverlayTex;\n"
+                                   "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"
+                                   "VELTO_VARYING highp vec2 xlv_TEXCOORD1;\n"
+                                   "void main() { lowp vec4 image = VELTO_TEXTURE2D(_MainTex, xlv_TEXCOORD0); "
+                                   "lowp vec4 overlay = VELTO_TEXTURE2D(_OverlayTex, xlv_TEXCOORD1); "
+                                   "VELTO_FRAGCOLOR = vec4(mix(image.rgb, overlay.rgb, overlay.a), image.a); }\n"
+                                   "#endif\n";
+
 #undef BUILTIN_SHADER_VERTEX_PREAMBLE
 #undef BUILTIN_SHADER_FRAGMENT_PREAMBLE
 #undef BUILTIN_SHADER_POSITION
@@ -378,6 +397,7 @@ const std::vector<ContentShaderKind>& ContentShaderKinds()
         {"transparent-textured", "Velto/Transparent Textured"},
         {"text", "Velto/Text"},
         {"lit", "Velto/Lit"},
+        {"overlay-image", "Velto/Overlay Image"},
     };
     return kinds;
 }
@@ -413,6 +433,19 @@ bool MakeContentShaderAsset(const std::string& kind, ShaderAssetDescription& out
         return true;
     }
     out.shader.m_PropInfo.m_Props.push_back(ContentTextureProperty());
+    if (kind == "overlay-image")
+    {
+        // Drawn by a blit over the whole target: both faces, no depth.
+        SerializedProperty overlay = ContentTextureProperty();
+        overlay.m_Name = overlay.m_Description = "_OverlayTex";
+        overlay.m_DefTexture.m_DefaultName = "black";
+        out.shader.m_PropInfo.m_Props.push_back(overlay);
+        SerializedPass& pass = BuiltinAddPass(out, kContentOverlayImageGlsl);
+        pass.m_State.culling.val = kBuiltinCullOff;
+        pass.m_State.zTest.val = kBuiltinCompareAlways;
+        pass.m_State.zWrite.val = 0.0f;
+        return true;
+    }
     if (kind == "textured")
     {
         out.shader.m_SubShaders.back().m_Tags.tags[ShaderTagRegistry::Intern("RenderType")] =

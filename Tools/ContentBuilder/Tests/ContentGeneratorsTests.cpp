@@ -491,6 +491,10 @@ const BadRecipe kBadRecipes[] = {
     {"ShaderWithFields",
      R"([{"class": "Shader", "name": "s", "generate": {"shader": "textured"}, "fields": {"m_Name": "x", "m_X": 1}}])",
      "objects[0].generate.shader: a generated shader takes no fields"},
+    {"ShaderNamesNotAList",
+     R"([{"class": "ScriptMapper", "name": "m", "generate": {"builtinShaderNames": true},
+        "fields": {"m_Shaders": [1, 2]}}])",
+     "objects[0].generate.builtinShaderNames: m_Shaders must be {\"m_ObjectToName\": [...]}"},
 };
 
 class BadRecipeTest : public ContentGeneratorsTest, public testing::WithParamInterface<BadRecipe>
