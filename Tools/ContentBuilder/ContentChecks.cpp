@@ -29,9 +29,13 @@ constexpr const char* kLocalizerScript = "tovanix.Localizer";
 constexpr const char* kWaveScript = "tovanix.Wave";
 // Scripts that build their game object's mesh themselves and hand it to the
 // object's MeshFilter (which must exist; its mesh may be empty).
-constexpr const char* kMeshBuildingScripts[] = {
-    "tovanix.SpriteManager", "tovanix.BulletsSpriteManager", "tovanix.FastGUITextureC",   "tovanix.GUIQuad",
-    "tovanix.OrientedQuad",  "tovanix.GUICtrlProgressBar",   "tovanix.ProgressBarScript", "tovanix.MyProgressBar"};
+constexpr const char* kMeshBuildingScripts[] = {"tovanix.SpriteManager",     "tovanix.BulletsSpriteManager",
+                                                "tovanix.FastGUITextureC",   "tovanix.GUIQuad",
+                                                "tovanix.OrientedQuad",      "tovanix.GUICtrlProgressBar",
+                                                "tovanix.ProgressBarScript", "tovanix.MyProgressBar",
+                                                "tovanix.SplineStrip",       "tovanix.SplineTube",
+                                                "tovanix.PlanetNebula",      "tovanix.SwayingStrip",
+                                                "tovanix.GrowingTail",       "tovanix.PathStrip"};
 // The view's width over its height when the content names no screen size.
 constexpr float kDefaultViewAspect = 16.0f / 9.0f;
 // The key, then the texts of languages 0 and 1.
