@@ -73,6 +73,11 @@ public:
         LogServiceSkippedOnce("LoadFirstLevel: no VR device service, no VR device assumed");
         return false;
     }
+    uintptr_t DeviceQuery() override
+    {
+        LogServiceSkippedOnce("VR device query: no VR device service, 0 answered");
+        return 0;
+    }
 };
 
 class NullEngineSplash final : public IEngineSplashService

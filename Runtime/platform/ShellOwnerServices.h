@@ -87,6 +87,9 @@ public:
     // A native VR device interface is registered (the first scene then loads
     // at once even with the engine splash on).
     virtual bool IsDeviceRegistered() = 0;
+    // The plug-in interface's device query, handed through unchanged; 0
+    // without a device.
+    virtual uintptr_t DeviceQuery() = 0;
 };
 OwnerServiceSlot<IVRDeviceService>& VRDeviceServiceSlot();
 

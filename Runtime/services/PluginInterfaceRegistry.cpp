@@ -9,6 +9,7 @@
 #include "Runtime/core/Utilities/RuntimeInitialize.h"
 #include "Runtime/memory/MemoryManager.h"
 #include "Runtime/services/PluginCallbackList.h"
+#include "Runtime/services/VRDeviceRegistration.h"
 
 namespace
 {
@@ -90,12 +91,14 @@ void RegisterPluginGraphicsInterface(void*)
     s_PluginInterfaceRegistry.RegisterInterface(&guid, &s_PluginGraphicsInterface);
 }
 
-// The registry comes before every step of order 0, the graphics interface
-// among them.
+// The registry comes before every step of order 0, the graphics and VR
+// interfaces among them.
 [[maybe_unused]] const int s_PluginInterfaceRegistryRegistered =
     RuntimeInitRegistration(0, &CreatePluginInterfaceRegistry, &DestroyPluginInterfaceRegistry, -1, nullptr);
 [[maybe_unused]] const int s_PluginGraphicsInterfaceRegistered =
     RuntimeInitRegistration(0, &RegisterPluginGraphicsInterface, nullptr, 0, nullptr);
+[[maybe_unused]] const int s_PluginVRInterfaceRegistered =
+    RuntimeInitRegistration(0, &RegisterPluginVRInterface, &ReleaseVRDeviceDescriptors, 0, nullptr);
 } // namespace
 
 PluginInterfaceRegistry* GetPluginInterfaceRegistry()

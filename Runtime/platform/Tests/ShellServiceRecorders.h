@@ -70,6 +70,7 @@ public:
     }
     int32_t AntiAliasing() override { return antiAliasing ? antiAliasing() : 0; }
     bool IsDeviceRegistered() override { return vrDevice && vrDevice(); }
+    uintptr_t DeviceQuery() override { return 0; }
     bool IsEnabled() override { return splashEnabled && splashEnabled(); }
     bool IsFinished() override { return !splashFinished || splashFinished(); }
     void Start() override

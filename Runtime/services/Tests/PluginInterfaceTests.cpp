@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -9,7 +11,11 @@
 #include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/core/Utilities/RuntimeInitialize.h"
+#include "Runtime/objects/ManagerTable.h"
+#include "Runtime/objects/Tests/ObjectTestEnvironment.h"
+#include "Runtime/services/BuildSettings.h"
 #include "Runtime/services/PluginCallbackList.h"
+#include "Runtime/services/VRDeviceRegistration.h"
 
 namespace
 {
@@ -177,5 +183,69 @@ TEST(PluginCallbackListTest, RecordsAreRefusedOutsideTheRuntime)
     EXPECT_FALSE(AddPluginCallbackRecord(PluginCallbackRecord()));
     ASSERT_EQ(log.Errors().size(), 1u);
     EXPECT_NE(log.Errors()[0].find("AddPluginCallbackRecord"), std::string::npos);
+}
+
+// ---- VR devices ----
+
+class PluginVRInterfaceTest : public PluginInterfaceTest
+{
+protected:
+    void SetUp() override
+    {
+        PluginInterfaceTest::SetUp();
+        EnsureObjectModelForTests();
+        m_Settings = static_cast<BuildSettings*>(
+            Object::Produce(BuildSettings::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Settings->m_EnabledVRDevices.PushBack(core::string("Oculus"));
+        m_Settings->m_EnabledVRDevices.PushBack(core::string("daydream"));
+        SetManagerInTable(kBuildSettingsSlot, m_Settings);
+        m_VR = static_cast<const PluginVRInterface*>(
+            GetPluginInterfaceRegistry()->GetInterfaceSplit(0x3C1FEEFF22F14E65ull, 0x80CCBA4F19682DF3ull));
+    }
+    void TearDown() override
+    {
+        ClearVRDeviceDescriptors();
+        SetManagerInTable(kBuildSettingsSlot, nullptr);
+        DestroyObject(m_Settings);
+        PluginInterfaceTest::TearDown();
+    }
+    // A descriptor named `name`, its other bytes a pattern from `seed`.
+    static std::vector<uint8_t> Descriptor(const char* name, uint8_t seed)
+    {
+        std::vector<uint8_t> bytes(kVRDeviceDescriptorSize);
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<uint8_t>(seed + i * 7);
+        std::memcpy(bytes.data(), name, std::strlen(name) + 1);
+        return bytes;
+    }
+
+    BuildSettings* m_Settings = nullptr;
+    const PluginVRInterface* m_VR = nullptr;
+};
+
+TEST_F(PluginVRInterfaceTest, EnabledDevicesAreKeptOncePerNameWhateverTheirCase)
+{
+    ASSERT_NE(m_VR, nullptr) << "registered under its identifier at start-up";
+    const std::vector<uint8_t> first = Descriptor("oculus", 1);
+    const std::vector<uint8_t> other = Descriptor("Daydream", 2);
+    const std::vector<uint8_t> again = Descriptor("OCULUS", 3);
+    m_VR->RegisterDevice(first.data());
+    m_VR->RegisterDevice(Descriptor("cardboard", 4).data()); // not enabled
+    m_VR->RegisterDevice(other.data());
+    m_VR->RegisterDevice(again.data());
+    ASSERT_EQ(VRDeviceDescriptorCount(), 2u);
+    // The second "oculus" replaced the first at the end, all 1216 bytes.
+    EXPECT_EQ(0, std::memcmp(VRDeviceDescriptorAt(0), other.data(), kVRDeviceDescriptorSize));
+    EXPECT_EQ(0, std::memcmp(VRDeviceDescriptorAt(1), again.data(), kVRDeviceDescriptorSize));
+
+    // A name that runs through the whole block is not read past it.
+    std::vector<uint8_t> unterminated(kVRDeviceDescriptorSize, 'a');
+    m_Settings->m_EnabledVRDevices.PushBack(core::string(std::string(kVRDeviceDescriptorSize, 'a').c_str()));
+    m_VR->RegisterDevice(unterminated.data());
+    EXPECT_EQ(VRDeviceDescriptorCount(), 2u);
+    m_VR->RegisterDevice(nullptr);
+    EXPECT_EQ(VRDeviceDescriptorCount(), 2u);
+
+    EXPECT_EQ(m_VR->DeviceQuery(), 0u) << "no VR device is active";
 }
 } // namespace
