@@ -8,8 +8,11 @@
 
 #include "Classes/Tests/ShellTestFixture.h"
 #include "Classes/UI/VeltoView.h"
+#include "Platform/kit/Clock.h"
 #include "Platform/kit/Device.h"
+#include "Platform/kit/RunLoop.h"
 #include "Platform/kit/Touch.h"
+#include "Platform/kit/UncaughtException.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 
 namespace
@@ -99,6 +102,38 @@ TEST(ShellURLOpenerFailureTest, NoDisplayStartsNothingAndAFailedStartIsAnError)
     ASSERT_EQ(log.Errors().size(), 1u);
     EXPECT_NE(log.Errors()[0].find("no handler"), std::string::npos);
     g_LaunchFails = false;
+}
+
+int g_EarlierHandlerCalls = 0;
+std::string g_EarlierHandlerName;
+void EarlierUncaughtHandler(const kit::UncaughtExceptionInfo& exception)
+{
+    ++g_EarlierHandlerCalls;
+    g_EarlierHandlerName = exception.name;
+}
+
+// An exception that escapes a run-loop turn is logged once by the shell, then
+// reaches the handler installed before it; installing twice changes nothing.
+TEST(ShellUncaughtExceptionTest, IsLoggedOnceThenReachesTheEarlierHandler)
+{
+    const kit::UncaughtExceptionHandler saved = kit::GetUncaughtExceptionHandler();
+    kit::SetUncaughtExceptionHandler(&EarlierUncaughtHandler);
+    InstallUncaughtExceptionHandler();
+    InstallUncaughtExceptionHandler();
+    g_EarlierHandlerCalls = 0;
+    kit::FakeClock clock{0.0};
+    kit::RunLoop loop{clock};
+    loop.Post([] { throw kit::Exception("NSRangeException", "index 3 beyond bounds"); });
+    {
+        ScopedLogCapture log;
+        EXPECT_THROW(loop.RunOnce(false), kit::Exception);
+        ASSERT_EQ(log.Errors().size(), 1u);
+        EXPECT_EQ(log.Errors()[0].rfind("Uncaught exception: NSRangeException: index 3 beyond bounds\n", 0), 0u)
+            << log.Errors()[0];
+    }
+    EXPECT_EQ(g_EarlierHandlerCalls, 1);
+    EXPECT_EQ(g_EarlierHandlerName, "NSRangeException");
+    kit::SetUncaughtExceptionHandler(saved);
 }
 
 // The trap ends the process; each case runs in a child process.

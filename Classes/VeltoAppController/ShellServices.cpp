@@ -8,6 +8,7 @@
 #include "Classes/VeltoAppController/VeltoAppController.h"
 #include "Platform/kit/Device.h"
 #include "Platform/kit/URLOpening.h"
+#include "Platform/kit/UncaughtException.h"
 #include "Runtime/core/EngineLog.h"
 
 namespace
@@ -113,6 +114,30 @@ ShellURLOpenResult ShellURLOpener::Open(const char* url)
         return ShellURLOpenResult::kFailed;
     }
     return ShellURLOpenResult::kOpened;
+}
+
+namespace
+{
+kit::UncaughtExceptionHandler s_PreviousUncaughtHandler = nullptr;
+
+void ShellUncaughtExceptionHandler(const kit::UncaughtExceptionInfo& exception)
+{
+    std::string stack;
+    for (const std::string& symbol : exception.callStackSymbols)
+        stack += (stack.empty() ? "" : "\n") + symbol;
+    VELTO_LOG_ERROR("Uncaught exception: %s: %s\n%s", exception.name.c_str(), exception.reason.c_str(), stack.c_str());
+    if (s_PreviousUncaughtHandler != nullptr)
+        s_PreviousUncaughtHandler(exception);
+}
+} // namespace
+
+void InstallUncaughtExceptionHandler()
+{
+    const kit::UncaughtExceptionHandler current = kit::GetUncaughtExceptionHandler();
+    if (current == &ShellUncaughtExceptionHandler)
+        return;
+    s_PreviousUncaughtHandler = current;
+    kit::SetUncaughtExceptionHandler(&ShellUncaughtExceptionHandler);
 }
 
 void ShellTrap()

@@ -54,5 +54,11 @@ std::string URLScheme(const std::string& url);
 // is ignored or handled, or a debugger continues), the process aborts.
 [[noreturn]] void ShellTrap();
 
+// Puts the shell's handler into the kit's uncaught-exception slot, keeping the
+// handler that was there: an exception escaping a run-loop turn is logged
+// once, as "Uncaught exception: <name>: <reason>" and its call stack, then
+// handed to that earlier handler. Installing again changes nothing.
+void InstallUncaughtExceptionHandler();
+
 void RegisterShellServices();
 void UnregisterShellServices();

@@ -161,6 +161,7 @@ int ShellMain(int argc, char** argv)
         else if (std::string(argv[i]) == "-bundle" && i + 1 < argc)
             options.bundlePath = std::filesystem::absolute(argv[++i]).lexically_normal().string();
     }
+    InstallUncaughtExceptionHandler();
     kit::ApplicationMain(
         argc, argv, [] { return std::make_unique<VeltoAppController>(); }, options);
     return 0;

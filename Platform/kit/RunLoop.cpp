@@ -1,4 +1,5 @@
 #include "Platform/kit/RunLoop.h"
+#include "Platform/kit/UncaughtException.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -133,6 +134,22 @@ void RunLoop::WaitUntil(double deadline)
 }
 
 void RunLoop::RunOnce(bool wait)
+{
+    try
+    {
+        Turn(wait);
+    }
+    catch (...)
+    {
+        // The handler hears of it first; the exception then goes on, and
+        // nothing above the run loop catches it.
+        if (UncaughtExceptionHandler handler = GetUncaughtExceptionHandler())
+            handler(DescribeCurrentException());
+        throw;
+    }
+}
+
+void RunLoop::Turn(bool wait)
 {
     const uint64_t turn = ++m_Turn;
     if (m_WakeHandler)

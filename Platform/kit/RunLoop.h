@@ -47,9 +47,11 @@ public:
     // during a frame reach the engine before the next tick).
     bool AcceptInput();
 
-    // One turn. With wait set and nothing due, sleeps until the next timer or
-    // display link, a post, or a wake (never on a fake clock: a stepped fake
-    // clock is moved on to that deadline instead).
+    // One turn. An exception escaping it reaches the uncaught-exception
+    // handler, then goes on to the caller. With wait set and nothing due,
+    // sleeps until the next timer or display link, a post, or a wake (never
+    // on a fake clock: a stepped fake clock is moved on to that deadline
+    // instead).
     void RunOnce(bool wait);
     // A headless run that must not depend on the wall clock: the loop, on this
     // fake clock (its own), moves it to the next deadline whenever a waiting
@@ -71,6 +73,10 @@ public:
     void RemoveDisplayLink(DisplayLink* link);
 
 private:
+    // One turn's work; RunOnce hands an exception escaping it to the
+    // uncaught-exception handler (UncaughtException.h).
+    void Turn(bool wait);
+
     struct Timer
     {
         double due;

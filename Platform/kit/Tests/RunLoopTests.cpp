@@ -2,6 +2,8 @@
 
 #include <csignal>
 
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "Platform/kit/Application.h"
 #include "Platform/kit/DisplayLink.h"
 #include "Platform/kit/RunLoop.h"
+#include "Platform/kit/UncaughtException.h"
 #include "Platform/kit/test/Host.h"
 
 namespace
@@ -249,4 +252,53 @@ TEST(ApplicationTests, TerminationSignalsEndTheRunLoopWithStatusZero)
         EXPECT_EQ(status, 0);
         EXPECT_EQ(log, (std::vector<std::string>{"active", "active returns", "terminate"}));
     }
+}
+
+namespace
+{
+std::vector<kit::UncaughtExceptionInfo> s_Uncaught;
+void RecordUncaught(const kit::UncaughtExceptionInfo& exception)
+{
+    s_Uncaught.push_back(exception);
+}
+} // namespace
+
+// An exception escaping a turn reaches the handler once, with its name, reason
+// and stack, and still reaches the caller of the turn; a later turn runs as
+// usual.
+TEST(RunLoopTests, AnExceptionEscapingATurnReachesTheHandlerThenGoesOn)
+{
+    kit::FakeClock clock{0.0};
+    kit::RunLoop loop{clock};
+    s_Uncaught.clear();
+    const kit::UncaughtExceptionHandler previous = kit::GetUncaughtExceptionHandler();
+    kit::SetUncaughtExceptionHandler(&RecordUncaught);
+    struct Case
+    {
+        std::function<void()> raise;
+        const char* name;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {[] { throw kit::Exception("NSInvalidArgumentException", "bad index"); }, "NSInvalidArgumentException",
+         "bad index"},
+        {[] { throw std::out_of_range("past the end"); }, "std::out_of_range", "past the end"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        s_Uncaught.clear();
+        loop.Post(c.raise);
+        EXPECT_ANY_THROW(loop.RunOnce(false));
+        ASSERT_EQ(s_Uncaught.size(), 1u);
+        EXPECT_EQ(s_Uncaught[0].name, c.name);
+        EXPECT_EQ(s_Uncaught[0].reason, c.reason);
+        EXPECT_FALSE(s_Uncaught[0].callStackSymbols.empty());
+    }
+    bool ran = false;
+    loop.Post([&] { ran = true; });
+    loop.RunOnce(false);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(s_Uncaught.size(), 1u);
+    kit::SetUncaughtExceptionHandler(previous);
 }
