@@ -115,6 +115,18 @@ inline void DestroyShot(TowerBulletBase& shot)
     VeltoEngine::Object::Destroy(shot.get_gameObject(), 0.0f);
 }
 
+// List::Contains compares through corlib::ValueEquals and Object::Equals,
+// which for monsters come to identity (a null on either side, or the same
+// object): the same answer without the virtual call per entry.
+inline bool ContainsMonster(System::Collections::Generic::List<Monster>* list, const Ref<Monster>& monster)
+{
+    const System::Object* wanted = monster.GetObject();
+    for (int32_t i = 0; i < list->Count(); ++i)
+        if ((*list)[i].GetObject() == wanted)
+            return true;
+    return false;
+}
+
 template <typename Shell>
 void EnsureLists(Shell& s)
 {
@@ -282,6 +294,44 @@ void BlastStep(Shell& s)
     }
 }
 
+// The blast's reach read once for one hit check: the query and each hit's
+// falloff read the same bounds, and a world box is recomputed on every read
+// while its transform is marked changed (until the next culling pass), one
+// per monster hit. Nothing between the query and the hits moves, turns or
+// scales a blast. A check inside another's callbacks keeps its own value.
+struct BlastCheckReach
+{
+    const void* shell = nullptr;
+    float reach = 0.0f;
+};
+inline BlastCheckReach g_BlastCheckReach;
+
+class BlastCheckScope
+{
+public:
+    BlastCheckScope(const void* shell, float reach)
+        : m_Saved(g_BlastCheckReach)
+    {
+        g_BlastCheckReach = {shell, reach};
+    }
+    ~BlastCheckScope() { g_BlastCheckReach = m_Saved; }
+    BlastCheckScope(const BlastCheckScope&) = delete;
+    BlastCheckScope& operator=(const BlastCheckScope&) = delete;
+
+private:
+    BlastCheckReach m_Saved;
+};
+
+// ReachOf the blast renderer, from the running check of this shell when
+// there is one.
+template <typename Shell>
+float BlastReachOf(Shell& s)
+{
+    if (g_BlastCheckReach.shell == &s)
+        return g_BlastCheckReach.reach;
+    return ReachOf(s.blastRenderer);
+}
+
 // Every monster inside the blast; the first step a monster is inside is its
 // first contact. Returns false when the blast is over (the caller ends it).
 template <typename Shell>
@@ -293,17 +343,23 @@ bool BlastHits(Shell& s)
     if (!VeltoEngine::Object::Exists(s.blastRenderer) || monsters.GetObject() == nullptr)
         return true;
     EnsureLists(s);
-    monsters->CollectInRangeSorted(s.queryHits, s.cachedTransform->get_position(), ReachOf(s.blastRenderer));
+    const BlastCheckScope check(&s, ReachOf(s.blastRenderer));
+    monsters->CollectInRangeSorted(s.queryHits, s.cachedTransform->get_position(), g_BlastCheckReach.reach);
     const int32_t count = s.queryHits->Count();
     for (int32_t i = 0; i < count && i < s.queryHits->Count(); ++i)
     {
         Ref<Monster> monster = (*s.queryHits)[i]->monster;
-        const bool firstContact = !s.hitMonsters->Contains(monster);
+        const bool firstContact = !ContainsMonster(s.hitMonsters.Get(), monster);
         if (firstContact)
             s.hitMonsters->Add(monster);
         s.HitIfTargetable(monster, firstContact);
     }
-    s.queryHits->Clear();
+    // The records are the shell's alone; the manager looked up again, as a
+    // hit's callbacks may have ended the battle.
+    if (Ref<MonsterManager> again = Monsters(); again.GetObject() != nullptr)
+        again->RecycleDistances(s.queryHits);
+    else
+        s.queryHits->Clear();
     return true;
 }
 
@@ -319,7 +375,7 @@ float Damage(Shell& s, Ref<Monster> monster)
     if (!VeltoEngine::Object::Exists(s.blastRenderer))
         return s.damage * delta;
     const float distance = Vector3::DistanceBetween(s.cachedTransform->get_position(), monster->GetCenter());
-    const float reach = ReachOf(s.blastRenderer) + monster->GetRadius();
+    const float reach = BlastReachOf(s) + monster->GetRadius();
     // The query measures on the ground; a centre lifted above the blast can
     // lie further than the reach, which must not heal the monster.
     const float falloff = reach > 0.0f ? std::max(0.0f, 1.0f - distance / reach) : 0.0f;
