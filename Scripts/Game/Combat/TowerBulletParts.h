@@ -294,43 +294,35 @@ void BlastStep(Shell& s)
     }
 }
 
-// The blast's reach read once for one hit check: the query and each hit's
-// falloff read the same bounds, and a world box is recomputed on every read
-// while its transform is marked changed (until the next culling pass), one
-// per monster hit. Nothing between the query and the hits moves, turns or
-// scales a blast. A check inside another's callbacks keeps its own value.
-struct BlastCheckReach
+// The blast's centre and reach read once for one hit check: the query and
+// each hit's falloff read the same transform and bounds, and a world box is
+// recomputed on every read while its transform is marked changed (until the
+// next culling pass), one per monster hit. Nothing between the query and
+// the hits moves, turns or scales a blast. A check inside another's
+// callbacks keeps its own values.
+struct BlastCheck
 {
     const void* shell = nullptr;
+    Vector3 centre{};
     float reach = 0.0f;
 };
-inline BlastCheckReach g_BlastCheckReach;
+inline BlastCheck g_BlastCheck;
 
 class BlastCheckScope
 {
 public:
-    BlastCheckScope(const void* shell, float reach)
-        : m_Saved(g_BlastCheckReach)
+    BlastCheckScope(const void* shell, Vector3 centre, float reach)
+        : m_Saved(g_BlastCheck)
     {
-        g_BlastCheckReach = {shell, reach};
+        g_BlastCheck = {shell, centre, reach};
     }
-    ~BlastCheckScope() { g_BlastCheckReach = m_Saved; }
+    ~BlastCheckScope() { g_BlastCheck = m_Saved; }
     BlastCheckScope(const BlastCheckScope&) = delete;
     BlastCheckScope& operator=(const BlastCheckScope&) = delete;
 
 private:
-    BlastCheckReach m_Saved;
+    BlastCheck m_Saved;
 };
-
-// ReachOf the blast renderer, from the running check of this shell when
-// there is one.
-template <typename Shell>
-float BlastReachOf(Shell& s)
-{
-    if (g_BlastCheckReach.shell == &s)
-        return g_BlastCheckReach.reach;
-    return ReachOf(s.blastRenderer);
-}
 
 // Every monster inside the blast; the first step a monster is inside is its
 // first contact. Returns false when the blast is over (the caller ends it).
@@ -343,8 +335,8 @@ bool BlastHits(Shell& s)
     if (!VeltoEngine::Object::Exists(s.blastRenderer) || monsters.GetObject() == nullptr)
         return true;
     EnsureLists(s);
-    const BlastCheckScope check(&s, ReachOf(s.blastRenderer));
-    monsters->CollectInRangeSorted(s.queryHits, s.cachedTransform->get_position(), g_BlastCheckReach.reach);
+    const BlastCheckScope check(&s, s.cachedTransform->get_position(), ReachOf(s.blastRenderer));
+    monsters->CollectInRangeSorted(s.queryHits, g_BlastCheck.centre, g_BlastCheck.reach);
     const int32_t count = s.queryHits->Count();
     for (int32_t i = 0; i < count && i < s.queryHits->Count(); ++i)
     {
@@ -374,8 +366,10 @@ float Damage(Shell& s, Ref<Monster> monster)
     const float delta = GameClock::GetDeltaTime();
     if (!VeltoEngine::Object::Exists(s.blastRenderer))
         return s.damage * delta;
-    const float distance = Vector3::DistanceBetween(s.cachedTransform->get_position(), monster->GetCenter());
-    const float reach = BlastReachOf(s) + monster->GetRadius();
+    const bool checking = g_BlastCheck.shell == &s;
+    const Vector3 centre = checking ? g_BlastCheck.centre : s.cachedTransform->get_position();
+    const float distance = Vector3::DistanceBetween(centre, monster->GetCenter());
+    const float reach = (checking ? g_BlastCheck.reach : ReachOf(s.blastRenderer)) + monster->GetRadius();
     // The query measures on the ground; a centre lifted above the blast can
     // lie further than the reach, which must not heal the monster.
     const float falloff = reach > 0.0f ? std::max(0.0f, 1.0f - distance / reach) : 0.0f;
