@@ -608,13 +608,64 @@ void MonsterManager::CollectInRange(Ref<DistanceList> out, Vector3 point, float 
     ForEachInRange(point, range,
                    [&](int32_t i, float distance)
                    {
-                       out->Add(MonsterDistance::Make(distance, (*active)[i]));
+                       out->Add(MakeDistance(distance, (*active)[i]));
                        return true;
                    });
 }
 
+// Enough for every shell's check of a crowded field; more is let go.
+constexpr int32_t kMaxSpareDistances = 4096;
+
+Ref<MonsterDistance> MonsterManager::MakeDistance(float sqrDistance, Ref<Monster> monster)
+{
+    DistanceList* spare = spareDistances.Get();
+    if (spare == nullptr || spare->Count() == 0)
+        return MonsterDistance::Make(sqrDistance, monster);
+    const int32_t last = spare->Count() - 1;
+    Ref<MonsterDistance> record = (*spare)[last];
+    spare->RemoveAt(last);
+    record->sqrDistance = sqrDistance;
+    record->monster = monster;
+    return record;
+}
+
+void MonsterManager::RecycleDistances(Ref<DistanceList> list)
+{
+    if (list.GetObject() == nullptr)
+        return;
+    if (spareDistances.GetObject() == nullptr)
+        spareDistances = New<DistanceList>();
+    for (int32_t i = 0; i < list->Count() && spareDistances->Count() < kMaxSpareDistances; ++i)
+    {
+        Ref<MonsterDistance> record = (*list)[i];
+        if (record.GetObject() == nullptr)
+            continue;
+        record->monster = nullptr;
+        spareDistances->Add(record);
+    }
+    list->Clear();
+}
+
 void MonsterManager::SortByProgress(DistanceList* list)
 {
+    // Results come in `active` order, which along a road is often the
+    // reverse of the wanted one: when every neighbour is strictly further
+    // along than the one before, the stable sort below would give exactly
+    // the reversed list, one step per pair instead of the quadratic moves.
+    const int32_t count = list->Count();
+    bool ascending = true;
+    for (int32_t i = 1; ascending && i < count; ++i)
+        ascending = distanceComparer->Compare((*list)[i - 1], (*list)[i]) > 0;
+    if (ascending)
+    {
+        for (int32_t i = 0, j = count - 1; i < j; ++i, --j)
+        {
+            Ref<MonsterDistance> item = (*list)[i];
+            (*list)[i] = (*list)[j];
+            (*list)[j] = item;
+        }
+        return;
+    }
     // Insertion sort: no allocation, and the lists are short.
     for (int32_t i = 1; i < list->Count(); ++i)
     {
@@ -645,7 +696,7 @@ void MonsterManager::CollectTargetsInRange(Ref<DistanceList> out, Ref<Tower> tow
                    {
                        Ref<Monster> monster = (*active)[i];
                        if (tower->CanTarget(monster))
-                           out->Add(MonsterDistance::Make(distance, monster));
+                           out->Add(MakeDistance(distance, monster));
                        return true;
                    });
     if (out->Count() >= 2)
@@ -661,7 +712,7 @@ void MonsterManager::CollectUnclaimedInRange(Ref<DistanceList> out, Vector3 poin
                    {
                        Ref<Monster> monster = (*active)[i];
                        if (!monster->IsGemTarget())
-                           out->Add(MonsterDistance::Make(distance, monster));
+                           out->Add(MakeDistance(distance, monster));
                        return true;
                    });
 }
@@ -701,7 +752,7 @@ void MonsterManager::CollectAlongSegment(Ref<DistanceList> out, Vector3 start, V
     out->Clear();
     for (int32_t i = 0; i < active->Count(); ++i)
         if (IsNearSegment((*active)[i].Get(), start, end))
-            out->Add(MonsterDistance::Make(0.0f, (*active)[i]));
+            out->Add(MakeDistance(0.0f, (*active)[i]));
 }
 
 bool MonsterManager::AnyAlongSegment(Ref<DistanceList> monsters, Vector3 start, Vector3 end)
@@ -846,6 +897,7 @@ void MonsterManager::DescribeClass(ambrel::ClassBuilder<MonsterManager>& c)
         .VELTO_FIELD(MonsterManager, dying, kRunTime)
         .VELTO_FIELD(MonsterManager, distanceComparer, kRunTime)
         .VELTO_FIELD(MonsterManager, heightComparer, kRunTime)
+        .VELTO_FIELD(MonsterManager, spareDistances, kRunTime)
         .VELTO_FIELD(MonsterManager, ready, kRunTime)
         .StaticField("Instance", &s_Statics.Instance)
         .VELTO_METHOD(MonsterManager, GetCount)

@@ -66,6 +66,9 @@ public:
     Ref<MonsterList> dying;
     Ref<MonsterDistanceComparer> distanceComparer;
     Ref<MonsterHeightComparer> heightComparer;
+    // Results handed back by RecycleDistances, reused by the collecting
+    // queries so that a shell's check allocates none.
+    Ref<DistanceList> spareDistances;
     bool ready = false;
 
     struct StaticFields
@@ -130,6 +133,9 @@ public:
     void CollectTargetsInRange(Ref<DistanceList> out, Ref<Tower> tower, VeltoEngine::Vector3 point, float range);
     void CollectUnclaimedInRange(Ref<DistanceList> out, VeltoEngine::Vector3 point, float range);
     bool AnyTargetInRange(Ref<Tower> tower, VeltoEngine::Vector3 point, float range);
+    // Empties a list of collected results whose records its owner holds
+    // nowhere else: the records serve later queries.
+    void RecycleDistances(Ref<DistanceList> list);
     void CollectAlongSegment(Ref<DistanceList> out, VeltoEngine::Vector3 start, VeltoEngine::Vector3 end);
     bool AnyAlongSegment(Ref<DistanceList> monsters, VeltoEngine::Vector3 start, VeltoEngine::Vector3 end);
     VeltoEngine::Vector2 ClosestPointOnSegment(VeltoEngine::Vector2 start, VeltoEngine::Vector2 end,
@@ -158,6 +164,8 @@ private:
     void TickList(MonsterList* list, bool late);
     void LeaveField(Ref<Monster> monster);
     void SortByProgress(DistanceList* list);
+    // A result record: a recycled one when there is one, else a new one.
+    Ref<MonsterDistance> MakeDistance(float sqrDistance, Ref<Monster> monster);
     // The `active` indices, ascending, that a range query at the point must
     // test; false when the query has to scan every monster instead.
     bool RangeCandidates(VeltoEngine::Vector3 point, float range, std::vector<int32_t>& out);

@@ -133,16 +133,19 @@ Vector3 RNS::EvaluateSegment(Ref<RNSNode> node, float t)
     // Every monster evaluates its path each step: read the stored elements
     // once (column by column, element (r, c) at r + 4c) instead of through
     // the range-checked accessor; the sums run in the same order.
-    const auto elements = std::bit_cast<std::array<float, 16>>(node->segmentMatrix);
-    float result[3];
-    for (int32_t r = 0; r < 3; ++r)
+    // Each row's sum is written out: the three rows are independent chains
+    // the processor overlaps, where the loop ran them one after another.
+    const auto e = std::bit_cast<std::array<float, 16>>(node->segmentMatrix);
+    auto row = [&](size_t r)
     {
         float sum = 0.0f;
-        for (int32_t c = 0; c < 4; ++c)
-            sum += elements[static_cast<size_t>(r + 4 * c)] * powers[c];
-        result[r] = sum;
-    }
-    return Vector3(result[0], result[1], result[2]);
+        sum += e[r] * powers[0];
+        sum += e[r + 4] * powers[1];
+        sum += e[r + 8] * powers[2];
+        sum += e[r + 12] * powers[3];
+        return sum;
+    };
+    return Vector3(row(0), row(1), row(2));
 }
 
 Vector3 RNS::GetPointAtNormalized(float x)

@@ -182,7 +182,7 @@ void TowerBullet::TravelCheck()
         {
             // Only the touching monster furthest along its path counts.
             Ref<Monster> first = (*queryHits)[0]->monster;
-            queryHits->Clear();
+            monsters->RecycleDistances(queryHits);
             HitOnContact(first);
             return;
         }

@@ -115,6 +115,18 @@ inline void DestroyShot(TowerBulletBase& shot)
     VeltoEngine::Object::Destroy(shot.get_gameObject(), 0.0f);
 }
 
+// List::Contains compares through corlib::ValueEquals and Object::Equals,
+// which for monsters come to identity (a null on either side, or the same
+// object): the same answer without the virtual call per entry.
+inline bool ContainsMonster(System::Collections::Generic::List<Monster>* list, const Ref<Monster>& monster)
+{
+    const System::Object* wanted = monster.GetObject();
+    for (int32_t i = 0; i < list->Count(); ++i)
+        if ((*list)[i].GetObject() == wanted)
+            return true;
+    return false;
+}
+
 template <typename Shell>
 void EnsureLists(Shell& s)
 {
@@ -282,6 +294,36 @@ void BlastStep(Shell& s)
     }
 }
 
+// The blast's centre and reach read once for one hit check: the query and
+// each hit's falloff read the same transform and bounds, and a world box is
+// recomputed on every read while its transform is marked changed (until the
+// next culling pass), one per monster hit. Nothing between the query and
+// the hits moves, turns or scales a blast. A check inside another's
+// callbacks keeps its own values.
+struct BlastCheck
+{
+    const void* shell = nullptr;
+    Vector3 centre{};
+    float reach = 0.0f;
+};
+inline BlastCheck g_BlastCheck;
+
+class BlastCheckScope
+{
+public:
+    BlastCheckScope(const void* shell, Vector3 centre, float reach)
+        : m_Saved(g_BlastCheck)
+    {
+        g_BlastCheck = {shell, centre, reach};
+    }
+    ~BlastCheckScope() { g_BlastCheck = m_Saved; }
+    BlastCheckScope(const BlastCheckScope&) = delete;
+    BlastCheckScope& operator=(const BlastCheckScope&) = delete;
+
+private:
+    BlastCheck m_Saved;
+};
+
 // Every monster inside the blast; the first step a monster is inside is its
 // first contact. Returns false when the blast is over (the caller ends it).
 template <typename Shell>
@@ -293,17 +335,23 @@ bool BlastHits(Shell& s)
     if (!VeltoEngine::Object::Exists(s.blastRenderer) || monsters.GetObject() == nullptr)
         return true;
     EnsureLists(s);
-    monsters->CollectInRangeSorted(s.queryHits, s.cachedTransform->get_position(), ReachOf(s.blastRenderer));
+    const BlastCheckScope check(&s, s.cachedTransform->get_position(), ReachOf(s.blastRenderer));
+    monsters->CollectInRangeSorted(s.queryHits, g_BlastCheck.centre, g_BlastCheck.reach);
     const int32_t count = s.queryHits->Count();
     for (int32_t i = 0; i < count && i < s.queryHits->Count(); ++i)
     {
         Ref<Monster> monster = (*s.queryHits)[i]->monster;
-        const bool firstContact = !s.hitMonsters->Contains(monster);
+        const bool firstContact = !ContainsMonster(s.hitMonsters.Get(), monster);
         if (firstContact)
             s.hitMonsters->Add(monster);
         s.HitIfTargetable(monster, firstContact);
     }
-    s.queryHits->Clear();
+    // The records are the shell's alone; the manager looked up again, as a
+    // hit's callbacks may have ended the battle.
+    if (Ref<MonsterManager> again = Monsters(); again.GetObject() != nullptr)
+        again->RecycleDistances(s.queryHits);
+    else
+        s.queryHits->Clear();
     return true;
 }
 
@@ -318,8 +366,10 @@ float Damage(Shell& s, Ref<Monster> monster)
     const float delta = GameClock::GetDeltaTime();
     if (!VeltoEngine::Object::Exists(s.blastRenderer))
         return s.damage * delta;
-    const float distance = Vector3::DistanceBetween(s.cachedTransform->get_position(), monster->GetCenter());
-    const float reach = ReachOf(s.blastRenderer) + monster->GetRadius();
+    const bool checking = g_BlastCheck.shell == &s;
+    const Vector3 centre = checking ? g_BlastCheck.centre : s.cachedTransform->get_position();
+    const float distance = Vector3::DistanceBetween(centre, monster->GetCenter());
+    const float reach = (checking ? g_BlastCheck.reach : ReachOf(s.blastRenderer)) + monster->GetRadius();
     // The query measures on the ground; a centre lifted above the blast can
     // lie further than the reach, which must not heal the monster.
     const float falloff = reach > 0.0f ? std::max(0.0f, 1.0f - distance / reach) : 0.0f;
