@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         const float before = time;
         block.state.AdvanceTime(block.settings, 0.25f);
-        time = block.state.systemTime;
+        time = block.state.time;
         int rateCount = 0;
         const int wanted = EmissionModule::EmitOverTime(block.state.emission, rateCount, modules.emission, before, time,
                                                         block.settings.lengthInSec);
