@@ -439,6 +439,15 @@ void ParticleBenchDestroy(ParticleSystem* system)
 {
     GameObject* gameObject = system->GetGameObject();
     system->Stop(kParticleStopEmittingAndClear);
+    for (size_t i = 0; i < gameObject->GetComponentCount(); ++i)
+    {
+        if (gameObject->GetComponentAtIndex(i) == system)
+        {
+            gameObject->RemoveComponentAtIndex(i);
+            break;
+        }
+    }
+    DestroyObject(system);
     DestroyObject(gameObject->GetTransform());
     DestroyObject(gameObject);
 }
