@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "Runtime/core/Jobs/JobSystem.h"
 #include "Runtime/math/Matrix3x3.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/serialize/PPtrTransfers.h"
@@ -182,6 +183,10 @@ void ParticleSystemUpdateContext::BuildSubEmitterLists()
         {
             ParticleSystem& child = *systems[i];
             SubEmitterEntry& entry = subEmitters[i];
+            // A child whose job was submitted before this parent (a rule the
+            // scheduler reports) must finish before its storage is touched.
+            if (child.jobScheduled)
+                WaitJobSyncPointKeep(child.updateFence);
             if (i < birth)
             {
                 const ParticleSystemMainSettings& settings = child.GetMainSettings();

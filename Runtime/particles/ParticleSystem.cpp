@@ -89,10 +89,27 @@ ParticleSystem::ParticleSystem(MemoryLabel label, ObjectCreationMode mode)
     m_Particles = new ParticleArrays();
 }
 
+namespace
+{
+// Waits for every update job still running, without completing any system:
+// a parent's job may be writing into the system about to go, and completion
+// would send messages from inside a destruction.
+void WaitForRunningParticleJobs()
+{
+    ParticleSystemManager* manager = GetParticleSystemManager();
+    if (manager == nullptr)
+        return;
+    for (ParticleSystem* system : manager->activeSystems)
+        if (system->jobScheduled)
+            WaitJobSyncPointKeep(system->updateFence);
+}
+} // namespace
+
 ParticleSystem::~ParticleSystem()
 {
-    // A job still writing into the records must finish before they go, and
+    // Jobs still writing into the records must finish before they go, and
     // the active list must not keep a dangling entry.
+    WaitForRunningParticleJobs();
     if (jobScheduled)
     {
         jobScheduled = false;
@@ -141,7 +158,12 @@ void ParticleSystem::CleanupClass()
 
 void ParticleSystem::CleanupBeforeDestroy()
 {
-    SyncJobs(true);
+    WaitForRunningParticleJobs();
+    if (jobScheduled)
+    {
+        jobScheduled = false;
+        WaitJobSyncPoint(updateFence);
+    }
     RemoveFromActiveList();
     Super::CleanupBeforeDestroy();
 }

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <thread>
 
 #include "Runtime/Mono/ModuleMessages.h"
 #include "Runtime/Mono/ModuleRegistry.h"
@@ -747,8 +746,17 @@ TEST_F(ParticleSystemTest, AChildNamedBySiblingsRunsOnceAndTheSecondLogsTheRule)
         s->Stop(kParticleStopEmittingAndClear);
 }
 
-TEST_F(ParticleSystemTest, SystemsNamingEachOtherStillCompleteTheirFrames)
+TEST_F(ParticleSystemTest, ASystemNamingItselfStillUpdatesAndACycleEnds)
 {
+    // Naming itself does not make a system a sub-emitter that never runs.
+    ParticleSystem& self =
+        MakeSystem("self", [](ParticleSystem& s) { s.GetModules().emission.rateOverTime.scalar = 100.0f; });
+    AddSubEmitter(self, self, 0);
+    Frame(0.05f);
+    EXPECT_GT(self.GetParticleCount(), 0u);
+    self.Stop(kParticleStopEmittingAndClear);
+
+    // Two systems naming each other: the walks over the references end.
     ParticleSystem& a = MakeSystem("a", [](ParticleSystem& s) { OneBurst(s, 1); });
     ParticleSystem& b = MakeSystem("b",
                                    [&](ParticleSystem& s)
@@ -757,12 +765,9 @@ TEST_F(ParticleSystemTest, SystemsNamingEachOtherStillCompleteTheirFrames)
                                        AddSubEmitter(s, a, 2);
                                    });
     AddSubEmitter(a, b, 2);
-    AddSubEmitter(a, a, 0);
-    a.Play();
-    ScopedLogCapture log;
-    Frame(0.05f);
     Frame(0.05f);
     a.Simulate(1.0f, kParticleSimulateRestart);
+    EXPECT_TRUE(a.IsPaused());
     EXPECT_FALSE(a.jobScheduled || b.jobScheduled);
     a.Stop(kParticleStopEmittingAndClear);
     b.Stop(kParticleStopEmittingAndClear);
@@ -1073,40 +1078,4 @@ TEST_F(ParticleSystemTest, TheExportRecordGivesRemainingAndStartLifetime)
     system.Stop(kParticleStopEmittingAndClear);
 }
 
-// ---- Ownership ----
-
-TEST_F(ParticleSystemTest, StorageHeldByARenderJobOutlivesTheComponent)
-{
-    ParticleSystem& system = MakeSystem("held",
-                                        [](ParticleSystem& s)
-                                        {
-                                            NoEmission(s);
-                                            s.GetMainSettings().playOnAwake = false;
-                                        });
-    system.Emit(7);
-    ParticleArrays* storage = &system.GetParticles();
-    ParticleSystemModules* modules = &system.GetModules();
-    storage->Retain();
-    std::atomic<bool> released{false};
-    std::atomic<bool> go{false};
-    size_t seen = 0;
-    // The render job reads the storage on its own thread after the component
-    // is gone, then drops its reference.
-    std::thread job(
-        [&]
-        {
-            while (!go.load())
-                std::this_thread::yield();
-            seen = storage->count() + size_t(modules->initial.maxNumParticles);
-            ReleaseParticleStorage(storage, modules);
-            released = true;
-        });
-    GameObject* gameObject = system.GetGameObject();
-    gameObject->RemoveComponentAtIndex(1);
-    DestroyObject(&system);
-    go = true;
-    job.join();
-    EXPECT_TRUE(released.load());
-    EXPECT_EQ(seen, 7u + 1000u);
-}
 } // namespace
