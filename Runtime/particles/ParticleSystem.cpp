@@ -127,7 +127,8 @@ void ParticleSystem::InitializeClass()
         s_ParticleSystemManager = new ParticleSystemManager();
     GetMessageRegistry().RegisterHandler(
         GetClassInfoStatic(), kOnTransformChanged,
-        [](Object* receiver, int32_t, MessageData&) { static_cast<ParticleSystem*>(receiver)->SyncJobs(false); },
+        [](Object* receiver, int32_t, MessageData& data)
+        { static_cast<ParticleSystem*>(receiver)->OnTransformChanged(data.m_Int); },
         GetMessageParameterClass(kMessageParameterInt));
     SetPlayerLoopSlot(kParticleUpdateBeginSlot, &ParticleSystem::UpdateAllBegin);
     SetPlayerLoopSlot(kParticleUpdateEndSlot, &ParticleSystem::UpdateAllEnd);
@@ -154,6 +155,22 @@ void ParticleSystem::CleanupClass()
         delete s_ParticleSystemManager;
         s_ParticleSystemManager = nullptr;
     }
+}
+
+void ParticleSystem::OnTransformChanged(int32_t mask)
+{
+    // Bit 7: the hierarchy above changed (bit 4 clear: not only a sibling
+    // order). The systems of one effect follow their root's play-on-awake.
+    constexpr int32_t kParentChanged = 1 << 7;
+    constexpr int32_t kSiblingsOnly = 1 << 4;
+    SyncJobs(false);
+    if ((mask & kParentChanged) != 0 && (mask & kSiblingsOnly) == 0)
+    {
+        ParticleSystem* root = FindRootSystem();
+        root->SetPlayOnAwakeRecursive(root->m_MainSettings->playOnAwake);
+    }
+    // Moving the renderer's bounds with the object joins with the particle
+    // renderer.
 }
 
 void ParticleSystem::CleanupBeforeDestroy()

@@ -180,6 +180,8 @@ class ParticleSystem : public Velto::Component
     static void UpdateImmediate(ParticleSystem& system, uint32_t flags, float dt);
     void RefreshTransform();
     void FinishUpdate();
+    // The transform's change notification (mask of change bits).
+    void OnTransformChanged(int32_t mask);
 
     void ComputeSimulationTransform(Transform& transform, ParticleSystemRuntimeState& out) const;
     AABB GetWorldBounds() const;

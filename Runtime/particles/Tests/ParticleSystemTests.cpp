@@ -301,6 +301,18 @@ TEST_F(ParticleSystemTest, PlayAndEmitOnAnInactiveObjectChangeNothingSilently)
     EXPECT_TRUE(log.Entries().empty());
 }
 
+TEST_F(ParticleSystemTest, AReparentedSystemTakesItsRootsPlayOnAwake)
+{
+    ParticleSystem& root = MakeSystem("root", [](ParticleSystem& s) { s.GetMainSettings().playOnAwake = false; });
+    ParticleSystem& child = MakeSystem("child", NoEmission);
+    ASSERT_TRUE(child.GetMainSettings().playOnAwake);
+    Transform* childTransform = child.GetGameObject()->GetTransform();
+    childTransform->SetParent(root.GetGameObject()->GetTransform(), kTransformWorldPositionStays);
+    EXPECT_FALSE(child.GetMainSettings().playOnAwake);
+    child.Stop(kParticleStopEmittingAndClear);
+    childTransform->SetParent(nullptr, kTransformWorldPositionStays);
+}
+
 // ---- The update step ----
 
 // Gravity integrated per sub-step reveals the steps: velocity grows by g·s
@@ -722,6 +734,29 @@ TEST_F(ParticleSystemTest, AListedChildRunsOnlyAfterItsParent)
     for (size_t i = 0; i < 2; ++i)
         EXPECT_GT(AgeSeconds(child.GetParticles(), i), 0.01f);
     EXPECT_TRUE(log.Errors().empty());
+    child.Stop(kParticleStopEmittingAndClear);
+    parent.Stop(kParticleStopEmittingAndClear);
+}
+
+TEST_F(ParticleSystemTest, AChildNamedForBirthAndDeathIsUpdatedOncePerFrame)
+{
+    ParticleSystem& child = MakeSystem("child",
+                                       [](ParticleSystem& s)
+                                       {
+                                           OneBurst(s, 0);
+                                           s.GetModules().initial.startLifetime.scalar = 10.0f;
+                                       });
+    ParticleSystem& parent = MakeSystem("parent",
+                                        [&](ParticleSystem& s)
+                                        {
+                                            NoEmission(s);
+                                            AddSubEmitter(s, child, 0);
+                                            AddSubEmitter(s, child, 2);
+                                        });
+    child.Emit(1);
+    Frame(0.05f);
+    ASSERT_EQ(child.GetParticleCount(), 1u);
+    EXPECT_NEAR(AgeSeconds(child.GetParticles(), 0), 0.05f, 1e-4f);
     child.Stop(kParticleStopEmittingAndClear);
     parent.Stop(kParticleStopEmittingAndClear);
 }
