@@ -7,10 +7,12 @@
 
 #include "Runtime/Mono/ModuleMessages.h"
 #include "Runtime/Mono/ModuleRegistry.h"
+#include "Runtime/Mono/PlayerLoop.h"
 #include "Runtime/camera/CameraServices.h"
 #include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/core/Jobs/JobSystem.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
@@ -621,6 +623,35 @@ TEST_F(ParticleSystemTest, CamerasFindNoParticleJobRunning)
     UnregisterParticleServices();
     block->lists[2].Invoke(block);
     EXPECT_EQ(ModuleRegistry::ParticleSystem(), nullptr) << "the shutdown list clears the interface";
+}
+
+void ForeignLightCallback(void*, void*, void*, void*, int32_t) {}
+
+TEST_F(ParticleSystemTest, TheClassCleanupRemovesOnlyItsOwnLightCallbackAndItsPhases)
+{
+    auto& lightCulling = GetEngineCallbacks().LightCulling;
+    lightCulling.Register(&ForeignLightCallback);
+    const uint32_t before = lightCulling.GetCount();
+    ClassRecord& record = ParticleSystem::GetClassRecord();
+    // Never registered: the cleanup leaves the list as it is.
+    record.m_CleanupCallback();
+    EXPECT_EQ(GetParticleSystemManager(), nullptr);
+    EXPECT_EQ(lightCulling.GetCount(), before);
+    EXPECT_EQ(GetPlayerLoopSlot(67), nullptr);
+    EXPECT_EQ(GetPlayerLoopSlot(78), nullptr);
+    record.m_InitCallback();
+    ASSERT_NE(GetParticleSystemManager(), nullptr);
+
+    // Registered by a system with lights: the cleanup takes exactly that one.
+    ParticleSystem& lit = MakeSystem("lit", [](ParticleSystem& s) { s.GetModules().lights.enabled = true; });
+    Frame(0.02f);
+    EXPECT_EQ(lightCulling.GetCount(), before + 1);
+    lit.Stop(kParticleStopEmittingAndClear);
+    lit.RemoveFromActiveList();
+    record.m_CleanupCallback();
+    EXPECT_EQ(lightCulling.GetCount(), before);
+    record.m_InitCallback();
+    lightCulling.Unregister(&ForeignLightCallback);
 }
 
 TEST_F(ParticleSystemTest, AHandlerThatDestroysTheSystemEndsItsCompletionSafely)
