@@ -6,9 +6,12 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <new>
+#include <type_traits>
 
 #include "Runtime/core/Jobs/JobSystem.h"
 #include "Runtime/math/Matrix3x3.h"
+#include "Runtime/memory/MemoryManager.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/serialize/PPtrTransfers.h"
 #include "Runtime/particles/ParticleModuleUtilities.h"
@@ -171,7 +174,10 @@ void ParticleSystemUpdateContext::BuildSubEmitterLists()
     }
     if (count != 0)
     {
-        subEmitters = new SubEmitterEntry[count];
+        // One block for all entries (SubEmitterEntry is trivially destructible).
+        subEmitters = static_cast<SubEmitterEntry*>(VELTO_MALLOC(kMemTempJobAlloc, count * sizeof(SubEmitterEntry)));
+        for (size_t i = 0; i < count; ++i)
+            new (subEmitters + i) SubEmitterEntry();
         subEmitterCount = count;
         birthSubEmitters = subEmitters;
         birthCount = birth;
@@ -209,9 +215,12 @@ void ParticleSystemUpdateContext::BuildSubEmitterLists()
     delete[] properties;
 }
 
+static_assert(std::is_trivially_destructible_v<SubEmitterEntry>, "entries are freed without destruction");
+
 void ParticleSystemUpdateContext::ReleaseSubEmitterLists()
 {
-    delete[] subEmitters;
+    if (subEmitters != nullptr)
+        VELTO_FREE(kMemTempJobAlloc, subEmitters);
     subEmitters = birthSubEmitters = collisionSubEmitters = deathSubEmitters = nullptr;
     subEmitterCount = birthCount = collisionCount = deathCount = 0;
 }

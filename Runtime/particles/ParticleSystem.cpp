@@ -10,6 +10,7 @@
 #include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/core/Jobs/JobSystem.h"
 #include "Runtime/math/Quaternion.h"
+#include "Runtime/memory/MemoryManager.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/platform/TimeManager.h"
@@ -71,8 +72,8 @@ void ReleaseParticleStorage(ParticleArrays* particles, ParticleSystemModules* mo
 {
     if (particles != nullptr && particles->Release())
     {
-        delete modules;
-        delete particles;
+        VELTO_DELETE(modules, kMemParticles);
+        VELTO_DELETE(particles, kMemParticles);
     }
 }
 
@@ -83,10 +84,11 @@ ParticleSystem::ParticleSystem(MemoryLabel label, ObjectCreationMode mode)
     , m_State(nullptr)
     , m_Modules(nullptr)
 {
-    m_State = new ParticleSystemRuntimeState();
-    m_MainSettings = new ParticleSystemMainSettings();
-    m_Modules = new ParticleSystemModules();
-    m_Particles = new ParticleArrays();
+    // Under the particle label, in the order state, settings, modules, storage.
+    m_State = VELTO_NEW(ParticleSystemRuntimeState, kMemParticles);
+    m_MainSettings = VELTO_NEW(ParticleSystemMainSettings, kMemParticles);
+    m_Modules = VELTO_NEW(ParticleSystemModules, kMemParticles);
+    m_Particles = VELTO_NEW(ParticleArrays, kMemParticles);
 }
 
 namespace
@@ -116,15 +118,15 @@ ParticleSystem::~ParticleSystem()
         WaitJobSyncPoint(updateFence);
     }
     RemoveFromActiveList();
-    delete m_State;
-    delete m_MainSettings;
+    VELTO_DELETE(m_State, kMemParticles);
+    VELTO_DELETE(m_MainSettings, kMemParticles);
     ReleaseParticleStorage(m_Particles, m_Modules);
 }
 
 void ParticleSystem::InitializeClass()
 {
     if (s_ParticleSystemManager == nullptr)
-        s_ParticleSystemManager = new ParticleSystemManager();
+        s_ParticleSystemManager = VELTO_NEW(ParticleSystemManager, kMemParticles);
     GetMessageRegistry().RegisterHandler(
         GetClassInfoStatic(), kOnTransformChanged,
         [](Object* receiver, int32_t, MessageData& data)
@@ -152,7 +154,7 @@ void ParticleSystem::CleanupClass()
         ResetJobSyncPoint(s_ParticleSystemManager->trailGeometryJobs);
         // Removes the light callback only when it was registered.
         GetEngineCallbacks().LightCulling.Unregister(&ParticleLightsCullingCallback);
-        delete s_ParticleSystemManager;
+        VELTO_DELETE(s_ParticleSystemManager, kMemParticles);
         s_ParticleSystemManager = nullptr;
     }
 }

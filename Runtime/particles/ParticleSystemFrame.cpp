@@ -13,6 +13,7 @@
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Jobs/JobBatcher.h"
 #include "Runtime/core/Jobs/JobSystem.h"
+#include "Runtime/memory/MemoryManager.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/MessageRegistry.h"
@@ -48,7 +49,7 @@ void UpdateJob(void* data)
     const ParticleSystemManager* manager = GetParticleSystemManager();
     const float dt = manager != nullptr ? manager->frameDeltaTime : 0.0f;
     UpdateParticleSystem(*context, 0, uint32_t(std::max(context->system->raycastBudget, 0)), dt);
-    delete context;
+    VELTO_DELETE(context, kMemTempJobAlloc);
 }
 
 // Sub-emitters found through the SubModule of a system, in gathered order.
@@ -128,7 +129,7 @@ void ScheduleUpdateJobs(std::vector<HierarchyEntry>& list, std::vector<JobSyncPo
             system->GetState().stopEmitting = true;
             system->GetState().stopTime = t;
         }
-        auto* context = new ParticleSystemUpdateContext();
+        auto* context = VELTO_NEW(ParticleSystemUpdateContext, kMemTempJobAlloc);
         context->system = system;
         context->mainSettings = &system->GetMainSettings();
         context->state = &system->GetState();

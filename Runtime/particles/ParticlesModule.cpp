@@ -3,6 +3,7 @@
 // the particle update jobs before it renders.
 #include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/camera/CameraServices.h"
+#include "Runtime/memory/MemoryManager.h"
 #include "Runtime/particles/ParticleSystem.h"
 
 namespace
@@ -28,7 +29,7 @@ ParticleSystemsService s_ParticleSystemsService;
 void ParticlesAfterClassRegistration(ModuleLifecycleCallbacks*)
 {
     if (ModuleRegistry::ParticleSystem() == nullptr)
-        ModuleRegistry::SetParticleSystem(new ParticlesModule());
+        ModuleRegistry::SetParticleSystem(VELTO_NEW(ParticlesModule, kMemParticles));
 }
 
 void ParticlesNothing(ModuleLifecycleCallbacks*) {}
@@ -37,7 +38,7 @@ void ParticlesShutdown(ModuleLifecycleCallbacks*)
 {
     IParticleSystem* module = ModuleRegistry::ParticleSystem();
     ModuleRegistry::SetParticleSystem(nullptr);
-    delete static_cast<ParticlesModule*>(module);
+    VELTO_DELETE(static_cast<ParticlesModule*>(module), kMemParticles);
 }
 } // namespace
 
