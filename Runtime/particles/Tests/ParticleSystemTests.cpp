@@ -206,6 +206,32 @@ TEST_F(ParticleSystemTest, StopClearsAtOnceOrWaitsForTheLastParticle)
     idle.RemoveFromActiveList();
 }
 
+TEST_F(ParticleSystemTest, ANonLoopingSystemStopsEmittingAtItsEndAndRetiresWhenEmpty)
+{
+    ParticleSystem& system = MakeSystem("once",
+                                        [](ParticleSystem& s)
+                                        {
+                                            s.GetMainSettings().looping = false;
+                                            s.GetMainSettings().lengthInSec = 0.2f;
+                                            s.GetModules().emission.rateOverTime.scalar = 100.0f;
+                                            s.GetModules().initial.startLifetime.scalar = 0.3f;
+                                        });
+    for (int i = 0; i < 4; ++i)
+        Frame(0.05f);
+    EXPECT_FLOAT_EQ(system.GetState().time, 0.2f);
+    EXPECT_TRUE(system.GetState().stopEmitting);
+    EXPECT_TRUE(system.IsPlaying());
+    const size_t count = system.GetParticleCount();
+    ASSERT_GT(count, 10u);
+    Frame(0.05f);
+    EXPECT_LE(system.GetParticleCount(), count) << "no new particles after the end";
+    for (int i = 0; i < 6 && system.activeIndex >= 0; ++i)
+        Frame(0.05f);
+    EXPECT_EQ(system.GetParticleCount(), 0u);
+    EXPECT_TRUE(system.IsStopped());
+    EXPECT_EQ(system.activeIndex, -1);
+}
+
 TEST_F(ParticleSystemTest, EmitOnAStoppedSystemPlaysItUntilTheParticlesDie)
 {
     ParticleSystem& system = MakeSystem("burst",
