@@ -327,6 +327,16 @@ TEST_F(ParticleSystemTest, PlayAndEmitOnAnInactiveObjectChangeNothingSilently)
     EXPECT_EQ(system.GetParticleCount(), 0u);
     EXPECT_EQ(system.activeIndex, -1);
     EXPECT_TRUE(log.Entries().empty());
+
+    // Deactivating a playing system stops and clears it.
+    system.GetGameObject()->SetActive(true);
+    system.Play();
+    system.Emit(3);
+    ASSERT_EQ(system.GetParticleCount(), 3u);
+    system.GetGameObject()->SetActive(false);
+    EXPECT_TRUE(system.IsStopped());
+    EXPECT_EQ(system.GetParticleCount(), 0u);
+    EXPECT_EQ(system.activeIndex, -1);
 }
 
 TEST_F(ParticleSystemTest, AReparentedSystemTakesItsRootsPlayOnAwake)
@@ -1092,6 +1102,14 @@ TEST_F(ParticleSystemTest, ThePrewarmWindowCoversTheLongestSubEmitterChain)
     EXPECT_GT(oldest, 1.5f);
     system.Stop(kParticleStopEmittingAndClear);
     child.Stop(kParticleStopEmittingAndClear);
+
+    // Not looping: nothing is prewarmed.
+    system.GetMainSettings().looping = false;
+    system.Play();
+    EXPECT_TRUE(system.IsPlaying());
+    EXPECT_EQ(system.GetParticleCount(), 0u);
+    EXPECT_EQ(system.GetState().time, 0.0f);
+    system.Stop(kParticleStopEmittingAndClear);
 }
 
 TEST_F(ParticleSystemTest, APrewarmTooLargeForSinglePrecisionReportsAndStaysStopped)
