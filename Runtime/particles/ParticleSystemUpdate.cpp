@@ -65,9 +65,11 @@ void AgeAndIntegrate(ParticleSystemUpdateContext& context, ParticleArrays& p, si
     const ParticleSystemModules& modules = context.system->GetModules();
     const bool trailsOutlive = modules.trail.enabled && !modules.trail.dieWithParticles;
     size_t count = p.count();
+    bool anyExpired = false;
     for (size_t i = from; i < count; ++i)
     {
         p.agePercent[i] = std::min(p.agePercent[i] + dt * 100.0f * p.inverseLifetime[i], 100.00001f);
+        anyExpired = anyExpired || p.agePercent[i] > 100.0f;
         if (trailsOutlive && p.agePercent[i] > 100.0f)
         {
             p.velocityX[i] = p.velocityY[i] = p.velocityZ[i] = 0.0f;
@@ -87,7 +89,7 @@ void AgeAndIntegrate(ParticleSystemUpdateContext& context, ParticleArrays& p, si
         }
     }
     // Kill pass: a particle moved into a freed slot is examined again.
-    for (size_t i = from; i < count;)
+    for (size_t i = anyExpired ? from : count; i < count;)
     {
         const bool keepForTrail = trailsOutlive && p.usesTrailHistory && i < p.trailHistory.pointCount.size() &&
                                   p.trailHistory.pointCount[i] != 0;
