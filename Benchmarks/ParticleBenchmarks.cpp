@@ -5,24 +5,35 @@
 // of 16250 camera-facing quads against a memcpy of the 16250 × 144 bytes it
 // writes.
 //
+// Particle-system component: 100 systems of 1000 particles through the two
+// frame phases on every job worker against one worker, and one system's
+// update step over 100k particles against a plain loop doing the same ageing,
+// gravity and motion.
+//
 // Particle system: InitialModule::Start of 100k particles plus its gravity
 // Update against a plain structure-of-arrays loop that draws the same random
 // words and writes the same fields; MinMaxCurve::Evaluate4 through the
 // two-segment form against sampling the AnimationCurve per particle. Each
 // pair first checks that both sides give the same output.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "Benchmarks/BenchmarkMain.h"
+#include "Runtime/core/Jobs/JobSystem.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/GameObjectClasses.h"
+#include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/particles/LegacyParticleGeometry.h"
 #include "Runtime/particles/ParticleAnimator.h"
 #include "Runtime/particles/ParticleEmitter.h"
 #include "Runtime/particles/ParticleModuleUtilities.h"
+#include "Runtime/particles/ParticleSystem.h"
 #include "Runtime/particles/ParticleSystemBlock.h"
+#include "Runtime/platform/TimeManager.h"
 #include "Runtime/renderers/Renderer.h"
 #include "Runtime/transform/Transform.h"
 #include "Runtime/transform/TransformHierarchy.h"
@@ -366,6 +377,180 @@ void BM_AnimationCurveSamplePerParticle(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(ages.size()));
 }
 BENCHMARK(BM_AnimationCurveSamplePerParticle)->Unit(benchmark::kMicrosecond);
+// ---- The particle-system component ----
+
+const TestClassRegistration s_ParticleSystemBenchClasses(
+    []
+    {
+        TimeManager::RegisterClass();
+        ParticleSystem::RegisterClass();
+    });
+
+double s_ParticleBenchClock = 100.0;
+double ParticleBenchClock()
+{
+    return s_ParticleBenchClock;
+}
+
+// A time manager on a clock of the benchmark's own, advanced by kStep a frame.
+TimeManager& ParticleBenchTime()
+{
+    static TimeManager* s_Time = nullptr;
+    if (s_Time == nullptr)
+    {
+        s_Time = ParticleBenchNew<TimeManager>();
+        s_Time->SetRealtimeClock(&ParticleBenchClock);
+        s_Time->ResetTime(true);
+        SetManagerInTable(kTimeManagerSlot, s_Time);
+        s_Time->Update();
+        s_Time->Update();
+    }
+    return *s_Time;
+}
+
+void ParticleBenchAdvanceFrame()
+{
+    s_ParticleBenchClock += double(kStep);
+    ParticleBenchTime().Update();
+}
+
+// A playing system of `count` long-lived particles at rest under gravity,
+// emitting nothing more.
+ParticleSystem* ParticleBenchSystem(size_t count)
+{
+    GameObject* gameObject = ParticleBenchNew<GameObject>();
+    gameObject->AddComponentInternal(ParticleBenchNew<Transform>());
+    gameObject->SetActive(true);
+    auto* system = ParticleBenchNew<ParticleSystem>();
+    system->GetMainSettings().playOnAwake = false;
+    system->GetMainSettings().autoRandomSeed = false;
+    InitialModule& initial = system->GetModules().initial;
+    initial.maxNumParticles = int32_t(count);
+    initial.startLifetime.scalar = 1e9f;
+    initial.startSpeed.scalar = 0.0f;
+    initial.gravityModifier.scalar = 1.0f;
+    system->GetModules().emission.enabled = false;
+    gameObject->AddComponentInternal(system);
+    system->Emit(int32_t(count));
+    return system;
+}
+
+void ParticleBenchDestroy(ParticleSystem* system)
+{
+    GameObject* gameObject = system->GetGameObject();
+    system->Stop(kParticleStopEmittingAndClear);
+    for (size_t i = 0; i < gameObject->GetComponentCount(); ++i)
+    {
+        if (gameObject->GetComponentAtIndex(i) == system)
+        {
+            gameObject->RemoveComponentAtIndex(i);
+            break;
+        }
+    }
+    DestroyObject(system);
+    DestroyObject(gameObject->GetTransform());
+    DestroyObject(gameObject);
+}
+
+// 100 systems of 1000 particles through both frame phases, on `workers` job
+// workers. Both sizes check that every particle is still alive and has moved.
+void ParticleBenchFrames(benchmark::State& state, int32_t workers)
+{
+    EnsureObjectModelForTests();
+    ParticleBenchTime();
+    const bool ownQueue = !JobSystemExists() && CreateJobSystemQueue(workers);
+    std::vector<ParticleSystem*> systems;
+    for (int i = 0; i < 100; ++i)
+        systems.push_back(ParticleBenchSystem(1000));
+    for (auto _ : state)
+    {
+        ParticleBenchAdvanceFrame();
+        ParticleSystem::UpdateAllBegin();
+        ParticleSystem::UpdateAllEnd();
+    }
+    size_t alive = 0;
+    bool moved = true;
+    for (ParticleSystem* system : systems)
+    {
+        alive += system->GetParticleCount();
+        moved = moved && system->GetParticles().positionY[999] < 0.0f;
+        ParticleBenchDestroy(system);
+    }
+    if (alive != 100000 || !moved)
+        state.SkipWithError("the frames lost or did not move particles");
+    if (ownQueue)
+        DestroyJobSystemQueue();
+    state.SetItemsProcessed(state.iterations() * 100000);
+}
+
+void BM_ParticleSystemFramesAllWorkers(benchmark::State& state)
+{
+    ParticleBenchFrames(state, DefaultJobWorkerCount(int32_t(std::thread::hardware_concurrency())));
+}
+BENCHMARK(BM_ParticleSystemFramesAllWorkers)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_ParticleSystemFramesOneWorker(benchmark::State& state)
+{
+    ParticleBenchFrames(state, 1);
+}
+BENCHMARK(BM_ParticleSystemFramesOneWorker)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// Age, gravity and position of particles at rest, as the update step leaves
+// them after one fixed step.
+void PlainAgeGravityPosition(PlainParticles& p, float g)
+{
+    const size_t n = p.px.size();
+    for (size_t i = 0; i < n; ++i)
+    {
+        p.age[i] = std::min(p.age[i] + kStep * 100.0f * p.inverseLifetime[i], 100.00001f);
+        p.vy[i] += g * kStep;
+        p.px[i] += p.vx[i] * kStep;
+        p.py[i] += p.vy[i] * kStep;
+        p.pz[i] += p.vz[i] * kStep;
+    }
+}
+
+void BM_ParticleSystemUpdateStep(benchmark::State& state)
+{
+    EnsureObjectModelForTests();
+    ParticleBenchTime();
+    ParticleSystem* system = ParticleBenchSystem(kSystemParticles);
+    for (auto _ : state)
+        ParticleSystem::UpdateImmediate(*system, kParticleUpdateFixedStep, kStep);
+    // The same steps through the plain loop give the same heights.
+    PlainParticles plain(kSystemParticles);
+    std::fill(plain.inverseLifetime.begin(), plain.inverseLifetime.end(), 1e-9f);
+    for (int64_t i = 0; i < int64_t(state.iterations()); ++i)
+        PlainAgeGravityPosition(plain, -9.81f);
+    const float height = system->GetParticles().positionY[kSystemParticles - 1];
+    if (system->GetParticleCount() != kSystemParticles ||
+        std::fabs(height - plain.py[kSystemParticles - 1]) > 1e-3f * std::fabs(height) + 1e-4f)
+        state.SkipWithError("the update step and the plain loop disagree");
+    ParticleBenchDestroy(system);
+    state.SetItemsProcessed(state.iterations() * int64_t(kSystemParticles));
+}
+BENCHMARK(BM_ParticleSystemUpdateStep)->Unit(benchmark::kMicrosecond);
+
+void BM_PlainAgeGravityPositionLoop(benchmark::State& state)
+{
+    PlainParticles plain(kSystemParticles);
+    std::fill(plain.inverseLifetime.begin(), plain.inverseLifetime.end(), 1e-9f);
+    for (auto _ : state)
+    {
+        PlainAgeGravityPosition(plain, -9.81f);
+        benchmark::DoNotOptimize(plain.py.data());
+    }
+    float velocity = 0.0f, height = 0.0f;
+    for (int64_t i = 0; i < int64_t(state.iterations()); ++i)
+    {
+        velocity += -9.81f * kStep;
+        height += velocity * kStep;
+    }
+    if (std::fabs(plain.py[0] - height) > 1e-3f * std::fabs(height) + 1e-4f)
+        state.SkipWithError("the plain loop did not integrate");
+    state.SetItemsProcessed(state.iterations() * int64_t(kSystemParticles));
+}
+BENCHMARK(BM_PlainAgeGravityPositionLoop)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv)

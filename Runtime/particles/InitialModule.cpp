@@ -417,9 +417,9 @@ void InitialModule::Update(const ParticleSystemMainSettings& settings, const Par
                            bool rotationModules) const
 {
     end = std::min(end, p.count());
-    const float t = state.systemTime / settings.lengthInSec;
+    const float t = state.time / settings.lengthInSec;
     const Vector3f g = GetGravity(settings, state);
-    SpaceConversion toEmitter = SpaceConversion::FromMatrix(state.worldToLocal);
+    SpaceConversion toEmitter = SpaceConversion::FromMatrix(state.worldToSimulation);
     const bool convert = settings.moveWithTransform != kParticleSimulationWorld;
     const bool randomModes =
         gravityModifier.minMaxState == kMinMaxCurveTwoCurves || gravityModifier.minMaxState == kMinMaxCurveTwoConstants;

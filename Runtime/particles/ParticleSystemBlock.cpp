@@ -10,6 +10,7 @@ void ParticleSystemBlock::TransferFields(TTransfer& transfer)
     modules.initial.Validate();
     TransferField(transfer, "EmissionModule", modules.emission);
     modules.emission.Validate(settings.lengthInSec);
+    TransferField(transfer, "SubModule", modules.sub);
 }
 
 template void ParticleSystemBlock::TransferFields(TypeTreeBuilder&);

@@ -128,26 +128,27 @@ template void ParticleSystemMainSettings::Transfer(TolerantBinaryRead&);
 template void ParticleSystemMainSettings::Transfer(IDRemapTransfer&);
 
 ParticleSystemRuntimeState::ParticleSystemRuntimeState()
-    : pendingBatches(kMemParticles)
+    : pendingEmissions(kMemDynamicArray)
 {
-    localToWorld.MakeIdentity();
-    worldToLocal.MakeIdentity();
-    emitterMatrix.MakeIdentity();
+    simulationToWorld.MakeIdentity();
+    emitterToSimulation.MakeIdentity();
+    worldToSimulation.MakeIdentity();
+    emitterRotation.MakeIdentity();
 }
 
 void ParticleSystemRuntimeState::AdvanceTime(const ParticleSystemMainSettings& settings, float dt)
 {
-    systemTime += dt;
+    time += dt;
     if (settings.looping)
     {
-        if (systemTime > settings.lengthInSec)
+        if (time > settings.lengthInSec)
         {
-            systemTime -= settings.lengthInSec;
+            time -= settings.lengthInSec;
             ++loopCount;
         }
     }
     else
     {
-        systemTime = std::min(systemTime, settings.lengthInSec);
+        time = std::min(time, settings.lengthInSec);
     }
 }

@@ -8,6 +8,7 @@
 #include <cfloat>
 #include <cstdint>
 
+#include "Runtime/math/Matrix3x3.h"
 #include "Runtime/math/Matrix4x4.h"
 #include "Runtime/math/Vector3.h"
 #include "Runtime/objects/serialize/PPtrTransfers.h"
@@ -67,23 +68,46 @@ struct ParticleSystemRuntimeState
     // counts a loop, a non-looping one stops at lengthInSec.
     void AdvanceTime(const ParticleSystemMainSettings& settings, float dt);
 
-    float systemTime = 0.0f;
+    // Frame time, already scaled by simulationSpeed, not yet simulated.
+    float pendingTime = 0.0f;
+    float startDelayRemaining = 0.0f;
+    int32_t playState = 0; // 0 stopped, 1 playing, 2 paused
+    // The next Play starts a new run from time 0; only Simulate clears it.
+    bool needsRestart = true;
+    // Emits nothing by itself; ends once its particles are gone.
+    bool stopEmitting = false;
+    // This frame's raycast budget raised to a multiple of 4.
+    uint64_t collisionRaycastBudget = 0;
+    // A parent emits into this system in the current frame.
+    bool isSubEmitterThisFrame = false;
+    // May use the closed-form batch path and estimated bounds.
+    bool proceduralMode = true;
+    // While set, neither the closed-form path nor the estimated bounds apply.
+    bool proceduralSuspended = false;
+    bool scalingChanged = false;
+    bool firstUpdateAfterPlay = true;
+    double stopTime = 0.0;
     int32_t loopCount = 0;
-    bool emissionStopped = false;
-    bool subEmitterChild = false;
-    bool childStateFlag = false;
-    bool restartPending = true;
-    bool proceduralAllowed = true;
-    bool firstUpdatePending = true;
-    Matrix4x4f localToWorld;
-    Matrix4x4f worldToLocal;
-    Matrix4x4f emitterMatrix;
+    Matrix4x4f simulationToWorld;
+    Matrix4x4f emitterToSimulation;
+    Matrix4x4f worldToSimulation;
+    Matrix3x3f emitterRotation;
+    Vector3f previousPosition;
     // The emitter's current velocity (each particle keeps the one it was born
     // with in ParticleArrays::emitterVelocity).
     Vector3f emitterVelocity;
+    Vector3f shapeScale = Vector3f(1.0f, 1.0f, 1.0f);
+    Vector3f particleScale = Vector3f(1.0f, 1.0f, 1.0f);
+    bool rigidbodyTracked = false;
+    Vector3f rigidbodyPreviousPosition;
+    Vector3f rigidbodyPosition;
+    Vector3f rigidbodyVelocity;
+    // Bounds of the particles in simulation space.
     Vector3f boundsMin;
     Vector3f boundsMax;
-    dynamic_array<ParticleEmissionBatch> pendingBatches;
+    // Playback time within the current cycle, in [0, lengthInSec].
+    float time = 0.0f;
+    dynamic_array<ParticleEmissionBatch> pendingEmissions;
     EmissionState emission;
 };
 

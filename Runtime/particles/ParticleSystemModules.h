@@ -10,6 +10,7 @@
 
 #include "Runtime/math/Random.h"
 #include "Runtime/math/Vector2.h"
+#include "Runtime/objects/BaseObject.h"
 #include "Runtime/particles/EmissionModule.h"
 #include "Runtime/particles/InitialModule.h"
 #include "Runtime/particles/MinMaxCurve.h"
@@ -215,11 +216,48 @@ public:
     float radiusScale;
 };
 
+class ParticleSystem;
+
+// One sub-emitter: the child system, what triggers it (0 birth, 1 collision,
+// 2 death; above 2 counts as death) and what its particles inherit (1 colour,
+// 2 size, 4 rotation).
+struct SubEmitterData
+{
+    PPtr<ParticleSystem> emitter;
+    int32_t type = 0;
+    int32_t properties = 0;
+};
+
 class SubModule : public ParticleSystemModule
 {
 public:
-    SubModule() { Reset(); }
-    void Reset() { enabled = false; }
+    SubModule()
+        : subEmitters(kMemDynamicArray)
+    {
+        Reset();
+    }
+    void Reset()
+    {
+        enabled = false;
+        subEmitters.Clear();
+    }
+    // Version 2; the tolerant reader turns the six single references of
+    // version 1 into entries.
+    template <typename TTransfer>
+    void Transfer(TTransfer& transfer);
+
+    // The live child system of an entry (null for a null, unresolved or
+    // foreign reference).
+    static ParticleSystem* ResolveEmitter(const SubEmitterData& entry);
+    // Entries, except that a lone entry whose emitter does not resolve counts 0.
+    size_t CountSubEmitters() const;
+    // The distinct children whose own game object is active, births first,
+    // then collisions, then deaths; equal (emitter, type) pairs merge. The
+    // arrays hold at least CountSubEmitters() entries; properties may be null.
+    size_t GatherSubEmitters(ParticleSystem** systems, int32_t* properties, size_t& birthCount, size_t& collisionCount,
+                             size_t& deathCount) const;
+
+    dynamic_array<SubEmitterData> subEmitters;
 };
 
 class LightsModule : public ParticleSystemModule
@@ -278,3 +316,18 @@ struct ParticleSystemModules
     // The modules in block order.
     ParticleSystemModule* Module(int index);
 };
+
+VELTO_STRUCT_SERIALIZE_TRAITS(SubModule, "SubModule")
+
+template <typename TTransfer>
+void TransferValue(TTransfer& transfer, SubModule& module)
+{
+    module.Transfer(transfer);
+}
+
+extern template void SubModule::Transfer(TypeTreeBuilder&);
+extern template void SubModule::Transfer(DirectBinaryRead&);
+extern template void SubModule::Transfer(SwappedBinaryRead&);
+extern template void SubModule::Transfer(DirectBinaryWrite&);
+extern template void SubModule::Transfer(TolerantBinaryRead&);
+extern template void SubModule::Transfer(IDRemapTransfer&);

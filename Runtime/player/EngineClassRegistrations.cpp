@@ -26,6 +26,7 @@
 #include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/objects/NamedObject.h"
 #include "Runtime/particles/ParticleEmitter.h"
+#include "Runtime/particles/ParticleSystem.h"
 #include "Runtime/physics/PhysicsManager.h"
 #include "Runtime/physics/PhysicsModule.h"
 #include "Runtime/platform/InputManager.h"
@@ -134,6 +135,8 @@ void RegisterAllEngineClasses()
     // default update of renderer type 4 with its own.
     RegisterLegacyParticleClasses();
     RegisterLegacyParticleModule();
+    RegisterParticleSystemClass();
+    RegisterParticleSystemModule();
     RegisterTextureModule();
     // Fonts and text meshes after textures and meshes, whose classes they use.
     RegisterTextRenderingClasses();

@@ -46,6 +46,7 @@
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/MessageRegistry.h"
+#include "Runtime/particles/ParticleSystem.h"
 #include "Runtime/platform/GUIEventQueue.h"
 #include "Runtime/platform/InputManager.h"
 #include "Runtime/platform/KeyboardBridge.h"
@@ -727,4 +728,5 @@ void InstallPlayerEntryTable()
     InstallPlatformInputPhases();
     RegisterPlatformLoadingServices();
     RegisterSpriteServices();
+    RegisterParticleServices();
 }

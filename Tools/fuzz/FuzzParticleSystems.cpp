@@ -1,5 +1,5 @@
 // Stored particle-system data after the component base (main settings and the
-// module fields): the input is one option byte, then (for the tolerant reader)
+// module fields, sub-emitter list included): the input is one option byte, then (for the tolerant reader)
 // a stored type tree in the flat form with its length in four bytes, then the
 // data. Bit 0 of the option byte picks the other byte order, bit 1 the
 // tolerant reader. What was read is then used as the passes use it: a few
@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         const float before = time;
         block.state.AdvanceTime(block.settings, 0.25f);
-        time = block.state.systemTime;
+        time = block.state.time;
         int rateCount = 0;
         const int wanted = EmissionModule::EmitOverTime(block.state.emission, rateCount, modules.emission, before, time,
                                                         block.settings.lengthInSec);
@@ -49,6 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     (void)EmissionModule::EmitOverDistance(block.state.emission, modules.emission, Vector3f(1.0f, 2.0f, 3.0f), time,
                                            0.25f, block.settings.lengthInSec);
+    (void)modules.sub.CountSubEmitters();
     (void)modules.initial.startLifetime.GetIntegralRange();
     (void)modules.emission.rateOverTime.GetDoubleIntegralRange();
     return 0;

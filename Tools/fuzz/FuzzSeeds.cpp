@@ -1175,6 +1175,8 @@ void ParticleSystemSeeds()
     emission.m_BurstCount = 3;
     emission.m_Bursts[1] = ParticleSystemEmissionBurst{0.5f, 5, 9, 0, 0.2f};
     emission.m_Bursts[2] = ParticleSystemEmissionBurst{1.0f, 2, 2, 3, 0.1f};
+    block.modules.sub.enabled = true;
+    block.modules.sub.subEmitters.PushBack(SubEmitterData{PPtr<ParticleSystem>(InstanceID(5)), 2, 3});
     ValueReadSeed(block, 0, "system", "particle_systems");
 }
 

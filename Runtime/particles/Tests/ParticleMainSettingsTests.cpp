@@ -190,9 +190,9 @@ TEST(ParticleRuntimeStateTest, AdvanceTimeWrapsOnceOrStops)
         settings.lengthInSec = 2.0f;
         settings.looping = c.looping;
         ParticleSystemRuntimeState state;
-        state.systemTime = c.time;
+        state.time = c.time;
         state.AdvanceTime(settings, c.dt);
-        EXPECT_FLOAT_EQ(state.systemTime, c.wantTime);
+        EXPECT_FLOAT_EQ(state.time, c.wantTime);
         EXPECT_EQ(state.loopCount, c.wantLoops);
     }
     ParticleSystemMainSettings child;

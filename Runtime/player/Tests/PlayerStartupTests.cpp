@@ -11,6 +11,7 @@
 #include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/Mono/PlayerLoop.h"
 #include "Runtime/Mono/RuntimeSceneManager.h"
+#include "Runtime/camera/CameraServices.h"
 #include "Runtime/core/Containers/CommonStrings.h"
 #include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
@@ -30,6 +31,7 @@
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/objects/serialize/ObjectTransfer.h"
+#include "Runtime/particles/ParticleSystem.h"
 #include "Runtime/physics/PhysicsManager.h"
 #include "Runtime/platform/InputManager.h"
 #include "Runtime/platform/ShellGraphicsServices.h"
@@ -440,6 +442,48 @@ TEST_F(PlayerStartupTest, StartWiresTheWaitingRegistrations)
     }
     EXPECT_EQ(g_PlayerDelayedCalls, 1);
     EXPECT_GT(TimeManagerInstance()->GetFrameTime(), 0.5);
+}
+
+// The particle-system component as the player registers it: a system added in
+// code plays on the player loop's own particle phases, on the fake clock, and
+// the cameras' particle service is present.
+TEST_F(PlayerStartupTest, AParticleSystemAddedInCodePlaysThroughThePlayerLoop)
+{
+    ASSERT_TRUE(StartEngine());
+    RegisterParticleServices();
+    const RuntimeClassInfo* particleClass = GetClassRegistry()->FindByClassID(198);
+    ASSERT_NE(particleClass, nullptr);
+    EXPECT_EQ(particleClass, ParticleSystem::GetClassInfoStatic());
+    EXPECT_NE(ModuleRegistry::ParticleSystem(), nullptr);
+    EXPECT_TRUE(ParticleSystemsServiceSlot().IsPresent());
+    EXPECT_EQ(GetPlayerLoopSlot(67), &ParticleSystem::UpdateAllBegin);
+    EXPECT_EQ(GetPlayerLoopSlot(78), &ParticleSystem::UpdateAllEnd);
+
+    static double s_Now = 0.0;
+    TimeManagerInstance()->SetRealtimeClock([] { return s_Now; });
+    TimeManagerInstance()->ResetTime(true);
+    GameObject* gameObject = NewGameObjectWithTransform("fountain");
+    auto* system = static_cast<ParticleSystem*>(
+        Object::Produce(ParticleSystem::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    system->Reset();
+    system->GetMainSettings().autoRandomSeed = false;
+    system->GetMainSettings().randomSeed = 7;
+    system->GetModules().emission.rateOverTime.scalar = 100.0f;
+    system->GetModules().initial.startLifetime.scalar = 0.3f;
+    gameObject->AddComponentInternal(system);
+    ASSERT_TRUE(system->IsPlaying()) << "plays on awake";
+    for (int frame = 0; frame < 10; ++frame)
+    {
+        s_Now += 0.05;
+        PlayerLoop();
+    }
+    // Emitted by rate, aged out after 0.3 s, completed by the end phase.
+    EXPECT_GT(system->GetParticleCount(), 20u);
+    EXPECT_LT(system->GetParticleCount(), 40u);
+    EXPECT_FALSE(system->jobScheduled);
+    EXPECT_GT(system->GetWorldBounds().m_Extent.z, 1.0f);
+    system->Stop(kParticleStopEmittingAndClear);
+    UnregisterParticleServices();
 }
 
 // Graphics start fills the built-in catalogue against the remapped built-in

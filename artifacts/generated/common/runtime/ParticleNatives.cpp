@@ -1,5 +1,6 @@
 // Natives of the legacy particle script classes VeltoEngine.ParticleEmitter
-// and VeltoEngine.ParticleAnimator. Every native resolves its self object
+// and VeltoEngine.ParticleAnimator, and the playback calls of
+// VeltoEngine.ParticleSystem. Every native resolves its self object
 // first, so a null or destroyed wrapper raises NullReferenceException before
 // anything changes.
 #include "artifacts/generated/common/runtime/InternalCallRegistrar.h"
@@ -8,6 +9,7 @@
 
 #include "Runtime/particles/ParticleAnimator.h"
 #include "Runtime/particles/ParticleEmitter.h"
+#include "Runtime/particles/ParticleSystem.h"
 #include "Scripts/VeltoEngine/Particles.h"
 #include "artifacts/generated/common/runtime/BindingConventions.h"
 
@@ -82,10 +84,53 @@ void ParticleAnimatorSetAutodestruct(VeltoEngine::ParticleAnimator* self, int32_
     NativeObjectOrThrow<::ParticleAnimator>(static_cast<const ambrel::EngineObjectWrapper*>(self))
         ->SetAutodestructScript(ScriptBoolean(value));
 }
+// The system behind a script object; a wrapper of another class counts as no
+// system at all.
+::ParticleSystem* ParticleNativesSystemOf(ambrel::EngineObjectWrapper* self)
+{
+    ::ParticleSystem* system = ObjectCast<::ParticleSystem>(NativeObjectOrThrow<::Object>(self));
+    if (system == nullptr)
+        RaiseNullObjectException();
+    return system;
+}
+
+// Each call first completes the system's pending update job (and the render
+// jobs reading its particles), so it never changes a system a job still
+// writes. Play and Stop answer false: the script side ORs the answers of a
+// system and its children.
+int32_t ParticleSystemInternalPlay(ambrel::EngineObjectWrapper* self)
+{
+    ::ParticleSystem* system = ParticleNativesSystemOf(self);
+    system->SyncJobs(true);
+    system->Play(true);
+    return ScriptBooleanResult(false);
+}
+
+int32_t ParticleSystemInternalStop(ambrel::EngineObjectWrapper* self, int32_t stopBehavior)
+{
+    ::ParticleSystem* system = ParticleNativesSystemOf(self);
+    system->SyncJobs(true);
+    system->Stop(stopBehavior);
+    return ScriptBooleanResult(false);
+}
+
+void ParticleSystemInternalEmit(ambrel::EngineObjectWrapper* self, int32_t count)
+{
+    ::ParticleSystem* system = ParticleNativesSystemOf(self);
+    system->SyncJobs(true);
+    system->Emit(count);
+}
 } // namespace
 
 void RegisterParticleNatives()
 {
+    RegisterEngineNative("VeltoEngine.ParticleSystem::Internal_Play", "VeltoEngine.ParticleSystem",
+                         &ParticleSystemInternalPlay);
+    RegisterEngineNative("VeltoEngine.ParticleSystem::Internal_Stop",
+                         "VeltoEngine.ParticleSystem,VeltoEngine.ParticleSystemStopBehavior",
+                         &ParticleSystemInternalStop);
+    RegisterEngineNative("VeltoEngine.ParticleSystem::INTERNAL_CALL_Emit", "VeltoEngine.ParticleSystem,System.Int32",
+                         &ParticleSystemInternalEmit);
     RegisterEngineNative("VeltoEngine.ParticleEmitter::get_emit", "", &ParticleEmitterGetEmit);
     RegisterEngineNative("VeltoEngine.ParticleEmitter::set_emit", "System.Boolean", &ParticleEmitterSetEmit);
     RegisterEngineNative("VeltoEngine.ParticleEmitter::get_minEmission", "", &ParticleEmitterGetMinEmission);

@@ -1,11 +1,14 @@
 // Legacy particle natives through the script classes' own members.
+#include <atomic>
 #include <cmath>
 #include <set>
 
 #include "Runtime/Mono/ScriptWrapper.h"
+#include "Runtime/core/Jobs/JobSystem.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/particles/ParticleAnimator.h"
 #include "Runtime/particles/ParticleEmitter.h"
+#include "Runtime/particles/ParticleSystem.h"
 #include "Runtime/renderers/Renderer.h"
 #include "Runtime/transform/Transform.h"
 #include "Scripts/VeltoEngine/Particles.h"
@@ -148,5 +151,88 @@ TEST_F(ParticleNativesTest, ANullEmitterRaisesBeforeAnythingHappens)
         "VeltoEngine.ParticleEmitter::Emit2(System.Int32)");
     RaisedMessage<System::NullReferenceException>([&] { s_Emit2(nullptr, 3); });
     EXPECT_TRUE(m_Emitter->GetParticles().empty());
+}
+} // namespace
+
+namespace
+{
+const TestClassRegistration s_ParticleSystemNativesClasses([] { ParticleSystem::RegisterClass(); });
+
+using ParticleSystemPlayCall = int32_t(ambrel::EngineObjectWrapper*);
+using ParticleSystemStopCall = int32_t(ambrel::EngineObjectWrapper*, int32_t);
+using ParticleSystemEmitCall = void(ambrel::EngineObjectWrapper*, int32_t);
+InternalCall<ParticleSystemPlayCall>
+    s_SystemPlay("VeltoEngine.ParticleSystem::Internal_Play(VeltoEngine.ParticleSystem)");
+InternalCall<ParticleSystemStopCall> s_SystemStop(
+    "VeltoEngine.ParticleSystem::Internal_Stop(VeltoEngine.ParticleSystem,VeltoEngine.ParticleSystemStopBehavior)");
+InternalCall<ParticleSystemEmitCall>
+    s_SystemEmit("VeltoEngine.ParticleSystem::INTERNAL_CALL_Emit(VeltoEngine.ParticleSystem,System.Int32)");
+
+class ParticleSystemNativesTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureIcallWorld();
+        m_OwnQueue = !JobSystemExists() && CreateJobSystemQueue(1);
+        m_GameObject = NewScriptTestObject("fountain");
+        m_System = NewTestObject<ParticleSystem>();
+        m_System->GetMainSettings().playOnAwake = false;
+        m_GameObject->AddComponentInternal(m_System);
+        m_Self = static_cast<ambrel::EngineObjectWrapper*>(ScriptWrapperOf(m_System));
+        ASSERT_NE(m_Self, nullptr);
+    }
+    void TearDown() override
+    {
+        m_System->Stop(kParticleStopEmittingAndClear);
+        m_System->RemoveFromActiveList();
+        DestroyScriptTestObject(m_GameObject);
+        if (m_OwnQueue)
+            DestroyJobSystemQueue();
+    }
+
+    bool m_OwnQueue = false;
+    GameObject* m_GameObject = nullptr;
+    ParticleSystem* m_System = nullptr;
+    ambrel::EngineObjectWrapper* m_Self = nullptr;
+};
+
+std::atomic<int> s_PendingUpdateRuns{0};
+void PendingUpdate(void*)
+{
+    ++s_PendingUpdateRuns;
+}
+
+TEST_F(ParticleSystemNativesTest, PlayStopAndEmitFinishThePendingJobAndPlayAndStopAnswerFalse)
+{
+    // An update job still due: each call completes it before it changes the system.
+    s_PendingUpdateRuns = 0;
+    m_System->jobScheduled = true;
+    SubmitJob(m_System->updateFence, &PendingUpdate, nullptr, 0);
+    EXPECT_EQ(s_SystemPlay(m_Self), 0);
+    EXPECT_EQ(s_PendingUpdateRuns.load(), 1);
+    EXPECT_FALSE(m_System->jobScheduled);
+    EXPECT_TRUE(m_System->IsPlaying());
+
+    s_SystemEmit(m_Self, 5);
+    EXPECT_EQ(m_System->GetParticleCount(), 5u);
+    EXPECT_EQ(s_SystemStop(m_Self, kParticleStopEmitting), 0);
+    EXPECT_EQ(m_System->GetParticleCount(), 5u) << "behaviour 1 lets the particles live";
+    EXPECT_EQ(s_SystemStop(m_Self, kParticleStopEmittingAndClear), 0);
+    EXPECT_TRUE(m_System->IsStopped());
+    EXPECT_EQ(m_System->GetParticleCount(), 0u);
+
+    m_GameObject->SetActive(false);
+    EXPECT_EQ(s_SystemPlay(m_Self), 0);
+    EXPECT_TRUE(m_System->IsStopped());
+    m_GameObject->SetActive(true);
+}
+
+TEST_F(ParticleSystemNativesTest, ANullSystemRaisesBeforeAnythingHappens)
+{
+    RaisedMessage<System::NullReferenceException>([&] { s_SystemPlay(nullptr); });
+    RaisedMessage<System::NullReferenceException>([&] { s_SystemStop(nullptr, 0); });
+    RaisedMessage<System::NullReferenceException>([&] { s_SystemEmit(nullptr, 3); });
+    EXPECT_EQ(m_System->GetParticleCount(), 0u);
 }
 } // namespace
