@@ -231,8 +231,8 @@ TEST(AnimatorBindingsTest, DestroyedTargetsTurnIntoNoOps)
 }
 
 // The avatar of a small optimised hierarchy: skeleton nodes root, Hips,
-// Hips/Spine and Hips/Spine/Hand, Hips being the one human bone; only Hand is
-// exposed below the root.
+// Hips/Spine and Hips/Spine/Hand, Hips being the one human bone; below the
+// root only Hand is exposed (a Prop that is no node may sit beside it).
 struct SkeletonScene
 {
     SkeletonScene()
@@ -275,6 +275,7 @@ TEST(AnimatorBindingsTest, SkeletonModeBindsThroughExposedTransforms)
 {
     SkeletonScene s;
     GameObject& hand = s.scene.Object("Hand", &s.root);
+    s.scene.Object("Prop", &s.root);
     SkeletonTransformBindings* exposed = BindExposedTransforms(*s.root.GetTransform(), *s.avatar, s.allocator);
     ASSERT_NE(exposed, nullptr);
     ASSERT_EQ(exposed->exposedCount, 1u);
@@ -283,6 +284,7 @@ TEST(AnimatorBindingsTest, SkeletonModeBindsThroughExposedTransforms)
     TestBindingSet builder;
     builder.Activity("Hips/Spine/Hand");
     builder.Activity("Hips/Spine");
+    builder.Activity("Prop");
     builder.Animated("Hips/Spine/Hand", kBindPosition);
     builder.Animated("Hips", kBindScale);
     AnimatedValueBindings* bindings =
@@ -291,6 +293,9 @@ TEST(AnimatorBindingsTest, SkeletonModeBindsThroughExposedTransforms)
     EXPECT_EQ(bindings->transformCurveCount, 0u);
     EXPECT_EQ(bindings->floatCurves[0].target, &hand);
     EXPECT_EQ(bindings->floatCurves[1].kind, 0);
+    // A path that names no skeleton node finds no transform either (Prop is
+    // below the root but no node of the avatar).
+    EXPECT_EQ(bindings->floatCurves[2].kind, 0);
     // Hips is a human bone: its scale does not reach the hand.
     EXPECT_EQ(bindings->scaleAffected[0], 0);
     // Defaults of skeleton-driven values come from the avatar's pose.
