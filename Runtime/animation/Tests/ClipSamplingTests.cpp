@@ -197,6 +197,20 @@ TEST(ClipSamplingTest, RepairEmptiesWhatTheSamplerCannotRead)
     }
 }
 
+// A count no slot map can address (here a billion dense curves without
+// frames) would make every sampling touch that many values.
+TEST(ClipSamplingTest, RepairDropsAClipClaimingTooManyValues)
+{
+    TestMuscleClip clip;
+    clip.SetConstants({5.0f});
+    clip.constant.m_IndexArray[42] = 0;
+    clip.clip.m_DenseClip.m_CurveCount = 1u << 30;
+    EXPECT_FALSE(RepairClipMuscleConstant(clip.constant));
+    EXPECT_EQ(ClipValueCount(clip.clip), 0u);
+    EXPECT_EQ(clip.constant.m_IndexArray[42], -1);
+    EXPECT_TRUE(RepairClipMuscleConstant(clip.constant));
+}
+
 TEST(ClipHumanPoseTest, RootRotationWithoutWReadsOne)
 {
     TestMuscleClip clip;

@@ -217,6 +217,25 @@ bool RepairClipMuscleConstant(ClipMuscleConstant& constant)
         streamed.data.m_Data.Set(nullptr);
     }
 
+    // More values than the animation set's 16-bit slot maps can address come
+    // from a damaged count: no numbering can be trusted, so the clip keeps no
+    // curves (else every sampling would touch that many values).
+    const uint64_t claimed =
+        static_cast<uint64_t>(streamed.curveCount) + clip->m_DenseClip.m_CurveCount + clip->m_ConstantClip.data.size();
+    if (claimed > kMaxClipValueCount)
+    {
+        streamed.data.m_Count = 0;
+        streamed.data.m_Data.Set(nullptr);
+        streamed.curveCount = 0;
+        clip->m_DenseClip.m_FrameCount = 0;
+        clip->m_DenseClip.m_CurveCount = 0;
+        clip->m_DenseClip.m_SampleArray.m_Count = 0;
+        clip->m_DenseClip.m_SampleArray.m_Data.Set(nullptr);
+        clip->m_ConstantClip.data.m_Count = 0;
+        clip->m_ConstantClip.data.m_Data.Set(nullptr);
+        sound = false;
+    }
+
     // Dense frames the samples do not cover: no frames, so the curves keep
     // their numbers and sample as 0.
     DenseClip& dense = clip->m_DenseClip;
