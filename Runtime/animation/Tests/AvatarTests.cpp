@@ -113,6 +113,67 @@ TEST(AvatarValuesTest, SampledClipValuesWithDefaults)
     }
 }
 
+// Node 1 takes its position from the values and keeps its default rotation;
+// node 2 is a human bone and is left alone; back again, the pose fills only
+// the mapped values.
+TEST(AvatarValuesTest, SkeletonPosesAndValuesConvertThroughTheMap)
+{
+    memory::ChainedAllocator arena(4096, kMemAnimation);
+    sorvik_test::TestSkeleton skeleton({-1, 0, 1});
+    sorvik_test::TestPose defaults(skeleton.skeleton);
+    sorvik_test::TestPose pose(skeleton.skeleton);
+    defaults[1].q = sorvik_test::AxisAngle(0, 1, 0, 0.5f);
+    defaults[2].t = {0.0f, 7.0f, 0.0f, 0.0f};
+    pose[2].t = {0.0f, 9.0f, 0.0f, 0.0f};
+    ValueArrayConstant* constant = CreateValueArrayConstant(static_cast<uint32_t>(ValueType::Position), 2, arena);
+    ValueArray* values = CreateValueArray(*constant, arena);
+    values->m_PositionValues[0] = {1.0f, 2.0f, 3.0f, 0.0f};
+    values->m_PositionValues[1] = {4.0f, 5.0f, 6.0f, 0.0f};
+    SkeletonValueIndices entries[3];
+    entries[1].position = 0;
+    entries[2].position = 1;
+    const SkeletonValueMap map{3, entries};
+    const int32_t humanBones[3] = {-1, -1, 0};
+
+    SkeletonPoseFromValues(skeleton.skeleton, *defaults, *values, map, *pose, humanBones, 1);
+    sorvik_test::ExpectNear3(pose[1].t, {1.0f, 2.0f, 3.0f, 0.0f}, 0.0f);
+    sorvik_test::ExpectSameRotation(pose[1].q, defaults[1].q, 1e-6f);
+    EXPECT_EQ(pose[2].t.y, 9.0f);
+
+    // The chain from node 2 up: node 2 reads value 1, node 1 value 0.
+    SkeletonChainFromValues(skeleton.skeleton, *defaults, *values, map, nullptr, *pose, 2, -1);
+    EXPECT_EQ(pose[2].t.y, 5.0f);
+    pose[1].t = {8.0f, 0.0f, 0.0f, 0.0f};
+    PoseToValues(skeleton.skeleton, *pose, map, *values);
+    EXPECT_EQ(values->m_PositionValues[0].x, 8.0f);
+    EXPECT_EQ(values->m_PositionValues[1].y, 5.0f);
+}
+
+TEST(AvatarValuesTest, ClipStartStopAndReferenceValues)
+{
+    memory::ChainedAllocator arena(4096, kMemAnimation);
+    ValueArrayConstant* constant = CreateValueArrayConstant(static_cast<uint32_t>(ValueType::Position), 2, arena);
+    ValueArray* start = CreateValueArray(*constant, arena);
+    ValueArray* stop = CreateValueArray(*constant, arena);
+    ValueArray* reference = CreateValueArray(*constant, arena);
+    ValueArrayMask* mask = CreateValueArrayMask(*constant, arena);
+    mask->m_PositionValues[0] = 1;
+    ClipMuscleConstant clip;
+    ValueDelta deltas[6] = {{1, 4}, {2, 5}, {3, 6}, {7, 7}, {7, 7}, {7, 7}};
+    clip.m_ValueArrayDelta.m_Count = 6;
+    clip.m_ValueArrayDelta.m_Data.Set(deltas);
+    int16_t positions[2] = {0, 3};
+    AnimationSetClip map;
+    map.m_PositionMap = positions;
+    ClipStartStopToValues(clip, map, *mask, *start, *stop, *reference);
+    sorvik_test::ExpectNear3(start->m_PositionValues[0], {1.0f, 2.0f, 3.0f, 0.0f}, 0.0f);
+    sorvik_test::ExpectNear3(stop->m_PositionValues[0], {4.0f, 5.0f, 6.0f, 0.0f}, 0.0f);
+    // Without a reference pose the reference is the start; unmasked values
+    // stay as they were.
+    sorvik_test::ExpectNear3(reference->m_PositionValues[0], {1.0f, 2.0f, 3.0f, 0.0f}, 0.0f);
+    EXPECT_EQ(start->m_PositionValues[1].x, 0.0f);
+}
+
 // A humanoid avatar with its workspace, output and memory, feet goals at
 // x = ∓0.1 and the pivot stored one unit to the side.
 struct PivotFixture
@@ -202,6 +263,24 @@ TEST(AvatarPivotTest, HorizontalWeightSelectsTheSlowerFoot)
         EXPECT_EQ(f.avatarMemory->m_PivotWeight, c.pivotWeight) << c.horizontalWeight;
         EXPECT_NEAR(f.Motion().velocity.x, c.velocityX, 1e-5f) << c.horizontalWeight;
     }
+}
+
+// The step is taken in the root's own frame and scale; the human's scale
+// multiplies it.
+TEST(AvatarRootMotionTest, MotionMovesTheRootInItsOwnFrame)
+{
+    PivotFixture f;
+    f.human.human.scale = 0.5f;
+    f.avatarMemory->m_AvatarX.t = {0.0f, 0.0f, 0.0f, 0.0f};
+    f.avatarMemory->m_AvatarX.q = sorvik_test::AxisAngle(0, 1, 0, 1.5707963f);
+    f.avatarMemory->m_AvatarX.s = {2.0f, 2.0f, 2.0f, 0.0f};
+    f.Motion().deltaTime = 2.0f;
+    f.Motion().velocity = {1.0f, 0.0f, 0.0f, 0.0f};
+    f.Motion().angularVelocity = {0.0f, 0.25f, 0.0f, 0.0f};
+    ApplyMotionToAvatarRoot(*f.avatar, AvatarEvalInput{}, *f.workspace, *f.avatarMemory);
+    sorvik_test::ExpectNear3(f.avatarMemory->m_AvatarX.t, {0.0f, 0.0f, -2.0f, 0.0f}, 1e-5f);
+    sorvik_test::ExpectSameRotation(f.avatarMemory->m_AvatarX.q, sorvik_test::AxisAngle(0, 1, 0, 2.0707963f), 1e-5f);
+    EXPECT_EQ(f.avatarMemory->m_AvatarX.s.x, 2.0f);
 }
 
 TEST(AvatarRootMotionTest, CopyRootMotionFollowsItsFlags)
