@@ -170,6 +170,35 @@ TEST(BlendTreeTest, TwoDimensionalByDirection)
     }
 }
 
+// Without neighbour limits a polar gradient weighs each child by how far its
+// direction turns from the input's, normalised.
+TEST(BlendTreeTest, PolarGradientByAngle)
+{
+    struct Case
+    {
+        const char* name;
+        Vector2f input;
+        std::vector<float> weights;
+    };
+    const Case cases[] = {
+        {"OnTheFirst", {2.0f, 0.0f}, {1.0f, 0.0f}},
+        {"Between", {0.0f, 1.0f}, {0.5f, 0.5f}},
+        {"ThreeQuarters", {-1.0f, 1.0f}, {0.25f, 0.75f}},
+    };
+    for (const Case& c : cases)
+    {
+        BlendTreeFixture fixture(2, kBlendTreePolarGradient);
+        fixture.SetPositions({{1, 0}, {-1, 0}});
+        Blend2dDataConstant& data = *fixture.root->m_Blend2dData;
+        data.m_ChildMagnitudeArray.Resize(2, fixture.arena);
+        data.m_ChildPairVectorArray.Resize(4, fixture.arena);
+        data.m_ChildPairAvgMagInvArray.Resize(4, fixture.arena);
+        data.m_ChildNeighborListArray.Resize(2, fixture.arena);
+        fixture.SetParameters(c.input.x, c.input.y);
+        ExpectWeights(fixture.Evaluate(), c.weights, c.name);
+    }
+}
+
 TEST(BlendTreeTest, DirectWeightsAndTheirNormalisation)
 {
     struct Case
