@@ -214,6 +214,37 @@ TEST(RootMotionBlendTest, MissingWeightBlendsWithIdentity)
     EXPECT_FLOAT_EQ(sum.gravityWeight, 1.0f);
 }
 
+// Under a mask only the selected parts blend: the left foot's speeds take the
+// larger input, the root group stays out without its bit; a lerp to 1 copies
+// the foot speeds instead.
+TEST(RootMotionBlendTest, MaskBitsSelectTheBlendedParts)
+{
+    HumanPoseMask leftFoot;
+    leftFoot.word1 = 1u << (56 - 32);
+    RootMotionOutput slow;
+    slow.leftFootSpeed = 1.0f;
+    slow.rightFootSpeed = 5.0f;
+    slow.velocity = {1.0f, 0.0f, 0.0f, 0.0f};
+    slow.horizontalMotionWeight = 1.0f;
+    RootMotionOutput fast = slow;
+    fast.leftFootSpeed = 3.0f;
+
+    RootMotionOutput sum;
+    ClearRootMotionOutputForBlend(sum);
+    AddWeightedRootMotionOutput(sum, slow, false, true, leftFoot, 0.5f);
+    AddWeightedRootMotionOutput(sum, fast, false, true, leftFoot, 0.5f);
+    EXPECT_EQ(sum.leftFootSpeed, 3.0f);
+    EXPECT_EQ(sum.rightFootSpeed, 0.0f);
+    EXPECT_EQ(sum.velocity.x, 0.0f);
+    EXPECT_EQ(sum.horizontalMotionWeight, 1.0f);
+
+    RootMotionOutput lerped = fast;
+    LerpRootMotionOutput(lerped, slow, false, true, leftFoot, 0.5f);
+    EXPECT_EQ(lerped.leftFootSpeed, 3.0f);
+    LerpRootMotionOutput(lerped, slow, false, true, leftFoot, 1.0f);
+    EXPECT_EQ(lerped.leftFootSpeed, 1.0f);
+}
+
 TEST(RootMotionBlendTest, DeltaRotationOfAHalfTurn)
 {
     RootMotionOutput output;
