@@ -14,6 +14,12 @@
 // transitions and blend trees) in the native byte order against a memcpy of
 // the same bytes; merging 10 clips of 50 bindings into an animation set
 // against a plain copy of their bindings.
+//
+// Animator evaluation: SampleClip of a muscle clip with 100 streamed and 100
+// dense curves at advancing times (looping back every second) against a raw
+// loop evaluating the same keys and frames; binding a 50-node hierarchy to an
+// animation set of 50 position curves with one frame of writes against the
+// same 50 SetLocalPositionNoNotify calls alone.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -26,11 +32,14 @@
 #include "Benchmarks/BaselineRatios.h"
 #include "Benchmarks/BenchmarkMain.h"
 #include "Runtime/animation/Animation.h"
+#include "Runtime/animation/AnimationBindingRegistry.h"
 #include "Runtime/animation/AnimationClip.h"
 #include "Runtime/animation/AnimationSetBindings.h"
+#include "Runtime/animation/AnimatorBindings.h"
 #include "Runtime/animation/CompressedAnimationCurve.h"
 #include "Runtime/animation/Tests/HumanTestFixture.h"
 #include "Runtime/animation/Tests/StateMachineTestLayer.h"
+#include "Runtime/animation/sorvik/ClipSampling.h"
 #include "Runtime/animation/sorvik/ControllerConstant.h"
 #include "Runtime/animation/sorvik/Human.h"
 #include "Runtime/animation/sorvik/ValueArray.h"
@@ -739,6 +748,223 @@ void BM_CopyClipBindings10x50(benchmark::State& state)
         state.SkipWithError("the copy lost bindings");
 }
 BENCHMARK(BM_CopyClipBindings10x50)->Unit(benchmark::kMicrosecond);
+
+// ---- Animator evaluation -----------------------------------------------------------
+
+constexpr uint32_t kBenchStreamedCurves = 100;
+constexpr uint32_t kBenchDenseCurves = 100;
+constexpr uint32_t kBenchStreamedFrames = 11;
+constexpr uint32_t kBenchDenseFrames = 31;
+
+uint32_t AnimationBenchBits(float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    return bits;
+}
+
+// Streamed frames every 0.1 s with a key for every curve; dense frames at 30
+// per second. The same keys, decoded, feed the raw loop.
+struct ClipSamplingFixture
+{
+    ClipSamplingFixture()
+    {
+        std::vector<uint32_t> words;
+        keys.resize(kBenchStreamedFrames * kBenchStreamedCurves);
+        for (uint32_t f = 0; f < kBenchStreamedFrames; ++f)
+        {
+            const float time = 0.1f * float(f);
+            words.push_back(AnimationBenchBits(time));
+            words.push_back(kBenchStreamedCurves);
+            for (uint32_t c = 0; c < kBenchStreamedCurves; ++c)
+            {
+                const StreamedClipKey key{time, 0.01f * float(c), -0.5f, 1.0f + 0.001f * float(f), float(c)};
+                keys[f * kBenchStreamedCurves + c] = key;
+                for (uint32_t word : {c, AnimationBenchBits(key.a), AnimationBenchBits(key.b),
+                                      AnimationBenchBits(key.c), AnimationBenchBits(key.d)})
+                    words.push_back(word);
+            }
+        }
+        clip.m_StreamedClip.curveCount = kBenchStreamedCurves;
+        clip.m_StreamedClip.data.Resize(static_cast<uint32_t>(words.size()), arena);
+        std::memcpy(clip.m_StreamedClip.data.data(), words.data(), words.size() * 4);
+        DenseClip& dense = clip.m_DenseClip;
+        dense.m_CurveCount = kBenchDenseCurves;
+        dense.m_FrameCount = kBenchDenseFrames;
+        dense.m_SampleRate = 30.0f;
+        dense.m_SampleArray.Resize(kBenchDenseFrames * kBenchDenseCurves, arena);
+        for (uint32_t i = 0; i < dense.m_SampleArray.size(); ++i)
+            dense.m_SampleArray[i] = std::sin(0.01f * float(i));
+        output = CreateClipOutput(clip, arena);
+        cache = CreateStreamedClipCache(clip, ClipValueCount(clip), arena);
+    }
+    memory::ChainedAllocator arena{1 << 20, kMemAnimation};
+    Clip clip;
+    std::vector<StreamedClipKey> keys;
+    ClipOutput* output = nullptr;
+    StreamedClipCache* cache = nullptr;
+};
+
+ClipSamplingFixture& ClipFixture()
+{
+    static ClipSamplingFixture s_Fixture;
+    return s_Fixture;
+}
+
+float AnimationBenchNextTime(float time)
+{
+    time += 1.0f / 60.0f;
+    return time > 1.0f ? 0.0f : time;
+}
+
+// The raw loop: the latest key of each streamed curve, the two dense frames.
+float RawClipSample(const ClipSamplingFixture& fixture, float time, float* out)
+{
+    uint32_t frame = 0;
+    while (frame + 1 < kBenchStreamedFrames && fixture.keys[(frame + 1) * kBenchStreamedCurves].time <= time)
+        ++frame;
+    const StreamedClipKey* frameKeys = fixture.keys.data() + frame * kBenchStreamedCurves;
+    for (uint32_t c = 0; c < kBenchStreamedCurves; ++c)
+    {
+        const StreamedClipKey& key = frameKeys[c];
+        const float u = time - key.time;
+        out[c] = ((key.a * u + key.b) * u + key.c) * u + key.d;
+    }
+    const DenseClip& dense = fixture.clip.m_DenseClip;
+    const float p = time * dense.m_SampleRate;
+    const uint32_t n = std::min(static_cast<uint32_t>(p), kBenchDenseFrames - 1);
+    const uint32_t n1 = std::min(n + 1, kBenchDenseFrames - 1);
+    const float f = p - float(static_cast<uint32_t>(p));
+    const float* s0 = dense.m_SampleArray.data() + n * kBenchDenseCurves;
+    const float* s1 = dense.m_SampleArray.data() + n1 * kBenchDenseCurves;
+    for (uint32_t j = 0; j < kBenchDenseCurves; ++j)
+        out[kBenchStreamedCurves + j] = s0[j] + f * (s1[j] - s0[j]);
+    return out[0] + out[kBenchStreamedCurves];
+}
+
+void BM_SampleClip100Streamed100Dense(benchmark::State& state)
+{
+    ClipSamplingFixture& fixture = ClipFixture();
+    float time = 0.0f;
+    for (auto _ : state)
+    {
+        time = AnimationBenchNextTime(time);
+        SampleClip(fixture.clip, time, *fixture.cache, *fixture.output);
+        benchmark::DoNotOptimize(fixture.output->m_Values[0]);
+    }
+    float raw[kBenchStreamedCurves + kBenchDenseCurves];
+    RawClipSample(fixture, time, raw);
+    for (uint32_t i = 0; i < kBenchStreamedCurves + kBenchDenseCurves; ++i)
+        if (std::fabs(raw[i] - fixture.output->m_Values[i]) > 1e-4f)
+            state.SkipWithError("the sampled values differ from the keys");
+    state.SetItemsProcessed(state.iterations() * (kBenchStreamedCurves + kBenchDenseCurves));
+}
+BENCHMARK(BM_SampleClip100Streamed100Dense)->Unit(benchmark::kMicrosecond);
+
+void BM_RawKeyLoop100Streamed100Dense(benchmark::State& state)
+{
+    ClipSamplingFixture& fixture = ClipFixture();
+    float raw[kBenchStreamedCurves + kBenchDenseCurves];
+    float time = 0.0f;
+    for (auto _ : state)
+    {
+        time = AnimationBenchNextTime(time);
+        benchmark::DoNotOptimize(RawClipSample(fixture, time, raw));
+    }
+    SampleClip(fixture.clip, time, *fixture.cache, *fixture.output);
+    if (std::fabs(raw[kBenchStreamedCurves - 1] - fixture.output->m_Values[kBenchStreamedCurves - 1]) > 1e-4f)
+        state.SkipWithError("the raw loop read other keys");
+    state.SetItemsProcessed(state.iterations() * (kBenchStreamedCurves + kBenchDenseCurves));
+}
+BENCHMARK(BM_RawKeyLoop100Streamed100Dense)->Unit(benchmark::kMicrosecond);
+
+constexpr uint32_t kBenchBoundNodes = 50;
+
+// A root with 49 children (50 nodes) and a set of one position curve per
+// node, laid out the way the set builder lays out transform values.
+struct BindingFixture
+{
+    BindingFixture()
+    {
+        EnsureObjectModelForTests();
+        root = AnimationBenchObject("Root");
+        transforms.push_back(root->GetTransform());
+        curves.push_back({0, 1});
+        for (uint32_t i = 1; i < kBenchBoundNodes; ++i)
+        {
+            const std::string name = "N" + std::to_string(i);
+            GameObject* child = AnimationBenchObject(name.c_str());
+            child->GetTransform()->SetParent(root->GetTransform(), kTransformWorldPositionStays);
+            transforms.push_back(child->GetTransform());
+            curves.push_back({AnimationPathHash(name.c_str()), 1});
+        }
+        animationSet.m_DynamicFullValuesConstant =
+            CreateValueArrayConstant(static_cast<uint32_t>(ValueType::Position), kBenchBoundNodes, arena);
+        set.transformCurveCount = curves.size();
+        set.transformCurves = curves.data();
+        set.firstConstantTransformCurve = static_cast<int32_t>(curves.size());
+        set.animationSet = &animationSet;
+        avatar = CreateAvatarConstant(nullptr, nullptr, nullptr, nullptr, nullptr, -1, xform{}, arena);
+        values = CreateValueArray(*animationSet.m_DynamicFullValuesConstant, arena);
+        for (uint32_t i = 0; i < kBenchBoundNodes; ++i)
+            values->m_PositionValues[i] = {float(i), 1.0f, 2.0f, 0.0f};
+    }
+    bool Written() const
+    {
+        for (uint32_t i = 1; i < kBenchBoundNodes; ++i)
+            if (transforms[i]->GetLocalPosition().x != float(i))
+                return false;
+        return true;
+    }
+    memory::ChainedAllocator arena{1 << 16, kMemAnimation};
+    GameObject* root = nullptr;
+    std::vector<Transform*> transforms;
+    std::vector<AnimationSetTransformCurve> curves;
+    AnimationSet animationSet;
+    AnimationSetBindings set;
+    AvatarConstant* avatar = nullptr;
+    ValueArray* values = nullptr;
+};
+
+BindingFixture& BoundFixture()
+{
+    static BindingFixture s_Fixture;
+    return s_Fixture;
+}
+
+void BM_BindAndWrite50Nodes(benchmark::State& state)
+{
+    BindingFixture& fixture = BoundFixture();
+    memory::SorvikAllocator allocator(kMemAnimation);
+    for (auto _ : state)
+    {
+        AnimatedValueBindings* bindings =
+            BindAnimationSet(fixture.set, *fixture.root->GetTransform(), *fixture.avatar, true, allocator);
+        WriteTransformCurves(*bindings, *fixture.values, fixture.root->GetTransform());
+        ReleaseAnimatedValueBindings(bindings, allocator);
+    }
+    fixture.root->GetTransform()->FlushPendingTransformChanged(0);
+    if (!fixture.Written())
+        state.SkipWithError("the curves did not reach their transforms");
+    state.SetItemsProcessed(state.iterations() * kBenchBoundNodes);
+}
+BENCHMARK(BM_BindAndWrite50Nodes)->Unit(benchmark::kMicrosecond);
+
+void BM_SetLocalPositionNoNotify50(benchmark::State& state)
+{
+    BindingFixture& fixture = BoundFixture();
+    for (auto _ : state)
+        for (uint32_t i = 1; i < kBenchBoundNodes; ++i)
+        {
+            const float3& p = fixture.values->m_PositionValues[i];
+            fixture.transforms[i]->SetLocalPositionNoNotify(Vector3f(p.x, p.y, p.z));
+        }
+    fixture.root->GetTransform()->FlushPendingTransformChanged(0);
+    if (!fixture.Written())
+        state.SkipWithError("the positions were not written");
+    state.SetItemsProcessed(state.iterations() * kBenchBoundNodes);
+}
+BENCHMARK(BM_SetLocalPositionNoNotify50)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv)
@@ -749,5 +975,7 @@ int main(int argc, char** argv)
                                    {{"BM_ValueArrayBlend8x200", "BM_PlainFloatBlend8x200"},
                                     {"BM_EvaluateStateMachine20States", "BM_StateMachineConditionTests"},
                                     {"BM_ReadControllerNative", "BM_CopyControllerBytes"},
-                                    {"BM_BuildAnimationSet10x50", "BM_CopyClipBindings10x50"}});
+                                    {"BM_BuildAnimationSet10x50", "BM_CopyClipBindings10x50"},
+                                    {"BM_SampleClip100Streamed100Dense", "BM_RawKeyLoop100Streamed100Dense"},
+                                    {"BM_BindAndWrite50Nodes", "BM_SetLocalPositionNoNotify50"}});
 }

@@ -129,7 +129,7 @@ void AnimationClip::TransferFields(TransferFunction& transfer)
         {
             if (m_MuscleClip != nullptr && !sorvik::RepairClipMuscleConstant(*m_MuscleClip))
                 EngineLog((std::string("AnimationClip '") + GetName() +
-                           "' has a damaged muscle clip key stream; its streamed curves are dropped.")
+                           "' has a damaged muscle clip; its damaged parts are dropped.")
                               .c_str(),
                           0, "", 0, kLogModeError, GetInstanceID());
         }

@@ -216,6 +216,58 @@ bool RepairClipMuscleConstant(ClipMuscleConstant& constant)
         streamed.data.m_Count = 0;
         streamed.data.m_Data.Set(nullptr);
     }
+
+    // More values than the animation set's 16-bit slot maps can address come
+    // from a damaged count: no numbering can be trusted, so the clip keeps no
+    // curves (else every sampling would touch that many values).
+    const uint64_t claimed =
+        static_cast<uint64_t>(streamed.curveCount) + clip->m_DenseClip.m_CurveCount + clip->m_ConstantClip.data.size();
+    if (claimed > kMaxClipValueCount)
+    {
+        streamed.data.m_Count = 0;
+        streamed.data.m_Data.Set(nullptr);
+        streamed.curveCount = 0;
+        clip->m_DenseClip.m_FrameCount = 0;
+        clip->m_DenseClip.m_CurveCount = 0;
+        clip->m_DenseClip.m_SampleArray.m_Count = 0;
+        clip->m_DenseClip.m_SampleArray.m_Data.Set(nullptr);
+        clip->m_ConstantClip.data.m_Count = 0;
+        clip->m_ConstantClip.data.m_Data.Set(nullptr);
+        sound = false;
+    }
+
+    // Dense frames the samples do not cover: no frames, so the curves keep
+    // their numbers and sample as 0.
+    DenseClip& dense = clip->m_DenseClip;
+    const uint64_t denseNeeded = static_cast<uint64_t>(std::max(dense.m_FrameCount, 0)) * dense.m_CurveCount;
+    if (dense.m_FrameCount < 0 || dense.m_SampleArray.size() < denseNeeded)
+    {
+        dense.m_FrameCount = 0;
+        sound = false;
+    }
+
+    const uint64_t valueCount =
+        static_cast<uint64_t>(clip->m_StreamedClip.curveCount) + dense.m_CurveCount + clip->m_ConstantClip.data.size();
+    for (int32_t& index : constant.m_IndexArray)
+        if (index < -1 || (index >= 0 && static_cast<uint64_t>(index) >= valueCount))
+        {
+            index = -1;
+            sound = false;
+        }
+    // Start, stop and reference values are read per value: a shorter array
+    // cannot serve and reads as absent.
+    if (!constant.m_ValueArrayDelta.empty() && constant.m_ValueArrayDelta.size() < valueCount)
+    {
+        constant.m_ValueArrayDelta.m_Count = 0;
+        constant.m_ValueArrayDelta.m_Data.Set(nullptr);
+        sound = false;
+    }
+    if (!constant.m_ValueArrayReferencePose.empty() && constant.m_ValueArrayReferencePose.size() < valueCount)
+    {
+        constant.m_ValueArrayReferencePose.m_Count = 0;
+        constant.m_ValueArrayReferencePose.m_Data.Set(nullptr);
+        sound = false;
+    }
     return sound;
 }
 } // namespace sorvik

@@ -128,10 +128,16 @@ static_assert(alignof(ClipMuscleConstant) == 16, "the root is 16-byte aligned");
 
 // The clip's values: streamed, dense and constant curves together.
 uint32_t ClipValueCount(const Clip& clip);
+// The most values a clip can have: what the animation set's slot maps address.
+constexpr uint64_t kMaxClipValueCount = 32768;
 
-// Checks the key stream the way a sampler walks it: every frame's keys lie
-// inside the stream and name a streamed curve. A damaged stream is emptied
-// (its curves keep their numbers and sample as 0); false when it was.
+// Checks what a sampler reads: every frame's keys lie inside the key stream and
+// name a streamed curve (else the stream is emptied: its curves keep their
+// numbers and sample as 0); the dense samples cover every frame (else the
+// part has no frames and samples as 0); every curve slot names a value or is
+// -1 (else it becomes -1); the start/stop and reference values cover every
+// value (else they read as absent); a clip claiming more than
+// kMaxClipValueCount values keeps none. False when anything was repaired.
 bool RepairClipMuscleConstant(ClipMuscleConstant& constant);
 
 void TransferValue(TypeTreeBuilder& transfer, ClipMuscleConstant& constant);

@@ -154,10 +154,12 @@ BlendTreeMemory* CreateBlendTreeMemory(uint32_t nodeCount, memory::Allocator& al
     auto* treeMemory = NewStateMachineRecord<BlendTreeMemory>(allocator);
     if (treeMemory == nullptr || nodeCount == 0)
         return treeMemory;
-    treeMemory->nodeDurations = NewStateMachineArray<float>(nodeCount, allocator);
-    if (treeMemory->nodeDurations == nullptr)
+    treeMemory->nodeWeights = NewStateMachineArray<float>(nodeCount, allocator);
+    treeMemory->childWeights = NewStateMachineArray<float>(nodeCount, allocator);
+    treeMemory->polar = NewStateMachineArray<BlendTreePolarEntry>(nodeCount, allocator);
+    if (treeMemory->nodeWeights == nullptr || treeMemory->childWeights == nullptr || treeMemory->polar == nullptr)
     {
-        allocator.Deallocate(treeMemory);
+        DestroyBlendTreeMemory(treeMemory, allocator);
         return nullptr;
     }
     treeMemory->nodeCount = nodeCount;
@@ -168,7 +170,9 @@ void DestroyBlendTreeMemory(BlendTreeMemory* treeMemory, memory::Allocator& allo
 {
     if (treeMemory == nullptr)
         return;
-    FreeIfSet(treeMemory->nodeDurations, allocator);
+    FreeIfSet(treeMemory->nodeWeights, allocator);
+    FreeIfSet(treeMemory->childWeights, allocator);
+    FreeIfSet(treeMemory->polar, allocator);
     allocator.Deallocate(treeMemory);
 }
 

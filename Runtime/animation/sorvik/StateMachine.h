@@ -332,10 +332,21 @@ struct BlendTreeOutput
     float duration = 0.0f;
 };
 
+// Scratch of one tree evaluation, sized once by the largest tree: the weight
+// reaching each node, one node's child weights, and the polar-gradient
+// entries {angle, magnitude difference} of each child.
+struct BlendTreePolarEntry
+{
+    float angle = 0.0f;
+    float magnitudeDifference = 0.0f;
+};
+
 struct BlendTreeMemory
 {
     uint32_t nodeCount = 0;
-    float* nodeDurations = nullptr;
+    float* nodeWeights = nullptr;
+    float* childWeights = nullptr;
+    BlendTreePolarEntry* polar = nullptr;
 };
 
 // Null when the allocator is exhausted; destroy accepts null.

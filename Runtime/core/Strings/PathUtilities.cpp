@@ -135,6 +135,15 @@ void ConvertBackslashesInPlace(char* text)
     }
 }
 
+void ConvertPathSeparators(core::string& path)
+{
+    for (size_t i = 0; i < path.size(); ++i)
+    {
+        if (path[i] == '\\')
+            path[i] = '/';
+    }
+}
+
 const char* SkipPathPrefix(const char* path, const char* prefix, size_t prefixLength, bool anchored)
 {
     const char* cursor = path;

@@ -24,7 +24,10 @@ core::string DeleteLastPathComponent(const core::string& path, const char* separ
 core::string GetPathAfterFirstSlash(const core::string& path);
 // Drops one leading "/" unless the path is "/" itself or starts with "//".
 core::string StripLeadingSlash(const core::string& path);
+// Up to the first NUL.
 void ConvertBackslashesInPlace(char* text);
+// Every byte of the string, embedded NULs included.
+void ConvertPathSeparators(core::string& path);
 // Anchored: past the prefix when the path starts with it; otherwise past its
 // first occurrence; the path itself when the prefix is not found. Then, in
 // every case, past any "/" characters at that position.

@@ -80,6 +80,25 @@ TEST(PathStrings, ComponentAndSlashHelpers)
     EXPECT_STREQ(text, "a/b//c/d");
 }
 
+// Unlike ConvertBackslashesInPlace the engine-string form covers every byte,
+// also those past an embedded NUL.
+TEST(PathStrings, ConvertPathSeparatorsCoversEveryByte)
+{
+    core::string path;
+    path.Append("a\\b\\c", 5);
+    ConvertPathSeparators(path);
+    EXPECT_EQ(Std(path), "a/b/c");
+
+    core::string embedded;
+    embedded.Append("x\\\0y\\z", 6);
+    ConvertPathSeparators(embedded);
+    EXPECT_EQ(Std(embedded), std::string("x/\0y/z", 6));
+
+    core::string plain("no/separators.here");
+    ConvertPathSeparators(plain);
+    EXPECT_EQ(Std(plain), "no/separators.here");
+}
+
 TEST(PathStrings, SkipPathPrefix)
 {
     const char* path = "root//data/x";
