@@ -13,6 +13,7 @@
 #include "Scripts/Game/Menus/StartStageButton.h"
 #include "Scripts/Game/Menus/UnlockShowcase.h"
 #include "Scripts/Game/Progress/LevelCatalogue.h"
+#include "Scripts/VeltoEngine/Coroutine.h"
 #include "Scripts/VeltoEngine/EngineValues.h"
 #include "Scripts/VeltoEngine/GameObject.h"
 #include "Scripts/VeltoEngine/Transform.h"
@@ -139,8 +140,15 @@ int32_t GlobeColliderRaycast(VeltoEngine::Collider* collider, VeltoEngine::Ray* 
     return 1;
 }
 
+VeltoEngine::Coroutine* GlobeStartCoroutine(VeltoEngine::MonoBehaviour*, System::Object*)
+{
+    Calls().push_back("StartCoroutine");
+    return nullptr;
+}
+
 void EnsureGlobeNatives()
 {
+    ambrel::AddInternalCall("VeltoEngine.MonoBehaviour::StartCoroutine_Auto_Internal", &GlobeStartCoroutine);
     ambrel::AddInternalCall("VeltoEngine.Time::get_time", &GlobeTime);
     ambrel::AddInternalCall("VeltoEngine.Camera::get_main", &GlobeMainCamera);
     ambrel::AddInternalCall("VeltoEngine.Input::GetMouseButtonUp", &GlobeMouseUp);

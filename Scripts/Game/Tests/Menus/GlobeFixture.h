@@ -5,7 +5,8 @@
 // release; audio sources, whose plays, stops and pauses are recorded as
 // "Play name" and so on; rigidbodies' angular velocities; and a collider's
 // own ray test, which also reports the hit point (x, y, depth) of the ray's
-// origin. Sounds and bodies are stand-in wrappers on test objects. The
+// origin; started coroutines are recorded ("StartCoroutine") and not run.
+// Sounds and bodies are stand-in wrappers on test objects. The
 // loading cover, the screen stack, the localizer (a text is its key
 // followed by ":{0}:{1}") and the game centre (local player "me") are
 // recording doubles.
