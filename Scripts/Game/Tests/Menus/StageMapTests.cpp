@@ -9,6 +9,8 @@
 
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Scripts/Game/Flow/GameKeys.h"
+#include "Scripts/Game/Flow/GameStatus.h"
+#include "Scripts/Game/Flow/Level.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Menus/StageMap.h"
 #include "Scripts/Game/Menus/UnlockShowcase.h"
@@ -42,6 +44,11 @@ struct BuildCase
     const char* queue;   // the reveal queue, by stage number
     bool rewardPending;  // stage 12's reward flag
 };
+
+void PrintTo(const BuildCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 const BuildCase kBuildCases[] = {
     {"NoStateStoredHidesEverything", {kNone, kNone, kNone, kNone}, {}, 0, 0, {0, 0, 0, 0}, "", false},
@@ -141,6 +148,19 @@ TEST_P(StageMapBuildTest, RebuildsTheMarkersFromTheStore)
 INSTANTIATE_TEST_SUITE_P(Globe, StageMapBuildTest, testing::ValuesIn(kBuildCases),
                          [](const auto& instance) { return std::string(instance.param.name); });
 
+// The battle's status without its start-up.
+class GlobeStatus : public tovanix::GameStatus
+{
+public:
+    void Awake() {}
+    void Start() {}
+    void OnDestroy() {}
+    static void DescribeClass(ambrel::ClassBuilder<GlobeStatus>& c) { c.Parent<tovanix::GameStatus>(); }
+};
+
+const bool kStageMapClasses =
+    AddTestClasses([](ambrel::ImageBuilder& image) { image.Add<GlobeStatus>("GameTests", "GlobeStatus"); });
+
 class StageMapTest : public GlobeFixture
 {
 protected:
@@ -233,6 +253,35 @@ TEST_F(StageMapTest, AnEmptyQueueFinishesAtOnceAndAShowcaseWithoutRewardsRaisesN
     EXPECT_EQ(Calls(), (std::vector<std::string>{"RevealFinished"}));
     // An open stage not opened in this build pulses from the start.
     EXPECT_TRUE(VeltoEngine::Object::Exists(only->visual->GetComponent<tovanix::StagePulse>()));
+}
+
+TEST_F(StageMapTest, ABattleWonThroughTheLevelShowsOnTheNextVisitAsJustCompleted)
+{
+    SaveManager::SetInt(StatusKey(12).c_str(), StageState::Open);
+    Ref<GlobeStatus> status = AddNew<GlobeStatus>("GameStatus");
+    status->stats = New<tovanix::LevelStats>();
+    status->stats->lives = 10;
+    Statics<tovanix::GameStatus>().Instance = status;
+    Ref<tovanix::Level> level = MakeLevel(4);
+    level->SetStageKey(tovanix::Text("Stage_12"));
+    level->startLives = 10;
+    level->RecordResult();
+    Statics<tovanix::GameStatus>().Instance = nullptr;
+
+    Ref<PlanetStageIcon> won = MakeMarker(12, Vector3(0.0f, 0.0f, 0.0f));
+    Ref<PlanetStageIcon> next = MakeMarker(13, Vector3(1.0f, 0.0f, 0.0f));
+    next->requirement = 1;
+    SetSuccessors(won, {next});
+    map = MakeMap({won, next});
+    map->Build();
+    EXPECT_TRUE(won->justCompleted);
+    EXPECT_EQ(won->state, StageState::CompletedCounted);
+    // The perfect win raised the counter that the opened stage needed.
+    EXPECT_EQ(map->unlockCount, 1);
+    EXPECT_EQ(next->state, StageState::Open);
+    ASSERT_EQ(map->revealQueue->Count(), 2);
+    EXPECT_EQ(map->revealQueue->get_Item(0).Get(), won.Get());
+    EXPECT_EQ(map->revealQueue->get_Item(1).Get(), next.Get());
 }
 
 TEST_F(StageMapTest, AStageWithoutStoredStateOrOutOfRangeIsLoggedAndStoredHidden)
