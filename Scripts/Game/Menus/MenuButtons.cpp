@@ -154,7 +154,7 @@ void ModeSceneButton::Update()
 
 void ModeSceneButton::Go()
 {
-    CoverToScene(SaveManager::GetInt(keys::kModeSceneFlag, 0) != 0 ? kFlagSetScene : kFlagClearScene);
+    CoverToScene(SaveManager::ReadIntOrReset(keys::kModeSceneFlag, 0) != 0 ? kFlagSetScene : kFlagClearScene);
 }
 
 void ModeSceneButton::DescribeClass(ambrel::ClassBuilder<ModeSceneButton>& c)
@@ -168,12 +168,12 @@ void ModeSceneButton::DescribeClass(ambrel::ClassBuilder<ModeSceneButton>& c)
 
 void RemainingPanel::Start()
 {
-    if (SaveManager::GetInt(keys::kRemainingFeature, 0) != 1)
+    if (SaveManager::ReadIntOrReset(keys::kRemainingFeature, 0) != 1)
     {
         get_gameObject()->SetActive(false);
         return;
     }
-    remaining = LevelCatalogue::RegularCount() * kItemsPerStage - SaveManager::GetInt(keys::kRemainingSpent, 0);
+    remaining = LevelCatalogue::RegularCount() * kItemsPerStage - SaveManager::ReadIntOrReset(keys::kRemainingSpent, 0);
     if (label.GetObject() != nullptr)
     {
         if (remaining <= 0)
@@ -189,7 +189,7 @@ void RemainingPanel::Start()
             label->set_text(Text(line));
         }
     }
-    if (SaveManager::GetInt(keys::kRemainingShowOnce, 0) == 1)
+    if (SaveManager::ReadIntOrReset(keys::kRemainingShowOnce, 0) == 1)
     {
         autoOpen = true;
         SaveManager::SetInt(keys::kRemainingShowOnce, 0);
@@ -328,7 +328,7 @@ void ResetProgressButton::DescribeClass(ambrel::ClassBuilder<ResetProgressButton
 
 void StageStepButton::Start()
 {
-    if (SaveManager::GetInt(keys::kStageArrowsUnlocked, 0) == 0)
+    if (SaveManager::ReadIntOrReset(keys::kStageArrowsUnlocked, 0) == 0)
         get_gameObject()->SetActive(false);
 }
 

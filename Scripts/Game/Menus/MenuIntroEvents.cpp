@@ -46,7 +46,7 @@ Ref<VeltoEngine::Material> IntroMaterialOf(Ref<VeltoEngine::GameObject> object)
 
 void MenuIntroEvents::Start()
 {
-    if (SaveManager::GetInt(keys::kSoundMode, 1) == kMutedSoundMode)
+    if (SaveManager::ReadIntOrReset(keys::kSoundMode, 1) == kMutedSoundMode)
         VeltoEngine::AudioListener::set_volume(0.0f);
     SetGroupActive(false);
 }

@@ -137,7 +137,7 @@ void PlanetStageIcon::LoadState()
         return;
     }
     stageKey = LevelCatalogue::NameOf(stageNumber);
-    const int32_t stored = SaveManager::GetInt(KeyWith(keys::kStageStatusSuffix).c_str(), -1);
+    const int32_t stored = SaveManager::ReadIntOrReset(KeyWith(keys::kStageStatusSuffix).c_str(), -1);
     if (stored == -1)
     {
         MapLog(kNoStateLog + Utf8(stageKey) + " (stage " + std::to_string(stageNumber) + ")", Ref<Object>(this));
@@ -156,7 +156,7 @@ void PlanetStageIcon::LoadState()
         state = stored;
     }
     const std::string completedKey = KeyWith(keys::kStageCompletedSuffix);
-    if (SaveManager::GetInt(completedKey.c_str(), -1) == 1)
+    if (SaveManager::ReadIntOrReset(completedKey.c_str(), -1) == 1)
     {
         SaveManager::SetInt(completedKey.c_str(), 0);
         justCompleted = true;
@@ -284,7 +284,7 @@ void PlanetStageIcon::MarkRewardPending()
 bool PlanetStageIcon::HasPendingReward()
 {
     return VeltoEngine::Object::Exists(rewardPrefab) &&
-           SaveManager::GetInt(KeyWith(keys::kRewardPendingSuffix).c_str(), 0) == 1;
+           SaveManager::ReadIntOrReset(KeyWith(keys::kRewardPendingSuffix).c_str(), 0) == 1;
 }
 
 void PlanetStageIcon::ShowPendingReward()
@@ -380,7 +380,7 @@ void StageMap::RaiseRevealFinished()
 
 void StageMap::Awake()
 {
-    unlockCount = SaveManager::GetInt(keys::kPerfectLevels, 0);
+    unlockCount = SaveManager::ReadIntOrReset(keys::kPerfectLevels, 0);
     revealQueue = New<StageMarkerList>();
     rewardQueue = New<StageMarkerList>();
     Ref<StageMap> self(this);

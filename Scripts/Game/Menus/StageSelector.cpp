@@ -60,6 +60,16 @@ void EnableTitleBehaviour(Ref<VeltoEngine::GameObject> title, bool enabled)
         behaviour->set_enabled(enabled);
 }
 
+// The stored axis, read as HelperClass's vector save writes it; a damaged
+// component is deleted and reads as 0.
+Vector3 SelectorStoredAxis()
+{
+    const std::string key = keys::kSelectorAxis;
+    return Vector3(SaveManager::ReadFloatOrReset(Text(key + texts::kVectorXSuffix), 0.0f),
+                   SaveManager::ReadFloatOrReset(Text(key + texts::kVectorYSuffix), 0.0f),
+                   SaveManager::ReadFloatOrReset(Text(key + texts::kVectorZSuffix), 0.0f));
+}
+
 bool SelectorFinite(Vector3 v)
 {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
@@ -122,7 +132,7 @@ void StageSelector::Start()
     SelectorActive(introTitle, false);
     SelectorActive(introCaption, false);
     EnableGlobeSpin(false);
-    if (SaveManager::GetInt(keys::kStageIntroSeen, 0) == 0)
+    if (SaveManager::ReadIntOrReset(keys::kStageIntroSeen, 0) == 0)
         StartCoroutineFromEnumerator(StageSelectorIntroRoutine(Ref<StageSelector>(this)));
 }
 
@@ -144,17 +154,7 @@ void StageSelector::EnableGlobeSpin(bool enabled)
 
 bool StageSelector::HasStoredRotation()
 {
-    if (!SaveManager::HasKey(Text(std::string(keys::kSelectorAxis) + texts::kVectorXSuffix)))
-        return false;
-    Vector3 axis;
-    HelperClass::LoadVector3(axis, Text(keys::kSelectorAxis), false);
-    const float angle = SaveManager::GetFloat(Text(keys::kSelectorAngle), 0.0f);
-    if (SelectorFinite(axis) && std::isfinite(angle))
-        return true;
-    // A damaged rotation would turn the globe into nothing; the current one
-    // is kept and stored over it instead.
-    VeltoEngine::Debug::LogAsWarningWithContext(Ref<System::Object>(Text(kBadRotationLog)), Ref<Object>(this));
-    return false;
+    return SaveManager::HasKey(Text(std::string(keys::kSelectorAxis) + texts::kVectorXSuffix));
 }
 
 void StageSelector::SaveWorldRotation()
@@ -171,13 +171,22 @@ void StageSelector::SaveWorldRotation()
 
 void StageSelector::RestoreWorldRotation()
 {
-    Vector3 axis;
-    HelperClass::LoadVector3(axis, Text(keys::kSelectorAxis), false);
-    const float angle = SaveManager::GetFloat(Text(keys::kSelectorAngle), 0.0f);
+    if (cachedTransform.GetObject() == nullptr)
+        cachedTransform = get_transform();
+    const Vector3 axis = SelectorStoredAxis();
+    const float angle = SaveManager::ReadFloatOrReset(Text(keys::kSelectorAngle), 0.0f);
+    if (!SelectorFinite(axis) || !std::isfinite(angle))
+    {
+        // A damaged rotation would turn the globe into nothing: it is read
+        // as never stored, and the current rotation is stored over it.
+        VeltoEngine::Debug::LogAsWarningWithContext(Ref<System::Object>(Text(kBadRotationLog)), Ref<Object>(this));
+        SaveWorldRotation();
+        return;
+    }
     const Quaternion rotation =
         Vector3::LengthSquaredOfVector(axis) > 0.0f ? Quaternion::AngleAxis(angle, axis) : Quaternion::Identity();
     cachedTransform->set_rotation(rotation);
-    selectedIndex = SaveManager::GetInt(keys::kSelectorIndex, 0);
+    selectedIndex = SaveManager::ReadIntOrReset(keys::kSelectorIndex, 0);
     const int32_t count = VeltoEngine::Object::Exists(stageMap) && stageMap->stages.GetObject() != nullptr
                               ? stageMap->stages->get_Length()
                               : 0;

@@ -86,7 +86,7 @@ Ref<DragSpin> PanelGlobeSpin()
 void StartStageButton::Awake()
 {
     Statics<StartStageButton>().Instance = Ref<StartStageButton>(this);
-    unlockCount = SaveManager::GetInt(keys::kPerfectLevels, 0);
+    unlockCount = SaveManager::ReadIntOrReset(keys::kPerfectLevels, 0);
     Ref<StartStageButton> self(this);
     shownHandler = System::Action<>::Create<&StartStageButton::OnStartButtonShown>(self);
     if (VeltoEngine::Object::Exists(startButton))
@@ -189,7 +189,7 @@ void StartStageButton::ShowPlayable(Ref<PlanetStageIcon> marker)
     if (VeltoEngine::Object::Exists(marker) && LevelCatalogue::Contains(marker->stageNumber))
     {
         const std::string key = Utf8(LevelCatalogue::NameOf(marker->stageNumber));
-        const int32_t best = SaveManager::GetInt((key + keys::kBestScoreSuffix).c_str(), 0);
+        const int32_t best = SaveManager::ReadIntOrReset((key + keys::kBestScoreSuffix).c_str(), 0);
         PanelText(scoreText, std::to_string(best));
         PanelText(titleText, Utf8(LevelCatalogue::TitleOf(marker->stageNumber)));
         board = Text(std::string(keys::kLevelBoardPrefix) + key);

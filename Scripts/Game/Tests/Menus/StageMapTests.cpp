@@ -284,15 +284,21 @@ TEST_F(StageMapTest, ABattleWonThroughTheLevelShowsOnTheNextVisitAsJustCompleted
     EXPECT_EQ(map->revealQueue->get_Item(1).Get(), next.Get());
 }
 
-TEST_F(StageMapTest, AStageWithoutStoredStateOrOutOfRangeIsLoggedAndStoredHidden)
+TEST_F(StageMapTest, AStageWithoutStoredStateOrWithADamagedOneIsLoggedAndStoredHidden)
 {
     SaveManager::SetInt(StatusKey(12).c_str(), 6);
+    SaveManager::SetString(tovanix::Text(StatusKey(13)), tovanix::Text("x1"));
     Ref<PlanetStageIcon> missing = MakeMarker(11, Vector3(0.0f, 0.0f, 0.0f));
     Ref<PlanetStageIcon> damaged = MakeMarker(12, Vector3(0.0f, 0.0f, 0.0f));
+    Ref<PlanetStageIcon> unreadable = MakeMarker(13, Vector3(0.0f, 0.0f, 0.0f));
     ScopedLogCapture log;
     missing->LoadState();
     damaged->LoadState();
+    unreadable->LoadState();
     EXPECT_EQ(damaged->state, StageState::Hidden);
+    EXPECT_EQ(unreadable->state, StageState::Hidden);
+    EXPECT_EQ(SaveManager::GetInt(StatusKey(13).c_str(), kNone), 0);
+    EXPECT_EQ(log.Errors().size(), 1u); // the unreadable entry, named by the store
     EXPECT_EQ(SaveManager::GetInt(StatusKey(12).c_str(), kNone), 0);
     EXPECT_EQ(SaveManager::GetInt(StatusKey(11).c_str(), kNone), 0);
     std::string all;
