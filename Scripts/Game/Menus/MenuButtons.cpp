@@ -22,6 +22,7 @@
 #include "Scripts/VeltoEngine/Animation.h"
 #include "Scripts/VeltoEngine/Audio.h"
 #include "Scripts/VeltoEngine/Camera.h"
+#include "Scripts/VeltoEngine/Debug.h"
 #include "Scripts/VeltoEngine/GameObject.h"
 #include "Scripts/VeltoEngine/Input.h"
 #include "Scripts/VeltoEngine/Mathf.h"
@@ -40,7 +41,8 @@ bool BackKeyReleased()
 
 bool CoverIdle()
 {
-    return GUILoadingScreen::get_Instance()->GetState() == GUILoadingScreen::kIdle;
+    Ref<GUILoadingScreen> cover = LoadingCover("SceneButton");
+    return cover.GetObject() != nullptr && cover->GetState() == GUILoadingScreen::kIdle;
 }
 
 void ButtonSound(Ref<VeltoEngine::AudioSource> sound)
@@ -49,6 +51,14 @@ void ButtonSound(Ref<VeltoEngine::AudioSource> sound)
         sound->PlayNow();
 }
 } // namespace
+
+Ref<GUILoadingScreen> LoadingCover(const char* caller)
+{
+    if (GUILoadingScreen::HasInstance())
+        return GUILoadingScreen::get_Instance();
+    VeltoEngine::Debug::LogAsError(Ref<System::Object>(Text(std::string(caller) + ": no loading cover in the scene")));
+    return nullptr;
+}
 
 bool IsColliderTapped(Ref<VeltoEngine::Collider> collider)
 {
@@ -64,8 +74,11 @@ bool IsColliderTapped(Ref<VeltoEngine::Collider> collider)
 
 void CoverToScene(Ref<System::String> scene)
 {
+    Ref<GUILoadingScreen> cover = LoadingCover("CoverToScene");
+    if (cover.GetObject() == nullptr)
+        return;
     SaveManager::SetString(Text(keys::kPendingScene), scene);
-    GUILoadingScreen::get_Instance()->Cover();
+    cover->Cover();
 }
 
 void CoverToScene(const char* scene)

@@ -60,6 +60,11 @@ class UnlockShowcase;
 // The collider tap every menu button uses: a primary press this frame whose
 // ray from the main camera through the pointer hits the collider.
 bool IsColliderTapped(Ref<VeltoEngine::Collider> collider);
+// The scene's loading cover (it survives scene loads), or null with one
+// logged error naming the caller when the scene has none: the cover is made
+// by the start scene, never on demand.
+class GUILoadingScreen;
+Ref<GUILoadingScreen> LoadingCover(const char* caller);
 // Stores the scene as the one to load and starts the loading cover.
 void CoverToScene(const char* scene);
 void CoverToScene(Ref<System::String> scene);

@@ -64,7 +64,8 @@ void MenuIntroEvents::Update()
 {
     if (!VeltoEngine::Object::Exists(tapTarget) || !tapTarget->get_gameObject()->get_activeSelf())
         return;
-    if (GUILoadingScreen::get_Instance()->GetState() != GUILoadingScreen::kIdle)
+    Ref<GUILoadingScreen> cover = LoadingCover("MenuIntroEvents");
+    if (cover.GetObject() == nullptr || cover->GetState() != GUILoadingScreen::kIdle)
         return;
     if (IsColliderTapped(tapTarget))
         tapTarget->get_gameObject()->SendMessageWithOptions(Text(kTapMessage),
@@ -74,7 +75,8 @@ void MenuIntroEvents::Update()
 void MenuIntroEvents::BeginReveal()
 {
     TouchController::SetInputEnabled(true);
-    GUILoadingScreen::get_Instance()->Reveal();
+    if (Ref<GUILoadingScreen> cover = LoadingCover("MenuIntroEvents"); cover.GetObject() != nullptr)
+        cover->Reveal();
     IntroSound(startSound);
 }
 

@@ -13,6 +13,7 @@
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Menus/DragSpin.h"
 #include "Scripts/Game/Menus/GUILoadingScreen.h"
+#include "Scripts/Game/Menus/MenuButtons.h"
 #include "Scripts/Game/Menus/StageMap.h"
 #include "Scripts/Game/Menus/StartStageButton.h"
 #include "Scripts/Game/Menus/SuperGUI.h"
@@ -128,7 +129,8 @@ void StageSelector::OnDestroy()
 
 void StageSelector::Start()
 {
-    GUILoadingScreen::get_Instance()->Reveal();
+    if (Ref<GUILoadingScreen> cover = LoadingCover("StageSelector"); cover.GetObject() != nullptr)
+        cover->Reveal();
     SelectorActive(introTitle, false);
     SelectorActive(introCaption, false);
     EnableGlobeSpin(false);
@@ -292,7 +294,8 @@ bool StageSelector::HandlePanelHit(VeltoEngine::RaycastHit hit)
     {
         SaveManager::SetInt(keys::kDownloadPending, 0);
     }
-    GUILoadingScreen::get_Instance()->Cover();
+    if (Ref<GUILoadingScreen> cover = LoadingCover("StageSelector"); cover.GetObject() != nullptr)
+        cover->Cover();
     return true;
 }
 
@@ -466,7 +469,8 @@ void StageSelector::OnLoadingScreenHidden()
         SaveManager::DeleteKey(pendingKey);
         SaveManager::SetString(Text(keys::kPendingScene), stage);
         SaveManager::SetInt(keys::kAutoPlay, 1);
-        GUILoadingScreen::get_Instance()->Cover();
+        if (Ref<GUILoadingScreen> cover = LoadingCover("StageSelector"); cover.GetObject() != nullptr)
+            cover->Cover();
         return;
     }
     if (state == StageSelectorState::Intro)

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
+
 #include "Scripts/Game/Flow/GameKeys.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Menus/ConfirmDialog.h"
@@ -143,6 +145,19 @@ TEST_F(GlobeButtonTest, SceneButtonsTakeTapsOnlyWhileTheCoverIsIdleButTheModeBut
     EndFrame();
     EXPECT_EQ(PendingScene(), "Credits");
     EXPECT_EQ(Calls(), (Lines{"Cover", "Cover"}));
+}
+
+TEST_F(GlobeButtonTest, WithoutALoadingCoverASceneChangeIsLoggedAndNothingIsStored)
+{
+    Statics<tovanix::SingletonBehaviour<tovanix::GUILoadingScreen>>().m_Instance = nullptr;
+    Ref<tovanix::BackToMainMenu> back = AddNew<tovanix::BackToMainMenu>("Back");
+    ScopedLogCapture log;
+    back->GoToMainMenu();
+    EXPECT_EQ(PendingScene(), "");
+    ASSERT_EQ(log.Errors().size(), 1u);
+    EXPECT_EQ(log.Errors()[0], "CoverToScene: no loading cover in the scene");
+    // None was made on demand: a cover needs the start scene's parts.
+    EXPECT_FALSE(tovanix::GUILoadingScreen::HasInstance());
 }
 
 TEST_F(GlobeButtonTest, TheRemainingPanelCountsWhatIsLeftAndCoversWhenNothingIs)
