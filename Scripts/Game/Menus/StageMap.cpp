@@ -57,19 +57,22 @@ const char* MapVariantName(int32_t state, bool altCompleted)
 
 // ---- MarkerAppearEffect ----
 
-void MarkerAppearEffect::OnEnable()
+void MarkerAppearEffect::Hold()
 {
     if (!hasScale)
     {
         scale = get_transform()->get_localScale();
         hasScale = true;
     }
+    set_enabled(true);
     if (!started)
         get_transform()->set_localScale(Vector3(0.0f, 0.0f, 0.0f));
 }
 
 void MarkerAppearEffect::Begin(float startDelay)
 {
+    if (!hasScale)
+        Hold();
     delay = startDelay;
     timer = 0.0f;
     started = true;
@@ -105,7 +108,7 @@ void MarkerAppearEffect::DescribeClass(ambrel::ClassBuilder<MarkerAppearEffect>&
         .VELTO_FIELD(MarkerAppearEffect, hasScale, kRunTime)
         .VELTO_FIELD(MarkerAppearEffect, scale, kRunTime)
         .VELTO_FIELD(MarkerAppearEffect, onAppeared, kRunTime)
-        .VELTO_METHOD(MarkerAppearEffect, OnEnable)
+        .VELTO_METHOD(MarkerAppearEffect, Hold)
         .VELTO_METHOD(MarkerAppearEffect, Update)
         .VELTO_METHOD(MarkerAppearEffect, Begin);
 }
@@ -424,7 +427,7 @@ void StageMap::Build()
         Ref<MarkerAppearEffect> effect =
             MapComponentInChildren<MarkerAppearEffect>(revealQueue->get_Item(i)->get_gameObject());
         if (VeltoEngine::Object::Exists(effect))
-            effect->set_enabled(true);
+            effect->Hold();
     }
 }
 
@@ -538,10 +541,7 @@ void StageMap::OpenFirstStage()
     CreateVisuals();
     Ref<MarkerAppearEffect> effect = MapComponentInChildren<MarkerAppearEffect>(first->get_gameObject());
     if (VeltoEngine::Object::Exists(effect))
-    {
-        effect->set_enabled(true);
         effect->Begin(0.0f);
-    }
     if (stages->get_Length() > 1 && VeltoEngine::Object::Exists((*stages)[1]))
         (*stages)[1]->get_gameObject()->SetActive(false);
 }

@@ -49,10 +49,11 @@ inline bool IsStageOpenOrCompleted(int32_t state)
 class MarkerAppearEffect;
 using MarkerAppearHandler = System::Action<Ref<MarkerAppearEffect>>;
 
-// A marker's entrance: while enabled and not yet started the marker is held
-// at scale zero; Begin(delay) grows it back to its scale over `duration`
-// after the delay and then raises onAppeared with itself. It never raises
-// before Begin, so the map can subscribe first.
+// A marker's entrance, on the marker (or on the object that holds its
+// visual): Hold keeps the object at scale zero until Begin(delay) grows it
+// back to its scale over `duration` after the delay and raises onAppeared
+// with itself. It never raises before Begin, so the map can subscribe first,
+// and a marker that is never held keeps its scale.
 class MarkerAppearEffect : public VeltoEngine::MonoBehaviour
 {
 public:
@@ -64,7 +65,7 @@ public:
     VeltoEngine::Vector3 scale{};
     Ref<MarkerAppearHandler> onAppeared;
 
-    void OnEnable();
+    void Hold();
     void Update();
     void Begin(float startDelay);
 

@@ -19,6 +19,7 @@
 #include "Scripts/Game/Progress/LevelCatalogue.h"
 #include "Scripts/Game/Progress/SaveManager.h"
 #include "Scripts/Game/Tests/Menus/GlobeFixture.h"
+#include "Scripts/VeltoEngine/YieldInstruction.h"
 
 namespace GameTests
 {
@@ -337,6 +338,56 @@ TEST_F(GlobeButtonTest, TheGlobesIntroEventsReachTheSelector)
     Calls().clear();
     selector->ResumeIntro();
     EXPECT_TRUE(Calls().empty());
+}
+TEST_F(GlobeButtonTest, TheIntroRoutinesHideTheMapHoldTheCameraAndHandOverTheRewards)
+{
+    Ref<tovanix::PlanetStageIcon> first = MakeMarker(11, Vector3(1.0f, 0.0f, 0.0f));
+    Ref<VeltoEngine::GameObject> globe = MakeInactive("Globe");
+    Ref<tovanix::StageSelector> selector = Add<tovanix::StageSelector>(NativeOf(globe));
+    selector->stageMap = MakeMap({first});
+    selector->stageMap->globeObject = MakeInactive("Body");
+    selector->stageMap->globeObject->SetActive(true);
+    selector->menuOverlay = MakeInactive("Overlay");
+    selector->menuOverlay->SetActive(true);
+    globe->SetActive(true);
+
+    Ref<System::Collections::IEnumerator> intro = tovanix::StageSelector::StageSelectorIntroRoutine(selector);
+    ASSERT_TRUE(intro->MoveNext());
+    EXPECT_EQ(selector->state, tovanix::StageSelectorState::Intro);
+    ASSERT_TRUE(intro->MoveNext());
+    EXPECT_FALSE(first->get_gameObject()->get_activeSelf());
+    EXPECT_FALSE(selector->stageMap->globeObject->get_activeSelf());
+    EXPECT_FALSE(selector->menuOverlay->get_activeSelf());
+    ASSERT_TRUE(intro->MoveNext());
+    Ref<VeltoEngine::WaitForSeconds> hold = As<VeltoEngine::WaitForSeconds>(intro->get_Current());
+    ASSERT_NE(hold.GetObject(), nullptr);
+    EXPECT_FLOAT_EQ(hold->m_Seconds, tovanix::StageSelector::kIntroCameraHold);
+    EXPECT_FALSE(intro->MoveNext());
+
+    // The rewards go to the showcase in order after 2 s; without any, the
+    // intro resumes at once.
+    Ref<tovanix::UnlockShowcase> showcase = AddNew<tovanix::UnlockShowcase>("Showcase");
+    selector->introRewards = Array<VeltoEngine::GameObject>::New(2);
+    (*selector->introRewards)[0] = MakePrefab("RewardA");
+    (*selector->introRewards)[1] = MakePrefab("RewardB");
+    Ref<System::Collections::IEnumerator> rewards = tovanix::StageSelector::StageSelectorRewardRoutine(selector);
+    ASSERT_TRUE(rewards->MoveNext());
+    EXPECT_FLOAT_EQ(As<VeltoEngine::WaitForSeconds>(rewards->get_Current())->m_Seconds, 2.0f);
+    EXPECT_EQ(showcase->state, tovanix::ShowcaseState::Idle);
+    EXPECT_FALSE(rewards->MoveNext());
+    EXPECT_EQ(tovanix::Utf8(showcase->currentItem->get_name()), "RewardA(Clone)");
+    ASSERT_EQ(showcase->queue->Count(), 1);
+    EXPECT_EQ(tovanix::Utf8(showcase->queue->get_Item(0)->get_name()), "RewardB(Clone)");
+
+    selector->introRewards = Array<VeltoEngine::GameObject>::New(0);
+    selector->introTitle = MakeInactive("Title");
+    selector->introTitle->SetActive(true);
+    selector->introMusic = Sound("Music");
+    Calls().clear();
+    rewards = tovanix::StageSelector::StageSelectorRewardRoutine(selector);
+    ASSERT_TRUE(rewards->MoveNext());
+    EXPECT_FALSE(rewards->MoveNext());
+    EXPECT_EQ(Calls(), Lines{"Play Music"});
 }
 } // namespace
 } // namespace GameTests
