@@ -5,13 +5,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Scripts/Game/Flow/GameKeys.h"
 #include "Scripts/Game/Flow/GameTexts.h"
 #include "Scripts/Game/Flow/TapSelection.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Menus/DragSpin.h"
+#include "Scripts/Game/Menus/StageSelector.h"
 #include "Scripts/Game/Menus/StartStageButton.h"
 #include "Scripts/Game/Menus/UnlockShowcase.h"
+#include "Scripts/Game/Progress/LevelCatalogue.h"
 #include "Scripts/Game/Progress/SaveManager.h"
 #include "Scripts/Game/Progress/SocialCenter.h"
 #include "Scripts/Game/Tests/Menus/GlobeFixture.h"
@@ -123,6 +126,44 @@ TEST_F(StartPanelTest, OpeningWhileClosingAndClosingWhileOpeningAreIgnored)
     panel->OnClosed();
     EXPECT_TRUE(panel->IsClosed());
     EXPECT_EQ(Plays(), (std::vector<std::string>{"Open", "CloseA", "CloseB"}));
+}
+
+TEST_F(StartPanelTest, OpeningStopsTheGlobesSpinAndClosingGivesItBack)
+{
+    MakePanel();
+    Ref<VeltoEngine::GameObject> globe = MakeInactive("Globe");
+    Ref<tovanix::StageSelector> selector = Add<tovanix::StageSelector>(NativeOf(globe));
+    selector->globeSpin = Add<tovanix::DragSpin>(NativeOf(globe));
+    globe->SetActive(true);
+    Calls().clear();
+    panel->SetOpen(true);
+    EXPECT_FALSE(selector->globeSpin->get_enabled());
+    panel->OnOpened();
+    // A press already on the globe when the panel closes is taken at once.
+    Ref<VeltoEngine::Collider> collider = globe->AddComponent<VeltoEngine::BoxCollider>();
+    MenuState().colliders[collider.GetObject()] = MenuColliderRecord{-10.0f, -10.0f, 10.0f, 10.0f, -5.0f, 8};
+    Press(1.0f, 1.0f);
+    panel->SetOpen(false);
+    EndFrame();
+    EXPECT_TRUE(selector->globeSpin->get_enabled());
+    EXPECT_TRUE(selector->globeSpin->dragging);
+}
+
+TEST_F(StartPanelTest, ARevealedStageWithoutItsUnlockingStageLogsThePanelsName)
+{
+    MakePanel();
+    Ref<PlanetStageIcon> marker = MakeMarker(13, Vector3(0.0f, 0.0f, 0.0f));
+    marker->state = StageState::Revealed;
+    ScopedLogCapture log;
+    panel->Fill(marker);
+    ASSERT_EQ(log.Errors().size(), 1u);
+    EXPECT_NE(log.Errors()[0].find("unlocking stage in Panel"), std::string::npos) << log.Errors()[0];
+    EXPECT_NE(std::find(Calls().begin(), Calls().end(), "Show RevealedPanel"), Calls().end());
+    marker->unlockedBy = MakeMarker(12, Vector3(0.0f, 0.0f, 0.0f));
+    log.Clear();
+    panel->Fill(marker);
+    EXPECT_TRUE(log.Errors().empty());
+    EXPECT_EQ(TextOf(panel->unlockedByText), tovanix::Utf8(tovanix::LevelCatalogue::TitleOf(12)));
 }
 
 TEST_F(StartPanelTest, APlayableStageShowsItsBestScoreReportingOnlyAScoreAboveZero)
