@@ -14,6 +14,7 @@
 #include "Scripts/Game/Menus/DragSpin.h"
 #include "Scripts/Game/Menus/StageSelector.h"
 #include "Scripts/Game/Menus/StartStageButton.h"
+#include "Scripts/Game/Menus/UnlockShowcase.h"
 #include "Scripts/Game/Progress/LevelCatalogue.h"
 #include "Scripts/Game/Progress/SaveManager.h"
 #include "Scripts/Game/Tests/Menus/GlobeFixture.h"
@@ -368,6 +369,92 @@ TEST_F(StageSelectorTest, APendingRequestStartsThatStageAfterTheRevealInsteadOfT
     EXPECT_EQ(selector->state, SelectorState::Revealing);
     EXPECT_FALSE(tovanix::TapSelection::GetInputEnabled());
     EXPECT_TRUE(Calls().empty());
+}
+} // namespace
+} // namespace GameTests
+
+namespace GameTests
+{
+namespace
+{
+// A whole visit on fixed frames of 0.1 s: the map built from the store after
+// stage 11's win, the cover's reveal starting the map's reveal, the reward of
+// the opened stage shown and dismissed, then a tap on the opened stage, its
+// turn, and the start button storing it.
+TEST_F(StageSelectorTest, AVisitAfterAWinRevealsRewardsThenStartsTheOpenedStage)
+{
+    SaveManager::SetInt("Stage_11_Status", 4);
+    SaveManager::SetInt("Stage_11_Completed", 1);
+    SaveManager::SetInt(keys::kStageIntroSeen, 1);
+    MakeGlobe(false);
+    SetSuccessors(Marker(0), {Marker(1)});
+    SetSuccessors(Marker(1), {Marker(2)});
+    Marker(1)->rewardPrefab = MakePrefab("Reward");
+    Ref<tovanix::UnlockShowcase> showcase = AddNew<tovanix::UnlockShowcase>("Showcase");
+    Add<tovanix::ShowcaseItemEvents>(NativeOf(Marker(1)->rewardPrefab));
+    Wake();
+    selector->stageMap->Build();
+    // The visuals are the variants' copies now; their colliders answer taps
+    // where the markers' did.
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        ASSERT_TRUE(VeltoEngine::Object::Exists(Marker(i)->visual));
+        Ref<VeltoEngine::Collider> hit = Marker(i)->visual->AddComponent<VeltoEngine::BoxCollider>();
+        const float x = 20.0f * static_cast<float>(i);
+        MenuState().colliders[hit.GetObject()] = MenuColliderRecord{x, 0.0f, x + 10.0f, 10.0f, 0.0f, 8};
+        Marker(i)->visual->set_tag(tovanix::Text(StageSelector::kStageTag));
+    }
+    EXPECT_EQ(tovanix::Utf8(Marker(1)->visual->get_name()), tovanix::PlanetStageIcon::kOpenVariant);
+    EXPECT_EQ(tovanix::Utf8(Marker(2)->visual->get_name()), tovanix::PlanetStageIcon::kLockedVariant);
+    EXPECT_EQ(Marker(1)->state, StageState::Open);
+    EXPECT_EQ(Marker(2)->state, StageState::Revealed);
+
+    selector->OnLoadingScreenHidden();
+    EXPECT_EQ(selector->state, SelectorState::Revealing);
+    SetFrameDelta(0.1f);
+    auto frame = [&]
+    {
+        for (int32_t i = 0; i < 3; ++i)
+        {
+            Ref<tovanix::MarkerAppearEffect> effect = Ref<tovanix::MarkerAppearEffect>::FromObject(
+                Marker(i)
+                    ->get_gameObject()
+                    ->GetComponentInChildren(TypeOf<tovanix::MarkerAppearEffect>(), true)
+                    .GetObject());
+            if (effect->get_enabled())
+                effect->Update();
+        }
+        showcase->Update();
+        selector->Update();
+        EndFrame();
+    };
+    for (int32_t f = 0; f < 40 && showcase->state == tovanix::ShowcaseState::Idle; ++f)
+        frame();
+    ASSERT_EQ(showcase->state, tovanix::ShowcaseState::Appearing);
+    EXPECT_FALSE(SaveManager::HasKey(tovanix::Text("Stage_12_RewardPending")));
+    EXPECT_FALSE(tovanix::TapSelection::GetInputEnabled());
+    // The item's clips: in, a tap, out; the reveal is then over.
+    showcase->currentItem->GetComponent<tovanix::ShowcaseItemEvents>()->OnAppeared();
+    Press(300.0f, 300.0f);
+    frame();
+    showcase->currentItem->GetComponent<tovanix::ShowcaseItemEvents>()->OnDisappeared();
+    EXPECT_EQ(selector->state, SelectorState::Idle);
+    EXPECT_TRUE(tovanix::TapSelection::GetInputEnabled());
+    EXPECT_TRUE(selector->globeSpin->get_enabled());
+
+    GlobeState().time = 10.0f;
+    Tap(25.0f, 5.0f);
+    EXPECT_EQ(selector->selectedStage.Get(), Marker(1).Get());
+    // 0.6 s of turn (a seventh frame for the rounding of six tenths).
+    for (int32_t f = 0; f < 7; ++f)
+        frame();
+    EXPECT_EQ(selector->state, SelectorState::Idle);
+    EXPECT_NEAR(Direction(Marker(1)).z, -1.0f, 1e-5f);
+    panel->OnOpened();
+    Calls().clear();
+    Tap(105.0f, 5.0f);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"Cover"}));
+    EXPECT_EQ(tovanix::Utf8(SaveManager::GetString(tovanix::Text(keys::kPendingScene), tovanix::Text(""))), "Stage_12");
 }
 } // namespace
 } // namespace GameTests
