@@ -84,14 +84,20 @@
 #include "Scripts/Game/Flow/TutorialSteps.h"
 #include "Scripts/Game/Flow/WaveManager.h"
 #include "Scripts/Game/Menus/ContentDownloadScreen.h"
+#include "Scripts/Game/Menus/DragSpin.h"
 #include "Scripts/Game/Menus/GUIDialogScript.h"
 #include "Scripts/Game/Menus/GUIIconUpgrade.h"
 #include "Scripts/Game/Menus/KineticScroll.h"
 #include "Scripts/Game/Menus/LocalizedTexts.h"
 #include "Scripts/Game/Menus/MenuButtons.h"
+#include "Scripts/Game/Menus/MenuIntroEvents.h"
 #include "Scripts/Game/Menus/MenuServices.h"
+#include "Scripts/Game/Menus/StageMap.h"
+#include "Scripts/Game/Menus/StageSelector.h"
+#include "Scripts/Game/Menus/StartStageButton.h"
 #include "Scripts/Game/Menus/TowerBuyItem.h"
 #include "Scripts/Game/Menus/UiControls.h"
+#include "Scripts/Game/Menus/UnlockShowcase.h"
 #include "Scripts/Game/Progress/CloudSave.h"
 #include "Scripts/Game/Progress/CloudSimulator.h"
 #include "Scripts/Game/Progress/FileTools.h"
@@ -344,6 +350,26 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
     image.Add<KineticScrollBase>("tovanix", "KineticScrollBase");
     image.Add<KineticScroll>("tovanix", "KineticScroll");
     image.Add<KineticScrollGlide>("tovanix", "KineticScrollGlide");
+    // The level-select globe and the menu buttons.
+    image.Add<BackToMainMenu>("tovanix", "BackToMainMenu");
+    image.Add<SceneButton>("tovanix", "SceneButton");
+    image.Add<ModeSceneButton>("tovanix", "ModeSceneButton");
+    image.Add<RemainingPanel>("tovanix", "RemainingPanel");
+    image.Add<ResetProgressButton>("tovanix", "ResetProgressButton");
+    image.Add<StageStepButton>("tovanix", "StageStepButton");
+    image.Add<ExtSound>("tovanix", "ExtSound");
+    image.Add<MarkerAppearEffect>("tovanix", "MarkerAppearEffect");
+    image.Add<PlanetStageIcon>("tovanix", "PlanetStageIcon");
+    image.Add<StageMap>("tovanix", "StageMap");
+    image.Add<UnlockShowcase>("tovanix", "UnlockShowcase");
+    image.Add<ShowcaseItemEvents>("tovanix", "ShowcaseItemEvents");
+    image.Add<StagePulse>("tovanix", "StagePulse");
+    image.Add<ConstantSpin>("tovanix", "ConstantSpin");
+    image.Add<DragSpin>("tovanix", "DragSpin");
+    image.Add<StartStageButton>("tovanix", "StartStageButton");
+    image.Add<StageSelector>("tovanix", "StageSelector");
+    image.Add<StageIntroEvents>("tovanix", "StageIntroEvents");
+    image.Add<MenuIntroEvents>("tovanix", "MenuIntroEvents");
     // Progress.
     image.Add<SaveManager>("tovanix", "SaveManager");
     image.Add<PrefsXml>("tovanix", "PrefsXml");

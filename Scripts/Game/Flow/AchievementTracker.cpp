@@ -293,6 +293,11 @@ void AchievementTracker::UnlockAtTen(int32_t count)
     CheckSoundCount(count);
 }
 
+void AchievementTracker::ReportIntroSeen()
+{
+    ReportOnce(texts::kAchievementIntroSeen);
+}
+
 void AchievementTracker::ReportScreenDone()
 {
     ReportOnce(texts::kAchievementScreenDone);
@@ -345,6 +350,7 @@ void AchievementTracker::DescribeClass(ambrel::ClassBuilder<AchievementTracker>&
         .VELTO_METHOD(AchievementTracker, CheckSoundCount)
         .VELTO_METHOD(AchievementTracker, UnlockAtTen)
         .VELTO_METHOD(AchievementTracker, ReportScreenDone)
+        .VELTO_METHOD(AchievementTracker, ReportIntroSeen)
         .VELTO_METHOD(AchievementTracker, OnCoinExpired);
 }
 } // namespace tovanix

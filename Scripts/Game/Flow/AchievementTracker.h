@@ -109,6 +109,7 @@ public:
     static void ReportLastStage();
     static void ReportSecretsFound();
     static void ReportScreenDone();
+    static void ReportIntroSeen();
 
     static void DescribeClass(ambrel::ClassBuilder<AchievementTracker>& c);
 

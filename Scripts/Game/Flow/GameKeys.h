@@ -113,6 +113,24 @@ inline constexpr const char* kGemTotal = "GemTotal";
 inline constexpr const char* kSelectorProgressFlag = "SelectorProgress";
 inline constexpr const char* kSelectorViewPrefix = "SelectorView";
 inline constexpr const char* kSelectorIndex = "SelectorIndex";
+// The level-select globe: its rotation (the axis through the vector save's
+// three suffixes, the angle in degrees; the selected marker is kSelectorIndex),
+// the first-run intro's seen flag, the flag that the pending stage is to be
+// downloaded from kLevelUrl, and per stage (stage key followed by the suffix)
+// an opened stage's reward still to be shown.
+inline constexpr const char* kSelectorAxis = "SelectorAxis";
+inline constexpr const char* kSelectorAngle = "SelectorAngle";
+inline constexpr const char* kStageIntroSeen = "StageIntroSeen";
+inline constexpr const char* kDownloadPending = "DownloadPending";
+inline constexpr const char* kRewardPendingSuffix = "_RewardPending";
+// Menu buttons: the flag choosing ModeSceneButton's scene, the stage arrows'
+// unlock flag, and the remaining-items panel's feature flag, spent count and
+// show-once flag.
+inline constexpr const char* kModeSceneFlag = "ModeSceneFlag";
+inline constexpr const char* kStageArrowsUnlocked = "StageArrowsUnlocked";
+inline constexpr const char* kRemainingFeature = "RemainingFeature";
+inline constexpr const char* kRemainingSpent = "RemainingSpent";
+inline constexpr const char* kRemainingShowOnce = "RemainingShowOnce";
 // Research levels kept from one campaign cycle to the next: each prefix
 // followed by a two-digit number (1 to 7, 9, 4 and 5 in turn).
 inline constexpr const char* kResearchFamilyA = "ResearchA";

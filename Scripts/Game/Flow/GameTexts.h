@@ -164,6 +164,7 @@ inline constexpr const char* kAchievementSecrets = "tovanix.achievement.secrets"
 inline constexpr const char* kAchievementGlobeSpins = "tovanix.achievement.globe_spins";
 inline constexpr const char* kAchievementSoundCount = "tovanix.achievement.sound_count";
 inline constexpr const char* kAchievementScreenDone = "tovanix.achievement.screen_done";
+inline constexpr const char* kAchievementIntroSeen = "tovanix.achievement.intro_seen";
 // The ability challenge's introduction speaks of tapping; off the device
 // the word becomes the desktop one.
 inline constexpr const char* kChallengeDeviceWord = "tap";

@@ -102,8 +102,9 @@ public:
     // Every manager's save step, in the order RestoreSavedState reads them
     // back, then the resume scene (this stage) and the resume flag 1.
     void SaveForResume();
-    // Deletes every preference and makes the stages available anew.
-    void ResetProgress();
+    // Deletes every preference and makes the stages available anew. Static:
+    // it reads nothing of a level, and the menus that offer it have none.
+    static void ResetProgress();
 
     float GetHealthMultiplier();
     // False only when the ray straight down from the point hits the placement

@@ -721,25 +721,15 @@ void DialogEndGame::OnScoresLoaded(Ref<System::String> leaderboardId, Ref<Social
         EndDialogSetLocalized(rankText, kNoRankKey);
         return;
     }
-    const std::string localId = Utf8(SocialCenter::get_Instance()->LocalPlayerId());
-    Ref<SocialRecord> own;
-    for (auto entry : *entries)
-        if (entry.value.GetObject() != nullptr && Utf8(entry.value->playerId) == localId)
-            own = entry.value;
-    if (own.GetObject() == nullptr)
+    // The board may not have this game's score yet: the player counts with
+    // the best known here.
+    const int32_t rank =
+        RankOfPlayer(entries, Utf8(SocialCenter::get_Instance()->LocalPlayerId()), static_cast<int64_t>(best));
+    if (rank == 0)
     {
         EndDialogSetLocalized(rankText, kNoRankKey);
         return;
     }
-    // The board may not have this game's score yet: the player counts with
-    // the best known here. The rank is the player's place in the list
-    // sorted by score, highest first.
-    const int64_t ownScore = own->score < best ? static_cast<int64_t>(best) : own->score;
-    int32_t rank = 1;
-    for (auto entry : *entries)
-        if (entry.value.GetObject() != nullptr && entry.value.GetObject() != own.GetObject() &&
-            entry.value->score > ownScore)
-            rank += 1;
     EndDialogSetNumber(rankText, rank);
 }
 

@@ -346,4 +346,22 @@ Ref<SocialRecordMap> SocialMapFromText(const std::string& text)
     }
     return map;
 }
+int32_t RankOfPlayer(Ref<SocialRecordMap> entries, const std::string& playerId, int64_t scoreFloor)
+{
+    if (entries.GetObject() == nullptr)
+        return 0;
+    Ref<SocialRecord> own;
+    for (auto entry : *entries)
+        if (entry.value.GetObject() != nullptr && Utf8(entry.value->playerId) == playerId)
+            own = entry.value;
+    if (own.GetObject() == nullptr)
+        return 0;
+    const int64_t ownScore = own->score < scoreFloor ? scoreFloor : own->score;
+    int32_t rank = 1;
+    for (auto entry : *entries)
+        if (entry.value.GetObject() != nullptr && entry.value.GetObject() != own.GetObject() &&
+            entry.value->score > ownScore)
+            rank += 1;
+    return rank;
+}
 } // namespace tovanix

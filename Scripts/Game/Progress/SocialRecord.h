@@ -80,4 +80,10 @@ public:
 // reading back into a new map; null with one logged error when it does not read.
 std::string SocialMapToText(Ref<SocialRecordMap> map);
 Ref<SocialRecordMap> SocialMapFromText(const std::string& text);
+
+// The player's place on a board of scores sorted highest first: 1 + the
+// number of other entries scoring more than the player, who counts with at
+// least scoreFloor (the best known locally when the board lags behind) and
+// comes first among equal scores. 0 when no entry has the player's id.
+int32_t RankOfPlayer(Ref<SocialRecordMap> entries, const std::string& playerId, int64_t scoreFloor);
 } // namespace tovanix
