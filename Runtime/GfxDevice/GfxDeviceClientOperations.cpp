@@ -1466,13 +1466,14 @@ DynamicVBO* GfxDeviceClient::CreateDynamicVBO()
     return new ThreadedDynamicVBO(*this);
 }
 
+// Geometry jobs run once, when they are scheduled: while a display list
+// records they still go to the render thread's live stream, so a list
+// neither drops them nor runs them again on records the caller has freed.
+
 void GfxDeviceClient::ScheduleGeometryJobs(GeometryJobFunction function, GeometryJob* jobs, int32_t count)
 {
     if (m_Device == nullptr || function == nullptr || jobs == nullptr || count <= 0)
         return;
-    // A replayed list would run the jobs again on records the caller may
-    // have freed.
-    MarkContext();
     for (int32_t i = 0; i < count; ++i)
         m_PendingJobIndices.insert(jobs[i].index & 0xFFFFFFu);
     if (!m_Threaded)
@@ -1488,14 +1489,15 @@ void GfxDeviceClient::ScheduleGeometryJobs(GeometryJobFunction function, Geometr
         }
         return;
     }
-    WriteCommandId(10041);
-    GfxWriteRecord(*m_CurrentStream, GfxScheduleGeometryJobsPayload{function, jobs, count, 0});
+    ThreadedStreamBuffer& live = *m_Contexts[0].stream;
+    live.WriteValueType<uint32_t>(10041);
+    GfxWriteRecord(live, GfxScheduleGeometryJobsPayload{function, jobs, count, 0});
     for (int32_t i = 0; i < count; ++i)
     {
         // One record at a time, each published: the render thread takes them
         // as they come, so any number of jobs passes through the ring.
-        GfxWriteRecord(*m_CurrentStream, jobs[i]);
-        Submit();
+        GfxWriteRecord(live, jobs[i]);
+        live.SubmitWrites();
     }
 }
 
@@ -1508,8 +1510,9 @@ void GfxDeviceClient::EndGeometryJob(uint32_t index)
         m_Device->EndGeometryJob(index);
         return;
     }
-    WriteCommandId(10040);
-    m_CurrentStream->WriteValueType<uint32_t>(index & 0xFFFFFFu);
+    ThreadedStreamBuffer& live = *m_Contexts[0].stream;
+    live.WriteValueType<uint32_t>(10040);
+    live.WriteValueType<uint32_t>(index & 0xFFFFFFu);
 }
 
 void GfxDeviceClient::EndAllGeometryJobs()
@@ -1524,8 +1527,9 @@ void GfxDeviceClient::EndAllGeometryJobs()
         m_Device->EndAllGeometryJobs();
         return;
     }
-    WriteCommandId(10039);
-    Submit();
+    ThreadedStreamBuffer& live = *m_Contexts[0].stream;
+    live.WriteValueType<uint32_t>(10039);
+    live.SubmitWrites();
 }
 
 // ---- Compute ----

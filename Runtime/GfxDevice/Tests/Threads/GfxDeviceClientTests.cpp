@@ -663,6 +663,38 @@ TEST_P(GfxDeviceClientGeometryJobTest, JobsLockTheRealBuffersAndAreHandedTheCall
 }
 INSTANTIATE_TEST_SUITE_P(GfxDevice, GfxDeviceClientGeometryJobTest, testing::Values(0u, 1u));
 
+// A job scheduled while a display list records runs once, at once: the list
+// is kept and its replays do not lock the buffer again.
+TEST_F(GfxDeviceClientTest, GeometryJobsWhileRecordingRunOnceOutsideTheList)
+{
+    GfxDeviceClient* client = ThreadTestMakeClient(1);
+    ThreadTestDevice* device = ThreadTestLastDevice();
+    GfxBuffer* buffer = client->CreateBuffer(GfxBufferDesc{16, kGfxBufferVertex, 0, 0}, nullptr, 0);
+    client->FinishCommands();
+    GeometryJobOutput output;
+    GeometryJob job;
+    job.index = 3;
+    job.output = &output;
+    job.vertexBuffer = buffer;
+    job.vertexSize = 4;
+    ASSERT_TRUE(client->BeginDisplayListRecording());
+    client->DisableScissor();
+    client->ScheduleGeometryJobs(&FillJobRange, &job, 1);
+    client->EndGeometryJob(3);
+    ThreadedDisplayList* list = nullptr;
+    ASSERT_TRUE(client->EndDisplayListRecording(list, nullptr));
+    list->Call(nullptr);
+    list->Call(nullptr);
+    client->FinishCommands();
+    EXPECT_EQ(device->CountOf(RecordingGfxDevice::kSlot_DisableScissor), 3u);
+    EXPECT_EQ(device->CountOf(RecordingGfxDevice::kSlot_BeginBufferWrite), 1u);
+    EXPECT_EQ(device->CountOf(RecordingGfxDevice::kSlot_EndBufferWrite), 1u);
+    EXPECT_EQ(static_cast<RecordingGfxBuffer*>(static_cast<ThreadedBuffer*>(buffer)->m_Real)->m_Data[0], 0xA3);
+    list->Release();
+    client->DeleteBuffer(buffer);
+    ThreadTestDestroy(client);
+}
+
 // Geometry jobs keep their place in the stream while the main thread holds
 // the context: the render thread locks the buffers after it took it back.
 TEST_F(GfxDeviceClientTest, GeometryJobsInAnOwnershipWindowAreStreamed)
