@@ -237,6 +237,33 @@ TEST_P(GfxDeviceClientEncodingTest, WritesTheBytesOfTheProtocol)
 INSTANTIATE_TEST_SUITE_P(GfxDevice, GfxDeviceClientEncodingTest, testing::ValuesIn(kEncodingCases),
                          [](const auto& param) { return std::string(param.param.name); });
 
+// Inside a recording the same 1-byte update is inline: the list is replayed
+// from memory, not streamed in pieces.
+TEST_F(GfxDeviceClientTest, OneByteUpdateWhileRecordingIsInline)
+{
+    GfxDeviceClient* client = ThreadTestMakeClient(17);
+    GfxBuffer* buffer = client->CreateBuffer(GfxBufferDesc{1, kGfxBufferVertex, 0, 0}, nullptr, 0);
+    ASSERT_TRUE(client->BeginDisplayListRecording());
+    ThreadedStreamBuffer& stream = *client->GetCurrentStream();
+    const uint32_t start = stream.GetWritePosition();
+    ASSERT_EQ(start % 8, 0u);
+    static const uint8_t kByte = 0xAB;
+    client->UpdateBuffer(buffer, &kByte, 0);
+    std::vector<uint32_t> words((stream.GetWritePosition() - start) / 4);
+    std::memcpy(words.data(), static_cast<const uint8_t*>(stream.GetBuffer()) + start, words.size() * 4);
+    // id, pad, p64, mode, has data, the byte in its own cell
+    const std::vector<uint32_t> expected = {10109, 0, 0, 0, 0, 1, 0xAB};
+    const std::vector<uint32_t> masks = {0xFFFFFFFFu, 0, 0, 0, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFu};
+    ASSERT_EQ(words.size(), expected.size());
+    for (size_t i = 0; i < words.size(); ++i)
+        EXPECT_EQ(words[i] & masks[i], expected[i]) << "word " << i;
+    ThreadedDisplayList* list = nullptr;
+    ASSERT_TRUE(client->EndDisplayListRecording(list, nullptr));
+    list->Release();
+    client->DeleteBuffer(buffer);
+    ThreadTestDestroy(client);
+}
+
 TEST_F(GfxDeviceClientTest, LargeTextureStreamsThroughTheRingWithItsChecksum)
 {
     GfxDeviceClient* client = ThreadTestMakeClient(1);
