@@ -60,6 +60,21 @@ public:
     GPUSkinPoseBuffer* m_Real = nullptr;
 };
 
+// A compute program the client handed out: the real program once the owner of
+// the real device made it (null when it could not be made).
+struct ClientComputeProgram
+{
+    void* real = nullptr;
+};
+
+// A compute constant buffer the client handed out under an id of its own: the
+// real buffer's id once made, and the size it was asked for.
+struct ClientComputeConstantBuffer
+{
+    int32_t real = 0;
+    uint32_t size = 0;
+};
+
 // A state object of the client: the description, then the real state.
 template <typename Desc>
 struct ClientStateRecord

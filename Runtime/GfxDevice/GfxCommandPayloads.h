@@ -91,3 +91,20 @@ struct GfxComputeDataPayload
     uint64_t size;
     void* destination;
 };
+
+// 10041: the function, the caller's job array (what the jobs are handed), the
+// count; copies of the records follow, one per job.
+struct GfxScheduleGeometryJobsPayload
+{
+    GeometryJobFunction function;
+    GeometryJob* jobs;
+    int32_t count;
+    int32_t unused;
+};
+
+// 10152: the client's program handle and the caller's memory the device fills.
+struct GfxResolveComputeResourcesPayload
+{
+    void* program;
+    void* resources;
+};

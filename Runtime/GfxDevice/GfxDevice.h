@@ -233,6 +233,12 @@ public:
     void RecreateDynamicVBO();
     // Closes the dynamic chunk a geometry job left open.
     void FinishPendingDynamicChunk();
+    // The writer steps of one geometry job on this device: locks the ranges
+    // `lock` names (its buffers are this device's own) into lock.output and
+    // hands `job` to the function. A device client locks the real buffers
+    // while the function still gets the caller's own record, as a job
+    // scheduled on the device itself does.
+    void ScheduleGeometryJobLocking(GeometryJobFunction function, GeometryJob* job, const GeometryJob& lock);
     // Immediate mode's common body of ImmediateBegin.
     void ImmediateBeginEx(int32_t kind, int32_t channelMask, bool drawWithoutPass);
 

@@ -260,43 +260,49 @@ void GfxDevice::ScheduleGeometryJobs(GeometryJobFunction function, GeometryJob* 
 {
     m_JobWriter.entries.reserve(128);
     for (int32_t i = 0; i < count; ++i)
+        ScheduleGeometryJobLocking(function, &jobs[i], jobs[i]);
+}
+
+void GfxDevice::ScheduleGeometryJobLocking(GeometryJobFunction function, GeometryJob* job, const GeometryJob& lock)
+{
+    const uint32_t index = lock.index & 0xFFFFFFu;
+    // An index still pending keeps its buffers locked and its job running:
+    // end it before its entry is taken over, or its locks would never end.
+    if (m_PendingJobIndices.count(index) != 0)
+        EndGeometryJob(index);
+    if (m_JobWriter.entries.size() < size_t(index) + 1)
+        m_JobWriter.entries.resize(size_t(index) + 1);
+    GeometryJobWriter::Entry& entry = m_JobWriter.entries[index];
+    if (lock.vertexBuffer != nullptr)
     {
-        GeometryJob& job = jobs[i];
-        const uint32_t index = job.index & 0xFFFFFFu;
-        if (m_JobWriter.entries.size() < size_t(index) + 1)
-            m_JobWriter.entries.resize(size_t(index) + 1);
-        GeometryJobWriter::Entry& entry = m_JobWriter.entries[index];
-        if (job.vertexBuffer != nullptr)
+        void* data = BeginBufferWrite(lock.vertexBuffer, lock.vertexOffset, lock.vertexSize);
+        if (data != nullptr)
         {
-            void* data = BeginBufferWrite(job.vertexBuffer, job.vertexOffset, job.vertexSize);
-            if (data != nullptr)
-            {
-                entry.vertexBuffer = job.vertexBuffer;
-                entry.vertexBytes = job.vertexSize;
-            }
-            if (job.output != nullptr)
-            {
-                job.output->vertexData = data;
-                job.output->vertexSize = data != nullptr ? job.vertexSize : 0;
-            }
+            entry.vertexBuffer = lock.vertexBuffer;
+            entry.vertexBytes = lock.vertexSize;
         }
-        if (job.indexBuffer != nullptr)
+        if (lock.output != nullptr)
         {
-            void* data = BeginBufferWrite(job.indexBuffer, job.indexOffset, job.indexSize);
-            if (data != nullptr)
-            {
-                entry.indexBuffer = job.indexBuffer;
-                entry.indexBytes = job.indexSize;
-            }
-            if (job.output != nullptr)
-            {
-                job.output->indexData = data;
-                job.output->indexSize = data != nullptr ? job.indexSize : 0;
-            }
+            lock.output->vertexData = data;
+            lock.output->vertexSize = data != nullptr ? lock.vertexSize : 0;
         }
-        m_PendingJobIndices.insert(index);
-        SubmitParallelJob(entry.sync, function, &job, 1, nullptr, 0);
     }
+    if (lock.indexBuffer != nullptr)
+    {
+        void* data = BeginBufferWrite(lock.indexBuffer, lock.indexOffset, lock.indexSize);
+        if (data != nullptr)
+        {
+            entry.indexBuffer = lock.indexBuffer;
+            entry.indexBytes = lock.indexSize;
+        }
+        if (lock.output != nullptr)
+        {
+            lock.output->indexData = data;
+            lock.output->indexSize = data != nullptr ? lock.indexSize : 0;
+        }
+    }
+    m_PendingJobIndices.insert(index);
+    SubmitParallelJob(entry.sync, function, job, 1, nullptr, 0);
 }
 
 void GfxDevice::ScheduleDynamicGeometryJobs(GeometryJobFunction function, GeometryJobCombineFunction combine,

@@ -49,8 +49,8 @@ GfxDeviceClient::GfxDeviceClient(bool threaded, uint32_t flags, uint32_t streamS
 
 GfxDeviceClient::~GfxDeviceClient()
 {
-    // Jobs still running read records this client owns or write its chunk.
-    if (!m_ScheduledJobs.empty())
+    // Jobs still running lock buffers this client owns or write its chunk.
+    if (!m_PendingJobIndices.empty())
         EndAllGeometryJobs();
     FinishPendingDynamicChunk();
     ThreadedVertexDeclarationCache::Release(m_Declarations);
@@ -102,6 +102,11 @@ GfxDeviceClient::~GfxDeviceClient()
     GfxClientFreeSurface(static_cast<ClientRenderSurface*>(m_BackBufferColor), kMemGfxDevice);
     GfxClientFreeSurface(static_cast<ClientRenderSurface*>(m_BackBufferDepth), kMemGfxDevice);
     m_BackBufferColor = m_BackBufferDepth = nullptr;
+    // Constant-buffer records the caller never destroyed; the real buffers
+    // went with the device.
+    for (auto& entry : m_ConstantBuffers)
+        VELTO_DELETE(entry.second, kMemGfxThread);
+    m_ConstantBuffers.clear();
     // Buffer records the caller never deleted.
     while (!m_Buffers.IsEmpty())
     {

@@ -47,7 +47,6 @@ inline constexpr uint32_t kGfxClientStreamSize = 0x800000;
 // to force wraps); 0 restores the 8 MiB default.
 void SetGfxClientStreamSize(uint32_t size);
 inline constexpr int32_t kGfxWorkerMaxPlaybackDepth = 4;
-inline constexpr int32_t kGfxMaxComputeHandles = 16;
 
 class GfxDeviceClient : public GfxDevice
 {
@@ -292,8 +291,12 @@ private:
     bool m_Wireframe = false;
     bool m_SRGBWrite = false;
     ThreadedVertexDeclarationCache* m_Declarations = nullptr;
-    // The records scheduled geometry jobs were handed, by job index, with the
-    // real buffers in them; kept until the job ends (the jobs run after the
-    // call returns and the caller's array is the caller's).
-    std::map<uint32_t, GeometryJob> m_ScheduledJobs;
+    // The constant buffers handed out, by the client's id: the caller names
+    // them by id, the commands carry the records.
+    std::map<int32_t, ClientComputeConstantBuffer*> m_ConstantBuffers;
+    int32_t m_NextConstantBufferID = 1;
+    // The client's records of up to 16 constant-buffer ids; false (logged)
+    // for more, or for an id this client did not hand out when `known`.
+    bool FindConstantBuffers(const char* function, int32_t count, const int32_t* ids,
+                             ClientComputeConstantBuffer** records, bool known);
 };

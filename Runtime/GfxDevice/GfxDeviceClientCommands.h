@@ -33,6 +33,10 @@ enum GfxCommandFlags : uint32_t
     kGfxCmdPublish = 4,
 };
 
+// The most compute handles, textures or buffers one command carries: the
+// render thread reads them into fixed arrays.
+inline constexpr int32_t kGfxMaxComputeHandles = 16;
+
 // The commands that belong to no slot.
 enum GfxCommandId : uint32_t
 {
@@ -108,12 +112,12 @@ enum GfxCommandId : uint32_t
 #define VELTO_GFX_CMD_GetVertexDeclaration(X, ...) X(0, X, (0), ANSWER, __VA_ARGS__)
 #define VELTO_GFX_CMD_DrawBuffers(X, ...) X(10112, T, (kGfxCmdSubmit | kGfxCmdPublish), HAND, __VA_ARGS__)
 #define VELTO_GFX_CMD_DrawBuffersIndirect(X, ...) X(10113, T, (kGfxCmdSubmit | kGfxCmdPublish), HAND, __VA_ARGS__)
-#define VELTO_GFX_CMD_ScheduleGeometryJobs(X, ...) X(0, X, (0), ANSWER, __VA_ARGS__)
+#define VELTO_GFX_CMD_ScheduleGeometryJobs(X, ...) X(10041, T, (kGfxCmdSubmit | kGfxCmdPublish), HAND, __VA_ARGS__)
 // Dynamic geometry jobs fill a chunk of the client's threaded dynamic buffer
 // (the base on the client), which the caller then draws through the client.
 #define VELTO_GFX_CMD_ScheduleDynamicGeometryJobs(X, ...) X(0, X, (0), NONE, __VA_ARGS__)
-#define VELTO_GFX_CMD_EndGeometryJob(X, ...) X(0, X, (0), ANSWER, __VA_ARGS__)
-#define VELTO_GFX_CMD_EndAllGeometryJobs(X, ...) X(0, X, (0), ANSWER, __VA_ARGS__)
+#define VELTO_GFX_CMD_EndGeometryJob(X, ...) X(10040, T, (0), HAND, __VA_ARGS__)
+#define VELTO_GFX_CMD_EndAllGeometryJobs(X, ...) X(10039, T, (kGfxCmdSubmit | kGfxCmdPublish), HAND, __VA_ARGS__)
 #define VELTO_GFX_CMD_WaitForGeometryJobs(X, ...) X(0, X, (0), OWNED, __VA_ARGS__)
 // Dynamic batches are built by the base on the client: the meshes are read
 // while the caller's pointers are good, and the vertices reach the render
@@ -240,19 +244,19 @@ enum GfxCommandId : uint32_t
 #define VELTO_GFX_CMD_SetRandomWriteTargetBuffer(X, ...) X(10148, S, (0), PRE, __VA_ARGS__)
 #define VELTO_GFX_CMD_ClearRandomWriteTargets(X, ...) X(10149, S, (0), PRE, __VA_ARGS__)
 #define VELTO_GFX_CMD_HasRandomWriteTargets(X, ...) X(0, X, (0), ANSWER, __VA_ARGS__)
-#define VELTO_GFX_CMD_CreateComputeProgram(X, ...) X(0, X, (0), OWNED, __VA_ARGS__)
-#define VELTO_GFX_CMD_DestroyComputeProgram(X, ...) X(0, X, (0), OWNED, __VA_ARGS__)
-#define VELTO_GFX_CMD_ResolveComputeProgramResources(X, ...) X(0, X, (0), OWNED, __VA_ARGS__)
-#define VELTO_GFX_CMD_CreateComputeConstantBuffers(X, ...) X(0, X, (0), OWNED, __VA_ARGS__)
-#define VELTO_GFX_CMD_DestroyComputeConstantBuffers(X, ...) X(0, X, (0), OWNED, __VA_ARGS__)
+#define VELTO_GFX_CMD_CreateComputeProgram(X, ...) X(10150, S, (kGfxCmdSubmit), HAND, __VA_ARGS__)
+#define VELTO_GFX_CMD_DestroyComputeProgram(X, ...) X(10151, S, (0), HAND, __VA_ARGS__)
+#define VELTO_GFX_CMD_ResolveComputeProgramResources(X, ...) X(10152, S, (kGfxCmdSubmit | kGfxCmdWait), HAND, __VA_ARGS__)
+#define VELTO_GFX_CMD_CreateComputeConstantBuffers(X, ...) X(10153, S, (kGfxCmdPublish), HAND, __VA_ARGS__)
+#define VELTO_GFX_CMD_DestroyComputeConstantBuffers(X, ...) X(10154, S, (kGfxCmdPublish), HAND, __VA_ARGS__)
 #define VELTO_GFX_CMD_CreateComputeBuffer(X, ...) X(10155, S, (0), GEN, __VA_ARGS__)
-#define VELTO_GFX_CMD_DestroyComputeBuffer(X, ...) X(10156, S, (0), GEN, __VA_ARGS__)
+#define VELTO_GFX_CMD_DestroyComputeBuffer(X, ...) X(10156, S, (0), PRE, __VA_ARGS__)
 #define VELTO_GFX_CMD_SetComputeProgramUniform(X, ...) X(0, X, (0), NONE, __VA_ARGS__)
-#define VELTO_GFX_CMD_UpdateComputeConstantBuffers(X, ...) X(0, X, (0), OWNED, __VA_ARGS__)
-#define VELTO_GFX_CMD_UpdateComputeResources(X, ...) X(0, X, (0), OWNED, __VA_ARGS__)
-#define VELTO_GFX_CMD_SetComputeProgram(X, ...) X(0, X, (0), OWNED, __VA_ARGS__)
-#define VELTO_GFX_CMD_DispatchComputeProgram(X, ...) X(0, X, (0), OWNED, __VA_ARGS__)
-#define VELTO_GFX_CMD_DispatchComputeProgramIndirect(X, ...) X(0, X, (0), OWNED, __VA_ARGS__)
+#define VELTO_GFX_CMD_UpdateComputeConstantBuffers(X, ...) X(10157, S, (kGfxCmdSubmit | kGfxCmdPublish), HAND, __VA_ARGS__)
+#define VELTO_GFX_CMD_UpdateComputeResources(X, ...) X(10159, S, (kGfxCmdPublish), HAND, __VA_ARGS__)
+#define VELTO_GFX_CMD_SetComputeProgram(X, ...) X(10158, S, (0), HAND, __VA_ARGS__)
+#define VELTO_GFX_CMD_DispatchComputeProgram(X, ...) X(10160, S, (0), HAND, __VA_ARGS__)
+#define VELTO_GFX_CMD_DispatchComputeProgramIndirect(X, ...) X(10161, S, (0), HAND, __VA_ARGS__)
 #define VELTO_GFX_CMD_DrawNullGeometry(X, ...) X(10162, S, (0), GEN, __VA_ARGS__)
 #define VELTO_GFX_CMD_DrawNullGeometryIndirect(X, ...) X(10163, S, (0), GEN, __VA_ARGS__)
 #define VELTO_GFX_CMD_DrawProceduralIndexed(X, ...) X(10164, S, (0), GEN, __VA_ARGS__)

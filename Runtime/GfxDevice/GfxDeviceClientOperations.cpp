@@ -1,6 +1,7 @@
 // The client's hand-written operations: mirrors answered without the render
 // thread, state caches, records, and the commands that carry data blocks or
 // wait for a reply.
+#include <algorithm>
 #include <cstring>
 
 #include "Runtime/GfxDevice/GfxCommandPayloads.h"
@@ -1465,51 +1466,364 @@ DynamicVBO* GfxDeviceClient::CreateDynamicVBO()
     return new ThreadedDynamicVBO(*this);
 }
 
+// Geometry jobs run once, when they are scheduled: while a display list
+// records they still go to the render thread's live stream, so a list
+// neither drops them nor runs them again on records the caller has freed.
+
 void GfxDeviceClient::ScheduleGeometryJobs(GeometryJobFunction function, GeometryJob* jobs, int32_t count)
 {
-    if (m_Device == nullptr || jobs == nullptr || count <= 0)
+    if (m_Device == nullptr || function == nullptr || jobs == nullptr || count <= 0)
         return;
-    if (m_Recording)
-        m_CurrentContext->cannotRecord = true;
-    // The jobs write into the real buffers, which only the owner of the real
-    // device may read from the records: borrow the context first. Each job is
-    // handed a copy of its record holding the real buffers, which lives until
-    // the job ends; the caller's records stay as they are.
-    AcquireThreadOwnership();
+    for (int32_t i = 0; i < count; ++i)
+        m_PendingJobIndices.insert(jobs[i].index & 0xFFFFFFu);
+    if (!m_Threaded)
+    {
+        for (int32_t i = 0; i < count; ++i)
+        {
+            // The device locks the real buffers; the job is handed the
+            // caller's own record, which keeps the client's.
+            GeometryJob lock = jobs[i];
+            lock.vertexBuffer = GfxTranslateRecord(*m_Device, jobs[i].vertexBuffer);
+            lock.indexBuffer = GfxTranslateRecord(*m_Device, jobs[i].indexBuffer);
+            m_Device->ScheduleGeometryJobLocking(function, &jobs[i], lock);
+        }
+        return;
+    }
+    ThreadedStreamBuffer& live = *m_Contexts[0].stream;
+    live.WriteValueType<uint32_t>(10041);
+    GfxWriteRecord(live, GfxScheduleGeometryJobsPayload{function, jobs, count, 0});
     for (int32_t i = 0; i < count; ++i)
     {
-        const uint32_t index = jobs[i].index & 0xFFFFFFu;
-        // A job index still running is ended before its record is replaced.
-        if (m_ScheduledJobs.count(index) != 0)
-        {
-            m_Device->EndGeometryJob(index);
-            m_ScheduledJobs.erase(index);
-        }
-        GeometryJob& copy = m_ScheduledJobs[index];
-        copy = jobs[i];
-        copy.vertexBuffer = GfxTranslateRecord(*m_Device, jobs[i].vertexBuffer);
-        copy.indexBuffer = GfxTranslateRecord(*m_Device, jobs[i].indexBuffer);
-        m_Device->ScheduleGeometryJobs(function, &copy, 1);
+        // One record at a time, each published: the render thread takes them
+        // as they come, so any number of jobs passes through the ring.
+        GfxWriteRecord(live, jobs[i]);
+        live.SubmitWrites();
     }
-    ReleaseThreadOwnership();
 }
 
 void GfxDeviceClient::EndGeometryJob(uint32_t index)
 {
-    if (m_Device == nullptr)
+    if (m_PendingJobIndices.erase(index) == 0 || m_Device == nullptr)
         return;
-    CallInOwnershipWindow<&GfxDevice::EndGeometryJob>(std::forward_as_tuple(index));
-    m_ScheduledJobs.erase(index);
+    if (!m_Threaded)
+    {
+        m_Device->EndGeometryJob(index);
+        return;
+    }
+    ThreadedStreamBuffer& live = *m_Contexts[0].stream;
+    live.WriteValueType<uint32_t>(10040);
+    live.WriteValueType<uint32_t>(index & 0xFFFFFFu);
 }
 
 void GfxDeviceClient::EndAllGeometryJobs()
 {
-    if (m_Device == nullptr)
-        return;
-    CallInOwnershipWindow<&GfxDevice::EndAllGeometryJobs>(std::forward_as_tuple());
-    m_ScheduledJobs.clear();
+    m_PendingJobIndices.clear();
     // The dynamic jobs' chunk belongs to the client's dynamic buffer.
     FinishPendingDynamicChunk();
+    if (m_Device == nullptr)
+        return;
+    if (!m_Threaded)
+    {
+        m_Device->EndAllGeometryJobs();
+        return;
+    }
+    ThreadedStreamBuffer& live = *m_Contexts[0].stream;
+    live.WriteValueType<uint32_t>(10039);
+    live.SubmitWrites();
+}
+
+// ---- Compute ----
+//
+// Programs and constant buffers are answered at once with client records
+// (label GfxThread) that the owner of the real device fills in; the commands
+// carry the records, so the render thread reads the real object only when it
+// executes. Constant buffers are named by ids the client hands out. The data
+// block of UpdateComputeConstantBuffers holds the buffers' contents back to
+// back, in the order given, each of the size the buffer was created with.
+
+void* GfxDeviceClient::CreateComputeProgram(const uint8_t* code, size_t size)
+{
+    MarkContext();
+    if (code == nullptr)
+        size = 0;
+    if (!GfxClientDataFits("CreateComputeProgram", size))
+        return nullptr;
+    if (!m_Serializing)
+    {
+        void* real = m_Device != nullptr ? m_Device->CreateComputeProgram(code, size) : nullptr;
+        if (real == nullptr)
+            return nullptr;
+        auto* handle = VELTO_NEW(ClientComputeProgram, kMemGfxThread);
+        handle->real = real;
+        return handle;
+    }
+    auto* handle = VELTO_NEW(ClientComputeProgram, kMemGfxThread);
+    WriteCommandId(10150);
+    m_CurrentStream->WriteValueType<void*>(handle);
+    m_CurrentStream->WriteValueType<uint64_t>(size);
+    WriteLargeData(code, static_cast<uint32_t>(size));
+    Submit();
+    return handle;
+}
+
+void GfxDeviceClient::DestroyComputeProgram(void*& program)
+{
+    auto* handle = static_cast<ClientComputeProgram*>(program);
+    if (handle == nullptr)
+        return;
+    program = nullptr;
+    // A replayed list would free the handle once per replay.
+    MarkContext();
+    if (!m_Serializing)
+    {
+        if (handle->real != nullptr && m_Device != nullptr)
+            m_Device->DestroyComputeProgram(handle->real);
+        VELTO_DELETE(handle, kMemGfxThread);
+        return;
+    }
+    WriteCommandId(10151);
+    m_CurrentStream->WriteValueType<void*>(handle);
+}
+
+void GfxDeviceClient::ResolveComputeProgramResources(void* program, void* resources)
+{
+    auto* handle = static_cast<ClientComputeProgram*>(program);
+    if (handle == nullptr)
+        return;
+    if (!m_Serializing)
+    {
+        if (handle->real != nullptr && m_Device != nullptr)
+            m_Device->ResolveComputeProgramResources(handle->real, resources);
+        return;
+    }
+    // The device fills the caller's memory: a list could not keep it.
+    MarkContext();
+    WriteCommandId(10152);
+    GfxWriteRecord(*m_CurrentStream, GfxResolveComputeResourcesPayload{handle, resources});
+    Submit();
+    WaitForWorker();
+}
+
+bool GfxDeviceClient::FindConstantBuffers(const char* function, int32_t count, const int32_t* ids,
+                                          ClientComputeConstantBuffer** records, bool known)
+{
+    if (count > kGfxMaxComputeHandles)
+    {
+        VELTO_LOG_ERROR("GfxDeviceClient::%s(): %d constant buffers at once; at most %d are handled", function, count,
+                        kGfxMaxComputeHandles);
+        return false;
+    }
+    for (int32_t i = 0; i < count; ++i)
+    {
+        auto found = m_ConstantBuffers.find(ids[i]);
+        records[i] = found != m_ConstantBuffers.end() ? found->second : nullptr;
+        if (known && records[i] == nullptr)
+        {
+            VELTO_LOG_ERROR("GfxDeviceClient::%s(): constant buffer %d was not made by this device", function, ids[i]);
+            return false;
+        }
+    }
+    return true;
+}
+
+void GfxDeviceClient::CreateComputeConstantBuffers(int32_t count, const uint32_t* sizes, int32_t* outIDs)
+{
+    if (count <= 0 || outIDs == nullptr)
+        return;
+    if (count > kGfxMaxComputeHandles)
+    {
+        VELTO_LOG_ERROR("GfxDeviceClient::CreateComputeConstantBuffers(): %d constant buffers at once; at most %d are "
+                        "handled",
+                        count, kGfxMaxComputeHandles);
+        for (int32_t i = 0; i < count; ++i)
+            outIDs[i] = 0;
+        return;
+    }
+    // A replayed list would make the buffers again into the same records.
+    MarkContext();
+    ClientComputeConstantBuffer* records[kGfxMaxComputeHandles] = {};
+    for (int32_t i = 0; i < count; ++i)
+    {
+        records[i] = VELTO_NEW(ClientComputeConstantBuffer, kMemGfxThread);
+        records[i]->size = sizes != nullptr ? sizes[i] : 0;
+        // Ids stay positive and unused ones are taken, also after a wrap.
+        while (m_NextConstantBufferID <= 0 || m_ConstantBuffers.count(m_NextConstantBufferID) != 0)
+            m_NextConstantBufferID = m_NextConstantBufferID <= 0 ? 1 : m_NextConstantBufferID + 1;
+        outIDs[i] = m_NextConstantBufferID++;
+        m_ConstantBuffers[outIDs[i]] = records[i];
+    }
+    if (!m_Serializing)
+    {
+        if (m_Device == nullptr)
+            return;
+        uint32_t realSizes[kGfxMaxComputeHandles] = {};
+        int32_t realIDs[kGfxMaxComputeHandles] = {};
+        for (int32_t i = 0; i < count; ++i)
+            realSizes[i] = records[i]->size;
+        m_Device->CreateComputeConstantBuffers(count, realSizes, realIDs);
+        for (int32_t i = 0; i < count; ++i)
+            records[i]->real = realIDs[i];
+        return;
+    }
+    WriteCommandId(10153);
+    m_CurrentStream->WriteValueType<int32_t>(count);
+    for (int32_t i = 0; i < count; ++i)
+        m_CurrentStream->WriteValueType<void*>(records[i]);
+}
+
+void GfxDeviceClient::DestroyComputeConstantBuffers(int32_t count, int32_t* ids)
+{
+    if (count <= 0 || ids == nullptr)
+        return;
+    ClientComputeConstantBuffer* records[kGfxMaxComputeHandles] = {};
+    if (!FindConstantBuffers("DestroyComputeConstantBuffers", count, ids, records, false))
+        return;
+    MarkContext();
+    for (int32_t i = 0; i < count; ++i)
+    {
+        if (records[i] != nullptr)
+            m_ConstantBuffers.erase(ids[i]);
+        ids[i] = 0;
+    }
+    if (!m_Serializing)
+    {
+        int32_t realIDs[kGfxMaxComputeHandles] = {};
+        int32_t made = 0;
+        for (int32_t i = 0; i < count; ++i)
+        {
+            if (records[i] == nullptr)
+                continue;
+            realIDs[made++] = records[i]->real;
+            VELTO_DELETE(records[i], kMemGfxThread);
+        }
+        if (made != 0 && m_Device != nullptr)
+            m_Device->DestroyComputeConstantBuffers(made, realIDs);
+        return;
+    }
+    WriteCommandId(10154);
+    m_CurrentStream->WriteValueType<int32_t>(count);
+    for (int32_t i = 0; i < count; ++i)
+        m_CurrentStream->WriteValueType<void*>(records[i]);
+}
+
+void GfxDeviceClient::DestroyComputeBuffer(int32_t id)
+{
+    if (id == 0)
+        return;
+    VELTO_CLIENT_EMIT(DestroyComputeBuffer, id);
+}
+
+void GfxDeviceClient::UpdateComputeConstantBuffers(int32_t count, int32_t* ids, uint32_t dirtyMask, const uint8_t* data)
+{
+    if (count <= 0 || ids == nullptr)
+        return;
+    ClientComputeConstantBuffer* records[kGfxMaxComputeHandles] = {};
+    if (!FindConstantBuffers("UpdateComputeConstantBuffers", count, ids, records, true))
+        return;
+    uint64_t size = 0;
+    for (int32_t i = 0; i < count; ++i)
+        size += records[i]->size;
+    if (data == nullptr)
+        size = 0;
+    if (!GfxClientDataFits("UpdateComputeConstantBuffers", size))
+        return;
+    if (!m_Serializing)
+    {
+        if (m_Device == nullptr)
+            return;
+        int32_t realIDs[kGfxMaxComputeHandles] = {};
+        for (int32_t i = 0; i < count; ++i)
+            realIDs[i] = records[i]->real;
+        m_Device->UpdateComputeConstantBuffers(count, realIDs, dirtyMask, data);
+        return;
+    }
+    WriteCommandId(10157);
+    m_CurrentStream->WriteValueType<int32_t>(count);
+    m_CurrentStream->WriteValueType<uint32_t>(dirtyMask);
+    for (int32_t i = 0; i < count; ++i)
+        m_CurrentStream->WriteValueType<void*>(records[i]);
+    m_CurrentStream->WriteValueType<uint64_t>(size);
+    // Always in pieces, also into a display list.
+    WriteLargeData(data, static_cast<uint32_t>(size));
+    Submit();
+}
+
+void GfxDeviceClient::UpdateComputeResources(int32_t textureCount, const int32_t* textures, int32_t bufferCount,
+                                             const int32_t* buffers)
+{
+    textureCount = textures != nullptr ? std::max(textureCount, 0) : 0;
+    bufferCount = buffers != nullptr ? std::max(bufferCount, 0) : 0;
+    // The render thread binds into arrays of 16 each.
+    if (textureCount > kGfxMaxComputeHandles || bufferCount > kGfxMaxComputeHandles)
+    {
+        VELTO_LOG_ERROR("GfxDeviceClient::UpdateComputeResources(): %d textures and %d buffers; at most %d of each "
+                        "are handled",
+                        textureCount, bufferCount, kGfxMaxComputeHandles);
+        return;
+    }
+    if (!m_Serializing)
+    {
+        if (m_Device != nullptr)
+            m_Device->UpdateComputeResources(textureCount, textures, bufferCount, buffers);
+        return;
+    }
+    WriteCommandId(10159);
+    m_CurrentStream->WriteValueType<int32_t>(textureCount);
+    for (int32_t i = 0; i < textureCount; ++i)
+        m_CurrentStream->WriteValueType<int32_t>(textures[i]);
+    m_CurrentStream->WriteValueType<int32_t>(bufferCount);
+    for (int32_t i = 0; i < bufferCount; ++i)
+        m_CurrentStream->WriteValueType<int32_t>(buffers[i]);
+}
+
+void GfxDeviceClient::SetComputeProgram(void* program)
+{
+    auto* handle = static_cast<ClientComputeProgram*>(program);
+    if (handle == nullptr)
+        return;
+    if (!m_Serializing)
+    {
+        if (handle->real != nullptr && m_Device != nullptr)
+            m_Device->SetComputeProgram(handle->real);
+        return;
+    }
+    WriteCommandId(10158);
+    m_CurrentStream->WriteValueType<void*>(handle);
+}
+
+void GfxDeviceClient::DispatchComputeProgram(void* program, uint32_t x, uint32_t y, uint32_t z)
+{
+    auto* handle = static_cast<ClientComputeProgram*>(program);
+    if (handle == nullptr)
+        return;
+    if (!m_Serializing)
+    {
+        if (handle->real != nullptr && m_Device != nullptr)
+            m_Device->DispatchComputeProgram(handle->real, x, y, z);
+        return;
+    }
+    WriteCommandId(10160);
+    m_CurrentStream->WriteValueType<void*>(handle);
+    m_CurrentStream->WriteValueType<uint32_t>(x);
+    m_CurrentStream->WriteValueType<uint32_t>(y);
+    m_CurrentStream->WriteValueType<uint32_t>(z);
+}
+
+void GfxDeviceClient::DispatchComputeProgramIndirect(void* program, int32_t bufferID, uint32_t offset)
+{
+    auto* handle = static_cast<ClientComputeProgram*>(program);
+    if (handle == nullptr)
+        return;
+    if (!m_Serializing)
+    {
+        if (handle->real != nullptr && m_Device != nullptr)
+            m_Device->DispatchComputeProgramIndirect(handle->real, bufferID, offset);
+        return;
+    }
+    WriteCommandId(10161);
+    m_CurrentStream->WriteValueType<void*>(handle);
+    m_CurrentStream->WriteValueType<int32_t>(bufferID);
+    m_CurrentStream->WriteValueType<uint32_t>(offset);
 }
 
 // ---- GPU skinning ----

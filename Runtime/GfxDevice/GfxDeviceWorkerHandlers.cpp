@@ -620,3 +620,195 @@ void GfxDeviceWorker::HandleSkinOnGpu(ThreadedStreamBuffer& stream)
     info.destination = GfxTranslateRecord(*m_Device, info.destination);
     m_Device->SkinOnGpu(&info);
 }
+
+// The real device runs the writer steps: each job's locks use the real
+// buffers of the record copied at the call, and the job function is handed
+// the caller's own record, as on the device itself.
+void GfxDeviceWorker::HandleScheduleGeometryJobs(ThreadedStreamBuffer& stream)
+{
+    const auto header = ReadRecord<GfxScheduleGeometryJobsPayload>(stream);
+    for (int32_t i = 0; i < header.count; ++i)
+    {
+        GeometryJob lock = ReadRecord<GeometryJob>(stream);
+        // The client publishes the records one by one: make room for the next.
+        stream.ReleaseReads();
+        if (header.function == nullptr || header.jobs == nullptr)
+            continue;
+        lock.vertexBuffer = GfxTranslateRecord(*m_Device, lock.vertexBuffer);
+        lock.indexBuffer = GfxTranslateRecord(*m_Device, lock.indexBuffer);
+        m_Device->ScheduleGeometryJobLocking(header.function, &header.jobs[i], lock);
+    }
+}
+
+void GfxDeviceWorker::HandleEndGeometryJob(ThreadedStreamBuffer& stream)
+{
+    m_Device->EndGeometryJob(stream.ReadValueType<uint32_t>() & 0xFFFFFFu);
+}
+
+void GfxDeviceWorker::HandleEndAllGeometryJobs(ThreadedStreamBuffer&)
+{
+    m_Device->EndAllGeometryJobs();
+}
+
+namespace
+{
+void* GfxWorkerComputeProgram(void* handle)
+{
+    return handle != nullptr ? static_cast<ClientComputeProgram*>(handle)->real : nullptr;
+}
+
+// The handles of a constant-buffer command; false (logged, the handles
+// consumed) for more than the arrays hold.
+bool GfxWorkerReadConstantBuffers(ThreadedStreamBuffer& stream, const char* command, int32_t count,
+                                  ClientComputeConstantBuffer** records)
+{
+    for (int32_t i = 0; i < count; ++i)
+    {
+        auto* record = stream.ReadValueType<ClientComputeConstantBuffer*>();
+        if (i < kGfxMaxComputeHandles)
+            records[i] = record;
+    }
+    if (count <= kGfxMaxComputeHandles)
+        return true;
+    VELTO_LOG_ERROR("GfxDeviceWorker: %s with %d constant buffers; at most %d are handled", command, count,
+                    kGfxMaxComputeHandles);
+    return false;
+}
+} // namespace
+
+void GfxDeviceWorker::HandleCreateComputeProgram(ThreadedStreamBuffer& stream)
+{
+    auto* handle = static_cast<ClientComputeProgram*>(stream.ReadValueType<void*>());
+    const uint64_t size = stream.ReadValueType<uint64_t>();
+    m_Scratch.resize(static_cast<size_t>(size));
+    stream.ReadLargeData(m_Scratch.data(), static_cast<uint32_t>(size), 4, kGfxLargeDataPiece);
+    void* real = m_Device->CreateComputeProgram(size != 0 ? m_Scratch.data() : nullptr, static_cast<size_t>(size));
+    if (handle != nullptr)
+        handle->real = real;
+    EmptyScratch();
+}
+
+void GfxDeviceWorker::HandleDestroyComputeProgram(ThreadedStreamBuffer& stream)
+{
+    auto* handle = static_cast<ClientComputeProgram*>(stream.ReadValueType<void*>());
+    if (handle == nullptr)
+        return;
+    if (handle->real != nullptr)
+        m_Device->DestroyComputeProgram(handle->real);
+    VELTO_DELETE(handle, kMemGfxThread);
+}
+
+void GfxDeviceWorker::HandleResolveComputeProgramResources(ThreadedStreamBuffer& stream)
+{
+    const auto h = ReadRecord<GfxResolveComputeResourcesPayload>(stream);
+    if (void* real = GfxWorkerComputeProgram(h.program))
+        m_Device->ResolveComputeProgramResources(real, h.resources);
+}
+
+void GfxDeviceWorker::HandleCreateComputeConstantBuffers(ThreadedStreamBuffer& stream)
+{
+    const int32_t count = std::max(stream.ReadValueType<int32_t>(), 0);
+    ClientComputeConstantBuffer* records[kGfxMaxComputeHandles] = {};
+    if (!GfxWorkerReadConstantBuffers(stream, "CreateComputeConstantBuffers", count, records))
+        return;
+    uint32_t sizes[kGfxMaxComputeHandles] = {};
+    int32_t ids[kGfxMaxComputeHandles] = {};
+    for (int32_t i = 0; i < count; ++i)
+        sizes[i] = records[i] != nullptr ? records[i]->size : 0;
+    m_Device->CreateComputeConstantBuffers(count, sizes, ids);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        if (records[i] != nullptr)
+            records[i]->real = ids[i];
+    }
+}
+
+void GfxDeviceWorker::HandleDestroyComputeConstantBuffers(ThreadedStreamBuffer& stream)
+{
+    const int32_t count = std::max(stream.ReadValueType<int32_t>(), 0);
+    ClientComputeConstantBuffer* records[kGfxMaxComputeHandles] = {};
+    if (!GfxWorkerReadConstantBuffers(stream, "DestroyComputeConstantBuffers", count, records))
+        return;
+    int32_t ids[kGfxMaxComputeHandles] = {};
+    int32_t made = 0;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        if (records[i] == nullptr)
+            continue;
+        ids[made++] = records[i]->real;
+        VELTO_DELETE(records[i], kMemGfxThread);
+    }
+    if (made != 0)
+        m_Device->DestroyComputeConstantBuffers(made, ids);
+}
+
+void GfxDeviceWorker::HandleUpdateComputeConstantBuffers(ThreadedStreamBuffer& stream)
+{
+    const int32_t count = std::max(stream.ReadValueType<int32_t>(), 0);
+    const uint32_t dirtyMask = stream.ReadValueType<uint32_t>();
+    ClientComputeConstantBuffer* records[kGfxMaxComputeHandles] = {};
+    const bool fits = GfxWorkerReadConstantBuffers(stream, "UpdateComputeConstantBuffers", count, records);
+    const uint64_t size = stream.ReadValueType<uint64_t>();
+    // Consumed whatever happens, so the next command decodes.
+    m_Scratch.resize(static_cast<size_t>(size));
+    stream.ReadLargeData(m_Scratch.data(), static_cast<uint32_t>(size), 4, kGfxLargeDataPiece);
+    if (fits)
+    {
+        int32_t ids[kGfxMaxComputeHandles] = {};
+        for (int32_t i = 0; i < count; ++i)
+            ids[i] = records[i] != nullptr ? records[i]->real : 0;
+        m_Device->UpdateComputeConstantBuffers(count, ids, dirtyMask, size != 0 ? m_Scratch.data() : nullptr);
+    }
+    EmptyScratch();
+}
+
+void GfxDeviceWorker::HandleUpdateComputeResources(ThreadedStreamBuffer& stream)
+{
+    int32_t lists[2][kGfxMaxComputeHandles] = {};
+    int32_t counts[2] = {};
+    bool fits = true;
+    for (int32_t l = 0; l < 2; ++l)
+    {
+        counts[l] = std::max(stream.ReadValueType<int32_t>(), 0);
+        for (int32_t i = 0; i < counts[l]; ++i)
+        {
+            const int32_t value = stream.ReadValueType<int32_t>();
+            if (i < kGfxMaxComputeHandles)
+                lists[l][i] = value;
+        }
+        fits = fits && counts[l] <= kGfxMaxComputeHandles;
+    }
+    if (!fits)
+    {
+        VELTO_LOG_ERROR("GfxDeviceWorker: UpdateComputeResources with %d textures and %d buffers; at most %d of each "
+                        "are handled",
+                        counts[0], counts[1], kGfxMaxComputeHandles);
+        return;
+    }
+    m_Device->UpdateComputeResources(counts[0], lists[0], counts[1], lists[1]);
+}
+
+void GfxDeviceWorker::HandleSetComputeProgram(ThreadedStreamBuffer& stream)
+{
+    if (void* real = GfxWorkerComputeProgram(stream.ReadValueType<void*>()))
+        m_Device->SetComputeProgram(real);
+}
+
+void GfxDeviceWorker::HandleDispatchComputeProgram(ThreadedStreamBuffer& stream)
+{
+    void* real = GfxWorkerComputeProgram(stream.ReadValueType<void*>());
+    const uint32_t x = stream.ReadValueType<uint32_t>();
+    const uint32_t y = stream.ReadValueType<uint32_t>();
+    const uint32_t z = stream.ReadValueType<uint32_t>();
+    if (real != nullptr)
+        m_Device->DispatchComputeProgram(real, x, y, z);
+}
+
+void GfxDeviceWorker::HandleDispatchComputeProgramIndirect(ThreadedStreamBuffer& stream)
+{
+    void* real = GfxWorkerComputeProgram(stream.ReadValueType<void*>());
+    const int32_t bufferID = stream.ReadValueType<int32_t>();
+    const uint32_t offset = stream.ReadValueType<uint32_t>();
+    if (real != nullptr)
+        m_Device->DispatchComputeProgramIndirect(real, bufferID, offset);
+}

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <random>
 #include <string>
@@ -30,7 +31,22 @@ struct DifferentialRun
     // Checksums of the value streams and sheets that reached the device.
     std::vector<uint64_t> shaderValues;
     std::vector<uint64_t> sheets;
+    // What the compute calls carried, by content.
+    std::vector<std::string> compute;
 };
+
+struct JobSet
+{
+    std::vector<GeometryJob> jobs;
+    std::vector<GeometryJobOutput> outputs;
+};
+
+void DifferentialFillJob(void* data, uint32_t)
+{
+    const auto* job = static_cast<const GeometryJob*>(data);
+    if (job->output->vertexData != nullptr)
+        std::memset(job->output->vertexData, int(0x40 + job->index), job->output->vertexSize);
+}
 
 // Values that depend on the name and a per-call salt only.
 class DifferentialValueSource : public GpuProgramValueSource
@@ -163,9 +179,11 @@ DifferentialRun RunMixedCalls(uint32_t flags, uint32_t seed, int32_t calls)
     layout.channels[0] = {0, 0, 0, 3};
     std::vector<uint8_t> bytes;
     DifferentialPrograms programs;
+    std::vector<void*> computePrograms;
+    std::deque<JobSet> jobSets;
     for (int32_t i = 0; i < calls; ++i)
     {
-        switch (pick(15))
+        switch (pick(16))
         {
         case 0:
         {
@@ -285,12 +303,71 @@ DifferentialRun RunMixedCalls(uint32_t flags, uint32_t seed, int32_t calls)
             break;
         case 12:
         {
-            void* program = client->CreateComputeProgram(nullptr, 0);
-            client->DispatchComputeProgram(program, 1, 2, 3);
-            client->DestroyComputeProgram(program);
+            bytes.assign(pick(6000), static_cast<uint8_t>(pick(256)));
+            void* program = client->CreateComputeProgram(bytes.empty() ? nullptr : bytes.data(), bytes.size());
+            client->SetComputeProgram(program);
+            client->DispatchComputeProgram(program, 1 + pick(4), 2, 3);
+            if (pick(2) != 0)
+                client->DispatchComputeProgramIndirect(program, int32_t(pick(8)), 4 * pick(4));
+            uintptr_t resolved = 0;
+            client->ResolveComputeProgramResources(program, &resolved);
+            if (pick(2) != 0)
+                client->DestroyComputeProgram(program);
+            else
+                computePrograms.push_back(program);
+            const int32_t count = 1 + int32_t(pick(3));
+            uint32_t sizes[3] = {};
+            int32_t ids[3] = {};
+            uint32_t total = 0;
+            for (int32_t c = 0; c < count; ++c)
+                total += sizes[c] = 16 * (1 + pick(4));
+            client->CreateComputeConstantBuffers(count, sizes, ids);
+            bytes.assign(total, static_cast<uint8_t>(pick(256)));
+            client->UpdateComputeConstantBuffers(count, ids, pick(8), bytes.data());
+            int32_t lists[2][4] = {};
+            const int32_t textureCount = int32_t(pick(5));
+            const int32_t bufferCount = int32_t(pick(5));
+            for (int32_t c = 0; c < 4; ++c)
+            {
+                lists[0][c] = int32_t(pick(9));
+                lists[1][c] = int32_t(pick(9));
+            }
+            client->UpdateComputeResources(textureCount, lists[0], bufferCount, lists[1]);
+            client->DestroyComputeConstantBuffers(count, ids);
             client->CreateComputeBuffer(int32_t(pick(8)), 4, 16, 0);
+            client->DestroyComputeBuffer(int32_t(pick(8)));
             break;
         }
+        case 15:
+            if (!buffers.empty())
+            {
+                // The jobs are handed these records, which stay alive for the
+                // run; each job ends before any later call can delete its buffer.
+                const uint32_t count = 1 + pick(3);
+                JobSet& set = jobSets.emplace_back();
+                set.jobs.resize(count);
+                set.outputs.resize(count);
+                for (uint32_t j = 0; j < count; ++j)
+                {
+                    GfxBuffer* buffer = buffers[pick(uint32_t(buffers.size()))];
+                    const size_t size = buffer->GetDesc().size;
+                    GeometryJob& job = set.jobs[j];
+                    job.index = pick(6);
+                    job.output = &set.outputs[j];
+                    job.vertexBuffer = buffer;
+                    job.vertexOffset = pick(uint32_t(size));
+                    job.vertexSize = size - job.vertexOffset;
+                }
+                client->ScheduleGeometryJobs(&DifferentialFillJob, set.jobs.data(), int32_t(count));
+                if (pick(2) != 0)
+                {
+                    for (const GeometryJob& job : set.jobs)
+                        client->EndGeometryJob(job.index);
+                }
+                else
+                    client->EndAllGeometryJobs();
+            }
+            break;
         case 13:
         {
             ShaderPropertySheet sheet;
@@ -327,6 +404,8 @@ DifferentialRun RunMixedCalls(uint32_t flags, uint32_t seed, int32_t calls)
             break;
         }
     }
+    for (void*& program : computePrograms)
+        client->DestroyComputeProgram(program);
     for (GfxBuffer* buffer : buffers)
         client->DeleteBuffer(buffer);
     for (RenderSurfaceBase* surface : surfaces)
@@ -355,6 +434,7 @@ DifferentialRun RunMixedCalls(uint32_t flags, uint32_t seed, int32_t calls)
         run.log.push_back(NormaliseCall(call, names));
     }
     run.uploads = device->UploadChecksums();
+    run.compute = device->ComputeLog();
     for (const auto& stages : device->m_BoundShaders)
     {
         for (const auto& stage : stages)
@@ -384,6 +464,7 @@ TEST_F(GfxDeviceClientDifferentialTest, ThreadedRunReachesTheDeviceAsTheDirectRu
         ASSERT_EQ(direct.uploads, threaded.uploads) << "seed " << seed;
         ASSERT_EQ(direct.shaderValues, threaded.shaderValues) << "seed " << seed;
         ASSERT_EQ(direct.sheets, threaded.sheets) << "seed " << seed;
+        ASSERT_EQ(direct.compute, threaded.compute) << "seed " << seed;
         for (size_t i = 0; i < std::min(direct.log.size(), threaded.log.size()); ++i)
             ASSERT_EQ(direct.log[i], threaded.log[i]) << "seed " << seed << ", call " << i;
         ASSERT_EQ(direct.log.size(), threaded.log.size()) << "seed " << seed;

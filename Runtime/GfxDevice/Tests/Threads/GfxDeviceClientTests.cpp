@@ -237,6 +237,33 @@ TEST_P(GfxDeviceClientEncodingTest, WritesTheBytesOfTheProtocol)
 INSTANTIATE_TEST_SUITE_P(GfxDevice, GfxDeviceClientEncodingTest, testing::ValuesIn(kEncodingCases),
                          [](const auto& param) { return std::string(param.param.name); });
 
+// Inside a recording the same 1-byte update is inline: the list is replayed
+// from memory, not streamed in pieces.
+TEST_F(GfxDeviceClientTest, OneByteUpdateWhileRecordingIsInline)
+{
+    GfxDeviceClient* client = ThreadTestMakeClient(17);
+    GfxBuffer* buffer = client->CreateBuffer(GfxBufferDesc{1, kGfxBufferVertex, 0, 0}, nullptr, 0);
+    ASSERT_TRUE(client->BeginDisplayListRecording());
+    ThreadedStreamBuffer& stream = *client->GetCurrentStream();
+    const uint32_t start = stream.GetWritePosition();
+    ASSERT_EQ(start % 8, 0u);
+    static const uint8_t kByte = 0xAB;
+    client->UpdateBuffer(buffer, &kByte, 0);
+    std::vector<uint32_t> words((stream.GetWritePosition() - start) / 4);
+    std::memcpy(words.data(), static_cast<const uint8_t*>(stream.GetBuffer()) + start, words.size() * 4);
+    // id, pad, p64, mode, has data, the byte in its own cell
+    const std::vector<uint32_t> expected = {10109, 0, 0, 0, 0, 1, 0xAB};
+    const std::vector<uint32_t> masks = {0xFFFFFFFFu, 0, 0, 0, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFu};
+    ASSERT_EQ(words.size(), expected.size());
+    for (size_t i = 0; i < words.size(); ++i)
+        EXPECT_EQ(words[i] & masks[i], expected[i]) << "word " << i;
+    ThreadedDisplayList* list = nullptr;
+    ASSERT_TRUE(client->EndDisplayListRecording(list, nullptr));
+    list->Release();
+    client->DeleteBuffer(buffer);
+    ThreadTestDestroy(client);
+}
+
 TEST_F(GfxDeviceClientTest, LargeTextureStreamsThroughTheRingWithItsChecksum)
 {
     GfxDeviceClient* client = ThreadTestMakeClient(1);
@@ -592,11 +619,27 @@ TEST_F(GfxDeviceClientTest, FrameStatisticsLeaveOutTheTimeEachSideWaitedOnTheStr
 
 namespace
 {
-std::atomic<GfxBuffer*> g_JobBuffers[2];
+std::atomic<void*> g_JobRecords[2];
 
-TEST_F(GfxDeviceClientTest, GeometryJobsWriteTheRealBuffersAndLeaveTheCallersRecords)
+void FillJobRange(void* data, uint32_t)
 {
-    GfxDeviceClient* client = ThreadTestMakeClient(1);
+    auto* job = static_cast<GeometryJob*>(data);
+    g_JobRecords[(job->index - 3) & 1] = job;
+    std::memset(job->output->vertexData, int(0xA0 + job->index), job->output->vertexSize);
+}
+
+class GfxDeviceClientGeometryJobTest : public GfxDeviceClientTest, public testing::WithParamInterface<uint32_t>
+{
+};
+
+// The jobs lock the real buffers, yet each is handed the caller's own record
+// (a caller may keep it inside a larger object of its own), which still names
+// the client's buffer; a job index scheduled again while pending is ended
+// first, so its lock is not lost.
+TEST_P(GfxDeviceClientGeometryJobTest, JobsLockTheRealBuffersAndAreHandedTheCallersRecords)
+{
+    GfxDeviceClient* client = ThreadTestMakeClient(GetParam());
+    ThreadTestDevice* device = ThreadTestLastDevice();
     GfxBuffer* buffer = client->CreateBuffer(GfxBufferDesc{64, kGfxBufferVertex, 0, 0}, nullptr, 0);
     client->FinishCommands();
     GfxBuffer* real = static_cast<ThreadedBuffer*>(buffer)->m_Real;
@@ -610,37 +653,99 @@ TEST_F(GfxDeviceClientTest, GeometryJobsWriteTheRealBuffersAndLeaveTheCallersRec
         jobs[i].vertexBuffer = buffer;
         jobs[i].vertexOffset = 16 * i;
         jobs[i].vertexSize = 8;
-        g_JobBuffers[i] = nullptr;
+        g_JobRecords[i] = nullptr;
     }
-    client->ScheduleGeometryJobs(
-        [](void* data, uint32_t)
-        {
-            auto* job = static_cast<GeometryJob*>(data);
-            g_JobBuffers[job->index - 3] = job->vertexBuffer;
-            std::memset(job->output->vertexData, int(0xA0 + job->index), job->output->vertexSize);
-        },
-        jobs, 2);
-    // The caller's array still names the client's buffer; the jobs were
-    // handed records with the real one.
+    client->ScheduleGeometryJobs(&FillJobRange, jobs, 2);
     EXPECT_EQ(jobs[0].vertexBuffer, buffer);
     EXPECT_EQ(jobs[1].vertexBuffer, buffer);
     client->EndAllGeometryJobs();
-    EXPECT_EQ(g_JobBuffers[0].load(), real);
-    EXPECT_EQ(g_JobBuffers[1].load(), real);
+    client->FinishCommands();
+    EXPECT_EQ(g_JobRecords[0].load(), &jobs[0]);
+    EXPECT_EQ(g_JobRecords[1].load(), &jobs[1]);
     const auto& host = *static_cast<RecordingGfxBuffer*>(real);
     EXPECT_EQ(host.m_Data[0], 0xA3);
     EXPECT_EQ(host.m_Data[16], 0xA4);
     EXPECT_EQ(host.m_Data[8], 0);
-    // The same buffer scheduled again from the caller's unchanged array.
-    client->ScheduleGeometryJobs(
-        [](void* data, uint32_t)
-        {
-            auto* job = static_cast<GeometryJob*>(data);
-            std::memset(job->output->vertexData, 0x5A, job->output->vertexSize);
-        },
-        jobs, 1);
+    for (const RecordedGfxCall& call : device->CallsOf(RecordingGfxDevice::kSlot_BeginBufferWrite))
+        EXPECT_EQ(call.arguments.at(0), RecordingArgumentText(static_cast<const void*>(real)));
+
+    // Index 3 twice without an end between: both locks end.
+    device->ClearCalls();
+    client->ScheduleGeometryJobs(&FillJobRange, jobs, 1);
+    jobs[0].index = 3 + 0x1000000; // the bits above the low 24 are not the index
+    client->ScheduleGeometryJobs(&FillJobRange, jobs, 1);
     client->EndGeometryJob(3);
-    EXPECT_EQ(host.m_Data[0], 0x5A);
+    client->FinishCommands();
+    EXPECT_EQ(device->CountOf(RecordingGfxDevice::kSlot_BeginBufferWrite), 2u);
+    EXPECT_EQ(device->CountOf(RecordingGfxDevice::kSlot_EndBufferWrite), 2u);
+    // An index that is not pending any more sends and ends nothing.
+    const uint32_t written = client->GetCommandStream()->GetWritePosition();
+    client->EndGeometryJob(3);
+    client->EndGeometryJob(77);
+    EXPECT_EQ(client->GetCommandStream()->GetWritePosition(), written);
+    client->FinishCommands();
+    EXPECT_EQ(device->CountOf(RecordingGfxDevice::kSlot_EndBufferWrite), 2u);
+    client->DeleteBuffer(buffer);
+    ThreadTestDestroy(client);
+}
+INSTANTIATE_TEST_SUITE_P(GfxDevice, GfxDeviceClientGeometryJobTest, testing::Values(0u, 1u));
+
+// A job scheduled while a display list records runs once, at once: the list
+// is kept and its replays do not lock the buffer again.
+TEST_F(GfxDeviceClientTest, GeometryJobsWhileRecordingRunOnceOutsideTheList)
+{
+    GfxDeviceClient* client = ThreadTestMakeClient(1);
+    ThreadTestDevice* device = ThreadTestLastDevice();
+    GfxBuffer* buffer = client->CreateBuffer(GfxBufferDesc{16, kGfxBufferVertex, 0, 0}, nullptr, 0);
+    client->FinishCommands();
+    GeometryJobOutput output;
+    GeometryJob job;
+    job.index = 3;
+    job.output = &output;
+    job.vertexBuffer = buffer;
+    job.vertexSize = 4;
+    ASSERT_TRUE(client->BeginDisplayListRecording());
+    client->DisableScissor();
+    client->ScheduleGeometryJobs(&FillJobRange, &job, 1);
+    client->EndGeometryJob(3);
+    ThreadedDisplayList* list = nullptr;
+    ASSERT_TRUE(client->EndDisplayListRecording(list, nullptr));
+    list->Call(nullptr);
+    list->Call(nullptr);
+    client->FinishCommands();
+    EXPECT_EQ(device->CountOf(RecordingGfxDevice::kSlot_DisableScissor), 3u);
+    EXPECT_EQ(device->CountOf(RecordingGfxDevice::kSlot_BeginBufferWrite), 1u);
+    EXPECT_EQ(device->CountOf(RecordingGfxDevice::kSlot_EndBufferWrite), 1u);
+    EXPECT_EQ(static_cast<RecordingGfxBuffer*>(static_cast<ThreadedBuffer*>(buffer)->m_Real)->m_Data[0], 0xA3);
+    list->Release();
+    client->DeleteBuffer(buffer);
+    ThreadTestDestroy(client);
+}
+
+// Geometry jobs keep their place in the stream while the main thread holds
+// the context: the render thread locks the buffers after it took it back.
+TEST_F(GfxDeviceClientTest, GeometryJobsInAnOwnershipWindowAreStreamed)
+{
+    GfxDeviceClient* client = ThreadTestMakeClient(1);
+    ThreadTestDevice* device = ThreadTestLastDevice();
+    GfxBuffer* buffer = client->CreateBuffer(GfxBufferDesc{16, kGfxBufferVertex, 0, 0}, nullptr, 0);
+    client->FinishCommands();
+    device->ClearCalls();
+    GeometryJobOutput output;
+    GeometryJob job;
+    job.index = 3;
+    job.output = &output;
+    job.vertexBuffer = buffer;
+    job.vertexSize = 4;
+    client->AcquireThreadOwnership();
+    client->ScheduleGeometryJobs(&FillJobRange, &job, 1);
+    client->EndGeometryJob(3);
+    EXPECT_EQ(device->CountOf(RecordingGfxDevice::kSlot_BeginBufferWrite), 0u);
+    client->ReleaseThreadOwnership();
+    client->FinishCommands();
+    EXPECT_EQ(device->CountOf(RecordingGfxDevice::kSlot_BeginBufferWrite), 1u);
+    EXPECT_EQ(device->CountOf(RecordingGfxDevice::kSlot_EndBufferWrite), 1u);
+    EXPECT_EQ(static_cast<RecordingGfxBuffer*>(static_cast<ThreadedBuffer*>(buffer)->m_Real)->m_Data[0], 0xA3);
     client->DeleteBuffer(buffer);
     ThreadTestDestroy(client);
 }
@@ -781,6 +886,121 @@ TEST_F(GfxDeviceClientTest, DynamicGeometryJobsFillTheClientsChunkThatTheCallerD
     EXPECT_EQ(bytes[35], 0x30);
     EXPECT_EQ(bytes[36], 0x31);
     EXPECT_EQ(bytes[83], 0x31);
+    ThreadTestDestroy(client);
+}
+} // namespace
+
+namespace
+{
+class GfxDeviceClientComputeTest : public GfxDeviceClientTest, public testing::WithParamInterface<uint32_t>
+{
+};
+
+// Programs and constant buffers are the client's handles at once; every use
+// reaches the device with the real object, the code and the constants arrive
+// whole, and the destroy calls clear what the caller holds.
+TEST_P(GfxDeviceClientComputeTest, HandlesAreAnsweredAtOnceAndReachTheDeviceAsTheRealObjects)
+{
+    GfxDeviceClient* client = ThreadTestMakeClient(GetParam());
+    ThreadTestDevice* device = ThreadTestLastDevice();
+    client->FinishCommands();
+    device->ClearCalls();
+    std::vector<uint8_t> code(5000);
+    for (size_t i = 0; i < code.size(); ++i)
+        code[i] = static_cast<uint8_t>(i * 13);
+    void* program = client->CreateComputeProgram(code.data(), code.size());
+    ASSERT_NE(program, nullptr);
+    EXPECT_NE(program, reinterpret_cast<void*>(uintptr_t(0x10000)));
+    client->SetComputeProgram(program);
+    client->DispatchComputeProgram(program, 1, 2, 3);
+    client->DispatchComputeProgramIndirect(program, 7, 16);
+    // A waiting call: the device filled the caller's memory before it returned.
+    uintptr_t resolved = 0;
+    client->ResolveComputeProgramResources(program, &resolved);
+    EXPECT_EQ(resolved, 1u);
+    int32_t ids[2] = {};
+    const uint32_t sizes[2] = {16, 32};
+    client->CreateComputeConstantBuffers(2, sizes, ids);
+    EXPECT_GT(ids[0], 0);
+    EXPECT_GT(ids[1], 0);
+    EXPECT_NE(ids[0], ids[1]);
+    uint8_t constants[48];
+    for (size_t i = 0; i < sizeof(constants); ++i)
+        constants[i] = static_cast<uint8_t>(200 - i);
+    client->UpdateComputeConstantBuffers(2, ids, 3, constants);
+    const int32_t textures[2] = {4, 5};
+    const int32_t buffers[1] = {9};
+    client->UpdateComputeResources(2, textures, 1, buffers);
+    client->DestroyComputeConstantBuffers(2, ids);
+    EXPECT_EQ(ids[0], 0);
+    EXPECT_EQ(ids[1], 0);
+    client->DestroyComputeProgram(program);
+    EXPECT_EQ(program, nullptr);
+    client->FinishCommands();
+
+    const std::string real = RecordingArgumentText(reinterpret_cast<const void*>(uintptr_t(0x10000)));
+    for (int32_t slot : {RecordingGfxDevice::kSlot_SetComputeProgram, RecordingGfxDevice::kSlot_DispatchComputeProgram,
+                         RecordingGfxDevice::kSlot_DispatchComputeProgramIndirect})
+    {
+        const std::vector<RecordedGfxCall> calls = device->CallsOf(slot);
+        ASSERT_EQ(calls.size(), 1u) << slot;
+        EXPECT_EQ(calls[0].arguments.at(0), real) << slot;
+    }
+    EXPECT_EQ(device->CallsOf(RecordingGfxDevice::kSlot_DispatchComputeProgram)[0].arguments,
+              (std::vector<std::string>{real, "1", "2", "3"}));
+    EXPECT_EQ(device->CallsOf(RecordingGfxDevice::kSlot_DispatchComputeProgramIndirect)[0].arguments,
+              (std::vector<std::string>{real, "7", "16"}));
+    const std::vector<std::string> expected = {
+        "program " + std::to_string(ThreadTestChecksum(code.data(), code.size())),
+        "constants 100:16 101:32",
+        "update 100 101 mask 3 data " + std::to_string(ThreadTestChecksum(constants, sizeof(constants))),
+        "resources t4 t5 b9",
+        "destroy constants 100 101",
+        "destroy 1",
+    };
+    EXPECT_EQ(device->ComputeLog(), expected);
+    // Encoded, not run on the main thread with the context borrowed.
+    EXPECT_EQ(device->CountOf(RecordingGfxDevice::kSlot_AcquireThreadOwnership), 0u);
+    ThreadTestDestroy(client);
+}
+INSTANTIATE_TEST_SUITE_P(GfxDevice, GfxDeviceClientComputeTest, testing::Values(0u, 1u));
+
+// Null handles, an empty update, buffer 0, more than 16 handles and an id the
+// client did not hand out send nothing and reach nothing; the last two are
+// reported.
+TEST_F(GfxDeviceClientTest, ComputeCallsWithoutAnythingToDoWriteNothing)
+{
+    GfxDeviceClient* client = ThreadTestMakeClient(17);
+    ThreadTestDevice* device = ThreadTestLastDevice();
+    const uint32_t written = client->GetCommandStream()->GetWritePosition();
+    ScopedLogCapture log;
+    void* none = nullptr;
+    uintptr_t resolved = 0;
+    uint8_t data[64] = {};
+    client->SetComputeProgram(nullptr);
+    client->DispatchComputeProgram(nullptr, 1, 1, 1);
+    client->DispatchComputeProgramIndirect(nullptr, 1, 0);
+    client->ResolveComputeProgramResources(nullptr, &resolved);
+    client->DestroyComputeProgram(none);
+    client->DestroyComputeBuffer(0);
+    int32_t one[1] = {555};
+    client->UpdateComputeConstantBuffers(0, one, 1, data);
+    client->UpdateComputeConstantBuffers(1, one, 1, data);
+    int32_t many[17];
+    const uint32_t sizes[17] = {};
+    std::fill(std::begin(many), std::end(many), -1);
+    client->CreateComputeConstantBuffers(17, sizes, many);
+    EXPECT_TRUE(std::all_of(std::begin(many), std::end(many), [](int32_t id) { return id == 0; }));
+    const int32_t textures[17] = {};
+    client->UpdateComputeResources(17, textures, 0, nullptr);
+    EXPECT_EQ(client->GetCommandStream()->GetWritePosition(), written);
+    EXPECT_EQ(log.Errors().size(), 3u);
+    EXPECT_TRUE(log.Contains(
+        "GfxDeviceClient::UpdateComputeConstantBuffers(): constant buffer 555 was not made by this device"));
+    client->FinishCommands();
+    for (int32_t slot = RecordingGfxDevice::kSlot_CreateComputeProgram;
+         slot <= RecordingGfxDevice::kSlot_DispatchComputeProgramIndirect; ++slot)
+        EXPECT_EQ(device->CountOf(slot), 0u) << slot;
     ThreadTestDestroy(client);
 }
 } // namespace

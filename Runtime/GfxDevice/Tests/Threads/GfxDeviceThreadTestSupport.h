@@ -5,6 +5,8 @@
 // between the direct and the threaded path).
 #include <atomic>
 #include <cstdint>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -111,6 +113,85 @@ public:
         m_Skinning.push_back(*static_cast<const GpuSkinningInfo*>(skinInfo));
     }
     std::vector<GpuSkinningInfo> m_Skinning;
+
+    // Compute: programs are addresses never handed out twice, constant
+    // buffers ids counted from 100, and what the calls carried is noted by
+    // content (the threaded path hands over copies).
+    void* CreateComputeProgram(const uint8_t* code, size_t size) override
+    {
+        RecordingGfxDevice::CreateComputeProgram(code, size);
+        NoteCompute("program " + std::to_string(code != nullptr ? ThreadTestChecksum(code, size) : 0));
+        return reinterpret_cast<void*>(uintptr_t(0x10000) * ++m_ProgramsMade);
+    }
+    void DestroyComputeProgram(void*& program) override
+    {
+        RecordingGfxDevice::DestroyComputeProgram(program);
+        NoteCompute("destroy " + std::to_string(reinterpret_cast<uintptr_t>(program) / 0x10000));
+        program = nullptr;
+    }
+    void ResolveComputeProgramResources(void* program, void* resources) override
+    {
+        RecordingGfxDevice::ResolveComputeProgramResources(program, resources);
+        if (resources != nullptr)
+            *static_cast<uintptr_t*>(resources) = reinterpret_cast<uintptr_t>(program) / 0x10000;
+    }
+    void CreateComputeConstantBuffers(int32_t count, const uint32_t* sizes, int32_t* outIDs) override
+    {
+        RecordingGfxDevice::CreateComputeConstantBuffers(count, sizes, outIDs);
+        std::string text = "constants";
+        for (int32_t i = 0; i < count; ++i)
+        {
+            outIDs[i] = 100 + static_cast<int32_t>(m_ConstantSizes.size());
+            m_ConstantSizes[outIDs[i]] = sizes[i];
+            text += " " + std::to_string(outIDs[i]) + ":" + std::to_string(sizes[i]);
+        }
+        NoteCompute(text);
+    }
+    void DestroyComputeConstantBuffers(int32_t count, int32_t* ids) override
+    {
+        RecordingGfxDevice::DestroyComputeConstantBuffers(count, ids);
+        std::string text = "destroy constants";
+        for (int32_t i = 0; i < count; ++i)
+            text += " " + std::to_string(ids[i]);
+        NoteCompute(text);
+    }
+    void UpdateComputeConstantBuffers(int32_t count, int32_t* ids, uint32_t dirtyMask, const uint8_t* data) override
+    {
+        RecordingGfxDevice::UpdateComputeConstantBuffers(count, ids, dirtyMask, data);
+        std::string text = "update";
+        size_t size = 0;
+        for (int32_t i = 0; i < count; ++i)
+        {
+            text += " " + std::to_string(ids[i]);
+            size += m_ConstantSizes[ids[i]];
+        }
+        NoteCompute(text + " mask " + std::to_string(dirtyMask) + " data " +
+                    std::to_string(data != nullptr ? ThreadTestChecksum(data, size) : 0));
+    }
+    void UpdateComputeResources(int32_t textureCount, const int32_t* textures, int32_t bufferCount,
+                                const int32_t* buffers) override
+    {
+        RecordingGfxDevice::UpdateComputeResources(textureCount, textures, bufferCount, buffers);
+        std::string text = "resources";
+        for (int32_t i = 0; i < textureCount; ++i)
+            text += " t" + std::to_string(textures[i]);
+        for (int32_t i = 0; i < bufferCount; ++i)
+            text += " b" + std::to_string(buffers[i]);
+        NoteCompute(text);
+    }
+    void NoteCompute(std::string text)
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_ComputeLog.push_back(std::move(text));
+    }
+    std::vector<std::string> ComputeLog()
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return m_ComputeLog;
+    }
+    uint32_t m_ProgramsMade = 0;
+    std::map<int32_t, uint32_t> m_ConstantSizes;
+    std::vector<std::string> m_ComputeLog;
     // A pose buffer of its own, so translated handles are told from null.
     GPUSkinPoseBuffer* CreateGpuSkinPoseBuffer() override
     {
