@@ -5,7 +5,11 @@
 // slow walkers too tough to die (an active prefab, so the clones show), 12
 // tower places free from the start and money for all of them; seeded
 // without the bot, so the game runs at speed 1 on the fake clock with seed 7.
-// Its quality settings select the sample's level ("Simple", no multisampling).
+// Its quality settings select the sample's level ("Simple", no multisampling)
+// and its cameras are set up as the sample's: a backdrop camera that draws
+// nothing clears the colour, the battle camera (every layer but the GUI's)
+// and the GUI camera (the GUI layer) clear depth only, so the frame shows
+// the battle under the GUI and draws each object once.
 // When the level runs, the case builds a tower on each of the 12 places (the
 // level's three kinds in turn) and gives every monster and tower a box (a
 // mesh of 12 triangles with the "Standard" shader) so the frame draws them;
