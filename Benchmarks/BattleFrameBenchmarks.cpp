@@ -5,6 +5,11 @@
 // slow walkers too tough to die (an active prefab, so the clones show), 12
 // tower places free from the start and money for all of them; seeded
 // without the bot, so the game runs at speed 1 on the fake clock with seed 7.
+// Its quality settings select the sample's level ("Simple", no multisampling)
+// and its cameras are set up as the sample's: a backdrop camera that draws
+// nothing clears the colour, the battle camera (every layer but the GUI's)
+// and the GUI camera (the GUI layer) clear depth only, so the frame shows
+// the battle under the GUI and draws each object once.
 // When the level runs, the case builds a tower on each of the 12 places (the
 // level's three kinds in turn) and gives every monster and tower a box (a
 // mesh of 12 triangles with the "Standard" shader) so the frame draws them;
@@ -17,12 +22,15 @@
 //   culling, and the present phases, which present_ms gives on its own) and
 //   the rest of the loop; each counter is the median of its own in
 //   milliseconds, plus the draw calls of the last frame. The case fails
-//   unless 100 monsters and 12 towers were there in every timed frame. The
-//   target is 16 ms.
+//   unless 100 monsters and 12 towers were there in every timed frame, and
+//   unless the last frame shows them: its picture, read back, holds the
+//   monsters' and the towers' colours (a frame whose battle a later camera
+//   wiped would time drawing that nobody sees). The target is 16 ms.
 // The engine starts once per process, so the case runs once.
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -128,6 +136,10 @@ PhaseTotals ReadTotals()
 
 // ---- the battle's boxes ----
 
+// Unlit by any light, the boxes show their materials' colours as they are.
+constexpr VeltoEngine::Color kMonsterColour(0.8f, 0.2f, 0.1f, 1.0f);
+constexpr VeltoEngine::Color kTowerColour(0.2f, 0.4f, 0.9f, 1.0f);
+
 Ref<VeltoEngine::Mesh> s_BoxMesh;
 Ref<VeltoEngine::Material> s_MonsterMaterial;
 Ref<VeltoEngine::Material> s_TowerMaterial;
@@ -196,6 +208,10 @@ struct FrameWatch
     PhaseTotals lastTotals;
     std::vector<FrameSample> samples;
     double drawCalls = 0.0;
+    // Pixels of the last timed frame in the boxes' colours; -1 when it could
+    // not be read back.
+    int64_t monsterPixels = -1;
+    int64_t towerPixels = -1;
 };
 
 FrameWatch& Watch()
@@ -253,6 +269,35 @@ double Milliseconds(uint64_t nanoseconds)
     return static_cast<double>(nanoseconds) / 1.0e6;
 }
 
+// Counts the pixels of the frame just shown (the back buffer keeps it) that
+// are within a step or two of each box colour.
+void CountShownColours(FrameWatch& watch)
+{
+    GfxDevice* device = CurrentGfxDevice();
+    if (device == nullptr)
+        return;
+    constexpr int32_t kWidth = 1280;
+    constexpr int32_t kHeight = 720;
+    std::vector<uint8_t> pixels(static_cast<size_t>(kWidth) * kHeight * 4);
+    if (!device->ReadPixels(0, 0, kWidth, kHeight, pixels.data()))
+        return;
+    auto near = [](const uint8_t* pixel, const VeltoEngine::Color& colour)
+    {
+        const float channels[3] = {colour.r, colour.g, colour.b};
+        for (int c = 0; c < 3; ++c)
+            if (std::abs(static_cast<int>(pixel[c]) - static_cast<int>(channels[c] * 255.0f + 0.5f)) > 2)
+                return false;
+        return true;
+    };
+    watch.monsterPixels = 0;
+    watch.towerPixels = 0;
+    for (size_t at = 0; at < pixels.size(); at += 4)
+    {
+        watch.monsterPixels += near(&pixels[at], kMonsterColour) ? 1 : 0;
+        watch.towerPixels += near(&pixels[at], kTowerColour) ? 1 : 0;
+    }
+}
+
 void OnFrameTick(long)
 {
     FrameWatch& watch = Watch();
@@ -264,8 +309,8 @@ void OnFrameTick(long)
         watch.prepared = true;
         TimeEveryPhase();
         s_BoxMesh = MakeBox(0.4f, 0.8f);
-        s_MonsterMaterial = MakeMaterial(VeltoEngine::Color(0.8f, 0.2f, 0.1f, 1.0f));
-        s_TowerMaterial = MakeMaterial(VeltoEngine::Color(0.2f, 0.4f, 0.9f, 1.0f));
+        s_MonsterMaterial = MakeMaterial(kMonsterColour);
+        s_TowerMaterial = MakeMaterial(kTowerColour);
     }
     if (watch.towersBuilt < kFrameBenchTowers)
         BuildTowers(watch, level);
@@ -295,7 +340,10 @@ void OnFrameTick(long)
         if (GfxDevice* device = CurrentGfxDevice())
             watch.drawCalls = static_cast<double>(device->GetFrameStats().GetCounters().drawCalls);
         if (watch.samples.size() >= kFrameBenchFrames)
+        {
+            CountShownColours(watch);
             RequestPlayerStop();
+        }
     }
     else if (LiveMonsters() >= kFrameBenchMonsters && StandingTowers() >= kFrameBenchTowers)
         watch.timing = true;
@@ -388,6 +436,15 @@ void BattleFrameOf100MonstersAnd12Towers(benchmark::State& state)
         if (watch.shortOfObjects)
         {
             state.SkipWithError("monsters or towers went missing while the frames were timed");
+            return;
+        }
+        // A box seen from above covers some 680 pixels: at least one monster
+        // and most of every tower must show.
+        if (watch.monsterPixels < 300 || watch.towerPixels < 300 * kFrameBenchTowers)
+        {
+            std::fprintf(stderr, "BattleFrameBenchmarks: the last frame shows %lld monster and %lld tower pixels\n",
+                         static_cast<long long>(watch.monsterPixels), static_cast<long long>(watch.towerPixels));
+            state.SkipWithError("the timed frames do not show the battle");
             return;
         }
         std::vector<double> frame, game, culling, drawing, present, rest;

@@ -802,7 +802,13 @@ def global_managers():
             "scenes": ["Assets/Scenes/Stage_11.velto", "Assets/Scenes/BattleGUI.velto",
                        "Assets/Scenes/Stage_12.velto", "Assets/Scenes/Stage_13.velto", "Assets/Scenes/Loader.velto"],
             "m_GraphicsAPIs": [11, 8]}},
-        {"class": "QualitySettings", "key": "QualitySettings", "pathID": 12},
+        # The game is made for touch screens: it plays at the quality level
+        # phones start at, "Simple" (index 2 of the six built-in levels), not
+        # the desktop's "Fantastic" (5). The sample has no lights, shadows or
+        # level-of-detail groups, so what it shows differs in edges only: no
+        # multisampling (2x at "Fantastic"), and textures filtered as each
+        # texture asks instead of forced anisotropic filtering.
+        {"class": "QualitySettings", "key": "QualitySettings", "pathID": 12, "fields": {"m_CurrentQuality": 2}},
         {"class": "ResourceManager", "key": "ResourceManager", "pathID": 13},
         {"class": "RuntimeInitializeOnLoadManager", "key": "RuntimeInitializeOnLoadManager", "pathID": 20},
     ]}

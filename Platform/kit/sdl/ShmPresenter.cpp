@@ -85,7 +85,8 @@ std::unique_ptr<ShmPresenter> ShmPresenter::Create(void* nativeDisplay, unsigned
     if (image == nullptr)
         return nullptr;
     presenter->m_Image = image;
-    if (image->bits_per_pixel != 32 || image->byte_order != LSBFirst || image->bytes_per_line < width * 4)
+    if (image->bits_per_pixel != 32 || image->byte_order != LSBFirst || image->bytes_per_line < width * 4 ||
+        image->bytes_per_line % 4 != 0)
         return nullptr;
     const size_t bytes = static_cast<size_t>(image->bytes_per_line) * static_cast<size_t>(height);
     segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
@@ -116,7 +117,7 @@ std::unique_ptr<ShmPresenter> ShmPresenter::Create(void* nativeDisplay, unsigned
     presenter->m_Gc = XCreateGC(display, window, 0, nullptr);
     if (presenter->m_Gc == nullptr)
         return nullptr;
-    presenter->m_Rows.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+    presenter->m_Row.resize(static_cast<size_t>(width));
     return presenter;
 }
 
@@ -182,23 +183,41 @@ bool ShmPresenter::Present(unsigned readFramebuffer, int width, int height, std:
         glBlitFramebuffer(0, 0, width, height, 0, 0, m_Width, m_Height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
         source = m_ScaleFramebuffer;
     }
+    // The frame is read straight into the segment, so the last put must be
+    // done with it first.
+    if (m_PutPending)
+        XSync(display, False);
+    m_PutPending = false;
+    const int rowWords = image->bytes_per_line / 4;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
     glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, m_Width, m_Height, GL_RGBA, GL_UNSIGNED_BYTE, m_Rows.data());
+    if (rowWords != m_Width)
+        glPixelStorei(GL_PACK_ROW_LENGTH, rowWords);
+    glReadPixels(0, 0, m_Width, m_Height, GL_RGBA, GL_UNSIGNED_BYTE, image->data);
+    if (rowWords != m_Width)
+        glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     if (glGetError() != GL_NO_ERROR)
         return false;
 
-    // The last put may still be reading the segment.
-    if (m_PutPending)
-        XSync(display, False);
+    // GL's rows run bottom to top: each pair of rows changes places, turned
+    // into the window's pixel order on the way, in one pass over the image.
     const size_t width32 = static_cast<size_t>(m_Width);
-    for (int y = 0; y < m_Height; ++y)
+    auto row = [&](int y)
     {
-        const uint32_t* from = &m_Rows[static_cast<size_t>(m_Height - 1 - y) * width32];
-        auto* to = reinterpret_cast<uint32_t*>(image->data +
-                                               static_cast<size_t>(y) * static_cast<size_t>(image->bytes_per_line));
-        ConvertRow(from, to, width32);
+        return reinterpret_cast<uint32_t*>(image->data +
+                                           static_cast<size_t>(y) * static_cast<size_t>(image->bytes_per_line));
+    };
+    for (int top = 0, bottom = m_Height - 1; top <= bottom; ++top, --bottom)
+    {
+        if (top == bottom)
+        {
+            ConvertRow(row(top), row(top), width32);
+            break;
+        }
+        std::memcpy(m_Row.data(), row(top), width32 * 4);
+        ConvertRow(row(bottom), row(top), width32);
+        ConvertRow(m_Row.data(), row(bottom), width32);
     }
     XShmPutImage(display, m_Window, static_cast<GC>(m_Gc), image, 0, 0, 0, 0, static_cast<unsigned>(m_Width),
                  static_cast<unsigned>(m_Height), False);
@@ -207,11 +226,11 @@ bool ShmPresenter::Present(unsigned readFramebuffer, int width, int height, std:
 
     if (readback != nullptr)
     {
-        const size_t row = width32 * 4;
-        readback->resize(row * static_cast<size_t>(m_Height));
+        // Swapping red and blue again gives GL's order back.
+        readback->resize(width32 * 4 * static_cast<size_t>(m_Height));
         for (int y = 0; y < m_Height; ++y)
-            std::memcpy(&(*readback)[static_cast<size_t>(y) * row],
-                        &m_Rows[static_cast<size_t>(m_Height - 1 - y) * width32], row);
+            ConvertRow(row(y), reinterpret_cast<uint32_t*>(&(*readback)[static_cast<size_t>(y) * width32 * 4]),
+                       width32);
     }
     return true;
 }

@@ -4,8 +4,9 @@
 // window surface sends every swapped frame through the X socket: a blit into
 // the surface's back buffer (converting the pixel order), then a copy into
 // the protocol stream and another out of it in the server. Here the frame is
-// read once, turned into the window's pixel order while its rows are flipped
-// to run top to bottom, and drawn from memory the server maps.
+// read once, straight into memory the server maps, turned there into the
+// window's pixel order while its rows are flipped to run top to bottom, and
+// drawn from it.
 // Main thread only, in the context that drew the frame (the X display is the
 // one the SDL window lives on).
 #include <cstdint>
@@ -48,7 +49,7 @@ private:
     // The server reads the segment after the put returns: the next frame
     // waits for it before writing there.
     bool m_PutPending = false;
-    std::vector<uint32_t> m_Rows; // the frame as GL reads it, bottom row first
+    std::vector<uint32_t> m_Row; // one row of the image while rows change places
     // The window-sized target a scaled frame is blitted into, and the
     // context whose objects they are.
     unsigned m_ScaleFramebuffer = 0;

@@ -211,6 +211,32 @@ TEST_F(ContentBuilderTest, SampleSceneLoadsThroughThePersistentManagerWithItsScr
     EXPECT_EQ(fontMaterial->GetTexture(FastPropertyName("_MainTex")), atlas);
 }
 
+// The game is made for touch screens and plays at the phones' level,
+// "Simple": the stored settings keep all six built-in levels (setting the
+// current index must not cut the list) and select one without multisampling.
+TEST_F(ContentBuilderTest, SampleSelectsTheSimpleQualityLevelOfTheSixBuiltInOnes)
+{
+    ContentBuilder builder(kSampleSources);
+    ASSERT_TRUE(builder.Load()) << builder.Error();
+    const auto made = std::find_if(builder.Objects().begin(), builder.Objects().end(),
+                                   [](const auto& object) { return object->key == "QualitySettings"; });
+    ASSERT_NE(made, builder.Objects().end());
+    std::string dump;
+    ASSERT_TRUE(DumpFieldData((*made)->tree, (*made)->data.data(), (*made)->data.size(), dump));
+    rapidjson::Document json;
+    ASSERT_FALSE(json.Parse(dump.c_str()).HasParseError()) << dump;
+    ASSERT_TRUE(json.IsObject() && json.HasMember("m_CurrentQuality") && json.HasMember("m_QualitySettings")) << dump;
+    const rapidjson::Value& levels = json["m_QualitySettings"];
+    ASSERT_TRUE(levels.IsArray());
+    ASSERT_EQ(levels.Size(), 6u);
+    const int current = json["m_CurrentQuality"].GetInt();
+    ASSERT_EQ(current, 2);
+    EXPECT_STREQ(levels[2]["name"].GetString(), "Simple");
+    EXPECT_EQ(levels[2]["antiAliasing"].GetInt(), 0);
+    EXPECT_STREQ(levels[5]["name"].GetString(), "Fantastic");
+    EXPECT_EQ(levels[5]["antiAliasing"].GetInt(), 2);
+}
+
 TEST_F(ContentBuilderTest, BuildsAreByteIdenticalAndTheHashFollowsTheSources)
 {
     ContentTempFolder temp;
