@@ -486,6 +486,17 @@ void Canvas::CheckConsistency()
     }
     if (GetEffectiveRenderMode() == kRenderModeOverlay)
         GetCanvasDirectory().SortRoots();
+    // A canvas lays out in a rectangle: a plain Transform gives way to a
+    // RectTransform in its place in the hierarchy.
+    if (GameObject* gameObject = GetGameObject();
+        gameObject != nullptr &&
+        (gameObject->GetTransform() == nullptr || !gameObject->GetTransform()->IsRectTransform()))
+    {
+        if (gameObject->FindComponentOfType(RectTransform::GetClassInfoStatic()) == nullptr)
+            AddComponentWithoutChecks(*gameObject, RectTransform::GetClassInfoStatic());
+        gameObject->ReduceTransforms();
+        RefreshRootWorldToLocal();
+    }
     MarkChanged(kCanvasListChanged | kCanvasGeometryChanged);
 }
 
