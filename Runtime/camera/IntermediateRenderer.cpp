@@ -168,10 +168,22 @@ CanvasBatchIntermediateRenderer* CanvasBatchIntermediateRenderer::Create(
     renderer->m_Data.settings.sortingValue = static_cast<int32_t>(static_cast<uint32_t>(sortingValue));
     renderer->Initialize(matrix, bounds, materialInstanceID, layer, shadowCasting, false);
     if (camera != nullptr)
+    {
+        renderer->m_CameraID = camera->GetInstanceID();
         camera->GetIntermediateRenderers().Add(renderer);
+    }
     else
         GetGlobalIntermediateRenderers().Add(renderer);
     return renderer;
+}
+
+bool CanvasBatchIntermediateRenderer::CanvasHasBatchesFor(const UserList& canvasUsers, int32_t cameraID)
+{
+    for (size_t i = 0; i < canvasUsers.GetCount(); ++i)
+        if (const auto* link = static_cast<const CanvasLink*>(canvasUsers.GetOtherNode(i));
+            link != nullptr && link->renderer->m_CameraID == cameraID)
+            return true;
+    return false;
 }
 
 CanvasBatchIntermediateRenderer::~CanvasBatchIntermediateRenderer()

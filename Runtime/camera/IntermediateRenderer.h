@@ -79,6 +79,12 @@ public:
     uint64_t GetSortingValue64() const { return m_SortingValue; }
     int16_t GetCanvasOrder() const { return m_CanvasOrder; }
     bool IsLinkedToCanvas() const { return m_CanvasLink.IsLinked(); }
+    // The camera whose list the renderer went into (0: the scene-wide list).
+    int32_t GetCameraID() const { return m_CameraID; }
+
+    // Whether one of the canvas's batch renderers is waiting in this camera's
+    // list: the canvas was already handed to the camera for this render.
+    static bool CanvasHasBatchesFor(const UserList& canvasUsers, int32_t cameraID);
 
     // The canvas's cleanup: unlinks every batch renderer of the list (without
     // a message) and has each release its buffers.
@@ -99,6 +105,7 @@ private:
     uint32_t m_Stride = 0;
     uint64_t m_SortingValue = 0;
     int16_t m_CanvasOrder = 0;
+    int32_t m_CameraID = 0;
     CanvasLink m_CanvasLink;
     std::vector<Range> m_Ranges;
 };

@@ -240,5 +240,13 @@ TEST_F(CanvasGpuTest, ACameraCanvasDrawsItsBatchOncePerFrame)
     PlayerFrame();
     // Both images share one sheet of one batch: one draw.
     EXPECT_EQ(stats.GetCounters().drawCalls, 1);
+    // The capture's order hands the canvases to the camera lists first; the
+    // camera then takes nothing twice.
+    stats.ResetFrameStats();
+    CallPlayerLoopHook(112);
+    CallPlayerLoopHook(114);
+    CallPlayerLoopHook(113);
+    PlayerFrame();
+    EXPECT_EQ(stats.GetCounters().drawCalls, 1);
 }
 } // namespace
