@@ -360,6 +360,14 @@ void DrawOverlayCanvases(int32_t display)
     GfxDevice* device = CurrentGfxDevice();
     if (device == nullptr)
         return;
+    std::vector<UI::Canvas*> roots;
+    for (UI::Canvas* root : GetCanvasDirectory().roots)
+        if (root->GetTargetDisplay() == display && root->GetEffectiveRenderMode() == UI::kRenderModeOverlay)
+            roots.push_back(root);
+    // A display without overlay canvases keeps its state for what draws
+    // after them (the immediate-mode GUI).
+    if (roots.empty())
+        return;
     // Masks of earlier draws must not leak into the canvases.
     device->Clear(4, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), 1.0f, 0);
     const Vector2f size = TargetDisplaySize(display);
@@ -373,10 +381,8 @@ void DrawOverlayCanvases(int32_t display)
         device->GetBuiltinState().vectors[screenIndex] =
             BuiltinVector4{pixels.width, pixels.height, 1.0f + 1.0f / pixels.width, 1.0f + 1.0f / pixels.height};
     SetGUIZTestMode(kZTestAlways);
-    const std::vector<UI::Canvas*> roots = GetCanvasDirectory().roots;
     for (UI::Canvas* root : roots)
-        if (root->GetTargetDisplay() == display && root->GetEffectiveRenderMode() == UI::kRenderModeOverlay)
-            DrawCanvasDirect(*root);
+        DrawCanvasDirect(*root);
 }
 
 void EmitCanvasForCamera(UI::Canvas& canvas, Camera& camera, int16_t& counter, bool force)

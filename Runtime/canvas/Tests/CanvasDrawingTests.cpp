@@ -94,8 +94,7 @@ TEST_F(CanvasDrawingTest, OverlayRootsFillTheirDisplayAndDrawAfterAStencilClearW
     m_ShaderDevice.m_Draws.clear();
     SetPlayerLoopHookDisplay(1);
     CallPlayerLoopHook(115);
-    EXPECT_EQ(m_ShaderDevice.CountOf(RecordingGfxDevice::kSlot_Clear), 1u);
-    EXPECT_TRUE(m_ShaderDevice.m_Draws.empty()) << "the canvas is on display 0";
+    EXPECT_TRUE(m_ShaderDevice.Calls().empty()) << "the canvas is on display 0";
 
     m_ShaderDevice.ClearCalls();
     SetPlayerLoopHookDisplay(0);
