@@ -177,13 +177,24 @@ CanvasBatchIntermediateRenderer* CanvasBatchIntermediateRenderer::Create(
     return renderer;
 }
 
-bool CanvasBatchIntermediateRenderer::CanvasHasBatchesFor(const UserList& canvasUsers, int32_t cameraID)
+int32_t CanvasBatchIntermediateRenderer::ReleaseCanvasBatchesFor(UserList& canvasUsers, int32_t cameraID)
 {
-    for (size_t i = 0; i < canvasUsers.GetCount(); ++i)
-        if (const auto* link = static_cast<const CanvasLink*>(canvasUsers.GetOtherNode(i));
-            link != nullptr && link->renderer->m_CameraID == cameraID)
-            return true;
-    return false;
+    int32_t released = 0;
+    size_t i = 0;
+    while (i < canvasUsers.GetCount())
+    {
+        auto* link = static_cast<CanvasLink*>(canvasUsers.GetOtherNode(i));
+        if (link == nullptr || link->renderer->m_CameraID != cameraID)
+        {
+            ++i;
+            continue;
+        }
+        // The unlink moves the last entry into place i: look at i again.
+        link->Clear();
+        link->renderer->ReleaseResources();
+        ++released;
+    }
+    return released;
 }
 
 CanvasBatchIntermediateRenderer::~CanvasBatchIntermediateRenderer()

@@ -82,9 +82,10 @@ public:
     // The camera whose list the renderer went into (0: the scene-wide list).
     int32_t GetCameraID() const { return m_CameraID; }
 
-    // Whether one of the canvas's batch renderers is waiting in this camera's
-    // list: the canvas was already handed to the camera for this render.
-    static bool CanvasHasBatchesFor(const UserList& canvasUsers, int32_t cameraID);
+    // Empties (and unlinks) the canvas's batch renderers waiting in this
+    // camera's list, so that a canvas handed to the camera again draws only
+    // from its latest hand-over. Answers how many there were.
+    static int32_t ReleaseCanvasBatchesFor(UserList& canvasUsers, int32_t cameraID);
 
     // The canvas's cleanup: unlinks every batch renderer of the list (without
     // a message) and has each release its buffers.

@@ -393,11 +393,11 @@ void EmitCanvasForCamera(UI::Canvas& canvas, Camera& camera, int16_t& counter, b
     WaitGeometry(*device, canvas.GetBatchSet());
     if (!force && !camera.IsAddedToManager())
         return;
-    // The capture hands canvases to the camera lists and the cameras take
-    // theirs again before they cull: a canvas goes into a camera's list once
-    // per render, or it would be drawn twice.
-    if (CanvasBatchIntermediateRenderer::CanvasHasBatchesFor(canvas.GetBatchUsers(), camera.GetInstanceID()))
-        return;
+    // The capture hands canvases to the camera lists and each camera takes
+    // its own again before it culls (after a batch update that may have
+    // rewritten the buffers): only the latest hand-over draws, or the canvas
+    // would be drawn twice, once from stale ranges.
+    CanvasBatchIntermediateRenderer::ReleaseCanvasBatchesFor(canvas.GetBatchUsers(), camera.GetInstanceID());
     GameObject* gameObject = canvas.GetGameObject();
     const int32_t layer = gameObject != nullptr ? static_cast<int32_t>(gameObject->GetLayer()) : 0;
     const Matrix4x4f matrix = SortingRootLocalToWorld(canvas);

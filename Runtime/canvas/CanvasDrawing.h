@@ -53,8 +53,8 @@ void EmitCanvasesForCamera(Camera& camera);
 void EmitCanvasesForCameraList(int32_t listFlags);
 // Walks the canvas's groups (children at nested-canvas groups) and makes one
 // batch renderer per group for the camera. Without force, nothing for a
-// camera that is not added to its manager; nothing either when the camera's
-// list already holds this canvas's batches (one hand-over per render).
+// camera that is not added to its manager. Batches of this canvas already in
+// the camera's list are emptied first: the latest hand-over alone draws.
 void EmitCanvasForCamera(UI::Canvas& canvas, Camera& camera, int16_t& counter, bool force);
 
 // The value of velto_GUIZTestMode in the global property sheet (0 when unset).
