@@ -89,6 +89,10 @@ TEST_F(CanvasDrawingTest, OverlayRootsFillTheirDisplayAndDrawAfterAStencilClearW
     EXPECT_EQ(rect.GetPosition(), Vector3f(50.0f, 25.0f, 0.0f));
     EXPECT_EQ(rect.GetSizeDelta(), Vector2f(100.0f, 50.0f));
     CallPlayerLoopHook(112);
+    // The same screen and scale: the next drive changes nothing, so the
+    // canvas keeps its geometry.
+    GetPlayerLoopSlot(70)();
+    EXPECT_EQ(canvas.GetElementList().changeFlags, 0);
 
     m_ShaderDevice.ClearCalls();
     m_ShaderDevice.m_Draws.clear();
@@ -179,8 +183,12 @@ TEST_F(CanvasDrawingTest, ACameraCanvasFollowsItsCameraUnlessTheCameraSitsBelowI
     camera.GetGameObject()->GetTransform()->SetPosition(Vector3f(1.0f, 2.0f, 3.0f));
     UI::Canvas& canvas = NewCanvas(UI::kRenderModeCamera, &camera);
     canvas.SetPlaneDistance(10.0f);
+    CallPlayerLoopHook(112);
+    ASSERT_EQ(canvas.GetElementList().changeFlags, 0);
     CallPlayerLoopHook(111);
     EXPECT_EQ(RectOf(canvas).GetPosition(), Vector3f(1.0f, 2.0f, 13.0f));
+    // Moved with its camera: list and geometry are rebuilt.
+    EXPECT_EQ(canvas.GetElementList().changeFlags, kCanvasListChanged | kCanvasGeometryChanged);
 
     Camera& below = NewCamera("below", 0.0f);
     UI::Canvas& parentOfCamera = NewCanvas(UI::kRenderModeCamera, &below);
