@@ -1,12 +1,15 @@
 #include "Runtime/camera/IntermediateRenderer.h"
 
 #include <cmath>
+#include <new>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraCulling.h"
 #include "Runtime/core/Jobs/JobSystem.h"
+#include "Runtime/core/Utilities/BlockPool.h"
 #include "Runtime/graphics/mesh/SharedMeshRenderingData.h"
 
 namespace
@@ -41,6 +44,8 @@ void CanvasBatchDraw(RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t passRe
     stream.stride = data->stride;
     for (uint32_t i = 0; i < data->rangeCount; ++i)
     {
+        if (data->ranges[i].properties != nullptr)
+            device->SetShaderPropertiesCopied(*static_cast<const ShaderPropertySheet*>(data->ranges[i].properties));
         device->DrawBuffers(data->indexBuffer != nullptr ? data->indexBuffer->m_Buffer : nullptr, &stream, 1,
                             &data->ranges[i].range, 1, data->declaration, passResult);
     }
@@ -99,18 +104,57 @@ void IntermediateRenderer::Initialize(const Matrix4x4f& matrix, const AABB& loca
 
 // ---- CanvasBatchIntermediateRenderer ----
 
+namespace
+{
+constexpr uint32_t kCanvasBatchBlockSize =
+    static_cast<uint32_t>((sizeof(CanvasBatchIntermediateRenderer) + 15) / 16 * 16);
+size_t s_CanvasBatchBlocksInUse = 0;
+
+// Made on first use, before the scene-wide list (which asks for it first),
+// so it outlives every list that may still delete renderers at exit.
+BlockPool& CanvasBatchRendererPool()
+{
+    static BlockPool s_Pool(kMemRenderer, "CanvasBatchIntermediateRenderer", kCanvasBatchBlockSize, 64 * 1024, 16);
+    return s_Pool;
+}
+} // namespace
+
+size_t CanvasBatchRendererPoolBlocksInUse()
+{
+    return s_CanvasBatchBlocksInUse;
+}
+
+void* CanvasBatchIntermediateRenderer::operator new(size_t size)
+{
+    void* block = CanvasBatchRendererPool().Allocate(static_cast<uint32_t>(size));
+    if (block == nullptr)
+        throw std::bad_alloc();
+    ++s_CanvasBatchBlocksInUse;
+    return block;
+}
+
+void CanvasBatchIntermediateRenderer::operator delete(void* block)
+{
+    if (block == nullptr)
+        return;
+    CanvasBatchRendererPool().Free(block);
+    --s_CanvasBatchBlocksInUse;
+}
+
 CanvasBatchIntermediateRenderer::CanvasBatchIntermediateRenderer()
     : IntermediateRenderer(kRendererCanvasBatch)
 {
+    m_CanvasLink.renderer = this;
 }
 
-CanvasBatchIntermediateRenderer*
-CanvasBatchIntermediateRenderer::Create(SharedGfxBuffer* vertexBuffer, VertexDeclaration* declaration, uint32_t stride,
-                                        SharedGfxBuffer* indexBuffer, const Matrix4x4f& matrix,
-                                        int32_t materialInstanceID, const AABB& bounds, int32_t layer,
-                                        int32_t sortingValue, Camera* camera)
+CanvasBatchIntermediateRenderer* CanvasBatchIntermediateRenderer::Create(
+    UserList* canvasUsers, SharedGfxBuffer* vertexBuffer, VertexDeclaration* declaration, uint32_t stride,
+    SharedGfxBuffer* indexBuffer, const Matrix4x4f& matrix, int32_t materialInstanceID, const AABB& bounds,
+    int32_t layer, int32_t shadowCasting, uint64_t sortingValue, int16_t counter, Camera* camera)
 {
     auto* renderer = new CanvasBatchIntermediateRenderer();
+    if (canvasUsers != nullptr)
+        canvasUsers->AddUser(renderer->m_CanvasLink);
     if (vertexBuffer != nullptr)
         vertexBuffer->AddRef();
     if (indexBuffer != nullptr)
@@ -119,18 +163,61 @@ CanvasBatchIntermediateRenderer::Create(SharedGfxBuffer* vertexBuffer, VertexDec
     renderer->m_IndexBuffer = indexBuffer;
     renderer->m_Declaration = declaration;
     renderer->m_Stride = stride;
-    renderer->m_Data.settings.sortingValue = sortingValue;
-    renderer->Initialize(matrix, bounds, materialInstanceID, layer, 0, false);
+    renderer->m_SortingValue = sortingValue;
+    renderer->m_CanvasOrder = counter;
+    renderer->m_Data.settings.sortingValue = static_cast<int32_t>(static_cast<uint32_t>(sortingValue));
+    renderer->Initialize(matrix, bounds, materialInstanceID, layer, shadowCasting, false);
     if (camera != nullptr)
+    {
+        renderer->m_CameraID = camera->GetInstanceID();
         camera->GetIntermediateRenderers().Add(renderer);
+    }
     else
         GetGlobalIntermediateRenderers().Add(renderer);
     return renderer;
 }
 
+int32_t CanvasBatchIntermediateRenderer::ReleaseCanvasBatchesFor(UserList& canvasUsers, int32_t cameraID)
+{
+    int32_t released = 0;
+    size_t i = 0;
+    while (i < canvasUsers.GetCount())
+    {
+        auto* link = static_cast<CanvasLink*>(canvasUsers.GetOtherNode(i));
+        if (link == nullptr || link->renderer->m_CameraID != cameraID)
+        {
+            ++i;
+            continue;
+        }
+        // The unlink moves the last entry into place i: look at i again.
+        link->Clear();
+        link->renderer->ReleaseResources();
+        ++released;
+    }
+    return released;
+}
+
 CanvasBatchIntermediateRenderer::~CanvasBatchIntermediateRenderer()
 {
+    m_CanvasLink.Clear();
     ReleaseResources();
+}
+
+void CanvasBatchIntermediateRenderer::DetachAllFromCanvas(UserList& canvasUsers)
+{
+    // Each unlink moves the last entry into the removed place: take from the end.
+    while (canvasUsers.GetCount() > 0)
+    {
+        const size_t last = canvasUsers.GetCount() - 1;
+        auto* link = static_cast<CanvasLink*>(canvasUsers.GetOtherNode(last));
+        if (link == nullptr)
+        {
+            canvasUsers.RemoveAt(static_cast<int32_t>(last));
+            continue;
+        }
+        link->Clear();
+        link->renderer->ReleaseResources();
+    }
 }
 
 void CanvasBatchIntermediateRenderer::ReleaseResources()
@@ -177,6 +264,7 @@ int32_t CanvasBatchIntermediateRenderer::FillRenderNode(RenderNodeQueue& queue, 
     *data = {m_VertexBuffer, m_IndexBuffer, m_Stride, m_Declaration, static_cast<uint32_t>(m_Ranges.size()), ranges};
     node.customData = data;
     node.settings.sortingValue = m_Data.settings.sortingValue;
+    node.canvasOrder = m_CanvasOrder;
     node.customRender = &CanvasBatchDraw;
     node.drawCallbacks[0] = &CanvasBatchDraw;
     node.cleanup = &CanvasBatchCleanup;
@@ -224,6 +312,7 @@ void IntermediateRenderers::Clear(size_t first)
 
 IntermediateRenderers& GetGlobalIntermediateRenderers()
 {
+    CanvasBatchRendererPool();
     static IntermediateRenderers s_Renderers(kMemRenderer);
     return s_Renderers;
 }

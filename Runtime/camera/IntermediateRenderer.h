@@ -14,6 +14,7 @@
 #include "Runtime/core/Containers/DynamicArray.h"
 #include "Runtime/core/Containers/ThreadSharedObject.h"
 #include "Runtime/culling/BaseRenderer.h"
+#include "Runtime/objects/UserList.h"
 
 class SharedGfxBuffer;
 struct VertexDeclaration;
@@ -41,7 +42,12 @@ private:
     int32_t m_Layer = 0;
 };
 
-// One batch of a canvas: shared vertex and index buffers and its draw ranges.
+// One batch of a canvas for one camera (or for all): shared vertex and index
+// buffers and its draw ranges. Objects come from the pool
+// "CanvasBatchIntermediateRenderer" (deleting one returns it there). The
+// renderer links itself into the users list of the canvas it was made from;
+// the canvas's cleanup unlinks it and has it release its buffers, so a batch
+// that outlives its canvas draws nothing.
 class CanvasBatchIntermediateRenderer : public IntermediateRenderer
 {
 public:
@@ -51,12 +57,18 @@ public:
         ThreadSharedObject* properties = nullptr;
     };
 
-    static CanvasBatchIntermediateRenderer* Create(SharedGfxBuffer* vertexBuffer, VertexDeclaration* declaration,
-                                                   uint32_t stride, SharedGfxBuffer* indexBuffer,
-                                                   const Matrix4x4f& matrix, int32_t materialInstanceID,
-                                                   const AABB& bounds, int32_t layer, int32_t sortingValue,
-                                                   class Camera* camera);
+    // canvasUsers may be null (no canvas to follow). The 64-bit sorting value
+    // is kept whole; the render node's 32-bit sorting field gets its low
+    // half, and counter (the batch's position among the canvas batches handed
+    // to this camera) goes into the node's canvas order.
+    static CanvasBatchIntermediateRenderer*
+    Create(UserList* canvasUsers, SharedGfxBuffer* vertexBuffer, VertexDeclaration* declaration, uint32_t stride,
+           SharedGfxBuffer* indexBuffer, const Matrix4x4f& matrix, int32_t materialInstanceID, const AABB& bounds,
+           int32_t layer, int32_t shadowCasting, uint64_t sortingValue, int16_t counter, class Camera* camera);
     ~CanvasBatchIntermediateRenderer() override;
+
+    static void* operator new(size_t size);
+    static void operator delete(void* block);
 
     void AddDrawRange(const DrawRange& range, ThreadSharedObject* properties);
     // With no draw ranges no node is written (answers -1).
@@ -64,15 +76,43 @@ public:
     // Releases the buffers and the ranges' property sets (the canvas asset went away).
     void ReleaseResources();
     size_t GetRangeCount() const { return m_Ranges.size(); }
+    uint64_t GetSortingValue64() const { return m_SortingValue; }
+    int16_t GetCanvasOrder() const { return m_CanvasOrder; }
+    bool IsLinkedToCanvas() const { return m_CanvasLink.IsLinked(); }
+    // The camera whose list the renderer went into (0: the scene-wide list).
+    int32_t GetCameraID() const { return m_CameraID; }
+
+    // Empties (and unlinks) the canvas's batch renderers waiting in this
+    // camera's list, so that a canvas handed to the camera again draws only
+    // from its latest hand-over. Answers how many there were.
+    static int32_t ReleaseCanvasBatchesFor(UserList& canvasUsers, int32_t cameraID);
+
+    // The canvas's cleanup: unlinks every batch renderer of the list (without
+    // a message) and has each release its buffers.
+    static void DetachAllFromCanvas(UserList& canvasUsers);
 
 private:
+    // The node in the canvas's users list; it knows its renderer, since the
+    // list hands out nodes only.
+    struct CanvasLink : UserListNode
+    {
+        CanvasBatchIntermediateRenderer* renderer = nullptr;
+    };
+
     CanvasBatchIntermediateRenderer();
     SharedGfxBuffer* m_VertexBuffer = nullptr;
     SharedGfxBuffer* m_IndexBuffer = nullptr;
     VertexDeclaration* m_Declaration = nullptr;
     uint32_t m_Stride = 0;
+    uint64_t m_SortingValue = 0;
+    int16_t m_CanvasOrder = 0;
+    int32_t m_CameraID = 0;
+    CanvasLink m_CanvasLink;
     std::vector<Range> m_Ranges;
 };
+
+// Blocks handed out by the renderers' pool and not yet returned (test access).
+size_t CanvasBatchRendererPoolBlocksInUse();
 
 // The node custom record of a canvas batch.
 struct CanvasBatchNodeData

@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/camera/Camera.h"
+#include "Runtime/camera/IntermediateRenderer.h"
 #include "Runtime/canvas/CanvasFrameHooks.h"
 #include "Runtime/canvas/CanvasGroup.h"
 #include "Runtime/canvas/CanvasRenderer.h"
@@ -28,6 +29,11 @@ CanvasDirectory& GetCanvasDirectory()
 {
     static CanvasDirectory s_Directory;
     return s_Directory;
+}
+
+bool CanvasDirectory::Contains(const UI::Canvas* canvas) const
+{
+    return std::find(roots.begin(), roots.end(), canvas) != roots.end();
 }
 
 void CanvasDirectory::InsertRoot(UI::Canvas* canvas)
@@ -131,6 +137,8 @@ void OnCanvasTransformChanged(Object* receiver, int32_t, MessageData& data)
         canvas->UpdateParentCanvas();
     if ((kinds & 0x200) && canvas->GetParentCanvas() != nullptr)
         canvas->GetParentCanvas()->MarkChanged(kCanvasListChanged);
+    // The entries' matrices are taken relative to the root's pose of now.
+    canvas->RefreshRootWorldToLocal();
     canvas->MarkChanged(kCanvasListChanged | kCanvasGeometryChanged);
 }
 
@@ -149,6 +157,7 @@ namespace UI
 {
 Canvas::Canvas(MemoryLabel label, ObjectCreationMode mode)
     : Behaviour(label, mode)
+    , m_BatchUsers(this)
 {
 }
 
@@ -433,6 +442,9 @@ void Canvas::CleanupBeforeDestroy()
     ClearElementList();
     ForgetCanvasInAllRenderers(this);
     GetCanvasDirectory().DropPending(this);
+    // Batch renderers of this frame may still sit in a camera's list: they
+    // let go of the buffers and sheets now and draw nothing.
+    CanvasBatchIntermediateRenderer::DetachAllFromCanvas(m_BatchUsers);
     if (GfxDevice* device = CurrentGfxDevice())
         ReleaseBatchSet(*device, m_BatchSet);
     GetCanvasDirectory().RemoveRoot(this);
@@ -474,6 +486,17 @@ void Canvas::CheckConsistency()
     }
     if (GetEffectiveRenderMode() == kRenderModeOverlay)
         GetCanvasDirectory().SortRoots();
+    // A canvas lays out in a rectangle: a plain Transform gives way to a
+    // RectTransform in its place in the hierarchy.
+    if (GameObject* gameObject = GetGameObject();
+        gameObject != nullptr &&
+        (gameObject->GetTransform() == nullptr || !gameObject->GetTransform()->IsRectTransform()))
+    {
+        if (gameObject->FindComponentOfType(RectTransform::GetClassInfoStatic()) == nullptr)
+            AddComponentWithoutChecks(*gameObject, RectTransform::GetClassInfoStatic());
+        gameObject->ReduceTransforms();
+        RefreshRootWorldToLocal();
+    }
     MarkChanged(kCanvasListChanged | kCanvasGeometryChanged);
 }
 

@@ -14,6 +14,7 @@
 #include "Runtime/canvas/CanvasBatches.h"
 #include "Runtime/canvas/CanvasElementEntry.h"
 #include "Runtime/objects/Behaviour.h"
+#include "Runtime/objects/UserList.h"
 
 class Camera;
 class GfxDevice;
@@ -131,6 +132,8 @@ public:
 
     CanvasElementList& GetElementList() { return m_ElementList; }
     CanvasBatchSet& GetBatchSet() { return m_BatchSet; }
+    // The canvas batch renderers made from this canvas link themselves here.
+    UserList& GetBatchUsers() { return m_BatchUsers; }
     int32_t GetOrderIndex() const { return m_OrderIndex; }
     void SetOrderIndex(int32_t value) { m_OrderIndex = value; }
     void MarkChanged(uint16_t flags) { m_ElementList.changeFlags |= flags; }
@@ -140,6 +143,8 @@ public:
     // The element list operations (exposed for the renderer component).
     void RebuildElementList();
     void ApplyPendingRendererChanges();
+    // Takes rootWorldToLocal from the sorting root's transform as it is now.
+    void RefreshRootWorldToLocal();
 
 protected:
     void AddToManager() override;
@@ -148,7 +153,6 @@ protected:
 private:
     static void InitializeClass();
     static void CleanupClass();
-    void RefreshRootWorldToLocal();
     void LeavePlace();
     void EnterPlace();
     void ClearElementList();
@@ -179,6 +183,7 @@ private:
     int32_t m_AdditionalShaderChannelsFlag = 0;
     int16_t m_SortingLayerValue = 0;
     std::vector<Canvas*> m_Children;
+    UserList m_BatchUsers;
 };
 } // namespace UI
 
@@ -193,6 +198,7 @@ public:
     };
     std::vector<Pending> pending;
 
+    bool Contains(const UI::Canvas* canvas) const;
     void InsertRoot(UI::Canvas* canvas);
     void RemoveRoot(UI::Canvas* canvas);
     void SortRoots();

@@ -7,11 +7,21 @@
 #include "Runtime/Mono/ModuleScriptingClasses.h"
 #include "Runtime/Mono/PlayerLoop.h"
 #include "Runtime/Mono/ScriptCall.h"
+#include "Runtime/camera/CameraCanvasHooks.h"
 #include "Runtime/canvas/Canvas.h"
+#include "Runtime/canvas/CanvasDrawing.h"
+#include "Runtime/objects/GameObject.h"
+#include "Runtime/transform/Transform.h"
 
 namespace
 {
+constexpr int kDriveEarlySlot = 23;
+constexpr int kDriveAfterLateUpdateSlot = 70;
+constexpr int kPlaceSlot = 111;
 constexpr int kCanvasUpdateSlot = 112;
+constexpr int kEmitOnscreenSlot = 113;
+constexpr int kEmitOffscreenSlot = 114;
+constexpr int kOverlaySlot = 115;
 
 void ReleaseAllCanvasBatches()
 {
@@ -24,6 +34,67 @@ void ReleaseAllCanvasBatches()
         pending.insert(pending.end(), canvas->GetChildren().begin(), canvas->GetChildren().end());
     }
 }
+
+void DriveAllRootRectTransforms()
+{
+    const std::vector<UI::Canvas*> roots = GetCanvasDirectory().roots;
+    for (UI::Canvas* root : roots)
+        // A drive's change messages may remove later roots: look each up again.
+        if (GetCanvasDirectory().Contains(root))
+            DriveRectTransform(*root, false);
+}
+
+void PlaceCameraCanvases()
+{
+    const std::vector<UI::Canvas*> roots = GetCanvasDirectory().roots;
+    for (UI::Canvas* root : roots)
+    {
+        if (!GetCanvasDirectory().Contains(root) || root->GetEffectiveRenderMode() != UI::kRenderModeCamera)
+            continue;
+        int32_t kinds = 0;
+        PlaceInFrontOfCamera(*root, kinds);
+        if (kinds == 0)
+            continue;
+        if (GameObject* gameObject = root->GetGameObject(); gameObject != nullptr && gameObject->GetTransform())
+            gameObject->GetTransform()->MarkChanged(kinds);
+    }
+}
+
+void EmitForOnscreenCameras()
+{
+    EmitCanvasesForCameraList(1);
+}
+
+void EmitForOffscreenCameras()
+{
+    EmitCanvasesForCameraList(2);
+}
+
+void DrawOverlaysOfHookDisplay()
+{
+    DrawOverlayCanvases(GetPlayerLoopHookDisplay());
+}
+
+void EmitCanvasesForRenderingCamera(Camera* camera)
+{
+    if (camera != nullptr)
+        EmitCanvasesForCamera(*camera);
+}
+
+struct HookEntry
+{
+    int slot;
+    PlayerLoopFunction function;
+};
+const HookEntry kCanvasHooks[] = {
+    {kDriveEarlySlot, &DriveAllRootRectTransforms},
+    {kDriveAfterLateUpdateSlot, &DriveAllRootRectTransforms},
+    {kPlaceSlot, &PlaceCameraCanvases},
+    {kCanvasUpdateSlot, &PrepareCanvasesForRendering},
+    {kEmitOnscreenSlot, &EmitForOnscreenCameras},
+    {kEmitOffscreenSlot, &EmitForOffscreenCameras},
+    {kOverlaySlot, &DrawOverlaysOfHookDisplay},
+};
 } // namespace
 
 void SendWillRenderCanvases()
@@ -51,13 +122,20 @@ void PrepareCanvasesForRendering()
 
 void InstallCanvasFrameHooks()
 {
-    SetPlayerLoopSlot(kCanvasUpdateSlot, &PrepareCanvasesForRendering);
+    for (const HookEntry& hook : kCanvasHooks)
+        SetPlayerLoopSlot(hook.slot, hook.function);
+    // A second install must not hand every canvas to a camera twice.
+    CameraBeforeCullingCallbacks().Unregister(&EmitCanvasesForRenderingCamera);
+    CameraBeforeCullingCallbacks().Register(&EmitCanvasesForRenderingCamera);
+    GetGfxDeviceCallbackLists().cameraAndCanvas.Unregister(&ReleaseAllCanvasBatches);
     GetGfxDeviceCallbackLists().cameraAndCanvas.Register(&ReleaseAllCanvasBatches, nullptr, nullptr);
 }
 
 void RemoveCanvasFrameHooks()
 {
-    if (GetPlayerLoopSlot(kCanvasUpdateSlot) == &PrepareCanvasesForRendering)
-        SetPlayerLoopSlot(kCanvasUpdateSlot, nullptr);
+    for (const HookEntry& hook : kCanvasHooks)
+        if (GetPlayerLoopSlot(hook.slot) == hook.function)
+            SetPlayerLoopSlot(hook.slot, nullptr);
+    CameraBeforeCullingCallbacks().Unregister(&EmitCanvasesForRenderingCamera);
     GetGfxDeviceCallbackLists().cameraAndCanvas.Unregister(&ReleaseAllCanvasBatches);
 }

@@ -1,7 +1,12 @@
 #pragma once
-// The canvas's work at the engine's fixed points: before every camera culls
-// (player-loop hook 112: the scripts' will-render-canvases event, then the
-// batch update of every root canvas in order) and when the device releases
+// The canvas's work at the engine's fixed points: the rectangles of
+// screen-space roots early in the frame and after the late update (slots 23
+// and 70); before every camera culls, camera-canvas placement (111), the
+// scripts' will-render-canvases event with the batch update of every root in
+// order (112) and the emission of that camera's camera-space and world-space
+// canvases (the per-camera callback); the capture's emission to the camera
+// lists (114 off-screen, 113 on-screen); the overlay canvases of the display
+// the render step names, after its cameras (115); and when the device releases
 // its resources (every canvas drops its batch set and rebuilds later).
 // Installed by the canvas class's start-up and removed at its cleanup.
 // Main thread only.

@@ -127,6 +127,13 @@ class GameObject : public EditorExtension
     // no Transform yet the new one is inserted at the front. Defined by the
     // transform module (Runtime/transform), which callers link.
     void ReplaceTransform(Transform* newTransform);
+    // Leaves the object with one transform component, a rectangle transform
+    // when it has one: that one takes over the others' place (parent,
+    // children, tree slot, local values) and index 0, the others are
+    // destroyed. For components that need a RectTransform where a plain
+    // Transform was added first. Defined by the transform module, like
+    // ReplaceTransform.
+    void ReduceTransforms();
     // Detaches the component, sends "OnDidRemoveComponent" to the remaining
     // components and refreshes the message bits. Expects index < component count.
     void RemoveComponentAtIndex(size_t index);

@@ -246,10 +246,11 @@ void PhasePluginMessages()
 {
     DeliverPluginMessages();
 }
-void PhaseScreenSpaceB()
-{
-    RenderScreenSpaceHooksB();
-}
+// Hooks 114 and 113 hand camera and world canvases to the camera lists; only
+// the screenshot capture calls them. Every camera already takes its canvases
+// just before it culls, so calling them here too would draw each of those
+// canvases twice.
+void PhaseScreenSpaceB() {}
 
 void PhaseRender()
 {
@@ -510,8 +511,9 @@ void RenderDisplayOverlays(int32_t display)
         after->SetSRGBWrite(srgb);
 }
 
-void RenderCanvasOverlayHook(int32_t /*display*/)
+void RenderCanvasOverlayHook(int32_t display)
 {
+    SetPlayerLoopHookDisplay(display);
     CallPlayerLoopHook(115);
 }
 
@@ -519,12 +521,6 @@ void RenderScreenSpaceHooksA()
 {
     CallPlayerLoopHook(111);
     CallPlayerLoopHook(112);
-}
-
-void RenderScreenSpaceHooksB()
-{
-    CallPlayerLoopHook(114);
-    CallPlayerLoopHook(113);
 }
 
 void RenderGUIHook(int32_t display)

@@ -37,7 +37,6 @@ int32_t CurrentPresentMode();
 void RenderDisplayOverlays(int32_t display);
 void RenderCanvasOverlayHook(int32_t display);
 void RenderScreenSpaceHooksA();
-void RenderScreenSpaceHooksB();
 void RenderGUIHook(int32_t display);
 void ReleaseOldTempTexturesAndHook();
 void EndOfFrameDelayedCalls(bool runHook);

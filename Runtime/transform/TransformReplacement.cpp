@@ -1,7 +1,8 @@
 // The members of GameObject that name the Transform class, which the object
 // model does not know: finding the game object's Transform, and
 // ReplaceTransform, where a Transform of another class (the rectangle
-// transform, or back) takes over an existing Transform's place and tree slot.
+// transform, or back) takes over an existing Transform's place and tree slot;
+// and ReduceTransforms, which leaves one of several, a rectangle transform first.
 #include <utility>
 
 #include "Runtime/objects/GameObject.h"
@@ -73,4 +74,11 @@ void GameObject::ReplaceTransform(Transform* newTransform)
 
     FinishAddingComponent(newTransform);
     DestroyObject(old);
+}
+
+void GameObject::ReduceTransforms()
+{
+    // The duplicate repair with a rectangle transform winning over plain ones
+    // wherever it sits; persistent objects too, since their owner asked.
+    EnsureUniqueTransform(0, 1);
 }

@@ -1,5 +1,9 @@
 #include "Tools/shaderwriter/BuiltinShaderAssets.h"
 
+#include <string>
+
+#include "Runtime/shaders/UIShaderProperties.h"
+
 namespace
 {
 // Each text's vertex and fragment blocks start with the spelling switch: GLSL
@@ -203,6 +207,49 @@ const char* const kContentOverlayImageGlsl =
                                    "VELTO_FRAGCOLOR = vec4(mix(image.rgb, overlay.rgb, overlay.a), image.a); }\n"
                                    "#endif\n";
 
+// UI elements: the vertex colour (the element's colour times _Color) times
+// the texture plus _TextureSampleAdd (an alpha-only font atlas adds white);
+// with _UseClipRect, fragments outside _ClipRect (in the canvas's space, as
+// the vertices are) are dropped. The alpha-split form takes its alpha from
+// the red channel of _AlphaTex, for compressed formats without alpha.
+#define BUILTIN_UI_VERTEX                                                                                              \
+    BUILTIN_SHADER_VERTEX_PREAMBLE                                                                                     \
+    "VELTO_ATTRIBUTE lowp vec4 _glesColor;\n"                                                                          \
+    "VELTO_ATTRIBUTE highp vec4 _glesMultiTexCoord0;\n"                                                                \
+    "uniform lowp vec4 _Color;\n"                                                                                      \
+    "VELTO_VARYING lowp vec4 xlv_COLOR;\n"                                                                             \
+    "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"                                                                        \
+    "VELTO_VARYING highp vec2 xlv_CANVASPOSITION;\n"                                                                   \
+    "void main() { " BUILTIN_SHADER_POSITION "xlv_COLOR = _glesColor * _Color; xlv_TEXCOORD0 = "                       \
+    "_glesMultiTexCoord0.xy; xlv_CANVASPOSITION = _glesVertex.xy; }\n"                                                 \
+    "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE "uniform sampler2D _MainTex;\n"                                        \
+    "uniform lowp vec4 _TextureSampleAdd;\n"                                                                           \
+    "uniform highp vec4 _ClipRect;\n"                                                                                  \
+    "uniform lowp float _UseClipRect;\n"                                                                               \
+    "VELTO_VARYING lowp vec4 xlv_COLOR;\n"                                                                             \
+    "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"                                                                        \
+    "VELTO_VARYING highp vec2 xlv_CANVASPOSITION;\n"
+
+#define BUILTIN_UI_CLIP_AND_WRITE                                                                                      \
+    "    if (_UseClipRect > 0.5 && !(all(greaterThanEqual(xlv_CANVASPOSITION, _ClipRect.xy)) && "                      \
+    "all(lessThanEqual(xlv_CANVASPOSITION, _ClipRect.zw)))) discard;\n"                                                \
+    "    VELTO_FRAGCOLOR = xlv_COLOR * texel;\n"                                                                       \
+    "}\n"                                                                                                              \
+    "#endif\n"
+
+const char* const kBuiltinUIDefaultGlsl = BUILTIN_UI_VERTEX
+    "void main() {\n"
+    "    lowp vec4 texel = VELTO_TEXTURE2D(_MainTex, xlv_TEXCOORD0) + _TextureSampleAdd;\n" BUILTIN_UI_CLIP_AND_WRITE;
+
+const char* const kBuiltinUIDefaultAlphaSplitGlsl =
+    BUILTIN_UI_VERTEX "uniform sampler2D _AlphaTex;\n"
+                      "void main() {\n"
+                      "    lowp vec4 texel = vec4(VELTO_TEXTURE2D(_MainTex, xlv_TEXCOORD0).rgb, "
+                      "VELTO_TEXTURE2D(_AlphaTex, xlv_TEXCOORD0).r) + _TextureSampleAdd;\n" BUILTIN_UI_CLIP_AND_WRITE;
+
+#undef BUILTIN_UI_VERTEX
+#undef BUILTIN_UI_CLIP_AND_WRITE
+
 #undef BUILTIN_SHADER_VERTEX_PREAMBLE
 #undef BUILTIN_SHADER_FRAGMENT_PREAMBLE
 #undef BUILTIN_SHADER_POSITION
@@ -261,6 +308,48 @@ void BuiltinSetStencil(SerializedPass& pass, float comparison, float passOperati
         op->comp.val = comparison;
         op->pass.val = passOperation;
     }
+}
+
+// The default UI material's shader: both faces, blended, no depth writes, the
+// depth test from the global the canvas sets, stencil and colour writes from
+// the material's state properties.
+ShaderAssetDescription BuiltinUIDescription(const char* name, const char* glsl, bool alphaSplit)
+{
+    ShaderAssetDescription description = BuiltinDescription(name);
+    std::vector<SerializedProperty>& props = description.shader.m_PropInfo.m_Props;
+    props.push_back(BuiltinProperty("_Color", kSerializedPropertyColor, 1, 1, 1, 1));
+    for (const char* textureName : {"_MainTex", "_AlphaTex"})
+    {
+        if (!alphaSplit && std::string(textureName) == "_AlphaTex")
+            continue;
+        SerializedProperty texture = BuiltinProperty(textureName, kSerializedPropertyTexture, 0, 0, 0, 0);
+        texture.m_DefTexture.m_DefaultName = "white";
+        texture.m_DefTexture.m_TexDim = 2;
+        props.push_back(texture);
+    }
+    for (const UIShaderStateProperty* state : kUIShaderStateProperties)
+        props.push_back(BuiltinProperty(state->name, kSerializedPropertyFloat, state->defaultValue, 0, 0, 0));
+    SerializedSubShader& sub = description.shader.m_SubShaders.back();
+    sub.m_Tags.tags[ShaderTagRegistry::Intern("Queue")] = ShaderTagRegistry::Intern("Transparent");
+    sub.m_Tags.tags[ShaderTagRegistry::Intern("RenderType")] = ShaderTagRegistry::Intern("Transparent");
+    SerializedPass& pass = BuiltinAddPass(description, glsl);
+    pass.m_State.culling.val = kBuiltinCullOff;
+    pass.m_State.zWrite.val = 0.0f;
+    pass.m_State.zTest.name = FastPropertyName(kUIDepthTestGlobal);
+    pass.m_State.rtBlend[0].srcBlend.val = kBuiltinBlendSrcAlpha;
+    pass.m_State.rtBlend[0].destBlend.val = kBuiltinBlendOneMinusSrcAlpha;
+    pass.m_State.rtBlend[0].srcBlendAlpha.val = kBuiltinBlendSrcAlpha;
+    pass.m_State.rtBlend[0].destBlendAlpha.val = kBuiltinBlendOneMinusSrcAlpha;
+    pass.m_State.rtBlend[0].colMask.name = FastPropertyName(kUIColorWriteMask.name);
+    pass.m_State.stencilRef.name = FastPropertyName(kUIStencilReference.name);
+    pass.m_State.stencilReadMask.name = FastPropertyName(kUIStencilReadMask.name);
+    pass.m_State.stencilWriteMask.name = FastPropertyName(kUIStencilWriteMask.name);
+    for (SerializedStencilOp* op : {&pass.m_State.stencilOp, &pass.m_State.stencilOpFront, &pass.m_State.stencilOpBack})
+    {
+        op->comp.name = FastPropertyName(kUIStencilCompare.name);
+        op->pass.name = FastPropertyName(kUIStencilPassOperation.name);
+    }
+    return description;
 }
 } // namespace
 
@@ -359,6 +448,9 @@ std::vector<BuiltinShaderAsset> MakeBuiltinShaderAssets()
     spritePass.m_State.rtBlend[0].srcBlendAlpha.val = kBuiltinBlendSrcAlpha;
     spritePass.m_State.rtBlend[0].destBlendAlpha.val = kBuiltinBlendOneMinusSrcAlpha;
     assets.push_back({nullptr, 49, std::move(sprite)});
+
+    assets.push_back({nullptr, 50, BuiltinUIDescription("UI/Default", kBuiltinUIDefaultGlsl, false)});
+    assets.push_back({nullptr, 51, BuiltinUIDescription("UI/DefaultETC1", kBuiltinUIDefaultAlphaSplitGlsl, true)});
     return assets;
 }
 

@@ -8,7 +8,12 @@
 // texture times twice the vertex colour, alpha-blended, for screen-space
 // quads such as the splash screen's) and "Sprites/Default" (the texture times
 // the vertex colour, alpha-blended, both sides, transparent queue: the sprite
-// renderers' material). Their GLSL
+// renderers' material), and "UI/Default" and "UI/DefaultETC1" (the UI
+// elements' default materials: vertex colour times _Color times the texture
+// plus _TextureSampleAdd, the second with its alpha from _AlphaTex; clipped
+// to _ClipRect under _UseClipRect; blended, both faces, the depth test from
+// velto_GUIZTestMode, stencil and colour writes from the state properties of
+// Runtime/shaders/UIShaderProperties.h). Their GLSL
 // compiles as GLSL ES 1.00 and 3.00 alike: the version line the writer puts
 // first selects the spelling through the macros of each text's preamble.
 //

@@ -504,7 +504,8 @@ CanvasBatchIntermediateRenderer* AddBatchInView()
     Matrix4x4f at;
     at.MakeTranslation(Vector3f(0, 0, 5));
     const AABB unit(Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0.5f));
-    return CanvasBatchIntermediateRenderer::Create(nullptr, nullptr, 0, nullptr, at, 0, unit, 0, 0, nullptr);
+    return CanvasBatchIntermediateRenderer::Create(nullptr, nullptr, nullptr, 0, nullptr, at, 0, unit, 0, 0, 0, 0,
+                                                   nullptr);
 }
 
 // A listener that adds intermediate renderers while the cull dispatches

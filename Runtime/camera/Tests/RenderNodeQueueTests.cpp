@@ -3,8 +3,10 @@
 #include "Runtime/camera/Tests/CameraTestSupport.h"
 #include "Runtime/core/Jobs/JobRanges.h"
 #include "Runtime/core/Jobs/JobSystem.h"
+#include "Runtime/graphics/mesh/SharedMeshRenderingData.h"
 #include "Runtime/shaders/Material.h"
 
+#include <memory>
 #include <set>
 
 namespace
@@ -166,8 +168,9 @@ TEST_F(RenderNodeQueueTest, IntermediateRenderersClampLayersAndEmptyBatchesWrite
 {
     Matrix4x4f matrix;
     matrix.MakeTranslation(Vector3f(0, 0, 5));
-    auto* batch = CanvasBatchIntermediateRenderer::Create(nullptr, nullptr, 16, nullptr, matrix, 0,
-                                                          AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1)), 40, 7, nullptr);
+    auto* batch =
+        CanvasBatchIntermediateRenderer::Create(nullptr, nullptr, nullptr, 16, nullptr, matrix, 0,
+                                                AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1)), 40, 0, 7, 0, nullptr);
     EXPECT_EQ(batch->GetLayer(), 0);
     EXPECT_EQ(batch->GetRendererData().worldBounds.m_Center.z, 5.0f);
     RenderNodeQueue queue(kMemTempJobAlloc);
@@ -187,10 +190,60 @@ TEST_F(RenderNodeQueueTest, IntermediateRenderersClampLayersAndEmptyBatchesWrite
     IntermediateRenderers& global = GetGlobalIntermediateRenderers();
     ASSERT_EQ(global.GetCount(), 1u);
     for (int i = 0; i < 4; ++i)
-        CanvasBatchIntermediateRenderer::Create(nullptr, nullptr, 16, nullptr, matrix, 0, AABB(), i, 0, nullptr);
+        CanvasBatchIntermediateRenderer::Create(nullptr, nullptr, nullptr, 16, nullptr, matrix, 0, AABB(), i, 0, 0, 0,
+                                                nullptr);
     global.Clear(3);
     EXPECT_EQ(global.GetCount(), 3u);
     EXPECT_EQ(global.GetRenderer(0), batch);
+    global.Clear(0);
+    EXPECT_EQ(CanvasBatchRendererPoolBlocksInUse(), 0u);
+}
+
+// The canvas's 64-bit sorting value stays whole on the renderer, its node gets
+// the low 32 bits and the emission counter as canvas order; the canvas's
+// cleanup leaves a batch that still sits in a list with nothing to draw.
+TEST_F(RenderNodeQueueTest, CanvasBatchesKeepTheirOrderAndFollowTheirCanvas)
+{
+    UserList canvasUsers;
+    auto* indices = new SharedGfxBuffer(nullptr);
+    Matrix4x4f identity;
+    identity.MakeIdentity();
+    constexpr uint64_t kSorting = 0xFFFFF00080008000ull;
+    auto* batch = CanvasBatchIntermediateRenderer::Create(&canvasUsers, nullptr, nullptr, 60, indices, identity, 0,
+                                                          AABB(), 0, 0, kSorting, 3, nullptr);
+    auto* other = CanvasBatchIntermediateRenderer::Create(&canvasUsers, nullptr, nullptr, 60, indices, identity, 0,
+                                                          AABB(), 0, 0, kSorting, 4, nullptr);
+    EXPECT_EQ(CanvasBatchRendererPoolBlocksInUse(), 2u);
+    EXPECT_EQ(canvasUsers.GetCount(), 2u);
+    EXPECT_EQ(indices->GetRefCount(), 3);
+    EXPECT_EQ(batch->GetSortingValue64(), kSorting);
+    DrawRange range;
+    range.indexCount = 6;
+    batch->AddDrawRange(range, nullptr);
+    other->AddDrawRange(range, nullptr);
+
+    auto queue = std::make_unique<RenderNodeQueue>(kMemTempJobAlloc);
+    RenderNodeFillItem item;
+    item.renderer = batch;
+    item.buffer = &queue->MainThreadBuffer();
+    item.nodeIndex = queue->AddNode();
+    ASSERT_EQ(batch->FillRenderNode(*queue, item), 0);
+    EXPECT_EQ(static_cast<uint32_t>(queue->GetNode(0).settings.sortingValue), 0x80008000u);
+    EXPECT_EQ(queue->GetNode(0).canvasOrder, 3);
+
+    CanvasBatchIntermediateRenderer::DetachAllFromCanvas(canvasUsers);
+    EXPECT_EQ(canvasUsers.GetCount(), 0u);
+    EXPECT_FALSE(batch->IsLinkedToCanvas());
+    EXPECT_EQ(batch->GetRangeCount(), 0u);
+    // The node filled before holds its own reference.
+    EXPECT_EQ(indices->GetRefCount(), 2);
+    item.nodeIndex = queue->AddNode();
+    EXPECT_EQ(other->FillRenderNode(*queue, item), -1);
+    queue.reset();
+    GetGlobalIntermediateRenderers().Clear(0);
+    EXPECT_EQ(CanvasBatchRendererPoolBlocksInUse(), 0u);
+    EXPECT_EQ(indices->GetRefCount(), 1);
+    indices->UnrefAndDelete();
 }
 
 TEST_F(RenderNodeQueueTest, WillRenderAndTypeListsCollectOnlyListeners)

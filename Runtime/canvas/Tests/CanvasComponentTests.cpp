@@ -12,6 +12,8 @@
 #include "Runtime/graphics/mesh/Mesh.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
+#include "Runtime/serialize/Tests/TransferTestSupport.h"
+#include "Runtime/serialize/TypeTree.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/ShaderModule.h"
 #include "Runtime/transform/RectTransform.h"
@@ -341,4 +343,90 @@ TEST_F(CanvasComponentTest, DestroyedDisabledCanvasLeavesNoRendererPointingAtIt)
     DestroyObject(canvas);
     EXPECT_EQ(r->GetCanvas(), nullptr);
     r->SetColor(ColorRGBAf(1, 0, 0, 1)); // registers with no canvas: nothing happens
+}
+
+namespace
+{
+// The object model's plain addition, as a build without the component rules
+// makes it: the new component is appended.
+Velto::Component* AppendComponent(GameObject& gameObject, const RuntimeClassInfo* classInfo)
+{
+    auto* component =
+        static_cast<Velto::Component*>(Object::Produce(classInfo, 0, kMemBaseObject, kCreateObjectDefault));
+    gameObject.AddComponentInternal(component);
+    return component;
+}
+} // namespace
+
+TEST_F(CanvasComponentTest, ACanvasOnAPlainTransformGetsARectTransformInItsPlace)
+{
+    GameObject* parent = Node("parent", nullptr);
+    GameObject* holder = Node("holder", parent);
+    GameObject* child = Node("child", holder);
+    holder->GetTransform()->SetLocalPosition(Vector3f(1.0f, 2.0f, 3.0f));
+    UI::Canvas* canvas = AddCanvas(*holder);
+    SetAddComponentWithoutChecksHook(&AppendComponent);
+    canvas->CheckConsistency();
+    SetAddComponentWithoutChecksHook(nullptr);
+
+    Transform* transform = holder->GetTransform();
+    ASSERT_NE(transform, nullptr);
+    EXPECT_TRUE(transform->IsRectTransform());
+    EXPECT_EQ(holder->GetComponentAtIndex(0), transform);
+    int transforms = 0;
+    for (size_t i = 0; i < holder->GetComponentCount(); ++i)
+        transforms += IsDerivedFrom(holder->GetComponentAtIndex(i)->GetTypeIndex(), Transform::GetClassInfoStatic());
+    EXPECT_EQ(transforms, 1);
+    EXPECT_EQ(transform->GetParent(), parent->GetTransform());
+    EXPECT_EQ(child->GetTransform()->GetParent(), transform);
+    EXPECT_EQ(transform->GetLocalPosition(), Vector3f(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(holder->FindComponentOfType(UI::Canvas::GetClassInfoStatic()), canvas);
+}
+
+namespace
+{
+// Writes a canvas and reads it back as data of the given version would load.
+UI::Canvas* ReadCanvasAs(UI::Canvas& source, int16_t version, std::vector<Object*>& assets)
+{
+    TypeTree tree;
+    TypeTreeBuilder builder(tree, kTransferSkipOwnerReferences, &source, sizeof(UI::Canvas));
+    source.Transfer(builder);
+    tree.GetEntry(0).m_Version = version;
+    const ByteArray bytes = WriteWith([&](DirectBinaryWrite& t) { source.Transfer(t); }, kTransferSkipOwnerReferences);
+    auto* read = NewTestObject<UI::Canvas>();
+    assets.push_back(read);
+    EXPECT_TRUE(ReadTolerantWith(
+        tree.Root(), bytes, [&](TolerantBinaryRead& t) { read->Transfer(t); }, kTransferSkipOwnerReferences));
+    return read;
+}
+} // namespace
+
+TEST_F(CanvasComponentTest, StoredCanvasRoundTripsAndOlderDataGetsTheExtraChannels)
+{
+    auto* source = NewTestObject<UI::Canvas>();
+    m_Assets.push_back(source);
+    source->SetStoredRenderMode(UI::kRenderModeCamera);
+    source->SetPlaneDistance(42.0f);
+    source->SetAdditionalShaderChannelsFlag(3);
+    const ByteArray bytes = WriteWith([&](DirectBinaryWrite& t) { source->Transfer(t); }, kTransferSkipOwnerReferences);
+    auto* direct = NewTestObject<UI::Canvas>();
+    m_Assets.push_back(direct);
+    ASSERT_TRUE(ReadWith<DirectBinaryRead>(
+        bytes, [&](DirectBinaryRead& t) { direct->Transfer(t); }, kTransferSkipOwnerReferences));
+    TypeTree tree;
+    TypeTreeBuilder builder(tree, kTransferSkipOwnerReferences, source, sizeof(UI::Canvas));
+    source->Transfer(builder);
+    auto* swapped = NewTestObject<UI::Canvas>();
+    m_Assets.push_back(swapped);
+    ASSERT_TRUE(ReadWith<SwappedBinaryRead>(
+        SwapByTree(tree, bytes), [&](SwappedBinaryRead& t) { swapped->Transfer(t); },
+        static_cast<TransferOptions>(kTransferSkipOwnerReferences | kTransferSwapEndianess)));
+    UI::Canvas* tolerant = ReadCanvasAs(*source, 3, m_Assets);
+    for (UI::Canvas* read : {direct, swapped, tolerant})
+    {
+        EXPECT_EQ(read->GetStoredRenderMode(), UI::kRenderModeCamera);
+        EXPECT_EQ(read->GetPlaneDistance(), 42.0f);
+        EXPECT_EQ(read->GetAdditionalShaderChannelsFlag(), 3);
+    }
+    EXPECT_EQ(ReadCanvasAs(*source, 2, m_Assets)->GetAdditionalShaderChannelsFlag(), 25);
 }

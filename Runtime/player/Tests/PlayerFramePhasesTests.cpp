@@ -223,7 +223,8 @@ TEST_F(PlayerFramePhasesTest, EveryFrameEmptiesTheSceneWideIntermediateRenderers
         Matrix4x4f identity;
         identity.MakeIdentity();
         for (int32_t i = 0; i < 3; ++i)
-            CanvasBatchIntermediateRenderer::Create(nullptr, nullptr, 0, nullptr, identity, 0, AABB(), 0, 0, nullptr);
+            CanvasBatchIntermediateRenderer::Create(nullptr, nullptr, nullptr, 0, nullptr, identity, 0, AABB(), 0, 0, 0,
+                                                    0, nullptr);
         ASSERT_EQ(GetGlobalIntermediateRenderers().GetCount(), 3u);
         PlayerLoop();
         EXPECT_EQ(GetGlobalIntermediateRenderers().GetCount(), 0u);
@@ -242,7 +243,6 @@ TEST_F(PlayerFramePhasesTest, HookCallersCallFilledSlotsInOrderAndSkipEmptyOnes)
 {
     g_PlayerHookCalls.clear();
     RenderScreenSpaceHooksA();
-    RenderScreenSpaceHooksB();
     EndOfFrameDelayedCalls(true);
     ReleaseOldTempTexturesAndHook();
     EXPECT_TRUE(g_PlayerHookCalls.empty());
@@ -252,11 +252,13 @@ TEST_F(PlayerFramePhasesTest, HookCallersCallFilledSlotsInOrderAndSkipEmptyOnes)
     SetPlayerLoopSlot(118, &PlayerRecordHook<118>);
     SetPlayerLoopSlot(119, &PlayerRecordHook<119>);
     RenderScreenSpaceHooksA();
-    RenderScreenSpaceHooksB();
+    // Phase 89 leaves the capture's canvas emission alone: the cameras take
+    // their canvases themselves.
+    GetPlayerLoopSlot(89)();
     EndOfFrameDelayedCalls(false);
     EndOfFrameDelayedCalls(true);
     ReleaseOldTempTexturesAndHook();
-    EXPECT_EQ(g_PlayerHookCalls, (std::vector<int>{112, 114, 113, 118, 119}));
+    EXPECT_EQ(g_PlayerHookCalls, (std::vector<int>{112, 118, 119}));
 }
 
 TEST_F(PlayerFramePhasesTest, ALoopWithoutADeviceRunsEveryCorePhase)
