@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/platform/ScreenState.h"
+#include "Scripts/Game/Combat/RNS.h"
 #include "Scripts/Game/Flow/Localizer.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Menus/GUILoadingScreen.h"
@@ -127,7 +128,10 @@ void MainMenuFixture::SetUp()
 
 void MainMenuFixture::MakeCover()
 {
-    AddNew<MainMenuCover>("Cover");
+    Ref<MainMenuCover> cover = AddNew<MainMenuCover>("Cover");
+    // The parts a reveal shows and fills.
+    cover->details = AddNew<tovanix::RNS>("CoverDetails")->get_gameObject();
+    cover->bar = AddNew<tovanix::RNS>("CoverBar")->get_gameObject();
 }
 
 void MainMenuFixture::TearDown()
