@@ -88,6 +88,7 @@
 #include "Scripts/Game/Menus/ContentDownloadScreen.h"
 #include "Scripts/Game/Menus/GUIDialogScript.h"
 #include "Scripts/Game/Menus/GUIIconUpgrade.h"
+#include "Scripts/Game/Menus/IconShelfScreen.h"
 #include "Scripts/Game/Menus/KineticScroll.h"
 #include "Scripts/Game/Menus/LeaderboardScoreLabel.h"
 #include "Scripts/Game/Menus/LocalizedTexts.h"
@@ -344,6 +345,8 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
     image.Add<OrbitNudge>("tovanix", "OrbitNudge");
     image.Add<MenuHelp>("tovanix", "MenuHelp");
     image.Add<TitileScreen>("tovanix", "TitileScreen");
+    image.Add<ShelfEntry>("tovanix", "ShelfEntry");
+    image.Add<IconShelfScreen>("tovanix", "IconShelfScreen");
     image.Add<ConstellationSlot>("tovanix", "ConstellationSlot");
     image.Add<ConstellationGroup>("tovanix", "ConstellationGroup");
     image.Add<GemFlight>("tovanix", "GemFlight");

@@ -9,13 +9,19 @@
 #include "Scripts/Game/Flow/AchievementTracker.h"
 #include "Scripts/Game/Flow/GameKeys.h"
 #include "Scripts/Game/Flow/GameTexts.h"
+#include "Scripts/Game/Flow/TouchController.h"
 #include "Scripts/Game/GameSupport.h"
+#include "Scripts/Game/Menus/ConfirmDialog.h"
 #include "Scripts/Game/Menus/ConstellationBoard.h"
+#include "Scripts/Game/Menus/IconShelfScreen.h"
 #include "Scripts/Game/Menus/KineticScroll.h"
 #include "Scripts/Game/Menus/LeaderboardScoreLabel.h"
 #include "Scripts/Game/Menus/MainMenu.h"
 #include "Scripts/Game/Menus/MenuViews.h"
 #include "Scripts/Game/Menus/MessageRelay.h"
+#include "Scripts/Game/Menus/ScreenStack.h"
+#include "Scripts/Game/Menus/Tweens.h"
+#include "Scripts/Game/Progress/ProgressStore.h"
 #include "Scripts/Game/Progress/SaveManager.h"
 #include "Scripts/Game/Tests/Flow/BattleFixture.h"
 #include "Scripts/Game/Tests/Menus/MainMenuFixture.h"
@@ -528,6 +534,128 @@ TEST_F(BoardTest, NewGemsBeyondTheLastSlotAreNotLaunched)
     EXPECT_EQ(Filled(made), 6);
     EXPECT_EQ(made->currentGroup, 2);
     EXPECT_FALSE((*made->gems)[7]->get_activeSelf());
+}
+
+// ---- Icon shelf ----
+
+class ShelfTest : public MenuSceneTest
+{
+protected:
+    void SetUp() override
+    {
+        MenuSceneTest::SetUp();
+        shelf = AddNew<tovanix::IconShelfScreen>("Shelf");
+        shelf->holder = Plain("Holder");
+        shelf->panelHome = Plain("Home");
+        shelf->marker = Plain("Marker");
+        shelf->marker->SetActive(false);
+        shelf->toggleCollider = MakeButton(nullptr, "Toggle", 0, 0, 100, 500);
+        Ref<tovanix::ScaleTween> shelfTween = AddNew<tovanix::ScaleTween>("ShelfTween");
+        shelfTween->Start();
+        shelfTween->SetImmediate(true);
+        shelf->shelfTween = shelfTween;
+        shelf->entries = Array<tovanix::ShelfEntry>::New(4);
+        for (int32_t i = 0; i < 4; ++i)
+        {
+            Ref<tovanix::ShelfEntry> entry = New<tovanix::ShelfEntry>();
+            const std::string name = std::string("Icon") + static_cast<char>('A' + i);
+            entry->icon = Plain(name.c_str());
+            AddRenderer(entry->icon->GetComponent<tovanix::RNS>());
+            Ref<tovanix::ScaleTween> panel = AddNew<tovanix::ScaleTween>(("Panel" + name).c_str());
+            TransformOf(panel)->SetParent(shelf->panelHome->get_transform(), true);
+            panel->Start();
+            entry->panel = panel;
+            entry->unlocked = i < 2;
+            (*shelf->entries)[i] = entry;
+        }
+        tovanix::SaveManager::SetInt(Text("ShelfSeen_IconC"), 1);
+        shelf->Start();
+    }
+    void TearDown() override
+    {
+        shelf = nullptr;
+        MenuSceneTest::TearDown();
+    }
+    Ref<tovanix::ShelfEntry> Entry(int32_t i) { return (*shelf->entries)[i]; }
+    static bool Marked(Ref<tovanix::ShelfEntry> entry)
+    {
+        return MenuState().rendererEnabled[entry->icon->GetComponent<VeltoEngine::Renderer>().GetObject()];
+    }
+    static Ref<VeltoEngine::GameObject> ParentOf(Ref<tovanix::TweenBase> panel)
+    {
+        return panel->get_transform()->get_parent()->get_gameObject();
+    }
+    Ref<tovanix::IconShelfScreen> shelf;
+};
+
+TEST_F(ShelfTest, ASecondSelectionSendsTheFirstPanelHomeOnceHidden)
+{
+    shelf->Select(0);
+    EXPECT_TRUE(shelf->marker->get_activeSelf());
+    EXPECT_EQ(ParentOf(Entry(0)->panel).GetObject(), shelf->holder.GetObject());
+    SetFrameDelta(1.0f);
+    As<tovanix::ScaleTween>(Entry(0)->panel)->Update(); // shown
+    shelf->Select(1);
+    EXPECT_EQ(ParentOf(Entry(0)->panel).GetObject(), shelf->holder.GetObject()); // still hiding
+    As<tovanix::ScaleTween>(Entry(0)->panel)->Update();                          // hidden: home
+    EXPECT_EQ(ParentOf(Entry(0)->panel).GetObject(), shelf->panelHome.GetObject());
+    EXPECT_EQ(ParentOf(Entry(1)->panel).GetObject(), shelf->holder.GetObject());
+    EXPECT_TRUE(Entry(1)->panel->IsVisible());
+    EXPECT_EQ(shelf->shownPanels->get_Count(), 1);
+
+    shelf->Select(3); // locked
+    shelf->Select(1); // already selected
+    EXPECT_EQ(shelf->selected, 1);
+}
+
+TEST_F(ShelfTest, AStoredSeenFlagUnlocksTheEntryAndClearsItsMark)
+{
+    EXPECT_TRUE(Entry(2)->unlocked);
+    EXPECT_FALSE(Marked(Entry(2)));
+    EXPECT_FALSE(Entry(3)->unlocked);
+    EXPECT_TRUE(Marked(Entry(3)));
+    EXPECT_FALSE(Marked(Entry(0)));
+
+    // A pull that brings the flag: refreshed a quarter second later.
+    tovanix::SaveManager::SetInt(Text("ShelfSeen_IconD"), 1);
+    Statics<tovanix::ProgressStore>().Changed.Raise();
+    SetFrameDelta(0.2f);
+    shelf->Update();
+    EXPECT_FALSE(Entry(3)->unlocked);
+    shelf->Update();
+    EXPECT_TRUE(Entry(3)->unlocked);
+    EXPECT_FALSE(Marked(Entry(3)));
+}
+
+TEST_F(ShelfTest, TheBackKeyClosesOnlyWhenFullyOpenAndTapsWaitForTheDialog)
+{
+    MainMenuState().keyUp = true;
+    shelf->shelfTween->Show(false); // hiding: not fully open
+    shelf->Update();
+    EXPECT_TRUE(shelf->IsVisible());
+    As<tovanix::ScaleTween>(shelf->shelfTween)->SetImmediate(true);
+    shelf->Update();
+    EXPECT_FALSE(shelf->IsVisible());
+    EXPECT_FALSE(tovanix::TouchController::GetInputEnabled());
+    MainMenuState().keyUp = false;
+    tovanix::TouchController::SetInputEnabled(true);
+
+    Ref<tovanix::ConfirmDialog> dialog = AddNew<tovanix::ConfirmDialog>("ConfirmDialog");
+    dialog->get_gameObject()->SetActive(false);
+    Ref<tovanix::ScreenStack> stack = AddNew<tovanix::ScreenStack>("ScreenStack");
+    stack->guiCamera = MakeCamera();
+    stack->screens = Array<tovanix::SuperGUI>::New(1);
+    (*stack->screens)[0] = dialog;
+    stack->StartHook();
+    stack->Show(Text("ConfirmDialog"));
+    ASSERT_TRUE(stack->IsShown(Text("ConfirmDialog")));
+    Pointer(50.0f, true, true, false); // on the toggle
+    shelf->Update();
+    EXPECT_FALSE(shelf->IsVisible());
+    dialog->get_gameObject()->SetActive(false);
+    stack->OnScreenHidden(Text("ConfirmDialog"));
+    shelf->Update();
+    EXPECT_TRUE(shelf->IsVisible());
 }
 
 // ---- Helpers ----
