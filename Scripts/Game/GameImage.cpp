@@ -86,6 +86,7 @@
 #include "Scripts/Game/Flow/WaveManager.h"
 #include "Scripts/Game/Menus/ConstellationBoard.h"
 #include "Scripts/Game/Menus/ContentDownloadScreen.h"
+#include "Scripts/Game/Menus/DownloadScreen.h"
 #include "Scripts/Game/Menus/GUIDialogScript.h"
 #include "Scripts/Game/Menus/GUIIconUpgrade.h"
 #include "Scripts/Game/Menus/IconShelfScreen.h"
@@ -347,6 +348,9 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
     image.Add<TitileScreen>("tovanix", "TitileScreen");
     image.Add<ShelfEntry>("tovanix", "ShelfEntry");
     image.Add<IconShelfScreen>("tovanix", "IconShelfScreen");
+    image.Add<DownloadPack>("tovanix", "DownloadPack");
+    image.Add<DownloadRun>("tovanix", "DownloadRun");
+    image.Add<DownloadScreen>("tovanix", "DownloadScreen");
     image.Add<ConstellationSlot>("tovanix", "ConstellationSlot");
     image.Add<ConstellationGroup>("tovanix", "ConstellationGroup");
     image.Add<GemFlight>("tovanix", "GemFlight");
