@@ -50,6 +50,24 @@ public:
     }
 };
 
+// On the relayed message, takes the listener it names off the relay's key.
+class UnhookingReceiver : public VeltoEngine::MonoBehaviour
+{
+public:
+    Ref<VeltoEngine::GameObject> other;
+    void OnRelay(Ref<System::Object> value)
+    {
+        Calls().push_back(Utf8(get_name()) + ".OnRelay " + Utf8(As<System::String>(value)));
+        Statics<tovanix::Message>().Instance->RemoveListener(Text("score"), other);
+    }
+    static void DescribeClass(ambrel::ClassBuilder<UnhookingReceiver>& c)
+    {
+        c.Parent<VeltoEngine::MonoBehaviour>()
+            .VELTO_FIELD(UnhookingReceiver, other)
+            .VELTO_METHOD(UnhookingReceiver, OnRelay);
+    }
+};
+
 // Signed in or out; score requests are recorded and stay pending.
 class ScoreSocial : public SocialDouble
 {
@@ -75,6 +93,7 @@ const bool kMenuSceneClasses = AddTestClasses(
     [](ambrel::ImageBuilder& image)
     {
         image.Add<RelayReceiver>("GameTests", "RelayReceiver");
+        image.Add<UnhookingReceiver>("GameTests", "UnhookingReceiver");
         image.Add<ScoreSocial>("GameTests", "ScoreSocial");
     });
 
@@ -686,6 +705,16 @@ TEST_F(MenuSceneTest, TheRelayDeliversOncePerSendAndForgetsDestroyedListeners)
     EXPECT_EQ(relay->ListenerCount(key), 1);
     relay->RemoveListener(key, a->get_gameObject());
     EXPECT_EQ(relay->ListenerCount(key), 0);
+
+    // A receiver that takes a later one off the key during the send: the
+    // removed one is not called.
+    Calls().clear();
+    Ref<UnhookingReceiver> c = AddNew<UnhookingReceiver>("C");
+    c->other = a->get_gameObject();
+    relay->AddListener(key, a->get_gameObject());
+    relay->AddListener(key, c->get_gameObject());
+    relay->Send(key, Text("OnRelay"), Text("3"));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"C.OnRelay 3"}));
 }
 
 TEST_F(MenuSceneTest, TransformSearchFindsTheDirectChildFirstAndNamesPaths)
