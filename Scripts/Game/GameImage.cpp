@@ -6,6 +6,7 @@
 #include "Scripts/Game/Combat/BigDaddyAnimation.h"
 #include "Scripts/Game/Combat/Coin.h"
 #include "Scripts/Game/Combat/CombatServices.h"
+#include "Scripts/Game/Combat/FrameStripMesh.h"
 #include "Scripts/Game/Combat/GUIButtonPowerUp.h"
 #include "Scripts/Game/Combat/Gem.h"
 #include "Scripts/Game/Combat/Meteor.h"
@@ -37,6 +38,7 @@
 #include "Scripts/Game/Combat/TowerResearch.h"
 #include "Scripts/Game/Combat/TowerShootAll.h"
 #include "Scripts/Game/Combat/TowerWeapon.h"
+#include "Scripts/Game/Combat/TransformSearch.h"
 #include "Scripts/Game/Combat/Wave.h"
 #include "Scripts/Game/Effects/AnimationSequence.h"
 #include "Scripts/Game/Effects/ColourFades.h"
@@ -83,18 +85,26 @@
 #include "Scripts/Game/Flow/TutorialChallenges.h"
 #include "Scripts/Game/Flow/TutorialSteps.h"
 #include "Scripts/Game/Flow/WaveManager.h"
+#include "Scripts/Game/Menus/ConstellationBoard.h"
 #include "Scripts/Game/Menus/ContentDownloadScreen.h"
+#include "Scripts/Game/Menus/DownloadScreen.h"
 #include "Scripts/Game/Menus/DragSpin.h"
 #include "Scripts/Game/Menus/GUIDialogScript.h"
 #include "Scripts/Game/Menus/GUIIconUpgrade.h"
+#include "Scripts/Game/Menus/IconShelfScreen.h"
 #include "Scripts/Game/Menus/KineticScroll.h"
+#include "Scripts/Game/Menus/LeaderboardScoreLabel.h"
 #include "Scripts/Game/Menus/LocalizedTexts.h"
+#include "Scripts/Game/Menus/MainMenu.h"
 #include "Scripts/Game/Menus/MenuButtons.h"
 #include "Scripts/Game/Menus/MenuIntroEvents.h"
 #include "Scripts/Game/Menus/MenuServices.h"
+#include "Scripts/Game/Menus/MenuViews.h"
+#include "Scripts/Game/Menus/MessageRelay.h"
 #include "Scripts/Game/Menus/StageMap.h"
 #include "Scripts/Game/Menus/StageSelector.h"
 #include "Scripts/Game/Menus/StartStageButton.h"
+#include "Scripts/Game/Menus/TitleScreen.h"
 #include "Scripts/Game/Menus/TowerBuyItem.h"
 #include "Scripts/Game/Menus/UiControls.h"
 #include "Scripts/Game/Menus/UnlockShowcase.h"
@@ -335,6 +345,28 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
     image.Add<ProgressRing>("tovanix", "ProgressRing");
     image.Add<GUIIconUpgrade>("tovanix", "GUIIconUpgrade");
     image.Add<GUILoadingScreen>("tovanix", "GUILoadingScreen");
+    // The main menu scene, its views, the title scene and the menu helpers.
+    image.Add<IntroFader>("tovanix", "IntroFader");
+    image.Add<MainMenuScreen>("tovanix", "MainMenuScreen");
+    image.Add<MainMenuCameraScript>("tovanix", "MainMenuCameraScript");
+    image.Add<MenuCredits>("tovanix", "MenuCredits");
+    image.Add<OrbitNudge>("tovanix", "OrbitNudge");
+    image.Add<MenuHelp>("tovanix", "MenuHelp");
+    image.Add<TitileScreen>("tovanix", "TitileScreen");
+    image.Add<ShelfEntry>("tovanix", "ShelfEntry");
+    image.Add<IconShelfScreen>("tovanix", "IconShelfScreen");
+    image.Add<DownloadPack>("tovanix", "DownloadPack");
+    image.Add<DownloadRun>("tovanix", "DownloadRun");
+    image.Add<DownloadScreen>("tovanix", "DownloadScreen");
+    image.Add<ConstellationSlot>("tovanix", "ConstellationSlot");
+    image.Add<ConstellationGroup>("tovanix", "ConstellationGroup");
+    image.Add<GemFlight>("tovanix", "GemFlight");
+    image.Add<GroupFade>("tovanix", "GroupFade");
+    image.Add<ConstellationBoard>("tovanix", "ConstellationBoard");
+    image.Add<LeaderboardScoreLabel>("tovanix", "LeaderboardScoreLabel");
+    image.Add<Message>("tovanix", "Message");
+    image.Add<TransformSearch>("tovanix", "TransformSearch");
+    image.Add<FrameStripMesh>("tovanix", "FrameStripMesh");
     image.Add<LocalizedFont>("tovanix", "LocalizedFont");
     image.Add<LocalizedText>("tovanix", "LocalizedText");
     image.Add<LocalizedAssetVariant>("tovanix", "LocalizedAssetVariant");

@@ -52,6 +52,12 @@ Ref<Coroutine> MonoBehaviour::StartCoroutineFromEnumerator(Ref<System::Collectio
     return s_Call(this, routine.GetObject());
 }
 
+void MonoBehaviour::StopAllCoroutines()
+{
+    static InternalCall<void(MonoBehaviour*)> s_Call("VeltoEngine.MonoBehaviour::StopAllCoroutines()");
+    s_Call(this);
+}
+
 bool MonoBehaviour::get_useGUILayout()
 {
     static InternalCall<int32_t(MonoBehaviour*)> s_Call("VeltoEngine.MonoBehaviour::get_useGUILayout()");
@@ -81,6 +87,7 @@ void MonoBehaviour::DescribeClass(ambrel::ClassBuilder<MonoBehaviour>& c)
         .Method<&MonoBehaviour::IsInvoking>("IsInvoking")
         .Method<&MonoBehaviour::IsInvokingAll>("IsInvokingAll")
         .Method<&MonoBehaviour::StartCoroutineFromEnumerator>("StartCoroutine")
+        .Method<&MonoBehaviour::StopAllCoroutines>("StopAllCoroutines")
         .Method<&MonoBehaviour::get_useGUILayout>("get_useGUILayout")
         .Method<&MonoBehaviour::set_useGUILayout>("set_useGUILayout");
 }

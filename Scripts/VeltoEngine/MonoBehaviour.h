@@ -24,6 +24,8 @@ public:
     // Runs the enumerator as a coroutine of this component: its first step
     // runs now, the rest as its yields decide.
     Ref<Coroutine> StartCoroutineFromEnumerator(Ref<System::Collections::IEnumerator> routine);
+    // Stops every coroutine this behaviour started; none resumes again.
+    void StopAllCoroutines();
     bool get_useGUILayout();
     void set_useGUILayout(bool value);
 

@@ -139,6 +139,20 @@ inline constexpr const char* kResearchFamilyC = "ResearchC";
 inline constexpr const char* kResearchFamilyD = "ResearchD";
 // A flag kept outside the scrambled store (plain preference).
 inline constexpr const char* kPlainIntroSeen = "IntroSeen";
+// The main menu: its progress stage (0 to 3, only grows) with the two flags
+// that open stages 2 and 3, the bonus count of the completion, the play
+// button's stored scene and its flag, the replay flags and the reset offer.
+inline constexpr const char* kMenuStage = "MenuStage";
+inline constexpr const char* kMenuFlagStage2 = "MenuFlagStage2";
+inline constexpr const char* kMenuFlagStage3 = "MenuFlagStage3";
+inline constexpr const char* kMenuBonusCount = "MenuBonusCount";
+inline constexpr const char* kMenuStoredSceneFlag = "MenuStoredSceneFlag";
+inline constexpr const char* kMenuStoredScene = "MenuStoredScene";
+inline constexpr const char* kMenuReplayFlag = "MenuReplayFlag";
+inline constexpr const char* kMenuReplayStarted = "MenuReplayStarted";
+inline constexpr const char* kMenuResetOffer = "MenuResetOffer";
+// Plain preferences: the title scene's first-run mark.
+inline constexpr const char* kPlainFirstRun = "FirstRun";
 // Stage statuses.
 inline constexpr int kStatusNotAvailable = 0;
 inline constexpr int kStatusCompleted = 1;

@@ -192,6 +192,16 @@ const GameTexts::Entry kGameTextTable[] = {
     TOVANIX_KEY(kResearchFamilyC),
     TOVANIX_KEY(kResearchFamilyD),
     TOVANIX_KEY(kPlainIntroSeen),
+    TOVANIX_KEY(kMenuStage),
+    TOVANIX_KEY(kMenuFlagStage2),
+    TOVANIX_KEY(kMenuFlagStage3),
+    TOVANIX_KEY(kMenuBonusCount),
+    TOVANIX_KEY(kMenuStoredSceneFlag),
+    TOVANIX_KEY(kMenuStoredScene),
+    TOVANIX_KEY(kMenuReplayFlag),
+    TOVANIX_KEY(kMenuReplayStarted),
+    TOVANIX_KEY(kMenuResetOffer),
+    TOVANIX_KEY(kPlainFirstRun),
 };
 #undef TOVANIX_TEXT
 #undef TOVANIX_KEY

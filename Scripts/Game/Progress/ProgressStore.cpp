@@ -335,6 +335,7 @@ void ProgressStore::ApplyRemote(Ref<RemoteTable> remote, bool takeOver)
     }
     StoreGuarded("lock repair", [&] { self->RepairLocks(); });
     StoreGuarded("stars recount", [&] { self->RecountStars(); });
+    Statics<ProgressStore>().Changed.Raise();
 }
 
 void ProgressStore::TakeValue(Ref<System::String> key, Ref<System::String> text, Ref<RemoteTable> remote)
@@ -593,6 +594,16 @@ void ProgressStore::RemoveCloudEnabled(Ref<System::Action<>> listener)
     Statics<ProgressStore>().CloudEnabled.Remove(listener);
 }
 
+void ProgressStore::add_Changed(Ref<System::Action<>> listener)
+{
+    Statics<ProgressStore>().Changed.Add(listener);
+}
+
+void ProgressStore::remove_Changed(Ref<System::Action<>> listener)
+{
+    Statics<ProgressStore>().Changed.Remove(listener);
+}
+
 void ProgressStore::DescribeClass(ambrel::ClassBuilder<ProgressStore>& c)
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
@@ -603,6 +614,7 @@ void ProgressStore::DescribeClass(ambrel::ClassBuilder<ProgressStore>& c)
         .VELTO_FIELD(ProgressStore, scoresToReport, kRunTime)
         .VELTO_FIELD(ProgressStore, unstarredLevels, kRunTime)
         .StaticField("CloudEnabled", &s_Statics.CloudEnabled.m_Listeners, ambrel::kFieldPrivate)
+        .StaticField("Changed", &s_Statics.Changed.m_Listeners, ambrel::kFieldPrivate)
         .VELTO_METHOD(ProgressStore, Push, ambrel::kMethodPublic | ambrel::kMethodVirtual)
         .VELTO_METHOD(ProgressStore, Enable, ambrel::kMethodPublic | ambrel::kMethodVirtual)
         .VELTO_METHOD(ProgressStore, Disable, ambrel::kMethodPublic | ambrel::kMethodVirtual)

@@ -108,10 +108,15 @@ public:
 
     static void AddCloudEnabled(Ref<System::Action<>> listener);
     static void RemoveCloudEnabled(Ref<System::Action<>> listener);
+    // Raised after a pull has applied remote values, so screens that show
+    // stored progress read it again.
+    static void add_Changed(Ref<System::Action<>> listener);
+    static void remove_Changed(Ref<System::Action<>> listener);
 
     struct StaticFields
     {
         IDEvent<> CloudEnabled;
+        IDEvent<> Changed;
     };
     static inline StaticFields s_Statics;
     static void DescribeClass(ambrel::ClassBuilder<ProgressStore>& c);
