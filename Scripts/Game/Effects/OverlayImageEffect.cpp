@@ -9,7 +9,7 @@ namespace
 // Not shown and not saved, like the engine's own effect materials.
 constexpr int32_t kEffectHideFlags = 61;
 
-Ref<System::String> Text(const char* text)
+Ref<System::String> OverlayText(const char* text)
 {
     return Ref<System::String>(System::String::New(text));
 }
@@ -23,7 +23,7 @@ Ref<VeltoEngine::Material> OverlayImageEffect::get_EffectMaterial()
         // Materials here need a shader: without one there is no material,
         // Start switches the effect off, and a frame drawn anyway raises the
         // null-reference error.
-        Ref<VeltoEngine::Shader> shader = VeltoEngine::Shader::Find(Text("Velto/Overlay Image"));
+        Ref<VeltoEngine::Shader> shader = VeltoEngine::Shader::Find(OverlayText("Velto/Overlay Image"));
         if (!VeltoEngine::Object::Exists(shader))
             return nullptr;
         material = New<VeltoEngine::Material>(shader);
@@ -45,7 +45,7 @@ void OverlayImageEffect::OnRenderImage(Ref<VeltoEngine::RenderTexture> source,
                                        Ref<VeltoEngine::RenderTexture> destination)
 {
     Ref<VeltoEngine::Material> material = get_EffectMaterial();
-    material->SetTexture(Text("_OverlayTex"), overlayTexture);
+    material->SetTexture(OverlayText("_OverlayTex"), overlayTexture);
     VeltoEngine::Graphics::Blit(source, destination, material);
 }
 

@@ -11,6 +11,7 @@
 #include "Platform/corlib/Delegate.h"
 #include "Scripts/Game/Menus/SuperGUI.h"
 #include "Scripts/VeltoEngine/Behaviour.h"
+#include "Scripts/VeltoEngine/GameObject.h"
 #include "Scripts/VeltoEngine/Particles.h"
 #include "Scripts/VeltoEngine/TextMesh.h"
 
