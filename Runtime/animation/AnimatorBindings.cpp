@@ -260,6 +260,25 @@ void ForEachChannelOrdinal(const AnimationSetTransformCurve* curves, uint64_t co
     }
 }
 
+// Fills each skeleton node's value indices from the kept transform curves;
+// nodeOf(c) names curve c's node (-1 for none).
+template <typename TNodeOf>
+void FillSkeletonValueMap(SkeletonValueMap& map, const AnimationSetTransformCurve* curves, uint64_t kept,
+                          TNodeOf nodeOf)
+{
+    ForEachChannelOrdinal(curves, kept,
+                          [&](uint64_t c, uint32_t channel, int32_t ordinal)
+                          {
+                              const int32_t node = nodeOf(c);
+                              if (node < 0 || static_cast<uint32_t>(node) >= map.count)
+                                  return;
+                              SkeletonValueIndices& entry = map.entries[node];
+                              (channel == kCurvePosition ? entry.position
+                               : channel == kCurveScale  ? entry.scale
+                                                         : entry.rotation) = ordinal;
+                          });
+}
+
 template <typename T, typename TValue>
 void StoreAt(const BlobArray<T>& array, int32_t index, const TValue& value)
 {
@@ -609,17 +628,7 @@ AnimatedValueBindings* BindAnimationSet(const AnimationSetBindings& set, Transfo
         return nullptr;
     }
     SkeletonValueMap& map = bindings->values->skeletonMap;
-    ForEachChannelOrdinal(set.transformCurves, kept,
-                          [&](uint64_t c, uint32_t channel, int32_t ordinal)
-                          {
-                              const int32_t node = nodes[c];
-                              if (node < 0 || static_cast<uint32_t>(node) >= map.count)
-                                  return;
-                              SkeletonValueIndices& entry = map.entries[node];
-                              (channel == kCurvePosition ? entry.position
-                               : channel == kCurveScale  ? entry.scale
-                                                         : entry.rotation) = ordinal;
-                          });
+    FillSkeletonValueMap(map, set.transformCurves, kept, [&](uint64_t c) { return nodes[c]; });
     WatchCurveTargetDestruction(bindings->watch);
 
     ValueArray& defaults = *bindings->values->defaults;
@@ -696,17 +705,8 @@ AnimatedValueBindings* BindAnimationSetToSkeleton(const AnimationSetBindings& se
         return nullptr;
     }
     SkeletonValueMap& map = bindings->values->skeletonMap;
-    ForEachChannelOrdinal(set.transformCurves, kept,
-                          [&](uint64_t c, uint32_t channel, int32_t ordinal)
-                          {
-                              const int32_t node = FindSkeletonNode(avatar, set.transformCurves[c].path);
-                              if (node < 0 || static_cast<uint32_t>(node) >= map.count)
-                                  return;
-                              SkeletonValueIndices& entry = map.entries[node];
-                              (channel == kCurvePosition ? entry.position
-                               : channel == kCurveScale  ? entry.scale
-                                                         : entry.rotation) = ordinal;
-                          });
+    FillSkeletonValueMap(map, set.transformCurves, kept,
+                         [&](uint64_t c) { return FindSkeletonNode(avatar, set.transformCurves[c].path); });
     WatchCurveTargetDestruction(bindings->watch);
 
     ValueArray& defaults = *bindings->values->defaults;
