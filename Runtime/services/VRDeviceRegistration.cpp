@@ -50,7 +50,6 @@ bool IsEnabledDevice(const std::string& lower)
             return true;
     return false;
 }
-
 } // namespace
 
 void RegisterPluginVRInterface(void*)
