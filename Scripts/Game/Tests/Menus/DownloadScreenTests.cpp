@@ -85,7 +85,8 @@ protected:
     }
     void Press(const char* button) { screen->OnButton(Text(button)); }
 
-    Ref<DownloadScreen> screen;
+    // In static data, where the collector looks (a fixture is on the C++ heap).
+    static inline Ref<DownloadScreen> screen;
     int32_t closed = 0;
 };
 

@@ -136,9 +136,10 @@ void MainMenuFixture::MakeCover()
 
 void MainMenuFixture::TearDown()
 {
-    for (Ref<VeltoEngine::Object>& wrapper : m_Live)
-        wrapper->m_CachedPtr = nullptr;
-    m_Live.clear();
+    if (s_Live.Get() != nullptr)
+        for (int32_t i = 0; i < s_Live->Count(); ++i)
+            s_Live->get_Item(i)->m_CachedPtr = nullptr;
+    s_Live = nullptr;
     Statics<tovanix::SingletonBehaviour<tovanix::Localizer>>().m_Instance = nullptr;
     Statics<tovanix::SingletonBehaviour<tovanix::GUILoadingScreen>>().m_Instance = nullptr;
     auto& cover = Statics<tovanix::GUILoadingScreen>();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/corlib/List.h"
 #include "Scripts/Game/Tests/Menus/MenuFixture.h"
 #include "Scripts/VeltoEngine/Camera.h"
 #include "Scripts/VeltoEngine/GUI.h"
@@ -37,7 +38,9 @@ protected:
     Ref<T> Live(Ref<T> wrapper)
     {
         wrapper->m_CachedPtr = &m_LiveToken;
-        m_Live.push_back(Ref<VeltoEngine::Object>(wrapper));
+        if (s_Live.Get() == nullptr)
+            s_Live = New<System::Collections::Generic::List<VeltoEngine::Object>>();
+        s_Live->Add(Ref<VeltoEngine::Object>(wrapper));
         return wrapper;
     }
     Ref<VeltoEngine::GUITexture> MakeLayer(VeltoEngine::Color color);
@@ -53,7 +56,9 @@ protected:
     void MakeCover();
     static int32_t CountCalls(const std::string& call);
 
-    std::vector<Ref<VeltoEngine::Object>> m_Live;
+    // Script references live where the collector looks: in static data (a
+    // fixture is on the C++ heap).
+    static inline Ref<System::Collections::Generic::List<VeltoEngine::Object>> s_Live;
     char m_LiveToken = 0;
 };
 } // namespace GameTests

@@ -152,7 +152,7 @@ protected:
         MainMenuState().mouseUp = up;
     }
 
-    Ref<tovanix::MainMenuCameraScript> menuCamera;
+    static inline Ref<tovanix::MainMenuCameraScript> menuCamera;
 };
 
 // ---- Credits ----
@@ -181,7 +181,7 @@ protected:
         credits = nullptr;
         MenuSceneTest::TearDown();
     }
-    Ref<tovanix::MenuCredits> credits;
+    static inline Ref<tovanix::MenuCredits> credits;
 };
 
 TEST_F(CreditsTest, TapsWaitForTheCameraAndTheRollStartsOnlyNearItsEnd)
@@ -293,7 +293,7 @@ protected:
         Pointer(500.0f + pixels, false, false, false);
         help->Update();
     }
-    Ref<tovanix::MenuHelp> help;
+    static inline Ref<tovanix::MenuHelp> help;
 };
 
 TEST_F(HelpTest, TheFirstTapUnfoldsThePagesOnlyOnceTheCameraHasArrived)
@@ -431,10 +431,13 @@ protected:
             Ref<tovanix::ConstellationGroup> group = New<tovanix::ConstellationGroup>();
             group->picture = Plain("Picture");
             Ref<VeltoEngine::Renderer> renderer = AddRenderer(group->picture->GetComponent<tovanix::RNS>());
-            materials.push_back(Live(MakeMaterial()));
-            MenuState().rendererMaterials[renderer.GetObject()] = materials.back().GetObject();
+            if (materials.Get() == nullptr)
+                materials = New<System::Collections::Generic::List<VeltoEngine::Material>>();
+            materials->Add(Live(MakeMaterial()));
+            MenuState().rendererMaterials[renderer.GetObject()] =
+                materials->get_Item(materials->Count() - 1).GetObject();
             MenuState().rendererMaterials[group->picture->GetComponent<VeltoEngine::Renderer>().GetObject()] =
-                materials.back().GetObject();
+                materials->get_Item(materials->Count() - 1).GetObject();
             group->completion = Plain("Done");
             group->completion->SetActive(false);
             group->slots = Array<tovanix::ConstellationSlot>::New(3);
@@ -457,7 +460,7 @@ protected:
         made->Start();
         return made;
     }
-    VeltoEngine::Color Picture(int32_t group) { return MaterialColor(materials[static_cast<size_t>(group)]); }
+    VeltoEngine::Color Picture(int32_t group) { return MaterialColor(materials->get_Item(group)); }
     int32_t Filled(Ref<tovanix::ConstellationBoard> made)
     {
         int32_t count = 0;
@@ -468,10 +471,10 @@ protected:
     }
     void TearDown() override
     {
-        materials.clear();
+        materials = nullptr;
         MenuSceneTest::TearDown();
     }
-    std::vector<Ref<VeltoEngine::Material>> materials;
+    static inline Ref<System::Collections::Generic::List<VeltoEngine::Material>> materials;
 };
 
 TEST_F(BoardTest, StoredCountsAreClampedAndTheNewGemsConsumed)
@@ -604,7 +607,7 @@ protected:
     {
         return panel->get_transform()->get_parent()->get_gameObject();
     }
-    Ref<tovanix::IconShelfScreen> shelf;
+    static inline Ref<tovanix::IconShelfScreen> shelf;
 };
 
 TEST_F(ShelfTest, ASecondSelectionSendsTheFirstPanelHomeOnceHidden)
