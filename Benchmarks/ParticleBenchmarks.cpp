@@ -338,7 +338,9 @@ bool CurveOutputsAgree(const MinMaxCurve& curve, const std::vector<float>& ages)
     return curve.IsOptimized();
 }
 
-void BM_MinMaxCurveEvaluate4TwoSegments(benchmark::State& state)
+// Both cases evaluate the same curve at the same ages, once they agree.
+template <void (*Evaluate)(const MinMaxCurve&, const std::vector<float>&, std::vector<float>&)>
+void RunCurveEvaluation(benchmark::State& state)
 {
     const MinMaxCurve curve = BenchCurve();
     const std::vector<float> ages = BenchAges();
@@ -350,31 +352,22 @@ void BM_MinMaxCurveEvaluate4TwoSegments(benchmark::State& state)
     std::vector<float> out(ages.size());
     for (auto _ : state)
     {
-        EvaluateThroughPolynomial(curve, ages, out);
+        Evaluate(curve, ages, out);
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(ages.size()));
 }
+
+void BM_MinMaxCurveEvaluate4TwoSegments(benchmark::State& state)
+{
+    RunCurveEvaluation<&EvaluateThroughPolynomial>(state);
+}
 BENCHMARK(BM_MinMaxCurveEvaluate4TwoSegments)->Unit(benchmark::kMicrosecond);
 
 void BM_AnimationCurveSamplePerParticle(benchmark::State& state)
 {
-    const MinMaxCurve curve = BenchCurve();
-    const std::vector<float> ages = BenchAges();
-    if (!CurveOutputsAgree(curve, ages))
-    {
-        state.SkipWithError("the two-segment form and the sampled curve disagree");
-        return;
-    }
-    std::vector<float> out(ages.size());
-    for (auto _ : state)
-    {
-        EvaluateBySampling(curve, ages, out);
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(ages.size()));
+    RunCurveEvaluation<&EvaluateBySampling>(state);
 }
 BENCHMARK(BM_AnimationCurveSamplePerParticle)->Unit(benchmark::kMicrosecond);
 // ---- The particle-system component ----
