@@ -27,3 +27,10 @@ add_executable(AudioFilterBenchmarks ${CMAKE_CURRENT_LIST_DIR}/AudioFilterBenchm
 target_link_libraries(AudioFilterBenchmarks PRIVATE velto_audio velto_veltoengine GTest::gtest benchmark::benchmark
     velto_memory_route_labels)
 velto_apply_warnings(AudioFilterBenchmarks)
+
+# Video clips inside engine files: the media loader serving a 16 MiB clip
+# through the "veltovideo" scheme against the clip's file provider, and its
+# buffer pool against malloc and free of 128 KiB.
+add_executable(VideoLoaderBenchmarks ${CMAKE_CURRENT_LIST_DIR}/VideoLoaderBenchmarks.cpp)
+target_link_libraries(VideoLoaderBenchmarks PRIVATE velto_audio benchmark::benchmark velto_memory_route_labels)
+velto_apply_warnings(VideoLoaderBenchmarks)

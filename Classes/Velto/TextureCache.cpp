@@ -63,6 +63,12 @@ void ReleasePixelBuffer(void* pixelBuffer)
     delete static_cast<PixelBuffer*>(pixelBuffer);
 }
 
+uint8_t* PixelBufferBytes(void* pixelBuffer)
+{
+    auto* buffer = static_cast<PixelBuffer*>(pixelBuffer);
+    return buffer != nullptr ? buffer->bgra.data() : nullptr;
+}
+
 void* CreateTextureFromImage(void* cache, void* pixelBuffer, uint32_t width, uint32_t height)
 {
     auto* buffer = static_cast<PixelBuffer*>(pixelBuffer);
@@ -100,6 +106,22 @@ void ReleaseCacheTexture(void* texture)
     ScopedGLESContext scope(record->cache->context);
     glDeleteTextures(1, &record->name);
     delete record;
+}
+
+void SetCacheTextureLinearClamp(void* texture)
+{
+    auto* record = static_cast<CacheTexture*>(texture);
+    if (record == nullptr)
+        return;
+    ScopedGLESContext scope(record->cache->context);
+    GLint previous = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    glBindTexture(GL_TEXTURE_2D, record->name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
 }
 
 uint32_t GetGLTextureFromCVTextureCache(void* texture)

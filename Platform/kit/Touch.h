@@ -59,6 +59,7 @@ public:
     // null drops touches.
     void SetTarget(View* view, TouchResponder* responder);
     View* Target() const { return m_View; }
+    TouchResponder* Responder() const { return m_Responder; }
     // A pointer is any number naming one finger. A press of a pressed pointer,
     // or a move or release of an unknown one, is ignored.
     void Press(int64_t pointer, Point location, double timestamp);

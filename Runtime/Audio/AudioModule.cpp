@@ -7,6 +7,7 @@
 #include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/SoundManager.h"
+#include "Runtime/Audio/video/MediaLoader.h"
 #include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/Mono/PlayerLoop.h"
 #include "Runtime/files/loading/LoadingHooks.h"
@@ -35,6 +36,7 @@ AudioLevelLoadService s_AudioLevelLoadService;
 void AudioModuleStart(ModuleLifecycleCallbacks* /*block*/)
 {
     RegisterAudioServices();
+    VideoDataBufferPool::Create();
     if (ModuleRegistry::Audio() != nullptr)
         return;
     ModuleRegistry::SetAudio(NewObjectLabeled<AudioModule>(kMemAudio, __FILE__, __LINE__));
@@ -48,6 +50,7 @@ void AudioModuleNothing(ModuleLifecycleCallbacks* /*block*/) {}
 void AudioModuleShutdown(ModuleLifecycleCallbacks* /*block*/)
 {
     UnregisterAudioServices();
+    VideoDataBufferPool::Destroy();
     SetPlayerLoopSlot(kAudioFixedUpdateSlot, nullptr);
     SetPlayerLoopSlot(kAudioUpdateSlot, nullptr);
     SetPlayerLoopSlot(kAudioVideoUpdateSlot, nullptr);

@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Classes/Tests/ShellTestFixture.h"
+#include "Classes/Video/FullScreenVideo.h"
+#include "Classes/Video/VideoPlayer.h"
+#include "Platform/kit/Media.h"
+#include "Platform/kit/RunLoop.h"
+#include "Platform/kit/Touch.h"
+
+namespace
+{
+struct VideoDelegateRecord : VideoPlayerDelegate
+{
+    int ready = 0;
+    int finished = 0;
+    std::vector<std::string> errors; // "(none)" for the player's own reports
+    void OnPlayerReady() override { ++ready; }
+    void OnPlayerDidFinishPlayingVideo() override { ++finished; }
+    void OnPlayerError(const std::string* error) override { errors.push_back(error != nullptr ? *error : "(none)"); }
+};
+
+kit::media::AssetDescription ShellVideoClip(double width, double height, double seconds)
+{
+    kit::media::AssetDescription clip;
+    kit::media::TrackDescription video;
+    video.width = width;
+    video.height = height;
+    video.durationSeconds = seconds;
+    video.nominalFrameRate = 30;
+    clip.tracks.push_back(video);
+    clip.durationSeconds = seconds;
+    return clip;
+}
+
+class ShellVideoTest : public ShellTest
+{
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        Recorder().apiList = {11};
+        Launch();
+    }
+    void TearDown() override
+    {
+        if (MPVideoPlayback* movie = MPVideoPlayback::Current())
+            movie->Finish();
+        if (AVKitVideoPlayback* movie = AVKitVideoPlayback::Current())
+            movie->Finish();
+        m_Host->RunTurns(2);
+        kit::media::Library::Install(nullptr);
+        ShellTest::TearDown();
+    }
+    void InstallLibrary()
+    {
+        m_Library.AddAsset("file:///clips/intro.mp4", ShellVideoClip(64, 32, 3.0));
+        m_Library.AddAsset("http://example.org/intro.mp4", ShellVideoClip(64, 32, 3.0));
+        kit::media::Library::Install(&m_Library);
+    }
+    void Turns(int count = 6) { m_Host->RunTurns(count); }
+
+    kit::media::Library m_Library;
+};
+
+TEST(VideoPlayerAspect, AspectFillHoldsOnlyForTheScreensOwnAspect)
+{
+    struct Case
+    {
+        kit::Size video, screen;
+        bool fills;
+    };
+    const Case cases[] = {{{1280, 720}, {1920, 1080}, true},
+                          {{640, 480}, {1920, 1080}, false},
+                          {{640, 480}, {1024, 768}, true},
+                          {{1280, 720}, {0, 0}, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(VideoPlayer::CheckScalingModeAspectFill(c.video, c.screen), c.fills)
+            << c.video.width << "x" << c.video.height << " on " << c.screen.width << "x" << c.screen.height;
+}
+
+TEST_F(ShellVideoTest, WithoutTheMediaFrameworkAMovieEndsAndTheEngineRunsAgain)
+{
+    EXPECT_FALSE(AVKitVideoPlayback::IsSupported());
+    VideoPlayer player;
+    EXPECT_FALSE(player.LoadVideo("file:///clips/intro.mp4"));
+
+    MPVideoPlayback::InitAndPlay("file:///clips/intro.mp4", ShellColor(), 0, kMovieScalingAspectFit, true);
+    EXPECT_EQ(Recorder().pauseState, 2);
+    ASSERT_NE(MPVideoPlayback::Current(), nullptr);
+    m_Host->RunTurns(1);
+    EXPECT_EQ(Recorder().pauseState, 0);
+    EXPECT_EQ(MPVideoPlayback::Current(), nullptr);
+
+    AVKitVideoPlayback::InitAndPlay("file:///clips/intro.mp4", ShellColor(), true, kVideoGravityResizeAspect, false);
+    EXPECT_EQ(Recorder().pauseState, 2);
+    m_Host->RunTurns(1);
+    EXPECT_EQ(Recorder().pauseState, 0);
+    EXPECT_EQ(AVKitVideoPlayback::Current(), nullptr);
+}
+
+TEST_F(ShellVideoTest, FinishingAMovieThatNeverStartedResumesTheEngine)
+{
+    InstallLibrary();
+    MPVideoPlayback* movie =
+        MPVideoPlayback::InitAndPlay("file:///clips/intro.mp4", ShellColor(), 0, kMovieScalingAspectFit, false);
+    EXPECT_EQ(movie->MoviePlayer(), nullptr);
+    movie->Finish();
+    EXPECT_EQ(MPVideoPlayback::Current(), nullptr);
+    EXPECT_EQ(Recorder().pauseState, 0);
+    Turns(); // the scheduled start of the finished movie does nothing
+    EXPECT_EQ(MPVideoPlayback::Current(), nullptr);
+}
+
+TEST_F(ShellVideoTest, ATouchCancelsTheMovieWhenItEndsNotWhenItBegins)
+{
+    InstallLibrary();
+    kit::View* gameTarget = kit::TouchInput::Instance().Target();
+    MPVideoPlayback::InitAndPlay("file:///clips/intro.mp4", ShellColor(), 0, kMovieScalingAspectFit, true);
+    Turns();
+    MPVideoPlayback* movie = MPVideoPlayback::Current();
+    ASSERT_NE(movie, nullptr);
+    ASSERT_NE(movie->MoviePlayer(), nullptr);
+    EXPECT_EQ(kit::TouchInput::Instance().Target(), movie->GetCancelOnTouchView());
+    EXPECT_EQ(Recorder().pauseState, 2);
+
+    kit::TouchInput::Instance().Press(1, {10, 10}, 1.0);
+    kit::TouchInput::Instance().Move(1, {20, 10}, 1.1);
+    EXPECT_EQ(MPVideoPlayback::Current(), movie);
+    kit::TouchInput::Instance().Release(1, {20, 10}, 1.2);
+    EXPECT_EQ(MPVideoPlayback::Current(), nullptr);
+    EXPECT_EQ(Recorder().pauseState, 0);
+    // The touches go back to where they went before.
+    EXPECT_EQ(kit::TouchInput::Instance().Target(), gameTarget);
+    Turns();
+}
+
+TEST_F(ShellVideoTest, TheMoviePlayerEndsWithItsClip)
+{
+    InstallLibrary();
+    MPVideoPlayback::InitAndPlay("file:///clips/intro.mp4", ShellColor(), 0, kMovieScalingAspectFit, false);
+    Turns();
+    ASSERT_NE(MPVideoPlayback::Current(), nullptr);
+    // 64 x 32 is the aspect of no screen here: the fit stays.
+    EXPECT_EQ(MPVideoPlayback::Current()->ScalingMode(), kMovieScalingAspectFit);
+    m_Host->Clock().Advance(3.5);
+    Turns();
+    EXPECT_EQ(MPVideoPlayback::Current(), nullptr);
+    EXPECT_EQ(Recorder().pauseState, 0);
+}
+
+TEST_F(ShellVideoTest, APlayerIsReadyOnlyWithBothItsItemAndTheItemsStatus)
+{
+    InstallLibrary();
+    VideoDelegateRecord delegate;
+    VideoPlayer player;
+    player.SetDelegate(&delegate);
+    EXPECT_EQ(player.DurationSeconds(), 0.0f);
+    ASSERT_TRUE(player.LoadVideo("file:///clips/intro.mp4"));
+    m_Host->RunTurns(2); // the asset's values and the item: the status is not known yet
+    EXPECT_FALSE(player.ReadyToPlay());
+    EXPECT_EQ(player.DurationSeconds(), 0.0f);
+    Turns();
+    ASSERT_TRUE(player.ReadyToPlay());
+    EXPECT_EQ(delegate.ready, 1);
+    EXPECT_FLOAT_EQ(player.DurationSeconds(), 3.0f);
+    EXPECT_EQ(player.VideoSize(), (kit::Size{64, 32}));
+
+    // Seeks land on whole seconds.
+    player.SeekTo(1.7f);
+    EXPECT_EQ(player.GetPlayer()->LastSeekTarget().timescale, 1);
+    EXPECT_EQ(player.GetPlayer()->LastSeekTarget().value, 2);
+
+    // An item that fails never makes the player ready.
+    kit::media::AssetDescription broken = ShellVideoClip(64, 32, 3.0);
+    broken.itemError = "decoder lost";
+    m_Library.AddAsset("file:///clips/broken.mp4", broken);
+    VideoDelegateRecord brokenDelegate;
+    VideoPlayer brokenPlayer;
+    brokenPlayer.SetDelegate(&brokenDelegate);
+    ASSERT_TRUE(brokenPlayer.LoadVideo("file:///clips/broken.mp4"));
+    Turns();
+    EXPECT_FALSE(brokenPlayer.ReadyToPlay());
+    EXPECT_EQ(brokenDelegate.errors, (std::vector<std::string>{"decoder lost"}));
+}
+
+TEST_F(ShellVideoTest, OnlyFileURLsPlayToATexture)
+{
+    InstallLibrary();
+    VideoDelegateRecord delegate;
+    VideoPlayer player;
+    player.SetDelegate(&delegate);
+    ASSERT_TRUE(player.LoadVideo("http://example.org/intro.mp4"));
+    Turns();
+    ASSERT_TRUE(player.ReadyToPlay());
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(player.PlayToTexture());
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find("[prepareReader]Error: non-file url. no video to texture."), std::string::npos) << printed;
+    EXPECT_EQ(delegate.errors, (std::vector<std::string>{"(none)"}));
+    EXPECT_EQ(player.CurFrameTexture(), 0u);
+}
+
+TEST_F(ShellVideoTest, FramesReachATextureOncePerPlayerTime)
+{
+    InstallLibrary();
+    VideoDelegateRecord delegate;
+    VideoPlayer player;
+    player.SetDelegate(&delegate);
+    ASSERT_TRUE(player.LoadVideo("file:///clips/intro.mp4"));
+    Turns();
+    ASSERT_TRUE(player.PlayToTexture());
+    EXPECT_TRUE(player.IsPlaying());
+
+    m_Host->Clock().Advance(0.05);
+    const uintptr_t texture = player.CurFrameTexture();
+    EXPECT_NE(texture, 0u);
+    const uint32_t read = player.SamplesRead();
+    EXPECT_EQ(read, 3u); // frames at 0, 1/30 and 2/30: the first one past the player's time
+    EXPECT_EQ(player.CurFrameTexture(), texture);
+    EXPECT_EQ(player.SamplesRead(), read);
+
+    m_Host->Clock().Advance(0.1);
+    player.CurFrameTexture();
+    EXPECT_GT(player.SamplesRead(), read);
+}
+
+TEST_F(ShellVideoTest, ARouteChangeRestartsAStoppedPlayerOnceAndAPauseAfterItHolds)
+{
+    InstallLibrary();
+    VideoDelegateRecord delegate;
+    VideoPlayer player;
+    player.SetDelegate(&delegate);
+    ASSERT_TRUE(player.LoadVideo("file:///clips/intro.mp4"));
+    Turns();
+    ASSERT_TRUE(player.PlayToTexture());
+    m_Host->Clock().Advance(0.05);
+    player.CurFrameTexture();
+
+    // The system stops the player when the route changes.
+    kit::media::SimulateAudioRouteChange();
+    player.GetPlayer()->Pause();
+    m_Host->Clock().Advance(0.05);
+    player.CurFrameTexture();
+    EXPECT_TRUE(player.IsPlaying());
+    EXPECT_FALSE(VideoPlayer::RouteChangedForTests());
+
+    player.Pause();
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        m_Host->Clock().Advance(0.05);
+        player.CurFrameTexture();
+    }
+    EXPECT_FALSE(player.IsPlaying());
+}
+} // namespace

@@ -1,0 +1,509 @@
+#include "Platform/kit/Media.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Platform/kit/Clock.h"
+#include "Platform/kit/NotificationCenter.h"
+#include "Platform/kit/RunLoop.h"
+
+namespace kit::media
+{
+const char* const kItemDidPlayToEndTimeNotification = "kit.media.ItemDidPlayToEndTime";
+const char* const kItemPlaybackStalledNotification = "kit.media.ItemPlaybackStalled";
+const char* const kAudioRouteChangeNotification = "kit.media.AudioRouteChange";
+
+namespace
+{
+Library* s_Library = nullptr;
+// The player's clock counts in the framework's usual steps of 1/600 s.
+constexpr int32_t kPlayerTimeScale = 600;
+
+double Now()
+{
+    return RunLoop::Main().GetClock().Now();
+}
+
+bool IsCustomScheme(const std::string& url)
+{
+    const size_t colon = url.find(':');
+    if (colon == std::string::npos)
+        return false;
+    std::string scheme = url.substr(0, colon);
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                   [](unsigned char c) { return char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
+    return scheme != "file" && scheme != "http" && scheme != "https";
+}
+} // namespace
+
+MediaTime MediaTime::FromSeconds(double seconds, int32_t timescale)
+{
+    if (timescale <= 0 || !std::isfinite(seconds))
+        return Invalid();
+    return {static_cast<int64_t>(std::llround(seconds * timescale)), timescale};
+}
+
+int CompareTimes(const MediaTime& a, const MediaTime& b)
+{
+    if (!a.IsValid() || !b.IsValid())
+        return a.IsValid() == b.IsValid() ? 0 : (a.IsValid() ? 1 : -1);
+    const __int128 left = static_cast<__int128>(a.value) * b.timescale;
+    const __int128 right = static_cast<__int128>(b.value) * a.timescale;
+    return left < right ? -1 : (left > right ? 1 : 0);
+}
+
+void ResourceLoadingRequest::RespondWithData(std::shared_ptr<Data> data)
+{
+    if (data == nullptr)
+        return;
+    currentOffset += static_cast<int64_t>(data->Length());
+    m_Responses.push_back(std::move(data));
+}
+
+Asset::Asset(Library& library, std::string url, AssetDescription description)
+    : m_Library(library)
+    , m_URL(std::move(url))
+    , m_Description(std::move(description))
+{
+}
+
+void Asset::LoadValuesAsynchronously(std::vector<std::string> keys, std::function<void()> completion)
+{
+    for (const std::string& key : keys)
+        m_Status[key] = kValueLoading;
+    // The asset may go before the answer; its owner then gets no completion.
+    std::weak_ptr<Asset> weak = weak_from_this();
+    RunLoop::Main().Post(
+        [this, weak, keys = std::move(keys), completion = std::move(completion)]
+        {
+            if (weak.expired())
+                return;
+            const bool bytesRead = !IsCustomScheme(m_URL) || ReadThroughLoader();
+            for (const std::string& key : keys)
+                m_Status[key] = bytesRead && !m_Library.TakeFailingLoad(m_URL, key) ? kValueLoaded : kValueFailed;
+            if (completion)
+                completion();
+        });
+}
+
+bool Asset::ReadThroughLoader()
+{
+    if (m_LoaderDelegate == nullptr)
+        return false;
+    ResourceLoadingRequest information;
+    information.contentInformationRequested = true;
+    if (!m_LoaderDelegate->ShouldWaitForLoadingOfRequestedResource(information) || !information.IsFinished())
+        return false;
+    const int64_t length = information.contentLength;
+    int64_t offset = 0;
+    while (offset < length)
+    {
+        ResourceLoadingRequest request;
+        request.dataRequested = true;
+        request.requestedOffset = offset;
+        request.requestedLength = length - offset;
+        request.currentOffset = offset;
+        if (!m_LoaderDelegate->ShouldWaitForLoadingOfRequestedResource(request) || !request.IsFinished() ||
+            request.currentOffset <= offset)
+            return false;
+        m_BytesReceived += request.currentOffset - offset;
+        offset = request.currentOffset;
+    }
+    return true;
+}
+
+ValueStatus Asset::StatusOfValue(const std::string& key, std::string* error) const
+{
+    const auto it = m_Status.find(key);
+    const ValueStatus status = it != m_Status.end() ? it->second : kValueUnknown;
+    if (error != nullptr)
+        *error = status == kValueFailed ? "The value \"" + key + "\" of " + m_URL + " could not be loaded." : "";
+    return status;
+}
+
+bool Asset::IsPlayable() const
+{
+    return StatusOfValue("playable") == kValueLoaded && m_Description.playable;
+}
+
+std::vector<const TrackDescription*> Asset::Tracks(bool video) const
+{
+    std::vector<const TrackDescription*> tracks;
+    if (StatusOfValue("tracks") != kValueLoaded)
+        return tracks;
+    for (const TrackDescription& track : m_Description.tracks)
+        if (track.video == video)
+            tracks.push_back(&track);
+    return tracks;
+}
+
+MediaTime Asset::Duration() const
+{
+    return StatusOfValue("duration") == kValueLoaded
+               ? MediaTime::FromSeconds(m_Description.durationSeconds, kPlayerTimeScale)
+               : MediaTime::Invalid();
+}
+
+PlayerItem::PlayerItem(std::shared_ptr<Asset> asset)
+    : m_Asset(std::move(asset))
+{
+    if (m_Asset != nullptr)
+        for (const TrackDescription& track : m_Asset->Description().tracks)
+            m_Tracks.push_back(ItemTrack{&track, true});
+}
+
+PlayerItem::~PlayerItem() = default;
+
+uint64_t PlayerItem::ObserveStatus(std::function<void(ItemStatus)> observer, bool initial)
+{
+    const uint64_t token = m_NextToken++;
+    m_StatusObservers[token] = observer;
+    if (initial && observer)
+        observer(m_Status);
+    return token;
+}
+
+void PlayerItem::RemoveStatusObserver(uint64_t token)
+{
+    m_StatusObservers.erase(token);
+}
+
+void PlayerItem::SetStatus(ItemStatus status, const std::string& error)
+{
+    m_Status = status;
+    m_Error = error;
+    // An observer may remove others (or itself): each is looked up again.
+    std::vector<uint64_t> tokens;
+    for (const auto& entry : m_StatusObservers)
+        tokens.push_back(entry.first);
+    for (const uint64_t token : tokens)
+    {
+        const auto it = m_StatusObservers.find(token);
+        if (it == m_StatusObservers.end())
+            continue;
+        const std::function<void(ItemStatus)> observer = it->second;
+        if (observer)
+            observer(status);
+    }
+}
+
+MediaTime PlayerItem::CurrentTime() const
+{
+    return m_Player != nullptr ? m_Player->CurrentTime() : MediaTime::Zero();
+}
+
+MediaTime PlayerItem::Duration() const
+{
+    return m_Status == kItemReadyToPlay && m_Asset != nullptr
+               ? MediaTime::FromSeconds(m_Asset->Description().durationSeconds, kPlayerTimeScale)
+               : MediaTime::Invalid();
+}
+
+void PlayerItem::RemoveOutput(const VideoOutput* output)
+{
+    m_Outputs.erase(std::remove_if(m_Outputs.begin(), m_Outputs.end(),
+                                   [&](const std::shared_ptr<VideoOutput>& entry) { return entry.get() == output; }),
+                    m_Outputs.end());
+}
+
+bool PlayerItem::CanStepForward() const
+{
+    return m_Status == kItemReadyToPlay && m_Player != nullptr;
+}
+
+void PlayerItem::StepByCount(int frames)
+{
+    if (!CanStepForward() || m_Asset == nullptr)
+        return;
+    double rate = 30.0;
+    for (const TrackDescription& track : m_Asset->Description().tracks)
+        if (track.video && track.nominalFrameRate > 0.0)
+        {
+            rate = track.nominalFrameRate;
+            break;
+        }
+    m_Player->Seek(MediaTime::FromSeconds(m_Player->CurrentTime().Seconds() + frames / rate, kPlayerTimeScale));
+}
+
+Player::Player(std::shared_ptr<PlayerItem> item)
+    : m_Alive(std::make_shared<bool>(true))
+{
+    m_AnchorClock = Now();
+    Attach(item);
+}
+
+Player::~Player()
+{
+    *m_Alive = false;
+    RunLoop::Main().Cancel(m_EndTimer);
+    RunLoop::Main().Cancel(m_ReadyTimer);
+    if (m_Item != nullptr && m_Item->m_Player == this)
+        m_Item->m_Player = nullptr;
+}
+
+void Player::Attach(const std::shared_ptr<PlayerItem>& item)
+{
+    if (m_Item != nullptr && m_Item->m_Player == this)
+        m_Item->m_Player = nullptr;
+    m_Item = item;
+    RunLoop::Main().Cancel(m_ReadyTimer);
+    m_ReadyTimer = 0;
+    Anchor(0.0);
+    ScheduleEnd();
+    if (item == nullptr)
+        return;
+    item->m_Player = this;
+    if (item->Status() != kItemUnknown)
+        return;
+    std::weak_ptr<PlayerItem> weak = item;
+    std::shared_ptr<bool> alive = m_Alive;
+    m_ReadyTimer =
+        RunLoop::Main().PerformAfter(0.0,
+                                     [this, weak, alive]
+                                     {
+                                         if (!*alive)
+                                             return;
+                                         m_ReadyTimer = 0;
+                                         std::shared_ptr<PlayerItem> ready = weak.lock();
+                                         if (ready == nullptr || ready.get() != m_Item.get())
+                                             return;
+                                         const std::string& error = ready->GetAsset() != nullptr
+                                                                        ? ready->GetAsset()->Description().itemError
+                                                                        : std::string("The item has no asset.");
+                                         ready->SetStatus(error.empty() ? kItemReadyToPlay : kItemFailed, error);
+                                         if (*alive)
+                                             ScheduleEnd();
+                                     });
+}
+
+void Player::ReplaceCurrentItem(std::shared_ptr<PlayerItem> item)
+{
+    Attach(item);
+    std::vector<uint64_t> tokens;
+    for (const auto& entry : m_ItemObservers)
+        tokens.push_back(entry.first);
+    const std::shared_ptr<bool> alive = m_Alive;
+    for (const uint64_t token : tokens)
+    {
+        if (!*alive)
+            return;
+        const auto it = m_ItemObservers.find(token);
+        if (it == m_ItemObservers.end())
+            continue;
+        const std::function<void(PlayerItem*)> observer = it->second;
+        if (observer)
+            observer(m_Item.get());
+    }
+}
+
+uint64_t Player::ObserveCurrentItem(std::function<void(PlayerItem*)> observer, bool initial)
+{
+    const uint64_t token = m_NextToken++;
+    m_ItemObservers[token] = observer;
+    if (initial && observer)
+        observer(m_Item.get());
+    return token;
+}
+
+void Player::RemoveCurrentItemObserver(uint64_t token)
+{
+    m_ItemObservers.erase(token);
+}
+
+double Player::PositionSeconds() const
+{
+    const double duration =
+        m_Item != nullptr && m_Item->GetAsset() != nullptr ? m_Item->GetAsset()->Description().durationSeconds : 0.0;
+    const double position = m_AnchorSeconds + double(m_Rate) * (Now() - m_AnchorClock);
+    return std::clamp(position, 0.0, std::max(duration, 0.0));
+}
+
+void Player::Anchor(double seconds)
+{
+    m_AnchorSeconds = seconds;
+    m_AnchorClock = Now();
+}
+
+void Player::SetRate(float rate)
+{
+    Anchor(PositionSeconds());
+    m_Rate = rate;
+    ScheduleEnd();
+}
+
+MediaTime Player::CurrentTime() const
+{
+    return MediaTime::FromSeconds(PositionSeconds(), kPlayerTimeScale);
+}
+
+void Player::Seek(const MediaTime& time, std::function<void(bool)> completion)
+{
+    m_LastSeek = time;
+    // Within the item: the position is clamped like the running one.
+    Anchor(std::max(time.Seconds(), 0.0));
+    Anchor(PositionSeconds());
+    ScheduleEnd();
+    if (!completion)
+        return;
+    std::shared_ptr<bool> alive = m_Alive;
+    RunLoop::Main().PerformAfter(0.0,
+                                 [alive, completion]
+                                 {
+                                     if (*alive)
+                                         completion(true);
+                                 });
+}
+
+void Player::ScheduleEnd()
+{
+    RunLoop::Main().Cancel(m_EndTimer);
+    m_EndTimer = 0;
+    if (m_Rate <= 0.0f || m_Item == nullptr || m_Item->Status() != kItemReadyToPlay || m_Item->GetAsset() == nullptr)
+        return;
+    const double remaining =
+        std::max(m_Item->GetAsset()->Description().durationSeconds - PositionSeconds(), 0.0) / double(m_Rate);
+    std::shared_ptr<bool> alive = m_Alive;
+    m_EndTimer = RunLoop::Main().PerformAfter(remaining,
+                                              [this, alive]
+                                              {
+                                                  if (!*alive)
+                                                      return;
+                                                  m_EndTimer = 0;
+                                                  ReachEnd();
+                                              });
+}
+
+void Player::ReachEnd()
+{
+    Anchor(PositionSeconds());
+    if (m_ActionAtEnd == kActionAtItemEndPause)
+        m_Rate = 0.0f;
+    // Observers may seek, replace the item or destroy the player.
+    const std::shared_ptr<PlayerItem> item = m_Item;
+    NotificationCenter::Default().Post(kItemDidPlayToEndTimeNotification, item.get());
+}
+
+std::shared_ptr<AssetReader> AssetReader::Create(const std::shared_ptr<Asset>& asset, std::string* error)
+{
+    if (asset == nullptr || !asset->Description().readerError.empty())
+    {
+        if (error != nullptr)
+            *error = asset == nullptr ? "No asset to read." : asset->Description().readerError;
+        return nullptr;
+    }
+    return std::make_shared<AssetReader>(asset);
+}
+
+AssetReader::AssetReader(std::shared_ptr<Asset> asset)
+    : m_Asset(std::move(asset))
+{
+}
+
+void AssetReader::SetTimeRange(const MediaTime& start, const MediaTime& duration)
+{
+    m_Start = std::max(start.Seconds(), 0.0);
+    m_Length = duration.IsValid() ? duration.Seconds() : -1.0;
+}
+
+bool AssetReader::CanAddOutput(const TrackDescription* track) const
+{
+    return track != nullptr && track->video && m_Status == kReaderUnknown && m_Track == nullptr;
+}
+
+void AssetReader::AddOutput(const TrackDescription* track, uint32_t pixelFormat)
+{
+    if (CanAddOutput(track) && pixelFormat == kPixelFormatBGRA)
+        m_Track = track;
+}
+
+bool AssetReader::StartReading()
+{
+    if (m_Status != kReaderUnknown)
+        return m_Status == kReaderReading;
+    if (m_Track == nullptr || m_Track->nominalFrameRate <= 0.0)
+    {
+        m_Status = kReaderFailed;
+        m_Error = "The reader has no video output to read.";
+        return false;
+    }
+    m_Status = kReaderReading;
+    m_NextFrame = static_cast<uint32_t>(std::ceil(m_Start * m_Track->nominalFrameRate - 1e-9));
+    return true;
+}
+
+std::shared_ptr<SampleBuffer> AssetReader::CopyNextSampleBuffer()
+{
+    if (m_Status != kReaderReading)
+        return nullptr;
+    double end = m_Asset->Description().durationSeconds;
+    if (m_Length >= 0.0)
+        end = std::min(end, m_Start + m_Length);
+    const double rate = m_Track->nominalFrameRate;
+    const uint32_t frames = static_cast<uint32_t>(std::max(std::ceil(end * rate - 1e-9), 0.0));
+    if (m_NextFrame >= frames)
+    {
+        m_Status = kReaderCompleted;
+        return nullptr;
+    }
+    const uint32_t index = m_NextFrame++;
+    ++m_SamplesRead;
+    auto sample = std::make_shared<SampleBuffer>();
+    const int32_t scale = m_Track->naturalTimeScale > 0 ? m_Track->naturalTimeScale : kPlayerTimeScale;
+    sample->presentationTime = MediaTime::FromSeconds(index / rate, scale);
+    sample->width = static_cast<uint32_t>(std::max(m_Track->width, 0.0));
+    sample->height = static_cast<uint32_t>(std::max(m_Track->height, 0.0));
+    sample->bgra.resize(static_cast<size_t>(sample->width) * sample->height * 4);
+    for (size_t i = 0; i + 3 < sample->bgra.size(); i += 4)
+    {
+        sample->bgra[i] = static_cast<uint8_t>(index & 0xff);
+        sample->bgra[i + 1] = static_cast<uint8_t>((index >> 8) & 0xff);
+        sample->bgra[i + 2] = 0x80;
+        sample->bgra[i + 3] = 0xff;
+    }
+    return sample;
+}
+
+void AssetReader::CancelReading()
+{
+    if (m_Status == kReaderReading || m_Status == kReaderUnknown)
+        m_Status = kReaderCancelled;
+}
+
+Library* Library::Installed()
+{
+    return s_Library;
+}
+
+void Library::Install(Library* library)
+{
+    s_Library = library;
+}
+
+void Library::AddAsset(const std::string& url, AssetDescription description)
+{
+    m_FailuresLeft[url] = description.failingLoads;
+    m_Assets[url] = std::move(description);
+}
+
+std::shared_ptr<Asset> Library::CreateURLAsset(const std::string& url)
+{
+    const auto it = m_Assets.find(url);
+    if (it == m_Assets.end())
+        return nullptr;
+    return std::make_shared<Asset>(*this, url, it->second);
+}
+
+bool Library::TakeFailingLoad(const std::string& url, const std::string& key)
+{
+    int& left = m_FailuresLeft[url][key];
+    if (left <= 0)
+        return false;
+    --left;
+    return true;
+}
+
+void SimulateAudioRouteChange()
+{
+    NotificationCenter::Default().Post(kAudioRouteChangeNotification);
+}
+} // namespace kit::media
