@@ -32,6 +32,7 @@
 #include "Runtime/core/Utilities/OwnerService.h"
 #include "Runtime/core/Utilities/RuntimeInitialize.h"
 #include "Runtime/culling/CullingScene.h"
+#include "Runtime/director/PlayableGraphManager.h"
 #include "Runtime/files/cache/AsyncReadManager.h"
 #include "Runtime/files/loading/LoadingHooks.h"
 #include "Runtime/files/loading/PreloadQueue.h"
@@ -729,4 +730,5 @@ void InstallPlayerEntryTable()
     RegisterPlatformLoadingServices();
     RegisterSpriteServices();
     RegisterParticleServices();
+    RegisterDirectorServices();
 }

@@ -19,6 +19,7 @@
 #include "Runtime/core/Utilities/LogOnce.h"
 #include "Runtime/core/Utilities/OwnerService.h"
 #include "Runtime/core/Utilities/RuntimeInitialize.h"
+#include "Runtime/director/PlayableGraphManager.h"
 #include "Runtime/files/assetbundles/AssetBundle.h"
 #include "Runtime/files/loading/LoadingHooks.h"
 #include "Runtime/files/loading/PreloadQueue.h"
@@ -484,6 +485,81 @@ TEST_F(PlayerStartupTest, AParticleSystemAddedInCodePlaysThroughThePlayerLoop)
     EXPECT_GT(system->GetWorldBounds().m_Extent.z, 1.0f);
     system->Stop(kParticleStopEmittingAndClear);
     UnregisterParticleServices();
+}
+
+// A playable that keeps the time the traversal gave it, and an output that
+// feeds nothing further.
+class PlayerTestPlayable : public Playable
+{
+public:
+    PlayerTestPlayable()
+        : Playable(kPlayableOutputTypeAnimation)
+    {
+    }
+    void PrepareFrame(PlayableTraversalNode&) override { ++prepareCount; }
+    int32_t prepareCount = 0;
+};
+class PlayerTestPlayableOutput : public PlayableOutput
+{
+public:
+    PlayerTestPlayableOutput()
+        : PlayableOutput(0u)
+    {
+    }
+    int32_t GetOutputType() const override { return kPlayableOutputTypeAnimation; }
+    void CollectCallbacks(dynamic_array<PlayableOutputCallbackStage>&) override {}
+    void OnSourceChanged() override {}
+};
+
+// Graphs built in code and played through the player's own loop on the fake
+// clock: the graph of the default stage advances by the frames' game time,
+// the render-stage graph runs in the rendering frames, and a destroyed graph
+// is gone after the frame.
+TEST_F(PlayerStartupTest, APlayableGraphBuiltInCodePlaysThroughThePlayerLoop)
+{
+    RegisterDirectorServices();
+    ASSERT_TRUE(StartEngine());
+    ASSERT_NE(GetPlayableGraphManager(), nullptr);
+    for (int slot : {31, 35, 38, 43, 57, 60, 62, 74, 76, 87})
+        EXPECT_NE(GetPlayerLoopSlot(slot), nullptr) << slot;
+
+    static double s_Now = 0.0;
+    TimeManagerInstance()->SetRealtimeClock([] { return s_Now; });
+    TimeManagerInstance()->ResetTime(true);
+    PlayerTestPlayable* roots[2] = {};
+    PlayableGraph* graphs[2] = {};
+    for (int i = 0; i < 2; ++i)
+    {
+        graphs[i] = PlayableGraph::Create();
+        roots[i] = CreatePlayable<PlayerTestPlayable>(*graphs[i]);
+        CreatePlayableOutput<PlayerTestPlayableOutput>(*graphs[i])->SetSourcePlayable(roots[i]);
+    }
+    graphs[1]->SetEvaluationStage(6);
+    for (PlayableGraph* graph : graphs)
+        graph->Play();
+    // The render stage asks the device whether it is ready to draw.
+    InstallRecordingDevice();
+    double frameDeltas = 0.0;
+    for (int frame = 0; frame < 10; ++frame)
+    {
+        s_Now += 0.05;
+        SetIsRenderingEnabledThisFrame(frame < 8 ? 1 : 0);
+        PlayerLoop();
+        frameDeltas += TimeManagerInstance()->GetFrameClock().deltaTime;
+    }
+    EXPECT_EQ(roots[0]->prepareCount, 10);
+    EXPECT_NEAR(roots[0]->GetTime(), frameDeltas, 1e-5) << "advanced by every frame's game-time step";
+    EXPECT_GT(roots[0]->GetTime(), 0.4);
+    EXPECT_EQ(roots[1]->prepareCount, 8) << "the render stage runs in the rendering frames only";
+    EXPECT_EQ(GetPlayableGraphManager()->GetPlayingGraphCount(), 2);
+
+    PlayableGraph::Destroy(graphs[0]->GetHandle());
+    SetIsRenderingEnabledThisFrame(1);
+    s_Now += 0.05;
+    PlayerLoop();
+    EXPECT_EQ(GetPlayableGraphManager()->GetPlayingGraphCount(), 1);
+    PlayableGraph::Destroy(graphs[1]->GetHandle());
+    RemoveRecordingDevice();
 }
 
 // Graphics start fills the built-in catalogue against the remapped built-in

@@ -1,0 +1,105 @@
+#include "Runtime/animation/AnimationPlayableOutput.h"
+
+namespace
+{
+constexpr int32_t kOutputUpdateModeNormal = 0;
+constexpr int32_t kOutputUpdateModeFixedStep = 1;
+constexpr int32_t kOutputUpdateModeUnscaledTime = 2;
+
+void RunOutputTargetPass(PlayableOutput* const* outputs, size_t count, bool update)
+{
+    // A pass may reach script code that destroys a target (which clears the
+    // outputs bound to it): each output's target is read afresh before its
+    // call, and the targets already run are only compared, never called again.
+    dynamic_array<const IAnimationOutputTarget*> done(kMemTempAlloc);
+    for (size_t i = 0; i < count; ++i)
+    {
+        IAnimationOutputTarget* target = static_cast<AnimationPlayableOutput*>(outputs[i])->GetTarget();
+        if (target == nullptr)
+            continue;
+        bool seen = false;
+        for (const IAnimationOutputTarget* previous : done)
+            seen = seen || previous == target;
+        if (seen)
+            continue;
+        done.PushBack(target);
+        target->ProcessOutputs(update, !update);
+    }
+}
+} // namespace
+
+AnimationPlayableOutput::AnimationPlayableOutput(uint32_t nameHash)
+    : PlayableOutput(nameHash)
+{
+}
+
+AnimationPlayableOutput::~AnimationPlayableOutput() = default;
+
+void AnimationPlayableOutput::Release()
+{
+    Detach();
+    PlayableOutput::Release();
+}
+
+void AnimationPlayableOutput::CollectCallbacks(dynamic_array<PlayableOutputCallbackStage>& list)
+{
+    const int32_t mode = m_Target != nullptr ? m_Target->GetUpdateMode() : kOutputUpdateModeNormal;
+    int32_t updateStage = 0;
+    if (mode == kOutputUpdateModeNormal || mode == kOutputUpdateModeUnscaledTime)
+        updateStage = 3;
+    else if (mode != kOutputUpdateModeFixedStep)
+        return;
+    list.PushBack(PlayableOutputCallbackStage{&AnimationOutputUpdatePass, updateStage});
+    list.PushBack(PlayableOutputCallbackStage{&AnimationOutputEvaluatePass, updateStage + 1});
+}
+
+bool AnimationPlayableOutput::SetSourcePlayable(Playable* playable)
+{
+    Detach();
+    const bool result = PlayableOutput::SetSourcePlayable(playable);
+    Attach();
+    return result;
+}
+
+void AnimationPlayableOutput::OnObjectDestroyed(Object* object)
+{
+    if (m_Target == nullptr || object == nullptr || m_Target->GetTargetObject() != object)
+        return;
+    Detach();
+    m_Target = nullptr;
+}
+
+void AnimationPlayableOutput::OnSourceChanged()
+{
+    if (m_Target != nullptr)
+        m_Target->OnOutputSourceChanged(GetLiveSourcePlayable(), GetSourceOutputPort());
+}
+
+void AnimationPlayableOutput::SetTarget(IAnimationOutputTarget* target)
+{
+    Detach();
+    m_Target = target;
+    Attach();
+}
+
+void AnimationPlayableOutput::Detach()
+{
+    if (m_Target != nullptr && GetSourcePlayable() != nullptr)
+        m_Target->RemoveBoundOutput(*this);
+}
+
+void AnimationPlayableOutput::Attach()
+{
+    if (m_Target != nullptr && GetLiveSourcePlayable() != nullptr)
+        m_Target->AddBoundOutput(*this);
+}
+
+void AnimationOutputUpdatePass(PlayableOutput* const* outputs, size_t count)
+{
+    RunOutputTargetPass(outputs, count, true);
+}
+
+void AnimationOutputEvaluatePass(PlayableOutput* const* outputs, size_t count)
+{
+    RunOutputTargetPass(outputs, count, false);
+}

@@ -1,0 +1,315 @@
+#include "Runtime/director/PlayableGraph.h"
+
+#include <utility>
+
+#include "Runtime/core/EngineLog.h"
+#include "Runtime/director/PlayableGraphManager.h"
+#include "Runtime/memory/MemoryManager.h"
+
+// The traversal of one evaluation pass. It is a friend of Playable so that it
+// reads the ports and flags without going through the virtual accessors that
+// derived classes override for their own callers.
+class PlayableEvaluation
+{
+public:
+    static void Traverse(PlayableTraversalNode& node)
+    {
+        PlayableFrameData& frame = *node.frameData;
+        Playable& playable = *node.playable;
+        if (node.consumer == nullptr)
+        {
+            frame.rootTime = playable.GetTime();
+            if (frame.effectivePlayState == 1)
+                frame.effectivePlayState = playable.GetPlayState();
+            frame.effectiveSpeed = static_cast<float>(playable.m_Speed);
+            frame.effectiveWeight = node.inputWeight;
+            frame.inputWeight = node.inputWeight;
+        }
+        if (!Visit(node))
+            return;
+        // Each sibling starts from this node's values, not from what the
+        // previous sibling's subtree left in the shared record.
+        const float weight = frame.effectiveWeight;
+        const float speed = frame.effectiveSpeed;
+        const int32_t playState = frame.effectivePlayState;
+        // PrepareFrame may have connected or grown the ports: read them afresh.
+        for (int32_t i = 0; i < playable.GetInputCount(); ++i)
+        {
+            const PlayablePort port = playable.m_Connections->inputs[static_cast<size_t>(i)];
+            Playable* child = port.playable;
+            if (child == nullptr || child->IsDestroyed())
+                continue;
+            frame.inputWeight = port.weight;
+            frame.effectiveWeight = weight * port.weight;
+            frame.effectiveSpeed = speed * static_cast<float>(child->m_Speed);
+            frame.effectivePlayState = playState == 1 && child->GetPlayState() == 1 ? 1 : 0;
+            PlayableTraversalNode childNode{node.frameData, child, &playable, port.weight, false};
+            Traverse(childNode);
+            if (childNode.connectionsChanged)
+                node.connectionsChanged = true;
+        }
+    }
+
+private:
+    static bool Visit(PlayableTraversalNode& node)
+    {
+        PlayableFrameData& frame = *node.frameData;
+        Playable& playable = *node.playable;
+        const bool evaluateInputs = playable.HasFlag(Playable::kEvaluateInputs);
+        if (frame.kind != kPlayableFrameEvaluate)
+            return evaluateInputs;
+        // A playable reached along several paths is processed once per frame.
+        if (playable.m_LastFrameId == static_cast<int64_t>(frame.frameId))
+            return false;
+        playable.m_LastFrameId = static_cast<int64_t>(frame.frameId);
+        if (frame.effectivePlayState == 1)
+        {
+            playable.AdvanceTime(frame.deltaTime * static_cast<double>(frame.effectiveSpeed));
+            if (node.consumer == nullptr)
+                frame.rootTime = playable.GetTime();
+            playable.PrepareFrame(node);
+        }
+        if (playable.HasFlag(Playable::kConnectionsChanged))
+        {
+            node.connectionsChanged = true;
+            playable.SetFlag(Playable::kConnectionsChanged, false);
+        }
+        return playable.HasFlag(Playable::kEvaluateInputs);
+    }
+};
+
+PlayableGraph::PlayableGraph()
+    : m_ListNode(this)
+{
+    m_Playables.MakeEmptyList();
+    m_Outputs.MakeEmptyList();
+}
+
+PlayableGraph::~PlayableGraph()
+{
+    // What is still linked here was not made through AddPlayable/AddOutput
+    // rules; unlink so no node keeps pointing at the dead heads.
+    m_Playables.DetachAll();
+    m_Outputs.DetachAll();
+    ReleasePlayableHandleNode(PlayableHandlePool::kGraphs, m_HandleNode);
+    m_HandleNode = nullptr;
+}
+
+PlayableGraph* PlayableGraph::Create()
+{
+    PlayableGraphManager* manager = GetPlayableGraphManager();
+    if (manager == nullptr)
+    {
+        EngineLogFormat(__FILE__, __LINE__, kLogModeError, "%s",
+                        "PlayableGraph::Create(): the playable graph manager is not running");
+        return nullptr;
+    }
+    auto* graph = VELTO_NEW(PlayableGraph, kMemDirector);
+    if (graph != nullptr)
+        manager->AddStoppedGraph(graph);
+    return graph;
+}
+
+PlayableGraph* PlayableGraph::Resolve(const PlayableHandle& handle)
+{
+    return static_cast<PlayableGraph*>(ResolvePlayableHandleTarget(handle));
+}
+
+void PlayableGraph::Destroy(const PlayableHandle& handle)
+{
+    PlayableGraph* graph = Resolve(handle);
+    PlayableGraphManager* manager = GetPlayableGraphManager();
+    if (graph == nullptr || manager == nullptr)
+        return;
+    auto* node = reinterpret_cast<PlayableHandleNode*>(handle.node);
+    ++node->header.version;
+    node->target = nullptr;
+    // Nothing may be queued for the graph after its deletion is: the deletion
+    // frees the record, and a later play or stop would link the freed graph
+    // back into the manager's lists.
+    graph->m_Flags |= kDestroyPending;
+    manager->QueueOperation(graph, kPlayableGraphOperationDestroy);
+}
+
+PlayableHandle PlayableGraph::GetHandle()
+{
+    if (m_HandleNode == nullptr)
+        m_HandleNode = AcquirePlayableHandleNode(PlayableHandlePool::kGraphs, this);
+    if (m_HandleNode == nullptr)
+        return NullGraphHandle();
+    return PlayableHandle{&m_HandleNode->header, m_HandleNode->header.version};
+}
+
+void PlayableGraph::Play()
+{
+    if (IsPlaying() || (m_Flags & kDestroyPending) != 0)
+        return;
+    if (IsJobSafe())
+        for (IntrusiveListNode<Playable>* node = m_Playables.GetNext(); node != &m_Playables; node = node->GetNext())
+            if (!node->GetOwner()->CanEvaluateInJob())
+            {
+                m_Flags &= ~kJobSafe;
+                break;
+            }
+    if (m_TimeUpdateMode != kPlayableTimeUpdateManual)
+        if (PlayableGraphManager* manager = GetPlayableGraphManager())
+            manager->QueueOperation(this, kPlayableGraphOperationPlay);
+    m_Flags |= kPlaying;
+}
+
+void PlayableGraph::Stop()
+{
+    if (!IsPlaying() || (m_Flags & kDestroyPending) != 0)
+        return;
+    if (PlayableGraphManager* manager = GetPlayableGraphManager())
+        manager->QueueOperation(this, kPlayableGraphOperationStop);
+    m_Flags &= ~kPlaying;
+}
+
+void PlayableGraph::SetTimeUpdateMode(int32_t mode)
+{
+    if (mode == kPlayableTimeUpdateManual && (m_Flags & kDestroyPending) == 0)
+        if (PlayableGraphManager* manager = GetPlayableGraphManager())
+            manager->QueueOperation(this, kPlayableGraphOperationStop);
+    m_TimeUpdateMode = mode;
+}
+
+void PlayableGraph::SetEvaluationStage(int32_t stage)
+{
+    if (IsPlaying())
+        return;
+    // The stage indexes the manager's per-stage lists.
+    if (stage < 0 || stage >= kPlayableEvaluationStageCount)
+    {
+        EngineLogFormat(__FILE__, __LINE__, kLogModeError, "PlayableGraph::SetEvaluationStage(): stage %d outside 0-6",
+                        stage);
+        return;
+    }
+    m_EvaluationStage = stage;
+}
+
+void PlayableGraph::AddPlayable(Playable* playable)
+{
+    if (playable == nullptr)
+        return;
+    playable->m_ListNode.InsertBefore(m_Playables);
+    playable->m_Graph = this;
+    ++m_PlayableCount;
+}
+
+void PlayableGraph::AddOutput(PlayableOutput* output)
+{
+    if (output == nullptr)
+        return;
+    output->m_ListNode.InsertBefore(m_Outputs);
+    output->m_Graph = this;
+}
+
+int32_t PlayableGraph::GetOutputCount() const
+{
+    int32_t count = 0;
+    for (const IntrusiveListNode<PlayableOutput>* node = m_Outputs.GetNext(); node != &m_Outputs;
+         node = node->GetNext())
+        ++count;
+    return count;
+}
+
+PlayableOutput* PlayableGraph::GetOutput(int32_t index) const
+{
+    int32_t i = 0;
+    for (IntrusiveListNode<PlayableOutput>* node = m_Outputs.GetNext(); node != &m_Outputs; node = node->GetNext())
+        if (i++ == index)
+            return node->GetOwner();
+    return nullptr;
+}
+
+void PlayableGraph::Evaluate(int32_t kind, double deltaTime)
+{
+    PlayableFrameData frame;
+    frame.frameId = m_FrameId;
+    frame.deltaTime = deltaTime;
+    frame.effectivePlayState = kind == kPlayableFrameGraphStopped || kind == kPlayableFrameGraphDestroyed ? 0 : 1;
+    frame.kind = kind;
+    m_LastDeltaTime = deltaTime;
+    if (m_Outputs.IsEmptyList())
+        EngineLogFormat(__FILE__, __LINE__, kLogModeWarning, "%s",
+                        "PlayableGraph being evaluated with no outputs. Playables will not be updated");
+    for (IntrusiveListNode<PlayableOutput>* node = m_Outputs.GetNext(); node != &m_Outputs; node = node->GetNext())
+    {
+        PlayableOutput& output = *node->GetOwner();
+        Playable* source = output.GetLiveSourcePlayable();
+        if (source == nullptr)
+            continue;
+        PlayableFrameData outputFrame = frame;
+        PlayableTraversalNode root{&outputFrame, source, nullptr, 1.0f, false};
+        PlayableEvaluation::Traverse(root);
+        if (root.connectionsChanged)
+            output.SetSourceChanged(true);
+    }
+}
+
+void PlayableGraph::PostEvaluate()
+{
+    for (IntrusiveListNode<PlayableOutput>* node = m_Outputs.GetNext(); node != &m_Outputs; node = node->GetNext())
+    {
+        PlayableOutput& output = *node->GetOwner();
+        if (output.GetSourceChanged())
+        {
+            output.OnSourceChanged();
+            output.SetSourceChanged(false);
+        }
+    }
+}
+
+void PlayableGraph::QueuePlayableDestruction(const PlayableHandle& handle)
+{
+    m_DestroyQueue.PushBack(handle);
+}
+
+void PlayableGraph::ProcessDestroyQueue()
+{
+    for (IntrusiveListNode<PlayableOutput>* node = m_Outputs.GetNext(); node != &m_Outputs; node = node->GetNext())
+    {
+        PlayableOutput& output = *node->GetOwner();
+        if (output.GetSourceHandle().node != nullptr && output.GetLiveSourcePlayable() == nullptr)
+            output.SetSourcePlayable(nullptr);
+    }
+    if (m_DestroyQueue.empty())
+        return;
+    dynamic_array<PlayableHandle> queued(kMemDirector);
+    queued = std::move(m_DestroyQueue);
+    m_DestroyQueue.Clear();
+    for (const PlayableHandle& handle : queued)
+    {
+        Playable* playable = ResolvePlayable(handle);
+        if (playable == nullptr)
+            continue;
+        playable->Release();
+        playable->m_ListNode.RemoveFromList();
+        --m_PlayableCount;
+        VELTO_DELETE(playable, kMemDirector);
+    }
+}
+
+void PlayableGraph::DeleteAllOutputs()
+{
+    dynamic_array<PlayableOutput*> outputs(kMemTempAlloc);
+    for (IntrusiveListNode<PlayableOutput>* node = m_Outputs.GetNext(); node != &m_Outputs; node = node->GetNext())
+        outputs.PushBack(node->GetOwner());
+    for (PlayableOutput* output : outputs)
+    {
+        output->Release();
+        output->m_ListNode.RemoveFromList();
+        VELTO_DELETE(output, kMemDirector);
+    }
+}
+
+void PlayableGraph::DeleteNow()
+{
+    Evaluate(kPlayableFrameGraphDestroyed, 0.0);
+    for (IntrusiveListNode<Playable>* node = m_Playables.GetNext(); node != &m_Playables; node = node->GetNext())
+        DestroyPlayable(*this, node->GetOwner()->GetHandle());
+    ProcessDestroyQueue();
+    DeleteAllOutputs();
+    VELTO_DELETE(this, kMemDirector);
+}
