@@ -41,6 +41,7 @@
 #include "Runtime/graphics/TempRenderTexturePool.h"
 #include "Runtime/lighting/LightingServices.h"
 #include "Runtime/memory/AllocationManager.h"
+#include "Runtime/networking/NetworkService.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/objects/GameObject.h"
@@ -729,4 +730,5 @@ void InstallPlayerEntryTable()
     RegisterPlatformLoadingServices();
     RegisterSpriteServices();
     RegisterParticleServices();
+    RegisterNetworkingServices();
 }
