@@ -56,8 +56,12 @@ void NetworkLogV(uint32_t mode, const char* format, va_list args)
     EngineLog(text, 0, __FILE__, __LINE__, mode);
 }
 
-// Errors: always reported.
-__attribute__((format(printf, 1, 2))) void NetworkError(const char* format, ...)
+constexpr int32_t kInfo = kNetworkInfo;
+constexpr int32_t kDetail = kNetworkDetail;
+constexpr int32_t kAlways = kNetworkAlways;
+} // namespace
+
+void NetworkError(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
@@ -65,8 +69,7 @@ __attribute__((format(printf, 1, 2))) void NetworkError(const char* format, ...)
     va_end(args);
 }
 
-// Informational (level >= 1) and detailed (level >= 2) lines.
-__attribute__((format(printf, 3, 4))) void NetworkLog(int32_t debugLevel, int32_t needed, const char* format, ...)
+void NetworkLog(int32_t debugLevel, int32_t needed, const char* format, ...)
 {
     if (debugLevel < needed)
         return;
@@ -75,12 +78,6 @@ __attribute__((format(printf, 3, 4))) void NetworkLog(int32_t debugLevel, int32_
     NetworkLogV(kLogModeLog, format, args);
     va_end(args);
 }
-
-constexpr int32_t kInfo = 1;
-constexpr int32_t kDetail = 2;
-// Lines the network writes whatever the debug level.
-constexpr int32_t kAlways = 0;
-} // namespace
 
 bool NetworkGUIDLess::operator()(const GUID& a, const GUID& b) const
 {
@@ -168,6 +165,9 @@ NetworkManager::~NetworkManager()
 {
     s_NetworkManagers.erase(std::remove(s_NetworkManagers.begin(), s_NetworkManagers.end(), this),
                             s_NetworkManagers.end());
+    m_SyncViews.clear();
+    m_NonSyncViews.clear();
+    m_AllViews.clear();
     raknet::RakNetworkFactory::DestroyRakPeerInterface(m_Peer);
     m_Peer = nullptr;
 }
@@ -257,6 +257,7 @@ void NetworkManager::NetworkUpdate()
             break;
         m_Packet = m_Peer->Receive();
     }
+    SendViewStates();
     std::this_thread::yield();
 }
 
@@ -332,6 +333,12 @@ void NetworkManager::Disconnect(uint32_t blockMs, bool resetPassword)
     m_HighestPlayerID = 0;
     m_LastSendTime = -1.0f;
     m_UsedScopes.Resize(0, false);
+    for (NetworkView* view : m_AllViews)
+    {
+        view->m_InitialStateSent.Resize(0, false);
+        view->m_OwnerAddress.binaryAddress = 0;
+        view->m_OwnerAddress.port = 0;
+    }
     // Last, so that a receiver that connects again finds a clean manager and
     // keeps what it set up.
     if (wasConnected)
@@ -371,11 +378,20 @@ int32_t NetworkManager::AllocateScopeIndex()
     for (size_t i = 0; i < m_UsedScopes.size(); ++i)
         if (!m_UsedScopes.Test(i))
         {
+            // A freed index: what its last holder had must not carry over.
             m_UsedScopes.Set(i, true);
-            return static_cast<int32_t>(i);
+            const int32_t index = static_cast<int32_t>(i);
+            for (NetworkView* view : m_AllViews)
+            {
+                SetInitialStateSent(*view, index, false);
+                SetScope(*view, index, true);
+            }
+            return index;
         }
     const size_t index = m_UsedScopes.size();
     m_UsedScopes.Resize(index + 1, true);
+    for (NetworkView* view : m_AllViews)
+        SetScope(*view, static_cast<int32_t>(index), true);
     return static_cast<int32_t>(index);
 }
 
@@ -465,6 +481,10 @@ void NetworkManager::Dispatch(Packet& packet, uint8_t identifier)
         return;
     case raknet::kIdPong:
         NetworkLog(m_DebugLevel, kAlways, "Received pong from %s", sender.c_str());
+        return;
+    case kNetworkStateUpdate:
+    case kNetworkInitialState:
+        ReceiveState(packet);
         return;
     case kNetworkPlayerIDMessage:
         ReceivePlayerID(packet);

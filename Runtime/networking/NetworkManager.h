@@ -21,6 +21,7 @@
 #include "Runtime/core/Containers/BitArray.h"
 #include "Runtime/core/Containers/EngineString.h"
 #include "Runtime/core/Utilities/GUID.h"
+#include "Runtime/networking/NetworkView.h"
 #include "Runtime/networking/NetworkViewIDAllocator.h"
 #include "Runtime/objects/GameManager.h"
 
@@ -55,6 +56,20 @@ struct NetworkPlayerRecord
     bool relayed = false;
     core::string guid;
 };
+
+// What a receiver learns of a message: its time in seconds (-1 without
+// one), the sender's player ID (-1 when sending) and the view it concerns.
+struct NetworkMessageInfo
+{
+    double timestamp = -1.0;
+    int32_t sender = -1;
+    NetworkViewID viewID;
+};
+
+// Log levels of the network's lines (m_DebugLevel at least this).
+constexpr int32_t kNetworkAlways = 0;
+constexpr int32_t kNetworkInfo = 1;
+constexpr int32_t kNetworkDetail = 2;
 
 struct NetworkGUIDLess
 {
@@ -121,6 +136,19 @@ public:
     const BitArray& GetUsedScopes() const { return m_UsedScopes; }
     raknet::RakPeerInterface* GetPeer() const { return m_Peer; }
 
+    // Views: registered by what carries them, for as long as both live. A
+    // view of mode 0 is kept but not sent by the frame update.
+    void RegisterView(NetworkView& view);
+    void UnregisterView(NetworkView& view);
+    // The registered view with that ID; null (reported) when there is none.
+    NetworkView* FindView(const NetworkViewID& viewID);
+    // Gives the view its ID and, from the ID's batch, its owner.
+    void AssignViewID(NetworkView& view, const NetworkViewID& viewID);
+    bool IsInScope(NetworkView& view, int32_t scopeIndex);
+    void SetScope(NetworkView& view, int32_t scopeIndex, bool inScope);
+    void SetInitialStateSent(NetworkView& view, int32_t scopeIndex, bool sent);
+    float GetLastSendTime() const { return m_LastSendTime; }
+
     // The prefabs that may be instantiated over the network, by asset GUID.
     std::map<GUID, PPtr<GameObject>, NetworkGUIDLess> m_AssetToPrefab;
     const std::map<InstanceID, GUID>& GetPrefabToAsset() const { return m_PrefabToAsset; }
@@ -142,6 +170,14 @@ private:
     void HandleBatchRequest(const raknet::SystemAddress& sender);
     void HandleBatchDelivery(const raknet::RPCParameters& parameters);
     static NetworkManager* ManagerOfPeer(const raknet::RakPeerInterface* peer);
+    void SendViewStates();
+    void SendState(NetworkView& view, const raknet::SystemAddress& address, bool broadcast);
+    bool Pack(NetworkView& view, raknet::BitStream& stream, const StatePacker::StateBuffer* base, uint8_t identifier,
+              StatePacker::StateBuffer& newState);
+    bool SerializeObserved(NetworkView& view, Velto::Component& observed, StatePacker& packer);
+    bool AcceptUnpacked(NetworkView& view, const StatePacker& packer, bool finite);
+    void ReceiveState(raknet::Packet& packet);
+    void Unpack(NetworkView& view, raknet::BitStream& stream, const NetworkMessageInfo& info, uint8_t identifier);
 
     bool m_MessageQueueRunning = true;
     float m_Sendrate = 15.0f;
@@ -163,6 +199,9 @@ private:
     BitArray m_UsedScopes;
     int32_t m_MaxConnections = 0;
     std::map<InstanceID, GUID> m_PrefabToAsset;
+    std::vector<NetworkView*> m_SyncViews;
+    std::vector<NetworkView*> m_NonSyncViews;
+    std::vector<NetworkView*> m_AllViews;
 
     template <typename TransferFunction>
     void TransferAssetToPrefab(TransferFunction& transfer);
@@ -170,6 +209,11 @@ private:
 
 // The manager of table slot 13, or null when the global settings have none.
 NetworkManager* NetworkManagerInstance();
+
+// The network's log lines: errors always; other lines when the debug level is
+// at least the one needed.
+void NetworkError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void NetworkLog(int32_t debugLevel, int32_t needed, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
 // The nine script messages, in their registration order.
 extern ScriptMessageId kOnFailedToConnectToMasterServer;
