@@ -329,6 +329,7 @@ void NetworkManager::Disconnect(uint32_t blockMs, bool resetPassword)
     m_SendingEnabledGroups = 0;
     m_ServerAddress = raknet::kUnassignedSystemAddress;
     m_ConnectPassword.clear();
+    m_RPCBuffer.clear();
     m_PlayerID = -1;
     m_HighestPlayerID = 0;
     m_LastSendTime = -1.0f;
@@ -489,6 +490,9 @@ void NetworkManager::Dispatch(Packet& packet, uint8_t identifier)
     case kNetworkPlayerIDMessage:
         ReceivePlayerID(packet);
         return;
+    case kNetworkRemoveRPCs:
+        ReceiveRemoveRPCs(packet);
+        return;
     case kNetworkClientInit:
         ClientInit(packet);
         return;
@@ -578,6 +582,13 @@ void NetworkManager::ClientInit(Packet& packet)
         NetworkLog(m_DebugLevel, kInfo, "Sent initalization to player %d", playerID);
     else
         NetworkError("Failed to send initialization message to new client");
+    // The record is looked up again: it may not survive what a buffered call's
+    // send does on the way.
+    if (const NetworkPlayerRecord* joined = GetPlayerRecord(packet.systemAddress))
+    {
+        const NetworkPlayerRecord copy = *joined;
+        SendBufferedRPCs(copy);
+    }
     SendScriptMessage(kOnPlayerConnected, playerID);
 }
 

@@ -71,6 +71,25 @@ constexpr int32_t kNetworkAlways = 0;
 constexpr int32_t kNetworkInfo = 1;
 constexpr int32_t kNetworkDetail = 2;
 
+// A remote call the server keeps for players who join later.
+struct NetworkBufferedRPC
+{
+    core::string name;
+    NetworkViewID viewID;
+    int32_t senderID = -1;
+    int32_t group = 0;
+    raknet::BitStream parameters;
+};
+
+// Call modes: the low two bits choose the receivers, bit 2 buffers the call.
+enum NetworkRPCMode : int32_t
+{
+    kRPCServer = 0,
+    kRPCOthers = 1,
+    kRPCAll = 2,
+    kRPCBuffered = 4,
+};
+
 struct NetworkGUIDLess
 {
     bool operator()(const GUID& a, const GUID& b) const;
@@ -87,6 +106,9 @@ public:
     // A player may hold at most this many view-ID batches: a peer that keeps
     // asking would otherwise take the whole identifier space.
     static constexpr uint32_t kMaxBatchesPerPlayer = 64;
+    // A player may have at most this many calls in the buffer: every joining
+    // player is sent the whole buffer.
+    static constexpr int32_t kMaxBufferedRPCsPerPlayer = 256;
 
     NetworkManager(MemoryLabel label, ObjectCreationMode mode);
     ~NetworkManager() override;
@@ -149,6 +171,22 @@ public:
     void SetInitialStateSent(NetworkView& view, int32_t scopeIndex, bool sent);
     float GetLastSendTime() const { return m_LastSendTime; }
 
+    // Remote calls. The call to every player (table order) but the excluded
+    // address, whose sending mask has the group and who is not leaving.
+    void SendToPlayers(const char* name, const raknet::BitStream& parameters, raknet::PacketPriority priority,
+                       const raknet::SystemAddress& excluded, const uint64_t* timestamp, int32_t group);
+    // A call that arrived from another player: on a server, passed on to the
+    // others (modes 1 and 2) and kept (buffered modes).
+    void Relay(const char* name, int32_t mode, const NetworkViewID& viewID, int32_t group, const uint64_t* timestamp,
+               const raknet::SystemAddress& sender, const raknet::BitStream& parameters);
+    void BufferRPC(const char* name, int32_t senderID, const NetworkViewID& viewID, int32_t group,
+                   const raknet::BitStream& parameters);
+    void SendBufferedRPCs(const NetworkPlayerRecord& player);
+    // A client asks the server (message 130); otherwise removes the matching
+    // calls: group bit in the mask, the view (all zero: any), the player (-1: any).
+    void RemoveRPCs(int32_t playerID, const NetworkViewID& viewID, uint32_t groupMask);
+    const std::vector<NetworkBufferedRPC>& GetRPCBuffer() const { return m_RPCBuffer; }
+
     // The prefabs that may be instantiated over the network, by asset GUID.
     std::map<GUID, PPtr<GameObject>, NetworkGUIDLess> m_AssetToPrefab;
     const std::map<InstanceID, GUID>& GetPrefabToAsset() const { return m_PrefabToAsset; }
@@ -177,6 +215,7 @@ private:
     bool SerializeObserved(NetworkView& view, Velto::Component& observed, StatePacker& packer);
     bool AcceptUnpacked(NetworkView& view, const StatePacker& packer, bool finite);
     void ReceiveState(raknet::Packet& packet);
+    void ReceiveRemoveRPCs(raknet::Packet& packet);
     void Unpack(NetworkView& view, raknet::BitStream& stream, const NetworkMessageInfo& info, uint8_t identifier);
 
     bool m_MessageQueueRunning = true;
@@ -202,6 +241,7 @@ private:
     std::vector<NetworkView*> m_SyncViews;
     std::vector<NetworkView*> m_NonSyncViews;
     std::vector<NetworkView*> m_AllViews;
+    std::vector<NetworkBufferedRPC> m_RPCBuffer;
 
     template <typename TransferFunction>
     void TransferAssetToPrefab(TransferFunction& transfer);
