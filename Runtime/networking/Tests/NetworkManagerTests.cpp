@@ -252,6 +252,7 @@ TEST_F(NetworkManagerTest, PlayerNumberingAndScopeIndexesAcrossLeavesAndDisconne
     Pump({server}, [&] { return server->GetPlayers().size() == 1; });
     ASSERT_EQ(server->GetPlayers().size(), 1u);
     EXPECT_TRUE(Logged("OnPlayerDisconnected:2"));
+    EXPECT_TRUE(Logged("OnDisconnectedFromServer:19"));
     NetworkManager* third = Join(server);
     EXPECT_EQ(third->GetPlayerID(), 3);
     ASSERT_EQ(server->GetPlayers().size(), 2u);
@@ -297,6 +298,23 @@ TEST_F(NetworkManagerTest, RefusalsReachScriptsWithTheirMessages)
                                 "disconnect notification, for example when using Network.Disconnect(0).";
     EXPECT_TRUE(log.Contains(already));
     EXPECT_EQ(client->GetPeerType(), kNetworkClient);
+}
+
+TEST_F(NetworkManagerTest, ClientSeesTheServerShutDown)
+{
+    NetworkManager* server = MakeServer();
+    NetworkManager* client = Join(server);
+    NetworkTestReceiver::Log().clear();
+    server->Disconnect(0, true);
+    EXPECT_EQ(server->GetPeerType(), kNetworkDisconnected);
+    ScopedLogCapture log;
+    Pump({client}, [&] { return client->GetPeerType() == kNetworkDisconnected; });
+    EXPECT_EQ(client->GetPeerType(), kNetworkDisconnected);
+    EXPECT_TRUE(client->GetPlayers().empty());
+    EXPECT_TRUE(log.Contains("The server has disconnected from the client. Most likely the server has shut down."));
+    // The server's own notice, then the client's.
+    EXPECT_EQ(NetworkTestReceiver::Log(),
+              (std::vector<std::string>{"OnDisconnectedFromServer:19", "OnDisconnectedFromServer:19"}));
 }
 
 TEST_F(NetworkManagerTest, DisconnectFromANonPlayerChangesNothing)

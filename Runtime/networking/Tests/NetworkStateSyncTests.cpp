@@ -302,6 +302,9 @@ TEST_F(NetworkStateSyncTest, ServerTakesStateOnlyFromTheViewsOwner)
     NetworkView& onOwner = AddView(owner, owned, NetworkView::kUnreliable);
     NetworkView& onOther = AddView(other, owned, NetworkView::kUnreliable);
     EXPECT_EQ(onServer.m_OwnerAddress, owner->GetPeer()->GetExternalID());
+    // A batch the server never handed out has no owner.
+    NetworkView& orphan = AddView(server, NetworkViewID::Allocated(5000), NetworkView::kSynchronizationOff);
+    EXPECT_EQ(orphan.m_OwnerAddress, raknet::kUnassignedSystemAddress);
     EXPECT_EQ(onOwner.m_OwnerAddress, owner->GetPeer()->GetExternalID());
     EXPECT_FALSE(onOther.HasOwner());
 
