@@ -1,8 +1,10 @@
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Platform/raknet/RakPeerInterface.h"
@@ -280,4 +282,51 @@ TEST(RakPeerTest, LiveHostCountFollowsStartAndShutdown)
     peer->Shutdown(0, 0, kLowPriority);
     EXPECT_EQ(RakNetworkFactory::LiveHostCount(), before);
     EXPECT_FALSE(peer->IsActive());
+}
+
+// Each peer on a thread of its own, as a server and a client in two processes
+// would run: the handshake and a message still arrive, with no turns taken.
+TEST(RakPeerTest, PeersOnTheirOwnThreadsConnectAndDeliver)
+{
+    KitPeerPtr server = KitStartPeer(2, 2);
+    const uint16_t port = server->GetLocalPort();
+    std::atomic<bool> gotMessage{false};
+    std::atomic<bool> stop{false};
+    std::thread serverThread(
+        [&]
+        {
+            while (!stop.load())
+            {
+                while (Packet* packet = server->Receive())
+                {
+                    if (packet->data[0] == 201)
+                        gotMessage.store(true);
+                    server->DeallocatePacket(packet);
+                }
+                std::this_thread::yield();
+            }
+        });
+    KitPeerPtr client = KitStartPeer(1, 0);
+    ASSERT_TRUE(client->Connect("127.0.0.1", port, nullptr, 0, 12, 500));
+    bool accepted = false;
+    bool sent = false;
+    for (long round = 0; round < 20000000 && !gotMessage.load(); ++round)
+    {
+        while (Packet* packet = client->Receive())
+        {
+            accepted |= packet->data[0] == kIdConnectionRequestAccepted;
+            client->DeallocatePacket(packet);
+        }
+        if (accepted && !sent)
+        {
+            BitStream message;
+            message.WriteUInt8(201);
+            sent = client->Send(message, kHighPriority, kReliableOrdered, 0, KitLoopback(port), false);
+        }
+        std::this_thread::yield();
+    }
+    stop.store(true);
+    serverThread.join();
+    EXPECT_TRUE(accepted);
+    EXPECT_TRUE(gotMessage.load());
 }
