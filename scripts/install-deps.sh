@@ -17,6 +17,8 @@ PACKAGES=(
     libstb-dev libjpeg-dev libtinyexr-dev libastcenc-dev
     # physics kit stand-in
     libbullet-dev
+    # peer-networking kit stand-in
+    libenet-dev
     # test-data generators
     python3
     # platform kit: window, events and GLES through Mesa's EGL; windowed tests under Xvfb

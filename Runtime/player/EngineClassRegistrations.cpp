@@ -22,6 +22,7 @@
 #include "Runtime/graphics/TextureModule.h"
 #include "Runtime/graphics/mesh/Mesh.h"
 #include "Runtime/lighting/Light.h"
+#include "Runtime/networking/NetworkManager.h"
 #include "Runtime/objects/GameObjectClasses.h"
 #include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/objects/NamedObject.h"
@@ -105,6 +106,7 @@ void RegisterAllEngineClasses()
     PlayerSettings::RegisterClass();
     BuildSettings::RegisterClass();
     ResourceManager::RegisterClass();
+    NetworkManager::RegisterClass();
     GraphicsSettings::RegisterClass();
     Camera::RegisterClass();
     GUILayer::RegisterClass();

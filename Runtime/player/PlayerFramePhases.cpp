@@ -17,6 +17,7 @@
 #include "Runtime/graphics/RenderTexture.h"
 #include "Runtime/graphics/TempRenderTexturePool.h"
 #include "Runtime/memory/AllocationManager.h"
+#include "Runtime/networking/NetworkService.h"
 #include "Runtime/objects/BehaviourManager.h"
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/platform/GUIEventQueue.h"

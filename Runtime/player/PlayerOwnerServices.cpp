@@ -2,21 +2,6 @@
 
 namespace
 {
-class NullNetworkService final : public INetworkService
-{
-public:
-    void NetworkFrameUpdate() override
-    {
-        LogServiceSkippedOnce("PlayerLoop: no networking service, network update skipped");
-    }
-    void MasterServerFrameUpdate() override
-    {
-        LogServiceSkippedOnce("PlayerLoop: no networking service, master-server update skipped");
-    }
-    // Nothing was started without the module: there is nothing to stop.
-    void StopNetworking() override {}
-};
-
 class NullSocialResultService final : public ISocialResultService
 {
 public:
@@ -35,19 +20,13 @@ public:
     void RunCullingSceneQueuedCallbacks() override {}
 };
 
-NullNetworkService s_NullNetwork;
 NullSocialResultService s_NullSocialResults;
 NullQueuedRenderCallbackService s_NullQueuedRenderCallbacks;
-OwnerServiceSlot<INetworkService> s_NetworkSlot("Networking", s_NullNetwork);
 OwnerServiceSlot<ISocialResultService> s_SocialResultSlot("SocialResults", s_NullSocialResults);
 OwnerServiceSlot<IQueuedRenderCallbackService> s_QueuedRenderCallbackSlot("QueuedRenderCallbacks",
                                                                           s_NullQueuedRenderCallbacks);
 } // namespace
 
-OwnerServiceSlot<INetworkService>& NetworkServiceSlot()
-{
-    return s_NetworkSlot;
-}
 OwnerServiceSlot<ISocialResultService>& SocialResultServiceSlot()
 {
     return s_SocialResultSlot;

@@ -4,10 +4,8 @@
 // registers its object in its own start-up, and until then the null object
 // skips the work and names what it skipped once in the log.
 //
-//  - Networking (owner: the networking module, its network manager and the
-//    master-server interface): the per-frame updates while playing, and the
-//    stop when the player quits. Null: nothing runs; nothing was started, so
-//    the stop has nothing to do and logs nothing.
+//  - Networking: declared by its owner, the networking module
+//    (Runtime/networking/NetworkService.h), which this module links.
 //  - The per-frame update of procedural textures goes to the loading code's
 //    ProceduralMaterials service (Runtime/files/loading/LoadingHooks.h).
 //  - SocialResults (owner: the social-platform module): the delivery of a
@@ -19,16 +17,6 @@
 //
 // Main thread only.
 #include "Runtime/core/Utilities/OwnerService.h"
-
-class INetworkService
-{
-public:
-    virtual ~INetworkService() = default;
-    virtual void NetworkFrameUpdate() = 0;
-    virtual void MasterServerFrameUpdate() = 0;
-    virtual void StopNetworking() = 0;
-};
-OwnerServiceSlot<INetworkService>& NetworkServiceSlot();
 
 class ISocialResultService
 {

@@ -42,6 +42,7 @@
 #include "Runtime/graphics/TempRenderTexturePool.h"
 #include "Runtime/lighting/LightingServices.h"
 #include "Runtime/memory/AllocationManager.h"
+#include "Runtime/networking/NetworkService.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/objects/GameObject.h"
@@ -731,4 +732,5 @@ void InstallPlayerEntryTable()
     RegisterSpriteServices();
     RegisterParticleServices();
     RegisterDirectorServices();
+    RegisterNetworkingServices();
 }

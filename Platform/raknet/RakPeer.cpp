@@ -1,0 +1,707 @@
+#include "Platform/raknet/RakPeer.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
+#include <cstring>
+#include <enet/enet.h>
+#include <mutex>
+#include <nettle/hmac.h>
+#include <random>
+#include <sys/random.h>
+
+namespace raknet
+{
+namespace
+{
+// The first byte of every transport packet.
+enum KitFrame : uint8_t
+{
+    kFrameUser = 1,      // application message, passed on as it is
+    kFrameHello = 2,     // connecting side: its GUID
+    kFrameChallenge = 3, // accepting side: its GUID and a nonce
+    kFrameProof = 4,     // connecting side: HMAC-SHA-256 of the nonce under the password
+    kFrameAccept = 5,    // accepting side: the connecting side's address as seen
+    kFrameRefuse = 6,    // accepting side: the kit identifier of the reason
+    kFrameRemoteCall = 7,
+};
+
+constexpr size_t kChannelCount = 8;
+constexpr size_t kNonceSize = 32;
+// The disconnect code of a close with notice; a transport time-out carries 0.
+constexpr uint32_t kNoticeCode = 0x5eu;
+constexpr size_t kMaxNameLength = 255;
+
+std::mutex s_TransportMutex;
+int32_t s_TransportUsers = 0;
+std::atomic<int32_t> s_LiveHosts{0};
+
+bool AcquireTransport()
+{
+    std::lock_guard<std::mutex> lock(s_TransportMutex);
+    if (s_TransportUsers == 0 && enet_initialize() != 0)
+        return false;
+    ++s_TransportUsers;
+    return true;
+}
+
+void ReleaseTransport()
+{
+    std::lock_guard<std::mutex> lock(s_TransportMutex);
+    if (--s_TransportUsers == 0)
+        enet_deinitialize();
+}
+
+SystemAddress ToSystemAddress(const ENetAddress& address)
+{
+    SystemAddress result;
+    result.binaryAddress = ntohl(address.host);
+    result.port = address.port;
+    return result;
+}
+
+void ProofFor(const std::string& password, const uint8_t* nonce, uint8_t* out)
+{
+    hmac_sha256_ctx context;
+    hmac_sha256_set_key(&context, password.size(), reinterpret_cast<const uint8_t*>(password.data()));
+    hmac_sha256_update(&context, kNonceSize, nonce);
+    hmac_sha256_digest(&context, SHA256_DIGEST_SIZE, out);
+}
+
+bool SameBytes(const uint8_t* a, const uint8_t* b, size_t size)
+{
+    // Constant time, so the comparison does not tell how much of a guess was right.
+    uint8_t difference = 0;
+    for (size_t i = 0; i < size; ++i)
+        difference |= static_cast<uint8_t>(a[i] ^ b[i]);
+    return difference == 0;
+}
+
+uint64_t ReadBigEndian64(const uint8_t* data)
+{
+    uint64_t value = 0;
+    for (int i = 0; i < 8; ++i)
+        value = (value << 8) | data[i];
+    return value;
+}
+
+void WriteBigEndian64(uint64_t value, uint8_t* out)
+{
+    for (int i = 7; i >= 0; --i)
+    {
+        out[i] = static_cast<uint8_t>(value);
+        value >>= 8;
+    }
+}
+
+enet_uint32 FlagsFor(PacketReliability reliability)
+{
+    switch (reliability)
+    {
+    case kUnreliable:
+        return ENET_PACKET_FLAG_UNSEQUENCED;
+    case kUnreliableSequenced:
+        return 0;
+    default:
+        return ENET_PACKET_FLAG_RELIABLE;
+    }
+}
+
+// An application message names its identifier at byte 0, or at byte 9 behind
+// a timestamp. Anything below the application range would pose as one of the
+// kit's own notices.
+bool IsApplicationMessage(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return false;
+    uint8_t identifier = data[0];
+    if (identifier == kIdTimestamp)
+    {
+        if (size < 10)
+            return false;
+        identifier = data[9];
+    }
+    return identifier >= kIdFirstApplicationMessage;
+}
+} // namespace
+
+RakPeer::RakPeer()
+{
+    std::random_device device;
+    m_GUID.g = (static_cast<uint64_t>(device()) << 32) ^ device();
+}
+
+RakPeer::~RakPeer()
+{
+    Shutdown(0, 0, kLowPriority);
+}
+
+bool RakPeer::Startup(uint16_t maxConnections, int32_t /*threadSleepTimer*/, const SocketDescriptor* sockets,
+                      uint32_t socketCount, int32_t /*threadPriority*/)
+{
+    if (m_Host != nullptr || maxConnections == 0)
+        return false;
+    if (!AcquireTransport())
+        return false;
+    ENetAddress address{};
+    address.host = ENET_HOST_ANY;
+    address.port = 0;
+    if (sockets != nullptr && socketCount > 0)
+    {
+        address.port = sockets[0].port;
+        if (!sockets[0].hostAddress.empty() && enet_address_set_host_ip(&address, sockets[0].hostAddress.c_str()) != 0)
+        {
+            ReleaseTransport();
+            return false;
+        }
+    }
+    // One slot beyond the maximum, so that a full peer can still answer a
+    // connecting one with a refusal instead of leaving it to time out.
+    m_Host = enet_host_create(&address, static_cast<size_t>(maxConnections) + 1, kChannelCount, 0, 0);
+    if (m_Host == nullptr)
+    {
+        ReleaseTransport();
+        return false;
+    }
+    ENetAddress bound{};
+    enet_socket_get_address(m_Host->socket, &bound);
+    m_LocalPort = bound.port;
+    m_MaxConnections = maxConnections;
+    m_MaxIncoming = 0;
+    m_ExternalID = kUnassignedSystemAddress;
+    ++s_LiveHosts;
+    return true;
+}
+
+void RakPeer::Shutdown(uint32_t blockMs, uint8_t /*orderingChannel*/, PacketPriority /*priority*/)
+{
+    if (m_Host == nullptr)
+        return;
+    bool waiting = false;
+    for (size_t i = 0; i < m_Connections.size();)
+    {
+        Connection& connection = *m_Connections[i];
+        if (connection.state == State::kConnected)
+        {
+            enet_peer_disconnect(connection.peer, kNoticeCode);
+            connection.state = State::kClosing;
+            waiting = true;
+            ++i;
+            continue;
+        }
+        enet_peer_reset(connection.peer);
+        RemoveConnection(&connection);
+    }
+    enet_host_flush(m_Host);
+    if (waiting && blockMs > 0)
+    {
+        // Give the notices their acknowledgements, up to the block time.
+        const uint64_t end = GetTimeMS() + blockMs;
+        ENetEvent event;
+        while (GetTimeMS() < end && !m_Connections.empty())
+        {
+            const int result = enet_host_service(m_Host, &event, 1);
+            if (result < 0)
+                break;
+            if (result == 0)
+                continue;
+            if (event.type == ENET_EVENT_TYPE_RECEIVE)
+                enet_packet_destroy(event.packet);
+            else if (event.type == ENET_EVENT_TYPE_DISCONNECT && event.peer->data != nullptr)
+                RemoveConnection(static_cast<Connection*>(event.peer->data));
+        }
+    }
+    for (auto& connection : m_Connections)
+        connection->peer->data = nullptr;
+    m_Connections.clear();
+    enet_host_destroy(m_Host);
+    m_Host = nullptr;
+    --s_LiveHosts;
+    ReleaseTransport();
+    for (Packet* packet : m_Queue)
+        delete packet;
+    m_Queue.clear();
+    m_LocalPort = 0;
+    m_ExternalID = kUnassignedSystemAddress;
+}
+
+uint16_t RakPeer::NumberOfConnections() const
+{
+    return static_cast<uint16_t>(std::count_if(m_Connections.begin(), m_Connections.end(),
+                                               [](const auto& c) { return c->state == State::kConnected; }));
+}
+
+void RakPeer::SetIncomingPassword(const char* data, uint32_t length)
+{
+    m_IncomingPassword.assign(data != nullptr ? data : "", data != nullptr ? length : 0);
+}
+
+RakPeer::Connection* RakPeer::FindConnection(const SystemAddress& address) const
+{
+    // A connection on its way out no longer counts: a new attempt to the
+    // same address may start beside it.
+    for (const auto& connection : m_Connections)
+        if (connection->address == address && connection->state != State::kClosing)
+            return connection.get();
+    return nullptr;
+}
+
+void RakPeer::RemoveConnection(Connection* connection)
+{
+    if (connection->peer != nullptr)
+        connection->peer->data = nullptr;
+    m_Connections.erase(std::remove_if(m_Connections.begin(), m_Connections.end(),
+                                       [connection](const auto& c) { return c.get() == connection; }),
+                        m_Connections.end());
+}
+
+bool RakPeer::Connect(const char* host, uint16_t remotePort, const char* passwordData, uint32_t passwordLength,
+                      uint32_t connectionAttemptCount, uint32_t timeBetweenAttemptsMs)
+{
+    if (m_Host == nullptr)
+        return false;
+    SystemAddress target;
+    if (!target.FromHostName(host, remotePort))
+        return false;
+    if (Connection* existing = FindConnection(target))
+    {
+        if (existing->state != State::kConnected)
+            return false;
+        QueueNotice(kIdAlreadyConnected, *existing);
+        return true;
+    }
+    ENetAddress address{};
+    address.host = htonl(target.binaryAddress);
+    address.port = target.port;
+    ENetPeer* peer = enet_host_connect(m_Host, &address, kChannelCount, 0);
+    if (peer == nullptr)
+        return false;
+    auto connection = std::make_unique<Connection>();
+    connection->peer = peer;
+    connection->address = target;
+    connection->outgoing = true;
+    connection->state = State::kConnecting;
+    connection->password.assign(passwordData != nullptr ? passwordData : "",
+                                passwordData != nullptr ? passwordLength : 0);
+    connection->deadlineMs =
+        GetTimeMS() + static_cast<uint64_t>(std::max<uint32_t>(connectionAttemptCount, 1)) * timeBetweenAttemptsMs;
+    peer->data = connection.get();
+    m_Connections.push_back(std::move(connection));
+    enet_host_flush(m_Host);
+    return true;
+}
+
+bool RakPeer::IsConnected(const SystemAddress& address) const
+{
+    const Connection* connection = FindConnection(address);
+    return connection != nullptr && connection->state == State::kConnected;
+}
+
+void RakPeer::CloseConnection(const SystemAddress& target, bool sendDisconnectionNotification,
+                              uint8_t /*orderingChannel*/, PacketPriority /*priority*/)
+{
+    Connection* connection = FindConnection(target);
+    if (connection == nullptr || m_Host == nullptr)
+        return;
+    if (sendDisconnectionNotification && connection->state == State::kConnected)
+    {
+        enet_peer_disconnect(connection->peer, kNoticeCode);
+        connection->state = State::kClosing;
+        enet_host_flush(m_Host);
+        return;
+    }
+    enet_peer_reset(connection->peer);
+    RemoveConnection(connection);
+}
+
+void RakPeer::QueueNotice(uint8_t identifier, const Connection& connection)
+{
+    QueueNotice(identifier, connection.address, connection.guid);
+}
+
+void RakPeer::QueueNotice(uint8_t identifier, const SystemAddress& address, const RakNetGUID& guid)
+{
+    auto* packet = new Packet;
+    packet->systemAddress = address;
+    packet->guid = guid;
+    packet->bytes.assign(1, identifier);
+    packet->data = packet->bytes.data();
+    packet->length = 1;
+    packet->bitSize = 8;
+    m_Queue.push_back(packet);
+}
+
+bool RakPeer::SendFrame(Connection& connection, uint8_t frame, const uint8_t* payload, size_t size,
+                        PacketReliability reliability, uint8_t channel)
+{
+    if (channel >= kChannelCount)
+        return false;
+    ENetPacket* packet = enet_packet_create(nullptr, size + 1, FlagsFor(reliability));
+    if (packet == nullptr)
+        return false;
+    packet->data[0] = frame;
+    if (size != 0)
+        std::memcpy(packet->data + 1, payload, size);
+    if (enet_peer_send(connection.peer, channel, packet) != 0)
+    {
+        enet_packet_destroy(packet);
+        return false;
+    }
+    return true;
+}
+
+void RakPeer::Refuse(Connection& connection, uint8_t reason)
+{
+    SendFrame(connection, kFrameRefuse, &reason, 1, kReliable, 0);
+    enet_peer_disconnect_later(connection.peer, 0);
+    connection.state = State::kClosing;
+}
+
+void RakPeer::ExpireAttempts()
+{
+    const uint64_t now = GetTimeMS();
+    for (size_t i = 0; i < m_Connections.size();)
+    {
+        Connection& connection = *m_Connections[i];
+        const bool pending = connection.outgoing &&
+                             (connection.state == State::kConnecting || connection.state == State::kAwaitChallenge ||
+                              connection.state == State::kAwaitAccept);
+        if (pending && now > connection.deadlineMs)
+        {
+            QueueNotice(kIdConnectionAttemptFailed, connection);
+            enet_peer_reset(connection.peer);
+            RemoveConnection(&connection);
+            continue;
+        }
+        ++i;
+    }
+}
+
+Packet* RakPeer::Receive()
+{
+    if (m_Host == nullptr)
+        return nullptr;
+    ExpireAttempts();
+    ENetEvent event;
+    while (m_Queue.empty() && m_Host != nullptr && enet_host_service(m_Host, &event, 0) > 0)
+    {
+        auto* connection = static_cast<Connection*>(event.peer->data);
+        switch (event.type)
+        {
+        case ENET_EVENT_TYPE_CONNECT:
+            if (connection != nullptr && connection->outgoing)
+            {
+                connection->state = State::kAwaitChallenge;
+                uint8_t hello[8];
+                WriteBigEndian64(m_GUID.g, hello);
+                SendFrame(*connection, kFrameHello, hello, sizeof hello, kReliable, 0);
+            }
+            else if (connection == nullptr)
+            {
+                auto incoming = std::make_unique<Connection>();
+                incoming->peer = event.peer;
+                incoming->address = ToSystemAddress(event.peer->address);
+                incoming->state = State::kAwaitHello;
+                event.peer->data = incoming.get();
+                m_Connections.push_back(std::move(incoming));
+            }
+            break;
+        case ENET_EVENT_TYPE_RECEIVE:
+            if (connection != nullptr)
+                HandleFrame(*connection, event.packet->data, event.packet->dataLength);
+            enet_packet_destroy(event.packet);
+            break;
+        case ENET_EVENT_TYPE_DISCONNECT:
+            if (connection != nullptr)
+                HandleDisconnect(*connection, event.data);
+            break;
+        default:
+            break;
+        }
+    }
+    if (m_Host != nullptr)
+        enet_host_flush(m_Host);
+    if (m_Queue.empty())
+        return nullptr;
+    Packet* packet = m_Queue.front();
+    m_Queue.pop_front();
+    return packet;
+}
+
+void RakPeer::HandleDisconnect(Connection& connection, uint32_t data)
+{
+    if (connection.state == State::kConnected)
+        QueueNotice(data == kNoticeCode ? kIdDisconnectionNotification : kIdConnectionLost, connection);
+    else if (connection.outgoing && connection.state != State::kClosing)
+        QueueNotice(kIdConnectionAttemptFailed, connection);
+    RemoveConnection(&connection);
+}
+
+void RakPeer::HandleFrame(Connection& connection, const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return;
+    const uint8_t frame = data[0];
+    const uint8_t* payload = data + 1;
+    const size_t payloadSize = size - 1;
+    switch (connection.state)
+    {
+    case State::kAwaitHello:
+        if (frame != kFrameHello || payloadSize != 8)
+            return;
+        connection.guid.g = ReadBigEndian64(payload);
+        if (NumberOfConnections() >= m_MaxIncoming)
+        {
+            Refuse(connection, kIdNoFreeIncomingConnections);
+            return;
+        }
+        {
+            uint8_t challenge[8 + kNonceSize];
+            WriteBigEndian64(m_GUID.g, challenge);
+            if (getrandom(connection.nonce, kNonceSize, 0) != static_cast<ssize_t>(kNonceSize))
+            {
+                // Without fresh randomness a nonce could repeat; refuse rather than weaken the proof.
+                Refuse(connection, kIdConnectionAttemptFailed);
+                return;
+            }
+            std::memcpy(challenge + 8, connection.nonce, kNonceSize);
+            connection.state = State::kAwaitProof;
+            SendFrame(connection, kFrameChallenge, challenge, sizeof challenge, kReliable, 0);
+        }
+        return;
+    case State::kAwaitProof:
+    {
+        if (frame != kFrameProof || payloadSize != SHA256_DIGEST_SIZE)
+            return;
+        if (!m_IncomingPassword.empty())
+        {
+            uint8_t expected[SHA256_DIGEST_SIZE];
+            ProofFor(m_IncomingPassword, connection.nonce, expected);
+            if (!SameBytes(expected, payload, SHA256_DIGEST_SIZE))
+            {
+                Refuse(connection, kIdInvalidPassword);
+                return;
+            }
+        }
+        if (NumberOfConnections() >= m_MaxIncoming)
+        {
+            Refuse(connection, kIdNoFreeIncomingConnections);
+            return;
+        }
+        uint8_t seen[6];
+        const uint32_t complemented = ~connection.address.binaryAddress;
+        seen[0] = static_cast<uint8_t>(complemented >> 24);
+        seen[1] = static_cast<uint8_t>(complemented >> 16);
+        seen[2] = static_cast<uint8_t>(complemented >> 8);
+        seen[3] = static_cast<uint8_t>(complemented);
+        seen[4] = static_cast<uint8_t>(connection.address.port >> 8);
+        seen[5] = static_cast<uint8_t>(connection.address.port);
+        connection.state = State::kConnected;
+        SendFrame(connection, kFrameAccept, seen, sizeof seen, kReliable, 0);
+        QueueNotice(kIdNewIncomingConnection, connection);
+        return;
+    }
+    case State::kAwaitChallenge:
+        if (frame == kFrameRefuse && payloadSize == 1)
+            break;
+        if (frame != kFrameChallenge || payloadSize != 8 + kNonceSize)
+            return;
+        {
+            connection.guid.g = ReadBigEndian64(payload);
+            uint8_t proof[SHA256_DIGEST_SIZE];
+            ProofFor(connection.password, payload + 8, proof);
+            connection.state = State::kAwaitAccept;
+            SendFrame(connection, kFrameProof, proof, sizeof proof, kReliable, 0);
+        }
+        return;
+    case State::kAwaitAccept:
+        if (frame == kFrameRefuse && payloadSize == 1)
+            break;
+        if (frame != kFrameAccept || payloadSize != 6)
+            return;
+        if (m_ExternalID == kUnassignedSystemAddress)
+        {
+            m_ExternalID.binaryAddress =
+                ~((static_cast<uint32_t>(payload[0]) << 24) | (static_cast<uint32_t>(payload[1]) << 16) |
+                  (static_cast<uint32_t>(payload[2]) << 8) | payload[3]);
+            m_ExternalID.port = static_cast<uint16_t>((payload[4] << 8) | payload[5]);
+        }
+        connection.state = State::kConnected;
+        QueueNotice(kIdConnectionRequestAccepted, connection);
+        return;
+    case State::kConnected:
+    {
+        if (frame != kFrameUser && frame != kFrameRemoteCall)
+            return;
+        if (frame == kFrameUser && !IsApplicationMessage(payload, payloadSize))
+            return;
+        auto* packet = new Packet;
+        packet->systemAddress = connection.address;
+        packet->guid = connection.guid;
+        const size_t prefix = frame == kFrameRemoteCall ? 1 : 0;
+        packet->bytes.resize(prefix + payloadSize);
+        if (prefix != 0)
+            packet->bytes[0] = kIdRemoteCall;
+        if (payloadSize != 0)
+            std::memcpy(packet->bytes.data() + prefix, payload, payloadSize);
+        packet->data = packet->bytes.data();
+        packet->length = static_cast<uint32_t>(packet->bytes.size());
+        packet->bitSize = packet->length * 8;
+        m_Queue.push_back(packet);
+        return;
+    }
+    default:
+        return;
+    }
+    // A refusal of our attempt: report its reason, if it is one a refusal may carry.
+    const uint8_t reason = payload[0];
+    const bool known = reason == kIdInvalidPassword || reason == kIdNoFreeIncomingConnections ||
+                       reason == kIdConnectionBanned || reason == kIdConnectionAttemptFailed;
+    QueueNotice(known ? reason : static_cast<uint8_t>(kIdConnectionAttemptFailed), connection);
+    // Done with at once, so that the caller may try again straight away.
+    enet_peer_disconnect_now(connection.peer, 0);
+    RemoveConnection(&connection);
+}
+
+void RakPeer::DeallocatePacket(Packet* packet)
+{
+    delete packet;
+}
+
+bool RakPeer::Send(const BitStream& stream, PacketPriority priority, PacketReliability reliability,
+                   uint8_t orderingChannel, const SystemAddress& target, bool broadcast)
+{
+    if (m_Host == nullptr || stream.GetNumberOfBytesUsed() == 0)
+        return false;
+    m_LastPriority = priority;
+    bool sent = false;
+    for (auto& connection : m_Connections)
+    {
+        if (connection->state != State::kConnected)
+            continue;
+        if (broadcast ? connection->address == target : connection->address != target)
+            continue;
+        sent |= SendFrame(*connection, kFrameUser, stream.GetData(), stream.GetNumberOfBytesUsed(), reliability,
+                          orderingChannel);
+    }
+    enet_host_flush(m_Host);
+    return sent;
+}
+
+void RakPeer::RegisterAsRemoteProcedureCall(const char* name, RPCFunction function)
+{
+    if (name == nullptr || *name == '\0' || std::strlen(name) > kMaxNameLength || function == nullptr)
+        return;
+    m_RemoteCalls[name] = function;
+}
+
+void RakPeer::UnregisterAsRemoteProcedureCall(const char* name)
+{
+    if (name != nullptr)
+        m_RemoteCalls.erase(name);
+}
+
+// A remote call on the wire: the name's length (8 bits) and bytes, a
+// timestamp bit and the 64-bit time when set, the parameters' bit count
+// (32 bits) and the bits.
+bool RakPeer::RPC(const char* name, const BitStream* parameters, PacketPriority priority, PacketReliability reliability,
+                  uint8_t orderingChannel, const SystemAddress& target, bool broadcast, const uint64_t* timestamp)
+{
+    if (m_Host == nullptr || name == nullptr)
+        return false;
+    const size_t nameLength = std::strlen(name);
+    if (nameLength == 0 || nameLength > kMaxNameLength)
+        return false;
+    BitStream call;
+    call.WriteUInt8(static_cast<uint8_t>(nameLength));
+    call.WriteBytes(reinterpret_cast<const uint8_t*>(name), nameLength);
+    call.WriteBit(timestamp != nullptr);
+    if (timestamp != nullptr)
+        call.WriteUInt64(*timestamp);
+    call.WriteUInt32(parameters != nullptr ? parameters->GetNumberOfBitsUsed() : 0);
+    if (parameters != nullptr)
+        call.WriteStream(*parameters);
+    m_LastPriority = priority;
+    bool sent = false;
+    for (auto& connection : m_Connections)
+    {
+        if (connection->state != State::kConnected)
+            continue;
+        if (broadcast ? connection->address == target : connection->address != target)
+            continue;
+        sent |= SendFrame(*connection, kFrameRemoteCall, call.GetData(), call.GetNumberOfBytesUsed(), reliability,
+                          orderingChannel);
+    }
+    enet_host_flush(m_Host);
+    return sent;
+}
+
+bool RakPeer::HandleRPCPacket(const uint8_t* data, uint32_t length, const SystemAddress& sender, std::string& error)
+{
+    error.clear();
+    if (data == nullptr || length < 2 || data[0] != kIdRemoteCall)
+    {
+        error = "Malformed remote call: no call identifier";
+        return false;
+    }
+    BitStream call(data + 1, length - 1);
+    uint8_t nameLength = 0;
+    std::string name;
+    if (!call.ReadUInt8(nameLength) || nameLength == 0 || call.GetNumberOfUnreadBits() / 8 < nameLength)
+    {
+        error = "Malformed remote call: bad procedure name";
+        return false;
+    }
+    name.resize(nameLength);
+    call.ReadBytes(reinterpret_cast<uint8_t*>(name.data()), nameLength);
+    bool hasTimestamp = false;
+    uint64_t time = 0;
+    uint32_t bitCount = 0;
+    if (!call.ReadBit(hasTimestamp) || (hasTimestamp && !call.ReadUInt64(time)) || !call.ReadUInt32(bitCount) ||
+        bitCount > call.GetNumberOfUnreadBits())
+    {
+        error = "Malformed remote call '" + name + "': parameters run past the packet";
+        return false;
+    }
+    const auto found = m_RemoteCalls.find(name);
+    if (found == m_RemoteCalls.end())
+    {
+        error = "Remote call '" + name + "' is not registered";
+        return false;
+    }
+    BitStream parameters;
+    for (uint32_t i = 0; i < bitCount; ++i)
+    {
+        bool bit = false;
+        call.ReadBit(bit);
+        parameters.WriteBit(bit);
+    }
+    RPCParameters rpc;
+    rpc.input = parameters.GetData();
+    rpc.numberOfBitsOfData = bitCount;
+    rpc.sender = sender;
+    if (const Connection* connection = FindConnection(sender))
+        rpc.senderGUID = connection->guid;
+    rpc.functionName = found->first.c_str();
+    rpc.recipient = this;
+    rpc.remoteTimestamp = time;
+    rpc.hasTimestamp = hasTimestamp;
+    found->second(&rpc);
+    return true;
+}
+
+RakPeerInterface* RakNetworkFactory::GetRakPeerInterface()
+{
+    return new RakPeer;
+}
+
+void RakNetworkFactory::DestroyRakPeerInterface(RakPeerInterface* peer)
+{
+    delete peer;
+}
+
+int32_t RakNetworkFactory::LiveHostCount()
+{
+    return s_LiveHosts.load();
+}
+} // namespace raknet
