@@ -1,5 +1,6 @@
 #include "Runtime/IMGUI/GUIState.h"
 
+#include "Runtime/IMGUI/GUIWindows.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
 
 namespace
@@ -22,6 +23,14 @@ GUIState::~GUIState()
 {
     if (m_OwnsEvent)
         delete m_Event;
+}
+
+void GUIState::ForgetEvent(const GUIInputEvent* event)
+{
+    if (event == nullptr || event != m_Event || m_OwnsEvent)
+        return;
+    m_Event = new GUIInputEvent(*event);
+    m_OwnsEvent = true;
 }
 
 void GUIState::SetCurrentEvent(GUIInputEvent* event)

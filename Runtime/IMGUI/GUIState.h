@@ -40,6 +40,8 @@ enum GUIEventType : int32_t
 
 inline constexpr int kGUIDisplayCount = 8;
 
+struct GUIWindowList;
+
 struct GUISharedState
 {
     int32_t nextControlID = 1;
@@ -72,6 +74,9 @@ public:
     // replaces it; the new one is not owned.
     void SetCurrentEvent(GUIInputEvent* event);
     GUIInputEvent& GetEvent() { return *m_Event; }
+    // The owner of an event the state reads is about to free it: the state
+    // goes on with an event of its own (a copy).
+    void ForgetEvent(const GUIInputEvent* event);
 
     // The type the event reads as for the state's enabled flag and clip.
     int32_t GetEffectiveEventType(const GUIInputEvent& event) const;
@@ -110,6 +115,9 @@ public:
     GUISharedState* m_Shared;
     int32_t m_GUIDepth = 0;
     float m_PixelsPerPoint = 1.0f;
+    // The display's windows, lent by the dispatcher for one dispatch (or
+    // made by the first window declared outside one).
+    std::unique_ptr<GUIWindowList> m_WindowList;
 
 private:
     GUIInputEvent* m_Event;

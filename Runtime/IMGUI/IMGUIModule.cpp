@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "Runtime/IMGUI/GUIWindows.h"
 #include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/PlayerLoop.h"
@@ -19,6 +20,8 @@ struct SavedContext
 {
     int32_t keyboardControl = 0;
     int32_t windowFocused = 1;
+    // The display's windows between dispatches.
+    std::unique_ptr<GUIWindowList> windowList;
 };
 
 struct GUICallRecord
@@ -87,6 +90,7 @@ struct GUIScriptMembers
     ScriptingMethodPtr endGUI = nullptr;
     ScriptingMethodPtr endGUIFromException = nullptr;
     ScriptingMethodPtr getGUITargetAttrValue = nullptr;
+    ScriptingMethodPtr callWindowDelegate = nullptr;
     ScriptingClassPtr guiStyle = nullptr;
 };
 GUIScriptMembers s_ScriptMembers;
@@ -110,6 +114,7 @@ const GUIScriptMembers& ScriptMembers()
             FindScriptMethodSilent(kEngineAssembly, "VeltoEngine", "GUIUtility", "EndGUIFromException");
         m.getGUITargetAttrValue =
             FindScriptMethodSilent(kEngineAssembly, "VeltoEngine", "GUITargetAttribute", "GetGUITargetAttrValue");
+        m.callWindowDelegate = FindScriptMethodSilent(kEngineAssembly, "VeltoEngine", "GUI", "CallWindowDelegate");
         m.guiStyle = FindScriptClassSilent(kEngineAssembly, "VeltoEngine", "GUIStyle");
     }
     return m;
@@ -201,6 +206,13 @@ int32_t GetSavedKeyboardControl(int32_t display)
     if (!s_Dispatcher || !ValidDisplay(display))
         return 0;
     return s_Dispatcher->savedContext[display].keyboardControl;
+}
+
+GUIWindowList* GetSavedWindowList(int32_t display)
+{
+    if (!s_Dispatcher || !ValidDisplay(display))
+        return nullptr;
+    return s_Dispatcher->savedContext[display].windowList.get();
 }
 
 void SetSavedKeyboardControl(int32_t display, int32_t controlID)
@@ -329,6 +341,15 @@ int32_t NextFocusableControl(const std::vector<OwnerGUIState*>& owners, int32_t 
 
 namespace
 {
+// The window pass inside a clip stack of its own.
+void RunWindowsPass(GUIState& state)
+{
+    state.m_Clip.BeginClip(state.GetEvent());
+    WindowsPass(state);
+    if (GUIStateForDisplay(state.m_Display) == &state)
+        state.m_Clip.EndClip(state.GetEvent());
+}
+
 bool CallRecordGUI(int32_t instanceID, int32_t layoutFlag, int32_t display)
 {
     GUIListener* listener = FindListener(instanceID);
@@ -376,6 +397,7 @@ void DispatchToListeners(GUIState& state, OnGUIDispatcher& dispatcher, int32_t d
     {
         const int64_t type = event.m_Type;
         event.m_Type = kGUILayout;
+        BeginWindows(state);
         for (int32_t id : layoutListeners)
         {
             GUIListener* listener = FindListener(id);
@@ -384,9 +406,10 @@ void DispatchToListeners(GUIState& state, OnGUIDispatcher& dispatcher, int32_t d
             listener->DoGUI(1, 0, display);
             dispatcher.callRecords.push_back(GUICallRecord{state.m_Depth, id});
         }
+        RunWindowsPass(state);
         std::stable_sort(dispatcher.callRecords.begin(), dispatcher.callRecords.end(),
                          [](const GUICallRecord& a, const GUICallRecord& b) { return a.depth < b.depth; });
-        event.m_Type = type;
+        state.GetEvent().m_Type = type;
     }
 
     // The records are copied: GUI code may start another layout pass.
@@ -395,11 +418,27 @@ void DispatchToListeners(GUIState& state, OnGUIDispatcher& dispatcher, int32_t d
     {
         const int64_t type = event.m_Type;
         state.m_MouseUsed = dispatcher.lastMouseUsed ? 1 : 0;
-        if (!used)
+        if (!used && !records.empty())
         {
-            for (const GUICallRecord& record : records)
+            // Windows lie above the records of depth 1 or more: they see the
+            // event just before the first of those.
+            size_t windowsAt = records.size() - 1;
+            for (size_t i = 0; i < records.size(); ++i)
             {
-                if (CallRecordGUI(record.instanceID, 1, display))
+                if (records[i].depth >= 1)
+                {
+                    windowsAt = i;
+                    break;
+                }
+            }
+            for (size_t i = 0; i < records.size(); ++i)
+            {
+                if (i == windowsAt)
+                    BeginWindows(state);
+                const bool recordUsed = CallRecordGUI(records[i].instanceID, 1, display);
+                if (i == windowsAt)
+                    WindowsPass(state);
+                if (recordUsed)
                 {
                     used = true;
                     break;
@@ -416,16 +455,31 @@ void DispatchToListeners(GUIState& state, OnGUIDispatcher& dispatcher, int32_t d
     {
         state.m_MouseUsed = 0;
         dispatcher.lastMouseUsed = false;
-        for (auto it = records.rbegin(); it != records.rend(); ++it)
-            CallRecordGUI(it->instanceID, 1, display);
+        BeginWindows(state);
+        // Drawn last to first, so lower depths lie on top; the windows come
+        // right after the first record whose predecessor lies below depth 1
+        // (after all records when every depth is 1 or more).
+        bool windowsDrawn = false;
+        for (size_t i = records.size(); i-- > 0;)
+        {
+            CallRecordGUI(records[i].instanceID, 1, display);
+            if (!windowsDrawn && (i == 0 || records[i - 1].depth < 1))
+            {
+                windowsDrawn = true;
+                RunWindowsPass(state);
+            }
+        }
     }
 
     if (direction != 0 && !used && !records.empty())
     {
         std::vector<OwnerGUIState*> owners;
-        for (const GUICallRecord& record : records)
-            if (GUIListener* listener = FindListener(record.instanceID))
-                owners.push_back(&listener->GetOwnerGUIState());
+        if (OwnerGUIState* window = FocusedWindowOwnerState(state))
+            owners.push_back(window);
+        else
+            for (const GUICallRecord& record : records)
+                if (GUIListener* listener = FindListener(record.instanceID))
+                    owners.push_back(&listener->GetOwnerGUIState());
         state.m_KeyboardControl = NextFocusableControl(owners, direction);
     }
 }
@@ -452,10 +506,13 @@ void DispatchGUIEvent(GUIInputEvent& event, bool isInputEvent)
     SavedContext& saved = s_Dispatcher->savedContext[display];
     state->m_KeyboardControl = saved.keyboardControl;
     state->m_WindowFocused = saved.windowFocused;
+    state->m_WindowList = std::move(saved.windowList);
     state->m_PixelsPerPoint = 1.0f;
 
     if (s_Dispatcher->listeners.IsEmptyList())
     {
+        saved.windowList = std::move(state->m_WindowList);
+        ReleaseWindowReferences(saved.windowList.get());
         s_Dispatcher->lastMouseUsed = false;
         s_Dispatcher->displayStack.pop_back();
         return;
@@ -470,6 +527,8 @@ void DispatchGUIEvent(GUIInputEvent& event, bool isInputEvent)
     SavedContext& after = s_Dispatcher->savedContext[display];
     after.keyboardControl = state->m_KeyboardControl;
     after.windowFocused = state->m_WindowFocused;
+    after.windowList = std::move(state->m_WindowList);
+    ReleaseWindowReferences(after.windowList.get());
     s_Dispatcher->lastMouseUsed = state->m_MouseUsed != 0;
     if (s_Dispatcher->lastMouseUsed)
         SetMouseMovedOnScriptSide();
@@ -605,18 +664,7 @@ GUICodeResult RunScriptOnGUI(void* userData)
         }
         return GUICodeResult::kCompleted;
     }
-    bool absorbed = false;
-    if (members.endGUIFromException != nullptr)
-    {
-        ScriptCall end;
-        end.InitStatic(members.endGUIFromException);
-        end.PushObject(reinterpret_cast<ScriptingObjectPtr>(exception));
-        end.SetLogException(false);
-        ScriptingExceptionPtr second = nullptr;
-        ScriptingObjectPtr result = end.RunCatching(&second);
-        absorbed = second == nullptr && result != nullptr && *static_cast<const bool*>(UnboxAddress(result));
-    }
-    if (absorbed)
+    if (EndScriptGUIFromException(exception))
         return GUICodeResult::kExceptionAbsorbed;
     LogScriptException(exception, onGUI.instanceID, nullptr);
     return GUICodeResult::kFailed;
@@ -630,4 +678,23 @@ bool IMGUIModule::CallOnGUI(int32_t display, OwnerGUIState& owner, int32_t layou
         return false;
     ScriptOnGUICall call{method, target, instanceID, layoutFlag, skinMode};
     return RunOwnerGUI(display, owner, &RunScriptOnGUI, &call);
+}
+
+bool EndScriptGUIFromException(ScriptingExceptionPtr exception)
+{
+    ScriptingMethodPtr method = ScriptMembers().endGUIFromException;
+    if (method == nullptr || exception == nullptr)
+        return false;
+    ScriptCall end;
+    end.InitStatic(method);
+    end.PushObject(reinterpret_cast<ScriptingObjectPtr>(exception));
+    end.SetLogException(false);
+    ScriptingExceptionPtr second = nullptr;
+    ScriptingObjectPtr result = end.RunCatching(&second);
+    return second == nullptr && result != nullptr && *static_cast<const bool*>(UnboxAddress(result));
+}
+
+ScriptingMethodPtr GUIWindowDelegateMethod()
+{
+    return ScriptMembers().callWindowDelegate;
 }

@@ -20,6 +20,7 @@
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/Mono/GUIListener.h"
 #include "Runtime/Mono/IIMGUI.h"
+#include "Runtime/Mono/ScriptingBackend.h"
 
 class IMGUIModule : public IIMGUI
 {
@@ -61,6 +62,12 @@ enum class GUICodeResult
 using GUICodeFunction = GUICodeResult (*)(void* userData);
 bool RunOwnerGUI(int32_t display, OwnerGUIState& owner, GUICodeFunction body, void* userData);
 
+// Hands an exception GUI code threw to the script side's GUI pass (GUIUtility.
+// EndGUIFromException); true when the script side absorbed it.
+bool EndScriptGUIFromException(ScriptingExceptionPtr exception);
+// GUI.CallWindowDelegate of the script library, or null.
+ScriptingMethodPtr GUIWindowDelegateMethod();
+
 // The display on top of the dispatch stack; 0 when no dispatch runs.
 int32_t GetDispatchDisplay();
 // Real time of the last press, release or key press of the display.
@@ -75,6 +82,9 @@ void DispatchGUIEvent(GUIInputEvent& event, bool isInputEvent);
 void ProcessGUIEvents();
 // Repaints the display with a copy of the last event queued for it.
 void RepaintGUIForDisplay(int32_t display);
+
+// The display's windows between dispatches; null before the first window.
+GUIWindowList* GetSavedWindowList(int32_t display);
 
 // The keyboard control of the display between dispatches.
 int32_t GetSavedKeyboardControl(int32_t display);

@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "Scripts/VeltoEngine/GUIContent.h"
+#include "Scripts/VeltoEngine/GUIEvent.h"
+
 namespace VeltoEngine
 {
 namespace
@@ -251,5 +254,8 @@ void DescribeGUIClasses(ambrel::ImageBuilder& image)
     image.Add<GUIAutoLayoutBackend>("VeltoEngine", "GUIAutoLayoutBackend");
     image.Add<GUIAutoLayout>("VeltoEngine", "GUIAutoLayout");
     image.Add<GUITexture>("VeltoEngine", "GUITexture");
+    image.Add<Event>("VeltoEngine", "Event");
+    image.Add<GUIContent>("VeltoEngine", "GUIContent");
+    image.Add<GUIClip>("VeltoEngine", "GUIClip");
 }
 } // namespace VeltoEngine

@@ -93,6 +93,52 @@ const char* const kBuiltinGUITextureGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
     "void main() { VELTO_FRAGCOLOR = 2.0 * xlv_COLOR * VELTO_TEXTURE2D(_MainTex, xlv_TEXCOORD0); }\n"
     "#endif\n";
 
+// Immediate-mode GUI: the clip texture is sampled where the GUI coordinates
+// (before projection) land through velto_GUIClipTextureMatrix; its alpha is 0
+// outside the current clip, so whatever lies outside is cut off. Textures:
+// the texture times the vertex colour.
+const char* const kBuiltinGUITextureClipGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
+    "uniform highp mat4 velto_MatrixV;\n"
+    "uniform highp mat4 velto_GUIClipTextureMatrix;\n"
+    "VELTO_ATTRIBUTE lowp vec4 _glesColor;\n"
+    "VELTO_ATTRIBUTE highp vec4 _glesMultiTexCoord0;\n"
+    "VELTO_VARYING lowp vec4 xlv_COLOR;\n"
+    "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"
+    "VELTO_VARYING highp vec2 xlv_TEXCOORD1;\n"
+    "void main() { " BUILTIN_SHADER_POSITION "xlv_COLOR = _glesColor; xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;\n"
+    "xlv_TEXCOORD1 = (velto_GUIClipTextureMatrix * (velto_MatrixV * (velto_ObjectToWorld * _glesVertex))).xy; }\n"
+    "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE "uniform sampler2D _MainTex;\n"
+    "uniform sampler2D _GUIClipTexture;\n"
+    "VELTO_VARYING lowp vec4 xlv_COLOR;\n"
+    "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"
+    "VELTO_VARYING highp vec2 xlv_TEXCOORD1;\n"
+    "void main() { lowp vec4 c = xlv_COLOR * VELTO_TEXTURE2D(_MainTex, xlv_TEXCOORD0);\n"
+    "c.a *= VELTO_TEXTURE2D(_GUIClipTexture, xlv_TEXCOORD1).a; VELTO_FRAGCOLOR = c; }\n"
+    "#endif\n";
+
+// GUI text: the vertex colour times _Color, its alpha times the font atlas's
+// coverage and the clip texture's.
+const char* const kBuiltinGUITextClipGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
+    "uniform highp mat4 velto_MatrixV;\n"
+    "uniform highp mat4 velto_GUIClipTextureMatrix;\n"
+    "uniform lowp vec4 _Color;\n"
+    "VELTO_ATTRIBUTE lowp vec4 _glesColor;\n"
+    "VELTO_ATTRIBUTE highp vec4 _glesMultiTexCoord0;\n"
+    "VELTO_VARYING lowp vec4 xlv_COLOR;\n"
+    "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"
+    "VELTO_VARYING highp vec2 xlv_TEXCOORD1;\n"
+    "void main() { " BUILTIN_SHADER_POSITION
+    "xlv_COLOR = _glesColor * _Color; xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;\n"
+    "xlv_TEXCOORD1 = (velto_GUIClipTextureMatrix * (velto_MatrixV * (velto_ObjectToWorld * _glesVertex))).xy; }\n"
+    "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE "uniform sampler2D _MainTex;\n"
+    "uniform sampler2D _GUIClipTexture;\n"
+    "VELTO_VARYING lowp vec4 xlv_COLOR;\n"
+    "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"
+    "VELTO_VARYING highp vec2 xlv_TEXCOORD1;\n"
+    "void main() { VELTO_FRAGCOLOR = vec4(xlv_COLOR.rgb, xlv_COLOR.a * VELTO_TEXTURE2D(_MainTex, xlv_TEXCOORD0).a *\n"
+    "VELTO_TEXTURE2D(_GUIClipTexture, xlv_TEXCOORD1).a); }\n"
+    "#endif\n";
+
 // Sprites: the texture times the vertex colour, which carries the renderer's
 // tint (colour and flips are baked into the vertices of merged sprites).
 const char* const kBuiltinSpriteGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
@@ -428,6 +474,30 @@ std::vector<BuiltinShaderAsset> MakeBuiltinShaderAssets()
     guiPass.m_State.rtBlend[0].srcBlendAlpha.val = kBuiltinBlendSrcAlpha;
     guiPass.m_State.rtBlend[0].destBlendAlpha.val = kBuiltinBlendOneMinusSrcAlpha;
     assets.push_back({nullptr, 48, std::move(gui)});
+
+    // The immediate-mode GUI's clip materials: drawn over what the screen
+    // holds, like the GUI quads, and cut to the clip by the clip texture.
+    for (int textShader = 0; textShader < 2; ++textShader)
+    {
+        ShaderAssetDescription clip = BuiltinDescription(textShader != 0 ? "Hidden/Internal-GUITextureClipText"
+                                                                         : "Hidden/Internal-GUITextureClip");
+        if (textShader != 0)
+            clip.shader.m_PropInfo.m_Props.push_back(BuiltinProperty("_Color", kSerializedPropertyColor, 1, 1, 1, 1));
+        SerializedProperty clipMainTex = BuiltinProperty("_MainTex", kSerializedPropertyTexture, 0, 0, 0, 0);
+        clipMainTex.m_DefTexture.m_DefaultName = "white";
+        clipMainTex.m_DefTexture.m_TexDim = 2;
+        clip.shader.m_PropInfo.m_Props.push_back(clipMainTex);
+        SerializedPass& clipPass =
+            BuiltinAddPass(clip, textShader != 0 ? kBuiltinGUITextClipGlsl : kBuiltinGUITextureClipGlsl);
+        clipPass.m_State.culling.val = kBuiltinCullOff;
+        clipPass.m_State.zTest.val = kBuiltinCompareAlways;
+        clipPass.m_State.zWrite.val = 0.0f;
+        clipPass.m_State.rtBlend[0].srcBlend.val = kBuiltinBlendSrcAlpha;
+        clipPass.m_State.rtBlend[0].destBlend.val = kBuiltinBlendOneMinusSrcAlpha;
+        clipPass.m_State.rtBlend[0].srcBlendAlpha.val = kBuiltinBlendSrcAlpha;
+        clipPass.m_State.rtBlend[0].destBlendAlpha.val = kBuiltinBlendOneMinusSrcAlpha;
+        assets.push_back({nullptr, textShader != 0 ? 71 : 70, std::move(clip)});
+    }
 
     // Sprites are flat, seen from both sides (a flipped sprite turns its
     // triangles), blended over what lies behind in the transparent queue.

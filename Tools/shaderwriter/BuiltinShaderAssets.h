@@ -6,7 +6,10 @@
 // "Hidden/Internal-Text" (vertex colour times _Color, alpha times the font
 // atlas's coverage, alpha-blended) and "Hidden/Internal-GUITexture" (the
 // texture times twice the vertex colour, alpha-blended, for screen-space
-// quads such as the splash screen's) and "Sprites/Default" (the texture times
+// quads such as the splash screen's), "Hidden/Internal-GUITextureClip" and
+// "Hidden/Internal-GUITextureClipText" (the immediate-mode GUI's textures
+// and texts, their alpha times the clip texture "_GUIClipTexture" sampled
+// through velto_GUIClipTextureMatrix, alpha-blended) and "Sprites/Default" (the texture times
 // the vertex colour, alpha-blended, both sides, transparent queue: the sprite
 // renderers' material), and "UI/Default" and "UI/DefaultETC1" (the UI
 // elements' default materials: vertex colour times _Color times the texture

@@ -115,4 +115,23 @@ TEST_F(IMGUIModuleTest, NamedControlsKeepOneEntryPerNameAndOneNamePerControl)
     EXPECT_EQ(state.GetNamedControls()->at("go").controlID, 8);
     EXPECT_EQ(state.GetNamedControls()->at("go").windowID, -1);
 }
+
+TEST_F(IMGUIModuleTest, AStateWhoseEventIsAboutToBeFreedGoesOnWithACopy)
+{
+    GUIState& state = *GUIStateForDisplay(0);
+    auto* scriptEvent = new GUIInputEvent(0);
+    scriptEvent->m_Type = kGUIMouseDown;
+    scriptEvent->m_MousePosition = Vector2f(3.0f, 4.0f);
+    state.SetCurrentEvent(scriptEvent);
+    // An event the state does not read changes nothing.
+    GUIInputEvent other(0);
+    state.ForgetEvent(&other);
+    EXPECT_EQ(&state.GetEvent(), scriptEvent);
+
+    state.ForgetEvent(scriptEvent);
+    EXPECT_NE(&state.GetEvent(), scriptEvent);
+    delete scriptEvent;
+    EXPECT_EQ(state.GetEvent().m_Type, kGUIMouseDown);
+    EXPECT_EQ(state.GetEvent().m_MousePosition, Vector2f(3.0f, 4.0f));
+}
 } // namespace

@@ -82,6 +82,9 @@ struct GUIStyle
     float m_FixedHeight = 0.0f;
     bool m_StretchWidth = true;
     bool m_StretchHeight = false;
+    // Where the script side scrolled the content to inside a clipping
+    // style; never stored.
+    Vector2f m_ClipOffset = Vector2f(0.0f, 0.0f);
 };
 
 // The states' stored names, in order.

@@ -49,6 +49,7 @@ void RegisterEngineInternalCalls()
     RegisterCameraNatives();
     RegisterTextureNatives();
     RegisterAnalyticsNatives();
+    RegisterIMGUINatives();
     s_InternalCallRegistrarRecording = false;
 }
 
