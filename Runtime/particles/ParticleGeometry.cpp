@@ -11,10 +11,13 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/core/EngineLog.h"
+#include "Runtime/graphics/mesh/Mesh.h"
+#include "Runtime/graphics/mesh/SharedMeshData.h"
 #include "Runtime/math/Quaternion.h"
 #include "Runtime/memory/MemoryManager.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/particles/ParticleGeometryRenderer.h"
+#include "Runtime/particles/ParticleSortOrder.h"
 #include "Runtime/particles/ParticleSystem.h"
 #include "Runtime/transform/Transform.h"
 
@@ -29,11 +32,44 @@ bool GeometryMatrixWordsEqual(const Matrix4x4f& a, const Matrix4x4f& b)
     return std::memcmp(&a, &b, sizeof(Matrix4x4f)) == 0;
 }
 
+// The planned meshes' shared data references.
+void ReleaseMeshParticleEntries(MeshParticleBatches& batches)
+{
+    for (uint32_t m = 0; m < batches.meshCount; ++m)
+    {
+        if (batches.meshes[m].shared != nullptr)
+            batches.meshes[m].shared->UnrefAndDelete();
+        batches.meshes[m].shared = nullptr;
+    }
+}
+
+// The first usable meshes of the renderer, each with one reference taken.
+void ListMeshParticleEntries(const ParticleGeometryRenderer& renderer, MeshParticleBatches& batches)
+{
+    batches = MeshParticleBatches();
+    for (int slot = 0; slot < kMaxParticleMeshes; ++slot)
+    {
+        Mesh* mesh = renderer.GetMesh(slot);
+        if (mesh == nullptr || mesh->GetVertexCount() == 0 || mesh->GetVertexData().GetData() == nullptr)
+            break;
+        SharedMeshData* shared = mesh->AcquireSharedData();
+        MeshParticleEntry& entry = batches.meshes[batches.meshCount++];
+        entry.shared = shared;
+        entry.vertexCount = shared->GetVertexCount();
+        entry.indexCount = shared->GetIndexCount() / 3 * 3;
+        entry.indices = shared->GetIndices();
+    }
+}
+
 void RunParticleGeometryJob(void* headers, uint32_t index)
 {
     DynamicGeometryJob& header = static_cast<DynamicGeometryJob*>(headers)[index];
     auto* job = static_cast<ParticleGeometryJob*>(header.userData);
-    if (header.vertexData != nullptr && job->particles != nullptr)
+    if (header.vertexData != nullptr && job->particles != nullptr && job->meshBatches.meshCount > 0)
+    {
+        WriteMeshParticles(*job, static_cast<uint8_t*>(header.vertexData), header.indexData);
+    }
+    else if (header.vertexData != nullptr && job->particles != nullptr)
     {
         WriteParticleQuads(*job, static_cast<uint8_t*>(header.vertexData), header.vertexCount);
     }
@@ -52,6 +88,7 @@ void RunParticleGeometryJob(void* headers, uint32_t index)
             out += 6;
         }
     }
+    ReleaseMeshParticleEntries(job->meshBatches);
     // The last holder of the storage frees it, here when the system has gone.
     if (job->particles != nullptr)
         ReleaseParticleStorage(job->particles, job->modules);
@@ -109,6 +146,24 @@ bool ReserveQuadGeometry(ParticleGeometryBudget& budget, uint64_t particleCount,
     vertexCount = uint32_t(vertices);
     budget.vertexBytes = end;
     budget.maxQuadParticles = std::max(budget.maxQuadParticles, uint32_t(quads));
+    return true;
+}
+
+bool ReserveMeshGeometry(ParticleGeometryBudget& budget, uint64_t vertexCount, uint32_t stride,
+                         uint32_t& vertexByteOffset)
+{
+    const uint64_t start = stride != 0 ? (budget.vertexBytes + stride - 1) / stride * stride : 0;
+    const uint64_t end = start + vertexCount * stride;
+    if (stride == 0 || end > kMaxParticleChunkBytes)
+    {
+        EngineLogFormat(__FILE__, __LINE__, kLogModeError,
+                        "Particle System geometry does not fit the dynamic vertex buffer (%llu mesh vertices of %u "
+                        "bytes); it is not drawn",
+                        static_cast<unsigned long long>(vertexCount), stride);
+        return false;
+    }
+    vertexByteOffset = uint32_t(start);
+    budget.vertexBytes = end;
     return true;
 }
 
@@ -224,6 +279,7 @@ void BuildParticleSystemGeometry(Renderer** renderers, int32_t count, void* came
     std::vector<ParticleGeometryCache*> listed;
     listed.reserve(capacity);
     ParticleGeometryBudget budget;
+    uint64_t meshIndexBytes = 0;
     int32_t jobCount = 0;
 
     for (InstanceID id : ids)
@@ -250,24 +306,32 @@ void BuildParticleSystemGeometry(Renderer** renderers, int32_t count, void* came
         cache.drawStride = settings.vertexStride;
         cache.layout = renderer->GetVertexLayout();
         cache.negativeScale = 0;
+        cache.meshBatches = MeshParticleBatches();
         if (system != nullptr)
         {
             const Vector3f& scale = system->GetState().particleScale;
             cache.negativeScale = uint8_t((scale.x < 0.0f) ^ (scale.y < 0.0f) ^ (scale.z < 0.0f));
         }
-        // Mesh particles and trails have no writers yet: nothing is built
-        // for them rather than a chunk of unwritten vertices.
-        if (particleCount == 0 || settings.renderMode > kParticleRenderVertical)
+        // Trails have no writer yet: mode 5 builds nothing rather than a
+        // chunk of unwritten vertices.
+        const bool meshMode = settings.renderMode == kParticleRenderMesh;
+        if (particleCount == 0 || settings.renderMode > kParticleRenderMesh)
         {
             cache.particleCount = 0;
             continue;
         }
-        uint32_t vertexByteOffset = 0;
-        uint32_t vertexCount = 0;
-        if (!ReserveQuadGeometry(budget, particleCount, settings.vertexStride, vertexByteOffset, vertexCount))
+        MeshParticleBatches batches;
+        if (meshMode)
         {
-            cache.particleCount = 0;
-            continue;
+            ListMeshParticleEntries(*renderer, batches);
+            if (batches.meshCount == 0)
+            {
+                cache.particleCount = 0;
+                continue;
+            }
+            // Mesh particles turn about their axis of rotation.
+            if (!system->GetParticles().usesAxisOfRotation)
+                system->GetParticles().EnableAxisOfRotation();
         }
         ParticleGeometryJob& job = *new (&jobs[jobCount]) ParticleGeometryJob();
         GameObject* gameObject = system->GetGameObject();
@@ -285,6 +349,55 @@ void BuildParticleSystemGeometry(Renderer** renderers, int32_t count, void* came
                                  emitterRotation, camera, viewMatrix, farPlaneWidth, job);
         job.particleScale = system->GetState().particleScale;
         job.settings = settings;
+        uint32_t vertexByteOffset = 0;
+        uint32_t vertexCount = 0;
+        uint32_t indexCount = 0;
+        bool reserved = false;
+        if (meshMode)
+        {
+            // Several meshes with sorting: the batches are planned in the
+            // order the job writes, so each batch ends where the job ends it.
+            std::vector<uint32_t> order;
+            if (settings.sortMode != 0 && batches.meshCount > 1)
+            {
+                std::vector<ParticleSortEntry> entries((particleCount + 3) & ~size_t(3));
+                Matrix4x4f viewToSimulation;
+                if (!InverseOfAffine(job.simulationToView, viewToSimulation))
+                    viewToSimulation.MakeIdentity();
+                BuildSortedOrder(job.simulationToView, viewToSimulation, system->GetParticles(), settings.sortMode,
+                                 entries.data());
+                order.resize(particleCount);
+                for (size_t i = 0; i < particleCount; ++i)
+                    order[i] = entries[i].index;
+            }
+            PlanMeshParticleBatches(batches, system->GetParticles(), order.empty() ? nullptr : order.data());
+            const int last = int(batches.batchCount) - 1;
+            vertexCount = last >= 0 ? uint32_t(batches.batchEndVertex[last]) : 0;
+            indexCount = last >= 0 ? uint32_t(batches.batchEndIndex[last]) : 0;
+            reserved = vertexCount != 0 && indexCount != 0 &&
+                       ReserveMeshGeometry(budget, vertexCount, settings.vertexStride, vertexByteOffset);
+            if (!reserved)
+                ReleaseMeshParticleEntries(batches);
+        }
+        else
+        {
+            reserved = ReserveQuadGeometry(budget, particleCount, settings.vertexStride, vertexByteOffset, vertexCount);
+        }
+        if (!reserved)
+        {
+            cache.particleCount = 0;
+            continue;
+        }
+        if (meshMode)
+        {
+            job.meshBatches = batches;
+            if (!worldSpace)
+                job.flags |= 1u << 31;
+            cache.meshBatches = batches;
+            cache.meshMatrix = job.simulationToWorld;
+            cache.indexByteOffset = uint32_t(meshIndexBytes);
+            meshIndexBytes += 2u * uint64_t(indexCount);
+        }
         const ShapeModule& shape = system->GetModules().shape;
         if (shape.enabled && shape.alignToDirection)
             job.settings.renderAlignment = 2;
@@ -295,7 +408,7 @@ void BuildParticleSystemGeometry(Renderer** renderers, int32_t count, void* came
         DynamicGeometryJob& header = *new (&headers[jobCount]) DynamicGeometryJob();
         header.stride = settings.vertexStride;
         header.vertexCount = vertexCount;
-        header.indexCount = 0;
+        header.indexCount = indexCount;
         header.userData = &job;
         cache.vertexByteOffset = vertexByteOffset;
         listed.push_back(&cache);
@@ -304,9 +417,10 @@ void BuildParticleSystemGeometry(Renderer** renderers, int32_t count, void* came
 
     if (budget.maxQuadParticles > 0)
     {
-        // No mesh indices come first: the shared quad list starts the index area.
+        // The shared quad list follows every mesh renderer's indices.
         for (ParticleGeometryCache* cache : listed)
-            cache->indexByteOffset = 0;
+            if (cache->meshBatches.meshCount == 0)
+                cache->indexByteOffset = uint32_t(meshIndexBytes);
         ParticleGeometryJob& job = *new (&jobs[jobCount]) ParticleGeometryJob();
         DynamicGeometryJob& header = *new (&headers[jobCount]) DynamicGeometryJob();
         header.stride = 1;

@@ -15,6 +15,7 @@
 
 #include "Runtime/math/Matrix4x4.h"
 #include "Runtime/math/Vector3.h"
+#include "Runtime/particles/ParticleMeshGeometry.h"
 #include "Runtime/particles/ParticleVertexStreams.h"
 
 class Camera;
@@ -50,6 +51,8 @@ struct ParticleGeometryJob
     float normalFactor = 1.0f;
     Vector3f normalOffset;
     Vector3f particleScale = Vector3f(1.0f, 1.0f, 1.0f);
+    // Mesh mode: the planned batches and the meshes the job holds.
+    MeshParticleBatches meshBatches;
     ParticleRendererSettings settings;
     ParticleArrays* particles = nullptr;
     ParticleSystemModules* modules = nullptr;
@@ -70,6 +73,9 @@ struct ParticleGeometryBudget
 // dynamic buffer can hold.
 bool ReserveQuadGeometry(ParticleGeometryBudget& budget, uint64_t particleCount, uint32_t stride,
                          uint32_t& vertexByteOffset, uint32_t& vertexCount);
+// The same for a mesh renderer's planned vertices.
+bool ReserveMeshGeometry(ParticleGeometryBudget& budget, uint64_t vertexCount, uint32_t stride,
+                         uint32_t& vertexByteOffset);
 // Indices of the shared quad list for the largest quad renderer.
 uint32_t SharedQuadIndexCount(uint32_t maxQuadParticles);
 

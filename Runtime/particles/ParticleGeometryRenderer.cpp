@@ -13,6 +13,7 @@
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/core/EngineLog.h"
+#include "Runtime/graphics/mesh/Mesh.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/particles/ParticleGeometry.h"
@@ -80,6 +81,7 @@ ParticleGeometryCache::ParticleGeometryCache()
 {
     viewMatrix.MakeIdentity();
     worldToClipMatrix.MakeIdentity();
+    meshMatrix.MakeIdentity();
 }
 
 ParticleGeometryRenderer::ParticleGeometryRenderer(MemoryLabel label, ObjectCreationMode mode)
@@ -94,6 +96,10 @@ void ParticleGeometryRenderer::TransferFields(TransferFunction& transfer)
 {
     Super::TransferFields(transfer);
     TransferSetVersion(transfer, kParticleRendererVersion);
+    TransferField(transfer, "m_Mesh", m_Meshes[0]);
+    TransferField(transfer, "m_Mesh1", m_Meshes[1]);
+    TransferField(transfer, "m_Mesh2", m_Meshes[2]);
+    TransferField(transfer, "m_Mesh3", m_Meshes[3]);
     if constexpr (std::is_same_v<TransferFunction, IDRemapTransfer>)
         return;
     ParticleRendererSettings& s = m_Settings;
@@ -182,10 +188,33 @@ void ParticleGeometryRenderer::SetUseCustomStreams(bool on)
     m_Settings.useCustomStreams = on ? 1 : 0;
 }
 
+void ParticleGeometryRenderer::SetMesh(int slot, Mesh* mesh)
+{
+    if (slot >= 0 && slot < kMaxParticleMeshes)
+        m_Meshes[slot] = mesh;
+}
+
+Mesh* ParticleGeometryRenderer::GetMesh(int slot) const
+{
+    return slot >= 0 && slot < kMaxParticleMeshes ? m_Meshes[slot].ResolveChecked() : nullptr;
+}
+
 void ParticleGeometryRenderer::UpdateVertexLayout()
 {
-    // Mesh particles lay out after their mesh, which joins with their writers.
-    UpdateParticleVertexLayout(m_Settings, m_Layout, nullptr);
+    // Mesh mode's default list follows the first mesh's channels.
+    ParticleLayoutMesh first;
+    const ParticleLayoutMesh* mesh = nullptr;
+    const Mesh* firstMesh = m_Settings.renderMode == kParticleRenderMesh ? GetMesh(0) : nullptr;
+    if (firstMesh != nullptr && firstMesh->GetVertexCount() != 0)
+    {
+        const VertexData& data = firstMesh->GetVertexData();
+        first.hasNormals = data.HasChannel(kChannelNormal);
+        first.hasTangents = data.HasChannel(kChannelTangent);
+        for (int i = 0; i < 4; ++i)
+            first.texCoordDimension[i] = data.GetChannel(kChannelTexCoord0 + i).dimension;
+        mesh = &first;
+    }
+    UpdateParticleVertexLayout(m_Settings, m_Layout, mesh);
 }
 
 ParticleSystem* ParticleGeometryRenderer::FindParticleSystem() const
@@ -214,6 +243,42 @@ int32_t ParticleGeometryRenderer::FillRenderNode(RenderNodeQueue& queue, const R
     return index;
 }
 
+namespace
+{
+// Each batch is drawn relative to its first vertex, through the mesh matrix.
+void DrawMeshParticleBatches(GfxDevice& device, DynamicVBO& vbo, const ParticleGeometryCache& cache,
+                             uint32_t channelMask)
+{
+    const uint32_t stride = uint32_t(cache.drawStride);
+    const MeshParticleBatches& b = cache.meshBatches;
+    SetWorldMatrixAndWinding(device, cache.meshMatrix,
+                             cache.negativeScale != 0 ? int32_t(kTransformTypeOddNegativeScale) : 0);
+    DynamicVBODrawRange ranges[kMaxMeshParticleBatches];
+    int32_t rangeCount = 0;
+    int32_t vertexStart = 0, indexStart = 0;
+    for (int batch = 0; batch < b.batchCount && batch < kMaxMeshParticleBatches; ++batch)
+    {
+        const int32_t vertices = b.batchEndVertex[batch] - vertexStart;
+        const int32_t indices = b.batchEndIndex[batch] - indexStart;
+        if (vertices > 0 && indices > 0)
+        {
+            DynamicVBODrawRange& range = ranges[rangeCount++];
+            range.stride = stride;
+            range.firstVertex = cache.vertexByteOffset + uint32_t(vertexStart) * stride;
+            range.vertexCount = uint32_t(vertices);
+            range.firstIndexByte = cache.indexByteOffset + 2u * uint32_t(indexStart);
+            range.indexCount = uint32_t(indices);
+        }
+        vertexStart = b.batchEndVertex[batch];
+        indexStart = b.batchEndIndex[batch];
+    }
+    if (rangeCount == 0)
+        return;
+    VertexDeclaration* declaration = device.GetVertexDeclaration(cache.layout);
+    vbo.DrawChunk(cache.chunk, channelMask, ParticleLayoutChannelMask(cache.layout), declaration, ranges, rangeCount);
+}
+} // namespace
+
 void DrawParticleGeometry(GfxDevice& device, const ParticleGeometryCache& cache, uint32_t channelMask)
 {
     if (cache.particleCount == 0 || cache.drawStride <= 0)
@@ -221,6 +286,11 @@ void DrawParticleGeometry(GfxDevice& device, const ParticleGeometryCache& cache,
     DynamicVBO& vbo = GfxDevice::DynamicVBOInstance(device);
     if (!vbo.IsChunkHandleValid(cache.chunk))
         return;
+    if (cache.meshBatches.meshCount > 0)
+    {
+        DrawMeshParticleBatches(device, vbo, cache, channelMask);
+        return;
+    }
     // Quads are written in world space; a mirrored system turns them over.
     Matrix4x4f identity;
     identity.MakeIdentity();

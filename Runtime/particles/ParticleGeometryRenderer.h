@@ -11,10 +11,12 @@
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/math/Matrix4x4.h"
+#include "Runtime/particles/ParticleMeshGeometry.h"
 #include "Runtime/particles/ParticleVertexStreams.h"
 #include "Runtime/renderers/Renderer.h"
 
 class GfxDevice;
+class Mesh;
 class ParticleSystem;
 
 // Renderer type 7: particle systems (the culling module's RendererType list
@@ -39,6 +41,10 @@ struct ParticleGeometryCache
     // An odd number of negative particleScale components mirrors the quads:
     // the draw flips the winding.
     uint8_t negativeScale = 0;
+    // Mesh mode: the matrix placing the mesh vertices (the simulation-to-world
+    // matrix, identity in world simulation space) and the batch plan.
+    Matrix4x4f meshMatrix;
+    MeshParticleBatches meshBatches;
     // The built channel layout (the settings' active list at the build).
     VertexChannelLayout layout{};
     // Set once a build has filled the cache in this frame's chunk.
@@ -71,6 +77,9 @@ public:
     // The user's stream list (values past 39 entries are dropped).
     void SetCustomStreams(const uint8_t* streams, int count);
     void SetUseCustomStreams(bool on);
+    // Mesh mode's meshes: the first empty slot ends the list.
+    void SetMesh(int slot, Mesh* mesh);
+    Mesh* GetMesh(int slot) const;
 
     ParticleGeometryCache& GetGeometryCache() { return m_Cache; }
     const ParticleGeometryCache& GetGeometryCache() const { return m_Cache; }
@@ -87,6 +96,7 @@ private:
     ParticleRendererSettings m_Settings;
     ParticleGeometryCache m_Cache;
     VertexChannelLayout m_Layout{};
+    PPtr<Mesh> m_Meshes[kMaxParticleMeshes];
 };
 
 // Adds a ParticleGeometryRenderer to the system's game object when it has

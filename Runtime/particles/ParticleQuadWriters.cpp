@@ -1,6 +1,7 @@
-// The quad writers of render modes 0 to 3: the preparation step, the
-// per-particle extra records of a configured stream list, and four vertices
-// per particle in the renderer's layout.
+// The particle vertex writers: the preparation step, the per-particle extra
+// records of a configured stream list, four vertices per particle in the
+// renderer's layout for the quad modes, and a copy of a mesh per particle
+// in mesh mode.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -8,6 +9,8 @@
 #include <vector>
 
 #include "Runtime/core/EngineLog.h"
+#include "Runtime/graphics/mesh/SharedMeshData.h"
+#include "Runtime/math/Matrix3x3.h"
 #include "Runtime/memory/MemoryManager.h"
 #include "Runtime/particles/ParticleArrays.h"
 #include "Runtime/particles/ParticleGeometry.h"
@@ -592,5 +595,355 @@ void WriteParticleQuads(ParticleGeometryJob& job, uint8_t* vertices, uint32_t ve
             }
             out = vertexStart + stride;
         }
+    }
+}
+
+// ---- Mesh particles ----
+
+namespace
+{
+constexpr uint32_t kMeshChoiceRandomOffset = 0xBC524E5Fu;
+constexpr uint32_t kMeshFlagLocalVertices = 1u << 31;
+
+// One channel of a mesh, read as floats (or colour bytes); a channel the
+// mesh lacks, or keeps in a form not read here, reads as its constant.
+struct MeshChannelRead
+{
+    const uint8_t* pointer = nullptr;
+    uint32_t stride = 0;
+    uint32_t dimension = 0;
+    bool bytes = false;
+};
+
+MeshChannelRead MeshReadChannel(const SharedMeshData& shared, int32_t channel, bool colour)
+{
+    MeshChannelRead read;
+    const VertexData& data = shared.m_VertexData;
+    if (!data.HasChannel(channel) || data.GetData() == nullptr)
+        return read;
+    const ChannelInfo& info = data.GetChannel(channel);
+    const bool isFloat = info.format == uint8_t(VertexFormat::kFloat);
+    const bool isBytes = info.format == uint8_t(VertexFormat::kUNorm8);
+    if (!(isFloat || (colour && isBytes && info.dimension == 4)))
+        return read;
+    const StridedPointer iterator = data.GetChannelIterator(channel, 0);
+    read.pointer = iterator.pointer;
+    read.stride = iterator.stride;
+    read.dimension = info.dimension;
+    read.bytes = isBytes;
+    return read;
+}
+
+void MeshReadFloats(const MeshChannelRead& read, uint32_t vertex, float* out, uint32_t count, float fill)
+{
+    for (uint32_t i = 0; i < count; ++i)
+        out[i] = fill;
+    if (read.pointer == nullptr)
+        return;
+    float values[4] = {fill, fill, fill, fill};
+    std::memcpy(values, read.pointer + size_t(vertex) * read.stride, sizeof(float) * std::min(read.dimension, 4u));
+    for (uint32_t i = 0; i < count && i < read.dimension; ++i)
+        out[i] = values[i];
+}
+
+uint32_t MeshReadColour(const MeshChannelRead& read, uint32_t vertex)
+{
+    if (read.pointer == nullptr)
+        return 0xFFFFFFFFu;
+    const uint8_t* at = read.pointer + size_t(vertex) * read.stride;
+    if (read.bytes)
+    {
+        uint32_t colour;
+        std::memcpy(&colour, at, 4);
+        return colour;
+    }
+    float values[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    std::memcpy(values, at, sizeof(float) * std::min(read.dimension, 4u));
+    uint32_t colour = 0;
+    for (int c = 0; c < 4; ++c)
+    {
+        const float v = values[c] == values[c] ? std::clamp(values[c], 0.0f, 1.0f) : 0.0f;
+        colour |= uint32_t(v * 255.0f + 0.5f) << (8 * c);
+    }
+    return colour;
+}
+
+// (particle byte × (mesh byte + 1)) >> 8 per channel.
+uint32_t MeshBlendColour(uint32_t particle, uint32_t mesh)
+{
+    uint32_t out = 0;
+    for (int c = 0; c < 4; ++c)
+    {
+        const uint32_t p = (particle >> (8 * c)) & 0xFFu;
+        const uint32_t m = (mesh >> (8 * c)) & 0xFFu;
+        out |= ((p * (m + 1)) >> 8) << (8 * c);
+    }
+    return out;
+}
+
+struct MeshPlacement
+{
+    Matrix3x3f rotation;
+    Vector3f columns[3];
+    Vector3f translation;
+    Vector3f pivot;
+};
+
+Vector3f MeshRotate(const Matrix3x3f& r, const Vector3f& v)
+{
+    return r.MultiplyVector3(v);
+}
+
+void MeshPlace(const ParticleGeometryJob& job, const QuadScratch& scratch, size_t i, bool localVertices,
+               MeshPlacement& out)
+{
+    const ParticleArrays& p = *job.particles;
+    const bool dead = p.agePercent[i] >= 100.0f;
+    const float sx = dead ? 0.0f : scratch.sizeX[i];
+    const float sy = dead ? 0.0f : (p.size3D ? scratch.sizeY[i] : scratch.sizeX[i]);
+    const float sz = dead ? 0.0f : (p.size3D ? scratch.sizeZ[i] : scratch.sizeX[i]);
+    const Vector3f& pivot = job.settings.pivot;
+    out.pivot = Vector3f(pivot.x * sx, -(pivot.z * sy), pivot.y * sz);
+    if (p.rotation3D)
+    {
+        // Ry · Rx · Rz: z applied first, then x, then y.
+        Matrix3x3f rx, ry, rz;
+        rx.FromAxisAngle(Vector3f(1.0f, 0.0f, 0.0f), p.rotationX[i]);
+        ry.FromAxisAngle(Vector3f(0.0f, 1.0f, 0.0f), p.rotationY[i]);
+        rz.FromAxisAngle(Vector3f(0.0f, 0.0f, 1.0f), p.rotationZ[i]);
+        out.rotation = ry;
+        out.rotation.MultiplyInPlace(rx);
+        out.rotation.MultiplyInPlace(rz);
+    }
+    else
+    {
+        Vector3f axis(0.0f, 1.0f, 0.0f);
+        if (p.usesAxisOfRotation)
+        {
+            const Vector3f raw(p.axisOfRotationX[i], p.axisOfRotationY[i], p.axisOfRotationZ[i]);
+            const float length = Magnitude(raw);
+            if (length > 1e-5f)
+                axis = raw / length;
+        }
+        out.rotation.FromAxisAngle(axis, p.rotationZ[i]);
+    }
+    const Vector3f& q = job.particleScale;
+    const float sizes[3] = {sx, sy, sz};
+    const float scales[3] = {q.x, q.y, q.z};
+    for (int c = 0; c < 3; ++c)
+    {
+        const Vector3f column(out.rotation.Get(0, c), out.rotation.Get(1, c), out.rotation.Get(2, c));
+        out.columns[c] = column * (sizes[c] * (localVertices ? 1.0f : scales[c]));
+    }
+    out.translation = Vector3f(p.positionX[i], p.positionY[i], p.positionZ[i]);
+}
+
+// Sheet mapping of one texture coordinate of channel j.
+void MeshSheetMap(const ParticleGeometryJob& job, float frame, int channel, float (&uv)[2])
+{
+    const uint32_t tilesX = std::max(job.flags & 0xFFFu, 1u);
+    const float c = frame * job.tileCount;
+    const int64_t n = int64_t(QuadTruncate(c)) + (channel == 0 ? 0 : 1);
+    const int64_t column = n % int64_t(tilesX);
+    const int64_t row = n / int64_t(tilesX);
+    uv[0] = (uv[0] + float(column)) * job.inverseTilesX;
+    uv[1] = (1.0f - job.inverseTilesY) - float(row) * job.inverseTilesY + uv[1] * job.inverseTilesY;
+}
+} // namespace
+
+uint32_t ChooseParticleMesh(uint32_t randomSeed, uint32_t meshCount)
+{
+    if (meshCount <= 1)
+        return 0;
+    const float r = ModuleRandom(randomSeed, kMeshChoiceRandomOffset);
+    const float share = 1.0f / float(meshCount);
+    for (uint32_t l = 0; l < meshCount; ++l)
+        if (float(l) * share <= r && r <= float(l + 1) * share)
+            return l;
+    return 0;
+}
+
+bool PlanMeshParticleBatches(MeshParticleBatches& b, const ParticleArrays& particles, const uint32_t* order)
+{
+    const size_t count = particles.count();
+    b.batchCount = 0;
+    b.maxMeshVertexCount = 0;
+    for (uint32_t m = 0; m < b.meshCount; ++m)
+        b.maxMeshVertexCount = std::max(b.maxMeshVertexCount, b.meshes[m].vertexCount);
+    if (b.meshCount == 0)
+        return true;
+    uint64_t batchStart = 0, verticesBefore = 0, indicesBefore = 0;
+    int batch = 0;
+    for (size_t n = 0; n < count; ++n)
+    {
+        const size_t k = order != nullptr ? order[n] : n;
+        const MeshParticleEntry& mesh = b.meshes[ChooseParticleMesh(particles.randomSeed[k], b.meshCount)];
+        if (verticesBefore + mesh.vertexCount >= batchStart + kMeshParticleBatchVertices)
+        {
+            b.batchEndParticle[batch] = int32_t(n);
+            b.batchEndVertex[batch] = int32_t(verticesBefore);
+            b.batchEndIndex[batch] = int32_t(indicesBefore);
+            ++batch;
+            batchStart = verticesBefore;
+            if (batch == kMaxMeshParticleBatches)
+            {
+                b.batchCount = kMaxMeshParticleBatches;
+                const uint64_t needed = std::max<uint64_t>(uint64_t(count) * b.meshes[0].vertexCount, 524281u);
+                EngineLogFormat(__FILE__, __LINE__, kLogModeWarning,
+                                "Mesh particle system has too many vertices - some particles will be ignored (%zu "
+                                "exceeds limit of %d)",
+                                size_t(needed), int(kMaxMeshParticleBatches * kMeshParticleBatchVertices));
+                return false;
+            }
+        }
+        verticesBefore += mesh.vertexCount;
+        indicesBefore += mesh.indexCount;
+    }
+    b.batchEndParticle[batch] = int32_t(count);
+    b.batchEndVertex[batch] = int32_t(verticesBefore);
+    b.batchEndIndex[batch] = int32_t(indicesBefore);
+    b.batchCount = uint16_t(batch + 1);
+    return true;
+}
+
+void WriteMeshParticles(ParticleGeometryJob& job, uint8_t* vertices, uint16_t* indices)
+{
+    if (job.particles == nullptr || vertices == nullptr || job.meshBatches.batchCount == 0)
+        return;
+    const ParticleArrays& p = *job.particles;
+    QuadScratch scratch;
+    PrepareQuadJob(job, scratch);
+    const MeshParticleBatches& b = job.meshBatches;
+    const ParticleRendererSettings& s = job.settings;
+    const bool custom = s.useCustomStreams != 0;
+    const bool localVertices = (job.flags & kMeshFlagLocalVertices) != 0;
+    const bool sheet = (job.flags & kQuadFlagHasFrame) != 0 && !scratch.frame.empty();
+    QuadStreamLocations where;
+    QuadLocateStreams(s, where);
+    if (!custom)
+    {
+        // The default mesh list: position, normal and tangent as the mesh
+        // has them, always the colour.
+        where.hasPosition = true;
+    }
+    const size_t recordFloats = custom ? s.extraStreamBytes / 4u : 0;
+    std::vector<float> record(std::max<size_t>(recordFloats, 1));
+    const uint32_t stride = s.vertexStride;
+    const uint32_t texCoords = std::min<uint32_t>(s.texCoordStreamCount, 4);
+    const int32_t particleLimit = b.batchEndParticle[b.batchCount - 1];
+    MeshChannelRead reads[kMaxParticleMeshes][6];
+    for (uint32_t m = 0; m < b.meshCount; ++m)
+    {
+        const SharedMeshData* shared = b.meshes[m].shared;
+        if (shared == nullptr)
+            continue;
+        reads[m][0] = MeshReadChannel(*shared, kChannelPosition, false);
+        reads[m][1] = MeshReadChannel(*shared, kChannelNormal, false);
+        reads[m][2] = MeshReadChannel(*shared, kChannelColor, true);
+        reads[m][3] = MeshReadChannel(*shared, kChannelTangent, false);
+        reads[m][4] = MeshReadChannel(*shared, kChannelTexCoord0, false);
+        reads[m][5] = MeshReadChannel(*shared, kChannelTexCoord1, false);
+    }
+    uint8_t* out = vertices;
+    uint16_t* indexOut = indices;
+    uint64_t batchVertices = 0;
+    int batch = 0;
+    for (int32_t n = 0; n < particleLimit; ++n)
+    {
+        const size_t i = scratch.sortEntries.empty() ? size_t(n) : scratch.sortEntries[size_t(n)].index;
+        while (batch + 1 < b.batchCount && n >= b.batchEndParticle[batch])
+        {
+            ++batch;
+            batchVertices = 0;
+        }
+        const uint32_t choice = ChooseParticleMesh(p.randomSeed[i], b.meshCount);
+        const MeshParticleEntry& mesh = b.meshes[choice];
+        if (mesh.shared == nullptr)
+            continue;
+        MeshPlacement place;
+        MeshPlace(job, scratch, i, localVertices, place);
+        const uint32_t particleColour = scratch.color[i];
+        const float frame = sheet ? scratch.frame[i] : 0.0f;
+        if (recordFloats != 0)
+            QuadFillRecord(job, scratch, where, i, record.data(), recordFloats);
+        const MeshChannelRead(&r)[6] = reads[choice];
+        for (uint32_t v = 0; v < mesh.vertexCount; ++v)
+        {
+            uint8_t* const vertexStart = out;
+            float position[3], normal[3], tangent[4];
+            MeshReadFloats(r[0], v, position, 3, 0.0f);
+            MeshReadFloats(r[1], v, normal, 3, 0.0f);
+            MeshReadFloats(r[3], v, tangent, 4, 0.0f);
+            const Vector3f local = Vector3f(position[0], position[1], position[2]) + place.pivot;
+            const Vector3f placed = place.translation + place.columns[0] * local.x + place.columns[1] * local.y +
+                                    place.columns[2] * local.z;
+            const Vector3f turnedNormal = MeshRotate(place.rotation, Vector3f(normal[0], normal[1], normal[2]));
+            const Vector3f turnedTangent = MeshRotate(place.rotation, Vector3f(tangent[0], tangent[1], tangent[2]));
+            const uint32_t colour = MeshBlendColour(particleColour, MeshReadColour(r[2], v));
+            float uv[4][2] = {};
+            for (uint32_t j = 0; j < texCoords; ++j)
+            {
+                MeshReadFloats(j < 2 ? r[4 + j] : MeshChannelRead(), v, uv[j], 2, 0.0f);
+                if (sheet && (job.flags & (1u << (kQuadFlagChannelShift + j))) != 0)
+                    MeshSheetMap(job, frame, int(j), uv[j]);
+            }
+            if (where.hasPosition)
+                QuadWriteBytes(out, &placed, 12);
+            if (where.hasNormal)
+                QuadWriteBytes(out, &turnedNormal, 12);
+            if (where.hasColor)
+                QuadWriteBytes(out, &colour, 4);
+            if (!custom)
+            {
+                for (uint32_t j = 0; j < texCoords; ++j)
+                {
+                    QuadWriteBytes(out, uv[j], 8);
+                    if (j == 1)
+                    {
+                        const float c = frame * job.tileCount;
+                        const float blend[2] = {sheet ? c - float(QuadTruncate(c)) : 0.0f, sheet ? c : 0.0f};
+                        QuadWriteBytes(out, blend, 8);
+                    }
+                }
+            }
+            else if (recordFloats != 0)
+            {
+                const auto put = [&](int stream, const float* values, size_t floats)
+                {
+                    const int32_t offset = where.offset[stream];
+                    if (offset >= 0 && size_t(offset / 4) + floats <= recordFloats)
+                        std::memcpy(&record[size_t(offset / 4)], values, floats * 4);
+                };
+                for (uint32_t j = 0; j < 4; ++j)
+                    put(kParticleStreamTexCoord0 + int(j), uv[j], 2);
+                const float corner = float(v);
+                put(kParticleStreamCornerIndex, &corner, 1);
+                put(kParticleStreamCenter, &place.translation.x, 3);
+                const Vector3f velocity = MeshRotate(place.rotation, Vector3f(p.velocityX[i] + p.animatedVelocityX[i],
+                                                                              p.velocityY[i] + p.animatedVelocityY[i],
+                                                                              p.velocityZ[i] + p.animatedVelocityZ[i]));
+                put(kParticleStreamVelocity, &velocity.x, 3);
+                const float speed = Magnitude(velocity);
+                put(kParticleStreamSpeed, &speed, 1);
+                QuadWriteBytes(out, record.data(), recordFloats * 4);
+            }
+            if (where.hasTangent)
+            {
+                QuadWriteBytes(out, &turnedTangent, 12);
+                QuadWriteBytes(out, &tangent[3], 4);
+            }
+            out = vertexStart + stride;
+        }
+        if (indexOut != nullptr)
+        {
+            // An index past the mesh's vertices would reach another
+            // particle's: it is drawn as the first vertex instead.
+            for (uint32_t k = 0; k < mesh.indexCount; ++k)
+            {
+                const uint32_t index = mesh.indices[k] < mesh.vertexCount ? mesh.indices[k] : 0u;
+                *indexOut++ = uint16_t(index + batchVertices);
+            }
+        }
+        batchVertices += mesh.vertexCount;
     }
 }

@@ -96,6 +96,25 @@ TEST_F(ParticleGeometryGpuTest, AMirroredSystemKeepsItsFrontFaceWhenBackFacesAre
     EXPECT_EQ(Texel(frame, PixelAt(0.5f, 1.0f), y), (std::array<int, 4>{255, 255, 255, 255})) << "the mirrored one";
 }
 
+TEST_F(ParticleGeometryGpuTest, MeshParticlesDrawTheirMeshAtEachParticleBesideQuads)
+{
+    OrthographicCamera(1.0f, ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f});
+    Material* material = UnlitMaterial(3000);
+    // A quad system first, so the mesh indices and the shared quad list
+    // share the chunk's index area.
+    AddSystem(Vector3f(-0.5f, 0.0f, 0.0f), 1, 0.2f, material);
+    ParticleGeometryRenderer& meshes = AddSystem(Vector3f(0.5f, 0.0f, 0.0f), 1, 0.4f, material);
+    meshes.SetRenderMode(kParticleRenderMesh);
+    meshes.SetMesh(0, ColouredQuad(ColorRGBA32{0, 255, 0, 255}));
+    const std::vector<uint8_t> frame = RenderFrame();
+    const int32_t y = PixelAt(0.0f, 1.0f);
+    // The unit quad at size 0.4, in the mesh's green times the white particle.
+    EXPECT_EQ(Texel(frame, PixelAt(0.5f, 1.0f), y), (std::array<int, 4>{0, 255, 0, 255})) << "the mesh particle";
+    EXPECT_EQ(Texel(frame, PixelAt(0.8f, 1.0f), y), (std::array<int, 4>{0, 0, 0, 255})) << "beyond the mesh copy";
+    EXPECT_EQ(Texel(frame, PixelAt(-0.5f, 1.0f), y), (std::array<int, 4>{255, 255, 255, 255})) << "the quad";
+    ParticleSystem::SyncRenderFences();
+}
+
 TEST_F(ParticleGeometryGpuTest, VisibleRenderersShareOneChunkAndTheSameCameraStateBuildsNothingTwice)
 {
     Camera& camera = OrthographicCamera(1.0f, ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f});

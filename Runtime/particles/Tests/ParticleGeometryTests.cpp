@@ -11,6 +11,8 @@
 
 #include "Runtime/core/Hashing/XxHash32.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/graphics/mesh/Mesh.h"
+#include "Runtime/graphics/mesh/SharedMeshData.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/particles/ParticleArrays.h"
@@ -26,7 +28,12 @@
 
 namespace
 {
-const TestClassRegistration s_ParticleGeometryClasses([] { ParticleGeometryRenderer::RegisterClass(); });
+const TestClassRegistration s_ParticleGeometryClasses(
+    []
+    {
+        Mesh::RegisterClass();
+        ParticleGeometryRenderer::RegisterClass();
+    });
 
 // ---- Vertex layouts ----
 
@@ -547,6 +554,168 @@ TEST(UVModuleTest, StoredFormRoundTripsThroughEveryReader)
                                     EXPECT_EQ(copy.flipU, 0.25f);
                                     EXPECT_EQ(copy.flipV, 0.75f);
                                 });
+}
+
+// ---- Mesh particles ----
+
+std::vector<int32_t> GeometryBatchEnds(uint32_t vertices, size_t particles, bool& complete, MeshParticleBatches& b)
+{
+    ParticleArrays storage;
+    storage.Resize(particles);
+    for (size_t i = 0; i < particles; ++i)
+        storage.randomSeed[i] = uint32_t(i * 7 + 1);
+    b = MeshParticleBatches();
+    b.meshCount = 1;
+    b.meshes[0].vertexCount = vertices;
+    b.meshes[0].indexCount = 36;
+    complete = PlanMeshParticleBatches(b, storage, nullptr);
+    return std::vector<int32_t>(b.batchEndParticle, b.batchEndParticle + b.batchCount);
+}
+
+TEST(MeshParticleBatchTest, BatchesCloseUnderTheIndexLimitAndEightAreDrawn)
+{
+    MeshParticleBatches b;
+    bool complete = false;
+    ScopedLogCapture log;
+    const std::vector<int32_t> ends = GeometryBatchEnds(24, 30000, complete, b);
+    EXPECT_FALSE(complete);
+    ASSERT_EQ(ends.size(), 8u);
+    EXPECT_EQ(ends[0], 2730);
+    EXPECT_EQ(ends[7], 21840);
+    EXPECT_EQ(b.batchEndVertex[0], 2730 * 24);
+    EXPECT_EQ(log.Warnings(), std::vector<std::string>{"Mesh particle system has too many vertices - some particles "
+                                                       "will be ignored (720000 exceeds limit of 524280)"});
+
+    const std::vector<int32_t> large = GeometryBatchEnds(300, 300, complete, b);
+    EXPECT_TRUE(complete);
+    EXPECT_EQ(large, (std::vector<int32_t>{218, 300}));
+    EXPECT_EQ(b.batchEndVertex[0], 65400);
+    EXPECT_EQ(b.batchEndIndex[1], 300 * 36);
+
+    // A particle's mesh depends on its seed alone, and both meshes are used.
+    int chosen[2] = {0, 0};
+    for (uint32_t seed = 1; seed <= 200; ++seed)
+    {
+        const uint32_t mesh = ChooseParticleMesh(seed, 2);
+        ASSERT_LT(mesh, 2u);
+        EXPECT_EQ(ChooseParticleMesh(seed, 2), mesh);
+        ++chosen[mesh];
+    }
+    EXPECT_GT(chosen[0], 50);
+    EXPECT_GT(chosen[1], 50);
+}
+
+struct GeometryMeshVertex
+{
+    Vector3f position;
+    uint32_t color;
+    float uv0[2];
+    float uv1[4];
+};
+static_assert(sizeof(GeometryMeshVertex) == 40, "position, colour, two coordinates and the sheet pair");
+
+class MeshParticleWriterTest : public LegacyParticlesFixture
+{
+protected:
+    void SetUp() override
+    {
+        LegacyParticlesFixture::SetUp();
+        mesh = static_cast<Mesh*>(Object::Produce(Mesh::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        ASSERT_NE(mesh, nullptr);
+        const Vector3f corners[4] = {Vector3f(-0.5f, -0.5f, 0), Vector3f(0.5f, -0.5f, 0), Vector3f(0.5f, 0.5f, 0),
+                                     Vector3f(-0.5f, 0.5f, 0)};
+        const ColorRGBA32 colours[4] = {ColorRGBA32{255, 128, 0, 255}, ColorRGBA32{255, 128, 0, 255},
+                                        ColorRGBA32{255, 128, 0, 255}, ColorRGBA32{255, 128, 0, 255}};
+        const float uv[8] = {0, 0, 1, 0, 1, 1, 0, 1};
+        mesh->SetVertices(corners, 4);
+        mesh->SetColors32(colours, 4);
+        mesh->SetUV(0, uv, 2, 4);
+        mesh->SetUV(1, uv, 2, 4);
+        const uint16_t triangles[6] = {0, 1, 2, 0, 2, 3};
+        ASSERT_TRUE(mesh->SetIndices(triangles, 6, 0, kPrimitiveTriangles, kMeshIndices16Bit));
+
+        particles.Resize(1);
+        particles.EnableAxisOfRotation();
+        for (auto* array :
+             {&particles.positionX, &particles.positionY, &particles.positionZ, &particles.velocityX,
+              &particles.velocityY, &particles.velocityZ, &particles.animatedVelocityX, &particles.animatedVelocityY,
+              &particles.animatedVelocityZ, &particles.rotationZ, &particles.agePercent})
+            (*array)[0] = 0.0f;
+        particles.sizeX[0] = 2.0f;
+        particles.color[0] = 0xFF808080u; // (128, 128, 128, 255)
+        particles.randomSeed[0] = 99u;
+        job.viewMatrix.MakeIdentity();
+        job.cameraToWorld.MakeIdentity();
+        job.simulationToWorld.MakeIdentity();
+        job.simulationToView.MakeIdentity();
+        job.emitterRotation.MakeIdentity();
+        job.particles = &particles;
+        job.modules = &modules;
+        job.settings.renderMode = kParticleRenderMesh;
+        ParticleLayoutMesh layoutMesh;
+        layoutMesh.texCoordDimension[0] = layoutMesh.texCoordDimension[1] = 2;
+        VertexChannelLayout layout;
+        UpdateParticleVertexLayout(job.settings, layout, &layoutMesh);
+        SharedMeshData* shared = mesh->AcquireSharedData();
+        MeshParticleBatches& b = job.meshBatches;
+        b.meshCount = 1;
+        b.meshes[0] = {shared->GetVertexCount(), shared->GetIndexCount(), shared->GetIndices(), shared};
+        PlanMeshParticleBatches(b, particles, nullptr);
+    }
+    void TearDown() override
+    {
+        job.meshBatches.meshes[0].shared->UnrefAndDelete();
+        DestroyObject(mesh);
+        LegacyParticlesFixture::TearDown();
+    }
+
+    std::vector<GeometryMeshVertex> Write(std::vector<uint16_t>& indices)
+    {
+        std::vector<GeometryMeshVertex> vertices(4);
+        indices.assign(6, 0xFFFF);
+        ParticleGeometryJob copy = job;
+        WriteMeshParticles(copy, reinterpret_cast<uint8_t*>(vertices.data()), indices.data());
+        return vertices;
+    }
+
+    Mesh* mesh = nullptr;
+    ParticleArrays particles;
+    ParticleSystemModules modules;
+    ParticleGeometryJob job;
+};
+
+TEST_F(MeshParticleWriterTest, APivotMovesTheCopyAlongItsLocalAxesAndColoursMultiply)
+{
+    ASSERT_EQ(job.settings.vertexStride, 40);
+    job.settings.pivot = Vector3f(0.0f, 0.0f, 1.0f);
+    std::vector<uint16_t> indices;
+    const std::vector<GeometryMeshVertex> v = Write(indices);
+    // Pivot z drives the mesh's −y by the size, scaled once more by the size.
+    GeometryExpectNear(v[0].position, Vector3f(-1.0f, -1.0f - 4.0f, 0.0f));
+    GeometryExpectNear(v[2].position, Vector3f(1.0f, 1.0f - 4.0f, 0.0f));
+    EXPECT_EQ(v[0].color, 0xFF004080u); // (128, 64, 0, 255)
+    EXPECT_EQ(indices, (std::vector<uint16_t>{0, 1, 2, 0, 2, 3}));
+}
+
+TEST_F(MeshParticleWriterTest, TheSheetMapsChannelZeroToTheFrameAndChannelOneToTheNext)
+{
+    modules.uv.enabled = true;
+    modules.uv.tilesX = 2;
+    modules.uv.tilesY = 2;
+    modules.uv.startFrame.Init(kMinMaxCurveConstant, 0.6f);
+    modules.uv.frameOverTime.Init(kMinMaxCurveConstant, 0.0f);
+    job.flags = 2u | (2u << 12);
+    std::vector<uint16_t> indices;
+    const std::vector<GeometryMeshVertex> v = Write(indices);
+    // Position 0.6 of four frames is 2.4: cell 2 (column 0, row 1), then cell 3.
+    EXPECT_FLOAT_EQ(v[2].uv0[0], 0.5f);
+    EXPECT_FLOAT_EQ(v[2].uv0[1], 0.5f);
+    EXPECT_FLOAT_EQ(v[0].uv0[0], 0.0f);
+    EXPECT_FLOAT_EQ(v[0].uv0[1], 0.0f);
+    EXPECT_FLOAT_EQ(v[0].uv1[0], 0.5f);
+    EXPECT_FLOAT_EQ(v[0].uv1[1], 0.0f);
+    EXPECT_NEAR(v[0].uv1[2], 0.4f, 1e-5f);
+    EXPECT_NEAR(v[0].uv1[3], 2.4f, 1e-5f);
 }
 
 // ---- The component ----
