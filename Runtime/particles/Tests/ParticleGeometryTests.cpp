@@ -697,6 +697,17 @@ TEST_F(MeshParticleWriterTest, APivotMovesTheCopyAlongItsLocalAxesAndColoursMult
     EXPECT_EQ(indices, (std::vector<uint16_t>{0, 1, 2, 0, 2, 3}));
 }
 
+TEST_F(MeshParticleWriterTest, AnIndexPastTheMeshStaysInsideItsOwnCopy)
+{
+    // Index 9 of a four-vertex mesh would reach another particle's vertices
+    // (or past the chunk): it is drawn as the copy's first vertex.
+    const uint16_t damaged[6] = {0, 1, 9, 0, 2, 3};
+    job.meshBatches.meshes[0].indices = damaged;
+    std::vector<uint16_t> indices;
+    Write(indices);
+    EXPECT_EQ(indices, (std::vector<uint16_t>{0, 1, 0, 0, 2, 3}));
+}
+
 TEST_F(MeshParticleWriterTest, TheSheetMapsChannelZeroToTheFrameAndChannelOneToTheNext)
 {
     modules.uv.enabled = true;
