@@ -172,8 +172,6 @@ void ParticleSystem::OnTransformChanged(int32_t mask)
         ParticleSystem* root = FindRootSystem();
         root->SetPlayOnAwakeRecursive(root->m_MainSettings->playOnAwake);
     }
-    // Moving the renderer's bounds with the object joins with the particle
-    // renderer.
 }
 
 void ParticleSystem::CleanupBeforeDestroy()
