@@ -15,9 +15,14 @@
 // words and writes the same fields; MinMaxCurve::Evaluate4 through the
 // two-segment form against sampling the AnimationCurve per particle. Each
 // pair first checks that both sides give the same output.
+//
+// Render geometry: the quad writer over 100k camera-facing billboards of
+// 36-byte vertices against a memcpy of the same 14.4 MB, and eight geometry
+// jobs of 12.5k billboards each on every job worker against one worker.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -30,6 +35,7 @@
 #include "Runtime/particles/LegacyParticleGeometry.h"
 #include "Runtime/particles/ParticleAnimator.h"
 #include "Runtime/particles/ParticleEmitter.h"
+#include "Runtime/particles/ParticleGeometry.h"
 #include "Runtime/particles/ParticleModuleUtilities.h"
 #include "Runtime/particles/ParticleSystem.h"
 #include "Runtime/particles/ParticleSystemBlock.h"
@@ -544,6 +550,152 @@ void BM_PlainAgeGravityPositionLoop(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * int64_t(kSystemParticles));
 }
 BENCHMARK(BM_PlainAgeGravityPositionLoop)->Unit(benchmark::kMicrosecond);
+// ---- Render geometry ----
+
+constexpr size_t kGeometryParticles = 100000;
+constexpr uint32_t kGeometryStride = 36;
+
+// Billboards on a grid in front of an identity camera, with their job record.
+struct GeometryBench
+{
+    ParticleArrays particles;
+    ParticleSystemModules modules;
+    ParticleGeometryJob job;
+
+    explicit GeometryBench(size_t count)
+    {
+        particles.Resize(count);
+        for (size_t i = 0; i < count; ++i)
+        {
+            particles.positionX[i] = float(i % 316);
+            particles.positionY[i] = float(i / 316);
+            particles.positionZ[i] = -10.0f;
+            for (ParticleFloatArray* array :
+                 {&particles.velocityX, &particles.velocityY, &particles.velocityZ, &particles.animatedVelocityX,
+                  &particles.animatedVelocityY, &particles.animatedVelocityZ, &particles.rotationZ,
+                  &particles.agePercent})
+                (*array)[i] = 0.0f;
+            particles.rotationZ[i] = float(i) * 0.001f;
+            particles.sizeX[i] = 0.5f;
+            particles.color[i] = 0xFFFFFFFFu;
+            particles.randomSeed[i] = uint32_t(i);
+        }
+        job.viewMatrix.MakeIdentity();
+        job.cameraToWorld.MakeIdentity();
+        job.simulationToWorld.MakeIdentity();
+        job.simulationToView.MakeIdentity();
+        job.emitterRotation.MakeIdentity();
+        job.depthRow[2] = 1.0f;
+        VertexChannelLayout layout;
+        UpdateParticleVertexLayout(job.settings, layout, nullptr);
+        job.particles = &particles;
+        job.modules = &modules;
+    }
+};
+
+// The centre of the last particle's quad sits at its position.
+bool GeometryBenchCheck(const uint8_t* vertices, size_t count)
+{
+    const size_t last = count - 1;
+    float corner0[3], corner2[3];
+    std::memcpy(corner0, vertices + (last * 4) * kGeometryStride, 12);
+    std::memcpy(corner2, vertices + (last * 4 + 2) * kGeometryStride, 12);
+    return std::fabs((corner0[0] + corner2[0]) * 0.5f - float(last % 316)) < 1e-3f &&
+           std::fabs((corner0[1] + corner2[1]) * 0.5f - float(last / 316)) < 1e-3f;
+}
+
+void BM_ParticleQuadWriterBillboards(benchmark::State& state)
+{
+    GeometryBench bench(kGeometryParticles);
+    std::vector<uint8_t> vertices(kGeometryParticles * 4 * kGeometryStride);
+    for (auto _ : state)
+    {
+        ParticleGeometryJob job = bench.job;
+        WriteParticleQuads(job, vertices.data(), uint32_t(kGeometryParticles * 4));
+        benchmark::DoNotOptimize(vertices.data());
+        benchmark::ClobberMemory();
+    }
+    if (!GeometryBenchCheck(vertices.data(), kGeometryParticles))
+        state.SkipWithError("the quads are not where their particles are");
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(vertices.size()));
+}
+BENCHMARK(BM_ParticleQuadWriterBillboards)->Unit(benchmark::kMicrosecond);
+
+void BM_CopyOfTheSameBillboardBytes(benchmark::State& state)
+{
+    GeometryBench bench(kGeometryParticles);
+    std::vector<uint8_t> source(kGeometryParticles * 4 * kGeometryStride);
+    ParticleGeometryJob job = bench.job;
+    WriteParticleQuads(job, source.data(), uint32_t(kGeometryParticles * 4));
+    std::vector<uint8_t> target(source.size());
+    for (auto _ : state)
+    {
+        std::memcpy(target.data(), source.data(), source.size());
+        benchmark::DoNotOptimize(target.data());
+        benchmark::ClobberMemory();
+    }
+    if (!GeometryBenchCheck(target.data(), kGeometryParticles))
+        state.SkipWithError("the copy lost the quads");
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(target.size()));
+}
+BENCHMARK(BM_CopyOfTheSameBillboardBytes)->Unit(benchmark::kMicrosecond);
+
+constexpr uint32_t kGeometryJobs = 8;
+
+struct GeometryJobsBench
+{
+    std::vector<std::unique_ptr<GeometryBench>> systems;
+    std::vector<ParticleGeometryJob> jobs;
+    std::vector<std::vector<uint8_t>> vertices;
+};
+
+void GeometryBenchJob(void* data, uint32_t index)
+{
+    auto& bench = *static_cast<GeometryJobsBench*>(data);
+    WriteParticleQuads(bench.jobs[index], bench.vertices[index].data(),
+                       uint32_t(kGeometryParticles / kGeometryJobs * 4));
+}
+
+void ParticleBenchGeometryJobs(benchmark::State& state, int32_t workers)
+{
+    const bool ownQueue = !JobSystemExists() && CreateJobSystemQueue(workers);
+    const size_t perJob = kGeometryParticles / kGeometryJobs;
+    GeometryJobsBench bench;
+    for (uint32_t i = 0; i < kGeometryJobs; ++i)
+    {
+        bench.systems.push_back(std::make_unique<GeometryBench>(perJob));
+        bench.vertices.emplace_back(perJob * 4 * kGeometryStride);
+    }
+    for (auto _ : state)
+    {
+        bench.jobs.clear();
+        for (const auto& system : bench.systems)
+            bench.jobs.push_back(system->job);
+        JobSyncPoint done;
+        SubmitParallelJob(done, &GeometryBenchJob, &bench, kGeometryJobs, nullptr, 0);
+        WaitJobSyncPoint(done);
+    }
+    bool placed = true;
+    for (const std::vector<uint8_t>& vertices : bench.vertices)
+        placed = placed && GeometryBenchCheck(vertices.data(), perJob);
+    if (!placed)
+        state.SkipWithError("a job's quads are not where their particles are");
+    if (ownQueue)
+        DestroyJobSystemQueue();
+    state.SetItemsProcessed(state.iterations() * int64_t(kGeometryParticles));
+}
+
+void BM_ParticleGeometryJobsAllWorkers(benchmark::State& state)
+{
+    ParticleBenchGeometryJobs(state, DefaultJobWorkerCount(int32_t(std::thread::hardware_concurrency())));
+}
+BENCHMARK(BM_ParticleGeometryJobsAllWorkers)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_ParticleGeometryJobsOneWorker(benchmark::State& state)
+{
+    ParticleBenchGeometryJobs(state, 1);
+}
+BENCHMARK(BM_ParticleGeometryJobsOneWorker)->Unit(benchmark::kMicrosecond)->UseRealTime();
 } // namespace
 
 int main(int argc, char** argv)

@@ -13,6 +13,7 @@
 #include "Runtime/memory/MemoryManager.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/MessageRegistry.h"
+#include "Runtime/particles/ParticleGeometryRenderer.h"
 #include "Runtime/platform/TimeManager.h"
 #include "Runtime/transform/Transform.h"
 #include "Runtime/transform/TransformHierarchy.h"
@@ -171,8 +172,6 @@ void ParticleSystem::OnTransformChanged(int32_t mask)
         ParticleSystem* root = FindRootSystem();
         root->SetPlayOnAwakeRecursive(root->m_MainSettings->playOnAwake);
     }
-    // Moving the renderer's bounds with the object joins with the particle
-    // renderer.
 }
 
 void ParticleSystem::CleanupBeforeDestroy()
@@ -210,6 +209,7 @@ void ParticleSystem::Reset()
 {
     Super::Reset();
     SyncJobs(true);
+    EnsureParticleGeometryRenderer(*this);
     m_MainSettings->Reset();
     m_MainSettings->randomSeed = int32_t(NextSeed());
     m_Modules->ResetAll();
@@ -284,6 +284,14 @@ void ParticleSystem::SyncRenderFences()
     ParticleSystemManager* manager = GetParticleSystemManager();
     if (manager == nullptr)
         return;
+    if (manager->geometryJobsPending)
+    {
+        // The device completes a submission of geometry jobs when it closes
+        // their chunk; it does so at once here.
+        manager->geometryJobsPending = false;
+        if (GfxDevice* device = CurrentGfxDevice())
+            device->FinishPendingDynamicChunk();
+    }
     uint32_t* fences[2] = {&manager->geometryFence, &manager->trailGeometryFence};
     JobSyncPoint* jobs[2] = {&manager->geometryJobs, &manager->trailGeometryJobs};
     for (int i = 0; i < 2; ++i)

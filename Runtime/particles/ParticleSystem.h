@@ -132,6 +132,9 @@ struct ParticleSystemManager
     dynamic_array<ParticleSystem*> activeSystems;
     uint32_t geometryFence = 0;
     uint32_t trailGeometryFence = 0;
+    // Particle geometry jobs were handed to the device since the last wait:
+    // they read particle storage, so nothing changes it before they end.
+    bool geometryJobsPending = false;
     JobSyncPoint geometryJobs;
     JobSyncPoint trailGeometryJobs;
     RandomState seedGenerator;

@@ -10,6 +10,8 @@ void ParticleSystemBlock::TransferFields(TTransfer& transfer)
     modules.initial.Validate();
     TransferField(transfer, "EmissionModule", modules.emission);
     modules.emission.Validate(settings.lengthInSec);
+    TransferField(transfer, "UVModule", modules.uv);
+    modules.uv.Validate();
     TransferField(transfer, "SubModule", modules.sub);
 }
 

@@ -72,11 +72,28 @@ public:
     MinMaxGradient gradient;
 };
 
+class ParticleArrays;
+
+// The texture-sheet module: each particle's position on a sheet of tilesX ×
+// tilesY frames (whole sheet or one row, cycles passes over its life). The
+// renderer turns the position into a frame and reads the channel mask and
+// the flip shares itself.
 class UVModule : public ParticleSystemModule
 {
 public:
     UVModule();
     void Reset();
+    // Enforces the invariants: tiles ≥ 1, animationType 0 or 1, whole cycles
+    // ≥ 1, rowIndex within the sheet, curve scalars and flips in range.
+    void Validate();
+    // True when the module runs: enabled with more than one tile.
+    bool HasSheet() const { return enabled && (tilesX > 1 || tilesY > 1); }
+    // Writes every particle's sheet position (0 ≤ p < 1) into positions,
+    // which holds at least the particle count. Any thread.
+    void Update(const ParticleArrays& particles, float* positions) const;
+    template <typename TTransfer>
+    void Transfer(TTransfer& transfer);
+
     MinMaxCurve frameOverTime, startFrame;
     int32_t tilesX, tilesY, animationType, rowIndex;
     float cycles;
@@ -316,6 +333,21 @@ struct ParticleSystemModules
     // The modules in block order.
     ParticleSystemModule* Module(int index);
 };
+
+VELTO_STRUCT_SERIALIZE_TRAITS(UVModule, "UVModule")
+
+template <typename TTransfer>
+void TransferValue(TTransfer& transfer, UVModule& module)
+{
+    module.Transfer(transfer);
+}
+
+extern template void UVModule::Transfer(TypeTreeBuilder&);
+extern template void UVModule::Transfer(DirectBinaryRead&);
+extern template void UVModule::Transfer(SwappedBinaryRead&);
+extern template void UVModule::Transfer(DirectBinaryWrite&);
+extern template void UVModule::Transfer(TolerantBinaryRead&);
+extern template void UVModule::Transfer(IDRemapTransfer&);
 
 VELTO_STRUCT_SERIALIZE_TRAITS(SubModule, "SubModule")
 

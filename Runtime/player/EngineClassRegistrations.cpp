@@ -27,6 +27,7 @@
 #include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/objects/NamedObject.h"
 #include "Runtime/particles/ParticleEmitter.h"
+#include "Runtime/particles/ParticleGeometryRenderer.h"
 #include "Runtime/particles/ParticleSystem.h"
 #include "Runtime/physics/PhysicsManager.h"
 #include "Runtime/physics/PhysicsModule.h"
@@ -138,6 +139,7 @@ void RegisterAllEngineClasses()
     RegisterLegacyParticleClasses();
     RegisterLegacyParticleModule();
     RegisterParticleSystemClass();
+    RegisterParticleGeometryRendererClass();
     RegisterParticleSystemModule();
     RegisterTextureModule();
     // Fonts and text meshes after textures and meshes, whose classes they use.

@@ -3,9 +3,13 @@
 // a stored type tree in the flat form with its length in four bytes, then the
 // data. Bit 0 of the option byte picks the other byte order, bit 1 the
 // tolerant reader. What was read is then used as the passes use it: a few
-// particles emitted, stepped and counted.
+// particles emitted, stepped and counted, their sheet positions taken, and
+// their quads written in the layout of a stream list made of the input's
+// last bytes.
 #include <cstdint>
+#include <vector>
 
+#include "Runtime/particles/ParticleGeometry.h"
 #include "Runtime/particles/ParticleSystemBlock.h"
 #include "Tools/fuzz/FuzzObjectRead.h"
 #include "Tools/fuzz/FuzzSupport.h"
@@ -49,6 +53,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     (void)EmissionModule::EmitOverDistance(block.state.emission, modules.emission, Vector3f(1.0f, 2.0f, 3.0f), time,
                                            0.25f, block.settings.lengthInSec);
+    std::vector<float> sheet(particles.count() + 4);
+    if (modules.uv.HasSheet())
+        modules.uv.Update(particles, sheet.data());
+
+    ParticleGeometryJob job;
+    job.viewMatrix.MakeIdentity();
+    job.cameraToWorld.MakeIdentity();
+    job.simulationToWorld.MakeIdentity();
+    job.simulationToView.MakeIdentity();
+    job.emitterRotation.MakeIdentity();
+    job.flags = PackSheetTiles(modules.uv);
+    const size_t listLength = size < 39 ? size : 39;
+    job.settings.useCustomStreams = listLength > 0 && (data[size - 1] & 1) != 0 ? 1 : 0;
+    SetParticleStreamList(job.settings.configuredStreams, data + size - listLength, int(listLength));
+    VertexChannelLayout layout;
+    UpdateParticleVertexLayout(job.settings, layout, nullptr);
+    job.particles = &particles;
+    job.modules = &modules;
+    const uint32_t vertexCount = uint32_t(4 * ((particles.count() + 3) / 4));
+    std::vector<uint8_t> vertices(size_t(vertexCount) * job.settings.vertexStride + 1);
+    WriteParticleQuads(job, vertices.data(), vertexCount);
     (void)modules.sub.CountSubEmitters();
     (void)modules.initial.startLifetime.GetIntegralRange();
     (void)modules.emission.rateOverTime.GetDoubleIntegralRange();

@@ -1177,6 +1177,11 @@ void ParticleSystemSeeds()
     emission.m_Bursts[2] = ParticleSystemEmissionBurst{1.0f, 2, 2, 3, 0.1f};
     block.modules.sub.enabled = true;
     block.modules.sub.subEmitters.PushBack(SubEmitterData{PPtr<ParticleSystem>(InstanceID(5)), 2, 3});
+    block.modules.uv.enabled = true;
+    block.modules.uv.tilesX = 4;
+    block.modules.uv.tilesY = 2;
+    block.modules.uv.animationType = 1;
+    block.modules.uv.flipU = 0.5f;
     ValueReadSeed(block, 0, "system", "particle_systems");
 }
 

@@ -1,0 +1,249 @@
+// A particle system added in code to the started player (fake clock, fixed
+// seed), played by the player loop and drawn by its camera on the GLES
+// device (Mesa's surfaceless EGL): the system's renderer comes from the
+// system's reset, its particles from its own emission, and the frame is read
+// back.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "Runtime/GfxDevice/opengles/Tests/GlesTestContext.h"
+#include "Runtime/Mono/PlayerLoop.h"
+#include "Runtime/camera/Camera.h"
+#include "Runtime/camera/CameraRegistry.h"
+#include "Runtime/core/Utilities/CommandLine.h"
+#include "Runtime/graphics/Texture2D.h"
+#include "Runtime/objects/GameObject.h"
+#include "Runtime/particles/ParticleGeometryRenderer.h"
+#include "Runtime/particles/ParticleSystem.h"
+#include "Runtime/platform/ScreenManager.h"
+#include "Runtime/platform/ScreenState.h"
+#include "Runtime/platform/TimeManager.h"
+#include "Runtime/player/PlayerStartup.h"
+#include "Runtime/player/Tests/PlayerTestSupport.h"
+#include "Runtime/serialize/Tests/TransferTestSupport.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/PassApplyContext.h"
+#include "Runtime/transform/Transform.h"
+#include "Tools/shaderwriter/ShaderAssetWriter.h"
+
+namespace
+{
+constexpr int32_t kParticleFrameSize = 64;
+
+const char* const kParticlePlayerUnlitGlsl =
+    "#ifdef VERTEX\n"
+    "in vec4 _glesVertex;\n"
+    "in vec4 _glesColor;\n"
+    "uniform highp mat4 velto_ObjectToWorld;\n"
+    "uniform highp mat4 velto_MatrixVP;\n"
+    "out lowp vec4 colour;\n"
+    "void main() {\n"
+    "    gl_Position = velto_MatrixVP * (velto_ObjectToWorld * vec4(_glesVertex.xyz, 1.0));\n"
+    "    colour = _glesColor;\n"
+    "}\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "precision mediump float;\n"
+    "in lowp vec4 colour;\n"
+    "out vec4 fragColour;\n"
+    "void main() { fragColour = colour; }\n"
+    "#endif\n";
+
+// The vertex colour times _MainTex at the first texture coordinate.
+const char* const kParticlePlayerSheetGlsl =
+    "#ifdef VERTEX\n"
+    "in vec4 _glesVertex;\n"
+    "in vec4 _glesColor;\n"
+    "in vec4 _glesMultiTexCoord0;\n"
+    "uniform highp mat4 velto_ObjectToWorld;\n"
+    "uniform highp mat4 velto_MatrixVP;\n"
+    "out lowp vec4 colour;\n"
+    "out highp vec2 uv;\n"
+    "void main() {\n"
+    "    gl_Position = velto_MatrixVP * (velto_ObjectToWorld * vec4(_glesVertex.xyz, 1.0));\n"
+    "    colour = _glesColor;\n"
+    "    uv = _glesMultiTexCoord0.xy;\n"
+    "}\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "precision mediump float;\n"
+    "uniform sampler2D _MainTex;\n"
+    "in lowp vec4 colour;\n"
+    "in highp vec2 uv;\n"
+    "out vec4 fragColour;\n"
+    "void main() { fragColour = colour * texture(_MainTex, uv); }\n"
+    "#endif\n";
+
+double s_ParticlePlayerNow = 0.0;
+
+template <typename T>
+T* ParticlePlayerNew()
+{
+    T* object = static_cast<T*>(Object::Produce(T::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    object->Reset();
+    return object;
+}
+
+GameObject* ParticlePlayerObject(const char* name, const Vector3f& position)
+{
+    GameObject* gameObject = ParticlePlayerNew<GameObject>();
+    gameObject->SetName(name);
+    auto* transform = ParticlePlayerNew<Transform>();
+    gameObject->AddComponentInternal(transform);
+    gameObject->SetActive(true);
+    transform->SetPosition(position);
+    return gameObject;
+}
+
+// The vertex-colour shader, written by the shader-asset writer as the
+// content builder would, then read.
+Shader* ParticlePlayerShader(const char* name, const char* glsl)
+{
+    ShaderAssetDescription description;
+    description.name = name;
+    SerializedSubShader& sub = description.shader.m_SubShaders.emplace_back();
+    SerializedPass& pass = sub.m_Passes.emplace_back();
+    pass.m_State.m_Name = "UNLIT";
+    pass.m_State.culling.val = 0.0f;
+    pass.m_State.zTest.val = 8.0f;
+    pass.m_State.zWrite.val = 0.0f;
+    ShaderAssetPassSource source;
+    source.glsl = glsl;
+    source.variants = {{}};
+    description.passes.push_back(source);
+    dynamic_array<uint8_t> data;
+    EXPECT_TRUE(WriteShaderAsset(description, data));
+    auto* shader = ParticlePlayerNew<Shader>();
+    EXPECT_TRUE(ReadWith<DirectBinaryRead>(data, [&](DirectBinaryRead& transfer) { shader->Transfer(transfer); }));
+    shader->OnLoaded(0);
+    return shader;
+}
+
+// A playing system at position whose one particle of side 0.4 stands still
+// for the whole test; its renderer came with the system's reset.
+ParticleSystem* ParticlePlayerSystem(const Vector3f& position, Material* material)
+{
+    GameObject* effect = ParticlePlayerObject("effect", position);
+    auto* system = static_cast<ParticleSystem*>(
+        Object::Produce(ParticleSystem::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    effect->AddComponentInternal(system);
+    system->Reset();
+    auto* renderer = static_cast<ParticleGeometryRenderer*>(
+        effect->FindComponentOfType(ParticleGeometryRenderer::GetClassInfoStatic()));
+    EXPECT_NE(renderer, nullptr);
+    if (renderer == nullptr)
+        return system;
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterialAt(material->GetInstanceID(), 0);
+    system->GetMainSettings().autoRandomSeed = false;
+    system->GetMainSettings().randomSeed = 7;
+    InitialModule& initial = system->GetModules().initial;
+    initial.startLifetime.scalar = 100.0f;
+    initial.startSpeed.scalar = 0.0f;
+    initial.startSize.scalar = 0.4f;
+    initial.gravityModifier.scalar = 0.0f;
+    system->GetModules().emission.enabled = false;
+    return system;
+}
+
+// Four point-sampled texels: red, green (bottom row), blue, yellow (top row).
+Texture2D* ParticlePlayerSheet()
+{
+    auto* texture = ParticlePlayerNew<Texture2D>();
+    EXPECT_TRUE(texture->InitTexture(2, 2, static_cast<int32_t>(TextureFormat::RGBA32), 0, 1, -1));
+    texture->GetSettings().m_FilterMode = 0;
+    texture->SetPixel(0, 0, 0, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f));
+    texture->SetPixel(0, 1, 0, ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f));
+    texture->SetPixel(0, 0, 1, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f));
+    texture->SetPixel(0, 1, 1, ColorRGBAf(1.0f, 1.0f, 0.0f, 1.0f));
+    texture->Apply(false, false);
+    texture->ApplySettings();
+    return texture;
+}
+
+std::array<int, 4> ParticlePlayerTexel(const std::vector<uint8_t>& pixels, int32_t x, int32_t y)
+{
+    const size_t at = static_cast<size_t>((y * kParticleFrameSize + x) * 4);
+    if (at + 4 > pixels.size())
+        return {-1, -1, -1, -1};
+    return {pixels[at], pixels[at + 1], pixels[at + 2], pixels[at + 3]};
+}
+
+TEST(PlayerParticleGpuTest, BillboardSystemsShowTheirColourAndTheirSheetCell)
+{
+    SetBatchMode(true);
+    const std::string bundle = MakeTestBundle(true);
+    StartRuntimeWithFakeSettings(&CompleteSettingsFiles);
+    ASSERT_TRUE(PlayerInitEngineNoGraphics((bundle + "/Data").c_str(), bundle.c_str()));
+    ASSERT_TRUE(PlayerInitEngineGraphics());
+    GlesTestContext gles;
+    ASSERT_TRUE(gles.Create(kParticleFrameSize, kParticleFrameSize));
+    // The frame the cameras draw into, as a window's shell would give it.
+    ASSERT_TRUE(gles.Device()->CreateBackBuffer(kParticleFrameSize, kParticleFrameSize));
+    CreateGlobalPassApplyContext();
+    RegisterParticleServices();
+    // The screen the shell would report for a window of the frame's size.
+    if (ScreenManagerInstance() == nullptr)
+        CreateScreenManager();
+    GetScreenState().width = kParticleFrameSize;
+    GetScreenState().height = kParticleFrameSize;
+    TimeManagerInstance()->SetRealtimeClock([] { return s_ParticlePlayerNow; });
+    TimeManagerInstance()->ResetTime(true);
+
+    GameObject* cameraObject = ParticlePlayerObject("camera", Vector3f(0.0f, 0.0f, -10.0f));
+    auto* camera = ParticlePlayerNew<Camera>();
+    camera->SetOrthographic(true);
+    camera->SetOrthographicSize(1.0f);
+    camera->SetClearFlags(Camera::kClearSolidColor);
+    camera->SetBackgroundColor(ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f});
+    cameraObject->AddComponentInternal(camera);
+
+    Material* white =
+        Material::CreateWithShader(ParticlePlayerShader("Test/Particle Vertex Colour", kParticlePlayerUnlitGlsl), 0);
+    white->m_CustomRenderQueue = 3000;
+    Material* sheet =
+        Material::CreateWithShader(ParticlePlayerShader("Test/Particle Sheet", kParticlePlayerSheetGlsl), 0);
+    sheet->m_CustomRenderQueue = 3000;
+    sheet->SetTexture(FastPropertyName("_MainTex"), ParticlePlayerSheet());
+
+    ParticleSystem* plain = ParticlePlayerSystem(Vector3f(-0.5f, 0.0f, 0.0f), white);
+    // A 2 × 2 sheet held at position 0.6: frame 2 of 4, the third cell in
+    // reading order (the bottom left, the red texel).
+    ParticleSystem* animated = ParticlePlayerSystem(Vector3f(0.5f, 0.0f, 0.0f), sheet);
+    UVModule& uv = animated->GetModules().uv;
+    uv.enabled = true;
+    uv.tilesX = 2;
+    uv.tilesY = 2;
+    uv.startFrame.Init(kMinMaxCurveConstant, 0.6f);
+    uv.frameOverTime.Init(kMinMaxCurveConstant, 0.0f);
+    for (ParticleSystem* system : {plain, animated})
+    {
+        system->Play(false);
+        system->Emit(1);
+    }
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        s_ParticlePlayerNow += 0.02;
+        PlayerLoop();
+    }
+    ASSERT_EQ(plain->GetParticleCount(), 1u);
+    ASSERT_EQ(animated->GetParticleCount(), 1u);
+
+    GetCameraRegistry()->RenderCameras(0, nullptr);
+    const std::vector<uint8_t> frame = gles.ReadPixels();
+    // The view is 2 units high over 64 pixels: a quad of side 0.4 covers
+    // 6.4 pixels each way from its centre, at pixel 16 or 48 across.
+    const int32_t middle = kParticleFrameSize / 2;
+    const std::array<int, 4> background{0, 0, 0, 255};
+    EXPECT_EQ(ParticlePlayerTexel(frame, 16, middle), (std::array<int, 4>{255, 255, 255, 255})) << "the white system";
+    EXPECT_EQ(ParticlePlayerTexel(frame, 48, middle), (std::array<int, 4>{255, 0, 0, 255})) << "the sheet's third cell";
+    EXPECT_EQ(ParticlePlayerTexel(frame, middle, middle), background);
+    EXPECT_EQ(ParticlePlayerTexel(frame, 16, middle + 10), background);
+    EXPECT_EQ(ParticlePlayerTexel(frame, 48, middle - 10), background);
+    ParticleSystem::SyncRenderFences();
+    UnregisterParticleServices();
+}
+} // namespace
