@@ -13,8 +13,12 @@ presented frames the shell prints when it terminates.
                    player-loop pass, the window is read back from the X
                    server with xwd, then the player is asked to terminate
   --mode headless  off screen with the headless kit: an events line asks for
-                   the engine's screenshot at tick 60, written as a PNG into
-                   the Documents folder, and the run ends at tick 150
+                   the engine's screenshot at tick 60 (--shot-tick), written
+                   as a PNG into the Documents folder, and the run ends at
+                   tick 150 (--frames); --events adds the lines of a file
+                   (taps, keys) to the run's events, and --own-home keeps the
+                   run's home, preferences and caches in the bundle folder,
+                   so a scene that stores preferences starts from none
 
 The picture read is saved as a PNG at --save (for a person to look at).
 Exit status 0 when every check passes.
@@ -184,9 +188,19 @@ def run_headless(args, bundle):
     os.makedirs(documents, exist_ok=True)
     events = bundle + "/capture_events.txt"
     with open(events, "w") as file:
-        file.write("%d screenshot capture.png\n" % SYNC_PASS)
-    command = [args.player, "-headless", "-bundle", bundle, "-fakeclock", "-events", events, "-frames", "150"]
+        if args.events:
+            with open(args.events) as extra:
+                file.write(extra.read().rstrip("\n") + "\n")
+        file.write("%d screenshot capture.png\n" % args.shot_tick)
+    command = [args.player, "-headless", "-bundle", bundle, "-fakeclock", "-events", events, "-frames",
+               str(args.frames)]
     environment = dict(os.environ, VELTO_DOCUMENTS_PATH=documents)
+    if args.own_home:
+        home = bundle + "/home"
+        environment.update(HOME=home, XDG_DATA_HOME=home + "/data", XDG_CACHE_HOME=home + "/cache",
+                           XDG_CONFIG_HOME=home + "/config", VELTO_LIBRARY_PATH=home + "/library",
+                           VELTO_CACHES_PATH=home + "/caches")
+        os.makedirs(home, exist_ok=True)
     run = subprocess.run(command, capture_output=True, text=True, env=environment, timeout=240)
     print(run.stdout[-4000:] + "\nstandard error (end):\n" + run.stderr[-4000:])
     if run.returncode != 0:
@@ -226,7 +240,13 @@ def main():
     parser.add_argument("--tolerance", type=int, default=6)
     parser.add_argument("--min-presents", type=int, default=50)
     parser.add_argument("--save")
+    parser.add_argument("--events")
+    parser.add_argument("--shot-tick", type=int, default=SYNC_PASS)
+    parser.add_argument("--frames", type=int, default=150)
+    parser.add_argument("--own-home", action="store_true")
     args = parser.parse_args()
+    if args.shot_tick >= args.frames:
+        parser.error("--shot-tick must come before the run's last tick (--frames)")
 
     subprocess.run(["rm", "-rf", args.bundle], check=True)
     if args.content:

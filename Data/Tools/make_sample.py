@@ -30,10 +30,13 @@ COIN_LAYER = 13
 BATTLE_MASK = 0xFFFFFFFF & ~(1 << GUI_LAYER)
 TOWER_LAYER = 14
 # The game's tags, in the tag manager's order from 20000: a GUI element the
-# pointer can press, and a build spot the dragged tower looks for.
-GAME_TAGS = ["GUIButton", "TowerPlace"]
+# pointer can press, a build spot the dragged tower looks for, a stage marker
+# of the level-select globe and a button of its start panel.
+GAME_TAGS = ["GUIButton", "TowerPlace", "StageMarker", "PanelButton"]
 BUTTON_TAG = 20000
 PLACE_TAG = 20001
+MARKER_TAG = 20002
+PANEL_BUTTON_TAG = 20003
 
 
 def ref(key):
@@ -334,6 +337,7 @@ def shared_objects():
          "fields": {"m_FontSize": 16, "m_FontNames": ["DejaVu Sans"], "m_Texture": "DejaVu Sans Atlas",
                     "m_DefaultMaterial": "DejaVu Sans Material"}},
     ]
+    objs += menu_shared_objects()
     return objs
 
 
@@ -363,13 +367,20 @@ def road(name, path, width):
                                                                   "y": 0.02, "color": [170, 140, 100, 255]}}}
 
 
-def stage(stage_key, lives, money, places, paths, waves, ground, gems=(0, 0)):
-    """paths: {name: points}; waves: list of (path name, monster, count,
-    reward, start delay, spawn interval)."""
-    objs = [
+def persistent_services():
+    # The game's services that live across scenes; whichever scene starts the
+    # run brings the copies that stay, and later scenes' copies go at once.
+    return [
         {"gameObject": "App", "components": [{"script": "tovanix.AppBootstrap"}]},
         {"gameObject": "Progress Store", "components": [{"script": "tovanix.DeviceProgressStore"}]},
         {"gameObject": "Social Center", "components": [{"script": "tovanix.PluginSocialCenter"}]},
+    ]
+
+
+def stage(stage_key, lives, money, places, paths, waves, ground, gems=(0, 0)):
+    """paths: {name: points}; waves: list of (path name, monster, count,
+    reward, start delay, spawn interval)."""
+    objs = persistent_services() + [
         # Three cameras draw in depth order: the backdrop clears the screen,
         # the battle camera draws the field over it, and the GUI scene's
         # camera (depth 2) draws the HUD over both without clearing.
@@ -530,8 +541,9 @@ def stage_13():
 
 # ---------------------------------------------------------------- GUI scene
 
-def gui_quad(name, x, y, w, h, mat, extra=None, children=None, key=None, active=True, anchor=4, z=0.0, tag=None):
-    obj = {"gameObject": name, "fields": {"m_Layer": GUI_LAYER},
+def gui_quad(name, x, y, w, h, mat, extra=None, children=None, key=None, active=True, anchor=4, z=0.0, tag=None,
+             layer=GUI_LAYER):
+    obj = {"gameObject": name, "fields": {"m_Layer": layer},
            "transform": {"m_LocalPosition": vec(x, y, z)},
            "components": [{"class": "MeshFilter"}, renderer([mat]),
                           {"script": "tovanix.FastGUITextureC", "fields": {"size": {"x": w, "y": h}, "anchor": anchor,
@@ -547,12 +559,14 @@ def gui_quad(name, x, y, w, h, mat, extra=None, children=None, key=None, active=
     return obj
 
 
-def gui_text(name, x, y, text, size=14, anchor=4, rgba=(255, 255, 255, 255), key=None, z=-1.0, align=1):
+def gui_text(name, x, y, text, size=14, anchor=4, rgba=(255, 255, 255, 255), key=None, z=-1.0, align=1,
+             layer=GUI_LAYER, shared=ref):
     # A text mesh draws through the mesh renderer beside it, with the font's
     # material; the character size turns the font's pixels into points.
-    obj = {"gameObject": name, "fields": {"m_Layer": GUI_LAYER}, "transform": {"m_LocalPosition": vec(x, y, z)},
-           "components": [{"class": "MeshRenderer", "fields": {"m_Materials": [ref("Text Material")]}},
-                          {"class": "TextMesh", "fields": {"m_Text": text, "m_Font": ref("DejaVu Sans"), "m_FontSize": size,
+    # `shared` names the shared assets (as themselves inside that file).
+    obj = {"gameObject": name, "fields": {"m_Layer": layer}, "transform": {"m_LocalPosition": vec(x, y, z)},
+           "components": [{"class": "MeshRenderer", "fields": {"m_Materials": [shared("Text Material")]}},
+                          {"class": "TextMesh", "fields": {"m_Text": text, "m_Font": shared("DejaVu Sans"), "m_FontSize": size,
                                                            "m_CharacterSize": 10.0, "m_Anchor": anchor, "m_Alignment": align,
                                                            "m_Color": {"rgba": (rgba[3] << 24) | (rgba[2] << 16) | (rgba[1] << 8) | rgba[0]}}}]}
     if key:
@@ -570,6 +584,76 @@ def screen_body():
     # screen's root turns its button colliders into one compound collider
     # that answers with the root, where the screen's script sits.
     return {"class": "Rigidbody", "fields": {"m_IsKinematic": True, "m_UseGravity": False}}
+
+
+# Localised texts: the key, then one column per language number from 0
+# (the game starts in language 1, English; 2 is German). Every scene with a
+# Localizer carries the whole table: the first scene's Localizer stays for the
+# run, whichever scene that is.
+TEXTS = [
+    ("LoadingTapToContinue", "Tap to continue", "Tippen zum Fortfahren"),
+    ("tower.upgrade.max", "Top level", "Höchste Stufe"),
+    ("TowerBasic", "Basic tower", "Grundturm"),
+    ("TowerHeavy", "Heavy tower", "Schwerer Turm"),
+    ("TowerAir", "Air tower", "Luftturm"),
+    ("EndDialogNoRank", "-", "-"),
+    ("EndDialogTotal", "Total", "Gesamt"),
+    ("EndDialogPiece1", "Early calls", "Frühe Wellen"),
+    ("EndDialogPiece2", "Waves cleared", "Wellen geschafft"),
+    ("EndDialogPiece3", "Lives kept", "Leben behalten"),
+    ("EndDialogPiece4", "Money left", "Geld übrig"),
+    ("EndDialogPiece5", "Total", "Gesamt"),
+    ("EndDialogPiece6", "", ""),
+] + [
+    # The end dialog's captions name the score lines counted so far.
+    ("EndDialogCaption%d" % step, "\n".join("{%d}" % i for i in range(min(step, 4))),
+     "\n".join("{%d}" % i for i in range(min(step, 4)))) for step in range(1, 8)
+] + [
+    # The level select's start panel: {0} is the player's place among
+    # friends; the waiting line shows the perfect stages so far ({0})
+    # against the stage's requirement ({1}).
+    ("StageRankLine", "Rank among friends: {0}", "Rang unter Freunden: {0}"),
+    ("StageNoRank", "none yet", "noch keiner"),
+    ("StageRequirementLine", "Perfect stages: {0} of {1}", "Perfekte Stufen: {0} von {1}"),
+    # The gems still to be found ({0}), and the line once none are left.
+    ("RemainingCount", "{0} gems still to find", "Noch {0} Edelsteine zu finden"),
+    ("RemainingNone", "Every gem is found", "Alle Edelsteine gefunden"),
+]
+
+
+def localizer():
+    return {"gameObject": "Texts", "fields": {"m_Layer": GUI_LAYER}, "components": [{"script": "tovanix.Localizer", "fields": {
+        "texts": [{"columns": [key, english, english, german]} for key, english, german in TEXTS]}}]}
+
+
+def gui_materials():
+    # The GUI scenes' own materials: the panels, buttons, loading cover and
+    # stars of the battle GUI and the menus.
+    return [
+        {"class": "Material", "name": "Panel Material", "fields": {"m_Shader": ref("Transparent Textured"), "m_SavedProperties": {
+            "m_TexEnvs": [["_MainTex", {"m_Texture": ref("White"), "m_Scale": {"x": 1, "y": 1}, "m_Offset": {"x": 0, "y": 0}}]],
+            "m_Colors": [["_Color", colour(0.05, 0.07, 0.12, 0.75)]]}}},
+        {"class": "Material", "name": "Button Material", "fields": {"m_Shader": ref("Transparent Textured"), "m_SavedProperties": {
+            "m_TexEnvs": [["_MainTex", {"m_Texture": ref("White"), "m_Scale": {"x": 1, "y": 1}, "m_Offset": {"x": 0, "y": 0}}]],
+            "m_Colors": [["_Color", colour(0.25, 0.35, 0.6, 0.95)]]}}},
+        {"class": "Material", "name": "Cover Material", "fields": {"m_Shader": ref("Transparent Textured"), "m_SavedProperties": {
+            "m_TexEnvs": [["_MainTex", {"m_Texture": ref("Cover"), "m_Scale": {"x": 1, "y": 1}, "m_Offset": {"x": 0, "y": 0}}]]}}},
+        {"class": "Material", "name": "Star Material", "fields": {"m_Shader": ref("Transparent Textured"), "m_SavedProperties": {
+            "m_TexEnvs": [["_MainTex", {"m_Texture": ref("Star"), "m_Scale": {"x": 1, "y": 1}, "m_Offset": {"x": 0, "y": 0}}]]}}},
+    ]
+
+
+def loading_cover():
+    # The loading cover, kept across scene loads: the first scene's cover
+    # stays, and the copy every later scene brings goes at once.
+    return {"gameObject": "Loading", "fields": {"m_Layer": GUI_LAYER}, "components": [{"script": "tovanix.GUILoadingScreen", "fields": {
+        "coverTime": 0.5, "detailTime": 0.5, "details": "Loading Details", "progressFrame": "Loading Frame",
+        "background": "Loading Background", "text": "Loading Text/TextMesh"}}],
+        "children": [gui_quad("Loading Background", 0, 0, VIEW_W, VIEW_H, "Cover Material", z=-20),
+                     gui_quad("Loading Details", 0, 40, 300, 40, "Panel Material", z=-21),
+                     gui_quad("Loading Frame", 0, -60, 300, 16, "Panel Material", z=-21,
+                              children=[gui_quad("Loading Bar", -148, 0, 296, 12, "Button Material", anchor=0, z=-0.5)]),
+                     gui_text("Loading Text", 0, -100, "Loading", size=16, key="Loading Text", z=-22)]}
 
 
 def gui_scene():
@@ -593,17 +677,7 @@ def gui_scene():
                             "screenStack": "Screens/tovanix.ScreenStack", "overlay": "Overlay/tovanix.TweenBase",
                             "overlayTarget": "Overlay", "levelEndScreen": "Level End/tovanix.DialogEndGame",
                             "speedButton": "Speed Button/tovanix.GUIButtonSpeed"}}]},
-        {"class": "Material", "name": "Panel Material", "fields": {"m_Shader": ref("Transparent Textured"), "m_SavedProperties": {
-            "m_TexEnvs": [["_MainTex", {"m_Texture": ref("White"), "m_Scale": {"x": 1, "y": 1}, "m_Offset": {"x": 0, "y": 0}}]],
-            "m_Colors": [["_Color", colour(0.05, 0.07, 0.12, 0.75)]]}}},
-        {"class": "Material", "name": "Button Material", "fields": {"m_Shader": ref("Transparent Textured"), "m_SavedProperties": {
-            "m_TexEnvs": [["_MainTex", {"m_Texture": ref("White"), "m_Scale": {"x": 1, "y": 1}, "m_Offset": {"x": 0, "y": 0}}]],
-            "m_Colors": [["_Color", colour(0.25, 0.35, 0.6, 0.95)]]}}},
-        {"class": "Material", "name": "Cover Material", "fields": {"m_Shader": ref("Transparent Textured"), "m_SavedProperties": {
-            "m_TexEnvs": [["_MainTex", {"m_Texture": ref("Cover"), "m_Scale": {"x": 1, "y": 1}, "m_Offset": {"x": 0, "y": 0}}]]}}},
-        {"class": "Material", "name": "Star Material", "fields": {"m_Shader": ref("Transparent Textured"), "m_SavedProperties": {
-            "m_TexEnvs": [["_MainTex", {"m_Texture": ref("Star"), "m_Scale": {"x": 1, "y": 1}, "m_Offset": {"x": 0, "y": 0}}]]}}},
-    ]
+    ] + gui_materials()
     for name, _, _, _, rgba in TOWERS:
         objs.append({"class": "Material", "name": name + " Button Material", "fields": {"m_Shader": ref("Transparent Textured"),
             "m_SavedProperties": {"m_TexEnvs": [["_MainTex", {"m_Texture": ref("White"), "m_Scale": {"x": 1, "y": 1},
@@ -707,15 +781,7 @@ def gui_scene():
                          children=[gui_text("Pause Title", 0, 105, "Paused", size=18)] + pause_buttons +
                          [gui_quad("Music Off", 70, -60, 14, 14, "Panel Material", z=-0.5),
                           gui_quad("Sound Off", 70, -60, 20, 4, "Panel Material", z=-0.6)]))
-    # The loading cover.
-    objs.append({"gameObject": "Loading", "fields": {"m_Layer": GUI_LAYER}, "components": [{"script": "tovanix.GUILoadingScreen", "fields": {
-        "coverTime": 0.5, "detailTime": 0.5, "details": "Loading Details", "progressFrame": "Loading Frame",
-        "background": "Loading Background", "text": "Loading Text/TextMesh"}}],
-        "children": [gui_quad("Loading Background", 0, 0, VIEW_W, VIEW_H, "Cover Material", z=-20),
-                     gui_quad("Loading Details", 0, 40, 300, 40, "Panel Material", z=-21),
-                     gui_quad("Loading Frame", 0, -60, 300, 16, "Panel Material", z=-21,
-                              children=[gui_quad("Loading Bar", -148, 0, 296, 12, "Button Material", anchor=0, z=-0.5)]),
-                     gui_text("Loading Text", 0, -100, "Loading", size=16, key="Loading Text", z=-22)]})
+    objs.append(loading_cover())
     objs.append({"gameObject": "Tower Select", "fields": {"m_Layer": GUI_LAYER}, "components": [{"script": "tovanix.GUIMenuTowerSelect"}]})
     # The end dialog: score lines, stars for the lives kept, retry and continue.
     stars = [gui_quad("Star %d" % (i + 1), -90 + 20 * i, 50, 18, 18, "Star Material", key="Star %d" % (i + 1))
@@ -746,29 +812,7 @@ def gui_scene():
                              "lifeIcons": ["Star %d" % (i + 1) for i in range(10)],
                              "buttons": ["RetryButton/BoxCollider", "ContinueButton/BoxCollider"]}}],
                          children=end_children))
-    # Localised texts: the key, then one column per language number from 0
-    # (the game starts in language 1, English; 2 is German).
-    texts = [
-        ("LoadingTapToContinue", "Tap to continue", "Tippen zum Fortfahren"),
-        ("tower.upgrade.max", "Top level", "Höchste Stufe"),
-        ("TowerBasic", "Basic tower", "Grundturm"),
-        ("TowerHeavy", "Heavy tower", "Schwerer Turm"),
-        ("TowerAir", "Air tower", "Luftturm"),
-        ("EndDialogNoRank", "-", "-"),
-        ("EndDialogTotal", "Total", "Gesamt"),
-        ("EndDialogPiece1", "Early calls", "Frühe Wellen"),
-        ("EndDialogPiece2", "Waves cleared", "Wellen geschafft"),
-        ("EndDialogPiece3", "Lives kept", "Leben behalten"),
-        ("EndDialogPiece4", "Money left", "Geld übrig"),
-        ("EndDialogPiece5", "Total", "Gesamt"),
-        ("EndDialogPiece6", "", ""),
-    ]
-    # The end dialog's captions name the score lines counted so far.
-    for step in range(1, 8):
-        lines = "\n".join("{%d}" % i for i in range(min(step, 4)))
-        texts.append(("EndDialogCaption%d" % step, lines, lines))
-    objs.append({"gameObject": "Texts", "fields": {"m_Layer": GUI_LAYER}, "components": [{"script": "tovanix.Localizer", "fields": {
-        "texts": [{"columns": [key, english, english, german]} for key, english, german in texts]}}]})
+    objs.append(localizer())
     return {"objects": objs}
 
 
@@ -779,6 +823,273 @@ def loader_scene():
     # loading cover, kept across loads, stays up while the loader brings the
     # GUI scene back, which loads the stage stored as the pending one.
     return {"objects": [{"gameObject": "Loader", "components": [{"script": "tovanix.SceneLoader"}]}]}
+
+
+# ---------------------------------------------------------------- menus
+
+# The menu scenes are laid out in points like the GUI scene: their main
+# camera is orthographic with half the view's height as its size, so one world
+# unit is one point and the GUI helpers serve for their panels too.
+MENU_LAYER = 0
+GLOBE_RADIUS = 120.0
+# Where each stage sits on the level-select globe (directions from its
+# centre, towards the camera on the negative z side), and the stages each
+# one opens when won.
+GLOBE_STAGES = [
+    # stage number, direction, requirement, successors
+    (11, (-0.45, 0.35, -0.82), 0, [12]),
+    (12, (0.35, -0.3, -0.89), 0, [13]),
+    (13, (0.5, 0.45, -0.74), 2, []),
+]
+# The marker's looks per state (the variants prefab's children) and their
+# badge colours.
+MARKER_VARIANTS = [("Locked", (0.3, 0.3, 0.35)), ("Completed", (1.0, 0.8, 0.2)), ("CompletedAlt", (1.0, 0.6, 0.2)),
+                   ("Open", (1.0, 1.0, 1.0)), ("Perfect", (0.3, 0.95, 1.0)), ("Waiting", (0.3, 0.5, 1.0))]
+STAGE_GROUNDS = {11: ([70, 140, 60, 255], [95, 165, 80, 255]), 12: ([120, 135, 70, 255], [145, 160, 90, 255]),
+                 13: ([150, 130, 80, 255], [175, 155, 100, 255])}
+
+
+def straight_keys(points):
+    """Vector keys through (time, (x, y, z)) points, straight between them."""
+    keys = []
+    for i, (t, v) in enumerate(points):
+        def slope(a, b):
+            (ta, va), (tb, vb) = a, b
+            return vec(*[(vb[k] - va[k]) / (tb - ta) for k in range(3)])
+        into = slope(points[i - 1], points[i]) if i > 0 else slope(points[i], points[i + 1])
+        out = slope(points[i], points[i + 1]) if i + 1 < len(points) else into
+        keys.append({"time": t, "value": vec(*v), "inSlope": into, "outSlope": out})
+    return keys
+
+
+def legacy_clip(name, curves=None, events=(), wrap=1):
+    """curves: (curve field, points) for the clip's own object; events:
+    (time, function) handed to the behaviours of the animated object."""
+    fields = {"m_Legacy": True, "m_WrapMode": wrap, "m_SampleRate": 60,
+              "m_Events": [{"time": t, "functionName": f} for t, f in events]}
+    if curves:
+        kind, points = curves
+        fields[kind] = [{"curve": {"m_Curve": straight_keys(points), "m_PreInfinity": 2, "m_PostInfinity": 2,
+                                   "m_RotationOrder": 4}, "path": ""}]
+    return {"class": "AnimationClip", "name": name, "fields": fields}
+
+
+def legacy_animation(clips, play=False):
+    return {"class": "Animation", "fields": {"m_Animation": clips[0], "m_Animations": clips,
+                                             "m_PlayAutomatically": play, "m_WrapMode": 0}}
+
+
+def unlit(name, rgb):
+    return material(name, "Unlit Colour", None, colour(rgb[0], rgb[1], rgb[2], 1.0))
+
+
+def own(key):
+    # A shared asset named from inside the shared file.
+    return key
+
+
+def menu_shared_objects():
+    objs = [
+        {"class": "Texture2D", "name": "Globe Texture", "generate": {"texture": {
+            "width": 128, "height": 64, "noise": {"colors": [[30, 70, 150, 255], [50, 130, 90, 255]], "scale": 6,
+                                                  "seed": 3}}}},
+        {"class": "Texture2D", "name": "Locked Preview", "generate": {"texture": {"width": 8, "height": 32,
+                                                                                  "gradient": {"colors": [[90, 90, 100, 255], [40, 40, 50, 255]]}}}},
+        material("Globe Material", "Textured", "Globe Texture"),
+        material("Preview Material", "Textured", "Locked Preview"),
+        material("Menu Card Material", "Transparent Textured", "White", colour(0.08, 0.1, 0.2, 0.9)),
+        material("Menu Button Material", "Transparent Textured", "White", colour(0.25, 0.45, 0.8, 0.95)),
+        # A marker's icon shows grey until its stage can be played; then the
+        # map gives it the open material.
+        unlit("Marker Locked Material", (0.45, 0.45, 0.5)),
+        unlit("Marker Open Material", (0.2, 0.9, 0.3)),
+        mesh("Globe Mesh", {"shape": "sphere", "radius": GLOBE_RADIUS, "segments": 32, "rings": 20}),
+        mesh("Marker Icon Mesh", {"shape": "sphere", "radius": 14, "segments": 16, "rings": 10}),
+        mesh("Marker Badge Mesh", {"shape": "box", "size": [10, 10, 10]}),
+    ]
+    for number, ground in sorted(STAGE_GROUNDS.items()):
+        objs.append({"class": "Texture2D", "name": "Stage %d Preview" % number, "generate": {"texture": {
+            "width": 64, "height": 32, "noise": {"colors": ground, "scale": 4, "seed": number}}}})
+    # The variants prefab: one child per marker look, each the collider a tap
+    # finds (tagged as a marker) with a badge of its colour above the icon.
+    variants = []
+    for name, rgb in MARKER_VARIANTS:
+        objs.append(unlit("Badge %s Material" % name, rgb))
+        variants.append({"gameObject": name, "fields": {"m_Tag": MARKER_TAG},
+                         "components": [{"class": "SphereCollider", "fields": {"m_Radius": 22.0}}],
+                         "children": [{"gameObject": name + " Badge", "transform": {"m_LocalPosition": vec(0, 22, -8)},
+                                       "components": [filt("Marker Badge Mesh"),
+                                                      renderer(["Badge %s Material" % name])]}]})
+    objs.append({"gameObject": "Stage Marker Variants", "children": variants})
+    # The reward a newly opened stage shows in the unlock showcase: it grows
+    # in, waits for a tap and shrinks away, its clips' ends telling the
+    # showcase through the item's events.
+    objs += [
+        legacy_clip("ItemAppear", ("m_ScaleCurves", [(0, (0, 0, 0)), (0.4, (1, 1, 1))]), [(0.4, "OnAppeared")], wrap=8),
+        legacy_clip("ItemDisappear", ("m_ScaleCurves", [(0, (1, 1, 1)), (0.3, (0, 0, 0))]), [(0.3, "OnDisappeared")],
+                    wrap=8),
+        {"gameObject": "Stage Reward", "fields": {"m_Layer": MENU_LAYER},
+         "components": [legacy_animation(["ItemAppear", "ItemDisappear"]), {"script": "tovanix.ShowcaseItemEvents"}],
+         "children": [gui_quad("Reward Card", 0, 0, 260, 110, "Menu Card Material", layer=MENU_LAYER, z=1),
+                      gui_text("Reward Title", 0, 22, "A new stage is open", size=16, layer=MENU_LAYER, shared=own),
+                      gui_text("Reward Hint", 0, -24, "Tap to go on", size=12, layer=MENU_LAYER, shared=own)]},
+        # Sparks around the selected marker once the globe has turned to it.
+        {"gameObject": "Selection Sparkle", "components": [
+            {"class": "EllipsoidParticleEmitter", "fields": {"m_Emit": False, "m_OneShot": False, "minSize": 5, "maxSize": 9,
+                                                            "minEnergy": 0.4, "maxEnergy": 0.8, "minEmission": 20,
+                                                            "maxEmission": 30, "rndVelocity": vec(25, 25, 25),
+                                                            "m_Ellipsoid": vec(20, 20, 20)}},
+            {"class": "ParticleAnimator"},
+            {"class": "ParticleRenderer", "fields": {"m_Materials": ["Spark Material"]}}]},
+    ]
+    return objs
+
+
+def menu_sounds(names):
+    """(object name, clip) pairs: one quiet-at-start source each."""
+    return {"gameObject": "Menu Sounds", "children": [
+        {"gameObject": name, "components": [{"class": "AudioSource", "fields": {"m_audioClip": ref(clip),
+                                                                               "m_PlayOnAwake": False}}]}
+        for name, clip in names]}
+
+
+def menu_cameras(background):
+    # The menu camera draws the scene; the cover camera draws the loading
+    # cover (on the GUI layer) over it, as the battle GUI's camera does.
+    return [
+        {"gameObject": "Menu Camera", "fields": {"m_Tag": 5}, "transform": {"m_LocalPosition": vec(0, 0, -1000)},
+         "components": [{"class": "Camera", "fields": {"orthographic": True, "orthographic size": VIEW_H / 2,
+                                                       "m_Depth": 0, "m_ClearFlags": 2, "m_BackGroundColor": background,
+                                                       "m_CullingMask": {"m_Bits": BATTLE_MASK},
+                                                       "near clip plane": 1, "far clip plane": 2000}}]},
+        {"gameObject": "Cover Camera", "fields": {"m_Layer": GUI_LAYER}, "transform": {"m_LocalPosition": vec(0, 0, -100)},
+         "components": [{"class": "Camera", "fields": {"orthographic": True, "orthographic size": VIEW_H / 2,
+                                                       "m_Depth": 2, "m_ClearFlags": 3,
+                                                       "m_CullingMask": {"m_Bits": 1 << GUI_LAYER},
+                                                       "near clip plane": 1, "far clip plane": 200}}]},
+    ]
+
+
+def ease_curve():
+    keys = [{"time": 0, "value": 0, "inSlope": 0, "outSlope": 0},
+            {"time": 1, "value": 1, "inSlope": 0, "outSlope": 0}]
+    return {"m_Curve": keys, "m_PreInfinity": 2, "m_PostInfinity": 2, "m_RotationOrder": 4}
+
+
+def globe_markers():
+    markers = []
+    for number, direction, requirement, successors in GLOBE_STAGES:
+        length = sum(c * c for c in direction) ** 0.5
+        at = [round(GLOBE_RADIUS * c / length, 3) for c in direction]
+        name = "Stage %d" % number
+        fields = {"variantsPrefab": ref("Stage Marker Variants"), "stageNumber": number, "requirement": requirement,
+                  "preview": ref("Stage %d Preview" % number), "iconRenderer": name + " Icon/MeshRenderer",
+                  "successors": ["Stage %d" % s for s in successors]}
+        for earlier, _, _, opened in GLOBE_STAGES:
+            if number in opened:
+                fields["unlockedBy"] = "Stage %d/tovanix.PlanetStageIcon" % earlier
+                # Opening a stage by winning the one before shows a reward.
+                fields["rewardPrefab"] = ref("Stage Reward")
+        markers.append({"gameObject": name, "transform": {"m_LocalPosition": vec(*at)},
+                        "components": [{"script": "tovanix.PlanetStageIcon", "fields": fields}],
+                        # The icon comes first: the map reads the marker's
+                        # first child as the icon the hint points at.
+                        "children": [{"gameObject": name + " Icon", "components": [
+                            filt(ref("Marker Icon Mesh")), renderer([ref("Marker Locked Material")]),
+                            {"script": "tovanix.MarkerAppearEffect", "fields": {"duration": 0.3}}]}]})
+    return markers
+
+
+def start_panel():
+    # The panel slides in from the right edge beside the globe; its clips'
+    # ends tell it that it has opened or closed.
+    def text(name, x, y, value, size=12):
+        return gui_text(name, x, y, value, size=size, layer=MENU_LAYER)
+
+    def tween(name, y, children):
+        return {"gameObject": name, "transform": {"m_LocalPosition": vec(0, y, -1)},
+                "components": [{"script": "tovanix.ScaleTween", "fields": {"duration": 0.2, "startHidden": True}}],
+                "children": children}
+
+    shut, shown = (560, 0, -300), (230, 0, -300)
+    return [
+        legacy_clip("PanelOpen", ("m_PositionCurves", [(0, shut), (0.3, shown)]), [(0.3, "OnOpened")], wrap=8),
+        legacy_clip("PanelClose", ("m_PositionCurves", [(0, shown), (0.3, shut)]), [(0.3, "OnClosed")], wrap=8),
+        {"gameObject": "Stage Panel", "transform": {"m_LocalPosition": vec(*shut)},
+         "components": [legacy_animation(["PanelOpen", "PanelClose"]), {"script": "tovanix.StartStageButton", "fields": {
+             "startButton": "Start Group/tovanix.ScaleTween", "startButtonCollider": "StartButton",
+             "titleText": "Stage Title Text/TextMesh", "scoreText": "Score Text/TextMesh",
+             "scoreLabel": "Best Caption/TextMesh", "waitingPanel": "Waiting Panel/tovanix.ScaleTween",
+             "requirementText": "Requirement Text/TextMesh", "revealedPanel": "Revealed Panel/tovanix.ScaleTween",
+             "unlockedByText": "Unlocked By Text/TextMesh", "previewObject": "Stage Preview",
+             "lockedPreview": ref("Locked Preview"), "rankText": "Rank Text/TextMesh",
+             "openSound": "Panel Sound/AudioSource", "closeSoundA": "Panel Sound/AudioSource",
+             "startSound": "Start Sound/AudioSource", "fadeTime": 0.4}}],
+         "children": [
+             gui_quad("Panel Card", 0, 0, 180, 250, ref("Menu Card Material"), layer=MENU_LAYER, z=2),
+             text("Stage Title Text", 0, 105, "", size=14),
+             gui_quad("Stage Preview", 0, 62, 150, 60, ref("Preview Material"), layer=MENU_LAYER, z=1),
+             text("Best Caption", -30, 18, "Best score"),
+             text("Score Text", 50, 18, "0"),
+             text("Rank Text", 0, -4, "", size=11),
+             tween("Start Group", -90, [gui_quad("StartButton", 0, 0, 120, 36, ref("Menu Button Material"),
+                                                 extra=[box(120, 36)], tag=PANEL_BUTTON_TAG, layer=MENU_LAYER,
+                                                 children=[text("Start Label", 0, 0, "Play", size=16)])]),
+             tween("Waiting Panel", -50, [text("Requirement Text", 0, 0, "", size=11)]),
+             tween("Revealed Panel", -50, [text("Revealed Caption", 0, 10, "Win this stage first:", size=11),
+                                           text("Unlocked By Text", 0, -10, "", size=11)])]},
+    ]
+
+
+def stage_select_scene():
+    """"StageSelect": the globe with a marker per stage, the start panel,
+    the unlock showcase, the first-run intro and the loading cover."""
+    selector = {"script": "tovanix.StageSelector", "fields": {
+        "turnCurve": ease_curve(), "selectionEffectPrefab": ref("Selection Sparkle"), "turnTime": 0.6,
+        "introTitle": "Intro Title", "introCaption": "Intro Caption", "menuOverlay": "Menu Overlay",
+        "introAnimationObject": "Intro Title", "stageMap": "Stage Map/tovanix.StageMap",
+        "globeSpin": "Globe/tovanix.DragSpin", "startPanel": "Stage Panel/tovanix.StartStageButton",
+        "introSoundA": "Reveal Sound/AudioSource", "introSoundB": "Start Sound/AudioSource",
+        "selectSound": "Select Sound/AudioSource", "lockedSelectSound": "Locked Sound/AudioSource"}}
+    # The globe spins under the finger and keeps turning when flung, slowed
+    # by its angular drag; nothing pulls it down.
+    globe = {"gameObject": "Globe", "components": [
+        {"class": "Rigidbody", "fields": {"m_UseGravity": False, "m_IsKinematic": False, "m_AngularDrag": 2.0}},
+        {"class": "SphereCollider", "fields": {"m_Radius": GLOBE_RADIUS}},
+        {"class": "AudioSource", "fields": {"m_audioClip": ref("WaveWalk"), "m_PlayOnAwake": False}},
+        {"script": "tovanix.DragSpin", "fields": {"smoothing": 3}}, selector],
+        "children": [{"gameObject": "Globe Surface", "components": [filt(ref("Globe Mesh")),
+                                                                   renderer([ref("Globe Material")])]}] +
+        globe_markers()}
+    # The first-run intro: after the camera's hold the clip's events show the
+    # title, the caption, the first stage and then hand the globe over.
+    rig = [legacy_clip("IntroCamera", None, [(0.5, "IntroTitle"), (2.0, "IntroCaption"), (3.0, "FirstStageReveal"),
+                                             (4.0, "IntroFinished"), (4.5, "IntroMark")]),
+           {"gameObject": "Globe Rig", "components": [legacy_animation(["IntroCamera"]), {
+               "script": "tovanix.StageIntroEvents", "fields": {"selector": "Globe/tovanix.StageSelector"}}],
+            "children": [globe]}]
+    title = gui_text("Intro Title", 0, 140, "Tovanix", size=28, layer=MENU_LAYER, z=-500)
+    title["components"].append(legacy_animation(["StageIntro"], play=True))
+    objs = persistent_services() + menu_cameras(colour(0.02, 0.03, 0.08, 1.0)) + rig + [
+        legacy_clip("StageIntro", ("m_ScaleCurves", [(0, (1, 1, 1)), (1, (1.2, 1.2, 1.2)), (2, (1, 1, 1))])),
+        title,
+        gui_text("Intro Caption", 0, -150, "Every stage starts on the globe", size=14, layer=MENU_LAYER, z=-500),
+        gui_text("Menu Overlay", 0, 165, "Tap a stage, then Play", size=12, layer=MENU_LAYER, z=-500),
+        {"gameObject": "Stage Map", "components": [{"script": "tovanix.StageMap", "fields": {
+            "hint": "Stage Hint", "globeObject": "Globe Surface", "openMaterial": ref("Marker Open Material"),
+            "revealSound": "Reveal Sound/AudioSource",
+            "stages": ["Stage %d/tovanix.PlanetStageIcon" % number for number, _, _, _ in GLOBE_STAGES]}}]},
+        {"gameObject": "Stage Hint", "fields": {"m_IsActive": False},
+         "children": [gui_text("Stage Hint Text", 0, 30, "Tap here", size=12, layer=MENU_LAYER, z=-30)]},
+        {"gameObject": "Showcase", "transform": {"m_LocalPosition": vec(0, 10, -450)},
+         "components": [{"script": "tovanix.UnlockShowcase", "fields": {
+             "scaleTime": 0.4, "appearSound": "Reveal Sound/AudioSource", "escapeBlocker": "Showcase Blocker"}}],
+         "children": [{"gameObject": "Showcase Blocker", "fields": {"m_IsActive": False}}]},
+    ] + start_panel() + [
+        menu_sounds([("Select Sound", "MenuClick"), ("Locked Sound", "MonsterHit"), ("Reveal Sound", "TowerBuilt"),
+                     ("Panel Sound", "MenuClick"), ("Start Sound", "WaveArrival")]),
+    ] + gui_materials() + [loading_cover(), localizer()]
+    return {"objects": objs}
 
 
 # ---------------------------------------------------------------- managers
@@ -800,7 +1111,8 @@ def global_managers():
         {"class": "PhysicsManager", "key": "PhysicsManager", "pathID": 10},
         {"class": "BuildSettings", "key": "BuildSettings", "pathID": 11, "fields": {
             "scenes": ["Assets/Scenes/Stage_11.velto", "Assets/Scenes/BattleGUI.velto",
-                       "Assets/Scenes/Stage_12.velto", "Assets/Scenes/Stage_13.velto", "Assets/Scenes/Loader.velto"],
+                       "Assets/Scenes/Stage_12.velto", "Assets/Scenes/Stage_13.velto", "Assets/Scenes/Loader.velto",
+                       "Assets/Scenes/StageSelect.velto"],
             "m_GraphicsAPIs": [11, 8]}},
         # The game is made for touch screens: it plays at the quality level
         # phones start at, "Simple" (index 2 of the six built-in levels), not
@@ -824,6 +1136,7 @@ def manifest():
             {"name": "level2", "source": "level2.json"},
             {"name": "level3", "source": "level3.json"},
             {"name": "level4", "source": "level4.json"},
+            {"name": "level5", "source": "level5.json"},
             {"name": SHARED, "source": SHARED + ".json"},
         ],
         "stages": [
@@ -858,6 +1171,7 @@ def main():
     write_json("level2.json", stage_12())
     write_json("level3.json", stage_13())
     write_json("level4.json", loader_scene())
+    write_json("level5.json", stage_select_scene())
     write_json(SHARED + ".json", {"objects": shared_objects()})
 
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <set>
 #include <utility>
@@ -14,10 +15,12 @@
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/renderers/MeshRenderer.h"
 #include "Runtime/renderers/Renderer.h"
+#include "Runtime/services/BuildSettings.h"
 #include "Runtime/services/PlayerSettings.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/textrendering/TextMesh.h"
 #include "Runtime/transform/Transform.h"
+#include "Scripts/Game/Progress/LevelCatalogue.h"
 #include "Tools/ContentBuilder/FieldData.h"
 
 namespace
@@ -27,6 +30,8 @@ constexpr const char* kGuiCameraScript = "tovanix.GUICamera";
 constexpr const char* kTowerButtonScript = "tovanix.GUITowerButton";
 constexpr const char* kLocalizerScript = "tovanix.Localizer";
 constexpr const char* kWaveScript = "tovanix.Wave";
+constexpr const char* kSceneButtonScript = "tovanix.SceneButton";
+constexpr const char* kStageMarkerScript = "tovanix.PlanetStageIcon";
 // Scripts that build their game object's mesh themselves and hand it to the
 // object's MeshFilter (which must exist; its mesh may be empty).
 constexpr const char* kMeshBuildingScripts[] = {"tovanix.SpriteManager",     "tovanix.BulletsSpriteManager",
@@ -474,6 +479,71 @@ bool CheckWavePrefabs(ContentView& view, std::string& error)
     return true;
 }
 
+// A menu button that names a scene the build does not list would leave the
+// player behind a loading cover that never lifts: the loader asks for a load
+// the engine refuses. Without build settings in the content there is no list
+// to hold the names against.
+bool CheckSceneButtons(ContentView& view, std::string& error)
+{
+    const MadeObject* settings = nullptr;
+    for (const auto& made : view.Objects())
+        if (ObjectCast<BuildSettings>(made->object) != nullptr)
+            settings = made.get();
+    if (settings == nullptr)
+        return true;
+    const rapidjson::Value* scenes = Member(view.Fields(*settings, error), "scenes");
+    if (!error.empty())
+        return false;
+    // A scene loads by its file name without the extension.
+    std::set<std::string> names;
+    if (scenes != nullptr && scenes->IsArray())
+        for (const rapidjson::Value& path : scenes->GetArray())
+        {
+            if (!path.IsString())
+                continue;
+            std::string name = path.GetString();
+            name = name.substr(name.find_last_of('/') == std::string::npos ? 0 : name.find_last_of('/') + 1);
+            names.insert(name.substr(0, name.find_last_of('.')));
+        }
+    for (const auto& button : view.Objects())
+    {
+        if (view.ScriptOf(*button) != kSceneButtonScript)
+            continue;
+        const rapidjson::Value* scene = Member(view.Fields(*button, error), "scene");
+        if (!error.empty())
+            return false;
+        const std::string name = scene != nullptr && scene->IsString() ? scene->GetString() : "";
+        if (names.count(name) != 0)
+            continue;
+        error = ContentView::Name(*button) + ": scene: the scene \"" + name +
+                "\" is not in the build settings' scene list (" + ContentView::Name(*settings) + ")";
+        return false;
+    }
+    return true;
+}
+
+// A level-select marker of a stage the level catalogue lacks has no key to
+// store its state under and no scene to start.
+bool CheckStageMarkers(ContentView& view, std::string& error)
+{
+    for (const auto& marker : view.Objects())
+    {
+        if (view.ScriptOf(*marker) != kStageMarkerScript)
+            continue;
+        const rapidjson::Value* number = Member(view.Fields(*marker, error), "stageNumber");
+        if (!error.empty())
+            return false;
+        const int64_t stage = number != nullptr && number->IsInt64() ? number->GetInt64() : 0;
+        if (stage >= std::numeric_limits<int32_t>::min() && stage <= std::numeric_limits<int32_t>::max() &&
+            tovanix::LevelCatalogue::Contains(static_cast<int32_t>(stage)))
+            continue;
+        error = ContentView::Name(*marker) + ": stageNumber: the marker's stage " + std::to_string(stage) +
+                " is not in the level catalogue";
+        return false;
+    }
+    return true;
+}
+
 bool CheckMaterialShaders(ContentView& view, std::string& error)
 {
     for (const auto& material : view.Objects())
@@ -741,5 +811,6 @@ bool CheckContentRules(const std::vector<std::unique_ptr<ContentBuilder::MadeObj
     error.clear();
     ContentView view(objects, fileNames, externals);
     return CheckTowerButtons(view, error) && CheckLocalizerTexts(view, error) && CheckWavePrefabs(view, error) &&
-           CheckMaterialShaders(view, error) && CheckMeshRenderers(view, error) && CheckGuiElements(view, error);
+           CheckMaterialShaders(view, error) && CheckMeshRenderers(view, error) && CheckGuiElements(view, error) &&
+           CheckSceneButtons(view, error) && CheckStageMarkers(view, error);
 }

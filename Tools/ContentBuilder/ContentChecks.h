@@ -32,6 +32,12 @@
 //   without one), from the near to the far plane. Its extent is its mesh's
 //   bounds placed by the stored hierarchy. Hidden objects are left out: a
 //   panel may wait outside the view until it is shown.
+// - A tovanix.SceneButton's "scene" is a scene the build settings list (by
+//   its file name without the extension): the loader would wait for a load
+//   the engine refuses, behind a cover that never lifts. A content without
+//   build settings has no list to hold it against.
+// - A tovanix.PlanetStageIcon's "stageNumber" is a stage of the level
+//   catalogue: the marker has no key to store its state under otherwise.
 //
 // The first fault found is reported, naming the file, the object's key and
 // the field: level0: "Battle/tovanix.Level": towerPrefabs[1]: the tower

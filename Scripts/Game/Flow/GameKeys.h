@@ -109,9 +109,9 @@ inline constexpr const char* kSpecialStagesNotice = "SpecialStagesNotice";
 inline constexpr const char* kLastStageNoticeShown = "LastStageNoticeShown";
 inline constexpr const char* kStageGemsSuffix = "_Gems";
 inline constexpr const char* kGemTotal = "GemTotal";
-// The stage selector's saved state that the late-game test save writes.
+// The stage selector's progress flag that the late-game test save writes
+// beside the selector's view (below).
 inline constexpr const char* kSelectorProgressFlag = "SelectorProgress";
-inline constexpr const char* kSelectorViewPrefix = "SelectorView";
 inline constexpr const char* kSelectorIndex = "SelectorIndex";
 // The level-select globe: its rotation (the axis through the vector save's
 // three suffixes, the angle in degrees; the selected marker is kSelectorIndex),

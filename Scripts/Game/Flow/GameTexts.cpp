@@ -175,7 +175,6 @@ const GameTexts::Entry kGameTextTable[] = {
     TOVANIX_KEY(kStageGemsSuffix),
     TOVANIX_KEY(kGemTotal),
     TOVANIX_KEY(kSelectorProgressFlag),
-    TOVANIX_KEY(kSelectorViewPrefix),
     TOVANIX_KEY(kSelectorIndex),
     TOVANIX_KEY(kSelectorAxis),
     TOVANIX_KEY(kSelectorAngle),

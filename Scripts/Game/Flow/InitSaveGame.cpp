@@ -7,6 +7,7 @@
 
 #include "Platform/corlib/TextCodec.h"
 #include "Scripts/Game/Flow/GameKeys.h"
+#include "Scripts/Game/Flow/HelperClass.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Progress/LevelCatalogue.h"
 #include "Scripts/Game/Progress/ProgressStore.h"
@@ -149,9 +150,10 @@ void InitSaveGame::PrepareTestSave()
     SaveManager::SetInt(keys::kSelectorProgressFlag, 1);
     SaveManager::SetInt(StatusKeyOf(StageKeyOf(10)).c_str(), keys::kStatusNotAvailable);
     SaveManager::SetInt(StatusKeyOf(StageKeyOf(21)).c_str(), keys::kStatusPerfect);
-    const float view[] = {-0.1f, -1.0f, 0.1f, 168.3518f};
-    for (int32_t i = 0; i < 4; ++i)
-        SaveManager::SetFloat(Text(ResearchKey(keys::kSelectorViewPrefix, i + 1)), view[i]);
+    // The globe's view: its rotation axis and angle in degrees, under the
+    // keys the stage selector restores them from.
+    HelperClass::SaveVector3(VeltoEngine::Vector3(-0.1f, -1.0f, 0.1f), Text(keys::kSelectorAxis));
+    SaveManager::SetFloat(Text(keys::kSelectorAngle), 168.3518f);
     SaveManager::SetInt(keys::kSelectorIndex, 5);
     SaveManager::SetInt(StatusKeyOf(StageKeyOf(22)).c_str(), keys::kStatusAvailable);
     SaveManager::SetInt(StatusKeyOf(StageKeyOf(23)).c_str(), keys::kStatusLockedInMenu);

@@ -47,7 +47,12 @@ void TextWavesNum::OnWaveArrived(Ref<Wave>)
 
 void TextWavesNum::OnRestarted()
 {
-    HudShowNumber(text, WaveManager::get_Instance()->GetWaveCount());
+    // The GUI scene loaded on its own (from the loader) starts before the
+    // stage it brings in: with no wave manager yet the scene's text stays
+    // until the first wave arrives.
+    Ref<WaveManager> manager = WaveManager::get_Instance();
+    if (VeltoEngine::Object::Exists(manager))
+        HudShowNumber(text, manager->GetWaveCount());
 }
 
 void TextWavesNum::DescribeClass(ambrel::ClassBuilder<TextWavesNum>& c)
@@ -83,7 +88,11 @@ void WaveNumberText::OnWaveStarted(Ref<Wave>)
 
 void WaveNumberText::OnRestarted()
 {
-    HudShowNumber(text, WaveManager::get_Instance()->GetCurrentIndex());
+    // As the waves-left counter: without a stage yet the first wave's start
+    // fills it in.
+    Ref<WaveManager> manager = WaveManager::get_Instance();
+    if (VeltoEngine::Object::Exists(manager))
+        HudShowNumber(text, manager->GetCurrentIndex());
 }
 
 void WaveNumberText::DescribeClass(ambrel::ClassBuilder<WaveNumberText>& c)

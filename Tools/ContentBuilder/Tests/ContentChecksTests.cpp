@@ -1,6 +1,8 @@
 // The builder's refusals of content the game would stop on, on small source
 // folders: a level's tower prefab without a tower-bar button, a stage the
-// level catalogue lacks, a text table with a repeated key or a short row, and
+// level catalogue lacks (in the manifest or on a level-select marker), a menu
+// button naming a scene the build settings do not list, a text table with a
+// repeated key or a short row, and
 // what play would not show (inactive monster prefabs, GUI elements outside
 // their camera's view, materials without shaders, renderers without meshes).
 // Each refusal names the file, the object's key and the field.
@@ -89,6 +91,23 @@ const RefusalCase kRefusalCases[] = {
      R"(level0: "Texts/tovanix.Localizer": texts[1]: the row "Quit" has 2 columns; a row needs at least three)"},
     {"EmptyRow", "", R"([{"columns": []}])", "", "",
      R"(level0: "Texts/tovanix.Localizer": texts[0]: an empty row, without a key)"},
+    // The build settings list Stage_11, BattleGUI and StageSelect.
+    {"MenuButtonAndMarkerOfTheBuild", "", "",
+     Gui(std::string(kButtonA) + ", " + kButtonB,
+         R"(, {"gameObject": "Back", "components": [{"script": "tovanix.SceneButton", "fields": {"scene": "StageSelect"}}]})"
+         R"(, {"gameObject": "Stage 11", "components": [{"script": "tovanix.PlanetStageIcon", "fields": {"stageNumber": 11}}]})"),
+     "", ""},
+    {"MenuButtonNamingASceneNotBuilt", "", "",
+     Gui(std::string(kButtonA) + ", " + kButtonB,
+         R"(, {"gameObject": "Back", "components": [{"script": "tovanix.SceneButton", "fields": {"scene": "StageSelekt"}}]})"),
+     "",
+     R"(level1: "Back/tovanix.SceneButton": scene: the scene "StageSelekt" is not in the build settings' scene list )"
+     R"((globalgamemanagers: "BuildSettings"))"},
+    {"MarkerOutsideTheCatalogue", "", "",
+     Gui(std::string(kButtonA) + ", " + kButtonB,
+         R"(, {"gameObject": "Stage 99", "components": [{"script": "tovanix.PlanetStageIcon", "fields": {"stageNumber": 99}}]})"),
+     "",
+     R"(level1: "Stage 99/tovanix.PlanetStageIcon": stageNumber: the marker's stage 99 is not in the level catalogue)"},
 };
 
 class RefusalTest : public testing::TestWithParam<RefusalCase>
@@ -110,11 +129,15 @@ std::string Or(const std::string& value, const std::string& fallback)
 TEST_P(RefusalTest, CheckRefusesNamingTheObject)
 {
     const RefusalCase& refusal = GetParam();
-    Write("content.json", R"({"files": [{"name": "level0", "source": "level0.json"}, )"
+    Write("content.json", R"({"files": [{"name": "globalgamemanagers", "source": "managers.json"}, )"
+                          R"({"name": "level0", "source": "level0.json"}, )"
                           R"({"name": "level1", "source": "level1.json"}, )"
                           R"({"name": "sharedassets0.assets", "source": "shared.json"}], )"
                           R"("stages": [{"scene": "level0", "stage": ")" +
                               Or(refusal.stage, "Stage_11") + R"("}]})");
+    Write("managers.json", R"({"objects": [{"class": "BuildSettings", "key": "BuildSettings", "pathID": 11, )"
+                           R"("fields": {"scenes": ["Assets/Scenes/Stage_11.velto", "Assets/Scenes/BattleGUI.velto", )"
+                           R"("Assets/Scenes/StageSelect.velto"]}}]})");
     Write("shared.json", R"({"objects": [{"gameObject": "TowerA"}, {"gameObject": "TowerB"}, )"
                          R"({"gameObject": "TowerC"}, {"gameObject": "TowerA", "key": "TowerA2"}]})");
     Write("level0.json", R"({"objects": [{"gameObject": "Battle", "components": [{"script": "tovanix.Level", )"

@@ -329,6 +329,32 @@ TEST_F(SmallScreenTest, WaveCountersFollowArrivalsAndRestartsAndStopWhenDestroye
     EXPECT_EQ(Statics<tovanix::Level>().Restarted.GetObject(), nullptr);
 }
 
+// The GUI scene loaded from the loader starts before the stage it brings in:
+// the counters keep the scene's texts until the stage's waves tell them more.
+TEST_F(SmallScreenTest, WaveCountersStartingBeforeTheirStageKeepTheirTextsUntilTheFirstWave)
+{
+    Ref<tovanix::TextWavesNum> left = AddNew<tovanix::TextWavesNum>("WavesLeft");
+    left->text = MakeText();
+    left->text->set_text(tovanix::Text("3"));
+    Ref<tovanix::WaveNumberText> number = AddNew<tovanix::WaveNumberText>("WaveNumber");
+    number->text = MakeText();
+    number->text->set_text(tovanix::Text("1"));
+    EXPECT_NO_THROW(left->Start());
+    EXPECT_NO_THROW(number->Start());
+    EXPECT_EQ(TextOf(left->text), "3");
+    EXPECT_EQ(TextOf(number->text), "1");
+
+    Ref<MenuWaveManager> manager = AddNew<MenuWaveManager>("WaveManager");
+    manager->waveCount = 5;
+    for (int32_t i = 0; i < 5; ++i)
+        manager->Waves()->Add(nullptr);
+    manager->announcedCount = 1;
+    Statics<tovanix::Wave>().Arrived->Invoke(nullptr);
+    EXPECT_EQ(TextOf(left->text), "4");
+    left->OnDestroy();
+    number->OnDestroy();
+}
+
 // Money and lives are changed from many places: the texts follow the level's
 // figures and are rewritten only when the whole number changes.
 TEST_F(SmallScreenTest, StatusTextsFollowMoneyAndLivesAndRewriteOnlyOnAChange)

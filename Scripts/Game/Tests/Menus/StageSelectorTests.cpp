@@ -9,6 +9,7 @@
 
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Scripts/Game/Flow/GameKeys.h"
+#include "Scripts/Game/Flow/InitSaveGame.h"
 #include "Scripts/Game/Flow/TapSelection.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Menus/DragSpin.h"
@@ -162,6 +163,25 @@ TEST_F(StageSelectorTest, WithNothingStoredTheCurrentRotationIsSaved)
     tovanix::HelperClass::LoadVector3(axis, tovanix::Text(keys::kSelectorAxis), false);
     EXPECT_NEAR(std::abs(axis.y), 1.0f, 1e-5f);
     EXPECT_NEAR(std::abs(SaveManager::GetFloat(tovanix::Text(keys::kSelectorAngle), 0.0f)), 90.0f, 1e-3f);
+}
+
+TEST_F(StageSelectorTest, TheLateGameTestSaveRestoresItsViewOnTheGlobe)
+{
+    tovanix::InitSaveGame::PrepareTestSave();
+    ScopedLogCapture log;
+    MakeGlobe();
+    const Quaternion wanted = Quaternion::AngleAxis(168.3518f, Vector3::NormalizeVector(Vector3(-0.1f, -1.0f, 0.1f)));
+    EXPECT_NEAR(std::abs(Quaternion::DotProduct(wanted, globe->get_transform()->get_rotation())), 1.0f, 1e-4f);
+    // The saved index 5 is read too: this three-marker globe refuses it.
+    std::string warnings;
+    for (const std::string& line : log.Warnings())
+        warnings += line + "\n";
+    EXPECT_NE(warnings.find("outside the map: 5"), std::string::npos) << warnings;
+    // The store is the program's: the later tests start without the test save.
+    for (const char* key :
+         {"SelectorProgress", "Stage_10_Status", "Stage_21_Status", "Stage_22_Status", "Stage_23_Status",
+          "SelectorAxis_x", "SelectorAxis_y", "SelectorAxis_z", "SelectorAngle", "SelectorIndex", "InitialSaveWritten"})
+        SaveManager::DeleteKey(tovanix::Text(key));
 }
 
 TEST_F(StageSelectorTest, ADamagedStoredRotationOrIndexIsLoggedAndReadAsNotStored)
@@ -395,13 +415,15 @@ TEST_F(StageSelectorTest, AVisitAfterAWinRevealsRewardsThenStartsTheOpenedStage)
     Wake();
     selector->stageMap->Build();
     // The visuals are the variants' copies now; their colliders answer taps
-    // where the markers' did.
+    // where the markers' did, a little nearer, so the test world's ray never
+    // picks the replaced ones at the same depth (its pick among equal depths
+    // follows the colliders' addresses).
     for (int32_t i = 0; i < 3; ++i)
     {
         ASSERT_TRUE(VeltoEngine::Object::Exists(Marker(i)->visual));
         Ref<VeltoEngine::Collider> hit = Marker(i)->visual->AddComponent<VeltoEngine::BoxCollider>();
         const float x = 20.0f * static_cast<float>(i);
-        MenuState().colliders[hit.GetObject()] = MenuColliderRecord{x, 0.0f, x + 10.0f, 10.0f, 0.0f, 8};
+        MenuState().colliders[hit.GetObject()] = MenuColliderRecord{x, 0.0f, x + 10.0f, 10.0f, -0.5f, 8};
         Marker(i)->visual->set_tag(tovanix::Text(StageSelector::kStageTag));
     }
     EXPECT_EQ(tovanix::Utf8(Marker(1)->visual->get_name()), tovanix::PlanetStageIcon::kOpenVariant);

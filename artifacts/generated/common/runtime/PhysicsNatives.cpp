@@ -1,6 +1,6 @@
 // Natives of the physics script classes: the scene's ray queries, the
-// texture coordinate of a raycast hit, a collider's body and trigger flag, and
-// a sphere collider's radius.
+// texture coordinate of a raycast hit, a collider's body and trigger flag, a
+// sphere collider's radius and a body's angular velocity.
 #include "artifacts/generated/common/runtime/InternalCallRegistrar.h"
 
 #include <cmath>
@@ -153,6 +153,20 @@ void SphereColliderSetRadius(VeltoEngine::SphereCollider* self, float radius)
 {
     NativeObjectOrThrow<::SphereCollider>(static_cast<const ambrel::EngineObjectWrapper*>(self))->SetRadius(radius);
 }
+
+// In world space, radians per second. A body not in a physics scene yet
+// reads zero and keeps none; frozen rotation axes stay zero.
+void RigidbodyGetAngularVelocity(VeltoEngine::Rigidbody* self, Vector3f* value)
+{
+    *RequireNonNull(value) =
+        NativeObjectOrThrow<::Rigidbody>(static_cast<const ambrel::EngineObjectWrapper*>(self))->GetAngularVelocity();
+}
+
+void RigidbodySetAngularVelocity(VeltoEngine::Rigidbody* self, Vector3f* value)
+{
+    NativeObjectOrThrow<::Rigidbody>(static_cast<const ambrel::EngineObjectWrapper*>(self))
+        ->SetAngularVelocity(*RequireNonNull(value));
+}
 } // namespace
 
 void RegisterPhysicsNatives()
@@ -181,4 +195,8 @@ void RegisterPhysicsNatives()
                          &RaycastHitCalculateRaycastTexCoord);
     RegisterEngineNative("VeltoEngine.SphereCollider::get_radius", "", &SphereColliderGetRadius);
     RegisterEngineNative("VeltoEngine.SphereCollider::set_radius", "System.Single", &SphereColliderSetRadius);
+    RegisterEngineNative("VeltoEngine.Rigidbody::INTERNAL_get_angularVelocity", "VeltoEngine.Vector3&",
+                         &RigidbodyGetAngularVelocity);
+    RegisterEngineNative("VeltoEngine.Rigidbody::INTERNAL_set_angularVelocity", "VeltoEngine.Vector3&",
+                         &RigidbodySetAngularVelocity);
 }

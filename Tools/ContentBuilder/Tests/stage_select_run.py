@@ -1,0 +1,185 @@
+#!/usr/bin/env python3
+"""Plays the sample's level-select scene ("StageSelect") headless with the
+game's program on the fake clock with a fixed seed, from preference files
+written here, and checks what the scene stored and loaded.
+
+The sample is built from a copy of its sources in which "StageSelect" is the
+build's first scene (its scene file and Stage_11's trade places), so the run
+opens on the globe. Each run has its own home, library and caches below the
+work folder; the preference file is read and written as the game stores it
+(the settings' default: the identity table and offset 0).
+
+  intro     no preferences: the first-run intro runs from its clip's events,
+            opens the first stage and reveals the next one, and stores that
+            the intro was seen
+  return    Stage_11 just won: the map reveals it and opens Stage_12 (which
+            shows its reward in the showcase until a tap) and reveals
+            Stage_13; a tap on Stage_12's marker turns the globe, and the
+            rotation and selection are stored
+  reload    from the return run's preferences: the globe comes back turned,
+            so a tap at the screen's centre meets Stage_12's marker; the
+            start panel's Play button stores the stage and covers, and the
+            loader brings Stage_12 in through the battle GUI scene
+
+Usage: stage_select_run.py --builder VELTO_CONTENT --player TOVANIX --data DATA --work WORK
+Exit status 0 when every check passes.
+"""
+import argparse
+import json
+import os
+import shutil
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", ".."))
+from Tools import prefs_decode  # noqa: E402
+
+IDENTITY = list(range(127))
+# Main-view points (667 x 375, y down) of what the runs tap: Stage_12's marker
+# where the sample's globe holds it unturned, the view's centre, the start
+# panel's Play button once the panel is open, and an empty corner.
+STAGE_12_MARKER = (375, 223)
+CENTRE = (333, 187)
+PLAY_BUTTON = (563, 277)
+EMPTY = (40, 340)
+
+
+def fail(message):
+    print("stage_select_run: " + message, file=sys.stderr)
+    sys.exit(1)
+
+
+def stored_key(key):
+    scrambled, offset = prefs_decode.scramble(key, IDENTITY, 0)
+    return prefs_decode.escape_key(scrambled), offset
+
+
+def write_preferences(path, values):
+    entries = {}
+    for key, value in values.items():
+        name, offset = stored_key(key)
+        entries[name] = ["@", prefs_decode.scramble(str(value), IDENTITY, offset)[0]]
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w", encoding="utf-8") as handle:
+        json.dump(entries, handle)
+
+
+def read_preference(path, key):
+    with open(path, encoding="utf-8") as handle:
+        entries = json.load(handle)
+    name, offset = stored_key(key)
+    entry = entries.get(name)
+    if not isinstance(entry, list) or len(entry) != 2 or entry[0] != "@":
+        return None
+    return prefs_decode.unscramble(entry[1], IDENTITY, offset)[0]
+
+
+def tap(tick, point):
+    return "%d touch 0 down %d %d\n%d touch 0 up %d %d\n" % (tick, point[0], point[1], tick + 3, point[0], point[1])
+
+
+def first_scene_copy(data, target):
+    """The sample's sources with "StageSelect" as the build's first scene."""
+    shutil.copytree(data, target)
+    with open(os.path.join(target, "content.json"), encoding="utf-8") as handle:
+        content = json.load(handle)
+    with open(os.path.join(target, "globalgamemanagers.json"), encoding="utf-8") as handle:
+        managers = json.load(handle)
+    settings = next(o for o in managers["objects"] if o.get("class") == "BuildSettings")
+    scenes = settings["fields"]["scenes"]
+    select = scenes.index("Assets/Scenes/StageSelect.velto")
+    first, other = "level0", "level%d" % select
+    scenes[0], scenes[select] = scenes[select], scenes[0]
+    sources = {f["name"]: f for f in content["files"]}
+    sources[first]["source"], sources[other]["source"] = sources[other]["source"], sources[first]["source"]
+    for stage in content["stages"]:
+        stage["scene"] = {first: other, other: first}.get(stage["scene"], stage["scene"])
+    with open(os.path.join(target, "content.json"), "w", encoding="utf-8") as handle:
+        json.dump(content, handle, indent=1)
+    with open(os.path.join(target, "globalgamemanagers.json"), "w", encoding="utf-8") as handle:
+        json.dump(managers, handle, indent=1)
+
+
+def play(args, name, events, frames, preferences=None, start_from=None):
+    """One headless run in its own home; returns (log, preference file)."""
+    home = os.path.join(args.work, name)
+    shutil.rmtree(home, ignore_errors=True)
+    prefs = os.path.join(home, "library", "Preferences", "preferences.json")
+    if start_from is not None:
+        os.makedirs(os.path.dirname(prefs), exist_ok=True)
+        shutil.copyfile(start_from, prefs)
+    elif preferences is not None:
+        write_preferences(prefs, preferences)
+    else:
+        os.makedirs(home, exist_ok=True)
+    events_file = os.path.join(args.work, name + "_events.txt")
+    with open(events_file, "w") as handle:
+        handle.write(events)
+    environment = dict(os.environ, HOME=home, XDG_DATA_HOME=home + "/data", XDG_CACHE_HOME=home + "/cache",
+                       XDG_CONFIG_HOME=home + "/config", VELTO_LIBRARY_PATH=home + "/library",
+                       VELTO_CACHES_PATH=home + "/caches")
+    bundle = os.path.join(args.work, "bundle")
+    run = subprocess.run([args.player, "-batchmode", "-bundle", bundle, "-fakeclock", "-seed", "7", "-frames",
+                          str(frames), "-events", events_file], cwd=bundle, env=environment, capture_output=True,
+                         text=True, timeout=600)
+    text = run.stdout + run.stderr
+    if run.returncode != 0:
+        fail("the %s run ended with status %d:\n%s" % (name, run.returncode, text[-6000:]))
+    for unwanted in ("Exception", "could not be instantiated", "couldn't be loaded", "no loading cover"):
+        if unwanted in text:
+            fail("the %s run logged \"%s\":\n%s" % (name, unwanted, text[-6000:]))
+    if not os.path.exists(prefs):
+        fail("the %s run stored no preferences" % name)
+    return text, prefs
+
+
+def expect(prefs, run, wanted):
+    for key, value in wanted.items():
+        got = read_preference(prefs, key)
+        if got != value:
+            fail("after the %s run %s is %r, wanted %r" % (run, key, got, value))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--builder", required=True)
+    parser.add_argument("--player", required=True)
+    parser.add_argument("--data", required=True)
+    parser.add_argument("--work", required=True)
+    args = parser.parse_args()
+    shutil.rmtree(args.work, ignore_errors=True)
+    first_scene_copy(args.data, os.path.join(args.work, "data"))
+    made = subprocess.run([args.builder, "build", os.path.join(args.work, "bundle", "Data"), "--data",
+                           os.path.join(args.work, "data")], capture_output=True, text=True, timeout=300)
+    if made.returncode != 0:
+        fail("velto-content build failed (%d): %s%s" % (made.returncode, made.stdout, made.stderr))
+
+    # The intro: the camera's hold (5 s), then the clip's events about 4 s
+    # later, and a wait of 2 s for rewards on the way.
+    _, prefs = play(args, "intro", "", 900)
+    expect(prefs, "intro", {"StageIntroSeen": "1", "Stage_11_Status": "2", "Stage_12_Status": "3"})
+
+    # Back from a won Stage_11: the reveal ends with Stage_12's reward in
+    # the showcase, which a tap anywhere dismisses; only then do taps reach
+    # the globe.
+    _, returned = play(args, "return", tap(400, EMPTY) + tap(500, STAGE_12_MARKER), 600,
+                       preferences={"StageIntroSeen": 1, "Stage_11_Status": 1, "Stage_11_Completed": 1})
+    expect(returned, "return", {"Stage_11_Completed": "0", "Stage_12_Status": "2", "Stage_13_Status": "3",
+                                "Stage_12_RewardPending": None, "SelectorIndex": "1"})
+    angle = read_preference(returned, "SelectorAngle")
+    if angle is None or not 1.0 < abs(float(angle)) < 359.0:
+        fail("after the return run the stored globe angle is %r, wanted the turn to Stage_12" % angle)
+
+    # Reloaded: only the restored rotation puts Stage_12's marker at the
+    # centre, where the first tap lands. The loader's scenes load on a thread,
+    # so the ticks they take vary with the machine's load (about 1,000 on a
+    # quiet one): the run is long enough for a busy one.
+    log, _ = play(args, "reload", tap(200, CENTRE) + tap(300, PLAY_BUTTON), 6000, start_from=returned)
+    if "Level: stage Stage_12 starts" not in log:
+        fail("the start button did not bring Stage_12 in:\n" + log[-6000:])
+    print("stage_select_run: intro, return and reload runs passed")
+    shutil.rmtree(args.work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
