@@ -5,7 +5,9 @@
 #include "Scripts/UI/Controls/CanvasRebuildQueue.h"
 #include "Scripts/UI/Controls/ClipperTable.h"
 #include "Scripts/UI/Controls/OrderedIndexSet.h"
+#include "Scripts/UI/Controls/PropertySetter.h"
 #include "Scripts/UI/Controls/RecyclePool.h"
+#include "Scripts/UI/Controls/VertexHelper.h"
 #include "Scripts/UI/EventSystem/UIComponentBase.h"
 
 namespace VeltoEngine::UI
@@ -30,6 +32,8 @@ void DescribeUIImage(ambrel::ImageBuilder& image)
     image.AddGenericDefinition("VeltoEngine.UI", "OrderedIndexSet`1", 1, false);
     DescribeClipperClasses(image);
     DescribeRebuildQueueClasses(image);
+    DescribeVertexHelperClasses(image);
+    image.Add<PropertySetter>("VeltoEngine.UI", "PropertySetter");
 }
 
 void SetUIImageExtension(UIImageExtension extension)

@@ -49,6 +49,7 @@ void RegisterEngineInternalCalls()
     RegisterCameraNatives();
     RegisterTextureNatives();
     RegisterAnalyticsNatives();
+    RegisterCanvasNatives();
     s_InternalCallRegistrarRecording = false;
 }
 
