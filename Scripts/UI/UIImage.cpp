@@ -4,6 +4,7 @@
 #include "Platform/ambrel/RuntimeApi.h"
 #include "Scripts/UI/Controls/CanvasRebuildQueue.h"
 #include "Scripts/UI/Controls/ClipperTable.h"
+#include "Scripts/UI/Controls/LayoutRebuildRequest.h"
 #include "Scripts/UI/Controls/OrderedIndexSet.h"
 #include "Scripts/UI/Controls/PropertySetter.h"
 #include "Scripts/UI/Controls/RecyclePool.h"
@@ -33,6 +34,7 @@ void DescribeUIImage(ambrel::ImageBuilder& image)
     DescribeClipperClasses(image);
     DescribeRebuildQueueClasses(image);
     DescribeVertexHelperClasses(image);
+    DescribeLayoutRequestClasses(image);
     image.Add<PropertySetter>("VeltoEngine.UI", "PropertySetter");
 }
 
