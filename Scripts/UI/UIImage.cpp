@@ -8,6 +8,8 @@
 #include "Scripts/UI/Controls/OrderedIndexSet.h"
 #include "Scripts/UI/Controls/PropertySetter.h"
 #include "Scripts/UI/Controls/RecyclePool.h"
+#include "Scripts/UI/Controls/TransitionColors.h"
+#include "Scripts/UI/Controls/Tweens.h"
 #include "Scripts/UI/Controls/VertexHelper.h"
 #include "Scripts/UI/EventSystem/UIComponentBase.h"
 
@@ -36,6 +38,9 @@ void DescribeUIImage(ambrel::ImageBuilder& image)
     DescribeVertexHelperClasses(image);
     DescribeLayoutRequestClasses(image);
     image.Add<PropertySetter>("VeltoEngine.UI", "PropertySetter");
+    DescribeTweenClasses(image);
+    image.Add<TransitionColors>("VeltoEngine.UI", "TransitionColors");
+    image.Add<TransitionTriggers>("VeltoEngine.UI", "TransitionTriggers");
 }
 
 void SetUIImageExtension(UIImageExtension extension)
