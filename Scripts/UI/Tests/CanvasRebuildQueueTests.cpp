@@ -2,6 +2,8 @@
 // and refusals, destroyed elements, caught and passed-on raises.
 #include <gtest/gtest.h>
 
+#include <gc/gc.h>
+
 #include <string>
 #include <vector>
 
@@ -282,5 +284,29 @@ TEST_F(UIRebuildQueueTest, ARaiseFromADoneCallOrTheClippingPassLeavesTheQueueIdl
     UICalls().clear();
     Run(); // the graphic work queued before the failed pass is done now
     EXPECT_EQ(UICalls(), (UICallList{"1:3", "1:4", "1:G"}));
+}
+// The sets, the sort's comparison and the event's delegate are made once: a
+// steady frame of queued work allocates nothing on the script heap.
+TEST_F(UIRebuildQueueTest, ASteadyRunAllocatesNothing)
+{
+    Ref<UIRebuildProbe> root = Probe(1);
+    Ref<UIRebuildProbe> middle = Probe(2, ObjectOf(root));
+    Ref<UIRebuildProbe> leaf = Probe(3, ObjectOf(middle));
+    auto frame = [&]
+    {
+        for (Ref<UIRebuildProbe> probe : {leaf, middle, root})
+        {
+            CanvasRebuildQueue::RegisterForLayoutRebuild(probe);
+            CanvasRebuildQueue::RegisterForGraphicRebuild(probe);
+        }
+        Run();
+        UICalls().clear();
+    };
+    for (int32_t i = 0; i < 5; ++i)
+        frame();
+    const size_t before = GC_get_total_bytes();
+    for (int32_t i = 0; i < 100; ++i)
+        frame();
+    EXPECT_EQ(GC_get_total_bytes(), before);
 }
 } // namespace UITests
