@@ -89,6 +89,8 @@ void DescribeExceptionClasses(ambrel::ImageBuilder& image)
                                         &DescribeException<IndexOutOfRangeException, SystemException>);
     image.Add<NotSupportedException>("System", "NotSupportedException",
                                      &DescribeException<NotSupportedException, SystemException>);
+    image.Add<NotImplementedException>("System", "NotImplementedException",
+                                       &DescribeException<NotImplementedException, SystemException>);
     image.Add<FormatException>("System", "FormatException", &DescribeException<FormatException, SystemException>);
     image.Add<OutOfMemoryException>("System", "OutOfMemoryException",
                                     &DescribeException<OutOfMemoryException, SystemException>);

@@ -39,6 +39,10 @@ class NotSupportedException : public SystemException
 {
 };
 
+class NotImplementedException : public SystemException
+{
+};
+
 class FormatException : public SystemException
 {
 };

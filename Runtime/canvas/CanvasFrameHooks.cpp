@@ -7,10 +7,13 @@
 #include "Runtime/Mono/ModuleScriptingClasses.h"
 #include "Runtime/Mono/PlayerLoop.h"
 #include "Runtime/Mono/ScriptCall.h"
+#include "Runtime/Mono/ScriptWrapper.h"
+#include "Runtime/Mono/ScriptingClassCache.h"
 #include "Runtime/camera/CameraCanvasHooks.h"
 #include "Runtime/canvas/Canvas.h"
 #include "Runtime/canvas/CanvasDrawing.h"
 #include "Runtime/objects/GameObject.h"
+#include "Runtime/transform/RectTransform.h"
 #include "Runtime/transform/Transform.h"
 
 namespace
@@ -97,6 +100,28 @@ const HookEntry kCanvasHooks[] = {
 };
 } // namespace
 
+namespace
+{
+void SendReapplyDrivenPropertiesToScripts(UI::RectTransform& rect)
+{
+    ScriptingClassCache* classes = ScriptingClassCacheInstance();
+    if (classes == nullptr || !classes->rectTransformSendReapplyDrivenProperties)
+        return;
+    ScriptingObjectPtr wrapper = ScriptWrapperOf(&rect);
+    if (wrapper == nullptr)
+        return;
+    ScriptCall call;
+    call.InitStatic(classes->rectTransformSendReapplyDrivenProperties.method);
+    call.PushObject(wrapper);
+    call.Run();
+}
+} // namespace
+
+void InstallRectTransformReapplyHook()
+{
+    UI::RectTransform::SetReapplyDrivenPropertiesHook(&SendReapplyDrivenPropertiesToScripts);
+}
+
 void SendWillRenderCanvases()
 {
     UIScriptingClasses* classes = UIScriptingClassesInstance();
@@ -124,6 +149,7 @@ void InstallCanvasFrameHooks()
 {
     for (const HookEntry& hook : kCanvasHooks)
         SetPlayerLoopSlot(hook.slot, hook.function);
+    InstallRectTransformReapplyHook();
     // A second install must not hand every canvas to a camera twice.
     CameraBeforeCullingCallbacks().Unregister(&EmitCanvasesForRenderingCamera);
     CameraBeforeCullingCallbacks().Register(&EmitCanvasesForRenderingCamera);
@@ -136,6 +162,7 @@ void RemoveCanvasFrameHooks()
     for (const HookEntry& hook : kCanvasHooks)
         if (GetPlayerLoopSlot(hook.slot) == hook.function)
             SetPlayerLoopSlot(hook.slot, nullptr);
+    UI::RectTransform::SetReapplyDrivenPropertiesHook(nullptr);
     CameraBeforeCullingCallbacks().Unregister(&EmitCanvasesForRenderingCamera);
     GetGfxDeviceCallbackLists().cameraAndCanvas.Unregister(&ReleaseAllCanvasBatches);
 }

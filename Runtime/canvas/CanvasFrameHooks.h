@@ -14,6 +14,11 @@ class GfxDevice;
 
 void InstallCanvasFrameHooks();
 void RemoveCanvasFrameHooks();
+// The engine's reapply-driven-properties notice of rectangle transforms (after
+// loading, on deactivation) reaches VeltoEngine.RectTransform's script event,
+// which the UI layout answers with a rebuild of that rectangle. Part of the
+// install above; on its own for hosts that drive no canvases.
+void InstallRectTransformReapplyHook();
 
 // Invokes VeltoEngine.Canvas.SendWillRenderCanvases when the script side has
 // it; nothing otherwise.

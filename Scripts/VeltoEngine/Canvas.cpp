@@ -1,5 +1,7 @@
 #include "Scripts/VeltoEngine/Canvas.h"
 
+#include "Scripts/VeltoEngine/CanvasRenderer.h"
+
 namespace VeltoEngine
 {
 void Canvas::add_willRenderCanvases(Ref<CanvasRenderCallback> handler)
@@ -42,5 +44,6 @@ void DescribeCanvasClasses(ambrel::ImageBuilder& image)
 {
     image.Add<Canvas>("VeltoEngine", "Canvas");
     image.Add<Canvas::CanvasRenderCallback>("VeltoEngine", "Canvas/CanvasRenderCallback");
+    image.Add<CanvasRenderer>("VeltoEngine", "CanvasRenderer");
 }
 } // namespace VeltoEngine

@@ -75,6 +75,15 @@ void Component::BroadcastMessage(Ref<System::String> name, Ref<System::Object> v
     s_Call(this, name.Get(), value.GetObject(), static_cast<int32_t>(options));
 }
 
+void Component::GetComponentsIntoList(Ref<System::Type> type, Ref<System::Object> list)
+{
+    if (list.GetObject() == nullptr)
+        ambrel::RaiseArgumentNull("results");
+    static InternalCall<void(Component*, System::Type*, System::Object*)> s_Call(
+        "VeltoEngine.Component::GetComponentsForListInternal(System.Type,System.Object)");
+    s_Call(this, type.Get(), list.GetObject());
+}
+
 void Component::DescribeClass(ambrel::ClassBuilder<Component>& c)
 {
     c.Parent<Object>()

@@ -41,6 +41,10 @@ public:
     }
     // Out-slot call: the native writes the slot before the address.
     void GetComponentFastPath(Ref<System::Type> type, void* slotEnd);
+    // Fills the list (a List`1 of a reference type) with the game object's
+    // components of the type (interfaces included), in component order;
+    // the list keeps its array when it is large enough.
+    void GetComponentsIntoList(Ref<System::Type> type, Ref<System::Object> list);
 
     Ref<System::String> get_tag();
     void set_tag(Ref<System::String> tag);

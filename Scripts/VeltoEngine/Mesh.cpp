@@ -10,6 +10,10 @@ constexpr int32_t kMeshChannelNormals = 1;
 constexpr int32_t kMeshChannelColors = 2;
 constexpr int32_t kMeshChannelUV = 3;
 constexpr int32_t kMeshChannelUV2 = 4;
+constexpr int32_t kMeshChannelTangents = 7;
+// Colour element types: float colours, 4-byte colours.
+constexpr int32_t kMeshColorFloat = 0;
+constexpr int32_t kMeshColorBytes = 1;
 
 template <typename T>
 Ref<Array<T>> MeshChannelArray(System::Array* values)
@@ -35,20 +39,140 @@ void Mesh::Clear(bool keepVertexLayout)
 
 void Mesh::SetChannel(int32_t channel, int32_t dimension, System::Array* values)
 {
-    // Float colours (type 0); the count is the whole array.
+    // Float colours; the count is the whole array.
+    const int32_t count = values != nullptr ? static_cast<int32_t>(values->Length()) : 0;
+    SetChannelCounted(channel, kMeshColorFloat, dimension, values, count);
+}
+
+void Mesh::SetChannelCounted(int32_t channel, int32_t type, int32_t dimension, System::Array* values, int32_t count)
+{
     static InternalCall<void(Object*, int32_t, int32_t, int32_t, System::Array*, int32_t)> s_Call(
         "VeltoEngine.Mesh::SetArrayForChannelImpl(VeltoEngine.Mesh/InternalShaderChannel,"
         "VeltoEngine.Mesh/InternalVertexChannelType,System.Int32,System.Array,System.Int32)");
-    const int32_t count = values != nullptr ? static_cast<int32_t>(values->Length()) : 0;
-    s_Call(this, channel, 0, dimension, values, count);
+    s_Call(this, channel, type, dimension, values, count);
 }
 
 System::Array* Mesh::GetChannel(int32_t channel, int32_t dimension)
 {
+    return GetChannelOfType(channel, kMeshColorFloat, dimension);
+}
+
+System::Array* Mesh::GetChannelOfType(int32_t channel, int32_t type, int32_t dimension)
+{
     static InternalCall<System::Array*(Object*, int32_t, int32_t, int32_t)> s_Call(
         "VeltoEngine.Mesh::GetAllocArrayFromChannelImpl(VeltoEngine.Mesh/InternalShaderChannel,"
         "VeltoEngine.Mesh/InternalVertexChannelType,System.Int32)");
-    return s_Call(this, channel, 0, dimension);
+    return s_Call(this, channel, type, dimension);
+}
+
+namespace
+{
+template <typename T>
+void MeshSetFromList(Mesh& mesh, void (Mesh::*set)(int32_t, int32_t, int32_t, System::Array*, int32_t), int32_t channel,
+                     int32_t type, int32_t dimension, const Ref<System::Collections::Generic::List<T>>& list)
+{
+    if (list.GetObject() == nullptr)
+        ambrel::RaiseArgumentNull("values");
+    (mesh.*set)(channel, type, dimension, list->_items.Get(), list->Count());
+}
+
+template <typename T>
+void MeshCopyIntoList(System::Array* values, const Ref<System::Collections::Generic::List<T>>& list)
+{
+    if (list.GetObject() == nullptr)
+        ambrel::RaiseArgumentNull("values");
+    list->Clear();
+    if (values == nullptr)
+        return;
+    Ref<Array<T>> typed = Ref<Array<T>>::FromObject(values);
+    const int32_t count = typed->Count();
+    if (list->get_Capacity() < count)
+        list->set_Capacity(count);
+    for (int32_t i = 0; i < count; ++i)
+        list->Add((*typed)[i]);
+}
+
+void MeshCheckUVChannel(int32_t channel)
+{
+    if (channel < 0 || channel > 3)
+        ambrel::RaiseArgumentOutOfRange("channel");
+}
+} // namespace
+
+void Mesh::SetVertices(Ref<System::Collections::Generic::List<Vector3>> positions)
+{
+    MeshSetFromList(*this, &Mesh::SetChannelCounted, kMeshChannelVertices, kMeshColorFloat, 3, positions);
+}
+
+void Mesh::SetNormals(Ref<System::Collections::Generic::List<Vector3>> normals)
+{
+    MeshSetFromList(*this, &Mesh::SetChannelCounted, kMeshChannelNormals, kMeshColorFloat, 3, normals);
+}
+
+void Mesh::SetTangents(Ref<System::Collections::Generic::List<Vector4>> tangents)
+{
+    MeshSetFromList(*this, &Mesh::SetChannelCounted, kMeshChannelTangents, kMeshColorFloat, 4, tangents);
+}
+
+void Mesh::SetColors(Ref<System::Collections::Generic::List<Color32>> colors)
+{
+    MeshSetFromList(*this, &Mesh::SetChannelCounted, kMeshChannelColors, kMeshColorBytes, 4, colors);
+}
+
+void Mesh::SetUVs(int32_t channel, Ref<System::Collections::Generic::List<Vector2>> uvs)
+{
+    MeshCheckUVChannel(channel);
+    MeshSetFromList(*this, &Mesh::SetChannelCounted, kMeshChannelUV + channel, kMeshColorFloat, 2, uvs);
+}
+
+void Mesh::SetTriangles(Ref<System::Collections::Generic::List<int32_t>> triangles, int32_t subMesh)
+{
+    if (triangles.GetObject() == nullptr)
+        ambrel::RaiseArgumentNull("triangles");
+    static InternalCall<int32_t(Object*, int32_t, System::Array*, int32_t, int32_t)> s_Call(
+        "VeltoEngine.Mesh::SetTrianglesImpl(System.Int32,System.Array,System.Int32,System.Boolean)");
+    s_Call(this, subMesh, triangles->_items.Get(), triangles->Count(), 1);
+}
+
+void Mesh::GetVertices(Ref<System::Collections::Generic::List<Vector3>> positions)
+{
+    MeshCopyIntoList(GetChannelOfType(kMeshChannelVertices, kMeshColorFloat, 3), positions);
+}
+
+void Mesh::GetNormals(Ref<System::Collections::Generic::List<Vector3>> normals)
+{
+    MeshCopyIntoList(GetChannelOfType(kMeshChannelNormals, kMeshColorFloat, 3), normals);
+}
+
+void Mesh::GetTangents(Ref<System::Collections::Generic::List<Vector4>> tangents)
+{
+    MeshCopyIntoList(GetChannelOfType(kMeshChannelTangents, kMeshColorFloat, 4), tangents);
+}
+
+void Mesh::GetColors(Ref<System::Collections::Generic::List<Color32>> colors)
+{
+    MeshCopyIntoList(GetChannelOfType(kMeshChannelColors, kMeshColorBytes, 4), colors);
+}
+
+void Mesh::GetUVs(int32_t channel, Ref<System::Collections::Generic::List<Vector2>> uvs)
+{
+    MeshCheckUVChannel(channel);
+    MeshCopyIntoList(GetChannelOfType(kMeshChannelUV + channel, kMeshColorFloat, 2), uvs);
+}
+
+void Mesh::GetTriangles(Ref<System::Collections::Generic::List<int32_t>> triangles, int32_t subMesh)
+{
+    static InternalCall<System::Array*(Object*, int32_t)> s_Call("VeltoEngine.Mesh::GetIndicesImpl(System.Int32)");
+    if (triangles.GetObject() == nullptr)
+        ambrel::RaiseArgumentNull("triangles");
+    // An invalid submesh is not the caller's fault here: it simply has no
+    // indices (the engine's check logs it).
+    if (subMesh < 0 || subMesh >= get_subMeshCount())
+    {
+        triangles->Clear();
+        return;
+    }
+    MeshCopyIntoList(s_Call(this, subMesh), triangles);
 }
 
 void Mesh::set_vertices(Ref<Array<Vector3>> positions)

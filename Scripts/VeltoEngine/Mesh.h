@@ -8,11 +8,14 @@
 
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Platform/ambrel/Script.h"
+#include "Platform/corlib/List.h"
 #include "Scripts/VeltoEngine/Color.h"
+#include "Scripts/VeltoEngine/Color32.h"
 #include "Scripts/VeltoEngine/Component.h"
 #include "Scripts/VeltoEngine/Object.h"
 #include "Scripts/VeltoEngine/Vector2.h"
 #include "Scripts/VeltoEngine/Vector3.h"
+#include "Scripts/VeltoEngine/Vector4.h"
 
 namespace VeltoEngine
 {
@@ -40,6 +43,24 @@ public:
     Ref<Array<Vector2>> get_uv2();
     Ref<Array<Color>> get_colors();
 
+    // List forms, for code that refills one mesh from reused lists: a list's
+    // count is the element count and its items array is handed over as it
+    // is, so a steady refill allocates nothing. Texture channels 0 to 3.
+    void SetVertices(Ref<System::Collections::Generic::List<Vector3>> positions);
+    void SetNormals(Ref<System::Collections::Generic::List<Vector3>> normals);
+    void SetTangents(Ref<System::Collections::Generic::List<Vector4>> tangents);
+    void SetColors(Ref<System::Collections::Generic::List<Color32>> colors);
+    void SetUVs(int32_t channel, Ref<System::Collections::Generic::List<Vector2>> uvs);
+    void SetTriangles(Ref<System::Collections::Generic::List<int32_t>> triangles, int32_t subMesh);
+    // Replace the list's content with the channel's (empty when absent).
+    void GetVertices(Ref<System::Collections::Generic::List<Vector3>> positions);
+    void GetNormals(Ref<System::Collections::Generic::List<Vector3>> normals);
+    void GetTangents(Ref<System::Collections::Generic::List<Vector4>> tangents);
+    void GetColors(Ref<System::Collections::Generic::List<Color32>> colors);
+    void GetUVs(int32_t channel, Ref<System::Collections::Generic::List<Vector2>> uvs);
+    // The submesh's index list; an invalid submesh gives none.
+    void GetTriangles(Ref<System::Collections::Generic::List<int32_t>> triangles, int32_t subMesh);
+
     int32_t get_subMeshCount();
     void set_subMeshCount(int32_t count);
     void SetTrianglesForSubmesh(Ref<Array<int32_t>> indices, int32_t subMesh);
@@ -54,7 +75,9 @@ public:
 
 private:
     void SetChannel(int32_t channel, int32_t dimension, System::Array* values);
+    void SetChannelCounted(int32_t channel, int32_t type, int32_t dimension, System::Array* values, int32_t count);
     System::Array* GetChannel(int32_t channel, int32_t dimension);
+    System::Array* GetChannelOfType(int32_t channel, int32_t type, int32_t dimension);
 };
 
 class MeshFilter : public Component

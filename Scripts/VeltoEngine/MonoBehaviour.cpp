@@ -52,6 +52,13 @@ Ref<Coroutine> MonoBehaviour::StartCoroutineFromEnumerator(Ref<System::Collectio
     return s_Call(this, routine.GetObject());
 }
 
+void MonoBehaviour::StopCoroutineByEnumerator(Ref<System::Collections::IEnumerator> routine)
+{
+    static InternalCall<void(MonoBehaviour*, System::Object*)> s_Call(
+        "VeltoEngine.MonoBehaviour::StopCoroutineViaEnumerator_Auto(System.Collections.IEnumerator)");
+    s_Call(this, routine.GetObject());
+}
+
 void MonoBehaviour::StopAllCoroutines()
 {
     static InternalCall<void(MonoBehaviour*)> s_Call("VeltoEngine.MonoBehaviour::StopAllCoroutines()");

@@ -24,6 +24,9 @@ public:
     // Runs the enumerator as a coroutine of this component: its first step
     // runs now, the rest as its yields decide.
     Ref<Coroutine> StartCoroutineFromEnumerator(Ref<System::Collections::IEnumerator> routine);
+    // Stops the coroutine this behaviour runs over that enumerator; one that
+    // already ended (or another's) is left alone.
+    void StopCoroutineByEnumerator(Ref<System::Collections::IEnumerator> routine);
     // Stops every coroutine this behaviour started; none resumes again.
     void StopAllCoroutines();
     bool get_useGUILayout();

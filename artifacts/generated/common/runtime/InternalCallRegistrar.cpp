@@ -50,6 +50,7 @@ void RegisterEngineInternalCalls()
     RegisterTextureNatives();
     RegisterAnalyticsNatives();
     RegisterIMGUINatives();
+    RegisterCanvasNatives();
     s_InternalCallRegistrarRecording = false;
 }
 

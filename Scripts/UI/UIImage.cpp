@@ -1,0 +1,56 @@
+#include "Scripts/UI/UIImage.h"
+
+#include "Platform/ambrel/ClassBuilder.h"
+#include "Platform/ambrel/RuntimeApi.h"
+#include "Scripts/UI/Controls/CanvasRebuildQueue.h"
+#include "Scripts/UI/Controls/ClipperTable.h"
+#include "Scripts/UI/Controls/LayoutRebuildRequest.h"
+#include "Scripts/UI/Controls/OrderedIndexSet.h"
+#include "Scripts/UI/Controls/PropertySetter.h"
+#include "Scripts/UI/Controls/RecyclePool.h"
+#include "Scripts/UI/Controls/TransitionColors.h"
+#include "Scripts/UI/Controls/Tweens.h"
+#include "Scripts/UI/Controls/VertexHelper.h"
+#include "Scripts/UI/EventSystem/UIComponentBase.h"
+
+namespace VeltoEngine::UI
+{
+namespace
+{
+UIImageExtension s_UIImageExtension = nullptr;
+
+void DescribeWholeUIImage(ambrel::ImageBuilder& image)
+{
+    DescribeUIImage(image);
+    if (s_UIImageExtension != nullptr)
+        s_UIImageExtension(image);
+}
+} // namespace
+
+void DescribeUIImage(ambrel::ImageBuilder& image)
+{
+    image.Add<UIComponentBase>("VeltoEngine.UI", "UIComponentBase");
+    image.AddGenericDefinition("VeltoEngine.UI", "RecyclePool`1", 1, false);
+    image.AddGenericDefinition("VeltoEngine.UI", "ListRecycler`1", 1, false);
+    image.AddGenericDefinition("VeltoEngine.UI", "OrderedIndexSet`1", 1, false);
+    DescribeClipperClasses(image);
+    DescribeRebuildQueueClasses(image);
+    DescribeVertexHelperClasses(image);
+    DescribeLayoutRequestClasses(image);
+    image.Add<PropertySetter>("VeltoEngine.UI", "PropertySetter");
+    DescribeTweenClasses(image);
+    image.Add<TransitionColors>("VeltoEngine.UI", "TransitionColors");
+    image.Add<TransitionTriggers>("VeltoEngine.UI", "TransitionTriggers");
+}
+
+void SetUIImageExtension(UIImageExtension extension)
+{
+    s_UIImageExtension = extension;
+}
+
+bool RegisterUIImage()
+{
+    static const bool s_Registered = RuntimeRegisterImage(kUIImageName, &DescribeWholeUIImage);
+    return s_Registered;
+}
+} // namespace VeltoEngine::UI
