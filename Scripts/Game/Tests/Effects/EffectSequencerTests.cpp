@@ -149,9 +149,10 @@ TEST_F(EffectSequencerTest, ZeroDelayStepsRunInTheSameFrameWithTheirArguments)
     EXPECT_FALSE(sequencer->get_enabled());
 }
 
-TEST_F(EffectSequencerTest, ALongZeroDelayChainRunsInOrderWithoutDeepCalls)
+TEST_F(EffectSequencerTest, ALongZeroDelayChainRunsInOrderInOneFrame)
 {
-    // Deep enough that one nested call per step would overflow the stack.
+    // Deep enough that a nested call per step would overflow an unoptimised
+    // build's stack.
     constexpr int32_t kSteps = 100000;
     Ref<Array<SequenceStep>> steps(Array<SequenceStep>::New(kSteps + 2));
     (*steps)[0] = ProbeStep("OnPlain", 0.1f);
