@@ -95,10 +95,6 @@ void PopAndFade::Ctor()
 
 void PopAndFade::Start()
 {
-    // A component made without scene data carries an empty name: the main
-    // colour is meant then.
-    if (Utf8(colorProperty).empty())
-        colorProperty = Text("_Color");
     size = VeltoEngine::Random::Range(sizeMin, sizeMax);
     growTime = VeltoEngine::Random::Range(growTimeMin, growTimeMax);
     visual->set_localScale(Vector3(0.0f, 0.0f, 0.0f));

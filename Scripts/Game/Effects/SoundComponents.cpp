@@ -218,9 +218,6 @@ void QuadFrameAnimator::ShowFrame(float x, float y, bool withSound)
 {
     if (!VeltoEngine::Object::Exists(renderer))
         Raise<System::NullReferenceException>("QuadFrameAnimator: no renderer");
-    // Without scene data the name is empty: the main texture is meant then.
-    if (Utf8(textureProperty).empty())
-        textureProperty = Text(kMainTextureProperty);
     renderer->get_material()->SetTextureOffset(textureProperty, VeltoEngine::Vector2(x, y));
     if (!withSound || !VeltoEngine::Object::Exists(source))
         return;
