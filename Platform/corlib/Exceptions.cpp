@@ -98,6 +98,8 @@ void DescribeExceptionClasses(ambrel::ImageBuilder& image)
                                    &DescribeException<ArithmeticException, SystemException>);
     image.Add<OverflowException>("System", "OverflowException",
                                  &DescribeException<OverflowException, ArithmeticException>);
+    image.Add<DivideByZeroException>("System", "DivideByZeroException",
+                                     &DescribeException<DivideByZeroException, ArithmeticException>);
     image.Add<ArgumentException>("System", "ArgumentException", &DescribeArgumentException);
     image.Add<ArgumentNullException>("System", "ArgumentNullException",
                                      &DescribeParamNameException<ArgumentNullException>);

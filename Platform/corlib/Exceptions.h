@@ -61,6 +61,12 @@ class OverflowException : public ArithmeticException
 {
 };
 
+// Raised by integer division or remainder by zero: "Attempted to divide by
+// zero."
+class DivideByZeroException : public ArithmeticException
+{
+};
+
 class ArgumentException : public SystemException
 {
 public:

@@ -40,6 +40,7 @@
 #include "Scripts/Game/Combat/TowerWeapon.h"
 #include "Scripts/Game/Combat/TransformSearch.h"
 #include "Scripts/Game/Combat/Wave.h"
+#include "Scripts/Game/Effects/AnimationPlayers.h"
 #include "Scripts/Game/Effects/AnimationSequence.h"
 #include "Scripts/Game/Effects/ColourFades.h"
 #include "Scripts/Game/Effects/CurvePathFollower.h"
@@ -47,18 +48,27 @@
 #include "Scripts/Game/Effects/EaseMath.h"
 #include "Scripts/Game/Effects/EffectFreezer.h"
 #include "Scripts/Game/Effects/EffectRecords.h"
+#include "Scripts/Game/Effects/EffectSequencer.h"
 #include "Scripts/Game/Effects/EffectServices.h"
 #include "Scripts/Game/Effects/FxManager.h"
 #include "Scripts/Game/Effects/GuiQuads.h"
 #include "Scripts/Game/Effects/MotionEffects.h"
+#include "Scripts/Game/Effects/ObjectLife.h"
+#include "Scripts/Game/Effects/OffsetScrollers.h"
 #include "Scripts/Game/Effects/OverlayImageEffect.h"
+#include "Scripts/Game/Effects/PaneAndCounters.h"
+#include "Scripts/Game/Effects/ParticleEffects.h"
 #include "Scripts/Game/Effects/PathStrip.h"
 #include "Scripts/Game/Effects/ScaleEffects.h"
+#include "Scripts/Game/Effects/SheetAnimators.h"
+#include "Scripts/Game/Effects/SoundComponents.h"
 #include "Scripts/Game/Effects/SplinePaths.h"
 #include "Scripts/Game/Effects/SplineStrip.h"
 #include "Scripts/Game/Effects/SplineSweeps.h"
 #include "Scripts/Game/Effects/SpriteBatch.h"
 #include "Scripts/Game/Effects/SwayingStrips.h"
+#include "Scripts/Game/Effects/TouchRotation.h"
+#include "Scripts/Game/Effects/TransitionEffect.h"
 #include "Scripts/Game/Flow/AlphaBlinker.h"
 #include "Scripts/Game/Flow/AppBootstrap.h"
 #include "Scripts/Game/Flow/AspectLayout.h"
@@ -518,6 +528,55 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
     image.Add<SwayingStrip>("tovanix", "SwayingStrip");
     image.Add<GrowingTail>("tovanix", "GrowingTail");
     image.Add<PathStrip>("tovanix", "PathStrip");
+    image.Add<FadeSettings>("tovanix", "FadeSettings");
+    image.Add<PopSettings>("tovanix", "PopSettings");
+    image.Add<PulseSettings>("tovanix", "PulseSettings");
+    image.Add<TransitionEffect>("tovanix", "TransitionEffect");
+    image.Add<SequenceStep>("tovanix", "SequenceStep");
+    image.Add<EffectSequencer>("tovanix", "EffectSequencer");
+    image.Add<TwoPhaseEffect>("tovanix", "TwoPhaseEffect");
+    image.Add<EmitterLifeTime>("tovanix", "EmitterLifeTime");
+    image.Add<HomingSpark>("tovanix", "HomingSpark");
+    image.Add<HomingSparkStream>("tovanix", "HomingSparkStream");
+    image.Add<FXTowerSell>("tovanix", "FXTowerSell");
+    image.Add<SheetSequence>("tovanix", "SheetSequence");
+    image.Add<SheetAnimator>("tovanix", "SheetAnimator");
+    image.Add<SheetStripAnimator>("tovanix", "SheetStripAnimator");
+    image.Add<PauseSheetAnimator>("tovanix", "PauseSheetAnimator");
+    image.Add<AnimationSpeedSetter>("tovanix", "AnimationSpeedSetter");
+    image.Add<WrapModeEntry>("tovanix", "WrapModeEntry");
+    image.Add<AnimationWrapSetter>("tovanix", "AnimationWrapSetter");
+    image.Add<SheetMarker>("tovanix", "SheetMarker");
+    image.Add<SheetFrameTimes>("tovanix", "SheetFrameTimes");
+    image.Add<RandomOffsetFlicker>("tovanix", "RandomOffsetFlicker");
+    image.Add<TripleOffsetScroller>("tovanix", "TripleOffsetScroller");
+    image.Add<UvScrollEntry>("tovanix", "UvScrollEntry");
+    image.Add<MaterialUvScroller>("tovanix", "MaterialUvScroller");
+    image.Add<SteppedOffsetScroller>("tovanix", "SteppedOffsetScroller");
+    image.Add<InvokedOffsetScroller>("tovanix", "InvokedOffsetScroller");
+    image.Add<GridOffsetStepper>("tovanix", "GridOffsetStepper");
+    image.Add<SharedGridOffsetStepper>("tovanix", "SharedGridOffsetStepper");
+    image.Add<DualOffsetScroller>("tovanix", "DualOffsetScroller");
+    image.Add<MeshUvScroller>("tovanix", "MeshUvScroller");
+    image.Add<RandomTexturePicker>("tovanix", "RandomTexturePicker");
+    image.Add<ManagedSound>("tovanix", "ManagedSound");
+    image.Add<DJ>("tovanix", "DJ");
+    image.Add<GrandparentAnimationTrigger>("tovanix", "GrandparentAnimationTrigger");
+    image.Add<AudioClipUtil>("tovanix", "AudioClipUtil");
+    image.Add<QuadFrameAnimator>("tovanix", "QuadFrameAnimator");
+    image.Add<Wing>("tovanix", "Wing");
+    image.Add<KeyAnimationPlayer>("tovanix", "KeyAnimationPlayer");
+    image.Add<PathEffectRunner>("tovanix", "PathEffectRunner");
+    image.Add<ScatterSpawner>("tovanix", "ScatterSpawner");
+    image.Add<PopAndFade>("tovanix", "PopAndFade");
+    image.Add<NoChildsHarakiri>("tovanix", "NoChildsHarakiri");
+    image.Add<ObjectDetectionRng>("tovanix", "ObjectDetectionRng");
+    image.Add<Preloader>("tovanix", "Preloader");
+    image.Add<CameraEnabler>("tovanix", "CameraEnabler");
+    image.Add<GUICtrlRotate>("tovanix", "GUICtrlRotate");
+    image.Add<GUIPane>("tovanix", "GUIPane");
+    image.Add<AchievementCounter>("tovanix", "AchievementCounter");
+    image.Add<GizmoText>("tovanix", "GizmoText");
     image.Add<OverlayImageEffect>("tovanix", "OverlayImageEffect");
     image.Add<ColorSetting>("tovanix", "ColorSetting");
     image.Add<SettingsRecord>("tovanix", "SettingsRecord");

@@ -151,6 +151,12 @@ void AnimationState::set_wrapMode(int32_t mode)
     s_Call(this, mode);
 }
 
+void AnimationState::set_layer(int32_t layer)
+{
+    static InternalCall<void(AnimationState*, int32_t)> s_Call("VeltoEngine.AnimationState::set_layer(System.Int32)");
+    s_Call(this, layer);
+}
+
 Ref<System::String> AnimationState::get_name()
 {
     static InternalCall<System::String*(AnimationState*)> s_Call("VeltoEngine.AnimationState::get_name()");
@@ -168,6 +174,7 @@ void AnimationState::DescribeClass(ambrel::ClassBuilder<AnimationState>& c)
         .Method<&AnimationState::set_speed>("set_speed")
         .Method<&AnimationState::get_normalizedSpeed>("get_normalizedSpeed")
         .Method<&AnimationState::set_wrapMode>("set_wrapMode")
+        .Method<&AnimationState::set_layer>("set_layer")
         .Method<&AnimationState::get_name>("get_name");
 }
 

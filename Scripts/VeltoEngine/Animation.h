@@ -55,6 +55,7 @@ public:
     float get_normalizedSpeed();
     // The engine's wrap-mode numbers (8 holds the last frame forever).
     void set_wrapMode(int32_t mode);
+    void set_layer(int32_t layer);
     Ref<System::String> get_name();
 
     static void DescribeClass(ambrel::ClassBuilder<AnimationState>& c);

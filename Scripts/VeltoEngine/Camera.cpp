@@ -13,6 +13,12 @@ Ref<Camera> Camera::get_main()
     return s_Call();
 }
 
+Ref<Camera> Camera::get_current()
+{
+    static InternalCall<Camera*()> s_Call("VeltoEngine.Camera::get_current()");
+    return s_Call();
+}
+
 int32_t Camera::get_allCamerasCount()
 {
     static InternalCall<int32_t()> s_Call("VeltoEngine.Camera::get_allCamerasCount()");
@@ -207,6 +213,7 @@ void Camera::DescribeClass(ambrel::ClassBuilder<Camera>& c)
         .StaticField("preRenderCallbacks", &s_Statics.preRenderCallbacks)
         .StaticField("postRenderCallbacks", &s_Statics.postRenderCallbacks)
         .Method<&Camera::get_main>("get_main")
+        .Method<&Camera::get_current>("get_current")
         .Method<&Camera::FireOnPreCull>("FireOnPreCull", kPrivateStatic)
         .Method<&Camera::FireOnPreRender>("FireOnPreRender", kPrivateStatic)
         .Method<&Camera::FireOnPostRender>("FireOnPostRender", kPrivateStatic);

@@ -44,6 +44,8 @@ public:
     static void FireOnPostRender(Ref<Camera> camera);
 
     static Ref<Camera> get_main();
+    // The camera rendering now (null outside rendering).
+    static Ref<Camera> get_current();
     static int32_t get_allCamerasCount();
     // Fills the array with the current cameras; answers how many it wrote.
     static int32_t GetAllCameras(Ref<Array<Camera>> cameras);

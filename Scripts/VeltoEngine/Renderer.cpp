@@ -34,6 +34,18 @@ Ref<Material> Renderer::get_sharedMaterial()
     return s_Call(this);
 }
 
+Ref<Array<Material>> Renderer::get_materials()
+{
+    static InternalCall<System::Array*(Renderer*)> s_Call("VeltoEngine.Renderer::get_materials()");
+    return Ref<Array<Material>>::FromObject(s_Call(this));
+}
+
+Ref<Array<Material>> Renderer::get_sharedMaterials()
+{
+    static InternalCall<System::Array*(Renderer*)> s_Call("VeltoEngine.Renderer::get_sharedMaterials()");
+    return Ref<Array<Material>>::FromObject(s_Call(this));
+}
+
 Bounds Renderer::get_bounds()
 {
     // The native fills the engine's box; the script box has its layout.

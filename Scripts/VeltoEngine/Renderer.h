@@ -22,6 +22,10 @@ public:
     Ref<Material> get_material();
     void set_material(Ref<Material> material);
     Ref<Material> get_sharedMaterial();
+    // Every slot: the renderer's own copies (made on first access), or the
+    // assets themselves.
+    Ref<Array<Material>> get_materials();
+    Ref<Array<Material>> get_sharedMaterials();
     // The world bounding box.
     Bounds get_bounds();
     // For a mesh that moves its vertices without refreshing its bounds:

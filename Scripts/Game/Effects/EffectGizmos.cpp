@@ -28,6 +28,12 @@ void DrawSphere(VeltoEngine::Vector3 center, float radius)
     if (s_Recorder != nullptr)
         s_Recorder->spheres.push_back({center, radius, s_Recorder->color});
 }
+
+void DrawIcon(VeltoEngine::Vector3 position, const std::string& name)
+{
+    if (s_Recorder != nullptr)
+        s_Recorder->icons.push_back({position, name});
+}
 } // namespace EffectGizmos
 
 ScopedGizmoRecorder::ScopedGizmoRecorder(GizmoRecorder& recorder)

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "Runtime/platform/PlayerPrefs.h"
+#include "Scripts/Game/Effects/PaneAndCounters.h"
 #include "Scripts/Game/Flow/AchievementTracker.h"
 #include "Scripts/Game/Flow/GameKeys.h"
 #include "Scripts/Game/Flow/GameTexts.h"
@@ -152,6 +153,23 @@ TEST_F(AchievementTrackerTest, CountChecksReportFromTheirThresholdOn)
         (Tracker().Get()->*c.check)(c.below + 1);
         EXPECT_EQ(Calls(), (Lines{Unlock(c.key), std::string("Reported ") + c.key}));
     }
+}
+
+TEST_F(AchievementTrackerTest, CounterComponentUnlocksThroughTheTrackerOnItsTenthTap)
+{
+    GameObject* object = NewScriptTestObject("Counter");
+    m_Objects.push_back(object);
+    Ref<tovanix::AchievementCounter> counter =
+        ScriptOf<tovanix::AchievementCounter>(AddScript<tovanix::AchievementCounter>(*object));
+    for (int32_t tap = 1; tap <= 9; ++tap)
+        counter->OnMouseDown();
+    EXPECT_EQ(Calls(), Lines{});
+    counter->OnMouseDown();
+    EXPECT_EQ(counter->count, 10);
+    EXPECT_EQ(Calls(),
+              (Lines{Unlock(texts::kAchievementSoundCount), std::string("Reported ") + texts::kAchievementSoundCount}));
+    counter->OnMouseDown();
+    EXPECT_EQ(Calls().size(), 2u);
 }
 
 TEST_F(AchievementTrackerTest, ALevelWonOnTheLastLifeWithOneTowerKindReportsFiveAndNineButNotSix)
