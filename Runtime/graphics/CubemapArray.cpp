@@ -279,9 +279,20 @@ void CubemapArray::TransferFields(TransferFunction& transfer)
         m_DataSize = dataSize;
         m_TexelSize = m_Width > 0 ? Vector2f(1.0f / static_cast<float>(m_Width), 1.0f / static_cast<float>(m_Width))
                                   : Vector2f(1.0f, 1.0f);
-        ReadTexturePixelBlock(transfer, m_Buffer, dataSize, 0);
+        const bool complete = ReadTexturePixelBlock(transfer, m_Buffer, dataSize, 0);
+        if (!complete)
+        {
+            TextureLogError(GetInstanceID(),
+                            "TextureCubeArray '%s': stored image data shorter than its header (%u bytes)", GetName(),
+                            dataSize);
+            m_Width = m_CubemapCount = 0;
+            m_Format = 5;
+            m_MipCount = 1;
+            m_FaceSize = 0;
+            m_DataSize = 0;
+        }
         TransferStreamingInfo(transfer, "m_StreamData", m_StreamData);
-        if (!valid)
+        if (!valid || !complete)
             m_StreamData = StreamingInfo();
     }
     else

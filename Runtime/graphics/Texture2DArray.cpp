@@ -289,9 +289,20 @@ void Texture2DArray::TransferFields(TransferFunction& transfer)
         m_DataSize = dataSize;
         m_TexelSize = Vector2f(m_Width > 0 ? 1.0f / static_cast<float>(m_Width) : 1.0f,
                                m_Height > 0 ? 1.0f / static_cast<float>(m_Height) : 1.0f);
-        ReadTexturePixelBlock(transfer, m_Buffer, dataSize, 0);
+        const bool complete = ReadTexturePixelBlock(transfer, m_Buffer, dataSize, 0);
+        if (!complete)
+        {
+            TextureLogError(GetInstanceID(),
+                            "Texture2DArray '%s': stored image data shorter than its header (%u bytes)", GetName(),
+                            dataSize);
+            m_Width = m_Height = m_Depth = 0;
+            m_Format = 5;
+            m_MipCount = 1;
+            m_SliceSize = 0;
+            m_DataSize = 0;
+        }
         TransferStreamingInfo(transfer, "m_StreamData", m_StreamData);
-        if (!valid)
+        if (!valid || !complete)
             m_StreamData = StreamingInfo();
     }
     else

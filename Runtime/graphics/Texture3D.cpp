@@ -294,9 +294,18 @@ void Texture3D::TransferFields(TransferFunction& transfer)
                                m_Height > 0 ? 1.0f / static_cast<float>(m_Height) : 1.0f);
         const uint64_t pixel =
             valid ? static_cast<uint64_t>(GetBytesPerPixel(static_cast<TextureFormat>(m_Format))) : 0;
-        ReadTexturePixelBlock(transfer, m_Buffer, dataSize, pixel);
+        const bool complete = ReadTexturePixelBlock(transfer, m_Buffer, dataSize, pixel);
+        if (!complete)
+        {
+            TextureLogError(GetInstanceID(), "Texture3D '%s': stored image data shorter than its header (%u bytes)",
+                            GetName(), dataSize);
+            m_Width = m_Height = m_Depth = 0;
+            m_Format = 5;
+            m_MipCount = 1;
+            m_DataSize = 0;
+        }
         TransferStreamingInfo(transfer, "m_StreamData", m_StreamData);
-        if (!valid)
+        if (!valid || !complete)
             m_StreamData = StreamingInfo();
     }
     else

@@ -37,24 +37,30 @@ private:
 int64_t ComputeVolumeMipChainSize(int32_t width, int32_t height, int32_t depth, TextureFormat format, int32_t mipCount);
 
 // Reads the "image data" block into a fresh buffer of dataSize bytes (plus
-// extra): the stored bytes the size covers, the rest cleared. No stored bytes
-// (pixels in a side file, or none) leave the buffer empty: a header alone
-// never sizes an allocation.
+// extra, cleared): the stored bytes the size covers. No stored bytes (pixels
+// in a side file, or none) leave the buffer empty. Fewer stored bytes than
+// the size give no buffer and false: a header alone never sizes an
+// allocation.
 template <typename TTransfer>
-void ReadTexturePixelBlock(TTransfer& transfer, TexturePixelBuffer& buffer, uint64_t dataSize, uint64_t extra)
+bool ReadTexturePixelBlock(TTransfer& transfer, TexturePixelBuffer& buffer, uint64_t dataSize, uint64_t extra)
 {
     int32_t byteCount = 0;
     TransferTypeless(transfer, byteCount, "image data", 1);
     buffer.Free();
-    if (byteCount <= 0 || dataSize == 0 || !buffer.Allocate(dataSize, extra, 0))
+    if (byteCount <= 0 || dataSize == 0)
     {
         TransferTypelessData(transfer, byteCount > 0 ? byteCount : 0, nullptr);
-        return;
+        return true;
     }
-    if (static_cast<uint64_t>(byteCount) <= dataSize)
+    if (static_cast<uint64_t>(byteCount) < dataSize || !buffer.Allocate(dataSize, extra, 0))
+    {
+        TransferTypelessData(transfer, byteCount, nullptr);
+        return false;
+    }
+    if (static_cast<uint64_t>(byteCount) == dataSize)
     {
         TransferTypelessData(transfer, byteCount, buffer.GetData());
-        return;
+        return true;
     }
     // More bytes stored than the header describes: the surplus is skipped.
     TexturePixelBuffer stored;
@@ -62,11 +68,12 @@ void ReadTexturePixelBlock(TTransfer& transfer, TexturePixelBuffer& buffer, uint
     {
         TransferTypelessData(transfer, byteCount, nullptr);
         buffer.Free();
-        return;
+        return false;
     }
     TransferTypelessData(transfer, byteCount, stored.GetData());
     for (uint64_t i = 0; i < dataSize; ++i)
         buffer.GetData()[i] = stored.GetData()[i];
+    return true;
 }
 
 // Writes the buffer as the "image data" block (empty without a buffer).

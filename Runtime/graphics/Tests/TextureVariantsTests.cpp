@@ -399,6 +399,17 @@ TEST_F(TextureVariantsTest, AStoredDataSizeBelowItsChainIsRefusedOnLoad)
         EXPECT_EQ(copy->GetData(), nullptr);
         copy->Apply(false);
         EXPECT_EQ(CallCount(RecordingGfxDevice::kSlot_UploadTexture2DArray), 0u);
+
+        // A data size far past the stored bytes sizes no buffer either.
+        ByteArray grown = WriteWith([&](DirectBinaryWrite& t) { array->Transfer(t); });
+        const uint32_t huge = 0x7FFFFFF0u;
+        std::memcpy(grown.data() + 4 + 5 * 4, &huge, 4);
+        Texture2DArray* big = NewTexture<Texture2DArray>();
+        ScopedLogCapture bigLog;
+        ReadWith<DirectBinaryRead>(grown, [&](DirectBinaryRead& t) { big->Transfer(t); });
+        EXPECT_TRUE(ContainsError(bigLog, "stored image data shorter than its header"));
+        EXPECT_EQ(big->GetData(), nullptr);
+        EXPECT_EQ(big->GetDepth(), 0);
     }
     {
         Texture3D* volume = NewTexture<Texture3D>();
