@@ -138,6 +138,9 @@ struct GraphicsCaps
     bool computeShadersSupported = false;
     bool instancingSupported = false;
     bool viewportClearSupported = true;
+    // The device's own clears misbehave: render targets are cleared by
+    // drawing with the builtin clear shader instead.
+    bool clearsWithShader = false;
     bool shadowSamplersSupported = true;
     bool depthTexturesSupported = false;
     bool halfFloatVertexSupported = false;

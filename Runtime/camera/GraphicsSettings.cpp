@@ -6,12 +6,14 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/camera/CameraRegistry.h"
 #include "Runtime/camera/LightsService.h"
+#include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/RuntimeShader.h"
 #include "Runtime/shaders/Shader.h"
+#include "Runtime/shaders/ShaderVariantCollection.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(GraphicsSettings, "GraphicsSettings", "", 30, kClassFlagsNone,
                                             &GraphicsSettings::InitializeClass, nullptr,
@@ -59,11 +61,38 @@ GraphicsSettings::~GraphicsSettings() = default;
 void GraphicsSettings::InitializeClass()
 {
     CreateCameraRegistry();
+    RegisterGraphicsSettingsStartup();
 }
 
 void GraphicsSettings::CleanupClass()
 {
+    GetEngineCallbacks().EngineGraphicsInitialized.Unregister(&WarmUpPreloadedShaders);
     DestroyCameraRegistry();
+}
+
+void RegisterGraphicsSettingsStartup()
+{
+    // After the shaders' own start-up, which registered earlier: the
+    // collections' shaders have their runtime forms by then.
+    GetEngineCallbacks().EngineGraphicsInitialized.Register(&WarmUpPreloadedShaders);
+}
+
+void WarmUpPreloadedShaders()
+{
+    GraphicsSettings* settings = GraphicsSettingsInstance();
+    if (settings == nullptr)
+        return;
+    // Looked up by index: a warm-up that loads or destroys objects must not
+    // leave this loop on a list that moved.
+    for (size_t i = 0; i < settings->m_PreloadedShaders.size(); ++i)
+    {
+        const InstanceID id = settings->m_PreloadedShaders[i].m_InstanceID;
+        if (auto* collection = ObjectCast<ShaderVariantCollection>(FindInstanceIDInMemory(id)))
+            collection->WarmUp();
+        settings = GraphicsSettingsInstance();
+        if (settings == nullptr)
+            return;
+    }
 }
 
 void GraphicsSettings::Reset()

@@ -121,6 +121,14 @@ inline GraphicsSettings* GetGraphicsSettings()
 // Answers the slot's material (null when the shader does not resolve).
 Material* GetBuiltinShaderMaterial(const BuiltinShaderSettings& setting, Material*& slot, int32_t minimumPasses);
 
+// The graphics start-up work of the settings, on the engine's graphics
+// initialisation: today the warm-up of the preloaded collections. Called by
+// the class start-up.
+void RegisterGraphicsSettingsStartup();
+// Warms up each preloaded collection in list order; entries that resolve to
+// no collection are skipped. Nothing without the settings manager.
+void WarmUpPreloadedShaders();
+
 // The pass count of the shader's active subshader, 0 without a runtime form.
 int32_t GetActiveSubShaderPassCount(const Shader* shader);
 

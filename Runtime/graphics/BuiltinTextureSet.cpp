@@ -3,14 +3,19 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/graphics/Cubemap.h"
+#include "Runtime/graphics/CubemapArray.h"
 #include "Runtime/graphics/SharedTextureData.h"
 #include "Runtime/graphics/Texture2D.h"
+#include "Runtime/graphics/Texture2DArray.h"
+#include "Runtime/graphics/Texture3D.h"
 
 namespace
 {
@@ -28,8 +33,14 @@ enum BuiltinTexRole : int32_t
     kBuiltinTexGrayscaleRamp,
     kBuiltinTexHalo,
     kBuiltinTexAttenuation,
+    kBuiltinTexBlackCube,
     kBuiltinTexDefault2D,
+    kBuiltinTexDefault3D,
+    kBuiltinTexDefault2DArray,
+    kBuiltinTexDefaultCubeArray,
+    kBuiltinTexDefaultCube,
     kBuiltinTexDitherMask2D,
+    kBuiltinTexDitherMask3D,
     kBuiltinTexNHxRoughness,
     kBuiltinTexSpotCookie,
     kBuiltinTexRoleCount,
@@ -76,6 +87,11 @@ BuiltinTexState& BuiltinTex()
 Texture2D* BuiltinTexFind(BuiltinTexRole role)
 {
     return ObjectCast<Texture2D>(FindInstanceIDInMemory(BuiltinTex().textures[role]));
+}
+
+Texture* BuiltinTexFindAny(BuiltinTexRole role)
+{
+    return ObjectCast<Texture>(FindInstanceIDInMemory(BuiltinTex().textures[role]));
 }
 
 // Writes one texel: (texel, x, y, width, height).
@@ -264,6 +280,67 @@ void BuiltinTexClamp(Texture2D* texture)
     texture->ApplySettings();
 }
 
+template <typename T>
+T* BuiltinTexProduce(const char* name)
+{
+    auto* texture = static_cast<T*>(Object::Produce(T::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    // A program that does not register the class has no such default.
+    if (texture == nullptr)
+        return nullptr;
+    texture->Reset();
+    texture->OnLoaded(4);
+    texture->SetHideFlags(kBuiltinTexHideFlagsKept);
+    texture->StoreColorSpace(1);
+    texture->SetName(name);
+    return texture;
+}
+
+// A 1 x 1 cube of one RGBA32 value (least significant byte first) on every
+// face, clamped.
+void BuiltinTexMakeCube(BuiltinTexRole role, const char* name, uint32_t value)
+{
+    auto* cube = BuiltinTexProduce<Cubemap>(name);
+    if (cube == nullptr)
+        return;
+    if (!cube->InitTexture(1, 1, kBuiltinTexRGBA32, 0, 6, -1))
+    {
+        DestroyObject(cube);
+        return;
+    }
+    cube->StoreColorSpace(1);
+    cube->UnshareImageData();
+    for (int32_t face = 0; face < 6; ++face)
+    {
+        if (uint8_t* texel = cube->GetStore()->GetLevelData(face, 0))
+        {
+            for (int32_t i = 0; i < 4; ++i)
+                texel[i] = static_cast<uint8_t>(value >> (8 * i));
+        }
+    }
+    cube->UploadWithoutRebuild();
+    cube->GetSettings().m_WrapMode = 1;
+    cube->ApplySettings();
+    BuiltinTex().textures[role] = cube->GetInstanceID();
+}
+
+// The defaults of the volume, 2D-array and cube-array dimensions: 1 x 1
+// grey (128 in every byte), only on devices that have the dimension.
+template <typename T, typename TInit>
+void BuiltinTexMakeDefault(BuiltinTexRole role, const char* name, TInit init)
+{
+    auto* texture = BuiltinTexProduce<T>(name);
+    if (texture == nullptr)
+        return;
+    if (!init(*texture))
+    {
+        DestroyObject(texture);
+        return;
+    }
+    std::memset(texture->GetData(), 0x80, static_cast<size_t>(texture->GetDataSize()));
+    texture->Apply(false);
+    BuiltinTex().textures[role] = texture->GetInstanceID();
+}
+
 // Sixteen 4 x 4 patterns, pattern k at bytes 16k .. 16k + 15; the rank of
 // each texel decides from which pattern on it is set. Pattern 15 - k is the
 // complement of pattern k, so two levels of detail cross-faded with k and
@@ -293,6 +370,24 @@ void BuiltinTexMakeDitherMasks()
     // 4 x 64 one-byte texels: the 256 pattern bytes are the level as it lies.
     if (uint8_t* texels = BuiltinTexLevelZero(*mask))
         BuiltinTexDitherPatterns(texels);
+    // The same patterns as a volume, depth plane k being pattern k.
+    Texture3D* volume =
+        GetGraphicsCaps().texture3DSupported ? BuiltinTexProduce<Texture3D>("VeltoDitherMask3D") : nullptr;
+    if (volume != nullptr)
+    {
+        volume->StoreColorSpace(0);
+        volume->GetSettings().m_FilterMode = 0;
+        volume->GetSettings().m_Aniso = 0;
+        volume->ApplySettings();
+        if (volume->InitTexture(4, 4, 16, kBuiltinTexAlpha8, false) && volume->GetDataSize() >= 256)
+        {
+            BuiltinTexDitherPatterns(volume->GetData());
+            volume->Apply(false);
+            BuiltinTex().textures[kBuiltinTexDitherMask3D] = volume->GetInstanceID();
+        }
+        else
+            DestroyObject(volume);
+    }
     mask->RebuildMipMapAndUpload();
     BuiltinTex().textures[kBuiltinTexDitherMask2D] = mask->GetInstanceID();
 }
@@ -307,7 +402,7 @@ const BuiltinTexRole kBuiltinTexBindings[] = {
     kBuiltinTexGrayscaleRamp,  // grayscaleRamp
     kBuiltinTexGrayscaleRamp,  // greyscaleRamp
     kBuiltinTexNormalMap,      // bump
-    kBuiltinTexRoleCount,      // blackCube: needs the cube map class
+    kBuiltinTexBlackCube,      // blackCube
     kBuiltinTexBlack,          // lightmap
     kBuiltinTexBlack,          // velto_Lightmap
     kBuiltinTexBlack,          // velto_LightmapInd
@@ -315,16 +410,16 @@ const BuiltinTexRole kBuiltinTexBindings[] = {
     kBuiltinTexBlack,          // velto_DynamicLightmap
     kBuiltinTexBlack,          // velto_DynamicDirectionality
     kBuiltinTexBlack,          // velto_DynamicNormal
-    kBuiltinTexRoleCount,      // _DitherMaskLOD: needs the volume class
+    kBuiltinTexDitherMask3D,   // _DitherMaskLOD (none without volumes)
     kBuiltinTexDitherMask2D,   // _DitherMaskLOD2D
     kBuiltinTexRandomRotation, // velto_RandomRotation16
     kBuiltinTexNHxRoughness,   // velto_NHxRoughness
-    kBuiltinTexRoleCount,      // velto_SpecCube0: needs the cube map class
+    kBuiltinTexBlackCube,      // velto_SpecCube0
 };
 static_assert(sizeof(kBuiltinTexBindings) / sizeof(kBuiltinTexBindings[0]) == 21);
 static_assert(kBuiltinTextureCount >= 21);
 
-void BuiltinTexBind(GfxDevice& device, int32_t slot, const Texture2D* texture)
+void BuiltinTexBind(GfxDevice& device, int32_t slot, const Texture* texture)
 {
     BuiltinTextureSlot& target = device.GetBuiltinState().textures[slot];
     TexturePropertyValue value;
@@ -348,7 +443,7 @@ void BuiltinTexBindAll(GfxDevice& device)
     for (int32_t slot = 0; slot < 21; ++slot)
     {
         const BuiltinTexRole role = kBuiltinTexBindings[slot];
-        BuiltinTexBind(device, slot, role == kBuiltinTexRoleCount ? nullptr : BuiltinTexFind(role));
+        BuiltinTexBind(device, slot, BuiltinTexFindAny(role));
     }
 }
 
@@ -426,12 +521,35 @@ bool BuiltinTextureSet::Create()
                                    false));
     BuiltinTexClamp(
         BuiltinTexMake(kBuiltinTexSpotCookie, "Soft", 64, 64, kBuiltinTexAlpha8, &BuiltinTexSpotCookie, 0, false));
+    BuiltinTexMakeCube(kBuiltinTexBlackCube, "VeltoBlackCube", 0u);
     BuiltinTexMake(kBuiltinTexDefault2D, "VeltoDefault2D", 16, 16, kBuiltinTexRGBA32, &BuiltinTexSolid<0x80808080u>, 1,
                    false);
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if (caps.texture3DSupported)
+        BuiltinTexMakeDefault<Texture3D>(kBuiltinTexDefault3D, "VeltoDefault3D",
+                                         [](Texture3D& texture)
+                                         { return texture.InitTexture(1, 1, 1, kBuiltinTexRGBA32, false); });
+    if (caps.texture2DArraySupported)
+        BuiltinTexMakeDefault<Texture2DArray>(kBuiltinTexDefault2DArray, "VeltoDefault2DArray",
+                                              [](Texture2DArray& texture)
+                                              { return texture.InitTexture(1, 1, 1, kBuiltinTexRGBA32, false); });
+    if (caps.cubemapArraySupported)
+        BuiltinTexMakeDefault<CubemapArray>(kBuiltinTexDefaultCubeArray, "VeltoDefaultCubeArray",
+                                            [](CubemapArray& texture)
+                                            { return texture.InitTexture(1, 1, 1, kBuiltinTexRGBA32, false); });
+    BuiltinTexMakeCube(kBuiltinTexDefaultCube, "VeltoDefaultCube", 0x80808080u);
 
     BuiltinTexDefaults& defaults = state.defaults;
-    if (const Texture2D* fallback = BuiltinTexFind(kBuiltinTexDefault2D))
-        defaults.ids[kTexDim2D] = fallback->GetTextureID();
+    const std::pair<int32_t, BuiltinTexRole> kDefaults[] = {{kTexDim2D, kBuiltinTexDefault2D},
+                                                            {kTexDim3D, kBuiltinTexDefault3D},
+                                                            {kTexDimCube, kBuiltinTexDefaultCube},
+                                                            {kTexDim2DArray, kBuiltinTexDefault2DArray},
+                                                            {kTexDimCubeArray, kBuiltinTexDefaultCubeArray}};
+    for (const auto& [dimension, role] : kDefaults)
+    {
+        if (const Texture* fallback = BuiltinTexFindAny(role))
+            defaults.ids[dimension] = fallback->GetTextureID();
+    }
     const FastPropertyName defaultName("default TexEnvs");
     for (int32_t d = 0; d < kBuiltinTexDimensionCount; ++d)
         defaults.values[d].Assign(defaults.ids[d], d, 0, defaultName);
@@ -504,6 +622,17 @@ Texture2D* GetBuiltinSpotCookieTexture()
 Texture2D* GetBuiltinHaloTexture()
 {
     return BuiltinTexFind(kBuiltinTexHalo);
+}
+
+Cubemap* GetBuiltinBlackCubeTexture()
+{
+    return ObjectCast<Cubemap>(BuiltinTexFindAny(kBuiltinTexBlackCube));
+}
+
+TextureID GetBuiltinBlackCubeTextureID()
+{
+    const Cubemap* cube = GetBuiltinBlackCubeTexture();
+    return cube != nullptr ? cube->GetTextureID() : 0;
 }
 
 TextureID GetBuiltinBlackTextureID()

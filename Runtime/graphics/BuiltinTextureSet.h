@@ -14,14 +14,15 @@
 // other object at shutdown; a later Create (a second start in one process)
 // then makes them again. Destroy is for tests that tear their device down.
 //
-// Cube maps, volumes and texture arrays come with their texture classes: until
-// then the dimensions 3 to 6 keep default ID 0 and the cube bindings
-// ("blackCube", "velto_SpecCube0", "_DitherMaskLOD") hold ID 0 and dimension
-// 0, which the shader lookups skip.
+// The defaults of volumes, 2D arrays and cube arrays, and the volume dither
+// mask ("_DitherMaskLOD"), exist only on devices that have the dimension;
+// elsewhere their default ID is 0 and the binding holds ID 0 and dimension 0,
+// which the shader lookups skip.
 #include <cstdint>
 
 #include "Runtime/math/Random.h"
 
+class Cubemap;
 class Texture2D;
 struct TexturePropertyValue;
 
@@ -50,6 +51,8 @@ Texture2D* GetBuiltinHaloTexture();
 // "Soft": the cookie of a spot light that has none of its own.
 Texture2D* GetBuiltinSpotCookieTexture();
 TextureID GetBuiltinBlackTextureID();
+Cubemap* GetBuiltinBlackCubeTexture();
+TextureID GetBuiltinBlackCubeTextureID();
 
 // Default texture per dimension code 0..6 (any other code answers ID 0). The
 // ID table answers dimension 1 ("any") with the 2D default; the value record

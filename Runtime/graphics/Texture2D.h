@@ -117,7 +117,7 @@ class Texture2D : public Texture
     // 8 x 8 question-mark picture and still succeed.
     bool LoadImage(const uint8_t* bytes, size_t size, bool markNonReadable);
 
-private:
+protected:
     // The checks a block read or write of one level of one image passes first:
     // pixel access, then the level, then the image (named after the caller).
     bool CheckPixelBlock(int32_t level, int32_t image, const char* caller);

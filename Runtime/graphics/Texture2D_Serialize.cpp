@@ -215,3 +215,11 @@ void Texture2D::TransferFields(TransferFunction& transfer)
 }
 
 VELTO_IMPLEMENT_TRANSFERS(Texture2D)
+
+// Cube maps transfer Texture2D's fields first, from their own unit.
+template void Texture2D::TransferFields(DirectBinaryWrite&);
+template void Texture2D::TransferFields(DirectBinaryRead&);
+template void Texture2D::TransferFields(IDRemapTransfer&);
+template void Texture2D::TransferFields(TypeTreeBuilder&);
+template void Texture2D::TransferFields(SwappedBinaryRead&);
+template void Texture2D::TransferFields(TolerantBinaryRead&);

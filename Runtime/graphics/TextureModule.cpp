@@ -7,11 +7,15 @@
 #include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/graphics/AsyncUploadQueue.h"
 #include "Runtime/graphics/BuiltinTextureSet.h"
+#include "Runtime/graphics/Cubemap.h"
+#include "Runtime/graphics/CubemapArray.h"
 #include "Runtime/graphics/Image.h"
 #include "Runtime/graphics/LowerResBlitTexture.h"
 #include "Runtime/graphics/RenderTexture.h"
 #include "Runtime/graphics/SoftwareTextureDecompressor.h"
 #include "Runtime/graphics/Texture2D.h"
+#include "Runtime/graphics/Texture2DArray.h"
+#include "Runtime/graphics/Texture3D.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/platform/LowerResBlitTextureService.h"
 
@@ -118,6 +122,10 @@ void RegisterTextureModule()
 {
     Texture::RegisterClass();
     Texture2D::RegisterClass();
+    Cubemap::RegisterClass();
+    Texture2DArray::RegisterClass();
+    Texture3D::RegisterClass();
+    CubemapArray::RegisterClass();
     RenderTexture::RegisterClass();
     LowerResBlitTexture::RegisterClass();
     InstallAsyncUploadQueueHooks();

@@ -8,6 +8,7 @@
 #include "Runtime/shaders/ScriptMapper.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/shaders/ShaderTags.h"
+#include "Runtime/shaders/WindZoneList.h"
 
 void ShaderPropertyNamesStartup(void*)
 {
@@ -40,12 +41,15 @@ namespace
     RuntimeInitRegistration(0, &ShaderPropertyNamesStartup, &ShaderPropertyNamesShutdown, 0, nullptr);
 [[maybe_unused]] const int s_ShaderSystemRegistered =
     RuntimeInitRegistration(0, &ShaderSystemStartup, &ShaderSystemShutdown, 0, nullptr);
+[[maybe_unused]] const int s_WindZoneListRegistered =
+    RuntimeInitRegistration(0, &WindZoneListStartup, &WindZoneListShutdown, 0, nullptr);
 } // namespace
 
 void RegisterShaderModule()
 {
     (void)s_ShaderPropertyNamesRegistered;
     (void)s_ShaderSystemRegistered;
+    (void)s_WindZoneListRegistered;
     Shader::RegisterClass();
     ScriptMapper::RegisterClass();
     Material::RegisterClass();

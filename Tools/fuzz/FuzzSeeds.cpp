@@ -19,6 +19,7 @@
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -33,9 +34,12 @@
 #include "Runtime/files/archive/Compression.h"
 #include "Runtime/files/assetbundles/AssetBundle.h"
 #include "Runtime/files/loading/PreloadData.h"
+#include "Runtime/graphics/CubemapArray.h"
 #include "Runtime/graphics/ImageEncoders.h"
 #include "Runtime/graphics/RenderTexture.h"
 #include "Runtime/graphics/Texture2D.h"
+#include "Runtime/graphics/Texture2DArray.h"
+#include "Runtime/graphics/Texture3D.h"
 #include "Runtime/graphics/mesh/Mesh.h"
 #include "Runtime/lighting/Light.h"
 #include "Runtime/objects/TagManager.h"
@@ -93,6 +97,9 @@ void FuzzSeedTextureClasses()
     Texture::RegisterClass();
     RenderTexture::RegisterClass();
     Texture2D::RegisterClass();
+    Texture2DArray::RegisterClass();
+    Texture3D::RegisterClass();
+    CubemapArray::RegisterClass();
     Shader::RegisterClass();
     Material::RegisterClass();
     GraphicsSettings::RegisterClass();
@@ -705,6 +712,49 @@ void TextureSeeds()
         WriteSeed("texture_reads", std::string("swapped-") + name,
                   Prefixed({0x05}, ToVector(SwapByTree(tree, stored))));
         DestroyObject(target);
+    }
+    // Buffer textures (option bits 3-4): a mipmapped 2D array, a mipmapped
+    // volume and a cube array, direct and in the other byte order.
+    {
+        GraphicsCaps& caps = GetGraphicsCaps();
+        const GraphicsCaps saved = caps;
+        caps.texture2DArraySupported = true;
+        caps.cubemapArraySupported = true;
+        caps.maxTextureArraySlices = 64;
+        caps.maxTextureSize = 256;
+        caps.npotTextureSupport = 2;
+        auto writeBufferSeeds = [](Texture& texture, const char* name, uint8_t kind)
+        {
+            const ByteArray stored = WriteWith([&](DirectBinaryWrite& write) { texture.Transfer(write); });
+            WriteSeed("texture_reads", std::string("direct-") + name,
+                      Prefixed({static_cast<uint8_t>(kind << 3)}, ToVector(stored)));
+            TypeTree tree;
+            {
+                TypeTreeBuilder builder(tree, kTransferNoOptions, nullptr, 0);
+                texture.Transfer(builder);
+            }
+            WriteSeed("texture_reads", std::string("swapped-") + name,
+                      Prefixed({static_cast<uint8_t>((kind << 3) | 1)}, ToVector(SwapByTree(tree, stored))));
+        };
+        auto* array = static_cast<Texture2DArray*>(
+            Object::Produce(Texture2DArray::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        array->Reset();
+        if (array->InitTexture(8, 4, 3, static_cast<int32_t>(TextureFormat::RGBA32), true))
+            writeBufferSeeds(*array, "array-mips", 1);
+        DestroyObject(array);
+        auto* volume = static_cast<Texture3D*>(
+            Object::Produce(Texture3D::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        volume->Reset();
+        if (volume->InitTexture(4, 4, 4, static_cast<int32_t>(TextureFormat::Alpha8), true))
+            writeBufferSeeds(*volume, "volume-mips", 2);
+        DestroyObject(volume);
+        auto* cubes = static_cast<CubemapArray*>(
+            Object::Produce(CubemapArray::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        cubes->Reset();
+        if (cubes->InitTexture(4, 4, 2, static_cast<int32_t>(TextureFormat::RGBA32), false))
+            writeBufferSeeds(*cubes, "cube-array", 3);
+        DestroyObject(cubes);
+        caps = saved;
     }
     std::vector<uint8_t> rgba(8 * 8 * 4, 0x80);
     Bytes png;

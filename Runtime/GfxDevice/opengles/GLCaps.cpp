@@ -200,6 +200,11 @@ void DetectGLCaps(GLApi& api, GraphicsCaps& caps, int32_t& level)
     gles.isES = !desktop;
     caps.texture3DSupported = level != kGLApiLevelES20 || ext("GL_OES_texture_3D");
     caps.texture2DArraySupported = level >= 2 && !gles.isVivante;
+    // The texture classes check their sizes against these before any upload:
+    // cube arrays come with the extension pack (the cube-array target).
+    caps.cubemapArraySupported = level == kGLApiLevelES31AEP || desktop;
+    caps.maxTextureArraySlices =
+        caps.texture2DArraySupported ? std::max(GLCapsInteger(api, GL_MAX_ARRAY_TEXTURE_LAYERS), 1) : 1;
     gles.hasCopyImage = (level >= 10 && level <= 12) || level == 4 || unclampedExt("GL_ARB_copy_image") ||
                         unclampedExt("GL_OES_copy_image") || unclampedExt("GL_EXT_copy_image");
     caps.halfFloatFilteringSupported =

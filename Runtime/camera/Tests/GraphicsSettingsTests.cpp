@@ -1,10 +1,13 @@
 #include "Runtime/camera/Tests/CameraTestSupport.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
+#include "Runtime/shaders/ShaderVariantCollection.h"
 
 namespace
 {
 using GraphicsSettingsTest = CameraFixture;
+
+const TestClassRegistration s_RegisterPreloadedCollectionClass([] { ShaderVariantCollection::RegisterClass(); });
 
 // The object's own bytes: eight built-in settings of (int32 mode, 12-byte
 // PPtr), two empty vectors, two PPtrs, the sort mode and axis, three tier
@@ -79,5 +82,18 @@ TEST_F(GraphicsSettingsTest, ResetKeepsShadersAndAlwaysIncludedList)
     EXPECT_EQ(settings.m_TransparencySortMode, 0);
     EXPECT_FALSE(settings.m_TierSettings[2].useHDR);
     EXPECT_EQ(settings.m_TransparencySortAxis.z, 1.0f);
+}
+// Graphics start-up warms each preloaded collection in list order; an entry
+// naming no collection is skipped.
+TEST_F(GraphicsSettingsTest, StartUpWarmsThePreloadedCollectionsAndSkipsWhatIsNotOne)
+{
+    GraphicsSettings& settings = Settings();
+    auto* collection = NewTestObject<ShaderVariantCollection>();
+    settings.m_PreloadedShaders.push_back(ShaderVariantCollectionRef{0x7ffff0f1});
+    settings.m_PreloadedShaders.push_back(ShaderVariantCollectionRef{collection->GetInstanceID()});
+    EXPECT_FALSE(collection->IsWarmedUp());
+    WarmUpPreloadedShaders();
+    EXPECT_TRUE(collection->IsWarmedUp());
+    DestroyObject(collection);
 }
 } // namespace

@@ -10,9 +10,13 @@
 
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/graphics/Cubemap.h"
+#include "Runtime/graphics/CubemapArray.h"
 #include "Runtime/graphics/SharedTextureData.h"
 #include "Runtime/graphics/Tests/TextureTestSupport.h"
 #include "Runtime/graphics/Texture2D.h"
+#include "Runtime/graphics/Texture2DArray.h"
+#include "Runtime/graphics/Texture3D.h"
 
 namespace
 {
@@ -149,9 +153,14 @@ TEST_F(BuiltinTextureSetTest, DefaultsStandInForEachDimensionAndAnyTakesThe2DDef
     EXPECT_EQ(GetDefaultTextureID(1), flat);
     EXPECT_EQ(GetDefaultTextureValue(1).textureID, 0);
     EXPECT_EQ(GetDefaultTextureValue(1).dimension, 1);
-    // No texture classes yet for volumes, cubes and arrays.
-    for (int32_t dimension : {0, 3, 4, 5, 6, 7, -1})
+    // This device has no volumes or arrays; every device has cubes.
+    for (int32_t dimension : {0, 3, 5, 6, 7, -1})
         EXPECT_EQ(GetDefaultTextureID(dimension), 0) << dimension;
+    const Cubemap* cube = ObjectCast<Cubemap>(FindTextureByID(GetDefaultTextureID(4)));
+    ASSERT_NE(cube, nullptr);
+    EXPECT_STREQ(cube->GetName(), "VeltoDefaultCube");
+    EXPECT_EQ(cube->GetStore()->GetLevelData(5, 0)[0], 128);
+    EXPECT_EQ(GetDefaultTextureValue(4).textureID, cube->GetTextureID());
     EXPECT_EQ(GetDefaultTextureValue(42).dimension, 2);
 
     BuiltinTextureSet::Destroy();
@@ -252,7 +261,7 @@ TEST_P(BuiltinLookupFormatTest, AttenuationAndSpecularLookupsFollowTheDevice)
 INSTANTIATE_TEST_SUITE_P(Graphics, BuiltinLookupFormatTest, testing::ValuesIn(kLookupFormatCases),
                          [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
-TEST_F(BuiltinTextureSetTest, BindsTheNamesAndLeavesTheCubeAndVolumeNamesEmpty)
+TEST_F(BuiltinTextureSetTest, BindsTheNamesAndLeavesTheVolumeNameEmptyWithoutVolumes)
 {
     ASSERT_TRUE(BuiltinTextureSet::Create());
     const struct
@@ -276,7 +285,18 @@ TEST_F(BuiltinTextureSetTest, BindsTheNamesAndLeavesTheCubeAndVolumeNamesEmpty)
         EXPECT_STREQ(texture->GetName(), entry.objectName) << entry.binding;
         EXPECT_EQ(m_Device.GetBuiltinState().textures[SlotIndex(entry.binding)].values[1], kTexDim2D);
     }
-    for (const char* empty : {"blackCube", "_DitherMaskLOD", "velto_SpecCube0", "velto_SpecCube1"})
+    for (const char* cubeName : {"blackCube", "velto_SpecCube0"})
+    {
+        const BuiltinTextureSlot& slot = m_Device.GetBuiltinState().textures[SlotIndex(cubeName)];
+        EXPECT_EQ(slot.values[0], GetBuiltinBlackCubeTextureID()) << cubeName;
+        EXPECT_EQ(slot.values[1], kTexDimCube) << cubeName;
+    }
+    const Cubemap* blackCube = GetBuiltinBlackCubeTexture();
+    ASSERT_NE(blackCube, nullptr);
+    EXPECT_STREQ(blackCube->GetName(), "VeltoBlackCube");
+    EXPECT_EQ(blackCube->GetSettings().m_WrapMode, 1);
+    EXPECT_EQ(blackCube->GetStore()->GetLevelData(3, 0)[3], 0);
+    for (const char* empty : {"_DitherMaskLOD", "velto_SpecCube1"})
     {
         const BuiltinTextureSlot& slot = m_Device.GetBuiltinState().textures[SlotIndex(empty)];
         EXPECT_EQ(slot.values[0], 0) << empty;
@@ -345,3 +365,38 @@ TEST_F(BuiltinTextureSetTest, ASetDestroyedBehindItsBackIsMadeAgain)
     EXPECT_EQ(FindTextureByID(firstDefault), nullptr);
 }
 } // namespace
+
+// A device with volumes and arrays gets their grey defaults and the volume
+// dither mask, whose depth planes are the 2D mask's patterns.
+TEST_F(BuiltinTextureSetTest, VolumeAndArrayDefaultsExistWhereTheDeviceHasThem)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    caps.texture3DSupported = true;
+    caps.texture2DArraySupported = true;
+    caps.cubemapArraySupported = true;
+    caps.maxTextureArraySlices = 64;
+    ASSERT_TRUE(BuiltinTextureSet::Create());
+    const auto* volume = ObjectCast<Texture3D>(FindTextureByID(GetDefaultTextureID(3)));
+    const auto* array = ObjectCast<Texture2DArray>(FindTextureByID(GetDefaultTextureID(5)));
+    const auto* cubes = ObjectCast<CubemapArray>(FindTextureByID(GetDefaultTextureID(6)));
+    ASSERT_NE(volume, nullptr);
+    ASSERT_NE(array, nullptr);
+    ASSERT_NE(cubes, nullptr);
+    EXPECT_STREQ(volume->GetName(), "VeltoDefault3D");
+    EXPECT_STREQ(array->GetName(), "VeltoDefault2DArray");
+    EXPECT_STREQ(cubes->GetName(), "VeltoDefaultCubeArray");
+    EXPECT_EQ(volume->GetData()[3], 128);
+    EXPECT_EQ(array->GetData()[3], 128);
+    ASSERT_EQ(cubes->GetDataSize(), 24u);
+    EXPECT_EQ(cubes->GetData()[23], 128);
+    EXPECT_EQ(GetDefaultTextureValue(6).dimension, 6);
+
+    const BuiltinTextureSlot& slot = m_Device.GetBuiltinState().textures[SlotIndex("_DitherMaskLOD")];
+    EXPECT_EQ(slot.values[1], kTexDim3D);
+    const auto* mask = ObjectCast<Texture3D>(FindTextureByID(slot.values[0]));
+    ASSERT_NE(mask, nullptr);
+    EXPECT_STREQ(mask->GetName(), "VeltoDitherMask3D");
+    ASSERT_EQ(mask->GetDataSize(), 256u);
+    const std::vector<uint8_t> patterns = Bytes(*Bound("_DitherMaskLOD2D"));
+    EXPECT_EQ(std::vector<uint8_t>(mask->GetData(), mask->GetData() + 256), patterns);
+}

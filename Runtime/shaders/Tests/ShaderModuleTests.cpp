@@ -6,6 +6,7 @@
 #include "Runtime/core/Utilities/RuntimeInitialize.h"
 #include "Runtime/shaders/ShaderKeywords.h"
 #include "Runtime/shaders/ShaderTags.h"
+#include "Runtime/shaders/WindZoneList.h"
 
 namespace
 {
@@ -39,5 +40,37 @@ TEST(ShaderModuleTest, StartUpBringsUpNamesTagsAndKeywordsAtOrderZero)
     EXPECT_EQ(ShaderTagRegistry::Intern("lightmode"), 1);
     EXPECT_EQ(ShaderKeywordRegistry::Intern("SPOT"), 0);
     EXPECT_EQ(ShaderKeywordRegistry::Intern("EDITOR_VISUALIZATION"), 31);
+}
+
+// After start-up the wind-zone list is empty: its head is its own neighbour
+// both ways. Shutdown unlinks whatever is still in it and frees the head.
+TEST(ShaderModuleTest, TheWindZoneListIsEmptyAfterStartUpAndGoneAfterShutdown)
+{
+    const RuntimeInitEntry* wind = FindStartupEntry(&WindZoneListStartup);
+    ASSERT_NE(wind, nullptr);
+    EXPECT_EQ(wind->order, 0);
+    EXPECT_EQ(wind->cleanup, &WindZoneListShutdown);
+    wind->initialize(nullptr);
+    WindZoneListNode* head = GetWindZoneList();
+    ASSERT_NE(head, nullptr);
+    EXPECT_EQ(head->next, head);
+    EXPECT_EQ(head->previous, head);
+    wind->initialize(nullptr);
+    EXPECT_EQ(GetWindZoneList(), head);
+
+    WindZoneListNode zone;
+    zone.next = head;
+    zone.previous = head;
+    head->next = &zone;
+    head->previous = &zone;
+    wind->cleanup(nullptr);
+    EXPECT_EQ(GetWindZoneList(), nullptr);
+    EXPECT_EQ(zone.next, nullptr);
+    EXPECT_EQ(zone.previous, nullptr);
+    wind->initialize(nullptr);
+    EXPECT_EQ(GetWindZoneList()->next, GetWindZoneList());
+
+    EXPECT_STREQ(kOnTerrainChanged.GetName(), "OnTerrainChanged");
+    EXPECT_STREQ(kOnTerrainChanged.GetScriptParameterTypeName(), "TerrainChangedFlags");
 }
 } // namespace

@@ -210,7 +210,8 @@ TEST_F(ShaderProgramTest, AnUnsetTextureBindsTheBuiltinDefaultOfItsDimension)
         {"ValueHoldingIDZero", stored, flat},
         {"MissingAny", LookupTextureParameter(&material, nullptr, FastPropertyName("_Missing"), 1), flat},
         {"Unset2D", LookupTextureParameter(&material, nullptr, FastPropertyName("_MainTex"), 2), flat},
-        // No cube map class yet: the cube default stays empty.
+        // This program registers no cube map class: the cube default stays
+        // empty.
         {"MissingCube", LookupTextureParameter(&material, nullptr, FastPropertyName("_Missing"), 4), 0},
     };
     for (const auto& entry : cases)
