@@ -8,6 +8,7 @@
 #include "Runtime/graphics/AsyncUploadQueue.h"
 #include "Runtime/graphics/Image.h"
 #include "Runtime/graphics/ImagePixels.h"
+#include "Runtime/graphics/Texture2D.h"
 #include "Runtime/objects/serialize/ObjectTransfer.h"
 
 // Made by code only: no registered name, and an ID outside the stored range.

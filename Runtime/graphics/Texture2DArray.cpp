@@ -9,6 +9,7 @@
 #include "Runtime/graphics/Image.h"
 #include "Runtime/graphics/ImageBlitter.h"
 #include "Runtime/graphics/ImagePixels.h"
+#include "Runtime/graphics/Texture2D.h"
 #include "Runtime/objects/serialize/ObjectTransfer.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS(Texture2DArray, "Texture2DArray", "", 187, kClassFlagsNone)

@@ -1,6 +1,7 @@
 // State synchronisation: the views the manager keeps, their scopes, the
 // state messages (127 deltas, 128 initial states) and the packing of the
 // observed component by its class.
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>

@@ -14,6 +14,7 @@
 #include "Scripts/UI/EventSystem/UIComponentBase.h"
 #include "Scripts/UI/Tests/UITestWorld.h"
 #include "Scripts/VeltoEngine/Canvas.h"
+#include "artifacts/generated/common/runtime/Tests/IcallTestSupport.h"
 
 namespace UITests
 {
