@@ -10,8 +10,9 @@
 // Nothing in the engine makes a loader yet; it is the service a video player
 // component would use. Without the framework (this machine) every open fails.
 //
-// Callbacks are delivered on the main thread, never after StopOutput. Opening
-// may be called from any thread; everything else is main-thread only.
+// Main thread only, like the kit's media layer it drives (the resource loader
+// and the buffer pool's timer run there too). Callbacks are delivered on the
+// main thread, never after StopOutput.
 #include <atomic>
 #include <cstdint>
 #include <deque>
