@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -178,12 +179,29 @@ bool HoldsHiddenObject(GameObject& gameObject)
 // components, last component first and each taken off the object before it is
 // deleted, so a component's clean-up that looks at its siblings (a renderer
 // looks for another renderer and its transform) never meets a deleted one.
+// Children go before their parents: a root transform takes its whole
+// hierarchy's tree with it, which its children's transforms still point into.
 void DeleteGameObjectsWithComponents(bool keepHidden)
 {
     dynamic_array<int32_t> ids(kMemDynamicArray);
     FindInstanceIDsOfType(GameObject::GetClassInfoStatic(), ids, false);
+    std::vector<std::pair<int32_t, int32_t>> byDepth; // (depth, id)
+    byDepth.reserve(ids.size());
     for (int32_t id : ids)
     {
+        int32_t depth = 0;
+        if (GameObject* gameObject = ObjectCast<GameObject>(FindInstanceIDInMemory(id)))
+            for (Transform* transform = gameObject->GetTransform(); transform != nullptr && transform->GetParent();
+                 transform = transform->GetParent())
+                ++depth;
+        byDepth.emplace_back(depth, id);
+    }
+    std::stable_sort(byDepth.begin(), byDepth.end(),
+                     [](const std::pair<int32_t, int32_t>& a, const std::pair<int32_t, int32_t>& b)
+                     { return a.first > b.first; });
+    for (const std::pair<int32_t, int32_t>& entry : byDepth)
+    {
+        const int32_t id = entry.second;
         GameObject* gameObject = ObjectCast<GameObject>(FindInstanceIDInMemory(id));
         if (gameObject == nullptr || (keepHidden && HoldsHiddenObject(*gameObject)))
             continue;

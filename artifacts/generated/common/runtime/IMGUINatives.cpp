@@ -22,6 +22,12 @@
 
 namespace
 {
+// The record of the script side's master event, which its statics hold for the
+// life of the process. Only kept, never read: the collector's heap is no root to
+// the leak checker, so without this the one record made per process would be
+// reported as lost at exit.
+GUIInputEvent* volatile s_MasterEventRecord = nullptr;
+
 GUIInputEvent& GUIEventRecord(ScriptingObjectPtr self)
 {
     void* record = self != nullptr ? NativeHandleOf(self) : nullptr;
@@ -55,6 +61,8 @@ void GUIEventCleanup(ScriptingObjectPtr self)
     for (int32_t display = 0; display < kGUIDisplayCount; ++display)
         if (GUIState* state = GUIStateForDisplay(display))
             state->ForgetEvent(record);
+    if (record == s_MasterEventRecord)
+        s_MasterEventRecord = nullptr;
     delete record;
 }
 
@@ -149,6 +157,7 @@ void GUIEventSetNativeEvent(void* record)
     if (record == nullptr)
         RaiseNullReferenceException("(null)");
     auto* event = static_cast<GUIInputEvent*>(record);
+    s_MasterEventRecord = event;
     if (GUIState* state = GUIStateForDisplay(event->m_DisplayIndex))
         state->SetCurrentEvent(event);
 }
