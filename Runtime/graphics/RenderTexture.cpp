@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <type_traits>
 #include <unordered_map>
 #include <vector>
@@ -111,6 +112,23 @@ void DestroyRenderTextureSurfaceMap()
     SurfaceMap().clear();
 }
 
+namespace
+{
+// Sizes come from stored files: a product past the 64-bit range is reported as
+// the largest size rather than overflowing.
+int64_t RenderTextureSaturatingMultiply(int64_t a, int64_t b)
+{
+    int64_t product = 0;
+    return __builtin_mul_overflow(a, b, &product) ? INT64_MAX : product;
+}
+
+int64_t RenderTextureSaturatingAdd(int64_t a, int64_t b)
+{
+    int64_t sum = 0;
+    return __builtin_add_overflow(a, b, &sum) ? INT64_MAX : sum;
+}
+} // namespace
+
 int64_t EstimateRenderTextureMemory(int32_t width, int32_t height, int32_t volumeDepth, int32_t colorFormat,
                                     int32_t depthFormat, int32_t dimension, bool mips)
 {
@@ -121,15 +139,15 @@ int64_t EstimateRenderTextureMemory(int32_t width, int32_t height, int32_t volum
         (colorFormat == kRTFormatDepth && caps.depthTexturesSupported))
         bytesPerPixel = 0;
     const int64_t pixels = int64_t(std::max(width, 0)) * std::max(height, 0);
-    int64_t color = bytesPerPixel * pixels;
+    int64_t color = RenderTextureSaturatingMultiply(bytesPerPixel, pixels);
     if (dimension == kTexDim3D || dimension == kTexDim2DArray || dimension == kTexDimCubeArray)
-        color *= std::max(volumeDepth, 1);
+        color = RenderTextureSaturatingMultiply(color, std::max(volumeDepth, 1));
     if (dimension == kTexDimCube)
-        color *= 6;
+        color = RenderTextureSaturatingMultiply(color, 6);
     if (mips && caps.mipmappedRenderTexturesSupported)
-        color += color / 3;
+        color = RenderTextureSaturatingAdd(color, color / 3);
     const int64_t depthBytes = depthFormat >= 0 && depthFormat <= 2 ? kRenderTextureDepthBytes[depthFormat] : 0;
-    return color + depthBytes * pixels;
+    return RenderTextureSaturatingAdd(color, RenderTextureSaturatingMultiply(depthBytes, pixels));
 }
 
 VELTO_IMPLEMENT_OBJECT_CLASS(RenderTexture, "RenderTexture", "", 84, kClassFlagsNone)
@@ -356,9 +374,10 @@ int32_t RenderTexture::GetElementCount() const
 
 int64_t RenderTexture::GetRuntimeMemorySize() const
 {
-    return EstimateRenderTextureMemory(m_Spec.width, m_Spec.height, m_Spec.volumeDepth, m_Spec.colorFormat,
-                                       m_Spec.depthFormat, m_Spec.dimension, (m_Spec.flags & kRTFlagMipMap) != 0) *
-           std::max(m_Spec.antiAliasing, 1);
+    return RenderTextureSaturatingMultiply(
+        EstimateRenderTextureMemory(m_Spec.width, m_Spec.height, m_Spec.volumeDepth, m_Spec.colorFormat,
+                                    m_Spec.depthFormat, m_Spec.dimension, (m_Spec.flags & kRTFlagMipMap) != 0),
+        std::max(m_Spec.antiAliasing, 1));
 }
 
 // ---- List of all render textures ------------------------------------------------

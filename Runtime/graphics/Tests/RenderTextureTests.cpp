@@ -235,6 +235,15 @@ TEST_F(RenderTextureTest, LoadingSanitisesTheDescription)
     EXPECT_EQ(8, loaded->GetSpec().antiAliasing);
 }
 
+TEST_F(RenderTextureTest, MemoryEstimatesOfStoredSizesPastTheRangeAreTheLargestSize)
+{
+    // 64 x 32 ARGB32 with a 32-bit depth buffer.
+    EXPECT_EQ(64 * 32 * 4 + 64 * 32 * 4, EstimateRenderTextureMemory(64, 32, 1, kRTFormatARGB32, 2, kTexDim2D, false));
+    // Sizes a damaged file can hold: the product leaves the 64-bit range.
+    EXPECT_EQ(INT64_MAX,
+              EstimateRenderTextureMemory(INT32_MAX, INT32_MAX, INT32_MAX, kRTFormatARGB32, 2, kTexDim3D, true));
+}
+
 TEST_F(RenderTextureTest, GrabPixelsClipsTheRectangleToTheTexture)
 {
     RenderTexture* texture = NewRenderTexture(64, 64);
