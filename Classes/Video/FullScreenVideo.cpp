@@ -25,6 +25,17 @@ void ReleaseLater(std::unique_ptr<T> object)
     kit::RunLoop::Main().Post([held] { (void)held; });
 }
 
+// The movie shows on a later turn; one finished and gone by then shows nothing.
+void PerformOnALaterTurnWhileAlive(const std::shared_ptr<bool>& alive, std::function<void()> work)
+{
+    kit::RunLoop::Main().PerformAfter(0.0,
+                                      [alive, work = std::move(work)]
+                                      {
+                                          if (*alive)
+                                              work();
+                                      });
+}
+
 kit::Rect RootBounds()
 {
     VeltoAppController* controller = VeltoAppController::Current();
@@ -164,13 +175,7 @@ MPVideoPlayback* MPVideoPlayback::InitAndPlay(const std::string& url, ShellColor
     MPVideoPlayback* movie = s_CurrentMP.get();
     RegisterViewControllerListener(movie);
     movie->m_Listening = true;
-    std::shared_ptr<bool> alive = movie->m_Alive;
-    kit::RunLoop::Main().PerformAfter(0.0,
-                                      [movie, alive, url]
-                                      {
-                                          if (*alive)
-                                              movie->ActuallyStartTheMovie(url);
-                                      });
+    PerformOnALaterTurnWhileAlive(movie->m_Alive, [movie, url] { movie->ActuallyStartTheMovie(url); });
     return movie;
 }
 
@@ -323,13 +328,7 @@ AVKitVideoPlayback* AVKitVideoPlayback::InitAndPlay(const std::string& url, Shel
     VeltoPause(1);
     s_CurrentAVKit.reset(new AVKitVideoPlayback(bgColor, showControls, videoGravity, cancelOnTouch));
     AVKitVideoPlayback* movie = s_CurrentAVKit.get();
-    std::shared_ptr<bool> alive = movie->m_Alive;
-    kit::RunLoop::Main().PerformAfter(0.0,
-                                      [movie, alive, url]
-                                      {
-                                          if (*alive)
-                                              movie->ActuallyStartTheMovie(url);
-                                      });
+    PerformOnALaterTurnWhileAlive(movie->m_Alive, [movie, url] { movie->ActuallyStartTheMovie(url); });
     return movie;
 }
 

@@ -310,12 +310,17 @@ void Player::RemoveCurrentItemObserver(uint64_t token)
     m_ItemObservers.erase(token);
 }
 
-double Player::PositionSeconds() const
+double Player::ItemSeconds() const
 {
     const double duration =
         m_Item != nullptr && m_Item->GetAsset() != nullptr ? m_Item->GetAsset()->Description().durationSeconds : 0.0;
+    return std::max(duration, 0.0);
+}
+
+double Player::PositionSeconds() const
+{
     const double position = m_AnchorSeconds + double(m_Rate) * (Now() - m_AnchorClock);
-    return std::clamp(position, 0.0, std::max(duration, 0.0));
+    return std::clamp(position, 0.0, ItemSeconds());
 }
 
 void Player::Anchor(double seconds)
@@ -339,9 +344,8 @@ MediaTime Player::CurrentTime() const
 void Player::Seek(const MediaTime& time, std::function<void(bool)> completion)
 {
     m_LastSeek = time;
-    // Within the item: the position is clamped like the running one.
-    Anchor(std::max(time.Seconds(), 0.0));
-    Anchor(PositionSeconds());
+    // Within the item, like the running position.
+    Anchor(std::clamp(time.Seconds(), 0.0, ItemSeconds()));
     ScheduleEnd();
     if (!completion)
         return;
@@ -360,8 +364,7 @@ void Player::ScheduleEnd()
     m_EndTimer = 0;
     if (m_Rate <= 0.0f || m_Item == nullptr || m_Item->Status() != kItemReadyToPlay || m_Item->GetAsset() == nullptr)
         return;
-    const double remaining =
-        std::max(m_Item->GetAsset()->Description().durationSeconds - PositionSeconds(), 0.0) / double(m_Rate);
+    const double remaining = (ItemSeconds() - PositionSeconds()) / double(m_Rate);
     std::shared_ptr<bool> alive = m_Alive;
     m_EndTimer = RunLoop::Main().PerformAfter(remaining,
                                               [this, alive]

@@ -311,6 +311,8 @@ public:
     void SetAllowsExternalPlayback(bool allows) { m_ExternalPlayback = allows; }
 
 private:
+    // The current item's length (0 without one) and the position within it.
+    double ItemSeconds() const;
     double PositionSeconds() const;
     void Anchor(double seconds);
     void ScheduleEnd();

@@ -574,6 +574,13 @@ bool RakPeer::Send(const BitStream& stream, PacketPriority priority, PacketRelia
     if (m_Host == nullptr || stream.GetNumberOfBytesUsed() == 0)
         return false;
     m_LastPriority = priority;
+    return SendToTargets(kFrameUser, stream.GetData(), stream.GetNumberOfBytesUsed(), reliability, orderingChannel,
+                         target, broadcast);
+}
+
+bool RakPeer::SendToTargets(uint8_t frame, const uint8_t* payload, size_t size, PacketReliability reliability,
+                            uint8_t orderingChannel, const SystemAddress& target, bool broadcast)
+{
     bool sent = false;
     for (auto& connection : m_Connections)
     {
@@ -581,8 +588,7 @@ bool RakPeer::Send(const BitStream& stream, PacketPriority priority, PacketRelia
             continue;
         if (broadcast ? connection->address == target : connection->address != target)
             continue;
-        sent |= SendFrame(*connection, kFrameUser, stream.GetData(), stream.GetNumberOfBytesUsed(), reliability,
-                          orderingChannel);
+        sent |= SendFrame(*connection, frame, payload, size, reliability, orderingChannel);
     }
     enet_host_flush(m_Host);
     return sent;
@@ -622,18 +628,8 @@ bool RakPeer::RPC(const char* name, const BitStream* parameters, PacketPriority 
     if (parameters != nullptr)
         call.WriteStream(*parameters);
     m_LastPriority = priority;
-    bool sent = false;
-    for (auto& connection : m_Connections)
-    {
-        if (connection->state != State::kConnected)
-            continue;
-        if (broadcast ? connection->address == target : connection->address != target)
-            continue;
-        sent |= SendFrame(*connection, kFrameRemoteCall, call.GetData(), call.GetNumberOfBytesUsed(), reliability,
-                          orderingChannel);
-    }
-    enet_host_flush(m_Host);
-    return sent;
+    return SendToTargets(kFrameRemoteCall, call.GetData(), call.GetNumberOfBytesUsed(), reliability, orderingChannel,
+                         target, broadcast);
 }
 
 bool RakPeer::HandleRPCPacket(const uint8_t* data, uint32_t length, const SystemAddress& sender, std::string& error)

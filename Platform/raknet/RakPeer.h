@@ -86,6 +86,10 @@ private:
     void RemoveConnection(Connection* connection);
     void QueueNotice(uint8_t identifier, const Connection& connection);
     void QueueNotice(uint8_t identifier, const SystemAddress& address, const RakNetGUID& guid);
+    // The frame to every connected peer but the target (broadcast) or to the
+    // target alone; flushes the host. True when any peer took it.
+    bool SendToTargets(uint8_t frame, const uint8_t* payload, size_t size, PacketReliability reliability,
+                       uint8_t orderingChannel, const SystemAddress& target, bool broadcast);
     bool SendFrame(Connection& connection, uint8_t frame, const uint8_t* payload, size_t size,
                    PacketReliability reliability, uint8_t channel);
     void Refuse(Connection& connection, uint8_t reason);
