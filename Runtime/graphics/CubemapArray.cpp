@@ -22,29 +22,8 @@ constexpr int32_t kCubemapArrayFaces = 6;
 } // namespace
 
 CubemapArray::CubemapArray(MemoryLabel label, ObjectCreationMode mode)
-    : Texture(label, mode)
+    : PixelBufferTexture(label, mode)
 {
-}
-
-CubemapArray::~CubemapArray()
-{
-    m_Buffer.Free();
-    DestroyGPUTexture();
-}
-
-void CubemapArray::CleanupBeforeDestroy()
-{
-    DestroyGPUTexture();
-    Super::CleanupBeforeDestroy();
-}
-
-void CubemapArray::Reset()
-{
-    Super::Reset();
-    m_TextureSettings.m_FilterMode = 1;
-    m_TextureSettings.m_Aniso = 1;
-    m_TextureSettings.m_MipBias = 0.0f;
-    m_TextureSettings.m_WrapMode = 0;
 }
 
 bool CubemapArray::InitTexture(int32_t width, int32_t height, int32_t cubemapCount, int32_t format, bool mipmaps)
@@ -105,13 +84,6 @@ bool CubemapArray::InitTexture(int32_t width, int32_t height, int32_t cubemapCou
     return true;
 }
 
-void CubemapArray::Apply(bool updateMipmaps)
-{
-    if (updateMipmaps)
-        RebuildMipMap();
-    UploadTexture();
-}
-
 void CubemapArray::RebuildMipMap()
 {
     if (m_MipCount == 1 || !m_Buffer.HasData())
@@ -139,77 +111,16 @@ void CubemapArray::UploadTexture()
     const uint32_t flags = static_cast<uint32_t>(GetActiveTextureColorSpace()) << 12;
     device->UploadTextureCubeArray(m_TexID, m_Buffer.GetData(), static_cast<size_t>(m_FaceSize), m_Width,
                                    m_CubemapCount, m_Format, m_MipCount, flags);
-    TextureIDRegistry::Register(m_TexID, this);
-    ApplySettings();
-    device->SetTextureName(m_TexID, GetName());
-    m_Uploaded = true;
-}
-
-void CubemapArray::DestroyGPUTexture()
-{
-    if (!m_Uploaded)
-        return;
-    if (GfxDevice* device = CurrentGfxDevice())
-        device->DeleteTexture(m_TexID);
-    m_Uploaded = false;
-}
-
-void CubemapArray::OnLoaded(int32_t loadMode)
-{
-    if ((loadMode == 0 || loadMode == 4) && !m_Buffer.HasData())
-        return;
-    if (!FinishStreamedUpload())
-        UploadTexture();
+    FinishDeviceUpload();
 }
 
 void CubemapArray::FillAsyncUploadRequest(AsyncUploadRequest& request, int32_t)
 {
-    const auto format = static_cast<TextureFormat>(m_Format);
     const int32_t elements = GetElementCount();
-    request.format = m_Format;
-    request.filePath = m_StreamData.path;
-    request.fileOffset = m_StreamData.offset;
-    request.sliceSize = static_cast<uint64_t>(ComputeMipChainSize(m_Width, m_Width, format, m_MipCount));
+    request.sliceSize =
+        static_cast<uint64_t>(ComputeMipChainSize(m_Width, m_Width, static_cast<TextureFormat>(m_Format), m_MipCount));
     request.cubemapCount = m_CubemapCount;
-    request.depth = elements;
-    // The queue reads image count x byte size: the whole block is one image.
-    request.imageCount = 1;
-    request.uploadFlags = 0;
-    if (format == TextureFormat::DXT1Crunched || format == TextureFormat::DXT5Crunched)
-        request.byteSize = m_StreamData.size;
-    else
-        request.byteSize = request.sliceSize * static_cast<uint64_t>(elements > 0 ? elements : 0);
-    if (HasMipMap())
-        request.flags |= kAsyncUploadHasMips;
-    m_Uploaded = true;
-}
-
-bool CubemapArray::CanReloadDeviceData() const
-{
-    return m_Buffer.HasData() || IsReloadableFromFile();
-}
-
-void CubemapArray::UnloadFromGfxDevice(bool)
-{
-    DestroyGPUTexture();
-}
-
-void CubemapArray::UploadToGfxDevice()
-{
-    if (!m_Buffer.HasData() && !m_IsReadable)
-        ReloadFromFileKeepingSettings(nullptr, false);
-    else
-        UploadTexture();
-}
-
-bool CubemapArray::ExtractImage(ImageBuffer& destination, int32_t blitMode, bool, int32_t)
-{
-    const auto format = static_cast<TextureFormat>(m_Format);
-    if (!m_Buffer.HasData() || !IsBlittableFormat(format))
-        return false;
-    const ImageView source(m_Width, m_Width, m_Width * GetBytesPerPixel(format), format, m_Buffer.GetData());
-    BlitImage(destination, source, static_cast<BlitMode>(blitMode));
-    return true;
+    FillPixelBlockRequest(request, elements, request.sliceSize * static_cast<uint64_t>(elements > 0 ? elements : 0));
 }
 
 bool CubemapArray::ReadStoredHeader(int32_t width, int32_t cubemapCount, int32_t format, int32_t mipCount,
@@ -280,27 +191,17 @@ void CubemapArray::TransferFields(TransferFunction& transfer)
         m_DataSize = dataSize;
         m_TexelSize = m_Width > 0 ? Vector2f(1.0f / static_cast<float>(m_Width), 1.0f / static_cast<float>(m_Width))
                                   : Vector2f(1.0f, 1.0f);
-        const bool complete = ReadTexturePixelBlock(transfer, m_Buffer, dataSize, 0);
-        if (!complete)
+        if (!ReadPixelBlock(transfer, dataSize, 0, valid, "TextureCubeArray"))
         {
-            TextureLogError(GetInstanceID(),
-                            "TextureCubeArray '%s': stored image data shorter than its header (%u bytes)", GetName(),
-                            dataSize);
             m_Width = m_CubemapCount = 0;
             m_Format = 5;
             m_MipCount = 1;
             m_FaceSize = 0;
             m_DataSize = 0;
         }
-        TransferStreamingInfo(transfer, "m_StreamData", m_StreamData);
-        if (!valid || !complete)
-            m_StreamData = StreamingInfo();
     }
     else
-    {
-        WriteTexturePixelBlock(transfer, m_Buffer);
-        TransferStreamingInfo(transfer, "m_StreamData", m_StreamData);
-    }
+        WritePixelBlock(transfer);
 }
 
 VELTO_IMPLEMENT_TRANSFERS(CubemapArray)

@@ -13,60 +13,35 @@
 // (padded to 4), "image data" (typeless), m_StreamData. A stored header
 // whose data size is below what the device reads for its faces is refused
 // on load (no buffer, an error naming it).
-#include "Runtime/graphics/Texture.h"
-#include "Runtime/graphics/TexturePixelBuffer.h"
+#include "Runtime/graphics/PixelBufferTexture.h"
 
-class CubemapArray : public Texture
+class CubemapArray : public PixelBufferTexture
 {
-    VELTO_DECLARE_OBJECT_CLASS(CubemapArray, Texture)
+    VELTO_DECLARE_OBJECT_CLASS(CubemapArray, PixelBufferTexture)
     VELTO_DECLARE_TRANSFERS()
 
     CubemapArray(MemoryLabel label, ObjectCreationMode mode);
-    ~CubemapArray() override;
 
-    void CleanupBeforeDestroy() override;
-    void OnLoaded(int32_t loadMode) override;
     // The loading step: queues the upload of streamed pixels.
     void OnLoadingThreadLoaded() { StartStreamedUpload(m_CubemapCount * 6, 0); }
-    void Reset() override;
-    int64_t GetExtraMemorySize() const override { return static_cast<int64_t>(m_Buffer.GetSize()); }
-    bool CanReloadDeviceData() const override;
     int32_t GetDataWidth() const override { return m_Width; }
     int32_t GetDataHeight() const override { return m_Width; }
     int32_t GetElementCount() const override { return m_CubemapCount * 6; }
     int32_t GetDimension() const override { return kTexDimCubeArray; }
     void FillAsyncUploadRequest(AsyncUploadRequest& request, int32_t mipsToSkip) override;
-    bool IsReadable() const override { return m_IsReadable; }
-    void UnloadFromGfxDevice(bool force) override;
-    void UploadToGfxDevice() override;
-    bool ExtractImage(ImageBuffer& destination, int32_t blitMode, bool pickMipBySize, int32_t element) override;
     virtual int32_t GetCubemapCount() const { return m_CubemapCount; }
 
     // height is only validated: faces are width x width.
     bool InitTexture(int32_t width, int32_t height, int32_t cubemapCount, int32_t format, bool mipmaps);
-    void Apply(bool updateMipmaps);
-    void RebuildMipMap();
-    void UploadTexture();
-    void DestroyGPUTexture();
+    void RebuildMipMap() override;
+    void UploadTexture() override;
 
-    uint8_t* GetData() { return m_Buffer.GetData(); }
-    const uint8_t* GetData() const { return m_Buffer.GetData(); }
-    // The size the texture describes; it stays when a volume drops its CPU
-    // pixels at upload, so its stored header still names them.
-    uint64_t GetDataSize() const { return m_DataSize; }
     uint64_t GetFaceSize() const { return m_FaceSize; }
-    int32_t GetTextureFormat() const { return m_Format; }
-    bool IsUploaded() const { return m_Uploaded; }
 
 private:
     bool ReadStoredHeader(int32_t width, int32_t cubemapCount, int32_t format, int32_t mipCount, uint32_t dataSize);
 
     int32_t m_Width = 0;
     int32_t m_CubemapCount = 0;
-    int32_t m_Format = 5;
-    TexturePixelBuffer m_Buffer;
-    uint64_t m_DataSize = 0;
     uint64_t m_FaceSize = 0;
-    bool m_Uploaded = false;
-    bool m_IsReadable = true;
 };

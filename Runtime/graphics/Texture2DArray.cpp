@@ -7,7 +7,6 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/graphics/AsyncUploadQueue.h"
 #include "Runtime/graphics/Image.h"
-#include "Runtime/graphics/ImageBlitter.h"
 #include "Runtime/graphics/ImagePixels.h"
 #include "Runtime/graphics/Texture2D.h"
 #include "Runtime/objects/serialize/ObjectTransfer.h"
@@ -21,29 +20,8 @@ constexpr int64_t kTexture2DArrayMaxBytes = 2147483647;
 } // namespace
 
 Texture2DArray::Texture2DArray(MemoryLabel label, ObjectCreationMode mode)
-    : Texture(label, mode)
+    : PixelBufferTexture(label, mode)
 {
-}
-
-Texture2DArray::~Texture2DArray()
-{
-    m_Buffer.Free();
-    DestroyGPUTexture();
-}
-
-void Texture2DArray::CleanupBeforeDestroy()
-{
-    DestroyGPUTexture();
-    Super::CleanupBeforeDestroy();
-}
-
-void Texture2DArray::Reset()
-{
-    Super::Reset();
-    m_TextureSettings.m_FilterMode = 1;
-    m_TextureSettings.m_Aniso = 1;
-    m_TextureSettings.m_MipBias = 0.0f;
-    m_TextureSettings.m_WrapMode = 0;
 }
 
 bool CheckTexture2DArrayLimits(int32_t instanceID, int32_t width, int32_t height, int32_t depth, int32_t format,
@@ -116,13 +94,6 @@ bool Texture2DArray::InitTexture(int32_t width, int32_t height, int32_t depth, i
     return true;
 }
 
-void Texture2DArray::Apply(bool updateMipmaps)
-{
-    if (updateMipmaps)
-        RebuildMipMap();
-    UploadTexture();
-}
-
 void Texture2DArray::RebuildMipMap()
 {
     if (m_MipCount == 1 || !m_Buffer.HasData())
@@ -152,75 +123,14 @@ void Texture2DArray::UploadTexture()
     const uint32_t flags = static_cast<uint32_t>(GetActiveTextureColorSpace()) << 12;
     device->UploadTexture2DArray(m_TexID, m_Buffer.GetData(), static_cast<size_t>(m_SliceSize), m_Width, m_Height,
                                  m_Depth, m_Format, m_MipCount, flags);
-    TextureIDRegistry::Register(m_TexID, this);
-    ApplySettings();
-    device->SetTextureName(m_TexID, GetName());
-    m_Uploaded = true;
-}
-
-void Texture2DArray::DestroyGPUTexture()
-{
-    if (!m_Uploaded)
-        return;
-    if (GfxDevice* device = CurrentGfxDevice())
-        device->DeleteTexture(m_TexID);
-    m_Uploaded = false;
-}
-
-void Texture2DArray::OnLoaded(int32_t loadMode)
-{
-    if ((loadMode & ~4) == 0 && !m_Buffer.HasData())
-        return;
-    if (!FinishStreamedUpload())
-        UploadTexture();
+    FinishDeviceUpload();
 }
 
 void Texture2DArray::FillAsyncUploadRequest(AsyncUploadRequest& request, int32_t)
 {
-    const auto format = static_cast<TextureFormat>(m_Format);
-    request.format = m_Format;
-    request.filePath = m_StreamData.path;
-    request.fileOffset = m_StreamData.offset;
-    request.sliceSize = static_cast<uint64_t>(ComputeMipChainSize(m_Width, m_Height, format, m_MipCount));
-    // The queue reads image count x byte size: the whole block is one image.
-    request.imageCount = 1;
-    request.depth = m_Depth;
-    request.uploadFlags = 0;
-    if (format == TextureFormat::DXT1Crunched || format == TextureFormat::DXT5Crunched)
-        request.byteSize = m_StreamData.size;
-    else
-        request.byteSize = request.sliceSize * static_cast<uint64_t>(m_Depth > 0 ? m_Depth : 0);
-    if (HasMipMap())
-        request.flags |= kAsyncUploadHasMips;
-    m_Uploaded = true;
-}
-
-bool Texture2DArray::CanReloadDeviceData() const
-{
-    return m_Buffer.HasData() || IsReloadableFromFile();
-}
-
-void Texture2DArray::UnloadFromGfxDevice(bool)
-{
-    DestroyGPUTexture();
-}
-
-void Texture2DArray::UploadToGfxDevice()
-{
-    if (!m_Buffer.HasData() && !m_IsReadable)
-        ReloadFromFileKeepingSettings(nullptr, false);
-    else
-        UploadTexture();
-}
-
-bool Texture2DArray::ExtractImage(ImageBuffer& destination, int32_t blitMode, bool, int32_t)
-{
-    const auto format = static_cast<TextureFormat>(m_Format);
-    if (!m_Buffer.HasData() || !IsBlittableFormat(format))
-        return false;
-    const ImageView source(m_Width, m_Height, m_Width * GetBytesPerPixel(format), format, m_Buffer.GetData());
-    BlitImage(destination, source, static_cast<BlitMode>(blitMode));
-    return true;
+    request.sliceSize =
+        static_cast<uint64_t>(ComputeMipChainSize(m_Width, m_Height, static_cast<TextureFormat>(m_Format), m_MipCount));
+    FillPixelBlockRequest(request, m_Depth, request.sliceSize * static_cast<uint64_t>(m_Depth > 0 ? m_Depth : 0));
 }
 
 bool Texture2DArray::ReadStoredHeader(int32_t width, int32_t height, int32_t depth, int32_t format, int32_t mipCount,
@@ -290,27 +200,17 @@ void Texture2DArray::TransferFields(TransferFunction& transfer)
         m_DataSize = dataSize;
         m_TexelSize = Vector2f(m_Width > 0 ? 1.0f / static_cast<float>(m_Width) : 1.0f,
                                m_Height > 0 ? 1.0f / static_cast<float>(m_Height) : 1.0f);
-        const bool complete = ReadTexturePixelBlock(transfer, m_Buffer, dataSize, 0);
-        if (!complete)
+        if (!ReadPixelBlock(transfer, dataSize, 0, valid, "Texture2DArray"))
         {
-            TextureLogError(GetInstanceID(),
-                            "Texture2DArray '%s': stored image data shorter than its header (%u bytes)", GetName(),
-                            dataSize);
             m_Width = m_Height = m_Depth = 0;
             m_Format = 5;
             m_MipCount = 1;
             m_SliceSize = 0;
             m_DataSize = 0;
         }
-        TransferStreamingInfo(transfer, "m_StreamData", m_StreamData);
-        if (!valid || !complete)
-            m_StreamData = StreamingInfo();
     }
     else
-    {
-        WriteTexturePixelBlock(transfer, m_Buffer);
-        TransferStreamingInfo(transfer, "m_StreamData", m_StreamData);
-    }
+        WritePixelBlock(transfer);
 }
 
 VELTO_IMPLEMENT_TRANSFERS(Texture2DArray)

@@ -11,8 +11,7 @@
 // (padded to 4), "image data" (typeless), m_StreamData. A stored header
 // whose data size is below what the device reads for its slices is refused
 // on load (no buffer, an error naming it).
-#include "Runtime/graphics/Texture.h"
-#include "Runtime/graphics/TexturePixelBuffer.h"
+#include "Runtime/graphics/PixelBufferTexture.h"
 
 // The limits InitTexture checks, in order, before any buffer is made: device
 // support, format, width, height, depth (all against the device), then the
@@ -21,49 +20,29 @@
 bool CheckTexture2DArrayLimits(int32_t instanceID, int32_t width, int32_t height, int32_t depth, int32_t format,
                                bool mipmaps, int32_t& mipCount, int64_t& sliceSize);
 
-class Texture2DArray : public Texture
+class Texture2DArray : public PixelBufferTexture
 {
-    VELTO_DECLARE_OBJECT_CLASS(Texture2DArray, Texture)
+    VELTO_DECLARE_OBJECT_CLASS(Texture2DArray, PixelBufferTexture)
     VELTO_DECLARE_TRANSFERS()
 
     Texture2DArray(MemoryLabel label, ObjectCreationMode mode);
-    ~Texture2DArray() override;
 
-    void CleanupBeforeDestroy() override;
-    void OnLoaded(int32_t loadMode) override;
     // The loading step: queues the upload of streamed pixels.
     void OnLoadingThreadLoaded() { StartStreamedUpload(m_Depth, 0); }
-    void Reset() override;
-    int64_t GetExtraMemorySize() const override { return static_cast<int64_t>(m_Buffer.GetSize()); }
-    bool CanReloadDeviceData() const override;
     int32_t GetDataWidth() const override { return m_Width; }
     int32_t GetDataHeight() const override { return m_Height; }
     int32_t GetElementCount() const override { return m_Depth; }
     int32_t GetDimension() const override { return kTexDim2DArray; }
     void FillAsyncUploadRequest(AsyncUploadRequest& request, int32_t mipsToSkip) override;
-    bool IsReadable() const override { return m_IsReadable; }
-    void UnloadFromGfxDevice(bool force) override;
-    void UploadToGfxDevice() override;
-    bool ExtractImage(ImageBuffer& destination, int32_t blitMode, bool pickMipBySize, int32_t element) override;
 
     // CheckTexture2DArrayLimits, then a buffer of 0xFF bytes; the old buffer
     // and device texture go only once the new buffer exists.
     bool InitTexture(int32_t width, int32_t height, int32_t depth, int32_t format, bool mipmaps);
-    void Apply(bool updateMipmaps);
-    void RebuildMipMap();
-    void UploadTexture();
-    void DestroyGPUTexture();
+    void RebuildMipMap() override;
+    void UploadTexture() override;
 
-    uint8_t* GetData() { return m_Buffer.GetData(); }
-    const uint8_t* GetData() const { return m_Buffer.GetData(); }
-    // The size the texture describes; it stays when a volume drops its CPU
-    // pixels at upload, so its stored header still names them.
-    uint64_t GetDataSize() const { return m_DataSize; }
     uint64_t GetSliceSize() const { return m_SliceSize; }
     int32_t GetDepth() const { return m_Depth; }
-    int32_t GetTextureFormat() const { return m_Format; }
-    bool IsUploaded() const { return m_Uploaded; }
-    void SetIsReadable(bool readable) { m_IsReadable = readable; }
 
 private:
     bool ReadStoredHeader(int32_t width, int32_t height, int32_t depth, int32_t format, int32_t mipCount,
@@ -72,10 +51,5 @@ private:
     int32_t m_Width = 0;
     int32_t m_Height = 0;
     int32_t m_Depth = 0;
-    int32_t m_Format = 5;
-    TexturePixelBuffer m_Buffer;
-    uint64_t m_DataSize = 0;
     uint64_t m_SliceSize = 0;
-    bool m_Uploaded = false;
-    bool m_IsReadable = true;
 };

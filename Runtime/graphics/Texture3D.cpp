@@ -28,29 +28,8 @@ bool Texture3DIsPowerOfTwo(int32_t value)
 } // namespace
 
 Texture3D::Texture3D(MemoryLabel label, ObjectCreationMode mode)
-    : Texture(label, mode)
+    : PixelBufferTexture(label, mode)
 {
-}
-
-Texture3D::~Texture3D()
-{
-    m_Buffer.Free();
-    DestroyGPUTexture();
-}
-
-void Texture3D::CleanupBeforeDestroy()
-{
-    DestroyGPUTexture();
-    Super::CleanupBeforeDestroy();
-}
-
-void Texture3D::Reset()
-{
-    Super::Reset();
-    m_TextureSettings.m_FilterMode = 1;
-    m_TextureSettings.m_Aniso = 1;
-    m_TextureSettings.m_MipBias = 0.0f;
-    m_TextureSettings.m_WrapMode = 0;
 }
 
 bool Texture3D::InitTexture(int32_t width, int32_t height, int32_t depth, int32_t format, bool mipmaps)
@@ -107,13 +86,6 @@ bool Texture3D::InitTexture(int32_t width, int32_t height, int32_t depth, int32_
     return true;
 }
 
-void Texture3D::Apply(bool updateMipmaps)
-{
-    if (updateMipmaps)
-        RebuildMipMap();
-    UploadTexture();
-}
-
 void Texture3D::RebuildMipMap()
 {
     if (m_MipCount == 1 || !m_Buffer.HasData())
@@ -145,75 +117,14 @@ void Texture3D::UploadTexture()
     // Not readable: the device copy is the only one kept.
     if (!m_IsReadable)
         m_Buffer.Free();
-    TextureIDRegistry::Register(m_TexID, this);
-    ApplySettings();
-    device->SetTextureName(m_TexID, GetName());
-    m_Uploaded = true;
-}
-
-void Texture3D::DestroyGPUTexture()
-{
-    if (!m_Uploaded)
-        return;
-    if (GfxDevice* device = CurrentGfxDevice())
-        device->DeleteTexture(m_TexID);
-    m_Uploaded = false;
-}
-
-void Texture3D::OnLoaded(int32_t loadMode)
-{
-    if ((loadMode & ~4) == 0 && !m_Buffer.HasData())
-        return;
-    if (!FinishStreamedUpload())
-        UploadTexture();
+    FinishDeviceUpload();
 }
 
 void Texture3D::FillAsyncUploadRequest(AsyncUploadRequest& request, int32_t)
 {
-    const auto format = static_cast<TextureFormat>(m_Format);
-    request.format = m_Format;
-    request.filePath = m_StreamData.path;
-    request.fileOffset = m_StreamData.offset;
-    // The queue reads image count x byte size: the whole block is one image.
-    request.imageCount = 1;
-    request.depth = m_Depth;
-    request.uploadFlags = 0;
-    if (format == TextureFormat::DXT1Crunched || format == TextureFormat::DXT5Crunched)
-        request.byteSize = m_StreamData.size;
-    else
-        request.byteSize =
-            static_cast<uint64_t>(ComputeVolumeMipChainSize(m_Width, m_Height, m_Depth, format, m_MipCount));
-    if (HasMipMap())
-        request.flags |= kAsyncUploadHasMips;
-    m_Uploaded = true;
-}
-
-bool Texture3D::CanReloadDeviceData() const
-{
-    return m_Buffer.HasData() || IsReloadableFromFile();
-}
-
-void Texture3D::UnloadFromGfxDevice(bool)
-{
-    DestroyGPUTexture();
-}
-
-void Texture3D::UploadToGfxDevice()
-{
-    if (!m_Buffer.HasData() && !m_IsReadable)
-        ReloadFromFileKeepingSettings(nullptr, false);
-    else
-        UploadTexture();
-}
-
-bool Texture3D::ExtractImage(ImageBuffer& destination, int32_t blitMode, bool, int32_t)
-{
-    const auto format = static_cast<TextureFormat>(m_Format);
-    if (!m_Buffer.HasData() || !IsBlittableFormat(format))
-        return false;
-    const ImageView source(m_Width, m_Height, m_Width * GetBytesPerPixel(format), format, m_Buffer.GetData());
-    BlitImage(destination, source, static_cast<BlitMode>(blitMode));
-    return true;
+    FillPixelBlockRequest(request, m_Depth,
+                          static_cast<uint64_t>(ComputeVolumeMipChainSize(
+                              m_Width, m_Height, m_Depth, static_cast<TextureFormat>(m_Format), m_MipCount)));
 }
 
 bool Texture3D::ReadStoredHeader(int32_t width, int32_t height, int32_t depth, int32_t format, int32_t mipCount,
@@ -294,25 +205,16 @@ void Texture3D::TransferFields(TransferFunction& transfer)
                                m_Height > 0 ? 1.0f / static_cast<float>(m_Height) : 1.0f);
         const uint64_t pixel =
             valid ? static_cast<uint64_t>(GetBytesPerPixel(static_cast<TextureFormat>(m_Format))) : 0;
-        const bool complete = ReadTexturePixelBlock(transfer, m_Buffer, dataSize, pixel);
-        if (!complete)
+        if (!ReadPixelBlock(transfer, dataSize, pixel, valid, "Texture3D"))
         {
-            TextureLogError(GetInstanceID(), "Texture3D '%s': stored image data shorter than its header (%u bytes)",
-                            GetName(), dataSize);
             m_Width = m_Height = m_Depth = 0;
             m_Format = 5;
             m_MipCount = 1;
             m_DataSize = 0;
         }
-        TransferStreamingInfo(transfer, "m_StreamData", m_StreamData);
-        if (!valid || !complete)
-            m_StreamData = StreamingInfo();
     }
     else
-    {
-        WriteTexturePixelBlock(transfer, m_Buffer);
-        TransferStreamingInfo(transfer, "m_StreamData", m_StreamData);
-    }
+        WritePixelBlock(transfer);
 }
 
 VELTO_IMPLEMENT_TRANSFERS(Texture3D)

@@ -15,23 +15,13 @@
 #include "Runtime/shaders/Material.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
 #include "Scripts/Game/Effects/TransitionEffect.h"
+#include "Scripts/Game/Tests/Effects/EffectGpuClock.h"
 #include "Scripts/Game/Tests/GameTestWorld.h"
 
 namespace GameTests
 {
 namespace
 {
-float s_TransitionGpuTime = 1.0f;
-float s_TransitionGpuDelta = 0.1f;
-float TransitionGpuTime()
-{
-    return s_TransitionGpuTime;
-}
-float TransitionGpuDelta()
-{
-    return s_TransitionGpuDelta;
-}
-
 class TransitionGpuTest : public GpuSceneFixture
 {
 protected:
@@ -39,9 +29,7 @@ protected:
     {
         GpuSceneFixture::SetUp();
         EnsureGameTestWorld();
-        ambrel::AddInternalCall("VeltoEngine.Time::get_time", &TransitionGpuTime);
-        ambrel::AddInternalCall("VeltoEngine.Time::get_deltaTime", &TransitionGpuDelta);
-        s_TransitionGpuTime = 1.0f;
+        InstallEffectGpuClock();
     }
 };
 
@@ -72,7 +60,7 @@ TEST_F(TransitionGpuTest, FadeOnVertexColoursReadsBackAtItsEndColour)
     int32_t frames = 0;
     while (effect->get_enabled() && frames < 100)
     {
-        s_TransitionGpuTime += s_TransitionGpuDelta;
+        EffectGpuTime() += EffectGpuDelta();
         effect->Update();
         ++frames;
     }
