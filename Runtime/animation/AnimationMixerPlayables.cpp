@@ -84,6 +84,19 @@ ScriptingClassPtr AnimationMixerPlayable::GetScriptType() const
     return AnimationClassOr(&AnimationScriptingClasses::animationMixerPlayable);
 }
 
+sorvik::IStateClipPlayable* AnimationMixerPlayable::GetClipInput(int32_t input)
+{
+    if (input < 0 || input >= GetInputCount() - 1)
+        return nullptr;
+    return dynamic_cast<AnimationClipPlayable*>(GetInput(input));
+}
+
+void AnimationMixerPlayable::SetInputHold(int32_t input, bool hold)
+{
+    if (auto* playable = dynamic_cast<AnimationPlayable*>(GetInput(input)))
+        playable->SetHold(hold);
+}
+
 void AnimationMixerPlayable::Evaluate(const AnimatorEvaluationInfo& info, const PlayableEvaluationInput& input,
                                       PlayableEvaluationOutput& output)
 {
@@ -340,6 +353,16 @@ void AnimationStateMachineMixerPlayable::Interrupt(bool capturedFootIK)
     ClearTopologyChanged(a);
     SetInputWeight(2, 0.0f);
     m_CurrentSlot = 0;
+}
+
+sorvik::IStatePlayable* AnimationStateMachineMixerPlayable::GetStatePlayable(bool current)
+{
+    return dynamic_cast<AnimationMixerPlayable*>(GetInput(current ? 0 : 1));
+}
+
+sorvik::IStatePlayable* AnimationStateMachineMixerPlayable::GetShownCurrentStatePlayable()
+{
+    return dynamic_cast<AnimationMixerPlayable*>(GetInput(m_CurrentSlot == 0 ? 2 : 0));
 }
 
 void AnimationStateMachineMixerPlayable::Advance(bool interrupting, bool capturedFootIK)

@@ -17,7 +17,10 @@
 #include "Runtime/animation/AnimationPlayable.h"
 #include "Runtime/animation/sorvik/ControllerConstant.h"
 
-class AnimationMixerPlayable : public AnimationPlayable
+// As a state's playable (the state machine's view): inputs 0 .. count - 2 are
+// the state's clip playables, the last holds the pose shown while no clip is
+// weighted.
+class AnimationMixerPlayable : public AnimationPlayable, public sorvik::IStatePlayable
 {
 public:
     explicit AnimationMixerPlayable(int32_t outputType = kPlayableOutputTypeAnimation);
@@ -26,6 +29,14 @@ public:
     ScriptingClassPtr GetScriptType() const override;
     void Evaluate(const AnimatorEvaluationInfo& info, const PlayableEvaluationInput& input,
                   PlayableEvaluationOutput& output) override;
+
+    int32_t GetInputCount() const override { return AnimationPlayable::GetInputCount(); }
+    // Null for the last input, an index outside or a playable that is no clip.
+    sorvik::IStateClipPlayable* GetClipInput(int32_t input) override;
+    void SetInputWeight(int32_t input, float weight) override { AnimationPlayable::SetInputWeight(input, weight); }
+    float GetInputWeight(int32_t input) const override { return AnimationPlayable::GetInputWeight(input); }
+    void SetInputHold(int32_t input, bool hold) override;
+    void SetHold(bool hold) override { AnimationPlayable::SetHold(hold); }
 };
 
 class AnimationPosePlayable final : public AnimationPlayable
@@ -57,7 +68,7 @@ private:
 // Inputs as the controller builds them: 0 the current state's mixer, 1 the
 // next state's, 2 the pose playable; after an interruption input 0 holds the
 // pose and input 2 the mixer that was current.
-class AnimationStateMachineMixerPlayable final : public AnimationMixerPlayable
+class AnimationStateMachineMixerPlayable final : public AnimationMixerPlayable, public sorvik::IStateMachineMixer
 {
 public:
     explicit AnimationStateMachineMixerPlayable(int32_t outputType = kPlayableOutputTypeAnimation);
@@ -78,6 +89,16 @@ public:
     // mixer waits at input 2.
     void Interrupt(bool capturedFootIK);
     void Advance(bool interrupting, bool capturedFootIK);
+
+    // The state machine's view. Current: the state mixer at input 0 (none
+    // while the captured pose is there); next: the one at input 1.
+    sorvik::IStatePlayable* GetStatePlayable(bool current) override;
+    // The state mixer shown as current: input 0, or while interrupted the one
+    // waiting at input 2.
+    sorvik::IStatePlayable* GetShownCurrentStatePlayable() override;
+    void BeginInterruption(bool ikOnFeet) override { Interrupt(ikOnFeet); }
+    void MakeNextStateCurrent() override { SwapStateMixers(); }
+    void SetInputWeight(int32_t input, float weight) override { AnimationMixerPlayable::SetInputWeight(input, weight); }
 
 private:
     // Disconnects and reconnects without asking the Animator to rebind.

@@ -161,6 +161,36 @@ bool AnimationPlayable::SuppliesAbsoluteRoot() const
 AnimationClipPlayable::AnimationClipPlayable(int32_t outputType)
     : AnimationPlayable(outputType)
 {
+    m_Fields.writeDefaultValues = true;
+    m_Fields.ikOnFeet = true;
+}
+
+AnimatorStateInfo AnimationClipPlayable::GetStateInfo() const
+{
+    AnimatorStateInfo info;
+    info.m_Name = static_cast<int32_t>(m_Fields.nameID);
+    info.m_Path = static_cast<int32_t>(m_Fields.pathID);
+    info.m_FullPath = static_cast<int32_t>(m_Fields.fullPathID);
+    info.m_NormalizedTime = m_Fields.normalizedStateTime;
+    info.m_Length = m_Fields.stateDuration;
+    info.m_Speed = m_Fields.stateSpeed;
+    info.m_SpeedMultiplier = m_Fields.speedModifier;
+    info.m_Tag = static_cast<int32_t>(m_Fields.tagID);
+    info.m_Loop = m_Fields.loop ? 1 : 0;
+    return info;
+}
+
+void AnimationClipPlayable::SetStateInfo(const AnimatorStateInfo& info)
+{
+    m_Fields.nameID = static_cast<uint32_t>(info.m_Name);
+    m_Fields.pathID = static_cast<uint32_t>(info.m_Path);
+    m_Fields.fullPathID = static_cast<uint32_t>(info.m_FullPath);
+    m_Fields.normalizedStateTime = info.m_NormalizedTime;
+    m_Fields.stateDuration = info.m_Length;
+    m_Fields.stateSpeed = info.m_Speed;
+    m_Fields.speedModifier = info.m_SpeedMultiplier;
+    m_Fields.tagID = static_cast<uint32_t>(info.m_Tag);
+    m_Fields.loop = info.m_Loop != 0;
 }
 
 AnimationClipPlayable::~AnimationClipPlayable()
@@ -181,7 +211,7 @@ ScriptingClassPtr AnimationClipPlayable::GetScriptType() const
 
 void AnimationClipPlayable::SetTime(double time)
 {
-    m_PreviousTime = static_cast<float>(GetTime());
+    m_Fields.previousTime = static_cast<double>(static_cast<float>(GetTime()));
     AnimationPlayable::SetTime(time);
 }
 
@@ -189,7 +219,7 @@ void AnimationClipPlayable::AdvanceTime(double delta)
 {
     if (!HasFlag(kTimeSetExplicitly))
     {
-        m_PreviousTime = static_cast<float>(GetTime());
+        m_Fields.previousTime = static_cast<double>(static_cast<float>(GetTime()));
         SetEventFlags(kClipEventDefault);
         if (m_EventState == 1)
             m_EventState = 2;
@@ -254,7 +284,7 @@ void AnimationClipPlayable::EvaluateUnbound(const AnimatorEvaluationInfo& info, 
                                             PlayableEvaluationOutput& output) const
 {
     sorvik::AnimationEvaluationOutput& out = *output.output;
-    if (m_WriteDefaults)
+    if (m_Fields.writeDefaultValues)
         sorvik::SetValueArrayMask(*out.m_ValueMask, 0);
     else
     {
@@ -274,7 +304,7 @@ void AnimationClipPlayable::Evaluate(const AnimatorEvaluationInfo& info, const P
     const bool motion = human || info.hasRootMotion;
     output.hasHumanMotion = output.hasHumanMotion || m_HasHumanMotion;
     output.hasRootMotion = output.hasRootMotion || m_HasRootMotion;
-    output.applyFootIK = output.applyFootIK || m_ApplyFootIK;
+    output.applyFootIK = output.applyFootIK || m_Fields.ikOnFeet;
 
     const sorvik::Clip* clip = m_ClipConstant != nullptr ? m_ClipConstant->m_Clip.Get() : nullptr;
     if (clip == nullptr || m_ClipCache == nullptr || m_ClipBinding == nullptr || info.defaultValues == nullptr)
@@ -288,10 +318,10 @@ void AnimationClipPlayable::Evaluate(const AnimatorEvaluationInfo& info, const P
     const float length = m_Clip->GetLength();
     sorvik::ClipTimeInput time;
     time.time = length != 0.0f ? static_cast<float>(GetTime()) / length : 0.0f;
-    time.previousTime = length != 0.0f ? m_PreviousTime / length : 0.0f;
-    time.speed = m_ClipSpeed;
-    time.mirror = m_Mirror;
-    time.cycleOffset = m_CycleOffset;
+    time.previousTime = length != 0.0f ? GetPreviousTime() / length : 0.0f;
+    time.speed = m_Fields.speed;
+    time.mirror = m_Fields.mirror ? 1 : 0;
+    time.cycleOffset = m_Fields.cycleOffset;
     time.accumulateCycles = input.accumulateCycles;
     time.relativeToStart = true;
     const bool negative = time.time < 0.0f;
@@ -309,12 +339,13 @@ void AnimationClipPlayable::Evaluate(const AnimatorEvaluationInfo& info, const P
     {
         scratch.previous = sorvik::CreateClipOutput(*clip, temp);
         if (scratch.previous != nullptr)
-            sorvik::SampleClip(*clip,
-                               ClipTimeOf(constant, negative, time.previousTime, m_CycleOffset, m_ClipSpeed, cycle),
-                               *m_ClipCache, *scratch.previous);
+            sorvik::SampleClip(
+                *clip, ClipTimeOf(constant, negative, time.previousTime, m_Fields.cycleOffset, m_Fields.speed, cycle),
+                *m_ClipCache, *scratch.previous);
     }
     float currentCycle = 0.0f;
-    sorvik::SampleClip(*clip, ClipTimeOf(constant, negative, time.time, m_CycleOffset, m_ClipSpeed, currentCycle),
+    sorvik::SampleClip(*clip,
+                       ClipTimeOf(constant, negative, time.time, m_Fields.cycleOffset, m_Fields.speed, currentCycle),
                        *m_ClipCache, *scratch.current);
     if (motion && out.m_RootMotion != nullptr && scratch.previous != nullptr)
     {
@@ -324,10 +355,10 @@ void AnimationClipPlayable::Evaluate(const AnimatorEvaluationInfo& info, const P
                                        human);
     }
 
-    const sorvik::ValueArray* fill = ClipFillSource(info, input, m_WriteDefaults);
+    const sorvik::ValueArray* fill = ClipFillSource(info, input, m_Fields.writeDefaultValues);
     sorvik::SampledClipToValues(fill != nullptr ? *fill : *info.defaultValues, constant, *scratch.current,
                                 *m_ClipBinding, info.objectTable, info.objectCount, info.objectStride, *out.m_Values,
-                                *out.m_ValueMask, !m_WriteDefaults);
+                                *out.m_ValueMask, !m_Fields.writeDefaultValues);
 
     const bool loopBlend = constant.m_LoopTime && constant.m_LoopBlend;
     if ((input.additive || loopBlend) && info.valuesConstant != nullptr)
@@ -392,9 +423,9 @@ void AnimationClipPlayable::Evaluate(const AnimatorEvaluationInfo& info, const P
         {
             float targetCycle = 0.0f;
             const float target = avatar->m_TargetNormalizedTime;
-            sorvik::SampleClip(*clip,
-                               ClipTimeOf(constant, target < 0.0f, target, m_CycleOffset, m_ClipSpeed, targetCycle),
-                               *m_ClipCache, *scratch.current);
+            sorvik::SampleClip(
+                *clip, ClipTimeOf(constant, target < 0.0f, target, m_Fields.cycleOffset, m_Fields.speed, targetCycle),
+                *m_ClipCache, *scratch.current);
             sorvik::ClipTimeInput targetTime = time;
             targetTime.time = target;
             targetTime.previousTime = target;
@@ -450,17 +481,17 @@ void AnimationClipPlayable::CollectAnimationEvents(dynamic_array<AnimatorEventRe
         const sorvik::ClipMuscleConstant& constant = *m_ClipConstant;
         AnimatorEventRecord record;
         record.clip = m_Clip;
-        record.stateInfo = m_StateInfo;
+        record.stateInfo = GetStateInfo();
         record.clipInfo.m_ClipInstanceID = m_Clip->GetInstanceID();
         record.clipInfo.m_Weight = weight;
-        record.direction = (m_StateMachineMemory != nullptr ? m_StateInfo.m_SpeedMultiplier : 1.0f) * m_ClipSpeed;
+        record.direction = (m_Fields.memory != nullptr ? m_Fields.speedModifier : 1.0f) * m_Fields.speed;
         record.fireAtLoopStart = true;
 
         float length = m_Clip->GetLength();
         if (length == 0.0f)
             length = 1.0f;
         const float current = static_cast<float>(GetTime()) / length;
-        const float previous = m_PreviousTime / length;
+        const float previous = GetPreviousTime() / length;
         float currentCycle = 0.0f;
         float previousCycle = 0.0f;
         float u = 0.0f;
@@ -480,9 +511,9 @@ void AnimationClipPlayable::CollectAnimationEvents(dynamic_array<AnimatorEventRe
 
         if (firstAdvance)
             previousTime += record.direction > 0.0f ? -1e-6f : 1e-6f;
-        else if (transitionEnd && constant.m_LoopTime && m_StateMachineMemory != nullptr)
+        else if (transitionEnd && constant.m_LoopTime && m_Fields.memory != nullptr)
         {
-            const sorvik::StateMachineMemory& memory = *m_StateMachineMemory;
+            const sorvik::StateMachineMemory& memory = *m_Fields.memory;
             const float scale = memory.m_FixedTransition ? 1.0f : length;
             float startCycle = 0.0f;
             float startU = 0.0f;

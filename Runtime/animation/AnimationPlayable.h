@@ -25,17 +25,13 @@
 #include "Runtime/animation/sorvik/Avatar.h"
 #include "Runtime/animation/sorvik/ClipSampling.h"
 #include "Runtime/animation/sorvik/HumanPose.h"
+#include "Runtime/animation/sorvik/StateMachine.h"
 #include "Runtime/animation/sorvik/ValueArray.h"
 #include "Runtime/core/Containers/DynamicArray.h"
 #include "Runtime/director/PlayableGraph.h"
 
 class AnimationClipPlayable;
 class AnimationPlayable;
-
-namespace sorvik
-{
-struct StateMachineMemory;
-}
 
 // What an Animator hands every evaluation of its tree.
 struct AnimatorEvaluationInfo
@@ -118,6 +114,10 @@ public:
 
     // The Animator's passes rebind a playable for which this holds.
     bool IsStale() const { return m_NeedsRebind || m_ChildNeedsRebind || !m_Bound; }
+    // The state machine holds the default-pose input of a state and a frozen
+    // state playable.
+    bool GetHold() const { return m_Hold; }
+    void SetHold(bool hold) { m_Hold = hold; }
     bool IsBound() const { return m_Bound; }
     bool GetTopologyChanged() const { return m_TopologyChanged; }
     void SetTopologyChanged(bool changed) { m_TopologyChanged = changed; }
@@ -139,6 +139,7 @@ protected:
     bool m_NeedsRebind = false;
     bool m_ChildNeedsRebind = false;
     bool m_Bound = false;
+    bool m_Hold = false;
 };
 
 // Event flags of a clip playable.
@@ -146,7 +147,10 @@ inline constexpr int32_t kClipEventFirstAdvance = 1;
 inline constexpr int32_t kClipEventTransitionEnd = 2;
 inline constexpr int32_t kClipEventDefault = 128;
 
-class AnimationClipPlayable final : public AnimationPlayable
+// The state machine drives a clip playable through its state fields (time,
+// previous time, speed, mirror, cycle offset, foot IK, write defaults, the
+// state's identifiers and its memory): they are the playable's own settings.
+class AnimationClipPlayable final : public AnimationPlayable, public sorvik::IStateClipPlayable
 {
 public:
     explicit AnimationClipPlayable(int32_t outputType = kPlayableOutputTypeAnimation);
@@ -170,24 +174,31 @@ public:
     AnimationClip* GetAnimationClip() const override { return m_Clip; }
     void SetEventFlags(int32_t flags) override { m_EventFlags = flags; }
 
+    // The state machine's view.
+    sorvik::StateClipPlayableFields& Fields() override { return m_Fields; }
+    AnimationClip* GetClip() const override { return m_Clip; }
+    void BindClip(AnimationClip* clip) override { SetClip(clip); }
+    float GetClipLength() const override { return m_Clip != nullptr ? m_Clip->GetLength() : 0.0f; }
+
     // Another clip marks the bindings stale.
     void SetClip(AnimationClip* clip);
-    float GetPreviousTime() const { return m_PreviousTime; }
-    void SetPreviousTime(float time) { m_PreviousTime = time; }
-    float GetClipSpeed() const { return m_ClipSpeed; }
-    void SetClipSpeed(float speed) { m_ClipSpeed = speed; }
-    void SetMirror(bool mirror) { m_Mirror = mirror ? 1 : 0; }
-    void SetCycleOffset(float offset) { m_CycleOffset = offset; }
-    bool GetWriteDefaults() const { return m_WriteDefaults; }
-    void SetWriteDefaults(bool writeDefaults) { m_WriteDefaults = writeDefaults; }
+    float GetPreviousTime() const { return static_cast<float>(m_Fields.previousTime); }
+    void SetPreviousTime(float time) { m_Fields.previousTime = time; }
+    float GetClipSpeed() const { return m_Fields.speed; }
+    void SetClipSpeed(float speed) { m_Fields.speed = speed; }
+    void SetMirror(bool mirror) { m_Fields.mirror = mirror; }
+    void SetCycleOffset(float offset) { m_Fields.cycleOffset = offset; }
+    bool GetWriteDefaults() const { return m_Fields.writeDefaultValues; }
+    void SetWriteDefaults(bool writeDefaults) { m_Fields.writeDefaultValues = writeDefaults; }
     int32_t GetEventState() const { return m_EventState; }
     void SetEventState(int32_t state) { m_EventState = state; }
     int32_t GetEventFlags() const { return m_EventFlags; }
-    void SetStateMachineMemory(const sorvik::StateMachineMemory* memory) { m_StateMachineMemory = memory; }
-    const AnimatorStateInfo& GetStateInfo() const { return m_StateInfo; }
-    void SetStateInfo(const AnimatorStateInfo& info) { m_StateInfo = info; }
-    bool GetApplyFootIK() const { return m_ApplyFootIK; }
-    void SetApplyFootIK(bool apply) { m_ApplyFootIK = apply; }
+    void SetStateMachineMemory(const sorvik::StateMachineMemory* memory) { m_Fields.memory = memory; }
+    // The state's info as event records carry it.
+    AnimatorStateInfo GetStateInfo() const;
+    void SetStateInfo(const AnimatorStateInfo& info);
+    bool GetApplyFootIK() const { return m_Fields.ikOnFeet; }
+    void SetApplyFootIK(bool apply) { m_Fields.ikOnFeet = apply; }
     bool GetRemoveStartOffset() const { return m_RemoveStartOffset; }
     void SetRemoveStartOffset(bool remove) { m_RemoveStartOffset = remove; }
     bool HasHumanMotion() const { return m_HasHumanMotion; }
@@ -201,17 +212,11 @@ private:
     const sorvik::ClipMuscleConstant* m_ClipConstant = nullptr;
     const sorvik::AnimationSetClip* m_ClipBinding = nullptr;
     sorvik::StreamedClipCache* m_ClipCache = nullptr;
-    float m_PreviousTime = 0.0f;
-    float m_ClipSpeed = 1.0f;
-    uint8_t m_Mirror = 0;
-    float m_CycleOffset = 0.0f;
-    bool m_WriteDefaults = true;
+    // Write defaults and foot IK start set; the speed starts at 1.
+    sorvik::StateClipPlayableFields m_Fields;
     int32_t m_EventState = 0;
     int32_t m_EventFlags = kClipEventDefault;
-    const sorvik::StateMachineMemory* m_StateMachineMemory = nullptr;
-    AnimatorStateInfo m_StateInfo{};
     AnimationClip* m_Clip = nullptr;
-    bool m_ApplyFootIK = true;
     bool m_RemoveStartOffset = false;
     bool m_HasHumanMotion = false;
     bool m_HasRootMotion = false;

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "Runtime/animation/Tests/AnimationTestSupport.h"
+#include "Runtime/animation/Tests/StateMachineTestLayer.h"
 #include "Runtime/animation/sorvik/RootMotion.h"
 #include "Runtime/director/Tests/DirectorTestSupport.h"
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
@@ -377,5 +378,53 @@ TEST_F(StateMachineMixerTest, APosePlayableCapturesOnRequestAndPlaysTheCaptureBa
     EXPECT_EQ(out->m_ValueMask->m_PositionValues[0], 1);
     EXPECT_TRUE(played.hasRootMotion);
     sorvik::DestroyAnimationEvaluationOutput(source.output, arena);
+}
+
+// The layer's state machine (two states, a zero-length transition on a bool)
+// run over the real playables: the clip playable takes the state's clip and
+// time, and the finished transition moves the next state's mixer to input 0.
+TEST_F(StateMachineMixerTest, TheStateMachineDrivesTheRealPlayablesThroughATransition)
+{
+    // One clip playable per state mixer (each state is one leaf) and its pose.
+    auto* machineMixer = AnimationStateMachineMixerPlayable::Create(*graph);
+    AnimationMixerPlayable* states[2] = {AnimationMixerPlayable::Create(*graph),
+                                         AnimationMixerPlayable::Create(*graph)};
+    for (AnimationMixerPlayable* state : states)
+    {
+        ConnectPlayables(AnimationClipPlayable::Create(*graph), state, 0, -1);
+        ConnectPlayables(AnimationPosePlayable::Create(*graph), state, 0, -1);
+        ConnectPlayables(state, machineMixer, 0, -1);
+        // As the controller builds them: nothing weighted until a state binds.
+        state->SetInputWeight(0, 0.0f);
+        state->SetInputWeight(1, 0.0f);
+    }
+    ConnectPlayables(AnimationPosePlayable::Create(*graph), machineMixer, 0, -1);
+    machineMixer->SetInputWeight(1, 0.0f);
+    machineMixer->SetInputWeight(2, 0.0f);
+    auto clipOf = [](AnimationMixerPlayable* state) { return static_cast<AnimationClipPlayable*>(state->GetInput(0)); };
+
+    sorvik_test::TestLayer layer(2);
+    layer.Link(layer.State(0).m_TransitionConstantArray,
+               {layer.Transition(1, {layer.Condition(1, sorvik_test::kBoolA)}, 0.0f)});
+    AnimationClip& other = scene.Clip("Other", false);
+    layer.clips = {clip, &other};
+    layer.mixers[0] = machineMixer;
+    layer.Start();
+    layer.input.firstEvaluation = 1;
+    layer.Update(0.25f);
+    EXPECT_EQ(clipOf(states[0])->GetAnimationClip(), clip);
+    EXPECT_DOUBLE_EQ(clipOf(states[0])->GetTime(), 0.25);
+    EXPECT_EQ(clipOf(states[0])->GetStateInfo().m_FullPath, 300);
+    EXPECT_FLOAT_EQ(clipOf(states[0])->GetStateInfo().m_NormalizedTime, 0.25f);
+
+    layer.Bool(0) = true;
+    layer.Update(0.25f);
+    ASSERT_TRUE(layer.output->transitionCompleted);
+    EXPECT_EQ(clipOf(states[1])->GetAnimationClip(), &other);
+    layer.Update(0.25f);
+    EXPECT_EQ(machineMixer->GetInput(0), states[1]);
+    EXPECT_EQ(machineMixer->GetInput(1), states[0]);
+    EXPECT_EQ(machineMixer->GetStatePlayable(true), static_cast<sorvik::IStatePlayable*>(states[1]));
+    EXPECT_EQ(clipOf(states[0])->GetAnimationClip(), nullptr) << "the old state's clips are let go";
 }
 } // namespace
