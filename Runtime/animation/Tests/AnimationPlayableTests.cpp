@@ -250,6 +250,32 @@ TEST_F(AnimationPlayableTest, AMixerPassesOneFullInputStraightThroughAndBlendsEv
         EXPECT_FLOAT_EQ(X(), c.expectedX) << c.weight;
         EXPECT_EQ(out->m_ValueMask->m_PositionValues[0], c.weight > 0.0f ? 1 : 0) << c.weight;
     }
+
+    // Straight through means the input's own result, bit for bit: the blend
+    // path would normalise the captured rotation of length 2.
+    AnimatorEvaluationInfo rotations;
+    rotations.valuesConstant =
+        sorvik::CreateValueArrayConstant(static_cast<uint32_t>(sorvik::ValueType::Quaternion), 1, arena);
+    rotations.defaultValues = sorvik::CreateValueArray(*rotations.valuesConstant, arena);
+    PlayableEvaluationOutput captured{
+        sorvik::CreateAnimationEvaluationOutput(*rotations.valuesConstant, false, false, true, arena)};
+    sorvik::SetValueArrayMask(*captured.output->m_ValueMask, 1);
+    captured.output->m_Values->m_QuaternionValues[0] = {0.0f, 0.0f, 0.0f, 2.0f};
+    AnimationPosePlayable* pose = AnimationPosePlayable::Create(*graph);
+    pose->Allocate(rotations);
+    pose->RequestCapture();
+    pose->BindEvaluationInfo(rotations, &captured);
+    AnimationMixerPlayable* poseMixer = AnimationMixerPlayable::Create(*graph);
+    ASSERT_TRUE(ConnectPlayables(pose, poseMixer, 0, -1));
+    PlayableEvaluationOutput result{
+        sorvik::CreateAnimationEvaluationOutput(*rotations.valuesConstant, false, false, true, arena)};
+    for (float weight : {1.0f, 0.999f})
+    {
+        poseMixer->SetInputWeight(0, weight);
+        PrepareEvaluationOutput(rotations, input, result);
+        poseMixer->Evaluate(rotations, input, result);
+        EXPECT_EQ(result.output->m_Values->m_QuaternionValues[0].w, weight == 1.0f ? 2.0f : 1.0f) << weight;
+    }
 }
 
 TEST_F(AnimationPlayableTest, ALayerMixerEvaluatesOneOverrideLayerStraightAndAnAdditiveOneThroughTheLayers)
@@ -265,6 +291,19 @@ TEST_F(AnimationPlayableTest, ALayerMixerEvaluatesOneOverrideLayerStraightAndAnA
     EXPECT_FLOAT_EQ(X(), 0.5f);
     EXPECT_EQ(out->m_ValueMask->m_PositionValues[0], 1);
     EXPECT_TRUE(straight.hasRootMotion);
+
+    // The straight path hands the layer its own last result as the values
+    // below (the defaults at first), not what the output held before.
+    AnimationClipPlayable* keeper = AnimationClipPlayable::Create(*graph);
+    keeper->SetClip(&scene.Clip("Other", false));
+    keeper->SetWriteDefaults(false);
+    keeper->Allocate(info);
+    AnimationLayerMixerPlayable* single = AnimationLayerMixerPlayable::Create(*graph);
+    ASSERT_TRUE(ConnectPlayables(keeper, single, 0, -1));
+    single->Allocate(info);
+    out->m_Values->m_PositionValues[0] = {-1.0f, 0.0f, 0.0f, 0.0f};
+    Evaluate(*single);
+    EXPECT_EQ(X(), 5.0f);
 
     // Additive over nothing written: the layered path adds the clip's value
     // relative to its start to the base values (the defaults).
