@@ -338,7 +338,9 @@ void AnimationStateMachineMixerPlayable::SwapStateMixers()
 
 void AnimationStateMachineMixerPlayable::Interrupt(bool capturedFootIK)
 {
-    if (GetInputCount() < 3)
+    // Already interrupted, the pose sits at input 0: moving it again would
+    // connect its one output port twice.
+    if (GetInputCount() < 3 || m_CurrentSlot == 0)
         return;
     Playable* a = GetInput(0);
     Playable* p = GetInput(m_CurrentSlot);

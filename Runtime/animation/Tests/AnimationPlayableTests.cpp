@@ -12,6 +12,7 @@
 #include "Runtime/animation/Tests/AnimationTestSupport.h"
 #include "Runtime/animation/Tests/StateMachineTestLayer.h"
 #include "Runtime/animation/sorvik/RootMotion.h"
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/director/Tests/DirectorTestSupport.h"
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
 
@@ -371,9 +372,17 @@ TEST_F(StateMachineMixerTest, InterruptingMovesThePoseInAndSwappingPutsTheMixers
     EXPECT_FALSE(mixer->GetTopologyChanged()) << "moving ports asks for no rebind";
     EXPECT_EQ(mixer->GetOtherStateMixer(0), next);
 
-    // A second interruption while interrupted changes nothing.
+    // A second interruption while interrupted changes nothing, asked for
+    // either way.
     mixer->Advance(true, false);
+    {
+        ScopedLogCapture log;
+        mixer->BeginInterruption(false);
+        EXPECT_TRUE(log.Errors().empty());
+    }
     EXPECT_EQ(mixer->GetInput(0), pose);
+    EXPECT_EQ(mixer->GetInput(2), current);
+    EXPECT_TRUE(pose->GetCapturedFootIK());
 
     // Ending the interruption: next becomes current, the pose goes back to 2.
     mixer->Advance(false, false);
