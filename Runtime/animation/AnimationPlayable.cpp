@@ -55,6 +55,43 @@ struct ClipEvaluationScratch
     sorvik::ValueArray* reference = nullptr;
 };
 
+bool HasGenericRoot(const AnimatorEvaluationInfo& info)
+{
+    const AnimatorGenericRootBinding* root = info.rootBinding;
+    return root != nullptr && root->rootIndex != -1 && root->skeleton != nullptr && root->defaultPose != nullptr &&
+           root->skeleton->nodeCount >= 2;
+}
+
+// The generic root keeps where the clip puts it in the Animator's space while
+// the Animator itself moves by the root motion: its values are re-expressed
+// under the motion transform, so motion and curves do not add up twice.
+void ReexpressGenericRoot(const AnimatorGenericRootBinding& root, sorvik::ValueArray& values,
+                          const sorvik::xform& motion, sorvik::memory::Allocator& allocator)
+{
+    const sorvik::Skeleton& skeleton = *root.skeleton;
+    const int32_t last = static_cast<int32_t>(skeleton.nodeCount) - 1;
+    const int32_t parent = skeleton.nodes.Get()[last].parentIndex;
+    if (parent < 0 || parent >= last)
+        return;
+    sorvik::SkeletonPose* local = sorvik::CreateSkeletonPose(skeleton, allocator);
+    sorvik::SkeletonPose* global = sorvik::CreateSkeletonPose(skeleton, allocator);
+    if (local != nullptr && global != nullptr)
+    {
+        sorvik::SkeletonChainFromValues(skeleton, *root.defaultPose, values, root.valueMap, root.nodeMap, *local, last,
+                                        -1);
+        sorvik::SkeletonPoseComputeGlobalNode(skeleton, *local, *global, last, -1);
+        const sorvik::xform rootGlobal = global->m_X[static_cast<uint32_t>(last)];
+        local->m_X[0] = motion;
+        sorvik::SkeletonPoseComputeGlobalNode(skeleton, *local, *global, parent, -1);
+        local->m_X[static_cast<uint32_t>(last)] =
+            sorvik::XformInvMul(global->m_X[static_cast<uint32_t>(parent)], rootGlobal);
+        local->m_X[0] = sorvik::XformIdentity();
+        sorvik::ValuesFromSkeletonChain(skeleton, *local, root.valueMap, root.nodeMap, values, last, -1);
+    }
+    sorvik::DestroySkeletonPose(local, allocator);
+    sorvik::DestroySkeletonPose(global, allocator);
+}
+
 float ClipTimeOf(const sorvik::ClipMuscleConstant& constant, bool negative, float normalized, float cycleOffset,
                  float speed, float& cycle)
 {
@@ -398,8 +435,21 @@ void AnimationClipPlayable::Evaluate(const AnimatorEvaluationInfo& info, const P
             if (out.m_SecondHumanPose != nullptr)
                 sorvik::HumanPoseCopy(*out.m_SecondHumanPose, *out.m_HumanPose, false);
         }
-        else if (input.additive)
-            sorvik::ResetRootMotionOutput(*out.m_RootMotion);
+        else if (!human && HasGenericRoot(info))
+        {
+            if (input.additive)
+                sorvik::ResetRootMotionOutput(*out.m_RootMotion);
+            else
+            {
+                const sorvik::RootMotionOutput& motionOut = *out.m_RootMotion;
+                ReexpressGenericRoot(*info.rootBinding, *out.m_Values, motionOut.motionX, temp);
+                if (loopBlend && scratch.start != nullptr && scratch.stop != nullptr)
+                {
+                    ReexpressGenericRoot(*info.rootBinding, *scratch.start, motionOut.motionStartX, temp);
+                    ReexpressGenericRoot(*info.rootBinding, *scratch.stop, motionOut.motionStopX, temp);
+                }
+            }
+        }
 
         sorvik::RootMotionOutput& root = *out.m_RootMotion;
         const int32_t gravity = info.gravityWeightIndex;
@@ -407,7 +457,7 @@ void AnimationClipPlayable::Evaluate(const AnimatorEvaluationInfo& info, const P
             static_cast<uint32_t>(gravity) < out.m_ValueMask->m_FloatValues.size() &&
             out.m_ValueMask->m_FloatValues[static_cast<uint32_t>(gravity)] != 0)
             root.gravityWeight = out.m_Values->m_FloatValues[static_cast<uint32_t>(gravity)];
-        else if (human)
+        else if (human || HasGenericRoot(info))
             root.gravityWeight = constant.m_LoopBlendPositionY ? 1.0f : 0.0f;
         else
             root.gravityWeight = 1.0f;

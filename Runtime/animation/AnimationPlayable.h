@@ -25,6 +25,7 @@
 #include "Runtime/animation/sorvik/Avatar.h"
 #include "Runtime/animation/sorvik/ClipSampling.h"
 #include "Runtime/animation/sorvik/HumanPose.h"
+#include "Runtime/animation/sorvik/Skeleton.h"
 #include "Runtime/animation/sorvik/StateMachine.h"
 #include "Runtime/animation/sorvik/ValueArray.h"
 #include "Runtime/core/Containers/DynamicArray.h"
@@ -32,6 +33,19 @@
 
 class AnimationClipPlayable;
 class AnimationPlayable;
+
+// The chain from the Animator's own transform (node 0) down to the generic
+// root transform (the last node), with the values that drive each node.
+struct AnimatorGenericRootBinding
+{
+    const sorvik::Skeleton* skeleton = nullptr;
+    const sorvik::SkeletonPose* defaultPose = nullptr;
+    sorvik::SkeletonValueMap valueMap;
+    // Chain node to value-map entry and default pose entry; null: the same.
+    const int32_t* nodeMap = nullptr;
+    // -1 when the generic bindings have no root.
+    int32_t rootIndex = -1;
+};
 
 // What an Animator hands every evaluation of its tree.
 struct AnimatorEvaluationInfo
@@ -45,6 +59,8 @@ struct AnimatorEvaluationInfo
     const int32_t* objectTable = nullptr;
     uint32_t objectCount = 0;
     uint32_t objectStride = 1;
+    // Null, or a root index of -1: no generic root to carry under the motion.
+    const AnimatorGenericRootBinding* rootBinding = nullptr;
     // -1 when the set has no gravity weight value.
     int32_t gravityWeightIndex = -1;
     // Take the clip table's value counts instead of the clips' own.

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "Runtime/animation/Tests/AnimationTestSupport.h"
+#include "Runtime/animation/Tests/SorvikTestSkeleton.h"
 #include "Runtime/animation/Tests/StateMachineTestLayer.h"
 #include "Runtime/animation/sorvik/RootMotion.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
@@ -174,6 +175,44 @@ TEST_F(AnimationPlayableTest, VelocitiesBecomeDisplacementsWithoutLinearBlending
     EXPECT_FLOAT_EQ(out->m_RootMotion->velocity.x, perSecond * 0.5f);
     // The generic target: where the clip's motion stands at the target time.
     EXPECT_NEAR(out->m_RootMotion->targetX.t.x, 2.0f, 1e-5f);
+}
+
+// The animated position is the generic root's (node 1 under the Animator's
+// node 0): with root motion on, the clip's root position is re-expressed under
+// the motion transform, so moving the Animator by the motion and the root by
+// its values does not add the motion twice. Additive clips keep their values
+// and drop the motion.
+TEST_F(AnimationPlayableTest, TheGenericRootIsCarriedUnderTheRootMotion)
+{
+    sorvik_test::TestSkeleton chain({-1, 0});
+    sorvik_test::TestPose chainDefaults(chain.skeleton);
+    sorvik::SkeletonValueIndices entries[2];
+    entries[1].position = 0;
+    AnimatorGenericRootBinding root;
+    root.skeleton = &chain.skeleton;
+    root.defaultPose = &*chainDefaults;
+    root.valueMap = {2, entries};
+    root.rootIndex = 1;
+    AnimationClipPlayable* playable = NewClipPlayable(0.5);
+
+    Evaluate(*playable);
+    EXPECT_FLOAT_EQ(X(), 0.5f) << "no root binding: the clip's own value";
+
+    info.rootBinding = &root;
+    Evaluate(*playable);
+    const float motionX = out->m_RootMotion->motionX.t.x;
+    EXPECT_GT(motionX, 0.0f);
+    EXPECT_NEAR(X(), 0.5f - motionX, 1e-5f);
+    EXPECT_EQ(out->m_RootMotion->gravityWeight, 0.0f) << "a generic root takes the clip's loop-blend setting";
+
+    input.additive = true;
+    Evaluate(*playable);
+    EXPECT_EQ(out->m_RootMotion->motionX.t.x, 0.0f);
+    EXPECT_NE(X(), 0.5f - motionX);
+    input.additive = false;
+    root.rootIndex = -1;
+    Evaluate(*playable);
+    EXPECT_FLOAT_EQ(X(), 0.5f);
 }
 
 TEST_F(AnimationPlayableTest, EventStateAdvancesOnceAndTheFirstAdvanceReportsFromTheStart)
