@@ -4,7 +4,8 @@
 # layer update against its bare condition tests, and a human pose put onto a
 # skeleton with the goal pass (allocations per frame counted); a native
 # controller read against a memcpy of its bytes, and an animation set of 10
-# clips of 50 bindings against a plain copy of the bindings.
+# clips of 50 bindings against a plain copy of the bindings; a mixer graph
+# over 8 clip playables against sampling and blending the clips by hand.
 add_executable(AnimationBenchmarks ${CMAKE_CURRENT_LIST_DIR}/AnimationBenchmarks.cpp
     ${VELTO_TEST_WORLD_OBJECTS})
 target_link_libraries(AnimationBenchmarks PRIVATE velto_animation benchmark::benchmark velto_memory_route_labels)

@@ -20,6 +20,11 @@
 // loop evaluating the same keys and frames; binding a 50-node hierarchy to an
 // animation set of 50 position curves with one frame of writes against the
 // same 50 SetLocalPositionNoNotify calls alone.
+//
+// Animation playables: one frame of a graph of a mixer over 8 clip playables
+// (20 positions each; the traversal advances them, the tree evaluates into an
+// output) against sampling the same 8 clips directly and blending them by
+// hand; the graph case counts its allocations under label Director per frame.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -34,6 +39,8 @@
 #include "Runtime/animation/Animation.h"
 #include "Runtime/animation/AnimationBindingRegistry.h"
 #include "Runtime/animation/AnimationClip.h"
+#include "Runtime/animation/AnimationMixerPlayables.h"
+#include "Runtime/animation/AnimationPlayableOutput.h"
 #include "Runtime/animation/AnimationSetBindings.h"
 #include "Runtime/animation/AnimatorBindings.h"
 #include "Runtime/animation/CompressedAnimationCurve.h"
@@ -44,6 +51,7 @@
 #include "Runtime/animation/sorvik/Human.h"
 #include "Runtime/animation/sorvik/ValueArray.h"
 #include "Runtime/animation/sorvik/XformMath.h"
+#include "Runtime/director/PlayableGraphManager.h"
 #include "Runtime/memory/AllocationManager.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/GameObjectClasses.h"
@@ -965,6 +973,221 @@ void BM_SetLocalPositionNoNotify50(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kBenchBoundNodes);
 }
 BENCHMARK(BM_SetLocalPositionNoNotify50)->Unit(benchmark::kMicrosecond);
+// ---- Animation playables -------------------------------------------------------------
+
+constexpr int32_t kPlayableBenchClips = 8;
+constexpr uint32_t kPlayableBenchPositions = 20;
+constexpr uint32_t kPlayableBenchValues = 3 * kPlayableBenchPositions;
+constexpr float kPlayableBenchDelta = 1.0f / 60.0f;
+
+// Counts allocation requests under label Director.
+class PlayableBenchDirectorCounter final : public IAllocationObserver
+{
+public:
+    bool OnAllocationRequest(MemoryLabel label) override
+    {
+        if (label == kMemDirector)
+            requests.fetch_add(1, std::memory_order_relaxed);
+        return true;
+    }
+    std::atomic<int64_t> requests{0};
+};
+PlayableBenchDirectorCounter s_PlayableBenchDirector;
+
+float PlayableBenchWeight(int32_t clip)
+{
+    return 1.0f / static_cast<float>(kPlayableBenchClips + clip);
+}
+
+// Eight clips of 20 animated positions (two dense frames a second apart,
+// looping), one animation set over them, and a graph of one mixer over eight
+// clip playables, bound as an Animator would bind it.
+struct PlayableBenchFixture
+{
+    PlayableBenchFixture()
+    {
+        EnsureObjectModelForTests();
+        AnimationClip* table[kPlayableBenchClips];
+        for (int32_t c = 0; c < kPlayableBenchClips; ++c)
+        {
+            AnimationClip* clip = AnimationBenchNew<AnimationClip>();
+            dynamic_array<uint8_t> bytes;
+            MemoryCacheWriter writer(bytes);
+            DirectBinaryWrite transfer(kTransferNoOptions);
+            transfer.GetCursor().Init(writer);
+            clip->Transfer(transfer); // gives the clip its default muscle clip
+            transfer.GetCursor().Finish();
+            clip->m_MuscleClipSize = 1024;
+            ClipMuscleConstant& muscle = *clip->GetMuscleClip();
+            muscle.m_LoopTime = true;
+            DenseClip& dense = muscle.m_Clip->m_DenseClip;
+            dense.m_CurveCount = kPlayableBenchValues;
+            dense.m_SampleRate = 1.0f;
+            dense.m_FrameCount = 2;
+            dense.m_SampleArray.Resize(2 * kPlayableBenchValues, clip->GetMuscleClipAllocator());
+            for (uint32_t v = 0; v < kPlayableBenchValues; ++v)
+            {
+                dense.m_SampleArray[v] = 0.01f * static_cast<float>(v);
+                dense.m_SampleArray[kPlayableBenchValues + v] = 1.0f + 0.1f * static_cast<float>(c) + 0.01f * float(v);
+            }
+            clips.push_back(clip);
+            table[c] = clip;
+            caches.push_back(CreateStreamedClipCache(*muscle.m_Clip, kPlayableBenchValues, arena));
+            outputs.push_back(CreateClipOutput(*muscle.m_Clip, arena));
+        }
+        for (uint32_t i = 0; i < kPlayableBenchPositions; ++i)
+            positionMap[i] = static_cast<int16_t>(3 * i);
+        constant = CreateValueArrayConstant(static_cast<uint32_t>(ValueType::Position), kPlayableBenchPositions, arena);
+        defaults = CreateValueArray(*constant, arena);
+        set = CreateAnimationSet(kPlayableBenchClips, arena);
+        for (int32_t c = 0; c < kPlayableBenchClips; ++c)
+        {
+            set->m_ClipConstArray[c].m_Clip = table[c];
+            set->m_ClipConstArray[c].m_CurveCount = static_cast<int32_t>(kPlayableBenchValues);
+            set->m_ClipConstArray[c].m_PositionMap = positionMap;
+        }
+        info.valuesConstant = constant;
+        info.defaultValues = defaults;
+        info.animationSet = set;
+        output = CreateAnimationEvaluationOutput(*constant, false, false, true, arena);
+        avatar.m_DeltaTime = kPlayableBenchDelta;
+        input.avatarInput = &avatar;
+
+        CreatePlayableGraphManager();
+        graph = PlayableGraph::Create();
+        mixer = AnimationMixerPlayable::Create(*graph);
+        CreatePlayableOutput<AnimationPlayableOutput>(*graph, 0u)->SetSourcePlayable(mixer);
+        for (int32_t c = 0; c < kPlayableBenchClips; ++c)
+        {
+            AnimationClipPlayable* leaf = AnimationClipPlayable::Create(*graph);
+            leaf->SetClip(table[c]);
+            ConnectPlayables(leaf, mixer, 0, -1);
+            mixer->SetInputWeight(c, PlayableBenchWeight(c));
+        }
+        mixer->Allocate(info);
+        for (int32_t c = 0; c < kPlayableBenchClips; ++c)
+            static_cast<AnimationPlayable*>(mixer->GetInput(c))->Allocate(info);
+    }
+
+    // One frame of the graph: the traversal advances every clip's time, then
+    // the tree evaluates into the output.
+    void GraphFrame()
+    {
+        graph->Evaluate(kPlayableFrameEvaluate, kPlayableBenchDelta);
+        PlayableEvaluationOutput result{output};
+        PrepareEvaluationOutput(info, input, result);
+        mixer->Evaluate(info, input, result);
+        FinishEvaluationOutput(info, input, result);
+    }
+
+    // The same frame by hand: sample every clip at the time and blend the
+    // positions, filling the weight missing to 1 from the defaults.
+    void HandFrame()
+    {
+        handTime += static_cast<double>(kPlayableBenchDelta);
+        float whole = 0.0f;
+        const float clipTime = std::modf(static_cast<float>(handTime), &whole);
+        std::fill(hand, hand + kPlayableBenchValues, 0.0f);
+        float weightSum = 0.0f;
+        for (int32_t c = 0; c < kPlayableBenchClips; ++c)
+        {
+            const Clip& clip = *clips[static_cast<size_t>(c)]->GetMuscleClip()->m_Clip;
+            SampleClip(clip, clipTime, *caches[static_cast<size_t>(c)], *outputs[static_cast<size_t>(c)]);
+            const float w = PlayableBenchWeight(c);
+            weightSum += w;
+            const float* values = outputs[static_cast<size_t>(c)]->m_Values;
+            for (uint32_t v = 0; v < kPlayableBenchValues; ++v)
+                hand[v] += w * values[v];
+        }
+        // The weight missing to 1 goes to the defaults, which are the origin
+        // here, so the weighted sum is the blend.
+        benchmark::DoNotOptimize(weightSum);
+    }
+
+    // The traversal that starts a graph does not advance it, so the clips'
+    // own time is the reference.
+    void HandFrameAtGraphTime()
+    {
+        handTime = mixer->GetInput(0)->GetTime() - static_cast<double>(kPlayableBenchDelta);
+        HandFrame();
+    }
+
+    bool Agree() const
+    {
+        for (uint32_t i = 0; i < kPlayableBenchPositions; ++i)
+        {
+            const float3& p = output->m_Values->m_PositionValues[i];
+            if (std::fabs(p.x - hand[3 * i]) > 1e-3f || std::fabs(p.y - hand[3 * i + 1]) > 1e-3f ||
+                std::fabs(p.z - hand[3 * i + 2]) > 1e-3f)
+                return false;
+        }
+        return true;
+    }
+
+    memory::ChainedAllocator arena{1 << 16, kMemAnimation};
+    std::vector<AnimationClip*> clips;
+    std::vector<StreamedClipCache*> caches;
+    std::vector<ClipOutput*> outputs;
+    int16_t positionMap[kPlayableBenchPositions] = {};
+    ValueArrayConstant* constant = nullptr;
+    ValueArray* defaults = nullptr;
+    AnimationSet* set = nullptr;
+    AnimatorEvaluationInfo info;
+    AvatarEvalInput avatar;
+    PlayableEvaluationInput input;
+    AnimationEvaluationOutput* output = nullptr;
+    PlayableGraph* graph = nullptr;
+    AnimationMixerPlayable* mixer = nullptr;
+    double handTime = 0.0;
+    float hand[kPlayableBenchValues] = {};
+};
+
+PlayableBenchFixture& PlayableFixture()
+{
+    static PlayableBenchFixture s_Fixture;
+    return s_Fixture;
+}
+
+void BM_ClipPlayableMixerOfEight(benchmark::State& state)
+{
+    PlayableBenchFixture& fixture = PlayableFixture();
+    fixture.GraphFrame();
+    IAllocationObserver* previous = SetAllocationObserver(&s_PlayableBenchDirector);
+    const int64_t before = s_PlayableBenchDirector.requests.load();
+    int64_t frames = 0;
+    for (auto _ : state)
+    {
+        fixture.GraphFrame();
+        benchmark::DoNotOptimize(fixture.output->m_Values->m_PositionValues[0].x);
+        ++frames;
+    }
+    const int64_t after = s_PlayableBenchDirector.requests.load();
+    SetAllocationObserver(previous);
+    state.counters["director_allocs_per_frame"] =
+        static_cast<double>(after - before) / static_cast<double>(std::max<int64_t>(frames, 1));
+    // The hand path at the clips' time must give the graph's blend.
+    fixture.HandFrameAtGraphTime();
+    if (!fixture.Agree())
+        state.SkipWithError("the graph's blend and the hand blend disagree");
+    state.SetItemsProcessed(state.iterations() * kPlayableBenchClips);
+}
+BENCHMARK(BM_ClipPlayableMixerOfEight)->Unit(benchmark::kMicrosecond);
+
+void BM_EightClipsSampledAndBlendedByHand(benchmark::State& state)
+{
+    PlayableBenchFixture& fixture = PlayableFixture();
+    for (auto _ : state)
+    {
+        fixture.HandFrame();
+        benchmark::DoNotOptimize(fixture.hand[0]);
+    }
+    // Compare once against the graph at the same time.
+    fixture.HandFrameAtGraphTime();
+    if (!fixture.Agree())
+        state.SkipWithError("the hand blend and the graph's blend disagree");
+    state.SetItemsProcessed(state.iterations() * kPlayableBenchClips);
+}
+BENCHMARK(BM_EightClipsSampledAndBlendedByHand)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv)
@@ -977,5 +1200,6 @@ int main(int argc, char** argv)
                                     {"BM_ReadControllerNative", "BM_CopyControllerBytes"},
                                     {"BM_BuildAnimationSet10x50", "BM_CopyClipBindings10x50"},
                                     {"BM_SampleClip100Streamed100Dense", "BM_RawKeyLoop100Streamed100Dense"},
-                                    {"BM_BindAndWrite50Nodes", "BM_SetLocalPositionNoNotify50"}});
+                                    {"BM_BindAndWrite50Nodes", "BM_SetLocalPositionNoNotify50"},
+                                    {"BM_ClipPlayableMixerOfEight", "BM_EightClipsSampledAndBlendedByHand"}});
 }

@@ -53,8 +53,10 @@ bool AvatarIsHuman(const AvatarConstant& avatar);
 struct AvatarEvalInput
 {
     float m_DeltaTime = 0.0f;
-    int32_t m_Reserved0 = -1;
-    float m_Reserved1 = 1.0f;
+    // Target matching: -1 none, 0 the generic root, 1 the human root, 2..5 a
+    // goal; the normalised time the target is taken at.
+    int32_t m_TargetIndex = -1;
+    float m_TargetNormalizedTime = 1.0f;
     float m_PivotFactor = 1.0f;
     uint8_t m_Reserved2 = 0;
     uint8_t m_SingleLayer = 0;

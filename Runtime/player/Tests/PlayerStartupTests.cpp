@@ -11,6 +11,8 @@
 #include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/Mono/PlayerLoop.h"
 #include "Runtime/Mono/RuntimeSceneManager.h"
+#include "Runtime/animation/AnimationMixerPlayables.h"
+#include "Runtime/animation/AnimationPlayableOutput.h"
 #include "Runtime/camera/CameraServices.h"
 #include "Runtime/core/Containers/CommonStrings.h"
 #include "Runtime/core/EngineCallbacks.h"
@@ -46,6 +48,8 @@
 #include "Runtime/player/PlayerSplashHooks.h"
 #include "Runtime/player/Tests/PlayerTestSupport.h"
 #include "Runtime/renderers/MeshRenderer.h"
+#include "Runtime/serialize/DirectBinaryWrite.h"
+#include "Runtime/serialize/MemoryCacheWriter.h"
 #include "Runtime/services/BatchDeletion.h"
 #include "Runtime/services/BuiltinResourceTable.h"
 #include "Runtime/services/ObjectDestruction.h"
@@ -560,6 +564,123 @@ TEST_F(PlayerStartupTest, APlayableGraphBuiltInCodePlaysThroughThePlayerLoop)
     EXPECT_EQ(GetPlayableGraphManager()->GetPlayingGraphCount(), 1);
     PlayableGraph::Destroy(graphs[1]->GetHandle());
     RemoveRecordingDevice();
+}
+
+// Stands in for the Animator: its evaluate pass evaluates each bound output's
+// tree into one evaluation output, as the Animator's job does.
+class PlayerAnimationTarget final : public IAnimationOutputTarget
+{
+public:
+    const Object* GetTargetObject() const override { return nullptr; }
+    int32_t GetUpdateMode() const override { return 0; }
+    void AddBoundOutput(AnimationPlayableOutput& added) override { bound = &added; }
+    void RemoveBoundOutput(AnimationPlayableOutput& removed) override
+    {
+        if (bound == &removed)
+            bound = nullptr;
+    }
+    void OnOutputSourceChanged(Playable*, int32_t) override {}
+    void ProcessOutputs(bool update, bool evaluate) override
+    {
+        updates += update ? 1 : 0;
+        auto* source = bound != nullptr ? dynamic_cast<AnimationPlayable*>(bound->GetLiveSourcePlayable()) : nullptr;
+        if (!evaluate || source == nullptr)
+            return;
+        PlayableEvaluationOutput result{output};
+        PrepareEvaluationOutput(*info, input, result);
+        source->Evaluate(*info, input, result);
+        FinishEvaluationOutput(*info, input, result);
+        ++evaluations;
+    }
+
+    AnimationPlayableOutput* bound = nullptr;
+    const AnimatorEvaluationInfo* info = nullptr;
+    PlayableEvaluationInput input;
+    sorvik::AnimationEvaluationOutput* output = nullptr;
+    int32_t updates = 0;
+    int32_t evaluations = 0;
+};
+
+// An animation graph built in code (a mixer over a clip playable, an animation
+// output) played by the player's loop on the fake clock: the default stage
+// advances the clip, and the output's evaluate pass after stage 4 samples it.
+TEST_F(PlayerStartupTest, AnAnimationGraphBuiltInCodeSamplesItsClipThroughThePlayerLoop)
+{
+    RegisterDirectorServices();
+    ASSERT_TRUE(StartEngine());
+    static double s_Now = 0.0;
+    TimeManagerInstance()->SetRealtimeClock([] { return s_Now; });
+    TimeManagerInstance()->ResetTime(true);
+
+    // "Slide": position x from 0 to 1 over its one second, looping.
+    auto* clip = static_cast<AnimationClip*>(
+        Object::Produce(AnimationClip::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    clip->Reset();
+    dynamic_array<uint8_t> bytes;
+    MemoryCacheWriter writer(bytes);
+    DirectBinaryWrite transfer(kTransferNoOptions);
+    transfer.GetCursor().Init(writer);
+    clip->Transfer(transfer); // gives the clip its default muscle clip
+    transfer.GetCursor().Finish();
+    clip->m_MuscleClipSize = 1024;
+    clip->GetMuscleClip()->m_LoopTime = true;
+    sorvik::DenseClip& dense = clip->GetMuscleClip()->m_Clip->m_DenseClip;
+    dense.m_CurveCount = 3;
+    dense.m_SampleRate = 1.0f;
+    dense.m_FrameCount = 2;
+    dense.m_SampleArray.Resize(6, clip->GetMuscleClipAllocator());
+    const float frames[6] = {0, 0, 0, 1, 0, 0};
+    for (uint32_t i = 0; i < 6; ++i)
+        dense.m_SampleArray[i] = frames[i];
+
+    sorvik::memory::ChainedAllocator arena(4096, kMemAnimation);
+    sorvik::ValueArrayConstant* constant =
+        sorvik::CreateValueArrayConstant(static_cast<uint32_t>(sorvik::ValueType::Position), 1, arena);
+    sorvik::AnimationSet* set = sorvik::CreateAnimationSet(1, arena);
+    int16_t positionMap[1] = {0};
+    set->m_ClipConstArray[0].m_Clip = clip;
+    set->m_ClipConstArray[0].m_CurveCount = 3;
+    set->m_ClipConstArray[0].m_PositionMap = positionMap;
+    AnimatorEvaluationInfo info;
+    info.valuesConstant = constant;
+    info.defaultValues = sorvik::CreateValueArray(*constant, arena);
+    info.animationSet = set;
+    sorvik::AvatarEvalInput avatar;
+    PlayerAnimationTarget target;
+    target.info = &info;
+    target.input.avatarInput = &avatar;
+    target.output = sorvik::CreateAnimationEvaluationOutput(*constant, false, false, true, arena);
+
+    PlayableGraph* graph = PlayableGraph::Create();
+    AnimationMixerPlayable* mixer = AnimationMixerPlayable::Create(*graph);
+    AnimationClipPlayable* leaf = AnimationClipPlayable::Create(*graph);
+    leaf->SetClip(clip);
+    ConnectPlayables(leaf, mixer, 0, -1);
+    mixer->Allocate(info);
+    leaf->Allocate(info);
+    auto* output = CreatePlayableOutput<AnimationPlayableOutput>(*graph, 0u);
+    output->SetTarget(&target);
+    output->SetSourcePlayable(mixer);
+    ASSERT_EQ(target.bound, output);
+    graph->Play();
+    for (int frame = 0; frame < 6; ++frame)
+    {
+        s_Now += 0.05;
+        PlayerLoop();
+    }
+    EXPECT_EQ(target.evaluations, 6);
+    EXPECT_EQ(target.updates, 6);
+    EXPECT_GT(leaf->GetTime(), 0.1);
+    const float x = target.output->m_Values->m_PositionValues[0].x;
+    EXPECT_NEAR(x, static_cast<float>(leaf->GetTime()), 1e-5f) << "sampled at the clip's time";
+    // After the finish the mask marks the values that took defaults: none.
+    EXPECT_EQ(target.output->m_ValueMask->m_PositionValues[0], 0);
+
+    PlayableGraph::Destroy(graph->GetHandle());
+    s_Now += 0.05;
+    PlayerLoop();
+    EXPECT_EQ(target.bound, nullptr) << "the output let its target go with the graph";
+    DestroyObject(clip);
 }
 
 // Graphics start fills the built-in catalogue against the remapped built-in

@@ -3,8 +3,11 @@
 
 #include "Runtime/Mono/ScriptWrapper.h"
 #include "Runtime/animation/Animation.h"
+#include "Runtime/animation/AnimationMixerPlayables.h"
 #include "Runtime/animation/AnimationState.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/director/PlayableGraphManager.h"
+#include "Runtime/math/Quaternion.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
 #include "Scripts/VeltoEngine/Animation.h"
@@ -125,5 +128,80 @@ TEST_F(AnimationNativesTest, StateWrapperOutlivingItsComponentRaises)
     m_GameObject = nullptr;
     EXPECT_EQ(RaisedMessage<System::NullReferenceException>([&] { s_GetSpeed(state); }), "GetRef");
     EXPECT_EQ(RaisedMessage<System::NullReferenceException>([&] { s_GetSpeed(nullptr); }), "GetRef");
+}
+} // namespace
+
+namespace
+{
+// The playable natives on handles of a graph built in code.
+class PlayableNativesTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureIcallWorld();
+        CreatePlayableGraphManager();
+        m_Graph = PlayableGraph::Create();
+        m_Clip = AnimationClipPlayable::Create(*m_Graph);
+        m_Mixer = AnimationMixerPlayable::Create(*m_Graph);
+    }
+    void TearDown() override { DestroyPlayableGraphManager(); }
+
+    PlayableGraph* m_Graph = nullptr;
+    AnimationClipPlayable* m_Clip = nullptr;
+    AnimationMixerPlayable* m_Mixer = nullptr;
+};
+
+// The full name of a playable native whose further arguments are given.
+#define PLAYABLE_NATIVE_NAME(member, arguments)                                                                        \
+    "VeltoEngine.Experimental.Director." member "(VeltoEngine.Experimental.Director.PlayableHandle&" arguments ")"
+
+TEST_F(PlayableNativesTest, ClipSettingsReadAndWriteThroughLiveHandlesAndStaleOnesRaise)
+{
+    static InternalCall<int32_t(PlayableHandle*)> s_IsValid(
+        PLAYABLE_NATIVE_NAME("PlayableHandle::INTERNAL_CALL_IsValidInternal", ""));
+    static InternalCall<float(PlayableHandle*)> s_GetSpeed(
+        PLAYABLE_NATIVE_NAME("AnimationClipPlayable::INTERNAL_CALL_GetSpeed", ""));
+    static InternalCall<void(PlayableHandle*, float)> s_SetSpeed(
+        PLAYABLE_NATIVE_NAME("AnimationClipPlayable::INTERNAL_CALL_SetSpeed", ",System.Single"));
+    static InternalCall<int32_t(PlayableHandle*)> s_GetFootIK(
+        PLAYABLE_NATIVE_NAME("AnimationClipPlayable::INTERNAL_CALL_GetApplyFootIK", ""));
+    static InternalCall<void(PlayableHandle*, int32_t)> s_SetFootIK(
+        PLAYABLE_NATIVE_NAME("AnimationClipPlayable::INTERNAL_CALL_SetApplyFootIK", ",System.Boolean"));
+    static InternalCall<void(PlayableHandle*, int32_t)> s_SetRemoveStart(
+        PLAYABLE_NATIVE_NAME("AnimationClipPlayable::INTERNAL_CALL_SetRemoveStartOffset", ",System.Boolean"));
+    static InternalCall<VeltoEngine::Object*(PlayableHandle*)> s_GetClip(
+        PLAYABLE_NATIVE_NAME("AnimationClipPlayable::INTERNAL_CALL_GetAnimationClip", ""));
+    static InternalCall<void(PlayableHandle*, Quaternionf*)> s_GetRotation(
+        PLAYABLE_NATIVE_NAME("AnimationOffsetPlayable::INTERNAL_CALL_GetRotation", ",VeltoEngine.Quaternion&"));
+
+    PlayableHandle clip = m_Clip->GetHandle();
+    PlayableHandle mixer = m_Mixer->GetHandle();
+    EXPECT_EQ(s_IsValid(&clip), 1);
+    EXPECT_EQ(s_GetSpeed(&clip), 1.0f);
+    s_SetSpeed(&clip, 2.5f);
+    EXPECT_EQ(m_Clip->GetSpeed(), 2.5);
+    EXPECT_EQ(s_GetFootIK(&clip), 1);
+    s_SetFootIK(&clip, 0);
+    EXPECT_FALSE(m_Clip->GetApplyFootIK());
+    s_SetRemoveStart(&clip, 1);
+    EXPECT_TRUE(m_Clip->GetRemoveStartOffset());
+    EXPECT_EQ(s_GetClip(&clip), nullptr);
+
+    // Another kind of playable answers the neutral values and keeps nothing.
+    EXPECT_EQ(s_GetSpeed(&mixer), -1.0f);
+    s_SetSpeed(&mixer, 3.0f);
+    EXPECT_EQ(m_Mixer->GetSpeed(), 1.0);
+    Quaternionf rotation(1.0f, 2.0f, 3.0f, 4.0f);
+    s_GetRotation(&mixer, &rotation);
+    EXPECT_EQ(rotation.w, 1.0f);
+    EXPECT_EQ(rotation.x, 0.0f);
+
+    DestroyPlayable(*m_Graph, clip);
+    m_Graph->ProcessDestroyQueue();
+    EXPECT_EQ(s_IsValid(&clip), 0);
+    RaisedMessage<System::InvalidOperationException>([&] { s_GetSpeed(&clip); });
+    PlayableHandle null = NullPlayableHandle();
+    EXPECT_EQ(s_IsValid(&null), 0);
 }
 } // namespace
