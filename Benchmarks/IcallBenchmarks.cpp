@@ -16,6 +16,8 @@
 // DebugInternalLog{,Forwarded}: DebugLogHandler::Internal_Log against EngineLog
 // with the same arguments, without and with ForwardLogToScript registered
 // (console output silenced in both).
+// GUIStyleInitCopy: GUIStyle::InitCopy and Cleanup on a script style against
+// copying and freeing the native style record.
 #include <benchmark/benchmark.h>
 
 #include <cstdarg>
@@ -32,11 +34,13 @@
 #include "Runtime/objects/GameObjectClasses.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/MessageRegistry.h"
+#include "Runtime/objects/serialize/GUIStyle.h"
 #include "Runtime/platform/InputManager.h"
 #include "Runtime/platform/TimeManager.h"
 #include "Runtime/transform/Transform.h"
 #include "Runtime/transform/TransformHierarchy.h"
 #include "Scripts/VeltoEngine/Component.h"
+#include "Scripts/VeltoEngine/GUIStyle.h"
 #include "Scripts/VeltoEngine/Transform.h"
 #include "Scripts/VeltoEngine/VeltoEngineImage.h"
 #include "artifacts/generated/common/runtime/ApplicationNatives.h"
@@ -321,6 +325,52 @@ void BM_DebugInternalLogForwardedDirect(benchmark::State& state)
     GetEngineCallbacks().LogMessage.Unregister(&ForwardLogToScript);
 }
 BENCHMARK(BM_DebugInternalLogForwardedDirect);
+// The source every copy is made from: a named style with a padded state.
+void IcallBenchFillStyle(::GUIStyle& style)
+{
+    style.m_Name = "benchmark button";
+    style.m_Padding.m_Left = 4;
+    style.m_States[1].m_TextColor = ColorRGBAf(1.0f, 0.5f, 0.0f, 1.0f);
+}
+
+void BM_GUIStyleInitCopyInternalCall(benchmark::State& state)
+{
+    static InternalCall<void(VeltoEngine::GUIStyle*, VeltoEngine::GUIStyle*)> s_InitCopy(
+        "VeltoEngine.GUIStyle::InitCopy(VeltoEngine.GUIStyle)");
+    static InternalCall<void(VeltoEngine::GUIStyle*)> s_Cleanup("VeltoEngine.GUIStyle::Cleanup()");
+    Ref<VeltoEngine::GUIStyle> source = New<VeltoEngine::GUIStyle>();
+    IcallBenchFillStyle(*static_cast<::GUIStyle*>(source->m_Ptr));
+    Ref<VeltoEngine::GUIStyle> copy = New<VeltoEngine::GUIStyle>();
+    s_Cleanup(copy.Get());
+    bool copied = true;
+    for (auto _ : state)
+    {
+        s_InitCopy(copy.Get(), source.Get());
+        copied = copied && static_cast<::GUIStyle*>(copy->m_Ptr)->m_Padding.m_Left == 4;
+        s_Cleanup(copy.Get());
+    }
+    s_InitCopy(copy.Get(), source.Get());
+    if (!copied || static_cast<::GUIStyle*>(copy->m_Ptr)->m_Name != "benchmark button")
+        state.SkipWithError("the copy differs from its source");
+}
+BENCHMARK(BM_GUIStyleInitCopyInternalCall);
+
+void BM_GUIStyleInitCopyDirect(benchmark::State& state)
+{
+    ::GUIStyle source;
+    IcallBenchFillStyle(source);
+    bool copied = true;
+    for (auto _ : state)
+    {
+        auto* copy = new ::GUIStyle(source);
+        benchmark::DoNotOptimize(copy);
+        copied = copied && copy->m_Padding.m_Left == 4;
+        delete copy;
+    }
+    if (!copied)
+        state.SkipWithError("the copy differs from its source");
+}
+BENCHMARK(BM_GUIStyleInitCopyDirect);
 } // namespace
 
 int main(int argc, char** argv)

@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/Mono/ModuleRegistry.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/camera/GUIElement.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Strings/UnicodeConversion.h"
@@ -18,6 +19,7 @@
 #include "Runtime/graphics/Texture2D.h"
 #include "Runtime/graphics/TextureFormat.h"
 #include "Runtime/renderers/DrawRoutines.h"
+#include "Runtime/services/BuiltinResourceTable.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/PassApplyContext.h"
 #include "Runtime/shaders/ScriptMapper.h"
@@ -835,6 +837,24 @@ Font* GetStyleFont(const GUIStyle& style)
 void SetDefaultFont(Font* font)
 {
     s_SkinFont = font != nullptr ? font->GetInstanceID() : 0;
+}
+
+ScriptingObjectPtr GetDefaultGUISkinWrapper()
+{
+    static InstanceID s_DefaultSkin = 0;
+    auto* skin = GUIStyleResolve<MonoBehaviour>(s_DefaultSkin);
+    if (skin == nullptr)
+    {
+        BuiltinResourceTable* table = BuiltinResourceTableInstance();
+        if (table == nullptr ||
+            table->GetResourceInstanceID(MonoBehaviour::GetClassInfoStatic(), kDefaultGUISkinResource) == 0)
+            return nullptr;
+        skin = table->GetResource<MonoBehaviour>(kDefaultGUISkinResource);
+        if (skin == nullptr)
+            return nullptr;
+        s_DefaultSkin = skin->GetInstanceID();
+    }
+    return skin->GetInstance();
 }
 
 Vector2f TextAnchorPosition(const TextMeshGenerator& generator, const Rectf& rect)

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Runtime/Mono/ScriptingBackend.h"
 #include "Runtime/math/Color.h"
 #include "Runtime/math/Rect.h"
 #include "Runtime/math/Vector2.h"
@@ -99,6 +100,12 @@ int32_t GetCursorStringIndex(const GUIStyle& style, const Rectf& rect, const GUI
 TextRendering::Font* GetStyleFont(const GUIStyle& style);
 // The skin's font; null clears it.
 void SetDefaultFont(TextRendering::Font* font);
+
+// The built-in resource of the default skin.
+inline constexpr const char* kDefaultGUISkinResource = "GameSkin/GameSkin.guiskin";
+// The script object of the default skin, loaded from the built-in resources on
+// first use and kept; null when the built-in resources have none.
+ScriptingObjectPtr GetDefaultGUISkinWrapper();
 
 // Where a generator's text starts in rect, by the generator's anchor.
 Vector2f TextAnchorPosition(const TextRendering::TextMeshGenerator& generator, const Rectf& rect);

@@ -88,6 +88,7 @@ struct GUIScriptMembers
     ScriptingMethodPtr makeMasterEventCurrent = nullptr;
     ScriptingMethodPtr beginGUI = nullptr;
     ScriptingMethodPtr endGUI = nullptr;
+    ScriptingMethodPtr layoutBeginFrame = nullptr;
     ScriptingMethodPtr endGUIFromException = nullptr;
     ScriptingMethodPtr getGUITargetAttrValue = nullptr;
     ScriptingMethodPtr callWindowDelegate = nullptr;
@@ -110,6 +111,7 @@ const GUIScriptMembers& ScriptMembers()
             FindScriptMethodSilent(kEngineAssembly, "VeltoEngine", "Event", "Internal_MakeMasterEventCurrent");
         m.beginGUI = FindScriptMethodSilent(kEngineAssembly, "VeltoEngine", "GUIUtility", "BeginGUI");
         m.endGUI = FindScriptMethodSilent(kEngineAssembly, "VeltoEngine", "GUIUtility", "EndGUI");
+        m.layoutBeginFrame = FindScriptMethodSilent(kEngineAssembly, "VeltoEngine", "GUILayoutUtility", "BeginFrame");
         m.endGUIFromException =
             FindScriptMethodSilent(kEngineAssembly, "VeltoEngine", "GUIUtility", "EndGUIFromException");
         m.getGUITargetAttrValue =
@@ -598,10 +600,11 @@ bool AddGUIListener(GUIListener& listener)
 
 bool IMGUIModule::RegisterGUIListener(GUIListener& listener)
 {
-    // Script GUI code runs only inside the script side's GUI pass; a script
-    // library without its begin and end steps cannot run it.
+    // Script GUI code runs only inside the script side's GUI pass, which
+    // begins and ends the automatic layout's frames; a script library without
+    // its begin and end steps or without the layout engine cannot run it.
     const GUIScriptMembers& members = ScriptMembers();
-    if (members.beginGUI == nullptr || members.endGUI == nullptr)
+    if (members.beginGUI == nullptr || members.endGUI == nullptr || members.layoutBeginFrame == nullptr)
         return false;
     return AddGUIListener(listener);
 }

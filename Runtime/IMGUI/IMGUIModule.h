@@ -27,7 +27,8 @@ class IMGUIModule : public IIMGUI
 public:
     ScriptingClassPtr GetGUIStyleScriptClass() override;
     // Script components: refused (false) while the script library lacks the
-    // GUI pass's begin and end steps (GUIUtility.BeginGUI and EndGUI).
+    // GUI pass's begin and end steps (GUIUtility.BeginGUI and EndGUI) or the
+    // layout engine they drive (GUILayoutUtility.BeginFrame).
     bool RegisterGUIListener(GUIListener& listener) override;
     uint32_t GetGUITargetDisplayMask(ScriptingClassPtr scriptClass) override;
     bool CallOnGUI(int32_t display, OwnerGUIState& owner, int32_t layoutFlag, int32_t skinMode,

@@ -4,6 +4,8 @@
 
 #include "Scripts/VeltoEngine/GUIContent.h"
 #include "Scripts/VeltoEngine/GUIEvent.h"
+#include "Scripts/VeltoEngine/GUIStyle.h"
+#include "Scripts/VeltoEngine/GUIUtility.h"
 
 namespace VeltoEngine
 {
@@ -17,11 +19,6 @@ Ref<LayoutOption> GUIMakeLayoutOption(int32_t type, System::Object* value)
     return option;
 }
 } // namespace
-
-void GUISkin::DescribeClass(ambrel::ClassBuilder<GUISkin>& c)
-{
-    c.Parent<ScriptableObject>().Flags(ambrel::kTypeAttrSealed);
-}
 
 void GUI::SetSkin(Ref<GUISkin> skin)
 {
@@ -247,7 +244,9 @@ void GUITexture::DescribeClass(ambrel::ClassBuilder<GUITexture>& c)
 
 void DescribeGUIClasses(ambrel::ImageBuilder& image)
 {
-    image.Add<GUISkin>("VeltoEngine", "GUISkin");
+    DescribeGUIStyleClasses(image);
+    DescribeGUISkinClasses(image);
+    DescribeGUIUtilityClasses(image);
     image.Add<GUI>("VeltoEngine", "GUI");
     image.Add<GUI::WindowFunction>("VeltoEngine", "GUI/WindowFunction");
     image.Add<LayoutOption>("VeltoEngine", "LayoutOption");

@@ -12,19 +12,13 @@
 #include "Platform/corlib/Exceptions.h"
 #include "Scripts/VeltoEngine/Behaviour.h"
 #include "Scripts/VeltoEngine/Color.h"
+#include "Scripts/VeltoEngine/GUISkin.h"
 #include "Scripts/VeltoEngine/Rect.h"
 #include "Scripts/VeltoEngine/ScriptDelegate.h"
 #include "Scripts/VeltoEngine/ScriptableObject.h"
 
 namespace VeltoEngine
 {
-// The look of the immediate-mode controls; the layout engine reads it.
-class GUISkin : public ScriptableObject
-{
-public:
-    static void DescribeClass(ambrel::ClassBuilder<GUISkin>& c);
-};
-
 class GUI : public System::Object
 {
 public:

@@ -8,6 +8,7 @@
 
 #include "Platform/ambrel/ManagedException.h"
 #include "Platform/corlib/Exceptions.h"
+#include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
@@ -15,6 +16,10 @@
 #include "Runtime/platform/GUIEventQueue.h"
 #include "Scripts/VeltoEngine/GUIContent.h"
 #include "Scripts/VeltoEngine/GUIEvent.h"
+#include "Scripts/VeltoEngine/GUISkin.h"
+#include "Scripts/VeltoEngine/GUIStyle.h"
+#include "Scripts/VeltoEngine/GUIUtility.h"
+#include "Scripts/VeltoEngine/RectOffset.h"
 #include "Scripts/VeltoEngine/VeltoEngineImage.h"
 #include "artifacts/generated/common/runtime/InternalCallRegistrar.h"
 
@@ -48,29 +53,51 @@ public:
     }
 };
 
-// The script side's GUI pass as far as these tests need it: its begin and
-// end steps, which record their arguments.
-class TestGUIUtility : public System::Object
+// The layout engine as far as the GUI pass drives it: each step it reaches.
+class TestGUILayoutUtility : public System::Object
 {
 public:
-    static void BeginGUI(int32_t skinMode, int32_t instanceID, int32_t useLayout)
+    static void BeginFrame(int32_t instanceID)
     {
-        ScriptLog().push_back("BeginGUI " + std::to_string(skinMode) + " " + std::to_string(instanceID != 0) + " " +
-                              std::to_string(useLayout));
+        ScriptLog().push_back(std::string("BeginFrame") + (instanceID != 0 ? "" : " of nobody"));
     }
-    static void EndGUI(int32_t useLayout) { ScriptLog().push_back("EndGUI " + std::to_string(useLayout)); }
+    static void LayoutScreen() { ScriptLog().push_back("LayoutScreen"); }
+    static void LayoutContainer() { ScriptLog().push_back("LayoutContainer"); }
+    static void SelectCache(int32_t instanceID, bool)
+    {
+        ScriptLog().push_back(std::string("SelectCache") + (instanceID != 0 ? "" : " of nobody"));
+    }
 };
 
-constexpr uint32_t kStaticMethod = ambrel::kMethodPublic | ambrel::kMethodStatic;
+// A subclass of the GUI-exit exception, which is some other failure.
+class GUIExitSubclassException : public VeltoEngine::GUIExitException
+{
+};
+
+class GUIStoreStateA : public System::Object
+{
+};
+class GUIStoreStateB : public System::Object
+{
+};
 
 void DescribeGUIScripts(ambrel::ImageBuilder& image)
 {
-    image.Add<TestGUIUtility>("VeltoEngine", "GUIUtility",
-                              [](ambrel::ClassBuilder<TestGUIUtility>& c)
-                              {
-                                  c.Method<&TestGUIUtility::BeginGUI>("BeginGUI", kStaticMethod)
-                                      .Method<&TestGUIUtility::EndGUI>("EndGUI", kStaticMethod);
-                              });
+    constexpr uint32_t kStaticMethod = ambrel::kMethodPublic | ambrel::kMethodStatic;
+    image.Add<TestGUILayoutUtility>("VeltoEngine", "GUILayoutUtility",
+                                    [](ambrel::ClassBuilder<TestGUILayoutUtility>& c)
+                                    {
+                                        c.Method<&TestGUILayoutUtility::BeginFrame>("BeginFrame", kStaticMethod)
+                                            .Method<&TestGUILayoutUtility::LayoutScreen>("LayoutScreen", kStaticMethod)
+                                            .Method<&TestGUILayoutUtility::LayoutContainer>("LayoutContainer",
+                                                                                            kStaticMethod)
+                                            .Method<&TestGUILayoutUtility::SelectCache>("SelectCache", kStaticMethod);
+                                    });
+    image.Add<GUIExitSubclassException>("", "GUIExitSubclassException",
+                                        [](ambrel::ClassBuilder<GUIExitSubclassException>& c)
+                                        { c.Parent<VeltoEngine::GUIExitException>(); });
+    image.Add<GUIStoreStateA>("", "GUIStoreStateA");
+    image.Add<GUIStoreStateB>("", "GUIStoreStateB");
     image.Add<GUIProbe>("", "GUIProbe",
                         [](ambrel::ClassBuilder<GUIProbe>& c)
                         {
@@ -111,6 +138,8 @@ protected:
         EnsureScriptComponentWorld();
         // The GUI's natives, and the log's for the script side's warnings.
         RegisterIMGUINatives();
+        RegisterGUINatives();
+        RegisterGUIStyleNatives();
         RegisterApplicationNatives();
         GUIEventQueue::Instance().Clear();
         m_Host = NewScriptTestObject("gui host");
@@ -137,7 +166,8 @@ TEST_F(ScriptOnGUITest, WithTheModuleOnGUIGetsEachEventAfterStart)
 {
     IMGUIModuleStart();
     ScopedLogCapture log;
-    ASSERT_NE(AddScript<GUIScripts::GUIProbe>(*m_Host), nullptr);
+    ::MonoBehaviour* probe = AddScript<GUIScripts::GUIProbe>(*m_Host);
+    ASSERT_NE(probe, nullptr);
     EXPECT_EQ(log.ConsoleText().find(kStrippedLine), std::string::npos);
 
     GUIInputEvent press(0);
@@ -145,12 +175,17 @@ TEST_F(ScriptOnGUITest, WithTheModuleOnGUIGetsEachEventAfterStart)
     GUIEventQueue::Instance().QueueEvent(press);
     ProcessGUIEvents();
     RepaintGUIForDisplay(0);
-    // Layout and press, then layout and repaint, each inside the GUI pass.
-    const Log pass{"BeginGUI 0 1 1", "OnGUI", "EndGUI 1"};
+    // Layout and press, then layout and repaint, each inside the script
+    // side's GUI pass, which knows whose pass it is.
+    // A layout pass ends with the container's layout; every pass re-selects
+    // the owner's cache.
+    const Log layout{"BeginFrame", "OnGUI", "LayoutContainer", "SelectCache"};
+    const Log other{"BeginFrame", "OnGUI", "SelectCache"};
     Log expected{"Start"};
-    for (int i = 0; i < 4; ++i)
-        expected.insert(expected.end(), pass.begin(), pass.end());
+    for (const Log* pass : {&layout, &other, &layout, &other})
+        expected.insert(expected.end(), pass->begin(), pass->end());
     EXPECT_EQ(ScriptLog(), expected);
+    EXPECT_EQ(Statics<VeltoEngine::GUIUtility>().ownerInstanceId, probe->GetInstanceID());
     EXPECT_TRUE(log.Errors().empty());
 }
 
@@ -180,7 +215,8 @@ TEST_F(ScriptOnGUITest, OnGUIReadsEachDispatchedEventThroughTheCurrentEvent)
     GUIEventQueue::Instance().QueueEvent(press);
     ProcessGUIEvents();
     // The layout pass, then the press.
-    EXPECT_EQ(ScriptLog(), (Log{"BeginGUI 0 1 1", "8 8 12 34", "EndGUI 1", "BeginGUI 0 1 1", "0 0 12 34", "EndGUI 1"}));
+    EXPECT_EQ(ScriptLog(), (Log{"BeginFrame", "8 8 12 34", "LayoutContainer", "SelectCache", "BeginFrame", "0 0 12 34",
+                                "SelectCache"}));
     // With the GUI disabled the press reads as ignored, its raw type stays.
     ScriptLog().clear();
     GUIStateForDisplay(0)->m_Enabled = 0;
@@ -306,5 +342,240 @@ TEST_F(ScriptOnGUITest, ScriptClipsGoOnTheCurrentStateStack)
     VeltoEngine::GUIClip::Pop();
     EXPECT_EQ(state.m_Clip.GetCount(), 1u);
     state.m_Clip.EndClip(state.GetEvent());
+}
+Ref<System::String> GUIScriptText(const char* value)
+{
+    return Ref<System::String>(System::String::New(value));
+}
+
+TEST_F(ScriptOnGUITest, OffsetsRemoveTheirEdgesAndStyleOffsetsWriteIntoTheStyle)
+{
+    Ref<VeltoEngine::RectOffset> offset = New<VeltoEngine::RectOffset>(1, 2, 3, 4);
+    const VeltoEngine::Rect removed = offset->Remove(VeltoEngine::Rect(0, 0, 10, 10));
+    EXPECT_EQ(Rectf(removed.m_XMin, removed.m_YMin, removed.m_Width, removed.m_Height), Rectf(1, 3, 7, 3));
+    EXPECT_EQ(offset->get_horizontal(), 3);
+    EXPECT_EQ(offset->get_vertical(), 7);
+
+    Ref<VeltoEngine::GUIStyle> style = New<VeltoEngine::GUIStyle>();
+    Ref<VeltoEngine::RectOffset> margin = style->get_margin();
+    EXPECT_EQ(style->get_margin().GetObject(), margin.GetObject());
+    margin->set_left(9);
+    EXPECT_EQ(static_cast<::GUIStyle*>(style->m_Ptr)->m_Margin.m_Left, 9);
+    // The style's part is the style's: its wrapper's finaliser leaves it.
+    margin->Finalize();
+    EXPECT_EQ(margin->m_Ptr, static_cast<void*>(&static_cast<::GUIStyle*>(style->m_Ptr)->m_Margin));
+    style->set_padding(offset);
+    EXPECT_EQ(static_cast<::GUIStyle*>(style->m_Ptr)->m_Padding.m_Bottom, 4);
+}
+
+TEST_F(ScriptOnGUITest, NewStylesAndStatesStartFromTheDefaultsAndCopiesAreIndependent)
+{
+    Ref<VeltoEngine::GUIStyleState> standalone = New<VeltoEngine::GUIStyleState>();
+    const ::GUIStyleState& record = *static_cast<::GUIStyleState*>(standalone->m_Ptr);
+    EXPECT_EQ(record.m_TextColor, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
+    EXPECT_EQ(record.m_Background.instanceID, 0);
+
+    Ref<VeltoEngine::GUIStyle> style = New<VeltoEngine::GUIStyle>();
+    EXPECT_TRUE(style->get_richText());
+    EXPECT_TRUE(style->get_stretchWidth());
+    EXPECT_FALSE(style->get_stretchHeight());
+    style->set_name(GUIScriptText("source"));
+    style->get_hover()->set_textColor(VeltoEngine::Color(0.0f, 1.0f, 0.0f, 1.0f));
+    style->get_border()->set_top(5);
+    style->set_wordWrap(true);
+
+    Ref<VeltoEngine::GUIStyle> copy = New<VeltoEngine::GUIStyle>(style);
+    EXPECT_EQ(copy->get_name()->ToUtf8(), "source");
+    EXPECT_TRUE(copy->get_wordWrap());
+    EXPECT_EQ(copy->get_border()->get_top(), 5);
+    EXPECT_EQ(static_cast<::GUIStyle*>(copy->m_Ptr)->m_States[1].m_TextColor, ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f));
+    copy->set_name(GUIScriptText("copy"));
+    copy->get_border()->set_top(6);
+    EXPECT_EQ(style->get_name()->ToUtf8(), "source");
+    EXPECT_EQ(style->get_border()->get_top(), 5);
+
+    // Assigning a state copies its values; the cached wrapper shows them.
+    Ref<VeltoEngine::GUIStyleState> normal = style->get_normal();
+    style->set_normal(style->get_hover());
+    EXPECT_EQ(style->get_normal().GetObject(), normal.GetObject());
+    EXPECT_EQ(static_cast<::GUIStyle*>(style->m_Ptr)->m_States[0].m_TextColor, ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f));
+}
+
+TEST_F(ScriptOnGUITest, RefusedStyleRecordsRaiseAndReleasesFreeOnce)
+{
+    auto raised = [](auto body)
+    {
+        try
+        {
+            body();
+        }
+        catch (const ambrel::ManagedExceptionThrow& thrown)
+        {
+            return std::string(ambrel::ClassOf<System::NullReferenceException>() == thrown.Exception()->GetClass()
+                                   ? "NullReferenceException"
+                                   : thrown.Exception()->GetClass()->m_Name) +
+                   " " + thrown.Exception()->get_Message()->ToUtf8();
+        }
+        return std::string("nothing");
+    };
+    Ref<VeltoEngine::GUIStyle> empty = New<VeltoEngine::GUIStyle>();
+    empty->Finalize();
+    EXPECT_EQ(raised([&] { New<VeltoEngine::GUIStyle>(empty); }), "NullReferenceException GetRef");
+    EXPECT_EQ(raised([&] { New<VeltoEngine::GUIStyle>(Ref<VeltoEngine::GUIStyle>()); }),
+              "NullReferenceException GetRef");
+    EXPECT_EQ(raised([&] { empty->get_fontSize(); }), "NullReferenceException GetRef");
+
+    // The natives refuse parts outside the record instead of reading past it.
+    Ref<VeltoEngine::GUIStyle> style = New<VeltoEngine::GUIStyle>();
+    static InternalCall<void(VeltoEngine::GUIStyle*, int32_t, void**)> s_StatePtr(
+        "VeltoEngine.GUIStyle::INTERNAL_CALL_GetStyleStatePtr(VeltoEngine.GUIStyle,System.Int32,System.IntPtr&)");
+    static InternalCall<void(VeltoEngine::GUIStyle*, int32_t, void**)> s_OffsetPtr(
+        "VeltoEngine.GUIStyle::INTERNAL_CALL_GetRectOffsetPtr(VeltoEngine.GUIStyle,System.Int32,System.IntPtr&)");
+    void* address = nullptr;
+    EXPECT_EQ(raised([&] { s_StatePtr(style.Get(), 8, &address); }).rfind("ArgumentException", 0), 0u);
+    EXPECT_EQ(raised([&] { s_OffsetPtr(style.Get(), -1, &address); }).rfind("ArgumentException", 0), 0u);
+    EXPECT_EQ(address, nullptr);
+
+    // A release clears the field, so a second one frees nothing (ASan).
+    static InternalCall<void(VeltoEngine::GUIStyle*)> s_StyleCleanup("VeltoEngine.GUIStyle::Cleanup()");
+    static InternalCall<void(VeltoEngine::RectOffset*)> s_OffsetCleanup("VeltoEngine.RectOffset::Cleanup()");
+    static InternalCall<void(VeltoEngine::GUIStyleState*)> s_StateCleanup("VeltoEngine.GUIStyleState::Cleanup()");
+    Ref<VeltoEngine::RectOffset> offset = New<VeltoEngine::RectOffset>();
+    Ref<VeltoEngine::GUIStyleState> state = New<VeltoEngine::GUIStyleState>();
+    for (int i = 0; i < 2; ++i)
+    {
+        s_StyleCleanup(style.Get());
+        s_OffsetCleanup(offset.Get());
+        s_StateCleanup(state.Get());
+    }
+    EXPECT_EQ(style->m_Ptr, nullptr);
+    EXPECT_EQ(offset->m_Ptr, nullptr);
+    EXPECT_EQ(state->m_Ptr, nullptr);
+}
+
+TEST_F(ScriptOnGUITest, OnlyTheGUIExitExceptionItselfEndsAPassQuietly)
+{
+    using VeltoEngine::GUIUtility;
+    EXPECT_TRUE(GUIUtility::EndGUIFromException(New<VeltoEngine::GUIExitException>()));
+    EXPECT_FALSE(GUIUtility::EndGUIFromException(New<GUIScripts::GUIExitSubclassException>()));
+    EXPECT_FALSE(GUIUtility::EndContainerGUIFromException(New<System::InvalidOperationException>()));
+    EXPECT_FALSE(GUIUtility::EndContainerGUIFromException(Ref<System::Exception>()));
+}
+
+TEST_F(ScriptOnGUITest, TheStateStoreKeepsOneObjectPerControlOfTheLastTypeAsked)
+{
+    using VeltoEngine::GUIStateStore;
+    Ref<GUIScripts::GUIStoreStateA> a = GUIStateStore::Get<GUIScripts::GUIStoreStateA>(41);
+    ASSERT_NE(a.GetObject(), nullptr);
+    EXPECT_EQ(GUIStateStore::Get<GUIScripts::GUIStoreStateA>(41).GetObject(), a.GetObject());
+    Ref<GUIScripts::GUIStoreStateB> b = GUIStateStore::Get<GUIScripts::GUIStoreStateB>(41);
+    ASSERT_NE(b.GetObject(), nullptr);
+    EXPECT_EQ(GUIStateStore::Get<GUIScripts::GUIStoreStateB>(41).GetObject(), b.GetObject());
+    EXPECT_NE(GUIStateStore::Get<GUIScripts::GUIStoreStateA>(41).GetObject(), a.GetObject());
+}
+
+TEST_F(ScriptOnGUITest, TheClipboardGivesBackAnEqualNewString)
+{
+    using VeltoEngine::GUIUtility;
+    Ref<System::String> text = GUIScriptText("copied text");
+    GUIUtility::set_systemCopyBuffer(text);
+    Ref<System::String> pasted = GUIUtility::get_systemCopyBuffer();
+    EXPECT_EQ(pasted->ToUtf8(), "copied text");
+    EXPECT_NE(pasted.GetObject(), text.GetObject());
+    GUIUtility::set_systemCopyBuffer(Ref<System::String>());
+    EXPECT_EQ(GUIUtility::get_systemCopyBuffer()->Length(), 0);
+}
+
+TEST_F(ScriptOnGUITest, SkinsFindStylesIgnoringCaseWithCustomStylesWinning)
+{
+    RegisterScriptableObjectNatives();
+    RegisterObjectNatives();
+    Ref<VeltoEngine::GUISkin> skin = VeltoEngine::ScriptableObject::CreateInstance<VeltoEngine::GUISkin>();
+    ASSERT_NE(skin.GetObject(), nullptr);
+    Ref<VeltoEngine::GUIStyle> button = skin->FindStyle(GUIScriptText("BUTTON"));
+    ASSERT_NE(button.GetObject(), nullptr);
+    EXPECT_EQ(button.GetObject(), skin->get_button().GetObject());
+    EXPECT_EQ(button->get_name()->ToUtf8(), "button");
+
+    auto named = [](const char* name)
+    {
+        Ref<VeltoEngine::GUIStyle> style = New<VeltoEngine::GUIStyle>();
+        style->set_name(GUIScriptText(name));
+        return style;
+    };
+    Ref<Array<VeltoEngine::GUIStyle>> custom = Array<VeltoEngine::GUIStyle>::New(3);
+    (*custom)[0] = named("Button");
+    (*custom)[1] = named("extra");
+    (*custom)[2] = named("EXTRA");
+    skin->set_customStyles(custom);
+    EXPECT_EQ(skin->FindStyle(GUIScriptText("button")).GetObject(), (*custom)[0].GetObject());
+    EXPECT_EQ(skin->FindStyle(GUIScriptText("Extra")).GetObject(), (*custom)[2].GetObject());
+
+    // A slot set to null gets a new empty style under its key.
+    skin->set_label(Ref<VeltoEngine::GUIStyle>());
+    ASSERT_NE(skin->get_label().GetObject(), nullptr);
+    EXPECT_EQ(skin->FindStyle(GUIScriptText("label")).GetObject(), skin->get_label().GetObject());
+
+    // A missing name warns on every call and answers the one error style.
+    ScopedLogCapture log;
+    Ref<VeltoEngine::GUIStyle> error = skin->GetStyle(GUIScriptText("missing"));
+    EXPECT_EQ(skin->GetStyle(GUIScriptText("missing")).GetObject(), error.GetObject());
+    EXPECT_EQ(error.GetObject(), VeltoEngine::GUISkin::get_error().GetObject());
+    EXPECT_EQ(log.Warnings().size(), 2u);
+    EXPECT_TRUE(error->get_stretchHeight());
+    EXPECT_EQ(static_cast<::GUIStyle*>(error->m_Ptr)->m_States[0].m_TextColor, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f));
+}
+
+TEST_F(ScriptOnGUITest, CursorFlashSpeedBelowZeroIsThePlatformsTwoSeconds)
+{
+    Ref<VeltoEngine::GUISettings> settings = New<VeltoEngine::GUISettings>();
+    EXPECT_EQ(settings->get_cursorFlashSpeed(), 2.0f);
+    settings->m_CursorFlashSpeed = 0.0f;
+    EXPECT_EQ(settings->get_cursorFlashSpeed(), 0.0f);
+}
+TEST_F(ScriptOnGUITest, UtilityNativesReachTheCurrentState)
+{
+    using VeltoEngine::GUIUtility;
+    // Without the module: neutral answers, and changes go nowhere.
+    EXPECT_EQ(GUIUtility::get_keyboardControl(), 0);
+    EXPECT_EQ(GUIUtility::get_pixelsPerPoint(), 1.0f);
+    GUIUtility::set_hotControl(5);
+    EXPECT_EQ(GUIUtility::get_hotControl(), 0);
+
+    IMGUIModuleStart();
+    GUIState& state = *GUIStateForDisplay(0);
+    GUIUtility::set_keyboardControl(7);
+    EXPECT_EQ(state.m_KeyboardControl, 7);
+    GUIUtility::set_hotControl(9);
+    EXPECT_EQ(GetGUISharedState().hotControl, 9);
+    EXPECT_EQ(GUIUtility::get_hotControl(), 9);
+    GUIUtility::set_mouseUsed(true);
+    EXPECT_EQ(state.m_MouseUsed, 1);
+    state.m_GUIDepth = 2;
+    EXPECT_EQ(GUIUtility::GetGUIDepth(), 2);
+    const int32_t first = GUIUtility::GetControlID(0, 2);
+    EXPECT_EQ(GUIUtility::GetControlID(0, 2), first + 1);
+    state.m_GUIDepth = 0;
+    // Outside a pass the GUI's entry points refuse to run.
+    EXPECT_THROW(GUIUtility::RequireGUIPass(), ambrel::ManagedExceptionThrow);
+
+    static InternalCall<void(int32_t)> s_SetChanged("VeltoEngine.GUI::set_changed(System.Boolean)");
+    s_SetChanged(1);
+    EXPECT_EQ(state.m_Changed, 1);
+    static InternalCall<void(ColorRGBAf*)> s_ContentColor(
+        "VeltoEngine.GUI::INTERNAL_set_contentColor(VeltoEngine.Color&)");
+    ColorRGBAf tint(0.5f, 0.25f, 1.0f, 1.0f);
+    s_ContentColor(&tint);
+    EXPECT_EQ(state.m_ContentColor, tint);
+    static InternalCall<int32_t()> s_PageScrollbars("VeltoEngine.GUI::get_usePageScrollbars()");
+    EXPECT_EQ(s_PageScrollbars(), 1);
+    static InternalCall<void(int32_t, Rectf*)> s_WindowRect(
+        "VeltoEngine.GUILayoutUtility::INTERNAL_CALL_Internal_GetWindowRect(System.Int32,VeltoEngine.Rect&)");
+    Rectf rect(1.0f, 2.0f, 3.0f, 4.0f);
+    s_WindowRect(1234, &rect);
+    EXPECT_EQ(rect, Rectf(0.0f, 0.0f, 0.0f, 0.0f));
+    // The test world has no built-in skin, and asking makes none.
+    EXPECT_EQ(GUIUtility::GetDefaultSkin().GetObject(), nullptr);
+    GetGUISharedState().hotControl = 0;
 }
 } // namespace

@@ -133,6 +133,12 @@ void OffsetNativeInit(VeltoEngine::RectOffset* self)
     self->m_Ptr = s_OffsetRecord;
 }
 
+// The record is the test's own; the finaliser's release only forgets it.
+void OffsetNativeCleanup(VeltoEngine::RectOffset* self)
+{
+    self->m_Ptr = nullptr;
+}
+
 template <int Edge>
 void OffsetNativeSetEdge(VeltoEngine::RectOffset* self, int32_t value)
 {
@@ -149,6 +155,8 @@ TEST_F(ValueTypeTest, RectangleOffsetsConstructThroughTheirNatives)
 
     velto_values_test::RegisterTestNative("VeltoEngine.RectOffset::Init",
                                           reinterpret_cast<const void*>(&OffsetNativeInit));
+    velto_values_test::RegisterTestNative("VeltoEngine.RectOffset::Cleanup",
+                                          reinterpret_cast<const void*>(&OffsetNativeCleanup));
     velto_values_test::RegisterTestNative("VeltoEngine.RectOffset::set_left",
                                           reinterpret_cast<const void*>(&OffsetNativeSetEdge<0>));
     velto_values_test::RegisterTestNative("VeltoEngine.RectOffset::set_right",

@@ -50,6 +50,8 @@ void RegisterEngineInternalCalls()
     RegisterTextureNatives();
     RegisterAnalyticsNatives();
     RegisterIMGUINatives();
+    RegisterGUINatives();
+    RegisterGUIStyleNatives();
     RegisterCanvasNatives();
     s_InternalCallRegistrarRecording = false;
 }

@@ -72,6 +72,8 @@ void RegisterCameraNatives();
 void RegisterTextureNatives();
 void RegisterAnalyticsNatives();
 void RegisterIMGUINatives();
+void RegisterGUINatives();
+void RegisterGUIStyleNatives();
 void RegisterCanvasNatives();
 // The per-frame mouse-event pass: whether the build settings ask for it, and
 // the call of the scripting interface's pass with its skip flag.

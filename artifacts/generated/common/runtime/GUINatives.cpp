@@ -1,0 +1,185 @@
+// The natives of VeltoEngine.GUIUtility, GUISettings and GUI's pass state
+// and windows: control IDs, hot and keyboard control, the pass depth, the
+// points-to-pixels factor, the changed flag and content colour of the current
+// display's GUI state, window drags and rects, the module's default skin, and
+// the clipboard (one process-wide engine string, never the system's). Without a running GUI module the queries answer 0
+// (the factor 1, the skin null) and the changes do nothing.
+#include <cstdint>
+
+#include "Runtime/IMGUI/GUIState.h"
+#include "Runtime/IMGUI/GUIStyleDraw.h"
+#include "Runtime/IMGUI/GUIWindows.h"
+#include "Runtime/IMGUI/IMGUIModule.h"
+#include "Runtime/Mono/ScriptingBackend.h"
+#include "Runtime/core/Utilities/SystemCopyBuffer.h"
+#include "Runtime/math/Color.h"
+#include "Runtime/math/Rect.h"
+#include "Runtime/platform/InputManager.h"
+#include "Scripts/VeltoEngine/GUISkin.h"
+#include "artifacts/generated/common/runtime/BindingConventions.h"
+#include "artifacts/generated/common/runtime/InternalCallRegistrar.h"
+
+namespace
+{
+// The platform's cursor blink period, in seconds.
+constexpr float kGUICursorFlashSpeed = 2.0f;
+
+int32_t GUIUtilityGetControlID(int32_t hint, int32_t focusType)
+{
+    GUIState* state = GetCurrentGUIState();
+    return state != nullptr ? state->GetControlID(hint, focusType, nullptr) : 0;
+}
+
+int32_t GUIUtilityGetControlIDForRect(int32_t hint, int32_t focusType, Rectf* rect)
+{
+    GUIState* state = GetCurrentGUIState();
+    return state != nullptr ? state->GetControlID(hint, focusType, rect) : 0;
+}
+
+int32_t GUIUtilityGetHotControl()
+{
+    return IsIMGUIModuleRunning() ? GetGUISharedState().hotControl : 0;
+}
+
+void GUIUtilitySetHotControl(int32_t controlID)
+{
+    if (IsIMGUIModuleRunning())
+        GetGUISharedState().hotControl = controlID;
+}
+
+int32_t GUIUtilityGetKeyboardControl()
+{
+    GUIState* state = GetCurrentGUIState();
+    return state != nullptr ? state->m_KeyboardControl : 0;
+}
+
+void GUIUtilitySetKeyboardControl(int32_t controlID)
+{
+    if (GUIState* state = GetCurrentGUIState())
+        state->m_KeyboardControl = controlID;
+}
+
+float GUIUtilityGetPixelsPerPoint()
+{
+    GUIState* state = GetCurrentGUIState();
+    return state != nullptr ? state->m_PixelsPerPoint : 1.0f;
+}
+
+int32_t GUIUtilityGetGUIDepth()
+{
+    GUIState* state = GetCurrentGUIState();
+    return state != nullptr ? state->m_GUIDepth : 0;
+}
+
+VeltoEngine::GUISkin* GUIUtilityGetDefaultSkin(int32_t)
+{
+    return WrapperAs<VeltoEngine::GUISkin>(GetDefaultGUISkinWrapper());
+}
+
+// Nothing is left to do when a pass ends early in this player.
+void GUIUtilityExitGUI() {}
+
+System::String* GUIUtilityGetSystemCopyBuffer()
+{
+    const core::string text = GetSystemCopyBuffer();
+    return NewScriptStringLen(text.c_str(), static_cast<uint32_t>(text.size()));
+}
+
+void GUIUtilitySetSystemCopyBuffer(System::String* text)
+{
+    SetSystemCopyBuffer(text != nullptr ? ScriptStringToEngineString(text) : core::string());
+}
+
+void GUIUtilitySetTextFieldInput(int32_t value)
+{
+    if (InputManager* input = InputManagerInstance())
+        input->SetTextFieldInput(ScriptBoolean(value));
+}
+
+void GUIUtilitySetMouseUsed(int32_t value)
+{
+    if (GUIState* state = GetCurrentGUIState())
+        state->m_MouseUsed = ScriptBooleanResult(ScriptBoolean(value));
+}
+
+void GUISetChanged(int32_t value)
+{
+    if (GUIState* state = GetCurrentGUIState())
+        state->m_Changed = ScriptBooleanResult(ScriptBoolean(value));
+}
+
+void GUISetContentColor(ColorRGBAf* color)
+{
+    GUIState* state = GetCurrentGUIState();
+    if (state != nullptr && color != nullptr)
+        state->m_ContentColor = *color;
+}
+
+// This platform always pages with the scroll bars.
+int32_t GUIGetUsePageScrollbars()
+{
+    return 1;
+}
+
+// There is no editor window to repaint in the player.
+void GUIRepaintEditorWindow() {}
+
+void GUIDragWindow(Rectf* rect)
+{
+    GUIState* state = GetCurrentGUIState();
+    if (state != nullptr && rect != nullptr)
+        DragWindow(*state, *rect);
+}
+
+void GUILayoutGetWindowRect(int32_t id, Rectf* result)
+{
+    if (result == nullptr)
+        return;
+    GUIState* state = GetCurrentGUIState();
+    *result = state != nullptr ? GetWindowRect(*state, id) : Rectf(0.0f, 0.0f, 0.0f, 0.0f);
+}
+
+void GUILayoutMoveWindow(int32_t id, Rectf* rect)
+{
+    GUIState* state = GetCurrentGUIState();
+    if (state != nullptr && rect != nullptr)
+        MoveWindow(*state, id, *rect);
+}
+
+float GUISettingsGetCursorFlashSpeed()
+{
+    return kGUICursorFlashSpeed;
+}
+} // namespace
+
+void RegisterGUINatives()
+{
+    RegisterEngineNative("VeltoEngine.GUIUtility::GetControlID", "System.Int32,VeltoEngine.FocusType",
+                         &GUIUtilityGetControlID);
+    RegisterEngineNative("VeltoEngine.GUIUtility::INTERNAL_CALL_Internal_GetNextControlID2",
+                         "System.Int32,VeltoEngine.FocusType,VeltoEngine.Rect&", &GUIUtilityGetControlIDForRect);
+    RegisterEngineNative("VeltoEngine.GUIUtility::Internal_GetHotControl", "", &GUIUtilityGetHotControl);
+    RegisterEngineNative("VeltoEngine.GUIUtility::Internal_SetHotControl", "System.Int32", &GUIUtilitySetHotControl);
+    RegisterEngineNative("VeltoEngine.GUIUtility::Internal_GetKeyboardControl", "", &GUIUtilityGetKeyboardControl);
+    RegisterEngineNative("VeltoEngine.GUIUtility::Internal_SetKeyboardControl", "System.Int32",
+                         &GUIUtilitySetKeyboardControl);
+    RegisterEngineNative("VeltoEngine.GUIUtility::Internal_GetPixelsPerPoint", "", &GUIUtilityGetPixelsPerPoint);
+    RegisterEngineNative("VeltoEngine.GUIUtility::Internal_GetGUIDepth", "", &GUIUtilityGetGUIDepth);
+    RegisterEngineNative("VeltoEngine.GUIUtility::Internal_GetDefaultSkin", "System.Int32", &GUIUtilityGetDefaultSkin);
+    RegisterEngineNative("VeltoEngine.GUIUtility::Internal_ExitGUI", "", &GUIUtilityExitGUI);
+    RegisterEngineNative("VeltoEngine.GUIUtility::get_systemCopyBuffer", "", &GUIUtilityGetSystemCopyBuffer);
+    RegisterEngineNative("VeltoEngine.GUIUtility::set_systemCopyBuffer", "System.String",
+                         &GUIUtilitySetSystemCopyBuffer);
+    RegisterEngineNative("VeltoEngine.GUIUtility::set_textFieldInput", "System.Boolean", &GUIUtilitySetTextFieldInput);
+    RegisterEngineNative("VeltoEngine.GUIUtility::set_mouseUsed", "System.Boolean", &GUIUtilitySetMouseUsed);
+    RegisterEngineNative("VeltoEngine.GUI::set_changed", "System.Boolean", &GUISetChanged);
+    RegisterEngineNative("VeltoEngine.GUI::INTERNAL_set_contentColor", "VeltoEngine.Color&", &GUISetContentColor);
+    RegisterEngineNative("VeltoEngine.GUI::get_usePageScrollbars", "", &GUIGetUsePageScrollbars);
+    RegisterEngineNative("VeltoEngine.GUI::InternalRepaintEditorWindow", "", &GUIRepaintEditorWindow);
+    RegisterEngineNative("VeltoEngine.GUI::INTERNAL_CALL_DragWindow", "VeltoEngine.Rect&", &GUIDragWindow);
+    RegisterEngineNative("VeltoEngine.GUILayoutUtility::INTERNAL_CALL_Internal_GetWindowRect",
+                         "System.Int32,VeltoEngine.Rect&", &GUILayoutGetWindowRect);
+    RegisterEngineNative("VeltoEngine.GUILayoutUtility::INTERNAL_CALL_Internal_MoveWindow",
+                         "System.Int32,VeltoEngine.Rect&", &GUILayoutMoveWindow);
+    RegisterEngineNative("VeltoEngine.GUISettings::Internal_GetCursorFlashSpeed", "", &GUISettingsGetCursorFlashSpeed);
+}
