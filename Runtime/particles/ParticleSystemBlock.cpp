@@ -10,8 +10,17 @@ void ParticleSystemBlock::TransferFields(TTransfer& transfer)
     modules.initial.Validate();
     TransferField(transfer, "EmissionModule", modules.emission);
     modules.emission.Validate(settings.lengthInSec);
+    TransferField(transfer, "SizeModule", modules.size);
+    TransferField(transfer, "RotationModule", modules.rotation);
+    TransferField(transfer, "ColorModule", modules.color);
     TransferField(transfer, "UVModule", modules.uv);
     modules.uv.Validate();
+    TransferField(transfer, "SizeBySpeedModule", modules.sizeBySpeed);
+    modules.sizeBySpeed.Validate();
+    TransferField(transfer, "RotationBySpeedModule", modules.rotationBySpeed);
+    modules.rotationBySpeed.Validate();
+    TransferField(transfer, "ColorBySpeedModule", modules.colorBySpeed);
+    modules.colorBySpeed.Validate();
     TransferField(transfer, "SubModule", modules.sub);
 }
 

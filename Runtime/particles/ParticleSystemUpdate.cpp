@@ -110,7 +110,6 @@ void AgeAndIntegrate(ParticleSystemUpdateContext& context, ParticleArrays& p, si
 void UpdateModules(ParticleSystemUpdateContext& context, ParticleArrays& p, size_t from, size_t to,
                    const float (&dt)[4], bool firstPass)
 {
-    (void)firstPass;
     if (from >= to)
         return;
     // The InitialModule's step always runs; the other motion modules join
@@ -118,6 +117,16 @@ void UpdateModules(ParticleSystemUpdateContext& context, ParticleArrays& p, size
     ParticleSystem& system = *context.system;
     const ParticleSystemModules& modules = system.GetModules();
     modules.initial.Update(*context.mainSettings, *context.state, p, from, to, dt, RotationModulesOn(modules));
+    // The appearance modules of the step read only what the motion modules
+    // leave (the speed after them) and write what no motion module reads, so
+    // they run last. Newborns take the lifetime spin from
+    // RotationModule::IntegrateNewParticles instead, which turns them once by
+    // the exact angle since birth.
+    const float randomize = modules.initial.randomizeRotationDirection;
+    if (modules.rotation.enabled && firstPass)
+        modules.rotation.Update(p, randomize, from, to);
+    if (modules.rotationBySpeed.enabled)
+        modules.rotationBySpeed.Update(p, randomize, from, to);
 }
 
 void PostStepModules(ParticleSystemUpdateContext& context, ParticleArrays& p, size_t from, float dt)
@@ -393,6 +402,8 @@ void InitializeNewParticles(ParticleSystemUpdateContext& context, const Emission
                 }
             }
         }
+        if (modules.rotation.enabled)
+            modules.rotation.IntegrateNewParticles(p, block, end, modules.initial.randomizeRotationDirection);
         if (modules.sub.enabled)
             SubModuleUpdateBirth(context, p, block, end, dF);
     }

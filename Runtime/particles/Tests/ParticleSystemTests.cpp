@@ -1188,4 +1188,29 @@ TEST_F(ParticleSystemTest, TheExportRecordGivesRemainingAndStartLifetime)
     system.Stop(kParticleStopEmittingAndClear);
 }
 
+TEST_F(ParticleSystemTest, TheSpinModulesTurnNewbornsOnceAndLaterParticlesEveryStep)
+{
+    ParticleSystem& system = MakeSystem("spin",
+                                        [](ParticleSystem& s)
+                                        {
+                                            s.GetModules().emission.rateOverTime.scalar = 500.0f;
+                                            RotationModule& rotation = s.GetModules().rotation;
+                                            rotation.enabled = true;
+                                            rotation.curve.Init(kMinMaxCurveConstant, 2.0f);
+                                        });
+    ParticleSystem::UpdateImmediate(system, kParticleUpdateFixedStep, 0.02f);
+    const ParticleArrays& p = system.GetParticles();
+    ASSERT_GT(p.count(), 5u);
+    ASSERT_TRUE(p.usesAngularVelocity);
+    // Born within the step: turned by 2 rad/s over their age, not twice.
+    for (size_t i = 0; i < p.count(); ++i)
+        EXPECT_NEAR(p.rotationZ[i], 2.0f * AgeSeconds(p, i), 1e-5f) << i;
+    // Those that lived through the next step gained its full turn.
+    std::vector<float> before(p.rotationZ.begin(), p.rotationZ.begin() + 5);
+    ParticleSystem::UpdateImmediate(system, kParticleUpdateFixedStep, 0.02f);
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_NEAR(p.rotationZ[i], before[i] + 2.0f * 0.02f, 1e-5f) << i;
+    system.Stop(kParticleStopEmittingAndClear);
+}
+
 } // namespace
