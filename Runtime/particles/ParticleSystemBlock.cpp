@@ -22,6 +22,8 @@ void ParticleSystemBlock::TransferFields(TTransfer& transfer)
     TransferField(transfer, "ColorBySpeedModule", modules.colorBySpeed);
     modules.colorBySpeed.Validate();
     TransferField(transfer, "SubModule", modules.sub);
+    TransferField(transfer, "TrailModule", modules.trail);
+    modules.trail.Validate();
 }
 
 template void ParticleSystemBlock::TransferFields(TypeTreeBuilder&);

@@ -48,6 +48,8 @@ public:
 
 class ParticleArrays;
 struct ParticleExportRecord;
+struct ParticleSystemUpdateContext;
+struct ParticleTrailHistory;
 
 class SizeModule : public ParticleSystemModule
 {
@@ -255,6 +257,24 @@ class TrailModule : public ParticleSystemModule
 public:
     TrailModule();
     void Reset();
+    // Clamps ratio and the lifetime scalar to [0, 1], the distance and the
+    // width scalar to ≥ 0.
+    void Validate();
+    // Post pass of a step: expires and adds points for the particles from
+    // first on; the trail history must be set up.
+    void Update(const ParticleSystemUpdateContext& context, ParticleArrays& particles, size_t first, float dt);
+    // trailVertexCount for the present rings: 2n + 4 for a ring of n points.
+    void CountVertices(const ParticleArrays& particles);
+    // Empties every ring; the next point of each goes to ring index 0.
+    static void ClearTrails(ParticleTrailHistory& trails);
+    template <typename TTransfer>
+    void Transfer(TTransfer& transfer);
+
+    // Rings grow by doubling while particles add points faster than they
+    // expire; beyond this many stored points in all a full ring drops its
+    // oldest point instead.
+    static constexpr uint64_t kMaxStoredPoints = uint64_t(1) << 22;
+
     float ratio;
     MinMaxCurve lifetime;
     float minVertexDistance;
@@ -263,6 +283,12 @@ public:
     MinMaxGradient colorOverLifetime;
     MinMaxCurve widthOverTrail;
     MinMaxGradient colorOverTrail;
+    // Run time only: set when a read changed worldSpace (the next update
+    // empties the rings); the sum of the update steps since the reset, which
+    // stamps new points; the vertices the present rings draw with.
+    bool worldSpaceChanged;
+    float trailTime;
+    uint64_t trailVertexCount;
 };
 
 class TriggerModule : public ParticleSystemModule
@@ -410,6 +436,7 @@ VELTO_APPEARANCE_MODULE_TRANSFERS(SizeModule)
 VELTO_APPEARANCE_MODULE_TRANSFERS(SizeBySpeedModule)
 VELTO_APPEARANCE_MODULE_TRANSFERS(RotationModule)
 VELTO_APPEARANCE_MODULE_TRANSFERS(RotationBySpeedModule)
+VELTO_APPEARANCE_MODULE_TRANSFERS(TrailModule)
 #undef VELTO_APPEARANCE_MODULE_TRANSFERS
 
 VELTO_STRUCT_SERIALIZE_TRAITS(SubModule, "SubModule")

@@ -137,7 +137,9 @@ void PostStepModules(ParticleSystemUpdateContext& context, ParticleArrays& p, si
         const float steps[4] = {dt, dt, dt, dt};
         SubModuleUpdateBirth(context, p, from, p.count(), steps);
     }
-    if (!modules.trail.enabled && p.usesTrailHistory)
+    if (modules.trail.enabled)
+        modules.trail.Update(context, p, from, dt);
+    else if (p.usesTrailHistory)
         p.SetTrailHistory(false, -1);
 }
 
@@ -518,6 +520,8 @@ void UpdateParticleSystem(ParticleSystemUpdateContext& context, uint32_t flags, 
         }
         ComputeBounds(system);
     }
+    if (modules.trail.enabled)
+        modules.trail.CountVertices(p);
     context.ReleaseSubEmitterLists();
 }
 
@@ -569,6 +573,28 @@ void ComputeBounds(ParticleSystem& system)
             {
                 lo[axis] = std::min(lo[axis], position[axis]);
                 hi[axis] = std::max(hi[axis], position[axis]);
+            }
+        }
+        // A trail reaches back to its oldest point, stored in world space
+        // for world-space trails of a local system.
+        if (modules.trail.enabled && p.usesTrailHistory)
+        {
+            const ParticleTrailHistory& trails = p.trailHistory;
+            const bool trailsInWorld = modules.trail.worldSpace && !world;
+            const size_t trailed = std::min<size_t>(count, trails.pointCount.size());
+            for (size_t i = 0; i < trailed; ++i)
+            {
+                if (trails.pointCount[i] == 0)
+                    continue;
+                const Vector4f& oldest = trails.points[i * trails.pointsPerParticle + trails.startIndex[i]];
+                Vector3f point(oldest.x, oldest.y, oldest.z);
+                if (trailsInWorld)
+                    point = state.worldToSimulation.MultiplyPoint3(point);
+                for (int axis = 0; axis < 3; ++axis)
+                {
+                    lo[axis] = std::min(lo[axis], point[axis]);
+                    hi[axis] = std::max(hi[axis], point[axis]);
+                }
             }
         }
         if (count == 0)

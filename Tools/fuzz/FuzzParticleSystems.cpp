@@ -3,9 +3,8 @@
 // a stored type tree in the flat form with its length in four bytes, then the
 // data. Bit 0 of the option byte picks the other byte order, bit 1 the
 // tolerant reader. What was read is then used as the passes use it: a few
-// particles emitted, stepped and counted, their drawn colour, size and spin taken, their sheet positions taken, and
-// their quads written in the layout of a stream list made of the input's
-// last bytes.
+// particles emitted, stepped and counted, their drawn colour, size, spin and trail points taken, their sheet positions
+// taken, and their quads written in the layout of a stream list made of the input's last bytes.
 #include <cstdint>
 #include <vector>
 
@@ -62,6 +61,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         if (modules.rotationBySpeed.enabled)
             modules.rotationBySpeed.Update(particles, randomize, 0, particles.count());
+        if (modules.trail.enabled)
+        {
+            particles.SetTrailHistory(true, -1);
+            ParticleSystemUpdateContext context;
+            context.mainSettings = &block.settings;
+            context.state = &block.state;
+            for (size_t i = 0; i < particles.count(); ++i)
+                particles.positionX[i] += float(step);
+            modules.trail.Update(context, particles, 0, 0.25f);
+            modules.trail.CountVertices(particles);
+        }
     }
     if (particles.count() > 0)
     {

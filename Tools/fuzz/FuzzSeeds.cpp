@@ -1241,6 +1241,9 @@ void ParticleSystemSeeds()
     look.rotation.enabled = look.rotationBySpeed.enabled = true;
     look.rotation.curve.Init(kMinMaxCurveCurve, 2.0f);
     look.rotationBySpeed.separateAxes = true;
+    look.trail.enabled = look.trail.sizeAffectsLifetime = true;
+    look.trail.minVertexDistance = 0.1f;
+    look.trail.widthOverTrail.Init(kMinMaxCurveCurve, 0.5f);
     ValueReadSeed(block, 0, "system", "particle_systems");
 }
 

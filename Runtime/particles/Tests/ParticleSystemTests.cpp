@@ -1213,4 +1213,38 @@ TEST_F(ParticleSystemTest, TheSpinModulesTurnNewbornsOnceAndLaterParticlesEveryS
     system.Stop(kParticleStopEmittingAndClear);
 }
 
+TEST_F(ParticleSystemTest, TrailsOutliveTheirParticleWhenAskedAndBoundTheSystem)
+{
+    ParticleSystem& system = MakeSystem("trails",
+                                        [](ParticleSystem& s)
+                                        {
+                                            NoEmission(s);
+                                            s.GetModules().initial.startLifetime.scalar = 0.1f;
+                                            s.GetModules().initial.startSpeed.scalar = 10.0f;
+                                            TrailModule& trail = s.GetModules().trail;
+                                            trail.enabled = true;
+                                            trail.dieWithParticles = false;
+                                            trail.minVertexDistance = 0.0f;
+                                        });
+    system.Emit(1);
+    const ParticleArrays& p = system.GetParticles();
+    const TrailModule& trail = system.GetModules().trail;
+    for (int step = 0; step < 6; ++step)
+        ParticleSystem::UpdateImmediate(system, kParticleUpdateFixedStep, 0.02f);
+    ASSERT_EQ(p.count(), 1u) << "dead, but kept for its trail";
+    EXPECT_GT(p.agePercent[0], 100.0f);
+    ASSERT_TRUE(p.usesTrailHistory);
+    const uint64_t points = p.trailHistory.pointCount[0];
+    EXPECT_GE(points, 2u);
+    EXPECT_EQ(trail.trailVertexCount, 2 * points + 4);
+    const ParticleTrailHistory& h = p.trailHistory;
+    const Vector4f oldest = h.points[h.startIndex[0]];
+    EXPECT_LE(system.GetState().boundsMin.z, oldest.z);
+    EXPECT_LT(oldest.z, p.positionZ[0]) << "the trail reaches back";
+    for (int step = 0; step < 8; ++step)
+        ParticleSystem::UpdateImmediate(system, kParticleUpdateFixedStep, 0.02f);
+    EXPECT_EQ(p.count(), 0u) << "gone once its last point expired";
+    system.Stop(kParticleStopEmittingAndClear);
+}
+
 } // namespace
