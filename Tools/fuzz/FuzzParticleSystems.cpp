@@ -3,14 +3,15 @@
 // a stored type tree in the flat form with its length in four bytes, then the
 // data. Bit 0 of the option byte picks the other byte order, bit 1 the
 // tolerant reader. What was read is then used as the passes use it: a few
-// particles emitted, stepped and counted, their drawn colour, size, spin and trail points taken, their sheet positions
-// taken, and their quads written in the layout of a stream list made of the input's last bytes.
+// particles emitted, stepped and counted, their drawn colour, size, spin, trail points and trail ribbons taken, their
+// sheet positions taken, and their quads written in the layout of a stream list made of the input's last bytes.
 #include <cstdint>
 #include <vector>
 
 #include "Runtime/particles/ParticleGeometry.h"
 #include "Runtime/particles/ParticleSystem.h"
 #include "Runtime/particles/ParticleSystemBlock.h"
+#include "Runtime/renderers/LineGeometry.h"
 #include "Tools/fuzz/FuzzObjectRead.h"
 #include "Tools/fuzz/FuzzSupport.h"
 
@@ -108,6 +109,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint32_t vertexCount = uint32_t(4 * ((particles.count() + 3) / 4));
     std::vector<uint8_t> vertices(size_t(vertexCount) * job.settings.vertexStride + 1);
     WriteParticleQuads(job, vertices.data(), vertexCount);
+    if (modules.trail.enabled && modules.trail.trailVertexCount > 0 && modules.trail.trailVertexCount < 65536)
+    {
+        ParticleTrailJob trailJob;
+        trailJob.particles = &particles;
+        trailJob.modules = &modules;
+        trailJob.pointMatrix.MakeIdentity();
+        trailJob.cameraToWorld.MakeIdentity();
+        trailJob.simulationToWorld.MakeIdentity();
+        std::vector<LineVertex> trailVertices(size_t(modules.trail.trailVertexCount));
+        WriteParticleTrails(trailJob, trailVertices.data(), uint32_t(trailVertices.size()));
+    }
     (void)modules.sub.CountSubEmitters();
     (void)modules.initial.startLifetime.GetIntegralRange();
     (void)modules.emission.rateOverTime.GetDoubleIntegralRange();

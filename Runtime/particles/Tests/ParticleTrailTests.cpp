@@ -4,8 +4,12 @@
 // the bound on the rings' memory.
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "Runtime/particles/ParticleGeometry.h"
 #include "Runtime/particles/ParticleSystem.h"
 #include "Runtime/particles/Tests/ParticleTestHarness.h"
+#include "Runtime/renderers/LineGeometry.h"
 
 namespace
 {
@@ -179,4 +183,111 @@ TEST_F(ParticleTrailTest, RingsStopDoublingAtTheStoreLimitAndDropTheirOldestPoin
     EXPECT_EQ(Point(0, Trails().startIndex[0]).x, float(steps - longest)) << "the oldest points went";
     EXPECT_EQ(Point(0, Trails().writeIndex[0]).x, float(steps - 1));
 }
+// Trail geometry of one particle whose points were stored at xs in turn and
+// whose head is at headX, all at depth 5 in front of an identity view.
+class ParticleTrailGeometryTest : public ParticleTrailTest
+{
+protected:
+    std::vector<LineVertex> Ribbon(const std::vector<float>& xs, float headX)
+    {
+        if (particles.count() == 0)
+            TrailParticles(1);
+        TrailModule::ClearTrails(particles.trailHistory);
+        particles.positionY[0] = 0.0f;
+        particles.positionZ[0] = 5.0f;
+        particles.sizeX[0] = 1.0f;
+        block.modules.trail.minVertexDistance = 0.0f;
+        for (float x : xs)
+        {
+            particles.positionX[0] = x;
+            Step();
+        }
+        particles.positionX[0] = headX;
+        block.modules.trail.CountVertices(particles);
+        std::vector<LineVertex> vertices(size_t(block.modules.trail.trailVertexCount));
+        job.particles = &particles;
+        job.modules = &block.modules;
+        job.pointMatrix.MakeIdentity();
+        job.cameraToWorld.MakeIdentity();
+        job.simulationToWorld.MakeIdentity();
+        WriteParticleTrails(job, vertices.data(), uint32_t(vertices.size()));
+        return vertices;
+    }
+
+    ParticleTrailJob job;
+};
+
+TEST_F(ParticleTrailGeometryTest, EachRibbonRepeatsItsEndsAndItsPairsStraddleTheirPoints)
+{
+    const std::vector<LineVertex> one = Ribbon({1.0f}, 0.0f);
+    ASSERT_EQ(one.size(), 6u) << "one stored point: the head pair and one more, each end repeated";
+    EXPECT_EQ(one[0].position, one[1].position);
+    EXPECT_EQ(one[5].position, one[4].position);
+
+    const std::vector<LineVertex> v = Ribbon({3.0f, 2.0f, 1.0f}, 0.0f);
+    ASSERT_EQ(v.size(), 10u);
+    // Head first, then the stored points newest first: x = 0, 1, 2, 3.
+    for (size_t k = 0; k < 4; ++k)
+    {
+        const LineVertex& a = v[1 + 2 * k];
+        const LineVertex& b = v[2 + 2 * k];
+        EXPECT_FLOAT_EQ(a.position.x, float(k)) << k;
+        EXPECT_FLOAT_EQ(b.position.x, float(k)) << k;
+        EXPECT_LT(a.position.y * b.position.y, 0.0f) << "opposite sides of point " << k;
+        EXPECT_NEAR(std::fabs(a.position.y), 0.5f, 1e-5f) << "half the width " << k;
+        EXPECT_EQ(a.uv.y, 1.0f);
+        EXPECT_EQ(b.uv.y, 0.0f);
+    }
+    EXPECT_FLOAT_EQ(v[7].uv.x, 1.0f) << "mode 0: the length fraction";
+    EXPECT_FLOAT_EQ(v[3].uv.x, 1.0f / 3.0f);
+}
+
+TEST_F(ParticleTrailGeometryTest, TextureModesGiveTheCoordinateAlongTheTrail)
+{
+    struct Case
+    {
+        int32_t mode;
+        float u[4];
+    };
+    const Case cases[] = {
+        {1, {0.0f, 2.0f, 4.0f, 6.0f}},               // length in units
+        {2, {0.0f, 1.0f / 3.0f, 2.0f / 3.0f, 1.0f}}, // index fraction
+        {3, {0.0f, 1.0f, 2.0f, 3.0f}},               // index
+    };
+    for (const Case& c : cases)
+    {
+        block.modules.trail.textureMode = c.mode;
+        const std::vector<LineVertex> v = Ribbon({6.0f, 4.0f, 2.0f}, 0.0f);
+        ASSERT_EQ(v.size(), 10u);
+        for (size_t k = 0; k < 4; ++k)
+            EXPECT_NEAR(v[1 + 2 * k].uv.x, c.u[k], 1e-5f) << "mode " << c.mode << " point " << k;
+    }
+}
+
+TEST_F(ParticleTrailGeometryTest, WidthFollowsTheSystemScaleAndTheSizeOnlyWhenAsked)
+{
+    struct Case
+    {
+        Vector3f scale;
+        float size;
+        bool sizeAffectsWidth;
+        float halfWidth;
+    };
+    const Case cases[] = {
+        {Vector3f(1, 1, 1), 1.0f, true, 0.5f},  {Vector3f(2, 2, 2), 1.0f, true, 1.0f},
+        {Vector3f(1, 1, 8), 1.0f, true, 1.0f},  {Vector3f(1, 1, 1), 3.0f, true, 1.5f},
+        {Vector3f(1, 1, 1), 3.0f, false, 0.5f},
+    };
+    for (const Case& c : cases)
+    {
+        job.particleScale = c.scale;
+        job.sizeAffectsWidth = uint8_t(c.sizeAffectsWidth);
+        std::vector<LineVertex> v = Ribbon({1.0f}, 0.0f);
+        particles.sizeX[0] = c.size;
+        WriteParticleTrails(job, v.data(), uint32_t(v.size()));
+        EXPECT_NEAR(std::fabs(v[1].position.y), c.halfWidth, 1e-5f)
+            << c.scale.x << " " << c.scale.y << " " << c.scale.z << " size " << c.size;
+    }
+}
+
 } // namespace
