@@ -24,6 +24,8 @@ void ParticleSystemBlock::TransferFields(TTransfer& transfer)
     TransferField(transfer, "SubModule", modules.sub);
     TransferField(transfer, "TrailModule", modules.trail);
     modules.trail.Validate();
+    TransferField(transfer, "CustomDataModule", modules.customData);
+    modules.customData.Validate();
 }
 
 template void ParticleSystemBlock::TransferFields(TypeTreeBuilder&);

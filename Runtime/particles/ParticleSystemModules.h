@@ -361,6 +361,14 @@ class CustomDataModule : public ParticleSystemModule
 public:
     CustomDataModule();
     void Reset();
+    // Both component counts within 1..4.
+    void Validate();
+    // The per-particle pass: vector streams for [first, end), colour streams
+    // for every particle; a stream without its arrays, or whose mode is not
+    // 1 or 2, is left as it is.
+    void Update(ParticleArrays& particles, size_t first, size_t end) const;
+    template <typename TTransfer>
+    void Transfer(TTransfer& transfer);
     int32_t mode0, mode1;
     int32_t vectorComponentCount0, vectorComponentCount1;
     MinMaxGradient color0, color1;
@@ -437,6 +445,7 @@ VELTO_APPEARANCE_MODULE_TRANSFERS(SizeBySpeedModule)
 VELTO_APPEARANCE_MODULE_TRANSFERS(RotationModule)
 VELTO_APPEARANCE_MODULE_TRANSFERS(RotationBySpeedModule)
 VELTO_APPEARANCE_MODULE_TRANSFERS(TrailModule)
+VELTO_APPEARANCE_MODULE_TRANSFERS(CustomDataModule)
 #undef VELTO_APPEARANCE_MODULE_TRANSFERS
 
 VELTO_STRUCT_SERIALIZE_TRAITS(SubModule, "SubModule")

@@ -127,6 +127,8 @@ void UpdateModules(ParticleSystemUpdateContext& context, ParticleArrays& p, size
         modules.rotation.Update(p, randomize, from, to);
     if (modules.rotationBySpeed.enabled)
         modules.rotationBySpeed.Update(p, randomize, from, to);
+    if (modules.customData.enabled)
+        modules.customData.Update(p, from, to);
 }
 
 void PostStepModules(ParticleSystemUpdateContext& context, ParticleArrays& p, size_t from, float dt)

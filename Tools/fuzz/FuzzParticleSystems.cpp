@@ -3,8 +3,9 @@
 // a stored type tree in the flat form with its length in four bytes, then the
 // data. Bit 0 of the option byte picks the other byte order, bit 1 the
 // tolerant reader. What was read is then used as the passes use it: a few
-// particles emitted, stepped and counted, their drawn colour, size, spin, trail points and trail ribbons taken, their
-// sheet positions taken, and their quads written in the layout of a stream list made of the input's last bytes.
+// particles emitted, stepped and counted, their drawn colour, size, spin, custom streams, trail points and trail
+// ribbons taken, their sheet positions taken, and their quads written in the layout of a stream list made of the
+// input's last bytes.
 #include <cstdint>
 #include <vector>
 
@@ -62,6 +63,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         if (modules.rotationBySpeed.enabled)
             modules.rotationBySpeed.Update(particles, randomize, 0, particles.count());
+        if (modules.customData.enabled)
+        {
+            for (int stream = 0; stream < 2; ++stream)
+                if ((stream == 0 ? modules.customData.mode0 : modules.customData.mode1) != 0)
+                    particles.EnableCustomData(stream);
+            modules.customData.Update(particles, 0, particles.count());
+        }
         if (modules.trail.enabled)
         {
             particles.SetTrailHistory(true, -1);

@@ -1244,6 +1244,12 @@ void ParticleSystemSeeds()
     look.trail.enabled = look.trail.sizeAffectsLifetime = true;
     look.trail.minVertexDistance = 0.1f;
     look.trail.widthOverTrail.Init(kMinMaxCurveCurve, 0.5f);
+    look.customData.enabled = true;
+    look.customData.mode0 = 1;
+    look.customData.vectorComponentCount0 = 3;
+    look.customData.vector0[1].Init(kMinMaxCurveTwoCurves, 2.0f);
+    look.customData.mode1 = 2;
+    look.customData.color1.SetMode(kMinMaxGradientRandomColor);
     ValueReadSeed(block, 0, "system", "particle_systems");
 }
 

@@ -1247,4 +1247,33 @@ TEST_F(ParticleSystemTest, TrailsOutliveTheirParticleWhenAskedAndBoundTheSystem)
     system.Stop(kParticleStopEmittingAndClear);
 }
 
+TEST_F(ParticleSystemTest, TheStepFillsTheCustomStreamsOfEveryParticle)
+{
+    ParticleSystem& system = MakeSystem("custom",
+                                        [](ParticleSystem& s)
+                                        {
+                                            s.GetModules().emission.rateOverTime.scalar = 200.0f;
+                                            CustomDataModule& custom = s.GetModules().customData;
+                                            custom.enabled = true;
+                                            custom.mode0 = 1;
+                                            custom.vectorComponentCount0 = 2;
+                                            custom.vector0[0].Init(kMinMaxCurveConstant, 3.0f);
+                                            custom.vector0[1].Init(kMinMaxCurveConstant, 4.0f);
+                                            custom.vector0[2].Init(kMinMaxCurveConstant, 5.0f);
+                                        });
+    for (int step = 0; step < 3; ++step)
+        ParticleSystem::UpdateImmediate(system, kParticleUpdateFixedStep, 0.02f);
+    const ParticleArrays& p = system.GetParticles();
+    ASSERT_GT(p.count(), 4u);
+    ASSERT_TRUE(p.usesCustomData1);
+    EXPECT_FALSE(p.usesCustomData2) << "a stream that is off has no arrays";
+    for (size_t i = 0; i < p.count(); ++i)
+    {
+        EXPECT_EQ(p.customData1X[i], 3.0f) << i;
+        EXPECT_EQ(p.customData1Y[i], 4.0f) << i;
+        EXPECT_EQ(p.customData1Z[i], 0.0f) << "beyond the count: " << i;
+    }
+    system.Stop(kParticleStopEmittingAndClear);
+}
+
 } // namespace
