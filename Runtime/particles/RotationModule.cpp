@@ -75,10 +75,12 @@ void AddAngularVelocity(const MinMaxCurve* const (&curves)[3], bool separateAxes
         // Three-axis storage may be off although the module asks for it.
         if (target.size() < first + n)
             continue;
+        const uint16_t state = curves[axis]->minMaxState;
+        const bool random = state == kMinMaxCurveTwoCurves || state == kMinMaxCurveTwoConstants;
         for (size_t i = 0; i < n; ++i)
         {
             const uint32_t seed = particles.randomSeed[first + i];
-            const float v = curves[axis]->Evaluate(parameters[i], ModuleRandom(seed, randomOffset));
+            const float v = curves[axis]->Evaluate(parameters[i], random ? ModuleRandom(seed, randomOffset) : 0.0f);
             target[first + i] += RotationSpinSign(seed, randomizeRotationDirection) * v;
         }
     }

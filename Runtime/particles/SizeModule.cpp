@@ -26,9 +26,11 @@ void ScaleParticleSizes(const MinMaxCurve* const (&curves)[3], const ParticleArr
         float* target = targets[axis];
         if (target == nullptr)
             continue;
+        // Only the two random states read the particle's value.
+        const bool random = curve.minMaxState == kMinMaxCurveTwoCurves || curve.minMaxState == kMinMaxCurveTwoConstants;
         for (size_t i = 0; i < n; ++i)
         {
-            const float r = ModuleRandom(particles.randomSeed[first + i], randomOffset);
+            const float r = random ? ModuleRandom(particles.randomSeed[first + i], randomOffset) : 0.0f;
             target[first + i] *= std::max(0.0f, curve.Evaluate(parameters[i], r));
         }
     }
