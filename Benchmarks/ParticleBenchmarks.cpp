@@ -19,6 +19,13 @@
 // Render geometry: the quad writer over 100k camera-facing billboards of
 // 36-byte vertices against a memcpy of the same 14.4 MB, and eight geometry
 // jobs of 12.5k billboards each on every job worker against one worker.
+//
+// Appearance: the colour-over-lifetime gradient and the size curve over 100k
+// particles (the render-time copies and both modules' passes) against a plain
+// loop over the same arrays that reads the same gradient table and curve form
+// and writes the same bytes. Trails: the trail ribbons of 1,000 particles of
+// 50 points against BuildLineGeometry over the same 51-point lines; both
+// pairs check that their sides agree first.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -34,12 +41,15 @@
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/particles/LegacyParticleGeometry.h"
 #include "Runtime/particles/ParticleAnimator.h"
+#include "Runtime/particles/ParticleAppearance.h"
 #include "Runtime/particles/ParticleEmitter.h"
 #include "Runtime/particles/ParticleGeometry.h"
 #include "Runtime/particles/ParticleModuleUtilities.h"
 #include "Runtime/particles/ParticleSystem.h"
 #include "Runtime/particles/ParticleSystemBlock.h"
 #include "Runtime/platform/TimeManager.h"
+#include "Runtime/renderers/LineGeometry.h"
+#include "Runtime/renderers/LineParameters.h"
 #include "Runtime/renderers/Renderer.h"
 #include "Runtime/transform/Transform.h"
 #include "Runtime/transform/TransformHierarchy.h"
@@ -696,6 +706,232 @@ void BM_ParticleGeometryJobsOneWorker(benchmark::State& state)
     ParticleBenchGeometryJobs(state, 1);
 }
 BENCHMARK(BM_ParticleGeometryJobsOneWorker)->Unit(benchmark::kMicrosecond)->UseRealTime();
+// ---- Appearance ----
+
+constexpr size_t kAppearanceBenchParticles = 100000;
+
+struct AppearanceBench
+{
+    ParticleArrays particles;
+    ColorModule color;
+    SizeModule size;
+    std::vector<uint32_t> colors;
+    std::vector<float> sizes;
+
+    AppearanceBench()
+    {
+        particles.Reserve(kAppearanceBenchParticles);
+        particles.Resize(kAppearanceBenchParticles);
+        for (size_t i = 0; i < kAppearanceBenchParticles; ++i)
+        {
+            particles.agePercent[i] = float(i % 1000) * 0.1f;
+            particles.color[i] = 0xFF80C0FFu;
+            particles.sizeX[i] = 0.5f + float(i % 7) * 0.1f;
+            particles.randomSeed[i] = uint32_t(i * 2654435761u);
+        }
+        color.enabled = size.enabled = true;
+        const GradientColorKey keys[3] = {
+            {ColorRGBAf(1, 0, 0, 1), 0.0f}, {ColorRGBAf(0, 1, 0, 1), 0.4f}, {ColorRGBAf(0, 0, 1, 1), 1.0f}};
+        color.gradient.GetMaxGradient().SetColorKeys(keys, 3);
+        size.curve.Init(kMinMaxCurveCurve, 2.0f);
+        colors.resize(kAppearanceBenchParticles);
+        sizes.resize(kAppearanceBenchParticles);
+    }
+
+    void RunModules()
+    {
+        std::memcpy(colors.data(), particles.color.data(), colors.size() * sizeof(uint32_t));
+        std::memcpy(sizes.data(), particles.sizeX.data(), sizes.size() * sizeof(float));
+        color.Update(particles, colors.data());
+        size.Update(particles, sizes.data(), nullptr, nullptr);
+    }
+};
+
+// The same colours and sizes written by a loop over the arrays.
+void PlainAppearanceLoop(const ParticleArrays& p, const GradientLookupTable& table, const MinMaxCurve& curve,
+                         uint32_t* colors, float* sizes)
+{
+    const size_t n = p.count();
+    for (size_t i = 0; i < n; ++i)
+    {
+        const float t = p.agePercent[i] * 0.01f;
+        colors[i] = AppearanceMultiplyColor(p.color[i], AppearanceTableBlend(table, t));
+        sizes[i] = p.sizeX[i] * std::max(0.0f, curve.Evaluate(t, 0.0f));
+    }
+}
+
+bool AppearanceSameOutput(AppearanceBench& bench, const GradientLookupTable& table)
+{
+    bench.RunModules();
+    std::vector<uint32_t> colors(kAppearanceBenchParticles);
+    std::vector<float> sizes(kAppearanceBenchParticles);
+    PlainAppearanceLoop(bench.particles, table, bench.size.curve, colors.data(), sizes.data());
+    return colors == bench.colors && sizes == bench.sizes;
+}
+
+void BM_ColourAndSizeModules(benchmark::State& state)
+{
+    AppearanceBench bench;
+    GradientLookupTable table;
+    bench.color.gradient.GetMaxGradient().BuildLookupTable(table);
+    if (!AppearanceSameOutput(bench, table))
+    {
+        state.SkipWithError("the modules and the plain loop disagree");
+        return;
+    }
+    for (auto _ : state)
+    {
+        bench.RunModules();
+        benchmark::DoNotOptimize(bench.colors.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kAppearanceBenchParticles));
+}
+BENCHMARK(BM_ColourAndSizeModules)->Unit(benchmark::kMicrosecond);
+
+void BM_PlainColourAndSizeLoop(benchmark::State& state)
+{
+    AppearanceBench bench;
+    GradientLookupTable table;
+    bench.color.gradient.GetMaxGradient().BuildLookupTable(table);
+    if (!AppearanceSameOutput(bench, table))
+    {
+        state.SkipWithError("the modules and the plain loop disagree");
+        return;
+    }
+    for (auto _ : state)
+    {
+        PlainAppearanceLoop(bench.particles, table, bench.size.curve, bench.colors.data(), bench.sizes.data());
+        benchmark::DoNotOptimize(bench.colors.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kAppearanceBenchParticles));
+}
+BENCHMARK(BM_PlainColourAndSizeLoop)->Unit(benchmark::kMicrosecond);
+
+// ---- Trails ----
+
+constexpr size_t kTrailBenchParticles = 1000;
+constexpr uint64_t kTrailBenchPoints = 50;
+
+struct TrailBench
+{
+    ParticleArrays particles;
+    ParticleSystemModules modules;
+    ParticleTrailJob job;
+    std::vector<LineVertex> trailVertices;
+    // Each particle's line, head first, as BuildLineGeometry takes it.
+    std::vector<Vector3f> linePoints;
+    std::vector<LineVertex> lineVertices;
+    LineParameters* parameters = nullptr;
+    size_t perLine = 0;
+
+    TrailBench()
+    {
+        particles.Reserve(kTrailBenchParticles);
+        particles.Resize(kTrailBenchParticles);
+        particles.SetTrailHistory(true, 64);
+        ParticleTrailHistory& h = particles.trailHistory;
+        for (size_t i = 0; i < kTrailBenchParticles; ++i)
+        {
+            const float lane = float(i % 40) * 0.2f;
+            particles.positionX[i] = 0.0f;
+            particles.positionY[i] = lane;
+            particles.positionZ[i] = -5.0f - float(i) * 0.001f;
+            particles.sizeX[i] = 1.0f;
+            particles.agePercent[i] = 50.0f;
+            particles.inverseLifetime[i] = 0.5f;
+            particles.color[i] = 0xFFFFFFFFu;
+            linePoints.push_back(Vector3f(particles.positionX[i], particles.positionY[i], particles.positionZ[i]));
+            for (uint64_t k = 0; k < kTrailBenchPoints; ++k)
+            {
+                // Stored oldest first; the line runs newest first.
+                const uint64_t age = kTrailBenchPoints - 1 - k;
+                const Vector3f point(-0.1f * float(age + 1), lane + std::sin(float(age) * 0.3f) * 0.1f,
+                                     particles.positionZ[i]);
+                h.points[i * h.pointsPerParticle + k] = Vector4f(point.x, point.y, point.z, float(k));
+            }
+            for (uint64_t k = 0; k < kTrailBenchPoints; ++k)
+            {
+                const Vector4f& p = h.points[i * h.pointsPerParticle + (kTrailBenchPoints - 1 - k)];
+                linePoints.push_back(Vector3f(p.x, p.y, p.z));
+            }
+            h.startIndex[i] = 0;
+            h.writeIndex[i] = kTrailBenchPoints - 1;
+            h.pointCount[i] = kTrailBenchPoints;
+        }
+        modules.trail.enabled = true;
+        modules.trail.CountVertices(particles);
+        trailVertices.resize(size_t(modules.trail.trailVertexCount));
+        job.particles = &particles;
+        job.modules = &modules;
+        job.pointMatrix.MakeIdentity();
+        job.cameraToWorld.MakeIdentity();
+        job.simulationToWorld.MakeIdentity();
+        parameters = VELTO_NEW(LineParameters, kMemRenderer, kMemRenderer);
+        perLine = GetLineVertexCount(int32_t(kTrailBenchPoints + 1), *parameters, false);
+        lineVertices.resize(perLine * kTrailBenchParticles);
+    }
+    ~TrailBench() { parameters->Unref(kMemRenderer); }
+
+    void RunLines()
+    {
+        const Matrix4x4f& identity = job.pointMatrix;
+        for (size_t i = 0; i < kTrailBenchParticles; ++i)
+            BuildLineGeometry(lineVertices.data() + i * perLine, *parameters, identity, identity,
+                              linePoints.data() + i * (kTrailBenchPoints + 1), int32_t(kTrailBenchPoints + 1), false);
+    }
+
+    // Both build the same pairs: ribbon i's vertices after its repeated first
+    // one are line i's.
+    bool SameSides()
+    {
+        WriteParticleTrails(job, trailVertices.data(), uint32_t(trailVertices.size()));
+        RunLines();
+        const size_t perRibbon = size_t(ParticleTrailVertexCount(kTrailBenchPoints));
+        for (size_t i = 0; i < kTrailBenchParticles; ++i)
+            for (size_t v = 0; v < perLine; ++v)
+                if (!(trailVertices[i * perRibbon + 1 + v].position == lineVertices[i * perLine + v].position))
+                    return false;
+        return true;
+    }
+};
+
+void BM_ParticleTrailRibbons(benchmark::State& state)
+{
+    TrailBench bench;
+    if (!bench.SameSides())
+    {
+        state.SkipWithError("the trail ribbons and the line builder disagree");
+        return;
+    }
+    for (auto _ : state)
+    {
+        WriteParticleTrails(bench.job, bench.trailVertices.data(), uint32_t(bench.trailVertices.size()));
+        benchmark::DoNotOptimize(bench.trailVertices.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kTrailBenchParticles));
+}
+BENCHMARK(BM_ParticleTrailRibbons)->Unit(benchmark::kMicrosecond);
+
+void BM_LineGeometryOfTheSamePoints(benchmark::State& state)
+{
+    TrailBench bench;
+    if (!bench.SameSides())
+    {
+        state.SkipWithError("the trail ribbons and the line builder disagree");
+        return;
+    }
+    for (auto _ : state)
+    {
+        bench.RunLines();
+        benchmark::DoNotOptimize(bench.lineVertices.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kTrailBenchParticles));
+}
+BENCHMARK(BM_LineGeometryOfTheSamePoints)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv)

@@ -19,6 +19,7 @@
 #include "Runtime/particles/ParticleGeometryRenderer.h"
 #include "Runtime/particles/ParticleSortOrder.h"
 #include "Runtime/particles/ParticleSystem.h"
+#include "Runtime/renderers/LineGeometry.h"
 #include "Runtime/transform/Transform.h"
 
 namespace
@@ -100,6 +101,93 @@ void RunParticleGeometryJob(void* headers, uint32_t index)
 void FreeParticleGeometryJobBlock(void* headers)
 {
     VELTO_FREE(kMemTempJobAlloc, headers);
+}
+
+void RunParticleTrailGeometryJob(void* headers, uint32_t index)
+{
+    DynamicGeometryJob& header = static_cast<DynamicGeometryJob*>(headers)[index];
+    auto* job = static_cast<ParticleTrailJob*>(header.userData);
+    if (header.vertexData != nullptr && job->particles != nullptr)
+        WriteParticleTrails(*job, static_cast<LineVertex*>(header.vertexData), header.vertexCount);
+    if (job->particles != nullptr)
+        ReleaseParticleStorage(job->particles, job->modules);
+    job->particles = nullptr;
+    job->modules = nullptr;
+}
+
+// The trail jobs of one build: headers, then one record per renderer.
+struct ParticleTrailBlock
+{
+    DynamicGeometryJob* headers = nullptr;
+    ParticleTrailJob* jobs = nullptr;
+    std::vector<ParticleGeometryCache*> caches;
+    uint64_t vertexBytes = 0;
+    int32_t count = 0;
+};
+
+// Adds the system's trail job when it has trail vertices to draw; the cache
+// records where they go.
+void AddParticleTrailJob(ParticleTrailBlock& block, size_t capacity, ParticleSystem& system,
+                         const ParticleRendererSettings& settings, const Matrix4x4f& viewMatrix,
+                         ParticleGeometryCache& cache)
+{
+    const TrailModule& trail = system.GetModules().trail;
+    ParticleArrays& particles = system.GetParticles();
+    if (!trail.enabled || trail.trailVertexCount == 0 || !particles.usesTrailHistory)
+        return;
+    const uint64_t end = block.vertexBytes + trail.trailVertexCount * sizeof(LineVertex);
+    if (trail.trailVertexCount > std::numeric_limits<uint32_t>::max() || end > kMaxParticleChunkBytes)
+    {
+        EngineLogFormat(__FILE__, __LINE__, kLogModeError,
+                        "Particle System trails do not fit the dynamic vertex buffer (%llu vertices); they are not "
+                        "drawn",
+                        static_cast<unsigned long long>(trail.trailVertexCount));
+        return;
+    }
+    if (block.headers == nullptr)
+    {
+        const size_t headerBytes = capacity * sizeof(DynamicGeometryJob);
+        auto* memory = static_cast<uint8_t*>(
+            VELTO_MALLOC_ALIGNED(kMemTempJobAlloc, headerBytes + capacity * sizeof(ParticleTrailJob), 16));
+        if (memory == nullptr)
+            return;
+        block.headers = reinterpret_cast<DynamicGeometryJob*>(memory);
+        block.jobs = reinterpret_cast<ParticleTrailJob*>(memory + headerBytes);
+    }
+    const ParticleSystemRuntimeState& state = system.GetState();
+    const bool worldSimulation = system.GetMainSettings().moveWithTransform == kParticleSimulationWorld;
+    ParticleTrailJob& job = *new (&block.jobs[block.count]) ParticleTrailJob();
+    job.worldSpaceTrails = uint8_t(trail.worldSpace && !worldSimulation);
+    Matrix4x4f simulationToWorld;
+    if (worldSimulation)
+        simulationToWorld.MakeIdentity();
+    else
+        simulationToWorld = state.simulationToWorld;
+    job.simulationToWorld = simulationToWorld;
+    if (job.worldSpaceTrails != 0)
+        job.pointMatrix = viewMatrix;
+    else
+        MultiplyAffine4x4(viewMatrix, simulationToWorld, job.pointMatrix);
+    if (!InverseOfAffine(viewMatrix, job.cameraToWorld))
+        job.cameraToWorld.MakeIdentity();
+    job.particleScale = state.particleScale;
+    job.sizeAffectsWidth = uint8_t(trail.sizeAffectsWidth);
+    job.inheritParticleColor = uint8_t(trail.inheritParticleColor);
+    job.meshMode = uint8_t(settings.renderMode == kParticleRenderMesh);
+    // The job's own reference: the system may go before the job ends.
+    particles.Retain();
+    job.particles = &particles;
+    job.modules = &system.GetModules();
+    DynamicGeometryJob& header = *new (&block.headers[block.count]) DynamicGeometryJob();
+    header.stride = sizeof(LineVertex);
+    header.vertexCount = uint32_t(trail.trailVertexCount);
+    header.indexCount = 0;
+    header.userData = &job;
+    cache.trailVertexByteOffset = uint32_t(block.vertexBytes);
+    cache.trailVertexCount = uint32_t(trail.trailVertexCount);
+    block.vertexBytes = end;
+    block.caches.push_back(&cache);
+    ++block.count;
 }
 
 // The world width of the camera's pixel viewport at the far clip distance.
@@ -279,6 +367,7 @@ void BuildParticleSystemGeometry(Renderer** renderers, int32_t count, void* came
     std::vector<ParticleGeometryCache*> listed;
     listed.reserve(capacity);
     ParticleGeometryBudget budget;
+    ParticleTrailBlock trails;
     uint64_t meshIndexBytes = 0;
     int32_t jobCount = 0;
 
@@ -312,8 +401,11 @@ void BuildParticleSystemGeometry(Renderer** renderers, int32_t count, void* came
             const Vector3f& scale = system->GetState().particleScale;
             cache.negativeScale = uint8_t((scale.x < 0.0f) ^ (scale.y < 0.0f) ^ (scale.z < 0.0f));
         }
-        // Trails have no writer yet: mode 5 builds nothing rather than a
-        // chunk of unwritten vertices.
+        cache.trailChunk = DynamicVBOChunkHandle();
+        cache.trailVertexCount = 0;
+        if (system != nullptr && particleCount > 0)
+            AddParticleTrailJob(trails, capacity, *system, settings, viewMatrix, cache);
+        // Mode 5 draws the trails alone.
         const bool meshMode = settings.renderMode == kParticleRenderMesh;
         if (particleCount == 0 || settings.renderMode > kParticleRenderMesh)
         {
@@ -430,6 +522,27 @@ void BuildParticleSystemGeometry(Renderer** renderers, int32_t count, void* came
         ++jobCount;
     }
 
+    if (trails.count > 0)
+    {
+        DynamicVBOChunkHandle trailChunk;
+        device->ScheduleDynamicGeometryJobs(&RunParticleTrailGeometryJob, &FreeParticleGeometryJobBlock, trails.headers,
+                                            trails.count, kPrimitiveTriangleStrip, &trailChunk);
+        if (ParticleSystemManager* manager = GetParticleSystemManager())
+        {
+            manager->geometryJobsPending = true;
+            manager->trailGeometryFence = device->InsertCpuFence();
+        }
+        for (ParticleGeometryCache* cache : trails.caches)
+        {
+            cache->trailChunk = trailChunk;
+            if (!cache->built)
+                cache->built = trailChunk.vertexPointer != nullptr || vbo.IsChunkHandleValid(trailChunk);
+        }
+    }
+    else if (trails.headers != nullptr)
+    {
+        VELTO_FREE(kMemTempJobAlloc, trails.headers);
+    }
     if (jobCount == 0)
     {
         VELTO_FREE(kMemTempJobAlloc, memory);

@@ -97,3 +97,38 @@ void SetupParticleGeometryJob(const ParticleRendererSettings& settings, const Pa
 // the settings' layout (stride settings.vertexStride) at vertices. Any
 // thread; reads only the job, its particles and its modules.
 void WriteParticleQuads(ParticleGeometryJob& job, uint8_t* vertices, uint32_t vertexCount);
+
+// One system's trails for the trail submission (a triangle strip of 24-byte
+// line vertices): every particle with stored points is a ribbon from its
+// position back through its points, newest first, joined to the next ribbon
+// by repeated vertices.
+struct ParticleTrailJob
+{
+    // One reference held from the build until the job ends.
+    ParticleArrays* particles = nullptr;
+    ParticleSystemModules* modules = nullptr;
+    // The points' space into view space: the view matrix for world-space
+    // trails of a local system, otherwise simulation to view.
+    Matrix4x4f pointMatrix;
+    Matrix4x4f cameraToWorld;
+    Matrix4x4f simulationToWorld;
+    Vector3f particleScale = Vector3f(1.0f, 1.0f, 1.0f);
+    uint8_t sizeAffectsWidth = 1;
+    uint8_t inheritParticleColor = 1;
+    uint8_t meshMode = 0;
+    uint8_t worldSpaceTrails = 0;
+};
+
+struct LineVertex;
+
+// Vertices of one ribbon of c stored points: 2 (c + 1) + 2.
+inline uint64_t ParticleTrailVertexCount(uint64_t storedPoints)
+{
+    return storedPoints > 0 ? 2 * storedPoints + 4 : 0;
+}
+
+// Writes the ribbons of every particle that has points, at most vertexCount
+// vertices; vertices the trails do not fill repeat the last one written, so
+// the strip draws nothing there. Any thread; reads only the job, its
+// particles and its modules.
+void WriteParticleTrails(const ParticleTrailJob& job, LineVertex* vertices, uint32_t vertexCount);

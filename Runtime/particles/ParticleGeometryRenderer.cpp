@@ -18,6 +18,8 @@
 #include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/particles/ParticleGeometry.h"
 #include "Runtime/particles/ParticleSystem.h"
+#include "Runtime/renderers/DrawRoutines.h"
+#include "Runtime/renderers/LineGeometry.h"
 #include "Runtime/renderers/RendererUpdateManager.h"
 #include "Runtime/serialize/BasicValueTransfers.h"
 #include "Runtime/transform/Transform.h"
@@ -228,8 +230,12 @@ ParticleSystem* ParticleGeometryRenderer::FindParticleSystem() const
 int32_t ParticleGeometryRenderer::FillRenderNode(RenderNodeQueue& queue, const RenderNodeFillItem& item)
 {
     GfxDevice* device = CurrentGfxDevice();
-    if (device == nullptr || m_Cache.particleCount == 0 ||
-        !GfxDevice::DynamicVBOInstance(*device).IsChunkHandleValid(m_Cache.chunk))
+    if (device == nullptr)
+        return -1;
+    const DynamicVBO& vbo = GfxDevice::DynamicVBOInstance(*device);
+    const bool quads = m_Cache.particleCount != 0 && vbo.IsChunkHandleValid(m_Cache.chunk);
+    const bool trails = m_Cache.trailVertexCount != 0 && vbo.IsChunkHandleValid(m_Cache.trailChunk);
+    if (!quads && !trails)
         return -1;
     const int32_t index = FillRenderNodeDefault(queue, item);
     if (index < 0)
@@ -279,11 +285,31 @@ void DrawMeshParticleBatches(GfxDevice& device, DynamicVBO& vbo, const ParticleG
 }
 } // namespace
 
+namespace
+{
+// The system's one strip of trail ribbons, written in world space.
+void DrawParticleTrails(GfxDevice& device, DynamicVBO& vbo, const ParticleGeometryCache& cache, uint32_t channelMask)
+{
+    if (cache.trailVertexCount == 0 || !vbo.IsChunkHandleValid(cache.trailChunk))
+        return;
+    Matrix4x4f identity;
+    identity.MakeIdentity();
+    SetWorldMatrixAndWinding(device, identity, 0);
+    DynamicVBODrawRange range;
+    range.stride = sizeof(LineVertex);
+    range.firstVertex = cache.trailVertexByteOffset;
+    range.vertexCount = cache.trailVertexCount;
+    VertexDeclaration* declaration = device.GetVertexDeclaration(GetLineVertexLayout());
+    vbo.DrawChunk(cache.trailChunk, channelMask, kLineVertexChannels, declaration, &range, 1);
+}
+} // namespace
+
 void DrawParticleGeometry(GfxDevice& device, const ParticleGeometryCache& cache, uint32_t channelMask)
 {
+    DynamicVBO& vbo = GfxDevice::DynamicVBOInstance(device);
+    DrawParticleTrails(device, vbo, cache, channelMask);
     if (cache.particleCount == 0 || cache.drawStride <= 0)
         return;
-    DynamicVBO& vbo = GfxDevice::DynamicVBOInstance(device);
     if (!vbo.IsChunkHandleValid(cache.chunk))
         return;
     if (cache.meshBatches.meshCount > 0)

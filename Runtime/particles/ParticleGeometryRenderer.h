@@ -49,6 +49,11 @@ struct ParticleGeometryCache
     VertexChannelLayout layout{};
     // Set once a build has filled the cache in this frame's chunk.
     bool built = false;
+    // The trails: trailVertexCount vertices of trailChunk from
+    // trailVertexByteOffset, one triangle strip (0: none).
+    DynamicVBOChunkHandle trailChunk;
+    uint32_t trailVertexByteOffset = 0;
+    uint32_t trailVertexCount = 0;
 
     ParticleGeometryCache();
 };

@@ -131,14 +131,28 @@ void PrepareQuadJob(ParticleGeometryJob& job, QuadScratch& scratch)
             viewToSimulation.MakeIdentity();
         BuildSortedOrder(job.simulationToView, viewToSimulation, p, s.sortMode, scratch.sortEntries.data());
     }
-    // The colour and size modules are not applied yet: the particles' own
-    // colour and size stand.
+    // The drawn colour and size: the particles' own, times the enabled
+    // colour and size modules; the stored values stay as they are.
     scratch.color.assign(p.color.begin(), p.color.end());
     scratch.sizeX.assign(p.sizeX.begin(), p.sizeX.end());
     if (p.size3D)
     {
         scratch.sizeY.assign(p.sizeY.begin(), p.sizeY.end());
         scratch.sizeZ.assign(p.sizeZ.begin(), p.sizeZ.end());
+    }
+    if (job.modules != nullptr)
+    {
+        const ParticleSystemModules& m = *job.modules;
+        if (m.color.enabled)
+            m.color.Update(p, scratch.color.data());
+        if (m.colorBySpeed.enabled)
+            m.colorBySpeed.Update(p, scratch.color.data());
+        float* y = p.size3D ? scratch.sizeY.data() : nullptr;
+        float* z = p.size3D ? scratch.sizeZ.data() : nullptr;
+        if (m.size.enabled)
+            m.size.Update(p, scratch.sizeX.data(), y, z);
+        if (m.sizeBySpeed.enabled)
+            m.sizeBySpeed.Update(p, scratch.sizeX.data(), y, z);
     }
     const uint32_t tilesX = std::max(job.flags & 0xFFFu, 1u);
     const uint32_t tilesY = std::max((job.flags >> 12) & 0xFFFu, 1u);

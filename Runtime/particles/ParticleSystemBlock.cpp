@@ -10,9 +10,22 @@ void ParticleSystemBlock::TransferFields(TTransfer& transfer)
     modules.initial.Validate();
     TransferField(transfer, "EmissionModule", modules.emission);
     modules.emission.Validate(settings.lengthInSec);
+    TransferField(transfer, "SizeModule", modules.size);
+    TransferField(transfer, "RotationModule", modules.rotation);
+    TransferField(transfer, "ColorModule", modules.color);
     TransferField(transfer, "UVModule", modules.uv);
     modules.uv.Validate();
+    TransferField(transfer, "SizeBySpeedModule", modules.sizeBySpeed);
+    modules.sizeBySpeed.Validate();
+    TransferField(transfer, "RotationBySpeedModule", modules.rotationBySpeed);
+    modules.rotationBySpeed.Validate();
+    TransferField(transfer, "ColorBySpeedModule", modules.colorBySpeed);
+    modules.colorBySpeed.Validate();
     TransferField(transfer, "SubModule", modules.sub);
+    TransferField(transfer, "TrailModule", modules.trail);
+    modules.trail.Validate();
+    TransferField(transfer, "CustomDataModule", modules.customData);
+    modules.customData.Validate();
 }
 
 template void ParticleSystemBlock::TransferFields(TypeTreeBuilder&);

@@ -278,6 +278,9 @@ void TrailModule::Reset()
     colorOverLifetime.Reset(kMinMaxGradientColor);
     widthOverTrail.Init(kMinMaxCurveConstant, 1.0f);
     colorOverTrail.Reset(kMinMaxGradientColor);
+    worldSpaceChanged = false;
+    trailTime = 0.0f;
+    trailVertexCount = 0;
 }
 
 void TriggerModule::Reset()

@@ -46,11 +46,23 @@ public:
     RandomLanes m_Random;
 };
 
+class ParticleArrays;
+struct ParticleExportRecord;
+struct ParticleSystemUpdateContext;
+struct ParticleTrailHistory;
+
 class SizeModule : public ParticleSystemModule
 {
 public:
     SizeModule();
     void Reset();
+    // Render time: scales the size buffers of every particle (x alone unless
+    // sizes are stored per axis). Any thread; writes only the buffers.
+    void Update(const ParticleArrays& particles, float* sizeX, float* sizeY, float* sizeZ) const;
+    // One exported particle's sizes; only x unless perAxis.
+    void UpdateSingle(const ParticleExportRecord& particle, bool perAxis, Vector3f& sizes) const;
+    template <typename TTransfer>
+    void Transfer(TTransfer& transfer);
     MinMaxCurve curve, y, z;
     bool separateAxes;
 };
@@ -60,6 +72,15 @@ class RotationModule : public ParticleSystemModule
 public:
     RotationModule();
     void Reset();
+    // Simulation step: adds the angular velocity of [first, end); nothing
+    // without angular-velocity arrays.
+    void Update(ParticleArrays& particles, float randomizeRotationDirection, size_t first, size_t end) const;
+    // Turns the particles of [first, end), born within this step, by the
+    // angle the curve gives from birth to their present age.
+    void IntegrateNewParticles(ParticleArrays& particles, size_t first, size_t end,
+                               float randomizeRotationDirection) const;
+    template <typename TTransfer>
+    void Transfer(TTransfer& transfer);
     MinMaxCurve x, y, curve;
     bool separateAxes;
 };
@@ -69,10 +90,15 @@ class ColorModule : public ParticleSystemModule
 public:
     ColorModule();
     void Reset();
+    // Render time: multiplies every particle's colour in colors (one packed
+    // colour per particle). Any thread; writes only colors.
+    void Update(const ParticleArrays& particles, uint32_t* colors) const;
+    // One exported particle's packed colour; returns the module's colour.
+    ColorRGBA32 UpdateSingle(const ParticleExportRecord& particle, uint32_t& color) const;
+    template <typename TTransfer>
+    void Transfer(TTransfer& transfer);
     MinMaxGradient gradient;
 };
-
-class ParticleArrays;
 
 // The texture-sheet module: each particle's position on a sheet of tilesX ×
 // tilesY frames (whole sheet or one row, cycles passes over its life). The
@@ -170,6 +196,12 @@ class SizeBySpeedModule : public ParticleSystemModule
 public:
     SizeBySpeedModule();
     void Reset();
+    // range.x ≤ range.y − 0.001; the lower end moves.
+    void Validate();
+    void Update(const ParticleArrays& particles, float* sizeX, float* sizeY, float* sizeZ) const;
+    void UpdateSingle(const ParticleExportRecord& particle, bool perAxis, Vector3f& sizes) const;
+    template <typename TTransfer>
+    void Transfer(TTransfer& transfer);
     MinMaxCurve curve, y, z;
     Vector2f range;
     bool separateAxes;
@@ -180,6 +212,11 @@ class RotationBySpeedModule : public ParticleSystemModule
 public:
     RotationBySpeedModule();
     void Reset();
+    // range.y ≥ range.x + 0.001; the upper end moves.
+    void Validate();
+    void Update(ParticleArrays& particles, float randomizeRotationDirection, size_t first, size_t end) const;
+    template <typename TTransfer>
+    void Transfer(TTransfer& transfer);
     MinMaxCurve x, y, curve;
     bool separateAxes;
     Vector2f range;
@@ -190,6 +227,12 @@ class ColorBySpeedModule : public ParticleSystemModule
 public:
     ColorBySpeedModule();
     void Reset();
+    // range.x ≤ range.y − 0.001; the lower end moves.
+    void Validate();
+    void Update(const ParticleArrays& particles, uint32_t* colors) const;
+    ColorRGBA32 UpdateSingle(const ParticleExportRecord& particle, uint32_t& color) const;
+    template <typename TTransfer>
+    void Transfer(TTransfer& transfer);
     MinMaxGradient gradient;
     Vector2f range;
 };
@@ -214,6 +257,24 @@ class TrailModule : public ParticleSystemModule
 public:
     TrailModule();
     void Reset();
+    // Clamps ratio and the lifetime scalar to [0, 1], the distance and the
+    // width scalar to ≥ 0.
+    void Validate();
+    // Post pass of a step: expires and adds points for the particles from
+    // first on; the trail history must be set up.
+    void Update(const ParticleSystemUpdateContext& context, ParticleArrays& particles, size_t first, float dt);
+    // trailVertexCount for the present rings: 2n + 4 for a ring of n points.
+    void CountVertices(const ParticleArrays& particles);
+    // Empties every ring; the next point of each goes to ring index 0.
+    static void ClearTrails(ParticleTrailHistory& trails);
+    template <typename TTransfer>
+    void Transfer(TTransfer& transfer);
+
+    // Rings grow by doubling while particles add points faster than they
+    // expire; beyond this many stored points in all a full ring drops its
+    // oldest point instead.
+    static constexpr uint64_t kMaxStoredPoints = uint64_t(1) << 22;
+
     float ratio;
     MinMaxCurve lifetime;
     float minVertexDistance;
@@ -222,6 +283,12 @@ public:
     MinMaxGradient colorOverLifetime;
     MinMaxCurve widthOverTrail;
     MinMaxGradient colorOverTrail;
+    // Run time only: set when a read changed worldSpace (the next update
+    // empties the rings); the sum of the update steps since the reset, which
+    // stamps new points; the vertices the present rings draw with.
+    bool worldSpaceChanged;
+    float trailTime;
+    uint64_t trailVertexCount;
 };
 
 class TriggerModule : public ParticleSystemModule
@@ -294,6 +361,14 @@ class CustomDataModule : public ParticleSystemModule
 public:
     CustomDataModule();
     void Reset();
+    // Both component counts within 1..4.
+    void Validate();
+    // The per-particle pass: vector streams for [first, end), colour streams
+    // for every particle; a stream without its arrays, or whose mode is not
+    // 1 or 2, is left as it is.
+    void Update(ParticleArrays& particles, size_t first, size_t end) const;
+    template <typename TTransfer>
+    void Transfer(TTransfer& transfer);
     int32_t mode0, mode1;
     int32_t vectorComponentCount0, vectorComponentCount1;
     MinMaxGradient color0, color1;
@@ -348,6 +423,30 @@ extern template void UVModule::Transfer(SwappedBinaryRead&);
 extern template void UVModule::Transfer(DirectBinaryWrite&);
 extern template void UVModule::Transfer(TolerantBinaryRead&);
 extern template void UVModule::Transfer(IDRemapTransfer&);
+
+// The appearance modules' stored forms.
+#define VELTO_APPEARANCE_MODULE_TRANSFERS(Type)                                                                        \
+    VELTO_STRUCT_SERIALIZE_TRAITS(Type, #Type)                                                                         \
+    template <typename TTransfer>                                                                                      \
+    void TransferValue(TTransfer& transfer, Type& module)                                                              \
+    {                                                                                                                  \
+        module.Transfer(transfer);                                                                                     \
+    }                                                                                                                  \
+    extern template void Type::Transfer(TypeTreeBuilder&);                                                             \
+    extern template void Type::Transfer(DirectBinaryRead&);                                                            \
+    extern template void Type::Transfer(SwappedBinaryRead&);                                                           \
+    extern template void Type::Transfer(DirectBinaryWrite&);                                                           \
+    extern template void Type::Transfer(TolerantBinaryRead&);                                                          \
+    extern template void Type::Transfer(IDRemapTransfer&);
+VELTO_APPEARANCE_MODULE_TRANSFERS(ColorModule)
+VELTO_APPEARANCE_MODULE_TRANSFERS(ColorBySpeedModule)
+VELTO_APPEARANCE_MODULE_TRANSFERS(SizeModule)
+VELTO_APPEARANCE_MODULE_TRANSFERS(SizeBySpeedModule)
+VELTO_APPEARANCE_MODULE_TRANSFERS(RotationModule)
+VELTO_APPEARANCE_MODULE_TRANSFERS(RotationBySpeedModule)
+VELTO_APPEARANCE_MODULE_TRANSFERS(TrailModule)
+VELTO_APPEARANCE_MODULE_TRANSFERS(CustomDataModule)
+#undef VELTO_APPEARANCE_MODULE_TRANSFERS
 
 VELTO_STRUCT_SERIALIZE_TRAITS(SubModule, "SubModule")
 

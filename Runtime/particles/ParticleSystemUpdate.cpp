@@ -110,7 +110,6 @@ void AgeAndIntegrate(ParticleSystemUpdateContext& context, ParticleArrays& p, si
 void UpdateModules(ParticleSystemUpdateContext& context, ParticleArrays& p, size_t from, size_t to,
                    const float (&dt)[4], bool firstPass)
 {
-    (void)firstPass;
     if (from >= to)
         return;
     // The InitialModule's step always runs; the other motion modules join
@@ -118,6 +117,18 @@ void UpdateModules(ParticleSystemUpdateContext& context, ParticleArrays& p, size
     ParticleSystem& system = *context.system;
     const ParticleSystemModules& modules = system.GetModules();
     modules.initial.Update(*context.mainSettings, *context.state, p, from, to, dt, RotationModulesOn(modules));
+    // The appearance modules of the step read only what the motion modules
+    // leave (the speed after them) and write what no motion module reads, so
+    // they run last. Newborns take the lifetime spin from
+    // RotationModule::IntegrateNewParticles instead, which turns them once by
+    // the exact angle since birth.
+    const float randomize = modules.initial.randomizeRotationDirection;
+    if (modules.rotation.enabled && firstPass)
+        modules.rotation.Update(p, randomize, from, to);
+    if (modules.rotationBySpeed.enabled)
+        modules.rotationBySpeed.Update(p, randomize, from, to);
+    if (modules.customData.enabled)
+        modules.customData.Update(p, from, to);
 }
 
 void PostStepModules(ParticleSystemUpdateContext& context, ParticleArrays& p, size_t from, float dt)
@@ -128,7 +139,9 @@ void PostStepModules(ParticleSystemUpdateContext& context, ParticleArrays& p, si
         const float steps[4] = {dt, dt, dt, dt};
         SubModuleUpdateBirth(context, p, from, p.count(), steps);
     }
-    if (!modules.trail.enabled && p.usesTrailHistory)
+    if (modules.trail.enabled)
+        modules.trail.Update(context, p, from, dt);
+    else if (p.usesTrailHistory)
         p.SetTrailHistory(false, -1);
 }
 
@@ -393,6 +406,8 @@ void InitializeNewParticles(ParticleSystemUpdateContext& context, const Emission
                 }
             }
         }
+        if (modules.rotation.enabled)
+            modules.rotation.IntegrateNewParticles(p, block, end, modules.initial.randomizeRotationDirection);
         if (modules.sub.enabled)
             SubModuleUpdateBirth(context, p, block, end, dF);
     }
@@ -507,6 +522,8 @@ void UpdateParticleSystem(ParticleSystemUpdateContext& context, uint32_t flags, 
         }
         ComputeBounds(system);
     }
+    if (modules.trail.enabled)
+        modules.trail.CountVertices(p);
     context.ReleaseSubEmitterLists();
 }
 
@@ -558,6 +575,28 @@ void ComputeBounds(ParticleSystem& system)
             {
                 lo[axis] = std::min(lo[axis], position[axis]);
                 hi[axis] = std::max(hi[axis], position[axis]);
+            }
+        }
+        // A trail reaches back to its oldest point, stored in world space
+        // for world-space trails of a local system.
+        if (modules.trail.enabled && p.usesTrailHistory)
+        {
+            const ParticleTrailHistory& trails = p.trailHistory;
+            const bool trailsInWorld = modules.trail.worldSpace && !world;
+            const size_t trailed = std::min<size_t>(count, trails.pointCount.size());
+            for (size_t i = 0; i < trailed; ++i)
+            {
+                if (trails.pointCount[i] == 0)
+                    continue;
+                const Vector4f& oldest = trails.points[i * trails.pointsPerParticle + trails.startIndex[i]];
+                Vector3f point(oldest.x, oldest.y, oldest.z);
+                if (trailsInWorld)
+                    point = state.worldToSimulation.MultiplyPoint3(point);
+                for (int axis = 0; axis < 3; ++axis)
+                {
+                    lo[axis] = std::min(lo[axis], point[axis]);
+                    hi[axis] = std::max(hi[axis], point[axis]);
+                }
             }
         }
         if (count == 0)

@@ -10,26 +10,6 @@ namespace
 {
 const float kLinePi = 3.14159265358979323846f;
 
-struct LineWorkPoint
-{
-    float x, y, z, w;
-};
-
-// Working arrays of one build, one block from the thread's temporary stack.
-struct LineBuildScratch
-{
-    LineWorkPoint* positions;
-    float* segmentLength;
-    Vector2f* side;
-    Vector2f* miter; // miter[j] belongs to working point j + 1
-    int32_t numCornerVertices;
-    int32_t numCapVertices;
-    size_t count;
-    int32_t alignment;
-    bool loop;
-    float totalLength;
-};
-
 int32_t LineExtraVertices(int32_t count)
 {
     return std::clamp(count, 0, kMaxLineExtraVertices);
@@ -55,6 +35,7 @@ float LineSignedMin(float c)
     // A zero coordinate becomes +0.01.
     return c < 0.0f ? std::min(c, -0.01f) : std::max(c, 0.01f);
 }
+} // namespace
 
 void PrepareLinePoints(LineBuildScratch& s, const Matrix4x4f& toBuildSpace, const Vector3f* points, int32_t n)
 {
@@ -127,22 +108,8 @@ void PrepareLinePoints(LineBuildScratch& s, const Matrix4x4f& toBuildSpace, cons
                                       Vector2f(-s.side[j + 2].x, -s.side[j + 2].y));
 }
 
-struct LineEmitter
+namespace
 {
-    LineVertex* out;
-    const Matrix4x4f* toWorld;
-    ColorRGBA32 color;
-    float u;
-
-    void Emit(float x, float y, float z, float v)
-    {
-        out->position = toWorld->MultiplyPoint3(Vector3f(x, y, z));
-        out->color = color;
-        out->uv = Vector2f(u, v);
-        ++out;
-    }
-};
-
 void EmitRoundCap(const LineBuildScratch& s, LineEmitter& e, size_t i, bool isEnd, float hw)
 {
     const LineWorkPoint& p = s.positions[i];
@@ -200,6 +167,7 @@ void EmitRoundCorner(const LineBuildScratch& s, LineEmitter& e, size_t i, float 
         }
     }
 }
+} // namespace
 
 void EmitLinePointPair(const LineBuildScratch& s, LineEmitter& e, size_t i, float width)
 {
@@ -230,7 +198,6 @@ void EmitLinePointPair(const LineBuildScratch& s, LineEmitter& e, size_t i, floa
     e.Emit(p.x + o.x * hw, p.y + o.y * hw, p.z, 1.0f);
     e.Emit(p.x - o.x * hw, p.y - o.y * hw, p.z, 0.0f);
 }
-} // namespace
 
 size_t GetLineVertexCount(int32_t pointCount, int32_t cornerVertices, int32_t capVertices, bool loop)
 {

@@ -41,6 +41,56 @@ Vector2f ComputeMiter(Vector2f na, Vector2f nb);
 void BuildLineGeometry(LineVertex* out, const LineParameters& parameters, const Matrix4x4f& toBuildSpace,
                        const Matrix4x4f& toWorld, const Vector3f* points, int32_t pointCount, bool loop);
 
+// The steps of a build, shared with the particle trails that join many
+// lines in one strip.
+struct LineWorkPoint
+{
+    float x, y, z, w;
+};
+
+// Working arrays of one build: count points in build space, the length of
+// the segment that ends at each point (0 for the first), the side direction
+// at each point (x and y in build space) and the miters of the joints.
+struct LineBuildScratch
+{
+    LineWorkPoint* positions;
+    float* segmentLength;
+    Vector2f* side;
+    Vector2f* miter; // miter[j] belongs to working point j + 1
+    int32_t numCornerVertices;
+    int32_t numCapVertices;
+    size_t count;
+    int32_t alignment;
+    bool loop;
+    float totalLength;
+};
+
+// Writes vertices taken to world space by toWorld, each with the emitter's
+// colour and u.
+struct LineEmitter
+{
+    LineVertex* out;
+    const Matrix4x4f* toWorld;
+    ColorRGBA32 color;
+    float u;
+
+    void Emit(float x, float y, float z, float v)
+    {
+        out->position = toWorld->MultiplyPoint3(Vector3f(x, y, z));
+        out->color = color;
+        out->uv = Vector2f(u, v);
+        ++out;
+    }
+};
+
+// Fills positions, segment lengths, the total length, the sides and the
+// miters of s for n points (s.count working points; a loop adds three).
+void PrepareLinePoints(LineBuildScratch& s, const Matrix4x4f& toBuildSpace, const Vector3f* points, int32_t n);
+// The vertex pair of working point i at the given full width, with the caps
+// and rounded corners s asks for: v = 1 on one side of the point, 0 on the
+// other.
+void EmitLinePointPair(const LineBuildScratch& s, LineEmitter& e, size_t i, float width);
+
 // The build matrices of a renderer: for alignment 0 the camera's
 // world-to-camera matrix and its inverse; otherwise the transform with its Z
 // axis in the translation column and its inverse. Local points

@@ -3,14 +3,16 @@
 // a stored type tree in the flat form with its length in four bytes, then the
 // data. Bit 0 of the option byte picks the other byte order, bit 1 the
 // tolerant reader. What was read is then used as the passes use it: a few
-// particles emitted, stepped and counted, their sheet positions taken, and
-// their quads written in the layout of a stream list made of the input's
-// last bytes.
+// particles emitted, stepped and counted, their drawn colour, size, spin, custom streams, trail points and trail
+// ribbons taken, their sheet positions taken, and their quads written in the layout of a stream list made of the
+// input's last bytes.
 #include <cstdint>
 #include <vector>
 
 #include "Runtime/particles/ParticleGeometry.h"
+#include "Runtime/particles/ParticleSystem.h"
 #include "Runtime/particles/ParticleSystemBlock.h"
+#include "Runtime/renderers/LineGeometry.h"
 #include "Tools/fuzz/FuzzObjectRead.h"
 #include "Tools/fuzz/FuzzSupport.h"
 
@@ -49,7 +51,48 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             particles.CloseGap(oldCount, first);
         }
         const float steps[4] = {0.25f, 0.25f, 0.25f, 0.25f};
-        modules.initial.Update(block.settings, block.state, particles, 0, particles.count(), steps, false);
+        const bool spin = modules.rotation.enabled || modules.rotationBySpeed.enabled;
+        if (spin)
+            particles.EnableAngularVelocity();
+        modules.initial.Update(block.settings, block.state, particles, 0, particles.count(), steps, spin);
+        const float randomize = modules.initial.randomizeRotationDirection;
+        if (modules.rotation.enabled)
+        {
+            modules.rotation.Update(particles, randomize, 0, particles.count());
+            modules.rotation.IntegrateNewParticles(particles, 0, particles.count(), randomize);
+        }
+        if (modules.rotationBySpeed.enabled)
+            modules.rotationBySpeed.Update(particles, randomize, 0, particles.count());
+        if (modules.customData.enabled)
+        {
+            for (int stream = 0; stream < 2; ++stream)
+                if ((stream == 0 ? modules.customData.mode0 : modules.customData.mode1) != 0)
+                    particles.EnableCustomData(stream);
+            modules.customData.Update(particles, 0, particles.count());
+        }
+        if (modules.trail.enabled)
+        {
+            particles.SetTrailHistory(true, -1);
+            ParticleSystemUpdateContext context;
+            context.mainSettings = &block.settings;
+            context.state = &block.state;
+            for (size_t i = 0; i < particles.count(); ++i)
+                particles.positionX[i] += float(step);
+            modules.trail.Update(context, particles, 0, 0.25f);
+            modules.trail.CountVertices(particles);
+        }
+    }
+    if (particles.count() > 0)
+    {
+        // The single-particle forms the lights and trails use.
+        ParticleExportRecord record;
+        ExportParticles(particles, &record, 1, 0);
+        uint32_t color = record.color;
+        (void)modules.color.UpdateSingle(record, color);
+        (void)modules.colorBySpeed.UpdateSingle(record, color);
+        Vector3f sizes = record.size;
+        modules.size.UpdateSingle(record, particles.size3D, sizes);
+        modules.sizeBySpeed.UpdateSingle(record, particles.size3D, sizes);
     }
     (void)EmissionModule::EmitOverDistance(block.state.emission, modules.emission, Vector3f(1.0f, 2.0f, 3.0f), time,
                                            0.25f, block.settings.lengthInSec);
@@ -74,6 +117,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint32_t vertexCount = uint32_t(4 * ((particles.count() + 3) / 4));
     std::vector<uint8_t> vertices(size_t(vertexCount) * job.settings.vertexStride + 1);
     WriteParticleQuads(job, vertices.data(), vertexCount);
+    if (modules.trail.enabled && modules.trail.trailVertexCount > 0 && modules.trail.trailVertexCount < 65536)
+    {
+        ParticleTrailJob trailJob;
+        trailJob.particles = &particles;
+        trailJob.modules = &modules;
+        trailJob.pointMatrix.MakeIdentity();
+        trailJob.cameraToWorld.MakeIdentity();
+        trailJob.simulationToWorld.MakeIdentity();
+        std::vector<LineVertex> trailVertices(size_t(modules.trail.trailVertexCount));
+        WriteParticleTrails(trailJob, trailVertices.data(), uint32_t(trailVertices.size()));
+    }
     (void)modules.sub.CountSubEmitters();
     (void)modules.initial.startLifetime.GetIntegralRange();
     (void)modules.emission.rateOverTime.GetDoubleIntegralRange();

@@ -1232,6 +1232,24 @@ void ParticleSystemSeeds()
     block.modules.uv.tilesY = 2;
     block.modules.uv.animationType = 1;
     block.modules.uv.flipU = 0.5f;
+    ParticleSystemModules& look = block.modules;
+    look.color.enabled = look.colorBySpeed.enabled = true;
+    look.color.gradient.SetMode(kMinMaxGradientTwoGradients);
+    look.colorBySpeed.range = Vector2f(1.0f, 3.0f);
+    look.size.enabled = look.size.separateAxes = true;
+    look.sizeBySpeed.enabled = true;
+    look.rotation.enabled = look.rotationBySpeed.enabled = true;
+    look.rotation.curve.Init(kMinMaxCurveCurve, 2.0f);
+    look.rotationBySpeed.separateAxes = true;
+    look.trail.enabled = look.trail.sizeAffectsLifetime = true;
+    look.trail.minVertexDistance = 0.1f;
+    look.trail.widthOverTrail.Init(kMinMaxCurveCurve, 0.5f);
+    look.customData.enabled = true;
+    look.customData.mode0 = 1;
+    look.customData.vectorComponentCount0 = 3;
+    look.customData.vector0[1].Init(kMinMaxCurveTwoCurves, 2.0f);
+    look.customData.mode1 = 2;
+    look.customData.color1.SetMode(kMinMaxGradientRandomColor);
     ValueReadSeed(block, 0, "system", "particle_systems");
 }
 

@@ -417,6 +417,20 @@ TEST_F(ParticleQuadWriterTest, SortedParticlesAreWrittenDeepestFirst)
 
 // ---- The texture-sheet module ----
 
+TEST_F(ParticleQuadWriterTest, TheColourAndSizeModulesChangeWhatIsDrawnNotWhatIsStored)
+{
+    modules.color.enabled = true;
+    modules.color.gradient.Reset(kMinMaxGradientColor);
+    modules.color.gradient.maxColor = ColorRGBAf(1.0f, 128.0f / 255.0f, 1.0f, 1.0f);
+    modules.size.enabled = true;
+    modules.size.curve.Init(kMinMaxCurveConstant, 0.5f);
+    const std::vector<GeometryQuadVertex> v = Write();
+    EXPECT_EQ(v[0].color, 0xFF0040FFu) << "green 128 × 128 / 255";
+    GeometryExpectNear(v[0].position, Vector3f(1.0f, 2.0f, -5.0f) + Vector3f(-0.25f, 0.25f, 0.0f));
+    EXPECT_EQ(particles.color[0], 0xFF0080FFu);
+    EXPECT_EQ(particles.sizeX[0], 1.0f);
+}
+
 std::vector<float> GeometrySheetPositions(const UVModule& uv, const std::vector<float>& ages)
 {
     ParticleArrays particles;

@@ -1188,4 +1188,92 @@ TEST_F(ParticleSystemTest, TheExportRecordGivesRemainingAndStartLifetime)
     system.Stop(kParticleStopEmittingAndClear);
 }
 
+TEST_F(ParticleSystemTest, TheSpinModulesTurnNewbornsOnceAndLaterParticlesEveryStep)
+{
+    ParticleSystem& system = MakeSystem("spin",
+                                        [](ParticleSystem& s)
+                                        {
+                                            s.GetModules().emission.rateOverTime.scalar = 500.0f;
+                                            RotationModule& rotation = s.GetModules().rotation;
+                                            rotation.enabled = true;
+                                            rotation.curve.Init(kMinMaxCurveConstant, 2.0f);
+                                        });
+    ParticleSystem::UpdateImmediate(system, kParticleUpdateFixedStep, 0.02f);
+    const ParticleArrays& p = system.GetParticles();
+    ASSERT_GT(p.count(), 5u);
+    ASSERT_TRUE(p.usesAngularVelocity);
+    // Born within the step: turned by 2 rad/s over their age, not twice.
+    for (size_t i = 0; i < p.count(); ++i)
+        EXPECT_NEAR(p.rotationZ[i], 2.0f * AgeSeconds(p, i), 1e-5f) << i;
+    // Those that lived through the next step gained its full turn.
+    std::vector<float> before(p.rotationZ.begin(), p.rotationZ.begin() + 5);
+    ParticleSystem::UpdateImmediate(system, kParticleUpdateFixedStep, 0.02f);
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_NEAR(p.rotationZ[i], before[i] + 2.0f * 0.02f, 1e-5f) << i;
+    system.Stop(kParticleStopEmittingAndClear);
+}
+
+TEST_F(ParticleSystemTest, TrailsOutliveTheirParticleWhenAskedAndBoundTheSystem)
+{
+    ParticleSystem& system = MakeSystem("trails",
+                                        [](ParticleSystem& s)
+                                        {
+                                            NoEmission(s);
+                                            s.GetModules().initial.startLifetime.scalar = 0.1f;
+                                            s.GetModules().initial.startSpeed.scalar = 10.0f;
+                                            TrailModule& trail = s.GetModules().trail;
+                                            trail.enabled = true;
+                                            trail.dieWithParticles = false;
+                                            trail.minVertexDistance = 0.0f;
+                                        });
+    system.Emit(1);
+    const ParticleArrays& p = system.GetParticles();
+    const TrailModule& trail = system.GetModules().trail;
+    for (int step = 0; step < 6; ++step)
+        ParticleSystem::UpdateImmediate(system, kParticleUpdateFixedStep, 0.02f);
+    ASSERT_EQ(p.count(), 1u) << "dead, but kept for its trail";
+    EXPECT_GT(p.agePercent[0], 100.0f);
+    ASSERT_TRUE(p.usesTrailHistory);
+    const uint64_t points = p.trailHistory.pointCount[0];
+    EXPECT_GE(points, 2u);
+    EXPECT_EQ(trail.trailVertexCount, 2 * points + 4);
+    const ParticleTrailHistory& h = p.trailHistory;
+    const Vector4f oldest = h.points[h.startIndex[0]];
+    EXPECT_LE(system.GetState().boundsMin.z, oldest.z);
+    EXPECT_LT(oldest.z, p.positionZ[0]) << "the trail reaches back";
+    for (int step = 0; step < 8; ++step)
+        ParticleSystem::UpdateImmediate(system, kParticleUpdateFixedStep, 0.02f);
+    EXPECT_EQ(p.count(), 0u) << "gone once its last point expired";
+    system.Stop(kParticleStopEmittingAndClear);
+}
+
+TEST_F(ParticleSystemTest, TheStepFillsTheCustomStreamsOfEveryParticle)
+{
+    ParticleSystem& system = MakeSystem("custom",
+                                        [](ParticleSystem& s)
+                                        {
+                                            s.GetModules().emission.rateOverTime.scalar = 200.0f;
+                                            CustomDataModule& custom = s.GetModules().customData;
+                                            custom.enabled = true;
+                                            custom.mode0 = 1;
+                                            custom.vectorComponentCount0 = 2;
+                                            custom.vector0[0].Init(kMinMaxCurveConstant, 3.0f);
+                                            custom.vector0[1].Init(kMinMaxCurveConstant, 4.0f);
+                                            custom.vector0[2].Init(kMinMaxCurveConstant, 5.0f);
+                                        });
+    for (int step = 0; step < 3; ++step)
+        ParticleSystem::UpdateImmediate(system, kParticleUpdateFixedStep, 0.02f);
+    const ParticleArrays& p = system.GetParticles();
+    ASSERT_GT(p.count(), 4u);
+    ASSERT_TRUE(p.usesCustomData1);
+    EXPECT_FALSE(p.usesCustomData2) << "a stream that is off has no arrays";
+    for (size_t i = 0; i < p.count(); ++i)
+    {
+        EXPECT_EQ(p.customData1X[i], 3.0f) << i;
+        EXPECT_EQ(p.customData1Y[i], 4.0f) << i;
+        EXPECT_EQ(p.customData1Z[i], 0.0f) << "beyond the count: " << i;
+    }
+    system.Stop(kParticleStopEmittingAndClear);
+}
+
 } // namespace

@@ -15,6 +15,7 @@
 #include "Runtime/camera/CameraRegistry.h"
 #include "Runtime/core/Utilities/CommandLine.h"
 #include "Runtime/graphics/Texture2D.h"
+#include "Runtime/math/Quaternion.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/particles/ParticleGeometryRenderer.h"
 #include "Runtime/particles/ParticleSystem.h"
@@ -172,7 +173,7 @@ std::array<int, 4> ParticlePlayerTexel(const std::vector<uint8_t>& pixels, int32
     return {pixels[at], pixels[at + 1], pixels[at + 2], pixels[at + 3]};
 }
 
-TEST(PlayerParticleGpuTest, BillboardSystemsShowTheirColourAndTheirSheetCell)
+TEST(PlayerParticleGpuTest, SystemsShowTheirColourSheetCellColourOverLifetimeAndTrail)
 {
     SetBatchMode(true);
     const std::string bundle = MakeTestBundle(true);
@@ -219,7 +220,26 @@ TEST(PlayerParticleGpuTest, BillboardSystemsShowTheirColourAndTheirSheetCell)
     uv.tilesY = 2;
     uv.startFrame.Init(kMinMaxCurveConstant, 0.6f);
     uv.frameOverTime.Init(kMinMaxCurveConstant, 0.0f);
-    for (ParticleSystem* system : {plain, animated})
+    // Red at birth to blue at death over a life of 2 s, drawn above the
+    // middle of the frame.
+    ParticleSystem* ageing = ParticlePlayerSystem(Vector3f(0.0f, 0.6f, 0.0f), white);
+    ageing->GetModules().initial.startLifetime.scalar = 2.0f;
+    ColorModule& overLifetime = ageing->GetModules().color;
+    overLifetime.enabled = true;
+    const GradientColorKey redToBlue[2] = {{ColorRGBAf(1, 0, 0, 1), 0.0f}, {ColorRGBAf(0, 0, 1, 1), 1.0f}};
+    overLifetime.gradient.GetMaxGradient().SetColorKeys(redToBlue, 2);
+    // A particle that moves right at 1 unit a second along the bottom of the
+    // frame and draws only its trail (render mode 5), 0.4 wide.
+    ParticleSystem* trailing = ParticlePlayerSystem(Vector3f(-0.9f, -0.6f, 0.0f), white);
+    trailing->GetGameObject()->GetTransform()->SetRotation(
+        QuaternionFromToRotation(Vector3f(0.0f, 0.0f, 1.0f), Vector3f(1.0f, 0.0f, 0.0f)));
+    trailing->GetModules().initial.startSpeed.scalar = 1.0f;
+    trailing->GetModules().trail.enabled = true;
+    static_cast<ParticleGeometryRenderer*>(
+        trailing->GetGameObject()->FindComponentOfType(ParticleGeometryRenderer::GetClassInfoStatic()))
+        ->GetSettings()
+        .renderMode = kParticleRenderNone;
+    for (ParticleSystem* system : {plain, animated, ageing, trailing})
     {
         system->Play(false);
         system->Emit(1);
@@ -243,6 +263,41 @@ TEST(PlayerParticleGpuTest, BillboardSystemsShowTheirColourAndTheirSheetCell)
     EXPECT_EQ(ParticlePlayerTexel(frame, middle, middle), background);
     EXPECT_EQ(ParticlePlayerTexel(frame, 16, middle + 10), background);
     EXPECT_EQ(ParticlePlayerTexel(frame, 48, middle - 10), background);
+    // 0.6 units above the middle is 19 pixels up; the read-back's first row is
+    // the bottom one.
+    const int32_t ageingRow = middle + 19;
+    const int32_t trailRow = middle - 19;
+    EXPECT_EQ(ParticlePlayerTexel(frame, 16, trailRow), background) << "the trail has not got there yet";
+    const std::array<int, 4> young = ParticlePlayerTexel(frame, middle, ageingRow);
+    EXPECT_GE(young[0], 240) << "red at birth";
+    EXPECT_LE(young[2], 15);
+    EXPECT_EQ(young[1], 0);
+
+    // 1.9 s into its life of 2 s the same pixel is nearly blue; the stored
+    // colour stays white.
+    for (int step = 0; step < 92; ++step)
+    {
+        s_ParticlePlayerNow += 0.02;
+        PlayerLoop();
+    }
+    ASSERT_EQ(ageing->GetParticleCount(), 1u);
+    EXPECT_EQ(ageing->GetParticles().color[0], 0xFFFFFFFFu);
+    GetCameraRegistry()->RenderCameras(0, nullptr);
+    const std::vector<uint8_t> later = gles.ReadPixels();
+    const std::array<int, 4> old = ParticlePlayerTexel(later, middle, ageingRow);
+    EXPECT_LE(old[0], 20) << "blue near death";
+    EXPECT_GE(old[2], 235);
+    EXPECT_EQ(ParticlePlayerTexel(later, 16, middle), (std::array<int, 4>{255, 255, 255, 255}))
+        << "the system without the module stays white";
+    // The trail now reaches from its start at x = −0.9 to the particle near
+    // x = 1: white along its middle, background just above its width.
+    const std::array<int, 4> white4{255, 255, 255, 255};
+    for (int32_t x : {8, 16, 32, 48})
+    {
+        EXPECT_EQ(ParticlePlayerTexel(later, x, trailRow), white4) << "the trail at " << x;
+        EXPECT_EQ(ParticlePlayerTexel(later, x, trailRow + 10), background) << "above the trail at " << x;
+    }
+    EXPECT_EQ(ParticlePlayerTexel(later, 1, trailRow), background) << "it starts where the particle did";
     ParticleSystem::SyncRenderFences();
     UnregisterParticleServices();
 }

@@ -1,0 +1,120 @@
+// The custom-data module: which components of which stream it writes, the
+// random value each draws, colour streams over every particle, validation,
+// the stored form, and the streams filled by the component's pass.
+#include <gtest/gtest.h>
+
+#include "Runtime/particles/ParticleModuleUtilities.h"
+#include "Runtime/particles/Tests/ParticleTestHarness.h"
+
+namespace
+{
+class ParticleCustomDataTest : public ParticleHarness
+{
+protected:
+    void CustomParticles(size_t count)
+    {
+        Emit(count);
+        ASSERT_EQ(particles.count(), count);
+        for (size_t i = 0; i < count; ++i)
+        {
+            particles.agePercent[i] = 50.0f;
+            particles.randomSeed[i] = uint32_t(1000 + 17 * i);
+        }
+        particles.EnableCustomData(0);
+        particles.EnableCustomData(1);
+    }
+    CustomDataModule& custom = block.modules.customData;
+};
+
+TEST_F(ParticleCustomDataTest, VectorsWriteTheirComponentsWithTheirOwnRandomValue)
+{
+    CustomParticles(4);
+    custom.mode1 = 1;
+    custom.vectorComponentCount1 = 3;
+    for (MinMaxCurve& curve : custom.vector1)
+    {
+        curve.Init(kMinMaxCurveTwoConstants, 1.0f);
+        curve.minScalar = 0.0f;
+    }
+    custom.vector1[3].Init(kMinMaxCurveConstant, 9.0f);
+    custom.Update(particles, 0, 4);
+    const ParticleFloatArray* stream[4] = {&particles.customData2X, &particles.customData2Y, &particles.customData2Z,
+                                           &particles.customData2W};
+    for (size_t i = 0; i < 4; ++i)
+    {
+        for (uint32_t c = 0; c < 3; ++c)
+            EXPECT_FLOAT_EQ((*stream[c])[i], ModuleRandom(particles.randomSeed[i], 1940387771u + 4u + c))
+                << "particle " << i << " component " << c;
+        EXPECT_EQ((*stream[3])[i], 0.0f) << "components beyond the count are not written";
+        EXPECT_EQ(particles.customData1X[i], 0.0f) << "stream 0 is off";
+    }
+    EXPECT_NE(particles.customData2X[0], particles.customData2Y[0]) << "each component draws its own value";
+}
+
+TEST_F(ParticleCustomDataTest, ColoursCoverEveryParticleAndVectorsOnlyThePassRange)
+{
+    CustomParticles(8);
+    custom.mode0 = 2;
+    custom.color0.Reset(kMinMaxGradientTwoColors);
+    custom.color0.minColor = ColorRGBAf(0, 0, 0, 0);
+    custom.color0.maxColor = ColorRGBAf(1, 1, 1, 1);
+    custom.mode1 = 1;
+    custom.vector1[0].Init(kMinMaxCurveConstant, 3.0f);
+    // A pass over the newborns 4 to 7 only.
+    custom.Update(particles, 4, 8);
+    for (size_t i = 0; i < 8; ++i)
+    {
+        EXPECT_FLOAT_EQ(particles.customData1X[i], ModuleRandom(particles.randomSeed[i], 1940387770u)) << i;
+        EXPECT_FLOAT_EQ(particles.customData1W[i], particles.customData1X[i]) << i;
+        EXPECT_EQ(particles.customData2X[i], i >= 4 ? 3.0f : 0.0f) << i;
+    }
+    // Stream 1's colour draws with 1940387769.
+    custom.mode1 = 2;
+    custom.color1 = custom.color0;
+    custom.Update(particles, 0, 8);
+    EXPECT_FLOAT_EQ(particles.customData2X[0], ModuleRandom(particles.randomSeed[0], 1940387769u));
+
+    // A gradient at the particle's age; mode 3 is off and keeps the values.
+    custom.color0.Reset(kMinMaxGradientGradient);
+    const GradientColorKey keys[2] = {{ColorRGBAf(0, 0, 0, 1), 0.0f}, {ColorRGBAf(1, 1, 1, 1), 1.0f}};
+    custom.color0.GetMaxGradient().SetColorKeys(keys, 2);
+    custom.Update(particles, 0, 8);
+    EXPECT_NEAR(particles.customData1X[0], 0.5f, 1e-3f);
+    custom.mode0 = 3;
+    particles.agePercent[0] = 100.0f;
+    custom.Update(particles, 0, 8);
+    EXPECT_NEAR(particles.customData1X[0], 0.5f, 1e-3f);
+}
+
+TEST_F(ParticleCustomDataTest, ValidationAndTheStoredForm)
+{
+    struct Case
+    {
+        int32_t stored;
+        int32_t valid;
+    };
+    for (const Case c : {Case{0, 1}, Case{-3, 1}, Case{7, 4}, Case{2, 2}})
+    {
+        custom.vectorComponentCount0 = custom.vectorComponentCount1 = c.stored;
+        custom.Validate();
+        EXPECT_EQ(custom.vectorComponentCount0, c.valid) << c.stored;
+        EXPECT_EQ(custom.vectorComponentCount1, c.valid) << c.stored;
+    }
+    custom.enabled = true;
+    custom.mode1 = 2;
+    custom.vectorComponentCount0 = 9;
+    custom.color1.Reset(kMinMaxGradientTwoColors);
+    custom.color1.minColor = ColorRGBAf(0.25f, 0, 0, 1);
+    custom.vector0[2].Init(kMinMaxCurveConstant, 6.0f);
+    RoundTripThroughEveryReader(block,
+                                [](ParticleSystemBlock& read)
+                                {
+                                    const CustomDataModule& m = read.modules.customData;
+                                    EXPECT_TRUE(m.enabled);
+                                    EXPECT_EQ(m.mode1, 2);
+                                    EXPECT_EQ(m.vectorComponentCount0, 4) << "validated after the read";
+                                    EXPECT_EQ(m.color1.minColor.r, 0.25f);
+                                    EXPECT_EQ(m.vector0[2].scalar, 6.0f);
+                                });
+}
+} // namespace
