@@ -78,8 +78,9 @@ def tap(tick, point):
     return "%d touch 0 down %d %d\n%d touch 0 up %d %d\n" % (tick, point[0], point[1], tick + 3, point[0], point[1])
 
 
-def first_scene_copy(data, target):
-    """The sample's sources with "StageSelect" as the build's first scene."""
+def first_scene_copy(data, target, scene="StageSelect"):
+    """The sample's sources with the scene (by default "StageSelect") as the
+    build's first scene."""
     shutil.copytree(data, target)
     with open(os.path.join(target, "content.json"), encoding="utf-8") as handle:
         content = json.load(handle)
@@ -87,7 +88,7 @@ def first_scene_copy(data, target):
         managers = json.load(handle)
     settings = next(o for o in managers["objects"] if o.get("class") == "BuildSettings")
     scenes = settings["fields"]["scenes"]
-    select = scenes.index("Assets/Scenes/StageSelect.velto")
+    select = scenes.index("Assets/Scenes/%s.velto" % scene)
     first, other = "level0", "level%d" % select
     scenes[0], scenes[select] = scenes[select], scenes[0]
     sources = {f["name"]: f for f in content["files"]}

@@ -51,6 +51,7 @@ void RegisterEngineInternalCalls()
     RegisterAnalyticsNatives();
     RegisterIMGUINatives();
     RegisterCanvasNatives();
+    RegisterGUITextureNatives();
     s_InternalCallRegistrarRecording = false;
 }
 
