@@ -14,6 +14,9 @@ build's first scene (as the level-select run does for its scene). One run:
   tick 1000   a tap on Play: the cover comes down, the loader opens
               "StageSelect", whose first-run intro stores that it was seen
 
+A second run starts at the title scene instead: its picture fades in over
+the black screen, then the loader brings the main menu, Play and all.
+
 Usage: main_menu_run.py --builder VELTO_CONTENT --player TOVANIX --data DATA --work WORK
 Exit status 0 when every check passes.
 """
@@ -56,6 +59,55 @@ def is_background(rgb):
     return max(rgb) <= 40
 
 
+def play(args, name, first_scene, shot_ticks, taps, frames):
+    """A headless run of the sample built with first_scene first, from no
+    preferences; returns its home and a reader of each screenshot's pixels
+    at main-view points."""
+    work = os.path.join(args.work, name)
+    stage_select_run.first_scene_copy(args.data, os.path.join(work, "data"), first_scene)
+    bundle = os.path.join(work, "bundle")
+    made = subprocess.run([args.builder, "build", os.path.join(bundle, "Data"), "--data", os.path.join(work, "data")],
+                          capture_output=True, text=True, timeout=300)
+    if made.returncode != 0:
+        fail("velto-content build failed (%d): %s%s" % (made.returncode, made.stdout, made.stderr))
+    home = os.path.join(work, "home")
+    documents = os.path.join(bundle, "Documents")
+    os.makedirs(home)
+    os.makedirs(documents)
+    events_file = os.path.join(work, "events.txt")
+    with open(events_file, "w") as handle:
+        handle.write("".join("%d screenshot shot%d.png\n" % (tick, tick) for tick in shot_ticks) + taps)
+    environment = dict(os.environ, HOME=home, XDG_DATA_HOME=home + "/data", XDG_CACHE_HOME=home + "/cache",
+                       XDG_CONFIG_HOME=home + "/config", VELTO_LIBRARY_PATH=home + "/library",
+                       VELTO_CACHES_PATH=home + "/caches", VELTO_DOCUMENTS_PATH=documents)
+    run = subprocess.run([args.player, "-headless", "-bundle", bundle, "-fakeclock", "-seed", "7", "-frames",
+                          str(frames), "-events", events_file], cwd=bundle, env=environment, capture_output=True,
+                         text=True, timeout=600)
+    text = run.stdout + run.stderr
+    if run.returncode != 0:
+        fail("the %s run ended with status %d:\n%s" % (name, run.returncode, text[-6000:]))
+    for unwanted in ("Exception", "could not be instantiated", "couldn't be loaded", "no loading cover",
+                     "No screen is registered"):
+        if unwanted in text:
+            fail("the %s run logged \"%s\":\n%s" % (name, unwanted, text[-6000:]))
+    shots = {}
+    for tick in shot_ticks:
+        path = os.path.join(documents, "shot%d.png" % tick)
+        if not os.path.exists(path):
+            fail("the %s run's screenshot of tick %d was not written" % (name, tick))
+        width, _, rows = read_png(path)
+        scale = width / 667.0
+        shots[tick] = lambda point, rows=rows, scale=scale: rows[int(point[1] * scale)][int(point[0] * scale)]
+    return home, shots
+
+
+def check(shots, checks):
+    for tick, point, test, what in checks:
+        rgb = shots[tick](point)
+        if not test(rgb):
+            fail("tick %d at %s: %s, read %s" % (tick, point, what, rgb))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--builder", required=True)
@@ -64,47 +116,10 @@ def main():
     parser.add_argument("--work", required=True)
     args = parser.parse_args()
     shutil.rmtree(args.work, ignore_errors=True)
-    stage_select_run.first_scene_copy(args.data, os.path.join(args.work, "data"), "MainMenu")
-    bundle = os.path.join(args.work, "bundle")
-    made = subprocess.run([args.builder, "build", os.path.join(bundle, "Data"), "--data",
-                           os.path.join(args.work, "data")], capture_output=True, text=True, timeout=300)
-    if made.returncode != 0:
-        fail("velto-content build failed (%d): %s%s" % (made.returncode, made.stdout, made.stderr))
-
-    home = os.path.join(args.work, "home")
-    documents = os.path.join(bundle, "Documents")
-    os.makedirs(home)
-    os.makedirs(documents)
-    events = "".join("%d screenshot menu%d.png\n" % (tick, tick) for tick in SHOTS)
-    events += stage_select_run.tap(400, CREDITS) + stage_select_run.tap(700, CREDITS_BACK)
-    events += stage_select_run.tap(1000, PLAY)
-    events_file = os.path.join(args.work, "events.txt")
-    with open(events_file, "w") as handle:
-        handle.write(events)
-    environment = dict(os.environ, HOME=home, XDG_DATA_HOME=home + "/data", XDG_CACHE_HOME=home + "/cache",
-                       XDG_CONFIG_HOME=home + "/config", VELTO_LIBRARY_PATH=home + "/library",
-                       VELTO_CACHES_PATH=home + "/caches", VELTO_DOCUMENTS_PATH=documents)
     # The loader's scenes load on a thread, so the ticks the level select
     # takes to come vary with the machine's load: the run leaves room.
-    run = subprocess.run([args.player, "-headless", "-bundle", bundle, "-fakeclock", "-seed", "7", "-frames", "3600",
-                          "-events", events_file], cwd=bundle, env=environment, capture_output=True, text=True,
-                         timeout=600)
-    text = run.stdout + run.stderr
-    if run.returncode != 0:
-        fail("the run ended with status %d:\n%s" % (run.returncode, text[-6000:]))
-    for unwanted in ("Exception", "could not be instantiated", "couldn't be loaded", "no loading cover",
-                     "No screen is registered"):
-        if unwanted in text:
-            fail("the run logged \"%s\":\n%s" % (unwanted, text[-6000:]))
-
-    shots = {}
-    for tick in SHOTS:
-        path = os.path.join(documents, "menu%d.png" % tick)
-        if not os.path.exists(path):
-            fail("the screenshot of tick %d was not written" % tick)
-        width, height, rows = read_png(path)
-        scale = width / 667.0
-        shots[tick] = lambda point, rows=rows, scale=scale: rows[int(point[1] * scale)][int(point[0] * scale)]
+    home, shots = play(args, "menu", "MainMenu", SHOTS, stage_select_run.tap(400, CREDITS) +
+                       stage_select_run.tap(700, CREDITS_BACK) + stage_select_run.tap(1000, PLAY), 3600)
 
     checks = [
         (30, PLAY, is_white, "the intro fader's layer over the Play button"),
@@ -116,10 +131,7 @@ def main():
         (600, PLAY, lambda rgb: not is_button(rgb), "no Play button while the credits show"),
         (900, PLAY, is_button, "the Play button after the glide home"),
     ]
-    for tick, point, test, what in checks:
-        rgb = shots[tick](point)
-        if not test(rgb):
-            fail("tick %d at %s: %s, read %s" % (tick, point, what, rgb))
+    check(shots, checks)
 
     prefs = os.path.join(home, "library", "Preferences", "preferences.json")
     if not os.path.exists(prefs):
@@ -128,7 +140,14 @@ def main():
         got = stage_select_run.read_preference(prefs, key)
         if got != wanted:
             fail("after the run %s is %r, wanted %r" % (key, got, wanted))
-    print("main_menu_run: the fader cleared, the credits glide there and back, and Play opened the level select")
+
+    # From the title: the loader's threaded loads make the menu's arrival
+    # vary by machine load, so the last frame leaves room.
+    _, shots = play(args, "title", "Title", (100, 1500), "", 1560)
+    check(shots, [(100, CORNER, lambda rgb: max(rgb) >= 60, "the title picture fading in over the black screen"),
+                  (1500, PLAY, is_button, "the menu's Play button after the loader")])
+    print("main_menu_run: the fader cleared, the credits glide there and back, Play opened the level select, and "
+          "the title handed over to the menu")
     shutil.rmtree(args.work, ignore_errors=True)
 
 
