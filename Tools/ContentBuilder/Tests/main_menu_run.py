@@ -4,18 +4,22 @@ on the fake clock with a fixed seed, from no preferences, and checks what the
 frames show and what the run stored.
 
 The sample is built from a copy of its sources in which "MainMenu" is the
-build's first scene (as the level-select run does for its scene). One run:
+build's first scene (as the level-select run does for its scene). A first
+run, headless with screenshots:
 
   tick 30     the intro fader's white layers cover the screen
   tick 300    the fader has cleared and the menu shows its buttons
   tick 400    a tap on Credits: the camera glides to the credits, whose Back
               button shows at tick 600 where the menu showed nothing
   tick 700    a tap on Back: the camera glides home, the menu shows again
+
+a second, with the same taps and no graphics:
+
   tick 1000   a tap on Play: the cover comes down, the loader opens
               "StageSelect", whose first-run intro stores that it was seen
 
-A second run starts at the title scene instead: its picture fades in over
-the black screen, then the loader brings the main menu, Play and all.
+and a third, headless, starts at the title scene instead: its picture fades
+in over the black screen, then the loader brings the main menu, Play and all.
 
 Usage: main_menu_run.py --builder VELTO_CONTENT --player TOVANIX --data DATA --work WORK
 Exit status 0 when every check passes.
@@ -60,9 +64,10 @@ def is_background(rgb):
 
 
 def play(args, name, first_scene, shot_ticks, taps, frames):
-    """A headless run of the sample built with first_scene first, from no
-    preferences; returns its home and a reader of each screenshot's pixels
-    at main-view points."""
+    """A run of the sample built with first_scene first, from no preferences:
+    headless when it takes screenshots, else without graphics (faster);
+    returns its home and a reader of each screenshot's pixels at main-view
+    points."""
     work = os.path.join(args.work, name)
     stage_select_run.first_scene_copy(args.data, os.path.join(work, "data"), first_scene)
     bundle = os.path.join(work, "bundle")
@@ -80,7 +85,8 @@ def play(args, name, first_scene, shot_ticks, taps, frames):
     environment = dict(os.environ, HOME=home, XDG_DATA_HOME=home + "/data", XDG_CACHE_HOME=home + "/cache",
                        XDG_CONFIG_HOME=home + "/config", VELTO_LIBRARY_PATH=home + "/library",
                        VELTO_CACHES_PATH=home + "/caches", VELTO_DOCUMENTS_PATH=documents)
-    run = subprocess.run([args.player, "-headless", "-bundle", bundle, "-fakeclock", "-seed", "7", "-frames",
+    mode = "-headless" if shot_ticks else "-batchmode"
+    run = subprocess.run([args.player, mode, "-bundle", bundle, "-fakeclock", "-seed", "7", "-frames",
                           str(frames), "-events", events_file], cwd=bundle, env=environment, capture_output=True,
                          text=True, timeout=600)
     text = run.stdout + run.stderr
@@ -116,10 +122,8 @@ def main():
     parser.add_argument("--work", required=True)
     args = parser.parse_args()
     shutil.rmtree(args.work, ignore_errors=True)
-    # The loader's scenes load on a thread, so the ticks the level select
-    # takes to come vary with the machine's load: the run leaves room.
-    home, shots = play(args, "menu", "MainMenu", SHOTS, stage_select_run.tap(400, CREDITS) +
-                       stage_select_run.tap(700, CREDITS_BACK) + stage_select_run.tap(1000, PLAY), 3600)
+    taps = stage_select_run.tap(400, CREDITS) + stage_select_run.tap(700, CREDITS_BACK)
+    _, shots = play(args, "menu", "MainMenu", SHOTS, taps, SHOTS[-1] + 30)
 
     checks = [
         (30, PLAY, is_white, "the intro fader's layer over the Play button"),
@@ -133,6 +137,11 @@ def main():
     ]
     check(shots, checks)
 
+    # The same taps then Play, without graphics: the camera moves by frames,
+    # so its glides take the same ticks. The loader's scenes load on a
+    # thread, so the ticks the level select takes to come vary with the
+    # machine's load: the run leaves room.
+    home, _ = play(args, "play", "MainMenu", (), taps + stage_select_run.tap(1000, PLAY), 3600)
     prefs = os.path.join(home, "library", "Preferences", "preferences.json")
     if not os.path.exists(prefs):
         fail("the run stored no preferences")
