@@ -618,6 +618,10 @@ TEXTS = [
     # The gems still to be found ({0}), and the line once none are left.
     ("RemainingCount", "{0} gems still to find", "Noch {0} Edelsteine zu finden"),
     ("RemainingNone", "Every gem is found", "Alle Edelsteine gefunden"),
+    # The credits' player line: the prefix, then the signed-in player or
+    # the text for nobody signed in.
+    ("CreditsPlayer", "Player: ", "Spieler: "),
+    ("CreditsNoPlayer", "not signed in", "nicht angemeldet"),
 ]
 
 
@@ -942,6 +946,18 @@ def menu_shared_objects():
             {"class": "ParticleAnimator"},
             {"class": "ParticleRenderer", "fields": {"m_Materials": ["Spark Material"]}}]},
     ]
+    # The title scene's picture, and the constellation board's star looks:
+    # a lit gem in a filled slot, a dim one in an empty slot.
+    objs += [
+        {"class": "Texture2D", "name": "Title Picture", "generate": {"texture": {
+            "width": 64, "height": 64, "noise": {"colors": [[40, 60, 140, 255], [90, 40, 120, 255]], "scale": 5,
+                                                 "seed": 5}}}},
+        unlit("Gem Lit Material", (1.0, 0.85, 0.25)),
+        unlit("Gem Dim Material", (0.25, 0.28, 0.4)),
+        mesh("Star Gem Mesh", {"shape": "box", "size": [12, 12, 12]}),
+        {"gameObject": "Gem Slot Filled", "components": [filt("Star Gem Mesh"), renderer(["Gem Lit Material"])]},
+        {"gameObject": "Gem Slot Empty", "components": [filt("Star Gem Mesh"), renderer(["Gem Dim Material"])]},
+    ]
     return objs
 
 
@@ -1092,6 +1108,225 @@ def stage_select_scene():
     return {"objects": objs}
 
 
+def title_scene():
+    """The title scene: the game's persistent services, one picture faded in
+    through a screen layer and held, then the loader with the main menu as
+    its next scene. Its loading cover is the one every later scene keeps."""
+    picture = {"gameObject": "Title Picture", "fields": {"m_Layer": GUI_LAYER},
+               "transform": {"m_LocalPosition": vec(0, 0, 0), "m_LocalScale": vec(0, 0, 0)},
+               "components": [{"class": "GUITexture", "fields": {
+                   "m_Texture": ref("Title Picture"), "m_Color": colour(0.5, 0.5, 0.5, 0.0)}}]}
+    return {"objects": persistent_services() + [
+        {"gameObject": "Title Camera", "fields": {"m_Tag": 5, "m_Layer": GUI_LAYER},
+         "transform": {"m_LocalPosition": vec(0, 0, -100)},
+         "components": [{"class": "Camera", "fields": {"orthographic": True, "orthographic size": VIEW_H / 2,
+                                                       "m_Depth": 0, "m_ClearFlags": 2,
+                                                       "m_BackGroundColor": colour(0, 0, 0, 1),
+                                                       "m_CullingMask": {"m_Bits": 1 << GUI_LAYER},
+                                                       "near clip plane": 1, "far clip plane": 200}},
+                        {"class": "GUILayer"}]},
+        picture,
+        {"gameObject": "Title", "components": [{"script": "tovanix.TitileScreen", "fields": {
+            "fadeInTime": 1.0, "holdTime": 1.0, "fadeOutTime": 1.0, "layer": "Title Picture/GUITexture",
+            "pictures": [ref("Title Picture")]}}]},
+    ] + gui_materials() + [loading_cover(), localizer()]}
+
+
+# Where the main menu's camera rests: the menu at the origin, the credits
+# to the right and the help pages to the left, each a glide away.
+CREDITS_X = 1000.0
+HELP_X = -1000.0
+MENU_CAMERA_Z = -1000.0
+
+
+def menu_path(name, points, sizes):
+    """A camera path through points (x, y); sizes: the orthographic size at
+    its start and end."""
+    return {"gameObject": name, "components": [{"script": "tovanix.RNS", "fields": {
+        "tuningA": {"x": 0, "y": 0}, "tuningB": {"x": sizes[0], "y": sizes[1]}, "drawGizmos": False}}],
+        "children": [{"gameObject": "%s %d" % (name, i), "transform": {"m_LocalPosition": vec(x, y, MENU_CAMERA_Z)}}
+                     for i, (x, y) in enumerate(points)]}
+
+
+def menu_button(name, x, y, label, w=170, h=36, z=0.0, key=None):
+    click = {"class": "AudioSource", "fields": {"m_audioClip": ref("MenuClick"), "m_PlayOnAwake": False}}
+    return gui_quad(name, x, y, w, h, "Menu Button", extra=[box(w, h), click], layer=MENU_LAYER, z=z, key=key,
+                    children=[gui_text(name + " Label", 0, 0, label, size=16, layer=MENU_LAYER)])
+
+
+def menu_materials():
+    return [material("Menu Button", ref("Transparent Textured"), ref("White"), colour(0.25, 0.45, 0.8, 0.95)),
+            material("Menu Card", ref("Transparent Textured"), ref("White"), colour(0.08, 0.1, 0.2, 0.9)),
+            material("Menu Accent", ref("Transparent Textured"), ref("White"), colour(1.0, 0.8, 0.2, 1.0))]
+
+
+def main_menu_scene():
+    """"MainMenu": the menu screen under a camera that glides along its paths
+    to the credits and the help pages, the intro fader over it, the quit
+    question and the loading cover."""
+    half = VIEW_H / 2
+    camera = {"gameObject": "Menu Camera", "fields": {"m_Tag": 5},
+              "transform": {"m_LocalPosition": vec(0, 0, MENU_CAMERA_Z)},
+              "components": [{"class": "Camera", "fields": {"orthographic": True, "orthographic size": half,
+                                                            "m_Depth": 0, "m_ClearFlags": 2,
+                                                            "m_BackGroundColor": colour(0.03, 0.05, 0.12, 1.0),
+                                                            "m_CullingMask": {"m_Bits": BATTLE_MASK},
+                                                            "near clip plane": 1, "far clip plane": 2000}},
+                             {"script": "tovanix.MainMenuCameraScript", "fields": {
+                                 "homePath": "Home Path/tovanix.RNS", "creditsPath": "Credits Path/tovanix.RNS",
+                                 "helpPath": "Help Path/tovanix.RNS", "step": 0.02, "titleObject": "Menu Title", "curve": ease_curve(),
+                                 "menuPanel": "MainMenu/tovanix.MainMenuScreen"}}]}
+    # The cover camera draws the loading cover and the intro fader's layers.
+    cover_camera = {"gameObject": "Cover Camera", "fields": {"m_Layer": GUI_LAYER},
+                    "transform": {"m_LocalPosition": vec(0, 0, -100)},
+                    "components": [{"class": "Camera", "fields": {"orthographic": True, "orthographic size": half,
+                                                                  "m_Depth": 2, "m_ClearFlags": 3,
+                                                                  "m_CullingMask": {"m_Bits": 1 << GUI_LAYER},
+                                                                  "near clip plane": 1, "far clip plane": 200}},
+                                   {"class": "GUILayer"}]}
+
+    def layer(name):
+        return {"gameObject": name, "fields": {"m_Layer": GUI_LAYER},
+                "transform": {"m_LocalScale": vec(0, 0, 0)},
+                "components": [{"class": "GUITexture", "fields": {"m_Texture": ref("White"),
+                                                                  "m_Color": colour(1, 1, 1, 1)}}]}
+    fader = {"gameObject": "Intro Fader", "fields": {"m_Layer": GUI_LAYER},
+             "components": [{"script": "tovanix.IntroFader", "fields": {
+                 "duration": 1.0, "frontLayer": "Fader Front/GUITexture", "backLayer": "Fader Back/GUITexture"}}],
+             "children": [layer("Fader Back"), layer("Fader Front")]}
+    buttons = ["PlayButton", "CreditsButton", "HelpButton", "QuitButton"]
+    menu = {"gameObject": "MainMenu", "fields": {"m_Layer": MENU_LAYER},
+            "components": [screen_body(), {"script": "tovanix.MainMenuScreen", "fields": {
+                "buttons": [b + "/BoxCollider" for b in buttons],
+                "menuCamera": "Menu Camera/tovanix.MainMenuCameraScript", "defaultButton": "PlayButton",
+                "rankPanel": "Rank Panel", "stage2Object": "Stage 2 Mark", "stage3Object": "Stage 3 Mark",
+                "completionText": "Completion Text/TextMesh", "rankText": "Rank Text/TextMesh",
+                "firstLinkId": "", "secondLinkId": "", "externalAddress": ""}}],
+            "children": [
+                # The title shows on a fresh start only (the camera script
+                # switches it on); back from a game the menu comes straight.
+                dict(gui_text("Menu Title", 0, 125, "Tovanix", size=30, layer=MENU_LAYER),
+                     fields={"m_Layer": MENU_LAYER, "m_IsActive": False}),
+                gui_text("Completion Text", 0, 85, "Completed ", size=13, layer=MENU_LAYER),
+                gui_quad("Stage 2 Mark", -120, 125, 16, 16, "Menu Accent", layer=MENU_LAYER),
+                gui_quad("Stage 3 Mark", 120, 125, 16, 16, "Menu Accent", layer=MENU_LAYER),
+                menu_button("PlayButton", 0, 30, "Play", h=44),
+                menu_button("CreditsButton", 0, -25, "Credits"),
+                menu_button("HelpButton", 0, -72, "Help"),
+                menu_button("QuitButton", 0, -119, "Quit"),
+                {"gameObject": "Rank Panel", "fields": {"m_Layer": MENU_LAYER},
+                 "transform": {"m_LocalPosition": vec(-230, -150, 0)},
+                 "children": [gui_text("Rank Caption", 0, 10, "Rank among friends", size=11, layer=MENU_LAYER),
+                              gui_text("Rank Text", 0, -8, "", size=13, layer=MENU_LAYER)]}]}
+    # The credits: a roll that scrolls on its own once the camera has
+    # arrived, and a close button that sends the camera home.
+    credit_lines = ["Tovanix", "", "A tower-defence game", "on the Velto engine", "", "Made by the Tovanix team",
+                    "Thanks for playing"]
+    credits = {"gameObject": "MenuCredits", "fields": {"m_Layer": MENU_LAYER},
+               "transform": {"m_LocalPosition": vec(CREDITS_X, 0, 0)},
+               "components": [box(600, 340), {"script": "tovanix.MenuCredits", "fields": {
+                   "autoScrollSpeed": 0.05, "content": "Credits Roll/tovanix.KineticScrollGlide",
+                   "closeButton": "Credits Close", "menuCamera": "Menu Camera/tovanix.MainMenuCameraScript",
+                   "playerLine": "Credits Player/TextMesh"}}],
+               "children": [
+                   gui_quad("Credits Card", 0, 0, 600, 340, "Menu Card", layer=MENU_LAYER, z=5),
+                   gui_text("Credits Heading", 0, 145, "Credits", size=20, layer=MENU_LAYER),
+                   {"gameObject": "Credits Roll", "components": [{"script": "tovanix.KineticScrollGlide", "fields": {
+                       "speed": 1.0, "bounceSpeed": 4.0, "target": "Credits Roll/Transform", "range": 1.0, "friction": 0.9}}],
+                    "children": [gui_text("Credits Line %d" % i, 0, 100 - 26 * i, line, size=14, layer=MENU_LAYER)
+                                 for i, line in enumerate(credit_lines)]},
+                   gui_text("Credits Player", -150, -130, "", size=12, layer=MENU_LAYER),
+                   menu_button("Credits Close", 200, -130, "Back", w=110, h=32)]}
+    # The help pages: one shows at a time, a swipe or the arrows turn them.
+    pages = [("How to play", "Build towers beside the road"), ("Waves", "Call a wave early for a bonus"),
+             ("Gems", "Keep your lives to earn gems")]
+    help_screen = {"gameObject": "MenuHelp", "fields": {"m_Layer": MENU_LAYER},
+                   "transform": {"m_LocalPosition": vec(HELP_X, 0, 0)},
+                   "components": [box(600, 340), {"script": "tovanix.MenuHelp", "fields": {
+                       "menuCamera": "Menu Camera/tovanix.MainMenuCameraScript", "pageText": "Help Page Text/TextMesh",
+                       "pages": ["Help Page %d" % (i + 1) for i in range(len(pages))], "easing": 1.0,
+                       "spacing": 700.0, "dragSensitivity": 1.0}}],
+                   "children": [
+                       gui_quad("Help Card", 0, 0, 600, 340, "Menu Card", layer=MENU_LAYER, z=5),
+                       gui_text("Help Page Text", 0, 145, "", size=14, layer=MENU_LAYER)] + [
+                       {"gameObject": "Help Page %d" % (i + 1), "fields": {"m_Layer": MENU_LAYER},
+                        "children": [gui_text("Help Title %d" % (i + 1), 0, 60, title, size=20, layer=MENU_LAYER),
+                                     gui_text("Help Body %d" % (i + 1), 0, 10, body, size=14, layer=MENU_LAYER)]}
+                       for i, (title, body) in enumerate(pages)] + [
+                       menu_button("CloseButton", 200, -130, "Back", w=110, h=32, key="Help Close"),
+                       menu_button("NextArrow", 260, 0, ">", w=40, h=60, key="Help Next"),
+                       menu_button("PreviousArrow", -260, 0, "<", w=40, h=60, key="Help Previous")]}
+    # The quit question: the first button quits, the second stays.
+    confirm = {"gameObject": "ConfirmDialog", "fields": {"m_Layer": MENU_LAYER, "m_IsActive": False},
+               "transform": {"m_LocalPosition": vec(0, 0, -60)},
+               "components": [screen_body(), {"script": "tovanix.ConfirmDialog", "fields": {
+                   "buttons": ["Quit Yes/BoxCollider", "Quit No/BoxCollider"],
+                   "kind0Message": "Quit Message/TextMesh"}}],
+               "children": [gui_quad("Confirm Card", 0, 0, 320, 160, "Menu Card", layer=MENU_LAYER, z=1),
+                            gui_text("Quit Message", 0, 35, "Leave the game?", size=16, layer=MENU_LAYER),
+                            menu_button("Quit Yes", -75, -35, "Quit", w=120),
+                            menu_button("Quit No", 75, -35, "Stay", w=120)]}
+    objs = persistent_services() + [
+        camera, cover_camera,
+        # The menu glides in from above at the start; the credits and the
+        # help pages are a glide to either side, zooming out on the way.
+        menu_path("Home Path", [(0, 120), (0, 40), (0, 0)], (260, half)),
+        menu_path("Credits Path", [(0, 0), (CREDITS_X / 2, 90), (CREDITS_X, 0)], (half, half)),
+        menu_path("Help Path", [(0, 0), (HELP_X / 2, -90), (HELP_X, 0)], (half, half)),
+        {"gameObject": "Screens", "components": [{"script": "tovanix.ScreenStack", "fields": {
+            "guiCamera": "Menu Camera/Camera", "layer": MENU_LAYER,
+            "screens": ["MainMenu/tovanix.MainMenuScreen", "MenuCredits/tovanix.MenuCredits",
+                        "MenuHelp/tovanix.MenuHelp", "ConfirmDialog/tovanix.ConfirmDialog"]}}]},
+        {"gameObject": "Touch", "components": [{"script": "tovanix.TouchController", "fields": {
+            "screenStack": "Screens/tovanix.ScreenStack"}}]},
+        menu, credits, help_screen, confirm, fader,
+    ] + menu_materials() + gui_materials() + [loading_cover(), localizer()]
+    return {"objects": objs}
+
+
+def constellation_board():
+    """The gems won in the last battle fly from under the board into the
+    constellations' slots; a filled constellation lights its picture."""
+    groups, objs = [], []
+    shapes = [[(-40, 30), (-10, 45), (20, 25), (35, -5), (0, -20)],
+              [(-35, -5), (-15, 20), (15, 30), (40, 10), (20, -25)]]
+    for g, shape in enumerate(shapes):
+        name = "Constellation %d" % (g + 1)
+        picture_material = "Constellation %d Colour" % (g + 1)
+        objs.append(material(picture_material, ref("Transparent Textured"), ref("White"),
+                             colour(0.4, 0.6, 1.0, 0.15)))
+        slots = [{"gameObject": "%s Slot %d" % (name, s + 1), "fields": {"m_Layer": MENU_LAYER},
+                  "transform": {"m_LocalPosition": vec(x, y, -2)},
+                  "components": [{"script": "tovanix.ConstellationSlot", "fields": {
+                      "filledPrefab": ref("Gem Slot Filled"), "emptyPrefab": ref("Gem Slot Empty")}}]}
+                 for s, (x, y) in enumerate(shape)]
+        objs.append({"gameObject": name, "fields": {"m_Layer": MENU_LAYER},
+                     "transform": {"m_LocalPosition": vec(-250, 95 - 120 * g, -20)},
+                     "children": [gui_quad(name + " Picture", 0, 5, 110, 95, picture_material, layer=MENU_LAYER),
+                                  dict(gui_text(name + " Done", 0, -48, "Complete", size=11, layer=MENU_LAYER),
+                                       fields={"m_Layer": MENU_LAYER, "m_IsActive": False})] + slots})
+        groups.append({"slots": ["%s Slot %d/tovanix.ConstellationSlot" % (name, s + 1) for s in range(len(shape))],
+                       "picture": name + " Picture", "completion": name + " Done"})
+    gems = ["Flying Gem %d" % (i + 1) for i in range(10)]
+    objs.append({"gameObject": "Gem Launch", "transform": {"m_LocalPosition": vec(-250, -160, -30)}})
+    objs.append({"gameObject": "Gems", "children": [
+        {"gameObject": gem, "fields": {"m_Layer": MENU_LAYER},
+         "transform": {"m_LocalPosition": vec(-290 + 9 * i, -175, -30)},
+         "components": [filt(ref("Star Gem Mesh")), renderer([ref("Gem Lit Material")])]} for i, gem in enumerate(gems)]})
+    objs.append({"gameObject": "Constellation Board", "components": [{"script": "tovanix.ConstellationBoard", "fields": {
+        "litAlpha": 0.5, "groups": groups, "launchPoint": "Gem Launch", "gems": gems, "gatherTime": 0.5,
+        "flyTime": 1.0, "launchInterval": 0.5, "groupFadeTime": 0.5, "emptyScaleMin": 0.8, "emptyScaleMax": 1.0}}]})
+    return objs
+
+
+def lives_gain_scene():
+    """"StageSelectLivesGain": the level select after a battle, with the
+    constellation board the battle's gems fly into."""
+    scene = stage_select_scene()
+    scene["objects"] += constellation_board()
+    return scene
+
+
 # ---------------------------------------------------------------- managers
 
 def global_managers():
@@ -1112,7 +1347,8 @@ def global_managers():
         {"class": "BuildSettings", "key": "BuildSettings", "pathID": 11, "fields": {
             "scenes": ["Assets/Scenes/Stage_11.velto", "Assets/Scenes/BattleGUI.velto",
                        "Assets/Scenes/Stage_12.velto", "Assets/Scenes/Stage_13.velto", "Assets/Scenes/Loader.velto",
-                       "Assets/Scenes/StageSelect.velto"],
+                       "Assets/Scenes/StageSelect.velto", "Assets/Scenes/Title.velto",
+                       "Assets/Scenes/MainMenu.velto", "Assets/Scenes/StageSelectLivesGain.velto"],
             "m_GraphicsAPIs": [11, 8]}},
         # The game is made for touch screens: it plays at the quality level
         # phones start at, "Simple" (index 2 of the six built-in levels), not
@@ -1137,6 +1373,9 @@ def manifest():
             {"name": "level3", "source": "level3.json"},
             {"name": "level4", "source": "level4.json"},
             {"name": "level5", "source": "level5.json"},
+            {"name": "level6", "source": "level6.json"},
+            {"name": "level7", "source": "level7.json"},
+            {"name": "level8", "source": "level8.json"},
             {"name": SHARED, "source": SHARED + ".json"},
         ],
         "stages": [
@@ -1172,6 +1411,9 @@ def main():
     write_json("level3.json", stage_13())
     write_json("level4.json", loader_scene())
     write_json("level5.json", stage_select_scene())
+    write_json("level6.json", title_scene())
+    write_json("level7.json", main_menu_scene())
+    write_json("level8.json", lives_gain_scene())
     write_json(SHARED + ".json", {"objects": shared_objects()})
 
 

@@ -56,6 +56,13 @@ Ref<AsyncOperation> SceneManager::LoadSceneAsyncNameIndexInternal(Ref<System::St
     return s_Call(name.Get(), buildIndex, additive ? 1 : 0, mustCompleteNextFrame ? 1 : 0);
 }
 
+bool SceneManager::IsSceneInBuild(Ref<System::String> name)
+{
+    static InternalCall<int32_t(System::String*)> s_Call(
+        "VeltoEngine.SceneManagement.SceneManager::IsSceneInBuildInternal(System.String)");
+    return s_Call(name.Get()) != 0;
+}
+
 void SceneManager::LoadSceneByName(Ref<System::String> name)
 {
     LoadSceneAsyncNameIndexInternal(name, -1, false, true);

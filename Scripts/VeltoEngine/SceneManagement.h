@@ -58,6 +58,9 @@ public:
     static Ref<AsyncOperation> LoadSceneAsyncWithMode(Ref<System::String> name, LoadSceneMode mode);
     static Ref<AsyncOperation> LoadSceneAsyncNameIndexInternal(Ref<System::String> name, int32_t buildIndex,
                                                                bool additive, bool mustCompleteNextFrame);
+    // Whether the build settings list a scene of that name or path: a load
+    // of any other scene is refused by the engine.
+    static bool IsSceneInBuild(Ref<System::String> name);
 
     static void add_sceneLoaded(Ref<SceneLoadedAction> handler);
     static void remove_sceneLoaded(Ref<SceneLoadedAction> handler);

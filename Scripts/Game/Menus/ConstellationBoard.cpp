@@ -123,7 +123,10 @@ void ConstellationSlot::DescribeClass(ambrel::ClassBuilder<ConstellationSlot>& c
 
 void ConstellationGroup::DescribeClass(ambrel::ClassBuilder<ConstellationGroup>& c)
 {
-    c.VELTO_FIELD(ConstellationGroup, slots)
+    // Serializable: a scene stores its board's constellations.
+    c.Flags(ambrel::kTypeAttrSerializable)
+        .Parent<System::Object>()
+        .VELTO_FIELD(ConstellationGroup, slots)
         .VELTO_FIELD(ConstellationGroup, picture)
         .VELTO_FIELD(ConstellationGroup, completion);
 }

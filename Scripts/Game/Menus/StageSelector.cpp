@@ -24,6 +24,7 @@
 #include "Scripts/VeltoEngine/Coroutine.h"
 #include "Scripts/VeltoEngine/Debug.h"
 #include "Scripts/VeltoEngine/Mathf.h"
+#include "Scripts/VeltoEngine/SceneManagement.h"
 #include "Scripts/VeltoEngine/Time.h"
 #include "Scripts/VeltoEngine/YieldInstruction.h"
 
@@ -467,11 +468,19 @@ void StageSelector::OnLoadingScreenHidden()
     {
         Ref<System::String> stage = SaveManager::GetString(pendingKey, Text(kDefaultPendingStage));
         SaveManager::DeleteKey(pendingKey);
-        SaveManager::SetString(Text(keys::kPendingScene), stage);
-        SaveManager::SetInt(keys::kAutoPlay, 1);
-        if (Ref<GUILoadingScreen> cover = LoadingCover("StageSelector"); cover.GetObject() != nullptr)
-            cover->Cover();
-        return;
+        // The engine refuses to load a scene the build does not list, and the
+        // loader would wait behind its cover for good: such a request goes,
+        // and the level select shows itself as after any visit.
+        if (VeltoEngine::SceneManagement::SceneManager::IsSceneInBuild(stage))
+        {
+            SaveManager::SetString(Text(keys::kPendingScene), stage);
+            SaveManager::SetInt(keys::kAutoPlay, 1);
+            if (Ref<GUILoadingScreen> cover = LoadingCover("StageSelector"); cover.GetObject() != nullptr)
+                cover->Cover();
+            return;
+        }
+        VeltoEngine::Debug::LogAsWarning(
+            Ref<System::Object>(Text(kAbsentStageLog + Utf8(stage) + " is not in the build; the request is dropped")));
     }
     if (state == StageSelectorState::Intro)
     {

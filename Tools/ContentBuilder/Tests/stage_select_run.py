@@ -16,6 +16,9 @@ work folder; the preference file is read and written as the game stores it
             shows its reward in the showcase until a tap) and reveals
             Stage_13; a tap on Stage_12's marker turns the globe, and the
             rotation and selection are stored
+  absent    a pending stage request for Stage_14, which the sample lacks:
+            the request is logged and dropped, and the intro runs as on a
+            first visit
   reload    from the return run's preferences: the globe comes back turned,
             so a tap at the screen's centre meets Stage_12's marker; the
             start panel's Play button stores the stage and covers, and the
@@ -78,8 +81,9 @@ def tap(tick, point):
     return "%d touch 0 down %d %d\n%d touch 0 up %d %d\n" % (tick, point[0], point[1], tick + 3, point[0], point[1])
 
 
-def first_scene_copy(data, target):
-    """The sample's sources with "StageSelect" as the build's first scene."""
+def first_scene_copy(data, target, scene="StageSelect"):
+    """The sample's sources with the scene (by default "StageSelect") as the
+    build's first scene."""
     shutil.copytree(data, target)
     with open(os.path.join(target, "content.json"), encoding="utf-8") as handle:
         content = json.load(handle)
@@ -87,7 +91,7 @@ def first_scene_copy(data, target):
         managers = json.load(handle)
     settings = next(o for o in managers["objects"] if o.get("class") == "BuildSettings")
     scenes = settings["fields"]["scenes"]
-    select = scenes.index("Assets/Scenes/StageSelect.velto")
+    select = scenes.index("Assets/Scenes/%s.velto" % scene)
     first, other = "level0", "level%d" % select
     scenes[0], scenes[select] = scenes[select], scenes[0]
     sources = {f["name"]: f for f in content["files"]}
@@ -159,6 +163,16 @@ def main():
     _, prefs = play(args, "intro", "", 900)
     expect(prefs, "intro", {"StageIntroSeen": "1", "Stage_11_Status": "2", "Stage_12_Status": "3"})
 
+    # A pending stage request naming a stage the build lacks (the bot's ring
+    # of stages goes past the sample's) is dropped: the level select shows
+    # itself as on any visit, here the first-run intro, instead of covering
+    # for a load the engine would refuse.
+    log, prefs = play(args, "absent", "", 900, preferences={"AutoNextStage": "Stage_14"})
+    if "StageSelector: the pending stage Stage_14 is not in the build" not in log:
+        fail("the request for Stage_14 was not dropped with its message:\n" + log[-6000:])
+    expect(prefs, "absent", {"AutoNextStage": None, "AutoPlay": None, "StageIntroSeen": "1",
+                             "Stage_11_Status": "2"})
+
     # Back from a won Stage_11: the reveal ends with Stage_12's reward in
     # the showcase, which a tap anywhere dismisses; only then do taps reach
     # the globe.
@@ -177,7 +191,7 @@ def main():
     log, _ = play(args, "reload", tap(200, CENTRE) + tap(300, PLAY_BUTTON), 6000, start_from=returned)
     if "Level: stage Stage_12 starts" not in log:
         fail("the start button did not bring Stage_12 in:\n" + log[-6000:])
-    print("stage_select_run: intro, return and reload runs passed")
+    print("stage_select_run: intro, absent-stage, return and reload runs passed")
     shutil.rmtree(args.work, ignore_errors=True)
 
 

@@ -51,6 +51,12 @@ const bool kGlobeFixtureClasses = AddTestClasses(
         image.Add<GlobeTween>("GameTests", "GlobeTween");
     });
 
+int32_t GlobeSceneInBuild(System::String* name)
+{
+    return name != nullptr && GlobeState().scenesNotInBuild.count(tovanix::Utf8(Ref<System::String>(name))) == 0 ? 1
+                                                                                                                 : 0;
+}
+
 float GlobeTime()
 {
     return GlobeState().time;
@@ -150,6 +156,7 @@ void EnsureGlobeNatives()
 {
     ambrel::AddInternalCall("VeltoEngine.MonoBehaviour::StartCoroutine_Auto_Internal", &GlobeStartCoroutine);
     ambrel::AddInternalCall("VeltoEngine.Time::get_time", &GlobeTime);
+    ambrel::AddInternalCall("VeltoEngine.SceneManagement.SceneManager::IsSceneInBuildInternal", &GlobeSceneInBuild);
     ambrel::AddInternalCall("VeltoEngine.Camera::get_main", &GlobeMainCamera);
     ambrel::AddInternalCall("VeltoEngine.Input::GetMouseButtonUp", &GlobeMouseUp);
     ambrel::AddInternalCall("VeltoEngine.Input::GetKeyDownInt", &GlobeKeyDown);

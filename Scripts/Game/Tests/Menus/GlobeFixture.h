@@ -35,6 +35,8 @@ struct GlobeNatives
     std::set<System::Object*> playing;
     std::map<System::Object*, VeltoEngine::Vector3> angularVelocities;
     std::vector<float> delayedPlays;
+    // Scenes the build settings do not list; every other name is listed.
+    std::set<std::string> scenesNotInBuild;
 };
 GlobeNatives& GlobeState();
 

@@ -356,6 +356,21 @@ TEST_F(StageSelectorTest, TheStartButtonStoresTheStageAndItsDownloadThenCovers)
     }
 }
 
+TEST_F(StageSelectorTest, APendingRequestForAStageTheBuildLacksIsDroppedAndTheMapRevealsAsAfterAnyVisit)
+{
+    MakeGlobe();
+    GlobeState().scenesNotInBuild.insert("Stage_14");
+    SaveManager::SetString(tovanix::Text(keys::kAutoNextStage), tovanix::Text("Stage_14"));
+    selector->OnLoadingScreenHidden();
+    EXPECT_EQ(std::count(Calls().begin(), Calls().end(), "Cover"), 0);
+    EXPECT_FALSE(SaveManager::HasKey(tovanix::Text(keys::kAutoNextStage)));
+    EXPECT_FALSE(SaveManager::HasKey(tovanix::Text(keys::kAutoPlay)));
+    EXPECT_FALSE(SaveManager::HasKey(tovanix::Text(keys::kPendingScene)));
+    EXPECT_EQ(selector->state, SelectorState::Idle); // the empty map finished at once
+    EXPECT_TRUE(selector->globeSpin->get_enabled());
+    EXPECT_TRUE(tovanix::TapSelection::GetInputEnabled());
+}
+
 TEST_F(StageSelectorTest, TheStartButtonWithoutASelectionClosesThePanel)
 {
     MakeGlobe();

@@ -53,6 +53,7 @@ void RegisterEngineInternalCalls()
     RegisterGUINatives();
     RegisterGUIStyleNatives();
     RegisterCanvasNatives();
+    RegisterGUITextureNatives();
     s_InternalCallRegistrarRecording = false;
 }
 

@@ -75,6 +75,7 @@ void RegisterIMGUINatives();
 void RegisterGUINatives();
 void RegisterGUIStyleNatives();
 void RegisterCanvasNatives();
+void RegisterGUITextureNatives();
 // The per-frame mouse-event pass: whether the build settings ask for it, and
 // the call of the scripting interface's pass with its skip flag.
 bool MouseEventsWantedByBuild();

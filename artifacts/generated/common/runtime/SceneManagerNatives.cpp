@@ -101,6 +101,15 @@ void SceneManagerGetActiveScene(int32_t* scene)
 
 // The new wrapper takes over the reference the scene manager hands out; its
 // finaliser gives it back. A refused request was logged by the manager.
+// A null or empty name is in no build.
+int32_t SceneManagerIsSceneInBuildInternal(ScriptingStringPtr name)
+{
+    if (name == nullptr)
+        return ScriptBooleanResult(false);
+    const core::string text = ScriptStringToEngineString(name);
+    return ScriptBooleanResult(!text.empty() && SceneNativesFindBuildScene(text) >= 0);
+}
+
 VeltoEngine::AsyncOperation* SceneManagerLoadSceneAsyncNameIndexInternal(ScriptingStringPtr name, int32_t buildIndex,
                                                                          int32_t additive,
                                                                          int32_t mustCompleteNextFrame)
@@ -166,6 +175,8 @@ void RegisterSceneManagerNatives()
                          &SceneGetIsLoadedInternal);
     RegisterEngineNative("VeltoEngine.SceneManagement.SceneManager::INTERNAL_CALL_GetActiveScene",
                          "VeltoEngine.SceneManagement.Scene&", &SceneManagerGetActiveScene);
+    RegisterEngineNative("VeltoEngine.SceneManagement.SceneManager::IsSceneInBuildInternal", "System.String",
+                         &SceneManagerIsSceneInBuildInternal);
     RegisterEngineNative("VeltoEngine.SceneManagement.SceneManager::LoadSceneAsyncNameIndexInternal",
                          "System.String,System.Int32,System.Boolean,System.Boolean",
                          &SceneManagerLoadSceneAsyncNameIndexInternal);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Runtime/Mono/RuntimeSceneManager.h"
@@ -725,6 +726,15 @@ TEST_F(SceneScriptTest, LoadFormsChooseTheirFlagsAndAnUnknownNameGivesNullWithTh
     additive->set_allowSceneActivation(false);
     EXPECT_FALSE(additive->get_allowSceneActivation());
     additive->set_allowSceneActivation(true);
+}
+
+TEST_F(SceneScriptTest, TheBuildListsItsScenesByNameOrPathAndNoOthers)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"Level2", true}, {"Assets/Scenes/Level2.velto", true}, {"Nowhere", false}, {"", false}};
+    for (const auto& [name, listed] : cases)
+        EXPECT_EQ(SceneManager::IsSceneInBuild(SceneScriptText(name)), listed) << name;
+    EXPECT_FALSE(SceneManager::IsSceneInBuild(Ref<System::String>()));
 }
 
 TEST_F(SceneScriptTest, WithoutAnActiveSceneTheRecordIsHandleZeroWithoutNameAndRecordsCompareByHandle)

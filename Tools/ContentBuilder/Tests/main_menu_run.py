@@ -1,0 +1,164 @@
+#!/usr/bin/env python3
+"""Plays the sample's main menu ("MainMenu") headless with the game's program
+on the fake clock with a fixed seed, from no preferences, and checks what the
+frames show and what the run stored.
+
+The sample is built from a copy of its sources in which "MainMenu" is the
+build's first scene (as the level-select run does for its scene). A first
+run, headless with screenshots:
+
+  tick 30     the intro fader's white layers cover the screen
+  tick 300    the fader has cleared and the menu shows its buttons
+  tick 400    a tap on Credits: the camera glides to the credits, whose Back
+              button shows at tick 600 where the menu showed nothing
+  tick 700    a tap on Back: the camera glides home, the menu shows again
+
+a second, with the same taps and no graphics:
+
+  tick 1000   a tap on Play: the cover comes down, the loader opens
+              "StageSelect", whose first-run intro stores that it was seen
+
+and a third, headless, starts at the title scene instead: its picture fades
+in over the black screen, then the loader brings the main menu, Play and all.
+
+Usage: main_menu_run.py --builder VELTO_CONTENT --player TOVANIX --data DATA --work WORK
+Exit status 0 when every check passes.
+"""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "Classes", "Tests"))
+import stage_select_run  # noqa: E402
+from player_readback_check import read_png  # noqa: E402
+
+# Main-view points (667 x 375, y down): the Play and Credits buttons at home,
+# the credits' Back button once the camera rests there, and a corner.
+PLAY = (300, 157)
+CREDITS = (333, 212)
+CREDITS_BACK = (533, 317)
+CORNER = (20, 20)
+SHOTS = (30, 300, 600, 900)
+
+
+def fail(message):
+    print("main_menu_run: " + message, file=sys.stderr)
+    sys.exit(1)
+
+
+def is_white(rgb):
+    return min(rgb) >= 240
+
+
+def is_button(rgb):
+    # The menu's buttons are a light blue over the dark background.
+    return rgb[2] >= 180 and rgb[2] > rgb[0] + 40
+
+
+def is_background(rgb):
+    return max(rgb) <= 40
+
+
+def play(args, name, first_scene, shot_ticks, taps, frames):
+    """A run of the sample built with first_scene first, from no preferences:
+    headless when it takes screenshots, else without graphics (faster);
+    returns its home and a reader of each screenshot's pixels at main-view
+    points."""
+    work = os.path.join(args.work, name)
+    stage_select_run.first_scene_copy(args.data, os.path.join(work, "data"), first_scene)
+    bundle = os.path.join(work, "bundle")
+    made = subprocess.run([args.builder, "build", os.path.join(bundle, "Data"), "--data", os.path.join(work, "data")],
+                          capture_output=True, text=True, timeout=300)
+    if made.returncode != 0:
+        fail("velto-content build failed (%d): %s%s" % (made.returncode, made.stdout, made.stderr))
+    home = os.path.join(work, "home")
+    documents = os.path.join(bundle, "Documents")
+    os.makedirs(home)
+    os.makedirs(documents)
+    events_file = os.path.join(work, "events.txt")
+    with open(events_file, "w") as handle:
+        handle.write("".join("%d screenshot shot%d.png\n" % (tick, tick) for tick in shot_ticks) + taps)
+    environment = dict(os.environ, HOME=home, XDG_DATA_HOME=home + "/data", XDG_CACHE_HOME=home + "/cache",
+                       XDG_CONFIG_HOME=home + "/config", VELTO_LIBRARY_PATH=home + "/library",
+                       VELTO_CACHES_PATH=home + "/caches", VELTO_DOCUMENTS_PATH=documents)
+    mode = "-headless" if shot_ticks else "-batchmode"
+    run = subprocess.run([args.player, mode, "-bundle", bundle, "-fakeclock", "-seed", "7", "-frames",
+                          str(frames), "-events", events_file], cwd=bundle, env=environment, capture_output=True,
+                         text=True, timeout=600)
+    text = run.stdout + run.stderr
+    if run.returncode != 0:
+        fail("the %s run ended with status %d:\n%s" % (name, run.returncode, text[-6000:]))
+    for unwanted in ("Exception", "could not be instantiated", "couldn't be loaded", "no loading cover",
+                     "No screen is registered"):
+        if unwanted in text:
+            fail("the %s run logged \"%s\":\n%s" % (name, unwanted, text[-6000:]))
+    shots = {}
+    for tick in shot_ticks:
+        path = os.path.join(documents, "shot%d.png" % tick)
+        if not os.path.exists(path):
+            fail("the %s run's screenshot of tick %d was not written" % (name, tick))
+        width, _, rows = read_png(path)
+        scale = width / 667.0
+        shots[tick] = lambda point, rows=rows, scale=scale: rows[int(point[1] * scale)][int(point[0] * scale)]
+    return home, shots
+
+
+def check(shots, checks):
+    for tick, point, test, what in checks:
+        rgb = shots[tick](point)
+        if not test(rgb):
+            fail("tick %d at %s: %s, read %s" % (tick, point, what, rgb))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--builder", required=True)
+    parser.add_argument("--player", required=True)
+    parser.add_argument("--data", required=True)
+    parser.add_argument("--work", required=True)
+    args = parser.parse_args()
+    shutil.rmtree(args.work, ignore_errors=True)
+    taps = stage_select_run.tap(400, CREDITS) + stage_select_run.tap(700, CREDITS_BACK)
+    _, shots = play(args, "menu", "MainMenu", SHOTS, taps, SHOTS[-1] + 30)
+
+    checks = [
+        (30, PLAY, is_white, "the intro fader's layer over the Play button"),
+        (30, CORNER, is_white, "the intro fader's layer in the corner"),
+        (300, PLAY, is_button, "the Play button once the fader has cleared"),
+        (300, CORNER, is_background, "the menu's background in the corner"),
+        (300, CREDITS_BACK, is_background, "nothing where the credits' Back button shows later"),
+        (600, CREDITS_BACK, is_button, "the credits' Back button after the glide"),
+        (600, PLAY, lambda rgb: not is_button(rgb), "no Play button while the credits show"),
+        (900, PLAY, is_button, "the Play button after the glide home"),
+    ]
+    check(shots, checks)
+
+    # The same taps then Play, without graphics: the camera moves by frames,
+    # so its glides take the same ticks. The loader's scenes load on a
+    # thread, so the ticks the level select takes to come vary with the
+    # machine's load: the run leaves room.
+    home, _ = play(args, "play", "MainMenu", (), taps + stage_select_run.tap(1000, PLAY), 3600)
+    prefs = os.path.join(home, "library", "Preferences", "preferences.json")
+    if not os.path.exists(prefs):
+        fail("the run stored no preferences")
+    for key, wanted in (("MenuStage", "1"), ("PendingScene", "StageSelect"), ("StageIntroSeen", "1")):
+        got = stage_select_run.read_preference(prefs, key)
+        if got != wanted:
+            fail("after the run %s is %r, wanted %r" % (key, got, wanted))
+
+    # From the title: the loader's threaded loads make the menu's arrival
+    # vary by machine load, so the last frame leaves room.
+    _, shots = play(args, "title", "Title", (100, 1500), "", 1560)
+    check(shots, [(100, CORNER, lambda rgb: max(rgb) >= 60, "the title picture fading in over the black screen"),
+                  (1500, PLAY, is_button, "the menu's Play button after the loader")])
+    print("main_menu_run: the fader cleared, the credits glide there and back, Play opened the level select, and "
+          "the title handed over to the menu")
+    shutil.rmtree(args.work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
