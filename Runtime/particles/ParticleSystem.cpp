@@ -193,6 +193,7 @@ void ParticleSystem::OnLoaded(int32_t loadMode)
     if (loadMode == 16 || loadMode == 0 || gameObject == nullptr || !gameObject->IsActiveInHierarchy())
         return;
     m_Modules->initial.SeedRandom(*m_MainSettings);
+    m_Modules->shape.ResetSeed(*m_MainSettings);
     if (Transform* transform = gameObject->GetTransform())
     {
         ComputeSimulationTransform(*transform, *m_State);
@@ -566,6 +567,7 @@ void ParticleSystem::ResetModuleRandomStreams()
             continue;
         visited[visitedCount++] = system;
         system->m_Modules->initial.SeedRandom(*system->m_MainSettings);
+        system->m_Modules->shape.ResetSeed(*system->m_MainSettings);
         for (const SubEmitterData& entry : system->m_Modules->sub.subEmitters)
         {
             ParticleSystem* child = SubModule::ResolveEmitter(entry);

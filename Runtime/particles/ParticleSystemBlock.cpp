@@ -8,6 +8,8 @@ void ParticleSystemBlock::TransferFields(TTransfer& transfer)
     TransferRuntimeState(state, transfer);
     TransferField(transfer, "InitialModule", modules.initial);
     modules.initial.Validate();
+    TransferField(transfer, "ShapeModule", modules.shape);
+    modules.shape.Validate();
     TransferField(transfer, "EmissionModule", modules.emission);
     modules.emission.Validate(settings.lengthInSec);
     TransferField(transfer, "UVModule", modules.uv);

@@ -15,36 +15,7 @@
 #include "Runtime/particles/InitialModule.h"
 #include "Runtime/particles/MinMaxCurve.h"
 #include "Runtime/particles/ParticleSystemModule.h"
-
-// A value with its distribution over the emission: mode, spread and the speed
-// of its loop position.
-struct MultiModeParameter
-{
-    float value = 0.0f;
-    int32_t mode = 0;
-    float spread = 0.0f;
-    MinMaxCurve speed;
-
-    void Reset(float initialValue);
-};
-
-class ShapeModule : public ParticleSystemModule
-{
-public:
-    ShapeModule();
-    void Reset();
-
-    int32_t type;
-    MultiModeParameter radius;
-    float angle, length, boxX, boxY, boxZ;
-    MultiModeParameter arc;
-    int32_t placementMode;
-    int32_t m_MeshMaterialIndex;
-    float m_MeshNormalOffset, m_MeshScale;
-    float randomDirectionAmount, sphericalDirectionAmount;
-    bool alignToDirection, m_UseMeshMaterialIndex, m_UseMeshColors;
-    RandomLanes m_Random;
-};
+#include "Runtime/particles/ShapeModule.h"
 
 class SizeModule : public ParticleSystemModule
 {

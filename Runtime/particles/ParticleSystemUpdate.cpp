@@ -198,6 +198,8 @@ void EmitPendingProcedural(ParticleSystemUpdateContext& context, ParticleArrays&
         }
     }
     p.Resize(running);
+    if (modules.shape.enabled)
+        modules.shape.PlaceParticles(settings, state, p, EmissionTiming{}, SpaceConversion::Identity(), 0, 1u, running);
     while (!state.pendingEmissions.empty() && state.pendingEmissions.back().count == 0)
         state.pendingEmissions.PopBack();
     for (size_t i = 0; i < running; ++i)
@@ -260,6 +262,8 @@ void StepTime(ParticleSystemUpdateContext& context, ParticleArrays& p, uint32_t 
             state.AdvanceTime(settings, s);
         if (state.time >= settings.lengthInSec && !settings.looping)
             system.Stop(kParticleStopEmitting);
+        if (modules.shape.enabled)
+            system.GetModules().shape.AdvanceLoopPositions(settings, state, s);
         if ((flags & kParticleUpdateProcedural) != 0)
         {
             for (ParticleEmissionBatch& entry : state.pendingEmissions)
@@ -361,6 +365,15 @@ void InitializeNewParticles(ParticleSystemUpdateContext& context, const Emission
     ParticleSystemModules& modules = system.GetModules();
     const ParticleSystemMainSettings& settings = system.GetMainSettings();
     modules.initial.Start(settings, p, matrix, first, p.count(), t);
+    if (modules.shape.enabled)
+    {
+        // An inherited axis of rotation (a sub-emitter's) is kept.
+        const Vector3f& axis = modules.initial.overrideAxis;
+        const uint32_t axisFlag = axis.x * axis.x + axis.y * axis.y + axis.z * axis.z < 1e-5f ? 1u : 0u;
+        const SpaceConversion basis = world ? SpaceConversion::FromMatrix(matrix) : SpaceConversion::Identity();
+        modules.shape.PlaceParticles(settings, *context.state, p, EmissionTiming{emission.spacing, emission.carry},
+                                     basis, first, axisFlag, p.count() - first);
+    }
     InitializeParticleVelocity(system, p, first, emitterVelocity, t, true, world);
     const size_t count = p.count();
     for (size_t block = first; block < count; block += 4)
@@ -571,6 +584,15 @@ void ComputeBounds(ParticleSystem& system)
         const float z1 = std::max({0.0f, speed.first * lifetime, speed.second * lifetime});
         lo = Vector3f(0.0f, 0.0f, z0);
         hi = Vector3f(0.0f, 0.0f, z1);
+        if (modules.shape.enabled)
+        {
+            float box[6] = {lo.x, lo.y, lo.z, hi.x, hi.y, hi.z};
+            const float scale[3] = {state.shapeScale.x, state.shapeScale.y, state.shapeScale.z};
+            float travel[2] = {speed.first * lifetime, speed.second * lifetime};
+            modules.shape.ExtendBounds(box, scale, travel);
+            lo = Vector3f(box[0], box[1], box[2]);
+            hi = Vector3f(box[3], box[4], box[5]);
+        }
         Vector3f g = modules.initial.GetGravity(settings, state);
         if (!world)
             g = state.worldToSimulation.MultiplyVector3(g);

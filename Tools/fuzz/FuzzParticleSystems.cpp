@@ -43,9 +43,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         size_t added = 0;
         const size_t first = particles.AddParticleBlock(size_t(wanted < 64 ? wanted : 64),
                                                         size_t(modules.initial.maxNumParticles), added);
+        if (modules.shape.enabled)
+            modules.shape.AdvanceLoopPositions(block.settings, block.state, 0.25f);
         if (added > 0)
         {
             modules.initial.Start(block.settings, particles, emitter, first, first + added, time);
+            if (modules.shape.enabled)
+                modules.shape.PlaceParticles(block.settings, block.state, particles, EmissionTiming{0.25f, 0.5f},
+                                             SpaceConversion::Identity(), first, 1u, added);
             particles.CloseGap(oldCount, first);
         }
         const float steps[4] = {0.25f, 0.25f, 0.25f, 0.25f};

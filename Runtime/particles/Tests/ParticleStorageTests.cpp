@@ -10,7 +10,7 @@ TEST(ParticleSystemModulesTest, ANewBlockHoldsTheDefaults)
 {
     ParticleSystemModules modules;
     for (int i = 0; i < ParticleSystemModules::kModuleCount; ++i)
-        EXPECT_EQ(modules.Module(i)->enabled, i == 0 || i == 2) << "module " << i;
+        EXPECT_EQ(modules.Module(i)->enabled, i <= 2) << "module " << i;
 
     struct Default
     {
