@@ -520,6 +520,7 @@ void UpdateParticleSystem(ParticleSystemUpdateContext& context, uint32_t flags, 
         }
         ComputeBounds(system);
     }
+    modules.shape.ReleaseMeshData();
     context.ReleaseSubEmitterLists();
 }
 

@@ -5,16 +5,20 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <type_traits>
 
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/graphics/mesh/Mesh.h"
+#include "Runtime/graphics/mesh/StripConversion.h"
 #include "Runtime/objects/serialize/PPtrTransfers.h"
 #include "Runtime/particles/ParticleArrays.h"
 #include "Runtime/particles/ParticleSystemMainSettings.h"
 #include "Runtime/renderers/MeshRenderer.h"
 #include "Runtime/renderers/SkinnedMeshRenderer.h"
 #include "Runtime/serialize/BasicValueTransfers.h"
+#include "Runtime/shaders/Material.h"
 
 namespace
 {
@@ -458,6 +462,186 @@ void ShapeRunByMode(const ShapeCall& call, RandomLanes& random, ParticleArrays& 
         break;
     }
 }
+
+// a × b / 255 for bytes, rounded.
+uint32_t ShapeByteProduct(uint32_t a, uint32_t b)
+{
+    const uint32_t x = a * b + 128u;
+    return (x + (x >> 8)) >> 8;
+}
+
+uint32_t ShapeMultiplyColor(uint32_t packed, ColorRGBA32 factor)
+{
+    uint8_t bytes[4];
+    std::memcpy(bytes, &packed, 4);
+    const uint8_t by[4] = {factor.r, factor.g, factor.b, factor.a};
+    for (int c = 0; c < 4; ++c)
+        bytes[c] = uint8_t(ShapeByteProduct(bytes[c], by[c]));
+    std::memcpy(&packed, bytes, 4);
+    return packed;
+}
+
+// The vertex channels of the mesh data held for one pass.
+struct ShapeMeshChannels
+{
+    StridedPointer positions, normals, colors;
+    bool floatColors = false;
+
+    Vector3f Position(uint32_t index) const
+    {
+        Vector3f v;
+        std::memcpy(&v, positions.pointer + size_t(index) * positions.stride, sizeof(v));
+        return v;
+    }
+    Vector3f Normal(uint32_t index) const
+    {
+        Vector3f v(0.0f, 0.0f, 0.0f);
+        if (normals.pointer != nullptr)
+            std::memcpy(&v, normals.pointer + size_t(index) * normals.stride, sizeof(v));
+        return v;
+    }
+    ColorRGBA32 Color(uint32_t index) const
+    {
+        const uint8_t* at = colors.pointer + size_t(index) * colors.stride;
+        if (floatColors)
+        {
+            ColorRGBAf c;
+            std::memcpy(&c, at, sizeof(c));
+            return ColorRGBA32::FromColorRGBA(c);
+        }
+        return ColorRGBA32(at[0], at[1], at[2], at[3]);
+    }
+};
+
+StridedPointer ShapeChannel(const VertexData& data, int32_t channel, VertexFormat format, uint32_t dimension)
+{
+    if (!data.HasChannel(channel) || data.GetChannel(channel).format != static_cast<uint8_t>(format) ||
+        data.GetChannel(channel).dimension < dimension)
+        return {nullptr, 0};
+    return data.GetChannelIterator(channel, 0);
+}
+
+// The table entry whose running area first reaches target; the last entry
+// when float error leaves the walk short.
+size_t ShapeAreaWalk(const dynamic_array<TriangleAreaEntry>& table, float target)
+{
+    float sum = 0.0f;
+    for (size_t i = 0; i < table.size(); ++i)
+    {
+        sum += table[i].area;
+        if (sum >= target)
+            return i;
+    }
+    return table.size() - 1;
+}
+
+void ShapeRunMeshKernel(const ShapeCall& call, ShapeModule& shape, ParticleArrays& p, const ShapeMeshChannels& mesh)
+{
+    const dynamic_array<TriangleAreaEntry>& table = shape.m_TriangleTable;
+    const bool vertexColors = mesh.colors.pointer != nullptr && mesh.colors.stride != 0;
+    const size_t count = p.count();
+    for (size_t index = call.first; index < count; index += 4)
+    {
+        ShapeGroup g;
+        ColorRGBA32 colors[4];
+        size_t entries[4];
+        float weights[4][3];
+        if (shape.placementMode == 0)
+        {
+            uint32_t chosen[4], corners[4];
+            shape.m_Random.Next4(chosen);
+            shape.m_Random.Next4(corners);
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                entries[lane] = chosen[lane] % uint32_t(table.size());
+                const uint32_t corner = corners[lane] % 3u;
+                for (int k = 0; k < 3; ++k)
+                    weights[lane][k] = k == int(corner) ? 1.0f : 0.0f;
+            }
+        }
+        else
+        {
+            float u[4];
+            ShapeDraw(shape.m_Random, u);
+            for (int lane = 0; lane < 4; ++lane)
+                entries[lane] = ShapeAreaWalk(table, shape.m_TotalTriangleArea * (1.0f - u[lane]));
+            if (shape.placementMode == 1)
+            {
+                float e[4];
+                ShapeDraw(shape.m_Random, e);
+                for (int lane = 0; lane < 4; ++lane)
+                {
+                    const float s = 3.0f * (1.0f - e[lane]);
+                    auto c = [](float v) { return std::clamp(v, 0.0f, 1.0f); };
+                    weights[lane][0] = c(1.0f - s) + c(s - 2.0f);
+                    weights[lane][1] = c(s) - c(s - 1.0f);
+                    weights[lane][2] = c(s - 1.0f) - c(s - 2.0f);
+                }
+            }
+            else
+            {
+                float a[4], b[4];
+                ShapeDraw(shape.m_Random, a);
+                ShapeDraw(shape.m_Random, b);
+                for (int lane = 0; lane < 4; ++lane)
+                {
+                    float wa = a[lane], wb = b[lane];
+                    if (wa + wb > 1.0f)
+                    {
+                        wa = 1.0f - wa;
+                        wb = 1.0f - wb;
+                    }
+                    weights[lane][0] = wa;
+                    weights[lane][1] = wb;
+                    weights[lane][2] = 1.0f - wa - wb;
+                }
+            }
+        }
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            const TriangleAreaEntry& entry = table[entries[lane]];
+            const uint32_t corners[3] = {entry.index0, entry.index1, entry.index2};
+            Vector3f position(0.0f, 0.0f, 0.0f), normal(0.0f, 0.0f, 0.0f);
+            uint32_t channels[4] = {0, 0, 0, 0};
+            for (int k = 0; k < 3; ++k)
+            {
+                const float w = weights[lane][k];
+                if (shape.placementMode == 0 && w == 0.0f)
+                    continue;
+                position += mesh.Position(corners[k]) * w;
+                normal += mesh.Normal(corners[k]) * w;
+                if (vertexColors)
+                {
+                    const ColorRGBA32 c = mesh.Color(corners[k]);
+                    const uint32_t t = uint32_t(w * 255.0f);
+                    const uint8_t bytes[4] = {c.r, c.g, c.b, c.a};
+                    for (int ch = 0; ch < 4; ++ch)
+                        channels[ch] = std::min(channels[ch] + ShapeByteProduct(bytes[ch], t), 255u);
+                }
+            }
+            if (!vertexColors)
+                colors[lane] = entry.subMeshOrdinal < shape.m_SubMeshColors.size()
+                                   ? shape.m_SubMeshColors[entry.subMeshOrdinal]
+                                   : ColorRGBA32(255, 255, 255, 255);
+            else if (shape.placementMode == 0)
+                colors[lane] = mesh.Color(corners[weights[lane][0] != 0.0f ? 0 : (weights[lane][1] != 0.0f ? 1 : 2)]);
+            else
+                colors[lane] =
+                    ColorRGBA32(uint8_t(channels[0]), uint8_t(channels[1]), uint8_t(channels[2]), uint8_t(channels[3]));
+            position = position * shape.m_MeshScale + normal * shape.m_MeshNormalOffset;
+            g.px[lane] = position.x;
+            g.py[lane] = position.y;
+            g.pz[lane] = position.z;
+            g.dx[lane] = normal.x;
+            g.dy[lane] = normal.y;
+            g.dz[lane] = normal.z;
+        }
+        ShapeApplyPlacement(call, p, index, g, shape.m_Random, call.randomDirection);
+        const size_t end = std::min(index + 4, count);
+        for (size_t i = index; i < end; ++i)
+            p.color[i] = ShapeMultiplyColor(p.color[i], colors[i - index]);
+    }
+}
 } // namespace
 
 float ShapeCos(float radians)
@@ -532,6 +716,11 @@ void ShapeModule::Reset()
     m_UseMeshColors = true;
     m_RadiusLoopPosition = m_PrevRadiusLoopPosition = 0.0f;
     m_ArcLoopPosition = m_PrevArcLoopPosition = 0.0f;
+    // The source is resolved again at the next pass.
+    ReleaseMeshData();
+    m_CachedMesh = nullptr;
+    m_CachedMeshBounds = AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
+    m_TotalTriangleArea = 0.0f;
 }
 
 void ShapeModule::Validate()
@@ -550,6 +739,13 @@ void ShapeModule::Validate()
     arc.spread = ClampParticleSetting(arc.spread, 0.0f, 1.0f);
     randomDirectionAmount = ClampParticleSetting(randomDirectionAmount, 0.0f, 1.0f);
     sphericalDirectionAmount = ClampParticleSetting(sphericalDirectionAmount, 0.0f, 1.0f);
+    if (m_CachedMesh != nullptr)
+    {
+        if (m_MeshMaterialIndex < 0)
+            m_MeshMaterialIndex = 0;
+        else
+            m_MeshMaterialIndex = std::min<int64_t>(m_MeshMaterialIndex, int64_t(m_CachedMesh->GetSubMeshCount()) - 1);
+    }
 }
 
 void ShapeModule::ResetSeed(const ParticleSystemMainSettings& settings)
@@ -637,9 +833,12 @@ void ShapeModule::PlaceParticles(const ParticleSystemMainSettings& settings, con
                                  size_t first, uint32_t axisFlag, size_t emittedCount)
 {
     (void)settings;
-    // Mesh sources place nothing until their triangle tables exist.
-    if (type < kShapeSphere || type > kShapeBoxEdges || type == kShapeMesh || type == kShapeMeshRenderer ||
-        type == kShapeSkinnedMeshRenderer || first >= particles.count())
+    if (type < kShapeSphere || type > kShapeBoxEdges || first >= particles.count())
+        return;
+    const bool meshType = type == kShapeMesh || type == kShapeMeshRenderer || type == kShapeSkinnedMeshRenderer;
+    // A mesh type places nothing without a usable mesh held for the pass.
+    if (meshType && (m_CachedMesh == nullptr || m_MeshData == nullptr || m_TriangleTable.empty() ||
+                     m_MeshData->GetVertexCount() < m_TableVertexCount))
         return;
     ShapeCall call;
     call.basis = basis;
@@ -682,6 +881,25 @@ void ShapeModule::PlaceParticles(const ParticleSystemMainSettings& settings, con
     call.writeAxis = particles.usesAxisOfRotation && (axisFlag & 1u) != 0;
     call.timing = timing;
     call.first = first;
+    if (meshType)
+    {
+        const VertexData& data = m_MeshData->m_VertexData;
+        ShapeMeshChannels channels;
+        channels.positions = ShapeChannel(data, kChannelPosition, VertexFormat::kFloat, 3);
+        channels.normals = ShapeChannel(data, kChannelNormal, VertexFormat::kFloat, 3);
+        if (m_UseMeshColors)
+        {
+            channels.colors = ShapeChannel(data, kChannelColor, VertexFormat::kUNorm8, 4);
+            if (channels.colors.pointer == nullptr)
+            {
+                channels.colors = ShapeChannel(data, kChannelColor, VertexFormat::kFloat, 4);
+                channels.floatColors = channels.colors.pointer != nullptr;
+            }
+        }
+        if (channels.positions.pointer != nullptr)
+            ShapeRunMeshKernel(call, *this, particles, channels);
+        return;
+    }
     const int32_t mode = edge ? radius.mode : arc.mode;
     switch (type)
     {
@@ -866,5 +1084,247 @@ void ShapeModule::ExtendBounds(float (&bounds)[6], const float (&scale)[3], floa
         high = std::max({dirLo[axis] * shortest, dirHi[axis] * shortest, high});
         bounds[axis] = low;
         bounds[axis + 3] = high;
+    }
+}
+
+// ---- Mesh sources ------------------------------------------------------------
+
+namespace
+{
+const AABB kShapeZeroBox(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
+
+// The mesh a mesh-renderer source draws, or null.
+Mesh* ShapeRendererMesh(const MeshRenderer& renderer)
+{
+    return PPtr<Mesh>(InstanceID(renderer.GetMeshID())).ResolveChecked();
+}
+
+bool ShapeSubMeshSelected(const ShapeModule& shape, uint32_t subMesh)
+{
+    return !shape.m_UseMeshMaterialIndex || int64_t(subMesh) == int64_t(shape.m_MeshMaterialIndex);
+}
+
+// The submesh's 16-bit indices when they lie inside the index buffer and
+// every one names a vertex; null otherwise.
+const uint16_t* ShapeCheckedIndices(const Mesh& mesh, uint32_t subMesh)
+{
+    const SharedMeshData& data = mesh.GetSharedData();
+    const SubMesh& range = mesh.GetSubMesh(subMesh);
+    const uint16_t* indices = mesh.GetSubMeshIndices(subMesh);
+    if (indices == nullptr || range.firstByte < 0 || range.indexCount < 0 || (range.firstByte & 1) != 0 ||
+        uint64_t(range.firstByte) + uint64_t(range.indexCount) * 2u > data.m_IndexBuffer.size())
+        return nullptr;
+    const uint32_t vertexCount = data.GetVertexCount();
+    for (int32_t i = 0; i < range.indexCount; ++i)
+        if (indices[i] >= vertexCount)
+            return nullptr;
+    return indices;
+}
+
+void ShapeClearTables(ShapeModule& shape)
+{
+    shape.m_TriangleTable.Resize(0);
+    shape.m_SubMeshColors.Resize(0);
+    shape.m_TotalTriangleArea = 0.0f;
+    shape.m_TableVertexCount = 0;
+}
+
+// Material colours of the selected submeshes: "_Color", else "_TintColor",
+// else white; a plain mesh source has no materials and stays white.
+void ShapeBuildSubMeshColors(ShapeModule& shape)
+{
+    if (!shape.m_UseMeshColors || shape.m_CachedMesh == nullptr)
+        return;
+    static const FastPropertyName kColor("_Color");
+    static const FastPropertyName kTintColor("_TintColor");
+    MeshRenderer* renderer = shape.type == kShapeMeshRenderer ? shape.m_MeshRenderer.ResolveChecked() : nullptr;
+    const uint32_t subMeshCount = shape.m_CachedMesh->GetSubMeshCount();
+    size_t ordinal = 0;
+    for (uint32_t j = 0; j < subMeshCount && ordinal < shape.m_SubMeshColors.size(); ++j)
+    {
+        if (!ShapeSubMeshSelected(shape, j))
+            continue;
+        ColorRGBA32 color(255, 255, 255, 255);
+        Material* material = nullptr;
+        if (renderer != nullptr && int32_t(j) < renderer->GetMaterialCount())
+            material = PPtr<Material>(InstanceID(renderer->GetMaterial(int32_t(j)))).ResolveChecked();
+        if (material != nullptr)
+        {
+            if (material->HasProperty(kColor))
+                color = ColorRGBA32::FromColorRGBA(material->GetColor(kColor));
+            else if (material->HasProperty(kTintColor))
+                color = ColorRGBA32::FromColorRGBA(material->GetColor(kTintColor));
+        }
+        shape.m_SubMeshColors[ordinal++] = color;
+    }
+}
+} // namespace
+
+ShapeModule::~ShapeModule()
+{
+    ReleaseMeshData();
+    DetachFromMesh();
+}
+
+void ShapeModule::Awake(Object& owner, const ParticleSystemMainSettings& settings)
+{
+    DetachFromMesh();
+    m_MeshUserNode.owner = &owner;
+    ResolveMeshSource();
+    ResetSeed(settings);
+}
+
+void ShapeModule::ResolveMeshSource()
+{
+    m_CachedMesh = nullptr;
+    m_CachedMeshBounds = kShapeZeroBox;
+    if (type == kShapeMeshRenderer)
+    {
+        if (MeshRenderer* renderer = m_MeshRenderer.ResolveChecked())
+        {
+            m_CachedMesh = ShapeRendererMesh(*renderer);
+            renderer->GetLocalAABB(m_CachedMeshBounds);
+        }
+    }
+    else if (type != kShapeSkinnedMeshRenderer)
+    {
+        // Posed skinned meshes need the renderer's bone state, which this
+        // module does not take: that source stays without a mesh.
+        m_CachedMesh = m_Mesh.ResolveChecked();
+        if (m_CachedMesh != nullptr && m_CachedMesh->GetSubMeshCount() != 0)
+        {
+            const float* b = m_CachedMesh->GetSubMesh(0).bounds;
+            m_CachedMeshBounds = AABB(Vector3f(b[0], b[1], b[2]), Vector3f(b[3], b[4], b[5]));
+        }
+    }
+    if (m_CachedMesh != nullptr)
+    {
+        if (m_MeshUserNode.owner != nullptr)
+            m_CachedMesh->AddUser(m_MeshUserNode);
+        if (m_MeshMaterialIndex < 0)
+            m_MeshMaterialIndex = 0;
+        else
+            m_MeshMaterialIndex = std::min<int64_t>(m_MeshMaterialIndex, int64_t(m_CachedMesh->GetSubMeshCount()) - 1);
+    }
+    BuildTriangleTable();
+}
+
+void ShapeModule::BuildTriangleTable()
+{
+    if (m_CachedMesh == nullptr)
+    {
+        ShapeClearTables(*this);
+        return;
+    }
+    Mesh& mesh = *m_CachedMesh;
+    const uint32_t subMeshCount = mesh.GetSubMeshCount();
+    const StridedPointer positions = mesh.GetChannelBegin(kChannelPosition, VertexFormat::kFloat, 3);
+    dynamic_array<uint32_t> counts(kMemTempAlloc);
+    size_t total = 0;
+    size_t selected = 0;
+    for (uint32_t j = 0; j < subMeshCount; ++j)
+    {
+        if (!ShapeSubMeshSelected(*this, j))
+            continue;
+        const SubMesh& range = mesh.GetSubMesh(j);
+        const uint16_t* indices = ShapeCheckedIndices(mesh, j);
+        uint32_t triangles = 0;
+        if (indices != nullptr && range.topology == 0)
+            triangles = uint32_t(range.indexCount / 3);
+        else if (indices != nullptr && range.topology == 1)
+            triangles = CountStripTriangles(indices, range.indexCount);
+        else
+            indices = nullptr;
+        // Positions the table cannot read, or a submesh it cannot use, make
+        // the whole mesh unusable until the source resolves again.
+        if (indices == nullptr || positions.pointer == nullptr)
+        {
+            m_CachedMesh = nullptr;
+            ShapeClearTables(*this);
+            return;
+        }
+        counts.PushBack(triangles);
+        total += triangles;
+        ++selected;
+    }
+    m_TriangleTable.Resize(total);
+    m_TotalTriangleArea = 0.0f;
+    auto position = [&](uint32_t index)
+    {
+        Vector3f v;
+        std::memcpy(&v, positions.pointer + size_t(index) * positions.stride, sizeof(v));
+        return v;
+    };
+    size_t offset = 0;
+    uint16_t ordinal = 0;
+    dynamic_array<uint16_t> expanded(kMemTempAlloc);
+    for (uint32_t j = 0, k = 0; j < subMeshCount; ++j)
+    {
+        if (!ShapeSubMeshSelected(*this, j))
+            continue;
+        const SubMesh& range = mesh.GetSubMesh(j);
+        const uint16_t* indices = ShapeCheckedIndices(mesh, j);
+        const uint32_t triangles = counts[k++];
+        if (range.topology == 1)
+        {
+            expanded.Resize(size_t(triangles) * 3);
+            StripToTriangleList16(indices, range.indexCount, expanded.data());
+            indices = expanded.data();
+        }
+        float area = 0.0f;
+        for (uint32_t t = 0; t < triangles; ++t)
+        {
+            TriangleAreaEntry& entry = m_TriangleTable[offset + t];
+            entry.index0 = indices[t * 3];
+            entry.index1 = indices[t * 3 + 1];
+            entry.index2 = indices[t * 3 + 2];
+            entry.subMeshOrdinal = ordinal;
+            const Vector3f p0 = position(entry.index0);
+            entry.area = 0.5f * Magnitude(Cross(position(entry.index1) - p0, position(entry.index2) - p0));
+            area += entry.area;
+        }
+        m_TotalTriangleArea += area;
+        offset += triangles;
+        ++ordinal;
+    }
+    m_TableVertexCount = mesh.GetVertexCount();
+    m_SubMeshColors.Resize(selected);
+    if (!m_UseMeshColors)
+        for (ColorRGBA32& color : m_SubMeshColors)
+            color = ColorRGBA32(255, 255, 255, 255);
+    std::sort(m_TriangleTable.begin(), m_TriangleTable.end(),
+              [](const TriangleAreaEntry& a, const TriangleAreaEntry& b) { return a.area > b.area; });
+}
+
+void ShapeModule::AcquireMeshData()
+{
+    if ((type != kShapeMesh && type != kShapeMeshRenderer) || m_MeshData != nullptr)
+        return;
+    bool current = false;
+    if (type == kShapeMeshRenderer)
+    {
+        const MeshRenderer* renderer = m_MeshRenderer.ResolveChecked();
+        current = renderer != nullptr && ShapeRendererMesh(*renderer) == m_CachedMesh;
+    }
+    else
+    {
+        Mesh* mesh = m_Mesh.ResolveChecked();
+        current = mesh != nullptr && mesh == m_CachedMesh;
+    }
+    if (!current || m_CachedMesh == nullptr)
+        ResolveMeshSource();
+    if (m_CachedMesh != nullptr)
+    {
+        m_MeshData = m_CachedMesh->AcquireSharedData();
+        ShapeBuildSubMeshColors(*this);
+    }
+}
+
+void ShapeModule::ReleaseMeshData()
+{
+    if (m_MeshData != nullptr)
+    {
+        m_MeshData->UnrefAndDelete();
+        m_MeshData = nullptr;
     }
 }

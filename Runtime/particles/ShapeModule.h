@@ -4,12 +4,22 @@
 // upgrades of the float radius and arc and of the old random-direction
 // switch), the placement on the fourteen primitive shapes with the four modes
 // of the arc and radius parameters, the per-step advance of the loop positions
-// and the shape's part of the procedural bounds.
+// and the shape's part of the procedural bounds; emission from a mesh or the
+// mesh of a mesh renderer (vertices, edges or area-weighted triangles, with
+// vertex or material colours).
 //
 // The module belongs to one particle system and is called from that system's
 // update job (or the main thread for Simulate and Emit), never from two
-// threads at once; it takes no locks. Placement allocates nothing.
+// threads at once; it takes no locks. Placement allocates nothing. Resolving
+// a mesh source, its triangle table and the mesh user link are main-thread
+// work (start-up, the prepare pass, the mesh's messages); the update job only
+// reads the table and the mesh data held for the pass.
 #include <cstdint>
+
+#include "Runtime/core/Containers/DynamicArray.h"
+#include "Runtime/graphics/mesh/IntrusiveUserList.h"
+#include "Runtime/math/AABB.h"
+#include "Runtime/math/Color.h"
 
 #include "Runtime/math/Random.h"
 #include "Runtime/objects/BaseObject.h"
@@ -20,6 +30,7 @@
 class Mesh;
 class MeshRenderer;
 class SkinnedMeshRenderer;
+class SharedMeshData;
 class ParticleArrays;
 struct ParticleSystemMainSettings;
 struct ParticleSystemRuntimeState;
@@ -67,6 +78,15 @@ struct MultiModeParameter
     void Reset(float initialValue);
 };
 
+// One triangle of a mesh source: its area and corners, and which of the
+// selected submeshes it belongs to.
+struct TriangleAreaEntry
+{
+    float area;
+    uint16_t index0, index1, index2;
+    uint16_t subMeshOrdinal;
+};
+
 // The part of the current step that new particle k of one emission call has
 // already lived: clamp(ageFractionStep × (ageFractionOffset + k), 0, 1).
 struct EmissionTiming
@@ -79,6 +99,11 @@ class ShapeModule : public ParticleSystemModule
 {
 public:
     ShapeModule();
+    // Drops a mesh reference still held and leaves the mesh's user list, so
+    // a module destroyed without its system's clean-up leaves nothing behind.
+    ~ShapeModule() override;
+    ShapeModule(const ShapeModule&) = delete;
+    ShapeModule& operator=(const ShapeModule&) = delete;
     // Every setting to its default except the three source references; the
     // loop positions to 0; the random stream keeps its state.
     void Reset();
@@ -90,6 +115,27 @@ public:
     void ResetSeed(const ParticleSystemMainSettings& settings);
     template <typename TTransfer>
     void Transfer(TTransfer& transfer);
+
+    // When the system becomes active: binds the module to its system (the
+    // object the mesh's messages reach), resolves the mesh source and
+    // reseeds. Main thread.
+    void Awake(Object& owner, const ParticleSystemMainSettings& settings);
+    // The mesh of the source of the current type, its bounds, the user link,
+    // the clamped material index and the triangle table. Main thread.
+    void ResolveMeshSource();
+    // The area table of the selected submeshes, largest first. A selected
+    // submesh that is not a triangle list or strip, or whose indices leave
+    // the index or vertex buffer, makes the mesh unusable. Main thread.
+    void BuildTriangleTable();
+    // Before an emission pass of a mesh type: resolves again when the source
+    // changed and holds the mesh data for the pass. Main thread.
+    void AcquireMeshData();
+    // After the pass. Any thread that runs the pass.
+    void ReleaseMeshData();
+    // The mesh is being destroyed: forget it; the next pass resolves again.
+    void OnMeshDeleted() { m_CachedMesh = nullptr; }
+    // Leaves the cached mesh's user list.
+    void DetachFromMesh() { m_MeshUserNode.Unlink(); }
 
     // Places the new particles [first, particles.count()): moves each by a
     // point on the shape and turns its velocity into the shape's direction,
@@ -121,6 +167,16 @@ public:
     PPtr<SkinnedMeshRenderer> m_SkinnedMeshRenderer;
     int32_t m_MeshMaterialIndex;
     float m_MeshNormalOffset, m_MeshScale;
+    float m_TotalTriangleArea = 0.0f;
+    Mesh* m_CachedMesh = nullptr;
+    AABB m_CachedMeshBounds = AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
+    SharedMeshData* m_MeshData = nullptr;
+    dynamic_array<TriangleAreaEntry> m_TriangleTable{kMemParticles};
+    dynamic_array<ColorRGBA32> m_SubMeshColors{kMemParticles};
+    IntrusiveUserListNode m_MeshUserNode;
+    // The vertex count the triangle table was checked against; held mesh data
+    // with fewer vertices is not read through the table.
+    uint32_t m_TableVertexCount = 0;
     float randomDirectionAmount, sphericalDirectionAmount;
     bool alignToDirection, m_UseMeshMaterialIndex, m_UseMeshColors;
     RandomLanes m_Random;

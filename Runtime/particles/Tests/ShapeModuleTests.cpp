@@ -497,3 +497,313 @@ TEST(ShapePolynomialTest, ApproximationsStayCloseToTheExactFunctions)
     EXPECT_EQ(ShapeAtan2(0.0f, 0.0f), 0.0f) << "no direction, no NaN";
 }
 } // namespace
+
+#include "Runtime/graphics/mesh/Mesh.h"
+#include "Runtime/objects/Tests/GameObjectTestSupport.h"
+#include "Runtime/particles/ParticleSystem.h"
+#include "Runtime/renderers/MeshRenderer.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/Shader.h"
+#include "Runtime/transform/Tests/TransformTestSupport.h"
+
+namespace
+{
+const TestClassRegistration s_ShapeMeshSourceClasses(
+    []
+    {
+        Shader::RegisterClass();
+        Material::RegisterClass();
+        MeshRenderer::RegisterClass();
+    });
+
+// The mesh sources: meshes made in code, placed through a module that holds
+// their data as an update pass does.
+class ShapeMeshTest : public ShapeModuleTest
+{
+protected:
+    ShapeMeshTest()
+    {
+        EnsureTransformTestEnvironment();
+        shape.type = kShapeMesh;
+        shape.Awake(owner(), block.settings);
+    }
+    ~ShapeMeshTest() override
+    {
+        shape.ReleaseMeshData();
+        shape.DetachFromMesh();
+        for (Object* object : m_Created)
+            DestroyObject(object);
+        if (m_Owner != nullptr)
+            DestroyTransformObject(m_Owner);
+    }
+
+    Object& owner()
+    {
+        if (m_Owner == nullptr)
+            m_Owner = NewTransformObject("shape owner");
+        return *m_Owner;
+    }
+
+    // One submesh per index list, each with its topology.
+    Mesh& MakeMesh(const std::vector<Vector3f>& positions, const std::vector<std::vector<uint16_t>>& subMeshes,
+                   const std::vector<int32_t>& topologies = {})
+    {
+        auto* mesh =
+            static_cast<Mesh*>(Object::Produce(Mesh::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        mesh->SetVertices(positions.data(), uint32_t(positions.size()));
+        mesh->SetSubMeshCount(uint32_t(subMeshes.size()), false);
+        for (size_t j = 0; j < subMeshes.size(); ++j)
+        {
+            const int32_t topology = j < topologies.size() ? topologies[j] : int32_t(kPrimitiveTriangles);
+            EXPECT_TRUE(mesh->SetIndices(subMeshes[j].data(), uint32_t(subMeshes[j].size()), uint32_t(j), topology,
+                                         kMeshIndices16Bit));
+        }
+        m_Created.push_back(mesh);
+        return *mesh;
+    }
+
+    // Resolves the module to the mesh and holds its data, as the prepare pass
+    // does; then emits count particles on it.
+    size_t EmitOnMesh(Mesh& mesh, size_t count)
+    {
+        shape.m_Mesh = PPtr<Mesh>(mesh.GetInstanceID());
+        shape.ReleaseMeshData();
+        shape.AcquireMeshData();
+        const size_t first = EmitOnShape(count);
+        shape.ReleaseMeshData();
+        return first;
+    }
+
+    std::vector<Object*> m_Created;
+    GameObject* m_Owner = nullptr;
+};
+
+// Two triangles apart along x: the first of area 3, the second of area 1.
+const std::vector<Vector3f> kShapeTwoTriangles = {Vector3f(0, 0, 0),  Vector3f(3, 0, 0),  Vector3f(0, 2, 0),
+                                                  Vector3f(10, 0, 0), Vector3f(11, 0, 0), Vector3f(10, 2, 0)};
+
+TEST_F(ShapeMeshTest, TrianglesAreChosenByAreaAndVerticesUniformly)
+{
+    Mesh& mesh = MakeMesh(kShapeTwoTriangles, {{0, 1, 2, 3, 4, 5}});
+    block.modules.initial.maxNumParticles = 4000;
+    struct Case
+    {
+        int32_t placementMode;
+        float largerShare;
+    };
+    // 4000 draws: a share within 0.03 of its expectation fails by chance far
+    // less than once in a thousand runs, and the seed is fixed.
+    for (const Case c : {Case{2, 0.75f}, Case{1, 0.75f}, Case{0, 0.5f}})
+    {
+        SCOPED_TRACE(c.placementMode);
+        shape.placementMode = c.placementMode;
+        particles.Resize(0);
+        const size_t first = EmitOnMesh(mesh, 4000);
+        ASSERT_EQ(particles.count(), 4000u);
+        size_t larger = 0;
+        for (size_t i = first; i < particles.count(); ++i)
+        {
+            const float x = particles.positionX[i], y = particles.positionY[i];
+            const bool onLarger = x < 5.0f;
+            larger += onLarger ? 1 : 0;
+            // Inside (or on) the triangle it came from.
+            const float lx = onLarger ? x / 3.0f : x - 10.0f;
+            EXPECT_GE(lx, -1e-5f);
+            EXPECT_GE(y, -1e-5f);
+            EXPECT_LE(lx + y / 2.0f, 1.0f + 1e-5f);
+            if (c.placementMode == 1)
+            {
+                const bool onEdge =
+                    std::fabs(y) < 1e-4f || std::fabs(lx) < 1e-4f || std::fabs(lx + y / 2.0f - 1.0f) < 1e-4f;
+                EXPECT_TRUE(onEdge) << x << ", " << y;
+            }
+        }
+        EXPECT_NEAR(float(larger) / 4000.0f, c.largerShare, 0.03f);
+    }
+}
+
+TEST_F(ShapeMeshTest, StripsSubmeshesAndDamagedMeshesShapeTheTable)
+{
+    const std::vector<Vector3f> square = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(1, 2, 0)};
+    struct Triangle
+    {
+        uint16_t a, b, c;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<uint16_t> strip;
+        std::vector<Triangle> expected;
+    };
+    const Case cases[] = {
+        {"a repeated index is skipped", {0, 1, 2, 2, 3}, {{0, 1, 2}}},
+        {"odd positions swap their first two", {0, 1, 2, 3}, {{0, 1, 2}, {2, 1, 3}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Mesh& strip = MakeMesh(square, {c.strip}, {kPrimitiveTriangleStrip});
+        shape.m_Mesh = PPtr<Mesh>(strip.GetInstanceID());
+        shape.ResolveMeshSource();
+        ASSERT_EQ(shape.m_TriangleTable.size(), c.expected.size());
+        for (const Triangle& t : c.expected)
+        {
+            bool found = false;
+            for (const TriangleAreaEntry& e : shape.m_TriangleTable)
+                found = found || (e.index0 == t.a && e.index1 == t.b && e.index2 == t.c);
+            EXPECT_TRUE(found) << t.a << t.b << t.c;
+        }
+    }
+
+    // Only the selected submesh enters the table, as ordinal 0.
+    const std::vector<Vector3f> six = kShapeTwoTriangles;
+    Mesh& three = MakeMesh(six, {{0, 1, 2}, {3, 4, 5}, {0, 2, 1}});
+    shape.m_UseMeshMaterialIndex = true;
+    shape.m_MeshMaterialIndex = 1;
+    shape.m_Mesh = PPtr<Mesh>(three.GetInstanceID());
+    shape.ResolveMeshSource();
+    ASSERT_EQ(shape.m_TriangleTable.size(), 1u);
+    EXPECT_EQ(shape.m_TriangleTable[0].index0, 3u);
+    EXPECT_EQ(shape.m_TriangleTable[0].subMeshOrdinal, 0u);
+    EXPECT_EQ(shape.m_SubMeshColors.size(), 1u);
+    EXPECT_FLOAT_EQ(shape.m_TotalTriangleArea, 1.0f);
+    // The material index is clamped to the resolved mesh's submeshes.
+    for (auto [stored, expected] : {std::pair{5, 2}, std::pair{-3, 0}})
+    {
+        shape.m_MeshMaterialIndex = stored;
+        shape.Validate();
+        EXPECT_EQ(shape.m_MeshMaterialIndex, expected);
+    }
+
+    // A line list, or an index past the vertices (damaged data), makes the
+    // mesh unusable: nothing is placed, and the next pass resolves again.
+    Mesh& lines = MakeMesh(six, {{0, 1, 2, 3}, {3, 4, 5}}, {kPrimitiveLines, kPrimitiveTriangles});
+    Mesh& damaged = MakeMesh(six, {{0, 1, 2}});
+    reinterpret_cast<uint16_t*>(damaged.GetSharedData().m_IndexBuffer.data())[2] = 6;
+    for (Mesh* unusable : {&lines, &damaged})
+    {
+        shape.m_UseMeshMaterialIndex = false;
+        particles.Resize(0);
+        const size_t first = EmitOnMesh(*unusable, 4);
+        EXPECT_EQ(shape.m_CachedMesh, nullptr);
+        EXPECT_TRUE(shape.m_TriangleTable.empty());
+        EXPECT_EQ(particles.positionX[first], 0.0f) << "left where the initial module put it";
+        EXPECT_EQ(particles.velocityZ[first], 1.0f);
+    }
+    shape.m_UseMeshMaterialIndex = true;
+    shape.m_MeshMaterialIndex = 1;
+    particles.Resize(0);
+    const size_t first = EmitOnMesh(lines, 4);
+    EXPECT_GE(particles.positionX[first], 10.0f) << "the triangle submesh, once selected";
+}
+
+TEST_F(ShapeMeshTest, ScaleNormalOffsetAndColoursReachTheParticles)
+{
+    // Every vertex at (1, 0, 0) with normal (1, 0, 0), coloured red.
+    const std::vector<Vector3f> point(3, Vector3f(1, 0, 0));
+    Mesh& mesh = MakeMesh(point, {{0, 1, 2}});
+    const std::vector<Vector3f> normals(3, Vector3f(1, 0, 0));
+    mesh.SetNormals(normals.data(), 3);
+    const std::vector<ColorRGBA32> red(3, ColorRGBA32(255, 0, 0, 255));
+    mesh.SetColors32(red.data(), 3);
+    shape.m_MeshScale = 2.0f;
+    shape.m_MeshNormalOffset = 0.5f;
+    size_t first = EmitOnMesh(mesh, 4);
+    for (size_t i = first; i < first + 4; ++i)
+    {
+        EXPECT_FLOAT_EQ(particles.positionX[i], 2.5f);
+        EXPECT_FLOAT_EQ(particles.velocityX[i], 1.0f) << "leaves along the normal";
+        EXPECT_EQ(particles.color[i], particles.color[first]);
+    }
+    // Packed in memory order: red in the lowest byte.
+    EXPECT_EQ(particles.color[first], 0xFF0000FFu) << "white start colours turn red";
+
+    shape.m_UseMeshColors = false;
+    particles.Resize(0);
+    first = EmitOnMesh(mesh, 4);
+    EXPECT_EQ(particles.color[first], 0xFFFFFFFFu) << "start colours stay white";
+}
+
+TEST_F(ShapeMeshTest, ASystemFollowsItsMeshThroughChangesAndDeletion)
+{
+    Mesh& mesh = MakeMesh(kShapeTwoTriangles, {{0, 1, 2}});
+    GameObject* holder = NewTransformObject("mesh effect");
+    auto* system = static_cast<ParticleSystem*>(
+        Object::Produce(ParticleSystem::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    system->Reset();
+    system->GetMainSettings().playOnAwake = false;
+    ShapeModule& source = system->GetModules().shape;
+    source.type = kShapeMesh;
+    source.m_Mesh = PPtr<Mesh>(mesh.GetInstanceID());
+    // Added to an active game object, the system wakes and takes the mesh;
+    // a second wake leaves one link in the mesh's user list.
+    holder->AddComponentInternal(system);
+    source.Awake(*system, system->GetMainSettings());
+    source.Awake(*system, system->GetMainSettings());
+    ASSERT_EQ(source.m_CachedMesh, &mesh);
+    ASSERT_EQ(source.m_TriangleTable.size(), 1u);
+    size_t links = 0;
+    for (IntrusiveUserListNode* node = source.m_MeshUserNode.next; node != &source.m_MeshUserNode; node = node->next)
+        ++links;
+    EXPECT_EQ(links, 1u) << "the list's head only, beside the module's node";
+
+    // The mesh's change message rebuilds the table; the link stays.
+    const std::vector<uint16_t> both = {0, 1, 2, 3, 4, 5};
+    mesh.SetIndices(both.data(), 6, 0, kPrimitiveTriangles, kMeshIndices16Bit);
+    mesh.MarkChanged(0, true);
+    EXPECT_EQ(source.m_TriangleTable.size(), 2u);
+    EXPECT_TRUE(source.m_MeshUserNode.IsLinked());
+
+    // Deleted, the mesh is forgotten; with the reference now gone the next
+    // pass resolves nothing, holds nothing and places nothing.
+    m_Created.erase(std::find(m_Created.begin(), m_Created.end(), &mesh));
+    DestroyObject(&mesh);
+    EXPECT_EQ(source.m_CachedMesh, nullptr);
+    EXPECT_FALSE(source.m_MeshUserNode.IsLinked());
+    source.AcquireMeshData();
+    EXPECT_EQ(source.m_MeshData, nullptr);
+    EXPECT_TRUE(source.m_TriangleTable.empty());
+    system->Emit(4);
+    ASSERT_EQ(system->GetParticleCount(), 4u);
+    EXPECT_EQ(system->GetParticles().positionX[0], 0.0f);
+    system->Stop(kParticleStopEmittingAndClear);
+    DestroyTransformObject(holder);
+}
+
+TEST_F(ShapeMeshTest, MaterialColoursTintTheSubmeshesOfAMeshRenderer)
+{
+    Mesh& mesh = MakeMesh(kShapeTwoTriangles, {{0, 1, 2}, {3, 4, 5}, {0, 2, 1}});
+    GameObject* holder = NewTransformObject("shape renderer");
+    auto* renderer = NewTestObject<MeshRenderer>();
+    holder->AddComponentInternal(renderer);
+    renderer->SetMeshID(int32_t(mesh.GetInstanceID()));
+    Material* plain = Material::CreateWithShader(nullptr, 0);
+    Material* tinted = Material::CreateWithShader(nullptr, 0);
+    Material* coloured = Material::CreateWithShader(nullptr, 0);
+    tinted->SetColor(FastPropertyName("_TintColor"), ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f));
+    coloured->SetColor(FastPropertyName("_TintColor"), ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f));
+    coloured->SetColor(FastPropertyName("_Color"), ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f));
+    renderer->SetMaterialCount(3);
+    renderer->SetMaterialAt(int32_t(plain->GetInstanceID()), 0);
+    renderer->SetMaterialAt(int32_t(tinted->GetInstanceID()), 1);
+    renderer->SetMaterialAt(int32_t(coloured->GetInstanceID()), 2);
+    shape.type = kShapeMeshRenderer;
+    shape.m_MeshRenderer = PPtr<MeshRenderer>(renderer->GetInstanceID());
+    shape.AcquireMeshData();
+    ASSERT_EQ(shape.m_CachedMesh, &mesh);
+    ASSERT_EQ(shape.m_SubMeshColors.size(), 3u);
+    const ColorRGBA32 expected[] = {ColorRGBA32(255, 255, 255, 255), ColorRGBA32(0, 0, 255, 255),
+                                    ColorRGBA32(0, 255, 0, 255)};
+    for (int j = 0; j < 3; ++j)
+    {
+        EXPECT_EQ(shape.m_SubMeshColors[j].r, expected[j].r) << j;
+        EXPECT_EQ(shape.m_SubMeshColors[j].g, expected[j].g) << j;
+        EXPECT_EQ(shape.m_SubMeshColors[j].b, expected[j].b) << j;
+    }
+    shape.ReleaseMeshData();
+    shape.DetachFromMesh();
+    for (Object* object : {static_cast<Object*>(plain), static_cast<Object*>(tinted), static_cast<Object*>(coloured)})
+        DestroyObject(object);
+    DestroyTransformObject(holder);
+}
+} // namespace
