@@ -217,6 +217,7 @@ void ParticleSystem::OnLoaded(int32_t loadMode)
         return;
     m_Modules->initial.SeedRandom(*m_MainSettings);
     m_Modules->shape.Awake(*this, *m_MainSettings);
+    m_Modules->force.SeedRandom(*m_MainSettings);
     if (Transform* transform = gameObject->GetTransform())
     {
         ComputeSimulationTransform(*transform, *m_State);
@@ -594,6 +595,7 @@ void ParticleSystem::ResetModuleRandomStreams()
         visited[visitedCount++] = system;
         system->m_Modules->initial.SeedRandom(*system->m_MainSettings);
         system->m_Modules->shape.ResetSeed(*system->m_MainSettings);
+        system->m_Modules->force.SeedRandom(*system->m_MainSettings);
         for (const SubEmitterData& entry : system->m_Modules->sub.subEmitters)
         {
             ParticleSystem* child = SubModule::ResolveEmitter(entry);

@@ -14,6 +14,8 @@ void ParticleSystemBlock::TransferFields(TTransfer& transfer)
     modules.emission.Validate(settings.lengthInSec);
     TransferField(transfer, "UVModule", modules.uv);
     modules.uv.Validate();
+    TransferField(transfer, "ForceModule", modules.force);
+    TransferField(transfer, "ExternalForcesModule", modules.externalForces);
     TransferField(transfer, "SubModule", modules.sub);
 }
 

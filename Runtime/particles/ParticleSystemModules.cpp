@@ -97,27 +97,6 @@ void InheritVelocityModule::Reset()
     m_Curve.Init(kMinMaxCurveConstant, 0.0f);
 }
 
-ForceModule::ForceModule()
-{
-    RandomState::SeedLanes(m_Random, 0);
-    Reset();
-}
-
-void ForceModule::Reset()
-{
-    enabled = false;
-    for (MinMaxCurve* c : {&x, &y, &z})
-        c->Init(kMinMaxCurveConstant, 0.0f);
-    inWorldSpace = false;
-    randomizePerFrame = false;
-}
-
-void ExternalForcesModule::Reset()
-{
-    enabled = false;
-    multiplier = 1.0f;
-}
-
 ClampVelocityModule::ClampVelocityModule()
 {
     Reset();

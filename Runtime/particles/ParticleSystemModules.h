@@ -12,6 +12,7 @@
 #include "Runtime/math/Vector2.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/particles/EmissionModule.h"
+#include "Runtime/particles/ForceModule.h"
 #include "Runtime/particles/InitialModule.h"
 #include "Runtime/particles/MinMaxCurve.h"
 #include "Runtime/particles/ParticleSystemModule.h"
@@ -89,24 +90,6 @@ public:
     void Reset();
     int32_t m_Mode;
     MinMaxCurve m_Curve;
-};
-
-class ForceModule : public ParticleSystemModule
-{
-public:
-    ForceModule();
-    void Reset();
-    MinMaxCurve x, y, z;
-    bool inWorldSpace, randomizePerFrame;
-    RandomLanes m_Random;
-};
-
-class ExternalForcesModule : public ParticleSystemModule
-{
-public:
-    ExternalForcesModule() { Reset(); }
-    void Reset();
-    float multiplier;
 };
 
 class ClampVelocityModule : public ParticleSystemModule

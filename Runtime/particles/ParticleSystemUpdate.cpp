@@ -116,8 +116,12 @@ void UpdateModules(ParticleSystemUpdateContext& context, ParticleArrays& p, size
     // The InitialModule's step always runs; the other motion modules join
     // with their code and are skipped until then.
     ParticleSystem& system = *context.system;
-    const ParticleSystemModules& modules = system.GetModules();
+    ParticleSystemModules& modules = system.GetModules();
     modules.initial.Update(*context.mainSettings, *context.state, p, from, to, dt, RotationModulesOn(modules));
+    if (modules.force.enabled)
+        modules.force.Update(*context.mainSettings, *context.state, p, from, to, dt);
+    if (modules.externalForces.enabled)
+        modules.externalForces.Update(context, p, from, to, dt);
 }
 
 void PostStepModules(ParticleSystemUpdateContext& context, ParticleArrays& p, size_t from, float dt)
@@ -215,6 +219,8 @@ void EmitPendingProcedural(ParticleSystemUpdateContext& context, ParticleArrays&
         p.velocityY[i] = g.y * age + v.y;
         p.velocityZ[i] = g.z * age + v.z;
     }
+    if (modules.force.enabled)
+        modules.force.UpdateProcedural(settings, state, p);
     size_t count = p.count();
     for (size_t i = 0; i < count;)
     {
@@ -272,6 +278,10 @@ void StepTime(ParticleSystemUpdateContext& context, ParticleArrays& p, uint32_t 
         else
         {
             UpdateParticles(context, p, 0, nullptr, s);
+            // Spherical winds are culled against the box the particles have
+            // moved to.
+            if (modules.externalForces.enabled && state.pendingTime - s >= s)
+                ComputeBounds(system);
         }
         if (!state.stopEmitting)
         {
@@ -521,6 +531,7 @@ void UpdateParticleSystem(ParticleSystemUpdateContext& context, uint32_t flags, 
         ComputeBounds(system);
     }
     modules.shape.ReleaseMeshData();
+    ExternalForcesModule::ReleaseForceFields(context);
     context.ReleaseSubEmitterLists();
 }
 
@@ -604,6 +615,16 @@ void ComputeBounds(ParticleSystem& system)
                 hi[axis] += displacement[axis];
             else
                 lo[axis] += displacement[axis];
+        }
+        if (modules.force.enabled)
+        {
+            float box[6];
+            modules.force.GetProceduralBounds(box, state.worldToSimulation, lifetime);
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                lo[axis] = std::min(lo[axis], lo[axis] + box[axis]);
+                hi[axis] = std::max(hi[axis], hi[axis] + box[axis + 3]);
+            }
         }
     }
     float margin = modules.initial.startSize.GetValueRange().second;

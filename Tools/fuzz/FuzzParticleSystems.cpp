@@ -55,6 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         const float steps[4] = {0.25f, 0.25f, 0.25f, 0.25f};
         modules.initial.Update(block.settings, block.state, particles, 0, particles.count(), steps, false);
+        if (modules.force.enabled)
+            modules.force.Update(block.settings, block.state, particles, 0, particles.count(), steps);
     }
     (void)EmissionModule::EmitOverDistance(block.state.emission, modules.emission, Vector3f(1.0f, 2.0f, 3.0f), time,
                                            0.25f, block.settings.lengthInSec);

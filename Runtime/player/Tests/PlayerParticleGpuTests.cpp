@@ -282,6 +282,27 @@ TEST(PlayerParticleGpuTest, BillboardSystemsShowTheirColourTheirSheetCellAndThei
     EXPECT_EQ(ParticlePlayerTexel(ringFrame, middle, middle), background) << "nothing at the emitter";
     EXPECT_EQ(ParticlePlayerTexel(ringFrame, middle + 19, middle), background) << "not left on the circle";
     EXPECT_EQ(ParticlePlayerTexel(ringFrame, middle + 18, middle + 18), background) << "nothing between the axes";
+
+    // Then a force: one particle born still at the centre, pushed along +x
+    // at 40 units/s² for ten frames of 0.02 s, has moved 0.88.
+    ring->Stop(kParticleStopEmittingAndClear);
+    ParticleSystem* pushed = ParticlePlayerSystem(Vector3f(0.0f, 0.0f, 0.0f), white);
+    pushed->GetModules().initial.startSize.scalar = 0.2f;
+    pushed->GetModules().force.enabled = true;
+    pushed->GetModules().force.x.Init(kMinMaxCurveConstant, 40.0f);
+    pushed->Play(false);
+    pushed->Emit(1);
+    for (int step = 0; step < 10; ++step)
+    {
+        s_ParticlePlayerNow += 0.02;
+        PlayerLoop();
+    }
+    ASSERT_EQ(pushed->GetParticleCount(), 1u);
+    EXPECT_NEAR(pushed->GetParticles().positionX[0], 0.88f, 0.02f);
+    GetCameraRegistry()->RenderCameras(0, nullptr);
+    const std::vector<uint8_t> pushedFrame = gles.ReadPixels();
+    EXPECT_EQ(ParticlePlayerTexel(pushedFrame, middle + 28, middle), white255) << "pushed along +x";
+    EXPECT_EQ(ParticlePlayerTexel(pushedFrame, middle, middle), background) << "gone from where it was born";
     ParticleSystem::SyncRenderFences();
     UnregisterParticleServices();
 }
