@@ -14,6 +14,9 @@ void ParticleSystemBlock::TransferFields(TTransfer& transfer)
     modules.emission.Validate(settings.lengthInSec);
     TransferField(transfer, "UVModule", modules.uv);
     modules.uv.Validate();
+    TransferField(transfer, "VelocityModule", modules.velocity);
+    TransferField(transfer, "InheritVelocityModule", modules.inheritVelocity);
+    modules.inheritVelocity.Validate();
     TransferField(transfer, "ForceModule", modules.force);
     TransferField(transfer, "ExternalForcesModule", modules.externalForces);
     TransferField(transfer, "SubModule", modules.sub);

@@ -72,31 +72,6 @@ void UVModule::Reset()
     flipU = flipV = 0.0f;
 }
 
-VelocityModule::VelocityModule()
-{
-    Reset();
-}
-
-void VelocityModule::Reset()
-{
-    enabled = false;
-    for (MinMaxCurve* c : {&x, &y, &z})
-        c->Init(kMinMaxCurveConstant, 0.0f);
-    inWorldSpace = false;
-}
-
-InheritVelocityModule::InheritVelocityModule()
-{
-    Reset();
-}
-
-void InheritVelocityModule::Reset()
-{
-    enabled = false;
-    m_Mode = 0;
-    m_Curve.Init(kMinMaxCurveConstant, 0.0f);
-}
-
 ClampVelocityModule::ClampVelocityModule()
 {
     Reset();

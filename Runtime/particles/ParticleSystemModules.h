@@ -17,6 +17,7 @@
 #include "Runtime/particles/MinMaxCurve.h"
 #include "Runtime/particles/ParticleSystemModule.h"
 #include "Runtime/particles/ShapeModule.h"
+#include "Runtime/particles/VelocityModule.h"
 
 class SizeModule : public ParticleSystemModule
 {
@@ -72,24 +73,6 @@ public:
     bool randomRow;
     int32_t uvChannelMask;
     float flipU, flipV;
-};
-
-class VelocityModule : public ParticleSystemModule
-{
-public:
-    VelocityModule();
-    void Reset();
-    MinMaxCurve x, y, z;
-    bool inWorldSpace;
-};
-
-class InheritVelocityModule : public ParticleSystemModule
-{
-public:
-    InheritVelocityModule();
-    void Reset();
-    int32_t m_Mode;
-    MinMaxCurve m_Curve;
 };
 
 class ClampVelocityModule : public ParticleSystemModule

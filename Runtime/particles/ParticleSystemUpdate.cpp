@@ -118,6 +118,10 @@ void UpdateModules(ParticleSystemUpdateContext& context, ParticleArrays& p, size
     ParticleSystem& system = *context.system;
     ParticleSystemModules& modules = system.GetModules();
     modules.initial.Update(*context.mainSettings, *context.state, p, from, to, dt, RotationModulesOn(modules));
+    if (modules.velocity.enabled)
+        modules.velocity.Update(*context.mainSettings, *context.state, p, from, to);
+    if (modules.inheritVelocity.enabled)
+        modules.inheritVelocity.Update(*context.mainSettings, *context.state, p, from, to);
     if (modules.force.enabled)
         modules.force.Update(*context.mainSettings, *context.state, p, from, to, dt);
     if (modules.externalForces.enabled)
@@ -219,6 +223,8 @@ void EmitPendingProcedural(ParticleSystemUpdateContext& context, ParticleArrays&
         p.velocityY[i] = g.y * age + v.y;
         p.velocityZ[i] = g.z * age + v.z;
     }
+    if (modules.velocity.enabled)
+        modules.velocity.UpdateProcedural(settings, state, p);
     if (modules.force.enabled)
         modules.force.UpdateProcedural(settings, state, p);
     size_t count = p.count();
@@ -616,10 +622,21 @@ void ComputeBounds(ParticleSystem& system)
             else
                 lo[axis] += displacement[axis];
         }
-        if (modules.force.enabled)
+        if (modules.velocity.enabled || modules.force.enabled)
         {
-            float box[6];
-            modules.force.GetProceduralBounds(box, state.worldToSimulation, lifetime);
+            float box[6] = {};
+            if (modules.velocity.enabled)
+            {
+                float moved[6];
+                modules.velocity.GetProceduralBounds(moved, state.worldToSimulation, lifetime);
+                for (int axis = 0; axis < 3; ++axis)
+                {
+                    lo[axis] = std::min(lo[axis], lo[axis] + moved[axis]);
+                    hi[axis] = std::max(hi[axis], hi[axis] + moved[axis + 3]);
+                }
+            }
+            if (modules.force.enabled)
+                modules.force.GetProceduralBounds(box, state.worldToSimulation, lifetime);
             for (int axis = 0; axis < 3; ++axis)
             {
                 lo[axis] = std::min(lo[axis], lo[axis] + box[axis]);
