@@ -19,6 +19,8 @@ void ParticleSystemBlock::TransferFields(TTransfer& transfer)
     modules.inheritVelocity.Validate();
     TransferField(transfer, "ForceModule", modules.force);
     TransferField(transfer, "ExternalForcesModule", modules.externalForces);
+    TransferField(transfer, "ClampVelocityModule", modules.clampVelocity);
+    modules.clampVelocity.Validate();
     TransferField(transfer, "SubModule", modules.sub);
 }
 

@@ -72,21 +72,6 @@ void UVModule::Reset()
     flipU = flipV = 0.0f;
 }
 
-ClampVelocityModule::ClampVelocityModule()
-{
-    Reset();
-}
-
-void ClampVelocityModule::Reset()
-{
-    enabled = false;
-    for (MinMaxCurve* c : {&x, &y, &z, &magnitude})
-        c->Init(kMinMaxCurveConstant, 1.0f);
-    separateAxis = false;
-    inWorldSpace = false;
-    dampen = 1.0f;
-}
-
 NoiseModule::NoiseModule()
 {
     Reset();

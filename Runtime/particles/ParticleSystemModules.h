@@ -11,6 +11,7 @@
 #include "Runtime/math/Random.h"
 #include "Runtime/math/Vector2.h"
 #include "Runtime/objects/BaseObject.h"
+#include "Runtime/particles/ClampVelocityModule.h"
 #include "Runtime/particles/EmissionModule.h"
 #include "Runtime/particles/ForceModule.h"
 #include "Runtime/particles/InitialModule.h"
@@ -73,16 +74,6 @@ public:
     bool randomRow;
     int32_t uvChannelMask;
     float flipU, flipV;
-};
-
-class ClampVelocityModule : public ParticleSystemModule
-{
-public:
-    ClampVelocityModule();
-    void Reset();
-    MinMaxCurve x, y, z, magnitude;
-    bool separateAxis, inWorldSpace;
-    float dampen;
 };
 
 class NoiseModule : public ParticleSystemModule

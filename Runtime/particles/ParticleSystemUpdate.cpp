@@ -126,6 +126,8 @@ void UpdateModules(ParticleSystemUpdateContext& context, ParticleArrays& p, size
         modules.force.Update(*context.mainSettings, *context.state, p, from, to, dt);
     if (modules.externalForces.enabled)
         modules.externalForces.Update(context, p, from, to, dt);
+    if (modules.clampVelocity.enabled)
+        modules.clampVelocity.Update(*context.mainSettings, *context.state, p, from, to, dt);
 }
 
 void PostStepModules(ParticleSystemUpdateContext& context, ParticleArrays& p, size_t from, float dt)
