@@ -83,6 +83,8 @@ void ClampVelocityModule::Update(const ParticleSystemMainSettings& settings, con
     const bool convert =
         separateAxis && SelectSpaceConversion(settings.moveWithTransform == kParticleSimulationWorld, inWorldSpace,
                                               state.simulationToWorld, state.worldToSimulation, toSimulation, toModule);
+    const bool blends = separateAxis ? MotionCurveBlends(x) || MotionCurveBlends(y) || MotionCurveBlends(z)
+                                     : MotionCurveBlends(magnitude);
     ParticleArrays& p = particles;
     for (size_t group = first; group < end; group += 4)
     {
@@ -91,7 +93,8 @@ void ClampVelocityModule::Update(const ParticleSystemMainSettings& settings, con
         for (size_t i = group; i < stop; ++i)
         {
             t[i - group] = p.agePercent[i] * 0.01f;
-            MotionRandom3(p.randomSeed[i], kClampRandomOffset, r[0][i - group], r[1][i - group], r[2][i - group]);
+            if (blends)
+                MotionRandom3(p.randomSeed[i], kClampRandomOffset, r[0][i - group], r[1][i - group], r[2][i - group]);
         }
         float limits[3][4];
         if (separateAxis)

@@ -169,6 +169,7 @@ void ForceModule::Update(const ParticleSystemMainSettings& settings, const Parti
                                                state.simulationToWorld, state.worldToSimulation, toSimulation);
     const uint16_t mode = x.minMaxState;
     const MinMaxCurve* curves[3] = {&x, &y, &z};
+    const bool blends = MotionCurveBlends(x) || MotionCurveBlends(y) || MotionCurveBlends(z);
     ParticleArrays& p = particles;
     for (size_t group = first; group < end; group += 4)
     {
@@ -186,7 +187,7 @@ void ForceModule::Update(const ParticleSystemMainSettings& settings, const Parti
                     axis[lane] = RandomBitsToFloat(words[lane]);
             }
         }
-        else
+        else if (blends)
         {
             for (size_t i = group; i < stop; ++i)
                 MotionRandom3(p.randomSeed[i], kForceRandomOffset, r[0][i - group], r[1][i - group], r[2][i - group]);

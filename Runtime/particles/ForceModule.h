@@ -54,6 +54,12 @@ struct MotionCurveIntegrals
 // The three per-particle random values of a motion module: the first three
 // words of a generator seeded with the particle's seed plus offset.
 void MotionRandom3(uint32_t seed, uint32_t offset, float& rx, float& ry, float& rz);
+// True when the curve's value depends on the random blend (two constants or
+// two curves); otherwise the draws can be skipped.
+inline bool MotionCurveBlends(const MinMaxCurve& curve)
+{
+    return curve.minMaxState == kMinMaxCurveTwoConstants || curve.minMaxState == kMinMaxCurveTwoCurves;
+}
 
 class ForceModule : public ParticleSystemModule
 {

@@ -105,6 +105,7 @@ void VelocityModule::Update(const ParticleSystemMainSettings& settings, const Pa
     const bool convert = SelectSpaceConversion(settings.moveWithTransform == kParticleSimulationWorld, inWorldSpace,
                                                state.simulationToWorld, state.worldToSimulation, toSimulation);
     const MinMaxCurve* const curves[3] = {&x, &y, &z};
+    const bool blends = MotionCurveBlends(x) || MotionCurveBlends(y) || MotionCurveBlends(z);
     ParticleArrays& p = particles;
     for (size_t group = first; group < end; group += 4)
     {
@@ -113,7 +114,9 @@ void VelocityModule::Update(const ParticleSystemMainSettings& settings, const Pa
         for (size_t i = group; i < stop; ++i)
         {
             t[i - group] = p.agePercent[i] * 0.01f;
-            MotionRandom3(p.randomSeed[i], kVelocityRandomOffset, r[0][i - group], r[1][i - group], r[2][i - group]);
+            if (blends)
+                MotionRandom3(p.randomSeed[i], kVelocityRandomOffset, r[0][i - group], r[1][i - group],
+                              r[2][i - group]);
         }
         float v[3][4];
         VelocityAxes4(curves, t, r, v);
