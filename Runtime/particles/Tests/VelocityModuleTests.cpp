@@ -158,8 +158,9 @@ TEST_F(VelocityModuleTest, StoredFormsRoundTrip)
 }
 
 // Through the component: the emission adds the emitter's velocity once, in a
-// world-space system only.
-class InheritVelocitySystemTest : public LegacyParticlesFixture
+// world-space system only; the closed-form path and the stepped path move
+// particles alike under velocity over lifetime and a force.
+class MotionSystemTest : public LegacyParticlesFixture
 {
 protected:
     void SetUp() override
@@ -174,7 +175,7 @@ protected:
             DestroyJobSystemQueue();
     }
 
-    ParticleSystem& MakeInheritingSystem(const char* name, int32_t space)
+    ParticleSystem& MakeMotionSystem(const char* name, int32_t space)
     {
         GameObject* gameObject = NewTransformObject(name);
         m_Objects.push_back(gameObject->GetInstanceID());
@@ -187,8 +188,6 @@ protected:
         modules.shape.enabled = false;
         modules.initial.startSpeed.scalar = 0.0f;
         modules.initial.gravityModifier.scalar = 0.0f;
-        modules.inheritVelocity.enabled = true;
-        modules.inheritVelocity.m_Curve.Init(kMinMaxCurveConstant, 0.5f);
         gameObject->AddComponentInternal(system);
         return *system;
     }
@@ -196,12 +195,14 @@ protected:
     bool m_OwnQueue = false;
 };
 
-TEST_F(InheritVelocitySystemTest, EmissionAddsHalfTheEmitterVelocityOnce)
+TEST_F(MotionSystemTest, EmissionAddsHalfTheEmitterVelocityOnce)
 {
     for (int32_t space : {int32_t(kParticleSimulationWorld), int32_t(kParticleSimulationLocal)})
     {
         SCOPED_TRACE(space);
-        ParticleSystem& system = MakeInheritingSystem("inheriting", space);
+        ParticleSystem& system = MakeMotionSystem("inheriting", space);
+        system.GetModules().inheritVelocity.enabled = true;
+        system.GetModules().inheritVelocity.m_Curve.Init(kMinMaxCurveConstant, 0.5f);
         Transform& transform = *system.GetGameObject()->GetTransform();
         ParticleSystem::UpdateImmediate(system, 0, 0.02f);
         transform.SetPosition(Vector3f(0.2f, 0.0f, 0.0f));
@@ -214,6 +215,44 @@ TEST_F(InheritVelocitySystemTest, EmissionAddsHalfTheEmitterVelocityOnce)
         transform.SetPosition(Vector3f(1.2f, 0.0f, 0.0f));
         ParticleSystem::UpdateImmediate(system, 0, 0.02f);
         EXPECT_NEAR(system.GetParticles().velocityX[0], expected, 1e-3f);
+        system.Stop(kParticleStopEmittingAndClear);
+    }
+}
+
+TEST_F(MotionSystemTest, TheClosedFormAndTheStepsAgreeUnderVelocityAndForce)
+{
+    for (bool closedForm : {true, false})
+    {
+        SCOPED_TRACE(closedForm ? "closed form" : "stepped");
+        ParticleSystem& system = MakeMotionSystem("moving", kParticleSimulationLocal);
+        ParticleSystemModules& modules = system.GetModules();
+        system.GetMainSettings().looping = false;
+        system.GetMainSettings().playOnAwake = false;
+        modules.emission.enabled = true;
+        modules.initial.startSpeed.scalar = 5.0f;
+        modules.initial.startLifetime.scalar = 2.0f;
+        modules.velocity.enabled = true;
+        modules.velocity.x.Init(kMinMaxCurveConstant, 1.0f);
+        modules.force.enabled = true;
+        modules.force.y.Init(kMinMaxCurveConstant, 2.0f);
+        // A limit no particle reaches takes the system off the closed form.
+        modules.clampVelocity.enabled = !closedForm;
+        modules.clampVelocity.magnitude.Init(kMinMaxCurveConstant, 1000.0f);
+        ASSERT_EQ(system.IsProceduralEligible(), closedForm);
+        system.Simulate(1.5f, kParticleSimulateRestart | kParticleSimulateFixedStep);
+        const ParticleArrays& p = system.GetParticles();
+        ASSERT_GT(p.count(), 5u);
+        // Steps of 0.02 s apply the force before moving: at most a · 0.02
+        // ahead of the exact a².
+        const float tolerance = closedForm ? 1e-3f : 0.04f;
+        for (size_t i = 0; i < p.count(); ++i)
+        {
+            const float a = p.agePercent[i] * 0.01f / p.inverseLifetime[i];
+            EXPECT_NEAR(p.positionX[i], a, 1e-3f + (closedForm ? 0.0f : 0.02f)) << "velocity over lifetime";
+            EXPECT_NEAR(p.positionY[i], a * a, tolerance) << "the force's double integral";
+            EXPECT_NEAR(p.positionZ[i], 5.0f * a, 1e-3f + (closedForm ? 0.0f : 0.02f));
+            EXPECT_NEAR(p.velocityY[i], 2.0f * a, closedForm ? 1e-3f : 0.05f);
+        }
         system.Stop(kParticleStopEmittingAndClear);
     }
 }
