@@ -3,7 +3,8 @@
 // a stored type tree in the flat form with its length in four bytes, then the
 // data. Bit 0 of the option byte picks the other byte order, bit 1 the
 // tolerant reader. What was read is then used as the passes use it: a few
-// particles emitted, stepped and counted, their sheet positions taken, and
+// particles emitted and placed on their shape, stepped through the velocity,
+// force and speed-limit modules and counted, their sheet positions taken, and
 // their quads written in the layout of a stream list made of the input's
 // last bytes.
 #include <cstdint>
@@ -55,8 +56,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         const float steps[4] = {0.25f, 0.25f, 0.25f, 0.25f};
         modules.initial.Update(block.settings, block.state, particles, 0, particles.count(), steps, false);
+        if (modules.velocity.enabled)
+            modules.velocity.Update(block.settings, block.state, particles, 0, particles.count());
         if (modules.force.enabled)
             modules.force.Update(block.settings, block.state, particles, 0, particles.count(), steps);
+        if (modules.clampVelocity.enabled)
+            modules.clampVelocity.Update(block.settings, block.state, particles, 0, particles.count(), steps);
     }
     (void)EmissionModule::EmitOverDistance(block.state.emission, modules.emission, Vector3f(1.0f, 2.0f, 3.0f), time,
                                            0.25f, block.settings.lengthInSec);
