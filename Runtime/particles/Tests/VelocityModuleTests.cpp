@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/core/Jobs/JobSystem.h"
+#include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/particles/ParticleSystem.h"
 #include "Runtime/particles/Tests/LegacyParticlesTestSupport.h"
 #include "Runtime/particles/Tests/ParticleTestHarness.h"
