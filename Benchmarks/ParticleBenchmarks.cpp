@@ -932,6 +932,241 @@ void BM_LineGeometryOfTheSamePoints(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kTrailBenchParticles));
 }
 BENCHMARK(BM_LineGeometryOfTheSamePoints)->Unit(benchmark::kMicrosecond);
+
+// Shape placement: ShapeModule::PlaceParticles on a sphere of radius 2 for
+// 100k particles against a plain loop making the same draws with std::sin,
+// std::cos and std::cbrt. Motion modules: velocity over lifetime, a constant
+// force and the speed limit over 100k particles against a plain
+// structure-of-arrays loop doing the same arithmetic. Each pair first checks
+// that both sides agree.
+constexpr size_t kShapeBenchParticles = 100000;
+
+struct ShapeBench
+{
+    ShapeBench()
+    {
+        block.modules.shape.type = kShapeSphere;
+        block.modules.shape.radius.value = 2.0f;
+        particles.Resize(kShapeBenchParticles);
+    }
+    void Run()
+    {
+        for (size_t i = 0; i < kShapeBenchParticles; ++i)
+        {
+            particles.positionX[i] = particles.positionY[i] = particles.positionZ[i] = 0.0f;
+            particles.velocityX[i] = particles.velocityY[i] = 0.0f;
+            particles.velocityZ[i] = 1.0f;
+        }
+        block.modules.shape.ResetSeed(block.settings);
+        block.modules.shape.PlaceParticles(block.settings, block.state, particles, EmissionTiming{},
+                                           SpaceConversion::Identity(), 0, 0u, kShapeBenchParticles);
+    }
+
+    ParticleSystemBlock block;
+    ParticleArrays particles;
+};
+
+void PlainSpherePlacement(PlainParticles& p, uint32_t seed)
+{
+    RandomLanes random;
+    RandomState::SeedLanes(random, seed);
+    const size_t n = p.px.size();
+    for (size_t first = 0; first < n; first += 4)
+    {
+        float u1[4], u2[4], u3[4];
+        random.NextFloat4(u1);
+        random.NextFloat4(u2);
+        random.NextFloat4(u3);
+        for (size_t lane = 0; lane < 4 && first + lane < n; ++lane)
+        {
+            const size_t i = first + lane;
+            const float z = 1.0f - 2.0f * u1[lane];
+            const float phi = (1.0f - u2[lane]) * 6.2831855f;
+            const float r = 2.0f * std::cbrt(0.005f * u3[lane] + (1.0f - u3[lane]));
+            const float s = std::sqrt(std::max(1.0f - z * z, 0.0f));
+            const float x = r * s * std::cos(phi), y = r * s * std::sin(phi), h = r * z;
+            p.px[i] = x;
+            p.py[i] = y;
+            p.pz[i] = h;
+            const float inverse = 1.0f / std::sqrt(x * x + y * y + h * h);
+            p.vx[i] = x * inverse;
+            p.vy[i] = y * inverse;
+            p.vz[i] = h * inverse;
+        }
+    }
+}
+
+bool SamePlacement(ShapeBench& shape, PlainParticles& plain)
+{
+    shape.Run();
+    PlainSpherePlacement(plain, uint32_t(shape.block.settings.randomSeed));
+    const ParticleArrays& p = shape.particles;
+    // The module's polynomials are close to the library's, not equal.
+    for (size_t i = 0; i < kShapeBenchParticles; ++i)
+        if (std::fabs(p.positionX[i] - plain.px[i]) > 0.02f || std::fabs(p.positionZ[i] - plain.pz[i]) > 0.02f ||
+            std::fabs(p.velocityY[i] - plain.vy[i]) > 0.01f)
+            return false;
+    return true;
+}
+
+void BM_ShapeSpherePlacement(benchmark::State& state)
+{
+    ShapeBench shape;
+    PlainParticles plain(kShapeBenchParticles);
+    if (!SamePlacement(shape, plain))
+    {
+        state.SkipWithError("the module and the plain loop disagree");
+        return;
+    }
+    for (auto _ : state)
+    {
+        shape.Run();
+        benchmark::DoNotOptimize(shape.particles.positionX.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kShapeBenchParticles));
+}
+BENCHMARK(BM_ShapeSpherePlacement)->Unit(benchmark::kMicrosecond);
+
+void BM_PlainSpherePlacementWithLibraryFunctions(benchmark::State& state)
+{
+    ShapeBench shape;
+    PlainParticles plain(kShapeBenchParticles);
+    if (!SamePlacement(shape, plain))
+    {
+        state.SkipWithError("the module and the plain loop disagree");
+        return;
+    }
+    for (auto _ : state)
+    {
+        std::fill(plain.px.begin(), plain.px.end(), 0.0f);
+        PlainSpherePlacement(plain, uint32_t(shape.block.settings.randomSeed));
+        benchmark::DoNotOptimize(plain.px.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kShapeBenchParticles));
+}
+BENCHMARK(BM_PlainSpherePlacementWithLibraryFunctions)->Unit(benchmark::kMicrosecond);
+
+struct MotionBench
+{
+    MotionBench()
+    {
+        block.modules.velocity.x.Init(kMinMaxCurveConstant, 1.0f);
+        block.modules.force.y.Init(kMinMaxCurveConstant, -9.8f);
+        block.modules.clampVelocity.magnitude.Init(kMinMaxCurveConstant, 5.0f);
+        block.modules.clampVelocity.dampen = 0.5f;
+        block.state.simulationToWorld.MakeIdentity();
+        block.state.worldToSimulation.MakeIdentity();
+        particles.Resize(kShapeBenchParticles);
+        Restart();
+    }
+    void Restart()
+    {
+        for (size_t i = 0; i < kShapeBenchParticles; ++i)
+        {
+            particles.velocityX[i] = 0.0f;
+            particles.velocityY[i] = float(i % 13);
+            particles.velocityZ[i] = 1.0f;
+            particles.agePercent[i] = float(i % 100);
+            particles.randomSeed[i] = uint32_t(i) * 2654435761u;
+        }
+    }
+    void Run()
+    {
+        const float steps[4] = {kStep, kStep, kStep, kStep};
+        for (size_t i = 0; i < kShapeBenchParticles; ++i)
+            particles.animatedVelocityX[i] = particles.animatedVelocityY[i] = particles.animatedVelocityZ[i] = 0.0f;
+        ParticleSystemModules& m = block.modules;
+        m.velocity.Update(block.settings, block.state, particles, 0, kShapeBenchParticles);
+        m.force.Update(block.settings, block.state, particles, 0, kShapeBenchParticles, steps);
+        m.clampVelocity.Update(block.settings, block.state, particles, 0, kShapeBenchParticles, steps);
+    }
+
+    ParticleSystemBlock block;
+    ParticleArrays particles;
+};
+
+void PlainMotion(PlainParticles& p)
+{
+    // dampen 0.5 over one step of 0.02 s.
+    const float d = 1.0f - std::pow(0.5f, 30.0f * kStep);
+    const size_t n = p.vx.size();
+    for (size_t i = 0; i < n; ++i)
+    {
+        p.ax[i] = 1.0f;
+        p.ay[i] = p.az[i] = 0.0f;
+        p.vy[i] += -9.8f * kStep;
+        const float tx = p.vx[i] + p.ax[i], ty = p.vy[i] + p.ay[i], tz = p.vz[i] + p.az[i];
+        const float speed = std::sqrt(tx * tx + ty * ty + tz * tz);
+        const float limited = speed > 5.0f ? speed + d * (5.0f - speed) : speed;
+        const float scale = speed * speed > 0.00001f ? limited / speed : 0.0f;
+        p.vx[i] = tx * scale - p.ax[i];
+        p.vy[i] = ty * scale - p.ay[i];
+        p.vz[i] = tz * scale - p.az[i];
+    }
+}
+
+void PlainMotionRestart(PlainParticles& p)
+{
+    for (size_t i = 0; i < p.vx.size(); ++i)
+    {
+        p.vx[i] = 0.0f;
+        p.vy[i] = float(i % 13);
+        p.vz[i] = 1.0f;
+    }
+}
+
+bool SameMotion(MotionBench& motion, PlainParticles& plain)
+{
+    motion.Restart();
+    motion.Run();
+    PlainMotionRestart(plain);
+    PlainMotion(plain);
+    const ParticleArrays& p = motion.particles;
+    for (size_t i = 0; i < kShapeBenchParticles; ++i)
+        if (std::fabs(p.velocityX[i] - plain.vx[i]) > 1e-4f || std::fabs(p.velocityY[i] - plain.vy[i]) > 1e-4f)
+            return false;
+    return true;
+}
+
+void BM_VelocityForceAndSpeedLimit(benchmark::State& state)
+{
+    MotionBench motion;
+    PlainParticles plain(kShapeBenchParticles);
+    if (!SameMotion(motion, plain))
+    {
+        state.SkipWithError("the modules and the plain loop disagree");
+        return;
+    }
+    for (auto _ : state)
+    {
+        motion.Run();
+        benchmark::DoNotOptimize(motion.particles.velocityX.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kShapeBenchParticles));
+}
+BENCHMARK(BM_VelocityForceAndSpeedLimit)->Unit(benchmark::kMicrosecond);
+
+void BM_PlainVelocityForceAndSpeedLimitLoop(benchmark::State& state)
+{
+    MotionBench motion;
+    PlainParticles plain(kShapeBenchParticles);
+    if (!SameMotion(motion, plain))
+    {
+        state.SkipWithError("the modules and the plain loop disagree");
+        return;
+    }
+    for (auto _ : state)
+    {
+        PlainMotion(plain);
+        benchmark::DoNotOptimize(plain.vx.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kShapeBenchParticles));
+}
+BENCHMARK(BM_PlainVelocityForceAndSpeedLimitLoop)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv)

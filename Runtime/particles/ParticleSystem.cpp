@@ -9,6 +9,7 @@
 #include "Runtime/Mono/PlayerLoop.h"
 #include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/core/Jobs/JobSystem.h"
+#include "Runtime/graphics/mesh/Mesh.h"
 #include "Runtime/math/Quaternion.h"
 #include "Runtime/memory/MemoryManager.h"
 #include "Runtime/objects/GameObject.h"
@@ -133,6 +134,26 @@ void ParticleSystem::InitializeClass()
         [](Object* receiver, int32_t, MessageData& data)
         { static_cast<ParticleSystem*>(receiver)->OnTransformChanged(data.m_Int); },
         GetMessageParameterClass(kMessageParameterInt));
+    // A mesh the shape module emits from changed or goes: the running update
+    // finishes before the table it reads is rebuilt or forgotten.
+    GetMessageRegistry().RegisterHandler(
+        GetClassInfoStatic(), kOnDidModifyMesh,
+        [](Object* receiver, int32_t, MessageData&)
+        {
+            auto* system = static_cast<ParticleSystem*>(receiver);
+            system->SyncJobs(false);
+            system->GetModules().shape.BuildTriangleTable();
+        },
+        nullptr);
+    GetMessageRegistry().RegisterHandler(
+        GetClassInfoStatic(), kOnDidModifyMeshDelete,
+        [](Object* receiver, int32_t, MessageData&)
+        {
+            auto* system = static_cast<ParticleSystem*>(receiver);
+            system->SyncJobs(false);
+            system->GetModules().shape.OnMeshDeleted();
+        },
+        nullptr);
     SetPlayerLoopSlot(kParticleUpdateBeginSlot, &ParticleSystem::UpdateAllBegin);
     SetPlayerLoopSlot(kParticleUpdateEndSlot, &ParticleSystem::UpdateAllEnd);
     FixedCallbackList<>& integrated = GetEngineCallbacks().SceneIntegrated;
@@ -183,6 +204,8 @@ void ParticleSystem::CleanupBeforeDestroy()
         WaitJobSyncPoint(updateFence);
     }
     RemoveFromActiveList();
+    m_Modules->shape.DetachFromMesh();
+    m_Modules->shape.ReleaseMeshData();
     Super::CleanupBeforeDestroy();
 }
 
@@ -193,6 +216,8 @@ void ParticleSystem::OnLoaded(int32_t loadMode)
     if (loadMode == 16 || loadMode == 0 || gameObject == nullptr || !gameObject->IsActiveInHierarchy())
         return;
     m_Modules->initial.SeedRandom(*m_MainSettings);
+    m_Modules->shape.Awake(*this, *m_MainSettings);
+    m_Modules->force.SeedRandom(*m_MainSettings);
     if (Transform* transform = gameObject->GetTransform())
     {
         ComputeSimulationTransform(*transform, *m_State);
@@ -448,7 +473,10 @@ void ParticleSystem::Emit(int32_t count)
     context.system = this;
     context.mainSettings = m_MainSettings;
     context.state = m_State;
+    if (m_Modules->shape.enabled)
+        m_Modules->shape.AcquireMeshData();
     EmitParticles(context, 0, wanted, m_State->time, 0.0f, 0.0f);
+    m_Modules->shape.ReleaseMeshData();
     m_State->simulationToWorld = savedSimulationToWorld;
     m_State->emitterToSimulation = savedEmitterToSimulation;
     m_State->worldToSimulation = savedWorldToSimulation;
@@ -566,6 +594,8 @@ void ParticleSystem::ResetModuleRandomStreams()
             continue;
         visited[visitedCount++] = system;
         system->m_Modules->initial.SeedRandom(*system->m_MainSettings);
+        system->m_Modules->shape.ResetSeed(*system->m_MainSettings);
+        system->m_Modules->force.SeedRandom(*system->m_MainSettings);
         for (const SubEmitterData& entry : system->m_Modules->sub.subEmitters)
         {
             ParticleSystem* child = SubModule::ResolveEmitter(entry);

@@ -76,6 +76,11 @@ struct ParticleSystemUpdateContext
     uint64_t collisionCount = 0;
     SubEmitterEntry* deathSubEmitters = nullptr;
     uint64_t deathCount = 0;
+    // The wind sources of this update (ExternalForcesModule), read by every
+    // sub-step; the field time is taken once per update.
+    ForceField* forceFields = nullptr;
+    uint64_t forceFieldCount = 0;
+    float forceFieldTime = 0.0f;
 
     // Fills the sub-emitter entries from the system's SubModule; the
     // children are marked as sub-emitters of this frame.

@@ -8,6 +8,8 @@ void ParticleSystemBlock::TransferFields(TTransfer& transfer)
     TransferRuntimeState(state, transfer);
     TransferField(transfer, "InitialModule", modules.initial);
     modules.initial.Validate();
+    TransferField(transfer, "ShapeModule", modules.shape);
+    modules.shape.Validate();
     TransferField(transfer, "EmissionModule", modules.emission);
     modules.emission.Validate(settings.lengthInSec);
     TransferField(transfer, "SizeModule", modules.size);
@@ -15,6 +17,13 @@ void ParticleSystemBlock::TransferFields(TTransfer& transfer)
     TransferField(transfer, "ColorModule", modules.color);
     TransferField(transfer, "UVModule", modules.uv);
     modules.uv.Validate();
+    TransferField(transfer, "VelocityModule", modules.velocity);
+    TransferField(transfer, "InheritVelocityModule", modules.inheritVelocity);
+    modules.inheritVelocity.Validate();
+    TransferField(transfer, "ForceModule", modules.force);
+    TransferField(transfer, "ExternalForcesModule", modules.externalForces);
+    TransferField(transfer, "ClampVelocityModule", modules.clampVelocity);
+    modules.clampVelocity.Validate();
     TransferField(transfer, "SizeBySpeedModule", modules.sizeBySpeed);
     modules.sizeBySpeed.Validate();
     TransferField(transfer, "RotationBySpeedModule", modules.rotationBySpeed);

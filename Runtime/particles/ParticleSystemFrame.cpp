@@ -37,10 +37,22 @@ struct HierarchyEntry
 
 void PrepareModules(ParticleSystemUpdateContext& context)
 {
-    // The collision, external-force, shape and light preparations join with
-    // those modules' code.
+    // The collision and light preparations join with those modules' code.
     if (context.system->GetModules().sub.enabled)
         context.BuildSubEmitterLists();
+    if (context.system->GetModules().externalForces.enabled)
+    {
+        ExternalForcesModule::AllocateForceFields(context);
+        ExternalForcesModule::FillForceFields(context);
+    }
+    // Mesh data for this system's pass and for the children it emits into
+    // from its job; a child's own preparation then finds its data held.
+    if (context.system->GetModules().shape.enabled)
+        context.system->GetModules().shape.AcquireMeshData();
+    for (uint64_t k = 0; k < context.subEmitterCount; ++k)
+        if (ParticleSystem* child = context.subEmitters[k].system)
+            if (child->GetModules().shape.enabled)
+                child->GetModules().shape.AcquireMeshData();
 }
 
 void UpdateJob(void* data)

@@ -15,41 +15,6 @@ void SetLinearRemap(MinMaxCurve& curve)
 }
 } // namespace
 
-void MultiModeParameter::Reset(float initialValue)
-{
-    value = initialValue;
-    mode = 0;
-    spread = 0.0f;
-    speed.Init(kMinMaxCurveConstant, 1.0f);
-}
-
-ShapeModule::ShapeModule()
-{
-    RandomState::SeedLanes(m_Random, 0);
-    Reset();
-}
-
-void ShapeModule::Reset()
-{
-    // Off in a new system until the shape code that places particles joins.
-    enabled = false;
-    type = 4; // the base of a cone
-    radius.Reset(1.0f);
-    angle = 25.0f;
-    length = 5.0f;
-    boxX = boxY = boxZ = 1.0f;
-    arc.Reset(360.0f);
-    placementMode = 0;
-    m_MeshMaterialIndex = 0;
-    m_MeshNormalOffset = 0.0f;
-    m_MeshScale = 1.0f;
-    randomDirectionAmount = 0.0f;
-    sphericalDirectionAmount = 0.0f;
-    alignToDirection = false;
-    m_UseMeshMaterialIndex = false;
-    m_UseMeshColors = true;
-}
-
 SizeModule::SizeModule()
 {
     Reset();
@@ -105,67 +70,6 @@ void UVModule::Reset()
     randomRow = true;
     uvChannelMask = -1;
     flipU = flipV = 0.0f;
-}
-
-VelocityModule::VelocityModule()
-{
-    Reset();
-}
-
-void VelocityModule::Reset()
-{
-    enabled = false;
-    for (MinMaxCurve* c : {&x, &y, &z})
-        c->Init(kMinMaxCurveConstant, 0.0f);
-    inWorldSpace = false;
-}
-
-InheritVelocityModule::InheritVelocityModule()
-{
-    Reset();
-}
-
-void InheritVelocityModule::Reset()
-{
-    enabled = false;
-    m_Mode = 0;
-    m_Curve.Init(kMinMaxCurveConstant, 0.0f);
-}
-
-ForceModule::ForceModule()
-{
-    RandomState::SeedLanes(m_Random, 0);
-    Reset();
-}
-
-void ForceModule::Reset()
-{
-    enabled = false;
-    for (MinMaxCurve* c : {&x, &y, &z})
-        c->Init(kMinMaxCurveConstant, 0.0f);
-    inWorldSpace = false;
-    randomizePerFrame = false;
-}
-
-void ExternalForcesModule::Reset()
-{
-    enabled = false;
-    multiplier = 1.0f;
-}
-
-ClampVelocityModule::ClampVelocityModule()
-{
-    Reset();
-}
-
-void ClampVelocityModule::Reset()
-{
-    enabled = false;
-    for (MinMaxCurve* c : {&x, &y, &z, &magnitude})
-        c->Init(kMinMaxCurveConstant, 1.0f);
-    separateAxis = false;
-    inWorldSpace = false;
-    dampen = 1.0f;
 }
 
 NoiseModule::NoiseModule()

@@ -11,40 +11,14 @@
 #include "Runtime/math/Random.h"
 #include "Runtime/math/Vector2.h"
 #include "Runtime/objects/BaseObject.h"
+#include "Runtime/particles/ClampVelocityModule.h"
 #include "Runtime/particles/EmissionModule.h"
+#include "Runtime/particles/ForceModule.h"
 #include "Runtime/particles/InitialModule.h"
 #include "Runtime/particles/MinMaxCurve.h"
 #include "Runtime/particles/ParticleSystemModule.h"
-
-// A value with its distribution over the emission: mode, spread and the speed
-// of its loop position.
-struct MultiModeParameter
-{
-    float value = 0.0f;
-    int32_t mode = 0;
-    float spread = 0.0f;
-    MinMaxCurve speed;
-
-    void Reset(float initialValue);
-};
-
-class ShapeModule : public ParticleSystemModule
-{
-public:
-    ShapeModule();
-    void Reset();
-
-    int32_t type;
-    MultiModeParameter radius;
-    float angle, length, boxX, boxY, boxZ;
-    MultiModeParameter arc;
-    int32_t placementMode;
-    int32_t m_MeshMaterialIndex;
-    float m_MeshNormalOffset, m_MeshScale;
-    float randomDirectionAmount, sphericalDirectionAmount;
-    bool alignToDirection, m_UseMeshMaterialIndex, m_UseMeshColors;
-    RandomLanes m_Random;
-};
+#include "Runtime/particles/ShapeModule.h"
+#include "Runtime/particles/VelocityModule.h"
 
 class ParticleArrays;
 struct ParticleExportRecord;
@@ -126,52 +100,6 @@ public:
     bool randomRow;
     int32_t uvChannelMask;
     float flipU, flipV;
-};
-
-class VelocityModule : public ParticleSystemModule
-{
-public:
-    VelocityModule();
-    void Reset();
-    MinMaxCurve x, y, z;
-    bool inWorldSpace;
-};
-
-class InheritVelocityModule : public ParticleSystemModule
-{
-public:
-    InheritVelocityModule();
-    void Reset();
-    int32_t m_Mode;
-    MinMaxCurve m_Curve;
-};
-
-class ForceModule : public ParticleSystemModule
-{
-public:
-    ForceModule();
-    void Reset();
-    MinMaxCurve x, y, z;
-    bool inWorldSpace, randomizePerFrame;
-    RandomLanes m_Random;
-};
-
-class ExternalForcesModule : public ParticleSystemModule
-{
-public:
-    ExternalForcesModule() { Reset(); }
-    void Reset();
-    float multiplier;
-};
-
-class ClampVelocityModule : public ParticleSystemModule
-{
-public:
-    ClampVelocityModule();
-    void Reset();
-    MinMaxCurve x, y, z, magnitude;
-    bool separateAxis, inWorldSpace;
-    float dampen;
 };
 
 class NoiseModule : public ParticleSystemModule

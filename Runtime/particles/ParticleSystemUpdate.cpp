@@ -115,8 +115,18 @@ void UpdateModules(ParticleSystemUpdateContext& context, ParticleArrays& p, size
     // The InitialModule's step always runs; the other motion modules join
     // with their code and are skipped until then.
     ParticleSystem& system = *context.system;
-    const ParticleSystemModules& modules = system.GetModules();
+    ParticleSystemModules& modules = system.GetModules();
     modules.initial.Update(*context.mainSettings, *context.state, p, from, to, dt, RotationModulesOn(modules));
+    if (modules.velocity.enabled)
+        modules.velocity.Update(*context.mainSettings, *context.state, p, from, to);
+    if (modules.inheritVelocity.enabled)
+        modules.inheritVelocity.Update(*context.mainSettings, *context.state, p, from, to);
+    if (modules.force.enabled)
+        modules.force.Update(*context.mainSettings, *context.state, p, from, to, dt);
+    if (modules.externalForces.enabled)
+        modules.externalForces.Update(context, p, from, to, dt);
+    if (modules.clampVelocity.enabled)
+        modules.clampVelocity.Update(*context.mainSettings, *context.state, p, from, to, dt);
     // The appearance modules of the step read only what the motion modules
     // leave (the speed after them) and write what no motion module reads, so
     // they run last. Newborns take the lifetime spin from
@@ -211,6 +221,8 @@ void EmitPendingProcedural(ParticleSystemUpdateContext& context, ParticleArrays&
         }
     }
     p.Resize(running);
+    if (modules.shape.enabled)
+        modules.shape.PlaceParticles(settings, state, p, EmissionTiming{}, SpaceConversion::Identity(), 0, 1u, running);
     while (!state.pendingEmissions.empty() && state.pendingEmissions.back().count == 0)
         state.pendingEmissions.PopBack();
     for (size_t i = 0; i < running; ++i)
@@ -226,6 +238,10 @@ void EmitPendingProcedural(ParticleSystemUpdateContext& context, ParticleArrays&
         p.velocityY[i] = g.y * age + v.y;
         p.velocityZ[i] = g.z * age + v.z;
     }
+    if (modules.velocity.enabled)
+        modules.velocity.UpdateProcedural(settings, state, p);
+    if (modules.force.enabled)
+        modules.force.UpdateProcedural(settings, state, p);
     size_t count = p.count();
     for (size_t i = 0; i < count;)
     {
@@ -273,6 +289,8 @@ void StepTime(ParticleSystemUpdateContext& context, ParticleArrays& p, uint32_t 
             state.AdvanceTime(settings, s);
         if (state.time >= settings.lengthInSec && !settings.looping)
             system.Stop(kParticleStopEmitting);
+        if (modules.shape.enabled)
+            system.GetModules().shape.AdvanceLoopPositions(settings, state, s);
         if ((flags & kParticleUpdateProcedural) != 0)
         {
             for (ParticleEmissionBatch& entry : state.pendingEmissions)
@@ -281,6 +299,10 @@ void StepTime(ParticleSystemUpdateContext& context, ParticleArrays& p, uint32_t 
         else
         {
             UpdateParticles(context, p, 0, nullptr, s);
+            // Spherical winds are culled against the box the particles have
+            // moved to.
+            if (modules.externalForces.enabled && state.pendingTime - s >= s)
+                ComputeBounds(system);
         }
         if (!state.stopEmitting)
         {
@@ -374,6 +396,15 @@ void InitializeNewParticles(ParticleSystemUpdateContext& context, const Emission
     ParticleSystemModules& modules = system.GetModules();
     const ParticleSystemMainSettings& settings = system.GetMainSettings();
     modules.initial.Start(settings, p, matrix, first, p.count(), t);
+    if (modules.shape.enabled)
+    {
+        // An inherited axis of rotation (a sub-emitter's) is kept.
+        const Vector3f& axis = modules.initial.overrideAxis;
+        const uint32_t axisFlag = axis.x * axis.x + axis.y * axis.y + axis.z * axis.z < 1e-5f ? 1u : 0u;
+        const SpaceConversion basis = world ? SpaceConversion::FromMatrix(matrix) : SpaceConversion::Identity();
+        modules.shape.PlaceParticles(settings, *context.state, p, EmissionTiming{emission.spacing, emission.carry},
+                                     basis, first, axisFlag, p.count() - first);
+    }
     InitializeParticleVelocity(system, p, first, emitterVelocity, t, true, world);
     const size_t count = p.count();
     for (size_t block = first; block < count; block += 4)
@@ -524,6 +555,8 @@ void UpdateParticleSystem(ParticleSystemUpdateContext& context, uint32_t flags, 
     }
     if (modules.trail.enabled)
         modules.trail.CountVertices(p);
+    modules.shape.ReleaseMeshData();
+    ExternalForcesModule::ReleaseForceFields(context);
     context.ReleaseSubEmitterLists();
 }
 
@@ -610,6 +643,15 @@ void ComputeBounds(ParticleSystem& system)
         const float z1 = std::max({0.0f, speed.first * lifetime, speed.second * lifetime});
         lo = Vector3f(0.0f, 0.0f, z0);
         hi = Vector3f(0.0f, 0.0f, z1);
+        if (modules.shape.enabled)
+        {
+            float box[6] = {lo.x, lo.y, lo.z, hi.x, hi.y, hi.z};
+            const float scale[3] = {state.shapeScale.x, state.shapeScale.y, state.shapeScale.z};
+            float travel[2] = {speed.first * lifetime, speed.second * lifetime};
+            modules.shape.ExtendBounds(box, scale, travel);
+            lo = Vector3f(box[0], box[1], box[2]);
+            hi = Vector3f(box[3], box[4], box[5]);
+        }
         Vector3f g = modules.initial.GetGravity(settings, state);
         if (!world)
             g = state.worldToSimulation.MultiplyVector3(g);
@@ -620,6 +662,27 @@ void ComputeBounds(ParticleSystem& system)
                 hi[axis] += displacement[axis];
             else
                 lo[axis] += displacement[axis];
+        }
+        if (modules.velocity.enabled || modules.force.enabled)
+        {
+            float box[6] = {};
+            if (modules.velocity.enabled)
+            {
+                float moved[6];
+                modules.velocity.GetProceduralBounds(moved, state.worldToSimulation, lifetime);
+                for (int axis = 0; axis < 3; ++axis)
+                {
+                    lo[axis] = std::min(lo[axis], lo[axis] + moved[axis]);
+                    hi[axis] = std::max(hi[axis], hi[axis] + moved[axis + 3]);
+                }
+            }
+            if (modules.force.enabled)
+                modules.force.GetProceduralBounds(box, state.worldToSimulation, lifetime);
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                lo[axis] = std::min(lo[axis], lo[axis] + box[axis]);
+                hi[axis] = std::max(hi[axis], hi[axis] + box[axis + 3]);
+            }
         }
     }
     float margin = modules.initial.startSize.GetValueRange().second;

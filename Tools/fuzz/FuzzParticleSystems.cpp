@@ -3,8 +3,10 @@
 // a stored type tree in the flat form with its length in four bytes, then the
 // data. Bit 0 of the option byte picks the other byte order, bit 1 the
 // tolerant reader. What was read is then used as the passes use it: a few
-// particles emitted, stepped and counted, their drawn colour, size, spin, custom streams, trail points and trail
-// ribbons taken, their sheet positions taken, and their quads written in the layout of a stream list made of the
+// particles emitted and placed on their shape, stepped through the velocity,
+// force and speed-limit modules and counted, their drawn colour, size, spin,
+// custom streams, trail points and trail ribbons taken, their sheet positions
+// taken, and their quads written in the layout of a stream list made of the
 // input's last bytes.
 #include <cstdint>
 #include <vector>
@@ -45,9 +47,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         size_t added = 0;
         const size_t first = particles.AddParticleBlock(size_t(wanted < 64 ? wanted : 64),
                                                         size_t(modules.initial.maxNumParticles), added);
+        if (modules.shape.enabled)
+            modules.shape.AdvanceLoopPositions(block.settings, block.state, 0.25f);
         if (added > 0)
         {
             modules.initial.Start(block.settings, particles, emitter, first, first + added, time);
+            if (modules.shape.enabled)
+                modules.shape.PlaceParticles(block.settings, block.state, particles, EmissionTiming{0.25f, 0.5f},
+                                             SpaceConversion::Identity(), first, 1u, added);
             particles.CloseGap(oldCount, first);
         }
         const float steps[4] = {0.25f, 0.25f, 0.25f, 0.25f};
@@ -55,6 +62,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (spin)
             particles.EnableAngularVelocity();
         modules.initial.Update(block.settings, block.state, particles, 0, particles.count(), steps, spin);
+        if (modules.velocity.enabled)
+            modules.velocity.Update(block.settings, block.state, particles, 0, particles.count());
+        if (modules.force.enabled)
+            modules.force.Update(block.settings, block.state, particles, 0, particles.count(), steps);
+        if (modules.clampVelocity.enabled)
+            modules.clampVelocity.Update(block.settings, block.state, particles, 0, particles.count(), steps);
         const float randomize = modules.initial.randomizeRotationDirection;
         if (modules.rotation.enabled)
         {

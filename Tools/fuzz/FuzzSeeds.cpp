@@ -1251,6 +1251,28 @@ void ParticleSystemSeeds()
     look.customData.mode1 = 2;
     look.customData.color1.SetMode(kMinMaxGradientRandomColor);
     ValueReadSeed(block, 0, "system", "particle_systems");
+
+    // The shape, velocity, force and speed-limit modules in use.
+    ParticleSystemBlock motion;
+    ShapeModule& shape = motion.modules.shape;
+    shape.type = kShapeBoxEdges;
+    shape.arc.mode = kMultiModeBurstSpread;
+    shape.radius.speed.Init(kMinMaxCurveCurve, 2.0f);
+    shape.randomDirectionAmount = 0.5f;
+    shape.alignToDirection = true;
+    motion.modules.velocity.enabled = true;
+    motion.modules.velocity.x.Init(kMinMaxCurveTwoCurves, 3.0f);
+    motion.modules.inheritVelocity.enabled = true;
+    motion.modules.inheritVelocity.m_Curve.Init(kMinMaxCurveCurve, 0.5f);
+    motion.modules.force.enabled = true;
+    motion.modules.force.y.Init(kMinMaxCurveTwoConstants, -4.0f);
+    motion.modules.force.randomizePerFrame = true;
+    motion.modules.externalForces.enabled = true;
+    motion.modules.externalForces.multiplier = 2.0f;
+    motion.modules.clampVelocity.enabled = true;
+    motion.modules.clampVelocity.separateAxis = true;
+    motion.modules.clampVelocity.dampen = 0.25f;
+    ValueReadSeed(motion, 0, "motion", "particle_systems");
 }
 
 // Mesh and skinned mesh renderers, sprites, sprite renderers, GUI textures,

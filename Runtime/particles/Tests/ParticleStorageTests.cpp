@@ -10,7 +10,7 @@ TEST(ParticleSystemModulesTest, ANewBlockHoldsTheDefaults)
 {
     ParticleSystemModules modules;
     for (int i = 0; i < ParticleSystemModules::kModuleCount; ++i)
-        EXPECT_EQ(modules.Module(i)->enabled, i == 0 || i == 2) << "module " << i;
+        EXPECT_EQ(modules.Module(i)->enabled, i <= 2) << "module " << i;
 
     struct Default
     {
@@ -47,7 +47,7 @@ TEST(ParticleSystemModulesTest, ANewBlockHoldsTheDefaults)
     EXPECT_EQ(modules.color.gradient.minMaxState, kMinMaxGradientGradient);
     // Every generator starts in the seed-0 state.
     for (const RandomLanes* lanes :
-         {&modules.initial.m_Random, &modules.shape.m_Random, &modules.force.m_Random, &modules.collision.m_Random})
+         {&modules.initial.m_Random, &modules.shape.m_Random, &modules.force.frameRandom, &modules.collision.m_Random})
     {
         EXPECT_EQ(lanes->z[0], 0x6C078966u);
         EXPECT_EQ(lanes->w[0], 0x714ACB3Fu);

@@ -396,6 +396,7 @@ TEST_F(ParticleSystemTest, TheFrameTimeIsCutIntoTheSubStepsOfEachRule)
                                             [&](ParticleSystem& s)
                                             {
                                                 NoEmission(s);
+                                                s.GetModules().shape.enabled = false;
                                                 s.GetMainSettings().lengthInSec = c.lengthInSec;
                                                 s.GetModules().initial.startSpeed.scalar = 0.0f;
                                                 s.GetModules().initial.startLifetime.scalar = 100.0f;
@@ -547,6 +548,7 @@ TEST_F(ParticleSystemTest, AMovingWorldSystemSpacesItsRateParticlesAlongItsPath)
                                         [](ParticleSystem& s)
                                         {
                                             s.GetMainSettings().moveWithTransform = kParticleSimulationWorld;
+                                            s.GetModules().shape.enabled = false;
                                             s.GetModules().emission.rateOverTime.scalar = 40.0f;
                                             s.GetModules().initial.startSpeed.scalar = 0.0f;
                                         });
@@ -581,6 +583,7 @@ TEST_F(ParticleSystemTest, TheClosedFormPathMovesEachParticleByItsAge)
                                             s.GetMainSettings().playOnAwake = false;
                                             s.GetModules().initial.startLifetime.scalar = 2.0f;
                                             s.GetModules().initial.gravityModifier.scalar = 1.0f;
+                                            s.GetModules().shape.enabled = false;
                                         });
     ASSERT_TRUE(system.IsProceduralEligible());
     system.Simulate(1.5f, kParticleSimulateRestart | kParticleSimulateFixedStep);
@@ -1144,6 +1147,7 @@ TEST_F(ParticleSystemTest, TheBoxReachesTheSizeMarginBeyondTheOutermostParticles
                                         [](ParticleSystem& s)
                                         {
                                             NoEmission(s);
+                                            s.GetModules().shape.enabled = false;
                                             s.GetMainSettings().playOnAwake = false;
                                         });
     system.GetState().proceduralSuspended = true;

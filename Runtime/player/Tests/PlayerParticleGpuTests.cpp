@@ -19,6 +19,7 @@
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/particles/ParticleGeometryRenderer.h"
 #include "Runtime/particles/ParticleSystem.h"
+#include "Runtime/particles/ShapeModule.h"
 #include "Runtime/platform/ScreenManager.h"
 #include "Runtime/platform/ScreenState.h"
 #include "Runtime/platform/TimeManager.h"
@@ -147,6 +148,8 @@ ParticleSystem* ParticlePlayerSystem(const Vector3f& position, Material* materia
     initial.startSize.scalar = 0.4f;
     initial.gravityModifier.scalar = 0.0f;
     system->GetModules().emission.enabled = false;
+    // Born at the system's own position unless a test gives it a shape.
+    system->GetModules().shape.enabled = false;
     return system;
 }
 
@@ -173,7 +176,7 @@ std::array<int, 4> ParticlePlayerTexel(const std::vector<uint8_t>& pixels, int32
     return {pixels[at], pixels[at + 1], pixels[at + 2], pixels[at + 3]};
 }
 
-TEST(PlayerParticleGpuTest, SystemsShowTheirColourSheetCellColourOverLifetimeAndTrail)
+TEST(PlayerParticleGpuTest, SystemsShowTheirColourSheetCellColourOverLifetimeTrailAndShape)
 {
     SetBatchMode(true);
     const std::string bundle = MakeTestBundle(true);
@@ -298,6 +301,62 @@ TEST(PlayerParticleGpuTest, SystemsShowTheirColourSheetCellColourOverLifetimeAnd
         EXPECT_EQ(ParticlePlayerTexel(later, x, trailRow + 10), background) << "above the trail at " << x;
     }
     EXPECT_EQ(ParticlePlayerTexel(later, 1, trailRow), background) << "it starts where the particle did";
+    // The same player, the systems cleared: a shaped system's particles start
+    // on its shape.
+    for (ParticleSystem* system : {plain, animated, ageing, trailing})
+        system->Stop(kParticleStopEmittingAndClear);
+    // Four particles spread evenly round a circle of radius 0.6, then pushed
+    // outwards along their start directions at 1 unit a second for 0.2 s:
+    // they stand at 0.8 from the centre on the four axes, none in the middle.
+    ParticleSystem* ring = ParticlePlayerSystem(Vector3f(0.0f, 0.0f, 0.0f), white);
+    ring->GetModules().initial.startSpeed.scalar = 1.0f;
+    ring->GetModules().initial.startSize.scalar = 0.2f;
+    ShapeModule& shape = ring->GetModules().shape;
+    shape.enabled = true;
+    shape.type = kShapeCircleRim;
+    shape.radius.value = 0.6f;
+    shape.arc.mode = kMultiModeBurstSpread;
+    ring->Play(false);
+    ring->Emit(4);
+    for (int step = 0; step < 10; ++step)
+    {
+        s_ParticlePlayerNow += 0.02;
+        PlayerLoop();
+    }
+    ASSERT_EQ(ring->GetParticleCount(), 4u);
+
+    GetCameraRegistry()->RenderCameras(0, nullptr);
+    const std::vector<uint8_t> ringFrame = gles.ReadPixels();
+    // 32 pixels a unit: 0.8 from the centre is 25.6 pixels out.
+    const std::array<int, 4> white255{255, 255, 255, 255};
+    EXPECT_EQ(ParticlePlayerTexel(ringFrame, middle + 25, middle), white255) << "at 0 degrees";
+    EXPECT_EQ(ParticlePlayerTexel(ringFrame, middle, middle + 25), white255) << "at 90 degrees";
+    EXPECT_EQ(ParticlePlayerTexel(ringFrame, middle - 26, middle), white255) << "at 180 degrees";
+    EXPECT_EQ(ParticlePlayerTexel(ringFrame, middle, middle - 26), white255) << "at 270 degrees";
+    EXPECT_EQ(ParticlePlayerTexel(ringFrame, middle, middle), background) << "nothing at the emitter";
+    EXPECT_EQ(ParticlePlayerTexel(ringFrame, middle + 19, middle), background) << "not left on the circle";
+    EXPECT_EQ(ParticlePlayerTexel(ringFrame, middle + 18, middle + 18), background) << "nothing between the axes";
+
+    // Then a force: one particle born still at the centre, pushed along +x
+    // at 40 units/s² for ten frames of 0.02 s, has moved 0.88.
+    ring->Stop(kParticleStopEmittingAndClear);
+    ParticleSystem* pushed = ParticlePlayerSystem(Vector3f(0.0f, 0.0f, 0.0f), white);
+    pushed->GetModules().initial.startSize.scalar = 0.2f;
+    pushed->GetModules().force.enabled = true;
+    pushed->GetModules().force.x.Init(kMinMaxCurveConstant, 40.0f);
+    pushed->Play(false);
+    pushed->Emit(1);
+    for (int step = 0; step < 10; ++step)
+    {
+        s_ParticlePlayerNow += 0.02;
+        PlayerLoop();
+    }
+    ASSERT_EQ(pushed->GetParticleCount(), 1u);
+    EXPECT_NEAR(pushed->GetParticles().positionX[0], 0.88f, 0.02f);
+    GetCameraRegistry()->RenderCameras(0, nullptr);
+    const std::vector<uint8_t> pushedFrame = gles.ReadPixels();
+    EXPECT_EQ(ParticlePlayerTexel(pushedFrame, middle + 28, middle), white255) << "pushed along +x";
+    EXPECT_EQ(ParticlePlayerTexel(pushedFrame, middle, middle), background) << "gone from where it was born";
     ParticleSystem::SyncRenderFences();
     UnregisterParticleServices();
 }
