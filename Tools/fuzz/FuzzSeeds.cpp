@@ -18,6 +18,7 @@
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/GI/LightmapSettings.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -107,6 +108,7 @@ void FuzzSeedTextureClasses()
     RegisterTextRenderingClasses();
     Renderer::RegisterClass();
     Light::RegisterClass();
+    LightmapSettings::RegisterClass();
     LineRenderer::RegisterClass();
     TrailRenderer::RegisterClass();
     MeshFilter::RegisterClass();
@@ -1361,6 +1363,35 @@ void RendererSettingsSeeds()
         WriteSeed("renderer_settings", "light-version" + std::to_string(version) + "-tolerant", seed);
     }
     DestroyObject(light);
+
+    // Light-map settings with a two-system mapping, light maps and a terrain grid.
+    auto* lightmaps = static_cast<LightmapSettings*>(
+        Object::Produce(LightmapSettings::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    lightmaps->Reset();
+    EnlightenSceneMapping& mapping = lightmaps->GetEnlightenSceneMapping();
+    for (int32_t s = 0; s < 2; ++s)
+    {
+        EnlightenSystemInformation system;
+        system.rendererIndex = uint32_t(s);
+        system.rendererSize = 1;
+        system.atlasIndex = s;
+        system.inputSystemHash.hash1 = uint64_t(s + 1);
+        mapping.m_Systems.PushBack(system);
+        EnlightenRendererInformation rendererInfo;
+        rendererInfo.renderer = 100 + s;
+        rendererInfo.systemId = s;
+        mapping.m_Renderers.PushBack(rendererInfo);
+        EnlightenSystemAtlasInformation atlas;
+        atlas.firstSystemId = s;
+        mapping.m_SystemAtlases.PushBack(atlas);
+    }
+    mapping.m_TerrainChunks.PushBack(EnlightenTerrainChunksInformation{0, 2, 1});
+    mapping.m_Probesets.PushBack(Hash128{3, 4});
+    dynamic_array<LightmapData> lightmapSets;
+    lightmapSets.Resize(2);
+    lightmaps->SetLightmaps(lightmapSets);
+    ObjectReadSeed(*lightmaps, 48, "lightmap-settings", "renderer_settings");
+    DestroyObject(lightmaps);
 }
 
 // The tolerant form of an older stored layout: the fields the write function
