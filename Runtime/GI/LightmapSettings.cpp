@@ -2,10 +2,12 @@
 
 #include <type_traits>
 
+#include "Runtime/GI/GIServices.h"
 #include "Runtime/GI/LightmapSettingsTransfer.h"
 #include "Runtime/Mono/IEnlighten.h"
 #include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/Mono/RuntimeSceneManager.h"
+#include "Runtime/core/Assert.h"
 #include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/graphics/BuiltinTextureSet.h"
@@ -225,6 +227,10 @@ Vector4f LightmapSettings::GetLightmapDecodeValues() const
 
 void LightmapSettings::MergeLoadedScene(int32_t sceneHandle, LightmapSettings& loaded, LoadedObjectList* loadedObjects)
 {
+    // The loaded scene's probes replace the current ones when it has any, with
+    // or without light maps to merge.
+    if (loaded.HasLightProbes())
+        m_LightProbes = loaded.m_LightProbes;
     if (loaded.m_Lightmaps.empty() && loaded.m_EnlightenSceneMapping.m_Systems.empty())
         return;
     if (loaded.GetLightmapsMode() != GetLightmapsMode())
@@ -263,6 +269,25 @@ void LightmapSettings::MergeLoadedScene(int32_t sceneHandle, LightmapSettings& l
             loadedMapping.ResetSceneRanges(sceneHandle);
         m_EnlightenSceneMapping.AppendScene(sceneHandle, loadedMapping);
     }
+}
+
+LightProbes* LightmapSettings::GetLightProbes() const
+{
+    if (m_LightProbes.m_InstanceID == 0)
+        return nullptr;
+    return ObjectCast<LightProbes>(ResolveInstanceID(m_LightProbes.m_InstanceID));
+}
+
+bool LightmapSettings::HasLightProbes() const
+{
+    const LightProbes* probes = GetLightProbes();
+    return probes != nullptr && probes->GetProbePositionCount() > 0;
+}
+
+bool LightmapSettings::HasLightProbeTetrahedra() const
+{
+    const LightProbes* probes = GetLightProbes();
+    return probes != nullptr && probes->GetTetrahedronCount() > 0;
 }
 
 void LightmapSettings::TakeOverMergedState(const LightmapSettings& previous)
@@ -412,6 +437,43 @@ VELTO_IMPLEMENT_TRANSFERS(LightmapSettings)
 LightmapSettings* GetLightmapSettings()
 {
     return ObjectCast<LightmapSettings>(GetManagerFromTable(kLightmapSettingsSlot));
+}
+
+GISettings& GetGISettings()
+{
+    static GISettings s_NoSceneGISettings;
+    LightmapSettings* settings = GetLightmapSettings();
+    if (!VELTO_ASSERT(settings != nullptr, "GetGISettings(): no scene with light-map settings is loaded"))
+    {
+        // Callers may only ask while a scene is loaded; the defaults keep them safe.
+        s_NoSceneGISettings = GISettings();
+        return s_NoSceneGISettings;
+    }
+    return settings->GetGISettings();
+}
+
+namespace
+{
+class LightmapLightProbesService final : public ILightmapLightProbesService
+{
+public:
+    LightProbes* GetLightProbes() override
+    {
+        const LightmapSettings* settings = GetLightmapSettings();
+        return settings != nullptr ? settings->GetLightProbes() : nullptr;
+    }
+};
+LightmapLightProbesService s_LightmapLightProbes;
+} // namespace
+
+void RegisterGIServices()
+{
+    LightmapLightProbesServiceSlot().Register(&s_LightmapLightProbes);
+}
+
+void UnregisterGIServices()
+{
+    LightmapLightProbesServiceSlot().Unregister(&s_LightmapLightProbes);
 }
 
 int32_t GetTextureIDOrBlack(const Texture* texture)

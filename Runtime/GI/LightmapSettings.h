@@ -19,6 +19,7 @@
 #include "Runtime/GI/EnlightenSceneMapping.h"
 #include "Runtime/core/Containers/DynamicArray.h"
 #include "Runtime/graphics/Texture2D.h"
+#include "Runtime/lighting/LightProbes.h"
 #include "Runtime/lighting/SharedLightmapSettingsData.h"
 #include "Runtime/math/Vector4.h"
 #include "Runtime/objects/GameManager.h"
@@ -89,6 +90,10 @@ public:
     const dynamic_array<LightmapData>& GetLightmaps() const { return m_Lightmaps; }
     const dynamic_array<SceneIndexRange>& GetLightmapSceneRanges() const { return m_LightmapSceneRanges; }
     InstanceID GetLightProbesInstanceID() const { return m_LightProbes.m_InstanceID; }
+    // The referenced probes, loaded when needed; null for none or another class.
+    LightProbes* GetLightProbes() const;
+    bool HasLightProbes() const;
+    bool HasLightProbeTetrahedra() const;
     void SetLightProbesInstanceID(InstanceID id) { m_LightProbes.m_InstanceID = id; }
     int32_t GetLightmapsMode() const { return m_SharedData != nullptr ? m_SharedData->m_LightmapsMode : 1; }
     void SetLightmapsMode(int32_t mode);
@@ -146,6 +151,9 @@ private:
 
 // The active scene's manager (slot 27), or null.
 LightmapSettings* GetLightmapSettings();
+// The active scene's GI settings; expects a loaded scene (else the defaults,
+// after an assert).
+GISettings& GetGISettings();
 // The texture's ID, or the builtin black texture's when there is no texture.
 int32_t GetTextureIDOrBlack(const Texture* texture);
 // Decoding of the real-time light maps: x 5 (the GI output format is not the

@@ -128,6 +128,7 @@ void RegisterAllEngineClasses()
     SkinnedMeshRenderer::RegisterClass();
     RegisterSpriteClasses();
     Light::RegisterClass();
+    LightProbes::RegisterClass();
     LightmapSettings::RegisterClass();
     // Legacy animation culls by its game object's renderers.
     RegisterAnimationClasses();

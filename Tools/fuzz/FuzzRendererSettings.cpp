@@ -4,8 +4,8 @@
 // length in four bytes, then the object's data. Bit 0 of the option byte picks
 // the other byte order, bit 1 the tolerant reader, bit 2 the quality settings
 // instead of a renderer; bits 3-5 (when not 0) pick a sprite (1), a sprite
-// renderer (2), a GUI texture (3), a skinned mesh renderer (4), a light (5) or
-// light-map settings (6) instead. What read is used as the engine uses it.
+// renderer (2), a GUI texture (3), a skinned mesh renderer (4), a light (5),
+// light-map settings (6) or light probes (7) instead. What read is used as the engine uses it.
 #include <cstdint>
 
 #include "Runtime/core/Jobs/JobSystem.h"
@@ -13,6 +13,7 @@
 #include "Runtime/GI/LightmapSettings.h"
 #include "Runtime/camera/GUITexture.h"
 #include "Runtime/lighting/Light.h"
+#include "Runtime/lighting/LightProbes.h"
 #include "Runtime/renderers/MeshRenderer.h"
 #include "Runtime/renderers/QualitySettings.h"
 #include "Runtime/renderers/SkinnedMeshRenderer.h"
@@ -34,6 +35,7 @@ void FuzzRendererSettingsClasses()
     SkinnedMeshRenderer::RegisterClass();
     QualitySettings::RegisterClass();
     Light::RegisterClass();
+    LightProbes::RegisterClass();
     LightmapSettings::RegisterClass();
     Texture::RegisterClass();
     Texture2D::RegisterClass();
@@ -143,6 +145,29 @@ void FuzzUseLightmapSettings(LightmapSettings& settings)
         __builtin_trap();
 }
 
+// Whatever cells were read, walks through them stay inside the arrays.
+void FuzzUseLightProbes(LightProbes& probes)
+{
+    const LightProbeArrays arrays = probes.GetLightProbeArrays();
+    if (arrays.probeCount != uint32_t(probes.GetProbePositionCount()))
+        __builtin_trap();
+    for (const Vector3f& p : {Vector3f(0, 0, 0), Vector3f(0.25f, 0.5f, -3.0f), Vector3f(100.0f, -40.0f, 7.0f)})
+    {
+        for (int32_t hint : {-5, 0, 3})
+        {
+            float weights[4];
+            float t = 0.0f;
+            const int32_t cell = FindProbeInTetrahedra(probes, p, hint, weights, t);
+            if (cell >= probes.GetTetrahedronCount())
+                __builtin_trap();
+        }
+    }
+    ProbeSetMap map;
+    BuildProbeSetMap(probes, map);
+    for (const ProbeSetIndex& set : probes.GetProbeSets())
+        (void)FindProbeSetOffset(map, set.m_Hash);
+}
+
 void FuzzUseQuality(QualitySettings& settings)
 {
     settings.CheckConsistency();
@@ -171,6 +196,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FuzzReadAndUse<SkinnedMeshRenderer>(stored, &FuzzUseSkinned);
     else if ((stored.Options() & 4) != 0)
         FuzzReadAndUse<QualitySettings>(stored, &FuzzUseQuality);
+    else if (kind == 7)
+        FuzzReadAndUse<LightProbes>(stored, &FuzzUseLightProbes);
     else if (kind == 6)
     {
         auto* settings = static_cast<LightmapSettings*>(

@@ -43,6 +43,7 @@
 #include "Runtime/graphics/Texture3D.h"
 #include "Runtime/graphics/mesh/Mesh.h"
 #include "Runtime/lighting/Light.h"
+#include "Runtime/lighting/LightProbes.h"
 #include "Runtime/objects/TagManager.h"
 #include "Runtime/objects/serialize/ObjectTypeTree.h"
 #include "Runtime/particles/ParticleAnimator.h"
@@ -108,6 +109,7 @@ void FuzzSeedTextureClasses()
     RegisterTextRenderingClasses();
     Renderer::RegisterClass();
     Light::RegisterClass();
+    LightProbes::RegisterClass();
     LightmapSettings::RegisterClass();
     LineRenderer::RegisterClass();
     TrailRenderer::RegisterClass();
@@ -1392,6 +1394,30 @@ void RendererSettingsSeeds()
     lightmaps->SetLightmaps(lightmapSets);
     ObjectReadSeed(*lightmaps, 48, "lightmap-settings", "renderer_settings");
     DestroyObject(lightmaps);
+
+    // Light probes: one inner cell over four probes and its outer cell below.
+    auto* probes = static_cast<LightProbes*>(
+        Object::Produce(LightProbes::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    dynamic_array<Vector3f> probePositions;
+    dynamic_array<Vector3f> hullRays;
+    dynamic_array<SphericalHarmonicsL2> coefficients;
+    for (int i = 0; i < 4; ++i)
+    {
+        probePositions.PushBack(Vector3f(float(i == 1), float(i == 2), float(i == 3)));
+        hullRays.PushBack(Vector3f(0.0f, 0.0f, i == 3 ? 0.0f : -1.0f));
+        SphericalHarmonicsL2 sh = {};
+        sh.m_Coefficients[0] = float(i + 1);
+        coefficients.PushBack(sh);
+    }
+    dynamic_array<ProbeTetrahedron> cells;
+    cells.PushBack(ProbeTetrahedron{{0, 1, 2, 3}, {1, 1, 1, 1}, {-1, 1, 0, -1, 0, 1, -1, 0, 0}});
+    cells.PushBack(ProbeTetrahedron{{0, 1, 2, -2}, {0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0}});
+    probes->SetProbeData(probePositions, coefficients, cells, hullRays);
+    dynamic_array<ProbeSetIndex> probeSets;
+    probeSets.PushBack(ProbeSetIndex{Hash128{7, 8}, 0, 4});
+    probes->SetProbeSets(probeSets);
+    ObjectReadSeed(*probes, 56, "light-probes", "renderer_settings");
+    DestroyObject(probes);
 }
 
 // The tolerant form of an older stored layout: the fields the write function

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Runtime/GI/LightmapSettingsTransfer.h"
@@ -27,6 +28,7 @@ const TestClassRegistration s_LightmapSettingsClasses(
     {
         Texture::RegisterClass();
         Texture2D::RegisterClass();
+        LightProbes::RegisterClass();
         LightmapSettings::RegisterClass();
     });
 
@@ -235,6 +237,34 @@ INSTANTIATE_TEST_SUITE_P(GI, LightmapLoadModeTest,
                                          LightmapLoadModeCase{2, false}, LightmapLoadModeCase{4, false},
                                          LightmapLoadModeCase{5, true}),
                          [](const auto& p) { return "Mode" + std::to_string(p.param.mode); });
+
+TEST_F(LightmapSettingsTest, AdditiveLoadTakesTheLoadedProbesOnlyWhenTheyHoldPositions)
+{
+    auto* current = NewTestObject<LightProbes>();
+    auto* empty = NewTestObject<LightProbes>();
+    auto* filled = NewTestObject<LightProbes>();
+    m_Owned.insert(m_Owned.end(), {current, empty, filled});
+    dynamic_array<Vector3f> positions;
+    positions.PushBack(Vector3f(0, 0, 0));
+    dynamic_array<SphericalHarmonicsL2> coefficients;
+    coefficients.Resize(1);
+    ASSERT_TRUE(filled->SetProbeData(positions, coefficients, dynamic_array<ProbeTetrahedron>(), positions));
+    m_Current->SetLightProbesInstanceID(current->GetInstanceID());
+
+    // A loaded scene with no light maps or systems still hands over its probes,
+    // but only probes with positions.
+    for (auto [loadedProbes, expected] : {std::pair{empty, current}, std::pair{filled, filled}})
+    {
+        LightmapSettings* loaded = NewManager();
+        loaded->SetLightProbesInstanceID(loadedProbes->GetInstanceID());
+        PostLoadQueue queue;
+        queue.Add(loaded);
+        LightmapSettings::OnSceneLoaded(kLightmapSecondScene, reinterpret_cast<LoadedObjectList*>(&queue), 1);
+        EXPECT_EQ(m_Current->GetLightProbes(), expected);
+    }
+    EXPECT_TRUE(m_Current->HasLightProbes());
+    EXPECT_FALSE(m_Current->HasLightProbeTetrahedra());
+}
 
 TEST_F(LightmapSettingsTest, AppendStopsAtTheLightmapLimit)
 {
