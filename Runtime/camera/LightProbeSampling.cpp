@@ -1,5 +1,6 @@
 #include "Runtime/camera/LightProbeSampling.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -41,22 +42,6 @@ float LightOcclusionOf(const ProbeOcclusion* entry, int32_t light)
     return 1.0f;
 }
 
-bool Barycentric(const Vector3f& p, const Vector3f& a, const Vector3f& b, const Vector3f& c, const Vector3f& d,
-                 float (&w)[4])
-{
-    const Vector3f ab = b - a, ac = c - a, ad = d - a, ap = p - a;
-    const auto det3 = [](const Vector3f& x, const Vector3f& y, const Vector3f& z)
-    { return x.x * (y.y * z.z - y.z * z.y) - x.y * (y.x * z.z - y.z * z.x) + x.z * (y.x * z.y - y.y * z.x); };
-    const float det = det3(ab, ac, ad);
-    if (std::fabs(det) < 1e-12f)
-        return false;
-    w[1] = det3(ap, ac, ad) / det;
-    w[2] = det3(ab, ap, ad) / det;
-    w[3] = det3(ab, ac, ap) / det;
-    w[0] = 1.0f - w[1] - w[2] - w[3];
-    const float eps = -1e-5f;
-    return w[0] >= eps && w[1] >= eps && w[2] >= eps && w[3] >= eps;
-}
 } // namespace
 
 void CaptureLightProbeSnapshot(LightProbeSnapshot& snapshot, const LightProbeArrays* probes, const float* ambientSH,
@@ -174,34 +159,200 @@ float GetSingleProbeLightOcclusion(const LightProbeSnapshot& snapshot, int32_t p
     return LightOcclusionOf(OcclusionOf(snapshot, probe), light);
 }
 
+namespace
+{
+// A probe's position or ray, or the previous value for an index the arrays do
+// not hold (stored cells are outside input).
+void ProbeWalkRead(const Vector3f* values, uint32_t count, int32_t index, Vector3f& inOut)
+{
+    if (values != nullptr && index >= 0 && static_cast<uint32_t>(index) < count)
+        inOut = values[index];
+}
+
+double ProbeSmallestCubicRoot(double k2, double k1, double k0)
+{
+    const double b = k2 / 3.0;
+    const double c = k1 / 3.0 - b * b;
+    const double d = c * c * c;
+    const double e = b * b * b - b * k1 / 2.0 + k0 / 2.0;
+    if (d + e * e > 0.0)
+    {
+        const double f = std::cbrt(std::sqrt(d + e * e) - e);
+        return f == 0.0 ? -b : f - b - c / f;
+    }
+    const double rootMinusD = std::sqrt(-d);
+    if (rootMinusD == 0.0)
+        return -b;
+    const double g = std::cbrt(rootMinusD);
+    const double phi = std::acos(std::clamp(-e / rootMinusD, -1.0, 1.0));
+    const double kPi = 3.14159265358979323846;
+    double smallestNonNegative = 0.0;
+    bool found = false;
+    double largest = 0.0;
+    for (int k = 0; k < 3; ++k)
+    {
+        const double root = (g - c / g) * std::cos((phi + 2.0 * kPi * k) / 3.0) - b;
+        if (k == 0 || root > largest)
+            largest = root;
+        if (root >= 0.0 && (!found || root < smallestNonNegative))
+        {
+            smallestNonNegative = root;
+            found = true;
+        }
+    }
+    return found ? smallestNonNegative : largest;
+}
+
+void ProbeOuterCellWeights(const LightProbeArrays& probes, const ProbeTetrahedron& cell, const Vector3f& p,
+                           Vector3f (&corners)[3], float weights[4], float& t)
+{
+    for (int i = 0; i < 3; ++i)
+        ProbeWalkRead(probes.positions, probes.probeCount, cell.indices[i], corners[i]);
+    const Vector3f& a = corners[0];
+    const Vector3f& b = corners[1];
+    const Vector3f& c = corners[2];
+    const float s = (p.x - a.x) * ((b.z - a.z) * (c.y - a.y) - (b.y - a.y) * (c.z - a.z)) +
+                    (p.y - a.y) * ((b.x - a.x) * (c.z - a.z) - (b.z - a.z) * (c.x - a.x)) +
+                    ((b.y - a.y) * (c.x - a.x) - (b.x - a.x) * (c.y - a.y)) * (p.z - a.z);
+    if (s < 0.0f)
+    {
+        weights[0] = weights[1] = weights[2] = 0.0f;
+        weights[3] = -1.0f;
+        t = s;
+        return;
+    }
+    const float* f = cell.coefficients;
+    const float k2 = f[0] * p.x + f[3] * p.y + f[6] * p.z + f[9];
+    const float k1 = f[1] * p.x + f[4] * p.y + f[7] * p.z + f[10];
+    const float k0 = f[2] * p.x + f[5] * p.y + f[8] * p.z + f[11];
+    if (cell.indices[3] == -1)
+        t = static_cast<float>(ProbeSmallestCubicRoot(k2, k1, k0));
+    else if (std::fabs(k2) < 0.00001f)
+        t = std::fabs(k1) > 0.00001f ? -k0 / k1 : 0.0f;
+    else
+    {
+        const float discriminant = k1 * k1 - 4.0f * k2 * k0;
+        t = discriminant < 0.0f ? 0.0f : (std::sqrt(discriminant) - k1) * 0.5f / k2;
+    }
+    Vector3f rays[3];
+    for (int i = 0; i < 3; ++i)
+        ProbeWalkRead(probes.hullRays, probes.probeCount, cell.indices[i], rays[i]);
+    const Vector3f uvw = TriangleBarycentric(a + rays[0] * t, b + rays[1] * t, c + rays[2] * t, p);
+    weights[0] = uvw.x;
+    weights[1] = uvw.y;
+    weights[2] = uvw.z;
+    weights[3] = 0.0f;
+}
+} // namespace
+
+Vector3f TriangleBarycentric(const Vector3f& a, const Vector3f& b, const Vector3f& c, const Vector3f& p)
+{
+    const Vector3f n = Cross(b - a, c - a);
+    const float ax = std::fabs(n.x), ay = std::fabs(n.y), az = std::fabs(n.z);
+    // The two axes kept: drop the one of the largest normal component (x
+    // before y before z on ties).
+    int u = 1, v = 2;
+    float area = n.x;
+    if (ax >= ay && ax >= az)
+    {
+        u = 1;
+        v = 2;
+        area = n.x;
+    }
+    else if (ay >= az)
+    {
+        u = 0;
+        v = 2;
+        area = -n.y;
+    }
+    else
+    {
+        u = 0;
+        v = 1;
+        area = n.z;
+    }
+    const auto at = [](const Vector3f& q, int axis) { return axis == 0 ? q.x : (axis == 1 ? q.y : q.z); };
+    const auto area2 = [&](const Vector3f& q, const Vector3f& r, const Vector3f& s)
+    { return (at(r, u) - at(q, u)) * (at(s, v) - at(q, v)) - (at(r, v) - at(q, v)) * (at(s, u) - at(q, u)); };
+    const float wu = area2(p, b, c) / area;
+    const float wv = area2(p, c, a) / area;
+    return Vector3f(wu, wv, 1.0f - wu - wv);
+}
+
+int32_t FindProbeInTetrahedra(const LightProbeArrays& probes, const Vector3f& p, int32_t& hint, float weights[4],
+                              float& t)
+{
+    weights[0] = weights[1] = weights[2] = weights[3] = 0.0f;
+    t = 0.0f;
+    const uint32_t count = probes.tetrahedra != nullptr ? probes.tetrahedronCount : 0;
+    if (count == 0)
+        return -1;
+    if (hint < 0 || static_cast<uint32_t>(hint) >= count)
+        hint = 0;
+    int32_t current = hint;
+    int32_t oneBack = -1;
+    int32_t twoBack = -1;
+    Vector3f corners[4];
+    for (uint32_t step = 0; step < count; ++step)
+    {
+        const ProbeTetrahedron& cell = probes.tetrahedra[current];
+        if (cell.indices[3] >= 0)
+        {
+            for (int i = 0; i < 4; ++i)
+                ProbeWalkRead(probes.positions, probes.probeCount, cell.indices[i], corners[i]);
+            const Vector3f d = p - corners[3];
+            const float* m = cell.coefficients;
+            weights[0] = d.x * m[0] + d.y * m[3] + d.z * m[6];
+            weights[1] = d.x * m[1] + d.y * m[4] + d.z * m[7];
+            weights[2] = d.x * m[2] + d.y * m[5] + d.z * m[8];
+            weights[3] = 1.0f - weights[0] - weights[1] - weights[2];
+        }
+        else
+        {
+            Vector3f face[3] = {corners[0], corners[1], corners[2]};
+            ProbeOuterCellWeights(probes, cell, p, face, weights, t);
+            for (int i = 0; i < 3; ++i)
+                corners[i] = face[i];
+        }
+        hint = current;
+        if (weights[0] >= 0.0f && weights[1] >= 0.0f && weights[2] >= 0.0f && weights[3] >= 0.0f)
+            return current;
+        if (current == twoBack)
+            return current;
+        int32_t next;
+        if (weights[0] < weights[1] && weights[0] < weights[2] && weights[0] < weights[3])
+            next = cell.neighbours[0];
+        else if (weights[1] < weights[2] && weights[1] < weights[3])
+            next = cell.neighbours[1];
+        else if (weights[3] > weights[2])
+            next = cell.neighbours[2];
+        else
+            next = cell.neighbours[3];
+        // A neighbour the data does not hold ends the walk where it is.
+        if (next < 0 || static_cast<uint32_t>(next) >= count)
+            return current;
+        twoBack = oneBack;
+        oneBack = current;
+        current = next;
+        hint = current;
+    }
+    return current;
+}
+
 int32_t FindProbeCell(const LightProbeArrays* probes, const Vector3f& position, int32_t hint, ProbeCellRecord& record)
 {
     record = ProbeCellRecord();
-    if (probes == nullptr || probes->probeCount == 0 || probes->tetrahedra == nullptr ||
-        probes->tetrahedronCount == 0 || probes->positions == nullptr)
+    if (probes == nullptr || probes->probeCount == 0 || probes->positions == nullptr)
         return 0;
-    const auto tryCell = [&](uint32_t cellIndex)
+    float t = 0.0f;
+    const int32_t cell = FindProbeInTetrahedra(*probes, position, hint, record.weights, t);
+    if (cell < 0)
     {
-        const ProbeTetrahedron& cell = probes->tetrahedra[cellIndex];
-        for (int32_t i = 0; i < 4; ++i)
-            if (cell.indices[i] < 0 || static_cast<uint32_t>(cell.indices[i]) >= probes->probeCount)
-                return false;
-        float w[4];
-        if (!Barycentric(position, probes->positions[cell.indices[0]], probes->positions[cell.indices[1]],
-                         probes->positions[cell.indices[2]], probes->positions[cell.indices[3]], w))
-            return false;
-        for (int32_t i = 0; i < 4; ++i)
-            record.weights[i] = w[i];
-        record.tetrahedron = static_cast<int32_t>(cellIndex);
-        return true;
-    };
-    if (hint >= 0 && static_cast<uint32_t>(hint) < probes->tetrahedronCount && tryCell(static_cast<uint32_t>(hint)))
-        return 1;
-    for (uint32_t i = 0; i < probes->tetrahedronCount; ++i)
-        if (tryCell(i))
-            return 1;
-    record = ProbeCellRecord();
-    return 0;
+        record = ProbeCellRecord();
+        return 0;
+    }
+    record.tetrahedron = cell;
+    return 1;
 }
 
 void MakeProbeCellRecord(int32_t index, ProbeCellRecord& record)

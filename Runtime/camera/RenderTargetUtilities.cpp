@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/camera/ImageEffects.h"
 #include "Runtime/shaders/PassApplyContext.h"
+#include "Runtime/shaders/RuntimeRenderState.h"
 #include "Runtime/shaders/RuntimeShader.h"
 #include "Runtime/shaders/Shader.h"
 
@@ -115,4 +116,31 @@ void BindRenderSurfaces(GfxDevice& device, int32_t count, RenderSurfaceBase* con
     setup.depthSlice = depthSlice;
     setup.flags = flags;
     device.ApplyRenderTargets(setup);
+}
+
+void GatherProgramParameters(std::vector<uint8_t>& buffer, const GpuProgramParameters* parameterBlocks[6],
+                             GpuProgram* programs[6], const uint8_t* buffers[6],
+                             const ShaderLab::SubProgram* const stagePrograms[6], const ShaderPropertySheet* properties,
+                             const PassApplyContext& context)
+{
+    size_t offsets[6] = {};
+    size_t lengths[6] = {};
+    for (int32_t stage = 0; stage < 6; ++stage)
+    {
+        parameterBlocks[stage] = nullptr;
+        programs[stage] = nullptr;
+        buffers[stage] = nullptr;
+        const ShaderLab::SubProgram* program = stagePrograms[stage];
+        if (program == nullptr)
+            continue;
+        offsets[stage] = buffer.size();
+        ShaderLab::AppendSubProgramValueStream(*program, properties, context.globalSheet, buffer);
+        lengths[stage] = buffer.size() - offsets[stage];
+        programs[stage] = program->GetGpuProgram();
+        parameterBlocks[stage] = &program->GetParameters();
+    }
+    // Only now, with every stream written, is the buffer's storage final.
+    for (int32_t stage = 0; stage < 6; ++stage)
+        if (lengths[stage] != 0)
+            buffers[stage] = buffer.data() + offsets[stage];
 }

@@ -66,6 +66,7 @@ struct EngineCallbacksRecord
     FixedCallbackList<void*, void*, void*, void*, int32_t> LightCulling; // 52
     FixedCallbackList<> RealtimeGIChanged;                               // 53
     FixedCallbackList<int32_t> GfxDeviceEvent;                           // 54: event type
+    FixedCallbackList<> LightProbesChanged;                              // 55
 };
 
 EngineCallbacksRecord& GetEngineCallbacks();

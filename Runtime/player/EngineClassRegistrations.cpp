@@ -4,6 +4,7 @@
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/GI/LightmapSettings.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -127,6 +128,8 @@ void RegisterAllEngineClasses()
     SkinnedMeshRenderer::RegisterClass();
     RegisterSpriteClasses();
     Light::RegisterClass();
+    LightProbes::RegisterClass();
+    LightmapSettings::RegisterClass();
     // Legacy animation culls by its game object's renderers.
     RegisterAnimationClasses();
     SetAudioPlayerSettingQuery(&AudioPlayerSettingByName);

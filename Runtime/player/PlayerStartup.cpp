@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/GI/GIServices.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -745,6 +746,7 @@ void InstallPlayerEntryTable()
     InstallSplashHooks();
     RegisterCameraServices();
     RegisterLightingServices();
+    RegisterGIServices();
     InstallPlatformInputPhases();
     RegisterPlatformLoadingServices();
     RegisterSpriteServices();

@@ -100,6 +100,13 @@ private:
 };
 } // namespace
 
+void ShaderLab::AppendSubProgramValueStream(const SubProgram& variant, const ShaderPropertySheet* properties,
+                                            const ShaderPropertySheet* global, std::vector<uint8_t>& out)
+{
+    SheetValueSource source(properties, global);
+    WriteParameterValueStream(variant.GetParameters(), source, false, out);
+}
+
 uint32_t ShaderLab::ComputePassConstantsHash(const RuntimePass* pass, const KeywordBitSet& keywords,
                                              const ShaderPropertySheet* material, const PassApplyContext& context)
 {

@@ -163,4 +163,10 @@ private:
 // Set when the error shader loads; null before.
 void SetErrorShaderRenderState(const RuntimeRenderState* state);
 const RuntimeRenderState* GetErrorShaderRenderState();
+
+// Appends the variant's parameter values, looked up in the properties, then
+// the global sheet, then the device's built-in values, as the device's value
+// stream (the main-thread form).
+void AppendSubProgramValueStream(const SubProgram& variant, const ShaderPropertySheet* properties,
+                                 const ShaderPropertySheet* global, std::vector<uint8_t>& out);
 } // namespace ShaderLab

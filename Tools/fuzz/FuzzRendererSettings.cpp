@@ -4,14 +4,16 @@
 // length in four bytes, then the object's data. Bit 0 of the option byte picks
 // the other byte order, bit 1 the tolerant reader, bit 2 the quality settings
 // instead of a renderer; bits 3-5 (when not 0) pick a sprite (1), a sprite
-// renderer (2), a GUI texture (3), a skinned mesh renderer (4) or a light (5)
-// instead. What read is used as the engine uses it.
+// renderer (2), a GUI texture (3), a skinned mesh renderer (4), a light (5),
+// light-map settings (6) or light probes (7) instead. What read is used as the engine uses it.
 #include <cstdint>
 
 #include "Runtime/core/Jobs/JobSystem.h"
 
+#include "Runtime/GI/LightmapSettings.h"
 #include "Runtime/camera/GUITexture.h"
 #include "Runtime/lighting/Light.h"
+#include "Runtime/lighting/LightProbes.h"
 #include "Runtime/renderers/MeshRenderer.h"
 #include "Runtime/renderers/QualitySettings.h"
 #include "Runtime/renderers/SkinnedMeshRenderer.h"
@@ -33,6 +35,8 @@ void FuzzRendererSettingsClasses()
     SkinnedMeshRenderer::RegisterClass();
     QualitySettings::RegisterClass();
     Light::RegisterClass();
+    LightProbes::RegisterClass();
+    LightmapSettings::RegisterClass();
     Texture::RegisterClass();
     Texture2D::RegisterClass();
     RegisterSpriteClasses();
@@ -112,6 +116,58 @@ void FuzzUseLight(Light& light)
         __builtin_trap();
 }
 
+// A read mapping either keeps its invariants or was emptied, and every lookup
+// stays inside its lists.
+void FuzzUseLightmapSettings(LightmapSettings& settings)
+{
+    const EnlightenSceneMapping& mapping = settings.GetEnlightenSceneMapping();
+    core::string error;
+    if (!mapping.Validate(error))
+        __builtin_trap();
+    for (const EnlightenRendererInformation& renderer : mapping.m_Renderers)
+    {
+        if (mapping.FindRenderer(renderer.renderer) == nullptr)
+            __builtin_trap();
+        (void)mapping.GetInputSystemHashOfRenderer(renderer.renderer);
+        Vector4f scaleOffset;
+        (void)mapping.GetTerrainChunkLightmapST(renderer.renderer, Hash128(), scaleOffset);
+    }
+    for (int32_t s = -1; s <= int32_t(mapping.m_Systems.size()); ++s)
+    {
+        (void)mapping.GetRenderersOfSystem(s);
+        (void)mapping.GetRendererCountOfSystem(s);
+        if (s >= 0 && s < int32_t(mapping.m_Systems.size()))
+            (void)mapping.GetSystemAtlas(&mapping.m_Systems[size_t(s)]);
+    }
+    (void)settings.GetLightmapDecodeValues();
+    const SharedLightmapSettingsData& data = settings.GetSharedData();
+    if (data.GetLightmapTextureCount() != int32_t(settings.GetLightmaps().size()))
+        __builtin_trap();
+}
+
+// Whatever cells were read, walks through them stay inside the arrays.
+void FuzzUseLightProbes(LightProbes& probes)
+{
+    const LightProbeArrays arrays = probes.GetLightProbeArrays();
+    if (arrays.probeCount != uint32_t(probes.GetProbePositionCount()))
+        __builtin_trap();
+    for (const Vector3f& p : {Vector3f(0, 0, 0), Vector3f(0.25f, 0.5f, -3.0f), Vector3f(100.0f, -40.0f, 7.0f)})
+    {
+        for (int32_t hint : {-5, 0, 3})
+        {
+            float weights[4];
+            float t = 0.0f;
+            const int32_t cell = FindProbeInTetrahedra(probes, p, hint, weights, t);
+            if (cell >= probes.GetTetrahedronCount())
+                __builtin_trap();
+        }
+    }
+    ProbeSetMap map;
+    BuildProbeSetMap(probes, map);
+    for (const ProbeSetIndex& set : probes.GetProbeSets())
+        (void)FindProbeSetOffset(map, set.m_Hash);
+}
+
 void FuzzUseQuality(QualitySettings& settings)
 {
     settings.CheckConsistency();
@@ -140,6 +196,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FuzzReadAndUse<SkinnedMeshRenderer>(stored, &FuzzUseSkinned);
     else if ((stored.Options() & 4) != 0)
         FuzzReadAndUse<QualitySettings>(stored, &FuzzUseQuality);
+    else if (kind == 7)
+        FuzzReadAndUse<LightProbes>(stored, &FuzzUseLightProbes);
+    else if (kind == 6)
+    {
+        auto* settings = static_cast<LightmapSettings*>(
+            Object::Produce(LightmapSettings::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        settings->Reset();
+        stored.ReadInto(*settings);
+        settings->OnLoaded(0);
+        FuzzUseLightmapSettings(*settings);
+        DestroyObject(settings);
+    }
     else if (kind == 5)
     {
         auto* light =

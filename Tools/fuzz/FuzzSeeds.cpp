@@ -18,6 +18,7 @@
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/GI/LightmapSettings.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -42,6 +43,7 @@
 #include "Runtime/graphics/Texture3D.h"
 #include "Runtime/graphics/mesh/Mesh.h"
 #include "Runtime/lighting/Light.h"
+#include "Runtime/lighting/LightProbes.h"
 #include "Runtime/objects/TagManager.h"
 #include "Runtime/objects/serialize/ObjectTypeTree.h"
 #include "Runtime/particles/ParticleAnimator.h"
@@ -107,6 +109,8 @@ void FuzzSeedTextureClasses()
     RegisterTextRenderingClasses();
     Renderer::RegisterClass();
     Light::RegisterClass();
+    LightProbes::RegisterClass();
+    LightmapSettings::RegisterClass();
     LineRenderer::RegisterClass();
     TrailRenderer::RegisterClass();
     MeshFilter::RegisterClass();
@@ -1401,6 +1405,59 @@ void RendererSettingsSeeds()
         WriteSeed("renderer_settings", "light-version" + std::to_string(version) + "-tolerant", seed);
     }
     DestroyObject(light);
+
+    // Light-map settings with a two-system mapping, light maps and a terrain grid.
+    auto* lightmaps = static_cast<LightmapSettings*>(
+        Object::Produce(LightmapSettings::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    lightmaps->Reset();
+    EnlightenSceneMapping& mapping = lightmaps->GetEnlightenSceneMapping();
+    for (int32_t s = 0; s < 2; ++s)
+    {
+        EnlightenSystemInformation system;
+        system.rendererIndex = uint32_t(s);
+        system.rendererSize = 1;
+        system.atlasIndex = s;
+        system.inputSystemHash.hash1 = uint64_t(s + 1);
+        mapping.m_Systems.PushBack(system);
+        EnlightenRendererInformation rendererInfo;
+        rendererInfo.renderer = 100 + s;
+        rendererInfo.systemId = s;
+        mapping.m_Renderers.PushBack(rendererInfo);
+        EnlightenSystemAtlasInformation atlas;
+        atlas.firstSystemId = s;
+        mapping.m_SystemAtlases.PushBack(atlas);
+    }
+    mapping.m_TerrainChunks.PushBack(EnlightenTerrainChunksInformation{0, 2, 1});
+    mapping.m_Probesets.PushBack(Hash128{3, 4});
+    dynamic_array<LightmapData> lightmapSets;
+    lightmapSets.Resize(2);
+    lightmaps->SetLightmaps(lightmapSets);
+    ObjectReadSeed(*lightmaps, 48, "lightmap-settings", "renderer_settings");
+    DestroyObject(lightmaps);
+
+    // Light probes: one inner cell over four probes and its outer cell below.
+    auto* probes = static_cast<LightProbes*>(
+        Object::Produce(LightProbes::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    dynamic_array<Vector3f> probePositions;
+    dynamic_array<Vector3f> hullRays;
+    dynamic_array<SphericalHarmonicsL2> coefficients;
+    for (int i = 0; i < 4; ++i)
+    {
+        probePositions.PushBack(Vector3f(float(i == 1), float(i == 2), float(i == 3)));
+        hullRays.PushBack(Vector3f(0.0f, 0.0f, i == 3 ? 0.0f : -1.0f));
+        SphericalHarmonicsL2 sh = {};
+        sh.m_Coefficients[0] = float(i + 1);
+        coefficients.PushBack(sh);
+    }
+    dynamic_array<ProbeTetrahedron> cells;
+    cells.PushBack(ProbeTetrahedron{{0, 1, 2, 3}, {1, 1, 1, 1}, {-1, 1, 0, -1, 0, 1, -1, 0, 0}});
+    cells.PushBack(ProbeTetrahedron{{0, 1, 2, -2}, {0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0}});
+    probes->SetProbeData(probePositions, coefficients, cells, hullRays);
+    dynamic_array<ProbeSetIndex> probeSets;
+    probeSets.PushBack(ProbeSetIndex{Hash128{7, 8}, 0, 4});
+    probes->SetProbeSets(probeSets);
+    ObjectReadSeed(*probes, 56, "light-probes", "renderer_settings");
+    DestroyObject(probes);
 }
 
 // The tolerant form of an older stored layout: the fields the write function

@@ -1,11 +1,18 @@
 #include "Runtime/camera/RenderTargetUtilities.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/camera/Tests/CameraTestSupport.h"
 #include "Runtime/shaders/PassApplyContext.h"
+#include "Runtime/shaders/RuntimeRenderState.h"
+#include "Runtime/shaders/ShaderProgram.h"
 
 namespace
 {
@@ -96,5 +103,66 @@ TEST_F(RenderTargetUtilitiesTest, TheUnitQuadTakesItsTextureCoordinatesFromTheRe
     EXPECT_EQ(uvs[2].arguments, (std::vector<std::string>{"0.75", "0.5", "0"}));
     EXPECT_EQ(vertices[2].arguments, (std::vector<std::string>{"1", "1", "0.1"}));
     EXPECT_EQ(Calls(RecordingGfxDevice::kSlot_ImmediateEnd), 1u);
+}
+} // namespace
+
+namespace
+{
+// Two stages with value parameters, one without a record: their streams end
+// up one after the other in a buffer that grows on the way, and the pointers
+// name the final storage.
+TEST_F(RenderTargetUtilitiesTest, GatheredParametersPointIntoTheGrownBuffer)
+{
+    InitPropertyNameTable();
+    ShaderLab::SubProgram vertex("GatherVertex", 4, reinterpret_cast<const uint8_t*>("v"), 1, nullptr, KeywordBitSet());
+    ShaderLab::SubProgram fragment("GatherFragment", 4, reinterpret_cast<const uint8_t*>("f"), 1, nullptr,
+                                   KeywordBitSet());
+    vertex.GetParameters().AddValueParameter("_GatherTestVector", 0, 0, 0, 4, -1, nullptr);
+    vertex.GetParameters().FinishParameters();
+    fragment.GetParameters().AddValueParameter("_GatherTestFloat", 0, 0, 0, 1, -1, nullptr);
+    fragment.GetParameters().FinishParameters();
+    ShaderPropertySheet properties;
+    const float vector[4] = {1.5f, 2.5f, 3.5f, 4.5f};
+    properties.SetVector(FastPropertyName("_GatherTestVector"), vector, 0);
+    properties.SetFloat(FastPropertyName("_GatherTestFloat"), 0, 7.25f);
+
+    std::vector<uint8_t> buffer(3, 0xAB);
+    buffer.shrink_to_fit();
+    const ShaderLab::SubProgram* stages[6] = {&vertex, nullptr, &fragment, nullptr, nullptr, nullptr};
+    const GpuProgramParameters* blocks[6];
+    GpuProgram* programs[6];
+    const uint8_t* pointers[6];
+    GatherProgramParameters(buffer, blocks, programs, pointers, stages, &properties, m_Context);
+
+    std::vector<uint8_t> vertexAlone;
+    std::vector<uint8_t> fragmentAlone;
+    ShaderLab::AppendSubProgramValueStream(vertex, &properties, nullptr, vertexAlone);
+    ShaderLab::AppendSubProgramValueStream(fragment, &properties, nullptr, fragmentAlone);
+    ASSERT_EQ(buffer.size(), 3 + vertexAlone.size() + fragmentAlone.size());
+    EXPECT_EQ(pointers[0], buffer.data() + 3);
+    EXPECT_EQ(pointers[2], buffer.data() + 3 + vertexAlone.size());
+    EXPECT_TRUE(std::equal(vertexAlone.begin(), vertexAlone.end(), pointers[0]));
+    EXPECT_TRUE(std::equal(fragmentAlone.begin(), fragmentAlone.end(), pointers[2]));
+    EXPECT_EQ(buffer[0], 0xAB);
+    EXPECT_EQ(blocks[0], &vertex.GetParameters());
+    EXPECT_EQ(blocks[2], &fragment.GetParameters());
+    for (int stage : {1, 3, 4, 5})
+    {
+        EXPECT_EQ(pointers[stage], nullptr) << stage;
+        EXPECT_EQ(blocks[stage], nullptr) << stage;
+        EXPECT_EQ(programs[stage], nullptr) << stage;
+    }
+    // The material's values are what the streams carry.
+    float written[4];
+    const auto at = std::search(buffer.begin(), buffer.end(), reinterpret_cast<const uint8_t*>(vector),
+                                reinterpret_cast<const uint8_t*>(vector) + 16);
+    ASSERT_NE(at, buffer.end());
+    std::memcpy(written, &*at, 16);
+    EXPECT_EQ(written[2], 3.5f);
+    const float floatValue = 7.25f;
+    EXPECT_NE(std::search(buffer.begin() + 3 + std::ptrdiff_t(vertexAlone.size()), buffer.end(),
+                          reinterpret_cast<const uint8_t*>(&floatValue),
+                          reinterpret_cast<const uint8_t*>(&floatValue) + 4),
+              buffer.end());
 }
 } // namespace

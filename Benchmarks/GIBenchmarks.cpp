@@ -1,0 +1,258 @@
+// The probe walk: 10,000 points along a path through a chain of 200 unit cubes
+// of probes, each cube split into six cells, located once from the cell the
+// previous point ended in and once from cell 0 every time (the walk then
+// crosses the chain). Both check that every point ended inside its cell.
+// The scene merge: appending a scene mapping of 1,000 renderers in 100
+// systems onto one of the same size, against copying the same index arrays
+// onto the end without fixing them up. Both check the merged size.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Benchmarks/BaselineRatios.h"
+#include "Benchmarks/BenchmarkMain.h"
+#include "Runtime/GI/EnlightenSceneMapping.h"
+#include "Runtime/camera/LightProbeSampling.h"
+
+namespace
+{
+constexpr int kProbeBenchCubes = 200;
+constexpr int kProbeBenchPoints = 10000;
+
+struct ProbeBenchMesh
+{
+    std::vector<Vector3f> positions;
+    std::vector<ProbeTetrahedron> cells;
+    std::vector<Vector3f> points;
+    LightProbeArrays arrays;
+};
+
+int ProbeBenchCorner(int x, int y, int z)
+{
+    return (x * 2 + y) * 2 + z;
+}
+
+// The inverse of the edge matrix [P0 - P3, P1 - P3, P2 - P3], column by column.
+void ProbeBenchCoefficients(const Vector3f (&p)[4], float (&m)[12])
+{
+    const Vector3f a = p[0] - p[3], b = p[1] - p[3], c = p[2] - p[3];
+    const float det = a.x * (b.y * c.z - b.z * c.y) - b.x * (a.y * c.z - a.z * c.y) + c.x * (a.y * b.z - a.z * b.y);
+    const float inv[3][3] = {
+        {(b.y * c.z - b.z * c.y) / det, (b.z * c.x - b.x * c.z) / det, (b.x * c.y - b.y * c.x) / det},
+        {(a.z * c.y - a.y * c.z) / det, (a.x * c.z - a.z * c.x) / det, (a.y * c.x - a.x * c.y) / det},
+        {(a.y * b.z - a.z * b.y) / det, (a.z * b.x - a.x * b.z) / det, (a.x * b.y - a.y * b.x) / det}};
+    for (int column = 0; column < 3; ++column)
+        for (int row = 0; row < 3; ++row)
+            m[3 * column + row] = inv[row][column];
+}
+
+ProbeBenchMesh& ProbeMesh()
+{
+    static ProbeBenchMesh mesh = []
+    {
+        ProbeBenchMesh made;
+        for (int x = 0; x <= kProbeBenchCubes; ++x)
+            for (int y = 0; y < 2; ++y)
+                for (int z = 0; z < 2; ++z)
+                    made.positions.push_back(Vector3f(float(x), float(y), float(z)));
+        // Six cells per cube along the axis orders from corner (0,0,0) to (1,1,1);
+        // neighbouring cubes then share their faces' triangles.
+        const int orders[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+        for (int cube = 0; cube < kProbeBenchCubes; ++cube)
+        {
+            for (const auto& order : orders)
+            {
+                int corner[3] = {0, 0, 0};
+                int vertices[4];
+                vertices[0] = ProbeBenchCorner(cube, 0, 0);
+                for (int k = 0; k < 3; ++k)
+                {
+                    corner[order[k]] = 1;
+                    vertices[k + 1] = ProbeBenchCorner(cube + corner[0], corner[1], corner[2]);
+                }
+                ProbeTetrahedron cell;
+                Vector3f p[4];
+                for (int k = 0; k < 4; ++k)
+                {
+                    cell.indices[k] = vertices[k];
+                    p[k] = made.positions[size_t(vertices[k])];
+                }
+                ProbeBenchCoefficients(p, reinterpret_cast<float(&)[12]>(cell.coefficients));
+                made.cells.push_back(cell);
+            }
+        }
+        // Neighbour k shares the face opposite vertex k.
+        std::map<std::array<int, 3>, std::vector<int>> faces;
+        for (size_t c = 0; c < made.cells.size(); ++c)
+            for (int k = 0; k < 4; ++k)
+            {
+                std::array<int, 3> face;
+                int n = 0;
+                for (int v = 0; v < 4; ++v)
+                    if (v != k)
+                        face[size_t(n++)] = made.cells[c].indices[v];
+                std::sort(face.begin(), face.end());
+                faces[face].push_back(int(c));
+            }
+        for (size_t c = 0; c < made.cells.size(); ++c)
+            for (int k = 0; k < 4; ++k)
+            {
+                std::array<int, 3> face;
+                int n = 0;
+                for (int v = 0; v < 4; ++v)
+                    if (v != k)
+                        face[size_t(n++)] = made.cells[c].indices[v];
+                std::sort(face.begin(), face.end());
+                for (int other : faces[face])
+                    if (other != int(c))
+                        made.cells[c].neighbours[k] = other;
+            }
+        for (int i = 0; i < kProbeBenchPoints; ++i)
+        {
+            const float s = (float(i) + 0.5f) / float(kProbeBenchPoints);
+            made.points.push_back(Vector3f(s * float(kProbeBenchCubes), 0.5f + 0.4f * std::sin(float(i) * 0.37f),
+                                           0.5f + 0.4f * std::cos(float(i) * 0.23f)));
+        }
+        made.arrays.positions = made.positions.data();
+        made.arrays.probeCount = uint32_t(made.positions.size());
+        made.arrays.tetrahedra = made.cells.data();
+        made.arrays.tetrahedronCount = uint32_t(made.cells.size());
+        return made;
+    }();
+    return mesh;
+}
+
+void RunProbeWalk(benchmark::State& state, bool keepHint)
+{
+    const ProbeBenchMesh& mesh = ProbeMesh();
+    int64_t inside = 0;
+    for (auto _ : state)
+    {
+        inside = 0;
+        int32_t hint = 0;
+        for (const Vector3f& point : mesh.points)
+        {
+            if (!keepHint)
+                hint = 0;
+            float weights[4];
+            float t = 0.0f;
+            FindProbeInTetrahedra(mesh.arrays, point, hint, weights, t);
+            inside += std::min({weights[0], weights[1], weights[2], weights[3]}) >= -1e-4f ? 1 : 0;
+        }
+        benchmark::DoNotOptimize(inside);
+    }
+    if (inside != kProbeBenchPoints)
+        state.SkipWithError("a point ended outside its cell");
+    state.SetItemsProcessed(state.iterations() * kProbeBenchPoints);
+}
+
+void BM_FindProbeInTetrahedraPreviousHint(benchmark::State& state)
+{
+    RunProbeWalk(state, true);
+}
+BENCHMARK(BM_FindProbeInTetrahedraPreviousHint)->Unit(benchmark::kMicrosecond);
+
+void BM_FindProbeInTetrahedraHintZero(benchmark::State& state)
+{
+    RunProbeWalk(state, false);
+}
+BENCHMARK(BM_FindProbeInTetrahedraHintZero)->Unit(benchmark::kMicrosecond);
+
+constexpr int kMergeBenchRenderers = 1000;
+constexpr int kMergeBenchSystems = 100;
+
+EnlightenSceneMapping MergeBenchScene(int32_t firstID)
+{
+    EnlightenSceneMapping mapping;
+    const int perSystem = kMergeBenchRenderers / kMergeBenchSystems;
+    for (int s = 0; s < kMergeBenchSystems; ++s)
+    {
+        EnlightenSystemInformation system;
+        system.rendererIndex = uint32_t(s * perSystem);
+        system.rendererSize = uint32_t(perSystem);
+        system.atlasIndex = s / 10;
+        system.inputSystemHash.hash1 = uint64_t(firstID + s);
+        mapping.m_Systems.PushBack(system);
+        for (int r = 0; r < perSystem; ++r)
+        {
+            EnlightenRendererInformation renderer;
+            // Interleaved IDs, so the merged lookup has to sort both scenes together.
+            renderer.renderer = firstID + 2 * (s * perSystem + r);
+            renderer.systemId = s;
+            mapping.m_Renderers.PushBack(renderer);
+        }
+        if (s % 10 == 0)
+        {
+            EnlightenSystemAtlasInformation atlas;
+            atlas.firstSystemId = s;
+            mapping.m_SystemAtlases.PushBack(atlas);
+        }
+    }
+    mapping.ResetSceneRanges(1);
+    mapping.RebuildRendererLookup();
+    return mapping;
+}
+
+struct MergeBenchScenes
+{
+    EnlightenSceneMapping current = MergeBenchScene(10);
+    EnlightenSceneMapping loaded = MergeBenchScene(11);
+};
+
+MergeBenchScenes& MergeScenes()
+{
+    static MergeBenchScenes scenes;
+    return scenes;
+}
+
+void BM_AppendSceneMapping1000Renderers(benchmark::State& state)
+{
+    const MergeBenchScenes& scenes = MergeScenes();
+    size_t found = 0;
+    for (auto _ : state)
+    {
+        EnlightenSceneMapping merged = scenes.current;
+        merged.AppendScene(2, scenes.loaded);
+        found = merged.FindRenderer(11) != nullptr ? merged.m_RendererLookup.size() : 0;
+        benchmark::DoNotOptimize(found);
+    }
+    if (found != 2u * kMergeBenchRenderers)
+        state.SkipWithError("the merged lookup lost renderers");
+    state.SetItemsProcessed(state.iterations() * kMergeBenchRenderers);
+}
+BENCHMARK(BM_AppendSceneMapping1000Renderers)->Unit(benchmark::kMicrosecond);
+
+void BM_CopyMappingIndexArrays1000Renderers(benchmark::State& state)
+{
+    const MergeBenchScenes& scenes = MergeScenes();
+    size_t size = 0;
+    for (auto _ : state)
+    {
+        EnlightenSceneMapping merged = scenes.current;
+        for (const EnlightenRendererInformation& renderer : scenes.loaded.m_Renderers)
+            merged.m_Renderers.PushBack(renderer);
+        for (const EnlightenSystemInformation& system : scenes.loaded.m_Systems)
+            merged.m_Systems.PushBack(system);
+        for (const EnlightenSystemAtlasInformation& atlas : scenes.loaded.m_SystemAtlases)
+            merged.m_SystemAtlases.PushBack(atlas);
+        size = merged.m_Renderers.size();
+        benchmark::DoNotOptimize(size);
+    }
+    if (size != 2u * kMergeBenchRenderers)
+        state.SkipWithError(("the copy lost renderers: " + std::to_string(size)).c_str());
+    state.SetItemsProcessed(state.iterations() * kMergeBenchRenderers);
+}
+BENCHMARK(BM_CopyMappingIndexArrays1000Renderers)->Unit(benchmark::kMicrosecond);
+} // namespace
+
+int main(int argc, char** argv)
+{
+    RecordMainThreadId();
+    AllocationManagerInstance().EnsureMainThreadAllocators();
+    return RunBenchmarksWithRatios(argc, argv,
+                                   {{"BM_FindProbeInTetrahedraPreviousHint", "BM_FindProbeInTetrahedraHintZero"},
+                                    {"BM_AppendSceneMapping1000Renderers", "BM_CopyMappingIndexArrays1000Renderers"}});
+}
