@@ -19,7 +19,8 @@ struct LocalNotification;
 
 struct LaunchOptions
 {
-    // e.g. "localNotification"; the value is an opaque record of the sender.
+    // e.g. "localNotification" (a LocalNotification); the value is a record of
+    // the sender.
     std::map<std::string, const void*> values;
 };
 
