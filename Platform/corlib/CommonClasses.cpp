@@ -200,6 +200,22 @@ DateTime DateTime::ToLocalTime() const
         result = kMaxTicks;
     return DateTime{result, DateTimeKind::Local};
 }
+DateTime DateTime::ToUniversalTime() const
+{
+    if (kind == DateTimeKind::Utc)
+        return *this;
+    // The zone's offset at the instant the local ticks name, found as
+    // ToLocalTime finds it (the offset of the universal instant with the same
+    // ticks; the two differ only around a change of offset).
+    const DateTime asUniversal{ticks, DateTimeKind::Utc};
+    const int64_t offsetTicks = asUniversal.ToLocalTime().ticks - ticks;
+    int64_t result = ticks - offsetTicks;
+    if (result < 0)
+        result = 0;
+    else if (result > kMaxTicks)
+        result = kMaxTicks;
+    return DateTime{result, DateTimeKind::Utc};
+}
 } // namespace System
 
 namespace corlib
@@ -242,7 +258,8 @@ void DescribeCommonClasses(ambrel::ImageBuilder& image)
                                 .Method<&DateTime::get_Now>("get_Now")
                                 .Method<&DateTime::get_Ticks>("get_Ticks")
                                 .Method<&DateTime::get_Kind>("get_Kind")
-                                .Method<&DateTime::ToLocalTime>("ToLocalTime");
+                                .Method<&DateTime::ToLocalTime>("ToLocalTime")
+                                .Method<&DateTime::ToUniversalTime>("ToUniversalTime");
                         });
 }
 } // namespace corlib

@@ -171,6 +171,10 @@ struct DateTime
     // a local value stays as it is, an unspecified one is taken as universal
     // time. The result stays within the representable range.
     DateTime ToLocalTime() const;
+    // The same instant in universal time: a universal value stays as it is,
+    // a local or unspecified one is taken as local time and loses the zone's
+    // offset at that instant. The result stays within the representable range.
+    DateTime ToUniversalTime() const;
 };
 
 // A length of time in ticks of 100 nanoseconds (C++ only: no script class

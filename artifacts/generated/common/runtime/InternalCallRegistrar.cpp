@@ -51,6 +51,7 @@ void RegisterEngineInternalCalls()
     RegisterAnalyticsNatives();
     RegisterIMGUINatives();
     RegisterCanvasNatives();
+    RegisterNotificationNatives();
     s_InternalCallRegistrarRecording = false;
 }
 

@@ -73,6 +73,7 @@ void RegisterTextureNatives();
 void RegisterAnalyticsNatives();
 void RegisterIMGUINatives();
 void RegisterCanvasNatives();
+void RegisterNotificationNatives();
 // The per-frame mouse-event pass: whether the build settings ask for it, and
 // the call of the scripting interface's pass with its skip flag.
 bool MouseEventsWantedByBuild();
