@@ -9,6 +9,7 @@
 #include "Classes/Velto/RenderPluginDelegate.h"
 #include "Platform/kit/Device.h"
 #include "Platform/kit/NotificationCenter.h"
+#include "Runtime/platform/ApplicationInfo.h"
 #include "Runtime/platform/ScreenState.h"
 #include "Runtime/platform/ShellInterface.h"
 
@@ -149,13 +150,17 @@ TEST_F(ShellTest, NotificationEventsPostTheirNamesAndOpenUrlKeepsOnlyGivenArgume
         kit::NotificationCenter::Default().AddObserver(&observer, name,
                                                        [&](const kit::Notification& n) { posted.push_back(n); });
     std::vector<int> results;
-    Controller().DidReceiveRemoteNotification({{"alert", "hi"}}, [&](int result) { results.push_back(result); });
-    Controller().DidReceiveRemoteNotification({{"alert", "again"}}, nullptr);
+    PropertyListValue hi;
+    ASSERT_TRUE(ParsePropertyList("<plist><dict><key>aps</key><dict><key>alert</key><string>hi</string></dict>"
+                                  "</dict></plist>",
+                                  hi));
+    Controller().DidReceiveRemoteNotification(hi, [&](int result) { results.push_back(result); });
+    Controller().DidReceiveRemoteNotification(hi, nullptr);
     EXPECT_EQ(results, std::vector<int>{1});
     const std::string annotation = "note";
     m_Host->App().OpenURL("velto://x", nullptr, &annotation);
     ASSERT_EQ(posted.size(), 3u);
-    EXPECT_EQ(posted[0].userInfo.at("alert"), "hi");
+    EXPECT_EQ(posted[0].payload, &hi);
     EXPECT_EQ(posted[0].object, &Controller());
     EXPECT_EQ(posted[2].userInfo, (std::map<std::string, std::string>{{"url", "velto://x"}, {"annotation", "note"}}));
 }

@@ -19,6 +19,7 @@
 #include "Platform/kit/MotionManager.h"
 #include "Platform/kit/NotificationCenter.h"
 #include "Platform/kit/View.h"
+#include "Runtime/platform/ApplicationInfo.h"
 #include "Runtime/platform/InputManager.h"
 #include "Runtime/platform/NotificationQueues.h"
 #include "Runtime/platform/ScreenState.h"
@@ -495,10 +496,16 @@ TEST_F(ShellTest, NotificationEventsReachTheEngineQueuesAfterTheirPost)
                                    std::to_string(NotificationQueues::RemoteNotifications().size()));
             });
 
-    static const char kLocal[] = "reminder";
-    Controller().DidReceiveLocalNotification(kLocal);
+    kit::LocalNotification local;
+    local.alertBody = std::string("reminder");
+    Controller().DidReceiveLocalNotification(local);
+    PropertyListValue payload;
+    ASSERT_TRUE(ParsePropertyList("<plist><dict><key>aps</key><dict><key>alert</key><string>hi</string>"
+                                  "<key>badge</key><integer>3</integer></dict>"
+                                  "<key>level</key><string>12</string></dict></plist>",
+                                  payload));
     std::vector<int> results;
-    Controller().DidReceiveRemoteNotification({{"alert", "hi"}, {"badge", "3"}, {"level", "12"}},
+    Controller().DidReceiveRemoteNotification(payload,
                                               [&](int result)
                                               {
                                                   results.push_back(result);
@@ -513,13 +520,16 @@ TEST_F(ShellTest, NotificationEventsReachTheEngineQueuesAfterTheirPost)
                                                   "posted kVeltoDidFailToRegisterForRemoteNotificationsWithError 11"}));
     EXPECT_EQ(results, std::vector<int>{1});
     ASSERT_EQ(NotificationQueues::LocalNotifications().size(), 1u);
-    EXPECT_EQ(NotificationQueues::LocalNotifications()[0], static_cast<const void*>(kLocal));
+    EXPECT_EQ(NotificationQueues::LocalNotifications()[0]->alertBody, std::string("reminder"));
     ASSERT_EQ(NotificationQueues::RemoteNotifications().size(), 1u);
     const RemoteNotificationRecord& remote = NotificationQueues::RemoteNotifications()[0];
-    EXPECT_EQ(remote.alertBody, "hi");
+    EXPECT_EQ(remote.alertBody, std::string("hi"));
     EXPECT_EQ(remote.hasAction, 1);
     EXPECT_EQ(remote.badgeNumber, 3);
-    EXPECT_EQ(remote.userInfo, (std::map<std::string, std::string>{{"level", "12"}}));
+    ASSERT_TRUE(remote.userInfo.has_value());
+    ASSERT_EQ(remote.userInfo->entries.size(), 1u);
+    EXPECT_EQ(remote.userInfo->entries[0].first, "level");
+    EXPECT_EQ(remote.userInfo->entries[0].second.text, "12");
     EXPECT_EQ(NotificationQueues::DeviceToken(), "abcd");
     EXPECT_EQ(NotificationQueues::RegistrationError(), "unknown error");
     NotificationQueues::ClearLocalNotifications();
@@ -534,12 +544,13 @@ TEST_F(ShellTest, ALaunchNotificationIsQueuedAndTheShellAnswersDeviceFacts)
     kit::DeviceProfile device;
     device.languages = {"ko-KR"};
     MakeHost(device);
-    static const char kLocal[] = "launch";
+    kit::LocalNotification launch;
+    launch.alertBody = std::string("launch");
     kit::LaunchOptions options;
-    options.values["localNotification"] = kLocal;
+    options.values["localNotification"] = &launch;
     Controller().DidFinishLaunching(m_Host->App(), options);
     ASSERT_EQ(NotificationQueues::LocalNotifications().size(), 1u);
-    EXPECT_EQ(NotificationQueues::LocalNotifications()[0], static_cast<const void*>(kLocal));
+    EXPECT_EQ(NotificationQueues::LocalNotifications()[0]->alertBody, std::string("launch"));
     NotificationQueues::Reset();
 
     EXPECT_STREQ(DeviceModel(), "iPhone7,2");

@@ -170,9 +170,12 @@ int ShellMain(int argc, char** argv)
 bool VeltoAppController::DidFinishLaunching(kit::Application&, const kit::LaunchOptions& options)
 {
     Trace("-> applicationDidFinishLaunching()");
+    // The notification the application was launched for, when the launch
+    // carries one: the kit's record.
     const auto launchNotification = options.values.find("localNotification");
-    if (launchNotification != options.values.end())
-        NotificationQueues::QueueLocalNotification(launchNotification->second);
+    if (launchNotification != options.values.end() && launchNotification->second != nullptr)
+        NotificationQueues::QueueLocalNotification(
+            *static_cast<const kit::LocalNotification*>(launchNotification->second));
     if (!InitEngineWithoutGraphics(kit::Bundle::Main().Path().c_str()))
         return true; // the process has ended (a test's exit handler returned)
     SelectRenderingAPI();
@@ -298,21 +301,21 @@ bool VeltoAppController::OpenURL(kit::Application&, const std::string& url, cons
     return true;
 }
 
-void VeltoAppController::DidReceiveLocalNotification(const void* notification)
+void VeltoAppController::DidReceiveLocalNotification(const kit::LocalNotification& notification)
 {
     kit::NotificationCenter::Default().Post(
-        kit::Notification{"kVeltoDidReceiveLocalNotification", this, {}, notification});
+        kit::Notification{"kVeltoDidReceiveLocalNotification", this, {}, &notification});
     NotificationQueues::QueueLocalNotification(notification);
 }
 
-void VeltoAppController::DidReceiveRemoteNotification(const std::map<std::string, std::string>& payload)
+void VeltoAppController::DidReceiveRemoteNotification(const PropertyListValue& payload)
 {
     kit::NotificationCenter::Default().Post(
-        kit::Notification{"kVeltoDidReceiveRemoteNotification", this, payload, nullptr});
+        kit::Notification{"kVeltoDidReceiveRemoteNotification", this, {}, &payload});
     NotificationQueues::QueueRemoteNotification(payload);
 }
 
-void VeltoAppController::DidReceiveRemoteNotification(const std::map<std::string, std::string>& payload,
+void VeltoAppController::DidReceiveRemoteNotification(const PropertyListValue& payload,
                                                       const std::function<void(int)>& completion)
 {
     DidReceiveRemoteNotification(payload);

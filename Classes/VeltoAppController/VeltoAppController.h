@@ -17,6 +17,8 @@
 
 #include "Classes/Velto/DisplaySurface.h"
 #include "Platform/kit/Application.h"
+#include "Platform/kit/LocalNotifications.h"
+#include "Runtime/platform/ApplicationInfo.h"
 #include "Runtime/platform/GlesContextBridge.h"
 
 namespace kit
@@ -70,13 +72,17 @@ public:
                  const std::string* annotation) override;
     int SupportedInterfaceOrientations(kit::Application&) override { return 30; }
     // Notification events: each posts its "kVelto…" notification with the
-    // controller as object, then hands the data to the engine's notification
-    // queues.
-    void DidReceiveLocalNotification(const void* notification);
-    void DidReceiveRemoteNotification(const std::map<std::string, std::string>& payload);
+    // controller as object (a received notification as the payload: the
+    // kit's local notification, the remote payload's property list), then
+    // hands the data to the engine's notification queues.
+    void DidReceiveLocalNotification(kit::Application&, const kit::LocalNotification& notification) override
+    {
+        DidReceiveLocalNotification(notification);
+    }
+    void DidReceiveLocalNotification(const kit::LocalNotification& notification);
+    void DidReceiveRemoteNotification(const PropertyListValue& payload);
     // Calls the handler, when given, once with 1 (no new data).
-    void DidReceiveRemoteNotification(const std::map<std::string, std::string>& payload,
-                                      const std::function<void(int)>& completion);
+    void DidReceiveRemoteNotification(const PropertyListValue& payload, const std::function<void(int)>& completion);
     void DidRegisterForRemoteNotificationsWithDeviceToken(const std::string& token);
     void DidFailToRegisterForRemoteNotificationsWithError(const std::string& error);
 

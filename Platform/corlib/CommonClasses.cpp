@@ -3,8 +3,169 @@
 #include <chrono>
 #include <ctime>
 
+#include "Platform/corlib/Exceptions.h"
+
 namespace System
 {
+namespace Collections
+{
+namespace
+{
+[[noreturn]] void RaiseCollectionChanged()
+{
+    Raise<InvalidOperationException>("Collection was modified; enumeration operation may not execute.");
+}
+
+[[noreturn]] void RaiseEnumerationNotStarted()
+{
+    Raise<InvalidOperationException>("Enumeration has either not started or has already finished.");
+}
+} // namespace
+
+int32_t ArrayList::Add(Ref<Object> value)
+{
+    _list->Add(value);
+    return _list->get_Count() - 1;
+}
+
+Ref<IEnumerator> ArrayList::GetEnumerator()
+{
+    Ref<ArrayListEnumerator> enumerator = New<ArrayListEnumerator>();
+    enumerator->_owner = this;
+    enumerator->_version = _list->_version;
+    return enumerator;
+}
+
+void ArrayList::DescribeClass(ambrel::ClassBuilder<ArrayList>& c)
+{
+    c.Implements<IList>()
+        .Implements<IEnumerable>()
+        .Field("_list", &ArrayList::_list, ambrel::kFieldPrivate)
+        .Constructor<&ArrayList::Ctor>()
+        .Method<&ArrayList::get_Count>("get_Count", ambrel::kMethodPublic | ambrel::kMethodVirtual)
+        .Method<&ArrayList::get_Item>("get_Item", ambrel::kMethodPublic | ambrel::kMethodVirtual)
+        .Method<&ArrayList::set_Item>("set_Item")
+        .Method<&ArrayList::Add>("Add", ambrel::kMethodPublic | ambrel::kMethodVirtual)
+        .Method<&ArrayList::GetEnumerator>("GetEnumerator", ambrel::kMethodPublic | ambrel::kMethodVirtual);
+}
+
+bool ArrayListEnumerator::MoveNext()
+{
+    if (_owner->_list->_version != _version)
+        RaiseCollectionChanged();
+    if (_index + 1 >= _owner->get_Count())
+    {
+        _index = _owner->get_Count();
+        return false;
+    }
+    ++_index;
+    return true;
+}
+
+Ref<Object> ArrayListEnumerator::get_Current()
+{
+    if (_index < 0 || _index >= _owner->get_Count())
+        RaiseEnumerationNotStarted();
+    return _owner->get_Item(_index);
+}
+
+void ArrayListEnumerator::DescribeClass(ambrel::ClassBuilder<ArrayListEnumerator>& c)
+{
+    c.Implements<IEnumerator>()
+        .Field("_owner", &ArrayListEnumerator::_owner, ambrel::kFieldPrivate)
+        .Field("_index", &ArrayListEnumerator::_index, ambrel::kFieldPrivate)
+        .Field("_version", &ArrayListEnumerator::_version, ambrel::kFieldPrivate)
+        .Method<&ArrayListEnumerator::MoveNext>("MoveNext", ambrel::kMethodPublic | ambrel::kMethodVirtual)
+        .Method<&ArrayListEnumerator::get_Current>("get_Current", ambrel::kMethodPublic | ambrel::kMethodVirtual)
+        .Method<&ArrayListEnumerator::Reset>("Reset", ambrel::kMethodPublic | ambrel::kMethodVirtual);
+}
+
+Ref<Object> Hashtable::get_Item(Ref<Object> key)
+{
+    Ref<Object> value;
+    _table->TryGetValue(key, value);
+    return value;
+}
+
+Ref<IEnumerator> Hashtable::GetEnumerator()
+{
+    Ref<HashtableEnumerator> enumerator = New<HashtableEnumerator>();
+    enumerator->_owner = this;
+    enumerator->_version = _table->_version;
+    return enumerator;
+}
+
+void Hashtable::DescribeClass(ambrel::ClassBuilder<Hashtable>& c)
+{
+    c.Implements<IDictionary>()
+        .Implements<IEnumerable>()
+        .Field("_table", &Hashtable::_table, ambrel::kFieldPrivate)
+        .Constructor<&Hashtable::Ctor>()
+        .Method<&Hashtable::get_Count>("get_Count", ambrel::kMethodPublic | ambrel::kMethodVirtual)
+        .Method<&Hashtable::get_Item>("get_Item", ambrel::kMethodPublic | ambrel::kMethodVirtual)
+        .Method<&Hashtable::set_Item>("set_Item")
+        .Method<&Hashtable::Add>("Add", ambrel::kMethodPublic | ambrel::kMethodVirtual)
+        .Method<&Hashtable::ContainsKey>("ContainsKey")
+        .Method<&Hashtable::GetEnumerator>("GetEnumerator", ambrel::kMethodPublic | ambrel::kMethodVirtual);
+}
+
+bool HashtableEnumerator::MoveNext()
+{
+    Generic::Dictionary<Object, Object>& table = *_owner->_table;
+    if (table._version != _version)
+        RaiseCollectionChanged();
+    if (_done)
+        return false;
+    while (++_index < table._count)
+    {
+        if (table._hashCodes->begin()[_index] >= 0)
+            return true;
+    }
+    _done = true;
+    return false;
+}
+
+Ref<Object> HashtableEnumerator::get_Key()
+{
+    if (_index < 0 || _done)
+        RaiseEnumerationNotStarted();
+    return _owner->_table->_keys->begin()[_index];
+}
+
+Ref<Object> HashtableEnumerator::get_Value()
+{
+    if (_index < 0 || _done)
+        RaiseEnumerationNotStarted();
+    return _owner->_table->_values->begin()[_index];
+}
+
+Ref<Object> HashtableEnumerator::get_Current()
+{
+    const DictionaryEntry entry{get_Key(), get_Value()};
+    return Ref<Object>(ambrel::BoxValue(ambrel::ClassOf<DictionaryEntry>(), &entry));
+}
+
+void HashtableEnumerator::DescribeClass(ambrel::ClassBuilder<HashtableEnumerator>& c)
+{
+    // Key and value only under the interface's explicit names: callers that
+    // look them up by name must take the interface's way, as with compiled
+    // class libraries.
+    c.Implements<IDictionaryEnumerator>()
+        .Implements<IEnumerator>()
+        .Field("_owner", &HashtableEnumerator::_owner, ambrel::kFieldPrivate)
+        .Field("_index", &HashtableEnumerator::_index, ambrel::kFieldPrivate)
+        .Field("_version", &HashtableEnumerator::_version, ambrel::kFieldPrivate)
+        .Field("_done", &HashtableEnumerator::_done, ambrel::kFieldPrivate)
+        .Method<&HashtableEnumerator::MoveNext>("MoveNext", ambrel::kMethodPublic | ambrel::kMethodVirtual)
+        .Method<&HashtableEnumerator::get_Current>("get_Current", ambrel::kMethodPublic | ambrel::kMethodVirtual)
+        .Method<&HashtableEnumerator::Reset>("Reset", ambrel::kMethodPublic | ambrel::kMethodVirtual)
+        .Method<&HashtableEnumerator::get_Key>("System.Collections.IDictionaryEnumerator.get_Key",
+                                               ambrel::kMethodPrivate | ambrel::kMethodVirtual)
+        .Method<&HashtableEnumerator::get_Value>("System.Collections.IDictionaryEnumerator.get_Value",
+                                                 ambrel::kMethodPrivate | ambrel::kMethodVirtual);
+}
+} // namespace Collections
+
 DateTime DateTime::get_UtcNow()
 {
     const auto sinceEpoch =
@@ -39,6 +200,22 @@ DateTime DateTime::ToLocalTime() const
         result = kMaxTicks;
     return DateTime{result, DateTimeKind::Local};
 }
+DateTime DateTime::ToUniversalTime() const
+{
+    if (kind == DateTimeKind::Utc)
+        return *this;
+    // The zone's offset at the instant the local ticks name, found as
+    // ToLocalTime finds it (the offset of the universal instant with the same
+    // ticks; the two differ only around a change of offset).
+    const DateTime asUniversal{ticks, DateTimeKind::Utc};
+    const int64_t offsetTicks = asUniversal.ToLocalTime().ticks - ticks;
+    int64_t result = ticks - offsetTicks;
+    if (result < 0)
+        result = 0;
+    else if (result > kMaxTicks)
+        result = kMaxTicks;
+    return DateTime{result, DateTimeKind::Utc};
+}
 } // namespace System
 
 namespace corlib
@@ -46,10 +223,23 @@ namespace corlib
 void DescribeCommonClasses(ambrel::ImageBuilder& image)
 {
     using namespace System;
+    image.Add<Collections::IEnumerable>("System.Collections", "IEnumerable");
     image.Add<Collections::IList>("System.Collections", "IList");
+    image.Add<Collections::IDictionaryEnumerator>("System.Collections", "IDictionaryEnumerator");
     image.Add<Collections::IDictionary>("System.Collections", "IDictionary");
+    image.Add<Collections::DictionaryEntry>(
+        "System.Collections", "DictionaryEntry",
+        [](ambrel::ClassBuilder<Collections::DictionaryEntry>& c)
+        {
+            c.Field("_key", &Collections::DictionaryEntry::_key, ambrel::kFieldPrivate)
+                .Field("_value", &Collections::DictionaryEntry::_value, ambrel::kFieldPrivate)
+                .Method<&Collections::DictionaryEntry::get_Key>("get_Key")
+                .Method<&Collections::DictionaryEntry::get_Value>("get_Value");
+        });
     image.Add<Collections::ArrayList>("System.Collections", "ArrayList");
+    image.Add<Collections::ArrayListEnumerator>("System.Collections", "ArrayListEnumerator");
     image.Add<Collections::Hashtable>("System.Collections", "Hashtable");
+    image.Add<Collections::HashtableEnumerator>("System.Collections", "HashtableEnumerator");
     image.Add<AttributeUsageAttribute>("System", "AttributeUsageAttribute",
                                        [](ambrel::ClassBuilder<AttributeUsageAttribute>& c) { c.Parent<Attribute>(); });
     image.Add<DateTimeKind>("System", "DateTimeKind",
@@ -68,7 +258,8 @@ void DescribeCommonClasses(ambrel::ImageBuilder& image)
                                 .Method<&DateTime::get_Now>("get_Now")
                                 .Method<&DateTime::get_Ticks>("get_Ticks")
                                 .Method<&DateTime::get_Kind>("get_Kind")
-                                .Method<&DateTime::ToLocalTime>("ToLocalTime");
+                                .Method<&DateTime::ToLocalTime>("ToLocalTime")
+                                .Method<&DateTime::ToUniversalTime>("ToUniversalTime");
                         });
 }
 } // namespace corlib

@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 
+#include "Platform/kit/LocalNotifications.h"
 #include "Platform/kit/NotificationCenter.h"
+#include "Platform/kit/RunLoop.h"
 
 namespace kit
 {
@@ -37,8 +39,16 @@ Application::Application(std::unique_ptr<ApplicationDelegate> delegate)
 
 Application::~Application()
 {
+    m_LocalNotifications.reset();
     if (g_Shared == this)
         g_Shared = nullptr;
+}
+
+LocalNotificationScheduler& Application::LocalNotifications()
+{
+    if (m_LocalNotifications == nullptr)
+        m_LocalNotifications = std::make_unique<LocalNotificationScheduler>(RunLoop::Main());
+    return *m_LocalNotifications;
 }
 
 void Application::Launch(const LaunchOptions& options)

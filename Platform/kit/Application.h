@@ -14,10 +14,13 @@
 namespace kit
 {
 class Application;
+class LocalNotificationScheduler;
+struct LocalNotification;
 
 struct LaunchOptions
 {
-    // e.g. "localNotification"; the value is an opaque record of the sender.
+    // e.g. "localNotification" (a LocalNotification); the value is a record of
+    // the sender.
     std::map<std::string, const void*> values;
 };
 
@@ -40,6 +43,8 @@ public:
     }
     // Bit (1 << code) per allowed orientation code 1 to 4.
     virtual int SupportedInterfaceOrientations(Application&) { return 30; }
+    // A scheduled local notification fired (on the main run loop).
+    virtual void DidReceiveLocalNotification(Application&, const LocalNotification&) {}
 };
 
 // Notification names posted after the delegate call of the same meaning.
@@ -99,6 +104,10 @@ public:
     // Replaces exit(0) at termination (the test host records it instead).
     void SetExitHandler(std::function<void(int)> handler) { m_Exit = std::move(handler); }
 
+    // The local notifications scheduled in this process, on the main run
+    // loop (made on first use).
+    LocalNotificationScheduler& LocalNotifications();
+
 private:
     std::unique_ptr<ApplicationDelegate> m_Delegate;
     State m_State = State::NotRunning;
@@ -106,6 +115,7 @@ private:
     bool m_IdleTimerDisabled = false;
     int m_StatusBarOrientation = 0;
     std::function<void(int)> m_Exit;
+    std::unique_ptr<LocalNotificationScheduler> m_LocalNotifications;
 };
 
 struct MainOptions

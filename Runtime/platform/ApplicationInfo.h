@@ -14,7 +14,10 @@
 
 struct PropertyListEntry;
 
-// One value of an XML property list. Dates, reals and data are kept as kOther.
+// One value of a property list: what the XML reader gives (dates, reals and
+// data in text are kept as kOther) and what the platform hands over in
+// notification payloads, whose numbers carry the single-letter type encoding
+// they were boxed with.
 struct PropertyListValue
 {
     enum Kind
@@ -25,10 +28,18 @@ struct PropertyListValue
         kString,
         kArray,
         kDict,
+        kReal,
+        kDate, // real: seconds since 2001-01-01 00:00 UTC
+        kData, // text: the bytes
     };
     Kind kind = kOther;
     bool boolean = false;
     int64_t integer = 0;
+    double real = 0.0;
+    // For kBool, kInteger and kReal from the platform: 'c' (a boolean), 's',
+    // 'i' and 'q' (16-, 32- and 64-bit integers), 'f' and 'd' (float and
+    // double); 0 when read from text.
+    char encoding = 0;
     std::string text;
     std::vector<PropertyListValue> items;
     // A dictionary's entries in text order. A named type rather than a pair,

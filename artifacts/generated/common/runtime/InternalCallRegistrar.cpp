@@ -54,6 +54,7 @@ void RegisterEngineInternalCalls()
     RegisterGUIStyleNatives();
     RegisterCanvasNatives();
     RegisterGUITextureNatives();
+    RegisterNotificationNatives();
     s_InternalCallRegistrarRecording = false;
 }
 

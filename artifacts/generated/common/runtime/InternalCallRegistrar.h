@@ -76,6 +76,7 @@ void RegisterGUINatives();
 void RegisterGUIStyleNatives();
 void RegisterCanvasNatives();
 void RegisterGUITextureNatives();
+void RegisterNotificationNatives();
 // The per-frame mouse-event pass: whether the build settings ask for it, and
 // the call of the scripting interface's pass with its skip flag.
 bool MouseEventsWantedByBuild();

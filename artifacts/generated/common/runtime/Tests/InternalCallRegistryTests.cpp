@@ -77,11 +77,10 @@ TEST(InternalCallRegistryTest, ADeclarationWithAnotherSignatureOrAnUnservedNameD
         EXPECT_EQ(RaisedMessage<System::MissingMethodException>(
                       []
                       {
-                          static InternalCall<void(int32_t)> s_Call(
-                              "VeltoEngine.iOS.LocalNotification::set_applicationIconBadgeNumber(System.Int32)");
-                          s_Call(0);
+                          static InternalCall<void(void*)> s_Call("VeltoEngine.CullingGroup::Dispose()");
+                          s_Call(nullptr);
                       }),
-                  "VeltoEngine.iOS.LocalNotification::set_applicationIconBadgeNumber(System.Int32)");
+                  "VeltoEngine.CullingGroup::Dispose()");
     }
 }
 } // namespace
