@@ -18,12 +18,18 @@
 // (console output silenced in both).
 // GUIStyleInitCopy: GUIStyle::InitCopy and Cleanup on a script style against
 // copying and freeing the native style record.
+// CanvasCreateUIVertexStream: CanvasRenderer::CreateUIVertexStreamInternal of
+// 1,000 vertices from channel lists into a reused list against copying the
+// same 76,000 bytes of finished records.
 #include <benchmark/benchmark.h>
 
 #include <cstdarg>
+#include <cstring>
+#include <vector>
 
 #include "Benchmarks/BenchmarkMain.h"
 #include "Platform/ambrel/Script.h"
+#include "Platform/corlib/List.h"
 #include "Runtime/Mono/LazyMethodCache.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptWrapper.h"
@@ -39,6 +45,7 @@
 #include "Runtime/platform/TimeManager.h"
 #include "Runtime/transform/Transform.h"
 #include "Runtime/transform/TransformHierarchy.h"
+#include "Scripts/VeltoEngine/CanvasRenderer.h"
 #include "Scripts/VeltoEngine/Component.h"
 #include "Scripts/VeltoEngine/GUIStyle.h"
 #include "Scripts/VeltoEngine/Transform.h"
@@ -371,6 +378,104 @@ void BM_GUIStyleInitCopyDirect(benchmark::State& state)
         state.SkipWithError("the copy differs from its source");
 }
 BENCHMARK(BM_GUIStyleInitCopyDirect);
+
+// ---- Canvas vertex streams ---------------------------------------------------
+
+constexpr int32_t kIcallBenchStreamVertices = 1000;
+template <typename T>
+using IcallBenchList = System::Collections::Generic::List<T>;
+// Static data, where the collector sees the lists.
+struct IcallBenchStreamLists
+{
+    Ref<IcallBenchList<VeltoEngine::UIVertex>> stream;
+    Ref<IcallBenchList<VeltoEngine::Vector3>> positions;
+    Ref<IcallBenchList<VeltoEngine::Color32>> colors;
+    Ref<IcallBenchList<VeltoEngine::Vector2>> uv0;
+    Ref<IcallBenchList<VeltoEngine::Vector2>> uv1;
+    Ref<IcallBenchList<VeltoEngine::Vector3>> normals;
+    Ref<IcallBenchList<VeltoEngine::Vector4>> tangents;
+    Ref<IcallBenchList<int32_t>> indices;
+};
+IcallBenchStreamLists s_IcallBenchStream;
+
+VeltoEngine::UIVertex IcallBenchStreamVertex(int32_t i)
+{
+    const float f = static_cast<float>(i);
+    VeltoEngine::UIVertex v{};
+    v.position = VeltoEngine::Vector3(f, f + 1.0f, 0.0f);
+    v.normal = VeltoEngine::Vector3(0.0f, 0.0f, -1.0f);
+    v.color = VeltoEngine::Color32(static_cast<uint8_t>(i), 2, 3, 255);
+    v.uv0 = VeltoEngine::Vector2(f, 0.5f);
+    v.uv1 = VeltoEngine::Vector2(0.5f, f);
+    v.tangent = VeltoEngine::Vector4(1.0f, 0.0f, 0.0f, -1.0f);
+    return v;
+}
+
+void IcallBenchPrepareStream()
+{
+    IcallBenchStreamLists& s = s_IcallBenchStream;
+    if (s.stream)
+        return;
+    s.stream = New<IcallBenchList<VeltoEngine::UIVertex>>();
+    s.positions = New<IcallBenchList<VeltoEngine::Vector3>>();
+    s.colors = New<IcallBenchList<VeltoEngine::Color32>>();
+    s.uv0 = New<IcallBenchList<VeltoEngine::Vector2>>();
+    s.uv1 = New<IcallBenchList<VeltoEngine::Vector2>>();
+    s.normals = New<IcallBenchList<VeltoEngine::Vector3>>();
+    s.tangents = New<IcallBenchList<VeltoEngine::Vector4>>();
+    s.indices = New<IcallBenchList<int32_t>>();
+    for (int32_t i = 0; i < kIcallBenchStreamVertices; ++i)
+    {
+        const VeltoEngine::UIVertex v = IcallBenchStreamVertex(i);
+        s.positions->Add(v.position);
+        s.colors->Add(v.color);
+        s.uv0->Add(v.uv0);
+        s.uv1->Add(v.uv1);
+        s.normals->Add(v.normal);
+        s.tangents->Add(v.tangent);
+        s.indices->Add(i);
+    }
+}
+
+// Both variants must end with the same last record.
+bool IcallBenchStreamEndsRight(const VeltoEngine::UIVertex& last)
+{
+    const VeltoEngine::UIVertex expected = IcallBenchStreamVertex(kIcallBenchStreamVertices - 1);
+    return std::memcmp(&last, &expected, sizeof(expected)) == 0;
+}
+
+void BM_CanvasCreateUIVertexStreamInternalCall(benchmark::State& state)
+{
+    IcallBenchPrepareStream();
+    IcallBenchStreamLists& s = s_IcallBenchStream;
+    for (auto _ : state)
+    {
+        VeltoEngine::CanvasRenderer::CreateUIVertexStreamInternal(s.stream, s.positions, s.colors, s.uv0, s.uv1,
+                                                                  s.normals, s.tangents, s.indices);
+        benchmark::DoNotOptimize(s.stream->_items.Get());
+    }
+    if (s.stream->Count() != kIcallBenchStreamVertices ||
+        !IcallBenchStreamEndsRight((*s.stream)[kIcallBenchStreamVertices - 1]))
+        state.SkipWithError("the stream does not hold the records");
+}
+BENCHMARK(BM_CanvasCreateUIVertexStreamInternalCall);
+
+void BM_CanvasCreateUIVertexStreamCopy(benchmark::State& state)
+{
+    std::vector<VeltoEngine::UIVertex> source;
+    for (int32_t i = 0; i < kIcallBenchStreamVertices; ++i)
+        source.push_back(IcallBenchStreamVertex(i));
+    std::vector<VeltoEngine::UIVertex> target(source.size());
+    for (auto _ : state)
+    {
+        std::memcpy(target.data(), source.data(), source.size() * sizeof(VeltoEngine::UIVertex));
+        benchmark::DoNotOptimize(target.data());
+        benchmark::ClobberMemory();
+    }
+    if (!IcallBenchStreamEndsRight(target.back()))
+        state.SkipWithError("the copy does not hold the records");
+}
+BENCHMARK(BM_CanvasCreateUIVertexStreamCopy);
 } // namespace
 
 int main(int argc, char** argv)

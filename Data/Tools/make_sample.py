@@ -1339,7 +1339,7 @@ def global_managers():
         {"class": "AudioManager", "key": "AudioManager", "pathID": 4},
         {"class": "ScriptMapper", "key": "ScriptMapper", "pathID": 5, "generate": {"builtinShaderNames": True}},
         {"class": "MonoManager", "key": "MonoManager", "pathID": 6, "fields": {
-            "m_AssemblyNames": ["VeltoEngine.dll", "Assembly - CSharp.dll"]}},
+            "m_AssemblyNames": ["VeltoEngine.dll", "VeltoEngine.UI.dll", "Assembly - CSharp.dll"]}},
         {"class": "GraphicsSettings", "key": "GraphicsSettings", "pathID": 7},
         {"class": "TimeManager", "key": "TimeManager", "pathID": 8},
         {"class": "DelayedCallManager", "key": "DelayedCallManager", "pathID": 9},

@@ -279,6 +279,20 @@ int32_t Canvas::GetEffectiveSortingLayerID()
     return c->m_SortingLayerID;
 }
 
+void Canvas::SetSortingLayerID(int32_t id)
+{
+    if (GetEffectiveRenderMode() == kRenderModeOverlay || (m_Parent != nullptr && !m_OverrideSorting))
+        return;
+    TagManager* tags = TagManagerInstance();
+    if (tags == nullptr || !tags->IsSortingLayerUniqueIDValid(static_cast<uint32_t>(id)))
+        id = 0;
+    if (id == m_SortingLayerID)
+        return;
+    m_SortingLayerID = id;
+    m_SortingLayerValue =
+        tags != nullptr ? static_cast<int16_t>(tags->GetSortingLayerValueFromUniqueID(static_cast<uint32_t>(id))) : 0;
+}
+
 int16_t Canvas::GetEffectiveSortingLayerValue()
 {
     Canvas* c = this;

@@ -108,6 +108,9 @@ public:
     int32_t GetEffectiveSortingOrder();
     void SetSortingOrder(int32_t value);
     int32_t GetEffectiveSortingLayerID();
+    // Ignored on overlay canvases and on nested canvases that do not
+    // override sorting; an ID that names no sorting layer becomes 0.
+    void SetSortingLayerID(int32_t id);
     int16_t GetEffectiveSortingLayerValue();
     int32_t GetTargetDisplay();
     float GetSortingBucketNormalizedSize() const { return m_SortingBucketNormalizedSize; }

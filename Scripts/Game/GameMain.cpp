@@ -1,7 +1,7 @@
-// tovanix: the game's program. It is the engine's player with the engine's
-// and the game's script images registered before the script runtime starts,
-// so the data folder's scenes can bring the game's behaviours to life. Its
-// options and exit status are the player's (Classes/PlayerMain.cpp), and:
+// tovanix: the game's program. It is the engine's player with the engine's,
+// the UI library's and the game's script images registered before the script
+// runtime starts, so the data folder's scenes can bring the game's behaviours
+// to life. Its options and exit status are the player's (Classes/PlayerMain.cpp), and:
 //   -report   print the level's result line when its end screen shows, stop,
 //             and exit 0 only for a won level (Scripts/Game/RunReport.h)
 //   -settings <file>
@@ -25,6 +25,7 @@
 #include "Scripts/Game/Progress/ProgressSettings.h"
 #include "Scripts/Game/RunReport.h"
 #include "Scripts/Game/StageStart.h"
+#include "Scripts/UI/UIImage.h"
 #include "Scripts/VeltoEngine/VeltoEngineImage.h"
 
 int main(int argc, char** argv)
@@ -42,7 +43,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "tovanix: %s\n", stageError.c_str());
         return 2;
     }
-    if (!VeltoEngine::RegisterVeltoEngineImage() || !tovanix::RegisterGameImage())
+    if (!VeltoEngine::RegisterVeltoEngineImage() || !VeltoEngine::UI::RegisterUIImage() ||
+        !tovanix::RegisterGameImage())
         return 1;
     tovanix::stagestart::Install(stage);
     bool report = false;

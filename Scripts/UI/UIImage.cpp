@@ -4,6 +4,7 @@
 #include "Platform/ambrel/RuntimeApi.h"
 #include "Scripts/UI/Controls/CanvasRebuildQueue.h"
 #include "Scripts/UI/Controls/ClipperTable.h"
+#include "Scripts/UI/Controls/Graphic.h"
 #include "Scripts/UI/Controls/LayoutRebuildRequest.h"
 #include "Scripts/UI/Controls/OrderedIndexSet.h"
 #include "Scripts/UI/Controls/PropertySetter.h"
@@ -41,6 +42,7 @@ void DescribeUIImage(ambrel::ImageBuilder& image)
     DescribeTweenClasses(image);
     image.Add<TransitionColors>("VeltoEngine.UI", "TransitionColors");
     image.Add<TransitionTriggers>("VeltoEngine.UI", "TransitionTriggers");
+    DescribeGraphicClasses(image);
 }
 
 void SetUIImageExtension(UIImageExtension extension)

@@ -1,6 +1,7 @@
 #pragma once
 // The UI library's script image "VeltoEngine.UI.dll": the component base, the
-// pools and ordered sets, the clipper table and the canvas rebuild queue, in
+// pools and ordered sets, the clipper table, the canvas rebuild queue and the
+// graphic base with its canvas graphic table, in
 // namespace "VeltoEngine.UI". RegisterUIImage registers it with the script
 // runtime once; call it before the runtime starts, beside the engine image.
 // A host (a test) may append classes of its own.

@@ -1,5 +1,7 @@
 #pragma once
-// VeltoEngine.Canvas: the script side of the engine's canvases. Its managed
+// VeltoEngine.Canvas and VeltoEngine.CanvasGroup: the script side of the
+// engine's canvases and canvas groups. Their properties are internal calls to
+// the engine components, which keep the value rules. The canvas's managed
 // part is the static will-render-canvases event: the engine's canvas frame
 // step calls SendWillRenderCanvases by name on the main thread before it
 // updates the canvases' batches, and the UI library rebuilds its layouts and
@@ -8,9 +10,22 @@
 #include "Platform/ambrel/Script.h"
 #include "Scripts/VeltoEngine/Behaviour.h"
 #include "Scripts/VeltoEngine/ScriptDelegate.h"
+#include "Scripts/VeltoEngine/Vector2.h"
 
 namespace VeltoEngine
 {
+class Camera;
+class Material;
+
+// Lets a component on a UI element refuse a pointer hit at a screen point;
+// the UI library asks every filter on the element and above it.
+class IRaycastFilter
+{
+public:
+    static constexpr bool kScriptInterface = true;
+    virtual bool IsRaycastLocationValid(Vector2 screenPoint, Ref<Camera> eventCamera) = 0;
+};
+
 class Canvas : public Behaviour
 {
 public:
@@ -32,7 +47,43 @@ public:
     // Raises the event at once, so that pending UI rebuilds run now.
     static void ForceWillRenderCanvases();
 
+    // 0 screen-space overlay, 1 screen space with a camera, 2 world space;
+    // a camera canvas whose camera is gone reports 0.
+    int32_t get_renderMode();
+    bool get_isRootCanvas();
+    Ref<Camera> get_worldCamera();
+    float get_scaleFactor();
+    void set_scaleFactor(float value);
+    float get_referencePixelsPerUnit();
+    void set_referencePixelsPerUnit(float value);
+    bool get_pixelPerfect();
+    int32_t get_renderOrder();
+    bool get_overrideSorting();
+    void set_overrideSorting(bool value);
+    int32_t get_sortingOrder();
+    void set_sortingOrder(int32_t value);
+    int32_t get_targetDisplay();
+    int32_t get_sortingLayerID();
+    void set_sortingLayerID(int32_t value);
+    Ref<Canvas> get_rootCanvas();
+    static Ref<Material> GetDefaultCanvasMaterial();
+    static Ref<Material> GetETC1SupportedCanvasMaterial();
+
     static void DescribeClass(ambrel::ClassBuilder<Canvas>& c);
+};
+
+class CanvasGroup : public Behaviour, public IRaycastFilter
+{
+public:
+    float get_alpha();
+    void set_alpha(float value);
+    bool get_interactable();
+    bool get_blocksRaycasts();
+    bool get_ignoreParentGroups();
+    // A group blocks hits wherever they land, as its switch says.
+    bool IsRaycastLocationValid(Vector2 screenPoint, Ref<Camera> eventCamera) override;
+
+    static void DescribeClass(ambrel::ClassBuilder<CanvasGroup>& c);
 };
 
 void DescribeCanvasClasses(ambrel::ImageBuilder& image);

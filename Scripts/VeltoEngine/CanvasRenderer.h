@@ -1,15 +1,18 @@
 #pragma once
 // VeltoEngine.CanvasRenderer: the script side of the component that hands a
-// UI element's mesh to its canvas. What is here so far are the class-wide
-// vertex stream conversions the UI library's vertex helper uses: a flat
-// triangle list of UIVertex records made from per-channel lists and an index
-// list, and the reverse split. Each is one internal call; the lists keep
-// their arrays whenever they are large enough.
+// UI element's mesh, materials, textures, colour and clipping to its canvas
+// (internal calls to the engine component, which keeps the value rules), and
+// the class-wide vertex stream conversions the UI library's vertex helper
+// uses: a flat triangle list of UIVertex records made from per-channel lists
+// and an index list, and the reverse split. The lists keep their arrays
+// whenever they are large enough. Main thread only.
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Platform/ambrel/Script.h"
 #include "Platform/corlib/List.h"
+#include "Scripts/VeltoEngine/Color.h"
 #include "Scripts/VeltoEngine/Color32.h"
 #include "Scripts/VeltoEngine/Component.h"
+#include "Scripts/VeltoEngine/Rect.h"
 #include "Scripts/VeltoEngine/UIVertex.h"
 #include "Scripts/VeltoEngine/Vector2.h"
 #include "Scripts/VeltoEngine/Vector3.h"
@@ -17,11 +20,51 @@
 
 namespace VeltoEngine
 {
+class Material;
+class Mesh;
+class Texture;
+
 class CanvasRenderer : public Component
 {
 public:
     template <typename T>
     using List = System::Collections::Generic::List<T>;
+
+    void SetColor(Color color);
+    Color GetColor();
+    // The rectangle is in the canvas's space; fragments outside it are not
+    // drawn.
+    void EnableRectClipping(Rect rect);
+    void DisableRectClipping();
+    void set_hasPopInstruction(bool value);
+    int32_t get_materialCount();
+    void set_materialCount(int32_t value);
+    // An index outside the material count is logged and changes nothing.
+    void SetMaterial(Ref<Material> material, int32_t index);
+    void set_popMaterialCount(int32_t value);
+    void SetPopMaterial(Ref<Material> material, int32_t index);
+    void SetTexture(Ref<Texture> texture);
+    void SetAlphaTexture(Ref<Texture> texture);
+    // Null clears the geometry.
+    void SetMesh(Ref<Mesh> mesh);
+    // No mesh, white, no materials and no textures.
+    void Clear();
+    bool get_cull();
+    void set_cull(bool value);
+    // The depth in the canvas's draw order; -1 until the canvas placed it.
+    int32_t get_absoluteDepth();
+    bool get_hasMoved();
+    // At least one material slot, the first one the material, and the texture.
+    void SetMaterialAndTexture(Ref<Material> material, Ref<Texture> texture);
+
+    // The channels of every vertex of the stream, and the indices 0, 1, ...
+    static void SplitUIVertexStreams(Ref<List<UIVertex>> verts, Ref<List<Vector3>> positions, Ref<List<Color32>> colors,
+                                     Ref<List<Vector2>> uv0S, Ref<List<Vector2>> uv1S, Ref<List<Vector3>> normals,
+                                     Ref<List<Vector4>> tangents, Ref<List<int32_t>> indices);
+    // One vertex per entry of the index list.
+    static void CreateUIVertexStream(Ref<List<UIVertex>> verts, Ref<List<Vector3>> positions, Ref<List<Color32>> colors,
+                                     Ref<List<Vector2>> uv0S, Ref<List<Vector2>> uv1S, Ref<List<Vector3>> normals,
+                                     Ref<List<Vector4>> tangents, Ref<List<int32_t>> indices);
 
     // One record per index, in index order; uv2 and uv3 are zero.
     static void CreateUIVertexStreamInternal(Ref<List<UIVertex>> stream, Ref<List<Vector3>> positions,

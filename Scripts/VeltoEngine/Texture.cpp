@@ -108,6 +108,12 @@ Ref<Array<uint8_t>> Texture2D::EncodeToPNG()
     return Ref<Array<uint8_t>>(s_Call(this));
 }
 
+Ref<Texture2D> Texture2D::get_whiteTexture()
+{
+    static InternalCall<Texture2D*()> s_Call("VeltoEngine.Texture2D::get_whiteTexture()");
+    return s_Call();
+}
+
 void Texture2D::DescribeClass(ambrel::ClassBuilder<Texture2D>& c)
 {
     using CtorSize = void (Texture2D::*)(int32_t, int32_t);
@@ -125,7 +131,8 @@ void Texture2D::DescribeClass(ambrel::ClassBuilder<Texture2D>& c)
         .Method<static_cast<ReadFour>(&Texture2D::ReadPixels)>("ReadPixels")
         .Method<static_cast<ApplyNone>(&Texture2D::Apply)>("Apply")
         .Method<static_cast<ApplyTwo>(&Texture2D::Apply)>("Apply")
-        .Method<&Texture2D::EncodeToPNG>("EncodeToPNG");
+        .Method<&Texture2D::EncodeToPNG>("EncodeToPNG")
+        .Method<&Texture2D::get_whiteTexture>("get_whiteTexture", ambrel::kMethodStatic);
 }
 
 Ref<RenderTexture> RenderTexture::GetTemporary(int32_t width, int32_t height, int32_t depthBuffer)

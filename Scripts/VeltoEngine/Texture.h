@@ -55,6 +55,8 @@ public:
     void Apply(bool updateMipmaps, bool makeNoLongerReadable);
     // The PNG file bytes, or null when encoding fails.
     Ref<Array<uint8_t>> EncodeToPNG();
+    // The engine's shared white texture.
+    static Ref<Texture2D> get_whiteTexture();
 
     static void DescribeClass(ambrel::ClassBuilder<Texture2D>& c);
 };

@@ -4,6 +4,7 @@
 #include <bit>
 
 #include "Platform/ambrel/ClassBuilder.h"
+#include "Runtime/math/Rect.h"
 #include "Scripts/VeltoEngine/Debug.h"
 #include "Scripts/VeltoEngine/EngineValues.h"
 
@@ -357,6 +358,15 @@ void RectTransform::SendReapplyDrivenProperties(Ref<RectTransform> driven)
         handlers->Invoke(driven);
 }
 
+Rect RectTransform::get_rect()
+{
+    static InternalCall<void(Transform*, Rectf*)> s_Call(
+        "VeltoEngine.RectTransform::INTERNAL_get_rect(VeltoEngine.Rect&)");
+    Rectf rect(0.0f, 0.0f, 0.0f, 0.0f);
+    s_Call(this, &rect);
+    return Rect(rect.x, rect.y, rect.width, rect.height);
+}
+
 void RectTransform::DescribeClass(ambrel::ClassBuilder<RectTransform>& c)
 {
     constexpr uint32_t kStatic = ambrel::kMethodPublic | ambrel::kMethodStatic;
@@ -365,6 +375,7 @@ void RectTransform::DescribeClass(ambrel::ClassBuilder<RectTransform>& c)
         .Method<&RectTransform::add_reapplyDrivenProperties>("add_reapplyDrivenProperties", kStatic)
         .Method<&RectTransform::remove_reapplyDrivenProperties>("remove_reapplyDrivenProperties", kStatic)
         .Method<&RectTransform::SendReapplyDrivenProperties>("SendReapplyDrivenProperties",
-                                                             ambrel::kMethodPrivate | ambrel::kMethodStatic);
+                                                             ambrel::kMethodPrivate | ambrel::kMethodStatic)
+        .Method<&RectTransform::get_rect>("get_rect");
 }
 } // namespace VeltoEngine

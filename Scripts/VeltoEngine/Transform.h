@@ -10,6 +10,7 @@
 #include "Scripts/VeltoEngine/Component.h"
 #include "Scripts/VeltoEngine/Matrix4x4.h"
 #include "Scripts/VeltoEngine/Quaternion.h"
+#include "Scripts/VeltoEngine/Rect.h"
 #include "Scripts/VeltoEngine/ScriptDelegate.h"
 #include "Scripts/VeltoEngine/Vector3.h"
 
@@ -121,6 +122,9 @@ public:
     static void remove_reapplyDrivenProperties(Ref<ReapplyDrivenPropertiesHandler> handler);
     // Invokes the event with the transform when anyone subscribed.
     static void SendReapplyDrivenProperties(Ref<RectTransform> driven);
+
+    // The rectangle in the transform's own space (pivot at the origin).
+    Rect get_rect();
 
     static void DescribeClass(ambrel::ClassBuilder<RectTransform>& c);
 };

@@ -5,12 +5,14 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptWrapper.h"
 #include "Runtime/Mono/ScriptingClassCache.h"
+#include "Runtime/canvas/Canvas.h"
 #include "Runtime/graphics/mesh/Mesh.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/platform/TimeManager.h"
+#include "Runtime/shaders/ShaderModule.h"
 #include "Runtime/transform/RectTransform.h"
 #include "Runtime/transform/Transform.h"
 #include "Scripts/UI/UIImage.h"
@@ -23,6 +25,8 @@ namespace
 {
 // The meshes the vertex helper writes.
 const TestClassRegistration s_UIRegisterMeshClasses(&RegisterMeshClasses);
+const TestClassRegistration s_UIRegisterCanvasClasses(&RegisterCanvasClasses);
+const TestClassRegistration s_UIRegisterShaderClasses(&RegisterShaderModule);
 
 std::vector<ClassAdder>& UITestClassAdders()
 {

@@ -12,6 +12,7 @@
 #include "Runtime/Mono/ScriptExceptions.h"
 #include "Runtime/Mono/ScriptWrapper.h"
 #include "Runtime/Mono/ScriptingBackend.h"
+#include "Runtime/graphics/BuiltinTextureSet.h"
 #include "Runtime/graphics/RenderTexture.h"
 #include "Runtime/graphics/TempRenderTexturePool.h"
 #include "Runtime/graphics/Texture2D.h"
@@ -172,6 +173,11 @@ void RenderTextureSetActive(VeltoEngine::RenderTexture* texture)
 {
     RenderTexture::SetActive(NativeObjectOrNullTyped<RenderTexture>(texture), 0, -1, 0, 0);
 }
+// The engine's built-in 4 × 4 white texture, made on first use.
+VeltoEngine::Texture2D* Texture2DGetWhiteTexture()
+{
+    return WrapperAs<VeltoEngine::Texture2D>(ScriptWrapperOf(GetBuiltinWhiteTexture()));
+}
 } // namespace
 
 void RegisterTextureNatives()
@@ -187,6 +193,7 @@ void RegisterTextureNatives()
     RegisterEngineNative("VeltoEngine.Texture2D::INTERNAL_CALL_GetPixel",
                          "VeltoEngine.Texture2D,System.Int32,System.Int32,VeltoEngine.Color&", &Texture2DGetPixel);
     RegisterEngineNative("VeltoEngine.Texture2D::Apply", "System.Boolean,System.Boolean", &Texture2DApply);
+    RegisterEngineNative("VeltoEngine.Texture2D::get_whiteTexture", "", &Texture2DGetWhiteTexture);
     RegisterEngineNative("VeltoEngine.Texture2D::INTERNAL_CALL_ReadPixels",
                          "VeltoEngine.Texture2D,VeltoEngine.Rect&,System.Int32,System.Int32,System.Boolean",
                          &Texture2DReadPixels);

@@ -1,0 +1,31 @@
+#pragma once
+// VeltoEngine.RectTransformUtility: the UI library's pointer hit test on a
+// rectangle transform and its snapping of points and rectangles to a
+// canvas's pixel grid. Static internal calls; main thread only.
+#include "Platform/ambrel/ClassBuilder.h"
+#include "Platform/ambrel/Script.h"
+#include "Scripts/VeltoEngine/Rect.h"
+#include "Scripts/VeltoEngine/Vector2.h"
+
+namespace VeltoEngine
+{
+class Camera;
+class Canvas;
+class RectTransform;
+class Transform;
+
+class RectTransformUtility : public System::Object
+{
+public:
+    // False for a null or destroyed rectangle. With a camera the point's ray
+    // is tested against the rectangle; without one the point is tested as a
+    // screen position against its corners.
+    static bool RectangleContainsScreenPoint(Ref<RectTransform> rect, Vector2 screenPoint, Ref<Camera> camera);
+    // Snapped to whole pixels when the canvas is pixel perfect and drawn in
+    // screen space; unchanged otherwise.
+    static Vector2 PixelAdjustPoint(Vector2 point, Ref<Transform> elementTransform, Ref<Canvas> canvas);
+    static Rect PixelAdjustRect(Ref<RectTransform> rectTransform, Ref<Canvas> canvas);
+
+    static void DescribeClass(ambrel::ClassBuilder<RectTransformUtility>& c);
+};
+} // namespace VeltoEngine
