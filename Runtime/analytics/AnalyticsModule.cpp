@@ -1,0 +1,26 @@
+#include "Runtime/analytics/AnalyticsModule.h"
+
+#include "Runtime/Mono/PlayerLoop.h"
+#include "Runtime/analytics/CloudServiceHandler.h"
+
+namespace
+{
+// Slot 8 is the cloud services' own frame phase.
+constexpr int kCloudServicesPlayerLoopSlot = 8;
+
+void CloudServicesFramePhase()
+{
+    VeltoEngine::CloudWebService::PollCloudWebServices();
+}
+} // namespace
+
+void RegisterAnalyticsServices()
+{
+    SetPlayerLoopSlot(kCloudServicesPlayerLoopSlot, &CloudServicesFramePhase);
+}
+
+void UnregisterAnalyticsServices()
+{
+    if (GetPlayerLoopSlot(kCloudServicesPlayerLoopSlot) == &CloudServicesFramePhase)
+        SetPlayerLoopSlot(kCloudServicesPlayerLoopSlot, nullptr);
+}
