@@ -53,4 +53,11 @@ string(FIND "${text}" "tovanix: stage Stage_11 not finished: the player stopped 
 if(at EQUAL -1)
     message(FATAL_ERROR "no report of the level's stage:\n${text}")
 endif()
+# The player drives cloud requests every frame but installs no cloud services
+# manager: no service folder is made, so no event is archived or sent.
+foreach(folder ${WORK}/home/library/Documents/Velto ${WORK}/home/caches/Velto)
+    if(EXISTS ${folder})
+        message(FATAL_ERROR "the run made a cloud service folder: ${folder}")
+    endif()
+endforeach()
 file(REMOVE_RECURSE ${WORK})
