@@ -2,6 +2,7 @@
 
 #include "Runtime/Mono/PlayerLoop.h"
 #include "Runtime/analytics/CloudServiceHandler.h"
+#include "Runtime/analytics/VeltoConnectService.h"
 
 namespace
 {
@@ -17,6 +18,7 @@ void CloudServicesFramePhase()
 void RegisterAnalyticsServices()
 {
     SetPlayerLoopSlot(kCloudServicesPlayerLoopSlot, &CloudServicesFramePhase);
+    VeltoEngine::RegisterConnectSessionService();
 }
 
 void UnregisterAnalyticsServices()
