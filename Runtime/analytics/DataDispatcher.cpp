@@ -234,6 +234,7 @@ bool DataDispatcher::DispatchContainer(SessionContainer& container)
 
 void DataDispatcher::ReleaseContainer(SessionContainer& container)
 {
+    m_RequestPrepared = false;
     container.Reset();
     m_Current = nullptr;
     m_Ready = true;
@@ -323,6 +324,7 @@ void DataDispatcher::SetRequestHeaders()
     m_Client.SetRequestHeader(core::string("data_block_id"), HexOf16Bytes(digest));
     m_Client.SetRequestHeader(core::string("expired_session_dropped"), UnsignedText(m_ExpiredSessionsDropped));
     m_ExpiredSessionsDropped = 0;
+    m_RequestPrepared = true;
 }
 
 void DataDispatcher::SendRequest()
@@ -390,6 +392,7 @@ void DataDispatcher::HandleCompletion(bool failed, int32_t code)
         m_DroppedEvents.fetch_add(m_RequestEventCount, std::memory_order_relaxed);
     m_WaitSeconds.store(0, std::memory_order_release);
     m_RetryIndex = 0;
+    m_RequestPrepared = false;
     OnRequestFinished();
 }
 
@@ -412,7 +415,8 @@ void DataDispatcher::RunResend(void* data)
 {
     DataDispatcher* dispatcher = static_cast<DataDispatcher*>(data);
     dispatcher->m_ResendQueued.store(false, std::memory_order_release);
-    if (dispatcher->m_Current != nullptr && dispatcher->GetWaitSeconds() != 0 && !dispatcher->IsRequestInFlight() &&
+    // A kept batch, or a delete_failed report (which holds no container).
+    if (dispatcher->m_RequestPrepared && dispatcher->GetWaitSeconds() != 0 && !dispatcher->IsRequestInFlight() &&
         dispatcher->IsStarted())
         dispatcher->SendRequest();
 }

@@ -129,6 +129,7 @@ private:
     RestDownloader m_Downloader;
     core::string m_Body;
     SessionContainer* m_Current = nullptr;
+    bool m_RequestPrepared = false; // headers and body set, not yet answered
     SessionContainer m_Loader;
     std::map<core::string, int32_t, bool (*)(const core::string&, const core::string&)> m_FolderFailures;
     std::atomic<bool> m_InFlight{false};
