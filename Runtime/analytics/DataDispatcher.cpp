@@ -105,8 +105,9 @@ bool DataDispatcher::Start(const DispatchConfig* config)
         return true;
     m_Config = config;
     m_State.store(kStarted, std::memory_order_release);
-    if (m_Current == nullptr)
-        m_Scheduler->QueueJob(RunDispatchLoop, this);
+    // Whether a container is held is the worker's to know: the loop returns at
+    // once while one is.
+    m_Scheduler->QueueJob(RunDispatchLoop, this);
     return true;
 }
 
@@ -125,6 +126,18 @@ bool DataDispatcher::Stop()
 }
 
 void DataDispatcher::ResetRetryWait()
+{
+    // The retry state belongs to the worker's jobs.
+    if (GetState() != kNone && m_Scheduler != nullptr)
+        m_Scheduler->QueueJob(RunResetRetryWait, this);
+}
+
+void DataDispatcher::RunResetRetryWait(void* data)
+{
+    static_cast<DataDispatcher*>(data)->ResetRetryWaitNow();
+}
+
+void DataDispatcher::ResetRetryWaitNow()
 {
     m_RetryIndex = 0;
     if (GetWaitSeconds() != 0)

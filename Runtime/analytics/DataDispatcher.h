@@ -91,6 +91,8 @@ private:
     static void RunDispatchLoop(void* data);
     static void RunCompletion(void* data);
     static void RunResend(void* data);
+    static void RunResetRetryWait(void* data);
+    void ResetRetryWaitNow();
 
     bool IsStarted() const;
     void DispatchLoop();

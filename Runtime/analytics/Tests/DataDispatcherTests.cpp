@@ -325,3 +325,21 @@ TEST_F(DataDispatcherTest, SingleUrlAndLineGroupsUseTheirProtocols)
     EXPECT_EQ(m_Client.sent[0].body, "not json");
     EXPECT_EQ(Header(0, "event_count"), "1");
 }
+
+TEST_F(DataDispatcherTest, ANewSessionShortensAPendingWaitToTheFirstInterval)
+{
+    m_Config.retryIntervals = {5, 10, 30};
+    Archive(1);
+    StartAndDrain();
+    AnswerAndDrain(500);
+    ASSERT_EQ(m_Dispatcher.GetWaitSeconds(), 10u);
+    m_Dispatcher.ResetRetryWait();
+    Drain();
+    EXPECT_EQ(m_Dispatcher.GetWaitSeconds(), 5u);
+    s_DispatchTestElapsed += 5;
+    m_Dispatcher.ResendIfDue();
+    Drain();
+    ASSERT_EQ(m_Client.SentCount(), 2u);
+    AnswerAndDrain(500);
+    EXPECT_EQ(m_Dispatcher.GetWaitSeconds(), 10u);
+}
