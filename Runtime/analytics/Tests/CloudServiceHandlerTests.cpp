@@ -4,6 +4,7 @@
 
 #include <stdlib.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "Runtime/analytics/CloudServiceHandler.h"
 #include "Runtime/analytics/Tests/AnalyticsTestSupport.h"
 #include "Runtime/core/Utilities/ElapsedRealtime.h"
+#include "Runtime/files/vfs/FileUtilities.h"
 #include "Runtime/files/vfs/PlatformFolders.h"
 #include "Runtime/files/vfs/Tests/VfsTestSupport.h"
 
