@@ -144,7 +144,11 @@ void VeltoConnectService::OnSessionEvent(int32_t requested)
         if (m_SessionId == 0 || away > kSessionResumeWindowMs || m_ElapsedMs == 0)
         {
             m_ElapsedMs = 0;
-            m_SessionId = NewSessionId(static_cast<uint32_t>(TicksToNanoseconds(GetTicks())));
+            // An installed clock (a test's, or the player's fake clock) also
+            // seeds the identifier, so such runs repeat exactly.
+            const uint64_t nanoseconds =
+                s_ConnectWallClock != nullptr ? now * 1000000u : TicksToNanoseconds(GetTicks());
+            m_SessionId = NewSessionId(static_cast<uint32_t>(nanoseconds));
             StoreNumber(kSessionIdKey, m_SessionId);
             StoreNumber(kElapsedKey, m_ElapsedMs);
         }

@@ -58,8 +58,9 @@ void RegisterConnectSessionService();
 void CreateConnectSessionService();
 void DestroyConnectSessionService();
 
-// Milliseconds since 1970 as the session tracker reads them; tests install a
-// clock of their own (null restores the system clock).
+// Milliseconds since 1970 as the session tracker reads them; tests and the
+// player's fake clock install a clock of their own, which then also seeds new
+// session identifiers (null restores the system clocks).
 using ConnectWallClockMs = uint64_t (*)();
 void SetConnectWallClockMs(ConnectWallClockMs clock);
 } // namespace VeltoEngine
