@@ -1,5 +1,6 @@
 #include "Runtime/analytics/RestClient.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -7,6 +8,7 @@
 #include "Runtime/core/Strings/PathUtilities.h"
 #include "Runtime/files/vfs/FileUtilities.h"
 #include "Runtime/platform/web/WWW.h"
+#include "Runtime/platform/web/iPhoneWWW.h"
 
 namespace VeltoEngine::CloudWebService
 {
@@ -263,8 +265,23 @@ void WWWRestClient::ParseOnce()
     const core::string error = m_Request->GetError();
     if (!done && error.empty())
         return;
+    // The platform request keeps its status line apart from the header
+    // lines; it goes back in front, so that codes such as 201 or 304 are read
+    // as sent rather than taken for a plain success.
+    core::string headerText(kMemCloudService);
+    if (m_Request->GetKind() == WWW::kPlatformRequest)
+    {
+        const int64_t status = static_cast<iPhoneWWW*>(m_Request)->GetResponseCode();
+        if (status > 0)
+        {
+            char statusLine[48];
+            std::snprintf(statusLine, sizeof(statusLine), "HTTP/1.1 %lld\n", static_cast<long long>(status));
+            headerText = statusLine;
+        }
+    }
+    headerText.Append(m_Request->GetResponseHeaders());
     WWWRestHeaderMap headers;
-    ParseResponse(m_Request->GetResponseHeaders(), error, m_ResponseCode, m_Status, headers);
+    ParseResponse(headerText, error, m_ResponseCode, m_Status, headers);
     m_ResponseHeaders = headers;
 }
 

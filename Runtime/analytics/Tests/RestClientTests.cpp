@@ -157,6 +157,30 @@ TEST_F(RestClientLoopbackTest, FileDownloaderWritesWhatItReceives)
     EXPECT_EQ(ReadTextFile(m_Temp.Join("sub/config")), "{\"connect\":{}}");
 }
 
+TEST_F(RestClientLoopbackTest, CodesAreReadAsSentAndANotModifiedAnswerLeavesTheFile)
+{
+    m_Server.Serve("/created", LoopbackResponse{"201 Created", {}, "made"});
+    m_Server.Serve("/config", LoopbackResponse{"304 Not Modified", {{"ETag", "\"c1\""}}, "", false});
+    WWWRestClient client;
+    RestDownloader downloader;
+    client.SetDownloader(&downloader);
+    client.SetUrl(core::string(m_Server.Url("/created").c_str()));
+    ASSERT_TRUE(client.Post());
+    WaitUntilPolledDone(client, downloader);
+    EXPECT_EQ(client.GetResponseCode(), 201);
+    EXPECT_FALSE(downloader.HasFailed());
+
+    WriteTextFile(m_Temp.Join("config"), "{\"connect\":{\"enabled\":true}}");
+    WWWFileDownloader download;
+    ASSERT_TRUE(download.Start(core::string(m_Temp.Path().c_str()), core::string("config"),
+                               core::string(m_Server.Url("/config").c_str())));
+    ASSERT_TRUE(download.GetClient().Get());
+    WaitUntilPolledDone(download.GetClient(), download);
+    EXPECT_EQ(download.GetClient().GetResponseCode(), 304);
+    EXPECT_TRUE(download.HasFailed());
+    EXPECT_EQ(ReadTextFile(m_Temp.Join("config")), "{\"connect\":{\"enabled\":true}}");
+}
+
 TEST(RestHostGuardTest, OnlyLoopbackHostsPass)
 {
     EXPECT_EQ(AnalyticsLoopbackOnlyRequests::HostOf("http://127.0.0.1:80/x"), "127.0.0.1");
