@@ -86,6 +86,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/Mono/PlayerLoop.h"
+#include "Runtime/analytics/VeltoConnectService.h"
 #include "Runtime/math/Random.h"
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/platform/InputManager.h"
@@ -115,6 +116,13 @@ constexpr int32_t kFakeClockFrameRate = 60;
 double FakeClockNow()
 {
     return g_FakeClock.Now();
+}
+
+// The play-session tracker's calendar on the fake clock, so that what it keeps
+// in the preferences is the same on every run.
+uint64_t FakeClockMilliseconds()
+{
+    return static_cast<uint64_t>(g_FakeClock.Now() * 1000.0);
 }
 
 std::multimap<long, std::string> g_Events;
@@ -702,6 +710,7 @@ int RunPlayer(int argc, char** argv)
         g_FakeLoop = std::make_unique<kit::RunLoop>(g_FakeClock);
         g_FakeLoop->StepFakeClock(&g_FakeClock);
         kit::RunLoop::SetMain(g_FakeLoop.get());
+        VeltoEngine::SetConnectWallClockMs(&FakeClockMilliseconds);
     }
     InstallPlayerEntryTable();
     InstallPlatformWebRequests();

@@ -21,6 +21,7 @@
 #include "Runtime/Mono/ScriptCall.h"
 #include "Runtime/Mono/ScriptingBackend.h"
 #include "Runtime/Mono/ScriptingClassCache.h"
+#include "Runtime/analytics/AnalyticsModule.h"
 #include "Runtime/camera/CameraServices.h"
 #include "Runtime/camera/CameraShellServices.h"
 #include "Runtime/core/Containers/CommonStrings.h"
@@ -753,4 +754,5 @@ void InstallPlayerEntryTable()
     RegisterParticleServices();
     RegisterDirectorServices();
     RegisterNetworkingServices();
+    RegisterAnalyticsServices();
 }

@@ -1,4 +1,5 @@
 list(APPEND CORE_SOURCES
+    Containers/AlignedByteBuffer.cpp
     Containers/BitArray.cpp
     Containers/CommonStrings.cpp
     Containers/EngineString.cpp

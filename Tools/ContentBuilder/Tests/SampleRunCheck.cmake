@@ -53,4 +53,19 @@ string(FIND "${text}" "tovanix: stage Stage_11 not finished: the player stopped 
 if(at EQUAL -1)
     message(FATAL_ERROR "no report of the level's stage:\n${text}")
 endif()
+# The start-up scene began a play session, kept in the preferences; the
+# player drives cloud requests every frame but installs no cloud services
+# manager: no service folder is made, so no event is archived or sent.
+file(READ ${WORK}/home/library/Preferences/preferences.json preferences)
+foreach(key velto.player_sessionid velto.player_session_elapsed_time velto.player_session_background_time)
+    string(FIND "${preferences}" "\"${key}\"" at)
+    if(at EQUAL -1)
+        message(FATAL_ERROR "the run kept no ${key} in the preferences:\n${preferences}")
+    endif()
+endforeach()
+foreach(folder ${WORK}/home/library/Documents/Velto ${WORK}/home/caches/Velto)
+    if(EXISTS ${folder})
+        message(FATAL_ERROR "the run made a cloud service folder: ${folder}")
+    endif()
+endforeach()
 file(REMOVE_RECURSE ${WORK})

@@ -163,10 +163,12 @@ void LoopbackHttpServer::Handle(int client)
         if (found != m_Responses.end())
             response = found->second;
         else
-            response = LoopbackResponse{"404 Not Found", {}, "missing", true, std::string::npos};
+            response = LoopbackResponse{"404 Not Found", {}, "missing", true, std::string::npos, false};
     }
     if (handler)
         response = handler(path, request.substr(headEnd + 4));
+    if (response.dropConnection)
+        return;
 
     std::string head = "HTTP/1.1 " + response.status + "\r\nConnection: close\r\n";
     for (const auto& [name, value] : response.headers)

@@ -21,6 +21,9 @@ struct LoopbackResponse
     // Send the head and this many body bytes, then hold the connection open
     // without sending more until the client goes away or the server stops.
     size_t stallAfter = std::string::npos;
+    // Close the connection without sending anything, as a server that went
+    // away mid-request.
+    bool dropConnection = false;
 };
 
 class LoopbackHttpServer

@@ -3,8 +3,9 @@
 // VeltoEngine.Analytics.CustomEventData owns, and the engine analytics object a
 // VeltoEngine.Analytics.VeltoAnalyticsHandler holds one reference to.
 //
-// The analytics service itself (its manager, the queue, the custom-event
-// limits and the transport) is not part of this build. It plugs in through
+// The analytics service itself (its manager, the queue and the custom-event
+// limits) is not part of this build; the transport it would queue into is
+// (Runtime/analytics). The service plugs in through
 // SetVeltoAnalyticsSource; while nothing is installed there is no analytics
 // manager, handlers stay empty and their sends answer 1.
 //
