@@ -452,6 +452,31 @@ TEST_F(AnimatorControllerPlayableTest, EventsComeFromWeightedLayersWithTheirStat
     }
 }
 
+TEST_F(AnimatorControllerPlayableTest, AnInterruptedCrossFadeHoldsTheLayersLastPose)
+{
+    playable->SetLayerWeight(1, 0.0f);
+    ASSERT_TRUE(playable->Play(ControllerPlayableHash("Move"), 0, 0.0f));
+    Frame(0.25);
+    Frame(0.25);
+    ASSERT_TRUE(playable->CrossFade(ControllerPlayableHash("Idle"), 0, 0.0f, 0.5f));
+    Frame(0.1);
+    const float x = Frame(0.1);
+    ASSERT_TRUE(playable->IsInTransition(0));
+    ASSERT_GT(x, 0.0f);
+
+    // A new cross-fade while one runs: the layer shows its pose of the last
+    // evaluation from now on, captured before this frame's evaluation.
+    ASSERT_TRUE(playable->CrossFade(ControllerPlayableHash("Move"), 0, 0.0f, 0.5f));
+    Frame(0.1);
+    AnimationStateMachineMixerPlayable* mixer = playable->GetStateMachineMixer(0);
+    ASSERT_EQ(mixer->GetCurrentSlot(), 0);
+    auto* pose = dynamic_cast<AnimationPosePlayable*>(mixer->GetInput(0));
+    ASSERT_NE(pose, nullptr);
+    EXPECT_FALSE(pose->IsCaptureRequested());
+    ASSERT_NE(pose->GetPose(), nullptr);
+    EXPECT_NEAR(pose->GetPose()->m_Values->m_PositionValues[0].x, x, 1e-6f);
+}
+
 TEST_F(AnimatorControllerPlayableTest, DestroyingThePlayableTakesItsSubGraphWithIt)
 {
     ASSERT_GT(graph->GetPlayableCount(), 1);
