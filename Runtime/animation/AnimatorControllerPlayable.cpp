@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "Runtime/animation/AnimationClip.h"
 #include "Runtime/animation/RuntimeAnimatorController.h"
@@ -683,6 +684,46 @@ void AnimatorControllerPlayable::ReportParameterResult(int32_t result, const std
         LogControllerWarning("Animator has not been initialized.", instanceID);
 }
 
+int32_t AnimatorControllerPlayable::GetParameterCount() const
+{
+    const sorvik::ValueArrayConstant* layout = IsInitialized() ? m_Constant->m_Values.Get() : nullptr;
+    return layout != nullptr ? static_cast<int32_t>(layout->m_ValueArray.size()) : 0;
+}
+
+std::vector<AnimatorControllerParameter> AnimatorControllerPlayable::GetParameters() const
+{
+    std::vector<AnimatorControllerParameter> parameters;
+    RuntimeAnimatorController* controller = GetController();
+    const sorvik::ValueArrayConstant* layout = IsInitialized() ? m_Constant->m_Values.Get() : nullptr;
+    if (layout == nullptr || controller == nullptr)
+        return parameters;
+    const sorvik::ValueArray* defaults = m_Constant->m_DefaultValues.Get();
+    for (const sorvik::ValueConstant& value : layout->m_ValueArray)
+    {
+        AnimatorControllerParameter parameter;
+        parameter.name = controller->StringFromID(value.m_ID);
+        parameter.type = static_cast<int32_t>(value.m_Type);
+        // Defaults stored past their arrays read as zero.
+        if (defaults != nullptr)
+        {
+            if (value.m_Type == kFloatType && value.m_Index < defaults->m_FloatValues.size())
+                parameter.defaultFloat = defaults->m_FloatValues[value.m_Index];
+            else if (value.m_Type == kIntType && value.m_Index < defaults->m_IntValues.size())
+                parameter.defaultInt = defaults->m_IntValues[value.m_Index];
+            else if (value.m_Type == kBoolType && value.m_Index < defaults->m_BoolValues.size())
+                parameter.defaultBool = defaults->m_BoolValues[value.m_Index];
+        }
+        parameters.push_back(std::move(parameter));
+    }
+    return parameters;
+}
+
+std::string AnimatorControllerPlayable::ResolveHash(uint32_t hash) const
+{
+    RuntimeAnimatorController* controller = GetController();
+    return controller != nullptr ? controller->StringFromID(hash) : std::string();
+}
+
 // ---- Layers -------------------------------------------------------------------------
 
 bool AnimatorControllerPlayable::ValidateLayerIndex(int32_t layer) const
@@ -814,6 +855,42 @@ bool AnimatorControllerPlayable::HasState(int32_t layer, uint32_t hash) const
                                                       ? m_Constant->m_StateMachineArray[machineIndex].Get()
                                                       : nullptr;
     return machine != nullptr && sorvik::StateMachineFindState(*machine, hash) >= 0;
+}
+
+bool AnimatorControllerPlayable::GetAnimatorClipInfo(int32_t layer, bool next,
+                                                     std::vector<AnimatorClipInfo>& clips) const
+{
+    AnimationStateMachineMixerPlayable* mixer = ValidateLayerIndex(layer) ? GetStateMachineMixer(layer) : nullptr;
+    const sorvik::StateMachineMemory* stateMemory =
+        mixer != nullptr ? GetStateMachineMemory(GetLayerConstant(layer)->m_StateMachineIndex) : nullptr;
+    if (stateMemory == nullptr || (next && stateMemory->m_InInterruptedTransition))
+        return false;
+    // This mixer swaps its inputs itself when a transition ends: input 0 is
+    // always the current state, input 1 the next, each at its own weight.
+    // While interrupted, input 0 holds the frozen pose, which has no clips.
+    const int32_t slot = next ? 1 : 0;
+    if (slot == 0 && mixer->GetCurrentSlot() == 0)
+        return true;
+    AnimationMixerPlayable* state = StateMixerAt(*mixer, slot);
+    if (state == nullptr)
+        return false;
+    const float factor = mixer->GetInputWeight(slot);
+    const int32_t clipInputs = state->GetInputCount() - 1;
+    for (int32_t k = 0; k < clipInputs; ++k)
+    {
+        const float w = state->GetInputWeight(k);
+        AnimationPlayable* input = state->GetAnimationInput(k);
+        AnimationClip* clip = input != nullptr ? input->GetAnimationClip() : nullptr;
+        if (clip != nullptr && w != 0.0f)
+            clips.push_back({clip->GetInstanceID(), factor * w});
+    }
+    return true;
+}
+
+int32_t AnimatorControllerPlayable::GetAnimatorClipInfoCount(int32_t layer, bool next) const
+{
+    std::vector<AnimatorClipInfo> clips;
+    return GetAnimatorClipInfo(layer, next, clips) ? static_cast<int32_t>(clips.size()) : 0;
 }
 
 bool AnimatorControllerPlayable::GotoState(int32_t layer, uint32_t hash, bool fixedTime, float time,

@@ -21,6 +21,7 @@
 // own allocator under Animation.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Runtime/animation/AnimationMixerPlayables.h"
 #include "Runtime/animation/AnimationPlayable.h"
@@ -38,6 +39,18 @@ enum AnimatorParameterResult : int32_t
     kParameterTypeMismatch = 2,
     kParameterDoesNotExist = 4,
     kParameterNotInitialized = 8,
+};
+
+// One parameter of the controller with its default; a trigger's default is
+// false.
+struct AnimatorControllerParameter
+{
+    std::string name;
+    // 1 float, 3 int, 4 bool, 9 trigger.
+    int32_t type = 0;
+    float defaultFloat = 0.0f;
+    int32_t defaultInt = 0;
+    bool defaultBool = false;
 };
 
 class AnimatorControllerPlayable final : public AnimationPlayable
@@ -78,6 +91,11 @@ public:
     int32_t SetBool(uint32_t id, bool value);
     int32_t SetTrigger(uint32_t id) { return SetBool(id, true); }
     int32_t ResetTrigger(uint32_t id) { return SetBool(id, false); }
+    // Empty when not initialized.
+    int32_t GetParameterCount() const;
+    std::vector<AnimatorControllerParameter> GetParameters() const;
+    // The controller's text of a name hash; empty without controller.
+    std::string ResolveHash(uint32_t hash) const;
     // One warning per set bit; name empty: the id is shown as "Hash %d".
     void ReportParameterResult(int32_t result, const std::string& name, uint32_t id) const;
 
@@ -95,6 +113,12 @@ public:
     // interrupted. False, with info cleared, for an invalid layer or state.
     bool GetAnimatorStateInfo(int32_t layer, int32_t which, AnimatorStateInfo& info) const;
     bool HasState(int32_t layer, uint32_t hash) const;
+    // The weighted clips of the layer's current (or next) state, each with
+    // its share of the layer; false for an invalid layer, and for the next
+    // state during an interruption. The frozen pose of an interruption
+    // lists no clips.
+    bool GetAnimatorClipInfo(int32_t layer, bool next, std::vector<AnimatorClipInfo>& clips) const;
+    int32_t GetAnimatorClipInfoCount(int32_t layer, bool next) const;
     // Layer -1 searches the layers; a time of minus infinity keeps a state
     // that is already playing.
     bool GotoState(int32_t layer, uint32_t hash, bool fixedTime, float time, float transitionDuration,

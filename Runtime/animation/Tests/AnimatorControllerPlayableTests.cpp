@@ -177,7 +177,8 @@ protected:
         ASSERT_NE(controller->GetControllerConstant(), nullptr);
         controller->EditAnimationClips().PushBack(PPtr<AnimationClip>(idleClip));
         controller->EditAnimationClips().PushBack(PPtr<AnimationClip>(moveClip));
-        controller->EditNameTable()[ControllerPlayableHash("Upper")] = "Upper";
+        for (const char* name : {"Upper", "Speed", "Go", "Flag"})
+            controller->EditNameTable()[ControllerPlayableHash(name)] = name;
 
         graph = PlayableGraph::Create();
         playable = AnimatorControllerPlayable::Create(*graph);
@@ -369,6 +370,16 @@ TEST_F(AnimatorControllerPlayableTest, ParameterResultCodesLeaveTheValuesAloneOn
         }
     }
 
+    const std::vector<AnimatorControllerParameter> parameters = playable->GetParameters();
+    ASSERT_EQ(playable->GetParameterCount(), 3);
+    ASSERT_EQ(parameters.size(), 3u);
+    EXPECT_EQ(parameters[0].name, "Speed");
+    EXPECT_EQ(parameters[0].type, 1);
+    EXPECT_EQ(parameters[0].defaultFloat, 2.5f) << "the default, not the value set above";
+    EXPECT_EQ(parameters[1].type, 9);
+    EXPECT_EQ(parameters[2].name, "Flag");
+    EXPECT_EQ(playable->ResolveHash(ControllerPlayableHash("Go")), "Go");
+
     ScopedLogCapture log;
     playable->ReportParameterResult(kParameterDoesNotExist, "", 42);
     playable->ReportParameterResult(kParameterTypeMismatch | kParameterDoesNotExist, "Speed", 0);
@@ -463,6 +474,18 @@ TEST_F(AnimatorControllerPlayableTest, AnInterruptedCrossFadeHoldsTheLayersLastP
     const float x = Frame(0.1);
     ASSERT_TRUE(playable->IsInTransition(0));
     ASSERT_GT(x, 0.0f);
+    // Mid-fade each side reports its clip with its share of the layer.
+    std::vector<AnimatorClipInfo> current;
+    std::vector<AnimatorClipInfo> next;
+    ASSERT_TRUE(playable->GetAnimatorClipInfo(0, false, current));
+    ASSERT_TRUE(playable->GetAnimatorClipInfo(0, true, next));
+    ASSERT_EQ(current.size(), 1u);
+    ASSERT_EQ(next.size(), 1u);
+    EXPECT_EQ(current[0].m_ClipInstanceID, moveClip->GetInstanceID());
+    EXPECT_EQ(next[0].m_ClipInstanceID, idleClip->GetInstanceID());
+    EXPECT_GT(next[0].m_Weight, 0.0f);
+    EXPECT_LT(next[0].m_Weight, 1.0f);
+    EXPECT_FLOAT_EQ(current[0].m_Weight + next[0].m_Weight, 1.0f);
 
     // A new cross-fade while one runs: the layer shows its pose of the last
     // evaluation from now on, captured before this frame's evaluation.
@@ -475,6 +498,13 @@ TEST_F(AnimatorControllerPlayableTest, AnInterruptedCrossFadeHoldsTheLayersLastP
     EXPECT_FALSE(pose->IsCaptureRequested());
     ASSERT_NE(pose->GetPose(), nullptr);
     EXPECT_NEAR(pose->GetPose()->m_Values->m_PositionValues[0].x, x, 1e-6f);
+    // The frozen pose has no clips; the state it fades to has no info of
+    // its own while interrupted.
+    current.clear();
+    EXPECT_TRUE(playable->GetAnimatorClipInfo(0, false, current));
+    EXPECT_TRUE(current.empty());
+    EXPECT_FALSE(playable->GetAnimatorClipInfo(0, true, next));
+    EXPECT_EQ(playable->GetAnimatorClipInfoCount(0, false), 0);
 }
 
 TEST_F(AnimatorControllerPlayableTest, DestroyingThePlayableTakesItsSubGraphWithIt)
