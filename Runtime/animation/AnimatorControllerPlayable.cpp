@@ -82,6 +82,7 @@ AnimatorControllerPlayable::AnimatorControllerPlayable(int32_t outputType)
 
 AnimatorControllerPlayable::~AnimatorControllerPlayable()
 {
+    sorvik::DestroyValueArray(m_CurveValues, m_Allocator);
     DestroyRecords();
 }
 
@@ -99,6 +100,8 @@ void AnimatorControllerPlayable::SetController(RuntimeAnimatorController* contro
 {
     if (controller == GetController() && (controller != nullptr || m_Controller.IsNull()))
         return;
+    // The curve map indexes the old controller's parameters.
+    DeallocateBindings();
     DestroyControllerGraph();
     DestroyRecords();
     m_Controller = controller;
@@ -478,7 +481,16 @@ void AnimatorControllerPlayable::Evaluate(const AnimatorEvaluationInfo& info, co
         avatarInput.m_TargetIndex = -1;
         subGraphInput.avatarInput = &avatarInput;
     }
+    // What no clip animates keeps the parameters' current values.
+    const bool curves = !m_ParameterCurveMap.empty() && m_CurveValues != nullptr;
+    if (curves)
+    {
+        WriteParametersToValues(*m_CurveValues);
+        subGraphInput.valueSetOverride = m_CurveValues;
+    }
     AnimationPlayable::Evaluate(info, subGraphInput, output);
+    if (curves && output.output != nullptr && output.output->m_Values != nullptr)
+        ReadParametersFromValues(*output.output->m_Values);
 }
 
 void AnimatorControllerPlayable::CollectClips(dynamic_array<AnimationClip*>& clips)
@@ -554,11 +566,90 @@ void AnimatorControllerPlayable::AllocateBindings(const AnimatorEvaluationInfo& 
 {
     if (IsBound() || m_Constant == nullptr)
         return;
+    DeallocateBindings();
+    const sorvik::ValueArrayConstant* layout = m_Constant->m_Values.Get();
+    const uint32_t parameterCount = layout != nullptr ? layout->m_ValueArray.size() : 0u;
+    m_ParameterCurveMap.ResizeFill(parameterCount, -1);
+    bool anyCurve = false;
+    for (uint64_t i = 0; i < info.floatBindingCount && info.floatBindings != nullptr; ++i)
+    {
+        const GenericBinding& binding = info.floatBindings[i];
+        if (binding.typeID != kAnimatorParameterCurveClassID)
+            continue;
+        const int32_t position = sorvik::FindValueIndex(layout, binding.attribute);
+        if (position >= 0 && static_cast<size_t>(position) < m_ParameterCurveMap.size())
+        {
+            m_ParameterCurveMap[static_cast<size_t>(position)] = static_cast<int32_t>(i);
+            anyCurve = true;
+        }
+    }
+    if (!anyCurve)
+        m_ParameterCurveMap.Clear();
+    else if (info.valuesConstant != nullptr && info.defaultValues != nullptr && IsInitialized())
+    {
+        m_CurveValues = sorvik::CreateValueArray(*info.valuesConstant, m_Allocator);
+        if (m_CurveValues != nullptr)
+        {
+            sorvik::ValueArrayCopy(*info.defaultValues, *m_CurveValues);
+            WriteParametersToValues(*m_CurveValues);
+        }
+    }
     if (AnimationLayerMixerPlayable* layerMixer = GetLayerMixer())
         layerMixer->SetLayerConstants(m_Constant);
     // Resolved here, on the main thread: the update may run on a worker.
     RefreshClipTable();
     AnimationPlayable::AllocateBindings(info);
+}
+
+void AnimatorControllerPlayable::DeallocateBindings()
+{
+    m_ParameterCurveMap.Clear();
+    sorvik::DestroyValueArray(m_CurveValues, m_Allocator);
+    m_CurveValues = nullptr;
+    AnimationPlayable::DeallocateBindings();
+}
+
+void AnimatorControllerPlayable::WriteParametersToValues(sorvik::ValueArray& values) const
+{
+    const sorvik::ValueArrayConstant* layout = m_Constant->m_Values.Get();
+    const sorvik::ValueArray* parameters = m_Memory->m_Values.Get();
+    for (size_t p = 0; p < m_ParameterCurveMap.size(); ++p)
+    {
+        const int32_t slot = m_ParameterCurveMap[p];
+        if (slot < 0 || static_cast<uint32_t>(slot) >= values.m_FloatValues.size())
+            continue;
+        const sorvik::ValueConstant& value = layout->m_ValueArray[static_cast<uint32_t>(p)];
+        float& target = values.m_FloatValues[static_cast<uint32_t>(slot)];
+        if (value.m_Type == kFloatType && value.m_Index < parameters->m_FloatValues.size())
+            target = parameters->m_FloatValues[value.m_Index];
+        else if (value.m_Type == kIntType && value.m_Index < parameters->m_IntValues.size())
+            target = static_cast<float>(parameters->m_IntValues[value.m_Index]);
+        else if ((value.m_Type == kBoolType || value.m_Type == kTriggerType) &&
+                 value.m_Index < parameters->m_BoolValues.size())
+            target = parameters->m_BoolValues[value.m_Index] ? 1.0f : 0.0f;
+    }
+}
+
+void AnimatorControllerPlayable::ReadParametersFromValues(const sorvik::ValueArray& values)
+{
+    const sorvik::ValueArrayConstant* layout = m_Constant->m_Values.Get();
+    sorvik::ValueArray* parameters = m_Memory->m_Values.Get();
+    for (size_t p = 0; p < m_ParameterCurveMap.size(); ++p)
+    {
+        const int32_t slot = m_ParameterCurveMap[p];
+        if (slot < 0 || static_cast<uint32_t>(slot) >= values.m_FloatValues.size())
+            continue;
+        const sorvik::ValueConstant& value = layout->m_ValueArray[static_cast<uint32_t>(p)];
+        const float source = values.m_FloatValues[static_cast<uint32_t>(slot)];
+        if (value.m_Type == kFloatType && value.m_Index < parameters->m_FloatValues.size())
+            parameters->m_FloatValues[value.m_Index] = source;
+        else if (value.m_Type == kIntType && value.m_Index < parameters->m_IntValues.size())
+            parameters->m_IntValues[value.m_Index] = static_cast<int32_t>(std::lround(source));
+        // A curve between false (0) and true (1) switches half-way.
+        else if ((value.m_Type == kBoolType || value.m_Type == kTriggerType) &&
+                 value.m_Index < parameters->m_BoolValues.size())
+            parameters->m_BoolValues[value.m_Index] = source > 0.5f;
+    }
 }
 
 void AnimatorControllerPlayable::AdvanceFirstEval()
@@ -581,19 +672,38 @@ AnimationStateMachineMixerPlayable* AnimatorControllerPlayable::GetStateMachineM
 
 // ---- Parameters -----------------------------------------------------------------------
 
-int32_t AnimatorControllerPlayable::FindParameter(uint32_t id, uint32_t type, uint32_t secondType, int32_t& index) const
+int32_t AnimatorControllerPlayable::FindParameter(uint32_t id, uint32_t type, uint32_t secondType, int32_t& index,
+                                                  int32_t* position) const
 {
     if (!IsInitialized() || m_Memory->m_Values.Get() == nullptr)
         return kParameterNotInitialized;
     const sorvik::ValueArrayConstant* layout = m_Constant->m_Values.Get();
-    const int32_t position = sorvik::FindValueIndex(layout, id);
-    if (position < 0)
+    const int32_t found = sorvik::FindValueIndex(layout, id);
+    if (found < 0)
         return kParameterDoesNotExist;
-    const sorvik::ValueConstant& value = layout->m_ValueArray[static_cast<uint32_t>(position)];
+    const sorvik::ValueConstant& value = layout->m_ValueArray[static_cast<uint32_t>(found)];
     if (value.m_Type != type && value.m_Type != secondType)
         return kParameterTypeMismatch;
     index = static_cast<int32_t>(value.m_Index);
+    if (position != nullptr)
+        *position = found;
     return kParameterSucceeded;
+}
+
+bool AnimatorControllerPlayable::IsCurveDriven(int32_t position) const
+{
+    return position >= 0 && static_cast<size_t>(position) < m_ParameterCurveMap.size() &&
+           m_ParameterCurveMap[static_cast<size_t>(position)] != -1;
+}
+
+int32_t AnimatorControllerPlayable::IsParameterControlledByCurve(uint32_t id) const
+{
+    if (!IsInitialized())
+        return kParameterNotInitialized;
+    const int32_t position = sorvik::FindValueIndex(m_Constant->m_Values.Get(), id);
+    if (position < 0)
+        return kParameterDoesNotExist;
+    return IsCurveDriven(position) ? kParameterIsControlledByCurve : kParameterSucceeded;
 }
 
 int32_t AnimatorControllerPlayable::GetFloat(uint32_t id, float& value) const
@@ -611,9 +721,12 @@ int32_t AnimatorControllerPlayable::GetFloat(uint32_t id, float& value) const
 int32_t AnimatorControllerPlayable::SetFloat(uint32_t id, float value)
 {
     int32_t index = 0;
-    const int32_t result = FindParameter(id, kFloatType, kFloatType, index);
+    int32_t position = -1;
+    const int32_t result = FindParameter(id, kFloatType, kFloatType, index, &position);
     if (result != kParameterSucceeded)
         return result;
+    if (IsCurveDriven(position))
+        return kParameterIsControlledByCurve;
     sorvik::ValueArray& values = *m_Memory->m_Values.Get();
     if (static_cast<uint32_t>(index) >= values.m_FloatValues.size())
         return kParameterDoesNotExist;
@@ -636,9 +749,12 @@ int32_t AnimatorControllerPlayable::GetInteger(uint32_t id, int32_t& value) cons
 int32_t AnimatorControllerPlayable::SetInteger(uint32_t id, int32_t value)
 {
     int32_t index = 0;
-    const int32_t result = FindParameter(id, kIntType, kIntType, index);
+    int32_t position = -1;
+    const int32_t result = FindParameter(id, kIntType, kIntType, index, &position);
     if (result != kParameterSucceeded)
         return result;
+    if (IsCurveDriven(position))
+        return kParameterIsControlledByCurve;
     sorvik::ValueArray& values = *m_Memory->m_Values.Get();
     if (static_cast<uint32_t>(index) >= values.m_IntValues.size())
         return kParameterDoesNotExist;
@@ -661,9 +777,12 @@ int32_t AnimatorControllerPlayable::GetBool(uint32_t id, bool& value) const
 int32_t AnimatorControllerPlayable::SetBool(uint32_t id, bool value)
 {
     int32_t index = 0;
-    const int32_t result = FindParameter(id, kBoolType, kTriggerType, index);
+    int32_t position = -1;
+    const int32_t result = FindParameter(id, kBoolType, kTriggerType, index, &position);
     if (result != kParameterSucceeded)
         return result;
+    if (IsCurveDriven(position))
+        return kParameterIsControlledByCurve;
     sorvik::ValueArray& values = *m_Memory->m_Values.Get();
     if (static_cast<uint32_t>(index) >= values.m_BoolValues.size())
         return kParameterDoesNotExist;
@@ -682,6 +801,8 @@ void AnimatorControllerPlayable::ReportParameterResult(int32_t result, const std
         LogControllerWarning("Parameter '" + shown + "' does not exist.", instanceID);
     if ((result & kParameterNotInitialized) != 0)
         LogControllerWarning("Animator has not been initialized.", instanceID);
+    if ((result & kParameterIsControlledByCurve) != 0)
+        LogControllerWarning("Parameter '" + shown + "' is controlled by a curve.", instanceID);
 }
 
 int32_t AnimatorControllerPlayable::GetParameterCount() const

@@ -39,6 +39,7 @@ enum AnimatorParameterResult : int32_t
     kParameterTypeMismatch = 2,
     kParameterDoesNotExist = 4,
     kParameterNotInitialized = 8,
+    kParameterIsControlledByCurve = 16,
 };
 
 // One parameter of the controller with its default; a trigger's default is
@@ -52,6 +53,9 @@ struct AnimatorControllerParameter
     int32_t defaultInt = 0;
     bool defaultBool = false;
 };
+
+// The class of the component whose curves drive controller parameters.
+inline constexpr int32_t kAnimatorParameterCurveClassID = 95;
 
 class AnimatorControllerPlayable final : public AnimationPlayable
 {
@@ -78,7 +82,10 @@ public:
     // Pose playables asked to capture take their layer's last evaluation.
     void BindEvaluationInfo(const AnimatorEvaluationInfo& info, const PlayableEvaluationOutput* source) override;
     void CollectAnimationEvents(dynamic_array<AnimatorEventRecord>& events, float weight) override;
+    // Finds the curves that drive parameters; their parameters refuse
+    // writes from then on (the curve keeps control).
     void AllocateBindings(const AnimatorEvaluationInfo& info) override;
+    void DeallocateBindings() override;
 
     bool IsInitialized() const { return m_Memory != nullptr; }
 
@@ -91,6 +98,8 @@ public:
     int32_t SetBool(uint32_t id, bool value);
     int32_t SetTrigger(uint32_t id) { return SetBool(id, true); }
     int32_t ResetTrigger(uint32_t id) { return SetBool(id, false); }
+    // 1 when no curve animates the parameter, 16 when one does, else 4 or 8.
+    int32_t IsParameterControlledByCurve(uint32_t id) const;
     // Empty when not initialized.
     int32_t GetParameterCount() const;
     std::vector<AnimatorControllerParameter> GetParameters() const;
@@ -161,7 +170,13 @@ private:
     const sorvik::LayerConstant* GetLayerConstant(int32_t layer) const;
     sorvik::StateMachineMemory* GetStateMachineMemory(uint32_t machine) const;
     // The parameter's value index and type check; a result bit on failure.
-    int32_t FindParameter(uint32_t id, uint32_t type, uint32_t secondType, int32_t& index) const;
+    // position: the parameter's place among the controller's parameters.
+    int32_t FindParameter(uint32_t id, uint32_t type, uint32_t secondType, int32_t& index,
+                          int32_t* position = nullptr) const;
+    bool IsCurveDriven(int32_t position) const;
+    // Between the parameters and the float values their curves drive.
+    void WriteParametersToValues(sorvik::ValueArray& values) const;
+    void ReadParametersFromValues(const sorvik::ValueArray& values);
     void RefreshClipTable();
 
     // What the state machines report to. No state-machine behaviours are
@@ -188,6 +203,11 @@ private:
     // Through the handle: the graph may delete the sub-graph before this
     // playable at its destruction.
     PlayableHandle m_LayerMixerHandle;
+    // Per controller parameter the float value its curve drives, or -1;
+    // empty while unbound.
+    dynamic_array<int32_t> m_ParameterCurveMap{kMemDynamicArray};
+    // The values clips leave alone: the defaults with the parameters' own.
+    sorvik::ValueArray* m_CurveValues = nullptr;
     // Per state machine, per motion set.
     dynamic_array<dynamic_array<AnimationStateMachineMixerPlayable*>> m_StateMachineMixers{kMemDynamicArray};
     // The same mixers as the state machine sees them.

@@ -129,8 +129,10 @@ ByteArray WriteControllerPlayableController()
         });
 }
 
-// A one-second clip moving position 0 along x from `from` to `to`.
-AnimationClip* MakeControllerPlayableClip(float from, float to)
+// A one-second clip moving position 0 along x from `from` to `to`; with a
+// fourth curve, a float from `floatFrom` to `floatTo`.
+AnimationClip* MakeControllerPlayableClip(float from, float to, bool withFloat = false, float floatFrom = 0.0f,
+                                          float floatTo = 0.0f)
 {
     auto* clip = NewTestObject<AnimationClip>();
     clip->Reset();
@@ -142,13 +144,15 @@ AnimationClip* MakeControllerPlayableClip(float from, float to)
     muscle.m_StopTime = 1.0f;
     muscle.m_LoopTime = false;
     DenseClip& dense = muscle.m_Clip->m_DenseClip;
-    dense.m_CurveCount = 3;
+    const uint32_t curves = withFloat ? 4u : 3u;
+    dense.m_CurveCount = curves;
     dense.m_SampleRate = 1.0f;
     dense.m_FrameCount = 2;
-    dense.m_SampleArray.Resize(6, clip->GetMuscleClipAllocator());
-    const float frames[6] = {from, 0, 0, to, 0, 0};
-    for (uint32_t i = 0; i < 6; ++i)
-        dense.m_SampleArray[i] = frames[i];
+    dense.m_SampleArray.Resize(2 * curves, clip->GetMuscleClipAllocator());
+    const float frames[8] = {from, 0, 0, floatFrom, to, 0, 0, floatTo};
+    for (uint32_t frame = 0; frame < 2; ++frame)
+        for (uint32_t curve = 0; curve < curves; ++curve)
+            dense.m_SampleArray[frame * curves + curve] = frames[frame * 4 + curve];
     return clip;
 }
 
@@ -386,6 +390,58 @@ TEST_F(AnimatorControllerPlayableTest, ParameterResultCodesLeaveTheValuesAloneOn
     EXPECT_EQ(log.Warnings(),
               (std::vector<std::string>{"Parameter 'Hash 42' does not exist.", "Parameter type 'Speed' does not match.",
                                         "Parameter 'Speed' does not exist."}));
+}
+
+TEST_F(AnimatorControllerPlayableTest, ACurveOnTheAnimatorDrivesItsParameterAndRefusesWrites)
+{
+    // Idle now also animates a float that a binding of the Animator class
+    // ties to "Speed": 4 at the start, 8 after one second.
+    AnimationClip* driver = MakeControllerPlayableClip(0.0f, 0.0f, true, 4.0f, 8.0f);
+    controller->EditAnimationClips()[0] = PPtr<AnimationClip>(driver);
+    playable->SetController(nullptr);
+    playable->SetController(controller);
+    playable->SetLayerWeight(1, 0.0f);
+
+    ValueArrayConstant* values = NewControllerPlayableRecord<ValueArrayConstant>(arena);
+    values->m_ValueArray.Resize(2, arena);
+    values->m_ValueArray[0] = {0, static_cast<uint32_t>(ValueType::Position), 0};
+    values->m_ValueArray[1] = {7, static_cast<uint32_t>(ValueType::Float), 0};
+    static int16_t driverFloatMap[1] = {3};
+    set->m_ClipConstArray[0].m_Clip = driver;
+    set->m_ClipConstArray[0].m_CurveCount = 4;
+    set->m_ClipConstArray[0].m_FloatMap = driverFloatMap;
+    GenericBinding speedCurve;
+    speedCurve.attribute = ControllerPlayableHash("Speed");
+    speedCurve.typeID = kAnimatorParameterCurveClassID;
+    info.valuesConstant = values;
+    info.defaultValues = CreateValueArray(*values, arena);
+    info.floatBindings = &speedCurve;
+    info.floatBindingCount = 1;
+    result.output = CreateAnimationEvaluationOutput(*values, false, false, true, arena);
+    AllocateControllerPlayableTree(playable, info);
+
+    const uint32_t speed = ControllerPlayableHash("Speed");
+    EXPECT_EQ(playable->IsParameterControlledByCurve(speed), kParameterIsControlledByCurve);
+    EXPECT_EQ(playable->IsParameterControlledByCurve(ControllerPlayableHash("Flag")), kParameterSucceeded);
+    EXPECT_EQ(playable->SetFloat(speed, 1.0f), kParameterIsControlledByCurve);
+    {
+        ScopedLogCapture log;
+        playable->ReportParameterResult(kParameterIsControlledByCurve, "Speed", speed);
+        EXPECT_EQ(log.Warnings(), (std::vector<std::string>{"Parameter 'Speed' is controlled by a curve."}));
+    }
+    float value = 0.0f;
+    EXPECT_EQ(playable->GetFloat(speed, value), kParameterSucceeded);
+    EXPECT_EQ(value, 2.5f) << "the refused write changed nothing";
+
+    Frame(0.25);
+    EXPECT_EQ(playable->GetFloat(speed, value), kParameterSucceeded);
+    EXPECT_NEAR(value, 5.0f, 1e-5f) << "the curve's value at a quarter second";
+    EXPECT_EQ(playable->SetFloat(speed, 1.0f), kParameterIsControlledByCurve);
+
+    // Unbound, nothing drives the parameter any more.
+    playable->DeallocateBindings();
+    EXPECT_EQ(playable->SetFloat(speed, 1.0f), kParameterSucceeded);
+    DestroyObject(driver);
 }
 
 TEST_F(AnimatorControllerPlayableTest, GotoStateTargetsAndKeepsRunningStates)
