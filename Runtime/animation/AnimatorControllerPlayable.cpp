@@ -967,6 +967,32 @@ bool AnimatorControllerPlayable::GetAnimatorStateInfo(int32_t layer, int32_t whi
     return true;
 }
 
+bool AnimatorControllerPlayable::GetAnimatorTransitionInfo(int32_t layer, AnimatorTransitionInfo& info) const
+{
+    info = AnimatorTransitionInfo{};
+    if (!ValidateLayerIndex(layer))
+        return false;
+    const uint32_t machineIndex = GetLayerConstant(layer)->m_StateMachineIndex;
+    const sorvik::StateMachineMemory* m = GetStateMachineMemory(machineIndex);
+    const sorvik::StateMachineConstant* machine = machineIndex < m_Constant->m_StateMachineArray.size()
+                                                      ? m_Constant->m_StateMachineArray[machineIndex].Get()
+                                                      : nullptr;
+    if (m == nullptr || machine == nullptr || !m->m_InTransition)
+        return false;
+    // A play request's transition has no constant.
+    const sorvik::TransitionConstant* transition = sorvik::StateMachineCurrentTransition(*machine, *m);
+    if (transition != nullptr)
+    {
+        info.m_FullPath = static_cast<int32_t>(transition->m_FullPathID);
+        info.m_UserName = static_cast<int32_t>(transition->m_UserID);
+        info.m_Name = static_cast<int32_t>(transition->m_ID);
+    }
+    info.m_NormalizedTime = m->m_TransitionTime;
+    info.m_AnyState = transition == nullptr || sorvik::StateMachineTransitionFromAnyState(*m) ? 1 : 0;
+    info.m_TransitionType = static_cast<int32_t>(m->m_TransitionType);
+    return true;
+}
+
 bool AnimatorControllerPlayable::HasState(int32_t layer, uint32_t hash) const
 {
     if (!ValidateLayerIndex(layer))

@@ -121,6 +121,8 @@ public:
     // which: 0 current, 1 next (only while in a transition), 2 exit, 3
     // interrupted. False, with info cleared, for an invalid layer or state.
     bool GetAnimatorStateInfo(int32_t layer, int32_t which, AnimatorStateInfo& info) const;
+    // False, with info cleared, unless the layer is in a transition.
+    bool GetAnimatorTransitionInfo(int32_t layer, AnimatorTransitionInfo& info) const;
     bool HasState(int32_t layer, uint32_t hash) const;
     // The weighted clips of the layer's current (or next) state, each with
     // its share of the layer; false for an invalid layer, and for the next

@@ -54,7 +54,7 @@ StateConstant* MakeControllerPlayableState(memory::Allocator& arena, const char*
 }
 
 // Two layers. Layer 0 runs Idle (clip 0) and Move (clip 1), Move reached
-// from Idle at once when trigger "Go" is set; layer 1 (weight 0.25) runs one
+// from Idle in a quarter of Idle's length when trigger "Go" is set; layer 1 (weight 0.25) runs one
 // state "Other". Parameters: float "Speed" 2.5, trigger "Go", bool "Flag".
 ByteArray WriteControllerPlayableController()
 {
@@ -81,7 +81,8 @@ ByteArray WriteControllerPlayableController()
     TransitionConstant* go = NewControllerPlayableRecord<TransitionConstant>(arena);
     idle.m_TransitionConstantArray[0].Set(go);
     go->m_DestinationState = 1;
-    go->m_TransitionDuration = 0.0f;
+    go->m_TransitionDuration = 0.25f;
+    go->m_ID = ControllerPlayableHash("Idle -> Move");
     go->m_ConditionConstantArray.Resize(1, arena);
     ConditionConstant* condition = NewControllerPlayableRecord<ConditionConstant>(arena);
     condition->m_ConditionMode = 1;
@@ -302,18 +303,28 @@ TEST_F(AnimatorControllerPlayableTest, TriggerMovesToTheNextStateWhoseClipDrives
     playable->AdvanceFirstEval();
     EXPECT_EQ(playable->GetFirstEval(), 2);
 
+    AnimatorTransitionInfo transition;
+    EXPECT_FALSE(playable->GetAnimatorTransitionInfo(0, transition));
     EXPECT_EQ(playable->SetTrigger(ControllerPlayableHash("Go")), kParameterSucceeded);
     Frame(0.25);
-    EXPECT_EQ(CurrentState(), ControllerPlayableHash("Move"));
+    EXPECT_EQ(CurrentState(), ControllerPlayableHash("Idle"));
+    AnimatorStateInfo next;
+    ASSERT_TRUE(playable->GetAnimatorStateInfo(0, 1, next));
+    EXPECT_EQ(static_cast<uint32_t>(next.m_Name), ControllerPlayableHash("Move"));
+    // The transition taken is the Idle state's own, reported by its ids.
+    ASSERT_TRUE(playable->GetAnimatorTransitionInfo(0, transition));
+    EXPECT_EQ(static_cast<uint32_t>(transition.m_Name), ControllerPlayableHash("Idle -> Move"));
+    EXPECT_EQ(transition.m_AnyState, 0);
+    EXPECT_EQ(transition.m_TransitionType, 1);
     bool go = true;
     EXPECT_EQ(playable->GetBool(ControllerPlayableHash("Go"), go), kParameterSucceeded);
     EXPECT_FALSE(go) << "the transition consumed the trigger";
 
-    // The zero-length transition ends at the next update; from then on the
-    // Move clip's time drives x.
+    // Once the transition has ended the Move clip's time alone drives x.
     float x = 0.0f;
-    for (int frame = 0; frame < 2; ++frame)
+    for (int frame = 0; frame < 3; ++frame)
         x = Frame(0.25);
+    EXPECT_EQ(CurrentState(), ControllerPlayableHash("Move"));
     AnimatorStateInfo state;
     ASSERT_TRUE(playable->GetAnimatorStateInfo(0, 0, state));
     EXPECT_FALSE(playable->IsInTransition(0));
@@ -530,6 +541,10 @@ TEST_F(AnimatorControllerPlayableTest, AnInterruptedCrossFadeHoldsTheLayersLastP
     const float x = Frame(0.1);
     ASSERT_TRUE(playable->IsInTransition(0));
     ASSERT_GT(x, 0.0f);
+    AnimatorTransitionInfo transition;
+    ASSERT_TRUE(playable->GetAnimatorTransitionInfo(0, transition));
+    EXPECT_EQ(transition.m_Name, 0) << "a cross-fade has no transition of the controller";
+    EXPECT_EQ(transition.m_AnyState, 1);
     // Mid-fade each side reports its clip with its share of the layer.
     std::vector<AnimatorClipInfo> current;
     std::vector<AnimatorClipInfo> next;
