@@ -652,6 +652,49 @@ void AnimatorControllerPlayable::ReadParametersFromValues(const sorvik::ValueArr
     }
 }
 
+void AnimatorControllerPlayable::RefreshOverrideClips()
+{
+    if (m_Memory == nullptr || GetLayerMixer() == nullptr)
+        return;
+    RefreshClipTable();
+    const uint32_t machineCount =
+        std::min<uint32_t>(m_Constant->m_StateMachineArray.size(), static_cast<uint32_t>(m_StateMachineMixers.size()));
+    for (uint32_t j = 0; j < machineCount; ++j)
+    {
+        const sorvik::StateMachineConstant* machine = m_Constant->m_StateMachineArray[j].Get();
+        const sorvik::StateMachineMemory* stateMemory = GetStateMachineMemory(j);
+        if (machine == nullptr || stateMemory == nullptr)
+            continue;
+        for (uint32_t m = 0; m < m_StateMachineMixers[j].size(); ++m)
+        {
+            AnimationStateMachineMixerPlayable* mixer = m_StateMachineMixers[j][m];
+            if (mixer == nullptr)
+                continue;
+            for (int32_t slot = 0; slot < 2; ++slot)
+            {
+                const uint32_t index = slot == 0 ? stateMemory->m_CurrentStateIndex : stateMemory->m_NextStateIndex;
+                const sorvik::StateConstant* state = sorvik::StateMachineGetState(*machine, index);
+                const sorvik::BlendTreeConstant* tree =
+                    state != nullptr ? sorvik::StateGetBlendTree(*state, m) : nullptr;
+                AnimationMixerPlayable* stateMixer = StateMixerAt(*mixer, slot);
+                if (tree == nullptr || stateMixer == nullptr)
+                    continue;
+                // One clip playable per leaf, in the tree's node order.
+                const int32_t clipInputs = stateMixer->GetInputCount() - 1;
+                int32_t next = 0;
+                for (const sorvik::OffsetPtr<sorvik::BlendTreeNodeConstant>& node : tree->m_NodeArray)
+                {
+                    if (node.IsNull() || node->m_ClipID == sorvik::kNoClip || next >= clipInputs)
+                        continue;
+                    if (auto* clip = dynamic_cast<AnimationClipPlayable*>(stateMixer->GetInput(next)))
+                        clip->SetClip(node->m_ClipID < m_ClipTable.size() ? m_ClipTable[node->m_ClipID] : nullptr);
+                    ++next;
+                }
+            }
+        }
+    }
+}
+
 void AnimatorControllerPlayable::AdvanceFirstEval()
 {
     if (m_Memory != nullptr && m_Memory->m_FirstEval == 1)

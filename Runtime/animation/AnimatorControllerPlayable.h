@@ -151,6 +151,9 @@ public:
         return GotoState(layer, hash, true, fixedTime, transitionDuration, 0.0f);
     }
 
+    // The controller's clips were replaced (an override changed): the clip
+    // playables of the current and next states take the clips now listed.
+    void RefreshOverrideClips();
     // After the Animator's first update pass: a first evaluation that has
     // happened is over.
     void AdvanceFirstEval();

@@ -578,6 +578,26 @@ TEST_F(AnimatorControllerPlayableTest, AnInterruptedCrossFadeHoldsTheLayersLastP
     EXPECT_EQ(playable->GetAnimatorClipInfoCount(0, false), 0);
 }
 
+TEST_F(AnimatorControllerPlayableTest, ReplacedClipsReachThePlayingStatesAtOnce)
+{
+    playable->SetLayerWeight(1, 0.0f);
+    Frame(0.25);
+    AnimationClip* other = MakeControllerPlayableClip(3.0f, 3.0f);
+    controller->EditAnimationClips()[0] = PPtr<AnimationClip>(other);
+    playable->RefreshOverrideClips();
+    auto* current = dynamic_cast<AnimationMixerPlayable*>(playable->GetStateMachineMixer(0)->GetInput(0));
+    ASSERT_NE(current, nullptr);
+    auto* clip = dynamic_cast<AnimationClipPlayable*>(current->GetInput(0));
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip->GetAnimationClip(), other);
+    EXPECT_TRUE(clip->GetNeedsRebind()) << "the new clip is bound at the next binding";
+    // Back to the clip the fixture owns before this one goes.
+    controller->EditAnimationClips()[0] = PPtr<AnimationClip>(idleClip);
+    playable->RefreshOverrideClips();
+    EXPECT_EQ(clip->GetAnimationClip(), idleClip);
+    DestroyObject(other);
+}
+
 TEST_F(AnimatorControllerPlayableTest, DestroyingThePlayableTakesItsSubGraphWithIt)
 {
     ASSERT_GT(graph->GetPlayableCount(), 1);
