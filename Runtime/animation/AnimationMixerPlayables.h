@@ -132,6 +132,15 @@ public:
     // Layers of weight 0 collect nothing.
     void CollectAnimationEvents(dynamic_array<AnimatorEventRecord>& events, float weight) override;
 
+    // What layer index evaluated into last (pose playables of the layer
+    // capture it); null outside the layers or before the first binding.
+    const PlayableEvaluationOutput* GetLayerOutput(int32_t index) const
+    {
+        if (index < 0 || static_cast<size_t>(index) >= m_LayerOutputs.size() ||
+            m_LayerOutputs[static_cast<size_t>(index)].output == nullptr)
+            return nullptr;
+        return &m_LayerOutputs[static_cast<size_t>(index)];
+    }
     // Null outside the layers.
     Layer* GetLayer(int32_t index);
     const Layer* GetLayer(int32_t index) const;

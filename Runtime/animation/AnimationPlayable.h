@@ -63,6 +63,10 @@ struct AnimatorEvaluationInfo
     const AnimatorGenericRootBinding* rootBinding = nullptr;
     // -1 when the set has no gravity weight value.
     int32_t gravityWeightIndex = -1;
+    // The float bindings of the set, one per float value in order: a curve
+    // on an Animator property drives the controller parameter it names.
+    const GenericBinding* floatBindings = nullptr;
+    uint64_t floatBindingCount = 0;
     // Take the clip table's value counts instead of the clips' own.
     bool useClipTableValueCounts = false;
     bool hasRootMotion = false;

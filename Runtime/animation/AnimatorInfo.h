@@ -29,3 +29,18 @@ struct AnimatorClipInfo
     float m_Weight = 0.0f;
 };
 static_assert(sizeof(AnimatorClipInfo) == 8, "the layout of the script value type");
+
+// The transition a layer is in; all zero when it is in none.
+struct AnimatorTransitionInfo
+{
+    int32_t m_FullPath = 0;
+    int32_t m_UserName = 0;
+    int32_t m_Name = 0;
+    float m_NormalizedTime = 0.0f;
+    // A bool held in a 32-bit field: non-zero when the transition left from
+    // any state (or was asked for by a play request).
+    int32_t m_AnyState = 0;
+    // 1 ordinary, with 2 through an entry and 4 through an exit selector.
+    int32_t m_TransitionType = 0;
+};
+static_assert(sizeof(AnimatorTransitionInfo) == 24, "the layout of the script value type");

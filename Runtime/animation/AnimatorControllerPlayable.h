@@ -1,0 +1,223 @@
+#pragma once
+// AnimatorControllerPlayable runs one RuntimeAnimatorController inside an
+// Animator's graph. It owns the controller's per-instance records (layer
+// input, ControllerMemory, ControllerWorkspace), builds below itself a
+// sub-graph that mirrors the controller's layers (a layer mixer, one
+// state-machine mixer per layer, two state mixers with one clip playable per
+// state, pose playables), advances the state machines once per frame in
+// PrepareFrame, pushes the layer weights into the layer mixer, collects the
+// clips' events and answers the parameter, layer, state and play requests of
+// scripts.
+//
+// The graph traversal does not descend below this playable (its evaluate-
+// inputs flag is cleared): the state machines set the clip playables' times
+// and event states themselves.
+//
+// Threading: PrepareFrame and Evaluate may run on a job worker when the
+// controller allows a multi-threaded state machine (CanEvaluateInJob); every
+// other operation runs on the main thread.
+//
+// Memory: the playable under Director; its records through the playable's
+// own allocator under Animation.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Runtime/animation/AnimationMixerPlayables.h"
+#include "Runtime/animation/AnimationPlayable.h"
+#include "Runtime/animation/AnimatorInfo.h"
+#include "Runtime/animation/sorvik/BlendTree.h"
+#include "Runtime/animation/sorvik/ControllerMemory.h"
+#include "Runtime/objects/BaseObject.h"
+
+class RuntimeAnimatorController;
+
+// Result bits of the parameter operations.
+enum AnimatorParameterResult : int32_t
+{
+    kParameterSucceeded = 1,
+    kParameterTypeMismatch = 2,
+    kParameterDoesNotExist = 4,
+    kParameterNotInitialized = 8,
+    kParameterIsControlledByCurve = 16,
+};
+
+// One parameter of the controller with its default; a trigger's default is
+// false.
+struct AnimatorControllerParameter
+{
+    std::string name;
+    // 1 float, 3 int, 4 bool, 9 trigger.
+    int32_t type = 0;
+    float defaultFloat = 0.0f;
+    int32_t defaultInt = 0;
+    bool defaultBool = false;
+};
+
+// The class of the component whose curves drive controller parameters.
+inline constexpr int32_t kAnimatorParameterCurveClassID = 95;
+
+class AnimatorControllerPlayable final : public AnimationPlayable
+{
+public:
+    explicit AnimatorControllerPlayable(int32_t outputType = kPlayableOutputTypeAnimation);
+    ~AnimatorControllerPlayable() override;
+
+    static AnimatorControllerPlayable* Create(PlayableGraph& graph, int32_t outputType = kPlayableOutputTypeAnimation);
+
+    // Makes the records and the sub-graph of the controller (none without a
+    // valid constant); the same controller again does nothing. The records
+    // point into the controller's constant: the owner sets the controller
+    // again (or none) when the controller changes or is destroyed.
+    void SetController(RuntimeAnimatorController* controller);
+    // Null once the controller is destroyed. Main thread.
+    RuntimeAnimatorController* GetController() const;
+
+    bool CanEvaluateInJob() const override { return m_CanEvaluateInJob; }
+    void PrepareFrame(PlayableTraversalNode& node) override;
+    void Release() override;
+    void Evaluate(const AnimatorEvaluationInfo& info, const PlayableEvaluationInput& input,
+                  PlayableEvaluationOutput& output) override;
+    void CollectClips(dynamic_array<AnimationClip*>& clips) override;
+    // Pose playables asked to capture take their layer's last evaluation.
+    void BindEvaluationInfo(const AnimatorEvaluationInfo& info, const PlayableEvaluationOutput* source) override;
+    void CollectAnimationEvents(dynamic_array<AnimatorEventRecord>& events, float weight) override;
+    // Finds the curves that drive parameters; their parameters refuse
+    // writes from then on (the curve keeps control).
+    void AllocateBindings(const AnimatorEvaluationInfo& info) override;
+    void DeallocateBindings() override;
+
+    bool IsInitialized() const { return m_Memory != nullptr; }
+
+    // Parameters by name hash; the result bits above.
+    int32_t GetFloat(uint32_t id, float& value) const;
+    int32_t SetFloat(uint32_t id, float value);
+    int32_t GetInteger(uint32_t id, int32_t& value) const;
+    int32_t SetInteger(uint32_t id, int32_t value);
+    int32_t GetBool(uint32_t id, bool& value) const;
+    int32_t SetBool(uint32_t id, bool value);
+    int32_t SetTrigger(uint32_t id) { return SetBool(id, true); }
+    int32_t ResetTrigger(uint32_t id) { return SetBool(id, false); }
+    // 1 when no curve animates the parameter, 16 when one does, else 4 or 8.
+    int32_t IsParameterControlledByCurve(uint32_t id) const;
+    // Empty when not initialized.
+    int32_t GetParameterCount() const;
+    std::vector<AnimatorControllerParameter> GetParameters() const;
+    // The controller's text of a name hash; empty without controller.
+    std::string ResolveHash(uint32_t hash) const;
+    // One warning per set bit; name empty: the id is shown as "Hash %d".
+    void ReportParameterResult(int32_t result, const std::string& name, uint32_t id) const;
+
+    // Layers. An invalid index warns (when initialized) and answers false.
+    bool ValidateLayerIndex(int32_t layer) const;
+    int32_t GetLayerCount() const;
+    std::string GetLayerName(int32_t layer) const;
+    int32_t GetLayerIndex(const std::string& name) const;
+    float GetLayerWeight(int32_t layer) const;
+    void SetLayerWeight(int32_t layer, float weight);
+
+    // States.
+    bool IsInTransition(int32_t layer) const;
+    // which: 0 current, 1 next (only while in a transition), 2 exit, 3
+    // interrupted. False, with info cleared, for an invalid layer or state.
+    bool GetAnimatorStateInfo(int32_t layer, int32_t which, AnimatorStateInfo& info) const;
+    // False, with info cleared, unless the layer is in a transition.
+    bool GetAnimatorTransitionInfo(int32_t layer, AnimatorTransitionInfo& info) const;
+    bool HasState(int32_t layer, uint32_t hash) const;
+    // The weighted clips of the layer's current (or next) state, each with
+    // its share of the layer; false for an invalid layer, and for the next
+    // state during an interruption. The frozen pose of an interruption
+    // lists no clips.
+    bool GetAnimatorClipInfo(int32_t layer, bool next, std::vector<AnimatorClipInfo>& clips) const;
+    int32_t GetAnimatorClipInfoCount(int32_t layer, bool next) const;
+    // Layer -1 searches the layers; a time of minus infinity keeps a state
+    // that is already playing.
+    bool GotoState(int32_t layer, uint32_t hash, bool fixedTime, float time, float transitionDuration,
+                   float transitionOffset);
+    bool Play(uint32_t hash, int32_t layer, float normalizedTime)
+    {
+        return GotoState(layer, hash, false, normalizedTime, 0.0f, 0.0f);
+    }
+    bool PlayInFixedTime(uint32_t hash, int32_t layer, float fixedTime)
+    {
+        return GotoState(layer, hash, true, fixedTime, 0.0f, 0.0f);
+    }
+    bool CrossFade(uint32_t hash, int32_t layer, float normalizedTime, float transitionDuration)
+    {
+        return GotoState(layer, hash, false, normalizedTime, transitionDuration, 0.0f);
+    }
+    bool CrossFadeInFixedTime(uint32_t hash, int32_t layer, float fixedTime, float transitionDuration)
+    {
+        return GotoState(layer, hash, true, fixedTime, transitionDuration, 0.0f);
+    }
+
+    // The controller's clips were replaced (an override changed): the clip
+    // playables of the current and next states take the clips now listed.
+    void RefreshOverrideClips();
+    // After the Animator's first update pass: a first evaluation that has
+    // happened is over.
+    void AdvanceFirstEval();
+    int32_t GetFirstEval() const { return m_Memory != nullptr ? m_Memory->m_FirstEval : 0; }
+
+    AnimationLayerMixerPlayable* GetLayerMixer() const;
+    // The state-machine mixer of a layer; null for an invalid layer.
+    AnimationStateMachineMixerPlayable* GetStateMachineMixer(int32_t layer) const;
+
+private:
+    void CreateRecords();
+    void DestroyRecords();
+    void BuildControllerGraph();
+    void DestroyControllerGraph();
+    void UpdateStateMachines(float deltaTime);
+    void ApplyLayerWeights();
+    void PrepareStateMachineInput(uint32_t machine, float deltaTime, sorvik::StateMachineInput& input);
+    void AfterStateMachineUpdate(uint32_t machine);
+    const sorvik::LayerConstant* GetLayerConstant(int32_t layer) const;
+    sorvik::StateMachineMemory* GetStateMachineMemory(uint32_t machine) const;
+    // The parameter's value index and type check; a result bit on failure.
+    // position: the parameter's place among the controller's parameters.
+    int32_t FindParameter(uint32_t id, uint32_t type, uint32_t secondType, int32_t& index,
+                          int32_t* position = nullptr) const;
+    bool IsCurveDriven(int32_t position) const;
+    // Between the parameters and the float values their curves drive.
+    void WriteParametersToValues(sorvik::ValueArray& values) const;
+    void ReadParametersFromValues(const sorvik::ValueArray& values);
+    void RefreshClipTable();
+
+    // What the state machines report to. No state-machine behaviours are
+    // kept by this playable, so there is nobody to send their messages to;
+    // the playable lives through its own update.
+    class EventSink final : public sorvik::StateMachineEventSink
+    {
+    public:
+        bool IsAlive() const override { return true; }
+        bool HasStateMachineBehaviours() const override { return false; }
+        bool AcceptsStateMachineMessages() const override { return false; }
+        void SendStateMachineMessage(uint32_t, int32_t, int32_t) override {}
+    };
+
+    EventSink m_EventSink;
+    // A reference, not a pointer: the controller may be destroyed first, and
+    // its constant with it.
+    PPtr<RuntimeAnimatorController> m_Controller;
+    const sorvik::ControllerConstant* m_Constant = nullptr;
+    sorvik::ControllerLayerInput* m_LayerInput = nullptr;
+    sorvik::ControllerMemory* m_Memory = nullptr;
+    sorvik::ControllerWorkspace* m_Workspace = nullptr;
+    sorvik::BlendTreeEvaluator m_BlendTrees;
+    // Through the handle: the graph may delete the sub-graph before this
+    // playable at its destruction.
+    PlayableHandle m_LayerMixerHandle;
+    // Per controller parameter the float value its curve drives, or -1;
+    // empty while unbound.
+    dynamic_array<int32_t> m_ParameterCurveMap{kMemDynamicArray};
+    // The values clips leave alone: the defaults with the parameters' own.
+    sorvik::ValueArray* m_CurveValues = nullptr;
+    // Per state machine, per motion set.
+    dynamic_array<dynamic_array<AnimationStateMachineMixerPlayable*>> m_StateMachineMixers{kMemDynamicArray};
+    // The same mixers as the state machine sees them.
+    dynamic_array<dynamic_array<sorvik::IStateMachineMixer*>> m_StateMachineMixerViews{kMemDynamicArray};
+    dynamic_array<AnimationClip*> m_ClipTable{kMemDynamicArray};
+    dynamic_array<float> m_MotionSetWeights{kMemDynamicArray};
+    bool m_CanEvaluateInJob = true;
+};
