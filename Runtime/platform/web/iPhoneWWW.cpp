@@ -13,6 +13,8 @@
 namespace
 {
 std::atomic<int32_t> s_iPhoneWWWLive{0};
+std::atomic<long> s_iPhoneWWWConnectSeconds{60};
+std::atomic<long> s_iPhoneWWWStallSeconds{120};
 
 bool iPhoneWWWHeaderTextIsSafe(const core::string& text)
 {
@@ -121,6 +123,8 @@ iPhoneWWW::iPhoneWWW(const char* url, const void* postData, size_t postLength, c
     kit::WebTransferRequest request;
     request.url.assign(m_Url.c_str(), m_Url.size());
     request.headerLines = iPhoneWWWHeaderLines(headers);
+    request.connectSeconds = s_iPhoneWWWConnectSeconds.load(std::memory_order_relaxed);
+    request.stallSeconds = s_iPhoneWWWStallSeconds.load(std::memory_order_relaxed);
     if (m_Upload != nullptr)
     {
         request.post = true;
@@ -147,6 +151,12 @@ WWW* iPhoneWWW::Create(const char* url, const void* postData, size_t postLength,
 int32_t iPhoneWWW::GetLiveCount()
 {
     return s_iPhoneWWWLive.load();
+}
+
+void iPhoneWWW::SetTransferTimeLimits(long connectSeconds, long stallSeconds)
+{
+    s_iPhoneWWWConnectSeconds.store(std::max(connectSeconds, 1L), std::memory_order_relaxed);
+    s_iPhoneWWWStallSeconds.store(std::max(stallSeconds, 1L), std::memory_order_relaxed);
 }
 
 bool iPhoneWWW::IsRedirectFollowed(const char* fromUrl, const char* location, core::string* refusal)

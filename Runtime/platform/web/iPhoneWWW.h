@@ -35,6 +35,11 @@ public:
                        bool useCache, const Hash128& versionHash, uint32_t expectedCRC);
     // Requests alive in the process (for tests and leak checks).
     static int32_t GetLiveCount();
+    // The connect and stall limits of requests made from now on, in seconds
+    // (see kit::WebTransferRequest; values below 1 count as 1). Every request
+    // has them, so each one ends and reports a failure even when the server
+    // falls silent; the defaults are 60 and 120.
+    static void SetTransferTimeLimits(long connectSeconds, long stallSeconds);
 
     const uint8_t* GetData() override;
     size_t GetSize() override;

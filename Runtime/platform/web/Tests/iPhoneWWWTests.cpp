@@ -318,6 +318,23 @@ TEST_F(iPhoneWWWTest, ACancelledTransferStillFeedsTheEnd)
     server.WaitForStalledClientToLeave();
 }
 
+// A server that sends part of the body and then nothing: without a stall limit
+// the wait would never end. The partial body stays readable.
+TEST_F(iPhoneWWWTest, ATransferWhoseServerFallsSilentEndsWithAFailureAndKeepsItsPartialData)
+{
+    iPhoneWWW::SetTransferTimeLimits(5, 1);
+    server.Serve("/silent", LoopbackResponse{"200 OK", {}, std::string(1000, 'x'), true, 3});
+    WWW* www = Get("/silent");
+    www->WaitUntilDone();
+    EXPECT_TRUE(www->IsDone());
+    EXPECT_FALSE(www->IsDownloadUsable());
+    EXPECT_FALSE(KitWebText(www->GetError()).empty());
+    EXPECT_EQ(KitWebBody(*www), "xxx");
+    www->Release();
+    iPhoneWWW::SetTransferTimeLimits(60, 120);
+    server.WaitForStalledClientToLeave();
+}
+
 TEST_F(iPhoneWWWTest, DisposingWithCancelAbortsOnAWorkerAndFrees)
 {
     ASSERT_TRUE(CreateJobSystemQueue(2));
