@@ -266,6 +266,9 @@ bool iPhoneWWW::OnHeaderLine(const char* data, size_t size)
         m_StatusText.clear();
         if (space != nullptr && static_cast<size_t>(space + 1 - data) < end)
             m_StatusText.Append(space + 1, end - static_cast<size_t>(space + 1 - data));
+        // The status line is one of the response's fields, so the header text
+        // a script reads tells which answer the other fields came with.
+        m_ResponseHeaders.SetHeader(core::string("Status"), core::string("HTTP/1.1 ") + m_StatusText, true);
         return true;
     }
     if (line == "\r\n" || line == "\n")

@@ -52,6 +52,8 @@ public:
     // The transfer's own error first, then the shared one.
     core::string GetError() override;
     core::string GetUrl() override { return m_Url; }
+    // The last response's fields, "Status" ("HTTP/1.1 <code> <text>") among
+    // them, as "Name: value\r\n" lines in name order.
     core::string GetResponseHeaders() override;
     bool IsDownloadUsable() override;
     void WaitUntilDone() override;

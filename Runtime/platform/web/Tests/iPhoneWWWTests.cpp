@@ -126,6 +126,7 @@ TEST_F(iPhoneWWWTest, DownloadsBodyStatusAndHeadersAndSendsTheVersion)
     const std::string headers = KitWebText(www->GetResponseHeaders());
     EXPECT_NE(headers.find("X-Test: a,b\r\n"), std::string::npos) << headers;
     EXPECT_NE(headers.find("Content-Length: 11\r\n"), std::string::npos) << headers;
+    EXPECT_NE(headers.find("Status: HTTP/1.1 200 OK\r\n"), std::string::npos) << headers;
     www->Release();
 
     ASSERT_EQ(server.Requests().size(), 1u);
@@ -240,6 +241,8 @@ TEST_F(iPhoneWWWTest, FailuresBecomeTheError)
     missing->WaitUntilDone();
     EXPECT_EQ(KitWebText(missing->GetError()), "404 Not Found");
     EXPECT_EQ(KitWebBody(*missing), "missing");
+    const std::string missingHeaders = KitWebText(missing->GetResponseHeaders());
+    EXPECT_NE(missingHeaders.find("Status: HTTP/1.1 404 Not Found\r\n"), std::string::npos) << missingHeaders;
     missing->Release();
 
     // A port held by a socket that does not listen refuses connections.
