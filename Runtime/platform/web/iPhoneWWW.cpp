@@ -117,7 +117,9 @@ iPhoneWWW::iPhoneWWW(const char* url, const void* postData, size_t postLength, c
     , m_RedirectRefusal(kMemWebRequest)
 {
     s_iPhoneWWWLive.fetch_add(1);
-    if (postData != nullptr && postLength != 0)
+    // Callers pass -1 as the length of "no body" (the signed length of the
+    // request interface); read as a size it would copy past any buffer.
+    if (postData != nullptr && postLength != 0 && postLength != static_cast<size_t>(-1))
         m_Upload = VELTO_NEW(iPhoneWWWUploadHandler, kMemWebRequest, postData, postLength);
     m_Download = VELTO_NEW(iPhoneWWWDownloadBuffer, kMemWebRequest, ElapsedRealtime());
     kit::WebTransferRequest request;

@@ -26,6 +26,8 @@ class iPhoneWWWDownloadBuffer;
 class iPhoneWWW : public WWW, private kit::WebTransferClient
 {
 public:
+    // A POST of postLength bytes when postData is not null and postLength is
+    // neither 0 nor static_cast<size_t>(-1) (no body); otherwise a GET.
     iPhoneWWW(const char* url, const void* postData, size_t postLength, const WWWRequestHeaders& headers, bool useCache,
               const Hash128& versionHash, uint32_t expectedCRC);
     ~iPhoneWWW() override;

@@ -133,6 +133,48 @@ TEST_F(iPhoneWWWTest, DownloadsBodyStatusAndHeadersAndSendsTheVersion)
     EXPECT_NE(server.Requests()[0].find("\r\nX-Velto-Version: 5.6.3f1\r\n"), std::string::npos);
 }
 
+struct iPhoneWWWMethodCase
+{
+    const char* name;
+    bool withData;
+    size_t length;
+    const char* method;        // the request line's start
+    const char* contentLength; // the header line sent, or null for none
+};
+const iPhoneWWWMethodCase kMethodCases[] = {
+    {"NoBody", false, 0, "GET ", nullptr},
+    {"OneByte", true, 1, "POST ", "\r\nContent-Length: 1\r\n"},
+    {"ZeroLength", true, 0, "GET ", nullptr},
+    {"MinusOneLength", true, static_cast<size_t>(-1), "GET ", nullptr},
+};
+class iPhoneWWWMethodTest : public iPhoneWWWTest, public testing::WithParamInterface<iPhoneWWWMethodCase>
+{
+};
+
+TEST_P(iPhoneWWWMethodTest, OnlyABodyOfOneByteOrMoreMakesAPost)
+{
+    const iPhoneWWWMethodCase& c = GetParam();
+    server.Serve("/form", LoopbackResponse{"200 OK", {}, "ok", true, std::string::npos});
+    static const char kBody[] = "x";
+    WWW* www = CreateWWW(server.Url("/form").c_str(), c.withData ? kBody : nullptr, c.length, WWWRequestHeaders(),
+                         false, Hash128{}, 0);
+    ASSERT_NE(www, nullptr);
+    www->WaitUntilDone();
+    EXPECT_EQ(KitWebText(www->GetError()), "");
+    www->Release();
+    ASSERT_EQ(server.Requests().size(), 1u);
+    const std::string& request = server.Requests()[0];
+    EXPECT_EQ(request.rfind(c.method, 0), 0u) << request;
+    if (c.contentLength != nullptr)
+        EXPECT_NE(request.find(c.contentLength), std::string::npos) << request;
+    else
+        EXPECT_EQ(request.find("Content-Length"), std::string::npos) << request;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kit, iPhoneWWWMethodTest, testing::ValuesIn(kMethodCases),
+                         [](const testing::TestParamInfo<iPhoneWWWMethodCase>& item)
+                         { return std::string(item.param.name); });
+
 TEST_F(iPhoneWWWTest, PostsItsDataAndRefusesMultiLineHeaders)
 {
     server.Serve("/post", LoopbackResponse{"201 Created", {}, "ok", true, std::string::npos});
