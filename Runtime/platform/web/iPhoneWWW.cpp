@@ -196,7 +196,7 @@ void iPhoneWWW::OnTransferEnd(const kit::WebTransferEnd& end)
     if (end.outcome == kit::WebTransferEnd::kNotStarted)
         error = "Could not start the web request";
     else if (m_Transfer.IsCancelled() && end.outcome != kit::WebTransferEnd::kCompleted)
-        error = "The web request was cancelled";
+        error.clear(); // the caller asked for the end: it is no failure of the request
     else if (end.outcome == kit::WebTransferEnd::kFailed && !m_RedirectRefusal.empty())
         error = m_RedirectRefusal;
     else if (end.outcome == kit::WebTransferEnd::kFailed)

@@ -9,8 +9,9 @@
 // to this machine (see IsRedirectFollowed); any other redirect ends the
 // transfer with an error. Certificates are verified. Header names and values
 // are checked when the request is made: one with a line break is not sent.
-// Cancel works from any thread and wakes the transfer at once. The destructor
-// cancels and waits for the thread.
+// Cancel works from any thread, wakes the transfer at once and makes the
+// request done at once, without an error text and without complete data. The
+// destructor cancels and waits for the thread.
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -60,7 +61,9 @@ public:
     bool IsDownloadUsable() override;
     void WaitUntilDone() override;
     int32_t GetKind() override { return kPlatformRequest; }
-    bool IsRequestDone() override { return m_RequestDone.load(std::memory_order_acquire); }
+    // True at once after Cancel: what arrives later is dropped, and the
+    // transfer's end (which still reaches FeedReceivedData) follows shortly.
+    bool IsRequestDone() override { return m_Transfer.IsCancelled() || m_RequestDone.load(std::memory_order_acquire); }
 
     int64_t GetResponseCode();
 

@@ -351,9 +351,12 @@ TEST_F(iPhoneWWWTest, ACancelledTransferStillFeedsTheEnd)
     WWW* www = Get("/stall");
     server.WaitForRequests(1);
     www->Cancel();
+    // Done at once, before the transfer thread has seen the cancel; a cancel
+    // is no error.
+    EXPECT_TRUE(www->IsRequestDone());
     www->WaitUntilDone();
     EXPECT_FALSE(www->IsDownloadUsable());
-    EXPECT_EQ(KitWebText(www->GetError()), "The web request was cancelled");
+    EXPECT_EQ(KitWebText(www->GetError()), "");
     if (g_KitWebDownload != nullptr) // the first piece may not have arrived before the cancel
     {
         EXPECT_TRUE(g_KitWebDownload->lastFlags.back());
