@@ -12,6 +12,7 @@
 #include "Platform/kit/Device.h"
 #include "Platform/kit/RunLoop.h"
 #include "Platform/kit/Touch.h"
+#include "Platform/kit/URLOpening.h"
 #include "Platform/kit/UncaughtException.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 
@@ -46,6 +47,7 @@ const URLCase kURLCases[] = {
     {"Https", "https://example.org/page?q=1", ShellURLOpenResult::kOpened, nullptr},
     {"Http", "http://example.org", ShellURLOpenResult::kOpened, nullptr},
     {"MailtoUpperCase", "MAILTO:someone@example.org", ShellURLOpenResult::kOpened, nullptr},
+    {"SpacesAndQuotes", "https://example.org/a b?q=\"x\" 'y';$(z)", ShellURLOpenResult::kOpened, nullptr},
     {"File", "file:///etc/passwd", ShellURLOpenResult::kRefusedScheme, "scheme 'file'"},
     {"Javascript", "javascript:alert(1)", ShellURLOpenResult::kRefusedScheme, "scheme 'javascript'"},
     {"CustomHandler", "steam+run://launch/1", ShellURLOpenResult::kRefusedScheme, "scheme 'steam+run'"},
@@ -86,11 +88,19 @@ TEST(ShellURLOpenerFailureTest, NoDisplayStartsNothingAndAFailedStartIsAnError)
 {
     g_Launched.clear();
     g_LaunchFails = false;
+    kit::ClearRecordedURLOpenings();
     {
         ScopedLogCapture log;
         ShellURLOpener opener(&RecordLaunch, &WithoutDisplay);
-        EXPECT_EQ(opener.Open("https://example.org"), ShellURLOpenResult::kRefusedNoDisplay);
+        const char* url = "https://example.org/a b?q=\"x\" 'y'";
+        EXPECT_EQ(opener.Open(url), ShellURLOpenResult::kRefusedNoDisplay);
+        EXPECT_EQ(opener.Open("file:///etc/passwd"), ShellURLOpenResult::kRefusedScheme);
         EXPECT_TRUE(g_Launched.empty());
+        // Only the accepted URL is kept, as the one argument it would have had.
+        EXPECT_EQ(kit::RecordedURLOpenings(), (std::vector<std::vector<std::string>>{{"xdg-open", url}}));
+        kit::ClearRecordedURLOpenings();
+        log.Clear();
+        EXPECT_EQ(opener.Open("https://example.org"), ShellURLOpenResult::kRefusedNoDisplay);
         EXPECT_TRUE(log.Errors().empty());
         ASSERT_EQ(log.Messages().size(), 1u);
         EXPECT_NE(log.Messages()[0].find("no display"), std::string::npos);
@@ -159,11 +169,15 @@ TEST_F(ShellTest, TheShellRegistersItsURLViewAndTrapServices)
     EXPECT_TRUE(ShellViewServiceSlot().IsPresent());
     EXPECT_TRUE(ShellTrapServiceSlot().IsPresent());
     {
-        // The test host is headless: nothing is started.
+        // The test host is headless: nothing is started, the command is kept.
+        kit::ClearRecordedURLOpenings();
         ScopedLogCapture log;
-        URLOpenerServiceSlot().Get().OpenURL("https://example.org");
+        URLOpenerServiceSlot().Get().OpenURL("https://example.org/a b");
         ASSERT_EQ(log.Messages().size(), 1u);
         EXPECT_NE(log.Messages()[0].find("no display"), std::string::npos);
+        EXPECT_EQ(kit::RecordedURLOpenings(),
+                  (std::vector<std::vector<std::string>>{{"xdg-open", "https://example.org/a b"}}));
+        kit::ClearRecordedURLOpenings();
     }
 
     // The device is held as the content is shown; asking turns the device's

@@ -104,6 +104,7 @@ ShellURLOpenResult ShellURLOpener::Open(const char* url)
     }
     if (m_HasDisplay == nullptr || !m_HasDisplay())
     {
+        kit::RecordURLOpening(text);
         VELTO_LOG("Application.OpenURL: no display (batch or headless run); '%s' not opened", text.c_str());
         return ShellURLOpenResult::kRefusedNoDisplay;
     }

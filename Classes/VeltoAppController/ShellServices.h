@@ -24,8 +24,9 @@ enum class ShellURLOpenResult
 // javascript:, a custom application's scheme), so only web addresses and
 // mail are handed on: http, https and mailto. Anything else is refused with
 // an error that names the scheme. Without a display nothing is started, since
-// a batch run must not spawn desktop programs. The launcher is what starts
-// the program (the kit's desktop opening outside tests).
+// a batch run must not spawn desktop programs; the kit records the command
+// instead. The launcher is what starts the program (the kit's desktop opening
+// outside tests), with the URL as one argument.
 class ShellURLOpener final : public IURLOpenerService
 {
 public:

@@ -77,6 +77,18 @@ Ref<Array<uint8_t>> WWW::get_bytes()
     return s_Call(this);
 }
 
+Ref<System::String> WWW::get_responseHeadersString()
+{
+    static InternalCall<System::String*(WWW*)> s_Call("VeltoEngine.WWW::get_responseHeadersString()");
+    return s_Call(this);
+}
+
+Ref<Texture2D> WWW::GetTexture(bool markNonReadable)
+{
+    static InternalCall<Texture2D*(WWW*, int32_t)> s_Call("VeltoEngine.WWW::GetTexture(System.Boolean)");
+    return s_Call(this, markNonReadable ? 1 : 0);
+}
+
 Ref<AssetBundle> WWW::get_assetBundle()
 {
     static InternalCall<VeltoEngine::Object*(WWW*)> s_Call("VeltoEngine.WWW::get_assetBundle()");
@@ -111,7 +123,9 @@ void WWW::DescribeClass(ambrel::ClassBuilder<WWW>& c)
         .Method<&WWW::get_isDone>("get_isDone")
         .Method<&WWW::get_progress>("get_progress")
         .Method<&WWW::get_error>("get_error")
+        .Method<&WWW::get_responseHeadersString>("get_responseHeadersString")
         .Method<&WWW::get_bytes>("get_bytes")
+        .Method<&WWW::GetTexture>("GetTexture")
         .Method<&WWW::get_assetBundle>("get_assetBundle")
         .Method<&WWW::Dispose>("Dispose")
         .Finalizer<&WWW::Finalize>();

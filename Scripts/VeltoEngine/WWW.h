@@ -15,6 +15,7 @@
 #include "Platform/corlib/CorlibTypes.h"
 #include "Scripts/VeltoEngine/AsyncOperation.h"
 #include "Scripts/VeltoEngine/Input.h"
+#include "Scripts/VeltoEngine/Texture.h"
 
 namespace VeltoEngine
 {
@@ -38,6 +39,12 @@ public:
     Ref<System::String> get_error();
     // Empty while the download runs; null for a cached request.
     Ref<Array<uint8_t>> get_bytes();
+    // The response's header lines as received so far.
+    Ref<System::String> get_responseHeadersString();
+    // A new texture of the downloaded image: the default image while the
+    // download runs or when the bytes decode to none; null for a cached
+    // request.
+    Ref<Texture2D> GetTexture(bool markNonReadable);
     // Null until the download is complete or when the data holds no bundle.
     Ref<AssetBundle> get_assetBundle();
 

@@ -68,6 +68,13 @@ struct WebTransferRequest
     // post with its body through every followed redirect.
     bool post = false;
     uint64_t uploadLength = 0;
+    // Every transfer ends by itself: one that has not connected after
+    // connectSeconds, or that moves less than a byte a second for
+    // stallSeconds, fails. Without these a server that accepts and then falls
+    // silent would hold the transfer, and whoever waits for it, for ever.
+    // Values below 1 count as 1 (the transport reads 0 as "no limit").
+    long connectSeconds = 60;
+    long stallSeconds = 120;
 };
 
 class WebTransfer

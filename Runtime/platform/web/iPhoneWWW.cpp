@@ -13,6 +13,8 @@
 namespace
 {
 std::atomic<int32_t> s_iPhoneWWWLive{0};
+std::atomic<long> s_iPhoneWWWConnectSeconds{60};
+std::atomic<long> s_iPhoneWWWStallSeconds{120};
 
 bool iPhoneWWWHeaderTextIsSafe(const core::string& text)
 {
@@ -115,12 +117,16 @@ iPhoneWWW::iPhoneWWW(const char* url, const void* postData, size_t postLength, c
     , m_RedirectRefusal(kMemWebRequest)
 {
     s_iPhoneWWWLive.fetch_add(1);
-    if (postData != nullptr && postLength != 0)
+    // Callers pass -1 as the length of "no body" (the signed length of the
+    // request interface); read as a size it would copy past any buffer.
+    if (postData != nullptr && postLength != 0 && postLength != static_cast<size_t>(-1))
         m_Upload = VELTO_NEW(iPhoneWWWUploadHandler, kMemWebRequest, postData, postLength);
     m_Download = VELTO_NEW(iPhoneWWWDownloadBuffer, kMemWebRequest, ElapsedRealtime());
     kit::WebTransferRequest request;
     request.url.assign(m_Url.c_str(), m_Url.size());
     request.headerLines = iPhoneWWWHeaderLines(headers);
+    request.connectSeconds = s_iPhoneWWWConnectSeconds.load(std::memory_order_relaxed);
+    request.stallSeconds = s_iPhoneWWWStallSeconds.load(std::memory_order_relaxed);
     if (m_Upload != nullptr)
     {
         request.post = true;
@@ -147,6 +153,12 @@ WWW* iPhoneWWW::Create(const char* url, const void* postData, size_t postLength,
 int32_t iPhoneWWW::GetLiveCount()
 {
     return s_iPhoneWWWLive.load();
+}
+
+void iPhoneWWW::SetTransferTimeLimits(long connectSeconds, long stallSeconds)
+{
+    s_iPhoneWWWConnectSeconds.store(std::max(connectSeconds, 1L), std::memory_order_relaxed);
+    s_iPhoneWWWStallSeconds.store(std::max(stallSeconds, 1L), std::memory_order_relaxed);
 }
 
 bool iPhoneWWW::IsRedirectFollowed(const char* fromUrl, const char* location, core::string* refusal)
@@ -184,7 +196,7 @@ void iPhoneWWW::OnTransferEnd(const kit::WebTransferEnd& end)
     if (end.outcome == kit::WebTransferEnd::kNotStarted)
         error = "Could not start the web request";
     else if (m_Transfer.IsCancelled() && end.outcome != kit::WebTransferEnd::kCompleted)
-        error = "The web request was cancelled";
+        error.clear(); // the caller asked for the end: it is no failure of the request
     else if (end.outcome == kit::WebTransferEnd::kFailed && !m_RedirectRefusal.empty())
         error = m_RedirectRefusal;
     else if (end.outcome == kit::WebTransferEnd::kFailed)
@@ -256,6 +268,9 @@ bool iPhoneWWW::OnHeaderLine(const char* data, size_t size)
         m_StatusText.clear();
         if (space != nullptr && static_cast<size_t>(space + 1 - data) < end)
             m_StatusText.Append(space + 1, end - static_cast<size_t>(space + 1 - data));
+        // The status line is one of the response's fields, so the header text
+        // a script reads tells which answer the other fields came with.
+        m_ResponseHeaders.SetHeader(core::string("Status"), core::string("HTTP/1.1 ") + m_StatusText, true);
         return true;
     }
     if (line == "\r\n" || line == "\n")

@@ -9,8 +9,9 @@
 // to this machine (see IsRedirectFollowed); any other redirect ends the
 // transfer with an error. Certificates are verified. Header names and values
 // are checked when the request is made: one with a line break is not sent.
-// Cancel works from any thread and wakes the transfer at once. The destructor
-// cancels and waits for the thread.
+// Cancel works from any thread, wakes the transfer at once and makes the
+// request done at once, without an error text and without complete data. The
+// destructor cancels and waits for the thread.
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -26,6 +27,8 @@ class iPhoneWWWDownloadBuffer;
 class iPhoneWWW : public WWW, private kit::WebTransferClient
 {
 public:
+    // A POST of postLength bytes when postData is not null and postLength is
+    // neither 0 nor static_cast<size_t>(-1) (no body); otherwise a GET.
     iPhoneWWW(const char* url, const void* postData, size_t postLength, const WWWRequestHeaders& headers, bool useCache,
               const Hash128& versionHash, uint32_t expectedCRC);
     ~iPhoneWWW() override;
@@ -35,6 +38,11 @@ public:
                        bool useCache, const Hash128& versionHash, uint32_t expectedCRC);
     // Requests alive in the process (for tests and leak checks).
     static int32_t GetLiveCount();
+    // The connect and stall limits of requests made from now on, in seconds
+    // (see kit::WebTransferRequest; values below 1 count as 1). Every request
+    // has them, so each one ends and reports a failure even when the server
+    // falls silent; the defaults are 60 and 120.
+    static void SetTransferTimeLimits(long connectSeconds, long stallSeconds);
 
     const uint8_t* GetData() override;
     size_t GetSize() override;
@@ -47,11 +55,15 @@ public:
     // The transfer's own error first, then the shared one.
     core::string GetError() override;
     core::string GetUrl() override { return m_Url; }
+    // The last response's fields, "Status" ("HTTP/1.1 <code> <text>") among
+    // them, as "Name: value\r\n" lines in name order.
     core::string GetResponseHeaders() override;
     bool IsDownloadUsable() override;
     void WaitUntilDone() override;
     int32_t GetKind() override { return kPlatformRequest; }
-    bool IsRequestDone() override { return m_RequestDone.load(std::memory_order_acquire); }
+    // True at once after Cancel: what arrives later is dropped, and the
+    // transfer's end (which still reaches FeedReceivedData) follows shortly.
+    bool IsRequestDone() override { return m_Transfer.IsCancelled() || m_RequestDone.load(std::memory_order_acquire); }
 
     int64_t GetResponseCode();
 

@@ -126,11 +126,54 @@ TEST_F(iPhoneWWWTest, DownloadsBodyStatusAndHeadersAndSendsTheVersion)
     const std::string headers = KitWebText(www->GetResponseHeaders());
     EXPECT_NE(headers.find("X-Test: a,b\r\n"), std::string::npos) << headers;
     EXPECT_NE(headers.find("Content-Length: 11\r\n"), std::string::npos) << headers;
+    EXPECT_NE(headers.find("Status: HTTP/1.1 200 OK\r\n"), std::string::npos) << headers;
     www->Release();
 
     ASSERT_EQ(server.Requests().size(), 1u);
     EXPECT_NE(server.Requests()[0].find("\r\nX-Velto-Version: 5.6.3f1\r\n"), std::string::npos);
 }
+
+struct iPhoneWWWMethodCase
+{
+    const char* name;
+    bool withData;
+    size_t length;
+    const char* method;        // the request line's start
+    const char* contentLength; // the header line sent, or null for none
+};
+const iPhoneWWWMethodCase kMethodCases[] = {
+    {"NoBody", false, 0, "GET ", nullptr},
+    {"OneByte", true, 1, "POST ", "\r\nContent-Length: 1\r\n"},
+    {"ZeroLength", true, 0, "GET ", nullptr},
+    {"MinusOneLength", true, static_cast<size_t>(-1), "GET ", nullptr},
+};
+class iPhoneWWWMethodTest : public iPhoneWWWTest, public testing::WithParamInterface<iPhoneWWWMethodCase>
+{
+};
+
+TEST_P(iPhoneWWWMethodTest, OnlyABodyOfOneByteOrMoreMakesAPost)
+{
+    const iPhoneWWWMethodCase& c = GetParam();
+    server.Serve("/form", LoopbackResponse{"200 OK", {}, "ok", true, std::string::npos});
+    static const char kBody[] = "x";
+    WWW* www = CreateWWW(server.Url("/form").c_str(), c.withData ? kBody : nullptr, c.length, WWWRequestHeaders(),
+                         false, Hash128{}, 0);
+    ASSERT_NE(www, nullptr);
+    www->WaitUntilDone();
+    EXPECT_EQ(KitWebText(www->GetError()), "");
+    www->Release();
+    ASSERT_EQ(server.Requests().size(), 1u);
+    const std::string& request = server.Requests()[0];
+    EXPECT_EQ(request.rfind(c.method, 0), 0u) << request;
+    if (c.contentLength != nullptr)
+        EXPECT_NE(request.find(c.contentLength), std::string::npos) << request;
+    else
+        EXPECT_EQ(request.find("Content-Length"), std::string::npos) << request;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kit, iPhoneWWWMethodTest, testing::ValuesIn(kMethodCases),
+                         [](const testing::TestParamInfo<iPhoneWWWMethodCase>& item)
+                         { return std::string(item.param.name); });
 
 TEST_F(iPhoneWWWTest, PostsItsDataAndRefusesMultiLineHeaders)
 {
@@ -240,6 +283,8 @@ TEST_F(iPhoneWWWTest, FailuresBecomeTheError)
     missing->WaitUntilDone();
     EXPECT_EQ(KitWebText(missing->GetError()), "404 Not Found");
     EXPECT_EQ(KitWebBody(*missing), "missing");
+    const std::string missingHeaders = KitWebText(missing->GetResponseHeaders());
+    EXPECT_NE(missingHeaders.find("Status: HTTP/1.1 404 Not Found\r\n"), std::string::npos) << missingHeaders;
     missing->Release();
 
     // A port held by a socket that does not listen refuses connections.
@@ -306,15 +351,35 @@ TEST_F(iPhoneWWWTest, ACancelledTransferStillFeedsTheEnd)
     WWW* www = Get("/stall");
     server.WaitForRequests(1);
     www->Cancel();
+    // Done at once, before the transfer thread has seen the cancel; a cancel
+    // is no error.
+    EXPECT_TRUE(www->IsRequestDone());
     www->WaitUntilDone();
     EXPECT_FALSE(www->IsDownloadUsable());
-    EXPECT_EQ(KitWebText(www->GetError()), "The web request was cancelled");
+    EXPECT_EQ(KitWebText(www->GetError()), "");
     if (g_KitWebDownload != nullptr) // the first piece may not have arrived before the cancel
     {
         EXPECT_TRUE(g_KitWebDownload->lastFlags.back());
         EXPECT_EQ(g_KitWebDownload->received, body.substr(0, g_KitWebDownload->received.size()));
     }
     www->Release();
+    server.WaitForStalledClientToLeave();
+}
+
+// A server that sends part of the body and then nothing: without a stall limit
+// the wait would never end. The partial body stays readable.
+TEST_F(iPhoneWWWTest, ATransferWhoseServerFallsSilentEndsWithAFailureAndKeepsItsPartialData)
+{
+    iPhoneWWW::SetTransferTimeLimits(5, 1);
+    server.Serve("/silent", LoopbackResponse{"200 OK", {}, std::string(1000, 'x'), true, 3});
+    WWW* www = Get("/silent");
+    www->WaitUntilDone();
+    EXPECT_TRUE(www->IsDone());
+    EXPECT_FALSE(www->IsDownloadUsable());
+    EXPECT_FALSE(KitWebText(www->GetError()).empty());
+    EXPECT_EQ(KitWebBody(*www), "xxx");
+    www->Release();
+    iPhoneWWW::SetTransferTimeLimits(60, 120);
     server.WaitForStalledClientToLeave();
 }
 

@@ -11,9 +11,11 @@
 #include "Runtime/Mono/ScriptingBackend.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/files/assetbundles/AssetBundle.h"
+#include "Runtime/graphics/Texture2D.h"
 #include "Runtime/platform/web/WWW.h"
 #include "Runtime/platform/web/WWWBundles.h"
 #include "Runtime/platform/web/WWWCached.h"
+#include "Scripts/VeltoEngine/Texture.h"
 #include "Scripts/VeltoEngine/WWW.h"
 #include "artifacts/generated/common/runtime/BindingConventions.h"
 
@@ -97,14 +99,27 @@ System::String* WWWGetError(WWWWrapper* self)
     return static_cast<System::String*>(NewScriptString(error.c_str()));
 }
 
+System::String* WWWGetResponseHeadersString(WWWWrapper* self)
+{
+    const core::string text = WWWNativesGetRef(self)->GetResponseHeaders();
+    return static_cast<System::String*>(NewScriptString(text.c_str()));
+}
+
+// A cached download's bytes belong to the bundle it becomes; handing them out
+// as plain data would let a script bypass the version and CRC checks.
+bool WWWNativesRefuseCached(WWW* www)
+{
+    if (www->GetKind() != WWW::kCachedRequest)
+        return false;
+    EngineLog("WWWCached data can only be accessed using the assetBundle property!", 0, "", 0, kLogModeError, 0);
+    return true;
+}
+
 Array<uint8_t>* WWWGetBytes(WWWWrapper* self)
 {
     WWW* www = WWWNativesGetRef(self);
-    if (www->GetKind() == WWW::kCachedRequest)
-    {
-        EngineLog("WWWCached data can only be accessed using the assetBundle property!", 0, "", 0, kLogModeError, 0);
+    if (WWWNativesRefuseCached(www))
         return nullptr;
-    }
     if (www->GetError().empty() && !www->IsDownloadUsable())
         return Array<uint8_t>::New(0);
     const uint8_t* data = www->GetData();
@@ -113,6 +128,34 @@ Array<uint8_t>* WWWGetBytes(WWWWrapper* self)
     if (size != 0)
         std::memcpy(bytes->begin(), data, size);
     return bytes;
+}
+
+// Always a texture, even before the download completes or when the bytes are
+// no image: a script that asks early gets the texture's default image, which
+// it can show in place of the real one, rather than null.
+VeltoEngine::Texture2D* WWWGetTexture(WWWWrapper* self, int32_t markNonReadable)
+{
+    WWW* www = WWWNativesGetRef(self);
+    if (WWWNativesRefuseCached(www))
+        return nullptr;
+    auto* texture = static_cast<::Texture2D*>(
+        Object::Produce(::Texture2D::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    texture->Reset();
+    texture->OnLoaded(4);
+    const bool nonReadable = ScriptBoolean(markNonReadable);
+    if (!www->IsDownloadUsable())
+    {
+        texture->LoadImage(nullptr, 0, nonReadable);
+    }
+    else
+    {
+        // The transfer thread may still be finishing its last report; the lock
+        // keeps the bytes in place while they decode.
+        www->LockPartialData();
+        texture->LoadImage(www->GetData(), www->GetData() != nullptr ? www->GetSize() : 0, nonReadable);
+        www->UnlockPartialData();
+    }
+    return WrapperAs<VeltoEngine::Texture2D>(ScriptWrapperOf(texture));
 }
 
 VeltoEngine::Object* WWWGetAssetBundle(WWWWrapper* self)
@@ -131,6 +174,8 @@ void RegisterWWWNatives()
     RegisterEngineNative("VeltoEngine.WWW::get_isDone", "", &WWWGetIsDone);
     RegisterEngineNative("VeltoEngine.WWW::get_progress", "", &WWWGetProgress);
     RegisterEngineNative("VeltoEngine.WWW::get_error", "", &WWWGetError);
+    RegisterEngineNative("VeltoEngine.WWW::get_responseHeadersString", "", &WWWGetResponseHeadersString);
     RegisterEngineNative("VeltoEngine.WWW::get_bytes", "", &WWWGetBytes);
+    RegisterEngineNative("VeltoEngine.WWW::GetTexture", "System.Boolean", &WWWGetTexture);
     RegisterEngineNative("VeltoEngine.WWW::get_assetBundle", "", &WWWGetAssetBundle);
 }
