@@ -327,39 +327,42 @@ std::optional<PropertyListValue> ScriptToPropertyList(ScriptingObjectPtr object,
         out.real = static_cast<double>(ticks - kNotificationReferenceTicks) / 1.0e7;
         return out;
     }
-    if (NotificationIsA(object, "System", "Int32"))
+    // The boxed numbers, each with the encoding the platform boxes it with.
+    struct NotificationNumberKind
     {
-        out.kind = PropertyListValue::kInteger;
-        out.integer = *static_cast<const int32_t*>(data);
-        out.encoding = 'i';
-        return out;
-    }
-    if (NotificationIsA(object, "System", "Int64"))
+        const char* className;
+        PropertyListValue::Kind kind;
+        char encoding;
+    };
+    static constexpr NotificationNumberKind kNumbers[] = {
+        {"Int32", PropertyListValue::kInteger, 'i'}, {"Int64", PropertyListValue::kInteger, 'q'},
+        {"Single", PropertyListValue::kReal, 'f'},   {"Double", PropertyListValue::kReal, 'd'},
+        {"Boolean", PropertyListValue::kBool, 'c'},
+    };
+    for (const NotificationNumberKind& number : kNumbers)
     {
-        out.kind = PropertyListValue::kInteger;
-        out.integer = *static_cast<const int64_t*>(data);
-        out.encoding = 'q';
-        return out;
-    }
-    if (NotificationIsA(object, "System", "Single"))
-    {
-        out.kind = PropertyListValue::kReal;
-        out.real = *static_cast<const float*>(data);
-        out.encoding = 'f';
-        return out;
-    }
-    if (NotificationIsA(object, "System", "Double"))
-    {
-        out.kind = PropertyListValue::kReal;
-        out.real = *static_cast<const double*>(data);
-        out.encoding = 'd';
-        return out;
-    }
-    if (NotificationIsA(object, "System", "Boolean"))
-    {
-        out.kind = PropertyListValue::kBool;
-        out.boolean = *static_cast<const uint8_t*>(data) != 0;
-        out.encoding = 'c';
+        if (!NotificationIsA(object, "System", number.className))
+            continue;
+        out.kind = number.kind;
+        out.encoding = number.encoding;
+        switch (number.encoding)
+        {
+        case 'i':
+            out.integer = *static_cast<const int32_t*>(data);
+            break;
+        case 'q':
+            out.integer = *static_cast<const int64_t*>(data);
+            break;
+        case 'f':
+            out.real = *static_cast<const float*>(data);
+            break;
+        case 'd':
+            out.real = *static_cast<const double*>(data);
+            break;
+        default:
+            out.boolean = *static_cast<const uint8_t*>(data) != 0;
+            break;
+        }
         return out;
     }
     RaiseInvalidNotificationValue();
