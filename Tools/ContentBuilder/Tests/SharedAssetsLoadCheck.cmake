@@ -94,7 +94,9 @@ set(ENV{VELTO_CACHES_PATH} ${WORK}/home/caches)
 set(failed 0)
 set(report)
 foreach(run RANGE 1 ${RUNS})
-    execute_process(COMMAND ${PLAYER} -batchmode -bundle ${WORK}/bundle -fakeclock -seed 7 -frames ${FRAMES} -report
+    # The build opens at the title; "-stage" starts the run at the stage
+    # itself, so ticks count from the stage's start, not from the menus.
+    execute_process(COMMAND ${PLAYER} -batchmode -bundle ${WORK}/bundle -stage Stage_11 -fakeclock -seed 7 -frames ${FRAMES} -report
         WORKING_DIRECTORY ${WORK}/bundle RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 600)
     set(text "${out}${err}")
     set(problem)
