@@ -4,7 +4,7 @@
 # loading thread reads script components tolerantly across many cache blocks of
 # the file while it reads the scripts they name from its end (the GUI scene's
 # touch controller names the screen stack stored beside it, a script
-# component read at once with its script). The first scene
+# component read at once with its script). The first stage's scene
 # is loaded RUNS times, each in a fresh player process: every run must stop at
 # the frame limit (the run report's status 4), report no damaged file and no
 # script exception, run the level's scripts (the report names the stage the
