@@ -1,8 +1,9 @@
 // A whole stage played headless by the game's program, in this process: the
-// sample's content (Data/) with its first scene replaced by the battle of
+// sample's content (Data/) with its first stage's scene replaced by the battle of
 // StageBenchmarks/level0.json (the first stage's field with 20 waves of 6 to
 // 25 monsters, written by `Data/Tools/make_sample.py --bench-stage`), built and
-// seeded with velto-content into a scratch folder, then played by the debug
+// seeded with velto-content into a scratch folder, started at that stage (the
+// build opens at the title; "-stage" goes straight to it), then played by the debug
 // window's bot on the fake clock with seed 7 until the level's end screen
 // shows, as
 // `tovanix -batchmode -fakeclock -seed 7 -report` plays it.
@@ -28,6 +29,7 @@
 #include "Scripts/Game/Flow/WaveManager.h"
 #include "Scripts/Game/GameImage.h"
 #include "Scripts/Game/RunReport.h"
+#include "Scripts/Game/StageStart.h"
 #include "Scripts/VeltoEngine/Time.h"
 #include "Scripts/VeltoEngine/VeltoEngineImage.h"
 
@@ -59,6 +61,10 @@ std::string s_StageBenchRoot;
 
 // The stage's sources built and seeded in a scratch folder that is also the
 // run's home.
+// The first stage and the source of its scene in the sample's build order.
+constexpr const char* kStageBenchStage = "Stage_11";
+constexpr const char* kStageBenchSceneFile = "level6.json";
+
 bool PrepareStage()
 {
     fs::path root;
@@ -70,7 +76,7 @@ bool PrepareStage()
     std::error_code error;
     fs::copy(VELTO_SAMPLE_SOURCE_DIR, sources, fs::copy_options::recursive, error);
     if (!error)
-        fs::copy_file(fs::path(VELTO_STAGE_SOURCE_DIR) / "level0.json", sources / "level0.json",
+        fs::copy_file(fs::path(VELTO_STAGE_SOURCE_DIR) / "level0.json", sources / kStageBenchSceneFile,
                       fs::copy_options::overwrite_existing, error);
     if (error)
     {
@@ -128,6 +134,7 @@ void BotPlays20WaveStage(benchmark::State& state)
         for (std::string& word : words)
             argv.push_back(word.data());
         argv.push_back(nullptr);
+        tovanix::stagestart::Install(kStageBenchStage);
         SetPlayerTickObserver(&OnStageTick);
         const int status = tovanix::runreport::Finish(RunPlayer(static_cast<int>(words.size()), argv.data()));
         const StageWatch& watch = Watch();

@@ -4,11 +4,12 @@
 #
 #   velto_add_capture_test(<name> PLAYER <target> BUILDER <target>
 #                          REFERENCES <folder> TICKS <tick>... [FRAMES <n>]
-#                          [DATA <source folder>])
+#                          [DATA <source folder>] [STAGE <stage key>])
 #
 # registers <name>: the sample (or the content sources of DATA) is built by
 # BUILDER (velto-content) and played
-# by PLAYER on the fake clock with seed 7, captured at each tick and compared
+# by PLAYER on the fake clock with seed 7 (from the stage STAGE, "-stage",
+# when given, else from the build's first scene), captured at each tick and compared
 # with <folder>/tick_<tick>.png within a small per-channel tolerance. On a
 # mismatch the test's folder in the build tree gets tick_<tick>/actual.png and
 # diff.png. Run with VELTO_UPDATE_REFERENCES=1 in the environment, the test
@@ -23,7 +24,7 @@ if(VELTO_BUILD_TESTS)
 endif()
 
 function(velto_add_capture_test name)
-    cmake_parse_arguments(PARSE_ARGV 1 ARG "" "PLAYER;BUILDER;REFERENCES;FRAMES;DATA" "TICKS")
+    cmake_parse_arguments(PARSE_ARGV 1 ARG "" "PLAYER;BUILDER;REFERENCES;FRAMES;DATA;STAGE" "TICKS")
     if(NOT ARG_PLAYER OR NOT ARG_BUILDER OR NOT ARG_REFERENCES OR NOT ARG_TICKS)
         message(FATAL_ERROR "velto_add_capture_test(${name}): PLAYER, BUILDER, REFERENCES and TICKS are needed")
     endif()
@@ -40,12 +41,16 @@ function(velto_add_capture_test name)
     if(ARG_DATA)
         set(data --data ${ARG_DATA})
     endif()
+    set(stage)
+    if(ARG_STAGE)
+        set(stage --stage ${ARG_STAGE})
+    endif()
     # The window is the device profile's screen size; the X screen holds it.
     add_test(NAME ${name}
         COMMAND ${VELTO_XVFB_RUN} -a -s "-screen 0 1600x1000x24"
             ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/Tools/capture/capture_test.py
             --builder $<TARGET_FILE:${ARG_BUILDER}> --player $<TARGET_FILE:${ARG_PLAYER}>
-            --work ${CMAKE_CURRENT_BINARY_DIR}/${name} --references ${ARG_REFERENCES} --ticks ${ticks} ${frames} ${data}
+            --work ${CMAKE_CURRENT_BINARY_DIR}/${name} --references ${ARG_REFERENCES} --ticks ${ticks} ${frames} ${data} ${stage}
             --forbid "Failed to capture screen shot" --forbid "the shell's surfaces are not wrapped"
             --forbid "GL_INVALID")
     set_tests_properties(${name} PROPERTIES LABELS "gpu;windowed;capture" TIMEOUT 1800 ENVIRONMENT

@@ -1,20 +1,28 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the release configuration, builds the sample
-# content from Data/ with velto-content, seeds the run's preferences and plays
-# the sample's first stage with the game's program (tovanix).
+# content from Data/ with velto-content, seeds the run's preferences and starts
+# the game's program (tovanix) at the sample's first scene: the title, which
+# hands over through the loader to the main menu; its Play leads to the level
+# select and from there to the first stage.
 #
 #   scripts/run.sh              with a display ($DISPLAY or $WAYLAND_DISPLAY
-#                               set and reachable): opens the window and lets
-#                               you play the first stage at speed 1; without
-#                               one, the same as --headless
-#   scripts/run.sh --bot        opens the window and lets the automatic player
-#                               play the stage while you watch
-#   scripts/run.sh --headless   no window ("-batchmode"): the debug window's bot
-#                               plays the stage on the fake clock (frames of
-#                               1/60 s, as fast as the machine allows) with a
-#                               fixed seed, and the run ends when the level's
-#                               end screen shows, with one line giving the
-#                               result; exit status 0 only for a won stage
+#                               set and reachable): opens the window; you tap
+#                               Play, pick the first stage on the level select
+#                               and play it with the mouse at speed 1; without
+#                               a display, the same as --headless
+#   scripts/run.sh --bot        opens the window; after your tap on Play the
+#                               level select starts the first stage by itself
+#                               and the automatic player plays it while you
+#                               watch
+#   scripts/run.sh --headless   no window ("-batchmode"): the events file
+#                               Data/run_events.txt taps Play, the level select
+#                               starts the seeded first stage by itself and the
+#                               debug window's bot plays it on the fake clock
+#                               (frames of 1/60 s, as fast as the machine
+#                               allows) with a fixed seed; the run ends when
+#                               the level's end screen shows, with one line
+#                               giving the result; exit status 0 only for a
+#                               won stage
 #
 # Windowed runs go by the wall clock and end when the window is closed. Every
 # run keeps its home, preferences and caches under build/release/tovanix_run,
@@ -86,11 +94,12 @@ export XDG_DATA_HOME=$run/home/data XDG_CACHE_HOME=$run/home/cache XDG_CONFIG_HO
 export VELTO_LIBRARY_PATH=$run/home/library VELTO_CACHES_PATH=$run/home/caches
 
 content=build/release/Tools/ContentBuilder/velto-content
+events=$PWD/Data/run_events.txt
 player=$run/../Scripts/Game/tovanix
 "$content" build "$run/bundle/Data"
 case "$mode" in
     play)
-        # Speed 1, no bot, and the first stage next.
+        # Speed 1, no bot, and no stage request: the level select waits for you.
         "$content" seed "$VELTO_LIBRARY_PATH/Preferences" --play
         cd "$run/bundle"
         exec "$player" -bundle "$run/bundle" ${args[@]+"${args[@]}"}
@@ -104,7 +113,7 @@ case "$mode" in
     headless)
         "$content" seed "$VELTO_LIBRARY_PATH/Preferences"
         cd "$run/bundle"
-        exec "$player" -batchmode -bundle "$run/bundle" -fakeclock -seed 7 -frames 20000 -report \
+        exec "$player" -batchmode -bundle "$run/bundle" -fakeclock -seed 7 -frames 20000 -report -events "$events" \
             ${args[@]+"${args[@]}"}
         ;;
 esac

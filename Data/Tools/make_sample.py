@@ -1345,10 +1345,7 @@ def global_managers():
         {"class": "DelayedCallManager", "key": "DelayedCallManager", "pathID": 9},
         {"class": "PhysicsManager", "key": "PhysicsManager", "pathID": 10},
         {"class": "BuildSettings", "key": "BuildSettings", "pathID": 11, "fields": {
-            "scenes": ["Assets/Scenes/Stage_11.velto", "Assets/Scenes/BattleGUI.velto",
-                       "Assets/Scenes/Stage_12.velto", "Assets/Scenes/Stage_13.velto", "Assets/Scenes/Loader.velto",
-                       "Assets/Scenes/StageSelect.velto", "Assets/Scenes/Title.velto",
-                       "Assets/Scenes/MainMenu.velto", "Assets/Scenes/StageSelectLivesGain.velto"],
+            "scenes": ["Assets/Scenes/%s.velto" % name for name, _ in SCENES],
             "m_GraphicsAPIs": [11, 8]}},
         # The game is made for touch screens: it plays at the quality level
         # phones start at, "Simple" (index 2 of the six built-in levels), not
@@ -1362,26 +1359,49 @@ def global_managers():
     ]}
 
 
+# The build's scenes in their order, each written to the level file of its
+# index. The player opens the first: the title, which hands over to the loader
+# and the main menu; the menus lead to the stages.
+SCENES = [
+    ("Title", title_scene),
+    ("Loader", loader_scene),
+    ("MainMenu", main_menu_scene),
+    ("StageSelect", stage_select_scene),
+    ("StageSelectLivesGain", lives_gain_scene),
+    ("BattleGUI", gui_scene),
+    ("Stage_11", stage_11),
+    ("Stage_12", stage_12),
+    ("Stage_13", stage_13),
+]
+
+
+# The events file scripts/run.sh plays headless ("-events"): one tap on the
+# main menu's Play button, in main-view points (its centre, 30 points above the
+# view's), at a tick by which the title has handed over to the menu and the
+# menu's fader has cleared, with room for the loader's loads, which run on a
+# thread and so take more ticks on a busy machine. The level select then
+# starts the seeded stage request by itself.
+RUN_EVENTS = "run_events.txt"
+RUN_PLAY_TAP_TICK = 1500
+RUN_PLAY_POINT = (int(VIEW_W / 2), int(VIEW_H / 2) - 30)
+
+
+def run_events():
+    x, y = RUN_PLAY_POINT
+    return "%d touch 0 down %d %d\n%d touch 0 up %d %d\n" % (RUN_PLAY_TAP_TICK, x, y, RUN_PLAY_TAP_TICK + 3, x, y)
+
+
 def manifest():
     return {
         "files": [
             {"name": "globalgamemanagers", "source": "globalgamemanagers.json"},
             {"name": "globalgamemanagers.assets", "source": "globalgamemanagers.assets.json"},
-            {"name": "level0", "source": "level0.json"},
-            {"name": "level1", "source": "level1.json"},
-            {"name": "level2", "source": "level2.json"},
-            {"name": "level3", "source": "level3.json"},
-            {"name": "level4", "source": "level4.json"},
-            {"name": "level5", "source": "level5.json"},
-            {"name": "level6", "source": "level6.json"},
-            {"name": "level7", "source": "level7.json"},
-            {"name": "level8", "source": "level8.json"},
+            *({"name": "level%d" % index, "source": "level%d.json" % index} for index in range(len(SCENES))),
             {"name": SHARED, "source": SHARED + ".json"},
         ],
         "stages": [
-            {"scene": "level0", "stage": "Stage_11"},
-            {"scene": "level2", "stage": "Stage_12"},
-            {"scene": "level3", "stage": "Stage_13"},
+            {"scene": "level%d" % index, "stage": name}
+            for index, (name, _) in enumerate(SCENES) if name.startswith("Stage_")
         ],
     }
 
@@ -1405,16 +1425,11 @@ def main():
     write_json("content.json", manifest())
     write_json("globalgamemanagers.json", global_managers())
     write_json("globalgamemanagers.assets.json", {"objects": [{"class": "PreloadData", "key": "PreloadData", "pathID": 1}]})
-    write_json("level0.json", stage_11())
-    write_json("level1.json", gui_scene())
-    write_json("level2.json", stage_12())
-    write_json("level3.json", stage_13())
-    write_json("level4.json", loader_scene())
-    write_json("level5.json", stage_select_scene())
-    write_json("level6.json", title_scene())
-    write_json("level7.json", main_menu_scene())
-    write_json("level8.json", lives_gain_scene())
+    for index, (_, make) in enumerate(SCENES):
+        write_json("level%d.json" % index, make())
     write_json(SHARED + ".json", {"objects": shared_objects()})
+    with open(os.path.join(DATA, RUN_EVENTS), "w", encoding="utf-8") as f:
+        f.write(run_events())
 
 
 if __name__ == "__main__":

@@ -75,17 +75,19 @@ bool Step()
     if (ambrel::ClassBinding<Level>::s_Published.load(std::memory_order_acquire) == nullptr)
         return false;
     Ref<Level> level = Level::get_Instance();
-    if (!VeltoEngine::Object::Exists(level))
-        return false;
-    if (Utf8(level->GetStageKey()) == start.key)
+    const bool hasLevel = VeltoEngine::Object::Exists(level);
+    if (hasLevel && Utf8(level->GetStageKey()) == start.key)
     {
         start.ready = true;
         return true;
     }
-    if (!start.opened)
+    // The build's first scene need not be a stage (the game opens at its
+    // title): once it has loaded, the wanted stage is opened in its place,
+    // and nothing is watched before that stage's level wakes.
+    if (!start.opened && (hasLevel || VeltoEngine::SceneManagement::SceneManager::ActiveScene().IsLoaded()))
     {
         start.opened = true;
-        // The first level's start has taken the request to apply the debug
+        // A first level's start has taken the request to apply the debug
         // window's bot before the game's image is seen here; with the bot
         // switched on, the wanted stage's level is asked again.
         if (SaveManager::ReadIntOrReset(keys::kDebugAutoPlayerOn, 0) == 1)

@@ -1,9 +1,10 @@
 #pragma once
 // The stage option of the game's program ("-stage <key>"): the run plays the
-// named stage of the level catalogue instead of the first scene's. The player
-// always opens the first scene; once that level is awake, the wanted stage's
-// scene is opened by itself, as the end dialog's continue opens the next one,
-// and the level takes its stage key from that scene's name. When the debug
+// named stage of the level catalogue instead of going through the first
+// scene. The player always opens the first scene (the title, or a stage);
+// once it has loaded (a stage's level awake), the wanted stage's scene is
+// opened by itself, as the end dialog's continue opens the next one, and the
+// level takes its stage key from that scene's name. When the debug
 // window's bot is switched on in the preferences, the wanted stage's level is
 // asked to apply it again (the first level's start took that request). Main
 // thread only; driven from the player's tick observer between loop passes.

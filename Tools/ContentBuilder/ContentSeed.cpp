@@ -6,6 +6,7 @@
 #include "Platform/kit/UserDefaults.h"
 #include "Runtime/platform/PlayerPrefs.h"
 #include "Scripts/Game/Flow/GameKeys.h"
+#include "Scripts/Game/Flow/InitSaveGame.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Progress/SaveManager.h"
 
@@ -24,6 +25,10 @@ bool SeedPreferences(const std::string& folder, const std::string& stageKey, See
     try
     {
         using tovanix::SaveManager;
+        // The run starts at the title, which sets up a save it finds none of
+        // over the values below; the seeded file is that save already (a
+        // previous run's is kept).
+        tovanix::InitSaveGame::EnsureInitialised();
         SaveManager::SetInt((stageKey + tovanix::keys::kStageStatusSuffix).c_str(), tovanix::keys::kStatusAvailable);
         SaveManager::SetInt(tovanix::keys::kAutoPlay, 1);
         const bool person = mode == SeedMode::Play || mode == SeedMode::Watch;
@@ -31,11 +36,15 @@ bool SeedPreferences(const std::string& folder, const std::string& stageKey, See
                             mode == SeedMode::Bot || mode == SeedMode::Watch ? 1 : 0);
         SaveManager::SetInt(tovanix::keys::kDebugSpeedSetting,
                             person ? ContentSeedKeys::kSeedPlaySpeed : ContentSeedKeys::kSeedAutoSpeed);
-        // The bot notes the stage it goes on to after each win; a person
-        // starting to play or watch expects the first stage, not the bot's
-        // next one.
-        if (person)
+        // The run starts at the title; the level select starts a pending
+        // stage request directly, so the bot (watched or not) and a run
+        // without it reach the seeded stage after the main menu's Play. A
+        // person picks the stage on the level select, so the request the
+        // bot's last win left goes.
+        if (mode == SeedMode::Play)
             SaveManager::DeleteKey(tovanix::Text(tovanix::keys::kAutoNextStage));
+        else
+            SaveManager::SetString(tovanix::Text(tovanix::keys::kAutoNextStage), tovanix::Text(stageKey));
     }
     catch (const ambrel::ManagedExceptionThrow&)
     {

@@ -19,17 +19,18 @@ enum class SeedMode
     Bot,
     // Nothing but the game itself plays, at the bot's speed.
     WithoutBot,
-    // A person plays: no bot, speed 1, and the stage the bot would go on to
-    // forgotten, so the run starts at the first stage again.
+    // A person plays: no bot, speed 1, and no pending stage request: the
+    // person picks the stage on the level select.
     Play,
-    // A person watches the bot play: the bot at speed 1, from the first stage
-    // as for Play.
+    // A person watches the bot play: the bot at speed 1, from the seeded
+    // stage.
     Watch,
 };
 
 // Writes, through the game's save manager, the preferences a run of the stage
 // starts from: the stage available, the level's request to re-apply the
-// debug window's settings, and the bot and speed of the mode. Preferences a
+// debug window's settings, the bot and speed of the mode, and (but for Play)
+// the pending stage request the level select starts the stage from. Preferences a
 // previous run left keep their values unless the mode names them. False with
 // the reason in error when the folder or the file cannot be written.
 bool SeedPreferences(const std::string& folder, const std::string& stageKey, SeedMode mode, std::string& error);

@@ -159,6 +159,8 @@ def run_sample(args, work, captures):
         if done.returncode != 0:
             raise PictureError("%s failed (%d):\n%s%s" % (" ".join(step), done.returncode, done.stdout, done.stderr))
     command = [args.player, "-bundle", bundle, "-fakeclock", "-seed", "7", "-frames", str(args.frames)]
+    if args.stage:
+        command += ["-stage", args.stage]
     for tick, path in captures:
         command += ["-capture", "%d:%s" % (tick, path)]
     played = subprocess.run(command, cwd=bundle, capture_output=True, text=True, env=environment,
@@ -180,6 +182,7 @@ def main():
     parser.add_argument("--work", required=True, help="a scratch folder (replaced)")
     parser.add_argument("--references", required=True, help="the folder of the reviewed pictures")
     parser.add_argument("--ticks", required=True, help="the ticks to capture, comma-separated")
+    parser.add_argument("--stage", help="the stage the run starts at (\"-stage\"; the build's first scene by default)")
     parser.add_argument("--frames", type=int, help="the run's frame limit (two past the last tick by default)")
     parser.add_argument("--tolerance", type=int, default=8, help="per-channel difference a pixel may have")
     parser.add_argument("--max-fraction", type=float, default=0.0002, help="fraction of pixels that may differ")

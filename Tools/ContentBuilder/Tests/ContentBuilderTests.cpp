@@ -48,6 +48,8 @@ namespace
 namespace fs = std::filesystem;
 
 const std::string kSampleSources = VELTO_CONTENT_SOURCE_DIR;
+// The first stage's scene file: the build lists the title and the menus first.
+const std::string kSampleStageScene = "level6";
 
 class ContentBuilderTest : public testing::Test
 {
@@ -98,7 +100,7 @@ TEST_F(ContentBuilderTest, SampleReadsBackThroughTheSerializedFileReaderFieldFor
             EXPECT_EQ(dump, expected->second) << "path ID " << entry.m_PathID;
             ++compared;
         }
-        if (name == "level0")
+        if (name == kSampleStageScene)
         {
             // The monsters are reached through the shared assets file.
             ASSERT_EQ(file->GetExternals().size(), 1u);
@@ -121,8 +123,8 @@ TEST_F(ContentBuilderTest, SampleSceneLoadsThroughThePersistentManagerWithItsScr
     PersistentManager* manager = PersistentManagerInstance();
     ASSERT_NE(manager, nullptr);
     manager->SetFileOpener(&OpenSerializedFileForManager);
-    for (const char* name : {"level0", "sharedassets0.assets"})
-        manager->SetPathRemap(core::string(name), core::string((folder + "/" + name).c_str()));
+    for (const std::string& name : {kSampleStageScene, std::string("sharedassets0.assets")})
+        manager->SetPathRemap(core::string(name.c_str()), core::string((folder + "/" + name).c_str()));
     // The built-in shaders a material names are read from the file written beside.
     manager->SetPathRemap(core::string(kBuiltinResourcesPath),
                           core::string((folder + "/velto default resources").c_str()));
@@ -133,10 +135,10 @@ TEST_F(ContentBuilderTest, SampleSceneLoadsThroughThePersistentManagerWithItsScr
     ::MonoBehaviour* level = nullptr;
     std::vector<::MonoBehaviour*> waves;
     dynamic_array<int64_t> pathIDs(kMemTempAlloc);
-    manager->PathIDsInFile(core::string("level0"), pathIDs);
+    manager->PathIDsInFile(core::string(kSampleStageScene.c_str()), pathIDs);
     for (int64_t pathID : pathIDs)
     {
-        Object* object = ResolveInstanceID(manager->InstanceIDForPath(core::string("level0"), pathID));
+        Object* object = ResolveInstanceID(manager->InstanceIDForPath(core::string(kSampleStageScene.c_str()), pathID));
         ASSERT_NE(object, nullptr) << pathID;
         if (std::string(object->GetClassName()) == "Camera")
             ++cameras;
@@ -257,15 +259,16 @@ TEST_F(ContentBuilderTest, BuildsAreByteIdenticalAndTheHashFollowsTheSources)
     // One wave's count changed: another hash.
     const std::string sources = temp.Join("sources");
     fs::copy(kSampleSources, sources, fs::copy_options::recursive);
-    std::string level0;
+    const std::string stageSource = sources + "/" + kSampleStageScene + ".json";
+    std::string stage;
     {
-        std::ifstream stream(sources + "/level0.json");
-        level0.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+        std::ifstream stream(stageSource);
+        stage.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
     }
-    const size_t at = level0.find("\"count\": 8");
+    const size_t at = stage.find("\"count\": 8");
     ASSERT_NE(at, std::string::npos);
-    level0.replace(at, 10, "\"count\": 9");
-    WriteText(sources + "/level0.json", level0);
+    stage.replace(at, 10, "\"count\": 9");
+    WriteText(stageSource, stage);
     ContentBuilder changed(sources);
     ContentBuilder::FileBytes third;
     ASSERT_TRUE(changed.Load() && changed.Serialize(third)) << changed.Error();
@@ -517,8 +520,10 @@ TEST_F(ContentBuilderTest, SeedWritesTheRunsPreferencesThroughTheSaveManager)
     kit::UserDefaults::Standard().SetScheduler(nullptr);
 }
 
-// A person's run after a bot's: the bot's next stage is forgotten and the
-// speed is real time, while what the earlier run saved stays.
+// A person's run after a bot's: the bot's next stage is forgotten (the person
+// picks one on the level select) and the speed is real time, while what the
+// earlier run saved stays; runs of the bot ask the level select for the
+// seeded stage again.
 TEST_F(ContentBuilderTest, SeedForPlayAfterABotRunForgetsTheNextStage)
 {
     ContentTempFolder temp;
@@ -546,7 +551,8 @@ TEST_F(ContentBuilderTest, SeedForPlayAfterABotRunForgetsTheNextStage)
     kit::UserDefaults::Standard().Close();
     ASSERT_TRUE(SeedPreferences(temp.Join("prefs"), "Stage_11", SeedMode::Watch, error)) << error;
     PlayerPrefs::Open(temp.Join("prefs/preferences.json"));
-    EXPECT_FALSE(SaveManager::HasKey(tovanix::Text(tovanix::keys::kAutoNextStage)));
+    EXPECT_EQ(tovanix::Utf8(SaveManager::GetString(tovanix::Text(tovanix::keys::kAutoNextStage), tovanix::Text(""))),
+              "Stage_11");
     EXPECT_EQ(SaveManager::GetInt(tovanix::keys::kDebugAutoPlayerOn, -1), 1);
     EXPECT_EQ(SaveManager::GetInt(tovanix::keys::kDebugSpeedSetting, -1), 1);
     kit::UserDefaults::Standard().Close();
@@ -556,6 +562,8 @@ TEST_F(ContentBuilderTest, SeedForPlayAfterABotRunForgetsTheNextStage)
     PlayerPrefs::Open(temp.Join("prefs/preferences.json"));
     EXPECT_EQ(SaveManager::GetInt(tovanix::keys::kDebugAutoPlayerOn, -1), 1);
     EXPECT_EQ(SaveManager::GetInt(tovanix::keys::kDebugSpeedSetting, -1), 22);
+    EXPECT_EQ(tovanix::Utf8(SaveManager::GetString(tovanix::Text(tovanix::keys::kAutoNextStage), tovanix::Text(""))),
+              "Stage_11");
     kit::UserDefaults::Standard().Close();
     kit::UserDefaults::Standard().SetScheduler(nullptr);
 }

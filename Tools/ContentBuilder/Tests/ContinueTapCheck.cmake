@@ -46,7 +46,9 @@ function(play prefix events_file)
     if(NOT status EQUAL 0)
         message(FATAL_ERROR "velto-content seed failed (${status}): ${out}${err}")
     endif()
-    execute_process(COMMAND ${PLAYER} -batchmode -bundle ${WORK}/bundle -fakeclock -seed 7 -frames ${FRAMES}
+    # The build opens at the title; "-stage" starts the run at the stage
+    # itself, so ticks count from the stage's start, not from the menus.
+    execute_process(COMMAND ${PLAYER} -batchmode -bundle ${WORK}/bundle -stage ${FIRST} -fakeclock -seed 7 -frames ${FRAMES}
         -events ${events_file}
         WORKING_DIRECTORY ${WORK}/bundle RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 600)
     set(text "${out}${err}")

@@ -37,7 +37,9 @@ if(NOT status EQUAL 0)
 endif()
 if(RESUME)
     file(WRITE ${WORK}/background_events.txt "450 background\n")
-    execute_process(COMMAND ${PLAYER} -batchmode -bundle ${WORK}/bundle -fakeclock -seed 7 -frames 460 -report
+    # The build opens at the title; "-stage" starts the run at the stage
+    # itself, so ticks count from the stage's start, not from the menus.
+    execute_process(COMMAND ${PLAYER} -batchmode -bundle ${WORK}/bundle -stage Stage_11 -fakeclock -seed 7 -frames 460 -report
         -events ${WORK}/background_events.txt
         WORKING_DIRECTORY ${WORK}/bundle RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 600)
     if(NOT "${out}${err}" MATCHES "not finished")
@@ -49,7 +51,7 @@ execute_process(COMMAND ${PYTHON} ${DAMAGE} ${preferences}/preferences.json ${KE
 if(NOT status EQUAL 0)
     message(FATAL_ERROR "the value could not be damaged (${status}): ${out}${err}")
 endif()
-execute_process(COMMAND ${PLAYER} -batchmode -bundle ${WORK}/bundle -fakeclock -seed 7 -frames 3000 -report
+execute_process(COMMAND ${PLAYER} -batchmode -bundle ${WORK}/bundle -stage Stage_11 -fakeclock -seed 7 -frames 3000 -report
     WORKING_DIRECTORY ${WORK}/bundle RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 600)
 set(text "${out}${err}")
 if(NOT status STREQUAL "0" AND NOT status STREQUAL "3")

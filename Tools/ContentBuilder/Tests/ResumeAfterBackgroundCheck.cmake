@@ -31,7 +31,9 @@ if(NOT status EQUAL 0)
 endif()
 file(WRITE ${WORK}/background_events.txt "${BACKGROUND} background\n")
 math(EXPR first_frames "${BACKGROUND} + 10")
-execute_process(COMMAND ${PLAYER} -batchmode -bundle ${WORK}/bundle -fakeclock -seed 7 -frames ${first_frames}
+# The build opens at the title; "-stage" starts the run at the stage
+# itself, so ticks count from the stage's start, not from the menus.
+execute_process(COMMAND ${PLAYER} -batchmode -bundle ${WORK}/bundle -stage Stage_11 -fakeclock -seed 7 -frames ${first_frames}
     -report -events ${WORK}/background_events.txt
     WORKING_DIRECTORY ${WORK}/bundle RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 600)
 set(text "${out}${err}")
@@ -50,7 +52,7 @@ if(NOT status EQUAL 0)
     message(FATAL_ERROR "the saved battle's records: ${out}${err}")
 endif()
 
-execute_process(COMMAND ${PLAYER} -batchmode -bundle ${WORK}/bundle -fakeclock -seed 7 -frames ${FRAMES} -report
+execute_process(COMMAND ${PLAYER} -batchmode -bundle ${WORK}/bundle -stage Stage_11 -fakeclock -seed 7 -frames ${FRAMES} -report
     WORKING_DIRECTORY ${WORK}/bundle RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 600)
 set(text "${out}${err}")
 string(REGEX MATCH "tovanix: stage [^\n]*" line "${text}")

@@ -25,7 +25,9 @@ set(ENV{XDG_CACHE_HOME} ${WORK}/home/cache)
 set(ENV{XDG_CONFIG_HOME} ${WORK}/home/config)
 set(ENV{VELTO_LIBRARY_PATH} ${WORK}/home/library)
 set(ENV{VELTO_CACHES_PATH} ${WORK}/home/caches)
-execute_process(COMMAND ${PLAYER} -batchmode -bundle ${WORK}/bundle -frames ${FRAMES} -report
+# The build opens at the title; "-stage" starts the run at the stage
+# itself, so ticks count from the stage's start, not from the menus.
+execute_process(COMMAND ${PLAYER} -batchmode -bundle ${WORK}/bundle -stage Stage_11 -frames ${FRAMES} -report
     WORKING_DIRECTORY ${WORK}/bundle RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 600)
 set(text "${out}${err}")
 if(NOT status STREQUAL "4")

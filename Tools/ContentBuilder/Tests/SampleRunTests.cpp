@@ -48,6 +48,12 @@ namespace
 namespace fs = std::filesystem;
 
 constexpr const char* kStage = "Stage_11";
+// The stage's scene file in the built sample: the build opens at the title
+// and lists the menus before the stages.
+constexpr const char* kStageSceneFile = "level6";
+// The headless run's events file (scripts/run.sh): one tap on the main menu's
+// Play, after which the level select starts the seeded stage.
+constexpr const char* kRunEvents = VELTO_CONTENT_SOURCE_DIR "/run_events.txt";
 constexpr int kStartLives = 10;
 
 // Runs a program with the environment given on top of this one's, its output
@@ -167,7 +173,7 @@ void LoadStageScene(const std::string& dataFolder, const std::string& name)
     manager->SetPathRemap(core::string("sharedassets0.assets"),
                           core::string((dataFolder + "/sharedassets0.assets").c_str()));
     const core::string path(name.c_str());
-    manager->SetPathRemap(path, core::string((dataFolder + "/level0").c_str()));
+    manager->SetPathRemap(path, core::string((dataFolder + "/" + kStageSceneFile).c_str()));
     dynamic_array<int64_t> pathIDs(kMemTempAlloc);
     manager->PathIDsInFile(path, pathIDs);
     ASSERT_FALSE(pathIDs.empty());
@@ -192,7 +198,13 @@ protected:
             << ReadText(m_Temp.Join("build.txt"));
     }
     // How a run plays: a tick limit ("-frames"; none when negative), an events
-    // file, the fake clock or the wall clock, and the trace.
+    // file, the fake clock or the wall clock, the trace, and where it starts.
+    // A run goes as scripts/run.sh's does, from the title through the main
+    // menu (the run's events file taps Play; events of the test's own go
+    // with the stage start), or straight to the stage with "-stage": the
+    // loader's scene loads run on a thread, so the ticks a run through the
+    // menus takes vary with the machine's load, and the cases that compare
+    // ticks or place touches on the field at fixed ticks start at the stage.
     struct RunOptions
     {
         bool withBot = true;
@@ -200,13 +212,14 @@ protected:
         std::string events;
         bool fakeClock = true;
         bool trace = false;
+        bool throughMenus = true;
     };
-    int Play(const std::string& home, bool withBot, long frames, const std::string& events = std::string())
+    int Play(const std::string& home, bool withBot, long frames, bool throughMenus = true)
     {
         RunOptions options;
         options.withBot = withBot;
         options.frames = frames;
-        options.events = events;
+        options.throughMenus = throughMenus;
         return Play(home, options);
     }
     // One headless run in its own home; answers the exit status, its output in
@@ -235,10 +248,16 @@ protected:
             args.push_back("-frames");
             args.push_back(std::to_string(options.frames));
         }
-        if (!options.events.empty())
+        const std::string events = options.throughMenus && options.events.empty() ? kRunEvents : options.events;
+        if (!events.empty())
         {
             args.push_back("-events");
-            args.push_back(options.events);
+            args.push_back(events);
+        }
+        if (!options.throughMenus)
+        {
+            args.push_back("-stage");
+            args.push_back(kStage);
         }
         if (options.trace)
             args.push_back("-trace");
@@ -365,7 +384,7 @@ TEST_F(SampleRunTest, WithoutTheBotNothingWinsTheStage)
 
 TEST_F(SampleRunTest, TheFrameLimitReachedBeforeTheEndIsAFailure)
 {
-    EXPECT_EQ(Play("short", true, 40), 4) << Output("short");
+    EXPECT_EQ(Play("short", true, 40, false), 4) << Output("short");
     EXPECT_NE(Output("short").find("tovanix: stage Stage_11 not finished: the player stopped after 40 ticks"),
               std::string::npos)
         << Output("short");
@@ -376,8 +395,10 @@ TEST_F(SampleRunTest, TheFrameLimitReachedBeforeTheEndIsAFailure)
 // prints, to the tick.
 TEST_F(SampleRunTest, WithoutATickLimitTheReportEndsTheRunOnTheFakeClock)
 {
-    ASSERT_EQ(Play("limited", true, kFrameLimit), 0) << Output("limited");
-    ASSERT_EQ(Play("unlimited", RunOptions()), 0) << Output("unlimited");
+    ASSERT_EQ(Play("limited", true, kFrameLimit, false), 0) << Output("limited");
+    RunOptions unlimited;
+    unlimited.throughMenus = false;
+    ASSERT_EQ(Play("unlimited", unlimited), 0) << Output("unlimited");
     const std::map<std::string, std::string> report = ReportOf(Output("unlimited"));
     EXPECT_EQ(report.count("frames"), 0u);
     ASSERT_EQ(report.count("ticks"), 1u) << Output("unlimited");
@@ -392,6 +413,7 @@ TEST_F(SampleRunTest, WithoutATickLimitARunOnTheWallClockEndsWithTheStagesResult
 {
     RunOptions options;
     options.fakeClock = false;
+    options.throughMenus = false;
     ASSERT_EQ(Play("wallclock", options), 0) << Output("wallclock");
     std::map<std::string, std::string> report = ReportOf(Output("wallclock"));
     EXPECT_EQ(report["stage"], kStage) << Output("wallclock");
@@ -444,8 +466,11 @@ TEST_F(SampleRunTest, TheTraceNamesTheTickOfEveryPass)
 // coins counted and the lifetime total the save manager holds.
 TEST_F(SampleRunTest, HeldTouchesSweepingTheFieldCollectCoins)
 {
-    const std::string events = WriteSweepEvents(m_Temp.Join("sweep.events"), 8000);
-    ASSERT_EQ(Play("touch", true, kFrameLimit, events), 0) << Output("touch");
+    RunOptions options;
+    options.frames = kFrameLimit;
+    options.events = WriteSweepEvents(m_Temp.Join("sweep.events"), 8000);
+    options.throughMenus = false;
+    ASSERT_EQ(Play("touch", options), 0) << Output("touch");
     std::map<std::string, std::string> report = ReportOf(Output("touch"));
     ASSERT_FALSE(report.empty()) << Output("touch");
     const int coins = std::stoi(report["coins"]);
@@ -457,8 +482,8 @@ TEST_F(SampleRunTest, HeldTouchesSweepingTheFieldCollectCoins)
 
 TEST_F(SampleRunTest, TwoRunsWithOneSeedAgreeToTheByte)
 {
-    ASSERT_EQ(Play("first", true, kFrameLimit), 0) << Output("first");
-    ASSERT_EQ(Play("second", true, kFrameLimit), 0) << Output("second");
+    ASSERT_EQ(Play("first", true, kFrameLimit, false), 0) << Output("first");
+    ASSERT_EQ(Play("second", true, kFrameLimit, false), 0) << Output("second");
     std::map<std::string, std::string> first = ReportOf(Output("first"));
     std::map<std::string, std::string> second = ReportOf(Output("second"));
     EXPECT_EQ(first["score"], second["score"]);
@@ -466,5 +491,23 @@ TEST_F(SampleRunTest, TwoRunsWithOneSeedAgreeToTheByte)
     const std::string prefs = ReadText(PreferencesPath("first"));
     EXPECT_FALSE(prefs.empty());
     EXPECT_TRUE(prefs == ReadText(PreferencesPath("second")));
+}
+
+// Through the menus the loader's threaded loads decide how many ticks pass
+// before the stage starts, so only the ticks may differ: the battle and what
+// the run stores are the same.
+TEST_F(SampleRunTest, TwoRunsThroughTheMenusAgreeButForTheTicks)
+{
+    ASSERT_EQ(Play("menus first", true, kFrameLimit), 0) << Output("menus first");
+    ASSERT_EQ(Play("menus second", true, kFrameLimit), 0) << Output("menus second");
+    std::map<std::string, std::string> first = ReportOf(Output("menus first"));
+    std::map<std::string, std::string> second = ReportOf(Output("menus second"));
+    ASSERT_EQ(first["result"], "won") << Output("menus first");
+    first.erase("ticks");
+    second.erase("ticks");
+    EXPECT_EQ(first, second);
+    const std::string prefs = ReadText(PreferencesPath("menus first"));
+    EXPECT_FALSE(prefs.empty());
+    EXPECT_TRUE(prefs == ReadText(PreferencesPath("menus second")));
 }
 } // namespace

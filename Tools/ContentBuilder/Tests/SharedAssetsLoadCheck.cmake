@@ -4,7 +4,7 @@
 # loading thread reads script components tolerantly across many cache blocks of
 # the file while it reads the scripts they name from its end (the GUI scene's
 # touch controller names the screen stack stored beside it, a script
-# component read at once with its script). The first scene
+# component read at once with its script). The first stage's scene
 # is loaded RUNS times, each in a fresh player process: every run must stop at
 # the frame limit (the run report's status 4), report no damaged file and no
 # script exception, run the level's scripts (the report names the stage the
@@ -94,7 +94,9 @@ set(ENV{VELTO_CACHES_PATH} ${WORK}/home/caches)
 set(failed 0)
 set(report)
 foreach(run RANGE 1 ${RUNS})
-    execute_process(COMMAND ${PLAYER} -batchmode -bundle ${WORK}/bundle -fakeclock -seed 7 -frames ${FRAMES} -report
+    # The build opens at the title; "-stage" starts the run at the stage
+    # itself, so ticks count from the stage's start, not from the menus.
+    execute_process(COMMAND ${PLAYER} -batchmode -bundle ${WORK}/bundle -stage Stage_11 -fakeclock -seed 7 -frames ${FRAMES} -report
         WORKING_DIRECTORY ${WORK}/bundle RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 600)
     set(text "${out}${err}")
     set(problem)
