@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <vector>
 
 #include "Runtime/core/Containers/EngineString.h"
 #include "Runtime/core/Containers/StlAllocator.h"
@@ -78,6 +79,9 @@ public:
     size_t GetParameterCount() const { return m_Parameters.size(); }
     // Null when the event has no parameter of that name.
     const UserCustomEventValue* FindParameter(const core::string& name) const;
+    // The parameter names in the order they were added (the order the event
+    // is written in).
+    const std::vector<core::string>& GetParameterOrder() const { return m_Order; }
 
 private:
     struct NameLess
@@ -91,6 +95,7 @@ private:
 
     core::string m_Name;
     ParameterMap m_Parameters;
+    std::vector<core::string> m_Order;
     size_t m_ByteSize = 0;
 };
 
