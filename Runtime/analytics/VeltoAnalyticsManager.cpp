@@ -1,8 +1,11 @@
 #include "Runtime/analytics/VeltoAnalyticsManager.h"
 
 #include "Runtime/analytics/SessionContainer.h"
+#include "Runtime/analytics/VeltoConnectService.h"
 #include "Runtime/core/Utilities/JsonLibrary.h"
 #include "Runtime/memory/MemoryManager.h"
+#include "Runtime/objects/ManagerTable.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/serialize/JsonReadTransfer.h"
 #include "Runtime/serialize/JsonWriteTransfer.h"
 
@@ -74,7 +77,7 @@ void WriteCustomValue(JsonWriteTransfer& transfer, const char* key, const UserCu
     }
 }
 
-VeltoAnalyticsManager* s_Manager = nullptr;
+AnalyticsConnection* s_Connection = nullptr;
 } // namespace
 
 void ReadAnalyticsConfig(JsonReadTransfer& reader, CustomEventLimits& limits)
@@ -276,22 +279,22 @@ int32_t ConnectAnalytics::SendCustomEventName(const core::string& name)
     return SendCustomEvent(event);
 }
 
-// ---- VeltoAnalyticsManager ----
+// ---- AnalyticsConnection ----
 
-VeltoAnalyticsManager::VeltoAnalyticsManager(PendingEventList::WallClockMs clock)
+AnalyticsConnection::AnalyticsConnection(PendingEventList::WallClockMs clock)
     : m_Events(clock)
     , m_Registry(VELTO_NEW(Connect::ConfigListenerRegistry, kMemCloudService))
     , m_PreviousSource(GetVeltoAnalyticsSource())
 {
-    s_Manager = this;
-    SetVeltoAnalyticsSource(&VeltoAnalyticsManager::Source);
+    s_Connection = this;
+    SetVeltoAnalyticsSource(&AnalyticsConnection::Source);
 }
 
-VeltoAnalyticsManager::~VeltoAnalyticsManager()
+AnalyticsConnection::~AnalyticsConnection()
 {
     SetVeltoAnalyticsSource(m_PreviousSource);
-    if (s_Manager == this)
-        s_Manager = nullptr;
+    if (s_Connection == this)
+        s_Connection = nullptr;
     // Handlers may still hold the object: it stops using this manager's
     // lists now, and the last holder frees it.
     if (m_Analytics != nullptr)
@@ -302,15 +305,38 @@ VeltoAnalyticsManager::~VeltoAnalyticsManager()
     m_Registry->Release();
 }
 
-ConnectAnalytics* VeltoAnalyticsManager::GetAnalytics()
+ConnectAnalytics* AnalyticsConnection::GetAnalytics()
 {
     if (m_Analytics == nullptr)
         m_Analytics = VELTO_NEW(ConnectAnalytics, VeltoAnalytics::kLabel, m_Events, m_Values, *m_Registry);
     return m_Analytics;
 }
 
-VeltoAnalytics* VeltoAnalyticsManager::Source()
+VeltoAnalytics* AnalyticsConnection::Source()
 {
-    return s_Manager != nullptr ? s_Manager->GetAnalytics() : nullptr;
+    return s_Connection != nullptr ? s_Connection->GetAnalytics() : nullptr;
 }
 } // namespace VeltoEngine::Analytics
+
+VELTO_IMPLEMENT_OBJECT_CLASS(VeltoAnalyticsManager, "VeltoAnalyticsManager", "", 303, kClassFlagsNone)
+
+VeltoAnalyticsManager::VeltoAnalyticsManager(MemoryLabel label, ObjectCreationMode /*mode*/)
+    : GlobalGameManager(label)
+    , m_Connection(&VeltoEngine::ReadConnectWallClockMs)
+{
+}
+
+VeltoAnalyticsManager::~VeltoAnalyticsManager() = default;
+
+template <typename TransferFunction>
+void VeltoAnalyticsManager::TransferFields(TransferFunction& transfer)
+{
+    Super::TransferFields(transfer);
+}
+
+VELTO_IMPLEMENT_TRANSFERS(VeltoAnalyticsManager)
+
+VeltoAnalyticsManager* VeltoAnalyticsManagerInstance()
+{
+    return static_cast<VeltoAnalyticsManager*>(GetManagerFromTable(kVeltoAnalyticsManagerSlot));
+}

@@ -20,6 +20,7 @@
 
 #include "Runtime/analytics/CloudServiceEvent.h"
 #include "Runtime/analytics/ConnectConfig.h"
+#include "Runtime/objects/GameManager.h"
 #include "artifacts/generated/common/runtime/AnalyticsNatives.h"
 
 class JsonReadTransfer;
@@ -124,14 +125,17 @@ private:
     uint32_t m_DroppedCount = 0;
 };
 
-// Makes the analytics object on first use and hands it to the natives.
-class VeltoAnalyticsManager
+// What the analytics object is handed by the connect client: the pending
+// list, the persistent values with the hourly window, and the configuration
+// registry. Installs itself as the natives' source of the analytics object,
+// which it makes on first use.
+class AnalyticsConnection
 {
 public:
-    explicit VeltoAnalyticsManager(PendingEventList::WallClockMs clock);
-    ~VeltoAnalyticsManager();
-    VeltoAnalyticsManager(const VeltoAnalyticsManager&) = delete;
-    VeltoAnalyticsManager& operator=(const VeltoAnalyticsManager&) = delete;
+    explicit AnalyticsConnection(PendingEventList::WallClockMs clock);
+    ~AnalyticsConnection();
+    AnalyticsConnection(const AnalyticsConnection&) = delete;
+    AnalyticsConnection& operator=(const AnalyticsConnection&) = delete;
 
     ConnectAnalytics* GetAnalytics();
     PendingEventList& GetPendingEvents() { return m_Events; }
@@ -148,3 +152,24 @@ private:
     VeltoAnalyticsSource m_PreviousSource;
 };
 } // namespace VeltoEngine::Analytics
+
+// The global manager of manager-table slot 21 (class ID 303), loaded from the
+// global settings file; it has no stored fields of its own. While it exists
+// the script analytics handlers reach its analytics object.
+class VeltoAnalyticsManager : public GlobalGameManager
+{
+    VELTO_DECLARE_OBJECT_CLASS(VeltoAnalyticsManager, GlobalGameManager)
+    VELTO_DECLARE_TRANSFERS()
+
+    VeltoAnalyticsManager(MemoryLabel label, ObjectCreationMode mode);
+    ~VeltoAnalyticsManager() override;
+
+    VeltoEngine::Analytics::ConnectAnalytics* GetAnalytics() { return m_Connection.GetAnalytics(); }
+    VeltoEngine::Analytics::AnalyticsConnection& GetConnection() { return m_Connection; }
+
+private:
+    VeltoEngine::Analytics::AnalyticsConnection m_Connection;
+};
+
+// Null while the global settings hold none.
+VeltoAnalyticsManager* VeltoAnalyticsManagerInstance();

@@ -27,16 +27,16 @@ Ref<System::String> ScriptPathText(const std::string& text)
 }
 
 // The front keeps its handler, hence the manager's object, for the process.
-VeltoAnalyticsManager& ScriptPathManager()
+AnalyticsConnection& ScriptPathManager()
 {
-    static VeltoAnalyticsManager s_Manager(&ScriptPathClock);
-    return s_Manager;
+    static AnalyticsConnection s_Connection(&ScriptPathClock);
+    return s_Connection;
 }
 
 TEST(AnalyticsScriptPath, ScriptEventsAreCheckedAgainstTheLimitsAndQueued)
 {
     EnsureIcallWorld();
-    VeltoAnalyticsManager& manager = ScriptPathManager();
+    AnalyticsConnection& manager = ScriptPathManager();
 
     Ref<AnalyticsParameters> tooMany = New<AnalyticsParameters>();
     for (int i = 0; i < 11; ++i)

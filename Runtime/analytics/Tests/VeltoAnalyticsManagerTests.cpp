@@ -39,7 +39,7 @@ protected:
         return out;
     }
 
-    VeltoAnalyticsManager m_Manager{&AnalyticsManagerTestClock};
+    AnalyticsConnection m_Manager{&AnalyticsManagerTestClock};
 };
 
 TEST_F(VeltoAnalyticsManagerTest, HourlyWindowRefusesThe101stAndResumesAfterTheHour)
@@ -168,7 +168,7 @@ TEST(VeltoAnalyticsManagerLifetime, HandlerReferenceOutlivingTheManagerAnswersNo
 {
     VeltoAnalytics* held = nullptr;
     {
-        VeltoAnalyticsManager manager(&AnalyticsManagerTestClock);
+        AnalyticsConnection manager(&AnalyticsManagerTestClock);
         held = GetVeltoAnalyticsSource()();
         held->AddRef();
     }
