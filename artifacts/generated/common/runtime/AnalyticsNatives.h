@@ -3,11 +3,10 @@
 // VeltoEngine.Analytics.CustomEventData owns, and the engine analytics object a
 // VeltoEngine.Analytics.VeltoAnalyticsHandler holds one reference to.
 //
-// The analytics service itself (its manager, the queue and the custom-event
-// limits) is not part of this build; the transport it would queue into is
-// (Runtime/analytics). The service plugs in through
-// SetVeltoAnalyticsSource; while nothing is installed there is no analytics
-// manager, handlers stay empty and their sends answer 1.
+// The analytics service (its manager, the queue and the custom-event limits)
+// lives in Runtime/analytics and plugs in through SetVeltoAnalyticsSource;
+// while nothing is installed there is no analytics manager, handlers stay
+// empty and their sends answer 1.
 //
 // Main thread, except the reference count of VeltoAnalytics, which the
 // service's worker thread changes too (atomically, ThreadSharedObject).
