@@ -13,9 +13,13 @@
 #include <system_error>
 #include <vector>
 
-#include "Benchmarks/BenchmarkMain.h"
+#include "Benchmarks/BaselineRatios.h"
 #include "Runtime/analytics/SessionContainer.h"
+#include "Runtime/analytics/VeltoAnalyticsManager.h"
+#include "Runtime/core/Threads/ThreadIdentity.h"
 #include "Runtime/files/vfs/FileSystemRoot.h"
+#include "Runtime/memory/AllocationManager.h"
+#include "Runtime/serialize/JsonWriteTransfer.h"
 
 using namespace VeltoEngine::CloudWebService;
 
@@ -123,8 +127,84 @@ void SingleFwrite(benchmark::State& state)
     if (std::filesystem::file_size(path, error) != s_AnalyticsBenchLinesSize)
         state.SkipWithError("wrong file");
 }
+uint64_t AnalyticsBenchClock()
+{
+    return 1700000000000ull;
+}
+
+// A custom event with ten parameters, as a script would fill one.
+UserCustomEvent AnalyticsBenchEvent()
+{
+    UserCustomEvent event("tower_built");
+    for (int i = 0; i < 5; ++i)
+        event.AddInt32(core::string(("level" + std::to_string(i)).c_str()), i * 7);
+    for (int i = 0; i < 5; ++i)
+        event.AddString(core::string(("zone" + std::to_string(i)).c_str()), "north");
+    return event;
+}
+
+// Through the analytics object the natives reach (limits, hourly window,
+// serialising, the pending list).
+void SendCustomEventTen(benchmark::State& state)
+{
+    VeltoEngine::Analytics::AnalyticsConnection connection(&AnalyticsBenchClock);
+    VeltoAnalytics* analytics = GetVeltoAnalyticsSource()();
+    connection.GetConfigRegistry().Dispatch(
+        "{\"analytics\":{\"events\":{\"custom_event\":{\"max_event_per_hour\":2000000000}}}}");
+    const UserCustomEvent event = AnalyticsBenchEvent();
+    for (auto _ : state)
+    {
+        const int32_t result = analytics->SendCustomEvent(event);
+        if (result != 0)
+        {
+            state.SkipWithError(("refused with " + std::to_string(result)).c_str());
+            break;
+        }
+    }
+    if (connection.GetPendingEvents().GetCount() == 0)
+        state.SkipWithError("nothing queued");
+}
+
+// The same JSON text with the JSON writer alone.
+void JsonWriterTen(benchmark::State& state)
+{
+    VeltoEngine::Analytics::AnalyticsConnection connection(&AnalyticsBenchClock);
+    const UserCustomEvent event = AnalyticsBenchEvent();
+    connection.GetAnalytics()->SendCustomEvent(event);
+    const core::string expected = connection.GetPendingEvents().GetTexts().front();
+    for (auto _ : state)
+    {
+        JsonWriteTransfer transfer(kTransferNoOptions);
+        core::string type("custom");
+        transfer.Transfer(type, "type");
+        uint64_t ts = AnalyticsBenchClock();
+        transfer.Transfer(ts, "ts");
+        core::string name(event.GetName());
+        transfer.Transfer(name, "name");
+        JsonValueStorage local;
+        JsonValue* parent = transfer.BeginField(kMetaFlagNone, local);
+        for (int i = 0; i < 5; ++i)
+        {
+            int32_t value = i * 7;
+            transfer.Transfer(value, ("level" + std::to_string(i)).c_str());
+        }
+        for (int i = 0; i < 5; ++i)
+        {
+            core::string value("north");
+            transfer.Transfer(value, ("zone" + std::to_string(i)).c_str());
+        }
+        transfer.EndField(parent, "custom_params", local);
+        core::string out;
+        transfer.OutputToString(out, 0);
+        if (out.size() != expected.size())
+            state.SkipWithError("different text");
+        benchmark::DoNotOptimize(out.data());
+    }
+}
 } // namespace
 
+BENCHMARK(SendCustomEventTen)->Name("CustomEvent/SendCustomEvent/10");
+BENCHMARK(JsonWriterTen)->Name("CustomEvent/JsonWriter/10");
 BENCHMARK(BatchWriterBody)->Name("Body/BatchWriter/100x200");
 BENCHMARK(StringAppendBody)->Name("Body/StringAppend/100x200");
 BENCHMARK(ContainerSave)->Name("Save/Container/100")->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -132,7 +212,11 @@ BENCHMARK(SingleFwrite)->Name("Save/OneFwrite/100")->Unit(benchmark::kMicrosecon
 
 int main(int argc, char** argv)
 {
-    const int result = RunEngineBenchmarks(argc, argv, &PrepareAnalyticsBenchmarks);
+    RecordMainThreadId();
+    AllocationManagerInstance().EnsureMainThreadAllocators();
+    PrepareAnalyticsBenchmarks();
+    const int result =
+        RunBenchmarksWithRatios(argc, argv, {{"CustomEvent/SendCustomEvent/10", "CustomEvent/JsonWriter/10"}});
     delete s_AnalyticsBenchContainer;
     std::error_code ignored;
     std::filesystem::remove_all(s_AnalyticsBenchFolder, ignored);

@@ -176,6 +176,11 @@ void RegisterConnectSessionService()
     RegisterRuntimeInitCallbacks(&CreateConnectService, &DestroyConnectService, 0, nullptr);
 }
 
+uint64_t ReadConnectWallClockMs()
+{
+    return ConnectNowMs();
+}
+
 void SetConnectWallClockMs(ConnectWallClockMs clock)
 {
     s_ConnectWallClock = clock;

@@ -63,4 +63,6 @@ void DestroyConnectSessionService();
 // session identifiers (null restores the system clocks).
 using ConnectWallClockMs = uint64_t (*)();
 void SetConnectWallClockMs(ConnectWallClockMs clock);
+// The clock above as the analytics events read it (0 when unreadable).
+uint64_t ReadConnectWallClockMs();
 } // namespace VeltoEngine

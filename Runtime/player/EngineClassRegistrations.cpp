@@ -11,6 +11,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Mono/TextAsset.h"
+#include "Runtime/analytics/VeltoAnalyticsManager.h"
 #include "Runtime/animation/Animation.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/GUILayer.h"
@@ -107,6 +108,7 @@ void RegisterAllEngineClasses()
     InputManager::RegisterClass();
     PlayerSettings::RegisterClass();
     BuildSettings::RegisterClass();
+    VeltoAnalyticsManager::RegisterClass();
     ResourceManager::RegisterClass();
     NetworkManager::RegisterClass();
     GraphicsSettings::RegisterClass();

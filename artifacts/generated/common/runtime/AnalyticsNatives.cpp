@@ -26,6 +26,7 @@ bool UserCustomEvent::Add(const core::string& name, const UserCustomEventValue& 
     if (m_Parameters.find(name) != m_Parameters.end())
         return false;
     m_Parameters.emplace(core::string(name, kMemDefault), value);
+    m_Order.emplace_back(name, kMemDefault);
     m_ByteSize += name.size() + valueSize;
     return true;
 }

@@ -3,17 +3,17 @@
 // VeltoEngine.Analytics.CustomEventData owns, and the engine analytics object a
 // VeltoEngine.Analytics.VeltoAnalyticsHandler holds one reference to.
 //
-// The analytics service itself (its manager, the queue and the custom-event
-// limits) is not part of this build; the transport it would queue into is
-// (Runtime/analytics). The service plugs in through
-// SetVeltoAnalyticsSource; while nothing is installed there is no analytics
-// manager, handlers stay empty and their sends answer 1.
+// The analytics service (its manager, the queue and the custom-event limits)
+// lives in Runtime/analytics and plugs in through SetVeltoAnalyticsSource;
+// while nothing is installed there is no analytics manager, handlers stay
+// empty and their sends answer 1.
 //
 // Main thread, except the reference count of VeltoAnalytics, which the
 // service's worker thread changes too (atomically, ThreadSharedObject).
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <vector>
 
 #include "Runtime/core/Containers/EngineString.h"
 #include "Runtime/core/Containers/StlAllocator.h"
@@ -78,6 +78,9 @@ public:
     size_t GetParameterCount() const { return m_Parameters.size(); }
     // Null when the event has no parameter of that name.
     const UserCustomEventValue* FindParameter(const core::string& name) const;
+    // The parameter names in the order they were added (the order the event
+    // is written in).
+    const std::vector<core::string>& GetParameterOrder() const { return m_Order; }
 
 private:
     struct NameLess
@@ -91,6 +94,7 @@ private:
 
     core::string m_Name;
     ParameterMap m_Parameters;
+    std::vector<core::string> m_Order;
     size_t m_ByteSize = 0;
 };
 
