@@ -1356,6 +1356,9 @@ def global_managers():
         {"class": "QualitySettings", "key": "QualitySettings", "pathID": 12, "fields": {"m_CurrentQuality": 2}},
         {"class": "ResourceManager", "key": "ResourceManager", "pathID": 13},
         {"class": "RuntimeInitializeOnLoadManager", "key": "RuntimeInitializeOnLoadManager", "pathID": 20},
+        # The analytics manager, which hands script code its analytics object;
+        # nothing it takes leaves the process.
+        {"class": "VeltoAnalyticsManager", "key": "VeltoAnalyticsManager", "pathID": 22},
     ]}
 
 
