@@ -9,20 +9,79 @@
 #include "Platform/ambrel/ManagedException.h"
 #include "Platform/corlib/Exceptions.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/platform/GUIEventQueue.h"
 #include "Runtime/platform/ScreenManager.h"
 #include "Runtime/platform/ScreenState.h"
 #include "Scripts/VeltoEngine/GUI.h"
+#include "Scripts/VeltoEngine/GUIAutoLayoutEngine.h"
 #include "Scripts/VeltoEngine/GUIEvent.h"
 #include "Scripts/VeltoEngine/GUILayoutUtility.h"
+#include "Scripts/VeltoEngine/GUISkin.h"
 #include "Scripts/VeltoEngine/GUIStyle.h"
+#include "Scripts/VeltoEngine/MonoBehaviour.h"
 #include "Scripts/VeltoEngine/RectOffset.h"
+#include "Scripts/VeltoEngine/ScriptableObject.h"
 #include "Scripts/VeltoEngine/VeltoEngineImage.h"
 #include "artifacts/generated/common/runtime/InternalCallRegistrar.h"
 
+namespace GUILayoutScripts
+{
+using GameScripts::ScriptLog;
+using VeltoEngine::GUIAutoLayout;
+
+Ref<Array<VeltoEngine::LayoutOption>> LayoutProbeSize(float width, float height)
+{
+    Ref<Array<VeltoEngine::LayoutOption>> options = Array<VeltoEngine::LayoutOption>::New(2);
+    (*options)[0] = GUIAutoLayout::FixedWidth(width);
+    (*options)[1] = GUIAutoLayout::FixedHeight(height);
+    return options;
+}
+
+// Two buttons in a 300-point row with a flexible space between them.
+class AutoLayoutProbe : public VeltoEngine::MonoBehaviour
+{
+public:
+    Ref<VeltoEngine::GUISkin> skin;
+    void OnGUI()
+    {
+        if (skin.GetObject() == nullptr)
+        {
+            skin = Cast<VeltoEngine::GUISkin>(
+                VeltoEngine::ScriptableObject::CreateInstanceOfType(TypeOf<VeltoEngine::GUISkin>()));
+            skin->set_button(New<VeltoEngine::GUIStyle>());
+        }
+        VeltoEngine::GUI::SetSkin(skin);
+        Ref<Array<VeltoEngine::LayoutOption>> row = Array<VeltoEngine::LayoutOption>::New(1);
+        (*row)[0] = GUIAutoLayout::FixedWidth(300.0f);
+        GUIAutoLayout::OpenRow(row);
+        if (GUIAutoLayout::ShowButton(Ref<System::String>(System::String::New("a")), LayoutProbeSize(50, 20)))
+            ScriptLog().push_back("a");
+        GUIAutoLayout::AddFlexibleSpace();
+        if (GUIAutoLayout::ShowButton(Ref<System::String>(System::String::New("b")), LayoutProbeSize(50, 20)))
+            ScriptLog().push_back("b");
+        GUIAutoLayout::CloseRow();
+    }
+};
+
+void DescribeGUILayoutScripts(ambrel::ImageBuilder& image)
+{
+    VeltoEngine::DescribeGUIAutoLayoutEngineClasses(image);
+    image.Add<AutoLayoutProbe>("", "AutoLayoutProbe",
+                               [](ambrel::ClassBuilder<AutoLayoutProbe>& c)
+                               {
+                                   c.Parent<VeltoEngine::MonoBehaviour>()
+                                       .Field("skin", &AutoLayoutProbe::skin)
+                                       .Method<&AutoLayoutProbe::OnGUI>("OnGUI", ambrel::kMethodPrivate);
+                               });
+}
+} // namespace GUILayoutScripts
+
 namespace
 {
+using GameScripts::ScriptLog;
 using VeltoEngine::GUILayoutUtility;
 using VeltoEngine::GUIStyle;
 using VeltoEngine::LayoutEntry;
@@ -32,7 +91,7 @@ using VeltoEngine::ScrollLayoutGroup;
 
 const bool s_LayoutClassesAdded = []
 {
-    VeltoEngine::AddVeltoEngineImageExtension(&VeltoEngine::DescribeGUILayoutClasses);
+    VeltoEngine::AddVeltoEngineImageExtension(&GUILayoutScripts::DescribeGUILayoutScripts);
     return true;
 }();
 
@@ -64,6 +123,8 @@ protected:
         RegisterGUIStyleNatives();
         RegisterApplicationNatives();
         RegisterPreferenceNatives();
+        RegisterScriptableObjectNatives();
+        RegisterObjectNatives();
         GUIEventQueue::Instance().Clear();
         CreateScreenManager();
         m_SavedWidth = GetScreenState().width;
@@ -271,5 +332,32 @@ TEST_F(GUILayoutTest, LaterEventsTakeBackTheLayoutsRectsInOrder)
     EXPECT_EQ(LayoutTestRaised([] { GUILayoutUtility::RequestRect(0, 0, 0, 0, None(), Ref<Array<LayoutOption>>()); }),
               "ArgumentException");
     GUILayoutUtility::EndLayoutGroup();
+}
+
+TEST_F(GUILayoutTest, AFlexibleSpacePushesTheSecondButtonToTheRowsEnd)
+{
+    IMGUIModuleStart();
+    VeltoEngine::GUIAutoLayout::SetBackend(New<VeltoEngine::GUIAutoLayoutEngine>());
+    GameObject* host = NewScriptTestObject("layout host");
+    ASSERT_NE(AddScript<GUILayoutScripts::AutoLayoutProbe>(*host), nullptr);
+    ScriptLog().clear();
+    ScopedLogCapture log;
+    for (float x : {10.0f, 100.0f, 249.0f, 260.0f, 299.0f, 300.0f})
+    {
+        for (GUIEventType type : {kGUIMouseDown, kGUIMouseUp})
+        {
+            GUIInputEvent event(0);
+            event.m_Type = type;
+            event.m_MousePosition = Vector2f(x, 10.0f);
+            GUIEventQueue::Instance().QueueEvent(event);
+        }
+        ProcessGUIEvents();
+        RepaintGUIForDisplay(0);
+    }
+    EXPECT_EQ(ScriptLog(), (std::vector<std::string>{"a", "b", "b"}));
+    EXPECT_TRUE(log.Errors().empty()) << log.ConsoleText();
+    DestroyScriptTestObject(host);
+    VeltoEngine::GUIAutoLayout::SetBackend(nullptr);
+    IMGUIModuleEnd();
 }
 } // namespace

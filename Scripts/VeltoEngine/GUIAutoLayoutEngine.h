@@ -1,0 +1,48 @@
+#pragma once
+// The automatic-layout front's engine behind GUIAutoLayout: each control asks
+// the layout engine (GUILayoutUtility) for its rectangle, then runs the GUI
+// control with it and the current skin's style; rows and columns open nested
+// layout groups, spaces add fixed or stretching gaps.
+//
+// Laid-out windows, drag areas and text fields are not part of it yet: those
+// calls keep the base's NotSupportedException.
+//
+// Main thread only, inside a GUI pass.
+#include <cstdint>
+
+#include "Platform/ambrel/ClassBuilder.h"
+#include "Platform/ambrel/Script.h"
+#include "Scripts/VeltoEngine/GUI.h"
+#include "Scripts/VeltoEngine/GUIContent.h"
+#include "Scripts/VeltoEngine/GUIStyle.h"
+
+namespace VeltoEngine
+{
+class GUIAutoLayoutEngine : public GUIAutoLayoutBackend
+{
+public:
+    void ShowLabel(Ref<System::String> text, Options options) override;
+    bool ShowButton(Ref<System::String> text, Options options) override;
+    bool ShowToggle(bool value, Ref<System::String> text, Options options) override;
+    void AddSpace(float pixels) override;
+    // A gap of weight 10000, so it takes nearly all spare room against
+    // ordinary stretching controls (weight 1).
+    void AddFlexibleSpace() override;
+    void OpenRow(Options options) override;
+    void CloseRow() override;
+    void OpenColumn(Options options) override;
+    void CloseColumn() override;
+
+    // A box over the group unless both are the none style and the empty
+    // content (by identity).
+    static void OpenRowStyled(Ref<GUIContent> content, Ref<GUIStyle> style, Options options);
+    static void OpenColumnStyled(Ref<GUIContent> content, Ref<GUIStyle> style, Options options);
+
+    static void DescribeClass(ambrel::ClassBuilder<GUIAutoLayoutEngine>& c);
+
+private:
+    static void OpenGroup(Ref<GUIContent> content, Ref<GUIStyle> style, Options options, bool vertical);
+};
+
+void DescribeGUIAutoLayoutEngineClasses(ambrel::ImageBuilder& image);
+} // namespace VeltoEngine
