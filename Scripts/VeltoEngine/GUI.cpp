@@ -7,6 +7,7 @@
 
 #include "Scripts/VeltoEngine/GUIContent.h"
 #include "Scripts/VeltoEngine/GUIEvent.h"
+#include "Scripts/VeltoEngine/GUILayoutUtility.h"
 #include "Scripts/VeltoEngine/GUIStyle.h"
 #include "Scripts/VeltoEngine/GUIUtility.h"
 #include "Scripts/VeltoEngine/Object.h"
@@ -21,6 +22,25 @@ Ref<LayoutOption> GUIMakeLayoutOption(int32_t type, System::Object* value)
     option->type = type;
     option->value = Ref<System::Object>::FromObject(value);
     return option;
+}
+} // namespace
+
+namespace
+{
+constexpr int32_t kGUIPassiveFocus = 2;
+constexpr int32_t kGUIRepaintEvent = 7;
+constexpr int32_t kGUILayoutEvent = 8;
+
+void* GUIStylePointer(const Ref<GUIStyle>& style)
+{
+    if (style.GetObject() == nullptr)
+        ambrel::RaiseNullReference();
+    return style->m_Ptr;
+}
+
+Rectf GUINativeRect(const Rect& rect)
+{
+    return Rectf(rect.m_XMin, rect.m_YMin, rect.m_Width, rect.m_Height);
 }
 } // namespace
 
@@ -56,24 +76,6 @@ void GUI::set_changed(bool changed)
     static InternalCall<void(int32_t)> s_Call("VeltoEngine.GUI::set_changed(System.Boolean)");
     s_Call(changed ? 1 : 0);
 }
-
-namespace
-{
-constexpr int32_t kGUIPassiveFocus = 2;
-constexpr int32_t kGUIRepaintEvent = 7;
-
-void* GUIStylePointer(const Ref<GUIStyle>& style)
-{
-    if (style.GetObject() == nullptr)
-        ambrel::RaiseNullReference();
-    return style->m_Ptr;
-}
-
-Rectf GUINativeRect(const Rect& rect)
-{
-    return Rectf(rect.m_XMin, rect.m_YMin, rect.m_Width, rect.m_Height);
-}
-} // namespace
 
 void GUI::ShowLabel(Rect position, Ref<GUIContent> content, Ref<GUIStyle> style)
 {
@@ -125,6 +127,66 @@ bool GUI::ShowToggle(Rect position, bool value, Ref<GUIContent> content, Ref<GUI
     return s_Call(&native, id, value ? 1 : 0, content.Get(), GUIStylePointer(style)) != 0;
 }
 
+Rect GUI::ShowWindow(int32_t id, Rect clientRect, Ref<WindowFunction> function, Ref<GUIContent> title,
+                     Ref<GUIStyle> style)
+{
+    GUIUtility::RequireGUIPass();
+    return RunWindow(id, clientRect, function, title, style, GetSkin(), true);
+}
+
+Rect GUI::RunWindow(int32_t id, Rect clientRect, Ref<WindowFunction> function, Ref<GUIContent> title,
+                    Ref<GUIStyle> style, Ref<GUISkin> skin, bool forceRect)
+{
+    static InternalCall<void(int32_t, int32_t, Rectf*, WindowFunction*, GUIContent*, GUIStyle*, GUISkin*, int32_t,
+                             Rectf*)>
+        s_Call("VeltoEngine.GUI::INTERNAL_CALL_Internal_DoWindow(System.Int32,System.Int32,VeltoEngine.Rect&,"
+               "VeltoEngine.GUI/WindowFunction,VeltoEngine.GUIContent,VeltoEngine.GUIStyle,VeltoEngine.GUISkin,"
+               "System.Boolean,VeltoEngine.Rect&)");
+    Rectf client = GUINativeRect(clientRect);
+    Rectf result = client;
+    s_Call(id, Statics<GUIUtility>().ownerInstanceId, &client, function.Get(), title.Get(), style.Get(), skin.Get(),
+           forceRect ? 1 : 0, &result);
+    return Rect(result.x, result.y, result.width, result.height);
+}
+
+void GUI::CallWindowDelegate(Ref<WindowFunction> function, int32_t id, int32_t, Ref<GUISkin> skin, int32_t forceRect,
+                             float width, float height, Ref<GUIStyle> style)
+{
+    GUILayoutUtility::SelectCache(id, true);
+    Ref<GUISkin> kept = GetSkin();
+    Ref<Event> current = Event::get_current();
+    const bool layout = current.GetObject() != nullptr && current->get_type() == kGUILayoutEvent;
+    if (layout)
+    {
+        Ref<Array<LayoutOption>> options;
+        if (forceRect != 0)
+        {
+            options = Array<LayoutOption>::New(2);
+            (*options)[0] = GUIAutoLayout::FixedWidth(width);
+            (*options)[1] = GUIAutoLayout::FixedHeight(height);
+        }
+        GUILayoutUtility::BeginWindow(id, style, options);
+    }
+    else
+    {
+        GUILayoutUtility::BeginWindow(id, GUIStyle::get_none(), nullptr);
+    }
+    SetSkin(skin);
+    if (function.GetObject() == nullptr)
+        ambrel::RaiseNullReference();
+    function->Invoke(id);
+    if (layout)
+        GUILayoutUtility::LayoutContainer();
+    SetSkin(kept);
+}
+
+void GUI::Internal_DragWindow(Rect position)
+{
+    static InternalCall<void(Rectf*)> s_Call("VeltoEngine.GUI::INTERNAL_CALL_DragWindow(VeltoEngine.Rect&)");
+    Rectf native = GUINativeRect(position);
+    s_Call(&native);
+}
+
 void GUI::DragWindow(Rect position)
 {
     GUIAutoLayout::Backend("DragWindow")->DragWindow(position);
@@ -136,7 +198,8 @@ void GUI::DescribeClass(ambrel::ClassBuilder<GUI>& c)
         .StaticField("boxHint", &s_Statics.boxHint, ambrel::kFieldPrivate)
         .StaticField("toggleHint", &s_Statics.toggleHint, ambrel::kFieldPrivate)
         .StaticField("currentSkin", &s_Statics.currentSkin, ambrel::kFieldPrivate)
-        .StaticConstructor<&GUI::StaticConstructor>();
+        .StaticConstructor<&GUI::StaticConstructor>()
+        .Method<&GUI::CallWindowDelegate>("CallWindowDelegate", ambrel::kMethodPrivate | ambrel::kMethodStatic);
 }
 
 void LayoutOption::DescribeClass(ambrel::ClassBuilder<LayoutOption>& c)

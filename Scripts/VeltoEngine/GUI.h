@@ -58,10 +58,24 @@ public:
     // The value after this event: inverted by a click.
     static bool ShowToggle(Rect position, bool value, Ref<GUIContent> content, Ref<GUIStyle> style);
 
+    // Declares the window for this event; its function runs later in the
+    // window's own pass. The window's rectangle after this event (moved when
+    // it was dragged).
+    static Rect ShowWindow(int32_t id, Rect clientRect, Ref<WindowFunction> function, Ref<GUIContent> title,
+                           Ref<GUIStyle> style);
+    static Rect RunWindow(int32_t id, Rect clientRect, Ref<WindowFunction> function, Ref<GUIContent> title,
+                          Ref<GUIStyle> style, Ref<GUISkin> skin, bool forceRect);
+    // The native window code's call into a window's pass: the window's layout
+    // cache and skin around its function, and its layout after a layout event.
+    static void CallWindowDelegate(Ref<WindowFunction> function, int32_t id, int32_t instanceID, Ref<GUISkin> skin,
+                                   int32_t forceRect, float width, float height, Ref<GUIStyle> style);
     // Inside a window's function: the part of the window (window coordinates)
     // that drags it. Handed to the installed layout engine (GUIAutoLayout),
     // and raises NotSupportedException when there is none.
     static void DragWindow(Rect position);
+    // The native drag handle; outside a window function it is refused with a
+    // logged error.
+    static void Internal_DragWindow(Rect position);
 
     static void DescribeClass(ambrel::ClassBuilder<GUI>& c);
 };

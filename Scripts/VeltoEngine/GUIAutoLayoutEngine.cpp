@@ -1,6 +1,7 @@
 #include "Scripts/VeltoEngine/GUIAutoLayoutEngine.h"
 
 #include "Platform/ambrel/ManagedObject.h"
+#include "Scripts/VeltoEngine/GUIEvent.h"
 #include "Scripts/VeltoEngine/GUILayoutUtility.h"
 #include "Scripts/VeltoEngine/GUISkin.h"
 #include "Scripts/VeltoEngine/GUIUtility.h"
@@ -10,6 +11,7 @@ namespace VeltoEngine
 namespace
 {
 constexpr int32_t kAutoLayoutFlexibleWeight = 10000;
+constexpr int32_t kAutoLayoutLayoutEvent = 8;
 
 Ref<GUISkin> AutoLayoutSkin()
 {
@@ -119,6 +121,57 @@ void GUIAutoLayoutEngine::CloseColumn()
     GUILayoutUtility::EndLayoutGroup();
 }
 
+Rect GUIAutoLayoutEngine::ShowWindow(int32_t id, Rect screenRect, Ref<GUI::WindowFunction> function,
+                                     Ref<System::String> title, Options options)
+{
+    GUIUtility::RequireGUIPass();
+    Ref<GUIStyle> style = AutoLayoutSkin()->get_window();
+    Ref<LayoutWindowCall> call = New<LayoutWindowCall>();
+    call->function = function;
+    call->screenRect = screenRect;
+    call->options = options;
+    call->style = style;
+    Ref<GUI::WindowFunction> run = GUI::WindowFunction::Create<&LayoutWindowCall::Run>(call);
+    return GUI::ShowWindow(id, screenRect, run, GUIContent::ShareText(title), style);
+}
+
+void GUIAutoLayoutEngine::DragWindow(Rect position)
+{
+    GUI::Internal_DragWindow(position);
+}
+
+void LayoutWindowCall::Run(int32_t windowId)
+{
+    Ref<LayoutGroup> top = Statics<GUILayoutUtility>().current->topLevel;
+    Ref<Event> current = Event::get_current();
+    if (current.GetObject() != nullptr && current->get_type() == kAutoLayoutLayoutEvent)
+    {
+        top->resetOrigin = true;
+        top->rect = screenRect;
+        if (options.GetObject() != nullptr)
+            top->ApplyOptions(options);
+        top->isWindowRoot = true;
+        top->windowId = windowId;
+        top->set_style(style);
+    }
+    else
+    {
+        top->ResetCursor();
+    }
+    if (function.GetObject() == nullptr)
+        ambrel::RaiseNullReference();
+    function->Invoke(windowId);
+}
+
+void LayoutWindowCall::DescribeClass(ambrel::ClassBuilder<LayoutWindowCall>& c)
+{
+    c.Flags(ambrel::kTypeAttrSealed)
+        .VELTO_FIELD(LayoutWindowCall, function)
+        .VELTO_FIELD(LayoutWindowCall, screenRect)
+        .VELTO_FIELD(LayoutWindowCall, options)
+        .VELTO_FIELD(LayoutWindowCall, style);
+}
+
 void GUIAutoLayoutEngine::DescribeClass(ambrel::ClassBuilder<GUIAutoLayoutEngine>& c)
 {
     c.Parent<GUIAutoLayoutBackend>().Flags(ambrel::kTypeAttrSealed);
@@ -127,6 +180,7 @@ void GUIAutoLayoutEngine::DescribeClass(ambrel::ClassBuilder<GUIAutoLayoutEngine
 void DescribeGUIAutoLayoutEngineClasses(ambrel::ImageBuilder& image)
 {
     DescribeGUILayoutClasses(image);
+    image.Add<LayoutWindowCall>("VeltoEngine", "LayoutWindowCall");
     image.Add<GUIAutoLayoutEngine>("VeltoEngine", "GUIAutoLayoutEngine");
 }
 } // namespace VeltoEngine

@@ -4,8 +4,8 @@
 // control with it and the current skin's style; rows and columns open nested
 // layout groups, spaces add fixed or stretching gaps.
 //
-// Laid-out windows, drag areas and text fields are not part of it yet: those
-// calls keep the base's NotSupportedException.
+// Text fields are not part of it yet: that call keeps the base's
+// NotSupportedException.
 //
 // Main thread only, inside a GUI pass.
 #include <cstdint>
@@ -32,6 +32,11 @@ public:
     void CloseRow() override;
     void OpenColumn(Options options) override;
     void CloseColumn() override;
+    // A window laid out by its contents' requests, with the skin's window
+    // style; the function runs in the window's pass.
+    Rect ShowWindow(int32_t id, Rect screenRect, Ref<GUI::WindowFunction> function, Ref<System::String> title,
+                    Options options) override;
+    void DragWindow(Rect position) override;
 
     // A box over the group unless both are the none style and the empty
     // content (by identity).
@@ -42,6 +47,22 @@ public:
 
 private:
     static void OpenGroup(Ref<GUIContent> content, Ref<GUIStyle> style, Options options, bool vertical);
+};
+
+// What a laid-out window's pass runs: the window's top-level group set up
+// from the stored rectangle, options and style (in the layout event), then
+// the caller's function.
+class LayoutWindowCall : public System::Object
+{
+public:
+    Ref<GUI::WindowFunction> function;
+    Rect screenRect{};
+    Ref<Array<LayoutOption>> options;
+    Ref<GUIStyle> style;
+
+    void Run(int32_t windowId);
+
+    static void DescribeClass(ambrel::ClassBuilder<LayoutWindowCall>& c);
 };
 
 void DescribeGUIAutoLayoutEngineClasses(ambrel::ImageBuilder& image);

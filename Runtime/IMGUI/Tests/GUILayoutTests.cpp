@@ -66,8 +66,46 @@ public:
     }
 };
 
+// A laid-out window at (100, 100) with a button at its top left and a drag
+// strip along its bottom.
+class WindowLayoutProbe : public VeltoEngine::MonoBehaviour
+{
+public:
+    Ref<VeltoEngine::GUISkin> skin;
+    VeltoEngine::Rect windowRect{100.0f, 100.0f, 200.0f, 100.0f};
+    void OnGUI()
+    {
+        if (skin.GetObject() == nullptr)
+        {
+            skin = Cast<VeltoEngine::GUISkin>(
+                VeltoEngine::ScriptableObject::CreateInstanceOfType(TypeOf<VeltoEngine::GUISkin>()));
+            skin->set_button(New<VeltoEngine::GUIStyle>());
+            skin->set_window(New<VeltoEngine::GUIStyle>());
+        }
+        VeltoEngine::GUI::SetSkin(skin);
+        windowRect = GUIAutoLayout::ShowWindow(
+            7, windowRect,
+            VeltoEngine::GUI::WindowFunction::Create<&WindowLayoutProbe::Contents>(Ref<WindowLayoutProbe>(this)),
+            Ref<System::String>(System::String::New("probe")), nullptr);
+    }
+    void Contents(int32_t id)
+    {
+        if (GUIAutoLayout::ShowButton(Ref<System::String>(System::String::New("w")), LayoutProbeSize(50, 20)))
+            ScriptLog().push_back("w" + std::to_string(id));
+        VeltoEngine::GUI::DragWindow(VeltoEngine::Rect(0.0f, 80.0f, 200.0f, 20.0f));
+    }
+};
+
 void DescribeGUILayoutScripts(ambrel::ImageBuilder& image)
 {
+    image.Add<WindowLayoutProbe>("", "WindowLayoutProbe",
+                                 [](ambrel::ClassBuilder<WindowLayoutProbe>& c)
+                                 {
+                                     c.Parent<VeltoEngine::MonoBehaviour>()
+                                         .Field("skin", &WindowLayoutProbe::skin)
+                                         .Field("windowRect", &WindowLayoutProbe::windowRect)
+                                         .Method<&WindowLayoutProbe::OnGUI>("OnGUI", ambrel::kMethodPrivate);
+                                 });
     VeltoEngine::DescribeGUIAutoLayoutEngineClasses(image);
     image.Add<AutoLayoutProbe>("", "AutoLayoutProbe",
                                [](ambrel::ClassBuilder<AutoLayoutProbe>& c)
@@ -352,9 +390,51 @@ TEST_F(GUILayoutTest, AFlexibleSpacePushesTheSecondButtonToTheRowsEnd)
             GUIEventQueue::Instance().QueueEvent(event);
         }
         ProcessGUIEvents();
+        GUIEventQueue::Instance().Clear();
         RepaintGUIForDisplay(0);
     }
     EXPECT_EQ(ScriptLog(), (std::vector<std::string>{"a", "b", "b"}));
+    EXPECT_TRUE(log.Errors().empty()) << log.ConsoleText();
+    DestroyScriptTestObject(host);
+    VeltoEngine::GUIAutoLayout::SetBackend(nullptr);
+    IMGUIModuleEnd();
+}
+
+TEST_F(GUILayoutTest, ALaidOutWindowTakesClicksInItsOwnCoordinatesAndDrags)
+{
+    IMGUIModuleStart();
+    VeltoEngine::GUIAutoLayout::SetBackend(New<VeltoEngine::GUIAutoLayoutEngine>());
+    GameObject* host = NewScriptTestObject("window host");
+    ::MonoBehaviour* behaviour = AddScript<GUILayoutScripts::WindowLayoutProbe>(*host);
+    ASSERT_NE(behaviour, nullptr);
+    Ref<GUILayoutScripts::WindowLayoutProbe> probe =
+        Ref<GUILayoutScripts::WindowLayoutProbe>::FromObject(behaviour->GetInstance());
+    ScriptLog().clear();
+    ScopedLogCapture log;
+    auto pointer = [](std::initializer_list<std::pair<GUIEventType, Vector2f>> steps)
+    {
+        for (const auto& step : steps)
+        {
+            GUIInputEvent event(0);
+            event.m_Type = step.first;
+            event.m_MousePosition = step.second;
+            GUIEventQueue::Instance().QueueEvent(event);
+            ProcessGUIEvents();
+            // A frame's unused events do not come back in the next one.
+            GUIEventQueue::Instance().Clear();
+            RepaintGUIForDisplay(0);
+        }
+    };
+    RepaintGUIForDisplay(0);
+    // The button lies at the window's top left; a click beside it misses.
+    pointer({{kGUIMouseDown, Vector2f(110, 110)}, {kGUIMouseUp, Vector2f(110, 110)}});
+    pointer({{kGUIMouseDown, Vector2f(170, 110)}, {kGUIMouseUp, Vector2f(170, 110)}});
+    EXPECT_EQ(ScriptLog(), (std::vector<std::string>{"w7"}));
+    // Dragging the strip moves the window by the pointer's travel.
+    pointer(
+        {{kGUIMouseDown, Vector2f(150, 190)}, {kGUIMouseDrag, Vector2f(180, 210)}, {kGUIMouseUp, Vector2f(180, 210)}});
+    EXPECT_FLOAT_EQ(probe->windowRect.m_XMin, 130.0f);
+    EXPECT_FLOAT_EQ(probe->windowRect.m_YMin, 120.0f);
     EXPECT_TRUE(log.Errors().empty()) << log.ConsoleText();
     DestroyScriptTestObject(host);
     VeltoEngine::GUIAutoLayout::SetBackend(nullptr);

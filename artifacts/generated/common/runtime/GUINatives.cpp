@@ -1,8 +1,8 @@
 // The natives of VeltoEngine.GUIUtility, GUISettings and GUI's pass state
 // and windows: control IDs, hot and keyboard control, the pass depth, the
 // points-to-pixels factor, the changed flag and content colour of the current
-// display's GUI state, the native label, button and toggle, window drags and
-// rects, the module's default skin, and
+// display's GUI state, the native label, button and toggle, window calls,
+// drags and rects, the module's default skin, and
 // the clipboard (one process-wide engine string, never the system's). Without a running GUI module the queries answer 0
 // (the factor 1, the skin null) and the changes do nothing.
 #include <cstdint>
@@ -19,6 +19,7 @@
 #include "Runtime/math/Rect.h"
 #include "Runtime/objects/serialize/GUIStyle.h"
 #include "Runtime/platform/InputManager.h"
+#include "Scripts/VeltoEngine/GUI.h"
 #include "Scripts/VeltoEngine/GUIContent.h"
 #include "Scripts/VeltoEngine/GUISkin.h"
 #include "artifacts/generated/common/runtime/BindingConventions.h"
@@ -188,6 +189,19 @@ int32_t GUIDoToggle(Rectf* rect, int32_t controlID, int32_t value, VeltoEngine::
     return ScriptBooleanResult(DoToggle(*state, *rect, controlID, ScriptBoolean(value), record, native));
 }
 
+void GUIDoWindowCall(int32_t id, int32_t ownerInstanceID, Rectf* clientRect, VeltoEngine::GUI::WindowFunction* function,
+                     VeltoEngine::GUIContent* title, VeltoEngine::GUIStyle* style, VeltoEngine::GUISkin* skin,
+                     int32_t forceRect, Rectf* result)
+{
+    if (clientRect == nullptr || result == nullptr)
+        return;
+    const GUIContentRecord& record = ConvertGUIContentTemp(title);
+    GUIState* state = GetCurrentGUIState();
+    *result = state != nullptr ? DoWindow(*state, id, ownerInstanceID, *clientRect, function, record, style, skin,
+                                          ScriptBoolean(forceRect))
+                               : *clientRect;
+}
+
 float GUISettingsGetCursorFlashSpeed()
 {
     return kGUICursorFlashSpeed;
@@ -219,6 +233,10 @@ void RegisterGUINatives()
     RegisterEngineNative("VeltoEngine.GUI::get_usePageScrollbars", "", &GUIGetUsePageScrollbars);
     RegisterEngineNative("VeltoEngine.GUI::InternalRepaintEditorWindow", "", &GUIRepaintEditorWindow);
     RegisterEngineNative("VeltoEngine.GUI::INTERNAL_CALL_DragWindow", "VeltoEngine.Rect&", &GUIDragWindow);
+    RegisterEngineNative("VeltoEngine.GUI::INTERNAL_CALL_Internal_DoWindow",
+                         "System.Int32,System.Int32,VeltoEngine.Rect&,VeltoEngine.GUI/WindowFunction,VeltoEngine."
+                         "GUIContent,VeltoEngine.GUIStyle,VeltoEngine.GUISkin,System.Boolean,VeltoEngine.Rect&",
+                         &GUIDoWindowCall);
     RegisterEngineNative("VeltoEngine.GUI::INTERNAL_CALL_DoLabel",
                          "VeltoEngine.Rect&,VeltoEngine.GUIContent,System.IntPtr", &GUIDoLabel);
     RegisterEngineNative("VeltoEngine.GUI::INTERNAL_CALL_DoButton",
