@@ -12,7 +12,9 @@
 #include "Platform/corlib/Exceptions.h"
 #include "Scripts/VeltoEngine/Behaviour.h"
 #include "Scripts/VeltoEngine/Color.h"
+#include "Scripts/VeltoEngine/GUIContent.h"
 #include "Scripts/VeltoEngine/GUISkin.h"
+#include "Scripts/VeltoEngine/GUIStyle.h"
 #include "Scripts/VeltoEngine/Rect.h"
 #include "Scripts/VeltoEngine/ScriptDelegate.h"
 #include "Scripts/VeltoEngine/ScriptableObject.h"
@@ -27,12 +29,53 @@ public:
     {
     };
 
-    // Both hand the call to the installed layout engine (GUIAutoLayout), and
-    // raise NotSupportedException naming themselves when there is none.
+    struct StaticFields
+    {
+        // Control-ID hints, one per control kind (string hashes of their
+        // names), so that controls of different kinds never trade IDs.
+        int32_t boxHint;
+        int32_t toggleHint;
+        Ref<GUISkin> currentSkin;
+    };
+    static inline StaticFields s_Statics;
+    static void StaticConstructor();
+
+    static Ref<GUISkin> GetSkin();
+    // A null skin, or one whose engine object is gone, selects the default.
     static void SetSkin(Ref<GUISkin> skin);
+    static void ApplySkin(Ref<GUISkin> skin);
+    static void set_changed(bool changed);
+
+    // The basic controls; each raises ArgumentException outside a GUI pass.
+    static void ShowLabel(Rect position, Ref<GUIContent> content, Ref<GUIStyle> style);
+    // Draws on repaint; every event takes one control ID, so IDs stay stable
+    // between the layout event and the others.
+    static void ShowBox(Rect position, Ref<GUIContent> content, Ref<GUIStyle> style);
+    // True in the event in which it was clicked.
+    static bool ShowButton(Rect position, Ref<GUIContent> content, Ref<GUIStyle> style);
+    // The current skin's button with the text.
+    static bool ShowTextButton(Rect position, Ref<System::String> text);
+    // The value after this event: inverted by a click.
+    static bool ShowToggle(Rect position, bool value, Ref<GUIContent> content, Ref<GUIStyle> style);
+
+    // Declares the window for this event; its function runs later in the
+    // window's own pass. The window's rectangle after this event (moved when
+    // it was dragged).
+    static Rect ShowWindow(int32_t id, Rect clientRect, Ref<WindowFunction> function, Ref<GUIContent> title,
+                           Ref<GUIStyle> style);
+    static Rect RunWindow(int32_t id, Rect clientRect, Ref<WindowFunction> function, Ref<GUIContent> title,
+                          Ref<GUIStyle> style, Ref<GUISkin> skin, bool forceRect);
+    // The native window code's call into a window's pass: the window's layout
+    // cache and skin around its function, and its layout after a layout event.
+    static void CallWindowDelegate(Ref<WindowFunction> function, int32_t id, int32_t instanceID, Ref<GUISkin> skin,
+                                   int32_t forceRect, float width, float height, Ref<GUIStyle> style);
     // Inside a window's function: the part of the window (window coordinates)
-    // that drags it.
+    // that drags it. Handed to the installed layout engine (GUIAutoLayout),
+    // and raises NotSupportedException when there is none.
     static void DragWindow(Rect position);
+    // The native drag handle; outside a window function it is refused with a
+    // logged error.
+    static void Internal_DragWindow(Rect position);
 
     static void DescribeClass(ambrel::ClassBuilder<GUI>& c);
 };
@@ -74,7 +117,6 @@ public:
     virtual void CloseColumn();
     virtual Rect ShowWindow(int32_t id, Rect screenRect, Ref<GUI::WindowFunction> function, Ref<System::String> title,
                             Options options);
-    virtual void SetSkin(Ref<GUISkin> skin);
     virtual void DragWindow(Rect position);
 
     static void DescribeClass(ambrel::ClassBuilder<GUIAutoLayoutBackend>& c);

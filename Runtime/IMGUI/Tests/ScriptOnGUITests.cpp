@@ -14,6 +14,7 @@
 #include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/platform/GUIEventQueue.h"
+#include "Scripts/VeltoEngine/GUI.h"
 #include "Scripts/VeltoEngine/GUIContent.h"
 #include "Scripts/VeltoEngine/GUIEvent.h"
 #include "Scripts/VeltoEngine/GUISkin.h"
@@ -50,6 +51,39 @@ public:
         const VeltoEngine::Vector2 p = current->get_mousePosition();
         ScriptLog().push_back(std::to_string(current->get_type()) + " " + std::to_string(current->get_rawType()) + " " +
                               std::to_string(static_cast<int>(p.x)) + " " + std::to_string(static_cast<int>(p.y)));
+    }
+};
+
+// Logs the control IDs around a box: the box must take one in every event,
+// layout included, or the IDs after it move between events.
+class GUIBoxProbe : public VeltoEngine::MonoBehaviour
+{
+public:
+    void OnGUI()
+    {
+        const int32_t before = VeltoEngine::GUIUtility::GetControlID(5, 2);
+        VeltoEngine::GUI::ShowBox(VeltoEngine::Rect(0, 0, 10, 10), VeltoEngine::GUIContent::ShareText(nullptr),
+                                  VeltoEngine::GUIStyle::get_none());
+        const int32_t after = VeltoEngine::GUIUtility::GetControlID(5, 2);
+        ScriptLog().push_back(std::to_string(after - before));
+    }
+};
+
+// A button and a toggle over the pointer's path; logs each click.
+class GUIButtonProbe : public VeltoEngine::MonoBehaviour
+{
+public:
+    bool value = false;
+    void OnGUI()
+    {
+        Ref<VeltoEngine::GUIStyle> style = VeltoEngine::GUIStyle::get_none();
+        Ref<VeltoEngine::GUIContent> empty = VeltoEngine::GUIContent::ShareText(nullptr);
+        if (VeltoEngine::GUI::ShowButton(VeltoEngine::Rect(10, 10, 40, 20), empty, style))
+            ScriptLog().push_back("clicked");
+        const bool now = VeltoEngine::GUI::ShowToggle(VeltoEngine::Rect(10, 40, 40, 20), value, empty, style);
+        if (now != value)
+            ScriptLog().push_back(now ? "on" : "off");
+        value = now;
     }
 };
 
@@ -109,6 +143,17 @@ void DescribeGUIScripts(ambrel::ImageBuilder& image)
         "", "GUIEventReader",
         [](ambrel::ClassBuilder<GUIEventReader>& c)
         { c.Parent<VeltoEngine::MonoBehaviour>().Method<&GUIEventReader::OnGUI>("OnGUI", ambrel::kMethodPrivate); });
+    image.Add<GUIBoxProbe>(
+        "", "GUIBoxProbe",
+        [](ambrel::ClassBuilder<GUIBoxProbe>& c)
+        { c.Parent<VeltoEngine::MonoBehaviour>().Method<&GUIBoxProbe::OnGUI>("OnGUI", ambrel::kMethodPrivate); });
+    image.Add<GUIButtonProbe>("", "GUIButtonProbe",
+                              [](ambrel::ClassBuilder<GUIButtonProbe>& c)
+                              {
+                                  c.Parent<VeltoEngine::MonoBehaviour>()
+                                      .Field("value", &GUIButtonProbe::value)
+                                      .Method<&GUIButtonProbe::OnGUI>("OnGUI", ambrel::kMethodPrivate);
+                              });
     image.Add<GUIThrower>(
         "", "GUIThrower",
         [](ambrel::ClassBuilder<GUIThrower>& c)
@@ -577,5 +622,62 @@ TEST_F(ScriptOnGUITest, UtilityNativesReachTheCurrentState)
     // The test world has no built-in skin, and asking makes none.
     EXPECT_EQ(GUIUtility::GetDefaultSkin().GetObject(), nullptr);
     GetGUISharedState().hotControl = 0;
+}
+
+TEST_F(ScriptOnGUITest, ABoxTakesItsControlIDInTheLayoutEventToo)
+{
+    IMGUIModuleStart();
+    ASSERT_NE(AddScript<GUIScripts::GUIBoxProbe>(*m_Host), nullptr);
+    ScopedLogCapture log;
+    RepaintGUIForDisplay(0);
+    RepaintGUIForDisplay(0);
+    Log ids;
+    for (const std::string& line : ScriptLog())
+        if (line.find_first_not_of("-0123456789") == std::string::npos)
+            ids.push_back(line);
+    EXPECT_EQ(ids, (Log{"2", "2", "2", "2"}));
+    EXPECT_TRUE(log.Errors().empty());
+}
+
+TEST_F(ScriptOnGUITest, ButtonsAndTogglesClickOnAReleaseOverThem)
+{
+    IMGUIModuleStart();
+    ASSERT_NE(AddScript<GUIScripts::GUIButtonProbe>(*m_Host), nullptr);
+    ScopedLogCapture log;
+    auto click = [](float x, float y)
+    {
+        for (GUIEventType type : {kGUIMouseDown, kGUIMouseUp})
+        {
+            GUIInputEvent event(0);
+            event.m_Type = type;
+            event.m_MousePosition = Vector2f(x, y);
+            GUIEventQueue::Instance().QueueEvent(event);
+        }
+        ProcessGUIEvents();
+    };
+    click(20.0f, 15.0f);
+    click(20.0f, 45.0f);
+    click(20.0f, 45.0f);
+    click(200.0f, 15.0f);
+    Log clicks;
+    for (const std::string& line : ScriptLog())
+        if (line == "clicked" || line == "on" || line == "off")
+            clicks.push_back(line);
+    EXPECT_EQ(clicks, (Log{"clicked", "on", "off"}));
+    // The used presses and releases left the queue; the missed ones stay.
+    EXPECT_EQ(GUIEventQueue::Instance().Count(), 2);
+    EXPECT_TRUE(log.Errors().empty()) << log.ConsoleText();
+}
+
+TEST_F(ScriptOnGUITest, ASkinWhoseObjectIsGoneSelectsTheDefault)
+{
+    Ref<VeltoEngine::GUISkin> skin =
+        Cast<VeltoEngine::GUISkin>(VeltoEngine::ScriptableObject::CreateInstanceOfType(TypeOf<VeltoEngine::GUISkin>()));
+    VeltoEngine::GUI::ApplySkin(skin);
+    EXPECT_EQ(Statics<VeltoEngine::GUI>().currentSkin.GetObject(), skin.GetObject());
+    VeltoEngine::Object::DestroyImmediateKeepAssets(Ref<VeltoEngine::Object>(skin.Get()));
+    VeltoEngine::GUI::ApplySkin(skin);
+    // The test world's default skin is none.
+    EXPECT_EQ(Statics<VeltoEngine::GUI>().currentSkin.GetObject(), nullptr);
 }
 } // namespace

@@ -1,22 +1,29 @@
 // The natives of VeltoEngine.GUIUtility, GUISettings and GUI's pass state
 // and windows: control IDs, hot and keyboard control, the pass depth, the
 // points-to-pixels factor, the changed flag and content colour of the current
-// display's GUI state, window drags and rects, the module's default skin, and
+// display's GUI state, the native label, button and toggle, window calls,
+// drags and rects, the module's default skin, and
 // the clipboard (one process-wide engine string, never the system's). Without a running GUI module the queries answer 0
 // (the factor 1, the skin null) and the changes do nothing.
 #include <cstdint>
 
+#include "Runtime/IMGUI/GUIControls.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUIStyleDraw.h"
 #include "Runtime/IMGUI/GUIWindows.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
+#include "Runtime/Mono/ScriptExceptions.h"
 #include "Runtime/Mono/ScriptingBackend.h"
 #include "Runtime/core/Utilities/SystemCopyBuffer.h"
 #include "Runtime/math/Color.h"
 #include "Runtime/math/Rect.h"
+#include "Runtime/objects/serialize/GUIStyle.h"
 #include "Runtime/platform/InputManager.h"
+#include "Scripts/VeltoEngine/GUI.h"
+#include "Scripts/VeltoEngine/GUIContent.h"
 #include "Scripts/VeltoEngine/GUISkin.h"
 #include "artifacts/generated/common/runtime/BindingConventions.h"
+#include "artifacts/generated/common/runtime/GUIContentConversion.h"
 #include "artifacts/generated/common/runtime/InternalCallRegistrar.h"
 
 namespace
@@ -146,6 +153,55 @@ void GUILayoutMoveWindow(int32_t id, Rectf* rect)
         MoveWindow(*state, id, *rect);
 }
 
+// The style record behind a script style's pointer; a null one is the
+// script's null reference.
+const ::GUIStyle& GUIControlStyle(void* style)
+{
+    if (style == nullptr)
+        RaiseNullReferenceException("GetRef");
+    return *static_cast<const ::GUIStyle*>(style);
+}
+
+void GUIDoLabel(Rectf* rect, VeltoEngine::GUIContent* content, void* style)
+{
+    const ::GUIStyle& native = GUIControlStyle(style);
+    const GUIContentRecord& record = ConvertGUIContentTemp(content);
+    GUIState* state = GetCurrentGUIState();
+    if (state != nullptr && rect != nullptr)
+        DoLabel(*state, *rect, record, native);
+}
+
+int32_t GUIDoButton(Rectf* rect, VeltoEngine::GUIContent* content, void* style)
+{
+    const ::GUIStyle& native = GUIControlStyle(style);
+    const GUIContentRecord& record = ConvertGUIContentTemp(content);
+    GUIState* state = GetCurrentGUIState();
+    return ScriptBooleanResult(state != nullptr && rect != nullptr && DoButton(*state, *rect, record, native));
+}
+
+int32_t GUIDoToggle(Rectf* rect, int32_t controlID, int32_t value, VeltoEngine::GUIContent* content, void* style)
+{
+    const ::GUIStyle& native = GUIControlStyle(style);
+    const GUIContentRecord& record = ConvertGUIContentTemp(content);
+    GUIState* state = GetCurrentGUIState();
+    if (state == nullptr || rect == nullptr)
+        return ScriptBooleanResult(ScriptBoolean(value));
+    return ScriptBooleanResult(DoToggle(*state, *rect, controlID, ScriptBoolean(value), record, native));
+}
+
+void GUIDoWindowCall(int32_t id, int32_t ownerInstanceID, Rectf* clientRect, VeltoEngine::GUI::WindowFunction* function,
+                     VeltoEngine::GUIContent* title, VeltoEngine::GUIStyle* style, VeltoEngine::GUISkin* skin,
+                     int32_t forceRect, Rectf* result)
+{
+    if (clientRect == nullptr || result == nullptr)
+        return;
+    const GUIContentRecord& record = ConvertGUIContentTemp(title);
+    GUIState* state = GetCurrentGUIState();
+    *result = state != nullptr ? DoWindow(*state, id, ownerInstanceID, *clientRect, function, record, style, skin,
+                                          ScriptBoolean(forceRect))
+                               : *clientRect;
+}
+
 float GUISettingsGetCursorFlashSpeed()
 {
     return kGUICursorFlashSpeed;
@@ -177,6 +233,17 @@ void RegisterGUINatives()
     RegisterEngineNative("VeltoEngine.GUI::get_usePageScrollbars", "", &GUIGetUsePageScrollbars);
     RegisterEngineNative("VeltoEngine.GUI::InternalRepaintEditorWindow", "", &GUIRepaintEditorWindow);
     RegisterEngineNative("VeltoEngine.GUI::INTERNAL_CALL_DragWindow", "VeltoEngine.Rect&", &GUIDragWindow);
+    RegisterEngineNative("VeltoEngine.GUI::INTERNAL_CALL_Internal_DoWindow",
+                         "System.Int32,System.Int32,VeltoEngine.Rect&,VeltoEngine.GUI/WindowFunction,VeltoEngine."
+                         "GUIContent,VeltoEngine.GUIStyle,VeltoEngine.GUISkin,System.Boolean,VeltoEngine.Rect&",
+                         &GUIDoWindowCall);
+    RegisterEngineNative("VeltoEngine.GUI::INTERNAL_CALL_DoLabel",
+                         "VeltoEngine.Rect&,VeltoEngine.GUIContent,System.IntPtr", &GUIDoLabel);
+    RegisterEngineNative("VeltoEngine.GUI::INTERNAL_CALL_DoButton",
+                         "VeltoEngine.Rect&,VeltoEngine.GUIContent,System.IntPtr", &GUIDoButton);
+    RegisterEngineNative("VeltoEngine.GUI::INTERNAL_CALL_DoToggle",
+                         "VeltoEngine.Rect&,System.Int32,System.Boolean,VeltoEngine.GUIContent,System.IntPtr",
+                         &GUIDoToggle);
     RegisterEngineNative("VeltoEngine.GUILayoutUtility::INTERNAL_CALL_Internal_GetWindowRect",
                          "System.Int32,VeltoEngine.Rect&", &GUILayoutGetWindowRect);
     RegisterEngineNative("VeltoEngine.GUILayoutUtility::INTERNAL_CALL_Internal_MoveWindow",

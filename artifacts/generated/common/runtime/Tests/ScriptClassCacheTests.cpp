@@ -37,12 +37,13 @@ TEST(ScriptClassCacheTest, RequiredMissesAreLoggedOncePerBuildAndOptionalOnesAre
         IMGUIScriptingClasses* gui = IMGUIScriptingClassesInstance();
         ASSERT_NE(core, nullptr);
         ASSERT_NE(gui, nullptr);
-        EXPECT_EQ(log.Count("Unable to find method CallWindowDelegate in [VeltoEngine.dll]VeltoEngine.GUI"), 1u);
+        EXPECT_EQ(log.Count("Unable to find type [VeltoEngine.dll]VeltoEngine.SliderState"), 1u);
         EXPECT_NE(core->assemblyIsEditorAssembly, nullptr);
         for (const std::string& message : log.Errors())
             EXPECT_EQ(message.find("AndroidJNIHelper"), std::string::npos) << message;
         EXPECT_EQ(core->androidJNIHelper, nullptr);
-        EXPECT_EQ(gui->guiCallWindowDelegate.method, nullptr);
+        EXPECT_EQ(gui->sliderState, nullptr);
+        EXPECT_NE(gui->guiCallWindowDelegate.method, nullptr);
         EXPECT_NE(gui->guiUtilityBeginGUI.method, nullptr);
         // What the image has is found.
         EXPECT_NE(core->monoBehaviour, nullptr);

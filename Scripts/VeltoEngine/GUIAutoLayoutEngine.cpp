@@ -1,0 +1,186 @@
+#include "Scripts/VeltoEngine/GUIAutoLayoutEngine.h"
+
+#include "Platform/ambrel/ManagedObject.h"
+#include "Scripts/VeltoEngine/GUIEvent.h"
+#include "Scripts/VeltoEngine/GUILayoutUtility.h"
+#include "Scripts/VeltoEngine/GUISkin.h"
+#include "Scripts/VeltoEngine/GUIUtility.h"
+
+namespace VeltoEngine
+{
+namespace
+{
+constexpr int32_t kAutoLayoutFlexibleWeight = 10000;
+constexpr int32_t kAutoLayoutLayoutEvent = 8;
+
+Ref<GUISkin> AutoLayoutSkin()
+{
+    Ref<GUISkin> skin = GUI::GetSkin();
+    if (skin.GetObject() == nullptr)
+        ambrel::RaiseNullReference();
+    return skin;
+}
+
+Ref<Array<LayoutOption>> AutoLayoutOne(Ref<LayoutOption> option)
+{
+    Ref<Array<LayoutOption>> options = Array<LayoutOption>::New(1);
+    (*options)[0] = option;
+    return options;
+}
+
+bool AutoLayoutTopIsVertical()
+{
+    Ref<LayoutGroup> top = Statics<GUILayoutUtility>().current->topLevel;
+    if (top.GetObject() == nullptr)
+        ambrel::RaiseNullReference();
+    return top->isVertical;
+}
+} // namespace
+
+void GUIAutoLayoutEngine::ShowLabel(Ref<System::String> text, Options options)
+{
+    Ref<GUIStyle> style = AutoLayoutSkin()->get_label();
+    Ref<GUIContent> content = GUIContent::ShareText(text);
+    const Rect position = GUILayoutUtility::RequestContentRect(content, style, options);
+    GUI::ShowLabel(position, content, style);
+}
+
+bool GUIAutoLayoutEngine::ShowButton(Ref<System::String> text, Options options)
+{
+    Ref<GUIStyle> style = AutoLayoutSkin()->get_button();
+    Ref<GUIContent> content = GUIContent::ShareText(text);
+    const Rect position = GUILayoutUtility::RequestContentRect(content, style, options);
+    return GUI::ShowButton(position, content, style);
+}
+
+bool GUIAutoLayoutEngine::ShowToggle(bool value, Ref<System::String> text, Options options)
+{
+    Ref<GUIStyle> style = AutoLayoutSkin()->get_toggle();
+    Ref<GUIContent> content = GUIContent::ShareText(text);
+    const Rect position = GUILayoutUtility::RequestContentRect(content, style, options);
+    return GUI::ShowToggle(position, value, content, style);
+}
+
+void GUIAutoLayoutEngine::AddSpace(float pixels)
+{
+    GUIUtility::RequireGUIPass();
+    Ref<GUIStyle> space = GUILayoutUtility::get_spaceStyle();
+    if (AutoLayoutTopIsVertical())
+        GUILayoutUtility::RequestRect(0.0f, 0.0f, pixels, pixels, space,
+                                      AutoLayoutOne(GUIAutoLayout::FixedHeight(pixels)));
+    else
+        GUILayoutUtility::RequestRect(pixels, pixels, 0.0f, 0.0f, space,
+                                      AutoLayoutOne(GUIAutoLayout::FixedWidth(pixels)));
+}
+
+void GUIAutoLayoutEngine::AddFlexibleSpace()
+{
+    GUIUtility::RequireGUIPass();
+    Ref<LayoutOption> option =
+        AutoLayoutTopIsVertical() ? GUIAutoLayout::StretchHeight(true) : GUIAutoLayout::StretchWidth(true);
+    const int32_t weight = kAutoLayoutFlexibleWeight;
+    option->value = Ref<System::Object>::FromObject(ambrel::BoxValue(ambrel::ClassOf<int32_t>(), &weight));
+    GUILayoutUtility::RequestRect(0.0f, 0.0f, 0.0f, 0.0f, GUILayoutUtility::get_spaceStyle(), AutoLayoutOne(option));
+}
+
+void GUIAutoLayoutEngine::OpenGroup(Ref<GUIContent> content, Ref<GUIStyle> style, Options options, bool vertical)
+{
+    Ref<LayoutGroup> group = GUILayoutUtility::BeginLayoutGroup(style, options, TypeOf<LayoutGroup>());
+    group->isVertical = vertical;
+    if (style.Get() != GUIStyle::get_none().Get() || content.Get() != Statics<GUIContent>().emptyContent.Get())
+        GUI::ShowBox(group->rect, content, style);
+}
+
+void GUIAutoLayoutEngine::OpenRowStyled(Ref<GUIContent> content, Ref<GUIStyle> style, Options options)
+{
+    OpenGroup(content, style, options, false);
+}
+
+void GUIAutoLayoutEngine::OpenColumnStyled(Ref<GUIContent> content, Ref<GUIStyle> style, Options options)
+{
+    OpenGroup(content, style, options, true);
+}
+
+void GUIAutoLayoutEngine::OpenRow(Options options)
+{
+    OpenRowStyled(Statics<GUIContent>().emptyContent, GUIStyle::get_none(), options);
+}
+
+void GUIAutoLayoutEngine::CloseRow()
+{
+    GUILayoutUtility::EndLayoutGroup();
+}
+
+void GUIAutoLayoutEngine::OpenColumn(Options options)
+{
+    OpenColumnStyled(Statics<GUIContent>().emptyContent, GUIStyle::get_none(), options);
+}
+
+void GUIAutoLayoutEngine::CloseColumn()
+{
+    GUILayoutUtility::EndLayoutGroup();
+}
+
+Rect GUIAutoLayoutEngine::ShowWindow(int32_t id, Rect screenRect, Ref<GUI::WindowFunction> function,
+                                     Ref<System::String> title, Options options)
+{
+    GUIUtility::RequireGUIPass();
+    Ref<GUIStyle> style = AutoLayoutSkin()->get_window();
+    Ref<LayoutWindowCall> call = New<LayoutWindowCall>();
+    call->function = function;
+    call->screenRect = screenRect;
+    call->options = options;
+    call->style = style;
+    Ref<GUI::WindowFunction> run = GUI::WindowFunction::Create<&LayoutWindowCall::Run>(call);
+    return GUI::ShowWindow(id, screenRect, run, GUIContent::ShareText(title), style);
+}
+
+void GUIAutoLayoutEngine::DragWindow(Rect position)
+{
+    GUI::Internal_DragWindow(position);
+}
+
+void LayoutWindowCall::Run(int32_t windowId)
+{
+    Ref<LayoutGroup> top = Statics<GUILayoutUtility>().current->topLevel;
+    Ref<Event> current = Event::get_current();
+    if (current.GetObject() != nullptr && current->get_type() == kAutoLayoutLayoutEvent)
+    {
+        top->resetOrigin = true;
+        top->rect = screenRect;
+        if (options.GetObject() != nullptr)
+            top->ApplyOptions(options);
+        top->isWindowRoot = true;
+        top->windowId = windowId;
+        top->set_style(style);
+    }
+    else
+    {
+        top->ResetCursor();
+    }
+    if (function.GetObject() == nullptr)
+        ambrel::RaiseNullReference();
+    function->Invoke(windowId);
+}
+
+void LayoutWindowCall::DescribeClass(ambrel::ClassBuilder<LayoutWindowCall>& c)
+{
+    c.Flags(ambrel::kTypeAttrSealed)
+        .VELTO_FIELD(LayoutWindowCall, function)
+        .VELTO_FIELD(LayoutWindowCall, screenRect)
+        .VELTO_FIELD(LayoutWindowCall, options)
+        .VELTO_FIELD(LayoutWindowCall, style);
+}
+
+void GUIAutoLayoutEngine::DescribeClass(ambrel::ClassBuilder<GUIAutoLayoutEngine>& c)
+{
+    c.Parent<GUIAutoLayoutBackend>().Flags(ambrel::kTypeAttrSealed);
+}
+
+void DescribeGUIAutoLayoutEngineClasses(ambrel::ImageBuilder& image)
+{
+    DescribeGUILayoutClasses(image);
+    image.Add<LayoutWindowCall>("VeltoEngine", "LayoutWindowCall");
+    image.Add<GUIAutoLayoutEngine>("VeltoEngine", "GUIAutoLayoutEngine");
+}
+} // namespace VeltoEngine

@@ -1,0 +1,69 @@
+#pragma once
+// The automatic-layout front's engine behind GUIAutoLayout: each control asks
+// the layout engine (GUILayoutUtility) for its rectangle, then runs the GUI
+// control with it and the current skin's style; rows and columns open nested
+// layout groups, spaces add fixed or stretching gaps.
+//
+// Text fields are not part of it yet: that call keeps the base's
+// NotSupportedException.
+//
+// Main thread only, inside a GUI pass.
+#include <cstdint>
+
+#include "Platform/ambrel/ClassBuilder.h"
+#include "Platform/ambrel/Script.h"
+#include "Scripts/VeltoEngine/GUI.h"
+#include "Scripts/VeltoEngine/GUIContent.h"
+#include "Scripts/VeltoEngine/GUIStyle.h"
+
+namespace VeltoEngine
+{
+class GUIAutoLayoutEngine : public GUIAutoLayoutBackend
+{
+public:
+    void ShowLabel(Ref<System::String> text, Options options) override;
+    bool ShowButton(Ref<System::String> text, Options options) override;
+    bool ShowToggle(bool value, Ref<System::String> text, Options options) override;
+    void AddSpace(float pixels) override;
+    // A gap of weight 10000, so it takes nearly all spare room against
+    // ordinary stretching controls (weight 1).
+    void AddFlexibleSpace() override;
+    void OpenRow(Options options) override;
+    void CloseRow() override;
+    void OpenColumn(Options options) override;
+    void CloseColumn() override;
+    // A window laid out by its contents' requests, with the skin's window
+    // style; the function runs in the window's pass.
+    Rect ShowWindow(int32_t id, Rect screenRect, Ref<GUI::WindowFunction> function, Ref<System::String> title,
+                    Options options) override;
+    void DragWindow(Rect position) override;
+
+    // A box over the group unless both are the none style and the empty
+    // content (by identity).
+    static void OpenRowStyled(Ref<GUIContent> content, Ref<GUIStyle> style, Options options);
+    static void OpenColumnStyled(Ref<GUIContent> content, Ref<GUIStyle> style, Options options);
+
+    static void DescribeClass(ambrel::ClassBuilder<GUIAutoLayoutEngine>& c);
+
+private:
+    static void OpenGroup(Ref<GUIContent> content, Ref<GUIStyle> style, Options options, bool vertical);
+};
+
+// What a laid-out window's pass runs: the window's top-level group set up
+// from the stored rectangle, options and style (in the layout event), then
+// the caller's function.
+class LayoutWindowCall : public System::Object
+{
+public:
+    Ref<GUI::WindowFunction> function;
+    Rect screenRect{};
+    Ref<Array<LayoutOption>> options;
+    Ref<GUIStyle> style;
+
+    void Run(int32_t windowId);
+
+    static void DescribeClass(ambrel::ClassBuilder<LayoutWindowCall>& c);
+};
+
+void DescribeGUIAutoLayoutEngineClasses(ambrel::ImageBuilder& image);
+} // namespace VeltoEngine
