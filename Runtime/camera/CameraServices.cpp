@@ -164,6 +164,7 @@ public:
     }
     const LightProbeArrays* LightProbes() override { return nullptr; }
     bool ProbeLit(const RenderNode&, const LightProbeSnapshot&) override { return false; }
+    void SetupDeviceAmbient(GfxDevice&) override {}
 };
 
 class NullLightCulling final : public ILightCullingService

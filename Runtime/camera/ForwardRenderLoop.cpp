@@ -490,7 +490,10 @@ void RenderForwardObjects(RenderLoopContext& context, const dynamic_array<Render
     GfxDevice* device = CurrentGfxDevice();
     Camera* camera = context.camera;
     if (device != nullptr)
+    {
         device->StoreViewTransform(context.worldToCamera);
+        AmbientLightingServiceSlot().Get().SetupDeviceAmbient(*device);
+    }
     if (clear && camera != nullptr)
         camera->Clear(false);
     ICameraEventsService& cameraEvents = CameraEventsServiceSlot().Get();

@@ -5,7 +5,8 @@
 // (IAmbientLightingService, slot "AmbientLighting"). The owners implement them
 // and register in their own start-up. The null lights answer no lights: a
 // light block of the ambient SH only; the null ambient lighting answers a
-// black ambient probe, no light probes and nothing probe-lit. Each null
+// black ambient probe, no light probes, nothing probe-lit and leaves the
+// device's ambient vectors alone. Each null
 // object logs once what it skipped. Main thread only, except the constant
 // setters, which run on the draw job's thread.
 #include <cstdint>
@@ -74,6 +75,9 @@ public:
     virtual const LightProbeArrays* LightProbes() = 0;
     // Whether the node is lit by light probes (never when lightmapped).
     virtual bool ProbeLit(const RenderNode& node, const LightProbeSnapshot& snapshot) = 0;
+    // Before a loop's lit passes: the ambient colours, indirect specular and
+    // shadow colour of the render settings into the device's vectors.
+    virtual void SetupDeviceAmbient(GfxDevice& device) = 0;
 
 protected:
     ~IAmbientLightingService() = default;

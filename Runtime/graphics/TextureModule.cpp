@@ -4,9 +4,7 @@
 
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxImageServices.h"
-#include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/graphics/AsyncUploadQueue.h"
-#include "Runtime/graphics/BuiltinTextureSet.h"
 #include "Runtime/graphics/Cubemap.h"
 #include "Runtime/graphics/CubemapArray.h"
 #include "Runtime/graphics/Image.h"
@@ -106,18 +104,6 @@ void InstallTextureImageServices()
     SetGfxImageServices(services);
 }
 
-namespace
-{
-// The builtin textures are made once the device exists and the engine's
-// graphics are up, before the first frame or splash draws with them. A
-// second start in one process finds the set destroyed with every object at
-// the first shutdown and makes it again.
-void TextureModuleCreateBuiltinTextures()
-{
-    BuiltinTextureSet::Create();
-}
-} // namespace
-
 void RegisterTextureModule()
 {
     Texture::RegisterClass();
@@ -130,6 +116,5 @@ void RegisterTextureModule()
     LowerResBlitTexture::RegisterClass();
     InstallAsyncUploadQueueHooks();
     InstallTextureImageServices();
-    GetEngineCallbacks().EngineGraphicsInitialized.Register(&TextureModuleCreateBuiltinTextures);
     RegisterGraphicsServices();
 }

@@ -20,6 +20,8 @@
 #include "Runtime/lighting/Light.h"
 #include "Runtime/lighting/LightCandidates.h"
 #include "Runtime/lighting/LightConstants.h"
+#include "Runtime/lighting/LightProbes.h"
+#include "Runtime/lighting/RenderSettings.h"
 #include "Runtime/lighting/VisibleLights.h"
 #include "Runtime/lighting/shadows/ShadowCulling.h"
 #include "Runtime/renderers/QualitySettings.h"
@@ -258,8 +260,54 @@ public:
     }
 };
 
+// The active scene's ambient light and probes. Without a scene that has
+// render settings the ambient probe is black, as a scene without ambient
+// light would be.
+class AmbientLightingService final : public IAmbientLightingService
+{
+public:
+    void AmbientProbe(float out[kProbeSHFloats]) override
+    {
+        const RenderSettings* settings = GetRenderSettings();
+        if (settings == nullptr)
+        {
+            std::memset(out, 0, sizeof(float) * kProbeSHFloats);
+            return;
+        }
+        static_assert(sizeof(SphericalHarmonicsL2) == sizeof(float) * kProbeSHFloats, "one probe");
+        std::memcpy(out, settings->GetAmbientProbeInUse().m_Coefficients, sizeof(float) * kProbeSHFloats);
+    }
+
+    const LightProbeArrays* LightProbes() override
+    {
+        // Kept until the next call: the loop copies the arrays into its
+        // snapshot at once.
+        const ::LightProbes* probes = GetLightProbes();
+        if (probes == nullptr)
+            return nullptr;
+        m_Arrays = probes->GetLightProbeArrays();
+        return m_Arrays.probeCount != 0 ? &m_Arrays : nullptr;
+    }
+
+    bool ProbeLit(const RenderNode& node, const LightProbeSnapshot& snapshot) override
+    {
+        const uint32_t usage = (node.settings.flags & kRendererLightProbeUsageMask) >> kRendererLightProbeUsageShift;
+        return (snapshot.flags & 1u) != 0 && usage != 0;
+    }
+
+    void SetupDeviceAmbient(GfxDevice& device) override
+    {
+        if (const RenderSettings* settings = GetRenderSettings())
+            settings->SetupDeviceAmbient(device);
+    }
+
+private:
+    LightProbeArrays m_Arrays;
+};
+
 LightsService s_Lights;
 LightCullingService s_LightCulling;
+AmbientLightingService s_AmbientLighting;
 } // namespace
 
 void RegisterLightingServices()
@@ -267,6 +315,7 @@ void RegisterLightingServices()
     SetLightIntensityFlagsReader(&ReadGraphicsSettingsFlags);
     LightsServiceSlot().Register(&s_Lights);
     LightCullingServiceSlot().Register(&s_LightCulling);
+    AmbientLightingServiceSlot().Register(&s_AmbientLighting);
 }
 
 void UnregisterLightingServices()
@@ -274,5 +323,6 @@ void UnregisterLightingServices()
     s_Lights.FinishCandidateJobs();
     LightsServiceSlot().Unregister(&s_Lights);
     LightCullingServiceSlot().Unregister(&s_LightCulling);
+    AmbientLightingServiceSlot().Unregister(&s_AmbientLighting);
     SetLightIntensityFlagsReader(nullptr);
 }

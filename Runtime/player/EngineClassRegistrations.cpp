@@ -24,6 +24,7 @@
 #include "Runtime/graphics/TextureModule.h"
 #include "Runtime/graphics/mesh/Mesh.h"
 #include "Runtime/lighting/Light.h"
+#include "Runtime/lighting/RenderSettings.h"
 #include "Runtime/networking/NetworkManager.h"
 #include "Runtime/objects/GameObjectClasses.h"
 #include "Runtime/objects/MessageRegistry.h"
@@ -132,6 +133,7 @@ void RegisterAllEngineClasses()
     Light::RegisterClass();
     LightProbes::RegisterClass();
     LightmapSettings::RegisterClass();
+    RenderSettings::RegisterClass();
     // Legacy animation culls by its game object's renderers.
     RegisterAnimationClasses();
     SetAudioPlayerSettingQuery(&AudioPlayerSettingByName);

@@ -1,9 +1,7 @@
 #include "Runtime/shaders/ShaderModule.h"
 
 #include "Runtime/GfxDevice/FastPropertyName.h"
-#include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/core/Utilities/RuntimeInitialize.h"
-#include "Runtime/shaders/CustomRenderTextureUpdater.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/ScriptMapper.h"
 #include "Runtime/shaders/Shader.h"
@@ -53,7 +51,4 @@ void RegisterShaderModule()
     Shader::RegisterClass();
     ScriptMapper::RegisterClass();
     Material::RegisterClass();
-    // The custom render-texture updater lives with the engine's graphics.
-    GetEngineCallbacks().EngineGraphicsInitialized.Register(&CreateCustomRenderTextureUpdater);
-    GetEngineCallbacks().ShutdownCleanupBegin.Register(&DestroyCustomRenderTextureUpdater);
 }
