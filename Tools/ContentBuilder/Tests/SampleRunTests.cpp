@@ -25,6 +25,10 @@
 #include <string>
 #include <vector>
 
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
 #include "Platform/kit/UserDefaults.h"
 #include "Platform/plugins/CloudKeyValueStore.h"
 #include "Runtime/files/cache/AsyncReadManager.h"
@@ -493,9 +497,25 @@ TEST_F(SampleRunTest, TwoRunsWithOneSeedAgreeToTheByte)
     EXPECT_TRUE(prefs == ReadText(PreferencesPath("second")));
 }
 
+// A run's stored preferences without the play session's clock, which counts
+// the ticks the run took.
+std::string SampleRunPrefsWithoutSessionClock(const std::string& text)
+{
+    rapidjson::Document document;
+    document.Parse(text.c_str());
+    if (document.HasParseError() || !document.IsObject())
+        return text;
+    for (const char* key : {"velto.player_session_elapsed_time", "velto.player_session_background_time"})
+        document.RemoveMember(key);
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    document.Accept(writer);
+    return buffer.GetString();
+}
+
 // Through the menus the loader's threaded loads decide how many ticks pass
-// before the stage starts, so only the ticks may differ: the battle and what
-// the run stores are the same.
+// before the stage starts, so only the ticks (and the session clock that
+// counts them) may differ: the battle and what the run stores are the same.
 TEST_F(SampleRunTest, TwoRunsThroughTheMenusAgreeButForTheTicks)
 {
     ASSERT_EQ(Play("menus first", true, kFrameLimit), 0) << Output("menus first");
@@ -506,8 +526,8 @@ TEST_F(SampleRunTest, TwoRunsThroughTheMenusAgreeButForTheTicks)
     first.erase("ticks");
     second.erase("ticks");
     EXPECT_EQ(first, second);
-    const std::string prefs = ReadText(PreferencesPath("menus first"));
-    EXPECT_FALSE(prefs.empty());
-    EXPECT_TRUE(prefs == ReadText(PreferencesPath("menus second")));
+    const std::string prefs = SampleRunPrefsWithoutSessionClock(ReadText(PreferencesPath("menus first")));
+    EXPECT_NE(prefs.find("velto.player_sessionid"), std::string::npos);
+    EXPECT_EQ(prefs, SampleRunPrefsWithoutSessionClock(ReadText(PreferencesPath("menus second"))));
 }
 } // namespace
