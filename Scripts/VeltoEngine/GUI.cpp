@@ -401,7 +401,7 @@ void GUITexture::set_color(Color color)
 
 void GUITexture::DescribeClass(ambrel::ClassBuilder<GUITexture>& c)
 {
-    c.Parent<Behaviour>().Flags(ambrel::kTypeAttrSealed);
+    c.Parent<GUIElement>().Flags(ambrel::kTypeAttrSealed);
 }
 
 void DescribeGUIClasses(ambrel::ImageBuilder& image)

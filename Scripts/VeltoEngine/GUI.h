@@ -11,6 +11,7 @@
 #include "Platform/ambrel/Script.h"
 #include "Platform/corlib/Exceptions.h"
 #include "Scripts/VeltoEngine/Behaviour.h"
+#include "Scripts/VeltoEngine/Camera.h"
 #include "Scripts/VeltoEngine/Color.h"
 #include "Scripts/VeltoEngine/GUIContent.h"
 #include "Scripts/VeltoEngine/GUISkin.h"
@@ -164,7 +165,8 @@ private:
     static Ref<GUIAutoLayoutBackend> Backend(const char* member);
 };
 
-class GUITexture : public Behaviour
+// A legacy GUI element: what the GUI layer's hit test answers it as.
+class GUITexture : public GUIElement
 {
 public:
     void set_pixelInset(Rect inset);

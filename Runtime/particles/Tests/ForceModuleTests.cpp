@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <list>
 
 #include "Runtime/particles/ForceModule.h"
 #include "Runtime/particles/ParticleSystem.h"
@@ -28,10 +29,10 @@ protected:
     ~ForceModuleTest() override
     {
         ExternalForcesModule::ReleaseForceFields(context);
-        for (WindSource* source : m_Linked)
+        for (WindSource& source : m_Winds)
         {
-            source->node.previous->next = source->node.next;
-            source->node.next->previous = source->node.previous;
+            source.node.previous->next = source.node.next;
+            source.node.next->previous = source.node.previous;
         }
     }
 
@@ -41,17 +42,20 @@ protected:
         force.Update(block.settings, block.state, particles, 0, particles.count(), steps);
     }
 
-    // Links a wind source into the process's wind-zone list for this test.
-    void AddWind(WindSource& source)
+    // A wind source linked into the process's wind-zone list for this test.
+    // The fixture owns it, so it outlives the test body and is unlinked by the
+    // fixture's destructor before it goes.
+    WindSource& AddWind()
     {
         if (GetWindZoneList() == nullptr)
             WindZoneListStartup(nullptr);
+        WindSource& source = m_Winds.emplace_back();
         WindZoneListNode* head = GetWindZoneList();
         source.node.previous = head->previous;
         source.node.next = head;
         head->previous->next = &source.node;
         head->previous = &source.node;
-        m_Linked.push_back(&source);
+        return source;
     }
 
     void ApplyWinds(float dt)
@@ -65,7 +69,7 @@ protected:
 
     ForceModule& force = block.modules.force;
     ParticleSystemUpdateContext context;
-    std::vector<WindSource*> m_Linked;
+    std::list<WindSource> m_Winds;
 };
 
 TEST_F(ForceModuleTest, AConstantForceAddsItsAccelerationEveryStep)
@@ -142,9 +146,8 @@ TEST_F(ForceModuleTest, WindFieldsPushAndPullWithinTheirReach)
     EXPECT_EQ(particles.velocityZ[1], before.z) << "no wind source: nothing changes";
 
     // Directional along the source's z axis.
-    WindSource directional;
+    WindSource& directional = AddWind();
     directional.localToWorld.MakeIdentity();
-    AddWind(directional);
     ApplyWinds(0.5f);
     EXPECT_FLOAT_EQ(particles.velocityZ[0], 1.0f);
     EXPECT_FLOAT_EQ(particles.velocityZ[1], 1.0f);
@@ -155,11 +158,10 @@ TEST_F(ForceModuleTest, WindFieldsPushAndPullWithinTheirReach)
     // Spherical at the origin, radius 10: the pull fades to nothing at the
     // radius, and the centre has no direction.
     block.modules.externalForces.multiplier = 1.0f;
-    WindSource sphere;
+    WindSource& sphere = AddWind();
     sphere.localToWorld.MakeIdentity();
     sphere.mode = 1;
     sphere.radius = 10.0f;
-    AddWind(sphere);
     particles.Resize(0);
     Emit(4);
     const float xs[] = {5.0f, 10.0f, 0.0f, 12.0f};

@@ -162,8 +162,10 @@ TEST_P(iPhoneWWWMethodTest, OnlyABodyOfOneByteOrMoreMakesAPost)
     www->WaitUntilDone();
     EXPECT_EQ(KitWebText(www->GetError()), "");
     www->Release();
-    ASSERT_EQ(server.Requests().size(), 1u);
-    const std::string& request = server.Requests()[0];
+    // The server hands out a copy of its records: keep it for the checks.
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    const std::string& request = requests[0];
     EXPECT_EQ(request.rfind(c.method, 0), 0u) << request;
     if (c.contentLength != nullptr)
         EXPECT_NE(request.find(c.contentLength), std::string::npos) << request;
