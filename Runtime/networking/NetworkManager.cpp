@@ -156,6 +156,7 @@ NetworkManager::NetworkManager(MemoryLabel label, ObjectCreationMode /*mode*/)
     s_NetworkManagers.push_back(this);
     m_Peer->RegisterAsRemoteProcedureCall(kReceiveViewIDBatch, &NetworkManager::RPCReceiveViewIDBatch);
     m_Peer->RegisterAsRemoteProcedureCall(kRequestViewIDBatch, &NetworkManager::RPCRequestViewIDBatch);
+    RegisterInstantiationCalls();
     m_MinimumAllocatedViewIDs = 100;
     Disconnect(0, true);
     m_MaxConnections = 0;

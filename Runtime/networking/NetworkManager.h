@@ -194,6 +194,21 @@ public:
     // The remote procedures of view-ID batches.
     static void RPCRequestViewIDBatch(raknet::RPCParameters* parameters);
     static void RPCReceiveViewIDBatch(raknet::RPCParameters* parameters);
+    // The remote procedures of network instantiation and destruction.
+    static void RPCNetworkInstantiate(raknet::RPCParameters* parameters);
+    static void RPCNetworkDestroy(raknet::RPCParameters* parameters);
+
+    // The receiving side of "__RPCNetworkInstantiate": the parameters (group,
+    // the asset GUID's four words, the component index (255: the whole game
+    // object), position, rotation, the view-ID count and the view IDs) read
+    // from the stream's read position; the prefab of m_AssetToPrefab copied
+    // there, its carried network views given the IDs in the copy's depth-first
+    // component order and "OnNetworkInstantiate" called on its scripts with the
+    // call's time (ms) and sender. The copy, or null (reported) when the call
+    // is damaged, names no prefab or a component past the prefab's, or, on the
+    // server, gives an allocated view ID outside the sender's batches.
+    GameObject* Instantiate(raknet::BitStream& stream, const raknet::SystemAddress& sender, int32_t senderID,
+                            uint64_t timestampMs);
 
 private:
     void Dispatch(raknet::Packet& packet, uint8_t identifier);
@@ -207,6 +222,9 @@ private:
     void SendScriptMessage(const ScriptMessageId& message);
     void HandleBatchRequest(const raknet::SystemAddress& sender);
     void HandleBatchDelivery(const raknet::RPCParameters& parameters);
+    void RegisterInstantiationCalls();
+    void HandleInstantiate(const raknet::RPCParameters& parameters);
+    void HandleDestroy(const raknet::RPCParameters& parameters);
     static NetworkManager* ManagerOfPeer(const raknet::RakPeerInterface* peer);
     void SendViewStates();
     void SendState(NetworkView& view, const raknet::SystemAddress& address, bool broadcast);

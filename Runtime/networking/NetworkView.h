@@ -52,3 +52,12 @@ public:
                !(m_OwnerAddress.binaryAddress == 0 && m_OwnerAddress.port == 0);
     }
 };
+
+// The network view component is not part of this module: the component
+// classes that carry a view register a function that answers the view a
+// component carries (null for one of another class). Network instantiation
+// walks a copy's components through them. Main thread.
+using NetworkViewCarrierFunction = NetworkView* (*)(Velto::Component& component);
+void RegisterNetworkViewCarrier(NetworkViewCarrierFunction carrier);
+void UnregisterNetworkViewCarrier(NetworkViewCarrierFunction carrier);
+NetworkView* NetworkViewOfComponent(Velto::Component& component);

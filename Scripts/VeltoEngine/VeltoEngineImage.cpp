@@ -31,6 +31,7 @@
 #include "Scripts/VeltoEngine/Mathf.h"
 #include "Scripts/VeltoEngine/Mesh.h"
 #include "Scripts/VeltoEngine/MonoBehaviour.h"
+#include "Scripts/VeltoEngine/NetworkValues.h"
 #include "Scripts/VeltoEngine/Notifications.h"
 #include "Scripts/VeltoEngine/Object.h"
 #include "Scripts/VeltoEngine/Particles.h"
@@ -139,6 +140,7 @@ void DescribeVeltoEngineImage(ambrel::ImageBuilder& image)
                 .Method<&ISerializationCallbackReceiver::OnAfterDeserialize>("OnAfterDeserialize");
         });
     DescribeSerializableValues(image);
+    DescribeNetworkValues(image);
     image.Add<Mathf>("VeltoEngine", "Mathf");
     image.Add<Random>("VeltoEngine", "Random");
     image.Add<Ray>("VeltoEngine", "Ray",

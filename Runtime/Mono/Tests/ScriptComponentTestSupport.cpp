@@ -128,6 +128,25 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
                                 .Method<&Receiver::TakeDouble>("TakeDouble", kScriptTestPrivate)
                                 .Method<&Receiver::TakeTwo>("TakeTwo", kScriptTestPrivate);
                         });
+    image.Add<RPCReceiver>("", "RPCReceiver",
+                           [](ambrel::ClassBuilder<RPCReceiver>& c)
+                           {
+                               c.Parent<VeltoEngine::MonoBehaviour>()
+                                   .Method<&RPCReceiver::TakeIntAndInfo>("TakeIntAndInfo", kScriptTestPrivate)
+                                   .Method<&RPCReceiver::TakeEverything>("TakeEverything", kScriptTestPrivate)
+                                   .Method<&RPCReceiver::TakeInts>("TakeInts", kScriptTestPrivate)
+                                   .Method<&RPCReceiver::TakeDouble>("TakeDouble", kScriptTestPrivate)
+                                   .Method<&RPCReceiver::Throws>("Throws", kScriptTestPrivate)
+                                   .Method<&RPCReceiver::TakeFive>("TakeFive", kScriptTestPrivate);
+                           });
+    image.Add<SpawnReceiver>("", "SpawnReceiver",
+                             [](ambrel::ClassBuilder<SpawnReceiver>& c)
+                             {
+                                 c.Parent<VeltoEngine::MonoBehaviour>().Method<&SpawnReceiver::OnNetworkInstantiate>(
+                                     "OnNetworkInstantiate", kScriptTestPrivate);
+                             });
+    image.Add<ViewCarrier>("", "ViewCarrier",
+                           [](ambrel::ClassBuilder<ViewCarrier>& c) { c.Parent<VeltoEngine::MonoBehaviour>(); });
     image.Add<EventArguments>("", "EventArguments",
                               [](ambrel::ClassBuilder<EventArguments>& c)
                               {
@@ -256,6 +275,43 @@ std::vector<std::string>& ScriptLog()
 {
     static std::vector<std::string> s_Log;
     return s_Log;
+}
+
+void RPCReceiver::TakeIntAndInfo(int32_t value, VeltoEngine::NetworkMessageInfo info)
+{
+    ScriptLog().push_back("TakeIntAndInfo " + std::to_string(value) + " " + std::to_string(info.m_TimeStamp) + " " +
+                          std::to_string(info.m_Sender.index) + " " + std::to_string(info.m_ViewID.b));
+}
+
+void SpawnReceiver::OnNetworkInstantiate(VeltoEngine::NetworkMessageInfo info)
+{
+    ScriptLog().push_back("OnNetworkInstantiate " + std::to_string(info.m_TimeStamp) + " " +
+                          std::to_string(info.m_Sender.index) + " " + std::to_string(info.m_ViewID.b));
+}
+
+void RPCReceiver::TakeEverything(bool flag, int32_t number, float scale, Ref<System::String> text,
+                                 VeltoEngine::NetworkPlayer player, VeltoEngine::NetworkViewID view,
+                                 VeltoEngine::Vector3 position, VeltoEngine::Quaternion rotation)
+{
+    ScriptLog().push_back("TakeEverything " + std::to_string(flag) + " " + std::to_string(number) + " " +
+                          std::to_string(scale) + " " + (text != nullptr ? text->ToUtf8() : "null") + " " +
+                          std::to_string(player.index) + " " + std::to_string(view.a) + "/" + std::to_string(view.b) +
+                          "/" + std::to_string(view.c) + " " + std::to_string(position.y) + " " +
+                          std::to_string(rotation.w));
+}
+
+void RPCReceiver::TakeInts(Ref<Array<int32_t>> values)
+{
+    std::string line = "TakeInts";
+    for (int32_t value : *values)
+        line += " " + std::to_string(value);
+    ScriptLog().push_back(line);
+}
+
+void RPCReceiver::Throws(int32_t)
+{
+    ScriptLog().push_back("Throws");
+    Raise<System::InvalidOperationException>("the receiver refuses");
 }
 
 void AwakeThrower::Awake()

@@ -17,6 +17,8 @@
 #include "Scripts/VeltoEngine/Animation.h"
 #include "Scripts/VeltoEngine/GameObject.h"
 #include "Scripts/VeltoEngine/MonoBehaviour.h"
+#include "Scripts/VeltoEngine/NetworkValues.h"
+#include "Scripts/VeltoEngine/Quaternion.h"
 #include "Scripts/VeltoEngine/ScriptableObject.h"
 #include "Scripts/VeltoEngine/Transform.h"
 
@@ -186,6 +188,37 @@ public:
             (state.get_isLooping() ? " looping" : " once") + " clip " + std::to_string(clip.m_ClipInstanceID) + " " +
             std::to_string(clip.m_Weight));
     }
+};
+// Remote-call receivers, one per parameter shape; each logs "Name values".
+class RPCReceiver : public VeltoEngine::MonoBehaviour
+{
+public:
+    void TakeIntAndInfo(int32_t value, VeltoEngine::NetworkMessageInfo info);
+    void TakeEverything(bool flag, int32_t number, float scale, Ref<System::String> text,
+                        VeltoEngine::NetworkPlayer player, VeltoEngine::NetworkViewID view,
+                        VeltoEngine::Vector3 position, VeltoEngine::Quaternion rotation);
+    void TakeInts(Ref<Array<int32_t>> values);
+    void TakeDouble(double) { ScriptLog().push_back("TakeDouble"); }
+    // Logs "Throws", then raises InvalidOperationException.
+    void Throws(int32_t);
+    // Keeps its arguments' sum in s_FiveSum without logging (the benchmark's).
+    void TakeFive(int32_t number, float scale, bool flag, VeltoEngine::Vector3 position,
+                  VeltoEngine::NetworkPlayer player)
+    {
+        s_FiveSum = number + scale + (flag ? 1.0f : 0.0f) + position.x + position.y + position.z + player.index;
+    }
+    static inline float s_FiveSum = 0.0f;
+};
+// Told of its network instantiation: logs "OnNetworkInstantiate <time>
+// <sender> <view ID b>".
+class SpawnReceiver : public VeltoEngine::MonoBehaviour
+{
+public:
+    void OnNetworkInstantiate(VeltoEngine::NetworkMessageInfo info);
+};
+// Stands for a component that carries a network view (tests map it to one).
+class ViewCarrier : public VeltoEngine::MonoBehaviour
+{
 };
 // Its Hit destroys the game object it is on.
 class Destroyer : public VeltoEngine::MonoBehaviour
