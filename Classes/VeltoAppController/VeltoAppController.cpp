@@ -44,6 +44,7 @@ void InstallShellCallbacks()
 {
     ShellCallbacks callbacks;
     callbacks.displayRenderingSize = &DisplayRenderingSize;
+    callbacks.displaySystemSize = &DisplaySystemSize;
     callbacks.destroyAllDisplaySurfaces = &DestroyAllDisplaySurfaces;
     callbacks.shellQuit = &ShellQuit;
     callbacks.shellStopDisplayLink = &ShellStopDisplayLink;

@@ -35,6 +35,9 @@ constexpr uint32_t kTextureUploadColorSpaceShift = 12;
 
 constexpr int32_t kMaxTextureEdge = 16384;
 
+// LoadImage's request to keep a block-compressed format.
+constexpr int32_t kLoadImageKeepCompressed = 2;
+
 class Texture2D : public Texture
 {
     VELTO_DECLARE_OBJECT_CLASS(Texture2D, Texture)
@@ -114,8 +117,12 @@ class Texture2D : public Texture
     bool EncodeTo(int32_t kind, int32_t parameter, std::vector<uint8_t>& bytes);
     bool EncodeToPNG(std::vector<uint8_t>& bytes) { return EncodeTo(0, 0, bytes); }
     // Decodes PNG or JPEG bytes into the texture; undecodable bytes give the
-    // 8 x 8 question-mark picture and still succeed.
-    bool LoadImage(const uint8_t* bytes, size_t size, bool markNonReadable);
+    // 8 x 8 question-mark picture and still succeed. compress
+    // kLoadImageKeepCompressed asks to keep a block-compressed format; this
+    // player has no block compressor, so the decoded pixels are kept in the
+    // decoded format instead of being left out of a compressed texture that
+    // nothing fills.
+    bool LoadImage(const uint8_t* bytes, size_t size, int32_t compress, bool markNonReadable);
 
 protected:
     // The checks a block read or write of one level of one image passes first:

@@ -331,8 +331,11 @@ bool Texture2DDecodeInto(Texture2D& texture, ImageDecoder& decoder, const uint8_
 }
 } // namespace
 
-bool Texture2D::LoadImage(const uint8_t* bytes, size_t size, bool markNonReadable)
+bool Texture2D::LoadImage(const uint8_t* bytes, size_t size, int32_t compress, bool markNonReadable)
 {
+    // No block compressor: a request to keep a compressed format decodes as
+    // any other load does.
+    (void)compress;
     UnshareImageData();
     bool decoded = false;
     if (bytes != nullptr && size > 0)

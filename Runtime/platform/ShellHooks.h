@@ -60,6 +60,8 @@ struct PlayerEntryTable
 struct ShellCallbacks
 {
     void (*displayRenderingSize)(void* screen, int32_t* width, int32_t* height) = nullptr;
+    // The size of the display's surface in the system's pixels.
+    void (*displaySystemSize)(void* screen, int32_t* width, int32_t* height) = nullptr;
     void (*destroyAllDisplaySurfaces)() = nullptr;
     void (*shellQuit)() = nullptr;
     void (*shellStopDisplayLink)() = nullptr;

@@ -399,9 +399,15 @@ void GUITexture::set_color(Color color)
     s_Call(this, &color);
 }
 
+void GUITexture::set_texture(Ref<Texture> texture)
+{
+    static InternalCall<void(GUITexture*, Texture*)> s_Call("VeltoEngine.GUITexture::set_texture(VeltoEngine.Texture)");
+    s_Call(this, texture.Get());
+}
+
 void GUITexture::DescribeClass(ambrel::ClassBuilder<GUITexture>& c)
 {
-    c.Parent<GUIElement>().Flags(ambrel::kTypeAttrSealed);
+    c.Parent<GUIElement>().Flags(ambrel::kTypeAttrSealed).Method<&GUITexture::set_texture>("set_texture");
 }
 
 void DescribeGUIClasses(ambrel::ImageBuilder& image)

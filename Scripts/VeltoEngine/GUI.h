@@ -172,6 +172,8 @@ public:
     void set_pixelInset(Rect inset);
     Color get_color();
     void set_color(Color color);
+    // Null shows nothing.
+    void set_texture(Ref<Texture> texture);
 
     static void DescribeClass(ambrel::ClassBuilder<GUITexture>& c);
 };

@@ -5,6 +5,7 @@
 #include "Runtime/math/Vector2.h"
 #include "Scripts/VeltoEngine/EngineValues.h"
 #include "Scripts/VeltoEngine/GameObject.h"
+#include "Scripts/VeltoEngine/Texture.h"
 #include "Scripts/VeltoEngine/Transform.h"
 
 namespace VeltoEngine
@@ -234,10 +235,109 @@ Rect Sprite::get_rect()
     return rect;
 }
 
+float Sprite::get_pixelsPerUnit()
+{
+    static InternalCall<float(Sprite*)> s_Call("VeltoEngine.Sprite::get_pixelsPerUnit()");
+    return s_Call(this);
+}
+
+Ref<Texture2D> Sprite::get_texture()
+{
+    static InternalCall<Texture2D*(Sprite*)> s_Call("VeltoEngine.Sprite::get_texture()");
+    return s_Call(this);
+}
+
+Ref<Texture2D> Sprite::get_associatedAlphaSplitTexture()
+{
+    static InternalCall<Texture2D*(Sprite*)> s_Call("VeltoEngine.Sprite::get_associatedAlphaSplitTexture()");
+    return s_Call(this);
+}
+
+Rect Sprite::get_textureRect()
+{
+    static InternalCall<void(Sprite*, Rect*)> s_Call("VeltoEngine.Sprite::INTERNAL_get_textureRect(VeltoEngine.Rect&)");
+    Rect rect{};
+    s_Call(this, &rect);
+    return rect;
+}
+
+bool Sprite::get_packed()
+{
+    static InternalCall<int32_t(Sprite*)> s_Call("VeltoEngine.Sprite::get_packed()");
+    return s_Call(this) != 0;
+}
+
+Vector4 Sprite::get_border()
+{
+    static InternalCall<void(Sprite*, Vector4*)> s_Call(
+        "VeltoEngine.Sprite::INTERNAL_get_border(VeltoEngine.Vector4&)");
+    Vector4 border{};
+    s_Call(this, &border);
+    return border;
+}
+
 void Sprite::DescribeClass(ambrel::ClassBuilder<Sprite>& c)
 {
-    c.Parent<Object>();
+    c.Parent<Object>()
+        .Method<&Sprite::get_rect>("get_rect")
+        .Method<&Sprite::get_pixelsPerUnit>("get_pixelsPerUnit")
+        .Method<&Sprite::get_texture>("get_texture")
+        .Method<&Sprite::get_associatedAlphaSplitTexture>("get_associatedAlphaSplitTexture")
+        .Method<&Sprite::get_textureRect>("get_textureRect")
+        .Method<&Sprite::get_packed>("get_packed")
+        .Method<&Sprite::get_border>("get_border");
 }
+
+namespace Sprites
+{
+namespace
+{
+Vector4 SpriteVectorCall(InternalCall<void(Sprite*, Vector4*)>& call, Ref<Sprite> sprite)
+{
+    Vector4 value{};
+    call(sprite.Get(), &value);
+    return value;
+}
+} // namespace
+
+Vector4 DataUtility::GetInnerUV(Ref<Sprite> sprite)
+{
+    static InternalCall<void(Sprite*, Vector4*)> s_Call(
+        "VeltoEngine.Sprites.DataUtility::INTERNAL_CALL_GetInnerUV(VeltoEngine.Sprite,VeltoEngine.Vector4&)");
+    return SpriteVectorCall(s_Call, sprite);
+}
+
+Vector4 DataUtility::GetOuterUV(Ref<Sprite> sprite)
+{
+    static InternalCall<void(Sprite*, Vector4*)> s_Call(
+        "VeltoEngine.Sprites.DataUtility::INTERNAL_CALL_GetOuterUV(VeltoEngine.Sprite,VeltoEngine.Vector4&)");
+    return SpriteVectorCall(s_Call, sprite);
+}
+
+Vector4 DataUtility::GetPadding(Ref<Sprite> sprite)
+{
+    static InternalCall<void(Sprite*, Vector4*)> s_Call(
+        "VeltoEngine.Sprites.DataUtility::INTERNAL_CALL_GetPadding(VeltoEngine.Sprite,VeltoEngine.Vector4&)");
+    return SpriteVectorCall(s_Call, sprite);
+}
+
+Vector2 DataUtility::GetMinSize(Ref<Sprite> sprite)
+{
+    static InternalCall<void(Sprite*, Vector2*)> s_Call(
+        "VeltoEngine.Sprites.DataUtility::Internal_GetMinSize(VeltoEngine.Sprite,VeltoEngine.Vector2&)");
+    Vector2 size{};
+    s_Call(sprite.Get(), &size);
+    return size;
+}
+
+void DataUtility::DescribeClass(ambrel::ClassBuilder<DataUtility>& c)
+{
+    c.Method<&DataUtility::GetInnerUV>("GetInnerUV", ambrel::kMethodPublic | ambrel::kMethodStatic)
+        .Method<&DataUtility::GetOuterUV>("GetOuterUV", ambrel::kMethodPublic | ambrel::kMethodStatic)
+        .Method<&DataUtility::GetPadding>("GetPadding", ambrel::kMethodPublic | ambrel::kMethodStatic)
+        .Method<&DataUtility::GetMinSize>("GetMinSize", ambrel::kMethodPublic | ambrel::kMethodStatic);
+}
+} // namespace Sprites
 
 // ---- Collision ----
 
@@ -322,6 +422,7 @@ void DescribePhysicsClasses(ambrel::ImageBuilder& image)
     image.Add<SphereCollider>("VeltoEngine", "SphereCollider");
     image.Add<Rigidbody>("VeltoEngine", "Rigidbody");
     image.Add<Sprite>("VeltoEngine", "Sprite");
+    image.Add<Sprites::DataUtility>("VeltoEngine.Sprites", "DataUtility");
     image.Add<RaycastHit>("VeltoEngine", "RaycastHit",
                           [](ambrel::ClassBuilder<RaycastHit>& c)
                           {

@@ -18,6 +18,7 @@
 #include "Scripts/VeltoEngine/Rect.h"
 #include "Scripts/VeltoEngine/Vector2.h"
 #include "Scripts/VeltoEngine/Vector3.h"
+#include "Scripts/VeltoEngine/Vector4.h"
 
 namespace VeltoEngine
 {
@@ -146,13 +147,45 @@ public:
     static void DescribeClass(ambrel::ClassBuilder<Rigidbody>& c);
 };
 
+class Texture2D;
+
+// A rectangle of a texture shown as flat geometry; its members read the engine
+// sprite.
 class Sprite : public Object
 {
 public:
     Rect get_rect();
+    float get_pixelsPerUnit();
+    // Null when the texture does not resolve.
+    Ref<Texture2D> get_texture();
+    Ref<Texture2D> get_associatedAlphaSplitTexture();
+    // The rectangle in the texture; a sprite packed tightly into an atlas has
+    // none (VeltoException).
+    Rect get_textureRect();
+    bool get_packed();
+    // (left, bottom, right, top) in pixels.
+    Vector4 get_border();
 
     static void DescribeClass(ambrel::ClassBuilder<Sprite>& c);
 };
+
+namespace Sprites
+{
+// A sprite's texture coordinates, padding and nine-slice minimum size.
+class DataUtility : public System::Object
+{
+public:
+    // (uMin, vMin, uMax, vMax): inside the border, and of the whole rectangle.
+    static Vector4 GetInnerUV(Ref<Sprite> sprite);
+    static Vector4 GetOuterUV(Ref<Sprite> sprite);
+    // (left, bottom, right, top) in pixels.
+    static Vector4 GetPadding(Ref<Sprite> sprite);
+    // (left + right border, bottom + top border).
+    static Vector2 GetMinSize(Ref<Sprite> sprite);
+
+    static void DescribeClass(ambrel::ClassBuilder<DataUtility>& c);
+};
+} // namespace Sprites
 
 // Handed to collision messages; filled by the physics module. What the first
 // vector holds is the module's business; the second is the bodies' relative

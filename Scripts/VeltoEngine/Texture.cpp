@@ -38,12 +38,29 @@ void Texture::set_filterMode(int32_t mode)
     s_Call(this, mode);
 }
 
+int32_t Texture::get_wrapMode()
+{
+    static InternalCall<int32_t(Texture*)> s_Call("VeltoEngine.Texture::get_wrapMode()");
+    return s_Call(this);
+}
+
+Vector2 Texture::get_texelSize()
+{
+    static InternalCall<void(Texture*, Vector2*)> s_Call(
+        "VeltoEngine.Texture::INTERNAL_get_texelSize(VeltoEngine.Vector2&)");
+    Vector2 size{};
+    s_Call(this, &size);
+    return size;
+}
+
 void Texture::DescribeClass(ambrel::ClassBuilder<Texture>& c)
 {
     c.Parent<Object>()
         .Method<&Texture::get_width>("get_width")
         .Method<&Texture::get_height>("get_height")
-        .Method<&Texture::set_filterMode>("set_filterMode");
+        .Method<&Texture::set_filterMode>("set_filterMode")
+        .Method<&Texture::get_wrapMode>("get_wrapMode")
+        .Method<&Texture::get_texelSize>("get_texelSize");
 }
 
 void Texture2D::Ctor(int32_t width, int32_t height)
@@ -102,6 +119,28 @@ void Texture2D::Apply(bool updateMipmaps, bool makeNoLongerReadable)
     s_Call(this, updateMipmaps ? 1 : 0, makeNoLongerReadable ? 1 : 0);
 }
 
+Color Texture2D::GetPixelBilinear(float u, float v)
+{
+    static InternalCall<void(Texture2D*, float, float, ColorRGBAf*)> s_Call(
+        "VeltoEngine.Texture2D::INTERNAL_CALL_GetPixelBilinear(VeltoEngine.Texture2D,System.Single,System.Single,"
+        "VeltoEngine.Color&)");
+    ColorRGBAf pixel;
+    s_Call(this, u, v, &pixel);
+    return std::bit_cast<Color>(pixel);
+}
+
+bool Texture2D::LoadImage(Ref<Array<uint8_t>> data)
+{
+    return LoadImage(data, false);
+}
+
+bool Texture2D::LoadImage(Ref<Array<uint8_t>> data, bool markNonReadable)
+{
+    static InternalCall<int32_t(Texture2D*, Array<uint8_t>*, int32_t)> s_Call(
+        "VeltoEngine.Texture2D::LoadImage(System.Byte[],System.Boolean)");
+    return s_Call(this, data.Get(), markNonReadable ? 1 : 0) != 0;
+}
+
 Ref<Array<uint8_t>> Texture2D::EncodeToPNG()
 {
     static InternalCall<Array<uint8_t>*(Texture2D*)> s_Call("VeltoEngine.Texture2D::EncodeToPNG()");
@@ -122,11 +161,16 @@ void Texture2D::DescribeClass(ambrel::ClassBuilder<Texture2D>& c)
     using ReadFour = void (Texture2D::*)(Rect, int32_t, int32_t, bool);
     using ApplyNone = void (Texture2D::*)();
     using ApplyTwo = void (Texture2D::*)(bool, bool);
+    using LoadOne = bool (Texture2D::*)(Ref<Array<uint8_t>>);
+    using LoadTwo = bool (Texture2D::*)(Ref<Array<uint8_t>>, bool);
     c.Parent<Texture>()
         .Constructor<static_cast<CtorSize>(&Texture2D::Ctor)>()
         .Constructor<static_cast<CtorFull>(&Texture2D::Ctor)>()
         .Method<&Texture2D::GetPixel>("GetPixel")
         .Method<&Texture2D::SetPixel>("SetPixel")
+        .Method<&Texture2D::GetPixelBilinear>("GetPixelBilinear")
+        .Method<static_cast<LoadOne>(&Texture2D::LoadImage)>("LoadImage")
+        .Method<static_cast<LoadTwo>(&Texture2D::LoadImage)>("LoadImage")
         .Method<static_cast<ReadThree>(&Texture2D::ReadPixels)>("ReadPixels")
         .Method<static_cast<ReadFour>(&Texture2D::ReadPixels)>("ReadPixels")
         .Method<static_cast<ApplyNone>(&Texture2D::Apply)>("Apply")

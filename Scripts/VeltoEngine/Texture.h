@@ -12,6 +12,7 @@
 #include "Scripts/VeltoEngine/Color.h"
 #include "Scripts/VeltoEngine/Object.h"
 #include "Scripts/VeltoEngine/Rect.h"
+#include "Scripts/VeltoEngine/Vector2.h"
 
 namespace VeltoEngine
 {
@@ -32,6 +33,10 @@ public:
     static int32_t Internal_GetHeight(Ref<Texture> texture);
     // 0 point, 1 bilinear, 2 trilinear.
     void set_filterMode(int32_t mode);
+    // 0 repeat, 1 clamp.
+    int32_t get_wrapMode();
+    // (1 / width, 1 / height).
+    Vector2 get_texelSize();
 
     static void DescribeClass(ambrel::ClassBuilder<Texture>& c);
 };
@@ -46,6 +51,13 @@ public:
     // The pixels of image 0; the texture must be readable.
     Color GetPixel(int32_t x, int32_t y);
     void SetPixel(int32_t x, int32_t y, Color color);
+    // The colour at texture coordinates (u, v) of image 0, filtered between
+    // the four nearest pixels; the texture must be readable.
+    Color GetPixelBilinear(float u, float v);
+    // Decodes PNG or JPEG bytes into the texture (undecodable bytes give the
+    // 8 x 8 question-mark picture and true); false when it cannot be filled.
+    bool LoadImage(Ref<Array<uint8_t>> data);
+    bool LoadImage(Ref<Array<uint8_t>> data, bool markNonReadable);
     // Copies the rectangle of the active render target into the texture's
     // CPU copy at (destX, destY); mip maps are recalculated.
     void ReadPixels(Rect source, int32_t destX, int32_t destY);

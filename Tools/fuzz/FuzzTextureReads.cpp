@@ -252,7 +252,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     else if (mode == 1)
         FuzzReadTexture<SwappedBinaryRead>(*texture, data, size, kTransferSwapEndianess);
     else
-        texture->LoadImage(data, size, false);
+        texture->LoadImage(data, size, 0, false);
     FuzzProbeTexture(*texture);
     DestroyObject(texture);
     return 0;

@@ -400,7 +400,7 @@ TEST_F(Texture2DTest, UndecodableBytesGiveTheQuestionMarkAndSucceed)
     {
         Texture2D* texture = NewTexture<Texture2D>();
         ScopedLogCapture log;
-        EXPECT_TRUE(texture->LoadImage(input.data(), input.size(), false));
+        EXPECT_TRUE(texture->LoadImage(input.data(), input.size(), 0, false));
         EXPECT_TRUE(log.Errors().empty());
         ASSERT_EQ(texture->GetDataWidth(), 8);
         ASSERT_EQ(texture->GetTextureFormat(), static_cast<int32_t>(TextureFormat::RGB24));
@@ -412,7 +412,7 @@ TEST_F(Texture2DTest, UndecodableBytesGiveTheQuestionMarkAndSucceed)
 TEST_F(Texture2DTest, ThePictureOfTheQuestionMark)
 {
     Texture2D* texture = NewTexture<Texture2D>();
-    ASSERT_TRUE(texture->LoadImage(nullptr, 0, false));
+    ASSERT_TRUE(texture->LoadImage(nullptr, 0, 0, false));
     const std::vector<std::vector<int>> red = {{3, 4}, {3, 4},       {},           {3, 4},
                                                {4, 5}, {1, 2, 5, 6}, {1, 2, 5, 6}, {2, 3, 4, 5}};
     for (int y = 0; y < 8; ++y)
@@ -436,14 +436,14 @@ TEST_F(Texture2DTest, PNGBytesLoadBackIntoTheSamePixels)
     std::vector<uint8_t> png;
     ASSERT_TRUE(source->EncodeToPNG(png));
     Texture2D* loaded = NewTexture<Texture2D>();
-    ASSERT_TRUE(loaded->LoadImage(png.data(), png.size(), true));
+    ASSERT_TRUE(loaded->LoadImage(png.data(), png.size(), 0, true));
     EXPECT_EQ(loaded->GetDataWidth(), 5);
     EXPECT_EQ(loaded->GetTextureFormat(), static_cast<int32_t>(TextureFormat::ARGB32));
     EXPECT_FALSE(loaded->IsReadable());
     loaded->SetIsReadable(true);
     ASSERT_TRUE(source->EncodeToPNG(png));
     Texture2D* readable = NewTexture<Texture2D>();
-    ASSERT_TRUE(readable->LoadImage(png.data(), png.size(), false));
+    ASSERT_TRUE(readable->LoadImage(png.data(), png.size(), 0, false));
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 5; ++x)
         {

@@ -174,7 +174,7 @@ TEST_F(TextureGpuTest, AppliedPixelsAreDrawnAndReadBack)
     std::vector<uint8_t> png;
     ASSERT_TRUE(grabbed->EncodeToPNG(png));
     Texture2D* decoded = NewTexture2D();
-    ASSERT_TRUE(decoded->LoadImage(png.data(), png.size(), false));
+    ASSERT_TRUE(decoded->LoadImage(png.data(), png.size(), 0, false));
     ColorRGBA32 pixels[1];
     ASSERT_TRUE(decoded->GetPixels32(10, 20, 1, 1, 0, pixels, 0));
     EXPECT_EQ(pixels[0], ColorRGBA32(0, 128, 255, 255));
@@ -192,7 +192,7 @@ TEST_F(TextureGpuTest, LoadedPNGDrawsItsOwnPixels)
 
     // LoadImage gives an ARGB32 texture, which the device converts to upload.
     Texture2D* loaded = NewTexture2D();
-    ASSERT_TRUE(loaded->LoadImage(png.data(), png.size(), true));
+    ASSERT_TRUE(loaded->LoadImage(png.data(), png.size(), 0, true));
     loaded->GetSettings().m_FilterMode = 0;
     loaded->ApplySettings();
     // Another texture on the unit first, so only the sheet's binding can

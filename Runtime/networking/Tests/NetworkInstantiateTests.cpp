@@ -291,10 +291,14 @@ TEST_F(NetworkInstantiateLoopbackTest, AClientsCopyIsMadeOnEveryPeerAndItsDestro
     for (NetworkManager* client : {sender, other})
     {
         ASSERT_EQ(client->ConnectAsClient("127.0.0.1", server->GetPeer()->GetLocalPort(), ""), 0);
-        Pump([&] { return client->GetPeerType() == kNetworkClient && !client->GetViewIDAllocator().GetOwnBatches().empty(); });
+        Pump(
+            [&] {
+                return client->GetPeerType() == kNetworkClient && !client->GetViewIDAllocator().GetOwnBatches().empty();
+            });
         ASSERT_EQ(client->GetPeerType(), kNetworkClient);
     }
-    const uint32_t first = sender->GetViewIDAllocator().GetOwnBatches()[0] * sender->GetViewIDAllocator().GetBatchSize();
+    const uint32_t first =
+        sender->GetViewIDAllocator().GetOwnBatches()[0] * sender->GetViewIDAllocator().GetBatchSize();
     Call call;
     call.guid = m_Guid;
     call.viewIDs = {NetworkViewID::Allocated(first), NetworkViewID::Allocated(first + 1)};
@@ -315,8 +319,8 @@ TEST_F(NetworkInstantiateLoopbackTest, AClientsCopyIsMadeOnEveryPeerAndItsDestro
             server->RegisterView(*view);
     raknet::BitStream destroy;
     NetworkViewID::Encode(destroy, NetworkViewID::Allocated(first));
-    ASSERT_TRUE(sender->GetPeer()->RPC("__RPCNetworkDestroy", &destroy, raknet::kHighPriority,
-                                       raknet::kReliableOrdered, 0, sender->GetServerAddress(), false, nullptr));
+    ASSERT_TRUE(sender->GetPeer()->RPC("__RPCNetworkDestroy", &destroy, raknet::kHighPriority, raknet::kReliableOrdered,
+                                       0, sender->GetServerAddress(), false, nullptr));
     ScopedLogCapture log;
     Pump([&] { return CountCopies() == 1 && !log.Errors().empty(); });
     EXPECT_EQ(CountCopies(), 1) << "the server's copy is gone";

@@ -13,7 +13,6 @@
 #include "Runtime/networking/NetworkRPCInvoke.h"
 #include "Runtime/networking/StatePacker.h"
 
-
 namespace
 {
 using GameScripts::RPCReceiver;

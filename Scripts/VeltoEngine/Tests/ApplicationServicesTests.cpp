@@ -7,6 +7,7 @@
 #include "Platform/ambrel/RuntimeApi.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/platform/ShellHooks.h"
 #include "Scripts/VeltoEngine/Application.h"
 #include "Scripts/VeltoEngine/Debug.h"
 #include "Scripts/VeltoEngine/Tests/ApiTestScripts.h"
@@ -126,10 +127,37 @@ TEST_F(ApplicationServicesTest, RecreatingTheDisplayListMakesTheFirstDisplayTheM
     RaisedMessage<System::IndexOutOfRangeException>([] { Display::RecreateDisplayList(Array<void*>::New(0)); });
     EXPECT_EQ(Display::get_displays()->Count(), 0);
     Ref<Array<void*>> one = Array<void*>::New(1);
+    (*one)[0] = &markers[0];
     Display::RecreateDisplayList(one);
-    // The display natives come later: until then the members raise.
-    EXPECT_EQ(RaisedMessage<System::MissingMethodException>([] { Display::get_main()->get_renderingWidth(); }),
-              "VeltoEngine.Display::GetRenderingExtImpl(System.IntPtr,System.Int32&,System.Int32&)");
+    // The sizes are the shell's: a double answers the system size 1334 × 750
+    // and the rendering size 667 × 375 for its one display.
+    const ShellCallbacks saved = GetShellCallbacks();
+    ShellCallbacks shell = saved;
+    static void* s_Known = nullptr;
+    s_Known = &markers[0];
+    shell.displaySystemSize = [](void* screen, int32_t* width, int32_t* height)
+    {
+        *width = screen == s_Known ? 1334 : -1;
+        *height = screen == s_Known ? 750 : -1;
+    };
+    shell.displayRenderingSize = [](void* screen, int32_t* width, int32_t* height)
+    {
+        *width = screen == s_Known ? 667 : -1;
+        *height = screen == s_Known ? 375 : -1;
+    };
+    SetShellCallbacks(shell);
+    Ref<Display> main = Display::get_main();
+    EXPECT_EQ(main->get_systemWidth(), 1334);
+    EXPECT_EQ(main->get_systemHeight(), 750);
+    EXPECT_EQ(main->get_renderingWidth(), 667);
+    EXPECT_EQ(main->get_renderingHeight(), 375);
+    // No multi-display mouse and no cursor lock on this platform.
+    const VeltoEngine::Vector3 relative = Display::RelativeMouseAt(VeltoEngine::Vector3(100.0f, 50.0f, 0.0f));
+    EXPECT_EQ(relative.x, 0.0f);
+    EXPECT_EQ(relative.y, 0.0f);
+    EXPECT_EQ(relative.z, 0.0f);
+    EXPECT_EQ(VeltoEngine::Cursor::get_lockState(), 0);
+    SetShellCallbacks(saved);
 }
 
 TEST_F(ApplicationServicesTest, TheSystemClockKeepsTheUnixEpochAndReadsLocalTime)

@@ -1,15 +1,18 @@
 // Natives of the legacy GUI texture: its colour and its pixel inset, which
-// scripts fade and place each frame (splash pictures, full-screen faders).
+// scripts fade and place each frame (splash pictures, full-screen faders), and
+// the texture it shows.
 // Main thread only, as the GUI layer that draws the element.
 #include <cstdint>
 
 #include "Runtime/Mono/ScriptExceptions.h"
 #include "Runtime/camera/GUITexture.h"
+#include "Runtime/graphics/Texture.h"
 #include "Runtime/math/Color.h"
 #include "Runtime/math/Rect.h"
 #include "Scripts/VeltoEngine/Color.h"
 #include "Scripts/VeltoEngine/GUI.h"
 #include "Scripts/VeltoEngine/Rect.h"
+#include "Scripts/VeltoEngine/Texture.h"
 #include "artifacts/generated/common/runtime/BindingConventions.h"
 #include "artifacts/generated/common/runtime/InternalCallRegistrar.h"
 
@@ -37,6 +40,12 @@ void GUITextureSetPixelInset(VeltoEngine::GUITexture* self, VeltoEngine::Rect* v
     const VeltoEngine::Rect& inset = *RequireNonNull(value);
     GUITextureSelf(self)->SetPixelInset(Rectf(inset.m_XMin, inset.m_YMin, inset.m_Width, inset.m_Height));
 }
+
+// Null, or a texture that is gone, shows nothing.
+void GUITextureSetTexture(VeltoEngine::GUITexture* self, VeltoEngine::Texture* texture)
+{
+    GUITextureSelf(self)->SetTexture(NativeObjectOrNullTyped<::Texture>(texture));
+}
 } // namespace
 
 void RegisterGUITextureNatives()
@@ -45,4 +54,5 @@ void RegisterGUITextureNatives()
     RegisterEngineNative("VeltoEngine.GUITexture::INTERNAL_set_color", "VeltoEngine.Color&", &GUITextureSetColor);
     RegisterEngineNative("VeltoEngine.GUITexture::INTERNAL_set_pixelInset", "VeltoEngine.Rect&",
                          &GUITextureSetPixelInset);
+    RegisterEngineNative("VeltoEngine.GUITexture::set_texture", "VeltoEngine.Texture", &GUITextureSetTexture);
 }

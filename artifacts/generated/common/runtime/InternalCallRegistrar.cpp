@@ -47,6 +47,7 @@ void RegisterEngineInternalCalls()
     RegisterScriptableObjectNatives();
     RegisterWWWNatives();
     RegisterCameraNatives();
+    RegisterDisplayNatives();
     RegisterTextureNatives();
     RegisterAnalyticsNatives();
     RegisterIMGUINatives();

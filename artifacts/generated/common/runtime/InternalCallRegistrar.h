@@ -69,6 +69,7 @@ void RegisterParticleNatives();
 void RegisterScriptableObjectNatives();
 void RegisterWWWNatives();
 void RegisterCameraNatives();
+void RegisterDisplayNatives();
 void RegisterTextureNatives();
 void RegisterAnalyticsNatives();
 void RegisterIMGUINatives();

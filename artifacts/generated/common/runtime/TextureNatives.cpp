@@ -1,7 +1,9 @@
 // Natives of VeltoEngine.Texture, VeltoEngine.Texture2D and
 // VeltoEngine.RenderTexture: texture sizes, textures made by script code, the
-// pixel access of readable textures (with the readability rule), the PNG
-// encoding of screenshots, temporary render textures and the active target.
+// pixel access of readable textures (with the readability rule), PNG and JPEG
+// bytes loaded into textures, the PNG encoding of screenshots, temporary render
+// textures and the active target; and the natives of VeltoEngine.Sprite and
+// VeltoEngine.Sprites.DataUtility, which read a sprite's geometry.
 #include "artifacts/generated/common/runtime/InternalCallRegistrar.h"
 
 #include <cstring>
@@ -16,9 +18,14 @@
 #include "Runtime/graphics/RenderTexture.h"
 #include "Runtime/graphics/TempRenderTexturePool.h"
 #include "Runtime/graphics/Texture2D.h"
+#include "Runtime/graphics/TextureFormat.h"
 #include "Runtime/math/Rect.h"
+#include "Runtime/renderers/Sprite.h"
+#include "Scripts/VeltoEngine/Physics.h"
 #include "Scripts/VeltoEngine/Rect.h"
 #include "Scripts/VeltoEngine/Texture.h"
+#include "Scripts/VeltoEngine/Vector2.h"
+#include "Scripts/VeltoEngine/Vector4.h"
 #include "artifacts/generated/common/runtime/BindingConventions.h"
 
 namespace
@@ -53,6 +60,17 @@ int32_t TextureGetHeight(VeltoEngine::Texture* texture)
     return NativeObjectOrThrow<::Texture>(texture)->GetDataHeight();
 }
 
+int32_t TextureGetWrapMode(VeltoEngine::Texture* texture)
+{
+    return NativeObjectOrThrow<::Texture>(texture)->GetSettings().m_WrapMode;
+}
+
+void TextureGetTexelSize(VeltoEngine::Texture* texture, VeltoEngine::Vector2* result)
+{
+    const Vector2f size = NativeObjectOrThrow<::Texture>(texture)->GetTexelSize();
+    *RequireNonNull(result) = VeltoEngine::Vector2(size.x, size.y);
+}
+
 // ---- Texture2D --------------------------------------------------------------
 
 void Texture2DInternalCreate(VeltoEngine::Texture2D* wrapper, int32_t width, int32_t height, int32_t format,
@@ -84,6 +102,28 @@ void Texture2DGetPixel(VeltoEngine::Texture2D* self, int32_t x, int32_t y, Color
 {
     ::Texture2D* texture = TextureNativesReadable(self);
     *RequireNonNull(result) = texture->GetPixel(0, x, y);
+}
+
+void Texture2DGetPixelBilinear(VeltoEngine::Texture2D* self, float u, float v, ColorRGBAf* result)
+{
+    ::Texture2D* texture = TextureNativesReadable(self);
+    *RequireNonNull(result) = texture->GetPixelBilinear(0, u, v);
+}
+
+// The bytes come from script code or the web: the decoders get the array's own
+// length and nothing else. A texture in a block-compressed format asks the
+// load to keep it compressed.
+int32_t Texture2DLoadImage(VeltoEngine::Texture2D* self, Array<uint8_t>* data, int32_t markNonReadable)
+{
+    ::Texture2D* texture = NativeObjectOrThrow<::Texture2D>(self);
+    const TextureFormat format = texture->GetEffectiveFormat();
+    const bool compressed =
+        format == TextureFormat::DXT1 || format == TextureFormat::DXT3 || format == TextureFormat::DXT5;
+    const uint8_t* bytes = data != nullptr && data->Length() != 0 ? data->begin() : nullptr;
+    const size_t size = bytes != nullptr ? data->Length() : 0;
+    return texture->LoadImage(bytes, size, compressed ? kLoadImageKeepCompressed : 0, ScriptBoolean(markNonReadable))
+               ? 1
+               : 0;
 }
 
 void Texture2DApply(VeltoEngine::Texture2D* self, int32_t updateMipmaps, int32_t makeNoLongerReadable)
@@ -173,6 +213,85 @@ void RenderTextureSetActive(VeltoEngine::RenderTexture* texture)
 {
     RenderTexture::SetActive(NativeObjectOrNullTyped<RenderTexture>(texture), 0, -1, 0, 0);
 }
+// ---- Sprite -----------------------------------------------------------------
+
+::Sprite* SpriteSelf(VeltoEngine::Sprite* self)
+{
+    return NativeObjectOrThrow<::Sprite>(self);
+}
+
+VeltoEngine::Vector4 SpriteScriptVector(const Vector4f& value)
+{
+    return VeltoEngine::Vector4(value.x, value.y, value.z, value.w);
+}
+
+void SpriteGetRect(VeltoEngine::Sprite* self, VeltoEngine::Rect* result)
+{
+    const Rectf& rect = SpriteSelf(self)->m_Rect;
+    *RequireNonNull(result) = VeltoEngine::Rect(rect.x, rect.y, rect.width, rect.height);
+}
+
+float SpriteGetPixelsPerUnit(VeltoEngine::Sprite* self)
+{
+    return SpriteSelf(self)->m_PixelsToUnits;
+}
+
+VeltoEngine::Texture2D* SpriteGetTexture(VeltoEngine::Sprite* self)
+{
+    ::Texture2D* texture = SpriteSelf(self)->GetRenderData().ResolveTexture();
+    return texture != nullptr ? WrapperAs<VeltoEngine::Texture2D>(ScriptWrapperOf(texture)) : nullptr;
+}
+
+VeltoEngine::Texture2D* SpriteGetAlphaTexture(VeltoEngine::Sprite* self)
+{
+    ::Texture2D* texture = SpriteSelf(self)->GetRenderData().alphaTexture;
+    return texture != nullptr ? WrapperAs<VeltoEngine::Texture2D>(ScriptWrapperOf(texture)) : nullptr;
+}
+
+// Packing settings: bit 0 packed into an atlas, bit 1 in rectangle mode.
+constexpr uint32_t kSpritePacked = 1u;
+constexpr uint32_t kSpriteRectanglePacking = 2u;
+
+void SpriteGetTextureRect(VeltoEngine::Sprite* self, VeltoEngine::Rect* result)
+{
+    const SpriteRenderData& data = SpriteSelf(self)->GetRenderData();
+    if ((data.settingsRaw & kSpritePacked) != 0 && (data.settingsRaw & kSpriteRectanglePacking) == 0)
+        RaiseVeltoException("Sprite is not rectangle-packed. TextureRect is invalid.");
+    const Rectf& rect = data.textureRect;
+    *RequireNonNull(result) = VeltoEngine::Rect(rect.x, rect.y, rect.width, rect.height);
+}
+
+int32_t SpriteGetPacked(VeltoEngine::Sprite* self)
+{
+    return (SpriteSelf(self)->GetRenderData().settingsRaw & kSpritePacked) != 0 ? 1 : 0;
+}
+
+void SpriteGetBorder(VeltoEngine::Sprite* self, VeltoEngine::Vector4* result)
+{
+    *RequireNonNull(result) = SpriteScriptVector(SpriteSelf(self)->m_Border);
+}
+
+void SpriteDataGetInnerUV(VeltoEngine::Sprite* sprite, VeltoEngine::Vector4* result)
+{
+    *RequireNonNull(result) = SpriteScriptVector(SpriteSelf(sprite)->ComputeInnerUV());
+}
+
+void SpriteDataGetOuterUV(VeltoEngine::Sprite* sprite, VeltoEngine::Vector4* result)
+{
+    *RequireNonNull(result) = SpriteScriptVector(SpriteSelf(sprite)->ComputeOuterUV());
+}
+
+void SpriteDataGetPadding(VeltoEngine::Sprite* sprite, VeltoEngine::Vector4* result)
+{
+    *RequireNonNull(result) = SpriteScriptVector(SpriteSelf(sprite)->ComputePadding());
+}
+
+void SpriteDataGetMinSize(VeltoEngine::Sprite* sprite, VeltoEngine::Vector2* result)
+{
+    const Vector2f size = SpriteSelf(sprite)->ComputeMinSize();
+    *RequireNonNull(result) = VeltoEngine::Vector2(size.x, size.y);
+}
+
 // The engine's built-in 4 × 4 white texture, made on first use.
 VeltoEngine::Texture2D* Texture2DGetWhiteTexture()
 {
@@ -209,4 +328,25 @@ void RegisterTextureNatives()
     RegisterEngineNative("VeltoEngine.RenderTexture::Internal_GetHeight", "VeltoEngine.RenderTexture",
                          &RenderTextureGetHeight);
     RegisterEngineNative("VeltoEngine.RenderTexture::set_active", "VeltoEngine.RenderTexture", &RenderTextureSetActive);
+    RegisterEngineNative("VeltoEngine.Texture::get_wrapMode", "", &TextureGetWrapMode);
+    RegisterEngineNative("VeltoEngine.Texture::INTERNAL_get_texelSize", "VeltoEngine.Vector2&", &TextureGetTexelSize);
+    RegisterEngineNative("VeltoEngine.Texture2D::INTERNAL_CALL_GetPixelBilinear",
+                         "VeltoEngine.Texture2D,System.Single,System.Single,VeltoEngine.Color&",
+                         &Texture2DGetPixelBilinear);
+    RegisterEngineNative("VeltoEngine.Texture2D::LoadImage", "System.Byte[],System.Boolean", &Texture2DLoadImage);
+    RegisterEngineNative("VeltoEngine.Sprite::INTERNAL_get_rect", "VeltoEngine.Rect&", &SpriteGetRect);
+    RegisterEngineNative("VeltoEngine.Sprite::get_pixelsPerUnit", "", &SpriteGetPixelsPerUnit);
+    RegisterEngineNative("VeltoEngine.Sprite::get_texture", "", &SpriteGetTexture);
+    RegisterEngineNative("VeltoEngine.Sprite::get_associatedAlphaSplitTexture", "", &SpriteGetAlphaTexture);
+    RegisterEngineNative("VeltoEngine.Sprite::INTERNAL_get_textureRect", "VeltoEngine.Rect&", &SpriteGetTextureRect);
+    RegisterEngineNative("VeltoEngine.Sprite::get_packed", "", &SpriteGetPacked);
+    RegisterEngineNative("VeltoEngine.Sprite::INTERNAL_get_border", "VeltoEngine.Vector4&", &SpriteGetBorder);
+    RegisterEngineNative("VeltoEngine.Sprites.DataUtility::INTERNAL_CALL_GetInnerUV",
+                         "VeltoEngine.Sprite,VeltoEngine.Vector4&", &SpriteDataGetInnerUV);
+    RegisterEngineNative("VeltoEngine.Sprites.DataUtility::INTERNAL_CALL_GetOuterUV",
+                         "VeltoEngine.Sprite,VeltoEngine.Vector4&", &SpriteDataGetOuterUV);
+    RegisterEngineNative("VeltoEngine.Sprites.DataUtility::INTERNAL_CALL_GetPadding",
+                         "VeltoEngine.Sprite,VeltoEngine.Vector4&", &SpriteDataGetPadding);
+    RegisterEngineNative("VeltoEngine.Sprites.DataUtility::Internal_GetMinSize",
+                         "VeltoEngine.Sprite,VeltoEngine.Vector2&", &SpriteDataGetMinSize);
 }

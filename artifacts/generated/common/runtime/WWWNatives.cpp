@@ -145,14 +145,14 @@ VeltoEngine::Texture2D* WWWGetTexture(WWWWrapper* self, int32_t markNonReadable)
     const bool nonReadable = ScriptBoolean(markNonReadable);
     if (!www->IsDownloadUsable())
     {
-        texture->LoadImage(nullptr, 0, nonReadable);
+        texture->LoadImage(nullptr, 0, 0, nonReadable);
     }
     else
     {
         // The transfer thread may still be finishing its last report; the lock
         // keeps the bytes in place while they decode.
         www->LockPartialData();
-        texture->LoadImage(www->GetData(), www->GetData() != nullptr ? www->GetSize() : 0, nonReadable);
+        texture->LoadImage(www->GetData(), www->GetData() != nullptr ? www->GetSize() : 0, 0, nonReadable);
         www->UnlockPartialData();
     }
     return WrapperAs<VeltoEngine::Texture2D>(ScriptWrapperOf(texture));

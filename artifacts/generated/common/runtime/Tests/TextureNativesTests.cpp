@@ -2,6 +2,8 @@
 // script code, the readability rule of every pixel native, the PNG bytes of a
 // texture, and temporaries from the pool with their depth codes and the active
 // target. No graphics device: render textures are only described here.
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "Runtime/graphics/RenderTexture.h"
 #include "Runtime/graphics/TempRenderTexturePool.h"
 #include "Runtime/graphics/Texture2D.h"
+#include "Runtime/graphics/TextureFormat.h"
 #include "Scripts/VeltoEngine/Texture.h"
 #include "artifacts/generated/common/runtime/Tests/IcallTestSupport.h"
 
@@ -106,6 +109,7 @@ TEST_F(TextureNativesTest, EveryPixelNativeRefusesATextureScriptsMayNotRead)
         {"Apply", [&] { texture->Apply(); }},
         {"ReadPixels", [&] { texture->ReadPixels(VeltoEngine::Rect(0.0f, 0.0f, 2.0f, 2.0f), 0, 0); }},
         {"EncodeToPNG", [&] { texture->EncodeToPNG(); }},
+        {"GetPixelBilinear", [&] { texture->GetPixelBilinear(0.5f, 0.5f); }},
     };
     for (const auto& [name, call] : calls)
         EXPECT_EQ(RaisedMessage<VeltoEngine::VeltoException>(call),
@@ -115,6 +119,99 @@ TEST_F(TextureNativesTest, EveryPixelNativeRefusesATextureScriptsMayNotRead)
     EngineTexture(texture).SetIsReadable(true);
     EXPECT_EQ(texture->GetPixel(0, 0).b, 1.0f);
     EXPECT_EQ(texture->GetPixel(0, 0).r, 0.0f);
+}
+
+TEST_F(TextureNativesTest, WrapModeTexelSizeAndBilinearSamplesReadTheEngineTexture)
+{
+    Ref<VeltoEngine::Texture2D> texture =
+        New<VeltoEngine::Texture2D>(64, 32, static_cast<int32_t>(VeltoEngine::kTextureFormatARGB32), false);
+    EXPECT_EQ(texture->get_wrapMode(), 0);
+    EngineTexture(texture).SetWrapMode(1);
+    EXPECT_EQ(texture->get_wrapMode(), 1);
+    const VeltoEngine::Vector2 texel = texture->get_texelSize();
+    EXPECT_FLOAT_EQ(texel.x, 1.0f / 64.0f);
+    EXPECT_FLOAT_EQ(texel.y, 1.0f / 32.0f);
+
+    // Black on the left half, white on the right: between the two middle
+    // columns the sample is the engine's own bilinear answer.
+    for (int32_t y = 0; y < 32; ++y)
+        for (int32_t x = 0; x < 64; ++x)
+            texture->SetPixel(x, y, x < 32 ? Color(0.0f, 0.0f, 0.0f, 1.0f) : Color(1.0f, 1.0f, 1.0f, 1.0f));
+    const float u = 31.75f / 64.0f;
+    const ColorRGBAf expected = EngineTexture(texture).GetPixelBilinear(0, u, 0.5f);
+    const Color sampled = texture->GetPixelBilinear(u, 0.5f);
+    EXPECT_EQ(sampled.r, expected.r);
+    EXPECT_GT(sampled.r, 0.0f);
+    EXPECT_LT(sampled.r, 1.0f);
+}
+
+// PNG bytes as script code or a download hands them over: the decoders see
+// the array's own length, so a cut-short file or a header that claims a huge
+// picture gives the fallback picture, never a read past the array or an
+// allocation of the claimed size.
+TEST_F(TextureNativesTest, LoadImageDecodesTheArrayItIsGiven)
+{
+    Ref<VeltoEngine::Texture2D> source = New<VeltoEngine::Texture2D>(4, 4);
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 4; ++x)
+            source->SetPixel(x, y, Color(x / 3.0f, y / 3.0f, 0.0f, 1.0f));
+    Ref<Array<uint8_t>> png = source->EncodeToPNG();
+    ASSERT_TRUE(png.GetObject() != nullptr);
+    const auto bytesOf = [](const Ref<Array<uint8_t>>& from, size_t count)
+    {
+        Ref<Array<uint8_t>> out = Array<uint8_t>::New(static_cast<int32_t>(count));
+        std::memcpy(out->begin(), from->begin(), std::min<size_t>(count, from->Length()));
+        return out;
+    };
+
+    struct Case
+    {
+        const char* name;
+        int32_t startFormat;
+        bool markNonReadable;
+        bool truncated;
+        int32_t width;
+        TextureFormat format;
+        bool readable;
+    };
+    const Case cases[] = {
+        {"a whole PNG into an RGBA32 texture", 4, false, false, 4, TextureFormat::ARGB32, true},
+        {"marked non-readable", 4, true, false, 4, TextureFormat::ARGB32, false},
+        // This player has no block compressor: the decoded pixels are kept.
+        {"a whole PNG into a DXT1 texture", 10, false, false, 4, TextureFormat::ARGB32, true},
+        {"a PNG cut short", 4, false, true, 8, TextureFormat::RGB24, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Ref<VeltoEngine::Texture2D> texture = New<VeltoEngine::Texture2D>(2, 2);
+        if (c.startFormat == 10)
+        {
+            ASSERT_TRUE(EngineTexture(texture).InitTexture(4, 4, 10, 0, 1, 1));
+        }
+        Ref<Array<uint8_t>> bytes = bytesOf(png, c.truncated ? png->Length() / 2 : png->Length());
+        EXPECT_TRUE(texture->LoadImage(bytes, c.markNonReadable));
+        EXPECT_EQ(texture->get_width(), c.width);
+        EXPECT_EQ(EngineTexture(texture).GetEffectiveFormat(), c.format);
+        EXPECT_EQ(EngineTexture(texture).IsReadable(), c.readable);
+        if (c.readable && !c.truncated)
+        {
+            const Color corner = texture->GetPixel(3, 3);
+            EXPECT_EQ(corner.r, 1.0f);
+            EXPECT_EQ(corner.g, 1.0f);
+        }
+    }
+
+    // A PNG header announcing a 2^30 × 2^30 picture in a few bytes.
+    Ref<Array<uint8_t>> huge = bytesOf(png, 33);
+    for (int i : {16, 20})
+    {
+        (*huge)[i] = 0x40;
+        (*huge)[i + 1] = (*huge)[i + 2] = (*huge)[i + 3] = 0;
+    }
+    Ref<VeltoEngine::Texture2D> texture = New<VeltoEngine::Texture2D>(2, 2);
+    EXPECT_TRUE(texture->LoadImage(huge));
+    EXPECT_EQ(texture->get_width(), 8) << "the fallback picture, not the announced size";
 }
 
 TEST_F(TextureNativesTest, TemporariesComeFromThePoolWithTheirDepthCode)
