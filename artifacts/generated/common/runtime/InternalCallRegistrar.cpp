@@ -55,6 +55,7 @@ void RegisterEngineInternalCalls()
     RegisterCanvasNatives();
     RegisterGUITextureNatives();
     RegisterNotificationNatives();
+    RegisterGameCenterNatives();
     s_InternalCallRegistrarRecording = false;
 }
 
