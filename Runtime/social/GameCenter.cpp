@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "Platform/kit/GameKit.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptCall.h"
 #include "Runtime/Mono/ScriptRuntimeUtilities.h"
 #include "Runtime/Mono/ScriptWrapper.h"
@@ -16,7 +17,6 @@
 #include "Runtime/core/Threads/ThreadIdentity.h"
 #include "Runtime/graphics/Texture2D.h"
 #include "Runtime/graphics/TextureFormat.h"
-#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/platform/ShellInterface.h"
 
@@ -72,14 +72,17 @@ struct GcScoreDataRecord
 RecursiveLock s_QueueLock;
 std::deque<QueuedGameCenterCall> s_Queue;
 std::deque<std::function<void()>> s_DataCalls;
+// Calls waiting in either line: the per-frame delivery reads it without the
+// lock and returns at once when nothing waits, as in most frames.
+std::atomic<size_t> s_Waiting{0};
 
 // The one lock over the back end's shared state below.
 RecursiveLock s_StateLock;
 bool s_StateCreated = false;
 ScriptingDomainPtr s_RootDomain = nullptr;
-std::optional<GameKitImage> s_LocalPhoto;   // the last photo of the local player
-bool s_LocalPhotoChanged = false;           // not yet made into the image
-ManagedHandle s_LocalPlayerImage;           // main thread only
+std::optional<GameKitImage> s_LocalPhoto; // the last photo of the local player
+bool s_LocalPhotoChanged = false;         // not yet made into the image
+ManagedHandle s_LocalPlayerImage;         // main thread only
 std::optional<std::map<std::string, kit::GameKitAchievement>> s_AchievementCache;
 bool s_DefaultAchievementBanner = false;
 bool s_LoginScreenShown = false;
@@ -123,6 +126,7 @@ void RunOnMainThread(std::function<void()> work)
     }
     RecursiveLockScope lock(s_QueueLock);
     s_DataCalls.push_back(std::move(work));
+    s_Waiting.fetch_add(1, std::memory_order_release);
 }
 
 // ---- images ----
@@ -134,8 +138,9 @@ ScriptingObjectPtr NewGameCenterTexture(int32_t width, int32_t height, const std
     auto* texture = static_cast<::Texture2D*>(
         Object::Produce(::Texture2D::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
     texture->Reset();
-    const bool made = width > 0 && height > 0 && width <= kMaxTextureEdge && height <= kMaxTextureEdge &&
-                      texture->InitTexture(width, height, static_cast<int32_t>(TextureFormat::ARGB32), 0, 1, -1, nullptr);
+    const bool made =
+        width > 0 && height > 0 && width <= kMaxTextureEdge && height <= kMaxTextureEdge &&
+        texture->InitTexture(width, height, static_cast<int32_t>(TextureFormat::ARGB32), 0, 1, -1, nullptr);
     texture->OnLoaded(4);
     if (made && png != nullptr && !png->empty())
         texture->LoadImage(png->data(), png->size(), false);
@@ -317,38 +322,41 @@ void LoadUserIds(const std::vector<std::string>& identifiers, PlayerKind kind, s
         complete();
         return;
     }
-    gameKit->LoadPlayers(
-        identifiers,
-        [kind, complete](std::vector<kit::GameKitPlayer> players, GameKitResult error)
-        {
-            kit::GameKit* answering = GameKit();
-            if (error || players.empty() || answering == nullptr)
-            {
-                complete();
-                return;
-            }
-            if (kind == PlayerKind::kFriends)
-            {
-                ProcessPlayers(players, kind, [](const kit::GameKitPlayer&) { return true; }, complete);
-                return;
-            }
-            if (!answering->HasFriendPlayerLoader())
-            {
-                ProcessPlayers(players, kind, [](const kit::GameKitPlayer& player) { return player.isFriend; },
-                               complete);
-                return;
-            }
-            answering->LoadFriendPlayers(
-                [players, kind, complete](std::vector<kit::GameKitPlayer> friendPlayers, GameKitResult)
-                {
-                    auto friendIDs = std::make_shared<std::set<std::string>>();
-                    for (const kit::GameKitPlayer& friendPlayer : friendPlayers)
-                        friendIDs->insert(friendPlayer.playerID);
-                    ProcessPlayers(
-                        players, kind, [friendIDs](const kit::GameKitPlayer& player)
-                        { return friendIDs->count(player.playerID) != 0; }, complete);
-                });
-        });
+    gameKit->LoadPlayers(identifiers,
+                         [kind, complete](std::vector<kit::GameKitPlayer> players, GameKitResult error)
+                         {
+                             kit::GameKit* answering = GameKit();
+                             if (error || players.empty() || answering == nullptr)
+                             {
+                                 complete();
+                                 return;
+                             }
+                             if (kind == PlayerKind::kFriends)
+                             {
+                                 ProcessPlayers(
+                                     players, kind, [](const kit::GameKitPlayer&) { return true; }, complete);
+                                 return;
+                             }
+                             if (!answering->HasFriendPlayerLoader())
+                             {
+                                 ProcessPlayers(
+                                     players, kind, [](const kit::GameKitPlayer& player) { return player.isFriend; },
+                                     complete);
+                                 return;
+                             }
+                             answering->LoadFriendPlayers(
+                                 [players, kind, complete](std::vector<kit::GameKitPlayer> friendPlayers, GameKitResult)
+                                 {
+                                     auto friendIDs = std::make_shared<std::set<std::string>>();
+                                     for (const kit::GameKitPlayer& friendPlayer : friendPlayers)
+                                         friendIDs->insert(friendPlayer.playerID);
+                                     ProcessPlayers(
+                                         players, kind,
+                                         [friendIDs](const kit::GameKitPlayer& player)
+                                         { return friendIDs->count(player.playerID) != 0; },
+                                         complete);
+                                 });
+                         });
 }
 
 // ---- achievements ----
@@ -462,6 +470,7 @@ void GameCenterResultQueue::Push(QueuedGameCenterCall call)
 {
     RecursiveLockScope lock(s_QueueLock);
     s_Queue.push_back(std::move(call));
+    s_Waiting.fetch_add(1, std::memory_order_release);
 }
 
 size_t GameCenterResultQueue::Size()
@@ -477,6 +486,7 @@ void GameCenterResultQueue::Clear()
         RecursiveLockScope lock(s_QueueLock);
         calls.swap(s_Queue);
         s_DataCalls.clear();
+        s_Waiting.store(0, std::memory_order_release);
     }
     for (QueuedGameCenterCall& call : calls)
         ManagedHandle::Release(call.callback);
@@ -484,6 +494,8 @@ void GameCenterResultQueue::Clear()
 
 void GameCenterResultQueue::DeliverOne()
 {
+    if (s_Waiting.load(std::memory_order_acquire) == 0)
+        return;
     for (;;)
     {
         std::function<void()> data;
@@ -493,6 +505,7 @@ void GameCenterResultQueue::DeliverOne()
                 break;
             data = std::move(s_DataCalls.front());
             s_DataCalls.pop_front();
+            s_Waiting.fetch_sub(1, std::memory_order_relaxed);
         }
         data();
     }
@@ -503,6 +516,7 @@ void GameCenterResultQueue::DeliverOne()
             return;
         call = std::move(s_Queue.front());
         s_Queue.pop_front();
+        s_Waiting.fetch_sub(1, std::memory_order_relaxed);
     }
     CallGameCenterPlatform(call.methodName,
                            [&call](ScriptCall& script)
@@ -608,15 +622,15 @@ void GameCenterAuthenticate()
                 return;
             }
             answering->LoadPhoto(answering->LocalPlayerID(),
-                               [](std::optional<GameKitImage> photo, GameKitResult)
-                               {
-                                   {
-                                       RecursiveLockScope lock(s_StateLock);
-                                       s_LocalPhoto = std::move(photo);
-                                       s_LocalPhotoChanged = true;
-                                   }
-                                   QueueAuthenticateAnswer(1, std::nullopt);
-                               });
+                                 [](std::optional<GameKitImage> photo, GameKitResult)
+                                 {
+                                     {
+                                         RecursiveLockScope lock(s_StateLock);
+                                         s_LocalPhoto = std::move(photo);
+                                         s_LocalPhotoChanged = true;
+                                     }
+                                     QueueAuthenticateAnswer(1, std::nullopt);
+                                 });
         });
 }
 
@@ -693,8 +707,8 @@ void GameCenterLoadFriends(ScriptingObjectPtr callback)
                     complete();
                     return;
                 }
-                ProcessPlayers(players, PlayerKind::kFriends, [](const kit::GameKitPlayer&) { return true; },
-                               complete);
+                ProcessPlayers(
+                    players, PlayerKind::kFriends, [](const kit::GameKitPlayer&) { return true; }, complete);
             });
         return;
     }
@@ -740,8 +754,8 @@ void GameCenterLoadAchievementDescriptions(ScriptingObjectPtr callback)
                     CallWithNumber("ClearAchievementDescriptions", count);
                     ScriptingClassCache* cache = ScriptingClassCacheInstance();
                     ScriptingClassPtr klass = cache != nullptr ? cache->gcAchievementDescriptionData : nullptr;
-                    if (klass == nullptr || ClassValueSize(klass) !=
-                                                static_cast<int32_t>(sizeof(GcAchievementDescriptionDataRecord)))
+                    if (klass == nullptr ||
+                        ClassValueSize(klass) != static_cast<int32_t>(sizeof(GcAchievementDescriptionDataRecord)))
                     {
                         ErrorPrintf("GameCenter: the script description record is missing or has another layout\n");
                         return;
@@ -781,8 +795,7 @@ void GameCenterLoadAchievementDescriptions(ScriptingObjectPtr callback)
                     [counter, i](std::optional<GameKitImage> image, GameKitResult imageError)
                     {
                         if (!imageError)
-                            RunOnMainThread([image, i]
-                                            { CallWithImage("SetAchievementDescriptionImage", image, i); });
+                            RunOnMainThread([image, i] { CallWithImage("SetAchievementDescriptionImage", image, i); });
                         bool last = false;
                         {
                             RecursiveLockScope lock(s_StateLock);
@@ -1118,7 +1131,7 @@ GcLeaderboardRecord* GcLeaderboardLoadScores(ScriptingObjectPtr scriptLeaderboar
             return;
         }
         answering->LoadScores(made, [record, hold](kit::GameKitLeaderboardScores loaded, GameKitResult error)
-                            { AnswerLeaderboard(record, hold, std::move(loaded), std::move(error)); });
+                              { AnswerLeaderboard(record, hold, std::move(loaded), std::move(error)); });
     };
     if (!playerIdentifiers)
     {

@@ -67,8 +67,7 @@ template <typename Push>
 void CallGameCenterPlatform(const char* methodName, Push&& push)
 {
     CallGameCenterPlatformWith(
-        methodName, [](ScriptCall& call, const void* context) { (*static_cast<const Push*>(context))(call); },
-        &push);
+        methodName, [](ScriptCall& call, const void* context) { (*static_cast<const Push*>(context))(call); }, &push);
 }
 
 // Tests: sees every call the back end makes into script code, just before

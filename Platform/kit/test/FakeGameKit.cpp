@@ -150,7 +150,8 @@ std::vector<GameKitPlayer> FakeGameKit::PlayersFor(const std::vector<std::string
     std::vector<GameKitPlayer> found;
     for (const std::string& id : identifiers)
     {
-        auto at = std::find_if(players.begin(), players.end(), [&](const GameKitPlayer& p) { return p.playerID == id; });
+        auto at =
+            std::find_if(players.begin(), players.end(), [&](const GameKitPlayer& p) { return p.playerID == id; });
         if (at != players.end())
             found.push_back(*at);
     }

@@ -132,8 +132,8 @@ public:
                      std::function<void(GameKitResult)> completion) override;
     void LoadScores(const GameKitLeaderboardQuery& query,
                     std::function<void(GameKitLeaderboardScores, GameKitResult)> completion) override;
-    void PresentGameCenterView(GameKitViewState state, const std::optional<std::string>& leaderboard,
-                               int32_t timeScope, std::function<void()> finished) override;
+    void PresentGameCenterView(GameKitViewState state, const std::optional<std::string>& leaderboard, int32_t timeScope,
+                               std::function<void()> finished) override;
 
 private:
     void Note(std::string line);

@@ -869,6 +869,8 @@ std::string PlayerServicesLineOf(const std::string& console)
 
 TEST_F(PlayerStartupTest, GraphicsStartNamesTheServicesNotPresent)
 {
+    // As the player's start-up registers it.
+    RegisterSocialResultService();
     std::string console;
     {
         ScopedLogCapture log;

@@ -40,8 +40,7 @@ std::optional<std::vector<std::string>> GameCenterIdentifiers(Array<System::Stri
     const uint32_t count = ScriptArrayLengthUnsigned(identifiers);
     converted.reserve(count);
     for (uint32_t i = 0; i < count; ++i)
-        converted.push_back(
-            GameCenterUtf8(static_cast<ScriptingStringPtr>(GetScriptArrayElement(identifiers, i))));
+        converted.push_back(GameCenterUtf8(static_cast<ScriptingStringPtr>(GetScriptArrayElement(identifiers, i))));
     return converted;
 }
 

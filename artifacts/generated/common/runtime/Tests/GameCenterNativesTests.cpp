@@ -92,15 +92,16 @@ InternalCall<System::String*()> s_UserID(GC_PLATFORM "Internal_UserID()");
 InternalCall<bool()> s_Underage(GC_PLATFORM "Internal_Underage()");
 InternalCall<VeltoEngine::Texture2D*()> s_UserImage(GC_PLATFORM "Internal_UserImage()");
 InternalCall<void(GcObject*)> s_LoadFriends(GC_PLATFORM "Internal_LoadFriends(System.Object)");
-InternalCall<void(Array<System::String>*, GcObject*)>
-    s_LoadUsers(GC_PLATFORM "Internal_LoadUsers(System.String[],System.Object)");
+InternalCall<void(Array<System::String>*, GcObject*)> s_LoadUsers(GC_PLATFORM
+                                                                  "Internal_LoadUsers(System.String[],System.Object)");
 InternalCall<void(GcObject*)> s_LoadDescriptions(GC_PLATFORM "Internal_LoadAchievementDescriptions(System.Object)");
 InternalCall<void(GcObject*)> s_LoadAchievements(GC_PLATFORM "Internal_LoadAchievements(System.Object)");
 InternalCall<void(System::String*, double, GcObject*)>
     s_ReportProgress(GC_PLATFORM "Internal_ReportProgress(System.String,System.Double,System.Object)");
 InternalCall<void(int64_t, System::String*, GcObject*)>
     s_ReportScore(GC_PLATFORM "Internal_ReportScore(System.Int64,System.String,System.Object)");
-InternalCall<void(System::String*, GcObject*)> s_LoadScores(GC_PLATFORM "Internal_LoadScores(System.String,System.Object)");
+InternalCall<void(System::String*, GcObject*)> s_LoadScores(GC_PLATFORM
+                                                            "Internal_LoadScores(System.String,System.Object)");
 InternalCall<void()> s_ShowAchievements(GC_PLATFORM "Internal_ShowAchievementsUI()");
 InternalCall<void()> s_ResetAll(GC_PLATFORM "Internal_ResetAllAchievements()");
 InternalCall<void(bool)> s_ShowBanner(GC_PLATFORM "Internal_ShowDefaultAchievementBanner(System.Boolean)");
@@ -317,14 +318,19 @@ struct PlayersCase
 TEST_F(GameCenterNativesTest, PlayerLoadsClearSetAndTriggerAsTheirLoaderAllows)
 {
     const PlayersCase cases[] = {
-        {"no friends, friend loader", true, {}, false,
-         {"ClearFriends 0", "TriggerFriendsCallbackWrapper done 1"}},
+        {"no friends, friend loader", true, {}, false, {"ClearFriends 0", "TriggerFriendsCallbackWrapper done 1"}},
         {"no friends, identifier loader", false, {}, false, {"TriggerFriendsCallbackWrapper done 1"}},
         {"no identifiers", true, {}, true, {"TriggerUsersCallbackWrapper done"}},
-        {"two friends", false, {"G:2", "G:3"}, false,
+        {"two friends",
+         false,
+         {"G:2", "G:3"},
+         false,
          {"ClearFriends 2", "SetFriends record 0", "SetFriends record 1", "SetFriendImage object 0",
           "SetFriendImage object 1", "TriggerFriendsCallbackWrapper done 1"}},
-        {"two users", true, {"G:2", "G:3"}, true,
+        {"two users",
+         true,
+         {"G:2", "G:3"},
+         true,
          {"ClearUsers 2", "SetUser record 0", "SetUser record 1", "SetUserImage object 0", "SetUserImage object 1",
           "TriggerUsersCallbackWrapper done"}},
     };
@@ -406,10 +412,10 @@ TEST_F(GameCenterNativesTest, DescriptionsCountFailedImagesAndAFailedLoadQueuesA
     m_Kit.failingDescriptionImages = {"a1"};
     Ref<GcObject> done = Callback<GameCenterPlatform::DescriptionsCallback>("done");
     s_LoadDescriptions(done.Get());
-    EXPECT_EQ(DeliverAll(), (std::vector<std::string>{"ClearAchievementDescriptions 2", "SetAchievementDescription record 0",
-                                                      "SetAchievementDescription record 1",
-                                                      "SetAchievementDescriptionImage object 1",
-                                                      "TriggerAchievementDescriptionCallback done"}));
+    EXPECT_EQ(DeliverAll(),
+              (std::vector<std::string>{"ClearAchievementDescriptions 2", "SetAchievementDescription record 0",
+                                        "SetAchievementDescription record 1", "SetAchievementDescriptionImage object 1",
+                                        "TriggerAchievementDescriptionCallback done"}));
     Ref<Array<VeltoEngine::SocialPlatforms::AchievementInfo>> cache = Statics<GameCenterPlatform>().descriptionCache;
     ASSERT_EQ(cache->get_Length(), 2);
     EXPECT_EQ((*cache)[1]->points, 20);
@@ -474,14 +480,14 @@ TEST_F(GameCenterNativesTest, ALeaderboardLoadPassesItsQueryAndAnswersThroughIts
 
     s_BoardLoadScores(board.Get(), GcText("board").Get(), 5, 10, GcTexts({"G:2", "G:3"}).Get(), 1, 0, loaded.Get());
     s_BoardLoadScores(board.Get(), GcText("board").Get(), 1, 25, nullptr, 0, 2, loaded.Get());
-    EXPECT_EQ(m_Kit.Requests(),
-              (std::vector<std::string>{"LoadPlayers G:2 G:3", "LoadScores board time 0 players 1 range 5+10 ids G:2,G:3",
-                                        "LoadScores board time 2 players 0 range 1+25 ids -"}));
+    EXPECT_EQ(m_Kit.Requests(), (std::vector<std::string>{"LoadPlayers G:2 G:3",
+                                                          "LoadScores board time 0 players 1 range 5+10 ids G:2,G:3",
+                                                          "LoadScores board time 2 players 0 range 1+25 ids -"}));
     EXPECT_EQ(BoardLog(), (std::vector<std::string>{"SetScores 1 first 300 points", "SetLocalScore 9", "SetMaxRange 77",
-                                                    "SetTitle Best", "SetScores 1 first 300 points",
-                                                    "SetLocalScore 9", "SetMaxRange 77", "SetTitle Best"}));
-    EXPECT_EQ(DeliverAll(), (std::vector<std::string>{"LeaderboardCallbackWrapper loaded 1",
-                                                      "LeaderboardCallbackWrapper loaded 1"}));
+                                                    "SetTitle Best", "SetScores 1 first 300 points", "SetLocalScore 9",
+                                                    "SetMaxRange 77", "SetTitle Best"}));
+    EXPECT_EQ(DeliverAll(),
+              (std::vector<std::string>{"LeaderboardCallbackWrapper loaded 1", "LeaderboardCallbackWrapper loaded 1"}));
     // The first record went when the second took its place.
     EXPECT_EQ(GcLeaderboardRecordCount(), before + 1);
     EXPECT_NE(board->m_InternalLeaderboard, nullptr);
@@ -512,8 +518,8 @@ TEST_F(GameCenterNativesTest, ASecondLeaderboardLoadReleasesTheFirstRecordOnceIt
     s_BoardLoadScores(board.Get(), GcText("board").Get(), 1, 10, nullptr, 0, 2, second.Get());
     EXPECT_EQ(GcLeaderboardRecordCount(), before + 2) << "the first load is still open";
     m_Kit.RunAll(&thread);
-    EXPECT_EQ(DeliverAll(), (std::vector<std::string>{"LeaderboardCallbackWrapper first 1",
-                                                      "LeaderboardCallbackWrapper second 1"}));
+    EXPECT_EQ(DeliverAll(),
+              (std::vector<std::string>{"LeaderboardCallbackWrapper first 1", "LeaderboardCallbackWrapper second 1"}));
     EXPECT_EQ(BoardLog(), (std::vector<std::string>{"SetScores 1 first 300 points", "SetMaxRange 0", "SetTitle "}));
     EXPECT_FALSE(s_BoardLoading(board.Get()));
     EXPECT_EQ(GcLeaderboardRecordCount(), before + 1);
