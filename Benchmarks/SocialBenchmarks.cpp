@@ -141,10 +141,9 @@ void BM_BuildHashtableDirectly(benchmark::State& state)
         for (int32_t i = 0; i < kSocialBenchEntries; ++i)
         {
             Ref<System::Object> key(NewScriptStringLen(keys[i].data(), static_cast<uint32_t>(keys[i].size())));
-            Ref<System::Object> value(
-                i % 2 == 0 ? static_cast<System::Object*>(
-                                 NewScriptStringLen(texts[i].data(), static_cast<uint32_t>(texts[i].size())))
-                           : scripting::BoxValue(int32Class, &i));
+            Ref<System::Object> value(i % 2 == 0 ? static_cast<System::Object*>(NewScriptStringLen(
+                                                       texts[i].data(), static_cast<uint32_t>(texts[i].size())))
+                                                 : scripting::BoxValue(int32Class, &i));
             table->set_Item(key, value);
         }
         benchmark::DoNotOptimize(table.GetObject());
@@ -179,8 +178,8 @@ int main(int argc, char** argv)
 {
     RecordMainThreadId();
     AllocationManagerInstance().EnsureMainThreadAllocators();
-    return RunBenchmarksWithRatios(argc, argv,
-                                   {{"BM_RemotePayloadToHashtable", "BM_BuildHashtableDirectly"},
-                                    {"BM_GameCenterDrainEmpty", "BM_EmptyPhase"}},
-                                   &Prepare);
+    return RunBenchmarksWithRatios(
+        argc, argv,
+        {{"BM_RemotePayloadToHashtable", "BM_BuildHashtableDirectly"}, {"BM_GameCenterDrainEmpty", "BM_EmptyPhase"}},
+        &Prepare);
 }

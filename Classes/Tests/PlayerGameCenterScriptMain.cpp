@@ -53,7 +53,8 @@ void SignIn()
                                       if (ok)
                                       {
                                           Ref<PlayerAccount> player = Statics<GameCenterPlatform>().localPlayer;
-                                          line += ", player " + Text(player->displayName) + " " + Text(player->playerId);
+                                          line +=
+                                              ", player " + Text(player->displayName) + " " + Text(player->playerId);
                                       }
                                       Say(line);
                                   }));

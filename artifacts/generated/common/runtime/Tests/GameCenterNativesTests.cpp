@@ -202,13 +202,13 @@ protected:
         Statics<GameCenterPlatform>() = GameCenterPlatform::StaticFields();
     }
 
-    // A script callback of the request's delegate type, named in the trace.
+    // A script callback of the request's delegate type, named in the trace;
+    // the caller keeps it.
     template <typename D = GameCenterPlatform::SuccessCallback>
     Ref<GcObject> Callback(const char* name)
     {
         Ref<GcObject> callback(D::FromLambda([](auto&&...) {}).GetObject());
         s_Names[callback.GetObject()] = name;
-        m_Kept.push_back(callback);
         return callback;
     }
 
@@ -224,7 +224,6 @@ protected:
     void Install() { kit::SetSharedGameKit(&m_Kit); }
 
     kit::FakeGameKit m_Kit;
-    std::vector<Ref<GcObject>> m_Kept;
 };
 
 TEST_F(GameCenterNativesTest, WithoutAGameCentreEveryRequestAnswersUnsupportedOrEmpty)
@@ -304,6 +303,39 @@ TEST_F(GameCenterNativesTest, ProgressReportsOnlyWhatRaisesTheCachedPercentAndCr
     // The cache built by the first report serves the later ones.
     EXPECT_EQ(m_Kit.Requests(), (std::vector<std::string>{"LoadAchievements", "ReportAchievements a1 70 banner 0",
                                                           "ReportAchievements new 10 banner 1"}));
+}
+
+TEST_F(GameCenterNativesTest, AnAchievementsLoadAnswersAtOnceAndFillsTheCacheLaterReportsUse)
+{
+    Install();
+    m_Kit.achievements = {kit::GameKitAchievement{"done", 100.0, true, false, 1000, false}};
+    std::vector<std::string> heard;
+    Ref<GcObject> states(
+        GameCenterPlatform::StatesCallback::FromLambda(
+            [&heard](Ref<Array<VeltoEngine::SocialPlatforms::AchievementState>> received)
+            { heard.push_back((*received)[0]->id->ToUtf8() + ((*received)[0]->completed ? " completed" : "")); })
+            .GetObject());
+    s_Names[states.GetObject()] = "states";
+    s_LoadAchievements(states.Get());
+    EXPECT_EQ(TakeTrace(), (std::vector<std::string>{"AchievementCallbackWrapper states array1"}));
+    EXPECT_EQ(heard, (std::vector<std::string>{"done completed"}));
+    // A completed achievement reports nothing more, without a second load.
+    Ref<GcObject> report = Callback("report");
+    s_ReportProgress(GcText("done").Get(), 100.0, report.Get());
+    EXPECT_EQ(DeliverAll(), (std::vector<std::string>{"ProgressCallbackWrapper report 0"}));
+    EXPECT_EQ(m_Kit.Requests(), (std::vector<std::string>{"LoadAchievements"}));
+}
+
+TEST_F(GameCenterNativesTest, AScreenShowsOnceUntilThePlayerClosesIt)
+{
+    s_ShowAchievements(); // no game centre: nothing to show
+    Install();
+    s_ShowAchievements();
+    s_ShowAchievements();
+    EXPECT_EQ(m_Kit.Requests(), (std::vector<std::string>{"PresentGameCenterView 1 - 2"}));
+    ASSERT_TRUE(m_Kit.FinishGameCenterView());
+    s_ShowAchievements();
+    EXPECT_EQ(m_Kit.Requests().size(), 2u);
 }
 
 struct PlayersCase
