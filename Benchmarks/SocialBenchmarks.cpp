@@ -16,23 +16,17 @@
 #include <vector>
 
 #include "Benchmarks/BaselineRatios.h"
+#include "Benchmarks/EngineScriptWorld.h"
 #include "Benchmarks/OpaqueVirtualCall.h"
 #include "Platform/ambrel/Script.h"
 #include "Platform/corlib/CommonClasses.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingBackend.h"
-#include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Threads/ThreadIdentity.h"
 #include "Runtime/memory/AllocationManager.h"
-#include "Runtime/objects/ClassRegistry.h"
-#include "Runtime/objects/GameObjectClasses.h"
-#include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/platform/NotificationQueues.h"
 #include "Runtime/social/GameCenter.h"
-#include "Runtime/transform/TransformHierarchy.h"
 #include "Scripts/VeltoEngine/Notifications.h"
-#include "Scripts/VeltoEngine/VeltoEngineImage.h"
-#include "artifacts/generated/common/runtime/InternalCallRegistrar.h"
 #include "artifacts/generated/common/runtime/NotificationNatives.h"
 
 namespace
@@ -48,34 +42,7 @@ std::string SocialBenchKey(int32_t i)
 
 void Prepare()
 {
-    InitializeObjectModel(nullptr);
-    EditorExtension::RegisterClass();
-    RegisterGameObjectClasses();
-    RegisterTransformModule();
-    MonoManager::RegisterClass();
-    RegisterMessageParameterTypes();
-    ClassRegistry& registry = *GetClassRegistry();
-    registry.InitializeTypeIndices();
-    GetMessageRegistry().Initialize(&registry, Object::GetClassInfoStatic());
-    registry.CallInitCallbacks();
-    registry.CallPostInitCallbacks();
-    GetMessageRegistry().BuildBitTable();
-
-    VeltoEngine::RegisterVeltoEngineImage();
-    InstallEngineInternalCallRegistrar();
-    InitializeScriptRuntime(0, nullptr, "");
-    MonoManager* manager = static_cast<MonoManager*>(
-        Object::Produce(MonoManager::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-    dynamic_array<core::string> names(kMemTempAlloc);
-    names.PushBack(core::string("VeltoEngine.dll", kMemString));
-    manager->SetAssemblyNames(names);
-    {
-        // The interface image does not carry every class the caches name yet.
-        ConsolePrintCallback quiet = [](int, const char*, va_list) { return false; };
-        SetConsolePrintCallback(quiet);
-        manager->InitializeAfterLoad();
-        SetConsolePrintCallback(nullptr);
-    }
+    StartEngineScriptWorldForBenchmarks();
 
     RemoteNotificationRecord record;
     PropertyListValue info;

@@ -412,17 +412,43 @@ void ReportWithCache(const std::string& identifier, double progress, const Callb
                                 { Queue("ProgressCallbackWrapper", hold, {error ? 0 : 1}); });
 }
 
+// ---- value records ----
+
+// The script class of a value record, when it has the layout written here;
+// otherwise null, logged.
+template <typename Record>
+ScriptingClassPtr RecordClass(ScriptingClassPtr ScriptingClassCache::*member, const char* what)
+{
+    ScriptingClassCache* cache = ScriptingClassCacheInstance();
+    ScriptingClassPtr klass = cache != nullptr ? cache->*member : nullptr;
+    if (klass == nullptr || ClassValueSize(klass) != static_cast<int32_t>(sizeof(Record)))
+    {
+        ErrorPrintf("GameCenter: the script %s record is missing or has another layout\n", what);
+        return nullptr;
+    }
+    return klass;
+}
+
+// "AchievementCallbackWrapper" and "ScoreLoaderCallbackWrapper": the
+// request's callback and its records, at once.
+void CallWithRecords(const char* method, const CallbackHoldPtr& hold, ScriptingArrayPtr array)
+{
+    ScriptingObjectPtr target = hold->Object();
+    CallGameCenterPlatform(method,
+                           [target, array](ScriptCall& call)
+                           {
+                               call.PushObject(target);
+                               call.PushArray(array);
+                           });
+}
+
 // ---- scores ----
 
 ScriptingArrayPtr NewScoreArray(const std::vector<kit::GameKitScore>& scores, bool log)
 {
-    ScriptingClassCache* cache = ScriptingClassCacheInstance();
-    ScriptingClassPtr klass = cache != nullptr ? cache->gcScoreData : nullptr;
-    if (klass == nullptr || ClassValueSize(klass) != static_cast<int32_t>(sizeof(GcScoreDataRecord)))
-    {
-        ErrorPrintf("GameCenter: the script score record is missing or has another layout\n");
+    ScriptingClassPtr klass = RecordClass<GcScoreDataRecord>(&ScriptingClassCache::gcScoreData, "score");
+    if (klass == nullptr)
         return nullptr;
-    }
     ScriptingArrayPtr array = NewScriptArray(klass, sizeof(GcScoreDataRecord), scores.size());
     for (size_t i = 0; i < scores.size(); ++i)
     {
@@ -752,14 +778,9 @@ void GameCenterLoadAchievementDescriptions(ScriptingObjectPtr callback)
                 [descriptions, count]
                 {
                     CallWithNumber("ClearAchievementDescriptions", count);
-                    ScriptingClassCache* cache = ScriptingClassCacheInstance();
-                    ScriptingClassPtr klass = cache != nullptr ? cache->gcAchievementDescriptionData : nullptr;
-                    if (klass == nullptr ||
-                        ClassValueSize(klass) != static_cast<int32_t>(sizeof(GcAchievementDescriptionDataRecord)))
-                    {
-                        ErrorPrintf("GameCenter: the script description record is missing or has another layout\n");
+                    if (RecordClass<GcAchievementDescriptionDataRecord>(
+                            &ScriptingClassCache::gcAchievementDescriptionData, "description") == nullptr)
                         return;
-                    }
                     for (int32_t i = 0; i < count; ++i)
                     {
                         const kit::GameKitAchievementDescription& description = descriptions[i];
@@ -835,13 +856,10 @@ void GameCenterLoadAchievements(ScriptingObjectPtr callback)
         RunOnMainThread(
             [hold, achievements]
             {
-                ScriptingClassCache* cache = ScriptingClassCacheInstance();
-                ScriptingClassPtr klass = cache != nullptr ? cache->gcAchievementData : nullptr;
-                if (klass == nullptr || ClassValueSize(klass) != static_cast<int32_t>(sizeof(GcAchievementDataRecord)))
-                {
-                    ErrorPrintf("GameCenter: the script achievement record is missing or has another layout\n");
+                ScriptingClassPtr klass =
+                    RecordClass<GcAchievementDataRecord>(&ScriptingClassCache::gcAchievementData, "achievement");
+                if (klass == nullptr)
                     return;
-                }
                 ScriptingArrayPtr array = NewScriptArray(klass, sizeof(GcAchievementDataRecord), achievements.size());
                 for (size_t i = 0; i < achievements.size(); ++i)
                 {
@@ -855,13 +873,7 @@ void GameCenterLoadAchievements(ScriptingObjectPtr callback)
                     *static_cast<GcAchievementDataRecord*>(
                         ArrayElementAddress(array, i, sizeof(GcAchievementDataRecord))) = record;
                 }
-                ScriptingObjectPtr target = hold->Object();
-                CallGameCenterPlatform("AchievementCallbackWrapper",
-                                       [target, array](ScriptCall& call)
-                                       {
-                                           call.PushObject(target);
-                                           call.PushArray(array);
-                                       });
+                CallWithRecords("AchievementCallbackWrapper", hold, array);
             });
     };
     kit::GameKit* gameKit = GameKit();
@@ -935,13 +947,7 @@ void GameCenterLoadScores(const std::string& leaderboardIdentifier, ScriptingObj
                 ScriptingArrayPtr array = NewScoreArray(scores, true);
                 if (array == nullptr)
                     return;
-                ScriptingObjectPtr target = hold->Object();
-                CallGameCenterPlatform("ScoreLoaderCallbackWrapper",
-                                       [target, array](ScriptCall& call)
-                                       {
-                                           call.PushObject(target);
-                                           call.PushArray(array);
-                                       });
+                CallWithRecords("ScoreLoaderCallbackWrapper", hold, array);
             });
     };
     kit::GameKit* gameKit = GameKit();
