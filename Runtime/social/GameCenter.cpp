@@ -522,27 +522,29 @@ void GameCenterResultQueue::DeliverOne()
 {
     if (s_Waiting.load(std::memory_order_acquire) == 0)
         return;
+    // The data lane is looked at under the same lock as the final call is
+    // taken, so data a game-centre thread handed over before a final call
+    // always runs before it.
+    QueuedGameCenterCall call;
     for (;;)
     {
         std::function<void()> data;
         {
             RecursiveLockScope lock(s_QueueLock);
             if (s_DataCalls.empty())
+            {
+                if (s_Queue.empty())
+                    return;
+                call = std::move(s_Queue.front());
+                s_Queue.pop_front();
+                s_Waiting.fetch_sub(1, std::memory_order_relaxed);
                 break;
+            }
             data = std::move(s_DataCalls.front());
             s_DataCalls.pop_front();
             s_Waiting.fetch_sub(1, std::memory_order_relaxed);
         }
         data();
-    }
-    QueuedGameCenterCall call;
-    {
-        RecursiveLockScope lock(s_QueueLock);
-        if (s_Queue.empty())
-            return;
-        call = std::move(s_Queue.front());
-        s_Queue.pop_front();
-        s_Waiting.fetch_sub(1, std::memory_order_relaxed);
     }
     CallGameCenterPlatform(call.methodName,
                            [&call](ScriptCall& script)
