@@ -361,7 +361,7 @@ TEST_F(GameCenterNativesTest, PlayerLoadsClearSetAndTriggerAsTheirLoaderAllows)
           "SetFriendImage object 1", "TriggerFriendsCallbackWrapper done 1"}},
         {"two users",
          true,
-         {"G:2", "G:3"},
+         {"G:2"},
          true,
          {"ClearUsers 2", "SetUser record 0", "SetUser record 1", "SetUserImage object 0", "SetUserImage object 1",
           "TriggerUsersCallbackWrapper done"}},
@@ -373,13 +373,17 @@ TEST_F(GameCenterNativesTest, PlayerLoadsClearSetAndTriggerAsTheirLoaderAllows)
         kit::SetSharedGameKit(&gameKit);
         gameKit.friendPlayerLoader = c.friendLoader;
         gameKit.friendIDs = c.friendIDs;
-        gameKit.players = {{std::string("Bo"), "G:2", false}, {std::nullopt, "G:3", false}};
+        gameKit.players = {{std::string("Bo"), "G:2", false}, {std::nullopt, "G:3", true}};
         Ref<GcObject> done = c.users ? Callback<GameCenterPlatform::ProfilesCallback>("done") : Callback("done");
         if (c.users)
         {
-            Ref<Array<System::String>> ids = Array<System::String>::New(static_cast<int32_t>(c.friendIDs.size()));
-            for (size_t i = 0; i < c.friendIDs.size(); ++i)
-                (*ids)[static_cast<int32_t>(i)] = GcText(c.friendIDs[i].c_str());
+            // The users asked for: the friends, and one more who is none.
+            std::vector<std::string> wanted = c.friendIDs;
+            if (!wanted.empty())
+                wanted.push_back("G:3");
+            Ref<Array<System::String>> ids = Array<System::String>::New(static_cast<int32_t>(wanted.size()));
+            for (size_t i = 0; i < wanted.size(); ++i)
+                (*ids)[static_cast<int32_t>(i)] = GcText(wanted[i].c_str());
             s_LoadUsers(ids.Get(), done.Get());
         }
         else
@@ -389,11 +393,13 @@ TEST_F(GameCenterNativesTest, PlayerLoadsClearSetAndTriggerAsTheirLoaderAllows)
         EXPECT_EQ(DeliverAll(), c.trace);
         kit::SetSharedGameKit(nullptr);
     }
-    // The users' friend test reads the friend players' identifiers: "G:2" is
-    // one of them, and the alias-less player's name stays null.
+    // The users' friend test reads the friend players' identifiers, not the
+    // players' own answer: "G:2" is among them, "G:3" (which calls itself a
+    // friend) is not. The alias-less player's name stays null.
     Ref<Array<VeltoEngine::SocialPlatforms::PlayerProfile>> users = Statics<GameCenterPlatform>().usersBuffer;
     ASSERT_EQ(users->get_Length(), 2);
     EXPECT_TRUE((*users)[0]->isFriend);
+    EXPECT_FALSE((*users)[1]->isFriend);
     EXPECT_EQ((*users)[1]->displayName.GetObject(), nullptr);
     EXPECT_NE((*users)[1]->image.GetObject(), nullptr);
 }
