@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "Benchmarks/BenchmarkMain.h"
+#include "Benchmarks/EngineScriptWorld.h"
 #include "Platform/ambrel/Script.h"
 #include "Platform/corlib/List.h"
 #include "Runtime/Mono/LazyMethodCache.h"
@@ -61,35 +62,7 @@ System::Type* s_IcallBenchType = nullptr;                // the class's type obj
 
 void Prepare()
 {
-    InitializeObjectModel(nullptr);
-    EditorExtension::RegisterClass();
-    RegisterGameObjectClasses();
-    RegisterTransformModule();
-    MonoManager::RegisterClass();
-    RegisterMessageParameterTypes();
-    ClassRegistry& registry = *GetClassRegistry();
-    registry.InitializeTypeIndices();
-    GetMessageRegistry().Initialize(&registry, Object::GetClassInfoStatic());
-    registry.CallInitCallbacks();
-    registry.CallPostInitCallbacks();
-    GetMessageRegistry().BuildBitTable();
-
-    VeltoEngine::RegisterVeltoEngineImage();
-    InstallEngineInternalCallRegistrar();
-    InitializeScriptRuntime(0, nullptr, "");
-    MonoManager* manager = static_cast<MonoManager*>(
-        Object::Produce(MonoManager::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-    dynamic_array<core::string> names(kMemTempAlloc);
-    names.PushBack(core::string("VeltoEngine.dll", kMemString));
-    manager->SetAssemblyNames(names);
-    {
-        // The interface image does not carry every class the caches name yet;
-        // those misses are expected here.
-        ConsolePrintCallback quiet = [](int, const char*, va_list) { return false; };
-        SetConsolePrintCallback(quiet);
-        manager->InitializeAfterLoad();
-        SetConsolePrintCallback(nullptr);
-    }
+    StartEngineScriptWorldForBenchmarks();
     CreateLazyMethodCache();
 
     s_IcallBenchGameObject = static_cast<GameObject*>(

@@ -1,5 +1,7 @@
 #include "Runtime/player/PlayerOwnerServices.h"
 
+#include "Runtime/social/GameCenter.h"
+
 namespace
 {
 class NullSocialResultService final : public ISocialResultService
@@ -20,7 +22,14 @@ public:
     void RunCullingSceneQueuedCallbacks() override {}
 };
 
+class GameCenterSocialResults final : public ISocialResultService
+{
+public:
+    void DeliverSocialResult() override { GameCenterResultQueue::DeliverOne(); }
+};
+
 NullSocialResultService s_NullSocialResults;
+GameCenterSocialResults s_GameCenterSocialResults;
 NullQueuedRenderCallbackService s_NullQueuedRenderCallbacks;
 OwnerServiceSlot<ISocialResultService> s_SocialResultSlot("SocialResults", s_NullSocialResults);
 OwnerServiceSlot<IQueuedRenderCallbackService> s_QueuedRenderCallbackSlot("QueuedRenderCallbacks",
@@ -31,6 +40,11 @@ OwnerServiceSlot<ISocialResultService>& SocialResultServiceSlot()
 {
     return s_SocialResultSlot;
 }
+void RegisterSocialResultService()
+{
+    s_SocialResultSlot.Register(&s_GameCenterSocialResults);
+}
+
 OwnerServiceSlot<IQueuedRenderCallbackService>& QueuedRenderCallbackServiceSlot()
 {
     return s_QueuedRenderCallbackSlot;

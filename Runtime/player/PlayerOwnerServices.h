@@ -8,8 +8,9 @@
 //    (Runtime/networking/NetworkService.h), which this module links.
 //  - The per-frame update of procedural textures goes to the loading code's
 //    ProceduralMaterials service (Runtime/files/loading/LoadingHooks.h).
-//  - SocialResults (owner: the social-platform module): the delivery of a
-//    finished social request's result to scripts. Null: skipped.
+//  - SocialResults: the delivery of a finished social request's result to
+//    scripts, one per frame. The player registers the game-centre back end's
+//    result queue (Runtime/social) at start-up. Null: skipped.
 //  - QueuedRenderCallbacks (owner: the command-buffer code of cameras and the
 //    culling scene): the work queued on cameras when batch mode draws nothing,
 //    and the culling scene's queued callbacks after each frame and on leaving
@@ -25,6 +26,8 @@ public:
     virtual void DeliverSocialResult() = 0;
 };
 OwnerServiceSlot<ISocialResultService>& SocialResultServiceSlot();
+// Registers the game-centre result queue's delivery in the slot above.
+void RegisterSocialResultService();
 
 class IQueuedRenderCallbackService
 {

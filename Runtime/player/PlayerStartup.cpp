@@ -755,4 +755,5 @@ void InstallPlayerEntryTable()
     RegisterDirectorServices();
     RegisterNetworkingServices();
     RegisterAnalyticsServices();
+    RegisterSocialResultService();
 }

@@ -869,6 +869,8 @@ std::string PlayerServicesLineOf(const std::string& console)
 
 TEST_F(PlayerStartupTest, GraphicsStartNamesTheServicesNotPresent)
 {
+    // As the player's start-up registers it.
+    RegisterSocialResultService();
     std::string console;
     {
         ScopedLogCapture log;
@@ -878,15 +880,17 @@ TEST_F(PlayerStartupTest, GraphicsStartNamesTheServicesNotPresent)
     const std::string absent = PlayerServicesLineOf(console);
     EXPECT_EQ(absent, ServicesNotPresentLine());
     EXPECT_NE(absent.find("PlayerTestProbe"), std::string::npos) << absent;
-    // The modules this build lacks are named.
-    EXPECT_NE(absent.find("SocialResults"), std::string::npos) << absent;
+    // The modules this build lacks are named; the game-centre results the
+    // player registers itself are not.
+    EXPECT_NE(absent.find("Skybox"), std::string::npos) << absent;
+    EXPECT_EQ(absent.find("SocialResults"), std::string::npos) << absent;
 
     ScopedOwnerService<IPlayerTestProbeService> registered(g_PlayerProbeSlot, &g_PlayerRealProbe);
     ScopedLogCapture log;
     ASSERT_TRUE(PlayerInitEngineGraphics());
     const std::string present = PlayerServicesLineOf(log.ConsoleText());
     EXPECT_EQ(present.find("PlayerTestProbe"), std::string::npos) << present;
-    EXPECT_NE(present.find("SocialResults"), std::string::npos) << present;
+    EXPECT_NE(present.find("Skybox"), std::string::npos) << present;
 }
 } // namespace
 

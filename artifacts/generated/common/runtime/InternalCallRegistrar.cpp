@@ -56,6 +56,7 @@ void RegisterEngineInternalCalls()
     RegisterCanvasNatives();
     RegisterGUITextureNatives();
     RegisterNotificationNatives();
+    RegisterGameCenterNatives();
     s_InternalCallRegistrarRecording = false;
 }
 

@@ -78,6 +78,7 @@ void RegisterGUIStyleNatives();
 void RegisterCanvasNatives();
 void RegisterGUITextureNatives();
 void RegisterNotificationNatives();
+void RegisterGameCenterNatives();
 // The per-frame mouse-event pass: whether the build settings ask for it, and
 // the call of the scripting interface's pass with its skip flag.
 bool MouseEventsWantedByBuild();
