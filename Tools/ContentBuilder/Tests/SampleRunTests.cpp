@@ -25,10 +25,6 @@
 #include <string>
 #include <vector>
 
-#include <rapidjson/document.h>
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
-
 #include "Platform/kit/UserDefaults.h"
 #include "Platform/plugins/CloudKeyValueStore.h"
 #include "Runtime/files/cache/AsyncReadManager.h"
@@ -205,10 +201,9 @@ protected:
     // file, the fake clock or the wall clock, the trace, and where it starts.
     // A run goes as scripts/run.sh's does, from the title through the main
     // menu (the run's events file taps Play; events of the test's own go
-    // with the stage start), or straight to the stage with "-stage": the
-    // loader's scene loads run on a thread, so the ticks a run through the
-    // menus takes vary with the machine's load, and the cases that compare
-    // ticks or place touches on the field at fixed ticks start at the stage.
+    // with the stage start), or straight to the stage with "-stage", whose
+    // ticks count from the stage's start (the cases that place touches on
+    // the field at fixed ticks or compare a stage's own run take it).
     struct RunOptions
     {
         bool withBot = true;
@@ -497,37 +492,18 @@ TEST_F(SampleRunTest, TwoRunsWithOneSeedAgreeToTheByte)
     EXPECT_TRUE(prefs == ReadText(PreferencesPath("second")));
 }
 
-// A run's stored preferences without the play session's clock, which counts
-// the ticks the run took.
-std::string SampleRunPrefsWithoutSessionClock(const std::string& text)
-{
-    rapidjson::Document document;
-    document.Parse(text.c_str());
-    if (document.HasParseError() || !document.IsObject())
-        return text;
-    for (const char* key : {"velto.player_session_elapsed_time", "velto.player_session_background_time"})
-        document.RemoveMember(key);
-    rapidjson::StringBuffer buffer;
-    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-    document.Accept(writer);
-    return buffer.GetString();
-}
-
-// Through the menus the loader's threaded loads decide how many ticks pass
-// before the stage starts, so only the ticks (and the session clock that
-// counts them) may differ: the battle and what the run stores are the same.
-TEST_F(SampleRunTest, TwoRunsThroughTheMenusAgreeButForTheTicks)
+// Through the menus as well the fake clock decides everything: each scene
+// load takes the same frames on every run, so the line (its ticks with it)
+// and every stored preference, the play session's clock included, agree.
+TEST_F(SampleRunTest, TwoRunsThroughTheMenusAgreeToTheByte)
 {
     ASSERT_EQ(Play("menus first", true, kFrameLimit), 0) << Output("menus first");
     ASSERT_EQ(Play("menus second", true, kFrameLimit), 0) << Output("menus second");
     std::map<std::string, std::string> first = ReportOf(Output("menus first"));
-    std::map<std::string, std::string> second = ReportOf(Output("menus second"));
     ASSERT_EQ(first["result"], "won") << Output("menus first");
-    first.erase("ticks");
-    second.erase("ticks");
-    EXPECT_EQ(first, second);
-    const std::string prefs = SampleRunPrefsWithoutSessionClock(ReadText(PreferencesPath("menus first")));
-    EXPECT_NE(prefs.find("velto.player_sessionid"), std::string::npos);
-    EXPECT_EQ(prefs, SampleRunPrefsWithoutSessionClock(ReadText(PreferencesPath("menus second"))));
+    EXPECT_EQ(first, ReportOf(Output("menus second")));
+    const std::string prefs = ReadText(PreferencesPath("menus first"));
+    EXPECT_NE(prefs.find("velto.player_session_elapsed_time"), std::string::npos);
+    EXPECT_TRUE(prefs == ReadText(PreferencesPath("menus second")));
 }
 } // namespace
