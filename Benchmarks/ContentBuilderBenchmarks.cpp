@@ -20,14 +20,7 @@
 //   Both are timed by the child's wall time (manual time) and report its
 //   processor time (user and system, "cpu_s") and the ticks it ran; each
 //   run's output must show the stage's level waking.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdarg>
 #include <cstdlib>
 #include <filesystem>
@@ -42,6 +35,7 @@
 #include "Benchmarks/BenchmarkMain.h"
 #include "Runtime/core/EngineLog.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
+#include "Tools/ContentBuilder/ProgramRun.h"
 #include "Tools/writer/SerializedFileWriter.h"
 
 namespace
@@ -154,51 +148,21 @@ struct ChildRun
 };
 
 // Runs a program with HOME and the engine's folders below home, its output
-// into a file; the wall time from spawn to exit and the child's processor
-// time (user and system).
+// read back.
 ChildRun RunChild(const std::vector<std::string>& args, const std::string& home)
 {
-    ChildRun run;
-    std::vector<std::string> envText;
-    for (char** entry = environ; *entry != nullptr; ++entry)
-    {
-        const std::string text = *entry;
-        const std::string name = text.substr(0, text.find('='));
-        if (name != "HOME" && name.rfind("XDG_", 0) != 0 && name.rfind("VELTO_", 0) != 0)
-            envText.push_back(text);
-    }
-    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"})
-        envText.push_back(std::string(name) + "=" + home + "/" + name);
-    envText.push_back("VELTO_LIBRARY_PATH=" + home + "/library");
-    envText.push_back("VELTO_CACHES_PATH=" + home + "/caches");
-    std::vector<char*> envp;
-    for (std::string& text : envText)
-        envp.push_back(text.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> argText = args;
-    std::vector<char*> argv;
-    for (std::string& text : argText)
-        argv.push_back(text.data());
-    argv.push_back(nullptr);
+    const std::map<std::string, std::string> env = {{"HOME", home},
+                                                    {"XDG_DATA_HOME", home + "/data"},
+                                                    {"XDG_CACHE_HOME", home + "/cache"},
+                                                    {"XDG_CONFIG_HOME", home + "/config"},
+                                                    {"VELTO_LIBRARY_PATH", home + "/library"},
+                                                    {"VELTO_CACHES_PATH", home + "/caches"}};
     const std::string outputPath = home + "/output.txt";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return run;
-    int status = 0;
-    struct rusage usage = {};
-    if (wait4(child, &status, 0, &usage) != child)
-        return run;
-    run.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const ProgramRun program = RunProgramWith(args, env, outputPath);
+    ChildRun run;
+    run.status = program.status;
+    run.wallSeconds = program.wallSeconds;
+    run.cpuSeconds = program.cpuSeconds;
     std::ifstream in(outputPath);
     std::stringstream text;
     text << in.rdbuf();

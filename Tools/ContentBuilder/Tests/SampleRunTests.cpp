@@ -9,14 +9,7 @@
 // pass's tick, one pass a tick at the game's 60 frames per second.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -39,9 +32,8 @@
 #include "Scripts/Game/Progress/SaveManager.h"
 #include "Scripts/Game/Progress/SocialCenter.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
+#include "Tools/ContentBuilder/ProgramRun.h"
 #include "Tools/ContentBuilder/Tests/ContentTestSupport.h"
-
-extern char** environ;
 
 namespace
 {
@@ -56,63 +48,13 @@ constexpr const char* kStageSceneFile = "level6";
 constexpr const char* kRunEvents = VELTO_CONTENT_SOURCE_DIR "/run_events.txt";
 constexpr int kStartLives = 10;
 
-// Runs a program with the environment given on top of this one's, its output
-// into a file; answers its exit status (-1 when it did not exit normally).
-// With a give-up time the program is killed once that many seconds have
-// passed (and -1 answered): a guard against a run that never ends, far above
-// what a run takes, so no result depends on it.
+// Runs a program (see RunProgramWith); answers its exit status.
 int RunProgram(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
                const std::string& outputPath, int giveUpSeconds = 0)
 {
-    std::map<std::string, std::string> merged;
-    for (char** entry = environ; *entry != nullptr; ++entry)
-    {
-        const std::string text = *entry;
-        const size_t equals = text.find('=');
-        if (equals != std::string::npos)
-            merged[text.substr(0, equals)] = text.substr(equals + 1);
-    }
-    for (const auto& [key, value] : env)
-        merged[key] = value;
-    std::vector<std::string> envText;
-    for (const auto& [key, value] : merged)
-        envText.push_back(key + "=" + value);
-    std::vector<char*> envp;
-    for (std::string& text : envText)
-        envp.push_back(text.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> argText = args;
-    std::vector<char*> argv;
-    for (std::string& text : argText)
-        argv.push_back(text.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return -1;
-    int status = 0;
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(giveUpSeconds);
-    pid_t done = 0;
-    while ((done = waitpid(child, &status, giveUpSeconds > 0 ? WNOHANG : 0)) == 0)
-    {
-        if (std::chrono::steady_clock::now() >= giveUp)
-        {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            return -1;
-        }
-        usleep(50 * 1000);
-    }
-    if (done != child || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
+    return RunProgramWith(args, env, outputPath, giveUpSeconds).status;
 }
+
 
 // Four fingers held from tick 60, each sweeping its quarter of the 667 x 375
 // point view row by row, one 40-point step a tick (the game runs a pass on
@@ -142,6 +84,7 @@ std::string WriteSweepEvents(const std::string& path, long lastTick)
         file << tick + 1 << " touch " << finger + 1 << " up 10 10\n";
     return path;
 }
+
 
 // The reporter's line as name/value pairs ("stage", "result", "score", ...).
 std::map<std::string, std::string> ReportOf(const std::string& output)

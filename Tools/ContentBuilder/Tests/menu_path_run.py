@@ -33,10 +33,10 @@ import shutil
 import subprocess
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", ".."))
-from Tools import prefs_decode  # noqa: E402
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import stage_select_run  # noqa: E402
+from stage_select_run import read_preference  # noqa: E402
 
-IDENTITY = list(range(127))
 # The main view in points (the player's 667 x 375 screen, y down).
 SCREEN_W, SCREEN_H = 667.0, 375.0
 # Ticks after the first run's end screen at which the continue tap lands: the
@@ -53,19 +53,8 @@ def fail(message):
     sys.exit(1)
 
 
-def read_preference(path, key):
-    with open(path, encoding="utf-8") as handle:
-        entries = json.load(handle)
-    scrambled, offset = prefs_decode.scramble(key, IDENTITY, 0)
-    entry = entries.get(prefs_decode.escape_key(scrambled))
-    if not isinstance(entry, list) or len(entry) != 2 or entry[0] != "@":
-        return None
-    return prefs_decode.unscramble(entry[1], IDENTITY, offset)[0]
-
-
 def tap(tick, point):
-    x, y = int(round(point[0])), int(round(point[1]))
-    return "%d touch 0 down %d %d\n%d touch 0 up %d %d\n" % (tick, x, y, tick + 3, x, y)
+    return stage_select_run.tap(tick, (int(round(point[0])), int(round(point[1]))))
 
 
 # ---- screen points from the scenes' sources ----
