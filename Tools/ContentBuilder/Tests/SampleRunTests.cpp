@@ -55,7 +55,6 @@ int RunProgram(const std::vector<std::string>& args, const std::map<std::string,
     return RunProgramWith(args, env, outputPath, giveUpSeconds).status;
 }
 
-
 // Four fingers held from tick 60, each sweeping its quarter of the 667 x 375
 // point view row by row, one 40-point step a tick (the game runs a pass on
 // every tick), until the tick limit.
@@ -84,7 +83,6 @@ std::string WriteSweepEvents(const std::string& path, long lastTick)
         file << tick + 1 << " touch " << finger + 1 << " up 10 10\n";
     return path;
 }
-
 
 // The reporter's line as name/value pairs ("stage", "result", "score", ...).
 std::map<std::string, std::string> ReportOf(const std::string& output)
