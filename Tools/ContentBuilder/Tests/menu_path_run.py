@@ -17,7 +17,9 @@ home, library and caches below the work folder.
             back to the level select and says so (exit 4).
   unseeded  no preferences: taps on Play, on Stage_11's marker and on the
             start panel's Play button bring the stage in; the points are
-            computed from the built scenes' sources and the screen size. A
+            computed from the built scenes' sources and the screen size.
+            Without the bot the stage is lost; its continue leads back to
+            the level select, whose reveal ends the "-report-return" run. A
             second tap on the marker while the globe is still turning towards
             it changes nothing: the run stores the same preferences and plays
             the same stage as the run without it.
@@ -259,6 +261,16 @@ def unseeded_runs(args):
     with open(prefs, "rb") as first, open(again_prefs, "rb") as second:
         if first.read() != second.read():
             fail("a tap while the globe turned changed the stored preferences")
+    # The lost stage's continue leaves for the level select too; with no
+    # stage stored for it, the map reveals itself and the line follows once
+    # the reveal has ended: Stage_11 still open, Stage_12 shown locked.
+    lost = re.search(r" ticks (\d+) ", lines[-1])
+    status, back, _ = play(args, "unseeded return", ["-report-return", "-frames", "20000"],
+                           base + start + tap(int(lost.group(1)) + CONTINUE_DELAY, continue_button(args.data)), False)
+    revealed = "tovanix: scene StageSelect stages Stage_11 2 Stage_12 3 Stage_13 0"
+    if status != 3 or report_lines(back) != lines + [revealed]:
+        fail("the lost stage's continue ended with status %d and lines %r" % (status, report_lines(back)))
+
     turned = tap(UNSEEDED_MARKER_TICK + 50, marker_point)
     status, after, _ = play(args, "unseeded turned", ["-report", "-frames", "2000"], base + turned + start, False)
     if status != 4 or "Level: stage" in after:
