@@ -94,8 +94,8 @@ public:
     // After the battle: the level select is at rest once its cover has
     // revealed it and it either stands idle (its map's reveal or its intro
     // done) or covers again for a stage it was asked to start. The cover's
-    // reveal and what the selector does on it happen within one frame, so
-    // between two passes the selector is already revealing when it reveals.
+    // reveal ends and the selector starts its own reveal (or intro, or the
+    // next cover) in one frame, so no pass finds it idle in between.
     static void CheckReturn()
     {
         Watch& watch = State();
