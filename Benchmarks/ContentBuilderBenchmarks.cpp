@@ -10,16 +10,32 @@
 // - RecordList: the baseline, the same 100,000 records appended to a plain
 //   list with no check.
 // Items are objects.
+// - MenuPathToStage: the built sample played by the game's program, a child
+//   process (headless, fake clock, seed 7, the run's seeding and events
+//   file), from the title through the main menu's Play and the level select
+//   up to the stage's first frame (the tick after its scene and the battle
+//   GUI have loaded, found once beforehand from a traced run);
+// - StageDirectly: the baseline, the same program starting the stage with
+//   "-stage" up to its first frame found the same way.
+//   Both are timed by the child's wall time (manual time) and report its
+//   processor time (user and system, "cpu_s") and the ticks it ran; each
+//   run's output must show the stage's level waking.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Benchmarks/BenchmarkMain.h"
 #include "Runtime/core/EngineLog.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
+#include "Tools/ContentBuilder/ProgramRun.h"
 #include "Tools/writer/SerializedFileWriter.h"
 
 namespace
@@ -117,9 +133,187 @@ void BM_RecordList(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kWriterBenchObjects);
 }
 BENCHMARK(BM_RecordList)->Unit(benchmark::kMillisecond);
+// ---- the sample played by the game's program ----
+
+namespace fs = std::filesystem;
+
+constexpr const char* kPathBenchStage = "Stage_11";
+
+struct ChildRun
+{
+    int status = -1;
+    double wallSeconds = 0.0;
+    double cpuSeconds = 0.0;
+    std::string output;
+};
+
+// Runs a program with HOME and the engine's folders below home, its output
+// read back.
+ChildRun RunChild(const std::vector<std::string>& args, const std::string& home)
+{
+    const std::map<std::string, std::string> env = {{"HOME", home},
+                                                    {"XDG_DATA_HOME", home + "/data"},
+                                                    {"XDG_CACHE_HOME", home + "/cache"},
+                                                    {"XDG_CONFIG_HOME", home + "/config"},
+                                                    {"VELTO_LIBRARY_PATH", home + "/library"},
+                                                    {"VELTO_CACHES_PATH", home + "/caches"}};
+    const std::string outputPath = home + "/output.txt";
+    const ProgramRun program = RunProgramWith(args, env, outputPath);
+    ChildRun run;
+    run.status = program.status;
+    run.wallSeconds = program.wallSeconds;
+    run.cpuSeconds = program.cpuSeconds;
+    std::ifstream in(outputPath);
+    std::stringstream text;
+    text << in.rdbuf();
+    run.output = text.str();
+    return run;
+}
+
+struct PathBench
+{
+    std::string root;
+    std::string bundle;
+    bool ready = false;
+    bool failed = false;
+};
+
+PathBench& PathBenchState()
+{
+    static PathBench bench;
+    return bench;
+}
+
+// The sample built once into a folder of its own.
+bool PreparePathBench()
+{
+    PathBench& bench = PathBenchState();
+    if (bench.ready || bench.failed)
+        return bench.ready;
+    bench.failed = true;
+    char pattern[] = "/tmp/velto-menu-bench-XXXXXX";
+    if (mkdtemp(pattern) == nullptr)
+        return false;
+    bench.root = pattern;
+    bench.bundle = bench.root + "/bundle";
+    fs::create_directories(bench.root + "/build");
+    if (RunChild({VELTO_CONTENT_PROGRAM, "build", bench.bundle + "/Data"}, bench.root + "/build").status != 0)
+        return false;
+    bench.ready = true;
+    bench.failed = false;
+    return true;
+}
+
+// A fresh home with the run's seeded preferences.
+bool SeedHome(const std::string& home)
+{
+    std::error_code error;
+    fs::remove_all(home, error);
+    fs::create_directories(home);
+    return RunChild({VELTO_CONTENT_PROGRAM, "seed", home + "/library/Preferences"}, home).status == 0;
+}
+
+// The player's arguments of one way to the stage: through the menus with the
+// run's events file, or straight to it with "-stage".
+std::vector<std::string> StageRunArgs(bool throughMenus, long frames, bool trace)
+{
+    std::vector<std::string> args = {TOVANIX_PROGRAM, "-batchmode", "-bundle", PathBenchState().bundle,
+                                     "-fakeclock",    "-seed",      "7"};
+    if (throughMenus)
+        args.insert(args.end(), {"-events", std::string(VELTO_CONTENT_SOURCE_DIR) + "/run_events.txt"});
+    else
+        args.insert(args.end(), {"-stage", kPathBenchStage});
+    if (trace)
+        args.push_back("-trace");
+    args.insert(args.end(), {"-frames", std::to_string(frames)});
+    return args;
+}
+
+// The tick of the stage's first frame: the one after the pass in which the
+// later of the stage's scene and the battle GUI loaded; -1 when they did not.
+long StageFirstFrameTick(const std::string& trace)
+{
+    const std::regex pass(R"(^PlayerLoop pass \d+ at tick (\d+)$)");
+    const std::regex loaded(R"(^  scene loaded: (\S+) \((\w+)\)$)");
+    std::istringstream lines(trace);
+    std::string line;
+    long tick = -1, stageAt = -1, guiAt = -1;
+    std::smatch match;
+    while (std::getline(lines, line))
+    {
+        if (std::regex_match(line, match, pass))
+            tick = std::stol(match[1]);
+        else if (std::regex_match(line, match, loaded))
+        {
+            if (match[1] == kPathBenchStage)
+                stageAt = tick;
+            else if (match[1] == "BattleGUI")
+                guiAt = tick;
+        }
+    }
+    return stageAt < 0 || guiAt < 0 ? -1 : std::max(stageAt, guiAt) + 1;
+}
+
+void PlayToStage(benchmark::State& state, bool throughMenus)
+{
+    if (!PreparePathBench())
+    {
+        state.SkipWithError("the sample was not built");
+        return;
+    }
+    const std::string home = PathBenchState().root + (throughMenus ? "/menus" : "/direct");
+    if (!SeedHome(home))
+    {
+        state.SkipWithError("the run's preferences were not seeded");
+        return;
+    }
+    const ChildRun traced = RunChild(StageRunArgs(throughMenus, 20000, true), home);
+    const long frames = StageFirstFrameTick(traced.output);
+    if (traced.status != 0 || frames < 0)
+    {
+        state.SkipWithError("the traced run did not reach the stage");
+        return;
+    }
+    const std::string woke = std::string("Level: stage ") + kPathBenchStage + " starts";
+    double cpu = 0.0;
+    for (auto _ : state)
+    {
+        if (!SeedHome(home))
+        {
+            state.SkipWithError("the run's preferences were not seeded");
+            return;
+        }
+        const ChildRun run = RunChild(StageRunArgs(throughMenus, frames, false), home);
+        if (run.status != 0 || run.output.find(woke) == std::string::npos)
+        {
+            state.SkipWithError("the run did not reach the stage's first frame");
+            return;
+        }
+        state.SetIterationTime(run.wallSeconds);
+        cpu += run.cpuSeconds;
+    }
+    state.counters["cpu_s"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+    state.counters["ticks"] = static_cast<double>(frames);
+}
+
+void BM_MenuPathToStage(benchmark::State& state)
+{
+    PlayToStage(state, true);
+}
+BENCHMARK(BM_MenuPathToStage)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_StageDirectly(benchmark::State& state)
+{
+    PlayToStage(state, false);
+}
+BENCHMARK(BM_StageDirectly)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return RunEngineBenchmarks(argc, argv, &PrepareContentBench);
+    const int status = RunEngineBenchmarks(argc, argv, &PrepareContentBench);
+    std::error_code error;
+    if (!PathBenchState().root.empty())
+        fs::remove_all(PathBenchState().root, error);
+    return status;
 }

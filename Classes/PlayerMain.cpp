@@ -43,7 +43,9 @@
 //                      run loop moves it from one display-link tick to the next
 //                      as soon as a tick's work is done, and every frame is
 //                      1/60 s of game time, so a headless run is as fast as the
-//                      machine allows and the same on every machine
+//                      machine allows and the same on every machine (each
+//                      frame finishes the scene loads queued by then, unless
+//                      a script holds one back)
 //   -seed <n>          seed the engine's random numbers with n (they are seeded
 //                      from the calendar time otherwise)
 //   -trace             print one line per player-loop pass with the tick it
@@ -53,7 +55,10 @@
 //                      orientation and its allowed-orientation mask; inside the
 //                      pass, after the scripts' late update, a line for each
 //                      default button axis pressed in that frame and one for
-//                      the accelerometer's reading when it changed
+//                      the accelerometer's reading when it changed; and a
+//                      line for each scene whose objects have loaded, with
+//                      its name and how it was loaded:
+//                      "  scene loaded: <name> (first|single|additive)"
 // Exit status: 0 after termination or quit, 1 when start-up fails, 2 for bad
 // options or an unreadable events file, 5 when a capture was not written (the
 // run ended before its tick was drawn, or the engine could not read or store
@@ -86,7 +91,11 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/Mono/PlayerLoop.h"
+#include "Runtime/Mono/RuntimeSceneManager.h"
 #include "Runtime/analytics/VeltoConnectService.h"
+#include "Runtime/core/EngineCallbacks.h"
+#include "Runtime/files/loading/LoadSceneOperation.h"
+#include "Runtime/files/loading/PreloadQueue.h"
 #include "Runtime/math/Random.h"
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/platform/InputManager.h"
@@ -607,6 +616,18 @@ void TraceFrameInput()
     }
 }
 
+// When a scene's objects have loaded, before they wake.
+void TraceSceneLoaded(int32_t handle, LoadedObjectList*, int32_t loadMode)
+{
+    const RuntimeSceneManager* scenes = RuntimeSceneManagerInstance();
+    const VeltoScene* scene = scenes != nullptr ? scenes->FindSceneByHandle(handle) : nullptr;
+    const char* mode = loadMode == LoadSceneOperation::kLoadAdditive     ? "additive"
+                       : loadMode == LoadSceneOperation::kLoadFirstScene ? "first"
+                                                                         : "single";
+    std::printf("  scene loaded: %s (%s)\n", scene != nullptr ? scene->GetName().c_str() : "(unknown)", mode);
+    std::fflush(stdout);
+}
+
 void TracedPlayerLoop()
 {
     ++g_Passes;
@@ -711,6 +732,10 @@ int RunPlayer(int argc, char** argv)
         g_FakeLoop->StepFakeClock(&g_FakeClock);
         kit::RunLoop::SetMain(g_FakeLoop.get());
         VeltoEngine::SetConnectWallClockMs(&FakeClockMilliseconds);
+        // A scene load then takes the same frames on every machine: each
+        // frame's load phase finishes what the loading thread was given,
+        // as the first scene's preload does, unless a script holds it back.
+        PreloadQueue::SetFinishesLoadsEachPump(true);
     }
     InstallPlayerEntryTable();
     InstallPlatformWebRequests();
@@ -735,6 +760,7 @@ int RunPlayer(int argc, char** argv)
         table.playerLoop = &TracedPlayerLoop;
         SetPlayerEntryTable(table);
         SetPlayerLoopSlot(117, &TraceFrameInput);
+        GetEngineCallbacks().SceneObjectsLoaded.Register(&TraceSceneLoaded);
     }
     // Ticks are counted on every run: the fake clock's game time, the trace
     // lines and the host's tick observer (a run report that stops the player)

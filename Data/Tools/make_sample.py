@@ -836,6 +836,8 @@ def loader_scene():
 # unit is one point and the GUI helpers serve for their panels too.
 MENU_LAYER = 0
 GLOBE_RADIUS = 120.0
+# The rigid body's constraint flags for a frozen x, y and z position.
+GLOBE_FROZEN_POSITION = 2 | 4 | 8
 # Where each stage sits on the level-select globe (directions from its
 # centre, towards the camera on the negative z side), and the stages each
 # one opens when won.
@@ -1068,9 +1070,13 @@ def stage_select_scene():
         "introSoundA": "Reveal Sound/AudioSource", "introSoundB": "Start Sound/AudioSource",
         "selectSound": "Select Sound/AudioSource", "lockedSelectSound": "Locked Sound/AudioSource"}}
     # The globe spins under the finger and keeps turning when flung, slowed
-    # by its angular drag; nothing pulls it down.
+    # by its angular drag; nothing pulls it down, and it only turns: its
+    # position is frozen, so nothing the physics step does to the body (the
+    # markers' colliders leaving and joining it in the intro) moves it off
+    # the centre of the view.
     globe = {"gameObject": "Globe", "components": [
-        {"class": "Rigidbody", "fields": {"m_UseGravity": False, "m_IsKinematic": False, "m_AngularDrag": 2.0}},
+        {"class": "Rigidbody", "fields": {"m_UseGravity": False, "m_IsKinematic": False, "m_AngularDrag": 2.0,
+                                          "m_Constraints": GLOBE_FROZEN_POSITION}},
         {"class": "SphereCollider", "fields": {"m_Radius": GLOBE_RADIUS}},
         {"class": "AudioSource", "fields": {"m_audioClip": ref("WaveWalk"), "m_PlayOnAwake": False}},
         {"script": "tovanix.DragSpin", "fields": {"smoothing": 3}}, selector],
@@ -1381,11 +1387,12 @@ SCENES = [
 # The events file scripts/run.sh plays headless ("-events"): one tap on the
 # main menu's Play button, in main-view points (its centre, 30 points above the
 # view's), at a tick by which the title has handed over to the menu and the
-# menu's fader has cleared, with room for the loader's loads, which run on a
-# thread and so take more ticks on a busy machine. The level select then
-# starts the seeded stage request by itself.
+# menu's fader has cleared (Play answers from about tick 180: on the fake
+# clock every scene load takes the same frames on every machine; the rest is
+# room for changes to the menu's timing). The level select then starts the
+# seeded stage request by itself.
 RUN_EVENTS = "run_events.txt"
-RUN_PLAY_TAP_TICK = 1500
+RUN_PLAY_TAP_TICK = 300
 RUN_PLAY_POINT = (int(VIEW_W / 2), int(VIEW_H / 2) - 30)
 
 

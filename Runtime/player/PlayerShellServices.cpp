@@ -103,42 +103,11 @@ public:
     {
         if (operation == nullptr || !PreloadQueue::Exists())
             return;
-        PreloadQueue& queue = PreloadQueue::Instance();
-        bool frontAskedAgain = false;
-        while (queue.HasWork())
-        {
-            const uint64_t seen = queue.LoadingThreadSteps();
-            PreloadManagerOperation* front = queue.GetFrontOperation();
-            const bool ours = front == Operation(operation);
-            if (front != nullptr && !ours && front->GetStatus() == PreloadManagerOperation::kStatusPerformed &&
-                !front->GetAllowSceneActivation())
-                return;
-            if (queue.IntegrateFront(ours ? PreloadQueue::kIntegrateForced : 0, INT32_MAX))
-            {
-                frontAskedAgain = false;
-                continue;
-            }
-            // Nothing more can arrive without the loading thread (it failed
-            // to start, or shutdown stopped it).
-            if (!queue.GetThread().IsRunning())
-            {
-                VELTO_LOG_ERROR("FinishLoad: the loading thread is not running; '%s' cannot be finished",
-                                Operation(operation)->Describe().c_str());
-                return;
-            }
-            // A performed front that asked for one more pass (the scene's
-            // activation step) gets it at once; otherwise wait for the loading
-            // thread to finish a step, at most the millisecond this used to
-            // sleep (work it does not report, such as uploads, is polled).
-            front = queue.GetFrontOperation();
-            if (front != nullptr && front->GetStatus() == PreloadManagerOperation::kStatusPerformed && !frontAskedAgain)
-            {
-                frontAskedAgain = true;
-                continue;
-            }
-            frontAskedAgain = false;
-            queue.WaitForLoadingThreadStep(seen, 0.001);
-        }
+        // Nothing more can arrive without the loading thread (it failed to
+        // start, or shutdown stopped it).
+        if (!PreloadQueue::Instance().FinishUnheld(Operation(operation)))
+            VELTO_LOG_ERROR("FinishLoad: the loading thread is not running; '%s' cannot be finished",
+                            Operation(operation)->Describe().c_str());
     }
     void Release(void* operation) override
     {

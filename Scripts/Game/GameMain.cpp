@@ -4,6 +4,10 @@
 // to life. Its options and exit status are the player's (Classes/PlayerMain.cpp), and:
 //   -report   print the level's result line when its end screen shows, stop,
 //             and exit 0 only for a won level (Scripts/Game/RunReport.h)
+//   -report-return
+//             the same line, then the player goes on until the level select
+//             after the battle has come to rest, and one more line names its
+//             scene and the stage states it shows (Scripts/Game/RunReport.h)
 //   -settings <file>
 //             the game's saving and online settings (scramble table and
 //             initial offset, signing secrets, service address; see
@@ -48,13 +52,18 @@ int main(int argc, char** argv)
         return 1;
     tovanix::stagestart::Install(stage);
     bool report = false;
+    bool reportReturn = false;
     for (int i = 1; i < argc; ++i)
+    {
         report = report || std::strcmp(argv[i], "-report") == 0;
+        reportReturn = reportReturn || std::strcmp(argv[i], "-report-return") == 0;
+    }
+    report = report || reportReturn;
     if (!report)
     {
         SetPlayerTickObserver([](long) { tovanix::stagestart::Step(); });
         return RunPlayer(argc, argv);
     }
-    tovanix::runreport::Install();
+    tovanix::runreport::Install(reportReturn);
     return tovanix::runreport::Finish(RunPlayer(argc, argv));
 }

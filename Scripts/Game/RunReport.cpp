@@ -13,8 +13,12 @@
 #include "Scripts/Game/Flow/Level.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Menus/DialogEndGame.h"
+#include "Scripts/Game/Menus/GUILoadingScreen.h"
+#include "Scripts/Game/Menus/StageMap.h"
+#include "Scripts/Game/Menus/StageSelector.h"
 #include "Scripts/Game/Progress/SaveManager.h"
 #include "Scripts/Game/StageStart.h"
+#include "Scripts/VeltoEngine/SceneManagement.h"
 
 namespace tovanix::runreport
 {
@@ -35,6 +39,12 @@ struct Watch
     int lifetimeCoinsAtStart = 0;
     std::string stage;
     std::string line;
+    // "-report-return": after the end screen the run waits for the level
+    // select; returned once its line is made.
+    bool untilLevelSelect = false;
+    bool coverRevealSeen = false;
+    bool returned = false;
+    std::string returnLine;
 };
 
 Watch& State()
@@ -77,6 +87,56 @@ public:
                      std::to_string(restarts) + " kills " + std::to_string(kills) + " coins " + std::to_string(coins) +
                      " ticks " + std::to_string(PlayerTickCount()) + " money " +
                      std::to_string(static_cast<long>(status->GetMoney()));
+        if (!watch.untilLevelSelect)
+            RequestPlayerStop();
+    }
+
+    // After the battle: the level select is at rest once its cover has
+    // revealed it and it either stands idle (its map's reveal or its intro
+    // done) or covers again for a stage it was asked to start. The cover's
+    // reveal ends and the selector starts its own reveal (or intro, or the
+    // next cover) in one frame, so no pass finds it idle in between.
+    static void CheckReturn()
+    {
+        Watch& watch = State();
+        Ref<StageSelector> selector = StageSelector::get_Instance();
+        Ref<GUILoadingScreen> cover = GUILoadingScreen::get_Instance();
+        if (watch.returned || !VeltoEngine::Object::Exists(selector) || !VeltoEngine::Object::Exists(cover))
+            return;
+        const int32_t coverState = cover->GetState();
+        if (coverState == GUILoadingScreen::kRevealBackground || coverState == GUILoadingScreen::kRevealDetails)
+        {
+            watch.coverRevealSeen = true;
+            return;
+        }
+        if (!watch.coverRevealSeen)
+            return;
+        const bool handedOver = coverState == GUILoadingScreen::kCovering;
+        if (!handedOver && (coverState != GUILoadingScreen::kIdle || selector->state != StageSelectorState::Idle))
+            return;
+        Ref<System::String> scene = VeltoEngine::SceneManagement::SceneManager::ActiveScene().Name();
+        std::string line =
+            "tovanix: scene " + (scene.GetObject() != nullptr ? Utf8(scene) : std::string("(none)")) + " stages";
+        Ref<StageMap> map = selector->stageMap;
+        if (VeltoEngine::Object::Exists(map) && map->stages.GetObject() != nullptr)
+        {
+            const int32_t count = map->stages->get_Length();
+            for (int32_t i = 0; i < count; ++i)
+            {
+                Ref<PlanetStageIcon> marker = (*map->stages)[i];
+                if (!VeltoEngine::Object::Exists(marker))
+                    continue;
+                Ref<System::String> key = marker->get_StageKey();
+                line += " " +
+                        (key.GetObject() != nullptr && !Utf8(key).empty() ? Utf8(key)
+                                                                          : std::to_string(marker->stageNumber)) +
+                        " " + std::to_string(marker->get_State());
+            }
+        }
+        if (handedOver)
+            line += " next " + Utf8(SaveManager::GetString(Text(keys::kPendingScene), Text("(none)")));
+        watch.returnLine = line;
+        watch.returned = true;
         RequestPlayerStop();
     }
 };
@@ -92,7 +152,10 @@ void OnTick(long)
         return;
     if (watch.subscribed)
     {
-        Observer::CheckEnd();
+        if (watch.finished && watch.untilLevelSelect)
+            Observer::CheckReturn();
+        else
+            Observer::CheckEnd();
         return;
     }
     Ref<Level> level = Level::get_Instance();
@@ -107,8 +170,9 @@ void OnTick(long)
 }
 } // namespace
 
-void Install()
+void Install(bool untilLevelSelect)
 {
+    State().untilLevelSelect = untilLevelSelect;
     SetPlayerTickObserver(&OnTick);
 }
 
@@ -123,11 +187,21 @@ int Finish(int playerStatus)
     if (watch.finished)
     {
         std::printf("%s\n", watch.line.c_str());
+        if (watch.untilLevelSelect)
+        {
+            if (watch.returned)
+                std::printf("%s\n", watch.returnLine.c_str());
+            else
+                std::printf("tovanix: level select not reached: the player stopped after %ld ticks\n",
+                            PlayerTickCount());
+        }
         std::fflush(stdout);
         // A failure of the player's own (a capture not written) is not
         // hidden behind a won level.
         if (playerStatus != 0)
             return playerStatus;
+        if (watch.untilLevelSelect && !watch.returned)
+            return kExitUnfinished;
         return watch.won ? kExitWon : kExitLost;
     }
     if (playerStatus != 0)

@@ -10,7 +10,20 @@
 // The exit status then says how the level ended: 0 won, 3 lost, and 4 when the
 // player stopped (tick limit, quit) before the level ended, with a line saying
 // so; a failure status of the player itself (see Classes/PlayerMain.cpp)
-// comes first, after the line. Main thread only; it reads the game's objects between player-loop passes
+// comes first, after the line.
+//
+// With "-report-return" the player goes on after the end screen (the end
+// dialog's continue, tapped through the events file, leaves for the level
+// select) until the level select after the battle has come to rest: its
+// stage map's reveal (or intro) has finished, or it has handed over to a
+// stage the automatic player stored, starting that stage's cover. Then it
+// stops and prints, after the result line, one line naming the scene and each
+// marker's stage with the state it shows (StageState: 0 hidden, 1 completed,
+// 2 open, 3 revealed, 4 completed and counted, 5 waiting), and the stage it
+// goes on to when it handed over:
+//   tovanix: scene StageSelect stages Stage_11 4 Stage_12 2 Stage_13 3 next Stage_12
+// A run stopped before that prints, after the result line, a line saying so
+// and exits 4. Main thread only; it reads the game's objects between player-loop passes
 // and from inside the events it subscribes to, and changes none of them.
 namespace tovanix::runreport
 {
@@ -19,8 +32,9 @@ inline constexpr int kExitLost = 3;
 inline constexpr int kExitUnfinished = 4;
 
 // Installs the tick observer (which also steps the stage option of
-// Scripts/Game/StageStart.h); call before the player runs.
-void Install();
+// Scripts/Game/StageStart.h); call before the player runs. With
+// untilLevelSelect the run goes on to the level select after the end screen.
+void Install(bool untilLevelSelect = false);
 // The observer Install sets, for a host that watches the ticks itself and
 // passes each one on.
 void OnPlayerTick(long tick);

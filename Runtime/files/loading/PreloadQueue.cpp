@@ -6,6 +6,7 @@
 #include <new>
 
 #include "Runtime/core/EngineCallbacks.h"
+#include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Threads/SystemInfo.h"
 #include "Runtime/core/Threads/ThreadIdentity.h"
 #include "Runtime/files/loading/LoadingHooks.h"
@@ -15,6 +16,7 @@
 namespace
 {
 PreloadQueue* s_PreloadQueue = nullptr;
+bool s_FinishesLoadsEachPump = false;
 
 float PreloadQueueTicksToMs(uint64_t ticks)
 {
@@ -25,6 +27,10 @@ int64_t PreloadQueueWholeMsSince(uint64_t start)
 {
     return static_cast<int64_t>(TicksToNanoseconds(GetTicks() - start) / 1000000u);
 }
+
+// The longest a finishing pump waits for the loading thread between two
+// rounds; work the thread does not report (uploads) is polled at this pace.
+constexpr double kFinishRoundLimitSeconds = 0.001;
 
 // The longest a drain waits between two rounds: the pause a round used to
 // take. Only work that the loading thread does not report (an upload still in
@@ -266,6 +272,17 @@ void PreloadQueue::Pump()
         Drain();
         return;
     }
+    if (s_FinishesLoadsEachPump)
+    {
+        // Said once: every later pump would find the same.
+        if (!FinishUnheld() && !m_ToldThreadMissing)
+        {
+            m_ToldThreadMissing = true;
+            VELTO_LOG_ERROR("PreloadQueue: the loading thread is not running; %u queued operations cannot be finished",
+                            static_cast<unsigned>(GetPendingCount() + GetIntegrationCount()));
+        }
+        return;
+    }
     const int32_t budget = BudgetForPriorityLevel(m_Thread.GetPriorityLevel());
     const uint64_t start = GetTicks();
     for (;;)
@@ -274,6 +291,50 @@ void PreloadQueue::Pump()
         if (remaining <= 0 || !IntegrateFront(0, static_cast<int32_t>(remaining)))
             break;
     }
+}
+
+bool PreloadQueue::FinishUnheld(const PreloadManagerOperation* forced)
+{
+    // A performed front that asked for one more pass (a scene shows its
+    // activation step once) gets it at once; otherwise the round waits for
+    // the loading thread to report a step (the count is read before the
+    // round, so a step finished during it is not missed).
+    bool frontAskedAgain = false;
+    while (HasWork())
+    {
+        const uint64_t seen = LoadingThreadSteps();
+        PreloadManagerOperation* front = GetFrontOperation();
+        const bool isForced = front != nullptr && front == forced;
+        if (front != nullptr && !isForced && front->GetStatus() == PreloadManagerOperation::kStatusPerformed &&
+            !front->GetAllowSceneActivation())
+            return true;
+        if (IntegrateFront(isForced ? kIntegrateForced : 0, INT32_MAX))
+        {
+            frontAskedAgain = false;
+            continue;
+        }
+        if (!m_Thread.IsRunning())
+            return false;
+        front = GetFrontOperation();
+        if (front != nullptr && front->GetStatus() == PreloadManagerOperation::kStatusPerformed && !frontAskedAgain)
+        {
+            frontAskedAgain = true;
+            continue;
+        }
+        frontAskedAgain = false;
+        WaitForLoadingThreadStep(seen, kFinishRoundLimitSeconds);
+    }
+    return true;
+}
+
+void PreloadQueue::SetFinishesLoadsEachPump(bool finishes)
+{
+    s_FinishesLoadsEachPump = finishes;
+}
+
+bool PreloadQueue::FinishesLoadsEachPump()
+{
+    return s_FinishesLoadsEachPump;
 }
 
 void PreloadQueue::Drain()

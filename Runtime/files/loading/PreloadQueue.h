@@ -7,6 +7,11 @@
 // scene activation is held stays at the front and holds back everything
 // performed after it.
 //
+// On a clock of the program's own (a headless run that must play the same on
+// every machine) the pump can finish every load within its frame instead
+// (SetFinishesLoadsEachPump): how many frames a load takes then depends on
+// the frames alone, never on how fast the loading thread ran.
+//
 // Threads: operations are added, pumped, drained and stopped on the main
 // thread; the queue lock guards the two lists only, never a step. The thread
 // starts at the first pump that finds work, never at creation or Add.
@@ -67,8 +72,23 @@ public:
     // removed. Flags: kIntegrateStopping, kIntegrateForced.
     bool IntegrateFront(int32_t flags, int32_t budgetMs);
     // Main-thread pump: drains when an operation asks for immediate completion,
-    // else integrates within the budget of the thread's priority level.
+    // else integrates within the budget of the thread's priority level, or,
+    // with SetFinishesLoadsEachPump, finishes what is queued (FinishUnheld).
     void Pump();
+
+    // Integrates without a time budget until nothing is queued, waiting for
+    // the loading thread's steps between rounds. It stops at a performed
+    // operation whose scene activation a script holds back (it stays at the
+    // front, as in a budgeted pump), unless that operation is the one given
+    // as forced. False when work is left that only a loading thread could do
+    // and none runs (it failed to start, or a stop ended it). Main thread.
+    bool FinishUnheld(const PreloadManagerOperation* forced = nullptr);
+
+    // Every pump finishes what is queued, as FinishUnheld does, instead of
+    // integrating within a time budget. Set by the player for its own clock;
+    // off by default. Main thread, before the player runs.
+    static void SetFinishesLoadsEachPump(bool finishes);
+    static bool FinishesLoadsEachPump();
 
     // The main-thread budget of one pump for the loading thread's priority level.
     static int32_t BudgetForPriorityLevel(int32_t level);
@@ -104,6 +124,7 @@ private:
     dynamic_array<PreloadManagerOperation*> m_Integration;
     void* m_ScriptAttachHandle = nullptr;
     bool m_ThreadStarted = false;
+    bool m_ToldThreadMissing = false;
     // Loading-thread steps finished, guarded by m_ProgressMutex; a drain
     // waits on m_ProgressChanged for it to move.
     std::mutex m_ProgressMutex;

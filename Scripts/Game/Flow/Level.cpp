@@ -281,30 +281,11 @@ void Level::ClearResumeFlag()
     SaveManager::SetInt(keys::kResumeFlag, 0);
 }
 
-Ref<System::String> Level::CatalogueStageAfter(int32_t stage)
-{
-    const int32_t count = LevelCatalogue::Count();
-    for (int32_t index = 0; index + 1 < count; ++index)
-        if (LevelCatalogue::IdAt(index) == stage)
-            return LevelCatalogue::NameOf(LevelCatalogue::IdAt(index + 1));
-    return nullptr;
-}
-
 void Level::ExitToMenu()
 {
     SaveManager::SetInt(keys::kResumeFlag, 0);
-    // There are no menus between the stages yet: a level goes on with the
-    // catalogue's next stage, which the loader hands to the battle GUI.
-    Ref<Level> level = get_Instance();
-    if (VeltoEngine::Object::Exists(level))
-    {
-        if (Ref<System::String> next = CatalogueStageAfter(level->stageId))
-        {
-            SaveManager::SetString(Text(keys::kPendingScene), next);
-            GUILoadingScreen::get_Instance()->Cover();
-            return;
-        }
-    }
+    // The level select comes next; a stage the automatic player stored there
+    // is started from it.
     const char* pending = keys::kReturnScene;
     if (GameStatus::GetLastLivesGain() != 0)
     {
@@ -533,7 +514,6 @@ void Level::DescribeClass(ambrel::ClassBuilder<Level>& c)
         .VELTO_METHOD(Level, ComputeScreenCorners)
         .VELTO_METHOD(Level, SetGroundFilterMode)
         .VELTO_METHOD(Level, GetGroundMin)
-        .VELTO_METHOD(Level, GetGroundMax)
-        .VELTO_METHOD(Level, CatalogueStageAfter);
+        .VELTO_METHOD(Level, GetGroundMax);
 }
 } // namespace tovanix

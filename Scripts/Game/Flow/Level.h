@@ -89,9 +89,6 @@ public:
     // level catalogue (the stage after this one in catalogue order); after
     // the catalogue's last stage, or without a level, for the menu.
     static void ExitToMenu();
-    // The key of the stage after the given one in catalogue order; null for
-    // the last one or an id the catalogue lacks.
-    static Ref<System::String> CatalogueStageAfter(int32_t stage);
     bool IsSavedStateReady();
     void RestoreSavedState();
     // The application's pause message. Going to the background with the

@@ -1,7 +1,8 @@
 # Taps the end dialog's continue button through the game's program (cmake -P):
 # builds the sample, seeds the bot's run (velto-content seed), lets the bot win
 # the first stage and taps continue with the mouse while the dialog shows. The
-# log must show the first stage and then the catalogue's next one starting.
+# dialog leaves for the level select, which starts the stage the bot stored:
+# the log must show the first stage and then the catalogue's next one starting.
 # The same run without the tap must stay on the first stage, so the tap (and
 # not the bot or the dialog on its own) is what goes on.
 #   BUILDER   the velto-content program
@@ -10,11 +11,8 @@
 #   FIRST     the first stage's key
 #   NEXT      the key of the stage after it in the catalogue
 #   X, Y      the continue button's centre in main-view points
-#   TAP       the tick of the first press, when the dialog's buttons are
-#             usually live; scenes load on a thread, so how many ticks the
-#             stage takes varies with the machine's load: the tap is repeated
-#             every 50 ticks up to TAP + 600 (once the next stage runs, the
-#             later taps land on its field, where nothing is at that point)
+#   TAP       the tick of the press, after the end screen shows (on the fake
+#             clock the run takes the same ticks every time)
 #   FRAMES    the run's length in ticks: time for the next stage to load
 file(REMOVE_RECURSE ${WORK})
 execute_process(COMMAND ${BUILDER} build ${WORK}/bundle/Data RESULT_VARIABLE status OUTPUT_VARIABLE out
@@ -22,12 +20,8 @@ execute_process(COMMAND ${BUILDER} build ${WORK}/bundle/Data RESULT_VARIABLE sta
 if(NOT status EQUAL 0)
     message(FATAL_ERROR "velto-content build failed (${status}): ${out}${err}")
 endif()
-set(taps "")
-math(EXPR last_tap "${TAP} + 600")
-foreach(tick RANGE ${TAP} ${last_tap} 50)
-    math(EXPR release "${tick} + 3")
-    string(APPEND taps "${tick} touch 0 down ${X} ${Y}\n${release} touch 0 up ${X} ${Y}\n")
-endforeach()
+math(EXPR release "${TAP} + 3")
+set(taps "${TAP} touch 0 down ${X} ${Y}\n${release} touch 0 up ${X} ${Y}\n")
 file(WRITE ${WORK}/tap_events.txt "${taps}")
 file(WRITE ${WORK}/no_events.txt "")
 

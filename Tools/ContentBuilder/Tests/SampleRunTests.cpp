@@ -9,14 +9,7 @@
 // pass's tick, one pass a tick at the game's 60 frames per second.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -24,10 +17,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <rapidjson/document.h>
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
 
 #include "Platform/kit/UserDefaults.h"
 #include "Platform/plugins/CloudKeyValueStore.h"
@@ -43,9 +32,8 @@
 #include "Scripts/Game/Progress/SaveManager.h"
 #include "Scripts/Game/Progress/SocialCenter.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
+#include "Tools/ContentBuilder/ProgramRun.h"
 #include "Tools/ContentBuilder/Tests/ContentTestSupport.h"
-
-extern char** environ;
 
 namespace
 {
@@ -60,62 +48,11 @@ constexpr const char* kStageSceneFile = "level6";
 constexpr const char* kRunEvents = VELTO_CONTENT_SOURCE_DIR "/run_events.txt";
 constexpr int kStartLives = 10;
 
-// Runs a program with the environment given on top of this one's, its output
-// into a file; answers its exit status (-1 when it did not exit normally).
-// With a give-up time the program is killed once that many seconds have
-// passed (and -1 answered): a guard against a run that never ends, far above
-// what a run takes, so no result depends on it.
+// Runs a program (see RunProgramWith); answers its exit status.
 int RunProgram(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
                const std::string& outputPath, int giveUpSeconds = 0)
 {
-    std::map<std::string, std::string> merged;
-    for (char** entry = environ; *entry != nullptr; ++entry)
-    {
-        const std::string text = *entry;
-        const size_t equals = text.find('=');
-        if (equals != std::string::npos)
-            merged[text.substr(0, equals)] = text.substr(equals + 1);
-    }
-    for (const auto& [key, value] : env)
-        merged[key] = value;
-    std::vector<std::string> envText;
-    for (const auto& [key, value] : merged)
-        envText.push_back(key + "=" + value);
-    std::vector<char*> envp;
-    for (std::string& text : envText)
-        envp.push_back(text.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> argText = args;
-    std::vector<char*> argv;
-    for (std::string& text : argText)
-        argv.push_back(text.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return -1;
-    int status = 0;
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(giveUpSeconds);
-    pid_t done = 0;
-    while ((done = waitpid(child, &status, giveUpSeconds > 0 ? WNOHANG : 0)) == 0)
-    {
-        if (std::chrono::steady_clock::now() >= giveUp)
-        {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            return -1;
-        }
-        usleep(50 * 1000);
-    }
-    if (done != child || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
+    return RunProgramWith(args, env, outputPath, giveUpSeconds).status;
 }
 
 // Four fingers held from tick 60, each sweeping its quarter of the 667 x 375
@@ -205,10 +142,9 @@ protected:
     // file, the fake clock or the wall clock, the trace, and where it starts.
     // A run goes as scripts/run.sh's does, from the title through the main
     // menu (the run's events file taps Play; events of the test's own go
-    // with the stage start), or straight to the stage with "-stage": the
-    // loader's scene loads run on a thread, so the ticks a run through the
-    // menus takes vary with the machine's load, and the cases that compare
-    // ticks or place touches on the field at fixed ticks start at the stage.
+    // with the stage start), or straight to the stage with "-stage", whose
+    // ticks count from the stage's start (the cases that place touches on
+    // the field at fixed ticks or compare a stage's own run take it).
     struct RunOptions
     {
         bool withBot = true;
@@ -497,37 +433,18 @@ TEST_F(SampleRunTest, TwoRunsWithOneSeedAgreeToTheByte)
     EXPECT_TRUE(prefs == ReadText(PreferencesPath("second")));
 }
 
-// A run's stored preferences without the play session's clock, which counts
-// the ticks the run took.
-std::string SampleRunPrefsWithoutSessionClock(const std::string& text)
-{
-    rapidjson::Document document;
-    document.Parse(text.c_str());
-    if (document.HasParseError() || !document.IsObject())
-        return text;
-    for (const char* key : {"velto.player_session_elapsed_time", "velto.player_session_background_time"})
-        document.RemoveMember(key);
-    rapidjson::StringBuffer buffer;
-    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-    document.Accept(writer);
-    return buffer.GetString();
-}
-
-// Through the menus the loader's threaded loads decide how many ticks pass
-// before the stage starts, so only the ticks (and the session clock that
-// counts them) may differ: the battle and what the run stores are the same.
-TEST_F(SampleRunTest, TwoRunsThroughTheMenusAgreeButForTheTicks)
+// Through the menus as well the fake clock decides everything: each scene
+// load takes the same frames on every run, so the line (its ticks with it)
+// and every stored preference, the play session's clock included, agree.
+TEST_F(SampleRunTest, TwoRunsThroughTheMenusAgreeToTheByte)
 {
     ASSERT_EQ(Play("menus first", true, kFrameLimit), 0) << Output("menus first");
     ASSERT_EQ(Play("menus second", true, kFrameLimit), 0) << Output("menus second");
     std::map<std::string, std::string> first = ReportOf(Output("menus first"));
-    std::map<std::string, std::string> second = ReportOf(Output("menus second"));
     ASSERT_EQ(first["result"], "won") << Output("menus first");
-    first.erase("ticks");
-    second.erase("ticks");
-    EXPECT_EQ(first, second);
-    const std::string prefs = SampleRunPrefsWithoutSessionClock(ReadText(PreferencesPath("menus first")));
-    EXPECT_NE(prefs.find("velto.player_sessionid"), std::string::npos);
-    EXPECT_EQ(prefs, SampleRunPrefsWithoutSessionClock(ReadText(PreferencesPath("menus second"))));
+    EXPECT_EQ(first, ReportOf(Output("menus second")));
+    const std::string prefs = ReadText(PreferencesPath("menus first"));
+    EXPECT_NE(prefs.find("velto.player_session_elapsed_time"), std::string::npos);
+    EXPECT_TRUE(prefs == ReadText(PreferencesPath("menus second")));
 }
 } // namespace

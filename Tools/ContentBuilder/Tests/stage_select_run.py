@@ -185,9 +185,8 @@ def main():
         fail("after the return run the stored globe angle is %r, wanted the turn to Stage_12" % angle)
 
     # Reloaded: only the restored rotation puts Stage_12's marker at the
-    # centre, where the first tap lands. The loader's scenes load on a thread,
-    # so the ticks they take vary with the machine's load (about 1,000 on a
-    # quiet one): the run is long enough for a busy one.
+    # centre, where the first tap lands; the loader then brings the stage in
+    # well within the run's ticks.
     log, _ = play(args, "reload", tap(200, CENTRE) + tap(300, PLAY_BUTTON), 6000, start_from=returned)
     if "Level: stage Stage_12 starts" not in log:
         fail("the start button did not bring Stage_12 in:\n" + log[-6000:])

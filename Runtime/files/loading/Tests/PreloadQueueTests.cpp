@@ -299,3 +299,87 @@ TEST_F(PreloadQueueTest, DrainFinishesEveryOperationInPerformedOrderWhileTheThre
     }
     ReleaseAll();
 }
+
+namespace
+{
+// Held scene activation, as a script's allowSceneActivation false leaves it.
+class PqHeldScene : public LstGateOperation
+{
+public:
+    using LstGateOperation::LstGateOperation;
+    bool GetAllowSceneActivation() override { return m_Allow; }
+    bool m_Allow = false;
+};
+
+class PqFinishingPumpScope
+{
+public:
+    PqFinishingPumpScope() { PreloadQueue::SetFinishesLoadsEachPump(true); }
+    ~PqFinishingPumpScope() { PreloadQueue::SetFinishesLoadsEachPump(false); }
+};
+} // namespace
+
+// With the switch one pump finishes whatever the loading thread was given,
+// however slowly it goes (the busy step is let go only after the pump has
+// looked at it), and stops at a scene a script holds back; what was queued
+// behind it waits for a later pump, as in a budgeted one.
+TEST_F(PreloadQueueTest, AFinishingPumpCompletesSlowLoadsInOneFrameAndStopsAtAHeldScene)
+{
+    PqCountedGate* busy = new PqCountedGate("busy");
+    busy->m_Open = false;
+    busy->WatchCompletion(*m_Target);
+    m_Operations.push_back(busy);
+    PreloadQueue::Instance().Add(*busy);
+    PqTwoPass* scene = new PqTwoPass("scene");
+    scene->WatchCompletion(*m_Target);
+    m_Operations.push_back(scene);
+    PreloadQueue::Instance().Add(*scene);
+
+    // Without the switch the pump leaves the busy load for later frames.
+    PumpLoadQueue();
+    busy->WaitUntilStarted();
+    PumpLoadQueue();
+    EXPECT_FALSE(busy->IsDone());
+
+    PqHeldScene* held = new PqHeldScene("held");
+    held->WatchCompletion(*m_Target);
+    m_Operations.push_back(held);
+    PreloadQueue::Instance().Add(*held);
+    Add("after held");
+    const int roundsBefore = busy->m_Rounds.load();
+    std::thread opener(
+        [busy, roundsBefore]
+        {
+            while (busy->m_Rounds.load() == roundsBefore)
+                sched_yield();
+            busy->m_Open = true;
+        });
+    {
+        PqFinishingPumpScope finishing;
+        PumpLoadQueue();
+    }
+    opener.join();
+    EXPECT_TRUE(busy->IsDone());
+    EXPECT_TRUE(scene->IsDone());
+    EXPECT_EQ(scene->m_PerformedPasses, 2);
+    EXPECT_FALSE(held->IsDone());
+    EXPECT_FALSE(m_Operations.back()->IsDone());
+    // The loading thread runs ahead: only the main thread's steps have an order.
+    std::vector<std::string> mainThread;
+    for (const std::string& event : LoadingRecorder::Take())
+        if (event.rfind("run ", 0) != 0)
+            mainThread.push_back(event);
+    EXPECT_EQ(mainThread, (std::vector<std::string>{"finish busy", "complete busy", "cleanup busy", "finish scene",
+                                                    "complete scene", "cleanup scene"}));
+
+    // Let go, the next finishing pump takes the held scene and what waited behind it.
+    held->m_Allow = true;
+    {
+        PqFinishingPumpScope finishing;
+        PumpLoadQueue();
+    }
+    EXPECT_TRUE(held->IsDone());
+    EXPECT_TRUE(m_Operations.back()->IsDone());
+    EXPECT_FALSE(PreloadQueue::Instance().HasWork());
+    ReleaseAll();
+}

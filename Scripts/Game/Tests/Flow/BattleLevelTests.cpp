@@ -309,40 +309,11 @@ TEST_F(LevelMaskTest, PixelCoordinatesAreSinglePrecisionProductsTruncatedTowardZ
     }
 }
 
-// Without menus between the stages, leaving goes on with the stage after this
-// one in catalogue order (13 is followed by 21, not 14).
-struct NextStageCase
-{
-    const char* stage;
-    const char* next;
-};
-class LevelNextStageTest : public LevelTest, public testing::WithParamInterface<NextStageCase>
-{
-};
-
-TEST_P(LevelNextStageTest, LeavingGoesOnWithTheCataloguesNextStage)
-{
-    m_StageKey = GetParam().stage;
-    BuildBattle();
-    tovanix::SaveManager::SetInt(tovanix::keys::kResumeFlag, 1);
-    Calls().clear();
-    tovanix::Level::ExitToMenu();
-    EXPECT_EQ(
-        tovanix::Utf8(tovanix::SaveManager::GetString(tovanix::Text(tovanix::keys::kPendingScene), tovanix::Text(""))),
-        GetParam().next);
-    EXPECT_EQ(PrefInt(tovanix::keys::kResumeFlag), 0);
-    EXPECT_EQ((Lines{"Loading.Cover"}), Calls());
-}
-
-const NextStageCase kNextStageCases[] = {{"Stage_21", "Stage_22"}, {"Stage_13", "Stage_21"}, {"Stage_10", "Stage_11"}};
-INSTANTIATE_TEST_SUITE_P(Battle, LevelNextStageTest, testing::ValuesIn(kNextStageCases),
-                         [](const auto& param) { return std::string(param.param.stage); });
-
-// After the catalogue's last stage the level leaves for the menu.
+// Every stage, one with a successor in the catalogue as well as the last,
+// leaves for the level select (which starts a stage the bot stored).
 TEST_F(LevelTest, LeavingForTheMenuPicksTheReturnSceneByTheLastLivesGain)
 {
-    m_StageKey = tovanix::Utf8(
-        tovanix::LevelCatalogue::NameOf(tovanix::LevelCatalogue::IdAt(tovanix::LevelCatalogue::Count() - 1)));
+    m_StageKey = "Stage_13";
     BuildBattle();
     const struct
     {
