@@ -13,8 +13,8 @@
 
 #include "Runtime/core/Utilities/EngineVersion.h"
 #include "Runtime/platform/ApplicationInfo.h"
-#include "Runtime/services/BuildSettings.h"
 #include "Runtime/serialize/JsonWriteTransfer.h"
+#include "Runtime/services/BuildSettings.h"
 
 namespace VeltoEngine::Connect
 {

@@ -118,10 +118,13 @@ core::string CommonHeader::ToJson() const
     WriteField(transfer, sdkVersion, "sdk_ver");
     if (debugDevice)
         WriteField(transfer, debugDevice, "debug_device");
-    const std::pair<const core::string*, const char*> optional[] = {
-        {&cloudUserId, "clouduserid"}, {&cloudProjectId, "cloudprojectid"}, {&organizationId, "organizationid"},
-        {&localProjectId, "localprojectid"}, {&buildGuid, "build_guid"}, {&machineId, "machineid"},
-        {&deviceId, "deviceid"}};
+    const std::pair<const core::string*, const char*> optional[] = {{&cloudUserId, "clouduserid"},
+                                                                    {&cloudProjectId, "cloudprojectid"},
+                                                                    {&organizationId, "organizationid"},
+                                                                    {&localProjectId, "localprojectid"},
+                                                                    {&buildGuid, "build_guid"},
+                                                                    {&machineId, "machineid"},
+                                                                    {&deviceId, "deviceid"}};
     for (const auto& [value, name] : optional)
         if (!value->empty())
             WriteField(transfer, *value, name);
@@ -679,8 +682,8 @@ void BaseVeltoConnectClient::Step()
     const std::vector<int32_t>& intervals = m_Config.appRunningTimeouts;
     if (m_IntervalIndex + 1 < intervals.size())
         ++m_IntervalIndex;
-    m_IntervalSec = m_IntervalIndex < intervals.size() ? static_cast<uint32_t>(intervals[m_IntervalIndex])
-                                                       : kDefaultIntervalSec;
+    m_IntervalSec =
+        m_IntervalIndex < intervals.size() ? static_cast<uint32_t>(intervals[m_IntervalIndex]) : kDefaultIntervalSec;
     m_LastTickSec = now;
     SendAppRunning();
 }

@@ -287,14 +287,17 @@ TEST_F(ConnectClientTest, WithoutSettingsThePendingListKeepsTheNewestThousand)
     SetConnectSettings(nullptr);
     TestClient client;
     client.OnSessionStateChanged(kConnectSessionStarted, 1, 0);
-    for (int i = 0; i < 2000; ++i)
+    for (uint32_t i = 0; i < 2000; ++i)
     {
-        AppStartEvent event;
-        event.SetTimestamp(0);
+        AppRunningEvent event(i, 0, 0, 0);
         client.SendEvent(event);
     }
     EXPECT_EQ(client.GetState(), kClientIdle);
-    EXPECT_EQ(client.GetPendingCount(), BaseVeltoConnectClient::kMaxPendingEvents);
+    const std::vector<core::string> texts = client.GetPendingTexts();
+    ASSERT_EQ(texts.size(), BaseVeltoConnectClient::kMaxPendingEvents);
+    EXPECT_NE(std::string(texts.front().c_str()).find("\"duration\":1000,"), std::string::npos)
+        << texts.front().c_str();
+    EXPECT_NE(std::string(texts.back().c_str()).find("\"duration\":1999,"), std::string::npos) << texts.back().c_str();
 }
 
 // ---- The whole client against a loopback server ----
@@ -355,7 +358,8 @@ TEST_F(ConnectLoopbackTest, FetchesTheConfigurationRunsAndPostsTheStartEvents)
     // once, deviceInfo (saved at once, sent with the next batch) when the
     // pause flushes the intake.
     std::string posted;
-    const auto postedHas = [&](const char* type) {
+    const auto postedHas = [&](const char* type)
+    {
         posted.clear();
         for (const std::string& request : RequestsTo("/events"))
             posted += request;
@@ -382,8 +386,8 @@ TEST_F(ConnectLoopbackTest, FetchesTheConfigurationRunsAndPostsTheStartEvents)
 
     // A later session fetches again, revalidating with the stored tag; a 304
     // keeps the stored configuration.
-    const std::string stored = ReadTextFile(m_Temp.Join("Velto/" + std::string(client.GetAppId().c_str()) +
-                                                        "/Analytics/config"));
+    const std::string stored =
+        ReadTextFile(m_Temp.Join("Velto/" + std::string(client.GetAppId().c_str()) + "/Analytics/config"));
     EXPECT_EQ(stored, "{\"connect\":{\"protocol_version\":0}}");
     m_Server.Serve("/config/localproject.json", LoopbackResponse{"304 Not Modified", {}, ""});
     client.OnSessionStateChanged(kConnectSessionResumed, 42, 0);
