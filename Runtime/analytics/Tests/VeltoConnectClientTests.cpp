@@ -348,8 +348,8 @@ protected:
 
 TEST_F(ConnectLoopbackTest, FetchesTheConfigurationRunsAndPostsTheStartEvents)
 {
-    m_Server.Serve("/config/localproject.json",
-                   LoopbackResponse{"200 OK", {{"ETag", "\"tag-1\""}}, "{\"connect\":{\"protocol_version\":0}}"});
+    const std::string config = "{\"connect\":{\"protocol_version\":0},\"prefs\":{\"volume\":0.5}}";
+    m_Server.Serve("/config/localproject.json", LoopbackResponse{"200 OK", {{"ETag", "\"tag-1\""}}, config});
     m_Server.Serve("/events", LoopbackResponse{"200 OK", {}, ""});
     VeltoConnectClient client;
     client.OnSessionStateChanged(kConnectSessionStarted, 41, 0);
@@ -376,6 +376,10 @@ TEST_F(ConnectLoopbackTest, FetchesTheConfigurationRunsAndPostsTheStartEvents)
     EXPECT_NE(configs[0].find(std::string("sdk_ver: v") + kEngineVersionText), std::string::npos) << configs[0];
     EXPECT_EQ(configs[0].find("If-None-Match"), std::string::npos) << "no tag stored yet";
     EXPECT_EQ(std::string(client.GetPersistentValues().configEtag.c_str()), "\"tag-1\"");
+    // The client's registry routes "prefs" to its remote settings.
+    RemoteSettingValue volume;
+    ASSERT_TRUE(client.GetRemoteSettings().Find(core::string("volume"), volume));
+    EXPECT_EQ(volume.kind, RemoteSettingValue::kDouble);
 
     const size_t start = posted.find("appStart");
     const size_t install = posted.find("appInstall");
@@ -388,7 +392,7 @@ TEST_F(ConnectLoopbackTest, FetchesTheConfigurationRunsAndPostsTheStartEvents)
     // keeps the stored configuration.
     const std::string stored =
         ReadTextFile(m_Temp.Join("Velto/" + std::string(client.GetAppId().c_str()) + "/Analytics/config"));
-    EXPECT_EQ(stored, "{\"connect\":{\"protocol_version\":0}}");
+    EXPECT_EQ(stored, config);
     m_Server.Serve("/config/localproject.json", LoopbackResponse{"304 Not Modified", {}, ""});
     client.OnSessionStateChanged(kConnectSessionResumed, 42, 0);
     StepUntil(client, [&] { return RequestsTo("/config/localproject.json").size() == 2; });
