@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include <xxhash.h>
@@ -37,7 +38,9 @@ uint32_t ReadPhysicalMemoryMb()
     return static_cast<uint32_t>(kilobytes / 1024);
 }
 
-ConnectDeviceFacts DefaultDeviceFacts()
+} // namespace
+
+ConnectDeviceFacts ReadPlatformDeviceFacts()
 {
     ConnectDeviceFacts facts;
     utsname names{};
@@ -73,7 +76,22 @@ ConnectDeviceFacts DefaultDeviceFacts()
     return facts;
 }
 
+namespace
+{
 ConnectDeviceFactsProvider s_FactsProvider = nullptr;
+
+uint32_t FormatBits(const bool* supported, size_t count, std::initializer_list<size_t> formats)
+{
+    uint32_t bits = 0;
+    uint32_t bit = 1;
+    for (size_t format : formats)
+    {
+        if (format < count && supported[format])
+            bits |= 1u << bit;
+        ++bit;
+    }
+    return bits;
+}
 
 void WriteString(JsonWriteTransfer& transfer, const core::string& value, const char* name)
 {
@@ -114,7 +132,17 @@ void SetConnectDeviceFactsProvider(ConnectDeviceFactsProvider provider)
 
 ConnectDeviceFacts ReadConnectDeviceFacts()
 {
-    return s_FactsProvider != nullptr ? s_FactsProvider() : DefaultDeviceFacts();
+    return s_FactsProvider != nullptr ? s_FactsProvider() : ReadPlatformDeviceFacts();
+}
+
+uint32_t ConnectTextureFormatBits(const bool* textureFormatSupported, size_t count)
+{
+    return FormatBits(textureFormatSupported, count, {12, 33, 34, 36, 47, 57, 20, 17, 18});
+}
+
+uint32_t ConnectRenderTargetFormatBits(const bool* renderTextureFormatSupported, size_t count)
+{
+    return FormatBits(renderTextureFormatSupported, count, {1, 3, 2, 11, 8, 14, 13});
 }
 
 AppStartEvent::AppStartEvent()
@@ -259,7 +287,13 @@ void DeviceInfoEvent::WriteFields(JsonWriteTransfer& transfer)
     if (std::strncmp(f.model.c_str(), "iPhone", 6) == 0)
         sensors |= 1u << 5;
     WriteNumber(transfer, sensors, "sensors");
-    WriteNumber(transfer, (1u << 6) | (1u << 11) | (1u << 30) | (1u << 31), "flags");
+    // Bits 24 and 25: render-texture formats 1 and 3 (bits 1 and 2 of gfx_rt).
+    uint32_t flags = (1u << 6) | (1u << 11) | (1u << 30) | (1u << 31);
+    if ((f.gfxRenderTargetBits & (1u << 1)) != 0)
+        flags |= 1u << 24;
+    if ((f.gfxRenderTargetBits & (1u << 2)) != 0)
+        flags |= 1u << 25;
+    WriteNumber(transfer, flags, "flags");
     WriteString(transfer, f.appName, "app_name");
     WriteString(transfer, core::string(InstallModeName(f.installMode)), "app_install_mode");
     WriteString(transfer, core::string(f.installMode == 1 ? "Apple Store" : ""), "app_install_store");
@@ -272,8 +306,8 @@ void DeviceInfoEvent::WriteFields(JsonWriteTransfer& transfer)
     WriteString(transfer, f.gfxDriver, "gfx_driver");
     WriteNumber(transfer, f.gfxShaderLevel, "gfx_shader");
     WriteNumber(transfer, f.gfxApi, "gfx_api");
-    WriteNumber(transfer, 1u, "gfx_tex");
-    WriteNumber(transfer, 1u, "gfx_rt");
+    WriteNumber(transfer, 1u | f.gfxTextureBits, "gfx_tex");
+    WriteNumber(transfer, 1u | f.gfxRenderTargetBits, "gfx_rt");
     // Bits 0-1 and 14-15 hold 1: no mode value 2, no render thread here.
     WriteNumber(transfer, 1u | (1u << 14), "gfx_flags");
     WriteNumber(transfer, f.maxTextureSize, "max_texture_size");

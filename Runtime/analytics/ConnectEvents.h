@@ -55,12 +55,25 @@ struct ConnectDeviceFacts
     uint32_t copyTextureSupport = 0;
     int32_t maxCubemapSize = 0;
     int32_t renderTargetCount = 0;
+    // The capability record's support flags, already in the event's bit
+    // positions: texture formats 12, 33, 34, 36, 47, 57, 20, 17, 18 in bits
+    // 1 to 9, render-texture formats 1, 3, 2, 11, 8, 14, 13 in bits 1 to 7.
+    uint32_t gfxTextureBits = 0;
+    uint32_t gfxRenderTargetBits = 0;
 };
 
 using ConnectDeviceFactsProvider = ConnectDeviceFacts (*)();
 // Null restores the default provider.
 void SetConnectDeviceFactsProvider(ConnectDeviceFactsProvider provider);
 ConnectDeviceFacts ReadConnectDeviceFacts();
+// What the platform tells without a graphics device (uname, sysconf,
+// /proc/meminfo, the bundle and the build settings): the default provider,
+// and the start of a provider that adds the graphics facts.
+ConnectDeviceFacts ReadPlatformDeviceFacts();
+// The support flags of the texture and render-texture formats the event
+// reports, as its bit sets (bit 0 left clear).
+uint32_t ConnectTextureFormatBits(const bool* textureFormatSupported, size_t count);
+uint32_t ConnectRenderTargetFormatBits(const bool* renderTextureFormatSupported, size_t count);
 
 class AppStartEvent final : public CloudWebService::CloudServiceEvent
 {

@@ -280,6 +280,33 @@ TEST(ConnectEventsTest, AppRunningWithoutDurationsAndTheGraphicsVersionText)
             << c.version;
 }
 
+// The full device information: the graphics capability flags land in their
+// bits, and render-texture format 1 also sets bit 24 of "flags".
+TEST_F(ConnectClientTest, DeviceInformationCarriesTheCapabilityBits)
+{
+    bool textures[64] = {};
+    textures[12] = textures[18] = true;
+    bool targets[26] = {};
+    targets[1] = targets[13] = true;
+    s_Facts.gfxTextureBits = ConnectTextureFormatBits(textures, 64);
+    s_Facts.gfxRenderTargetBits = ConnectRenderTargetFormatBits(targets, 26);
+    s_Facts.gfxVersion = "OpenGL ES 3.2 Mesa 23.2";
+    s_Facts.gfxDriver = "Mesa 23.2";
+    DeviceInfoEvent info(s_Facts);
+    info.Fill();
+    core::string text;
+    info.ToJson(text, 0, "analytics");
+    const std::string line(text.c_str());
+    EXPECT_NE(line.find("\"gfx_tex\":515,"), std::string::npos) << line;
+    EXPECT_NE(line.find("\"gfx_rt\":131,"), std::string::npos) << line;
+    const uint32_t flags = (1u << 6) | (1u << 11) | (1u << 24) | (1u << 30) | (1u << 31);
+    EXPECT_NE(line.find("\"flags\":" + std::to_string(flags) + ","), std::string::npos) << line;
+    EXPECT_NE(line.find("\"gfx_ver\":\"OpenGL ES 3.2\""), std::string::npos) << line;
+    EXPECT_NE(line.find("\"device_info_hash\":" + std::to_string(DeviceInfoHash(s_Facts, kEngineVersionText))),
+              std::string::npos)
+        << line;
+}
+
 // A player without connect settings never sends: what the analytics object
 // hands over waits, and only the newest 1,000 are kept.
 TEST_F(ConnectClientTest, WithoutSettingsThePendingListKeepsTheNewestThousand)
