@@ -24,6 +24,7 @@
 #include <mutex>
 #include <vector>
 
+#include "Runtime/analytics/CloudServiceHandler.h"
 #include "Runtime/analytics/ConnectConfig.h"
 #include "Runtime/analytics/RemoteSettingsStore.h"
 #include "Runtime/core/Containers/EngineString.h"
@@ -32,12 +33,8 @@
 namespace VeltoEngine::CloudWebService
 {
 class CloudServiceEvent;
-class CloudServiceHandler;
-class ICloudServiceHandlerListener;
 struct SerializedEvent;
 } // namespace VeltoEngine::CloudWebService
-
-#include "Runtime/analytics/CloudServiceHandler.h"
 
 namespace VeltoEngine::Connect
 {
