@@ -124,6 +124,32 @@ def draw_star(path, filled):
     write_png(path, size, size, rows)
 
 
+def draw_coin_sheet(path):
+    # A coin turning about its upright axis in four frames on a 2 x 2 sheet
+    # (cells 0 and 1 on the top row): face on, turned, edge on, turned back.
+    # The HUD's money icon steps through it with a sheet animator; read in
+    # either row order the frames still make one turn.
+    import math
+    cell = 32
+    widths = [1.0, 0.55, 0.12, 0.55]
+    rows = []
+    for y in range(2 * cell):
+        row = []
+        for x in range(2 * cell):
+            k = (y // cell) * 2 + x // cell
+            dx = (x % cell + 0.5 - cell / 2.0) / (13.5 * widths[k])
+            dy = (y % cell + 0.5 - cell / 2.0) / 13.5
+            d = math.hypot(dx, dy)
+            if d > 1.0:
+                row.append((0, 0, 0, 0))
+            elif d > 0.78 or widths[k] < 0.2:
+                row.append((200, 130, 10, 255))
+            else:
+                row.append((255, 200, 40, 255))
+        rows.append(row)
+    write_png(path, 2 * cell, 2 * cell, rows)
+
+
 # ---------------------------------------------------------------- shared assets
 
 SOUNDS = [
@@ -218,6 +244,7 @@ def shared_objects():
         {"class": "Texture2D", "name": "Health Strip", "generate": {"texture": {"png": "Textures/health_strip.png"}}},
         {"class": "Texture2D", "name": "Star", "generate": {"texture": {"png": "Textures/star.png"}}},
         {"class": "Texture2D", "name": "Star Marked", "generate": {"texture": {"png": "Textures/star_marked.png"}}},
+        {"class": "Texture2D", "name": "Coin Sheet", "generate": {"texture": {"png": "Textures/coin_sheet.png"}}},
         {"class": "Texture2D", "name": "Cover", "generate": {"texture": {"width": 8, "height": 64,
                                                                         "gradient": {"colors": [[30, 40, 80, 255], [10, 10, 25, 255]]}}}},
     ]
@@ -312,6 +339,22 @@ def shared_objects():
                                                         "rndVelocity": vec(3, 3, 3), "m_Ellipsoid": vec(0.2, 0.2, 0.2)}},
         {"class": "ParticleAnimator"},
         {"class": "ParticleRenderer", "fields": {"m_Materials": ["Spark Material"]}}]})
+    # The tower-sold effect the tower menu's sell button leaves where the
+    # tower stood: a pale column over the spot that rises a little and fades
+    # out over two seconds, then goes. The root is turned like the battle
+    # camera, so the quad's plane faces it and its height points up the
+    # screen; the quad is anchored at its bottom-left corner and the effect
+    # moves itself left by half its width. It floats a little over the
+    # ground (local -z is world +y).
+    objs.append(material("Sell Effect Material", "Transparent Textured", "White", colour(1.0, 0.95, 0.7, 0.9)))
+    objs.append({"gameObject": "Sell Effect",
+                 "transform": {"m_LocalRotation": {"x": 0.7071068, "y": 0, "z": 0, "w": 0.7071068}},
+                 "components": [{"script": "tovanix.FXTowerSell", "fields": {"rise": 0.1, "duration": 2.0}}],
+                 "children": [{"gameObject": "Sell Glow", "transform": {"m_LocalPosition": vec(0, 0, -0.3)},
+                               "components": [{"class": "MeshFilter"}, renderer(["Sell Effect Material"]),
+                                              {"script": "tovanix.GUIQuad", "fields": {
+                                                  "size": {"x": 2.0, "y": 2.5}, "anchor": 2,
+                                                  "uvMax": {"x": 1, "y": 1}}}]}]})
     objs.append({"gameObject": "Voice", "components": [{"class": "AudioSource", "fields": {"m_audioClip": "CoinPickup", "m_PlayOnAwake": False}}]})
     for name, _, _ in SOUNDS[1:]:
         objs.append({"gameObject": "Voice " + name, "components": [
@@ -681,7 +724,12 @@ def gui_scene():
                             "screenStack": "Screens/tovanix.ScreenStack", "overlay": "Overlay/tovanix.TweenBase",
                             "overlayTarget": "Overlay", "levelEndScreen": "Level End/tovanix.DialogEndGame",
                             "speedButton": "Speed Button/tovanix.GUIButtonSpeed"}}]},
-    ] + gui_materials()
+    ] + gui_materials() + [
+        # The money icon's sheet: one cell of the 2 x 2 coin sheet at a time.
+        {"class": "Material", "name": "Coin Sheet Material", "fields": {"m_Shader": ref("Transparent Textured"), "m_SavedProperties": {
+            "m_TexEnvs": [["_MainTex", {"m_Texture": ref("Coin Sheet"), "m_Scale": {"x": 0.5, "y": 0.5},
+                                        "m_Offset": {"x": 0, "y": 0}}]]}}},
+    ]
     for name, _, _, _, rgba in TOWERS:
         objs.append({"class": "Material", "name": name + " Button Material", "fields": {"m_Shader": ref("Transparent Textured"),
             "m_SavedProperties": {"m_TexEnvs": [["_MainTex", {"m_Texture": ref("White"), "m_Scale": {"x": 1, "y": 1},
@@ -693,6 +741,12 @@ def gui_scene():
     bar_y = top - 25
     objs.append(gui_quad("Top Bar", 0, top - 25, VIEW_W, 50, "Panel Material", z=1))
     # The money and lives texts follow the battle's figures.
+    # A coin turning beside the money: a sheet animator steps the icon's
+    # texture through the coin sheet's four cells (no random draw: each pass
+    # plays once).
+    objs.append(gui_quad("Money Icon", -right + 68, bar_y, 20, 20, "Coin Sheet Material", z=-1, extra=[
+        {"script": "tovanix.SheetAnimator", "fields": {"columns": 2, "rows": 2, "endMode": 2, "sequences": [
+            {"frames": [0, 1, 2, 3], "minRepeats": 1, "maxRepeats": 1, "frameTime": 0.15, "repeats": 1}]}}]))
     money = gui_text("Money Text", -right + 110, bar_y, "$", key="Money Text")
     money["components"].append({"script": "tovanix.HudStatusText", "fields": {
         "text": "Money Text/TextMesh", "figure": 0, "prefix": "$ "}})
@@ -746,9 +800,14 @@ def gui_scene():
     # a tween that started hidden would switch the object off before the
     # button's own start-up ran, which then would only run at the first show
     # and hide the button again at once. The button hides it at start-up.
+    # A button without faces of its own children draws its face on itself:
+    # the sell button shows, hides and takes presses by its own renderer.
     def menu_button(bname, script, fields, faces, label):
+        own_face = [] if faces else [{"class": "MeshFilter"}, renderer(["Button Material"]),
+                                     {"script": "tovanix.FastGUITextureC", "fields": {
+                                         "size": {"x": 40, "y": 40}, "anchor": 4, "uvMax": {"x": 1, "y": 1}}}]
         return {"gameObject": bname, "fields": {"m_Layer": GUI_LAYER, "m_Tag": BUTTON_TAG},
-                "components": [box(40, 40), {"script": "tovanix.ScaleTween", "fields": {"startHidden": False}},
+                "components": [box(40, 40)] + own_face + [{"script": "tovanix.ScaleTween", "fields": {"startHidden": False}},
                                {"script": script, "fields": dict(fields, tween=bname + "/tovanix.ScaleTween",
                                                                  label=label)}],
                 "children": faces + [gui_text(label, 0, 0, "", size=12)]}
@@ -765,8 +824,8 @@ def gui_scene():
                                  [gui_quad("Upgrade Affordable", 0, 0, 40, 40, "Button Material"),
                                   gui_quad("Upgrade Unaffordable", 0, 0, 40, 40, "Panel Material", z=-0.2)],
                                  "Upgrade Label"),
-                     menu_button("Sell Button", "tovanix.GuiButtonSell", {},
-                                 [gui_quad("Sell Face", 0, 0, 40, 40, "Button Material")], "Sell Label")]})
+                     menu_button("Sell Button", "tovanix.GuiButtonSell", {"sellEffectPrefab": ref("Sell Effect")},
+                                 [], "Sell Label")]})
     objs.append({"gameObject": "Overlay", "fields": {"m_Layer": GUI_LAYER}, "components": [{"script": "tovanix.TweenBase"}]})
     # The pause menu: its buttons are its child colliders, by name.
     pause_buttons = []
@@ -788,7 +847,10 @@ def gui_scene():
     objs.append(loading_cover())
     objs.append({"gameObject": "Tower Select", "fields": {"m_Layer": GUI_LAYER}, "components": [{"script": "tovanix.GUIMenuTowerSelect"}]})
     # The end dialog: score lines, stars for the lives kept, retry and continue.
-    stars = [gui_quad("Star %d" % (i + 1), -90 + 20 * i, 50, 18, 18, "Star Material", key="Star %d" % (i + 1))
+    # Each star pops in as the dialog reveals it: the transition effect plays
+    # whenever its object is switched on, grows past its size and settles.
+    stars = [gui_quad("Star %d" % (i + 1), -90 + 20 * i, 50, 18, 18, "Star Material", key="Star %d" % (i + 1),
+                      extra=[{"script": "tovanix.TransitionEffect", "fields": {"kind": 1, "endAction": 0}}])
              for i in range(10)]
     end_children = [
         gui_text("Title Text", 0, 105, "Stage over", size=18),
@@ -1432,6 +1494,7 @@ def main():
     draw_health_strip(os.path.join(DATA, "Textures", "health_strip.png"))
     draw_star(os.path.join(DATA, "Textures", "star.png"), True)
     draw_star(os.path.join(DATA, "Textures", "star_marked.png"), False)
+    draw_coin_sheet(os.path.join(DATA, "Textures", "coin_sheet.png"))
     write_json("content.json", manifest())
     write_json("globalgamemanagers.json", global_managers())
     write_json("globalgamemanagers.assets.json", {"objects": [{"class": "PreloadData", "key": "PreloadData", "pathID": 1}]})

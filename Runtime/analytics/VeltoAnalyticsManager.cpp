@@ -1,13 +1,17 @@
 #include "Runtime/analytics/VeltoAnalyticsManager.h"
 
+#include "Runtime/Mono/RuntimeSceneManager.h"
 #include "Runtime/analytics/SessionContainer.h"
+#include "Runtime/analytics/VeltoConnectClient.h"
 #include "Runtime/analytics/VeltoConnectService.h"
+#include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/core/Utilities/JsonLibrary.h"
 #include "Runtime/memory/MemoryManager.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/serialize/JsonReadTransfer.h"
 #include "Runtime/serialize/JsonWriteTransfer.h"
+#include "Runtime/services/BuildSettings.h"
 
 namespace VeltoEngine::Analytics
 {
@@ -78,6 +82,9 @@ void WriteCustomValue(JsonWriteTransfer& transfer, const char* key, const UserCu
 }
 
 AnalyticsConnection* s_Connection = nullptr;
+// The analytics object whose scene-load handler is registered (one at most:
+// the engine's list calls plain functions).
+ConnectAnalytics* s_SceneLoadAnalytics = nullptr;
 } // namespace
 
 void ReadAnalyticsConfig(JsonReadTransfer& reader, CustomEventLimits& limits)
@@ -174,14 +181,58 @@ std::vector<core::string> PendingEventList::GetTexts()
 
 // ---- ConnectAnalytics ----
 
-ConnectAnalytics::ConnectAnalytics(PendingEventList& events, Connect::PersistentValues& values,
-                                   Connect::ConfigListenerRegistry& registry)
+ConnectAnalytics::ConnectAnalytics(ConnectEventSink& events, Connect::PersistentValues& values,
+                                   Connect::ConfigListenerRegistry& registry, Connect::VeltoConnectClient* client)
     : m_Events(&events)
+    , m_Client(client)
     , m_Values(&values)
     , m_Registry(&registry)
 {
     m_Registry->AddRef();
     m_Registry->Join("analytics", &ConnectAnalytics::OnConfig, this);
+    if (m_Client != nullptr)
+    {
+        // A new object is one more user that wants events sent.
+        m_Client->SetAnalyticsEnabled(true);
+        m_Client->SetAnalyticsStarted(true);
+        if (s_SceneLoadAnalytics == nullptr)
+        {
+            s_SceneLoadAnalytics = this;
+            GetEngineCallbacks().SceneObjectsAwakened.Register(&ConnectAnalytics::OnSceneAwakened);
+        }
+    }
+}
+
+void ConnectAnalytics::SetEnabled(bool enabled)
+{
+    if (enabled == m_UserEnabled)
+        return;
+    m_UserEnabled = enabled;
+    if (m_Client != nullptr)
+        m_Client->SetAnalyticsEnabled(enabled);
+}
+
+void ConnectAnalytics::OnSceneAwakened(int32_t sceneHandle, LoadedObjectList*, int32_t)
+{
+    if (s_SceneLoadAnalytics != nullptr)
+        s_SceneLoadAnalytics->SendSceneLoad(sceneHandle);
+}
+
+void ConnectAnalytics::SendSceneLoad(int32_t sceneHandle)
+{
+    RuntimeSceneManager* scenes = RuntimeSceneManagerInstance();
+    VeltoScene* scene = scenes != nullptr ? scenes->FindSceneByHandle(sceneHandle) : nullptr;
+    if (scene == nullptr || m_Events == nullptr || !IsEnabled() || scene->GetBuildIndex() < 0 ||
+        scene->GetName().empty())
+        return;
+    const BuildSettings* build = BuildSettingsInstance();
+    UserCustomEvent event("velto.sceneLoad");
+    event.AddString("level_name", scene->GetName());
+    event.AddInt32("level_num", scene->GetBuildIndex());
+    event.AddUInt32("total_levels", build != nullptr ? static_cast<uint32_t>(build->m_Scenes.size()) : 0u);
+    CustomCloudEvent cloudEvent(event);
+    // Not limited: the engine's own event.
+    m_Events->SendEvent(cloudEvent);
 }
 
 ConnectAnalytics::~ConnectAnalytics()
@@ -193,11 +244,17 @@ void ConnectAnalytics::Detach()
 {
     if (m_Registry == nullptr)
         return;
+    if (s_SceneLoadAnalytics == this)
+    {
+        GetEngineCallbacks().SceneObjectsAwakened.Unregister(&ConnectAnalytics::OnSceneAwakened);
+        s_SceneLoadAnalytics = nullptr;
+    }
     m_Registry->Leave("analytics", &ConnectAnalytics::OnConfig, this);
     m_Registry->Release();
     m_Registry = nullptr;
     m_Events = nullptr;
     m_Values = nullptr;
+    m_Client = nullptr;
 }
 
 void ConnectAnalytics::OnConfig(void* userData, const char* /*key*/, JsonReadTransfer& reader)
@@ -283,9 +340,20 @@ int32_t ConnectAnalytics::SendCustomEventName(const core::string& name)
 
 AnalyticsConnection::AnalyticsConnection(PendingEventList::WallClockMs clock)
     : m_Events(clock)
-    , m_Registry(VELTO_NEW(Connect::ConfigListenerRegistry, kMemCloudService))
+    , m_UsedValues(&m_Values)
+    , m_Client(Connect::VeltoConnectClientInstance())
     , m_PreviousSource(GetVeltoAnalyticsSource())
 {
+    // With a connect client the configuration, the persistent values (with
+    // the hourly window) and the hand-over are the client's.
+    if (m_Client != nullptr)
+    {
+        m_Registry = &m_Client->GetConfigRegistry();
+        m_Registry->AddRef();
+        m_UsedValues = &m_Client->GetPersistentValues();
+    }
+    else
+        m_Registry = VELTO_NEW(Connect::ConfigListenerRegistry, kMemCloudService);
     s_Connection = this;
     SetVeltoAnalyticsSource(&AnalyticsConnection::Source);
 }
@@ -308,8 +376,34 @@ AnalyticsConnection::~AnalyticsConnection()
 ConnectAnalytics* AnalyticsConnection::GetAnalytics()
 {
     if (m_Analytics == nullptr)
-        m_Analytics = VELTO_NEW(ConnectAnalytics, VeltoAnalytics::kLabel, m_Events, m_Values, *m_Registry);
+    {
+        ConnectEventSink& sink = m_Client != nullptr ? static_cast<ConnectEventSink&>(m_ClientSink)
+                                                     : static_cast<ConnectEventSink&>(m_Events);
+        m_Analytics = VELTO_NEW(ConnectAnalytics, VeltoAnalytics::kLabel, sink, *m_UsedValues, *m_Registry, m_Client);
+    }
     return m_Analytics;
+}
+
+void AnalyticsConnection::DetachClient()
+{
+    if (m_Client == nullptr)
+        return;
+    if (m_Analytics != nullptr)
+        m_Analytics->Detach();
+    m_Client = nullptr;
+    m_UsedValues = &m_Values;
+}
+
+void AnalyticsConnection::ClientSink::SendEvent(CloudWebService::CloudServiceEvent& event)
+{
+    // Looked up at each send: the client may be gone at shutdown.
+    if (Connect::VeltoConnectClient* client = Connect::VeltoConnectClientInstance())
+        client->SendEvent(event);
+}
+
+uint64_t AnalyticsConnection::ClientSink::Now() const
+{
+    return ReadConnectWallClockMs();
 }
 
 VeltoAnalytics* AnalyticsConnection::Source()
@@ -324,9 +418,23 @@ VeltoAnalyticsManager::VeltoAnalyticsManager(MemoryLabel label, ObjectCreationMo
     : GlobalGameManager(label)
     , m_Connection(&VeltoEngine::ReadConnectWallClockMs)
 {
+    GetEngineCallbacks().ConnectSessionStateChanged.Register(&VeltoAnalyticsManager::OnSessionStateChanged);
+    m_Listening = true;
 }
 
-VeltoAnalyticsManager::~VeltoAnalyticsManager() = default;
+VeltoAnalyticsManager::~VeltoAnalyticsManager()
+{
+    if (m_Listening)
+        GetEngineCallbacks().ConnectSessionStateChanged.Unregister(&VeltoAnalyticsManager::OnSessionStateChanged);
+}
+
+void VeltoAnalyticsManager::OnSessionStateChanged(int32_t state, int32_t, int32_t)
+{
+    // The first play session makes the analytics object (and starts it).
+    VeltoAnalyticsManager* manager = VeltoAnalyticsManagerInstance();
+    if (state == VeltoEngine::kConnectSessionStarted && manager != nullptr && !manager->m_Connection.HasAnalytics())
+        manager->m_Connection.GetAnalytics();
+}
 
 template <typename TransferFunction>
 void VeltoAnalyticsManager::TransferFields(TransferFunction& transfer)

@@ -24,6 +24,12 @@
 #include "artifacts/generated/common/runtime/AnalyticsNatives.h"
 
 class JsonReadTransfer;
+class LoadedObjectList;
+
+namespace VeltoEngine::Connect
+{
+class VeltoConnectClient;
+}
 
 namespace VeltoEngine::CloudWebService
 {
@@ -65,10 +71,21 @@ private:
     const UserCustomEvent& m_Event;
 };
 
-// Where accepted events go: serialised at once and kept in arrival order
-// until the connect client takes them. Main thread; the lock lets the
-// transport's worker take them later.
-class PendingEventList
+// Where accepted events go: the connect client's hand-over when a client
+// exists, else the pending list below.
+class ConnectEventSink
+{
+public:
+    virtual void SendEvent(CloudWebService::CloudServiceEvent& event) = 0;
+    virtual uint64_t Now() const = 0;
+
+protected:
+    ~ConnectEventSink() = default;
+};
+
+// Serialised at once and kept in arrival order until a connect client takes
+// them. Main thread; the lock lets the transport's worker take them later.
+class PendingEventList final : public ConnectEventSink
 {
 public:
     static constexpr size_t kMaxPendingEvents = 1000;
@@ -81,11 +98,11 @@ public:
 
     // Stamps the event with now, writes it unversioned and appends it; the
     // oldest is released when the list is full.
-    void SendEvent(CloudWebService::CloudServiceEvent& event);
+    void SendEvent(CloudWebService::CloudServiceEvent& event) override;
     size_t GetCount();
     // The serialised texts, oldest first.
     std::vector<core::string> GetTexts();
-    uint64_t Now() const { return m_Clock(); }
+    uint64_t Now() const override { return m_Clock(); }
 
 private:
     std::mutex m_Lock;
@@ -99,14 +116,18 @@ public:
     static constexpr uint64_t kRateWindowMs = 3600000;
 
     // values holds the hourly window (customEventTime, customEventCount);
-    // registry is joined under "analytics". Both outlive the object.
-    ConnectAnalytics(PendingEventList& events, Connect::PersistentValues& values,
-                     Connect::ConfigListenerRegistry& registry);
+    // registry is joined under "analytics". Both outlive the object (or
+    // Detach runs first). With a connect client the object counts as one of
+    // its users, starts its app-running timer, and sends "velto.sceneLoad"
+    // for every scene of the build that loads.
+    ConnectAnalytics(ConnectEventSink& events, Connect::PersistentValues& values,
+                     Connect::ConfigListenerRegistry& registry, Connect::VeltoConnectClient* client = nullptr);
 
     int32_t SendCustomEvent(const UserCustomEvent& event) override;
     int32_t SendCustomEventName(const core::string& name) override;
     bool IsEnabled() const;
-    void SetEnabled(bool enabled) { m_UserEnabled = enabled; }
+    // A change adjusts the connect client's count of users.
+    void SetEnabled(bool enabled);
     const CustomEventLimits& GetLimits() const { return m_Limits; }
     // The manager is going away while handlers still hold the object: it
     // leaves the registry and answers 1 from then on, as with no analytics.
@@ -115,9 +136,12 @@ public:
 private:
     ~ConnectAnalytics() override;
     static void OnConfig(void* userData, const char* key, JsonReadTransfer& reader);
+    static void OnSceneAwakened(int32_t sceneHandle, LoadedObjectList*, int32_t loadMode);
     bool PassRateWindow();
+    void SendSceneLoad(int32_t sceneHandle);
 
-    PendingEventList* m_Events;
+    ConnectEventSink* m_Events;
+    Connect::VeltoConnectClient* m_Client;
     Connect::PersistentValues* m_Values;
     Connect::ConfigListenerRegistry* m_Registry;
     CustomEventLimits m_Limits;
@@ -138,16 +162,31 @@ public:
     AnalyticsConnection& operator=(const AnalyticsConnection&) = delete;
 
     ConnectAnalytics* GetAnalytics();
+    bool HasAnalytics() const { return m_Analytics != nullptr; }
+    // The connect client is going away: the analytics object stops using
+    // its hand-over and values and answers 1 from then on.
+    void DetachClient();
     PendingEventList& GetPendingEvents() { return m_Events; }
-    Connect::PersistentValues& GetPersistentValues() { return m_Values; }
+    Connect::PersistentValues& GetPersistentValues() { return *m_UsedValues; }
     Connect::ConfigListenerRegistry& GetConfigRegistry() { return *m_Registry; }
 
 private:
     static VeltoAnalytics* Source();
 
+    // Hands accepted events to the connect client.
+    class ClientSink final : public ConnectEventSink
+    {
+    public:
+        void SendEvent(CloudWebService::CloudServiceEvent& event) override;
+        uint64_t Now() const override;
+    };
+
     PendingEventList m_Events;
+    ClientSink m_ClientSink;
     Connect::PersistentValues m_Values;
+    Connect::PersistentValues* m_UsedValues;
     Connect::ConfigListenerRegistry* m_Registry;
+    Connect::VeltoConnectClient* m_Client;
     ConnectAnalytics* m_Analytics = nullptr;
     VeltoAnalyticsSource m_PreviousSource;
 };
@@ -155,7 +194,8 @@ private:
 
 // The global manager of manager-table slot 21 (class ID 303), loaded from the
 // global settings file; it has no stored fields of its own. While it exists
-// the script analytics handlers reach its analytics object.
+// the script analytics handlers reach its analytics object, which its session
+// listener makes when the first play session starts.
 class VeltoAnalyticsManager : public GlobalGameManager
 {
     VELTO_DECLARE_OBJECT_CLASS(VeltoAnalyticsManager, GlobalGameManager)
@@ -168,7 +208,10 @@ class VeltoAnalyticsManager : public GlobalGameManager
     VeltoEngine::Analytics::AnalyticsConnection& GetConnection() { return m_Connection; }
 
 private:
+    static void OnSessionStateChanged(int32_t state, int32_t, int32_t);
+
     VeltoEngine::Analytics::AnalyticsConnection m_Connection;
+    bool m_Listening = false;
 };
 
 // Null while the global settings hold none.

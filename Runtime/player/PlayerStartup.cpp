@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "Runtime/Mono/ScriptingBackend.h"
 #include "Runtime/Mono/ScriptingClassCache.h"
 #include "Runtime/analytics/AnalyticsModule.h"
+#include "Runtime/analytics/ConnectEvents.h"
 #include "Runtime/camera/CameraServices.h"
 #include "Runtime/camera/CameraShellServices.h"
 #include "Runtime/core/Containers/CommonStrings.h"
@@ -720,6 +722,37 @@ void InstallPlatformInputPhases()
 {
     CreateScreenManager();
 }
+
+// What the analytics device information reports: the platform's facts, the
+// screen, and the graphics device's capabilities (their defaults before the
+// device exists).
+VeltoEngine::Connect::ConnectDeviceFacts PlayerConnectDeviceFacts()
+{
+    VeltoEngine::Connect::ConnectDeviceFacts facts = VeltoEngine::Connect::ReadPlatformDeviceFacts();
+    if (const ScreenManager* screen = ScreenManagerInstance())
+    {
+        facts.screenWidth = static_cast<uint32_t>(std::max(0, screen->GetWidth()));
+        facts.screenHeight = static_cast<uint32_t>(std::max(0, screen->GetHeight()));
+        facts.dpi = static_cast<uint32_t>(std::max(0.0f, screen->GetDPI()));
+    }
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    facts.gfxName = caps.gpuName.c_str();
+    facts.gfxVendor = caps.gpuVendor.c_str();
+    facts.gfxVersion = caps.apiFullVersionText.c_str();
+    facts.gfxDriver = caps.driverVersionText.c_str();
+    facts.gfxVendorId = caps.gpuVendorId;
+    facts.gfxDeviceId = caps.gpuDeviceId;
+    facts.gfxShaderLevel = static_cast<uint32_t>(std::max(0, caps.shaderLevel));
+    facts.vramMb = static_cast<uint32_t>(std::max(0.0f, caps.videoMemoryMB));
+    facts.maxTextureSize = caps.maxTextureSize;
+    facts.maxCubemapSize = caps.maxCubemapSize;
+    facts.renderTargetCount = caps.maxRenderTargets;
+    facts.gfxTextureBits = VeltoEngine::Connect::ConnectTextureFormatBits(caps.textureFormatSupported,
+                                                                          std::size(caps.textureFormatSupported));
+    facts.gfxRenderTargetBits = VeltoEngine::Connect::ConnectRenderTargetFormatBits(
+        caps.renderTextureFormatSupported, std::size(caps.renderTextureFormatSupported));
+    return facts;
+}
 } // namespace
 
 void InstallPlayerEntryTable()
@@ -756,4 +789,5 @@ void InstallPlayerEntryTable()
     RegisterNetworkingServices();
     RegisterAnalyticsServices();
     RegisterSocialResultService();
+    VeltoEngine::Connect::SetConnectDeviceFactsProvider(&PlayerConnectDeviceFacts);
 }

@@ -111,7 +111,8 @@ void SequenceStep::CtorCopy(Ref<SequenceStep> other)
 
 void SequenceStep::DescribeClass(ambrel::ClassBuilder<SequenceStep>& c)
 {
-    c.Constructor<&SequenceStep::Ctor>()
+    c.Flags(ambrel::kTypeAttrSerializable)
+        .Constructor<&SequenceStep::Ctor>()
         .Constructor<&SequenceStep::CtorCopy>()
         .VELTO_FIELD(SequenceStep, kind)
         .VELTO_FIELD(SequenceStep, audioSource)

@@ -142,7 +142,8 @@ void TripleOffsetScroller::DescribeClass(ambrel::ClassBuilder<TripleOffsetScroll
 
 void UvScrollEntry::DescribeClass(ambrel::ClassBuilder<UvScrollEntry>& c)
 {
-    c.VELTO_FIELD(UvScrollEntry, scrollMesh)
+    c.Flags(ambrel::kTypeAttrSerializable)
+        .VELTO_FIELD(UvScrollEntry, scrollMesh)
         .VELTO_FIELD(UvScrollEntry, propertyName)
         .VELTO_FIELD(UvScrollEntry, speed)
         .VELTO_FIELD(UvScrollEntry, materialIndex)

@@ -70,7 +70,9 @@ void SheetSequence::DrawRepeats()
 
 void SheetSequence::DescribeClass(ambrel::ClassBuilder<SheetSequence>& c)
 {
-    c.VELTO_FIELD(SheetSequence, frames)
+    // Serializable: a scene stores an animator's sequences.
+    c.Flags(ambrel::kTypeAttrSerializable)
+        .VELTO_FIELD(SheetSequence, frames)
         .VELTO_FIELD(SheetSequence, minRepeats)
         .VELTO_FIELD(SheetSequence, maxRepeats)
         .VELTO_FIELD(SheetSequence, frameTime)
@@ -280,7 +282,7 @@ void AnimationSpeedSetter::DescribeClass(ambrel::ClassBuilder<AnimationSpeedSett
 
 void WrapModeEntry::DescribeClass(ambrel::ClassBuilder<WrapModeEntry>& c)
 {
-    c.VELTO_FIELD(WrapModeEntry, clipIndex).VELTO_FIELD(WrapModeEntry, wrapMode);
+    c.Flags(ambrel::kTypeAttrSerializable).VELTO_FIELD(WrapModeEntry, clipIndex).VELTO_FIELD(WrapModeEntry, wrapMode);
 }
 
 void AnimationWrapSetter::Ctor()

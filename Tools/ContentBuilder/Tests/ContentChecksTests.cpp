@@ -103,6 +103,17 @@ const RefusalCase kRefusalCases[] = {
      "",
      R"(level1: "Back/tovanix.SceneButton": scene: the scene "StageSelekt" is not in the build settings' scene list )"
      R"((globalgamemanagers: "BuildSettings"))"},
+    // The effect components' records are scene data: each list of them is
+    // set from the source, not refused as an unknown field.
+    {"EffectRecordsInSceneData", "", "",
+     Gui(std::string(kButtonA) + ", " + kButtonB,
+         R"(, {"gameObject": "Effects", "components": [)"
+         R"({"script": "tovanix.SheetAnimator", "fields": {"sequences": [{"frames": [0, 1], "frameTime": 0.2}]}}, )"
+         R"({"script": "tovanix.AnimationWrapSetter", "fields": {"entries": [{"clipIndex": 1, "wrapMode": 2}]}}, )"
+         R"({"script": "tovanix.MaterialUvScroller", "fields": {"entries": [{"propertyName": "_MainTex", )"
+         R"("speed": {"x": 0.5, "y": 0}}]}}, )"
+         R"({"script": "tovanix.EffectSequencer", "fields": {"steps": [{"kind": 3, "mode": 2, "delay": 0.5}]}}]})"),
+     "", ""},
     {"MarkerOutsideTheCatalogue", "", "",
      Gui(std::string(kButtonA) + ", " + kButtonB,
          R"(, {"gameObject": "Stage 99", "components": [{"script": "tovanix.PlanetStageIcon", "fields": {"stageNumber": 99}}]})"),

@@ -1,0 +1,136 @@
+#!/usr/bin/env python3
+"""Plays the sample's first stage headless with the game's program on the fake
+clock with a fixed seed, by hand (no bot), and checks from its screenshots
+that the battle's effects show:
+
+  ticks 300-330  the HUD's money icon, a coin on a 2 x 2 sheet that a sheet
+                 animator steps through: its left edge is gold while the coin
+                 faces the camera and background while it turns edge on
+  tick 400       a basic tower dragged onto Place 5, built on release
+  tick 520       a tap on the tower opens its menu
+  tick 560       the sell button held for 40 ticks (it sells after half a
+                 second): the tower goes and the sell effect rises in its
+                 place, a pale column over the spot that fades out and is
+                 gone after two seconds
+
+  tick 555       before the sale: the ground over the spot
+  tick 610       the column, pale
+  tick 660       the column, fading (between the two)
+  tick 760       the effect gone: the ground again
+
+Usage: battle_effects_run.py --builder VELTO_CONTENT --player TOVANIX --work WORK
+Exit status 0 when every check passes.
+"""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "Classes", "Tests"))
+from player_readback_check import read_png  # noqa: E402
+
+# Main-view points (667 x 375, y down), from the sample's layout
+# (Data/Tools/make_sample.py; hand_play_events.txt shows the arithmetic):
+# the money icon's centre and a point on its left edge, the basic tower's
+# bar button, Place 5 and the sell button of its menu (40 points right of and
+# above the tower), and a point a unit up the screen from the spot's centre,
+# inside the sell effect's column.
+COIN_EDGE = (62, 25)
+BASIC_BUTTON = (507, 345)
+PLACE_5 = (368, 153)
+SELL_BUTTON = (408, 113)
+COLUMN = (368, 136)
+COIN_TICKS = (300, 310, 320, 330)
+BEFORE, PALE, FADING, GONE = 555, 610, 660, 760
+
+EVENTS = """400 touch 0 down 507 345
+402 touch 0 move 472 293
+404 touch 0 move 437 241
+406 touch 0 move 402 189
+408 touch 0 move 375 147
+410 touch 0 move 368 136
+440 touch 0 move 368 136
+442 touch 0 up 368 136
+520 touch 0 down %d %d
+523 touch 0 up %d %d
+560 touch 0 down %d %d
+600 touch 0 up %d %d
+""" % (PLACE_5 + PLACE_5 + SELL_BUTTON + SELL_BUTTON)
+
+
+def fail(message):
+    print("battle_effects_run: " + message, file=sys.stderr)
+    sys.exit(1)
+
+
+def is_gold(rgb):
+    return rgb[0] >= 180 and rgb[1] >= 100 and rgb[2] <= 80
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--builder", required=True)
+    parser.add_argument("--player", required=True)
+    parser.add_argument("--work", required=True)
+    args = parser.parse_args()
+    shutil.rmtree(args.work, ignore_errors=True)
+    bundle = os.path.join(args.work, "bundle")
+    home = os.path.join(args.work, "home")
+    documents = os.path.join(bundle, "Documents")
+    made = subprocess.run([args.builder, "build", os.path.join(bundle, "Data")], capture_output=True, text=True,
+                          timeout=300)
+    if made.returncode != 0:
+        fail("velto-content build failed (%d): %s%s" % (made.returncode, made.stdout, made.stderr))
+    os.makedirs(home)
+    os.makedirs(documents)
+    environment = dict(os.environ, HOME=home, XDG_DATA_HOME=home + "/data", XDG_CACHE_HOME=home + "/cache",
+                       XDG_CONFIG_HOME=home + "/config", VELTO_LIBRARY_PATH=home + "/library",
+                       VELTO_CACHES_PATH=home + "/caches", VELTO_DOCUMENTS_PATH=documents)
+    seeded = subprocess.run([args.builder, "seed", home + "/library/Preferences", "--play"], env=environment,
+                            capture_output=True, text=True, timeout=120)
+    if seeded.returncode != 0:
+        fail("velto-content seed failed (%d): %s%s" % (seeded.returncode, seeded.stdout, seeded.stderr))
+    shots = COIN_TICKS + (BEFORE, PALE, FADING, GONE)
+    events_file = os.path.join(args.work, "events.txt")
+    with open(events_file, "w") as handle:
+        handle.write("".join("%d screenshot shot%d.png\n" % (tick, tick) for tick in shots) + EVENTS)
+    run = subprocess.run([args.player, "-headless", "-bundle", bundle, "-stage", "Stage_11", "-fakeclock", "-seed",
+                          "7", "-frames", str(GONE + 10), "-events", events_file], cwd=bundle, env=environment,
+                         capture_output=True, text=True, timeout=600)
+    text = run.stdout + run.stderr
+    if run.returncode != 0:
+        fail("the run ended with status %d:\n%s" % (run.returncode, text[-6000:]))
+    for unwanted in ("Exception", "could not be instantiated", "no frames to play"):
+        if unwanted in text:
+            fail("the run logged \"%s\":\n%s" % (unwanted, text[-6000:]))
+    pixel = {}
+    for tick in shots:
+        path = os.path.join(documents, "shot%d.png" % tick)
+        if not os.path.exists(path):
+            fail("the screenshot of tick %d was not written" % tick)
+        width, _, rows = read_png(path)
+        scale = width / 667.0
+        pixel[tick] = lambda point, rows=rows, scale=scale: tuple(rows[int(point[1] * scale)][int(point[0] * scale)])
+
+    edge = [pixel[tick](COIN_EDGE) for tick in COIN_TICKS]
+    if not any(is_gold(rgb) for rgb in edge) or all(is_gold(rgb) for rgb in edge):
+        fail("the money icon's left edge should be gold in some frames and not in others: %s" % edge)
+
+    ground, pale, fading, gone = (pixel[tick](COLUMN) for tick in (BEFORE, PALE, FADING, GONE))
+    if not (ground[1] > ground[0] + 30 and ground[1] > ground[2] + 30):
+        fail("tick %d: the ground over the spot before the sale, read %s" % (BEFORE, ground))
+    if min(pale) < 140:
+        fail("tick %d: the sell effect's pale column over the spot, read %s" % (PALE, pale))
+    if not sum(ground) + 30 < sum(fading) < sum(pale) - 30:
+        fail("tick %d: the column fading between the ground %s and the pale column %s, read %s" %
+             (FADING, ground, pale, fading))
+    if max(abs(a - b) for a, b in zip(gone, ground)) > 4:
+        fail("tick %d: the ground again once the effect is gone (%s before), read %s" % (GONE, ground, gone))
+    print("battle_effects_run: the money icon turns, and the sold tower's column rose, faded and went")
+    shutil.rmtree(args.work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
