@@ -143,7 +143,7 @@ ScriptingObjectPtr NewGameCenterTexture(int32_t width, int32_t height, const std
         texture->InitTexture(width, height, static_cast<int32_t>(TextureFormat::ARGB32), 0, 1, -1, nullptr);
     texture->OnLoaded(4);
     if (made && png != nullptr && !png->empty())
-        texture->LoadImage(png->data(), png->size(), false);
+        texture->LoadImage(png->data(), png->size(), 0, false);
     return ScriptWrapperOf(texture);
 }
 
