@@ -733,8 +733,9 @@ TEST_F(EndDialogBattleTest, ALostBattleShowsTheBareDialogOnceAndTheBackKeyLeaves
     Calls().clear();
     Statics<tovanix::TouchController>().BackRequested->Invoke();
     EXPECT_NE(std::find(Calls().begin(), Calls().end(), "Loading.Cover"), Calls().end());
-    // Continue goes on with the catalogue's stage after the fixture's Stage_21.
-    EXPECT_EQ(tovanix::Utf8(tovanix::SaveManager::GetString(Text(tovanix::keys::kPendingScene), Text(""))), "Stage_22");
+    // Leaving goes back to the level select, as the dialog's continue does.
+    EXPECT_EQ(tovanix::Utf8(tovanix::SaveManager::GetString(Text(tovanix::keys::kPendingScene), Text(""))),
+              "StageSelect");
 }
 } // namespace
 } // namespace GameTests
