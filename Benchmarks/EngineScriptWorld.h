@@ -14,7 +14,9 @@
 #include "Scripts/VeltoEngine/VeltoEngineImage.h"
 #include "artifacts/generated/common/runtime/InternalCallRegistrar.h"
 
-inline void StartEngineScriptWorldForBenchmarks()
+// registerClasses, when given, registers further engine classes before the
+// class registry is set up.
+inline void StartEngineScriptWorldForBenchmarks(void (*registerClasses)() = nullptr)
 {
     InitializeObjectModel(nullptr);
     EditorExtension::RegisterClass();
@@ -22,6 +24,8 @@ inline void StartEngineScriptWorldForBenchmarks()
     RegisterTransformModule();
     MonoManager::RegisterClass();
     RegisterMessageParameterTypes();
+    if (registerClasses != nullptr)
+        registerClasses();
     ClassRegistry& registry = *GetClassRegistry();
     registry.InitializeTypeIndices();
     GetMessageRegistry().Initialize(&registry, Object::GetClassInfoStatic());

@@ -2,7 +2,8 @@
 # GetComponentFastPath, Random.get_value, Time.get_deltaTime, Input.GetKeyInt
 # and Internal_Log through a script-side InternalCall cell against the
 # direct engine call; a canvas vertex stream built by its native against a
-# copy of the same bytes.
+# copy of the same bytes; the main-camera search, pixel reads and screen rays
+# through their natives against the engine calls.
 add_executable(IcallBenchmarks ${CMAKE_CURRENT_LIST_DIR}/IcallBenchmarks.cpp)
 target_link_libraries(IcallBenchmarks PRIVATE velto_icalls velto_veltoengine benchmark::benchmark
                       velto_memory_route_labels)

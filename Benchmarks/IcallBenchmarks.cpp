@@ -21,8 +21,14 @@
 // CanvasCreateUIVertexStream: CanvasRenderer::CreateUIVertexStreamInternal of
 // 1,000 vertices from channel lists into a reused list against copying the
 // same 76,000 bytes of finished records.
+// CameraGetMain/N: Camera.get_main with N objects tagged "MainCamera" (the
+// camera's last) against FindMainCamera. Texture2DGetPixel: every pixel of a
+// 64 x 64 texture through INTERNAL_CALL_GetPixel against Texture2D::GetPixel.
+// CameraScreenPointToRay: INTERNAL_CALL_ScreenPointToRay against
+// Camera::ScreenPointToRay.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdarg>
 #include <cstring>
 #include <vector>
@@ -34,21 +40,31 @@
 #include "Runtime/Mono/LazyMethodCache.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptWrapper.h"
+#include "Runtime/camera/Camera.h"
+#include "Runtime/camera/CameraRegistry.h"
+#include "Runtime/camera/GraphicsSettings.h"
 #include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/core/EngineLog.h"
+#include "Runtime/graphics/Texture2D.h"
 #include "Runtime/math/Random.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/GameObjectClasses.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/MessageRegistry.h"
+#include "Runtime/objects/TagManager.h"
 #include "Runtime/objects/serialize/GUIStyle.h"
 #include "Runtime/platform/InputManager.h"
+#include "Runtime/platform/ScreenManager.h"
+#include "Runtime/platform/ScreenState.h"
 #include "Runtime/platform/TimeManager.h"
+#include "Runtime/services/SceneSearches.h"
 #include "Runtime/transform/Transform.h"
 #include "Runtime/transform/TransformHierarchy.h"
+#include "Scripts/VeltoEngine/Camera.h"
 #include "Scripts/VeltoEngine/CanvasRenderer.h"
 #include "Scripts/VeltoEngine/Component.h"
 #include "Scripts/VeltoEngine/GUIStyle.h"
+#include "Scripts/VeltoEngine/Texture.h"
 #include "Scripts/VeltoEngine/Transform.h"
 #include "Scripts/VeltoEngine/VeltoEngineImage.h"
 #include "artifacts/generated/common/runtime/ApplicationNatives.h"
@@ -60,9 +76,77 @@ GameObject* s_IcallBenchGameObject = nullptr;
 VeltoEngine::Transform* s_IcallBenchTransform = nullptr; // pinned by its engine object
 System::Type* s_IcallBenchType = nullptr;                // the class's type object lives as long as the class
 
+constexpr uint16_t kIcallBenchMainCameraTag = 5;
+
+void RegisterIcallBenchClasses()
+{
+    TagManager::RegisterClass();
+    GraphicsSettings::RegisterClass();
+    Camera::RegisterClass();
+    Texture2D::RegisterClass();
+}
+
+GameObject* IcallBenchObject(uint16_t tag)
+{
+    auto* gameObject = static_cast<GameObject*>(
+        Object::Produce(GameObject::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    gameObject->Reset();
+    auto* transform = static_cast<Transform*>(
+        Object::Produce(Transform::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    transform->Reset();
+    gameObject->AddComponentInternal(transform);
+    gameObject->SetTag(tag);
+    gameObject->SetActive(true);
+    return gameObject;
+}
+
+// The cameras' world: a 100 x 50 screen, the registry, graphics settings, the
+// tags, and the tagged objects of the main-camera cases, each case's camera
+// tagged last. Made once; they live for the run.
+Camera* s_IcallBenchCamera = nullptr;
+std::vector<GameObject*> s_IcallBenchTagged;
+Texture2D* s_IcallBenchTexture = nullptr;
+
+void PrepareCameras()
+{
+    SetManagerInTable(kTagManagerSlot, static_cast<TagManager*>(Object::Produce(TagManager::GetClassInfoStatic(), 0,
+                                                                                kMemBaseObject, kCreateObjectDefault)));
+    auto* settings = static_cast<GraphicsSettings*>(
+        Object::Produce(GraphicsSettings::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    settings->Reset();
+    SetManagerInTable(kGraphicsSettingsSlot, settings);
+    CreateScreenManager();
+    GetScreenState().width = 100;
+    GetScreenState().height = 50;
+    CreateCameraRegistry();
+    GameObject* holder = IcallBenchObject(0);
+    s_IcallBenchCamera =
+        static_cast<Camera*>(Object::Produce(Camera::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    s_IcallBenchCamera->Reset();
+    holder->AddComponentInternal(s_IcallBenchCamera);
+    s_IcallBenchCamera->OnLoaded(0);
+}
+
+// Tags the camera's object and count - 1 objects without a camera; the list
+// of tagged objects takes each newly tagged one at its front, so the search
+// passes the others before it reaches the camera.
+void TagForMainCamera(int32_t count)
+{
+    while (static_cast<int32_t>(s_IcallBenchTagged.size()) < count - 1)
+        s_IcallBenchTagged.push_back(IcallBenchObject(0));
+    for (GameObject* other : s_IcallBenchTagged)
+        other->SetTag(0);
+    GameObject* holder = s_IcallBenchCamera->GetGameObject();
+    holder->SetTag(0);
+    holder->SetTag(kIcallBenchMainCameraTag);
+    for (int32_t i = 0; i < count - 1; ++i)
+        s_IcallBenchTagged[static_cast<size_t>(i)]->SetTag(kIcallBenchMainCameraTag);
+}
+
 void Prepare()
 {
-    StartEngineScriptWorldForBenchmarks();
+    StartEngineScriptWorldForBenchmarks(&RegisterIcallBenchClasses);
+    PrepareCameras();
     CreateLazyMethodCache();
 
     s_IcallBenchGameObject = static_cast<GameObject*>(
@@ -449,6 +533,135 @@ void BM_CanvasCreateUIVertexStreamCopy(benchmark::State& state)
         state.SkipWithError("the copy does not hold the records");
 }
 BENCHMARK(BM_CanvasCreateUIVertexStreamCopy);
+
+void BM_CameraGetMainInternalCall(benchmark::State& state)
+{
+    TagForMainCamera(static_cast<int32_t>(state.range(0)));
+    ScriptingObjectPtr expected = ScriptWrapperOf(s_IcallBenchCamera);
+    for (auto _ : state)
+    {
+        Ref<VeltoEngine::Camera> main = VeltoEngine::Camera::get_main();
+        benchmark::DoNotOptimize(main.Get());
+        if (main.Get() != expected)
+        {
+            state.SkipWithError("the main camera is not the tagged one");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_CameraGetMainInternalCall)->Arg(1)->Arg(20);
+
+void BM_CameraGetMainDirect(benchmark::State& state)
+{
+    TagForMainCamera(static_cast<int32_t>(state.range(0)));
+    for (auto _ : state)
+    {
+        Behaviour* main = FindMainCamera();
+        benchmark::DoNotOptimize(main);
+        if (main != s_IcallBenchCamera)
+        {
+            state.SkipWithError("the main camera is not the tagged one");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_CameraGetMainDirect)->Arg(1)->Arg(20);
+
+constexpr int32_t kIcallBenchTextureSize = 64;
+
+Ref<VeltoEngine::Texture2D> IcallBenchTexture()
+{
+    static Ref<VeltoEngine::Texture2D> s_Texture;
+    if (s_Texture.Get() == nullptr)
+    {
+        s_Texture = New<VeltoEngine::Texture2D>(kIcallBenchTextureSize, kIcallBenchTextureSize);
+        for (int32_t y = 0; y < kIcallBenchTextureSize; ++y)
+            for (int32_t x = 0; x < kIcallBenchTextureSize; ++x)
+                s_Texture->SetPixel(x, y, VeltoEngine::Color(x / 63.0f, y / 63.0f, 0.0f, 1.0f));
+        s_IcallBenchTexture = static_cast<Texture2D*>(static_cast<Object*>(s_Texture->m_CachedPtr));
+    }
+    return s_Texture;
+}
+
+// The sum of every pixel's red and green: 64 rows of 0..1 twice.
+constexpr float kIcallBenchPixelSum = 2.0f * 64.0f * 32.0f;
+
+void BM_Texture2DGetPixelInternalCall(benchmark::State& state)
+{
+    Ref<VeltoEngine::Texture2D> texture = IcallBenchTexture();
+    for (auto _ : state)
+    {
+        float sum = 0.0f;
+        for (int32_t y = 0; y < kIcallBenchTextureSize; ++y)
+            for (int32_t x = 0; x < kIcallBenchTextureSize; ++x)
+            {
+                const VeltoEngine::Color pixel = texture->GetPixel(x, y);
+                sum += pixel.r + pixel.g;
+            }
+        benchmark::DoNotOptimize(sum);
+        if (std::fabs(sum - kIcallBenchPixelSum) > 1.0f)
+        {
+            state.SkipWithError("the pixels are not the written ones");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_Texture2DGetPixelInternalCall)->Unit(benchmark::kMicrosecond);
+
+void BM_Texture2DGetPixelDirect(benchmark::State& state)
+{
+    IcallBenchTexture();
+    for (auto _ : state)
+    {
+        float sum = 0.0f;
+        for (int32_t y = 0; y < kIcallBenchTextureSize; ++y)
+            for (int32_t x = 0; x < kIcallBenchTextureSize; ++x)
+            {
+                const ColorRGBAf pixel = s_IcallBenchTexture->GetPixel(0, x, y);
+                sum += pixel.r + pixel.g;
+            }
+        benchmark::DoNotOptimize(sum);
+        if (std::fabs(sum - kIcallBenchPixelSum) > 1.0f)
+        {
+            state.SkipWithError("the pixels are not the written ones");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_Texture2DGetPixelDirect)->Unit(benchmark::kMicrosecond);
+
+void BM_CameraScreenPointToRayInternalCall(benchmark::State& state)
+{
+    Ref<VeltoEngine::Camera> camera = Ref<VeltoEngine::Camera>::FromObject(ScriptWrapperOf(s_IcallBenchCamera));
+    const CameraRay expected = s_IcallBenchCamera->ScreenPointToRay(75.0f, 25.0f);
+    for (auto _ : state)
+    {
+        const VeltoEngine::Ray ray = camera->ScreenPointToRay(VeltoEngine::Vector3(75.0f, 25.0f, 0.0f));
+        benchmark::DoNotOptimize(ray);
+        if (std::fabs(ray.m_Direction.x - expected.direction.x) > 1e-5f)
+        {
+            state.SkipWithError("the ray is not the camera's");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_CameraScreenPointToRayInternalCall);
+
+void BM_CameraScreenPointToRayDirect(benchmark::State& state)
+{
+    const CameraRay expected = s_IcallBenchCamera->ScreenPointToRay(75.0f, 25.0f);
+    for (auto _ : state)
+    {
+        const CameraRay ray = s_IcallBenchCamera->ScreenPointToRay(75.0f, 25.0f);
+        benchmark::DoNotOptimize(ray);
+        if (std::fabs(ray.direction.x - expected.direction.x) > 1e-5f)
+        {
+            state.SkipWithError("the ray is not the camera's");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_CameraScreenPointToRayDirect);
 } // namespace
 
 int main(int argc, char** argv)
