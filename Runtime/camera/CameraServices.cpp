@@ -60,6 +60,10 @@ public:
         LogServiceSkippedOnce("ForwardRenderLoop: no quality service, additional per-pixel lights skipped");
         return 0;
     }
+    void SetBillboardCameraParams(GfxDevice&, const Matrix4x4f&, const Vector3f&) override
+    {
+        LogServiceSkippedOnce("Camera: no quality service, billboard camera parameters skipped");
+    }
 };
 
 class NullCameraBuildSettings final : public ICameraBuildSettingsService

@@ -51,6 +51,7 @@ class NoPixelLightsQuality final : public ICameraQualityService
 public:
     int32_t AntiAliasing() override { return 0; }
     int32_t PixelLightCount() override { return 0; }
+    void SetBillboardCameraParams(GfxDevice&, const Matrix4x4f&, const Vector3f&) override {}
 };
 
 class LightingGpuTest : public GpuSceneFixture
