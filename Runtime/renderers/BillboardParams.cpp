@@ -16,7 +16,8 @@ struct BillboardVectorIndices
 
 const BillboardVectorIndices& VectorIndices()
 {
-    static const BillboardVectorIndices s_Indices = [] {
+    static const BillboardVectorIndices s_Indices = []
+    {
         BillboardVectorIndices indices;
         FindBuiltinVector("velto_BillboardNormal", indices.normal);
         FindBuiltinVector("velto_BillboardTangent", indices.tangent);
@@ -116,8 +117,7 @@ BillboardParamsScope::BillboardParamsScope(KeywordBitSet& keywords, BuiltinShade
     ReadVector(builtins, indices.cameraParams, m_Saved[2]);
 }
 
-void BillboardParamsScope::Set(bool faceCameraPosition, const Matrix4x4f& worldToCamera,
-                               const Vector3f& viewerPosition)
+void BillboardParamsScope::Set(bool faceCameraPosition, const Matrix4x4f& worldToCamera, const Vector3f& viewerPosition)
 {
     SetBillboardCameraParams(*m_Keywords, *m_Builtins, faceCameraPosition, worldToCamera, viewerPosition);
     m_Changed = true;

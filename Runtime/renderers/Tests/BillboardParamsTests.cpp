@@ -83,8 +83,8 @@ TEST(BillboardParamsTest, CameraParamsWriteTheVectorsAndTheKeyword)
     ShaderKeywordRegistry::InitBuiltins();
     BuiltinShaderState state;
     KeywordBitSet keywords;
-    const float angle = SetBillboardCameraParams(keywords, state, true, RowsMatrix({1, 0, 0}, {0, 0, 1}),
-                                                 Vector3f(1, 2, 3));
+    const float angle =
+        SetBillboardCameraParams(keywords, state, true, RowsMatrix({1, 0, 0}, {0, 0, 1}), Vector3f(1, 2, 3));
     EXPECT_NEAR(angle, kPi / 2, 1e-5f);
     const int32_t keyword = BillboardFaceCameraPositionKeyword();
     EXPECT_TRUE(keywords.Test(keyword));
