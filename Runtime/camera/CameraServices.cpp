@@ -169,6 +169,9 @@ public:
     const LightProbeArrays* LightProbes() override { return nullptr; }
     bool ProbeLit(const RenderNode&, const LightProbeSnapshot&) override { return false; }
     void SetupDeviceAmbient(GfxDevice&) override {}
+    const SharedLightmapSettingsData* AcquireLightmaps() override { return nullptr; }
+    void ReleaseLightmaps(const SharedLightmapSettingsData*) override {}
+    void SetupLightmaps(const SharedLightmapSettingsData*, const RenderNode&, KeywordBitSet&, GfxDevice&) override {}
 };
 
 class NullLightCulling final : public ILightCullingService

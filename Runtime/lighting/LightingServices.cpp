@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraCulling.h"
 #include "Runtime/camera/DrawBatcher.h"
@@ -21,10 +23,14 @@
 #include "Runtime/lighting/LightCandidates.h"
 #include "Runtime/lighting/LightConstants.h"
 #include "Runtime/lighting/LightProbes.h"
+#include "Runtime/lighting/LightingState.h"
 #include "Runtime/lighting/RenderSettings.h"
+#include "Runtime/lighting/SharedLightmapSettingsData.h"
+#include "Runtime/lighting/Skybox.h"
 #include "Runtime/lighting/VisibleLights.h"
 #include "Runtime/lighting/shadows/ShadowCulling.h"
 #include "Runtime/renderers/QualitySettings.h"
+#include "Runtime/shaders/PassApplyContext.h"
 
 namespace
 {
@@ -299,6 +305,33 @@ public:
     {
         if (const RenderSettings* settings = GetRenderSettings())
             settings->SetupDeviceAmbient(device);
+        PassApplyContext* context = GetGlobalPassApplyContext();
+        if (context != nullptr && context->globalSheet != nullptr)
+        {
+            Vector4f baked, realtime;
+            LightmapLightProbesServiceSlot().Get().GetLightmapDecodeValues(baked, realtime);
+            SetLightmapDecodeValues(baked, realtime, *context->globalSheet);
+        }
+    }
+
+    const SharedLightmapSettingsData* AcquireLightmaps() override
+    {
+        return LightmapLightProbesServiceSlot().Get().AcquireSharedLightmapData();
+    }
+
+    void ReleaseLightmaps(const SharedLightmapSettingsData* lightmaps) override
+    {
+        if (lightmaps != nullptr)
+            const_cast<SharedLightmapSettingsData*>(lightmaps)->Unref(kMemDefault);
+    }
+
+    void SetupLightmaps(const SharedLightmapSettingsData* lightmaps, const RenderNode& node, KeywordBitSet& keywords,
+                        GfxDevice& device) override
+    {
+        LightmapIndexPair indices;
+        indices.baked = node.settings.lightmapIndex;
+        indices.realtime = node.settings.realtimeLightmapIndex;
+        SetupLightmapKeywordsAndTextures(lightmaps, indices, keywords, device.GetBuiltinState());
     }
 
 private:
@@ -316,6 +349,7 @@ void RegisterLightingServices()
     LightsServiceSlot().Register(&s_Lights);
     LightCullingServiceSlot().Register(&s_LightCulling);
     AmbientLightingServiceSlot().Register(&s_AmbientLighting);
+    RegisterSkyboxService();
 }
 
 void UnregisterLightingServices()
@@ -324,5 +358,6 @@ void UnregisterLightingServices()
     LightsServiceSlot().Unregister(&s_Lights);
     LightCullingServiceSlot().Unregister(&s_LightCulling);
     AmbientLightingServiceSlot().Unregister(&s_AmbientLighting);
+    UnregisterSkyboxService();
     SetLightIntensityFlagsReader(nullptr);
 }

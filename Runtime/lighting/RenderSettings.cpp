@@ -1,5 +1,7 @@
 #include "Runtime/lighting/RenderSettings.h"
 
+#include "Runtime/lighting/Skybox.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -107,6 +109,7 @@ void RenderSettings::InitializeClass()
     // The custom render-texture updater lives with the engine's graphics.
     GetEngineCallbacks().EngineGraphicsInitialized.Register(&CreateCustomRenderTextureUpdater);
     GetEngineCallbacks().ShutdownCleanupBegin.Register(&DestroyCustomRenderTextureUpdater);
+    GetEngineCallbacks().ShutdownCleanupBegin.Register(&ReleaseSkyboxBuffers);
 }
 
 void RenderSettings::CleanupClass()
@@ -115,6 +118,7 @@ void RenderSettings::CleanupClass()
     GetEngineCallbacks().EngineGraphicsInitialized.Unregister(&RenderSettingsCreateBuiltinTextures);
     GetEngineCallbacks().EngineGraphicsInitialized.Unregister(&CreateCustomRenderTextureUpdater);
     GetEngineCallbacks().ShutdownCleanupBegin.Unregister(&DestroyCustomRenderTextureUpdater);
+    GetEngineCallbacks().ShutdownCleanupBegin.Unregister(&ReleaseSkyboxBuffers);
 }
 
 void RenderSettings::OnActiveSceneChanged(int32_t /*previousScene*/, int32_t /*newScene*/)
