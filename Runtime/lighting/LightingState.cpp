@@ -77,7 +77,7 @@ void SetupLightmapKeywordsAndTextures(const SharedLightmapSettingsData* data, Li
     // the settings start with.
     const int32_t mode = data != nullptr ? data->m_LightmapsMode : kLightmapsModeCombinedDirectional;
     SetLightingKeyword(keywords, kKeywordDirLightmapCombined,
-               !(bakedNone && realtimeNone) && mode == kLightmapsModeCombinedDirectional);
+                       !(bakedNone && realtimeNone) && mode == kLightmapsModeCombinedDirectional);
     const LightingStateSlots& slots = LightingStateBuiltinSlots();
     SetLightingKeyword(keywords, kKeywordLightmapOn, !bakedNone);
     if (!bakedNone)

@@ -42,14 +42,12 @@ static_assert(sizeof(SkyboxSphereVertex) == 28);
 
 // Six faces of two triangles; face f is vertices 6f to 6f + 5.
 const float kSkyboxCube[36][5] = {
-    {-1, 1, 1, 0, 1},   {1, 1, 1, 1, 1},    {1, -1, 1, 1, 0},   {-1, 1, 1, 0, 1},   {1, -1, 1, 1, 0},
-    {-1, -1, 1, 0, 0},  {1, 1, -1, 0, 1},   {-1, 1, -1, 1, 1},  {-1, -1, -1, 1, 0}, {1, 1, -1, 0, 1},
-    {-1, -1, -1, 1, 0}, {1, -1, -1, 0, 0},  {1, 1, 1, 0, 1},    {1, 1, -1, 1, 1},   {1, -1, -1, 1, 0},
-    {1, 1, 1, 0, 1},    {1, -1, -1, 1, 0},  {1, -1, 1, 0, 0},   {-1, 1, -1, 0, 1},  {-1, 1, 1, 1, 1},
-    {-1, -1, 1, 1, 0},  {-1, 1, -1, 0, 1},  {-1, -1, 1, 1, 0},  {-1, -1, -1, 0, 0}, {-1, 1, -1, 0, 1},
-    {1, 1, -1, 1, 1},   {1, 1, 1, 1, 0},    {-1, 1, -1, 0, 1},  {1, 1, 1, 1, 0},    {-1, 1, 1, 0, 0},
-    {-1, -1, 1, 0, 1},  {1, -1, 1, 1, 1},   {1, -1, -1, 1, 0},  {-1, -1, 1, 0, 1},  {1, -1, -1, 1, 0},
-    {-1, -1, -1, 0, 0},
+    {-1, 1, 1, 0, 1},  {1, 1, 1, 1, 1},   {1, -1, 1, 1, 0},   {-1, 1, 1, 0, 1},  {1, -1, 1, 1, 0},   {-1, -1, 1, 0, 0},
+    {1, 1, -1, 0, 1},  {-1, 1, -1, 1, 1}, {-1, -1, -1, 1, 0}, {1, 1, -1, 0, 1},  {-1, -1, -1, 1, 0}, {1, -1, -1, 0, 0},
+    {1, 1, 1, 0, 1},   {1, 1, -1, 1, 1},  {1, -1, -1, 1, 0},  {1, 1, 1, 0, 1},   {1, -1, -1, 1, 0},  {1, -1, 1, 0, 0},
+    {-1, 1, -1, 0, 1}, {-1, 1, 1, 1, 1},  {-1, -1, 1, 1, 0},  {-1, 1, -1, 0, 1}, {-1, -1, 1, 1, 0},  {-1, -1, -1, 0, 0},
+    {-1, 1, -1, 0, 1}, {1, 1, -1, 1, 1},  {1, 1, 1, 1, 0},    {-1, 1, -1, 0, 1}, {1, 1, 1, 1, 0},    {-1, 1, 1, 0, 0},
+    {-1, -1, 1, 0, 1}, {1, -1, 1, 1, 1},  {1, -1, -1, 1, 0},  {-1, -1, 1, 0, 1}, {1, -1, -1, 1, 0},  {-1, -1, -1, 0, 0},
 };
 
 struct SkyboxBuffers
@@ -87,8 +85,8 @@ GfxBuffer* GetSkyboxCubeBuffer(GfxDevice& device)
     {
         SkyboxCubeVertex vertices[36];
         for (int32_t i = 0; i < 36; ++i)
-            vertices[i] = {kSkyboxCube[i][0], kSkyboxCube[i][1], kSkyboxCube[i][2], kSkyboxWhite, kSkyboxCube[i][3],
-                           kSkyboxCube[i][4]};
+            vertices[i] = {kSkyboxCube[i][0], kSkyboxCube[i][1], kSkyboxCube[i][2],
+                           kSkyboxWhite,      kSkyboxCube[i][3], kSkyboxCube[i][4]};
         s_SkyboxBuffers.cube = SkyboxCreateVertexBuffer(device, vertices, sizeof(vertices), "Skybox-Cube-VB");
     }
     return s_SkyboxBuffers.cube;
@@ -107,9 +105,8 @@ GfxBuffer* GetSkyboxSphereBuffer(GfxDevice& device)
             const Vector3f& p = positions[i];
             vertices[i] = {p.x, p.y, p.z, kSkyboxWhite, p.x, p.y, p.z};
         }
-        s_SkyboxBuffers.sphere = SkyboxCreateVertexBuffer(device, vertices.data(),
-                                                          vertices.size() * sizeof(SkyboxSphereVertex),
-                                                          "Skybox-Sphere-VB");
+        s_SkyboxBuffers.sphere = SkyboxCreateVertexBuffer(
+            device, vertices.data(), vertices.size() * sizeof(SkyboxSphereVertex), "Skybox-Sphere-VB");
         s_SkyboxBuffers.sphereVertexCount = s_SkyboxBuffers.sphere != nullptr ? uint32_t(vertices.size()) : 0;
     }
     return s_SkyboxBuffers.sphere;
