@@ -172,6 +172,7 @@ public:
     const SharedLightmapSettingsData* AcquireLightmaps() override { return nullptr; }
     void ReleaseLightmaps(const SharedLightmapSettingsData*) override {}
     void SetupLightmaps(const SharedLightmapSettingsData*, const RenderNode&, KeywordBitSet&, GfxDevice&) override {}
+    void NodeReflectionProbes(const RenderNode&, ReflectionProbeData&) override {}
 };
 
 class NullLightCulling final : public ILightCullingService

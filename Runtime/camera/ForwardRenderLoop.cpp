@@ -217,6 +217,9 @@ void ForwardDrawJob(DeviceJobRecord* record, void*)
         lodFade.Set(node.lodFade);
         const ForwardLightBlock& block = loop.lightBlocks[item.object];
         sh.SetIfChanged(lightMode == ShaderLab::kLightModeForwardBase ? block.sh : zeroSH);
+        ReflectionProbeData probes = reflections.current;
+        ambientLighting.NodeReflectionProbes(node, probes);
+        reflections.SetIfChanged(probes);
         if (!forwardAdd)
         {
             if (newDraw)

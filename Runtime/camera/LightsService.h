@@ -21,6 +21,7 @@ struct GfxRect;
 struct Rectf;
 class RenderLoopContext;
 class SharedLightmapSettingsData;
+struct ReflectionProbeData;
 struct KeywordBitSet;
 
 struct ForwardLightBlock;
@@ -89,6 +90,10 @@ public:
     // record.
     virtual void SetupLightmaps(const SharedLightmapSettingsData* lightmaps, const RenderNode& node,
                                 KeywordBitSet& keywords, GfxDevice& device) = 0;
+    // The node's reflection sources (default reflection or blended probes)
+    // from the frame's probe culling data; out keeps what it holds when
+    // there is nothing to say.
+    virtual void NodeReflectionProbes(const RenderNode& node, ReflectionProbeData& out) = 0;
 
 protected:
     ~IAmbientLightingService() = default;

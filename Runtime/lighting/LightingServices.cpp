@@ -24,6 +24,7 @@
 #include "Runtime/lighting/LightConstants.h"
 #include "Runtime/lighting/LightProbes.h"
 #include "Runtime/lighting/LightingState.h"
+#include "Runtime/lighting/ReflectionProbeManager.h"
 #include "Runtime/lighting/RenderSettings.h"
 #include "Runtime/lighting/SharedLightmapSettingsData.h"
 #include "Runtime/lighting/Skybox.h"
@@ -334,6 +335,26 @@ public:
         SetupLightmapKeywordsAndTextures(lightmaps, indices, keywords, device.GetBuiltinState());
     }
 
+    void NodeReflectionProbes(const RenderNode& node, ReflectionProbeData& out) override
+    {
+        const ReflectionProbeManager* manager = ReflectionProbeManager::Get();
+        if (manager == nullptr)
+            return;
+        RendererProbeBlend blend;
+        SetupNodeReflectionProbes(manager->GetCullingData(), node, blend);
+        for (int32_t i = 0; i < 2; ++i)
+        {
+            const ProbeBlendEntry& entry = blend.entries[i];
+            ReflectionProbeData::Probe& probe = out.probes[i];
+            probe.boxCenter = entry.boxCenter;
+            probe.boxExtent = entry.boxExtent;
+            probe.textureID = entry.textureID;
+            probe.hdrDecode = entry.hdrDecode;
+            probe.position = Vector4f(entry.position.x, entry.position.y, entry.position.z, entry.boxProjection);
+        }
+        out.blend = blend.weight;
+    }
+
 private:
     LightProbeArrays m_Arrays;
 };
@@ -350,6 +371,7 @@ void RegisterLightingServices()
     LightCullingServiceSlot().Register(&s_LightCulling);
     AmbientLightingServiceSlot().Register(&s_AmbientLighting);
     RegisterSkyboxService();
+    RegisterReflectionProbesService();
 }
 
 void UnregisterLightingServices()
@@ -359,5 +381,6 @@ void UnregisterLightingServices()
     LightCullingServiceSlot().Unregister(&s_LightCulling);
     AmbientLightingServiceSlot().Unregister(&s_AmbientLighting);
     UnregisterSkyboxService();
+    UnregisterReflectionProbesService();
     SetLightIntensityFlagsReader(nullptr);
 }

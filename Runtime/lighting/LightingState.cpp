@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/culling/RenderNode.h"
+#include "Runtime/lighting/ReflectionProbeManager.h"
 #include "Runtime/lighting/SharedLightData.h"
 #include "Runtime/lighting/SharedLightmapSettingsData.h"
 #include "Runtime/renderers/QualitySettings.h"
@@ -160,6 +161,19 @@ bool UsesLightProbesOnly(const RenderNode& node, int32_t probeRequest, int32_t s
     const bool asksProbes = ((flags & kRendererLightProbeUsageMask) != 0 && probeRequest == 1) ||
                             ((flags & (1u << 13)) != 0 && (secondRequest & 1) != 0);
     return asksProbes && node.settings.lightmapIndex >= 0xFFFE && node.settings.realtimeLightmapIndex >= 0xFFFE;
+}
+
+void SetupNodeReflectionProbes(const ProbeCullingData& data, const RenderNode& node, RendererProbeBlend& out)
+{
+    constexpr uint32_t kUsageShift = 14;
+    const int32_t usage = static_cast<int32_t>((node.settings.flags >> kUsageShift) & 3u);
+    if (usage == 0)
+    {
+        out = data.defaultBlend;
+        return;
+    }
+    const ProbeBox box{node.worldBounds.m_Center, node.worldBounds.m_Extent};
+    BlendProbesForRenderer(data, box, -1, -1, usage, out);
 }
 
 bool CurrentLevelSoftVegetation()

@@ -22,6 +22,8 @@ struct BuiltinShaderState;
 struct KeywordBitSet;
 struct SharedLightData;
 struct RenderNode;
+struct ProbeCullingData;
+struct RendererProbeBlend;
 
 enum LightingStateKeyword : int32_t
 {
@@ -63,6 +65,11 @@ void SetupShadowMaskForLight(bool mixing, const SharedLightData& light, const Sh
 // usage with request 1, or renderer flag bit 13 with bit 0 of the second
 // request) and has no light map.
 bool UsesLightProbesOnly(const RenderNode& node, int32_t probeRequest, int32_t secondRequest);
+
+// The node's two reflection sources and their weight: the default blend
+// when its reflection-probe usage (renderer flag bits 14-15) is off, else the
+// blend of the probes its world box meets.
+void SetupNodeReflectionProbes(const ProbeCullingData& data, const RenderNode& node, RendererProbeBlend& out);
 
 // The soft-vegetation switch of the current quality level.
 bool CurrentLevelSoftVegetation();

@@ -222,14 +222,14 @@ const char* const kContentTexturedGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
 // A sky face: its texture times _Tint (the skybox draws one pass per face).
 #define CONTENT_SKY_FACE_GLSL(texture)                                                                                 \
     BUILTIN_SHADER_VERTEX_PREAMBLE                                                                                     \
-        "VELTO_ATTRIBUTE highp vec4 _glesMultiTexCoord0;\n"                                                            \
-        "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"                                                                    \
-        "void main() { " BUILTIN_SHADER_POSITION "xlv_TEXCOORD0 = _glesMultiTexCoord0.xy; }\n"                         \
-        "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE "uniform lowp vec4 _Tint;\n"                                       \
-        "uniform sampler2D " texture ";\n"                                                                             \
-        "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"                                                                    \
-        "void main() { VELTO_FRAGCOLOR = _Tint * VELTO_TEXTURE2D(" texture ", xlv_TEXCOORD0); }\n"                     \
-        "#endif\n"
+    "VELTO_ATTRIBUTE highp vec4 _glesMultiTexCoord0;\n"                                                                \
+    "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"                                                                        \
+    "void main() { " BUILTIN_SHADER_POSITION "xlv_TEXCOORD0 = _glesMultiTexCoord0.xy; }\n"                             \
+    "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE "uniform lowp vec4 _Tint;\n"                                           \
+    "uniform sampler2D " texture ";\n"                                                                                 \
+    "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"                                                                        \
+    "void main() { VELTO_FRAGCOLOR = _Tint * VELTO_TEXTURE2D(" texture ", xlv_TEXCOORD0); }\n"                         \
+    "#endif\n"
 
 // The faces in the order the skybox draws them: +z, -z, +x, -x, +y, -y.
 const char* const kContentSkyFaceTextures[6] = {"_FaceZPos", "_FaceZNeg", "_FaceXPos",

@@ -372,8 +372,8 @@ TEST_F(RenderSettingsTest, SkyboxLightingWithoutASunIsDark)
     EXPECT_EQ(position.z, -1.0f);
     EXPECT_EQ(position.w, 0.0f);
     // Zero coefficients: every constant is 0 but velto_SHC's w, which is 1.
-    for (const char* name : {"velto_SHAr", "velto_SHAg", "velto_SHAb", "velto_SHBr", "velto_SHBg", "velto_SHBb",
-                             "velto_SHC"})
+    for (const char* name :
+         {"velto_SHAr", "velto_SHAg", "velto_SHAb", "velto_SHBr", "velto_SHBg", "velto_SHBb", "velto_SHC"})
     {
         const BuiltinVector4 sh = DeviceVector(name);
         const float w = std::string(name) == "velto_SHC" ? sh.w - 1.0f : sh.w;
