@@ -16,6 +16,8 @@
 #include "Runtime/graphics/BuiltinTextureSet.h"
 #include "Runtime/graphics/Texture2D.h"
 #include "Runtime/lighting/LightingServices.h"
+#include "Runtime/lighting/Light.h"
+#include "Runtime/lighting/ReflectionProbeManager.h"
 #include "Runtime/lighting/Skybox.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
@@ -33,6 +35,7 @@ const TestClassRegistration s_RenderSettingsClasses(
         Texture::RegisterClass();
         Texture2D::RegisterClass();
         RenderSettings::RegisterClass();
+        Light::RegisterClass();
     });
 
 // The active scene's render settings in slot 26 over a recording device with
@@ -381,6 +384,37 @@ TEST_F(RenderSettingsTest, SkyboxLightingWithoutASunIsDark)
     }
     // The recorded constants also reach the device as one sheet.
     EXPECT_EQ(m_Device.CountOf(RecordingGfxDevice::kSlot_SetShaderPropertiesCopied), 1u);
+}
+
+// The sun's light falls along its forward axis, so the sky sees the
+// direction towards it; a reflection probe rendering its sky leaves the sun's
+// colour out (its light reaches the probe's renderers directly).
+TEST_F(RenderSettingsTest, SkyboxSeesTheSunExceptWhileAProbeRenders)
+{
+    auto* sun = NewTestObject<Light>();
+    m_Owned.insert(m_Owned.begin(), sun);
+    SharedLightData& data = sun->EditData();
+    data.type = kLightDirectional;
+    data.finalColor = ColorRGBAf(1.0f, 0.5f, 0.25f, 1.0f);
+    // Forward axis (0, -1, 0): the light shines down.
+    data.lightToWorld.MakeIdentity();
+    data.lightToWorld.Get(1, 2) = -1.0f;
+    data.lightToWorld.Get(2, 1) = 1.0f;
+    data.lightToWorld.Get(1, 1) = 0.0f;
+    data.lightToWorld.Get(2, 2) = 0.0f;
+    m_Settings->m_Sun = PPtr<Light>(sun);
+    SetupSkyboxLighting(m_Device);
+    const BuiltinVector4 position = DeviceVector("_WorldSpaceLightPos0");
+    EXPECT_NEAR(position.y, 1.0f, 1e-6f);
+    EXPECT_NEAR(position.x * position.x + position.z * position.z, 0.0f, 1e-12f);
+    EXPECT_EQ(DeviceVector("_LightColor0").y, 0.5f);
+    {
+        ReflectionProbeRenderScope probe;
+        SetupSkyboxLighting(m_Device);
+        const BuiltinVector4 colour = DeviceVector("_LightColor0");
+        EXPECT_EQ(colour.x + colour.y + colour.z + colour.w, 0.0f);
+        EXPECT_NEAR(DeviceVector("_WorldSpaceLightPos0").y, 1.0f, 1e-6f);
+    }
 }
 
 // Three subdivisions of the octahedron make 512 triangles on the unit
