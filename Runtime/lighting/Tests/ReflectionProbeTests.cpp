@@ -134,8 +134,7 @@ TEST(ReflectionProbeBlendTest, TwoProbesBlendByOverlapAndImportanceOrders)
 // entry (infinite, not box-projected) never does.
 TEST(ReflectionProbeBlendTest, BoxProjectionGrowsTheEntryBoxByTheRenderer)
 {
-    const ProbeCullingData data =
-        MakeData({BoxFromCorners(Vector3f(0, 0, 0), Vector3f(2, 2, 2))}, {}, {true});
+    const ProbeCullingData data = MakeData({BoxFromCorners(Vector3f(0, 0, 0), Vector3f(2, 2, 2))}, {}, {true});
     const RendererProbeBlend blend = Blend(data, BoxFromCorners(Vector3f(1, 1, 1), Vector3f(3, 3, 3)), 1);
     const ProbeBlendEntry& entry = blend.entries[0];
     EXPECT_NEAR(entry.boxCenter.x - entry.boxExtent.x, 0.0f, 1e-5f);
