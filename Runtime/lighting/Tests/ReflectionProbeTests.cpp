@@ -291,6 +291,28 @@ TEST_F(ReflectionProbeManagerTest, RecursiveAndUnregisteredRequestsScheduleNothi
     EXPECT_EQ(m_Manager->GetImmediateJobCount(), 0u);
 }
 
+// A probe unregistered with refreshes queued (its component went away, and
+// the probe with it) leaves no job behind that would run on it later.
+TEST_F(ReflectionProbeManagerTest, UnregisteringDropsTheProbesQueuedJobs)
+{
+    auto* probe = new ReflectionProbe();
+    probe->name = "Short-lived";
+    m_Manager->RegisterProbe(*probe);
+    m_Manager->RegisterProbe(m_Probe);
+    m_Manager->RequestRender(*probe, kProbeTimeSlicingNone, 0, false);
+    m_Manager->RequestRender(*probe, kProbeTimeSlicingAllFacesAtOnce, 0, true);
+    m_Manager->RequestRender(m_Probe, kProbeTimeSlicingAllFacesAtOnce, 0, false);
+    ASSERT_EQ(m_Manager->GetImmediateJobCount(), 1u);
+    ASSERT_EQ(m_Manager->GetTimeSlicedJobCount(), 6u);
+    m_Manager->UnregisterProbe(*probe);
+    delete probe;
+    EXPECT_EQ(m_Manager->GetImmediateJobCount(), 0u);
+    EXPECT_EQ(m_Manager->GetTimeSlicedJobCount(), 3u) << "the other probe's jobs stay";
+    for (int i = 0; i < 3; ++i)
+        m_Manager->ProcessJobs();
+    EXPECT_EQ(m_Renderer.calls, (std::vector<std::string>{"faces 63", "filter 1", "filter 2", "copy"}));
+}
+
 // Probes of the same type, resolution and HDR setting share the pool entry
 // the first one freed.
 TEST_F(ReflectionProbeManagerTest, RenderDataIsReusedAcrossProbesOfEqualSettings)
