@@ -369,6 +369,14 @@ void ReflectionProbeManager::RenderFaces(ReflectionProbe& probe, uint32_t mask)
 
 void ReflectionProbeManager::FinishRefresh(ReflectionProbe& probe)
 {
+    // Nothing was rendered: the probe keeps showing what it showed.
+    if (m_Renderer == nullptr)
+    {
+        probe.pending = false;
+        probe.refreshing = false;
+        ReleaseProbeRenderData(probe);
+        return;
+    }
     if (probe.renderData == nullptr)
         probe.renderData = GetRenderData(probe);
     int32_t target =

@@ -335,6 +335,21 @@ TEST_F(ReflectionProbeManagerTest, RenderDataIsReusedAcrossProbesOfEqualSettings
     EXPECT_EQ(m_Manager->GetRenderDataPoolSize(), 0u);
 }
 
+// Without a probe renderer nothing is drawn: the refresh ends, logged once,
+// and the probe keeps its baked texture instead of claiming a blank one.
+TEST_F(ReflectionProbeManagerTest, WithoutARendererTheProbeKeepsItsTexture)
+{
+    m_Manager->SetRenderer(nullptr);
+    m_Probe.bakedTexture = 1234;
+    m_Manager->RegisterProbe(m_Probe);
+    m_Manager->RequestRender(m_Probe, kProbeTimeSlicingNone, 0, false);
+    m_Manager->ProcessJobs();
+    EXPECT_FALSE(m_Probe.pending);
+    EXPECT_FALSE(m_Probe.refreshing);
+    EXPECT_FALSE(m_Probe.textureSet);
+    EXPECT_EQ(GetProbeTexture(m_Probe), 1234);
+}
+
 TEST_F(ReflectionProbeManagerTest, ResolutionIsClampedWithAWarningNamingTheProbe)
 {
     ScopedLogCapture log;

@@ -9,9 +9,11 @@
 #include "Runtime/GI/GIServices.h"
 #include "Runtime/GI/LightmapSettings.h"
 #include "Runtime/GfxDevice/opengles/Tests/GpuSceneTestSupport.h"
+#include "Runtime/graphics/Cubemap.h"
 #include "Runtime/graphics/Texture2D.h"
 #include "Runtime/graphics/mesh/Mesh.h"
 #include "Runtime/lighting/LightingServices.h"
+#include "Runtime/lighting/ReflectionProbeManager.h"
 #include "Runtime/lighting/RenderSettings.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/renderers/MeshRenderer.h"
@@ -28,6 +30,7 @@ const TestClassRegistration s_SettingsClasses(
     {
         Texture::RegisterClass();
         Texture2D::RegisterClass();
+        Cubemap::RegisterClass();
         RenderSettings::RegisterClass();
         LightmapSettings::RegisterClass();
     });
@@ -60,31 +63,55 @@ const char* const kFogGlsl = "#ifdef VERTEX\n"
 
 // The baked light map through the renderer's scale-offset, decoded with
 // velto_Lightmap_HDR (x times the colour; RGBM when w is 1).
-const char* const kLightmapGlsl = "#ifdef VERTEX\n"
-                                  "in vec4 _glesVertex;\n"
-                                  "in vec4 _glesMultiTexCoord1;\n"
-                                  "uniform highp mat4 velto_ObjectToWorld;\n"
-                                  "uniform highp mat4 velto_MatrixVP;\n"
-                                  "uniform highp vec4 velto_LightmapST;\n"
-                                  "out highp vec2 uv;\n"
-                                  "void main() {\n"
-                                  "    gl_Position = velto_MatrixVP * (velto_ObjectToWorld * vec4(_glesVertex.xyz, 1.0));\n"
-                                  "    uv = _glesMultiTexCoord1.xy * velto_LightmapST.xy + velto_LightmapST.zw;\n"
-                                  "}\n"
-                                  "#endif\n"
-                                  "#ifdef FRAGMENT\n"
-                                  "precision highp float;\n"
-                                  "uniform sampler2D velto_Lightmap;\n"
-                                  "uniform vec4 velto_Lightmap_HDR;\n"
-                                  "in highp vec2 uv;\n"
-                                  "out vec4 fragColour;\n"
-                                  "void main() {\n"
-                                  "    vec4 c = texture(velto_Lightmap, uv);\n"
-                                  "    float m = velto_Lightmap_HDR.w == 1.0 ? velto_Lightmap_HDR.x * pow(c.a, "
-                                  "velto_Lightmap_HDR.y) : velto_Lightmap_HDR.x;\n"
-                                  "    fragColour = vec4(c.rgb * m, 1.0);\n"
-                                  "}\n"
-                                  "#endif\n";
+const char* const kLightmapGlsl =
+    "#ifdef VERTEX\n"
+    "in vec4 _glesVertex;\n"
+    "in vec4 _glesMultiTexCoord1;\n"
+    "uniform highp mat4 velto_ObjectToWorld;\n"
+    "uniform highp mat4 velto_MatrixVP;\n"
+    "uniform highp vec4 velto_LightmapST;\n"
+    "out highp vec2 uv;\n"
+    "void main() {\n"
+    "    gl_Position = velto_MatrixVP * (velto_ObjectToWorld * vec4(_glesVertex.xyz, 1.0));\n"
+    "    uv = _glesMultiTexCoord1.xy * velto_LightmapST.xy + velto_LightmapST.zw;\n"
+    "}\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "precision highp float;\n"
+    "uniform sampler2D velto_Lightmap;\n"
+    "uniform vec4 velto_Lightmap_HDR;\n"
+    "in highp vec2 uv;\n"
+    "out vec4 fragColour;\n"
+    "void main() {\n"
+    "    vec4 c = texture(velto_Lightmap, uv);\n"
+    "    float m = velto_Lightmap_HDR.w == 1.0 ? velto_Lightmap_HDR.x * pow(c.a, "
+    "velto_Lightmap_HDR.y) : velto_Lightmap_HDR.x;\n"
+    "    fragColour = vec4(c.rgb * m, 1.0);\n"
+    "}\n"
+    "#endif\n";
+
+// The scene's default reflection as the renderer receives it: the cube map
+// in velto_SpecCube0 sampled straight back towards the camera, times its
+// decode value.
+const char* const kReflectionGlsl =
+    "#ifdef VERTEX\n"
+    "in vec4 _glesVertex;\n"
+    "uniform highp mat4 velto_ObjectToWorld;\n"
+    "uniform highp mat4 velto_MatrixVP;\n"
+    "void main() {\n"
+    "    gl_Position = velto_MatrixVP * (velto_ObjectToWorld * vec4(_glesVertex.xyz, 1.0));\n"
+    "}\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "precision highp float;\n"
+    "uniform samplerCube velto_SpecCube0;\n"
+    "uniform vec4 velto_SpecCube0_HDR;\n"
+    "out vec4 fragColour;\n"
+    "void main() {\n"
+    "    vec4 c = texture(velto_SpecCube0, vec3(0.0, 0.0, -1.0));\n"
+    "    fragColour = vec4(c.rgb * velto_SpecCube0_HDR.x, 1.0);\n"
+    "}\n"
+    "#endif\n";
 
 class RenderSettingsGpuTest : public GpuSceneFixture
 {
@@ -94,6 +121,7 @@ protected:
         GpuSceneFixture::SetUp();
         RegisterLightingServices();
         RegisterGIServices();
+        ReflectionProbeManager::Create();
         m_Settings = NewTestObject<RenderSettings>();
         SetManagerInTable(kRenderSettingsSlot, m_Settings);
     }
@@ -219,5 +247,32 @@ TEST_F(RenderSettingsGpuTest, LightmappedQuadShowsEachLightmapTexelDecoded)
         for (int c = 0; c < 3; ++c)
             EXPECT_NEAR(texel[c], Channel(decode.x * expected[c] / 255.0f), 1) << "quarter " << i << " channel " << c;
     }
+}
+// A custom default reflection reaches every renderer that uses no probes of
+// its own: the quad shows the cube's -z face (device face 5).
+TEST_F(RenderSettingsGpuTest, DefaultReflectionCubeReachesTheRenderer)
+{
+    OrthographicCamera(1.0f, ColorRGBAf{0, 0, 0, 1});
+    auto* cube = NewTestObject<Cubemap>();
+    m_Assets.insert(m_Assets.begin(), cube);
+    ASSERT_TRUE(cube->InitTexture(4, 4, static_cast<int32_t>(TextureFormat::RGBA32), 0, 6, -1));
+    cube->GetSettings().m_FilterMode = 0;
+    const uint8_t faces[6][4] = {{200, 0, 0, 255},   {0, 200, 0, 255},   {0, 0, 200, 255},
+                                 {200, 200, 0, 255}, {0, 200, 200, 255}, {90, 30, 160, 255}};
+    for (int32_t face = 0; face < 6; ++face)
+    {
+        uint8_t* texels = cube->GetStore()->GetLevelData(face, 0);
+        for (int32_t i = 0; i < 16; ++i)
+            for (int32_t c = 0; c < 4; ++c)
+                texels[4 * i + c] = faces[face][c];
+    }
+    cube->Apply(false, false);
+    AddQuad(MaterialOf(kReflectionGlsl), ColorRGBA32{255, 255, 255, 255});
+    m_Settings->m_DefaultReflectionMode = 1;
+    m_Settings->m_CustomReflection = PPtr<Cubemap>(cube);
+    m_Settings->Apply();
+    ASSERT_EQ(ReflectionProbeManager::Get()->GetDefaultReflection(), cube->GetInstanceID());
+    const std::array<int, 4> centre = Texel(RenderFrame(), 32, 32);
+    EXPECT_EQ(centre, (std::array<int, 4>{90, 30, 160, 255}));
 }
 } // namespace
