@@ -15,6 +15,7 @@
 #include "Runtime/lighting/LightingServices.h"
 #include "Runtime/lighting/ReflectionProbeManager.h"
 #include "Runtime/lighting/RenderSettings.h"
+#include "Runtime/lighting/Tests/LightingGpuShaders.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/renderers/MeshRenderer.h"
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
@@ -140,24 +141,8 @@ protected:
     {
         ShaderAssetDescription description;
         description.name = "Test/Settings";
-        SerializedSubShader& sub = description.shader.m_SubShaders.emplace_back();
-        SerializedPass& pass = sub.m_Passes.emplace_back();
-        pass.m_State.culling.val = 0.0f;
-        pass.m_State.zTest.val = 8.0f;
-        pass.m_State.zWrite.val = 0.0f;
-        ShaderAssetPassSource source;
-        source.passIndex = 0;
-        source.glsl = glsl;
-        source.variants = {{}};
-        description.passes.push_back(source);
-        dynamic_array<uint8_t> data;
-        EXPECT_TRUE(WriteShaderAsset(description, data));
-        auto* shader = static_cast<Shader*>(
-            Object::Produce(Shader::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-        m_Assets.push_back(shader);
-        EXPECT_TRUE(ReadWith<DirectBinaryRead>(data, [&](DirectBinaryRead& transfer) { shader->Transfer(transfer); }));
-        shader->OnLoaded(0);
-        Material* material = Material::CreateWithShader(shader, 0);
+        AddTestPass(description, glsl);
+        Material* material = Material::CreateWithShader(ReadTestShader(description, m_Assets), 0);
         m_Assets.insert(m_Assets.begin(), material);
         return material;
     }

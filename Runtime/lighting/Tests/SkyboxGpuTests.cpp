@@ -9,6 +9,7 @@
 #include "Runtime/camera/Camera.h"
 #include "Runtime/lighting/LightingServices.h"
 #include "Runtime/lighting/RenderSettings.h"
+#include "Runtime/lighting/Tests/LightingGpuShaders.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
 #include "Runtime/shaders/Material.h"
@@ -65,28 +66,10 @@ protected:
     {
         ShaderAssetDescription description;
         description.name = "Test/Sky";
-        SerializedSubShader& sub = description.shader.m_SubShaders.emplace_back();
         for (int32_t i = 0; i < passCount; ++i)
-        {
-            SerializedPass& pass = sub.m_Passes.emplace_back();
-            pass.m_State.m_Name = ("FACE" + std::to_string(i)).c_str();
-            pass.m_State.culling.val = 0.0f;
-            pass.m_State.zTest.val = 8.0f;
-            pass.m_State.zWrite.val = 0.0f;
-            ShaderAssetPassSource source;
-            source.passIndex = static_cast<size_t>(i);
-            source.glsl = SolidGlsl(kFaceColours[i]).c_str();
-            source.variants = {{}};
-            description.passes.push_back(source);
-        }
-        dynamic_array<uint8_t> data;
-        EXPECT_TRUE(WriteShaderAsset(description, data));
-        auto* shader = static_cast<Shader*>(
-            Object::Produce(Shader::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-        m_Assets.push_back(shader);
-        EXPECT_TRUE(ReadWith<DirectBinaryRead>(data, [&](DirectBinaryRead& transfer) { shader->Transfer(transfer); }));
-        shader->OnLoaded(0);
-        Material* material = Material::CreateWithShader(shader, 0);
+            AddTestPass(description, SolidGlsl(kFaceColours[i]).c_str()).m_State.m_Name =
+                ("FACE" + std::to_string(i)).c_str();
+        Material* material = Material::CreateWithShader(ReadTestShader(description, m_Assets), 0);
         m_Assets.insert(m_Assets.begin(), material);
         return material;
     }
