@@ -3,6 +3,7 @@
 // each compared with the blend and the decoded light-map colour computed here.
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -252,6 +253,14 @@ TEST_F(RenderSettingsGpuTest, DefaultReflectionCubeReachesTheRenderer)
                 texels[4 * i + c] = faces[face][c];
     }
     cube->Apply(false, false);
+    // Uploaded last, a black cube is what the texture units hold unless the
+    // reflection is bound for the draw.
+    auto* decoy = NewTestObject<Cubemap>();
+    m_Assets.insert(m_Assets.begin(), decoy);
+    ASSERT_TRUE(decoy->InitTexture(4, 4, static_cast<int32_t>(TextureFormat::RGBA32), 0, 6, -1));
+    for (int32_t face = 0; face < 6; ++face)
+        std::memset(decoy->GetStore()->GetLevelData(face, 0), 0, 64);
+    decoy->Apply(false, false);
     AddQuad(MaterialOf(kReflectionGlsl), ColorRGBA32{255, 255, 255, 255});
     m_Settings->m_DefaultReflectionMode = 1;
     m_Settings->m_CustomReflection = PPtr<Cubemap>(cube);
