@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/culling/RenderNode.h"
 #include "Runtime/lighting/SharedLightData.h"
 #include "Runtime/lighting/SharedLightmapSettingsData.h"
 #include "Runtime/shaders/ShaderKeywords.h"
@@ -151,5 +152,39 @@ TEST(LightingStateTest, ShadowMaskFollowsTheLightsMixingAndBakeMode)
 
     light->Unref(light->GetLabel());
     data->Unref(kMemDefault);
+}
+// Probes alone light a node that asks for them (probe usage with request 1,
+// or the cached-probes flag with the second request's bit 0) and has no
+// light map of either kind.
+TEST(LightingStateTest, UsesLightProbesOnlyNeedsAProbeRequestAndNoLightMap)
+{
+    struct Case
+    {
+        uint32_t flags;
+        uint16_t baked, realtime;
+        int32_t request, second;
+        bool expected;
+    };
+    const uint32_t usage = 1u << kRendererLightProbeUsageShift;
+    const Case cases[] = {
+        {usage, 0xFFFF, 0xFFFF, 1, 0, true},
+        {usage, 0xFFFE, 0xFFFF, 1, 0, true},
+        {usage, 0xFFFF, 0xFFFF, 0, 0, false},
+        {usage, 3, 0xFFFF, 1, 0, false},
+        {usage, 0xFFFF, 2, 1, 0, false},
+        {kRendererCachedLightProbes, 0xFFFF, 0xFFFF, 0, 1, true},
+        {kRendererCachedLightProbes, 0xFFFF, 0xFFFF, 0, 2, false},
+        {0, 0xFFFF, 0xFFFF, 1, 1, false},
+    };
+    for (const Case& c : cases)
+    {
+        RenderNode node;
+        node.settings.flags = c.flags;
+        node.settings.lightmapIndex = c.baked;
+        node.settings.realtimeLightmapIndex = c.realtime;
+        EXPECT_EQ(UsesLightProbesOnly(node, c.request, c.second), c.expected)
+            << "flags " << c.flags << " indices " << c.baked << "/" << c.realtime << " requests " << c.request << "/"
+            << c.second;
+    }
 }
 } // namespace
