@@ -363,5 +363,17 @@ TEST_F(ReflectionProbeManagerTest, ResolutionIsClampedWithAWarningNamingTheProbe
                         "resolution instead when baking the cubemap."),
               1u);
     EXPECT_EQ(log.Warnings().size(), 2u);
+
+    // The probe's texture is made at the clamped size, one warning per texture.
+    log.Clear();
+    m_Probe.resolution = 8;
+    const int32_t id = CreateProbeTexture(m_Probe, false);
+    auto* texture = ObjectCast<RenderTexture>(ResolveInstanceID(id));
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->GetDataWidth(), 16);
+    EXPECT_EQ(texture->GetDataHeight(), 16);
+    EXPECT_EQ(texture->GetHideFlags(), 61u);
+    EXPECT_EQ(log.Warnings().size(), 1u);
+    DestroyObject(texture);
 }
 } // namespace
