@@ -462,6 +462,17 @@ public:
         const LightmapSettings* settings = GetLightmapSettings();
         return settings != nullptr ? settings->GetLightProbes() : nullptr;
     }
+    SharedLightmapSettingsData* AcquireSharedLightmapData() override
+    {
+        LightmapSettings* settings = GetLightmapSettings();
+        return settings != nullptr ? settings->AcquireSharedData() : nullptr;
+    }
+    void GetLightmapDecodeValues(Vector4f& baked, Vector4f& realtime) override
+    {
+        const LightmapSettings* settings = GetLightmapSettings();
+        baked = settings != nullptr ? settings->GetLightmapDecodeValues() : GetHDRDecodeValues(0, 0);
+        realtime = GetDynamicLightmapDecodeValues();
+    }
 };
 LightmapLightProbesService s_LightmapLightProbes;
 } // namespace

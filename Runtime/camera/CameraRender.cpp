@@ -455,6 +455,7 @@ void Camera::SetupRender(const CameraMatrices& matrices, uint32_t renderFlags)
     device->StoreViewTransform(matrices.worldToCamera);
     device->UpdateViewProjectionMatrices();
     SetCameraShaderGlobals(*device, matrices);
+    CameraQualityServiceSlot().Get().SetBillboardCameraParams(*device, matrices.worldToCamera, matrices.position);
 }
 
 void Camera::SetViewport()

@@ -60,6 +60,10 @@ public:
         LogServiceSkippedOnce("ForwardRenderLoop: no quality service, additional per-pixel lights skipped");
         return 0;
     }
+    void SetBillboardCameraParams(GfxDevice&, const Matrix4x4f&, const Vector3f&) override
+    {
+        LogServiceSkippedOnce("Camera: no quality service, billboard camera parameters skipped");
+    }
 };
 
 class NullCameraBuildSettings final : public ICameraBuildSettingsService
@@ -165,6 +169,10 @@ public:
     const LightProbeArrays* LightProbes() override { return nullptr; }
     bool ProbeLit(const RenderNode&, const LightProbeSnapshot&) override { return false; }
     void SetupDeviceAmbient(GfxDevice&) override {}
+    const SharedLightmapSettingsData* AcquireLightmaps() override { return nullptr; }
+    void ReleaseLightmaps(const SharedLightmapSettingsData*) override {}
+    void SetupLightmaps(const SharedLightmapSettingsData*, const RenderNode&, KeywordBitSet&, GfxDevice&) override {}
+    void NodeReflectionProbes(const RenderNode&, ReflectionProbeData&) override {}
 };
 
 class NullLightCulling final : public ILightCullingService

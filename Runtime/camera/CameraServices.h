@@ -26,7 +26,9 @@
 #include <cstdint>
 
 #include "Runtime/core/Utilities/OwnerService.h"
+#include "Runtime/math/Matrix4x4.h"
 #include "Runtime/math/Rect.h"
+#include "Runtime/math/Vector3.h"
 
 class Camera;
 class GfxDevice;
@@ -110,6 +112,11 @@ public:
     // The quality level's limit of per-pixel lights an object gets in the
     // forward path (0: the main light only).
     virtual int32_t PixelLightCount() = 0;
+    // Once per camera render, after the view and projection reach the
+    // device: the billboard keyword and vectors for this viewer, as the
+    // quality level's face-camera-position switch asks.
+    virtual void SetBillboardCameraParams(GfxDevice& device, const Matrix4x4f& worldToCamera,
+                                          const Vector3f& position) = 0;
 
 protected:
     ~ICameraQualityService() = default;

@@ -46,6 +46,7 @@ struct DrawBatcherNames
     FastPropertyName worldTransformParams{"velto_WorldTransformParams"};
     FastPropertyName lightmapST{"velto_LightmapST"};
     FastPropertyName dynamicLightmapST{"velto_DynamicLightmapST"};
+    FastPropertyName lightmapMatrix{"velto_LightmapMatrix"};
     FastPropertyName sh[7] = {FastPropertyName("velto_SHAr"), FastPropertyName("velto_SHAg"),
                               FastPropertyName("velto_SHAb"), FastPropertyName("velto_SHBr"),
                               FastPropertyName("velto_SHBg"), FastPropertyName("velto_SHBb"),
@@ -376,6 +377,9 @@ void LightmapSTState::Apply(const RenderNode& node)
         const float identity[4] = {1, 1, 0, 0};
         sheet.SetBuiltinVector(names.lightmapST, identity);
         sheet.SetBuiltinVector(names.dynamicLightmapST, identity);
+        Matrix4x4f unit;
+        unit.MakeIdentity();
+        sheet.SetBuiltinMatrix(names.lightmapMatrix, unit);
         identitySet = true;
         return;
     }
@@ -386,6 +390,15 @@ void LightmapSTState::Apply(const RenderNode& node)
     const float b[4] = {dst.x, dst.y, dst.z, dst.w};
     sheet.SetBuiltinVector(names.lightmapST, a);
     sheet.SetBuiltinVector(names.dynamicLightmapST, b);
+    // The vertex-lit light-mapped passes take the scale-offset as a texture
+    // matrix of their second texture coordinate.
+    Matrix4x4f matrix;
+    matrix.MakeIdentity();
+    matrix.Get(0, 0) = st.x;
+    matrix.Get(1, 1) = st.y;
+    matrix.Get(0, 3) = st.z;
+    matrix.Get(1, 3) = st.w;
+    sheet.SetBuiltinMatrix(names.lightmapMatrix, matrix);
     identitySet = false;
 }
 

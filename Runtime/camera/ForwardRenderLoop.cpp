@@ -133,6 +133,7 @@ void ForwardDrawJob(DeviceJobRecord* record, void*)
     PassApplyContext& pass = scratch.passContext;
     const bool suppress = context.suppressRenderCallbacks;
     ILightsService& lights = LightsServiceSlot().Get();
+    IAmbientLightingService& ambientLighting = AmbientLightingServiceSlot().Get();
 
     DrawBatcher batcher(&scratch, nodes, scratch.dynamicBatching, (loop.flags & 4u) != 0, pass.graphicsJobs != 0);
     LODFadeState lodFade;
@@ -207,11 +208,18 @@ void ForwardDrawJob(DeviceJobRecord* record, void*)
             havePrevious = true;
             SetLODFadeKeywords(pass, fadeKind == 3 ? -1 : fadeKind);
             SetOddNegativeScale(batcher.PerDrawProperties(), odd);
+            // Light-map keywords select the variant and the textures are
+            // built-in slots: both before the pass applies.
+            if (GfxDevice* device = batcher.GetDevice())
+                ambientLighting.SetupLightmaps(loop.lightmaps, node, pass.keywords, *device);
         }
         lightmapST.Apply(node);
         lodFade.Set(node.lodFade);
         const ForwardLightBlock& block = loop.lightBlocks[item.object];
         sh.SetIfChanged(lightMode == ShaderLab::kLightModeForwardBase ? block.sh : zeroSH);
+        ReflectionProbeData probes = reflections.current;
+        ambientLighting.NodeReflectionProbes(node, probes);
+        reflections.SetIfChanged(probes);
         if (!forwardAdd)
         {
             if (newDraw)
@@ -558,9 +566,14 @@ void RenderForwardObjects(RenderLoopContext& context, const dynamic_array<Render
     std::vector<DeviceJobRecord*> records;
     for (ForwardDrawScratch& scratch : scratches)
         records.push_back(&scratch);
+    IAmbientLightingService& ambientLighting = AmbientLightingServiceSlot().Get();
+    loop.lightmaps = ambientLighting.AcquireLightmaps();
     if (device != nullptr)
         device->RunJobsWithDevice(static_cast<int32_t>(records.size()), &ForwardDrawJob, records.data(), &loop,
                                   nullptr);
+    // The jobs have finished with the record.
+    ambientLighting.ReleaseLightmaps(loop.lightmaps);
+    loop.lightmaps = nullptr;
 
     if (device != nullptr)
         device->StoreViewTransform(context.worldToCamera);

@@ -15,6 +15,7 @@
 #include "Runtime/camera/RenderLoop.h"
 
 class Camera;
+class SharedLightmapSettingsData;
 class SharedMaterialData;
 struct RenderNode;
 namespace ShaderLab
@@ -59,6 +60,8 @@ struct ForwardShaderRenderLoop
     std::vector<ForwardLightBlock> lightBlocks;
     std::vector<ForwardDrawItem> items;
     LightProbeSnapshot snapshot;
+    // The light maps the draw jobs bind from (a held reference; null: none).
+    const SharedLightmapSettingsData* lightmaps = nullptr;
     // Bit 1 dynamic batching, 2 instancing wanted, 4 some pass grabs the screen.
     uint8_t flags = 0;
 };

@@ -20,6 +20,8 @@ class Matrix4x4f;
 struct GfxRect;
 struct Rectf;
 class RenderLoopContext;
+class SharedLightmapSettingsData;
+struct ReflectionProbeData;
 struct KeywordBitSet;
 
 struct ForwardLightBlock;
@@ -78,6 +80,20 @@ public:
     // Before a loop's lit passes: the ambient colours, indirect specular and
     // shadow colour of the render settings into the device's vectors.
     virtual void SetupDeviceAmbient(GfxDevice& device) = 0;
+    // The active scene's light maps for one loop: a reference the loop holds
+    // while its draw jobs read it and gives back with ReleaseLightmaps (null:
+    // no light maps). Main thread.
+    virtual const SharedLightmapSettingsData* AcquireLightmaps() = 0;
+    virtual void ReleaseLightmaps(const SharedLightmapSettingsData* lightmaps) = 0;
+    // Before a draw's pass applies (on the draw job's thread): the node's
+    // light-map keywords and built-in light-map textures from the held
+    // record.
+    virtual void SetupLightmaps(const SharedLightmapSettingsData* lightmaps, const RenderNode& node,
+                                KeywordBitSet& keywords, GfxDevice& device) = 0;
+    // The node's reflection sources (default reflection or blended probes)
+    // from the frame's probe culling data; out keeps what it holds when
+    // there is nothing to say.
+    virtual void NodeReflectionProbes(const RenderNode& node, ReflectionProbeData& out) = 0;
 
 protected:
     ~IAmbientLightingService() = default;

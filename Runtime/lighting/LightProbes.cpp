@@ -16,6 +16,13 @@ class NullLightmapLightProbes final : public ILightmapLightProbesService
 {
 public:
     LightProbes* GetLightProbes() override { return nullptr; }
+    SharedLightmapSettingsData* AcquireSharedLightmapData() override { return nullptr; }
+    // The decode values of a light map of format 0 (none bound anyway).
+    void GetLightmapDecodeValues(Vector4f& baked, Vector4f& realtime) override
+    {
+        baked = Vector4f(1, 1, 0, 0);
+        realtime = Vector4f(1, 1, 0, 0);
+    }
 };
 NullLightmapLightProbes s_NullLightmapLightProbes;
 OwnerServiceSlot<ILightmapLightProbesService> s_LightmapLightProbesSlot("LightmapLightProbes",

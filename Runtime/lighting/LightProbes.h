@@ -19,7 +19,10 @@
 #include "Runtime/core/Utilities/OwnerService.h"
 #include "Runtime/math/SphericalHarmonicsL2.h"
 #include "Runtime/math/Vector3.h"
+#include "Runtime/math/Vector4.h"
 #include "Runtime/objects/NamedObject.h"
+
+class SharedLightmapSettingsData;
 
 struct ProbeSetIndex
 {
@@ -95,6 +98,11 @@ class ILightmapLightProbesService
 {
 public:
     virtual LightProbes* GetLightProbes() = 0;
+    // A reference to the active scene's published light-map record, which
+    // the caller gives back with Unref(kMemDefault); null without settings.
+    virtual SharedLightmapSettingsData* AcquireSharedLightmapData() = 0;
+    // The baked and real-time light maps' decode values.
+    virtual void GetLightmapDecodeValues(Vector4f& baked, Vector4f& realtime) = 0;
 
 protected:
     ~ILightmapLightProbesService() = default;

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraCulling.h"
 #include "Runtime/camera/DrawBatcher.h"
@@ -21,10 +23,15 @@
 #include "Runtime/lighting/LightCandidates.h"
 #include "Runtime/lighting/LightConstants.h"
 #include "Runtime/lighting/LightProbes.h"
+#include "Runtime/lighting/LightingState.h"
+#include "Runtime/lighting/ReflectionProbeManager.h"
 #include "Runtime/lighting/RenderSettings.h"
+#include "Runtime/lighting/SharedLightmapSettingsData.h"
+#include "Runtime/lighting/Skybox.h"
 #include "Runtime/lighting/VisibleLights.h"
 #include "Runtime/lighting/shadows/ShadowCulling.h"
 #include "Runtime/renderers/QualitySettings.h"
+#include "Runtime/shaders/PassApplyContext.h"
 
 namespace
 {
@@ -299,6 +306,53 @@ public:
     {
         if (const RenderSettings* settings = GetRenderSettings())
             settings->SetupDeviceAmbient(device);
+        PassApplyContext* context = GetGlobalPassApplyContext();
+        if (context != nullptr && context->globalSheet != nullptr)
+        {
+            Vector4f baked, realtime;
+            LightmapLightProbesServiceSlot().Get().GetLightmapDecodeValues(baked, realtime);
+            SetLightmapDecodeValues(baked, realtime, *context->globalSheet);
+        }
+    }
+
+    const SharedLightmapSettingsData* AcquireLightmaps() override
+    {
+        return LightmapLightProbesServiceSlot().Get().AcquireSharedLightmapData();
+    }
+
+    void ReleaseLightmaps(const SharedLightmapSettingsData* lightmaps) override
+    {
+        if (lightmaps != nullptr)
+            const_cast<SharedLightmapSettingsData*>(lightmaps)->Unref(kMemDefault);
+    }
+
+    void SetupLightmaps(const SharedLightmapSettingsData* lightmaps, const RenderNode& node, KeywordBitSet& keywords,
+                        GfxDevice& device) override
+    {
+        LightmapIndexPair indices;
+        indices.baked = node.settings.lightmapIndex;
+        indices.realtime = node.settings.realtimeLightmapIndex;
+        SetupLightmapKeywordsAndTextures(lightmaps, indices, keywords, device.GetBuiltinState());
+    }
+
+    void NodeReflectionProbes(const RenderNode& node, ReflectionProbeData& out) override
+    {
+        const ReflectionProbeManager* manager = ReflectionProbeManager::Get();
+        if (manager == nullptr)
+            return;
+        RendererProbeBlend blend;
+        SetupNodeReflectionProbes(manager->GetCullingData(), node, blend);
+        for (int32_t i = 0; i < 2; ++i)
+        {
+            const ProbeBlendEntry& entry = blend.entries[i];
+            ReflectionProbeData::Probe& probe = out.probes[i];
+            probe.boxCenter = entry.boxCenter;
+            probe.boxExtent = entry.boxExtent;
+            probe.textureID = entry.textureID;
+            probe.hdrDecode = entry.hdrDecode;
+            probe.position = Vector4f(entry.position.x, entry.position.y, entry.position.z, entry.boxProjection);
+        }
+        out.blend = blend.weight;
     }
 
 private:
@@ -316,6 +370,8 @@ void RegisterLightingServices()
     LightsServiceSlot().Register(&s_Lights);
     LightCullingServiceSlot().Register(&s_LightCulling);
     AmbientLightingServiceSlot().Register(&s_AmbientLighting);
+    RegisterSkyboxService();
+    RegisterReflectionProbesService();
 }
 
 void UnregisterLightingServices()
@@ -324,5 +380,7 @@ void UnregisterLightingServices()
     LightsServiceSlot().Unregister(&s_Lights);
     LightCullingServiceSlot().Unregister(&s_LightCulling);
     AmbientLightingServiceSlot().Unregister(&s_AmbientLighting);
+    UnregisterSkyboxService();
+    UnregisterReflectionProbesService();
     SetLightIntensityFlagsReader(nullptr);
 }

@@ -1,5 +1,8 @@
 #include "Runtime/lighting/RenderSettings.h"
 
+#include "Runtime/lighting/ReflectionProbeManager.h"
+#include "Runtime/lighting/Skybox.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -98,6 +101,13 @@ void RenderSettingsCreateBuiltinTextures()
 {
     BuiltinTextureSet::Create();
 }
+
+// The probes' pooled textures go with the device.
+void RenderSettingsReleaseProbeTextures()
+{
+    if (ReflectionProbeManager* probes = ReflectionProbeManager::Get())
+        probes->ReleaseRenderData(true);
+}
 } // namespace
 
 void RenderSettings::InitializeClass()
@@ -107,6 +117,9 @@ void RenderSettings::InitializeClass()
     // The custom render-texture updater lives with the engine's graphics.
     GetEngineCallbacks().EngineGraphicsInitialized.Register(&CreateCustomRenderTextureUpdater);
     GetEngineCallbacks().ShutdownCleanupBegin.Register(&DestroyCustomRenderTextureUpdater);
+    GetEngineCallbacks().ShutdownCleanupBegin.Register(&ReleaseSkyboxBuffers);
+    ReflectionProbeManager::Create();
+    GetEngineCallbacks().ShutdownCleanupBegin.Register(&RenderSettingsReleaseProbeTextures);
 }
 
 void RenderSettings::CleanupClass()
@@ -115,6 +128,9 @@ void RenderSettings::CleanupClass()
     GetEngineCallbacks().EngineGraphicsInitialized.Unregister(&RenderSettingsCreateBuiltinTextures);
     GetEngineCallbacks().EngineGraphicsInitialized.Unregister(&CreateCustomRenderTextureUpdater);
     GetEngineCallbacks().ShutdownCleanupBegin.Unregister(&DestroyCustomRenderTextureUpdater);
+    GetEngineCallbacks().ShutdownCleanupBegin.Unregister(&ReleaseSkyboxBuffers);
+    GetEngineCallbacks().ShutdownCleanupBegin.Unregister(&RenderSettingsReleaseProbeTextures);
+    ReflectionProbeManager::Destroy();
 }
 
 void RenderSettings::OnActiveSceneChanged(int32_t /*previousScene*/, int32_t /*newScene*/)
@@ -200,6 +216,14 @@ void RenderSettings::Apply()
     PushFogState();
     PushHaloFalloffTexture();
     ComputeIndirectSpecularColor();
+    // The default reflection: the sky's generated cube map, or the custom one.
+    if (ReflectionProbeManager* probes = ReflectionProbeManager::Get())
+    {
+        const PPtr<Cubemap>& reflection =
+            m_DefaultReflectionMode == 1 ? m_CustomReflection : m_GeneratedSkyboxReflection;
+        probes->SetDefaultReflection(reflection.GetInstanceID(), m_ReflectionIntensity);
+        probes->UpdateCullingData();
+    }
 }
 
 void RenderSettings::SetFogEnabled(bool enabled)

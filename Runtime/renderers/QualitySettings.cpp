@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/camera/CameraServices.h"
 #include "Runtime/graphics/AsyncUploadQueue.h"
 #include "Runtime/graphics/Texture.h"
@@ -13,8 +14,10 @@
 #include "Runtime/platform/PlayerPrefs.h"
 #include "Runtime/platform/ScreenState.h"
 #include "Runtime/platform/ShellOwnerServices.h"
+#include "Runtime/renderers/BillboardParams.h"
 #include "Runtime/serialize/ArrayTransfers.h"
 #include "Runtime/serialize/BasicValueTransfers.h"
+#include "Runtime/shaders/PassApplyContext.h"
 
 namespace
 {
@@ -117,6 +120,17 @@ public:
         const QualitySettings* settings = QualitySettingsInstance();
         return settings != nullptr && !settings->m_QualitySettings.empty() ? settings->GetCurrentLevel().pixelLightCount
                                                                            : MakeBuiltinQualityLevel(5).pixelLightCount;
+    }
+    void SetBillboardCameraParams(GfxDevice& device, const Matrix4x4f& worldToCamera, const Vector3f& position) override
+    {
+        PassApplyContext* context = GetGlobalPassApplyContext();
+        if (context == nullptr)
+            return;
+        const QualitySettings* settings = QualitySettingsInstance();
+        const bool face = settings != nullptr && !settings->m_QualitySettings.empty()
+                              ? settings->GetCurrentLevel().billboardsFaceCameraPosition
+                              : MakeBuiltinQualityLevel(5).billboardsFaceCameraPosition;
+        ::SetBillboardCameraParams(context->keywords, device.GetBuiltinState(), face, worldToCamera, position);
     }
 };
 } // namespace

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/math/SphericalHarmonicsL2.h"
 
 void DynamicPropertySheet::Init(GfxDevice* device)
 {
@@ -27,16 +29,54 @@ int32_t DynamicPropertySheet::SetPendingValue(FastPropertyName name, uint32_t ty
             return static_cast<int32_t>(entry.descriptor);
         }
     }
+    return AppendPendingValue(name, type, value, bytes, 0);
+}
+
+int32_t DynamicPropertySheet::AppendPendingValue(FastPropertyName name, uint32_t type, const void* value,
+                                                 uint32_t bytes, uint32_t descriptorFlags)
+{
     if (m_Data.size() > kShaderPropertyOffsetMask)
         return -1;
     PendingEntry entry;
     entry.type = type;
     entry.name = name.index;
-    entry.descriptor = static_cast<uint32_t>(m_Data.size()) | (1u << 20);
+    entry.descriptor = static_cast<uint32_t>(m_Data.size()) | (1u << 20) | descriptorFlags;
     m_Data.resize(m_Data.size() + bytes);
     std::memcpy(m_Data.data() + (entry.descriptor & kShaderPropertyOffsetMask), value, bytes);
     m_Pending.push_back(entry);
     return static_cast<int32_t>(entry.descriptor);
+}
+
+void DynamicPropertySheet::SetVector(FastPropertyName name, const float value[4], uint32_t flags)
+{
+    const bool colour = (flags & kVectorColor) != 0;
+    float stored[4] = {value[0], value[1], value[2], value[3]};
+    if (colour && ShaderPropertySheetProjectIsLinear())
+        for (int c = 0; c < 3; ++c)
+            stored[c] = GammaToLinearSpace(stored[c]);
+    const uint32_t colourBit = colour ? (1u << 30) : 0u;
+    if ((flags & kVectorAppend) != 0)
+    {
+        AppendPendingValue(name, kShaderPropVector, stored, 16, colourBit);
+        return;
+    }
+    const int32_t merged = FindProperty(name, kShaderPropVector);
+    if (merged >= 0)
+    {
+        std::memcpy(m_Data.data() + OffsetAt(merged), stored, 16);
+        m_Descriptors[static_cast<size_t>(merged)] |= colourBit;
+        return;
+    }
+    for (PendingEntry& entry : m_Pending)
+    {
+        if (entry.type == kShaderPropVector && entry.name == name.index)
+        {
+            std::memcpy(m_Data.data() + (entry.descriptor & kShaderPropertyOffsetMask), stored, 16);
+            entry.descriptor |= colourBit;
+            return;
+        }
+    }
+    AppendPendingValue(name, kShaderPropVector, stored, 16, colourBit);
 }
 
 void DynamicPropertySheet::SetFloatValue(FastPropertyName name, float value)
@@ -147,4 +187,53 @@ void DynamicPropertySheet::ClearValues()
 {
     Clear();
     m_Pending.clear();
+}
+
+void DevicePropertyWriter::Init(GfxDevice* target)
+{
+    sheet.ClearValues();
+    sheet.Init(target);
+    device = target;
+    builtinVectors = target != nullptr ? &target->GetBuiltinState() : nullptr;
+}
+
+void DevicePropertyWriter::SetBuiltinVector(int32_t index, const float value[4])
+{
+    if (index < 0 || index >= kBuiltinVectorCount)
+        return;
+    if (builtinVectors != nullptr)
+    {
+        BuiltinVector4& v = builtinVectors->vectors[index];
+        v.x = value[0];
+        v.y = value[1];
+        v.z = value[2];
+        v.w = value[3];
+    }
+    sheet.SetVector(FastPropertyName::FromIndex(static_cast<int32_t>(kBuiltinVectorTag | static_cast<uint32_t>(index))),
+                    value, DynamicPropertySheet::kVectorAppend);
+}
+
+void DevicePropertyWriter::SetSHConstants(const float coefficients[27])
+{
+    static const int32_t s_First = []
+    {
+        int32_t index = -1;
+        FindBuiltinVector("velto_SHAr", index);
+        return index;
+    }();
+    SphericalHarmonicsL2 sh;
+    std::memcpy(&sh, coefficients, sizeof(float) * 27);
+    Vector4f constants[7];
+    sh.GetShaderConstants(constants);
+    sheet.ReserveProperties(static_cast<size_t>(sheet.PropertyCount()) + sheet.PendingCount() + 7);
+    for (int32_t i = 0; i < 7; ++i)
+    {
+        const float v[4] = {constants[i].x, constants[i].y, constants[i].z, constants[i].w};
+        SetBuiltinVector(s_First + i, v);
+    }
+}
+
+void DevicePropertyWriter::Apply()
+{
+    sheet.Apply();
 }

@@ -5,7 +5,8 @@
 // the other byte order, bit 1 the tolerant reader, bit 2 the quality settings
 // instead of a renderer; bits 3-5 (when not 0) pick a sprite (1), a sprite
 // renderer (2), a GUI texture (3), a skinned mesh renderer (4), a light (5),
-// light-map settings (6) or light probes (7) instead. What read is used as the engine uses it.
+// light-map settings (6) or light probes (7) instead; bit 2 with kind 5 picks
+// render settings. What read is used as the engine uses it.
 #include <cstdint>
 
 #include "Runtime/core/Jobs/JobSystem.h"
@@ -14,6 +15,7 @@
 #include "Runtime/camera/GUITexture.h"
 #include "Runtime/lighting/Light.h"
 #include "Runtime/lighting/LightProbes.h"
+#include "Runtime/lighting/RenderSettings.h"
 #include "Runtime/renderers/MeshRenderer.h"
 #include "Runtime/renderers/QualitySettings.h"
 #include "Runtime/renderers/SkinnedMeshRenderer.h"
@@ -37,6 +39,7 @@ void FuzzRendererSettingsClasses()
     Light::RegisterClass();
     LightProbes::RegisterClass();
     LightmapSettings::RegisterClass();
+    RenderSettings::RegisterClass();
     Texture::RegisterClass();
     Texture2D::RegisterClass();
     RegisterSpriteClasses();
@@ -114,6 +117,20 @@ void FuzzUseLight(Light& light)
     if (!(data.spotAngle >= 1.0f && data.spotAngle <= 179.0f) || !(data.intensity >= 0.0f) || !(data.range >= 0.0f) ||
         data.type < 0 || data.type > 3 || !(data.shadows.m_Strength <= 1.0f))
         __builtin_trap();
+}
+
+// Whatever was read, the settings keep their ranges and derive finite values.
+void FuzzUseRenderSettings(RenderSettings& settings)
+{
+    settings.CheckConsistency();
+    if (settings.m_ReflectionBounces < 1 || settings.m_ReflectionBounces > 5 ||
+        settings.m_DefaultReflectionResolution < 2)
+        __builtin_trap();
+    settings.ComputeAmbientProbe();
+    settings.ComputeIndirectSpecularColor();
+    (void)settings.GetSun();
+    (void)settings.GetSpotCookie();
+    (void)ExpSquaredFogAmount(settings.GetFogDensity(), 10.0f);
 }
 
 // A read mapping either keeps its invariants or was emptied, and every lookup
@@ -194,6 +211,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FuzzReadAndUse<GUITexture>(stored, &FuzzUseGUITexture);
     else if (kind == 4)
         FuzzReadAndUse<SkinnedMeshRenderer>(stored, &FuzzUseSkinned);
+    else if ((stored.Options() & 4) != 0 && kind == 5)
+        FuzzReadAndUse<RenderSettings>(stored, &FuzzUseRenderSettings);
     else if ((stored.Options() & 4) != 0)
         FuzzReadAndUse<QualitySettings>(stored, &FuzzUseQuality);
     else if (kind == 7)

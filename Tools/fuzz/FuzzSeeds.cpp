@@ -44,6 +44,7 @@
 #include "Runtime/graphics/mesh/Mesh.h"
 #include "Runtime/lighting/Light.h"
 #include "Runtime/lighting/LightProbes.h"
+#include "Runtime/lighting/RenderSettings.h"
 #include "Runtime/objects/TagManager.h"
 #include "Runtime/objects/serialize/ObjectTypeTree.h"
 #include "Runtime/particles/ParticleAnimator.h"
@@ -111,6 +112,7 @@ void FuzzSeedTextureClasses()
     Light::RegisterClass();
     LightProbes::RegisterClass();
     LightmapSettings::RegisterClass();
+    RenderSettings::RegisterClass();
     LineRenderer::RegisterClass();
     TrailRenderer::RegisterClass();
     MeshFilter::RegisterClass();
@@ -1458,6 +1460,20 @@ void RendererSettingsSeeds()
     probes->SetProbeSets(probeSets);
     ObjectReadSeed(*probes, 56, "light-probes", "renderer_settings");
     DestroyObject(probes);
+
+    // Render settings with linear fog, the trilight ambient and a stored probe.
+    auto* renderSettings = static_cast<RenderSettings*>(
+        Object::Produce(RenderSettings::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    renderSettings->Reset();
+    renderSettings->m_Fog = true;
+    renderSettings->m_FogMode = kFogModeLinear;
+    renderSettings->m_LinearFogStart = 5.0f;
+    renderSettings->m_LinearFogEnd = 50.0f;
+    renderSettings->m_AmbientMode = kAmbientModeTrilight;
+    renderSettings->m_AmbientProbe.m_Coefficients[0] = 0.5f;
+    renderSettings->m_ReflectionBounces = 2;
+    ObjectReadSeed(*renderSettings, 4 | (5 << 3), "render-settings", "renderer_settings");
+    DestroyObject(renderSettings);
 }
 
 // The tolerant form of an older stored layout: the fields the write function

@@ -219,6 +219,44 @@ const char* const kContentTexturedGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
     "void main() { VELTO_FRAGCOLOR = xlv_COLOR * VELTO_TEXTURE2D(_MainTex, xlv_TEXCOORD0); }\n"
     "#endif\n";
 
+// A sky face: its texture times _Tint (the skybox draws one pass per face).
+#define CONTENT_SKY_FACE_GLSL(texture)                                                                                 \
+    BUILTIN_SHADER_VERTEX_PREAMBLE                                                                                     \
+    "VELTO_ATTRIBUTE highp vec4 _glesMultiTexCoord0;\n"                                                                \
+    "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"                                                                        \
+    "void main() { " BUILTIN_SHADER_POSITION "xlv_TEXCOORD0 = _glesMultiTexCoord0.xy; }\n"                             \
+    "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE "uniform lowp vec4 _Tint;\n"                                           \
+    "uniform sampler2D " texture ";\n"                                                                                 \
+    "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"                                                                        \
+    "void main() { VELTO_FRAGCOLOR = _Tint * VELTO_TEXTURE2D(" texture ", xlv_TEXCOORD0); }\n"                         \
+    "#endif\n"
+
+// The faces in the order the skybox draws them: +z, -z, +x, -x, +y, -y.
+const char* const kContentSkyFaceTextures[6] = {"_FaceZPos", "_FaceZNeg", "_FaceXPos",
+                                                "_FaceXNeg", "_FaceYPos", "_FaceYNeg"};
+const char* const kContentSkyFaceGlsl[6] = {
+    CONTENT_SKY_FACE_GLSL("_FaceZPos"), CONTENT_SKY_FACE_GLSL("_FaceZNeg"), CONTENT_SKY_FACE_GLSL("_FaceXPos"),
+    CONTENT_SKY_FACE_GLSL("_FaceXNeg"), CONTENT_SKY_FACE_GLSL("_FaceYPos"), CONTENT_SKY_FACE_GLSL("_FaceYNeg"),
+};
+
+// A sky coloured by direction (the sphere's texture coordinate is its
+// direction): _HorizonColor at the horizon blending to _SkyColor overhead
+// and to _GroundColor below.
+const char* const kContentSkyGradientGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
+    "VELTO_ATTRIBUTE highp vec4 _glesMultiTexCoord0;\n"
+    "VELTO_VARYING highp vec3 xlv_TEXCOORD0;\n"
+    "void main() { " BUILTIN_SHADER_POSITION "xlv_TEXCOORD0 = _glesMultiTexCoord0.xyz; }\n"
+    "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE "uniform lowp vec4 _SkyColor;\n"
+    "uniform lowp vec4 _HorizonColor;\n"
+    "uniform lowp vec4 _GroundColor;\n"
+    "VELTO_VARYING highp vec3 xlv_TEXCOORD0;\n"
+    "void main() {\n"
+    "    highp float y = normalize(xlv_TEXCOORD0).y;\n"
+    "    VELTO_FRAGCOLOR = y >= 0.0 ? mix(_HorizonColor, _SkyColor, sqrt(y))\n"
+    "                               : mix(_HorizonColor, _GroundColor, sqrt(-y));\n"
+    "}\n"
+    "#endif\n";
+
 // Vertex colour times _Color, its alpha times the atlas's alpha.
 const char* const kContentTextGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
     "VELTO_ATTRIBUTE lowp vec4 _glesColor;\n"
@@ -560,6 +598,8 @@ const std::vector<ContentShaderKind>& ContentShaderKinds()
         {"text", "Velto/Text"},
         {"lit", "Velto/Lit"},
         {"overlay-image", "Velto/Overlay Image"},
+        {"skybox-faces", "Velto/Skybox Faces"},
+        {"skybox-gradient", "Velto/Skybox Gradient"},
     };
     return kinds;
 }
@@ -573,6 +613,41 @@ bool MakeContentShaderAsset(const std::string& kind, ShaderAssetDescription& out
     if (found == nullptr)
         return false;
     out = BuiltinDescription(found->shaderName);
+    if (kind == "skybox-faces" || kind == "skybox-gradient")
+    {
+        // Drawn around the camera after the opaque queue: seen from inside,
+        // behind everything drawn so far, hiding nothing that follows.
+        SerializedSubShader& sub = out.shader.m_SubShaders.back();
+        sub.m_Tags.tags[ShaderTagRegistry::Intern("Queue")] = ShaderTagRegistry::Intern("Background");
+        sub.m_Tags.tags[ShaderTagRegistry::Intern("RenderType")] = ShaderTagRegistry::Intern("Background");
+        auto addPass = [&](const char* glsl)
+        {
+            SerializedPass& pass = BuiltinAddPass(out, glsl);
+            pass.m_State.culling.val = kBuiltinCullOff;
+            pass.m_State.zWrite.val = 0.0f;
+        };
+        if (kind == "skybox-faces")
+        {
+            out.shader.m_PropInfo.m_Props.push_back(BuiltinProperty("_Tint", kSerializedPropertyColor, 1, 1, 1, 1));
+            for (int32_t face = 0; face < 6; ++face)
+            {
+                SerializedProperty texture = ContentTextureProperty();
+                texture.m_Name = texture.m_Description = kContentSkyFaceTextures[face];
+                texture.m_DefTexture.m_DefaultName = "white";
+                out.shader.m_PropInfo.m_Props.push_back(texture);
+                addPass(kContentSkyFaceGlsl[face]);
+            }
+            return true;
+        }
+        out.shader.m_PropInfo.m_Props.push_back(
+            BuiltinProperty("_SkyColor", kSerializedPropertyColor, 0.35f, 0.55f, 0.9f, 1));
+        out.shader.m_PropInfo.m_Props.push_back(
+            BuiltinProperty("_HorizonColor", kSerializedPropertyColor, 0.85f, 0.9f, 0.95f, 1));
+        out.shader.m_PropInfo.m_Props.push_back(
+            BuiltinProperty("_GroundColor", kSerializedPropertyColor, 0.3f, 0.28f, 0.25f, 1));
+        addPass(kContentSkyGradientGlsl);
+        return true;
+    }
     out.shader.m_PropInfo.m_Props.push_back(BuiltinProperty("_Color", kSerializedPropertyColor, 1, 1, 1, 1));
     if (kind == "unlit-colour" || kind == "vertex-colour")
     {

@@ -30,7 +30,12 @@
 // alpha, blended as the transparent kind and seen from both sides) and "lit"
 // ("Velto/Lit": the vertex colour times _Color times the scene's lights, a
 // forward base pass for the main directional light and an additive pass per
-// further per-pixel light). The kinds
+// further per-pixel light), "skybox-faces" ("Velto/Skybox Faces": six passes,
+// one per cube face, each its texture _FaceZPos, _FaceZNeg, _FaceXPos,
+// _FaceXNeg, _FaceYPos, _FaceYNeg times _Tint) and "skybox-gradient" ("Velto/
+// Skybox Gradient": one pass, the sky by direction from _GroundColor through
+// _HorizonColor to _SkyColor), both for the render settings' skybox
+// material. The kinds
 // with a vertex colour read it from the mesh: a mesh without colours gives
 // the attribute's default (0, 0, 0, 1), so they are meant for meshes with
 // colours (every generated one has them).

@@ -43,6 +43,7 @@ class FakeCameraQuality final : public ICameraQualityService
 public:
     int32_t AntiAliasing() override { return s_CameraTestTextures.qualityAntiAliasing; }
     int32_t PixelLightCount() override { return s_CameraTestTextures.qualityPixelLightCount; }
+    void SetBillboardCameraParams(GfxDevice&, const Matrix4x4f&, const Vector3f&) override {}
 };
 
 GameObject* TestRendererGameObject(BaseRenderer& renderer)

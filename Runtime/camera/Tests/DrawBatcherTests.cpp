@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/camera/Tests/RenderLoopTestSupport.h"
 
 namespace
@@ -198,6 +199,15 @@ TEST_F(DrawBatcherTest, LightmapScaleOffsetIdentityForStaticBatches)
     node.settings.lightmapScaleOffset = Vector4f(0.5f, 0.25f, 0.1f, 0.2f);
     state.Apply(node);
     EXPECT_FLOAT_EQ(Builtin("velto_LightmapST").y, 0.25f);
+    // The vertex-lit passes' texture matrix: scale on the diagonal, offset in
+    // the last column.
+    int32_t matrixIndex = -1;
+    ASSERT_TRUE(FindBuiltinMatrix("velto_LightmapMatrix", matrixIndex));
+    const Matrix4x4f& matrix = m_ShaderDevice.GetBuiltinState().matrices[matrixIndex];
+    EXPECT_EQ(matrix.Get(0, 0), 0.5f);
+    EXPECT_EQ(matrix.Get(1, 1), 0.25f);
+    EXPECT_EQ(matrix.Get(0, 3), 0.1f);
+    EXPECT_EQ(matrix.Get(1, 3), 0.2f);
     node.settings.staticBatchSubMeshCount = 2;
     state.Apply(node);
     const BuiltinVector4 st = Builtin("velto_LightmapST");

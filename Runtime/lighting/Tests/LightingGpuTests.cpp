@@ -11,6 +11,7 @@
 #include "Runtime/graphics/mesh/Mesh.h"
 #include "Runtime/lighting/Light.h"
 #include "Runtime/lighting/LightingServices.h"
+#include "Runtime/lighting/Tests/LightingGpuShaders.h"
 #include "Runtime/renderers/MeshRenderer.h"
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
 #include "Runtime/shaders/Material.h"
@@ -51,6 +52,7 @@ class NoPixelLightsQuality final : public ICameraQualityService
 public:
     int32_t AntiAliasing() override { return 0; }
     int32_t PixelLightCount() override { return 0; }
+    void SetBillboardCameraParams(GfxDevice&, const Matrix4x4f&, const Vector3f&) override {}
 };
 
 class LightingGpuTest : public GpuSceneFixture
@@ -74,32 +76,16 @@ protected:
     {
         ShaderAssetDescription description;
         description.name = "Test/Lit";
-        SerializedSubShader& sub = description.shader.m_SubShaders.emplace_back();
         const char* const modes[2] = {"ForwardBase", "ForwardAdd"};
         for (int i = 0; i < 2; ++i)
         {
-            SerializedPass& pass = sub.m_Passes.emplace_back();
+            SerializedPass& pass = AddTestPass(description, kLitGlsl);
             pass.m_State.m_Name = i == 0 ? "BASE" : "ADD";
             pass.m_State.m_Tags.tags[ShaderTagRegistry::Intern("LIGHTMODE")] = ShaderTagRegistry::Intern(modes[i]);
-            pass.m_State.culling.val = 0.0f;
-            pass.m_State.zTest.val = 8.0f;
-            pass.m_State.zWrite.val = 0.0f;
             if (i == 1)
                 pass.m_State.rtBlend[0].destBlend.val = 1.0f; // one, one: adds
-            ShaderAssetPassSource source;
-            source.passIndex = static_cast<size_t>(i);
-            source.glsl = kLitGlsl;
-            source.variants = {{}};
-            description.passes.push_back(source);
         }
-        dynamic_array<uint8_t> data;
-        EXPECT_TRUE(WriteShaderAsset(description, data));
-        auto* shader = static_cast<Shader*>(
-            Object::Produce(Shader::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-        m_Assets.push_back(shader);
-        EXPECT_TRUE(ReadWith<DirectBinaryRead>(data, [&](DirectBinaryRead& transfer) { shader->Transfer(transfer); }));
-        shader->OnLoaded(0);
-        return shader;
+        return ReadTestShader(description, m_Assets);
     }
 
     // A white unit quad at the origin facing the camera (normal −z).

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
@@ -14,7 +15,10 @@
 #include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/graphics/BuiltinTextureSet.h"
 #include "Runtime/graphics/Texture2D.h"
+#include "Runtime/lighting/Light.h"
 #include "Runtime/lighting/LightingServices.h"
+#include "Runtime/lighting/ReflectionProbeManager.h"
+#include "Runtime/lighting/Skybox.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
@@ -31,6 +35,7 @@ const TestClassRegistration s_RenderSettingsClasses(
         Texture::RegisterClass();
         Texture2D::RegisterClass();
         RenderSettings::RegisterClass();
+        Light::RegisterClass();
     });
 
 // The active scene's render settings in slot 26 over a recording device with
@@ -345,5 +350,106 @@ TEST(RenderSettingsFog, ExpSquaredFogAmount)
 {
     EXPECT_FLOAT_EQ(0.0f, ExpSquaredFogAmount(0.0f, 100.0f));
     EXPECT_FLOAT_EQ(1.0f - std::exp(-1.0f), ExpSquaredFogAmount(0.1f, 10.0f));
+}
+} // namespace
+
+namespace
+{
+// Without a sun the sky sees no light from above and no ambient: its passes
+// read a black light colour, the default direction and zero SH.
+TEST_F(RenderSettingsTest, SkyboxLightingWithoutASunIsDark)
+{
+    int32_t colour = -1, shar = -1;
+    ASSERT_TRUE(FindBuiltinVector("_LightColor0", colour));
+    ASSERT_TRUE(FindBuiltinVector("velto_SHAr", shar));
+    m_Device.GetBuiltinState().vectors[colour] = BuiltinVector4{1, 1, 1, 1};
+    for (int32_t i = 0; i < 7; ++i)
+        m_Device.GetBuiltinState().vectors[shar + i] = BuiltinVector4{1, 1, 1, 1};
+    m_Device.ClearCalls();
+    SetupSkyboxLighting(m_Device);
+    const BuiltinVector4 light = DeviceVector("_LightColor0");
+    EXPECT_EQ(light.x + light.y + light.z + light.w, 0.0f);
+    const BuiltinVector4 position = DeviceVector("_WorldSpaceLightPos0");
+    EXPECT_EQ(position.x, 0.0f);
+    EXPECT_EQ(position.y, 0.0f);
+    EXPECT_EQ(position.z, -1.0f);
+    EXPECT_EQ(position.w, 0.0f);
+    // Zero coefficients: every constant is 0 but velto_SHC's w, which is 1.
+    for (const char* name :
+         {"velto_SHAr", "velto_SHAg", "velto_SHAb", "velto_SHBr", "velto_SHBg", "velto_SHBb", "velto_SHC"})
+    {
+        const BuiltinVector4 sh = DeviceVector(name);
+        const float w = std::string(name) == "velto_SHC" ? sh.w - 1.0f : sh.w;
+        EXPECT_EQ(sh.x * sh.x + sh.y * sh.y + sh.z * sh.z + w * w, 0.0f) << name;
+    }
+    // The recorded constants also reach the device as one sheet.
+    EXPECT_EQ(m_Device.CountOf(RecordingGfxDevice::kSlot_SetShaderPropertiesCopied), 1u);
+}
+
+// The sun's light falls along its forward axis, so the sky sees the
+// direction towards it; a reflection probe rendering its sky leaves the sun's
+// colour out (its light reaches the probe's renderers directly).
+TEST_F(RenderSettingsTest, SkyboxSeesTheSunExceptWhileAProbeRenders)
+{
+    auto* sun = NewTestObject<Light>();
+    m_Owned.insert(m_Owned.begin(), sun);
+    SharedLightData& data = sun->EditData();
+    data.type = kLightDirectional;
+    data.finalColor = ColorRGBAf(1.0f, 0.5f, 0.25f, 1.0f);
+    // Forward axis (0, -1, 0): the light shines down.
+    data.lightToWorld.MakeIdentity();
+    data.lightToWorld.Get(1, 2) = -1.0f;
+    data.lightToWorld.Get(2, 1) = 1.0f;
+    data.lightToWorld.Get(1, 1) = 0.0f;
+    data.lightToWorld.Get(2, 2) = 0.0f;
+    m_Settings->m_Sun = PPtr<Light>(sun);
+    SetupSkyboxLighting(m_Device);
+    const BuiltinVector4 position = DeviceVector("_WorldSpaceLightPos0");
+    EXPECT_NEAR(position.y, 1.0f, 1e-6f);
+    EXPECT_NEAR(position.x * position.x + position.z * position.z, 0.0f, 1e-12f);
+    EXPECT_EQ(DeviceVector("_LightColor0").y, 0.5f);
+    {
+        ReflectionProbeRenderScope probe;
+        SetupSkyboxLighting(m_Device);
+        const BuiltinVector4 colour = DeviceVector("_LightColor0");
+        EXPECT_EQ(colour.x + colour.y + colour.z + colour.w, 0.0f);
+        EXPECT_NEAR(DeviceVector("_WorldSpaceLightPos0").y, 1.0f, 1e-6f);
+    }
+}
+
+// Three subdivisions of the octahedron make 512 triangles on the unit
+// sphere; the horizon refinements add triangles only within |y| <= 0.5 and
+// pass every triangle reaching beyond it through unchanged.
+TEST(SkyboxSphereTest, SubdividedOctahedronAndItsHorizonRefinement)
+{
+    std::vector<Vector3f> plain, refined;
+    BuildSkyboxSphereTriangles(plain, 0);
+    BuildSkyboxSphereTriangles(refined);
+    ASSERT_EQ(plain.size(), 512u * 3u);
+    EXPECT_GT(refined.size(), plain.size());
+    for (const Vector3f& v : refined)
+        EXPECT_NEAR(v.x * v.x + v.y * v.y + v.z * v.z, 1.0f, 1e-5f);
+    auto beyond = [](const std::vector<Vector3f>& vertices, size_t i)
+    {
+        return std::fabs(vertices[i].y) > 0.5f || std::fabs(vertices[i + 1].y) > 0.5f ||
+               std::fabs(vertices[i + 2].y) > 0.5f;
+    };
+    std::vector<Vector3f> plainBeyond, refinedBeyond;
+    for (size_t i = 0; i < plain.size(); i += 3)
+        if (beyond(plain, i))
+            plainBeyond.insert(plainBeyond.end(), plain.begin() + long(i), plain.begin() + long(i) + 3);
+    size_t added = 0;
+    for (size_t i = 0; i < refined.size(); i += 3)
+    {
+        if (beyond(refined, i))
+            refinedBeyond.insert(refinedBeyond.end(), refined.begin() + long(i), refined.begin() + long(i) + 3);
+        else
+            ++added;
+    }
+    ASSERT_EQ(refinedBeyond.size(), plainBeyond.size());
+    for (size_t i = 0; i < plainBeyond.size(); ++i)
+        EXPECT_TRUE(refinedBeyond[i].x == plainBeyond[i].x && refinedBeyond[i].y == plainBeyond[i].y &&
+                    refinedBeyond[i].z == plainBeyond[i].z);
+    EXPECT_GT(added * 3, plain.size() - plainBeyond.size());
 }
 } // namespace

@@ -882,7 +882,7 @@ TEST_F(PlayerStartupTest, GraphicsStartNamesTheServicesNotPresent)
     EXPECT_NE(absent.find("PlayerTestProbe"), std::string::npos) << absent;
     // The modules this build lacks are named; the game-centre results the
     // player registers itself are not.
-    EXPECT_NE(absent.find("Skybox"), std::string::npos) << absent;
+    EXPECT_NE(absent.find("HalosAndFlares"), std::string::npos) << absent;
     EXPECT_EQ(absent.find("SocialResults"), std::string::npos) << absent;
 
     ScopedOwnerService<IPlayerTestProbeService> registered(g_PlayerProbeSlot, &g_PlayerRealProbe);
@@ -890,7 +890,7 @@ TEST_F(PlayerStartupTest, GraphicsStartNamesTheServicesNotPresent)
     ASSERT_TRUE(PlayerInitEngineGraphics());
     const std::string present = PlayerServicesLineOf(log.ConsoleText());
     EXPECT_EQ(present.find("PlayerTestProbe"), std::string::npos) << present;
-    EXPECT_NE(present.find("Skybox"), std::string::npos) << present;
+    EXPECT_NE(present.find("HalosAndFlares"), std::string::npos) << present;
 }
 } // namespace
 

@@ -1,17 +1,22 @@
 // One registry frame on the recording device with the real culling scene:
 // what a renderer's state does to the next frame's visible list.
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/camera/CameraCulling.h"
 #include "Runtime/camera/CameraRegistry.h"
 #include "Runtime/camera/Tests/CameraTestSupport.h"
 #include "Runtime/culling/CullingScene.h"
 #include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/objects/serialize/ObjectTransfer.h"
+#include "Runtime/renderers/BillboardParams.h"
 #include "Runtime/renderers/LODFade.h"
 #include "Runtime/renderers/Renderer.h"
 #include "Runtime/renderers/RendererUpdateManager.h"
+#include "Runtime/shaders/PassApplyContext.h"
+#include "Runtime/shaders/ShaderKeywords.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
 
 class FrameMeshRenderer : public Renderer
@@ -244,5 +249,35 @@ TEST_F(RendererFrameTest, RendererDestroyedWhenAnotherBecomesVisibleIsNeverReach
     EXPECT_TRUE(SeenNextFrame(watcher));
     EXPECT_EQ(GetCullingScene().GetNodeCount(), 1);
     watcher.SetEnabled(false);
+}
+} // namespace
+
+namespace
+{
+// Every camera render hands billboard shaders its viewer: a camera at
+// (1, 2, 3) looking along -x sees billboards face +z with yaw 0, and the
+// quality level (the highest built-in one without settings) has them face the
+// camera's position.
+TEST_F(RendererFrameTest, CameraRenderSetsTheBillboardParametersOfItsViewer)
+{
+    ShaderKeywordRegistry::InitBuiltins();
+    CreateGlobalPassApplyContext();
+    Camera& camera = NewCamera("camera");
+    Transform* transform = camera.GetGameObject()->GetTransform();
+    transform->SetPosition(Vector3f(1, 2, 3));
+    transform->SetRotation(QuaternionFromToRotation(Vector3f(0, 0, 1), Vector3f(-1, 0, 0)));
+    GetCameraRegistry()->RenderCameras(0, nullptr);
+    const BuiltinShaderState& state = m_Device.GetBuiltinState();
+    int32_t normal = -1, params = -1;
+    ASSERT_TRUE(FindBuiltinVector("velto_BillboardNormal", normal));
+    ASSERT_TRUE(FindBuiltinVector("velto_BillboardCameraParams", params));
+    EXPECT_NEAR(state.vectors[normal].x, 0.0f, 1e-5f);
+    EXPECT_NEAR(state.vectors[normal].z, 1.0f, 1e-5f);
+    EXPECT_NEAR(state.vectors[params].x, 1.0f, 1e-5f);
+    EXPECT_NEAR(state.vectors[params].y, 2.0f, 1e-5f);
+    EXPECT_NEAR(state.vectors[params].z, 3.0f, 1e-5f);
+    EXPECT_NEAR(std::fmod(state.vectors[params].w, 2.0f * 3.14159265f), 0.0f, 1e-4f);
+    EXPECT_TRUE(GetGlobalPassApplyContext()->keywords.Test(BillboardFaceCameraPositionKeyword()));
+    DestroyGlobalPassApplyContext();
 }
 } // namespace

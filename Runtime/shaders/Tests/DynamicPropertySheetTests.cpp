@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
+#include "Runtime/math/SphericalHarmonicsL2.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
 
 namespace
@@ -76,7 +78,7 @@ TEST_F(DynamicPropertySheetTest, PendingVectorsLandAfterExistingVectorsAndTextur
     DynamicPropertySheet sheet;
     const float v[4] = {5, 0, 0, 0}, w[4] = {6, 0, 0, 0};
     sheet.SetFloat(FastPropertyName("_OldF"), 0, 1);
-    sheet.SetVector(FastPropertyName("_OldV"), v, 0);
+    sheet.ShaderPropertySheet::SetVector(FastPropertyName("_OldV"), v, 0);
     Matrix4x4f m;
     m.MakeIdentity();
     sheet.SetMatrix(FastPropertyName("_OldM"), m, 0);
@@ -111,5 +113,89 @@ TEST_F(DynamicPropertySheetTest, BuiltinVectorsReachTheDeviceTableAndApplyClears
     EXPECT_FALSE(sheet.HasValues());
     sheet.Apply();
     EXPECT_EQ(device.CountOf(RecordingGfxDevice::kSlot_SetShaderPropertiesCopied), 1u) << "an empty sheet is not sent";
+}
+
+// The writer's built-in vectors reach the device at once and wait in the
+// side list: one write makes the sheet dynamic, Apply sends and empties it,
+// and a second write of the same vector is a second entry (the device holds
+// the later value).
+TEST_F(DynamicPropertySheetTest, WriterRecordsBuiltinVectorsAsSideListEntries)
+{
+    RecordingGfxDevice device;
+    int32_t lodFade = -1;
+    ASSERT_TRUE(FindBuiltinVector("velto_LODFade", lodFade));
+    {
+        DevicePropertyWriter writer;
+        writer.Init(&device);
+        EXPECT_FALSE(writer.sheet.HasDynamicProperties());
+        const float first[4] = {1, 2, 3, 4}, second[4] = {5, 6, 7, 8};
+        writer.SetBuiltinVector(lodFade, first);
+        EXPECT_TRUE(writer.sheet.HasDynamicProperties());
+        writer.SetBuiltinVector(lodFade, second);
+        ASSERT_EQ(writer.sheet.PendingCount(), 2u);
+        EXPECT_EQ(device.GetBuiltinState().vectors[lodFade].x, 5.0f);
+        for (const DynamicPropertySheet::PendingEntry& entry : writer.sheet.PendingEntries())
+        {
+            EXPECT_EQ(entry.type, 1u);
+            EXPECT_EQ(static_cast<uint32_t>(entry.name), kBuiltinVectorTag | static_cast<uint32_t>(lodFade));
+            EXPECT_EQ(entry.descriptor >> 20, 1u) << "array size 1, no colour bit";
+        }
+        device.ClearCalls();
+        writer.Apply();
+        EXPECT_FALSE(writer.sheet.HasDynamicProperties());
+        EXPECT_FALSE(writer.sheet.HasValues());
+        EXPECT_EQ(device.CountOf(RecordingGfxDevice::kSlot_SetShaderPropertiesCopied), 1u);
+        // Refilled and dropped without Apply: the device keeps the value.
+        const float third[4] = {9, 9, 9, 9};
+        writer.SetBuiltinVector(lodFade, third);
+    }
+    EXPECT_EQ(device.GetBuiltinState().vectors[lodFade].x, 9.0f);
+}
+
+TEST_F(DynamicPropertySheetTest, WriterSetsTheSevenSHConstantsInOrder)
+{
+    RecordingGfxDevice device;
+    DevicePropertyWriter writer;
+    writer.Init(&device);
+    float coefficients[27];
+    for (int i = 0; i < 27; ++i)
+        coefficients[i] = 0.1f * static_cast<float>(i + 1);
+    writer.SetSHConstants(coefficients);
+    SphericalHarmonicsL2 sh;
+    std::memcpy(&sh, coefficients, sizeof(coefficients));
+    Vector4f expected[7];
+    sh.GetShaderConstants(expected);
+    const char* const names[7] = {"velto_SHAr", "velto_SHAg", "velto_SHAb", "velto_SHBr",
+                                  "velto_SHBg", "velto_SHBb", "velto_SHC"};
+    ASSERT_EQ(writer.sheet.PendingCount(), 7u);
+    for (int i = 0; i < 7; ++i)
+    {
+        int32_t index = -1;
+        ASSERT_TRUE(FindBuiltinVector(names[i], index));
+        EXPECT_EQ(static_cast<uint32_t>(writer.sheet.PendingEntries()[static_cast<size_t>(i)].name),
+                  kBuiltinVectorTag | static_cast<uint32_t>(index))
+            << names[i];
+        EXPECT_EQ(device.GetBuiltinState().vectors[index].w, expected[i].w) << names[i];
+        EXPECT_EQ(device.GetBuiltinState().vectors[index].x, expected[i].x) << names[i];
+    }
+}
+
+// Without the append flag a vector is replaced where it is (merged or
+// waiting); a colour is stored linear in a linear project and marked.
+TEST_F(DynamicPropertySheetTest, SetVectorReplacesUnlessAppending)
+{
+    DynamicPropertySheet sheet;
+    const float a[4] = {1, 0, 0, 0}, b[4] = {2, 0, 0, 0};
+    sheet.SetVector(FastPropertyName("_DynR"), a, 0);
+    sheet.SetVector(FastPropertyName("_DynR"), b, 0);
+    EXPECT_EQ(sheet.PendingCount(), 1u);
+    sheet.MergePending();
+    sheet.SetVector(FastPropertyName("_DynR"), a, DynamicPropertySheet::kVectorColor);
+    EXPECT_EQ(sheet.PendingCount(), 0u);
+    const int32_t index = sheet.FindProperty(FastPropertyName("_DynR"), kShaderPropVector);
+    ASSERT_GE(index, 0);
+    EXPECT_NE(sheet.DescriptorAt(index) & (1u << 30), 0u);
+    sheet.SetVector(FastPropertyName("_DynR"), b, DynamicPropertySheet::kVectorAppend);
+    EXPECT_EQ(sheet.PendingCount(), 1u);
 }
 } // namespace

@@ -1,0 +1,272 @@
+// The render settings' fog and the light-map settings' light maps as the
+// forward loop draws them on llvmpipe: a fogged quad and a light-mapped quad,
+// each compared with the blend and the decoded light-map colour computed here.
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Runtime/GI/GIServices.h"
+#include "Runtime/GI/LightmapSettings.h"
+#include "Runtime/GfxDevice/opengles/Tests/GpuSceneTestSupport.h"
+#include "Runtime/graphics/Cubemap.h"
+#include "Runtime/graphics/Texture2D.h"
+#include "Runtime/graphics/mesh/Mesh.h"
+#include "Runtime/lighting/LightingServices.h"
+#include "Runtime/lighting/ReflectionProbeManager.h"
+#include "Runtime/lighting/RenderSettings.h"
+#include "Runtime/lighting/Tests/LightingGpuShaders.h"
+#include "Runtime/objects/ManagerTable.h"
+#include "Runtime/renderers/MeshRenderer.h"
+#include "Runtime/serialize/Tests/TransferTestSupport.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/Shader.h"
+#include "Runtime/transform/Tests/TransformTestSupport.h"
+#include "Tools/shaderwriter/ShaderAssetWriter.h"
+
+namespace
+{
+const TestClassRegistration s_SettingsClasses(
+    []
+    {
+        Texture::RegisterClass();
+        Texture2D::RegisterClass();
+        Cubemap::RegisterClass();
+        RenderSettings::RegisterClass();
+        LightmapSettings::RegisterClass();
+    });
+
+// The vertex colour blended towards velto_FogColor by the linear fog factor
+// of the view depth: f = depth * velto_FogParams.z + velto_FogParams.w.
+const char* const kFogGlsl = "#ifdef VERTEX\n"
+                             "in vec4 _glesVertex;\n"
+                             "in vec4 _glesColor;\n"
+                             "uniform highp mat4 velto_ObjectToWorld;\n"
+                             "uniform highp mat4 velto_MatrixV;\n"
+                             "uniform highp mat4 velto_MatrixVP;\n"
+                             "uniform highp vec4 velto_FogParams;\n"
+                             "uniform mediump vec4 velto_FogColor;\n"
+                             "out mediump vec4 colour;\n"
+                             "void main() {\n"
+                             "    vec4 world = velto_ObjectToWorld * vec4(_glesVertex.xyz, 1.0);\n"
+                             "    gl_Position = velto_MatrixVP * world;\n"
+                             "    float depth = -(velto_MatrixV * world).z;\n"
+                             "    float f = clamp(depth * velto_FogParams.z + velto_FogParams.w, 0.0, 1.0);\n"
+                             "    colour = vec4(mix(velto_FogColor.rgb, _glesColor.rgb, f), 1.0);\n"
+                             "}\n"
+                             "#endif\n"
+                             "#ifdef FRAGMENT\n"
+                             "precision mediump float;\n"
+                             "in mediump vec4 colour;\n"
+                             "out vec4 fragColour;\n"
+                             "void main() { fragColour = colour; }\n"
+                             "#endif\n";
+
+// The baked light map through the renderer's scale-offset, decoded with
+// velto_Lightmap_HDR (x times the colour; RGBM when w is 1).
+const char* const kLightmapGlsl =
+    "#ifdef VERTEX\n"
+    "in vec4 _glesVertex;\n"
+    "in vec4 _glesMultiTexCoord1;\n"
+    "uniform highp mat4 velto_ObjectToWorld;\n"
+    "uniform highp mat4 velto_MatrixVP;\n"
+    "uniform highp vec4 velto_LightmapST;\n"
+    "out highp vec2 uv;\n"
+    "void main() {\n"
+    "    gl_Position = velto_MatrixVP * (velto_ObjectToWorld * vec4(_glesVertex.xyz, 1.0));\n"
+    "    uv = _glesMultiTexCoord1.xy * velto_LightmapST.xy + velto_LightmapST.zw;\n"
+    "}\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "precision highp float;\n"
+    "uniform sampler2D velto_Lightmap;\n"
+    "uniform vec4 velto_Lightmap_HDR;\n"
+    "in highp vec2 uv;\n"
+    "out vec4 fragColour;\n"
+    "void main() {\n"
+    "    vec4 c = texture(velto_Lightmap, uv);\n"
+    "    float m = velto_Lightmap_HDR.w == 1.0 ? velto_Lightmap_HDR.x * pow(c.a, "
+    "velto_Lightmap_HDR.y) : velto_Lightmap_HDR.x;\n"
+    "    fragColour = vec4(c.rgb * m, 1.0);\n"
+    "}\n"
+    "#endif\n";
+
+// The scene's default reflection as the renderer receives it: the cube map
+// in velto_SpecCube0 sampled straight back towards the camera, times its
+// decode value.
+const char* const kReflectionGlsl =
+    "#ifdef VERTEX\n"
+    "in vec4 _glesVertex;\n"
+    "uniform highp mat4 velto_ObjectToWorld;\n"
+    "uniform highp mat4 velto_MatrixVP;\n"
+    "void main() {\n"
+    "    gl_Position = velto_MatrixVP * (velto_ObjectToWorld * vec4(_glesVertex.xyz, 1.0));\n"
+    "}\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "precision highp float;\n"
+    "uniform samplerCube velto_SpecCube0;\n"
+    "uniform vec4 velto_SpecCube0_HDR;\n"
+    "out vec4 fragColour;\n"
+    "void main() {\n"
+    "    vec4 c = texture(velto_SpecCube0, vec3(0.0, 0.0, -1.0));\n"
+    "    fragColour = vec4(c.rgb * velto_SpecCube0_HDR.x, 1.0);\n"
+    "}\n"
+    "#endif\n";
+
+class RenderSettingsGpuTest : public GpuSceneFixture
+{
+protected:
+    void SetUp() override
+    {
+        GpuSceneFixture::SetUp();
+        RegisterLightingServices();
+        RegisterGIServices();
+        ReflectionProbeManager::Create();
+        m_Settings = NewTestObject<RenderSettings>();
+        SetManagerInTable(kRenderSettingsSlot, m_Settings);
+    }
+    void TearDown() override
+    {
+        SetManagerInTable(kLightmapSettingsSlot, nullptr);
+        SetManagerInTable(kRenderSettingsSlot, nullptr);
+        if (m_Lightmaps != nullptr)
+            DestroyObject(m_Lightmaps);
+        UnregisterGIServices();
+        UnregisterLightingServices();
+        GpuSceneFixture::TearDown();
+    }
+
+    Material* MaterialOf(const char* glsl)
+    {
+        ShaderAssetDescription description;
+        description.name = "Test/Settings";
+        AddTestPass(description, glsl);
+        Material* material = Material::CreateWithShader(ReadTestShader(description, m_Assets), 0);
+        m_Assets.insert(m_Assets.begin(), material);
+        return material;
+    }
+
+    // The unit quad at the origin with uv1 over it; lightmap index as given.
+    MeshRenderer& AddQuad(Material* material, ColorRGBA32 colour, uint16_t lightmapIndex = 0xFFFF)
+    {
+        Mesh* mesh = ColouredQuad(colour);
+        const float uv[8] = {0, 0, 1, 0, 1, 1, 0, 1};
+        mesh->SetUV(1, uv, 2, 4);
+        GameObject* quad = NewTransformObject("quad");
+        m_Objects.push_back(quad);
+        auto* filter = NewTestObject<MeshFilter>();
+        filter->m_Mesh = mesh;
+        quad->AddComponentInternal(filter);
+        auto* renderer = NewTestObject<MeshRenderer>();
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterialAt(material->GetInstanceID(), 0);
+        RendererSettings& settings = renderer->GetRendererData().settings;
+        settings.lightmapIndex = lightmapIndex;
+        settings.lightmapScaleOffset = Vector4f(1, 1, 0, 0);
+        quad->AddComponentInternal(renderer);
+        filter->AssignToRenderer();
+        return *renderer;
+    }
+
+    RenderSettings* m_Settings = nullptr;
+    LightmapSettings* m_Lightmaps = nullptr;
+};
+
+int Channel(float value)
+{
+    return static_cast<int>(std::lround(std::min(1.0f, std::max(0.0f, value)) * 255.0f));
+}
+
+// Linear fog from 0 to 20 over a quad 10 units in front of the camera: half
+// the quad's colour, half the fog's.
+TEST_F(RenderSettingsGpuTest, LinearFogHalfwayBlendsQuadAndFogColour)
+{
+    OrthographicCamera(1.0f, ColorRGBAf{0, 0, 0, 1});
+    const ColorRGBA32 quad{200, 40, 40, 255};
+    AddQuad(MaterialOf(kFogGlsl), quad);
+    m_Settings->m_Fog = true;
+    m_Settings->m_FogMode = kFogModeLinear;
+    m_Settings->m_LinearFogStart = 0.0f;
+    m_Settings->m_LinearFogEnd = 20.0f;
+    m_Settings->m_FogColor = ColorRGBAf(0.2f, 0.6f, 1.0f, 1.0f);
+    m_Settings->Apply();
+    const std::array<int, 4> centre = Texel(RenderFrame(), 32, 32);
+    const float fog[3] = {0.2f, 0.6f, 1.0f};
+    const float colour[3] = {200 / 255.0f, 40 / 255.0f, 40 / 255.0f};
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(centre[c], Channel(0.5f * colour[c] + 0.5f * fog[c]), 1) << "channel " << c;
+}
+
+// A 2 x 2 light map of four colours on a quad filling the view: each quarter
+// shows its texel, decoded with the settings' decode values (double LDR: x2).
+TEST_F(RenderSettingsGpuTest, LightmappedQuadShowsEachLightmapTexelDecoded)
+{
+    OrthographicCamera(0.5f, ColorRGBAf{0, 0, 0, 1});
+    auto* lightmap = NewTestObject<Texture2D>();
+    m_Assets.insert(m_Assets.begin(), lightmap);
+    ASSERT_TRUE(lightmap->InitTexture(2, 2, 4, 0, 1, 1));
+    const ColorRGBA32 texels[4] = {{100, 20, 20, 255}, {20, 100, 20, 255}, {20, 20, 100, 255}, {90, 90, 30, 255}};
+    lightmap->SetPixels32(0, texels, 4);
+    lightmap->SetFilterMode(0);
+    lightmap->SetLightmapFormat(1);
+    lightmap->Apply(false, false);
+
+    m_Lightmaps = NewTestObject<LightmapSettings>();
+    m_Lightmaps->Reset();
+    dynamic_array<LightmapData> maps;
+    maps.Resize(1);
+    maps[0].m_Lightmap = PPtr<Texture2D>(lightmap);
+    m_Lightmaps->SetLightmaps(maps);
+    SetManagerInTable(kLightmapSettingsSlot, m_Lightmaps);
+    const Vector4f decode = m_Lightmaps->GetLightmapDecodeValues();
+    ASSERT_EQ(decode.x, 2.0f);
+
+    AddQuad(MaterialOf(kLightmapGlsl), ColorRGBA32{255, 255, 255, 255}, 0);
+    const std::vector<uint8_t> frame = RenderFrame();
+    const int32_t quarters[4][2] = {{16, 16}, {48, 16}, {16, 48}, {48, 48}};
+    for (int i = 0; i < 4; ++i)
+    {
+        const std::array<int, 4> texel = Texel(frame, quarters[i][0], quarters[i][1]);
+        const uint8_t expected[3] = {texels[i].r, texels[i].g, texels[i].b};
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(texel[c], Channel(decode.x * expected[c] / 255.0f), 1) << "quarter " << i << " channel " << c;
+    }
+}
+// A custom default reflection reaches every renderer that uses no probes of
+// its own: the quad shows the cube's -z face (device face 5).
+TEST_F(RenderSettingsGpuTest, DefaultReflectionCubeReachesTheRenderer)
+{
+    OrthographicCamera(1.0f, ColorRGBAf{0, 0, 0, 1});
+    auto* cube = NewTestObject<Cubemap>();
+    m_Assets.insert(m_Assets.begin(), cube);
+    ASSERT_TRUE(cube->InitTexture(4, 4, static_cast<int32_t>(TextureFormat::RGBA32), 0, 6, -1));
+    cube->GetSettings().m_FilterMode = 0;
+    const uint8_t faces[6][4] = {{200, 0, 0, 255},   {0, 200, 0, 255},   {0, 0, 200, 255},
+                                 {200, 200, 0, 255}, {0, 200, 200, 255}, {90, 30, 160, 255}};
+    for (int32_t face = 0; face < 6; ++face)
+    {
+        uint8_t* texels = cube->GetStore()->GetLevelData(face, 0);
+        for (int32_t i = 0; i < 16; ++i)
+            for (int32_t c = 0; c < 4; ++c)
+                texels[4 * i + c] = faces[face][c];
+    }
+    cube->Apply(false, false);
+    // Uploaded last, a black cube is what the texture units hold unless the
+    // reflection is bound for the draw.
+    auto* decoy = NewTestObject<Cubemap>();
+    m_Assets.insert(m_Assets.begin(), decoy);
+    ASSERT_TRUE(decoy->InitTexture(4, 4, static_cast<int32_t>(TextureFormat::RGBA32), 0, 6, -1));
+    for (int32_t face = 0; face < 6; ++face)
+        std::memset(decoy->GetStore()->GetLevelData(face, 0), 0, 64);
+    decoy->Apply(false, false);
+    AddQuad(MaterialOf(kReflectionGlsl), ColorRGBA32{255, 255, 255, 255});
+    m_Settings->m_DefaultReflectionMode = 1;
+    m_Settings->m_CustomReflection = PPtr<Cubemap>(cube);
+    m_Settings->Apply();
+    ASSERT_EQ(ReflectionProbeManager::Get()->GetDefaultReflection(), cube->GetInstanceID());
+    const std::array<int, 4> centre = Texel(RenderFrame(), 32, 32);
+    EXPECT_EQ(centre, (std::array<int, 4>{90, 30, 160, 255}));
+}
+} // namespace

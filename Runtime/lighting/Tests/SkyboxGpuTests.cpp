@@ -1,0 +1,128 @@
+// The skybox on llvmpipe: a camera clearing with the skybox draws the render
+// settings' skybox material before the scene, as six faces for a six-pass
+// shader and as the sphere otherwise.
+#include <array>
+#include <string>
+#include <vector>
+
+#include "Runtime/GfxDevice/opengles/Tests/GpuSceneTestSupport.h"
+#include "Runtime/camera/Camera.h"
+#include "Runtime/lighting/LightingServices.h"
+#include "Runtime/lighting/RenderSettings.h"
+#include "Runtime/lighting/Tests/LightingGpuShaders.h"
+#include "Runtime/objects/ManagerTable.h"
+#include "Runtime/serialize/Tests/TransferTestSupport.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/Shader.h"
+#include "Runtime/transform/Tests/TransformTestSupport.h"
+#include "Tools/shaderwriter/ShaderAssetWriter.h"
+
+namespace
+{
+const TestClassRegistration s_SkyboxClasses([] { RenderSettings::RegisterClass(); });
+
+// One solid colour per pass; the positions go through the skybox's world
+// matrix and the camera's view and projection.
+std::string SolidGlsl(const std::array<float, 3>& colour)
+{
+    return "#ifdef VERTEX\n"
+           "in vec4 _glesVertex;\n"
+           "uniform highp mat4 velto_ObjectToWorld;\n"
+           "uniform highp mat4 velto_MatrixVP;\n"
+           "void main() { gl_Position = velto_MatrixVP * (velto_ObjectToWorld * vec4(_glesVertex.xyz, 1.0)); }\n"
+           "#endif\n"
+           "#ifdef FRAGMENT\n"
+           "precision mediump float;\n"
+           "out vec4 fragColour;\n"
+           "void main() { fragColour = vec4(" +
+           std::to_string(colour[0]) + ", " + std::to_string(colour[1]) + ", " + std::to_string(colour[2]) +
+           ", 1.0); }\n"
+           "#endif\n";
+}
+
+// +z red, -z green, +x blue, -x yellow, +y magenta, -y cyan.
+const std::array<float, 3> kFaceColours[6] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0}, {1, 0, 1}, {0, 1, 1}};
+const std::array<int, 4> kFaceTexels[6] = {{255, 0, 0, 255},   {0, 255, 0, 255},   {0, 0, 255, 255},
+                                           {255, 255, 0, 255}, {255, 0, 255, 255}, {0, 255, 255, 255}};
+
+class SkyboxGpuTest : public GpuSceneFixture
+{
+protected:
+    void SetUp() override
+    {
+        GpuSceneFixture::SetUp();
+        RegisterLightingServices();
+        m_Settings = NewTestObject<RenderSettings>();
+        SetManagerInTable(kRenderSettingsSlot, m_Settings);
+    }
+    void TearDown() override
+    {
+        SetManagerInTable(kRenderSettingsSlot, nullptr);
+        UnregisterLightingServices();
+        GpuSceneFixture::TearDown();
+    }
+
+    Material* SkyMaterial(int32_t passCount)
+    {
+        ShaderAssetDescription description;
+        description.name = "Test/Sky";
+        for (int32_t i = 0; i < passCount; ++i)
+            AddTestPass(description, SolidGlsl(kFaceColours[i]).c_str()).m_State.m_Name =
+                ("FACE" + std::to_string(i)).c_str();
+        Material* material = Material::CreateWithShader(ReadTestShader(description, m_Assets), 0);
+        m_Assets.insert(m_Assets.begin(), material);
+        return material;
+    }
+
+    // A perspective camera at the origin looking along +z, clearing with the
+    // skybox (the background would show through were the sky missing).
+    Camera& SkyCamera()
+    {
+        Camera& camera = OrthographicCamera(1.0f, ColorRGBAf{0.5f, 0.5f, 0.5f, 1});
+        ObjectOf(camera).GetTransform()->SetPosition(Vector3f(0, 0, 0));
+        camera.SetOrthographic(false);
+        camera.SetFov(60.0f);
+        camera.SetClearFlags(Camera::kClearSkybox);
+        return camera;
+    }
+
+    RenderSettings* m_Settings = nullptr;
+};
+
+TEST_F(SkyboxGpuTest, SixPassSkyShowsTheFaceTheCameraLooksAt)
+{
+    Camera& camera = SkyCamera();
+    m_Settings->m_SkyboxMaterial = SkyMaterial(6);
+    EXPECT_EQ(Texel(RenderFrame(), 32, 32), kFaceTexels[0]);
+
+    // Turned to look along -x, up and down, the centre shows those faces.
+    const struct
+    {
+        Vector3f direction;
+        int32_t face;
+    } turns[] = {{Vector3f(-1, 0, 0), 3}, {Vector3f(1, 0, 0), 2}, {Vector3f(0, 0, -1), 1}};
+    for (const auto& turn : turns)
+    {
+        ObjectOf(camera).GetTransform()->SetRotation(QuaternionFromToRotation(Vector3f(0, 0, 1), turn.direction));
+        EXPECT_EQ(Texel(RenderFrame(), 32, 32), kFaceTexels[turn.face]) << "face " << turn.face;
+    }
+}
+
+// Five passes are not a cube: the sphere is drawn once per pass, so the last
+// pass's colour covers the view.
+TEST_F(SkyboxGpuTest, FivePassSkyDrawsTheSphereWithEveryPass)
+{
+    SkyCamera();
+    m_Settings->m_SkyboxMaterial = SkyMaterial(5);
+    const std::vector<uint8_t> frame = RenderFrame();
+    for (const auto& texel : {Texel(frame, 32, 32), Texel(frame, 1, 1), Texel(frame, 62, 62)})
+        EXPECT_EQ(texel, kFaceTexels[4]);
+}
+
+// Without a material the camera clears to its background colour.
+TEST_F(SkyboxGpuTest, NoSkyboxMaterialClearsToTheBackground)
+{
+    SkyCamera();
+    EXPECT_EQ(Texel(RenderFrame(), 32, 32), (std::array<int, 4>{128, 128, 128, 255}));
+}
+} // namespace
