@@ -25,6 +25,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/animation/AnimationClip.h"
+#include "Runtime/animation/Animator.h"
 #include "Runtime/animation/AnimatorController.h"
 #include "Runtime/animation/Motion.h"
 #include "Runtime/animation/sorvik/ControllerConstant.h"
@@ -126,6 +127,7 @@ void FuzzSeedTextureClasses()
     AnimationClip::RegisterClass();
     RuntimeAnimatorController::RegisterClass();
     AnimatorController::RegisterClass();
+    Animator::RegisterClass();
     // The stored settings target's classes.
     PlayerSettings::RegisterClass();
     InputManager::RegisterClass();
@@ -1573,6 +1575,26 @@ void AnimatorControllerSeeds()
     DestroyObject(controller);
 }
 
+// An animator away from its defaults (fixed step, culled, root motion, no
+// hierarchy) and one as a reset leaves it.
+void AnimatorSeeds()
+{
+    FuzzRegisterObjectClasses(&FuzzSeedTextureClasses);
+    MakeFolder(s_Root + "/animators");
+    auto* animator = static_cast<Animator*>(
+        Object::Produce(Animator::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    animator->Reset();
+    ObjectReadSeed(*animator, 0, "default", "animators");
+    animator->m_CullingMode = 2;
+    animator->m_UpdateMode = 1;
+    animator->m_ApplyRootMotion = true;
+    animator->m_LinearVelocityBlending = true;
+    animator->m_HasTransformHierarchy = false;
+    animator->m_AllowConstantClipSamplingOptimization = false;
+    ObjectReadSeed(*animator, 0, "settings", "animators");
+    DestroyObject(animator);
+}
+
 // An audio source away from its defaults with keys on every curve, a
 // listener, and the two older source layouts the tolerant reader upgrades.
 void AudioObjectSeeds()
@@ -1732,6 +1754,7 @@ int main(int argc, char** argv)
     RendererSettingsSeeds();
     AudioObjectSeeds();
     AnimatorControllerSeeds();
+    AnimatorSeeds();
     FontSeeds();
     StoredSettingsSeeds();
     PreferenceSeeds();
