@@ -5,6 +5,9 @@
 
 namespace sorvik
 {
+ScriptMessageId kDidModifyAvatar("OnDidModifyAvatar", kMessageNoOptions);
+ScriptMessageId kDidModifyOverrideClip("OnDidModifyOverrideClip", kMessageNoOptions);
+
 namespace
 {
 SorvikAnimation* s_SorvikAnimation = nullptr;

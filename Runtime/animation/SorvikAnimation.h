@@ -5,9 +5,16 @@
 #include <cstdint>
 
 #include "Runtime/Mono/IAnimation.h"
+#include "Runtime/objects/MessageRegistry.h"
 
 namespace sorvik
 {
+// The avatar an Animator uses changed; its bindings go.
+extern ScriptMessageId kDidModifyAvatar;
+// An override controller replaced clips; the controller playables take the
+// new ones.
+extern ScriptMessageId kDidModifyOverrideClip;
+
 class SorvikAnimation final : public IAnimation
 {
 public:

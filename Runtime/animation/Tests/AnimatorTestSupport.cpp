@@ -1,0 +1,150 @@
+#include "Runtime/animation/Tests/AnimatorTestSupport.h"
+
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "Runtime/animation/sorvik/ClipMuscleConstant.h"
+#include "Runtime/animation/sorvik/ControllerConstant.h"
+#include "Runtime/core/Hashing/Crc32.h"
+#include "Runtime/objects/Tests/GameObjectTestSupport.h"
+
+namespace
+{
+using namespace sorvik;
+
+template <typename T>
+T* NewAnimatorTestRecord(memory::Allocator& arena)
+{
+    return new (arena.Allocate(sizeof(T), alignof(T))) T();
+}
+
+StateConstant* MakeAnimatorTestState(memory::Allocator& arena, const char* name, uint32_t clipID)
+{
+    StateConstant* state = NewAnimatorTestRecord<StateConstant>(arena);
+    state->m_NameID = AnimatorTestHash(name);
+    state->m_FullPathID = AnimatorTestHash((std::string("Base.") + name).c_str());
+    state->m_Speed = 1.0f;
+    state->m_BlendTreeConstantIndexArray.Resize(1, arena);
+    state->m_BlendTreeConstantIndexArray[0] = 0;
+    state->m_BlendTreeConstantArray.Resize(1, arena);
+    BlendTreeConstant* tree = NewAnimatorTestRecord<BlendTreeConstant>(arena);
+    state->m_BlendTreeConstantArray[0].Set(tree);
+    tree->m_NodeArray.Resize(1, arena);
+    tree->m_NodeArray[0].Set(NewAnimatorTestRecord<BlendTreeNodeConstant>(arena));
+    tree->m_NodeArray[0]->m_ClipID = clipID;
+    return state;
+}
+} // namespace
+
+uint32_t AnimatorTestHash(const char* text)
+{
+    return Crc32End(Crc32Update(Crc32Begin(), text, std::strlen(text)));
+}
+
+ByteArray WriteAnimatorTestController(const AnimatorTestControllerOptions& options)
+{
+    memory::ChainedAllocator arena(4096, kMemAnimation);
+    ScopedBlobAllocator scope(arena);
+    ControllerConstant constant;
+    const uint32_t layers = static_cast<uint32_t>(options.layerCount);
+    constant.m_LayerArray.Resize(layers, arena);
+    constant.m_StateMachineArray.Resize(layers, arena);
+    for (uint32_t i = 0; i < layers; ++i)
+    {
+        LayerConstant* layer = NewAnimatorTestRecord<LayerConstant>(arena);
+        layer->m_StateMachineIndex = i;
+        layer->m_DefaultWeight = 1.0f;
+        layer->m_IKPass = options.ikPass;
+        layer->m_Binding = AnimatorTestHash(i == 0 ? "Base" : "Upper");
+        constant.m_LayerArray[i].Set(layer);
+        StateMachineConstant* machine = NewAnimatorTestRecord<StateMachineConstant>(arena);
+        machine->m_MotionSetCount = 1;
+        machine->m_StateConstantArray.Resize(2, arena);
+        machine->m_StateConstantArray[0].Set(MakeAnimatorTestState(arena, "Idle", 0));
+        machine->m_StateConstantArray[1].Set(MakeAnimatorTestState(arena, "Move", 1));
+        StateConstant& idle = *machine->m_StateConstantArray[0];
+        idle.m_TransitionConstantArray.Resize(1, arena);
+        TransitionConstant* go = NewAnimatorTestRecord<TransitionConstant>(arena);
+        idle.m_TransitionConstantArray[0].Set(go);
+        go->m_DestinationState = 1;
+        go->m_TransitionDuration = options.transitionDuration;
+        go->m_ID = AnimatorTestHash("Idle -> Move");
+        go->m_ConditionConstantArray.Resize(1, arena);
+        ConditionConstant* condition = NewAnimatorTestRecord<ConditionConstant>(arena);
+        condition->m_ConditionMode = 1;
+        condition->m_EventID = AnimatorTestHash("Go");
+        go->m_ConditionConstantArray[0].Set(condition);
+        constant.m_StateMachineArray[i].Set(machine);
+    }
+    ValueArrayConstant* layout = NewAnimatorTestRecord<ValueArrayConstant>(arena);
+    layout->m_ValueArray.Resize(2, arena);
+    layout->m_ValueArray[0] = {AnimatorTestHash("Speed"), static_cast<uint32_t>(ValueType::Float), 0};
+    layout->m_ValueArray[1] = {AnimatorTestHash("Go"), static_cast<uint32_t>(ValueType::Trigger), 0};
+    constant.m_Values.Set(layout);
+    ValueArray* defaults = NewAnimatorTestRecord<ValueArray>(arena);
+    defaults->m_FloatValues.Resize(1, arena);
+    defaults->m_FloatValues[0] = 2.5f;
+    defaults->m_BoolValues.Resize(1, arena);
+    defaults->m_BoolValues[0] = false;
+    constant.m_DefaultValues.Set(defaults);
+
+    core::string name("Walker");
+    uint32_t size = 4096;
+    return WriteWith(
+        [&](DirectBinaryWrite& t)
+        {
+            TransferField(t, "m_Name", name);
+            TransferAlign(t);
+            TransferField(t, "m_ControllerSize", size);
+            TransferField(t, "m_Controller", constant);
+            int32_t zero = 0;
+            for (const char* field : {"m_TOS", "m_AnimationClips", "ranges", "indices", "m_StateMachineBehaviours"})
+                TransferField(t, field, zero);
+            bool multi = true;
+            TransferField(t, "m_MultiThreadedStateMachine", multi);
+            TransferAlign(t);
+        });
+}
+
+AnimatorController* NewAnimatorTestController(AnimationClip* idle, AnimationClip* move,
+                                              const AnimatorTestControllerOptions& options)
+{
+    auto* controller = NewTestObject<AnimatorController>();
+    ReadWith<DirectBinaryRead>(WriteAnimatorTestController(options),
+                               [&](DirectBinaryRead& t) { controller->Transfer(t); });
+    controller->EditAnimationClips().PushBack(PPtr<AnimationClip>(idle));
+    controller->EditAnimationClips().PushBack(PPtr<AnimationClip>(move));
+    for (const char* text : {"Speed", "Go", "Base", "Upper", "Idle", "Move"})
+        controller->EditNameTable()[AnimatorTestHash(text)] = text;
+    controller->OnLoaded(0);
+    return controller;
+}
+
+AnimationClip* NewArmClip(float from, float to)
+{
+    auto* clip = NewTestObject<AnimationClip>();
+    clip->Reset();
+    ByteArray ignored = WriteWith([&](DirectBinaryWrite& t) { clip->Transfer(t); });
+    (void)ignored;
+    clip->m_MuscleClipSize = 1024;
+    ClipMuscleConstant& muscle = *clip->GetMuscleClip();
+    muscle.m_StartTime = 0.0f;
+    muscle.m_StopTime = 1.0f;
+    muscle.m_LoopTime = false;
+    DenseClip& dense = muscle.m_Clip->m_DenseClip;
+    dense.m_CurveCount = 3;
+    dense.m_SampleRate = 1.0f;
+    dense.m_FrameCount = 2;
+    dense.m_BeginTime = 0.0f;
+    dense.m_SampleArray.Resize(6, clip->GetMuscleClipAllocator());
+    const float frames[6] = {from, 0, 0, to, 0, 0};
+    for (uint32_t i = 0; i < 6; ++i)
+        dense.m_SampleArray[i] = frames[i];
+    GenericBinding position;
+    position.path = AnimatorTestHash("Arm");
+    position.attribute = 1;
+    position.typeID = 4;
+    clip->m_ClipBindingConstant.genericBindings.PushBack(position);
+    return clip;
+}

@@ -1,0 +1,32 @@
+#pragma once
+// Fixtures of the Animator's tests: a one-layer controller (Idle and Move,
+// Move reached on trigger "Go"), clips that move a child "Arm" along x, and a
+// walker object with an Animator playing them.
+#include <cstdint>
+
+#include "Runtime/animation/AnimationClip.h"
+#include "Runtime/animation/AnimatorController.h"
+#include "Runtime/serialize/Tests/TransferTestSupport.h"
+
+// CRC-32 of the text, as paths, states and parameters are hashed.
+uint32_t AnimatorTestHash(const char* text);
+
+struct AnimatorTestControllerOptions
+{
+    // Of Idle's length.
+    float transitionDuration = 0.25f;
+    int32_t layerCount = 1;
+    // Per layer; the IK pass switch.
+    bool ikPass = false;
+};
+
+// The controller's stored record: layers each running Idle (clip 0) and Move
+// (clip 1), Move on trigger "Go"; parameters float "Speed" 2.5 and trigger
+// "Go".
+ByteArray WriteAnimatorTestController(const AnimatorTestControllerOptions& options = {});
+// Reads the record into a new controller listing the two clips.
+AnimatorController* NewAnimatorTestController(AnimationClip* idle, AnimationClip* move,
+                                              const AnimatorTestControllerOptions& options = {});
+// A one-second clip (not looping) moving "Arm"'s local position x from `from`
+// to `to`, keyed at 1 Hz.
+AnimationClip* NewArmClip(float from, float to);
