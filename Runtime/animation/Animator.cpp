@@ -155,6 +155,7 @@ uint32_t Animator::GetOwnOutputNameHash()
 
 void Animator::InitializeClass()
 {
+    sorvik::RegisterStateMachineBehaviourMethods();
     MessageRegistry& registry = GetMessageRegistry();
     registry.RegisterHandler(GetClassInfoStatic(), kOnTransformChanged, &AnimatorOnTransformChanged,
                              GetMessageParameterClass(kMessageParameterInt));

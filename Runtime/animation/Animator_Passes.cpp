@@ -61,7 +61,8 @@ struct AnimatorPass
     {
         float delta = 0.0f;
         if (!animator.m_BoundOutputs.empty())
-            if (auto* output = static_cast<PlayableOutput*>(ResolvePlayableHandleTarget(animator.m_BoundOutputs[0].output)))
+            if (auto* output =
+                    static_cast<PlayableOutput*>(ResolvePlayableHandleTarget(animator.m_BoundOutputs[0].output)))
                 if (PlayableGraph* graph = output->GetGraph())
                     delta = static_cast<float>(graph->GetLastDeltaTime());
         if (animator.GetUpdateModeValue() == AnimatorUpdateMode::UnscaledFrame && PlayStateActive())

@@ -1575,8 +1575,8 @@ void AnimatorControllerSeeds()
     DestroyObject(controller);
 }
 
-// An animator away from its defaults (fixed step, culled, root motion, no
-// hierarchy) and one as a reset leaves it.
+// An animator as a reset leaves it, one away from its defaults (fixed step,
+// culled, root motion) and the same without a transform hierarchy.
 void AnimatorSeeds()
 {
     FuzzRegisterObjectClasses(&FuzzSeedTextureClasses);
@@ -1589,9 +1589,10 @@ void AnimatorSeeds()
     animator->m_UpdateMode = 1;
     animator->m_ApplyRootMotion = true;
     animator->m_LinearVelocityBlending = true;
-    animator->m_HasTransformHierarchy = false;
     animator->m_AllowConstantClipSamplingOptimization = false;
     ObjectReadSeed(*animator, 0, "settings", "animators");
+    animator->m_HasTransformHierarchy = false;
+    ObjectReadSeed(*animator, 0, "optimised", "animators");
     DestroyObject(animator);
 }
 

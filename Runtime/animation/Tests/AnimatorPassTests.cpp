@@ -122,10 +122,7 @@ protected:
         return *animator;
     }
 
-    static Transform& Arm(Animator& animator)
-    {
-        return *animator.GetGameObject()->GetTransform()->GetChild(0);
-    }
+    static Transform& Arm(Animator& animator) { return *animator.GetGameObject()->GetTransform()->GetChild(0); }
 
     // One played frame of the given length through the manager's stages.
     void Frame(float deltaTime)

@@ -73,14 +73,14 @@ ByteArray WriteAnimatorTestController(const AnimatorTestControllerOptions& optio
         go->m_ConditionConstantArray.Resize(1, arena);
         ConditionConstant* condition = NewAnimatorTestRecord<ConditionConstant>(arena);
         condition->m_ConditionMode = 1;
-        condition->m_EventID = AnimatorTestHash("Go");
+        condition->m_EventID = AnimatorTestHash(options.trigger);
         go->m_ConditionConstantArray[0].Set(condition);
         constant.m_StateMachineArray[i].Set(machine);
     }
     ValueArrayConstant* layout = NewAnimatorTestRecord<ValueArrayConstant>(arena);
     layout->m_ValueArray.Resize(2, arena);
     layout->m_ValueArray[0] = {AnimatorTestHash("Speed"), static_cast<uint32_t>(ValueType::Float), 0};
-    layout->m_ValueArray[1] = {AnimatorTestHash("Go"), static_cast<uint32_t>(ValueType::Trigger), 0};
+    layout->m_ValueArray[1] = {AnimatorTestHash(options.trigger), static_cast<uint32_t>(ValueType::Trigger), 0};
     constant.m_Values.Set(layout);
     ValueArray* defaults = NewAnimatorTestRecord<ValueArray>(arena);
     defaults->m_FloatValues.Resize(1, arena);

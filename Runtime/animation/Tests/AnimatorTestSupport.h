@@ -18,11 +18,13 @@ struct AnimatorTestControllerOptions
     int32_t layerCount = 1;
     // Per layer; the IK pass switch.
     bool ikPass = false;
+    // The trigger that leads from Idle to Move.
+    const char* trigger = "Go";
 };
 
 // The controller's stored record: layers each running Idle (clip 0) and Move
-// (clip 1), Move on trigger "Go"; parameters float "Speed" 2.5 and trigger
-// "Go".
+// (clip 1), Move on the trigger ("Go" unless the options name another);
+// parameters float "Speed" 2.5 and the trigger.
 ByteArray WriteAnimatorTestController(const AnimatorTestControllerOptions& options = {});
 // Reads the record into a new controller listing the two clips.
 AnimatorController* NewAnimatorTestController(AnimationClip* idle, AnimationClip* move,
