@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Mono/ModuleMessages.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/animation/Animator.h"
 #include "Runtime/animation/AnimatorControllerPlayable.h"
 #include "Runtime/animation/Tests/AnimationTestSupport.h"
@@ -331,5 +332,55 @@ TEST_F(AnimatorPassTest, BuiltinRootMotionGoesToTheBodyThatTakesIt)
     Frame(0.1f);
     EXPECT_EQ(probe->moves, 1);
     EXPECT_EQ(probe->builtins, 1);
+}
+// What the Animator's events hand their handlers.
+struct AnimatorEventDelivery
+{
+    std::string function;
+    AnimatorStateInfo state;
+    AnimatorClipInfo clip;
+    bool fromLegacyState = false;
+};
+std::vector<AnimatorEventDelivery> g_AnimatorEventDeliveries;
+
+bool RecordAnimatorEvent(MonoBehaviour&, const AnimationEvent& event, const AnimationEventSender& from)
+{
+    AnimatorEventDelivery delivery;
+    delivery.function = event.functionName.c_str();
+    if (from.stateInfo != nullptr)
+        delivery.state = *from.stateInfo;
+    if (from.clipInfo != nullptr)
+        delivery.clip = *from.clipInfo;
+    delivery.fromLegacyState = from.state != nullptr;
+    g_AnimatorEventDeliveries.push_back(delivery);
+    return true;
+}
+
+TEST_F(AnimatorPassTest, AnEventOnTheMoveClipReachesItsHandlerWithMovesStateAndClip)
+{
+    AnimationEvent step;
+    step.time = 0.5f;
+    step.functionName = core::string("Step");
+    move->AddEvent(step);
+    Animator& animator = AddWalker();
+    auto* behaviour = NewTestObject<MonoBehaviour>();
+    animator.GetGameObject()->AddComponentInternal(behaviour);
+    g_AnimatorEventDeliveries.clear();
+    const AnimationEvent::DeliveryFunction previous = AnimationEvent::SetDeliveryFunction(&RecordAnimatorEvent);
+    for (int frame = 0; frame < 3; ++frame)
+        Frame(0.1f);
+    EXPECT_TRUE(g_AnimatorEventDeliveries.empty()) << "Idle has no event";
+    animator.SetTrigger(static_cast<int32_t>(AnimatorTestHash("Go")));
+    for (int frame = 0; frame < 10; ++frame)
+        Frame(0.1f);
+    AnimationEvent::SetDeliveryFunction(previous);
+    ASSERT_EQ(g_AnimatorEventDeliveries.size(), 1u) << "once, as Move passes its half";
+    const AnimatorEventDelivery& delivery = g_AnimatorEventDeliveries[0];
+    EXPECT_EQ(delivery.function, "Step");
+    EXPECT_FALSE(delivery.fromLegacyState);
+    EXPECT_EQ(static_cast<uint32_t>(delivery.state.m_FullPath), AnimatorTestHash("Base.Move"));
+    EXPECT_EQ(static_cast<uint32_t>(delivery.state.m_Name), AnimatorTestHash("Move"));
+    EXPECT_EQ(delivery.clip.m_ClipInstanceID, move->GetInstanceID());
+    EXPECT_FLOAT_EQ(delivery.clip.m_Weight, 1.0f) << "the transition was over";
 }
 } // namespace

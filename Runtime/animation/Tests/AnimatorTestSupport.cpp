@@ -7,7 +7,6 @@
 #include "Runtime/animation/sorvik/ClipMuscleConstant.h"
 #include "Runtime/animation/sorvik/ControllerConstant.h"
 #include "Runtime/core/Hashing/Crc32.h"
-#include "Runtime/objects/Tests/GameObjectTestSupport.h"
 
 namespace
 {
@@ -107,28 +106,23 @@ ByteArray WriteAnimatorTestController(const AnimatorTestControllerOptions& optio
         });
 }
 
-AnimatorController* NewAnimatorTestController(AnimationClip* idle, AnimationClip* move,
-                                              const AnimatorTestControllerOptions& options)
+void FillAnimatorTestController(AnimatorController& controller, AnimationClip* idle, AnimationClip* move,
+                                const AnimatorTestControllerOptions& options)
 {
-    auto* controller = NewTestObject<AnimatorController>();
     ReadWith<DirectBinaryRead>(WriteAnimatorTestController(options),
-                               [&](DirectBinaryRead& t) { controller->Transfer(t); });
-    controller->EditAnimationClips().PushBack(PPtr<AnimationClip>(idle));
-    controller->EditAnimationClips().PushBack(PPtr<AnimationClip>(move));
-    for (const char* text : {"Speed", "Go", "Base", "Upper", "Idle", "Move"})
-        controller->EditNameTable()[AnimatorTestHash(text)] = text;
-    controller->OnLoaded(0);
-    return controller;
+                               [&](DirectBinaryRead& t) { controller.Transfer(t); });
+    controller.EditAnimationClips().PushBack(PPtr<AnimationClip>(idle));
+    controller.EditAnimationClips().PushBack(PPtr<AnimationClip>(move));
+    for (const char* text : {"Speed", options.trigger, "Base", "Upper", "Idle", "Move"})
+        controller.EditNameTable()[AnimatorTestHash(text)] = text;
 }
 
-AnimationClip* NewArmClip(float from, float to)
+void FillArmClip(AnimationClip& clip, float from, float to)
 {
-    auto* clip = NewTestObject<AnimationClip>();
-    clip->Reset();
-    ByteArray ignored = WriteWith([&](DirectBinaryWrite& t) { clip->Transfer(t); });
+    ByteArray ignored = WriteWith([&](DirectBinaryWrite& t) { clip.Transfer(t); });
     (void)ignored;
-    clip->m_MuscleClipSize = 1024;
-    ClipMuscleConstant& muscle = *clip->GetMuscleClip();
+    clip.m_MuscleClipSize = 1024;
+    ClipMuscleConstant& muscle = *clip.GetMuscleClip();
     muscle.m_StartTime = 0.0f;
     muscle.m_StopTime = 1.0f;
     muscle.m_LoopTime = false;
@@ -137,7 +131,7 @@ AnimationClip* NewArmClip(float from, float to)
     dense.m_SampleRate = 1.0f;
     dense.m_FrameCount = 2;
     dense.m_BeginTime = 0.0f;
-    dense.m_SampleArray.Resize(6, clip->GetMuscleClipAllocator());
+    dense.m_SampleArray.Resize(6, clip.GetMuscleClipAllocator());
     const float frames[6] = {from, 0, 0, to, 0, 0};
     for (uint32_t i = 0; i < 6; ++i)
         dense.m_SampleArray[i] = frames[i];
@@ -145,6 +139,5 @@ AnimationClip* NewArmClip(float from, float to)
     position.path = AnimatorTestHash("Arm");
     position.attribute = 1;
     position.typeID = 4;
-    clip->m_ClipBindingConstant.genericBindings.PushBack(position);
-    return clip;
+    clip.m_ClipBindingConstant.genericBindings.PushBack(position);
 }

@@ -1,11 +1,13 @@
 #pragma once
-// Fixtures of the Animator's tests: a one-layer controller (Idle and Move,
+// Fixtures of the Animator's tests (the New forms need the object model's
+// test world; the Fill forms only the classes): a one-layer controller (Idle and Move,
 // Move reached on trigger "Go"), clips that move a child "Arm" along x, and a
 // walker object with an Animator playing them.
 #include <cstdint>
 
 #include "Runtime/animation/AnimationClip.h"
 #include "Runtime/animation/AnimatorController.h"
+#include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
 
 // CRC-32 of the text, as paths, states and parameters are hashed.
@@ -26,9 +28,24 @@ struct AnimatorTestControllerOptions
 // (clip 1), Move on the trigger ("Go" unless the options name another);
 // parameters float "Speed" 2.5 and the trigger.
 ByteArray WriteAnimatorTestController(const AnimatorTestControllerOptions& options = {});
-// Reads the record into a new controller listing the two clips.
-AnimatorController* NewAnimatorTestController(AnimationClip* idle, AnimationClip* move,
-                                              const AnimatorTestControllerOptions& options = {});
+// Reads the record into the controller, listing the two clips and naming
+// the hashes; the New form makes the controller and loads it.
+void FillAnimatorTestController(AnimatorController& controller, AnimationClip* idle, AnimationClip* move,
+                                const AnimatorTestControllerOptions& options = {});
+inline AnimatorController* NewAnimatorTestController(AnimationClip* idle, AnimationClip* move,
+                                                     const AnimatorTestControllerOptions& options = {})
+{
+    auto* controller = NewTestObject<AnimatorController>();
+    FillAnimatorTestController(*controller, idle, move, options);
+    controller->OnLoaded(0);
+    return controller;
+}
 // A one-second clip (not looping) moving "Arm"'s local position x from `from`
-// to `to`, keyed at 1 Hz.
-AnimationClip* NewArmClip(float from, float to);
+// to `to`, keyed at 1 Hz; the New form makes the clip.
+void FillArmClip(AnimationClip& clip, float from, float to);
+inline AnimationClip* NewArmClip(float from, float to)
+{
+    auto* clip = NewTestObject<AnimationClip>();
+    FillArmClip(*clip, from, to);
+    return clip;
+}
