@@ -6,13 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Mono/IAnimation.h"
 #include "Runtime/Mono/ModuleMessages.h"
+#include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/animation/Animator.h"
 #include "Runtime/animation/AnimatorControllerPlayable.h"
 #include "Runtime/animation/Tests/AnimationTestSupport.h"
 #include "Runtime/animation/Tests/AnimatorTestSupport.h"
 #include "Runtime/core/Jobs/JobSystem.h"
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/director/Tests/DirectorTestSupport.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
@@ -382,5 +385,24 @@ TEST_F(AnimatorPassTest, AnEventOnTheMoveClipReachesItsHandlerWithMovesStateAndC
     EXPECT_EQ(static_cast<uint32_t>(delivery.state.m_Name), AnimatorTestHash("Move"));
     EXPECT_EQ(delivery.clip.m_ClipInstanceID, move->GetInstanceID());
     EXPECT_FLOAT_EQ(delivery.clip.m_Weight, 1.0f) << "the transition was over";
+}
+TEST_F(AnimatorPassTest, BonesMapOnlyOntoAnOptimisedAnimatorsSkeleton)
+{
+    Animator& animator = AddWalker();
+    IAnimation* animation = ModuleRegistry::Animation();
+    ASSERT_NE(animation, nullptr);
+    ScopedLogCapture log;
+    int16_t nodes[1] = {7};
+    const int32_t bones[1] = {static_cast<int32_t>(AnimatorTestHash("Arm"))};
+    EXPECT_FALSE(animation->MapBonesToSkeleton(animator, bones, 0, nodes)) << "a transform hierarchy maps nothing";
+    EXPECT_FALSE(animation->MapBonesToSkeleton(animator, bones, 1, nodes));
+    // Without a hierarchy and without an avatar nothing binds: no skeleton.
+    animator.m_HasTransformHierarchy = false;
+    animator.Rebind();
+    EXPECT_FALSE(animator.IsBound());
+    EXPECT_FALSE(animation->MapBonesToSkeleton(animator, bones, 0, nodes));
+    EXPECT_TRUE(log.Entries().empty());
+    EXPECT_EQ(nodes[0], 7);
+    EXPECT_TRUE(IsJobSyncPointDone(animation->GetEvaluationFence(animator)));
 }
 } // namespace
