@@ -596,6 +596,8 @@ void Animator::BindPlayables()
         source->BindEvaluationInfo(m_EvaluationInfo, nullptr);
     }
     m_HasStateMachineBehaviours = false;
+    for (AnimatorControllerPlayable* playable : m_ControllerPlayables)
+        m_HasStateMachineBehaviours = m_HasStateMachineBehaviours || playable->HasBehaviours();
 }
 
 void Animator::CollectControllerPlayables()
@@ -606,6 +608,7 @@ void Animator::CollectControllerPlayables()
             CollectControllerPlayablesOf(output->GetLiveSourcePlayable(), m_ControllerPlayables);
     for (AnimatorControllerPlayable* playable : m_ControllerPlayables)
     {
+        playable->SetBehaviourAnimator(this);
         const int32_t layers = playable->IsInitialized() ? playable->GetLayerCount() : 0;
         if (layers > m_MaxLayerCount)
             m_MaxLayerCount = layers;
@@ -858,6 +861,56 @@ int32_t Animator::ResetTrigger(int32_t hash)
     for (AnimatorControllerPlayable* playable : m_ControllerPlayables)
         result |= playable->ResetTrigger(static_cast<uint32_t>(hash));
     return result;
+}
+
+bool Animator::FireStateMachineBehaviours(uint32_t mask)
+{
+    if (!m_HasStateMachineBehaviours)
+        return false;
+    const InstanceID id = GetInstanceID();
+    // A behaviour may rebind this Animator, which rebuilds the list: walk the
+    // handles and look each playable up again.
+    dynamic_array<PlayableHandle> handles(kMemTempAlloc);
+    for (AnimatorControllerPlayable* playable : m_ControllerPlayables)
+        handles.PushBack(playable->GetHandle());
+    // The state each pending word is about: current, next, the one left.
+    constexpr int32_t kInfoKinds[3] = {0, 1, 2};
+    bool sent = false;
+    for (const PlayableHandle& handle : handles)
+    {
+        for (int32_t layer = 0;; ++layer)
+        {
+            if (ResolveInstanceID(id) != this || !IsBound())
+                return sent;
+            auto* playable = static_cast<AnimatorControllerPlayable*>(ResolvePlayable(handle));
+            if (playable == nullptr || !playable->HasBehaviours() || playable->GetFirstEval() == 0 ||
+                layer >= playable->GetLayerCount())
+                break;
+            for (int32_t which = 0; which < 3; ++which)
+            {
+                playable = static_cast<AnimatorControllerPlayable*>(ResolvePlayable(handle));
+                if (playable == nullptr || ResolveInstanceID(id) != this || !IsBound())
+                    return sent;
+                const uint32_t bits = static_cast<uint32_t>(playable->GetPendingStateMessages(layer, which)) & mask;
+                if (bits == 0)
+                    continue;
+                AnimatorStateInfo info;
+                if (!playable->GetAnimatorStateInfo(layer, kInfoKinds[which], info))
+                    continue;
+                for (uint32_t bit = 1; bit <= 16; bit <<= 1)
+                {
+                    if ((bits & bit) == 0)
+                        continue;
+                    playable = static_cast<AnimatorControllerPlayable*>(ResolvePlayable(handle));
+                    if (playable == nullptr || ResolveInstanceID(id) != this || !IsBound())
+                        return sent;
+                    sent = playable->SendBehaviourMessage(&info, static_cast<uint32_t>(info.m_FullPath), layer, bit) ||
+                           sent;
+                }
+            }
+        }
+    }
+    return sent;
 }
 
 void Animator::ProcessOutputs(bool update, bool evaluate)

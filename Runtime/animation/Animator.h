@@ -167,6 +167,10 @@ class Animator : public Behaviour, public IAnimationOutputTarget
     void SetVisible(bool visible);
     bool IsVisible() const { return m_Visible; }
 
+    // The state messages of the bits in mask that the last update left, to
+    // the behaviours of every controller playable; true when any call ran.
+    bool FireStateMachineBehaviours(uint32_t mask);
+
     void OnTransformChanged(int32_t mask);
     void OnOverrideClipChanged();
 
@@ -180,6 +184,7 @@ class Animator : public Behaviour, public IAnimationOutputTarget
     const ControllerBindingSet& GetControllerBindings() const { return m_ControllerBindings; }
     const AnimatorEvaluationInfo& GetEvaluationInfo() const { return m_EvaluationInfo; }
     int32_t GetMaxLayerCount() const { return m_MaxLayerCount; }
+    bool HasStateMachineBehaviours() const { return m_HasStateMachineBehaviours; }
     uint32_t GetStateFlags() const { return m_StateFlags; }
     const JobSyncPoint& GetEvaluationFence() const { return m_JobFence; }
     const dynamic_array<InstanceID>& GetWatchedRenderers() const { return m_Renderers; }

@@ -13,6 +13,7 @@
 #include "Runtime/animation/AnimationClip.h"
 #include "Runtime/animation/Animator.h"
 #include "Runtime/animation/AnimatorControllerPlayable.h"
+#include "Runtime/animation/SorvikAnimation.h"
 #include "Runtime/animation/sorvik/RootMotion.h"
 #include "Runtime/animation/sorvik/XformMath.h"
 #include "Runtime/core/Jobs/JobSystem.h"
@@ -300,8 +301,13 @@ struct AnimatorPass
             const uint32_t previous =
                 SetCallbackRestrictions(GetCallbackRestrictions() | kCallbackRestrictionNoImmediateDestroy);
             for (Job& job : jobs)
+            {
                 if (Animator* animator = StillBound(job))
                     animator->FireAnimationEvents(job.events);
+                if (Animator* animator = StillBound(job))
+                    animator->FireStateMachineBehaviours(sorvik::kStateEnterMessage | sorvik::kStateExitMessage |
+                                                         sorvik::kStateUpdateMessage);
+            }
             SetCallbackRestrictions(previous);
         }
         for (size_t i = 0; i < jobs.size(); ++i)
@@ -415,6 +421,20 @@ void Animator::ApplyRootMotion()
         gameObject->DispatchMessage(kOnAnimatorMove, data);
         scriptHandled = true;
         // The script may have destroyed this Animator or its game object.
+        if (!AnimatorPass::IsStillBound(id, this))
+        {
+            if (ResolveInstanceID(id) == this)
+                m_StateFlags &= ~static_cast<uint32_t>(kRootMotionRunning);
+            return;
+        }
+        gameObject = GetGameObject();
+    }
+    {
+        const uint32_t previous =
+            SetCallbackRestrictions(GetCallbackRestrictions() | kCallbackRestrictionNoImmediateDestroy);
+        const bool behaviourHandled = FireStateMachineBehaviours(sorvik::kStateMoveMessage);
+        SetCallbackRestrictions(previous);
+        scriptHandled = scriptHandled || behaviourHandled;
         if (!AnimatorPass::IsStillBound(id, this))
         {
             if (ResolveInstanceID(id) == this)

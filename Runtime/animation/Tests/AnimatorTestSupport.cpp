@@ -10,27 +10,25 @@
 
 namespace
 {
-using namespace sorvik;
-
 template <typename T>
-T* NewAnimatorTestRecord(memory::Allocator& arena)
+T* NewAnimatorTestRecord(sorvik::memory::Allocator& arena)
 {
     return new (arena.Allocate(sizeof(T), alignof(T))) T();
 }
 
-StateConstant* MakeAnimatorTestState(memory::Allocator& arena, const char* name, uint32_t clipID)
+sorvik::StateConstant* MakeAnimatorTestState(sorvik::memory::Allocator& arena, const char* name, uint32_t clipID)
 {
-    StateConstant* state = NewAnimatorTestRecord<StateConstant>(arena);
+    sorvik::StateConstant* state = NewAnimatorTestRecord<sorvik::StateConstant>(arena);
     state->m_NameID = AnimatorTestHash(name);
     state->m_FullPathID = AnimatorTestHash((std::string("Base.") + name).c_str());
     state->m_Speed = 1.0f;
     state->m_BlendTreeConstantIndexArray.Resize(1, arena);
     state->m_BlendTreeConstantIndexArray[0] = 0;
     state->m_BlendTreeConstantArray.Resize(1, arena);
-    BlendTreeConstant* tree = NewAnimatorTestRecord<BlendTreeConstant>(arena);
+    sorvik::BlendTreeConstant* tree = NewAnimatorTestRecord<sorvik::BlendTreeConstant>(arena);
     state->m_BlendTreeConstantArray[0].Set(tree);
     tree->m_NodeArray.Resize(1, arena);
-    tree->m_NodeArray[0].Set(NewAnimatorTestRecord<BlendTreeNodeConstant>(arena));
+    tree->m_NodeArray[0].Set(NewAnimatorTestRecord<sorvik::BlendTreeNodeConstant>(arena));
     tree->m_NodeArray[0]->m_ClipID = clipID;
     return state;
 }
@@ -43,45 +41,45 @@ uint32_t AnimatorTestHash(const char* text)
 
 ByteArray WriteAnimatorTestController(const AnimatorTestControllerOptions& options)
 {
-    memory::ChainedAllocator arena(4096, kMemAnimation);
-    ScopedBlobAllocator scope(arena);
-    ControllerConstant constant;
+    sorvik::memory::ChainedAllocator arena(4096, kMemAnimation);
+    sorvik::ScopedBlobAllocator scope(arena);
+    sorvik::ControllerConstant constant;
     const uint32_t layers = static_cast<uint32_t>(options.layerCount);
     constant.m_LayerArray.Resize(layers, arena);
     constant.m_StateMachineArray.Resize(layers, arena);
     for (uint32_t i = 0; i < layers; ++i)
     {
-        LayerConstant* layer = NewAnimatorTestRecord<LayerConstant>(arena);
+        sorvik::LayerConstant* layer = NewAnimatorTestRecord<sorvik::LayerConstant>(arena);
         layer->m_StateMachineIndex = i;
         layer->m_DefaultWeight = 1.0f;
         layer->m_IKPass = options.ikPass;
         layer->m_Binding = AnimatorTestHash(i == 0 ? "Base" : "Upper");
         constant.m_LayerArray[i].Set(layer);
-        StateMachineConstant* machine = NewAnimatorTestRecord<StateMachineConstant>(arena);
+        sorvik::StateMachineConstant* machine = NewAnimatorTestRecord<sorvik::StateMachineConstant>(arena);
         machine->m_MotionSetCount = 1;
         machine->m_StateConstantArray.Resize(2, arena);
         machine->m_StateConstantArray[0].Set(MakeAnimatorTestState(arena, "Idle", 0));
         machine->m_StateConstantArray[1].Set(MakeAnimatorTestState(arena, "Move", 1));
-        StateConstant& idle = *machine->m_StateConstantArray[0];
+        sorvik::StateConstant& idle = *machine->m_StateConstantArray[0];
         idle.m_TransitionConstantArray.Resize(1, arena);
-        TransitionConstant* go = NewAnimatorTestRecord<TransitionConstant>(arena);
+        sorvik::TransitionConstant* go = NewAnimatorTestRecord<sorvik::TransitionConstant>(arena);
         idle.m_TransitionConstantArray[0].Set(go);
         go->m_DestinationState = 1;
         go->m_TransitionDuration = options.transitionDuration;
         go->m_ID = AnimatorTestHash("Idle -> Move");
         go->m_ConditionConstantArray.Resize(1, arena);
-        ConditionConstant* condition = NewAnimatorTestRecord<ConditionConstant>(arena);
+        sorvik::ConditionConstant* condition = NewAnimatorTestRecord<sorvik::ConditionConstant>(arena);
         condition->m_ConditionMode = 1;
         condition->m_EventID = AnimatorTestHash(options.trigger);
         go->m_ConditionConstantArray[0].Set(condition);
         constant.m_StateMachineArray[i].Set(machine);
     }
-    ValueArrayConstant* layout = NewAnimatorTestRecord<ValueArrayConstant>(arena);
+    sorvik::ValueArrayConstant* layout = NewAnimatorTestRecord<sorvik::ValueArrayConstant>(arena);
     layout->m_ValueArray.Resize(2, arena);
-    layout->m_ValueArray[0] = {AnimatorTestHash("Speed"), static_cast<uint32_t>(ValueType::Float), 0};
-    layout->m_ValueArray[1] = {AnimatorTestHash(options.trigger), static_cast<uint32_t>(ValueType::Trigger), 0};
+    layout->m_ValueArray[0] = {AnimatorTestHash("Speed"), static_cast<uint32_t>(sorvik::ValueType::Float), 0};
+    layout->m_ValueArray[1] = {AnimatorTestHash(options.trigger), static_cast<uint32_t>(sorvik::ValueType::Trigger), 0};
     constant.m_Values.Set(layout);
-    ValueArray* defaults = NewAnimatorTestRecord<ValueArray>(arena);
+    sorvik::ValueArray* defaults = NewAnimatorTestRecord<sorvik::ValueArray>(arena);
     defaults->m_FloatValues.Resize(1, arena);
     defaults->m_FloatValues[0] = 2.5f;
     defaults->m_BoolValues.Resize(1, arena);
@@ -122,11 +120,11 @@ void FillArmClip(AnimationClip& clip, float from, float to)
     ByteArray ignored = WriteWith([&](DirectBinaryWrite& t) { clip.Transfer(t); });
     (void)ignored;
     clip.m_MuscleClipSize = 1024;
-    ClipMuscleConstant& muscle = *clip.GetMuscleClip();
+    sorvik::ClipMuscleConstant& muscle = *clip.GetMuscleClip();
     muscle.m_StartTime = 0.0f;
     muscle.m_StopTime = 1.0f;
     muscle.m_LoopTime = false;
-    DenseClip& dense = muscle.m_Clip->m_DenseClip;
+    sorvik::DenseClip& dense = muscle.m_Clip->m_DenseClip;
     dense.m_CurveCount = 3;
     dense.m_SampleRate = 1.0f;
     dense.m_FrameCount = 2;

@@ -79,16 +79,14 @@ void DescribeBehaviourMethodScripts(ambrel::ImageBuilder& image)
     AddBehaviour<EnterNoParameters>(image, "EnterNoParameters");
     AddBehaviour<MachineEnterTwo>(image, "MachineEnterTwo");
     AddBehaviour<MachineEnterWrongTypes>(image, "MachineEnterWrongTypes");
-    image.Add<BaseOnly>("BehaviourMethodTests", "BaseOnly", [](ambrel::ClassBuilder<BaseOnly>& c)
-                        { c.Parent<VeltoEngine::StateMachineBehaviour>(); });
-    image.Add<Shared>("BehaviourMethodTests", "Shared",
-                      [](ambrel::ClassBuilder<Shared>& c)
-                      {
-                          c.Parent<VeltoEngine::StateMachineBehaviour>()
-                              .Attribute<VeltoEngine::SharedBetweenAnimatorsAttribute>();
-                      });
-    image.Add<NotABehaviour>("BehaviourMethodTests", "NotABehaviour", [](ambrel::ClassBuilder<NotABehaviour>& c)
-                             { c.Parent<VeltoEngine::MonoBehaviour>(); });
+    image.Add<BaseOnly>("BehaviourMethodTests", "BaseOnly",
+                        [](ambrel::ClassBuilder<BaseOnly>& c) { c.Parent<VeltoEngine::StateMachineBehaviour>(); });
+    image.Add<Shared>(
+        "BehaviourMethodTests", "Shared",
+        [](ambrel::ClassBuilder<Shared>& c)
+        { c.Parent<VeltoEngine::StateMachineBehaviour>().Attribute<VeltoEngine::SharedBetweenAnimatorsAttribute>(); });
+    image.Add<NotABehaviour>("BehaviourMethodTests", "NotABehaviour",
+                             [](ambrel::ClassBuilder<NotABehaviour>& c) { c.Parent<VeltoEngine::MonoBehaviour>(); });
 }
 
 const bool s_BehaviourMethodScriptsAdded = VeltoEngine::AddVeltoEngineImageExtension(&DescribeBehaviourMethodScripts);
@@ -131,8 +129,9 @@ protected:
 TEST_P(BehaviourSlotTest, FillsTheSlotByTheParameterList)
 {
     const BehaviourSlotCase& c = GetParam();
-    EXPECT_STREQ(BuiltinScriptMethodName(c.slot), c.slot == 22 ? "OnStateEnter" : c.slot == 23 ? "OnStateExit"
-                                                                                                : "OnStateMachineEnter");
+    EXPECT_STREQ(BuiltinScriptMethodName(c.slot), c.slot == 22   ? "OnStateEnter"
+                                                  : c.slot == 23 ? "OnStateExit"
+                                                                 : "OnStateMachineEnter");
     MonoScriptCache* cache = MonoScriptCache::Build(c.klass(), 0, 0);
     ASSERT_NE(cache, nullptr);
     ASSERT_GT(cache->methods.size(), static_cast<size_t>(c.slot));
@@ -154,9 +153,9 @@ TEST(BehaviourCacheFlagsTest, NewCachesLearnWhetherTheyAreBehavioursAndWhetherTh
         bool behaviour;
         bool shared;
     };
-    for (const Expected& e : {Expected{ambrel::ClassOf<Shared>(), true, true},
-                              Expected{ambrel::ClassOf<BaseOnly>(), true, false},
-                              Expected{ambrel::ClassOf<NotABehaviour>(), false, false}})
+    for (const Expected& e :
+         {Expected{ambrel::ClassOf<Shared>(), true, true}, Expected{ambrel::ClassOf<BaseOnly>(), true, false},
+          Expected{ambrel::ClassOf<NotABehaviour>(), false, false}})
     {
         MonoScriptCache* cache = MonoScriptCache::Build(e.klass, 0, 0);
         ASSERT_NE(cache, nullptr);
