@@ -86,8 +86,13 @@ ByteArray WriteAnimatorTestController(const AnimatorTestControllerOptions& optio
     defaults->m_BoolValues[0] = false;
     constant.m_DefaultValues.Set(defaults);
 
+    return WriteStoredTestController(constant);
+}
+
+ByteArray WriteStoredTestController(sorvik::ControllerConstant& constant, uint32_t storedSize)
+{
     core::string name("Walker");
-    uint32_t size = 4096;
+    uint32_t size = storedSize;
     return WriteWith(
         [&](DirectBinaryWrite& t)
         {

@@ -10,8 +10,16 @@
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
 
+namespace sorvik
+{
+struct ControllerConstant;
+}
+
 // CRC-32 of the text, as paths, states and parameters are hashed.
 uint32_t AnimatorTestHash(const char* text);
+// A controller's stored record around a constant: name "Walker", the stored
+// size, the constant, empty tables and the multi-threaded switch on.
+ByteArray WriteStoredTestController(sorvik::ControllerConstant& constant, uint32_t storedSize = 4096);
 
 struct AnimatorTestControllerOptions
 {
