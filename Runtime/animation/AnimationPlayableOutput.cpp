@@ -28,7 +28,7 @@ void RunOutputTargetPass(PlayableOutput* const* outputs, size_t count, bool upda
         if (seen)
             continue;
         done.PushBack(target);
-        if (auto* animator = ObjectCast<Animator>(const_cast<Object*>(target->GetTargetObject())))
+        if (Animator* animator = target->AsAnimator())
             animators.PushBack(animator);
     }
     if (!animators.empty())
@@ -37,7 +37,7 @@ void RunOutputTargetPass(PlayableOutput* const* outputs, size_t count, bool upda
     for (size_t i = 0; i < count; ++i)
     {
         IAnimationOutputTarget* target = static_cast<AnimationPlayableOutput*>(outputs[i])->GetTarget();
-        if (target == nullptr || ObjectCast<Animator>(target->GetTargetObject()) != nullptr)
+        if (target == nullptr || target->AsAnimator() != nullptr)
             continue;
         bool seen = false;
         for (const IAnimationOutputTarget* previous : done)

@@ -148,6 +148,7 @@ class Animator : public Behaviour, public IAnimationOutputTarget
     void RemoveBoundOutput(AnimationPlayableOutput& output) override;
     void OnOutputSourceChanged(Playable* source, int32_t sourcePort) override;
     void ProcessOutputs(bool update, bool evaluate) override;
+    Animator* AsAnimator() override { return this; }
 
     // One pass over several Animators: their jobs run together. force skips
     // the enabled test (the catch-up of an Animator that became visible).
