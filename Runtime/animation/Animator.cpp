@@ -7,6 +7,7 @@
 #include "Runtime/animation/AnimatorControllerPlayable.h"
 #include "Runtime/animation/Motion.h"
 #include "Runtime/animation/SorvikAnimation.h"
+#include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/core/Hashing/Crc32.h"
 #include "Runtime/core/Jobs/JobSystem.h"
 #include "Runtime/director/PlayableOutput.h"
@@ -138,6 +139,17 @@ void AnimatorOnClearBindings(Object* receiver, int32_t, MessageData&)
     static_cast<Animator*>(receiver)->ClearBindings();
 }
 
+// Loaded scripts replace the classes the bindings and behaviours reached:
+// every Animator binds again, as a load does.
+void RebindAllAnimators()
+{
+    dynamic_array<InstanceID> animators(kMemTempAlloc);
+    FindInstanceIDsOfType(Animator::GetClassInfoStatic(), animators, false);
+    for (InstanceID id : animators)
+        if (auto* animator = ObjectCast<Animator>(ResolveInstanceID(id)))
+            animator->RebindFromEvent();
+}
+
 void AnimatorOnDidAddComponent(Object* receiver, int32_t, MessageData& data)
 {
     if (ObjectCast<Renderer>(static_cast<Object*>(data.m_Pointer)) != nullptr)
@@ -167,9 +179,28 @@ void Animator::InitializeClass()
     registry.RegisterHandler(GetClassInfoStatic(), sorvik::kDidModifyAvatar, &AnimatorOnClearBindings, nullptr);
     registry.RegisterHandler(GetClassInfoStatic(), kOnDidAddComponent, &AnimatorOnDidAddComponent,
                              kOnDidAddComponent.GetParameterClass());
+    GetEngineCallbacks().ScriptsLoaded.Unregister(&RebindAllAnimators);
+    GetEngineCallbacks().ScriptsLoaded.Register(&RebindAllAnimators);
 }
 
-void Animator::CleanupClass() {}
+void Animator::CleanupClass()
+{
+    GetEngineCallbacks().ScriptsLoaded.Unregister(&RebindAllAnimators);
+}
+
+void Animator::RebindFromEvent()
+{
+    if ((m_StateFlags & kWriteBackRunning) != 0)
+        return;
+    const InstanceID id = GetInstanceID();
+    m_StateFlags |= kRebindingFromEvent;
+    Rebind();
+    if (ResolveInstanceID(id) != this)
+        return;
+    InitializeVisibility();
+    if (ResolveInstanceID(id) == this)
+        m_StateFlags &= ~static_cast<uint32_t>(kRebindingFromEvent);
+}
 
 Animator::Animator(MemoryLabel label, ObjectCreationMode mode)
     : Behaviour(label, mode)

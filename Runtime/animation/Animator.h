@@ -136,6 +136,9 @@ class Animator : public Behaviour, public IAnimationOutputTarget
     // game object.
     void Rebind();
     void ClearBindings();
+    // The rebind and visibility set-up of a load, run for every Animator when
+    // scripts were loaded again.
+    void RebindFromEvent();
     // Rebinds when unbound; true when bound afterwards.
     bool Prepare();
     bool IsBound() const { return m_AvatarDataSet.initialized && m_ControllerBindings.bindings != nullptr; }

@@ -14,6 +14,7 @@
 #include "Runtime/animation/AnimatorControllerPlayable.h"
 #include "Runtime/animation/Tests/AnimationTestSupport.h"
 #include "Runtime/animation/Tests/AnimatorTestSupport.h"
+#include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/core/Jobs/JobSystem.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/director/Tests/DirectorTestSupport.h"
@@ -404,5 +405,18 @@ TEST_F(AnimatorPassTest, BonesMapOnlyOntoAnOptimisedAnimatorsSkeleton)
     EXPECT_TRUE(log.Entries().empty());
     EXPECT_EQ(nodes[0], 7);
     EXPECT_TRUE(IsJobSyncPointDone(animation->GetEvaluationFence(animator)));
+}
+TEST_F(AnimatorPassTest, LoadedScriptsRebindEveryAnimator)
+{
+    Animator& first = AddWalker("First");
+    Animator& second = AddWalker("Second");
+    first.ClearBindings();
+    second.ClearBindings();
+    ASSERT_FALSE(first.IsBound());
+    ASSERT_FALSE(second.IsBound());
+    GetEngineCallbacks().ScriptsLoaded.Invoke();
+    EXPECT_TRUE(first.IsBound());
+    EXPECT_TRUE(second.IsBound());
+    EXPECT_EQ(first.GetStateFlags() & Animator::kRebindingFromEvent, 0u);
 }
 } // namespace
