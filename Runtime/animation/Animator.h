@@ -10,9 +10,10 @@
 //   sampled into its workspace in a parallel job, then on the main thread its
 //   clips' events fire and the root motion is applied ("OnAnimatorMove",
 //   "OnAnimatorMoveBuiltin" or the Animator itself);
-// - evaluate: for visible Animators, "OnAnimatorIK" per IK layer, then the
-//   sampled transforms are written (one job per transform hierarchy) and the
-//   animated properties written back on the main thread.
+// - evaluate: for visible Animators the sampled transforms are written (one
+//   job per transform hierarchy) and the animated properties written back on
+//   the main thread. The IK layers ("OnAnimatorIK") belong to humanoid
+//   Animators, which need an avatar: none runs in this build.
 //
 // Without an avatar class in this build every Animator runs generic: with
 // m_HasTransformHierarchy it binds an empty avatar constant against its own
@@ -242,7 +243,6 @@ private:
     void FireAnimationEvents(dynamic_array<AnimatorEventRecord>& events);
     void ApplyRootMotion();
     void ApplyBuiltinRootMotion();
-    void IKPass(int32_t layer);
     void WriteBack(float deltaTime);
 
     AnimatorEvaluationInfo m_EvaluationInfo;

@@ -519,21 +519,6 @@ void Animator::ApplyBuiltinRootMotion()
     transform->SetPositionAndRotation(Vector3f(now.t.x, now.t.y, now.t.z), Quaternionf(q.x, q.y, q.z, q.w));
 }
 
-void Animator::IKPass(int32_t layer)
-{
-    GameObject* gameObject = GetGameObject();
-    if (gameObject == nullptr || !gameObject->HasMessageReceiver(kOnAnimatorIK))
-        return;
-    const InstanceID id = GetInstanceID();
-    m_StateFlags |= kIKRunning;
-    MessageData data;
-    data.m_ParameterClass = kOnAnimatorIK.GetParameterClass();
-    data.m_Int = layer;
-    gameObject->DispatchMessage(kOnAnimatorIK, data);
-    if (ResolveInstanceID(id) == this)
-        m_StateFlags &= ~static_cast<uint32_t>(kIKRunning);
-}
-
 void Animator::WriteBack(float deltaTime)
 {
     GameObject* gameObject = GetGameObject();
