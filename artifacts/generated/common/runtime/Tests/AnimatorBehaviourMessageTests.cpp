@@ -66,17 +66,12 @@ namespace
 void DescribeBehaviourMessageScripts(ambrel::ImageBuilder& image)
 {
     image.Add<EnterThree>("BehaviourMessageTests", "EnterThree",
-                          [](ambrel::ClassBuilder<EnterThree>& c)
-                          {
-                              c.Parent<VeltoEngine::StateMachineBehaviour>().Method<&EnterThree::Enter>(
-                                  "OnStateEnter");
+                          [](ambrel::ClassBuilder<EnterThree>& c) {
+                              c.Parent<VeltoEngine::StateMachineBehaviour>().Method<&EnterThree::Enter>("OnStateEnter");
                           });
     image.Add<EnterFour>("BehaviourMessageTests", "EnterFour",
                          [](ambrel::ClassBuilder<EnterFour>& c)
-                         {
-                             c.Parent<VeltoEngine::StateMachineBehaviour>().Method<&EnterFour::Enter>(
-                                 "OnStateEnter");
-                         });
+                         { c.Parent<VeltoEngine::StateMachineBehaviour>().Method<&EnterFour::Enter>("OnStateEnter"); });
     image.Add<SharedEnter>("BehaviourMessageTests", "SharedEnter",
                            [](ambrel::ClassBuilder<SharedEnter>& c)
                            {
@@ -86,8 +81,7 @@ void DescribeBehaviourMessageScripts(ambrel::ImageBuilder& image)
                            });
 }
 
-const bool s_BehaviourMessageScriptsAdded =
-    VeltoEngine::AddVeltoEngineImageExtension(&DescribeBehaviourMessageScripts);
+const bool s_BehaviourMessageScriptsAdded = VeltoEngine::AddVeltoEngineImageExtension(&DescribeBehaviourMessageScripts);
 
 template <typename T>
 ::MonoBehaviour* NewBehaviour()
@@ -235,8 +229,8 @@ TEST_F(AnimatorBehaviourTest, AnUnknownMessageWarnsOncePerEnabledBehaviourAndSki
     EXPECT_TRUE(g_Calls.empty());
     {
         ScopedLogCapture log;
-        EXPECT_TRUE(playable->SendBehaviourMessage(&state, AnimatorTestHash("Base.Move"), 0,
-                                                   sorvik::kStateEnterMessage));
+        EXPECT_TRUE(
+            playable->SendBehaviourMessage(&state, AnimatorTestHash("Base.Move"), 0, sorvik::kStateEnterMessage));
         EXPECT_TRUE(log.Entries().empty()) << "the disabled behaviour is skipped silently";
     }
     ASSERT_EQ(g_Calls.size(), 2u);
