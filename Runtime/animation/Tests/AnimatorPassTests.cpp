@@ -14,6 +14,7 @@
 #include "Runtime/animation/AnimatorControllerPlayable.h"
 #include "Runtime/animation/Tests/AnimationTestSupport.h"
 #include "Runtime/animation/Tests/AnimatorTestSupport.h"
+#include "Runtime/animation/sorvik/ClipMuscleConstant.h"
 #include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/core/Jobs/JobSystem.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
@@ -418,5 +419,63 @@ TEST_F(AnimatorPassTest, LoadedScriptsRebindEveryAnimator)
     EXPECT_TRUE(first.IsBound());
     EXPECT_TRUE(second.IsBound());
     EXPECT_EQ(first.GetStateFlags() & Animator::kRebindingFromEvent, 0u);
+}
+// A clip whose root walks from the origin to x 1 over its second (root
+// position and rotation curves after the arm's three).
+AnimationClip* NewStrideClip()
+{
+    AnimationClip* clip = NewArmClip(0.0f, 0.0f);
+    sorvik::ClipMuscleConstant& muscle = *clip->GetMuscleClip();
+    sorvik::DenseClip& dense = muscle.m_Clip->m_DenseClip;
+    const std::vector<float> first{0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    const std::vector<float> last{0, 0, 0, 1, 0, 0, 0, 0, 0, 1};
+    dense.m_CurveCount = 10;
+    dense.m_SampleArray.Resize(20, clip->GetMuscleClipAllocator());
+    for (uint32_t i = 0; i < 10; ++i)
+    {
+        dense.m_SampleArray[i] = first[i];
+        dense.m_SampleArray[10 + i] = last[i];
+    }
+    for (int32_t slot = 0; slot < 7; ++slot)
+        muscle.m_IndexArray[7 + slot] = 3 + slot;
+    muscle.m_ValueArrayDelta.Resize(10, clip->GetMuscleClipAllocator());
+    for (uint32_t i = 0; i < 10; ++i)
+        muscle.m_ValueArrayDelta[i] = {first[i], last[i]};
+    return clip;
+}
+
+TEST_F(AnimatorPassTest, BuiltinRootMotionWithoutABodyMovesTheObjectToTheAvatarRoot)
+{
+    AnimationClip* stride = NewStrideClip();
+    AnimatorController* walking = NewAnimatorTestController(stride, stride);
+    for (const bool withBody : {false, true})
+    {
+        GameObject& root = scene->Object(withBody ? "Carried" : "Free");
+        scene->Object("Arm", &root);
+        auto* animator = NewTestObject<Animator>();
+        animator->m_Controller = walking;
+        animator->m_ApplyRootMotion = true;
+        root.AddComponentInternal(animator);
+        auto* probe = NewTestObject<AnimatorMoveProbe>();
+        root.AddComponentInternal(probe);
+        probe->consumeBuiltin = withBody;
+        animator->OnLoaded(0);
+        ASSERT_TRUE(animator->IsBound());
+        for (int frame = 0; frame < 5; ++frame)
+            Frame(0.1f);
+        EXPECT_EQ(probe->builtins, 5);
+        EXPECT_GT(probe->lastBuiltin.deltaPosition.x, 0.0f) << "the frame's step goes to the receiver";
+        const float x = root.GetTransform()->GetPosition().x;
+        if (withBody)
+            EXPECT_EQ(x, 0.0f) << "the body took the motion";
+        else
+        {
+            EXPECT_GT(x, 0.3f);
+            EXPECT_NEAR(x, animator->GetAvatarDataSet().memory->m_AvatarX.t.x, 1e-6f) << "moved to the avatar root";
+        }
+    }
+    scene.reset();
+    DestroyObject(walking);
+    DestroyObject(stride);
 }
 } // namespace
