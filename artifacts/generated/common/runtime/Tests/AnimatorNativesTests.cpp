@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Mono/ScriptWrapper.h"
+#include "Runtime/animation/AnimationClip.h"
 #include "Runtime/animation/AnimationMixerPlayables.h"
 #include "Runtime/animation/Animator.h"
 #include "Runtime/animation/AnimatorControllerPlayable.h"
@@ -167,5 +168,39 @@ TEST_F(AnimatorNativesTest, PlayWithoutAControllerDoesNothingEvenWithScriptOutpu
     }
     PlayableGraph::Destroy(graph->GetHandle());
     GetPlayableGraphManager()->ApplyPendingOperations();
+}
+// An event on the Move clip reaches a game script's handler: the script
+// event says the Animator fired it and carries Move's state and the clip with
+// its weight.
+TEST_F(AnimatorNativesTest, AnEventOnTheMoveClipReachesAScriptWithTheAnimatorsStateAndClip)
+{
+    AnimationEvent step;
+    step.time = 0.5f;
+    step.functionName = core::string("TakeSender");
+    m_Move->AddEvent(step);
+    AddScript<GameScripts::EventArguments>(*m_GameObject);
+    Load(true);
+    GameScripts::ScriptLog().clear();
+    const auto frame = []
+    {
+        GetPlayableGraphManager()->SetFrameTimeSource(PlayableTimeSource{0.1f, 0.1f});
+        const PlayableFrameConditions playing;
+        for (int32_t slot : {31, 57, 60, 62, 74})
+            GetPlayableGraphManager()->RunPhase(slot, playing);
+    };
+    for (int i = 0; i < 3; ++i)
+        frame();
+    AnimatorNativesSetTrigger()(m_Self, System::String::New("Go"));
+    for (int i = 0; i < 10; ++i)
+        frame();
+    ASSERT_EQ(GameScripts::ScriptLog().size(), 1u);
+    const std::string& line = GameScripts::ScriptLog()[0];
+    const std::string head = "TakeSender 2 animator no sender state " +
+                             std::to_string(static_cast<int32_t>(AnimatorTestHash("Base.Move"))) + " 0 " +
+                             std::to_string(static_cast<int32_t>(AnimatorTestHash("Move"))) + " 0.5";
+    EXPECT_EQ(line.compare(0, head.size(), head), 0) << line;
+    const std::string tail = " clip " + std::to_string(m_Move->GetInstanceID()) + " 1.000000";
+    ASSERT_GE(line.size(), tail.size());
+    EXPECT_EQ(line.compare(line.size() - tail.size(), tail.size(), tail), 0) << line;
 }
 } // namespace
