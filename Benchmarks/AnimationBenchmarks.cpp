@@ -25,6 +25,14 @@
 // (20 positions each; the traversal advances them, the tree evaluates into an
 // output) against sampling the same 8 clips directly and blending them by
 // hand; the graph case counts its allocations under label Director per frame.
+//
+// Animators: one played frame (the graph manager's stages, the Animators'
+// update and evaluate passes) of N walkers (N = 1, 10, 100), each an Animator
+// with a two-layer controller whose clips move 20 children, against the
+// legacy Animation playing an equal clip of 20 position curves on the same
+// children; the Animator frame counts its allocations under Director and
+// TempJobAlloc per frame. The evaluate pass's parallel speed-up: the frame of
+// 100 Animators with four job workers against none (real time).
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -42,8 +50,11 @@
 #include "Runtime/animation/AnimationMixerPlayables.h"
 #include "Runtime/animation/AnimationPlayableOutput.h"
 #include "Runtime/animation/AnimationSetBindings.h"
+#include "Runtime/animation/Animator.h"
 #include "Runtime/animation/AnimatorBindings.h"
+#include "Runtime/animation/AnimatorControllerPlayable.h"
 #include "Runtime/animation/CompressedAnimationCurve.h"
+#include "Runtime/animation/Tests/AnimatorTestSupport.h"
 #include "Runtime/animation/Tests/HumanTestFixture.h"
 #include "Runtime/animation/Tests/StateMachineTestLayer.h"
 #include "Runtime/animation/sorvik/ClipSampling.h"
@@ -51,6 +62,7 @@
 #include "Runtime/animation/sorvik/Human.h"
 #include "Runtime/animation/sorvik/ValueArray.h"
 #include "Runtime/animation/sorvik/XformMath.h"
+#include "Runtime/core/Jobs/JobSystem.h"
 #include "Runtime/director/PlayableGraphManager.h"
 #include "Runtime/memory/AllocationManager.h"
 #include "Runtime/objects/GameObject.h"
@@ -1188,6 +1200,273 @@ void BM_EightClipsSampledAndBlendedByHand(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kPlayableBenchClips);
 }
 BENCHMARK(BM_EightClipsSampledAndBlendedByHand)->Unit(benchmark::kMicrosecond);
+// ---- Animators against legacy animation ------------------------------------------
+
+constexpr int32_t kAnimatorBenchChildren = 20;
+constexpr float kAnimatorBenchDelta = 1.0f / 60.0f;
+
+// Counts allocation requests under Director and TempJobAlloc.
+class AnimatorBenchAllocationCounter final : public IAllocationObserver
+{
+public:
+    bool OnAllocationRequest(MemoryLabel label) override
+    {
+        if (label == kMemDirector)
+            director.fetch_add(1, std::memory_order_relaxed);
+        else if (label == kMemTempJobAlloc)
+            tempJob.fetch_add(1, std::memory_order_relaxed);
+        return true;
+    }
+    std::atomic<int64_t> director{0};
+    std::atomic<int64_t> tempJob{0};
+};
+AnimatorBenchAllocationCounter s_AnimatorBenchAllocations;
+
+std::string AnimatorBenchChildName(int32_t child)
+{
+    return "C" + std::to_string(child);
+}
+
+// A one-second looping muscle clip moving every child's local x from 0 to 1.
+AnimationClip* NewAnimatorBenchClip()
+{
+    auto* clip = AnimationBenchNew<AnimationClip>();
+    FillArmClip(*clip, 0.0f, 1.0f);
+    ClipMuscleConstant& muscle = *clip->GetMuscleClip();
+    muscle.m_LoopTime = true;
+    DenseClip& dense = muscle.m_Clip->m_DenseClip;
+    const uint32_t curves = 3 * kAnimatorBenchChildren;
+    dense.m_CurveCount = curves;
+    dense.m_SampleArray.Resize(2 * curves, clip->GetMuscleClipAllocator());
+    for (uint32_t i = 0; i < 2 * curves; ++i)
+        dense.m_SampleArray[i] = (i >= curves && i % 3 == 0) ? 1.0f : 0.0f;
+    clip->m_ClipBindingConstant.genericBindings.Clear();
+    for (int32_t child = 0; child < kAnimatorBenchChildren; ++child)
+    {
+        GenericBinding position;
+        position.path = AnimatorTestHash(AnimatorBenchChildName(child).c_str());
+        position.attribute = 1;
+        position.typeID = 4;
+        clip->m_ClipBindingConstant.genericBindings.PushBack(position);
+    }
+    return clip;
+}
+
+// The legacy clip with the same motion.
+AnimationClip* NewLegacyBenchClip()
+{
+    auto* clip = AnimationBenchNew<AnimationClip>();
+    clip->SetName("Walk");
+    clip->SetLegacy(true);
+    clip->SetWrapMode(2);
+    AnimationCurveVec3 curve;
+    KeyframeTpl<Vector3f> first(0.0f, Vector3f(0.0f, 0.0f, 0.0f));
+    first.inSlope = first.outSlope = Vector3f(1.0f, 0.0f, 0.0f);
+    KeyframeTpl<Vector3f> last(1.0f, Vector3f(1.0f, 0.0f, 0.0f));
+    last.inSlope = last.outSlope = Vector3f(1.0f, 0.0f, 0.0f);
+    curve.InsertKey(first);
+    curve.InsertKey(last);
+    for (int32_t child = 0; child < kAnimatorBenchChildren; ++child)
+        clip->AddPositionCurve(curve, AnimatorBenchChildName(child).c_str());
+    clip->OnLoaded(0);
+    return clip;
+}
+
+GameObject* NewAnimatorBenchWalker()
+{
+    GameObject* root = AnimationBenchNew<GameObject>();
+    root->SetName("Walker");
+    root->AddComponentInternal(AnimationBenchNew<Transform>());
+    for (int32_t child = 0; child < kAnimatorBenchChildren; ++child)
+    {
+        GameObject* part = AnimationBenchNew<GameObject>();
+        part->SetName(AnimatorBenchChildName(child).c_str());
+        part->AddComponentInternal(AnimationBenchNew<Transform>());
+        part->GetTransform()->SetParent(root->GetTransform(), 0);
+        part->SetActive(true);
+    }
+    root->SetActive(true);
+    return root;
+}
+
+struct AnimatorBenchScene
+{
+    explicit AnimatorBenchScene(int32_t count)
+    {
+        EnsureObjectModelForTests();
+        CreatePlayableGraphManager();
+        idle = NewAnimatorBenchClip();
+        move = NewAnimatorBenchClip();
+        controller = AnimationBenchNew<AnimatorController>();
+        AnimatorTestControllerOptions options;
+        options.layerCount = 2;
+        FillAnimatorTestController(*controller, idle, move, options);
+        controller->OnLoaded(0);
+        legacyClip = NewLegacyBenchClip();
+        for (int32_t i = 0; i < count; ++i)
+        {
+            GameObject* walker = NewAnimatorBenchWalker();
+            auto* animator = AnimationBenchNew<Animator>();
+            animator->m_Controller = controller;
+            walker->AddComponentInternal(animator);
+            animator->OnLoaded(0);
+            animators.push_back(animator);
+            walkers.push_back(walker);
+            GameObject* legacyWalker = NewAnimatorBenchWalker();
+            auto* animation = AnimationBenchNew<Animation>();
+            animation->m_PlayAutomatically = false;
+            animation->m_Animations.push_back(legacyClip);
+            legacyWalker->AddComponentInternal(animation);
+            animation->OnLoaded(0);
+            animation->Play("Walk", 0);
+            animations.push_back(animation);
+            walkers.push_back(legacyWalker);
+        }
+    }
+    ~AnimatorBenchScene()
+    {
+        for (GameObject* walker : walkers)
+            DestroyObjectHierarchyForBench(walker);
+        DestroyPlayableGraphManager();
+        DestroyObject(controller);
+        DestroyObject(idle);
+        DestroyObject(move);
+        DestroyObject(legacyClip);
+    }
+    static void DestroyObjectHierarchyForBench(GameObject* gameObject)
+    {
+        Transform* transform = gameObject->GetTransform();
+        while (transform->GetChildrenCount() > 0)
+        {
+            GameObject* child = transform->GetChild(transform->GetChildrenCount() - 1)->GetGameObject();
+            child->GetTransform()->SetParent(nullptr, 0);
+            DestroyObjectHierarchyForBench(child);
+        }
+        while (gameObject->GetComponentCount() != 0)
+        {
+            Object* component = gameObject->GetComponentAtIndex(gameObject->GetComponentCount() - 1);
+            gameObject->RemoveComponentAtIndex(gameObject->GetComponentCount() - 1);
+            DestroyObject(component);
+        }
+        DestroyObject(gameObject);
+    }
+
+    void AnimatorFrame()
+    {
+        GetPlayableGraphManager()->SetFrameTimeSource(PlayableTimeSource{kAnimatorBenchDelta, kAnimatorBenchDelta});
+        const PlayableFrameConditions playing;
+        for (int32_t slot : {31, 57, 60, 62, 74})
+            GetPlayableGraphManager()->RunPhase(slot, playing);
+    }
+
+    void LegacyFrame()
+    {
+        legacyTime += static_cast<double>(kAnimatorBenchDelta);
+        for (Animation* animation : animations)
+            animation->UpdateAnimation(legacyTime);
+    }
+
+    // Every walker's first child sits where its clip's time puts it.
+    bool AnimatorsAgree() const
+    {
+        for (Animator* animator : animators)
+        {
+            AnimatorStateInfo state;
+            AnimatorControllerPlayable* playable = animator->GetControllerPlayable();
+            if (playable == nullptr || !playable->GetAnimatorStateInfo(0, 0, state))
+                return false;
+            float whole = 0.0f;
+            const float expected = std::modf(state.m_NormalizedTime, &whole);
+            const float x = animator->GetGameObject()->GetTransform()->GetChild(0)->GetLocalPosition().x;
+            if (!(state.m_NormalizedTime > 0.0f) || std::fabs(x - expected) > 1e-3f)
+                return false;
+        }
+        return true;
+    }
+
+    bool LegacyAgrees() const
+    {
+        float whole = 0.0f;
+        const float expected = std::modf(static_cast<float>(legacyTime), &whole);
+        for (Animation* animation : animations)
+        {
+            const float x = animation->GetGameObject()->GetTransform()->GetChild(0)->GetLocalPosition().x;
+            if (std::fabs(x - expected) > 1e-3f)
+                return false;
+        }
+        return legacyTime > 0.0;
+    }
+
+    AnimationClip* idle = nullptr;
+    AnimationClip* move = nullptr;
+    AnimationClip* legacyClip = nullptr;
+    AnimatorController* controller = nullptr;
+    std::vector<Animator*> animators;
+    std::vector<Animation*> animations;
+    std::vector<GameObject*> walkers;
+    double legacyTime = 0.0;
+};
+
+void RunAnimatorFrames(benchmark::State& state, int32_t workers)
+{
+    const bool hadJobSystem = JobSystemExists();
+    if (hadJobSystem)
+        DestroyJobSystemQueue();
+    if (workers > 0)
+        CreateJobSystemQueue(workers);
+    {
+        AnimatorBenchScene scene(static_cast<int32_t>(state.range(0)));
+        scene.AnimatorFrame();
+        scene.AnimatorFrame();
+        IAllocationObserver* previous = SetAllocationObserver(&s_AnimatorBenchAllocations);
+        const int64_t director = s_AnimatorBenchAllocations.director.load();
+        const int64_t tempJob = s_AnimatorBenchAllocations.tempJob.load();
+        int64_t frames = 0;
+        for (auto _ : state)
+        {
+            scene.AnimatorFrame();
+            ++frames;
+        }
+        SetAllocationObserver(previous);
+        const double perFrame = 1.0 / static_cast<double>(std::max<int64_t>(frames, 1));
+        state.counters["director_allocs_per_frame"] =
+            static_cast<double>(s_AnimatorBenchAllocations.director.load() - director) * perFrame;
+        state.counters["tempjob_allocs_per_frame"] =
+            static_cast<double>(s_AnimatorBenchAllocations.tempJob.load() - tempJob) * perFrame;
+        if (!scene.AnimatorsAgree())
+            state.SkipWithError("an Animator's child is not where its clip puts it");
+        state.SetItemsProcessed(state.iterations() * state.range(0));
+    }
+    if (workers > 0)
+        DestroyJobSystemQueue();
+    if (hadJobSystem)
+        CreateJobSystemQueue(DefaultJobWorkerCount(4));
+}
+
+void BM_AnimatorFrame(benchmark::State& state)
+{
+    RunAnimatorFrames(state, 0);
+}
+BENCHMARK(BM_AnimatorFrame)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AnimatorFrame)->Arg(100)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_AnimatorFrameFourWorkers(benchmark::State& state)
+{
+    RunAnimatorFrames(state, 4);
+}
+BENCHMARK(BM_AnimatorFrameFourWorkers)->Arg(100)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_LegacyAnimationFrame(benchmark::State& state)
+{
+    AnimatorBenchScene scene(static_cast<int32_t>(state.range(0)));
+    scene.LegacyFrame();
+    for (auto _ : state)
+        scene.LegacyFrame();
+    if (!scene.LegacyAgrees())
+        state.SkipWithError("a legacy walker's child is not where its clip puts it");
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_LegacyAnimationFrame)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv)
@@ -1201,5 +1480,9 @@ int main(int argc, char** argv)
                                     {"BM_BuildAnimationSet10x50", "BM_CopyClipBindings10x50"},
                                     {"BM_SampleClip100Streamed100Dense", "BM_RawKeyLoop100Streamed100Dense"},
                                     {"BM_BindAndWrite50Nodes", "BM_SetLocalPositionNoNotify50"},
-                                    {"BM_ClipPlayableMixerOfEight", "BM_EightClipsSampledAndBlendedByHand"}});
+                                    {"BM_ClipPlayableMixerOfEight", "BM_EightClipsSampledAndBlendedByHand"},
+                                    {"BM_AnimatorFrame/1", "BM_LegacyAnimationFrame/1"},
+                                    {"BM_AnimatorFrame/10", "BM_LegacyAnimationFrame/10"},
+                                    {"BM_AnimatorFrame/100", "BM_LegacyAnimationFrame/100"},
+                                    {"BM_AnimatorFrame/100/real_time", "BM_AnimatorFrameFourWorkers/100/real_time"}});
 }

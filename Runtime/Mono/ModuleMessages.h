@@ -3,7 +3,21 @@
 // registered here, before main, so that the message registry numbers them and
 // script classes cache their receivers even before those modules exist; the
 // modules send them.
+#include <cstdint>
+
+#include "Runtime/math/Quaternion.h"
+#include "Runtime/math/Vector3.h"
 #include "Runtime/objects/MessageRegistry.h"
+
+// The data of "OnAnimatorMoveBuiltin": the animator's root motion of a frame.
+// The receiver (a rigid body) sets consumed when it moved the object itself.
+struct RootMotionData
+{
+    Vector3f deltaPosition;
+    Quaternionf targetRotation;
+    float gravityWeight = 0.0f;
+    uint8_t consumed = 0;
+};
 
 extern ScriptMessageId kOnAnimatorMove;
 extern ScriptMessageId kOnAnimatorMoveBuiltin;

@@ -7,6 +7,7 @@
 #include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/Mono/PlayerLoop.h"
 #include "Runtime/animation/AnimationStateNetworkProvider.h"
+#include "Runtime/animation/Animator.h"
 #include "Runtime/animation/AnimatorController.h"
 #include "Runtime/animation/HumanCurveTable.h"
 #include "Runtime/animation/SorvikAnimation.h"
@@ -135,6 +136,7 @@ void RegisterAnimationClasses()
     AnimatorController::RegisterClass();
     AnimationClip::RegisterClass();
     Animation::RegisterClass();
+    Animator::RegisterClass();
 }
 
 void Animation::InitializeClass()

@@ -258,6 +258,6 @@ private:
     std::vector<QueuedState> m_Queue;
 };
 
-// Registers AnimationClip and Animation (and their abstract bases) with the
+// Registers AnimationClip, Animation and Animator (and their abstract bases) with the
 // class registry.
 void RegisterAnimationClasses();

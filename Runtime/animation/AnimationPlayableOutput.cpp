@@ -1,5 +1,7 @@
 #include "Runtime/animation/AnimationPlayableOutput.h"
 
+#include "Runtime/animation/Animator.h"
+
 namespace
 {
 constexpr int32_t kOutputUpdateModeNormal = 0;
@@ -11,11 +13,31 @@ void RunOutputTargetPass(PlayableOutput* const* outputs, size_t count, bool upda
     // A pass may reach script code that destroys a target (which clears the
     // outputs bound to it): each output's target is read afresh before its
     // call, and the targets already run are only compared, never called again.
+    // The Animators among the targets run as one batch, so their jobs share
+    // the workers; the batch finds them again by instance ID.
     dynamic_array<const IAnimationOutputTarget*> done(kMemTempAlloc);
+    dynamic_array<Animator*> animators(kMemTempAlloc);
     for (size_t i = 0; i < count; ++i)
     {
         IAnimationOutputTarget* target = static_cast<AnimationPlayableOutput*>(outputs[i])->GetTarget();
         if (target == nullptr)
+            continue;
+        bool seen = false;
+        for (const IAnimationOutputTarget* previous : done)
+            seen = seen || previous == target;
+        if (seen)
+            continue;
+        done.PushBack(target);
+        if (Animator* animator = target->AsAnimator())
+            animators.PushBack(animator);
+    }
+    if (!animators.empty())
+        Animator::ProcessAnimators(animators.data(), animators.size(), update, !update, false);
+    done.Clear();
+    for (size_t i = 0; i < count; ++i)
+    {
+        IAnimationOutputTarget* target = static_cast<AnimationPlayableOutput*>(outputs[i])->GetTarget();
+        if (target == nullptr || target->AsAnimator() != nullptr)
             continue;
         bool seen = false;
         for (const IAnimationOutputTarget* previous : done)

@@ -13,6 +13,7 @@
 #include "Runtime/director/PlayableOutput.h"
 
 class AnimationPlayableOutput;
+class Animator;
 class Object;
 
 // What the output needs of the object it animates; the Animator implements it.
@@ -30,6 +31,9 @@ public:
     virtual void OnOutputSourceChanged(Playable* source, int32_t sourcePort) = 0;
     // One of the two passes over the target's bound outputs.
     virtual void ProcessOutputs(bool update, bool evaluate) = 0;
+    // The Animator behind the target, whose passes run together with those
+    // of the stage's other Animators; null for any other target.
+    virtual Animator* AsAnimator() { return nullptr; }
 
 protected:
     ~IAnimationOutputTarget() = default;

@@ -45,6 +45,10 @@ class AnimatorController : public RuntimeAnimatorController
     // Editing for run-time built controllers and tests.
     dynamic_array<PPtr<AnimationClip>>& EditAnimationClips() { return m_AnimationClips; }
     dynamic_array<PPtr<MonoBehaviour>>& EditBehaviours() { return m_StateMachineBehaviours; }
+    StateMachineBehaviourVectorDescription& EditBehaviourDescription()
+    {
+        return m_StateMachineBehaviourVectorDescription;
+    }
     std::map<uint32_t, core::string>& EditNameTable() { return m_TOS; }
     void SetMultiThreadedStateMachine(bool value) { m_MultiThreadedStateMachine = value; }
 

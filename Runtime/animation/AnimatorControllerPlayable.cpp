@@ -1,14 +1,24 @@
 #include "Runtime/animation/AnimatorControllerPlayable.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <utility>
 
+#include "Platform/ambrel/RuntimeApi.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptCall.h"
+#include "Runtime/Mono/ScriptWrapper.h"
+#include "Runtime/Mono/ScriptingBackend.h"
 #include "Runtime/animation/AnimationClip.h"
+#include "Runtime/animation/Animator.h"
 #include "Runtime/animation/RuntimeAnimatorController.h"
+#include "Runtime/animation/SorvikAnimation.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Hashing/Crc32.h"
+#include "Runtime/objects/serialize/ObjectMemoryTransfer.h"
 
 namespace
 {
@@ -45,6 +55,35 @@ float WordFloat(uint32_t word)
 void LogControllerWarning(const std::string& message, InstanceID instanceID)
 {
     EngineLog(message.c_str(), 0, "", 0, kLogModeWarning, instanceID);
+}
+
+// A new behaviour of the source's script class with the source's fields. The
+// script object is bound to its engine object before its constructor runs, as
+// a behaviour made by the scripting interface is, so the constructor finds
+// itself created properly.
+MonoBehaviour* CopyBehaviour(MonoBehaviour& source)
+{
+    ScriptingClassPtr klass = source.GetScriptClass();
+    ScriptingObjectPtr wrapper = klass != nullptr ? NewScriptObject(klass) : nullptr;
+    if (wrapper == nullptr)
+        return nullptr;
+    auto* copy = static_cast<MonoBehaviour*>(
+        Object::Produce(MonoBehaviour::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    if (copy == nullptr)
+        return nullptr;
+    copy->Reset();
+    copy->SetScriptClass(klass, wrapper);
+    if (copy->GetInstance() != wrapper)
+    {
+        DestroyObject(copy);
+        return nullptr;
+    }
+    System::Object* thrown = nullptr;
+    RuntimeApiObjectInitCatch(wrapper, &thrown);
+    if (thrown != nullptr)
+        LogScriptException(reinterpret_cast<ScriptingExceptionPtr>(thrown), copy->GetInstanceID(), nullptr);
+    CopyObjectFields(source, *copy);
+    return copy;
 }
 
 bool StateHasHash(const sorvik::StateConstant& state, uint32_t hash)
@@ -104,11 +143,162 @@ void AnimatorControllerPlayable::SetController(RuntimeAnimatorController* contro
     DeallocateBindings();
     DestroyControllerGraph();
     DestroyRecords();
+    DestroyBehaviours();
     m_Controller = controller;
     CreateRecords();
     BuildControllerGraph();
+    if (IsInitialized())
+        CreateBehaviours();
     m_NeedsRebind = true;
-    m_CanEvaluateInJob = controller != nullptr && controller->GetMultiThreadedStateMachine();
+    m_CanEvaluateInJob = controller != nullptr && controller->GetMultiThreadedStateMachine() && !HasBehaviours();
+}
+
+void AnimatorControllerPlayable::CreateBehaviours()
+{
+    RuntimeAnimatorController* controller = GetController();
+    if (controller == nullptr)
+        return;
+    for (const PPtr<MonoBehaviour>& reference : controller->GetBehaviours())
+    {
+        auto* source = ObjectCast<MonoBehaviour>(ResolveInstanceID(reference.GetInstanceID()));
+        const MonoScriptCache* cache = source != nullptr ? source->GetScriptCache() : nullptr;
+        if (source == nullptr || (cache != nullptr && cache->sharedBetweenAnimators))
+        {
+            m_Behaviours.PushBack(PPtr<MonoBehaviour>(source));
+            continue;
+        }
+        MonoBehaviour* copy = CopyBehaviour(*source);
+        if (copy != nullptr)
+        {
+            // Hidden and never saved: the copy belongs to this playable.
+            copy->SetHideFlags(kBehaviourCopyHideFlags);
+            m_BehaviourCopies.PushBack(copy->GetInstanceID());
+        }
+        m_Behaviours.PushBack(PPtr<MonoBehaviour>(copy));
+    }
+}
+
+void AnimatorControllerPlayable::DestroyBehaviours()
+{
+    for (InstanceID id : m_BehaviourCopies)
+        if (Object* copy = ResolveInstanceID(id))
+            DestroyObject(copy);
+    m_BehaviourCopies.Clear();
+    m_Behaviours.Clear();
+}
+
+void AnimatorControllerPlayable::SetBehaviourAnimator(Animator* animator)
+{
+    m_BehaviourAnimator = animator != nullptr ? animator->GetInstanceID() : 0;
+}
+
+Animator* AnimatorControllerPlayable::GetBehaviourAnimator() const
+{
+    return m_BehaviourAnimator != 0 ? ObjectCast<Animator>(ResolveInstanceID(m_BehaviourAnimator)) : nullptr;
+}
+
+bool AnimatorControllerPlayable::EventSink::IsAlive() const
+{
+    return m_Owner.m_BehaviourAnimator == 0 || m_Owner.GetBehaviourAnimator() != nullptr;
+}
+
+void AnimatorControllerPlayable::EventSink::SendStateMachineMessage(uint32_t fullPathID, int32_t layerIndex,
+                                                                    int32_t messageBits)
+{
+    for (uint32_t bit : {sorvik::kStateMachineEnterMessage, sorvik::kStateMachineExitMessage})
+        if ((static_cast<uint32_t>(messageBits) & bit) != 0)
+            m_Owner.SendBehaviourMessage(nullptr, fullPathID, layerIndex, bit);
+}
+
+bool AnimatorControllerPlayable::SendBehaviourMessage(const AnimatorStateInfo* state, uint32_t pathHash, int32_t layer,
+                                                      uint32_t messageID)
+{
+    RuntimeAnimatorController* controller = GetController();
+    Animator* animator = GetBehaviourAnimator();
+    if (controller == nullptr || animator == nullptr || m_Behaviours.empty())
+        return false;
+    const StateMachineBehaviourVectorDescription& description = controller->GetBehaviourDescription();
+    const StateBehaviourRange* range = nullptr;
+    for (const StateBehaviourRange& entry : description.m_StateMachineBehaviourRanges)
+        if (entry.first.m_StateID == pathHash && entry.first.m_LayerIndex == layer)
+        {
+            range = &entry;
+            break;
+        }
+    if (range == nullptr)
+        return false;
+    const InstanceID animatorID = animator->GetInstanceID();
+    const uint32_t start = range->second.m_StartIndex;
+    const uint32_t end = start + range->second.m_Count;
+    const int32_t slot = sorvik::StateMachineBehaviourSlot(messageID);
+    const bool stateMessage = slot >= 0 && slot < sorvik::kFirstStateMachineBehaviourSlot + 5;
+    AnimatorStateInfo info = state != nullptr ? *state : AnimatorStateInfo();
+    // The script value of this playable: its handle's node and version.
+    struct
+    {
+        void* node;
+        int32_t version;
+    } self{GetHandle().node, static_cast<int32_t>(GetHandle().version)};
+    bool completed = false;
+    for (uint32_t position = start; position < end; ++position)
+    {
+        // A script may have destroyed the Animator (or this playable with its
+        // graph) in the call before.
+        Animator* live = ObjectCast<Animator>(ResolveInstanceID(animatorID));
+        if (live == nullptr || IsDestroyed() || position >= description.m_StateMachineBehaviourIndices.size())
+            break;
+        const uint32_t index = description.m_StateMachineBehaviourIndices[position];
+        if (index >= m_Behaviours.size())
+            continue;
+        auto* behaviour = ObjectCast<MonoBehaviour>(ResolveInstanceID(m_Behaviours[index].GetInstanceID()));
+        if (behaviour == nullptr || !behaviour->HasLiveInstance() || !behaviour->GetEnabled())
+            continue;
+        if (slot < 0)
+        {
+            char text[64];
+            std::snprintf(text, sizeof(text), "Unknow Message ID: %x", messageID);
+            LogControllerWarning(text, animatorID);
+            continue;
+        }
+        const MonoScriptCache* cache = behaviour->GetScriptCache();
+        ScriptingMethodPtr method = cache != nullptr && cache->methods.size() > static_cast<size_t>(slot)
+                                        ? cache->GetMethod(slot).method
+                                        : nullptr;
+        if (method == nullptr)
+            continue;
+        ScriptCall call;
+        call.InitForObject(behaviour->GetInstance(), method);
+        call.PushObject(ScriptWrapperOf(live));
+        if (stateMessage)
+        {
+            call.PushStruct(&info);
+            call.PushInt32(layer);
+        }
+        else
+            call.PushInt32(static_cast<int32_t>(pathHash));
+        if (MethodParameterCount(method) == (stateMessage ? 4 : 3))
+            call.PushStruct(&self);
+        call.SetInstanceID(behaviour->GetInstanceID());
+        ScriptingExceptionPtr exception = nullptr;
+        call.Run(&exception);
+        completed = completed || exception == nullptr;
+    }
+    return completed;
+}
+
+int32_t AnimatorControllerPlayable::GetPendingStateMessages(int32_t layer, int32_t which) const
+{
+    const sorvik::LayerConstant* constant = GetLayerConstant(layer);
+    if (constant == nullptr || m_Workspace == nullptr ||
+        constant->m_StateMachineIndex >= m_Workspace->m_StateMachineCount)
+        return 0;
+    const sorvik::StateMachineOutput* output = m_Workspace->m_StateMachineOutput[constant->m_StateMachineIndex];
+    if (output == nullptr)
+        return 0;
+    const int32_t word = which == 0   ? output->currentMessages
+                         : which == 1 ? output->nextMessages
+                                      : output->exitMessages;
+    return word == sorvik::kStateMessageNone ? 0 : word & ~sorvik::kStateMessageNone;
 }
 
 void AnimatorControllerPlayable::CreateRecords()
@@ -463,6 +653,7 @@ void AnimatorControllerPlayable::Release()
 {
     DestroyControllerGraph();
     DestroyRecords();
+    DestroyBehaviours();
     AnimationPlayable::Release();
 }
 

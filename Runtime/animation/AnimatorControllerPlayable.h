@@ -30,6 +30,8 @@
 #include "Runtime/animation/sorvik/ControllerMemory.h"
 #include "Runtime/objects/BaseObject.h"
 
+class Animator;
+class MonoBehaviour;
 class RuntimeAnimatorController;
 
 // Result bits of the parameter operations.
@@ -53,6 +55,9 @@ struct AnimatorControllerParameter
     int32_t defaultInt = 0;
     bool defaultBool = false;
 };
+
+// Hide flags of a behaviour copied for one playable: not shown, not saved.
+inline constexpr uint32_t kBehaviourCopyHideFlags = 61;
 
 // The class of the component whose curves drive controller parameters.
 inline constexpr int32_t kAnimatorParameterCurveClassID = 95;
@@ -151,6 +156,25 @@ public:
         return GotoState(layer, hash, true, fixedTime, transitionDuration, 0.0f);
     }
 
+    // State-machine behaviours. The controller's behaviours are copied for
+    // this playable (hide flags 61) unless their class is shared between
+    // Animators, whose one instance serves them all. A playable with
+    // behaviours runs its state machines on the main thread, since they send
+    // the state-machine messages as they pass selector states. Main thread.
+    bool HasBehaviours() const { return !m_Behaviours.empty(); }
+    const dynamic_array<PPtr<MonoBehaviour>>& GetBehaviourInstances() const { return m_Behaviours; }
+    // The Animator the messages name as their sender; null: none are sent.
+    void SetBehaviourAnimator(Animator* animator);
+    Animator* GetBehaviourAnimator() const;
+    // One message to the enabled behaviours of (path hash, layer); state
+    // messages carry the state's info, state-machine messages none. True when
+    // a call completed without a script exception. An id that is no message
+    // warns "Unknow Message ID: %x" once per enabled behaviour.
+    bool SendBehaviourMessage(const AnimatorStateInfo* state, uint32_t pathHash, int32_t layer, uint32_t messageID);
+    // The state messages the last update left for the layer's state machine
+    // (which: 0 current, 1 next, 2 exit), as message bits; 0 for none.
+    int32_t GetPendingStateMessages(int32_t layer, int32_t which) const;
+
     // The controller's clips were replaced (an override changed): the clip
     // playables of the current and next states take the clips now listed.
     void RefreshOverrideClips();
@@ -184,19 +208,33 @@ private:
     void ReadParametersFromValues(const sorvik::ValueArray& values);
     void RefreshClipTable();
 
-    // What the state machines report to. No state-machine behaviours are
-    // kept by this playable, so there is nobody to send their messages to;
-    // the playable lives through its own update.
+    void CreateBehaviours();
+    void DestroyBehaviours();
+
+    // What the state machines report to: the state-machine messages go to the
+    // behaviours at once (the playable then runs on the main thread).
     class EventSink final : public sorvik::StateMachineEventSink
     {
     public:
-        bool IsAlive() const override { return true; }
-        bool HasStateMachineBehaviours() const override { return false; }
-        bool AcceptsStateMachineMessages() const override { return false; }
-        void SendStateMachineMessage(uint32_t, int32_t, int32_t) override {}
+        explicit EventSink(AnimatorControllerPlayable& owner)
+            : m_Owner(owner)
+        {
+        }
+        bool IsAlive() const override;
+        bool HasStateMachineBehaviours() const override { return m_Owner.HasBehaviours(); }
+        bool AcceptsStateMachineMessages() const override { return m_Owner.GetBehaviourAnimator() != nullptr; }
+        void SendStateMachineMessage(uint32_t fullPathID, int32_t layerIndex, int32_t messageBits) override;
+
+    private:
+        AnimatorControllerPlayable& m_Owner;
     };
 
-    EventSink m_EventSink;
+    EventSink m_EventSink{*this};
+    // The instances messages go to, in the controller's order; the copies
+    // among them are this playable's own.
+    dynamic_array<PPtr<MonoBehaviour>> m_Behaviours{kMemDynamicArray};
+    dynamic_array<InstanceID> m_BehaviourCopies{kMemDynamicArray};
+    InstanceID m_BehaviourAnimator = 0;
     // A reference, not a pointer: the controller may be destroyed first, and
     // its constant with it.
     PPtr<RuntimeAnimatorController> m_Controller;

@@ -1,14 +1,143 @@
 #include "Runtime/animation/SorvikAnimation.h"
 
 #include "Runtime/Mono/ModuleRegistry.h"
+#include "Runtime/Mono/ModuleScriptingClasses.h"
+#include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptingBackend.h"
 #include "Runtime/animation/AnimationBindingRegistry.h"
+#include "Runtime/animation/Animator.h"
+#include "Runtime/animation/sorvik/Skeleton.h"
+#include "Runtime/core/EngineLog.h"
+#include "Runtime/core/Jobs/JobSystem.h"
 
 namespace sorvik
 {
+ScriptMessageId kDidModifyAvatar("OnDidModifyAvatar", kMessageNoOptions);
+ScriptMessageId kDidModifyOverrideClip("OnDidModifyOverrideClip", kMessageNoOptions);
+
 namespace
 {
 SorvikAnimation* s_SorvikAnimation = nullptr;
+
+constexpr const char* kBehaviourMethodNames[7] = {"OnStateEnter",      "OnStateExit", "OnStateUpdate",
+                                                  "OnStateMove",       "OnStateIK",   "OnStateMachineEnter",
+                                                  "OnStateMachineExit"};
+// The first five slots take state messages, the last two state-machine ones.
+constexpr int32_t kStateMessageSlotCount = 5;
+
+ScriptingClassPtr Int32Class()
+{
+    static ScriptingClassPtr s_Int32 = nullptr;
+    if (s_Int32 == nullptr)
+        s_Int32 = ClassByAssemblyName("mscorlib.dll", "System", "Int32");
+    return s_Int32;
+}
+
+bool ParameterIs(ScriptingMethodPtr method, int32_t index, ScriptingClassPtr expected)
+{
+    return expected != nullptr && ClassFromType(MethodParameterType(method, index)) == expected;
+}
+
+// A behaviour message method: found in the behaviour's class or a base below
+// StateMachineBehaviour (whose empty methods count as absent). With the
+// parameter counts the messages are sent with, the types must match; any
+// other count is taken as found.
+ScriptMethodEntry CheckBehaviourMethod(ScriptingMethodPtr method, bool stateMessage)
+{
+    const AnimationScriptingClasses* classes = AnimationScriptingClassesInstance();
+    if (method == nullptr || classes == nullptr)
+        return ScriptMethodEntry();
+    if (classes->stateMachineBehaviour != nullptr && MethodDeclaringClass(method) == classes->stateMachineBehaviour)
+        return ScriptMethodEntry();
+    const int32_t count = MethodParameterCount(method);
+    const int32_t prepared = stateMessage ? 3 : 2;
+    ScriptMethodEntry found;
+    found.method = method;
+    if (count != prepared && count != prepared + 1)
+        return found;
+    bool fits = ParameterIs(method, 0, classes->animator);
+    if (stateMessage)
+        fits = fits && ParameterIs(method, 1, classes->animatorStateInfo) && ParameterIs(method, 2, Int32Class());
+    else
+        fits = fits && ParameterIs(method, 1, Int32Class());
+    if (count == prepared + 1)
+        fits = fits && ParameterIs(method, prepared, classes->animatorControllerPlayable);
+    return fits ? found : ScriptMethodEntry();
+}
+
+ScriptMethodEntry CheckStateMessageMethod(ScriptingMethodPtr method, uint8_t, ScriptingClassPtr, int32_t)
+{
+    return CheckBehaviourMethod(method, true);
+}
+
+ScriptMethodEntry CheckStateMachineMessageMethod(ScriptingMethodPtr method, uint8_t, ScriptingClassPtr, int32_t)
+{
+    return CheckBehaviourMethod(method, false);
+}
+
+// Every new script class cache learns whether its class is a state-machine
+// behaviour and whether one instance serves every Animator.
+void OnScriptCacheCreated(MonoScriptCache* cache)
+{
+    const AnimationScriptingClasses* classes = AnimationScriptingClassesInstance();
+    if (cache == nullptr || cache->klass == nullptr || classes == nullptr)
+        return;
+    cache->isStateMachineBehaviour =
+        classes->stateMachineBehaviour != nullptr && IsSubclassOf(cache->klass, classes->stateMachineBehaviour);
+    cache->sharedBetweenAnimators = classes->sharedBetweenAnimatorsAttribute != nullptr &&
+                                    ClassHasAttribute(cache->klass, classes->sharedBetweenAnimatorsAttribute);
+}
 } // namespace
+
+int32_t StateMachineBehaviourSlot(uint32_t messageID)
+{
+    for (int32_t i = 0; i < 7; ++i)
+        if (messageID == (1u << i))
+            return kFirstStateMachineBehaviourSlot + i;
+    return -1;
+}
+
+void RegisterStateMachineBehaviourMethods()
+{
+    for (int32_t i = 0; i < 7; ++i)
+        RegisterBuiltinScriptMethod(kFirstStateMachineBehaviourSlot + i,
+                                    i < kStateMessageSlotCount ? &CheckStateMessageMethod
+                                                               : &CheckStateMachineMessageMethod,
+                                    kBehaviourMethodNames[i]);
+}
+
+bool SorvikAnimation::MapBonesToSkeleton(Animator& animator, const int32_t* boneNameHashes, uint64_t count,
+                                         int16_t* nodeIndices)
+{
+    if (animator.m_HasTransformHierarchy)
+        return false;
+    const sorvik::AvatarConstant* avatar = animator.GetAvatarDataSet().avatarConstant;
+    if (avatar == nullptr || avatar->m_AvatarSkeleton.IsNull())
+        return false;
+    if (count == 0)
+        return true;
+    const Skeleton& skeleton = *avatar->m_AvatarSkeleton.Get();
+    for (uint64_t i = 0; i < count; ++i)
+    {
+        const int32_t node = SkeletonFindNode(skeleton, static_cast<uint32_t>(boneNameHashes[i]));
+        if (node < 0)
+        {
+            // No avatar class exists here: the avatar never resolves, so it
+            // has neither name nor instance ID to show.
+            EngineLog("The input bones do not match the skeleton of the Avatar(NULL).\nPlease check if the Avatar is "
+                      "generated in optimized mode, or if the Avatar is valid for the attached SkinnedMeshRenderer.",
+                      0, __FILE__, __LINE__, kLogModeError, 0);
+            return false;
+        }
+        nodeIndices[i] = static_cast<int16_t>(node);
+    }
+    return true;
+}
+
+JobSyncPoint SorvikAnimation::GetEvaluationFence(Animator& animator)
+{
+    return animator.GetEvaluationFence();
+}
 
 void SorvikAnimation::RegisterBinding(const RuntimeClassInfo* classInfo, int32_t customType,
                                       const IAnimationBinding* binding)
@@ -20,6 +149,8 @@ void SorvikAnimation::RegisterBinding(const RuntimeClassInfo* classInfo, int32_t
 void SorvikAnimation::Startup()
 {
     AnimationBindingRegistry::Create();
+    GetScriptCacheCreatedCallbacks().Unregister(&OnScriptCacheCreated);
+    GetScriptCacheCreatedCallbacks().Register(&OnScriptCacheCreated);
     if (s_SorvikAnimation == nullptr)
     {
         s_SorvikAnimation = new SorvikAnimation();
@@ -29,6 +160,7 @@ void SorvikAnimation::Startup()
 
 void SorvikAnimation::Shutdown()
 {
+    GetScriptCacheCreatedCallbacks().Unregister(&OnScriptCacheCreated);
     if (s_SorvikAnimation != nullptr)
     {
         if (ModuleRegistry::Animation() == s_SorvikAnimation)

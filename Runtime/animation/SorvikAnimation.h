@@ -4,22 +4,53 @@
 // instead of this header). Main thread only.
 #include <cstdint>
 
+#include "Runtime/core/Jobs/JobTypes.h"
+
 #include "Runtime/Mono/IAnimation.h"
+#include "Runtime/objects/MessageRegistry.h"
 
 namespace sorvik
 {
+// The avatar an Animator uses changed; its bindings go.
+extern ScriptMessageId kDidModifyAvatar;
+// An override controller replaced clips; the controller playables take the
+// new ones.
+extern ScriptMessageId kDidModifyOverrideClip;
+
+// The state-machine behaviour messages, with their script method slots.
+enum StateMachineBehaviourMessage : uint32_t
+{
+    kStateEnterMessage = 1,
+    kStateExitMessage = 2,
+    kStateUpdateMessage = 4,
+    kStateMoveMessage = 8,
+    kStateIKMessage = 16,
+    kStateMachineEnterMessage = 32,
+    kStateMachineExitMessage = 64,
+};
+inline constexpr int32_t kFirstStateMachineBehaviourSlot = 22;
+// The script method slot of a message id; -1 for an id that is no message.
+int32_t StateMachineBehaviourSlot(uint32_t messageID);
+// Fills the slots of the seven messages (the Animator class does it at start).
+void RegisterStateMachineBehaviourMethods();
+
 class SorvikAnimation final : public IAnimation
 {
 public:
-    // No Animator skeletons exist in this build: always false.
-    bool MapBonesToSkeleton(Animator&, const int32_t*, uint64_t, int16_t*) override { return false; }
-    // No Animator evaluates in this build: no fence and no bone-matrix hook.
-    JobSyncPoint GetEvaluationFence(Animator&) override { return JobSyncPoint(); }
+    // Only Animators without a transform hierarchy map bones, onto their
+    // avatar's skeleton; the stored avatar never resolves in this build.
+    bool MapBonesToSkeleton(Animator& animator, const int32_t* boneNameHashes, uint64_t count,
+                            int16_t* nodeIndices) override;
+    // The Animator's evaluation fence: its passes wait for their jobs before
+    // they return, so the fence is done whenever another module asks.
+    JobSyncPoint GetEvaluationFence(Animator& animator) override;
+    // No Animator can pose a skeleton without an avatar: no bone-matrix hook.
     JobFunction GetBoneMatrixHook() override { return nullptr; }
     void RegisterBinding(const RuntimeClassInfo* classInfo, int32_t customType,
                          const IAnimationBinding* binding) override;
 
-    // Creates the binding registry and installs the interface; Shutdown undoes both.
+    // Creates the binding registry, installs the interface and listens to new
+    // script class caches; Shutdown undoes all three.
     static void Startup();
     static void Shutdown();
 };

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "Platform/physx/PxPhysicsKit.h"
+#include "Runtime/Mono/ModuleMessages.h"
 #include "Runtime/core/Containers/IntrusiveList.h"
 #include "Runtime/math/Quaternion.h"
 #include "Runtime/math/Vector3.h"
@@ -26,15 +27,6 @@ struct RigidbodyInterpolationEntry
     Rigidbody* body = nullptr;
     // Set at creation and on teleports: interpolation skips one step.
     uint8_t reset = 1;
-};
-
-// The data of "OnAnimatorMoveBuiltin": the animator's root motion of a frame.
-struct RootMotionData
-{
-    Vector3f deltaPosition;
-    Quaternionf targetRotation;
-    float gravityWeight = 0.0f;
-    uint8_t consumed = 0;
 };
 
 enum RigidbodyConstraints : int32_t

@@ -4,9 +4,48 @@
 
 namespace VeltoEngine
 {
+int32_t Animator::StringToHash(Ref<System::String> name)
+{
+    static InternalCall<int32_t(System::String*)> s_Call("VeltoEngine.Animator::StringToHash(System.String)");
+    return s_Call(name.Get());
+}
+
+void Animator::Play(int32_t stateNameHash, int32_t layer, float normalizedTime)
+{
+    static InternalCall<void(Animator*, int32_t, int32_t, float)> s_Call(
+        "VeltoEngine.Animator::Play(System.Int32,System.Int32,System.Single)");
+    s_Call(this, stateNameHash, layer, normalizedTime);
+}
+
+void Animator::SetTrigger(Ref<System::String> name)
+{
+    static InternalCall<void(Animator*, System::String*)> s_Call(
+        "VeltoEngine.Animator::SetTriggerString(System.String)");
+    s_Call(this, name.Get());
+}
+
+void Animator::ResetTrigger(Ref<System::String> name)
+{
+    static InternalCall<void(Animator*, System::String*)> s_Call(
+        "VeltoEngine.Animator::ResetTriggerString(System.String)");
+    s_Call(this, name.Get());
+}
+
+bool Animator::get_hasBoundPlayables()
+{
+    static InternalCall<int32_t(Animator*)> s_Call("VeltoEngine.Animator::get_hasBoundPlayables()");
+    return s_Call(this) != 0;
+}
+
 void Animator::DescribeClass(ambrel::ClassBuilder<Animator>& c)
 {
-    c.Parent<Behaviour>().Flags(ambrel::kTypeAttrSealed);
+    c.Parent<Behaviour>()
+        .Flags(ambrel::kTypeAttrSealed)
+        .Method<&Animator::StringToHash>("StringToHash")
+        .Method<&Animator::Play>("Play")
+        .Method<&Animator::SetTrigger>("SetTrigger")
+        .Method<&Animator::ResetTrigger>("ResetTrigger")
+        .Method<&Animator::get_hasBoundPlayables>("get_hasBoundPlayables");
 }
 
 void AnimatorStateInfo::DescribeClass(ambrel::ClassBuilder<AnimatorStateInfo>& c)

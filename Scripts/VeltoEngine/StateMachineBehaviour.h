@@ -23,6 +23,13 @@ namespace VeltoEngine
 class Animator : public Behaviour
 {
 public:
+    // CRC-32 of the name's UTF-8 bytes; 0 for null.
+    static int32_t StringToHash(Ref<System::String> name);
+    void Play(int32_t stateNameHash, int32_t layer, float normalizedTime);
+    void SetTrigger(Ref<System::String> name);
+    void ResetTrigger(Ref<System::String> name);
+    bool get_hasBoundPlayables();
+
     static void DescribeClass(ambrel::ClassBuilder<Animator>& c);
 };
 

@@ -25,6 +25,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/animation/AnimationClip.h"
+#include "Runtime/animation/Animator.h"
 #include "Runtime/animation/AnimatorController.h"
 #include "Runtime/animation/Motion.h"
 #include "Runtime/animation/sorvik/ControllerConstant.h"
@@ -128,6 +129,7 @@ void FuzzSeedTextureClasses()
     AnimationClip::RegisterClass();
     RuntimeAnimatorController::RegisterClass();
     AnimatorController::RegisterClass();
+    Animator::RegisterClass();
     // The stored settings target's classes.
     PlayerSettings::RegisterClass();
     InputManager::RegisterClass();
@@ -1589,6 +1591,27 @@ void AnimatorControllerSeeds()
     DestroyObject(controller);
 }
 
+// An animator as a reset leaves it, one away from its defaults (fixed step,
+// culled, root motion) and the same without a transform hierarchy.
+void AnimatorSeeds()
+{
+    FuzzRegisterObjectClasses(&FuzzSeedTextureClasses);
+    MakeFolder(s_Root + "/animators");
+    auto* animator = static_cast<Animator*>(
+        Object::Produce(Animator::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    animator->Reset();
+    ObjectReadSeed(*animator, 0, "default", "animators");
+    animator->m_CullingMode = 2;
+    animator->m_UpdateMode = 1;
+    animator->m_ApplyRootMotion = true;
+    animator->m_LinearVelocityBlending = true;
+    animator->m_AllowConstantClipSamplingOptimization = false;
+    ObjectReadSeed(*animator, 0, "settings", "animators");
+    animator->m_HasTransformHierarchy = false;
+    ObjectReadSeed(*animator, 0, "optimised", "animators");
+    DestroyObject(animator);
+}
+
 // An audio source away from its defaults with keys on every curve, a
 // listener, and the two older source layouts the tolerant reader upgrades.
 void AudioObjectSeeds()
@@ -1748,6 +1771,7 @@ int main(int argc, char** argv)
     RendererSettingsSeeds();
     AudioObjectSeeds();
     AnimatorControllerSeeds();
+    AnimatorSeeds();
     FontSeeds();
     StoredSettingsSeeds();
     PreferenceSeeds();

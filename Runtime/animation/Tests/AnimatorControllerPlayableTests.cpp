@@ -13,6 +13,7 @@
 #include "Runtime/animation/AnimationClip.h"
 #include "Runtime/animation/AnimatorController.h"
 #include "Runtime/animation/Tests/AnimationTestSupport.h"
+#include "Runtime/animation/Tests/AnimatorTestSupport.h"
 #include "Runtime/animation/sorvik/ClipMuscleConstant.h"
 #include "Runtime/animation/sorvik/ControllerConstant.h"
 #include "Runtime/core/Hashing/Crc32.h"
@@ -109,25 +110,7 @@ ByteArray WriteControllerPlayableController()
     defaults->m_BoolValues[1] = false;
     constant.m_DefaultValues.Set(defaults);
 
-    core::string name("Walker");
-    uint32_t size = 4096;
-    return WriteWith(
-        [&](DirectBinaryWrite& t)
-        {
-            TransferField(t, "m_Name", name);
-            TransferAlign(t);
-            TransferField(t, "m_ControllerSize", size);
-            TransferField(t, "m_Controller", constant);
-            int32_t zero = 0;
-            TransferField(t, "m_TOS", zero);
-            TransferField(t, "m_AnimationClips", zero);
-            TransferField(t, "ranges", zero);
-            TransferField(t, "indices", zero);
-            TransferField(t, "m_StateMachineBehaviours", zero);
-            bool multi = true;
-            TransferField(t, "m_MultiThreadedStateMachine", multi);
-            TransferAlign(t);
-        });
+    return WriteStoredTestController(constant);
 }
 
 // A one-second clip moving position 0 along x from `from` to `to`; with a

@@ -14,10 +14,12 @@
 #include "Runtime/animation/Animation.h"
 #include "Runtime/animation/AnimationPlayable.h"
 #include "Runtime/animation/AnimationState.h"
+#include "Runtime/animation/Animator.h"
 #include "Runtime/math/Quaternion.h"
 #include "Runtime/math/Vector3.h"
 #include "Scripts/VeltoEngine/Animation.h"
 #include "Scripts/VeltoEngine/Object.h"
+#include "Scripts/VeltoEngine/StateMachineBehaviour.h"
 #include "artifacts/generated/common/runtime/BindingConventions.h"
 
 namespace
@@ -286,8 +288,50 @@ void AnimationOffsetPlayableSetRotation(PlayableHandle* handle, Quaternionf* val
 }
 } // namespace
 
+::Animator* AnimatorNativesSelfOf(VeltoEngine::Animator* self)
+{
+    return NativeObjectOrThrow<::Animator>(static_cast<const ambrel::EngineObjectWrapper*>(self));
+}
+
+int32_t AnimatorStringToHash(ScriptingStringPtr name)
+{
+    if (name == nullptr)
+        return 0;
+    const core::string text = ScriptStringToEngineString(name);
+    return ::Animator::StringToHash(text.c_str());
+}
+
+void AnimatorPlay(VeltoEngine::Animator* self, int32_t stateNameHash, int32_t layer, float normalizedTime)
+{
+    AnimatorNativesSelfOf(self)->Play(layer, stateNameHash, normalizedTime);
+}
+
+// A failed trigger call changes nothing and reports nothing: the text a
+// result would carry is not shown.
+void AnimatorSetTriggerString(VeltoEngine::Animator* self, ScriptingStringPtr name)
+{
+    ::Animator* animator = AnimatorNativesSelfOf(self);
+    (void)animator->SetTrigger(AnimatorStringToHash(name));
+}
+
+void AnimatorResetTriggerString(VeltoEngine::Animator* self, ScriptingStringPtr name)
+{
+    ::Animator* animator = AnimatorNativesSelfOf(self);
+    (void)animator->ResetTrigger(AnimatorStringToHash(name));
+}
+
+int32_t AnimatorGetHasBoundPlayables(VeltoEngine::Animator* self)
+{
+    return AnimatorNativesSelfOf(self)->HasBoundPlayables() ? 1 : 0;
+}
+
 void RegisterAnimationNatives()
 {
+    RegisterEngineNative("VeltoEngine.Animator::StringToHash", "System.String", &AnimatorStringToHash);
+    RegisterEngineNative("VeltoEngine.Animator::Play", "System.Int32,System.Int32,System.Single", &AnimatorPlay);
+    RegisterEngineNative("VeltoEngine.Animator::SetTriggerString", "System.String", &AnimatorSetTriggerString);
+    RegisterEngineNative("VeltoEngine.Animator::ResetTriggerString", "System.String", &AnimatorResetTriggerString);
+    RegisterEngineNative("VeltoEngine.Animator::get_hasBoundPlayables", "", &AnimatorGetHasBoundPlayables);
     constexpr const char* kHandle = "VeltoEngine.Experimental.Director.PlayableHandle&";
     constexpr const char* kHandleSingle = "VeltoEngine.Experimental.Director.PlayableHandle&,System.Single";
     constexpr const char* kHandleBool = "VeltoEngine.Experimental.Director.PlayableHandle&,System.Boolean";

@@ -1,0 +1,540 @@
+// The Animator's update and evaluate passes. Each pass builds one job record
+// per Animator (its bound outputs merged, the own controller playable first),
+// runs the heavy part of every record in parallel on the job workers, and
+// then calls into scripts on the main thread.
+//
+// Between two calls out, an Animator is reached only through its instance ID
+// (a script may destroy it at once from "OnAnimatorMove") and used only while
+// it is still bound (a script may deactivate or rebind it from anywhere); the
+// records keep playables by handle, so nothing a script frees is read after.
+#include <cmath>
+
+#include "Runtime/Mono/ModuleMessages.h"
+#include "Runtime/animation/AnimationClip.h"
+#include "Runtime/animation/Animator.h"
+#include "Runtime/animation/AnimatorControllerPlayable.h"
+#include "Runtime/animation/SorvikAnimation.h"
+#include "Runtime/animation/sorvik/RootMotion.h"
+#include "Runtime/animation/sorvik/XformMath.h"
+#include "Runtime/core/Jobs/JobSystem.h"
+#include "Runtime/director/PlayableOutput.h"
+#include "Runtime/objects/GameObject.h"
+#include "Runtime/platform/TimeManager.h"
+#include "Runtime/transform/Transform.h"
+#include "Runtime/transform/TransformTree.h"
+
+struct AnimatorPass
+{
+    struct WeightedPlayable
+    {
+        float weight = 1.0f;
+        PlayableHandle playable = NullPlayableHandle();
+    };
+
+    struct Job
+    {
+        const TransformTree* tree = nullptr;
+        InstanceID animatorID = 0;
+        // Valid until the first call out of the pass.
+        Animator* animator = nullptr;
+        dynamic_array<WeightedPlayable> playables{kMemTempJobAlloc};
+        dynamic_array<AnimatorEventRecord> events{kMemTempJobAlloc};
+    };
+
+    struct Group
+    {
+        dynamic_array<Job*> jobs{kMemDynamicArray};
+    };
+
+    // The Animator of the job when it still exists and is bound.
+    static Animator* StillBound(const Job& job)
+    {
+        auto* animator = ObjectCast<Animator>(ResolveInstanceID(job.animatorID));
+        return animator != nullptr && animator->IsBound() ? animator : nullptr;
+    }
+
+    static bool IsStillBound(InstanceID id, Animator* expected)
+    {
+        return ResolveInstanceID(id) == expected && expected->IsBound();
+    }
+
+    static float PassDeltaTime(const Animator& animator)
+    {
+        float delta = 0.0f;
+        if (!animator.m_BoundOutputs.empty())
+            if (auto* output =
+                    static_cast<PlayableOutput*>(ResolvePlayableHandleTarget(animator.m_BoundOutputs[0].output)))
+                if (PlayableGraph* graph = output->GetGraph())
+                    delta = static_cast<float>(graph->GetLastDeltaTime());
+        if (animator.GetUpdateModeValue() == AnimatorUpdateMode::UnscaledFrame && PlayStateActive())
+            if (const TimeManager* time = TimeManagerInstance())
+                delta = time->GetFrameClock().unscaledDeltaTime;
+        return delta;
+    }
+
+    static void BuildJobs(Animator* const* animators, size_t count, dynamic_array<Job>& jobs, bool update, bool force)
+    {
+        for (size_t a = 0; a < count; ++a)
+        {
+            Animator* animator = animators[a];
+            if (animator == nullptr || (!animator->GetEnabled() && !force) || animator->m_BoundOutputs.empty())
+                continue;
+            if (!animator->Prepare())
+                continue;
+            const sorvik::AvatarMemory& memory = *animator->m_AvatarDataSet.memory;
+            const bool stopped =
+                !animator->IsVisible() && animator->GetCullingModeValue() == AnimatorCullingMode::StopWhenInvisible;
+            if (update ? (!memory.m_FirstEval && stopped) : !animator->IsVisible())
+                continue;
+            Job job;
+            job.animator = animator;
+            job.animatorID = animator->GetInstanceID();
+            GameObject* gameObject = animator->GetGameObject();
+            Transform* transform = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
+            job.tree = transform != nullptr ? transform->GetTransformTree() : nullptr;
+            for (const AnimatorBoundOutput& bound : animator->m_BoundOutputs)
+            {
+                auto* output = static_cast<PlayableOutput*>(ResolvePlayableHandleTarget(bound.output));
+                Playable* source = output != nullptr ? output->GetLiveSourcePlayable() : nullptr;
+                AnimationPlayable* effective =
+                    source != nullptr ? Animator::EffectiveSource(source, output->GetSourceOutputPort()) : nullptr;
+                if (effective == nullptr)
+                    continue;
+                WeightedPlayable weighted{output->GetWeight(), effective->GetHandle()};
+                const bool own = effective == animator->GetControllerPlayable();
+                if (own)
+                    job.playables.Insert(0, 1, weighted);
+                else
+                    job.playables.PushBack(weighted);
+            }
+            if (!job.playables.empty())
+                jobs.PushBack(std::move(job));
+        }
+    }
+
+    // Main thread, before the jobs: a tree whose bindings went stale is bound
+    // again here, where clips may be resolved.
+    static void PrepareJobTrees(Job& job)
+    {
+        Animator& animator = *job.animator;
+        for (const WeightedPlayable& weighted : job.playables)
+        {
+            auto* playable = static_cast<AnimationPlayable*>(ResolvePlayable(weighted.playable));
+            if (playable == nullptr)
+                continue;
+            if (playable->IsStale() || playable->NeedsRebind())
+            {
+                animator.UpdateEvaluationInfo();
+                RebindTreeOf(*playable, animator.m_EvaluationInfo);
+                playable->BindEvaluationInfo(animator.m_EvaluationInfo, nullptr);
+            }
+            else if (playable->GetNeedsEvaluationInfo())
+                playable->BindEvaluationInfo(animator.m_EvaluationInfo, nullptr);
+        }
+    }
+
+    static void RebindTreeOf(Playable& playable, const AnimatorEvaluationInfo& info, int32_t depth = 0)
+    {
+        if (depth > 256)
+            return;
+        for (int32_t i = 0; i < playable.GetInputCount(); ++i)
+            if (Playable* input = playable.GetInput(i))
+                RebindTreeOf(*input, info, depth + 1);
+        if (playable.GetOutputType() != kPlayableOutputTypeAnimation)
+            return;
+        if (auto* animation = dynamic_cast<AnimationPlayable*>(&playable))
+        {
+            animation->DeallocateBindings();
+            animation->Allocate(info);
+            animation->SetNeedsRebind(false);
+            animation->SetChildNeedsRebind(false);
+        }
+    }
+
+    // Worker thread: samples one Animator's playables into its workspace and
+    // computes its root motion; gathers the events its clips crossed.
+    static void EvaluationJob(void* data, uint32_t index)
+    {
+        Job& job = static_cast<Job*>(data)[index];
+        Animator& animator = *job.animator;
+        AvatarDataSet& set = animator.m_AvatarDataSet;
+        const AnimatorEvaluationInfo& info = animator.m_EvaluationInfo;
+        animator.m_DeltaPosition = sorvik::float3{};
+        animator.m_Velocity = sorvik::float3{};
+        animator.m_AngularVelocity = sorvik::float3{};
+        animator.m_DeltaRotation = sorvik::QuatIdentity();
+        sorvik::AvatarEvalWorkspace& workspace = *set.workspace;
+        if (workspace.m_Values == nullptr || workspace.m_ValueMask == nullptr)
+            return;
+        sorvik::AnimationEvaluationOutput view;
+        view.m_Values = workspace.m_Values;
+        view.m_ValueMask = workspace.m_ValueMask;
+        view.m_RootMotion = workspace.m_RootMotion;
+        view.m_HumanPose = workspace.m_HumanPose;
+        view.m_SecondHumanPose = set.input->m_SingleLayer != 0 ? nullptr : workspace.m_SecondHumanPose;
+        sorvik::ResetAnimationEvaluationOutput(view, false);
+
+        PlayableEvaluationInput input;
+        input.avatarInput = set.input;
+        PlayableEvaluationOutput result{&view};
+        bool first = true;
+        bool footIK = false;
+        for (const WeightedPlayable& weighted : job.playables)
+        {
+            auto* playable = static_cast<AnimationPlayable*>(ResolvePlayable(weighted.playable));
+            if (playable == nullptr)
+                continue;
+            if (first)
+            {
+                PrepareEvaluationOutput(info, input, result);
+                playable->Evaluate(info, input, result);
+                footIK = footIK || result.applyFootIK;
+                first = false;
+                continue;
+            }
+            if (animator.m_BlendScratch == nullptr)
+                continue;
+            // Later outputs are evaluated apart and laid over the first with
+            // their weight.
+            PlayableEvaluationOutput scratch{animator.m_BlendScratch};
+            PrepareEvaluationOutput(info, input, scratch);
+            playable->Evaluate(info, input, scratch);
+            footIK = footIK || scratch.applyFootIK;
+            if (info.defaultValues != nullptr)
+            {
+                sorvik::InvertValueArrayMask(*view.m_ValueMask);
+                sorvik::ValueArrayLayerBlend(*info.defaultValues, *scratch.output->m_Values,
+                                             *scratch.output->m_ValueMask, false, *view.m_Values, *view.m_ValueMask,
+                                             weighted.weight);
+                sorvik::InvertValueArrayMask(*view.m_ValueMask);
+            }
+            if (view.m_RootMotion != nullptr && scratch.output->m_RootMotion != nullptr)
+                sorvik::LerpRootMotionOutput(*view.m_RootMotion, *scratch.output->m_RootMotion, true, false,
+                                             sorvik::HumanPoseMaskFull(), weighted.weight);
+        }
+        if (first)
+            return;
+        FinishEvaluationOutput(info, input, result);
+        set.input->m_FootIK = footIK ? 1 : 0;
+        sorvik::UpdateAvatarPivot(*set.avatarConstant, *set.input, *set.memory, *set.output, workspace);
+        if (info.hasRootMotion && !info.isHumanoid && workspace.m_RootMotion != nullptr)
+            ComputeRootMotionResults(animator);
+        if ((animator.m_StateFlags & Animator::kFiringEvents) == 0)
+            for (const WeightedPlayable& weighted : job.playables)
+                if (auto* playable = static_cast<AnimationPlayable*>(ResolvePlayable(weighted.playable)))
+                    playable->CollectAnimationEvents(job.events, 1.0f);
+    }
+
+    static void ComputeRootMotionResults(Animator& animator)
+    {
+        AvatarDataSet& set = animator.m_AvatarDataSet;
+        const sorvik::RootMotionOutput& motion = *set.workspace->m_RootMotion;
+        sorvik::xform& avatarX = set.memory->m_AvatarX;
+        const sorvik::float4 r = sorvik::QuatNormalize(avatarX.q);
+        const sorvik::float3 s = avatarX.s;
+        animator.m_DeltaPosition = sorvik::QuatRotate(r, sorvik::Mul(sorvik::RootMotionDeltaPosition(motion), s));
+        animator.m_DeltaRotation = sorvik::QuatNormalize(sorvik::RootMotionDeltaRotation(motion));
+        const sorvik::float3 velocity{motion.velocity.x, motion.velocity.y, motion.velocity.z, 0.0f};
+        const sorvik::float3 angular{motion.angularVelocity.x, motion.angularVelocity.y, motion.angularVelocity.z,
+                                     0.0f};
+        animator.m_Velocity = sorvik::QuatRotate(r, sorvik::Mul(velocity, s));
+        animator.m_AngularVelocity = sorvik::QuatRotate(r, angular);
+        sorvik::ApplyMotionToAvatarRoot(*set.avatarConstant, *set.input, *set.workspace, *set.memory);
+        const sorvik::float4 r2 = sorvik::QuatNormalize(avatarX.q);
+        const sorvik::float3 pivot{set.memory->m_Pivot.x, set.memory->m_Pivot.y, set.memory->m_Pivot.z, 0.0f};
+        animator.m_PivotPosition = avatarX.t + sorvik::QuatRotate(r2, sorvik::Mul(pivot, avatarX.s));
+        animator.m_TargetPosition = avatarX.t + sorvik::QuatRotate(r2, sorvik::Mul(motion.targetX.t, avatarX.s));
+        animator.m_TargetRotation = sorvik::QuatNormalize(sorvik::QuatMul(r2, motion.targetX.q));
+    }
+
+    // Worker thread: one transform hierarchy's Animators write their sampled
+    // transforms.
+    static void WriteGroupJob(void* data, uint32_t index)
+    {
+        Group& group = static_cast<Group*>(data)[index];
+        for (Job* job : group.jobs)
+        {
+            Animator& animator = *job->animator;
+            const AnimatedValueBindings* bindings = animator.m_ControllerBindings.bindings;
+            const sorvik::AvatarEvalWorkspace* workspace = animator.m_AvatarDataSet.workspace;
+            if (bindings == nullptr || workspace == nullptr || workspace->m_Values == nullptr)
+                continue;
+            GameObject* gameObject = animator.GetGameObject();
+            // The root is written by the root-motion step.
+            const Transform* root = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
+            WriteTransformCurves(*bindings, *workspace->m_Values, root);
+            animator.m_AvatarDataSet.output->m_SkeletonPending = 0;
+        }
+    }
+
+    static void RunJobs(JobIndexedFunction function, void* data, uint32_t count)
+    {
+        if (count == 0)
+            return;
+        JobSyncPoint fence;
+        SubmitParallelJob(fence, function, data, count, nullptr, 0);
+        WaitJobSyncPoint(fence);
+    }
+
+    static void UpdatePass(Animator* const* animators, size_t count, bool force)
+    {
+        dynamic_array<Job> jobs(kMemTempAlloc);
+        BuildJobs(animators, count, jobs, true, force);
+        if (jobs.empty())
+            return;
+        dynamic_array<float> deltas(kMemTempAlloc);
+        for (Job& job : jobs)
+        {
+            Animator& animator = *job.animator;
+            AvatarDataSet& set = animator.m_AvatarDataSet;
+            const float delta = PassDeltaTime(animator);
+            deltas.PushBack(delta);
+            set.input->m_DeltaTime = delta;
+            set.input->m_LinearVelocityBlending = animator.m_LinearVelocityBlending ? 1 : 0;
+            WaitJobSyncPoint(animator.m_JobFence);
+            set.memory->m_SkeletonPoseOutputReady = false;
+            PrepareJobTrees(job);
+        }
+        RunJobs(&EvaluationJob, jobs.data(), static_cast<uint32_t>(jobs.size()));
+
+        {
+            const uint32_t previous =
+                SetCallbackRestrictions(GetCallbackRestrictions() | kCallbackRestrictionNoImmediateDestroy);
+            for (Job& job : jobs)
+            {
+                if (Animator* animator = StillBound(job))
+                    animator->FireAnimationEvents(job.events);
+                if (Animator* animator = StillBound(job))
+                    animator->FireStateMachineBehaviours(sorvik::kStateEnterMessage | sorvik::kStateExitMessage |
+                                                         sorvik::kStateUpdateMessage);
+            }
+            SetCallbackRestrictions(previous);
+        }
+        for (size_t i = 0; i < jobs.size(); ++i)
+        {
+            Animator* animator = StillBound(jobs[i]);
+            if (animator == nullptr)
+                continue;
+            animator->ApplyRootMotion();
+            animator = StillBound(jobs[i]);
+            if (animator == nullptr)
+                continue;
+            for (AnimatorControllerPlayable* playable : animator->m_ControllerPlayables)
+                if (playable->GetController() != nullptr)
+                    playable->AdvanceFirstEval();
+            if (!animator->IsVisible())
+                sorvik::ClearFirstEvalOnStep(*animator->m_AvatarDataSet.memory, deltas[i]);
+        }
+    }
+
+    static void EvaluatePass(Animator* const* animators, size_t count, bool force)
+    {
+        dynamic_array<Job> jobs(kMemTempAlloc);
+        BuildJobs(animators, count, jobs, false, force);
+        if (jobs.empty())
+            return;
+        dynamic_array<float> deltas(kMemTempAlloc);
+        for (Job& job : jobs)
+        {
+            job.animator->m_AvatarDataSet.output->m_SkeletonPending = 1;
+            deltas.PushBack(PassDeltaTime(*job.animator));
+        }
+        // No avatar class exists in this build, so no Animator is humanoid:
+        // there is no humanoid evaluation and no IK layer to run.
+
+        // Jobs of one transform hierarchy share a group, so no two workers
+        // write one hierarchy.
+        dynamic_array<Group> groups(kMemTempAlloc);
+        for (Job& job : jobs)
+        {
+            Group* found = nullptr;
+            for (Group& group : groups)
+                if (group.jobs[0]->tree == job.tree)
+                    found = &group;
+            if (found == nullptr)
+            {
+                groups.PushBack(Group{});
+                found = &groups.back();
+            }
+            found->jobs.PushBack(&job);
+        }
+        RunJobs(&WriteGroupJob, groups.data(), static_cast<uint32_t>(groups.size()));
+
+        const uint32_t previous =
+            SetCallbackRestrictions(GetCallbackRestrictions() | kCallbackRestrictionNoImmediateDestroy);
+        for (size_t i = 0; i < jobs.size(); ++i)
+            if (Animator* animator = StillBound(jobs[i]))
+                animator->WriteBack(deltas[i]);
+        SetCallbackRestrictions(previous);
+    }
+};
+
+void Animator::ProcessAnimators(Animator* const* animators, size_t count, bool update, bool evaluate, bool force)
+{
+    // The list may name Animators a script destroys during the update part:
+    // the evaluate part looks them up again.
+    dynamic_array<InstanceID> ids(kMemTempAlloc);
+    for (size_t i = 0; i < count; ++i)
+        ids.PushBack(animators[i] != nullptr ? animators[i]->GetInstanceID() : 0);
+    if (update)
+        AnimatorPass::UpdatePass(animators, count, force);
+    if (!evaluate)
+        return;
+    dynamic_array<Animator*> live(kMemTempAlloc);
+    for (InstanceID id : ids)
+        if (auto* animator = ObjectCast<Animator>(ResolveInstanceID(id)))
+            live.PushBack(animator);
+    AnimatorPass::EvaluatePass(live.data(), live.size(), force);
+}
+
+void Animator::FireAnimationEvents(dynamic_array<AnimatorEventRecord>& events)
+{
+    if ((m_StateFlags & kFiringEvents) != 0)
+        return;
+    m_StateFlags |= kFiringEvents;
+    const InstanceID id = GetInstanceID();
+    for (const AnimatorEventRecord& record : events)
+    {
+        if (!AnimatorPass::IsStillBound(id, this))
+            break;
+        if (record.clip != nullptr)
+            AnimationClip::FireAnimationEvents(*record.clip, record, *this);
+    }
+    events.Clear();
+    // Immediate destruction is refused while events fire, so the Animator is
+    // still there to take its flag back.
+    if (ResolveInstanceID(id) == this)
+        m_StateFlags &= ~static_cast<uint32_t>(kFiringEvents);
+}
+
+void Animator::ApplyRootMotion()
+{
+    GameObject* gameObject = GetGameObject();
+    if (gameObject == nullptr)
+        return;
+    const InstanceID id = GetInstanceID();
+    m_StateFlags |= kRootMotionRunning;
+    bool scriptHandled = false;
+    if (gameObject->HasMessageReceiver(kOnAnimatorMove))
+    {
+        MessageData data;
+        gameObject->DispatchMessage(kOnAnimatorMove, data);
+        scriptHandled = true;
+        // The script may have destroyed this Animator or its game object.
+        if (!AnimatorPass::IsStillBound(id, this))
+        {
+            if (ResolveInstanceID(id) == this)
+                m_StateFlags &= ~static_cast<uint32_t>(kRootMotionRunning);
+            return;
+        }
+        gameObject = GetGameObject();
+    }
+    {
+        const uint32_t previous =
+            SetCallbackRestrictions(GetCallbackRestrictions() | kCallbackRestrictionNoImmediateDestroy);
+        const bool behaviourHandled = FireStateMachineBehaviours(sorvik::kStateMoveMessage);
+        SetCallbackRestrictions(previous);
+        scriptHandled = scriptHandled || behaviourHandled;
+        if (!AnimatorPass::IsStillBound(id, this))
+        {
+            if (ResolveInstanceID(id) == this)
+                m_StateFlags &= ~static_cast<uint32_t>(kRootMotionRunning);
+            return;
+        }
+        gameObject = GetGameObject();
+    }
+    Transform* transform = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
+    if (transform == nullptr)
+    {
+        m_StateFlags &= ~static_cast<uint32_t>(kRootMotionRunning);
+        return;
+    }
+    if (!scriptHandled && m_ApplyRootMotion)
+    {
+        ApplyBuiltinRootMotion();
+        if (!AnimatorPass::IsStillBound(id, this))
+        {
+            if (ResolveInstanceID(id) == this)
+                m_StateFlags &= ~static_cast<uint32_t>(kRootMotionRunning);
+            return;
+        }
+        gameObject = GetGameObject();
+        transform = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
+        if (transform == nullptr)
+        {
+            m_StateFlags &= ~static_cast<uint32_t>(kRootMotionRunning);
+            return;
+        }
+    }
+    const AnimatedValueBindings& bindings = *m_ControllerBindings.bindings;
+    const bool fixedStep = GetUpdateModeValue() == AnimatorUpdateMode::FixedStep;
+    if (HasRootTransformCurves(bindings, m_ApplyRootMotion) && m_AvatarDataSet.workspace->m_Values != nullptr)
+    {
+        WriteRootTransform(bindings, *m_AvatarDataSet.workspace->m_Values, *transform, m_ApplyRootMotion, fixedStep);
+        SendAnimatedTransformChanges(*transform, fixedStep);
+        if (!AnimatorPass::IsStillBound(id, this))
+        {
+            if (ResolveInstanceID(id) == this)
+                m_StateFlags &= ~static_cast<uint32_t>(kRootMotionRunning);
+            return;
+        }
+    }
+    Vector3f position;
+    Quaternionf rotation;
+    transform->GetPositionAndRotation(position, rotation);
+    sorvik::xform& avatarX = m_AvatarDataSet.memory->m_AvatarX;
+    avatarX.t = sorvik::float3{position.x, position.y, position.z, 0.0f};
+    avatarX.q = sorvik::float4{rotation.x, rotation.y, rotation.z, rotation.w};
+    m_StateFlags &= ~static_cast<uint32_t>(kRootMotionRunning);
+}
+
+void Animator::ApplyBuiltinRootMotion()
+{
+    GameObject* gameObject = GetGameObject();
+    if (gameObject == nullptr)
+        return;
+    const InstanceID id = GetInstanceID();
+    const sorvik::xform avatarX = m_AvatarDataSet.memory->m_AvatarX;
+    sorvik::float4 q = sorvik::QuatNormalize(avatarX.q);
+    RootMotionData motion;
+    motion.deltaPosition = Vector3f(m_DeltaPosition.x, m_DeltaPosition.y, m_DeltaPosition.z);
+    motion.targetRotation = Quaternionf(q.x, q.y, q.z, q.w);
+    const sorvik::RootMotionOutput* record = m_AvatarDataSet.workspace->m_RootMotion;
+    motion.gravityWeight = record != nullptr ? record->gravityWeight : 0.0f;
+    motion.consumed = 0;
+    MessageData data;
+    data.m_ParameterClass = kOnAnimatorMoveBuiltin.GetParameterClass();
+    data.m_Pointer = &motion;
+    gameObject->DispatchMessage(kOnAnimatorMoveBuiltin, data);
+    if (!AnimatorPass::IsStillBound(id, this) || motion.consumed != 0)
+        return;
+    const bool moving = m_Velocity.x != 0.0f || m_Velocity.y != 0.0f || m_Velocity.z != 0.0f ||
+                        m_AngularVelocity.x != 0.0f || m_AngularVelocity.y != 0.0f || m_AngularVelocity.z != 0.0f;
+    gameObject = GetGameObject();
+    Transform* transform = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
+    if (!moving || transform == nullptr)
+        return;
+    const sorvik::xform& now = m_AvatarDataSet.memory->m_AvatarX;
+    q = sorvik::QuatNormalize(now.q);
+    transform->SetPositionAndRotation(Vector3f(now.t.x, now.t.y, now.t.z), Quaternionf(q.x, q.y, q.z, q.w));
+}
+
+void Animator::WriteBack(float deltaTime)
+{
+    GameObject* gameObject = GetGameObject();
+    if (gameObject == nullptr || !gameObject->IsActiveInHierarchy() || !IsBound())
+        return;
+    m_StateFlags |= kWriteBackRunning;
+    const AnimatedValueBindings& bindings = *m_ControllerBindings.bindings;
+    const sorvik::ValueArray* values = m_AvatarDataSet.workspace->m_Values;
+    if (values != nullptr)
+    {
+        WriteFloatCurves(bindings, *values);
+        WriteObjectCurves(bindings, *values);
+    }
+    if (Transform* transform = gameObject->GetTransform())
+        SendAnimatedTransformChanges(*transform, GetUpdateModeValue() == AnimatorUpdateMode::FixedStep);
+    m_StateFlags &= ~static_cast<uint32_t>(kWriteBackRunning);
+    if (m_AvatarDataSet.memory != nullptr)
+        sorvik::ClearFirstEvalOnStep(*m_AvatarDataSet.memory, deltaTime);
+}

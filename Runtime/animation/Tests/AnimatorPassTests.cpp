@@ -1,0 +1,481 @@
+// The Animator bound and run by the graph manager's stages: the walker
+// "Walker" with a child "Arm" plays the Idle and Move controller.
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Mono/IAnimation.h"
+#include "Runtime/Mono/ModuleMessages.h"
+#include "Runtime/Mono/ModuleRegistry.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/animation/Animator.h"
+#include "Runtime/animation/AnimatorControllerPlayable.h"
+#include "Runtime/animation/Tests/AnimationTestSupport.h"
+#include "Runtime/animation/Tests/AnimatorTestSupport.h"
+#include "Runtime/animation/sorvik/ClipMuscleConstant.h"
+#include "Runtime/core/EngineCallbacks.h"
+#include "Runtime/core/Jobs/JobSystem.h"
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/director/Tests/DirectorTestSupport.h"
+#include "Runtime/objects/GameObject.h"
+#include "Runtime/objects/Tests/GameObjectTestSupport.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
+#include "Runtime/services/ComponentAddition.h"
+#include "Runtime/services/ObjectDestruction.h"
+#include "Runtime/transform/Tests/TransformTestSupport.h"
+
+// A component that answers the root-motion messages as a script or a rigid
+// body would: it counts them, and may destroy the Animator or take the
+// builtin motion.
+class AnimatorMoveProbe : public Velto::Component
+{
+    VELTO_DECLARE_OBJECT_CLASS(AnimatorMoveProbe, Velto::Component)
+    VELTO_DECLARE_TRANSFERS()
+public:
+    AnimatorMoveProbe(MemoryLabel label, ObjectCreationMode mode)
+        : Component(label, mode)
+    {
+    }
+    static void InitializeClass();
+
+    bool answerMove = false;
+    bool consumeBuiltin = false;
+    bool destroyAnimator = false;
+    int32_t moves = 0;
+    int32_t builtins = 0;
+    RootMotionData lastBuiltin;
+};
+
+VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(AnimatorMoveProbe, "AnimatorMoveProbe", "", 9483, kClassFlagsNone,
+                                            &AnimatorMoveProbe::InitializeClass, nullptr, nullptr)
+
+template <typename TransferFunction>
+void AnimatorMoveProbe::TransferFields(TransferFunction& transfer)
+{
+    Super::TransferFields(transfer);
+}
+
+VELTO_IMPLEMENT_TRANSFERS(AnimatorMoveProbe)
+
+void AnimatorMoveProbe::InitializeClass()
+{
+    // As a script component: it takes "OnAnimatorMove" only while it says so.
+    GetMessageRegistry().RegisterDefaultHandler(
+        GetClassInfoStatic(),
+        [](Object* receiver, int32_t index, MessageData&)
+        {
+            auto* probe = static_cast<AnimatorMoveProbe*>(receiver);
+            if (index != kOnAnimatorMove.GetIndex())
+                return;
+            ++probe->moves;
+            if (probe->destroyAnimator)
+                if (GameObject* owner = probe->GetGameObject())
+                    DestroyObjectWithRules(owner->FindComponentOfType(Animator::GetClassInfoStatic()), false);
+        },
+        [](Object* receiver, int32_t index, MessageData&, MessageData&)
+        { return index == kOnAnimatorMove.GetIndex() && static_cast<AnimatorMoveProbe*>(receiver)->answerMove; });
+    GetMessageRegistry().RegisterHandler(
+        GetClassInfoStatic(), kOnAnimatorMoveBuiltin,
+        [](Object* receiver, int32_t, MessageData& data)
+        {
+            auto* probe = static_cast<AnimatorMoveProbe*>(receiver);
+            auto* motion = static_cast<RootMotionData*>(data.m_Pointer);
+            ++probe->builtins;
+            probe->lastBuiltin = *motion;
+            if (probe->consumeBuiltin)
+                motion->consumed = 1;
+        },
+        kOnAnimatorMoveBuiltin.GetParameterClass());
+}
+
+namespace
+{
+// The renderer classes come with the material binding tests of this program.
+const TestClassRegistration s_RegisterAnimatorPassClasses([] { AnimatorMoveProbe::RegisterClass(); });
+
+class AnimatorPassTest : public DirectorTest
+{
+protected:
+    void SetUp() override
+    {
+        DirectorTest::SetUp();
+        scene = std::make_unique<AnimationTestScene>();
+        idle = NewArmClip(0.0f, 0.0f);
+        move = NewArmClip(0.0f, 1.0f);
+        controller = NewAnimatorTestController(idle, move);
+    }
+
+    void TearDown() override
+    {
+        scene.reset();
+        DestroyObject(controller);
+        DestroyObject(idle);
+        DestroyObject(move);
+        DirectorTest::TearDown();
+    }
+
+    Animator& AddWalker(const char* name = "Walker", int32_t cullingMode = 0)
+    {
+        GameObject& root = scene->Object(name);
+        scene->Object("Arm", &root);
+        auto* animator = NewTestObject<Animator>();
+        animator->m_Controller = controller;
+        animator->m_CullingMode = cullingMode;
+        root.AddComponentInternal(animator);
+        animator->OnLoaded(0);
+        return *animator;
+    }
+
+    static Transform& Arm(Animator& animator) { return *animator.GetGameObject()->GetTransform()->GetChild(0); }
+
+    // One played frame of the given length through the manager's stages.
+    void Frame(float deltaTime)
+    {
+        Manager().SetFrameTimeSource(PlayableTimeSource{deltaTime, deltaTime});
+        const PlayableFrameConditions playing;
+        for (int32_t slot : {31, 57, 60, 62, 74})
+            Manager().RunPhase(slot, playing);
+    }
+
+    std::unique_ptr<AnimationTestScene> scene;
+    AnimationClip* idle = nullptr;
+    AnimationClip* move = nullptr;
+    AnimatorController* controller = nullptr;
+};
+
+TEST_F(AnimatorPassTest, ArmStaysUntilTheTriggerThenFollowsTheMoveClip)
+{
+    Animator& animator = AddWalker();
+    ASSERT_TRUE(animator.IsBound());
+    AnimationPlayableOutput* own = animator.GetOwnOutput();
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->GetNameHash(), AnimatorTestHash("AnimatorOuput"));
+    EXPECT_EQ(own->GetNameHash(), 0x2E09C37Cu);
+    AnimatorControllerPlayable* playable = animator.GetControllerPlayable();
+    ASSERT_NE(playable, nullptr);
+    EXPECT_EQ(own->GetSourcePlayable(), playable);
+    EXPECT_EQ(animator.GetControllerBindings().set, controller->GetAnimationSet()) << "the own output shares the set";
+
+    Arm(animator).SetLocalPosition(Vector3f(5.0f, 0.0f, 0.0f));
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        Frame(0.1f);
+        EXPECT_EQ(Arm(animator).GetLocalPosition().x, 0.0f) << "Idle holds the arm at 0, frame " << frame;
+    }
+    EXPECT_EQ(animator.SetTrigger(AnimatorTestHash("Go")), 1);
+    for (int frame = 0; frame < 6; ++frame)
+        Frame(0.1f);
+    ASSERT_FALSE(playable->IsInTransition(0));
+    AnimatorStateInfo state;
+    ASSERT_TRUE(playable->GetAnimatorStateInfo(0, 0, state));
+    EXPECT_EQ(static_cast<uint32_t>(state.m_Name), AnimatorTestHash("Move"));
+    EXPECT_GT(state.m_NormalizedTime, 0.3f);
+    EXPECT_NEAR(Arm(animator).GetLocalPosition().x, state.m_NormalizedTime, 1e-5f);
+}
+
+// Three walkers triggered at different frames: the poses of every frame are
+// the same bits whether the evaluation jobs run inline or on four workers.
+TEST_F(AnimatorPassTest, NoWorkersAndFourWorkersGiveBitwiseEqualPoses)
+{
+    auto run = [&]()
+    {
+        std::vector<uint32_t> bits;
+        std::vector<Animator*> walkers;
+        for (const char* name : {"A", "B", "C"})
+            walkers.push_back(&AddWalker(name));
+        for (int frame = 0; frame < 12; ++frame)
+        {
+            if (frame < 3)
+                walkers[static_cast<size_t>(frame)]->SetTrigger(static_cast<int32_t>(AnimatorTestHash("Go")));
+            Frame(0.07f);
+            for (Animator* walker : walkers)
+            {
+                const float x = Arm(*walker).GetLocalPosition().x;
+                uint32_t word = 0;
+                std::memcpy(&word, &x, sizeof(word));
+                bits.push_back(word);
+            }
+        }
+        scene = std::make_unique<AnimationTestScene>();
+        return bits;
+    };
+    const bool hadJobSystem = JobSystemExists();
+    if (hadJobSystem)
+        DestroyJobSystemQueue();
+    const std::vector<uint32_t> inline_ = run();
+    ASSERT_TRUE(CreateJobSystemQueue(4));
+    const std::vector<uint32_t> workers = run();
+    DestroyJobSystemQueue();
+    if (hadJobSystem)
+        CreateJobSystemQueue(DefaultJobWorkerCount(4));
+    EXPECT_EQ(inline_, workers);
+    EXPECT_NE(inline_.back(), 0u) << "the walkers moved";
+}
+
+TEST_F(AnimatorPassTest, CullingFollowsTheWatchedRenderers)
+{
+    Animator& always = AddWalker("Always", 0);
+    EXPECT_TRUE(always.IsVisible()) << "mode 0 is visible without renderers";
+    EXPECT_TRUE(always.GetWatchedRenderers().empty());
+
+    Animator& culled = AddWalker("Culled", 1);
+    EXPECT_FALSE(culled.IsVisible());
+    GameObject& flag = scene->Object("Flag", culled.GetGameObject());
+    auto* renderer = NewTestObject<AnimatedTestRenderer>();
+    flag.AddComponentInternal(renderer);
+    culled.InitializeVisibility();
+    ASSERT_EQ(culled.GetWatchedRenderers().size(), 1u);
+    renderer->BecameVisible();
+    EXPECT_TRUE(culled.IsVisible());
+    DestroyTransformObject(&flag);
+    EXPECT_TRUE(culled.GetWatchedRenderers().empty());
+    EXPECT_FALSE(culled.IsVisible()) << "the last watched renderer went";
+
+    // A renderer added on the Animator's object governs it at once.
+    Animator& added = AddWalker("Added", 1);
+    auto* own = static_cast<Renderer*>(
+        AddComponent(*added.GetGameObject(), AnimatedTestRenderer::GetClassInfoStatic(), nullptr, nullptr));
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(added.GetWatchedRenderers().size(), 1u);
+    own->BecameVisible();
+    EXPECT_TRUE(added.IsVisible());
+    own->BecameInvisible();
+    EXPECT_FALSE(added.IsVisible());
+}
+
+TEST_F(AnimatorPassTest, AnInvisibleStoppedAnimatorUpdatesInItsFirstFrameOnly)
+{
+    Animator& animator = AddWalker("Stopped", 2);
+    ASSERT_FALSE(animator.IsVisible());
+    auto* probe = NewTestObject<AnimatorMoveProbe>();
+    animator.GetGameObject()->AddComponentInternal(probe);
+    probe->answerMove = true;
+    Frame(0.0f);
+    EXPECT_EQ(probe->moves, 1) << "the first evaluation updates an invisible Animator";
+    EXPECT_TRUE(animator.GetAvatarDataSet().memory->m_FirstEval) << "a frame of dt 0 keeps the first evaluation";
+    Frame(0.1f);
+    EXPECT_EQ(probe->moves, 2);
+    EXPECT_FALSE(animator.GetAvatarDataSet().memory->m_FirstEval);
+    Arm(animator).SetLocalPosition(Vector3f(7.0f, 0.0f, 0.0f));
+    for (int frame = 0; frame < 4; ++frame)
+        Frame(0.1f);
+    EXPECT_EQ(probe->moves, 2) << "then the update pass skips it";
+    EXPECT_EQ(Arm(animator).GetLocalPosition().x, 7.0f) << "and nothing is written while it is invisible";
+}
+
+TEST_F(AnimatorPassTest, ASecondOutputIsBlendedOverTheControllerInOneJob)
+{
+    Animator& animator = AddWalker();
+    Frame(0.1f);
+    AnimationClip* far = NewArmClip(2.0f, 2.0f);
+    PlayableGraph* graph = PlayableGraph::Create();
+    AnimationClipPlayable* clip = AnimationClipPlayable::Create(*graph);
+    clip->SetClip(far);
+    auto* output = CreatePlayableOutput<AnimationPlayableOutput>(*graph, 0u);
+    output->SetWeight(0.5f);
+    output->SetTarget(&animator);
+    output->SetSourcePlayable(clip);
+    ASSERT_EQ(animator.GetBoundOutputs().size(), 2u);
+    EXPECT_FALSE(animator.IsBound()) << "a second output releases the bindings";
+    const AnimationSetBindings* shared = controller->GetAnimationSet();
+    Frame(0.1f);
+    ASSERT_TRUE(animator.IsBound());
+    const AnimationSetBindings* set = animator.GetControllerBindings().set;
+    ASSERT_NE(set, nullptr);
+    EXPECT_NE(set, shared) << "rebound on a set of both outputs' clips";
+    EXPECT_EQ(set->animationSet->m_ClipCount, 3u);
+    EXPECT_EQ(controller->GetAnimationSet(), shared) << "the controller's set was not freed";
+    EXPECT_NEAR(Arm(animator).GetLocalPosition().x, 1.0f, 1e-6f) << "half way from Idle's 0 to 2";
+
+    // Removing the own output forgets its controller playable.
+    animator.GetOwnOutput()->SetSourcePlayable(nullptr);
+    EXPECT_EQ(animator.GetControllerPlayable(), nullptr);
+    EXPECT_EQ(animator.GetBoundOutputs().size(), 1u);
+    PlayableGraph::Destroy(graph->GetHandle());
+    Manager().ApplyPendingOperations();
+    EXPECT_TRUE(animator.GetBoundOutputs().empty());
+    DestroyObject(far);
+}
+
+TEST_F(AnimatorPassTest, DestroyingTheAnimatorInOnAnimatorMoveEndsItsStepsCleanly)
+{
+    Animator& animator = AddWalker();
+    auto* probe = NewTestObject<AnimatorMoveProbe>();
+    animator.GetGameObject()->AddComponentInternal(probe);
+    probe->answerMove = true;
+    probe->destroyAnimator = true;
+    const InstanceID id = animator.GetInstanceID();
+    Animator& other = AddWalker("Other");
+    other.SetTrigger(static_cast<int32_t>(AnimatorTestHash("Go")));
+    for (int frame = 0; frame < 4; ++frame)
+        Frame(0.1f);
+    EXPECT_EQ(probe->moves, 1);
+    EXPECT_EQ(FindInstanceIDInMemory(id), nullptr);
+    EXPECT_GT(Arm(other).GetLocalPosition().x, 0.0f) << "the other Animator kept running";
+}
+
+TEST_F(AnimatorPassTest, BuiltinRootMotionGoesToTheBodyThatTakesIt)
+{
+    Animator& animator = AddWalker();
+    animator.m_ApplyRootMotion = true;
+    animator.Rebind();
+    auto* probe = NewTestObject<AnimatorMoveProbe>();
+    animator.GetGameObject()->AddComponentInternal(probe);
+    probe->consumeBuiltin = true;
+    Transform& root = *animator.GetGameObject()->GetTransform();
+    root.SetPosition(Vector3f(3.0f, 0.0f, 0.0f));
+    Frame(0.1f);
+    EXPECT_EQ(probe->builtins, 1) << "no script takes OnAnimatorMove: the builtin form goes out";
+    EXPECT_EQ(probe->moves, 0);
+    EXPECT_EQ(probe->lastBuiltin.consumed, 0) << "sent unhandled";
+    EXPECT_EQ(root.GetPosition().x, 3.0f) << "the body moved the object, not the Animator";
+
+    // A script's OnAnimatorMove takes the motion over: no builtin form.
+    probe->answerMove = true;
+    Frame(0.1f);
+    EXPECT_EQ(probe->moves, 1);
+    EXPECT_EQ(probe->builtins, 1);
+}
+// What the Animator's events hand their handlers.
+struct AnimatorEventDelivery
+{
+    std::string function;
+    AnimatorStateInfo state;
+    AnimatorClipInfo clip;
+    bool fromLegacyState = false;
+};
+std::vector<AnimatorEventDelivery> g_AnimatorEventDeliveries;
+
+bool RecordAnimatorEvent(MonoBehaviour&, const AnimationEvent& event, const AnimationEventSender& from)
+{
+    AnimatorEventDelivery delivery;
+    delivery.function = event.functionName.c_str();
+    if (from.stateInfo != nullptr)
+        delivery.state = *from.stateInfo;
+    if (from.clipInfo != nullptr)
+        delivery.clip = *from.clipInfo;
+    delivery.fromLegacyState = from.state != nullptr;
+    g_AnimatorEventDeliveries.push_back(delivery);
+    return true;
+}
+
+TEST_F(AnimatorPassTest, AnEventOnTheMoveClipReachesItsHandlerWithMovesStateAndClip)
+{
+    AnimationEvent step;
+    step.time = 0.5f;
+    step.functionName = core::string("Step");
+    move->AddEvent(step);
+    Animator& animator = AddWalker();
+    auto* behaviour = NewTestObject<MonoBehaviour>();
+    animator.GetGameObject()->AddComponentInternal(behaviour);
+    g_AnimatorEventDeliveries.clear();
+    const AnimationEvent::DeliveryFunction previous = AnimationEvent::SetDeliveryFunction(&RecordAnimatorEvent);
+    for (int frame = 0; frame < 3; ++frame)
+        Frame(0.1f);
+    EXPECT_TRUE(g_AnimatorEventDeliveries.empty()) << "Idle has no event";
+    animator.SetTrigger(static_cast<int32_t>(AnimatorTestHash("Go")));
+    for (int frame = 0; frame < 10; ++frame)
+        Frame(0.1f);
+    AnimationEvent::SetDeliveryFunction(previous);
+    ASSERT_EQ(g_AnimatorEventDeliveries.size(), 1u) << "once, as Move passes its half";
+    const AnimatorEventDelivery& delivery = g_AnimatorEventDeliveries[0];
+    EXPECT_EQ(delivery.function, "Step");
+    EXPECT_FALSE(delivery.fromLegacyState);
+    EXPECT_EQ(static_cast<uint32_t>(delivery.state.m_FullPath), AnimatorTestHash("Base.Move"));
+    EXPECT_EQ(static_cast<uint32_t>(delivery.state.m_Name), AnimatorTestHash("Move"));
+    EXPECT_EQ(delivery.clip.m_ClipInstanceID, move->GetInstanceID());
+    EXPECT_FLOAT_EQ(delivery.clip.m_Weight, 1.0f) << "the transition was over";
+}
+TEST_F(AnimatorPassTest, BonesMapOnlyOntoAnOptimisedAnimatorsSkeleton)
+{
+    Animator& animator = AddWalker();
+    IAnimation* animation = ModuleRegistry::Animation();
+    ASSERT_NE(animation, nullptr);
+    ScopedLogCapture log;
+    int16_t nodes[1] = {7};
+    const int32_t bones[1] = {static_cast<int32_t>(AnimatorTestHash("Arm"))};
+    EXPECT_FALSE(animation->MapBonesToSkeleton(animator, bones, 0, nodes)) << "a transform hierarchy maps nothing";
+    EXPECT_FALSE(animation->MapBonesToSkeleton(animator, bones, 1, nodes));
+    // Without a hierarchy and without an avatar nothing binds: no skeleton.
+    animator.m_HasTransformHierarchy = false;
+    animator.Rebind();
+    EXPECT_FALSE(animator.IsBound());
+    EXPECT_FALSE(animation->MapBonesToSkeleton(animator, bones, 0, nodes));
+    EXPECT_TRUE(log.Entries().empty());
+    EXPECT_EQ(nodes[0], 7);
+    EXPECT_TRUE(IsJobSyncPointDone(animation->GetEvaluationFence(animator)));
+}
+TEST_F(AnimatorPassTest, LoadedScriptsRebindEveryAnimator)
+{
+    Animator& first = AddWalker("First");
+    Animator& second = AddWalker("Second");
+    first.ClearBindings();
+    second.ClearBindings();
+    ASSERT_FALSE(first.IsBound());
+    ASSERT_FALSE(second.IsBound());
+    GetEngineCallbacks().ScriptsLoaded.Invoke();
+    EXPECT_TRUE(first.IsBound());
+    EXPECT_TRUE(second.IsBound());
+    EXPECT_EQ(first.GetStateFlags() & Animator::kRebindingFromEvent, 0u);
+}
+// A clip whose root walks from the origin to x 1 over its second (root
+// position and rotation curves after the arm's three).
+AnimationClip* NewStrideClip()
+{
+    AnimationClip* clip = NewArmClip(0.0f, 0.0f);
+    sorvik::ClipMuscleConstant& muscle = *clip->GetMuscleClip();
+    sorvik::DenseClip& dense = muscle.m_Clip->m_DenseClip;
+    const std::vector<float> first{0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    const std::vector<float> last{0, 0, 0, 1, 0, 0, 0, 0, 0, 1};
+    dense.m_CurveCount = 10;
+    dense.m_SampleArray.Resize(20, clip->GetMuscleClipAllocator());
+    for (uint32_t i = 0; i < 10; ++i)
+    {
+        dense.m_SampleArray[i] = first[i];
+        dense.m_SampleArray[10 + i] = last[i];
+    }
+    for (int32_t slot = 0; slot < 7; ++slot)
+        muscle.m_IndexArray[7 + slot] = 3 + slot;
+    muscle.m_ValueArrayDelta.Resize(10, clip->GetMuscleClipAllocator());
+    for (uint32_t i = 0; i < 10; ++i)
+        muscle.m_ValueArrayDelta[i] = {first[i], last[i]};
+    return clip;
+}
+
+TEST_F(AnimatorPassTest, BuiltinRootMotionWithoutABodyMovesTheObjectToTheAvatarRoot)
+{
+    AnimationClip* stride = NewStrideClip();
+    AnimatorController* walking = NewAnimatorTestController(stride, stride);
+    for (const bool withBody : {false, true})
+    {
+        GameObject& root = scene->Object(withBody ? "Carried" : "Free");
+        scene->Object("Arm", &root);
+        auto* animator = NewTestObject<Animator>();
+        animator->m_Controller = walking;
+        animator->m_ApplyRootMotion = true;
+        root.AddComponentInternal(animator);
+        auto* probe = NewTestObject<AnimatorMoveProbe>();
+        root.AddComponentInternal(probe);
+        probe->consumeBuiltin = withBody;
+        animator->OnLoaded(0);
+        ASSERT_TRUE(animator->IsBound());
+        for (int frame = 0; frame < 5; ++frame)
+            Frame(0.1f);
+        EXPECT_EQ(probe->builtins, 5);
+        EXPECT_GT(probe->lastBuiltin.deltaPosition.x, 0.0f) << "the frame's step goes to the receiver";
+        const float x = root.GetTransform()->GetPosition().x;
+        if (withBody)
+            EXPECT_EQ(x, 0.0f) << "the body took the motion";
+        else
+        {
+            EXPECT_GT(x, 0.3f);
+            EXPECT_NEAR(x, animator->GetAvatarDataSet().memory->m_AvatarX.t.x, 1e-6f) << "moved to the avatar root";
+        }
+    }
+    scene.reset();
+    DestroyObject(walking);
+    DestroyObject(stride);
+}
+} // namespace
