@@ -6,6 +6,7 @@
 #include "Runtime/Mono/ScriptWrapper.h"
 #include "Runtime/physics/BoxCollider.h"
 #include "Runtime/physics/SphereCollider.h"
+#include "Runtime/transform/Transform.h"
 #include "Scripts/VeltoEngine/Physics.h"
 #include "artifacts/generated/common/runtime/Tests/IcallTestSupport.h"
 
