@@ -218,6 +218,7 @@ void ParticleSystem::OnLoaded(int32_t loadMode)
     m_Modules->initial.SeedRandom(*m_MainSettings);
     m_Modules->shape.Awake(*this, *m_MainSettings);
     m_Modules->force.SeedRandom(*m_MainSettings);
+    m_Modules->noise.ResetScroll();
     if (Transform* transform = gameObject->GetTransform())
     {
         ComputeSimulationTransform(*transform, *m_State);
@@ -596,6 +597,7 @@ void ParticleSystem::ResetModuleRandomStreams()
         system->m_Modules->initial.SeedRandom(*system->m_MainSettings);
         system->m_Modules->shape.ResetSeed(*system->m_MainSettings);
         system->m_Modules->force.SeedRandom(*system->m_MainSettings);
+        system->m_Modules->noise.ResetScroll();
         for (const SubEmitterData& entry : system->m_Modules->sub.subEmitters)
         {
             ParticleSystem* child = SubModule::ResolveEmitter(entry);

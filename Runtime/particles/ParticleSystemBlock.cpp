@@ -24,6 +24,8 @@ void ParticleSystemBlock::TransferFields(TTransfer& transfer)
     TransferField(transfer, "ExternalForcesModule", modules.externalForces);
     TransferField(transfer, "ClampVelocityModule", modules.clampVelocity);
     modules.clampVelocity.Validate();
+    TransferField(transfer, "NoiseModule", modules.noise);
+    modules.noise.Validate();
     TransferField(transfer, "SizeBySpeedModule", modules.sizeBySpeed);
     modules.sizeBySpeed.Validate();
     TransferField(transfer, "RotationBySpeedModule", modules.rotationBySpeed);

@@ -3,16 +3,6 @@
 namespace
 {
 constexpr float kQuarterTurnPerSecond = 0.7853982f; // pi / 4
-
-void SetLinearRemap(MinMaxCurve& curve)
-{
-    curve.Init(kMinMaxCurveCurve, 1.0f);
-    Keyframe keys[2] = {Keyframe(0.0f, -1.0f), Keyframe(1.0f, 1.0f)};
-    AnimationCurve& shape = curve.GetMaxCurve().curve;
-    shape.SetKeys(keys, keys + 2);
-    shape.MakeLinear();
-    curve.RefreshOptimized();
-}
 } // namespace
 
 SizeModule::SizeModule()
@@ -70,29 +60,6 @@ void UVModule::Reset()
     randomRow = true;
     uvChannelMask = -1;
     flipU = flipV = 0.0f;
-}
-
-NoiseModule::NoiseModule()
-{
-    Reset();
-}
-
-void NoiseModule::Reset()
-{
-    enabled = false;
-    for (MinMaxCurve* c : {&strength, &strengthY, &strengthZ})
-        c->Init(kMinMaxCurveConstant, 1.0f);
-    separateAxes = false;
-    frequency = 0.5f;
-    damping = true;
-    octaves = 1;
-    octaveMultiplier = 0.5f;
-    octaveScale = 2.0f;
-    quality = 2;
-    scrollSpeed.Init(kMinMaxCurveConstant, 0.0f);
-    for (MinMaxCurve* c : {&remap, &remapY, &remapZ})
-        SetLinearRemap(*c);
-    remapEnabled = false;
 }
 
 SizeBySpeedModule::SizeBySpeedModule()

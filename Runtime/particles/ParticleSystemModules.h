@@ -16,6 +16,7 @@
 #include "Runtime/particles/ForceModule.h"
 #include "Runtime/particles/InitialModule.h"
 #include "Runtime/particles/MinMaxCurve.h"
+#include "Runtime/particles/NoiseModule.h"
 #include "Runtime/particles/ParticleSystemModule.h"
 #include "Runtime/particles/ShapeModule.h"
 #include "Runtime/particles/VelocityModule.h"
@@ -100,23 +101,6 @@ public:
     bool randomRow;
     int32_t uvChannelMask;
     float flipU, flipV;
-};
-
-class NoiseModule : public ParticleSystemModule
-{
-public:
-    NoiseModule();
-    void Reset();
-    MinMaxCurve strength, strengthY, strengthZ;
-    bool separateAxes;
-    float frequency;
-    bool damping;
-    int32_t octaves;
-    float octaveMultiplier, octaveScale;
-    int32_t quality;
-    MinMaxCurve scrollSpeed;
-    MinMaxCurve remap, remapY, remapZ;
-    bool remapEnabled;
 };
 
 class SizeBySpeedModule : public ParticleSystemModule

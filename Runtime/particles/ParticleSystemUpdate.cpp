@@ -119,6 +119,8 @@ void UpdateModules(ParticleSystemUpdateContext& context, ParticleArrays& p, size
     modules.initial.Update(*context.mainSettings, *context.state, p, from, to, dt, RotationModulesOn(modules));
     if (modules.velocity.enabled)
         modules.velocity.Update(*context.mainSettings, *context.state, p, from, to);
+    if (modules.noise.enabled)
+        modules.noise.Update(*context.mainSettings, p, from, to, dt, firstPass, context.state->time);
     if (modules.inheritVelocity.enabled)
         modules.inheritVelocity.Update(*context.mainSettings, *context.state, p, from, to);
     if (modules.force.enabled)
