@@ -313,8 +313,7 @@ void NoiseModule::Update(const ParticleSystemMainSettings& settings, ParticleArr
         kernel = separateAxes ? &ApplyNoiseJob<3, true> : &ApplyNoiseJob<3, false>;
         break;
     default:
-        EngineLog("Unexpected number of dimensions passed to particle noise", 0, __FILE__, __LINE__, kLogModeError,
-                  0);
+        EngineLog("Unexpected number of dimensions passed to particle noise", 0, __FILE__, __LINE__, kLogModeError, 0);
         return;
     }
     ScheduleNoiseJobs(*this, particles, settings, from, to, kernel);

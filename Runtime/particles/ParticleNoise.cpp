@@ -107,15 +107,20 @@ const int32_t* NoisePermutation()
 
 const float kNoiseGradients1D[2] = {1.0f, -1.0f};
 
-const float kNoiseGradients2D[8][2] = {{1.0f, 0.0f},        {-1.0f, 0.0f},       {0.0f, 1.0f},
-                                       {0.0f, -1.0f},       {kHalfRoot, kHalfRoot}, {-kHalfRoot, kHalfRoot},
-                                       {kHalfRoot, -kHalfRoot}, {-kHalfRoot, -kHalfRoot}};
+const float kNoiseGradients2D[8][2] = {{1.0f, 0.0f},
+                                       {-1.0f, 0.0f},
+                                       {0.0f, 1.0f},
+                                       {0.0f, -1.0f},
+                                       {kHalfRoot, kHalfRoot},
+                                       {-kHalfRoot, kHalfRoot},
+                                       {kHalfRoot, -kHalfRoot},
+                                       {-kHalfRoot, -kHalfRoot}};
 
 // Twelve cube-edge directions, then four of them again so an index of four
 // bits needs no modulo.
-const float kNoiseGradients3D[16][3] = {
-    {1, 1, 0},  {-1, 1, 0},  {1, -1, 0}, {-1, -1, 0}, {1, 0, 1},  {-1, 0, 1}, {1, 0, -1},  {-1, 0, -1},
-    {0, 1, 1},  {0, -1, 1},  {0, 1, -1}, {0, -1, -1}, {1, 1, 0},  {-1, 1, 0}, {0, -1, 1},  {0, -1, -1}};
+const float kNoiseGradients3D[16][3] = {{1, 1, 0},  {-1, 1, 0},  {1, -1, 0}, {-1, -1, 0}, {1, 0, 1},  {-1, 0, 1},
+                                        {1, 0, -1}, {-1, 0, -1}, {0, 1, 1},  {0, -1, 1},  {0, 1, -1}, {0, -1, -1},
+                                        {1, 1, 0},  {-1, 1, 0},  {0, -1, 1}, {0, -1, -1}};
 
 NoiseDerivatives4 GradientNoise1D(const NoisePoint4& point, const NoiseLanes& frequency)
 {
@@ -201,8 +206,7 @@ NoiseDerivatives4 GradientNoise3D(const NoisePoint4& point, const NoiseLanes& fr
                 for (int c = 0; c < 2; ++c)
                 {
                     const float* g = kNoiseGradients3D[perm[perm[perm[ix + a] + iy + b] + iz + c] & 15];
-                    const float value =
-                        g[0] * (t[0] - float(a)) + g[1] * (t[1] - float(b)) + g[2] * (t[2] - float(c));
+                    const float value = g[0] * (t[0] - float(a)) + g[1] * (t[1] - float(b)) + g[2] * (t[2] - float(c));
                     const float weight = w[0][a] * w[1][b] * w[2][c];
                     dx += weight * g[0] + dw[0][a] * w[1][b] * w[2][c] * value;
                     dy += weight * g[1] + w[0][a] * dw[1][b] * w[2][c] * value;

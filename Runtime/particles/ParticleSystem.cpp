@@ -219,6 +219,7 @@ void ParticleSystem::OnLoaded(int32_t loadMode)
     m_Modules->shape.Awake(*this, *m_MainSettings);
     m_Modules->force.SeedRandom(*m_MainSettings);
     m_Modules->noise.ResetScroll();
+    m_Modules->collision.SeedRandom(*m_MainSettings);
     if (Transform* transform = gameObject->GetTransform())
     {
         ComputeSimulationTransform(*transform, *m_State);
@@ -598,6 +599,7 @@ void ParticleSystem::ResetModuleRandomStreams()
         system->m_Modules->shape.ResetSeed(*system->m_MainSettings);
         system->m_Modules->force.SeedRandom(*system->m_MainSettings);
         system->m_Modules->noise.ResetScroll();
+        system->m_Modules->collision.SeedRandom(*system->m_MainSettings);
         for (const SubEmitterData& entry : system->m_Modules->sub.subEmitters)
         {
             ParticleSystem* child = SubModule::ResolveEmitter(entry);

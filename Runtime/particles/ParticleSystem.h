@@ -12,6 +12,7 @@
 // systems that have finished. Anything that reads or changes a system between
 // the two phases first completes its job with SyncJobs.
 #include <cstdint>
+#include <vector>
 
 #include "Runtime/core/Containers/DynamicArray.h"
 #include "Runtime/core/Jobs/JobTypes.h"
@@ -81,6 +82,8 @@ struct ParticleSystemUpdateContext
     ForceField* forceFields = nullptr;
     uint64_t forceFieldCount = 0;
     float forceFieldTime = 0.0f;
+    // The collision planes of this update (CollisionModule::PrepareUpdate).
+    std::vector<CollisionPlane> collisionPlanes;
 
     // Fills the sub-emitter entries from the system's SubModule; the
     // children are marked as sub-emitters of this frame.

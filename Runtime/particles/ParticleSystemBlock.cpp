@@ -32,6 +32,8 @@ void ParticleSystemBlock::TransferFields(TTransfer& transfer)
     modules.rotationBySpeed.Validate();
     TransferField(transfer, "ColorBySpeedModule", modules.colorBySpeed);
     modules.colorBySpeed.Validate();
+    TransferField(transfer, "CollisionModule", modules.collision);
+    modules.collision.Validate();
     TransferField(transfer, "SubModule", modules.sub);
     TransferField(transfer, "TrailModule", modules.trail);
     modules.trail.Validate();

@@ -37,9 +37,10 @@ struct HierarchyEntry
 
 void PrepareModules(ParticleSystemUpdateContext& context)
 {
-    // The collision and light preparations join with those modules' code.
     if (context.system->GetModules().sub.enabled)
         context.BuildSubEmitterLists();
+    if (context.system->GetModules().collision.enabled)
+        context.system->GetModules().collision.PrepareUpdate(context);
     if (context.system->GetModules().externalForces.enabled)
     {
         ExternalForcesModule::AllocateForceFields(context);

@@ -78,6 +78,8 @@ struct ParticleSystemRuntimeState
     bool stopEmitting = false;
     // This frame's raycast budget raised to a multiple of 4.
     uint64_t collisionRaycastBudget = 0;
+    // Where the next world-collision window starts.
+    int32_t nextCollisionWindow = 0;
     // A parent emits into this system in the current frame.
     bool isSubEmitterThisFrame = false;
     // May use the closed-form batch path and estimated bounds.

@@ -103,32 +103,6 @@ void ColorBySpeedModule::Reset()
     range = Vector2f(0.0f, 1.0f);
 }
 
-CollisionModule::CollisionModule()
-{
-    RandomState::SeedLanes(m_Random, 0);
-    Reset();
-}
-
-void CollisionModule::Reset()
-{
-    enabled = false;
-    type = 0;
-    collisionMode = 0;
-    m_Dampen.Init(kMinMaxCurveConstant, 0.0f);
-    m_Bounce.Init(kMinMaxCurveConstant, 1.0f);
-    m_EnergyLossOnCollision.Init(kMinMaxCurveConstant, 0.0f);
-    minKillSpeed = 0.0f;
-    maxKillSpeed = 10000.0f;
-    radiusScale = 1.0f;
-    collidesWith = 0xFFFFFFFFu;
-    maxCollisionShapes = 256;
-    quality = 0;
-    voxelSize = 0.5f;
-    collisionMessages = false;
-    collidesWithDynamic = true;
-    interiorCollisions = true;
-}
-
 TrailModule::TrailModule()
 {
     Reset();

@@ -12,6 +12,7 @@
 #include "Runtime/math/Vector2.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/particles/ClampVelocityModule.h"
+#include "Runtime/particles/CollisionModule.h"
 #include "Runtime/particles/EmissionModule.h"
 #include "Runtime/particles/ForceModule.h"
 #include "Runtime/particles/InitialModule.h"
@@ -147,21 +148,6 @@ public:
     void Transfer(TTransfer& transfer);
     MinMaxGradient gradient;
     Vector2f range;
-};
-
-class CollisionModule : public ParticleSystemModule
-{
-public:
-    CollisionModule();
-    void Reset();
-    int32_t type, collisionMode;
-    MinMaxCurve m_Dampen, m_Bounce, m_EnergyLossOnCollision;
-    float minKillSpeed, maxKillSpeed, radiusScale;
-    uint32_t collidesWith;
-    int32_t maxCollisionShapes, quality;
-    float voxelSize;
-    bool collisionMessages, collidesWithDynamic, interiorCollisions;
-    RandomLanes m_Random;
 };
 
 class TrailModule : public ParticleSystemModule

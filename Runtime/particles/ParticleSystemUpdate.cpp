@@ -151,6 +151,11 @@ void PostStepModules(ParticleSystemUpdateContext& context, ParticleArrays& p, si
         const float steps[4] = {dt, dt, dt, dt};
         SubModuleUpdateBirth(context, p, from, p.count(), steps);
     }
+    if (modules.collision.enabled)
+    {
+        const float steps[4] = {dt, dt, dt, dt};
+        modules.collision.Update(context, p, from, steps);
+    }
     if (modules.trail.enabled)
         modules.trail.Update(context, p, from, dt);
     else if (p.usesTrailHistory)
@@ -524,6 +529,8 @@ void UpdateParticleSystem(ParticleSystemUpdateContext& context, uint32_t flags, 
         }
     }
     p.collisionEvents.Clear();
+    if (modules.collision.enabled)
+        modules.collision.PlanesToLocal(context);
     EnsureParticleArrays(system);
     const float scaled = std::max(settings.simulationSpeed, 0.0f) * dt;
     float step;

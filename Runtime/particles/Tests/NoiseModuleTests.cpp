@@ -60,8 +60,7 @@ double NoiseValue(int dimensions, double x, double y, double z)
     for (int corner = 0; corner < corners; ++corner)
     {
         const int a = corner & 1, b = (corner >> 1) & 1, c = (corner >> 2) & 1;
-        double weight = (a ? NoiseFade(t[0]) : 1.0 - NoiseFade(t[0])) *
-                        (b ? NoiseFade(t[1]) : 1.0 - NoiseFade(t[1]));
+        double weight = (a ? NoiseFade(t[0]) : 1.0 - NoiseFade(t[0])) * (b ? NoiseFade(t[1]) : 1.0 - NoiseFade(t[1]));
         double value;
         if (dimensions == 2)
         {
