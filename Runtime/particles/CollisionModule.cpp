@@ -160,8 +160,8 @@ void CollisionModule::Reset()
 
 void CollisionModule::Validate()
 {
-    for (auto [curve, high] : {std::pair{&m_Dampen, 1.0f}, std::pair{&m_EnergyLossOnCollision, 1.0f},
-                               std::pair{&m_Bounce, 2.0f}})
+    for (auto [curve, high] :
+         {std::pair{&m_Dampen, 1.0f}, std::pair{&m_EnergyLossOnCollision, 1.0f}, std::pair{&m_Bounce, 2.0f}})
     {
         curve->scalar = ClampParticleSetting(curve->scalar, 0.0f, high);
         curve->RefreshOptimized();
@@ -400,8 +400,9 @@ void CollisionModule::QueryWorld(ParticleSystemUpdateContext& context, const Par
         {
             if (h.particleIndex < int32_t(start) || h.particleIndex >= int32_t(end))
                 continue;
-            CollisionHit hit{uint32_t(h.particleIndex), h.start, h.direction, h.normal, h.position,
-                             h.colliderInstanceID, h.rigidbodyInstanceID};
+            CollisionHit hit{
+                uint32_t(h.particleIndex), h.start, h.direction, h.normal, h.position, h.colliderInstanceID,
+                h.rigidbodyInstanceID};
             if (!world)
             {
                 hit.hitPosition = state.worldToSimulation.MultiplyPoint3(h.position);

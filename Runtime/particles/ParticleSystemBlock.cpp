@@ -34,6 +34,8 @@ void ParticleSystemBlock::TransferFields(TTransfer& transfer)
     modules.colorBySpeed.Validate();
     TransferField(transfer, "CollisionModule", modules.collision);
     modules.collision.Validate();
+    TransferField(transfer, "TriggerModule", modules.trigger);
+    modules.trigger.Validate();
     TransferField(transfer, "SubModule", modules.sub);
     TransferField(transfer, "TrailModule", modules.trail);
     modules.trail.Validate();

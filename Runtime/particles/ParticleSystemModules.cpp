@@ -128,16 +128,6 @@ void TrailModule::Reset()
     trailVertexCount = 0;
 }
 
-void TriggerModule::Reset()
-{
-    enabled = false;
-    inside = 1; // kill
-    outside = 0;
-    enter = 0;
-    exit = 0;
-    radiusScale = 1.0f;
-}
-
 LightsModule::LightsModule()
 {
     m_Random.Seed(0);

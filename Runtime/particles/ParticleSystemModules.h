@@ -20,6 +20,7 @@
 #include "Runtime/particles/NoiseModule.h"
 #include "Runtime/particles/ParticleSystemModule.h"
 #include "Runtime/particles/ShapeModule.h"
+#include "Runtime/particles/TriggerModule.h"
 #include "Runtime/particles/VelocityModule.h"
 
 class ParticleArrays;
@@ -187,15 +188,6 @@ public:
     bool worldSpaceChanged;
     float trailTime;
     uint64_t trailVertexCount;
-};
-
-class TriggerModule : public ParticleSystemModule
-{
-public:
-    TriggerModule() { Reset(); }
-    void Reset();
-    int32_t inside, outside, enter, exit;
-    float radiusScale;
 };
 
 class ParticleSystem;

@@ -156,6 +156,11 @@ void PostStepModules(ParticleSystemUpdateContext& context, ParticleArrays& p, si
         const float steps[4] = {dt, dt, dt, dt};
         modules.collision.Update(context, p, from, steps);
     }
+    if (modules.trigger.enabled)
+    {
+        const float steps[4] = {dt, dt, dt, dt};
+        modules.trigger.Update(context, p, from, steps);
+    }
     if (modules.trail.enabled)
         modules.trail.Update(context, p, from, dt);
     else if (p.usesTrailHistory)
