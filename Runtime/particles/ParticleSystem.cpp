@@ -14,7 +14,9 @@
 #include "Runtime/memory/MemoryManager.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/MessageRegistry.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/particles/ParticleGeometryRenderer.h"
+#include "Runtime/particles/ParticleSystemBlock.h"
 #include "Runtime/platform/TimeManager.h"
 #include "Runtime/transform/Transform.h"
 #include "Runtime/transform/TransformHierarchy.h"
@@ -220,6 +222,7 @@ void ParticleSystem::OnLoaded(int32_t loadMode)
     m_Modules->force.SeedRandom(*m_MainSettings);
     m_Modules->noise.ResetScroll();
     m_Modules->collision.SeedRandom(*m_MainSettings);
+    m_Modules->lights.SeedRandom(*m_MainSettings);
     if (Transform* transform = gameObject->GetTransform())
     {
         ComputeSimulationTransform(*transform, *m_State);
@@ -231,6 +234,30 @@ void ParticleSystem::OnLoaded(int32_t loadMode)
     if (m_Particles->count() != 0 || m_State->playState == kParticleSystemPlaying)
         AddToActiveList();
 }
+
+template <typename TransferFunction>
+void ParticleSystem::TransferFields(TransferFunction& transfer)
+{
+    Super::TransferFields(transfer);
+    constexpr bool kReads = std::is_same_v<TransferFunction, DirectBinaryRead> ||
+                            std::is_same_v<TransferFunction, SwappedBinaryRead> ||
+                            std::is_same_v<TransferFunction, TolerantBinaryRead>;
+    // A running update or render job reads the settings the read replaces.
+    if constexpr (kReads)
+        SyncJobs(true);
+    TransferSetVersion(transfer, ParticleSystemBlock::kVersion);
+    const int32_t scalingBefore = m_MainSettings->scalingMode;
+    TransferParticleSystemData(transfer, *m_MainSettings, *m_State, *m_Modules);
+    if constexpr (kReads)
+    {
+        m_State->proceduralMode = IsProceduralEligible();
+        m_State->settingsReloaded = true;
+        if (m_MainSettings->scalingMode != scalingBefore)
+            m_State->scalingChanged = true;
+    }
+}
+
+VELTO_IMPLEMENT_TRANSFERS(ParticleSystem)
 
 void ParticleSystem::Reset()
 {
@@ -390,6 +417,7 @@ void ParticleSystem::Play(bool allowPrewarm)
         state.loopCount = 0;
         state.proceduralSuspended = false;
         state.proceduralMode = IsProceduralEligible();
+        state.settingsReloaded = false;
         state.pendingTime = 0.0f;
         state.emission.Reset(uint32_t(m_MainSettings->randomSeed));
         ResetModuleRandomStreams();
@@ -600,6 +628,7 @@ void ParticleSystem::ResetModuleRandomStreams()
         system->m_Modules->force.SeedRandom(*system->m_MainSettings);
         system->m_Modules->noise.ResetScroll();
         system->m_Modules->collision.SeedRandom(*system->m_MainSettings);
+        system->m_Modules->lights.SeedRandom(*system->m_MainSettings);
         for (const SubEmitterData& entry : system->m_Modules->sub.subEmitters)
         {
             ParticleSystem* child = SubModule::ResolveEmitter(entry);

@@ -155,6 +155,11 @@ ParticleSystemManager* GetParticleSystemManager();
 class ParticleSystem : public Velto::Component
 {
     VELTO_DECLARE_OBJECT_CLASS(ParticleSystem, Velto::Component)
+    // The component base, then version 5 with the main settings inline and
+    // the 22 modules (ParticleSystemBlock.h). A read waits for the system's
+    // jobs first, and afterwards flags the reloaded settings and a change of
+    // scalingMode for the next update.
+    VELTO_DECLARE_TRANSFERS()
 
     static constexpr int32_t kClassID = 198;
 

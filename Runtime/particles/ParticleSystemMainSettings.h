@@ -87,6 +87,8 @@ struct ParticleSystemRuntimeState
     // While set, neither the closed-form path nor the estimated bounds apply.
     bool proceduralSuspended = false;
     bool scalingChanged = false;
+    // A read replaced the settings; cleared when the system restarts.
+    bool settingsReloaded = false;
     bool firstUpdateAfterPlay = true;
     double stopTime = 0.0;
     int32_t loopCount = 0;

@@ -128,25 +128,6 @@ void TrailModule::Reset()
     trailVertexCount = 0;
 }
 
-LightsModule::LightsModule()
-{
-    m_Random.Seed(0);
-    Reset();
-}
-
-void LightsModule::Reset()
-{
-    enabled = false;
-    ratio = 0.0f;
-    randomDistribution = true;
-    color = true;
-    range = true;
-    intensity = true;
-    rangeCurve.Init(kMinMaxCurveConstant, 1.0f);
-    intensityCurve.Init(kMinMaxCurveConstant, 1.0f);
-    maxLights = 20;
-}
-
 CustomDataModule::CustomDataModule()
 {
     Reset();
@@ -185,10 +166,10 @@ void ParticleSystemModules::ResetAll()
     rotationBySpeed.Reset();
     colorBySpeed.Reset();
     collision.Reset();
-    trail.Reset();
     trigger.Reset();
     sub.Reset();
     lights.Reset();
+    trail.Reset();
     customData.Reset();
 }
 

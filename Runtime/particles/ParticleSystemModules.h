@@ -16,6 +16,7 @@
 #include "Runtime/particles/EmissionModule.h"
 #include "Runtime/particles/ForceModule.h"
 #include "Runtime/particles/InitialModule.h"
+#include "Runtime/particles/LightsModule.h"
 #include "Runtime/particles/MinMaxCurve.h"
 #include "Runtime/particles/NoiseModule.h"
 #include "Runtime/particles/ParticleSystemModule.h"
@@ -234,18 +235,6 @@ public:
     dynamic_array<SubEmitterData> subEmitters;
 };
 
-class LightsModule : public ParticleSystemModule
-{
-public:
-    LightsModule();
-    void Reset();
-    float ratio;
-    bool randomDistribution, color, range, intensity;
-    MinMaxCurve rangeCurve, intensityCurve;
-    int32_t maxLights;
-    RandomState m_Random;
-};
-
 class CustomDataModule : public ParticleSystemModule
 {
 public:
@@ -269,7 +258,8 @@ struct ParticleSystemModules
 {
     static constexpr int kModuleCount = 22;
 
-    // Every module's reset, in block order; the generators keep their state.
+    // Every module's reset in the stored order (the trail after the
+    // lights); the generators keep their state.
     void ResetAll();
 
     InitialModule initial;

@@ -408,6 +408,8 @@ void InitializeNewParticles(ParticleSystemUpdateContext& context, const Emission
     ParticleSystemModules& modules = system.GetModules();
     const ParticleSystemMainSettings& settings = system.GetMainSettings();
     modules.initial.Start(settings, p, matrix, first, p.count(), t);
+    if (modules.lights.enabled)
+        modules.lights.AssignLights(p, first, p.count() - first);
     if (modules.shape.enabled)
     {
         // An inherited axis of rotation (a sub-emitter's) is kept.

@@ -88,8 +88,8 @@ void TriggerModule::Update(const ParticleSystemUpdateContext& context, ParticleA
         return;
     if (inside == 0 && outside == 0 && enter == 0 && exit == 0)
         return;
-    const bool tracking = enter == kParticleTriggerCallback || exit == kParticleTriggerKill ||
-                          exit == kParticleTriggerCallback;
+    const bool tracking =
+        enter == kParticleTriggerCallback || exit == kParticleTriggerKill || exit == kParticleTriggerCallback;
     p.SetTriggerBits(tracking);
 
     Velto::Component* colliders[6];
