@@ -6,6 +6,8 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Mono/IAnimation.h"
+#include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/Mono/PlayerLoop.h"
 #include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/core/Jobs/JobSystem.h"
@@ -16,13 +18,15 @@
 #include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/particles/ParticleGeometryRenderer.h"
+#include "Runtime/particles/ParticlePropertyBindings.h"
 #include "Runtime/particles/ParticleSystemBlock.h"
 #include "Runtime/platform/TimeManager.h"
 #include "Runtime/transform/Transform.h"
 #include "Runtime/transform/TransformHierarchy.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(ParticleSystem, "ParticleSystem", "", 198, kClassFlagsNone,
-                                            &ParticleSystem::InitializeClass, nullptr, &ParticleSystem::CleanupClass)
+                                            &ParticleSystem::InitializeClass, &ParticleSystem::PostInitializeClass,
+                                            &ParticleSystem::CleanupClass)
 
 namespace
 {
@@ -125,6 +129,14 @@ ParticleSystem::~ParticleSystem()
     VELTO_DELETE(m_State, kMemParticles);
     VELTO_DELETE(m_MainSettings, kMemParticles);
     ReleaseParticleStorage(m_Particles, m_Modules);
+}
+
+void ParticleSystem::PostInitializeClass()
+{
+    // Animation clips reach the module settings by name.
+    if (IAnimation* animation = ModuleRegistry::Animation())
+        animation->RegisterBinding(GetClassInfoStatic(), ParticleSystemPropertyBinding::kCustomType,
+                                   &GetParticleSystemPropertyBinding());
 }
 
 void ParticleSystem::InitializeClass()

@@ -243,6 +243,7 @@ class ParticleSystem : public Velto::Component
 
 private:
     static void InitializeClass();
+    static void PostInitializeClass();
     static void CleanupClass();
     void ClearParticles();
     void PrewarmIfNeeded();

@@ -141,13 +141,14 @@ TEST_F(ParticleSystemStoredFormTest, EveryBackEndWritesBackTheBytesItRead)
         if (field == field.NextSibling())
             break;
     }
-    const std::vector<std::string> order = {
-        "InitialModule",       "ShapeModule",         "EmissionModule",        "SizeModule",
-        "RotationModule",      "ColorModule",         "UVModule",              "VelocityModule",
-        "InheritVelocityModule", "ForceModule",       "ExternalForcesModule",  "ClampVelocityModule",
-        "NoiseModule",         "SizeBySpeedModule",   "RotationBySpeedModule", "ColorBySpeedModule",
-        "CollisionModule",     "TriggerModule",       "SubModule",             "LightsModule",
-        "TrailModule",         "CustomDataModule"};
+    const std::vector<std::string> order = {"InitialModule",      "ShapeModule",          "EmissionModule",
+                                            "SizeModule",         "RotationModule",       "ColorModule",
+                                            "UVModule",           "VelocityModule",       "InheritVelocityModule",
+                                            "ForceModule",        "ExternalForcesModule", "ClampVelocityModule",
+                                            "NoiseModule",        "SizeBySpeedModule",    "RotationBySpeedModule",
+                                            "ColorBySpeedModule", "CollisionModule",      "TriggerModule",
+                                            "SubModule",          "LightsModule",         "TrailModule",
+                                            "CustomDataModule"};
     EXPECT_EQ(modules, order);
     EXPECT_EQ(tree.Root().Entry().m_Version, 5);
 }
