@@ -43,9 +43,9 @@ protected:
     class Module##PropertyBindings final : public IParticleSystemModulePropertyBindings                                \
     {                                                                                                                  \
     public:                                                                                                            \
-        void RegisterProperties(std::vector<ParticlePropertyEntry>& table) const override;                           \
-        float GetValue(ParticleSystem& system, uint32_t index) const override;                                        \
-        void SetValue(ParticleSystem& system, uint32_t index, float value) const override;                           \
+        void RegisterProperties(std::vector<ParticlePropertyEntry>& table) const override;                             \
+        float GetValue(ParticleSystem& system, uint32_t index) const override;                                         \
+        void SetValue(ParticleSystem& system, uint32_t index, float value) const override;                             \
     };
 VELTO_DECLARE_PARTICLE_BINDINGS(ClampVelocityModule)
 VELTO_DECLARE_PARTICLE_BINDINGS(CollisionModule)

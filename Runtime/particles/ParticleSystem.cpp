@@ -12,6 +12,8 @@
 #include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/core/Jobs/JobSystem.h"
 #include "Runtime/graphics/mesh/Mesh.h"
+#include "Runtime/lighting/SharedLightData.h"
+#include "Runtime/lighting/VisibleLights.h"
 #include "Runtime/math/Quaternion.h"
 #include "Runtime/memory/MemoryManager.h"
 #include "Runtime/objects/GameObject.h"
@@ -464,6 +466,7 @@ void ParticleSystem::ClearParticles()
     }
     m_State->pendingEmissions.Clear();
     m_State->stopTime = 0.0;
+    m_Modules->lights.ReleaseLights();
 }
 
 void ParticleSystem::Clear()
@@ -685,9 +688,45 @@ ParticleSystem* ParticleSystem::FindRootSystem()
     }
 }
 
-// The light culling callback of systems with lights; the lights module's
-// work joins with its code.
-void ParticleLightsCullingCallback(void*, void*, void*, void*, int32_t) {}
+// The light culling callback of systems with lights (registered by the first
+// update of such a system): round 0 lets go of the previous cull's particle
+// lights, round 2 adds the visible lights of every playing system, spot
+// lights before point lights as the camera's list keeps them.
+void ParticleLightsCullingCallback(void* header, void*, void*, void*, int32_t round)
+{
+    auto* culling = static_cast<CameraVisibleLights*>(header);
+    const ParticleSystemManager* manager = GetParticleSystemManager();
+    if (culling == nullptr || manager == nullptr)
+        return;
+    ExtraCameraLights& extra = culling->extra;
+    if (round == 0)
+    {
+        for (CameraLight& light : extra.lights)
+            if (light.data != nullptr)
+                light.data->Unref(light.data->GetLabel());
+        extra.lights.clear();
+        extra.spotCount = extra.pointCount = 0;
+        return;
+    }
+    if (round != 2)
+        return;
+    std::vector<CameraLight> spots, points;
+    for (ParticleSystem* system : manager->activeSystems)
+    {
+        GameObject* gameObject = system->GetGameObject();
+        if (!system->GetModules().lights.enabled || gameObject == nullptr || !gameObject->IsActiveInHierarchy())
+            continue;
+        system->SyncJobs(false);
+        system->GetModules().lights.CollectVisibleLights(*culling, kLightSpot, spots);
+        system->GetModules().lights.CollectVisibleLights(*culling, kLightPoint, points);
+    }
+    extra.spotCount += int32_t(spots.size());
+    extra.pointCount += int32_t(points.size());
+    extra.lights.insert(extra.lights.begin() + std::min<std::ptrdiff_t>(extra.spotCount - std::ptrdiff_t(spots.size()),
+                                                                        std::ptrdiff_t(extra.lights.size())),
+                        spots.begin(), spots.end());
+    extra.lights.insert(extra.lights.end(), points.begin(), points.end());
+}
 
 void RegisterParticleSystemClass()
 {

@@ -41,6 +41,16 @@ void PrepareModules(ParticleSystemUpdateContext& context)
         context.BuildSubEmitterLists();
     if (context.system->GetModules().collision.enabled)
         context.system->GetModules().collision.PrepareUpdate(context);
+    if (context.system->GetModules().lights.enabled)
+    {
+        const GameObject* gameObject = context.system->GetGameObject();
+        const auto* renderer =
+            gameObject != nullptr ? static_cast<const ParticleGeometryRenderer*>(
+                                        gameObject->FindComponentOfType(ParticleGeometryRenderer::GetClassInfoStatic()))
+                                  : nullptr;
+        context.system->GetModules().lights.PrepareUpdate(renderer != nullptr &&
+                                                          renderer->GetSettings().renderMode == kParticleRenderMesh);
+    }
     if (context.system->GetModules().externalForces.enabled)
     {
         ExternalForcesModule::AllocateForceFields(context);

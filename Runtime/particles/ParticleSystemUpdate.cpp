@@ -161,6 +161,8 @@ void PostStepModules(ParticleSystemUpdateContext& context, ParticleArrays& p, si
         const float steps[4] = {dt, dt, dt, dt};
         modules.trigger.Update(context, p, from, steps);
     }
+    if (modules.lights.enabled)
+        modules.lights.Update(context, p, modules);
     if (modules.trail.enabled)
         modules.trail.Update(context, p, from, dt);
     else if (p.usesTrailHistory)
