@@ -56,7 +56,9 @@ public:
     void SweepParticles(const ParticleSweepBatch* batches, int32_t particleCount,
                         std::vector<ParticleCollisionHit>& hits, int32_t, bool, int32_t, int32_t, bool) override
     {
-        for (int32_t b = 0; batches[b].indices[0] < particleCount; ++b)
+        // The batches run from the first batch's first particle to particleCount.
+        const int32_t batchCount = (particleCount - batches[0].indices[0] + 3) / 4;
+        for (int32_t b = 0; b < batchCount; ++b)
             for (int lane = 0; lane < 4; ++lane)
             {
                 const ParticleSweepBatch& batch = batches[b];
