@@ -91,6 +91,18 @@ uint64_t HashBytes(const uint8_t* bytes, size_t count)
 }
 } // namespace
 
+void FillSpareSweepLane(ParticleSweepBatch& batch, int lane, int32_t endIndex)
+{
+    batch.indices[lane] = endIndex;
+    batch.startX[lane] = batch.startX[0];
+    batch.startY[lane] = batch.startY[0];
+    batch.startZ[lane] = batch.startZ[0];
+    batch.endX[lane] = batch.endX[0];
+    batch.endY[lane] = batch.endY[0];
+    batch.endZ[lane] = batch.endZ[0];
+    batch.radius[lane] = batch.radius[0];
+}
+
 WorldCollisionCache::WorldCollisionCache()
     : m_Entries(32)
 {
@@ -354,15 +366,7 @@ void CollisionModule::QueryWorld(ParticleSystemUpdateContext& context, const Par
                 const size_t i = start + b * 4 + size_t(lane);
                 if (i >= end)
                 {
-                    // Spare lanes: the range's end index and the first lane's sweep.
-                    batch.indices[lane] = int32_t(end);
-                    batch.startX[lane] = batch.startX[0];
-                    batch.startY[lane] = batch.startY[0];
-                    batch.startZ[lane] = batch.startZ[0];
-                    batch.endX[lane] = batch.endX[0];
-                    batch.endY[lane] = batch.endY[0];
-                    batch.endZ[lane] = batch.endZ[0];
-                    batch.radius[lane] = batch.radius[0];
+                    FillSpareSweepLane(batch, lane, int32_t(end));
                     continue;
                 }
                 const Vector3f position = Position(p, i);

@@ -23,6 +23,7 @@
 
 class ParticleArrays;
 class Transform;
+struct ParticleSweepBatch;
 struct ParticleSystemUpdateContext;
 
 // One plane of one update: normal · x + distance = 0 on the plane.
@@ -46,6 +47,10 @@ struct CollisionHit
     int32_t colliderInstanceID;
     int32_t receiverInstanceID;
 };
+
+// A lane past the end of a query's range: the range's end index and a copy
+// of the group's first lane, which the query services skip.
+void FillSpareSweepLane(ParticleSweepBatch& batch, int lane, int32_t endIndex);
 
 // The hits of earlier world queries by cell and direction of travel.
 class WorldCollisionCache

@@ -134,14 +134,7 @@ void TriggerModule::Update(const ParticleSystemUpdateContext& context, ParticleA
             const size_t i = first + b * 4 + size_t(lane);
             if (i >= count)
             {
-                batch.indices[lane] = int32_t(count);
-                batch.startX[lane] = batch.startX[0];
-                batch.startY[lane] = batch.startY[0];
-                batch.startZ[lane] = batch.startZ[0];
-                batch.endX[lane] = batch.endX[0];
-                batch.endY[lane] = batch.endY[0];
-                batch.endZ[lane] = batch.endZ[0];
-                batch.radius[lane] = batch.radius[0];
+                FillSpareSweepLane(batch, lane, int32_t(count));
                 continue;
             }
             const float step = dt[(i - first) & 3];

@@ -104,16 +104,7 @@ protected:
         size_t i = 0;
         for (const auto& [position, velocity] : particlesAndVelocities)
         {
-            particles.positionX[i] = position.x;
-            particles.positionY[i] = position.y;
-            particles.positionZ[i] = position.z;
-            particles.velocityX[i] = velocity.x;
-            particles.velocityY[i] = velocity.y;
-            particles.velocityZ[i] = velocity.z;
-            particles.animatedVelocityX[i] = particles.animatedVelocityY[i] = particles.animatedVelocityZ[i] = 0.0f;
-            particles.sizeX[i] = 1.0f;
-            particles.agePercent[i] = 10.0f;
-            ++i;
+            SetParticle(i++, position, velocity);
         }
     }
     void Ground() { context.collisionPlanes.push_back({Vector3f(0.0f, 1.0f, 0.0f), 0.0f, 42}); }

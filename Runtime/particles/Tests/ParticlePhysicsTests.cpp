@@ -32,16 +32,7 @@ protected:
         size_t i = 0;
         for (const Vector3f& point : points)
         {
-            particles.positionX[i] = point.x;
-            particles.positionY[i] = point.y;
-            particles.positionZ[i] = point.z;
-            particles.velocityX[i] = velocity.x;
-            particles.velocityY[i] = velocity.y;
-            particles.velocityZ[i] = velocity.z;
-            particles.animatedVelocityX[i] = particles.animatedVelocityY[i] = particles.animatedVelocityZ[i] = 0.0f;
-            particles.sizeX[i] = 1.0f;
-            particles.agePercent[i] = 10.0f;
-            ++i;
+            SetParticle(i++, point, velocity);
         }
     }
     void Trigger(float dt = 0.1f)
