@@ -270,10 +270,10 @@ TEST_F(CollisionModuleTest, StoredFormRoundTripsAndOldDataUpgrades)
     source.m_Bounce.Init(kMinMaxCurveTwoConstants, 1.5f);
     source.minKillSpeed = -2.0f;
     source.radiusScale = 0.004f;
-    RoundTripThroughEveryReader(block,
-                                [](ParticleSystemBlock& read)
+    RoundTripThroughEveryReader(source,
+                                [](CollisionModule& c)
                                 {
-                                    const CollisionModule& c = read.modules.collision;
+                                    c.Validate();
                                     EXPECT_TRUE(c.enabled);
                                     EXPECT_EQ(c.type, 1);
                                     EXPECT_EQ(c.quality, 2);

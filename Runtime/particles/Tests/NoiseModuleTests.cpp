@@ -410,17 +410,15 @@ TEST_F(NoiseModuleHarness, TheSeedPlacesTheField)
 
 TEST(NoiseModuleStoredFormTest, ReadsClampAndRemapEnabledIsTheLastByte)
 {
-    ParticleSystemBlock source;
-    NoiseModule& noise = source.modules.noise;
+    NoiseModule noise;
     noise.enabled = true;
     noise.remapEnabled = true;
     noise.quality = 1;
     noise.octaveMultiplier = 0.25f;
     noise.strengthY.Init(kMinMaxCurveTwoConstants, 2.0f);
-    RoundTripThroughEveryReader(source,
-                                [](ParticleSystemBlock& read)
+    RoundTripThroughEveryReader(noise,
+                                [](NoiseModule& n)
                                 {
-                                    const NoiseModule& n = read.modules.noise;
                                     EXPECT_TRUE(n.enabled);
                                     EXPECT_TRUE(n.remapEnabled);
                                     EXPECT_EQ(n.quality, 1);
