@@ -233,6 +233,10 @@ class ParticleSystem : public Velto::Component
     void SetLooping(bool value) { m_MainSettings->looping = value; }
     float GetLengthInSec() const { return m_MainSettings->lengthInSec; }
 
+    // Registers the property binding (custom type 27) with the animation
+    // module when one is present.
+    static void PostInitializeClass();
+
     int32_t lastCollisionQuality = 0;
     int32_t collisionInterval = 0;
     int32_t collisionCountdown = 0;
@@ -243,7 +247,6 @@ class ParticleSystem : public Velto::Component
 
 private:
     static void InitializeClass();
-    static void PostInitializeClass();
     static void CleanupClass();
     void ClearParticles();
     void PrewarmIfNeeded();

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "Runtime/Mono/IAnimation.h"
 #include "Runtime/Mono/ModuleMessages.h"
 #include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/Mono/PlayerLoop.h"
@@ -1342,6 +1343,44 @@ TEST(ParticlePropertyBindingTest, TheTableHoldsEveryPropertyOnceSortedAsSignedHa
     ASSERT_TRUE(flag != nullptr && dynamic != nullptr);
     EXPECT_EQ(flag->valueType, GetMessageParameterClass(kMessageParameterBool));
     EXPECT_EQ(dynamic->valueType, GetMessageParameterClass(kMessageParameterFloat));
+}
+
+namespace
+{
+class ParticleBindingRecorder final : public IAnimation
+{
+public:
+    bool MapBonesToSkeleton(Animator&, const int32_t*, uint64_t, int16_t*) override { return false; }
+    JobSyncPoint GetEvaluationFence(Animator&) override { return JobSyncPoint(); }
+    JobFunction GetBoneMatrixHook() override { return nullptr; }
+    void RegisterBinding(const RuntimeClassInfo* classInfo, int32_t customType,
+                         const IAnimationBinding* binding) override
+    {
+        registered.push_back({classInfo, customType, binding});
+    }
+    struct Entry
+    {
+        const RuntimeClassInfo* classInfo;
+        int32_t customType;
+        const IAnimationBinding* binding;
+    };
+    std::vector<Entry> registered;
+};
+} // namespace
+
+TEST(ParticlePropertyBindingTest, TheClassRegistersItsBindingAsCustomTypeTwentySeven)
+{
+    ParticleBindingRecorder recorder;
+    IAnimation* previous = ModuleRegistry::Animation();
+    ModuleRegistry::SetAnimation(nullptr);
+    ParticleSystem::PostInitializeClass();
+    ModuleRegistry::SetAnimation(&recorder);
+    ParticleSystem::PostInitializeClass();
+    ModuleRegistry::SetAnimation(previous);
+    ASSERT_EQ(recorder.registered.size(), 1u);
+    EXPECT_EQ(recorder.registered[0].classInfo, ParticleSystem::GetClassInfoStatic());
+    EXPECT_EQ(recorder.registered[0].customType, 27);
+    EXPECT_EQ(recorder.registered[0].binding, &GetParticleSystemPropertyBinding());
 }
 
 TEST_F(ParticleSystemTest, BoundWritesFollowEachFieldsRuleAndReadsGiveFloats)
