@@ -26,6 +26,13 @@
 // and writes the same bytes. Trails: the trail ribbons of 1,000 particles of
 // 50 points against BuildLineGeometry over the same 51-point lines; both
 // pairs check that their sides agree first.
+//
+// Noise: the 3D curl field over 100k particles (200 jobs of 500) on every job
+// worker against one worker; both first check their velocities against the
+// same range run inline. Plane collision: the collision module's plane test
+// and response over 100k particles, a tenth of them touching the plane,
+// against a plain loop of the same dot products and mirror; both first check
+// that they leave the same positions and velocities.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -1167,6 +1174,195 @@ void BM_PlainVelocityForceAndSpeedLimitLoop(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kShapeBenchParticles));
 }
 BENCHMARK(BM_PlainVelocityForceAndSpeedLimitLoop)->Unit(benchmark::kMicrosecond);
+// ---- Noise and collision ----
+
+constexpr size_t kNoiseBenchParticles = 100000;
+
+struct NoiseBench
+{
+    ParticleSystemBlock block;
+    ParticleArrays particles;
+
+    NoiseBench()
+    {
+        block.modules.initial.maxNumParticles = int32_t(kNoiseBenchParticles);
+        size_t added = 0;
+        particles.AddParticleBlock(kNoiseBenchParticles, kNoiseBenchParticles, added);
+        for (size_t i = 0; i < particles.count(); ++i)
+        {
+            particles.positionX[i] = float(i % 97) * 0.13f;
+            particles.positionY[i] = float(i % 89) * 0.11f;
+            particles.positionZ[i] = float(i % 83) * 0.07f;
+            particles.randomSeed[i] = uint32_t(i) * 2654435761u;
+            particles.agePercent[i] = float(i % 100);
+        }
+        block.modules.noise.enabled = true;
+        block.modules.noise.octaves = 2;
+    }
+    void Run()
+    {
+        for (size_t i = 0; i < particles.count(); ++i)
+            particles.animatedVelocityX[i] = particles.animatedVelocityY[i] = particles.animatedVelocityZ[i] = 0.0f;
+        const float steps[4] = {0.02f, 0.02f, 0.02f, 0.02f};
+        block.modules.noise.Update(block.settings, particles, 0, particles.count(), steps, false, 0.0f);
+    }
+    std::vector<float> Velocities() const
+    {
+        std::vector<float> out;
+        for (size_t i = 0; i < particles.count(); ++i)
+            out.insert(out.end(), {particles.animatedVelocityX[i], particles.animatedVelocityY[i],
+                                   particles.animatedVelocityZ[i]});
+        return out;
+    }
+};
+
+void ParticleBenchNoise(benchmark::State& state, int32_t workers)
+{
+    NoiseBench bench;
+    // The reference: the same range with no job system, on this thread.
+    const bool hadQueue = JobSystemExists();
+    if (hadQueue)
+        DestroyJobSystemQueue();
+    bench.Run();
+    const std::vector<float> reference = bench.Velocities();
+    CreateJobSystemQueue(workers);
+    bench.Run();
+    if (bench.Velocities() != reference)
+        state.SkipWithError("the jobs' velocities differ from the inline run");
+    for (auto _ : state)
+    {
+        bench.Run();
+        benchmark::DoNotOptimize(bench.particles.animatedVelocityX.data());
+    }
+    DestroyJobSystemQueue();
+    if (hadQueue)
+        CreateJobSystemQueue(DefaultJobWorkerCount(int32_t(std::thread::hardware_concurrency())));
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kNoiseBenchParticles));
+}
+
+void BM_NoiseAllWorkers(benchmark::State& state)
+{
+    ParticleBenchNoise(state, DefaultJobWorkerCount(int32_t(std::thread::hardware_concurrency())));
+}
+BENCHMARK(BM_NoiseAllWorkers)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_NoiseOneWorker(benchmark::State& state)
+{
+    ParticleBenchNoise(state, 1);
+}
+BENCHMARK(BM_NoiseOneWorker)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// 100k particles of size 1 over the floor y = 0: every tenth at y = 0.3
+// falling at 1 unit/s (it touches and is mirrored every pass), the others
+// well above. Mirrored twice a particle is back where it was.
+struct PlaneBench
+{
+    ParticleSystemBlock block;
+    ParticleArrays particles;
+    ParticleSystemUpdateContext context;
+
+    PlaneBench()
+    {
+        block.settings.moveWithTransform = kParticleSimulationWorld;
+        size_t added = 0;
+        particles.AddParticleBlock(kNoiseBenchParticles, kNoiseBenchParticles, added);
+        for (size_t i = 0; i < particles.count(); ++i)
+        {
+            particles.positionX[i] = float(i % 101) * 0.1f;
+            particles.positionY[i] = i % 10 == 0 ? 0.3f : 2.0f + float(i % 7);
+            particles.positionZ[i] = 0.0f;
+            particles.velocityX[i] = 0.5f;
+            particles.velocityY[i] = -1.0f;
+            particles.velocityZ[i] = 0.0f;
+            particles.animatedVelocityX[i] = particles.animatedVelocityY[i] = particles.animatedVelocityZ[i] = 0.0f;
+            particles.sizeX[i] = 1.0f;
+            particles.agePercent[i] = 10.0f;
+        }
+        block.modules.collision.enabled = true;
+        context.mainSettings = &block.settings;
+        context.state = &block.state;
+        context.collisionPlanes.push_back({Vector3f(0.0f, 1.0f, 0.0f), 0.0f, 1});
+    }
+    void Run()
+    {
+        const float steps[4] = {0.02f, 0.02f, 0.02f, 0.02f};
+        block.modules.collision.Update(context, particles, 0, steps);
+    }
+};
+
+// The same test and, for bounce 1 and dampen 0, the same mirror.
+void PlainPlaneCollision(ParticleArrays& p)
+{
+    const float nx = 0.0f, ny = 1.0f, nz = 0.0f, d = 0.0f, radius = 0.5f;
+    for (size_t i = 0; i < p.count(); ++i)
+    {
+        const float px = p.positionX[i], py = p.positionY[i], pz = p.positionZ[i];
+        const float vx = p.velocityX[i], vy = p.velocityY[i], vz = p.velocityZ[i];
+        const float dist = nx * px + ny * py + nz * pz + d;
+        const float vn = nx * vx + ny * vy + nz * vz;
+        if (dist > radius || vn == 0.0f)
+            continue;
+        const float t = (radius - dist) / vn;
+        const float hx = px + vx * t, hy = py + vy * t, hz = pz + vz * t;
+        const float ox = px - hx, oy = py - hy, oz = pz - hz;
+        const float on = 2.0f * (ox * nx + oy * ny + oz * nz);
+        p.positionX[i] = hx + ox - on * nx;
+        p.positionY[i] = hy + oy - on * ny;
+        p.positionZ[i] = hz + oz - on * nz;
+        const float wn = 2.0f * vn;
+        p.velocityX[i] = vx - wn * nx;
+        p.velocityY[i] = vy - wn * ny;
+        p.velocityZ[i] = vz - wn * nz;
+    }
+}
+
+bool SamePlaneResults(PlaneBench& a, PlaneBench& b)
+{
+    a.Run();
+    PlainPlaneCollision(b.particles);
+    for (size_t i = 0; i < a.particles.count(); ++i)
+        if (std::fabs(a.particles.positionY[i] - b.particles.positionY[i]) > 1e-5f ||
+            a.particles.velocityY[i] != b.particles.velocityY[i] ||
+            std::fabs(a.particles.positionX[i] - b.particles.positionX[i]) > 1e-5f)
+            return false;
+    return a.particles.velocityY[0] == 1.0f && a.particles.velocityY[1] == -1.0f;
+}
+
+void BM_CollisionModulePlanes(benchmark::State& state)
+{
+    PlaneBench bench, plain;
+    if (!SamePlaneResults(bench, plain))
+    {
+        state.SkipWithError("the module and the plain loop disagree");
+        return;
+    }
+    for (auto _ : state)
+    {
+        bench.Run();
+        benchmark::DoNotOptimize(bench.particles.positionY.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kNoiseBenchParticles));
+}
+BENCHMARK(BM_CollisionModulePlanes)->Unit(benchmark::kMicrosecond);
+
+void BM_PlainPlaneDotProductLoop(benchmark::State& state)
+{
+    PlaneBench bench, plain;
+    if (!SamePlaneResults(bench, plain))
+    {
+        state.SkipWithError("the module and the plain loop disagree");
+        return;
+    }
+    for (auto _ : state)
+    {
+        PlainPlaneCollision(plain.particles);
+        benchmark::DoNotOptimize(plain.particles.positionY.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kNoiseBenchParticles));
+}
+BENCHMARK(BM_PlainPlaneDotProductLoop)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv)

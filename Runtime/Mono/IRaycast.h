@@ -32,6 +32,19 @@ struct ParticleSweepBatch
     float radius[4];
 };
 
+// Four particles of an any-hit test: the sweep lanes (indices not read) and
+// one result per lane, 1 for a hit and 0 for none.
+struct ParticleTestBatch
+{
+    ParticleSweepBatch sweep;
+    int32_t results[4];
+};
+
+namespace Velto
+{
+class Component;
+}
+
 class IRaycast
 {
 public:
@@ -41,6 +54,11 @@ public:
     virtual void SweepParticles(const ParticleSweepBatch* batches, int32_t particleCount,
                                 std::vector<ParticleCollisionHit>& hits, int32_t layerMask, bool includeDynamic,
                                 int32_t maxColliderCount, int32_t triggerInteraction, bool acceptInitialOverlaps) = 0;
+    // Whether each lane's sphere sweep touches any of the given colliders
+    // (triggers included; inactive or shapeless ones skipped). Batches near
+    // no collider keep their result lanes as they were.
+    virtual void TestParticles(ParticleTestBatch* batches, size_t batchCount, Velto::Component* const* colliders,
+                               int32_t colliderCount) = 0;
     virtual bool Raycast(const PhysicsRay& ray, int32_t layerMask, int32_t triggerInteraction, RaycastHit& hit,
                          float maxDistance) = 0;
     // Every hit, in the kit's order, appended to hits.

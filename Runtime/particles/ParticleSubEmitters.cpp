@@ -17,6 +17,7 @@
 #include "Runtime/particles/ParticleModuleUtilities.h"
 #include "Runtime/particles/ParticleSystem.h"
 #include "Runtime/platform/TimeManager.h"
+#include "Runtime/serialize/ArrayTransfers.h"
 
 VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(SubEmitterData, "SubEmitterData", 20)
 

@@ -6,21 +6,29 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Mono/IAnimation.h"
+#include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/Mono/PlayerLoop.h"
 #include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/core/Jobs/JobSystem.h"
 #include "Runtime/graphics/mesh/Mesh.h"
+#include "Runtime/lighting/SharedLightData.h"
+#include "Runtime/lighting/VisibleLights.h"
 #include "Runtime/math/Quaternion.h"
 #include "Runtime/memory/MemoryManager.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/MessageRegistry.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/particles/ParticleGeometryRenderer.h"
+#include "Runtime/particles/ParticlePropertyBindings.h"
+#include "Runtime/particles/ParticleSystemBlock.h"
 #include "Runtime/platform/TimeManager.h"
 #include "Runtime/transform/Transform.h"
 #include "Runtime/transform/TransformHierarchy.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(ParticleSystem, "ParticleSystem", "", 198, kClassFlagsNone,
-                                            &ParticleSystem::InitializeClass, nullptr, &ParticleSystem::CleanupClass)
+                                            &ParticleSystem::InitializeClass, &ParticleSystem::PostInitializeClass,
+                                            &ParticleSystem::CleanupClass)
 
 namespace
 {
@@ -125,6 +133,14 @@ ParticleSystem::~ParticleSystem()
     ReleaseParticleStorage(m_Particles, m_Modules);
 }
 
+void ParticleSystem::PostInitializeClass()
+{
+    // Animation clips reach the module settings by name.
+    if (IAnimation* animation = ModuleRegistry::Animation())
+        animation->RegisterBinding(GetClassInfoStatic(), ParticleSystemPropertyBinding::kCustomType,
+                                   &GetParticleSystemPropertyBinding());
+}
+
 void ParticleSystem::InitializeClass()
 {
     if (s_ParticleSystemManager == nullptr)
@@ -218,6 +234,9 @@ void ParticleSystem::OnLoaded(int32_t loadMode)
     m_Modules->initial.SeedRandom(*m_MainSettings);
     m_Modules->shape.Awake(*this, *m_MainSettings);
     m_Modules->force.SeedRandom(*m_MainSettings);
+    m_Modules->noise.ResetScroll();
+    m_Modules->collision.SeedRandom(*m_MainSettings);
+    m_Modules->lights.SeedRandom(*m_MainSettings);
     if (Transform* transform = gameObject->GetTransform())
     {
         ComputeSimulationTransform(*transform, *m_State);
@@ -229,6 +248,30 @@ void ParticleSystem::OnLoaded(int32_t loadMode)
     if (m_Particles->count() != 0 || m_State->playState == kParticleSystemPlaying)
         AddToActiveList();
 }
+
+template <typename TransferFunction>
+void ParticleSystem::TransferFields(TransferFunction& transfer)
+{
+    Super::TransferFields(transfer);
+    constexpr bool kReads = std::is_same_v<TransferFunction, DirectBinaryRead> ||
+                            std::is_same_v<TransferFunction, SwappedBinaryRead> ||
+                            std::is_same_v<TransferFunction, TolerantBinaryRead>;
+    // A running update or render job reads the settings the read replaces.
+    if constexpr (kReads)
+        SyncJobs(true);
+    TransferSetVersion(transfer, ParticleSystemBlock::kVersion);
+    const int32_t scalingBefore = m_MainSettings->scalingMode;
+    TransferParticleSystemData(transfer, *m_MainSettings, *m_State, *m_Modules);
+    if constexpr (kReads)
+    {
+        m_State->proceduralMode = IsProceduralEligible();
+        m_State->settingsReloaded = true;
+        if (m_MainSettings->scalingMode != scalingBefore)
+            m_State->scalingChanged = true;
+    }
+}
+
+VELTO_IMPLEMENT_TRANSFERS(ParticleSystem)
 
 void ParticleSystem::Reset()
 {
@@ -388,6 +431,7 @@ void ParticleSystem::Play(bool allowPrewarm)
         state.loopCount = 0;
         state.proceduralSuspended = false;
         state.proceduralMode = IsProceduralEligible();
+        state.settingsReloaded = false;
         state.pendingTime = 0.0f;
         state.emission.Reset(uint32_t(m_MainSettings->randomSeed));
         ResetModuleRandomStreams();
@@ -422,6 +466,7 @@ void ParticleSystem::ClearParticles()
     }
     m_State->pendingEmissions.Clear();
     m_State->stopTime = 0.0;
+    m_Modules->lights.ReleaseLights();
 }
 
 void ParticleSystem::Clear()
@@ -596,6 +641,9 @@ void ParticleSystem::ResetModuleRandomStreams()
         system->m_Modules->initial.SeedRandom(*system->m_MainSettings);
         system->m_Modules->shape.ResetSeed(*system->m_MainSettings);
         system->m_Modules->force.SeedRandom(*system->m_MainSettings);
+        system->m_Modules->noise.ResetScroll();
+        system->m_Modules->collision.SeedRandom(*system->m_MainSettings);
+        system->m_Modules->lights.SeedRandom(*system->m_MainSettings);
         for (const SubEmitterData& entry : system->m_Modules->sub.subEmitters)
         {
             ParticleSystem* child = SubModule::ResolveEmitter(entry);
@@ -640,9 +688,45 @@ ParticleSystem* ParticleSystem::FindRootSystem()
     }
 }
 
-// The light culling callback of systems with lights; the lights module's
-// work joins with its code.
-void ParticleLightsCullingCallback(void*, void*, void*, void*, int32_t) {}
+// The light culling callback of systems with lights (registered by the first
+// update of such a system): round 0 lets go of the previous cull's particle
+// lights, round 2 adds the visible lights of every playing system, spot
+// lights before point lights as the camera's list keeps them.
+void ParticleLightsCullingCallback(void* header, void*, void*, void*, int32_t round)
+{
+    auto* culling = static_cast<CameraVisibleLights*>(header);
+    const ParticleSystemManager* manager = GetParticleSystemManager();
+    if (culling == nullptr || manager == nullptr)
+        return;
+    ExtraCameraLights& extra = culling->extra;
+    if (round == 0)
+    {
+        for (CameraLight& light : extra.lights)
+            if (light.data != nullptr)
+                light.data->Unref(light.data->GetLabel());
+        extra.lights.clear();
+        extra.spotCount = extra.pointCount = 0;
+        return;
+    }
+    if (round != 2)
+        return;
+    std::vector<CameraLight> spots, points;
+    for (ParticleSystem* system : manager->activeSystems)
+    {
+        GameObject* gameObject = system->GetGameObject();
+        if (!system->GetModules().lights.enabled || gameObject == nullptr || !gameObject->IsActiveInHierarchy())
+            continue;
+        system->SyncJobs(false);
+        system->GetModules().lights.CollectVisibleLights(*culling, kLightSpot, spots);
+        system->GetModules().lights.CollectVisibleLights(*culling, kLightPoint, points);
+    }
+    extra.spotCount += int32_t(spots.size());
+    extra.pointCount += int32_t(points.size());
+    extra.lights.insert(extra.lights.begin() + std::min<std::ptrdiff_t>(extra.spotCount - std::ptrdiff_t(spots.size()),
+                                                                        std::ptrdiff_t(extra.lights.size())),
+                        spots.begin(), spots.end());
+    extra.lights.insert(extra.lights.end(), points.begin(), points.end());
+}
 
 void RegisterParticleSystemClass()
 {

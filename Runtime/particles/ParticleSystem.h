@@ -12,6 +12,7 @@
 // systems that have finished. Anything that reads or changes a system between
 // the two phases first completes its job with SyncJobs.
 #include <cstdint>
+#include <vector>
 
 #include "Runtime/core/Containers/DynamicArray.h"
 #include "Runtime/core/Jobs/JobTypes.h"
@@ -81,6 +82,8 @@ struct ParticleSystemUpdateContext
     ForceField* forceFields = nullptr;
     uint64_t forceFieldCount = 0;
     float forceFieldTime = 0.0f;
+    // The collision planes of this update (CollisionModule::PrepareUpdate).
+    std::vector<CollisionPlane> collisionPlanes;
 
     // Fills the sub-emitter entries from the system's SubModule; the
     // children are marked as sub-emitters of this frame.
@@ -152,6 +155,11 @@ ParticleSystemManager* GetParticleSystemManager();
 class ParticleSystem : public Velto::Component
 {
     VELTO_DECLARE_OBJECT_CLASS(ParticleSystem, Velto::Component)
+    // The component base, then version 5 with the main settings inline and
+    // the 22 modules (ParticleSystemBlock.h). A read waits for the system's
+    // jobs first, and afterwards flags the reloaded settings and a change of
+    // scalingMode for the next update.
+    VELTO_DECLARE_TRANSFERS()
 
     static constexpr int32_t kClassID = 198;
 
@@ -224,6 +232,10 @@ class ParticleSystem : public Velto::Component
     bool GetLooping() const { return m_MainSettings->looping; }
     void SetLooping(bool value) { m_MainSettings->looping = value; }
     float GetLengthInSec() const { return m_MainSettings->lengthInSec; }
+
+    // Registers the property binding (custom type 27) with the animation
+    // module when one is present.
+    static void PostInitializeClass();
 
     int32_t lastCollisionQuality = 0;
     int32_t collisionInterval = 0;

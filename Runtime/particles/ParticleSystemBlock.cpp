@@ -1,7 +1,10 @@
 #include "Runtime/particles/ParticleSystemBlock.h"
 
+#include <type_traits>
+
 template <typename TTransfer>
-void ParticleSystemBlock::TransferFields(TTransfer& transfer)
+void TransferParticleSystemData(TTransfer& transfer, ParticleSystemMainSettings& settings,
+                                ParticleSystemRuntimeState& state, ParticleSystemModules& modules)
 {
     settings.Transfer(transfer);
     settings.Validate();
@@ -24,22 +27,43 @@ void ParticleSystemBlock::TransferFields(TTransfer& transfer)
     TransferField(transfer, "ExternalForcesModule", modules.externalForces);
     TransferField(transfer, "ClampVelocityModule", modules.clampVelocity);
     modules.clampVelocity.Validate();
+    TransferField(transfer, "NoiseModule", modules.noise);
+    modules.noise.Validate();
     TransferField(transfer, "SizeBySpeedModule", modules.sizeBySpeed);
     modules.sizeBySpeed.Validate();
     TransferField(transfer, "RotationBySpeedModule", modules.rotationBySpeed);
     modules.rotationBySpeed.Validate();
     TransferField(transfer, "ColorBySpeedModule", modules.colorBySpeed);
     modules.colorBySpeed.Validate();
+    TransferField(transfer, "CollisionModule", modules.collision);
+    modules.collision.Validate();
+    TransferField(transfer, "TriggerModule", modules.trigger);
+    modules.trigger.Validate();
     TransferField(transfer, "SubModule", modules.sub);
+    TransferField(transfer, "LightsModule", modules.lights);
+    modules.lights.Validate();
     TransferField(transfer, "TrailModule", modules.trail);
     modules.trail.Validate();
     TransferField(transfer, "CustomDataModule", modules.customData);
     modules.customData.Validate();
+    if constexpr (std::is_same_v<TTransfer, TolerantBinaryRead>)
+    {
+        // Version 1 kept the inherited velocity as a start value.
+        if (transfer.IsVersionAtMost(1) && modules.initial.inheritVelocity > 0.0f)
+        {
+            modules.inheritVelocity.enabled = true;
+            modules.inheritVelocity.m_Curve.Init(kMinMaxCurveConstant, modules.initial.inheritVelocity);
+        }
+    }
 }
 
-template void ParticleSystemBlock::TransferFields(TypeTreeBuilder&);
-template void ParticleSystemBlock::TransferFields(DirectBinaryRead&);
-template void ParticleSystemBlock::TransferFields(SwappedBinaryRead&);
-template void ParticleSystemBlock::TransferFields(DirectBinaryWrite&);
-template void ParticleSystemBlock::TransferFields(TolerantBinaryRead&);
-template void ParticleSystemBlock::TransferFields(IDRemapTransfer&);
+#define VELTO_PARTICLE_SYSTEM_DATA(Transfer)                                                                           \
+    template void TransferParticleSystemData(Transfer&, ParticleSystemMainSettings&, ParticleSystemRuntimeState&,      \
+                                             ParticleSystemModules&);
+VELTO_PARTICLE_SYSTEM_DATA(TypeTreeBuilder)
+VELTO_PARTICLE_SYSTEM_DATA(DirectBinaryRead)
+VELTO_PARTICLE_SYSTEM_DATA(SwappedBinaryRead)
+VELTO_PARTICLE_SYSTEM_DATA(DirectBinaryWrite)
+VELTO_PARTICLE_SYSTEM_DATA(TolerantBinaryRead)
+VELTO_PARTICLE_SYSTEM_DATA(IDRemapTransfer)
+#undef VELTO_PARTICLE_SYSTEM_DATA

@@ -37,9 +37,20 @@ struct HierarchyEntry
 
 void PrepareModules(ParticleSystemUpdateContext& context)
 {
-    // The collision and light preparations join with those modules' code.
     if (context.system->GetModules().sub.enabled)
         context.BuildSubEmitterLists();
+    if (context.system->GetModules().collision.enabled)
+        context.system->GetModules().collision.PrepareUpdate(context);
+    if (context.system->GetModules().lights.enabled)
+    {
+        const GameObject* gameObject = context.system->GetGameObject();
+        const auto* renderer =
+            gameObject != nullptr ? static_cast<const ParticleGeometryRenderer*>(
+                                        gameObject->FindComponentOfType(ParticleGeometryRenderer::GetClassInfoStatic()))
+                                  : nullptr;
+        context.system->GetModules().lights.PrepareUpdate(renderer != nullptr &&
+                                                          renderer->GetSettings().renderMode == kParticleRenderMesh);
+    }
     if (context.system->GetModules().externalForces.enabled)
     {
         ExternalForcesModule::AllocateForceFields(context);

@@ -78,6 +78,8 @@ struct ParticleSystemRuntimeState
     bool stopEmitting = false;
     // This frame's raycast budget raised to a multiple of 4.
     uint64_t collisionRaycastBudget = 0;
+    // Where the next world-collision window starts.
+    int32_t nextCollisionWindow = 0;
     // A parent emits into this system in the current frame.
     bool isSubEmitterThisFrame = false;
     // May use the closed-form batch path and estimated bounds.
@@ -85,6 +87,8 @@ struct ParticleSystemRuntimeState
     // While set, neither the closed-form path nor the estimated bounds apply.
     bool proceduralSuspended = false;
     bool scalingChanged = false;
+    // A read replaced the settings; cleared when the system restarts.
+    bool settingsReloaded = false;
     bool firstUpdateAfterPlay = true;
     double stopTime = 0.0;
     int32_t loopCount = 0;

@@ -3,16 +3,6 @@
 namespace
 {
 constexpr float kQuarterTurnPerSecond = 0.7853982f; // pi / 4
-
-void SetLinearRemap(MinMaxCurve& curve)
-{
-    curve.Init(kMinMaxCurveCurve, 1.0f);
-    Keyframe keys[2] = {Keyframe(0.0f, -1.0f), Keyframe(1.0f, 1.0f)};
-    AnimationCurve& shape = curve.GetMaxCurve().curve;
-    shape.SetKeys(keys, keys + 2);
-    shape.MakeLinear();
-    curve.RefreshOptimized();
-}
 } // namespace
 
 SizeModule::SizeModule()
@@ -72,29 +62,6 @@ void UVModule::Reset()
     flipU = flipV = 0.0f;
 }
 
-NoiseModule::NoiseModule()
-{
-    Reset();
-}
-
-void NoiseModule::Reset()
-{
-    enabled = false;
-    for (MinMaxCurve* c : {&strength, &strengthY, &strengthZ})
-        c->Init(kMinMaxCurveConstant, 1.0f);
-    separateAxes = false;
-    frequency = 0.5f;
-    damping = true;
-    octaves = 1;
-    octaveMultiplier = 0.5f;
-    octaveScale = 2.0f;
-    quality = 2;
-    scrollSpeed.Init(kMinMaxCurveConstant, 0.0f);
-    for (MinMaxCurve* c : {&remap, &remapY, &remapZ})
-        SetLinearRemap(*c);
-    remapEnabled = false;
-}
-
 SizeBySpeedModule::SizeBySpeedModule()
 {
     Reset();
@@ -136,32 +103,6 @@ void ColorBySpeedModule::Reset()
     range = Vector2f(0.0f, 1.0f);
 }
 
-CollisionModule::CollisionModule()
-{
-    RandomState::SeedLanes(m_Random, 0);
-    Reset();
-}
-
-void CollisionModule::Reset()
-{
-    enabled = false;
-    type = 0;
-    collisionMode = 0;
-    m_Dampen.Init(kMinMaxCurveConstant, 0.0f);
-    m_Bounce.Init(kMinMaxCurveConstant, 1.0f);
-    m_EnergyLossOnCollision.Init(kMinMaxCurveConstant, 0.0f);
-    minKillSpeed = 0.0f;
-    maxKillSpeed = 10000.0f;
-    radiusScale = 1.0f;
-    collidesWith = 0xFFFFFFFFu;
-    maxCollisionShapes = 256;
-    quality = 0;
-    voxelSize = 0.5f;
-    collisionMessages = false;
-    collidesWithDynamic = true;
-    interiorCollisions = true;
-}
-
 TrailModule::TrailModule()
 {
     Reset();
@@ -185,35 +126,6 @@ void TrailModule::Reset()
     worldSpaceChanged = false;
     trailTime = 0.0f;
     trailVertexCount = 0;
-}
-
-void TriggerModule::Reset()
-{
-    enabled = false;
-    inside = 1; // kill
-    outside = 0;
-    enter = 0;
-    exit = 0;
-    radiusScale = 1.0f;
-}
-
-LightsModule::LightsModule()
-{
-    m_Random.Seed(0);
-    Reset();
-}
-
-void LightsModule::Reset()
-{
-    enabled = false;
-    ratio = 0.0f;
-    randomDistribution = true;
-    color = true;
-    range = true;
-    intensity = true;
-    rangeCurve.Init(kMinMaxCurveConstant, 1.0f);
-    intensityCurve.Init(kMinMaxCurveConstant, 1.0f);
-    maxLights = 20;
 }
 
 CustomDataModule::CustomDataModule()
@@ -254,10 +166,10 @@ void ParticleSystemModules::ResetAll()
     rotationBySpeed.Reset();
     colorBySpeed.Reset();
     collision.Reset();
-    trail.Reset();
     trigger.Reset();
     sub.Reset();
     lights.Reset();
+    trail.Reset();
     customData.Reset();
 }
 

@@ -12,12 +12,16 @@
 #include "Runtime/math/Vector2.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/particles/ClampVelocityModule.h"
+#include "Runtime/particles/CollisionModule.h"
 #include "Runtime/particles/EmissionModule.h"
 #include "Runtime/particles/ForceModule.h"
 #include "Runtime/particles/InitialModule.h"
+#include "Runtime/particles/LightsModule.h"
 #include "Runtime/particles/MinMaxCurve.h"
+#include "Runtime/particles/NoiseModule.h"
 #include "Runtime/particles/ParticleSystemModule.h"
 #include "Runtime/particles/ShapeModule.h"
+#include "Runtime/particles/TriggerModule.h"
 #include "Runtime/particles/VelocityModule.h"
 
 class ParticleArrays;
@@ -102,23 +106,6 @@ public:
     float flipU, flipV;
 };
 
-class NoiseModule : public ParticleSystemModule
-{
-public:
-    NoiseModule();
-    void Reset();
-    MinMaxCurve strength, strengthY, strengthZ;
-    bool separateAxes;
-    float frequency;
-    bool damping;
-    int32_t octaves;
-    float octaveMultiplier, octaveScale;
-    int32_t quality;
-    MinMaxCurve scrollSpeed;
-    MinMaxCurve remap, remapY, remapZ;
-    bool remapEnabled;
-};
-
 class SizeBySpeedModule : public ParticleSystemModule
 {
 public:
@@ -165,21 +152,6 @@ public:
     Vector2f range;
 };
 
-class CollisionModule : public ParticleSystemModule
-{
-public:
-    CollisionModule();
-    void Reset();
-    int32_t type, collisionMode;
-    MinMaxCurve m_Dampen, m_Bounce, m_EnergyLossOnCollision;
-    float minKillSpeed, maxKillSpeed, radiusScale;
-    uint32_t collidesWith;
-    int32_t maxCollisionShapes, quality;
-    float voxelSize;
-    bool collisionMessages, collidesWithDynamic, interiorCollisions;
-    RandomLanes m_Random;
-};
-
 class TrailModule : public ParticleSystemModule
 {
 public:
@@ -217,15 +189,6 @@ public:
     bool worldSpaceChanged;
     float trailTime;
     uint64_t trailVertexCount;
-};
-
-class TriggerModule : public ParticleSystemModule
-{
-public:
-    TriggerModule() { Reset(); }
-    void Reset();
-    int32_t inside, outside, enter, exit;
-    float radiusScale;
 };
 
 class ParticleSystem;
@@ -272,18 +235,6 @@ public:
     dynamic_array<SubEmitterData> subEmitters;
 };
 
-class LightsModule : public ParticleSystemModule
-{
-public:
-    LightsModule();
-    void Reset();
-    float ratio;
-    bool randomDistribution, color, range, intensity;
-    MinMaxCurve rangeCurve, intensityCurve;
-    int32_t maxLights;
-    RandomState m_Random;
-};
-
 class CustomDataModule : public ParticleSystemModule
 {
 public:
@@ -307,7 +258,8 @@ struct ParticleSystemModules
 {
     static constexpr int kModuleCount = 22;
 
-    // Every module's reset, in block order; the generators keep their state.
+    // Every module's reset in the stored order (the trail after the
+    // lights); the generators keep their state.
     void ResetAll();
 
     InitialModule initial;

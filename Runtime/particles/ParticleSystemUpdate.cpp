@@ -119,6 +119,8 @@ void UpdateModules(ParticleSystemUpdateContext& context, ParticleArrays& p, size
     modules.initial.Update(*context.mainSettings, *context.state, p, from, to, dt, RotationModulesOn(modules));
     if (modules.velocity.enabled)
         modules.velocity.Update(*context.mainSettings, *context.state, p, from, to);
+    if (modules.noise.enabled)
+        modules.noise.Update(*context.mainSettings, p, from, to, dt, firstPass, context.state->time);
     if (modules.inheritVelocity.enabled)
         modules.inheritVelocity.Update(*context.mainSettings, *context.state, p, from, to);
     if (modules.force.enabled)
@@ -149,6 +151,18 @@ void PostStepModules(ParticleSystemUpdateContext& context, ParticleArrays& p, si
         const float steps[4] = {dt, dt, dt, dt};
         SubModuleUpdateBirth(context, p, from, p.count(), steps);
     }
+    if (modules.collision.enabled)
+    {
+        const float steps[4] = {dt, dt, dt, dt};
+        modules.collision.Update(context, p, from, steps);
+    }
+    if (modules.trigger.enabled)
+    {
+        const float steps[4] = {dt, dt, dt, dt};
+        modules.trigger.Update(context, p, from, steps);
+    }
+    if (modules.lights.enabled)
+        modules.lights.Update(context, p, modules);
     if (modules.trail.enabled)
         modules.trail.Update(context, p, from, dt);
     else if (p.usesTrailHistory)
@@ -396,6 +410,8 @@ void InitializeNewParticles(ParticleSystemUpdateContext& context, const Emission
     ParticleSystemModules& modules = system.GetModules();
     const ParticleSystemMainSettings& settings = system.GetMainSettings();
     modules.initial.Start(settings, p, matrix, first, p.count(), t);
+    if (modules.lights.enabled)
+        modules.lights.AssignLights(p, first, p.count() - first);
     if (modules.shape.enabled)
     {
         // An inherited axis of rotation (a sub-emitter's) is kept.
@@ -522,6 +538,8 @@ void UpdateParticleSystem(ParticleSystemUpdateContext& context, uint32_t flags, 
         }
     }
     p.collisionEvents.Clear();
+    if (modules.collision.enabled)
+        modules.collision.PlanesToLocal(context);
     EnsureParticleArrays(system);
     const float scaled = std::max(settings.simulationSpeed, 0.0f) * dt;
     float step;

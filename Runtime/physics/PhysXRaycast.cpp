@@ -192,7 +192,10 @@ void PhysXRaycast::SweepParticles(const ParticleSweepBatch* batches, int32_t par
     physx::PxScene* scene = PhysicsManager::GetScene();
     if (maxColliderCount < 1 || scene == nullptr || batches == nullptr || particleCount <= 0)
         return;
-    const int32_t batchCount = (particleCount + 3) / 4;
+    // The batches cover the particles from the first batch's first index up
+    // to particleCount: a window that starts later has fewer batches.
+    const int32_t firstIndex = std::clamp(batches[0].indices[0], 0, particleCount);
+    const int32_t batchCount = (particleCount - firstIndex + 3) / 4;
 
     // The region over every lane, grown by the largest radius.
     physx::PxVec3 lo(std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
@@ -309,6 +312,115 @@ void PhysXRaycast::SweepParticles(const ParticleSweepBatch* batches, int32_t par
             }
             if (std::isfinite(best))
                 hits.push_back(record);
+        }
+    }
+}
+
+namespace
+{
+bool BoundsOverlap(const physx::PxBounds3& a, const physx::PxBounds3& b)
+{
+    return !(a.minimum.x > b.maximum.x || a.maximum.x < b.minimum.x || a.minimum.y > b.maximum.y ||
+             a.maximum.y < b.minimum.y || a.minimum.z > b.maximum.z || a.maximum.z < b.minimum.z);
+}
+} // namespace
+
+void PhysXRaycast::TestParticles(ParticleTestBatch* batches, size_t batchCount, Velto::Component* const* colliders,
+                                 int32_t colliderCount)
+{
+    if (batches == nullptr || batchCount == 0 || colliders == nullptr || colliderCount <= 0)
+        return;
+    physx::PxVec3 lo(std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
+                     std::numeric_limits<float>::max());
+    physx::PxVec3 hi = -lo;
+    float largestRadius = 0.0f;
+    for (size_t b = 0; b < batchCount; ++b)
+    {
+        const ParticleSweepBatch& batch = batches[b].sweep;
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            for (const physx::PxVec3 p : {physx::PxVec3(batch.startX[lane], batch.startY[lane], batch.startZ[lane]),
+                                          physx::PxVec3(batch.endX[lane], batch.endY[lane], batch.endZ[lane])})
+            {
+                lo = physx::PxVec3(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+                hi = physx::PxVec3(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+            }
+            largestRadius = std::max(largestRadius, batch.radius[lane]);
+        }
+    }
+    const physx::PxVec3 grow(largestRadius + kPhysXRaycastEpsilon, largestRadius + kPhysXRaycastEpsilon,
+                             largestRadius + kPhysXRaycastEpsilon);
+    lo = lo - grow;
+    hi = hi + grow;
+
+    struct Candidate
+    {
+        physx::PxShape* shape;
+        physx::PxTransform pose;
+        physx::PxBounds3 bounds;
+    };
+    std::vector<Candidate> candidates;
+    for (int32_t i = 0; i < colliderCount; ++i)
+    {
+        auto* collider = ObjectCast<Collider>(colliders[i]);
+        GameObject* gameObject = collider != nullptr ? collider->GetGameObject() : nullptr;
+        if (gameObject == nullptr || !gameObject->IsActiveInHierarchy() || collider->GetShape() == nullptr)
+            continue;
+        physx::PxShape* shape = collider->GetShape();
+        const physx::PxTransform pose = shape->worldPose();
+        physx::PxBounds3 bounds = physx::PxGeometryQuery::getWorldBounds(shape->getGeometry().any(), pose, 1.0f);
+        const physx::PxVec3 e(kPhysXRaycastEpsilon, kPhysXRaycastEpsilon, kPhysXRaycastEpsilon);
+        bounds.minimum = bounds.minimum - e;
+        bounds.maximum = bounds.maximum + e;
+        if (!BoundsOverlap(bounds, physx::PxBounds3{lo, hi}))
+            continue;
+        candidates.push_back({shape, pose, bounds});
+    }
+    if (candidates.empty())
+        return;
+    for (size_t b = 0; b < batchCount; ++b)
+    {
+        ParticleTestBatch& entry = batches[b];
+        const ParticleSweepBatch& batch = entry.sweep;
+        physx::PxBounds3 boxes[4];
+        bool nearAny = false;
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            const physx::PxVec3 start(batch.startX[lane], batch.startY[lane], batch.startZ[lane]);
+            const physx::PxVec3 end(batch.endX[lane], batch.endY[lane], batch.endZ[lane]);
+            const physx::PxVec3 delta = end - start;
+            const physx::PxVec3 extents(std::fabs(delta.x) * 0.5f + batch.radius[lane],
+                                        std::fabs(delta.y) * 0.5f + batch.radius[lane],
+                                        std::fabs(delta.z) * 0.5f + batch.radius[lane]);
+            const physx::PxVec3 center = (start + end) * 0.5f;
+            boxes[lane] = physx::PxBounds3{center - extents, center + extents};
+            for (const Candidate& candidate : candidates)
+                nearAny = nearAny || BoundsOverlap(candidate.bounds, boxes[lane]);
+        }
+        if (!nearAny)
+            continue;
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            const physx::PxVec3 start(batch.startX[lane], batch.startY[lane], batch.startZ[lane]);
+            const physx::PxVec3 delta = physx::PxVec3(batch.endX[lane], batch.endY[lane], batch.endZ[lane]) - start;
+            const float length = delta.magnitude();
+            const physx::PxVec3 direction =
+                length > 0.00001f ? delta * (1.0f / length) : physx::PxVec3(0.0f, 1.0f, 0.0f);
+            int32_t result = 0;
+            for (const Candidate& candidate : candidates)
+            {
+                if (!BoundsOverlap(candidate.bounds, boxes[lane]))
+                    continue;
+                physx::PxSweepHit hit;
+                if (physx::PxGeometryQuery::sweep(direction, length, physx::PxSphereGeometry(batch.radius[lane]),
+                                                  physx::PxTransform(start), candidate.shape->getGeometry().any(),
+                                                  candidate.pose, hit, 0))
+                {
+                    result = 1;
+                    break;
+                }
+            }
+            entry.results[lane] = result;
         }
     }
 }

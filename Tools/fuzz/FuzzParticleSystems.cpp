@@ -1,10 +1,12 @@
 // Stored particle-system data after the component base (main settings and the
-// module fields, sub-emitter list included): the input is one option byte, then (for the tolerant reader)
-// a stored type tree in the flat form with its length in four bytes, then the
-// data. Bit 0 of the option byte picks the other byte order, bit 1 the
-// tolerant reader. What was read is then used as the passes use it: a few
+// module fields, sub-emitter list included), or with bit 2 of the option byte
+// a whole ParticleSystem component: the input is one option byte, then (for
+// the tolerant reader) a stored type tree in the flat form with its length in
+// four bytes, then the data. Bit 0 of the option byte picks the other byte
+// order, bit 1 the tolerant reader. What was read is then used as the passes use it: a few
 // particles emitted and placed on their shape, stepped through the velocity,
-// force and speed-limit modules and counted, their drawn colour, size, spin,
+// force, noise and speed-limit modules, their lights chosen, tested against a
+// floor plane and the trigger volumes, and counted, their drawn colour, size, spin,
 // custom streams, trail points and trail ribbons taken, their sheet positions
 // taken, and their quads written in the layout of a stream list made of the
 // input's last bytes.
@@ -18,42 +20,41 @@
 #include "Tools/fuzz/FuzzObjectRead.h"
 #include "Tools/fuzz/FuzzSupport.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace
 {
-    FuzzInitializeEngine();
-    FuzzInput input(data, size);
-    FuzzStoredObject stored;
-    if (!stored.Parse(input))
-        return 0;
-    ParticleSystemBlock block;
-    stored.ReadInto(block);
+void FuzzParticleClasses()
+{
+    ParticleSystem::RegisterClass();
+}
 
-    ParticleSystemModules& modules = block.modules;
+void UseSystem(ParticleSystemMainSettings& settings, ParticleSystemRuntimeState& state, ParticleSystemModules& modules,
+               const uint8_t* data, size_t size)
+{
     ParticleArrays particles;
     Matrix4x4f emitter;
     emitter.MakeIdentity();
-    modules.initial.SeedRandom(block.settings);
-    block.state.emission.Reset(uint32_t(block.settings.randomSeed));
+    modules.initial.SeedRandom(settings);
+    state.emission.Reset(uint32_t(settings.randomSeed));
     float time = 0.0f;
     for (int step = 0; step < 4; ++step)
     {
         const float before = time;
-        block.state.AdvanceTime(block.settings, 0.25f);
-        time = block.state.time;
+        state.AdvanceTime(settings, 0.25f);
+        time = state.time;
         int rateCount = 0;
-        const int wanted = EmissionModule::EmitOverTime(block.state.emission, rateCount, modules.emission, before, time,
-                                                        block.settings.lengthInSec);
+        const int wanted = EmissionModule::EmitOverTime(state.emission, rateCount, modules.emission, before, time,
+                                                        settings.lengthInSec);
         const size_t oldCount = particles.count();
         size_t added = 0;
         const size_t first = particles.AddParticleBlock(size_t(wanted < 64 ? wanted : 64),
                                                         size_t(modules.initial.maxNumParticles), added);
         if (modules.shape.enabled)
-            modules.shape.AdvanceLoopPositions(block.settings, block.state, 0.25f);
+            modules.shape.AdvanceLoopPositions(settings, state, 0.25f);
         if (added > 0)
         {
-            modules.initial.Start(block.settings, particles, emitter, first, first + added, time);
+            modules.initial.Start(settings, particles, emitter, first, first + added, time);
             if (modules.shape.enabled)
-                modules.shape.PlaceParticles(block.settings, block.state, particles, EmissionTiming{0.25f, 0.5f},
+                modules.shape.PlaceParticles(settings, state, particles, EmissionTiming{0.25f, 0.5f},
                                              SpaceConversion::Identity(), first, 1u, added);
             particles.CloseGap(oldCount, first);
         }
@@ -61,13 +62,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const bool spin = modules.rotation.enabled || modules.rotationBySpeed.enabled;
         if (spin)
             particles.EnableAngularVelocity();
-        modules.initial.Update(block.settings, block.state, particles, 0, particles.count(), steps, spin);
+        modules.initial.Update(settings, state, particles, 0, particles.count(), steps, spin);
         if (modules.velocity.enabled)
-            modules.velocity.Update(block.settings, block.state, particles, 0, particles.count());
+            modules.velocity.Update(settings, state, particles, 0, particles.count());
         if (modules.force.enabled)
-            modules.force.Update(block.settings, block.state, particles, 0, particles.count(), steps);
+            modules.force.Update(settings, state, particles, 0, particles.count(), steps);
+        if (modules.noise.enabled && particles.count() > 0)
+            modules.noise.Update(settings, particles, 0, particles.count(), steps, true, time);
         if (modules.clampVelocity.enabled)
-            modules.clampVelocity.Update(block.settings, block.state, particles, 0, particles.count(), steps);
+            modules.clampVelocity.Update(settings, state, particles, 0, particles.count(), steps);
+        if (modules.lights.enabled && added > 0)
+            modules.lights.AssignLights(particles, oldCount, added);
+        {
+            // A floor plane for the plane test; the world test finds no query
+            // service here and the trigger no collider.
+            ParticleSystemUpdateContext context;
+            context.mainSettings = &settings;
+            context.state = &state;
+            if (modules.collision.enabled)
+            {
+                context.collisionPlanes.push_back({Vector3f(0.0f, 1.0f, 0.0f), 0.0f, 1});
+                modules.collision.PlanesToLocal(context);
+                modules.collision.Update(context, particles, 0, steps);
+            }
+            if (modules.trigger.enabled)
+                modules.trigger.Update(context, particles, 0, steps);
+        }
         const float randomize = modules.initial.randomizeRotationDirection;
         if (modules.rotation.enabled)
         {
@@ -87,8 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         {
             particles.SetTrailHistory(true, -1);
             ParticleSystemUpdateContext context;
-            context.mainSettings = &block.settings;
-            context.state = &block.state;
+            context.mainSettings = &settings;
+            context.state = &state;
             for (size_t i = 0; i < particles.count(); ++i)
                 particles.positionX[i] += float(step);
             modules.trail.Update(context, particles, 0, 0.25f);
@@ -107,8 +127,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         modules.size.UpdateSingle(record, particles.size3D, sizes);
         modules.sizeBySpeed.UpdateSingle(record, particles.size3D, sizes);
     }
-    (void)EmissionModule::EmitOverDistance(block.state.emission, modules.emission, Vector3f(1.0f, 2.0f, 3.0f), time,
-                                           0.25f, block.settings.lengthInSec);
+    (void)EmissionModule::EmitOverDistance(state.emission, modules.emission, Vector3f(1.0f, 2.0f, 3.0f), time, 0.25f,
+                                           settings.lengthInSec);
     std::vector<float> sheet(particles.count() + 4);
     if (modules.uv.HasSheet())
         modules.uv.Update(particles, sheet.data());
@@ -144,5 +164,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)modules.sub.CountSubEmitters();
     (void)modules.initial.startLifetime.GetIntegralRange();
     (void)modules.emission.rateOverTime.GetDoubleIntegralRange();
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FuzzInitializeEngine();
+    FuzzRegisterObjectClasses(&FuzzParticleClasses);
+    FuzzInput input(data, size);
+    FuzzStoredObject stored;
+    if (!stored.Parse(input))
+        return 0;
+    if ((stored.Options() & 4) != 0)
+    {
+        // The component, its base fields first.
+        auto* system = static_cast<ParticleSystem*>(
+            Object::Produce(ParticleSystem::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        system->Reset();
+        stored.ReadInto(*system);
+        UseSystem(system->GetMainSettings(), system->GetState(), system->GetModules(), data, size);
+        DestroyObject(system);
+        return 0;
+    }
+    ParticleSystemBlock block;
+    stored.ReadInto(block);
+    UseSystem(block.settings, block.state, block.modules, data, size);
     return 0;
 }

@@ -2,7 +2,8 @@
 // and renderer written by the serialized-file writer, loaded through the
 // persistent manager with the real reader, instantiated into the scene and
 // run by the per-frame driver on a fixed frame delta after the scene-load
-// reseed; drawn on the recording device.
+// reseed; drawn on the recording device. And a ParticleSystem with every
+// module through the same writer and reader, played by its frame phases.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -18,7 +19,10 @@
 #include "Runtime/files/persistent/SerializedFileOpener.h"
 #include "Runtime/files/vfs/Tests/VfsTestSupport.h"
 #include "Runtime/objects/DelayedCallManager.h"
+#include "Runtime/objects/Tests/ObjectTestEnvironment.h"
+#include "Runtime/particles/ParticleSystem.h"
 #include "Runtime/particles/Tests/LegacyParticlesTestSupport.h"
+#include "Runtime/serialize/Tests/TransferTestSupport.h"
 #include "Runtime/transform/ObjectInstantiation.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
 #include "Runtime/transform/Transform.h"
@@ -28,6 +32,8 @@
 namespace
 {
 constexpr float kLegacyEndToEndDelta = 1.0f / 32.0f;
+
+const TestClassRegistration s_EndToEndParticleSystem([] { ParticleSystem::RegisterClass(); });
 
 class LegacyParticlesEndToEndTest : public LegacyParticlesFixture
 {
@@ -208,5 +214,76 @@ TEST_F(LegacyParticlesEndToEndTest, AOneShotAutodestructEffectIsGoneAfterItsPart
     }
     EXPECT_FALSE(IsAlive(id));
     EXPECT_EQ(ActiveEmitterListHead().next, &ActiveEmitterListHead());
+}
+
+// A particle system with all 22 modules on, written by the serialized-file
+// writer, loads with the real reader, writes back the bytes it was written
+// from, and plays once instantiated.
+TEST_F(LegacyParticlesEndToEndTest, ASystemWithEveryModuleLoadsWritesBackItsBytesAndPlays)
+{
+    const std::string path = m_Temp.Join("system.assets");
+    const InstanceID objectID = m_Manager->InstanceIDForPath(path.c_str(), 1);
+    const InstanceID transformID = m_Manager->InstanceIDForPath(path.c_str(), 2);
+    const InstanceID systemID = m_Manager->InstanceIDForPath(path.c_str(), 3);
+    auto* gameObject = static_cast<GameObject*>(
+        Object::Produce(GameObject::GetClassInfoStatic(), objectID, kMemBaseObject, kCreateObjectDefault));
+    auto* transform = static_cast<Transform*>(
+        Object::Produce(Transform::GetClassInfoStatic(), transformID, kMemBaseObject, kCreateObjectDefault));
+    auto* system = static_cast<ParticleSystem*>(
+        Object::Produce(ParticleSystem::GetClassInfoStatic(), systemID, kMemBaseObject, kCreateObjectDefault));
+    gameObject->Reset();
+    transform->Reset();
+    system->Reset();
+    gameObject->SetName("Sparks");
+    gameObject->SetActive(true);
+    gameObject->AttachComponentNoNotify(transform);
+    gameObject->AttachComponentNoNotify(system);
+    ParticleSystemModules& modules = system->GetModules();
+    for (int i = 0; i < ParticleSystemModules::kModuleCount; ++i)
+        modules.Module(i)->enabled = true;
+    system->GetMainSettings().autoRandomSeed = false;
+    system->GetMainSettings().randomSeed = 21;
+    modules.emission.rateOverTime.Init(kMinMaxCurveConstant, 64.0f);
+    modules.noise.quality = 1;
+    modules.collision.collisionMessages = true;
+    modules.trigger.inside = kParticleTriggerCallback;
+    modules.lights.ratio = 0.5f;
+    const ByteArray original = WriteWith([&](DirectBinaryWrite& transfer) { system->Transfer(transfer); });
+
+    PersistentManagerReferenceMapper mapper(*m_Manager, m_Manager->IndexForPath(path.c_str(), true));
+    SerializedFileWriter writer{SerializedFileWriterSettings()};
+    writer.SetReferenceMapper(&mapper);
+    EXPECT_TRUE(writer.AddObject(1, *gameObject));
+    EXPECT_TRUE(writer.AddObject(2, *transform));
+    EXPECT_TRUE(writer.AddObject(3, *system));
+    dynamic_array<uint8_t> bytes;
+    ASSERT_TRUE(writer.Write(bytes));
+    WriteTextFile(path, std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    while (gameObject->GetComponentCount() != 0)
+        gameObject->RemoveComponentAtIndex(gameObject->GetComponentCount() - 1);
+    for (Object* object :
+         {static_cast<Object*>(system), static_cast<Object*>(transform), static_cast<Object*>(gameObject)})
+        DestroyObject(object);
+    m_Loaded.push_back(objectID);
+
+    auto* loaded = ObjectCast<ParticleSystem>(ResolveInstanceID(systemID));
+    ASSERT_NE(loaded, nullptr);
+    const ByteArray again = WriteWith([&](DirectBinaryWrite& transfer) { loaded->Transfer(transfer); });
+    EXPECT_EQ(ToVector(again), ToVector(original));
+    EXPECT_TRUE(loaded->GetModules().lights.enabled);
+    EXPECT_EQ(loaded->GetModules().trigger.inside, kParticleTriggerCallback);
+
+    GameObject& effect = Instantiate(objectID);
+    auto* playing = static_cast<ParticleSystem*>(effect.FindComponentOfType(ParticleSystem::GetClassInfoStatic()));
+    ASSERT_NE(playing, nullptr);
+    playing->Play(false);
+    for (int frame = 0; frame < 8; ++frame)
+    {
+        SetFrameDelta(kLegacyEndToEndDelta);
+        ParticleSystem::UpdateAllBegin();
+        ParticleSystem::UpdateAllEnd();
+    }
+    EXPECT_GT(playing->GetParticleCount(), 0u) << "emitting at 64 a second";
+    playing->Stop(kParticleStopEmittingAndClear);
 }
 } // namespace

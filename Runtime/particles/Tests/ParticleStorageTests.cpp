@@ -41,7 +41,7 @@ TEST(ParticleSystemModulesTest, ANewBlockHoldsTheDefaults)
     for (const Default& d : defaults)
         EXPECT_FLOAT_EQ(d.value, d.expected) << d.name;
     EXPECT_EQ(modules.emission.m_BurstCount, 0);
-    EXPECT_EQ(modules.collision.collidesWith, 0xFFFFFFFFu);
+    EXPECT_EQ(modules.collision.collidesWith.m_Bits, 0xFFFFFFFFu);
     EXPECT_EQ(modules.size.curve.minMaxState, kMinMaxCurveCurve);
     EXPECT_TRUE(modules.size.curve.IsOptimized());
     EXPECT_EQ(modules.color.gradient.minMaxState, kMinMaxGradientGradient);

@@ -5,11 +5,13 @@
 
 #include <cmath>
 
+#include "Runtime/Mono/IAnimation.h"
 #include "Runtime/Mono/ModuleMessages.h"
 #include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/Mono/PlayerLoop.h"
 #include "Runtime/camera/CameraServices.h"
 #include "Runtime/core/EngineCallbacks.h"
+#include "Runtime/core/Hashing/Crc32.h"
 #include "Runtime/core/Jobs/JobSystem.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/objects/ClassRegistry.h"
@@ -17,6 +19,7 @@
 #include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
+#include "Runtime/particles/ParticlePropertyBindings.h"
 #include "Runtime/particles/ParticleSystem.h"
 #include "Runtime/particles/Tests/LegacyParticlesTestSupport.h"
 #include "Runtime/particles/Tests/ParticleTestHarness.h"
@@ -1281,3 +1284,186 @@ TEST_F(ParticleSystemTest, TheStepFillsTheCustomStreamsOfEveryParticle)
 }
 
 } // namespace
+
+// ---- Property bindings ----
+
+namespace
+{
+// Binds name on system as the animation system does; false when it cannot.
+bool BindParticleProperty(ParticleSystem& system, const char* name, CurveTarget& target)
+{
+    const ParticleSystemPropertyBinding& binding = GetParticleSystemPropertyBinding();
+    GenericBinding generic;
+    const bool known = binding.GenerateBinding(core::string(name), false, generic);
+    target.target = &system;
+    target.binding = &binding;
+    target.kind = ParticleSystemPropertyBinding::kCustomType;
+    return binding.BindValue(system, generic, target) != nullptr && known;
+}
+
+float ReadParticleProperty(ParticleSystem& system, const char* name)
+{
+    CurveTarget target;
+    BindParticleProperty(system, name, target);
+    return GetParticleSystemPropertyBinding().GetFloatValue(target);
+}
+
+void WriteParticleProperty(ParticleSystem& system, const char* name, float value)
+{
+    CurveTarget target;
+    BindParticleProperty(system, name, target);
+    GetParticleSystemPropertyBinding().SetFloatValue(target, value);
+}
+} // namespace
+
+TEST(ParticlePropertyBindingTest, TheTableHoldsEveryPropertyOnceSortedAsSignedHashes)
+{
+    const ParticleSystemPropertyBinding& binding = GetParticleSystemPropertyBinding();
+    const std::vector<ParticlePropertyEntry>& table = binding.Table();
+    ASSERT_EQ(table.size(), 228u);
+    for (size_t i = 1; i < table.size(); ++i)
+        EXPECT_LT(int32_t(table[i - 1].nameHash), int32_t(table[i].nameHash)) << i;
+    ASSERT_NE(binding.FindEntry(0xD8D8C9A7u), nullptr) << "InitialModule.startSize.scalar";
+    EXPECT_EQ(binding.FindEntry(0xC8DA01E3u), nullptr) << "InitialModule.startSize";
+    // Both signs of hash are found through the signed order.
+    EXPECT_LT(int32_t(table.front().nameHash), 0);
+    EXPECT_GT(int32_t(table.back().nameHash), 0);
+    for (const ParticlePropertyEntry* entry : {&table.front(), &table.back()})
+        EXPECT_EQ(binding.FindEntry(entry->nameHash), entry);
+
+    GenericBinding generic;
+    EXPECT_TRUE(binding.GenerateBinding(core::string("InitialModule.startSize.scalar"), false, generic));
+    EXPECT_EQ(generic.attribute, 0xD8D8C9A7u);
+    EXPECT_FALSE(binding.GenerateBinding(core::string("InitialModule.startSize"), false, generic));
+    EXPECT_EQ(generic.attribute, 0xC8DA01E3u) << "the hash is kept even when unknown";
+    const ParticlePropertyEntry* flag =
+        binding.FindEntry(Crc32End(Crc32Update(Crc32Begin(), "TrailModule.enabled", 19)));
+    const ParticlePropertyEntry* dynamic =
+        binding.FindEntry(Crc32End(Crc32Update(Crc32Begin(), "CollisionModule.collidesWithDynamic", 35)));
+    ASSERT_TRUE(flag != nullptr && dynamic != nullptr);
+    EXPECT_EQ(flag->valueType, GetMessageParameterClass(kMessageParameterBool));
+    EXPECT_EQ(dynamic->valueType, GetMessageParameterClass(kMessageParameterFloat));
+}
+
+namespace
+{
+class ParticleBindingRecorder final : public IAnimation
+{
+public:
+    bool MapBonesToSkeleton(Animator&, const int32_t*, uint64_t, int16_t*) override { return false; }
+    JobSyncPoint GetEvaluationFence(Animator&) override { return JobSyncPoint(); }
+    JobFunction GetBoneMatrixHook() override { return nullptr; }
+    void RegisterBinding(const RuntimeClassInfo* classInfo, int32_t customType,
+                         const IAnimationBinding* binding) override
+    {
+        registered.push_back({classInfo, customType, binding});
+    }
+    struct Entry
+    {
+        const RuntimeClassInfo* classInfo;
+        int32_t customType;
+        const IAnimationBinding* binding;
+    };
+    std::vector<Entry> registered;
+};
+} // namespace
+
+TEST(ParticlePropertyBindingTest, TheClassRegistersItsBindingAsCustomTypeTwentySeven)
+{
+    ParticleBindingRecorder recorder;
+    IAnimation* previous = ModuleRegistry::Animation();
+    ModuleRegistry::SetAnimation(nullptr);
+    ParticleSystem::PostInitializeClass();
+    ModuleRegistry::SetAnimation(&recorder);
+    ParticleSystem::PostInitializeClass();
+    ModuleRegistry::SetAnimation(previous);
+    ASSERT_EQ(recorder.registered.size(), 1u);
+    EXPECT_EQ(recorder.registered[0].classInfo, ParticleSystem::GetClassInfoStatic());
+    EXPECT_EQ(recorder.registered[0].customType, 27);
+    EXPECT_EQ(recorder.registered[0].binding, &GetParticleSystemPropertyBinding());
+}
+
+TEST_F(ParticleSystemTest, BoundWritesFollowEachFieldsRuleAndReadsGiveFloats)
+{
+    ParticleSystem& system = MakeSystem("bound", NoEmission);
+    struct Case
+    {
+        const char* name;
+        float written;
+        float read;
+    };
+    const Case cases[] = {
+        {"TrailModule.enabled", 0.0005f, 0.0f},
+        {"TrailModule.enabled", -0.002f, 1.0f},
+        {"NoiseModule.damping", 0.0005f, 1.0f},
+        {"NoiseModule.damping", 0.0f, 0.0f},
+        {"NoiseModule.damping", NAN, 1.0f},
+        {"TrailModule.inheritParticleColor", NAN, 0.0f},
+        {"EmissionModule.m_Bursts.Array.data[2].maxCount", 3.7f, 3.0f},
+        {"EmissionModule.m_Bursts.Array.data[2].maxCount", -1.0f, 0.0f},
+        {"ShapeModule.m_MeshMaterialIndex", -2.9f, -2.0f},
+        {"EmissionModule.m_BurstCount", 9.0f, 8.0f},
+        {"EmissionModule.m_BurstCount", -3.0f, 0.0f},
+        {"LightsModule.ratio", 1.5f, 1.5f},
+        {"CollisionModule.collidesWithDynamic", 0.0f, 0.0f},
+        {"looping", 0.25f, 1.0f},
+        {"startDelay", 2.5f, 2.5f},
+        {"InitialModule.startColor.maxColor.g", 0.25f, 0.25f},
+        {"ColorBySpeedModule.range.y", 7.0f, 7.0f},
+        {"ShapeModule.arc.speed.scalar", 4.0f, 4.0f},
+    };
+    for (const Case& c : cases)
+    {
+        WriteParticleProperty(system, c.name, c.written);
+        EXPECT_EQ(ReadParticleProperty(system, c.name), c.read) << c.name << " after " << c.written;
+    }
+    EXPECT_EQ(system.GetModules().emission.m_BurstCount, 0);
+    EXPECT_EQ(system.GetModules().lights.ratio, 1.5f) << "no validation on write";
+    EXPECT_EQ(system.GetModules().shape.arc.speed.scalar, 4.0f);
+
+    // Every class answers 0 for an index it does not have and ignores the write.
+    const ParticlePropertyEntry& any = GetParticleSystemPropertyBinding().Table().front();
+    EXPECT_EQ(any.bindings->GetValue(system, 99), 0.0f);
+    any.bindings->SetValue(system, 99, 5.0f);
+    CurveTarget unknown;
+    EXPECT_FALSE(BindParticleProperty(system, "InitialModule.startSize", unknown));
+    EXPECT_EQ(GetParticleSystemPropertyBinding().GetFloatValue(unknown), 0.0f);
+
+    // A curve-mode scalar written through the binding rebuilds the curve's
+    // polynomial form: evaluation follows the new scale at once.
+    MinMaxCurve& lifetime = system.GetModules().initial.startLifetime;
+    lifetime.Init(kMinMaxCurveCurve, 1.0f);
+    ASSERT_TRUE(lifetime.IsOptimized());
+    WriteParticleProperty(system, "InitialModule.startLifetime.scalar", 5.0f);
+    EXPECT_FLOAT_EQ(lifetime.Evaluate(1.0f, 0.0f), 5.0f);
+    system.Stop(kParticleStopEmittingAndClear);
+}
+
+TEST_F(ParticleSystemTest, ABoundRateChangesTheNextUpdateAndWritesWaitForTheRunningJob)
+{
+    ParticleSystem& system = MakeSystem("rate",
+                                        [](ParticleSystem& s)
+                                        {
+                                            s.GetModules().emission.rateOverTime.Init(kMinMaxCurveConstant, 10.0f);
+                                            s.GetModules().initial.startLifetime.scalar = 100.0f;
+                                        });
+    Frame(0.1f);
+    const size_t before = system.GetParticleCount();
+    EXPECT_EQ(before, 1u);
+    WriteParticleProperty(system, "EmissionModule.rateOverTime.scalar", 100.0f);
+    Frame(0.1f);
+    EXPECT_EQ(system.GetParticleCount() - before, 10u) << "100 a second over 0.1 s";
+
+    // Between the two frame phases the job may still be running: a read does
+    // not wait for it, a write does.
+    SetFrameDelta(0.1f);
+    ParticleSystem::UpdateAllBegin();
+    ASSERT_TRUE(system.jobScheduled);
+    EXPECT_EQ(ReadParticleProperty(system, "EmissionModule.rateOverTime.scalar"), 100.0f);
+    EXPECT_TRUE(system.jobScheduled);
+    WriteParticleProperty(system, "EmissionModule.rateOverTime.scalar", 0.0f);
+    EXPECT_FALSE(system.jobScheduled) << "the write completed the update first";
+    EXPECT_EQ(system.GetParticleCount(), before + 20u);
+    ParticleSystem::UpdateAllEnd();
+    system.Stop(kParticleStopEmittingAndClear);
+}

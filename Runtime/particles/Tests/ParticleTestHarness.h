@@ -89,6 +89,21 @@ protected:
                                      rotationModules);
     }
 
+    // Particle i at position moving by velocity (no animated velocity),
+    // of size 1 and at a tenth of its life.
+    void SetParticle(size_t i, const Vector3f& position, const Vector3f& velocity)
+    {
+        particles.positionX[i] = position.x;
+        particles.positionY[i] = position.y;
+        particles.positionZ[i] = position.z;
+        particles.velocityX[i] = velocity.x;
+        particles.velocityY[i] = velocity.y;
+        particles.velocityZ[i] = velocity.z;
+        particles.animatedVelocityX[i] = particles.animatedVelocityY[i] = particles.animatedVelocityZ[i] = 0.0f;
+        particles.sizeX[i] = 1.0f;
+        particles.agePercent[i] = 10.0f;
+    }
+
     ParticleSystemBlock block;
     ParticleArrays particles;
     Matrix4x4f emitter;

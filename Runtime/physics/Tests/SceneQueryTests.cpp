@@ -187,6 +187,64 @@ TEST(SceneQueryTest, ParticleSweepsSkipTriggersAndNeedInitialOverlapsToHitFromIn
     }
 }
 
+// A window of particles that starts past index 0 comes with the batches of
+// the window alone: the sweep reads those and nothing behind them.
+TEST(SceneQueryTest, ParticleSweepsReadOnlyTheBatchesOfTheirWindow)
+{
+    PhysicsTestScene scene;
+    scene.Box("wall", Vector3f(5, 0, 0), Vector3f(2, 2, 2));
+    ParticleSweepBatch batches[3] = {};
+    for (int b = 0; b < 3; ++b)
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            // The window's batch holds particles 8 to 11; the two after it
+            // (stale records of particles 0 to 7) would hit the wall too.
+            batches[b].indices[lane] = b == 0 ? 8 + lane : (b - 1) * 4 + lane;
+            batches[b].endX[lane] = 10.0f;
+            batches[b].radius[lane] = 0.1f;
+        }
+    std::vector<ParticleCollisionHit> hits;
+    GetPhysXRaycast()->SweepParticles(batches, 12, hits, -1, true, 8, 2, false);
+    std::vector<int32_t> particles;
+    for (const ParticleCollisionHit& hit : hits)
+        particles.push_back(hit.particleIndex);
+    EXPECT_EQ(particles, (std::vector<int32_t>{8, 9, 10, 11}));
+}
+
+// The any-hit test of the trigger module: the given colliders only, triggers
+// included, every lane written, batches far from all colliders untouched.
+TEST(SceneQueryTest, ParticleTestsAnswerEveryLaneAgainstTheGivenCollidersOnly)
+{
+    PhysicsTestScene scene;
+    BoxCollider& ghost = scene.Box("ghost", Vector3f(5, 0, 0), Vector3f(2, 2, 2), true);
+    scene.Box("other", Vector3f(0, 5, 0), Vector3f(2, 2, 2));
+    BoxCollider& hidden = scene.Box("hidden", Vector3f(0, -5, 0), Vector3f(2, 2, 2));
+    hidden.GetGameObject()->SetActive(false);
+    ParticleTestBatch batches[2] = {};
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        ParticleSweepBatch& near = batches[0].sweep;
+        near.radius[lane] = 0.1f;
+        batches[0].results[lane] = 7;
+        // Lane 0 crosses the trigger, lane 1 stands still inside it, lane 2
+        // crosses the box nobody asked about, lane 3 the inactive one.
+        const Vector3f from[4] = {{0, 0, 0}, {5, 0, 0}, {0, 3, 0}, {0, -3, 0}};
+        const Vector3f to[4] = {{10, 0, 0}, {5, 0, 0}, {0, 7, 0}, {0, -7, 0}};
+        near.startX[lane] = from[lane].x;
+        near.startY[lane] = from[lane].y;
+        near.endX[lane] = to[lane].x;
+        near.endY[lane] = to[lane].y;
+        // The second batch is far from every collider.
+        batches[1].sweep.startZ[lane] = batches[1].sweep.endZ[lane] = 50.0f;
+        batches[1].sweep.radius[lane] = 0.1f;
+        batches[1].results[lane] = 7;
+    }
+    Velto::Component* colliders[2] = {&ghost, &hidden};
+    GetPhysXRaycast()->TestParticles(batches, 2, colliders, 2);
+    EXPECT_EQ(std::vector<int32_t>(batches[0].results, batches[0].results + 4), (std::vector<int32_t>{1, 1, 0, 0}));
+    EXPECT_EQ(std::vector<int32_t>(batches[1].results, batches[1].results + 4), (std::vector<int32_t>{7, 7, 7, 7}));
+}
+
 // The kit asks the pre-filter before it tests a body's shapes against the ray;
 // a body with children on several layers is still tested for the children the
 // mask admits, and the filter hears of each shape once per query.

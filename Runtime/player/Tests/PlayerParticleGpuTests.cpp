@@ -357,6 +357,74 @@ TEST(PlayerParticleGpuTest, SystemsShowTheirColourSheetCellColourOverLifetimeTra
     const std::vector<uint8_t> pushedFrame = gles.ReadPixels();
     EXPECT_EQ(ParticlePlayerTexel(pushedFrame, middle + 28, middle), white255) << "pushed along +x";
     EXPECT_EQ(ParticlePlayerTexel(pushedFrame, middle, middle), background) << "gone from where it was born";
+
+    // A collision plane: a particle of size 0.2 (radius 0.1) leaves y = 0.4
+    // downwards at 2 units/s towards a floor at y = −0.3. It touches at
+    // y = −0.2 after 0.3 s and, bounced with nothing lost, is back at y = 0.2
+    // after 0.5 s, moving up. The system is turned to emit downwards, so its
+    // simulation space is not the world's and the plane goes through it.
+    pushed->Stop(kParticleStopEmittingAndClear);
+    GameObject* floor = ParticlePlayerObject("floor", Vector3f(0.0f, -0.3f, 0.0f));
+    ParticleSystem* falling = ParticlePlayerSystem(Vector3f(0.0f, 0.4f, 0.0f), white);
+    falling->GetGameObject()->GetTransform()->SetRotation(
+        QuaternionFromToRotation(Vector3f(0.0f, 0.0f, 1.0f), Vector3f(0.0f, -1.0f, 0.0f)));
+    falling->GetModules().initial.startSize.scalar = 0.2f;
+    falling->GetModules().initial.startSpeed.scalar = 2.0f;
+    CollisionModule& collision = falling->GetModules().collision;
+    collision.enabled = true;
+    collision.planes[0] = floor->GetTransform();
+    collision.collisionMessages = true;
+    falling->Play(false);
+    falling->Emit(1);
+    for (int step = 0; step < 25; ++step)
+    {
+        s_ParticlePlayerNow += 0.02;
+        PlayerLoop();
+    }
+    ASSERT_EQ(falling->GetParticleCount(), 1u);
+    const ParticleArrays& bounced = falling->GetParticles();
+    // Local space: the emitter's +z is the world's −y.
+    EXPECT_NEAR(falling->GetState()
+                    .simulationToWorld
+                    .MultiplyPoint3(Vector3f(bounced.positionX[0], bounced.positionY[0], bounced.positionZ[0]))
+                    .y,
+                0.2f, 0.03f);
+    EXPECT_NEAR(bounced.velocityZ[0], -2.0f, 1e-3f) << "moving up again";
+    GetCameraRegistry()->RenderCameras(0, nullptr);
+    const std::vector<uint8_t> bounceFrame = gles.ReadPixels();
+    // y = 0.2 is 6 pixels above the middle; without the floor the particle
+    // would be at y = −0.6, 19 pixels below it.
+    EXPECT_EQ(ParticlePlayerTexel(bounceFrame, middle, middle + 6), white255) << "bounced back up";
+    EXPECT_EQ(ParticlePlayerTexel(bounceFrame, middle, middle - 19), background) << "not through the floor";
+    EXPECT_EQ(ParticlePlayerTexel(bounceFrame, middle, middle - 10), background) << "not lying on the floor";
+
+    // Noise: a still particle at the centre drifts through the curl field;
+    // the frame shows it where the system says it is and not where it was
+    // born.
+    falling->Stop(kParticleStopEmittingAndClear);
+    ParticleSystem* drifting = ParticlePlayerSystem(Vector3f(0.0f, 0.0f, 0.0f), white);
+    drifting->GetModules().initial.startSize.scalar = 0.2f;
+    NoiseModule& noise = drifting->GetModules().noise;
+    noise.enabled = true;
+    noise.quality = 1;
+    noise.strength.Init(kMinMaxCurveConstant, 0.5f);
+    drifting->Play(false);
+    drifting->Emit(1);
+    for (int step = 0; step < 25; ++step)
+    {
+        s_ParticlePlayerNow += 0.02;
+        PlayerLoop();
+    }
+    ASSERT_EQ(drifting->GetParticleCount(), 1u);
+    const float driftX = drifting->GetParticles().positionX[0], driftY = drifting->GetParticles().positionY[0];
+    EXPECT_GT(std::hypot(driftX, driftY), 0.25f) << "the field moved it";
+    GetCameraRegistry()->RenderCameras(0, nullptr);
+    const std::vector<uint8_t> driftFrame = gles.ReadPixels();
+    EXPECT_EQ(ParticlePlayerTexel(driftFrame, middle + int32_t(std::lround(driftX * 32.0f)),
+                                  middle + int32_t(std::lround(driftY * 32.0f))),
+              white255)
+        << "drawn where it drifted to (" << driftX << ", " << driftY << ")";
+    EXPECT_EQ(ParticlePlayerTexel(driftFrame, middle, middle), background) << "gone from where it was born";
     ParticleSystem::SyncRenderFences();
     UnregisterParticleServices();
 }

@@ -73,6 +73,7 @@ public:
                         int32_t, bool) override
     {
     }
+    void TestParticles(ParticleTestBatch*, size_t, Velto::Component* const*, int32_t) override {}
     bool Raycast(const PhysicsRay& ray, int32_t layerMask, int32_t, RaycastHit&, float) override
     {
         masks.push_back(layerMask);
