@@ -2,6 +2,7 @@
 
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Platform/ambrel/RuntimeApi.h"
+#include "Scripts/UI/Controls/Button.h"
 #include "Scripts/UI/Controls/CanvasRebuildQueue.h"
 #include "Scripts/UI/Controls/ClipperTable.h"
 #include "Scripts/UI/Controls/Graphic.h"
@@ -9,10 +10,18 @@
 #include "Scripts/UI/Controls/OrderedIndexSet.h"
 #include "Scripts/UI/Controls/PropertySetter.h"
 #include "Scripts/UI/Controls/RecyclePool.h"
+#include "Scripts/UI/Controls/Selectable.h"
 #include "Scripts/UI/Controls/TransitionColors.h"
 #include "Scripts/UI/Controls/Tweens.h"
 #include "Scripts/UI/Controls/VertexHelper.h"
+#include "Scripts/UI/EventSystem/EventDispatch.h"
+#include "Scripts/UI/EventSystem/EventSystem.h"
+#include "Scripts/UI/EventSystem/GraphicRaycaster.h"
+#include "Scripts/UI/EventSystem/InputModuleBase.h"
+#include "Scripts/UI/EventSystem/RaycasterBase.h"
+#include "Scripts/UI/EventSystem/StandaloneInputModule.h"
 #include "Scripts/UI/EventSystem/UIComponentBase.h"
+#include "Scripts/UI/EventSystem/UIEventData.h"
 
 namespace VeltoEngine::UI
 {
@@ -43,6 +52,15 @@ void DescribeUIImage(ambrel::ImageBuilder& image)
     image.Add<TransitionColors>("VeltoEngine.UI", "TransitionColors");
     image.Add<TransitionTriggers>("VeltoEngine.UI", "TransitionTriggers");
     DescribeGraphicClasses(image);
+    DescribeEventRecordClasses(image);
+    DescribeDispatchClasses(image);
+    DescribeRaycasterClasses(image);
+    DescribeInputModuleClasses(image);
+    DescribeEventSystemClasses(image);
+    DescribeStandaloneModuleClasses(image);
+    DescribeGraphicRaycasterClasses(image);
+    DescribeSelectableClasses(image);
+    DescribeButtonClasses(image);
 }
 
 void SetUIImageExtension(UIImageExtension extension)

@@ -55,6 +55,7 @@ void RegisterEngineInternalCalls()
     RegisterCanvasNatives();
     RegisterGUITextureNatives();
     RegisterNotificationNatives();
+    RegisterUIEventNatives();
     s_InternalCallRegistrarRecording = false;
 }
 

@@ -77,6 +77,7 @@ void RegisterGUIStyleNatives();
 void RegisterCanvasNatives();
 void RegisterGUITextureNatives();
 void RegisterNotificationNatives();
+void RegisterUIEventNatives();
 // The per-frame mouse-event pass: whether the build settings ask for it, and
 // the call of the scripting interface's pass with its skip flag.
 bool MouseEventsWantedByBuild();
