@@ -103,11 +103,9 @@ void SpriteState::DescribeClass(ambrel::ClassBuilder<SpriteState>& c)
         .FieldAttribute<SerializeField>();
     FormerlySerializedAs(c, "highlightedSprite");
     FormerlySerializedAs(c, "m_SelectedSprite");
-    c.Field("m_PressedSprite", &SpriteState::m_PressedSprite, ambrel::kFieldPrivate)
-        .FieldAttribute<SerializeField>();
+    c.Field("m_PressedSprite", &SpriteState::m_PressedSprite, ambrel::kFieldPrivate).FieldAttribute<SerializeField>();
     FormerlySerializedAs(c, "pressedSprite");
-    c.Field("m_DisabledSprite", &SpriteState::m_DisabledSprite, ambrel::kFieldPrivate)
-        .FieldAttribute<SerializeField>();
+    c.Field("m_DisabledSprite", &SpriteState::m_DisabledSprite, ambrel::kFieldPrivate).FieldAttribute<SerializeField>();
     FormerlySerializedAs(c, "disabledSprite");
 }
 
@@ -166,7 +164,8 @@ void Selectable::set_interactable(bool value)
     if (!value)
     {
         Ref<EventSystem> current = EventSystem::get_Current();
-        if (!SelectableIsNull(current) && VeltoEngine::Object::AreEqual(current->get_SelectedObject(), get_gameObject()))
+        if (!SelectableIsNull(current) &&
+            VeltoEngine::Object::AreEqual(current->get_SelectedObject(), get_gameObject()))
             current->SetSelected(nullptr);
     }
     else
@@ -360,8 +359,7 @@ Ref<Selectable> Selectable::NeighbourBelow()
 
 Ref<Selectable> Selectable::FindNeighbour(Vector3 direction)
 {
-    const float length =
-        std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
+    const float length = std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
     const Vector3 dir = length > 0.0f ? Vector3(direction.x / length, direction.y / length, direction.z / length)
                                       : Vector3(0.0f, 0.0f, 0.0f);
     Ref<Transform> own = get_transform();

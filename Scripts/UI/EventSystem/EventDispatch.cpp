@@ -69,8 +69,8 @@ void DispatchLog(const ambrel::ManagedExceptionThrow& thrown)
 void EventDispatch::StaticConstructor()
 {
     using Pool = RecyclePool<ComponentList>;
-    s_Statics.receiverListPool = New<Pool>(
-        Ref<Pool::Handler>(), Pool::Handler::FromLambda([](Ref<ComponentList> list) { list->Clear(); }));
+    s_Statics.receiverListPool =
+        New<Pool>(Ref<Pool::Handler>(), Pool::Handler::FromLambda([](Ref<ComponentList> list) { list->Clear(); }));
 }
 
 void EventDispatch::CollectReceiversOf(Ref<GameObject> target, Ref<System::Type> kind, Ref<ComponentList> results)
@@ -159,7 +159,7 @@ Ref<GameObject> EventDispatch::ExecuteUpOn(Ref<GameObject> root, Ref<UIEventData
             continue;
         Ref<GameObject> candidate = t->get_gameObject();
         if (ExecuteOn(candidate, record, kind, thunk, call))
-            return candidate;
+            return (*list)[i]->get_gameObject();
     }
     return nullptr;
 }
@@ -183,7 +183,7 @@ void EventDispatch::DescribeClass(ambrel::ClassBuilder<EventDispatch>& c)
 void DescribeDispatchClasses(ambrel::ImageBuilder& image)
 {
     image.Add<IUIEventReceiver>("VeltoEngine.UI", "IUIEventReceiver");
-#define VELTO_UI_ADD_RECEIVER(Interface, Handler)                                                                       \
+#define VELTO_UI_ADD_RECEIVER(Interface, Handler)                                                                      \
     image.Add<Interface>("VeltoEngine.UI", #Interface,                                                                 \
                          [](ambrel::ClassBuilder<Interface>& c) { c.Method<&Interface::Handler>(#Handler); });
     VELTO_UI_ADD_RECEIVER(IPointerEnterReceiver, OnPointerEnter)

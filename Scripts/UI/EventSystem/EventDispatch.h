@@ -112,20 +112,50 @@ public:
     static void BuildAncestorChain(Ref<GameObject> target, Ref<TransformList> chain);
 
     // The ready-made kind calls, in the kinds' table order.
-    static ReceiverCall<IPointerEnterReceiver> PointerEnterCall() { return &Call<IPointerEnterReceiver, &IPointerEnterReceiver::OnPointerEnter>; }
-    static ReceiverCall<IPointerExitReceiver> PointerExitCall() { return &Call<IPointerExitReceiver, &IPointerExitReceiver::OnPointerExit>; }
-    static ReceiverCall<IPointerDownReceiver> PointerDownCall() { return &Call<IPointerDownReceiver, &IPointerDownReceiver::OnPointerDown>; }
-    static ReceiverCall<IPointerUpReceiver> PointerUpCall() { return &Call<IPointerUpReceiver, &IPointerUpReceiver::OnPointerUp>; }
-    static ReceiverCall<IPointerClickReceiver> PointerClickCall() { return &Call<IPointerClickReceiver, &IPointerClickReceiver::OnPointerClick>; }
-    static ReceiverCall<IDragPrepareReceiver> DragPrepareCall() { return &Call<IDragPrepareReceiver, &IDragPrepareReceiver::OnDragPrepare>; }
-    static ReceiverCall<IDragStartReceiver> DragStartCall() { return &Call<IDragStartReceiver, &IDragStartReceiver::OnDragStart>; }
+    static ReceiverCall<IPointerEnterReceiver> PointerEnterCall()
+    {
+        return &Call<IPointerEnterReceiver, &IPointerEnterReceiver::OnPointerEnter>;
+    }
+    static ReceiverCall<IPointerExitReceiver> PointerExitCall()
+    {
+        return &Call<IPointerExitReceiver, &IPointerExitReceiver::OnPointerExit>;
+    }
+    static ReceiverCall<IPointerDownReceiver> PointerDownCall()
+    {
+        return &Call<IPointerDownReceiver, &IPointerDownReceiver::OnPointerDown>;
+    }
+    static ReceiverCall<IPointerUpReceiver> PointerUpCall()
+    {
+        return &Call<IPointerUpReceiver, &IPointerUpReceiver::OnPointerUp>;
+    }
+    static ReceiverCall<IPointerClickReceiver> PointerClickCall()
+    {
+        return &Call<IPointerClickReceiver, &IPointerClickReceiver::OnPointerClick>;
+    }
+    static ReceiverCall<IDragPrepareReceiver> DragPrepareCall()
+    {
+        return &Call<IDragPrepareReceiver, &IDragPrepareReceiver::OnDragPrepare>;
+    }
+    static ReceiverCall<IDragStartReceiver> DragStartCall()
+    {
+        return &Call<IDragStartReceiver, &IDragStartReceiver::OnDragStart>;
+    }
     static ReceiverCall<IDragReceiver> DragCall() { return &Call<IDragReceiver, &IDragReceiver::OnDrag>; }
-    static ReceiverCall<IDragEndReceiver> DragEndCall() { return &Call<IDragEndReceiver, &IDragEndReceiver::OnDragEnd>; }
+    static ReceiverCall<IDragEndReceiver> DragEndCall()
+    {
+        return &Call<IDragEndReceiver, &IDragEndReceiver::OnDragEnd>;
+    }
     static ReceiverCall<IDropReceiver> DropCall() { return &Call<IDropReceiver, &IDropReceiver::OnDrop>; }
     static ReceiverCall<IScrollReceiver> ScrollCall() { return &Call<IScrollReceiver, &IScrollReceiver::OnScroll>; }
-    static ReceiverCall<ISelectedTickReceiver> SelectedTickCall() { return &Call<ISelectedTickReceiver, &ISelectedTickReceiver::OnSelectedTick>; }
+    static ReceiverCall<ISelectedTickReceiver> SelectedTickCall()
+    {
+        return &Call<ISelectedTickReceiver, &ISelectedTickReceiver::OnSelectedTick>;
+    }
     static ReceiverCall<ISelectReceiver> SelectCall() { return &Call<ISelectReceiver, &ISelectReceiver::OnSelect>; }
-    static ReceiverCall<IDeselectReceiver> DeselectCall() { return &Call<IDeselectReceiver, &IDeselectReceiver::OnDeselect>; }
+    static ReceiverCall<IDeselectReceiver> DeselectCall()
+    {
+        return &Call<IDeselectReceiver, &IDeselectReceiver::OnDeselect>;
+    }
     static ReceiverCall<IMoveReceiver> MoveCall() { return &Call<IMoveReceiver, &IMoveReceiver::OnMove>; }
     static ReceiverCall<ISubmitReceiver> SubmitCall() { return &Call<ISubmitReceiver, &ISubmitReceiver::OnSubmit>; }
     static ReceiverCall<ICancelReceiver> CancelCall() { return &Call<ICancelReceiver, &ICancelReceiver::OnCancel>; }

@@ -142,9 +142,8 @@ void GraphicRaycaster::Raycast(Ref<PointerEvent> pointer, Ref<ResultList> result
         ray = eventCamera->ScreenPointToRay(eventPosition);
     if (!overlay && blockingKinds != BlockingKinds::None)
     {
-        const float distance = RaycasterIsNull(eventCamera)
-                                   ? 100.0f
-                                   : eventCamera->get_farClipPlane() - eventCamera->get_nearClipPlane();
+        const float distance =
+            RaycasterIsNull(eventCamera) ? 100.0f : eventCamera->get_farClipPlane() - eventCamera->get_nearClipPlane();
         Ref<PhysicsQueryTable> physics = PhysicsQueryTable::get_Instance();
         if ((blockingKinds == BlockingKinds::Colliders3D || blockingKinds == BlockingKinds::AllColliders) &&
             physics->raycast3D != nullptr)
@@ -212,8 +211,7 @@ void GraphicRaycaster::DescribeClass(ambrel::ClassBuilder<GraphicRaycaster>& c)
     using Serialization::FormerlySerializedAs;
     c.Parent<RaycasterBase>()
         .AttributeWith<RequiresComponentsAttribute>(
-            []() -> System::Object*
-            {
+            []() -> System::Object* {
                 return New<RequiresComponentsAttribute>(TypeOf<Canvas>(), Ref<System::Type>(), Ref<System::Type>())
                     .Get();
             })

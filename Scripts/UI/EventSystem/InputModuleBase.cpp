@@ -4,8 +4,8 @@
 
 #include "Scripts/UI/EventSystem/EventDispatch.h"
 #include "Scripts/UI/EventSystem/EventSystem.h"
-#include "Scripts/VeltoEngine/AttributeHelperEngine.h"
 #include "Scripts/VeltoEngine/Application.h"
+#include "Scripts/VeltoEngine/AttributeHelperEngine.h"
 #include "Scripts/VeltoEngine/Time.h"
 
 namespace VeltoEngine::UI
@@ -172,10 +172,8 @@ void InputModuleBase::DescribeClass(ambrel::ClassBuilder<InputModuleBase>& c)
     c.Parent<UIComponentBase>()
         .Flags(ambrel::kTypeAttrAbstract)
         .AttributeWith<RequiresComponentsAttribute>(
-            []() -> System::Object*
-            {
-                return New<RequiresComponentsAttribute>(TypeOf<EventSystem>(), Ref<System::Type>(),
-                                                        Ref<System::Type>())
+            []() -> System::Object* {
+                return New<RequiresComponentsAttribute>(TypeOf<EventSystem>(), Ref<System::Type>(), Ref<System::Type>())
                     .Get();
             })
         .Field("m_RaycastCache", &InputModuleBase::raycastCache, ambrel::kFieldFamily)

@@ -55,8 +55,9 @@ public:
     Ref<System::String> get_CancelButton() { return cancelButton; }
     void set_CancelButton(Ref<System::String> value) { cancelButton = value; }
     Ref<GameObject> get_FocusedObject() { return focusedObject; }
-    [[deprecated("Mode is no longer needed on input module as it handles both mouse and keyboard simultaneously.")]]
-    int32_t get_Mode()
+    [[deprecated(
+        "Mode is no longer needed on input module as it handles both mouse and keyboard simultaneously.")]] int32_t
+    get_Mode()
     {
         return 0;
     }

@@ -24,11 +24,13 @@
 #include "Runtime/canvas/Canvas.h"
 #include "Runtime/canvas/CanvasRenderer.h"
 #include "Runtime/core/Utilities/CommandLine.h"
+#include "Runtime/graphics/ImageEncoders.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/platform/ScreenManager.h"
 #include "Runtime/platform/ScreenState.h"
 #include "Runtime/platform/TimeManager.h"
+#include "Runtime/platform/TouchTable.h"
 #include "Runtime/player/PlayerFramePhases.h"
 #include "Runtime/player/PlayerStartup.h"
 #include "Runtime/player/Tests/PlayerTestSupport.h"
@@ -38,8 +40,6 @@
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/transform/RectTransform.h"
 #include "Runtime/transform/Transform.h"
-#include "Runtime/graphics/ImageEncoders.h"
-#include "Runtime/platform/TouchTable.h"
 #include "Scripts/UI/Controls/Button.h"
 #include "Scripts/UI/Controls/Graphic.h"
 #include "Scripts/UI/EventSystem/EventSystem.h"
@@ -160,7 +160,8 @@ void UIEventsCapture(const std::vector<uint8_t>& frame, const char* name)
     if (file == nullptr)
         return;
     WritePNG(frame.data(), kUIEventsFrameSize, kUIEventsFrameSize, kUIEventsFrameSize * 4, TextureFormat::RGBA32, file,
-             [](void* sink, const void* bytes, size_t count) { std::fwrite(bytes, 1, count, static_cast<FILE*>(sink)); });
+             [](void* sink, const void* bytes, size_t count)
+             { std::fwrite(bytes, 1, count, static_cast<FILE*>(sink)); });
     std::fclose(file);
 }
 

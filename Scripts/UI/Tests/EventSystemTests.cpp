@@ -1,0 +1,420 @@
+// Event dispatch, the event system, the pointer module base and the
+// standalone input module, driven through a scripted input source and a
+// raycaster that answers configured rectangles.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "Runtime/camera/Camera.h"
+#include "Runtime/Mono/ScriptWrapper.h"
+#include "Runtime/objects/Tests/GameObjectTestSupport.h"
+#include "Scripts/UI/EventSystem/EventSystem.h"
+#include "Scripts/UI/EventSystem/StandaloneInputModule.h"
+#include "Scripts/UI/Tests/UIEventProbes.h"
+#include "Scripts/VeltoEngine/Camera.h"
+
+namespace UITests
+{
+namespace
+{
+const TestClassRegistration s_EventTestCameraClass(&::Camera::RegisterClass);
+
+using VeltoEngine::Rect;
+using VeltoEngine::Vector2;
+using CallList = std::vector<std::string>;
+
+// The calls that name one of the events, in order.
+CallList OnlyEvents(const CallList& calls, std::initializer_list<const char*> events)
+{
+    CallList kept;
+    for (const std::string& call : calls)
+        for (const char* event : events)
+            if (call.size() > std::char_traits<char>::length(event) &&
+                call.compare(call.size() - std::char_traits<char>::length(event), std::string::npos, event) == 0 &&
+                call[call.size() - std::char_traits<char>::length(event) - 1] == ':')
+                kept.push_back(call);
+    return kept;
+}
+
+class UIEventTest : public UIWorldTest
+{
+protected:
+    Ref<VeltoEngine::GameObject> ScriptObject(GameObject* gameObject)
+    {
+        return Ref<VeltoEngine::GameObject>::FromObject(ScriptWrapperOf(gameObject));
+    }
+    Ref<PointerEvent> NewPointer() { return New<PointerEvent>(Ref<EventSystem>()); }
+
+    // An event system with the standalone module reading a scripted source,
+    // and a raycaster; one frame makes the module active.
+    void StartStandalone()
+    {
+        GameObject* systemObject = NewObject("system");
+        system = Add<EventSystem>(*systemObject);
+        input = Add<UIScriptedInput>(*systemObject);
+        module = Add<StandaloneInputModule>(*systemObject);
+        module->set_InputOverride(input);
+        module->set_forceModuleActive(true);
+        raycaster = Add<UIFakeRaycaster>(*NewObject("raycaster"));
+        RunUIFrame();
+        ASSERT_EQ(system->get_ActiveModule().Get(), static_cast<InputModuleBase*>(module.Get()));
+        UICalls().clear();
+    }
+    // A frame with the input set, then the one-frame inputs cleared.
+    void Frame()
+    {
+        RunUIFrame();
+        input->NextFrame();
+    }
+    void Frames(int32_t count)
+    {
+        for (int32_t i = 0; i < count; ++i)
+            Frame();
+    }
+    GameObject* Target(const char* name, Rect rect, GameObject* parent = nullptr)
+    {
+        GameObject* target = NewObject(name, parent);
+        raycaster->AddTarget(ScriptObject(target), rect);
+        return target;
+    }
+
+    Ref<EventSystem> system;
+    Ref<UIScriptedInput> input;
+    Ref<StandaloneInputModule> module;
+    Ref<UIFakeRaycaster> raycaster;
+};
+
+// ---- Dispatch ----
+
+TEST_F(UIEventTest, ReceiversRunInComponentOrderAndOneThatThrowsIsLoggedWithoutStoppingTheNext)
+{
+    GameObject* target = NewObject("a");
+    Add<UIEventProbe>(*target)->raiseOnDown = true;
+    Add<UIEventProbe>(*target);
+    EXPECT_TRUE(EventDispatch::Execute(ScriptObject(target), NewPointer(), EventDispatch::PointerDownCall()));
+    EXPECT_EQ(UICalls(), (CallList{"a:down", "a:down"}));
+    ASSERT_EQ(m_Log.Errors().size(), 1u);
+    EXPECT_NE(m_Log.Errors()[0].find("probe failure"), std::string::npos);
+}
+
+TEST_F(UIEventTest, DisabledAndInactiveReceiversCountAsNoneAndTheSearchGoesUp)
+{
+    GameObject* parent = NewObject("parent");
+    Add<UIEventProbe>(*parent);
+    GameObject* child = NewObject("child", parent);
+    Add<UIEventProbe>(*child)->set_enabled(false);
+    EXPECT_EQ(InstanceIDOf(
+                  EventDispatch::ExecuteUpHierarchy(ScriptObject(child), NewPointer(), EventDispatch::PointerDownCall())),
+              parent->GetInstanceID());
+    EXPECT_EQ(UICalls(), (CallList{"parent:down"}));
+
+    GameObject* inactive = NewObject("inactive", parent);
+    Add<UIEventProbe>(*inactive);
+    inactive->SetActive(false);
+    EXPECT_EQ(InstanceIDOf(EventDispatch::FindReceiver<IPointerDownReceiver>(ScriptObject(inactive))),
+              parent->GetInstanceID());
+
+    UICalls().clear();
+    GameObject* lone = NewObject("lone");
+    EXPECT_EQ(EventDispatch::ExecuteUpHierarchy(ScriptObject(lone), NewPointer(), EventDispatch::PointerDownCall())
+                  .GetObject(),
+              nullptr);
+    EXPECT_TRUE(UICalls().empty());
+}
+
+TEST_F(UIEventTest, APointerKindWithAPlainRecordLogsAnErrorPerReceiverAndCallsNone)
+{
+    GameObject* target = NewObject("a");
+    Add<UIEventProbe>(*target);
+    Add<UIEventProbe>(*target);
+    EXPECT_TRUE(EventDispatch::Execute(ScriptObject(target), New<UIEventData>(Ref<EventSystem>()),
+                                       EventDispatch::PointerDownCall()));
+    EXPECT_TRUE(UICalls().empty());
+    ASSERT_EQ(m_Log.Errors().size(), 2u);
+    EXPECT_NE(m_Log.Errors()[0].find("PointerEvent"), std::string::npos) << m_Log.Errors()[0];
+}
+
+// A receiver that sends an event up another, deeper hierarchy while the
+// outer send is walking its own: the outer send still answers the object
+// whose receiver ran.
+TEST_F(UIEventTest, AReceiverSendingUpAnotherHierarchyLeavesTheOuterWalkIntact)
+{
+    GameObject* top = NewObject("top");
+    GameObject* leaf = NewObject("leaf", top);
+    GameObject* otherRoot = NewObject("otherRoot");
+    GameObject* otherMid = NewObject("otherMid", otherRoot);
+    GameObject* otherLeaf = NewObject("otherLeaf", otherMid);
+    Add<UIEventProbe>(*otherRoot);
+    Add<UIEventProbe>(*top)->redispatchTarget = ScriptObject(otherLeaf);
+    Ref<VeltoEngine::GameObject> answered = EventDispatch::ExecuteUpHierarchy(
+        ScriptObject(leaf), New<UIEventData>(Ref<EventSystem>()), EventDispatch::SelectCall());
+    EXPECT_EQ(UICalls(), (CallList{"top:select", "otherRoot:submit"}));
+    EXPECT_EQ(InstanceIDOf(answered), top->GetInstanceID());
+}
+
+// ---- Event system ----
+
+TEST_F(UIEventTest, OnlyTheFirstEnabledSystemIsCurrentAndTheOtherProcessesNothing)
+{
+    GameObject* first = NewObject("first");
+    Ref<EventSystem> firstSystem = Add<EventSystem>(*first);
+    GameObject* second = NewObject("second");
+    Add<EventSystem>(*second);
+    Ref<UIRecordingModule> other = Add<UIRecordingModule>(*second);
+    other->wants = true;
+    EXPECT_EQ(EventSystem::get_Current().Get(), firstSystem.Get());
+    RunUIFrame();
+    RunUIFrame();
+    EXPECT_TRUE(UICalls().empty());
+}
+
+TEST_F(UIEventTest, ModulesSwitchInOneFrameAndProcessFromTheNextTheEarlierOneWinning)
+{
+    GameObject* systemObject = NewObject("system");
+    Add<EventSystem>(*systemObject);
+    Ref<UIRecordingModule> a = Add<UIRecordingModule>(*systemObject);
+    Ref<UIRecordingModule> b = Add<UIRecordingModule>(*systemObject);
+    a->label = 'A';
+    b->label = 'B';
+    a->wants = true;
+    b->wants = true;
+    RunUIFrame();
+    EXPECT_EQ(UICalls(), (CallList{"A:activate"}));
+    RunUIFrame();
+    EXPECT_EQ(UICalls(), (CallList{"A:activate", "A:process"}));
+    UICalls().clear();
+    a->wants = false;
+    RunUIFrame();
+    EXPECT_EQ(UICalls(), (CallList{"A:deactivate", "B:activate"}));
+    b->wants = false;
+    RunUIFrame();
+    RunUIFrame();
+    EXPECT_EQ(UICalls(), (CallList{"A:deactivate", "B:activate", "B:process", "B:process"}))
+        << "a module nobody wants instead stays active";
+}
+
+TEST_F(UIEventTest, ASelectHandlerSelectingAgainIsRefusedAndReselectingSendsNothing)
+{
+    system = Add<EventSystem>(*NewObject("system"));
+    GameObject* x = NewObject("x");
+    GameObject* y = NewObject("y");
+    Add<UIEventProbe>(*y);
+    Add<UIEventProbe>(*x)->reselectTarget = ScriptObject(y);
+    system->SetSelected(ScriptObject(x));
+    EXPECT_EQ(UICalls(), (CallList{"x:select"}));
+    EXPECT_EQ(InstanceIDOf(system->get_SelectedObject()), x->GetInstanceID());
+    EXPECT_FALSE(system->get_IsSelecting());
+    ASSERT_EQ(m_Log.Errors().size(), 1u);
+    EXPECT_NE(m_Log.Errors()[0].find("y"), std::string::npos);
+    system->SetSelected(ScriptObject(x));
+    EXPECT_EQ(UICalls(), (CallList{"x:select"}));
+}
+
+TEST_F(UIEventTest, HitsOfADeeperCameraComeFirstAndEqualKeysKeepTheirOrder)
+{
+    system = Add<EventSystem>(*NewObject("system"));
+    Ref<VeltoEngine::Camera> cameras[2];
+    for (int32_t depth = 0; depth < 2; ++depth)
+    {
+        GameObject* cameraObject = NewObject(depth == 0 ? "near camera" : "far camera");
+        auto* camera = NewTestObject<::Camera>();
+        cameraObject->AddComponentInternal(camera);
+        camera->SetDepth(static_cast<float>(depth));
+        cameras[depth] = Ref<VeltoEngine::Camera>::FromObject(ScriptWrapperOf(camera));
+    }
+    // The depth-0 raycaster's hits are nearer, and it registers first.
+    Ref<UIFakeRaycaster> shallow = Add<UIFakeRaycaster>(*NewObject("shallow"));
+    shallow->camera = cameras[0];
+    shallow->distance = 0.5f;
+    Ref<UIFakeRaycaster> deep = Add<UIFakeRaycaster>(*NewObject("deep"));
+    deep->camera = cameras[1];
+    deep->distance = 50.0f;
+    const Rect everywhere(0.0f, 0.0f, 100.0f, 100.0f);
+    shallow->AddTarget(ScriptObject(NewObject("s1")), everywhere);
+    shallow->AddTarget(ScriptObject(NewObject("s2")), everywhere);
+    deep->AddTarget(ScriptObject(NewObject("d1")), everywhere);
+    deep->AddTarget(ScriptObject(NewObject("d2")), everywhere);
+
+    Ref<PointerEvent> pointer = New<PointerEvent>(system);
+    pointer->position = Vector2(10.0f, 10.0f);
+    auto results = New<EventSystem::ResultList>();
+    system->GatherRaycasts(pointer, results);
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < results->Count(); ++i)
+        names.push_back((*results)[i].m_GameObject->get_name()->ToUtf8());
+    EXPECT_EQ(names, (std::vector<std::string>{"d1", "d2", "s1", "s2"}));
+}
+
+// ---- Pointer module base ----
+
+TEST_F(UIEventTest, DirectionFromAxesUsesTheDeadZoneAndTheLargerAxis)
+{
+    struct Case
+    {
+        float x, y;
+        AxisDirection expected;
+    };
+    const Case cases[] = {
+        {0.5f, 0.3f, AxisDirection::None}, {0.6f, 0.0f, AxisDirection::Right}, {-0.5f, 0.5f, AxisDirection::Up},
+        {-0.7f, 0.1f, AxisDirection::Left}, {0.2f, -0.9f, AxisDirection::Down},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(InputModuleBase::DirectionFromAxes(c.x, c.y), c.expected) << c.x << ", " << c.y;
+}
+
+TEST_F(UIEventTest, EnterAndExitFollowTheHierarchyBelowTheCommonAncestor)
+{
+    GameObject* systemObject = NewObject("system");
+    Add<EventSystem>(*systemObject);
+    Ref<UIRecordingModule> recorder = Add<UIRecordingModule>(*systemObject);
+    GameObject* panel = NewObject("panel");
+    GameObject* a = NewObject("a", panel);
+    GameObject* b = NewObject("b", panel);
+    for (GameObject* o : {panel, a, b})
+        Add<UIEventProbe>(*o);
+    Ref<PointerEvent> pointer = NewPointer();
+    recorder->HandleEnterExit(pointer, ScriptObject(a));
+    EXPECT_EQ(UICalls(), (CallList{"a:enter", "panel:enter"}));
+    UICalls().clear();
+    recorder->HandleEnterExit(pointer, ScriptObject(b));
+    EXPECT_EQ(UICalls(), (CallList{"a:exit", "b:enter"})) << "the panel is entered already";
+    UICalls().clear();
+    recorder->HandleEnterExit(pointer, ScriptObject(panel));
+    EXPECT_EQ(UICalls(), (CallList{"b:exit"}));
+    UICalls().clear();
+    recorder->HandleEnterExit(pointer, ScriptObject(b));
+    recorder->HandleEnterExit(pointer, nullptr);
+    EXPECT_EQ(UICalls(), (CallList{"b:enter", "panel:exit", "b:exit"})) << "the chain exits in enter order";
+    EXPECT_EQ(pointer->hoverChain->Count(), 0);
+}
+
+// ---- Standalone module ----
+
+TEST_F(UIEventTest, ClicksOnOneReceiverCountWithinAThirdOfASecond)
+{
+    StartStandalone();
+    Add<UIEventProbe>(*Target("a", Rect(0.0f, 0.0f, 50.0f, 50.0f)));
+    input->mousePosition = Vector2(10.0f, 10.0f);
+    // frames between two clicks (15 are 0.25 s, 21 are 0.35 s), and the
+    // counts of the two; each click is pressed and released in one frame.
+    struct Case
+    {
+        int32_t framesApart;
+        CallList expected;
+    };
+    const Case cases[] = {{15, {"a:click1", "a:click2"}}, {21, {"a:click1", "a:click1"}}};
+    for (const Case& c : cases)
+    {
+        Frames(60);
+        UICalls().clear();
+        input->mouseDown = input->mouseUp = 1;
+        Frame();
+        Frames(c.framesApart - 1);
+        input->mouseDown = input->mouseUp = 1;
+        Frame();
+        EXPECT_EQ(OnlyEvents(UICalls(), {"click1", "click2"}), c.expected) << c.framesApart;
+    }
+}
+
+TEST_F(UIEventTest, ADragGoesToTheParentThatTakesItAndDropsWhereThePointerIs)
+{
+    StartStandalone();
+    GameObject* parent = NewObject("parent");
+    Add<UIDragProbe>(*parent);
+    Add<UIEventProbe>(*Target("a", Rect(0.0f, 0.0f, 50.0f, 50.0f), parent));
+    Add<UIDragProbe>(*Target("b", Rect(100.0f, 0.0f, 50.0f, 50.0f)));
+    input->mousePosition = Vector2(10.0f, 10.0f);
+    input->mouseDown = input->mouseHeld = 1;
+    Frame();
+    for (float x : {30.0f, 60.0f, 110.0f})
+    {
+        input->mousePosition = Vector2(x, 10.0f);
+        Frame();
+    }
+    input->mouseUp = 1;
+    input->mouseHeld = 0;
+    Frame();
+    EXPECT_EQ(OnlyEvents(UICalls(), {"prepare", "down", "dragstart", "up", "drop", "dragend", "click1"}),
+              (CallList{"a:down", "parent:prepare", "parent:dragstart", "a:up", "b:drop", "parent:dragend"}));
+    EXPECT_EQ(OnlyEvents(UICalls(), {"drag"}), (CallList{"parent:drag", "parent:drag", "parent:drag"}));
+}
+
+TEST_F(UIEventTest, AHeldMoveRepeatsAfterTheDelayThenAtTheRateAndAReversalWaitsTheRate)
+{
+    StartStandalone();
+    GameObject* selected = NewObject("s");
+    Add<UIEventProbe>(*selected);
+    system->SetSelected(ScriptObject(selected));
+    UICalls().clear();
+    std::vector<int32_t> frames;
+    input->horizontal = 1.0f;
+    input->PressNamed("Horizontal");
+    for (int32_t frame = 0; frame < 60; ++frame)
+    {
+        if (frame == 45)
+            input->horizontal = -1.0f;
+        const size_t before = UICalls().size();
+        Frame();
+        if (UICalls().size() != before)
+            frames.push_back(frame);
+    }
+    // Right at once, after more than 0.5 s, then each 0.1 s; left 0.1 s
+    // after the last right move, not 0.5 s.
+    ASSERT_EQ(frames.size(), 4u) << ::testing::PrintToString(UICalls());
+    EXPECT_EQ(UICalls(), (CallList{"s:move2", "s:move2", "s:move2", "s:move0"}));
+    EXPECT_EQ(frames[0], 0);
+    EXPECT_TRUE(frames[1] == 30 || frames[1] == 31) << frames[1];
+    EXPECT_TRUE(frames[2] - frames[1] == 6 || frames[2] - frames[1] == 7) << frames[2];
+    EXPECT_TRUE(frames[3] - frames[2] == 6 || frames[3] - frames[2] == 7) << "a reversal waits the rate: " << frames[3];
+}
+
+TEST_F(UIEventTest, NavigationInputsOfOneFrame)
+{
+    struct Case
+    {
+        const char* name;
+        float horizontal;
+        std::vector<const char*> buttons;
+        CallList expected;
+    };
+    const Case cases[] = {
+        {"weak axis with its button snaps to a whole move", 0.3f, {"Horizontal"}, {"s:move2"}},
+        {"weak axis alone is in the dead zone", 0.3f, {}, {}},
+        {"submit and cancel in one frame, in that order", 0.0f, {"Submit", "Cancel"}, {"s:submit", "s:cancel"}},
+    };
+    StartStandalone();
+    GameObject* selected = NewObject("s");
+    Add<UIEventProbe>(*selected);
+    system->SetSelected(ScriptObject(selected));
+    for (const Case& c : cases)
+    {
+        Frames(40); // past any repeat wait of an earlier case
+        UICalls().clear();
+        input->horizontal = c.horizontal;
+        for (const char* button : c.buttons)
+            input->PressNamed(button);
+        Frame();
+        input->horizontal = 0.0f;
+        EXPECT_EQ(OnlyEvents(UICalls(), {"move2", "submit", "cancel"}), c.expected) << c.name;
+    }
+}
+
+TEST_F(UIEventTest, AFrameWithATouchAndAMouseClickProcessesTheTouchOnly)
+{
+    StartStandalone();
+    Add<UIEventProbe>(*Target("touched", Rect(0.0f, 0.0f, 50.0f, 50.0f)));
+    Add<UIEventProbe>(*Target("clicked", Rect(100.0f, 0.0f, 50.0f, 50.0f)));
+    input->AddTouch(3, 10.0f, 10.0f, 0);
+    input->mousePosition = Vector2(110.0f, 10.0f);
+    input->mouseDown = 1;
+    Frame();
+    EXPECT_EQ(OnlyEvents(UICalls(), {"down"}), (CallList{"touched:down"}));
+    input->AddTouch(3, 10.0f, 10.0f, 3);
+    Frame();
+    EXPECT_EQ(OnlyEvents(UICalls(), {"down", "up", "click1", "exit"}),
+              (CallList{"touched:down", "touched:up", "touched:click1", "touched:exit"}));
+}
+} // namespace
+} // namespace UITests
