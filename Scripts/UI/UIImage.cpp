@@ -11,6 +11,7 @@
 #include "Scripts/UI/Controls/PropertySetter.h"
 #include "Scripts/UI/Controls/RecyclePool.h"
 #include "Scripts/UI/Controls/Selectable.h"
+#include "Scripts/UI/Controls/Toggle.h"
 #include "Scripts/UI/Controls/TransitionColors.h"
 #include "Scripts/UI/Controls/Tweens.h"
 #include "Scripts/UI/Controls/VertexHelper.h"
@@ -61,6 +62,7 @@ void DescribeUIImage(ambrel::ImageBuilder& image)
     DescribeGraphicRaycasterClasses(image);
     DescribeSelectableClasses(image);
     DescribeButtonClasses(image);
+    DescribeToggleClasses(image);
 }
 
 void SetUIImageExtension(UIImageExtension extension)

@@ -14,6 +14,7 @@ namespace VeltoEngine::UI
 class ButtonClickEvent : public Events::VeltoEvent<>
 {
 public:
+    VELTO_OWN_EVENT_TYPE;
     void Ctor() { Events::VeltoEvent<>::Ctor(); }
 
     static void DescribeClass(ambrel::ClassBuilder<ButtonClickEvent>& c);

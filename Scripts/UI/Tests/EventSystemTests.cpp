@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/camera/Camera.h"
 #include "Runtime/Mono/ScriptWrapper.h"
+#include "Runtime/camera/Camera.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Scripts/UI/EventSystem/EventSystem.h"
 #include "Scripts/UI/EventSystem/StandaloneInputModule.h"
@@ -105,8 +105,8 @@ TEST_F(UIEventTest, DisabledAndInactiveReceiversCountAsNoneAndTheSearchGoesUp)
     Add<UIEventProbe>(*parent);
     GameObject* child = NewObject("child", parent);
     Add<UIEventProbe>(*child)->set_enabled(false);
-    EXPECT_EQ(InstanceIDOf(
-                  EventDispatch::ExecuteUpHierarchy(ScriptObject(child), NewPointer(), EventDispatch::PointerDownCall())),
+    EXPECT_EQ(InstanceIDOf(EventDispatch::ExecuteUpHierarchy(ScriptObject(child), NewPointer(),
+                                                             EventDispatch::PointerDownCall())),
               parent->GetInstanceID());
     EXPECT_EQ(UICalls(), (CallList{"parent:down"}));
 
@@ -257,7 +257,7 @@ TEST_F(UIEventTest, DirectionFromAxesUsesTheDeadZoneAndTheLargerAxis)
         AxisDirection expected;
     };
     const Case cases[] = {
-        {0.5f, 0.3f, AxisDirection::None}, {0.6f, 0.0f, AxisDirection::Right}, {-0.5f, 0.5f, AxisDirection::Up},
+        {0.5f, 0.3f, AxisDirection::None},  {0.6f, 0.0f, AxisDirection::Right}, {-0.5f, 0.5f, AxisDirection::Up},
         {-0.7f, 0.1f, AxisDirection::Left}, {0.2f, -0.9f, AxisDirection::Down},
     };
     for (const Case& c : cases)
