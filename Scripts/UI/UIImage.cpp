@@ -7,10 +7,12 @@
 #include "Scripts/UI/Controls/ClipperTable.h"
 #include "Scripts/UI/Controls/Graphic.h"
 #include "Scripts/UI/Controls/LayoutRebuildRequest.h"
+#include "Scripts/UI/Controls/MaskQuery.h"
 #include "Scripts/UI/Controls/OrderedIndexSet.h"
 #include "Scripts/UI/Controls/PropertySetter.h"
 #include "Scripts/UI/Controls/RecyclePool.h"
 #include "Scripts/UI/Controls/Selectable.h"
+#include "Scripts/UI/Controls/StencilMaterialCache.h"
 #include "Scripts/UI/Controls/Toggle.h"
 #include "Scripts/UI/Controls/TransitionColors.h"
 #include "Scripts/UI/Controls/Tweens.h"
@@ -63,6 +65,8 @@ void DescribeUIImage(ambrel::ImageBuilder& image)
     DescribeSelectableClasses(image);
     DescribeButtonClasses(image);
     DescribeToggleClasses(image);
+    DescribeMaskQueryClasses(image);
+    DescribeStencilCacheClasses(image);
 }
 
 void SetUIImageExtension(UIImageExtension extension)

@@ -171,8 +171,8 @@ void ToggleGroup::NotifyOn(Ref<Toggle> toggle)
 {
     if (toggle.GetObject() == nullptr || !Members()->Contains(toggle))
     {
-        const std::string message = "Toggle " + UIObjectText(toggle) + " is not part of ToggleGroup " +
-                                    UIObjectText(Ref<System::Object>(this));
+        const std::string message =
+            "Toggle " + UIObjectText(toggle) + " is not part of ToggleGroup " + UIObjectText(Ref<System::Object>(this));
         Raise<System::ArgumentException>(message.c_str());
     }
     // Indexes, not a copy: a member switched off may leave or join groups.
