@@ -5,6 +5,7 @@
 #include "Scripts/UI/Controls/Button.h"
 #include "Scripts/UI/Controls/CanvasRebuildQueue.h"
 #include "Scripts/UI/Controls/ClipperTable.h"
+#include "Scripts/UI/Controls/EventTrigger.h"
 #include "Scripts/UI/Controls/Graphic.h"
 #include "Scripts/UI/Controls/LayoutRebuildRequest.h"
 #include "Scripts/UI/Controls/MaskQuery.h"
@@ -23,6 +24,7 @@
 #include "Scripts/UI/EventSystem/InputModuleBase.h"
 #include "Scripts/UI/EventSystem/RaycasterBase.h"
 #include "Scripts/UI/EventSystem/StandaloneInputModule.h"
+#include "Scripts/UI/EventSystem/TouchInputModule.h"
 #include "Scripts/UI/EventSystem/UIComponentBase.h"
 #include "Scripts/UI/EventSystem/UIEventData.h"
 
@@ -67,6 +69,8 @@ void DescribeUIImage(ambrel::ImageBuilder& image)
     DescribeToggleClasses(image);
     DescribeMaskQueryClasses(image);
     DescribeStencilCacheClasses(image);
+    DescribeTouchModuleClasses(image);
+    DescribeEventTriggerClasses(image);
 }
 
 void SetUIImageExtension(UIImageExtension extension)

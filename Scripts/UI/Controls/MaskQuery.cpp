@@ -138,8 +138,7 @@ int32_t MaskQuery::CountStencilMasks(Ref<Transform> t, Ref<Transform> stop)
         for (int32_t i = 0; i < masks.Get()->Count(); ++i)
         {
             Ref<Mask> mask = Cast<Mask>((*masks.Get())[i]);
-            if (!MaskIsNull(mask) && mask->IsMasking() &&
-                mask->get_MaskGraphic()->IsActiveAndEnabled())
+            if (!MaskIsNull(mask) && mask->IsMasking() && mask->get_MaskGraphic()->IsActiveAndEnabled())
             {
                 ++count;
                 break;
@@ -235,7 +234,8 @@ void DescribeMaskQueryClasses(ambrel::ImageBuilder& image)
                                    .Method<&IClipTarget::Cull>("Cull")
                                    .Method<&IClipTarget::SetClipRect>("SetClipRect");
                            });
-    image.Add<IStencilTarget>("VeltoEngine.UI", "IStencilTarget", [](ambrel::ClassBuilder<IStencilTarget>& c)
+    image.Add<IStencilTarget>("VeltoEngine.UI", "IStencilTarget",
+                              [](ambrel::ClassBuilder<IStencilTarget>& c)
                               { c.Method<&IStencilTarget::RefreshStencil>("RefreshStencil"); });
     image.Add<Mask>("VeltoEngine.UI", "Mask");
     image.Add<RectMask2D>("VeltoEngine.UI", "RectMask2D");

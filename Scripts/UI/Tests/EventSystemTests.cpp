@@ -10,8 +10,10 @@
 #include "Runtime/Mono/ScriptWrapper.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
+#include "Scripts/UI/Controls/EventTrigger.h"
 #include "Scripts/UI/EventSystem/EventSystem.h"
 #include "Scripts/UI/EventSystem/StandaloneInputModule.h"
+#include "Scripts/UI/EventSystem/TouchInputModule.h"
 #include "Scripts/UI/Tests/UIEventProbes.h"
 #include "Scripts/VeltoEngine/Camera.h"
 
@@ -416,5 +418,80 @@ TEST_F(UIEventTest, AFrameWithATouchAndAMouseClickProcessesTheTouchOnly)
     EXPECT_EQ(OnlyEvents(UICalls(), {"down", "up", "click1", "exit"}),
               (CallList{"touched:down", "touched:up", "touched:click1", "touched:exit"}));
 }
+// ---- Event trigger ----
+
+TEST_F(UIEventTest, ATriggerWithoutEntriesStillTakesThePress)
+{
+    StartStandalone();
+    GameObject* trigger = NewObject("trigger");
+    Add<EventTrigger>(*trigger);
+    Target("child", Rect(0.0f, 0.0f, 50.0f, 50.0f), trigger);
+    input->mousePosition = Vector2(10.0f, 10.0f);
+    input->mouseDown = input->mouseHeld = 1;
+    Frame();
+    EXPECT_EQ(InstanceIDOf(module->LastPointer(-1)->pressedObject), trigger->GetInstanceID());
+}
+
+TEST_F(UIEventTest, TriggerEntriesOfAKindRunInListOrderAndAMissingCallbackIsSkipped)
+{
+    Ref<EventTrigger> trigger = Add<EventTrigger>(*NewObject("trigger"));
+    auto entryOf = [&](TriggerKind kind, const char* label)
+    {
+        Ref<TriggerEntry> entry = New<TriggerEntry>();
+        entry->kind = kind;
+        if (label == nullptr)
+            entry->callback = nullptr;
+        else
+            entry->callback->AddRuntimeListener(VeltoEngine::Events::ListenerAction<UIEventData>::FromLambda(
+                [label](Ref<UIEventData>) { UICalls().push_back(label); }));
+        trigger->get_triggers()->Add(entry);
+    };
+    entryOf(TriggerKind::PointerDown, "first");
+    entryOf(TriggerKind::PointerDown, nullptr);
+    entryOf(TriggerKind::PointerClick, "click");
+    entryOf(TriggerKind::PointerDown, "second");
+    EventDispatch::Execute(trigger->get_gameObject(), NewPointer(), EventDispatch::PointerDownCall());
+    EXPECT_EQ(UICalls(), (CallList{"first", "second"}));
+    EXPECT_EQ(static_cast<int32_t>(New<TriggerEntry>()->kind), 4) << "a new entry is a click";
+}
+
+// ---- Touch module ----
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+TEST_F(UIEventTest, WithoutTouchesTheMouseActsAsATouchOnlyWhileHeld)
+{
+    GameObject* systemObject = NewObject("system");
+    system = Add<EventSystem>(*systemObject);
+    input = Add<UIScriptedInput>(*systemObject);
+    Ref<TouchInputModule> touch = Add<TouchInputModule>(*systemObject);
+    touch->set_InputOverride(input);
+    raycaster = Add<UIFakeRaycaster>(*NewObject("raycaster"));
+    Add<UIEventProbe>(*Target("a", Rect(0.0f, 0.0f, 50.0f, 50.0f)));
+    input->touchSupported = false;
+    input->mousePosition = Vector2(10.0f, 10.0f);
+    Frame();
+    EXPECT_TRUE(touch->ShouldActivate()) << "the mouse moved from (0, 0)";
+    // Without touch support it is supported only when forced.
+    EXPECT_FALSE(touch->IsSupported());
+    touch->set_forceModuleActive(true);
+    Frame();
+    ASSERT_EQ(system->get_ActiveModule().Get(), static_cast<InputModuleBase*>(touch.Get()));
+    input->mousePosition = Vector2(20.0f, 10.0f);
+    Frames(2);
+    EXPECT_TRUE(UICalls().empty()) << "no hover without the button";
+    input->mouseDown = input->mouseHeld = 1;
+    Frame();
+    EXPECT_EQ(OnlyEvents(UICalls(), {"enter", "down"}), (CallList{"a:enter", "a:down"}));
+
+    // With touch support a mouse click alone never asks for the module.
+    touch->set_forceModuleActive(false);
+    input->touchSupported = true;
+    input->mouseDown = 1;
+    EXPECT_FALSE(touch->ShouldActivate());
+    input->AddTouch(1, 5.0f, 5.0f, 0);
+    EXPECT_TRUE(touch->ShouldActivate());
+}
+#pragma GCC diagnostic pop
 } // namespace
 } // namespace UITests
