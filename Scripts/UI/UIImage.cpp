@@ -22,6 +22,7 @@
 #include "Scripts/UI/EventSystem/EventSystem.h"
 #include "Scripts/UI/EventSystem/GraphicRaycaster.h"
 #include "Scripts/UI/EventSystem/InputModuleBase.h"
+#include "Scripts/UI/EventSystem/PhysicsRaycaster.h"
 #include "Scripts/UI/EventSystem/RaycasterBase.h"
 #include "Scripts/UI/EventSystem/StandaloneInputModule.h"
 #include "Scripts/UI/EventSystem/TouchInputModule.h"
@@ -64,6 +65,7 @@ void DescribeUIImage(ambrel::ImageBuilder& image)
     DescribeEventSystemClasses(image);
     DescribeStandaloneModuleClasses(image);
     DescribeGraphicRaycasterClasses(image);
+    DescribePhysicsRaycasterClasses(image);
     DescribeSelectableClasses(image);
     DescribeButtonClasses(image);
     DescribeToggleClasses(image);

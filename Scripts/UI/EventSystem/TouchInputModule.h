@@ -10,25 +10,38 @@
 
 namespace VeltoEngine::UI
 {
-class [[deprecated("TouchInputModule is no longer required as Touch input is now handled in StandaloneInputModule.")]]
-TouchInputModule : public PointerInputModuleBase
+class [[deprecated(
+    "TouchInputModule is no longer required as Touch input is now handled in StandaloneInputModule.")]] TouchInputModule
+    : public PointerInputModuleBase
 {
 public:
     void Tick() override;
     bool IsSupported() override;
     bool ShouldActivate() override;
     void Process() override;
-    void Deactivate() override { DropAllPointers(); }
+    void Deactivate() override
+    {
+        DropAllPointers();
+    }
 
     bool UsesMouseAsTouch();
     void EmulateTouchWithMouse();
-    void ProcessTouches() { ProcessTouchList(); }
+    void ProcessTouches()
+    {
+        ProcessTouchList();
+    }
     void ProcessTouchPressRelease(Ref<PointerEvent> pointer, bool pressed, bool released)
     {
         ProcessPressRelease(pointer, pressed, released, true);
     }
-    bool get_forceModuleActive() { return forceModuleActive; }
-    void set_forceModuleActive(bool value) { forceModuleActive = value; }
+    bool get_forceModuleActive()
+    {
+        return forceModuleActive;
+    }
+    void set_forceModuleActive(bool value)
+    {
+        forceModuleActive = value;
+    }
     [[deprecated("allowActivationOnStandalone has been deprecated. Use forceModuleActive instead (VeltoUpgradable) -> "
                  "forceModuleActive")]] bool
     get_allowActivationOnStandalone()
@@ -41,7 +54,7 @@ public:
     Vector2 mousePosition{};
     bool forceModuleActive = false;
 
-    static void DescribeClass(ambrel::ClassBuilder<TouchInputModule>& c);
+    static void DescribeClass(ambrel::ClassBuilder<TouchInputModule> & c);
 };
 
 void DescribeTouchModuleClasses(ambrel::ImageBuilder& image);

@@ -12,6 +12,8 @@
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Scripts/UI/Controls/EventTrigger.h"
 #include "Scripts/UI/EventSystem/EventSystem.h"
+#include "Scripts/UI/EventSystem/PhysicsQueryTable.h"
+#include "Scripts/UI/EventSystem/PhysicsRaycaster.h"
 #include "Scripts/UI/EventSystem/StandaloneInputModule.h"
 #include "Scripts/UI/EventSystem/TouchInputModule.h"
 #include "Scripts/UI/Tests/UIEventProbes.h"
@@ -247,6 +249,35 @@ TEST_F(UIEventTest, HitsOfADeeperCameraComeFirstAndEqualKeysKeepTheirOrder)
     for (int32_t i = 0; i < results->Count(); ++i)
         names.push_back((*results)[i].m_GameObject->get_name()->ToUtf8());
     EXPECT_EQ(names, (std::vector<std::string>{"d1", "d2", "s1", "s2"}));
+}
+
+TEST_F(UIEventTest, RaycastersAreListedWhileEnabledAndPhysicsOnesWithoutACameraHitNothing)
+{
+    GameObject* a = NewObject("a");
+    Ref<PhysicsRaycaster> first = Add<PhysicsRaycaster>(*a);
+    Ref<Physics2DRaycaster> second = Add<Physics2DRaycaster>(*NewObject("b"));
+    Ref<RaycasterRegistry::RaycasterList> all = RaycasterRegistry::All();
+    const int32_t base = all->Count() - 2;
+    ASSERT_GE(base, 0);
+    RaycasterRegistry::Add(first);
+    EXPECT_EQ(all->Count(), base + 2) << "listed once";
+    first->set_enabled(false);
+    EXPECT_EQ(all->Count(), base + 1);
+    first->set_enabled(true);
+    EXPECT_EQ((*all)[all->Count() - 1].Get(), static_cast<RaycasterBase*>(first.Get())) << "re-enabled at the end";
+
+    // No camera anywhere: no hits, the far depth and every layer.
+    EXPECT_EQ(first->get_Depth(), 16777215);
+    EXPECT_EQ(first->get_FinalEventMask(), -1);
+    auto results = New<EventSystem::ResultList>();
+    first->Raycast(NewPointer(), results);
+    second->Raycast(NewPointer(), results);
+    EXPECT_EQ(results->Count(), 0);
+    Ref<PhysicsQueryTable> table = PhysicsQueryTable::get_Instance();
+    EXPECT_EQ(table.Get(), PhysicsQueryTable::get_Instance().Get());
+    EXPECT_NE(table->raycastAll3D, nullptr);
+    EXPECT_EQ(table->raycast2D, nullptr) << "no 2-D physics here";
+    EXPECT_EQ(table->rayIntersectionAll2D, nullptr);
 }
 
 // ---- Pointer module base ----
