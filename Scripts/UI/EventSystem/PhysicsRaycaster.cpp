@@ -45,9 +45,8 @@ void PhysicsRaycaster::RayThroughPointer(Ref<PointerEvent> pointer, Ray& ray, fl
     Ref<Camera> camera = get_EventCamera();
     ray = camera->ScreenPointToRay(Vector3(pointer->position.x, pointer->position.y, 0.0f));
     const float z = ray.m_Direction.z;
-    distance = Mathf::NearlyEqual(z, 0.0f)
-                   ? std::numeric_limits<float>::infinity()
-                   : std::fabs((camera->get_farClipPlane() - camera->get_nearClipPlane()) / z);
+    distance = Mathf::NearlyEqual(z, 0.0f) ? std::numeric_limits<float>::infinity()
+                                           : std::fabs((camera->get_farClipPlane() - camera->get_nearClipPlane()) / z);
 }
 
 void PhysicsRaycaster::Raycast(Ref<PointerEvent> pointer, Ref<ResultList> results)
@@ -87,8 +86,7 @@ void PhysicsRaycaster::DescribeClass(ambrel::ClassBuilder<PhysicsRaycaster>& c)
 {
     c.Parent<RaycasterBase>()
         .AttributeWith<RequiresComponentsAttribute>(
-            []() -> System::Object*
-            {
+            []() -> System::Object* {
                 return New<RequiresComponentsAttribute>(TypeOf<Camera>(), Ref<System::Type>(), Ref<System::Type>())
                     .Get();
             })
