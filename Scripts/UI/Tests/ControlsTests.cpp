@@ -94,7 +94,15 @@ protected:
         control->set_colors(colours);
     }
 
-    Ref<EventSystem> system;
+    void TearDown() override
+    {
+        s_ControlSystem = nullptr;
+        UIWorldTest::TearDown();
+    }
+
+    // Where the collector scans.
+    static inline Ref<EventSystem> s_ControlSystem;
+    Ref<EventSystem>& system = s_ControlSystem;
     GameObject* canvasRoot = nullptr;
 };
 

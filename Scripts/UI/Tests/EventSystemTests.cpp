@@ -84,10 +84,25 @@ protected:
         return target;
     }
 
-    Ref<EventSystem> system;
-    Ref<UIScriptedInput> input;
-    Ref<StandaloneInputModule> module;
-    Ref<UIFakeRaycaster> raycaster;
+    void TearDown() override
+    {
+        s_EventRig = EventRig{};
+        UIWorldTest::TearDown();
+    }
+
+    // Script references live where the collector scans: a static record.
+    struct EventRig
+    {
+        Ref<EventSystem> system;
+        Ref<UIScriptedInput> input;
+        Ref<StandaloneInputModule> module;
+        Ref<UIFakeRaycaster> raycaster;
+    };
+    static inline EventRig s_EventRig;
+    Ref<EventSystem>& system = s_EventRig.system;
+    Ref<UIScriptedInput>& input = s_EventRig.input;
+    Ref<StandaloneInputModule>& module = s_EventRig.module;
+    Ref<UIFakeRaycaster>& raycaster = s_EventRig.raycaster;
 };
 
 // ---- Dispatch ----

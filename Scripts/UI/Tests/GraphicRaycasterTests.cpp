@@ -85,10 +85,20 @@ protected:
         return names;
     }
 
-    Ref<EventSystem> system;
+    void TearDown() override
+    {
+        s_RaycastSystem = nullptr;
+        s_Raycaster = nullptr;
+        UIWorldTest::TearDown();
+    }
+
+    // Where the collector scans.
+    static inline Ref<EventSystem> s_RaycastSystem;
+    static inline Ref<GraphicRaycaster> s_Raycaster;
+    Ref<EventSystem>& system = s_RaycastSystem;
     GameObject* canvasRoot = nullptr;
     UI::Canvas* canvas = nullptr;
-    Ref<GraphicRaycaster> raycaster;
+    Ref<GraphicRaycaster>& raycaster = s_Raycaster;
 };
 
 TEST_F(UIGraphicRaycasterTest, OverlappingGraphicsComeDeepestFirstAndOnlyThoseThatTakeRaycasts)
