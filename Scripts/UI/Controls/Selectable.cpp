@@ -226,7 +226,7 @@ void Selectable::ApplyStateVisuals(InteractionState state, bool instant)
 {
     Color colour(0.0f, 0.0f, 0.0f, 1.0f);
     Ref<Sprite> sprite;
-    Ref<System::String> trigger = System::String::New("");
+    Ref<System::String> trigger; // none fires nothing, like an empty name
     Ref<TransitionTriggers> triggers = stateTriggers;
     switch (state)
     {
