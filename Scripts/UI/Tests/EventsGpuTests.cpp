@@ -1,6 +1,7 @@
-// A tap on a button in the started player (fake clock): an event system with
-// the standalone input module, an overlay canvas with a graphic raycaster and
-// a button over a white quad, all made in code. The touch goes through the
+// Taps on a button and a toggle in the started player (fake clock): an event
+// system with the standalone input module, an overlay canvas with a graphic
+// raycaster, a button over a white quad and a toggle with a white mark, all
+// made in code. The touch goes through the
 // platform's touch table as the shell hands touches over; the player loop
 // runs the event system, and the canvas overlay pass draws on the GLES
 // device (Mesa's surfaceless EGL), read back after each frame.
@@ -42,6 +43,7 @@
 #include "Runtime/transform/Transform.h"
 #include "Scripts/UI/Controls/Button.h"
 #include "Scripts/UI/Controls/Graphic.h"
+#include "Scripts/UI/Controls/Toggle.h"
 #include "Scripts/UI/EventSystem/EventSystem.h"
 #include "Scripts/UI/EventSystem/GraphicRaycaster.h"
 #include "Scripts/UI/EventSystem/StandaloneInputModule.h"
@@ -183,7 +185,7 @@ void UIEventsTouch(int32_t phase, float x, float y)
 
 int s_UIEventsClicks = 0;
 
-TEST(UIEventsGpuTest, ATapPressesTheButtonTintsItAndClicksOnce)
+TEST(UIEventsGpuTest, ATapPressesTheButtonTintsItAndClicksOnceAndATapOnTheToggleShowsItsMark)
 {
     using namespace VeltoEngine::UI;
     VeltoEngine::RegisterVeltoEngineImage();
@@ -262,9 +264,27 @@ TEST(UIEventsGpuTest, ATapPressesTheButtonTintsItAndClicksOnce)
     button->get_onClick()->AddRuntimeListener(
         VeltoEngine::Events::ListenerAction<>::FromLambda([] { ++s_UIEventsClicks; }));
 
+    // A toggle over (50, 2)-(62, 14) whose mark, a white quad of its own
+    // there, follows its state at once.
+    GameObject* toggleObject = UIEventsGpuRectObject("toggle", canvasObject->GetTransform(), 50.0f, 2.0f, 12.0f, 12.0f);
+    ::MonoBehaviour* toggleBehaviour = UIEventsGpuAddScript(*toggleObject, ambrel::ClassOf<Toggle>());
+    ASSERT_NE(toggleBehaviour, nullptr);
+    Ref<Toggle> toggle = Ref<Toggle>::FromObject(toggleBehaviour->GetInstance());
+    GameObject* markObject = UIEventsGpuRectObject("mark", toggleObject->GetTransform(), 0.0f, 0.0f, 12.0f, 12.0f);
+    auto* markRenderer = UIEventsGpuNew<UI::CanvasRenderer>();
+    markObject->AddComponentInternal(markRenderer);
+    markRenderer->OnLoaded(0);
+    ::MonoBehaviour* markBehaviour = UIEventsGpuAddScript(*markObject, ambrel::ClassOf<UIEventsQuadGraphic>());
+    ASSERT_NE(markBehaviour, nullptr);
+    Ref<UIEventsQuadGraphic> mark = Ref<UIEventsQuadGraphic>::FromObject(markBehaviour->GetInstance());
+    mark->set_Material(Ref<VeltoEngine::Material>::FromObject(ScriptWrapperOf(material)));
+    toggle->markGraphic = mark;
+    toggle->markTransition = 0;
+
     std::vector<uint8_t> frame;
     for (int32_t i = 0; i < 3; ++i)
         frame = UIEventsGpuFrame(gles);
+    EXPECT_EQ(UIEventsGpuTexel(frame, 56, 8), (std::array<int, 4>{0, 0, 0, 255})) << "the mark is off";
     // The normal tint is white.
     EXPECT_EQ(UIEventsGpuTexel(frame, 32, 32), (std::array<int, 4>{255, 255, 255, 255}));
     EXPECT_EQ(UIEventsGpuTexel(frame, 8, 8), (std::array<int, 4>{0, 0, 0, 255}));
@@ -289,7 +309,19 @@ TEST(UIEventsGpuTest, ATapPressesTheButtonTintsItAndClicksOnce)
     for (int32_t i = 0; i < 12; ++i)
         frame = UIEventsGpuFrame(gles);
     EXPECT_EQ(s_UIEventsClicks, 1);
+    EXPECT_EQ(UIEventsGpuTexel(frame, 56, 8), (std::array<int, 4>{0, 0, 0, 255})) << "the mark is still off";
     UIEventsCapture(frame, "button-released.png");
+
+    // A tap on the toggle (view points from the top: y 56 is screen y 8).
+    UIEventsTouch(kTouchBegan, 56.0f, 56.0f);
+    frame = UIEventsGpuFrame(gles);
+    UIEventsTouch(kTouchEnded, 56.0f, 56.0f);
+    for (int32_t i = 0; i < 3; ++i)
+        frame = UIEventsGpuFrame(gles);
+    EXPECT_TRUE(toggle->GetOn());
+    EXPECT_EQ(UIEventsGpuTexel(frame, 56, 8), (std::array<int, 4>{255, 255, 255, 255})) << "the mark shows";
+    EXPECT_EQ(s_UIEventsClicks, 1) << "the button saw nothing of it";
+    UIEventsCapture(frame, "toggle-on.png");
 }
 } // namespace
 } // namespace UIEventsGpuTests
