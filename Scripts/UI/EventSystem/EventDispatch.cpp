@@ -167,8 +167,8 @@ Ref<GameObject> EventDispatch::ExecuteUpOn(Ref<GameObject> root, Ref<UIEventData
 void EventDispatch::RaiseWrongRecord(Ref<UIEventData> record, const ambrel::Class* expected)
 {
     const std::string actual = record.GetObject() != nullptr ? record->GetClass()->m_Name : std::string("null");
-    const std::string message =
-        "Invalid type: " + actual + " passed to event expecting " + (expected != nullptr ? expected->m_Name : "?");
+    const std::string message = "The event's record is a " + actual + ", not the " +
+                                (expected != nullptr ? expected->m_Name : "?") + " its receivers take";
     Raise<System::ArgumentException>(message.c_str());
 }
 

@@ -43,7 +43,8 @@ void EventSystem::SetSelected(Ref<GameObject> target, Ref<UIEventData> record)
     if (isSelecting)
     {
         Debug::LogAsErrorWithContext(
-            UIText("Attempting to select " + UIObjectText(target) + " while already selecting an object."),
+            UIText("Selection change to " + UIObjectText(target) +
+                   " refused: a deselect or select handler asked for it while the selection was changing"),
             Ref<VeltoEngine::Object>(this));
         return;
     }
