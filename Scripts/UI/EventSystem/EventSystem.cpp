@@ -1,7 +1,5 @@
 #include "Scripts/UI/EventSystem/EventSystem.h"
 
-#include <algorithm>
-
 #include "Scripts/UI/EventSystem/EventDispatch.h"
 #include "Scripts/UI/EventSystem/RaycasterBase.h"
 #include "Scripts/VeltoEngine/Debug.h"
@@ -78,10 +76,20 @@ void EventSystem::GatherRaycasts(Ref<PointerEvent> pointer, Ref<ResultList> resu
             continue;
         raycaster->Raycast(pointer, results);
     }
-    RaycastResult* begin = results->begin();
-    if (begin != nullptr)
-        std::sort(begin, begin + results->Count(),
-                  [](const RaycastResult& a, const RaycastResult& b) { return CompareRaycastResults(a, b) < 0; });
+    // An insertion sort: the keys of raycasters with and without cameras can
+    // form a cycle (a before b before c before a), which a library sort may
+    // not survive; this one always ends and stays inside the list. The lists
+    // are short, and nothing is allocated.
+    RaycastResult* items = results->begin();
+    const int32_t count = results->Count();
+    for (int32_t i = 1; i < count; ++i)
+    {
+        RaycastResult moving = items[i];
+        int32_t j = i;
+        for (; j > 0 && CompareRaycastResults(moving, items[j - 1]) < 0; --j)
+            items[j] = items[j - 1];
+        items[j] = moving;
+    }
 }
 
 int32_t EventSystem::CompareRaycastResults(const RaycastResult& a, const RaycastResult& b)

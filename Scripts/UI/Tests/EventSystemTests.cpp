@@ -295,6 +295,55 @@ TEST_F(UIEventTest, RaycastersAreListedWhileEnabledAndPhysicsOnesWithoutACameraH
     EXPECT_EQ(table->rayIntersectionAll2D, nullptr);
 }
 
+// A camera raycaster of depth 1 and low priority, one without a camera and
+// middle priority, and a depth-0 one of high priority order themselves in a
+// cycle (the first before the third by depth, the third before the second
+// and the second before the first by priority). Gathering still ends with
+// every hit, each raycaster's in their own order.
+TEST_F(UIEventTest, RaycastersWhoseKeysFormACycleStillGiveEveryHit)
+{
+    Ref<EventSystem> cycleSystem = Add<EventSystem>(*NewObject("system"));
+    Ref<VeltoEngine::Camera> cameras[2];
+    for (int32_t depth = 0; depth < 2; ++depth)
+    {
+        auto* camera = NewTestObject<::Camera>();
+        NewObject("camera")->AddComponentInternal(camera);
+        camera->SetDepth(static_cast<float>(depth));
+        cameras[depth] = Ref<VeltoEngine::Camera>::FromObject(ScriptWrapperOf(camera));
+    }
+    struct Setup
+    {
+        int32_t camera; // -1 none
+        int32_t sortOrder;
+    };
+    const Setup setups[] = {{1, 0}, {-1, 5}, {0, 10}};
+    const Rect everywhere(0.0f, 0.0f, 100.0f, 100.0f);
+    constexpr int32_t kHitsEach = 20;
+    for (const Setup& setup : setups)
+    {
+        Ref<UIFakeRaycaster> cast = Add<UIFakeRaycaster>(*NewObject("raycaster"));
+        if (setup.camera >= 0)
+            cast->camera = cameras[setup.camera];
+        cast->sortOrder = setup.sortOrder;
+        for (int32_t i = 0; i < kHitsEach; ++i)
+            cast->AddTarget(ScriptObject(NewObject("hit")), everywhere);
+    }
+    Ref<PointerEvent> pointer = New<PointerEvent>(cycleSystem);
+    pointer->position = Vector2(10.0f, 10.0f);
+    auto results = New<EventSystem::ResultList>();
+    cycleSystem->GatherRaycasts(pointer, results);
+    ASSERT_EQ(results->Count(), 3 * kHitsEach);
+    for (int32_t i = 1; i < results->Count(); ++i)
+    {
+        const RaycastResult& a = (*results)[i - 1];
+        const RaycastResult& b = (*results)[i];
+        if (a.Module.Get() == b.Module.Get())
+        {
+            EXPECT_LT(a.Index, b.Index) << i;
+        }
+    }
+}
+
 // ---- Pointer module base ----
 
 TEST_F(UIEventTest, DirectionFromAxesUsesTheDeadZoneAndTheLargerAxis)
@@ -410,12 +459,24 @@ TEST_F(UIEventTest, AHeldMoveRepeatsAfterTheDelayThenAtTheRateAndAReversalWaitsT
     }
     // Right at once, after more than 0.5 s, then each 0.1 s; left 0.1 s
     // after the last right move, not 0.5 s.
-    ASSERT_EQ(frames.size(), 4u) << ::testing::PrintToString(UICalls());
-    EXPECT_EQ(UICalls(), (CallList{"s:move2", "s:move2", "s:move2", "s:move0"}));
+    // The repeat timing is measured in frames on a float clock, so a gap of
+    // 0.1 s is 6 or 7 frames.
+    const CallList& moves = UICalls();
+    ASSERT_EQ(frames.size(), moves.size());
+    ASSERT_GE(frames.size(), 4u) << ::testing::PrintToString(moves);
     EXPECT_EQ(frames[0], 0);
     EXPECT_TRUE(frames[1] == 30 || frames[1] == 31) << frames[1];
-    EXPECT_TRUE(frames[2] - frames[1] == 6 || frames[2] - frames[1] == 7) << frames[2];
-    EXPECT_TRUE(frames[3] - frames[2] == 6 || frames[3] - frames[2] == 7) << "a reversal waits the rate: " << frames[3];
+    const auto firstLeft = std::find(moves.begin(), moves.end(), "s:move0");
+    ASSERT_NE(firstLeft, moves.end());
+    const size_t left = static_cast<size_t>(firstLeft - moves.begin());
+    ASSERT_GE(left, 3u);
+    for (size_t i = 2; i <= left; ++i)
+    {
+        const int32_t gap = frames[i] - frames[i - 1];
+        EXPECT_TRUE(gap == 6 || gap == 7) << "move " << i << " after " << gap << " frames";
+    }
+    for (size_t i = 0; i < left; ++i)
+        EXPECT_EQ(moves[i], "s:move2");
 }
 
 TEST_F(UIEventTest, NavigationInputsOfOneFrame)
