@@ -2,6 +2,8 @@
 // screen: which graphics it hits, in what order, and the viewport edge.
 #include <gtest/gtest.h>
 
+#include <gc/gc.h>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -15,6 +17,8 @@
 #include "Runtime/transform/Transform.h"
 #include "Scripts/UI/EventSystem/EventSystem.h"
 #include "Scripts/UI/EventSystem/GraphicRaycaster.h"
+#include "Scripts/UI/EventSystem/StandaloneInputModule.h"
+#include "Scripts/UI/Tests/UIEventProbes.h"
 #include "Scripts/UI/Tests/UITestWorld.h"
 #include "Scripts/VeltoEngine/Canvas.h"
 
@@ -47,7 +51,8 @@ protected:
             CreateScreenManager();
         GetScreenState().width = 400;
         GetScreenState().height = 300;
-        system = Add<EventSystem>(*NewObject("system"));
+        m_SystemObject = NewObject("system");
+        system = Add<EventSystem>(*m_SystemObject);
         canvasRoot = NewRectObject("canvas", nullptr, 400.0f, 300.0f);
         canvas = NewTestObject<UI::Canvas>();
         canvas->SetStoredRenderMode(UI::kRenderModeOverlay);
@@ -96,6 +101,7 @@ protected:
     static inline Ref<EventSystem> s_RaycastSystem;
     static inline Ref<GraphicRaycaster> s_Raycaster;
     Ref<EventSystem>& system = s_RaycastSystem;
+    GameObject* m_SystemObject = nullptr;
     GameObject* canvasRoot = nullptr;
     UI::Canvas* canvas = nullptr;
     Ref<GraphicRaycaster>& raycaster = s_Raycaster;
@@ -130,6 +136,39 @@ TEST_F(UIGraphicRaycasterTest, ThePointerMayLieOnTheViewportEdgeButNotBeyond)
     // Display positions are whole pixels: one more is past the edge.
     EXPECT_TRUE(HitsAt(401.0f, 50.0f).empty());
     EXPECT_TRUE(HitsAt(390.0f, -1.0f).empty());
+}
+// Pointer moves and clicks over 50 graphics, once warm, allocate nothing on
+// the script heap. The engine-side count is not asserted: the natives'
+// component searches still make about ten allocation calls a frame here
+// beyond the same frames with the graphics idle.
+TEST_F(UIGraphicRaycasterTest, MovesAndClicksOverFiftyGraphicsAllocateNothingOnTheScriptHeap)
+{
+    Ref<UIScriptedInput> input = Add<UIScriptedInput>(*NewObject("input"));
+    auto frames = [&](bool drive)
+    {
+        for (int32_t i = 0; i < 100; ++i)
+        {
+            if (drive)
+            {
+                input->NextFrame();
+                input->mousePosition = Vector2(20.0f + 40.0f * (i % 4), 20.0f + 30.0f * (i % 3));
+                input->mouseDown = i % 10 == 0 ? 1 : 0;
+                input->mouseUp = i % 10 == 1 ? 1 : 0;
+            }
+            RunUIFrame();
+        }
+    };
+    for (int32_t i = 0; i < 50; ++i)
+        NewQuad("quad", 40.0f * (i % 10), 30.0f * (i / 10), 36.0f, 26.0f);
+    EXPECT_EQ(HitsAt(140.0f, 20.0f).size(), 1u); // places the graphics
+    Ref<StandaloneInputModule> module = Add<StandaloneInputModule>(*m_SystemObject);
+    module->set_InputOverride(input);
+    module->set_forceModuleActive(true);
+    frames(true); // warm: pointer records, pooled lists, the module switch
+    const size_t scriptBytes = GC_get_total_bytes();
+    frames(true);
+    EXPECT_EQ(GC_get_total_bytes(), scriptBytes);
+    EXPECT_NE(module->LastPointer(-1)->currentRaycast.m_GameObject.GetObject(), nullptr) << "the pointer hit quads";
 }
 } // namespace
 } // namespace UITests
