@@ -105,6 +105,32 @@ protected:
     Ref<UIFakeRaycaster>& raycaster = s_EventRig.raycaster;
 };
 
+// ---- Records ----
+
+TEST_F(UIEventTest, ThePressedObjectKeepsItsPredecessorAndAResultOfADestroyedObjectIsInvalid)
+{
+    Ref<PointerEvent> pointer = NewPointer();
+    Ref<VeltoEngine::GameObject> a = ScriptObject(NewObject("a"));
+    Ref<VeltoEngine::GameObject> b = ScriptObject(NewObject("b"));
+    pointer->set_PressedObject(a);
+    pointer->set_PressedObject(a);
+    EXPECT_EQ(pointer->lastPressedObject.GetObject(), nullptr) << "the same value changes nothing";
+    pointer->set_PressedObject(nullptr);
+    EXPECT_EQ(pointer->lastPressedObject.Get(), a.Get()) << "released: a is the last pressed";
+    pointer->set_PressedObject(b);
+    EXPECT_EQ(pointer->lastPressedObject.GetObject(), nullptr);
+    EXPECT_EQ(pointer->EnterCamera().GetObject(), nullptr) << "no raycast, no camera";
+
+    GameObject* doomed = NewObject("doomed");
+    RaycastResult hit;
+    hit.m_GameObject = ScriptObject(doomed);
+    hit.Module = Add<UIFakeRaycaster>(*NewObject("raycaster"));
+    EXPECT_TRUE(hit.IsValid());
+    DestroyObject(doomed);
+    EXPECT_FALSE(hit.IsValid());
+    EXPECT_TRUE(hit.Describe().empty()) << "an invalid result reads empty";
+}
+
 // ---- Dispatch ----
 
 TEST_F(UIEventTest, ReceiversRunInComponentOrderAndOneThatThrowsIsLoggedWithoutStoppingTheNext)
