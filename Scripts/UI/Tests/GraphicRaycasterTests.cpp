@@ -17,6 +17,7 @@
 #include "Runtime/transform/Transform.h"
 #include "Scripts/UI/EventSystem/EventSystem.h"
 #include "Scripts/UI/EventSystem/GraphicRaycaster.h"
+#include "Scripts/UI/EventSystem/PhysicsQueryTable.h"
 #include "Scripts/UI/EventSystem/StandaloneInputModule.h"
 #include "Scripts/UI/Tests/UIEventProbes.h"
 #include "Scripts/UI/Tests/UITestWorld.h"
@@ -137,6 +138,27 @@ TEST_F(UIGraphicRaycasterTest, ThePointerMayLieOnTheViewportEdgeButNotBeyond)
     EXPECT_TRUE(HitsAt(401.0f, 50.0f).empty());
     EXPECT_TRUE(HitsAt(390.0f, -1.0f).empty());
 }
+bool s_BlockerAsked = false;
+bool UIBlockEverything(VeltoEngine::Ray, VeltoEngine::RaycastHit& hit, float, int32_t)
+{
+    s_BlockerAsked = true;
+    hit.m_Distance = 0.0f;
+    return true;
+}
+
+TEST_F(UIGraphicRaycasterTest, AnOverlayCanvasNeverAsksForBlockingColliders)
+{
+    NewQuad("quad", 0.0f, 0.0f, 100.0f, 100.0f);
+    Ref<PhysicsQueryTable> physics = PhysicsQueryTable::get_Instance();
+    const PhysicsQueryTable::Raycast3D kept = physics->raycast3D;
+    physics->raycast3D = &UIBlockEverything;
+    s_BlockerAsked = false;
+    raycaster->set_BlockingKinds(BlockingKinds::AllColliders);
+    EXPECT_EQ(HitsAt(50.0f, 50.0f), (std::vector<std::string>{"quad@0"}));
+    EXPECT_FALSE(s_BlockerAsked);
+    physics->raycast3D = kept;
+}
+
 // Pointer moves and clicks over 50 graphics, once warm, allocate nothing on
 // the script heap. The engine-side count is not asserted: the natives'
 // component searches still make about ten allocation calls a frame here
