@@ -15,6 +15,7 @@
 
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Runtime/Mono/ScriptWrapper.h"
+#include "Runtime/camera/Camera.h"
 #include "Runtime/canvas/Canvas.h"
 #include "Runtime/canvas/CanvasRenderer.h"
 #include "Runtime/graphics/ImageEncoders.h"
@@ -25,6 +26,7 @@
 #include "Scripts/UI/Controls/Toggle.h"
 #include "Scripts/UI/EventSystem/EventSystem.h"
 #include "Scripts/UI/EventSystem/GraphicRaycaster.h"
+#include "Scripts/UI/EventSystem/PhysicsQueryTable.h"
 #include "Scripts/UI/EventSystem/StandaloneInputModule.h"
 #include "Scripts/UI/Tests/UIGpuTestSupport.h"
 
@@ -87,6 +89,13 @@ void UIEventsTouch(int32_t phase, float x, float y)
 }
 
 int s_UIEventsClicks = 0;
+
+// A collider one unit in front of the camera, wherever the ray goes.
+bool UIEventsNearCollider(VeltoEngine::Ray, VeltoEngine::RaycastHit& hit, float, int32_t)
+{
+    hit.m_Distance = 1.0f;
+    return true;
+}
 
 TEST(UIEventsGpuTest, ATapPressesTheButtonTintsItAndClicksOnceAndATapOnTheToggleShowsItsMark)
 {
@@ -188,6 +197,45 @@ TEST(UIEventsGpuTest, ATapPressesTheButtonTintsItAndClicksOnceAndATapOnTheToggle
         << "the mark shows";
     EXPECT_EQ(s_UIEventsClicks, 1) << "the button saw nothing of it";
     UIEventsCapture(frame, "toggle-on.png");
+
+    // A screen-space camera canvas, 100 units in front of the camera: a
+    // collider nearer than it hides its graphic from the 3-D blocking, not
+    // from the 2-D one (this scripting interface has no 2-D physics).
+    GameObject* cameraCanvasObject =
+        UIGpuRectObject("camera canvas", nullptr, 0.0f, 0.0f, kUIEventsFrameSize, kUIEventsFrameSize);
+    auto* cameraCanvas = UIGpuNew<UI::Canvas>();
+    cameraCanvas->SetStoredRenderMode(UI::kRenderModeCamera);
+    cameraCanvas->SetCamera(UIGpuCamera());
+    cameraCanvas->SetPlaneDistance(100.0f);
+    cameraCanvasObject->AddComponentInternal(cameraCanvas);
+    cameraCanvas->OnLoaded(0);
+    ::MonoBehaviour* cameraRaycasterBehaviour =
+        UIGpuAddScript(*cameraCanvasObject, ambrel::ClassOf<GraphicRaycaster>());
+    ASSERT_NE(cameraRaycasterBehaviour, nullptr);
+    Ref<GraphicRaycaster> cameraRaycaster = Ref<GraphicRaycaster>::FromObject(cameraRaycasterBehaviour->GetInstance());
+    GameObject* far = UIGpuRectObject("far", cameraCanvasObject->GetTransform(), 0.0f, 0.0f, 16.0f, 16.0f);
+    auto* farRenderer = UIGpuNew<UI::CanvasRenderer>();
+    far->AddComponentInternal(farRenderer);
+    farRenderer->OnLoaded(0);
+    ASSERT_NE(UIGpuAddScript(*far, ambrel::ClassOf<UIEventsQuadGraphic>()), nullptr);
+    for (int32_t i = 0; i < 3; ++i)
+        frame = UIEventsFrame(gles);
+    Ref<PointerEvent> pointer = New<PointerEvent>(Ref<EventSystem>());
+    pointer->position = VeltoEngine::Vector2(8.0f, 8.0f);
+    auto hitsOf = [&](BlockingKinds kinds)
+    {
+        cameraRaycaster->set_BlockingKinds(kinds);
+        auto results = New<EventSystem::ResultList>();
+        cameraRaycaster->Raycast(pointer, results);
+        return results->Count();
+    };
+    EXPECT_EQ(hitsOf(BlockingKinds::None), 1) << "the graphic under the pointer";
+    Ref<PhysicsQueryTable> physics = PhysicsQueryTable::get_Instance();
+    const PhysicsQueryTable::Raycast3D kept = physics->raycast3D;
+    physics->raycast3D = &UIEventsNearCollider;
+    EXPECT_EQ(hitsOf(BlockingKinds::Colliders3D), 0);
+    EXPECT_EQ(hitsOf(BlockingKinds::Colliders2D), 1);
+    physics->raycast3D = kept;
 }
 } // namespace
 } // namespace UIEventsGpuTests

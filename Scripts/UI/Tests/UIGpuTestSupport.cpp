@@ -30,6 +30,12 @@ namespace UIGpuSupport
 namespace
 {
 double s_UIGpuNow = 0.0;
+Camera* s_UIGpuCamera = nullptr;
+} // namespace
+
+Camera* UIGpuCamera()
+{
+    return s_UIGpuCamera;
 }
 
 ::testing::AssertionResult StartUIGpuPlayer(GlesTestContext& gles, int32_t frameSize,
@@ -79,6 +85,7 @@ double s_UIGpuNow = 0.0;
     camera->SetClearFlags(Camera::kClearSolidColor);
     camera->SetBackgroundColor(ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f});
     cameraObject->AddComponentInternal(camera);
+    s_UIGpuCamera = camera;
     return ::testing::AssertionSuccess();
 }
 

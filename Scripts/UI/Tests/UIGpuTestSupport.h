@@ -17,6 +17,8 @@
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/transform/Transform.h"
 
+class Camera;
+
 namespace UIGpuSupport
 {
 template <typename T>
@@ -31,6 +33,8 @@ T* UIGpuNew()
 // the camera clears the frameSize × frameSize back buffer to black.
 ::testing::AssertionResult StartUIGpuPlayer(GlesTestContext& gles, int32_t frameSize,
                                             void (*describeTestClasses)(ambrel::ImageBuilder& image));
+// The camera the start made.
+Camera* UIGpuCamera();
 
 // An active object with a rectangle transform of the size, pivot and anchors
 // at the lower left corner, at (x, y) under parent.
