@@ -2,17 +2,32 @@
 
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Platform/ambrel/RuntimeApi.h"
+#include "Scripts/UI/Controls/Button.h"
 #include "Scripts/UI/Controls/CanvasRebuildQueue.h"
 #include "Scripts/UI/Controls/ClipperTable.h"
+#include "Scripts/UI/Controls/EventTrigger.h"
 #include "Scripts/UI/Controls/Graphic.h"
 #include "Scripts/UI/Controls/LayoutRebuildRequest.h"
+#include "Scripts/UI/Controls/MaskQuery.h"
 #include "Scripts/UI/Controls/OrderedIndexSet.h"
 #include "Scripts/UI/Controls/PropertySetter.h"
 #include "Scripts/UI/Controls/RecyclePool.h"
+#include "Scripts/UI/Controls/Selectable.h"
+#include "Scripts/UI/Controls/StencilMaterialCache.h"
+#include "Scripts/UI/Controls/Toggle.h"
 #include "Scripts/UI/Controls/TransitionColors.h"
 #include "Scripts/UI/Controls/Tweens.h"
 #include "Scripts/UI/Controls/VertexHelper.h"
+#include "Scripts/UI/EventSystem/EventDispatch.h"
+#include "Scripts/UI/EventSystem/EventSystem.h"
+#include "Scripts/UI/EventSystem/GraphicRaycaster.h"
+#include "Scripts/UI/EventSystem/InputModuleBase.h"
+#include "Scripts/UI/EventSystem/PhysicsRaycaster.h"
+#include "Scripts/UI/EventSystem/RaycasterBase.h"
+#include "Scripts/UI/EventSystem/StandaloneInputModule.h"
+#include "Scripts/UI/EventSystem/TouchInputModule.h"
 #include "Scripts/UI/EventSystem/UIComponentBase.h"
+#include "Scripts/UI/EventSystem/UIEventData.h"
 
 namespace VeltoEngine::UI
 {
@@ -43,6 +58,21 @@ void DescribeUIImage(ambrel::ImageBuilder& image)
     image.Add<TransitionColors>("VeltoEngine.UI", "TransitionColors");
     image.Add<TransitionTriggers>("VeltoEngine.UI", "TransitionTriggers");
     DescribeGraphicClasses(image);
+    DescribeEventRecordClasses(image);
+    DescribeDispatchClasses(image);
+    DescribeRaycasterClasses(image);
+    DescribeInputModuleClasses(image);
+    DescribeEventSystemClasses(image);
+    DescribeStandaloneModuleClasses(image);
+    DescribeGraphicRaycasterClasses(image);
+    DescribePhysicsRaycasterClasses(image);
+    DescribeSelectableClasses(image);
+    DescribeButtonClasses(image);
+    DescribeToggleClasses(image);
+    DescribeMaskQueryClasses(image);
+    DescribeStencilCacheClasses(image);
+    DescribeTouchModuleClasses(image);
+    DescribeEventTriggerClasses(image);
 }
 
 void SetUIImageExtension(UIImageExtension extension)

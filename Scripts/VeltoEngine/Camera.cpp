@@ -43,6 +43,29 @@ float Camera::get_farClipPlane()
     return s_Call(this);
 }
 
+float Camera::get_depth()
+{
+    static InternalCall<float(Camera*)> s_Call("VeltoEngine.Camera::get_depth()");
+    return s_Call(this);
+}
+
+int32_t Camera::get_targetDisplay()
+{
+    static InternalCall<int32_t(Camera*)> s_Call("VeltoEngine.Camera::get_targetDisplay()");
+    return s_Call(this);
+}
+
+Vector3 Camera::ScreenToViewportPoint(Vector3 position)
+{
+    static InternalCall<void(Camera*, Vector3f*, Vector3f*)> s_Call(
+        "VeltoEngine.Camera::INTERNAL_CALL_ScreenToViewportPoint(VeltoEngine.Camera,VeltoEngine.Vector3&,"
+        "VeltoEngine.Vector3&)");
+    Vector3f point = ToEngineValue(position);
+    Vector3f result(0.0f, 0.0f, 0.0f);
+    s_Call(this, &point, &result);
+    return FromEngineValue<Vector3>(result);
+}
+
 int32_t Camera::get_cullingMask()
 {
     static InternalCall<int32_t(Camera*)> s_Call("VeltoEngine.Camera::get_cullingMask()");

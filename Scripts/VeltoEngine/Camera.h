@@ -52,6 +52,9 @@ public:
 
     float get_nearClipPlane();
     float get_farClipPlane();
+    // The drawing order among cameras: greater depths draw later, on top.
+    float get_depth();
+    int32_t get_targetDisplay();
     int32_t get_cullingMask();
     int32_t get_eventMask();
     int32_t get_clearFlags();
@@ -77,6 +80,8 @@ public:
     Vector3 ViewportToWorldPoint(Vector3 position);
     // A world point to (x, y in pixels, z distance from the camera).
     Vector3 WorldToScreenPoint(Vector3 position);
+    // (x, y in pixels) to (x, y in 0..1 of the camera's viewport).
+    Vector3 ScreenToViewportPoint(Vector3 position);
 
     // The game object of the nearest hit along the ray, or null.
     Ref<GameObject> RaycastTry(Ray ray, float distance, int32_t layerMask);

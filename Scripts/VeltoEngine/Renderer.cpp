@@ -64,7 +64,9 @@ void Renderer::set_skipCulling(bool skip)
 
 void Renderer::DescribeClass(ambrel::ClassBuilder<Renderer>& c)
 {
-    c.Parent<Component>();
+    c.Parent<Component>()
+        .Method<&Renderer::get_sortingLayerID>("get_sortingLayerID")
+        .Method<&Renderer::get_sortingOrder>("get_sortingOrder");
 }
 
 void MeshRenderer::DescribeClass(ambrel::ClassBuilder<MeshRenderer>& c)
@@ -123,8 +125,34 @@ void LineRenderer::DescribeClass(ambrel::ClassBuilder<LineRenderer>& c)
     c.Parent<Renderer>();
 }
 
+int32_t Renderer::get_sortingLayerID()
+{
+    static InternalCall<int32_t(Renderer*)> s_Call("VeltoEngine.Renderer::get_sortingLayerID()");
+    return s_Call(this);
+}
+
+int32_t Renderer::get_sortingOrder()
+{
+    static InternalCall<int32_t(Renderer*)> s_Call("VeltoEngine.Renderer::get_sortingOrder()");
+    return s_Call(this);
+}
+
+int32_t SortingLayer::GetLayerValueFromID(int32_t id)
+{
+    static InternalCall<int32_t(int32_t)> s_Call("VeltoEngine.SortingLayer::GetLayerValueFromID(System.Int32)");
+    return s_Call(id);
+}
+
+void SortingLayer::DescribeClass(ambrel::ClassBuilder<SortingLayer>& c)
+{
+    c.Flags(ambrel::kTypeAttrSealed)
+        .Method<&SortingLayer::GetLayerValueFromID>("GetLayerValueFromID",
+                                                    ambrel::kMethodPublic | ambrel::kMethodStatic);
+}
+
 void DescribeRendererClasses(ambrel::ImageBuilder& image)
 {
+    image.Add<SortingLayer>("VeltoEngine", "SortingLayer");
     image.Add<Renderer>("VeltoEngine", "Renderer");
     image.Add<MeshRenderer>("VeltoEngine", "MeshRenderer");
     image.Add<TrailRenderer>("VeltoEngine", "TrailRenderer");

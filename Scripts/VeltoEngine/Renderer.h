@@ -31,8 +31,20 @@ public:
     // For a mesh that moves its vertices without refreshing its bounds:
     // cameras then cull it by layer and enabled state only.
     void set_skipCulling(bool skip);
+    int32_t get_sortingLayerID();
+    int32_t get_sortingOrder();
 
     static void DescribeClass(ambrel::ClassBuilder<Renderer>& c);
+};
+
+// The sorting layers of the tag manager.
+class SortingLayer : public System::Object
+{
+public:
+    // The layer's place in the drawing order, from its unique id.
+    static int32_t GetLayerValueFromID(int32_t id);
+
+    static void DescribeClass(ambrel::ClassBuilder<SortingLayer>& c);
 };
 
 class MeshRenderer : public Renderer

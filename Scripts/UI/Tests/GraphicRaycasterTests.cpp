@@ -1,0 +1,196 @@
+// The graphic raycaster on an overlay canvas of 400 × 300 covering the
+// screen: which graphics it hits, in what order, and the viewport edge.
+#include <gtest/gtest.h>
+
+#include <gc/gc.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "Runtime/Mono/ScriptWrapper.h"
+#include "Runtime/canvas/Canvas.h"
+#include "Runtime/canvas/CanvasRenderer.h"
+#include "Runtime/objects/Tests/GameObjectTestSupport.h"
+#include "Runtime/platform/ScreenManager.h"
+#include "Runtime/platform/ScreenState.h"
+#include "Runtime/transform/Transform.h"
+#include "Scripts/UI/EventSystem/EventSystem.h"
+#include "Scripts/UI/EventSystem/GraphicRaycaster.h"
+#include "Scripts/UI/EventSystem/PhysicsQueryTable.h"
+#include "Scripts/UI/EventSystem/StandaloneInputModule.h"
+#include "Scripts/UI/Tests/UIEventProbes.h"
+#include "Scripts/UI/Tests/UITestWorld.h"
+#include "Scripts/VeltoEngine/Canvas.h"
+
+namespace UITests
+{
+// The default quad.
+class UIRaycastQuad : public VeltoEngine::UI::Graphic
+{
+};
+
+namespace
+{
+using namespace VeltoEngine::UI;
+using VeltoEngine::Vector2;
+
+void DescribeRaycastTestClasses(ambrel::ImageBuilder& image)
+{
+    image.Add<UIRaycastQuad>("UITests", "UIRaycastQuad",
+                             [](ambrel::ClassBuilder<UIRaycastQuad>& c) { c.Parent<Graphic>(); });
+}
+const bool s_RaycastTestClasses = AddUITestClasses(&DescribeRaycastTestClasses);
+
+class UIGraphicRaycasterTest : public UIWorldTest
+{
+protected:
+    void SetUp() override
+    {
+        UIWorldTest::SetUp();
+        if (ScreenManagerInstance() == nullptr)
+            CreateScreenManager();
+        GetScreenState().width = 400;
+        GetScreenState().height = 300;
+        m_SystemObject = NewObject("system");
+        system = Add<EventSystem>(*m_SystemObject);
+        canvasRoot = NewRectObject("canvas", nullptr, 400.0f, 300.0f);
+        canvas = NewTestObject<UI::Canvas>();
+        canvas->SetStoredRenderMode(UI::kRenderModeOverlay);
+        canvasRoot->AddComponentInternal(canvas);
+        canvas->OnLoaded(0);
+        raycaster = Add<GraphicRaycaster>(*canvasRoot);
+    }
+    Ref<UIRaycastQuad> NewQuad(const char* name, float x, float y, float width, float height)
+    {
+        GameObject* gameObject = NewRectObject(name, canvasRoot, width, height);
+        gameObject->GetTransform()->SetLocalPosition(Vector3f(x, y, 0.0f));
+        auto* renderer = NewTestObject<UI::CanvasRenderer>();
+        gameObject->AddComponentInternal(renderer);
+        renderer->OnLoaded(0);
+        return Add<UIRaycastQuad>(*gameObject);
+    }
+    // The canvas places its graphics (their depths), then the hits at the
+    // point, as "name@index".
+    std::vector<std::string> HitsAt(float x, float y)
+    {
+        VeltoEngine::Canvas::ForceWillRenderCanvases();
+        canvas->RebuildElementList();
+        Ref<PointerEvent> pointer = New<PointerEvent>(system);
+        pointer->position = Vector2(x, y);
+        auto results = New<EventSystem::ResultList>();
+        raycaster->Raycast(pointer, results);
+        std::vector<std::string> names;
+        for (int32_t i = 0; i < results->Count(); ++i)
+        {
+            const RaycastResult& hit = (*results)[i];
+            EXPECT_EQ(hit.Distance, 0.0f) << "overlay hits lie at distance 0";
+            names.push_back(hit.m_GameObject->get_name()->ToUtf8() + "@" +
+                            std::to_string(static_cast<int32_t>(hit.Index)));
+        }
+        return names;
+    }
+
+    void TearDown() override
+    {
+        s_RaycastSystem = nullptr;
+        s_Raycaster = nullptr;
+        UIWorldTest::TearDown();
+    }
+
+    // Where the collector scans.
+    static inline Ref<EventSystem> s_RaycastSystem;
+    static inline Ref<GraphicRaycaster> s_Raycaster;
+    Ref<EventSystem>& system = s_RaycastSystem;
+    GameObject* m_SystemObject = nullptr;
+    GameObject* canvasRoot = nullptr;
+    UI::Canvas* canvas = nullptr;
+    Ref<GraphicRaycaster>& raycaster = s_Raycaster;
+};
+
+TEST_F(UIGraphicRaycasterTest, OverlappingGraphicsComeDeepestFirstAndOnlyThoseThatTakeRaycasts)
+{
+    NewQuad("under", 0.0f, 0.0f, 200.0f, 200.0f);
+    Ref<UIRaycastQuad> over = NewQuad("over", 50.0f, 50.0f, 100.0f, 100.0f);
+    EXPECT_EQ(HitsAt(100.0f, 100.0f), (std::vector<std::string>{"over@0", "under@1"}));
+    EXPECT_EQ(HitsAt(20.0f, 20.0f), (std::vector<std::string>{"under@0"}));
+    over->set_AcceptsRaycasts(false);
+    EXPECT_EQ(HitsAt(100.0f, 100.0f), (std::vector<std::string>{"under@0"}));
+}
+
+TEST_F(UIGraphicRaycasterTest, AGraphicFacingAwayIsSkippedUnlessReversedOnesCount)
+{
+    Ref<UIRaycastQuad> quad = NewQuad("quad", 100.0f, 100.0f, 100.0f, 100.0f);
+    // Turned 180° about y, the rectangle spans x 0 … 100 on the screen.
+    static_cast<::GameObject*>(static_cast<::Object*>(quad->get_gameObject()->NativePointer()))
+        ->GetTransform()
+        ->SetLocalRotation(Quaternionf(0.0f, 1.0f, 0.0f, 0.0f));
+    EXPECT_TRUE(HitsAt(50.0f, 150.0f).empty());
+    raycaster->set_IgnoreReversed(false);
+    EXPECT_EQ(HitsAt(50.0f, 150.0f), (std::vector<std::string>{"quad@0"}));
+}
+
+TEST_F(UIGraphicRaycasterTest, ThePointerMayLieOnTheViewportEdgeButNotBeyond)
+{
+    NewQuad("edge", 380.0f, 0.0f, 40.0f, 100.0f); // reaches past the screen
+    EXPECT_EQ(HitsAt(400.0f, 50.0f), (std::vector<std::string>{"edge@0"}));
+    // Display positions are whole pixels: one more is past the edge.
+    EXPECT_TRUE(HitsAt(401.0f, 50.0f).empty());
+    EXPECT_TRUE(HitsAt(390.0f, -1.0f).empty());
+}
+bool s_BlockerAsked = false;
+bool UIBlockEverything(VeltoEngine::Ray, VeltoEngine::RaycastHit& hit, float, int32_t)
+{
+    s_BlockerAsked = true;
+    hit.m_Distance = 0.0f;
+    return true;
+}
+
+TEST_F(UIGraphicRaycasterTest, AnOverlayCanvasNeverAsksForBlockingColliders)
+{
+    NewQuad("quad", 0.0f, 0.0f, 100.0f, 100.0f);
+    Ref<PhysicsQueryTable> physics = PhysicsQueryTable::get_Instance();
+    const PhysicsQueryTable::Raycast3D kept = physics->raycast3D;
+    physics->raycast3D = &UIBlockEverything;
+    s_BlockerAsked = false;
+    raycaster->set_BlockingKinds(BlockingKinds::AllColliders);
+    EXPECT_EQ(HitsAt(50.0f, 50.0f), (std::vector<std::string>{"quad@0"}));
+    EXPECT_FALSE(s_BlockerAsked);
+    physics->raycast3D = kept;
+}
+
+// Pointer moves and clicks over 50 graphics, once warm, allocate nothing on
+// the script heap. The engine-side count is not asserted: the natives'
+// component searches still make about ten allocation calls a frame here
+// beyond the same frames with the graphics idle.
+TEST_F(UIGraphicRaycasterTest, MovesAndClicksOverFiftyGraphicsAllocateNothingOnTheScriptHeap)
+{
+    Ref<UIScriptedInput> input = Add<UIScriptedInput>(*NewObject("input"));
+    auto frames = [&](bool drive)
+    {
+        for (int32_t i = 0; i < 100; ++i)
+        {
+            if (drive)
+            {
+                input->NextFrame();
+                input->mousePosition = Vector2(20.0f + 40.0f * (i % 4), 20.0f + 30.0f * (i % 3));
+                input->mouseDown = i % 10 == 0 ? 1 : 0;
+                input->mouseUp = i % 10 == 1 ? 1 : 0;
+            }
+            RunUIFrame();
+        }
+    };
+    for (int32_t i = 0; i < 50; ++i)
+        NewQuad("quad", 40.0f * (i % 10), 30.0f * (i / 10), 36.0f, 26.0f);
+    EXPECT_EQ(HitsAt(140.0f, 20.0f).size(), 1u); // places the graphics
+    Ref<StandaloneInputModule> module = Add<StandaloneInputModule>(*m_SystemObject);
+    module->set_InputOverride(input);
+    module->set_forceModuleActive(true);
+    frames(true); // warm: pointer records, pooled lists, the module switch
+    const size_t scriptBytes = GC_get_total_bytes();
+    frames(true);
+    EXPECT_EQ(GC_get_total_bytes(), scriptBytes);
+    EXPECT_NE(module->LastPointer(-1)->currentRaycast.m_GameObject.GetObject(), nullptr) << "the pointer hit quads";
+}
+} // namespace
+} // namespace UITests
