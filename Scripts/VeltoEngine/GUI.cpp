@@ -5,12 +5,15 @@
 #include "Platform/ambrel/ManagedObject.h"
 #include "Runtime/math/Rect.h"
 
+#include "Scripts/VeltoEngine/GUIAutoLayoutEngine.h"
 #include "Scripts/VeltoEngine/GUIContent.h"
 #include "Scripts/VeltoEngine/GUIEvent.h"
 #include "Scripts/VeltoEngine/GUILayoutUtility.h"
 #include "Scripts/VeltoEngine/GUIStyle.h"
 #include "Scripts/VeltoEngine/GUIUtility.h"
+#include "Scripts/VeltoEngine/Input.h"
 #include "Scripts/VeltoEngine/Object.h"
+#include "Scripts/VeltoEngine/TextMesh.h"
 
 namespace VeltoEngine
 {
@@ -28,8 +31,50 @@ Ref<LayoutOption> GUIMakeLayoutOption(int32_t type, System::Object* value)
 namespace
 {
 constexpr int32_t kGUIPassiveFocus = 2;
+constexpr int32_t kGUIMouseDownEvent = 0;
+constexpr int32_t kGUIMouseUpEvent = 1;
+constexpr int32_t kGUIMouseDragEvent = 3;
+constexpr int32_t kGUIKeyDownEvent = 4;
 constexpr int32_t kGUIRepaintEvent = 7;
 constexpr int32_t kGUILayoutEvent = 8;
+constexpr int32_t kGUITabKey = 9;
+
+Ref<Event> GUICurrentEvent()
+{
+    Ref<Event> current = Event::get_current();
+    if (current.GetObject() == nullptr)
+        ambrel::RaiseNullReference();
+    return current;
+}
+
+// The content's text cut to the maximum length (negative: no limit).
+void GUICutToLength(const Ref<GUIContent>& content, int32_t maxLength)
+{
+    Ref<System::String> text = content->m_Text;
+    if (maxLength >= 0 && text.GetObject() != nullptr && text->Length() > maxLength)
+        content->m_Text = Ref<System::String>(System::String::NewUtf16(text->Chars(), maxLength));
+}
+
+bool GUIFontExists(const Ref<Font>& font)
+{
+    return VeltoEngine::Object::Exists(Ref<VeltoEngine::Object>(font.Get()));
+}
+
+// Whether a typed character can be shown: by the style's font, else the
+// skin's. With neither (a skin without a font draws with the engine's
+// built-in one) every character but the control characters is taken.
+bool GUIFieldTakesCharacter(const Ref<GUIStyle>& style, char16_t character)
+{
+    Ref<Font> font = style->get_font();
+    if (!GUIFontExists(font))
+    {
+        Ref<GUISkin> skin = GUI::GetSkin();
+        font = skin.GetObject() != nullptr ? skin->get_font() : Ref<Font>();
+    }
+    if (GUIFontExists(font))
+        return font->HasCharacter(character);
+    return character >= 0x20 && character != 0x7F;
+}
 
 void* GUIStylePointer(const Ref<GUIStyle>& style)
 {
@@ -46,6 +91,7 @@ Rectf GUINativeRect(const Rect& rect)
 
 void GUI::StaticConstructor()
 {
+    s_Statics.touchTextFieldID = -1;
     s_Statics.boxHint = Ref<System::String>(System::String::New("Box"))->GetHashCode();
     s_Statics.toggleHint = Ref<System::String>(System::String::New("Toggle"))->GetHashCode();
 }
@@ -127,6 +173,205 @@ bool GUI::ShowToggle(Rect position, bool value, Ref<GUIContent> content, Ref<GUI
     return s_Call(&native, id, value ? 1 : 0, content.Get(), GUIStylePointer(style)) != 0;
 }
 
+void GUI::EditText(Rect position, int32_t id, Ref<GUIContent> content, bool multiline, int32_t maxLength,
+                   Ref<GUIStyle> style)
+{
+    EditText(position, id, content, multiline, maxLength, style, nullptr, 0);
+}
+
+void GUI::EditText(Rect position, int32_t id, Ref<GUIContent> content, bool multiline, int32_t maxLength,
+                   Ref<GUIStyle> style, Ref<System::String> secureText)
+{
+    EditText(position, id, content, multiline, maxLength, style, secureText, 0);
+}
+
+void GUI::EditText(Rect position, int32_t id, Ref<GUIContent> content, bool multiline, int32_t maxLength,
+                   Ref<GUIStyle> style, Ref<System::String> secureText, char16_t maskChar)
+{
+    GUIUtility::RequireGUIPass();
+    if (content.GetObject() == nullptr)
+        ambrel::RaiseNullReference();
+    GUICutToLength(content, maxLength);
+    Ref<TextFieldEditor> editor = GUIStateStore::Get<TextFieldEditor>(id);
+    editor->SetText(content->m_Text);
+    editor->SetFieldRect(position);
+    editor->style = style;
+    editor->multiline = multiline;
+    editor->controlId = id;
+    editor->SyncFocus();
+    if (!Statics<GUI>().hardwareKeyInput && TouchScreenKeyboard::IsSupportedOnPlatform())
+        HandleTouchTextEvent(position, id, content, multiline, maxLength, style, secureText, maskChar, editor);
+    else
+        HandleKeyboardTextEvent(position, id, content, multiline, maxLength, style, editor);
+    editor->UpdateScrollForEvent(Event::get_current());
+}
+
+void GUI::SetHardwareKeyInput(bool on)
+{
+    Statics<GUI>().hardwareKeyInput = on;
+}
+
+Ref<System::String> GUI::MaskForRepaint(Ref<System::String> text, char16_t maskChar)
+{
+    Ref<Event> current = GUICurrentEvent();
+    const int32_t type = current->get_type();
+    if (type != kGUIRepaintEvent && type != kGUIMouseDownEvent)
+        return text;
+    const int32_t length = text.GetObject() != nullptr ? text->Length() : 0;
+    const std::u16string masked(static_cast<size_t>(length), maskChar);
+    return Ref<System::String>(System::String::NewUtf16(masked.data(), length));
+}
+
+void GUI::HandleTouchTextEvent(Rect position, int32_t id, Ref<GUIContent> content, bool multiline, int32_t maxLength,
+                               Ref<GUIStyle> style, Ref<System::String> secureText, char16_t maskChar,
+                               Ref<TextFieldEditor> editor)
+{
+    Ref<Event> current = GUICurrentEvent();
+    const int32_t type = current->GetTypeForControl(id);
+    if (type == kGUIMouseDownEvent && position.ContainsPoint(current->get_mousePosition()))
+    {
+        GUIUtility::set_hotControl(id);
+        StaticFields& statics = Statics<GUI>();
+        if (statics.touchTextFieldID != -1 && statics.touchTextFieldID != id)
+            GUIStateStore::Get<TextFieldEditor>(statics.touchTextFieldID)->touchKeyboard = nullptr;
+        statics.touchTextFieldID = id;
+        if (GUIUtility::get_keyboardControl() != id)
+            GUIUtility::set_keyboardControl(id);
+        const bool secure = secureText.GetObject() != nullptr;
+        editor->touchKeyboard =
+            TouchScreenKeyboard::ShowKeyboard(secure ? secureText : content->m_Text, 0, true, multiline, secure);
+        current->Use();
+    }
+    else if (type == kGUIRepaintEvent)
+    {
+        if (editor->touchKeyboard.GetObject() != nullptr)
+        {
+            content->m_Text = editor->touchKeyboard->get_text();
+            GUICutToLength(content, maxLength);
+            if (editor->touchKeyboard->get_done())
+            {
+                editor->touchKeyboard = nullptr;
+                set_changed(true);
+            }
+        }
+        if (style.GetObject() == nullptr)
+            ambrel::RaiseNullReference();
+        Ref<System::String> kept = content->m_Text;
+        if (secureText.GetObject() != nullptr)
+            content->m_Text = MaskForRepaint(kept, maskChar);
+        style->DrawWithControl(position, content, id, false);
+        content->m_Text = kept;
+    }
+}
+
+void GUI::HandleKeyboardTextEvent(Rect position, int32_t id, Ref<GUIContent> content, bool multiline, int32_t maxLength,
+                                  Ref<GUIStyle> style, Ref<TextFieldEditor> editor)
+{
+    Ref<Event> current = GUICurrentEvent();
+    if (style.GetObject() == nullptr)
+        ambrel::RaiseNullReference();
+    bool changed = false;
+    switch (current->GetTypeForControl(id))
+    {
+    case kGUIMouseDownEvent:
+        if (position.ContainsPoint(current->get_mousePosition()))
+        {
+            GUIUtility::set_hotControl(id);
+            GUIUtility::set_keyboardControl(id);
+            editor->focused = true;
+            editor->PlaceCaretAt(current->get_mousePosition());
+            Ref<GUISkin> skin = GetSkin();
+            Ref<GUISettings> settings = skin.GetObject() != nullptr ? skin->get_settings() : Ref<GUISettings>();
+            const int32_t clicks = current->get_clickCount();
+            if (clicks == 2 && settings.GetObject() != nullptr && settings->get_doubleClickSelectsWord())
+            {
+                editor->SelectWordAtCaret();
+                editor->SetDragUnit(TextDragUnit::Words);
+                editor->SetWholeUnitDrag(true);
+            }
+            else if (clicks == 3 && settings.GetObject() != nullptr && settings->get_tripleClickSelectsLine())
+            {
+                editor->SelectParagraphAtCaret();
+                editor->SetWholeUnitDrag(true);
+                editor->SetDragUnit(TextDragUnit::Paragraphs);
+            }
+            current->Use();
+        }
+        break;
+    case kGUIMouseUpEvent:
+        if (GUIUtility::get_hotControl() == id)
+        {
+            editor->SetWholeUnitDrag(false);
+            GUIUtility::set_hotControl(0);
+            current->Use();
+        }
+        break;
+    case kGUIMouseDragEvent:
+        if (GUIUtility::get_hotControl() == id)
+        {
+            if (current->get_shift())
+                editor->PlaceCaretAt(current->get_mousePosition());
+            else
+                editor->DragSelectTo(current->get_mousePosition());
+            current->Use();
+        }
+        break;
+    case kGUIKeyDownEvent:
+    {
+        if (GUIUtility::get_keyboardControl() != id)
+            return;
+        const char16_t character = current->get_character();
+        if (editor->ApplyKeyEvent(current))
+        {
+            current->Use();
+            content->m_Text = editor->GetText();
+            changed = true;
+        }
+        else if (current->get_keyCode() == kGUITabKey || character == u'\t')
+        {
+            return;
+        }
+        else if (character == u'\n' && !multiline && !current->get_alt())
+        {
+            return;
+        }
+        else if (character == u'\n' || (character != 0 && GUIFieldTakesCharacter(style, character)))
+        {
+            editor->InsertCharacter(character);
+            changed = true;
+        }
+        else if (character == 0)
+        {
+            Ref<System::String> composition = Input::get_compositionString();
+            if (composition.GetObject() != nullptr && composition->Length() > 0)
+            {
+                editor->ReplaceSelectionWith(Ref<System::String>(System::String::New("")));
+                changed = true;
+            }
+            current->Use();
+        }
+        break;
+    }
+    case kGUIRepaintEvent:
+        if (GUIUtility::get_keyboardControl() == id)
+            editor->DrawWithCaret(content->m_Text);
+        else
+            style->DrawWithControl(position, content, id, false);
+        break;
+    default:
+        break;
+    }
+    if (GUIUtility::get_keyboardControl() == id)
+        GUIUtility::set_textFieldInput(true);
+    if (changed)
+    {
+        set_changed(true);
+        content->m_Text = editor->GetText();
+        GUICutToLength(content, maxLength);
+        current->Use();
+    }
+}
+
 Rect GUI::ShowWindow(int32_t id, Rect clientRect, Ref<WindowFunction> function, Ref<GUIContent> title,
                      Ref<GUIStyle> style)
 {
@@ -189,7 +434,7 @@ void GUI::Internal_DragWindow(Rect position)
 
 void GUI::DragWindow(Rect position)
 {
-    GUIAutoLayout::Backend("DragWindow")->DragWindow(position);
+    GUIAutoLayout::Backend()->DragWindow(position);
 }
 
 void GUI::DescribeClass(ambrel::ClassBuilder<GUI>& c)
@@ -198,6 +443,8 @@ void GUI::DescribeClass(ambrel::ClassBuilder<GUI>& c)
         .StaticField("boxHint", &s_Statics.boxHint, ambrel::kFieldPrivate)
         .StaticField("toggleHint", &s_Statics.toggleHint, ambrel::kFieldPrivate)
         .StaticField("currentSkin", &s_Statics.currentSkin, ambrel::kFieldPrivate)
+        .StaticField("touchTextFieldID", &s_Statics.touchTextFieldID, ambrel::kFieldPrivate)
+        .StaticField("hardwareKeyInput", &s_Statics.hardwareKeyInput, ambrel::kFieldPrivate)
         .StaticConstructor<&GUI::StaticConstructor>()
         .Method<&GUI::CallWindowDelegate>("CallWindowDelegate", ambrel::kMethodPrivate | ambrel::kMethodStatic);
 }
@@ -236,74 +483,82 @@ void GUIAutoLayout::SetBackend(Ref<GUIAutoLayoutBackend> backend)
     Statics<GUIAutoLayout>().backend = backend;
 }
 
-Ref<GUIAutoLayoutBackend> GUIAutoLayout::Backend(const char* member)
+Ref<GUIAutoLayoutBackend> GUIAutoLayout::Backend()
 {
-    Ref<GUIAutoLayoutBackend> backend = Statics<GUIAutoLayout>().backend;
-    if (backend.GetObject() == nullptr)
-        Raise<System::NotSupportedException>(
-            (std::string("GUIAutoLayout.") + member + ": no immediate-mode GUI layout engine is installed").c_str());
-    return backend;
+    StaticFields& statics = Statics<GUIAutoLayout>();
+    if (statics.backend.GetObject() != nullptr)
+        return statics.backend;
+    if (statics.engine.GetObject() == nullptr)
+        statics.engine = New<GUIAutoLayoutEngine>();
+    return statics.engine;
 }
 
 void GUIAutoLayout::ShowLabel(Ref<System::String> text, Options options)
 {
-    Backend("ShowLabel")->ShowLabel(text, options);
+    Backend()->ShowLabel(text, options);
 }
 
 bool GUIAutoLayout::ShowButton(Ref<System::String> text, Options options)
 {
-    return Backend("ShowButton")->ShowButton(text, options);
+    return Backend()->ShowButton(text, options);
 }
 
 bool GUIAutoLayout::ShowToggle(bool value, Ref<System::String> text, Options options)
 {
-    return Backend("ShowToggle")->ShowToggle(value, text, options);
+    return Backend()->ShowToggle(value, text, options);
 }
 
 Ref<System::String> GUIAutoLayout::TextField(Ref<System::String> text, Options options)
 {
-    return Backend("TextField")->EditText(text, false, options);
+    return Backend()->EditText(text, false, options);
+}
+
+Ref<System::String> GUIAutoLayout::ShowTextArea(Ref<System::String> text, Options options)
+{
+    return Backend()->EditText(text, true, options);
 }
 
 void GUIAutoLayout::AddSpace(float pixels)
 {
-    Backend("AddSpace")->AddSpace(pixels);
+    Backend()->AddSpace(pixels);
 }
 
 void GUIAutoLayout::AddFlexibleSpace()
 {
-    Backend("AddFlexibleSpace")->AddFlexibleSpace();
+    Backend()->AddFlexibleSpace();
 }
 
 void GUIAutoLayout::OpenRow(Options options)
 {
-    Backend("OpenRow")->OpenRow(options);
+    Backend()->OpenRow(options);
 }
 
 void GUIAutoLayout::CloseRow()
 {
-    Backend("CloseRow")->CloseRow();
+    Backend()->CloseRow();
 }
 
 void GUIAutoLayout::OpenColumn(Options options)
 {
-    Backend("OpenColumn")->OpenColumn(options);
+    Backend()->OpenColumn(options);
 }
 
 void GUIAutoLayout::CloseColumn()
 {
-    Backend("CloseColumn")->CloseColumn();
+    Backend()->CloseColumn();
 }
 
 Rect GUIAutoLayout::ShowWindow(int32_t id, Rect screenRect, Ref<GUI::WindowFunction> function,
                                Ref<System::String> title, Options options)
 {
-    return Backend("ShowWindow")->ShowWindow(id, screenRect, function, title, options);
+    return Backend()->ShowWindow(id, screenRect, function, title, options);
 }
 
 void GUIAutoLayout::DescribeClass(ambrel::ClassBuilder<GUIAutoLayout>& c)
 {
-    c.Flags(ambrel::kTypeAttrSealed).StaticField("backend", &s_Statics.backend, ambrel::kFieldPrivate);
+    c.Flags(ambrel::kTypeAttrSealed)
+        .StaticField("backend", &s_Statics.backend, ambrel::kFieldPrivate)
+        .StaticField("engine", &s_Statics.engine, ambrel::kFieldPrivate);
 }
 
 // The base answers as if no engine were there: every call raises.
@@ -409,6 +664,7 @@ void DescribeGUIClasses(ambrel::ImageBuilder& image)
     DescribeGUIStyleClasses(image);
     DescribeGUISkinClasses(image);
     DescribeGUIUtilityClasses(image);
+    DescribeGUITextFieldClasses(image);
     image.Add<GUI>("VeltoEngine", "GUI");
     image.Add<GUI::WindowFunction>("VeltoEngine", "GUI/WindowFunction");
     image.Add<LayoutOption>("VeltoEngine", "LayoutOption");
@@ -418,5 +674,9 @@ void DescribeGUIClasses(ambrel::ImageBuilder& image)
     image.Add<Event>("VeltoEngine", "Event");
     image.Add<GUIContent>("VeltoEngine", "GUIContent");
     image.Add<GUIClip>("VeltoEngine", "GUIClip");
+    // The layout engine and the automatic layout's back end over it; with
+    // GUILayoutUtility in the image the GUI module dispatches to script
+    // components.
+    DescribeGUIAutoLayoutEngineClasses(image);
 }
 } // namespace VeltoEngine

@@ -16,6 +16,7 @@
 #include "Scripts/VeltoEngine/GUIContent.h"
 #include "Scripts/VeltoEngine/GUISkin.h"
 #include "Scripts/VeltoEngine/GUIStyle.h"
+#include "Scripts/VeltoEngine/GUITextFieldEditor.h"
 #include "Scripts/VeltoEngine/Rect.h"
 #include "Scripts/VeltoEngine/ScriptDelegate.h"
 #include "Scripts/VeltoEngine/ScriptableObject.h"
@@ -37,6 +38,11 @@ public:
         int32_t boxHint;
         int32_t toggleHint;
         Ref<GUISkin> currentSkin;
+        // The text field that opened the on-screen keyboard last; -1 none.
+        int32_t touchTextFieldID;
+        // Text fields take the hardware keys even where the platform has an
+        // on-screen keyboard (a desktop setting; off by default).
+        bool hardwareKeyInput;
     };
     static inline StaticFields s_Statics;
     static void StaticConstructor();
@@ -59,6 +65,22 @@ public:
     // The value after this event: inverted by a click.
     static bool ShowToggle(Rect position, bool value, Ref<GUIContent> content, Ref<GUIStyle> style);
 
+    // The text field and text area: the content's text is the field's text
+    // on entry and the edited text after this event. A negative maximum
+    // length sets no limit. The control ID must have been taken with keyboard
+    // focus. With a secure text the field shows the mask character in its
+    // place (on-screen keyboard path only).
+    static void EditText(Rect position, int32_t id, Ref<GUIContent> content, bool multiline, int32_t maxLength,
+                         Ref<GUIStyle> style);
+    static void EditText(Rect position, int32_t id, Ref<GUIContent> content, bool multiline, int32_t maxLength,
+                         Ref<GUIStyle> style, Ref<System::String> secureText);
+    static void EditText(Rect position, int32_t id, Ref<GUIContent> content, bool multiline, int32_t maxLength,
+                         Ref<GUIStyle> style, Ref<System::String> secureText, char16_t maskChar);
+    static void SetHardwareKeyInput(bool on);
+    // On a repaint or mouse-down event the mask character once per UTF-16
+    // unit of the text; on any other event the text.
+    static Ref<System::String> MaskForRepaint(Ref<System::String> text, char16_t maskChar);
+
     // Declares the window for this event; its function runs later in the
     // window's own pass. The window's rectangle after this event (moved when
     // it was dragged).
@@ -71,14 +93,20 @@ public:
     static void CallWindowDelegate(Ref<WindowFunction> function, int32_t id, int32_t instanceID, Ref<GUISkin> skin,
                                    int32_t forceRect, float width, float height, Ref<GUIStyle> style);
     // Inside a window's function: the part of the window (window coordinates)
-    // that drags it. Handed to the installed layout engine (GUIAutoLayout),
-    // and raises NotSupportedException when there is none.
+    // that drags it. Handed to the automatic layout's back end (GUIAutoLayout).
     static void DragWindow(Rect position);
     // The native drag handle; outside a window function it is refused with a
     // logged error.
     static void Internal_DragWindow(Rect position);
 
     static void DescribeClass(ambrel::ClassBuilder<GUI>& c);
+
+private:
+    static void HandleTouchTextEvent(Rect position, int32_t id, Ref<GUIContent> content, bool multiline,
+                                     int32_t maxLength, Ref<GUIStyle> style, Ref<System::String> secureText,
+                                     char16_t maskChar, Ref<TextFieldEditor> editor);
+    static void HandleKeyboardTextEvent(Rect position, int32_t id, Ref<GUIContent> content, bool multiline,
+                                        int32_t maxLength, Ref<GUIStyle> style, Ref<TextFieldEditor> editor);
 };
 
 // A fixed size or a stretch switch appended to a control call: the kind and
@@ -97,10 +125,10 @@ public:
     static void DescribeClass(ambrel::ClassBuilder<LayoutOption>& c);
 };
 
-// The layout engine the automatic-layout front hands its calls to. The
-// immediate-mode GUI module installs one; until then none is installed and
-// every GUIAutoLayout call raises NotSupportedException naming itself. Tests
-// install a recording one.
+// The layout engine the automatic-layout front hands its calls to: the
+// layout engine itself (GUIAutoLayoutEngine) unless another is installed.
+// The base raises NotSupportedException from every call; tests install
+// recording ones.
 class GUIAutoLayoutBackend : public System::Object
 {
 public:
@@ -131,9 +159,11 @@ public:
     struct StaticFields
     {
         Ref<GUIAutoLayoutBackend> backend;
+        // The layout engine, made on first use while no back end is installed.
+        Ref<GUIAutoLayoutBackend> engine;
     };
     static inline StaticFields s_Statics;
-    // Null removes it.
+    // Null puts the layout engine (GUIAutoLayoutEngine) back.
     static void SetBackend(Ref<GUIAutoLayoutBackend> backend);
 
     static Ref<LayoutOption> FixedWidth(float width);
@@ -148,6 +178,8 @@ public:
     static bool ShowToggle(bool value, Ref<System::String> text, Options options);
     // A single-line text field; the text after this event's editing.
     static Ref<System::String> TextField(Ref<System::String> text, Options options);
+    // A multi-line text field without a length limit.
+    static Ref<System::String> ShowTextArea(Ref<System::String> text, Options options);
     static void AddSpace(float pixels);
     static void AddFlexibleSpace();
     static void OpenRow(Options options);
@@ -162,7 +194,7 @@ public:
 
 private:
     friend class GUI;
-    static Ref<GUIAutoLayoutBackend> Backend(const char* member);
+    static Ref<GUIAutoLayoutBackend> Backend();
 };
 
 // A legacy GUI element: what the GUI layer's hit test answers it as.

@@ -5,6 +5,7 @@
 #include "Scripts/VeltoEngine/GUILayoutUtility.h"
 #include "Scripts/VeltoEngine/GUISkin.h"
 #include "Scripts/VeltoEngine/GUIUtility.h"
+#include "Scripts/VeltoEngine/Input.h"
 
 namespace VeltoEngine
 {
@@ -59,6 +60,33 @@ bool GUIAutoLayoutEngine::ShowToggle(bool value, Ref<System::String> text, Optio
     Ref<GUIContent> content = GUIContent::ShareText(text);
     const Rect position = GUILayoutUtility::RequestContentRect(content, style, options);
     return GUI::ShowToggle(position, value, content, style);
+}
+
+Ref<System::String> GUIAutoLayoutEngine::EditText(Ref<System::String> text, bool multiline, Options options)
+{
+    constexpr int32_t kKeyboardFocus = 1;
+    Ref<GUIStyle> style = AutoLayoutSkin()->get_textArea();
+    const int32_t id = GUIUtility::GetControlID(0, kKeyboardFocus);
+    Ref<GUIContent> content = GUIContent::ShareText(text);
+    const bool focused = GUIUtility::get_keyboardControl() == id;
+    if (focused)
+    {
+        Ref<System::String> composition = Input::get_compositionString();
+        if (composition.GetObject() != nullptr && composition->Length() > 0)
+        {
+            std::u16string measured = text.GetObject() != nullptr
+                                          ? std::u16string(text->Chars(), static_cast<size_t>(text->Length()))
+                                          : std::u16string();
+            measured.append(composition->Chars(), static_cast<size_t>(composition->Length()));
+            content = GUIContent::ShareText(
+                Ref<System::String>(System::String::NewUtf16(measured.data(), static_cast<int32_t>(measured.size()))));
+        }
+    }
+    const Rect position = GUILayoutUtility::RequestContentRect(content, style, options);
+    if (focused)
+        content = GUIContent::ShareText(text);
+    GUI::EditText(position, id, content, multiline, -1, style);
+    return content->m_Text;
 }
 
 void GUIAutoLayoutEngine::AddSpace(float pixels)

@@ -4,9 +4,6 @@
 // control with it and the current skin's style; rows and columns open nested
 // layout groups, spaces add fixed or stretching gaps.
 //
-// Text fields are not part of it yet: that call keeps the base's
-// NotSupportedException.
-//
 // Main thread only, inside a GUI pass.
 #include <cstdint>
 
@@ -24,6 +21,10 @@ public:
     void ShowLabel(Ref<System::String> text, Options options) override;
     bool ShowButton(Ref<System::String> text, Options options) override;
     bool ShowToggle(bool value, Ref<System::String> text, Options options) override;
+    // The text core with the skin's text area style and no length limit;
+    // while the field holds the keyboard it is measured with the IME
+    // composition appended.
+    Ref<System::String> EditText(Ref<System::String> text, bool multiline, Options options) override;
     void AddSpace(float pixels) override;
     // A gap of weight 10000, so it takes nearly all spare room against
     // ordinary stretching controls (weight 1).

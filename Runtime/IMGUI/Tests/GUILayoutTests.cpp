@@ -106,7 +106,6 @@ void DescribeGUILayoutScripts(ambrel::ImageBuilder& image)
                                          .Field("windowRect", &WindowLayoutProbe::windowRect)
                                          .Method<&WindowLayoutProbe::OnGUI>("OnGUI", ambrel::kMethodPrivate);
                                  });
-    VeltoEngine::DescribeGUIAutoLayoutEngineClasses(image);
     image.Add<AutoLayoutProbe>("", "AutoLayoutProbe",
                                [](ambrel::ClassBuilder<AutoLayoutProbe>& c)
                                {

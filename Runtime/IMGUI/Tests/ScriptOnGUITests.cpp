@@ -14,9 +14,11 @@
 #include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/platform/GUIEventQueue.h"
+#include "Runtime/platform/ScreenManager.h"
 #include "Scripts/VeltoEngine/GUI.h"
 #include "Scripts/VeltoEngine/GUIContent.h"
 #include "Scripts/VeltoEngine/GUIEvent.h"
+#include "Scripts/VeltoEngine/GUILayoutUtility.h"
 #include "Scripts/VeltoEngine/GUISkin.h"
 #include "Scripts/VeltoEngine/GUIStyle.h"
 #include "Scripts/VeltoEngine/GUIUtility.h"
@@ -87,22 +89,6 @@ public:
     }
 };
 
-// The layout engine as far as the GUI pass drives it: each step it reaches.
-class TestGUILayoutUtility : public System::Object
-{
-public:
-    static void BeginFrame(int32_t instanceID)
-    {
-        ScriptLog().push_back(std::string("BeginFrame") + (instanceID != 0 ? "" : " of nobody"));
-    }
-    static void LayoutScreen() { ScriptLog().push_back("LayoutScreen"); }
-    static void LayoutContainer() { ScriptLog().push_back("LayoutContainer"); }
-    static void SelectCache(int32_t instanceID, bool)
-    {
-        ScriptLog().push_back(std::string("SelectCache") + (instanceID != 0 ? "" : " of nobody"));
-    }
-};
-
 // A subclass of the GUI-exit exception, which is some other failure.
 class GUIExitSubclassException : public VeltoEngine::GUIExitException
 {
@@ -117,16 +103,6 @@ class GUIStoreStateB : public System::Object
 
 void DescribeGUIScripts(ambrel::ImageBuilder& image)
 {
-    constexpr uint32_t kStaticMethod = ambrel::kMethodPublic | ambrel::kMethodStatic;
-    image.Add<TestGUILayoutUtility>("VeltoEngine", "GUILayoutUtility",
-                                    [](ambrel::ClassBuilder<TestGUILayoutUtility>& c)
-                                    {
-                                        c.Method<&TestGUILayoutUtility::BeginFrame>("BeginFrame", kStaticMethod)
-                                            .Method<&TestGUILayoutUtility::LayoutScreen>("LayoutScreen", kStaticMethod)
-                                            .Method<&TestGUILayoutUtility::LayoutContainer>("LayoutContainer",
-                                                                                            kStaticMethod)
-                                            .Method<&TestGUILayoutUtility::SelectCache>("SelectCache", kStaticMethod);
-                                    });
     image.Add<GUIExitSubclassException>("", "GUIExitSubclassException",
                                         [](ambrel::ClassBuilder<GUIExitSubclassException>& c)
                                         { c.Parent<VeltoEngine::GUIExitException>(); });
@@ -186,6 +162,9 @@ protected:
         RegisterGUINatives();
         RegisterGUIStyleNatives();
         RegisterApplicationNatives();
+        // The layout engine's screen layout reads the screen's size.
+        RegisterPreferenceNatives();
+        CreateScreenManager();
         GUIEventQueue::Instance().Clear();
         m_Host = NewScriptTestObject("gui host");
         ScriptLog().clear();
@@ -221,16 +200,11 @@ TEST_F(ScriptOnGUITest, WithTheModuleOnGUIGetsEachEventAfterStart)
     ProcessGUIEvents();
     RepaintGUIForDisplay(0);
     // Layout and press, then layout and repaint, each inside the script
-    // side's GUI pass, which knows whose pass it is.
-    // A layout pass ends with the container's layout; every pass re-selects
-    // the owner's cache.
-    const Log layout{"BeginFrame", "OnGUI", "LayoutContainer", "SelectCache"};
-    const Log other{"BeginFrame", "OnGUI", "SelectCache"};
-    Log expected{"Start"};
-    for (const Log* pass : {&layout, &other, &layout, &other})
-        expected.insert(expected.end(), pass->begin(), pass->end());
-    EXPECT_EQ(ScriptLog(), expected);
+    // side's GUI pass, which knows whose pass it is and keeps the owner's
+    // layout tree.
+    EXPECT_EQ(ScriptLog(), (Log{"Start", "OnGUI", "OnGUI", "OnGUI", "OnGUI"}));
     EXPECT_EQ(Statics<VeltoEngine::GUIUtility>().ownerInstanceId, probe->GetInstanceID());
+    EXPECT_TRUE(Statics<VeltoEngine::GUILayoutUtility>().storedLayouts->ContainsKey(probe->GetInstanceID()));
     EXPECT_TRUE(log.Errors().empty());
 }
 
@@ -260,8 +234,7 @@ TEST_F(ScriptOnGUITest, OnGUIReadsEachDispatchedEventThroughTheCurrentEvent)
     GUIEventQueue::Instance().QueueEvent(press);
     ProcessGUIEvents();
     // The layout pass, then the press.
-    EXPECT_EQ(ScriptLog(), (Log{"BeginFrame", "8 8 12 34", "LayoutContainer", "SelectCache", "BeginFrame", "0 0 12 34",
-                                "SelectCache"}));
+    EXPECT_EQ(ScriptLog(), (Log{"8 8 12 34", "0 0 12 34"}));
     // With the GUI disabled the press reads as ignored, its raw type stays.
     ScriptLog().clear();
     GUIStateForDisplay(0)->m_Enabled = 0;
