@@ -1052,51 +1052,128 @@ bool TextFieldEditor::ExecuteCommand(TextEditCommand command)
     using C = TextEditCommand;
     switch (command)
     {
-    case C::CaretLeft: CaretLeft(); return false;
-    case C::CaretRight: CaretRight(); return false;
-    case C::CaretUp: CaretUp(); return false;
-    case C::CaretDown: CaretDown(); return false;
-    case C::CaretLineStart: CaretLineStart(); return false;
-    case C::CaretLineEnd: CaretLineEnd(); return false;
-    case C::CaretTextStart: CaretTextStart(); return false;
-    case C::CaretTextEnd: CaretTextEnd(); return false;
-    case C::CaretRowStart: CaretRowStart(); return false;
-    case C::CaretRowEnd: CaretRowEnd(); return false;
-    case C::CaretWordLeft: CaretWordLeft(); return false;
-    case C::CaretWordRight: CaretWordRight(); return false;
-    case C::CaretParagraphForward: CaretParagraphForward(); return false;
-    case C::CaretParagraphBackward: CaretParagraphBackward(); return false;
-    case C::CaretNextRunStart: CaretNextRunStart(); return false;
-    case C::CaretPreviousRunStart: CaretPreviousRunStart(); return false;
-    case C::ExtendLeft: ExtendLeft(); return false;
-    case C::ExtendRight: ExtendRight(); return false;
-    case C::ExtendUp: ExtendUp(); return false;
-    case C::ExtendDown: ExtendDown(); return false;
-    case C::ExtendTextStart: ExtendTextStart(); return false;
-    case C::ExtendTextEnd: ExtendTextEnd(); return false;
-    case C::ExpandToRowStart: ExpandToRowStart(); return false;
-    case C::ExpandToRowEnd: ExpandToRowEnd(); return false;
-    case C::ExtendRowStart: ExtendRowStart(); return false;
-    case C::ExtendRowEnd: ExtendRowEnd(); return false;
-    case C::ExtendWordLeft: ExtendWordLeft(); return false;
-    case C::ExtendWordRight: ExtendWordRight(); return false;
-    case C::ExtendPreviousRunStart: ExtendPreviousRunStart(); return false;
-    case C::ExtendNextRunStart: ExtendNextRunStart(); return false;
-    case C::ExtendParagraphBackward: ExtendParagraphBackward(); return false;
-    case C::ExtendParagraphForward: ExtendParagraphForward(); return false;
-    case C::DeleteForward: return DeleteForward();
-    case C::DeleteBackward: return DeleteBackward();
-    case C::DeleteWordBackward: return DeleteWordBackward();
-    case C::DeleteWordForward: return DeleteWordForward();
-    case C::DeleteToLineStart: return DeleteToLineStart();
-    case C::CutSelection: return CutSelection();
-    case C::CopySelection: CopySelection(); return false;
-    case C::PasteClipboard: return PasteClipboard();
-    case C::SelectEverything: SelectEverything(); return false;
-    case C::CollapseSelection: CollapseSelection(); return false;
+    case C::CaretLeft:
+        CaretLeft();
+        return false;
+    case C::CaretRight:
+        CaretRight();
+        return false;
+    case C::CaretUp:
+        CaretUp();
+        return false;
+    case C::CaretDown:
+        CaretDown();
+        return false;
+    case C::CaretLineStart:
+        CaretLineStart();
+        return false;
+    case C::CaretLineEnd:
+        CaretLineEnd();
+        return false;
+    case C::CaretTextStart:
+        CaretTextStart();
+        return false;
+    case C::CaretTextEnd:
+        CaretTextEnd();
+        return false;
+    case C::CaretRowStart:
+        CaretRowStart();
+        return false;
+    case C::CaretRowEnd:
+        CaretRowEnd();
+        return false;
+    case C::CaretWordLeft:
+        CaretWordLeft();
+        return false;
+    case C::CaretWordRight:
+        CaretWordRight();
+        return false;
+    case C::CaretParagraphForward:
+        CaretParagraphForward();
+        return false;
+    case C::CaretParagraphBackward:
+        CaretParagraphBackward();
+        return false;
+    case C::CaretNextRunStart:
+        CaretNextRunStart();
+        return false;
+    case C::CaretPreviousRunStart:
+        CaretPreviousRunStart();
+        return false;
+    case C::ExtendLeft:
+        ExtendLeft();
+        return false;
+    case C::ExtendRight:
+        ExtendRight();
+        return false;
+    case C::ExtendUp:
+        ExtendUp();
+        return false;
+    case C::ExtendDown:
+        ExtendDown();
+        return false;
+    case C::ExtendTextStart:
+        ExtendTextStart();
+        return false;
+    case C::ExtendTextEnd:
+        ExtendTextEnd();
+        return false;
+    case C::ExpandToRowStart:
+        ExpandToRowStart();
+        return false;
+    case C::ExpandToRowEnd:
+        ExpandToRowEnd();
+        return false;
+    case C::ExtendRowStart:
+        ExtendRowStart();
+        return false;
+    case C::ExtendRowEnd:
+        ExtendRowEnd();
+        return false;
+    case C::ExtendWordLeft:
+        ExtendWordLeft();
+        return false;
+    case C::ExtendWordRight:
+        ExtendWordRight();
+        return false;
+    case C::ExtendPreviousRunStart:
+        ExtendPreviousRunStart();
+        return false;
+    case C::ExtendNextRunStart:
+        ExtendNextRunStart();
+        return false;
+    case C::ExtendParagraphBackward:
+        ExtendParagraphBackward();
+        return false;
+    case C::ExtendParagraphForward:
+        ExtendParagraphForward();
+        return false;
+    case C::DeleteForward:
+        return DeleteForward();
+    case C::DeleteBackward:
+        return DeleteBackward();
+    case C::DeleteWordBackward:
+        return DeleteWordBackward();
+    case C::DeleteWordForward:
+        return DeleteWordForward();
+    case C::DeleteToLineStart:
+        return DeleteToLineStart();
+    case C::CutSelection:
+        return CutSelection();
+    case C::CopySelection:
+        CopySelection();
+        return false;
+    case C::PasteClipboard:
+        return PasteClipboard();
+    case C::SelectEverything:
+        SelectEverything();
+        return false;
+    case C::CollapseSelection:
+        CollapseSelection();
+        return false;
     }
-    const std::string text = "TextFieldEditor: no editing command has the value " +
-                             std::to_string(static_cast<int32_t>(command));
+    const std::string text =
+        "TextFieldEditor: no editing command has the value " + std::to_string(static_cast<int32_t>(command));
     Debug::LogAsMessage(Ref<System::Object>(System::String::New(text.c_str())));
     return false;
 }

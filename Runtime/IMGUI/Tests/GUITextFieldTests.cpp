@@ -315,8 +315,8 @@ TEST_F(TextFieldTest, KeysRunTheirBoundCommandsWhateverTheCapsLock)
 {
     auto press = [](const char* description, int32_t extraModifiers = 0)
     {
-        Ref<VeltoEngine::Event> event = VeltoEngine::Event::FromKeyDescription(
-            Ref<System::String>(System::String::New(description)));
+        Ref<VeltoEngine::Event> event =
+            VeltoEngine::Event::FromKeyDescription(Ref<System::String>(System::String::New(description)));
         event->set_modifiers(event->get_modifiers() | extraModifiers);
         return event;
     };
