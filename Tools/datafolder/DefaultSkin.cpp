@@ -48,11 +48,11 @@ SkinPicture SkinPictureFor(int64_t localIdentifier)
         return {SkinColor(56, 84, 130, 240), SkinColor(160, 170, 210), false, false};
     case 5: // button
         return {SkinColor(64, 64, 74, 240), frame, false, false};
-    case 6: // horizontal scrollbar thumb
+    case 6:  // horizontal scrollbar thumb
     case 10: // slider thumb
     case 18: // vertical scrollbar thumb
         return {SkinColor(110, 110, 120), SkinColor(170, 170, 180), false, false};
-    case 9: // slider thumb active
+    case 9:  // slider thumb active
     case 11: // slider thumb hover
         return {SkinColor(140, 140, 150), SkinColor(200, 200, 210), false, false};
     case 12: // toggle active
@@ -175,19 +175,19 @@ Object* MakeDefaultSkin(int32_t instanceID, const std::vector<std::pair<int64_t,
     const RectOffset frame{3, 3, 3, 3};
     const RectOffset controlMargin{4, 4, 4, 4};
     const SkinStateTextures noTextures{};
-    skin->m_builtinStyle01 = SkinStyle("box", builtins, {Tex(0), 0, 0, 0, Tex(0), 0, 0, 0}, {6, 6, 6, 6},
-                                       {4, 4, 4, 4}, controlMargin, kUpperCenter);
+    skin->m_builtinStyle01 = SkinStyle("box", builtins, {Tex(0), 0, 0, 0, Tex(0), 0, 0, 0}, {6, 6, 6, 6}, {4, 4, 4, 4},
+                                       controlMargin, kUpperCenter);
     skin->m_button = SkinStyle("button", builtins, {Tex(5), Tex(2), Tex(1), 0, Tex(4), Tex(3), Tex(1), 0}, frame,
                                {6, 6, 3, 3}, controlMargin, kMiddleCenter);
     // The box sits in the left 14 pixels; the text starts after it.
     skin->m_toggle = SkinStyle("toggle", builtins, {Tex(17), Tex(13), Tex(12), 0, Tex(15), Tex(14), Tex(16), 0},
                                {14, 0, 6, 6}, {18, 2, 3, 3}, controlMargin, kMiddleLeft);
     skin->m_label = SkinStyle("label", builtins, noTextures, none, {2, 2, 3, 3}, controlMargin, kUpperLeft);
-    skin->m_textArea = SkinStyle("textarea", builtins, {Tex(23), Tex(25), Tex(24), Tex(24), Tex(24), 0, 0, 0},
-                                 frame, {3, 3, 3, 3}, controlMargin, kUpperLeft);
+    skin->m_textArea = SkinStyle("textarea", builtins, {Tex(23), Tex(25), Tex(24), Tex(24), Tex(24), 0, 0, 0}, frame,
+                                 {3, 3, 3, 3}, controlMargin, kUpperLeft);
     // The title sits in the top strip, above the padding the contents get.
-    skin->m_window = SkinStyle("window", builtins, {Tex(22), 0, 0, 0, Tex(21), 0, 0, 0}, {8, 8, 18, 8},
-                               {8, 8, 20, 8}, {0, 0, 0, 0}, kUpperCenter);
+    skin->m_window = SkinStyle("window", builtins, {Tex(22), 0, 0, 0, Tex(21), 0, 0, 0}, {8, 8, 18, 8}, {8, 8, 20, 8},
+                               {0, 0, 0, 0}, kUpperCenter);
     static_cast<GUIStyle*>(skin->m_window->m_Ptr)->m_ContentOffset = Vector2f(0.0f, -18.0f);
     skin->m_horizontalScrollbar =
         SkinStyle("horizontalscrollbar", builtins, {Tex(7), 0, 0, 0, 0, 0, 0, 0}, frame, none, {4, 4, 1, 4}, 0);
