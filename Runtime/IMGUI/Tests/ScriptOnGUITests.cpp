@@ -1,6 +1,7 @@
 // Script components with OnGUI through the real script runtime: they join the
 // GUI's listeners when the module runs, run Start before their first GUI call
 // and have their exceptions logged for them.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -11,10 +12,13 @@
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptWrapper.h"
 #include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/objects/serialize/ObjectTypeTree.h"
 #include "Runtime/platform/GUIEventQueue.h"
 #include "Runtime/platform/ScreenManager.h"
+#include "Runtime/serialize/TypeTree.h"
 #include "Scripts/VeltoEngine/GUI.h"
 #include "Scripts/VeltoEngine/GUIContent.h"
 #include "Scripts/VeltoEngine/GUIEvent.h"
@@ -23,6 +27,7 @@
 #include "Scripts/VeltoEngine/GUIStyle.h"
 #include "Scripts/VeltoEngine/GUIUtility.h"
 #include "Scripts/VeltoEngine/RectOffset.h"
+#include "Scripts/VeltoEngine/ScriptableObject.h"
 #include "Scripts/VeltoEngine/VeltoEngineImage.h"
 #include "artifacts/generated/common/runtime/InternalCallRegistrar.h"
 
@@ -68,6 +73,22 @@ public:
                                   VeltoEngine::GUIStyle::get_none());
         const int32_t after = VeltoEngine::GUIUtility::GetControlID(5, 2);
         ScriptLog().push_back(std::to_string(after - before));
+    }
+};
+
+// Logs whether each pass starts without a skin (the test world has no
+// default one), then picks a skin of its own for the rest of the pass.
+class GUISkinProbe : public VeltoEngine::MonoBehaviour
+{
+public:
+    Ref<VeltoEngine::GUISkin> skin;
+    void OnGUI()
+    {
+        ScriptLog().push_back(VeltoEngine::GUI::GetSkin().GetObject() == nullptr ? "default" : "kept");
+        if (skin.GetObject() == nullptr)
+            skin = Cast<VeltoEngine::GUISkin>(
+                VeltoEngine::ScriptableObject::CreateInstanceOfType(TypeOf<VeltoEngine::GUISkin>()));
+        VeltoEngine::GUI::SetSkin(skin);
     }
 };
 
@@ -130,6 +151,13 @@ void DescribeGUIScripts(ambrel::ImageBuilder& image)
                                       .Field("value", &GUIButtonProbe::value)
                                       .Method<&GUIButtonProbe::OnGUI>("OnGUI", ambrel::kMethodPrivate);
                               });
+    image.Add<GUISkinProbe>("", "GUISkinProbe",
+                            [](ambrel::ClassBuilder<GUISkinProbe>& c)
+                            {
+                                c.Parent<VeltoEngine::MonoBehaviour>()
+                                    .Field("skin", &GUISkinProbe::skin)
+                                    .Method<&GUISkinProbe::OnGUI>("OnGUI", ambrel::kMethodPrivate);
+                            });
     image.Add<GUIThrower>(
         "", "GUIThrower",
         [](ambrel::ClassBuilder<GUIThrower>& c)
@@ -652,5 +680,32 @@ TEST_F(ScriptOnGUITest, ASkinWhoseObjectIsGoneSelectsTheDefault)
     VeltoEngine::GUI::ApplySkin(skin);
     // The test world's default skin is none.
     EXPECT_EQ(Statics<VeltoEngine::GUI>().currentSkin.GetObject(), nullptr);
+}
+TEST_F(ScriptOnGUITest, EveryPassStartsOnTheDefaultSkin)
+{
+    IMGUIModuleStart();
+    ASSERT_NE(AddScript<GUIScripts::GUISkinProbe>(*m_Host), nullptr);
+    ScopedLogCapture log;
+    RepaintGUIForDisplay(0);
+    RepaintGUIForDisplay(0);
+    // The layout and repaint of two frames: the skin a pass picked is gone in
+    // the next.
+    EXPECT_EQ(ScriptLog(), (Log{"default", "default", "default", "default"}));
+    EXPECT_TRUE(log.Errors().empty()) << log.ConsoleText();
+}
+
+TEST_F(ScriptOnGUITest, ASkinStoresItsFontAndSettings)
+{
+    Ref<VeltoEngine::GUISkin> skin =
+        Cast<VeltoEngine::GUISkin>(VeltoEngine::ScriptableObject::CreateInstanceOfType(TypeOf<VeltoEngine::GUISkin>()));
+    Object* native = NativeObjectOrNull(reinterpret_cast<ScriptingObjectPtr>(skin.Get()));
+    ASSERT_NE(native, nullptr);
+    TypeTree tree;
+    BuildObjectTypeTree(*native, tree, 0);
+    std::vector<std::string> fields;
+    for (TypeTreeIterator child = tree.Root().FirstChild(); !child.IsNull(); child = child.NextSibling())
+        fields.push_back(child.FieldName());
+    for (const char* stored : {"m_Font", "m_Settings"})
+        EXPECT_NE(std::find(fields.begin(), fields.end(), stored), fields.end()) << stored;
 }
 } // namespace
