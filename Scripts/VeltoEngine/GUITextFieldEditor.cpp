@@ -21,21 +21,22 @@ constexpr float kEditorRowEndReach = 5000.0f;
 // Added to the line height for a move down, so the point lands in the next row.
 constexpr float kEditorDownStep = 5.0f;
 
-Ref<System::String> EditorString(const std::u16string& units)
+Ref<System::String> EditorString(std::u16string_view units)
 {
     return Ref<System::String>(System::String::NewUtf16(units.data(), static_cast<int32_t>(units.size())));
 }
 
-std::u16string EditorUnits(const Ref<System::String>& text)
+// A view of the string's units, valid while the string is referenced.
+std::u16string_view EditorUnits(const Ref<System::String>& text)
 {
     if (text.GetObject() == nullptr)
-        return std::u16string();
-    return std::u16string(text->Chars(), static_cast<size_t>(text->Length()));
+        return std::u16string_view();
+    return std::u16string_view(text->Chars(), static_cast<size_t>(text->Length()));
 }
 
 // The index of the last line feed at or before `from`, or -1. A start past
 // the end searches from the last character.
-int32_t EditorLastLineFeed(const std::u16string& text, int32_t from)
+int32_t EditorLastLineFeed(std::u16string_view text, int32_t from)
 {
     if (text.empty())
         return -1;
@@ -52,14 +53,14 @@ void TextFieldEditor::Ctor()
     content = New<GUIContent>();
 }
 
-std::u16string TextFieldEditor::Units()
+std::u16string_view TextFieldEditor::Units()
 {
     if (content.GetObject() == nullptr)
         ambrel::RaiseNullReference();
     return EditorUnits(content->m_Text);
 }
 
-void TextFieldEditor::SetUnits(const std::u16string& text)
+void TextFieldEditor::SetUnits(std::u16string_view text)
 {
     if (content.GetObject() == nullptr)
         ambrel::RaiseNullReference();
@@ -136,7 +137,7 @@ bool TextFieldEditor::IsWordCharacter(char16_t c)
 
 Ref<System::String> TextFieldEditor::FlattenLineBreaks(Ref<System::String> text)
 {
-    std::u16string units = EditorUnits(text);
+    const std::u16string_view units = EditorUnits(text);
     std::u16string out;
     out.reserve(units.size());
     for (size_t i = 0; i < units.size(); ++i)
@@ -162,7 +163,7 @@ int32_t TextFieldEditor::PreviousRunStart(int32_t p)
 {
     if (p <= 0)
         return 0;
-    const std::u16string text = Units();
+    const std::u16string_view text = Units();
     int32_t i = std::min(p, static_cast<int32_t>(text.size())) - 1;
     if (i < 0)
         return 0;
@@ -177,7 +178,7 @@ int32_t TextFieldEditor::PreviousRunStart(int32_t p)
 
 int32_t TextFieldEditor::NextRunStart(int32_t p)
 {
-    const std::u16string text = Units();
+    const std::u16string_view text = Units();
     const int32_t length = static_cast<int32_t>(text.size());
     if (p >= length)
         return p;
@@ -206,7 +207,7 @@ int32_t TextFieldEditor::NextRunStart(int32_t p)
 
 int32_t TextFieldEditor::RunBoundary(int32_t p, int32_t direction)
 {
-    const std::u16string text = Units();
+    const std::u16string_view text = Units();
     const int32_t length = static_cast<int32_t>(text.size());
     if (p < 0 || p >= length)
         return p;
@@ -224,7 +225,7 @@ int32_t TextFieldEditor::RunBoundary(int32_t p, int32_t direction)
 
 int32_t TextFieldEditor::WordEndAfter(int32_t p)
 {
-    const std::u16string text = Units();
+    const std::u16string_view text = Units();
     const int32_t length = static_cast<int32_t>(text.size());
     p = std::clamp(p, 0, length);
     while (p < length && !IsWordCharacter(text[static_cast<size_t>(p)]))
@@ -236,7 +237,7 @@ int32_t TextFieldEditor::WordEndAfter(int32_t p)
 
 int32_t TextFieldEditor::WordStartBefore(int32_t p)
 {
-    const std::u16string text = Units();
+    const std::u16string_view text = Units();
     p = std::min(p, static_cast<int32_t>(text.size()));
     if (p <= 0)
         return 0;
@@ -250,7 +251,7 @@ int32_t TextFieldEditor::WordStartBefore(int32_t p)
 
 int32_t TextFieldEditor::LineEndIndex(int32_t start)
 {
-    const std::u16string text = Units();
+    const std::u16string_view text = Units();
     const int32_t length = static_cast<int32_t>(text.size());
     for (int32_t i = std::max(start, 0); i < length; ++i)
         if (text[static_cast<size_t>(i)] == u'\n')
@@ -346,7 +347,7 @@ void TextFieldEditor::CaretDown()
 
 void TextFieldEditor::CaretLineStart()
 {
-    const std::u16string text = Units();
+    const std::u16string_view text = Units();
     const int32_t found = EditorLastLineFeed(text, std::min(caret, anchor) - 1);
     const int32_t to = found + 1;
     SetCaret(to);
@@ -607,7 +608,7 @@ void TextFieldEditor::CollapseSelection()
 
 void TextFieldEditor::RemoveRange(int32_t from, int32_t to)
 {
-    std::u16string text = Units();
+    std::u16string text(Units());
     from = std::clamp(from, 0, static_cast<int32_t>(text.size()));
     to = std::clamp(to, from, static_cast<int32_t>(text.size()));
     text.erase(static_cast<size_t>(from), static_cast<size_t>(to - from));
@@ -703,7 +704,7 @@ void TextFieldEditor::CopySelection()
 {
     if (caret == anchor)
         return;
-    const std::u16string text = Units();
+    const std::u16string_view text = Units();
     const int32_t from = std::min(caret, anchor);
     const int32_t to = std::max(caret, anchor);
     GUIUtility::set_systemCopyBuffer(EditorString(text.substr(static_cast<size_t>(from), size_t(to - from))));
@@ -730,7 +731,7 @@ void TextFieldEditor::ReplaceSelectionWith(Ref<System::String> text)
     if (text.GetObject() == nullptr)
         Raise<System::ArgumentNullException>("value");
     DeleteSelected();
-    std::u16string units = Units();
+    std::u16string units(Units());
     const size_t at = static_cast<size_t>(std::clamp(caret, 0, static_cast<int32_t>(units.size())));
     units.insert(at, text->Chars(), static_cast<size_t>(text->Length()));
     SetUnits(units);
@@ -813,7 +814,7 @@ void TextFieldEditor::DragSelectTo(Vector2 point)
         }
         return;
     }
-    const std::u16string text = Units();
+    const std::u16string_view text = Units();
     if (p >= dragOrigin)
     {
         SetCaret(p < length ? LineEndIndex(p) : length);
@@ -914,8 +915,9 @@ void TextFieldEditor::DrawWithCaret(Ref<System::String> newText)
 {
     Ref<GUIStyle> s = Style();
     Ref<System::String> kept = GetText();
-    const std::u16string composition = EditorUnits(Input::get_compositionString());
-    const std::u16string shown = EditorUnits(newText);
+    Ref<System::String> compositionText = Input::get_compositionString();
+    const std::u16string_view composition = EditorUnits(compositionText);
+    const std::u16string_view shown = EditorUnits(newText);
     const int32_t length = static_cast<int32_t>(shown.size());
     // The composition replaces the selection, whichever end the caret is at.
     const int32_t from = std::clamp(std::min(caret, anchor), 0, length);
@@ -923,7 +925,10 @@ void TextFieldEditor::DrawWithCaret(Ref<System::String> newText)
     int32_t pos = caret;
     if (!composition.empty())
     {
-        content->m_Text = EditorString(shown.substr(0, size_t(from)) + composition + shown.substr(size_t(to)));
+        std::u16string composed(shown.substr(0, size_t(from)));
+        composed.append(composition);
+        composed.append(shown.substr(size_t(to)));
+        content->m_Text = EditorString(composed);
         pos = from + static_cast<int32_t>(composition.size());
     }
     else

@@ -9,6 +9,7 @@
 // Main thread only, inside a GUI pass.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Platform/ambrel/Script.h"
@@ -203,8 +204,9 @@ public:
     static void DescribeClass(ambrel::ClassBuilder<TextFieldEditor>& c);
 
 private:
-    std::u16string Units();
-    void SetUnits(const std::u16string& text);
+    // A view of the text being edited, valid until the text is replaced.
+    std::u16string_view Units();
+    void SetUnits(std::u16string_view text);
     int32_t Length();
     Ref<GUIStyle> Style();
     int32_t IndexUnder(Vector2 point);
