@@ -195,7 +195,10 @@ Ref<VeltoEngine::TextFieldEditor> WordsEditor()
     return editor;
 }
 
-void CaretWordRight10000(benchmark::State& state)
+// Walks the caret from the text's start to its end with the step; the walk
+// must take the steps given.
+template <void (VeltoEngine::TextFieldEditor::*Step)()>
+void WalkCaret(benchmark::State& state, int32_t expectedSteps)
 {
     Ref<VeltoEngine::TextFieldEditor> editor = WordsEditor();
     int32_t steps = 0;
@@ -205,33 +208,24 @@ void CaretWordRight10000(benchmark::State& state)
         steps = 0;
         while (editor->caret < kTextUnits)
         {
-            editor->CaretWordRight();
+            ((*editor).*Step)();
             ++steps;
         }
     }
-    if (steps != kWords)
+    if (steps != expectedSteps)
         std::abort();
     state.SetItemsProcessed(state.iterations() * kTextUnits);
+}
+
+void CaretWordRight10000(benchmark::State& state)
+{
+    WalkCaret<&VeltoEngine::TextFieldEditor::CaretWordRight>(state, kWords);
 }
 BENCHMARK(CaretWordRight10000)->Unit(benchmark::kMicrosecond);
 
 void CaretRight10000(benchmark::State& state)
 {
-    Ref<VeltoEngine::TextFieldEditor> editor = WordsEditor();
-    int32_t steps = 0;
-    for (auto _ : state)
-    {
-        editor->CaretTextStart();
-        steps = 0;
-        while (editor->caret < kTextUnits)
-        {
-            editor->CaretRight();
-            ++steps;
-        }
-    }
-    if (steps != kTextUnits)
-        std::abort();
-    state.SetItemsProcessed(state.iterations() * kTextUnits);
+    WalkCaret<&VeltoEngine::TextFieldEditor::CaretRight>(state, kTextUnits);
 }
 BENCHMARK(CaretRight10000)->Unit(benchmark::kMicrosecond);
 } // namespace IMGUIScriptBench

@@ -9,6 +9,7 @@
 #include "Platform/ambrel/ManagedException.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
+#include "Runtime/IMGUI/Tests/ShellKeyboardDouble.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
@@ -105,17 +106,9 @@ const bool s_TextFieldClassesAdded = []
     return true;
 }();
 
-// The shell's one on-screen keyboard, as a test plays it.
-struct FakeKeyboard
+ShellKeyboardDouble& Keyboard()
 {
-    std::vector<std::string> opened;
-    std::string text;
-    bool done = false;
-};
-FakeKeyboard& Keyboard()
-{
-    static FakeKeyboard s_Keyboard;
-    return s_Keyboard;
+    return ShellKeyboardDouble::Instance();
 }
 
 class TextFieldTest : public testing::Test
@@ -136,18 +129,7 @@ protected:
         RegisterObjectNatives();
         GUIEventQueue::Instance().Clear();
         CreateScreenManager();
-        Keyboard() = FakeKeyboard();
-        ShellCallbacks shell;
-        shell.keyboardSetParams = [](int32_t, bool, bool multiline, bool, bool, const char* text, const char*)
-        {
-            Keyboard().opened.push_back(std::string(text) + (multiline ? " multiline" : ""));
-            Keyboard().text = text;
-            Keyboard().done = false;
-        };
-        shell.keyboardExists = [] { return true; };
-        shell.keyboardGetText = [] { return Keyboard().text.c_str(); };
-        shell.keyboardIsDone = [] { return Keyboard().done; };
-        SetShellCallbacks(shell);
+        ShellKeyboardDouble::Install();
         ScriptLog().clear();
     }
     void TearDown() override

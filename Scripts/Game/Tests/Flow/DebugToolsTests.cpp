@@ -12,6 +12,7 @@
 
 #include "Platform/kit/UserDefaults.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
+#include "Runtime/IMGUI/Tests/ShellKeyboardDouble.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/platform/GUIEventQueue.h"
 #include "Runtime/platform/PlayerPrefs.h"
@@ -328,17 +329,9 @@ TEST_F(DebugWindowTest, TheBotPanelHandsItsSettingsToThePlayerAndListsTheWaves)
     EXPECT_TRUE(Contains(Layout().calls, "Label Wave 1: reached 3, attempts 0\nWave 2: reached 0, attempts 4\n"));
 }
 
-// The shell's on-screen keyboard as the window's number fields open it.
-struct DebugKeyboard
+ShellKeyboardDouble& Keyboard()
 {
-    std::vector<std::string> opened;
-    std::string text;
-    bool done = false;
-};
-DebugKeyboard& Keyboard()
-{
-    static DebugKeyboard s_Keyboard;
-    return s_Keyboard;
+    return ShellKeyboardDouble::Instance();
 }
 
 // Every control 100 x 20 points without margins, in a plain window.
@@ -384,18 +377,7 @@ TEST_F(DebugWindowTest, ThroughTheGUIItsBotButtonAndANumberFieldAct)
     BuildBattle();
     VeltoEngine::GUIAutoLayout::SetBackend(nullptr);
     IMGUIModuleStart();
-    Keyboard() = DebugKeyboard();
-    ShellCallbacks shell;
-    shell.keyboardSetParams = [](int32_t, bool, bool, bool, bool, const char* text, const char*)
-    {
-        Keyboard().opened.push_back(text);
-        Keyboard().text = text;
-        Keyboard().done = false;
-    };
-    shell.keyboardExists = [] { return true; };
-    shell.keyboardGetText = [] { return Keyboard().text.c_str(); };
-    shell.keyboardIsDone = [] { return Keyboard().done; };
-    SetShellCallbacks(shell);
+    ShellKeyboardDouble::Install();
     Ref<DebugWindow> window = AddWindow();
     Ref<AutoPlayerDouble> player = AddPlayer();
     window->skin = FixedSizeSkin();
