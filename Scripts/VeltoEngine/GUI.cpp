@@ -9,6 +9,7 @@
 #include "Scripts/VeltoEngine/GUIContent.h"
 #include "Scripts/VeltoEngine/GUIEvent.h"
 #include "Scripts/VeltoEngine/GUILayoutUtility.h"
+#include "Scripts/VeltoEngine/GUISlider.h"
 #include "Scripts/VeltoEngine/GUIStyle.h"
 #include "Scripts/VeltoEngine/GUIUtility.h"
 #include "Scripts/VeltoEngine/Input.h"
@@ -94,6 +95,8 @@ void GUI::StaticConstructor()
     s_Statics.touchTextFieldID = -1;
     s_Statics.boxHint = Ref<System::String>(System::String::New("Box"))->GetHashCode();
     s_Statics.toggleHint = Ref<System::String>(System::String::New("Toggle"))->GetHashCode();
+    s_Statics.sliderHint = Ref<System::String>(System::String::New("Slider"))->GetHashCode();
+    s_Statics.nextScrollStepTime = GUIScrollClockNow();
 }
 
 Ref<GUISkin> GUI::GetSkin()
@@ -152,6 +155,22 @@ bool GUI::ShowButton(Rect position, Ref<GUIContent> content, Ref<GUIStyle> style
         "VeltoEngine.GUI::INTERNAL_CALL_DoButton(VeltoEngine.Rect&,VeltoEngine.GUIContent,System.IntPtr)");
     Rectf native = GUINativeRect(position);
     return s_Call(&native, content.Get(), GUIStylePointer(style)) != 0;
+}
+
+float GUI::ShowSlider(Rect position, float value, float size, float start, float end, Ref<GUIStyle> slider,
+                      Ref<GUIStyle> thumb, bool horizontal, int32_t id)
+{
+    GUIUtility::RequireGUIPass();
+    if (id == 0)
+        id = GUIUtility::GetControlID(Statics<GUI>().sliderHint, kGUIPassiveFocus, position);
+    SliderHandler handler{position, value, size, start, end, slider, thumb, horizontal, id};
+    return handler.Process();
+}
+
+bool GUI::get_usePageScrollbars()
+{
+    static InternalCall<int32_t()> s_Call("VeltoEngine.GUI::get_usePageScrollbars()");
+    return s_Call() != 0;
 }
 
 bool GUI::ShowTextButton(Rect position, Ref<System::String> text)
@@ -442,6 +461,9 @@ void GUI::DescribeClass(ambrel::ClassBuilder<GUI>& c)
     c.Flags(ambrel::kTypeAttrSealed)
         .StaticField("boxHint", &s_Statics.boxHint, ambrel::kFieldPrivate)
         .StaticField("toggleHint", &s_Statics.toggleHint, ambrel::kFieldPrivate)
+        .StaticField("sliderHint", &s_Statics.sliderHint, ambrel::kFieldPrivate)
+        .StaticField("troughSide", &s_Statics.troughSide, ambrel::kFieldPrivate)
+        .StaticField("nextScrollStepTime", &s_Statics.nextScrollStepTime, ambrel::kFieldPrivate)
         .StaticField("currentSkin", &s_Statics.currentSkin, ambrel::kFieldPrivate)
         .StaticField("touchTextFieldID", &s_Statics.touchTextFieldID, ambrel::kFieldPrivate)
         .StaticField("hardwareKeyInput", &s_Statics.hardwareKeyInput, ambrel::kFieldPrivate)
@@ -665,6 +687,7 @@ void DescribeGUIClasses(ambrel::ImageBuilder& image)
     DescribeGUISkinClasses(image);
     DescribeGUIUtilityClasses(image);
     DescribeGUITextFieldClasses(image);
+    DescribeGUISliderClasses(image);
     image.Add<GUI>("VeltoEngine", "GUI");
     image.Add<GUI::WindowFunction>("VeltoEngine", "GUI/WindowFunction");
     image.Add<LayoutOption>("VeltoEngine", "LayoutOption");

@@ -37,6 +37,11 @@ public:
         // names), so that controls of different kinds never trade IDs.
         int32_t boxHint;
         int32_t toggleHint;
+        int32_t sliderHint;
+        // The trough side a slider is paging (-1, 0 none, 1) and the time of
+        // its next step (100 ns ticks of the scroll clock).
+        int32_t troughSide;
+        int64_t nextScrollStepTime;
         Ref<GUISkin> currentSkin;
         // The text field that opened the on-screen keyboard last; -1 none.
         int32_t touchTextFieldID;
@@ -60,6 +65,16 @@ public:
     static void ShowBox(Rect position, Ref<GUIContent> content, Ref<GUIStyle> style);
     // True in the event in which it was clicked.
     static bool ShowButton(Rect position, Ref<GUIContent> content, Ref<GUIStyle> style);
+    // A slider or scrollbar thumb from start to end (end below start: a
+    // reversed one); size is the thumb's span in value units (0: a plain
+    // slider). Control ID 0 takes one. The value after this event.
+    static float ShowSlider(Rect position, float value, float size, float start, float end, Ref<GUIStyle> slider,
+                            Ref<GUIStyle> thumb, bool horizontal, int32_t id);
+    static int32_t GetTroughSide() { return Statics<GUI>().troughSide; }
+    static void SetTroughSide(int32_t side) { Statics<GUI>().troughSide = side; }
+    static int64_t GetNextScrollStepTime() { return Statics<GUI>().nextScrollStepTime; }
+    static void SetNextScrollStepTime(int64_t ticks) { Statics<GUI>().nextScrollStepTime = ticks; }
+    static bool get_usePageScrollbars();
     // The current skin's button with the text.
     static bool ShowTextButton(Rect position, Ref<System::String> text);
     // The value after this event: inverted by a click.
