@@ -96,6 +96,8 @@ void GUI::StaticConstructor()
     s_Statics.boxHint = Ref<System::String>(System::String::New("Box"))->GetHashCode();
     s_Statics.toggleHint = Ref<System::String>(System::String::New("Toggle"))->GetHashCode();
     s_Statics.sliderHint = Ref<System::String>(System::String::New("Slider"))->GetHashCode();
+    s_Statics.repeatButtonHint = Ref<System::String>(System::String::New("RepeatButton"))->GetHashCode();
+    s_Statics.scrollStepSize = 10.0f;
     s_Statics.nextScrollStepTime = GUIScrollClockNow();
 }
 
@@ -165,6 +167,131 @@ float GUI::ShowSlider(Rect position, float value, float size, float start, float
         id = GUIUtility::GetControlID(Statics<GUI>().sliderHint, kGUIPassiveFocus, position);
     SliderHandler handler{position, value, size, start, end, slider, thumb, horizontal, id};
     return handler.Process();
+}
+
+bool GUI::DoAutoRepeatButton(Rect position, Ref<GUIContent> content, Ref<GUIStyle> style, int32_t focusType)
+{
+    GUIUtility::RequireGUIPass();
+    const int32_t id = GUIUtility::GetControlID(Statics<GUI>().repeatButtonHint, focusType, position);
+    Ref<Event> current = GUICurrentEvent();
+    switch (current->GetTypeForControl(id))
+    {
+    case kGUIMouseDownEvent:
+        if (position.ContainsPoint(current->get_mousePosition()))
+        {
+            GUIUtility::set_hotControl(id);
+            current->Use();
+        }
+        return false;
+    case kGUIMouseUpEvent:
+        if (GUIUtility::get_hotControl() != id)
+            return false;
+        GUIUtility::set_hotControl(0);
+        current->Use();
+        return position.ContainsPoint(current->get_mousePosition());
+    case kGUIRepaintEvent:
+        if (style.GetObject() == nullptr)
+            ambrel::RaiseNullReference();
+        style->DrawWithControl(position, content, id, false);
+        return GUIUtility::get_hotControl() == id && position.ContainsPoint(current->get_mousePosition());
+    default:
+        return false;
+    }
+}
+
+bool GUI::ScrollerStepButton(int32_t scrollerID, Rect position, Ref<GUIStyle> style)
+{
+    constexpr int64_t kMillisecond = System::DateTime::kTicksPerSecond / 1000;
+    if (!DoAutoRepeatButton(position, Statics<GUIContent>().emptyContent, style, kGUIPassiveFocus))
+        return false;
+    StaticFields& statics = Statics<GUI>();
+    const bool firstPress = statics.scrollerControlID != scrollerID;
+    statics.scrollerControlID = scrollerID;
+    const int64_t now = GUIScrollClockNow();
+    if (firstPress)
+    {
+        statics.nextScrollStepTime = now + 250 * kMillisecond;
+        return true;
+    }
+    if (now >= statics.nextScrollStepTime)
+    {
+        statics.nextScrollStepTime = now + 30 * kMillisecond;
+        return true;
+    }
+    return false;
+}
+
+float GUI::RunScroller(Rect position, float value, float size, float leftValue, float rightValue, Ref<GUIStyle> slider,
+                       Ref<GUIStyle> thumb, Ref<GUIStyle> leftButton, Ref<GUIStyle> rightButton, bool horizontal)
+{
+    GUIUtility::RequireGUIPass();
+    const int32_t id = GUIUtility::GetControlID(Statics<GUI>().sliderHint, kGUIPassiveFocus, position);
+    if (leftButton.GetObject() == nullptr || rightButton.GetObject() == nullptr)
+        ambrel::RaiseNullReference();
+    Rect sliderRect, lower, upper;
+    if (horizontal)
+    {
+        const float l = leftButton->get_fixedWidth();
+        const float r = rightButton->get_fixedWidth();
+        sliderRect = Rect(position.m_XMin + l, position.m_YMin, position.m_Width - l - r, position.m_Height);
+        lower = Rect(position.m_XMin, position.m_YMin, l, position.m_Height);
+        upper = Rect(position.m_XMin + position.m_Width - r, position.m_YMin, r, position.m_Height);
+    }
+    else
+    {
+        const float l = leftButton->get_fixedHeight();
+        const float r = rightButton->get_fixedHeight();
+        sliderRect = Rect(position.m_XMin, position.m_YMin + l, position.m_Width, position.m_Height - l - r);
+        lower = Rect(position.m_XMin, position.m_YMin, position.m_Width, l);
+        upper = Rect(position.m_XMin, position.m_YMin + position.m_Height - r, position.m_Width, r);
+    }
+    value = ShowSlider(sliderRect, value, size, leftValue, rightValue, slider, thumb, horizontal, id);
+    Ref<Event> current = GUICurrentEvent();
+    const bool mouseUp = current->get_type() == kGUIMouseUpEvent;
+    const float direction = leftValue < rightValue ? 1.0f : -1.0f;
+    StaticFields& statics = Statics<GUI>();
+    if (ScrollerStepButton(id, lower, leftButton))
+        value -= statics.scrollStepSize * direction;
+    if (ScrollerStepButton(id, upper, rightButton))
+        value += statics.scrollStepSize * direction;
+    constexpr int32_t kGUIUsedEvent = 12;
+    if (mouseUp && current->get_type() == kGUIUsedEvent)
+        statics.scrollerControlID = 0;
+    const float low = leftValue < rightValue ? leftValue : rightValue;
+    const float high = (leftValue < rightValue ? rightValue : leftValue) - size;
+    if (value < low)
+        value = low;
+    else if (value > high)
+        value = high;
+    return value;
+}
+
+namespace
+{
+Ref<GUIStyle> GUIScrollbarPart(const Ref<GUISkin>& skin, const Ref<GUIStyle>& bar, const char* suffix)
+{
+    if (skin.GetObject() == nullptr || bar.GetObject() == nullptr)
+        ambrel::RaiseNullReference();
+    const std::string name =
+        (bar->get_name().GetObject() != nullptr ? bar->get_name()->ToUtf8() : std::string()) + suffix;
+    return skin->GetStyle(Ref<System::String>(System::String::New(name.c_str())));
+}
+} // namespace
+
+float GUI::ShowHorizontalScrollbar(Rect position, float value, float size, float leftValue, float rightValue,
+                                   Ref<GUIStyle> style)
+{
+    Ref<GUISkin> skin = GetSkin();
+    return RunScroller(position, value, size, leftValue, rightValue, style, GUIScrollbarPart(skin, style, "thumb"),
+                       GUIScrollbarPart(skin, style, "leftbutton"), GUIScrollbarPart(skin, style, "rightbutton"), true);
+}
+
+float GUI::ShowVerticalScrollbar(Rect position, float value, float size, float topValue, float bottomValue,
+                                 Ref<GUIStyle> style)
+{
+    Ref<GUISkin> skin = GetSkin();
+    return RunScroller(position, value, size, topValue, bottomValue, style, GUIScrollbarPart(skin, style, "thumb"),
+                       GUIScrollbarPart(skin, style, "upbutton"), GUIScrollbarPart(skin, style, "downbutton"), false);
 }
 
 bool GUI::get_usePageScrollbars()
@@ -462,6 +589,9 @@ void GUI::DescribeClass(ambrel::ClassBuilder<GUI>& c)
         .StaticField("boxHint", &s_Statics.boxHint, ambrel::kFieldPrivate)
         .StaticField("toggleHint", &s_Statics.toggleHint, ambrel::kFieldPrivate)
         .StaticField("sliderHint", &s_Statics.sliderHint, ambrel::kFieldPrivate)
+        .StaticField("repeatButtonHint", &s_Statics.repeatButtonHint, ambrel::kFieldPrivate)
+        .StaticField("scrollStepSize", &s_Statics.scrollStepSize, ambrel::kFieldPrivate)
+        .StaticField("scrollerControlID", &s_Statics.scrollerControlID, ambrel::kFieldPrivate)
         .StaticField("troughSide", &s_Statics.troughSide, ambrel::kFieldPrivate)
         .StaticField("nextScrollStepTime", &s_Statics.nextScrollStepTime, ambrel::kFieldPrivate)
         .StaticField("currentSkin", &s_Statics.currentSkin, ambrel::kFieldPrivate)

@@ -38,6 +38,12 @@ public:
         int32_t boxHint;
         int32_t toggleHint;
         int32_t sliderHint;
+        int32_t repeatButtonHint;
+        // One step button press or repeat of a scrollbar.
+        float scrollStepSize;
+        // The scrollbar whose step button fired last (0: none): its next
+        // report is a repeat.
+        int32_t scrollerControlID;
         // The trough side a slider is paging (-1, 0 none, 1) and the time of
         // its next step (100 ns ticks of the scroll clock).
         int32_t troughSide;
@@ -70,6 +76,23 @@ public:
     // slider). Control ID 0 takes one. The value after this event.
     static float ShowSlider(Rect position, float value, float size, float start, float end, Ref<GUIStyle> slider,
                             Ref<GUIStyle> thumb, bool horizontal, int32_t id);
+    // True on every repaint while held over it, and on the release over it.
+    static bool DoAutoRepeatButton(Rect position, Ref<GUIContent> content, Ref<GUIStyle> style, int32_t focusType);
+    // Scrollbars with step buttons at both ends, their thumb and button
+    // styles found in the current skin by the bar style's name and the
+    // suffixes "thumb" and "leftbutton"/"rightbutton" or "upbutton"/"downbutton".
+    static float ShowHorizontalScrollbar(Rect position, float value, float size, float leftValue, float rightValue,
+                                         Ref<GUIStyle> style);
+    static float ShowVerticalScrollbar(Rect position, float value, float size, float topValue, float bottomValue,
+                                       Ref<GUIStyle> style);
+    // The scrollbar's body: the slider between the two step buttons, each
+    // step moving by scrollStepSize, clamped to the range less the size.
+    static float RunScroller(Rect position, float value, float size, float leftValue, float rightValue,
+                             Ref<GUIStyle> slider, Ref<GUIStyle> thumb, Ref<GUIStyle> leftButton,
+                             Ref<GUIStyle> rightButton, bool horizontal);
+    // A step button: true on the first report of a press, then from 250 ms
+    // on at most every 30 ms.
+    static bool ScrollerStepButton(int32_t scrollerID, Rect position, Ref<GUIStyle> style);
     static int32_t GetTroughSide() { return Statics<GUI>().troughSide; }
     static void SetTroughSide(int32_t side) { Statics<GUI>().troughSide = side; }
     static int64_t GetNextScrollStepTime() { return Statics<GUI>().nextScrollStepTime; }

@@ -60,9 +60,9 @@ float SliderHandler::ThumbExtent() const
 {
     if (horizontal)
         return thumbStyle->get_fixedWidth() != 0.0f ? thumbStyle->get_fixedWidth()
-                                                     : static_cast<float>(thumbStyle->get_padding()->get_horizontal());
+                                                    : static_cast<float>(thumbStyle->get_padding()->get_horizontal());
     return thumbStyle->get_fixedHeight() != 0.0f ? thumbStyle->get_fixedHeight()
-                                                  : static_cast<float>(thumbStyle->get_padding()->get_vertical());
+                                                 : static_cast<float>(thumbStyle->get_padding()->get_vertical());
 }
 
 float SliderHandler::PixelsPerValue() const
@@ -109,7 +109,8 @@ Rect SliderHandler::ThumbRect() const
     }
     const float width = area.m_Width - static_cast<float>(pad->get_horizontal());
     if (startValue < endValue)
-        return Rect(area.m_XMin + left, area.m_YMin + top + (cv - startValue) * k, width, thumbSpan * k + ThumbExtent());
+        return Rect(area.m_XMin + left, area.m_YMin + top + (cv - startValue) * k, width,
+                    thumbSpan * k + ThumbExtent());
     return Rect(area.m_XMin + left, area.m_YMin + top + (cv + thumbSpan - startValue) * k, width,
                 ThumbExtent() - thumbSpan * k);
 }

@@ -42,13 +42,46 @@ public:
             thumb = New<VeltoEngine::GUIStyle>();
             thumb->set_fixedWidth(10.0f);
         }
-        value = VeltoEngine::GUI::ShowSlider(VeltoEngine::Rect(10, 10, 200, 20), value, size, start, end, trough,
-                                             thumb, true, 0);
+        value = VeltoEngine::GUI::ShowSlider(VeltoEngine::Rect(10, 10, 200, 20), value, size, start, end, trough, thumb,
+                                             true, 0);
+    }
+};
+
+// A reversed horizontal scrollbar (100 at the left, 0 at the right, thumb
+// span 20) over (10, 40, 200, 20) whose step buttons are 20 points wide at
+// either end.
+class ScrollerProbe : public VeltoEngine::MonoBehaviour
+{
+public:
+    float value = 50.0f;
+    Ref<VeltoEngine::GUIStyle> trough, thumb, button;
+
+    void OnGUI()
+    {
+        if (button.GetObject() == nullptr)
+        {
+            trough = New<VeltoEngine::GUIStyle>();
+            thumb = New<VeltoEngine::GUIStyle>();
+            thumb->set_fixedWidth(10.0f);
+            button = New<VeltoEngine::GUIStyle>();
+            button->set_fixedWidth(20.0f);
+        }
+        value = VeltoEngine::GUI::RunScroller(VeltoEngine::Rect(10, 40, 200, 20), value, 20.0f, 100.0f, 0.0f, trough,
+                                              thumb, button, button, true);
     }
 };
 
 void DescribeSliderScripts(ambrel::ImageBuilder& image)
 {
+    image.Add<ScrollerProbe>("", "ScrollerProbe",
+                             [](ambrel::ClassBuilder<ScrollerProbe>& c)
+                             {
+                                 c.Parent<VeltoEngine::MonoBehaviour>()
+                                     .Field("trough", &ScrollerProbe::trough)
+                                     .Field("thumb", &ScrollerProbe::thumb)
+                                     .Field("button", &ScrollerProbe::button)
+                                     .Method<&ScrollerProbe::OnGUI>("OnGUI", ambrel::kMethodPrivate);
+                             });
     image.Add<SliderProbe>("", "SliderProbe",
                            [](ambrel::ClassBuilder<SliderProbe>& c)
                            {
@@ -95,8 +128,8 @@ protected:
         VeltoEngine::SetGUIScrollClock(&SliderTestClock);
         IMGUIModuleStart();
         m_Host = NewScriptTestObject("slider host");
-        m_Probe = Ref<SliderScripts::SliderProbe>::FromObject(
-            AddScript<SliderScripts::SliderProbe>(*m_Host)->GetInstance());
+        m_Probe =
+            Ref<SliderScripts::SliderProbe>::FromObject(AddScript<SliderScripts::SliderProbe>(*m_Host)->GetInstance());
     }
     void TearDown() override
     {
@@ -108,11 +141,11 @@ protected:
 
     // One event through the dispatch (its mouse position stays the
     // repaints' too), then the frame's repaint.
-    static void Send(GUIEventType type, float x)
+    static void Send(GUIEventType type, float x, float y = 20.0f)
     {
         GUIInputEvent event(0);
         event.m_Type = type;
-        event.m_MousePosition = Vector2f(x, 20.0f);
+        event.m_MousePosition = Vector2f(x, y);
         GUIEventQueue::Instance().QueueEvent(event);
         ProcessGUIEvents();
         GUIEventQueue::Instance().Clear();
@@ -197,5 +230,46 @@ TEST_F(GUISliderTest, AHeldTroughPagesAfter250MsThenEvery30UntilTheThumbCoversTh
     // ends the paging.
     EXPECT_EQ(values, (std::vector<float>{9, 9, 18, 18, 27, 36, 45, 54, 63, 63, 63, 63, 63, 63, 63}));
     EXPECT_EQ(GUIStateForDisplay(0)->m_Shared->hotControl, 0);
+}
+TEST_F(GUISliderTest, AReversedScrollbarsStepButtonsMoveByTenAndClamp)
+{
+    Ref<SliderScripts::ScrollerProbe> bar =
+        Ref<SliderScripts::ScrollerProbe>::FromObject(AddScript<SliderScripts::ScrollerProbe>(*m_Host)->GetInstance());
+    RepaintGUIForDisplay(0);
+    // The lower (left) button of a reversed bar adds 10, the upper takes 10;
+    // the release over the button does not step again.
+    Send(kGUIMouseDown, 20, 50);
+    Send(kGUIMouseUp, 20, 50);
+    EXPECT_FLOAT_EQ(bar->value, 60.0f);
+    EXPECT_EQ(Statics<VeltoEngine::GUI>().scrollerControlID, 0);
+    Send(kGUIMouseDown, 200, 50);
+    Send(kGUIMouseUp, 200, 50);
+    EXPECT_FLOAT_EQ(bar->value, 50.0f);
+    // Within the reversed range less the thumb: 0 to 80.
+    bar->value = 75.0f;
+    Send(kGUIMouseDown, 20, 50);
+    Send(kGUIMouseUp, 20, 50);
+    EXPECT_FLOAT_EQ(bar->value, 80.0f);
+}
+
+TEST_F(GUISliderTest, AHeldStepButtonStepsAtOnceThenFrom250MsAtMostEvery30)
+{
+    Ref<SliderScripts::ScrollerProbe> bar =
+        Ref<SliderScripts::ScrollerProbe>::FromObject(AddScript<SliderScripts::ScrollerProbe>(*m_Host)->GetInstance());
+    bar->value = 0.0f;
+    RepaintGUIForDisplay(0);
+    Send(kGUIMouseDown, 20, 50);
+    std::vector<float> values{bar->value};
+    for (int64_t ms : {100, 150, 10, 20, 10, 20})
+    {
+        g_SliderNow += ms * kMillisecond;
+        RepaintGUIForDisplay(0);
+        values.push_back(bar->value);
+    }
+    EXPECT_EQ(values, (std::vector<float>{10, 10, 20, 20, 30, 30, 40}));
+    EXPECT_NE(Statics<VeltoEngine::GUI>().scrollerControlID, 0);
+    // Releasing over the button makes the next press a first one again.
+    Send(kGUIMouseUp, 20, 50);
+    EXPECT_EQ(Statics<VeltoEngine::GUI>().scrollerControlID, 0);
 }
 } // namespace
