@@ -1,5 +1,7 @@
 #include "Scripts/VeltoEngine/GUI.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "Platform/ambrel/ManagedObject.h"
@@ -98,6 +100,9 @@ void GUI::StaticConstructor()
     s_Statics.sliderHint = Ref<System::String>(System::String::New("Slider"))->GetHashCode();
     s_Statics.repeatButtonHint = Ref<System::String>(System::String::New("RepeatButton"))->GetHashCode();
     s_Statics.scrollStepSize = 10.0f;
+    s_Statics.groupHint = Ref<System::String>(System::String::New("BeginGroup"))->GetHashCode();
+    s_Statics.scrollViewHint = Ref<System::String>(System::String::New("BeginScrollView"))->GetHashCode();
+    s_Statics.scrollViewStates = New<System::Collections::Generic::List<ScrollViewRecord>>();
     s_Statics.nextScrollStepTime = GUIScrollClockNow();
 }
 
@@ -292,6 +297,195 @@ float GUI::ShowVerticalScrollbar(Rect position, float value, float size, float t
     Ref<GUISkin> skin = GetSkin();
     return RunScroller(position, value, size, topValue, bottomValue, style, GUIScrollbarPart(skin, style, "thumb"),
                        GUIScrollbarPart(skin, style, "upbutton"), GUIScrollbarPart(skin, style, "downbutton"), false);
+}
+
+void GUI::OpenGroup(Rect position, Ref<GUIContent> content, Ref<GUIStyle> style)
+{
+    GUIUtility::RequireGUIPass();
+    const int32_t id = GUIUtility::GetControlID(Statics<GUI>().groupHint, kGUIPassiveFocus);
+    if (content.Get() != Statics<GUIContent>().emptyContent.Get() || style.Get() != GUIStyle::get_none().Get())
+    {
+        Ref<Event> current = GUICurrentEvent();
+        if (current->get_type() == kGUIRepaintEvent)
+        {
+            if (style.GetObject() == nullptr)
+                ambrel::RaiseNullReference();
+            style->DrawWithControl(position, content, id, false);
+        }
+        else if (position.ContainsPoint(current->get_mousePosition()))
+        {
+            GUIUtility::set_mouseUsed(true);
+        }
+    }
+    GUIClip::Push(position, Vector2(0.0f, 0.0f), Vector2(0.0f, 0.0f), false);
+}
+
+void GUI::CloseGroup()
+{
+    GUIUtility::RequireGUIPass();
+    GUIClip::Pop();
+}
+
+namespace
+{
+constexpr int32_t kGUIUsedType = 12;
+constexpr int32_t kGUIScrollWheelEvent = 6;
+// Units one wheel notch scrolls.
+constexpr float kGUIWheelStep = 20.0f;
+
+void GUITakeBarIDs(bool twice)
+{
+    for (int32_t bar = 0; bar < (twice ? 2 : 1); ++bar)
+    {
+        GUIUtility::GetControlID(Statics<GUI>().sliderHint, kGUIPassiveFocus);
+        GUIUtility::GetControlID(Statics<GUI>().repeatButtonHint, kGUIPassiveFocus);
+        GUIUtility::GetControlID(Statics<GUI>().repeatButtonHint, kGUIPassiveFocus);
+    }
+}
+
+float GUIClampOffset(float offset, float high)
+{
+    return std::clamp(offset, 0.0f, std::max(high, 0.0f));
+}
+
+// The lower bound below it, otherwise the upper bound above it.
+float GUIWheelClamp(float offset, float high)
+{
+    if (offset < 0.0f)
+        return 0.0f;
+    return offset > high ? high : offset;
+}
+} // namespace
+
+Vector2 GUI::OpenScrollView(Rect position, Vector2 scrollOffset, Rect contentArea, bool alwaysShowHorizontal,
+                            bool alwaysShowVertical, Ref<GUIStyle> horizontalBar, Ref<GUIStyle> verticalBar,
+                            Ref<GUIStyle> background)
+{
+    GUIUtility::RequireGUIPass();
+    StaticFields& statics = Statics<GUI>();
+    const int32_t id = GUIUtility::GetControlID(statics.scrollViewHint, kGUIPassiveFocus);
+    Ref<ScrollViewRecord> record = GUIStateStore::Get<ScrollViewRecord>(id);
+    if (record->applyPending)
+    {
+        scrollOffset = record->scrollOffset;
+        record->applyPending = false;
+    }
+    record->position = position;
+    record->scrollOffset = scrollOffset;
+    record->contentArea = contentArea;
+    record->visibleArea = Rect(contentArea.m_XMin, contentArea.m_YMin, position.m_Width, position.m_Height);
+    statics.scrollViewStates->Add(record);
+    Rect clip = position;
+    Ref<Event> current = GUICurrentEvent();
+    const int32_t type = current->get_type();
+    if (type == kGUILayoutEvent)
+    {
+        // The IDs the two bars take in the other events.
+        GUITakeBarIDs(true);
+    }
+    else if (type != kGUIUsedType)
+    {
+        if (horizontalBar.GetObject() == nullptr || verticalBar.GetObject() == nullptr)
+            ambrel::RaiseNullReference();
+        bool needsHorizontal = alwaysShowHorizontal;
+        bool needsVertical = alwaysShowVertical;
+        auto showHorizontal = [&]
+        {
+            const float taken =
+                horizontalBar->get_fixedHeight() + static_cast<float>(horizontalBar->get_margin()->get_top());
+            record->visibleArea.m_Height = position.m_Height - horizontalBar->get_fixedHeight() +
+                                           static_cast<float>(horizontalBar->get_margin()->get_top());
+            clip.m_Height -= taken;
+            needsHorizontal = true;
+        };
+        if (needsHorizontal || contentArea.m_Width > clip.m_Width)
+            showHorizontal();
+        if (needsVertical || contentArea.m_Height > clip.m_Height)
+        {
+            record->visibleArea.m_Width = position.m_Width - verticalBar->get_fixedWidth() +
+                                          static_cast<float>(verticalBar->get_margin()->get_left());
+            clip.m_Width -= verticalBar->get_fixedWidth() + static_cast<float>(verticalBar->get_margin()->get_left());
+            needsVertical = true;
+            if (!needsHorizontal && contentArea.m_Width > clip.m_Width)
+                showHorizontal();
+        }
+        Ref<GUIStyle> none = GUIStyle::get_none();
+        if (type == kGUIRepaintEvent && background.Get() != none.Get())
+        {
+            if (background.GetObject() == nullptr)
+                ambrel::RaiseNullReference();
+            background->Draw(position, position.ContainsPoint(current->get_mousePosition()), false,
+                             needsHorizontal && needsVertical, false);
+        }
+        if (needsHorizontal && horizontalBar.Get() != none.Get())
+        {
+            const float height = horizontalBar->get_fixedHeight();
+            scrollOffset.x = ShowHorizontalScrollbar(
+                Rect(position.m_XMin, position.m_YMin + position.m_Height - height, clip.m_Width, height),
+                scrollOffset.x, std::min(clip.m_Width, contentArea.m_Width), 0.0f, contentArea.m_Width, horizontalBar);
+        }
+        else
+        {
+            GUITakeBarIDs(false);
+            scrollOffset.x = horizontalBar.Get() != none.Get()
+                                 ? 0.0f
+                                 : GUIClampOffset(scrollOffset.x, contentArea.m_Width - position.m_Width);
+        }
+        if (needsVertical && verticalBar.Get() != none.Get())
+        {
+            scrollOffset.y = ShowVerticalScrollbar(
+                Rect(clip.m_XMin + clip.m_Width + static_cast<float>(verticalBar->get_margin()->get_left()),
+                     clip.m_YMin, verticalBar->get_fixedWidth(), clip.m_Height),
+                scrollOffset.y, std::min(clip.m_Height, contentArea.m_Height), 0.0f, contentArea.m_Height, verticalBar);
+        }
+        else
+        {
+            GUITakeBarIDs(false);
+            scrollOffset.y = verticalBar.Get() != none.Get()
+                                 ? 0.0f
+                                 : GUIClampOffset(scrollOffset.y, contentArea.m_Height - position.m_Height);
+        }
+    }
+    GUIClip::Push(clip,
+                  Vector2(std::nearbyint(-scrollOffset.x - contentArea.m_XMin),
+                          std::nearbyint(-scrollOffset.y - contentArea.m_YMin)),
+                  Vector2(0.0f, 0.0f), false);
+    return scrollOffset;
+}
+
+void GUI::CloseScrollView(bool handleScrollWheel)
+{
+    GUIUtility::RequireGUIPass();
+    StaticFields& statics = Statics<GUI>();
+    if (statics.scrollViewStates->Count() == 0)
+        Raise<System::InvalidOperationException>("Stack empty.");
+    Ref<ScrollViewRecord> record = statics.scrollViewStates->get_Item(statics.scrollViewStates->Count() - 1);
+    GUIClip::Pop();
+    statics.scrollViewStates->RemoveAt(statics.scrollViewStates->Count() - 1);
+    Ref<Event> current = GUICurrentEvent();
+    if (handleScrollWheel && current->get_type() == kGUIScrollWheelEvent &&
+        record->position.ContainsPoint(current->get_mousePosition()))
+    {
+        // Over content smaller than what shows of it the upper bound is
+        // negative and wins; the next open clamps the offset again.
+        const Vector2 delta = current->get_delta();
+        record->scrollOffset.x = GUIWheelClamp(record->scrollOffset.x + delta.x * kGUIWheelStep,
+                                               record->contentArea.m_Width - record->visibleArea.m_Width);
+        record->scrollOffset.y = GUIWheelClamp(record->scrollOffset.y + delta.y * kGUIWheelStep,
+                                               record->contentArea.m_Height - record->visibleArea.m_Height);
+        record->applyPending = true;
+        current->Use();
+    }
+}
+
+void ScrollViewRecord::DescribeClass(ambrel::ClassBuilder<ScrollViewRecord>& c)
+{
+    c.Flags(ambrel::kTypeAttrSealed)
+        .VELTO_FIELD(ScrollViewRecord, position)
+        .VELTO_FIELD(ScrollViewRecord, visibleArea)
+        .VELTO_FIELD(ScrollViewRecord, contentArea)
+        .VELTO_FIELD(ScrollViewRecord, scrollOffset)
+        .VELTO_FIELD(ScrollViewRecord, applyPending);
 }
 
 bool GUI::get_usePageScrollbars()
@@ -590,6 +784,9 @@ void GUI::DescribeClass(ambrel::ClassBuilder<GUI>& c)
         .StaticField("toggleHint", &s_Statics.toggleHint, ambrel::kFieldPrivate)
         .StaticField("sliderHint", &s_Statics.sliderHint, ambrel::kFieldPrivate)
         .StaticField("repeatButtonHint", &s_Statics.repeatButtonHint, ambrel::kFieldPrivate)
+        .StaticField("groupHint", &s_Statics.groupHint, ambrel::kFieldPrivate)
+        .StaticField("scrollViewHint", &s_Statics.scrollViewHint, ambrel::kFieldPrivate)
+        .StaticField("scrollViewStates", &s_Statics.scrollViewStates, ambrel::kFieldPrivate)
         .StaticField("scrollStepSize", &s_Statics.scrollStepSize, ambrel::kFieldPrivate)
         .StaticField("scrollerControlID", &s_Statics.scrollerControlID, ambrel::kFieldPrivate)
         .StaticField("troughSide", &s_Statics.troughSide, ambrel::kFieldPrivate)
@@ -818,6 +1015,7 @@ void DescribeGUIClasses(ambrel::ImageBuilder& image)
     DescribeGUIUtilityClasses(image);
     DescribeGUITextFieldClasses(image);
     DescribeGUISliderClasses(image);
+    image.Add<ScrollViewRecord>("VeltoEngine", "ScrollViewRecord");
     image.Add<GUI>("VeltoEngine", "GUI");
     image.Add<GUI::WindowFunction>("VeltoEngine", "GUI/WindowFunction");
     image.Add<LayoutOption>("VeltoEngine", "LayoutOption");

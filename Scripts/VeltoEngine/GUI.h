@@ -10,6 +10,7 @@
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Platform/ambrel/Script.h"
 #include "Platform/corlib/Exceptions.h"
+#include "Platform/corlib/List.h"
 #include "Scripts/VeltoEngine/Behaviour.h"
 #include "Scripts/VeltoEngine/Camera.h"
 #include "Scripts/VeltoEngine/Color.h"
@@ -20,9 +21,24 @@
 #include "Scripts/VeltoEngine/Rect.h"
 #include "Scripts/VeltoEngine/ScriptDelegate.h"
 #include "Scripts/VeltoEngine/ScriptableObject.h"
+#include "Scripts/VeltoEngine/Vector2.h"
 
 namespace VeltoEngine
 {
+// A scroll view's state across frames, per control ID.
+class ScrollViewRecord : public System::Object
+{
+public:
+    Rect position{};
+    Rect visibleArea{};
+    Rect contentArea{};
+    Vector2 scrollOffset{0.0f, 0.0f};
+    // The wheel moved scrollOffset: the next open takes it.
+    bool applyPending = false;
+
+    static void DescribeClass(ambrel::ClassBuilder<ScrollViewRecord>& c);
+};
+
 class GUI : public System::Object
 {
 public:
@@ -39,6 +55,10 @@ public:
         int32_t toggleHint;
         int32_t sliderHint;
         int32_t repeatButtonHint;
+        int32_t groupHint;
+        int32_t scrollViewHint;
+        // The open scroll views of the pass, the last opened last.
+        Ref<System::Collections::Generic::List<ScrollViewRecord>> scrollViewStates;
         // One step button press or repeat of a scrollbar.
         float scrollStepSize;
         // The scrollbar whose step button fired last (0: none): its next
@@ -90,6 +110,19 @@ public:
     static float RunScroller(Rect position, float value, float size, float leftValue, float rightValue,
                              Ref<GUIStyle> slider, Ref<GUIStyle> thumb, Ref<GUIStyle> leftButton,
                              Ref<GUIStyle> rightButton, bool horizontal);
+    // A clipped area with its own origin; a box over it unless the content
+    // is the empty content and the style the none style.
+    static void OpenGroup(Rect position, Ref<GUIContent> content, Ref<GUIStyle> style);
+    static void CloseGroup();
+    // A clipped view of the content area at the scroll offset, with bars as
+    // needed (or always); the offset after this event's bars.
+    static Vector2 OpenScrollView(Rect position, Vector2 scrollOffset, Rect contentArea, bool alwaysShowHorizontal,
+                                  bool alwaysShowVertical, Ref<GUIStyle> horizontalBar, Ref<GUIStyle> verticalBar,
+                                  Ref<GUIStyle> background);
+    // With wheel handling, a wheel event over the view scrolls it by 20 per
+    // notch, taken at the view's next open. InvalidOperationException when
+    // no view is open.
+    static void CloseScrollView(bool handleScrollWheel);
     // A step button: true on the first report of a press, then from 250 ms
     // on at most every 30 ms.
     static bool ScrollerStepButton(int32_t scrollerID, Rect position, Ref<GUIStyle> style);
