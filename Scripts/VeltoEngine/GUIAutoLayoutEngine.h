@@ -43,6 +43,16 @@ public:
     // content (by identity).
     static void OpenRowStyled(Ref<GUIContent> content, Ref<GUIStyle> style, Options options);
     static void OpenColumnStyled(Ref<GUIContent> content, Ref<GUIStyle> style, Options options);
+    // A fixed screen area with its own layout, clipped as a group.
+    static void OpenAreaStyled(Rect screenRect, Ref<GUIContent> content, Ref<GUIStyle> style);
+    // In an event an earlier control used, nothing is closed: the area's
+    // group and clip stay open for the rest of the event.
+    static void CloseArea();
+    // A laid-out scroll view; the offset after this event's bars.
+    static Vector2 OpenScrollViewStyled(Vector2 scrollOffset, bool alwaysShowHorizontal, bool alwaysShowVertical,
+                                        Ref<GUIStyle> horizontalBar, Ref<GUIStyle> verticalBar,
+                                        Ref<GUIStyle> background, Options options);
+    static void CloseScrollViewWheel(bool handleScrollWheel);
 
     static void DescribeClass(ambrel::ClassBuilder<GUIAutoLayoutEngine>& c);
 

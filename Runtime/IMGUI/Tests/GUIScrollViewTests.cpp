@@ -14,8 +14,12 @@
 #include "Runtime/platform/GUIEventQueue.h"
 #include "Runtime/platform/ScreenManager.h"
 #include "Scripts/VeltoEngine/GUI.h"
+#include "Scripts/VeltoEngine/GUIAutoLayoutEngine.h"
 #include "Scripts/VeltoEngine/GUIEvent.h"
+#include "Scripts/VeltoEngine/GUILayoutUtility.h"
+#include "Scripts/VeltoEngine/GUISkin.h"
 #include "Scripts/VeltoEngine/MonoBehaviour.h"
+#include "Scripts/VeltoEngine/ScriptableObject.h"
 #include "Scripts/VeltoEngine/VeltoEngineImage.h"
 #include "artifacts/generated/common/runtime/InternalCallRegistrar.h"
 
@@ -54,8 +58,46 @@ public:
     }
 };
 
+// A laid-out area at (50, 50, 100, 100) with one 30 x 20 button at its top
+// left; logs a click and how many layout groups the area's close left open.
+class AreaProbe : public VeltoEngine::MonoBehaviour
+{
+public:
+    Ref<VeltoEngine::GUISkin> skin;
+    void OnGUI()
+    {
+        if (skin.GetObject() == nullptr)
+        {
+            skin = Cast<VeltoEngine::GUISkin>(
+                VeltoEngine::ScriptableObject::CreateInstanceOfType(TypeOf<VeltoEngine::GUISkin>()));
+            skin->set_button(New<VeltoEngine::GUIStyle>());
+        }
+        VeltoEngine::GUI::SetSkin(skin);
+        VeltoEngine::GUIAutoLayoutEngine::OpenAreaStyled(VeltoEngine::Rect(50, 50, 100, 100),
+                                                         Statics<VeltoEngine::GUIContent>().emptyContent,
+                                                         VeltoEngine::GUIStyle::get_none());
+        Ref<Array<VeltoEngine::LayoutOption>> size = Array<VeltoEngine::LayoutOption>::New(2);
+        (*size)[0] = VeltoEngine::GUIAutoLayout::FixedWidth(30.0f);
+        (*size)[1] = VeltoEngine::GUIAutoLayout::FixedHeight(20.0f);
+        if (VeltoEngine::GUIAutoLayout::ShowButton(Ref<System::String>(System::String::New("a")), size))
+            ScriptLog().push_back("clicked");
+        const int32_t before = Statics<VeltoEngine::GUILayoutUtility>().current->openGroups->Count();
+        VeltoEngine::GUIAutoLayoutEngine::CloseArea();
+        const int32_t after = Statics<VeltoEngine::GUILayoutUtility>().current->openGroups->Count();
+        ScriptLog().push_back(std::to_string(VeltoEngine::Event::get_current()->get_type()) + " closed " +
+                              std::to_string(before - after));
+    }
+};
+
 void DescribeScrollViewScripts(ambrel::ImageBuilder& image)
 {
+    image.Add<AreaProbe>("", "AreaProbe",
+                         [](ambrel::ClassBuilder<AreaProbe>& c)
+                         {
+                             c.Parent<VeltoEngine::MonoBehaviour>()
+                                 .Field("skin", &AreaProbe::skin)
+                                 .Method<&AreaProbe::OnGUI>("OnGUI", ambrel::kMethodPrivate);
+                         });
     image.Add<ScrollViewProbe>("", "ScrollViewProbe",
                                [](ambrel::ClassBuilder<ScrollViewProbe>& c)
                                {
@@ -158,4 +200,17 @@ TEST_F(GUIScrollViewTest, OnlyADrawnGroupTakesThePointer)
     }
 }
 
+TEST_F(GUIScrollViewTest, AnAreaPlacesItsControlsAndStaysOpenInAUsedEvent)
+{
+    DestroyScriptTestObject(m_Host);
+    m_Host = NewScriptTestObject("area host");
+    ASSERT_NE(AddScript<ScrollViewScripts::AreaProbe>(*m_Host), nullptr);
+    RepaintGUIForDisplay(0);
+    ScriptLog().clear();
+    // The press lands on the area's button at the area's top left; the
+    // button used it, so the area's close leaves its group open.
+    Send(kGUIMouseDown, Vector2f(60.0f, 60.0f));
+    Send(kGUIMouseUp, Vector2f(60.0f, 60.0f));
+    EXPECT_EQ(ScriptLog(), (Log{"8 closed 1", "12 closed 0", "8 closed 1", "clicked", "12 closed 0"}));
+}
 } // namespace
