@@ -137,8 +137,7 @@ protected:
         GUIEventQueue::Instance().Clear();
         IMGUIModuleStart();
         m_Host = NewScriptTestObject("view host");
-        m_Probe = Ref<ScrollViewScripts::ScrollViewProbe>::FromObject(
-            AddScript<ScrollViewScripts::ScrollViewProbe>(*m_Host)->GetInstance());
+        m_Native = AddScript<ScrollViewScripts::ScrollViewProbe>(*m_Host);
         ScriptLog().clear();
     }
     void TearDown() override
@@ -160,38 +159,44 @@ protected:
     }
 
     GameObject* m_Host = nullptr;
-    Ref<ScrollViewScripts::ScrollViewProbe> m_Probe;
+    // The probe's component; its script object is looked up on each use (a
+    // reference kept in the fixture would lie outside the collector's view).
+    ::MonoBehaviour* m_Native = nullptr;
+    Ref<ScrollViewScripts::ScrollViewProbe> Probe()
+    {
+        return Ref<ScrollViewScripts::ScrollViewProbe>::FromObject(m_Native->GetInstance());
+    }
 };
 
 TEST_F(GUIScrollViewTest, AViewTakesTheSameControlIDsInEveryEventAndClampsWithoutBars)
 {
-    m_Probe->offset = VeltoEngine::Vector2(500.0f, -5.0f);
+    Probe()->offset = VeltoEngine::Vector2(500.0f, -5.0f);
     RepaintGUIForDisplay(0);
     // Layout (8) and repaint (7): the view's own ID and six for the bars.
     EXPECT_EQ(ScriptLog(), (Log{"8:8", "7:8"}));
     // Without bars the offsets stay within 0 and the content less the view.
-    EXPECT_FLOAT_EQ(m_Probe->offset.x, 200.0f);
-    EXPECT_FLOAT_EQ(m_Probe->offset.y, 0.0f);
+    EXPECT_FLOAT_EQ(Probe()->offset.x, 200.0f);
+    EXPECT_FLOAT_EQ(Probe()->offset.y, 0.0f);
 }
 
 TEST_F(GUIScrollViewTest, OneWheelNotchScrolls20AtTheNextOpen)
 {
     RepaintGUIForDisplay(0);
     Send(kGUIScrollWheel, Vector2f(50.0f, 50.0f), Vector2f(0.0f, 1.0f));
-    EXPECT_FLOAT_EQ(m_Probe->offset.y, 0.0f);
+    EXPECT_FLOAT_EQ(Probe()->offset.y, 0.0f);
     RepaintGUIForDisplay(0);
-    EXPECT_FLOAT_EQ(m_Probe->offset.y, 20.0f);
+    EXPECT_FLOAT_EQ(Probe()->offset.y, 20.0f);
     // Outside the view the wheel does nothing.
     Send(kGUIScrollWheel, Vector2f(150.0f, 150.0f), Vector2f(0.0f, 1.0f));
     RepaintGUIForDisplay(0);
-    EXPECT_FLOAT_EQ(m_Probe->offset.y, 20.0f);
+    EXPECT_FLOAT_EQ(Probe()->offset.y, 20.0f);
 }
 
 TEST_F(GUIScrollViewTest, OnlyADrawnGroupTakesThePointer)
 {
     for (bool styled : {false, true})
     {
-        m_Probe->styledGroup = styled;
+        Probe()->styledGroup = styled;
         RepaintGUIForDisplay(0);
         GUIStateForDisplay(0)->m_MouseUsed = 0;
         Send(kGUIMouseDown, Vector2f(220.0f, 30.0f));

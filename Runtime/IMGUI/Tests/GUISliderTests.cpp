@@ -128,8 +128,7 @@ protected:
         VeltoEngine::SetGUIScrollClock(&SliderTestClock);
         IMGUIModuleStart();
         m_Host = NewScriptTestObject("slider host");
-        m_Probe =
-            Ref<SliderScripts::SliderProbe>::FromObject(AddScript<SliderScripts::SliderProbe>(*m_Host)->GetInstance());
+        m_Native = AddScript<SliderScripts::SliderProbe>(*m_Host);
     }
     void TearDown() override
     {
@@ -153,7 +152,13 @@ protected:
     }
 
     GameObject* m_Host = nullptr;
-    Ref<SliderScripts::SliderProbe> m_Probe;
+    // The probe's component; its script object is looked up on each use (a
+    // reference kept in the fixture would lie outside the collector's view).
+    ::MonoBehaviour* m_Native = nullptr;
+    Ref<SliderScripts::SliderProbe> Probe()
+    {
+        return Ref<SliderScripts::SliderProbe>::FromObject(m_Native->GetInstance());
+    }
 };
 
 struct PressCase
@@ -186,27 +191,27 @@ TEST_F(GUISliderTest, APressOnTheThumbKeepsTheValueAndOneOnTheTroughMovesIt)
     };
     for (const PressCase& c : cases)
     {
-        m_Probe->value = c.value;
-        m_Probe->size = c.size;
-        m_Probe->start = c.start;
-        m_Probe->end = c.end;
+        Probe()->value = c.value;
+        Probe()->size = c.size;
+        Probe()->start = c.start;
+        Probe()->end = c.end;
         RepaintGUIForDisplay(0);
         Send(kGUIMouseDown, c.pressX);
         Send(kGUIMouseUp, c.pressX);
-        EXPECT_NEAR(m_Probe->value, c.after, 1e-4f) << c.what;
+        EXPECT_NEAR(Probe()->value, c.after, 1e-4f) << c.what;
     }
 }
 
 TEST_F(GUISliderTest, AThumbDragMovesTheValueByThePointersTravel)
 {
-    m_Probe->value = 50;
+    Probe()->value = 50;
     RepaintGUIForDisplay(0);
     Send(kGUIMouseDown, 110);
     Send(kGUIMouseDrag, 129);
-    EXPECT_NEAR(m_Probe->value, 60.0f, 1e-4f);
+    EXPECT_NEAR(Probe()->value, 60.0f, 1e-4f);
     // Dragging far past the end clamps.
     Send(kGUIMouseDrag, 400);
-    EXPECT_NEAR(m_Probe->value, 100.0f, 1e-4f);
+    EXPECT_NEAR(Probe()->value, 100.0f, 1e-4f);
     Send(kGUIMouseUp, 400);
     EXPECT_EQ(GUIStateForDisplay(0)->m_Shared->hotControl, 0);
 }
@@ -214,16 +219,16 @@ TEST_F(GUISliderTest, AThumbDragMovesTheValueByThePointersTravel)
 TEST_F(GUISliderTest, AHeldTroughPagesAfter250MsThenEvery30UntilTheThumbCoversThePointer)
 {
     // A scrollbar of span 10: its thumb is 29 points wide, 10 to 39 at 0.
-    m_Probe->size = 10;
+    Probe()->size = 10;
     RepaintGUIForDisplay(0);
     Send(kGUIMouseDown, 150);
-    std::vector<float> values{m_Probe->value};
+    std::vector<float> values{Probe()->value};
     const int64_t steps[] = {100, 150, 10, 20, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30};
     for (int64_t ms : steps)
     {
         g_SliderNow += ms * kMillisecond;
         RepaintGUIForDisplay(0);
-        values.push_back(m_Probe->value);
+        values.push_back(Probe()->value);
     }
     // The press steps at once; nothing before 250 ms; then steps 30 ms apart
     // until the thumb (from 129.7 at 63) covers the pointer at 150, which
