@@ -8,6 +8,7 @@
 
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
+#include "Runtime/IMGUI/Tests/ScriptGUITestSupport.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
@@ -124,17 +125,8 @@ class GUIScrollViewTest : public testing::Test
 protected:
     void SetUp() override
     {
-        EnsureScriptComponentWorld();
         ASSERT_TRUE(s_ScrollViewClassesAdded);
-        RegisterIMGUINatives();
-        RegisterGUINatives();
-        RegisterGUIStyleNatives();
-        RegisterApplicationNatives();
-        RegisterPreferenceNatives();
-        RegisterScriptableObjectNatives();
-        RegisterObjectNatives();
-        CreateScreenManager();
-        GUIEventQueue::Instance().Clear();
+        PrepareScriptGUIWorld();
         IMGUIModuleStart();
         m_Host = NewScriptTestObject("view host");
         m_Native = AddScript<ScrollViewScripts::ScrollViewProbe>(*m_Host);

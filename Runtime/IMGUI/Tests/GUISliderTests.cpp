@@ -8,6 +8,7 @@
 
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
+#include "Runtime/IMGUI/Tests/ScriptGUITestSupport.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
@@ -113,17 +114,8 @@ class GUISliderTest : public testing::Test
 protected:
     void SetUp() override
     {
-        EnsureScriptComponentWorld();
         ASSERT_TRUE(s_SliderClassesAdded);
-        RegisterIMGUINatives();
-        RegisterGUINatives();
-        RegisterGUIStyleNatives();
-        RegisterApplicationNatives();
-        RegisterPreferenceNatives();
-        RegisterScriptableObjectNatives();
-        RegisterObjectNatives();
-        CreateScreenManager();
-        GUIEventQueue::Instance().Clear();
+        PrepareScriptGUIWorld();
         g_SliderNow = 1000 * kMillisecond;
         VeltoEngine::SetGUIScrollClock(&SliderTestClock);
         IMGUIModuleStart();

@@ -9,6 +9,7 @@
 #include "Platform/ambrel/ManagedException.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
+#include "Runtime/IMGUI/Tests/ScriptGUITestSupport.h"
 #include "Runtime/IMGUI/Tests/ShellKeyboardDouble.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
@@ -116,19 +117,8 @@ class TextFieldTest : public testing::Test
 protected:
     void SetUp() override
     {
-        EnsureScriptComponentWorld();
         ASSERT_TRUE(s_TextFieldClassesAdded);
-        RegisterIMGUINatives();
-        RegisterGUINatives();
-        RegisterGUIStyleNatives();
-        RegisterApplicationNatives();
-        RegisterPreferenceNatives();
-        RegisterInputNatives();
-        RegisterTextRenderingNatives();
-        RegisterScriptableObjectNatives();
-        RegisterObjectNatives();
-        GUIEventQueue::Instance().Clear();
-        CreateScreenManager();
+        PrepareScriptGUIWorld();
         ShellKeyboardDouble::Install();
         ScriptLog().clear();
     }
