@@ -194,5 +194,19 @@ Object* MakeDefaultSkin(int32_t instanceID, const std::vector<std::pair<int64_t,
     skin->m_verticalScrollbar =
         SkinStyle("verticalscrollbar", builtins, {Tex(19), 0, 0, 0, 0, 0, 0, 0}, frame, none, {1, 4, 4, 4}, 0);
     skin->m_ScrollView = SkinStyle("scrollview", builtins, noTextures, none, none, none, 0);
+    // The scrollbars' companions, found by the bar's name and a suffix: their
+    // thumbs, and step buttons without width (the bars have none).
+    const char* const parts[] = {"horizontalscrollbarthumb",       "horizontalscrollbarleftbutton",
+                                 "horizontalscrollbarrightbutton", "verticalscrollbarthumb",
+                                 "verticalscrollbarupbutton",      "verticalscrollbardownbutton"};
+    Ref<Array<VeltoEngine::GUIStyle>> custom = Array<VeltoEngine::GUIStyle>::New(6);
+    for (int32_t i = 0; i < 6; ++i)
+    {
+        const bool thumb = i == 0 || i == 3;
+        const int64_t texture = i == 0 ? Tex(6) : Tex(18);
+        (*custom)[i] = SkinStyle(parts[i], builtins, {thumb ? texture : 0, 0, 0, 0, 0, 0, 0, 0}, frame,
+                                 thumb ? RectOffset{6, 6, 6, 6} : none, none, 0);
+    }
+    skin->m_CustomStyles = custom;
     return behaviour;
 }
