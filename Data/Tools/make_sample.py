@@ -665,6 +665,9 @@ TEXTS = [
     # the text for nobody signed in.
     ("CreditsPlayer", "Player: ", "Spieler: "),
     ("CreditsNoPlayer", "not signed in", "nicht angemeldet"),
+    # The title's panel line: ready, or playing without a connection.
+    ("TitleReady", "Ready to play", "Bereit zum Spielen"),
+    ("TitleOffline", "No connection: playing offline", "Keine Verbindung: es wird offline gespielt"),
 ]
 
 

@@ -77,11 +77,16 @@ ScriptingObjectPtr CreateScriptWrapperWithConstructor(ScriptingClassPtr klass, O
     ScriptingObjectPtr wrapper = NewScriptObject(klass);
     if (wrapper == nullptr)
         return nullptr;
+    // Bound before its constructor runs, so the constructor already sees its
+    // engine object (a script asset's constructor makes one when it has none).
+    ScriptingObjectPtr bound = BindWrapper(wrapper, object);
+    if (bound != wrapper)
+        return bound;
     System::Object* thrown = nullptr;
     RuntimeApiObjectInitCatch(wrapper, &thrown);
     if (exception != nullptr)
         *exception = static_cast<ScriptingExceptionPtr>(thrown);
-    return BindWrapper(wrapper, object);
+    return wrapper;
 }
 
 ScriptingObjectPtr ScriptWrapperOf(Object* object)

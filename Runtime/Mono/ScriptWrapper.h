@@ -30,8 +30,10 @@ InstanceID InstanceIDOfScriptObject(ScriptingObjectPtr wrapper);
 // A new object of the class bound to the engine object; when the object gained
 // a live wrapper meanwhile, that one is answered instead.
 ScriptingObjectPtr CreateScriptWrapper(ScriptingClassPtr klass, Object* object);
-// The same, after running the class's parameterless constructor on the new
-// object; its exception (or null) goes to the out-parameter.
+// The same, the new object bound first and then given the class's
+// parameterless constructor (which thus sees its engine object); its
+// exception (or null) goes to the out-parameter. An object that already has a
+// live wrapper answers that one and constructs nothing.
 ScriptingObjectPtr CreateScriptWrapperWithConstructor(ScriptingClassPtr klass, Object* object,
                                                       ScriptingExceptionPtr* exception);
 // Joins a wrapper that script code has just constructed to a new engine

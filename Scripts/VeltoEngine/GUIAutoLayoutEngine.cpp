@@ -1,10 +1,12 @@
 #include "Scripts/VeltoEngine/GUIAutoLayoutEngine.h"
 
 #include "Platform/ambrel/ManagedObject.h"
+#include "Platform/corlib/Exceptions.h"
 #include "Scripts/VeltoEngine/GUIEvent.h"
 #include "Scripts/VeltoEngine/GUILayoutUtility.h"
 #include "Scripts/VeltoEngine/GUISkin.h"
 #include "Scripts/VeltoEngine/GUIUtility.h"
+#include "Scripts/VeltoEngine/Input.h"
 
 namespace VeltoEngine
 {
@@ -61,6 +63,33 @@ bool GUIAutoLayoutEngine::ShowToggle(bool value, Ref<System::String> text, Optio
     return GUI::ShowToggle(position, value, content, style);
 }
 
+Ref<System::String> GUIAutoLayoutEngine::EditText(Ref<System::String> text, bool multiline, Options options)
+{
+    constexpr int32_t kKeyboardFocus = 1;
+    Ref<GUIStyle> style = AutoLayoutSkin()->get_textArea();
+    const int32_t id = GUIUtility::GetControlID(0, kKeyboardFocus);
+    Ref<GUIContent> content = GUIContent::ShareText(text);
+    const bool focused = GUIUtility::get_keyboardControl() == id;
+    if (focused)
+    {
+        Ref<System::String> composition = Input::get_compositionString();
+        if (composition.GetObject() != nullptr && composition->Length() > 0)
+        {
+            std::u16string measured = text.GetObject() != nullptr
+                                          ? std::u16string(text->Chars(), static_cast<size_t>(text->Length()))
+                                          : std::u16string();
+            measured.append(composition->Chars(), static_cast<size_t>(composition->Length()));
+            content = GUIContent::ShareText(
+                Ref<System::String>(System::String::NewUtf16(measured.data(), static_cast<int32_t>(measured.size()))));
+        }
+    }
+    const Rect position = GUILayoutUtility::RequestContentRect(content, style, options);
+    if (focused)
+        content = GUIContent::ShareText(text);
+    GUI::EditText(position, id, content, multiline, -1, style);
+    return content->m_Text;
+}
+
 void GUIAutoLayoutEngine::AddSpace(float pixels)
 {
     GUIUtility::RequireGUIPass();
@@ -99,6 +128,75 @@ void GUIAutoLayoutEngine::OpenRowStyled(Ref<GUIContent> content, Ref<GUIStyle> s
 void GUIAutoLayoutEngine::OpenColumnStyled(Ref<GUIContent> content, Ref<GUIStyle> style, Options options)
 {
     OpenGroup(content, style, options, true);
+}
+
+void GUIAutoLayoutEngine::OpenAreaStyled(Rect screenRect, Ref<GUIContent> content, Ref<GUIStyle> style)
+{
+    GUIUtility::RequireGUIPass();
+    Ref<LayoutGroup> group = GUILayoutUtility::BeginLayoutArea(style, TypeOf<LayoutGroup>());
+    Ref<Event> current = Event::get_current();
+    if (current.GetObject() != nullptr && current->get_type() == kAutoLayoutLayoutEvent)
+    {
+        group->resetOrigin = true;
+        group->minWidth = group->maxWidth = screenRect.m_Width;
+        group->minHeight = group->maxHeight = screenRect.m_Height;
+        // The left and top edges move; the right and bottom stay.
+        const float right = group->rect.m_XMin + group->rect.m_Width;
+        const float bottom = group->rect.m_YMin + group->rect.m_Height;
+        group->rect = Rect(screenRect.m_XMin, screenRect.m_YMin, right - screenRect.m_XMin, bottom - screenRect.m_YMin);
+    }
+    GUI::OpenGroup(group->rect, content, style);
+}
+
+void GUIAutoLayoutEngine::CloseArea()
+{
+    constexpr int32_t kUsedEvent = 12;
+    GUIUtility::RequireGUIPass();
+    Ref<Event> current = Event::get_current();
+    if (current.GetObject() != nullptr && current->get_type() == kUsedEvent)
+        return;
+    Ref<LayoutCache> cache = Statics<GUILayoutUtility>().current;
+    const int32_t open = cache->openGroups->Count();
+    if (open == 0)
+        Raise<System::InvalidOperationException>("Stack empty.");
+    cache->openGroups->RemoveAt(open - 1);
+    if (open - 1 == 0)
+        Raise<System::InvalidOperationException>("Stack empty.");
+    cache->topLevel = cache->openGroups->get_Item(open - 2);
+    GUI::CloseGroup();
+}
+
+Vector2 GUIAutoLayoutEngine::OpenScrollViewStyled(Vector2 scrollOffset, bool alwaysShowHorizontal,
+                                                  bool alwaysShowVertical, Ref<GUIStyle> horizontalBar,
+                                                  Ref<GUIStyle> verticalBar, Ref<GUIStyle> background, Options options)
+{
+    GUIUtility::RequireGUIPass();
+    Ref<LayoutGroup> made = GUILayoutUtility::BeginLayoutGroup(background, nullptr, TypeOf<ScrollLayoutGroup>());
+    if (made.GetObject() == nullptr || made->GetClass() != ambrel::ClassOf<ScrollLayoutGroup>())
+        Raise<System::InvalidCastException>("The layout group is not a scroll group.");
+    Ref<ScrollLayoutGroup> group = Cast<ScrollLayoutGroup>(made);
+    Ref<Event> current = Event::get_current();
+    if (current.GetObject() != nullptr && current->get_type() == kAutoLayoutLayoutEvent)
+    {
+        group->resetOrigin = true;
+        group->isVertical = true;
+        group->stretchWidth = 1;
+        group->stretchHeight = 1;
+        group->verticalBarStyle = verticalBar;
+        group->horizontalBarStyle = horizontalBar;
+        group->showVerticalBar = alwaysShowVertical;
+        group->showHorizontalBar = alwaysShowHorizontal;
+        group->ApplyOptions(options);
+    }
+    return GUI::OpenScrollView(group->rect, scrollOffset,
+                               Rect(0.0f, 0.0f, group->viewContentWidth, group->viewContentHeight),
+                               alwaysShowHorizontal, alwaysShowVertical, horizontalBar, verticalBar, background);
+}
+
+void GUIAutoLayoutEngine::CloseScrollViewWheel(bool handleScrollWheel)
+{
+    GUILayoutUtility::EndLayoutGroup();
+    GUI::CloseScrollView(handleScrollWheel);
 }
 
 void GUIAutoLayoutEngine::OpenRow(Options options)

@@ -4,9 +4,6 @@
 // control with it and the current skin's style; rows and columns open nested
 // layout groups, spaces add fixed or stretching gaps.
 //
-// Text fields are not part of it yet: that call keeps the base's
-// NotSupportedException.
-//
 // Main thread only, inside a GUI pass.
 #include <cstdint>
 
@@ -24,6 +21,10 @@ public:
     void ShowLabel(Ref<System::String> text, Options options) override;
     bool ShowButton(Ref<System::String> text, Options options) override;
     bool ShowToggle(bool value, Ref<System::String> text, Options options) override;
+    // The text core with the skin's text area style and no length limit;
+    // while the field holds the keyboard it is measured with the IME
+    // composition appended.
+    Ref<System::String> EditText(Ref<System::String> text, bool multiline, Options options) override;
     void AddSpace(float pixels) override;
     // A gap of weight 10000, so it takes nearly all spare room against
     // ordinary stretching controls (weight 1).
@@ -42,6 +43,16 @@ public:
     // content (by identity).
     static void OpenRowStyled(Ref<GUIContent> content, Ref<GUIStyle> style, Options options);
     static void OpenColumnStyled(Ref<GUIContent> content, Ref<GUIStyle> style, Options options);
+    // A fixed screen area with its own layout, clipped as a group.
+    static void OpenAreaStyled(Rect screenRect, Ref<GUIContent> content, Ref<GUIStyle> style);
+    // In an event an earlier control used, nothing is closed: the area's
+    // group and clip stay open for the rest of the event.
+    static void CloseArea();
+    // A laid-out scroll view; the offset after this event's bars.
+    static Vector2 OpenScrollViewStyled(Vector2 scrollOffset, bool alwaysShowHorizontal, bool alwaysShowVertical,
+                                        Ref<GUIStyle> horizontalBar, Ref<GUIStyle> verticalBar,
+                                        Ref<GUIStyle> background, Options options);
+    static void CloseScrollViewWheel(bool handleScrollWheel);
 
     static void DescribeClass(ambrel::ClassBuilder<GUIAutoLayoutEngine>& c);
 

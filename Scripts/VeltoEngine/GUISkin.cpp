@@ -1,5 +1,7 @@
 #include "Scripts/VeltoEngine/GUISkin.h"
 
+#include "Scripts/VeltoEngine/SerializeField.h"
+
 #include <cwctype>
 #include <string>
 #include <vector>
@@ -49,10 +51,15 @@ void GUISettings::DescribeClass(ambrel::ClassBuilder<GUISettings>& c)
 {
     c.Flags(ambrel::kTypeAttrSerializable | ambrel::kTypeAttrSealed)
         .Field("m_DoubleClickSelectsWord", &GUISettings::m_DoubleClickSelectsWord, ambrel::kFieldPrivate)
+        .FieldAttribute<SerializeField>()
         .Field("m_TripleClickSelectsLine", &GUISettings::m_TripleClickSelectsLine, ambrel::kFieldPrivate)
+        .FieldAttribute<SerializeField>()
         .Field("m_CursorColor", &GUISettings::m_CursorColor, ambrel::kFieldPrivate)
+        .FieldAttribute<SerializeField>()
         .Field("m_CursorFlashSpeed", &GUISettings::m_CursorFlashSpeed, ambrel::kFieldPrivate)
+        .FieldAttribute<SerializeField>()
         .Field("m_SelectionColor", &GUISettings::m_SelectionColor, ambrel::kFieldPrivate)
+        .FieldAttribute<SerializeField>()
         .Method<&GUISettings::get_cursorColor>("get_cursorColor")
         .Method<&GUISettings::get_selectionColor>("get_selectionColor")
         .Method<&GUISettings::get_cursorFlashSpeed>("get_cursorFlashSpeed");
@@ -252,11 +259,16 @@ void GUISkin::DescribeClass(ambrel::ClassBuilder<GUISkin>& c)
     constexpr uint32_t kStatic = ambrel::kMethodPublic | ambrel::kMethodStatic;
     c.Parent<ScriptableObject>()
         .Flags(ambrel::kTypeAttrSealed | ambrel::kTypeAttrSerializable)
-        .Field("m_Font", &GUISkin::m_Font, ambrel::kFieldPrivate);
+        .Field("m_Font", &GUISkin::m_Font, ambrel::kFieldPrivate)
+        .FieldAttribute<SerializeField>();
+    // The stored skin: its font, slots, custom styles and settings.
     for (int32_t slot = 0; slot < kBuiltinStyleCount; ++slot)
-        c.Field(kBuiltinStyleFieldNames[slot], kBuiltinStyleMembers[slot], ambrel::kFieldPrivate);
+        c.Field(kBuiltinStyleFieldNames[slot], kBuiltinStyleMembers[slot], ambrel::kFieldPrivate)
+            .FieldAttribute<SerializeField>();
     c.Field("m_CustomStyles", &GUISkin::m_CustomStyles, ambrel::kFieldPrivate)
+        .FieldAttribute<SerializeField>()
         .Field("m_Settings", &GUISkin::m_Settings, ambrel::kFieldPrivate)
+        .FieldAttribute<SerializeField>()
         .Field("m_Styles", &GUISkin::m_Styles, ambrel::kFieldPrivate | ambrel::kFieldNotSerialized)
         .Constructor<&GUISkin::Ctor>()
         .Method<&GUISkin::get_font>("get_font", kPublic)

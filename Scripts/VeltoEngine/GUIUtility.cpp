@@ -1,11 +1,14 @@
 #include "Scripts/VeltoEngine/GUIUtility.h"
 
+#include "Scripts/VeltoEngine/GUI.h"
+
 #include <string>
 
 #include "Platform/ambrel/ManagedException.h"
 #include "Platform/ambrel/RuntimeApi.h"
 #include "Platform/corlib/Exceptions.h"
 #include "Runtime/math/Rect.h"
+#include "Scripts/VeltoEngine/GUI.h"
 #include "Scripts/VeltoEngine/GUIContent.h"
 #include "Scripts/VeltoEngine/GUIEvent.h"
 #include "Scripts/VeltoEngine/GUISkin.h"
@@ -48,11 +51,9 @@ void GUIUtility::BeginGUI(int32_t skinMode, int32_t ownerInstanceId, int32_t use
     statics.skinMode = skinMode;
     statics.ownerInstanceId = ownerInstanceId;
     // A pass starts on the default skin of its mode, whatever the last one
-    // left current.
-    Ref<GUISkin> skin = GetDefaultSkin();
-    if (skin.GetObject() != nullptr)
-        skin->MakeCurrent();
-    else
+    // left current: the skin the controls read and the skin's own current.
+    GUI::ApplySkin(nullptr);
+    if (Statics<GUI>().currentSkin.GetObject() == nullptr)
         Statics<GUISkin>().current = nullptr;
     statics.guiIsExiting = false;
     if (useLayout != 0)

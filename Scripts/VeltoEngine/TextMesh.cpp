@@ -71,6 +71,12 @@ Ref<Material> Font::get_material()
     return Ref<Material>(s_Call(this));
 }
 
+bool Font::HasCharacter(char16_t character)
+{
+    static InternalCall<int32_t(Object*, uint16_t)> s_Call("VeltoEngine.Font::HasCharacter(System.Char)");
+    return s_Call(this, static_cast<uint16_t>(character)) != 0;
+}
+
 Ref<Array<CharacterInfo>> Font::get_characterInfo()
 {
     static InternalCall<System::Array*(Object*)> s_Call("VeltoEngine.Font::get_characterInfo()");

@@ -42,6 +42,8 @@ public:
     static inline StaticFields s_Statics;
 
     Ref<Material> get_material();
+    // Whether the font can show the character (a dynamic font asks its face).
+    bool HasCharacter(char16_t character);
     // A new array copied from the font's character table, in its order.
     Ref<Array<CharacterInfo>> get_characterInfo();
 

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "Platform/ambrel/RuntimeApi.h"
+#include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -128,6 +129,10 @@ bool StartContentRuntime()
     } restore{previous};
     if (StartHeadlessEngine() == nullptr)
         return false;
+    // As in the player, the GUI module runs before any script's field layout
+    // is taken, so that style fields are stored (the built-in skin's above
+    // all).
+    IMGUIModuleStart();
     InstallEngineInternalCallRegistrar();
     VeltoEngine::RegisterVeltoEngineImage();
     tovanix::RegisterGameImage();

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "Runtime/IMGUI/IMGUIModule.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/files/persistent/PersistentManager.h"
 #include "Runtime/graphics/Texture2D.h"
@@ -14,6 +16,7 @@
 #include "Runtime/shaders/ScriptMapper.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/textrendering/Font.h"
+#include "Tools/datafolder/DefaultSkin.h"
 #include "Tools/shaderwriter/BuiltinShaderAssets.h"
 #include "Tools/writer/PersistentManagerReferenceMapper.h"
 #include "Tools/writer/SerializedFileWriter.h"
@@ -112,6 +115,12 @@ bool SerializeBuiltinResources(PersistentManager& manager, const std::string& pa
     // The rows of the built-in catalogue whose classes are registered here;
     // of the materials only the font's, whose shader is written below.
     const core::string filePath(path.c_str());
+    // The default skin's styles are stored through the GUI module (the skin
+    // script's field layout counts them only while it runs), which runs for
+    // the write when nothing else started it.
+    const bool startedGUI = !IsIMGUIModuleRunning();
+    if (startedGUI)
+        IMGUIModuleStart();
     BuiltinResourceTable catalogue;
     catalogue.Initialize();
     std::vector<std::pair<int64_t, Object*>> builtins;
@@ -124,7 +133,22 @@ bool SerializeBuiltinResources(PersistentManager& manager, const std::string& pa
             continue;
         Object* object = MakeBuiltinObject(classInfo, manager.InstanceIDForPath(filePath, row.localIdentifier));
         object->SetName(row.name);
+        if (row.localIdentifier >= kDefaultSkinFirstTextureID && row.localIdentifier <= kDefaultSkinLastTextureID)
+            FillDefaultSkinTexture(*static_cast<Texture2D*>(object), row.localIdentifier);
+        if (row.localIdentifier == kGUISkinScriptID)
+        {
+            auto* script = static_cast<MonoScript*>(object);
+            script->Init(core::string(), "GUISkin", "VeltoEngine", kEngineAssembly, false);
+            script->RebuildScriptCache();
+        }
         builtins.push_back({row.localIdentifier, object});
+    }
+    // The default skin, a script object: made only where the script runtime
+    // knows its class.
+    if (Object* skin = MakeDefaultSkin(manager.InstanceIDForPath(filePath, kDefaultSkinID), builtins); skin != nullptr)
+    {
+        skin->SetName("GameSkin/GameSkin.guiskin");
+        builtins.push_back({kDefaultSkinID, skin});
     }
     // The shaders: their data comes from the shader writer (the Shader's own
     // write leaves its programs out); the objects give class and type tree.
@@ -166,6 +190,8 @@ bool SerializeBuiltinResources(PersistentManager& manager, const std::string& pa
     written = written && SerializeDataObjects(manager, path, builtins, kTransferBuiltinResourceFile, premade, bytes);
     for (const auto& entry : builtins)
         DestroyObject(entry.second);
+    if (startedGUI)
+        IMGUIModuleEnd();
     return written;
 }
 

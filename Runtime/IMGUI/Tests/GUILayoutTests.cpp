@@ -9,6 +9,7 @@
 #include "Platform/ambrel/ManagedException.h"
 #include "Platform/corlib/Exceptions.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
+#include "Runtime/IMGUI/Tests/ScriptGUITestSupport.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
@@ -106,7 +107,6 @@ void DescribeGUILayoutScripts(ambrel::ImageBuilder& image)
                                          .Field("windowRect", &WindowLayoutProbe::windowRect)
                                          .Method<&WindowLayoutProbe::OnGUI>("OnGUI", ambrel::kMethodPrivate);
                                  });
-    VeltoEngine::DescribeGUIAutoLayoutEngineClasses(image);
     image.Add<AutoLayoutProbe>("", "AutoLayoutProbe",
                                [](ambrel::ClassBuilder<AutoLayoutProbe>& c)
                                {
@@ -154,17 +154,8 @@ class GUILayoutTest : public testing::Test
 protected:
     void SetUp() override
     {
-        EnsureScriptComponentWorld();
         ASSERT_TRUE(s_LayoutClassesAdded);
-        RegisterIMGUINatives();
-        RegisterGUINatives();
-        RegisterGUIStyleNatives();
-        RegisterApplicationNatives();
-        RegisterPreferenceNatives();
-        RegisterScriptableObjectNatives();
-        RegisterObjectNatives();
-        GUIEventQueue::Instance().Clear();
-        CreateScreenManager();
+        PrepareScriptGUIWorld();
         m_SavedWidth = GetScreenState().width;
         m_SavedHeight = GetScreenState().height;
         GetScreenState().width = 800;

@@ -1,6 +1,7 @@
 // Script components with OnGUI through the real script runtime: they join the
 // GUI's listeners when the module runs, run Start before their first GUI call
 // and have their exceptions logged for them.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -11,16 +12,22 @@
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptWrapper.h"
 #include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/objects/serialize/ObjectTypeTree.h"
 #include "Runtime/platform/GUIEventQueue.h"
+#include "Runtime/platform/ScreenManager.h"
+#include "Runtime/serialize/TypeTree.h"
 #include "Scripts/VeltoEngine/GUI.h"
 #include "Scripts/VeltoEngine/GUIContent.h"
 #include "Scripts/VeltoEngine/GUIEvent.h"
+#include "Scripts/VeltoEngine/GUILayoutUtility.h"
 #include "Scripts/VeltoEngine/GUISkin.h"
 #include "Scripts/VeltoEngine/GUIStyle.h"
 #include "Scripts/VeltoEngine/GUIUtility.h"
 #include "Scripts/VeltoEngine/RectOffset.h"
+#include "Scripts/VeltoEngine/ScriptableObject.h"
 #include "Scripts/VeltoEngine/VeltoEngineImage.h"
 #include "artifacts/generated/common/runtime/InternalCallRegistrar.h"
 
@@ -69,6 +76,22 @@ public:
     }
 };
 
+// Logs whether each pass starts without a skin (the test world has no
+// default one), then picks a skin of its own for the rest of the pass.
+class GUISkinProbe : public VeltoEngine::MonoBehaviour
+{
+public:
+    Ref<VeltoEngine::GUISkin> skin;
+    void OnGUI()
+    {
+        ScriptLog().push_back(VeltoEngine::GUI::GetSkin().GetObject() == nullptr ? "default" : "kept");
+        if (skin.GetObject() == nullptr)
+            skin = Cast<VeltoEngine::GUISkin>(
+                VeltoEngine::ScriptableObject::CreateInstanceOfType(TypeOf<VeltoEngine::GUISkin>()));
+        VeltoEngine::GUI::SetSkin(skin);
+    }
+};
+
 // A button and a toggle over the pointer's path; logs each click.
 class GUIButtonProbe : public VeltoEngine::MonoBehaviour
 {
@@ -87,22 +110,6 @@ public:
     }
 };
 
-// The layout engine as far as the GUI pass drives it: each step it reaches.
-class TestGUILayoutUtility : public System::Object
-{
-public:
-    static void BeginFrame(int32_t instanceID)
-    {
-        ScriptLog().push_back(std::string("BeginFrame") + (instanceID != 0 ? "" : " of nobody"));
-    }
-    static void LayoutScreen() { ScriptLog().push_back("LayoutScreen"); }
-    static void LayoutContainer() { ScriptLog().push_back("LayoutContainer"); }
-    static void SelectCache(int32_t instanceID, bool)
-    {
-        ScriptLog().push_back(std::string("SelectCache") + (instanceID != 0 ? "" : " of nobody"));
-    }
-};
-
 // A subclass of the GUI-exit exception, which is some other failure.
 class GUIExitSubclassException : public VeltoEngine::GUIExitException
 {
@@ -117,16 +124,6 @@ class GUIStoreStateB : public System::Object
 
 void DescribeGUIScripts(ambrel::ImageBuilder& image)
 {
-    constexpr uint32_t kStaticMethod = ambrel::kMethodPublic | ambrel::kMethodStatic;
-    image.Add<TestGUILayoutUtility>("VeltoEngine", "GUILayoutUtility",
-                                    [](ambrel::ClassBuilder<TestGUILayoutUtility>& c)
-                                    {
-                                        c.Method<&TestGUILayoutUtility::BeginFrame>("BeginFrame", kStaticMethod)
-                                            .Method<&TestGUILayoutUtility::LayoutScreen>("LayoutScreen", kStaticMethod)
-                                            .Method<&TestGUILayoutUtility::LayoutContainer>("LayoutContainer",
-                                                                                            kStaticMethod)
-                                            .Method<&TestGUILayoutUtility::SelectCache>("SelectCache", kStaticMethod);
-                                    });
     image.Add<GUIExitSubclassException>("", "GUIExitSubclassException",
                                         [](ambrel::ClassBuilder<GUIExitSubclassException>& c)
                                         { c.Parent<VeltoEngine::GUIExitException>(); });
@@ -154,6 +151,13 @@ void DescribeGUIScripts(ambrel::ImageBuilder& image)
                                       .Field("value", &GUIButtonProbe::value)
                                       .Method<&GUIButtonProbe::OnGUI>("OnGUI", ambrel::kMethodPrivate);
                               });
+    image.Add<GUISkinProbe>("", "GUISkinProbe",
+                            [](ambrel::ClassBuilder<GUISkinProbe>& c)
+                            {
+                                c.Parent<VeltoEngine::MonoBehaviour>()
+                                    .Field("skin", &GUISkinProbe::skin)
+                                    .Method<&GUISkinProbe::OnGUI>("OnGUI", ambrel::kMethodPrivate);
+                            });
     image.Add<GUIThrower>(
         "", "GUIThrower",
         [](ambrel::ClassBuilder<GUIThrower>& c)
@@ -186,6 +190,9 @@ protected:
         RegisterGUINatives();
         RegisterGUIStyleNatives();
         RegisterApplicationNatives();
+        // The layout engine's screen layout reads the screen's size.
+        RegisterPreferenceNatives();
+        CreateScreenManager();
         GUIEventQueue::Instance().Clear();
         m_Host = NewScriptTestObject("gui host");
         ScriptLog().clear();
@@ -221,16 +228,11 @@ TEST_F(ScriptOnGUITest, WithTheModuleOnGUIGetsEachEventAfterStart)
     ProcessGUIEvents();
     RepaintGUIForDisplay(0);
     // Layout and press, then layout and repaint, each inside the script
-    // side's GUI pass, which knows whose pass it is.
-    // A layout pass ends with the container's layout; every pass re-selects
-    // the owner's cache.
-    const Log layout{"BeginFrame", "OnGUI", "LayoutContainer", "SelectCache"};
-    const Log other{"BeginFrame", "OnGUI", "SelectCache"};
-    Log expected{"Start"};
-    for (const Log* pass : {&layout, &other, &layout, &other})
-        expected.insert(expected.end(), pass->begin(), pass->end());
-    EXPECT_EQ(ScriptLog(), expected);
+    // side's GUI pass, which knows whose pass it is and keeps the owner's
+    // layout tree.
+    EXPECT_EQ(ScriptLog(), (Log{"Start", "OnGUI", "OnGUI", "OnGUI", "OnGUI"}));
     EXPECT_EQ(Statics<VeltoEngine::GUIUtility>().ownerInstanceId, probe->GetInstanceID());
+    EXPECT_TRUE(Statics<VeltoEngine::GUILayoutUtility>().storedLayouts->ContainsKey(probe->GetInstanceID()));
     EXPECT_TRUE(log.Errors().empty());
 }
 
@@ -260,8 +262,7 @@ TEST_F(ScriptOnGUITest, OnGUIReadsEachDispatchedEventThroughTheCurrentEvent)
     GUIEventQueue::Instance().QueueEvent(press);
     ProcessGUIEvents();
     // The layout pass, then the press.
-    EXPECT_EQ(ScriptLog(), (Log{"BeginFrame", "8 8 12 34", "LayoutContainer", "SelectCache", "BeginFrame", "0 0 12 34",
-                                "SelectCache"}));
+    EXPECT_EQ(ScriptLog(), (Log{"8 8 12 34", "0 0 12 34"}));
     // With the GUI disabled the press reads as ignored, its raw type stays.
     ScriptLog().clear();
     GUIStateForDisplay(0)->m_Enabled = 0;
@@ -679,5 +680,32 @@ TEST_F(ScriptOnGUITest, ASkinWhoseObjectIsGoneSelectsTheDefault)
     VeltoEngine::GUI::ApplySkin(skin);
     // The test world's default skin is none.
     EXPECT_EQ(Statics<VeltoEngine::GUI>().currentSkin.GetObject(), nullptr);
+}
+TEST_F(ScriptOnGUITest, EveryPassStartsOnTheDefaultSkin)
+{
+    IMGUIModuleStart();
+    ASSERT_NE(AddScript<GUIScripts::GUISkinProbe>(*m_Host), nullptr);
+    ScopedLogCapture log;
+    RepaintGUIForDisplay(0);
+    RepaintGUIForDisplay(0);
+    // The layout and repaint of two frames: the skin a pass picked is gone in
+    // the next.
+    EXPECT_EQ(ScriptLog(), (Log{"default", "default", "default", "default"}));
+    EXPECT_TRUE(log.Errors().empty()) << log.ConsoleText();
+}
+
+TEST_F(ScriptOnGUITest, ASkinStoresItsFontAndSettings)
+{
+    Ref<VeltoEngine::GUISkin> skin =
+        Cast<VeltoEngine::GUISkin>(VeltoEngine::ScriptableObject::CreateInstanceOfType(TypeOf<VeltoEngine::GUISkin>()));
+    Object* native = NativeObjectOrNull(reinterpret_cast<ScriptingObjectPtr>(skin.Get()));
+    ASSERT_NE(native, nullptr);
+    TypeTree tree;
+    BuildObjectTypeTree(*native, tree, 0);
+    std::vector<std::string> fields;
+    for (TypeTreeIterator child = tree.Root().FirstChild(); !child.IsNull(); child = child.NextSibling())
+        fields.push_back(child.FieldName());
+    for (const char* stored : {"m_Font", "m_Settings"})
+        EXPECT_NE(std::find(fields.begin(), fields.end(), stored), fields.end()) << stored;
 }
 } // namespace

@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptExceptions.h"
 #include "Runtime/Mono/ScriptWrapper.h"
@@ -442,6 +443,24 @@ TEST_F(EngineServicesTest, CreateInstanceMakesScriptAssetsAndRefusesOtherClasses
     EXPECT_TRUE(Is<ApiTestScripts::Note>(byName));
     EXPECT_EQ(ApiTestScripts::Note::s_Constructed, constructedBefore + 2);
     EXPECT_TRUE(log.Warnings().empty()) << "the engine binds before the constructor runs";
+}
+
+TEST_F(EngineServicesTest, AScriptAssetGivenToAnEngineObjectIsBoundBeforeItsConstructorRuns)
+{
+    // As when a script asset is read from a file: the engine object exists
+    // first and gets its script object from the class.
+    ScopedLogCapture log;
+    const int constructedBefore = ApiTestScripts::Note::s_Constructed;
+    auto* behaviour = static_cast<::MonoBehaviour*>(
+        Object::Produce(::MonoBehaviour::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    behaviour->Reset();
+    behaviour->SetScriptClass(ambrel::ClassOf<ApiTestScripts::Note>());
+    ASSERT_NE(behaviour->GetInstance(), nullptr);
+    EXPECT_EQ(ApiTestScripts::Note::s_Constructed, constructedBefore + 1);
+    // Its constructor found its engine object: no warning, no second object.
+    EXPECT_TRUE(log.Warnings().empty()) << log.ConsoleText();
+    EXPECT_EQ(InstanceIDOfScriptObject(behaviour->GetInstance()), behaviour->GetInstanceID());
+    DestroyObject(behaviour);
 }
 
 TEST_F(EngineServicesTest, NewOnAScriptAssetClassWarnsOnceAndStillBindsAUsableObject)

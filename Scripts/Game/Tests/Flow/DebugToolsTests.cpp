@@ -11,7 +11,12 @@
 #include <vector>
 
 #include "Platform/kit/UserDefaults.h"
+#include "Runtime/IMGUI/IMGUIModule.h"
+#include "Runtime/IMGUI/Tests/ShellKeyboardDouble.h"
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/platform/GUIEventQueue.h"
 #include "Runtime/platform/PlayerPrefs.h"
+#include "Runtime/platform/ShellHooks.h"
 #include "Scripts/Game/Flow/AutoPlayer.h"
 #include "Scripts/Game/Flow/DebugID.h"
 #include "Scripts/Game/Flow/DebugWindow.h"
@@ -23,7 +28,9 @@
 #include "Scripts/Game/Tests/Flow/BattleFixture.h"
 #include "Scripts/Game/Tests/Progress/ProgressFixture.h"
 #include "Scripts/VeltoEngine/GUI.h"
+#include "Scripts/VeltoEngine/GUISkin.h"
 #include "Scripts/VeltoEngine/PlayerPrefs.h"
+#include "Scripts/VeltoEngine/ScriptableObject.h"
 
 namespace GameTests
 {
@@ -320,6 +327,81 @@ TEST_F(DebugWindowTest, TheBotPanelHandsItsSettingsToThePlayerAndListsTheWaves)
     EXPECT_EQ(player->retryLimit, 1);
     EXPECT_EQ(status->GetSpeedSetting(), 22);
     EXPECT_TRUE(Contains(Layout().calls, "Label Wave 1: reached 3, attempts 0\nWave 2: reached 0, attempts 4\n"));
+}
+
+ShellKeyboardDouble& Keyboard()
+{
+    return ShellKeyboardDouble::Instance();
+}
+
+// Every control 100 x 20 points without margins, in a plain window.
+Ref<VeltoEngine::GUISkin> FixedSizeSkin()
+{
+    Ref<VeltoEngine::GUISkin> skin =
+        Cast<VeltoEngine::GUISkin>(VeltoEngine::ScriptableObject::CreateInstanceOfType(TypeOf<VeltoEngine::GUISkin>()));
+    for (int32_t slot : {1, 2, 3, 5})
+    {
+        Ref<VeltoEngine::GUIStyle> style = New<VeltoEngine::GUIStyle>();
+        style->set_fixedWidth(100.0f);
+        style->set_fixedHeight(20.0f);
+        skin->SetBuiltinStyle(slot, style);
+    }
+    skin->set_window(New<VeltoEngine::GUIStyle>());
+    return skin;
+}
+
+void DebugSend(GUIEventType type, Vector2f at)
+{
+    GUIInputEvent event(0);
+    event.m_Type = type;
+    event.m_MousePosition = at;
+    event.m_ClickCount = 1;
+    GUIEventQueue::Instance().QueueEvent(event);
+    ProcessGUIEvents();
+    GUIEventQueue::Instance().Clear();
+    RepaintGUIForDisplay(0);
+}
+
+void DebugTap(Vector2f at)
+{
+    DebugSend(kGUIMouseDown, at);
+    DebugSend(kGUIMouseUp, at);
+}
+
+// The window through the automatic layout's own engine and the GUI module's
+// dispatch, as the player runs it: rows of 20 points from the window's top
+// left (the settings' toggles at 0, the buttons at 40, the number fields'
+// second row at 165, each label and field 100 wide).
+TEST_F(DebugWindowTest, ThroughTheGUIItsBotButtonAndANumberFieldAct)
+{
+    BuildBattle();
+    VeltoEngine::GUIAutoLayout::SetBackend(nullptr);
+    IMGUIModuleStart();
+    ShellKeyboardDouble::Install();
+    Ref<DebugWindow> window = AddWindow();
+    Ref<AutoPlayerDouble> player = AddPlayer();
+    window->skin = FixedSizeSkin();
+    window->windowRect = VeltoEngine::Rect(0.0f, 0.0f, 600.0f, 400.0f);
+    ScopedLogCapture log;
+    RepaintGUIForDisplay(0);
+
+    DebugTap(Vector2f(50.0f, 50.0f));
+    EXPECT_TRUE(window->autoPlayerOn);
+    window->SaveOptions();
+    EXPECT_EQ(SaveManager::GetInt(keys::kDebugAutoPlayerOn, 0), 1);
+
+    // The retry limit's field, right of its label.
+    DebugTap(Vector2f(150.0f, 175.0f));
+    EXPECT_EQ(Keyboard().opened, (std::vector<std::string>{"20"}));
+    Keyboard().text = "7";
+    Keyboard().done = true;
+    RepaintGUIForDisplay(0);
+    RepaintGUIForDisplay(0);
+    EXPECT_EQ(DebugWindow::autoRetryLimit, 7);
+    EXPECT_EQ(player->retryLimit, 7);
+    EXPECT_TRUE(log.Errors().empty()) << log.ConsoleText();
+    IMGUIModuleEnd();
+    ResetShellTables();
 }
 
 TEST_F(DebugWindowTest, OptionsPersistFromOneWindowToTheNext)
