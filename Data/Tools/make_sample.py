@@ -450,7 +450,10 @@ def stage(stage_key, lives, money, places, paths, waves, ground, gems=(0, 0)):
                                                             "dropContainer": "Drops"}},
               {"script": "tovanix.SoundPlayer", "fields": {"soundEnabled": True, "pools": sound_pools()}},
               {"script": "tovanix.FxManager", "fields": {"effects": effects()}},
-              {"script": "tovanix.DebugWindow", "fields": {"showHealthBars": True}},
+              # The developer window's settings stay hidden when a person plays:
+              # drawn over the top bar they would cover its buttons. The
+              # automatic player's runs still draw its panel.
+              {"script": "tovanix.DebugWindow", "fields": {"showHealthBars": True, "showSettings": False}},
               # The drag holds the tower at the helper's height over the field.
               {"script": "tovanix.Drag"}, {"script": "tovanix.HelperClass"},
               {"script": "tovanix.TapSelection"}]

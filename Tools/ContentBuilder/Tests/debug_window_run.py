@@ -17,6 +17,7 @@ Usage: debug_window_run.py --builder VELTO_CONTENT --player TOVANIX --data DATA 
 Exit status 0 when every check passes.
 """
 import argparse
+import json
 import os
 import shutil
 import subprocess
@@ -70,10 +71,46 @@ def has_focus_frame(shot, box):
     return any(rgb[2] >= 200 and rgb[2] > rgb[0] + 40 for rgb in pixels(shot, box))
 
 
+def show_debug_settings(data):
+    """Turns on the debug window's settings panel in every level of the copy."""
+    def patch(node):
+        found = 0
+        if isinstance(node, dict):
+            if node.get("script") == "tovanix.DebugWindow":
+                node.setdefault("fields", {})["showSettings"] = True
+                found += 1
+            for value in node.values():
+                found += patch(value)
+        elif isinstance(node, list):
+            for value in node:
+                found += patch(value)
+        return found
+
+    found = 0
+    for name in sorted(os.listdir(data)):
+        if not (name.startswith("level") and name.endswith(".json")):
+            continue
+        path = os.path.join(data, name)
+        with open(path) as handle:
+            level = json.load(handle)
+        count = patch(level)
+        if count:
+            with open(path, "w") as handle:
+                json.dump(level, handle)
+            found += count
+    if found == 0:
+        fail("no debug window in the sample's levels")
+
+
 def play(args):
     work = args.work
     bundle = os.path.join(work, "bundle")
-    made = subprocess.run([args.builder, "build", os.path.join(bundle, "Data"), "--data", args.data],
+    # The sample keeps the window's settings hidden for a person's play; this
+    # run looks at them, so its copy of the sources shows them.
+    data = os.path.join(work, "sources")
+    shutil.copytree(args.data, data)
+    show_debug_settings(data)
+    made = subprocess.run([args.builder, "build", os.path.join(bundle, "Data"), "--data", data],
                           capture_output=True, text=True, timeout=300)
     if made.returncode != 0:
         fail("velto-content build failed (%d): %s%s" % (made.returncode, made.stdout, made.stderr))
@@ -84,7 +121,7 @@ def play(args):
     environment = dict(os.environ, HOME=home, XDG_DATA_HOME=home + "/data", XDG_CACHE_HOME=home + "/cache",
                        XDG_CONFIG_HOME=home + "/config", VELTO_LIBRARY_PATH=home + "/library",
                        VELTO_CACHES_PATH=home + "/caches", VELTO_DOCUMENTS_PATH=documents)
-    seeded = subprocess.run([args.builder, "seed", os.path.join(home, "library", "Preferences"), "--data", args.data,
+    seeded = subprocess.run([args.builder, "seed", os.path.join(home, "library", "Preferences"), "--data", data,
                              "--play"], capture_output=True, text=True, env=environment, timeout=120)
     if seeded.returncode != 0:
         fail("velto-content seed failed (%d): %s%s" % (seeded.returncode, seeded.stdout, seeded.stderr))
