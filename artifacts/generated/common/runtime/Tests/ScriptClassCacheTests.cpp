@@ -37,12 +37,16 @@ TEST(ScriptClassCacheTest, RequiredMissesAreLoggedOncePerBuildAndOptionalOnesAre
         IMGUIScriptingClasses* gui = IMGUIScriptingClassesInstance();
         ASSERT_NE(core, nullptr);
         ASSERT_NE(gui, nullptr);
-        EXPECT_EQ(log.Count("Unable to find type [VeltoEngine.dll]VeltoEngine.SliderState"), 1u);
+        // A required member the image does not have yet is logged once.
+        EXPECT_EQ(
+            log.Count("Unable to find method GetGUITargetAttrValue in [VeltoEngine.dll]VeltoEngine.GUITargetAttribute"),
+            1u);
         EXPECT_NE(core->assemblyIsEditorAssembly, nullptr);
         for (const std::string& message : log.Errors())
             EXPECT_EQ(message.find("AndroidJNIHelper"), std::string::npos) << message;
         EXPECT_EQ(core->androidJNIHelper, nullptr);
-        EXPECT_EQ(gui->sliderState, nullptr);
+        EXPECT_EQ(gui->guiTargetAttributeGetGUITargetAttrValue.method, nullptr);
+        EXPECT_NE(gui->sliderState, nullptr);
         EXPECT_NE(gui->guiCallWindowDelegate.method, nullptr);
         EXPECT_NE(gui->guiUtilityBeginGUI.method, nullptr);
         // What the image has is found.
