@@ -2,6 +2,7 @@
 
 #include "Runtime/Mono/IAnimation.h"
 #include "Runtime/Mono/ModuleRegistry.h"
+#include "Runtime/Mono/Tests/AnimationBindingRecorder.h"
 #include "Runtime/files/persistent/GenericPropertyBinding.h"
 #include "Runtime/lighting/Light.h"
 #include "Runtime/lighting/LightAnimationBindings.h"
@@ -10,26 +11,6 @@
 
 namespace
 {
-class BindingRecorder final : public IAnimation
-{
-public:
-    bool MapBonesToSkeleton(Animator&, const int32_t*, uint64_t, int16_t*) override { return false; }
-    JobSyncPoint GetEvaluationFence(Animator&) override { return JobSyncPoint(); }
-    JobFunction GetBoneMatrixHook() override { return nullptr; }
-    void RegisterBinding(const RuntimeClassInfo* classInfo, int32_t customType,
-                         const IAnimationBinding* binding) override
-    {
-        registered.push_back({classInfo, customType, binding});
-    }
-    struct Entry
-    {
-        const RuntimeClassInfo* classInfo;
-        int32_t customType;
-        const IAnimationBinding* binding;
-    };
-    std::vector<Entry> registered;
-};
-
 class LightAnimationBindingTest : public ::testing::Test
 {
 protected:
@@ -65,7 +46,7 @@ protected:
 
 TEST_F(LightAnimationBindingTest, ClassSetUpRegistersTypeTwentyFive)
 {
-    BindingRecorder recorder;
+    AnimationBindingRecorder recorder;
     IAnimation* previous = ModuleRegistry::Animation();
     ModuleRegistry::SetAnimation(&recorder);
     Light::PostInitializeClass();

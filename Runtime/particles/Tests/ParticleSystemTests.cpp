@@ -9,6 +9,7 @@
 #include "Runtime/Mono/ModuleMessages.h"
 #include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/Mono/PlayerLoop.h"
+#include "Runtime/Mono/Tests/AnimationBindingRecorder.h"
 #include "Runtime/camera/CameraServices.h"
 #include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/core/Hashing/Crc32.h"
@@ -1345,32 +1346,9 @@ TEST(ParticlePropertyBindingTest, TheTableHoldsEveryPropertyOnceSortedAsSignedHa
     EXPECT_EQ(dynamic->valueType, GetMessageParameterClass(kMessageParameterFloat));
 }
 
-namespace
-{
-class ParticleBindingRecorder final : public IAnimation
-{
-public:
-    bool MapBonesToSkeleton(Animator&, const int32_t*, uint64_t, int16_t*) override { return false; }
-    JobSyncPoint GetEvaluationFence(Animator&) override { return JobSyncPoint(); }
-    JobFunction GetBoneMatrixHook() override { return nullptr; }
-    void RegisterBinding(const RuntimeClassInfo* classInfo, int32_t customType,
-                         const IAnimationBinding* binding) override
-    {
-        registered.push_back({classInfo, customType, binding});
-    }
-    struct Entry
-    {
-        const RuntimeClassInfo* classInfo;
-        int32_t customType;
-        const IAnimationBinding* binding;
-    };
-    std::vector<Entry> registered;
-};
-} // namespace
-
 TEST(ParticlePropertyBindingTest, TheClassRegistersItsBindingAsCustomTypeTwentySeven)
 {
-    ParticleBindingRecorder recorder;
+    AnimationBindingRecorder recorder;
     IAnimation* previous = ModuleRegistry::Animation();
     ModuleRegistry::SetAnimation(nullptr);
     ParticleSystem::PostInitializeClass();

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Mono/Tests/AnimationBindingRecorder.h"
 #include "Runtime/renderers/RendererAnimationBindings.h"
 #include "Runtime/renderers/Tests/RenderersTestSupport.h"
 
@@ -157,30 +158,10 @@ TEST_F(RendererBindingTest, BindingObjectsDriveSlotsAndMaterialProperties)
 
 namespace
 {
-class RendererBindingRecorder final : public IAnimation
-{
-public:
-    bool MapBonesToSkeleton(Animator&, const int32_t*, uint64_t, int16_t*) override { return false; }
-    JobSyncPoint GetEvaluationFence(Animator&) override { return JobSyncPoint(); }
-    JobFunction GetBoneMatrixHook() override { return nullptr; }
-    void RegisterBinding(const RuntimeClassInfo* classInfo, int32_t customType,
-                         const IAnimationBinding* binding) override
-    {
-        registered.push_back({classInfo, customType, binding});
-    }
-    struct Entry
-    {
-        const RuntimeClassInfo* classInfo;
-        int32_t customType;
-        const IAnimationBinding* binding;
-    };
-    std::vector<Entry> registered;
-};
-
 TEST_F(RendererBindingTest, ClassSetUpRegistersTheThreeBindingsWithTheAnimationModule)
 {
     Renderer::PostInitializeClass(); // without the module: nothing, no crash
-    RendererBindingRecorder recorder;
+    AnimationBindingRecorder recorder;
     IAnimation* previous = ModuleRegistry::Animation();
     ModuleRegistry::SetAnimation(&recorder);
     Renderer::PostInitializeClass();
@@ -216,7 +197,7 @@ TEST_F(RendererBindingTest, ClassSetUpRegistersTheThreeBindingsWithTheAnimationM
 // goes to a private copy of parameters a job still reads.
 TEST_F(RendererBindingTest, LineAndTrailWidthMultipliersBindForTheirClasses)
 {
-    RendererBindingRecorder recorder;
+    AnimationBindingRecorder recorder;
     IAnimation* previous = ModuleRegistry::Animation();
     ModuleRegistry::SetAnimation(&recorder);
     LineRenderer::PostInitializeClass();
