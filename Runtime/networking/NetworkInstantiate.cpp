@@ -16,7 +16,6 @@
 #include "Runtime/transform/Transform.h"
 
 using raknet::BitStream;
-using raknet::SystemAddress;
 
 namespace
 {
@@ -114,7 +113,7 @@ void NetworkManager::HandleInstantiate(const raknet::RPCParameters& parameters)
     const int32_t senderID = sender->playerID;
     const uint64_t timestamp = TimestampOf(parameters);
     stream.ResetReadPointer();
-    Instantiate(stream, parameters.sender, senderID, timestamp);
+    Instantiate(stream, senderID, timestamp);
     // The copy's scripts may have disconnected this peer or destroyed this
     // manager's state: the relay reads the role again.
     stream.ResetReadPointer();
@@ -122,8 +121,7 @@ void NetworkManager::HandleInstantiate(const raknet::RPCParameters& parameters)
           parameters.hasTimestamp ? &timestamp : nullptr, parameters.sender, stream);
 }
 
-GameObject* NetworkManager::Instantiate(BitStream& stream, const SystemAddress& sender, int32_t senderID,
-                                        uint64_t timestampMs)
+GameObject* NetworkManager::Instantiate(BitStream& stream, int32_t senderID, uint64_t timestampMs)
 {
     StatePacker packer(stream, nullptr, true);
     int32_t group = 0;
@@ -223,7 +221,6 @@ GameObject* NetworkManager::Instantiate(BitStream& stream, const SystemAddress& 
     NetworkMessageInfo info;
     info.timestamp = static_cast<double>(timestampMs) / 1000.0;
     info.sender = senderID;
-    (void)sender;
     // The scripts' calls may destroy any of the copies: each is looked up
     // again by its ID before it is called.
     std::vector<InstanceID> scripts;

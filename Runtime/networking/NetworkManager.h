@@ -204,11 +204,10 @@ public:
     // from the stream's read position; the prefab of m_AssetToPrefab copied
     // there, its carried network views given the IDs in the copy's depth-first
     // component order and "OnNetworkInstantiate" called on its scripts with the
-    // call's time (ms) and sender. The copy, or null (reported) when the call
+    // call's time (ms) and the sender's player ID. The copy, or null (reported) when the call
     // is damaged, names no prefab or a component past the prefab's, or, on the
     // server, gives an allocated view ID outside the sender's batches.
-    GameObject* Instantiate(raknet::BitStream& stream, const raknet::SystemAddress& sender, int32_t senderID,
-                            uint64_t timestampMs);
+    GameObject* Instantiate(raknet::BitStream& stream, int32_t senderID, uint64_t timestampMs);
 
 private:
     void Dispatch(raknet::Packet& packet, uint8_t identifier);

@@ -113,7 +113,7 @@ protected:
         if (call.guid == GUID())
             call.guid = m_Guid;
         raknet::BitStream stream = WriteCall(call);
-        GameObject* copy = m_Manager->Instantiate(stream, raknet::kUnassignedSystemAddress, senderID, 1500);
+        GameObject* copy = m_Manager->Instantiate(stream, senderID, 1500);
         if (copy != nullptr)
             m_Copies.push_back(copy);
         return copy;

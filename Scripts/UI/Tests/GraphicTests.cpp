@@ -12,18 +12,11 @@
 #include "Platform/ambrel/RuntimeApi.h"
 #include "Runtime/Mono/ScriptWrapper.h"
 #include "Runtime/Mono/ScriptingBackend.h"
-#include "Runtime/Mono/serialize/ManagedTransfers.h"
 #include "Runtime/canvas/Canvas.h"
 #include "Runtime/canvas/CanvasGroup.h"
 #include "Runtime/canvas/CanvasRenderer.h"
 #include "Runtime/graphics/mesh/SharedMeshData.h"
 #include "Runtime/objects/Tests/AllocationCallCounter.h"
-#include "Runtime/serialize/DirectBinaryWrite.h"
-#include "Runtime/serialize/MemoryCacheReader.h"
-#include "Runtime/serialize/MemoryCacheWriter.h"
-#include "Runtime/serialize/TolerantBinaryRead.h"
-#include "Runtime/serialize/TypeTree.h"
-#include "Runtime/serialize/TypeTreeBuilder.h"
 #include "Runtime/shaders/Material.h"
 #include "Scripts/UI/Controls/Graphic.h"
 #include "Scripts/UI/Tests/UITestWorld.h"
@@ -115,59 +108,6 @@ void DescribeGraphicTestClasses(ambrel::ImageBuilder& image)
 }
 const bool s_GraphicTestClasses = AddUITestClasses(&DescribeGraphicTestClasses);
 
-void GraphicRunTransfer(const ManagedTransferTable& table, uint16_t key, ScriptingObjectPtr object, void* transfer)
-{
-    ManagedCommandList list;
-    ManagedWalkState walk;
-    walk.klass = scripting::ClassOf(object);
-    walk.key = key;
-    walk.table = &table;
-    BuildManagedCommandList(walk, list, nullptr);
-    ManagedFieldContext context;
-    context.base = object;
-    context.klass = walk.klass;
-    context.transfer = transfer;
-    RunManagedCommands(list, context);
-}
-
-// Stores the object with its type tree and reads the bytes into the target
-// through the tolerant reader, as a script component's data is loaded.
-bool GraphicStoreAndRead(ScriptingObjectPtr stored, ScriptingObjectPtr target, const char* storedClass,
-                         const char* targetClass)
-{
-    ManagedTransferTable write;
-    ManagedTransferTable tree;
-    ManagedTransferTable tolerant;
-    FillManagedTransferTable<DirectBinaryWrite>(write);
-    FillManagedTransferTable<TypeTreeBuilder>(tree);
-    FillManagedTransferTable<TolerantBinaryRead>(tolerant);
-    TypeTree types;
-    {
-        TypeTreeBuilder builder(types, kTransferNoOptions, nullptr, 0);
-        builder.BeginField("Base", storedClass, nullptr, kMetaFlagNone);
-        GraphicRunTransfer(tree, kManagedKeyTypeTree, stored, &builder);
-        builder.EndField();
-    }
-    dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    {
-        MemoryCacheWriter writer(bytes);
-        DirectBinaryWrite out;
-        out.GetCursor().Init(writer);
-        GraphicRunTransfer(write, kManagedKeyWrite, stored, &out);
-        out.GetCursor().Finish();
-    }
-    MemoryCacheReader reader(bytes);
-    TolerantBinaryRead read;
-    read.Init(types.Root(), 0, static_cast<int64_t>(bytes.size()), kTransferNoOptions, kMemDefault)
-        .Init(reader, 0, bytes.size());
-    BasicTypeConverter converter = nullptr;
-    if (read.BeginField("Base", targetClass, &converter, kTolerantCompoundField) == 0)
-        return false;
-    GraphicRunTransfer(tolerant, kManagedKeyTolerantRead, target, &read);
-    read.EndField();
-    read.GetCursor().Finish();
-    return !read.HasFailed();
-}
 } // namespace
 
 class UIGraphicTest : public UIWorldTest
@@ -379,7 +319,7 @@ TEST_F(UIGraphicTest, DataUnderTheOlderMaterialKeyLoadsIntoTheOverride)
     stored->m_Mat = NewMaterial();
     stored->m_Color = Color(0.0f, 1.0f, 0.0f, 1.0f);
     Ref<UIGraphicProbe> graphic = NewGraphic(NewCanvasRoot());
-    ASSERT_TRUE(GraphicStoreAndRead(stored.GetObject(), graphic.GetObject(), "UIOldGraphicData", "UIGraphicProbe"));
+    ASSERT_TRUE(UIStoreAndRead(stored.GetObject(), graphic.GetObject(), "UIOldGraphicData", "UIGraphicProbe"));
     EXPECT_EQ(graphic->materialOverride.Get(), stored->m_Mat.Get());
     EXPECT_EQ(graphic->get_Material().Get(), stored->m_Mat.Get());
 }

@@ -7,13 +7,6 @@
 
 #include "Platform/ambrel/RuntimeApi.h"
 #include "Runtime/Mono/ScriptingBackend.h"
-#include "Runtime/Mono/serialize/ManagedTransfers.h"
-#include "Runtime/serialize/DirectBinaryWrite.h"
-#include "Runtime/serialize/MemoryCacheReader.h"
-#include "Runtime/serialize/MemoryCacheWriter.h"
-#include "Runtime/serialize/TolerantBinaryRead.h"
-#include "Runtime/serialize/TypeTree.h"
-#include "Runtime/serialize/TypeTreeBuilder.h"
 #include "Scripts/UI/Controls/TransitionColors.h"
 #include "Scripts/UI/Controls/Tweens.h"
 #include "Scripts/UI/Tests/UITestWorld.h"
@@ -130,59 +123,6 @@ FloatTween UIRecordingFloatTween(float from, float to, float duration, bool unsc
     return tween;
 }
 
-void UIRunTransfer(const ManagedTransferTable& table, uint16_t key, ScriptingObjectPtr object, void* transfer)
-{
-    ManagedCommandList list;
-    ManagedWalkState walk;
-    walk.klass = scripting::ClassOf(object);
-    walk.key = key;
-    walk.table = &table;
-    BuildManagedCommandList(walk, list, nullptr);
-    ManagedFieldContext context;
-    context.base = object;
-    context.klass = walk.klass;
-    context.transfer = transfer;
-    RunManagedCommands(list, context);
-}
-
-// Stores the object with its type tree and reads the bytes into the target
-// through the tolerant reader, as a script component's data is loaded.
-bool UIStoreAndRead(ScriptingObjectPtr stored, ScriptingObjectPtr target, const char* storedClass,
-                    const char* targetClass)
-{
-    ManagedTransferTable write;
-    ManagedTransferTable tree;
-    ManagedTransferTable tolerant;
-    FillManagedTransferTable<DirectBinaryWrite>(write);
-    FillManagedTransferTable<TypeTreeBuilder>(tree);
-    FillManagedTransferTable<TolerantBinaryRead>(tolerant);
-    TypeTree types;
-    {
-        TypeTreeBuilder builder(types, kTransferNoOptions, nullptr, 0);
-        builder.BeginField("Base", storedClass, nullptr, kMetaFlagNone);
-        UIRunTransfer(tree, kManagedKeyTypeTree, stored, &builder);
-        builder.EndField();
-    }
-    dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    {
-        MemoryCacheWriter writer(bytes);
-        DirectBinaryWrite out;
-        out.GetCursor().Init(writer);
-        UIRunTransfer(write, kManagedKeyWrite, stored, &out);
-        out.GetCursor().Finish();
-    }
-    MemoryCacheReader reader(bytes);
-    TolerantBinaryRead read;
-    read.Init(types.Root(), 0, static_cast<int64_t>(bytes.size()), kTransferNoOptions, kMemDefault)
-        .Init(reader, 0, bytes.size());
-    BasicTypeConverter converter = nullptr;
-    if (read.BeginField("Base", targetClass, &converter, kTolerantCompoundField) == 0)
-        return false;
-    UIRunTransfer(tolerant, kManagedKeyTolerantRead, target, &read);
-    read.EndField();
-    read.GetCursor().Finish();
-    return !read.HasFailed();
-}
 } // namespace
 
 class UITweenTest : public UIWorldTest

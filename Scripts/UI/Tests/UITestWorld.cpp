@@ -5,6 +5,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptWrapper.h"
 #include "Runtime/Mono/ScriptingClassCache.h"
+#include "Runtime/Mono/serialize/ManagedTransfers.h"
 #include "Runtime/canvas/Canvas.h"
 #include "Runtime/graphics/mesh/Mesh.h"
 #include "Runtime/objects/BaseObject.h"
@@ -12,6 +13,12 @@
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/platform/TimeManager.h"
+#include "Runtime/serialize/DirectBinaryWrite.h"
+#include "Runtime/serialize/MemoryCacheReader.h"
+#include "Runtime/serialize/MemoryCacheWriter.h"
+#include "Runtime/serialize/TolerantBinaryRead.h"
+#include "Runtime/serialize/TypeTree.h"
+#include "Runtime/serialize/TypeTreeBuilder.h"
 #include "Runtime/shaders/ShaderModule.h"
 #include "Runtime/transform/RectTransform.h"
 #include "Runtime/transform/Transform.h"
@@ -178,4 +185,60 @@ int32_t UIWorldTest::InstanceIDOf(Ref<VeltoEngine::Object> object)
         return 0;
     return static_cast<::Object*>(object->NativePointer())->GetInstanceID();
 }
+
+namespace
+{
+void UIRunTransfer(const ManagedTransferTable& table, uint16_t key, ScriptingObjectPtr object, void* transfer)
+{
+    ManagedCommandList list;
+    ManagedWalkState walk;
+    walk.klass = scripting::ClassOf(object);
+    walk.key = key;
+    walk.table = &table;
+    BuildManagedCommandList(walk, list, nullptr);
+    ManagedFieldContext context;
+    context.base = object;
+    context.klass = walk.klass;
+    context.transfer = transfer;
+    RunManagedCommands(list, context);
+}
+} // namespace
+
+bool UIStoreAndRead(ScriptingObjectPtr stored, ScriptingObjectPtr target, const char* storedClass,
+                    const char* targetClass)
+{
+    ManagedTransferTable write;
+    ManagedTransferTable tree;
+    ManagedTransferTable tolerant;
+    FillManagedTransferTable<DirectBinaryWrite>(write);
+    FillManagedTransferTable<TypeTreeBuilder>(tree);
+    FillManagedTransferTable<TolerantBinaryRead>(tolerant);
+    TypeTree types;
+    {
+        TypeTreeBuilder builder(types, kTransferNoOptions, nullptr, 0);
+        builder.BeginField("Base", storedClass, nullptr, kMetaFlagNone);
+        UIRunTransfer(tree, kManagedKeyTypeTree, stored, &builder);
+        builder.EndField();
+    }
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    {
+        MemoryCacheWriter writer(bytes);
+        DirectBinaryWrite out;
+        out.GetCursor().Init(writer);
+        UIRunTransfer(write, kManagedKeyWrite, stored, &out);
+        out.GetCursor().Finish();
+    }
+    MemoryCacheReader reader(bytes);
+    TolerantBinaryRead read;
+    read.Init(types.Root(), 0, static_cast<int64_t>(bytes.size()), kTransferNoOptions, kMemDefault)
+        .Init(reader, 0, bytes.size());
+    BasicTypeConverter converter = nullptr;
+    if (read.BeginField("Base", targetClass, &converter, kTolerantCompoundField) == 0)
+        return false;
+    UIRunTransfer(tolerant, kManagedKeyTolerantRead, target, &read);
+    read.EndField();
+    read.GetCursor().Finish();
+    return !read.HasFailed();
+}
+
 } // namespace UITests

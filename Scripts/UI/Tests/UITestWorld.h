@@ -36,6 +36,12 @@ void SetUITimeScale(float scale);
 // slots) 1/60 s of real time after the last.
 void RunUIFrame();
 
+// Stores the script object with its type tree and reads the bytes into the
+// target through the tolerant reader, as a script component's data is loaded;
+// false when the reader fails.
+bool UIStoreAndRead(ScriptingObjectPtr stored, ScriptingObjectPtr target, const char* storedClass,
+                    const char* targetClass);
+
 // An active game object with a RectTransform of the size (pivot and anchors
 // at the lower left corner), under parent when one is given.
 GameObject* NewUIRectObject(const char* name, GameObject* parent, float width, float height);

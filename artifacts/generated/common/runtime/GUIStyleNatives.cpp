@@ -72,22 +72,26 @@ GUIState* StyleDrawState()
     return GetCurrentGUIState();
 }
 
-// RectOffset.
-
-void RectOffsetInit(VeltoEngine::RectOffset* self)
+// The records a script wrapper owns through its pointer field: made by Init,
+// freed once by Cleanup (a second Cleanup finds the field cleared).
+template <typename Native, typename Wrapper>
+void NativeRecordInit(Wrapper* self)
 {
     if (self == nullptr)
         RaiseNullReferenceException("GetRef");
-    self->m_Ptr = new ::RectOffset();
+    self->m_Ptr = new Native();
 }
 
-void RectOffsetCleanup(VeltoEngine::RectOffset* self)
+template <typename Native, typename Wrapper>
+void NativeRecordCleanup(Wrapper* self)
 {
     if (self == nullptr || self->m_Ptr == nullptr)
         return;
-    delete static_cast<::RectOffset*>(self->m_Ptr);
+    delete static_cast<Native*>(self->m_Ptr);
     self->m_Ptr = nullptr;
 }
+
+// RectOffset.
 
 template <int32_t NativeOffset::*Edge>
 int32_t RectOffsetGetEdge(VeltoEngine::RectOffset* self)
@@ -125,21 +129,6 @@ void RectOffsetRemove(VeltoEngine::RectOffset* self, Rectf* rect, Rectf* result)
 
 // GUIStyleState.
 
-void StyleStateInit(VeltoEngine::GUIStyleState* self)
-{
-    if (self == nullptr)
-        RaiseNullReferenceException("GetRef");
-    self->m_Ptr = new ::GUIStyleState();
-}
-
-void StyleStateCleanup(VeltoEngine::GUIStyleState* self)
-{
-    if (self == nullptr || self->m_Ptr == nullptr)
-        return;
-    delete static_cast<::GUIStyleState*>(self->m_Ptr);
-    self->m_Ptr = nullptr;
-}
-
 void StyleStateSetBackground(VeltoEngine::GUIStyleState* self, VeltoEngine::Texture2D* texture)
 {
     StateOf(self).m_Background.instanceID = InstanceIDOfScriptObject(texture);
@@ -164,13 +153,6 @@ void StyleStateSetTextColor(VeltoEngine::GUIStyleState* self, VeltoEngine::Color
 
 // GUIStyle: life and plain fields.
 
-void StyleInit(VeltoEngine::GUIStyle* self)
-{
-    if (self == nullptr)
-        RaiseNullReferenceException("GetRef");
-    self->m_Ptr = new ::GUIStyle();
-}
-
 void StyleInitCopy(VeltoEngine::GUIStyle* self, VeltoEngine::GUIStyle* other)
 {
     if (self == nullptr)
@@ -179,14 +161,6 @@ void StyleInitCopy(VeltoEngine::GUIStyle* self, VeltoEngine::GUIStyle* other)
     // leaves no record behind.
     const ::GUIStyle& source = StyleOf(other);
     self->m_Ptr = new ::GUIStyle(source);
-}
-
-void StyleCleanup(VeltoEngine::GUIStyle* self)
-{
-    if (self == nullptr || self->m_Ptr == nullptr)
-        return;
-    delete static_cast<::GUIStyle*>(self->m_Ptr);
-    self->m_Ptr = nullptr;
 }
 
 System::String* StyleGetName(VeltoEngine::GUIStyle* self)
@@ -461,8 +435,9 @@ void StyleCalcMinMaxWidth(void* style, VeltoEngine::GUIContent* content, float* 
 
 void RegisterGUIStyleNatives()
 {
-    RegisterEngineNative("VeltoEngine.RectOffset::Init", "", &RectOffsetInit);
-    RegisterEngineNative("VeltoEngine.RectOffset::Cleanup", "", &RectOffsetCleanup);
+    RegisterEngineNative("VeltoEngine.RectOffset::Init", "", &NativeRecordInit<::RectOffset, VeltoEngine::RectOffset>);
+    RegisterEngineNative("VeltoEngine.RectOffset::Cleanup", "",
+                         &NativeRecordCleanup<::RectOffset, VeltoEngine::RectOffset>);
     RegisterEngineNative("VeltoEngine.RectOffset::get_left", "", &RectOffsetGetEdge<&::RectOffset::m_Left>);
     RegisterEngineNative("VeltoEngine.RectOffset::set_left", "System.Int32", &RectOffsetSetEdge<&::RectOffset::m_Left>);
     RegisterEngineNative("VeltoEngine.RectOffset::get_right", "", &RectOffsetGetEdge<&::RectOffset::m_Right>);
@@ -478,8 +453,10 @@ void RegisterGUIStyleNatives()
     RegisterEngineNative("VeltoEngine.RectOffset::INTERNAL_CALL_Remove",
                          "VeltoEngine.RectOffset,VeltoEngine.Rect&,VeltoEngine.Rect&", &RectOffsetRemove);
 
-    RegisterEngineNative("VeltoEngine.GUIStyleState::Init", "", &StyleStateInit);
-    RegisterEngineNative("VeltoEngine.GUIStyleState::Cleanup", "", &StyleStateCleanup);
+    RegisterEngineNative("VeltoEngine.GUIStyleState::Init", "",
+                         &NativeRecordInit<::GUIStyleState, VeltoEngine::GUIStyleState>);
+    RegisterEngineNative("VeltoEngine.GUIStyleState::Cleanup", "",
+                         &NativeRecordCleanup<::GUIStyleState, VeltoEngine::GUIStyleState>);
     RegisterEngineNative("VeltoEngine.GUIStyleState::SetBackgroundInternal", "VeltoEngine.Texture2D",
                          &StyleStateSetBackground);
     RegisterEngineNative("VeltoEngine.GUIStyleState::GetBackgroundInternal", "", &StyleStateGetBackground);
@@ -488,9 +465,9 @@ void RegisterGUIStyleNatives()
     RegisterEngineNative("VeltoEngine.GUIStyleState::INTERNAL_set_textColor", "VeltoEngine.Color&",
                          &StyleStateSetTextColor);
 
-    RegisterEngineNative("VeltoEngine.GUIStyle::Init", "", &StyleInit);
+    RegisterEngineNative("VeltoEngine.GUIStyle::Init", "", &NativeRecordInit<::GUIStyle, VeltoEngine::GUIStyle>);
     RegisterEngineNative("VeltoEngine.GUIStyle::InitCopy", "VeltoEngine.GUIStyle", &StyleInitCopy);
-    RegisterEngineNative("VeltoEngine.GUIStyle::Cleanup", "", &StyleCleanup);
+    RegisterEngineNative("VeltoEngine.GUIStyle::Cleanup", "", &NativeRecordCleanup<::GUIStyle, VeltoEngine::GUIStyle>);
     RegisterEngineNative("VeltoEngine.GUIStyle::get_name", "", &StyleGetName);
     RegisterEngineNative("VeltoEngine.GUIStyle::set_name", "System.String", &StyleSetName);
     RegisterEngineNative("VeltoEngine.GUIStyle::INTERNAL_CALL_GetStyleStatePtr",
