@@ -1231,7 +1231,24 @@ def menu_button(name, x, y, label, w=170, h=36, z=0.0, key=None):
 def menu_materials():
     return [material("Menu Button", ref("Transparent Textured"), ref("White"), colour(0.25, 0.45, 0.8, 0.95)),
             material("Menu Card", ref("Transparent Textured"), ref("White"), colour(0.08, 0.1, 0.2, 0.9)),
-            material("Menu Accent", ref("Transparent Textured"), ref("White"), colour(1.0, 0.8, 0.2, 1.0))]
+            material("Menu Accent", ref("Transparent Textured"), ref("White"), colour(1.0, 0.8, 0.2, 1.0)),
+            # A dim checker that tiles seamlessly, for the backdrops that
+            # drift behind the credits and the help pages.
+            {"class": "Texture2D", "name": "Menu Backdrop Texture", "generate": {"texture": {
+                "width": 64, "height": 64, "cell": 16, "colors": [[14, 22, 48, 255], [24, 36, 72, 255]]}}},
+            material("Menu Backdrop", ref("Textured"), "Menu Backdrop Texture")]
+
+
+def menu_backdrop(name):
+    # The screen's background effect: a checker wider than the view behind
+    # its card whose texture drifts while the screen is open (the screen
+    # enables the scroller on open and disables it on close).
+    w, h = 760, 440
+    quad = gui_quad(name, 0, 0, w, h, "Menu Backdrop", layer=MENU_LAYER, z=8, extra=[
+        {"script": "tovanix.MaterialUvScroller", "fields": {"m_Enabled": False, "entries": [
+            {"propertyName": "_MainTex", "speed": {"x": 0.4, "y": 0.25}}]}}])
+    quad["components"][2]["fields"]["uvMax"] = {"x": w / 64.0, "y": h / 64.0}
+    return quad
 
 
 def main_menu_scene():
@@ -1301,8 +1318,10 @@ def main_menu_scene():
                "components": [box(600, 340), {"script": "tovanix.MenuCredits", "fields": {
                    "autoScrollSpeed": 0.05, "content": "Credits Roll/tovanix.KineticScrollGlide",
                    "closeButton": "Credits Close", "menuCamera": "Menu Camera/tovanix.MainMenuCameraScript",
-                   "playerLine": "Credits Player/TextMesh"}}],
+                   "playerLine": "Credits Player/TextMesh",
+                   "backgroundEffect": "Credits Backdrop/tovanix.MaterialUvScroller"}}],
                "children": [
+                   menu_backdrop("Credits Backdrop"),
                    gui_quad("Credits Card", 0, 0, 600, 340, "Menu Card", layer=MENU_LAYER, z=5),
                    gui_text("Credits Heading", 0, 145, "Credits", size=20, layer=MENU_LAYER),
                    {"gameObject": "Credits Roll", "components": [{"script": "tovanix.KineticScrollGlide", "fields": {
@@ -1319,8 +1338,10 @@ def main_menu_scene():
                    "components": [box(600, 340), {"script": "tovanix.MenuHelp", "fields": {
                        "menuCamera": "Menu Camera/tovanix.MainMenuCameraScript", "pageText": "Help Page Text/TextMesh",
                        "pages": ["Help Page %d" % (i + 1) for i in range(len(pages))], "easing": 1.0,
-                       "spacing": 700.0, "dragSensitivity": 1.0}}],
+                       "spacing": 700.0, "dragSensitivity": 1.0,
+                       "backgroundEffect": "Help Backdrop/tovanix.MaterialUvScroller"}}],
                    "children": [
+                       menu_backdrop("Help Backdrop"),
                        gui_quad("Help Card", 0, 0, 600, 340, "Menu Card", layer=MENU_LAYER, z=5),
                        gui_text("Help Page Text", 0, 145, "", size=14, layer=MENU_LAYER)] + [
                        {"gameObject": "Help Page %d" % (i + 1), "fields": {"m_Layer": MENU_LAYER},

@@ -10,7 +10,9 @@ run, headless with screenshots:
   tick 30     the intro fader's white layers cover the screen
   tick 300    the fader has cleared and the menu shows its buttons
   tick 400    a tap on Credits: the camera glides to the credits, whose Back
-              button shows at tick 600 where the menu showed nothing
+              button shows at tick 600 where the menu showed nothing; the
+              checker backdrop in the margin beside the card has drifted
+              by tick 650
   tick 700    a tap on Back: the camera glides home, the menu shows again
 
 a second, with the same taps and no graphics:
@@ -42,7 +44,9 @@ PLAY = (300, 157)
 CREDITS = (333, 212)
 CREDITS_BACK = (533, 317)
 CORNER = (20, 20)
-SHOTS = (30, 300, 600, 900)
+# A column of the credits' margin, left of the card, where the backdrop shows.
+MARGIN = [(12, y) for y in range(60, 320, 4)]
+SHOTS = (30, 300, 600, 650, 900)
 
 
 def fail(message):
@@ -136,6 +140,14 @@ def main():
         (900, PLAY, is_button, "the Play button after the glide home"),
     ]
     check(shots, checks)
+    # The backdrop is a two-tone checker whose texture scrolls while the
+    # credits are open: both tones show in the margin, and they have moved.
+    before = [shots[600](point) for point in MARGIN]
+    after = [shots[650](point) for point in MARGIN]
+    if len(set(before)) < 2:
+        fail("tick 600: the credits' margin shows one colour %s, not the backdrop's checker" % (before[0],))
+    if before == after:
+        fail("ticks 600 and 650: the credits' backdrop did not drift")
 
     # The same taps then Play, without graphics: the camera moves by frames,
     # so its glides take the same ticks. The loader's scenes load on a
