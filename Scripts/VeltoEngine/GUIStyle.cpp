@@ -366,10 +366,14 @@ Color GUIStyle::CursorColor()
     Ref<GUISettings> settings = skin->m_Settings;
     const float speed = settings->get_cursorFlashSpeed();
     static InternalCall<float()> s_Offset("VeltoEngine.GUIStyle::Internal_GetCursorFlashOffset()");
-    const float t = Time::get_realtimeSinceStartup() - s_Offset();
-    if (speed == 0.0f || std::fmod(t, speed) / speed < 0.5f)
+    if (GUICursorFlashVisible(Time::get_realtimeSinceStartup() - s_Offset(), speed))
         return settings->m_CursorColor;
     return Color(0.0f, 0.0f, 0.0f, 0.0f);
+}
+
+bool GUICursorFlashVisible(float secondsSinceInput, float flashSpeed)
+{
+    return flashSpeed == 0.0f || std::fmod(secondsSinceInput, flashSpeed) / flashSpeed < 0.5f;
 }
 
 void GUIStyle::DrawCursor(Rect position, Ref<GUIContent> content, int32_t, int32_t character)

@@ -223,5 +223,10 @@ private:
     static Color CursorColor();
 };
 
+// The caret blinks with the skin's flash speed (seconds per whole cycle, 0
+// for a caret that never blinks): shown in the first half of each cycle
+// counted from the last input, hidden in the second.
+bool GUICursorFlashVisible(float secondsSinceInput, float flashSpeed);
+
 void DescribeGUIStyleClasses(ambrel::ImageBuilder& image);
 } // namespace VeltoEngine

@@ -2,11 +2,14 @@
 
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Platform/ambrel/RuntimeApi.h"
+#include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingClassCache.h"
 #include "Runtime/Mono/serialize/ManagedTransfers.h"
 #include "Runtime/objects/serialize/BasicTypeConverters.h"
+#include "Scripts/VeltoEngine/RectOffset.h"
 #include "Scripts/VeltoEngine/VeltoEngineImage.h"
+#include "artifacts/generated/common/runtime/InternalCallRegistrar.h"
 
 namespace
 {
@@ -30,7 +33,8 @@ void DescribeFuzzImage(ambrel::ImageBuilder& image)
                                   .Field("numbers", &FuzzScript::numbers)
                                   .Field("path", &FuzzScript::path)
                                   .Field("nested", &FuzzScript::nested)
-                                  .Field("target", &FuzzScript::target);
+                                  .Field("target", &FuzzScript::target)
+                                  .Field("style", &FuzzScript::style);
                           });
 }
 } // namespace
@@ -41,6 +45,12 @@ void FuzzStartScriptWorld()
     if (s_Started)
         return;
     s_Started = true;
+    // A stored style is read into the GUI module's record through its
+    // natives, and the script runtime's load makes the field tables, which
+    // take the style's class from the module: the module starts first, as
+    // in the player.
+    RegisterGUIStyleNatives();
+    IMGUIModuleStart();
     VeltoEngine::RegisterVeltoEngineImage();
     RuntimeRegisterImage("Assembly - Fuzz.dll", &DescribeFuzzImage);
     InitializeScriptRuntime(0, nullptr, "Data");
@@ -75,4 +85,9 @@ void FuzzFillScriptFields(FuzzScripts::FuzzScript& fields)
     fields.nested = New<FuzzScripts::FuzzNested>();
     fields.nested->level = 3;
     fields.nested->label = System::String::New("inner");
+    fields.style = New<VeltoEngine::GUIStyle>();
+    fields.style->set_name(System::String::New("fuzz box"));
+    fields.style->set_fontSize(13);
+    fields.style->get_padding()->set_left(4);
+    fields.style->get_border()->set_bottom(2);
 }

@@ -3,13 +3,15 @@
 // runtime with the engine's image and one game image ("Assembly - Fuzz.dll")
 // whose script class holds a field of every kind the script-field back
 // ends treat apart (numbers, text, arrays, lists, a nested serializable class,
-// an engine object reference). Started once per process and kept until exit.
+// an engine object reference, a GUI style as a skin stores it, whose record the
+// GUI module reads). Started once per process and kept until exit.
 #include <cstdint>
 
 #include "Platform/ambrel/Script.h"
 #include "Platform/corlib/CorlibTypes.h"
 #include "Platform/corlib/List.h"
 #include "Runtime/Mono/ScriptingBackend.h"
+#include "Scripts/VeltoEngine/GUIStyle.h"
 #include "Scripts/VeltoEngine/MonoBehaviour.h"
 #include "Scripts/VeltoEngine/SerializableValues.h"
 
@@ -34,6 +36,7 @@ public:
     Ref<System::Collections::Generic::List<VeltoEngine::Vector3>> path;
     Ref<FuzzNested> nested;
     Ref<VeltoEngine::Object> target;
+    Ref<VeltoEngine::GUIStyle> style;
 };
 } // namespace FuzzScripts
 

@@ -15,10 +15,13 @@
 #include "Runtime/Mono/ScriptWrapper.h"
 #include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/objects/serialize/ObjectTypeTree.h"
 #include "Runtime/platform/GUIEventQueue.h"
 #include "Runtime/platform/ScreenManager.h"
 #include "Runtime/serialize/TypeTree.h"
+#include "Runtime/textrendering/Font.h"
+#include "Runtime/textrendering/TextRenderingModule.h"
 #include "Scripts/VeltoEngine/GUI.h"
 #include "Scripts/VeltoEngine/GUIContent.h"
 #include "Scripts/VeltoEngine/GUIEvent.h"
@@ -579,6 +582,42 @@ TEST_F(ScriptOnGUITest, CursorFlashSpeedBelowZeroIsThePlatformsTwoSeconds)
     settings->m_CursorFlashSpeed = 0.0f;
     EXPECT_EQ(settings->get_cursorFlashSpeed(), 0.0f);
 }
+TEST_F(ScriptOnGUITest, TheCaretShowsInTheFirstHalfOfEachFlashCycle)
+{
+    using VeltoEngine::GUICursorFlashVisible;
+    // Speed 2: shown for a second after the last input, hidden for the next.
+    EXPECT_TRUE(GUICursorFlashVisible(0.9f, 2.0f));
+    EXPECT_FALSE(GUICursorFlashVisible(1.1f, 2.0f));
+    EXPECT_TRUE(GUICursorFlashVisible(2.1f, 2.0f));
+    // Speed 0 never blinks.
+    EXPECT_TRUE(GUICursorFlashVisible(1.1f, 0.0f));
+}
+
+// The line-height case measures with a font of its own.
+const TestClassRegistration s_ScriptOnGUIFonts(&RegisterTextRenderingClasses);
+
+TEST_F(ScriptOnGUITest, LineHeightsRoundToWholePixelsWithTiesToEven)
+{
+    auto* font = static_cast<TextRendering::Font*>(
+        Object::Produce(TextRendering::Font::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    ASSERT_NE(font, nullptr);
+    Ref<VeltoEngine::GUIStyle> style = New<VeltoEngine::GUIStyle>();
+    auto* native = static_cast<::GUIStyle*>(style->m_Ptr);
+    native->m_Font.instanceID = font->GetInstanceID();
+    native->m_FontSize = 0;
+    const struct
+    {
+        float spacing;
+        float height;
+    } cases[] = {{12.5f, 12.0f}, {13.5f, 14.0f}, {12.6f, 13.0f}, {12.4f, 12.0f}};
+    for (const auto& c : cases)
+    {
+        font->m_LineSpacing = c.spacing;
+        EXPECT_EQ(style->get_lineHeight(), c.height) << "line spacing " << c.spacing;
+    }
+    DestroyObject(font);
+}
+
 TEST_F(ScriptOnGUITest, UtilityNativesReachTheCurrentState)
 {
     using VeltoEngine::GUIUtility;
