@@ -37,6 +37,8 @@
 #include "Benchmarks/EngineScriptWorld.h"
 #include "Platform/ambrel/Script.h"
 #include "Platform/corlib/List.h"
+#include "Runtime/IMGUI/GUIState.h"
+#include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/Mono/LazyMethodCache.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptWrapper.h"
@@ -63,6 +65,7 @@
 #include "Scripts/VeltoEngine/Camera.h"
 #include "Scripts/VeltoEngine/CanvasRenderer.h"
 #include "Scripts/VeltoEngine/Component.h"
+#include "Scripts/VeltoEngine/GUIEvent.h"
 #include "Scripts/VeltoEngine/GUIStyle.h"
 #include "Scripts/VeltoEngine/Texture.h"
 #include "Scripts/VeltoEngine/Transform.h"
@@ -435,6 +438,42 @@ void BM_GUIStyleInitCopyDirect(benchmark::State& state)
         state.SkipWithError("the copy differs from its source");
 }
 BENCHMARK(BM_GUIStyleInitCopyDirect);
+
+// ---- GUI event type ------------------------------------------------------------
+
+// A fresh event's type through its native, which asks the GUI module through
+// its interface for the type its display's GUI sees.
+void BM_EventGetTypeInternalCall(benchmark::State& state)
+{
+    IMGUIModuleStart();
+    Ref<VeltoEngine::Event> event = New<VeltoEngine::Event>();
+    int32_t type = -1;
+    for (auto _ : state)
+    {
+        type = event->get_type();
+        benchmark::DoNotOptimize(type);
+    }
+    if (type != kGUIIgnore)
+        state.SkipWithError("a fresh event does not read as ignored");
+}
+BENCHMARK(BM_EventGetTypeInternalCall);
+
+// The same question asked of the display's GUI state directly.
+void BM_EventGetTypeDirect(benchmark::State& state)
+{
+    IMGUIModuleStart();
+    GUIInputEvent record;
+    GUIState* gui = GUIStateForDisplay(0);
+    int32_t type = -1;
+    for (auto _ : state)
+    {
+        type = gui->GetEffectiveEventType(record);
+        benchmark::DoNotOptimize(type);
+    }
+    if (type != kGUIIgnore)
+        state.SkipWithError("a fresh event does not read as ignored");
+}
+BENCHMARK(BM_EventGetTypeDirect);
 
 // ---- Canvas vertex streams ---------------------------------------------------
 

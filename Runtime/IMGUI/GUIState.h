@@ -17,27 +17,6 @@
 #include "Runtime/Mono/GUIListener.h"
 #include "Runtime/math/Color.h"
 
-// Event types the GUI treats specially.
-enum GUIEventType : int32_t
-{
-    kGUIMouseDown = 0,
-    kGUIMouseUp = 1,
-    kGUIMouseMove = 2,
-    kGUIMouseDrag = 3,
-    kGUIKeyDown = 4,
-    kGUIKeyUp = 5,
-    kGUIScrollWheel = 6,
-    kGUIRepaint = 7,
-    kGUILayout = 8,
-    kGUIDragUpdated = 9,
-    kGUIDragPerform = 10,
-    kGUIIgnore = 11,
-    kGUIUsed = 12,
-    kGUIContextClick = 16,
-    kGUIMouseEnterWindow = 20,
-    kGUIMouseLeaveWindow = 21,
-};
-
 inline constexpr int kGUIDisplayCount = 8;
 
 struct GUIWindowList;

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Runtime/Mono/GUIContentRecord.h"
 #include "Runtime/Mono/ScriptingBackend.h"
 #include "Runtime/math/Color.h"
 #include "Runtime/math/Rect.h"
@@ -32,14 +33,6 @@ namespace TextRendering
 class Font;
 class TextMeshGenerator;
 } // namespace TextRendering
-
-// The native form of a script-side content.
-struct GUIContentRecord
-{
-    std::u16string text;
-    std::u16string tooltip;
-    InstanceID image = 0;
-};
 
 // Where style drawing lands. Rects are in the current GUI coordinates.
 class GUIStyleCanvas

@@ -15,6 +15,7 @@
 // listener destroyed during a dispatch unlinks itself; call records look it
 // up again by instance ID before each call.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "Runtime/IMGUI/GUIState.h"
@@ -33,6 +34,62 @@ public:
     uint32_t GetGUITargetDisplayMask(ScriptingClassPtr scriptClass) override;
     bool CallOnGUI(int32_t display, OwnerGUIState& owner, int32_t layoutFlag, int32_t skinMode,
                    ScriptingMethodPtr method, ScriptingObjectPtr target, int32_t instanceID) override;
+
+    // What the GUI's natives ask (IMGUIModuleOperations.cpp): the GUI states,
+    // controls, windows, clips, styles and their measures of this module.
+    int32_t GetEventType(const GUIInputEvent& event) override;
+    int32_t GetEventTypeForControl(const GUIInputEvent& event, int32_t controlID) override;
+    void SetCurrentEvent(GUIInputEvent& event) override;
+    void ForgetEvent(const GUIInputEvent& event) override;
+    int32_t GetControlID(int32_t hint, int32_t focusType, const Rectf* rect) override;
+    int32_t GetHotControl() override;
+    void SetHotControl(int32_t controlID) override;
+    int32_t GetKeyboardControl() override;
+    void SetKeyboardControl(int32_t controlID) override;
+    void SetContentColor(const ColorRGBAf& color) override;
+    void SetChanged(bool changed) override;
+    void SetMouseUsed(bool used) override;
+    int32_t GetGUIDepth() override;
+    float GetPixelsPerPoint() override;
+    void SetMouseTooltip(const std::string& tooltip) override;
+    void DoLabel(const Rectf& rect, const GUIContentRecord& content, const GUIStyle& style) override;
+    bool DoButton(const Rectf& rect, const GUIContentRecord& content, const GUIStyle& style) override;
+    bool DoToggle(const Rectf& rect, int32_t controlID, bool value, const GUIContentRecord& content,
+                  const GUIStyle& style) override;
+    Rectf DoWindow(int32_t id, int32_t ownerInstanceID, const Rectf& clientRect, ScriptingObjectPtr function,
+                   const GUIContentRecord& title, ScriptingObjectPtr style, ScriptingObjectPtr skin,
+                   bool forceRect) override;
+    void DragWindow(const Rectf& rect) override;
+    Rectf GetWindowRect(int32_t id) override;
+    void MoveWindow(int32_t id, const Rectf& rect) override;
+    void PushClip(const Rectf& rect, const Vector2f& scrollOffset, const Vector2f& renderOffset,
+                  bool resetOffset) override;
+    void PopClip() override;
+    ScriptingObjectPtr GetDefaultSkinWrapper() override;
+    void SetDefaultFont(TextRendering::Font* font) override;
+    void DrawStyle(const GUIStyle& style, const Rectf& rect, const GUIContentRecord& content, bool isHover,
+                   bool isActive, bool on, bool hasKeyboardFocus) override;
+    void DrawStyleForControl(const GUIStyle& style, const Rectf& rect, const GUIContentRecord& content,
+                             int32_t controlID, bool on) override;
+    void DrawCursor(const GUIStyle& style, const Rectf& rect, const GUIContentRecord& content, int32_t position,
+                    const ColorRGBAf& color) override;
+    void DrawWithTextSelection(const GUIStyle& style, const Rectf& rect, const GUIContentRecord& content, bool isHover,
+                               bool isActive, bool on, bool hasKeyboardFocus, bool drawSelectionAsComposition,
+                               int32_t firstPosition, int32_t lastPosition, const ColorRGBAf& cursorColor,
+                               const ColorRGBAf& selectionColor) override;
+    float GetCursorFlashOffset() override;
+    float GetLineHeight(const GUIStyle& style) override;
+    Vector2f CalcSize(const GUIStyle& style, const GUIContentRecord& content) override;
+    Vector2f CalcSizeWithConstraints(const GUIStyle& style, const GUIContentRecord& content,
+                                     const Vector2f& constraints) override;
+    float CalcHeight(const GUIStyle& style, const GUIContentRecord& content, float width) override;
+    void CalcMinMaxWidth(const GUIStyle& style, const GUIContentRecord& content, float& minWidth,
+                         float& maxWidth) override;
+    Vector2f GetCursorPixelPosition(const GUIStyle& style, const Rectf& rect, const GUIContentRecord& content,
+                                    int32_t index) override;
+    int32_t GetCursorStringIndex(const GUIStyle& style, const Rectf& rect, const GUIContentRecord& content,
+                                 const Vector2f& pixel) override;
+    int32_t GetNumCharactersThatFitWithinWidth(const GUIStyle& style, const std::u16string& text, float width) override;
 };
 
 // Appends a listener (unlinked from any list first); false before start.

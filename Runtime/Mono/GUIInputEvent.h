@@ -6,6 +6,27 @@
 
 #include "Runtime/math/Vector2.h"
 
+// Event types the GUI treats specially.
+enum GUIEventType : int32_t
+{
+    kGUIMouseDown = 0,
+    kGUIMouseUp = 1,
+    kGUIMouseMove = 2,
+    kGUIMouseDrag = 3,
+    kGUIKeyDown = 4,
+    kGUIKeyUp = 5,
+    kGUIScrollWheel = 6,
+    kGUIRepaint = 7,
+    kGUILayout = 8,
+    kGUIDragUpdated = 9,
+    kGUIDragPerform = 10,
+    kGUIIgnore = 11,
+    kGUIUsed = 12,
+    kGUIContextClick = 16,
+    kGUIMouseEnterWindow = 20,
+    kGUIMouseLeaveWindow = 21,
+};
+
 struct GUIInputEvent
 {
     // The type of a fresh event: the GUI ignores it.

@@ -11,6 +11,8 @@
 #include "Platform/corlib/Exceptions.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
+#include "Runtime/Mono/IIMGUI.h"
+#include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptWrapper.h"
 #include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
@@ -598,6 +600,7 @@ const TestClassRegistration s_ScriptOnGUIFonts(&RegisterTextRenderingClasses);
 
 TEST_F(ScriptOnGUITest, LineHeightsRoundToWholePixelsWithTiesToEven)
 {
+    IMGUIModuleStart();
     auto* font = static_cast<TextRendering::Font*>(
         Object::Produce(TextRendering::Font::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
     ASSERT_NE(font, nullptr);
@@ -616,6 +619,69 @@ TEST_F(ScriptOnGUITest, LineHeightsRoundToWholePixelsWithTiesToEven)
         EXPECT_EQ(style->get_lineHeight(), c.height) << "line spacing " << c.spacing;
     }
     DestroyObject(font);
+}
+
+// The GUI's natives reach the module only through its interface: a recording
+// module in the registry sees each call with what the script passed, and its
+// answers come back to the script.
+class RecordingGUIModule : public IIMGUI
+{
+public:
+    ScriptingClassPtr GetGUIStyleScriptClass() override { return nullptr; }
+    int32_t GetEventType(const GUIInputEvent& event) override
+    {
+        calls.push_back("type " + std::to_string(event.m_Type));
+        return kGUIRepaint;
+    }
+    int32_t GetHotControl() override { return 41; }
+    void SetKeyboardControl(int32_t controlID) override { calls.push_back("keyboard " + std::to_string(controlID)); }
+    void PushClip(const Rectf& rect, const Vector2f&, const Vector2f&, bool) override
+    {
+        calls.push_back("push " + std::to_string(static_cast<int>(rect.width)));
+    }
+    void PopClip() override { calls.push_back("pop"); }
+    void DrawStyle(const GUIStyle& style, const Rectf& rect, const GUIContentRecord& content, bool isHover, bool, bool,
+                   bool) override
+    {
+        calls.push_back("draw " + std::string(style.m_Name.c_str()) + " " +
+                        std::string(content.text.begin(), content.text.end()) + " " +
+                        std::to_string(static_cast<int>(rect.x)) + (isHover ? " hover" : ""));
+    }
+    Vector2f CalcSize(const GUIStyle&, const GUIContentRecord& content) override
+    {
+        return Vector2f(static_cast<float>(content.text.size()), 7.0f);
+    }
+    Rectf GetWindowRect(int32_t id) override { return Rectf(static_cast<float>(id), 0.0f, 1.0f, 1.0f); }
+
+    std::vector<std::string> calls;
+};
+
+TEST_F(ScriptOnGUITest, TheNativesGoThroughTheModulesInterface)
+{
+    RecordingGUIModule module;
+    ModuleRegistry::SetIMGUI(&module);
+    Ref<VeltoEngine::Event> event = New<VeltoEngine::Event>();
+    EXPECT_EQ(event->get_type(), static_cast<int32_t>(kGUIRepaint));
+    EXPECT_EQ(VeltoEngine::GUIUtility::get_hotControl(), 41);
+    VeltoEngine::GUIUtility::set_keyboardControl(9);
+    VeltoEngine::GUIClip::Push(VeltoEngine::Rect(10, 10, 100, 100), VeltoEngine::Vector2(0, 0),
+                               VeltoEngine::Vector2(0, 0), false);
+    VeltoEngine::GUIClip::Pop();
+    Ref<VeltoEngine::GUIStyle> style = New<VeltoEngine::GUIStyle>();
+    style->set_name(GUIScriptText("box"));
+    style->Draw(VeltoEngine::Rect(3, 4, 50, 20), GUIScriptText("hi"), true, false, false, false);
+    const VeltoEngine::Vector2 size = style->CalcSize(VeltoEngine::GUIContent::ShareText(GUIScriptText("four")));
+    EXPECT_EQ(size.x, 4.0f);
+    EXPECT_EQ(size.y, 7.0f);
+    EXPECT_EQ(module.calls,
+              (std::vector<std::string>{"type 11", "keyboard 9", "push 100", "pop", "draw box hi 3 hover"}));
+    ModuleRegistry::SetIMGUI(nullptr);
+
+    // Without a module: the raw type, the neutral answers, nothing drawn.
+    EXPECT_EQ(event->get_type(), 11);
+    EXPECT_EQ(VeltoEngine::GUIUtility::get_hotControl(), 0);
+    EXPECT_EQ(style->CalcSize(VeltoEngine::GUIContent::ShareText(GUIScriptText("four"))).x, 0.0f);
+    EXPECT_EQ(module.calls.size(), 5u);
 }
 
 TEST_F(ScriptOnGUITest, UtilityNativesReachTheCurrentState)

@@ -3,7 +3,7 @@
 // natives that draw or measure convert their content into one shared record
 // (each call overwrites it), so a content costs no allocation per call once
 // its texts fit. Main thread only.
-#include "Runtime/IMGUI/GUIStyleDraw.h"
+#include "Runtime/Mono/GUIContentRecord.h"
 
 namespace VeltoEngine
 {

@@ -3,15 +3,15 @@
 // points-to-pixels factor, the changed flag and content colour of the current
 // display's GUI state, the native label, button and toggle, window calls,
 // drags and rects, the module's default skin, and
-// the clipboard (one process-wide engine string, never the system's). Without a running GUI module the queries answer 0
-// (the factor 1, the skin null) and the changes do nothing.
+// the clipboard (one process-wide engine string, never the system's). They
+// reach the GUI module through its interface (ModuleRegistry::IMGUI); without
+// a module the queries answer 0 (the factor 1, the skin null) and the changes
+// do nothing.
 #include <cstdint>
 
-#include "Runtime/IMGUI/GUIControls.h"
-#include "Runtime/IMGUI/GUIState.h"
-#include "Runtime/IMGUI/GUIStyleDraw.h"
-#include "Runtime/IMGUI/GUIWindows.h"
-#include "Runtime/IMGUI/IMGUIModule.h"
+#include "Runtime/Mono/GUIContentRecord.h"
+#include "Runtime/Mono/IIMGUI.h"
+#include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/Mono/ScriptExceptions.h"
 #include "Runtime/Mono/ScriptingBackend.h"
 #include "Runtime/core/Utilities/SystemCopyBuffer.h"
@@ -33,54 +33,56 @@ constexpr float kGUICursorFlashSpeed = 2.0f;
 
 int32_t GUIUtilityGetControlID(int32_t hint, int32_t focusType)
 {
-    GUIState* state = GetCurrentGUIState();
-    return state != nullptr ? state->GetControlID(hint, focusType, nullptr) : 0;
+    IIMGUI* gui = ModuleRegistry::IMGUI();
+    return gui != nullptr ? gui->GetControlID(hint, focusType, nullptr) : 0;
 }
 
 int32_t GUIUtilityGetControlIDForRect(int32_t hint, int32_t focusType, Rectf* rect)
 {
-    GUIState* state = GetCurrentGUIState();
-    return state != nullptr ? state->GetControlID(hint, focusType, rect) : 0;
+    IIMGUI* gui = ModuleRegistry::IMGUI();
+    return gui != nullptr ? gui->GetControlID(hint, focusType, rect) : 0;
 }
 
 int32_t GUIUtilityGetHotControl()
 {
-    return IsIMGUIModuleRunning() ? GetGUISharedState().hotControl : 0;
+    IIMGUI* gui = ModuleRegistry::IMGUI();
+    return gui != nullptr ? gui->GetHotControl() : 0;
 }
 
 void GUIUtilitySetHotControl(int32_t controlID)
 {
-    if (IsIMGUIModuleRunning())
-        GetGUISharedState().hotControl = controlID;
+    if (IIMGUI* gui = ModuleRegistry::IMGUI())
+        gui->SetHotControl(controlID);
 }
 
 int32_t GUIUtilityGetKeyboardControl()
 {
-    GUIState* state = GetCurrentGUIState();
-    return state != nullptr ? state->m_KeyboardControl : 0;
+    IIMGUI* gui = ModuleRegistry::IMGUI();
+    return gui != nullptr ? gui->GetKeyboardControl() : 0;
 }
 
 void GUIUtilitySetKeyboardControl(int32_t controlID)
 {
-    if (GUIState* state = GetCurrentGUIState())
-        state->m_KeyboardControl = controlID;
+    if (IIMGUI* gui = ModuleRegistry::IMGUI())
+        gui->SetKeyboardControl(controlID);
 }
 
 float GUIUtilityGetPixelsPerPoint()
 {
-    GUIState* state = GetCurrentGUIState();
-    return state != nullptr ? state->m_PixelsPerPoint : 1.0f;
+    IIMGUI* gui = ModuleRegistry::IMGUI();
+    return gui != nullptr ? gui->GetPixelsPerPoint() : 1.0f;
 }
 
 int32_t GUIUtilityGetGUIDepth()
 {
-    GUIState* state = GetCurrentGUIState();
-    return state != nullptr ? state->m_GUIDepth : 0;
+    IIMGUI* gui = ModuleRegistry::IMGUI();
+    return gui != nullptr ? gui->GetGUIDepth() : 0;
 }
 
 VeltoEngine::GUISkin* GUIUtilityGetDefaultSkin(int32_t)
 {
-    return WrapperAs<VeltoEngine::GUISkin>(GetDefaultGUISkinWrapper());
+    IIMGUI* gui = ModuleRegistry::IMGUI();
+    return gui != nullptr ? WrapperAs<VeltoEngine::GUISkin>(gui->GetDefaultSkinWrapper()) : nullptr;
 }
 
 // Nothing is left to do when a pass ends early in this player.
@@ -105,21 +107,21 @@ void GUIUtilitySetTextFieldInput(int32_t value)
 
 void GUIUtilitySetMouseUsed(int32_t value)
 {
-    if (GUIState* state = GetCurrentGUIState())
-        state->m_MouseUsed = ScriptBooleanResult(ScriptBoolean(value));
+    if (IIMGUI* gui = ModuleRegistry::IMGUI())
+        gui->SetMouseUsed(ScriptBoolean(value));
 }
 
 void GUISetChanged(int32_t value)
 {
-    if (GUIState* state = GetCurrentGUIState())
-        state->m_Changed = ScriptBooleanResult(ScriptBoolean(value));
+    if (IIMGUI* gui = ModuleRegistry::IMGUI())
+        gui->SetChanged(ScriptBoolean(value));
 }
 
 void GUISetContentColor(ColorRGBAf* color)
 {
-    GUIState* state = GetCurrentGUIState();
-    if (state != nullptr && color != nullptr)
-        state->m_ContentColor = *color;
+    IIMGUI* gui = ModuleRegistry::IMGUI();
+    if (gui != nullptr && color != nullptr)
+        gui->SetContentColor(*color);
 }
 
 // This platform always pages with the scroll bars.
@@ -133,24 +135,24 @@ void GUIRepaintEditorWindow() {}
 
 void GUIDragWindow(Rectf* rect)
 {
-    GUIState* state = GetCurrentGUIState();
-    if (state != nullptr && rect != nullptr)
-        DragWindow(*state, *rect);
+    IIMGUI* gui = ModuleRegistry::IMGUI();
+    if (gui != nullptr && rect != nullptr)
+        gui->DragWindow(*rect);
 }
 
 void GUILayoutGetWindowRect(int32_t id, Rectf* result)
 {
     if (result == nullptr)
         return;
-    GUIState* state = GetCurrentGUIState();
-    *result = state != nullptr ? GetWindowRect(*state, id) : Rectf(0.0f, 0.0f, 0.0f, 0.0f);
+    IIMGUI* gui = ModuleRegistry::IMGUI();
+    *result = gui != nullptr ? gui->GetWindowRect(id) : Rectf(0.0f, 0.0f, 0.0f, 0.0f);
 }
 
 void GUILayoutMoveWindow(int32_t id, Rectf* rect)
 {
-    GUIState* state = GetCurrentGUIState();
-    if (state != nullptr && rect != nullptr)
-        MoveWindow(*state, id, *rect);
+    IIMGUI* gui = ModuleRegistry::IMGUI();
+    if (gui != nullptr && rect != nullptr)
+        gui->MoveWindow(id, *rect);
 }
 
 // The style record behind a script style's pointer; a null one is the
@@ -166,27 +168,27 @@ void GUIDoLabel(Rectf* rect, VeltoEngine::GUIContent* content, void* style)
 {
     const ::GUIStyle& native = GUIControlStyle(style);
     const GUIContentRecord& record = ConvertGUIContentTemp(content);
-    GUIState* state = GetCurrentGUIState();
-    if (state != nullptr && rect != nullptr)
-        DoLabel(*state, *rect, record, native);
+    IIMGUI* gui = ModuleRegistry::IMGUI();
+    if (gui != nullptr && rect != nullptr)
+        gui->DoLabel(*rect, record, native);
 }
 
 int32_t GUIDoButton(Rectf* rect, VeltoEngine::GUIContent* content, void* style)
 {
     const ::GUIStyle& native = GUIControlStyle(style);
     const GUIContentRecord& record = ConvertGUIContentTemp(content);
-    GUIState* state = GetCurrentGUIState();
-    return ScriptBooleanResult(state != nullptr && rect != nullptr && DoButton(*state, *rect, record, native));
+    IIMGUI* gui = ModuleRegistry::IMGUI();
+    return ScriptBooleanResult(gui != nullptr && rect != nullptr && gui->DoButton(*rect, record, native));
 }
 
 int32_t GUIDoToggle(Rectf* rect, int32_t controlID, int32_t value, VeltoEngine::GUIContent* content, void* style)
 {
     const ::GUIStyle& native = GUIControlStyle(style);
     const GUIContentRecord& record = ConvertGUIContentTemp(content);
-    GUIState* state = GetCurrentGUIState();
-    if (state == nullptr || rect == nullptr)
+    IIMGUI* gui = ModuleRegistry::IMGUI();
+    if (gui == nullptr || rect == nullptr)
         return ScriptBooleanResult(ScriptBoolean(value));
-    return ScriptBooleanResult(DoToggle(*state, *rect, controlID, ScriptBoolean(value), record, native));
+    return ScriptBooleanResult(gui->DoToggle(*rect, controlID, ScriptBoolean(value), record, native));
 }
 
 void GUIDoWindowCall(int32_t id, int32_t ownerInstanceID, Rectf* clientRect, VeltoEngine::GUI::WindowFunction* function,
@@ -196,10 +198,10 @@ void GUIDoWindowCall(int32_t id, int32_t ownerInstanceID, Rectf* clientRect, Vel
     if (clientRect == nullptr || result == nullptr)
         return;
     const GUIContentRecord& record = ConvertGUIContentTemp(title);
-    GUIState* state = GetCurrentGUIState();
-    *result = state != nullptr ? DoWindow(*state, id, ownerInstanceID, *clientRect, function, record, style, skin,
-                                          ScriptBoolean(forceRect))
-                               : *clientRect;
+    IIMGUI* gui = ModuleRegistry::IMGUI();
+    *result = gui != nullptr ? gui->DoWindow(id, ownerInstanceID, *clientRect, function, record, style, skin,
+                                             ScriptBoolean(forceRect))
+                             : *clientRect;
 }
 
 float GUISettingsGetCursorFlashSpeed()

@@ -1,8 +1,9 @@
 // The natives of VeltoEngine.GUIStyle, GUIStyleState and RectOffset. Each
 // wrapper keeps the address of its native record in its first field; a style
 // owns its whole record, a state or offset either its own small record or a
-// part of a style's. Drawing and measuring forward to the GUI module's style
-// code with the current display's GUI state.
+// part of a style's. Drawing and measuring go to the GUI module through its
+// interface (ModuleRegistry::IMGUI), which draws into the current display's
+// GUI state; without a module nothing is drawn and every measure is 0.
 //
 // A wrapper whose record is gone raises NullReferenceException "GetRef"; the
 // members that take the style's address take it from the script side's own
@@ -11,9 +12,9 @@
 #include <cstdint>
 #include <string>
 
-#include "Runtime/IMGUI/GUIState.h"
-#include "Runtime/IMGUI/GUIStyleDraw.h"
-#include "Runtime/IMGUI/IMGUIModule.h"
+#include "Runtime/Mono/GUIContentRecord.h"
+#include "Runtime/Mono/IIMGUI.h"
+#include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/Mono/ScriptExceptions.h"
 #include "Runtime/Mono/ScriptWrapper.h"
 #include "Runtime/Mono/ScriptingBackend.h"
@@ -64,12 +65,6 @@ Record& StyleRecordOf(Wrapper* self)
 ::GUIStyleState& StateOf(VeltoEngine::GUIStyleState* self)
 {
     return StyleRecordOf<::GUIStyleState>(self);
-}
-
-// Drawing belongs to a running GUI module; without one nothing is drawn.
-GUIState* StyleDrawState()
-{
-    return GetCurrentGUIState();
 }
 
 // The records a script wrapper owns through its pointer field: made by Init,
@@ -283,12 +278,15 @@ void StyleSetFont(VeltoEngine::GUIStyle* self, VeltoEngine::Font* font)
 
 void StyleSetDefaultFont(VeltoEngine::Font* font)
 {
-    ::SetDefaultFont(NativeObjectOrNullTyped<TextRendering::Font>(font));
+    if (IIMGUI* gui = ModuleRegistry::IMGUI())
+        gui->SetDefaultFont(NativeObjectOrNullTyped<TextRendering::Font>(font));
 }
 
 float StyleGetLineHeight(void* style)
 {
-    return GetLineHeight(StyleAt(style));
+    const ::GUIStyle& native = StyleAt(style);
+    IIMGUI* gui = ModuleRegistry::IMGUI();
+    return gui != nullptr ? gui->GetLineHeight(native) : 0.0f;
 }
 
 // GUIStyle: drawing.
@@ -298,22 +296,22 @@ void StyleDraw(VeltoEngine::GUIContent* content, VeltoEngine::GUIStyleDrawArgume
     if (arguments == nullptr)
         return;
     const ::GUIStyle& style = StyleAt(arguments->target);
-    GUIState* state = StyleDrawState();
-    if (state == nullptr)
+    IIMGUI* gui = ModuleRegistry::IMGUI();
+    if (gui == nullptr)
         return;
     const VeltoEngine::Rect& p = arguments->position;
-    DrawStyle(*state, style, Rectf(p.m_XMin, p.m_YMin, p.m_Width, p.m_Height), ConvertGUIContentTemp(content),
-              ScriptBoolean(arguments->isHover), ScriptBoolean(arguments->isActive), ScriptBoolean(arguments->on),
-              ScriptBoolean(arguments->hasKeyboardFocus));
+    gui->DrawStyle(style, Rectf(p.m_XMin, p.m_YMin, p.m_Width, p.m_Height), ConvertGUIContentTemp(content),
+                   ScriptBoolean(arguments->isHover), ScriptBoolean(arguments->isActive), ScriptBoolean(arguments->on),
+                   ScriptBoolean(arguments->hasKeyboardFocus));
 }
 
 void StyleDrawWithControl(void* style, Rectf* rect, VeltoEngine::GUIContent* content, int32_t controlID, int32_t on)
 {
     const ::GUIStyle& native = StyleAt(style);
-    GUIState* state = StyleDrawState();
-    if (state == nullptr || rect == nullptr)
+    IIMGUI* gui = ModuleRegistry::IMGUI();
+    if (gui == nullptr || rect == nullptr)
         return;
-    DrawStyleForControl(*state, native, *rect, ConvertGUIContentTemp(content), controlID, ScriptBoolean(on));
+    gui->DrawStyleForControl(native, *rect, ConvertGUIContentTemp(content), controlID, ScriptBoolean(on));
 }
 
 // Prefix labels convert into a record of their own, so a label drawn
@@ -321,35 +319,36 @@ void StyleDrawWithControl(void* style, Rectf* rect, VeltoEngine::GUIContent* con
 void StyleDrawPrefixLabel(void* style, Rectf* rect, VeltoEngine::GUIContent* content, int32_t controlID, int32_t on)
 {
     const ::GUIStyle& native = StyleAt(style);
-    GUIState* state = StyleDrawState();
-    if (state == nullptr || rect == nullptr)
+    IIMGUI* gui = ModuleRegistry::IMGUI();
+    if (gui == nullptr || rect == nullptr)
         return;
     static GUIContentRecord s_PrefixLabelContent;
     ConvertGUIContent(content, s_PrefixLabelContent);
-    DrawStyleForControl(*state, native, *rect, s_PrefixLabelContent, controlID, ScriptBoolean(on));
+    gui->DrawStyleForControl(native, *rect, s_PrefixLabelContent, controlID, ScriptBoolean(on));
 }
 
 void StyleSetMouseTooltip(VeltoEngine::GUIStyle* self, System::String* tooltip, Rectf*)
 {
     StyleOf(self);
-    if (GUIState* state = StyleDrawState())
-        state->m_MouseTooltip = tooltip != nullptr ? std::string(ScriptStringToEngineString(tooltip).c_str()) : "";
+    if (IIMGUI* gui = ModuleRegistry::IMGUI())
+        gui->SetMouseTooltip(tooltip != nullptr ? std::string(ScriptStringToEngineString(tooltip).c_str()) : "");
 }
 
 float StyleGetCursorFlashOffset()
 {
-    return GetLastInputTime(GetDispatchDisplay());
+    IIMGUI* gui = ModuleRegistry::IMGUI();
+    return gui != nullptr ? gui->GetCursorFlashOffset() : 0.0f;
 }
 
 void StyleDrawCursor(void* style, Rectf* rect, VeltoEngine::GUIContent* content, int32_t position,
                      VeltoEngine::Color* color)
 {
     const ::GUIStyle& native = StyleAt(style);
-    GUIState* state = StyleDrawState();
-    if (state == nullptr || rect == nullptr || color == nullptr)
+    IIMGUI* gui = ModuleRegistry::IMGUI();
+    if (gui == nullptr || rect == nullptr || color == nullptr)
         return;
-    DrawCursor(*state, native, *rect, ConvertGUIContentTemp(content), position,
-               ColorRGBAf(color->r, color->g, color->b, color->a));
+    gui->DrawCursor(native, *rect, ConvertGUIContentTemp(content), position,
+                    ColorRGBAf(color->r, color->g, color->b, color->a));
 }
 
 void StyleDrawWithTextSelection(VeltoEngine::GUIContent* content,
@@ -358,18 +357,18 @@ void StyleDrawWithTextSelection(VeltoEngine::GUIContent* content,
     if (arguments == nullptr)
         return;
     const ::GUIStyle& style = StyleAt(arguments->target);
-    GUIState* state = StyleDrawState();
-    if (state == nullptr)
+    IIMGUI* gui = ModuleRegistry::IMGUI();
+    if (gui == nullptr)
         return;
     const VeltoEngine::Rect& p = arguments->position;
     const VeltoEngine::Color& cursor = arguments->cursorColor;
     const VeltoEngine::Color& selection = arguments->selectionColor;
-    DrawWithTextSelection(
-        *state, style, Rectf(p.m_XMin, p.m_YMin, p.m_Width, p.m_Height), ConvertGUIContentTemp(content),
-        ScriptBoolean(arguments->isHover), ScriptBoolean(arguments->isActive), ScriptBoolean(arguments->on),
-        ScriptBoolean(arguments->hasKeyboardFocus), ScriptBoolean(arguments->drawSelectionAsComposition),
-        arguments->firstPos, arguments->lastPos, ColorRGBAf(cursor.r, cursor.g, cursor.b, cursor.a),
-        ColorRGBAf(selection.r, selection.g, selection.b, selection.a));
+    gui->DrawWithTextSelection(style, Rectf(p.m_XMin, p.m_YMin, p.m_Width, p.m_Height), ConvertGUIContentTemp(content),
+                               ScriptBoolean(arguments->isHover), ScriptBoolean(arguments->isActive),
+                               ScriptBoolean(arguments->on), ScriptBoolean(arguments->hasKeyboardFocus),
+                               ScriptBoolean(arguments->drawSelectionAsComposition), arguments->firstPos,
+                               arguments->lastPos, ColorRGBAf(cursor.r, cursor.g, cursor.b, cursor.a),
+                               ColorRGBAf(selection.r, selection.g, selection.b, selection.a));
 }
 
 // GUIStyle: measuring.
@@ -380,30 +379,38 @@ void StyleGetCursorPixelPosition(void* style, Rectf* rect, VeltoEngine::GUIConte
     const ::GUIStyle& native = StyleAt(style);
     if (rect == nullptr || result == nullptr)
         return;
-    *result = GetCursorPixelPosition(native, *rect, ConvertGUIContentTemp(content), index);
+    IIMGUI* gui = ModuleRegistry::IMGUI();
+    *result = gui != nullptr ? gui->GetCursorPixelPosition(native, *rect, ConvertGUIContentTemp(content), index)
+                             : Vector2f(0.0f, 0.0f);
 }
 
 int32_t StyleGetCursorStringIndex(void* style, Rectf* rect, VeltoEngine::GUIContent* content, Vector2f* pixel)
 {
     const ::GUIStyle& native = StyleAt(style);
-    if (rect == nullptr || pixel == nullptr)
+    IIMGUI* gui = ModuleRegistry::IMGUI();
+    if (gui == nullptr || rect == nullptr || pixel == nullptr)
         return 0;
-    return GetCursorStringIndex(native, *rect, ConvertGUIContentTemp(content), *pixel);
+    return gui->GetCursorStringIndex(native, *rect, ConvertGUIContentTemp(content), *pixel);
 }
 
 int32_t StyleGetNumCharactersThatFit(void* style, System::String* text, float width)
 {
     const ::GUIStyle& native = StyleAt(style);
+    IIMGUI* gui = ModuleRegistry::IMGUI();
+    if (gui == nullptr)
+        return 0;
     const std::u16string units =
         text != nullptr ? std::u16string(text->Chars(), text->Chars() + text->Length()) : std::u16string();
-    return GetNumCharactersThatFitWithinWidth(native, units, width);
+    return gui->GetNumCharactersThatFitWithinWidth(native, units, width);
 }
 
 void StyleCalcSize(void* style, VeltoEngine::GUIContent* content, Vector2f* result)
 {
     const ::GUIStyle& native = StyleAt(style);
-    if (result != nullptr)
-        *result = CalcSize(native, ConvertGUIContentTemp(content));
+    if (result == nullptr)
+        return;
+    IIMGUI* gui = ModuleRegistry::IMGUI();
+    *result = gui != nullptr ? gui->CalcSize(native, ConvertGUIContentTemp(content)) : Vector2f(0.0f, 0.0f);
 }
 
 void StyleCalcSizeWithConstraints(void* style, VeltoEngine::GUIContent* content, Vector2f* constraints,
@@ -412,12 +419,16 @@ void StyleCalcSizeWithConstraints(void* style, VeltoEngine::GUIContent* content,
     const ::GUIStyle& native = StyleAt(style);
     if (constraints == nullptr || result == nullptr)
         return;
-    *result = CalcSizeWithConstraints(native, ConvertGUIContentTemp(content), *constraints);
+    IIMGUI* gui = ModuleRegistry::IMGUI();
+    *result = gui != nullptr ? gui->CalcSizeWithConstraints(native, ConvertGUIContentTemp(content), *constraints)
+                             : Vector2f(0.0f, 0.0f);
 }
 
 float StyleCalcHeight(void* style, VeltoEngine::GUIContent* content, float width)
 {
-    return CalcHeight(StyleAt(style), ConvertGUIContentTemp(content), width);
+    const ::GUIStyle& native = StyleAt(style);
+    IIMGUI* gui = ModuleRegistry::IMGUI();
+    return gui != nullptr ? gui->CalcHeight(native, ConvertGUIContentTemp(content), width) : 0.0f;
 }
 
 void StyleCalcMinMaxWidth(void* style, VeltoEngine::GUIContent* content, float* minWidth, float* maxWidth)
@@ -425,7 +436,8 @@ void StyleCalcMinMaxWidth(void* style, VeltoEngine::GUIContent* content, float* 
     const ::GUIStyle& native = StyleAt(style);
     float minimum = 0.0f;
     float maximum = 0.0f;
-    CalcMinMaxWidth(native, ConvertGUIContentTemp(content), minimum, maximum);
+    if (IIMGUI* gui = ModuleRegistry::IMGUI())
+        gui->CalcMinMaxWidth(native, ConvertGUIContentTemp(content), minimum, maximum);
     if (minWidth != nullptr)
         *minWidth = minimum;
     if (maxWidth != nullptr)

@@ -1,11 +1,14 @@
 // The immediate-mode GUI's natives. VeltoEngine.Event's work on the GUI event
 // record the script object wraps (its first field) and ask the GUI state of
-// the record's display for the types the GUI sees; VeltoEngine.GUIClip's work
-// on the clip stack of the current GUI state; the legacy elements' hit tests
-// ask the camera module.
+// the GUI module (its interface, ModuleRegistry::IMGUI) for the types the GUI
+// of the record's display sees; VeltoEngine.GUIClip's push and pop on the
+// module's clip stack of the current GUI state; the legacy elements' hit tests
+// ask the camera module. Without the module an event reads its raw type and
+// the clip calls do nothing.
 #include "Platform/ambrel/ManagedObject.h"
-#include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/Mono/GUIInputEvent.h"
+#include "Runtime/Mono/IIMGUI.h"
+#include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/Mono/ScriptExceptions.h"
 #include "Runtime/Mono/ScriptWrapper.h"
 #include "Runtime/Mono/ScriptingBackend.h"
@@ -36,14 +39,6 @@ GUIInputEvent& GUIEventRecord(ScriptingObjectPtr self)
     return *static_cast<GUIInputEvent*>(record);
 }
 
-// The state that reads the record: its display's, else the current one.
-GUIState* GUIEventState(const GUIInputEvent& record)
-{
-    if (GUIState* state = GUIStateForDisplay(record.m_DisplayIndex))
-        return state;
-    return GetCurrentGUIState();
-}
-
 void GUIEventInit(ScriptingObjectPtr self, int32_t displayIndex)
 {
     if (self == nullptr)
@@ -58,9 +53,8 @@ void GUIEventCleanup(ScriptingObjectPtr self)
     auto* record = self != nullptr ? static_cast<GUIInputEvent*>(NativeHandleOf(self)) : nullptr;
     if (record == nullptr)
         return;
-    for (int32_t display = 0; display < kGUIDisplayCount; ++display)
-        if (GUIState* state = GUIStateForDisplay(display))
-            state->ForgetEvent(record);
+    if (IIMGUI* gui = ModuleRegistry::IMGUI())
+        gui->ForgetEvent(*record);
     if (record == s_MasterEventRecord)
         s_MasterEventRecord = nullptr;
     delete record;
@@ -74,9 +68,8 @@ int32_t GUIEventGetRawType(ScriptingObjectPtr self)
 int32_t GUIEventGetType(ScriptingObjectPtr self)
 {
     const GUIInputEvent& record = GUIEventRecord(self);
-    if (GUIState* state = GUIEventState(record))
-        return state->GetEffectiveEventType(record);
-    return static_cast<int32_t>(record.m_Type);
+    IIMGUI* gui = ModuleRegistry::IMGUI();
+    return gui != nullptr ? gui->GetEventType(record) : static_cast<int32_t>(record.m_Type);
 }
 
 void GUIEventSetType(ScriptingObjectPtr self, int32_t type)
@@ -87,9 +80,8 @@ void GUIEventSetType(ScriptingObjectPtr self, int32_t type)
 int32_t GUIEventGetTypeForControl(ScriptingObjectPtr self, int32_t controlID)
 {
     const GUIInputEvent& record = GUIEventRecord(self);
-    if (GUIState* state = GUIEventState(record))
-        return state->GetTypeForControl(record, controlID);
-    return static_cast<int32_t>(record.m_Type);
+    IIMGUI* gui = ModuleRegistry::IMGUI();
+    return gui != nullptr ? gui->GetEventTypeForControl(record, controlID) : static_cast<int32_t>(record.m_Type);
 }
 
 void GUIEventGetMousePosition(ScriptingObjectPtr self, Vector2f* result)
@@ -158,8 +150,8 @@ void GUIEventSetNativeEvent(void* record)
         RaiseNullReferenceException("(null)");
     auto* event = static_cast<GUIInputEvent*>(record);
     s_MasterEventRecord = event;
-    if (GUIState* state = GUIStateForDisplay(event->m_DisplayIndex))
-        state->SetCurrentEvent(event);
+    if (IIMGUI* gui = ModuleRegistry::IMGUI())
+        gui->SetCurrentEvent(*event);
 }
 
 void GUIEventUse(ScriptingObjectPtr self)
@@ -179,16 +171,16 @@ bool GUIEventPopEvent(ScriptingObjectPtr outEvent)
 }
 void GUIClipPush(Rectf* rect, Vector2f* scrollOffset, Vector2f* renderOffset, int32_t resetOffset)
 {
-    GUIState* state = GetCurrentGUIState();
-    if (state == nullptr || rect == nullptr || scrollOffset == nullptr || renderOffset == nullptr)
+    IIMGUI* gui = ModuleRegistry::IMGUI();
+    if (gui == nullptr || rect == nullptr || scrollOffset == nullptr || renderOffset == nullptr)
         return;
-    state->m_Clip.PushClip(state->GetEvent(), *rect, *scrollOffset, *renderOffset, ScriptBoolean(resetOffset));
+    gui->PushClip(*rect, *scrollOffset, *renderOffset, ScriptBoolean(resetOffset));
 }
 
 void GUIClipPop()
 {
-    if (GUIState* state = GetCurrentGUIState())
-        state->m_Clip.PopClip(state->GetEvent());
+    if (IIMGUI* gui = ModuleRegistry::IMGUI())
+        gui->PopClip();
 }
 
 int32_t GUIElementHitTest(VeltoEngine::GUIElement* self, Vector3f* position)
