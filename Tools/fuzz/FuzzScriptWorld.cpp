@@ -91,3 +91,9 @@ void FuzzFillScriptFields(FuzzScripts::FuzzScript& fields)
     fields.style->get_padding()->set_left(4);
     fields.style->get_border()->set_bottom(2);
 }
+
+void FuzzCollectScriptGarbage()
+{
+    RuntimeApiGcCollect(-1);
+    RuntimeDrainFinalizers();
+}

@@ -46,3 +46,7 @@ void FuzzStartScriptWorld();
 ScriptingClassPtr FuzzScriptClass();
 // Gives every field of the script a value, as the seeds store them.
 void FuzzFillScriptFields(FuzzScripts::FuzzScript& fields);
+// Collects the script objects nothing holds any more and runs their
+// finalisers, which free the engine records some of them own (a style's):
+// after each input, so the leak check sees what an input itself lost.
+void FuzzCollectScriptGarbage();

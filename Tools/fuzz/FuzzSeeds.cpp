@@ -1775,5 +1775,7 @@ int main(int argc, char** argv)
     FontSeeds();
     StoredSettingsSeeds();
     PreferenceSeeds();
+    // The script objects the seeds made, once no frame of them is left.
+    FuzzCollectScriptGarbage();
     return s_Failures == 0 ? 0 : 1;
 }

@@ -485,5 +485,8 @@ int main(int argc, char** argv)
         for (const auto& entry : file->Objects())
             OneObjectSeeds(file->Name(), entry.first, *entry.second);
     JsonFieldSeeds(*behaviour);
+    // The script instance's style frees its record in its finaliser.
+    DestroyObject(behaviour);
+    FuzzCollectScriptGarbage();
     return s_Failures == 0 ? 0 : 1;
 }

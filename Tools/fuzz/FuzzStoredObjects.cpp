@@ -315,5 +315,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The managers an input loaded are gone; those of the start are back.
     for (int32_t slot = 0; slot < kManagerSlotCount; ++slot)
         SetManagerInTable(slot, table.managers[slot]);
+    FuzzCollectScriptGarbage();
     return 0;
 }
