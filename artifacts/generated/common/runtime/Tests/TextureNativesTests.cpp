@@ -212,6 +212,29 @@ TEST_F(TextureNativesTest, LoadImageDecodesTheArrayItIsGiven)
     Ref<VeltoEngine::Texture2D> texture = New<VeltoEngine::Texture2D>(2, 2);
     EXPECT_TRUE(texture->LoadImage(huge));
     EXPECT_EQ(texture->get_width(), 8) << "the fallback picture, not the announced size";
+
+    // JPEG: cut inside its coded data the picture still decodes (the decoder
+    // ends it as if its end marker had come); a frame header announcing
+    // 65535 x 65535 gives the fallback picture without that allocation.
+    std::vector<uint8_t> jpeg;
+    ASSERT_TRUE(EngineTexture(source).EncodeTo(1, 90, jpeg));
+    Ref<Array<uint8_t>> cutJpeg = Array<uint8_t>::New(static_cast<int32_t>(jpeg.size() - 8));
+    std::memcpy(cutJpeg->begin(), jpeg.data(), jpeg.size() - 8);
+    Ref<VeltoEngine::Texture2D> fromCut = New<VeltoEngine::Texture2D>(2, 2);
+    EXPECT_TRUE(fromCut->LoadImage(cutJpeg));
+    EXPECT_EQ(fromCut->get_width(), 4);
+    EXPECT_EQ(fromCut->get_height(), 4);
+    size_t frame = 0;
+    while (frame + 8 < jpeg.size() && !(jpeg[frame] == 0xFF && jpeg[frame + 1] == 0xC0))
+        ++frame;
+    ASSERT_LT(frame + 8, jpeg.size()) << "the encoder wrote no baseline frame header";
+    Ref<Array<uint8_t>> hugeJpeg = Array<uint8_t>::New(static_cast<int32_t>(jpeg.size()));
+    std::memcpy(hugeJpeg->begin(), jpeg.data(), jpeg.size());
+    for (size_t i = frame + 5; i < frame + 9; ++i)
+        (*hugeJpeg)[static_cast<int32_t>(i)] = 0xFF;
+    Ref<VeltoEngine::Texture2D> fromHuge = New<VeltoEngine::Texture2D>(2, 2);
+    EXPECT_TRUE(fromHuge->LoadImage(hugeJpeg));
+    EXPECT_EQ(fromHuge->get_width(), 8) << "the fallback picture, not the announced size";
 }
 
 TEST_F(TextureNativesTest, TemporariesComeFromThePoolWithTheirDepthCode)
