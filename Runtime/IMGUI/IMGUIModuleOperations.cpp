@@ -241,8 +241,8 @@ void IMGUIModule::CalcMinMaxWidth(const GUIStyle& style, const GUIContentRecord&
     ::CalcMinMaxWidth(style, content, minWidth, maxWidth);
 }
 
-Vector2f IMGUIModule::GetCursorPixelPosition(const GUIStyle& style, const Rectf& rect,
-                                             const GUIContentRecord& content, int32_t index)
+Vector2f IMGUIModule::GetCursorPixelPosition(const GUIStyle& style, const Rectf& rect, const GUIContentRecord& content,
+                                             int32_t index)
 {
     return ::GetCursorPixelPosition(style, rect, content, index);
 }
@@ -253,8 +253,7 @@ int32_t IMGUIModule::GetCursorStringIndex(const GUIStyle& style, const Rectf& re
     return ::GetCursorStringIndex(style, rect, content, pixel);
 }
 
-int32_t IMGUIModule::GetNumCharactersThatFitWithinWidth(const GUIStyle& style, const std::u16string& text,
-                                                        float width)
+int32_t IMGUIModule::GetNumCharactersThatFitWithinWidth(const GUIStyle& style, const std::u16string& text, float width)
 {
     return ::GetNumCharactersThatFitWithinWidth(style, text, width);
 }

@@ -44,6 +44,7 @@
 #include "Scripts/VeltoEngine/Random.h"
 #include "Scripts/VeltoEngine/Ray.h"
 #include "Scripts/VeltoEngine/RectOffset.h"
+#include "Scripts/VeltoEngine/RemoteSettings.h"
 #include "Scripts/VeltoEngine/RenderPipelineManager.h"
 #include "Scripts/VeltoEngine/Renderer.h"
 #include "Scripts/VeltoEngine/SceneManagement.h"
@@ -171,6 +172,7 @@ void DescribeVeltoEngineImage(ambrel::ImageBuilder& image)
     Events::DescribeEventClasses(image);
     image.Add<Analytics>("VeltoEngine.Analytics", "Analytics");
     DescribeAnalyticsApiClasses(image);
+    DescribeRemoteSettingsClasses(image);
     SceneManagement::DescribeSceneClasses(image);
     DescribePhysicsClasses(image);
     DescribeParticleClasses(image);

@@ -3,10 +3,18 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <thread>
+#include <vector>
 
+#include "Platform/ambrel/ManagedException.h"
+#include "Runtime/analytics/RemoteSettingsStore.h"
+#include "Runtime/core/Jobs/BackgroundWorker.h"
+#include "Runtime/core/Jobs/JobSystem.h"
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Scripts/VeltoEngine/Analytics.h"
 #include "Scripts/VeltoEngine/AnalyticsApi.h"
 #include "Scripts/VeltoEngine/Debug.h"
+#include "Scripts/VeltoEngine/RemoteSettings.h"
 #include "Scripts/VeltoEngine/Vector3.h"
 #include "artifacts/generated/common/runtime/Tests/AnalyticsTestSupport.h"
 #include "artifacts/generated/common/runtime/Tests/IcallTestSupport.h"
@@ -217,3 +225,47 @@ TEST_F(AnalyticsApiTest, TheGameFrontSendsByNameAndWithOneText)
     EXPECT_STREQ(Parameter(completed, "stage").text.c_str(), "Stage_21");
 }
 } // namespace
+
+// A fetch of remote settings tells the scripts through the engine's call by
+// name: the subscribers run on the main thread in the order they were added,
+// and one that throws is logged by the engine's invocation.
+TEST_F(AnalyticsApiTest, RemoteSettingsUpdatesReachTheScriptSubscribersInOrder)
+{
+    using VeltoEngine::RemoteSettings;
+    using VeltoEngine::Connect::ConfigListenerRegistry;
+    using VeltoEngine::Connect::RemoteSettingsStore;
+    Ref<RemoteSettings::UpdateCallback>& updated = Statics<RemoteSettings>().updated;
+    updated = Ref<RemoteSettings::UpdateCallback>();
+    // Nobody listens: nothing happens.
+    RemoteSettings::CallOnUpdate();
+
+    StartJobSystem();
+    ConfigListenerRegistry registry;
+    RemoteSettingsStore store;
+    store.Listen(&registry);
+    const auto deliver = [&registry]
+    {
+        std::thread worker([&registry] { registry.Dispatch(core::string("{\"prefs\":{\"lives\":3}}")); });
+        worker.join();
+        BackgroundWorkerInstance()->RunCompletions();
+    };
+    std::vector<int> order;
+    updated = System::Delegate::Combine(RemoteSettings::UpdateCallback::FromLambda([&order] { order.push_back(1); }),
+                                        RemoteSettings::UpdateCallback::FromLambda([&order] { order.push_back(2); }));
+    deliver();
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+
+    updated = System::Delegate::Combine(
+        RemoteSettings::UpdateCallback::FromLambda(
+            [] { ambrel::RaiseCorlibException("System", "InvalidOperationException", "no settings today"); }),
+        updated);
+    order.clear();
+    ScopedLogCapture log;
+    deliver();
+    EXPECT_TRUE(order.empty()) << "the call ends at the subscriber that threw";
+    EXPECT_NE(log.ConsoleText().find("no settings today"), std::string::npos);
+
+    store.Unlisten(&registry);
+    StopJobSystem();
+    updated = Ref<RemoteSettings::UpdateCallback>();
+}
