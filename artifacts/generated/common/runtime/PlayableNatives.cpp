@@ -389,56 +389,57 @@ void PlayableParameterAccess(PlayableHandle* handle, const PlayableParameterKey&
 
 void PlayableParameterSetFloat(PlayableHandle* handle, const PlayableParameterKey& key, float value)
 {
-    PlayableParameterAccess(handle, key,
-                    [&](AnimatorControllerPlayable& playable, uint32_t id) { return playable.SetFloat(id, value); });
+    PlayableParameterAccess(
+        handle, key, [&](AnimatorControllerPlayable& playable, uint32_t id) { return playable.SetFloat(id, value); });
 }
 
 float PlayableParameterGetFloat(PlayableHandle* handle, const PlayableParameterKey& key)
 {
     float value = 0.0f;
-    PlayableParameterAccess(handle, key,
-                    [&](AnimatorControllerPlayable& playable, uint32_t id) { return playable.GetFloat(id, value); });
+    PlayableParameterAccess(
+        handle, key, [&](AnimatorControllerPlayable& playable, uint32_t id) { return playable.GetFloat(id, value); });
     return value;
 }
 
 void PlayableParameterSetInteger(PlayableHandle* handle, const PlayableParameterKey& key, int32_t value)
 {
-    PlayableParameterAccess(handle, key,
-                    [&](AnimatorControllerPlayable& playable, uint32_t id) { return playable.SetInteger(id, value); });
+    PlayableParameterAccess(
+        handle, key, [&](AnimatorControllerPlayable& playable, uint32_t id) { return playable.SetInteger(id, value); });
 }
 
 int32_t PlayableParameterGetInteger(PlayableHandle* handle, const PlayableParameterKey& key)
 {
     int32_t value = 0;
-    PlayableParameterAccess(handle, key,
-                    [&](AnimatorControllerPlayable& playable, uint32_t id) { return playable.GetInteger(id, value); });
+    PlayableParameterAccess(
+        handle, key, [&](AnimatorControllerPlayable& playable, uint32_t id) { return playable.GetInteger(id, value); });
     return value;
 }
 
 void PlayableParameterSetBool(PlayableHandle* handle, const PlayableParameterKey& key, int32_t value)
 {
-    PlayableParameterAccess(handle, key, [&](AnimatorControllerPlayable& playable, uint32_t id)
-                    { return playable.SetBool(id, ScriptBoolean(value)); });
+    PlayableParameterAccess(handle, key,
+                            [&](AnimatorControllerPlayable& playable, uint32_t id)
+                            { return playable.SetBool(id, ScriptBoolean(value)); });
 }
 
 int32_t PlayableParameterGetBool(PlayableHandle* handle, const PlayableParameterKey& key)
 {
     bool value = false;
-    PlayableParameterAccess(handle, key,
-                    [&](AnimatorControllerPlayable& playable, uint32_t id) { return playable.GetBool(id, value); });
+    PlayableParameterAccess(
+        handle, key, [&](AnimatorControllerPlayable& playable, uint32_t id) { return playable.GetBool(id, value); });
     return ScriptBooleanResult(value);
 }
 
 void PlayableParameterSetTrigger(PlayableHandle* handle, const PlayableParameterKey& key)
 {
     PlayableParameterAccess(handle, key,
-                    [](AnimatorControllerPlayable& playable, uint32_t id) { return playable.SetTrigger(id); });
+                            [](AnimatorControllerPlayable& playable, uint32_t id) { return playable.SetTrigger(id); });
 }
 
 void PlayableParameterResetTrigger(PlayableHandle* handle, const PlayableParameterKey& key)
 {
-    PlayableParameterAccess(handle, key,
-                    [](AnimatorControllerPlayable& playable, uint32_t id) { return playable.ResetTrigger(id); });
+    PlayableParameterAccess(
+        handle, key, [](AnimatorControllerPlayable& playable, uint32_t id) { return playable.ResetTrigger(id); });
 }
 
 // 16 answers true and 1 false; any other status is reported and answers false.
@@ -446,12 +447,12 @@ int32_t PlayableParameterIsControlledByCurve(PlayableHandle* handle, const Playa
 {
     bool controlled = false;
     PlayableParameterAccess(handle, key,
-                    [&](AnimatorControllerPlayable& playable, uint32_t id)
-                    {
-                        const int32_t status = playable.IsParameterControlledByCurve(id);
-                        controlled = status == kParameterIsControlledByCurve;
-                        return controlled ? kParameterSucceeded : status;
-                    });
+                            [&](AnimatorControllerPlayable& playable, uint32_t id)
+                            {
+                                const int32_t status = playable.IsParameterControlledByCurve(id);
+                                controlled = status == kParameterIsControlledByCurve;
+                                return controlled ? kParameterSucceeded : status;
+                            });
     return ScriptBooleanResult(controlled);
 }
 
@@ -538,42 +539,43 @@ int32_t ControllerPlayableIsControlledByCurveID(PlayableHandle* h, int32_t id)
 void RegisterPlayableNatives()
 {
 
-    RegisterEngineNative("VeltoEngine.Experimental.Director.PlayableHandle::INTERNAL_CALL_IsValidInternal", PLAYABLE_NATIVES_HANDLE,
-                         &PlayableHandleIsValidNative);
+    RegisterEngineNative("VeltoEngine.Experimental.Director.PlayableHandle::INTERNAL_CALL_IsValidInternal",
+                         PLAYABLE_NATIVES_HANDLE, &PlayableHandleIsValidNative);
 
     RegisterEngineNative(PLAYABLE_NATIVES_CLIP "INTERNAL_CALL_GetAnimationClip", PLAYABLE_NATIVES_HANDLE,
                          &AnimationClipPlayableGetAnimationClip);
-    RegisterEngineNative(PLAYABLE_NATIVES_CLIP "INTERNAL_CALL_GetSpeed", PLAYABLE_NATIVES_HANDLE, &AnimationClipPlayableGetSpeed);
+    RegisterEngineNative(PLAYABLE_NATIVES_CLIP "INTERNAL_CALL_GetSpeed", PLAYABLE_NATIVES_HANDLE,
+                         &AnimationClipPlayableGetSpeed);
     RegisterEngineNative(PLAYABLE_NATIVES_CLIP "INTERNAL_CALL_SetSpeed", PLAYABLE_NATIVES_HANDLE ",System.Single",
                          &AnimationClipPlayableSetSpeed);
     RegisterEngineNative(PLAYABLE_NATIVES_CLIP "INTERNAL_CALL_GetApplyFootIK", PLAYABLE_NATIVES_HANDLE,
                          &AnimationClipPlayableGetApplyFootIK);
-    RegisterEngineNative(PLAYABLE_NATIVES_CLIP "INTERNAL_CALL_SetApplyFootIK", PLAYABLE_NATIVES_HANDLE ",System.Boolean",
-                         &AnimationClipPlayableSetApplyFootIK);
+    RegisterEngineNative(PLAYABLE_NATIVES_CLIP "INTERNAL_CALL_SetApplyFootIK",
+                         PLAYABLE_NATIVES_HANDLE ",System.Boolean", &AnimationClipPlayableSetApplyFootIK);
     RegisterEngineNative(PLAYABLE_NATIVES_CLIP "INTERNAL_CALL_GetRemoveStartOffset", PLAYABLE_NATIVES_HANDLE,
                          &AnimationClipPlayableGetRemoveStartOffset);
-    RegisterEngineNative(PLAYABLE_NATIVES_CLIP "INTERNAL_CALL_SetRemoveStartOffset", PLAYABLE_NATIVES_HANDLE ",System.Boolean",
-                         &AnimationClipPlayableSetRemoveStartOffset);
+    RegisterEngineNative(PLAYABLE_NATIVES_CLIP "INTERNAL_CALL_SetRemoveStartOffset",
+                         PLAYABLE_NATIVES_HANDLE ",System.Boolean", &AnimationClipPlayableSetRemoveStartOffset);
 
-    RegisterEngineNative(PLAYABLE_NATIVES_OFFSET "INTERNAL_CALL_GetPosition", PLAYABLE_NATIVES_HANDLE ",VeltoEngine.Vector3&",
-                         &AnimationOffsetPlayableGetPosition);
-    RegisterEngineNative(PLAYABLE_NATIVES_OFFSET "INTERNAL_CALL_SetPosition", PLAYABLE_NATIVES_HANDLE ",VeltoEngine.Vector3&",
-                         &AnimationOffsetPlayableSetPosition);
-    RegisterEngineNative(PLAYABLE_NATIVES_OFFSET "INTERNAL_CALL_GetRotation", PLAYABLE_NATIVES_HANDLE ",VeltoEngine.Quaternion&",
-                         &AnimationOffsetPlayableGetRotation);
-    RegisterEngineNative(PLAYABLE_NATIVES_OFFSET "INTERNAL_CALL_SetRotation", PLAYABLE_NATIVES_HANDLE ",VeltoEngine.Quaternion&",
-                         &AnimationOffsetPlayableSetRotation);
+    RegisterEngineNative(PLAYABLE_NATIVES_OFFSET "INTERNAL_CALL_GetPosition",
+                         PLAYABLE_NATIVES_HANDLE ",VeltoEngine.Vector3&", &AnimationOffsetPlayableGetPosition);
+    RegisterEngineNative(PLAYABLE_NATIVES_OFFSET "INTERNAL_CALL_SetPosition",
+                         PLAYABLE_NATIVES_HANDLE ",VeltoEngine.Vector3&", &AnimationOffsetPlayableSetPosition);
+    RegisterEngineNative(PLAYABLE_NATIVES_OFFSET "INTERNAL_CALL_GetRotation",
+                         PLAYABLE_NATIVES_HANDLE ",VeltoEngine.Quaternion&", &AnimationOffsetPlayableGetRotation);
+    RegisterEngineNative(PLAYABLE_NATIVES_OFFSET "INTERNAL_CALL_SetRotation",
+                         PLAYABLE_NATIVES_HANDLE ",VeltoEngine.Quaternion&", &AnimationOffsetPlayableSetRotation);
 
-    RegisterEngineNative(PLAYABLE_NATIVES_CONTROLLER "INTERNAL_CALL_GetAnimatorControllerInternal", PLAYABLE_NATIVES_HANDLE,
-                         &ControllerPlayableGetController);
+    RegisterEngineNative(PLAYABLE_NATIVES_CONTROLLER "INTERNAL_CALL_GetAnimatorControllerInternal",
+                         PLAYABLE_NATIVES_HANDLE, &ControllerPlayableGetController);
     RegisterEngineNative(PLAYABLE_NATIVES_CONTROLLER "INTERNAL_CALL_GetLayerCountInternal", PLAYABLE_NATIVES_HANDLE,
                          &ControllerPlayableGetLayerCount);
-    RegisterEngineNative(PLAYABLE_NATIVES_CONTROLLER "INTERNAL_CALL_GetLayerNameInternal", PLAYABLE_NATIVES_HANDLE ",System.Int32",
-                         &ControllerPlayableGetLayerName);
-    RegisterEngineNative(PLAYABLE_NATIVES_CONTROLLER "INTERNAL_CALL_GetLayerIndexInternal", PLAYABLE_NATIVES_HANDLE ",System.String",
-                         &ControllerPlayableGetLayerIndex);
-    RegisterEngineNative(PLAYABLE_NATIVES_CONTROLLER "INTERNAL_CALL_GetLayerWeightInternal", PLAYABLE_NATIVES_HANDLE ",System.Int32",
-                         &ControllerPlayableGetLayerWeight);
+    RegisterEngineNative(PLAYABLE_NATIVES_CONTROLLER "INTERNAL_CALL_GetLayerNameInternal",
+                         PLAYABLE_NATIVES_HANDLE ",System.Int32", &ControllerPlayableGetLayerName);
+    RegisterEngineNative(PLAYABLE_NATIVES_CONTROLLER "INTERNAL_CALL_GetLayerIndexInternal",
+                         PLAYABLE_NATIVES_HANDLE ",System.String", &ControllerPlayableGetLayerIndex);
+    RegisterEngineNative(PLAYABLE_NATIVES_CONTROLLER "INTERNAL_CALL_GetLayerWeightInternal",
+                         PLAYABLE_NATIVES_HANDLE ",System.Int32", &ControllerPlayableGetLayerWeight);
     RegisterEngineNative(PLAYABLE_NATIVES_CONTROLLER "INTERNAL_CALL_SetLayerWeightInternal",
                          PLAYABLE_NATIVES_HANDLE ",System.Int32,System.Single", &ControllerPlayableSetLayerWeight);
     RegisterEngineNative(PLAYABLE_NATIVES_CONTROLLER "INTERNAL_CALL_GetCurrentAnimatorStateInfoInternal",
@@ -592,14 +594,14 @@ void RegisterPlayableNatives()
                          &ControllerPlayableGetClipInfoIntoList);
     RegisterEngineNative(PLAYABLE_NATIVES_CONTROLLER "INTERNAL_CALL_GetAnimatorClipInfoCountInternal",
                          PLAYABLE_NATIVES_HANDLE ",System.Int32,System.Boolean", &ControllerPlayableGetClipInfoCount);
-    RegisterEngineNative(PLAYABLE_NATIVES_CONTROLLER "INTERNAL_CALL_ResolveHashInternal", PLAYABLE_NATIVES_HANDLE ",System.Int32",
-                         &ControllerPlayableResolveHash);
-    RegisterEngineNative(PLAYABLE_NATIVES_CONTROLLER "INTERNAL_CALL_IsInTransitionInternal", PLAYABLE_NATIVES_HANDLE ",System.Int32",
-                         &ControllerPlayableIsInTransition);
+    RegisterEngineNative(PLAYABLE_NATIVES_CONTROLLER "INTERNAL_CALL_ResolveHashInternal",
+                         PLAYABLE_NATIVES_HANDLE ",System.Int32", &ControllerPlayableResolveHash);
+    RegisterEngineNative(PLAYABLE_NATIVES_CONTROLLER "INTERNAL_CALL_IsInTransitionInternal",
+                         PLAYABLE_NATIVES_HANDLE ",System.Int32", &ControllerPlayableIsInTransition);
     RegisterEngineNative(PLAYABLE_NATIVES_CONTROLLER "INTERNAL_CALL_GetParameterCountInternal", PLAYABLE_NATIVES_HANDLE,
                          &ControllerPlayableGetParameterCount);
-    RegisterEngineNative(PLAYABLE_NATIVES_CONTROLLER "INTERNAL_CALL_GetParametersArrayInternal", PLAYABLE_NATIVES_HANDLE,
-                         &ControllerPlayableGetParameters);
+    RegisterEngineNative(PLAYABLE_NATIVES_CONTROLLER "INTERNAL_CALL_GetParametersArrayInternal",
+                         PLAYABLE_NATIVES_HANDLE, &ControllerPlayableGetParameters);
     RegisterEngineNative(PLAYABLE_NATIVES_CONTROLLER "StringToHash", "System.String", &ControllerPlayableStringToHash);
     RegisterEngineNative(PLAYABLE_NATIVES_CONTROLLER "INTERNAL_CALL_CrossFadeInFixedTimeInternal",
                          PLAYABLE_NATIVES_HANDLE ",System.Int32,System.Single,System.Int32,System.Single",
@@ -608,7 +610,8 @@ void RegisterPlayableNatives()
                          PLAYABLE_NATIVES_HANDLE ",System.Int32,System.Single,System.Int32,System.Single",
                          &ControllerPlayableCrossFade);
     RegisterEngineNative(PLAYABLE_NATIVES_CONTROLLER "INTERNAL_CALL_PlayInFixedTimeInternal",
-                         PLAYABLE_NATIVES_HANDLE ",System.Int32,System.Int32,System.Single", &ControllerPlayablePlayInFixedTime);
+                         PLAYABLE_NATIVES_HANDLE ",System.Int32,System.Int32,System.Single",
+                         &ControllerPlayablePlayInFixedTime);
     RegisterEngineNative(PLAYABLE_NATIVES_CONTROLLER "INTERNAL_CALL_PlayInternal",
                          PLAYABLE_NATIVES_HANDLE ",System.Int32,System.Int32,System.Single", &ControllerPlayablePlay);
     RegisterEngineNative(PLAYABLE_NATIVES_CONTROLLER "INTERNAL_CALL_HasStateInternal",
@@ -616,34 +619,36 @@ void RegisterPlayableNatives()
 
     RegisterEngineNative(PLAYABLE_NATIVES_CONTROLLER "INTERNAL_CALL_SetFloatString",
                          PLAYABLE_NATIVES_HANDLE ",System.String,System.Single", &ControllerPlayableSetFloatString);
-    RegisterEngineNative(PLAYABLE_NATIVES_CONTROLLER "INTERNAL_CALL_SetFloatID", PLAYABLE_NATIVES_HANDLE ",System.Int32,System.Single",
-                         &ControllerPlayableSetFloatID);
-    RegisterEngineNative(PLAYABLE_NATIVES_CONTROLLER "INTERNAL_CALL_GetFloatString", PLAYABLE_NATIVES_HANDLE ",System.String",
-                         &ControllerPlayableGetFloatString);
-    RegisterEngineNative(PLAYABLE_NATIVES_CONTROLLER "INTERNAL_CALL_GetFloatID", PLAYABLE_NATIVES_HANDLE ",System.Int32", &ControllerPlayableGetFloatID);
+    RegisterEngineNative(PLAYABLE_NATIVES_CONTROLLER "INTERNAL_CALL_SetFloatID",
+                         PLAYABLE_NATIVES_HANDLE ",System.Int32,System.Single", &ControllerPlayableSetFloatID);
+    RegisterEngineNative(PLAYABLE_NATIVES_CONTROLLER "INTERNAL_CALL_GetFloatString",
+                         PLAYABLE_NATIVES_HANDLE ",System.String", &ControllerPlayableGetFloatString);
+    RegisterEngineNative(PLAYABLE_NATIVES_CONTROLLER "INTERNAL_CALL_GetFloatID",
+                         PLAYABLE_NATIVES_HANDLE ",System.Int32", &ControllerPlayableGetFloatID);
     RegisterEngineNative(PLAYABLE_NATIVES_CONTROLLER "INTERNAL_CALL_SetIntegerString",
                          PLAYABLE_NATIVES_HANDLE ",System.String,System.Int32", &ControllerPlayableSetIntegerString);
-    RegisterEngineNative(PLAYABLE_NATIVES_CONTROLLER "INTERNAL_CALL_SetIntegerID", PLAYABLE_NATIVES_HANDLE ",System.Int32,System.Int32",
-                         &ControllerPlayableSetIntegerID);
-    RegisterEngineNative(PLAYABLE_NATIVES_CONTROLLER "INTERNAL_CALL_GetIntegerString", PLAYABLE_NATIVES_HANDLE ",System.String",
-                         &ControllerPlayableGetIntegerString);
-    RegisterEngineNative(PLAYABLE_NATIVES_CONTROLLER "INTERNAL_CALL_GetIntegerID", PLAYABLE_NATIVES_HANDLE ",System.Int32",
-                         &ControllerPlayableGetIntegerID);
+    RegisterEngineNative(PLAYABLE_NATIVES_CONTROLLER "INTERNAL_CALL_SetIntegerID",
+                         PLAYABLE_NATIVES_HANDLE ",System.Int32,System.Int32", &ControllerPlayableSetIntegerID);
+    RegisterEngineNative(PLAYABLE_NATIVES_CONTROLLER "INTERNAL_CALL_GetIntegerString",
+                         PLAYABLE_NATIVES_HANDLE ",System.String", &ControllerPlayableGetIntegerString);
+    RegisterEngineNative(PLAYABLE_NATIVES_CONTROLLER "INTERNAL_CALL_GetIntegerID",
+                         PLAYABLE_NATIVES_HANDLE ",System.Int32", &ControllerPlayableGetIntegerID);
     RegisterEngineNative(PLAYABLE_NATIVES_CONTROLLER "INTERNAL_CALL_SetBoolString",
                          PLAYABLE_NATIVES_HANDLE ",System.String,System.Boolean", &ControllerPlayableSetBoolString);
-    RegisterEngineNative(PLAYABLE_NATIVES_CONTROLLER "INTERNAL_CALL_SetBoolID", PLAYABLE_NATIVES_HANDLE ",System.Int32,System.Boolean",
-                         &ControllerPlayableSetBoolID);
-    RegisterEngineNative(PLAYABLE_NATIVES_CONTROLLER "INTERNAL_CALL_GetBoolString", PLAYABLE_NATIVES_HANDLE ",System.String",
-                         &ControllerPlayableGetBoolString);
-    RegisterEngineNative(PLAYABLE_NATIVES_CONTROLLER "INTERNAL_CALL_GetBoolID", PLAYABLE_NATIVES_HANDLE ",System.Int32", &ControllerPlayableGetBoolID);
-    RegisterEngineNative(PLAYABLE_NATIVES_CONTROLLER "INTERNAL_CALL_SetTriggerString", PLAYABLE_NATIVES_HANDLE ",System.String",
-                         &ControllerPlayableSetTriggerString);
-    RegisterEngineNative(PLAYABLE_NATIVES_CONTROLLER "INTERNAL_CALL_SetTriggerID", PLAYABLE_NATIVES_HANDLE ",System.Int32",
-                         &ControllerPlayableSetTriggerID);
-    RegisterEngineNative(PLAYABLE_NATIVES_CONTROLLER "INTERNAL_CALL_ResetTriggerString", PLAYABLE_NATIVES_HANDLE ",System.String",
-                         &ControllerPlayableResetTriggerString);
-    RegisterEngineNative(PLAYABLE_NATIVES_CONTROLLER "INTERNAL_CALL_ResetTriggerID", PLAYABLE_NATIVES_HANDLE ",System.Int32",
-                         &ControllerPlayableResetTriggerID);
+    RegisterEngineNative(PLAYABLE_NATIVES_CONTROLLER "INTERNAL_CALL_SetBoolID",
+                         PLAYABLE_NATIVES_HANDLE ",System.Int32,System.Boolean", &ControllerPlayableSetBoolID);
+    RegisterEngineNative(PLAYABLE_NATIVES_CONTROLLER "INTERNAL_CALL_GetBoolString",
+                         PLAYABLE_NATIVES_HANDLE ",System.String", &ControllerPlayableGetBoolString);
+    RegisterEngineNative(PLAYABLE_NATIVES_CONTROLLER "INTERNAL_CALL_GetBoolID", PLAYABLE_NATIVES_HANDLE ",System.Int32",
+                         &ControllerPlayableGetBoolID);
+    RegisterEngineNative(PLAYABLE_NATIVES_CONTROLLER "INTERNAL_CALL_SetTriggerString",
+                         PLAYABLE_NATIVES_HANDLE ",System.String", &ControllerPlayableSetTriggerString);
+    RegisterEngineNative(PLAYABLE_NATIVES_CONTROLLER "INTERNAL_CALL_SetTriggerID",
+                         PLAYABLE_NATIVES_HANDLE ",System.Int32", &ControllerPlayableSetTriggerID);
+    RegisterEngineNative(PLAYABLE_NATIVES_CONTROLLER "INTERNAL_CALL_ResetTriggerString",
+                         PLAYABLE_NATIVES_HANDLE ",System.String", &ControllerPlayableResetTriggerString);
+    RegisterEngineNative(PLAYABLE_NATIVES_CONTROLLER "INTERNAL_CALL_ResetTriggerID",
+                         PLAYABLE_NATIVES_HANDLE ",System.Int32", &ControllerPlayableResetTriggerID);
     RegisterEngineNative(PLAYABLE_NATIVES_CONTROLLER "INTERNAL_CALL_IsParameterControlledByCurveString",
                          PLAYABLE_NATIVES_HANDLE ",System.String", &ControllerPlayableIsControlledByCurveString);
     RegisterEngineNative(PLAYABLE_NATIVES_CONTROLLER "INTERNAL_CALL_IsParameterControlledByCurveID",

@@ -117,9 +117,8 @@ TEST(StringToHashTest, BothFormsGiveTheCrcOfTheUtf8BytesUpToTheFirstZero)
     };
     const int32_t accented = static_cast<int32_t>(AnimatorTestHash("\xc3\xa9t\xc3\xa9"));
     const Case cases[] = {
-        {u"Idle", 4, 2081823275}, {u"Jump", 4, 125937960},     {u"Base Layer", 10, 756556552},
-        {u"", 0, 0},              {nullptr, 0, 0},             {u"Idle\0Run", 8, 2081823275},
-        {u"\u00e9t\u00e9", 3, accented},
+        {u"Idle", 4, 2081823275}, {u"Jump", 4, 125937960},       {u"Base Layer", 10, 756556552},  {u"", 0, 0},
+        {nullptr, 0, 0},          {u"Idle\0Run", 8, 2081823275}, {u"\u00e9t\u00e9", 3, accented},
     };
     for (const Case& c : cases)
     {
@@ -137,111 +136,303 @@ std::vector<std::pair<const char*, std::function<void(PlayableH)>>> EveryPlayabl
     static Quaternionf rotation;
     return {
         {"GetAnimationClip",
-         [](PlayableH h) { PlayableNative<VeltoEngine::Object*(PlayableH)>(DIRECTOR_NATIVE("AnimationClipPlayable::INTERNAL_CALL_GetAnimationClip", ""))(h); }},
-        {"GetSpeed", [](PlayableH h) { PlayableNative<float(PlayableH)>(DIRECTOR_NATIVE("AnimationClipPlayable::INTERNAL_CALL_GetSpeed", ""))(h); }},
+         [](PlayableH h)
+         {
+             PlayableNative<VeltoEngine::Object*(PlayableH)>(
+                 DIRECTOR_NATIVE("AnimationClipPlayable::INTERNAL_CALL_GetAnimationClip", ""))(h);
+         }},
+        {"GetSpeed",
+         [](PlayableH h) {
+             PlayableNative<float(PlayableH)>(DIRECTOR_NATIVE("AnimationClipPlayable::INTERNAL_CALL_GetSpeed", ""))(h);
+         }},
         {"SetSpeed",
-         [](PlayableH h) { PlayableNative<void(PlayableH, float)>(DIRECTOR_NATIVE("AnimationClipPlayable::INTERNAL_CALL_SetSpeed", ",System.Single"))(h, 1.0f); }},
+         [](PlayableH h)
+         {
+             PlayableNative<void(PlayableH, float)>(
+                 DIRECTOR_NATIVE("AnimationClipPlayable::INTERNAL_CALL_SetSpeed", ",System.Single"))(h, 1.0f);
+         }},
         {"GetApplyFootIK",
-         [](PlayableH h) { PlayableNative<int32_t(PlayableH)>(DIRECTOR_NATIVE("AnimationClipPlayable::INTERNAL_CALL_GetApplyFootIK", ""))(h); }},
+         [](PlayableH h) {
+             PlayableNative<int32_t(PlayableH)>(
+                 DIRECTOR_NATIVE("AnimationClipPlayable::INTERNAL_CALL_GetApplyFootIK", ""))(h);
+         }},
         {"SetApplyFootIK",
-         [](PlayableH h) { PlayableNative<void(PlayableH, int32_t)>(DIRECTOR_NATIVE("AnimationClipPlayable::INTERNAL_CALL_SetApplyFootIK", ",System.Boolean"))(h, 1); }},
+         [](PlayableH h)
+         {
+             PlayableNative<void(PlayableH, int32_t)>(
+                 DIRECTOR_NATIVE("AnimationClipPlayable::INTERNAL_CALL_SetApplyFootIK", ",System.Boolean"))(h, 1);
+         }},
         {"GetRemoveStartOffset",
-         [](PlayableH h) { PlayableNative<int32_t(PlayableH)>(DIRECTOR_NATIVE("AnimationClipPlayable::INTERNAL_CALL_GetRemoveStartOffset", ""))(h); }},
+         [](PlayableH h)
+         {
+             PlayableNative<int32_t(PlayableH)>(
+                 DIRECTOR_NATIVE("AnimationClipPlayable::INTERNAL_CALL_GetRemoveStartOffset", ""))(h);
+         }},
         {"SetRemoveStartOffset",
-         [](PlayableH h) { PlayableNative<void(PlayableH, int32_t)>(DIRECTOR_NATIVE("AnimationClipPlayable::INTERNAL_CALL_SetRemoveStartOffset", ",System.Boolean"))(h, 1); }},
+         [](PlayableH h)
+         {
+             PlayableNative<void(PlayableH, int32_t)>(
+                 DIRECTOR_NATIVE("AnimationClipPlayable::INTERNAL_CALL_SetRemoveStartOffset", ",System.Boolean"))(h, 1);
+         }},
         {"GetPosition",
-         [](PlayableH h) { PlayableNative<void(PlayableH, Vector3f*)>(DIRECTOR_NATIVE("AnimationOffsetPlayable::INTERNAL_CALL_GetPosition", ",VeltoEngine.Vector3&"))(h, &vector); }},
+         [](PlayableH h)
+         {
+             PlayableNative<void(PlayableH, Vector3f*)>(DIRECTOR_NATIVE(
+                 "AnimationOffsetPlayable::INTERNAL_CALL_GetPosition", ",VeltoEngine.Vector3&"))(h, &vector);
+         }},
         {"SetPosition",
-         [](PlayableH h) { PlayableNative<void(PlayableH, Vector3f*)>(DIRECTOR_NATIVE("AnimationOffsetPlayable::INTERNAL_CALL_SetPosition", ",VeltoEngine.Vector3&"))(h, &vector); }},
+         [](PlayableH h)
+         {
+             PlayableNative<void(PlayableH, Vector3f*)>(DIRECTOR_NATIVE(
+                 "AnimationOffsetPlayable::INTERNAL_CALL_SetPosition", ",VeltoEngine.Vector3&"))(h, &vector);
+         }},
         {"GetRotation",
-         [](PlayableH h) { PlayableNative<void(PlayableH, Quaternionf*)>(DIRECTOR_NATIVE("AnimationOffsetPlayable::INTERNAL_CALL_GetRotation", ",VeltoEngine.Quaternion&"))(h, &rotation); }},
+         [](PlayableH h)
+         {
+             PlayableNative<void(PlayableH, Quaternionf*)>(DIRECTOR_NATIVE(
+                 "AnimationOffsetPlayable::INTERNAL_CALL_GetRotation", ",VeltoEngine.Quaternion&"))(h, &rotation);
+         }},
         {"SetRotation",
-         [](PlayableH h) { PlayableNative<void(PlayableH, Quaternionf*)>(DIRECTOR_NATIVE("AnimationOffsetPlayable::INTERNAL_CALL_SetRotation", ",VeltoEngine.Quaternion&"))(h, &rotation); }},
+         [](PlayableH h)
+         {
+             PlayableNative<void(PlayableH, Quaternionf*)>(DIRECTOR_NATIVE(
+                 "AnimationOffsetPlayable::INTERNAL_CALL_SetRotation", ",VeltoEngine.Quaternion&"))(h, &rotation);
+         }},
         {"GetAnimatorControllerInternal",
-         [](PlayableH h) { PlayableNative<VeltoEngine::Object*(PlayableH)>(CONTROLLER_NATIVE("INTERNAL_CALL_GetAnimatorControllerInternal", ""))(h); }},
-        {"GetLayerCountInternal", [](PlayableH h) { PlayableNative<int32_t(PlayableH)>(CONTROLLER_NATIVE("INTERNAL_CALL_GetLayerCountInternal", ""))(h); }},
+         [](PlayableH h)
+         {
+             PlayableNative<VeltoEngine::Object*(PlayableH)>(
+                 CONTROLLER_NATIVE("INTERNAL_CALL_GetAnimatorControllerInternal", ""))(h);
+         }},
+        {"GetLayerCountInternal", [](PlayableH h)
+         { PlayableNative<int32_t(PlayableH)>(CONTROLLER_NATIVE("INTERNAL_CALL_GetLayerCountInternal", ""))(h); }},
         {"GetLayerNameInternal",
-         [](PlayableH h) { PlayableNative<PlayableS(PlayableH, int32_t)>(CONTROLLER_NATIVE("INTERNAL_CALL_GetLayerNameInternal", ",System.Int32"))(h, 0); }},
+         [](PlayableH h)
+         {
+             PlayableNative<PlayableS(PlayableH, int32_t)>(
+                 CONTROLLER_NATIVE("INTERNAL_CALL_GetLayerNameInternal", ",System.Int32"))(h, 0);
+         }},
         {"GetLayerIndexInternal",
-         [](PlayableH h) { PlayableNative<int32_t(PlayableH, PlayableS)>(CONTROLLER_NATIVE("INTERNAL_CALL_GetLayerIndexInternal", ",System.String"))(h, PlayableText("Base")); }},
+         [](PlayableH h)
+         {
+             PlayableNative<int32_t(PlayableH, PlayableS)>(
+                 CONTROLLER_NATIVE("INTERNAL_CALL_GetLayerIndexInternal", ",System.String"))(h, PlayableText("Base"));
+         }},
         {"GetLayerWeightInternal",
-         [](PlayableH h) { PlayableNative<float(PlayableH, int32_t)>(CONTROLLER_NATIVE("INTERNAL_CALL_GetLayerWeightInternal", ",System.Int32"))(h, 0); }},
+         [](PlayableH h)
+         {
+             PlayableNative<float(PlayableH, int32_t)>(
+                 CONTROLLER_NATIVE("INTERNAL_CALL_GetLayerWeightInternal", ",System.Int32"))(h, 0);
+         }},
         {"SetLayerWeightInternal",
-         [](PlayableH h) { PlayableNative<void(PlayableH, int32_t, float)>(CONTROLLER_NATIVE("INTERNAL_CALL_SetLayerWeightInternal", ",System.Int32,System.Single"))(h, 0, 1.0f); }},
+         [](PlayableH h)
+         {
+             PlayableNative<void(PlayableH, int32_t, float)>(
+                 CONTROLLER_NATIVE("INTERNAL_CALL_SetLayerWeightInternal", ",System.Int32,System.Single"))(h, 0, 1.0f);
+         }},
         {"GetCurrentAnimatorStateInfoInternal",
-         [](PlayableH h) { PlayableNative<AnimatorStateInfo(PlayableH, int32_t)>(CONTROLLER_NATIVE("INTERNAL_CALL_GetCurrentAnimatorStateInfoInternal", ",System.Int32"))(h, 0); }},
+         [](PlayableH h)
+         {
+             PlayableNative<AnimatorStateInfo(PlayableH, int32_t)>(
+                 CONTROLLER_NATIVE("INTERNAL_CALL_GetCurrentAnimatorStateInfoInternal", ",System.Int32"))(h, 0);
+         }},
         {"GetNextAnimatorStateInfoInternal",
-         [](PlayableH h) { PlayableNative<AnimatorStateInfo(PlayableH, int32_t)>(CONTROLLER_NATIVE("INTERNAL_CALL_GetNextAnimatorStateInfoInternal", ",System.Int32"))(h, 0); }},
+         [](PlayableH h)
+         {
+             PlayableNative<AnimatorStateInfo(PlayableH, int32_t)>(
+                 CONTROLLER_NATIVE("INTERNAL_CALL_GetNextAnimatorStateInfoInternal", ",System.Int32"))(h, 0);
+         }},
         {"GetAnimatorTransitionInfoInternal",
-         [](PlayableH h) { PlayableNative<AnimatorTransitionInfo(PlayableH, int32_t)>(CONTROLLER_NATIVE("INTERNAL_CALL_GetAnimatorTransitionInfoInternal", ",System.Int32"))(h, 0); }},
+         [](PlayableH h)
+         {
+             PlayableNative<AnimatorTransitionInfo(PlayableH, int32_t)>(
+                 CONTROLLER_NATIVE("INTERNAL_CALL_GetAnimatorTransitionInfoInternal", ",System.Int32"))(h, 0);
+         }},
         {"GetCurrentAnimatorClipInfoInternal",
-         [](PlayableH h) { PlayableNative<System::Array*(PlayableH, int32_t)>(CONTROLLER_NATIVE("INTERNAL_CALL_GetCurrentAnimatorClipInfoInternal", ",System.Int32"))(h, 0); }},
+         [](PlayableH h)
+         {
+             PlayableNative<System::Array*(PlayableH, int32_t)>(
+                 CONTROLLER_NATIVE("INTERNAL_CALL_GetCurrentAnimatorClipInfoInternal", ",System.Int32"))(h, 0);
+         }},
         {"GetNextAnimatorClipInfoInternal",
-         [](PlayableH h) { PlayableNative<System::Array*(PlayableH, int32_t)>(CONTROLLER_NATIVE("INTERNAL_CALL_GetNextAnimatorClipInfoInternal", ",System.Int32"))(h, 0); }},
+         [](PlayableH h)
+         {
+             PlayableNative<System::Array*(PlayableH, int32_t)>(
+                 CONTROLLER_NATIVE("INTERNAL_CALL_GetNextAnimatorClipInfoInternal", ",System.Int32"))(h, 0);
+         }},
         {"GetAnimatorClipInfoInternal",
          [](PlayableH h)
          {
              Ref<ClipInfoList> list = New<ClipInfoList>();
              PlayableNative<void(ControllerValue*, PlayableH, int32_t, int32_t, System::Object*)>(
-                 "VeltoEngine.Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_GetAnimatorClipInfoInternal("
+                 "VeltoEngine.Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_"
+                 "GetAnimatorClipInfoInternal("
                  "VeltoEngine.Experimental.Director.AnimatorControllerPlayable&,"
                  "VeltoEngine.Experimental.Director.PlayableHandle&,System.Int32,System.Boolean,System.Object)")(
                  nullptr, h, 0, 1, list.Get());
          }},
         {"GetAnimatorClipInfoCountInternal",
-         [](PlayableH h) { PlayableNative<int32_t(PlayableH, int32_t, int32_t)>(CONTROLLER_NATIVE("INTERNAL_CALL_GetAnimatorClipInfoCountInternal", ",System.Int32,System.Boolean"))(h, 0, 1); }},
+         [](PlayableH h)
+         {
+             PlayableNative<int32_t(PlayableH, int32_t, int32_t)>(CONTROLLER_NATIVE(
+                 "INTERNAL_CALL_GetAnimatorClipInfoCountInternal", ",System.Int32,System.Boolean"))(h, 0, 1);
+         }},
         {"ResolveHashInternal",
-         [](PlayableH h) { PlayableNative<PlayableS(PlayableH, int32_t)>(CONTROLLER_NATIVE("INTERNAL_CALL_ResolveHashInternal", ",System.Int32"))(h, 1); }},
+         [](PlayableH h)
+         {
+             PlayableNative<PlayableS(PlayableH, int32_t)>(
+                 CONTROLLER_NATIVE("INTERNAL_CALL_ResolveHashInternal", ",System.Int32"))(h, 1);
+         }},
         {"IsInTransitionInternal",
-         [](PlayableH h) { PlayableNative<int32_t(PlayableH, int32_t)>(CONTROLLER_NATIVE("INTERNAL_CALL_IsInTransitionInternal", ",System.Int32"))(h, 0); }},
-        {"GetParameterCountInternal",
-         [](PlayableH h) { PlayableNative<int32_t(PlayableH)>(CONTROLLER_NATIVE("INTERNAL_CALL_GetParameterCountInternal", ""))(h); }},
+         [](PlayableH h)
+         {
+             PlayableNative<int32_t(PlayableH, int32_t)>(
+                 CONTROLLER_NATIVE("INTERNAL_CALL_IsInTransitionInternal", ",System.Int32"))(h, 0);
+         }},
+        {"GetParameterCountInternal", [](PlayableH h)
+         { PlayableNative<int32_t(PlayableH)>(CONTROLLER_NATIVE("INTERNAL_CALL_GetParameterCountInternal", ""))(h); }},
         {"GetParametersArrayInternal",
-         [](PlayableH h) { PlayableNative<System::Array*(PlayableH)>(CONTROLLER_NATIVE("INTERNAL_CALL_GetParametersArrayInternal", ""))(h); }},
+         [](PlayableH h) {
+             PlayableNative<System::Array*(PlayableH)>(
+                 CONTROLLER_NATIVE("INTERNAL_CALL_GetParametersArrayInternal", ""))(h);
+         }},
         {"CrossFadeInFixedTimeInternal",
-         [](PlayableH h) { PlayableNative<void(PlayableH, int32_t, float, int32_t, float)>(CONTROLLER_NATIVE("INTERNAL_CALL_CrossFadeInFixedTimeInternal", ",System.Int32,System.Single,System.Int32,System.Single"))(h, 1, 0.1f, 0, 0.0f); }},
+         [](PlayableH h)
+         {
+             PlayableNative<void(PlayableH, int32_t, float, int32_t, float)>(
+                 CONTROLLER_NATIVE("INTERNAL_CALL_CrossFadeInFixedTimeInternal",
+                                   ",System.Int32,System.Single,System.Int32,System.Single"))(h, 1, 0.1f, 0, 0.0f);
+         }},
         {"CrossFadeInternal",
-         [](PlayableH h) { PlayableNative<void(PlayableH, int32_t, float, int32_t, float)>(CONTROLLER_NATIVE("INTERNAL_CALL_CrossFadeInternal", ",System.Int32,System.Single,System.Int32,System.Single"))(h, 1, 0.1f, 0, 0.0f); }},
+         [](PlayableH h)
+         {
+             PlayableNative<void(PlayableH, int32_t, float, int32_t, float)>(
+                 CONTROLLER_NATIVE("INTERNAL_CALL_CrossFadeInternal",
+                                   ",System.Int32,System.Single,System.Int32,System.Single"))(h, 1, 0.1f, 0, 0.0f);
+         }},
         {"PlayInFixedTimeInternal",
-         [](PlayableH h) { PlayableNative<void(PlayableH, int32_t, int32_t, float)>(CONTROLLER_NATIVE("INTERNAL_CALL_PlayInFixedTimeInternal", ",System.Int32,System.Int32,System.Single"))(h, 1, 0, 0.0f); }},
+         [](PlayableH h)
+         {
+             PlayableNative<void(PlayableH, int32_t, int32_t, float)>(CONTROLLER_NATIVE(
+                 "INTERNAL_CALL_PlayInFixedTimeInternal", ",System.Int32,System.Int32,System.Single"))(h, 1, 0, 0.0f);
+         }},
         {"PlayInternal",
-         [](PlayableH h) { PlayableNative<void(PlayableH, int32_t, int32_t, float)>(CONTROLLER_NATIVE("INTERNAL_CALL_PlayInternal", ",System.Int32,System.Int32,System.Single"))(h, 1, 0, 0.0f); }},
+         [](PlayableH h)
+         {
+             PlayableNative<void(PlayableH, int32_t, int32_t, float)>(CONTROLLER_NATIVE(
+                 "INTERNAL_CALL_PlayInternal", ",System.Int32,System.Int32,System.Single"))(h, 1, 0, 0.0f);
+         }},
         {"HasStateInternal",
-         [](PlayableH h) { PlayableNative<int32_t(PlayableH, int32_t, int32_t)>(CONTROLLER_NATIVE("INTERNAL_CALL_HasStateInternal", ",System.Int32,System.Int32"))(h, 0, 1); }},
+         [](PlayableH h)
+         {
+             PlayableNative<int32_t(PlayableH, int32_t, int32_t)>(
+                 CONTROLLER_NATIVE("INTERNAL_CALL_HasStateInternal", ",System.Int32,System.Int32"))(h, 0, 1);
+         }},
         {"SetFloatString",
-         [](PlayableH h) { PlayableNative<void(PlayableH, PlayableS, float)>(CONTROLLER_NATIVE("INTERNAL_CALL_SetFloatString", ",System.String,System.Single"))(h, PlayableText("Speed"), 1.0f); }},
+         [](PlayableH h)
+         {
+             PlayableNative<void(PlayableH, PlayableS, float)>(CONTROLLER_NATIVE(
+                 "INTERNAL_CALL_SetFloatString", ",System.String,System.Single"))(h, PlayableText("Speed"), 1.0f);
+         }},
         {"SetFloatID",
-         [](PlayableH h) { PlayableNative<void(PlayableH, int32_t, float)>(CONTROLLER_NATIVE("INTERNAL_CALL_SetFloatID", ",System.Int32,System.Single"))(h, 1, 1.0f); }},
+         [](PlayableH h)
+         {
+             PlayableNative<void(PlayableH, int32_t, float)>(
+                 CONTROLLER_NATIVE("INTERNAL_CALL_SetFloatID", ",System.Int32,System.Single"))(h, 1, 1.0f);
+         }},
         {"GetFloatString",
-         [](PlayableH h) { PlayableNative<float(PlayableH, PlayableS)>(CONTROLLER_NATIVE("INTERNAL_CALL_GetFloatString", ",System.String"))(h, PlayableText("Speed")); }},
-        {"GetFloatID", [](PlayableH h) { PlayableNative<float(PlayableH, int32_t)>(CONTROLLER_NATIVE("INTERNAL_CALL_GetFloatID", ",System.Int32"))(h, 1); }},
+         [](PlayableH h)
+         {
+             PlayableNative<float(PlayableH, PlayableS)>(
+                 CONTROLLER_NATIVE("INTERNAL_CALL_GetFloatString", ",System.String"))(h, PlayableText("Speed"));
+         }},
+        {"GetFloatID",
+         [](PlayableH h) {
+             PlayableNative<float(PlayableH, int32_t)>(CONTROLLER_NATIVE("INTERNAL_CALL_GetFloatID", ",System.Int32"))(
+                 h, 1);
+         }},
         {"SetIntegerString",
-         [](PlayableH h) { PlayableNative<void(PlayableH, PlayableS, int32_t)>(CONTROLLER_NATIVE("INTERNAL_CALL_SetIntegerString", ",System.String,System.Int32"))(h, PlayableText("A"), 1); }},
+         [](PlayableH h)
+         {
+             PlayableNative<void(PlayableH, PlayableS, int32_t)>(CONTROLLER_NATIVE(
+                 "INTERNAL_CALL_SetIntegerString", ",System.String,System.Int32"))(h, PlayableText("A"), 1);
+         }},
         {"SetIntegerID",
-         [](PlayableH h) { PlayableNative<void(PlayableH, int32_t, int32_t)>(CONTROLLER_NATIVE("INTERNAL_CALL_SetIntegerID", ",System.Int32,System.Int32"))(h, 1, 1); }},
+         [](PlayableH h)
+         {
+             PlayableNative<void(PlayableH, int32_t, int32_t)>(
+                 CONTROLLER_NATIVE("INTERNAL_CALL_SetIntegerID", ",System.Int32,System.Int32"))(h, 1, 1);
+         }},
         {"GetIntegerString",
-         [](PlayableH h) { PlayableNative<int32_t(PlayableH, PlayableS)>(CONTROLLER_NATIVE("INTERNAL_CALL_GetIntegerString", ",System.String"))(h, PlayableText("A")); }},
+         [](PlayableH h)
+         {
+             PlayableNative<int32_t(PlayableH, PlayableS)>(
+                 CONTROLLER_NATIVE("INTERNAL_CALL_GetIntegerString", ",System.String"))(h, PlayableText("A"));
+         }},
         {"GetIntegerID",
-         [](PlayableH h) { PlayableNative<int32_t(PlayableH, int32_t)>(CONTROLLER_NATIVE("INTERNAL_CALL_GetIntegerID", ",System.Int32"))(h, 1); }},
+         [](PlayableH h)
+         {
+             PlayableNative<int32_t(PlayableH, int32_t)>(
+                 CONTROLLER_NATIVE("INTERNAL_CALL_GetIntegerID", ",System.Int32"))(h, 1);
+         }},
         {"SetBoolString",
-         [](PlayableH h) { PlayableNative<void(PlayableH, PlayableS, int32_t)>(CONTROLLER_NATIVE("INTERNAL_CALL_SetBoolString", ",System.String,System.Boolean"))(h, PlayableText("A"), 1); }},
+         [](PlayableH h)
+         {
+             PlayableNative<void(PlayableH, PlayableS, int32_t)>(CONTROLLER_NATIVE(
+                 "INTERNAL_CALL_SetBoolString", ",System.String,System.Boolean"))(h, PlayableText("A"), 1);
+         }},
         {"SetBoolID",
-         [](PlayableH h) { PlayableNative<void(PlayableH, int32_t, int32_t)>(CONTROLLER_NATIVE("INTERNAL_CALL_SetBoolID", ",System.Int32,System.Boolean"))(h, 1, 1); }},
+         [](PlayableH h)
+         {
+             PlayableNative<void(PlayableH, int32_t, int32_t)>(
+                 CONTROLLER_NATIVE("INTERNAL_CALL_SetBoolID", ",System.Int32,System.Boolean"))(h, 1, 1);
+         }},
         {"GetBoolString",
-         [](PlayableH h) { PlayableNative<int32_t(PlayableH, PlayableS)>(CONTROLLER_NATIVE("INTERNAL_CALL_GetBoolString", ",System.String"))(h, PlayableText("A")); }},
-        {"GetBoolID", [](PlayableH h) { PlayableNative<int32_t(PlayableH, int32_t)>(CONTROLLER_NATIVE("INTERNAL_CALL_GetBoolID", ",System.Int32"))(h, 1); }},
+         [](PlayableH h)
+         {
+             PlayableNative<int32_t(PlayableH, PlayableS)>(
+                 CONTROLLER_NATIVE("INTERNAL_CALL_GetBoolString", ",System.String"))(h, PlayableText("A"));
+         }},
+        {"GetBoolID",
+         [](PlayableH h) {
+             PlayableNative<int32_t(PlayableH, int32_t)>(CONTROLLER_NATIVE("INTERNAL_CALL_GetBoolID", ",System.Int32"))(
+                 h, 1);
+         }},
         {"SetTriggerString",
-         [](PlayableH h) { PlayableNative<void(PlayableH, PlayableS)>(CONTROLLER_NATIVE("INTERNAL_CALL_SetTriggerString", ",System.String"))(h, PlayableText("Go")); }},
+         [](PlayableH h)
+         {
+             PlayableNative<void(PlayableH, PlayableS)>(
+                 CONTROLLER_NATIVE("INTERNAL_CALL_SetTriggerString", ",System.String"))(h, PlayableText("Go"));
+         }},
         {"SetTriggerID",
-         [](PlayableH h) { PlayableNative<void(PlayableH, int32_t)>(CONTROLLER_NATIVE("INTERNAL_CALL_SetTriggerID", ",System.Int32"))(h, 1); }},
+         [](PlayableH h) {
+             PlayableNative<void(PlayableH, int32_t)>(CONTROLLER_NATIVE("INTERNAL_CALL_SetTriggerID", ",System.Int32"))(
+                 h, 1);
+         }},
         {"ResetTriggerString",
-         [](PlayableH h) { PlayableNative<void(PlayableH, PlayableS)>(CONTROLLER_NATIVE("INTERNAL_CALL_ResetTriggerString", ",System.String"))(h, PlayableText("Go")); }},
+         [](PlayableH h)
+         {
+             PlayableNative<void(PlayableH, PlayableS)>(
+                 CONTROLLER_NATIVE("INTERNAL_CALL_ResetTriggerString", ",System.String"))(h, PlayableText("Go"));
+         }},
         {"ResetTriggerID",
-         [](PlayableH h) { PlayableNative<void(PlayableH, int32_t)>(CONTROLLER_NATIVE("INTERNAL_CALL_ResetTriggerID", ",System.Int32"))(h, 1); }},
+         [](PlayableH h)
+         {
+             PlayableNative<void(PlayableH, int32_t)>(
+                 CONTROLLER_NATIVE("INTERNAL_CALL_ResetTriggerID", ",System.Int32"))(h, 1);
+         }},
         {"IsParameterControlledByCurveString",
-         [](PlayableH h) { PlayableNative<int32_t(PlayableH, PlayableS)>(CONTROLLER_NATIVE("INTERNAL_CALL_IsParameterControlledByCurveString", ",System.String"))(h, PlayableText("Speed")); }},
+         [](PlayableH h)
+         {
+             PlayableNative<int32_t(PlayableH, PlayableS)>(CONTROLLER_NATIVE(
+                 "INTERNAL_CALL_IsParameterControlledByCurveString", ",System.String"))(h, PlayableText("Speed"));
+         }},
         {"IsParameterControlledByCurveID",
-         [](PlayableH h) { PlayableNative<int32_t(PlayableH, int32_t)>(CONTROLLER_NATIVE("INTERNAL_CALL_IsParameterControlledByCurveID", ",System.Int32"))(h, 1); }},
+         [](PlayableH h)
+         {
+             PlayableNative<int32_t(PlayableH, int32_t)>(
+                 CONTROLLER_NATIVE("INTERNAL_CALL_IsParameterControlledByCurveID", ",System.Int32"))(h, 1);
+         }},
     };
 }
 
@@ -290,12 +481,14 @@ TEST_F(ControllerPlayableNativesTest, ALiveHandleIsValidAndEveryNativeRunsOnIt)
 
 TEST_F(ControllerPlayableNativesTest, AFailedParameterAccessWarnsWithTheNameOrTheHashAndGettersGiveZero)
 {
-    auto& getFloatString = PlayableNative<float(PlayableH, PlayableS)>(CONTROLLER_NATIVE("INTERNAL_CALL_GetFloatString", ",System.String"));
-    auto& getFloatID = PlayableNative<float(PlayableH, int32_t)>(CONTROLLER_NATIVE("INTERNAL_CALL_GetFloatID", ",System.Int32"));
-    auto& getIntegerString =
-        PlayableNative<int32_t(PlayableH, PlayableS)>(CONTROLLER_NATIVE("INTERNAL_CALL_GetIntegerString", ",System.String"));
-    auto& setFloatID =
-        PlayableNative<void(PlayableH, int32_t, float)>(CONTROLLER_NATIVE("INTERNAL_CALL_SetFloatID", ",System.Int32,System.Single"));
+    auto& getFloatString = PlayableNative<float(PlayableH, PlayableS)>(
+        CONTROLLER_NATIVE("INTERNAL_CALL_GetFloatString", ",System.String"));
+    auto& getFloatID =
+        PlayableNative<float(PlayableH, int32_t)>(CONTROLLER_NATIVE("INTERNAL_CALL_GetFloatID", ",System.Int32"));
+    auto& getIntegerString = PlayableNative<int32_t(PlayableH, PlayableS)>(
+        CONTROLLER_NATIVE("INTERNAL_CALL_GetIntegerString", ",System.String"));
+    auto& setFloatID = PlayableNative<void(PlayableH, int32_t, float)>(
+        CONTROLLER_NATIVE("INTERNAL_CALL_SetFloatID", ",System.Int32,System.Single"));
     const int32_t controllerID = m_Controller->GetInstanceID();
     const int32_t nope = static_cast<int32_t>(AnimatorTestHash("Nope"));
     {
@@ -329,10 +522,9 @@ TEST_F(ControllerPlayableNativesTest, AFailedParameterAccessWarnsWithTheNameOrTh
         std::vector<std::string> messages;
         for (const CapturedLogEntry& entry : log.Entries())
             messages.push_back(entry.message);
-        EXPECT_EQ(messages, (std::vector<std::string>{"Parameter type 'P' does not match.",
-                                                      "Parameter 'P' does not exist.",
-                                                      "Animator has not been initialized.",
-                                                      "Parameter 'P' is controlled by a curve."}));
+        EXPECT_EQ(messages, (std::vector<std::string>{
+                                "Parameter type 'P' does not match.", "Parameter 'P' does not exist.",
+                                "Animator has not been initialized.", "Parameter 'P' is controlled by a curve."}));
     }
 }
 
@@ -341,13 +533,14 @@ TEST_F(ControllerPlayableNativesTest, APlayableWithoutAControllerWarnsUninitiali
     PlayableGraph* graph = PlayableGraph::Create();
     AnimatorControllerPlayable* bare = AnimatorControllerPlayable::Create(*graph);
     PlayableHandle handle = bare->GetHandle();
-    auto& getBoolID = PlayableNative<int32_t(PlayableH, int32_t)>(CONTROLLER_NATIVE("INTERNAL_CALL_GetBoolID", ",System.Int32"));
+    auto& getBoolID =
+        PlayableNative<int32_t(PlayableH, int32_t)>(CONTROLLER_NATIVE("INTERNAL_CALL_GetBoolID", ",System.Int32"));
     auto& curveString = PlayableNative<int32_t(PlayableH, PlayableS)>(
         CONTROLLER_NATIVE("INTERNAL_CALL_IsParameterControlledByCurveString", ",System.String"));
-    auto& layerWeight =
-        PlayableNative<float(PlayableH, int32_t)>(CONTROLLER_NATIVE("INTERNAL_CALL_GetLayerWeightInternal", ",System.Int32"));
-    auto& layerIndex =
-        PlayableNative<int32_t(PlayableH, PlayableS)>(CONTROLLER_NATIVE("INTERNAL_CALL_GetLayerIndexInternal", ",System.String"));
+    auto& layerWeight = PlayableNative<float(PlayableH, int32_t)>(
+        CONTROLLER_NATIVE("INTERNAL_CALL_GetLayerWeightInternal", ",System.Int32"));
+    auto& layerIndex = PlayableNative<int32_t(PlayableH, PlayableS)>(
+        CONTROLLER_NATIVE("INTERNAL_CALL_GetLayerIndexInternal", ",System.String"));
     {
         ScopedLogCapture log;
         EXPECT_EQ(getBoolID(&handle, 5), 0);
@@ -370,9 +563,10 @@ TEST_F(ControllerPlayableNativesTest, APlayableWithoutAControllerWarnsUninitiali
 
 TEST_F(ControllerPlayableNativesTest, LayersParametersAndTheCurveQueryAnswerFromTheController)
 {
-    auto& layerIndex =
-        PlayableNative<int32_t(PlayableH, PlayableS)>(CONTROLLER_NATIVE("INTERNAL_CALL_GetLayerIndexInternal", ",System.String"));
-    auto& layerName = PlayableNative<PlayableS(PlayableH, int32_t)>(CONTROLLER_NATIVE("INTERNAL_CALL_GetLayerNameInternal", ",System.Int32"));
+    auto& layerIndex = PlayableNative<int32_t(PlayableH, PlayableS)>(
+        CONTROLLER_NATIVE("INTERNAL_CALL_GetLayerIndexInternal", ",System.String"));
+    auto& layerName = PlayableNative<PlayableS(PlayableH, int32_t)>(
+        CONTROLLER_NATIVE("INTERNAL_CALL_GetLayerNameInternal", ",System.Int32"));
     auto& parameters =
         PlayableNative<System::Array*(PlayableH)>(CONTROLLER_NATIVE("INTERNAL_CALL_GetParametersArrayInternal", ""));
     auto& curveID = PlayableNative<int32_t(PlayableH, int32_t)>(
@@ -446,7 +640,8 @@ TEST_F(ControllerPlayableNativesTest, ClipInfosRefillTheListInPlaceWhenItsArrayI
     EXPECT_EQ(list->_items->Count(), 1);
     EXPECT_EQ((*narrow)[0], 42);
     Ref<System::Collections::Generic::List<int32_t>> numbers = New<System::Collections::Generic::List<int32_t>>();
-    for (System::Object* wrong : {static_cast<System::Object*>(PlayableText("list")), static_cast<System::Object*>(numbers.Get())})
+    for (System::Object* wrong :
+         {static_cast<System::Object*>(PlayableText("list")), static_cast<System::Object*>(numbers.Get())})
         EXPECT_EQ(RaisedMessage<System::ArgumentException>([&] { intoList(nullptr, &m_Handle, 0, 1, wrong); }),
                   "clipInfo");
 }
