@@ -109,31 +109,31 @@ void AnimationClipPlayableSetRemoveStartOffset(PlayableHandle* handle, int32_t r
 }
 
 // ---- AnimationOffsetPlayable ---------------------------------------------------------
-// No offset playable exists in this engine: on any live handle the getters
-// give the zero position and the identity rotation, the setters keep nothing.
+// Another kind of playable gives the zero position and the identity rotation
+// and keeps nothing.
 
 void AnimationOffsetPlayableGetPosition(PlayableHandle* handle, Vector3f* result)
 {
-    PlayableNativesCheckedPlayable(handle);
-    *RequireNonNull(result) = Vector3f(0.0f, 0.0f, 0.0f);
+    AnimationOffsetPlayable* playable = PlayableNativesChecked<AnimationOffsetPlayable>(handle);
+    *RequireNonNull(result) = playable != nullptr ? playable->GetPosition() : Vector3f(0.0f, 0.0f, 0.0f);
 }
 
 void AnimationOffsetPlayableSetPosition(PlayableHandle* handle, Vector3f* value)
 {
-    (void)value;
-    PlayableNativesCheckedPlayable(handle);
+    if (AnimationOffsetPlayable* playable = PlayableNativesChecked<AnimationOffsetPlayable>(handle))
+        playable->SetPosition(*RequireNonNull(value));
 }
 
 void AnimationOffsetPlayableGetRotation(PlayableHandle* handle, Quaternionf* result)
 {
-    PlayableNativesCheckedPlayable(handle);
-    *RequireNonNull(result) = Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
+    AnimationOffsetPlayable* playable = PlayableNativesChecked<AnimationOffsetPlayable>(handle);
+    *RequireNonNull(result) = playable != nullptr ? playable->GetRotation() : Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
 }
 
 void AnimationOffsetPlayableSetRotation(PlayableHandle* handle, Quaternionf* value)
 {
-    (void)value;
-    PlayableNativesCheckedPlayable(handle);
+    if (AnimationOffsetPlayable* playable = PlayableNativesChecked<AnimationOffsetPlayable>(handle))
+        playable->SetRotation(*RequireNonNull(value));
 }
 
 // ---- AnimatorControllerPlayable ------------------------------------------------------

@@ -645,4 +645,64 @@ TEST_F(ControllerPlayableNativesTest, ClipInfosRefillTheListInPlaceWhenItsArrayI
         EXPECT_EQ(RaisedMessage<System::ArgumentException>([&] { intoList(nullptr, &m_Handle, 0, 1, wrong); }),
                   "clipInfo");
 }
+TEST(AnimationPlayableValuesTest, OffsetsAndClipSpeedCrossAsTheirStoredForms)
+{
+    EnsureIcallWorld();
+    CreatePlayableGraphManager();
+    PlayableGraph* graph = PlayableGraph::Create();
+    PlayableHandle offset = AnimationOffsetPlayable::Create(*graph)->GetHandle();
+    AnimationClipPlayable* clip = AnimationClipPlayable::Create(*graph);
+    PlayableHandle clipHandle = clip->GetHandle();
+    auto& setRotation = PlayableNative<void(PlayableH, Quaternionf*)>(
+        DIRECTOR_NATIVE("AnimationOffsetPlayable::INTERNAL_CALL_SetRotation", ",VeltoEngine.Quaternion&"));
+    auto& getRotation = PlayableNative<void(PlayableH, Quaternionf*)>(
+        DIRECTOR_NATIVE("AnimationOffsetPlayable::INTERNAL_CALL_GetRotation", ",VeltoEngine.Quaternion&"));
+    auto& setPosition = PlayableNative<void(PlayableH, Vector3f*)>(
+        DIRECTOR_NATIVE("AnimationOffsetPlayable::INTERNAL_CALL_SetPosition", ",VeltoEngine.Vector3&"));
+    auto& getPosition = PlayableNative<void(PlayableH, Vector3f*)>(
+        DIRECTOR_NATIVE("AnimationOffsetPlayable::INTERNAL_CALL_GetPosition", ",VeltoEngine.Vector3&"));
+    struct Case
+    {
+        Quaternionf stored;
+        Quaternionf read;
+    };
+    const Case cases[] = {
+        {Quaternionf(0, 0, 0, 2), Quaternionf(0, 0, 0, 1)},
+        {Quaternionf(0, 0, 0, 0), Quaternionf(0, 0, 0, 1)},
+        {Quaternionf(0, 3, 0, 4), Quaternionf(0, 0.6f, 0, 0.8f)},
+        {Quaternionf(1e-16f, 0, 0, 0), Quaternionf(0, 0, 0, 1)},
+    };
+    for (const Case& c : cases)
+    {
+        Quaternionf value = c.stored;
+        setRotation(&offset, &value);
+        Quaternionf read(9, 9, 9, 9);
+        getRotation(&offset, &read);
+        EXPECT_FLOAT_EQ(read.x, c.read.x);
+        EXPECT_FLOAT_EQ(read.y, c.read.y);
+        EXPECT_FLOAT_EQ(read.z, c.read.z);
+        EXPECT_FLOAT_EQ(read.w, c.read.w);
+    }
+    Vector3f position(1, -2, 3);
+    setPosition(&offset, &position);
+    Vector3f back(0, 0, 0);
+    getPosition(&offset, &back);
+    EXPECT_EQ(back.y, -2.0f);
+    // Another kind of playable keeps no offset.
+    setPosition(&clipHandle, &position);
+    getPosition(&clipHandle, &back);
+    EXPECT_EQ(back.y, 0.0f);
+
+    // The speed is kept as 64-bit and read back as 32-bit.
+    auto& setSpeed = PlayableNative<void(PlayableH, float)>(
+        DIRECTOR_NATIVE("AnimationClipPlayable::INTERNAL_CALL_SetSpeed", ",System.Single"));
+    auto& getSpeed =
+        PlayableNative<float(PlayableH)>(DIRECTOR_NATIVE("AnimationClipPlayable::INTERNAL_CALL_GetSpeed", ""));
+    setSpeed(&clipHandle, 0.1f);
+    EXPECT_EQ(clip->GetSpeed(), static_cast<double>(0.1f));
+    EXPECT_EQ(getSpeed(&clipHandle), 0.1f);
+    PlayableGraph::Destroy(graph->GetHandle());
+    GetPlayableGraphManager()->ApplyPendingOperations();
+    DestroyPlayableGraphManager();
+}
 } // namespace
