@@ -25,6 +25,7 @@
 #include "Runtime/math/Vector3.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Scripts/VeltoEngine/StateMachineBehaviour.h"
+#include "artifacts/generated/common/runtime/Tests/AnimatorWalkerFixture.h"
 #include "artifacts/generated/common/runtime/Tests/IcallTestSupport.h"
 
 namespace
@@ -56,32 +57,16 @@ System::String* PlayableText(const char* text)
     return System::String::New(text);
 }
 
-class ControllerPlayableNativesTest : public testing::Test
+class ControllerPlayableNativesTest : public AnimatorWalkerTest
 {
 protected:
     void SetUp() override
     {
-        EnsureIcallWorld();
-        CreatePlayableGraphManager();
-        m_Idle = NewArmClip(0.0f, 0.0f);
-        m_Move = NewArmClip(0.0f, 1.0f);
-        m_Controller = NewAnimatorTestController(m_Idle, m_Move);
-        m_GameObject = NewScriptTestObject("walker");
-        m_Animator = NewTestObject<Animator>();
-        m_GameObject->AddComponentInternal(m_Animator);
-        m_Animator->m_Controller = m_Controller;
-        m_Animator->OnLoaded(0);
+        AnimatorWalkerTest::SetUp();
+        Load(true);
         m_Playable = m_Animator->GetControllerPlayable();
         ASSERT_NE(m_Playable, nullptr);
         m_Handle = m_Playable->GetHandle();
-    }
-    void TearDown() override
-    {
-        DestroyScriptTestObject(m_GameObject);
-        DestroyObject(m_Controller);
-        DestroyObject(m_Idle);
-        DestroyObject(m_Move);
-        DestroyPlayableGraphManager();
     }
     // Runs the controller's state machine for a step of no time.
     void Step()
@@ -94,11 +79,6 @@ protected:
         m_Playable->PrepareFrame(node);
     }
 
-    AnimationClip* m_Idle = nullptr;
-    AnimationClip* m_Move = nullptr;
-    AnimatorController* m_Controller = nullptr;
-    GameObject* m_GameObject = nullptr;
-    Animator* m_Animator = nullptr;
     AnimatorControllerPlayable* m_Playable = nullptr;
     PlayableHandle m_Handle;
 };
