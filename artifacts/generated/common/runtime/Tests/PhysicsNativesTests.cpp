@@ -531,4 +531,30 @@ TEST(PhysicsClassCacheTest, ConvertCollisionMakesAScriptCollisionOfTheOtherSides
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(Ref<VeltoEngine::Collision>::FromObject(made)->get_rigidbody().Get(), nullptr);
 }
+// A ball with a body falls under gravity on the physics steps onto a static
+// box; its script's collision message carries a script Collision naming the
+// box, with no body on that side.
+TEST(PhysicsClassCacheTest, AFallingBodysScriptReceivesTheCollisionWithTheOtherSidesWrappers)
+{
+    PhysicsNativesScene scene;
+    GameObject& ball = scene.Object("ball", Vector3f(0, 2, 0));
+    ::Rigidbody& body = scene.Add<::Rigidbody>(ball);
+    scene.Add<::SphereCollider>(ball);
+    AddScript<GameScripts::CollisionReceiver>(ball);
+    scene.Box("ground", Vector3f(0, 0, 0));
+    auto bodyWrapper = Ref<VeltoEngine::Rigidbody>::FromObject(ScriptWrapperOf(&body));
+    auto transform = Ref<VeltoEngine::Transform>::FromObject(ScriptWrapperOf(ball.GetTransform()));
+    GameScripts::ScriptLog().clear();
+    float lowest = 2.0f;
+    for (int step = 0; step < 100 && GameScripts::ScriptLog().empty(); ++step)
+    {
+        GetPhysicsManager()->FixedUpdateWithDelta(0.02f);
+        lowest = std::min(lowest, transform->get_position().y);
+    }
+    // Read back through the natives: the ball came down and does not spin.
+    EXPECT_LT(lowest, 1.5f);
+    EXPECT_EQ(bodyWrapper->get_angularVelocity().x, 0.0f);
+    ASSERT_EQ(GameScripts::ScriptLog().size(), 1u);
+    EXPECT_EQ(GameScripts::ScriptLog()[0], "OnCollisionEnter ground -");
+}
 } // namespace
