@@ -15,7 +15,12 @@
 #include "Runtime/Mono/ModuleScriptingClasses.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptWrapper.h"
+#include "Runtime/animation/AnimationClip.h"
+#include "Runtime/animation/Animator.h"
+#include "Runtime/animation/AnimatorController.h"
+#include "Runtime/animation/Tests/AnimatorTestSupport.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/director/PlayableGraphManager.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/physics/BoxCollider.h"
 #include "Runtime/physics/PhysXRaycast.h"
@@ -556,5 +561,54 @@ TEST(PhysicsClassCacheTest, AFallingBodysScriptReceivesTheCollisionWithTheOtherS
     EXPECT_EQ(bodyWrapper->get_angularVelocity().x, 0.0f);
     ASSERT_EQ(GameScripts::ScriptLog().size(), 1u);
     EXPECT_EQ(GameScripts::ScriptLog()[0], "OnCollisionEnter ground -");
+}
+// An Animator's root motion on an object with a real body: the body takes
+// the motion as its velocity and the Animator leaves the object where it is;
+// without a body the Animator moves the object itself.
+TEST(AnimatorRootMotionTest, ARealBodyTakesTheRootMotionAsItsVelocity)
+{
+    PhysicsNativesScene scene;
+    CreatePlayableGraphManager();
+    AnimationClip* stride = NewStrideClip();
+    AnimatorController* walking = NewAnimatorTestController(stride, stride);
+    for (const bool withBody : {false, true})
+    {
+        GameObject& root = scene.Object(withBody ? "carried" : "free", Vector3f(0, 0, 0));
+        ::Rigidbody* body = nullptr;
+        if (withBody)
+        {
+            body = &scene.Add<::Rigidbody>(root);
+            body->SetUseGravity(false);
+        }
+        auto* animator = NewTestObject<Animator>();
+        animator->m_Controller = walking;
+        animator->m_ApplyRootMotion = true;
+        root.AddComponentInternal(animator);
+        animator->OnLoaded(0);
+        ASSERT_TRUE(animator->IsBound());
+        for (int frame = 0; frame < 3; ++frame)
+        {
+            GetPlayableGraphManager()->SetFrameTimeSource(PlayableTimeSource{0.1f, 0.1f});
+            const PlayableFrameConditions playing;
+            for (int32_t slot : {31, 57, 60, 62, 74})
+                GetPlayableGraphManager()->RunPhase(slot, playing);
+        }
+        const float x = root.GetTransform()->GetPosition().x;
+        if (withBody)
+        {
+            EXPECT_EQ(x, 0.0f) << "the body took the motion";
+            EXPECT_GT(body->GetVelocity().x, 0.0f);
+            EXPECT_EQ(body->GetVelocity().y, 0.0f);
+            // One physics step carries the object along.
+            GetPhysicsManager()->FixedUpdateWithDelta(0.1f);
+            EXPECT_GT(root.GetTransform()->GetPosition().x, 0.0f);
+        }
+        else
+            EXPECT_GT(x, 0.1f) << "moved to the avatar root";
+        scene.Destroy(root);
+    }
+    DestroyObject(walking);
+    DestroyObject(stride);
+    DestroyPlayableGraphManager();
 }
 } // namespace
