@@ -290,6 +290,8 @@ ScriptingArrayPtr ControllerPlayableGetParameters(PlayableHandle* handle)
     const std::vector<AnimatorControllerParameter> parameters =
         playable != nullptr ? playable->GetParameters() : std::vector<AnimatorControllerParameter>();
     ScriptingClassPtr klass = ClassByAssemblyName("VeltoEngine.dll", "VeltoEngine", "AnimatorControllerParameter");
+    if (klass != nullptr && klass != ambrel::ClassOf<VeltoEngine::AnimatorControllerParameter>())
+        return nullptr;
     ScriptingArrayPtr array = NewScriptArray(klass, sizeof(ScriptingObjectPtr), parameters.size());
     if (array == nullptr)
         return nullptr;
