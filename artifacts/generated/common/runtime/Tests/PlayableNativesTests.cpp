@@ -576,6 +576,37 @@ TEST_F(ControllerPlayableNativesTest, LayersParametersAndTheCurveQueryAnswerFrom
     EXPECT_EQ(log.Entries().size(), 1u);
 }
 
+// A curve on the Animator's "Speed" property drives that parameter: the
+// curve query answers true for it, false for the trigger, and the setter
+// warns that the curve has it.
+TEST_F(ControllerPlayableNativesTest, TheCurveQueryAnswersTrueForACurveDrivenParameter)
+{
+    PlayableGraph* graph = PlayableGraph::Create();
+    AnimatorControllerPlayable* driven = AnimatorControllerPlayable::Create(*graph);
+    driven->SetController(m_Controller);
+    GenericBinding curve;
+    curve.attribute = AnimatorTestHash("Speed");
+    curve.typeID = kAnimatorParameterCurveClassID;
+    AnimatorEvaluationInfo info;
+    info.floatBindings = &curve;
+    info.floatBindingCount = 1;
+    driven->AllocateBindings(info);
+    PlayableHandle handle = driven->GetHandle();
+    auto& curveString = PlayableNative<int32_t(PlayableH, PlayableS)>(
+        CONTROLLER_NATIVE("INTERNAL_CALL_IsParameterControlledByCurveString", ",System.String"));
+    auto& setFloatString = PlayableNative<void(PlayableH, PlayableS, float)>(
+        CONTROLLER_NATIVE("INTERNAL_CALL_SetFloatString", ",System.String,System.Single"));
+    ScopedLogCapture log;
+    EXPECT_EQ(curveString(&handle, PlayableText("Speed")), 1);
+    EXPECT_EQ(curveString(&handle, PlayableText("Go")), 0);
+    EXPECT_TRUE(log.Entries().empty());
+    setFloatString(&handle, PlayableText("Speed"), 1.0f);
+    EXPECT_EQ(log.Warnings(), (std::vector<std::string>{"Parameter 'Speed' is controlled by a curve."}));
+    driven->DeallocateBindings();
+    PlayableGraph::Destroy(graph->GetHandle());
+    GetPlayableGraphManager()->ApplyPendingOperations();
+}
+
 TEST_F(ControllerPlayableNativesTest, ClipInfosRefillTheListInPlaceWhenItsArrayIsLongEnough)
 {
     auto& intoList = PlayableNative<void(ControllerValue*, PlayableH, int32_t, int32_t, System::Object*)>(
