@@ -1,5 +1,7 @@
 #include "Runtime/Mono/ModuleScriptingClasses.h"
 
+#include <iterator>
+
 #include "Runtime/Mono/ScriptClassCacheHolder.h"
 
 namespace
@@ -65,6 +67,16 @@ const ScriptClassCacheEntry kIMGUIScriptingClassesEntries[] = {
     {offsetof(IMGUIScriptingClasses, guiUtilityEndGUI), "VeltoEngine", "GUIUtility", "EndGUI", true},
     {offsetof(IMGUIScriptingClasses, sliderState), "VeltoEngine", "SliderState", nullptr, true},
 };
+const ScriptClassCacheEntry kPhysicsScriptingClassesEntries[] = {
+    {offsetof(PhysicsScriptingClasses, collision), "VeltoEngine", "Collision", nullptr, true},
+    {offsetof(PhysicsScriptingClasses, contactPoint), "VeltoEngine", "ContactPoint", nullptr, false},
+    {offsetof(PhysicsScriptingClasses, controllerColliderHit), "VeltoEngine", "ControllerColliderHit", nullptr, true},
+    {offsetof(PhysicsScriptingClasses, physicsRaycast), "VeltoEngine", "Physics", "Raycast", true},
+    {offsetof(PhysicsScriptingClasses, physicsRaycastAll), "VeltoEngine", "Physics", "RaycastAll", true},
+    {offsetof(PhysicsScriptingClasses, raycastHit), "VeltoEngine", "RaycastHit", nullptr, false},
+};
+
+using PhysicsScriptingClassesHolder = ScriptClassCacheHolder<PhysicsScriptingClasses, kPhysicsScriptingClassesEntries>;
 } // namespace
 
 AnimationScriptingClasses* AnimationScriptingClassesInstance()
@@ -85,4 +97,20 @@ UIScriptingClasses* UIScriptingClassesInstance()
 IMGUIScriptingClasses* IMGUIScriptingClassesInstance()
 {
     return ScriptClassCacheHolder<IMGUIScriptingClasses, kIMGUIScriptingClassesEntries>::Instance();
+}
+
+PhysicsScriptingClasses* PhysicsScriptingClassesInstance()
+{
+    return PhysicsScriptingClassesHolder::Instance();
+}
+
+PhysicsScriptingClasses* PhysicsScriptingClassesIfBuilt()
+{
+    return PhysicsScriptingClassesHolder::IfBuilt();
+}
+
+const ScriptClassCacheEntry* PhysicsScriptingClassesEntries(size_t& count)
+{
+    count = std::size(kPhysicsScriptingClassesEntries);
+    return kPhysicsScriptingClassesEntries;
 }

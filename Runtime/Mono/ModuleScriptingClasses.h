@@ -1,7 +1,8 @@
 #pragma once
-// The class caches of four engine modules, from the engine assembly
+// The class caches of five engine modules, from the engine assembly
 // "VeltoEngine.dll": animation (legacy animation, animator, animation
-// playables), text rendering, the canvas and the immediate-mode GUI. Each is
+// playables), text rendering, the canvas, the immediate-mode GUI and physics.
+// Each is
 // built, published, registered and released exactly like the core cache
 // (ScriptingClassCache.h): on first use, record zeroed and published before it
 // fills, required misses logged, released by the runtime manager's clear list
@@ -73,7 +74,28 @@ public:
 };
 static_assert(sizeof(IMGUIScriptingClasses) == 19 * sizeof(void*), "one word per class, two per method");
 
+// The physics module's cache: the records it fills for collision messages and
+// ray queries. Without the ContactPoint class a converted collision carries no
+// contacts; without the RaycastHit class RaycastAll has no array to make.
+class PhysicsScriptingClasses
+{
+public:
+    ScriptingClassPtr collision = nullptr;
+    ScriptingClassPtr contactPoint = nullptr; // optional
+    ScriptingClassPtr controllerColliderHit = nullptr;
+    ScriptMethodHandle physicsRaycast;
+    ScriptMethodHandle physicsRaycastAll;
+    ScriptingClassPtr raycastHit = nullptr; // optional
+};
+static_assert(sizeof(PhysicsScriptingClasses) == 8 * sizeof(void*), "one word per class, two per method");
+
+// The physics entries in record order, for tests that check what is looked up.
+const ScriptClassCacheEntry* PhysicsScriptingClassesEntries(size_t& count);
+
 AnimationScriptingClasses* AnimationScriptingClassesInstance();
 TextRenderingScriptingClasses* TextRenderingScriptingClassesInstance();
 UIScriptingClasses* UIScriptingClassesInstance();
 IMGUIScriptingClasses* IMGUIScriptingClassesInstance();
+PhysicsScriptingClasses* PhysicsScriptingClassesInstance();
+// The physics cache when it is built, null otherwise; never builds it.
+PhysicsScriptingClasses* PhysicsScriptingClassesIfBuilt();

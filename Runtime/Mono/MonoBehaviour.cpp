@@ -5,6 +5,7 @@
 
 #include "Runtime/Mono/IAudio.h"
 #include "Runtime/Mono/IIMGUI.h"
+#include "Runtime/Mono/IPhysics.h"
 #include "Runtime/Mono/LazyMethodCache.h"
 #include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/Mono/MonoBehaviourCoroutines.h"
@@ -899,8 +900,17 @@ void MonoBehaviour::HandleScriptMessage(Object* receiver, int32_t messageIndex, 
             }
             call.PushObject(object);
         }
-        else if (parameterClass == GetMessageParameterClass(kMessageParameterCollision) ||
-                 parameterClass == GetMessageParameterClass(kMessageParameterCollision2D))
+        else if (parameterClass == GetMessageParameterClass(kMessageParameterCollision))
+        {
+            // The data is the physics step's report; each receiver gets a
+            // script Collision of its own, made by the physics module.
+            IPhysics* physics = ModuleRegistry::Physics();
+            const auto* report = static_cast<const CollisionReport*>(data.m_Pointer);
+            call.PushObject(physics != nullptr && report != nullptr
+                                ? static_cast<ScriptingObjectPtr>(physics->ConvertCollision(*report))
+                                : nullptr);
+        }
+        else if (parameterClass == GetMessageParameterClass(kMessageParameterCollision2D))
             call.PushObject(static_cast<ScriptingObjectPtr>(data.m_ScriptObject));
         else
             call.PushObject(ScriptWrapperOf(static_cast<Object*>(data.m_Pointer)));

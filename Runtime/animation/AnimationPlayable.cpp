@@ -235,6 +235,27 @@ AnimationClipPlayable::~AnimationClipPlayable()
     DeallocateBindings();
 }
 
+AnimationOffsetPlayable* AnimationOffsetPlayable::Create(PlayableGraph& graph, int32_t outputType)
+{
+    return CreatePlayable<AnimationOffsetPlayable>(graph, outputType);
+}
+
+ScriptingClassPtr AnimationOffsetPlayable::GetScriptType() const
+{
+    const AnimationScriptingClasses* classes = AnimationScriptingClassesInstance();
+    return classes != nullptr ? classes->animationOffsetPlayable : nullptr;
+}
+
+Quaternionf AnimationOffsetPlayable::GetRotation() const
+{
+    const Quaternionf& q = m_Rotation;
+    const float squared = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+    if (!(squared > 1e-30f))
+        return Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
+    const float inverse = 1.0f / std::sqrt(squared);
+    return Quaternionf(q.x * inverse, q.y * inverse, q.z * inverse, q.w * inverse);
+}
+
 AnimationClipPlayable* AnimationClipPlayable::Create(PlayableGraph& graph, int32_t outputType)
 {
     return CreatePlayable<AnimationClipPlayable>(graph, outputType);

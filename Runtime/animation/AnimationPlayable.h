@@ -30,6 +30,8 @@
 #include "Runtime/animation/sorvik/ValueArray.h"
 #include "Runtime/core/Containers/DynamicArray.h"
 #include "Runtime/director/PlayableGraph.h"
+#include "Runtime/math/Quaternion.h"
+#include "Runtime/math/Vector3.h"
 
 class AnimationClipPlayable;
 class AnimationPlayable;
@@ -240,6 +242,31 @@ private:
     bool m_RemoveStartOffset = false;
     bool m_HasHumanMotion = false;
     bool m_HasRootMotion = false;
+};
+
+// A node that passes its inputs through unchanged and keeps a position and a
+// rotation offset that script code sets and reads. The rotation is kept as
+// given and read back normalised: the identity when its squared length is
+// 1e-30 or less. Nothing in the player makes one; script code may.
+class AnimationOffsetPlayable final : public AnimationPlayable
+{
+public:
+    explicit AnimationOffsetPlayable(int32_t outputType = kPlayableOutputTypeAnimation)
+        : AnimationPlayable(outputType)
+    {
+    }
+
+    static AnimationOffsetPlayable* Create(PlayableGraph& graph, int32_t outputType = kPlayableOutputTypeAnimation);
+
+    ScriptingClassPtr GetScriptType() const override;
+    const Vector3f& GetPosition() const { return m_Position; }
+    void SetPosition(const Vector3f& position) { m_Position = position; }
+    Quaternionf GetRotation() const;
+    void SetRotation(const Quaternionf& rotation) { m_Rotation = rotation; }
+
+private:
+    Vector3f m_Position{0.0f, 0.0f, 0.0f};
+    Quaternionf m_Rotation{0.0f, 0.0f, 0.0f, 1.0f};
 };
 
 // Before a tree evaluates into an output: nothing written yet, and a reset

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "Runtime/Mono/ModuleRegistry.h"
+#include "Runtime/Mono/ModuleScriptingClasses.h"
+#include "Runtime/Mono/ScriptWrapper.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/graphics/mesh/Mesh.h"
 #include "Runtime/math/Matrix4x4.h"
@@ -275,14 +278,53 @@ CollisionData PhysicsModule::ConvertCollisionData(const CollisionReport& report)
     return data;
 }
 
-void* PhysicsModule::ConvertCollision(const CollisionReport&)
+namespace
 {
-    // The script Collision class comes with the physics script classes, which
-    // this build does not have yet: refuse instead of handing out nothing
-    // silently.
-    EngineLogFormat(__FILE__, __LINE__, kLogModeError,
-                    "ConvertCollision: the physics script classes are not available");
-    return nullptr;
+// Writes size bytes at the named field of a script object; false when the
+// class has no such field of that size (a reference field is one word).
+bool PhysicsModuleWriteScriptField(ScriptingObjectPtr object, ScriptingClassPtr klass, const char* name,
+                                   const void* value, int32_t size, bool isValue)
+{
+    ScriptingFieldPtr field = FieldByName(klass, name);
+    ScriptingClassPtr fieldClass = field != nullptr ? ClassFromType(FieldType(field)) : nullptr;
+    const int32_t offset = field != nullptr ? FieldOffset(field) : -1;
+    if (offset < 0 || fieldClass == nullptr || ClassIsValueType(fieldClass) != isValue ||
+        (isValue && ClassValueSize(fieldClass) != size))
+        return false;
+    std::memcpy(reinterpret_cast<uint8_t*>(object) + offset, value, static_cast<size_t>(size));
+    return true;
+}
+} // namespace
+
+// The script Collision the receiving side's message carries: the other side's
+// body and collider (as wrappers) and the relative velocity as that side sees
+// it. Contacts need the script ContactPoint class, which this image does not
+// have: without it the collision carries none.
+void* PhysicsModule::ConvertCollision(const CollisionReport& report)
+{
+    const PhysicsScriptingClasses* classes = PhysicsScriptingClassesInstance();
+    ScriptingClassPtr klass = classes != nullptr ? classes->collision : nullptr;
+    if (klass == nullptr)
+        return nullptr;
+    const CollisionData data = ConvertCollisionData(report);
+    ScriptingObjectPtr collision = NewScriptObject(klass);
+    if (collision == nullptr)
+        return nullptr;
+    // Each wrapper is written as soon as it exists, so the collision keeps it
+    // reachable while the next one is made.
+    bool fits = PhysicsModuleWriteScriptField(collision, klass, "m_FirstVector", &data.impulse, 12, true) &&
+                PhysicsModuleWriteScriptField(collision, klass, "m_RelativeVelocity", &data.relativeVelocity, 12, true);
+    const ScriptingObjectPtr body = fits ? ScriptWrapperOf(data.rigidbody) : nullptr;
+    fits = fits && PhysicsModuleWriteScriptField(collision, klass, "m_Rigidbody", &body, sizeof(body), false);
+    const ScriptingObjectPtr collider = fits ? ScriptWrapperOf(data.collider) : nullptr;
+    fits = fits && PhysicsModuleWriteScriptField(collision, klass, "m_Collider", &collider, sizeof(collider), false);
+    if (!fits)
+    {
+        EngineLogFormat(__FILE__, __LINE__, kLogModeError,
+                        "ConvertCollision: the script class Collision does not have the engine's fields");
+        return nullptr;
+    }
+    return collision;
 }
 
 int32_t PhysicsModule::GetColliderMaterial(Collider* collider)

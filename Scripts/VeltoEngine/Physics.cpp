@@ -128,6 +128,8 @@ void Physics::DescribeClass(ambrel::ClassBuilder<Physics>& c)
 {
     c.Method<static_cast<bool (*)(Vector3, Vector3, float, int32_t, QueryTriggerInteraction)>(&Physics::Raycast)>(
          "Raycast")
+        .Method<static_cast<Ref<Array<RaycastHit>> (*)(Vector3, Vector3, float, int32_t, QueryTriggerInteraction)>(
+            &Physics::RaycastAll)>("RaycastAll")
         .Method<&Physics::Internal_RaycastTest>("Internal_RaycastTest", ambrel::kMethodPrivate);
 }
 

@@ -61,7 +61,6 @@ void AnimatorStateInfo::DescribeClass(ambrel::ClassBuilder<AnimatorStateInfo>& c
         .Field("m_Tag", &Self::m_Tag, ambrel::kFieldPrivate)
         .Field("m_Loop", &Self::m_Loop, ambrel::kFieldPrivate)
         .Method<&Self::get_fullPathHash>("get_fullPathHash")
-        .Method<&Self::get_nameHash>("get_nameHash")
         .Method<&Self::get_stateNameHash>("get_stateNameHash")
         .Method<&Self::get_normalizedTime>("get_normalizedTime")
         .Method<&Self::get_length>("get_length")
@@ -81,7 +80,6 @@ void AnimatorTransitionInfo::DescribeClass(ambrel::ClassBuilder<AnimatorTransiti
         .Field("m_AnyState", &Self::m_AnyState, ambrel::kFieldPrivate)
         .Field("m_TransitionType", &Self::m_TransitionType, ambrel::kFieldPrivate)
         .Method<&Self::get_fullPathHash>("get_fullPathHash")
-        .Method<&Self::get_nameHash>("get_nameHash")
         .Method<&Self::get_userLabelHash>("get_userLabelHash")
         .Method<&Self::get_normalizedTime>("get_normalizedTime")
         .Method<&Self::get_fromAnyState>("get_fromAnyState")
@@ -93,6 +91,21 @@ void AnimatorClipInfo::DescribeClass(ambrel::ClassBuilder<AnimatorClipInfo>& c)
 {
     c.Field("m_ClipInstanceID", &AnimatorClipInfo::m_ClipInstanceID, ambrel::kFieldPrivate)
         .Field("m_Weight", &AnimatorClipInfo::m_Weight, ambrel::kFieldPrivate);
+}
+
+void AnimatorControllerParameter::DescribeClass(ambrel::ClassBuilder<AnimatorControllerParameter>& c)
+{
+    using Self = AnimatorControllerParameter;
+    c.Field("m_Name", &Self::m_Name, ambrel::kFieldPrivate)
+        .Field("m_Type", &Self::m_Type, ambrel::kFieldPrivate)
+        .Field("m_DefaultFloat", &Self::m_DefaultFloat, ambrel::kFieldPrivate)
+        .Field("m_DefaultInt", &Self::m_DefaultInt, ambrel::kFieldPrivate)
+        .Field("m_DefaultBool", &Self::m_DefaultBool, ambrel::kFieldPrivate)
+        .Method<&Self::get_name>("get_name")
+        .Method<&Self::get_type>("get_type")
+        .Method<&Self::get_defaultFloat>("get_defaultFloat")
+        .Method<&Self::get_defaultInt>("get_defaultInt")
+        .Method<&Self::get_defaultBool>("get_defaultBool");
 }
 
 void StateMachineBehaviour::DescribeClass(ambrel::ClassBuilder<StateMachineBehaviour>& c)
@@ -123,6 +136,7 @@ void DescribeStateMachineClasses(ambrel::ImageBuilder& image)
     image.Add<AnimatorStateInfo>("VeltoEngine", "AnimatorStateInfo");
     image.Add<AnimatorTransitionInfo>("VeltoEngine", "AnimatorTransitionInfo");
     image.Add<AnimatorClipInfo>("VeltoEngine", "AnimatorClipInfo");
+    image.Add<AnimatorControllerParameter>("VeltoEngine", "AnimatorControllerParameter");
     using Playable = Experimental::Director::AnimatorControllerPlayable;
     image.Add<Playable>("VeltoEngine.Experimental.Director", "AnimatorControllerPlayable",
                         [](ambrel::ClassBuilder<Playable>& c)

@@ -33,6 +33,26 @@ public:
     static void DescribeClass(ambrel::ClassBuilder<Animator>& c);
 };
 
+// One parameter of a controller as the controller playable lists it: its
+// name, its kind (1 float, 3 integer, 4 boolean, 9 trigger) and its defaults.
+class AnimatorControllerParameter : public System::Object
+{
+public:
+    Ref<System::String> get_name() { return m_Name; }
+    int32_t get_type() { return m_Type; }
+    float get_defaultFloat() { return m_DefaultFloat; }
+    int32_t get_defaultInt() { return m_DefaultInt; }
+    bool get_defaultBool() { return m_DefaultBool != 0; }
+
+    Ref<System::String> m_Name;
+    int32_t m_Type = 0;
+    float m_DefaultFloat = 0.0f;
+    int32_t m_DefaultInt = 0;
+    uint8_t m_DefaultBool = 0;
+
+    static void DescribeClass(ambrel::ClassBuilder<AnimatorControllerParameter>& c);
+};
+
 namespace Experimental::Director
 {
 struct AnimatorControllerPlayable

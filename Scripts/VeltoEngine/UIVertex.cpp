@@ -52,4 +52,17 @@ void UIVertex::DescribeClass(ambrel::ClassBuilder<UIVertex>& c)
         .StaticField("simpleVert", &s_Statics.SimpleVertex, ambrel::kFieldPublic)
         .StaticConstructor<&UIVertex::StaticConstructor>();
 }
+void UICharInfo::DescribeClass(ambrel::ClassBuilder<UICharInfo>& c)
+{
+    c.VELTO_FIELD(UICharInfo, cursorPos).VELTO_FIELD(UICharInfo, charWidth);
+}
+
+void UILineInfo::DescribeClass(ambrel::ClassBuilder<UILineInfo>& c)
+{
+    c.VELTO_FIELD(UILineInfo, startCharIdx)
+        .VELTO_FIELD(UILineInfo, height)
+        .VELTO_FIELD(UILineInfo, topY)
+        .VELTO_FIELD(UILineInfo, leading);
+}
+
 } // namespace VeltoEngine

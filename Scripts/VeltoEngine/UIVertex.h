@@ -1,6 +1,8 @@
 #pragma once
 // VeltoEngine.UIVertex: one vertex of generated UI geometry (76 bytes, the
-// layout the engine reads), with the defaults new vertices start from.
+// layout the engine reads), with the defaults new vertices start from; and
+// the text generator's per-character and per-line records (UICharInfo,
+// UILineInfo) in the layout the engine writes.
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Scripts/VeltoEngine/Color32.h"
 #include "Scripts/VeltoEngine/Vector2.h"
@@ -40,4 +42,25 @@ struct UIVertex::StaticFields
     Vector4 DefaultTangent;
     UIVertex SimpleVertex;
 };
+// Where a character's cursor sits and how wide the character is.
+struct UICharInfo
+{
+    Vector2 cursorPos;
+    float charWidth = 0.0f;
+
+    static void DescribeClass(ambrel::ClassBuilder<UICharInfo>& c);
+};
+static_assert(sizeof(UICharInfo) == 12);
+
+// A line: its first character, its height, its top and the leading above it.
+struct UILineInfo
+{
+    int32_t startCharIdx = 0;
+    int32_t height = 0;
+    float topY = 0.0f;
+    float leading = 0.0f;
+
+    static void DescribeClass(ambrel::ClassBuilder<UILineInfo>& c);
+};
+static_assert(sizeof(UILineInfo) == 16);
 } // namespace VeltoEngine

@@ -163,6 +163,8 @@ void DescribeVeltoEngineImage(ambrel::ImageBuilder& image)
                                .Field("m_Length", &IntSpan::m_Length, ambrel::kFieldPrivate);
                        });
     image.Add<UIVertex>("VeltoEngine", "UIVertex");
+    image.Add<UICharInfo>("VeltoEngine", "UICharInfo");
+    image.Add<UILineInfo>("VeltoEngine", "UILineInfo");
     image.Add<RectOffset>("VeltoEngine", "RectOffset");
     DescribeLogTypes(image);
     image.Add<StackTraceUtility>("VeltoEngine", "StackTraceUtility");

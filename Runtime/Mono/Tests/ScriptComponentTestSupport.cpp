@@ -119,6 +119,13 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
                 .Method<&AnimatorMoveReceiver::OnAnimatorMove>("OnAnimatorMove", kScriptTestPrivate)
                 .Method<&AnimatorMoveReceiver::OnParticleTrigger>("OnParticleTrigger", kScriptTestPrivate);
         });
+    image.Add<CollisionReceiver>(
+        "", "CollisionReceiver",
+        [](ambrel::ClassBuilder<CollisionReceiver>& c)
+        {
+            c.Parent<VeltoEngine::MonoBehaviour>().Method<&CollisionReceiver::OnCollisionEnter>("OnCollisionEnter",
+                                                                                                kScriptTestPrivate);
+        });
     image.Add<Receiver>("", "Receiver",
                         [](ambrel::ClassBuilder<Receiver>& c)
                         {
@@ -275,6 +282,19 @@ std::vector<std::string>& ScriptLog()
 {
     static std::vector<std::string> s_Log;
     return s_Log;
+}
+
+void CollisionReceiver::OnCollisionEnter(Ref<VeltoEngine::Collision> collision)
+{
+    if (collision.Get() == nullptr)
+    {
+        ScriptLog().push_back("OnCollisionEnter null");
+        return;
+    }
+    Ref<VeltoEngine::Collider> collider = collision->get_collider();
+    Ref<VeltoEngine::Rigidbody> body = collision->get_rigidbody();
+    ScriptLog().push_back("OnCollisionEnter " + (collider ? collider->get_name()->ToUtf8() : std::string("-")) + " " +
+                          (body ? body->get_name()->ToUtf8() : std::string("-")));
 }
 
 void RPCReceiver::TakeIntAndInfo(int32_t value, VeltoEngine::NetworkMessageInfo info)

@@ -18,6 +18,7 @@
 #include "Scripts/VeltoEngine/GameObject.h"
 #include "Scripts/VeltoEngine/MonoBehaviour.h"
 #include "Scripts/VeltoEngine/NetworkValues.h"
+#include "Scripts/VeltoEngine/Physics.h"
 #include "Scripts/VeltoEngine/Quaternion.h"
 #include "Scripts/VeltoEngine/ScriptableObject.h"
 #include "Scripts/VeltoEngine/Transform.h"
@@ -144,6 +145,14 @@ class AnimatorMoveReceiver : public VeltoEngine::MonoBehaviour
 public:
     void OnAnimatorMove() { ScriptLog().push_back("OnAnimatorMove"); }
     void OnParticleTrigger() { ScriptLog().push_back("OnParticleTrigger"); }
+};
+
+// Logs "OnCollisionEnter <other collider's name or -> <other body's name or
+// ->", or "OnCollisionEnter null" without a collision.
+class CollisionReceiver : public VeltoEngine::MonoBehaviour
+{
+public:
+    void OnCollisionEnter(Ref<VeltoEngine::Collision> collision);
 };
 
 // Messages by name and invokes.

@@ -420,30 +420,6 @@ TEST_F(AnimatorPassTest, LoadedScriptsRebindEveryAnimator)
     EXPECT_TRUE(second.IsBound());
     EXPECT_EQ(first.GetStateFlags() & Animator::kRebindingFromEvent, 0u);
 }
-// A clip whose root walks from the origin to x 1 over its second (root
-// position and rotation curves after the arm's three).
-AnimationClip* NewStrideClip()
-{
-    AnimationClip* clip = NewArmClip(0.0f, 0.0f);
-    sorvik::ClipMuscleConstant& muscle = *clip->GetMuscleClip();
-    sorvik::DenseClip& dense = muscle.m_Clip->m_DenseClip;
-    const std::vector<float> first{0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
-    const std::vector<float> last{0, 0, 0, 1, 0, 0, 0, 0, 0, 1};
-    dense.m_CurveCount = 10;
-    dense.m_SampleArray.Resize(20, clip->GetMuscleClipAllocator());
-    for (uint32_t i = 0; i < 10; ++i)
-    {
-        dense.m_SampleArray[i] = first[i];
-        dense.m_SampleArray[10 + i] = last[i];
-    }
-    for (int32_t slot = 0; slot < 7; ++slot)
-        muscle.m_IndexArray[7 + slot] = 3 + slot;
-    muscle.m_ValueArrayDelta.Resize(10, clip->GetMuscleClipAllocator());
-    for (uint32_t i = 0; i < 10; ++i)
-        muscle.m_ValueArrayDelta[i] = {first[i], last[i]};
-    return clip;
-}
-
 TEST_F(AnimatorPassTest, BuiltinRootMotionWithoutABodyMovesTheObjectToTheAvatarRoot)
 {
     AnimationClip* stride = NewStrideClip();

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "Runtime/animation/sorvik/ClipMuscleConstant.h"
 #include "Runtime/animation/sorvik/ControllerConstant.h"
@@ -143,4 +144,25 @@ void FillArmClip(AnimationClip& clip, float from, float to)
     position.attribute = 1;
     position.typeID = 4;
     clip.m_ClipBindingConstant.genericBindings.PushBack(position);
+}
+
+void FillStrideClip(AnimationClip& clip)
+{
+    FillArmClip(clip, 0.0f, 0.0f);
+    sorvik::ClipMuscleConstant& muscle = *clip.GetMuscleClip();
+    sorvik::DenseClip& dense = muscle.m_Clip->m_DenseClip;
+    const std::vector<float> first{0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    const std::vector<float> last{0, 0, 0, 1, 0, 0, 0, 0, 0, 1};
+    dense.m_CurveCount = 10;
+    dense.m_SampleArray.Resize(20, clip.GetMuscleClipAllocator());
+    for (uint32_t i = 0; i < 10; ++i)
+    {
+        dense.m_SampleArray[i] = first[i];
+        dense.m_SampleArray[10 + i] = last[i];
+    }
+    for (int32_t slot = 0; slot < 7; ++slot)
+        muscle.m_IndexArray[7 + slot] = 3 + slot;
+    muscle.m_ValueArrayDelta.Resize(10, clip.GetMuscleClipAllocator());
+    for (uint32_t i = 0; i < 10; ++i)
+        muscle.m_ValueArrayDelta[i] = {first[i], last[i]};
 }

@@ -57,3 +57,12 @@ inline AnimationClip* NewArmClip(float from, float to)
     FillArmClip(*clip, from, to);
     return clip;
 }
+// An Arm clip (0 to 0) whose root walks from the origin to x 1 over its
+// second: root position and rotation curves after the arm's three.
+void FillStrideClip(AnimationClip& clip);
+inline AnimationClip* NewStrideClip()
+{
+    auto* clip = NewTestObject<AnimationClip>();
+    FillStrideClip(*clip);
+    return clip;
+}

@@ -72,10 +72,11 @@ TEST(PhysicsModuleTest, OperationsOfAbsentClassesRefuseWithAnError)
     // A buffer the module allocates itself is zeroed: no cooked mesh, one error.
     EXPECT_EQ(module.CreateMeshFromCookedData(false, nullptr, 16), nullptr);
     EXPECT_EQ(module.CreatePhysicsMesh(nullptr, true), nullptr);
+    EXPECT_EQ(module.CreateHeightField(nullptr), nullptr);
+    EXPECT_EQ(capture.Errors().size(), 2u);
+    // Without a script image there is no Collision class to make.
     CollisionReport report;
     EXPECT_EQ(module.ConvertCollision(report), nullptr);
-    EXPECT_EQ(module.CreateHeightField(nullptr), nullptr);
-    EXPECT_EQ(capture.Errors().size(), 3u);
     ColliderShapeData data;
     data.type = 7;
     EXPECT_FALSE(module.GetColliderShapeData(nullptr, data));

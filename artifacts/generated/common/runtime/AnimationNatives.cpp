@@ -9,18 +9,15 @@
 #include <string>
 
 #include "Runtime/Mono/ModuleScriptingClasses.h"
-#include "Runtime/Mono/PlayableArgument.h"
 #include "Runtime/Mono/ScriptWrapper.h"
 #include "Runtime/animation/Animation.h"
-#include "Runtime/animation/AnimationPlayable.h"
 #include "Runtime/animation/AnimationState.h"
 #include "Runtime/animation/Animator.h"
-#include "Runtime/math/Quaternion.h"
-#include "Runtime/math/Vector3.h"
 #include "Scripts/VeltoEngine/Animation.h"
 #include "Scripts/VeltoEngine/Object.h"
 #include "Scripts/VeltoEngine/StateMachineBehaviour.h"
 #include "artifacts/generated/common/runtime/BindingConventions.h"
+#include "artifacts/generated/common/runtime/FillScriptList.h"
 
 namespace
 {
@@ -199,93 +196,6 @@ ScriptingStringPtr AnimationStateGetName(AnimationNativesStateWrapper self)
     return NewScriptStringLen(name.data(), uint32_t(name.size()));
 }
 
-// ---- Playables ----------------------------------------------------------------------
-// Every playable native checks its handle first (a null, unset or stale handle
-// raises); a live handle of another kind of playable reads the neutral value.
-
-int32_t PlayableHandleIsValidNative(PlayableHandle* handle)
-{
-    return ScriptBooleanResult(handle != nullptr && IsPlayableHandleValid(*handle));
-}
-
-AnimationClipPlayable* AnimationNativesClipPlayableOf(PlayableHandle* handle)
-{
-    if (handle == nullptr)
-        RaiseNullReferenceException("PlayableHandle");
-    CheckPlayableArgument(*handle, false);
-    return dynamic_cast<AnimationClipPlayable*>(ResolvePlayable(*handle));
-}
-
-VeltoEngine::Object* AnimationClipPlayableGetAnimationClip(PlayableHandle* handle)
-{
-    AnimationClipPlayable* playable = AnimationNativesClipPlayableOf(handle);
-    return playable != nullptr ? static_cast<VeltoEngine::Object*>(ScriptWrapperOf(playable->GetAnimationClip()))
-                               : nullptr;
-}
-
-float AnimationClipPlayableGetSpeed(PlayableHandle* handle)
-{
-    AnimationClipPlayable* playable = AnimationNativesClipPlayableOf(handle);
-    return playable != nullptr ? static_cast<float>(playable->GetSpeed()) : -1.0f;
-}
-
-void AnimationClipPlayableSetSpeed(PlayableHandle* handle, float speed)
-{
-    if (AnimationClipPlayable* playable = AnimationNativesClipPlayableOf(handle))
-        playable->SetSpeed(speed);
-}
-
-int32_t AnimationClipPlayableGetApplyFootIK(PlayableHandle* handle)
-{
-    AnimationClipPlayable* playable = AnimationNativesClipPlayableOf(handle);
-    return ScriptBooleanResult(playable != nullptr && playable->GetApplyFootIK());
-}
-
-void AnimationClipPlayableSetApplyFootIK(PlayableHandle* handle, int32_t apply)
-{
-    if (AnimationClipPlayable* playable = AnimationNativesClipPlayableOf(handle))
-        playable->SetApplyFootIK(apply != 0);
-}
-
-int32_t AnimationClipPlayableGetRemoveStartOffset(PlayableHandle* handle)
-{
-    AnimationClipPlayable* playable = AnimationNativesClipPlayableOf(handle);
-    return ScriptBooleanResult(playable != nullptr && playable->GetRemoveStartOffset());
-}
-
-void AnimationClipPlayableSetRemoveStartOffset(PlayableHandle* handle, int32_t remove)
-{
-    if (AnimationClipPlayable* playable = AnimationNativesClipPlayableOf(handle))
-        playable->SetRemoveStartOffset(remove != 0);
-}
-
-// No offset playable exists in this engine: on any live handle the getters
-// give the zero position and the identity rotation, the setters keep nothing.
-void AnimationOffsetPlayableGetPosition(PlayableHandle* handle, Vector3f* result)
-{
-    AnimationNativesClipPlayableOf(handle);
-    if (result != nullptr)
-        *result = Vector3f(0.0f, 0.0f, 0.0f);
-}
-
-void AnimationOffsetPlayableSetPosition(PlayableHandle* handle, Vector3f* value)
-{
-    (void)value;
-    AnimationNativesClipPlayableOf(handle);
-}
-
-void AnimationOffsetPlayableGetRotation(PlayableHandle* handle, Quaternionf* result)
-{
-    AnimationNativesClipPlayableOf(handle);
-    if (result != nullptr)
-        *result = Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
-}
-
-void AnimationOffsetPlayableSetRotation(PlayableHandle* handle, Quaternionf* value)
-{
-    (void)value;
-    AnimationNativesClipPlayableOf(handle);
-}
 } // namespace
 
 ::Animator* AnimatorNativesSelfOf(VeltoEngine::Animator* self)
@@ -295,10 +205,7 @@ void AnimationOffsetPlayableSetRotation(PlayableHandle* handle, Quaternionf* val
 
 int32_t AnimatorStringToHash(ScriptingStringPtr name)
 {
-    if (name == nullptr)
-        return 0;
-    const core::string text = ScriptStringToEngineString(name);
-    return ::Animator::StringToHash(text.c_str());
+    return StringToHash(name);
 }
 
 void AnimatorPlay(VeltoEngine::Animator* self, int32_t stateNameHash, int32_t layer, float normalizedTime)
@@ -332,37 +239,6 @@ void RegisterAnimationNatives()
     RegisterEngineNative("VeltoEngine.Animator::SetTriggerString", "System.String", &AnimatorSetTriggerString);
     RegisterEngineNative("VeltoEngine.Animator::ResetTriggerString", "System.String", &AnimatorResetTriggerString);
     RegisterEngineNative("VeltoEngine.Animator::get_hasBoundPlayables", "", &AnimatorGetHasBoundPlayables);
-    constexpr const char* kHandle = "VeltoEngine.Experimental.Director.PlayableHandle&";
-    constexpr const char* kHandleSingle = "VeltoEngine.Experimental.Director.PlayableHandle&,System.Single";
-    constexpr const char* kHandleBool = "VeltoEngine.Experimental.Director.PlayableHandle&,System.Boolean";
-    RegisterEngineNative("VeltoEngine.Experimental.Director.PlayableHandle::INTERNAL_CALL_IsValidInternal", kHandle,
-                         &PlayableHandleIsValidNative);
-    RegisterEngineNative("VeltoEngine.Experimental.Director.AnimationClipPlayable::INTERNAL_CALL_GetAnimationClip",
-                         kHandle, &AnimationClipPlayableGetAnimationClip);
-    RegisterEngineNative("VeltoEngine.Experimental.Director.AnimationClipPlayable::INTERNAL_CALL_GetSpeed", kHandle,
-                         &AnimationClipPlayableGetSpeed);
-    RegisterEngineNative("VeltoEngine.Experimental.Director.AnimationClipPlayable::INTERNAL_CALL_SetSpeed",
-                         kHandleSingle, &AnimationClipPlayableSetSpeed);
-    RegisterEngineNative("VeltoEngine.Experimental.Director.AnimationClipPlayable::INTERNAL_CALL_GetApplyFootIK",
-                         kHandle, &AnimationClipPlayableGetApplyFootIK);
-    RegisterEngineNative("VeltoEngine.Experimental.Director.AnimationClipPlayable::INTERNAL_CALL_SetApplyFootIK",
-                         kHandleBool, &AnimationClipPlayableSetApplyFootIK);
-    RegisterEngineNative("VeltoEngine.Experimental.Director.AnimationClipPlayable::INTERNAL_CALL_GetRemoveStartOffset",
-                         kHandle, &AnimationClipPlayableGetRemoveStartOffset);
-    RegisterEngineNative("VeltoEngine.Experimental.Director.AnimationClipPlayable::INTERNAL_CALL_SetRemoveStartOffset",
-                         kHandleBool, &AnimationClipPlayableSetRemoveStartOffset);
-    RegisterEngineNative("VeltoEngine.Experimental.Director.AnimationOffsetPlayable::INTERNAL_CALL_GetPosition",
-                         "VeltoEngine.Experimental.Director.PlayableHandle&,VeltoEngine.Vector3&",
-                         &AnimationOffsetPlayableGetPosition);
-    RegisterEngineNative("VeltoEngine.Experimental.Director.AnimationOffsetPlayable::INTERNAL_CALL_SetPosition",
-                         "VeltoEngine.Experimental.Director.PlayableHandle&,VeltoEngine.Vector3&",
-                         &AnimationOffsetPlayableSetPosition);
-    RegisterEngineNative("VeltoEngine.Experimental.Director.AnimationOffsetPlayable::INTERNAL_CALL_GetRotation",
-                         "VeltoEngine.Experimental.Director.PlayableHandle&,VeltoEngine.Quaternion&",
-                         &AnimationOffsetPlayableGetRotation);
-    RegisterEngineNative("VeltoEngine.Experimental.Director.AnimationOffsetPlayable::INTERNAL_CALL_SetRotation",
-                         "VeltoEngine.Experimental.Director.PlayableHandle&,VeltoEngine.Quaternion&",
-                         &AnimationOffsetPlayableSetRotation);
     RegisterEngineNative("VeltoEngine.Animation::get_clip", "", &AnimationGetClip);
     RegisterEngineNative("VeltoEngine.Animation::INTERNAL_CALL_Stop", "VeltoEngine.Animation", &AnimationStop);
     RegisterEngineNative("VeltoEngine.Animation::Internal_StopByName", "System.String", &AnimationStopByName);

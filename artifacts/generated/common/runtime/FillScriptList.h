@@ -1,5 +1,9 @@
 #pragma once
-// Refilling a script-side List<T> from native data. The list's size and items
+// What natives of several areas share about script data: the name hash of
+// script names (StringToHash) and refilling a script-side List<T> from
+// native data.
+//
+// Refilling a list: The list's size and items
 // array live in script memory, so nothing about them is trusted: the object
 // must be a list of the element type it is written as, and its items array is
 // replaced whenever it is missing, of another class or too short. A long
@@ -7,11 +11,25 @@
 // elements behind the new size keep their values. Main thread, like every
 // native.
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "Platform/ambrel/ManagedException.h"
 #include "Platform/ambrel/Script.h"
 #include "Platform/corlib/List.h"
+#include "Runtime/Mono/ScriptingBackend.h"
+#include "Runtime/core/Hashing/Crc32.h"
+
+// The CRC-32 of the name's UTF-8 bytes up to its first zero, as a signed
+// number; 0 for null. States, layers and parameters are found by it.
+inline int32_t StringToHash(ScriptingStringPtr name)
+{
+    if (name == nullptr)
+        return 0;
+    const core::string text = ScriptStringToEngineString(name);
+    const char* bytes = text.c_str();
+    return static_cast<int32_t>(Crc32End(Crc32Update(Crc32Begin(), bytes, std::strlen(bytes))));
+}
 
 template <typename T>
 using ScriptList = System::Collections::Generic::List<T>;

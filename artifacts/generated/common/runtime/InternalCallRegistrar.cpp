@@ -36,6 +36,7 @@ void RegisterEngineInternalCalls()
     RegisterAsyncOperationNatives();
     RegisterPreferenceNatives();
     RegisterAnimationNatives();
+    RegisterPlayableNatives();
     RegisterAudioNatives();
     RegisterMeshNatives();
     RegisterLineRendererNatives();

@@ -58,6 +58,7 @@ void RegisterResourceNatives();
 void RegisterAsyncOperationNatives();
 void RegisterPreferenceNatives();
 void RegisterAnimationNatives();
+void RegisterPlayableNatives();
 void RegisterAudioNatives();
 void RegisterMeshNatives();
 void RegisterLineRendererNatives();

@@ -1,6 +1,7 @@
 // Natives of the physics script classes: the scene's ray queries, the
 // texture coordinate of a raycast hit, a collider's body and trigger flag, a
-// sphere collider's radius and a body's angular velocity.
+// box collider's size, a sphere collider's radius and a body's angular
+// velocity.
 #include "artifacts/generated/common/runtime/InternalCallRegistrar.h"
 
 #include <cmath>
@@ -8,8 +9,10 @@
 
 #include "Runtime/Mono/IRaycast.h"
 #include "Runtime/Mono/ModuleRegistry.h"
+#include "Runtime/Mono/ModuleScriptingClasses.h"
 #include "Runtime/math/Vector2.h"
 #include "Runtime/math/Vector3.h"
+#include "Runtime/physics/BoxCollider.h"
 #include "Runtime/physics/MeshCollider.h"
 #include "Runtime/physics/Rigidbody.h"
 #include "Runtime/physics/SphereCollider.h"
@@ -71,17 +74,25 @@ int32_t PhysicsInternalRaycastTest(Vector3f* origin, Vector3f* direction, float 
     return ScriptBooleanResult(ModuleRegistry::Raycast()->Raycast(ray, layerMask, triggers, found, maxDistance));
 }
 
+// The element class comes from the physics class cache; without it the
+// array routine gets no class and there is no array (null).
 Array<VeltoEngine::RaycastHit>* PhysicsRaycastAll(Vector3f* origin, Vector3f* direction, float maxDistance,
                                                   int32_t layerMask, int32_t triggers)
 {
-    std::vector<RaycastHit> found;
+    // Reused between calls: the array is made from it before anything else
+    // can query.
+    static std::vector<RaycastHit> s_Found;
+    s_Found.clear();
     PhysicsRay ray;
     if (PhysicsNativesRay(*RequireNonNull(origin), *RequireNonNull(direction), ray))
-        ModuleRegistry::Raycast()->RaycastAll(ray, layerMask, triggers, found, maxDistance);
-    // The array is made before anything else can query.
-    Array<VeltoEngine::RaycastHit>* hits = Array<VeltoEngine::RaycastHit>::New(static_cast<int32_t>(found.size()));
-    for (size_t i = 0; i < found.size(); ++i)
-        PhysicsNativesCopyHit(found[i], (*hits)[static_cast<int32_t>(i)]);
+        ModuleRegistry::Raycast()->RaycastAll(ray, layerMask, triggers, s_Found, maxDistance);
+    const PhysicsScriptingClasses* classes = PhysicsScriptingClassesInstance();
+    auto* hits = static_cast<Array<VeltoEngine::RaycastHit>*>(NewScriptArray(
+        classes != nullptr ? classes->raycastHit : nullptr, sizeof(VeltoEngine::RaycastHit), s_Found.size()));
+    if (hits == nullptr)
+        return nullptr;
+    for (size_t i = 0; i < s_Found.size(); ++i)
+        PhysicsNativesCopyHit(s_Found[i], (*hits)[static_cast<int32_t>(i)]);
     return hits;
 }
 
@@ -143,6 +154,13 @@ void ColliderSetIsTrigger(VeltoEngine::Collider* self, int32_t trigger)
         ->SetIsTrigger(ScriptBoolean(trigger));
 }
 
+// The size in the object's own space, before the transform's scale.
+void BoxColliderGetSize(VeltoEngine::BoxCollider* self, Vector3f* size)
+{
+    *RequireNonNull(size) =
+        NativeObjectOrThrow<::BoxCollider>(static_cast<const ambrel::EngineObjectWrapper*>(self))->GetSize();
+}
+
 // The radius in the object's own space, before the transform's scale.
 float SphereColliderGetRadius(VeltoEngine::SphereCollider* self)
 {
@@ -193,6 +211,7 @@ void RegisterPhysicsNatives()
                          "VeltoEngine.Vector2&,VeltoEngine.Collider,VeltoEngine.Vector2&,VeltoEngine.Vector3&,"
                          "System.Int32,System.Int32",
                          &RaycastHitCalculateRaycastTexCoord);
+    RegisterEngineNative("VeltoEngine.BoxCollider::INTERNAL_get_size", "VeltoEngine.Vector3&", &BoxColliderGetSize);
     RegisterEngineNative("VeltoEngine.SphereCollider::get_radius", "", &SphereColliderGetRadius);
     RegisterEngineNative("VeltoEngine.SphereCollider::set_radius", "System.Single", &SphereColliderSetRadius);
     RegisterEngineNative("VeltoEngine.Rigidbody::INTERNAL_get_angularVelocity", "VeltoEngine.Vector3&",

@@ -15,7 +15,9 @@
 #include "Runtime/textrendering/NativeTextGenerator.h"
 #include "Runtime/textrendering/TextMesh.h"
 #include "Scripts/VeltoEngine/Object.h"
+#include "Scripts/VeltoEngine/UIVertex.h"
 #include "artifacts/generated/common/runtime/BindingConventions.h"
+#include "artifacts/generated/common/runtime/FillScriptList.h"
 #include "artifacts/generated/common/runtime/NativeHandleWrapper.h"
 
 namespace
@@ -29,11 +31,6 @@ static_assert(sizeof(TextRendering::UIVertex) == 76, "the script UIVertex layout
 static_assert(sizeof(TextRendering::UICharInfo) == 12, "the script UICharInfo layout");
 static_assert(sizeof(TextRendering::UILineInfo) == 16, "the script UILineInfo layout");
 
-// The fields of a script List`1 after the object header.
-constexpr size_t kTextListItemsOffset = 16;
-constexpr size_t kTextListSizeOffset = 24;
-constexpr size_t kTextListVersionOffset = 28;
-
 NativeTextGenerator* TextGeneratorRecord(ScriptObject* self)
 {
     NativeTextGenerator* record =
@@ -44,23 +41,19 @@ NativeTextGenerator* TextGeneratorRecord(ScriptObject* self)
     return record;
 }
 
-// Replaces the list's contents by count elements of the class.
-void TextFillScriptList(System::Object* list, ScriptingClassPtr elementClass, const void* data, size_t elementSize,
-                        size_t count)
+// Refills the script list in place from the engine's records, whose layout
+// is the script type's.
+template <typename Script, typename Engine>
+void TextFillList(System::Object* list, const std::vector<Engine>& records)
 {
-    if (elementClass == nullptr)
-        RaiseArgumentException("The results list's element class is not available");
-    ScriptingArrayPtr items = NewScriptArray(elementClass, static_cast<int32_t>(elementSize), count);
-    if (count > 0)
-        std::memcpy(ArrayElementAddress(items, 0, elementSize), data, count * elementSize);
-    auto* bytes = reinterpret_cast<char*>(list);
-    std::memcpy(bytes + kTextListItemsOffset, &items, sizeof(items));
-    const int32_t size = static_cast<int32_t>(count);
-    std::memcpy(bytes + kTextListSizeOffset, &size, sizeof(size));
-    int32_t version = 0;
-    std::memcpy(&version, bytes + kTextListVersionOffset, sizeof(version));
-    ++version;
-    std::memcpy(bytes + kTextListVersionOffset, &version, sizeof(version));
+    static_assert(sizeof(Script) == sizeof(Engine), "the script record's layout");
+    FillScriptList<Script>(list, "list", static_cast<int32_t>(records.size()),
+                           [&](int32_t i)
+                           {
+                               Script element;
+                               std::memcpy(static_cast<void*>(&element), &records[size_t(i)], sizeof(Script));
+                               return element;
+                           });
 }
 
 // ---- TextMesh -------------------------------------------------------------
@@ -248,18 +241,12 @@ int32_t TextGeneratorGetLineCount(ScriptObject* self)
     return record->valid ? static_cast<int32_t>(record->lines.size()) : 0;
 }
 
-TextRenderingScriptingClasses* TextClasses()
-{
-    return TextRenderingScriptingClassesInstance();
-}
-
 void TextGeneratorGetVertices(ScriptObject* self, System::Object* list)
 {
     if (list == nullptr)
         RaiseArgumentException("The results list cannot be null");
     const NativeTextGenerator* record = TextGeneratorRecord(self);
-    TextFillScriptList(list, TextClasses()->uiVertex, record->vertices.data(), sizeof(TextRendering::UIVertex),
-                       record->vertices.size());
+    TextFillList<VeltoEngine::UIVertex>(list, record->vertices);
 }
 
 void TextGeneratorGetCharacters(ScriptObject* self, System::Object* list)
@@ -267,8 +254,7 @@ void TextGeneratorGetCharacters(ScriptObject* self, System::Object* list)
     if (list == nullptr)
         RaiseArgumentException("The results list cannot be null");
     const NativeTextGenerator* record = TextGeneratorRecord(self);
-    TextFillScriptList(list, TextClasses()->uiCharInfo, record->characters.data(), sizeof(TextRendering::UICharInfo),
-                       record->characters.size());
+    TextFillList<VeltoEngine::UICharInfo>(list, record->characters);
 }
 
 void TextGeneratorGetLines(ScriptObject* self, System::Object* list)
@@ -276,8 +262,7 @@ void TextGeneratorGetLines(ScriptObject* self, System::Object* list)
     if (list == nullptr)
         RaiseArgumentException("The results list cannot be null");
     const NativeTextGenerator* record = TextGeneratorRecord(self);
-    TextFillScriptList(list, TextClasses()->uiLineInfo, record->lines.data(), sizeof(TextRendering::UILineInfo),
-                       record->lines.size());
+    TextFillList<VeltoEngine::UILineInfo>(list, record->lines);
 }
 } // namespace
 

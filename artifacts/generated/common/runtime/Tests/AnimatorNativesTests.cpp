@@ -12,6 +12,7 @@
 #include "Runtime/director/PlayableGraphManager.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Scripts/VeltoEngine/StateMachineBehaviour.h"
+#include "artifacts/generated/common/runtime/Tests/AnimatorWalkerFixture.h"
 #include "artifacts/generated/common/runtime/Tests/IcallTestSupport.h"
 
 namespace
@@ -31,43 +32,16 @@ InternalCall<void(AnimatorNativesScript*, System::String*)>& AnimatorNativesSetT
     return s_Call;
 }
 
-class AnimatorNativesTest : public testing::Test
+class AnimatorNativesTest : public AnimatorWalkerTest
 {
 protected:
     void SetUp() override
     {
-        EnsureIcallWorld();
-        CreatePlayableGraphManager();
-        m_Idle = NewArmClip(0.0f, 0.0f);
-        m_Move = NewArmClip(0.0f, 1.0f);
-        m_Controller = NewAnimatorTestController(m_Idle, m_Move);
-        m_GameObject = NewScriptTestObject("walker");
-        m_Animator = NewTestObject<Animator>();
-        m_GameObject->AddComponentInternal(m_Animator);
+        AnimatorWalkerTest::SetUp();
         m_Self = static_cast<AnimatorNativesScript*>(ScriptWrapperOf(m_Animator));
         ASSERT_NE(m_Self, nullptr);
     }
-    void TearDown() override
-    {
-        DestroyScriptTestObject(m_GameObject);
-        DestroyObject(m_Controller);
-        DestroyObject(m_Idle);
-        DestroyObject(m_Move);
-        DestroyPlayableGraphManager();
-    }
 
-    void Load(bool withController)
-    {
-        if (withController)
-            m_Animator->m_Controller = m_Controller;
-        m_Animator->OnLoaded(0);
-    }
-
-    AnimationClip* m_Idle = nullptr;
-    AnimationClip* m_Move = nullptr;
-    AnimatorController* m_Controller = nullptr;
-    GameObject* m_GameObject = nullptr;
-    Animator* m_Animator = nullptr;
     AnimatorNativesScript* m_Self = nullptr;
 };
 

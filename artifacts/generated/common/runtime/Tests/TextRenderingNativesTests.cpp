@@ -13,6 +13,7 @@
 #include "Runtime/textrendering/TextMesh.h"
 #include "Runtime/textrendering/TextRenderingModule.h"
 #include "Scripts/VeltoEngine/TextMesh.h"
+#include "Scripts/VeltoEngine/UIVertex.h"
 #include "artifacts/generated/common/runtime/NativeHandleWrapper.h"
 #include "artifacts/generated/common/runtime/Tests/IcallTestSupport.h"
 
@@ -51,6 +52,10 @@ InternalCall<int32_t(TextSelf)> s_GeneratorCharacterCount("VeltoEngine.TextGener
 InternalCall<int32_t(TextSelf)> s_GeneratorLineCount("VeltoEngine.TextGenerator::get_lineCount()");
 InternalCall<void(TextSelf, System::Object*)>
     s_GeneratorGetLines("VeltoEngine.TextGenerator::GetLinesInternal(System.Object)");
+InternalCall<void(TextSelf, System::Object*)>
+    s_GeneratorGetVertices("VeltoEngine.TextGenerator::GetVerticesInternal(System.Object)");
+InternalCall<void(TextSelf, System::Object*)>
+    s_GeneratorGetCharacters("VeltoEngine.TextGenerator::GetCharactersInternal(System.Object)");
 
 class TextRenderingNativesTest : public testing::Test
 {
@@ -158,6 +163,37 @@ TEST_F(TextRenderingNativesTest, GeneratorPopulatesCountsAndRefusesMisuse)
                                           0, 10, 20, 0, 0, 0, 0, 200.0f, 100.0f, 0.5f, 0.5f, 0, 0, &error);
                   }),
               "");
+
+    // The lists are refilled in place: a long enough array is kept, with the
+    // elements behind the count untouched; a short one is replaced.
+    using Generic = System::Collections::Generic::List<VeltoEngine::UIVertex>;
+    Ref<Generic> vertices = New<Generic>();
+    Ref<Array<VeltoEngine::UIVertex>> kept = Array<VeltoEngine::UIVertex>::New(40);
+    (*kept)[39].uv3.x = 7.0f;
+    vertices->_items = kept;
+    const int32_t version = vertices->_version;
+    s_GeneratorGetVertices(generator.Get(), vertices.Get());
+    EXPECT_EQ(vertices->_items.Get(), kept.Get());
+    EXPECT_EQ(vertices->_version, version + 1);
+    ASSERT_GT(vertices->_size, 0);
+    EXPECT_LT(vertices->_size, 40);
+    EXPECT_EQ((*kept)[39].uv3.x, 7.0f);
+    EXPECT_EQ((*kept)[0].color.a, 255);
+    using Lines = System::Collections::Generic::List<VeltoEngine::UILineInfo>;
+    Ref<Lines> lines = New<Lines>();
+    s_GeneratorGetLines(generator.Get(), lines.Get());
+    EXPECT_EQ(lines->_size, 1);
+    ASSERT_EQ(lines->_items->Count(), 1);
+    EXPECT_EQ((*lines->_items)[0].startCharIdx, 0);
+    using Characters = System::Collections::Generic::List<VeltoEngine::UICharInfo>;
+    Ref<Characters> characters = New<Characters>();
+    s_GeneratorGetCharacters(generator.Get(), characters.Get());
+    EXPECT_EQ(characters->_size, 4);
+    EXPECT_EQ((*characters->_items)[1].charWidth, 10.0f);
+    // A list of another element type is refused, not written into.
+    EXPECT_EQ(RaisedMessage<System::ArgumentException>([&] { s_GeneratorGetLines(generator.Get(), vertices.Get()); }),
+              "list");
+    EXPECT_EQ(vertices->_items.Get(), kept.Get());
 
     // The null list is refused before the wrapper is looked at.
     EXPECT_EQ(RaisedMessage<System::ArgumentException>([&] { s_GeneratorGetLines(nullptr, nullptr); }),
