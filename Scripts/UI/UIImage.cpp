@@ -7,6 +7,8 @@
 #include "Scripts/UI/Controls/ClipperTable.h"
 #include "Scripts/UI/Controls/EventTrigger.h"
 #include "Scripts/UI/Controls/Graphic.h"
+#include "Scripts/UI/Controls/Layout/Fitters.h"
+#include "Scripts/UI/Controls/Layout/LayoutGroups.h"
 #include "Scripts/UI/Controls/LayoutRebuildRequest.h"
 #include "Scripts/UI/Controls/MaskQuery.h"
 #include "Scripts/UI/Controls/OrderedIndexSet.h"
@@ -73,6 +75,8 @@ void DescribeUIImage(ambrel::ImageBuilder& image)
     DescribeStencilCacheClasses(image);
     DescribeTouchModuleClasses(image);
     DescribeEventTriggerClasses(image);
+    DescribeLayoutGroupClasses(image);
+    DescribeFitterClasses(image);
 }
 
 void SetUIImageExtension(UIImageExtension extension)
