@@ -14,7 +14,9 @@
 #include "Scripts/UI/Controls/OrderedIndexSet.h"
 #include "Scripts/UI/Controls/PropertySetter.h"
 #include "Scripts/UI/Controls/RecyclePool.h"
+#include "Scripts/UI/Controls/Scrollbar.h"
 #include "Scripts/UI/Controls/Selectable.h"
+#include "Scripts/UI/Controls/Slider.h"
 #include "Scripts/UI/Controls/StencilMaterialCache.h"
 #include "Scripts/UI/Controls/Toggle.h"
 #include "Scripts/UI/Controls/TransitionColors.h"
@@ -77,6 +79,8 @@ void DescribeUIImage(ambrel::ImageBuilder& image)
     DescribeEventTriggerClasses(image);
     DescribeLayoutGroupClasses(image);
     DescribeFitterClasses(image);
+    DescribeScrollbarClasses(image);
+    DescribeSliderClasses(image);
 }
 
 void SetUIImageExtension(UIImageExtension extension)

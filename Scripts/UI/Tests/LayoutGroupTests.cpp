@@ -103,8 +103,7 @@ TEST_F(UILayoutGroupTest, TheRectangleHelpersInsetSizeAndFlip)
 
     // A null camera projects along +z from z = -100.
     Vector2 local(1.0f, 1.0f);
-    EXPECT_TRUE(RectTransformUtility::ScreenPointToLocalPointInRectangle(root, Vector2(107.0f, 53.0f), nullptr,
-                                                                         local));
+    EXPECT_TRUE(RectTransformUtility::ScreenPointToLocalPointInRectangle(root, Vector2(107.0f, 53.0f), nullptr, local));
     EXPECT_FLOAT_EQ(local.x, 100.0f);
     EXPECT_FLOAT_EQ(local.y, 50.0f);
 }
@@ -265,8 +264,8 @@ TEST_F(UILayoutGroupTest, AGridCountsItsLinesAndFillsFromItsCorner)
         float firstLeft, firstTop, lastLeft, lastTop, preferredWidth, preferredHeight;
     };
     const Case cases[] = {
-        {"7 in 3 columns: rows of 3, 3, 1", GridConstraint::ColumnCount, 3, 7, GridStartCorner::TopLeft, 400, 400, 0,
-         0, 0, 200, 300, 300},
+        {"7 in 3 columns: rows of 3, 3, 1", GridConstraint::ColumnCount, 3, 7, GridStartCorner::TopLeft, 400, 400, 0, 0,
+         0, 200, 300, 300},
         {"6 in 3 columns: exactly 2 rows", GridConstraint::ColumnCount, 3, 6, GridStartCorner::TopLeft, 400, 400, 0, 0,
          200, 100, 300, 200},
         {"free: 3 preferred columns, placed 4 across", GridConstraint::Free, 2, 9, GridStartCorner::TopLeft, 400, 300,
@@ -409,10 +408,7 @@ protected:
         canvas->OnLoaded(0);
         return canvas;
     }
-    Ref<CanvasScaler> NewScaler(UI::Canvas* canvas)
-    {
-        return Add<CanvasScaler>(*canvas->GetGameObject());
-    }
+    Ref<CanvasScaler> NewScaler(UI::Canvas* canvas) { return Add<CanvasScaler>(*canvas->GetGameObject()); }
 
     ShellCallbacks m_Callbacks;
     IPhoneScreenState m_Screen;
@@ -429,9 +425,9 @@ TEST_F(UICanvasScalerTest, TheScreenSizeAgainstTheReferenceGivesTheScale)
         float scale;
     };
     const Case cases[] = {
-        {ScreenMatchMode::BlendAxes, 0.0f, 2.0f},          {ScreenMatchMode::BlendAxes, 0.5f, std::sqrt(2.0f)},
-        {ScreenMatchMode::BlendAxes, 1.0f, 1.0f},          {ScreenMatchMode::BlendAxes, 1.5f, 1.0f},
-        {ScreenMatchMode::BlendAxes, -1.0f, 2.0f},         {ScreenMatchMode::UseSmallerRatio, 0.0f, 1.0f},
+        {ScreenMatchMode::BlendAxes, 0.0f, 2.0f},      {ScreenMatchMode::BlendAxes, 0.5f, std::sqrt(2.0f)},
+        {ScreenMatchMode::BlendAxes, 1.0f, 1.0f},      {ScreenMatchMode::BlendAxes, 1.5f, 1.0f},
+        {ScreenMatchMode::BlendAxes, -1.0f, 2.0f},     {ScreenMatchMode::UseSmallerRatio, 0.0f, 1.0f},
         {ScreenMatchMode::UseLargerRatio, 0.0f, 2.0f},
     };
     UI::Canvas* canvas = NewCanvas(UI::kRenderModeOverlay);

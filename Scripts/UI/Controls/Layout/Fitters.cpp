@@ -384,21 +384,45 @@ void CanvasScaler::DescribeClass(ambrel::ClassBuilder<CanvasScaler>& c)
 
 void DescribeFitterClasses(ambrel::ImageBuilder& image)
 {
-    image.Add<AspectFitMode>("VeltoEngine.UI", "AspectFitMode", [](ambrel::ClassBuilder<AspectFitMode>& c) {
-        c.EnumValue("NoFit", AspectFitMode::NoFit).EnumValue("WidthDrivesHeight", AspectFitMode::WidthDrivesHeight).EnumValue("HeightDrivesWidth", AspectFitMode::HeightDrivesWidth).EnumValue("FitInsideParent", AspectFitMode::FitInsideParent).EnumValue("CoverParent", AspectFitMode::CoverParent);
-    });
-    image.Add<SizeFitMode>("VeltoEngine.UI", "SizeFitMode", [](ambrel::ClassBuilder<SizeFitMode>& c) {
-        c.EnumValue("FitNone", SizeFitMode::FitNone).EnumValue("FitMinimum", SizeFitMode::FitMinimum).EnumValue("FitPreferred", SizeFitMode::FitPreferred);
-    });
-    image.Add<CanvasScaleMode>("VeltoEngine.UI", "CanvasScaleMode", [](ambrel::ClassBuilder<CanvasScaleMode>& c) {
-        c.EnumValue("FixedPixelSize", CanvasScaleMode::FixedPixelSize).EnumValue("ScaleWithScreen", CanvasScaleMode::ScaleWithScreen).EnumValue("FixedPhysicalSize", CanvasScaleMode::FixedPhysicalSize);
-    });
-    image.Add<ScreenMatchMode>("VeltoEngine.UI", "ScreenMatchMode", [](ambrel::ClassBuilder<ScreenMatchMode>& c) {
-        c.EnumValue("BlendAxes", ScreenMatchMode::BlendAxes).EnumValue("UseSmallerRatio", ScreenMatchMode::UseSmallerRatio).EnumValue("UseLargerRatio", ScreenMatchMode::UseLargerRatio);
-    });
-    image.Add<PhysicalUnit>("VeltoEngine.UI", "PhysicalUnit", [](ambrel::ClassBuilder<PhysicalUnit>& c) {
-        c.EnumValue("Centimetres", PhysicalUnit::Centimetres).EnumValue("Millimetres", PhysicalUnit::Millimetres).EnumValue("Inches", PhysicalUnit::Inches).EnumValue("Points", PhysicalUnit::Points).EnumValue("Picas", PhysicalUnit::Picas);
-    });
+    image.Add<AspectFitMode>("VeltoEngine.UI", "AspectFitMode",
+                             [](ambrel::ClassBuilder<AspectFitMode>& c)
+                             {
+                                 c.EnumValue("NoFit", AspectFitMode::NoFit)
+                                     .EnumValue("WidthDrivesHeight", AspectFitMode::WidthDrivesHeight)
+                                     .EnumValue("HeightDrivesWidth", AspectFitMode::HeightDrivesWidth)
+                                     .EnumValue("FitInsideParent", AspectFitMode::FitInsideParent)
+                                     .EnumValue("CoverParent", AspectFitMode::CoverParent);
+                             });
+    image.Add<SizeFitMode>("VeltoEngine.UI", "SizeFitMode",
+                           [](ambrel::ClassBuilder<SizeFitMode>& c)
+                           {
+                               c.EnumValue("FitNone", SizeFitMode::FitNone)
+                                   .EnumValue("FitMinimum", SizeFitMode::FitMinimum)
+                                   .EnumValue("FitPreferred", SizeFitMode::FitPreferred);
+                           });
+    image.Add<CanvasScaleMode>("VeltoEngine.UI", "CanvasScaleMode",
+                               [](ambrel::ClassBuilder<CanvasScaleMode>& c)
+                               {
+                                   c.EnumValue("FixedPixelSize", CanvasScaleMode::FixedPixelSize)
+                                       .EnumValue("ScaleWithScreen", CanvasScaleMode::ScaleWithScreen)
+                                       .EnumValue("FixedPhysicalSize", CanvasScaleMode::FixedPhysicalSize);
+                               });
+    image.Add<ScreenMatchMode>("VeltoEngine.UI", "ScreenMatchMode",
+                               [](ambrel::ClassBuilder<ScreenMatchMode>& c)
+                               {
+                                   c.EnumValue("BlendAxes", ScreenMatchMode::BlendAxes)
+                                       .EnumValue("UseSmallerRatio", ScreenMatchMode::UseSmallerRatio)
+                                       .EnumValue("UseLargerRatio", ScreenMatchMode::UseLargerRatio);
+                               });
+    image.Add<PhysicalUnit>("VeltoEngine.UI", "PhysicalUnit",
+                            [](ambrel::ClassBuilder<PhysicalUnit>& c)
+                            {
+                                c.EnumValue("Centimetres", PhysicalUnit::Centimetres)
+                                    .EnumValue("Millimetres", PhysicalUnit::Millimetres)
+                                    .EnumValue("Inches", PhysicalUnit::Inches)
+                                    .EnumValue("Points", PhysicalUnit::Points)
+                                    .EnumValue("Picas", PhysicalUnit::Picas);
+                            });
     image.Add<AspectRatioFitter>("VeltoEngine.UI", "AspectRatioFitter");
     image.Add<ContentSizeFitter>("VeltoEngine.UI", "ContentSizeFitter");
     image.Add<CanvasScaler>("VeltoEngine.UI", "CanvasScaler");

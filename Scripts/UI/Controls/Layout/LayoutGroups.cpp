@@ -2,10 +2,10 @@
 
 #include <limits>
 
+#include "Platform/ambrel/ManagedException.h"
 #include "Scripts/UI/Controls/CanvasRebuildQueue.h"
 #include "Scripts/UI/Controls/LayoutQuery.h"
 #include "Scripts/UI/Controls/LayoutRebuildRequest.h"
-#include "Platform/ambrel/ManagedException.h"
 #include "Scripts/UI/Controls/RecyclePool.h"
 #include "Scripts/VeltoEngine/FormerlySerializedAs.h"
 #include "Scripts/VeltoEngine/GameObject.h"
@@ -691,15 +691,25 @@ void GridLayoutGroup::DescribeClass(ambrel::ClassBuilder<GridLayoutGroup>& c)
 
 void DescribeLayoutGroupClasses(ambrel::ImageBuilder& image)
 {
-    image.Add<GridStartCorner>("VeltoEngine.UI", "GridStartCorner", [](ambrel::ClassBuilder<GridStartCorner>& c) {
-        c.EnumValue("TopLeft", GridStartCorner::TopLeft).EnumValue("TopRight", GridStartCorner::TopRight).EnumValue("BottomLeft", GridStartCorner::BottomLeft).EnumValue("BottomRight", GridStartCorner::BottomRight);
-    });
-    image.Add<GridFillOrder>("VeltoEngine.UI", "GridFillOrder", [](ambrel::ClassBuilder<GridFillOrder>& c) {
-        c.EnumValue("RowsFirst", GridFillOrder::RowsFirst).EnumValue("ColumnsFirst", GridFillOrder::ColumnsFirst);
-    });
-    image.Add<GridConstraint>("VeltoEngine.UI", "GridConstraint", [](ambrel::ClassBuilder<GridConstraint>& c) {
-        c.EnumValue("Free", GridConstraint::Free).EnumValue("ColumnCount", GridConstraint::ColumnCount).EnumValue("RowCount", GridConstraint::RowCount);
-    });
+    image.Add<GridStartCorner>("VeltoEngine.UI", "GridStartCorner",
+                               [](ambrel::ClassBuilder<GridStartCorner>& c)
+                               {
+                                   c.EnumValue("TopLeft", GridStartCorner::TopLeft)
+                                       .EnumValue("TopRight", GridStartCorner::TopRight)
+                                       .EnumValue("BottomLeft", GridStartCorner::BottomLeft)
+                                       .EnumValue("BottomRight", GridStartCorner::BottomRight);
+                               });
+    image.Add<GridFillOrder>(
+        "VeltoEngine.UI", "GridFillOrder",
+        [](ambrel::ClassBuilder<GridFillOrder>& c)
+        { c.EnumValue("RowsFirst", GridFillOrder::RowsFirst).EnumValue("ColumnsFirst", GridFillOrder::ColumnsFirst); });
+    image.Add<GridConstraint>("VeltoEngine.UI", "GridConstraint",
+                              [](ambrel::ClassBuilder<GridConstraint>& c)
+                              {
+                                  c.EnumValue("Free", GridConstraint::Free)
+                                      .EnumValue("ColumnCount", GridConstraint::ColumnCount)
+                                      .EnumValue("RowCount", GridConstraint::RowCount);
+                              });
     image.Add<LayoutElement>("VeltoEngine.UI", "LayoutElement");
     image.Add<LayoutGroupBase>("VeltoEngine.UI", "LayoutGroupBase");
     image.Add<LayoutDeferredRebuild>("VeltoEngine.UI", "LayoutGroupBase/DeferredRebuild");
