@@ -14,6 +14,7 @@
 #include "Scripts/UI/Controls/OrderedIndexSet.h"
 #include "Scripts/UI/Controls/PropertySetter.h"
 #include "Scripts/UI/Controls/RecyclePool.h"
+#include "Scripts/UI/Controls/ScrollRect.h"
 #include "Scripts/UI/Controls/Scrollbar.h"
 #include "Scripts/UI/Controls/Selectable.h"
 #include "Scripts/UI/Controls/Slider.h"
@@ -81,6 +82,7 @@ void DescribeUIImage(ambrel::ImageBuilder& image)
     DescribeFitterClasses(image);
     DescribeScrollbarClasses(image);
     DescribeSliderClasses(image);
+    DescribeScrollRectClasses(image);
 }
 
 void SetUIImageExtension(UIImageExtension extension)

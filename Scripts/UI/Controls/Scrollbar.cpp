@@ -327,9 +327,8 @@ void Scrollbar::DescribeClass(ambrel::ClassBuilder<Scrollbar>& c)
         .Method<&Scrollbar::set_onValueChanged>("set_onValueChanged")
         .Method<&Scrollbar::get_stepSize>("get_stepSize")
         .Method<&Scrollbar::SetDirection>("SetDirection")
-        .Method<static_cast<void (Scrollbar::*)(float, bool)>(&Scrollbar::Set)>("Set",
-                                                                               ambrel::kMethodFamily |
-                                                                                   ambrel::kMethodVirtual)
+        .Method<static_cast<void (Scrollbar::*)(float, bool)>(&Scrollbar::Set)>("Set", ambrel::kMethodFamily |
+                                                                                           ambrel::kMethodVirtual)
         .Method<&Scrollbar::Rebuild>("Rebuild", kVirtual)
         .Method<&Scrollbar::GetTransform>("GetTransform", kVirtual)
         .Method<&Scrollbar::OnLayoutRebuildDone>("OnLayoutRebuildDone", kVirtual)

@@ -367,9 +367,8 @@ void Slider::DescribeClass(ambrel::ClassBuilder<Slider>& c)
         .Method<&Slider::get_onValueChanged>("get_onValueChanged")
         .Method<&Slider::set_onValueChanged>("set_onValueChanged")
         .Method<&Slider::SetDirection>("SetDirection")
-        .Method<static_cast<void (Slider::*)(float, bool)>(&Slider::Set)>("Set",
-                                                                         ambrel::kMethodFamily |
-                                                                             ambrel::kMethodVirtual)
+        .Method<static_cast<void (Slider::*)(float, bool)>(&Slider::Set)>("Set", ambrel::kMethodFamily |
+                                                                                     ambrel::kMethodVirtual)
         .Method<&Slider::Rebuild>("Rebuild", kVirtual)
         .Method<&Slider::GetTransform>("GetTransform", kVirtual)
         .Method<&Slider::OnLayoutRebuildDone>("OnLayoutRebuildDone", kVirtual)
