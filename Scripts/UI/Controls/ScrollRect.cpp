@@ -29,7 +29,9 @@ bool ScrollBarIsLive(const Ref<Scrollbar>& bar)
 
 void Vector2ValueEvent::DescribeClass(ambrel::ClassBuilder<Vector2ValueEvent>& c)
 {
-    c.Parent<Events::VeltoEvent<Vector2>>().Flags(ambrel::kTypeAttrSerializable).Constructor<&Vector2ValueEvent::Ctor>();
+    c.Parent<Events::VeltoEvent<Vector2>>()
+        .Flags(ambrel::kTypeAttrSerializable)
+        .Constructor<&Vector2ValueEvent::Ctor>();
 }
 
 ScrollBox ScrollBox::FromCentreSize(Vector2 centre, Vector2 size)
@@ -329,8 +331,8 @@ void ScrollRect::LateUpdate()
             if (limitMode == ScrollLimit::Elastic && over != 0.0f)
             {
                 const float from = anchored.GetComponentAt(axis);
-                position.SetComponentAt(
-                    axis, Mathf::DampTowards(from, from + over, speed, springTime, Mathf::Infinity, dt));
+                position.SetComponentAt(axis,
+                                        Mathf::DampTowards(from, from + over, speed, springTime, Mathf::Infinity, dt));
                 if (Mathf::Abs(speed) < 1.0f)
                     speed = 0.0f;
             }
@@ -431,16 +433,14 @@ void ScrollRect::UpdateScrollbars(Vector2 offset)
     const Vector2 viewSize = viewBounds.Size();
     if (ScrollBarIsLive(scrollbarX))
     {
-        scrollbarX->set_size(contentSize.x > 0.0f
-                                 ? Mathf::ClampUnit((viewSize.x - Mathf::Abs(offset.x)) / contentSize.x)
-                                 : 1.0f);
+        scrollbarX->set_size(
+            contentSize.x > 0.0f ? Mathf::ClampUnit((viewSize.x - Mathf::Abs(offset.x)) / contentSize.x) : 1.0f);
         scrollbarX->set_value(get_scrollFractionX());
     }
     if (ScrollBarIsLive(scrollbarY))
     {
-        scrollbarY->set_size(contentSize.y > 0.0f
-                                 ? Mathf::ClampUnit((viewSize.y - Mathf::Abs(offset.y)) / contentSize.y)
-                                 : 1.0f);
+        scrollbarY->set_size(
+            contentSize.y > 0.0f ? Mathf::ClampUnit((viewSize.y - Mathf::Abs(offset.y)) / contentSize.y) : 1.0f);
         scrollbarY->set_value(get_scrollFractionY());
     }
 }
@@ -494,10 +494,10 @@ void ScrollRect::Rebuild(RebuildPhase phase)
         const bool barYIsChild =
             ScrollIsNull(scrollbarRectY) || scrollbarRectY->get_parent().GetObject() == own.GetObject();
         const bool allChildren = viewIsChild && barXIsChild && barYIsChild;
-        expandViewX = allChildren && !ScrollIsNull(scrollbarRectX) &&
-                      scrollbarModeX == ScrollbarMode::HideWhenFitsAndGrowView;
-        expandViewY = allChildren && !ScrollIsNull(scrollbarRectY) &&
-                      scrollbarModeY == ScrollbarMode::HideWhenFitsAndGrowView;
+        expandViewX =
+            allChildren && !ScrollIsNull(scrollbarRectX) && scrollbarModeX == ScrollbarMode::HideWhenFitsAndGrowView;
+        expandViewY =
+            allChildren && !ScrollIsNull(scrollbarRectY) && scrollbarModeY == ScrollbarMode::HideWhenFitsAndGrowView;
         scrollbarHeightX = ScrollIsNull(scrollbarRectX) ? 0.0f : scrollbarRectX->get_rect().GetHeight();
         scrollbarWidthY = ScrollIsNull(scrollbarRectY) ? 0.0f : scrollbarRectY->get_rect().GetWidth();
     }

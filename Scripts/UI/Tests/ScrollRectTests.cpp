@@ -66,8 +66,8 @@ TEST_F(UIScrollRectTest, DragsPastTheEdgeStretchClampOrRunFree)
         float shown;
     };
     // The content's left edge dragged 100 units into a 100-wide view.
-    const Case cases[] = {{ScrollLimit::Elastic, 35.48387f}, {ScrollLimit::Clamped, 0.0f},
-                          {ScrollLimit::Unbounded, 100.0f}};
+    const Case cases[] = {
+        {ScrollLimit::Elastic, 35.48387f}, {ScrollLimit::Clamped, 0.0f}, {ScrollLimit::Unbounded, 100.0f}};
     for (const Case& c : cases)
     {
         Ref<ScrollRect> scroll = NewView(300.0f, 100.0f, c.limit);
