@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "Platform/ambrel/RuntimeApi.h"
 #include "Scripts/UI/Controls/LayoutRebuildRequest.h"
 #include "Scripts/VeltoEngine/Application.h"
 #include "Scripts/VeltoEngine/Canvas.h"
@@ -371,10 +372,24 @@ void ScrollRect::LateUpdate()
         Vector2::NotEqual(contentRect->get_anchoredPosition(), prevPosition))
     {
         UpdateScrollbars(offset);
-        if (valueChanged.GetObject() != nullptr)
-            valueChanged->Raise(get_scrollFraction());
+        RaiseValueChanged();
         UpdatePrevData();
     }
+}
+
+void ScrollRect::RaiseValueChanged()
+{
+    if (valueChanged.GetObject() == nullptr)
+        return;
+    const Vector2 fraction = get_scrollFraction();
+    if (boxedFraction.GetObject() == nullptr)
+    {
+        boxedFraction = Ref<System::Object>::FromObject(ambrel::BoxValue(ambrel::ClassOf<Vector2>(), &fraction));
+        raiseArguments = Array<System::Object>::New(1);
+        (*raiseArguments)[0] = boxedFraction;
+    }
+    *static_cast<Vector2*>(RuntimeApiObjectUnbox(boxedFraction.Get())) = fraction;
+    valueChanged->RaiseWithArguments(raiseArguments);
 }
 
 void ScrollRect::UpdatePrevData()
@@ -648,6 +663,8 @@ void ScrollRect::DescribeClass(ambrel::ClassBuilder<ScrollRect>& c)
         .Field("corners", &ScrollRect::corners, ambrel::kFieldPrivate)
         .Field("listenerX", &ScrollRect::listenerX, ambrel::kFieldPrivate)
         .Field("listenerY", &ScrollRect::listenerY, ambrel::kFieldPrivate)
+        .Field("boxedFraction", &ScrollRect::boxedFraction, ambrel::kFieldPrivate)
+        .Field("raiseArguments", &ScrollRect::raiseArguments, ambrel::kFieldPrivate)
         .Constructor<&ScrollRect::Ctor>()
         .Method<&ScrollRect::get_content>("get_content")
         .Method<&ScrollRect::set_content>("set_content")

@@ -194,6 +194,10 @@ public:
     Ref<Array<Vector3>> corners;
     Ref<FractionListener> listenerX;
     Ref<FractionListener> listenerY;
+    // The position event's argument, boxed once: a raise per frame of a drag
+    // writes the value into it instead of boxing anew.
+    Ref<System::Object> boxedFraction;
+    Ref<Array<System::Object>> raiseArguments;
 
     static void DescribeClass(ambrel::ClassBuilder<ScrollRect>& c);
 
@@ -203,6 +207,7 @@ private:
     ScrollBox MeasureView();
     bool ScrollingNeeded(int32_t axis);
     void UpdatePrevData();
+    void RaiseValueChanged();
     void SetDirty();
     void SetDirtyCaching();
     void SwapListener(Ref<Scrollbar>& stored, Ref<Scrollbar> value, Ref<FractionListener> listener);

@@ -4,8 +4,12 @@
 // records at screen points, no camera (screen and world coincide).
 #include <gtest/gtest.h>
 
+#include <gc/gc.h>
+
 #include <cmath>
 
+#include "Runtime/objects/Tests/AllocationCallCounter.h"
+#include "Scripts/UI/Controls/Layout/LayoutGroups.h"
 #include "Scripts/UI/Controls/ScrollRect.h"
 #include "Scripts/UI/Controls/Scrollbar.h"
 #include "Scripts/UI/EventSystem/EventSystem.h"
@@ -168,7 +172,62 @@ TEST_F(UIScrollRectTest, SettingTheSameNormalisedPositionAgainKeepsTheVelocity)
     scroll->set_scrollFractionY(0.5f);
     EXPECT_FLOAT_EQ(scroll->get_velocity().y, 30.0f);
 
+    // The next frame reports the new position.
+    static Vector2 s_Reported;
+    s_Reported = Vector2(-1.0f, -1.0f);
+    scroll->get_onValueChanged()->AddRuntimeListener(
+        VeltoEngine::Events::ListenerAction<Vector2>::FromLambda([](Vector2 value) { s_Reported = value; }));
+    scroll->set_velocity(Vector2(0.0f, 0.0f));
+    scroll->set_scrollFractionY(0.25f);
+    RunUIFrame();
+    EXPECT_NEAR(s_Reported.y, 0.25f, 1e-5f);
+
     // A content narrower than the view reads only 0 or 1.
     EXPECT_FLOAT_EQ(scroll->get_scrollFractionX(), 0.0f);
+}
+// Fifty laid-out rows in a vertical group: once the layout has run, idle
+// frames and the frames of a steady drag allocate nothing on the script heap,
+// and no more through the allocation manager than the world's own frames.
+TEST_F(UIScrollRectTest, AViewOfFiftyRowsAllocatesNothingIdleOrDuringASteadyDrag)
+{
+    Ref<ScrollRect> scroll = NewView(100.0f, 0.0f, ScrollLimit::Elastic);
+    scroll->set_horizontal(false);
+    scroll->set_coasting(true);
+    Ref<RectTransform> content = scroll->get_content();
+    GameObject* contentObject =
+        static_cast<GameObject*>(static_cast<::Object*>(content->get_gameObject()->NativePointer()));
+    Add<VerticalLayoutGroup>(*contentObject)->set_ExpandChildHeights(false);
+    for (int32_t i = 0; i < 50; ++i)
+        Add<LayoutElement>(*NewRectObject("row", contentObject, 10.0f, 10.0f))->set_heightPreferred(20.0f);
+    // Fitted to the rows: 1000 units from the view's top down.
+    content->set_anchorMin(Vector2(0.0f, 1.0f));
+    content->set_anchorMax(Vector2(1.0f, 1.0f));
+    content->set_pivot(Vector2(0.0f, 1.0f));
+    content->set_sizeDelta(Vector2(0.0f, 1000.0f));
+    content->set_anchoredPosition(Vector2(0.0f, 0.0f));
+    Ref<PointerEvent> pointer = Pointer(50.0f, 10.0f);
+    auto frames = [&](bool drag)
+    {
+        const uint64_t before = AllocationCallsOnThisThread();
+        for (int32_t i = 0; i < 60; ++i)
+        {
+            if (drag)
+            {
+                pointer->position.y += 2.0f;
+                scroll->OnDrag(pointer);
+            }
+            RunUIFrame();
+        }
+        return AllocationCallsOnThisThread() - before;
+    };
+    frames(false);
+    const uint64_t worldAllocations = frames(false);
+    scroll->OnDragStart(pointer);
+    frames(true);
+    const size_t scriptBytes = GC_get_total_bytes();
+    EXPECT_EQ(frames(false), worldAllocations);
+    EXPECT_EQ(frames(true), worldAllocations);
+    EXPECT_EQ(GC_get_total_bytes(), scriptBytes);
+    EXPECT_GT(content->get_anchoredPosition().y, 200.0f); // it did scroll
 }
 } // namespace UITests
