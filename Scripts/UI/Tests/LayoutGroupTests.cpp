@@ -440,8 +440,6 @@ TEST_F(UICanvasScalerTest, TheScreenSizeAgainstTheReferenceGivesTheScale)
         RunUIFrame();
         EXPECT_NEAR(canvas->GetScaleFactor(), c.scale, 1e-5f) << static_cast<int>(c.mode) << " " << c.blend;
     }
-    // A one-display device: target display 1 is not in the list, so the
-    // main screen decides (the canvas targets display 0 here).
     EXPECT_FLOAT_EQ(canvas->GetReferencePixelsPerUnit(), 100.0f);
 
     scaler->set_enabled(false);
