@@ -186,78 +186,59 @@ bool Scrollbar::PageStep(Ref<PointerEvent> record)
     return true;
 }
 
-void Scrollbar::OnMove(Ref<AxisMoveEvent> record)
+float AxisMoveSign(Selectable& control, AxisDirection direction, int32_t axis, bool reversed)
 {
-    if (!IsActiveAndEnabled() || !CanInteract())
-    {
-        Selectable::OnMove(record);
-        return;
-    }
-    const int32_t axis = SlideAxis(slideDirection);
-    const bool reversed = SlideReversed(slideDirection);
-    const float step = get_stepSize();
-    switch (record->direction)
+    const float forward = reversed ? -1.0f : 1.0f;
+    switch (direction)
     {
     case AxisDirection::Left:
-        if (axis == 0 && ScrollbarIsNull(NeighbourOnLeft()))
-        {
-            Set(reversed ? get_value() + step : get_value() - step, true);
-            return;
-        }
-        break;
+        return axis == 0 && ScrollbarIsNull(control.NeighbourOnLeft()) ? -forward : 0.0f;
     case AxisDirection::Right:
-        if (axis == 0 && ScrollbarIsNull(NeighbourOnRight()))
-        {
-            Set(reversed ? get_value() - step : get_value() + step, true);
-            return;
-        }
-        break;
+        return axis == 0 && ScrollbarIsNull(control.NeighbourOnRight()) ? forward : 0.0f;
     case AxisDirection::Up:
-        if (axis == 1 && ScrollbarIsNull(NeighbourAbove()))
-        {
-            Set(reversed ? get_value() - step : get_value() + step, true);
-            return;
-        }
-        break;
+        return axis == 1 && ScrollbarIsNull(control.NeighbourAbove()) ? forward : 0.0f;
     case AxisDirection::Down:
-        if (axis == 1 && ScrollbarIsNull(NeighbourBelow()))
-        {
-            Set(reversed ? get_value() + step : get_value() - step, true);
-            return;
-        }
-        break;
+        return axis == 1 && ScrollbarIsNull(control.NeighbourBelow()) ? -forward : 0.0f;
     default:
-        break;
+        return 0.0f;
     }
-    Selectable::OnMove(record);
+}
+
+bool AxisHidesNeighbour(Selectable& control, int32_t axis, int32_t lookupAxis)
+{
+    return control.navigationSettings.m_Mode == NavigationMode::Automatic && axis == lookupAxis;
+}
+
+void Scrollbar::OnMove(Ref<AxisMoveEvent> record)
+{
+    const float sign =
+        IsActiveAndEnabled() && CanInteract()
+            ? AxisMoveSign(*this, record->direction, SlideAxis(slideDirection), SlideReversed(slideDirection))
+            : 0.0f;
+    if (sign != 0.0f)
+        Set(get_value() + sign * get_stepSize(), true);
+    else
+        Selectable::OnMove(record);
 }
 
 Ref<Selectable> Scrollbar::NeighbourOnLeft()
 {
-    if (navigationSettings.m_Mode == NavigationMode::Automatic && SlideAxis(slideDirection) == 0)
-        return nullptr;
-    return Selectable::NeighbourOnLeft();
+    return AxisHidesNeighbour(*this, SlideAxis(slideDirection), 0) ? nullptr : Selectable::NeighbourOnLeft();
 }
 
 Ref<Selectable> Scrollbar::NeighbourOnRight()
 {
-    if (navigationSettings.m_Mode == NavigationMode::Automatic && SlideAxis(slideDirection) == 0)
-        return nullptr;
-    return Selectable::NeighbourOnRight();
+    return AxisHidesNeighbour(*this, SlideAxis(slideDirection), 0) ? nullptr : Selectable::NeighbourOnRight();
 }
 
 Ref<Selectable> Scrollbar::NeighbourAbove()
 {
-    if (navigationSettings.m_Mode == NavigationMode::Automatic && SlideAxis(slideDirection) == 1)
-        return nullptr;
-    return Selectable::NeighbourAbove();
+    return AxisHidesNeighbour(*this, SlideAxis(slideDirection), 1) ? nullptr : Selectable::NeighbourAbove();
 }
 
 Ref<Selectable> Scrollbar::NeighbourBelow()
 {
-    if (navigationSettings.m_Mode == NavigationMode::Automatic && SlideAxis(slideDirection) == 1)
-        return nullptr;
-    return Selectable::NeighbourBelow();
+    return AxisHidesNeighbour(*this, SlideAxis(slideDirection), 1) ? nullptr : Selectable::NeighbourBelow();
 }
 
 void Scrollbar::OnEnable()

@@ -34,6 +34,14 @@ inline bool SlideReversed(SlideDirection direction)
     return direction == SlideDirection::Leftward || direction == SlideDirection::Downward;
 }
 
+// A move event on a value control along its axis: +1 or -1 for the value's
+// step (reversed bars count the other way), 0 when the move goes across the
+// axis or a neighbour takes it, which leaves it to navigation.
+float AxisMoveSign(Selectable& control, AxisDirection direction, int32_t axis, bool reversed);
+// Automatic navigation finds no neighbour along a value control's axis, so
+// moves along it always change the value.
+bool AxisHidesNeighbour(Selectable& control, int32_t axis, int32_t lookupAxis);
+
 class FloatValueEvent : public Events::VeltoEvent<float>
 {
 public:

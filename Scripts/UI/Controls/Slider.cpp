@@ -204,76 +204,32 @@ void Slider::OnDrag(Ref<PointerEvent> record)
 
 void Slider::OnMove(Ref<AxisMoveEvent> record)
 {
-    if (!IsActiveAndEnabled() || !CanInteract())
-    {
+    const float sign =
+        IsActiveAndEnabled() && CanInteract() ? AxisMoveSign(*this, record->direction, Axis(), Reversed()) : 0.0f;
+    if (sign != 0.0f)
+        Set(get_value() + sign * get_stepSize(), true);
+    else
         Selectable::OnMove(record);
-        return;
-    }
-    const int32_t axis = Axis();
-    const bool reversed = Reversed();
-    const float step = get_stepSize();
-    switch (record->direction)
-    {
-    case AxisDirection::Left:
-        if (axis == 0 && SliderIsNull(NeighbourOnLeft()))
-        {
-            Set(reversed ? get_value() + step : get_value() - step, true);
-            return;
-        }
-        break;
-    case AxisDirection::Right:
-        if (axis == 0 && SliderIsNull(NeighbourOnRight()))
-        {
-            Set(reversed ? get_value() - step : get_value() + step, true);
-            return;
-        }
-        break;
-    case AxisDirection::Up:
-        if (axis == 1 && SliderIsNull(NeighbourAbove()))
-        {
-            Set(reversed ? get_value() - step : get_value() + step, true);
-            return;
-        }
-        break;
-    case AxisDirection::Down:
-        if (axis == 1 && SliderIsNull(NeighbourBelow()))
-        {
-            Set(reversed ? get_value() + step : get_value() - step, true);
-            return;
-        }
-        break;
-    default:
-        break;
-    }
-    Selectable::OnMove(record);
 }
 
 Ref<Selectable> Slider::NeighbourOnLeft()
 {
-    if (navigationSettings.m_Mode == NavigationMode::Automatic && Axis() == 0)
-        return nullptr;
-    return Selectable::NeighbourOnLeft();
+    return AxisHidesNeighbour(*this, Axis(), 0) ? nullptr : Selectable::NeighbourOnLeft();
 }
 
 Ref<Selectable> Slider::NeighbourOnRight()
 {
-    if (navigationSettings.m_Mode == NavigationMode::Automatic && Axis() == 0)
-        return nullptr;
-    return Selectable::NeighbourOnRight();
+    return AxisHidesNeighbour(*this, Axis(), 0) ? nullptr : Selectable::NeighbourOnRight();
 }
 
 Ref<Selectable> Slider::NeighbourAbove()
 {
-    if (navigationSettings.m_Mode == NavigationMode::Automatic && Axis() == 1)
-        return nullptr;
-    return Selectable::NeighbourAbove();
+    return AxisHidesNeighbour(*this, Axis(), 1) ? nullptr : Selectable::NeighbourAbove();
 }
 
 Ref<Selectable> Slider::NeighbourBelow()
 {
-    if (navigationSettings.m_Mode == NavigationMode::Automatic && Axis() == 1)
-        return nullptr;
-    return Selectable::NeighbourBelow();
+    return AxisHidesNeighbour(*this, Axis(), 1) ? nullptr : Selectable::NeighbourBelow();
 }
 
 void Slider::OnEnable()

@@ -8,16 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
 #include <vector>
 
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Runtime/Mono/ScriptWrapper.h"
 #include "Runtime/canvas/Canvas.h"
 #include "Runtime/canvas/CanvasRenderer.h"
-#include "Runtime/graphics/ImageEncoders.h"
 #include "Runtime/platform/TouchTable.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/transform/RectTransform.h"
@@ -51,41 +47,17 @@ void DescribeLayoutGpuClasses(ambrel::ImageBuilder& image)
                                    { c.Parent<VeltoEngine::UI::Graphic>(); });
 }
 
-std::vector<uint8_t> LayoutFrame(GlesTestContext& gles)
+const char g_LayoutView = 0;
+
+void LayoutTouch(int32_t phase, float x, float y)
 {
-    TouchTable::UpdatePhases();
-    return UIGpuFrame(gles);
+    UIGpuTouch(&g_LayoutView, 3, phase, x, y, kLayoutFrameSize);
 }
 
 // With VELTO_UI_LAYOUT_CAPTURE set to a folder, the frame as a PNG there.
 void LayoutCapture(const std::vector<uint8_t>& frame, const char* name)
 {
-    const char* folder = std::getenv("VELTO_UI_LAYOUT_CAPTURE");
-    if (folder == nullptr)
-        return;
-    FILE* file = std::fopen((std::string(folder) + "/" + name).c_str(), "wb");
-    if (file == nullptr)
-        return;
-    WritePNG(frame.data(), kLayoutFrameSize, kLayoutFrameSize, kLayoutFrameSize * 4, TextureFormat::RGBA32, file,
-             [](void* sink, const void* bytes, size_t count)
-             { std::fwrite(bytes, 1, count, static_cast<FILE*>(sink)); });
-    std::fclose(file);
-}
-
-const char g_LayoutView = 0;
-
-// One finger event in the 64 × 64 view (points from the top left).
-void LayoutTouch(int32_t phase, float x, float y)
-{
-    PlatformTouch finger;
-    finger.id = 3;
-    finger.view = &g_LayoutView;
-    finger.phase = phase;
-    finger.x = finger.previousX = x;
-    finger.y = finger.previousY = y;
-    finger.viewWidth = static_cast<float>(kLayoutFrameSize);
-    finger.viewHeight = static_cast<float>(kLayoutFrameSize);
-    TouchTable::ProcessTouchEvents(&finger, 1, &finger, 1);
+    UIGpuCapture(frame, kLayoutFrameSize, "VELTO_UI_LAYOUT_CAPTURE", name);
 }
 
 std::array<int, 4> RowColour(int32_t row)
@@ -173,7 +145,7 @@ TEST(UILayoutGpuTest, AScaledCanvasStacksRowsInAScrollViewAndADragScrollsThemUp)
 
     std::vector<uint8_t> frame;
     for (int32_t i = 0; i < 3; ++i)
-        frame = LayoutFrame(gles);
+        frame = UIGpuTouchFrame(gles);
     EXPECT_FLOAT_EQ(canvas->GetScaleFactor(), 2.0f);
     // Rows of 8 units are 16 pixels: rows 0 and 1 fill the top half.
     EXPECT_EQ(UIGpuTexel(frame, kLayoutFrameSize, 32, 56), RowColour(0));
@@ -184,18 +156,18 @@ TEST(UILayoutGpuTest, AScaledCanvasStacksRowsInAScrollViewAndADragScrollsThemUp)
     // Down, past the 5-pixel threshold (where the drag starts counting), then
     // 32 pixels (two rows) further up, and lifted.
     LayoutTouch(kTouchBegan, 32.0f, 44.0f);
-    frame = LayoutFrame(gles);
+    frame = UIGpuTouchFrame(gles);
     LayoutTouch(kTouchMoved, 32.0f, 38.0f);
-    frame = LayoutFrame(gles);
+    frame = UIGpuTouchFrame(gles);
     for (int32_t step = 1; step <= 4; ++step)
     {
         LayoutTouch(kTouchMoved, 32.0f, 38.0f - 8.0f * static_cast<float>(step));
-        frame = LayoutFrame(gles);
+        frame = UIGpuTouchFrame(gles);
     }
     LayoutCapture(frame, "scroll-dragged.png");
     LayoutTouch(kTouchEnded, 32.0f, 6.0f);
     for (int32_t i = 0; i < 10; ++i)
-        frame = LayoutFrame(gles);
+        frame = UIGpuTouchFrame(gles);
     EXPECT_EQ(UIGpuTexel(frame, kLayoutFrameSize, 32, 56), RowColour(2));
     EXPECT_EQ(UIGpuTexel(frame, kLayoutFrameSize, 32, 40), RowColour(3));
     EXPECT_FLOAT_EQ(contentRect->GetAnchoredPosition().y, 16.0f);
