@@ -80,20 +80,10 @@ TEST(UIEventsGpuTest, ATapPressesTheButtonTintsItAndClicksOnceAndATapOnTheToggle
     ASSERT_TRUE(StartUIGpuPlayer(gles, kUIEventsFrameSize, &DescribeUIEventsGpuClasses));
     TouchTable::SetViewTouchProcessing(&g_UIEventsView, 2);
 
-    // The event system and its module, as a scene would hold them.
-    GameObject* systemObject = UIGpuNew<GameObject>();
-    systemObject->SetName("event system");
-    systemObject->AddComponentInternal(UIGpuNew<Transform>());
-    systemObject->SetActive(true);
-    ASSERT_NE(UIGpuAddScript(*systemObject, ambrel::ClassOf<EventSystem>()), nullptr);
-    ASSERT_NE(UIGpuAddScript(*systemObject, ambrel::ClassOf<StandaloneInputModule>()), nullptr);
-
-    GameObject* canvasObject = UIGpuRectObject("canvas", nullptr, 0.0f, 0.0f, kUIEventsFrameSize, kUIEventsFrameSize);
-    auto* canvas = UIGpuNew<UI::Canvas>();
-    canvas->SetStoredRenderMode(UI::kRenderModeOverlay);
-    canvasObject->AddComponentInternal(canvas);
-    canvas->OnLoaded(0);
-    ASSERT_NE(UIGpuAddScript(*canvasObject, ambrel::ClassOf<GraphicRaycaster>()), nullptr);
+    ASSERT_TRUE(UIGpuAddEventSystem());
+    UI::Canvas* canvas = nullptr;
+    GameObject* canvasObject = UIGpuOverlayCanvas(kUIEventsFrameSize, &canvas);
+    ASSERT_NE(canvasObject, nullptr);
 
     // The button: a white quad over (16, 16)-(48, 48) that it tints.
     GameObject* element = UIGpuRectObject("button", canvasObject->GetTransform(), 16.0f, 16.0f, 32.0f, 32.0f);

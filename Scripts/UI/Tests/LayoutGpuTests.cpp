@@ -21,9 +21,6 @@
 #include "Scripts/UI/Controls/Layout/Fitters.h"
 #include "Scripts/UI/Controls/Layout/LayoutGroups.h"
 #include "Scripts/UI/Controls/ScrollRect.h"
-#include "Scripts/UI/EventSystem/EventSystem.h"
-#include "Scripts/UI/EventSystem/GraphicRaycaster.h"
-#include "Scripts/UI/EventSystem/StandaloneInputModule.h"
 #include "Scripts/UI/Tests/UIGpuTestSupport.h"
 
 namespace UILayoutGpuTests
@@ -93,19 +90,10 @@ TEST(UILayoutGpuTest, AScaledCanvasStacksRowsInAScrollViewAndADragScrollsThemUp)
     ASSERT_TRUE(StartUIGpuPlayer(gles, kLayoutFrameSize, &DescribeLayoutGpuClasses));
     TouchTable::SetViewTouchProcessing(&g_LayoutView, 2);
 
-    GameObject* systemObject = UIGpuNew<GameObject>();
-    systemObject->SetName("event system");
-    systemObject->AddComponentInternal(UIGpuNew<Transform>());
-    systemObject->SetActive(true);
-    ASSERT_NE(UIGpuAddScript(*systemObject, ambrel::ClassOf<EventSystem>()), nullptr);
-    ASSERT_NE(UIGpuAddScript(*systemObject, ambrel::ClassOf<StandaloneInputModule>()), nullptr);
-
-    GameObject* canvasObject = UIGpuRectObject("canvas", nullptr, 0.0f, 0.0f, kLayoutFrameSize, kLayoutFrameSize);
-    auto* canvas = UIGpuNew<UI::Canvas>();
-    canvas->SetStoredRenderMode(UI::kRenderModeOverlay);
-    canvasObject->AddComponentInternal(canvas);
-    canvas->OnLoaded(0);
-    ASSERT_NE(UIGpuAddScript(*canvasObject, ambrel::ClassOf<GraphicRaycaster>()), nullptr);
+    ASSERT_TRUE(UIGpuAddEventSystem());
+    UI::Canvas* canvas = nullptr;
+    GameObject* canvasObject = UIGpuOverlayCanvas(kLayoutFrameSize, &canvas);
+    ASSERT_NE(canvasObject, nullptr);
     Ref<CanvasScaler> scaler = LayoutScript<CanvasScaler>(*canvasObject);
     ASSERT_NE(scaler.Get(), nullptr);
     scaler->set_scaleMode(CanvasScaleMode::ScaleWithScreen);

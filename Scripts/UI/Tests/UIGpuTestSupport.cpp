@@ -23,6 +23,9 @@
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
 #include "Runtime/shaders/PassApplyContext.h"
 #include "Runtime/transform/RectTransform.h"
+#include "Scripts/UI/EventSystem/EventSystem.h"
+#include "Scripts/UI/EventSystem/GraphicRaycaster.h"
+#include "Scripts/UI/EventSystem/StandaloneInputModule.h"
 #include "Scripts/UI/UIImage.h"
 #include "Scripts/VeltoEngine/VeltoEngineImage.h"
 #include "Tools/shaderwriter/BuiltinShaderAssets.h"
@@ -190,4 +193,29 @@ void UIGpuCapture(const std::vector<uint8_t>& frame, int32_t frameSize, const ch
              { std::fwrite(bytes, 1, count, static_cast<FILE*>(sink)); });
     std::fclose(file);
 }
+bool UIGpuAddEventSystem()
+{
+    GameObject* systemObject = UIGpuNew<GameObject>();
+    systemObject->SetName("event system");
+    systemObject->AddComponentInternal(UIGpuNew<Transform>());
+    systemObject->SetActive(true);
+    return UIGpuAddScript(*systemObject, ambrel::ClassOf<VeltoEngine::UI::EventSystem>()) != nullptr &&
+           UIGpuAddScript(*systemObject, ambrel::ClassOf<VeltoEngine::UI::StandaloneInputModule>()) != nullptr;
+}
+
+GameObject* UIGpuOverlayCanvas(int32_t frameSize, UI::Canvas** canvas)
+{
+    GameObject* canvasObject =
+        UIGpuRectObject("canvas", nullptr, 0.0f, 0.0f, static_cast<float>(frameSize), static_cast<float>(frameSize));
+    auto* made = UIGpuNew<UI::Canvas>();
+    made->SetStoredRenderMode(UI::kRenderModeOverlay);
+    canvasObject->AddComponentInternal(made);
+    made->OnLoaded(0);
+    if (canvas != nullptr)
+        *canvas = made;
+    if (UIGpuAddScript(*canvasObject, ambrel::ClassOf<VeltoEngine::UI::GraphicRaycaster>()) == nullptr)
+        return nullptr;
+    return canvasObject;
+}
+
 } // namespace UIGpuSupport
