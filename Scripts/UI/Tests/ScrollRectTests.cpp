@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "Runtime/objects/Tests/AllocationCallCounter.h"
+#include "Scripts/UI/Controls/CanvasRebuildQueue.h"
 #include "Scripts/UI/Controls/Layout/LayoutGroups.h"
 #include "Scripts/UI/Controls/ScrollRect.h"
 #include "Scripts/UI/Controls/Scrollbar.h"
@@ -158,6 +159,32 @@ TEST_F(UIScrollRectTest, AnAutoHidingBarFollowsWhetherTheContentFits)
     scroll->UpdateBounds();
     scroll->UpdateScrollbars(Vector2(0.0f, 50.0f));
     EXPECT_FLOAT_EQ(bar->get_size(), 0.125f);
+}
+
+TEST_F(UIScrollRectTest, AViewGrowsIntoAHiddenBarsRoomOnlyWhenItIsTheScrollViewsOwnChild)
+{
+    for (bool directChild : {true, false})
+    {
+        SCOPED_TRACE(directChild ? "direct child" : "nested viewport");
+        GameObject* root = NewRectObject("scroll", nullptr, 100.0f, 100.0f);
+        GameObject* holder = directChild ? root : NewRectObject("holder", root, 100.0f, 100.0f);
+        GameObject* viewport = NewRectObject("viewport", holder, 100.0f, 100.0f);
+        Ref<RectTransform> content = RectOf(NewRectObject("content", viewport, 100.0f, 400.0f));
+        GameObject* barObject = NewRectObject("bar", root, 20.0f, 100.0f);
+        NewRectObject("handle", barObject, 0.0f, 0.0f);
+        Ref<Scrollbar> bar = Add<Scrollbar>(*barObject);
+        Ref<ScrollRect> scroll = Add<ScrollRect>(*root);
+        scroll->set_content(content);
+        scroll->set_viewport(RectOf(viewport));
+        scroll->set_scrollbarY(bar);
+        scroll->set_scrollbarModeY(ScrollbarMode::HideWhenFitsAndGrowView);
+        scroll->set_scrollbarGapY(2.0f);
+        CanvasRebuildQueue::get_Instance()->RunRebuilds();
+        const Vector2 viewSize = RectOf(viewport)->get_sizeDelta();
+        // Grown to the scroll view less the bar and its gap, or left alone.
+        EXPECT_FLOAT_EQ(viewSize.x, directChild ? -22.0f : 100.0f);
+        EXPECT_FLOAT_EQ(RectOf(viewport)->get_anchorMax().x, directChild ? 1.0f : 0.0f);
+    }
 }
 
 TEST_F(UIScrollRectTest, SettingTheSameNormalisedPositionAgainKeepsTheVelocity)
