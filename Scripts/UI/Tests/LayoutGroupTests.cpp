@@ -153,7 +153,7 @@ TEST_F(UILayoutGroupTest, TheGroupCollectsOnlyActiveRectChildrenThatDoNotAllOptO
     EXPECT_FLOAT_EQ(RectOf(excluded)->get_sizeDelta().x, 100.0f);
 }
 
-TEST_F(UILayoutGroupTest, TheChildAnchorSharesTheSurplusAndAMarginChangeDuringLayoutWaitsAFrame)
+TEST_F(UILayoutGroupTest, TheChildAnchorSharesTheSurplusAndRebuildRequestsWaitOutTheLayoutRunAndSkipNestedGroups)
 {
     GameObject* box = NewRectObject("box", nullptr, 200.0f, 200.0f);
     Ref<GridLayoutGroup> group = Add<GridLayoutGroup>(*box);
@@ -171,6 +171,16 @@ TEST_F(UILayoutGroupTest, TheChildAnchorSharesTheSurplusAndAMarginChangeDuringLa
     EXPECT_EQ(QueuedLayouts(), 0);
     RunUIFrame();
     RunUIFrame();
+    EXPECT_EQ(QueuedLayouts(), 1);
+    RunQueue();
+
+    // A group inside another is reached by its parent's rebuild: its own
+    // resize asks for nothing, the outer group's does.
+    Ref<HorizontalLayoutGroup> inner = Add<HorizontalLayoutGroup>(*NewRectObject("inner", box, 20.0f, 20.0f));
+    RunQueue();
+    RectOfComponent(inner)->set_sizeDelta(Vector2(30.0f, 30.0f));
+    EXPECT_EQ(QueuedLayouts(), 0);
+    RectOf(box)->set_sizeDelta(Vector2(60.0f, 60.0f));
     EXPECT_EQ(QueuedLayouts(), 1);
 }
 
