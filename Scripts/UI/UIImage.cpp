@@ -7,12 +7,17 @@
 #include "Scripts/UI/Controls/ClipperTable.h"
 #include "Scripts/UI/Controls/EventTrigger.h"
 #include "Scripts/UI/Controls/Graphic.h"
+#include "Scripts/UI/Controls/Layout/Fitters.h"
+#include "Scripts/UI/Controls/Layout/LayoutGroups.h"
 #include "Scripts/UI/Controls/LayoutRebuildRequest.h"
 #include "Scripts/UI/Controls/MaskQuery.h"
 #include "Scripts/UI/Controls/OrderedIndexSet.h"
 #include "Scripts/UI/Controls/PropertySetter.h"
 #include "Scripts/UI/Controls/RecyclePool.h"
+#include "Scripts/UI/Controls/ScrollRect.h"
+#include "Scripts/UI/Controls/Scrollbar.h"
 #include "Scripts/UI/Controls/Selectable.h"
+#include "Scripts/UI/Controls/Slider.h"
 #include "Scripts/UI/Controls/StencilMaterialCache.h"
 #include "Scripts/UI/Controls/Toggle.h"
 #include "Scripts/UI/Controls/TransitionColors.h"
@@ -73,6 +78,11 @@ void DescribeUIImage(ambrel::ImageBuilder& image)
     DescribeStencilCacheClasses(image);
     DescribeTouchModuleClasses(image);
     DescribeEventTriggerClasses(image);
+    DescribeLayoutGroupClasses(image);
+    DescribeFitterClasses(image);
+    DescribeScrollbarClasses(image);
+    DescribeSliderClasses(image);
+    DescribeScrollRectClasses(image);
 }
 
 void SetUIImageExtension(UIImageExtension extension)

@@ -5,6 +5,7 @@
 
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Runtime/math/Rect.h"
+#include "Runtime/math/Vector2.h"
 #include "Scripts/VeltoEngine/Debug.h"
 #include "Scripts/VeltoEngine/EngineValues.h"
 
@@ -367,6 +368,113 @@ Rect RectTransform::get_rect()
     return Rect(rect.x, rect.y, rect.width, rect.height);
 }
 
+namespace
+{
+Vector2 RectReadVector(InternalCall<void(Transform*, Vector2f*)>& call, Transform* self)
+{
+    Vector2f value(0.0f, 0.0f);
+    call(self, &value);
+    return std::bit_cast<Vector2>(value);
+}
+
+void RectWriteVector(InternalCall<void(Transform*, Vector2f*)>& call, Transform* self, Vector2 script)
+{
+    Vector2f value = std::bit_cast<Vector2f>(script);
+    call(self, &value);
+}
+} // namespace
+
+#define VELTO_RECT_VECTOR_PROPERTY(name)                                                                               \
+    Vector2 RectTransform::get_##name()                                                                                \
+    {                                                                                                                  \
+        static InternalCall<void(Transform*, Vector2f*)> s_Call("VeltoEngine.RectTransform::INTERNAL_get_" #name       \
+                                                                "(VeltoEngine.Vector2&)");                             \
+        return RectReadVector(s_Call, this);                                                                           \
+    }                                                                                                                  \
+    void RectTransform::set_##name(Vector2 value)                                                                      \
+    {                                                                                                                  \
+        static InternalCall<void(Transform*, Vector2f*)> s_Call("VeltoEngine.RectTransform::INTERNAL_set_" #name       \
+                                                                "(VeltoEngine.Vector2&)");                             \
+        RectWriteVector(s_Call, this, value);                                                                          \
+    }
+VELTO_RECT_VECTOR_PROPERTY(anchorMin)
+VELTO_RECT_VECTOR_PROPERTY(anchorMax)
+VELTO_RECT_VECTOR_PROPERTY(anchoredPosition)
+VELTO_RECT_VECTOR_PROPERTY(sizeDelta)
+VELTO_RECT_VECTOR_PROPERTY(pivot)
+#undef VELTO_RECT_VECTOR_PROPERTY
+
+namespace
+{
+bool RectCornerArrayUsable(const Ref<Array<Vector3>>& corners)
+{
+    if (corners.GetObject() != nullptr && corners->get_Length() >= 4)
+        return true;
+    Debug::LogAsError(System::String::New("Calling corner methods with an array that is null or has fewer than 4 "
+                                          "elements."));
+    return false;
+}
+} // namespace
+
+void RectTransform::GetLocalCorners(Ref<Array<Vector3>> corners)
+{
+    if (!RectCornerArrayUsable(corners))
+        return;
+    const Rect r = get_rect();
+    const float x0 = r.GetX(), y0 = r.GetY(), x1 = r.GetX() + r.GetWidth(), y1 = r.GetY() + r.GetHeight();
+    (*corners)[0] = Vector3(x0, y0, 0.0f);
+    (*corners)[1] = Vector3(x0, y1, 0.0f);
+    (*corners)[2] = Vector3(x1, y1, 0.0f);
+    (*corners)[3] = Vector3(x1, y0, 0.0f);
+}
+
+void RectTransform::FillWorldCorners(Ref<Array<Vector3>> corners)
+{
+    if (!RectCornerArrayUsable(corners))
+        return;
+    GetLocalCorners(corners);
+    for (int32_t i = 0; i < 4; ++i)
+        (*corners)[i] = TransformPoint((*corners)[i]);
+}
+
+void RectTransform::SetInsetAndSizeFromParentEdge(Edge edge, float inset, float size)
+{
+    const int32_t axis = (edge == Edge::Top || edge == Edge::Bottom) ? 1 : 0;
+    const bool far = edge == Edge::Right || edge == Edge::Top;
+    const float anchor = far ? 1.0f : 0.0f;
+    Vector2 anchorMin = get_anchorMin();
+    anchorMin.SetComponentAt(axis, anchor);
+    set_anchorMin(anchorMin);
+    Vector2 anchorMax = get_anchorMax();
+    anchorMax.SetComponentAt(axis, anchor);
+    set_anchorMax(anchorMax);
+    Vector2 sizeDelta = get_sizeDelta();
+    sizeDelta.SetComponentAt(axis, size);
+    set_sizeDelta(sizeDelta);
+    Vector2 position = get_anchoredPosition();
+    const float pivot = get_pivot().GetComponentAt(axis);
+    position.SetComponentAt(axis, far ? -inset - (1.0f - pivot) * size : inset + pivot * size);
+    set_anchoredPosition(position);
+}
+
+void RectTransform::SetSizeWithCurrentAnchors(int32_t axis, float size)
+{
+    Vector2 sizeDelta = get_sizeDelta();
+    const Vector2 parent = GetParentSize();
+    const float span = get_anchorMax().GetComponentAt(axis) - get_anchorMin().GetComponentAt(axis);
+    sizeDelta.SetComponentAt(axis, size - parent.GetComponentAt(axis) * span);
+    set_sizeDelta(sizeDelta);
+}
+
+Vector2 RectTransform::GetParentSize()
+{
+    Ref<RectTransform> parent = As<RectTransform>(get_parent());
+    if (VeltoEngine::Object::AreEqual(Ref<VeltoEngine::Object>(parent), nullptr))
+        return Vector2(0.0f, 0.0f);
+    const Rect r = parent->get_rect();
+    return Vector2(r.GetWidth(), r.GetHeight());
+}
+
 void RectTransform::DescribeClass(ambrel::ClassBuilder<RectTransform>& c)
 {
     constexpr uint32_t kStatic = ambrel::kMethodPublic | ambrel::kMethodStatic;
@@ -376,6 +484,21 @@ void RectTransform::DescribeClass(ambrel::ClassBuilder<RectTransform>& c)
         .Method<&RectTransform::remove_reapplyDrivenProperties>("remove_reapplyDrivenProperties", kStatic)
         .Method<&RectTransform::SendReapplyDrivenProperties>("SendReapplyDrivenProperties",
                                                              ambrel::kMethodPrivate | ambrel::kMethodStatic)
-        .Method<&RectTransform::get_rect>("get_rect");
+        .Method<&RectTransform::get_rect>("get_rect")
+        .Method<&RectTransform::get_anchorMin>("get_anchorMin")
+        .Method<&RectTransform::set_anchorMin>("set_anchorMin")
+        .Method<&RectTransform::get_anchorMax>("get_anchorMax")
+        .Method<&RectTransform::set_anchorMax>("set_anchorMax")
+        .Method<&RectTransform::get_anchoredPosition>("get_anchoredPosition")
+        .Method<&RectTransform::set_anchoredPosition>("set_anchoredPosition")
+        .Method<&RectTransform::get_sizeDelta>("get_sizeDelta")
+        .Method<&RectTransform::set_sizeDelta>("set_sizeDelta")
+        .Method<&RectTransform::get_pivot>("get_pivot")
+        .Method<&RectTransform::set_pivot>("set_pivot")
+        .Method<&RectTransform::GetLocalCorners>("GetLocalCorners")
+        .Method<&RectTransform::FillWorldCorners>("FillWorldCorners")
+        .Method<&RectTransform::SetInsetAndSizeFromParentEdge>("SetInsetAndSizeFromParentEdge")
+        .Method<&RectTransform::SetSizeWithCurrentAnchors>("SetSizeWithCurrentAnchors")
+        .Method<&RectTransform::GetParentSize>("GetParentSize");
 }
 } // namespace VeltoEngine

@@ -12,6 +12,7 @@
 #include "Scripts/VeltoEngine/Quaternion.h"
 #include "Scripts/VeltoEngine/Rect.h"
 #include "Scripts/VeltoEngine/ScriptDelegate.h"
+#include "Scripts/VeltoEngine/Vector2.h"
 #include "Scripts/VeltoEngine/Vector3.h"
 
 namespace VeltoEngine
@@ -125,6 +126,38 @@ public:
 
     // The rectangle in the transform's own space (pivot at the origin).
     Rect get_rect();
+    Vector2 get_anchorMin();
+    void set_anchorMin(Vector2 value);
+    Vector2 get_anchorMax();
+    void set_anchorMax(Vector2 value);
+    Vector2 get_anchoredPosition();
+    void set_anchoredPosition(Vector2 value);
+    Vector2 get_sizeDelta();
+    void set_sizeDelta(Vector2 value);
+    Vector2 get_pivot();
+    void set_pivot(Vector2 value);
+
+    // Edges of the parent rectangle: left and right act on x, top and bottom
+    // on y; right and top are the far ends of their axis.
+    enum class Edge : int32_t
+    {
+        Left = 0,
+        Right = 1,
+        Top = 2,
+        Bottom = 3,
+    };
+    // Corners bottom-left, top-left, top-right, bottom-right into the first
+    // four elements; a missing or shorter array logs an error and is left.
+    void GetLocalCorners(Ref<Array<Vector3>> corners);
+    void FillWorldCorners(Ref<Array<Vector3>> corners);
+    // Anchors both at the edge, the size on that axis, and the anchored
+    // position that puts the near side `inset` from the edge.
+    void SetInsetAndSizeFromParentEdge(Edge edge, float inset, float size);
+    // The size on the axis (0 x, 1 y) with the anchors kept.
+    void SetSizeWithCurrentAnchors(int32_t axis, float size);
+    // The parent rectangle's size, or (0, 0) when the parent is no live
+    // rectangle transform.
+    Vector2 GetParentSize();
 
     static void DescribeClass(ambrel::ClassBuilder<RectTransform>& c);
 };

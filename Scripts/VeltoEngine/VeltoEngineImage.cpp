@@ -103,6 +103,14 @@ void DescribeVeltoEngineImage(ambrel::ImageBuilder& image)
     image.Add<RectTransform>("VeltoEngine", "RectTransform");
     image.Add<RectTransform::ReapplyDrivenPropertiesHandler>("VeltoEngine",
                                                              "RectTransform/ReapplyDrivenPropertiesHandler");
+    image.Add<RectTransform::Edge>("VeltoEngine", "RectTransform/Edge",
+                                   [](ambrel::ClassBuilder<RectTransform::Edge>& c)
+                                   {
+                                       c.EnumValue("Left", RectTransform::Edge::Left)
+                                           .EnumValue("Right", RectTransform::Edge::Right)
+                                           .EnumValue("Top", RectTransform::Edge::Top)
+                                           .EnumValue("Bottom", RectTransform::Edge::Bottom);
+                                   });
     image.Add<Space>("VeltoEngine", "Space",
                      [](ambrel::ClassBuilder<Space>& c)
                      { c.EnumValue("World", Space::World).EnumValue("Self", Space::Self); });

@@ -8,9 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
 #include <vector>
 
 #include "Platform/ambrel/ClassBuilder.h"
@@ -18,7 +15,6 @@
 #include "Runtime/camera/Camera.h"
 #include "Runtime/canvas/Canvas.h"
 #include "Runtime/canvas/CanvasRenderer.h"
-#include "Runtime/graphics/ImageEncoders.h"
 #include "Runtime/platform/TouchTable.h"
 #include "Runtime/shaders/Material.h"
 #include "Scripts/UI/Controls/Button.h"
@@ -50,42 +46,22 @@ void DescribeUIEventsGpuClasses(ambrel::ImageBuilder& image)
                                    { c.Parent<VeltoEngine::UI::Graphic>(); });
 }
 
-// A frame as the shell runs it: the touch table settles first.
 std::vector<uint8_t> UIEventsFrame(GlesTestContext& gles)
 {
-    TouchTable::UpdatePhases();
-    return UIGpuFrame(gles);
+    return UIGpuTouchFrame(gles);
 }
 
 // With VELTO_UI_EVENTS_CAPTURE set to a folder, the frame as a PNG there.
 void UIEventsCapture(const std::vector<uint8_t>& frame, const char* name)
 {
-    const char* folder = std::getenv("VELTO_UI_EVENTS_CAPTURE");
-    if (folder == nullptr)
-        return;
-    FILE* file = std::fopen((std::string(folder) + "/" + name).c_str(), "wb");
-    if (file == nullptr)
-        return;
-    WritePNG(frame.data(), kUIEventsFrameSize, kUIEventsFrameSize, kUIEventsFrameSize * 4, TextureFormat::RGBA32, file,
-             [](void* sink, const void* bytes, size_t count)
-             { std::fwrite(bytes, 1, count, static_cast<FILE*>(sink)); });
-    std::fclose(file);
+    UIGpuCapture(frame, kUIEventsFrameSize, "VELTO_UI_EVENTS_CAPTURE", name);
 }
 
 const char g_UIEventsView = 0; // the view the scripted finger touches
 
-// One finger event in the 64 × 64 view (points from the top left).
 void UIEventsTouch(int32_t phase, float x, float y)
 {
-    PlatformTouch finger;
-    finger.id = 7;
-    finger.view = &g_UIEventsView;
-    finger.phase = phase;
-    finger.x = finger.previousX = x;
-    finger.y = finger.previousY = y;
-    finger.viewWidth = static_cast<float>(kUIEventsFrameSize);
-    finger.viewHeight = static_cast<float>(kUIEventsFrameSize);
-    TouchTable::ProcessTouchEvents(&finger, 1, &finger, 1);
+    UIGpuTouch(&g_UIEventsView, 7, phase, x, y, kUIEventsFrameSize);
 }
 
 int s_UIEventsClicks = 0;
@@ -104,20 +80,10 @@ TEST(UIEventsGpuTest, ATapPressesTheButtonTintsItAndClicksOnceAndATapOnTheToggle
     ASSERT_TRUE(StartUIGpuPlayer(gles, kUIEventsFrameSize, &DescribeUIEventsGpuClasses));
     TouchTable::SetViewTouchProcessing(&g_UIEventsView, 2);
 
-    // The event system and its module, as a scene would hold them.
-    GameObject* systemObject = UIGpuNew<GameObject>();
-    systemObject->SetName("event system");
-    systemObject->AddComponentInternal(UIGpuNew<Transform>());
-    systemObject->SetActive(true);
-    ASSERT_NE(UIGpuAddScript(*systemObject, ambrel::ClassOf<EventSystem>()), nullptr);
-    ASSERT_NE(UIGpuAddScript(*systemObject, ambrel::ClassOf<StandaloneInputModule>()), nullptr);
-
-    GameObject* canvasObject = UIGpuRectObject("canvas", nullptr, 0.0f, 0.0f, kUIEventsFrameSize, kUIEventsFrameSize);
-    auto* canvas = UIGpuNew<UI::Canvas>();
-    canvas->SetStoredRenderMode(UI::kRenderModeOverlay);
-    canvasObject->AddComponentInternal(canvas);
-    canvas->OnLoaded(0);
-    ASSERT_NE(UIGpuAddScript(*canvasObject, ambrel::ClassOf<GraphicRaycaster>()), nullptr);
+    ASSERT_TRUE(UIGpuAddEventSystem());
+    UI::Canvas* canvas = nullptr;
+    GameObject* canvasObject = UIGpuOverlayCanvas(kUIEventsFrameSize, &canvas);
+    ASSERT_NE(canvasObject, nullptr);
 
     // The button: a white quad over (16, 16)-(48, 48) that it tints.
     GameObject* element = UIGpuRectObject("button", canvasObject->GetTransform(), 16.0f, 16.0f, 32.0f, 32.0f);

@@ -1,5 +1,7 @@
 #include "Scripts/UI/Tests/UIGpuTestSupport.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "Platform/ambrel/RuntimeApi.h"
@@ -9,16 +11,21 @@
 #include "Runtime/camera/CameraRegistry.h"
 #include "Runtime/canvas/Canvas.h"
 #include "Runtime/core/Utilities/CommandLine.h"
+#include "Runtime/graphics/ImageEncoders.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/platform/ScreenManager.h"
 #include "Runtime/platform/ScreenState.h"
 #include "Runtime/platform/TimeManager.h"
+#include "Runtime/platform/TouchTable.h"
 #include "Runtime/player/PlayerFramePhases.h"
 #include "Runtime/player/PlayerStartup.h"
 #include "Runtime/player/Tests/PlayerTestSupport.h"
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
 #include "Runtime/shaders/PassApplyContext.h"
 #include "Runtime/transform/RectTransform.h"
+#include "Scripts/UI/EventSystem/EventSystem.h"
+#include "Scripts/UI/EventSystem/GraphicRaycaster.h"
+#include "Scripts/UI/EventSystem/StandaloneInputModule.h"
 #include "Scripts/UI/UIImage.h"
 #include "Scripts/VeltoEngine/VeltoEngineImage.h"
 #include "Tools/shaderwriter/BuiltinShaderAssets.h"
@@ -154,4 +161,61 @@ std::array<int, 4> UIGpuTexel(const std::vector<uint8_t>& pixels, int32_t frameS
         return {-1, -1, -1, -1};
     return {pixels[at], pixels[at + 1], pixels[at + 2], pixels[at + 3]};
 }
+std::vector<uint8_t> UIGpuTouchFrame(GlesTestContext& gles)
+{
+    TouchTable::UpdatePhases();
+    return UIGpuFrame(gles);
+}
+
+void UIGpuTouch(const void* view, int32_t finger, int32_t phase, float x, float y, int32_t frameSize)
+{
+    PlatformTouch touch;
+    touch.id = finger;
+    touch.view = view;
+    touch.phase = phase;
+    touch.x = touch.previousX = x;
+    touch.y = touch.previousY = y;
+    touch.viewWidth = static_cast<float>(frameSize);
+    touch.viewHeight = static_cast<float>(frameSize);
+    TouchTable::ProcessTouchEvents(&touch, 1, &touch, 1);
+}
+
+void UIGpuCapture(const std::vector<uint8_t>& frame, int32_t frameSize, const char* folderVariable, const char* name)
+{
+    const char* folder = std::getenv(folderVariable);
+    if (folder == nullptr)
+        return;
+    FILE* file = std::fopen((std::string(folder) + "/" + name).c_str(), "wb");
+    if (file == nullptr)
+        return;
+    WritePNG(frame.data(), frameSize, frameSize, frameSize * 4, TextureFormat::RGBA32, file,
+             [](void* sink, const void* bytes, size_t count)
+             { std::fwrite(bytes, 1, count, static_cast<FILE*>(sink)); });
+    std::fclose(file);
+}
+bool UIGpuAddEventSystem()
+{
+    GameObject* systemObject = UIGpuNew<GameObject>();
+    systemObject->SetName("event system");
+    systemObject->AddComponentInternal(UIGpuNew<Transform>());
+    systemObject->SetActive(true);
+    return UIGpuAddScript(*systemObject, ambrel::ClassOf<VeltoEngine::UI::EventSystem>()) != nullptr &&
+           UIGpuAddScript(*systemObject, ambrel::ClassOf<VeltoEngine::UI::StandaloneInputModule>()) != nullptr;
+}
+
+GameObject* UIGpuOverlayCanvas(int32_t frameSize, UI::Canvas** canvas)
+{
+    GameObject* canvasObject =
+        UIGpuRectObject("canvas", nullptr, 0.0f, 0.0f, static_cast<float>(frameSize), static_cast<float>(frameSize));
+    auto* made = UIGpuNew<UI::Canvas>();
+    made->SetStoredRenderMode(UI::kRenderModeOverlay);
+    canvasObject->AddComponentInternal(made);
+    made->OnLoaded(0);
+    if (canvas != nullptr)
+        *canvas = made;
+    if (UIGpuAddScript(*canvasObject, ambrel::ClassOf<VeltoEngine::UI::GraphicRaycaster>()) == nullptr)
+        return nullptr;
+    return canvasObject;
+}
+
 } // namespace UIGpuSupport

@@ -18,6 +18,10 @@
 #include "Runtime/transform/Transform.h"
 
 class Camera;
+namespace UI
+{
+class Canvas;
+}
 
 namespace UIGpuSupport
 {
@@ -51,4 +55,19 @@ std::vector<uint8_t> UIGpuFrame(GlesTestContext& gles);
 
 // The pixel at (x, y) from the bottom left, or all −1 outside the frame.
 std::array<int, 4> UIGpuTexel(const std::vector<uint8_t>& pixels, int32_t frameSize, int32_t x, int32_t y);
+
+// An event system with the standalone input module, as a scene would hold
+// them; false when a script did not add.
+bool UIGpuAddEventSystem();
+// An overlay canvas covering the frameSize × frameSize screen, with a graphic
+// raycaster; null when the raycaster did not add.
+GameObject* UIGpuOverlayCanvas(int32_t frameSize, UI::Canvas** canvas);
+
+// A frame as the shell runs it: the touch table settles first.
+std::vector<uint8_t> UIGpuTouchFrame(GlesTestContext& gles);
+// One finger event in the frameSize × frameSize view (points from the top
+// left), handed over as the shell hands touches over.
+void UIGpuTouch(const void* view, int32_t finger, int32_t phase, float x, float y, int32_t frameSize);
+// With the environment variable set to a folder, the frame as a PNG there.
+void UIGpuCapture(const std::vector<uint8_t>& frame, int32_t frameSize, const char* folderVariable, const char* name);
 } // namespace UIGpuSupport

@@ -112,7 +112,12 @@ void SetUITimeScale(float scale)
 
 void RunUIFrame()
 {
-    s_UIRealTime += 1.0 / 60.0;
+    RunUIFrameAfter(1.0 / 60.0);
+}
+
+void RunUIFrameAfter(double seconds)
+{
+    s_UIRealTime += seconds;
     UITimeManager().Update();
     RunScriptTestFrame();
 }

@@ -35,6 +35,8 @@ void SetUITimeScale(float scale);
 // One player-loop frame (Update, LateUpdate, coroutines and the other script
 // slots) 1/60 s of real time after the last.
 void RunUIFrame();
+// The same after the given real time (0: a frame of a paused real clock).
+void RunUIFrameAfter(double seconds);
 
 // Stores the script object with its type tree and reads the bytes into the
 // target through the tolerant reader, as a script component's data is loaded;
