@@ -70,6 +70,8 @@
 #include "Scripts/VeltoEngine/Texture.h"
 #include "Scripts/VeltoEngine/Transform.h"
 #include "Scripts/VeltoEngine/VeltoEngineImage.h"
+#include "Scripts/VeltoEngine/WWW.h"
+#include "Scripts/VeltoEngine/WWWPostForm.h"
 #include "artifacts/generated/common/runtime/ApplicationNatives.h"
 #include "artifacts/generated/common/runtime/InternalCallRegistrar.h"
 
@@ -474,6 +476,131 @@ void BM_EventGetTypeDirect(benchmark::State& state)
         state.SkipWithError("a fresh event does not read as ignored");
 }
 BENCHMARK(BM_EventGetTypeDirect);
+
+// ---- Web forms and headers ------------------------------------------------------
+
+// A form of 20 parts URL-encoded by the script side.
+void BM_WWWPostFormBodyOf20Parts(benchmark::State& state)
+{
+    Ref<VeltoEngine::WWWPostForm> form = New<VeltoEngine::WWWPostForm>();
+    for (int i = 0; i < 20; ++i)
+    {
+        const std::string name = "field " + std::to_string(i);
+        form->AddText(Ref<System::String>(System::String::New(name.c_str())),
+                      Ref<System::String>(System::String::New("value & more=text")));
+    }
+    size_t length = 0;
+    for (auto _ : state)
+    {
+        Ref<Array<uint8_t>> body = form->GetBody();
+        // The body is kept, not the length: GCC drops a value passed through
+        // DoNotOptimize before it is read after the loop.
+        benchmark::DoNotOptimize(body.Get());
+        length = body->Length();
+    }
+    // "field+N=value+%26+more%3Dtext" joined by "&".
+    if (length != 20 * 29 + 10 + 19)
+        state.SkipWithError("the body has another length");
+}
+BENCHMARK(BM_WWWPostFormBodyOf20Parts);
+
+// The same escaping as one loop over a std::string.
+void BM_WWWPostFormBodyPlainLoop(benchmark::State& state)
+{
+    std::vector<std::pair<std::string, std::string>> parts;
+    for (int i = 0; i < 20; ++i)
+        parts.emplace_back("field " + std::to_string(i), "value & more=text");
+    const char* hex = "0123456789ABCDEF";
+    const std::string forbidden = "@&;:<>=?\"'/\\!#%+$,{}|^[]`";
+    size_t length = 0;
+    for (auto _ : state)
+    {
+        std::string body;
+        body.reserve(1024);
+        auto escape = [&](const std::string& text)
+        {
+            for (unsigned char c : text)
+            {
+                if (c == ' ')
+                    body.push_back('+');
+                else if (c >= 32 && c <= 126 && forbidden.find(static_cast<char>(c)) == std::string::npos)
+                    body.push_back(static_cast<char>(c));
+                else
+                {
+                    body.push_back('%');
+                    body.push_back(hex[c >> 4]);
+                    body.push_back(hex[c & 15]);
+                }
+            }
+        };
+        for (size_t i = 0; i < parts.size(); ++i)
+        {
+            if (i > 0)
+                body.push_back('&');
+            escape(parts[i].first);
+            body.push_back('=');
+            escape(parts[i].second);
+        }
+        benchmark::DoNotOptimize(body.data());
+        length = body.size();
+    }
+    if (length != 20 * 29 + 10 + 19)
+        state.SkipWithError("the body has another length");
+}
+BENCHMARK(BM_WWWPostFormBodyPlainLoop);
+
+std::string IcallBenchHeaderText()
+{
+    std::string text = "HTTP/1.1 200 OK\r\n";
+    for (int i = 0; i < 19; ++i)
+        text += "X-Header-" + std::to_string(i) + ": value number " + std::to_string(i) + "\r\n";
+    return text;
+}
+
+// A 20-line response header parsed into the script side's dictionary.
+void BM_WWWParseHeaderText20Lines(benchmark::State& state)
+{
+    Ref<System::String> text(System::String::New(IcallBenchHeaderText().c_str()));
+    int32_t count = 0;
+    for (auto _ : state)
+    {
+        count = VeltoEngine::WWW::ParseHeaderText(text)->Count();
+        benchmark::DoNotOptimize(count);
+    }
+    if (count != 20)
+        state.SkipWithError("the headers were not all read");
+}
+BENCHMARK(BM_WWWParseHeaderText20Lines);
+
+// The same lines split with std::string::find into a vector of pairs.
+void BM_WWWHeaderSplitWithFind(benchmark::State& state)
+{
+    const std::string text = IcallBenchHeaderText();
+    size_t count = 0;
+    for (auto _ : state)
+    {
+        std::vector<std::pair<std::string, std::string>> headers;
+        size_t start = 0;
+        while (start < text.size())
+        {
+            size_t end = text.find("\r\n", start);
+            if (end == std::string::npos)
+                end = text.size();
+            const std::string line = text.substr(start, end - start);
+            const size_t separator = line.find(": ");
+            if (separator != std::string::npos)
+                headers.emplace_back(line.substr(0, separator), line.substr(separator + 2));
+            else
+                headers.emplace_back("STATUS", line);
+            start = end + 2;
+        }
+        count = headers.size();
+        benchmark::DoNotOptimize(count);
+    }
+    if (count != 20)
+        state.SkipWithError("the headers were not all read");
+}
+BENCHMARK(BM_WWWHeaderSplitWithFind);
 
 // ---- Canvas vertex streams ---------------------------------------------------
 

@@ -10,6 +10,7 @@ list(APPEND AMBREL_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/Coroutine.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Cryptography.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Delegate.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/Encoding.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Exceptions.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Format.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Guid.cpp
@@ -17,6 +18,7 @@ list(APPEND AMBREL_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/Math.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CharInfo.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Number.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/StringComparer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/TextCodec.cpp
     ${CMAKE_CURRENT_LIST_DIR}/XmlRecords.cpp
 )

@@ -8,10 +8,12 @@
 #include "Platform/corlib/Coroutine.h"
 #include "Platform/corlib/Cryptography.h"
 #include "Platform/corlib/Delegate.h"
+#include "Platform/corlib/Encoding.h"
 #include "Platform/corlib/Exceptions.h"
 #include "Platform/corlib/Guid.h"
 #include "Platform/corlib/Math.h"
 #include "Platform/corlib/Number.h"
+#include "Platform/corlib/StringComparer.h"
 
 namespace corlib
 {
@@ -159,6 +161,8 @@ void DescribeCorlibImage(ImageBuilder& image)
     image.Add<Collections::IEnumerator>("System.Collections", "IEnumerator", &DescribeEnumerator);
     DescribeCommonClasses(image);
     DescribeGuid(image);
+    DescribeEncoding(image);
+    DescribeStringComparer(image);
     image.Add<Security::Cryptography::SHA1>("System.Security.Cryptography", "SHA1");
     image.Add<Delegate>("System", "Delegate", &DescribeDelegate);
     image.Add<MulticastDelegate>("System", "MulticastDelegate", &DescribeMulticastDelegate);

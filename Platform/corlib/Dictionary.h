@@ -3,16 +3,20 @@
 // registered as one "Dictionary`2" class per instantiation. All its storage is
 // in managed arrays, so the collector sees every key and value.
 //
-// Keys compare with corlib::ValueEquals and hash with corlib::ValueHash. A null
-// key raises ArgumentNullException; Add of a present key raises
+// Keys compare with corlib::ValueEquals and hash with corlib::ValueHash; a
+// dictionary of string keys made with an ignore-case StringComparer compares
+// and hashes them with the ordinal letter-case folding instead. A null key
+// raises ArgumentNullException; Add of a present key raises
 // ArgumentException; reading a missing key raises KeyNotFoundException.
 #include <cstdint>
+#include <type_traits>
 
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Platform/ambrel/ManagedException.h"
 #include "Platform/ambrel/Script.h"
 #include "Platform/corlib/CorlibTypes.h"
 #include "Platform/corlib/Exceptions.h"
+#include "Platform/corlib/StringComparer.h"
 
 namespace corlib
 {
@@ -39,6 +43,11 @@ public:
             ambrel::RaiseArgumentOutOfRange("capacity");
         if (capacity > 0)
             Initialize(capacity);
+    }
+    // String keys only; a null comparer is the ordinal one.
+    void Ctor(Ref<System::StringComparer> comparer) requires std::is_same_v<K, System::String>
+    {
+        _ignoreCase = comparer.Get() != nullptr && comparer->_ignoreCase;
     }
 
     int32_t get_Count() const { return _count - _freeCount; }
@@ -73,12 +82,12 @@ public:
         CheckKey(key);
         if (_buckets.Get() == nullptr)
             return false;
-        int32_t hash = corlib::ValueHash(key) & 0x7fffffff;
+        int32_t hash = KeyHash(key) & 0x7fffffff;
         int32_t bucket = hash % _buckets->Count();
         int32_t previous = -1;
         for (int32_t i = _buckets->begin()[bucket] - 1; i >= 0; previous = i, i = _next->begin()[i])
         {
-            if (_hashCodes->begin()[i] != hash || !corlib::ValueEquals(_keys->begin()[i], key))
+            if (_hashCodes->begin()[i] != hash || !KeyEquals(_keys->begin()[i], key))
                 continue;
             if (previous < 0)
                 _buckets->begin()[bucket] = _next->begin()[i] + 1;
@@ -166,6 +175,7 @@ public:
             .Field("_freeList", &Dictionary::_freeList, ambrel::kFieldPrivate)
             .Field("_freeCount", &Dictionary::_freeCount, ambrel::kFieldPrivate)
             .Field("_version", &Dictionary::_version, ambrel::kFieldPrivate)
+            .Field("_ignoreCase", &Dictionary::_ignoreCase, ambrel::kFieldPrivate)
             .template Constructor<static_cast<void (Dictionary::*)()>(&Dictionary::Ctor)>()
             .template Constructor<static_cast<void (Dictionary::*)(int32_t)>(&Dictionary::Ctor)>()
             .template Method<&Dictionary::get_Count>("get_Count")
@@ -176,6 +186,8 @@ public:
             .template Method<&Dictionary::ContainsKey>("ContainsKey")
             .template Method<&Dictionary::Remove>("Remove")
             .template Method<&Dictionary::Clear>("Clear");
+        if constexpr (std::is_same_v<K, System::String>)
+            c.template Constructor<static_cast<void (Dictionary::*)(Ref<System::StringComparer>)>(&Dictionary::Ctor)>();
     }
 
     Ref<::Array<int32_t>> _buckets;   // entry index + 1 of each chain's head, 0 when empty
@@ -187,8 +199,28 @@ public:
     int32_t _freeList = -1;
     int32_t _freeCount = 0;
     int32_t _version = 0;
+    bool _ignoreCase = false;
 
 private:
+    int32_t KeyHash(const Key& key) const
+    {
+        if constexpr (std::is_same_v<K, System::String>)
+        {
+            if (_ignoreCase)
+                return corlib::OrdinalIgnoreCaseHash(key.Get());
+        }
+        return corlib::ValueHash(key);
+    }
+    bool KeyEquals(const Key& a, const Key& b) const
+    {
+        if constexpr (std::is_same_v<K, System::String>)
+        {
+            if (_ignoreCase)
+                return corlib::OrdinalIgnoreCaseEquals(a.Get(), b.Get());
+        }
+        return corlib::ValueEquals(a, b);
+    }
+
     static void CheckKey(const Key& key)
     {
         if constexpr (ambrel::IsRef<Key>::value)
@@ -203,10 +235,10 @@ private:
         CheckKey(key);
         if (_buckets.Get() == nullptr)
             return -1;
-        int32_t hash = corlib::ValueHash(key) & 0x7fffffff;
+        int32_t hash = KeyHash(key) & 0x7fffffff;
         for (int32_t i = _buckets->begin()[hash % _buckets->Count()] - 1; i >= 0; i = _next->begin()[i])
         {
-            if (_hashCodes->begin()[i] == hash && corlib::ValueEquals(_keys->begin()[i], key))
+            if (_hashCodes->begin()[i] == hash && KeyEquals(_keys->begin()[i], key))
                 return i;
         }
         return -1;
@@ -264,7 +296,7 @@ private:
             ++_version;
             return;
         }
-        int32_t hash = corlib::ValueHash(key) & 0x7fffffff;
+        int32_t hash = KeyHash(key) & 0x7fffffff;
         if (_freeCount > 0)
         {
             index = _freeList;

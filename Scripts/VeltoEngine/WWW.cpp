@@ -1,6 +1,11 @@
 #include "Scripts/VeltoEngine/WWW.h"
 
 #include <exception>
+#include <string>
+
+#include "Platform/ambrel/ManagedException.h"
+#include "Scripts/VeltoEngine/Debug.h"
+#include "Scripts/VeltoEngine/VeltoException.h"
 
 namespace VeltoEngine
 {
@@ -12,6 +17,191 @@ void WWW::Ctor(Ref<System::String> url)
 void WWW::Ctor(Ref<System::String> url, Ref<Array<uint8_t>> postData, Ref<Array<System::String>> headers)
 {
     InitWWW(url, postData, headers);
+}
+
+void WWW::Ctor(Ref<System::String> url, Ref<WWWPostForm> form)
+{
+    if (form.GetObject() == nullptr)
+        ambrel::RaiseCorlibException("System", "NullReferenceException", "form");
+    InitWWW(url, form->GetBody(), FlattenHeaders(form->GetHeaders()));
+}
+
+void WWW::Ctor(Ref<System::String> url, Ref<Array<uint8_t>> postData, Ref<HeaderDictionary> headers)
+{
+    InitWWW(url, postData, FlattenHeaders(headers));
+}
+
+Ref<Array<System::String>> WWW::FlattenHeaders(Ref<HeaderDictionary> headers)
+{
+    if (headers.GetObject() == nullptr)
+        return Ref<Array<System::String>>();
+    Ref<Array<System::String>> flat = Array<System::String>::New(headers->Count() * 2);
+    int32_t i = 0;
+    for (auto entry : *headers)
+    {
+        (*flat)[i++] = entry.key->ToString();
+        (*flat)[i++] = entry.value.GetObject() != nullptr ? entry.value->ToString() : Ref<System::String>();
+    }
+    return flat;
+}
+
+namespace
+{
+constexpr const char16_t kStatusPrefix[] = u"HTTP/";
+constexpr const char* kStatusKey = "STATUS";
+constexpr const char* kContentTypeKey = "CONTENT-TYPE";
+constexpr const char* kRepeatedHeaderSeparator = ", ";
+
+Ref<System::String> Utf16Text(const char16_t* units, size_t count)
+{
+    return Ref<System::String>(System::String::NewUtf16(units, static_cast<int32_t>(count)));
+}
+
+// Upper case by the ASCII letters only: the same key in every locale and
+// culture (a Turkish one would otherwise turn "i" into a dotted capital).
+std::u16string UpperInvariant(std::u16string_view text)
+{
+    std::u16string upper(text);
+    for (char16_t& c : upper)
+        if (c >= u'a' && c <= u'z')
+            c = static_cast<char16_t>(c - u'a' + u'A');
+    return upper;
+}
+
+bool IsTrimmed(char16_t c, std::u16string_view set)
+{
+    return set.find(c) != std::u16string_view::npos;
+}
+
+std::u16string_view Trim(std::u16string_view text, std::u16string_view set)
+{
+    while (!text.empty() && IsTrimmed(text.front(), set))
+        text.remove_prefix(1);
+    while (!text.empty() && IsTrimmed(text.back(), set))
+        text.remove_suffix(1);
+    return text;
+}
+
+// Ordinal search ignoring the letter case of ASCII letters.
+size_t FindIgnoringCase(std::u16string_view text, std::u16string_view word)
+{
+    const std::u16string upperText = UpperInvariant(text);
+    const std::u16string upperWord = UpperInvariant(word);
+    return upperText.find(upperWord);
+}
+} // namespace
+
+Ref<WWW::HeaderDictionary> WWW::ParseHeaderText(Ref<System::String> text)
+{
+    if (text.GetObject() == nullptr)
+        ambrel::RaiseCorlibException("System", "ArgumentException", "The header text is null.");
+    Ref<HeaderDictionary> headers = New<HeaderDictionary>(System::StringComparer::get_OrdinalIgnoreCase());
+    const std::u16string_view all(text->Chars(), static_cast<size_t>(text->Length()));
+    size_t start = 0;
+    bool first = true;
+    while (start <= all.size())
+    {
+        size_t end = all.find(u'\n', start);
+        if (end == std::u16string_view::npos)
+            end = all.size();
+        std::u16string_view line = all.substr(start, end - start);
+        if (!line.empty() && line.back() == u'\r')
+            line.remove_suffix(1);
+        if (first && line.substr(0, 5) == kStatusPrefix)
+        {
+            headers->set_Item(Ref<System::String>(System::String::New(kStatusKey)),
+                              Utf16Text(line.data(), line.size()));
+        }
+        else
+        {
+            const size_t separator = line.find(u": ");
+            if (separator != std::u16string_view::npos)
+            {
+                const std::u16string key = UpperInvariant(line.substr(0, separator));
+                const std::u16string_view value = line.substr(separator + 2);
+                Ref<System::String> keyText = Utf16Text(key.data(), key.size());
+                Ref<System::String> previous;
+                if (headers->TryGetValue(keyText, previous))
+                {
+                    std::u16string joined(previous->Chars(), static_cast<size_t>(previous->Length()));
+                    for (const char* c = kRepeatedHeaderSeparator; *c != '\0'; ++c)
+                        joined.push_back(static_cast<char16_t>(*c));
+                    joined.append(value);
+                    headers->set_Item(keyText, Utf16Text(joined.data(), joined.size()));
+                }
+                else
+                {
+                    headers->set_Item(keyText, Utf16Text(value.data(), value.size()));
+                }
+            }
+        }
+        first = false;
+        if (end == all.size())
+            break;
+        start = end + 1;
+    }
+    return headers;
+}
+
+Ref<WWW::HeaderDictionary> WWW::GetResponseHeaders()
+{
+    if (!get_isDone())
+        Raise<VeltoException>("WWW is not finished downloading yet");
+    return ParseHeaderText(get_responseHeadersString());
+}
+
+Ref<System::String> WWW::get_text()
+{
+    if (!get_isDone())
+        Raise<VeltoException>("WWW is not ready downloading yet");
+    Ref<Array<uint8_t>> bytes = get_bytes();
+    if (bytes.GetObject() == nullptr)
+        return Ref<System::String>();
+    return GetTextEncoding()->GetString(bytes);
+}
+
+Ref<System::Text::Encoding> WWW::GetTextEncoding()
+{
+    Ref<HeaderDictionary> headers = GetResponseHeaders();
+    Ref<System::String> contentType;
+    if (headers->TryGetValue(Ref<System::String>(System::String::New(kContentTypeKey)), contentType) &&
+        contentType.GetObject() != nullptr)
+    {
+        const std::u16string_view value(contentType->Chars(), static_cast<size_t>(contentType->Length()));
+        const size_t charset = FindIgnoringCase(value, u"charset");
+        const size_t equals =
+            charset != std::u16string_view::npos ? value.find(u'=', charset) : std::u16string_view::npos;
+        if (equals != std::u16string_view::npos)
+        {
+            std::u16string_view name = Trim(value.substr(equals + 1), u" \t\r\n");
+            name = Trim(name, u"'\"");
+            name = Trim(name, u" \t\r\n");
+            name = name.substr(0, name.find(u';'));
+            Ref<System::String> nameText = Utf16Text(name.data(), name.size());
+            try
+            {
+                return System::Text::Encoding::GetEncoding(nameText);
+            }
+            catch (const ambrel::ManagedExceptionThrow& thrown)
+            {
+                if (thrown.As<System::ArgumentException>() == nullptr)
+                    throw;
+                const std::string message = "Unsupported encoding: '" + nameText->ToUtf8() + "'";
+                Debug::LogAsMessage(Ref<System::Object>(System::String::New(message.c_str())));
+            }
+        }
+    }
+    return System::Text::Encoding::get_UTF8();
+}
+
+Ref<System::Text::Encoding> WWW::GetDefaultEncoding()
+{
+    return System::Text::Encoding::get_ASCII();
+}
+
+Ref<Texture2D> WWW::GetReadableTexture()
+{
+    return GetTexture(false);
 }
 
 Ref<WWW> WWW::OpenCached(Ref<System::String> url, int32_t version)
@@ -126,7 +316,14 @@ void WWW::DescribeClass(ambrel::ClassBuilder<WWW>& c)
         .Method<&WWW::get_responseHeadersString>("get_responseHeadersString")
         .Method<&WWW::get_bytes>("get_bytes")
         .Method<&WWW::GetTexture>("GetTexture")
+        .Method<&WWW::GetReadableTexture>("GetReadableTexture")
         .Method<&WWW::get_assetBundle>("get_assetBundle")
+        .Method<&WWW::GetResponseHeaders>("GetResponseHeaders")
+        .Method<&WWW::get_text>("get_text")
+        .Method<&WWW::GetTextEncoding>("GetTextEncoding")
+        .Method<&WWW::GetDefaultEncoding>("GetDefaultEncoding", ambrel::kMethodPublic | ambrel::kMethodStatic)
+        .Method<&WWW::ParseHeaderText>("ParseHeaderText", ambrel::kMethodPublic | ambrel::kMethodStatic)
+        .Method<&WWW::FlattenHeaders>("FlattenHeaders", ambrel::kMethodPublic | ambrel::kMethodStatic)
         .Method<&WWW::Dispose>("Dispose")
         .Finalizer<&WWW::Finalize>();
 }
@@ -134,5 +331,6 @@ void WWW::DescribeClass(ambrel::ClassBuilder<WWW>& c)
 void DescribeWWWClasses(ambrel::ImageBuilder& image)
 {
     image.Add<WWW>("VeltoEngine", "WWW");
+    DescribeWWWPostFormClasses(image);
 }
 } // namespace VeltoEngine

@@ -7,26 +7,39 @@
 //
 // Every member but the constructors and DestroyWWW raises
 // NullReferenceException "WWW class has already been disposed." once the
-// field is empty (in the native). Main thread only.
+// field is empty (in the native). The response's headers and text are read
+// once the download is done (VeltoException before); header names are kept
+// upper-cased (ASCII letters, in every locale) in a dictionary that ignores
+// their case. Main thread only.
 #include <cstdint>
 
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Platform/ambrel/Script.h"
 #include "Platform/corlib/CorlibTypes.h"
+#include "Platform/corlib/Dictionary.h"
+#include "Platform/corlib/Encoding.h"
 #include "Scripts/VeltoEngine/AsyncOperation.h"
 #include "Scripts/VeltoEngine/Input.h"
 #include "Scripts/VeltoEngine/Texture.h"
+#include "Scripts/VeltoEngine/WWWPostForm.h"
 
 namespace VeltoEngine
 {
 class WWW : public System::Object
 {
 public:
+    using HeaderDictionary = System::Collections::Generic::Dictionary<System::String, System::String>;
+
     // The request for the URL starts at once.
     void Ctor(Ref<System::String> url);
     // A POST of the bytes to the URL, starting at once; headers alternate
     // name and value (null: none).
     void Ctor(Ref<System::String> url, Ref<Array<uint8_t>> postData, Ref<Array<System::String>> headers);
+    // The form's URL-encoded body and content type; a null form raises
+    // NullReferenceException.
+    void Ctor(Ref<System::String> url, Ref<WWWPostForm> form);
+    // A POST of the bytes with the headers of the dictionary (null: none).
+    void Ctor(Ref<System::String> url, Ref<Array<uint8_t>> postData, Ref<HeaderDictionary> headers);
     // A request through the download cache under the version number (the
     // hash whose words are 0, 0, 0, version) and the CRC.
     static Ref<WWW> OpenCached(Ref<System::String> url, int32_t version);
@@ -45,8 +58,24 @@ public:
     // download runs or when the bytes decode to none; null for a cached
     // request.
     Ref<Texture2D> GetTexture(bool markNonReadable);
+    Ref<Texture2D> GetReadableTexture();
     // Null until the download is complete or when the data holds no bundle.
     Ref<AssetBundle> get_assetBundle();
+
+    // The response's headers: the status line under "STATUS", each other
+    // "name: value" line under its upper-cased name, repeated names joined
+    // with ", ".
+    Ref<HeaderDictionary> GetResponseHeaders();
+    // The downloaded bytes decoded with the response's charset (UTF-8 when it
+    // names none, or one this library lacks, which is logged).
+    Ref<System::String> get_text();
+    Ref<System::Text::Encoding> GetTextEncoding();
+    // The encoding of URLs and of the escaper's tables: ASCII.
+    static Ref<System::Text::Encoding> GetDefaultEncoding();
+    // Null text raises ArgumentException.
+    static Ref<HeaderDictionary> ParseHeaderText(Ref<System::String> text);
+    // Names and values alternating, in the dictionary's order; null for null.
+    static Ref<Array<System::String>> FlattenHeaders(Ref<HeaderDictionary> headers);
 
     // Releases the engine's request, cancelling a running transfer.
     void Dispose();

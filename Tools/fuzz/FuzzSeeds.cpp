@@ -346,6 +346,8 @@ void TextSeeds()
         {"\x05", "plain ascii"},
         {"\x05", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \xed\xa0\x80"},
         {"\x05", "HTTP/1.1 200 OK\r\ncontent-type: a\r\nContent-Type:  b\r\nName:\r\nno colon\r\n\r\n"},
+        {"\x06", "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset='ISO-8859-1'\r\nSet-Cookie: a=1\r\n"
+                 "set-cookie: b=2\r\nno separator\r\n: empty name\r\n"},
     };
     int index = 0;
     for (const auto& text : kTexts)

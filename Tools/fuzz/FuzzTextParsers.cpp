@@ -1,16 +1,23 @@
 // Text parsers: the input is one selector byte and a text. Each parser gets
 // the text as its callers hand it over (NUL-terminated, or as bytes and a
-// length for the UTF-8 conversion).
+// length for the UTF-8 conversion). Selector 6 hands the text to the script
+// side's response-header parser, on the script world started at its first
+// input.
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/core/Strings/PathUtilities.h"
 #include "Runtime/core/Strings/StringUtilities.h"
 #include "Runtime/core/Strings/UnicodeConversion.h"
 #include "Runtime/core/Utilities/CommandLine.h"
 #include "Runtime/math/Color.h"
 #include "Runtime/platform/web/HeaderMap.h"
+#include "Scripts/VeltoEngine/WWW.h"
+#include "Tools/fuzz/FuzzScriptWorld.h"
 #include "Tools/fuzz/FuzzSupport.h"
 
 namespace
@@ -61,6 +68,24 @@ void Paths(const std::string& text)
     SkipPathPrefix(text.c_str(), second.c_str(), second.size(), false);
     RebasePath(path, first, second);
 }
+
+void ScriptWorldClasses()
+{
+    MonoScript::RegisterClass();
+    MonoManager::RegisterClass();
+    ::MonoBehaviour::RegisterClass();
+}
+
+void ScriptHeaderText(const char* bytes, size_t size)
+{
+    FuzzRegisterObjectClasses(&ScriptWorldClasses);
+    FuzzStartScriptWorld();
+    Ref<System::String> text(System::String::New(bytes, size));
+    Ref<VeltoEngine::WWW::HeaderDictionary> headers = VeltoEngine::WWW::ParseHeaderText(text);
+    Ref<System::String> value;
+    headers->TryGetValue(Ref<System::String>(System::String::New("CONTENT-TYPE")), value);
+    FuzzCollectScriptGarbage();
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -71,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const char* bytes = reinterpret_cast<const char*>(input.Data());
     // NUL-terminated copy: the parsers of C texts stop at the first NUL.
     const std::string text(bytes, input.Size());
-    switch (selector % 6)
+    switch (selector % 7)
     {
     case 0:
         CommandLine(text);
@@ -95,6 +120,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     case 4:
         Paths(text);
+        break;
+    case 6:
+        ScriptHeaderText(bytes, input.Size());
         break;
     default:
     {

@@ -1,23 +1,32 @@
 // The web-request natives against a platform request the test finishes: the
 // wrapper's field, the data before and after completion, the error text, the
-// header pairs and disposal.
+// header pairs and disposal; and the script side over them: forms and their
+// escaping, parsed response headers and decoded text.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <initializer_list>
+#include <mutex>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "Platform/kit/web/Tests/LoopbackHttpServer.h"
 #include "Runtime/platform/web/iPhoneWWW.h"
 
+#include "Platform/corlib/TextCodec.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/graphics/ImageDecoder.h"
 #include "Runtime/graphics/Texture2D.h"
+#include "Runtime/math/Random.h"
 #include "Runtime/memory/MemoryManager.h"
 #include "Runtime/platform/web/WWW.h"
+#include "Scripts/VeltoEngine/Random.h"
 #include "Scripts/VeltoEngine/WWW.h"
+#include "Scripts/VeltoEngine/WWWPostForm.h"
 #include "artifacts/generated/common/runtime/Tests/IcallTestSupport.h"
 
 namespace
@@ -48,6 +57,7 @@ public:
 
     std::string m_Url;
     WWWRequestHeaders m_Headers;
+    std::string m_Posted;
     std::string m_Body;
     bool m_Done = false;
     int32_t m_Kind = kPlatformRequest;
@@ -55,10 +65,12 @@ public:
 
 WWWNativesRequest* s_WWWNativesLast = nullptr;
 
-WWW* WWWNativesCreate(const char* url, const void*, size_t, const WWWRequestHeaders& headers, bool, const Hash128&,
-                      uint32_t)
+WWW* WWWNativesCreate(const char* url, const void* postData, size_t postSize, const WWWRequestHeaders& headers, bool,
+                      const Hash128&, uint32_t)
 {
     s_WWWNativesLast = VELTO_NEW(WWWNativesRequest, kMemWebRequest, url, headers);
+    if (postData != nullptr)
+        s_WWWNativesLast->m_Posted.assign(static_cast<const char*>(postData), postSize);
     return s_WWWNativesLast;
 }
 
@@ -270,5 +282,218 @@ TEST(WWWNativesPlatformTest, ScriptRequestsFetchOverLoopbackAndFromLocalFiles)
         (*request)->Finalize();
     SetCreateWWWFunction(nullptr);
     std::remove(path);
+}
+
+// ---- The script side ----
+
+Ref<System::String> WWWScriptText(const char* text)
+{
+    return Ref<System::String>(System::String::New(text));
+}
+
+std::string WWWScriptBytes(const Ref<Array<uint8_t>>& bytes)
+{
+    return std::string(reinterpret_cast<const char*>(bytes->begin()), static_cast<size_t>(bytes->Count()));
+}
+
+Ref<Array<uint8_t>> WWWScriptArray(const std::string& bytes)
+{
+    Ref<Array<uint8_t>> array = Array<uint8_t>::New(static_cast<int32_t>(bytes.size()));
+    std::memcpy(array->begin(), bytes.data(), bytes.size());
+    return array;
+}
+
+TEST_F(WWWNativesTest, AFormPostsItsPartsUrlEncodedWithItsContentType)
+{
+    Ref<VeltoEngine::WWWPostForm> form = New<VeltoEngine::WWWPostForm>();
+    form->AddText(WWWScriptText("a"), WWWScriptText("1"));
+    form->AddText(WWWScriptText("b"), WWWScriptText("x y"));
+    form->AddText(WWWScriptText("\xC3\xA9t\xC3\xA9"), WWWScriptText("a&b=c"));
+    form->AddTextWithEncoding(WWWScriptText("raw"), WWWScriptText(std::string("\x01\x7F~", 3).c_str()),
+                              System::Text::Encoding::get_ASCII());
+    const std::string expected = "a=1&b=x+y&%C3%A9t%C3%A9=a%26b%3Dc&raw=%01%7F~";
+    EXPECT_EQ(WWWScriptBytes(form->GetBody()), expected);
+    EXPECT_EQ(form->partTypes->get_Item(1)->ToUtf8(), "text/plain; charset=utf-8");
+    EXPECT_EQ(form->partTypes->get_Item(3)->ToUtf8(), "text/plain; charset=us-ascii");
+
+    Ref<VeltoEngine::WWW> wrapper = New<VeltoEngine::WWW>(WWWScriptText("http://127.0.0.1/form"), form);
+    ASSERT_NE(s_WWWNativesLast, nullptr);
+    EXPECT_EQ(s_WWWNativesLast->m_Posted, expected);
+    EXPECT_EQ(s_WWWNativesLast->m_Headers.find(core::string("Content-Type"))->second,
+              "application/x-www-form-urlencoded");
+    wrapper->Finalize();
+
+    EXPECT_EQ(WWWNativesRaised(
+                  [] { New<VeltoEngine::WWW>(WWWScriptText("http://127.0.0.1/"), Ref<VeltoEngine::WWWPostForm>()); }),
+              "form");
+}
+
+TEST_F(WWWNativesTest, AFormsBoundaryTakesFortyDrawsFromTheSharedRandomState)
+{
+    GetGlobalRandomState().Seed(11);
+    for (int i = 0; i < 40; ++i)
+        VeltoEngine::Random::RangeInt(48, 110);
+    const int32_t afterForty = VeltoEngine::Random::RangeInt(0, 1000000);
+    GetGlobalRandomState().Seed(11);
+    Ref<VeltoEngine::WWWPostForm> form = New<VeltoEngine::WWWPostForm>();
+    EXPECT_EQ(VeltoEngine::Random::RangeInt(0, 1000000), afterForty);
+    ASSERT_EQ(form->boundary->Count(), 40);
+    for (int i = 0; i < 40; ++i)
+    {
+        const uint8_t c = (*form->boundary)[i];
+        EXPECT_TRUE((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) << int(c);
+    }
+}
+
+TEST_F(WWWNativesTest, EscapingKeepsPrintableBytesAndWritesTheRestAsHex)
+{
+    using VeltoEngine::WWWEscaper;
+    EXPECT_EQ(WWWScriptBytes(WWWEscaper::EscapeUrl(WWWScriptArray(std::string("\0 A\x7F/", 5)))), "%00+A%7F%2F");
+    // A table too short for the byte's digit.
+    Ref<Array<uint8_t>> shortTable = WWWScriptArray("01");
+    EXPECT_FALSE(WWWNativesRaised([&] { WWWEscaper::ByteToHex(0xAB, shortTable); }).empty());
+}
+
+// Responses: a status line, a content type with a quoted charset, a repeated
+// header; the dictionary finds names in any letter case.
+TEST_F(WWWNativesTest, HeadersAndTextAreReadFromADoneResponse)
+{
+    Ref<VeltoEngine::WWW> wrapper = New<VeltoEngine::WWW>(WWWScriptText("http://127.0.0.1/page"));
+    WWWNativesRequest* request = s_WWWNativesLast;
+    request->SetResponseHeaderText(core::string("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset='ISO-8859-1'\r\n"
+                                                "Set-Cookie: a=1\r\nno separator here\r\nset-cookie: b=2\r\n"));
+    request->m_Body = "caf\xE9";
+
+    // Not done: headers and text raise; the state members answer.
+    EXPECT_EQ(WWWNativesRaised([&] { wrapper->GetResponseHeaders(); }), "WWW is not finished downloading yet");
+    EXPECT_EQ(WWWNativesRaised([&] { wrapper->get_text(); }), "WWW is not ready downloading yet");
+    EXPECT_EQ(WWWNativesRaised(
+                  [&]
+                  {
+                      wrapper->get_isDone();
+                      wrapper->get_progress();
+                      wrapper->get_error();
+                  }),
+              "");
+
+    request->m_Done = true;
+    Ref<VeltoEngine::WWW::HeaderDictionary> headers = wrapper->GetResponseHeaders();
+    EXPECT_EQ(headers->Count(), 3);
+    EXPECT_EQ(headers->get_Item(WWWScriptText("STATUS"))->ToUtf8(), "HTTP/1.1 200 OK");
+    EXPECT_EQ(headers->get_Item(WWWScriptText("content-type"))->ToUtf8(), "text/html; charset='ISO-8859-1'");
+    EXPECT_EQ(headers->get_Item(WWWScriptText("SET-COOKIE"))->ToUtf8(), "a=1, b=2");
+    bool upperKey = false;
+    for (auto entry : *headers)
+        upperKey = upperKey || entry.key->ToUtf8() == "CONTENT-TYPE";
+    EXPECT_TRUE(upperKey);
+    EXPECT_EQ(wrapper->GetTextEncoding()->get_WebName()->ToUtf8(), "iso-8859-1");
+    EXPECT_EQ(wrapper->get_text()->ToUtf8(), "caf\xC3\xA9");
+
+    // A charset this library lacks is logged and read as UTF-8.
+    request->SetResponseHeaderText(core::string("Content-Type: text/plain; charset=\"koi8-r\"\r\n"));
+    request->m_Body = "\xC3\xA9";
+    ScopedLogCapture log;
+    EXPECT_EQ(wrapper->get_text()->ToUtf8(), "\xC3\xA9");
+    EXPECT_NE(log.ConsoleText().find("Unsupported encoding: 'koi8-r'"), std::string::npos);
+
+    EXPECT_FALSE(WWWNativesRaised([] { VeltoEngine::WWW::ParseHeaderText(Ref<System::String>()); }).empty());
+    wrapper->Dispose();
+    EXPECT_EQ(WWWNativesRaised([&] { wrapper->get_text(); }), "WWW class has already been disposed.");
+}
+
+// Header names are upper-cased by the ASCII letters whatever the locale or
+// the class library's culture: a Turkish locale turns no "i" into a dotted
+// capital.
+TEST_F(WWWNativesTest, HeaderNamesAreUpperCasedTheSameInEveryLocale)
+{
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    const bool turkish = std::setlocale(LC_ALL, "tr_TR.UTF-8") != nullptr;
+    if (!turkish)
+        std::printf("the tr_TR.UTF-8 locale is not installed: the class library's culture is checked alone\n");
+    corlib::SetCurrentCulture(corlib::CultureKind::DecimalComma);
+    Ref<VeltoEngine::WWW::HeaderDictionary> headers =
+        VeltoEngine::WWW::ParseHeaderText(WWWScriptText("x-limit: 1.5\r\nset-cookie: id=7\r\n"));
+    corlib::SetCurrentCulture(corlib::CultureKind::Invariant);
+    std::setlocale(LC_ALL, previous.c_str());
+    std::vector<std::string> keys;
+    for (auto entry : *headers)
+        keys.push_back(entry.key->ToUtf8());
+    EXPECT_EQ(keys, (std::vector<std::string>{"X-LIMIT", "SET-COOKIE"}));
+    EXPECT_EQ(headers->get_Item(WWWScriptText("X-Limit"))->ToUtf8(), "1.5");
+}
+
+TEST_F(WWWNativesTest, DictionaryHeadersFlattenInOrderAndGoOutWithThePost)
+{
+    Ref<VeltoEngine::WWW::HeaderDictionary> headers = New<VeltoEngine::WWW::HeaderDictionary>();
+    headers->set_Item(WWWScriptText("X-One"), WWWScriptText("1"));
+    headers->set_Item(WWWScriptText("X-Two"), WWWScriptText("2"));
+    Ref<Array<System::String>> flat = VeltoEngine::WWW::FlattenHeaders(headers);
+    ASSERT_EQ(flat->Count(), 4);
+    EXPECT_EQ((*flat)[0]->ToUtf8(), "X-One");
+    EXPECT_EQ((*flat)[3]->ToUtf8(), "2");
+    EXPECT_EQ(VeltoEngine::WWW::FlattenHeaders(Ref<VeltoEngine::WWW::HeaderDictionary>()).Get(), nullptr);
+
+    Ref<VeltoEngine::WWW> posted =
+        New<VeltoEngine::WWW>(WWWScriptText("http://127.0.0.1/post"), WWWScriptArray("body"), headers);
+    EXPECT_EQ(s_WWWNativesLast->m_Posted, "body");
+    EXPECT_EQ(s_WWWNativesLast->m_Headers.find(core::string("X-Two"))->second, "2");
+    posted->Finalize();
+}
+
+TEST(WWWScriptEncodingTest, EncodingsAreFoundByWebNameAndRoundTrip)
+{
+    EnsureIcallWorld();
+    using System::Text::Encoding;
+    const struct
+    {
+        const char* name;
+        const char* webName;
+    } names[] = {{"UTF8", "utf-8"}, {"utf-8", "utf-8"}, {"US-ASCII", "us-ascii"}, {"ISO-8859-1", "iso-8859-1"}};
+    for (const auto& entry : names)
+        EXPECT_EQ(Encoding::GetEncoding(WWWScriptText(entry.name))->get_WebName()->ToUtf8(), entry.webName);
+    EXPECT_EQ(WWWNativesRaised([] { Encoding::GetEncoding(WWWScriptText("koi8-r")); }),
+              "'koi8-r' is not a supported encoding name.");
+    Ref<Encoding> latin1 = Encoding::GetEncoding(WWWScriptText("iso-8859-1"));
+    Ref<Array<uint8_t>> bytes = latin1->GetBytes(WWWScriptText("\xC3\xA9\xE2\x82\xAC"));
+    EXPECT_EQ(WWWScriptBytes(bytes), "\xE9?");
+    EXPECT_EQ(latin1->GetString(bytes)->ToUtf8(), "\xC3\xA9?");
+    EXPECT_EQ(Encoding::get_ASCII()->GetString(WWWScriptArray("a\xE9"))->ToUtf8(), "a?");
+}
+
+// A form posted through the platform's own requests reaches the server byte
+// for byte.
+TEST(WWWNativesPlatformTest, AFormPostReachesTheServerByteForByte)
+{
+    EnsureIcallWorld();
+    LoopbackHttpServer server;
+    ASSERT_TRUE(server.IsRunning());
+    std::string received;
+    std::mutex lock;
+    server.SetHandler(
+        [&](const std::string&, const std::string& body)
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            received = body;
+            LoopbackResponse response;
+            response.body = "ok";
+            return response;
+        });
+    InstallPlatformWebRequests();
+    Ref<VeltoEngine::WWWPostForm> form = New<VeltoEngine::WWWPostForm>();
+    form->AddText(WWWScriptText("name"), WWWScriptText("Ada L"));
+    form->AddText(WWWScriptText("score"), WWWScriptText("1322"));
+    Ref<VeltoEngine::WWW> wrapper = New<VeltoEngine::WWW>(WWWScriptText(server.Url("/score").c_str()), form);
+    static_cast<WWW*>(wrapper->m_Ptr)->WaitUntilDone();
+    EXPECT_EQ(wrapper->get_error().Get(), nullptr);
+    EXPECT_EQ(wrapper->get_text()->ToUtf8(), "ok");
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        EXPECT_EQ(received, "name=Ada+L&score=1322");
+    }
+    const std::vector<std::string> requests = server.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_NE(requests[0].find("Content-Type: application/x-www-form-urlencoded"), std::string::npos) << requests[0];
+    wrapper->Finalize();
+    SetCreateWWWFunction(nullptr);
 }
 } // namespace
