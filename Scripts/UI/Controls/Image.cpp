@@ -237,8 +237,7 @@ bool Image::IsRaycastLocationValid(Vector2 screenPoint, Ref<Camera> eventCamera)
     if (!HasShownSprite())
         return true;
     Vector2 local(0.0f, 0.0f);
-    if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(get_RectTransform(), screenPoint, eventCamera,
-                                                                  local))
+    if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(get_RectTransform(), screenPoint, eventCamera, local))
         return false;
     const Rect r = PixelSnappedRect();
     const Vector2 pivot = get_RectTransform()->get_pivot();

@@ -115,8 +115,7 @@ void Image::AppendQuad(Ref<VertexHelper> helper, Vector2 positionMin, Vector2 po
     helper->AddTriangleIndices(n + 2, n + 3, n);
 }
 
-void Image::AppendQuad(Ref<VertexHelper> helper, Ref<Array<Vector3>> positions, Color32 colour,
-                       Ref<Array<Vector3>> uvs)
+void Image::AppendQuad(Ref<VertexHelper> helper, Ref<Array<Vector3>> positions, Color32 colour, Ref<Array<Vector3>> uvs)
 {
     const int32_t n = helper->VertexCount();
     for (int32_t i = 0; i < 4; ++i)
@@ -236,7 +235,8 @@ void Image::BuildTiledMesh(Ref<VertexHelper> helper)
         const Ref<VeltoEngine::Object> self(this);
         const auto tooMany = [&]()
         {
-            Debug::LogAsErrorWithContext(UIText("Too many tiles on the image " + get_gameObject()->get_name()->ToUtf8() +
+            Debug::LogAsErrorWithContext(UIText("Too many tiles on the image " +
+                                                get_gameObject()->get_name()->ToUtf8() +
                                                 "; the tiles are made larger to stay within the 65000 vertices of "
                                                 "a mesh."),
                                          self);
@@ -280,8 +280,10 @@ void Image::BuildTiledMesh(Ref<VertexHelper> helper)
         const int32_t nH = static_cast<int32_t>(countH);
         const Color32 c = Color32::FromColor(get_Color());
         const Vector2 origin(r.m_XMin, r.m_YMin);
-        const auto quad = [&](float x1, float y1, float x2, float y2, Vector2 uv1, Vector2 uv2)
-        { AppendQuad(helper, Vector2(x1 + origin.x, y1 + origin.y), Vector2(x2 + origin.x, y2 + origin.y), c, uv1, uv2); };
+        const auto quad = [&](float x1, float y1, float x2, float y2, Vector2 uv1, Vector2 uv2) {
+            AppendQuad(helper, Vector2(x1 + origin.x, y1 + origin.y), Vector2(x2 + origin.x, y2 + origin.y), c, uv1,
+                       uv2);
+        };
         if (drawCentre)
         {
             for (int32_t j = 0; j < nH; ++j)
@@ -412,9 +414,8 @@ void Image::BuildFilledMesh(Ref<VertexHelper> helper, bool keepAspectRatio)
     // A part of the quad between fractions of its width and height.
     const auto setPart = [&](float fx0, float fx1, float fy0, float fy1)
     {
-        setQuad(ImageLerp(v.x, v.z, fx0), ImageLerp(v.y, v.w, fy0), ImageLerp(v.x, v.z, fx1),
-                ImageLerp(v.y, v.w, fy1), ImageLerp(tx0, tx1, fx0), ImageLerp(ty0, ty1, fy0), ImageLerp(tx0, tx1, fx1),
-                ImageLerp(ty0, ty1, fy1));
+        setQuad(ImageLerp(v.x, v.z, fx0), ImageLerp(v.y, v.w, fy0), ImageLerp(v.x, v.z, fx1), ImageLerp(v.y, v.w, fy1),
+                ImageLerp(tx0, tx1, fx0), ImageLerp(ty0, ty1, fy0), ImageLerp(tx0, tx1, fx1), ImageLerp(ty0, ty1, fy1));
     };
     if (fillShape == FillShape::Sweep90)
     {
@@ -459,8 +460,7 @@ void Image::BuildFilledMesh(Ref<VertexHelper> helper, bool keepAspectRatio)
     }
 }
 
-bool Image::SweepCut(Ref<Array<Vector3>> positions, Ref<Array<Vector3>> uvs, float amount, bool invert,
-                     int32_t corner)
+bool Image::SweepCut(Ref<Array<Vector3>> positions, Ref<Array<Vector3>> uvs, float amount, bool invert, int32_t corner)
 {
     if (amount < 0.001f)
         return false;

@@ -106,8 +106,7 @@ void MeshEffectBase::DescribeClass(ambrel::ClassBuilder<MeshEffectBase>& c)
         .Implements<IMeshModifier>()
         .Field("m_CachedGraphic", &MeshEffectBase::cachedGraphic, ambrel::kFieldPrivate)
         .Method<&MeshEffectBase::get_cachedGraphic>("get_cachedGraphic")
-        .Method<static_cast<FromHelper>(&MeshEffectBase::ModifyMesh)>("ModifyMesh",
-                                                                      kVirtual | ambrel::kMethodAbstract)
+        .Method<static_cast<FromHelper>(&MeshEffectBase::ModifyMesh)>("ModifyMesh", kVirtual | ambrel::kMethodAbstract)
         .Method<static_cast<FromMesh>(&MeshEffectBase::ModifyMesh)>("ModifyMesh", kVirtual);
 }
 #pragma GCC diagnostic pop
@@ -239,8 +238,9 @@ void PositionAsUV1::ModifyMesh(Ref<VertexHelper> helper)
 
 void PositionAsUV1::DescribeClass(ambrel::ClassBuilder<PositionAsUV1>& c)
 {
-    c.Parent<MeshEffectBase>().Method<static_cast<void (PositionAsUV1::*)(Ref<VertexHelper>)>(
-        &PositionAsUV1::ModifyMesh)>("ModifyMesh", ambrel::kMethodPublic | ambrel::kMethodVirtual);
+    c.Parent<MeshEffectBase>()
+        .Method<static_cast<void (PositionAsUV1::*)(Ref<VertexHelper>)>(&PositionAsUV1::ModifyMesh)>(
+            "ModifyMesh", ambrel::kMethodPublic | ambrel::kMethodVirtual);
 }
 
 void DescribeMeshEffectClasses(ambrel::ImageBuilder& image)

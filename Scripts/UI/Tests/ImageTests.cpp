@@ -110,8 +110,8 @@ protected:
     }
     // A sprite over (0, 0, width, height) of the texture, or of no texture.
     Ref<VeltoEngine::Sprite> NewSprite(::Texture2D* texture, float width, float height,
-                                       Vector4f border = Vector4f(0.0f, 0.0f, 0.0f, 0.0f),
-                                       float pixelsPerUnit = 100.0f, uint32_t packing = 0)
+                                       Vector4f border = Vector4f(0.0f, 0.0f, 0.0f, 0.0f), float pixelsPerUnit = 100.0f,
+                                       uint32_t packing = 0)
     {
         auto* sprite = NewTestObject<::Sprite>();
         sprite->m_Rect = Rectf(0.0f, 0.0f, width, height);
@@ -192,9 +192,9 @@ TEST_F(UIImageTest, SettingsFollowTheirRules)
         int32_t expectedStart;
         float expectedFraction;
     };
-    for (const Loaded& c : {Loaded{FillShape::HorizontalBar, 3, 2.0f, 0, 1.0f},
-                            Loaded{FillShape::Sweep90, 3, -0.5f, 3, 0.0f}, Loaded{FillShape::Sweep360, 4, 0.5f, 0, 0.5f},
-                            Loaded{FillShape::VerticalBar, -1, 0.5f, 0, 0.5f}})
+    for (const Loaded& c :
+         {Loaded{FillShape::HorizontalBar, 3, 2.0f, 0, 1.0f}, Loaded{FillShape::Sweep90, 3, -0.5f, 3, 0.0f},
+          Loaded{FillShape::Sweep360, 4, 0.5f, 0, 0.5f}, Loaded{FillShape::VerticalBar, -1, 0.5f, 0, 0.5f}})
     {
         image->fillShape = c.shape;
         image->fillStart = c.start;
@@ -211,8 +211,7 @@ TEST_F(UIImageTest, SizesComeFromTheShownSpriteOverThePixelRatio)
     ::Texture2D* texture = NewTexture(64, 32);
     Ref<Image> image = NewGraphic(10.0f, 10.0f);
     EXPECT_EQ(image->WidthPreferred(), 0.0f) << "no sprite";
-    EXPECT_EQ(InstanceIDOf(image->get_MainTexture()),
-              InstanceIDOf(VeltoEngine::Texture2D::get_whiteTexture()));
+    EXPECT_EQ(InstanceIDOf(image->get_MainTexture()), InstanceIDOf(VeltoEngine::Texture2D::get_whiteTexture()));
 
     image->set_sprite(NewSprite(texture, 64.0f, 32.0f, Vector4f(4.0f, 2.0f, 6.0f, 8.0f), 200.0f));
     image->ApplyNativeSize();
@@ -350,8 +349,8 @@ TEST_F(UIImageTest, TooManyTilesAreEnlargedWithinTheVertexBudget)
         SCOPED_TRACE(c.name);
         m_Log.Clear();
         Ref<Image> image = NewGraphic(c.width, c.height);
-        image->set_sprite(NewSprite(texture, c.spritePixels, c.spritePixels, Vector4f(0.0f, 0.0f, 0.0f, 0.0f),
-                                    100.0f, 3));
+        image->set_sprite(
+            NewSprite(texture, c.spritePixels, c.spritePixels, Vector4f(0.0f, 0.0f, 0.0f, 0.0f), 100.0f, 3));
         image->set_DrawMode(ImageDrawMode::Tile);
         BuiltMesh mesh = Build(image);
         EXPECT_EQ(m_Log.Errors().size(), 1u);
@@ -407,21 +406,29 @@ TEST_F(UIImageTest, FilledMeshesCutPositionsAndTextureAlike)
         float area; // of the 100 × 100 rectangle
     };
     const Case cases[] = {
-        {FillShape::HorizontalBar, 0.0005f, 0, 0, 0.0f}, {FillShape::VerticalBar, 0.0005f, 0, 0, 0.0f},
-        {FillShape::Sweep90, 0.0005f, 0, 0, 0.0f},       {FillShape::Sweep180, 0.0005f, 0, 0, 0.0f},
-        {FillShape::Sweep360, 0.0005f, 0, 0, 0.0f},      {FillShape::HorizontalBar, 1.0f, 0, 1, 10000.0f},
-        {FillShape::VerticalBar, 1.0f, 1, 1, 10000.0f},  {FillShape::Sweep90, 1.0f, 2, 1, 10000.0f},
-        {FillShape::Sweep180, 1.0f, 3, 1, 10000.0f},     {FillShape::Sweep360, 1.0f, 1, 1, 10000.0f},
-        {FillShape::HorizontalBar, 0.25f, 1, 1, 2500.0f}, {FillShape::VerticalBar, 0.4f, 0, 1, 4000.0f},
-        {FillShape::Sweep90, 0.5f, 0, 1, 5000.0f},       {FillShape::Sweep360, 0.25f, 0, 1, 2500.0f},
+        {FillShape::HorizontalBar, 0.0005f, 0, 0, 0.0f},
+        {FillShape::VerticalBar, 0.0005f, 0, 0, 0.0f},
+        {FillShape::Sweep90, 0.0005f, 0, 0, 0.0f},
+        {FillShape::Sweep180, 0.0005f, 0, 0, 0.0f},
+        {FillShape::Sweep360, 0.0005f, 0, 0, 0.0f},
+        {FillShape::HorizontalBar, 1.0f, 0, 1, 10000.0f},
+        {FillShape::VerticalBar, 1.0f, 1, 1, 10000.0f},
+        {FillShape::Sweep90, 1.0f, 2, 1, 10000.0f},
+        {FillShape::Sweep180, 1.0f, 3, 1, 10000.0f},
+        {FillShape::Sweep360, 1.0f, 1, 1, 10000.0f},
+        {FillShape::HorizontalBar, 0.25f, 1, 1, 2500.0f},
+        {FillShape::VerticalBar, 0.4f, 0, 1, 4000.0f},
+        {FillShape::Sweep90, 0.5f, 0, 1, 5000.0f},
+        {FillShape::Sweep360, 0.25f, 0, 1, 2500.0f},
         // The second quarter swept by a fifth of its right angle: a triangle.
-        {FillShape::Sweep360, 0.3f, 0, 2, 2500.0f + 0.5f * 50.0f * 50.0f * std::tan(0.2f * 1.5707964f)},      {FillShape::Sweep180, 0.5f, 0, 1, 5000.0f},
+        {FillShape::Sweep360, 0.3f, 0, 2, 2500.0f + 0.5f * 50.0f * 50.0f * std::tan(0.2f * 1.5707964f)},
+        {FillShape::Sweep180, 0.5f, 0, 1, 5000.0f},
         {FillShape::Sweep180, 0.75f, 1, 2, 7500.0f},
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << "shape " << static_cast<int>(c.shape) << " at " << c.fraction
-                                        << " from " << c.start);
+        SCOPED_TRACE(testing::Message() << "shape " << static_cast<int>(c.shape) << " at " << c.fraction << " from "
+                                        << c.start);
         Ref<Image> image = NewGraphic(100.0f, 100.0f);
         image->set_sprite(NewSprite(texture, 16.0f, 16.0f));
         image->set_DrawMode(ImageDrawMode::Fill);
