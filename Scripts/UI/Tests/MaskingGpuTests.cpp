@@ -198,8 +198,7 @@ TEST_F(UIMaskingGpuTest, ARectangleMaskShowsItsChildrenInsideItsRectangleOnly)
 // A 3 × 3 sprite in a 4 × 4 texture: a colour of its own for each pixel.
 ColorRGBAf GridPixel(int32_t x, int32_t y)
 {
-    return ColorRGBAf(static_cast<float>(x) * 0.5f, static_cast<float>(y) * 0.5f, x == 1 && y == 1 ? 1.0f : 0.0f,
-                      1.0f);
+    return ColorRGBAf(static_cast<float>(x) * 0.5f, static_cast<float>(y) * 0.5f, x == 1 && y == 1 ? 1.0f : 0.0f, 1.0f);
 }
 
 TEST_F(UIMaskingGpuTest, ANineSlicedSpriteKeepsItsCornerPixelsWhenStretched)
@@ -211,7 +210,15 @@ TEST_F(UIMaskingGpuTest, ANineSlicedSpriteKeepsItsCornerPixelsWhenStretched)
     const std::vector<uint8_t> frame = Frames();
     Capture(frame, "nine-slice.png");
     const auto colour = [](int32_t x, int32_t y)
-    { return std::array<int, 4>{x == 0 ? 0 : x == 1 ? 127 : 255, y == 0 ? 0 : y == 1 ? 127 : 255, x == 1 && y == 1 ? 255 : 0, 255}; };
+    {
+        return std::array<int, 4>{x == 0   ? 0
+                                  : x == 1 ? 127
+                                           : 255,
+                                  y == 0   ? 0
+                                  : y == 1 ? 127
+                                           : 255,
+                                  x == 1 && y == 1 ? 255 : 0, 255};
+    };
     struct Probe
     {
         int32_t x, y, texelX, texelY;
