@@ -35,6 +35,26 @@ double ImageTileCount(float length, float tile)
     return std::isfinite(count) && count > 0.0 ? count : 0.0;
 }
 
+// Tile index of a row or column from start; the last one is cut at end and
+// the far texture coordinate is cut in proportion (it keeps its value for
+// uncut tiles).
+struct ImageTileSpan
+{
+    float from;
+    float to;
+};
+ImageTileSpan ImageTile(float start, float end, float tile, int32_t index, float uvMin, float uvMax, float& uvFar)
+{
+    const float from = start + static_cast<float>(index) * tile;
+    float to = start + static_cast<float>(index + 1) * tile;
+    if (to > end)
+    {
+        uvFar = uvMin + (uvMax - uvMin) * (end - from) / (to - from);
+        to = end;
+    }
+    return {from, to};
+}
+
 float ImageLerp(float a, float b, float t)
 {
     return a + (b - a) * t;
@@ -288,24 +308,12 @@ void Image::BuildTiledMesh(Ref<VertexHelper> helper)
         {
             for (int32_t j = 0; j < nH; ++j)
             {
-                const float y1 = yMin + static_cast<float>(j) * tileH;
-                float y2 = yMin + static_cast<float>(j + 1) * tileH;
-                if (y2 > yMax)
-                {
-                    clipped.y = uvMin.y + (uvMax.y - uvMin.y) * (yMax - y1) / (y2 - y1);
-                    y2 = yMax;
-                }
+                const ImageTileSpan row = ImageTile(yMin, yMax, tileH, j, uvMin.y, uvMax.y, clipped.y);
                 clipped.x = uvMax.x;
                 for (int32_t i = 0; i < nW; ++i)
                 {
-                    const float x1 = xMin + static_cast<float>(i) * tileW;
-                    float x2 = xMin + static_cast<float>(i + 1) * tileW;
-                    if (x2 > xMax)
-                    {
-                        clipped.x = uvMin.x + (uvMax.x - uvMin.x) * (xMax - x1) / (x2 - x1);
-                        x2 = xMax;
-                    }
-                    quad(x1, y1, x2, y2, uvMin, clipped);
+                    const ImageTileSpan column = ImageTile(xMin, xMax, tileW, i, uvMin.x, uvMax.x, clipped.x);
+                    quad(column.from, row.from, column.to, row.to, uvMin, clipped);
                 }
             }
         }
@@ -314,28 +322,16 @@ void Image::BuildTiledMesh(Ref<VertexHelper> helper)
         clipped = uvMax;
         for (int32_t j = 0; j < nH; ++j)
         {
-            const float y1 = yMin + static_cast<float>(j) * tileH;
-            float y2 = yMin + static_cast<float>(j + 1) * tileH;
-            if (y2 > yMax)
-            {
-                clipped.y = uvMin.y + (uvMax.y - uvMin.y) * (yMax - y1) / (y2 - y1);
-                y2 = yMax;
-            }
-            quad(0.0f, y1, xMin, y2, Vector2(outer.x, uvMin.y), Vector2(uvMin.x, clipped.y));
-            quad(xMax, y1, r.m_Width, y2, Vector2(uvMax.x, uvMin.y), Vector2(outer.z, clipped.y));
+            const ImageTileSpan row = ImageTile(yMin, yMax, tileH, j, uvMin.y, uvMax.y, clipped.y);
+            quad(0.0f, row.from, xMin, row.to, Vector2(outer.x, uvMin.y), Vector2(uvMin.x, clipped.y));
+            quad(xMax, row.from, r.m_Width, row.to, Vector2(uvMax.x, uvMin.y), Vector2(outer.z, clipped.y));
         }
         clipped = uvMax;
         for (int32_t i = 0; i < nW; ++i)
         {
-            const float x1 = xMin + static_cast<float>(i) * tileW;
-            float x2 = xMin + static_cast<float>(i + 1) * tileW;
-            if (x2 > xMax)
-            {
-                clipped.x = uvMin.x + (uvMax.x - uvMin.x) * (xMax - x1) / (x2 - x1);
-                x2 = xMax;
-            }
-            quad(x1, 0.0f, x2, yMin, Vector2(uvMin.x, outer.y), Vector2(clipped.x, uvMin.y));
-            quad(x1, yMax, x2, r.m_Height, Vector2(uvMin.x, uvMax.y), Vector2(clipped.x, outer.w));
+            const ImageTileSpan column = ImageTile(xMin, xMax, tileW, i, uvMin.x, uvMax.x, clipped.x);
+            quad(column.from, 0.0f, column.to, yMin, Vector2(uvMin.x, outer.y), Vector2(clipped.x, uvMin.y));
+            quad(column.from, yMax, column.to, r.m_Height, Vector2(uvMin.x, uvMax.y), Vector2(clipped.x, outer.w));
         }
         quad(0.0f, 0.0f, xMin, yMin, Vector2(outer.x, outer.y), Vector2(uvMin.x, uvMin.y));
         quad(xMax, 0.0f, r.m_Width, yMin, Vector2(uvMax.x, outer.y), Vector2(outer.z, uvMin.y));
