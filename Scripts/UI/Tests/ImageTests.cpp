@@ -18,6 +18,7 @@
 #include "Scripts/UI/Controls/Image.h"
 #include "Scripts/UI/Controls/MeshEffects.h"
 #include "Scripts/UI/Controls/RawImage.h"
+#include "Scripts/UI/Controls/Selectable.h"
 #include "Scripts/UI/Tests/UITestWorld.h"
 #include "Scripts/VeltoEngine/Physics.h"
 #include "Scripts/VeltoEngine/Texture.h"
@@ -232,6 +233,28 @@ TEST_F(UIImageTest, SizesComeFromTheShownSpriteOverThePixelRatio)
     EXPECT_EQ(Build(image).positions.size(), 4u) << "and is drawn whole";
     image->set_SwapSprite(nullptr);
     EXPECT_EQ(InstanceIDOf(image->get_MainTexture()), texture->GetInstanceID());
+}
+
+TEST_F(UIImageTest, ASelectableSwapsItsImagesSpriteByState)
+{
+    ::Texture2D* texture = NewTexture(8, 8);
+    Ref<VeltoEngine::Sprite> base = NewSprite(texture, 8.0f, 8.0f);
+    Ref<VeltoEngine::Sprite> disabled = NewSprite(texture, 4.0f, 4.0f);
+    Ref<Image> image = NewGraphic(10.0f, 10.0f);
+    image->set_sprite(base);
+    GameObject* object = static_cast<GameObject*>(image->get_gameObject()->NativePointer());
+    Ref<Selectable> selectable = Add<Selectable>(*object);
+    selectable->set_image(image);
+    EXPECT_EQ(selectable->get_image().Get(), image.Get());
+    selectable->set_transition(TransitionKind::ChangeSprite);
+    SpriteState sprites;
+    sprites.m_DisabledSprite = disabled;
+    selectable->set_spriteState(sprites);
+    selectable->set_interactable(false);
+    EXPECT_EQ(image->ShownSprite().Get(), disabled.Get());
+    EXPECT_EQ(image->get_sprite().Get(), base.Get()) << "the base stays";
+    selectable->set_interactable(true);
+    EXPECT_EQ(image->ShownSprite().Get(), base.Get()) << "no sprite for the normal state";
 }
 
 float LeftHalfOpaque(int32_t x, int32_t)
