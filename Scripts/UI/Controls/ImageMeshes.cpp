@@ -252,6 +252,13 @@ void Image::BuildTiledMesh(Ref<VertexHelper> helper)
             countW = ImageTileCount(xMax - xMin, tileW);
             countH = ImageTileCount(yMax - yMin, tileH);
         }
+        // Without borders, an axis without tiles leaves nothing to draw on
+        // the other (whose count may be too large for an integer).
+        if (!hasBorder && (countW == 0.0 || countH == 0.0))
+        {
+            countW = 0.0;
+            countH = 0.0;
+        }
         const Ref<VeltoEngine::Object> self(this);
         const auto tooMany = [&]()
         {

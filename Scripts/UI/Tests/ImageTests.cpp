@@ -415,6 +415,14 @@ TEST_F(UIImageTest, DegenerateSpritesDrawNothingOrOnlyTheirBorders)
     EXPECT_EQ(corners.Quads(), 4);
     EXPECT_TRUE(corners.Finite());
     EXPECT_FLOAT_EQ(corners.Area(), 100.0f);
+
+    // A rectangle without height and tiles far too small to count: nothing,
+    // and no budget error.
+    Ref<Image> flat = NewGraphic(100.0f, 0.0f);
+    flat->set_sprite(NewSprite(texture, 1e-8f, 1e-8f, Vector4f(0.0f, 0.0f, 0.0f, 0.0f), 100.0f, 3));
+    flat->set_DrawMode(ImageDrawMode::Tile);
+    EXPECT_EQ(Build(flat).positions.size(), 0u);
+    EXPECT_TRUE(m_Log.Errors().empty());
 }
 
 TEST_F(UIImageTest, FilledMeshesCutPositionsAndTextureAlike)
