@@ -3,6 +3,8 @@
 // sprites and textures under an overlay canvas.
 #include <gtest/gtest.h>
 
+#include <gc/gc.h>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -496,6 +498,41 @@ TEST_F(UIImageTest, FilledMeshesCutPositionsAndTextureAlike)
         below += p.y < p.x - 1e-3f ? 1 : 0;
     }
     EXPECT_TRUE(above == 0 || below == 0) << "one side of the diagonal only";
+}
+
+// The builders use class-wide scratch arrays and the pooled lists: once warm,
+// rebuilding takes nothing from the script heap.
+TEST_F(UIImageTest, WarmMeshBuildsAllocateNothingOnTheScriptHeap)
+{
+    ::Texture2D* texture = NewTexture(16, 16);
+    Ref<Image> sliced = NewGraphic(100.0f, 50.0f);
+    sliced->set_sprite(NewSprite(texture, 16.0f, 16.0f, Vector4f(4.0f, 4.0f, 4.0f, 4.0f)));
+    sliced->set_DrawMode(ImageDrawMode::NineSlice);
+    Ref<Image> tiled = NewGraphic(100.0f, 100.0f);
+    tiled->set_sprite(NewSprite(texture, 16.0f, 16.0f, Vector4f(2.0f, 2.0f, 2.0f, 2.0f), 100.0f, 3));
+    tiled->set_DrawMode(ImageDrawMode::Tile);
+    Ref<Image> swept = NewGraphic(100.0f, 100.0f);
+    swept->set_sprite(NewSprite(texture, 16.0f, 16.0f));
+    swept->set_DrawMode(ImageDrawMode::Fill);
+    swept->set_FillFraction(0.6f);
+    GameObject* object = static_cast<GameObject*>(swept->get_gameObject()->NativePointer());
+    Ref<Outline> outline = Add<Outline>(*object);
+    Ref<VertexHelper> helper = New<VertexHelper>();
+    const auto build = [&]
+    {
+        sliced->OnPopulateMesh(helper);
+        tiled->OnPopulateMesh(helper);
+        swept->OnPopulateMesh(helper);
+        outline->ModifyMesh(helper);
+    };
+    build();
+    build();
+    const size_t before = GC_get_total_bytes();
+    for (int32_t i = 0; i < 10; ++i)
+        build();
+    EXPECT_EQ(GC_get_total_bytes(), before);
+    EXPECT_EQ(helper->VertexCount(), 3 * 6 * 5) << "three sweep quarters, outlined";
+    helper->ReturnLists();
 }
 
 TEST_F(UIImageTest, ARawImageDrawsItsTextureRegion)
