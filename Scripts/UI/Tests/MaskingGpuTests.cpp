@@ -176,6 +176,40 @@ TEST_F(UIMaskingGpuTest, AStencilMaskShowsItsChildrenInsideItsSpritesShapeOnly)
     EXPECT_EQ(wrong, 0);
 }
 
+TEST_F(UIMaskingGpuTest, NestedStencilMasksShowTheirChildrenWhereBothShapesMeet)
+{
+    // Two circles of radius 50 whose centres are 50 apart, the inner mask a
+    // child of the outer one; its graphic and the white image test bit 1.
+    ::Sprite* circle = NewSprite(64, 64, 64, Vector4f(0.0f, 0.0f, 0.0f, 0.0f), &CirclePixel);
+    Ref<Image> outer = NewImage("outer", m_Canvas, 25.0f, 50.0f, 100.0f, 100.0f, circle);
+    Ref<Image> inner = NewImage("inner", ObjectOf(outer), 50.0f, 0.0f, 100.0f, 100.0f, circle);
+    for (Ref<Image> image : {outer, inner})
+    {
+        ::MonoBehaviour* behaviour = UIGpuAddScript(*ObjectOf(image), ambrel::ClassOf<VeltoEngine::UI::Mask>());
+        ASSERT_NE(behaviour, nullptr);
+        Ref<VeltoEngine::UI::Mask>::FromObject(behaviour->GetInstance())->set_drawMaskGraphic(false);
+    }
+    NewImage("white", ObjectOf(inner), -75.0f, -50.0f, 200.0f, 200.0f);
+
+    const std::vector<uint8_t> frame = Frames();
+    Capture(frame, "nested-masks.png");
+    int32_t wrong = 0;
+    for (int32_t y = 0; y < kFrame; y += 2)
+        for (int32_t x = 0; x < kFrame; x += 2)
+        {
+            const float px = static_cast<float>(x) + 0.5f;
+            const float py = static_cast<float>(y) + 0.5f;
+            const float a = std::hypot(px - 75.0f, py - 100.0f);
+            const float b = std::hypot(px - 125.0f, py - 100.0f);
+            if (std::fabs(a - 50.0f) <= 1.5f || std::fabs(b - 50.0f) <= 1.5f)
+                continue; // a rim
+            const std::array<int, 4> expected = a < 50.0f && b < 50.0f ? kWhite : kBlack;
+            if (At(frame, x, y) != expected && wrong++ < 5)
+                ADD_FAILURE() << "at " << x << ", " << y << ": " << At(frame, x, y)[0];
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST_F(UIMaskingGpuTest, ARectangleMaskShowsItsChildrenInsideItsRectangleOnly)
 {
     GameObject* clip = UIGpuRectObject("clip", m_Canvas->GetTransform(), 50.0f, 50.0f, 100.0f, 100.0f);
