@@ -15,6 +15,7 @@
 #include "Runtime/graphics/Texture2D.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
+#include "Runtime/objects/serialize/ObjectMemoryTransfer.h"
 #include "Runtime/renderers/Sprite.h"
 #include "Runtime/transform/RectTransform.h"
 #include "Scripts/UI/Controls/Image.h"
@@ -195,6 +196,21 @@ TEST_F(UIImageTest, SettingsFollowTheirRules)
         int32_t expectedStart;
         float expectedFraction;
     };
+    // Through the engine's field copy (store, then load with the callbacks).
+    {
+        Ref<Image> stored = NewGraphic(10.0f, 10.0f);
+        stored->fillShape = FillShape::HorizontalBar;
+        stored->fillStart = 3;
+        stored->fillFraction = 2.0f;
+        stored->drawMode = ImageDrawMode::Tile;
+        Ref<Image> loaded = NewGraphic(10.0f, 10.0f);
+        ASSERT_TRUE(CopyObjectFields(*static_cast<::Object*>(stored->NativePointer()),
+                                     *static_cast<::Object*>(loaded->NativePointer())));
+        EXPECT_EQ(loaded->drawMode, ImageDrawMode::Tile);
+        EXPECT_EQ(loaded->fillShape, FillShape::HorizontalBar);
+        EXPECT_EQ(loaded->fillStart, 0);
+        EXPECT_EQ(loaded->fillFraction, 1.0f);
+    }
     for (const Loaded& c :
          {Loaded{FillShape::HorizontalBar, 3, 2.0f, 0, 1.0f}, Loaded{FillShape::Sweep90, 3, -0.5f, 3, 0.0f},
           Loaded{FillShape::Sweep360, 4, 0.5f, 0, 0.5f}, Loaded{FillShape::VerticalBar, -1, 0.5f, 0, 0.5f}})
