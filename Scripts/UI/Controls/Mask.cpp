@@ -2,6 +2,7 @@
 
 #include "Scripts/UI/Controls/MaskQuery.h"
 #include "Scripts/UI/Controls/StencilMaterialCache.h"
+#include "Scripts/VeltoEngine/AttributeHelperEngine.h"
 #include "Scripts/VeltoEngine/Camera.h"
 #include "Scripts/VeltoEngine/Debug.h"
 #include "Scripts/VeltoEngine/FormerlySerializedAs.h"
@@ -139,6 +140,14 @@ void Mask::DescribeClass(ambrel::ClassBuilder<Mask>& c)
     c.Parent<UIComponentBase>()
         .Implements<IMaterialAdjuster>()
         .Implements<IRaycastFilter>()
+        .Attribute<SingleInstanceComponentAttribute>()
+        .Attribute<RunsInEditorAttribute>()
+        .AttributeWith<RequiresComponentsAttribute>(
+            []() -> System::Object* {
+                return New<RequiresComponentsAttribute>(TypeOf<RectTransform>(), Ref<System::Type>(),
+                                                        Ref<System::Type>())
+                    .Get();
+            })
         .Field("m_CachedRectTransform", &Mask::cachedRectTransform, ambrel::kFieldPrivate)
         .Field("m_DrawMaskGraphic", &Mask::drawMaskGraphic, ambrel::kFieldPrivate)
         .FieldAttribute<SerializeField>();
