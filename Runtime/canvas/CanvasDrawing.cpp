@@ -314,6 +314,10 @@ void DriveRectTransform(UI::Canvas& canvas, bool placeInFrontOfCamera)
         if (kinds != 0)
             rect.MarkChanged(kinds);
     }
+    // Elements are placed in their root canvas's space: once the root has
+    // moved, the inverse of its matrix taken before is stale, and the
+    // elements would be drawn, and clipped, where the root used to be.
+    canvas.RefreshRootWorldToLocal();
     // MarkChanged's messages may re-nest canvases: walk a copy.
     const std::vector<UI::Canvas*> children = canvas.GetChildren();
     for (UI::Canvas* child : children)

@@ -26,6 +26,11 @@ inline constexpr const UIShaderStateProperty* kUIShaderStateProperties[] = {
     &kUIStencilReadMask, &kUIStencilWriteMask, &kUIColorWriteMask,
 };
 
+// A shader switch rather than render state: above 0.5, fragments whose alpha
+// is under 0.001 are dropped, so a mask writes the stencil only where its
+// sprite shows.
+inline constexpr UIShaderStateProperty kUIAlphaClipSwitch{"velto_UIUseAlphaClip", 0.0f};
+
 // The global float the canvas sets before drawing (8 always for overlays, 4
 // less-or-equal for camera and world canvases): the UI shaders' depth test.
 inline constexpr const char* kUIDepthTestGlobal = "velto_GUIZTestMode";

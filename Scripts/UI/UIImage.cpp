@@ -4,15 +4,21 @@
 #include "Platform/ambrel/RuntimeApi.h"
 #include "Scripts/UI/Controls/Button.h"
 #include "Scripts/UI/Controls/CanvasRebuildQueue.h"
+#include "Scripts/UI/Controls/ClippableGraphic.h"
 #include "Scripts/UI/Controls/ClipperTable.h"
 #include "Scripts/UI/Controls/EventTrigger.h"
 #include "Scripts/UI/Controls/Graphic.h"
+#include "Scripts/UI/Controls/Image.h"
 #include "Scripts/UI/Controls/Layout/Fitters.h"
 #include "Scripts/UI/Controls/Layout/LayoutGroups.h"
 #include "Scripts/UI/Controls/LayoutRebuildRequest.h"
+#include "Scripts/UI/Controls/Mask.h"
 #include "Scripts/UI/Controls/MaskQuery.h"
+#include "Scripts/UI/Controls/MeshEffects.h"
 #include "Scripts/UI/Controls/OrderedIndexSet.h"
 #include "Scripts/UI/Controls/PropertySetter.h"
+#include "Scripts/UI/Controls/RawImage.h"
+#include "Scripts/UI/Controls/RectMask2D.h"
 #include "Scripts/UI/Controls/RecyclePool.h"
 #include "Scripts/UI/Controls/ScrollRect.h"
 #include "Scripts/UI/Controls/Scrollbar.h"
@@ -83,6 +89,12 @@ void DescribeUIImage(ambrel::ImageBuilder& image)
     DescribeScrollbarClasses(image);
     DescribeSliderClasses(image);
     DescribeScrollRectClasses(image);
+    DescribeClippableGraphicClasses(image);
+    DescribeMaskClasses(image);
+    DescribeRectMaskClasses(image);
+    DescribeImageClasses(image);
+    DescribeRawImageClasses(image);
+    DescribeMeshEffectClasses(image);
 }
 
 void SetUIImageExtension(UIImageExtension extension)

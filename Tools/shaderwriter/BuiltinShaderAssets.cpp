@@ -294,7 +294,8 @@ const char* const kContentOverlayImageGlsl =
 // UI elements: the vertex colour (the element's colour times _Color) times
 // the texture plus _TextureSampleAdd (an alpha-only font atlas adds white);
 // with _UseClipRect, fragments outside _ClipRect (in the canvas's space, as
-// the vertices are) are dropped. The alpha-split form takes its alpha from
+// the vertices are) are dropped, and with velto_UIUseAlphaClip those all but
+// transparent (a stencil mask writes only where its sprite shows). The alpha-split form takes its alpha from
 // the red channel of _AlphaTex, for compressed formats without alpha.
 #define BUILTIN_UI_VERTEX                                                                                              \
     BUILTIN_SHADER_VERTEX_PREAMBLE                                                                                     \
@@ -310,6 +311,7 @@ const char* const kContentOverlayImageGlsl =
     "uniform lowp vec4 _TextureSampleAdd;\n"                                                                           \
     "uniform highp vec4 _ClipRect;\n"                                                                                  \
     "uniform lowp float _UseClipRect;\n"                                                                               \
+    "uniform lowp float velto_UIUseAlphaClip;\n"                                                                       \
     "VELTO_VARYING lowp vec4 xlv_COLOR;\n"                                                                             \
     "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"                                                                        \
     "VELTO_VARYING highp vec2 xlv_CANVASPOSITION;\n"
@@ -317,6 +319,7 @@ const char* const kContentOverlayImageGlsl =
 #define BUILTIN_UI_CLIP_AND_WRITE                                                                                      \
     "    if (_UseClipRect > 0.5 && !(all(greaterThanEqual(xlv_CANVASPOSITION, _ClipRect.xy)) && "                      \
     "all(lessThanEqual(xlv_CANVASPOSITION, _ClipRect.zw)))) discard;\n"                                                \
+    "    if (velto_UIUseAlphaClip > 0.5 && xlv_COLOR.a * texel.a < 0.001) discard;\n"                                  \
     "    VELTO_FRAGCOLOR = xlv_COLOR * texel;\n"                                                                       \
     "}\n"                                                                                                              \
     "#endif\n"
@@ -413,6 +416,8 @@ ShaderAssetDescription BuiltinUIDescription(const char* name, const char* glsl, 
     }
     for (const UIShaderStateProperty* state : kUIShaderStateProperties)
         props.push_back(BuiltinProperty(state->name, kSerializedPropertyFloat, state->defaultValue, 0, 0, 0));
+    props.push_back(
+        BuiltinProperty(kUIAlphaClipSwitch.name, kSerializedPropertyFloat, kUIAlphaClipSwitch.defaultValue, 0, 0, 0));
     SerializedSubShader& sub = description.shader.m_SubShaders.back();
     sub.m_Tags.tags[ShaderTagRegistry::Intern("Queue")] = ShaderTagRegistry::Intern("Transparent");
     sub.m_Tags.tags[ShaderTagRegistry::Intern("RenderType")] = ShaderTagRegistry::Intern("Transparent");

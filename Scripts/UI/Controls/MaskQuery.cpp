@@ -1,5 +1,7 @@
 #include "Scripts/UI/Controls/MaskQuery.h"
 
+#include "Scripts/UI/Controls/Mask.h"
+#include "Scripts/UI/Controls/RectMask2D.h"
 #include "Scripts/UI/Controls/RecyclePool.h"
 #include "Scripts/VeltoEngine/Canvas.h"
 #include "Scripts/VeltoEngine/GameObject.h"
@@ -54,31 +56,6 @@ bool MaskOutsideASortingCanvas(Ref<MaskComponentList> canvases, Ref<Transform> m
     return false;
 }
 } // namespace
-
-Ref<Graphic> Mask::get_MaskGraphic()
-{
-    if (MaskIsNull(cachedGraphic))
-        cachedGraphic = GetComponent<Graphic>();
-    return cachedGraphic;
-}
-
-bool Mask::IsMasking()
-{
-    return IsActiveAndEnabled() && !MaskIsNull(get_MaskGraphic());
-}
-
-void Mask::DescribeClass(ambrel::ClassBuilder<Mask>& c)
-{
-    c.Parent<UIComponentBase>()
-        .Field("m_CachedGraphic", &Mask::cachedGraphic, ambrel::kFieldPrivate)
-        .Method<&Mask::get_MaskGraphic>("get_MaskGraphic")
-        .Method<&Mask::IsMasking>("IsMasking", ambrel::kMethodPublic | ambrel::kMethodVirtual);
-}
-
-void RectMask2D::DescribeClass(ambrel::ClassBuilder<RectMask2D>& c)
-{
-    c.Parent<UIComponentBase>();
-}
 
 void MaskQuery::TellStencilTargets(Ref<Component> c)
 {
@@ -237,8 +214,6 @@ void DescribeMaskQueryClasses(ambrel::ImageBuilder& image)
     image.Add<IStencilTarget>("VeltoEngine.UI", "IStencilTarget",
                               [](ambrel::ClassBuilder<IStencilTarget>& c)
                               { c.Method<&IStencilTarget::RefreshStencil>("RefreshStencil"); });
-    image.Add<Mask>("VeltoEngine.UI", "Mask");
-    image.Add<RectMask2D>("VeltoEngine.UI", "RectMask2D");
     image.Add<MaskQuery>("VeltoEngine.UI", "MaskQuery");
     image.Add<ObjectDestroyer>("VeltoEngine.UI", "ObjectDestroyer");
 }

@@ -4,9 +4,8 @@
 // and telling the elements below a mask to look again. A nested canvas that
 // overrides sorting starts a drawing order of its own, so masks above it do
 // not reach below it. Pooled lists throughout: no allocation once warm.
-// Also the two interfaces maskable elements implement, the mask components
-// in their least form (the masking issue extends them) and the destroyer
-// the stencil material cache uses.
+// Also the two interfaces maskable elements implement and the destroyer the
+// stencil material cache uses.
 #include <cstdint>
 
 #include "Platform/ambrel/ClassBuilder.h"
@@ -35,26 +34,8 @@ public:
     virtual void RefreshStencil() = 0;
 };
 
-// A stencil mask: clips what lies below it to its own graphic.
-class Mask : public UIComponentBase
-{
-public:
-    // The graphic on the mask's object.
-    Ref<Graphic> get_MaskGraphic();
-    // Active and enabled, with a graphic.
-    virtual bool IsMasking();
-
-    Ref<Graphic> cachedGraphic;
-
-    static void DescribeClass(ambrel::ClassBuilder<Mask>& c);
-};
-
-// A rectangle mask: clips what lies below it to its rectangle.
-class RectMask2D : public UIComponentBase
-{
-public:
-    static void DescribeClass(ambrel::ClassBuilder<RectMask2D>& c);
-};
+class Mask;
+class RectMask2D;
 
 class MaskQuery : public System::Object
 {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "Scripts/UI/Controls/Image.h"
 #include "Scripts/UI/Controls/PropertySetter.h"
 #include "Scripts/UI/EventSystem/EventSystem.h"
 #include "Scripts/VeltoEngine/Canvas.h"
@@ -261,7 +262,7 @@ void Selectable::ApplyStateVisuals(InteractionState state, bool instant)
         break;
     }
     case TransitionKind::ChangeSprite:
-        // Only an image swaps sprites; no graphic of this library is one yet.
+        SwapTo(sprite);
         break;
     case TransitionKind::Animation:
         FireTrigger(trigger);
@@ -269,6 +270,23 @@ void Selectable::ApplyStateVisuals(InteractionState state, bool instant)
     case TransitionKind::None:
         break;
     }
+}
+
+Ref<Image> Selectable::get_image()
+{
+    return As<Image>(targetVisual);
+}
+
+void Selectable::set_image(Ref<Image> value)
+{
+    targetVisual = value;
+}
+
+void Selectable::SwapTo(Ref<Sprite> sprite)
+{
+    Ref<Image> image = get_image();
+    if (!SelectableIsNull(image))
+        image->set_SwapSprite(sprite);
 }
 
 void Selectable::FadeTo(Color target, bool instant)
@@ -312,6 +330,7 @@ void Selectable::ResetVisualsNow()
         FadeTo(Color(1.0f, 1.0f, 1.0f, 1.0f), true);
         break;
     case TransitionKind::ChangeSprite:
+        SwapTo(nullptr);
         break;
     case TransitionKind::Animation:
         FireTrigger(normal);
@@ -585,6 +604,8 @@ void Selectable::DescribeClass(ambrel::ClassBuilder<Selectable>& c)
         .Method<&Selectable::get_animationTriggers>("get_animationTriggers")
         .Method<&Selectable::set_animationTriggers>("set_animationTriggers")
         .Method<&Selectable::get_targetVisual>("get_targetVisual")
+        .Method<&Selectable::get_image>("get_image")
+        .Method<&Selectable::set_image>("set_image")
         .Method<&Selectable::set_targetVisual>("set_targetVisual")
         .Method<&Selectable::get_interactable>("get_interactable")
         .Method<&Selectable::set_interactable>("set_interactable")

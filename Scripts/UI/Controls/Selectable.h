@@ -20,6 +20,7 @@
 namespace VeltoEngine::UI
 {
 class Selectable;
+class Image;
 
 enum class InteractionState : int32_t
 {
@@ -108,6 +109,10 @@ public:
     Ref<TransitionTriggers> get_animationTriggers() { return stateTriggers; }
     void set_animationTriggers(Ref<TransitionTriggers> value);
     Ref<Graphic> get_targetVisual() { return targetVisual; }
+    // The target graphic when it is an image, else none; setting it stores
+    // the target graphic and nothing more.
+    Ref<Image> get_image();
+    void set_image(Ref<Image> value);
     void set_targetVisual(Ref<Graphic> value);
     bool get_interactable() { return interactable; }
     void set_interactable(bool value);
@@ -167,6 +172,7 @@ protected:
 
 private:
     void FadeTo(Color target, bool instant);
+    void SwapTo(Ref<Sprite> sprite);
     void FireTrigger(Ref<System::String> name);
 };
 

@@ -13,7 +13,7 @@ namespace
 {
 // The alpha-clip switch is optional in a UI shader; the keyword is set
 // either way.
-constexpr const char* kStencilAlphaClipSwitch = "velto_UIUseAlphaClip";
+constexpr const char* kStencilAlphaClipSwitch = kUIAlphaClipSwitch.name;
 constexpr const char* kStencilAlphaClipKeyword = "VELTO_UI_ALPHACLIP";
 
 // In the order the base material is checked and the copy is written.
