@@ -20,6 +20,7 @@ struct Input
 struct Output
 {
     uint32_t uid = 0;
+    uint32_t source = 0; // the output an override was made from, else 0
     uint32_t baseColour = 0;
     uint32_t format = 0;
     int32_t mipmaps = 1;
@@ -248,7 +249,8 @@ uint32_t substanceLinkerHandlePushAssemblyMemory(ProcTexLinkerHandle* handle, co
     // A UID already in the link is renumbered past the highest one, outputs
     // first, and the owner is told through the collision callback.
     ProcTexLinkerContext& context = *handle->context;
-    auto renumber = [&](uint32_t& uid, uint32_t kind) {
+    auto renumber = [&](uint32_t& uid, uint32_t kind)
+    {
         if (!handle->HasUID(uid))
             return;
         const uint32_t old = uid;
@@ -299,6 +301,7 @@ uint32_t ptxLinkerHandleCreateOutputWithOverride(ProcTexLinkerHandle* handle, ui
     if (source == nullptr)
         return kProcTexErrUnknownUID;
     Output output = *source;
+    output.source = source->source != 0 ? source->source : source->uid;
     output.uid = handle->MaxUID() + 1;
     output.format = kitFormat;
     output.mipmaps = mipmaps;
@@ -350,9 +353,15 @@ uint32_t substanceLinkerHandleLink(ProcTexLinkerHandle* handle, const void** dat
             for (int32_t v : constant->second)
                 folded = folded * 31u + uint32_t(v);
     }
+    // Selecting an output selects the overrides made from it as well.
+    std::vector<const Output*> selected;
+    for (const Output& output : handle->outputs)
+        if (handle->selection.count(output.uid) != 0 ||
+            (output.source != 0 && handle->selection.count(output.source) != 0))
+            selected.push_back(&output);
     WriteU32(out, kProcTexLinkedMagic);
     WriteU32(out, uint32_t(open.size()));
-    WriteU32(out, uint32_t(handle->selection.size()));
+    WriteU32(out, uint32_t(selected.size()));
     for (const Input* input : open)
     {
         WriteU32(out, input->uid);
@@ -360,9 +369,8 @@ uint32_t substanceLinkerHandleLink(ProcTexLinkerHandle* handle, const void** dat
         for (int32_t v : input->value)
             WriteU32(out, uint32_t(v));
     }
-    for (uint32_t uid : handle->selection)
+    for (const Output* output : selected)
     {
-        const Output* output = handle->FindOutput(uid);
         WriteU32(out, output->uid);
         WriteU32(out, output->baseColour ^ folded);
         WriteU32(out, output->format);
@@ -469,8 +477,7 @@ uint32_t ptxHandleGetInputDesc(ProcTexHandle* handle, uint32_t index, ProcTexInp
     return kProcTexOk;
 }
 
-uint32_t ptxHandlePushInput(ProcTexHandle* handle, uint32_t flags, uint32_t index, uint32_t type,
-                            const void* value)
+uint32_t ptxHandlePushInput(ProcTexHandle* handle, uint32_t flags, uint32_t index, uint32_t type, const void* value)
 {
     if (handle == nullptr)
         return kProcTexErrInvalidArgument;
@@ -584,8 +591,9 @@ uint32_t ptxHandleStart(ProcTexHandle* handle, uint32_t flags)
         const int32_t mips = output->mipmaps <= 0 ? FullChainCount(width, height)
                                                   : std::min(output->mipmaps, FullChainCount(width, height));
         const size_t bytes = ptxMipChainSize(output->format, width, height, mips);
-        uint8_t* pixels = static_cast<uint8_t*>(callbacks.allocate != nullptr ? callbacks.allocate(bytes, 16)
-                                                                              : std::aligned_alloc(16, (bytes + 15) & ~size_t(15)));
+        uint8_t* pixels =
+            static_cast<uint8_t*>(callbacks.allocate != nullptr ? callbacks.allocate(bytes, 16)
+                                                                : std::aligned_alloc(16, (bytes + 15) & ~size_t(15)));
         if (pixels == nullptr)
             continue;
         if (IsBlockFormat(output->format))

@@ -167,8 +167,7 @@ uint32_t ptxContextRelease(ProcTexContext* context);
 uint32_t substanceHandleInit(ProcTexContext* context, const void* data, size_t size, void* handleUser,
                              ProcTexHandle** out);
 uint32_t ptxHandleGetInputDesc(ProcTexHandle* handle, uint32_t index, ProcTexInputDesc* out);
-uint32_t ptxHandlePushInput(ProcTexHandle* handle, uint32_t flags, uint32_t index, uint32_t type,
-                            const void* value);
+uint32_t ptxHandlePushInput(ProcTexHandle* handle, uint32_t flags, uint32_t index, uint32_t type, const void* value);
 uint32_t ptxHandlePushOutputs(ProcTexHandle* handle, uint32_t flags, const uint32_t* uids, uint32_t count);
 uint32_t ptxHandleSetHardResources(ProcTexHandle* handle, uint32_t flags, const uint8_t record[112]);
 uint32_t ptxHandleStart(ProcTexHandle* handle, uint32_t flags);

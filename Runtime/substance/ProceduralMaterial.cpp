@@ -66,9 +66,9 @@ void TransferValue(TTransfer& transfer, SubstanceEnumItem& item)
 }
 
 template <typename TTransfer>
-constexpr bool kSubstanceReads = std::is_same_v<TTransfer, DirectBinaryRead> ||
-                                 std::is_same_v<TTransfer, SwappedBinaryRead> ||
-                                 std::is_same_v<TTransfer, TolerantBinaryRead>;
+constexpr bool kSubstanceReads =
+    std::is_same_v<TTransfer, DirectBinaryRead> || std::is_same_v<TTransfer, SwappedBinaryRead> ||
+    std::is_same_v<TTransfer, TolerantBinaryRead>;
 
 template <typename TTransfer>
 void TransferValue(TTransfer& transfer, SubstanceInput& input)
@@ -457,8 +457,8 @@ void ProceduralMaterial::SetInputValue(const char* name, const float value[4], i
     if (PlayStateActive() && m_Data.loadingBehavior == 3)
     {
         char text[512];
-        std::snprintf(text, sizeof(text), "ProceduralMaterial %s is in 'BakeAndDiscard' mode and its inputs cannot be set.",
-                      GetName());
+        std::snprintf(text, sizeof(text),
+                      "ProceduralMaterial %s is in 'BakeAndDiscard' mode and its inputs cannot be set.", GetName());
         EngineLog(text, 0, __FILE__, __LINE__, kLogModeWarning, GetInstanceID());
         return;
     }

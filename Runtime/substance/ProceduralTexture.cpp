@@ -222,7 +222,8 @@ void ProceduralTexture::ApplyResult(const SubstanceTextureResult& result)
     if (GfxDevice* device = Device())
         device->UploadTexture2D(m_TexID, kTexDim2D, result.pixels, static_cast<size_t>(bytes), result.width,
                                 result.height, format, mips, UploadFlags(m_Output.usage, GetActiveTextureColorSpace()));
-    m_TexelSize = Vector2f(result.width > 0 ? 1.0f / result.width : 1.0f, result.height > 0 ? 1.0f / result.height : 1.0f);
+    m_TexelSize =
+        Vector2f(result.width > 0 ? 1.0f / result.width : 1.0f, result.height > 0 ? 1.0f / result.height : 1.0f);
     TextureIDRegistry::Register(m_TexID, this);
     m_Output.textureFlags |= kDeviceTexture;
     m_TextureParameters = {result.width, result.height, mips, format};
@@ -232,7 +233,8 @@ void ProceduralTexture::ApplyResult(const SubstanceTextureResult& result)
     if (owner != nullptr && format == 4 && owner->IsReadable() && result.pixels != nullptr)
     {
         const size_t size = size_t(result.width) * result.height * 4;
-        m_BakedData.assign(static_cast<const uint8_t*>(result.pixels), static_cast<const uint8_t*>(result.pixels) + size);
+        m_BakedData.assign(static_cast<const uint8_t*>(result.pixels),
+                           static_cast<const uint8_t*>(result.pixels) + size);
         m_BakedParameters = {result.width, result.height, 1, format};
     }
     if ((m_Output.textureFlags & kReplaceInMaterial) != 0)

@@ -470,7 +470,8 @@ void PackSubstances(SubstanceSystem& system, std::vector<SubstanceJob*>& jobs)
 {
     ProcTexLinkerContext* context = nullptr;
     ProcTexLinkerHandle* handle = nullptr;
-    auto releaseLinker = [&]() {
+    auto releaseLinker = [&]()
+    {
         if (handle != nullptr)
             ptxLinkerHandleRelease(handle);
         if (context != nullptr)
@@ -515,7 +516,8 @@ void PackSubstances(SubstanceSystem& system, std::vector<SubstanceJob*>& jobs)
                 ok = substanceLinkerHandleLink(ownHandle, &data, &size) == 0;
             }
             void* aligned = ok ? CopyLinkedData(data, size) : nullptr;
-            ok = ok && aligned != nullptr && substanceHandleInit(system.GetKitContext(), aligned, size, nullptr, &render) == 0;
+            ok = ok && aligned != nullptr &&
+                 substanceHandleInit(system.GetKitContext(), aligned, size, nullptr, &render) == 0;
             if (ok)
                 for (SubstanceInput& input : job->inputs)
                 {
@@ -566,17 +568,17 @@ void PackSubstances(SubstanceSystem& system, std::vector<SubstanceJob*>& jobs)
             for (const SubstanceInput& input : job->inputs)
                 if (input.name == "$outputsize" || input.name == "$randomseed")
                 {
-                    const int32_t value[4] = {static_cast<int32_t>(input.value.scalar[0]),
-                                              static_cast<int32_t>(input.value.scalar[1]),
-                                              static_cast<int32_t>(input.value.scalar[2]),
-                                              static_cast<int32_t>(input.value.scalar[3])};
+                    const int32_t value[4] = {
+                        static_cast<int32_t>(input.value.scalar[0]), static_cast<int32_t>(input.value.scalar[1]),
+                        static_cast<int32_t>(input.value.scalar[2]), static_cast<int32_t>(input.value.scalar[3])};
                     if (ptxLinkerHandleSetConstantInput(handle, input.runtimeIdentifier, value) != 0)
                         break;
                 }
         packed.push_back(job);
     }
     s_LinkJob = nullptr;
-    auto breakAll = [&]() {
+    auto breakAll = [&]()
+    {
         for (SubstanceJob* job : packed)
             job->flags |= kSubstanceBroken;
     };
@@ -594,7 +596,8 @@ void PackSubstances(SubstanceSystem& system, std::vector<SubstanceJob*>& jobs)
             SubstanceJob* job = packed[i];
             for (const SubstanceOutputRecord& output : job->outputs)
             {
-                const uint32_t code = substanceLinkerHandleSelectOutputs(handle, kProcTexSelectOne, output.uidBeforeOverride);
+                const uint32_t code =
+                    substanceLinkerHandleSelectOutputs(handle, kProcTexSelectOne, output.uidBeforeOverride);
                 if (code != 0)
                 {
                     char text[128];
@@ -608,7 +611,8 @@ void PackSubstances(SubstanceSystem& system, std::vector<SubstanceJob*>& jobs)
             }
         }
     }
-    auto clearPushed = [&]() {
+    auto clearPushed = [&]()
+    {
         for (SubstanceJob* job : jobs)
             if (job->package != nullptr)
             {
@@ -625,7 +629,8 @@ void PackSubstances(SubstanceSystem& system, std::vector<SubstanceJob*>& jobs)
     LinkedSubstance* linked = NewLinkedSubstance();
     if (linked == nullptr)
     {
-        EngineLogFormat(__FILE__, __LINE__, kLogModeError, "Could not allocate memory for Substance data (PackSubstances)");
+        EngineLogFormat(__FILE__, __LINE__, kLogModeError,
+                        "Could not allocate memory for Substance data (PackSubstances)");
         breakAll();
         clearPushed();
         releaseLinker();
@@ -835,8 +840,9 @@ void PushOutputs(SubstanceSystem& system, SubstanceJob& job, bool& changed, bool
         changed = false;
         return;
     }
-    if (const uint32_t code = ptxHandlePushOutputs(job.linked->renderHandle, hint ? kProcTexOutputsHint : kProcTexOutputsList,
-                                                   list.data(), static_cast<uint32_t>(list.size())))
+    if (const uint32_t code =
+            ptxHandlePushOutputs(job.linked->renderHandle, hint ? kProcTexOutputsHint : kProcTexOutputsList,
+                                 list.data(), static_cast<uint32_t>(list.size())))
         PostReport(system, job.materialID, "Failed to apply substance texture outputs", code);
 }
 } // namespace

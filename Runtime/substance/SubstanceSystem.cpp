@@ -23,6 +23,7 @@
 namespace
 {
 SubstanceSystem* s_System = nullptr;
+std::atomic<int64_t> s_LiveBlocks{0};
 
 // The budget of each level; a level above 3 is 1 byte (an inactive package).
 constexpr uint64_t kBudgetTable[4] = {64ull << 20, 128ull << 20, 256ull << 20, 0};
@@ -72,13 +73,23 @@ void* OnMalloc(size_t size, size_t alignment)
     if (memory == nullptr)
         EngineLogFormat(__FILE__, __LINE__, kLogModeError, "Could not allocate %d bytes in OnMalloc (SubstanceSystem)",
                         static_cast<int>(size));
+    else
+        s_LiveBlocks.fetch_add(1);
     return memory;
 }
 
 void FreeSubstanceMemory(void* memory)
 {
     if (memory != nullptr)
+    {
+        s_LiveBlocks.fetch_sub(1);
         FreeLabeled(memory, kMemSubstance);
+    }
+}
+
+int64_t SubstanceLiveBlockCount()
+{
+    return s_LiveBlocks.load();
 }
 
 // ---- Command queue ------------------------------------------------------------------
@@ -94,9 +105,9 @@ void SubstanceCommandQueue::Push(const SubstanceCommand& command)
     if (m_Count == Capacity())
     {
         const uint64_t capacity = Capacity() == 0 ? 1 : Capacity() * 2;
-        auto* entries = static_cast<SubstanceCommand*>(AllocateLabeled(
-            capacity * sizeof(SubstanceCommand), alignof(SubstanceCommand), m_Label, kAllocateOptionNone, __FILE__,
-            __LINE__));
+        auto* entries = static_cast<SubstanceCommand*>(AllocateLabeled(capacity * sizeof(SubstanceCommand),
+                                                                       alignof(SubstanceCommand), m_Label,
+                                                                       kAllocateOptionNone, __FILE__, __LINE__));
         if (m_Count > 0)
             std::memcpy(static_cast<void*>(entries), m_Entries, m_Count * sizeof(SubstanceCommand));
         if ((m_Capacity & kNotOwned) == 0 && m_Entries != nullptr)
@@ -259,7 +270,8 @@ void SubstanceSystem::RunCommand(SubstanceCommand& command)
     {
         ProceduralMaterial* material = ObjectCast<ProceduralMaterial>(FindInstanceIDInMemory(command.materialID));
         char text[1024];
-        std::snprintf(text, sizeof(text), "%s Material(%s) Error Code (%u)", command.text != nullptr ? command.text : "",
+        std::snprintf(text, sizeof(text), "%s Material(%s) Error Code (%u)",
+                      command.text != nullptr ? command.text : "",
                       material != nullptr ? material->GetName() : "INVALID", static_cast<unsigned>(command.textureID));
         EngineLog(text, 0, __FILE__, __LINE__, kLogModeError, command.materialID);
         break;

@@ -226,3 +226,5 @@ void DestroySubstanceSystem();
 // Kit memory under the "Substance" label; null after logging on failure.
 void* OnMalloc(size_t size, size_t alignment);
 void FreeSubstanceMemory(void* memory);
+// Blocks taken through OnMalloc and not yet freed (leak checks in tests).
+int64_t SubstanceLiveBlockCount();

@@ -124,8 +124,19 @@ TEST_F(ProcTexKitTest, DamagedPackagesAreRefusedAndChangeNothing)
     const std::vector<std::vector<uint8_t>> damaged = {
         {},
         std::vector<uint8_t>(package.begin(), package.end() - 1),
-        [&] { auto p = package; p[0] ^= 1; return p; }(),
-        [&] { auto p = package; p[4] = 0xFF; p[7] = 0x7F; return p; }(), // huge input count
+        [&]
+        {
+            auto p = package;
+            p[0] ^= 1;
+            return p;
+        }(),
+        [&]
+        {
+            auto p = package;
+            p[4] = 0xFF;
+            p[7] = 0x7F;
+            return p;
+        }(), // huge input count
     };
     for (const std::vector<uint8_t>& bytes : damaged)
         EXPECT_EQ(substanceLinkerHandlePushAssemblyMemory(m_Handle, bytes.data(), bytes.size()),
@@ -177,7 +188,8 @@ TEST_P(ProcTexFormatSizeTest, MipChainSizesMatchTheEngines)
     for (int32_t size : {1, 4, 16, 64})
         for (int32_t mips : {1, 3, 0})
         {
-            const int32_t count = mips == 0 ? ComputeMipCount(size, size, 1) : std::min(mips, ComputeMipCount(size, size, 1));
+            const int32_t count =
+                mips == 0 ? ComputeMipCount(size, size, 1) : std::min(mips, ComputeMipCount(size, size, 1));
             EXPECT_EQ(int64_t(ptxMipChainSize(GetParam().kit, size, size, count)),
                       ComputeMipChainSize(size, size, GetParam().engine, count))
                 << "size " << size << " mips " << mips;
