@@ -8,97 +8,7 @@
 #include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/substance/ProceduralTexture.h"
 #include "Runtime/substance/SubstanceSystem.h"
-
-// ---- Stored forms of the nested records --------------------------------------------
-
-namespace
-{
-// The ordered UID set, stored as an ascending array under the type name "set".
-struct StoredUIDSet
-{
-    std::vector<uint32_t> values;
-};
-
-struct StoredHash
-{
-    uint8_t bytes[16] = {};
-};
-
-const char* const kHashByteNames[16] = {"bytes[0]",  "bytes[1]",  "bytes[2]",  "bytes[3]", "bytes[4]",  "bytes[5]",
-                                        "bytes[6]",  "bytes[7]",  "bytes[8]",  "bytes[9]", "bytes[10]", "bytes[11]",
-                                        "bytes[12]", "bytes[13]", "bytes[14]", "bytes[15]"};
-} // namespace
-
-VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(StoredUIDSet, "set", 4)
-VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(StoredHash, "Hash128", 16)
-VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(SubstanceValue, "SubstanceValue", 28)
-VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(SubstanceEnumItem, "SubstanceEnumItem", 8)
-VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(SubstanceInput, "SubstanceInput", 4)
-
-template <typename TTransfer>
-void TransferValue(TTransfer& transfer, StoredUIDSet& set)
-{
-    TransferArrayValue(transfer, set.values);
-}
-
-template <typename TTransfer>
-void TransferValue(TTransfer& transfer, StoredHash& hash)
-{
-    for (int i = 0; i < 16; ++i)
-        TransferField(transfer, kHashByteNames[i], hash.bytes[i]);
-}
-
-template <typename TTransfer>
-void TransferValue(TTransfer& transfer, SubstanceValue& value)
-{
-    TransferField(transfer, "scalar[0]", value.scalar[0]);
-    TransferField(transfer, "scalar[1]", value.scalar[1]);
-    TransferField(transfer, "scalar[2]", value.scalar[2]);
-    TransferField(transfer, "scalar[3]", value.scalar[3]);
-    TransferField(transfer, "texture", value.texture);
-}
-
-template <typename TTransfer>
-void TransferValue(TTransfer& transfer, SubstanceEnumItem& item)
-{
-    TransferField(transfer, "value", item.value);
-    TransferField(transfer, "text", item.text);
-}
-
-template <typename TTransfer>
-constexpr bool kSubstanceReads =
-    std::is_same_v<TTransfer, DirectBinaryRead> || std::is_same_v<TTransfer, SwappedBinaryRead> ||
-    std::is_same_v<TTransfer, TolerantBinaryRead>;
-
-template <typename TTransfer>
-void TransferValue(TTransfer& transfer, SubstanceInput& input)
-{
-    TransferField(transfer, "name", input.name);
-    TransferField(transfer, "label", input.label);
-    TransferField(transfer, "group", input.group);
-    TransferField(transfer, "visibleIf", input.visibleIf);
-    TransferField(transfer, "type", input.type);
-    TransferField(transfer, "value", input.value);
-    TransferField(transfer, "internalType", input.internalType);
-    TransferField(transfer, "internalIndex", input.internalIndex);
-    TransferField(transfer, "internalIdentifier", input.internalIdentifier);
-    TransferField(transfer, "componentLabels", input.componentLabels);
-    TransferField(transfer, "minimum", input.minimum);
-    TransferField(transfer, "maximum", input.maximum);
-    TransferField(transfer, "step", input.step);
-    TransferField(transfer, "flags", input.flags);
-    StoredUIDSet altered;
-    altered.values.assign(input.alteredTexturesUID.begin(), input.alteredTexturesUID.end());
-    TransferField(transfer, "alteredTexturesUID", altered);
-    if constexpr (kSubstanceReads<TTransfer>)
-    {
-        input.alteredTexturesUID.clear();
-        input.alteredTexturesUID.insert(altered.values.begin(), altered.values.end());
-    }
-    TransferField(transfer, "enumValues", input.enumValues);
-    if constexpr (kSubstanceReads<TTransfer>)
-        input.flags = (input.flags & ~0xCu) | kInputDirty;
-}
+#include "Runtime/substance/SubstanceTransfers.h"
 
 // ---- Classes -------------------------------------------------------------------------
 
@@ -200,7 +110,7 @@ void ProceduralMaterial::TransferFields(TransferFunction& transfer)
     if constexpr (!kRemap)
     {
         TransferField(transfer, "m_AnimationUpdateRate", m_AnimationUpdateRate);
-        StoredHash hash;
+        SubstanceHashForm hash;
         std::memcpy(hash.bytes, &m_Data.hash, 16);
         TransferField(transfer, "m_Hash", hash);
         std::memcpy(&m_Data.hash, hash.bytes, 16);

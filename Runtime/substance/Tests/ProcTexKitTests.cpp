@@ -175,12 +175,12 @@ TEST_F(ProcTexKitTest, RenderingIsDeterministicAndFollowsTheOutputSizeInput)
 
 // The kit's block sizes must be the engine's, or results would be uploaded
 // with the wrong byte count.
-struct FormatCase
+struct KitFormatCase
 {
     uint32_t kit;
     TextureFormat engine;
 };
-class ProcTexFormatSizeTest : public testing::TestWithParam<FormatCase>
+class ProcTexFormatSizeTest : public testing::TestWithParam<KitFormatCase>
 {
 };
 TEST_P(ProcTexFormatSizeTest, MipChainSizesMatchTheEngines)
@@ -196,10 +196,10 @@ TEST_P(ProcTexFormatSizeTest, MipChainSizesMatchTheEngines)
         }
 }
 INSTANTIATE_TEST_SUITE_P(Kit, ProcTexFormatSizeTest,
-                         testing::Values(FormatCase{0, TextureFormat::RGBA32}, FormatCase{1, TextureFormat::DXT1},
-                                         FormatCase{17, TextureFormat::DXT5},
-                                         FormatCase{7, TextureFormat::PVRTC_RGBA_4bpp},
-                                         FormatCase{11, TextureFormat::ETC1_RGB}));
+                         testing::Values(KitFormatCase{0, TextureFormat::RGBA32}, KitFormatCase{1, TextureFormat::DXT1},
+                                         KitFormatCase{17, TextureFormat::DXT5},
+                                         KitFormatCase{7, TextureFormat::PVRTC_RGBA_4bpp},
+                                         KitFormatCase{11, TextureFormat::ETC1_RGB}));
 
 TEST_F(ProcTexKitTest, ReleaseDuringAComputationIsRefusedWithCode10)
 {

@@ -12,15 +12,6 @@
 
 namespace
 {
-const TestClassRegistration s_Classes(
-    []
-    {
-        Texture::RegisterClass();
-        Texture2D::RegisterClass();
-        Material::RegisterClass();
-        RegisterProceduralMaterialClasses();
-    });
-
 TEST_F(SubstanceTest, AtMost40MaterialsTakeTheirResultsInOneUpdate)
 {
     std::vector<ProceduralMaterial*> materials;

@@ -122,10 +122,7 @@ protected:
         material->OnLoaded(0);
         return material;
     }
-    ProceduralTexture* TextureOf(ProceduralMaterial* material, size_t index)
-    {
-        return material->m_Textures[index];
-    }
+    ProceduralTexture* TextureOf(ProceduralMaterial* material, size_t index) { return material->m_Textures[index]; }
     // The results of one material, made as the worker would post them.
     void PostResult(int32_t materialID, int32_t textureID, int32_t width = 4, int32_t height = 4, uint8_t format = 0)
     {
