@@ -21,9 +21,9 @@ struct SubstanceHashForm
     uint8_t bytes[16] = {};
 };
 
-inline const char* const kSubstanceHashByteNames[16] = {"bytes[0]",  "bytes[1]",  "bytes[2]",  "bytes[3]", "bytes[4]",  "bytes[5]",
-                                        "bytes[6]",  "bytes[7]",  "bytes[8]",  "bytes[9]", "bytes[10]", "bytes[11]",
-                                        "bytes[12]", "bytes[13]", "bytes[14]", "bytes[15]"};
+inline const char* const kSubstanceHashByteNames[16] = {
+    "bytes[0]", "bytes[1]", "bytes[2]",  "bytes[3]",  "bytes[4]",  "bytes[5]",  "bytes[6]",  "bytes[7]",
+    "bytes[8]", "bytes[9]", "bytes[10]", "bytes[11]", "bytes[12]", "bytes[13]", "bytes[14]", "bytes[15]"};
 
 VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(SubstanceUIDSetForm, "set", 4)
 VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(SubstanceHashForm, "Hash128", 16)
@@ -95,4 +95,3 @@ inline void TransferValue(TTransfer& transfer, SubstanceInput& input)
     if constexpr (kSubstanceReads<TTransfer>)
         input.flags = (input.flags & ~0xCu) | kInputDirty;
 }
-

@@ -302,6 +302,6 @@ TEST_P(ProceduralTextureFormatTest, FormatsAbove3AreZeroAfterEveryTransfer)
     EXPECT_EQ(remapped->Output().format, GetParam().held);
 }
 INSTANTIATE_TEST_SUITE_P(Substance, ProceduralTextureFormatTest,
-                         testing::Values(StoredFormatCase{7, 0}, StoredFormatCase{-1, 0}, StoredFormatCase{0, 0}, StoredFormatCase{1, 1},
-                                         StoredFormatCase{2, 2}, StoredFormatCase{3, 3}));
+                         testing::Values(StoredFormatCase{7, 0}, StoredFormatCase{-1, 0}, StoredFormatCase{0, 0},
+                                         StoredFormatCase{1, 1}, StoredFormatCase{2, 2}, StoredFormatCase{3, 3}));
 } // namespace

@@ -39,6 +39,19 @@ inline SubstanceInput TestInput(const char* name, int32_t internalType, uint32_t
     return input;
 }
 
+// The recording device, keeping the bytes of the last texture upload.
+class SubstanceTestDevice : public RecordingGfxDevice
+{
+public:
+    void UploadTexture2D(int32_t textureID, int32_t dimension, const void* data, size_t size, int32_t width,
+                         int32_t height, int32_t format, int32_t mipCount, uint32_t flags) override
+    {
+        m_LastUpload.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+        RecordingGfxDevice::UploadTexture2D(textureID, dimension, data, size, width, height, format, mipCount, flags);
+    }
+    std::vector<uint8_t> m_LastUpload;
+};
+
 class SubstanceTest : public testing::Test
 {
 protected:
@@ -141,7 +154,7 @@ protected:
     }
     size_t UploadCount() const { return m_Device.CallsOf(112).size(); }
 
-    RecordingGfxDevice m_Device;
+    SubstanceTestDevice m_Device;
     SubstanceSystem* m_System = nullptr;
     std::vector<InstanceID> m_Objects;
     int64_t m_LiveBlocks = 0;
