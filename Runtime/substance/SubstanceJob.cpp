@@ -6,6 +6,7 @@
 #include "Runtime/memory/MemoryManager.h"
 #include "Runtime/substance/ProceduralMaterial.h"
 #include "Runtime/substance/ProceduralTexture.h"
+#include "Runtime/substance/SubstanceCache.h"
 #include "Runtime/substance/SubstanceSystem.h"
 
 namespace
@@ -849,15 +850,21 @@ void PushOutputs(SubstanceSystem& system, SubstanceJob& job, bool& changed, bool
 
 bool RunJob(SubstanceSystem& system, SubstanceJob& job, std::map<int32_t, SubstanceTextureResult>& results)
 {
-    (void)results;
     if ((job.flags & kSubstanceBroken) != 0 || job.linked == nullptr || job.linked->renderHandle == nullptr)
         return true;
+    std::set<uint32_t> cached;
+    if (ReadSubstanceCache(job, results, cached))
+    {
+        for (SubstanceInput& input : job.inputs)
+            input.flags &= ~kInputDirty;
+        job.flags &= ~kSubstanceGenerateAll;
+        return true;
+    }
     system.MakeCurrentPackage(job.linked);
     const bool all = (job.flags & kSubstanceGenerateAll) != 0;
     job.flags &= ~kSubstanceGenerateAll;
     const bool readable = (job.flags & kSubstanceReadable) != 0;
     std::set<uint32_t> toCompute;
-    const std::set<uint32_t> cached;
     bool changed = false;
     PushInputs(system, job, changed, false, toCompute);
     if (all || readable)
@@ -871,6 +878,7 @@ bool RunJob(SubstanceSystem& system, SubstanceJob& job, std::map<int32_t, Substa
         if (const uint32_t code = ptxHandleStart(job.linked->renderHandle, 0))
             PostReport(system, job.materialID, "Failed to start substance computation", code);
         ptxHandleFlush(job.linked->renderHandle);
+        WriteSubstanceCache(job, results, cached);
         return true;
     }
     ptxHandleFlush(job.linked->renderHandle);
