@@ -139,9 +139,9 @@ bool DecodeSubstanceCacheFile(const uint8_t* data, size_t size, int32_t engineFo
     void* pixels = OnMalloc(uncompressed, 16);
     if (pixels == nullptr)
         return false;
-    const int produced = LZ4_decompress_safe(reinterpret_cast<const char*>(data + kSubstanceCacheHeaderSize),
-                                             static_cast<char*>(pixels), static_cast<int>(compressed),
-                                             static_cast<int>(uncompressed));
+    const int produced =
+        LZ4_decompress_safe(reinterpret_cast<const char*>(data + kSubstanceCacheHeaderSize), static_cast<char*>(pixels),
+                            static_cast<int>(compressed), static_cast<int>(uncompressed));
     if (produced != static_cast<int>(uncompressed))
     {
         FreeSubstanceMemory(pixels);
@@ -152,8 +152,7 @@ bool DecodeSubstanceCacheFile(const uint8_t* data, size_t size, int32_t engineFo
     return true;
 }
 
-bool EncodeSubstanceCacheFile(const SubstanceTextureResult& result, int32_t engineFormat,
-                              std::vector<uint8_t>& encoded)
+bool EncodeSubstanceCacheFile(const SubstanceTextureResult& result, int32_t engineFormat, std::vector<uint8_t>& encoded)
 {
     encoded.clear();
     const int64_t size = ExpectedChainSize(result.width, result.height, engineFormat, result.mipCount);
