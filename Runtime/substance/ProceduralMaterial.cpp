@@ -35,6 +35,23 @@ void SubstanceArchive::SetPackageBytes(const std::vector<uint8_t>& bytes)
     m_Package->bytes = bytes;
 }
 
+template <typename TransferFunction>
+void SubstanceArchive::TransferFields(TransferFunction& transfer)
+{
+    Super::TransferFields(transfer);
+    if constexpr (!std::is_same_v<TransferFunction, IDRemapTransfer>)
+    {
+        std::vector<uint8_t> bytes;
+        if (m_Package != nullptr)
+            bytes = m_Package->bytes;
+        TransferField(transfer, "m_PackageData", bytes);
+        TransferAlign(transfer);
+        if constexpr (kSubstanceReads<TransferFunction>)
+            SetPackageBytes(bytes);
+    }
+}
+VELTO_IMPLEMENT_TRANSFERS(SubstanceArchive)
+
 void RegisterProceduralMaterialClasses()
 {
     SubstanceArchive::RegisterClass();

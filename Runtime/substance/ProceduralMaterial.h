@@ -16,6 +16,7 @@ class ProceduralTexture;
 class SubstanceArchive : public NamedObject
 {
     VELTO_DECLARE_OBJECT_CLASS(SubstanceArchive, NamedObject)
+    VELTO_DECLARE_TRANSFERS()
 
 public:
     static constexpr int32_t kClassID = 185002;
@@ -25,6 +26,8 @@ public:
     SubstancePackageData* GetPackageData() const { return m_Package; }
 
 private:
+    // The stored form: the name, then the package bytes ("m_PackageData",
+    // padded to 4). Reading makes a new package record from them.
     SubstancePackageData* m_Package = nullptr;
 };
 
