@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Runtime/core/EngineLog.h"
+#include "Runtime/graphics/Image.h"
 #include "Runtime/memory/MemoryManager.h"
 #include "Runtime/substance/ProceduralMaterial.h"
 #include "Runtime/substance/ProceduralTexture.h"
@@ -200,6 +201,9 @@ ProceduralMaterialData& ProceduralMaterialData::operator=(const ProceduralMateri
     flags = other.flags;
     inputs = other.inputs;
     imageInputs = other.imageInputs;
+    // The copied descriptors point at this record's own pixels.
+    for (SubstanceImageInput& image : imageInputs)
+        image.descriptor.pixels = image.pixels.empty() ? nullptr : image.pixels.data();
     outputs = other.outputs;
     hash = other.hash;
     loadingBehavior = other.loadingBehavior;
@@ -741,6 +745,21 @@ void PackSubstances(SubstanceSystem& system, std::vector<SubstanceJob*>& jobs)
 
 namespace
 {
+// The pixels of an image input's texture, read on the main thread through
+// the system's texture-input request (a missing texture gives opaque red).
+void ReadImageInput(SubstanceSystem& system, int32_t materialID, SubstanceImageInput& decoded)
+{
+    ImageBuffer image(1, 1, TextureFormat::RGBA32);
+    system.RequestTextureInput(materialID, decoded.textureID, &image);
+    const size_t rowBytes = size_t(image.GetWidth()) * 4;
+    decoded.pixels.resize(rowBytes * size_t(image.GetHeight()));
+    for (int32_t y = 0; y < image.GetHeight(); ++y)
+        std::memcpy(decoded.pixels.data() + rowBytes * size_t(y), image.GetRowPtr(y), rowBytes);
+    decoded.descriptor.width = image.GetWidth();
+    decoded.descriptor.height = image.GetHeight();
+    decoded.descriptor.pixels = decoded.pixels.data();
+}
+
 void PushInputs(SubstanceSystem& system, SubstanceJob& job, bool& changed, bool hint, std::set<uint32_t>& toCompute)
 {
     ProcTexHandle* handle = job.linked->renderHandle;
@@ -794,8 +813,13 @@ void PushInputs(SubstanceSystem& system, SubstanceJob& job, bool& changed, bool 
                 else if (input.internalType == kProcTexInputImage)
                 {
                     if (image < job.imageInputs.size())
-                        code = ptxHandlePushInput(handle, 0, input.internalIndex, kProcTexInputImage,
-                                                  &job.imageInputs[image].descriptor);
+                    {
+                        SubstanceImageInput& decoded = job.imageInputs[image];
+                        if (decoded.pixels.empty())
+                            ReadImageInput(system, job.materialID, decoded);
+                        code =
+                            ptxHandlePushInput(handle, 0, input.internalIndex, kProcTexInputImage, &decoded.descriptor);
+                    }
                     else
                     {
                         report = true;

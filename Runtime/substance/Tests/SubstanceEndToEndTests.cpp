@@ -77,7 +77,8 @@ TEST_F(SubstanceEndToEndTest, AMaterialReadFromAWrittenFileGeneratesItsTexturesO
     SerializedFileWriter writer{SerializedFileWriterSettings()};
     writer.SetReferenceMapper(&mapper);
     for (int64_t pathID = 1; pathID <= 4; ++pathID)
-        ASSERT_TRUE(writer.AddObject(pathID, *FindInstanceIDInMemory(m_Manager->InstanceIDForPath(path.c_str(), pathID))));
+        ASSERT_TRUE(
+            writer.AddObject(pathID, *FindInstanceIDInMemory(m_Manager->InstanceIDForPath(path.c_str(), pathID))));
     dynamic_array<uint8_t> bytes;
     ASSERT_TRUE(writer.Write(bytes));
     WriteTextFile(path, std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));

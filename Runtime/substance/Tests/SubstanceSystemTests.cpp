@@ -231,6 +231,47 @@ TEST_F(SubstanceTest, SettingAnInputRebuildsOnlyTheOutputsItAlters)
     EXPECT_EQ(ptxHandleComputedOutputCount(handle), computed + 1);
 }
 
+TEST_F(SubstanceTest, ImageInputsAreReadOnTheMainThreadAndAMissingOneIsRed)
+{
+    Texture2D* picture = Produce<Texture2D>();
+    ASSERT_TRUE(picture->InitTexture(2, 2, static_cast<int32_t>(TextureFormat::RGBA32), 0, 1, -1));
+    // Rows bottom first in the texture; the kit takes them top first.
+    const ColorRGBA32 pixels[4] = {ColorRGBA32(1, 2, 3, 4), ColorRGBA32(5, 6, 7, 8), ColorRGBA32(9, 10, 11, 12),
+                                   ColorRGBA32(13, 14, 15, 16)};
+    picture->SetPixels32(0, pixels, 4);
+    const std::vector<uint8_t> package = ptxWritePackage({{1, kProcTexInputFloat1, {0, 0, 0, 0}},
+                                                          {2, kProcTexInputInteger2, {4, 4, 0, 0}},
+                                                          {3, kProcTexInputImage, {0, 0, 0, 0}}},
+                                                         {{10, 0xFF102030u}, {11, 0x80405060u}});
+    SubstanceArchive* archive = NewArchive(package);
+    std::vector<ProceduralMaterial*> materials;
+    for (InstanceID textureID : {picture->GetInstanceID(), 424242})
+    {
+        ProceduralMaterial* material = Produce<ProceduralMaterial>();
+        material->SetName("Pictured");
+        material->m_SubstancePackage = PPtr<SubstanceArchive>(archive->GetInstanceID());
+        ProceduralTexture* texture = NewTexture(10);
+        material->m_Textures.push_back(PPtr<ProceduralTexture>(texture->GetInstanceID()));
+        ProceduralMaterialData& data = material->Data();
+        data.loadingBehavior = 1;
+        data.inputs.push_back(TestInput("$time", 0, 0, 1, {10}));
+        data.inputs.push_back(TestInput("image", 5, 2, 3, {10}));
+        data.inputs.back().value.texture = PPtr<Texture2D>(textureID);
+        material->OnLoaded(0);
+        materials.push_back(material);
+    }
+    m_System->WaitForCompletion();
+    ASSERT_EQ(materials[0]->Data().imageInputs.size(), 1u);
+    const std::vector<uint8_t> flipped = {9, 10, 11, 12, 13, 14, 15, 16, 1, 2, 3, 4, 5, 6, 7, 8};
+    EXPECT_EQ(materials[0]->Data().imageInputs[0].pixels, flipped);
+    // The second material's texture does not exist: its reference is cleared
+    // and the kit gets one opaque red pixel.
+    EXPECT_EQ(materials[1]->Data().imageInputs[0].textureID, 0);
+    EXPECT_EQ(materials[1]->Data().imageInputs[0].pixels, (std::vector<uint8_t>{255, 0, 0, 255}));
+    for (ProceduralMaterial* material : materials)
+        EXPECT_EQ(TextureOf(material, 0)->Output().uploadState, ProceduralTexture::kUploadGenerated);
+}
+
 TEST_F(SubstanceTest, ABrokenMaterialIsNotLinked)
 {
     ProceduralMaterial* material = NewMaterial(nullptr, {10}, 1);
