@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/graphics/TextureServices.h"
 #include "Runtime/substance/Tests/SubstanceTestSupport.h"
 
 namespace
@@ -283,6 +284,27 @@ TEST_F(SubstanceTest, AnimationRebuildsAfterItsRateOrWhenTimeGoesBack)
         }
         m_System->WaitForCompletion();
     }
+}
+
+TEST_F(SubstanceTest, AReloadOfAllTexturesRegeneratesOnlyMaterialsWithoutPlaceholders)
+{
+    SubstanceArchive* archive = NewArchive();
+    ProceduralMaterial* generated = NewMaterial(archive, {10, 11});
+    ProceduralMaterial* placeholder = NewMaterial(archive, {10}, 0, 0, "Idle"); // linked, never generated
+    m_System->WaitForCompletion();
+    ASSERT_EQ(TextureOf(placeholder, 0)->Output().uploadState, ProceduralTexture::kUploadPlaceholder);
+    const uint32_t computed = ptxHandleComputedOutputCount(generated->Data().linked->renderHandle);
+    // The textures' reload reaches the materials through the service the
+    // system registered.
+    ASSERT_TRUE(ProceduralTexturesServiceSlot().IsPresent());
+    ProceduralTexturesServiceSlot().Get().Reload(true, true);
+    EXPECT_FALSE(m_System->HasPendingWork());
+    EXPECT_EQ(ptxHandleComputedOutputCount(generated->Data().linked->renderHandle), computed + 2);
+    for (size_t i = 0; i < 2; ++i)
+        EXPECT_EQ(TextureOf(generated, i)->Output().uploadState, ProceduralTexture::kUploadGenerated);
+    EXPECT_NE(placeholder->Data().flags & kSubstanceReloadTouched, 0u);
+    EXPECT_EQ(placeholder->OutstandingRequests(), 0);
+    EXPECT_EQ(TextureOf(placeholder, 0)->Output().uploadState, ProceduralTexture::kUploadPlaceholder);
 }
 
 TEST_F(SubstanceTest, ACloneOwnsNewTexturesAfterItsFirstRebuild)
