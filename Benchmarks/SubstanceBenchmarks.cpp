@@ -205,8 +205,9 @@ BENCHMARK(BM_PlainUploadsOf40Images);
 void RunBenchJob(benchmark::State& state, int32_t behavior, uint8_t hashByte)
 {
     SubstanceArchive* archive = BenchProduce<SubstanceArchive>();
-    archive->SetPackageBytes(ptxWritePackage({{1, kProcTexInputFloat1, {0, 0, 0, 0}}, {2, kProcTexInputInteger2, {8, 8, 0, 0}}},
-                                             {{10, 0xFF102030u}, {11, 0x80405060u}}));
+    archive->SetPackageBytes(
+        ptxWritePackage({{1, kProcTexInputFloat1, {0, 0, 0, 0}}, {2, kProcTexInputInteger2, {8, 8, 0, 0}}},
+                        {{10, 0xFF102030u}, {11, 0x80405060u}}));
     ProceduralMaterial* material = BenchMaterial(archive, behavior, hashByte);
     s_System->WaitForCompletion(); // linked, generated once (and cached for behaviour 4)
     BenchRequire(material->Data().linked != nullptr, "not linked");
@@ -250,11 +251,10 @@ BENCHMARK(BM_SubstanceJobComputed);
 
 int main(int argc, char** argv)
 {
-    const int result = RunBenchmarksWithRatios(
-        argc, argv,
-        {{"BM_SubstanceUpdateApplies40Results", "BM_PlainUploadsOf40Images"},
-         {"BM_SubstanceJobServedFromTheCache", "BM_SubstanceJobComputed"}},
-        &BenchPrepare);
+    const int result = RunBenchmarksWithRatios(argc, argv,
+                                               {{"BM_SubstanceUpdateApplies40Results", "BM_PlainUploadsOf40Images"},
+                                                {"BM_SubstanceJobServedFromTheCache", "BM_SubstanceJobComputed"}},
+                                               &BenchPrepare);
     DestroySubstanceSystem();
     DestroyDiskCache();
     std::system(("rm -rf '" + s_CacheRoot + "'").c_str());

@@ -64,6 +64,22 @@ constexpr size_t kInputRecordSize = 24;
 constexpr size_t kOutputRecordSize = 8;
 constexpr size_t kLinkedOutputRecordSize = 16;
 
+// count input records {UID, type, 4 values}; the bytes after them. The
+// caller has checked that they are there.
+const uint8_t* ReadInputRecords(const uint8_t* p, uint64_t count, std::vector<Input>& inputs)
+{
+    for (uint64_t i = 0; i < count; ++i, p += kInputRecordSize)
+    {
+        Input input;
+        input.uid = ReadU32(p);
+        input.type = ReadU32(p + 4);
+        for (int c = 0; c < 4; ++c)
+            input.value[c] = int32_t(ReadU32(p + 8 + 4 * c));
+        inputs.push_back(input);
+    }
+    return p;
+}
+
 // Parses a package; false on damaged data (counts bounded by the bytes given).
 bool ParsePackage(const uint8_t* data, size_t size, std::vector<Input>& inputs, std::vector<Output>& outputs)
 {
@@ -74,15 +90,7 @@ bool ParsePackage(const uint8_t* data, size_t size, std::vector<Input>& inputs, 
     if (inputCount * kInputRecordSize + outputCount * kOutputRecordSize != size - 12)
         return false;
     const uint8_t* p = data + 12;
-    for (uint64_t i = 0; i < inputCount; ++i, p += kInputRecordSize)
-    {
-        Input input;
-        input.uid = ReadU32(p);
-        input.type = ReadU32(p + 4);
-        for (int c = 0; c < 4; ++c)
-            input.value[c] = int32_t(ReadU32(p + 8 + 4 * c));
-        inputs.push_back(input);
-    }
+    p = ReadInputRecords(p, inputCount, inputs);
     for (uint64_t i = 0; i < outputCount; ++i, p += kOutputRecordSize)
     {
         Output output;
@@ -441,15 +449,7 @@ uint32_t substanceHandleInit(ProcTexContext* context, const void* data, size_t s
     handle->context = context;
     handle->user = handleUser;
     const uint8_t* p = bytes + 12;
-    for (uint64_t i = 0; i < inputCount; ++i, p += kInputRecordSize)
-    {
-        Input input;
-        input.uid = ReadU32(p);
-        input.type = ReadU32(p + 4);
-        for (int c = 0; c < 4; ++c)
-            input.value[c] = int32_t(ReadU32(p + 8 + 4 * c));
-        handle->inputs.push_back(input);
-    }
+    p = ReadInputRecords(p, inputCount, handle->inputs);
     for (uint64_t i = 0; i < outputCount; ++i, p += kLinkedOutputRecordSize)
     {
         Output output;

@@ -79,9 +79,9 @@ protected:
         material->SetName("Bare");
         return material;
     }
-    // The material's bytes and tree, and copies read by the three readers.
-    std::vector<ProceduralMaterial*> ReadBack(ProceduralMaterial* material, ByteArray* written = nullptr,
-                                              TypeTree* treeOut = nullptr)
+    // Copies of the material read by the three readers; view (when given)
+    // receives what the written data says.
+    std::vector<ProceduralMaterial*> ReadBack(ProceduralMaterial* material, StoredMaterialView* view = nullptr)
     {
         const ByteArray bytes = WriteWith([&](DirectBinaryWrite& transfer) { material->Transfer(transfer); });
         TypeTree tree;
@@ -97,10 +97,9 @@ protected:
                                                 [&](SwappedBinaryRead& transfer) { swapped->Transfer(transfer); }));
         EXPECT_TRUE(
             ReadTolerantWith(tree.Root(), bytes, [&](TolerantBinaryRead& transfer) { tolerant->Transfer(transfer); }));
-        if (written != nullptr)
-            *written = bytes;
-        if (treeOut != nullptr)
-            *treeOut = tree;
+        if (view != nullptr)
+            EXPECT_TRUE(ReadTolerantWith(
+                tree.Root(), bytes, [&](TolerantBinaryRead& transfer) { TransferField(transfer, "Base", *view); }));
         return {direct, swapped, tolerant};
     }
     ProceduralMaterial* ReadPartial(PartialMaterial stored, bool mipmapsBefore = false)
@@ -121,12 +120,8 @@ TEST_F(SubstanceSerializeTest, FlagBits0And17AreWrittenAsHeldAndDroppedOnReading
     ProceduralMaterial* material = Bare();
     material->Data().flags = 0x20001u | kSubstanceReadable;
     material->Data().loadingBehavior = 4;
-    ByteArray bytes;
-    TypeTree tree;
-    const std::vector<ProceduralMaterial*> copies = ReadBack(material, &bytes, &tree);
     StoredMaterialView view;
-    ASSERT_TRUE(ReadTolerantWith(tree.Root(), bytes,
-                                 [&](TolerantBinaryRead& transfer) { TransferField(transfer, "Base", view); }));
+    const std::vector<ProceduralMaterial*> copies = ReadBack(material, &view);
     EXPECT_EQ(view.flags, 0x20001u | kSubstanceReadable);
     // The writer's object keeps bit 0 but not the stale-cache bit 17.
     EXPECT_EQ(material->Data().flags, 0x1u | kSubstanceReadable);
@@ -167,12 +162,8 @@ TEST_F(SubstanceSerializeTest, TolerantReadingOfOlderFormsFillsWhatIsMissing)
 TEST_F(SubstanceSerializeTest, AnEmptyPrototypeNameIsWrittenEmptyAndBecomesTheObjectsName)
 {
     ProceduralMaterial* material = Bare();
-    ByteArray bytes;
-    TypeTree tree;
-    const std::vector<ProceduralMaterial*> copies = ReadBack(material, &bytes, &tree);
     StoredMaterialView view;
-    ASSERT_TRUE(ReadTolerantWith(tree.Root(), bytes,
-                                 [&](TolerantBinaryRead& transfer) { TransferField(transfer, "Base", view); }));
+    const std::vector<ProceduralMaterial*> copies = ReadBack(material, &view);
     EXPECT_EQ(view.prototypeName, "");
     EXPECT_EQ(material->Data().prototypeName, "Bare");
     for (ProceduralMaterial* copy : copies)
