@@ -98,8 +98,10 @@ protected:
         EXPECT_TRUE(
             ReadTolerantWith(tree.Root(), bytes, [&](TolerantBinaryRead& transfer) { tolerant->Transfer(transfer); }));
         if (view != nullptr)
+        {
             EXPECT_TRUE(ReadTolerantWith(
                 tree.Root(), bytes, [&](TolerantBinaryRead& transfer) { TransferField(transfer, "Base", *view); }));
+        }
         return {direct, swapped, tolerant};
     }
     ProceduralMaterial* ReadPartial(PartialMaterial stored, bool mipmapsBefore = false)
