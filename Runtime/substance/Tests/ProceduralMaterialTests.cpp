@@ -144,6 +144,19 @@ TEST_F(ProceduralTextureTest, BakedDataOfTheWrongSizeCountsAsNoBakedData)
     }
 }
 
+TEST_F(ProceduralTextureTest, PixelReadsCopyOnlyBakedDataOfTheSizeItClaims)
+{
+    for (size_t size : {size_t(63), size_t(64)})
+    {
+        ProceduralTexture* texture = NewTexture(10); // RAW, no owner material
+        const_cast<TextureParameters&>(texture->GetBakedParameters()) = TextureParameters{4, 4, 1, 4};
+        texture->BakedData().assign(size, 0x5A);
+        std::vector<uint8_t> pixels;
+        EXPECT_EQ(texture->GetPixels32Data(pixels), size == 64) << size;
+        EXPECT_EQ(pixels.size(), size == 64 ? 64u : 0u);
+    }
+}
+
 // ---- Linking ----------------------------------------------------------------------------------
 
 TEST_F(SubstanceTest, TwoMaterialsOfOnePrototypePushThePackageTwiceAndTheSecondIsRenumbered)

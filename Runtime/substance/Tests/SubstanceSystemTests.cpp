@@ -7,11 +7,29 @@
 #include <thread>
 
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/files/loading/LoadingHooks.h"
 #include "Runtime/graphics/Image.h"
+#include "Runtime/graphics/TextureServices.h"
 #include "Runtime/substance/Tests/SubstanceTestSupport.h"
 
 namespace
 {
+TEST_F(SubstanceTest, TheSystemIsTheLoadingAndTextureServiceWhileItExists)
+{
+    EXPECT_EQ(SubstanceSystemInstance(), m_System);
+    ASSERT_TRUE(ProceduralMaterialServiceSlot().IsPresent());
+    EXPECT_TRUE(ProceduralTexturesServiceSlot().IsPresent());
+    // The worker-ready command is pending until the first update hands it over.
+    EXPECT_TRUE(ProceduralMaterialsBusy());
+    ProceduralMaterialServiceSlot().Get().WaitForQueue();
+    EXPECT_FALSE(ProceduralMaterialsBusy());
+    DestroySubstanceSystem();
+    m_System = nullptr;
+    EXPECT_EQ(SubstanceSystemInstance(), nullptr);
+    EXPECT_FALSE(ProceduralMaterialServiceSlot().IsPresent());
+    EXPECT_FALSE(ProceduralTexturesServiceSlot().IsPresent());
+}
+
 TEST_F(SubstanceTest, AtMost40MaterialsTakeTheirResultsInOneUpdate)
 {
     std::vector<ProceduralMaterial*> materials;
