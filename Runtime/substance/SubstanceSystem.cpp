@@ -155,12 +155,18 @@ SubstanceSystem::SubstanceSystem()
     PostToWorker(ready);
 }
 
-SubstanceSystem::~SubstanceSystem()
+void SubstanceSystem::StopWorker()
 {
-    m_Stop.store(true);
+    if (m_Stop.exchange(true))
+        return;
     m_HoldWorker.store(false);
     m_WorkerWake.Signal();
     m_Worker.Join(true);
+}
+
+SubstanceSystem::~SubstanceSystem()
+{
+    StopWorker();
     // What is still queued never runs: jobs are destroyed, result pixels freed.
     for (SubstanceCommandQueue* queue : {&m_WorkerQueue, &m_WorkerBatch, &m_MainQueue})
     {
@@ -627,7 +633,10 @@ void SubstanceSystem::OnOutputComputed(ProcTexHandle*, void*, uint32_t uid, cons
 {
     SubstanceSystem* system = s_System;
     if (system == nullptr)
+    {
+        FreeSubstanceMemory(result.pixels);
         return;
+    }
     auto found = system->m_JobOutputs.find(uid);
     if (found == system->m_JobOutputs.end())
     {
@@ -663,6 +672,10 @@ void DestroySubstanceSystem()
         return;
     ProceduralMaterialServiceSlot().Unregister(&s_Services);
     ProceduralTexturesServiceSlot().Unregister(&s_Services);
-    delete s_System;
+    // The worker stops first; what is still queued is then destroyed with no
+    // system to post to, so linked substances release their handles at once.
+    SubstanceSystem* system = s_System;
+    system->StopWorker();
     s_System = nullptr;
+    delete system;
 }

@@ -100,6 +100,8 @@ public:
     SubstanceSystem();
     // Stops and joins the worker, releases everything still queued.
     ~SubstanceSystem();
+    // Ends the worker after its current batch and joins it (idempotent).
+    void StopWorker();
     SubstanceSystem(const SubstanceSystem&) = delete;
     SubstanceSystem& operator=(const SubstanceSystem&) = delete;
 

@@ -30,6 +30,21 @@ TEST_F(SubstanceTest, TheSystemIsTheLoadingAndTextureServiceWhileItExists)
     EXPECT_FALSE(ProceduralTexturesServiceSlot().IsPresent());
 }
 
+TEST_F(SubstanceTest, DestroyingTheSystemWithWorkQueuedLeavesNoHandleOrBlock)
+{
+    const int32_t handles = ptxLiveHandleCount();
+    ProceduralMaterial* material = NewMaterial(NewArchive(), {10, 11});
+    m_System->WaitForCompletion();
+    EXPECT_EQ(ptxLiveHandleCount(), handles + 1);
+    material->Data().flags |= kSubstanceReadable;
+    material->Rebuild();                                                            // a job left in the worker queue
+    PostResult(material->GetInstanceID(), TextureOf(material, 0)->GetInstanceID()); // and a result never applied
+    DestroySubstanceSystem();
+    m_System = nullptr;
+    DestroyObject(material);
+    EXPECT_EQ(ptxLiveHandleCount(), handles);
+}
+
 TEST_F(SubstanceTest, AtMost40MaterialsTakeTheirResultsInOneUpdate)
 {
     std::vector<ProceduralMaterial*> materials;
