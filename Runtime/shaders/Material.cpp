@@ -854,3 +854,10 @@ void Material::TransferFields(TransferFunction& transfer)
 }
 
 VELTO_IMPLEMENT_TRANSFERS(Material)
+// Derived materials transfer these fields first, in every back end.
+template void Material::TransferFields(DirectBinaryWrite&);
+template void Material::TransferFields(DirectBinaryRead&);
+template void Material::TransferFields(IDRemapTransfer&);
+template void Material::TransferFields(TypeTreeBuilder&);
+template void Material::TransferFields(SwappedBinaryRead&);
+template void Material::TransferFields(TolerantBinaryRead&);

@@ -27,6 +27,7 @@
 #include "Runtime/files/loading/PreloadQueue.h"
 #include "Runtime/files/persistent/PersistentManager.h"
 #include "Runtime/graphics/TempRenderTexturePool.h"
+#include "Runtime/graphics/TextureServices.h"
 #include "Runtime/graphics/mesh/Mesh.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/DelayedCallManager.h"
@@ -447,6 +448,27 @@ TEST_F(PlayerStartupTest, StartWiresTheWaitingRegistrations)
     }
     EXPECT_EQ(g_PlayerDelayedCalls, 1);
     EXPECT_GT(TimeManagerInstance()->GetFrameTime(), 0.5);
+}
+
+// The shipped player never creates the procedural-material system: neither
+// class is registered, both services stay on their null objects, slot 79 and
+// the loading step have nothing to wait for and a scene load completes.
+TEST_F(PlayerStartupTest, TheShippedPlayerHasNoProceduralMaterials)
+{
+    ASSERT_TRUE(StartEngine());
+    PlayerLoadFirstLevel(false);
+    ASSERT_NE(RuntimeSceneManagerInstance(), nullptr);
+    dynamic_array<VeltoScene*> scenes(kMemTempAlloc);
+    RuntimeSceneManagerInstance()->CollectScenes(scenes);
+    ASSERT_EQ(scenes.size(), 1u);
+    EXPECT_EQ(scenes[0]->GetLoadState(), VeltoScene::kLoaded);
+    for (const char* name : {"ProceduralMaterial", "ProceduralTexture", "SubstanceArchive"})
+        EXPECT_EQ(FindClassByName(name, 0), nullptr) << name;
+    EXPECT_FALSE(ProceduralMaterialServiceSlot().IsPresent());
+    EXPECT_FALSE(ProceduralTexturesServiceSlot().IsPresent());
+    EXPECT_FALSE(ProceduralMaterialsBusy());
+    PlayerLoop();
+    EXPECT_FALSE(ProceduralMaterialsBusy());
 }
 
 // The particle-system component as the player registers it: a system added in
