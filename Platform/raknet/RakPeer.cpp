@@ -24,6 +24,7 @@ enum KitFrame : uint8_t
     kFrameAccept = 5,    // accepting side: the connecting side's address as seen
     kFrameRefuse = 6,    // accepting side: the kit identifier of the reason
     kFrameRemoteCall = 7,
+    kFramePlugin = 8, // a plug-in message: its identifier, then its fields
 };
 
 constexpr size_t kChannelCount = 8;
@@ -134,6 +135,8 @@ RakPeer::RakPeer()
 RakPeer::~RakPeer()
 {
     Shutdown(0, 0, kLowPriority);
+    while (!m_Plugins.empty())
+        DetachPlugin(m_Plugins.back());
 }
 
 bool RakPeer::Startup(uint16_t maxConnections, int32_t /*threadSleepTimer*/, const SocketDescriptor* sockets,
@@ -183,7 +186,12 @@ void RakPeer::Shutdown(uint32_t blockMs, uint8_t /*orderingChannel*/, PacketPrio
         Connection& connection = *m_Connections[i];
         if (connection.state == State::kConnected)
         {
-            enet_peer_disconnect(connection.peer, kNoticeCode);
+            // With time to wait, what was sent last still goes out before the
+            // notice; without, the notice goes at once.
+            if (blockMs > 0)
+                enet_peer_disconnect_later(connection.peer, kNoticeCode);
+            else
+                enet_peer_disconnect(connection.peer, kNoticeCode);
             connection.state = State::kClosing;
             waiting = true;
             ++i;
@@ -421,11 +429,45 @@ Packet* RakPeer::Receive()
     }
     if (m_Host != nullptr)
         enet_host_flush(m_Host);
-    if (m_Queue.empty())
-        return nullptr;
-    Packet* packet = m_Queue.front();
-    m_Queue.pop_front();
-    return packet;
+    while (!m_Queue.empty())
+    {
+        Packet* packet = m_Queue.front();
+        m_Queue.pop_front();
+        bool keep = true;
+        // A plug-in may detach another while it runs: walk a copy.
+        const std::vector<PluginInterface*> plugins = m_Plugins;
+        for (PluginInterface* plugin : plugins)
+            if (keep && std::find(m_Plugins.begin(), m_Plugins.end(), plugin) != m_Plugins.end())
+                keep = plugin->OnReceive(*packet);
+        if (keep)
+            return packet;
+        delete packet;
+    }
+    return nullptr;
+}
+
+bool RakPeer::SendPluginMessage(const BitStream& stream, PacketReliability reliability, const SystemAddress& target)
+{
+    if (m_Host == nullptr || stream.GetNumberOfBytesUsed() == 0 || !IsPluginMessage(stream.GetData()[0]))
+        return false;
+    return SendToTargets(kFramePlugin, stream.GetData(), stream.GetNumberOfBytesUsed(), reliability, 0, target, false);
+}
+
+void RakPeer::AttachPlugin(PluginInterface* plugin)
+{
+    if (plugin == nullptr || std::find(m_Plugins.begin(), m_Plugins.end(), plugin) != m_Plugins.end())
+        return;
+    m_Plugins.push_back(plugin);
+    plugin->OnAttach(this);
+}
+
+void RakPeer::DetachPlugin(PluginInterface* plugin)
+{
+    const auto found = std::find(m_Plugins.begin(), m_Plugins.end(), plugin);
+    if (found == m_Plugins.end())
+        return;
+    m_Plugins.erase(found);
+    plugin->OnDetach(this);
 }
 
 void RakPeer::HandleDisconnect(Connection& connection, uint32_t data)
@@ -531,9 +573,11 @@ void RakPeer::HandleFrame(Connection& connection, const uint8_t* data, size_t si
         return;
     case State::kConnected:
     {
-        if (frame != kFrameUser && frame != kFrameRemoteCall)
+        if (frame != kFrameUser && frame != kFrameRemoteCall && frame != kFramePlugin)
             return;
         if (frame == kFrameUser && !IsApplicationMessage(payload, payloadSize))
+            return;
+        if (frame == kFramePlugin && (payloadSize == 0 || !IsPluginMessage(payload[0])))
             return;
         auto* packet = new Packet;
         packet->systemAddress = connection.address;

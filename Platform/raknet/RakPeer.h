@@ -49,6 +49,11 @@ public:
     bool Send(const BitStream& stream, PacketPriority priority, PacketReliability reliability, uint8_t orderingChannel,
               const SystemAddress& target, bool broadcast) override;
 
+    bool SendPluginMessage(const BitStream& stream, PacketReliability reliability,
+                           const SystemAddress& target) override;
+    void AttachPlugin(PluginInterface* plugin) override;
+    void DetachPlugin(PluginInterface* plugin) override;
+
     void RegisterAsRemoteProcedureCall(const char* name, RPCFunction function) override;
     void UnregisterAsRemoteProcedureCall(const char* name) override;
     bool RPC(const char* name, const BitStream* parameters, PacketPriority priority, PacketReliability reliability,
@@ -108,5 +113,6 @@ private:
     std::vector<std::unique_ptr<Connection>> m_Connections;
     std::deque<Packet*> m_Queue;
     std::map<std::string, RPCFunction> m_RemoteCalls;
+    std::vector<PluginInterface*> m_Plugins;
 };
 } // namespace raknet

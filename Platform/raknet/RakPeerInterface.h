@@ -58,6 +58,19 @@ struct SocketDescriptor
     std::string hostAddress; // empty: every interface
 };
 
+// A plug-in sees every packet before Receive hands it out, in the order the
+// plug-ins were attached; it may rewrite the packet or keep it from the
+// caller.
+class PluginInterface
+{
+public:
+    virtual ~PluginInterface() = default;
+    virtual void OnAttach(RakPeerInterface* peer) = 0;
+    virtual void OnDetach(RakPeerInterface* peer) = 0;
+    // False: the packet is dropped (the plug-in handled or refused it).
+    virtual bool OnReceive(Packet& packet) = 0;
+};
+
 class RakPeerInterface
 {
 public:
@@ -100,6 +113,15 @@ public:
     // could be sent (not started, unknown target, empty stream).
     virtual bool Send(const BitStream& stream, PacketPriority priority, PacketReliability reliability,
                       uint8_t orderingChannel, const SystemAddress& target, bool broadcast) = 0;
+
+    // A plug-in message: byte 0 must be one of the plug-in identifiers
+    // (IsPluginMessage). It arrives at the target as a packet with that
+    // identifier; only the plug-in frame can carry these identifiers.
+    virtual bool SendPluginMessage(const BitStream& stream, PacketReliability reliability,
+                                   const SystemAddress& target) = 0;
+    // Attaching twice, or detaching a plug-in not attached, does nothing.
+    virtual void AttachPlugin(PluginInterface* plugin) = 0;
+    virtual void DetachPlugin(PluginInterface* plugin) = 0;
 
     virtual void RegisterAsRemoteProcedureCall(const char* name, RPCFunction function) = 0;
     virtual void UnregisterAsRemoteProcedureCall(const char* name) = 0;

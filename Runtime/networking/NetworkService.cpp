@@ -1,6 +1,8 @@
 #include "Runtime/networking/NetworkService.h"
 
+#include "Runtime/networking/MasterServerInterface.h"
 #include "Runtime/networking/NetworkManager.h"
+#include "Runtime/networking/TransportLayer.h"
 
 namespace
 {
@@ -28,10 +30,16 @@ public:
     }
     void MasterServerFrameUpdate() override
     {
-        LogServiceSkippedOnce("PlayerLoop: no master-server interface in this build, master-server update skipped");
+        if (MasterServerInterface* master = MasterServerInterfaceInstance())
+            master->NetworkUpdate();
+        else
+            LogServiceSkippedOnce("PlayerLoop: no master-server interface in the global settings, master-server "
+                                  "update skipped");
     }
     void StopNetworking() override
     {
+        if (MasterServerInterface* master = MasterServerInterfaceInstance())
+            master->Quit();
         if (NetworkManager* manager = NetworkManagerInstance())
             manager->OnQuit();
     }
@@ -49,6 +57,8 @@ OwnerServiceSlot<INetworkService>& NetworkServiceSlot()
 
 void RegisterNetworkingServices()
 {
+    if (!TransportModuleRegistered())
+        NetworkError("The network transport layer's shutdown hook is not registered.");
     s_NetworkSlot.Register(&s_Networking);
 }
 
