@@ -99,10 +99,9 @@ bool LightweightDatabaseClient::QueryTable(const std::string& table, const uint8
     return SendRequest(request, target);
 }
 
-bool LightweightDatabaseClient::UpdateRow(const std::string& table, const uint8_t stamp[3],
-                                          const std::string& password, DatabaseUpdateMode mode, bool hasRowId,
-                                          uint32_t rowId, const std::vector<DatabaseCell>& cells,
-                                          const SystemAddress& target)
+bool LightweightDatabaseClient::UpdateRow(const std::string& table, const uint8_t stamp[3], const std::string& password,
+                                          DatabaseUpdateMode mode, bool hasRowId, uint32_t rowId,
+                                          const std::vector<DatabaseCell>& cells, const SystemAddress& target)
 {
     if (cells.size() > 255)
         return false;
@@ -124,8 +123,8 @@ bool LightweightDatabaseClient::UpdateRow(const std::string& table, const uint8_
     return SendRequest(request, target);
 }
 
-bool LightweightDatabaseClient::RemoveRow(const std::string& table, const uint8_t stamp[3],
-                                          const std::string& password, uint32_t rowId, const SystemAddress& target)
+bool LightweightDatabaseClient::RemoveRow(const std::string& table, const uint8_t stamp[3], const std::string& password,
+                                          uint32_t rowId, const SystemAddress& target)
 {
     BitStream request;
     request.WriteUInt8(kIdDatabaseRemoveRow);

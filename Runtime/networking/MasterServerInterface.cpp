@@ -144,8 +144,7 @@ std::vector<std::string> ListInternalAddresses(NetworkInterfaceSource source)
 
 // ---- The query reply --------------------------------------------------------------
 
-bool ParseHostListReply(const uint8_t* data, uint32_t length, const std::string& gameType,
-                        std::vector<HostData>& hosts)
+bool ParseHostListReply(const uint8_t* data, uint32_t length, const std::string& gameType, std::vector<HostData>& hosts)
 {
     if (data == nullptr || length < 1)
         return false;
@@ -192,6 +191,34 @@ bool ParseHostListReply(const uint8_t* data, uint32_t length, const std::string&
         hosts.push_back(std::move(host));
     }
     return read;
+}
+
+bool ReadMasterServerText(const uint8_t* data, uint32_t length, std::string& text)
+{
+    if (data == nullptr)
+        return false;
+    BitStream input(data, length);
+    int32_t size = 0;
+    if (!input.IgnoreBits(8) || !input.ReadInt32(size))
+        return false;
+    if (size < 1 || static_cast<uint32_t>(size) > input.GetNumberOfUnreadBits() / 8)
+        return false;
+    // Copied into a buffer of its own length plus the end: the text need not
+    // end in a zero, and one inside it ends what is logged.
+    std::vector<char> buffer(static_cast<size_t>(size) + 1, '\0');
+    if (!input.ReadBytes(reinterpret_cast<uint8_t*>(buffer.data()), static_cast<size_t>(size)))
+        return false;
+    text = buffer.data();
+    return true;
+}
+
+bool ReadMasterServerRedirect(const uint8_t* data, uint32_t length, SystemAddress& master, SystemAddress& facilitator)
+{
+    if (data == nullptr)
+        return false;
+    BitStream input(data, length);
+    return input.IgnoreBits(8) && raknet::ReadSystemAddress(input, master) &&
+           raknet::ReadSystemAddress(input, facilitator);
 }
 
 // ---- The manager ------------------------------------------------------------------
@@ -338,9 +365,9 @@ bool MasterServerInterface::EnsureConnectedForRegistration()
 
 bool MasterServerInterface::SendRowUpdate(bool withIdentifier)
 {
-    const bool sent = m_RegistrationDatabase.UpdateRow(
-        m_GameType, m_VersionStamp, "", raknet::kDatabaseUpdateOrAdd, withIdentifier,
-        static_cast<uint32_t>(m_RowIdentifier), m_Cells, m_MasterServerAddress);
+    const bool sent =
+        m_RegistrationDatabase.UpdateRow(m_GameType, m_VersionStamp, "", raknet::kDatabaseUpdateOrAdd, withIdentifier,
+                                         static_cast<uint32_t>(m_RowIdentifier), m_Cells, m_MasterServerAddress);
     if (sent)
         ++m_RowUpdatesSent;
     return sent;
@@ -384,8 +411,8 @@ void MasterServerInterface::RegisterHost(const char* gameType, const char* gameN
                "Sent host registration to master server, registering a %sNAT assisted game as\n \"%s\", %d, %d, %s, "
                "\"%s\"",
                manager->GetUseNat() ? "" : "non-", m_GameName.c_str(), static_cast<int32_t>(m_Cells[2].number),
-               static_cast<int32_t>(m_Cells[3].number), m_Cells[4].number != 0.0 ? "password protected" : "not password protected",
-               m_Comment.c_str());
+               static_cast<int32_t>(m_Cells[3].number),
+               m_Cells[4].number != 0.0 ? "password protected" : "not password protected", m_Comment.c_str());
     m_Registered = true;
 }
 
@@ -443,8 +470,8 @@ void MasterServerInterface::QueryHostList(const char* gameType)
         }
     }
     m_QueryPeer->AttachPlugin(&m_QueryDatabase);
-    if (!m_QueryPeer->Connect(m_MasterServerAddress.ToString(false).c_str(), m_MasterServerAddress.port, nullptr, 0,
-                              12, 500))
+    if (!m_QueryPeer->Connect(m_MasterServerAddress.ToString(false).c_str(), m_MasterServerAddress.port, nullptr, 0, 12,
+                              500))
     {
         if (m_QueryPeer->NumberOfConnections() >= m_QueryPeer->GetMaximumNumberOfPeers())
             NetworkError("Internal error while connecting to master server. Too many connected peers.");
@@ -521,11 +548,9 @@ void MasterServerInterface::Quit()
 
 void MasterServerInterface::Redirect(Packet& packet)
 {
-    BitStream input(packet.data, packet.length);
     SystemAddress master;
     SystemAddress facilitator;
-    if (!input.IgnoreBits(8) || !raknet::ReadSystemAddress(input, master) ||
-        !raknet::ReadSystemAddress(input, facilitator))
+    if (!ReadMasterServerRedirect(packet.data, packet.length, master, facilitator))
     {
         NetworkError("Redirect from the master server ignored: the message is too short.");
         return;
@@ -557,18 +582,9 @@ void MasterServerInterface::Redirect(Packet& packet)
 
 void MasterServerInterface::LogText(Packet& packet)
 {
-    BitStream input(packet.data, packet.length);
-    int32_t length = 0;
-    if (!input.IgnoreBits(8) || !input.ReadInt32(length))
-        return;
-    const uint32_t left = input.GetNumberOfUnreadBits() / 8;
-    if (length < 1 || static_cast<uint32_t>(length) > left)
-        return;
-    // Copied into a buffer of its own length plus the end: the text need not
-    // end in a zero, and may hold one.
-    std::vector<char> text(static_cast<size_t>(length) + 1, '\0');
-    input.ReadBytes(reinterpret_cast<uint8_t*>(text.data()), static_cast<size_t>(length));
-    NetworkLog(0, kNetworkAlways, "Message from master server: %s", text.data());
+    std::string text;
+    if (ReadMasterServerText(packet.data, packet.length, text))
+        NetworkLog(0, kNetworkAlways, "Message from master server: %s", text.c_str());
 }
 
 void MasterServerInterface::PacketHandler(Packet& packet)

@@ -62,6 +62,12 @@ std::vector<std::string> ListInternalAddresses(NetworkInterfaceSource source);
 bool ParseHostListReply(const uint8_t* data, uint32_t length, const std::string& gameType,
                         std::vector<HostData>& hosts);
 
+// 202: the text when its length is at least 1 and within the bytes left.
+bool ReadMasterServerText(const uint8_t* data, uint32_t length, std::string& text);
+// 201: the new master-server and facilitator addresses.
+bool ReadMasterServerRedirect(const uint8_t* data, uint32_t length, raknet::SystemAddress& master,
+                              raknet::SystemAddress& facilitator);
+
 class MasterServerInterface : public GlobalGameManager
 {
     VELTO_DECLARE_OBJECT_CLASS(MasterServerInterface, GlobalGameManager)

@@ -348,6 +348,13 @@ private:
     void TransferAssetToPrefab(TransferFunction& transfer);
 };
 
+// The readers of the proxy's messages to a server, bounded by the length.
+// 135: the client's address and the inner identifier (byte 7, or byte 16
+// behind a timestamp); false when the message is too short.
+bool ReadRelayedMessageHeader(const uint8_t* data, uint32_t length, raknet::SystemAddress& client, uint8_t& inner);
+// 136: the proxy's version and the relay port.
+bool ReadProxyServerInitReply(const uint8_t* data, uint32_t length, int32_t& version, uint16_t& port);
+
 // The manager of table slot 13, or null when the global settings have none.
 NetworkManager* NetworkManagerInstance();
 

@@ -29,6 +29,31 @@ const SystemAddress& AddressOrSetting(SystemAddress& stored, const NetworkEndpoi
 }
 } // namespace
 
+bool ReadRelayedMessageHeader(const uint8_t* data, uint32_t length, SystemAddress& client, uint8_t& inner)
+{
+    if (data == nullptr || length < 8)
+        return false;
+    BitStream input(data, length);
+    if (!input.IgnoreBits(8) || !raknet::ReadSystemAddress(input, client))
+        return false;
+    inner = data[7];
+    if (inner == raknet::kIdTimestamp)
+    {
+        if (length < 17)
+            return false;
+        inner = data[16];
+    }
+    return true;
+}
+
+bool ReadProxyServerInitReply(const uint8_t* data, uint32_t length, int32_t& version, uint16_t& port)
+{
+    if (data == nullptr)
+        return false;
+    BitStream input(data, length);
+    return input.IgnoreBits(8) && input.ReadInt32(version) && input.ReadUInt16(port);
+}
+
 const SystemAddress& NetworkManager::GetFacilitatorAddress()
 {
     return AddressOrSetting(m_FacilitatorAddress, GetNetworkEndpointSettings().facilitator);
@@ -165,10 +190,9 @@ void NetworkManager::ServerInitToProxy()
 
 void NetworkManager::HandleServerInitReply(Packet& packet)
 {
-    BitStream input(packet.data, packet.length);
     int32_t version = 0;
     uint16_t port = 0;
-    if (!input.IgnoreBits(8) || !input.ReadInt32(version) || !input.ReadUInt16(port))
+    if (!ReadProxyServerInitReply(packet.data, packet.length, version, port))
     {
         NetworkError("Server init reply from the proxy server ignored: the message is too short.");
         return;
@@ -206,22 +230,12 @@ void NetworkManager::WriteProxyClientInit(BitStream& stream) const
 
 void NetworkManager::HandleRelayedMessage(Packet& packet)
 {
-    m_Scratch = BitStream(packet.data, packet.length);
     SystemAddress client;
-    if (!m_Scratch.IgnoreBits(8) || !raknet::ReadSystemAddress(m_Scratch, client) || packet.length < 8)
+    uint8_t inner = 0;
+    if (!ReadRelayedMessageHeader(packet.data, packet.length, client, inner))
     {
         NetworkError("Relayed message from the proxy server ignored: the message is too short.");
         return;
-    }
-    uint8_t inner = packet.data[7];
-    if (inner == raknet::kIdTimestamp)
-    {
-        if (packet.length < 17)
-        {
-            NetworkError("Relayed message from the proxy server ignored: the message is too short.");
-            return;
-        }
-        inner = packet.data[16];
     }
     const std::string clientText = client.ToString();
     // Only a relayed player's messages come through the proxy: the proxy may
@@ -249,7 +263,8 @@ void NetworkManager::HandleRelayedMessage(Packet& packet)
         return;
     }
     case raknet::kIdDisconnectionNotification:
-        NetworkLog(m_DebugLevel, kNetworkInfo, "A proxied client has disconnected from this server. Player ID %d, IP %s",
+        NetworkLog(m_DebugLevel, kNetworkInfo,
+                   "A proxied client has disconnected from this server. Player ID %d, IP %s",
                    GetPlayerIDForAddress(client), clientText.c_str());
         PlayerLeft(client);
         return;

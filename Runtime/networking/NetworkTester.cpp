@@ -119,7 +119,8 @@ int32_t ConnectionTester::Poll(int32_t debugLevel)
             finished = false;
             break;
         case raknet::kIdAlreadyConnected:
-            NetworkLog(debugLevel, kNetworkInfo, "Already connected to connection tester, attempting to trigger new test.");
+            NetworkLog(debugLevel, kNetworkInfo,
+                       "Already connected to connection tester, attempting to trigger new test.");
             RequestTest(debugLevel);
             finished = false;
             break;

@@ -24,8 +24,7 @@ void* DefaultNodeAllocator(size_t size)
 
 TransportQueue::NodeAllocator s_NodeAllocator = &DefaultNodeAllocator;
 
-const int s_TransportModuleRegistration =
-    RuntimeInitRegistration(0, nullptr, &TransportModuleCleanup, 0, nullptr);
+const int s_TransportModuleRegistration = RuntimeInitRegistration(0, nullptr, &TransportModuleCleanup, 0, nullptr);
 } // namespace
 
 // ---- Clock and random -------------------------------------------------------------
@@ -59,12 +58,14 @@ uint32_t TransportRandom()
     static std::mutex s_Lock;
     static TransportXorShift* s_Generator = nullptr;
     static TransportXorShift s_Storage(0);
-    std::call_once(s_Seeded, [] {
-        using namespace std::chrono;
-        s_Storage = TransportXorShift(
-            static_cast<uint32_t>(duration_cast<seconds>(system_clock::now().time_since_epoch()).count()));
-        s_Generator = &s_Storage;
-    });
+    std::call_once(s_Seeded,
+                   []
+                   {
+                       using namespace std::chrono;
+                       s_Storage = TransportXorShift(static_cast<uint32_t>(
+                           duration_cast<seconds>(system_clock::now().time_since_epoch()).count()));
+                       s_Generator = &s_Storage;
+                   });
     std::lock_guard<std::mutex> lock(s_Lock);
     return s_Generator->Next();
 }

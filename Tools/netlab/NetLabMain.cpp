@@ -77,8 +77,7 @@ int main(int argc, char** argv)
     }
     std::fflush(stdout);
     const auto start = std::chrono::steady_clock::now();
-    while (seconds < 0 ||
-           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < seconds)
+    while (seconds < 0 || std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < seconds)
     {
         int handled = 0;
         for (int r = 0; r < 4; ++r)

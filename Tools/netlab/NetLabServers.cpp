@@ -12,9 +12,8 @@ namespace netlab
 {
 namespace
 {
-constexpr const char* kHostColumns[] = {"NAT",          "Game name",          "Connected players",
-                                        "Player limit", "Password protected", "IP address",
-                                        "Port"};
+constexpr const char* kHostColumns[] = {
+    "NAT", "Game name", "Connected players", "Player limit", "Password protected", "IP address", "Port"};
 constexpr int32_t kFirstHostCell = 4;
 constexpr int32_t kGuidCell = 11;
 constexpr int32_t kCommentCell = 12;
@@ -463,8 +462,8 @@ void LoopbackTester::Handle(Packet& packet)
         raknet::SocketDescriptor socket;
         socket.hostAddress = "127.0.0.1";
         if (back.peer->Startup(1, 0, &socket, 1, 0) &&
-            back.peer->Connect(packet.systemAddress.ToString(false).c_str(), static_cast<uint16_t>(port), nullptr, 0,
-                               4, 250))
+            back.peer->Connect(packet.systemAddress.ToString(false).c_str(), static_cast<uint16_t>(port), nullptr, 0, 4,
+                               250))
         {
             m_ConnectBacks.push_back(std::move(back));
             return;

@@ -60,8 +60,8 @@ private:
         const RuntimeClassInfo* self = GetClassInfoStatic();
         registry.RegisterHandler(self, kOnFailedToConnectToMasterServer,
                                  &OnIntMessage<&kOnFailedToConnectToMasterServer>, intClass);
-        registry.RegisterHandler(self, kOnDisconnectedFromMasterServer,
-                                 &OnIntMessage<&kOnDisconnectedFromMasterServer>, intClass);
+        registry.RegisterHandler(self, kOnDisconnectedFromMasterServer, &OnIntMessage<&kOnDisconnectedFromMasterServer>,
+                                 intClass);
         registry.RegisterHandler(self, kOnMasterServerEvent, &OnIntMessage<&kOnMasterServerEvent>, intClass);
         registry.RegisterHandler(self, kOnServerInitialized, &OnIntMessage<&kOnServerInitialized>, intClass);
         registry.RegisterHandler(self, kOnPlayerConnected, &OnIntMessage<&kOnPlayerConnected>, intClass);
@@ -71,8 +71,7 @@ private:
     }
 };
 VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(NetworkServiceReceiver, "NetworkServiceReceiver", "", 993602,
-                                            kClassFlagsNone, &NetworkServiceReceiver::InitializeClass, nullptr,
-                                            nullptr)
+                                            kClassFlagsNone, &NetworkServiceReceiver::InitializeClass, nullptr, nullptr)
 
 namespace
 {
@@ -200,9 +199,8 @@ protected:
     static size_t CountOf(const std::string& prefix)
     {
         const auto& log = NetworkServiceReceiver::Log();
-        return static_cast<size_t>(std::count_if(log.begin(), log.end(), [&](const std::string& entry) {
-            return entry.rfind(prefix, 0) == 0;
-        }));
+        return static_cast<size_t>(std::count_if(
+            log.begin(), log.end(), [&](const std::string& entry) { return entry.rfind(prefix, 0) == 0; }));
     }
 
     // A bare peer that listens, playing a proxy (or a hostile peer).
@@ -277,8 +275,7 @@ TEST_F(NetworkServicesTest, AFailedPunchThroughReportsOnlyOnTheSideThatAsked)
     ASSERT_EQ(client->ConnectThroughNat(server->GetPeer()->GetMyGUID(), ""), 0);
     const std::string receiving =
         "Receiving NAT punchthrough attempt from target " + client->GetPeer()->GetMyGUID().ToString() + " failed\n";
-    Pump([&] { return CountOf("OnFailedToConnect") > 0 && log.Contains(receiving); }, {server, client},
-         {&facilitator});
+    Pump([&] { return CountOf("OnFailedToConnect") > 0 && log.Contains(receiving); }, {server, client}, {&facilitator});
     // The asking side (bit set) hears 73; the server (bit clear) only reports.
     EXPECT_EQ(NetworkServiceReceiver::Log(), (std::vector<std::string>{"OnFailedToConnect:73"}));
     EXPECT_TRUE(log.Contains("Initiating NAT punchthrough attempt to target " +
@@ -329,14 +326,16 @@ TEST_F(NetworkServicesTest, ProxyMessagesAreTakenOnlyFromTheProxyInUse)
     Pump([&] { return proxy->IsConnected(serverAddress) && hostile->IsConnected(serverAddress); }, {server}, {}, {},
          {proxy.get(), hostile.get()});
 
-    auto initReply = [](uint16_t port) {
+    auto initReply = [](uint16_t port)
+    {
         BitStream reply;
         reply.WriteUInt8(kNetworkProxyServerInit);
         reply.WriteInt32(1);
         reply.WriteUInt16(port);
         return reply;
     };
-    auto sendAndPump = [&](RakPeerInterface& from, const BitStream& message, size_t events) {
+    auto sendAndPump = [&](RakPeerInterface& from, const BitStream& message, size_t events)
+    {
         EXPECT_TRUE(from.Send(message, raknet::kHighPriority, raknet::kReliableOrdered, 0, serverAddress, false));
         Pump([&] { return CountOf("OnServerInitialized") >= events; }, {server}, {}, {}, {proxy.get(), hostile.get()},
              nullptr, 300);
@@ -580,11 +579,21 @@ TEST(HostListReplyTest, RowsAndAddressCellsAreReadWithinTheirBounds)
          1,
          {"10.0.0.1", "10.0.0.2"},
          nullptr},
-        {"no comment text", {HostRow(Slot("10.0.0.1"), false), HostRow(Slot("10.0.0.9"), true)}, 1, {"10.0.0.9"},
+        {"no comment text",
+         {HostRow(Slot("10.0.0.1"), false), HostRow(Slot("10.0.0.9"), true)},
+         1,
+         {"10.0.0.9"},
          "Received malformed data in the host list from the master server\n"},
-        {"a 40-byte address cell", {HostRow(std::string(40, 'x'), true)}, 1, {},
+        {"a 40-byte address cell",
+         {HostRow(std::string(40, 'x'), true)},
+         1,
+         {},
          "Malformed data inside IP information packet. Size was 40.000000"},
-        {"a slot without its zero", {HostRow(unterminated, true)}, 1, {unterminated}, nullptr},
+        {"a slot without its zero ends at 16 bytes",
+         {HostRow(unterminated + Slot("10.0.0.2"), true)},
+         1,
+         {unterminated, "10.0.0.2"},
+         nullptr},
     };
     for (const Case& c : cases)
     {
@@ -635,8 +644,8 @@ TEST_F(NetworkServicesTest, TheMasterServersTextIsLoggedOnlyWhenItsLengthFits)
         int32_t declared;
         bool logged;
     };
-    for (const Case& c : {Case{"hello", -1, true}, Case{"hello", 100, false}, Case{"hello", 0, false},
-                          Case{"hello", -7, false}})
+    for (const Case& c :
+         {Case{"hello", -1, true}, Case{"hello", 100, false}, Case{"hello", 0, false}, Case{"hello", -7, false}})
     {
         SCOPED_TRACE(c.declared);
         ScopedLogCapture log;
@@ -645,8 +654,8 @@ TEST_F(NetworkServicesTest, TheMasterServersTextIsLoggedOnlyWhenItsLengthFits)
         message.WriteInt32(c.declared < 0 && c.declared != -1 ? c.declared : (c.declared == -1 ? 5 : c.declared));
         message.WriteBytes(reinterpret_cast<const uint8_t*>(c.text), std::strlen(c.text));
         // A marker after the text tells that the message was handled.
-        ASSERT_TRUE(masterServer.Peer()->Send(message, raknet::kHighPriority, raknet::kReliableOrdered, 0, queryPeer,
-                                              false));
+        ASSERT_TRUE(
+            masterServer.Peer()->Send(message, raknet::kHighPriority, raknet::kReliableOrdered, 0, queryPeer, false));
         ASSERT_TRUE(masterServer.SendText(queryPeer, "marker"));
         Pump([&] { return log.Contains("Message from master server: marker"); }, {client}, {&masterServer}, {query});
         EXPECT_EQ(log.Contains("Message from master server: hello"), c.logged);
@@ -755,7 +764,8 @@ const PingSocketCalls kSilentSocket = {
     [](int, const void*, uint32_t) { return 0; },
     [](int, const void*, size_t size) { return static_cast<long>(size); },
     [](int, void*, size_t) { return -1L; }, // the 1-second receive time-out
-    [](int) {
+    [](int)
+    {
         ++s_PingClosed;
         return 0;
     },
