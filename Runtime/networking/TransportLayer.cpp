@@ -42,16 +42,6 @@ TransportXorShift::TransportXorShift(uint32_t seedSeconds)
     state[3] = 1812433253u * state[2] + 1u;
 }
 
-uint32_t TransportXorShift::Next()
-{
-    const uint32_t s = state[0] ^ (state[0] << 11);
-    state[0] = state[1];
-    state[1] = state[2];
-    state[2] = state[3];
-    state[3] = state[3] ^ (state[3] >> 19) ^ s ^ (s >> 8);
-    return state[3];
-}
-
 uint32_t TransportRandom()
 {
     static std::once_flag s_Seeded;

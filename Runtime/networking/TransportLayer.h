@@ -29,7 +29,15 @@ class TransportXorShift
 {
 public:
     explicit TransportXorShift(uint32_t seedSeconds);
-    uint32_t Next();
+    uint32_t Next()
+    {
+        const uint32_t s = state[0] ^ (state[0] << 11);
+        state[0] = state[1];
+        state[1] = state[2];
+        state[2] = state[3];
+        state[3] = state[3] ^ (state[3] >> 19) ^ s ^ (s >> 8);
+        return state[3];
+    }
     uint32_t state[4];
 };
 // The process's generator, seeded once on first use from the wall clock.
