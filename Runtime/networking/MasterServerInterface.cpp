@@ -271,8 +271,10 @@ MasterServerInterface::MasterServerInterface(MemoryLabel label, ObjectCreationMo
 MasterServerInterface::~MasterServerInterface()
 {
     s_Interfaces.erase(std::remove(s_Interfaces.begin(), s_Interfaces.end(), this), s_Interfaces.end());
-    if (NetworkManager* manager = GetNetworkManager())
-        manager->GetPeer()->DetachPlugin(&m_RegistrationDatabase);
+    // The plug-in knows the peer it is attached to (a peer destroyed first
+    // has already detached it); the network manager may be gone by now.
+    if (raknet::RakPeerInterface* peer = m_RegistrationDatabase.GetPeer())
+        peer->DetachPlugin(&m_RegistrationDatabase);
     m_QueryPeer->DetachPlugin(&m_QueryDatabase);
     raknet::RakNetworkFactory::DestroyRakPeerInterface(m_QueryPeer);
     m_QueryPeer = nullptr;
@@ -333,7 +335,9 @@ bool MasterServerInterface::ResolveMasterServerAddress()
         return true;
     const NetworkEndpoint& endpoint = GetNetworkEndpointSettings().masterServer;
     SystemAddress resolved;
-    if (!resolved.FromHostName(endpoint.host.c_str(), m_MasterServerAddress.port))
+    // The end point's port: the arguments that set it are read after the
+    // global managers are made.
+    if (!resolved.FromHostName(endpoint.host.c_str(), endpoint.port))
     {
         NetworkError("Cannot resolve master server address, you must be connected to the internet before using it or "
                      "set the address to something accessible to you.");
@@ -648,6 +652,7 @@ void MasterServerInterface::PacketHandler(Packet& packet)
         NetworkLog(level, kNetworkInfo, "Incoming host list query response from master server.");
         m_HostList.clear();
         ParseHostListReply(packet.data, packet.length, m_GameType, m_HostList);
+        ++m_HostListReplies;
         SendEvent(kOnMasterServerEvent, 4);
         return;
     case raknet::kIdDatabaseUnknownTable:

@@ -105,6 +105,8 @@ public:
     void SetMasterServerAddress(const raknet::SystemAddress& address) { m_MasterServerAddress = address; }
     const raknet::SystemAddress& GetMasterServerAddress() const { return m_MasterServerAddress; }
     const std::vector<HostData>& GetHostList() const { return m_HostList; }
+    // Host-list replies taken so far.
+    int32_t GetHostListReplies() const { return m_HostListReplies; }
     void ClearHostList() { m_HostList.clear(); }
     int32_t GetRowIdentifier() const { return m_RowIdentifier; }
     bool IsRegistered() const { return m_Registered; }
@@ -161,6 +163,7 @@ private:
     bool m_DedicatedServer = false;
     double m_LastQueryTime = 0.0;
     int32_t m_RowUpdatesSent = 0;
+    int32_t m_HostListReplies = 0;
     NetworkManager* m_NetworkManager = nullptr;
     Clock m_Clock = &WallClockSeconds;
     NetworkInterfaceSource m_InterfaceSource = &SystemNetworkInterfaces;

@@ -9,7 +9,8 @@
 namespace
 {
 NetworkEndpointSettings s_Endpoints;
-}
+bool s_ArgumentsRead = false;
+} // namespace
 
 bool NetworkEndpoint::Resolve(raknet::SystemAddress& address) const
 {
@@ -18,6 +19,10 @@ bool NetworkEndpoint::Resolve(raknet::SystemAddress& address) const
 
 NetworkEndpointSettings& GetNetworkEndpointSettings()
 {
+    // The player registers its services before it parses its arguments: they
+    // are read on first use, which comes after.
+    if (!s_ArgumentsRead)
+        ReadNetworkEndpointArguments();
     return s_Endpoints;
 }
 
@@ -44,6 +49,7 @@ bool ParseNetworkEndpoint(const char* text, NetworkEndpoint& endpoint)
 
 void ReadNetworkEndpointArguments()
 {
+    s_ArgumentsRead = true;
     const struct
     {
         const char* option;

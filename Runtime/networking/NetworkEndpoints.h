@@ -6,7 +6,7 @@
 // ("-network.master_server host:port", "-network.facilitator",
 // "-network.proxy", "-network.tester"); tests set them directly.
 //
-// Main thread only.
+// The arguments are read on the first use of the settings. Main thread only.
 #include <cstdint>
 #include <string>
 
@@ -29,6 +29,7 @@ struct NetworkEndpointSettings
     NetworkEndpoint tester{"tester.velto.invalid", 10737};
 };
 
+// The settings, with the arguments read on the first call.
 NetworkEndpointSettings& GetNetworkEndpointSettings();
 // Back to the defaults above.
 void ResetNetworkEndpointSettings();

@@ -2,10 +2,12 @@
 // one program, for trying legacy networking without outside services.
 //   velto-netlab [--host ADDRESS] [--master PORT] [--facilitator PORT]
 //                [--proxy PORT] [--tester PORT] [--nat-type N] [--seconds S]
+//                [--sample-host GAMETYPE]
 // Ports default to the engine's endpoint settings (23466, 50005, 10746,
 // 10737); 0 takes any free port; a role given port -1 does not start. The
 // bound ports are printed, one "role port" line each. Runs until killed, or
-// for S seconds.
+// for S seconds. --sample-host puts one host of that game type in the master
+// server's table, for a client to list.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +24,7 @@ int main(int argc, char** argv)
     const char* names[4] = {"master", "facilitator", "proxy", "tester"};
     long natType = 0;
     double seconds = -1.0;
+    std::string sampleHostType;
     for (int i = 1; i < argc; ++i)
     {
         const std::string flag = argv[i];
@@ -50,6 +53,8 @@ int main(int argc, char** argv)
             host = value, known = true;
         else if (flag == "--nat-type" && numeric && number >= 0 && number <= 255)
             natType = number, known = true;
+        else if (flag == "--sample-host" && *value != '\0')
+            sampleHostType = value, known = true;
         else if (flag == "--seconds")
             seconds = std::strtod(value, nullptr), known = true;
         if (!known)
@@ -63,6 +68,8 @@ int main(int argc, char** argv)
     netlab::LoopbackProxy proxy;
     netlab::LoopbackTester tester;
     tester.SetNatType(static_cast<uint8_t>(natType));
+    if (!sampleHostType.empty())
+        master.AddRow(sampleHostType, netlab::SampleHostRow(host));
     netlab::LoopbackService* services[4] = {&master, &facilitator, &proxy, &tester};
     for (int r = 0; r < 4; ++r)
     {

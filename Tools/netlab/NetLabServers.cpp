@@ -266,6 +266,30 @@ void LoopbackMasterServer::Remove(Packet& packet, BitStream& input)
         ++m_Updates;
 }
 
+DatabaseRow SampleHostRow(const std::string& address)
+{
+    DatabaseRow row;
+    row.cells.resize(kFirstExtraCell);
+    std::string slot = address.substr(0, 16);
+    slot.resize(16, '\0');
+    DatabaseCell addresses = TextCell(slot);
+    addresses.type = raknet::kDatabaseBinary;
+    row.cells[0] = NumberCell(0);
+    row.cells[1] = TextCell(address + "|25000");
+    row.cells[2] = NumberCell(25000);
+    row.cells[3] = NumberCell(0);
+    row.cells[4] = NumberCell(0);
+    row.cells[5] = TextCell("Netlab sample host");
+    row.cells[6] = NumberCell(0);
+    row.cells[7] = NumberCell(8);
+    row.cells[8] = NumberCell(0);
+    row.cells[9] = addresses;
+    row.cells[10] = NumberCell(25000);
+    row.cells[11] = TextCell("0");
+    row.cells[12] = TextCell("a row the loopback master server starts with");
+    return row;
+}
+
 // ---- Facilitator -------------------------------------------------------------
 
 void LoopbackFacilitator::Handle(Packet& packet)

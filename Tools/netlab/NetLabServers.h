@@ -79,6 +79,10 @@ private:
     int32_t m_Updates = 0;
 };
 
+// A host row as a registration makes it: "Netlab sample host" on the address
+// (port 25000, 8 players, none connected).
+raknet::DatabaseRow SampleHostRow(const std::string& address);
+
 class LoopbackFacilitator final : public LoopbackService
 {
 public:

@@ -15,6 +15,7 @@
 
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/networking/MasterServerInterface.h"
+#include "Runtime/networking/NetworkEndpoints.h"
 #include "Runtime/networking/NetworkManager.h"
 #include "Runtime/networking/NetworkService.h"
 #include "Runtime/networking/NetworkTester.h"
@@ -812,4 +813,86 @@ TEST_F(NetworkServicesTest, APingOfLoopbackFinishesWithATime)
     EXPECT_TRUE(request->IsDone());
     EXPECT_GE(request->GetTime(), 0);
     request->Release();
+}
+
+TEST(NetworkEndpointTest, OnlyHostAndAPortFromOneTo65535AreTaken)
+{
+    struct Case
+    {
+        const char* text;
+        bool taken;
+        const char* host;
+        uint16_t port;
+    };
+    const Case cases[] = {
+        {"127.0.0.1:23466", true, "127.0.0.1", 23466},
+        {"master.example.invalid:1", true, "master.example.invalid", 1},
+        {"127.0.0.1", false, "", 0},
+        {"127.0.0.1:", false, "", 0},
+        {":80", false, "", 0},
+        {"127.0.0.1:0", false, "", 0},
+        {"127.0.0.1:65536", false, "", 0},
+        {"127.0.0.1:80x", false, "", 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        NetworkEndpoint endpoint{"unchanged", 7};
+        EXPECT_EQ(ParseNetworkEndpoint(c.text, endpoint), c.taken);
+        EXPECT_EQ(endpoint.host, c.taken ? c.host : "unchanged");
+        EXPECT_EQ(endpoint.port, c.taken ? c.port : 7);
+    }
+    // The defaults reach no one by accident.
+    const NetworkEndpointSettings defaults;
+    for (const NetworkEndpoint* endpoint :
+         {&defaults.masterServer, &defaults.facilitator, &defaults.proxy, &defaults.tester})
+        EXPECT_TRUE(endpoint->host.size() > 8 && endpoint->host.compare(endpoint->host.size() - 8, 8, ".invalid") == 0);
+    EXPECT_EQ(defaults.masterServer.port, 23466);
+    EXPECT_EQ(defaults.facilitator.port, 50005);
+    EXPECT_EQ(defaults.proxy.port, 10746);
+    EXPECT_EQ(defaults.tester.port, 10737);
+}
+
+TEST_F(NetworkServicesTest, ThePlayersNetworkPhasesRunTheInterfaceOfSlot14AndItsStopUnregisters)
+{
+    netlab::LoopbackMasterServer masterServer;
+    ASSERT_TRUE(masterServer.Start(0));
+    NetworkManager* server = MakeManager();
+    ASSERT_TRUE(server->InitializeServer(4, 0, "127.0.0.1"));
+    MasterServerInterface* master = MakeMaster(nullptr, masterServer);
+    SetManagerInTable(kNetworkManagerSlot, server);
+    SetManagerInTable(kMasterServerInterfaceSlot, master);
+    RegisterNetworkingServices();
+    ASSERT_EQ(master->GetNetworkManager(), server);
+
+    master->RegisterHost("TowerDefence", "Through the phases", "");
+    for (int frame = 0; frame < 2000 && masterServer.Rows("TowerDefence").empty(); ++frame)
+    {
+        masterServer.Pump();
+        NetworkServiceSlot().Get().NetworkFrameUpdate();
+        NetworkServiceSlot().Get().MasterServerFrameUpdate();
+        usleep(200);
+    }
+    ASSERT_EQ(masterServer.Rows("TowerDefence").size(), 1u);
+    for (int frame = 0; frame < 2000 && master->GetRowIdentifier() == -1; ++frame)
+    {
+        masterServer.Pump();
+        NetworkServiceSlot().Get().NetworkFrameUpdate();
+        NetworkServiceSlot().Get().MasterServerFrameUpdate();
+        usleep(200);
+    }
+    EXPECT_EQ(master->GetRowIdentifier(), 1);
+
+    // The player's stop: the row goes, the interface is back to its defaults.
+    NetworkServiceSlot().Get().StopNetworking();
+    for (int round = 0; round < 2000 && !masterServer.Rows("TowerDefence").empty(); ++round)
+    {
+        masterServer.Pump();
+        usleep(200);
+    }
+    EXPECT_TRUE(masterServer.Rows("TowerDefence").empty());
+    EXPECT_FALSE(master->IsRegistered());
+    EXPECT_EQ(master->GetRowIdentifier(), -1);
+    EXPECT_EQ(master->GetMasterServerAddress().binaryAddress, 0u);
+    UnregisterNetworkingServices();
 }
