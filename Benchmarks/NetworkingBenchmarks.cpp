@@ -199,12 +199,7 @@ constexpr int kBenchRandomCount = 1000;
 
 raknet::DatabaseCell BenchCell(raknet::DatabaseCellType type, double number, std::string bytes = {})
 {
-    raknet::DatabaseCell cell;
-    cell.present = true;
-    cell.type = type;
-    cell.number = number;
-    cell.bytes = std::move(bytes);
-    return cell;
+    return raknet::MakeDatabaseCell(type, number, std::move(bytes));
 }
 
 // A reply as the master server sends it: 100 rows of 13 cells, two addresses each.

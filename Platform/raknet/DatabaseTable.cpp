@@ -13,6 +13,17 @@ bool ReadSized(BitStream& stream, std::string& out, uint32_t length)
 }
 } // namespace
 
+DatabaseCell MakeDatabaseCell(DatabaseCellType type, double number, std::string bytes, std::string column)
+{
+    DatabaseCell cell;
+    cell.column = std::move(column);
+    cell.present = true;
+    cell.type = type;
+    cell.number = number;
+    cell.bytes = std::move(bytes);
+    return cell;
+}
+
 void WriteDatabaseName(BitStream& stream, const std::string& name)
 {
     const size_t length = name.size() > 0xffffu ? 0xffffu : name.size();

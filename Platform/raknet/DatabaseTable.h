@@ -46,6 +46,9 @@ struct DatabaseCell
     std::string bytes; // text or binary
 };
 
+// A present cell: a number (the bytes unused) or a text or byte cell.
+DatabaseCell MakeDatabaseCell(DatabaseCellType type, double number, std::string bytes = {}, std::string column = {});
+
 struct DatabaseRow
 {
     uint32_t rowId = 0;

@@ -48,22 +48,12 @@ int32_t DebugLevel(const NetworkManager* manager)
 
 DatabaseCell NumberCell(const char* column, double value)
 {
-    DatabaseCell cell;
-    cell.column = column;
-    cell.present = true;
-    cell.type = raknet::kDatabaseNumber;
-    cell.number = value;
-    return cell;
+    return raknet::MakeDatabaseCell(raknet::kDatabaseNumber, value, {}, column);
 }
 
 DatabaseCell BytesCell(const char* column, raknet::DatabaseCellType type, std::string bytes)
 {
-    DatabaseCell cell;
-    cell.column = column;
-    cell.present = true;
-    cell.type = type;
-    cell.bytes = std::move(bytes);
-    return cell;
+    return raknet::MakeDatabaseCell(type, 0.0, std::move(bytes), column);
 }
 
 const DatabaseCell* CellAt(const raknet::DatabaseRow& row, size_t index)

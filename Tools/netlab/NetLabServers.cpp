@@ -21,20 +21,12 @@ constexpr int32_t kFirstExtraCell = 13;
 
 DatabaseCell NumberCell(double value)
 {
-    DatabaseCell cell;
-    cell.present = true;
-    cell.type = raknet::kDatabaseNumber;
-    cell.number = value;
-    return cell;
+    return raknet::MakeDatabaseCell(raknet::kDatabaseNumber, value);
 }
 
 DatabaseCell TextCell(const std::string& text)
 {
-    DatabaseCell cell;
-    cell.present = true;
-    cell.type = raknet::kDatabaseText;
-    cell.bytes = text;
-    return cell;
+    return raknet::MakeDatabaseCell(raknet::kDatabaseText, 0.0, text);
 }
 
 const std::string& OwnerOf(const DatabaseRow& row)
@@ -272,8 +264,7 @@ DatabaseRow SampleHostRow(const std::string& address)
     row.cells.resize(kFirstExtraCell);
     std::string slot = address.substr(0, 16);
     slot.resize(16, '\0');
-    DatabaseCell addresses = TextCell(slot);
-    addresses.type = raknet::kDatabaseBinary;
+    const DatabaseCell addresses = raknet::MakeDatabaseCell(raknet::kDatabaseBinary, 0.0, slot);
     row.cells[0] = NumberCell(0);
     row.cells[1] = TextCell(address + "|25000");
     row.cells[2] = NumberCell(25000);

@@ -19,6 +19,7 @@
 #include "Runtime/networking/NetworkManager.h"
 #include "Runtime/networking/NetworkService.h"
 #include "Runtime/networking/NetworkTester.h"
+#include "Runtime/networking/Tests/NetworkTestSupport.h"
 #include "Runtime/objects/Component.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/MessageRegistry.h"
@@ -31,67 +32,15 @@ using raknet::RakNetworkFactory;
 using raknet::RakPeerInterface;
 using raknet::SystemAddress;
 
-// Records the nine network messages as "<message>:<value>".
-class NetworkServiceReceiver : public Velto::Component
-{
-    VELTO_DECLARE_OBJECT_CLASS(NetworkServiceReceiver, Velto::Component)
-
-    NetworkServiceReceiver(MemoryLabel label, ObjectCreationMode mode)
-        : Velto::Component(label, mode)
-    {
-    }
-
-    static std::vector<std::string>& Log()
-    {
-        static std::vector<std::string> s_Log;
-        return s_Log;
-    }
-
-private:
-    template <ScriptMessageId* Message>
-    static void OnIntMessage(Object*, int32_t, MessageData& data)
-    {
-        Log().push_back(std::string(Message->GetName()) + ":" + std::to_string(data.m_Int));
-    }
-    static void OnConnected(Object*, int32_t, MessageData&) { Log().push_back("OnConnectedToServer"); }
-    static void InitializeClass()
-    {
-        MessageRegistry& registry = GetMessageRegistry();
-        const RuntimeClassInfo* intClass = GetMessageParameterClass(kMessageParameterInt);
-        const RuntimeClassInfo* self = GetClassInfoStatic();
-        registry.RegisterHandler(self, kOnFailedToConnectToMasterServer,
-                                 &OnIntMessage<&kOnFailedToConnectToMasterServer>, intClass);
-        registry.RegisterHandler(self, kOnDisconnectedFromMasterServer, &OnIntMessage<&kOnDisconnectedFromMasterServer>,
-                                 intClass);
-        registry.RegisterHandler(self, kOnMasterServerEvent, &OnIntMessage<&kOnMasterServerEvent>, intClass);
-        registry.RegisterHandler(self, kOnServerInitialized, &OnIntMessage<&kOnServerInitialized>, intClass);
-        registry.RegisterHandler(self, kOnPlayerConnected, &OnIntMessage<&kOnPlayerConnected>, intClass);
-        registry.RegisterHandler(self, kOnPlayerDisconnected, &OnIntMessage<&kOnPlayerDisconnected>, intClass);
-        registry.RegisterHandler(self, kOnFailedToConnect, &OnIntMessage<&kOnFailedToConnect>, intClass);
-        registry.RegisterHandler(self, kOnConnectedToServer, &OnConnected, nullptr);
-    }
-};
-VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(NetworkServiceReceiver, "NetworkServiceReceiver", "", 993602,
-                                            kClassFlagsNone, &NetworkServiceReceiver::InitializeClass, nullptr, nullptr)
-
 namespace
 {
-// The network manager's class is registered by the manager's own tests.
 const TestClassRegistration s_RegisterMaster(&MasterServerInterface::RegisterClass);
-const TestClassRegistration s_RegisterReceiver(&NetworkServiceReceiver::RegisterClass);
 
-struct ServicePeerDeleter
-{
-    void operator()(RakPeerInterface* peer) const { RakNetworkFactory::DestroyRakPeerInterface(peer); }
-};
-using ServicePeer = std::unique_ptr<RakPeerInterface, ServicePeerDeleter>;
+using ServicePeer = NetTestPeer;
 
 SystemAddress Loopback(uint16_t port)
 {
-    SystemAddress address;
-    address.FromString("127.0.0.1");
-    address.port = port;
-    return address;
+    return NetTestLoopback(port);
 }
 
 double s_FakeSeconds = 1000.0;
@@ -123,8 +72,8 @@ protected:
     {
         EnsureTransformTestEnvironment();
         m_Receiver = NewTransformObject("NetworkServiceReceiver");
-        m_Receiver->AddComponentInternal(NewTestObject<NetworkServiceReceiver>());
-        NetworkServiceReceiver::Log().clear();
+        m_Receiver->AddComponentInternal(NewTestObject<NetworkTestReceiver>());
+        NetworkTestReceiver::Log().clear();
         s_FakeSeconds = 1000.0;
     }
     void TearDown() override
@@ -140,9 +89,7 @@ protected:
 
     NetworkManager* MakeManager()
     {
-        auto* manager = static_cast<NetworkManager*>(
-            Object::Produce(NetworkManager::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-        manager->Reset();
+        NetworkManager* manager = ProduceTestNetworkManager();
         m_Managers.push_back(manager);
         return manager;
     }
@@ -194,12 +141,12 @@ protected:
 
     static bool Logged(const std::string& entry)
     {
-        const auto& log = NetworkServiceReceiver::Log();
+        const auto& log = NetworkTestReceiver::Log();
         return std::find(log.begin(), log.end(), entry) != log.end();
     }
     static size_t CountOf(const std::string& prefix)
     {
-        const auto& log = NetworkServiceReceiver::Log();
+        const auto& log = NetworkTestReceiver::Log();
         return static_cast<size_t>(std::count_if(
             log.begin(), log.end(), [&](const std::string& entry) { return entry.rfind(prefix, 0) == 0; }));
     }
@@ -254,7 +201,7 @@ TEST_F(NetworkServicesTest, AnUnknownTargetGUIDFailsWith69)
     ScopedLogCapture log;
     ASSERT_EQ(client->ConnectThroughNat(nobody, ""), 0);
     Pump([&] { return CountOf("OnFailedToConnect") > 0; }, {client}, {&facilitator});
-    EXPECT_EQ(NetworkServiceReceiver::Log(), (std::vector<std::string>{"OnFailedToConnect:69"}));
+    EXPECT_EQ(NetworkTestReceiver::Log(), (std::vector<std::string>{"OnFailedToConnect:69"}));
     EXPECT_TRUE(log.Contains("NAT target 78187493520 not connected to NAT facilitator " +
                              facilitator.Address().ToString() + "\n"));
 }
@@ -278,7 +225,7 @@ TEST_F(NetworkServicesTest, AFailedPunchThroughReportsOnlyOnTheSideThatAsked)
         "Receiving NAT punchthrough attempt from target " + client->GetPeer()->GetMyGUID().ToString() + " failed\n";
     Pump([&] { return CountOf("OnFailedToConnect") > 0 && log.Contains(receiving); }, {server, client}, {&facilitator});
     // The asking side (bit set) hears 73; the server (bit clear) only reports.
-    EXPECT_EQ(NetworkServiceReceiver::Log(), (std::vector<std::string>{"OnFailedToConnect:73"}));
+    EXPECT_EQ(NetworkTestReceiver::Log(), (std::vector<std::string>{"OnFailedToConnect:73"}));
     EXPECT_TRUE(log.Contains("Initiating NAT punchthrough attempt to target " +
                              server->GetPeer()->GetMyGUID().ToString() + " failed\n"));
     EXPECT_TRUE(log.Contains(receiving));
@@ -347,7 +294,7 @@ TEST_F(NetworkServicesTest, ProxyMessagesAreTakenOnlyFromTheProxyInUse)
     // A reply with port 0: -1, and the relay port stays.
     sendAndPump(*proxy, initReply(0), 2);
     EXPECT_EQ(server->GetRelayPort(), 7000);
-    EXPECT_EQ(NetworkServiceReceiver::Log(),
+    EXPECT_EQ(NetworkTestReceiver::Log(),
               (std::vector<std::string>{"OnServerInitialized:-2", "OnServerInitialized:-1"}));
 
     // A peer that is not the proxy can neither set the port nor speak for a client.
@@ -520,12 +467,7 @@ namespace
 {
 raknet::DatabaseCell Cell(raknet::DatabaseCellType type, double number, std::string bytes = {})
 {
-    raknet::DatabaseCell cell;
-    cell.present = true;
-    cell.type = type;
-    cell.number = number;
-    cell.bytes = std::move(bytes);
-    return cell;
+    return raknet::MakeDatabaseCell(type, number, std::move(bytes));
 }
 
 raknet::DatabaseRow HostRow(std::string addresses, bool withComment)
