@@ -103,6 +103,9 @@ enum KitMessageID : uint8_t
     kIdFirstApplicationMessage = 127,
 };
 
+// The relay proxy's header before a message for one of its clients.
+constexpr uint8_t kProxyRelayHeader = 134;
+
 // True for the identifiers above that a plug-in frame may carry.
 bool IsPluginMessage(uint8_t identifier);
 

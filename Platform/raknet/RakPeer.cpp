@@ -654,15 +654,17 @@ void RakPeer::UnregisterAsRemoteProcedureCall(const char* name)
 // A remote call on the wire: the name's length (8 bits) and bytes, a
 // timestamp bit and the 64-bit time when set, the parameters' bit count
 // (32 bits) and the bits.
-bool RakPeer::RPC(const char* name, const BitStream* parameters, PacketPriority priority, PacketReliability reliability,
-                  uint8_t orderingChannel, const SystemAddress& target, bool broadcast, const uint64_t* timestamp)
+namespace
 {
-    if (m_Host == nullptr || name == nullptr)
+// The call's bytes: name, timestamp bit and time, the parameters' bit count
+// and bits. False for a name the wire cannot carry.
+bool WriteCall(BitStream& call, const char* name, const BitStream* parameters, const uint64_t* timestamp)
+{
+    if (name == nullptr)
         return false;
     const size_t nameLength = std::strlen(name);
     if (nameLength == 0 || nameLength > kMaxNameLength)
         return false;
-    BitStream call;
     call.WriteUInt8(static_cast<uint8_t>(nameLength));
     call.WriteBytes(reinterpret_cast<const uint8_t*>(name), nameLength);
     call.WriteBit(timestamp != nullptr);
@@ -671,9 +673,44 @@ bool RakPeer::RPC(const char* name, const BitStream* parameters, PacketPriority 
     call.WriteUInt32(parameters != nullptr ? parameters->GetNumberOfBitsUsed() : 0);
     if (parameters != nullptr)
         call.WriteStream(*parameters);
+    return true;
+}
+} // namespace
+
+bool RakPeer::RPC(const char* name, const BitStream* parameters, PacketPriority priority, PacketReliability reliability,
+                  uint8_t orderingChannel, const SystemAddress& target, bool broadcast, const uint64_t* timestamp)
+{
+    BitStream call;
+    if (m_Host == nullptr || !WriteCall(call, name, parameters, timestamp))
+        return false;
     m_LastPriority = priority;
     return SendToTargets(kFrameRemoteCall, call.GetData(), call.GetNumberOfBytesUsed(), reliability, orderingChannel,
                          target, broadcast);
+}
+
+bool RakPeer::RPCThroughProxy(const char* name, const BitStream* parameters, PacketPriority priority,
+                              PacketReliability reliability, uint8_t orderingChannel, const SystemAddress& proxy,
+                              const SystemAddress& destination, const uint64_t* timestamp)
+{
+    BitStream wrapped;
+    wrapped.WriteUInt8(kProxyRelayHeader);
+    WriteSystemAddress(wrapped, destination);
+    wrapped.WriteUInt8(kIdRemoteCall);
+    BitStream call;
+    if (m_Host == nullptr || !WriteCall(call, name, parameters, timestamp))
+        return false;
+    wrapped.WriteStream(call);
+    m_LastPriority = priority;
+    return SendToTargets(kFrameUser, wrapped.GetData(), wrapped.GetNumberOfBytesUsed(), reliability, orderingChannel,
+                         proxy, false);
+}
+
+bool RakPeer::SendRemoteCallBytes(const uint8_t* call, size_t size, PacketReliability reliability,
+                                  uint8_t orderingChannel, const SystemAddress& target)
+{
+    if (m_Host == nullptr || call == nullptr || size == 0)
+        return false;
+    return SendToTargets(kFrameRemoteCall, call, size, reliability, orderingChannel, target, false);
 }
 
 bool RakPeer::HandleRPCPacket(const uint8_t* data, uint32_t length, const SystemAddress& sender, std::string& error)

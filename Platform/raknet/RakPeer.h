@@ -60,6 +60,11 @@ public:
              uint8_t orderingChannel, const SystemAddress& target, bool broadcast, const uint64_t* timestamp) override;
     bool HandleRPCPacket(const uint8_t* data, uint32_t length, const SystemAddress& sender,
                          std::string& error) override;
+    bool RPCThroughProxy(const char* name, const BitStream* parameters, PacketPriority priority,
+                         PacketReliability reliability, uint8_t orderingChannel, const SystemAddress& proxy,
+                         const SystemAddress& destination, const uint64_t* timestamp) override;
+    bool SendRemoteCallBytes(const uint8_t* call, size_t size, PacketReliability reliability, uint8_t orderingChannel,
+                             const SystemAddress& target) override;
 
     // Priority of the last message sent (recorded, not acted on).
     PacketPriority LastSendPriority() const { return m_LastPriority; }

@@ -130,6 +130,16 @@ public:
     virtual bool RPC(const char* name, const BitStream* parameters, PacketPriority priority,
                      PacketReliability reliability, uint8_t orderingChannel, const SystemAddress& target,
                      bool broadcast, const uint64_t* timestamp) = 0;
+    // The proxy variant: the same call, as an application message to the
+    // relay proxy behind its relay header (kProxyRelayHeader, the
+    // destination's address), the call's packet (kIdRemoteCall first) after it.
+    virtual bool RPCThroughProxy(const char* name, const BitStream* parameters, PacketPriority priority,
+                                 PacketReliability reliability, uint8_t orderingChannel, const SystemAddress& proxy,
+                                 const SystemAddress& destination, const uint64_t* timestamp) = 0;
+    // A call's bytes as a kIdRemoteCall packet holds them after its first
+    // byte, sent on as a remote call (what a relay proxy forwards).
+    virtual bool SendRemoteCallBytes(const uint8_t* call, size_t size, PacketReliability reliability,
+                                     uint8_t orderingChannel, const SystemAddress& target) = 0;
     // Runs the function a kIdRemoteCall packet names. False, with the reason
     // in error, for an unknown name or a malformed call.
     virtual bool HandleRPCPacket(const uint8_t* data, uint32_t length, const SystemAddress& sender,

@@ -499,6 +499,8 @@ void NetworkManager::Dispatch(Packet& packet, uint8_t identifier)
                     NetworkError("Failed to send client init to proxy server.");
                 else
                     NetworkLog(m_DebugLevel, kInfo, "Sent client init to proxy server at %s", sender.c_str());
+                // From here the server is reached, and speaks, through the proxy.
+                m_ServerAddress = m_ProxyAddress;
             }
             return;
         }
@@ -746,9 +748,7 @@ void NetworkManager::ReceivePlayerID(Packet& packet)
 {
     const std::string sender = packet.systemAddress.ToString();
     // Only the server this client introduced itself to hands out its ID, once.
-    // Through the proxy, the server speaks from the proxy's address.
-    const bool fromServer = packet.systemAddress == m_ServerAddress || IsFromProxy(packet);
-    if (m_PeerType != kNetworkDisconnected || !fromServer)
+    if (m_PeerType != kNetworkDisconnected || packet.systemAddress != m_ServerAddress)
     {
         NetworkError("Player ID message from %s ignored: it is not the server this peer is connecting to.",
                      sender.c_str());

@@ -274,6 +274,9 @@ private:
     // player is relayed.
     bool SendToPlayer(const raknet::BitStream& stream, raknet::PacketPriority priority,
                       raknet::PacketReliability reliability, uint8_t channel, const raknet::SystemAddress& address);
+    // A remote call to a player, through the proxy when the player is relayed.
+    bool RPCToPlayer(const char* name, const raknet::BitStream& parameters, raknet::PacketPriority priority,
+                     const raknet::SystemAddress& address, const uint64_t* timestamp);
     bool IsFromProxy(const raknet::Packet& packet);
     bool IsFromFacilitator(const raknet::Packet& packet);
     void PunchThrough();

@@ -309,3 +309,13 @@ bool NetworkManager::SendToPlayer(const BitStream& stream, raknet::PacketPriorit
     wrapped.WriteStream(stream);
     return m_Peer->Send(wrapped, priority, reliability, channel, m_ProxyAddress, false);
 }
+
+bool NetworkManager::RPCToPlayer(const char* name, const BitStream& parameters, raknet::PacketPriority priority,
+                                 const SystemAddress& address, const uint64_t* timestamp)
+{
+    const NetworkPlayerRecord* record = GetPlayerRecord(address);
+    if (record == nullptr || !record->relayed)
+        return m_Peer->RPC(name, &parameters, priority, raknet::kReliableOrdered, 0, address, false, timestamp);
+    return m_Peer->RPCThroughProxy(name, &parameters, priority, raknet::kReliableOrdered, 0, m_ProxyAddress, address,
+                                   timestamp);
+}

@@ -414,8 +414,16 @@ void LoopbackProxy::Handle(Packet& packet)
         const auto target = m_Clients.find(destination);
         if (target == m_Clients.end() || target->second != packet.systemAddress || packet.length <= 7)
             return;
-        BitStream inner(packet.data + 7, packet.length - 7);
-        if (m_Peer->Send(inner, raknet::kHighPriority, raknet::kReliableOrdered, 0, destination, false))
+        bool sent = false;
+        if (packet.data[7] == raknet::kIdRemoteCall)
+            sent = packet.length > 8 && m_Peer->SendRemoteCallBytes(packet.data + 8, packet.length - 8,
+                                                                    raknet::kReliableOrdered, 0, destination);
+        else
+        {
+            BitStream inner(packet.data + 7, packet.length - 7);
+            sent = m_Peer->Send(inner, raknet::kHighPriority, raknet::kReliableOrdered, 0, destination, false);
+        }
+        if (sent)
             ++m_Relayed;
         return;
     }

@@ -43,6 +43,16 @@ SystemAddress Loopback(uint16_t port)
     return NetTestLoopback(port);
 }
 
+// The calls of a relayed test procedure: its value and sender.
+std::vector<std::pair<uint32_t, SystemAddress>> s_RelayedCalls;
+void RecordRelayedCall(raknet::RPCParameters* parameters)
+{
+    BitStream input(parameters->input, (parameters->numberOfBitsOfData + 7) / 8);
+    uint32_t value = 0;
+    input.ReadUInt32(value);
+    s_RelayedCalls.emplace_back(value, parameters->sender);
+}
+
 double s_FakeSeconds = 1000.0;
 double FakeClock()
 {
@@ -259,6 +269,25 @@ TEST_F(NetworkServicesTest, AServerThroughTheProxyLearnsItsRelayPortAndARelayedC
     // The client never connected to the server itself: everything went through the proxy.
     EXPECT_FALSE(client->GetPeer()->IsConnected(Loopback(PortOf(server))));
     EXPECT_GE(proxy.RelayedCount(), 1);
+
+    // Remote calls both ways: the server's through the kit's proxy variant,
+    // the client's wrapped by the proxy; each arrives with its sender.
+    s_RelayedCalls.clear();
+    client->GetPeer()->RegisterAsRemoteProcedureCall("RelayedTestCall", &RecordRelayedCall);
+    server->GetPeer()->RegisterAsRemoteProcedureCall("RelayedTestCall", &RecordRelayedCall);
+    BitStream parameters;
+    parameters.WriteUInt32(41);
+    server->SendToPlayers("RelayedTestCall", parameters, raknet::kHighPriority, raknet::kUnassignedSystemAddress,
+                          nullptr, 0);
+    BitStream answer;
+    answer.WriteUInt32(42);
+    ASSERT_TRUE(client->GetPeer()->RPC("RelayedTestCall", &answer, raknet::kHighPriority, raknet::kReliableOrdered, 0,
+                                       client->GetServerAddress(), false, nullptr));
+    Pump([&] { return s_RelayedCalls.size() == 2; }, {server, client}, {&proxy});
+    ASSERT_EQ(s_RelayedCalls.size(), 2u);
+    std::sort(s_RelayedCalls.begin(), s_RelayedCalls.end());
+    EXPECT_EQ(s_RelayedCalls[0], std::make_pair(41u, proxy.Address()));
+    EXPECT_EQ(s_RelayedCalls[1], std::make_pair(42u, Loopback(PortOf(client))));
 }
 
 TEST_F(NetworkServicesTest, ProxyMessagesAreTakenOnlyFromTheProxyInUse)
