@@ -867,3 +867,65 @@ TEST_F(NetworkServicesTest, ThePlayersNetworkPhasesRunTheInterfaceOfSlot14AndIts
     EXPECT_EQ(master->GetMasterServerAddress().binaryAddress, 0u);
     UnregisterNetworkingServices();
 }
+
+TEST_F(NetworkServicesTest, PunchThroughResultsFromAPeerThatIsNotTheFacilitatorAreDropped)
+{
+    ServicePeer hostile = ListeningPeer();
+    NetworkManager* client = MakeManager();
+    ASSERT_EQ(client->ConnectAsClient("127.0.0.1", hostile->GetLocalPort(), nullptr), 0);
+    const SystemAddress clientAddress = Loopback(PortOf(client));
+    Pump([&] { return hostile->IsConnected(clientAddress); }, {client}, {}, {}, {hostile.get()});
+    ASSERT_TRUE(hostile->IsConnected(clientAddress));
+
+    BitStream notConnected;
+    notConnected.WriteUInt8(raknet::kIdNatTargetNotConnected);
+    notConnected.WriteUInt64(7);
+    BitStream failed;
+    failed.WriteUInt8(raknet::kIdNatPunchthroughFailed);
+    failed.WriteUInt8(0x80);
+    failed.WriteUInt64(7);
+    BitStream succeeded;
+    succeeded.WriteUInt8(raknet::kIdNatPunchthroughSucceeded);
+    succeeded.WriteUInt8(1);
+    raknet::WriteSystemAddress(succeeded, Loopback(9));
+    for (const BitStream* message : {&notConnected, &failed, &succeeded})
+        EXPECT_TRUE(hostile->SendPluginMessage(*message, raknet::kReliableOrdered, clientAddress));
+    // A plain message after them tells when they have all arrived.
+    BitStream marker;
+    marker.WriteUInt8(200);
+    EXPECT_TRUE(hostile->Send(marker, raknet::kHighPriority, raknet::kReliableOrdered, 0, clientAddress, false));
+    ScopedLogCapture log;
+    Pump([&] { return log.Contains("Unhandled message 200 from " + Loopback(hostile->GetLocalPort()).ToString()); },
+         {client}, {}, {}, {hostile.get()});
+    EXPECT_TRUE(NetworkTestReceiver::Log().empty());
+    EXPECT_NE(client->GetServerAddress(), Loopback(9));
+    EXPECT_EQ(log.Errors().size(), 1u) << log.ConsoleText();
+}
+
+namespace
+{
+bool FailingInterfaces(std::vector<NetworkInterfaceAddress>&, int& errorNumber)
+{
+    errorNumber = EACCES;
+    return false;
+}
+
+bool LoopbackOnly(std::vector<NetworkInterfaceAddress>& out, int&)
+{
+    out.push_back({"lo", 0x7f000001u, true, true});
+    out.push_back({"v6", 0, true, false});
+    return true;
+}
+} // namespace
+
+TEST(InternalAddressTest, AFailingListIsReportedAndLoopbackAloneGivesNoAddress)
+{
+    ScopedLogCapture log;
+    EXPECT_TRUE(ListInternalAddresses(&FailingInterfaces).empty());
+    EXPECT_TRUE(log.Contains(std::string("Error getting interface addresses: ") + std::strerror(EACCES)));
+    EXPECT_TRUE(ListInternalAddresses(&LoopbackOnly).empty());
+    const std::vector<std::string> ten = ListInternalAddresses(&ElevenInterfaces);
+    ASSERT_EQ(ten.size(), 10u);
+    EXPECT_EQ(ten.front(), "10.0.0.1");
+    EXPECT_EQ(ten.back(), "10.0.0.10");
+}
