@@ -929,3 +929,28 @@ TEST(InternalAddressTest, AFailingListIsReportedAndLoopbackAloneGivesNoAddress)
     EXPECT_EQ(ten.front(), "10.0.0.1");
     EXPECT_EQ(ten.back(), "10.0.0.10");
 }
+
+TEST_F(NetworkServicesTest, ARedirectSendsTheQueryToTheNewMasterServerAndMovesTheFacilitator)
+{
+    netlab::LoopbackMasterServer first;
+    netlab::LoopbackMasterServer second;
+    ASSERT_TRUE(first.Start(0));
+    ASSERT_TRUE(second.Start(0));
+    second.AddRow("TowerDefence", netlab::SampleHostRow("10.1.2.3"));
+    NetworkManager* client = MakeManager();
+    MasterServerInterface* query = MakeMaster(client, first);
+    {
+        ScopedLogCapture answered;
+        query->QueryHostList("TowerDefence");
+        Pump([&] { return answered.Contains("Unkown game type"); }, {client}, {&first, &second}, {query});
+    }
+    const SystemAddress queryPeer = Loopback(query->GetQueryPeer()->GetLocalPort());
+    const SystemAddress facilitator = Loopback(50999);
+    ASSERT_TRUE(first.SendRedirect(queryPeer, second.Address(), facilitator));
+    Pump([&] { return !query->GetHostList().empty(); }, {client}, {&first, &second}, {query});
+    EXPECT_EQ(query->GetMasterServerAddress(), second.Address());
+    EXPECT_EQ(client->GetFacilitatorAddress(), facilitator);
+    ASSERT_EQ(query->GetHostList().size(), 1u);
+    EXPECT_EQ(query->GetHostList()[0].gameName, "Netlab sample host");
+    EXPECT_EQ(query->GetHostList()[0].ip, (std::vector<std::string>{"10.1.2.3"}));
+}
