@@ -162,12 +162,15 @@ void NetworkManager::HandleNatResult(Packet& packet, uint8_t identifier)
 
 void NetworkManager::ChangeFacilitator(const SystemAddress& address)
 {
+    // Whether this peer was connected to the facilitator is asked before the
+    // close: the kit forgets a closed connection at once.
+    const bool wasConnected =
+        m_FacilitatorAddress != raknet::kUnassignedSystemAddress && m_Peer->IsConnected(m_FacilitatorAddress);
     m_Peer->CloseConnection(m_FacilitatorAddress, true, 0, raknet::kLowPriority);
     m_PreviousFacilitatorAddress = m_FacilitatorAddress;
     m_FacilitatorAddress = address;
     m_NatPunchthrough.SetFacilitator(address);
-    if (m_Peer->IsConnected(m_PreviousFacilitatorAddress) &&
-        !m_Peer->Connect(address.ToString(false).c_str(), address.port, nullptr, 0, 12, 500))
+    if (wasConnected && !m_Peer->Connect(address.ToString(false).c_str(), address.port, nullptr, 0, 12, 500))
         NetworkError("Internal problem connecting to new facilitator address");
 }
 

@@ -954,3 +954,31 @@ TEST_F(NetworkServicesTest, ARedirectSendsTheQueryToTheNewMasterServerAndMovesTh
     EXPECT_EQ(query->GetHostList()[0].gameName, "Netlab sample host");
     EXPECT_EQ(query->GetHostList()[0].ip, (std::vector<std::string>{"10.1.2.3"}));
 }
+
+TEST_F(NetworkServicesTest, AServerMovedToAnotherFacilitatorConnectsToItAndIgnoresTheOldOnesLeaving)
+{
+    netlab::LoopbackFacilitator first;
+    netlab::LoopbackFacilitator second;
+    ASSERT_TRUE(first.Start(0));
+    ASSERT_TRUE(second.Start(0));
+    NetworkManager* server = MakeManager();
+    server->SetUseNat(true);
+    server->SetFacilitatorAddress(first.Address());
+    ASSERT_TRUE(server->InitializeServer(4, 0, "127.0.0.1"));
+    Pump([&] { return server->GetPeer()->IsConnected(first.Address()); }, {server}, {&first, &second});
+    ASSERT_TRUE(server->GetPeer()->IsConnected(first.Address()));
+
+    ScopedLogCapture log;
+    server->ChangeFacilitator(second.Address());
+    EXPECT_EQ(server->GetPreviousFacilitatorAddress(), first.Address());
+    Pump([&] { return server->GetPeer()->IsConnected(second.Address()); }, {server}, {&first, &second});
+    EXPECT_TRUE(server->GetPeer()->IsConnected(second.Address()));
+    EXPECT_FALSE(server->GetPeer()->IsConnected(first.Address()));
+    // A client now finds the server through the second facilitator.
+    NetworkManager* client = MakeManager();
+    client->SetFacilitatorAddress(second.Address());
+    ASSERT_EQ(client->ConnectThroughNat(server->GetPeer()->GetMyGUID(), ""), 0);
+    Pump([&] { return client->GetPeerType() == kNetworkClient; }, {server, client}, {&first, &second});
+    EXPECT_EQ(client->GetPeerType(), kNetworkClient);
+    EXPECT_TRUE(log.Errors().empty()) << log.ConsoleText();
+}
