@@ -25,30 +25,9 @@ using raknet::RakPeerInterface;
 
 namespace
 {
-class NetworkManagerTest : public testing::Test
+class NetworkManagerTest : public NetworkReceiverTest
 {
 protected:
-    void SetUp() override
-    {
-        EnsureTransformTestEnvironment();
-        m_Receiver = NewTransformObject("NetworkReceiver");
-        m_Receiver->AddComponentInternal(NewTestObject<NetworkTestReceiver>());
-        NetworkTestReceiver::Log().clear();
-    }
-    void TearDown() override
-    {
-        for (NetworkManager* manager : m_Managers)
-            DestroyObject(manager);
-        DestroyTransformObject(m_Receiver);
-    }
-
-    NetworkManager* MakeManager()
-    {
-        NetworkManager* manager = ProduceTestNetworkManager();
-        m_Managers.push_back(manager);
-        return manager;
-    }
-
     NetworkManager* MakeServer(int32_t connections = 8)
     {
         NetworkManager* server = MakeManager();
@@ -118,9 +97,6 @@ protected:
         const auto& log = NetworkTestReceiver::Log();
         return std::find(log.begin(), log.end(), entry) != log.end();
     }
-
-    GameObject* m_Receiver = nullptr;
-    std::vector<NetworkManager*> m_Managers;
 };
 } // namespace
 

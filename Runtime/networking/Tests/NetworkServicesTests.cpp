@@ -75,15 +75,12 @@ bool OneInterface(std::vector<NetworkInterfaceAddress>& out, int&)
     return true;
 }
 
-class NetworkServicesTest : public testing::Test
+class NetworkServicesTest : public NetworkReceiverTest
 {
 protected:
     void SetUp() override
     {
-        EnsureTransformTestEnvironment();
-        m_Receiver = NewTransformObject("NetworkServiceReceiver");
-        m_Receiver->AddComponentInternal(NewTestObject<NetworkTestReceiver>());
-        NetworkTestReceiver::Log().clear();
+        NetworkReceiverTest::SetUp();
         s_FakeSeconds = 1000.0;
     }
     void TearDown() override
@@ -92,16 +89,7 @@ protected:
         SetManagerInTable(kNetworkManagerSlot, nullptr);
         for (MasterServerInterface* master : m_Masters)
             DestroyObject(master);
-        for (NetworkManager* manager : m_Managers)
-            DestroyObject(manager);
-        DestroyTransformObject(m_Receiver);
-    }
-
-    NetworkManager* MakeManager()
-    {
-        NetworkManager* manager = ProduceTestNetworkManager();
-        m_Managers.push_back(manager);
-        return manager;
+        NetworkReceiverTest::TearDown();
     }
 
     MasterServerInterface* MakeMaster(NetworkManager* manager, const netlab::LoopbackMasterServer& server)
@@ -172,8 +160,6 @@ protected:
         return peer;
     }
 
-    GameObject* m_Receiver = nullptr;
-    std::vector<NetworkManager*> m_Managers;
     std::vector<MasterServerInterface*> m_Masters;
 };
 } // namespace

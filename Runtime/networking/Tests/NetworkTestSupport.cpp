@@ -2,6 +2,7 @@
 
 #include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
+#include "Runtime/transform/Tests/TransformTestSupport.h"
 
 namespace
 {
@@ -63,5 +64,28 @@ NetworkManager* ProduceTestNetworkManager()
     auto* manager = static_cast<NetworkManager*>(
         Object::Produce(NetworkManager::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
     manager->Reset();
+    return manager;
+}
+
+void NetworkReceiverTest::SetUp()
+{
+    EnsureTransformTestEnvironment();
+    m_Receiver = NewTransformObject("NetworkReceiver");
+    m_Receiver->AddComponentInternal(NewTestObject<NetworkTestReceiver>());
+    NetworkTestReceiver::Log().clear();
+}
+
+void NetworkReceiverTest::TearDown()
+{
+    for (NetworkManager* manager : m_Managers)
+        DestroyObject(manager);
+    m_Managers.clear();
+    DestroyTransformObject(m_Receiver);
+}
+
+NetworkManager* NetworkReceiverTest::MakeManager()
+{
+    NetworkManager* manager = ProduceTestNetworkManager();
+    m_Managers.push_back(manager);
     return manager;
 }

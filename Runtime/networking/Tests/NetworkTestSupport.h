@@ -2,6 +2,8 @@
 // What the networking tests share: a network manager produced as the global
 // settings would make it, bare kit peers that free themselves, loopback
 // addresses, and a component that records the nine network messages.
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,3 +40,18 @@ raknet::SystemAddress NetTestLoopback(uint16_t port);
 
 // A manager reset to its defaults; the caller destroys it.
 NetworkManager* ProduceTestNetworkManager();
+
+class GameObject;
+
+// A fixture with a receiver in the world and the managers it made, destroyed
+// after each case.
+class NetworkReceiverTest : public testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    NetworkManager* MakeManager();
+
+    GameObject* m_Receiver = nullptr;
+    std::vector<NetworkManager*> m_Managers;
+};
