@@ -826,8 +826,7 @@ void NetworkManager::HandleBatchRequest(const SystemAddress& sender)
     const uint32_t batch = m_ViewIDAllocator.AllocateBatch(playerID);
     BitStream parameters;
     parameters.WriteUInt32(batch);
-    if (m_Peer->RPC(kReceiveViewIDBatch, &parameters, raknet::kHighPriority, raknet::kReliableOrdered, 0, sender, false,
-                    nullptr))
+    if (RPCToPlayer(kReceiveViewIDBatch, parameters, raknet::kHighPriority, sender, nullptr))
         NetworkLog(m_DebugLevel, kDetail, "Sent batch %d of size %d to %d\n", static_cast<int32_t>(batch),
                    static_cast<int32_t>(m_ViewIDAllocator.GetBatchSize()), playerID);
     else

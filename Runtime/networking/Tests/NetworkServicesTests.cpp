@@ -274,6 +274,13 @@ TEST_F(NetworkServicesTest, AServerThroughTheProxyLearnsItsRelayPortAndARelayedC
     std::sort(s_RelayedCalls.begin(), s_RelayedCalls.end());
     EXPECT_EQ(s_RelayedCalls[0], std::make_pair(41u, proxy.Address()));
     EXPECT_EQ(s_RelayedCalls[1], std::make_pair(42u, Loopback(PortOf(client))));
+
+    // A relayed client's request for another view-ID batch is answered through the proxy too.
+    const size_t batches = client->GetViewIDAllocator().GetOwnBatches().size();
+    ASSERT_TRUE(client->GetPeer()->RPC("__RPCRequestViewIDBatch", nullptr, raknet::kHighPriority,
+                                       raknet::kReliableOrdered, 0, client->GetServerAddress(), false, nullptr));
+    Pump([&] { return client->GetViewIDAllocator().GetOwnBatches().size() > batches; }, {server, client}, {&proxy});
+    EXPECT_EQ(client->GetViewIDAllocator().GetOwnBatches().size(), batches + 1);
 }
 
 TEST_F(NetworkServicesTest, ProxyMessagesAreTakenOnlyFromTheProxyInUse)
