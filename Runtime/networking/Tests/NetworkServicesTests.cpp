@@ -352,6 +352,25 @@ TEST_F(NetworkServicesTest, ProxyMessagesAreTakenOnlyFromTheProxyInUse)
     Pump([&] { return server->GetPlayers().empty(); }, {server}, {}, {}, {proxy.get(), hostile.get()});
     EXPECT_TRUE(server->GetPlayers().empty());
     EXPECT_TRUE(Logged("OnPlayerDisconnected:1"));
+
+    // The proxy cannot speak for a player that is connected directly.
+    BitStream directInit;
+    directInit.WriteUInt8(kNetworkClientInit);
+    directInit.WriteInt32(1);
+    EXPECT_TRUE(hostile->Send(directInit, raknet::kHighPriority, raknet::kReliableOrdered, 0, serverAddress, false));
+    Pump([&] { return !server->GetPlayers().empty(); }, {server}, {}, {}, {proxy.get(), hostile.get()});
+    ASSERT_EQ(server->GetPlayers().size(), 1u);
+    const SystemAddress direct = Loopback(hostile->GetLocalPort());
+    BitStream kick;
+    kick.WriteUInt8(kNetworkRelayedMessage);
+    raknet::WriteSystemAddress(kick, direct);
+    kick.WriteUInt8(raknet::kIdDisconnectionNotification);
+    EXPECT_TRUE(proxy->Send(kick, raknet::kHighPriority, raknet::kReliableOrdered, 0, serverAddress, false));
+    const std::string refused =
+        "Relayed message 19 from " + direct.ToString() + " ignored: that address is not a relayed player.";
+    Pump([&] { return log.Contains(refused); }, {server}, {}, {}, {proxy.get(), hostile.get()});
+    EXPECT_TRUE(log.Contains(refused));
+    EXPECT_EQ(server->GetPlayers().size(), 1u);
 }
 
 TEST_F(NetworkServicesTest, TheProxyClientInitCarriesThePasswordOnlyWhenThereIsOne)
