@@ -994,3 +994,26 @@ TEST_F(NetworkServicesTest, AServerMovedToAnotherFacilitatorConnectsToItAndIgnor
     EXPECT_EQ(client->GetPeerType(), kNetworkClient);
     EXPECT_TRUE(log.Errors().empty()) << log.ConsoleText();
 }
+
+TEST_F(NetworkServicesTest, ALostTargetReportedByTheFacilitatorFailsWith71)
+{
+    ServicePeer facilitator = ListeningPeer();
+    NetworkManager* client = MakeManager();
+    client->SetFacilitatorAddress(Loopback(facilitator->GetLocalPort()));
+    raknet::RakNetGUID target;
+    target.g = 4242;
+    ASSERT_EQ(client->ConnectThroughNat(target, ""), 0);
+    const SystemAddress clientAddress = Loopback(PortOf(client));
+    std::vector<std::vector<uint8_t>> received;
+    // The request reaches the bare facilitator, which answers that the target was lost.
+    Pump([&] { return std::any_of(received.begin(), received.end(), [](const auto& p) { return p[0] == 68; }); },
+         {client}, {}, {}, {facilitator.get()}, &received);
+    BitStream lost;
+    lost.WriteUInt8(raknet::kIdNatTargetUnresponsive);
+    lost.WriteUInt64(4242);
+    ASSERT_TRUE(facilitator->SendPluginMessage(lost, raknet::kReliableOrdered, clientAddress));
+    ScopedLogCapture log;
+    Pump([&] { return CountOf("OnFailedToConnect") > 0; }, {client}, {}, {}, {facilitator.get()});
+    EXPECT_EQ(NetworkTestReceiver::Log(), (std::vector<std::string>{"OnFailedToConnect:71"}));
+    EXPECT_TRUE(log.Contains("Connection to target 4242 lost\n"));
+}
