@@ -1017,3 +1017,18 @@ TEST_F(NetworkServicesTest, ALostTargetReportedByTheFacilitatorFailsWith71)
     EXPECT_EQ(NetworkTestReceiver::Log(), (std::vector<std::string>{"OnFailedToConnect:71"}));
     EXPECT_TRUE(log.Contains("Connection to target 4242 lost\n"));
 }
+
+TEST_F(NetworkServicesTest, ATesterThatTakesNoConnectionsEndsTheTestWithAnError)
+{
+    ServicePeer full = ListeningPeer();
+    full->SetMaximumIncomingConnections(0);
+    NetworkManager* manager = MakeManager();
+    manager->SetTesterAddress(Loopback(full->GetLocalPort()));
+    manager->SetTesterClock(&FakeClock);
+    ScopedLogCapture log;
+    manager->TestConnection(2);
+    Pump([&] { return manager->GetTesterStatus() != -1; }, {manager}, {}, {}, {full.get()});
+    EXPECT_EQ(manager->GetTesterStatus(), kTesterError);
+    EXPECT_TRUE(log.Contains("The connection tester is not accepting new connections, test finished."));
+    EXPECT_FALSE(manager->GetConnectionTester()->GetPeer()->IsActive());
+}
