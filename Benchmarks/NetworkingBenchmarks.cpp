@@ -3,11 +3,20 @@
 // plain copy of the same native bytes. And an arriving remote call of five
 // parameters matched against its receiving script method's declaration and
 // run, against reading the same bits from the stream into the same sum by
-// hand. Each side checks what it produced.
+// hand. A master server's host-list reply of 100 hosts read into host
+// records, against copying its bytes. The transport layer's random generator
+// against std::mt19937 drawing as many numbers. Each side checks what it
+// produced.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <random>
+#include <string>
 #include <vector>
+
+#include "Platform/raknet/DatabaseTable.h"
+#include "Runtime/networking/MasterServerInterface.h"
+#include "Runtime/networking/TransportLayer.h"
 
 #include "Benchmarks/BaselineRatios.h"
 #include "Platform/raknet/BitStream.h"
@@ -183,10 +192,151 @@ void BM_ReadFiveParametersByHand(benchmark::State& state)
 BENCHMARK(BM_ReadFiveParametersByHand)->Unit(benchmark::kNanosecond);
 } // namespace
 
+namespace
+{
+constexpr int kBenchHostCount = 100;
+constexpr int kBenchRandomCount = 1000;
+
+raknet::DatabaseCell BenchCell(raknet::DatabaseCellType type, double number, std::string bytes = {})
+{
+    return raknet::MakeDatabaseCell(type, number, std::move(bytes));
+}
+
+// A reply as the master server sends it: 100 rows of 13 cells, two addresses each.
+std::vector<uint8_t> BenchHostListReply()
+{
+    raknet::DatabaseTable table;
+    for (int i = 0; i < kBenchHostCount; ++i)
+    {
+        raknet::DatabaseRow row;
+        row.rowId = static_cast<uint32_t>(i + 1);
+        row.cells.resize(13);
+        std::string addresses = "10.0.0." + std::to_string(i % 250);
+        addresses.resize(16, '\0');
+        addresses += std::string("192.168.1.7").append(5, '\0');
+        row.cells[0] = BenchCell(raknet::kDatabaseNumber, i + 1);
+        row.cells[1] = BenchCell(raknet::kDatabaseText, 0, "127.0.0.1|" + std::to_string(20000 + i));
+        row.cells[2] = BenchCell(raknet::kDatabaseNumber, 20000 + i);
+        row.cells[3] = BenchCell(raknet::kDatabaseNumber, 1.0e6);
+        row.cells[4] = BenchCell(raknet::kDatabaseNumber, i % 2);
+        row.cells[5] = BenchCell(raknet::kDatabaseText, 0, "Host game number " + std::to_string(i));
+        row.cells[6] = BenchCell(raknet::kDatabaseNumber, i % 8);
+        row.cells[7] = BenchCell(raknet::kDatabaseNumber, 8);
+        row.cells[8] = BenchCell(raknet::kDatabaseNumber, 0);
+        row.cells[9] = BenchCell(raknet::kDatabaseBinary, 0, addresses);
+        row.cells[10] = BenchCell(raknet::kDatabaseNumber, 25000 + i);
+        row.cells[11] =
+            BenchCell(raknet::kDatabaseText, 0, std::to_string(1234567890123ull + static_cast<unsigned>(i)));
+        row.cells[12] = BenchCell(raknet::kDatabaseText, 0, "Stage eleven, all welcome");
+        table.rows.push_back(std::move(row));
+    }
+    raknet::BitStream stream;
+    stream.WriteUInt8(raknet::kIdDatabaseQueryReply);
+    raknet::WriteDatabaseTable(stream, table);
+    return {stream.GetData(), stream.GetData() + stream.GetNumberOfBytesUsed()};
+}
+
+void BM_ParseHostListReplyOf100Hosts(benchmark::State& state)
+{
+    const std::vector<uint8_t> reply = BenchHostListReply();
+    std::vector<HostData> hosts;
+    for (auto _ : state)
+    {
+        hosts.clear();
+        const bool read = ParseHostListReply(reply.data(), static_cast<uint32_t>(reply.size()), "TowerDefence", hosts);
+        if (!read || hosts.size() != kBenchHostCount || hosts[99].port != 25099 || hosts[99].ip.size() != 2)
+        {
+            state.SkipWithError("the reply was not read into its 100 hosts");
+            return;
+        }
+        benchmark::DoNotOptimize(hosts.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(reply.size()));
+}
+BENCHMARK(BM_ParseHostListReplyOf100Hosts)->Unit(benchmark::kMicrosecond);
+
+void BM_CopyHostListReplyBytes(benchmark::State& state)
+{
+    const std::vector<uint8_t> reply = BenchHostListReply();
+    std::vector<uint8_t> copy;
+    for (auto _ : state)
+    {
+        copy.assign(reply.begin(), reply.end());
+        if (copy.size() != reply.size() || copy.back() != reply.back())
+        {
+            state.SkipWithError("the copy is not the reply");
+            return;
+        }
+        benchmark::DoNotOptimize(copy.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(reply.size()));
+}
+BENCHMARK(BM_CopyHostListReplyBytes)->Unit(benchmark::kMicrosecond);
+
+// The sums of the first 1000 numbers, computed once outside the timing.
+uint64_t BenchXorShiftSum()
+{
+    TransportXorShift generator(12345);
+    uint64_t sum = 0;
+    for (int i = 0; i < kBenchRandomCount; ++i)
+        sum += generator.Next();
+    return sum;
+}
+
+uint64_t BenchMersenneSum()
+{
+    std::mt19937 generator(12345);
+    uint64_t sum = 0;
+    for (int i = 0; i < kBenchRandomCount; ++i)
+        sum += generator();
+    return sum;
+}
+
+void BM_TransportRandom(benchmark::State& state)
+{
+    const uint64_t expected = BenchXorShiftSum();
+    for (auto _ : state)
+    {
+        TransportXorShift generator(12345);
+        uint64_t sum = 0;
+        for (int i = 0; i < kBenchRandomCount; ++i)
+            sum += generator.Next();
+        if (sum != expected)
+        {
+            state.SkipWithError("the generator's sequence changed");
+            return;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_TransportRandom)->Unit(benchmark::kMicrosecond);
+
+void BM_Mt19937(benchmark::State& state)
+{
+    const uint64_t expected = BenchMersenneSum();
+    for (auto _ : state)
+    {
+        std::mt19937 generator(12345);
+        uint64_t sum = 0;
+        for (int i = 0; i < kBenchRandomCount; ++i)
+            sum += generator();
+        if (sum != expected)
+        {
+            state.SkipWithError("the generator's sequence changed");
+            return;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_Mt19937)->Unit(benchmark::kMicrosecond);
+} // namespace
+
 int main(int argc, char** argv)
 {
     EnsureScriptComponentWorld();
     return RunBenchmarksWithRatios(argc, argv,
                                    {{"BM_PackViewStatesAgainstDeltaBase", "BM_CopyViewStateBytes"},
-                                    {"BM_InvokeRPCOfFiveParameters", "BM_ReadFiveParametersByHand"}});
+                                    {"BM_InvokeRPCOfFiveParameters", "BM_ReadFiveParametersByHand"},
+                                    {"BM_ParseHostListReplyOf100Hosts", "BM_CopyHostListReplyBytes"},
+                                    {"BM_TransportRandom", "BM_Mt19937"}});
 }

@@ -1450,6 +1450,11 @@ def global_managers():
         # texture asks instead of forced anisotropic filtering.
         {"class": "QualitySettings", "key": "QualitySettings", "pathID": 12, "fields": {"m_CurrentQuality": 2}},
         {"class": "ResourceManager", "key": "ResourceManager", "pathID": 13},
+        # Legacy networking's two managers: the game plays alone, so both
+        # stay idle; the player's arguments can point the master-server
+        # interface at a master server (-network.master_server).
+        {"class": "NetworkManager", "key": "NetworkManager", "pathID": 14},
+        {"class": "MasterServerInterface", "key": "MasterServerInterface", "pathID": 15},
         {"class": "RuntimeInitializeOnLoadManager", "key": "RuntimeInitializeOnLoadManager", "pathID": 20},
         # The analytics manager, which hands script code its analytics object;
         # nothing it takes leaves the process.

@@ -107,6 +107,16 @@ bool BitStream::ReadBits(uint64_t& value, uint32_t bitCount)
     if (bitCount > 64 || bitCount > GetNumberOfUnreadBits())
         return false;
     uint64_t result = 0;
+    if ((m_ReadBit & 7) == 0 && (bitCount & 7) == 0)
+    {
+        // Whole bytes on a byte boundary: a byte at a time.
+        const uint8_t* bytes = m_Data.data() + m_ReadBit / 8;
+        for (uint32_t i = 0; i < bitCount / 8; ++i)
+            result = (result << 8) | bytes[i];
+        m_ReadBit += bitCount;
+        value = result;
+        return true;
+    }
     for (uint32_t i = 0; i < bitCount; ++i)
     {
         bool bit = false;

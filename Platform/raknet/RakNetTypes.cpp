@@ -1,5 +1,7 @@
 #include "Platform/raknet/RakNetTypes.h"
 
+#include "Platform/raknet/BitStream.h"
+
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstdio>
@@ -74,6 +76,48 @@ bool SystemAddress::FromHostName(const char* host, uint16_t hostPort)
 std::string RakNetGUID::ToString() const
 {
     return std::to_string(g);
+}
+
+bool IsPluginMessage(uint8_t identifier)
+{
+    switch (identifier)
+    {
+    case kIdNatPunchthroughRequest:
+    case kIdNatTargetNotConnected:
+    case kIdNatTargetUnresponsive:
+    case kIdNatPunchthroughFailed:
+    case kIdNatPunchthroughSucceeded:
+    case kIdDatabaseQueryRequest:
+    case kIdDatabaseUpdateRow:
+    case kIdDatabaseRemoveRow:
+    case kIdDatabaseQueryReply:
+    case kIdDatabaseUnknownTable:
+    case kIdDatabaseIncorrectPassword:
+    case kIdNatTypeDetectionRequest:
+    case kIdNatTypeDetectionResult:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void WriteSystemAddress(BitStream& stream, const SystemAddress& address)
+{
+    stream.WriteUInt32(~address.binaryAddress);
+    stream.WriteUInt16(address.port);
+}
+
+bool ReadSystemAddress(BitStream& stream, SystemAddress& address)
+{
+    if (stream.GetNumberOfUnreadBits() < 48)
+        return false;
+    uint32_t complemented = 0;
+    uint16_t port = 0;
+    stream.ReadUInt32(complemented);
+    stream.ReadUInt16(port);
+    address.binaryAddress = ~complemented;
+    address.port = port;
+    return true;
 }
 
 uint64_t GetTimeMS()

@@ -84,8 +84,30 @@ enum KitMessageID : uint8_t
     kIdModifiedPacket = 26,
     kIdTimestamp = 27,
     kIdPong = 28,
+    // Plug-in messages (they travel in the kit's plug-in frames, never as
+    // application messages): NAT punch-through, the table store and NAT-type
+    // detection.
+    kIdNatPunchthroughRequest = 68,
+    kIdNatTargetNotConnected = 69,
+    kIdNatTargetUnresponsive = 71,
+    kIdNatPunchthroughFailed = 73,
+    kIdNatPunchthroughSucceeded = 74,
+    kIdDatabaseQueryRequest = 75,
+    kIdDatabaseUpdateRow = 76,
+    kIdDatabaseRemoveRow = 77,
+    kIdDatabaseQueryReply = 78,
+    kIdDatabaseUnknownTable = 79,
+    kIdDatabaseIncorrectPassword = 80,
+    kIdNatTypeDetectionRequest = 107,
+    kIdNatTypeDetectionResult = 108,
     kIdFirstApplicationMessage = 127,
 };
+
+// The relay proxy's header before a message for one of its clients.
+constexpr uint8_t kProxyRelayHeader = 134;
+
+// True for the identifiers above that a plug-in frame may carry.
+bool IsPluginMessage(uint8_t identifier);
 
 // One received message. Byte 0 is the identifier; after kIdTimestamp come an
 // 8-byte time in ms and the identifier at byte 9.
@@ -98,6 +120,13 @@ struct Packet
     uint8_t* data = nullptr;
     std::vector<uint8_t> bytes; // owns what data points to
 };
+
+class BitStream;
+// An address on the wire: the complemented IPv4 value (32 bits), then the
+// port (16 bits), both big-endian. The read is false (and the address
+// unchanged) when fewer than 48 bits are left.
+void WriteSystemAddress(BitStream& stream, const SystemAddress& address);
+bool ReadSystemAddress(BitStream& stream, SystemAddress& address);
 
 // Milliseconds of a monotonic clock.
 uint64_t GetTimeMS();

@@ -24,6 +24,7 @@ enum KitFrame : uint8_t
     kFrameAccept = 5,    // accepting side: the connecting side's address as seen
     kFrameRefuse = 6,    // accepting side: the kit identifier of the reason
     kFrameRemoteCall = 7,
+    kFramePlugin = 8, // a plug-in message: its identifier, then its fields
 };
 
 constexpr size_t kChannelCount = 8;
@@ -134,6 +135,8 @@ RakPeer::RakPeer()
 RakPeer::~RakPeer()
 {
     Shutdown(0, 0, kLowPriority);
+    while (!m_Plugins.empty())
+        DetachPlugin(m_Plugins.back());
 }
 
 bool RakPeer::Startup(uint16_t maxConnections, int32_t /*threadSleepTimer*/, const SocketDescriptor* sockets,
@@ -183,7 +186,12 @@ void RakPeer::Shutdown(uint32_t blockMs, uint8_t /*orderingChannel*/, PacketPrio
         Connection& connection = *m_Connections[i];
         if (connection.state == State::kConnected)
         {
-            enet_peer_disconnect(connection.peer, kNoticeCode);
+            // With time to wait, what was sent last still goes out before the
+            // notice; without, the notice goes at once.
+            if (blockMs > 0)
+                enet_peer_disconnect_later(connection.peer, kNoticeCode);
+            else
+                enet_peer_disconnect(connection.peer, kNoticeCode);
             connection.state = State::kClosing;
             waiting = true;
             ++i;
@@ -421,11 +429,45 @@ Packet* RakPeer::Receive()
     }
     if (m_Host != nullptr)
         enet_host_flush(m_Host);
-    if (m_Queue.empty())
-        return nullptr;
-    Packet* packet = m_Queue.front();
-    m_Queue.pop_front();
-    return packet;
+    while (!m_Queue.empty())
+    {
+        Packet* packet = m_Queue.front();
+        m_Queue.pop_front();
+        bool keep = true;
+        // A plug-in may detach another while it runs: walk a copy.
+        const std::vector<PluginInterface*> plugins = m_Plugins;
+        for (PluginInterface* plugin : plugins)
+            if (keep && std::find(m_Plugins.begin(), m_Plugins.end(), plugin) != m_Plugins.end())
+                keep = plugin->OnReceive(*packet);
+        if (keep)
+            return packet;
+        delete packet;
+    }
+    return nullptr;
+}
+
+bool RakPeer::SendPluginMessage(const BitStream& stream, PacketReliability reliability, const SystemAddress& target)
+{
+    if (m_Host == nullptr || stream.GetNumberOfBytesUsed() == 0 || !IsPluginMessage(stream.GetData()[0]))
+        return false;
+    return SendToTargets(kFramePlugin, stream.GetData(), stream.GetNumberOfBytesUsed(), reliability, 0, target, false);
+}
+
+void RakPeer::AttachPlugin(PluginInterface* plugin)
+{
+    if (plugin == nullptr || std::find(m_Plugins.begin(), m_Plugins.end(), plugin) != m_Plugins.end())
+        return;
+    m_Plugins.push_back(plugin);
+    plugin->OnAttach(this);
+}
+
+void RakPeer::DetachPlugin(PluginInterface* plugin)
+{
+    const auto found = std::find(m_Plugins.begin(), m_Plugins.end(), plugin);
+    if (found == m_Plugins.end())
+        return;
+    m_Plugins.erase(found);
+    plugin->OnDetach(this);
 }
 
 void RakPeer::HandleDisconnect(Connection& connection, uint32_t data)
@@ -531,9 +573,11 @@ void RakPeer::HandleFrame(Connection& connection, const uint8_t* data, size_t si
         return;
     case State::kConnected:
     {
-        if (frame != kFrameUser && frame != kFrameRemoteCall)
+        if (frame != kFrameUser && frame != kFrameRemoteCall && frame != kFramePlugin)
             return;
         if (frame == kFrameUser && !IsApplicationMessage(payload, payloadSize))
+            return;
+        if (frame == kFramePlugin && (payloadSize == 0 || !IsPluginMessage(payload[0])))
             return;
         auto* packet = new Packet;
         packet->systemAddress = connection.address;
@@ -610,15 +654,17 @@ void RakPeer::UnregisterAsRemoteProcedureCall(const char* name)
 // A remote call on the wire: the name's length (8 bits) and bytes, a
 // timestamp bit and the 64-bit time when set, the parameters' bit count
 // (32 bits) and the bits.
-bool RakPeer::RPC(const char* name, const BitStream* parameters, PacketPriority priority, PacketReliability reliability,
-                  uint8_t orderingChannel, const SystemAddress& target, bool broadcast, const uint64_t* timestamp)
+namespace
 {
-    if (m_Host == nullptr || name == nullptr)
+// The call's bytes: name, timestamp bit and time, the parameters' bit count
+// and bits. False for a name the wire cannot carry.
+bool WriteCall(BitStream& call, const char* name, const BitStream* parameters, const uint64_t* timestamp)
+{
+    if (name == nullptr)
         return false;
     const size_t nameLength = std::strlen(name);
     if (nameLength == 0 || nameLength > kMaxNameLength)
         return false;
-    BitStream call;
     call.WriteUInt8(static_cast<uint8_t>(nameLength));
     call.WriteBytes(reinterpret_cast<const uint8_t*>(name), nameLength);
     call.WriteBit(timestamp != nullptr);
@@ -627,9 +673,44 @@ bool RakPeer::RPC(const char* name, const BitStream* parameters, PacketPriority 
     call.WriteUInt32(parameters != nullptr ? parameters->GetNumberOfBitsUsed() : 0);
     if (parameters != nullptr)
         call.WriteStream(*parameters);
+    return true;
+}
+} // namespace
+
+bool RakPeer::RPC(const char* name, const BitStream* parameters, PacketPriority priority, PacketReliability reliability,
+                  uint8_t orderingChannel, const SystemAddress& target, bool broadcast, const uint64_t* timestamp)
+{
+    BitStream call;
+    if (m_Host == nullptr || !WriteCall(call, name, parameters, timestamp))
+        return false;
     m_LastPriority = priority;
     return SendToTargets(kFrameRemoteCall, call.GetData(), call.GetNumberOfBytesUsed(), reliability, orderingChannel,
                          target, broadcast);
+}
+
+bool RakPeer::RPCThroughProxy(const char* name, const BitStream* parameters, PacketPriority priority,
+                              PacketReliability reliability, uint8_t orderingChannel, const SystemAddress& proxy,
+                              const SystemAddress& destination, const uint64_t* timestamp)
+{
+    BitStream wrapped;
+    wrapped.WriteUInt8(kProxyRelayHeader);
+    WriteSystemAddress(wrapped, destination);
+    wrapped.WriteUInt8(kIdRemoteCall);
+    BitStream call;
+    if (m_Host == nullptr || !WriteCall(call, name, parameters, timestamp))
+        return false;
+    wrapped.WriteStream(call);
+    m_LastPriority = priority;
+    return SendToTargets(kFrameUser, wrapped.GetData(), wrapped.GetNumberOfBytesUsed(), reliability, orderingChannel,
+                         proxy, false);
+}
+
+bool RakPeer::SendRemoteCallBytes(const uint8_t* call, size_t size, PacketReliability reliability,
+                                  uint8_t orderingChannel, const SystemAddress& target)
+{
+    if (m_Host == nullptr || call == nullptr || size == 0)
+        return false;
+    return SendToTargets(kFrameRemoteCall, call, size, reliability, orderingChannel, target, false);
 }
 
 bool RakPeer::HandleRPCPacket(const uint8_t* data, uint32_t length, const SystemAddress& sender, std::string& error)

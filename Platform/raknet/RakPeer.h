@@ -49,12 +49,22 @@ public:
     bool Send(const BitStream& stream, PacketPriority priority, PacketReliability reliability, uint8_t orderingChannel,
               const SystemAddress& target, bool broadcast) override;
 
+    bool SendPluginMessage(const BitStream& stream, PacketReliability reliability,
+                           const SystemAddress& target) override;
+    void AttachPlugin(PluginInterface* plugin) override;
+    void DetachPlugin(PluginInterface* plugin) override;
+
     void RegisterAsRemoteProcedureCall(const char* name, RPCFunction function) override;
     void UnregisterAsRemoteProcedureCall(const char* name) override;
     bool RPC(const char* name, const BitStream* parameters, PacketPriority priority, PacketReliability reliability,
              uint8_t orderingChannel, const SystemAddress& target, bool broadcast, const uint64_t* timestamp) override;
     bool HandleRPCPacket(const uint8_t* data, uint32_t length, const SystemAddress& sender,
                          std::string& error) override;
+    bool RPCThroughProxy(const char* name, const BitStream* parameters, PacketPriority priority,
+                         PacketReliability reliability, uint8_t orderingChannel, const SystemAddress& proxy,
+                         const SystemAddress& destination, const uint64_t* timestamp) override;
+    bool SendRemoteCallBytes(const uint8_t* call, size_t size, PacketReliability reliability, uint8_t orderingChannel,
+                             const SystemAddress& target) override;
 
     // Priority of the last message sent (recorded, not acted on).
     PacketPriority LastSendPriority() const { return m_LastPriority; }
@@ -108,5 +118,6 @@ private:
     std::vector<std::unique_ptr<Connection>> m_Connections;
     std::deque<Packet*> m_Queue;
     std::map<std::string, RPCFunction> m_RemoteCalls;
+    std::vector<PluginInterface*> m_Plugins;
 };
 } // namespace raknet

@@ -58,6 +58,19 @@ struct SocketDescriptor
     std::string hostAddress; // empty: every interface
 };
 
+// A plug-in sees every packet before Receive hands it out, in the order the
+// plug-ins were attached; it may rewrite the packet or keep it from the
+// caller.
+class PluginInterface
+{
+public:
+    virtual ~PluginInterface() = default;
+    virtual void OnAttach(RakPeerInterface* peer) = 0;
+    virtual void OnDetach(RakPeerInterface* peer) = 0;
+    // False: the packet is dropped (the plug-in handled or refused it).
+    virtual bool OnReceive(Packet& packet) = 0;
+};
+
 class RakPeerInterface
 {
 public:
@@ -101,6 +114,15 @@ public:
     virtual bool Send(const BitStream& stream, PacketPriority priority, PacketReliability reliability,
                       uint8_t orderingChannel, const SystemAddress& target, bool broadcast) = 0;
 
+    // A plug-in message: byte 0 must be one of the plug-in identifiers
+    // (IsPluginMessage). It arrives at the target as a packet with that
+    // identifier; only the plug-in frame can carry these identifiers.
+    virtual bool SendPluginMessage(const BitStream& stream, PacketReliability reliability,
+                                   const SystemAddress& target) = 0;
+    // Attaching twice, or detaching a plug-in not attached, does nothing.
+    virtual void AttachPlugin(PluginInterface* plugin) = 0;
+    virtual void DetachPlugin(PluginInterface* plugin) = 0;
+
     virtual void RegisterAsRemoteProcedureCall(const char* name, RPCFunction function) = 0;
     virtual void UnregisterAsRemoteProcedureCall(const char* name) = 0;
     // A named remote call carrying the stream's bits; timestamp, when given,
@@ -108,6 +130,16 @@ public:
     virtual bool RPC(const char* name, const BitStream* parameters, PacketPriority priority,
                      PacketReliability reliability, uint8_t orderingChannel, const SystemAddress& target,
                      bool broadcast, const uint64_t* timestamp) = 0;
+    // The proxy variant: the same call, as an application message to the
+    // relay proxy behind its relay header (kProxyRelayHeader, the
+    // destination's address), the call's packet (kIdRemoteCall first) after it.
+    virtual bool RPCThroughProxy(const char* name, const BitStream* parameters, PacketPriority priority,
+                                 PacketReliability reliability, uint8_t orderingChannel, const SystemAddress& proxy,
+                                 const SystemAddress& destination, const uint64_t* timestamp) = 0;
+    // A call's bytes as a kIdRemoteCall packet holds them after its first
+    // byte, sent on as a remote call (what a relay proxy forwards).
+    virtual bool SendRemoteCallBytes(const uint8_t* call, size_t size, PacketReliability reliability,
+                                     uint8_t orderingChannel, const SystemAddress& target) = 0;
     // Runs the function a kIdRemoteCall packet names. False, with the reason
     // in error, for an unknown name or a malformed call.
     virtual bool HandleRPCPacket(const uint8_t* data, uint32_t length, const SystemAddress& sender,

@@ -133,6 +133,10 @@ void SetNetworkTransport(INetworkTransport* transport)
 {
     s_NetworkTransport = transport;
 }
+INetworkTransport* NetworkTransport()
+{
+    return s_NetworkTransport;
+}
 } // namespace ModuleRegistry
 
 ModuleLifecycleCallbacks* ModuleLifecycleCallbacksInstance()

@@ -60,8 +60,9 @@ void SetFrameStartHook(FrameStartHook hook);
 // Five slots kept for pause, GI, physics-manager, light and collider code; always
 // null here. index 0-4; other indices answer null.
 void* ReservedInterface(int index);
-// The network transport clears it at shutdown; nobody reads it.
+// The network transport clears it at shutdown; only its tests read it.
 void SetNetworkTransport(INetworkTransport* transport);
+INetworkTransport* NetworkTransport();
 } // namespace ModuleRegistry
 
 struct ModuleLifecycleCallbacks;

@@ -8,6 +8,8 @@
 #include <type_traits>
 
 #include "Runtime/core/EngineLog.h"
+#include "Runtime/networking/MasterServerInterface.h"
+#include "Runtime/networking/NetworkEndpoints.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/MessageRegistry.h"
@@ -157,6 +159,7 @@ NetworkManager::NetworkManager(MemoryLabel label, ObjectCreationMode /*mode*/)
     m_Peer->RegisterAsRemoteProcedureCall(kReceiveViewIDBatch, &NetworkManager::RPCReceiveViewIDBatch);
     m_Peer->RegisterAsRemoteProcedureCall(kRequestViewIDBatch, &NetworkManager::RPCRequestViewIDBatch);
     RegisterInstantiationCalls();
+    m_Peer->AttachPlugin(&m_NatPunchthrough);
     m_MinimumAllocatedViewIDs = 100;
     Disconnect(0, true);
     m_MaxConnections = 0;
@@ -164,11 +167,14 @@ NetworkManager::NetworkManager(MemoryLabel label, ObjectCreationMode /*mode*/)
 
 NetworkManager::~NetworkManager()
 {
+    m_Tester.reset();
+    m_PingQueue.Stop();
     s_NetworkManagers.erase(std::remove(s_NetworkManagers.begin(), s_NetworkManagers.end(), this),
                             s_NetworkManagers.end());
     m_SyncViews.clear();
     m_NonSyncViews.clear();
     m_AllViews.clear();
+    m_Peer->DetachPlugin(&m_NatPunchthrough);
     raknet::RakNetworkFactory::DestroyRakPeerInterface(m_Peer);
     m_Peer = nullptr;
 }
@@ -192,6 +198,8 @@ void NetworkManager::OnLoaded(int32_t loadMode)
 void NetworkManager::OnQuit()
 {
     Disconnect(100, true);
+    m_Tester.reset();
+    m_PingQueue.Stop();
     m_MinimumAllocatedViewIDs = 100;
     m_MaxConnections = 0;
 }
@@ -259,6 +267,9 @@ void NetworkManager::NetworkUpdate()
         m_Packet = m_Peer->Receive();
     }
     SendViewStates();
+    if (m_Tester != nullptr)
+        m_TesterStatus = m_Tester->Poll(m_DebugLevel);
+    m_PingQueue.Update();
     std::this_thread::yield();
 }
 
@@ -292,6 +303,21 @@ bool NetworkManager::InitializeServer(int32_t connections, uint16_t listenPort, 
     m_SendingEnabledGroups = 0xffffffffu;
     m_ViewIDAllocator.Reset(m_ViewIDAllocator.GetBatchSize(), static_cast<uint32_t>(m_MinimumAllocatedViewIDs), 0, 0);
     NetworkLog(m_DebugLevel, kInfo, "Running as server. Player ID is 0.");
+    // A server behind address translation is known to the facilitator by its
+    // GUID, and one using the proxy asks it for a relay port once connected.
+    if (m_UseNat)
+    {
+        const SystemAddress facilitator = GetFacilitatorAddress();
+        m_NatPunchthrough.SetFacilitator(facilitator);
+        if (!m_Peer->Connect(facilitator.ToString(false).c_str(), facilitator.port, nullptr, 0, 12, 500))
+            NetworkError("Failed to connect to the NAT facilitator at %s.", facilitator.ToString().c_str());
+    }
+    if (m_UseProxy)
+    {
+        const SystemAddress proxy = GetProxyAddress();
+        if (!m_Peer->Connect(proxy.ToString(false).c_str(), proxy.port, nullptr, 0, 12, 500))
+            NetworkError("Failed to connect to the proxy server at %s.", proxy.ToString().c_str());
+    }
     return true;
 }
 
@@ -308,7 +334,24 @@ int32_t NetworkManager::ConnectAsClient(const char* host, uint16_t port, const c
         }
     }
     const size_t length = password != nullptr ? std::strlen(password) : 0;
-    if (!m_Peer->Connect(host, port, password, static_cast<uint32_t>(length), 12, 500))
+    bool connected = false;
+    if (m_UseProxy)
+    {
+        // Through the proxy: the server is named in the proxy client init,
+        // the password travels there too.
+        SystemAddress server;
+        const SystemAddress proxy = GetProxyAddress();
+        connected = server.FromHostName(host, port) &&
+                    m_Peer->Connect(proxy.ToString(false).c_str(), proxy.port, nullptr, 0, 12, 500);
+        if (connected)
+        {
+            m_ServerAddress = server;
+            m_ConnectPassword = password != nullptr ? password : "";
+        }
+    }
+    else
+        connected = m_Peer->Connect(host, port, password, static_cast<uint32_t>(length), 12, 500);
+    if (!connected)
     {
         NetworkError("Failed to connect. This is caused by an incorrect parameters, internal error or too many "
                      "existing connections.");
@@ -320,6 +363,8 @@ int32_t NetworkManager::ConnectAsClient(const char* host, uint16_t port, const c
 
 void NetworkManager::Disconnect(uint32_t blockMs, bool resetPassword)
 {
+    if (MasterServerInterface* master = MasterServerInterfaceOf(this))
+        master->UnregisterHost();
     m_Peer->Shutdown(blockMs, 0, raknet::kLowPriority);
     const bool wasConnected = m_PeerType == kNetworkServer || m_PeerType == kNetworkClient;
     if (resetPassword)
@@ -424,6 +469,8 @@ void NetworkManager::PlayerLeft(const SystemAddress& address)
 void NetworkManager::Dispatch(Packet& packet, uint8_t identifier)
 {
     const std::string sender = packet.systemAddress.ToString();
+    if (DispatchToServices(packet, identifier))
+        return;
     switch (identifier)
     {
     case raknet::kIdRemoteCall:
@@ -434,7 +481,52 @@ void NetworkManager::Dispatch(Packet& packet, uint8_t identifier)
         return;
     }
     case raknet::kIdConnectionRequestAccepted:
+        if (IsFromFacilitator(packet))
+        {
+            if (m_UseNat && m_PeerType != kNetworkServer)
+                PunchThrough();
+            return;
+        }
+        if (m_ProxyAddress != raknet::kUnassignedSystemAddress && packet.systemAddress == m_ProxyAddress)
+        {
+            if (m_PeerType == kNetworkServer)
+                ServerInitToProxy();
+            else if (m_UseProxy)
+            {
+                m_Scratch.Reset();
+                WriteProxyClientInit(m_Scratch);
+                if (!m_Peer->Send(m_Scratch, raknet::kHighPriority, raknet::kReliableOrdered, 0, m_ProxyAddress, false))
+                    NetworkError("Failed to send client init to proxy server.");
+                else
+                    NetworkLog(m_DebugLevel, kInfo, "Sent client init to proxy server at %s", sender.c_str());
+                // From here the server is reached, and speaks, through the proxy.
+                m_ServerAddress = m_ProxyAddress;
+            }
+            return;
+        }
         ConnectionAccepted(packet);
+        return;
+    case raknet::kIdNatTargetNotConnected:
+    case raknet::kIdNatTargetUnresponsive:
+    case raknet::kIdNatPunchthroughFailed:
+    case raknet::kIdNatPunchthroughSucceeded:
+        // The punch-through plug-in passes these on only from the facilitator.
+        HandleNatResult(packet, identifier);
+        return;
+    case kNetworkRelayedMessage:
+    case kNetworkProxyServerInit:
+        // Whoever sends these speaks for relayed players: only the proxy this
+        // peer uses may.
+        if (!IsFromProxy(packet))
+        {
+            NetworkError("Proxy message %d from %s ignored: it is not the proxy server this peer uses.", identifier,
+                         sender.c_str());
+            return;
+        }
+        if (identifier == kNetworkRelayedMessage)
+            HandleRelayedMessage(packet);
+        else
+            HandleServerInitReply(packet);
         return;
     case raknet::kIdConnectionAttemptFailed:
         NetworkError("The connection request to %s failed. Are you sure the server can be connected to?",
@@ -463,6 +555,12 @@ void NetworkManager::Dispatch(Packet& packet, uint8_t identifier)
         return;
     case raknet::kIdDisconnectionNotification:
     case raknet::kIdConnectionLost:
+        // The facilitator or master server left behind by a redirect.
+        if ((m_PreviousFacilitatorAddress != raknet::kUnassignedSystemAddress &&
+             packet.systemAddress == m_PreviousFacilitatorAddress) ||
+            (m_OldMasterServerAddress != raknet::kUnassignedSystemAddress &&
+             packet.systemAddress == m_OldMasterServerAddress))
+            return;
         PeerDisconnected(packet, identifier);
         return;
     case raknet::kIdPublicKeyMismatch:
@@ -505,6 +603,58 @@ void NetworkManager::Dispatch(Packet& packet, uint8_t identifier)
     }
 }
 
+bool NetworkManager::DispatchToServices(Packet& packet, uint8_t identifier)
+{
+    if (MasterServerInterface* master = MasterServerInterfaceOf(this);
+        master != nullptr && master->IsMasterServerAddress(packet.systemAddress))
+    {
+        master->PacketHandler(packet);
+        return true;
+    }
+    // The tester connects back from its own host, on a port of its choosing.
+    if (identifier == raknet::kIdNewIncomingConnection && m_Tester != nullptr && m_Tester->GetKind() > 1 &&
+        packet.systemAddress.binaryAddress == m_Tester->GetAddress().binaryAddress)
+    {
+        NetworkLog(m_DebugLevel, kInfo, "The connection tester reached this peer from %s",
+                   packet.systemAddress.ToString().c_str());
+        m_Tester->ConnectedFromTester();
+        m_TesterStatus = kTesterPublicIPIsConnectable;
+        return true;
+    }
+    return false;
+}
+
+int32_t NetworkManager::TestConnection(int32_t kind)
+{
+    if (m_Tester != nullptr && m_Tester->GetKind() != 0)
+        return m_TesterStatus;
+    if (m_TesterAddress == raknet::kUnassignedSystemAddress &&
+        !GetNetworkEndpointSettings().tester.Resolve(m_TesterAddress))
+    {
+        NetworkError("Cannot resolve the connection tester address %s.",
+                     GetNetworkEndpointSettings().tester.host.c_str());
+        m_TesterAddress = raknet::kUnassignedSystemAddress;
+        return kTesterError;
+    }
+    m_Tester = std::make_unique<ConnectionTester>(m_TesterAddress, kind, m_Peer,
+                                                  m_TesterClock != nullptr ? m_TesterClock
+                                                                           : &MasterServerInterface::WallClockSeconds);
+    m_TesterStatus = kTesterUndetermined;
+    if (!m_Tester->Start())
+    {
+        NetworkError("Failed to connect to the connection tester at %s.", m_TesterAddress.ToString().c_str());
+        m_TesterStatus = kTesterError;
+    }
+    return m_TesterStatus;
+}
+
+PingRequest* NetworkManager::Ping(const char* address)
+{
+    auto* request = new PingRequest(address);
+    m_PingQueue.Queue(request);
+    return request;
+}
+
 void NetworkManager::ConnectionAccepted(Packet& packet)
 {
     // A client reached its server: introduce ourselves.
@@ -535,7 +685,7 @@ void NetworkManager::PeerDisconnected(Packet& packet, uint8_t identifier)
     SendScriptMessage(kOnDisconnectedFromServer, identifier);
 }
 
-void NetworkManager::ClientInit(Packet& packet)
+void NetworkManager::ClientInit(Packet& packet, bool relayed)
 {
     const std::string sender = packet.systemAddress.ToString();
     if (m_PeerType != kNetworkServer)
@@ -563,6 +713,7 @@ void NetworkManager::ClientInit(Packet& packet)
     record.scopeIndex = AllocateScopeIndex();
     record.address = packet.systemAddress;
     record.guid = core::string(packet.guid.ToString().c_str());
+    record.relayed = relayed;
     m_Players.push_back(record);
 
     const uint32_t batchSize = m_ViewIDAllocator.GetBatchSize();
@@ -579,7 +730,7 @@ void NetworkManager::ClientInit(Packet& packet)
         m_Scratch.WriteUInt32(m_ViewIDAllocator.AllocateBatch(playerID));
     NetworkLog(m_DebugLevel, kDetail, "Allocated %d batches of size %d for player %d", batchCount,
                static_cast<int32_t>(batchSize), playerID);
-    if (m_Peer->Send(m_Scratch, raknet::kHighPriority, raknet::kReliableOrdered, 0, packet.systemAddress, false))
+    if (SendToPlayer(m_Scratch, raknet::kHighPriority, raknet::kReliableOrdered, 0, packet.systemAddress))
         NetworkLog(m_DebugLevel, kInfo, "Sent initalization to player %d", playerID);
     else
         NetworkError("Failed to send initialization message to new client");
@@ -675,8 +826,7 @@ void NetworkManager::HandleBatchRequest(const SystemAddress& sender)
     const uint32_t batch = m_ViewIDAllocator.AllocateBatch(playerID);
     BitStream parameters;
     parameters.WriteUInt32(batch);
-    if (m_Peer->RPC(kReceiveViewIDBatch, &parameters, raknet::kHighPriority, raknet::kReliableOrdered, 0, sender, false,
-                    nullptr))
+    if (RPCToPlayer(kReceiveViewIDBatch, parameters, raknet::kHighPriority, sender, nullptr))
         NetworkLog(m_DebugLevel, kDetail, "Sent batch %d of size %d to %d\n", static_cast<int32_t>(batch),
                    static_cast<int32_t>(m_ViewIDAllocator.GetBatchSize()), playerID);
     else

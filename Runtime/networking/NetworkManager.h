@@ -14,13 +14,17 @@
 // Main thread only: the player loop updates it once per frame while playing.
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "Platform/raknet/BitStream.h"
+#include "Platform/raknet/KitPlugins.h"
 #include "Platform/raknet/RakPeerInterface.h"
 #include "Runtime/core/Containers/BitArray.h"
 #include "Runtime/core/Containers/EngineString.h"
 #include "Runtime/core/Utilities/GUID.h"
+#include "Runtime/networking/NetworkTester.h"
 #include "Runtime/networking/NetworkView.h"
 #include "Runtime/networking/NetworkViewIDAllocator.h"
 #include "Runtime/objects/GameManager.h"
@@ -43,6 +47,12 @@ enum NetworkMessage : uint8_t
     kNetworkPlayerIDMessage = 129,
     kNetworkRemoveRPCs = 130,
     kNetworkClientInit = 131,
+    // The relay proxy's messages.
+    kNetworkProxyClientInit = 132,
+    kNetworkProxyStatePrefix = 133,
+    kNetworkRelayHeader = 134,
+    kNetworkRelayedMessage = 135,
+    kNetworkProxyServerInit = 136,
 };
 
 struct NetworkPlayerRecord
@@ -131,6 +141,51 @@ public:
     int32_t ConnectAsClient(const char* host, uint16_t port, const char* password);
     void Disconnect(uint32_t blockMs, bool resetPassword);
 
+    // NAT punch-through and the relay proxy. The flags, addresses, target and
+    // passwords are set by the caller that starts punch-through or proxy use;
+    // an address left unassigned is taken from the end-point settings when
+    // first needed. With NAT in use a server also connects to the
+    // facilitator (so that clients can name it by GUID), with the proxy in
+    // use to the proxy (which hands it a relay port).
+    void SetUseNat(bool use) { m_UseNat = use; }
+    bool GetUseNat() const { return m_UseNat; }
+    void SetFacilitatorAddress(const raknet::SystemAddress& address) { m_FacilitatorAddress = address; }
+    const raknet::SystemAddress& GetFacilitatorAddress();
+    const raknet::SystemAddress& GetPreviousFacilitatorAddress() const { return m_PreviousFacilitatorAddress; }
+    void SetUseProxy(bool use) { m_UseProxy = use; }
+    bool GetUseProxy() const { return m_UseProxy; }
+    void SetProxyAddress(const raknet::SystemAddress& address) { m_ProxyAddress = address; }
+    const raknet::SystemAddress& GetProxyAddress();
+    void SetProxyPassword(const char* password) { m_ProxyPassword = password != nullptr ? password : ""; }
+    uint16_t GetRelayPort() const { return m_RelayPort; }
+    // A client's connection through the facilitator to the server with that
+    // GUID: 0, or -3 when the peer cannot start or connect.
+    int32_t ConnectThroughNat(const raknet::RakNetGUID& target, const char* password);
+    // Closes the connection to the current facilitator and takes the new
+    // one (the master server's redirect).
+    void ChangeFacilitator(const raknet::SystemAddress& address);
+    // The master server before a redirect: its later disconnect is not ours
+    // to report.
+    void SetOldMasterServerAddress(const raknet::SystemAddress& address) { m_OldMasterServerAddress = address; }
+    // Message 132 from the server address, the connect password and the
+    // use-NAT flag.
+    void WriteProxyClientInit(raknet::BitStream& stream) const;
+    int32_t GetMaxConnections() const { return m_MaxConnections; }
+
+    // The connection tester: starts a test of the kind (1: NAT type; any
+    // other positive kind: whether the tester reaches this peer from
+    // outside) against the tester end point when none runs, and answers the
+    // last status; each frame polls it.
+    int32_t TestConnection(int32_t kind);
+    int32_t GetTesterStatus() const { return m_TesterStatus; }
+    ConnectionTester* GetConnectionTester() const { return m_Tester.get(); }
+    void SetTesterAddress(const raknet::SystemAddress& address) { m_TesterAddress = address; }
+    void SetTesterClock(ConnectionTester::Clock clock) { m_TesterClock = clock; }
+    // Queues a ping of the address for the ping thread; the request's owner
+    // (the caller) releases it.
+    PingRequest* Ping(const char* address);
+    PingQueue& GetPingQueue() { return m_PingQueue; }
+
     // Player lookups by address.
     int32_t GetPlayerIDForAddress(const raknet::SystemAddress& address) const;
     const NetworkPlayerRecord* GetPlayerRecord(const raknet::SystemAddress& address) const;
@@ -211,7 +266,24 @@ public:
 
 private:
     void Dispatch(raknet::Packet& packet, uint8_t identifier);
-    void ClientInit(raknet::Packet& packet);
+    // Packets of the master server and the connection tester; true when one
+    // of them took it.
+    bool DispatchToServices(raknet::Packet& packet, uint8_t identifier);
+    void ClientInit(raknet::Packet& packet, bool relayed = false);
+    // Sends to a player, through the proxy (behind a relay header) when the
+    // player is relayed.
+    bool SendToPlayer(const raknet::BitStream& stream, raknet::PacketPriority priority,
+                      raknet::PacketReliability reliability, uint8_t channel, const raknet::SystemAddress& address);
+    // A remote call to a player, through the proxy when the player is relayed.
+    bool RPCToPlayer(const char* name, const raknet::BitStream& parameters, raknet::PacketPriority priority,
+                     const raknet::SystemAddress& address, const uint64_t* timestamp);
+    bool IsFromProxy(const raknet::Packet& packet);
+    bool IsFromFacilitator(const raknet::Packet& packet);
+    void PunchThrough();
+    void HandleNatResult(raknet::Packet& packet, uint8_t identifier);
+    void ServerInitToProxy();
+    void HandleServerInitReply(raknet::Packet& packet);
+    void HandleRelayedMessage(raknet::Packet& packet);
     void ReceivePlayerID(raknet::Packet& packet);
     void ConnectionAccepted(raknet::Packet& packet);
     void PeerDisconnected(raknet::Packet& packet, uint8_t identifier);
@@ -259,10 +331,32 @@ private:
     std::vector<NetworkView*> m_NonSyncViews;
     std::vector<NetworkView*> m_AllViews;
     std::vector<NetworkBufferedRPC> m_RPCBuffer;
+    bool m_UseNat = false;
+    raknet::NatPunchthroughClient m_NatPunchthrough;
+    raknet::SystemAddress m_FacilitatorAddress;
+    raknet::SystemAddress m_PreviousFacilitatorAddress;
+    raknet::RakNetGUID m_NatTargetGUID;
+    bool m_UseProxy = false;
+    raknet::SystemAddress m_ProxyAddress;
+    std::string m_ProxyPassword;
+    uint16_t m_RelayPort = 0;
+    raknet::SystemAddress m_OldMasterServerAddress;
+    std::unique_ptr<ConnectionTester> m_Tester;
+    int32_t m_TesterStatus = kTesterUndetermined;
+    raknet::SystemAddress m_TesterAddress;
+    ConnectionTester::Clock m_TesterClock = nullptr;
+    PingQueue m_PingQueue;
 
     template <typename TransferFunction>
     void TransferAssetToPrefab(TransferFunction& transfer);
 };
+
+// The readers of the proxy's messages to a server, bounded by the length.
+// 135: the client's address and the inner identifier (byte 7, or byte 16
+// behind a timestamp); false when the message is too short.
+bool ReadRelayedMessageHeader(const uint8_t* data, uint32_t length, raknet::SystemAddress& client, uint8_t& inner);
+// 136: the proxy's version and the relay port.
+bool ReadProxyServerInitReply(const uint8_t* data, uint32_t length, int32_t& version, uint16_t& port);
 
 // The manager of table slot 13, or null when the global settings have none.
 NetworkManager* NetworkManagerInstance();

@@ -17,7 +17,7 @@ void NetworkManager::SendToPlayers(const char* name, const BitStream& parameters
             continue;
         if (group < 0 || group > 31 || (player.sendingGroups & (1u << group)) == 0)
             continue;
-        if (!m_Peer->RPC(name, &parameters, priority, raknet::kReliableOrdered, 0, player.address, false, timestamp))
+        if (!RPCToPlayer(name, parameters, priority, player.address, timestamp))
             NetworkError("Couldn't send RPC function '%s'\n", name);
     }
 }
@@ -63,8 +63,7 @@ void NetworkManager::SendBufferedRPCs(const NetworkPlayerRecord& player)
 {
     const uint64_t time = raknet::GetTimeMS();
     for (const NetworkBufferedRPC& entry : m_RPCBuffer)
-        if (!m_Peer->RPC(entry.name.c_str(), &entry.parameters, raknet::kHighPriority, raknet::kReliableOrdered, 0,
-                         player.address, false, &time))
+        if (!RPCToPlayer(entry.name.c_str(), entry.parameters, raknet::kHighPriority, player.address, &time))
             NetworkError("Couldn't send buffered RPCs to client");
 }
 

@@ -219,7 +219,7 @@ void NetworkManager::SendState(NetworkView& view, const SystemAddress& address, 
         if (Pack(view, m_Scratch, delta ? &base : nullptr, kNetworkStateUpdate, newState))
         {
             for (const NetworkPlayerRecord* player : deltas)
-                if (!m_Peer->Send(m_Scratch, raknet::kHighPriority, reliability, 0, player->address, false))
+                if (!SendToPlayer(m_Scratch, raknet::kHighPriority, reliability, 0, player->address))
                     StateSyncError(view.m_InstanceID, "Failed to send state update");
             StateSyncLog(m_DebugLevel, kNetworkDetail, view.m_InstanceID,
                          "Sending generic state update, broadcast %s, view ID '%s'\n", StateSyncOnOff(broadcast),
@@ -234,8 +234,7 @@ void NetworkManager::SendState(NetworkView& view, const SystemAddress& address, 
         if (Pack(view, m_Scratch, delta ? &empty : nullptr, kNetworkInitialState, newState))
         {
             for (const NetworkPlayerRecord* player : initials)
-                if (!m_Peer->Send(m_Scratch, raknet::kHighPriority, raknet::kReliableOrdered, 0, player->address,
-                                  false))
+                if (!SendToPlayer(m_Scratch, raknet::kHighPriority, raknet::kReliableOrdered, 0, player->address))
                     StateSyncError(view.m_InstanceID, "Failed to send initial update");
             StateSyncLog(m_DebugLevel, kNetworkDetail, view.m_InstanceID,
                          "Sending generic initial state update, broadcast %s, view ID '%s'\n",

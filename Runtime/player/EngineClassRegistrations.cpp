@@ -25,6 +25,7 @@
 #include "Runtime/graphics/mesh/Mesh.h"
 #include "Runtime/lighting/Light.h"
 #include "Runtime/lighting/RenderSettings.h"
+#include "Runtime/networking/MasterServerInterface.h"
 #include "Runtime/networking/NetworkManager.h"
 #include "Runtime/objects/GameObjectClasses.h"
 #include "Runtime/objects/MessageRegistry.h"
@@ -112,6 +113,7 @@ void RegisterAllEngineClasses()
     VeltoAnalyticsManager::RegisterClass();
     ResourceManager::RegisterClass();
     NetworkManager::RegisterClass();
+    MasterServerInterface::RegisterClass();
     GraphicsSettings::RegisterClass();
     Camera::RegisterClass();
     GUILayer::RegisterClass();

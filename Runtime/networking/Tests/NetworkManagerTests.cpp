@@ -12,6 +12,7 @@
 
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/networking/NetworkService.h"
+#include "Runtime/networking/Tests/NetworkTestSupport.h"
 #include "Runtime/objects/Component.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/MessageRegistry.h"
@@ -22,95 +23,11 @@ using raknet::BitStream;
 using raknet::RakNetworkFactory;
 using raknet::RakPeerInterface;
 
-// Records the nine network messages as "<message>:<value>" ("<message>" for
-// the one without an argument).
-class NetworkTestReceiver : public Velto::Component
-{
-    VELTO_DECLARE_OBJECT_CLASS(NetworkTestReceiver, Velto::Component)
-
-    NetworkTestReceiver(MemoryLabel label, ObjectCreationMode mode)
-        : Velto::Component(label, mode)
-    {
-    }
-
-    static std::vector<std::string>& Log()
-    {
-        static std::vector<std::string> s_Log;
-        return s_Log;
-    }
-
-private:
-    template <ScriptMessageId* Message>
-    static void OnIntMessage(Object*, int32_t, MessageData& data)
-    {
-        Log().push_back(std::string(Message->GetName()) + ":" + std::to_string(data.m_Int));
-    }
-    static void OnConnected(Object*, int32_t, MessageData&) { Log().push_back("OnConnectedToServer"); }
-    static void InitializeClass()
-    {
-        MessageRegistry& registry = GetMessageRegistry();
-        const RuntimeClassInfo* intClass = GetMessageParameterClass(kMessageParameterInt);
-        registry.RegisterHandler(GetClassInfoStatic(), kOnPlayerConnected, &OnIntMessage<&kOnPlayerConnected>,
-                                 intClass);
-        registry.RegisterHandler(GetClassInfoStatic(), kOnPlayerDisconnected, &OnIntMessage<&kOnPlayerDisconnected>,
-                                 intClass);
-        registry.RegisterHandler(GetClassInfoStatic(), kOnDisconnectedFromServer,
-                                 &OnIntMessage<&kOnDisconnectedFromServer>, intClass);
-        registry.RegisterHandler(GetClassInfoStatic(), kOnFailedToConnect, &OnIntMessage<&kOnFailedToConnect>,
-                                 intClass);
-        registry.RegisterHandler(GetClassInfoStatic(), kOnServerInitialized, &OnIntMessage<&kOnServerInitialized>,
-                                 intClass);
-        registry.RegisterHandler(GetClassInfoStatic(), kOnConnectedToServer, &OnConnected, nullptr);
-    }
-};
-VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(NetworkTestReceiver, "NetworkTestReceiver", "", 993601, kClassFlagsNone,
-                                            &NetworkTestReceiver::InitializeClass, nullptr, nullptr)
-
 namespace
 {
-const TestClassRegistration s_RegisterNetworkManager(&NetworkManager::RegisterClass);
-const TestClassRegistration s_RegisterNetworkTestReceiver(&NetworkTestReceiver::RegisterClass);
-
-struct NetTestPeerDeleter
-{
-    void operator()(RakPeerInterface* peer) const { RakNetworkFactory::DestroyRakPeerInterface(peer); }
-};
-using NetTestPeer = std::unique_ptr<RakPeerInterface, NetTestPeerDeleter>;
-
-raknet::SystemAddress NetTestLoopback(uint16_t port)
-{
-    raknet::SystemAddress address;
-    address.FromString("127.0.0.1");
-    address.port = port;
-    return address;
-}
-
-class NetworkManagerTest : public testing::Test
+class NetworkManagerTest : public NetworkReceiverTest
 {
 protected:
-    void SetUp() override
-    {
-        EnsureTransformTestEnvironment();
-        m_Receiver = NewTransformObject("NetworkReceiver");
-        m_Receiver->AddComponentInternal(NewTestObject<NetworkTestReceiver>());
-        NetworkTestReceiver::Log().clear();
-    }
-    void TearDown() override
-    {
-        for (NetworkManager* manager : m_Managers)
-            DestroyObject(manager);
-        DestroyTransformObject(m_Receiver);
-    }
-
-    NetworkManager* MakeManager()
-    {
-        auto* manager = static_cast<NetworkManager*>(
-            Object::Produce(NetworkManager::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-        manager->Reset();
-        m_Managers.push_back(manager);
-        return manager;
-    }
-
     NetworkManager* MakeServer(int32_t connections = 8)
     {
         NetworkManager* server = MakeManager();
@@ -180,9 +97,6 @@ protected:
         const auto& log = NetworkTestReceiver::Log();
         return std::find(log.begin(), log.end(), entry) != log.end();
     }
-
-    GameObject* m_Receiver = nullptr;
-    std::vector<NetworkManager*> m_Managers;
 };
 } // namespace
 

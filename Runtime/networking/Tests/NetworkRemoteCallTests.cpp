@@ -9,6 +9,7 @@
 
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/networking/NetworkManager.h"
+#include "Runtime/networking/Tests/NetworkTestSupport.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
 
@@ -44,9 +45,7 @@ protected:
 
     NetworkManager* MakeManager()
     {
-        auto* manager = static_cast<NetworkManager*>(
-            Object::Produce(NetworkManager::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-        manager->Reset();
+        NetworkManager* manager = ProduceTestNetworkManager();
         m_Managers.push_back(manager);
         return manager;
     }

@@ -12,6 +12,7 @@
 #include "Runtime/networking/NetworkManager.h"
 #include "Runtime/networking/NetworkService.h"
 #include "Runtime/networking/NetworkView.h"
+#include "Runtime/networking/Tests/NetworkTestSupport.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/platform/TimeManager.h"
@@ -59,9 +60,7 @@ protected:
 
     NetworkManager* MakeManager()
     {
-        auto* manager = static_cast<NetworkManager*>(
-            Object::Produce(NetworkManager::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-        manager->Reset();
+        NetworkManager* manager = ProduceTestNetworkManager();
         m_Managers.push_back(manager);
         return manager;
     }
