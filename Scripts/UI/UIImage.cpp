@@ -14,6 +14,7 @@
 #include "Scripts/UI/Controls/RecyclePool.h"
 #include "Scripts/UI/Controls/Selectable.h"
 #include "Scripts/UI/Controls/StencilMaterialCache.h"
+#include "Scripts/UI/Controls/Text.h"
 #include "Scripts/UI/Controls/Toggle.h"
 #include "Scripts/UI/Controls/TransitionColors.h"
 #include "Scripts/UI/Controls/Tweens.h"
@@ -73,6 +74,7 @@ void DescribeUIImage(ambrel::ImageBuilder& image)
     DescribeStencilCacheClasses(image);
     DescribeTouchModuleClasses(image);
     DescribeEventTriggerClasses(image);
+    DescribeTextClasses(image);
 }
 
 void SetUIImageExtension(UIImageExtension extension)

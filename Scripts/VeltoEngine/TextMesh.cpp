@@ -77,6 +77,18 @@ bool Font::HasCharacter(char16_t character)
     return s_Call(this, static_cast<uint16_t>(character)) != 0;
 }
 
+bool Font::get_dynamic()
+{
+    static InternalCall<int32_t(Object*)> s_Call("VeltoEngine.Font::get_dynamic()");
+    return s_Call(this) != 0;
+}
+
+int32_t Font::get_fontSize()
+{
+    static InternalCall<int32_t(Object*)> s_Call("VeltoEngine.Font::get_fontSize()");
+    return s_Call(this);
+}
+
 Ref<Array<CharacterInfo>> Font::get_characterInfo()
 {
     static InternalCall<System::Array*(Object*)> s_Call("VeltoEngine.Font::get_characterInfo()");
@@ -119,6 +131,9 @@ void Font::DescribeClass(ambrel::ClassBuilder<Font>& c)
         .StaticField("textureRebuilt", &s_Statics.textureRebuilt, ambrel::kFieldPrivate)
         .Method<&Font::get_material>("get_material")
         .Method<&Font::get_characterInfo>("get_characterInfo")
+        .Method<&Font::HasCharacter>("HasCharacter")
+        .Method<&Font::get_dynamic>("get_dynamic")
+        .Method<&Font::get_fontSize>("get_fontSize")
         .Method<&Font::add_textureRebuilt>("add_textureRebuilt", ambrel::kMethodPublic | ambrel::kMethodStatic)
         .Method<&Font::remove_textureRebuilt>("remove_textureRebuilt", ambrel::kMethodPublic | ambrel::kMethodStatic)
         .Method<&Font::InvokeTextureRebuilt_Internal>("InvokeTextureRebuilt_Internal",

@@ -5,6 +5,7 @@
 
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Runtime/math/Rect.h"
+#include "Runtime/math/Vector2.h"
 #include "Scripts/VeltoEngine/Debug.h"
 #include "Scripts/VeltoEngine/EngineValues.h"
 
@@ -367,6 +368,15 @@ Rect RectTransform::get_rect()
     return Rect(rect.x, rect.y, rect.width, rect.height);
 }
 
+Vector2 RectTransform::get_pivot()
+{
+    static InternalCall<void(Transform*, Vector2f*)> s_Call(
+        "VeltoEngine.RectTransform::INTERNAL_get_pivot(VeltoEngine.Vector2&)");
+    Vector2f pivot(0.0f, 0.0f);
+    s_Call(this, &pivot);
+    return Vector2{pivot.x, pivot.y};
+}
+
 void RectTransform::DescribeClass(ambrel::ClassBuilder<RectTransform>& c)
 {
     constexpr uint32_t kStatic = ambrel::kMethodPublic | ambrel::kMethodStatic;
@@ -376,6 +386,7 @@ void RectTransform::DescribeClass(ambrel::ClassBuilder<RectTransform>& c)
         .Method<&RectTransform::remove_reapplyDrivenProperties>("remove_reapplyDrivenProperties", kStatic)
         .Method<&RectTransform::SendReapplyDrivenProperties>("SendReapplyDrivenProperties",
                                                              ambrel::kMethodPrivate | ambrel::kMethodStatic)
-        .Method<&RectTransform::get_rect>("get_rect");
+        .Method<&RectTransform::get_rect>("get_rect")
+        .Method<&RectTransform::get_pivot>("get_pivot");
 }
 } // namespace VeltoEngine

@@ -12,6 +12,7 @@
 #include "Scripts/VeltoEngine/Quaternion.h"
 #include "Scripts/VeltoEngine/Rect.h"
 #include "Scripts/VeltoEngine/ScriptDelegate.h"
+#include "Scripts/VeltoEngine/Vector2.h"
 #include "Scripts/VeltoEngine/Vector3.h"
 
 namespace VeltoEngine
@@ -125,6 +126,8 @@ public:
 
     // The rectangle in the transform's own space (pivot at the origin).
     Rect get_rect();
+    // The point the rectangle turns and scales about, in rectangle units.
+    Vector2 get_pivot();
 
     static void DescribeClass(ambrel::ClassBuilder<RectTransform>& c);
 };
