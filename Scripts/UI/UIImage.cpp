@@ -7,6 +7,7 @@
 #include "Scripts/UI/Controls/ClipperTable.h"
 #include "Scripts/UI/Controls/EventTrigger.h"
 #include "Scripts/UI/Controls/Graphic.h"
+#include "Scripts/UI/Controls/InputField.h"
 #include "Scripts/UI/Controls/LayoutRebuildRequest.h"
 #include "Scripts/UI/Controls/MaskQuery.h"
 #include "Scripts/UI/Controls/OrderedIndexSet.h"
@@ -75,6 +76,7 @@ void DescribeUIImage(ambrel::ImageBuilder& image)
     DescribeTouchModuleClasses(image);
     DescribeEventTriggerClasses(image);
     DescribeTextClasses(image);
+    DescribeInputFieldClasses(image);
 }
 
 void SetUIImageExtension(UIImageExtension extension)

@@ -5,6 +5,8 @@
 #include "Runtime/math/Vector2.h"
 #include "Scripts/VeltoEngine/Camera.h"
 #include "Scripts/VeltoEngine/Canvas.h"
+#include "Scripts/VeltoEngine/Plane.h"
+#include "Scripts/VeltoEngine/Ray.h"
 #include "Scripts/VeltoEngine/Transform.h"
 
 namespace VeltoEngine
@@ -17,6 +19,26 @@ bool RectTransformUtility::RectangleContainsScreenPoint(Ref<RectTransform> rect,
         "VeltoEngine.Vector2&,VeltoEngine.Camera)");
     Vector2f point = std::bit_cast<Vector2f>(screenPoint);
     return s_Call(rect.Get(), &point, camera.Get()) != 0;
+}
+
+bool RectTransformUtility::ScreenPointToLocalPointInRectangle(Ref<RectTransform> rect, Vector2 screenPoint,
+                                                              Ref<Camera> camera, Vector2& localPoint)
+{
+    localPoint = Vector2{0.0f, 0.0f};
+    if (VeltoEngine::Object::AreEqual(rect, nullptr))
+        return false;
+    Ray ray;
+    if (!VeltoEngine::Object::AreEqual(camera, nullptr))
+        ray = camera->ScreenPointToRay(Vector3(screenPoint.x, screenPoint.y, 0.0f));
+    else
+        ray = Ray(Vector3(screenPoint.x, screenPoint.y, -100.0f), Vector3(0.0f, 0.0f, 1.0f));
+    const Plane plane(rect->get_rotation() * Vector3(0.0f, 0.0f, -1.0f), rect->get_position());
+    float distance = 0.0f;
+    if (!plane.RayDistance(ray, distance))
+        return false;
+    const Vector3 local = rect->InverseTransformPoint(ray.PointAt(distance));
+    localPoint = Vector2{local.x, local.y};
+    return true;
 }
 
 Vector2 RectTransformUtility::PixelAdjustPoint(Vector2 point, Ref<Transform> elementTransform, Ref<Canvas> canvas)

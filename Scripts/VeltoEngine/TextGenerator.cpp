@@ -98,9 +98,9 @@ void TextGenerator::Finalize()
 
 uint32_t TextGenerator::Generate(Ref<System::String> text, TextGenerationSettings settings)
 {
-    static InternalCall<int32_t(VeltoEngine::Object*, System::String*, VeltoEngine::Object*, ColorRGBAf*, int32_t, float, float, int32_t,
-                                int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, float, float,
-                                float, float, int32_t, int32_t, uint32_t*)>
+    static InternalCall<int32_t(VeltoEngine::Object*, System::String*, VeltoEngine::Object*, ColorRGBAf*, int32_t,
+                                float, float, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
+                                int32_t, float, float, float, float, int32_t, int32_t, uint32_t*)>
         s_Populate("VeltoEngine.TextGenerator::INTERNAL_CALL_Populate_Internal_cpp(VeltoEngine.TextGenerator,"
                    "System.String,VeltoEngine.Font,VeltoEngine.Color&,System.Int32,System.Single,System.Single,"
                    "VeltoEngine.FontStyle,System.Boolean,System.Boolean,System.Int32,System.Int32,System.Int32,"

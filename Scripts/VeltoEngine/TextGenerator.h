@@ -88,8 +88,7 @@ public:
     // and the results are still valid; true when the layout had no error.
     bool Populate(Ref<System::String> text, TextGenerationSettings settings);
     // The same, logging each error bit as an error with the context object.
-    bool PopulateWithError(Ref<System::String> text, TextGenerationSettings settings,
-                           Ref<VeltoEngine::Object> context);
+    bool PopulateWithError(Ref<System::String> text, TextGenerationSettings settings, Ref<VeltoEngine::Object> context);
     // The laid-out width with both directions overflowing.
     float GetPreferredWidth(Ref<System::String> text, TextGenerationSettings settings);
     // The laid-out height with the vertical direction overflowing.

@@ -368,13 +368,82 @@ Rect RectTransform::get_rect()
     return Rect(rect.x, rect.y, rect.width, rect.height);
 }
 
+namespace
+{
+using RectVectorCall = InternalCall<void(Transform*, Vector2f*)>;
+
+Vector2 ReadRectVector(RectVectorCall& call, Transform* self)
+{
+    Vector2f value(0.0f, 0.0f);
+    call(self, &value);
+    return Vector2{value.x, value.y};
+}
+
+void WriteRectVector(RectVectorCall& call, Transform* self, Vector2 value)
+{
+    Vector2f stored(value.x, value.y);
+    call(self, &stored);
+}
+} // namespace
+
 Vector2 RectTransform::get_pivot()
 {
-    static InternalCall<void(Transform*, Vector2f*)> s_Call(
-        "VeltoEngine.RectTransform::INTERNAL_get_pivot(VeltoEngine.Vector2&)");
-    Vector2f pivot(0.0f, 0.0f);
-    s_Call(this, &pivot);
-    return Vector2{pivot.x, pivot.y};
+    static RectVectorCall s_Call("VeltoEngine.RectTransform::INTERNAL_get_pivot(VeltoEngine.Vector2&)");
+    return ReadRectVector(s_Call, this);
+}
+
+void RectTransform::set_pivot(Vector2 value)
+{
+    static RectVectorCall s_Call("VeltoEngine.RectTransform::INTERNAL_set_pivot(VeltoEngine.Vector2&)");
+    WriteRectVector(s_Call, this, value);
+}
+
+Vector2 RectTransform::get_anchorMin()
+{
+    static RectVectorCall s_Call("VeltoEngine.RectTransform::INTERNAL_get_anchorMin(VeltoEngine.Vector2&)");
+    return ReadRectVector(s_Call, this);
+}
+
+void RectTransform::set_anchorMin(Vector2 value)
+{
+    static RectVectorCall s_Call("VeltoEngine.RectTransform::INTERNAL_set_anchorMin(VeltoEngine.Vector2&)");
+    WriteRectVector(s_Call, this, value);
+}
+
+Vector2 RectTransform::get_anchorMax()
+{
+    static RectVectorCall s_Call("VeltoEngine.RectTransform::INTERNAL_get_anchorMax(VeltoEngine.Vector2&)");
+    return ReadRectVector(s_Call, this);
+}
+
+void RectTransform::set_anchorMax(Vector2 value)
+{
+    static RectVectorCall s_Call("VeltoEngine.RectTransform::INTERNAL_set_anchorMax(VeltoEngine.Vector2&)");
+    WriteRectVector(s_Call, this, value);
+}
+
+Vector2 RectTransform::get_anchoredPosition()
+{
+    static RectVectorCall s_Call("VeltoEngine.RectTransform::INTERNAL_get_anchoredPosition(VeltoEngine.Vector2&)");
+    return ReadRectVector(s_Call, this);
+}
+
+void RectTransform::set_anchoredPosition(Vector2 value)
+{
+    static RectVectorCall s_Call("VeltoEngine.RectTransform::INTERNAL_set_anchoredPosition(VeltoEngine.Vector2&)");
+    WriteRectVector(s_Call, this, value);
+}
+
+Vector2 RectTransform::get_sizeDelta()
+{
+    static RectVectorCall s_Call("VeltoEngine.RectTransform::INTERNAL_get_sizeDelta(VeltoEngine.Vector2&)");
+    return ReadRectVector(s_Call, this);
+}
+
+void RectTransform::set_sizeDelta(Vector2 value)
+{
+    static RectVectorCall s_Call("VeltoEngine.RectTransform::INTERNAL_set_sizeDelta(VeltoEngine.Vector2&)");
+    WriteRectVector(s_Call, this, value);
 }
 
 void RectTransform::DescribeClass(ambrel::ClassBuilder<RectTransform>& c)
@@ -387,6 +456,15 @@ void RectTransform::DescribeClass(ambrel::ClassBuilder<RectTransform>& c)
         .Method<&RectTransform::SendReapplyDrivenProperties>("SendReapplyDrivenProperties",
                                                              ambrel::kMethodPrivate | ambrel::kMethodStatic)
         .Method<&RectTransform::get_rect>("get_rect")
-        .Method<&RectTransform::get_pivot>("get_pivot");
+        .Method<&RectTransform::get_pivot>("get_pivot")
+        .Method<&RectTransform::set_pivot>("set_pivot")
+        .Method<&RectTransform::get_anchorMin>("get_anchorMin")
+        .Method<&RectTransform::set_anchorMin>("set_anchorMin")
+        .Method<&RectTransform::get_anchorMax>("get_anchorMax")
+        .Method<&RectTransform::set_anchorMax>("set_anchorMax")
+        .Method<&RectTransform::get_anchoredPosition>("get_anchoredPosition")
+        .Method<&RectTransform::set_anchoredPosition>("set_anchoredPosition")
+        .Method<&RectTransform::get_sizeDelta>("get_sizeDelta")
+        .Method<&RectTransform::set_sizeDelta>("set_sizeDelta");
 }
 } // namespace VeltoEngine

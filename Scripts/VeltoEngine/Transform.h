@@ -128,6 +128,15 @@ public:
     Rect get_rect();
     // The point the rectangle turns and scales about, in rectangle units.
     Vector2 get_pivot();
+    void set_pivot(Vector2 value);
+    Vector2 get_anchorMin();
+    void set_anchorMin(Vector2 value);
+    Vector2 get_anchorMax();
+    void set_anchorMax(Vector2 value);
+    Vector2 get_anchoredPosition();
+    void set_anchoredPosition(Vector2 value);
+    Vector2 get_sizeDelta();
+    void set_sizeDelta(Vector2 value);
 
     static void DescribeClass(ambrel::ClassBuilder<RectTransform>& c);
 };

@@ -188,7 +188,8 @@ TEST_F(UITextTest, SettersMarkOnlyWhatTheirChangeAffects)
 {
     Ref<Text> text = NewText(NewCanvasRoot(), NewDynamicFont());
     text->SetContent(S("HI"));
-    text->AddVerticesDirtyCallback(VeltoEngine::UI::Graphic::DirtyCallback::FromLambda([] { UICalls().push_back("v"); }));
+    text->AddVerticesDirtyCallback(
+        VeltoEngine::UI::Graphic::DirtyCallback::FromLambda([] { UICalls().push_back("v"); }));
     text->AddLayoutDirtyCallback(VeltoEngine::UI::Graphic::DirtyCallback::FromLambda([] { UICalls().push_back("l"); }));
     struct Case
     {
@@ -310,8 +311,8 @@ TEST_F(UITextTest, TheFirstVertexSnapsToThePixelGridAndTheRestMoveWithIt)
 
 TEST_F(UITextTest, AnchorsGiveTheirPivotsAndAnUnknownOneTheOrigin)
 {
-    const float pivots[10][2] = {{0, 1},     {0.5f, 1},    {1, 1}, {0, 0.5f}, {0.5f, 0.5f},
-                                 {1, 0.5f}, {0, 0},       {0.5f, 0}, {1, 0},  {0, 0}};
+    const float pivots[10][2] = {{0, 1},    {0.5f, 1}, {1, 1},    {0, 0.5f}, {0.5f, 0.5f},
+                                 {1, 0.5f}, {0, 0},    {0.5f, 0}, {1, 0},    {0, 0}};
     for (int32_t anchor = 0; anchor < 10; ++anchor)
     {
         const Vector2 pivot = Text::GetAnchorPivot(anchor);

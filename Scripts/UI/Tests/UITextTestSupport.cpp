@@ -25,7 +25,6 @@ const TestClassRegistration s_UITextRegisterTextures(
         Texture2D::RegisterClass();
     });
 const TestClassRegistration s_UITextRegisterText(&RegisterTextRenderingClasses);
-const TestClassRegistration s_UITextRegisterCanvas(&RegisterCanvasClasses);
 } // namespace
 
 void UITextTest::SetUp()

@@ -10,8 +10,8 @@
 
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/canvas/Canvas.h"
-#include "Runtime/transform/RectTransform.h"
 #include "Runtime/textrendering/Font.h"
+#include "Runtime/transform/RectTransform.h"
 #include "Scripts/UI/Controls/Text.h"
 #include "Scripts/UI/Tests/UITestWorld.h"
 
