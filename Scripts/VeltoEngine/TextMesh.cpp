@@ -49,13 +49,14 @@ void TextMesh::set_color(Color color)
 
 Ref<Font> TextMesh::get_font()
 {
-    static InternalCall<Font*(Object*)> s_Call("VeltoEngine.TextMesh::get_font()");
-    return Ref<Font>(s_Call(this));
+    // The natives take and give engine-object wrappers as such.
+    static InternalCall<System::Object*(Object*)> s_Call("VeltoEngine.TextMesh::get_font()");
+    return Cast<Font>(Ref<System::Object>::FromObject(s_Call(this)));
 }
 
 void TextMesh::set_font(Ref<Font> font)
 {
-    static InternalCall<void(Object*, Font*)> s_Call("VeltoEngine.TextMesh::set_font(VeltoEngine.Font)");
+    static InternalCall<void(Object*, Object*)> s_Call("VeltoEngine.TextMesh::set_font(VeltoEngine.Font)");
     s_Call(this, font.Get());
 }
 
@@ -67,8 +68,8 @@ int32_t TextMesh::get_anchor()
 
 Ref<Material> Font::get_material()
 {
-    static InternalCall<Material*(Object*)> s_Call("VeltoEngine.Font::get_material()");
-    return Ref<Material>(s_Call(this));
+    static InternalCall<System::Object*(Object*)> s_Call("VeltoEngine.Font::get_material()");
+    return Cast<Material>(Ref<System::Object>::FromObject(s_Call(this)));
 }
 
 bool Font::HasCharacter(char16_t character)

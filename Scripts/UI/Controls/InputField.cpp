@@ -259,15 +259,15 @@ void InputField::ApplyContentKind()
         int32_t entry, keyboard, line, rule; // -1: unchanged
     };
     static constexpr Row kRows[10] = {
-        {0, 0, -1, 0}, // Plain
-        {1, 0, -1, 0}, // AutoCorrected
-        {0, 4, 0, 1},  // WholeNumber
-        {0, 2, 0, 2},  // DecimalFigure
-        {0, 1, 0, 3},  // LettersAndDigits
-        {0, 6, 0, 4},  // PersonName
-        {0, 7, 0, 5},  // MailAddress
-        {2, 0, 0, 0},  // Password
-        {2, 4, 0, 1},  // PinCode
+        {0, 0, -1, 0},    // Plain
+        {1, 0, -1, 0},    // AutoCorrected
+        {0, 4, 0, 1},     // WholeNumber
+        {0, 2, 0, 2},     // DecimalFigure
+        {0, 1, 0, 3},     // LettersAndDigits
+        {0, 6, 0, 4},     // PersonName
+        {0, 7, 0, 5},     // MailAddress
+        {2, 0, 0, 0},     // Password
+        {2, 4, 0, 1},     // PinCode
         {-1, -1, -1, -1}, // Custom
     };
     if (contentKind >= 0 && contentKind < 10)
@@ -662,7 +662,7 @@ InputField::KeyOutcome InputField::ProcessKey(Ref<Event> record)
         if (shortcut)
         {
             set_Clipboard(inputType == static_cast<int32_t>(EntryKind::Masked) ? System::String::New("")
-                                                                                : SelectedText());
+                                                                               : SelectedText());
             return KeyOutcome::Continue;
         }
         break;
@@ -677,7 +677,7 @@ InputField::KeyOutcome InputField::ProcessKey(Ref<Event> record)
         if (shortcut)
         {
             set_Clipboard(inputType == static_cast<int32_t>(EntryKind::Masked) ? System::String::New("")
-                                                                                : SelectedText());
+                                                                               : SelectedText());
             EraseSelection();
             SendValueChanged();
             RefreshLabel();
@@ -807,8 +807,7 @@ void InputField::CaretDown(bool extend, bool toLast)
         set_CaretAnchorInternal(p);
         set_CaretFocusInternal(p);
     }
-    const int32_t p =
-        get_MultiLine() ? CharacterBelow(get_CaretFocusInternal(), toLast) : LengthOf(textValue.Get());
+    const int32_t p = get_MultiLine() ? CharacterBelow(get_CaretFocusInternal(), toLast) : LengthOf(textValue.Get());
     if (!extend)
         set_CaretAnchorInternal(p);
     set_CaretFocusInternal(p);
@@ -1290,7 +1289,7 @@ bool InputField::MayDrag(Ref<PointerEvent> record)
 bool InputField::MapToText(Ref<PointerEvent> record, Vector2& local)
 {
     return RectTransformUtility::ScreenPointToLocalPointInRectangle(textGraphic->get_RectTransform(), record->position,
-                                                                     record->PressCamera(), local);
+                                                                    record->PressCamera(), local);
 }
 
 void InputField::OnDragStart(Ref<PointerEvent> record)
@@ -1476,9 +1475,8 @@ void InputField::RefreshLabel()
         const size_t at = static_cast<size_t>(std::clamp(caretAnchor, 0, static_cast<int32_t>(content.size())));
         full = content.substr(0, at) + Units(composition.Get()) + content.substr(at);
     }
-    std::u16string shown = inputType == static_cast<int32_t>(EntryKind::Masked)
-                               ? std::u16string(full.size(), asteriskChar)
-                               : full;
+    std::u16string shown =
+        inputType == static_cast<int32_t>(EntryKind::Masked) ? std::u16string(full.size(), asteriskChar) : full;
     const bool empty = full.empty();
     if (!FieldIsNull(placeholderGraphic))
         placeholderGraphic->set_enabled(empty);
@@ -1682,6 +1680,7 @@ void InputField::RefreshCaretMaterial()
 {
     if (FieldIsNull(textGraphic) || FieldIsNull(caretRenderer))
         return;
+    caretRenderer->set_materialCount(1);
     caretRenderer->SetMaterial(Graphic::get_StandardUIMaterial(), 0);
     caretRenderer->SetTexture(Texture2D::get_whiteTexture());
 }
@@ -1985,8 +1984,7 @@ void InputField::DescribeClass(ambrel::ClassBuilder<InputField>& c)
 void DescribeInputFieldClasses(ambrel::ImageBuilder& image)
 {
     image.Add<InputField::KeyOutcome>("VeltoEngine.UI", "InputField/KeyOutcome",
-                                      [](ambrel::ClassBuilder<InputField::KeyOutcome>& c)
-                                      {
+                                      [](ambrel::ClassBuilder<InputField::KeyOutcome>& c) {
                                           c.EnumValue("Continue", InputField::KeyOutcome::Continue)
                                               .EnumValue("Finish", InputField::KeyOutcome::Finish);
                                       });

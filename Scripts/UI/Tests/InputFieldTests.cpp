@@ -145,9 +145,8 @@ protected:
     static std::vector<std::string>& Raised() { return UICalls(); }
     static void Record(Ref<InputField> field)
     {
-        field->get_OnValueChanged()->AddRuntimeListener(
-            VeltoEngine::Events::ListenerAction<System::String>::FromLambda(
-                [](Ref<System::String> text) { Raised().push_back("changed:" + U8(text)); }));
+        field->get_OnValueChanged()->AddRuntimeListener(VeltoEngine::Events::ListenerAction<System::String>::FromLambda(
+            [](Ref<System::String> text) { Raised().push_back("changed:" + U8(text)); }));
         field->get_OnEditEnded()->AddRuntimeListener(VeltoEngine::Events::ListenerAction<System::String>::FromLambda(
             [](Ref<System::String> text) { Raised().push_back("ended:" + U8(text)); }));
     }
@@ -219,7 +218,7 @@ TEST_F(UIInputFieldTest, AContentKindSetsItsFourSettingsAndAHandChangeMakesItCus
 {
     Ref<InputField> field = NewField();
     field->set_LineMode(LineMode::MultiLineEnterBreaks);
-    EXPECT_EQ(field->get_ContentKind(), ContentKind::Plain); // plain kinds allow any line mode
+    EXPECT_EQ(field->get_ContentKind(), ContentKind::Plain);      // plain kinds allow any line mode
     EXPECT_EQ(field->get_TextGraphic()->get_HorizontalMode(), 0); // multi-line wraps
     field->set_ContentKind(ContentKind::PinCode);
     EXPECT_EQ(field->get_EntryKind(), InputField::EntryKind::Masked);
@@ -247,13 +246,13 @@ TEST_F(UIInputFieldTest, ArrowsMoveOrExtendAndWordsStopAfterSeparators)
         int32_t wantAnchor, wantFocus;
     };
     const Case cases[] = {
-        {2, 5, 276, 0, 2, 2},   // left collapses to the start
-        {2, 5, 276, 1, 2, 4},   // shift-left moves the focus only
-        {2, 5, 275, 0, 5, 5},   // right collapses to the end
-        {0, 0, 275, 2, 6, 6},   // control-right: after the next separator
+        {2, 5, 276, 0, 2, 2},     // left collapses to the start
+        {2, 5, 276, 1, 2, 4},     // shift-left moves the focus only
+        {2, 5, 275, 0, 5, 5},     // right collapses to the end
+        {0, 0, 275, 2, 6, 6},     // control-right: after the next separator
         {15, 15, 276, 2, 10, 10}, // control-left: after the previous one
-        {7, 7, 278, 1, 7, 0},   // shift-home
-        {3, 3, 279, 0, 15, 15}, // end
+        {7, 7, 278, 1, 7, 0},     // shift-home
+        {3, 3, 279, 0, 15, 15},   // end
     };
     for (const Case& c : cases)
     {

@@ -8,13 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Mono/ScriptWrapper.h"
 #include "Runtime/canvas/Canvas.h"
+#include "Runtime/canvas/RectangleUtilities.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/textrendering/TextMesh.h"
 #include "Runtime/transform/RectTransform.h"
 #include "Scripts/UI/Controls/FontRebuildTracker.h"
 #include "Scripts/UI/Controls/Text.h"
 #include "Scripts/UI/Tests/UITextTestSupport.h"
 #include "Scripts/VeltoEngine/Canvas.h"
 #include "Scripts/VeltoEngine/SerializeField.h"
+#include "Scripts/VeltoEngine/Texture.h"
 
 namespace UITests
 {
@@ -342,5 +347,36 @@ TEST_F(UITextTest, PreferredSizesAreInCanvasUnitsAtAnyCanvasScale)
     EXPECT_NEAR(text->WidthPreferred(), 2.0f * two, 4.0f);
     // The drawn layout was not touched by the measuring.
     EXPECT_FALSE(text->get_MeshGenerator()->hasGenerated);
+}
+} // namespace UITests
+
+namespace UITests
+{
+// The font's material and a text mesh's font come back through their
+// natives as the wrappers they are (the atlas through the material is drawn
+// by the GPU case).
+TEST_F(UITextTest, AFontAnswersItsMaterialAndATextMeshKeepsItsFont)
+{
+    Ref<Font> font = NewDynamicFont();
+    TextRendering::Font* native = NativeFont(font);
+    ASSERT_NE(GetDefaultCanvasMaterial(), nullptr);
+    auto* material = ::Material::CreateWithShader(GetDefaultCanvasMaterial()->GetShader(), 0);
+    m_Assets.push_back(material);
+    native->m_DefaultMaterial.SetInstanceID(material->GetInstanceID());
+    Ref<VeltoEngine::Material> fontMaterial = font->get_material();
+    ASSERT_NE(fontMaterial.GetObject(), nullptr);
+    EXPECT_EQ(fontMaterial->NativePointer(), static_cast<void*>(material));
+    // Without a texture on it the text falls back to the white texture.
+    Ref<Text> text = NewText(NewCanvasRoot(), font);
+    EXPECT_EQ(text->get_MainTexture()->NativePointer(), VeltoEngine::Texture2D::get_whiteTexture()->NativePointer());
+
+    auto* textMesh = static_cast<TextRenderingPrivate::TextMesh*>(
+        Object::Produce(TextRenderingPrivate::TextMesh::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    textMesh->Reset();
+    m_Assets.push_back(textMesh);
+    Ref<VeltoEngine::TextMesh> wrapper = Ref<VeltoEngine::TextMesh>::FromObject(ScriptWrapperOf(textMesh));
+    ASSERT_NE(wrapper.GetObject(), nullptr);
+    wrapper->set_font(font);
+    EXPECT_EQ(wrapper->get_font().Get(), font.Get());
 }
 } // namespace UITests
