@@ -11,11 +11,15 @@
 #include <string_view>
 #include <vector>
 
+#include "Classes/UI/KeyboardDelegate.h"
+#include "Platform/kit/Keyboard.h"
 #include "Runtime/objects/Tests/AllocationCallCounter.h"
 #include "Runtime/platform/GUIEventQueue.h"
+#include "Runtime/platform/ShellBridges.h"
 #include "Runtime/platform/ShellHooks.h"
 #include "Runtime/platform/SystemInformation.h"
 #include "Scripts/UI/Controls/InputField.h"
+#include "Scripts/UI/EventSystem/EventDispatch.h"
 #include "Scripts/UI/EventSystem/EventSystem.h"
 #include "Scripts/UI/Tests/UITextTestSupport.h"
 #include "Scripts/VeltoEngine/GUIUtility.h"
@@ -444,6 +448,59 @@ TEST_F(UIInputFieldTest, ALineBreakSubmitsAndAReadOnlyFieldPushesItsTextBack)
     RunUIFrame();
     EXPECT_EQ(FieldKeyboard::Instance().text, "fixed");
     EXPECT_EQ(U8(readOnly->GetText()), "fixed");
+}
+
+// The host's keyboard through the shell's own on-screen keyboard, as the
+// player wires them: a tap opens the keyboard, typed text reaches the field,
+// Return ends the edit.
+TEST_F(UIInputFieldTest, TheHostKeyboardTypesIntoTheOpenKeyboardAndReturnEndsTheEdit)
+{
+    SetRuntimePlatformForTesting(kDefaultRuntimePlatform);
+    ShellCallbacks shell;
+    shell.keyboardShow = &KeyboardShow;
+    shell.keyboardSetParams = &KeyboardSetParams;
+    shell.keyboardHide = &KeyboardHide;
+    shell.keyboardSetText = &KeyboardSetText;
+    shell.keyboardGetText = &KeyboardGetText;
+    shell.keyboardIsActive = &KeyboardIsActive;
+    shell.keyboardIsDone = &KeyboardIsDone;
+    shell.keyboardWasCanceled = &KeyboardWasCanceled;
+    shell.keyboardSetInputHidden = &KeyboardSetInputHidden;
+    shell.keyboardExists = &KeyboardExists;
+    shell.keyboardGetSelection = &KeyboardGetSelection;
+    SetShellCallbacks(shell);
+    KeyboardTextResponder host;
+    kit::KeyboardInput::Instance().SetTextResponder(&host);
+    struct Release
+    {
+        ~Release()
+        {
+            kit::KeyboardInput::Instance().SetTextResponder(nullptr);
+            KeyboardDelegate::DestroyForTests();
+        }
+    } release;
+
+    Ref<InputField> field = NewField();
+    Record(field);
+    Ref<VeltoEngine::UI::PointerEvent> tap = New<VeltoEngine::UI::PointerEvent>(s_FieldSystem);
+    VeltoEngine::UI::EventDispatch::Execute(field->get_gameObject(), tap,
+                                            VeltoEngine::UI::EventDispatch::PointerClickCall());
+    RunUIFrame();
+    ShowPendingKeyboard(); // the shell's next repaint
+    ASSERT_TRUE(field->isFocused);
+    ASSERT_NE(KeyboardDelegate::Existing(), nullptr);
+    EXPECT_TRUE(KeyboardIsActive());
+
+    kit::KeyboardInput::Instance().TypeText("ab");
+    RunUIFrame();
+    EXPECT_EQ(U8(field->GetText()), "ab");
+    EXPECT_TRUE(field->isFocused);
+    kit::KeyboardInput::Instance().Key("return", true);
+    kit::KeyboardInput::Instance().Key("return", false);
+    RunUIFrame();
+    EXPECT_FALSE(field->isFocused);
+    EXPECT_EQ(U8(field->GetText()), "ab");
+    EXPECT_EQ(Raised(), (std::vector<std::string>{"changed:ab", "ended:ab"}));
 }
 
 TEST_F(UIInputFieldTest, DisablingAFocusedFieldEndsTheEditAndReleasesTheCaretMesh)
