@@ -503,8 +503,7 @@ void InputField::SetText(Ref<System::String> value)
         for (int32_t i = 0; i < examined; ++i)
         {
             const char16_t c = units[static_cast<size_t>(i)];
-            const char16_t result = validator ? onValidateInput->Invoke(textValue, static_cast<int32_t>(kept.size()), c)
-                                              : ApplyCharacterRule(textValue, static_cast<int32_t>(kept.size()), c);
+            const char16_t result = FilterCharacter(textValue, static_cast<int32_t>(kept.size()), c);
             if (result != 0)
             {
                 kept.push_back(result);
@@ -521,6 +520,15 @@ void InputField::SetText(Ref<System::String> value)
         caretFocus = length;
     SendValueChanged();
     RefreshLabel();
+}
+
+char16_t InputField::FilterCharacter(Ref<System::String> text, int32_t index, char16_t ch)
+{
+    if (onValidateInput.GetObject() != nullptr)
+        return onValidateInput->Invoke(text, index, ch);
+    if (validation != static_cast<int32_t>(CharacterRule::None))
+        return ApplyCharacterRule(text, index, ch);
+    return ch;
 }
 
 char16_t InputField::ApplyCharacterRule(Ref<System::String> text, int32_t index, char16_t ch)
@@ -618,6 +626,12 @@ void InputField::set_Clipboard(Ref<System::String> value)
     GUIUtility::set_systemCopyBuffer(value);
 }
 
+void InputField::CopySelection()
+{
+    // A masked field's content never leaves it.
+    set_Clipboard(inputType == static_cast<int32_t>(EntryKind::Masked) ? System::String::New("") : SelectedText());
+}
+
 InputField::KeyOutcome InputField::ProcessKey(Ref<Event> record)
 {
     const int32_t modifiers = record->get_modifiers();
@@ -661,8 +675,7 @@ InputField::KeyOutcome InputField::ProcessKey(Ref<Event> record)
     case 99:
         if (shortcut)
         {
-            set_Clipboard(inputType == static_cast<int32_t>(EntryKind::Masked) ? System::String::New("")
-                                                                               : SelectedText());
+            CopySelection();
             return KeyOutcome::Continue;
         }
         break;
@@ -676,8 +689,7 @@ InputField::KeyOutcome InputField::ProcessKey(Ref<Event> record)
     case 120:
         if (shortcut)
         {
-            set_Clipboard(inputType == static_cast<int32_t>(EntryKind::Masked) ? System::String::New("")
-                                                                               : SelectedText());
+            CopySelection();
             EraseSelection();
             SendValueChanged();
             RefreshLabel();
@@ -950,11 +962,7 @@ void InputField::AppendCharacter(char16_t c)
     if (refuseEdits || !InPlaceEditing())
         return;
     const int32_t index = std::min(get_CaretFocusInternal(), get_CaretAnchorInternal());
-    char16_t result = c;
-    if (onValidateInput.GetObject() != nullptr)
-        result = onValidateInput->Invoke(textValue, index, c);
-    else if (validation != static_cast<int32_t>(CharacterRule::None))
-        result = ApplyCharacterRule(textValue, index, c);
+    const char16_t result = FilterCharacter(textValue, index, c);
     if (result == 0)
         return;
     InsertCharacter(result);
@@ -1176,11 +1184,7 @@ void InputField::MirrorKeyboard()
     {
         if (c == 13 || c == 3)
             c = 10;
-        char16_t result = c;
-        if (onValidateInput.GetObject() != nullptr)
-            result = onValidateInput->Invoke(textValue, static_cast<int32_t>(kept.size()), c);
-        else if (validation != static_cast<int32_t>(CharacterRule::None))
-            result = ApplyCharacterRule(textValue, static_cast<int32_t>(kept.size()), c);
+        const char16_t result = FilterCharacter(textValue, static_cast<int32_t>(kept.size()), c);
         if (lineMode == static_cast<int32_t>(LineMode::MultiLineEnterSubmits) && result == 10)
         {
             screenKeyboard->set_text(textValue);

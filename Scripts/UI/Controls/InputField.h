@@ -127,6 +127,9 @@ public:
     Ref<System::String> get_text() { return GetText(); }
     void set_text(Ref<System::String> value) { SetText(value); }
     char16_t ApplyCharacterRule(Ref<System::String> text, int32_t index, char16_t ch);
+    // The caller's validator when set, else the character rule when there is
+    // one, else the unit itself; 0 refuses it.
+    char16_t FilterCharacter(Ref<System::String> text, int32_t index, char16_t ch);
     void SendValueChanged();
     void SendEditEnded();
 
@@ -205,6 +208,7 @@ public:
     void CaretToStart(bool extend);
     void CaretToEnd(bool extend);
     void SelectAllText();
+    void CopySelection();
     int32_t NextWordStart();
     int32_t PreviousWordStart();
     void EraseSelection();
