@@ -24,14 +24,6 @@ int32_t Flag(bool value)
 }
 } // namespace
 
-VeltoEngine::Object* TextGenerator::Self()
-{
-    // The natives take their receiver as an engine-object wrapper; they read
-    // only the record pointer in the first field, which this class has at
-    // the same place.
-    return reinterpret_cast<VeltoEngine::Object*>(static_cast<System::Object*>(this));
-}
-
 bool TextGenerationSettings::SameAs(const TextGenerationSettings& other) const
 {
     return font.Get() == other.font.Get() && color.r == other.color.r && color.g == other.color.g &&
@@ -86,21 +78,21 @@ void TextGenerator::Ctor(int32_t initialCapacity)
     vertices = New<VertexList>(characters * 4);
     characterRecords = New<CharacterList>(characters);
     lineRecords = New<LineList>(20);
-    static InternalCall<void(VeltoEngine::Object*)> s_Init("VeltoEngine.TextGenerator::Init()");
-    s_Init(Self());
+    static InternalCall<void(System::Object*)> s_Init("VeltoEngine.TextGenerator::Init()");
+    s_Init(this);
 }
 
 void TextGenerator::Finalize()
 {
-    static InternalCall<void(VeltoEngine::Object*)> s_Dispose("VeltoEngine.TextGenerator::Dispose_cpp()");
-    s_Dispose(Self());
+    static InternalCall<void(System::Object*)> s_Dispose("VeltoEngine.TextGenerator::Dispose_cpp()");
+    s_Dispose(this);
 }
 
 uint32_t TextGenerator::Generate(Ref<System::String> text, TextGenerationSettings settings)
 {
-    static InternalCall<int32_t(VeltoEngine::Object*, System::String*, VeltoEngine::Object*, ColorRGBAf*, int32_t,
-                                float, float, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                                int32_t, float, float, float, float, int32_t, int32_t, uint32_t*)>
+    static InternalCall<int32_t(System::Object*, System::String*, VeltoEngine::Object*, ColorRGBAf*, int32_t, float,
+                                float, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
+                                float, float, float, float, int32_t, int32_t, uint32_t*)>
         s_Populate("VeltoEngine.TextGenerator::INTERNAL_CALL_Populate_Internal_cpp(VeltoEngine.TextGenerator,"
                    "System.String,VeltoEngine.Font,VeltoEngine.Color&,System.Int32,System.Single,System.Single,"
                    "VeltoEngine.FontStyle,System.Boolean,System.Boolean,System.Int32,System.Int32,System.Int32,"
@@ -113,7 +105,7 @@ uint32_t TextGenerator::Generate(Ref<System::String> text, TextGenerationSetting
     // Stale until the layout below has finished: a failed one leaves
     // nothing that would be taken for it.
     hasGenerated = false;
-    s_Populate(Self(), text.Get(), settings.font.Get(), &colour, settings.fontSize, settings.scaleFactor,
+    s_Populate(this, text.Get(), settings.font.Get(), &colour, settings.fontSize, settings.scaleFactor,
                settings.lineSpacing, settings.fontStyle, Flag(settings.richText), Flag(settings.bestFit),
                settings.bestFitMinSize, settings.bestFitMaxSize, settings.verticalMode, settings.horizontalMode,
                Flag(settings.measureOverflow), settings.anchor, settings.extents.x, settings.extents.y,
@@ -172,9 +164,9 @@ Ref<TextGenerator::VertexList> TextGenerator::get_Vertices()
 {
     if (!verticesFetched)
     {
-        static InternalCall<void(VeltoEngine::Object*, System::Object*)> s_Call(
+        static InternalCall<void(System::Object*, System::Object*)> s_Call(
             "VeltoEngine.TextGenerator::GetVerticesInternal(System.Object)");
-        s_Call(Self(), vertices.Get());
+        s_Call(this, vertices.Get());
         verticesFetched = true;
     }
     return vertices;
@@ -184,9 +176,9 @@ Ref<TextGenerator::CharacterList> TextGenerator::get_Characters()
 {
     if (!charactersFetched)
     {
-        static InternalCall<void(VeltoEngine::Object*, System::Object*)> s_Call(
+        static InternalCall<void(System::Object*, System::Object*)> s_Call(
             "VeltoEngine.TextGenerator::GetCharactersInternal(System.Object)");
-        s_Call(Self(), characterRecords.Get());
+        s_Call(this, characterRecords.Get());
         charactersFetched = true;
     }
     return characterRecords;
@@ -196,9 +188,9 @@ Ref<TextGenerator::LineList> TextGenerator::get_Lines()
 {
     if (!linesFetched)
     {
-        static InternalCall<void(VeltoEngine::Object*, System::Object*)> s_Call(
+        static InternalCall<void(System::Object*, System::Object*)> s_Call(
             "VeltoEngine.TextGenerator::GetLinesInternal(System.Object)");
-        s_Call(Self(), lineRecords.Get());
+        s_Call(this, lineRecords.Get());
         linesFetched = true;
     }
     return lineRecords;
@@ -206,22 +198,22 @@ Ref<TextGenerator::LineList> TextGenerator::get_Lines()
 
 int32_t TextGenerator::get_CharacterCount()
 {
-    static InternalCall<int32_t(VeltoEngine::Object*)> s_Call("VeltoEngine.TextGenerator::get_characterCount()");
-    return s_Call(Self());
+    static InternalCall<int32_t(System::Object*)> s_Call("VeltoEngine.TextGenerator::get_characterCount()");
+    return s_Call(this);
 }
 
 int32_t TextGenerator::get_LineCount()
 {
-    static InternalCall<int32_t(VeltoEngine::Object*)> s_Call("VeltoEngine.TextGenerator::get_lineCount()");
-    return s_Call(Self());
+    static InternalCall<int32_t(System::Object*)> s_Call("VeltoEngine.TextGenerator::get_lineCount()");
+    return s_Call(this);
 }
 
 Rect TextGenerator::get_RectExtents()
 {
-    static InternalCall<void(VeltoEngine::Object*, Rectf*)> s_Call(
+    static InternalCall<void(System::Object*, Rectf*)> s_Call(
         "VeltoEngine.TextGenerator::INTERNAL_get_rectExtents(VeltoEngine.Rect&)");
     Rectf extents(0.0f, 0.0f, 0.0f, 0.0f);
-    s_Call(Self(), &extents);
+    s_Call(this, &extents);
     return Rect(extents.x, extents.y, extents.width, extents.height);
 }
 

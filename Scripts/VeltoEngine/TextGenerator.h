@@ -118,7 +118,6 @@ public:
     static void DescribeClass(ambrel::ClassBuilder<TextGenerator>& c);
 
 private:
-    VeltoEngine::Object* Self();
     uint32_t Generate(Ref<System::String> text, TextGenerationSettings settings);
 };
 
