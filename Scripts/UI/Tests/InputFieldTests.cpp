@@ -268,6 +268,43 @@ TEST_F(UIInputFieldTest, ArrowsMoveOrExtendAndWordsStopAfterSeparators)
     }
 }
 
+TEST_F(UIInputFieldTest, UpAndDownMoveByLinesInAMultiLineFieldAndToTheEndsInASingleLine)
+{
+    Ref<InputField> field = NewField(300.0f, 120.0f);
+    field->set_LineMode(LineMode::MultiLineEnterBreaks);
+    field->SetText(FieldText("abcd\nef\nghij"));
+    Focus(field);
+    struct Case
+    {
+        int32_t from, key, want;
+    };
+    const Case cases[] = {
+        {10, 273, 7}, // up from "i": "ef" is shorter, the end of that line
+        {7, 273, 2},  // up from the end of "ef": the same column of "abcd"
+        {2, 274, 7},  // down from "c": past the end of "ef"
+        {6, 274, 9},  // down from "f": the same column of "ghij"
+        {1, 273, 0},  // up on the first line: its start
+        {9, 274, 12}, // down on the last line: the end
+    };
+    for (const Case& c : cases)
+    {
+        field->caretAnchor = field->caretFocus = c.from;
+        field->RefreshLabelNow();
+        field->ProcessKey(Key(c.key));
+        EXPECT_EQ(field->caretFocus, c.want) << c.from << " " << c.key;
+        EXPECT_EQ(field->caretAnchor, c.want) << c.from << " " << c.key;
+    }
+    Ref<InputField> single = NewField();
+    single->SetText(FieldText("abc"));
+    Focus(single);
+    single->caretAnchor = single->caretFocus = 1;
+    single->ProcessKey(Key(274, 0, 1)); // shift-down: the focus to the end
+    EXPECT_EQ(single->caretAnchor, 1);
+    EXPECT_EQ(single->caretFocus, 3);
+    single->ProcessKey(Key(273)); // up: to the start
+    EXPECT_EQ(single->caretFocus, 0);
+}
+
 TEST_F(UIInputFieldTest, TypingErasingAndTheLimitFollowTheCarets)
 {
     Ref<InputField> field = NewField();
