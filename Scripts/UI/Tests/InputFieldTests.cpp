@@ -305,6 +305,47 @@ TEST_F(UIInputFieldTest, UpAndDownMoveByLinesInAMultiLineFieldAndToTheEndsInASin
     EXPECT_EQ(single->caretFocus, 0);
 }
 
+// A press on a focused field puts both carets at the nearest character
+// boundary under it; a drag then moves the focus only.
+TEST_F(UIInputFieldTest, APressPlacesTheCaretAndADragExtendsTheSelection)
+{
+    Ref<InputField> field = NewField(300.0f, 30.0f);
+    field->SetText(FieldText("abcdef"));
+    Focus(field);
+    RunRebuilds(); // the label's own layout, which the press reads
+    Ref<VeltoEngine::TextGenerator::CharacterList> characters =
+        field->get_TextGraphic()->get_MeshGenerator()->get_Characters();
+    ASSERT_GE(characters->Count(), 7);
+    const float x3 = (*characters)[3].cursorPos.x;
+    const float width = (*characters)[3].charWidth;
+    Ref<VeltoEngine::UI::PointerEvent> press = New<VeltoEngine::UI::PointerEvent>(s_FieldSystem);
+    struct Case
+    {
+        float x;
+        int32_t index;
+    };
+    // Left of the glyph's middle: before it; right of it: after it.
+    const Case cases[] = {{x3 + 0.25f * width, 3}, {x3 + 0.75f * width, 4}, {1000.0f, 6}};
+    for (const Case& c : cases)
+    {
+        press->position = VeltoEngine::Vector2{c.x, 15.0f};
+        field->OnPointerDown(press);
+        EXPECT_EQ(field->caretAnchor, c.index) << c.x;
+        EXPECT_EQ(field->caretFocus, c.index) << c.x;
+    }
+    press->position = VeltoEngine::Vector2{x3 + 0.25f * width, 15.0f};
+    field->OnPointerDown(press);
+    field->OnDragStart(press);
+    press->position = VeltoEngine::Vector2{(*characters)[5].cursorPos.x + 0.1f * width, 15.0f};
+    field->OnDrag(press);
+    EXPECT_EQ(field->caretAnchor, 3);
+    EXPECT_EQ(field->caretFocus, 5);
+    EXPECT_EQ(U8(field->SelectedText()), "de");
+    EXPECT_FALSE(field->dragOutside);
+    field->OnDragEnd(press);
+    EXPECT_FALSE(field->dragActive);
+}
+
 TEST_F(UIInputFieldTest, TypingErasingAndTheLimitFollowTheCarets)
 {
     Ref<InputField> field = NewField();
