@@ -672,6 +672,25 @@ TEST_F(UIInputFieldTest, AnOverLongLineShowsTheSliceThatHoldsTheCaret)
               std::string("0123456789abcdefghijklmnopqrstuvwxyz").substr(0, field->drawEnd));
 }
 
+TEST_F(UIInputFieldTest, ATallTextShowsTheWholeLinesThatHoldTheCaret)
+{
+    Ref<InputField> field = NewField(200.0f, 40.0f); // room for two lines
+    field->set_LineMode(LineMode::MultiLineEnterBreaks);
+    const std::string content = "l0\nl1\nl2\nl3\nl4";
+    field->SetText(FieldText(content.c_str()));
+    Focus(field);
+    field->ProcessKey(Key(279)); // to the end
+    EXPECT_EQ(field->drawEnd, 14);
+    EXPECT_GT(field->drawStart, 0);
+    EXPECT_EQ(content[static_cast<size_t>(field->drawStart) - 1], '\n') << "a whole line";
+    EXPECT_EQ(U8(field->get_TextGraphic()->get_Content()), content.substr(static_cast<size_t>(field->drawStart)));
+    field->ProcessKey(Key(278)); // to the start
+    EXPECT_EQ(field->drawStart, 0);
+    EXPECT_LT(field->drawEnd, 14);
+    EXPECT_EQ(content[static_cast<size_t>(field->drawEnd)], '\n') << "a whole line";
+    EXPECT_EQ(U8(field->get_TextGraphic()->get_Content()), content.substr(0, static_cast<size_t>(field->drawEnd)));
+}
+
 TEST_F(UIInputFieldTest, ASelectionOverThreeLinesDrawsThreeQuadsTheMiddleOneWhole)
 {
     Ref<InputField> field = NewField(200.0f, 120.0f);
