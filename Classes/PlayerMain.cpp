@@ -379,46 +379,8 @@ public:
     }
 };
 
-class OnScreenKeyboardText : public kit::TextResponder
-{
-public:
-    bool InsertText(const std::string& utf8) override
-    {
-        KeyboardDelegate* keyboard = OpenKeyboard();
-        if (keyboard == nullptr)
-            return false;
-        int32_t start = 0, length = 0;
-        keyboard->QuerySelection(start, length);
-        keyboard->ReplaceText(start, length, utf8); // emoji are refused
-        return true;
-    }
-    bool ReturnPressed() override
-    {
-        KeyboardDelegate* keyboard = OpenKeyboard();
-        if (keyboard == nullptr)
-            return false;
-        keyboard->TextInputDone();
-        return true;
-    }
-    bool EscapePressed() override
-    {
-        KeyboardDelegate* keyboard = OpenKeyboard();
-        if (keyboard == nullptr)
-            return false;
-        keyboard->TextInputCancel();
-        return true;
-    }
-
-private:
-    static KeyboardDelegate* OpenKeyboard()
-    {
-        KeyboardDelegate* keyboard = KeyboardDelegate::Existing();
-        return keyboard != nullptr && keyboard->Active() && !keyboard->Done() ? keyboard : nullptr;
-    }
-};
-
 HostKeys g_HostKeys;
-OnScreenKeyboardText g_OnScreenKeyboardText;
+KeyboardTextResponder g_OnScreenKeyboardText;
 
 bool ParseLong(const char* text, long& out)
 {

@@ -468,3 +468,41 @@ void KeyboardGetSelection(int32_t* start, int32_t* length)
     if (length != nullptr)
         *length = l;
 }
+
+namespace
+{
+KeyboardDelegate* OpenKeyboardForText()
+{
+    KeyboardDelegate* keyboard = KeyboardDelegate::Existing();
+    return keyboard != nullptr && keyboard->Active() && !keyboard->Done() ? keyboard : nullptr;
+}
+} // namespace
+
+bool KeyboardTextResponder::InsertText(const std::string& utf8)
+{
+    KeyboardDelegate* keyboard = OpenKeyboardForText();
+    if (keyboard == nullptr)
+        return false;
+    int32_t start = 0, length = 0;
+    keyboard->QuerySelection(start, length);
+    keyboard->ReplaceText(start, length, utf8); // emoji are refused
+    return true;
+}
+
+bool KeyboardTextResponder::ReturnPressed()
+{
+    KeyboardDelegate* keyboard = OpenKeyboardForText();
+    if (keyboard == nullptr)
+        return false;
+    keyboard->TextInputDone();
+    return true;
+}
+
+bool KeyboardTextResponder::EscapePressed()
+{
+    KeyboardDelegate* keyboard = OpenKeyboardForText();
+    if (keyboard == nullptr)
+        return false;
+    keyboard->TextInputCancel();
+    return true;
+}

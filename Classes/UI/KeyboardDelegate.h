@@ -12,6 +12,7 @@
 #include <string>
 
 #include "Platform/kit/Geometry.h"
+#include "Platform/kit/Keyboard.h"
 
 namespace kit
 {
@@ -111,6 +112,17 @@ private:
     int32_t m_ReturnKeyType = 0;
     bool m_Multiline = false, m_InputHidden = false, m_Active = false, m_Done = false, m_Canceled = false;
     bool m_Rotating = false, m_CanGetSelection = false, m_FirstResponder = false;
+};
+
+// The host keyboard's text and Return and Escape, for the open on-screen
+// keyboard: typed text replaces its selection (emoji are refused), Return is
+// Done, Escape is Cancel. With no open keyboard it takes nothing.
+class KeyboardTextResponder : public kit::TextResponder
+{
+public:
+    bool InsertText(const std::string& utf8) override;
+    bool ReturnPressed() override;
+    bool EscapePressed() override;
 };
 
 // True when the UTF-8 text holds an emoji, a keycap or a pictographic symbol.

@@ -61,8 +61,7 @@ void DescribeStringComparer(ambrel::ImageBuilder& image)
                               {
                                   c.Field("_ignoreCase", &StringComparer::_ignoreCase, ambrel::kFieldPrivate)
                                       .Method<&StringComparer::get_Ordinal>("get_Ordinal", kStatic)
-                                      .Method<&StringComparer::get_OrdinalIgnoreCase>("get_OrdinalIgnoreCase",
-                                                                                      kStatic);
+                                      .Method<&StringComparer::get_OrdinalIgnoreCase>("get_OrdinalIgnoreCase", kStatic);
                               });
 }
 } // namespace corlib

@@ -5,6 +5,7 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -121,6 +122,21 @@ std::string GetProcessorArchitectureName()
 {
     utsname names{};
     return uname(&names) == 0 ? std::string(names.machine) : std::string();
+}
+
+namespace
+{
+std::atomic<int32_t> s_RuntimePlatform{kDefaultRuntimePlatform};
+}
+
+int32_t GetRuntimePlatform()
+{
+    return s_RuntimePlatform.load(std::memory_order_relaxed);
+}
+
+void SetRuntimePlatformForTesting(int32_t platform)
+{
+    s_RuntimePlatform.store(platform, std::memory_order_relaxed);
 }
 
 std::string GetOperatingSystemText()

@@ -36,6 +36,13 @@ std::string GetProcessorArchitectureName();
 // "<system name> <version>".
 std::string GetOperatingSystemText();
 
+// The platform number scripts read (Application.platform). The player and the
+// game run as the touch-screen target, 8; a test may pretend to be another
+// platform, e.g. one without an on-screen keyboard, and must put 8 back.
+inline constexpr int32_t kDefaultRuntimePlatform = 8;
+int32_t GetRuntimePlatform();
+void SetRuntimePlatformForTesting(int32_t platform);
+
 // The crash information of a script exception nothing caught: the flag and
 // UTF-8 copies of the exception's type, message and stack trace (null texts
 // are kept as ""). Recorded once, on the main thread, just before the process

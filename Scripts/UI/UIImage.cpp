@@ -9,6 +9,7 @@
 #include "Scripts/UI/Controls/EventTrigger.h"
 #include "Scripts/UI/Controls/Graphic.h"
 #include "Scripts/UI/Controls/Image.h"
+#include "Scripts/UI/Controls/InputField.h"
 #include "Scripts/UI/Controls/Layout/Fitters.h"
 #include "Scripts/UI/Controls/Layout/LayoutGroups.h"
 #include "Scripts/UI/Controls/LayoutRebuildRequest.h"
@@ -25,6 +26,7 @@
 #include "Scripts/UI/Controls/Selectable.h"
 #include "Scripts/UI/Controls/Slider.h"
 #include "Scripts/UI/Controls/StencilMaterialCache.h"
+#include "Scripts/UI/Controls/Text.h"
 #include "Scripts/UI/Controls/Toggle.h"
 #include "Scripts/UI/Controls/TransitionColors.h"
 #include "Scripts/UI/Controls/Tweens.h"
@@ -95,6 +97,8 @@ void DescribeUIImage(ambrel::ImageBuilder& image)
     DescribeImageClasses(image);
     DescribeRawImageClasses(image);
     DescribeMeshEffectClasses(image);
+    DescribeTextClasses(image);
+    DescribeInputFieldClasses(image);
 }
 
 void SetUIImageExtension(UIImageExtension extension)

@@ -6,6 +6,8 @@
 #include "Scripts/VeltoEngine/Camera.h"
 #include "Scripts/VeltoEngine/Canvas.h"
 #include "Scripts/VeltoEngine/Mathf.h"
+#include "Scripts/VeltoEngine/Plane.h"
+#include "Scripts/VeltoEngine/Ray.h"
 #include "Scripts/VeltoEngine/Transform.h"
 
 namespace VeltoEngine

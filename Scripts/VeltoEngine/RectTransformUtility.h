@@ -24,6 +24,11 @@ public:
     // is tested against the rectangle; without one the point is tested as a
     // screen position against its corners.
     static bool RectangleContainsScreenPoint(Ref<RectTransform> rect, Vector2 screenPoint, Ref<Camera> camera);
+    // The screen point on the rectangle's plane, in the rectangle's own
+    // space: through the camera's ray, or straight along the depth axis
+    // without a camera. False (and the origin) when the ray misses the plane.
+    static bool ScreenPointToLocalPointInRectangle(Ref<RectTransform> rect, Vector2 screenPoint, Ref<Camera> camera,
+                                                   Vector2& localPoint);
     // Snapped to whole pixels when the canvas is pixel perfect and drawn in
     // screen space; unchanged otherwise.
     static Vector2 PixelAdjustPoint(Vector2 point, Ref<Transform> elementTransform, Ref<Canvas> canvas);
@@ -36,8 +41,6 @@ public:
     // ray's origin); false and the zero point when it does not.
     static bool ScreenPointToWorldPointInRectangle(Ref<RectTransform> rect, Vector2 screenPoint, Ref<Camera> camera,
                                                    Vector3& worldPoint);
-    static bool ScreenPointToLocalPointInRectangle(Ref<RectTransform> rect, Vector2 screenPoint, Ref<Camera> camera,
-                                                   Vector2& localPoint);
     // Mirrors the layout on the axis: the pivot always, the anchors and the
     // anchored position unless keepPositioning; children (when recursive) are
     // mirrored in full.

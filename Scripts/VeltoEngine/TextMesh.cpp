@@ -49,13 +49,14 @@ void TextMesh::set_color(Color color)
 
 Ref<Font> TextMesh::get_font()
 {
-    static InternalCall<Font*(Object*)> s_Call("VeltoEngine.TextMesh::get_font()");
-    return Ref<Font>(s_Call(this));
+    // The natives take and give engine-object wrappers as such.
+    static InternalCall<System::Object*(Object*)> s_Call("VeltoEngine.TextMesh::get_font()");
+    return Cast<Font>(Ref<System::Object>::FromObject(s_Call(this)));
 }
 
 void TextMesh::set_font(Ref<Font> font)
 {
-    static InternalCall<void(Object*, Font*)> s_Call("VeltoEngine.TextMesh::set_font(VeltoEngine.Font)");
+    static InternalCall<void(Object*, Object*)> s_Call("VeltoEngine.TextMesh::set_font(VeltoEngine.Font)");
     s_Call(this, font.Get());
 }
 
@@ -67,14 +68,26 @@ int32_t TextMesh::get_anchor()
 
 Ref<Material> Font::get_material()
 {
-    static InternalCall<Material*(Object*)> s_Call("VeltoEngine.Font::get_material()");
-    return Ref<Material>(s_Call(this));
+    static InternalCall<System::Object*(Object*)> s_Call("VeltoEngine.Font::get_material()");
+    return Cast<Material>(Ref<System::Object>::FromObject(s_Call(this)));
 }
 
 bool Font::HasCharacter(char16_t character)
 {
     static InternalCall<int32_t(Object*, uint16_t)> s_Call("VeltoEngine.Font::HasCharacter(System.Char)");
     return s_Call(this, static_cast<uint16_t>(character)) != 0;
+}
+
+bool Font::get_dynamic()
+{
+    static InternalCall<int32_t(Object*)> s_Call("VeltoEngine.Font::get_dynamic()");
+    return s_Call(this) != 0;
+}
+
+int32_t Font::get_fontSize()
+{
+    static InternalCall<int32_t(Object*)> s_Call("VeltoEngine.Font::get_fontSize()");
+    return s_Call(this);
 }
 
 Ref<Array<CharacterInfo>> Font::get_characterInfo()
@@ -119,6 +132,9 @@ void Font::DescribeClass(ambrel::ClassBuilder<Font>& c)
         .StaticField("textureRebuilt", &s_Statics.textureRebuilt, ambrel::kFieldPrivate)
         .Method<&Font::get_material>("get_material")
         .Method<&Font::get_characterInfo>("get_characterInfo")
+        .Method<&Font::HasCharacter>("HasCharacter")
+        .Method<&Font::get_dynamic>("get_dynamic")
+        .Method<&Font::get_fontSize>("get_fontSize")
         .Method<&Font::add_textureRebuilt>("add_textureRebuilt", ambrel::kMethodPublic | ambrel::kMethodStatic)
         .Method<&Font::remove_textureRebuilt>("remove_textureRebuilt", ambrel::kMethodPublic | ambrel::kMethodStatic)
         .Method<&Font::InvokeTextureRebuilt_Internal>("InvokeTextureRebuilt_Internal",

@@ -44,6 +44,10 @@ public:
     Ref<Material> get_material();
     // Whether the font can show the character (a dynamic font asks its face).
     bool HasCharacter(char16_t character);
+    // A dynamic font rasterises its glyphs on demand from its face.
+    bool get_dynamic();
+    // The size the font was made at.
+    int32_t get_fontSize();
     // A new array copied from the font's character table, in its order.
     Ref<Array<CharacterInfo>> get_characterInfo();
 

@@ -56,6 +56,7 @@
 #include "Scripts/VeltoEngine/SocialPlatforms.h"
 #include "Scripts/VeltoEngine/StackTraceUtility.h"
 #include "Scripts/VeltoEngine/StateMachineBehaviour.h"
+#include "Scripts/VeltoEngine/TextGenerator.h"
 #include "Scripts/VeltoEngine/TextMesh.h"
 #include "Scripts/VeltoEngine/Texture.h"
 #include "Scripts/VeltoEngine/Time.h"
@@ -196,6 +197,7 @@ void DescribeVeltoEngineImage(ambrel::ImageBuilder& image)
     image.Add<CharacterInfo>("VeltoEngine", "CharacterInfo");
     image.Add<Font>("VeltoEngine", "Font");
     image.Add<TextMesh>("VeltoEngine", "TextMesh");
+    DescribeTextGeneratorClasses(image);
     DescribeMouseEventClasses(image);
     image.Add<PreferencesException>("VeltoEngine", "PreferencesException");
     image.Add<PlayerPrefs>("VeltoEngine", "PlayerPrefs");

@@ -85,17 +85,18 @@ ScreenTextNatives& TextNatives()
 // Any non-null address marks a stand-in wrapper live; nothing reads it.
 char s_ScreenTextLive;
 
-VeltoEngine::Font* TextGetFont(VeltoEngine::Object* text)
+// The engine's natives take and give engine-object wrappers as such.
+System::Object* TextGetFont(VeltoEngine::Object* text)
 {
-    return static_cast<VeltoEngine::Font*>(TextNatives().textFonts[text]);
+    return TextNatives().textFonts[text];
 }
-void TextSetFont(VeltoEngine::Object* text, VeltoEngine::Font* font)
+void TextSetFont(VeltoEngine::Object* text, VeltoEngine::Object* font)
 {
     TextNatives().textFonts[text] = font;
 }
-VeltoEngine::Material* FontMaterial(VeltoEngine::Object* font)
+System::Object* FontMaterial(VeltoEngine::Object* font)
 {
-    return static_cast<VeltoEngine::Material*>(TextNatives().fontMaterials[font]);
+    return TextNatives().fontMaterials[font];
 }
 void RendererSetMaterial(VeltoEngine::Renderer* renderer, VeltoEngine::Material* material)
 {

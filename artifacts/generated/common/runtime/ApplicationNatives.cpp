@@ -31,8 +31,8 @@
 
 namespace
 {
-// The player's platform code and its operating-system family (other).
-constexpr int32_t kApplicationNativesRuntimePlatform = 8;
+// The operating-system family (other); the platform number is the
+// platform layer's setting.
 constexpr int32_t kApplicationNativesOperatingSystemFamily = 0;
 constexpr int32_t kApplicationNativesMaxScreenshotFactor = 16;
 
@@ -72,7 +72,7 @@ int32_t ApplicationGetIsEditor()
 }
 int32_t ApplicationGetPlatform()
 {
-    return kApplicationNativesRuntimePlatform;
+    return GetRuntimePlatform();
 }
 
 void ApplicationCaptureScreenshot(ScriptingStringPtr fileName, int32_t sizeFactor)

@@ -31,11 +31,11 @@ static_assert(sizeof(TextRendering::UIVertex) == 76, "the script UIVertex layout
 static_assert(sizeof(TextRendering::UICharInfo) == 12, "the script UICharInfo layout");
 static_assert(sizeof(TextRendering::UILineInfo) == 16, "the script UILineInfo layout");
 
-NativeTextGenerator* TextGeneratorRecord(ScriptObject* self)
+// The script generator is a plain object (no engine object), its record in
+// its first field.
+NativeTextGenerator* TextGeneratorRecord(ScriptingObjectPtr self)
 {
-    NativeTextGenerator* record =
-        self != nullptr ? static_cast<NativeTextGenerator*>(NativeHandleOf(static_cast<ScriptingObjectPtr>(self)))
-                        : nullptr;
+    NativeTextGenerator* record = self != nullptr ? static_cast<NativeTextGenerator*>(NativeHandleOf(self)) : nullptr;
     if (record == nullptr)
         RaiseNullReferenceException("GetRef");
     return record;
@@ -173,25 +173,25 @@ int32_t FontGetFontSize(ScriptObject* self)
 
 // ---- TextGenerator --------------------------------------------------------
 
-void TextGeneratorInit(ScriptObject* self)
+void TextGeneratorInit(ScriptingObjectPtr self)
 {
     if (self == nullptr)
         RaiseNullReferenceException("GetRef");
-    SetNativeHandle(static_cast<ScriptingObjectPtr>(self), new NativeTextGenerator());
+    SetNativeHandle(self, new NativeTextGenerator());
 }
 
-void TextGeneratorDispose(ScriptObject* self)
+void TextGeneratorDispose(ScriptingObjectPtr self)
 {
     if (self == nullptr)
         return;
-    auto* record = static_cast<NativeTextGenerator*>(NativeHandleOf(static_cast<ScriptingObjectPtr>(self)));
+    auto* record = static_cast<NativeTextGenerator*>(NativeHandleOf(self));
     delete record;
     // Cleared, so a second dispose (or the finaliser after an explicit
     // dispose) does not free the record again.
-    SetNativeHandle(static_cast<ScriptingObjectPtr>(self), nullptr);
+    SetNativeHandle(self, nullptr);
 }
 
-int32_t TextGeneratorPopulate(ScriptObject* self, System::String* text, ScriptObject* font, ColorRGBAf* colour,
+int32_t TextGeneratorPopulate(ScriptingObjectPtr self, System::String* text, ScriptObject* font, ColorRGBAf* colour,
                               int32_t fontSize, float scaleFactor, float lineSpacing, int32_t fontStyle,
                               int32_t richText, int32_t bestFit, int32_t bestFitMinSize, int32_t bestFitMaxSize,
                               int32_t verticalMode, int32_t horizontalMode, int32_t measureOverflow, int32_t anchor,
@@ -223,25 +223,25 @@ int32_t TextGeneratorPopulate(ScriptObject* self, System::String* text, ScriptOb
     return ScriptBooleanResult(record->valid);
 }
 
-void TextGeneratorGetRectExtents(ScriptObject* self, Rectf* result)
+void TextGeneratorGetRectExtents(ScriptingObjectPtr self, Rectf* result)
 {
     const NativeTextGenerator* record = TextGeneratorRecord(self);
     *result = Rectf(0.0f, 0.0f, record->width, record->height);
 }
 
-int32_t TextGeneratorGetCharacterCount(ScriptObject* self)
+int32_t TextGeneratorGetCharacterCount(ScriptingObjectPtr self)
 {
     const NativeTextGenerator* record = TextGeneratorRecord(self);
     return record->valid ? static_cast<int32_t>(record->characters.size()) : 0;
 }
 
-int32_t TextGeneratorGetLineCount(ScriptObject* self)
+int32_t TextGeneratorGetLineCount(ScriptingObjectPtr self)
 {
     const NativeTextGenerator* record = TextGeneratorRecord(self);
     return record->valid ? static_cast<int32_t>(record->lines.size()) : 0;
 }
 
-void TextGeneratorGetVertices(ScriptObject* self, System::Object* list)
+void TextGeneratorGetVertices(ScriptingObjectPtr self, System::Object* list)
 {
     if (list == nullptr)
         RaiseArgumentException("The results list cannot be null");
@@ -249,7 +249,7 @@ void TextGeneratorGetVertices(ScriptObject* self, System::Object* list)
     TextFillList<VeltoEngine::UIVertex>(list, record->vertices);
 }
 
-void TextGeneratorGetCharacters(ScriptObject* self, System::Object* list)
+void TextGeneratorGetCharacters(ScriptingObjectPtr self, System::Object* list)
 {
     if (list == nullptr)
         RaiseArgumentException("The results list cannot be null");
@@ -257,7 +257,7 @@ void TextGeneratorGetCharacters(ScriptObject* self, System::Object* list)
     TextFillList<VeltoEngine::UICharInfo>(list, record->characters);
 }
 
-void TextGeneratorGetLines(ScriptObject* self, System::Object* list)
+void TextGeneratorGetLines(ScriptingObjectPtr self, System::Object* list)
 {
     if (list == nullptr)
         RaiseArgumentException("The results list cannot be null");

@@ -1,6 +1,6 @@
 // Text-mesh, font and text-generator natives through declarations of the
-// script side's shape: wrappers are VeltoEngine.Object objects, the generator
-// record sits in the same first field. The rebuilt-texture notice reaches the
+// script side's shape: wrappers are VeltoEngine.Object objects; the generator
+// is a plain object with its record in its first field. The rebuilt-texture notice reaches the
 // script side's VeltoEngine.Font.
 #include <string>
 #include <vector>
@@ -22,6 +22,7 @@ namespace
 const TestClassRegistration s_TextNativesRegisterText(&RegisterTextRenderingClasses);
 
 using TextSelf = VeltoEngine::Object*;
+using GeneratorSelf = System::Object*;
 
 InternalCall<System::String*(TextSelf)> s_TextMeshGetText("VeltoEngine.TextMesh::get_text()");
 InternalCall<void(TextSelf, System::String*)> s_TextMeshSetText("VeltoEngine.TextMesh::set_text(System.String)");
@@ -36,25 +37,25 @@ InternalCall<void(TextSelf, ColorRGBAf*)>
 InternalCall<int32_t(TextSelf, uint16_t)> s_FontHasCharacter("VeltoEngine.Font::HasCharacter(System.Char)");
 InternalCall<int32_t(TextSelf)> s_FontGetDynamic("VeltoEngine.Font::get_dynamic()");
 InternalCall<int32_t(TextSelf)> s_FontGetFontSize("VeltoEngine.Font::get_fontSize()");
-InternalCall<void(TextSelf)> s_GeneratorInit("VeltoEngine.TextGenerator::Init()");
-InternalCall<void(TextSelf)> s_GeneratorDispose("VeltoEngine.TextGenerator::Dispose_cpp()");
-InternalCall<int32_t(TextSelf, System::String*, TextSelf, ColorRGBAf*, int32_t, float, float, int32_t, int32_t, int32_t,
-                     int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, float, float, float, float, int32_t, int32_t,
-                     uint32_t*)>
+InternalCall<void(GeneratorSelf)> s_GeneratorInit("VeltoEngine.TextGenerator::Init()");
+InternalCall<void(GeneratorSelf)> s_GeneratorDispose("VeltoEngine.TextGenerator::Dispose_cpp()");
+InternalCall<int32_t(GeneratorSelf, System::String*, TextSelf, ColorRGBAf*, int32_t, float, float, int32_t, int32_t,
+                     int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, float, float, float, float, int32_t,
+                     int32_t, uint32_t*)>
     s_GeneratorPopulate("VeltoEngine.TextGenerator::INTERNAL_CALL_Populate_Internal_cpp(VeltoEngine.TextGenerator,"
                         "System.String,VeltoEngine.Font,VeltoEngine.Color&,System.Int32,System.Single,System.Single,"
                         "VeltoEngine.FontStyle,System.Boolean,System.Boolean,System.Int32,System.Int32,System.Int32,"
                         "System.Int32,System.Boolean,VeltoEngine.TextAnchor,System.Single,System.Single,"
                         "System.Single,System.Single,System.Boolean,System.Boolean,System.UInt32&)");
-InternalCall<void(TextSelf, Rectf*)>
+InternalCall<void(GeneratorSelf, Rectf*)>
     s_GeneratorExtents("VeltoEngine.TextGenerator::INTERNAL_get_rectExtents(VeltoEngine.Rect&)");
-InternalCall<int32_t(TextSelf)> s_GeneratorCharacterCount("VeltoEngine.TextGenerator::get_characterCount()");
-InternalCall<int32_t(TextSelf)> s_GeneratorLineCount("VeltoEngine.TextGenerator::get_lineCount()");
-InternalCall<void(TextSelf, System::Object*)>
+InternalCall<int32_t(GeneratorSelf)> s_GeneratorCharacterCount("VeltoEngine.TextGenerator::get_characterCount()");
+InternalCall<int32_t(GeneratorSelf)> s_GeneratorLineCount("VeltoEngine.TextGenerator::get_lineCount()");
+InternalCall<void(GeneratorSelf, System::Object*)>
     s_GeneratorGetLines("VeltoEngine.TextGenerator::GetLinesInternal(System.Object)");
-InternalCall<void(TextSelf, System::Object*)>
+InternalCall<void(GeneratorSelf, System::Object*)>
     s_GeneratorGetVertices("VeltoEngine.TextGenerator::GetVerticesInternal(System.Object)");
-InternalCall<void(TextSelf, System::Object*)>
+InternalCall<void(GeneratorSelf, System::Object*)>
     s_GeneratorGetCharacters("VeltoEngine.TextGenerator::GetCharactersInternal(System.Object)");
 
 class TextRenderingNativesTest : public testing::Test

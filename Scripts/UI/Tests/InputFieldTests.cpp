@@ -1,0 +1,749 @@
+// The input field: its text model (character rules, limits, content kinds),
+// key editing from scripted events, focus with the on-screen keyboard (a
+// shell keyboard double) and in place, and the caret, selection and shown
+// slice, on DejaVu Sans Mono. Cases run in place on a platform without an
+// on-screen keyboard unless they say otherwise.
+#include <gtest/gtest.h>
+
+#include <gc/gc.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Classes/UI/KeyboardDelegate.h"
+#include "Platform/kit/Keyboard.h"
+#include "Runtime/objects/Tests/AllocationCallCounter.h"
+#include "Runtime/platform/GUIEventQueue.h"
+#include "Runtime/platform/ShellBridges.h"
+#include "Runtime/platform/ShellHooks.h"
+#include "Runtime/platform/SystemInformation.h"
+#include "Scripts/UI/Controls/InputField.h"
+#include "Scripts/UI/EventSystem/EventDispatch.h"
+#include "Scripts/UI/EventSystem/EventSystem.h"
+#include "Scripts/UI/Tests/UITextTestSupport.h"
+#include "Scripts/VeltoEngine/GUIUtility.h"
+#include "Scripts/VeltoEngine/Mesh.h"
+
+namespace UITests
+{
+using VeltoEngine::Event;
+using VeltoEngine::Font;
+using VeltoEngine::UI::EventSystem;
+using VeltoEngine::UI::InputField;
+using VeltoEngine::UI::Text;
+using ContentKind = InputField::ContentKind;
+using CharacterRule = InputField::CharacterRule;
+using LineMode = InputField::LineMode;
+using KeyOutcome = InputField::KeyOutcome;
+using namespace std::string_view_literals;
+
+namespace
+{
+// The shell's one on-screen keyboard as a user plays it.
+struct FieldKeyboard
+{
+    int32_t opened = 0;
+    std::string text;
+    bool done = false;
+    bool canceled = false;
+    bool active = false;
+
+    static FieldKeyboard& Instance()
+    {
+        static FieldKeyboard s_Keyboard;
+        return s_Keyboard;
+    }
+    static void Install()
+    {
+        Instance() = FieldKeyboard();
+        ShellCallbacks shell;
+        shell.keyboardSetParams = [](int32_t, bool, bool, bool, bool, const char* text, const char*)
+        {
+            ++Instance().opened;
+            Instance().text = text;
+            Instance().done = Instance().canceled = false;
+            Instance().active = true;
+        };
+        shell.keyboardExists = [] { return true; };
+        shell.keyboardGetText = [] { return Instance().text.c_str(); };
+        shell.keyboardSetText = [](const char* text) { Instance().text = text; };
+        shell.keyboardIsDone = [] { return Instance().done; };
+        shell.keyboardWasCanceled = [] { return Instance().canceled; };
+        shell.keyboardIsActive = [] { return Instance().active; };
+        shell.keyboardShow = [] { Instance().active = true; };
+        shell.keyboardHide = [] { Instance().active = false; };
+        SetShellCallbacks(shell);
+    }
+};
+
+Ref<System::String> FieldText(const char* text)
+{
+    return System::String::New(text);
+}
+
+std::string U8(Ref<System::String> text)
+{
+    return text.Get() != nullptr ? text->ToUtf8() : std::string("<null>");
+}
+
+Ref<Event> Key(int32_t keyCode, char16_t character = 0, int32_t modifiers = 0)
+{
+    Ref<Event> record = New<Event>();
+    record->set_type(4);
+    record->set_keyCode(keyCode);
+    record->set_character(character);
+    record->set_modifiers(modifiers);
+    return record;
+}
+
+void QueueKey(int32_t keyCode, char16_t character)
+{
+    GUIInputEvent event;
+    event.m_Type = 4;
+    event.m_KeyCode = static_cast<uint16_t>(keyCode);
+    event.m_Character = character;
+    GUIEventQueue::Instance().QueueEvent(event);
+}
+} // namespace
+
+class UIInputFieldTest : public UITextTest
+{
+protected:
+    void SetUp() override
+    {
+        UITextTest::SetUp();
+        SetRuntimePlatformForTesting(2); // no on-screen keyboard: in-place editing
+        GUIEventQueue::Instance().Clear();
+        s_FieldSystem = Add<EventSystem>(*NewObject("system"));
+        m_Canvas = NewCanvasRoot(400.0f, 300.0f);
+    }
+    void TearDown() override
+    {
+        s_FieldSystem = nullptr;
+        UITextTest::TearDown();
+        SetRuntimePlatformForTesting(kDefaultRuntimePlatform);
+        GUIEventQueue::Instance().Clear();
+        ResetShellTables();
+    }
+    // A field of the size with its label under it, in DejaVu Sans Mono at 14.
+    Ref<InputField> NewField(float width = 200.0f, float height = 30.0f)
+    {
+        GameObject* fieldObject = NewGraphicObject(m_Canvas, width, height, "field");
+        GameObject* labelObject = NewGraphicObject(fieldObject, width, height, "label");
+        Ref<Text> label = Add<Text>(*labelObject);
+        label->SetFont(NewDynamicFont());
+        Ref<InputField> field = Add<InputField>(*fieldObject);
+        field->set_enabled(false);
+        field->set_TextGraphic(label);
+        field->set_enabled(true);
+        return field;
+    }
+    // Focused in place, with the carets at the given places.
+    static void Focus(Ref<InputField> field)
+    {
+        field->ActivateField();
+        RunUIFrame();
+        ASSERT_TRUE(field->isFocused);
+    }
+    static std::vector<std::string>& Raised() { return UICalls(); }
+    static void Record(Ref<InputField> field)
+    {
+        field->get_OnValueChanged()->AddRuntimeListener(VeltoEngine::Events::ListenerAction<System::String>::FromLambda(
+            [](Ref<System::String> text) { Raised().push_back("changed:" + U8(text)); }));
+        field->get_OnEditEnded()->AddRuntimeListener(VeltoEngine::Events::ListenerAction<System::String>::FromLambda(
+            [](Ref<System::String> text) { Raised().push_back("ended:" + U8(text)); }));
+    }
+
+    static inline Ref<EventSystem> s_FieldSystem;
+    GameObject* m_Canvas = nullptr;
+};
+
+// ---- The text model ----
+
+TEST_F(UIInputFieldTest, SettingTheTextRaisesOnlyForAChangeAndAMissingValueCountsAsOne)
+{
+    Ref<InputField> field = NewField();
+    Record(field);
+    field->SetText(Ref<System::String>());
+    EXPECT_EQ(Raised(), (std::vector<std::string>{"changed:"})); // missing is not the empty content
+    EXPECT_EQ(U8(field->GetText()), "");
+    Raised().clear();
+    field->SetText(FieldText("abc"));
+    field->SetText(FieldText("abc"));
+    EXPECT_EQ(Raised(), (std::vector<std::string>{"changed:abc"}));
+    EXPECT_EQ(U8(field->get_TextGraphic()->get_Content()), "abc");
+}
+
+TEST_F(UIInputFieldTest, CharacterRulesAndTheLimitFilterWhatIsSet)
+{
+    struct Case
+    {
+        CharacterRule rule;
+        LineMode line;
+        int32_t limit;
+        std::u16string_view input;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {CharacterRule::WholeNumber, LineMode::SingleLine, 3, u"12345", "123"},
+        {CharacterRule::WholeNumber, LineMode::SingleLine, 0, u"-1-2x", "-12"},
+        {CharacterRule::DecimalFigure, LineMode::SingleLine, 0, u"1.2.3", "1.23"},
+        {CharacterRule::DecimalFigure, LineMode::SingleLine, 0, u"-1.-5", "-1.5"},
+        {CharacterRule::LettersAndDigits, LineMode::SingleLine, 0, u"a-b_1", "ab1"},
+        {CharacterRule::PersonName, LineMode::SingleLine, 0, u"jOHN  o''neil", "John O'neil"},
+        {CharacterRule::MailAddress, LineMode::SingleLine, 0, u"a@b@c..d+e", "a@bc.d+e"},
+        // Without a rule only the limit and the removed strings apply.
+        {CharacterRule::None, LineMode::SingleLine, 4, u"a\nb\rc\0d"sv, "abcd"},
+        {CharacterRule::None, LineMode::MultiLineEnterBreaks, 0, u"a\nb", "a\nb"},
+    };
+    for (const Case& c : cases)
+    {
+        Ref<InputField> field = NewField();
+        field->set_CharacterRule(c.rule);
+        field->set_LineMode(c.line);
+        field->set_CharacterLimit(c.limit);
+        field->SetText(System::String::NewUtf16(c.input.data(), static_cast<int32_t>(c.input.size())));
+        EXPECT_EQ(U8(field->GetText()), c.expected) << c.expected;
+    }
+    // The limit cut the examined units and the carets came back to the end.
+    Ref<InputField> limited = NewField();
+    limited->set_CharacterRule(CharacterRule::WholeNumber);
+    limited->set_CharacterLimit(3);
+    limited->SetText(FieldText("12345"));
+    EXPECT_EQ(limited->caretAnchor, 3);
+    EXPECT_EQ(limited->caretFocus, 3);
+    // A negative limit stores 0.
+    limited->set_CharacterLimit(-2);
+    EXPECT_EQ(limited->get_CharacterLimit(), 0);
+}
+
+TEST_F(UIInputFieldTest, AContentKindSetsItsFourSettingsAndAHandChangeMakesItCustom)
+{
+    Ref<InputField> field = NewField();
+    field->set_LineMode(LineMode::MultiLineEnterBreaks);
+    EXPECT_EQ(field->get_ContentKind(), ContentKind::Plain);      // plain kinds allow any line mode
+    EXPECT_EQ(field->get_TextGraphic()->get_HorizontalMode(), 0); // multi-line wraps
+    field->set_ContentKind(ContentKind::PinCode);
+    EXPECT_EQ(field->get_EntryKind(), InputField::EntryKind::Masked);
+    EXPECT_EQ(field->get_LineMode(), LineMode::SingleLine);
+    EXPECT_EQ(field->get_KeyboardType(), 4);
+    EXPECT_EQ(field->get_CharacterRule(), CharacterRule::WholeNumber);
+    EXPECT_EQ(field->get_TextGraphic()->get_HorizontalMode(), 1); // single-line overflows
+    field->set_KeyboardType(3);
+    EXPECT_EQ(field->get_ContentKind(), ContentKind::Custom);
+    EXPECT_EQ(field->get_EntryKind(), InputField::EntryKind::Masked);
+    EXPECT_EQ(field->get_CharacterRule(), CharacterRule::WholeNumber);
+    EXPECT_EQ(field->get_LineMode(), LineMode::SingleLine);
+}
+
+// ---- Keys ----
+
+TEST_F(UIInputFieldTest, ArrowsMoveOrExtendAndWordsStopAfterSeparators)
+{
+    Ref<InputField> field = NewField();
+    field->SetText(FieldText("hello big world"));
+    Focus(field);
+    struct Case
+    {
+        int32_t anchor, focus, key, modifiers;
+        int32_t wantAnchor, wantFocus;
+    };
+    const Case cases[] = {
+        {2, 5, 276, 0, 2, 2},     // left collapses to the start
+        {2, 5, 276, 1, 2, 4},     // shift-left moves the focus only
+        {2, 5, 275, 0, 5, 5},     // right collapses to the end
+        {0, 0, 275, 2, 6, 6},     // control-right: after the next separator
+        {15, 15, 276, 2, 10, 10}, // control-left: after the previous one
+        {7, 7, 278, 1, 7, 0},     // shift-home
+        {3, 3, 279, 0, 15, 15},   // end
+    };
+    for (const Case& c : cases)
+    {
+        field->caretAnchor = c.anchor;
+        field->caretFocus = c.focus;
+        EXPECT_EQ(field->ProcessKey(Key(c.key, 0, c.modifiers)), KeyOutcome::Continue);
+        EXPECT_EQ(field->caretAnchor, c.wantAnchor) << c.key << " " << c.modifiers;
+        EXPECT_EQ(field->caretFocus, c.wantFocus) << c.key << " " << c.modifiers;
+    }
+}
+
+TEST_F(UIInputFieldTest, UpAndDownMoveByLinesInAMultiLineFieldAndToTheEndsInASingleLine)
+{
+    Ref<InputField> field = NewField(300.0f, 120.0f);
+    field->set_LineMode(LineMode::MultiLineEnterBreaks);
+    field->SetText(FieldText("abcd\nef\nghij"));
+    Focus(field);
+    struct Case
+    {
+        int32_t from, key, want;
+    };
+    const Case cases[] = {
+        {10, 273, 7}, // up from "i": "ef" is shorter, the end of that line
+        {7, 273, 2},  // up from the end of "ef": the same column of "abcd"
+        {2, 274, 7},  // down from "c": past the end of "ef"
+        {6, 274, 9},  // down from "f": the same column of "ghij"
+        {1, 273, 0},  // up on the first line: its start
+        {9, 274, 12}, // down on the last line: the end
+    };
+    for (const Case& c : cases)
+    {
+        field->caretAnchor = field->caretFocus = c.from;
+        field->RefreshLabelNow();
+        field->ProcessKey(Key(c.key));
+        EXPECT_EQ(field->caretFocus, c.want) << c.from << " " << c.key;
+        EXPECT_EQ(field->caretAnchor, c.want) << c.from << " " << c.key;
+    }
+    Ref<InputField> single = NewField();
+    single->SetText(FieldText("abc"));
+    Focus(single);
+    single->caretAnchor = single->caretFocus = 1;
+    single->ProcessKey(Key(274, 0, 1)); // shift-down: the focus to the end
+    EXPECT_EQ(single->caretAnchor, 1);
+    EXPECT_EQ(single->caretFocus, 3);
+    single->ProcessKey(Key(273)); // up: to the start
+    EXPECT_EQ(single->caretFocus, 0);
+}
+
+// A press on a focused field puts both carets at the nearest character
+// boundary under it; a drag then moves the focus only.
+TEST_F(UIInputFieldTest, APressPlacesTheCaretAndADragExtendsTheSelection)
+{
+    Ref<InputField> field = NewField(300.0f, 30.0f);
+    field->SetText(FieldText("abcdef"));
+    Focus(field);
+    RunRebuilds(); // the label's own layout, which the press reads
+    Ref<VeltoEngine::TextGenerator::CharacterList> characters =
+        field->get_TextGraphic()->get_MeshGenerator()->get_Characters();
+    ASSERT_GE(characters->Count(), 7);
+    const float x3 = (*characters)[3].cursorPos.x;
+    const float width = (*characters)[3].charWidth;
+    Ref<VeltoEngine::UI::PointerEvent> press = New<VeltoEngine::UI::PointerEvent>(s_FieldSystem);
+    struct Case
+    {
+        float x;
+        int32_t index;
+    };
+    // Left of the glyph's middle: before it; right of it: after it.
+    const Case cases[] = {{x3 + 0.25f * width, 3}, {x3 + 0.75f * width, 4}, {1000.0f, 6}};
+    for (const Case& c : cases)
+    {
+        press->position = VeltoEngine::Vector2{c.x, 15.0f};
+        field->OnPointerDown(press);
+        EXPECT_EQ(field->caretAnchor, c.index) << c.x;
+        EXPECT_EQ(field->caretFocus, c.index) << c.x;
+    }
+    press->position = VeltoEngine::Vector2{x3 + 0.25f * width, 15.0f};
+    field->OnPointerDown(press);
+    field->OnDragStart(press);
+    press->position = VeltoEngine::Vector2{(*characters)[5].cursorPos.x + 0.1f * width, 15.0f};
+    field->OnDrag(press);
+    EXPECT_EQ(field->caretAnchor, 3);
+    EXPECT_EQ(field->caretFocus, 5);
+    EXPECT_EQ(U8(field->SelectedText()), "de");
+    EXPECT_FALSE(field->dragOutside);
+    field->OnDragEnd(press);
+    EXPECT_FALSE(field->dragActive);
+}
+
+TEST_F(UIInputFieldTest, TypingErasingAndTheLimitFollowTheCarets)
+{
+    Ref<InputField> field = NewField();
+    Focus(field);
+    Record(field);
+    // Backspace at the start with nothing selected changes nothing.
+    field->ProcessKey(Key(8));
+    EXPECT_TRUE(Raised().empty());
+    for (char16_t c : std::u16string(u"abc"))
+        field->ProcessKey(Key(0, c));
+    EXPECT_EQ(U8(field->GetText()), "abc");
+    field->ProcessKey(Key(8));
+    EXPECT_EQ(U8(field->GetText()), "ab");
+
+    // At the limit: typing over a selection replaces it, without one nothing.
+    field->set_CharacterLimit(2);
+    field->ProcessKey(Key(0, u'x'));
+    EXPECT_EQ(U8(field->GetText()), "ab");
+    field->caretAnchor = 0;
+    field->caretFocus = 1;
+    field->ProcessKey(Key(0, u'x'));
+    EXPECT_EQ(U8(field->GetText()), "xb");
+    field->set_CharacterLimit(0);
+
+    // Single line: tab and line feed are dropped, character 3 is a line feed.
+    field->caretAnchor = field->caretFocus = 2;
+    field->ProcessKey(Key(0, u'\t'));
+    field->ProcessKey(Key(0, u'\n'));
+    EXPECT_EQ(U8(field->GetText()), "xb");
+    field->ProcessKey(Key(0, 3));
+    EXPECT_EQ(U8(field->GetText()), "xb\n");
+    // Delete at the end raises nothing; before a unit it removes it.
+    Raised().clear();
+    field->ProcessKey(Key(127));
+    EXPECT_TRUE(Raised().empty());
+    field->caretAnchor = field->caretFocus = 0;
+    field->ProcessKey(Key(127));
+    EXPECT_EQ(U8(field->GetText()), "b\n");
+}
+
+TEST_F(UIInputFieldTest, ReturnFinishesOrBreaksByLineModeAndEscapeCancels)
+{
+    struct Case
+    {
+        LineMode line;
+        int32_t key;
+        KeyOutcome outcome;
+        const char* text;
+    };
+    const Case cases[] = {
+        {LineMode::SingleLine, 13, KeyOutcome::Finish, ""},
+        {LineMode::SingleLine, 271, KeyOutcome::Finish, ""},
+        {LineMode::MultiLineEnterSubmits, 13, KeyOutcome::Finish, ""},
+        {LineMode::MultiLineEnterBreaks, 13, KeyOutcome::Continue, "\n"},
+        {LineMode::MultiLineEnterBreaks, 271, KeyOutcome::Continue, "\n"},
+    };
+    for (const Case& c : cases)
+    {
+        Ref<InputField> field = NewField();
+        field->set_LineMode(c.line);
+        Focus(field);
+        EXPECT_EQ(field->ProcessKey(Key(c.key, 13)), c.outcome) << c.key;
+        EXPECT_EQ(U8(field->GetText()), c.text) << c.key;
+    }
+    // Escape through the event pump: the edit ends and the text comes back.
+    Ref<InputField> field = NewField();
+    field->SetText(FieldText("keep"));
+    Focus(field);
+    Record(field);
+    QueueKey(0, u'z'); // replaces the selected text
+    QueueKey(27, 0);
+    field->OnSelectedTick(nullptr);
+    EXPECT_FALSE(field->isFocused);
+    EXPECT_TRUE(field->get_WasCanceled());
+    EXPECT_EQ(U8(field->GetText()), "keep");
+    EXPECT_EQ(Raised(), (std::vector<std::string>{"changed:z", "changed:keep", "ended:keep"}));
+}
+
+TEST_F(UIInputFieldTest, TheClipboardNeverGetsAMaskedTextAndCutInAReadOnlyFieldKeepsIt)
+{
+    Ref<InputField> field = NewField();
+    field->SetText(FieldText("secret"));
+    Focus(field); // everything selected
+    field->ProcessKey(Key(99, 0, 2));
+    EXPECT_EQ(U8(VeltoEngine::GUIUtility::get_systemCopyBuffer()), "secret");
+    field->set_EntryKind(InputField::EntryKind::Masked);
+    field->ProcessKey(Key(99, 0, 2));
+    EXPECT_EQ(U8(VeltoEngine::GUIUtility::get_systemCopyBuffer()), "");
+    // The label shows the mask, never the text.
+    field->RefreshLabelNow();
+    EXPECT_EQ(U8(field->get_TextGraphic()->get_Content()), "******");
+
+    Ref<InputField> readOnly = NewField();
+    readOnly->SetText(FieldText("abc"));
+    Focus(readOnly);
+    readOnly->set_ReadOnly(true);
+    Record(readOnly);
+    readOnly->ProcessKey(Key(120, 0, 2));
+    EXPECT_EQ(U8(VeltoEngine::GUIUtility::get_systemCopyBuffer()), "abc");
+    EXPECT_EQ(U8(readOnly->GetText()), "abc");
+    EXPECT_EQ(Raised(), (std::vector<std::string>{"changed:abc"}));
+
+    // Paste inserts in place, and does nothing where the keyboard edits.
+    VeltoEngine::GUIUtility::set_systemCopyBuffer(FieldText("xy"));
+    readOnly->set_ReadOnly(false);
+    readOnly->caretAnchor = readOnly->caretFocus = 3;
+    readOnly->ProcessKey(Key(118, 0, 2));
+    EXPECT_EQ(U8(readOnly->GetText()), "abcxy");
+    SetRuntimePlatformForTesting(kDefaultRuntimePlatform);
+    readOnly->ProcessKey(Key(118, 0, 2));
+    EXPECT_EQ(U8(readOnly->GetText()), "abcxy");
+}
+
+// ---- Focus and the on-screen keyboard ----
+
+TEST_F(UIInputFieldTest, ActivationNeedsAFontAndAnEventSystemAndHappensOnceNextFrame)
+{
+    Ref<InputField> field = NewField();
+    field->get_TextGraphic()->SetFont(Ref<Font>());
+    field->ActivateField();
+    EXPECT_FALSE(field->activateNextUpdate);
+    field->get_TextGraphic()->SetFont(NewDynamicFont());
+
+    SetRuntimePlatformForTesting(kDefaultRuntimePlatform);
+    FieldKeyboard::Install();
+    field->ActivateField();
+    field->ActivateField();
+    EXPECT_FALSE(field->isFocused); // not before the next late update
+    RunUIFrame();
+    EXPECT_TRUE(field->isFocused);
+    EXPECT_EQ(FieldKeyboard::Instance().opened, 1);
+    field->DeactivateField();
+
+    s_FieldSystem->set_enabled(false);
+    EventSystem::set_Current(nullptr);
+    field->ActivateField();
+    RunUIFrame();
+    EXPECT_FALSE(field->isFocused);
+}
+
+TEST_F(UIInputFieldTest, TheKeyboardsTextIsMirroredAndACancelRestoresTheOldText)
+{
+    SetRuntimePlatformForTesting(kDefaultRuntimePlatform);
+    FieldKeyboard::Install();
+    Ref<InputField> field = NewField();
+    field->SetText(FieldText("old"));
+    Record(field);
+    Raised().clear();
+    Focus(field);
+    FieldKeyboard::Instance().text = "new";
+    RunUIFrame();
+    EXPECT_EQ(U8(field->GetText()), "new");
+    FieldKeyboard::Instance().done = true;
+    FieldKeyboard::Instance().canceled = true;
+    RunUIFrame();
+    EXPECT_FALSE(field->isFocused);
+    EXPECT_EQ(U8(field->GetText()), "old");
+    EXPECT_EQ(Raised(), (std::vector<std::string>{"changed:new", "changed:old", "ended:old"}));
+}
+
+TEST_F(UIInputFieldTest, ALineBreakSubmitsAndAReadOnlyFieldPushesItsTextBack)
+{
+    SetRuntimePlatformForTesting(kDefaultRuntimePlatform);
+    FieldKeyboard::Install();
+    Ref<InputField> field = NewField();
+    field->set_LineMode(LineMode::MultiLineEnterSubmits);
+    Focus(field);
+    FieldKeyboard::Instance().text = "ab\ncd";
+    RunUIFrame();
+    EXPECT_EQ(U8(field->GetText()), "ab");
+    EXPECT_FALSE(field->isFocused);
+
+    Ref<InputField> readOnly = NewField();
+    readOnly->SetText(FieldText("fixed"));
+    readOnly->set_ReadOnly(true);
+    Focus(readOnly);
+    FieldKeyboard::Instance().text = "typed";
+    RunUIFrame();
+    EXPECT_EQ(FieldKeyboard::Instance().text, "fixed");
+    EXPECT_EQ(U8(readOnly->GetText()), "fixed");
+}
+
+// The host's keyboard through the shell's own on-screen keyboard, as the
+// player wires them: a tap opens the keyboard, typed text reaches the field,
+// Return ends the edit.
+TEST_F(UIInputFieldTest, TheHostKeyboardTypesIntoTheOpenKeyboardAndReturnEndsTheEdit)
+{
+    SetRuntimePlatformForTesting(kDefaultRuntimePlatform);
+    ShellCallbacks shell;
+    shell.keyboardShow = &KeyboardShow;
+    shell.keyboardSetParams = &KeyboardSetParams;
+    shell.keyboardHide = &KeyboardHide;
+    shell.keyboardSetText = &KeyboardSetText;
+    shell.keyboardGetText = &KeyboardGetText;
+    shell.keyboardIsActive = &KeyboardIsActive;
+    shell.keyboardIsDone = &KeyboardIsDone;
+    shell.keyboardWasCanceled = &KeyboardWasCanceled;
+    shell.keyboardSetInputHidden = &KeyboardSetInputHidden;
+    shell.keyboardExists = &KeyboardExists;
+    shell.keyboardGetSelection = &KeyboardGetSelection;
+    SetShellCallbacks(shell);
+    KeyboardTextResponder host;
+    kit::KeyboardInput::Instance().SetTextResponder(&host);
+    struct Release
+    {
+        ~Release()
+        {
+            kit::KeyboardInput::Instance().SetTextResponder(nullptr);
+            KeyboardDelegate::DestroyForTests();
+        }
+    } release;
+
+    Ref<InputField> field = NewField();
+    Record(field);
+    Ref<VeltoEngine::UI::PointerEvent> tap = New<VeltoEngine::UI::PointerEvent>(s_FieldSystem);
+    VeltoEngine::UI::EventDispatch::Execute(field->get_gameObject(), tap,
+                                            VeltoEngine::UI::EventDispatch::PointerClickCall());
+    RunUIFrame();
+    ShowPendingKeyboard(); // the shell's next repaint
+    ASSERT_TRUE(field->isFocused);
+    ASSERT_NE(KeyboardDelegate::Existing(), nullptr);
+    EXPECT_TRUE(KeyboardIsActive());
+
+    kit::KeyboardInput::Instance().TypeText("ab");
+    RunUIFrame();
+    EXPECT_EQ(U8(field->GetText()), "ab");
+    EXPECT_TRUE(field->isFocused);
+    kit::KeyboardInput::Instance().Key("return", true);
+    kit::KeyboardInput::Instance().Key("return", false);
+    RunUIFrame();
+    EXPECT_FALSE(field->isFocused);
+    EXPECT_EQ(U8(field->GetText()), "ab");
+    EXPECT_EQ(Raised(), (std::vector<std::string>{"changed:ab", "ended:ab"}));
+}
+
+TEST_F(UIInputFieldTest, DisablingAFocusedFieldEndsTheEditAndReleasesTheCaretMesh)
+{
+    Ref<InputField> field = NewField();
+    field->SetText(FieldText("ab"));
+    Focus(field);
+    RunRebuilds();
+    ASSERT_NE(field->caretMesh.GetObject(), nullptr);
+    Record(field);
+    field->set_enabled(false);
+    EXPECT_FALSE(field->isFocused);
+    EXPECT_EQ(Raised(), (std::vector<std::string>{"ended:ab"}));
+    EXPECT_EQ(field->caretMesh.GetObject(), nullptr);
+}
+
+// ---- Caret, selection and the shown slice ----
+
+TEST_F(UIInputFieldTest, APlaceholderShowsWhileEmptyAndAnUnfocusedFieldDrawsNoCaret)
+{
+    Ref<InputField> field = NewField();
+    GameObject* placeholderObject = NewGraphicObject(m_Canvas, 200.0f, 30.0f, "placeholder");
+    Ref<Text> placeholder = Add<Text>(*placeholderObject);
+    field->set_PlaceholderGraphic(placeholder);
+    Focus(field);
+    EXPECT_TRUE(placeholder->get_enabled());
+    field->ProcessKey(Key(0, u'a'));
+    field->RefreshLabelNow();
+    EXPECT_FALSE(placeholder->get_enabled());
+    RunRebuilds();
+    ASSERT_NE(field->caretMesh.GetObject(), nullptr);
+    EXPECT_EQ(field->caretMesh->get_vertices()->Count(), 4);
+    field->DeactivateField();
+    RunRebuilds();
+    EXPECT_EQ(field->caretMesh->get_vertices()->Count(), 0);
+}
+
+TEST_F(UIInputFieldTest, TheCaretBlinksFromTheLastMoveOrStaysAtRateZero)
+{
+    Ref<InputField> field = NewField();
+    field->SetText(FieldText("ab"));
+    field->set_CaretBlinkRate(0.0f);
+    Focus(field);
+    for (int32_t i = 0; i < 90; ++i)
+    {
+        RunUIFrame();
+        ASSERT_TRUE(field->caretVisible) << i;
+    }
+    field->DeactivateField();
+
+    field->set_CaretBlinkRate(0.85f);
+    Focus(field);
+    const float start = field->blinkStart;
+    std::vector<int32_t> toggles; // frames after the move at which it changed
+    bool visible = field->caretVisible;
+    for (int32_t i = 1; i <= 130; ++i)
+    {
+        RunUIFrame();
+        if (field->caretVisible != visible)
+        {
+            visible = field->caretVisible;
+            toggles.push_back(i);
+        }
+    }
+    ASSERT_GE(toggles.size(), 3u);
+    // Half a period is 1 / 1.7 s, 35.3 frames of 1/60 s.
+    EXPECT_NEAR(toggles[0], 36, 1);
+    EXPECT_NEAR(toggles[1], 71, 1);
+    EXPECT_NEAR(toggles[2], 106, 1);
+    EXPECT_EQ(field->blinkStart, start);
+    // A caret move shows it again and restarts the count.
+    field->ProcessKey(Key(278));
+    EXPECT_TRUE(field->caretVisible);
+    EXPECT_GT(field->blinkStart, start);
+}
+
+TEST_F(UIInputFieldTest, AnOverLongLineShowsTheSliceThatHoldsTheCaret)
+{
+    Ref<InputField> field = NewField(100.0f, 30.0f);
+    field->SetText(FieldText("0123456789abcdefghijklmnopqrstuvwxyz"));
+    Focus(field);
+    field->ProcessKey(Key(279)); // end
+    EXPECT_EQ(field->drawEnd, 36);
+    EXPECT_GT(field->drawStart, 20);
+    const std::string shown = U8(field->get_TextGraphic()->get_Content());
+    EXPECT_EQ(shown, std::string("0123456789abcdefghijklmnopqrstuvwxyz").substr(field->drawStart));
+    field->ProcessKey(Key(278)); // home
+    EXPECT_EQ(field->drawStart, 0);
+    EXPECT_LT(field->drawEnd, 20);
+    EXPECT_EQ(U8(field->get_TextGraphic()->get_Content()),
+              std::string("0123456789abcdefghijklmnopqrstuvwxyz").substr(0, field->drawEnd));
+}
+
+TEST_F(UIInputFieldTest, ATallTextShowsTheWholeLinesThatHoldTheCaret)
+{
+    Ref<InputField> field = NewField(200.0f, 40.0f); // room for two lines
+    field->set_LineMode(LineMode::MultiLineEnterBreaks);
+    const std::string content = "l0\nl1\nl2\nl3\nl4";
+    field->SetText(FieldText(content.c_str()));
+    Focus(field);
+    field->ProcessKey(Key(279)); // to the end
+    EXPECT_EQ(field->drawEnd, 14);
+    EXPECT_GT(field->drawStart, 0);
+    EXPECT_EQ(content[static_cast<size_t>(field->drawStart) - 1], '\n') << "a whole line";
+    EXPECT_EQ(U8(field->get_TextGraphic()->get_Content()), content.substr(static_cast<size_t>(field->drawStart)));
+    field->ProcessKey(Key(278)); // to the start
+    EXPECT_EQ(field->drawStart, 0);
+    EXPECT_LT(field->drawEnd, 14);
+    EXPECT_EQ(content[static_cast<size_t>(field->drawEnd)], '\n') << "a whole line";
+    EXPECT_EQ(U8(field->get_TextGraphic()->get_Content()), content.substr(0, static_cast<size_t>(field->drawEnd)));
+}
+
+TEST_F(UIInputFieldTest, ASelectionOverThreeLinesDrawsThreeQuadsTheMiddleOneWhole)
+{
+    Ref<InputField> field = NewField(200.0f, 120.0f);
+    field->set_LineMode(LineMode::MultiLineEnterBreaks);
+    field->SetText(FieldText("aaaa\nbbbbbb\ncccc"));
+    Focus(field);
+    field->caretAnchor = 2;
+    field->caretFocus = 14;
+    field->RefreshLabelNow();
+    RunRebuilds();
+    ASSERT_NE(field->caretMesh.GetObject(), nullptr);
+    Ref<Array<VeltoEngine::Vector3>> vertices = field->caretMesh->get_vertices();
+    ASSERT_EQ(vertices->Count(), 12);
+    Ref<VeltoEngine::TextGenerator> generator = field->get_TextGraphic()->get_MeshGenerator();
+    Ref<VeltoEngine::TextGenerator::CharacterList> characters = generator->get_Characters();
+    // The middle quad runs from the line's first character to the end of
+    // its last one ("bbbbbb" is characters 5 to 10).
+    const float left = (*characters)[5].cursorPos.x;
+    const float right = (*characters)[10].cursorPos.x + (*characters)[10].charWidth;
+    EXPECT_NEAR((*vertices)[4].x, left, 1e-3f);
+    EXPECT_NEAR((*vertices)[5].x, right, 1e-3f);
+    // The first starts at the anchor, the last ends before the focus.
+    EXPECT_NEAR((*vertices)[0].x, (*characters)[2].cursorPos.x, 1e-3f);
+    EXPECT_NEAR((*vertices)[9].x, (*characters)[13].cursorPos.x + (*characters)[13].charWidth, 1e-3f);
+}
+
+TEST_F(UIInputFieldTest, AnIdleFocusedFieldAllocatesNothingPerFrame)
+{
+    auto frames = []
+    {
+        const uint64_t before = AllocationCallsOnThisThread();
+        for (int32_t i = 0; i < 100; ++i)
+        {
+            RunUIFrame();
+            RunRebuilds();
+        }
+        return AllocationCallsOnThisThread() - before;
+    };
+    frames();
+    const uint64_t worldAllocations = frames();
+    Ref<InputField> field = NewField(2000.0f, 30.0f);
+    field->set_CaretBlinkRate(0.0f);
+    field->SetText(System::String::New(std::string(200, 'x').c_str()));
+    Focus(field);
+    field->caretAnchor = field->caretFocus = 100;
+    field->RefreshLabelNow();
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        RunUIFrame();
+        RunRebuilds();
+    }
+    const size_t scriptBytes = GC_get_total_bytes();
+    EXPECT_EQ(frames(), worldAllocations);
+    EXPECT_EQ(GC_get_total_bytes(), scriptBytes);
+}
+} // namespace UITests
