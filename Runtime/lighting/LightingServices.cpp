@@ -222,6 +222,8 @@ public:
     void PrepareShadowCulling(Camera& camera, CameraCullingOutput& output, float farPlane) override
     {
         CameraVisibleLights& state = GetCameraVisibleLights(output);
+        // Caster jobs of a previous cull read the record.
+        state.WaitShadowCasterJobs();
         const QualitySettings* quality = QualitySettingsInstance();
         const bool stableFit = quality != nullptr && quality->GetCurrentLevel().shadowProjection != 0;
         const float shadowDistance = std::min(farPlane, quality != nullptr ? quality->GetShadowDistance() : 0.0f);
@@ -247,13 +249,23 @@ public:
 
     void ScheduleLightCulling(Camera&, CameraCullingOutput& output) override
     {
-        ScheduleLocalLightCulling(GetCameraVisibleLights(output), output.lightSync, JobSyncPoint());
+        CameraVisibleLights& state = GetCameraVisibleLights(output);
+        ScheduleLocalLightCulling(state, output.lightSync, JobSyncPoint());
+        // The casters are culled per shadow-casting visible light, so the
+        // merged list must be there first; the caster jobs then run beside
+        // the rest of the cull until a shadow map asks for its light's.
+        const bool shadows = state.hasShadowCulling && AreShadowsEnabled(true);
+        if (shadows)
+            WaitJobSyncPoint(output.lightSync);
+        ScheduleShadowCasterCulling(state, output.parameters, shadows);
     }
 
     void ClearVisibleLights(CameraCullingOutput& output) override
     {
         if (output.visibleLights != nullptr)
         {
+            output.visibleLights->WaitShadowCasterJobs();
+            output.visibleLights->shadowCasterCount = 0;
             output.visibleLights->list.Clear();
             output.visibleLights->ReleaseGathered();
         }
