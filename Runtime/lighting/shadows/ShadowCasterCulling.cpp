@@ -199,7 +199,8 @@ void ShadowCasterCullingPlanes(bool orthographic, const Plane frustumPlanes[6], 
             return;
     }
 
-    auto addSilhouette = [&](int32_t a, int32_t b, int32_t c) {
+    auto addSilhouette = [&](int32_t a, int32_t b, int32_t c)
+    {
         if (skipped(a) || facesAway[a] == facesAway[b] || !usable[a] || !usable[b])
             return true;
         Plane plane;
@@ -242,8 +243,8 @@ void SetupShadowCasterCulling(const SharedLightData& light, const ShadowCullingD
     record.casterBounds = MinMaxAABB();
     record.parameters = cameraParameters;
     const Vector3f lightVector = light.type == kLightDirectional ? light.GetForward() : light.GetPosition();
-    ShadowCasterCullingPlanes(data.orthographic, data.shadowCullingPlanes, data.clipToWorld, data.position,
-                              light.type, lightVector, record.planes, nullptr, 1.0f, data.shadowDistanceRatio);
+    ShadowCasterCullingPlanes(data.orthographic, data.shadowCullingPlanes, data.clipToWorld, data.position, light.type,
+                              lightVector, record.planes, nullptr, 1.0f, data.shadowDistanceRatio);
     record.parameters.cullingMatrix = data.cullingMatrix;
     record.parameters.orthographic = data.orthographic;
     record.parameters.position = data.position;

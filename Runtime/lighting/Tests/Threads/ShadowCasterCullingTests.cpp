@@ -178,12 +178,12 @@ TEST_F(ShadowCasterCullingTest, RangeJobsFindTheSameCastersAsOneLoop)
     {
         SceneNode node;
         node.renderer = &renderer;
-        node.layer = static_cast<uint32_t>(i % 3); // layer 2 is not lit
+        node.layer = static_cast<uint32_t>(i % 3);          // layer 2 is not lit
         const uint32_t mode = static_cast<uint32_t>(i % 4); // 0 casts nothing, 3 shadows only
         node.flags = mode << kSceneNodeShadowCastingShift;
         nodes.push_back(node);
-        bounds.push_back(AABB(Vector3f(coordinate(random), coordinate(random), coordinate(random)),
-                              Vector3f(0.5f, 0.5f, 0.5f)));
+        bounds.push_back(
+            AABB(Vector3f(coordinate(random), coordinate(random), coordinate(random)), Vector3f(0.5f, 0.5f, 0.5f)));
     }
     SceneCullingParameters parameters;
     parameters.sources[kSourceDynamicScene] = {nodes.data(), bounds.data(), static_cast<int32_t>(nodes.size())};
