@@ -14,6 +14,7 @@
 #include "Runtime/camera/CameraCulling.h"
 #include "Runtime/camera/CameraMessages.h"
 #include "Runtime/camera/CameraRegistry.h"
+#include "Runtime/camera/CameraShadowCache.h"
 #include "Runtime/camera/CameraStack.h"
 #include "Runtime/camera/GUILayer.h"
 #include "Runtime/camera/ImageEffects.h"
@@ -549,6 +550,8 @@ void Camera::CleanupAfterRendering(CameraCullingOutput* /*output*/)
 {
     if (m_RenderLoop != nullptr)
         RenderLoop::ReleaseContext(*m_RenderLoop);
+    // The lights' shadow maps of this render go back to the pool.
+    m_ShadowCache->Clear();
 }
 
 void Camera::StandaloneRender(uint32_t renderFlags, Shader* replacement, const char* tag,

@@ -46,6 +46,7 @@
 #include "Runtime/files/vfs/FileUtilities.h"
 #include "Runtime/graphics/TempRenderTexturePool.h"
 #include "Runtime/lighting/LightingServices.h"
+#include "Runtime/lighting/shadows/ShadowMapJob.h"
 #include "Runtime/memory/AllocationManager.h"
 #include "Runtime/networking/NetworkService.h"
 #include "Runtime/objects/ClassRegistry.h"
@@ -456,10 +457,18 @@ bool InitializeEngineGraphics()
     return true;
 }
 
+PlayerServiceHooks& GetPlayerServiceHooks()
+{
+    static PlayerServiceHooks hooks;
+    return hooks;
+}
+
 bool CleanupEngineGraphics()
 {
     if (s_GraphicsInitialized)
     {
+        if (GetPlayerServiceHooks().releaseShadowResources != nullptr)
+            GetPlayerServiceHooks().releaseShadowResources();
         Shader::ReleaseDefaultRuntime();
         DestroyAllResources();
         DestroyGlobalPassApplyContext();
@@ -780,6 +789,7 @@ void InstallPlayerEntryTable()
     InstallSplashHooks();
     RegisterCameraServices();
     RegisterLightingServices();
+    GetPlayerServiceHooks().releaseShadowResources = &ReleaseShadowResources;
     RegisterGIServices();
     InstallPlatformInputPhases();
     RegisterPlatformLoadingServices();

@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/camera/CameraCulling.h"
 #include "Runtime/camera/CameraServices.h"
+#include "Runtime/camera/CameraShadowCache.h"
 #include "Runtime/camera/GraphicsSettings.h"
 #include "Runtime/core/Jobs/JobSystem.h"
 #include "Runtime/lighting/ForwardLightList.h"
@@ -190,8 +191,8 @@ ShadowMapJobHeader* StartShadowMapJob(CameraCullingOutput& output, const CameraL
     header->customResolution = data.shadows.m_CustomResolution;
     const QualitySettings* quality = QualitySettingsInstance();
     const QualitySetting* level = quality != nullptr ? &quality->GetCurrentLevel() : nullptr;
-    const int32_t resolution = data.shadows.m_Resolution != -1 ? data.shadows.m_Resolution
-                                                              : (level != nullptr ? level->shadowResolution : 0);
+    const int32_t resolution =
+        data.shadows.m_Resolution != -1 ? data.shadows.m_Resolution : (level != nullptr ? level->shadowResolution : 0);
     header->resolutionShift = 3 - resolution;
     const GraphicsSettings* graphics = GetGraphicsSettings();
     header->useCascadedShadowMaps = graphics != nullptr && graphics->GetActiveTierSettings().useCascadedShadowMaps;
@@ -219,7 +220,8 @@ ShadowMapJobHeader* StartShadowMapJob(CameraCullingOutput& output, const CameraL
         lists[s] = casters.casters[s].data();
         counts[s] = static_cast<uint32_t>(casters.casterCounts[s]);
     }
-    RenderNodeQueue::PrepareHeader* prepare = header->casterNodes.BeginPrepare(output, lists, counts, 0, JobSyncPoint());
+    RenderNodeQueue::PrepareHeader* prepare =
+        header->casterNodes.BeginPrepare(output, lists, counts, 0, JobSyncPoint());
 
     float screen[2] = {light.screenRects[0][2], light.screenRects[0][3]};
     if (output.shadowCulling->stereo)
@@ -240,4 +242,9 @@ ShadowMapJobHeader* StartShadowMapJob(CameraCullingOutput& output, const CameraL
     header->reversedDepth = caps.reversedDepth;
     SubmitJob(header->setupJob, &ShadowSetupJob, header, 0);
     return header;
+}
+
+void ReleaseShadowResources()
+{
+    CameraShadowCache::ClearAll();
 }

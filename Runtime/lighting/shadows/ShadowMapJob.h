@@ -160,3 +160,7 @@ ShadowMapJobHeader* StartShadowMapJob(CameraCullingOutput& output, const CameraL
 
 // Releases a header reference (the last one destroys it).
 void ReleaseShadowMapJob(ShadowMapJobHeader* header);
+
+// The shutdown clean-up of shadow resources: every camera's cached shadow
+// maps go back to the pool.
+void ReleaseShadowResources();

@@ -128,7 +128,8 @@ void SetupCascade(ShadowMapJobHeader& header, int32_t index, ShadowCascade& casc
     const Vector3f c = BoxCentre(header.casterBounds);
     const float r = Magnitude(header.casterBounds.m_Max - header.casterBounds.m_Min) * 0.5f;
     Vector3f origin = c - dir * (1.2f * r);
-    auto lightSpace = [&](const Vector3f& p) {
+    auto lightSpace = [&](const Vector3f& p)
+    {
         const Vector3f d = p - origin;
         return Vector3f(Dot(d, right), Dot(d, up), Dot(d, dir));
     };
@@ -211,8 +212,8 @@ void GatherShadowCasters(ShadowMapJobHeader& header)
     for (uint32_t i = 0; i < count; ++i)
     {
         const RenderNode& node = header.casterNodes.GetNode(i);
-        const bool inView = header.lightType == kLightDirectional &&
-                            IntersectAABBPlanes(node.worldBounds, data.cameraCullingPlanes, 6);
+        const bool inView =
+            header.lightType == kLightDirectional && IntersectAABBPlanes(node.worldBounds, data.cameraCullingPlanes, 6);
         const size_t first = header.casterEntries.size();
         const int32_t subsetCount = node.settings.staticBatchSubMeshCount;
         for (int32_t j = 0; j < node.materialCount && node.materials != nullptr; ++j)
@@ -226,11 +227,12 @@ void GatherShadowCasters(ShadowMapJobHeader& header)
             if (subShader < 0)
                 continue;
             int32_t passIndex = 0;
-            if (shader->GetShadowCasterPass(subShader, passIndex) == nullptr && shader->GetShadowCasterPass() == nullptr)
+            if (shader->GetShadowCasterPass(subShader, passIndex) == nullptr &&
+                shader->GetShadowCasterPass() == nullptr)
                 continue;
             ShadowCasterEntry entry;
-            entry.subMesh = node.settings.staticBatchFirstSubMesh +
-                            (j < subsetCount || subsetCount == 0 ? j : subsetCount - 1);
+            entry.subMesh =
+                node.settings.staticBatchFirstSubMesh + (j < subsetCount || subsetCount == 0 ? j : subsetCount - 1);
             entry.subShaderIndex = subShader;
             entry.shader = shader;
             entry.material = material;
@@ -324,15 +326,14 @@ void SetupShadowMatrices(ShadowMapJobHeader& header)
             ShadowCascade& cascade = header.cascades[index];
             SetupCascade(header, index, cascade);
             const float radius = cascade.sphereRadius;
-            header.splitSpheres[index] = Vector4f(cascade.sphereCentre.x, cascade.sphereCentre.y,
-                                                  cascade.sphereCentre.z, radius * radius);
+            header.splitSpheres[index] =
+                Vector4f(cascade.sphereCentre.x, cascade.sphereCentre.y, cascade.sphereCentre.z, radius * radius);
             ++header.cascadesDone;
         }
     }
-    ComputeCascadeMasks(header.casterRecords.data(), static_cast<int32_t>(header.casterRecords.size()),
-                        header.cascades, header.cascadeCount, header.lightToWorld.GetAxisX(),
-                        header.lightToWorld.GetAxisY(), header.lightDirection, header.cullingData,
-                        header.shadowProjection == 1);
+    ComputeCascadeMasks(header.casterRecords.data(), static_cast<int32_t>(header.casterRecords.size()), header.cascades,
+                        header.cascadeCount, header.lightToWorld.GetAxisX(), header.lightToWorld.GetAxisY(),
+                        header.lightDirection, header.cullingData, header.shadowProjection == 1);
     for (int32_t index = 0; index < header.cascadesDone; ++index)
     {
         if (!header.cascades[index].valid)
@@ -386,8 +387,8 @@ void ComputeCascadeMasks(ShadowCasterRecord* records, int32_t recordCount, const
         std::copy(data.shadowCullingPlanes, data.shadowCullingPlanes + 6, frustum);
         frustum[4].d -= cascade.splitNear - data.nearClip;
         frustum[5].d += cascade.splitFar - data.shadowDistance;
-        const uint8_t skip[6] = {1, 1, 1, 1, static_cast<uint8_t>(i == 0 ? 1 : 0),
-                                 static_cast<uint8_t>(i == cascadeCount - 1 ? 1 : 0)};
+        const uint8_t skip[6] = {
+            1, 1, 1, 1, static_cast<uint8_t>(i == 0 ? 1 : 0), static_cast<uint8_t>(i == cascadeCount - 1 ? 1 : 0)};
         const float nearRatio = data.projectionNear != 0.0f ? cascade.splitNear / data.projectionNear : 1.0f;
         const float farRatio = data.projectionFar != 0.0f ? cascade.splitFar / data.projectionFar : 1.0f;
         ShadowCasterCullingPlanes(data.orthographic, frustum, data.clipToWorld, data.position, kLightDirectional,
