@@ -211,7 +211,9 @@ ShadowMapJobHeader* StartShadowMapJob(CameraCullingOutput& output, const CameraL
     header->hasSoftShadows = header->hasShadows;
     header->qualityShadows = level != nullptr ? level->shadows : 0;
     header->qualityShadowDistance = quality != nullptr ? quality->GetShadowDistance() : 0.0f;
-    header->nearPlaneOffset = level != nullptr ? level->shadowNearPlaneOffset : 0.0f;
+    // Without a quality level the level's defaults hold (casters up to the
+    // default offset towards the light still land in the map).
+    header->nearPlaneOffset = level != nullptr ? level->shadowNearPlaneOffset : QualitySetting().shadowNearPlaneOffset;
 
     const int32_t* lists[kRendererSourceCount];
     uint32_t counts[kRendererSourceCount];

@@ -99,8 +99,8 @@ void MakeShadowCasterDrawKeys(const ShadowCasterRecord& record, int32_t recordIn
         const ShadowCasterEntry& entry = entries[static_cast<size_t>(e)];
         const uint64_t material =
             entry.material != nullptr ? static_cast<uint64_t>(static_cast<uint32_t>(entry.material->owner)) : 0;
-        uint64_t key = (IsTwoSided(node) ? kTwoSidedBit : 0) | ((material & kMaterialMask) << kMaterialShift) |
-                       (sortWord << 24);
+        uint64_t key =
+            (IsTwoSided(node) ? kTwoSidedBit : 0) | ((material & kMaterialMask) << kMaterialShift) | (sortWord << 24);
         if (staticBatched)
             key |= static_cast<uint64_t>(node.settings.staticBatchFirstSubMesh) & 0xFFFFu;
         else
@@ -260,7 +260,8 @@ RenderTextureID RenderShadowMap(ShadowMapJobHeader& header, PassApplyContext& co
     SetActiveRenderTextureID(texture);
     device->Clear(7u, ColorRGBAf(1, 1, 1, 1), 1.0f, 0);
 
-    auto runPass = [&](int32_t passBit) {
+    auto runPass = [&](int32_t passBit)
+    {
         for (int32_t run = 0; run < jobsPerPass; ++run)
         {
             int32_t firstRecord = 0;
@@ -269,8 +270,9 @@ RenderTextureID RenderShadowMap(ShadowMapJobHeader& header, PassApplyContext& co
             // Every run of a pass draws its own slice of the records.
             std::vector<int32_t> masks(static_cast<size_t>(records), 0);
             for (int32_t r = firstRecord; r < firstRecord + count; ++r)
-                masks[static_cast<size_t>(r)] =
-                    header.lightType == kLightDirectional ? header.casterRecords[static_cast<size_t>(r)].cascadeMask : 1;
+                masks[static_cast<size_t>(r)] = header.lightType == kLightDirectional
+                                                    ? header.casterRecords[static_cast<size_t>(r)].cascadeMask
+                                                    : 1;
             RenderShadowCasterJob(*device, passBit, header.cullingData.cullingWorldToClip, context,
                                   header.casterRecords, header.casterEntries, header.casterNodes, masks.data());
         }
