@@ -31,19 +31,20 @@
 
 namespace
 {
-const char* const kCasterGlsl = "#ifdef VERTEX\n"
-                                "in vec4 _glesVertex;\n"
-                                "uniform highp mat4 velto_ObjectToWorld;\n"
-                                "uniform highp mat4 velto_MatrixVP;\n"
-                                "void main() {\n"
-                                "    gl_Position = velto_MatrixVP * (velto_ObjectToWorld * vec4(_glesVertex.xyz, 1.0));\n"
-                                "}\n"
-                                "#endif\n"
-                                "#ifdef FRAGMENT\n"
-                                "precision mediump float;\n"
-                                "out vec4 fragColour;\n"
-                                "void main() { fragColour = vec4(0.0); }\n"
-                                "#endif\n";
+const char* const kCasterGlsl =
+    "#ifdef VERTEX\n"
+    "in vec4 _glesVertex;\n"
+    "uniform highp mat4 velto_ObjectToWorld;\n"
+    "uniform highp mat4 velto_MatrixVP;\n"
+    "void main() {\n"
+    "    gl_Position = velto_MatrixVP * (velto_ObjectToWorld * vec4(_glesVertex.xyz, 1.0));\n"
+    "}\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "precision mediump float;\n"
+    "out vec4 fragColour;\n"
+    "void main() { fragColour = vec4(0.0); }\n"
+    "#endif\n";
 
 // The map's value at each frame pixel (the frame is the map's 0..1 square):
 // with native shadow maps the comparison against just below the far value
@@ -226,8 +227,8 @@ TEST_F(ShadowGpuTest, AQuadOverAFloorLeavesItsFootprintNearerThanTheFarValue)
     const bool native = header->format == kShadowMapFormatNative;
 
     // Sample the map into the frame.
-    Shader* sampler = TestShader("Test/Sample Shadow Map", native ? kSampleShadowGlsl : kSampleDepthGlsl, nullptr,
-                                 false);
+    Shader* sampler =
+        TestShader("Test/Sample Shadow Map", native ? kSampleShadowGlsl : kSampleDepthGlsl, nullptr, false);
     Material* sampleMaterial = Material::CreateWithShader(sampler, 0);
     m_Assets.insert(m_Assets.begin(), sampleMaterial);
     sampleMaterial->SetTexture(FastPropertyName("_ShadowMapTexture"),
