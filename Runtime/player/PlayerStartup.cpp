@@ -75,6 +75,7 @@
 #include "Runtime/player/PlayerSplashHooks.h"
 #include "Runtime/renderers/QualitySettings.h"
 #include "Runtime/renderers/RendererUpdateManager.h"
+#include "Runtime/renderers/RenderingCommandBufferExecution.h"
 #include "Runtime/renderers/SpriteRenderer.h"
 #include "Runtime/services/ActiveObjectMessages.h"
 #include "Runtime/services/BatchDeletion.h"
@@ -790,6 +791,7 @@ void InstallPlayerEntryTable()
     RegisterCameraServices();
     RegisterLightingServices();
     GetPlayerServiceHooks().releaseShadowResources = &ReleaseShadowResources;
+    RegisterCommandBufferExecution();
     RegisterGIServices();
     InstallPlatformInputPhases();
     RegisterPlatformLoadingServices();

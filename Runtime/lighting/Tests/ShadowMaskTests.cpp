@@ -85,7 +85,8 @@ protected:
 
 TEST_F(ShadowMaskTest, PassFollowsTheFilterAndTheProjection)
 {
-    Shader* full = MaskShader({"PCF_5x5", "PCF_5x5_FORCE_INV_PROJECTION_IN_PS", "HardShadow_FORCE_INV_PROJECTION_IN_PS"});
+    Shader* full =
+        MaskShader({"PCF_5x5", "PCF_5x5_FORCE_INV_PROJECTION_IN_PS", "HardShadow_FORCE_INV_PROJECTION_IN_PS"});
     const ShaderLab::RuntimeShader& runtime = *full->GetRuntime();
     EXPECT_EQ(0, SelectScreenSpaceShadowPass(runtime, false, false));
     EXPECT_EQ(1, SelectScreenSpaceShadowPass(runtime, true, false));

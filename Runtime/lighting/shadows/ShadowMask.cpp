@@ -151,8 +151,8 @@ RenderTextureID RenderScreenSpaceShadowMask(Camera& camera, RenderTextureID shad
     const QualitySettings* quality = QualitySettingsInstance();
     const int32_t qualityShadows = quality != nullptr ? quality->GetCurrentLevel().shadows : 0;
     const float shadowDistance = quality != nullptr ? quality->GetShadowDistance() : 0.0f;
-    const bool softPCF = shadowType == 2 && shadowDistance > 0.0f && !caps.isES2Context && qualityShadows >= 2 &&
-                         caps.shaderLevel >= 30;
+    const bool softPCF =
+        shadowType == 2 && shadowDistance > 0.0f && !caps.isES2Context && qualityShadows >= 2 && caps.shaderLevel >= 30;
     const int32_t pass = SelectScreenSpaceShadowPass(*shader->GetRuntime(), softPCF, ForcesInverseProjection(camera));
     const uint32_t channels = material->ApplyPass(pass, context, 0);
 
