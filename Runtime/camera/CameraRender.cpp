@@ -229,6 +229,10 @@ void Camera::Cull(const CameraCullingRequest& request, CameraCullingOutput& outp
         source = RendererSource();
     GetCullingScene().FillSources(parameters);
     renderers.ComputeLODMasks(parameters);
+    // Script-owned culling groups learn what this camera sees (their events
+    // run scripts before the scene is culled).
+    if (CameraCullingGroupsHook cullingGroups = GetCameraCullingGroupsHook())
+        cullingGroups(parameters);
     // Scripts run by this cull ("OnWillRenderObject") may add intermediate
     // renderers, which moves the lists' storage: the cull and everything that
     // reads its output use copies of the lists as they stand now.

@@ -18,6 +18,7 @@
 #include "Runtime/culling/RenderNode.h"
 #include "Runtime/graphics/BuiltinTextureSet.h"
 #include "Runtime/graphics/Texture2D.h"
+#include "Runtime/lighting/CullingGroup.h"
 #include "Runtime/lighting/ForwardLightList.h"
 #include "Runtime/lighting/Light.h"
 #include "Runtime/lighting/LightCandidates.h"
@@ -376,6 +377,14 @@ LightCullingService s_LightCulling;
 AmbientLightingService s_AmbientLighting;
 } // namespace
 
+namespace
+{
+void CullCameraCullingGroups(const SceneCullingParameters& parameters)
+{
+    CullCullingGroupsForCamera(parameters.planes, parameters.planeCount, parameters.cameraInstanceID, JobSyncPoint());
+}
+} // namespace
+
 void RegisterLightingServices()
 {
     SetLightIntensityFlagsReader(&ReadGraphicsSettingsFlags);
@@ -384,6 +393,7 @@ void RegisterLightingServices()
     AmbientLightingServiceSlot().Register(&s_AmbientLighting);
     RegisterSkyboxService();
     RegisterReflectionProbesService();
+    SetCameraCullingGroupsHook(&CullCameraCullingGroups);
 }
 
 void UnregisterLightingServices()
@@ -394,5 +404,6 @@ void UnregisterLightingServices()
     AmbientLightingServiceSlot().Unregister(&s_AmbientLighting);
     UnregisterSkyboxService();
     UnregisterReflectionProbesService();
+    SetCameraCullingGroupsHook(nullptr);
     SetLightIntensityFlagsReader(nullptr);
 }

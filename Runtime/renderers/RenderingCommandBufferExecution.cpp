@@ -64,8 +64,7 @@ struct SavedDeviceState
 class CommandReplay
 {
 public:
-    CommandReplay(RenderingCommandBuffer& buffer, PassApplyContext& context, RenderNodeQueue* nodes,
-                  GfxDevice& device)
+    CommandReplay(RenderingCommandBuffer& buffer, PassApplyContext& context, RenderNodeQueue* nodes, GfxDevice& device)
         : m_Buffer(buffer)
         , m_Stream(buffer.GetStream())
         , m_Context(context)
@@ -106,7 +105,8 @@ bool CommandReplay::ResolveTarget(const RenderTargetIdentifier& id, const char* 
             out = 0;
             return true;
         }
-        LogOnceFormatted(kLogModeWarning, "CommandBuffer: built-in render texture type %i not found while executing %s (%s)",
+        LogOnceFormatted(kLogModeWarning,
+                         "CommandBuffer: built-in render texture type %i not found while executing %s (%s)",
                          id.builtinType, m_Buffer.GetName().c_str(), label);
         return false;
     }
@@ -118,9 +118,9 @@ bool CommandReplay::ResolveTarget(const RenderTargetIdentifier& id, const char* 
     RenderTexture* texture = m_Buffer.FindTempRT(id.nameID);
     if (texture == nullptr)
     {
-        LogOnceFormatted(kLogModeWarning, "CommandBuffer: temporary render texture %s not found while executing %s (%s)",
-                         FastPropertyName::GetName(FastPropertyName::FromIndex(id.nameID)), m_Buffer.GetName().c_str(),
-                         label);
+        LogOnceFormatted(
+            kLogModeWarning, "CommandBuffer: temporary render texture %s not found while executing %s (%s)",
+            FastPropertyName::GetName(FastPropertyName::FromIndex(id.nameID)), m_Buffer.GetName().c_str(), label);
         return false;
     }
     out = texture->GetInstanceID();
@@ -182,10 +182,9 @@ void CommandReplay::DrawRenderer(size_t at)
     const int32_t end = passIndex == -1 ? passCount : passIndex + 1;
     for (int32_t p = first; p < end; ++p)
     {
-        const uint32_t channels = ShaderLab::RuntimePass::Apply(passes[static_cast<size_t>(p)],
-                                                                shared != nullptr ? shared->stateKey : 0,
-                                                                shared != nullptr ? shared->properties : nullptr,
-                                                                m_Context, shader, nullptr, nullptr);
+        const uint32_t channels = ShaderLab::RuntimePass::Apply(
+            passes[static_cast<size_t>(p)], shared != nullptr ? shared->stateKey : 0,
+            shared != nullptr ? shared->properties : nullptr, m_Context, shader, nullptr, nullptr);
         if (channels == 0xFFFFFFFFu)
             continue;
         RenderNodeCallback draw = node.customRender != nullptr ? node.customRender : node.drawCallbacks[0];
@@ -256,7 +255,8 @@ void CommandReplay::Run(uint32_t kind, size_t at)
     }
     case kSetGlobalFloat:
         if (globals != nullptr)
-            globals->SetFloat(FastPropertyName::FromIndex(Read<int32_t>(m_Stream, at)), 0, Read<float>(m_Stream, at + 4));
+            globals->SetFloat(FastPropertyName::FromIndex(Read<int32_t>(m_Stream, at)), 0,
+                              Read<float>(m_Stream, at + 4));
         break;
     case kSetGlobalVector:
     {
@@ -301,8 +301,8 @@ void CommandReplay::Run(uint32_t kind, size_t at)
 
 void ExecuteWithRestore(RenderingCommandBuffer& buffer, void* passContext, void* nodes)
 {
-    PassApplyContext* context = passContext != nullptr ? static_cast<PassApplyContext*>(passContext)
-                                                       : GetGlobalPassApplyContext();
+    PassApplyContext* context =
+        passContext != nullptr ? static_cast<PassApplyContext*>(passContext) : GetGlobalPassApplyContext();
     if (context != nullptr)
         ExecuteCommandBuffer(buffer, *context, static_cast<RenderNodeQueue*>(nodes), 0);
 }

@@ -104,8 +104,7 @@ TEST_F(CommandBufferExecutionTest, AMissingTemporaryTargetIsReportedOnceAndTheTa
     for (int32_t frame = 0; frame < 2; ++frame)
         ExecuteCommandBuffer(buffer, m_Context, nullptr, 0);
     EXPECT_EQ(1u, log.Count("CommandBuffer: temporary render texture _NeverAllocated not found while executing targets "
-                            "(SetRenderTarget)"))
-        ;
+                            "(SetRenderTarget)"));
     EXPECT_EQ(0, CameraTestTextures().active);
 }
 
