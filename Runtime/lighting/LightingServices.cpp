@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraCulling.h"
+#include "Runtime/camera/CameraRegistry.h"
 #include "Runtime/camera/DrawBatcher.h"
 #include "Runtime/camera/ForwardRenderLoop.h"
 #include "Runtime/camera/GraphicsSettings.h"
@@ -25,6 +26,7 @@
 #include "Runtime/lighting/LightConstants.h"
 #include "Runtime/lighting/LightProbes.h"
 #include "Runtime/lighting/LightingState.h"
+#include "Runtime/lighting/Projector.h"
 #include "Runtime/lighting/ReflectionProbeManager.h"
 #include "Runtime/lighting/RenderSettings.h"
 #include "Runtime/lighting/SharedLightmapSettingsData.h"
@@ -394,6 +396,7 @@ void RegisterLightingServices()
     RegisterSkyboxService();
     RegisterReflectionProbesService();
     SetCameraCullingGroupsHook(&CullCameraCullingGroups);
+    RegisterProjectorRendering();
 }
 
 void UnregisterLightingServices()
@@ -405,5 +408,6 @@ void UnregisterLightingServices()
     UnregisterSkyboxService();
     UnregisterReflectionProbesService();
     SetCameraCullingGroupsHook(nullptr);
+    CameraRegistry::SetProjectorNodeFunction(nullptr);
     SetLightIntensityFlagsReader(nullptr);
 }

@@ -28,8 +28,8 @@ protected:
         s_Sent.clear();
         SetCullingGroupEventSender(&RecordEvents);
         // A box of planes around the origin, 10 units each way.
-        m_Planes = {Plane(1, 0, 0, 10), Plane(-1, 0, 0, 10), Plane(0, 1, 0, 10),
-                    Plane(0, -1, 0, 10), Plane(0, 0, 1, 10), Plane(0, 0, -1, 10)};
+        m_Planes = {Plane(1, 0, 0, 10),  Plane(-1, 0, 0, 10), Plane(0, 1, 0, 10),
+                    Plane(0, -1, 0, 10), Plane(0, 0, 1, 10),  Plane(0, 0, -1, 10)};
     }
     void TearDown() override { SetCullingGroupEventSender(nullptr); }
     void Cull(int32_t camera) { CullCullingGroupsForCamera(m_Planes.data(), 6, camera, JobSyncPoint()); }
@@ -40,7 +40,7 @@ TEST_F(CullingGroupTest, BandsAndVisibilityFollowDistanceRadiusAndCamera)
 {
     // Spheres: a big one around the reference point, one near, one far but
     // inside the planes, one outside the planes.
-    const float spheres[] = {0, 0, 0, 5,  2, 0, 0, 0.5f,  8, 0, 0, 0.5f,  50, 0, 0, 1};
+    const float spheres[] = {0, 0, 0, 5, 2, 0, 0, 0.5f, 8, 0, 0, 0.5f, 50, 0, 0, 1};
     CullingGroup group;
     group.SetSpheres(spheres, 4);
     group.SetTargetCamera(7);
