@@ -95,13 +95,15 @@ void DrawProjectorNode(RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t, uin
             continue;
         for (ShaderLab::RuntimePass* pass : passes)
         {
-            const uint32_t channels = ShaderLab::RuntimePass::Apply(
-                pass, block->material->stateKey, block->material->properties, *context, block->shader, nullptr, nullptr);
+            const uint32_t channels =
+                ShaderLab::RuntimePass::Apply(pass, block->material->stateKey, block->material->properties, *context,
+                                              block->shader, nullptr, nullptr);
             if (channels == 0xFFFFFFFFu)
                 continue;
             const int32_t subsets = receiver.materialCount > 0 ? receiver.materialCount : 1;
             for (int32_t s = 0; s < subsets; ++s)
-                draw(queue, block->receivers[r], channels, static_cast<uint32_t>(receiver.settings.staticBatchFirstSubMesh + s));
+                draw(queue, block->receivers[r], channels,
+                     static_cast<uint32_t>(receiver.settings.staticBatchFirstSubMesh + s));
         }
     }
     device->StoreViewTransform(savedView);
@@ -147,10 +149,9 @@ void ComputeProjectorMatrices(const ProjectorRecord& projector, ProjectorMatrice
     const float inverseFar = 1.0f / projector.farClip;
     out.distance = Product(DepthToX(), Product(Scale(inverseFar, inverseFar, inverseFar), w));
     const float inverseRange = 1.0f / (projector.farClip - projector.nearClip);
-    out.clip = Product(
-        DepthToX(),
-        Product(Scale(inverseRange, inverseRange, inverseRange),
-                Product(Translation(-projector.nearClip, -projector.nearClip, -projector.nearClip), w)));
+    out.clip = Product(DepthToX(),
+                       Product(Scale(inverseRange, inverseRange, inverseRange),
+                               Product(Translation(-projector.nearClip, -projector.nearClip, -projector.nearClip), w)));
     out.frustum = Product(projection, Product(flip, w));
 }
 

@@ -3,6 +3,7 @@
 // shader samples into the 64 x 64 frame.
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -31,25 +32,8 @@
 
 namespace
 {
-const char* const kCasterGlsl =
-    "#ifdef VERTEX\n"
-    "in vec4 _glesVertex;\n"
-    "uniform highp mat4 velto_ObjectToWorld;\n"
-    "uniform highp mat4 velto_MatrixVP;\n"
-    "void main() {\n"
-    "    gl_Position = velto_MatrixVP * (velto_ObjectToWorld * vec4(_glesVertex.xyz, 1.0));\n"
-    "}\n"
-    "#endif\n"
-    "#ifdef FRAGMENT\n"
-    "precision mediump float;\n"
-    "out vec4 fragColour;\n"
-    "void main() { fragColour = vec4(0.0); }\n"
-    "#endif\n";
-
-// The map's value at each frame pixel (the frame is the map's 0..1 square):
-// with native shadow maps the comparison against just below the far value
-// (0 nearer, 1 at the far value), else the stored depth.
-const char* const kSampleShadowGlsl = "#ifdef VERTEX\n"
+// Every test shader places the mesh in the world and projects it.
+const char* const kPlacedVertexGlsl = "#ifdef VERTEX\n"
                                       "in vec4 _glesVertex;\n"
                                       "uniform highp mat4 velto_ObjectToWorld;\n"
                                       "uniform highp mat4 velto_MatrixVP;\n"
@@ -57,34 +41,34 @@ const char* const kSampleShadowGlsl = "#ifdef VERTEX\n"
                                       "    gl_Position = velto_MatrixVP * (velto_ObjectToWorld * vec4(_glesVertex.xyz, "
                                       "1.0));\n"
                                       "}\n"
-                                      "#endif\n"
-                                      "#ifdef FRAGMENT\n"
-                                      "precision highp float;\n"
-                                      "uniform highp sampler2DShadow _ShadowMapTexture;\n"
-                                      "out vec4 fragColour;\n"
-                                      "void main() {\n"
-                                      "    float s = texture(_ShadowMapTexture, vec3(gl_FragCoord.xy / 64.0, 0.999));\n"
-                                      "    fragColour = vec4(s, s, s, 1.0);\n"
-                                      "}\n"
                                       "#endif\n";
-const char* const kSampleDepthGlsl = "#ifdef VERTEX\n"
-                                     "in vec4 _glesVertex;\n"
-                                     "uniform highp mat4 velto_ObjectToWorld;\n"
-                                     "uniform highp mat4 velto_MatrixVP;\n"
-                                     "void main() {\n"
-                                     "    gl_Position = velto_MatrixVP * (velto_ObjectToWorld * vec4(_glesVertex.xyz, "
-                                     "1.0));\n"
-                                     "}\n"
-                                     "#endif\n"
-                                     "#ifdef FRAGMENT\n"
-                                     "precision highp float;\n"
-                                     "uniform highp sampler2D _ShadowMapTexture;\n"
-                                     "out vec4 fragColour;\n"
-                                     "void main() {\n"
-                                     "    float d = texture(_ShadowMapTexture, gl_FragCoord.xy / 64.0).r;\n"
-                                     "    fragColour = vec4(d, d, d, 1.0);\n"
-                                     "}\n"
-                                     "#endif\n";
+const char* const kCasterFragmentGlsl = "#ifdef FRAGMENT\n"
+                                        "precision mediump float;\n"
+                                        "out vec4 fragColour;\n"
+                                        "void main() { fragColour = vec4(0.0); }\n"
+                                        "#endif\n";
+// The map's value at each frame pixel (the frame is the map's 0..1 square):
+// with native shadow maps the comparison against just below the far value
+// (0 nearer, 1 at the far value), else the stored depth.
+const char* const kSampleShadowFragmentGlsl =
+    "#ifdef FRAGMENT\n"
+    "precision highp float;\n"
+    "uniform highp sampler2DShadow _ShadowMapTexture;\n"
+    "out vec4 fragColour;\n"
+    "void main() {\n"
+    "    float s = texture(_ShadowMapTexture, vec3(gl_FragCoord.xy / 64.0, 0.999));\n"
+    "    fragColour = vec4(s, s, s, 1.0);\n"
+    "}\n"
+    "#endif\n";
+const char* const kSampleDepthFragmentGlsl = "#ifdef FRAGMENT\n"
+                                             "precision highp float;\n"
+                                             "uniform highp sampler2D _ShadowMapTexture;\n"
+                                             "out vec4 fragColour;\n"
+                                             "void main() {\n"
+                                             "    float d = texture(_ShadowMapTexture, gl_FragCoord.xy / 64.0).r;\n"
+                                             "    fragColour = vec4(d, d, d, 1.0);\n"
+                                             "}\n"
+                                             "#endif\n";
 
 const TestClassRegistration s_ShadowGpuClasses([] { RenderTexture::RegisterClass(); });
 
@@ -113,11 +97,12 @@ protected:
         GpuSceneFixture::TearDown();
     }
 
-    Shader* TestShader(const char* name, const char* glsl, const char* lightMode, bool writesDepth)
+    Shader* TestShader(const char* name, const char* fragmentGlsl, const char* lightMode, bool writesDepth)
     {
         ShaderAssetDescription description;
         description.name = name;
-        SerializedPass& pass = AddTestPass(description, glsl);
+        const std::string glsl = std::string(kPlacedVertexGlsl) + fragmentGlsl;
+        SerializedPass& pass = AddTestPass(description, glsl.c_str());
         if (lightMode != nullptr)
             pass.m_State.m_Tags.tags[ShaderTagRegistry::Intern("LIGHTMODE")] = ShaderTagRegistry::Intern(lightMode);
         if (writesDepth)
@@ -162,7 +147,7 @@ protected:
 
 TEST_F(ShadowGpuTest, AQuadOverAFloorLeavesItsFootprintNearerThanTheFarValue)
 {
-    Shader* caster = TestShader("Test/Shadow Caster", kCasterGlsl, "SHADOWCASTER", true);
+    Shader* caster = TestShader("Test/Shadow Caster", kCasterFragmentGlsl, "SHADOWCASTER", true);
     Material* casterMaterial = Material::CreateWithShader(caster, 0);
     m_Assets.insert(m_Assets.begin(), casterMaterial);
     AddMeshObject(FlatQuad(), casterMaterial, 0);
@@ -227,8 +212,8 @@ TEST_F(ShadowGpuTest, AQuadOverAFloorLeavesItsFootprintNearerThanTheFarValue)
     const bool native = header->format == kShadowMapFormatNative;
 
     // Sample the map into the frame.
-    Shader* sampler =
-        TestShader("Test/Sample Shadow Map", native ? kSampleShadowGlsl : kSampleDepthGlsl, nullptr, false);
+    Shader* sampler = TestShader("Test/Sample Shadow Map",
+                                 native ? kSampleShadowFragmentGlsl : kSampleDepthFragmentGlsl, nullptr, false);
     Material* sampleMaterial = Material::CreateWithShader(sampler, 0);
     m_Assets.insert(m_Assets.begin(), sampleMaterial);
     sampleMaterial->SetTexture(FastPropertyName("_ShadowMapTexture"),
