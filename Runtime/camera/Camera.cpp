@@ -303,6 +303,7 @@ void Camera::RemoveFromManager()
 void Camera::CleanupBeforeDestroy()
 {
     CleanupAfterRendering(nullptr);
+    CameraEventsServiceSlot().Get().CameraDestroyed(*this);
     CameraScene().CameraDestroyed(*this);
     // A camera destroyed without the activation pass (a direct delete) leaves
     // the registry here; inside a pass the removal waits in its pending list.

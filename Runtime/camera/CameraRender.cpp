@@ -426,6 +426,8 @@ void Camera::Render(CameraCullingOutput& output, const CameraMatrices* matrices,
     if (!destroyed && ((renderFlags & kRenderFlagEvenIfDisabled) != 0 || GetEnabled()) &&
         (renderFlags & kRenderFlagReplacement) == 0)
         RenderGUILayer();
+    if (!destroyed)
+        CameraEventsServiceSlot().Get().Execute(*this, 20, nullptr);
     output.WaitForJobs();
     CleanupAfterRendering(&output);
 }
@@ -543,11 +545,15 @@ void Camera::CopyExistingTargetContent()
 
 void Camera::RenderSkybox()
 {
-    if (m_ClearFlags != kClearSkybox)
-        return;
-    ISkyboxService& skybox = SkyboxServiceSlot().Get();
-    if (skybox.SkyboxMaterial(*this) != nullptr)
-        skybox.DrawSkybox(*this);
+    ICameraEventsService& events = CameraEventsServiceSlot().Get();
+    events.Execute(*this, 14, nullptr);
+    if (m_ClearFlags == kClearSkybox)
+    {
+        ISkyboxService& skybox = SkyboxServiceSlot().Get();
+        if (skybox.SkyboxMaterial(*this) != nullptr)
+            skybox.DrawSkybox(*this);
+    }
+    events.Execute(*this, 15, nullptr);
 }
 
 void Camera::CleanupAfterRendering(CameraCullingOutput* /*output*/)
@@ -556,6 +562,7 @@ void Camera::CleanupAfterRendering(CameraCullingOutput* /*output*/)
         RenderLoop::ReleaseContext(*m_RenderLoop);
     // The lights' shadow maps of this render go back to the pool.
     m_ShadowCache->Clear();
+    CameraEventsServiceSlot().Get().CleanupAfterRendering(*this);
 }
 
 void Camera::StandaloneRender(uint32_t renderFlags, Shader* replacement, const char* tag,

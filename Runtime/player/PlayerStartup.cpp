@@ -73,6 +73,7 @@
 #include "Runtime/player/PlayerShaderHooks.h"
 #include "Runtime/player/PlayerShellServices.h"
 #include "Runtime/player/PlayerSplashHooks.h"
+#include "Runtime/renderers/CameraCommandBuffers.h"
 #include "Runtime/renderers/QualitySettings.h"
 #include "Runtime/renderers/RendererUpdateManager.h"
 #include "Runtime/renderers/RenderingCommandBufferExecution.h"
@@ -792,6 +793,7 @@ void InstallPlayerEntryTable()
     RegisterLightingServices();
     GetPlayerServiceHooks().releaseShadowResources = &ReleaseShadowResources;
     RegisterCommandBufferExecution();
+    RegisterCameraCommandBufferService();
     RegisterGIServices();
     InstallPlatformInputPhases();
     RegisterPlatformLoadingServices();

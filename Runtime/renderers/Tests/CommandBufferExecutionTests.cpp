@@ -1,16 +1,21 @@
 // Replaying a command buffer on the device: the commands it runs, the ones
 // it refuses, and the device state it gives back.
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/camera/Camera.h"
+#include "Runtime/camera/CameraServices.h"
 #include "Runtime/camera/Tests/CameraTestSupport.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/core/Utilities/LogOnce.h"
 #include "Runtime/core/Utilities/RuntimeInitialize.h"
+#include "Runtime/renderers/CameraCommandBuffers.h"
 #include "Runtime/renderers/RenderingCommandBuffer.h"
 #include "Runtime/renderers/RenderingCommandBufferExecution.h"
 #include "Runtime/shaders/PassApplyContext.h"
@@ -134,5 +139,54 @@ TEST_F(CommandBufferExecutionTest, TheDevicesMatricesAreTheSameBeforeAndAfter)
     EXPECT_TRUE(CompareApproximately4x4(world, device.GetWorldMatrix(), 1e-6f));
     EXPECT_TRUE(CompareApproximately4x4(view, device.GetViewMatrix(), 1e-6f));
     EXPECT_TRUE(CompareApproximately4x4(projection, device.GetProjectionMatrix(), 1e-6f));
+}
+} // namespace
+
+namespace
+{
+std::vector<std::string> s_CameraEventLog;
+
+void RecordReplay(RenderingCommandBuffer& buffer, void*, void*)
+{
+    s_CameraEventLog.push_back(buffer.GetName().c_str());
+}
+
+class RecordingSkybox final : public ISkyboxService
+{
+public:
+    Material* SkyboxMaterial(Camera&) override { return reinterpret_cast<Material*>(this); }
+    void DrawSkybox(Camera&) override { s_CameraEventLog.push_back("skybox"); }
+};
+
+TEST_F(CommandBufferExecutionTest, CameraBuffersRunAroundTheSkyboxAndOnceAfterEachRender)
+{
+    s_CameraEventLog.clear();
+    RegisterCameraCommandBufferService();
+    SetCommandBufferExecutor(&RecordReplay);
+    RecordingSkybox skybox;
+    SkyboxServiceSlot().Register(&skybox);
+    Camera& camera = NewCamera("camera");
+    camera.SetClearFlags(Camera::kClearSkybox);
+    auto* beforeSky = new RenderingCommandBuffer("before sky");
+    auto* afterSky = new RenderingCommandBuffer("after sky");
+    auto* afterAll = new RenderingCommandBuffer("after everything");
+    EXPECT_TRUE(AddCameraCommandBuffer(camera, 14, beforeSky));
+    EXPECT_TRUE(AddCameraCommandBuffer(camera, 15, afterSky));
+    EXPECT_TRUE(AddCameraCommandBuffer(camera, 20, afterAll));
+    EXPECT_FALSE(AddCameraCommandBuffer(camera, 23, afterAll)) << "a camera has 23 events";
+    for (RenderingCommandBuffer* buffer : {beforeSky, afterSky, afterAll})
+        buffer->UnrefAndDelete();
+
+    for (int32_t frame = 0; frame < 2; ++frame)
+        camera.StandaloneRender(Camera::kRenderFlagSetViewport, nullptr, "",
+                                &Camera::DefaultPerformRenderFunction::Instance());
+    const std::vector<std::string> once = {"before sky", "skybox", "after sky", "after everything"};
+    std::vector<std::string> twice = once;
+    twice.insert(twice.end(), once.begin(), once.end());
+    EXPECT_EQ(twice, s_CameraEventLog);
+
+    SkyboxServiceSlot().Unregister(&skybox);
+    SetCommandBufferExecutor(nullptr);
+    UnregisterCameraCommandBufferService();
 }
 } // namespace
