@@ -34,6 +34,16 @@ int32_t NextPowerOfTwo(int32_t x)
     return static_cast<int32_t>(v + 1u);
 }
 
+// Texel counts from view sizes: at most the largest custom resolution (every
+// limit is far below), 0 for nothing or no number.
+int32_t TexelCount(float value)
+{
+    if (!(value > 0.0f))
+        return 0;
+    return value >= static_cast<float>(kLargestCustomResolution) ? kLargestCustomResolution
+                                                                 : static_cast<int32_t>(value);
+}
+
 bool IsReceiverBoxEmpty(const MinMaxAABB& box)
 {
     const float inf = MinMaxAABB::kInfinity;
@@ -93,20 +103,20 @@ int32_t CalculateShadowMapSize(const ShadowCullingData& data, const GraphicsCaps
     {
     case kLightDirectional:
     {
-        const int32_t viewport = static_cast<int32_t>(std::max(data.viewportWidth, data.viewportHeight));
+        const int32_t viewport = TexelCount(std::max(data.viewportWidth, data.viewportHeight));
         size = custom > 0 ? NextPowerOfTwo(custom)
-                          : NextPowerOfTwo(static_cast<int32_t>(3.8f * static_cast<float>(viewport))) >> shift;
+                          : NextPowerOfTwo(TexelCount(3.8f * static_cast<float>(viewport))) >> shift;
         upper = std::min(caps.maxRenderTextureSize, big ? (shift == 0 ? 4096 : 2048) : (shift == 0 ? 2048 : 1024));
         lower = 32;
         break;
     }
     case kLightSpot:
-        size = custom > 0 ? NextPowerOfTwo(custom) : NextPowerOfTwo(static_cast<int32_t>(2.0f * screen)) >> shift;
+        size = custom > 0 ? NextPowerOfTwo(custom) : NextPowerOfTwo(TexelCount(2.0f * screen)) >> shift;
         upper = std::min(caps.maxRenderTextureSize, big ? 2048 : 1024);
         lower = 16;
         break;
     case kLightPoint:
-        size = custom > 0 ? NextPowerOfTwo(custom) : NextPowerOfTwo(static_cast<int32_t>(screen)) >> shift;
+        size = custom > 0 ? NextPowerOfTwo(custom) : NextPowerOfTwo(TexelCount(screen)) >> shift;
         upper = std::min(caps.maxCubemapSize, big ? 1024 : 512);
         lower = 16;
         break;
