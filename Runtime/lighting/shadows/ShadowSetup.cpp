@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/camera/RenderLoopLighting.h"
 #include "Runtime/core/Containers/DynamicArray.h"
 #include "Runtime/lighting/SharedLightData.h"
@@ -13,6 +15,7 @@
 #include "Runtime/math/PolygonClipping.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/Shader.h"
+#include "Runtime/shaders/ShaderKeywords.h"
 
 namespace
 {
@@ -194,6 +197,41 @@ void ApplyReversedDepth(bool reversedDepth, const Matrix4x4f& projection, Matrix
     out = projection;
     if (reversedDepth)
         NegateThirdRow(out);
+}
+
+void SetShadowCascadeConstants(GfxDevice& device, const Matrix4x4f (&worldToShadow)[4], int32_t cascadeCount,
+                               const float (&splitNear)[5], const Vector4f (&splitSpheres)[4], KeywordBitSet& keywords)
+{
+    BuiltinShaderState& builtins = device.GetBuiltinState();
+    auto vector = [&](const char* name, float x, float y, float z, float w)
+    {
+        int32_t index = -1;
+        if (FindBuiltinVector(name, index))
+            builtins.vectors[index] = BuiltinVector4{x, y, z, w};
+    };
+    const char* const matrices[3] = {"velto_WorldToShadow1", "velto_WorldToShadow2", "velto_WorldToShadow3"};
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        int32_t index = -1;
+        if (FindBuiltinMatrix(matrices[i], index))
+            builtins.matrices[index] = worldToShadow[i + 1];
+    }
+    vector("_LightSplitsNear", splitNear[0], splitNear[1], splitNear[2], splitNear[3]);
+    vector("_LightSplitsFar", splitNear[1], splitNear[2], splitNear[3], splitNear[4]);
+    const char* const spheres[4] = {"velto_ShadowSplitSpheres0", "velto_ShadowSplitSpheres1",
+                                    "velto_ShadowSplitSpheres2", "velto_ShadowSplitSpheres3"};
+    for (int32_t i = 0; i < 4; ++i)
+        vector(spheres[i], splitSpheres[i].x, splitSpheres[i].y, splitSpheres[i].z, splitSpheres[i].w);
+    vector("velto_ShadowSplitSqRadii", splitSpheres[0].w, splitSpheres[1].w, splitSpheres[2].w, splitSpheres[3].w);
+    float lengths[4];
+    for (int32_t i = 0; i < 4; ++i)
+        lengths[i] = Magnitude(worldToShadow[i].GetAxisX()) + 1e-6f;
+    vector("velto_ShadowCascadeScales", 1.0f, lengths[0] / lengths[1], lengths[0] / lengths[2],
+           lengths[0] / lengths[3]);
+    if (cascadeCount < 2)
+        keywords.Set(10);
+    else
+        keywords.Reset(10);
 }
 
 void ShadowLightNearFar(float lightNearPlane, float range, bool point, float& outNear, float& outFar)

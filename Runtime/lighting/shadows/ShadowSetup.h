@@ -9,8 +9,11 @@
 
 #include "Runtime/math/Matrix4x4.h"
 #include "Runtime/math/Vector3.h"
+#include "Runtime/math/Vector4.h"
 
+class GfxDevice;
 class ShadowMapJobHeader;
+struct KeywordBitSet;
 struct ShadowCascade;
 struct ShadowCasterRecord;
 struct ShadowCullingData;
@@ -30,6 +33,13 @@ void ApplyReversedDepth(bool reversedDepth, const Matrix4x4f& projection, Matrix
 void ComputeCascadeMasks(ShadowCasterRecord* records, int32_t recordCount, const ShadowCascade* cascades,
                          int32_t cascadeCount, const Vector3f& lightRight, const Vector3f& lightUp,
                          const Vector3f& lightDirection, const ShadowCullingData& data, bool stableFit);
+
+// The cascades' constants for the receivers (after the render loop set
+// velto_WorldToShadow0): the other three matrices, the split distances and
+// spheres, the cascades' scales relative to the first, and
+// SHADOWS_SINGLE_CASCADE for fewer than two cascades.
+void SetShadowCascadeConstants(GfxDevice& device, const Matrix4x4f (&worldToShadow)[4], int32_t cascadeCount,
+                               const float (&splitNear)[5], const Vector4f (&splitSpheres)[4], KeywordBitSet& keywords);
 
 // The near and far planes of a point or spot light's shadow frustum.
 void ShadowLightNearFar(float lightNearPlane, float range, bool point, float& outNear, float& outFar);

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/Tests/CameraTestSupport.h"
@@ -12,6 +15,7 @@
 #include "Runtime/lighting/shadows/ShadowCulling.h"
 #include "Runtime/lighting/shadows/ShadowMapJob.h"
 #include "Runtime/lighting/shadows/ShadowSetup.h"
+#include "Runtime/shaders/ShaderKeywords.h"
 
 namespace
 {
@@ -315,5 +319,43 @@ TEST_F(ShadowMapJobTest, PointAndSpotFrustaUseTheLightsNearPlane)
         }
         ReleaseShadowMapJob(header);
     }
+}
+} // namespace
+
+namespace
+{
+TEST_F(ShadowMapJobTest, CascadeConstantsGiveTheSplitsAndScalesRelativeToTheFirstCascade)
+{
+    GfxDevice& device = *CurrentGfxDevice();
+    Matrix4x4f worldToShadow[4];
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        worldToShadow[i].MakeIdentity();
+        worldToShadow[i].Get(0, 0) = 1.0f / static_cast<float>(1 << i); // each cascade twice as wide
+        worldToShadow[i].Get(0, 3) = static_cast<float>(i);
+    }
+    const float splitNear[5] = {0.3f, 5.0f, 10.0f, 20.0f, 40.0f};
+    const Vector4f spheres[4] = {Vector4f(1, 2, 3, 4), Vector4f(0, 0, 0, 9), Vector4f(0, 0, 0, 16),
+                                 Vector4f(0, 0, 0, 25)};
+    KeywordBitSet keywords;
+    SetShadowCascadeConstants(device, worldToShadow, 4, splitNear, spheres, keywords);
+    const auto vector = [&](const char* name)
+    {
+        int32_t index = -1;
+        EXPECT_TRUE(FindBuiltinVector(name, index)) << name;
+        return device.GetBuiltinState().vectors[index];
+    };
+    EXPECT_EQ(40.0f, vector("_LightSplitsFar").w) << "the far splits are the near ones moved by one";
+    EXPECT_EQ(5.0f, vector("_LightSplitsFar").x);
+    EXPECT_EQ(20.0f, vector("_LightSplitsNear").w);
+    EXPECT_EQ(25.0f, vector("velto_ShadowSplitSqRadii").w);
+    EXPECT_EQ(3.0f, vector("velto_ShadowSplitSpheres0").z);
+    EXPECT_NEAR(8.0f, vector("velto_ShadowCascadeScales").w, 1e-4f);
+    int32_t matrix = -1;
+    ASSERT_TRUE(FindBuiltinMatrix("velto_WorldToShadow3", matrix));
+    EXPECT_EQ(3.0f, device.GetBuiltinState().matrices[matrix].Get(0, 3));
+    EXPECT_FALSE(keywords.Test(10));
+    SetShadowCascadeConstants(device, worldToShadow, 1, splitNear, spheres, keywords);
+    EXPECT_TRUE(keywords.Test(10)) << "SHADOWS_SINGLE_CASCADE";
 }
 } // namespace
