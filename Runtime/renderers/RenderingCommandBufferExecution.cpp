@@ -158,11 +158,8 @@ void CommandReplay::DrawRenderer(size_t at)
     }
     const RenderNode& node = m_Nodes->GetNode(fill.nodeIndex);
     SetWorldMatrixAndWinding(m_Device, node.worldMatrix, node.transformType);
-    const int32_t count = node.settings.staticBatchSubMeshCount;
-    int32_t drawn = subMesh;
-    if (count != 0 && drawn >= count)
-        drawn = count - 1;
-    const uint32_t geometry = static_cast<uint32_t>(node.settings.staticBatchFirstSubMesh + (drawn < 0 ? 0 : drawn));
+    const uint32_t geometry =
+        CommandBufferDrawSubMesh(node.settings.staticBatchFirstSubMesh, node.settings.staticBatchSubMeshCount, subMesh);
 
     ShaderLab::RuntimeShader& runtime = *shader->GetRuntime();
     const int32_t active = runtime.GetActiveSubShaderIndex();
@@ -307,6 +304,14 @@ void ExecuteWithRestore(RenderingCommandBuffer& buffer, void* passContext, void*
         ExecuteCommandBuffer(buffer, *context, static_cast<RenderNodeQueue*>(nodes), 0);
 }
 } // namespace
+
+uint32_t CommandBufferDrawSubMesh(int32_t firstSubMesh, int32_t subMeshCount, int32_t subMesh)
+{
+    int32_t drawn = subMesh < 0 ? 0 : subMesh;
+    if (subMeshCount != 0 && drawn >= subMeshCount)
+        drawn = subMeshCount - 1;
+    return static_cast<uint32_t>(firstSubMesh + drawn);
+}
 
 void ExecuteCommandBuffer(RenderingCommandBuffer& buffer, PassApplyContext& context, RenderNodeQueue* nodes,
                           uint32_t flags)

@@ -21,5 +21,10 @@ enum CommandBufferExecuteFlags : uint32_t
 void ExecuteCommandBuffer(RenderingCommandBuffer& buffer, PassApplyContext& context, RenderNodeQueue* nodes,
                           uint32_t flags);
 
+// The geometry a draw-renderer command draws: the node's first sub-mesh plus
+// the command's, which at or past the node's sub-mesh count (when it has
+// one) becomes the last.
+uint32_t CommandBufferDrawSubMesh(int32_t firstSubMesh, int32_t subMeshCount, int32_t subMesh);
+
 // Installs the replay as the command buffers' executor (player start-up).
 void RegisterCommandBufferExecution();

@@ -113,6 +113,21 @@ TEST_F(CommandBufferExecutionTest, AMissingTemporaryTargetIsReportedOnceAndTheTa
     EXPECT_EQ(0, CameraTestTextures().active);
 }
 
+TEST(CommandBufferDrawSubMeshTest, ASubMeshPastTheNodesCountDrawsItsLast)
+{
+    struct Case
+    {
+        int32_t first;
+        int32_t count;
+        int32_t subMesh;
+        uint32_t drawn;
+    };
+    const Case cases[] = {{0, 2, 5, 1}, {0, 2, 1, 1}, {3, 2, 5, 4}, {0, 0, 5, 5}, {2, 0, 1, 3}};
+    for (const Case& c : cases)
+        EXPECT_EQ(c.drawn, CommandBufferDrawSubMesh(c.first, c.count, c.subMesh))
+            << c.first << " + " << c.subMesh << " of " << c.count;
+}
+
 TEST_F(CommandBufferExecutionTest, TheDevicesMatricesAreTheSameBeforeAndAfter)
 {
     GfxDevice& device = *CurrentGfxDevice();
