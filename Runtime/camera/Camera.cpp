@@ -10,6 +10,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/camera/CameraRegistry.h"
 #include "Runtime/camera/CameraServices.h"
+#include "Runtime/camera/CameraShadowCache.h"
 #include "Runtime/camera/GraphicsSettings.h"
 #include "Runtime/camera/ImageEffects.h"
 #include "Runtime/camera/IntermediateRenderer.h"
@@ -179,11 +180,13 @@ Camera::Camera(MemoryLabel label, ObjectCreationMode mode)
     }
     m_RenderLoop = RenderLoop::Create(*this);
     m_IntermediateRenderers = new IntermediateRenderers(label);
+    m_ShadowCache = new CameraShadowCache();
     AllCamerasList().PushBack(this);
 }
 
 Camera::~Camera()
 {
+    delete m_ShadowCache;
     delete m_IntermediateRenderers;
     RenderLoop::Destroy(m_RenderLoop);
 }
@@ -300,6 +303,7 @@ void Camera::RemoveFromManager()
 void Camera::CleanupBeforeDestroy()
 {
     CleanupAfterRendering(nullptr);
+    CameraEventsServiceSlot().Get().CameraDestroyed(*this);
     CameraScene().CameraDestroyed(*this);
     // A camera destroyed without the activation pass (a direct delete) leaves
     // the registry here; inside a pass the removal waits in its pending list.

@@ -28,6 +28,7 @@ class IntermediateRenderers;
 struct RenderLoop;
 struct RenderSurfaceBase;
 struct CameraCullingOutput;
+class CameraShadowCache;
 struct ShaderPassContext;
 
 // The rectangle rounded to pixels: x and y to the nearest integer (floor of
@@ -254,6 +255,8 @@ class Camera : public Behaviour
 
     RenderLoop& GetRenderLoop() { return *m_RenderLoop; }
     IntermediateRenderers& GetIntermediateRenderers() { return *m_IntermediateRenderers; }
+    // The shadow results of the current render, emptied when it ends.
+    CameraShadowCache& GetShadowCache() { return *m_ShadowCache; }
     // Every existing camera, unordered.
     static const dynamic_array<Camera*>& GetAllCameras();
 
@@ -330,6 +333,7 @@ private:
     bool m_DestroyPending = false;
     RenderLoop* m_RenderLoop = nullptr;
     IntermediateRenderers* m_IntermediateRenderers = nullptr;
+    CameraShadowCache* m_ShadowCache = nullptr;
     RenderTextureID m_CurrentTarget = 0;
     bool m_RendersHDR = false;
     Matrix4x4f m_PreviousViewProjection;

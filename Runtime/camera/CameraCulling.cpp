@@ -184,6 +184,21 @@ uint32_t VisibleCallbackRangeCount(uint32_t items, int32_t workers)
     return static_cast<uint32_t>(ChooseJobRangeCountForWorkers(workers, items, kVisibleCallbackItemsPerRange));
 }
 
+namespace
+{
+CameraCullingGroupsHook s_CullingGroupsHook = nullptr;
+} // namespace
+
+void SetCameraCullingGroupsHook(CameraCullingGroupsHook hook)
+{
+    s_CullingGroupsHook = hook;
+}
+
+CameraCullingGroupsHook GetCameraCullingGroupsHook()
+{
+    return s_CullingGroupsHook;
+}
+
 void ScheduleLightCulling(Camera& camera, CameraCullingOutput& output)
 {
     ILightCullingService& lights = LightCullingServiceSlot().Get();

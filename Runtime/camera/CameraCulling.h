@@ -114,6 +114,13 @@ void DropRemovedVisibleNodes(CameraCullingOutput& output);
 // The range count of a source of n items for w workers: 500 items per range.
 uint32_t VisibleCallbackRangeCount(uint32_t items, int32_t workers);
 
+// The culling groups' run of a camera's cull, after its parameters are
+// filled and before the scene culling (the lights module installs it; null:
+// no groups run).
+using CameraCullingGroupsHook = void (*)(const SceneCullingParameters& parameters);
+void SetCameraCullingGroupsHook(CameraCullingGroupsHook hook);
+CameraCullingGroupsHook GetCameraCullingGroupsHook();
+
 // Engine callback lists a later module fills.
 using VisibleRendererCallback = void (*)(BaseRenderer* const* renderers, size_t count, Camera& camera,
                                          const Matrix4x4f& worldToCamera, void* userData);

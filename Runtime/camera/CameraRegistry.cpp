@@ -250,9 +250,37 @@ void CameraRegistry::ResetAspects()
             camera->ResetAspect();
 }
 
-int32_t CameraRegistry::AddProjectorRenderNodes(RenderNodeQueue& /*queue*/)
+namespace
 {
-    return 0;
+CameraRegistry::ProjectorNodeFunction s_ProjectorNodeFunction = nullptr;
+} // namespace
+
+void CameraRegistry::SetProjectorNodeFunction(ProjectorNodeFunction function)
+{
+    s_ProjectorNodeFunction = function;
+}
+
+void CameraRegistry::AddProjector(void* projector)
+{
+    if (projector != nullptr && std::find(m_Projectors.begin(), m_Projectors.end(), projector) == m_Projectors.end())
+        m_Projectors.push_back(projector);
+}
+
+void CameraRegistry::RemoveProjector(void* projector)
+{
+    m_Projectors.erase(std::remove(m_Projectors.begin(), m_Projectors.end(), projector), m_Projectors.end());
+}
+
+int32_t CameraRegistry::AddProjectorRenderNodes(RenderNodeQueue& queue)
+{
+    if (s_ProjectorNodeFunction == nullptr)
+        return 0;
+    int32_t added = 0;
+    // A copy: a projector's node may run code that unregisters projectors.
+    const std::vector<void*> projectors = m_Projectors;
+    for (void* projector : projectors)
+        added += s_ProjectorNodeFunction(projector, queue) ? 1 : 0;
+    return added;
 }
 
 void CameraRegistry::AddRenderObjectCallback(Object* receiver, RenderObjectCallback callback)

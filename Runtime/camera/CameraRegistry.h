@@ -54,8 +54,15 @@ public:
     // Each callback's entry leaves the list while it runs, so a receiver may
     // remove itself or others.
     void InvokeRenderObjectCallbacks();
-    // No projector exists yet; answers the nodes added (0).
+    // Every registered projector adds its node for the current camera
+    // through the installed function; answers the nodes added.
     int32_t AddProjectorRenderNodes(RenderNodeQueue& queue);
+    // Projectors are the lights module's records; the registry keeps them in
+    // registration order.
+    using ProjectorNodeFunction = bool (*)(void* projector, RenderNodeQueue& queue);
+    static void SetProjectorNodeFunction(ProjectorNodeFunction function);
+    void AddProjector(void* projector);
+    void RemoveProjector(void* projector);
 
     bool IsRendering() const { return m_Rendering; }
     const std::list<int32_t>& GetOnscreenCameras() const { return m_Onscreen; }
@@ -68,6 +75,7 @@ public:
     void SetDisplayActiveQuery(DisplayActiveQuery query) { m_DisplayActive = query; }
 
 private:
+    std::vector<void*> m_Projectors;
     void InsertSorted(std::list<int32_t>& list, Camera* camera);
     void RenderStacks(const std::list<int32_t>& list, bool onscreen, int32_t display, AfterCameraCallback after);
     bool IsDisplayActive(int32_t display) const;

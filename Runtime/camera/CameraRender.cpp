@@ -14,6 +14,7 @@
 #include "Runtime/camera/CameraCulling.h"
 #include "Runtime/camera/CameraMessages.h"
 #include "Runtime/camera/CameraRegistry.h"
+#include "Runtime/camera/CameraShadowCache.h"
 #include "Runtime/camera/CameraStack.h"
 #include "Runtime/camera/GUILayer.h"
 #include "Runtime/camera/ImageEffects.h"
@@ -228,6 +229,10 @@ void Camera::Cull(const CameraCullingRequest& request, CameraCullingOutput& outp
         source = RendererSource();
     GetCullingScene().FillSources(parameters);
     renderers.ComputeLODMasks(parameters);
+    // Script-owned culling groups learn what this camera sees (their events
+    // run scripts before the scene is culled).
+    if (CameraCullingGroupsHook cullingGroups = GetCameraCullingGroupsHook())
+        cullingGroups(parameters);
     // Scripts run by this cull ("OnWillRenderObject") may add intermediate
     // renderers, which moves the lists' storage: the cull and everything that
     // reads its output use copies of the lists as they stand now.
@@ -421,6 +426,8 @@ void Camera::Render(CameraCullingOutput& output, const CameraMatrices* matrices,
     if (!destroyed && ((renderFlags & kRenderFlagEvenIfDisabled) != 0 || GetEnabled()) &&
         (renderFlags & kRenderFlagReplacement) == 0)
         RenderGUILayer();
+    if (!destroyed)
+        CameraEventsServiceSlot().Get().Execute(*this, 20, nullptr);
     output.WaitForJobs();
     CleanupAfterRendering(&output);
 }
@@ -538,17 +545,24 @@ void Camera::CopyExistingTargetContent()
 
 void Camera::RenderSkybox()
 {
-    if (m_ClearFlags != kClearSkybox)
-        return;
-    ISkyboxService& skybox = SkyboxServiceSlot().Get();
-    if (skybox.SkyboxMaterial(*this) != nullptr)
-        skybox.DrawSkybox(*this);
+    ICameraEventsService& events = CameraEventsServiceSlot().Get();
+    events.Execute(*this, 14, nullptr);
+    if (m_ClearFlags == kClearSkybox)
+    {
+        ISkyboxService& skybox = SkyboxServiceSlot().Get();
+        if (skybox.SkyboxMaterial(*this) != nullptr)
+            skybox.DrawSkybox(*this);
+    }
+    events.Execute(*this, 15, nullptr);
 }
 
 void Camera::CleanupAfterRendering(CameraCullingOutput* /*output*/)
 {
     if (m_RenderLoop != nullptr)
         RenderLoop::ReleaseContext(*m_RenderLoop);
+    // The lights' shadow maps of this render go back to the pool.
+    m_ShadowCache->Clear();
+    CameraEventsServiceSlot().Get().CleanupAfterRendering(*this);
 }
 
 void Camera::StandaloneRender(uint32_t renderFlags, Shader* replacement, const char* tag,

@@ -176,8 +176,13 @@ class ICameraEventsService
 {
 public:
     // Runs the camera's command buffers and native callbacks of a camera event
-    // (10/11 around the opaque forward loop, 16/17 around the transparent one).
+    // (10/11 around the opaque forward loop, 14/15 around the skybox, 16/17
+    // around the transparent loop, 20 after the GUI layer).
     virtual void Execute(Camera& camera, int32_t event, RenderNodeQueue* nodes) = 0;
+    // After the camera's render: its buffers' per-frame resources go.
+    virtual void CleanupAfterRendering(Camera&) {}
+    // The camera is destroyed: its attached buffers are released.
+    virtual void CameraDestroyed(Camera&) {}
 
 protected:
     ~ICameraEventsService() = default;

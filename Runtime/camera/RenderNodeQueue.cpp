@@ -51,6 +51,9 @@ struct RenderNodeQueue::PrepareHeader
     uint32_t startCount = 0;
     uint32_t rangeCount = 0;
     uint32_t sourceStart[kRendererSourceCount + 1] = {};
+    // The index lists into the output's sources (its visible lists, or
+    // another pass's lists such as a light's shadow casters).
+    const int32_t* lists[kRendererSourceCount] = {};
     Material* defaultMaterial = nullptr;
     RenderNodePrepareJob jobs[kMaxJobRanges];
     JobSyncPoint sync;
@@ -300,7 +303,7 @@ void RenderNodePrepareRange(void* data, uint32_t index)
         while (g >= header->sourceStart[source + 1])
             ++source;
         const int32_t item = static_cast<int32_t>(g - header->sourceStart[source]);
-        const SceneNode& sceneNode = output.GetVisibleNode(source, item);
+        const SceneNode& sceneNode = output.parameters.sources[source].nodes[header->lists[source][item]];
         BaseRenderer* renderer = sceneNode.renderer;
         // A node waiting for removal may point at a destroyed renderer.
         if (renderer == nullptr || (sceneNode.flags & kSceneNodeRemovalPending) != 0)
@@ -343,7 +346,23 @@ void RenderNodePrepareCombine(void* data)
 RenderNodeQueue::PrepareHeader* RenderNodeQueue::BeginPrepare(CameraCullingOutput& output, uint32_t flags,
                                                               JobSyncPoint dependency)
 {
-    const uint32_t total = output.GetVisibleCount();
+    const int32_t* lists[kRendererSourceCount];
+    uint32_t counts[kRendererSourceCount];
+    for (int32_t s = 0; s < kRendererSourceCount; ++s)
+    {
+        lists[s] = output.visible[s].data();
+        counts[s] = static_cast<uint32_t>(output.visible[s].size());
+    }
+    return BeginPrepare(output, lists, counts, flags, dependency);
+}
+
+RenderNodeQueue::PrepareHeader* RenderNodeQueue::BeginPrepare(CameraCullingOutput& output, const int32_t* const* lists,
+                                                              const uint32_t* counts, uint32_t flags,
+                                                              JobSyncPoint dependency)
+{
+    uint32_t total = 0;
+    for (int32_t s = 0; s < kRendererSourceCount; ++s)
+        total += counts[s];
     if (total == 0)
         return nullptr;
     auto* header = new PrepareHeader();
@@ -354,7 +373,10 @@ RenderNodeQueue::PrepareHeader* RenderNodeQueue::BeginPrepare(CameraCullingOutpu
     header->startCount = m_NodeCount;
     header->defaultMaterial = Material::GetDefaultMaterial();
     for (int32_t s = 0; s < kRendererSourceCount; ++s)
-        header->sourceStart[s + 1] = header->sourceStart[s] + static_cast<uint32_t>(output.visible[s].size());
+    {
+        header->lists[s] = lists[s];
+        header->sourceStart[s + 1] = header->sourceStart[s] + counts[s];
+    }
     ResizeStorage(m_NodeCount + total);
 
     const int32_t workers = s_RenderNodeSplitWorkers >= 0 ? s_RenderNodeSplitWorkers : GetJobWorkerCount();
@@ -383,7 +405,8 @@ bool RenderNodeQueue::EndPrepare(PrepareHeader* header)
     {
         for (const RenderNodeDeferredItem& deferred : header->jobs[j].deferred)
         {
-            const SceneNode& sceneNode = output.GetVisibleNode(deferred.source, deferred.item);
+            const SceneNode& sceneNode =
+                output.parameters.sources[deferred.source].nodes[header->lists[deferred.source][deferred.item]];
             BaseRenderer* renderer = sceneNode.renderer;
             RenderNodeFillItem fill;
             fill.renderer = renderer;

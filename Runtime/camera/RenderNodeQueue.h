@@ -53,6 +53,10 @@ public:
     // adds projector nodes, bit 1 fills probe data.
     struct PrepareHeader;
     PrepareHeader* BeginPrepare(CameraCullingOutput& output, uint32_t flags, JobSyncPoint dependency);
+    // The same from other index lists into the output's five sources (one
+    // list and count per source); the lists stay in place until EndPrepare.
+    PrepareHeader* BeginPrepare(CameraCullingOutput& output, const int32_t* const* lists, const uint32_t* counts,
+                                uint32_t flags, JobSyncPoint dependency);
     // Answers whether the final count differs from the count at the start.
     bool EndPrepare(PrepareHeader* header);
 

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraCulling.h"
+#include "Runtime/camera/CameraRegistry.h"
 #include "Runtime/camera/DrawBatcher.h"
 #include "Runtime/camera/ForwardRenderLoop.h"
 #include "Runtime/camera/GraphicsSettings.h"
@@ -18,12 +19,14 @@
 #include "Runtime/culling/RenderNode.h"
 #include "Runtime/graphics/BuiltinTextureSet.h"
 #include "Runtime/graphics/Texture2D.h"
+#include "Runtime/lighting/CullingGroup.h"
 #include "Runtime/lighting/ForwardLightList.h"
 #include "Runtime/lighting/Light.h"
 #include "Runtime/lighting/LightCandidates.h"
 #include "Runtime/lighting/LightConstants.h"
 #include "Runtime/lighting/LightProbes.h"
 #include "Runtime/lighting/LightingState.h"
+#include "Runtime/lighting/Projector.h"
 #include "Runtime/lighting/ReflectionProbeManager.h"
 #include "Runtime/lighting/RenderSettings.h"
 #include "Runtime/lighting/SharedLightmapSettingsData.h"
@@ -222,6 +225,8 @@ public:
     void PrepareShadowCulling(Camera& camera, CameraCullingOutput& output, float farPlane) override
     {
         CameraVisibleLights& state = GetCameraVisibleLights(output);
+        // Caster jobs of a previous cull read the record.
+        state.WaitShadowCasterJobs();
         const QualitySettings* quality = QualitySettingsInstance();
         const bool stableFit = quality != nullptr && quality->GetCurrentLevel().shadowProjection != 0;
         const float shadowDistance = std::min(farPlane, quality != nullptr ? quality->GetShadowDistance() : 0.0f);
@@ -247,13 +252,23 @@ public:
 
     void ScheduleLightCulling(Camera&, CameraCullingOutput& output) override
     {
-        ScheduleLocalLightCulling(GetCameraVisibleLights(output), output.lightSync, JobSyncPoint());
+        CameraVisibleLights& state = GetCameraVisibleLights(output);
+        ScheduleLocalLightCulling(state, output.lightSync, JobSyncPoint());
+        // The casters are culled per shadow-casting visible light, so the
+        // merged list must be there first; the caster jobs then run beside
+        // the rest of the cull until a shadow map asks for its light's.
+        const bool shadows = state.hasShadowCulling && AreShadowsEnabled(true);
+        if (shadows)
+            WaitJobSyncPoint(output.lightSync);
+        ScheduleShadowCasterCulling(state, output.parameters, shadows);
     }
 
     void ClearVisibleLights(CameraCullingOutput& output) override
     {
         if (output.visibleLights != nullptr)
         {
+            output.visibleLights->WaitShadowCasterJobs();
+            output.visibleLights->shadowCasterCount = 0;
             output.visibleLights->list.Clear();
             output.visibleLights->ReleaseGathered();
         }
@@ -364,6 +379,14 @@ LightCullingService s_LightCulling;
 AmbientLightingService s_AmbientLighting;
 } // namespace
 
+namespace
+{
+void CullCameraCullingGroups(const SceneCullingParameters& parameters)
+{
+    CullCullingGroupsForCamera(parameters.planes, parameters.planeCount, parameters.cameraInstanceID, JobSyncPoint());
+}
+} // namespace
+
 void RegisterLightingServices()
 {
     SetLightIntensityFlagsReader(&ReadGraphicsSettingsFlags);
@@ -372,6 +395,8 @@ void RegisterLightingServices()
     AmbientLightingServiceSlot().Register(&s_AmbientLighting);
     RegisterSkyboxService();
     RegisterReflectionProbesService();
+    SetCameraCullingGroupsHook(&CullCameraCullingGroups);
+    RegisterProjectorRendering();
 }
 
 void UnregisterLightingServices()
@@ -382,5 +407,7 @@ void UnregisterLightingServices()
     AmbientLightingServiceSlot().Unregister(&s_AmbientLighting);
     UnregisterSkyboxService();
     UnregisterReflectionProbesService();
+    SetCameraCullingGroupsHook(nullptr);
+    CameraRegistry::SetProjectorNodeFunction(nullptr);
     SetLightIntensityFlagsReader(nullptr);
 }

@@ -129,10 +129,17 @@ void LightCullingCombineJob(void* data)
 
 CameraVisibleLights::~CameraVisibleLights()
 {
+    WaitShadowCasterJobs();
     ReleaseGathered();
     for (CameraLight& light : extra.lights)
         if (light.data != nullptr)
             light.data->Unref(light.data->GetLabel());
+}
+
+void CameraVisibleLights::WaitShadowCasterJobs()
+{
+    for (auto& record : shadowCasters)
+        WaitJobSyncPoint(record->sync);
 }
 
 void CameraVisibleLights::ReleaseGathered()
@@ -467,4 +474,39 @@ void MergeCameraLights(CameraVisibleLights& state)
     list.pointCount = counts[1];
     list.offscreenSpotCount = outsideCounts[0];
     list.offscreenPointCount = outsideCounts[1];
+}
+
+void ScheduleShadowCasterCulling(CameraVisibleLights& state, const SceneCullingParameters& parameters,
+                                 bool shadowsEnabled)
+{
+    state.WaitShadowCasterJobs();
+    state.shadowCasterCount = 0;
+    if (!shadowsEnabled || !state.hasShadowCulling)
+        return;
+    std::vector<const SharedLightData*> lights;
+    std::vector<ShadowCasterCullingRecord*> records;
+    for (size_t i = 0; i < state.list.lights.size(); ++i)
+    {
+        CameraLight& light = state.list.lights[i];
+        if (!light.visible || !light.mayCastShadows || light.data == nullptr || !light.data->HasShadows())
+            continue;
+        const int32_t slot = state.shadowCasterCount++;
+        if (static_cast<size_t>(slot) == state.shadowCasters.size())
+            state.shadowCasters.push_back(std::make_unique<ShadowCasterCullingRecord>());
+        ShadowCasterCullingRecord& record = *state.shadowCasters[static_cast<size_t>(slot)];
+        record.visibleLightIndex = static_cast<int32_t>(i);
+        light.shadowSlot = slot;
+        lights.push_back(light.data);
+        records.push_back(&record);
+    }
+    CullShadowCasters(state.shadowCulling, parameters, lights.data(), records.data(), state.shadowCasterCount);
+}
+
+ShadowCasterCullingRecord* FindShadowCasterCulling(CameraVisibleLights& state, int32_t shadowSlot)
+{
+    if (shadowSlot < 0 || shadowSlot >= state.shadowCasterCount)
+        return nullptr;
+    ShadowCasterCullingRecord& record = *state.shadowCasters[static_cast<size_t>(shadowSlot)];
+    WaitJobSyncPoint(record.sync);
+    return &record;
 }

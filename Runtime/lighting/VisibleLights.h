@@ -10,12 +10,14 @@
 // range jobs only read the spheres, the planes and the records' snapshots;
 // the merge runs as the final job, before the output's light sync point.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "Runtime/core/Jobs/JobRanges.h"
 #include "Runtime/core/Jobs/JobTypes.h"
 #include "Runtime/culling/ShadowCullingData.h"
 #include "Runtime/lighting/ForwardLightList.h"
+#include "Runtime/lighting/shadows/ShadowCasterCulling.h"
 #include "Runtime/math/Plane.h"
 
 class Camera;
@@ -69,7 +71,23 @@ struct CameraVisibleLights
     std::vector<uint8_t> rectMasks; // one per local light
     std::vector<int32_t> visible;
     std::vector<std::pair<int32_t, float>> faded;
+
+    // Shadow-caster culling of the shadow-casting visible lights: record k
+    // belongs to the list's light whose shadow slot is k. Records are kept
+    // across culls and reused; the first shadowCasterCount are this cull's.
+    std::vector<std::unique_ptr<ShadowCasterCullingRecord>> shadowCasters;
+    int32_t shadowCasterCount = 0;
+    // Waits for every record's caster jobs.
+    void WaitShadowCasterJobs();
 };
+
+// After the visible lights are merged: gives every visible light that may
+// cast shadows and has them a shadow slot and schedules its caster culling
+// over the cull's renderer sources. Nothing when shadows are off.
+void ScheduleShadowCasterCulling(CameraVisibleLights& state, const SceneCullingParameters& parameters,
+                                 bool shadowsEnabled);
+// The caster culling record of a light's shadow slot (waited for), or null.
+ShadowCasterCullingRecord* FindShadowCasterCulling(CameraVisibleLights& state, int32_t shadowSlot);
 
 // The output's state, made on first use.
 CameraVisibleLights& GetCameraVisibleLights(CameraCullingOutput& output);

@@ -46,6 +46,7 @@
 #include "Runtime/files/vfs/FileUtilities.h"
 #include "Runtime/graphics/TempRenderTexturePool.h"
 #include "Runtime/lighting/LightingServices.h"
+#include "Runtime/lighting/shadows/ShadowMapJob.h"
 #include "Runtime/memory/AllocationManager.h"
 #include "Runtime/networking/NetworkService.h"
 #include "Runtime/objects/ClassRegistry.h"
@@ -72,8 +73,10 @@
 #include "Runtime/player/PlayerShaderHooks.h"
 #include "Runtime/player/PlayerShellServices.h"
 #include "Runtime/player/PlayerSplashHooks.h"
+#include "Runtime/renderers/CameraCommandBuffers.h"
 #include "Runtime/renderers/QualitySettings.h"
 #include "Runtime/renderers/RendererUpdateManager.h"
+#include "Runtime/renderers/RenderingCommandBufferExecution.h"
 #include "Runtime/renderers/SpriteRenderer.h"
 #include "Runtime/services/ActiveObjectMessages.h"
 #include "Runtime/services/BatchDeletion.h"
@@ -456,10 +459,18 @@ bool InitializeEngineGraphics()
     return true;
 }
 
+PlayerServiceHooks& GetPlayerServiceHooks()
+{
+    static PlayerServiceHooks hooks;
+    return hooks;
+}
+
 bool CleanupEngineGraphics()
 {
     if (s_GraphicsInitialized)
     {
+        if (GetPlayerServiceHooks().releaseShadowResources != nullptr)
+            GetPlayerServiceHooks().releaseShadowResources();
         Shader::ReleaseDefaultRuntime();
         DestroyAllResources();
         DestroyGlobalPassApplyContext();
@@ -780,6 +791,9 @@ void InstallPlayerEntryTable()
     InstallSplashHooks();
     RegisterCameraServices();
     RegisterLightingServices();
+    GetPlayerServiceHooks().releaseShadowResources = &ReleaseShadowResources;
+    RegisterCommandBufferExecution();
+    RegisterCameraCommandBufferService();
     RegisterGIServices();
     InstallPlatformInputPhases();
     RegisterPlatformLoadingServices();

@@ -34,7 +34,17 @@ void PlayerCleanupRuntime();
 
 bool InitializeEngine();
 bool InitializeEngineGraphics();
+// Runs the optional shutdown hooks before the built-in resources go.
 bool CleanupEngineGraphics();
+
+// Optional hooks of later modules that the core calls at shutdown; a null
+// hook is skipped.
+struct PlayerServiceHooks
+{
+    // Gives back the shadow maps the cameras still hold.
+    void (*releaseShadowResources)() = nullptr;
+};
+PlayerServiceHooks& GetPlayerServiceHooks();
 void CleanupAllObjects();
 void FinishLevelLoad();
 // Every live game object that is neither persistent nor hidden (flag mask 0x108000).

@@ -246,6 +246,21 @@ bool RenderingCommandBuffer::ReadCommands(std::vector<CommandStreamEntry>& out) 
     return StreamAlignUp(offset, 4) >= m_Stream.size();
 }
 
+size_t RenderingCommandBuffer::GetCommandSize(size_t offset) const
+{
+    if (offset + 4 > m_Stream.size())
+        return 0;
+    uint32_t kind;
+    std::memcpy(&kind, m_Stream.data() + offset, 4);
+    return kind < kRenderCommandKindCount ? CommandSize(m_Stream, offset, kind) : 0;
+}
+
+void RenderingCommandBuffer::AppendStreamBytes(const void* data, size_t size)
+{
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    m_Stream.insert(m_Stream.end(), bytes, bytes + size);
+}
+
 void RenderingCommandBuffer::AddOwnTemporary(int32_t nameID, RenderTexture* texture)
 {
     m_OwnTemporaries.push_back({nameID, texture});

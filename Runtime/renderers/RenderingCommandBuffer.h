@@ -115,6 +115,12 @@ public:
     // known kinds or a payload past the end) ends the walk there; answers
     // whether the whole stream was read.
     bool ReadCommands(std::vector<CommandStreamEntry>& out) const;
+    // The size (id included) of the command whose id is at offset; 0 when
+    // the stream does not hold it whole.
+    size_t GetCommandSize(size_t offset) const;
+    // Appends stream bytes recorded elsewhere as they are (a script's
+    // buffer); nothing checks them until they are read.
+    void AppendStreamBytes(const void* data, size_t size);
 
     // Temporary render textures the buffer allocated (command 17) while it
     // executes; lookups go through the active list.

@@ -1,0 +1,245 @@
+#include "Runtime/lighting/CullingGroup.h"
+
+#include <algorithm>
+
+#include "Runtime/core/EngineLog.h"
+#include "Runtime/core/Jobs/JobRanges.h"
+#include "Runtime/core/Jobs/JobSystem.h"
+
+namespace
+{
+CullingGroupEventSender s_Sender = nullptr;
+
+enum CullingGroupMode : uint8_t
+{
+    kModeNothing = 0,
+    kModeVisibility = 1,
+    kModeBands = 2,
+    kModeVisibilityAndBands = 3,
+};
+} // namespace
+
+// Per-frame job data of one camera's culling-group run.
+struct CullingGroupJobs
+{
+    struct Group
+    {
+        CullingGroup* group = nullptr;
+        uint8_t mode = kModeNothing;
+    };
+    struct Piece
+    {
+        int32_t first = 0;
+        int32_t count = 0;
+        int32_t group = 0;
+    };
+    std::vector<Group> groups;
+    std::vector<Piece> pieces;
+    std::vector<std::pair<size_t, size_t>> ranges; // pieces of each range
+    const Plane* planes = nullptr;
+    int32_t planeCount = 0;
+
+    static void Range(void* data, uint32_t index);
+    static void RunPiece(const CullingGroupJobs& jobs, const Piece& piece);
+};
+
+void CullingGroupJobs::RunPiece(const CullingGroupJobs& jobs, const Piece& piece)
+{
+    const Group& entry = jobs.groups[static_cast<size_t>(piece.group)];
+    CullingGroup& group = *entry.group;
+    const int32_t bandCount = static_cast<int32_t>(group.m_Bands.size());
+    for (int32_t i = piece.first; i < piece.first + piece.count; ++i)
+    {
+        const float* sphere = group.m_Spheres + 4 * i;
+        const Vector3f centre(sphere[0], sphere[1], sphere[2]);
+        uint8_t& state = group.m_States[static_cast<size_t>(i)];
+        if ((entry.mode & kModeBands) != 0)
+        {
+            const Vector3f d = centre - group.m_ReferencePoint;
+            const float u = Dot(d, d) - sphere[3] * sphere[3];
+            int32_t band = 0;
+            for (float threshold : group.m_Bands)
+                band += u > threshold ? 1 : 0;
+            state = static_cast<uint8_t>((state & kCullingGroupVisible) | (band & kCullingGroupBandMask));
+        }
+        if ((entry.mode & kModeVisibility) != 0)
+        {
+            bool inside = true;
+            for (int32_t p = 0; p < jobs.planeCount && inside; ++p)
+                inside = jobs.planes[p].GetDistanceToPoint(centre) >= -sphere[3];
+            state = static_cast<uint8_t>(inside ? state | kCullingGroupVisible : state & ~kCullingGroupVisible);
+        }
+        else if (entry.mode == kModeNothing)
+            state = static_cast<uint8_t>(state & ~kCullingGroupVisible);
+        if (!group.m_KeepBeyondBands && (state & kCullingGroupBandMask) >= bandCount)
+            state = static_cast<uint8_t>(state & ~kCullingGroupVisible);
+    }
+}
+
+void CullingGroupJobs::Range(void* data, uint32_t index)
+{
+    const auto& jobs = *static_cast<const CullingGroupJobs*>(data);
+    const auto& range = jobs.ranges[index];
+    for (size_t p = range.first; p < range.second; ++p)
+        RunPiece(jobs, jobs.pieces[p]);
+}
+
+void SetCullingGroupEventSender(CullingGroupEventSender sender)
+{
+    s_Sender = sender;
+}
+
+std::vector<CullingGroup*>& GetCullingGroupList()
+{
+    static std::vector<CullingGroup*> list;
+    return list;
+}
+
+CullingGroup::~CullingGroup()
+{
+    SetRegistered(false);
+}
+
+void CullingGroup::SetRegistered(bool registered)
+{
+    std::vector<CullingGroup*>& list = GetCullingGroupList();
+    if (registered == (m_ListIndex >= 0))
+        return;
+    if (registered)
+    {
+        m_ListIndex = static_cast<int32_t>(list.size());
+        list.push_back(this);
+        return;
+    }
+    CullingGroup* last = list.back();
+    list[static_cast<size_t>(m_ListIndex)] = last;
+    last->m_ListIndex = m_ListIndex;
+    list.pop_back();
+    m_ListIndex = -1;
+}
+
+void CullingGroup::SetSpheres(const float* spheres, int32_t count)
+{
+    m_Spheres = spheres;
+    m_SphereCount = spheres != nullptr ? std::max(count, 0) : 0;
+    m_States.resize(static_cast<size_t>(m_SphereCount), 0);
+    m_PreviousStates.resize(static_cast<size_t>(m_SphereCount), 0);
+}
+
+void CullingGroup::SendStateChanges(const CullingGroupStateChange* events, int32_t count)
+{
+    if (s_Sender != nullptr)
+        s_Sender(*this, events, count);
+}
+
+void CullingGroup::DispatchVisibleChanges()
+{
+    std::vector<CullingGroupStateChange> events;
+    for (int32_t i = 0; i < m_SphereCount; ++i)
+    {
+        const uint8_t state = m_States[static_cast<size_t>(i)];
+        uint8_t& previous = m_PreviousStates[static_cast<size_t>(i)];
+        if ((state & kCullingGroupVisible) == 0 || state == previous)
+            continue;
+        CullingGroupStateChange change;
+        change.index = i;
+        change.previousState = previous;
+        change.currentState = state;
+        events.push_back(change);
+        previous = state;
+    }
+    SendStateChanges(events.data(), static_cast<int32_t>(events.size()));
+}
+
+void CullingGroup::DispatchRemainingChanges()
+{
+    std::vector<CullingGroupStateChange> events;
+    for (int32_t i = 0; i < m_SphereCount; ++i)
+    {
+        const uint8_t state = m_States[static_cast<size_t>(i)];
+        uint8_t& previous = m_PreviousStates[static_cast<size_t>(i)];
+        if (state == previous)
+            continue;
+        CullingGroupStateChange change;
+        change.index = i;
+        change.previousState = previous;
+        change.currentState = state;
+        events.push_back(change);
+        previous = state;
+    }
+    SendStateChanges(events.data(), static_cast<int32_t>(events.size()));
+}
+
+void CullCullingGroupsForCamera(const Plane* planes, int32_t planeCount, int32_t cameraInstanceID,
+                                JobSyncPoint dependency)
+{
+    const std::vector<CullingGroup*> list = GetCullingGroupList();
+    if (list.empty())
+        return;
+    CullingGroupJobs jobs;
+    jobs.planes = planes;
+    jobs.planeCount = planeCount;
+    int32_t total = 0;
+    for (CullingGroup* group : list)
+    {
+        uint8_t mode = !group->HasBands() ? kModeVisibility : kModeVisibilityAndBands;
+        if (group->GetTargetCamera() != cameraInstanceID)
+            mode &= kModeBands;
+        jobs.groups.push_back({group, mode});
+        total += group->GetSphereCount();
+    }
+    if (total > 0)
+    {
+        const int32_t rangeCount = static_cast<int32_t>(ChooseJobRangeCount(static_cast<uint64_t>(total), 256));
+        const int32_t perRange = (total + rangeCount - 1) / rangeCount;
+        // Pieces never cross a range's end; a group may span ranges.
+        int32_t filled = 0;
+        size_t rangeStart = 0;
+        for (size_t g = 0; g < jobs.groups.size(); ++g)
+        {
+            int32_t first = 0;
+            const int32_t count = jobs.groups[g].group->GetSphereCount();
+            while (first < count)
+            {
+                const int32_t take = std::min(count - first, perRange - filled);
+                jobs.pieces.push_back({first, take, static_cast<int32_t>(g)});
+                first += take;
+                filled += take;
+                if (filled == perRange)
+                {
+                    jobs.ranges.push_back({rangeStart, jobs.pieces.size()});
+                    rangeStart = jobs.pieces.size();
+                    filled = 0;
+                }
+            }
+        }
+        if (rangeStart < jobs.pieces.size())
+            jobs.ranges.push_back({rangeStart, jobs.pieces.size()});
+        JobSyncPoint sync;
+        SubmitParallelJobAfter(sync, &CullingGroupJobs::Range, &jobs, static_cast<uint32_t>(jobs.ranges.size()),
+                               dependency, nullptr, 0);
+        WaitJobSyncPoint(sync);
+    }
+    // Groups may be removed by the calls: each is looked up again.
+    for (CullingGroup* group : list)
+    {
+        std::vector<CullingGroup*>& live = GetCullingGroupList();
+        if (std::find(live.begin(), live.end(), group) == live.end() || group->GetTargetCamera() != cameraInstanceID)
+            continue;
+        group->DispatchVisibleChanges();
+        if (std::find(live.begin(), live.end(), group) != live.end())
+            group->DispatchRemainingChanges();
+    }
+}
+
+void DisposeCullingGroup(CullingGroup* group)
+{
+    delete group;
+}
+
+void DisposeCullingGroupFromFinalizer(CullingGroup* group)
+{
+    VELTO_LOG_ERROR("Culling group was not disposed. You have to call Dispose explicitly from the main thread. This "
+                    "will likely result in a crash.");
+    delete group;
+}

@@ -1,0 +1,340 @@
+// A real shadow map on Mesa's surfaceless EGL (llvmpipe): a quad between a
+// directional light and a floor casts its depth into the map, which a test
+// shader samples into the 64 x 64 frame.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/Tests/GpuSceneTestSupport.h"
+#include "Runtime/camera/CameraCulling.h"
+#include "Runtime/camera/CameraRegistry.h"
+#include "Runtime/camera/CameraServices.h"
+#include "Runtime/graphics/RenderTexture.h"
+#include "Runtime/graphics/TempRenderTexturePool.h"
+#include "Runtime/graphics/mesh/Mesh.h"
+#include "Runtime/lighting/ForwardLightList.h"
+#include "Runtime/lighting/Light.h"
+#include "Runtime/lighting/LightingServices.h"
+#include "Runtime/lighting/Tests/LightingGpuShaders.h"
+#include "Runtime/lighting/shadows/ShadowCasterCulling.h"
+#include "Runtime/lighting/shadows/ShadowMapJob.h"
+#include "Runtime/lighting/shadows/ShadowMapRendering.h"
+#include "Runtime/math/Quaternion.h"
+#include "Runtime/objects/BaseObject.h"
+#include "Runtime/objects/ManagerTable.h"
+#include "Runtime/renderers/MeshRenderer.h"
+#include "Runtime/renderers/QualitySettings.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/PassApplyContext.h"
+#include "Runtime/transform/Tests/TransformTestSupport.h"
+#include "Runtime/transform/Transform.h"
+
+namespace
+{
+// Every test shader places the mesh in the world and projects it.
+const char* const kPlacedVertexGlsl = "#ifdef VERTEX\n"
+                                      "in vec4 _glesVertex;\n"
+                                      "uniform highp mat4 velto_ObjectToWorld;\n"
+                                      "uniform highp mat4 velto_MatrixVP;\n"
+                                      "void main() {\n"
+                                      "    gl_Position = velto_MatrixVP * (velto_ObjectToWorld * vec4(_glesVertex.xyz, "
+                                      "1.0));\n"
+                                      "}\n"
+                                      "#endif\n";
+const char* const kCasterFragmentGlsl = "#ifdef FRAGMENT\n"
+                                        "precision mediump float;\n"
+                                        "out vec4 fragColour;\n"
+                                        "void main() { fragColour = vec4(0.0); }\n"
+                                        "#endif\n";
+// The map's value at each frame pixel (the frame is the map's 0..1 square):
+// with native shadow maps the comparison against just below the far value
+// (0 nearer, 1 at the far value), else the stored depth.
+const char* const kSampleShadowFragmentGlsl =
+    "#ifdef FRAGMENT\n"
+    "precision highp float;\n"
+    "uniform highp sampler2DShadow _ShadowMapTexture;\n"
+    "out vec4 fragColour;\n"
+    "void main() {\n"
+    "    float s = texture(_ShadowMapTexture, vec3(gl_FragCoord.xy / 64.0, 0.999));\n"
+    "    fragColour = vec4(s, s, s, 1.0);\n"
+    "}\n"
+    "#endif\n";
+const char* const kSampleDepthFragmentGlsl = "#ifdef FRAGMENT\n"
+                                             "precision highp float;\n"
+                                             "uniform highp sampler2D _ShadowMapTexture;\n"
+                                             "out vec4 fragColour;\n"
+                                             "void main() {\n"
+                                             "    float d = texture(_ShadowMapTexture, gl_FragCoord.xy / 64.0).r;\n"
+                                             "    fragColour = vec4(d, d, d, 1.0);\n"
+                                             "}\n"
+                                             "#endif\n";
+
+const TestClassRegistration s_ShadowGpuClasses(
+    []
+    {
+        RenderTexture::RegisterClass();
+        QualitySettings::RegisterClass();
+    });
+
+class ShadowGpuTest : public GpuSceneFixture
+{
+protected:
+    void SetUp() override
+    {
+        GpuSceneFixture::SetUp();
+        RegisterLightingServices();
+        RegisterCameraServices();
+        CreateRenderTextureSurfaceMap();
+        CreateTempRenderTexturePool();
+        m_Gles.Device()->StoreBackBufferSurfaces(m_Gles.Color(), m_Gles.Depth());
+    }
+    void TearDown() override
+    {
+        CameraRenderTextures().SetActive(0);
+        for (GameObject* gameObject : m_Scene)
+            DestroyTransformObject(gameObject);
+        m_Scene.clear();
+        DestroyTempRenderTexturePool();
+        DestroyRenderTextureSurfaceMap();
+        UnregisterCameraServices();
+        UnregisterLightingServices();
+        GpuSceneFixture::TearDown();
+    }
+
+    Shader* TestShader(const char* name, const char* fragmentGlsl, const char* lightMode, bool writesDepth)
+    {
+        ShaderAssetDescription description;
+        description.name = name;
+        const std::string glsl = std::string(kPlacedVertexGlsl) + fragmentGlsl;
+        SerializedPass& pass = AddTestPass(description, glsl.c_str());
+        if (lightMode != nullptr)
+            pass.m_State.m_Tags.tags[ShaderTagRegistry::Intern("LIGHTMODE")] = ShaderTagRegistry::Intern(lightMode);
+        if (writesDepth)
+        {
+            pass.m_State.zTest.val = 4.0f; // less or equal
+            pass.m_State.zWrite.val = 1.0f;
+        }
+        return ReadTestShader(description, m_Assets);
+    }
+
+    GameObject& AddMeshObject(Mesh* mesh, Material* material, uint32_t layer)
+    {
+        GameObject* object = NewTransformObject("object");
+        m_Scene.push_back(object);
+        object->SetLayer(layer);
+        auto* filter = NewTestObject<MeshFilter>();
+        filter->m_Mesh = mesh;
+        object->AddComponentInternal(filter);
+        auto* renderer = NewTestObject<MeshRenderer>();
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterialAt(material->GetInstanceID(), 0);
+        object->AddComponentInternal(renderer);
+        filter->AssignToRenderer();
+        return *object;
+    }
+
+    // A 2 x 2 quad lying flat at height 1 over the origin.
+    Mesh* FlatQuad()
+    {
+        auto* mesh =
+            static_cast<Mesh*>(Object::Produce(Mesh::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Assets.insert(m_Assets.begin(), mesh);
+        const Vector3f corners[4] = {Vector3f(-1, 1, -1), Vector3f(1, 1, -1), Vector3f(1, 1, 1), Vector3f(-1, 1, 1)};
+        mesh->SetVertices(corners, 4);
+        const uint16_t triangles[6] = {0, 1, 2, 0, 2, 3};
+        EXPECT_TRUE(mesh->SetIndices(triangles, 6, 0, kPrimitiveTriangles, kMeshIndices16Bit));
+        return mesh;
+    }
+
+    std::vector<GameObject*> m_Scene;
+};
+
+struct Footprint
+{
+    float u0 = 1.0f, v0 = 1.0f, u1 = 0.0f, v1 = 0.0f;
+    bool Contains(float u, float v, float margin) const
+    {
+        return u > u0 + margin && u < u1 - margin && v > v0 + margin && v < v1 - margin;
+    }
+    bool Near(float u, float v, float margin) const
+    {
+        return u >= u0 - margin && u <= u1 + margin && v >= v0 - margin && v <= v1 + margin;
+    }
+};
+
+// The quad's footprints in the map (one per valid cascade that draws it) and
+// the sampled map as the frame shows it.
+struct ShadowSceneResult
+{
+    std::vector<Footprint> footprints;
+    std::vector<uint8_t> frame;
+    int32_t cascades = 0;
+};
+
+class ShadowGpuSceneTest : public ShadowGpuTest
+{
+protected:
+    // A flat quad over a floor under a sun straight down; the map of the
+    // light's shadow job, sampled into the frame.
+    ShadowSceneResult Render()
+    {
+        ShadowSceneResult result;
+        Shader* caster = TestShader("Test/Shadow Caster", kCasterFragmentGlsl, "SHADOWCASTER", true);
+        Material* casterMaterial = Material::CreateWithShader(caster, 0);
+        m_Assets.insert(m_Assets.begin(), casterMaterial);
+        AddMeshObject(FlatQuad(), casterMaterial, 0);
+
+        GameObject* sun = NewTransformObject("sun");
+        m_Scene.push_back(sun);
+        sun->GetTransform()->SetPositionAndRotation(Vector3f(0, 10, 0),
+                                                    QuaternionFromToRotation(Vector3f(0, 0, 1), Vector3f(0, -1, 0)));
+        auto* light = NewTestObject<Light>();
+        light->EditData().type = kLightDirectional;
+        light->EditData().shadows.m_Type = 1;
+        light->EditData().shadows.m_Strength = 1.0f;
+        sun->AddComponentInternal(light);
+        light->OnLoaded(0);
+
+        // The camera whose view the shadows are for looks down at the floor.
+        Camera& view = NewCamera("view", -10.0f);
+        ObjectOf(view).GetTransform()->SetPositionAndRotation(
+            Vector3f(0, 6, 6), QuaternionFromToRotation(Vector3f(0, 0, 1), Normalize(Vector3f(0, -1, -1))));
+        view.SetFar(40.0f);
+        view.SetCullingMask(0);
+        CameraCullingOutput output;
+        Camera::CullWithFlags(view, output, 0);
+        output.WaitForJobs();
+        EXPECT_NE(nullptr, output.shadowCulling);
+        if (output.shadowCulling == nullptr)
+            return result;
+        output.shadowCulling->shadowDistance = 20.0f;
+
+        // The caster list as caster culling leaves it: the quad.
+        ShadowCasterCullingRecord casters;
+        const SceneCullingParameters& parameters = output.parameters;
+        for (int32_t s = 0; s < kRendererSourceCount; ++s)
+        {
+            for (int32_t i = 0; i < parameters.sources[s].count; ++i)
+                casters.casters[s].push_back(i);
+            casters.casterCounts[s] = parameters.sources[s].count;
+        }
+        CameraLight record;
+        MakeDirectionalCameraLight(light->EditData(), record);
+        const MinMaxAABB floor(Vector3f(-5, -0.05f, -5), Vector3f(5, 0.05f, 5));
+        ShadowMapJobHeader* header = StartShadowMapJob(output, record, casters, floor);
+        record.data->Unref(record.data->GetLabel());
+        EXPECT_NE(nullptr, header);
+        if (header == nullptr)
+            return result;
+        const RenderTextureID map = RenderShadowMap(*header, *GetGlobalPassApplyContext());
+        EXPECT_NE(0, map);
+        EXPECT_EQ(m_Gles.Device()->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        result.cascades = header->cascadeCount;
+        for (int32_t c = 0; c < header->cascadesDone; ++c)
+        {
+            if (!header->cascades[c].valid || header->casterRecords.empty() ||
+                (header->casterRecords[0].cascadeMask & (1 << c)) == 0)
+                continue;
+            Footprint footprint;
+            for (const Vector3f& corner :
+                 {Vector3f(-1, 1, -1), Vector3f(1, 1, -1), Vector3f(1, 1, 1), Vector3f(-1, 1, 1)})
+            {
+                const Vector3f p = header->worldToShadow[c].MultiplyPoint3(corner);
+                footprint.u0 = std::min(footprint.u0, p.x);
+                footprint.u1 = std::max(footprint.u1, p.x);
+                footprint.v0 = std::min(footprint.v0, p.y);
+                footprint.v1 = std::max(footprint.v1, p.y);
+            }
+            result.footprints.push_back(footprint);
+        }
+        const bool native = header->format == kShadowMapFormatNative;
+
+        Shader* sampler = TestShader("Test/Sample Shadow Map",
+                                     native ? kSampleShadowFragmentGlsl : kSampleDepthFragmentGlsl, nullptr, false);
+        Material* sampleMaterial = Material::CreateWithShader(sampler, 0);
+        m_Assets.insert(m_Assets.begin(), sampleMaterial);
+        sampleMaterial->SetTexture(FastPropertyName("_ShadowMapTexture"),
+                                   dynamic_cast<Texture*>(FindInstanceIDInMemory(map)));
+        GameObject& screen = AddMeshObject(ColouredQuad(ColorRGBA32{255, 255, 255, 255}), sampleMaterial, 1);
+        screen.GetTransform()->SetLocalScale(Vector3f(4, 4, 1));
+        Camera& camera = OrthographicCamera(1.0f, ColorRGBAf{0.5f, 0.0f, 0.0f, 1.0f});
+        camera.SetCullingMask(1u << 1);
+        result.frame = RenderFrame();
+        ReleaseTemporaryRenderTexture(map);
+        ReleaseShadowMapJob(header);
+        return result;
+    }
+
+    // Inside every footprint the map is nearer than the far value; away
+    // from all of them it is the far value.
+    void ExpectFootprints(const ShadowSceneResult& result)
+    {
+        ASSERT_FALSE(result.footprints.empty());
+        const float margin = 2.0f / kFrameSize;
+        for (const Footprint& footprint : result.footprints)
+        {
+            EXPECT_GT(footprint.u1 - footprint.u0, 0.05f) << "the footprint is big enough to look at";
+            EXPECT_GT(footprint.v1 - footprint.v0, 0.05f);
+        }
+        int32_t inside = 0;
+        int32_t insideWrong = 0;
+        int32_t outsideWrong = 0;
+        for (int32_t y = 0; y < kFrameSize; ++y)
+        {
+            for (int32_t x = 0; x < kFrameSize; ++x)
+            {
+                const float u = (static_cast<float>(x) + 0.5f) / kFrameSize;
+                const float v = (static_cast<float>(y) + 0.5f) / kFrameSize;
+                const int value = Texel(result.frame, x, y)[0];
+                bool in = false;
+                bool near = false;
+                for (const Footprint& footprint : result.footprints)
+                {
+                    in = in || footprint.Contains(u, v, margin);
+                    near = near || footprint.Near(u, v, margin);
+                }
+                if (in)
+                {
+                    ++inside;
+                    insideWrong += value >= 250 ? 1 : 0;
+                }
+                else if (!near)
+                    outsideWrong += value < 255 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(inside, 4 * static_cast<int32_t>(result.footprints.size()));
+        EXPECT_EQ(0, insideWrong) << "the quad's footprint is nearer than the far value";
+        EXPECT_EQ(0, outsideWrong) << "the rest of the map keeps the far value";
+    }
+};
+
+TEST_F(ShadowGpuSceneTest, AQuadOverAFloorLeavesItsFootprintNearerThanTheFarValue)
+{
+    const ShadowSceneResult result = Render();
+    EXPECT_EQ(1, result.cascades);
+    ExpectFootprints(result);
+}
+
+TEST_F(ShadowGpuSceneTest, WithTwoCascadesEveryCascadeThatDrawsTheQuadShowsItsFootprint)
+{
+    auto* quality = NewTestObject<QualitySettings>();
+    for (QualitySetting& level : quality->m_QualitySettings)
+    {
+        level.shadows = 1;
+        level.shadowCascades = 2;
+        level.shadowResolution = 3;
+        level.shadowProjection = 0;
+        level.shadowDistance = 20.0f;
+    }
+    GameManager* previous = GetManagerFromTable(kQualitySettingsSlot);
+    SetManagerInTable(kQualitySettingsSlot, quality);
+    Settings().GetTierSettings(GetGraphicsCaps().activeTier).useCascadedShadowMaps = true;
+    const ShadowSceneResult result = Render();
+    SetManagerInTable(kQualitySettingsSlot, previous);
+    EXPECT_EQ(2, result.cascades);
+    ExpectFootprints(result);
+}
+} // namespace

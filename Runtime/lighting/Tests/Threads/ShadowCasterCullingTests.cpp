@@ -1,0 +1,234 @@
+// Shadow-caster culling: the caster volume a light gets from the camera's
+// shadow frustum, and the range jobs that find the casters inside it on
+// worker threads.
+#include <random>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/camera/Camera.h"
+#include "Runtime/camera/Tests/CameraTestSupport.h"
+#include "Runtime/core/Jobs/JobSystem.h"
+#include "Runtime/culling/BaseRenderer.h"
+#include "Runtime/lighting/SharedLightData.h"
+#include "Runtime/lighting/shadows/ShadowCasterCulling.h"
+#include "Runtime/lighting/shadows/ShadowCulling.h"
+#include "Runtime/math/Frustum.h"
+
+namespace
+{
+class CasterTestRenderer : public BaseRenderer
+{
+public:
+    CasterTestRenderer()
+        : BaseRenderer(1)
+    {
+    }
+    int32_t FillRenderNode(RenderNodeQueue&, const RenderNodeFillItem&) override { return -1; }
+    int32_t GetLayer() const override { return 0; }
+    int32_t GetMaterialCount() const override { return 0; }
+    int32_t GetMaterialInstanceID(int32_t) const override { return 0; }
+};
+
+class ShadowCasterCullingTest : public CameraFixture
+{
+protected:
+    void SetUp() override
+    {
+        CameraFixture::SetUp();
+        CreateJobSystemQueue(3);
+    }
+    void TearDown() override
+    {
+        DestroyJobSystemQueue();
+        CameraFixture::TearDown();
+    }
+    ShadowCullingData Prepare(Camera& camera, float shadowDistance)
+    {
+        ShadowCullingData data;
+        PrepareShadowCullingData(camera, nullptr, 0, nullptr, false, data, shadowDistance);
+        return data;
+    }
+    static ShadowCasterPlanes Planes(const ShadowCullingData& data, int32_t type, const Vector3f& vector)
+    {
+        ShadowCasterPlanes planes;
+        ShadowCasterCullingPlanes(data.orthographic, data.shadowCullingPlanes, data.clipToWorld, data.position, type,
+                                  vector, planes, nullptr, 1.0f, data.shadowDistanceRatio);
+        return planes;
+    }
+    // Points spread through the camera's frustum up to the shadow distance.
+    static std::vector<Vector3f> PointsInShadowFrustum(const ShadowCullingData& data)
+    {
+        std::vector<Vector3f> points;
+        std::mt19937 random(7);
+        std::uniform_real_distribution<float> unit(-0.98f, 0.98f);
+        while (points.size() < 400)
+        {
+            const Vector3f clip(unit(random), unit(random), unit(random));
+            const float* m = data.clipToWorld.m_Data;
+            const float w = m[3] * clip.x + m[7] * clip.y + m[11] * clip.z + m[15];
+            const Vector3f p = data.clipToWorld.MultiplyPoint3(clip) * (1.0f / w);
+            bool inside = true;
+            for (const Plane& plane : data.shadowCullingPlanes)
+                inside = inside && plane.GetDistanceToPoint(p) >= 0.0f;
+            if (inside)
+                points.push_back(p);
+        }
+        return points;
+    }
+};
+
+bool SamePlane(const Plane& a, const Plane& b)
+{
+    return std::fabs(a.normal.x - b.normal.x) < 1e-4f && std::fabs(a.normal.y - b.normal.y) < 1e-4f &&
+           std::fabs(a.normal.z - b.normal.z) < 1e-4f && std::fabs(a.d - b.d) < 1e-3f * (1.0f + std::fabs(a.d));
+}
+
+TEST_F(ShadowCasterCullingTest, EveryReceiverInViewLiesInsideTheCasterVolumeOfAnyLight)
+{
+    Camera& camera = NewCamera("camera");
+    camera.SetFar(100.0f);
+    const ShadowCullingData data = Prepare(camera, 30.0f);
+    const std::vector<Vector3f> receivers = PointsInShadowFrustum(data);
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> coordinate(-60.0f, 60.0f);
+    bool reachedTheLimit = false;
+    for (int32_t light = 0; light < 300; ++light)
+    {
+        const Vector3f v(coordinate(random), coordinate(random), coordinate(random));
+        const int32_t type = light % 2 == 0 ? kLightDirectional : kLightPoint;
+        const ShadowCasterPlanes planes = Planes(data, type, type == kLightDirectional ? Normalize(v) : v);
+        ASSERT_LE(planes.count, kMaxShadowCasterPlanes);
+        reachedTheLimit = reachedTheLimit || planes.count == kMaxShadowCasterPlanes;
+        // A receiver can always be shadowed by a caster at its own place.
+        for (const Vector3f& p : receivers)
+            for (int32_t i = 0; i < planes.count; ++i)
+                ASSERT_GE(planes.planes[i].GetDistanceToPoint(p), -1e-3f * (1.0f + Magnitude(p)))
+                    << "light " << light << " plane " << i;
+    }
+    EXPECT_TRUE(reachedTheLimit) << "some light should fill the list to its limit";
+}
+
+TEST_F(ShadowCasterCullingTest, LightPlacementDecidesThePlanes)
+{
+    Camera& camera = NewCamera("camera");
+    camera.SetFar(100.0f);
+    const ShadowCullingData data = Prepare(camera, 30.0f);
+
+    // A point light inside the frustum: the six planes as they are, and no
+    // silhouette plane (every plane faces away from it).
+    const ShadowCasterPlanes inside = Planes(data, kLightPoint, data.position + data.viewDirection * 10.0f);
+    ASSERT_EQ(6, inside.count);
+    for (int32_t i = 0; i < 6; ++i)
+        EXPECT_TRUE(SamePlane(data.shadowCullingPlanes[i], inside.planes[i])) << i;
+
+    // A light behind the camera: the planes facing it are left out and the
+    // volume is closed by silhouette planes through it.
+    const Vector3f behind = data.position - data.viewDirection * 20.0f + Vector3f(0, 15.0f, 0);
+    const ShadowCasterPlanes fromBehind = Planes(data, kLightPoint, behind);
+    int32_t silhouettes = 0;
+    for (int32_t i = 0; i < fromBehind.count; ++i)
+    {
+        bool frustumPlane = false;
+        for (const Plane& plane : data.shadowCullingPlanes)
+            frustumPlane = frustumPlane || SamePlane(plane, fromBehind.planes[i]);
+        if (!frustumPlane)
+        {
+            ++silhouettes;
+            EXPECT_NEAR(0.0f, fromBehind.planes[i].GetDistanceToPoint(behind), 1e-3f) << "through the light";
+        }
+    }
+    EXPECT_GT(silhouettes, 0);
+}
+
+TEST_F(ShadowCasterCullingTest, ALightAlongTheSidePlanesOfAnOrthographicCameraMakesNoNewPlane)
+{
+    Camera& camera = NewCamera("camera");
+    camera.SetOrthographic(true);
+    camera.SetOrthographicSize(5.0f);
+    camera.SetFar(100.0f);
+    const ShadowCullingData data = Prepare(camera, 30.0f);
+    for (const Vector3f& direction : {data.viewDirection, data.viewDirection * -1.0f})
+    {
+        const ShadowCasterPlanes planes = Planes(data, kLightDirectional, direction);
+        ASSERT_GT(planes.count, 0);
+        for (int32_t i = 0; i < planes.count; ++i)
+        {
+            bool frustumPlane = false;
+            for (const Plane& plane : data.shadowCullingPlanes)
+                frustumPlane = frustumPlane || SamePlane(plane, planes.planes[i]);
+            EXPECT_TRUE(frustumPlane) << "plane " << i << " is not one of the frustum's";
+        }
+    }
+}
+
+TEST_F(ShadowCasterCullingTest, RangeJobsFindTheSameCastersAsOneLoop)
+{
+    Camera& camera = NewCamera("camera");
+    camera.SetFar(100.0f);
+    const ShadowCullingData data = Prepare(camera, 30.0f);
+
+    // Three ranges of 4096 nodes or more: the combine step must compact.
+    CasterTestRenderer renderer;
+    std::vector<SceneNode> nodes;
+    std::vector<AABB> bounds;
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> coordinate(-80.0f, 80.0f);
+    for (int32_t i = 0; i < 13000; ++i)
+    {
+        SceneNode node;
+        node.renderer = &renderer;
+        node.layer = static_cast<uint32_t>(i % 3);          // layer 2 is not lit
+        const uint32_t mode = static_cast<uint32_t>(i % 4); // 0 casts nothing, 3 shadows only
+        node.flags = mode << kSceneNodeShadowCastingShift;
+        nodes.push_back(node);
+        bounds.push_back(
+            AABB(Vector3f(coordinate(random), coordinate(random), coordinate(random)), Vector3f(0.5f, 0.5f, 0.5f)));
+    }
+    SceneCullingParameters parameters;
+    parameters.sources[kSourceDynamicScene] = {nodes.data(), bounds.data(), static_cast<int32_t>(nodes.size())};
+
+    SharedLightData light(kMemRenderer);
+    light.type = kLightDirectional;
+    light.cullingMask = 0x3;
+    light.lightToWorld.MakeIdentity();
+    ShadowCasterCullingRecord record;
+    const SharedLightData* lights[] = {&light};
+    ShadowCasterCullingRecord* records[] = {&record};
+    CullShadowCasters(data, parameters, lights, records, 1);
+    WaitJobSyncPoint(record.sync);
+
+    std::vector<int32_t> expected;
+    MinMaxAABB expectedBounds;
+    for (int32_t i = 0; i < static_cast<int32_t>(nodes.size()); ++i)
+    {
+        if (nodes[i].layer == 2 || (nodes[i].flags >> kSceneNodeShadowCastingShift) == 0)
+            continue;
+        if (!IntersectAABBPlanes(bounds[i], record.planes.planes, record.planes.count))
+            continue;
+        expected.push_back(i);
+        expectedBounds.Encapsulate(bounds[i].GetMin());
+        expectedBounds.Encapsulate(bounds[i].GetMax());
+    }
+    ASSERT_GT(expected.size(), 100u);
+    ASSERT_LT(expected.size(), nodes.size() / 2);
+    EXPECT_EQ(static_cast<int32_t>(expected.size()), record.casterCounts[kSourceDynamicScene]);
+    EXPECT_EQ(expected, record.casters[kSourceDynamicScene]);
+    for (int32_t axis = 0; axis < 3; ++axis)
+    {
+        EXPECT_EQ(expectedBounds.m_Min[axis], record.casterBounds.m_Min[axis]);
+        EXPECT_EQ(expectedBounds.m_Max[axis], record.casterBounds.m_Max[axis]);
+    }
+    for (int32_t s = 0; s < kRendererSourceCount; ++s)
+        EXPECT_EQ(0, s == kSourceDynamicScene ? 0 : record.casterCounts[s]);
+
+    // Every source empty: no list job, empty lists.
+    ShadowCasterCullingRecord empty;
+    ShadowCasterCullingRecord* emptyRecords[] = {&empty};
+    CullShadowCasters(data, SceneCullingParameters(), lights, emptyRecords, 1);
+    EXPECT_EQ(nullptr, empty.sync.group);
+    EXPECT_TRUE(empty.casterBounds.IsEmpty());
+    for (int32_t s = 0; s < kRendererSourceCount; ++s)
+        EXPECT_TRUE(empty.casters[s].empty());
+}
+} // namespace

@@ -1,0 +1,335 @@
+#include "Runtime/lighting/shadows/ShadowMapRendering.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/camera/DrawBatcher.h"
+#include "Runtime/camera/RenderNodeQueue.h"
+#include "Runtime/core/Jobs/JobSystem.h"
+#include "Runtime/lighting/SharedLightData.h"
+#include "Runtime/lighting/shadows/ShadowMapJob.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/PassApplyContext.h"
+#include "Runtime/shaders/Shader.h"
+
+namespace
+{
+constexpr uint64_t kTwoSidedBit = 1ull << 63;
+constexpr uint64_t kMaterialShift = 40;
+constexpr uint64_t kMaterialMask = (1ull << 23) - 1;
+
+// The renderers drawn without normal bias: their geometry faces the camera,
+// not the light, so pushing it along its normals moves it off the shadow.
+bool DrawsWithoutNormalBias(const RenderNode& node)
+{
+    const int32_t type = static_cast<int32_t>(node.settings.flags & kRendererTypeMask);
+    return type >= 4 && type <= 7;
+}
+
+bool IsTwoSided(const RenderNode& node)
+{
+    return ((node.settings.flags & kRendererShadowCastingMask) >> kRendererShadowCastingShift) == 2;
+}
+
+int32_t FadeSign(float value)
+{
+    return value > 0.0f ? 1 : (value < 0.0f ? -1 : 0);
+}
+
+void SetBuiltinVector(GfxDevice& device, const char* name, float x, float y, float z, float w)
+{
+    int32_t index = -1;
+    if (FindBuiltinVector(name, index))
+        device.GetBuiltinState().vectors[index] = BuiltinVector4{x, y, z, w};
+}
+
+} // namespace
+
+uint32_t ShadowPassMask(int32_t lightType, int32_t pass)
+{
+    switch (lightType)
+    {
+    case kLightSpot:
+        return 1024u;
+    case kLightPoint:
+        return pass < 0 ? 63u : 1u << pass;
+    default:
+        return pass < 0 ? 960u : 64u << pass;
+    }
+}
+
+int32_t ShadowCasterJobsPerPass(int32_t recordCount, int32_t deviceJobs)
+{
+    if (recordCount <= 0)
+        return 0;
+    const int32_t bySize = (recordCount + kShadowCastersPerJob - 1) / kShadowCastersPerJob;
+    return std::max(1, std::min(deviceJobs, bySize));
+}
+
+void ShadowCasterRun(int32_t recordCount, int32_t jobsPerPass, int32_t run, int32_t& first, int32_t& count)
+{
+    const int32_t size = jobsPerPass > 0 ? recordCount / jobsPerPass : 0;
+    first = size * run;
+    count = run == jobsPerPass - 1 ? recordCount - first : size;
+}
+
+void MakeShadowCasterDrawKeys(const ShadowCasterRecord& record, int32_t recordIndex, const RenderNodeQueue& nodes,
+                              const std::vector<ShadowCasterEntry>& entries, const Matrix4x4f& cullingWorldToClip,
+                              std::vector<ShadowCasterDraw>& draws)
+{
+    const RenderNode& node = nodes.GetNode(static_cast<uint32_t>(record.nodeIndex));
+    const bool staticBatched = node.settings.staticBatchSubMeshCount != 0;
+    uint64_t depth = 0;
+    if (!staticBatched)
+    {
+        const Vector3f& c = record.bounds->m_Center;
+        const float* m = cullingWorldToClip.m_Data;
+        const float z = m[2] * c.x + m[6] * c.y + m[10] * c.z + m[14];
+        const float w = m[3] * c.x + m[7] * c.y + m[11] * c.z + m[15];
+        const float d = w != 0.0f ? z / w : 0.0f;
+        depth = d > 0.0f ? static_cast<uint64_t>(std::min(d, 1.0f) * 16383.0f) : 0;
+    }
+    const uint64_t sortWord = static_cast<uint64_t>(static_cast<uint32_t>(node.settings.sortingValue) & 0xFFFFu);
+    for (int64_t e = record.firstEntry; e < record.endEntry; ++e)
+    {
+        const ShadowCasterEntry& entry = entries[static_cast<size_t>(e)];
+        const uint64_t material =
+            entry.material != nullptr ? static_cast<uint64_t>(static_cast<uint32_t>(entry.material->owner)) : 0;
+        uint64_t key =
+            (IsTwoSided(node) ? kTwoSidedBit : 0) | ((material & kMaterialMask) << kMaterialShift) | (sortWord << 24);
+        if (staticBatched)
+            key |= static_cast<uint64_t>(node.settings.staticBatchFirstSubMesh) & 0xFFFFu;
+        else
+            key |= ((static_cast<uint64_t>(entry.subMesh) & 0xFFu) << 16) | depth;
+        ShadowCasterDraw draw;
+        draw.key = key;
+        draw.record = recordIndex;
+        draw.entry = static_cast<int32_t>(e);
+        draws.push_back(draw);
+    }
+}
+
+void DrawShadowCasters(int32_t passBit, const Matrix4x4f& cullingWorldToClip, PassApplyContext& context,
+                       const std::vector<ShadowCasterRecord>& records, const std::vector<ShadowCasterEntry>& entries,
+                       RenderNodeQueue& nodes, bool dynamicBatching, const int32_t* recordMasks)
+{
+    GfxDevice* device = CurrentGfxDevice();
+    if (device == nullptr)
+        return;
+    const Matrix4x4f savedView = device->GetViewMatrix();
+    const Matrix4x4f savedProjection = device->GetProjectionMatrix();
+
+    std::vector<ShadowCasterDraw> draws;
+    for (size_t r = 0; r < records.size(); ++r)
+    {
+        const int32_t mask = recordMasks != nullptr ? recordMasks[r] : records[r].cascadeMask;
+        if ((mask & (1 << passBit)) == 0)
+            continue;
+        MakeShadowCasterDrawKeys(records[r], static_cast<int32_t>(r), nodes, entries, cullingWorldToClip, draws);
+    }
+    std::sort(draws.begin(), draws.end(),
+              [](const ShadowCasterDraw& a, const ShadowCasterDraw& b) { return a.key < b.key; });
+    if (draws.empty())
+        return;
+
+    float savedBias = 0.0f;
+    float savedSlope = 0.0f;
+    device->GetUserDepthBias(savedBias, savedSlope);
+    device->SetUserDepthBias(1.0f, 1.0f);
+    int32_t biasIndex = -1;
+    FindBuiltinVector("velto_LightShadowBias", biasIndex);
+    BuiltinVector4 bias{0, 0, 0, 0};
+    if (biasIndex >= 0)
+        bias = device->GetBuiltinState().vectors[biasIndex];
+    BuiltinVector4 noNormalBias = bias;
+    noNormalBias.z = 0.0f;
+
+    DrawBatcher batcher(nullptr, nodes, dynamicBatching, false, context.graphicsJobs != 0);
+    LODFadeState lodFade;
+    lodFade.Init(batcher);
+    SetLODFadeKeywords(context, 0);
+    uint64_t previousKey = 0;
+    int32_t previousSign = 0;
+    bool first = true;
+    bool previousWithoutNormalBias = false;
+    int32_t cullMode = device->GetForcedCullMode();
+    const int32_t savedCullMode = cullMode;
+    for (const ShadowCasterDraw& draw : draws)
+    {
+        const ShadowCasterRecord& record = records[static_cast<size_t>(draw.record)];
+        const ShadowCasterEntry& entry = entries[static_cast<size_t>(draw.entry)];
+        const RenderNode& node = nodes.GetNode(static_cast<uint32_t>(record.nodeIndex));
+        const bool withoutNormalBias = DrawsWithoutNormalBias(node);
+        if (first || withoutNormalBias != previousWithoutNormalBias)
+        {
+            batcher.Flush(0);
+            if (biasIndex >= 0)
+                device->GetBuiltinState().vectors[biasIndex] = withoutNormalBias ? noNormalBias : bias;
+            previousWithoutNormalBias = withoutNormalBias;
+        }
+        lodFade.Set(node.lodFade);
+        const int32_t sign = FadeSign(node.lodFade);
+        const uint32_t nodeFlags = static_cast<uint32_t>(node.batchingKey[0]) & 0xFFu;
+        const bool materialChanged = first || (draw.key >> 40) != (previousKey >> 40);
+        if (materialChanged || sign != previousSign || CanAppendToBatch(batcher, node, nodeFlags) != 0)
+        {
+            batcher.Flush(0);
+            SetLODFadeKeywords(context, sign);
+            // Two-sided casters draw both faces; others the device's usual.
+            const int32_t wanted = IsTwoSided(node) ? 0 : savedCullMode;
+            if (wanted != cullMode)
+            {
+                device->SetForcedCullMode(wanted);
+                cullMode = wanted;
+            }
+            int32_t passIndex = 0;
+            const ShaderLab::RuntimePass* pass = entry.shader->GetShadowCasterPass(entry.subShaderIndex, passIndex);
+            if (pass == nullptr)
+                pass = entry.shader->GetShadowCasterPass();
+            batcher.SetPass(context, entry.material, entry.shader, const_cast<ShaderLab::RuntimePass*>(pass),
+                            entry.subShaderIndex, nodeFlags, false);
+        }
+        batcher.Add(static_cast<uint32_t>(record.nodeIndex), static_cast<uint32_t>(entry.subMesh));
+        previousKey = draw.key;
+        previousSign = sign;
+        first = false;
+    }
+    batcher.End();
+    device->StoreViewTransform(savedView);
+    device->StoreProjection(savedProjection);
+    device->UpdateViewProjectionMatrices();
+    device->SetUserDepthBias(savedBias, savedSlope);
+    if (cullMode != savedCullMode)
+        device->SetForcedCullMode(savedCullMode);
+    SetLODFadeKeywords(context, 0);
+    if (biasIndex >= 0)
+        device->GetBuiltinState().vectors[biasIndex] = bias;
+}
+
+void RenderShadowCasterJob(GfxDevice& device, int32_t passBit, const Matrix4x4f& cullingWorldToClip,
+                           PassApplyContext& context, const std::vector<ShadowCasterRecord>& records,
+                           const std::vector<ShadowCasterEntry>& entries, RenderNodeQueue& nodes, const int32_t* masks)
+{
+    const int32_t saved = device.m_RenderStateFlag;
+    device.m_RenderStateFlag = 0;
+    DrawShadowCasters(passBit, cullingWorldToClip, context, records, entries, nodes, false, masks);
+    device.m_RenderStateFlag = saved;
+}
+
+RenderTextureID RenderShadowMap(ShadowMapJobHeader& header, PassApplyContext& context)
+{
+    GfxDevice* device = CurrentGfxDevice();
+    WaitJobSyncPoint(header.setupJob);
+    // Cube faces need a face of the target to be selectable: until then a
+    // point light is lit without realtime shadows.
+    if (device == nullptr || header.isCube || header.casterRecords.empty())
+        return 0;
+    RenderTextureDesc desc;
+    desc.width = header.width;
+    desc.height = header.height;
+    desc.colorFormat = header.format;
+    desc.depthFormat = 2;
+    desc.name = "Shadowmap";
+    const RenderTextureID texture = CameraRenderTextures().GetTemporary(desc);
+    if (texture == 0)
+        return 0;
+
+    const SharedLightData& light = *header.light;
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if (header.lightType == kLightDirectional)
+        SetBuiltinVector(*device, "_WorldSpaceLightPos0", header.lightDirection.x, header.lightDirection.y,
+                         header.lightDirection.z, 0.0f);
+    else
+        SetBuiltinVector(*device, "_WorldSpaceLightPos0", header.lightPosition.x, header.lightPosition.y,
+                         header.lightPosition.z, 1.0f);
+
+    // Soft filtering reads a wider footprint: the casters move further along
+    // their normals.
+    const bool soft = header.shadowType == 2 && caps.shaderLevel >= 30 && header.useCascadedShadowMaps &&
+                      header.hasShadows && header.hasSoftShadows && !caps.isES2Context && header.qualityShadows == 2 &&
+                      header.qualityShadowDistance > 0.0f;
+    const float normalBias = soft ? header.normalBias * 2.5f : header.normalBias;
+    const int32_t records = static_cast<int32_t>(header.casterRecords.size());
+    const int32_t jobsPerPass = ShadowCasterJobsPerPass(records, 1);
+    const bool invert = device->GetInvertWinding();
+    const GfxRect savedViewport = device->GetViewport();
+    SetActiveRenderTextureID(texture);
+    device->Clear(7u, ColorRGBAf(1, 1, 1, 1), 1.0f, 0);
+
+    auto runPass = [&](int32_t passBit)
+    {
+        for (int32_t run = 0; run < jobsPerPass; ++run)
+        {
+            int32_t firstRecord = 0;
+            int32_t count = 0;
+            ShadowCasterRun(records, jobsPerPass, run, firstRecord, count);
+            // Every run of a pass draws its own slice of the records.
+            std::vector<int32_t> masks(static_cast<size_t>(records), 0);
+            for (int32_t r = firstRecord; r < firstRecord + count; ++r)
+                masks[static_cast<size_t>(r)] = header.lightType == kLightDirectional
+                                                    ? header.casterRecords[static_cast<size_t>(r)].cascadeMask
+                                                    : 1;
+            RenderShadowCasterJob(*device, passBit, header.cullingData.cullingWorldToClip, context,
+                                  header.casterRecords, header.casterEntries, header.casterNodes, masks.data());
+        }
+    };
+
+    if (header.lightType == kLightSpot)
+    {
+        device->StoreProjection(header.spotProjection);
+        device->StoreViewTransform(header.spotView);
+        device->UpdateViewProjectionMatrices();
+        const float glRange = caps.usesGLClipConventions ? 2.0f : 1.0f;
+        SetBuiltinVector(*device, "velto_LightShadowBias",
+                         light.shadows.m_Bias * glRange * (header.reversedDepth ? -1.0f : 1.0f), 0, 0, 0);
+        GfxRect viewport;
+        viewport.width = header.width;
+        viewport.height = header.height;
+        device->SetViewport(viewport);
+        runPass(0);
+    }
+    else
+    {
+        for (int32_t index = 0; index < header.cascadesDone; ++index)
+        {
+            const ShadowCascade& cascade = header.cascades[index];
+            if (!cascade.valid)
+                continue;
+            const int32_t row = index / header.cascadeColumns;
+            const int32_t column = index % header.cascadeColumns;
+            device->StoreProjection(cascade.projection);
+            device->StoreViewTransform(cascade.worldToView);
+            device->UpdateViewProjectionMatrices();
+            const float m22 = device->GetDeviceProjectionMatrix().Get(2, 2);
+            const float texel = std::max(cascade.texelSize[0], cascade.texelSize[1]);
+            SetBuiltinVector(*device, "velto_LightShadowBias", -(header.bias * m22), 1.0f, normalBias * texel, 0.0f);
+            GfxRect viewport;
+            viewport.x = column * header.cascadeWidth;
+            viewport.y = row * header.cascadeHeight;
+            viewport.width = header.cascadeWidth;
+            viewport.height = header.cascadeHeight;
+            device->SetViewport(viewport);
+            if (header.cascadeCount == 1)
+            {
+                // The outer ring of texels keeps the far value, so lookups
+                // clamped to the edge find no shadow.
+                GfxRect scissor = viewport;
+                scissor.x += 1;
+                scissor.y += 1;
+                scissor.width -= 2;
+                scissor.height -= 2;
+                device->SetScissorRect(scissor);
+            }
+            runPass(index);
+            if (header.cascadeCount == 1)
+                device->DisableScissor();
+        }
+    }
+    device->SetInvertWinding(invert);
+    device->SetViewport(savedViewport);
+    return texture;
+}
