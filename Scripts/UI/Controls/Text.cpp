@@ -151,7 +151,7 @@ Ref<Texture> Text::get_MainTexture()
     }
     if (!TextIsNull(materialOverride))
         return materialOverride->get_mainTexture();
-    return Graphic::get_MainTexture();
+    return ClippableGraphic::get_MainTexture();
 }
 
 float Text::get_PixelsPerUnit()
@@ -226,7 +226,7 @@ void Text::UseBuiltinFont()
 void Text::UpdateGeometry()
 {
     if (!TextIsNull(get_Font()))
-        Graphic::UpdateGeometry();
+        ClippableGraphic::UpdateGeometry();
 }
 
 void Text::OnPopulateMesh(Ref<VertexHelper> helper)
@@ -293,7 +293,7 @@ float Text::HeightPreferred()
 
 void Text::OnEnable()
 {
-    Graphic::OnEnable();
+    ClippableGraphic::OnEnable();
     get_MeshGenerator()->Invalidate();
     FontRebuildTracker::Watch(Ref<Text>(this));
 }
@@ -301,14 +301,14 @@ void Text::OnEnable()
 void Text::OnDisable()
 {
     FontRebuildTracker::Unwatch(Ref<Text>(this));
-    Graphic::OnDisable();
+    ClippableGraphic::OnDisable();
 }
 
 void Text::DescribeClass(ambrel::ClassBuilder<Text>& c)
 {
     constexpr uint32_t kVirtual = ambrel::kMethodPublic | ambrel::kMethodVirtual;
     using PopulateHelper = void (Text::*)(Ref<VertexHelper>);
-    c.Parent<Graphic>()
+    c.Parent<ClippableGraphic>()
         .Implements<ILayoutSizeSource>()
         .Field("m_StyleData", &Text::styleData, ambrel::kFieldPrivate)
         .FieldAttribute<SerializeField>()

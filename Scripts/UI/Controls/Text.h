@@ -11,7 +11,7 @@
 
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Platform/ambrel/Script.h"
-#include "Scripts/UI/Controls/Graphic.h"
+#include "Scripts/UI/Controls/ClippableGraphic.h"
 #include "Scripts/UI/Controls/LayoutInterfaces.h"
 #include "Scripts/UI/Controls/TextStyleData.h"
 #include "Scripts/VeltoEngine/TextGenerator.h"
@@ -19,7 +19,7 @@
 
 namespace VeltoEngine::UI
 {
-class Text : public Graphic, public ILayoutSizeSource
+class Text : public ClippableGraphic, public ILayoutSizeSource
 {
 public:
     // The engine's built-in font.
@@ -73,7 +73,7 @@ public:
 
     void UpdateGeometry() override;
     void OnPopulateMesh(Ref<VertexHelper> helper) override;
-    using Graphic::OnPopulateMesh;
+    using ClippableGraphic::OnPopulateMesh;
 
     void MeasureHorizontal() override {}
     void MeasureVertical() override {}

@@ -10,11 +10,14 @@
 
 #include "Runtime/Mono/ScriptWrapper.h"
 #include "Runtime/canvas/Canvas.h"
+#include "Runtime/canvas/CanvasRenderer.h"
 #include "Runtime/canvas/RectangleUtilities.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/textrendering/TextMesh.h"
 #include "Runtime/transform/RectTransform.h"
+#include "Scripts/UI/Controls/ClipperTable.h"
 #include "Scripts/UI/Controls/FontRebuildTracker.h"
+#include "Scripts/UI/Controls/RectMask2D.h"
 #include "Scripts/UI/Controls/Text.h"
 #include "Scripts/UI/Tests/UITextTestSupport.h"
 #include "Scripts/VeltoEngine/Canvas.h"
@@ -347,6 +350,27 @@ TEST_F(UITextTest, PreferredSizesAreInCanvasUnitsAtAnyCanvasScale)
     EXPECT_NEAR(text->WidthPreferred(), 2.0f * two, 4.0f);
     // The drawn layout was not touched by the measuring.
     EXPECT_FALSE(text->get_MeshGenerator()->hasGenerated);
+}
+
+// A text is clipped like any other graphic: a rectangle mask above it gives
+// its renderer the mask's rectangle, and culls it once it lies outside.
+TEST_F(UITextTest, ARectMaskClipsAndCullsATextBelowIt)
+{
+    GameObject* canvas = NewCanvasRoot();
+    GameObject* masked = NewGraphicObject(canvas, 100.0f, 50.0f, "mask");
+    Add<VeltoEngine::UI::RectMask2D>(*masked);
+    GameObject* holder = NewGraphicObject(masked, 80.0f, 20.0f);
+    Ref<Text> text = Add<Text>(*holder);
+    text->SetFont(NewDynamicFont());
+    text->SetContent(S("HI"));
+    VeltoEngine::UI::ClipperTable::get_Instance()->ClipAll();
+    auto& renderer =
+        *static_cast<UI::CanvasRenderer*>(holder->FindComponentOfType(UI::CanvasRenderer::GetClassInfoStatic()));
+    EXPECT_TRUE(renderer.m_ClipEnabled);
+    EXPECT_FALSE(renderer.GetCull());
+    RectTransformOf(holder)->SetLocalPosition(Vector3f(300.0f, 0.0f, 0.0f));
+    VeltoEngine::UI::ClipperTable::get_Instance()->ClipAll();
+    EXPECT_TRUE(renderer.GetCull()) << "moved out of the mask's rectangle";
 }
 } // namespace UITests
 
