@@ -108,12 +108,14 @@ void Slider::UpdateCachedReferences()
 {
     if (!SliderIsNull(fillRect))
     {
+        fillImage = fillRect->GetComponent<Image>();
         Ref<Transform> parent = fillRect->get_parent();
         if (!SliderIsNull(parent))
             fillContainer = As<RectTransform>(parent);
     }
     else
     {
+        fillImage = nullptr;
         fillContainer = nullptr;
     }
     if (!SliderIsNull(handleRect))
@@ -136,7 +138,9 @@ void Slider::UpdateVisuals()
     {
         Vector2 anchorMin(0.0f, 0.0f);
         Vector2 anchorMax(1.0f, 1.0f);
-        if (Reversed())
+        if (FillsByImage())
+            fillImage->set_FillFraction(fraction);
+        else if (Reversed())
             anchorMin.SetComponentAt(axis, 1.0f - fraction);
         else
             anchorMax.SetComponentAt(axis, fraction);
@@ -153,6 +157,11 @@ void Slider::UpdateVisuals()
         handleRect->set_anchorMin(anchorMin);
         handleRect->set_anchorMax(anchorMax);
     }
+}
+
+bool Slider::FillsByImage()
+{
+    return !SliderIsNull(fillImage) && fillImage->get_DrawMode() == ImageDrawMode::Fill;
 }
 
 bool Slider::MayDrag(Ref<PointerEvent> record)
@@ -251,7 +260,9 @@ void Slider::OnDidApplyAnimationProperties()
     currentValue = ClampValue(currentValue);
     const int32_t axis = Axis();
     float shown = get_valueFraction();
-    if (!SliderIsNull(fillContainer))
+    if (!SliderIsNull(fillContainer) && FillsByImage())
+        shown = fillImage->get_FillFraction();
+    else if (!SliderIsNull(fillContainer))
         shown = Reversed() ? 1.0f - fillRect->get_anchorMin().GetComponentAt(axis)
                            : fillRect->get_anchorMax().GetComponentAt(axis);
     else if (!SliderIsNull(handleContainer))
@@ -299,6 +310,7 @@ void Slider::DescribeClass(ambrel::ClassBuilder<Slider>& c)
         .FieldAttribute<SerializeField>()
         .Field("m_ValueChangedEvent", &Slider::valueChanged, ambrel::kFieldPrivate)
         .FieldAttribute<SerializeField>()
+        .Field("fillImage", &Slider::fillImage, ambrel::kFieldPrivate)
         .Field("fillContainer", &Slider::fillContainer, ambrel::kFieldPrivate)
         .Field("handleContainer", &Slider::handleContainer, ambrel::kFieldPrivate)
         .Field("dragOffset", &Slider::dragOffset, ambrel::kFieldPrivate)

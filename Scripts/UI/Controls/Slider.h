@@ -8,6 +8,7 @@
 
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Scripts/UI/Controls/CanvasRebuildQueue.h"
+#include "Scripts/UI/Controls/Image.h"
 #include "Scripts/UI/Controls/Scrollbar.h"
 #include "Scripts/UI/Controls/Selectable.h"
 #include "Scripts/VeltoEngine/Transform.h"
@@ -78,6 +79,9 @@ public:
     bool integersOnly = false;
     float currentValue = 0.0f;
     Ref<FloatValueEvent> valueChanged;
+    // The fill rectangle's image: one in Fill draw mode shows the value by
+    // its fill fraction while its rectangle stays full.
+    Ref<Image> fillImage;
     Ref<RectTransform> fillContainer;
     Ref<RectTransform> handleContainer;
     Vector2 dragOffset{0.0f, 0.0f};
@@ -90,6 +94,7 @@ private:
     float ClampValue(float input);
     void UpdateCachedReferences();
     void UpdateVisuals();
+    bool FillsByImage();
     bool MayDrag(Ref<PointerEvent> record);
     void UpdateDrag(Ref<PointerEvent> record, Ref<Camera> camera);
 };

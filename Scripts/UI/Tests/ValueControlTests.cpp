@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "Scripts/UI/Controls/Image.h"
 #include "Scripts/UI/Controls/Scrollbar.h"
 #include "Scripts/UI/Controls/Slider.h"
 #include "Scripts/UI/EventSystem/EventSystem.h"
@@ -194,5 +195,32 @@ TEST_F(UIValueControlTest, ASliderClampsRoundsAndJumpsToAPressOffItsHandle)
     EXPECT_FLOAT_EQ(free->get_value(), 0.75f);
     free->OnDrag(Pointer(53.0f, 10.0f)); // keeps the press's offset on the handle
     EXPECT_FLOAT_EQ(free->get_value(), 0.25f);
+}
+
+// A fill in an image's Fill draw mode shows the value by its fill fraction
+// and keeps its rectangle full; any other image is stretched.
+TEST_F(UIValueControlTest, AFillImageInFillModeTakesTheValueAsItsFraction)
+{
+    for (const bool fillMode : {true, false})
+    {
+        SCOPED_TRACE(fillMode ? "fill mode" : "whole image");
+        GameObject* track = NewRectObject("slider", nullptr, 200.0f, 20.0f);
+        GameObject* fill = NewRectObject("fill", track, 0.0f, 0.0f);
+        Ref<Image> image = Add<Image>(*fill);
+        image->set_DrawMode(fillMode ? ImageDrawMode::Fill : ImageDrawMode::Whole);
+        Ref<Slider> slider = Add<Slider>(*track);
+        slider->set_fillRectTransform(RectOf(fill));
+        slider->set_value(0.3f);
+        Ref<RectTransform> fillRect = slider->get_fillRectTransform();
+        EXPECT_FLOAT_EQ(fillRect->get_anchorMax().x, fillMode ? 1.0f : 0.3f);
+        EXPECT_FLOAT_EQ(image->get_FillFraction(), fillMode ? 0.3f : 1.0f);
+
+        // An animation that wrote the value shows it: the shown fraction
+        // comes from the image, so nothing is raised when nothing moved.
+        s_Raised.clear();
+        Listen(slider->get_onValueChanged());
+        slider->OnDidApplyAnimationProperties();
+        EXPECT_TRUE(s_Raised.empty());
+    }
 }
 } // namespace UITests
