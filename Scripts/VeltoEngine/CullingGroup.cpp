@@ -17,12 +17,28 @@ void CullingGroup::SendEvents(Ref<CullingGroup> group, void* events, int32_t cou
     }
 }
 
+void CullingGroup::Dispose()
+{
+    static InternalCall<void(CullingGroup*)> s_Call("VeltoEngine.CullingGroup::Dispose()");
+    s_Call(this);
+}
+
+void CullingGroup::Finalize()
+{
+    if (m_Ptr == nullptr)
+        return;
+    static InternalCall<void(CullingGroup*)> s_Call("VeltoEngine.CullingGroup::FinalizerFailure()");
+    s_Call(this);
+}
+
 void CullingGroup::DescribeClass(ambrel::ClassBuilder<CullingGroup>& c)
 {
     c.Flags(ambrel::kTypeAttrSealed)
         .Field("m_Ptr", &CullingGroup::m_Ptr, ambrel::kFieldPrivate)
         .Field("stateChangedCallback", &CullingGroup::stateChangedCallback, ambrel::kFieldPrivate)
-        .Method<&CullingGroup::SendEvents>("SendEvents", ambrel::kMethodPrivate | ambrel::kMethodStatic);
+        .Method<&CullingGroup::SendEvents>("SendEvents", ambrel::kMethodPrivate | ambrel::kMethodStatic)
+        .Method<&CullingGroup::Dispose>("Dispose")
+        .Finalizer<&CullingGroup::Finalize>();
 }
 
 void DescribeCullingGroupClasses(ambrel::ImageBuilder& image)

@@ -3,7 +3,9 @@
 // of spheres to one script callback. The engine calls SendEvents by name with
 // the group, a pointer to its change records and their count, on the main
 // thread after its culling jobs have finished. Nothing in the player creates
-// a group yet; the records' layout is the engine's (8 bytes each).
+// a group yet; the records' layout is the engine's (8 bytes each). The wrapper
+// owns its native group until Dispose; a group never disposed of is freed by
+// the finaliser, which logs that it should have been.
 #include <cstdint>
 
 #include "Platform/ambrel/ClassBuilder.h"
@@ -39,6 +41,10 @@ public:
     // raises NullReferenceException). A null group raises
     // NullReferenceException; no callback or a count of 0 or less does nothing.
     static void SendEvents(Ref<CullingGroup> group, void* events, int32_t count);
+
+    // Frees the native group; nothing once it is gone.
+    void Dispose();
+    void Finalize();
 
     static void DescribeClass(ambrel::ClassBuilder<CullingGroup>& c);
 };

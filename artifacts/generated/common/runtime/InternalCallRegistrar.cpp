@@ -49,6 +49,7 @@ void RegisterEngineInternalCalls()
     RegisterWWWNatives();
     RegisterCameraNatives();
     RegisterDisplayNatives();
+    RegisterCullingGroupNatives();
     RegisterTextureNatives();
     RegisterAnalyticsNatives();
     RegisterIMGUINatives();

@@ -71,6 +71,7 @@ void RegisterScriptableObjectNatives();
 void RegisterWWWNatives();
 void RegisterCameraNatives();
 void RegisterDisplayNatives();
+void RegisterCullingGroupNatives();
 void RegisterTextureNatives();
 void RegisterAnalyticsNatives();
 void RegisterIMGUINatives();

@@ -15,10 +15,14 @@
 #include "Runtime/camera/CameraServices.h"
 #include "Runtime/camera/GUILayer.h"
 #include "Runtime/camera/GraphicsSettings.h"
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/lighting/CullingGroup.h"
+#include "Runtime/memory/MemoryManager.h"
 #include "Runtime/platform/ScreenManager.h"
 #include "Runtime/platform/ScreenState.h"
 #include "Runtime/transform/Transform.h"
 #include "Scripts/VeltoEngine/Camera.h"
+#include "Scripts/VeltoEngine/CullingGroup.h"
 #include "Scripts/VeltoEngine/GameObject.h"
 #include "Scripts/VeltoEngine/Ray.h"
 #include "artifacts/generated/common/runtime/Tests/IcallTestSupport.h"
@@ -292,5 +296,27 @@ TEST_F(CameraNativesTest, AGuiLayerLookupFindsTheLayerOrNothing)
     auto* layer = NewTestObject<::GUILayer>();
     camera.GetGameObject()->AddComponentInternal(layer);
     EXPECT_EQ(wrapper->GetComponent<VeltoEngine::GUILayer>().Get(), ScriptWrapperOf(layer));
+}
+
+// A script culling group owns its native group: Dispose frees it once; a
+// group never disposed of is freed by the finaliser, which says so.
+TEST(CullingGroupNativesTest, DisposeAndTheFinaliserFreeTheNativeGroupOnce)
+{
+    EnsureIcallWorld();
+    Ref<VeltoEngine::CullingGroup> group = New<VeltoEngine::CullingGroup>();
+    group->m_Ptr = VELTO_NEW(::CullingGroup, kMemCulling);
+    group->Dispose();
+    EXPECT_EQ(group->m_Ptr, nullptr);
+    group->Dispose(); // nothing left to free
+
+    group->m_Ptr = VELTO_NEW(::CullingGroup, kMemCulling);
+    ScopedLogCapture log;
+    group->Finalize();
+    EXPECT_EQ(group->m_Ptr, nullptr);
+    ASSERT_EQ(log.Errors().size(), 1u);
+    EXPECT_EQ(log.Errors()[0], "Culling group was not disposed. You have to call Dispose explicitly from the main "
+                               "thread. This will likely result in a crash.");
+    group->Finalize(); // a disposed group finalises quietly
+    EXPECT_EQ(log.Errors().size(), 1u);
 }
 } // namespace

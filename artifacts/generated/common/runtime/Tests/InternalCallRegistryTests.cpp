@@ -56,8 +56,11 @@ TEST(InternalCallRegistryTest, RegisteredNamesAreListedOnceAndBindFromTheirDecla
             missing += "  " + name + "\n";
         }
     }
-    std::printf("%zu of %zu internal calls registered; not yet registered:\n%s", registered.size(), manifest.size(),
-                missing.c_str());
+    if (missingCount == 0)
+        std::printf("%zu of %zu internal calls registered\n", registered.size(), manifest.size());
+    else
+        std::printf("%zu of %zu internal calls registered; not yet registered:\n%s", registered.size(), manifest.size(),
+                    missing.c_str());
     EXPECT_EQ(registered.size() + missingCount, manifest.size());
 }
 
@@ -71,16 +74,16 @@ TEST(InternalCallRegistryTest, ADeclarationWithAnotherSignatureOrAnUnservedNameD
             [] { ambrel::ResolveTypedInternalCall("VeltoEngine.Transform::get_childCount()", typeid(float(void*))); })
             .find("registered as"),
         std::string::npos);
-    // Listed but served by nobody yet: raises on every call, never answers.
+    // Served by nobody: raises on every call, never answers.
     for (int attempt = 0; attempt < 2; ++attempt)
     {
         EXPECT_EQ(RaisedMessage<System::MissingMethodException>(
                       []
                       {
-                          static InternalCall<void(void*)> s_Call("VeltoEngine.CullingGroup::Dispose()");
+                          static InternalCall<void(void*)> s_Call("VeltoEngine.CullingGroup::Unserved()");
                           s_Call(nullptr);
                       }),
-                  "VeltoEngine.CullingGroup::Dispose()");
+                  "VeltoEngine.CullingGroup::Unserved()");
     }
 }
 } // namespace
