@@ -240,7 +240,7 @@ PixelFormatLayout LayoutOfPixelFormat(uint32_t format)
     }
     if (format >= 160 && format <= 167) // PVRTC: 2 bpp in 8 x 4 blocks, 4 bpp in 4 x 4, 8 bytes each
         return format == 160 || format == 161 || format == 164 || format == 165 ? PixelFormatLayout{8, 8, 4}
-                                                                                 : PixelFormatLayout{8, 4, 4};
+                                                                                : PixelFormatLayout{8, 4, 4};
     if (format >= 170 && format <= 177) // EAC R11 8 bytes, RG11 16
         return format >= 174 ? PixelFormatLayout{16, 4, 4} : PixelFormatLayout{8, 4, 4};
     if (format == 178 || format == 179)
@@ -371,11 +371,11 @@ namespace
 // The byte spans of a region inside a level: false when it does not fit.
 struct RegionSpans
 {
-    size_t rowBytes = 0;     // bytes of one block row of the region
-    size_t rows = 0;         // block rows
-    size_t levelRow = 0;     // bytes of one block row of the level
-    size_t levelPlane = 0;   // bytes of one depth plane of the level
-    size_t firstByte = 0;    // offset of the region's first byte in the plane
+    size_t rowBytes = 0;   // bytes of one block row of the region
+    size_t rows = 0;       // block rows
+    size_t levelRow = 0;   // bytes of one block row of the level
+    size_t levelPlane = 0; // bytes of one depth plane of the level
+    size_t firstByte = 0;  // offset of the region's first byte in the plane
 };
 
 bool SpansOf(const Texture& texture, const Region& region, uint32_t level, uint32_t slice, RegionSpans& out)
@@ -405,8 +405,8 @@ bool SpansOf(const Texture& texture, const Region& region, uint32_t level, uint3
 }
 } // namespace
 
-bool Texture::ReplaceRegion(const Region& region, uint32_t level, uint32_t slice, const void* bytes,
-                            size_t bytesPerRow, size_t bytesPerImage)
+bool Texture::ReplaceRegion(const Region& region, uint32_t level, uint32_t slice, const void* bytes, size_t bytesPerRow,
+                            size_t bytesPerImage)
 {
     RegionSpans spans;
     if (bytes == nullptr || !SpansOf(*this, region, level, slice, spans))
@@ -498,31 +498,33 @@ RenderCommandEncoder::RenderCommandEncoder(CommandBuffer& buffer, RenderPassDesc
     // The pass's load actions run when the GPU reaches it; its resolves when it
     // ends. Copy the descriptor: the caller may change it afterwards.
     Ref<RenderPassDescriptor> copy = Ref<RenderPassDescriptor>::Adopt(pass->Copy());
-    buffer.AddWork([copy] {
-        for (const RenderPassColorAttachment& color : copy->colorAttachments)
+    buffer.AddWork(
+        [copy]
         {
-            uint8_t pixel[16];
-            if (color.texture && color.loadAction == kLoadActionClear &&
-                PackClearColor(color.texture->PixelFormat(), color.clearColor, pixel))
-                ClearAttachment(color, pixel, LayoutOfPixelFormat(color.texture->PixelFormat()).bytes);
-        }
-        const RenderPassDepthAttachment& depth = copy->depthAttachment;
-        if (depth.texture && depth.loadAction == kLoadActionClear &&
-            depth.texture->PixelFormat() == kPixelFormatDepth32Float)
-        {
-            const float value = static_cast<float>(depth.clearDepth);
-            uint8_t pixel[4];
-            std::memcpy(pixel, &value, 4);
-            ClearAttachment(depth, pixel, 4);
-        }
-        const RenderPassStencilAttachment& stencil = copy->stencilAttachment;
-        if (stencil.texture && stencil.loadAction == kLoadActionClear &&
-            stencil.texture->PixelFormat() == kPixelFormatStencil8)
-        {
-            const uint8_t value = static_cast<uint8_t>(stencil.clearStencil);
-            ClearAttachment(stencil, &value, 1);
-        }
-    });
+            for (const RenderPassColorAttachment& color : copy->colorAttachments)
+            {
+                uint8_t pixel[16];
+                if (color.texture && color.loadAction == kLoadActionClear &&
+                    PackClearColor(color.texture->PixelFormat(), color.clearColor, pixel))
+                    ClearAttachment(color, pixel, LayoutOfPixelFormat(color.texture->PixelFormat()).bytes);
+            }
+            const RenderPassDepthAttachment& depth = copy->depthAttachment;
+            if (depth.texture && depth.loadAction == kLoadActionClear &&
+                depth.texture->PixelFormat() == kPixelFormatDepth32Float)
+            {
+                const float value = static_cast<float>(depth.clearDepth);
+                uint8_t pixel[4];
+                std::memcpy(pixel, &value, 4);
+                ClearAttachment(depth, pixel, 4);
+            }
+            const RenderPassStencilAttachment& stencil = copy->stencilAttachment;
+            if (stencil.texture && stencil.loadAction == kLoadActionClear &&
+                stencil.texture->PixelFormat() == kPixelFormatStencil8)
+            {
+                const uint8_t value = static_cast<uint8_t>(stencil.clearStencil);
+                ClearAttachment(stencil, &value, 1);
+            }
+        });
 }
 
 namespace
@@ -638,8 +640,7 @@ void RenderCommandEncoder::DrawPrimitivesIndirect(uint32_t type, Buffer* argumen
 }
 
 void RenderCommandEncoder::DrawIndexedPrimitivesIndirect(uint32_t type, uint32_t indexType, Buffer* indexBuffer,
-                                                         size_t indexOffset, Buffer* arguments,
-                                                         size_t argumentsOffset)
+                                                         size_t indexOffset, Buffer* arguments, size_t argumentsOffset)
 {
     Record("drawIndexedPrimitivesIndirect type=" + std::to_string(type) + " indexType=" + std::to_string(indexType) +
            " indices=" + Describe(indexBuffer) + " offset=" + std::to_string(indexOffset) +
@@ -653,24 +654,26 @@ BlitCommandEncoder::BlitCommandEncoder(CommandBuffer& buffer)
 
 void BlitCommandEncoder::CopyFromTexture(Texture* source, uint32_t sourceSlice, uint32_t sourceLevel,
                                          Origin sourceOrigin, Size size, Texture* destination,
-                                         uint32_t destinationSlice, uint32_t destinationLevel,
-                                         Origin destinationOrigin)
+                                         uint32_t destinationSlice, uint32_t destinationLevel, Origin destinationOrigin)
 {
     Record("copyFromTexture " + Describe(source) + " slice=" + std::to_string(sourceSlice) +
            " level=" + std::to_string(sourceLevel) + " origin=" + std::to_string(sourceOrigin.x) + "," +
-           std::to_string(sourceOrigin.y) + " size=" + std::to_string(size.width) + "x" +
-           std::to_string(size.height) + " to " + Describe(destination) + " slice=" + std::to_string(destinationSlice) +
+           std::to_string(sourceOrigin.y) + " size=" + std::to_string(size.width) + "x" + std::to_string(size.height) +
+           " to " + Describe(destination) + " slice=" + std::to_string(destinationSlice) +
            " level=" + std::to_string(destinationLevel) + " origin=" + std::to_string(destinationOrigin.x) + "," +
            std::to_string(destinationOrigin.y));
     if (source == nullptr || destination == nullptr)
         return;
     Ref<Texture> from(source), to(destination);
-    m_Buffer->AddWork([=] {
-        const size_t bytes = BytesPerImage(from->PixelFormat(), size.width, size.height) * size.depth;
-        std::vector<uint8_t> staging(bytes);
-        if (from->GetBytes(staging.data(), 0, Region{sourceOrigin, size}, sourceLevel, sourceSlice))
-            to->ReplaceRegion(Region{destinationOrigin, size}, destinationLevel, destinationSlice, staging.data(), 0);
-    });
+    m_Buffer->AddWork(
+        [=]
+        {
+            const size_t bytes = BytesPerImage(from->PixelFormat(), size.width, size.height) * size.depth;
+            std::vector<uint8_t> staging(bytes);
+            if (from->GetBytes(staging.data(), 0, Region{sourceOrigin, size}, sourceLevel, sourceSlice))
+                to->ReplaceRegion(Region{destinationOrigin, size}, destinationLevel, destinationSlice, staging.data(),
+                                  0);
+        });
 }
 
 void BlitCommandEncoder::CopyFromBuffer(Buffer* source, size_t sourceOffset, Buffer* destination,
@@ -681,16 +684,18 @@ void BlitCommandEncoder::CopyFromBuffer(Buffer* source, size_t sourceOffset, Buf
     if (source == nullptr || destination == nullptr)
         return;
     Ref<Buffer> from(source), to(destination);
-    m_Buffer->AddWork([=] {
-        if (sourceOffset + size <= from->Length() && destinationOffset + size <= to->Length())
-            std::memmove(static_cast<uint8_t*>(to->Contents()) + destinationOffset,
-                         static_cast<uint8_t*>(from->Contents()) + sourceOffset, size);
-    });
+    m_Buffer->AddWork(
+        [=]
+        {
+            if (sourceOffset + size <= from->Length() && destinationOffset + size <= to->Length())
+                std::memmove(static_cast<uint8_t*>(to->Contents()) + destinationOffset,
+                             static_cast<uint8_t*>(from->Contents()) + sourceOffset, size);
+        });
 }
 
 void BlitCommandEncoder::CopyFromBufferToTexture(Buffer* source, size_t sourceOffset, size_t bytesPerRow,
-                                                 size_t bytesPerImage, Size size, Texture* destination,
-                                                 uint32_t slice, uint32_t level, Origin origin)
+                                                 size_t bytesPerImage, Size size, Texture* destination, uint32_t slice,
+                                                 uint32_t level, Origin origin)
 {
     Record("copyFromBufferToTexture " + Describe(source) + " to " + Describe(destination) +
            " slice=" + std::to_string(slice) + " level=" + std::to_string(level));
@@ -698,12 +703,14 @@ void BlitCommandEncoder::CopyFromBufferToTexture(Buffer* source, size_t sourceOf
         return;
     Ref<Buffer> from(source);
     Ref<Texture> to(destination);
-    m_Buffer->AddWork([=] {
-        const size_t needed = bytesPerImage != 0 ? bytesPerImage * size.depth : bytesPerRow * size.height;
-        if (sourceOffset + needed <= from->Length())
-            to->ReplaceRegion(Region{origin, size}, level, slice,
-                              static_cast<uint8_t*>(from->Contents()) + sourceOffset, bytesPerRow, bytesPerImage);
-    });
+    m_Buffer->AddWork(
+        [=]
+        {
+            const size_t needed = bytesPerImage != 0 ? bytesPerImage * size.depth : bytesPerRow * size.height;
+            if (sourceOffset + needed <= from->Length())
+                to->ReplaceRegion(Region{origin, size}, level, slice,
+                                  static_cast<uint8_t*>(from->Contents()) + sourceOffset, bytesPerRow, bytesPerImage);
+        });
 }
 
 void BlitCommandEncoder::CopyFromTextureToBuffer(Texture* source, uint32_t slice, uint32_t level, Origin origin,
@@ -716,12 +723,14 @@ void BlitCommandEncoder::CopyFromTextureToBuffer(Texture* source, uint32_t slice
         return;
     Ref<Texture> from(source);
     Ref<Buffer> to(destination);
-    m_Buffer->AddWork([=] {
-        const size_t needed = bytesPerImage != 0 ? bytesPerImage * size.depth : bytesPerRow * size.height;
-        if (destinationOffset + needed <= to->Length())
-            from->GetBytes(static_cast<uint8_t*>(to->Contents()) + destinationOffset, bytesPerRow,
-                           Region{origin, size}, level, slice, bytesPerImage);
-    });
+    m_Buffer->AddWork(
+        [=]
+        {
+            const size_t needed = bytesPerImage != 0 ? bytesPerImage * size.depth : bytesPerRow * size.height;
+            if (destinationOffset + needed <= to->Length())
+                from->GetBytes(static_cast<uint8_t*>(to->Contents()) + destinationOffset, bytesPerRow,
+                               Region{origin, size}, level, slice, bytesPerImage);
+        });
 }
 
 void BlitCommandEncoder::GenerateMipmaps(Texture* texture)
@@ -730,39 +739,40 @@ void BlitCommandEncoder::GenerateMipmaps(Texture* texture)
     if (texture == nullptr)
         return;
     Ref<Texture> target(texture);
-    m_Buffer->AddWork([target] {
-        const PixelFormatLayout layout = LayoutOfPixelFormat(target->PixelFormat());
-        const bool bytesPerChannel = layout.blockWidth == 1 && layout.bytes <= 4 &&
-                                     target->PixelFormat() != kPixelFormatB5G6R5Unorm &&
-                                     target->PixelFormat() != kPixelFormatABGR4Unorm &&
-                                     target->PixelFormat() != kPixelFormatA1BGR5Unorm &&
-                                     target->PixelFormat() != kPixelFormatR16Unorm &&
-                                     target->PixelFormat() != kPixelFormatR16Float &&
-                                     target->PixelFormat() != kPixelFormatDepth32Float;
-        if (!bytesPerChannel || target->TextureType() == kTextureType3D)
-            return;
-        for (uint32_t slice = 0; slice < target->SliceCount(); ++slice)
-            for (uint32_t level = 1; level < target->MipmapLevelCount(); ++level)
-            {
-                const std::vector<uint8_t>& above = target->Image(level - 1, slice);
-                std::vector<uint8_t>& image = target->Image(level, slice);
-                const uint32_t aw = target->LevelWidth(level - 1), ah = target->LevelHeight(level - 1);
-                const uint32_t w = target->LevelWidth(level), h = target->LevelHeight(level);
-                for (uint32_t y = 0; y < h; ++y)
-                    for (uint32_t x = 0; x < w; ++x)
-                        for (uint32_t c = 0; c < layout.bytes; ++c)
-                        {
-                            uint32_t sum = 0;
-                            for (uint32_t dy = 0; dy < 2; ++dy)
-                                for (uint32_t dx = 0; dx < 2; ++dx)
-                                {
-                                    const uint32_t sx = std::min(2 * x + dx, aw - 1), sy = std::min(2 * y + dy, ah - 1);
-                                    sum += above[(sy * aw + sx) * layout.bytes + c];
-                                }
-                            image[(y * w + x) * layout.bytes + c] = static_cast<uint8_t>((sum + 2) / 4);
-                        }
-            }
-    });
+    m_Buffer->AddWork(
+        [target]
+        {
+            const PixelFormatLayout layout = LayoutOfPixelFormat(target->PixelFormat());
+            const bool bytesPerChannel =
+                layout.blockWidth == 1 && layout.bytes <= 4 && target->PixelFormat() != kPixelFormatB5G6R5Unorm &&
+                target->PixelFormat() != kPixelFormatABGR4Unorm && target->PixelFormat() != kPixelFormatA1BGR5Unorm &&
+                target->PixelFormat() != kPixelFormatR16Unorm && target->PixelFormat() != kPixelFormatR16Float &&
+                target->PixelFormat() != kPixelFormatDepth32Float;
+            if (!bytesPerChannel || target->TextureType() == kTextureType3D)
+                return;
+            for (uint32_t slice = 0; slice < target->SliceCount(); ++slice)
+                for (uint32_t level = 1; level < target->MipmapLevelCount(); ++level)
+                {
+                    const std::vector<uint8_t>& above = target->Image(level - 1, slice);
+                    std::vector<uint8_t>& image = target->Image(level, slice);
+                    const uint32_t aw = target->LevelWidth(level - 1), ah = target->LevelHeight(level - 1);
+                    const uint32_t w = target->LevelWidth(level), h = target->LevelHeight(level);
+                    for (uint32_t y = 0; y < h; ++y)
+                        for (uint32_t x = 0; x < w; ++x)
+                            for (uint32_t c = 0; c < layout.bytes; ++c)
+                            {
+                                uint32_t sum = 0;
+                                for (uint32_t dy = 0; dy < 2; ++dy)
+                                    for (uint32_t dx = 0; dx < 2; ++dx)
+                                    {
+                                        const uint32_t sx = std::min(2 * x + dx, aw - 1),
+                                                       sy = std::min(2 * y + dy, ah - 1);
+                                        sum += above[(sy * aw + sx) * layout.bytes + c];
+                                    }
+                                image[(y * w + x) * layout.bytes + c] = static_cast<uint8_t>((sum + 2) / 4);
+                            }
+                }
+        });
 }
 
 void BlitCommandEncoder::FillBuffer(Buffer* buffer, size_t offset, size_t length, uint8_t value)
@@ -772,10 +782,12 @@ void BlitCommandEncoder::FillBuffer(Buffer* buffer, size_t offset, size_t length
     if (buffer == nullptr)
         return;
     Ref<Buffer> target(buffer);
-    m_Buffer->AddWork([=] {
-        if (offset + length <= target->Length())
-            std::memset(static_cast<uint8_t*>(target->Contents()) + offset, value, length);
-    });
+    m_Buffer->AddWork(
+        [=]
+        {
+            if (offset + length <= target->Length())
+                std::memset(static_cast<uint8_t*>(target->Contents()) + offset, value, length);
+        });
 }
 
 ComputeCommandEncoder::ComputeCommandEncoder(CommandBuffer& buffer)
@@ -846,10 +858,7 @@ struct Device::Gpu
     uint64_t completed = 0;
     std::thread thread;
 
-    bool FrontReady() const
-    {
-        return !queue.empty() && queue.front()->m_Status == kCommandBufferCommitted;
-    }
+    bool FrontReady() const { return !queue.empty() && queue.front()->m_Status == kCommandBufferCommitted; }
 
     void Run()
     {
@@ -936,8 +945,8 @@ Buffer* Device::NewBuffer(const void* bytes, size_t length, uint32_t options)
 
 Texture* Device::NewTexture(const TextureDescriptor& desc)
 {
-    if (desc.width == 0 || desc.height == 0 || LayoutOfPixelFormat(desc.pixelFormat).bytes == 0 ||
-        desc.width > 16384 || desc.height > 16384 || desc.depth > 2048 || desc.arrayLength > 2048)
+    if (desc.width == 0 || desc.height == 0 || LayoutOfPixelFormat(desc.pixelFormat).bytes == 0 || desc.width > 16384 ||
+        desc.height > 16384 || desc.depth > 2048 || desc.arrayLength > 2048)
         return nullptr;
     return new Texture(desc);
 }
@@ -998,7 +1007,7 @@ ComputePipelineState* Device::NewComputePipelineState(Function* function, Error*
     if (!m_ComputeFailure.empty() || function == nullptr || function->FunctionType() != kFunctionTypeKernel)
     {
         if (error != nullptr)
-            error->description = function == nullptr ? std::string("no function")
+            error->description = function == nullptr         ? std::string("no function")
                                  : !m_ComputeFailure.empty() ? m_ComputeFailure
                                                              : std::string("not a kernel function");
         m_ComputeFailure.clear();
@@ -1193,15 +1202,17 @@ RenderCommandEncoder* CommandBuffer::NewRenderCommandEncoder(RenderPassDescripto
     // The resolves happen when the pass ends, which the encoder's end marks;
     // queue them now, after the pass's own work.
     Ref<RenderPassDescriptor> copy = Ref<RenderPassDescriptor>::Adopt(pass->Copy());
-    AddWork([copy] {
-        for (const RenderPassColorAttachment& color : copy->colorAttachments)
-            if (Resolves(color.storeAction))
-                ResolveAttachment(color);
-        if (Resolves(copy->depthAttachment.storeAction))
-            ResolveAttachment(copy->depthAttachment);
-        if (Resolves(copy->stencilAttachment.storeAction))
-            ResolveAttachment(copy->stencilAttachment);
-    });
+    AddWork(
+        [copy]
+        {
+            for (const RenderPassColorAttachment& color : copy->colorAttachments)
+                if (Resolves(color.storeAction))
+                    ResolveAttachment(color);
+            if (Resolves(copy->depthAttachment.storeAction))
+                ResolveAttachment(copy->depthAttachment);
+            if (Resolves(copy->stencilAttachment.storeAction))
+                ResolveAttachment(copy->stencilAttachment);
+        });
     return encoder;
 }
 

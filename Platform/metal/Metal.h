@@ -438,7 +438,8 @@ public:
     void SetFragmentTexture(Texture* texture, uint32_t index);
     void SetVertexSamplerState(SamplerState* sampler, uint32_t index);
     void SetFragmentSamplerState(SamplerState* sampler, uint32_t index);
-    void DrawPrimitives(uint32_t type, uint32_t start, uint32_t count, uint32_t instances = 1, uint32_t baseInstance = 0);
+    void DrawPrimitives(uint32_t type, uint32_t start, uint32_t count, uint32_t instances = 1,
+                        uint32_t baseInstance = 0);
     void DrawIndexedPrimitives(uint32_t type, uint32_t indexCount, uint32_t indexType, Buffer* indexBuffer,
                                size_t indexOffset, uint32_t instances = 1, int32_t baseVertex = 0,
                                uint32_t baseInstance = 0);

@@ -37,8 +37,8 @@ TEST(MetalKitTest, ClearLoadActionResolveAndBlitWriteRealBytes)
     pass->colorAttachments[0].storeAction = metal::kStoreActionMultisampleResolve;
     pass->colorAttachments[0].resolveTexture = resolved;
     pass->colorAttachments[0].clearColor = {1.0, 0.5, 0.0, 1.0};
-    Ref<metal::RenderCommandEncoder> render = Ref<metal::RenderCommandEncoder>::Adopt(
-        buffer->NewRenderCommandEncoder(pass.Get()));
+    Ref<metal::RenderCommandEncoder> render =
+        Ref<metal::RenderCommandEncoder>::Adopt(buffer->NewRenderCommandEncoder(pass.Get()));
     ASSERT_TRUE(render);
     EXPECT_EQ(buffer->NewBlitCommandEncoder(), nullptr) << "a second encoder while one is open";
     render->EndEncoding();
@@ -53,8 +53,8 @@ TEST(MetalKitTest, ClearLoadActionResolveAndBlitWriteRealBytes)
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(pixels[i * 4 + 0] << 16 | pixels[i * 4 + 1] << 8 | pixels[i * 4 + 2], 0xFF8000) << i;
     ASSERT_TRUE(copy->GetBytes(pixels, 16, {{0, 0, 0}, {4, 2, 1}}, 0, 0));
-    EXPECT_EQ(pixels[0], 255);     // copied
-    EXPECT_EQ(pixels[2 * 4], 0);   // outside the copied 2 x 2
+    EXPECT_EQ(pixels[0], 255);   // copied
+    EXPECT_EQ(pixels[2 * 4], 0); // outside the copied 2 x 2
     EXPECT_FALSE(copy->GetBytes(pixels, 16, {{3, 0, 0}, {2, 1, 1}}, 0, 0)) << "a region past the edge";
 }
 

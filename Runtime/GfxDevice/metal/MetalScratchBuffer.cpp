@@ -116,7 +116,8 @@ void* MetalScratchBuffer::Allocate(uint32_t size, MetalScratchAllocation* record
     RecursiveLockScope lock(m_Lock);
     if (size > kLargestChunk)
         return nullptr;
-    auto alignedPosition = [alignment](uint32_t used) -> uint64_t {
+    auto alignedPosition = [alignment](uint32_t used) -> uint64_t
+    {
         if (alignment == 0)
             return used;
         return (static_cast<uint64_t>(used) + alignment - 1) / alignment * alignment;

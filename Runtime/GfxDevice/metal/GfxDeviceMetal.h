@@ -1,0 +1,186 @@
+#pragma once
+// GfxDeviceMetal: the Metal back end. It runs on the thread that owns the
+// device (the render thread behind the device client), records each frame into
+// one command buffer and keeps at most four frames in flight: the fifth
+// present waits on the frame semaphore until the GPU completed the oldest.
+// Render passes open lazily on the active render-target setup, clears before
+// any drawing become load actions, and read-back commits and waits.
+//
+// Operations this back end does not carry yet answer empty values.
+#include <memory>
+#include <tuple>
+#include <type_traits>
+
+#include "Platform/metal/Metal.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/metal/MetalEncoders.h"
+#include "Runtime/GfxDevice/metal/MetalScratchBuffer.h"
+
+class SpinSemaphore;
+struct GraphicsCaps;
+
+// A render surface of this back end: the base record, then the Metal textures
+// (each retained while stored here).
+struct RenderSurfaceMetal : RenderSurfaceBase
+{
+    metal::Texture* texture = nullptr;
+    // Bit 2: the multisampled contents need not outlive a pass, so the
+    // surface's own textures are single-sample.
+    int32_t metalFlags = 0;
+    // Colour: the single-sample resolve target; depth: the Stencil8 texture.
+    metal::Texture* resolveOrStencil = nullptr;
+};
+struct RenderSurfaceMetalDepth : RenderSurfaceMetal
+{
+    int32_t depthKind = 0; // 0 none, 2 with stencil
+    metal::Texture* resolvedDepth = nullptr;
+    metal::Texture* resolvedStencil = nullptr;
+};
+inline constexpr int32_t kMetalSurfaceResolveOnly = 4;
+
+// Empty answers for every operation without a base body.
+class GfxDeviceMetalDefaults : public GfxThreadableDevice
+{
+public:
+#define VELTO_METAL_DEFAULT_BASE(Ret, Name, Params, Args)
+#define VELTO_METAL_DEFAULT_BREC(Ret, Name, Params, Args)
+#define VELTO_METAL_DEFAULT_PURE(Ret, Name, Params, Args)                                                              \
+    Ret Name Params override                                                                                           \
+    {                                                                                                                  \
+        static_cast<void>(std::forward_as_tuple Args);                                                                 \
+        return MetalDefaultAnswer<Ret>();                                                                              \
+    }
+#define VELTO_METAL_DEFAULT_PREC(Ret, Name, Params, Args) VELTO_METAL_DEFAULT_PURE(Ret, Name, Params, Args)
+#define VELTO_METAL_DEFAULT_SLOT(Index, Kind, Ret, Name, Params, Args)                                                 \
+    VELTO_METAL_DEFAULT_##Kind(Ret, Name, Params, Args)
+    VELTO_GFX_DEVICE_SLOTS(VELTO_METAL_DEFAULT_SLOT)
+    VELTO_GFX_THREADABLE_SLOTS(VELTO_METAL_DEFAULT_SLOT)
+#undef VELTO_METAL_DEFAULT_SLOT
+#undef VELTO_METAL_DEFAULT_PREC
+#undef VELTO_METAL_DEFAULT_PURE
+#undef VELTO_METAL_DEFAULT_BREC
+#undef VELTO_METAL_DEFAULT_BASE
+
+protected:
+    template <typename T>
+    static T MetalDefaultAnswer()
+    {
+        if constexpr (std::is_void_v<T>)
+            return;
+        else if constexpr (std::is_reference_v<T>)
+        {
+            static std::remove_reference_t<T> value{};
+            return value;
+        }
+        else
+            return T{};
+    }
+};
+
+class GfxDeviceMetal : public GfxDeviceMetalDefaults
+{
+public:
+    explicit GfxDeviceMetal(int32_t memoryLabel);
+    ~GfxDeviceMetal() override;
+
+    void ForgetCachedState() override;
+    void Clear(uint32_t flags, const ColorRGBAf& color, float depth, uint32_t stencil) override;
+    void SetViewport(const GfxRect& rect) override;
+    GfxRect GetViewport() override { return m_Viewport; }
+    void SetScissorRect(const GfxRect& rect) override;
+    void DisableScissor() override;
+    bool IsScissorEnabled() override { return m_ScissorEnabled; }
+    GfxRect GetScissorRect() override { return m_Scissor; }
+
+    void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
+    void DiscardContents(RenderSurfaceBase* surface) override;
+    RenderSurfaceBase* GetActiveRenderColorSurface(int32_t index) override;
+    RenderSurfaceBase* GetActiveRenderDepthSurface() override { return m_ActiveSetup.depth; }
+    int32_t GetActiveRenderTargetCount() override { return m_ActiveSetup.colorCount; }
+    void StoreBackBufferSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth) override;
+    size_t GetRenderSurfaceRecordSize(bool isColor) override;
+    bool CreateColorSurfaceObject(RenderSurfaceBase* surface, int32_t format) override;
+    bool CreateDepthSurfaceObject(RenderSurfaceBase* surface, int32_t depthFormat) override;
+    void DestroySurfaceObject(RenderSurfaceBase* surface) override;
+    void CopyRenderSurface(RenderSurfaceBase* destination, const RenderSurfaceBase* source) override;
+    void SetSurfaceStorePolicy(RenderSurfaceBase* surface, int32_t value) override;
+    void RegisterNativeTexture(int32_t textureID, void* nativeTexture, int32_t dimension) override;
+    bool UnregisterNativeTexture(int32_t textureID) override;
+    void DeleteTexture(int32_t textureID) override;
+
+    bool IsReadyToRender() override { return true; }
+    bool IsValidState() override { return true; }
+    void BeginFrame() override;
+    void EndFrame() override;
+    void PresentFrame() override;
+    void FinishCommands() override {}
+    void RecreateResources() override {}
+    void SetRenderThreadOwned(bool) override {}
+    bool Init(int32_t) override { return true; }
+    bool ReadPixels(int32_t x, int32_t y, int32_t width, int32_t height, void* destination) override;
+    bool ReadbackImage(void* image, int32_t x, int32_t y, int32_t width, int32_t height, int32_t destinationX,
+                       int32_t destinationY) override;
+    void GrabIntoRenderTexture(int32_t textureID, RenderSurfaceBase* surface, int32_t x, int32_t y, int32_t width,
+                               int32_t height) override;
+    void* GetNativeCurrentDrawable() override;
+    void* GetNativeTexturePointer(int32_t textureID) override;
+    int32_t ReservedHookF() override { return 0; }
+    int32_t ReservedHookE(int32_t) override { return 0; }
+    void ApplyRenderTargets(const RenderTargetSetup& setup) override;
+
+    // The device's own operations.
+    void ActivateRenderTargetSetup(const RenderTargetSetup& setup);
+    void BeginRenderPass(uint32_t flags, const ColorRGBAf& color, float depth, uint32_t stencil);
+    void EnsureRenderPass();
+    void EndCurrentRenderPass();
+    // After the shell recreated the layer's surfaces: starts the next frame on them.
+    void OnSurfaceRecreated(RenderSurfaceBase* color, RenderSurfaceBase* depth);
+    // The current command buffer (the shell presents its drawable on it).
+    metal::CommandBuffer* GetCurrentCommandBuffer() { return m_Encoders.commandBuffer.Get(); }
+
+    MetalEncoderState& Encoders() { return m_Encoders; }
+    MetalScratchBuffer& Scratch() { return *m_Scratch; }
+    const RenderTargetSetup& ActiveSetup() const { return m_ActiveSetup; }
+    bool IsRenderPassActive() const { return m_RenderPassActive; }
+    RenderSurfaceMetal& BackBufferColor() { return m_BackBufferColorRecord; }
+    RenderSurfaceMetalDepth& BackBufferDepth() { return m_BackBufferDepthRecord; }
+    // Frames the frame semaphore still admits before a present blocks.
+    int32_t FramesAdmitted() const;
+
+private:
+    void StartFrameCommandBuffer();
+    void SubmitFrame();
+    void BeginNextFrame(RenderSurfaceBase* color, RenderSurfaceBase* depth);
+    // Reads a region of a surface to the CPU (top row first), committing and
+    // waiting for the GPU; false when the surface has no texture.
+    bool ReadSurfaceRegion(RenderSurfaceMetal* surface, int32_t x, int32_t y, int32_t width, int32_t height,
+                           std::vector<uint8_t>& pixels, uint32_t& pixelFormat);
+    void SetLoadActionsToLoad();
+    void MakeSurfaceTexture(RenderSurfaceMetal& surface, uint32_t pixelFormat);
+    void ClearWithShader(uint32_t flags, const ColorRGBAf& color);
+
+    MetalEncoderState m_Encoders;
+    RenderTargetSetup m_ActiveSetup;
+    bool m_RenderPassActive = false;
+    GfxRect m_PendingViewport, m_PendingScissor;
+    GfxRect m_Viewport, m_Scissor;
+    bool m_ScissorEnabled = false;
+    bool m_TransformWinding = false, m_Wireframe = false, m_SRGBWrite = false;
+    int32_t m_BackBufferRefreshFrame = -1;
+    RenderSurfaceMetal m_BackBufferColorRecord;
+    RenderSurfaceMetalDepth m_BackBufferDepthRecord;
+    metal::Ref<metal::Buffer> m_DefaultColorBuffer;
+    std::unique_ptr<MetalScratchBuffer> m_Scratch;
+    MetalDeferredChunkQueue m_DeferredChunks;
+    // Shared with the completion handlers, which may run after the device is gone.
+    std::shared_ptr<SpinSemaphore> m_FrameSemaphore;
+    // The clear shader's library and depth-stencil states, made on first use.
+    metal::Ref<metal::Library> m_ClearLibrary;
+    metal::Ref<metal::DepthStencilState> m_ClearDepthStencil[8];
+};
+
+// The factory entry: null (caps untouched) when the shell has no Metal device.
+GfxDevice* CreateGfxDeviceMetal(int32_t renderer, uint32_t flags);
+void DetectMetalCaps(GraphicsCaps& caps);
+// Registers CreateGfxDeviceMetal for renderer 16.
+void RegisterMetalGfxDevice();
