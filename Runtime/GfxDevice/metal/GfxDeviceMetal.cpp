@@ -167,6 +167,8 @@ GfxDeviceMetal::GfxDeviceMetal(int32_t memoryLabel)
     m_BackBufferDepth = &m_BackBufferDepthRecord;
 
     m_Scratch = std::make_unique<MetalScratchBuffer>(0, 0x400000u, 16, 4, &m_DeferredChunks);
+    m_ConstantRing.SetScratchBuffer(m_Scratch.get());
+    m_ConstantRing.Reset();
 
     ClearRandomWriteTargets();
     ForgetCachedState();
@@ -181,6 +183,7 @@ GfxDeviceMetal::~GfxDeviceMetal()
 {
     EndCurrentRenderPass();
     ReleaseSharedDeviceResources();
+    m_ConstantRing.Release();
     m_Scratch.reset();
     ProcessDeferredChunkReleases(m_DeferredChunks, true);
     m_ClearLibrary.Reset();
@@ -281,6 +284,9 @@ void GfxDeviceMetal::PresentFrame()
 
 void GfxDeviceMetal::SubmitFrame()
 {
+    // The next frame's constants start on another chunk: the scratch buffer
+    // switches at the first allocation of a frame.
+    m_ConstantRing.Release();
     m_FrameSemaphore->Acquire();
     if (m_Encoders.commandBuffer)
     {
@@ -327,6 +333,7 @@ void GfxDeviceMetal::BeginNextFrame(RenderSurfaceBase* color, RenderSurfaceBase*
     m_BackBufferColorRecord.loadAction = m_BackBufferColorRecord.storeAction = 0;
     m_BackBufferDepthRecord.loadAction = m_BackBufferDepthRecord.storeAction = 0;
     ApplyRenderTargets(setup);
+    m_ConstantRing.Reset();
     m_Scratch->BeginFrame();
     ProcessDeferredChunkReleases(m_DeferredChunks, false);
 }

@@ -13,6 +13,7 @@
 
 #include "Platform/metal/Metal.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/metal/MetalConstantRing.h"
 #include "Runtime/GfxDevice/metal/MetalEncoders.h"
 #include "Runtime/GfxDevice/metal/MetalScratchBuffer.h"
 
@@ -140,6 +141,7 @@ public:
 
     MetalEncoderState& Encoders() { return m_Encoders; }
     MetalScratchBuffer& Scratch() { return *m_Scratch; }
+    ConstantRing& Ring() { return m_ConstantRing; }
     const RenderTargetSetup& ActiveSetup() const { return m_ActiveSetup; }
     bool IsRenderPassActive() const { return m_RenderPassActive; }
     RenderSurfaceMetal& BackBufferColor() { return m_BackBufferColorRecord; }
@@ -172,6 +174,7 @@ private:
     metal::Ref<metal::Buffer> m_DefaultColorBuffer;
     std::unique_ptr<MetalScratchBuffer> m_Scratch;
     MetalDeferredChunkQueue m_DeferredChunks;
+    ConstantRing m_ConstantRing;
     // Shared with the completion handlers, which may run after the device is gone.
     std::shared_ptr<SpinSemaphore> m_FrameSemaphore;
     // The clear shader's library and depth-stencil states, made on first use.

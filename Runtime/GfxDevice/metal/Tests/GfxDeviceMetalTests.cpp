@@ -239,9 +239,16 @@ TEST_F(GfxDeviceMetalPassTest, ClearInsideAPassDrawsTheFarPlaneQuad)
     ASSERT_EQ(RecordedLines(*m_Shell.Device(), "drawPrimitives type=3 start=0 count=6").size(), 1u);
     const MetalScratchChunk* chunk = m_Device.Scratch().Current();
     ASSERT_NE(chunk, nullptr);
-    // The vertices (float4 position, float4 colour) and then the two matrices.
-    const float* v = reinterpret_cast<const float*>(chunk->contents);
-    const float* vp = reinterpret_cast<const float*>(chunk->contents + 6 * 32) + 16;
+    // The vertices (float4 position, float4 colour) and the two matrices, where the draw bound them.
+    auto boundOffset = [&](const char* index)
+    {
+        const std::vector<std::string> lines = RecordedLines(*m_Shell.Device(), index);
+        EXPECT_EQ(lines.size(), 1u) << index;
+        const size_t at = lines.empty() ? std::string::npos : lines[0].find("offset=");
+        return at == std::string::npos ? size_t{0} : static_cast<size_t>(std::stoul(lines[0].substr(at + 7)));
+    };
+    const float* v = reinterpret_cast<const float*>(chunk->contents + boundOffset(" index=1"));
+    const float* vp = reinterpret_cast<const float*>(chunk->contents + boundOffset(" index=0")) + 16;
     for (int i = 0; i < 6; ++i)
     {
         EXPECT_EQ(v[i * 8 + 2], -100.0f);
