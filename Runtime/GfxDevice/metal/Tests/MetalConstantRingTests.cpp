@@ -38,9 +38,10 @@ protected:
     Binding BindVertex()
     {
         Binding binding{};
-        m_Ring.Bind(1, 0, [&](int32_t, metal::Buffer* buffer, uint32_t offset, int32_t) {
-            binding = {buffer, offset};
-        });
+        m_Ring.Bind(1, 0,
+                    [&](int32_t, metal::Buffer* buffer, uint32_t offset, int32_t) {
+                        binding = {buffer, offset};
+                    });
         return binding;
     }
 };
