@@ -5,6 +5,7 @@
 #include "Platform/kit/Device.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
 #include "Runtime/GfxDevice/metal/MetalGlobals.h"
 #include "Runtime/GfxDevice/metal/MetalShell.h"
 #include "Runtime/GfxDevice/metal/MetalTextures.h"
@@ -140,6 +141,7 @@ GfxDevice* CreateGfxDeviceMetal(int32_t, uint32_t)
 void RegisterMetalGfxDevice()
 {
     RegisterGfxDeviceCreator(kGfxRendererMetal, &CreateGfxDeviceMetal);
+    SetMetalProgramCreator(&CreateGpuProgramMetal);
 }
 
 GfxDeviceMetal::GfxDeviceMetal(int32_t memoryLabel)

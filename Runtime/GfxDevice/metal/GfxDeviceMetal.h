@@ -39,6 +39,16 @@ struct RenderSurfaceMetalDepth : RenderSurfaceMetal
 };
 inline constexpr int32_t kMetalSurfaceResolveOnly = 4;
 
+// Every surface record of this device is a Metal record (depth records the larger one).
+inline RenderSurfaceMetal* AsMetal(RenderSurfaceBase* surface)
+{
+    return static_cast<RenderSurfaceMetal*>(surface);
+}
+inline RenderSurfaceMetalDepth* AsMetalDepth(RenderSurfaceBase* surface)
+{
+    return static_cast<RenderSurfaceMetalDepth*>(surface);
+}
+
 // Empty answers for every operation without a base body.
 class GfxDeviceMetalDefaults : public GfxThreadableDevice
 {

@@ -2,20 +2,13 @@
 // their load, store and resolve actions, viewport and scissor, and clears.
 #include <algorithm>
 
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/MetalGlobals.h"
 
 namespace
 {
-RenderSurfaceMetal* AsMetal(RenderSurfaceBase* surface)
-{
-    return static_cast<RenderSurfaceMetal*>(surface);
-}
-RenderSurfaceMetalDepth* AsMetalDepth(RenderSurfaceBase* surface)
-{
-    return static_cast<RenderSurfaceMetalDepth*>(surface);
-}
 
 bool ResolveOnly(const RenderSurfaceMetal& surface)
 {

@@ -15,14 +15,6 @@
 
 namespace
 {
-RenderSurfaceMetal* AsMetal(RenderSurfaceBase* surface)
-{
-    return static_cast<RenderSurfaceMetal*>(surface);
-}
-RenderSurfaceMetalDepth* AsMetalDepth(RenderSurfaceBase* surface)
-{
-    return static_cast<RenderSurfaceMetalDepth*>(surface);
-}
 
 // Stores a retained object in a raw slot, releasing what it replaces.
 template <typename T>
