@@ -185,6 +185,8 @@ GfxDeviceMetal::~GfxDeviceMetal()
 {
     EndCurrentRenderPass();
     ReleaseSharedDeviceResources();
+    m_VertexDeclarations.Clear();
+    m_Caches.Clear();
     m_ConstantRing.Release();
     m_Scratch.reset();
     ProcessDeferredChunkReleases(m_DeferredChunks, true);
@@ -215,8 +217,6 @@ GfxDeviceMetal::~GfxDeviceMetal()
     m_BackBufferColor = nullptr;
     m_BackBufferDepth = nullptr;
 }
-
-void GfxDeviceMetal::ForgetCachedState() {}
 
 int32_t GfxDeviceMetal::FramesAdmitted() const
 {

@@ -7,7 +7,9 @@
 // any drawing become load actions, and read-back commits and waits.
 //
 // Operations this back end does not carry yet answer empty values.
+#include <map>
 #include <memory>
+#include <string>
 #include <tuple>
 #include <type_traits>
 
@@ -16,6 +18,7 @@
 #include "Runtime/GfxDevice/metal/MetalConstantRing.h"
 #include "Runtime/GfxDevice/metal/MetalEncoders.h"
 #include "Runtime/GfxDevice/metal/MetalScratchBuffer.h"
+#include "Runtime/GfxDevice/metal/MetalStateCaches.h"
 
 class SpinSemaphore;
 struct GraphicsCaps;
@@ -95,6 +98,29 @@ public:
     ~GfxDeviceMetal() override;
 
     void ForgetCachedState() override;
+    const DeviceBlendState* CreateBlendState(const BlendStateDesc& desc) override;
+    const DeviceDepthState* CreateDepthState(const DepthStateDesc& desc) override;
+    const DeviceStencilState* CreateStencilState(const StencilStateDesc& desc) override;
+    const DeviceRasterState* CreateRasterState(const RasterStateDesc& desc) override;
+    void SetBlendState(const DeviceBlendState* state) override;
+    void SetRasterState(const DeviceRasterState* state) override;
+    void SetDepthState(const DeviceDepthState* state) override;
+    void SetStencilState(const DeviceStencilState* state, int32_t reference) override;
+    void SetSRGBWrite(bool enabled) override { m_SRGBWrite = enabled; }
+    bool GetSRGBWrite() override { return m_SRGBWrite; }
+    void SetInvertWinding(bool invert) override;
+    void SetForcedCullMode(int32_t mode) override;
+    void SetWireframe(bool enabled) override;
+    bool GetWireframe() override { return m_Wireframe; }
+    void SetTransformWinding(bool odd) override;
+    void SetFlipProjection(bool flip) override;
+    void SetUserDepthBias(float bias, float slopeBias) override;
+    bool IsShaderActive(int32_t stage) override;
+    void DestroyGpuProgram(GpuProgram* program) override;
+    void SetShadersThreadable(GpuProgram* const* programs, const void* const* parameterBuffers) override;
+    void BeforeDrawCall() override;
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelLayout& layout) override;
+    void SetGpuProgramName(GpuProgram* program, const char* name) override;
     void Clear(uint32_t flags, const ColorRGBAf& color, float depth, uint32_t stencil) override;
     void SetViewport(const GfxRect& rect) override;
     GfxRect GetViewport() override { return m_Viewport; }
@@ -140,6 +166,11 @@ public:
     void ApplyRenderTargets(const RenderTargetSetup& setup) override;
 
     // The device's own operations.
+    // Chooses the render pipeline for a draw and applies the deferred state;
+    // false (nothing bound, the ring untouched) when no pipeline can be made.
+    bool PrepareDraw(const VertexDeclaration* declaration, const VertexStream* streams, int32_t streamCount,
+                     uint32_t channelMask);
+    MetalStateCaches& Caches() { return m_Caches; }
     void ActivateRenderTargetSetup(const RenderTargetSetup& setup);
     void BeginRenderPass(uint32_t flags, const ColorRGBAf& color, float depth, uint32_t stencil);
     void EnsureRenderPass();
@@ -171,7 +202,39 @@ private:
     void MakeSurfaceTexture(RenderSurfaceMetal& surface, uint32_t pixelFormat);
     void ClearWithShader(uint32_t flags, const ColorRGBAf& color);
 
+    template <typename Desc>
+    struct StateMap
+    {
+        struct Less
+        {
+            bool operator()(const Desc& a, const Desc& b) const { return std::memcmp(&a, &b, sizeof(Desc)) < 0; }
+        };
+        std::map<Desc, std::unique_ptr<Desc>, Less> states;
+        const Desc* Get(const Desc& desc)
+        {
+            auto& stored = states[desc];
+            if (!stored)
+                stored = std::make_unique<Desc>(desc);
+            return stored.get();
+        }
+    };
+
     MetalEncoderState m_Encoders;
+    StateMap<BlendStateDesc> m_BlendStates;
+    StateMap<DepthStateDesc> m_DepthStates;
+    StateMap<StencilStateDesc> m_StencilStates;
+    StateMap<RasterStateDesc> m_RasterStates;
+    const BlendStateDesc* m_CurrentBlend = nullptr;
+    const DepthStateDesc* m_CurrentDepth = nullptr;
+    const StencilStateDesc* m_CurrentStencil = nullptr;
+    const RasterStateDesc* m_CurrentRaster = nullptr;
+    int32_t m_StencilReference = -1;
+    bool m_RasterDirty = true, m_DepthStencilDirty = true, m_TexturesDirty = true;
+    metal::RenderPipelineState* m_CurrentPipeline = nullptr; // owned by the cache
+    GpuProgram* m_StagePrograms[6] = {};
+    const GpuProgramParameters* m_StageParameters[6] = {};
+    MetalStateCaches m_Caches;
+    VertexDeclarationCacheMetal m_VertexDeclarations;
     RenderTargetSetup m_ActiveSetup;
     bool m_RenderPassActive = false;
     GfxRect m_PendingViewport, m_PendingScissor;

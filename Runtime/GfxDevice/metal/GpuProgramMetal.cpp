@@ -116,7 +116,8 @@ size_t ConvertMetalParameterValues(int32_t dataType, const float* values, int32_
     case 4:
         for (int32_t i = 0; i < count; ++i)
         {
-            const float clamped = std::isfinite(values[i]) ? std::fmax(-32768.0f, std::fmin(32767.0f, values[i])) : 0.0f;
+            const float clamped =
+                std::isfinite(values[i]) ? std::fmax(-32768.0f, std::fmin(32767.0f, values[i])) : 0.0f;
             const int16_t value = static_cast<int16_t>(clamped);
             std::memcpy(out + 2 * i, &value, 2);
         }

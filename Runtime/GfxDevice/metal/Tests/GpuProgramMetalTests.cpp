@@ -73,13 +73,19 @@ TEST_F(GpuProgramMetalTest, FailuresArePrintedAndMarkTheProgramUnsupported)
 struct StreamWriter
 {
     std::vector<uint8_t> bytes;
-    void Int(uint32_t v) { bytes.insert(bytes.end(), reinterpret_cast<uint8_t*>(&v), reinterpret_cast<uint8_t*>(&v) + 4); }
+    void Int(uint32_t v)
+    {
+        bytes.insert(bytes.end(), reinterpret_cast<uint8_t*>(&v), reinterpret_cast<uint8_t*>(&v) + 4);
+    }
     void Floats(std::initializer_list<float> values)
     {
         for (float v : values)
             bytes.insert(bytes.end(), reinterpret_cast<uint8_t*>(&v), reinterpret_cast<uint8_t*>(&v) + 4);
     }
-    void Record(int32_t index, int32_t count) { Int(static_cast<uint32_t>(count) << 16 | static_cast<uint32_t>(index)); }
+    void Record(int32_t index, int32_t count)
+    {
+        Int(static_cast<uint32_t>(count) << 16 | static_cast<uint32_t>(index));
+    }
 };
 
 TEST_F(GpuProgramMetalTest, ValuesAreWrittenInTheShadersDataTypes)
@@ -119,8 +125,8 @@ TEST_F(GpuProgramMetalTest, ValuesAreWrittenInTheShadersDataTypes)
     ring.EndLayout();
     uint8_t* data = ring.BufferData(1, 0);
     std::memset(data, 0xCC, 64);
-    const uint8_t* end = ApplyMetalParameters(static_cast<GpuProgramMetal&>(*program), parameters,
-                                              stream.bytes.data(), ring, *m_Device);
+    const uint8_t* end =
+        ApplyMetalParameters(static_cast<GpuProgramMetal&>(*program), parameters, stream.bytes.data(), ring, *m_Device);
     EXPECT_EQ(end, stream.bytes.data() + stream.bytes.size());
     EXPECT_EQ(data[0], 0);
     EXPECT_EQ(data[1], 1);
