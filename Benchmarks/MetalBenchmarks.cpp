@@ -3,6 +3,8 @@
 //   frame against a bare bump pointer doing the same over one block;
 // - a constant-ring block per draw (bind, then copy the 192-byte block
 //   forward) against a memcpy of 192 bytes to a moving position.
+// - a render-pipeline cache hit (an ordered map of 64 byte-compared keys)
+//   against hashing the key's bytes.
 // Each case writes into what it got and checks the bytes, so none measures
 // nothing. Compare each case with its baseline.
 #include <benchmark/benchmark.h>
@@ -12,9 +14,15 @@
 #include <vector>
 
 #include "Benchmarks/BenchmarkMain.h"
+#include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
 #include "Runtime/GfxDevice/metal/MetalConstantRing.h"
+#include "Runtime/GfxDevice/metal/MetalEncoders.h"
 #include "Runtime/GfxDevice/metal/MetalGlobals.h"
 #include "Runtime/GfxDevice/metal/MetalScratchBuffer.h"
+#include "Runtime/GfxDevice/metal/MetalStateCaches.h"
+
+#include <functional>
+#include <string_view>
 
 namespace
 {
@@ -25,9 +33,91 @@ constexpr int32_t kBlockSize = 192;
 
 void InstallDevice()
 {
-    if (!GetMetalGlobals().device)
-        GetMetalGlobals().device = metal::Ref<metal::Device>::Adopt(metal::Device::Create({}));
+    if (GetMetalGlobals().device)
+        return;
+    GetMetalGlobals().device = metal::Ref<metal::Device>::Adopt(metal::Device::Create({}));
+    metal::InstallSystemDefaultDevice(GetMetalGlobals().device.Get());
+    metal::Ref<metal::Bundle> bundle =
+        metal::Ref<metal::Bundle>::Adopt(metal::LoadFrameworkBundle("/System/Library/Frameworks/Metal.framework"));
+    LookUpMetalClasses(bundle.Get());
 }
+
+constexpr int kPipelineKeys = 64;
+const char kBenchSource[] = "vertex float4 vs(uint id [[vertex_id]]) { return float4(0); }\n"
+                            "fragment half4 fs() { return half4(1); }\n";
+
+struct PipelineWorld
+{
+    GpuProgramMetal vertex, fragment;
+    VertexDeclarationMetal declaration{};
+    MetalStateCaches caches;
+    std::vector<RenderPipelineKey> keys;
+};
+
+PipelineWorld& Pipelines()
+{
+    static PipelineWorld* s_World = nullptr;
+    if (s_World == nullptr)
+    {
+        InstallDevice();
+        s_World = new PipelineWorld();
+        s_World->vertex.CreateFromSource(1, kBenchSource, sizeof(kBenchSource) - 1, "vs");
+        s_World->fragment.CreateFromSource(2, kBenchSource, sizeof(kBenchSource) - 1, "fs");
+        s_World->declaration.layout.channels[0] = {0, 0, 0, 3};
+        for (int i = 0; i < kPipelineKeys; ++i)
+        {
+            RenderPipelineKey key;
+            key.vertexProgram = &s_World->vertex;
+            key.fragmentProgram = &s_World->fragment;
+            key.declaration = &s_World->declaration;
+            key.channelMask = 1;
+            key.streamStrides[0] = static_cast<uint8_t>(12 + 4 * (i % 16));
+            key.colorCount = 1;
+            key.colorFormats[0] = i < 32 ? metal::kPixelFormatBGRA8Unorm : metal::kPixelFormatRGBA8Unorm;
+            key.sampleCount = 1;
+            key.firstStreamIndex = 1;
+            s_World->caches.GetRenderPipelineState(key, nullptr);
+            s_World->keys.push_back(key);
+        }
+    }
+    return *s_World;
+}
+
+void BM_RenderPipelineCacheHit(benchmark::State& state)
+{
+    PipelineWorld& world = Pipelines();
+    int64_t found = 0;
+    size_t i = 0;
+    for (auto _ : state)
+    {
+        metal::RenderPipelineState* pipeline = world.caches.FindRenderPipelineState(world.keys[i]);
+        benchmark::DoNotOptimize(pipeline);
+        found += pipeline != nullptr ? 1 : 0;
+        i = (i + 7) % world.keys.size();
+    }
+    if (found != state.iterations())
+        state.SkipWithError("a cached pipeline was not found");
+}
+BENCHMARK(BM_RenderPipelineCacheHit);
+
+void BM_RenderPipelineCacheHit_HashKeyBaseline(benchmark::State& state)
+{
+    PipelineWorld& world = Pipelines();
+    std::hash<std::string_view> hash;
+    size_t combined = 0;
+    size_t i = 0;
+    for (auto _ : state)
+    {
+        const RenderPipelineKey& key = world.keys[i];
+        const size_t h = hash(std::string_view(reinterpret_cast<const char*>(&key), sizeof(key)));
+        benchmark::DoNotOptimize(h);
+        combined += h | 1;
+        i = (i + 7) % world.keys.size();
+    }
+    if (state.iterations() > 0 && combined == 0)
+        state.SkipWithError("no key was hashed");
+}
+BENCHMARK(BM_RenderPipelineCacheHit_HashKeyBaseline);
 
 // The GPU keeps up: every earlier frame is complete when the next begins.
 void NextFrame()

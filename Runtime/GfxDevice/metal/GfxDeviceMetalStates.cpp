@@ -200,8 +200,8 @@ void GfxDeviceMetal::SetShadersThreadable(GpuProgram* const* programs, const voi
     {
         GpuProgramMetal* program = MetalProgram(m_StagePrograms[stage]);
         const GpuProgramParameterRecord* record = records[stage];
-        if (program != nullptr && m_StageParameters[stage] != nullptr && record != nullptr && record->values != nullptr &&
-            record->size >= 4)
+        if (program != nullptr && m_StageParameters[stage] != nullptr && record != nullptr &&
+            record->values != nullptr && record->size >= 4)
             ApplyMetalParameters(*program, *m_StageParameters[stage], record->values, m_ConstantRing, *this);
     }
     m_CurrentPipeline = nullptr;
@@ -218,7 +218,8 @@ void GfxDeviceMetal::BeforeDrawCall()
         for (const ConstantBufferParameter& cb : m_StageParameters[stage]->ConstantBuffers())
             if (cb.binding >= 0)
                 m_ConstantRing.Bind(stage, cb.binding,
-                                    [encoder](int32_t s, metal::Buffer* buffer, uint32_t offset, int32_t index) {
+                                    [encoder](int32_t s, metal::Buffer* buffer, uint32_t offset, int32_t index)
+                                    {
                                         if (s == 1)
                                             encoder->SetVertexBuffer(buffer, offset, static_cast<uint32_t>(index));
                                         else
@@ -228,8 +229,8 @@ void GfxDeviceMetal::BeforeDrawCall()
     m_ConstantRing.AdvanceBlock();
 }
 
-bool GfxDeviceMetal::PrepareDraw(const VertexDeclaration* declaration, const VertexStream* streams,
-                                 int32_t streamCount, uint32_t channelMask)
+bool GfxDeviceMetal::PrepareDraw(const VertexDeclaration* declaration, const VertexStream* streams, int32_t streamCount,
+                                 uint32_t channelMask)
 {
     const GraphicsCaps& caps = GetGraphicsCaps();
     RenderPipelineKey key;
@@ -259,7 +260,8 @@ bool GfxDeviceMetal::PrepareDraw(const VertexDeclaration* declaration, const Ver
     key.depthWrite = key.depthFormat != 0 && m_CurrentDepth != nullptr && m_CurrentDepth->write ? 1 : 0;
     key.hasStencil = key.stencilFormat != 0 ? 1 : 0;
     for (int32_t i = 0; i < kChannelCount; ++i)
-        if ((channelMask & (1u << i)) != 0 && (key.declaration == nullptr || key.declaration->layout.channels[i].dimension == 0))
+        if ((channelMask & (1u << i)) != 0 &&
+            (key.declaration == nullptr || key.declaration->layout.channels[i].dimension == 0))
             key.needsDefaultColor = 1;
     key.firstStreamIndex = FirstStreamIndex(m_StageParameters[1]);
 

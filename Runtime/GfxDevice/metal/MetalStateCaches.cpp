@@ -60,9 +60,9 @@ uint32_t MetalBlendOperation(uint8_t operation)
 
 uint32_t MetalStencilCompare(uint8_t compare)
 {
-    static const uint32_t kCompare[] = {kMetalCompareAlways,       kMetalCompareNever,    kMetalCompareLess,
-                                        kMetalCompareEqual,        kMetalCompareLessEqual, kMetalCompareGreater,
-                                        kMetalCompareNotEqual,     kMetalCompareGreaterEqual, kMetalCompareAlways};
+    static const uint32_t kCompare[] = {kMetalCompareAlways,   kMetalCompareNever,        kMetalCompareLess,
+                                        kMetalCompareEqual,    kMetalCompareLessEqual,    kMetalCompareGreater,
+                                        kMetalCompareNotEqual, kMetalCompareGreaterEqual, kMetalCompareAlways};
     return compare < 9 ? kCompare[compare] : kMetalCompareAlways;
 }
 
@@ -217,15 +217,21 @@ metal::DepthStencilState* MetalStateCaches::GetDepthStencilState(const DepthSten
         const StencilStateDesc& s = *key.stencil;
         if (s.frontCompare != 0)
         {
-            front = {MetalStencilCompare(s.frontCompare), MetalStencilOperation(s.frontFail),
-                     MetalStencilOperation(s.frontDepthFail), MetalStencilOperation(s.frontPass), s.readMask,
+            front = {MetalStencilCompare(s.frontCompare),
+                     MetalStencilOperation(s.frontFail),
+                     MetalStencilOperation(s.frontDepthFail),
+                     MetalStencilOperation(s.frontPass),
+                     s.readMask,
                      s.writeMask};
             hasFront = true;
         }
         if (s.backCompare != 0)
         {
-            back = {MetalStencilCompare(s.backCompare), MetalStencilOperation(s.backFail),
-                    MetalStencilOperation(s.backDepthFail), MetalStencilOperation(s.backPass), s.readMask,
+            back = {MetalStencilCompare(s.backCompare),
+                    MetalStencilOperation(s.backFail),
+                    MetalStencilOperation(s.backDepthFail),
+                    MetalStencilOperation(s.backPass),
+                    s.readMask,
                     s.writeMask};
             hasBack = true;
         }

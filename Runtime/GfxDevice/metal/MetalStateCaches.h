@@ -103,7 +103,8 @@ public:
     MetalStateCaches& operator=(const MetalStateCaches&) = delete;
 
     // attributeForChannel maps channel i to the vertex program's attribute (-1 none).
-    metal::RenderPipelineState* GetRenderPipelineState(const RenderPipelineKey& key, const int32_t* attributeForChannel);
+    metal::RenderPipelineState* GetRenderPipelineState(const RenderPipelineKey& key,
+                                                       const int32_t* attributeForChannel);
     metal::ComputePipelineState* GetComputePipelineState(metal::Function* function);
     metal::DepthStencilState* GetDepthStencilState(const DepthStencilKey& key, bool swapsStencilFaces);
     // Drops every render pipeline made with the program.

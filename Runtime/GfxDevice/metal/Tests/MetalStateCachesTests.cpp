@@ -13,7 +13,7 @@
 namespace
 {
 const char kDrawSource[] = "vertex float4 vs_main(uint id [[vertex_id]]) { return float4(0); }\n"
-                       "fragment half4 fs_main() { return half4(1); }\n";
+                           "fragment half4 fs_main() { return half4(1); }\n";
 
 std::vector<char> DrawShaderData(const char* entry)
 {
