@@ -187,6 +187,7 @@ GfxDeviceMetal::~GfxDeviceMetal()
     ReleaseSharedDeviceResources();
     m_VertexDeclarations.Clear();
     m_Caches.Clear();
+    m_Samplers.clear();
     m_ConstantRing.Release();
     m_Scratch.reset();
     ProcessDeferredChunkReleases(m_DeferredChunks, true);

@@ -141,6 +141,19 @@ public:
     void DestroySurfaceObject(RenderSurfaceBase* surface) override;
     void CopyRenderSurface(RenderSurfaceBase* destination, const RenderSurfaceBase* source) override;
     void SetSurfaceStorePolicy(RenderSurfaceBase* surface, int32_t value) override;
+    void UploadTexture2D(int32_t textureID, int32_t dimension, const void* data, size_t size, int32_t width,
+                         int32_t height, int32_t format, int32_t mipCount, uint32_t flags) override;
+    void UploadTextureSubData2D(int32_t textureID, const void* data, size_t size, int32_t mipLevel, int32_t x,
+                                int32_t y, int32_t width, int32_t height, int32_t format) override;
+    void UploadTextureCube(int32_t textureID, const void* data, size_t size, int32_t faceDataSize, int32_t edge,
+                           int32_t format, int32_t mipCount, uint32_t flags) override;
+    void UploadTexture3D(int32_t textureID, const void* data, size_t size, int32_t width, int32_t height, int32_t depth,
+                         int32_t format, int32_t mipCount, uint32_t flags) override;
+    void UploadTexture2DArray(int32_t textureID, const void* data, size_t size, int32_t width, int32_t height,
+                              int32_t depth, int32_t format, int32_t mipCount, uint32_t flags) override;
+    void SetTextureParams(int32_t textureID, int32_t dimension, int32_t filter, int32_t wrap, int32_t anisotropy,
+                          bool hasMipmaps, int32_t settings, float mipBias) override;
+    void SetTextures(int32_t stage, int32_t count, const TextureBinding* bindings) override;
     void RegisterNativeTexture(int32_t textureID, void* nativeTexture, int32_t dimension) override;
     bool UnregisterNativeTexture(int32_t textureID) override;
     void DeleteTexture(int32_t textureID) override;
@@ -187,6 +200,14 @@ public:
     bool IsRenderPassActive() const { return m_RenderPassActive; }
     RenderSurfaceMetal& BackBufferColor() { return m_BackBufferColorRecord; }
     RenderSurfaceMetalDepth& BackBufferDepth() { return m_BackBufferDepthRecord; }
+    // Creates (once) and fills a texture: kind 2 2D, 3 volume, 4 cube, 5 2D
+    // array, 6 cube array; reads at most size bytes of data.
+    void UploadMetalTexture(int32_t textureID, int32_t kind, int32_t format, const void* data, size_t size,
+                            size_t sliceBytes, int32_t width, int32_t height, int32_t depthOrSlices, int32_t mipCount,
+                            int32_t colorSpace);
+    // The sampler state of an 8-byte sampling key, made once per key.
+    metal::SamplerState* GetMetalSamplerState(const uint8_t* key);
+    bool BindMetalTexture(int32_t stage, int32_t textureIndex, int32_t samplerIndex, int32_t textureID);
     // Frames the frame semaphore still admits before a present blocks.
     int32_t FramesAdmitted() const;
 
@@ -234,6 +255,8 @@ private:
     GpuProgram* m_StagePrograms[6] = {};
     const GpuProgramParameters* m_StageParameters[6] = {};
     MetalStateCaches m_Caches;
+    std::map<uint64_t, metal::Ref<metal::SamplerState>> m_Samplers;
+    int32_t m_TextureBindings[6][32] = {};
     VertexDeclarationCacheMetal m_VertexDeclarations;
     RenderTargetSetup m_ActiveSetup;
     bool m_RenderPassActive = false;

@@ -111,3 +111,127 @@ int32_t TextureFormatForMetalReadback(uint32_t pixelFormat)
         return 14;
     }
 }
+
+uint32_t MetalPixelFormatForTextureFormat(int32_t format, bool srgb, int32_t* uploadFormat)
+{
+    int32_t upload = format;
+    uint32_t pixel = metal::kPixelFormatInvalid;
+    switch (format)
+    {
+    case 1:
+        pixel = metal::kPixelFormatA8Unorm;
+        break;
+    case 2:
+    case 13:
+        upload = 13;
+        pixel = metal::kPixelFormatABGR4Unorm;
+        break;
+    case 3:
+    case 4:
+    case 5:
+    case 8:
+        upload = 4;
+        pixel = srgb ? metal::kPixelFormatRGBA8Unorm_sRGB : metal::kPixelFormatRGBA8Unorm;
+        break;
+    case 6:
+    case 20:
+        pixel = metal::kPixelFormatRGBA32Float;
+        break;
+    case 7:
+        pixel = metal::kPixelFormatB5G6R5Unorm;
+        break;
+    case 9:
+        pixel = metal::kPixelFormatR16Unorm;
+        break;
+    case 14:
+        pixel = srgb ? metal::kPixelFormatBGRA8Unorm_sRGB : metal::kPixelFormatBGRA8Unorm;
+        break;
+    case 15:
+        pixel = metal::kPixelFormatR16Float;
+        break;
+    case 16:
+        pixel = metal::kPixelFormatRG16Float;
+        break;
+    case 17:
+        pixel = metal::kPixelFormatRGBA16Float;
+        break;
+    case 18:
+        pixel = metal::kPixelFormatR32Float;
+        break;
+    case 19:
+        pixel = metal::kPixelFormatRG32Float;
+        break;
+    case 21:
+        pixel = metal::kPixelFormatGBGR422;
+        break;
+    case 22:
+        pixel = metal::kPixelFormatRGB9E5Float;
+        break;
+    case 30:
+        pixel = srgb ? 161u : 160u;
+        break; // PVRTC RGB 2 bpp
+    case 31:
+        pixel = srgb ? 165u : 164u;
+        break; // PVRTC RGBA 2 bpp
+    case 32:
+        pixel = srgb ? 163u : 162u;
+        break; // PVRTC RGB 4 bpp
+    case 33:
+        pixel = srgb ? 167u : 166u;
+        break; // PVRTC RGBA 4 bpp
+    case 41:
+        pixel = 170;
+        break; // EAC R11
+    case 42:
+        pixel = 172;
+        break;
+    case 43:
+        pixel = 174;
+        break;
+    case 44:
+        pixel = 176;
+        break;
+    case 45:
+        pixel = srgb ? 181u : 180u;
+        break; // ETC2 RGB8
+    case 46:
+        pixel = srgb ? 183u : 182u;
+        break; // ETC2 RGB8A1
+    case 47:
+        pixel = srgb ? 179u : 178u;
+        break; // EAC RGBA8
+    case 62:
+        pixel = srgb ? metal::kPixelFormatRG8Unorm_sRGB : metal::kPixelFormatRG8Unorm;
+        break;
+    case 63:
+        pixel = srgb ? metal::kPixelFormatR8Unorm_sRGB : metal::kPixelFormatR8Unorm;
+        break;
+    default:
+        if (format >= 48 && format <= 59)
+        {
+            // ASTC 4x4 .. 12x12; 48-53 and 54-59 are the same block sizes.
+            static const uint32_t kLdr[] = {204, 206, 208, 212, 216, 218};
+            static const uint32_t kSrgb[] = {186, 188, 190, 194, 198, 200};
+            const int32_t block = (format - 48) % 6;
+            pixel = srgb ? kSrgb[block] : kLdr[block];
+        }
+        break;
+    }
+    if (uploadFormat != nullptr)
+        *uploadFormat = upload;
+    return pixel;
+}
+
+int32_t MetalSmallestLevelEdge(int32_t uploadFormat, bool cube)
+{
+    if (uploadFormat == 30 || uploadFormat == 31)
+        return 16;
+    if (uploadFormat == 32 || uploadFormat == 33)
+        return cube ? 16 : 8;
+    if (uploadFormat == 60 || uploadFormat == 61)
+        return 8;
+    if ((uploadFormat >= 10 && uploadFormat <= 12) || (uploadFormat >= 24 && uploadFormat <= 27) ||
+        (uploadFormat >= 34 && uploadFormat <= 36) || (uploadFormat >= 41 && uploadFormat <= 47))
+        return 4;
+    return 1;
+}

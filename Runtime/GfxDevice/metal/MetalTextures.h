@@ -20,6 +20,12 @@ MetalTextureEntry* GetMetalTextureEntry(int32_t textureID);
 void RegisterMetalTexture(int32_t textureID, metal::Texture* texture);
 void DeleteMetalTexture(int32_t textureID);
 
+// Texture format to pixel format (0 when none) and the engine format its
+// pixels are uploaded in (the format itself unless converted on the CPU).
+uint32_t MetalPixelFormatForTextureFormat(int32_t format, bool srgb, int32_t* uploadFormat);
+// Edge below which a level of the upload format is not uploaded (compressed blocks).
+int32_t MetalSmallestLevelEdge(int32_t uploadFormat, bool cube);
+
 // Render-texture format to pixel format (0 when none), sRGB form when asked.
 uint32_t MetalPixelFormatForRenderTextureFormat(int32_t format, bool srgb);
 // The engine texture format a CPU read-back of the pixel format has.

@@ -19,8 +19,8 @@ std::vector<std::string> RunScene(bool threaded, std::array<uint8_t, 4>& pixel, 
     MetalTestShell shell;
     RegisterMetalGfxDevice();
     const int64_t pushesBefore = metal::AutoreleasePool::PushCount();
-    GfxDevice* device =
-        threaded ? CreateClientDevice(kGfxRendererMetal, kGfxCreateThreaded) : CreateGfxDeviceMetal(kGfxRendererMetal, 0);
+    GfxDevice* device = threaded ? CreateClientDevice(kGfxRendererMetal, kGfxCreateThreaded)
+                                 : CreateGfxDeviceMetal(kGfxRendererMetal, 0);
     EXPECT_NE(device, nullptr);
     if (device == nullptr)
         return {};
