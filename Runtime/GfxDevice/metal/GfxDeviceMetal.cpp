@@ -5,6 +5,7 @@
 #include "Platform/kit/Device.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/metal/BufferMetal.h"
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
 #include "Runtime/GfxDevice/metal/MetalGlobals.h"
 #include "Runtime/GfxDevice/metal/MetalShell.h"
@@ -188,6 +189,7 @@ GfxDeviceMetal::~GfxDeviceMetal()
     m_VertexDeclarations.Clear();
     m_Caches.Clear();
     m_Samplers.clear();
+    m_ComputeBuffers.clear();
     m_ConstantRing.Release();
     m_Scratch.reset();
     ProcessDeferredChunkReleases(m_DeferredChunks, true);

@@ -20,6 +20,8 @@
 #include "Runtime/GfxDevice/metal/MetalScratchBuffer.h"
 #include "Runtime/GfxDevice/metal/MetalStateCaches.h"
 
+class BufferMetal;
+class ComputeBufferMetal;
 class SpinSemaphore;
 struct GraphicsCaps;
 
@@ -154,6 +156,31 @@ public:
     void SetTextureParams(int32_t textureID, int32_t dimension, int32_t filter, int32_t wrap, int32_t anisotropy,
                           bool hasMipmaps, int32_t settings, float mipBias) override;
     void SetTextures(int32_t stage, int32_t count, const TextureBinding* bindings) override;
+    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t mode) override;
+    void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;
+    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
+    void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
+    void SetBufferName(GfxBuffer* buffer, const char* name) override;
+    void* GetNativeBuffer(GfxBuffer* buffer) override;
+    void* GetNativeBufferSecondary(GfxBuffer* buffer) override;
+    void CreateComputeBuffer(int32_t id, size_t count, size_t stride, uint32_t flags) override;
+    void DestroyComputeBuffer(int32_t id) override;
+    void SetComputeBufferData(int32_t id, const void* data, size_t size, size_t offset) override;
+    void GetComputeBufferData(int32_t id, void* destination, size_t size, size_t offset) override;
+    void SetComputeBufferCounter(int32_t id, uint32_t value) override;
+    void* GetNativeComputeBuffer(int32_t id) override;
+    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStream* streams, int32_t streamCount, const DrawRange* ranges,
+                     int32_t rangeCount, VertexDeclaration* declaration, uint32_t channels) override;
+    void DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStream* streams, int32_t streamCount, int32_t topology,
+                             GfxBuffer* arguments, uint32_t argumentsOffset, VertexDeclaration* declaration,
+                             uint32_t channels) override;
+    void DrawNullGeometry(int32_t topology, int32_t vertexCount, int32_t instanceCount) override;
+    void DrawNullGeometryIndirect(int32_t topology, int32_t bufferID, uint32_t offset) override;
+    void DrawProceduralIndexed(GfxBuffer* indexBuffer, int32_t topology, uint32_t indexCount,
+                               uint32_t instanceCount) override;
+    void DrawProceduralIndexedIndirect(GfxBuffer* indexBuffer, int32_t topology, int32_t bufferID,
+                                       uint32_t offset) override;
     void RegisterNativeTexture(int32_t textureID, void* nativeTexture, int32_t dimension) override;
     bool UnregisterNativeTexture(int32_t textureID) override;
     void DeleteTexture(int32_t textureID) override;
@@ -208,6 +235,7 @@ public:
     // The sampler state of an 8-byte sampling key, made once per key.
     metal::SamplerState* GetMetalSamplerState(const uint8_t* key);
     bool BindMetalTexture(int32_t stage, int32_t textureIndex, int32_t samplerIndex, int32_t textureID);
+    ComputeBufferMetal* FindComputeBuffer(int32_t id);
     // Frames the frame semaphore still admits before a present blocks.
     int32_t FramesAdmitted() const;
 
@@ -222,6 +250,12 @@ private:
     void SetLoadActionsToLoad();
     void MakeSurfaceTexture(RenderSurfaceMetal& surface, uint32_t pixelFormat);
     void ClearWithShader(uint32_t flags, const ColorRGBAf& color);
+    void CountUpload(const GfxBuffer& buffer, uint64_t bytes);
+    void CountDraw(int32_t topology, uint32_t count, uint32_t vertices, uint32_t instances, bool batch);
+    void BindStreams(const VertexStream* streams, int32_t streamCount, uint32_t baseVertex, int32_t firstStreamIndex);
+    void DrawIndirectFrom(BufferMetal& compute, uint32_t offset, int32_t topology, BufferMetal* indices);
+    // Commits (and waits for) GPU work that wrote the buffer, then forgets the writer.
+    void WaitForGpuWriter(ComputeBufferMetal& buffer, metal::Ref<metal::CommandBuffer>& writer);
 
     template <typename Desc>
     struct StateMap
@@ -257,6 +291,8 @@ private:
     MetalStateCaches m_Caches;
     std::map<uint64_t, metal::Ref<metal::SamplerState>> m_Samplers;
     int32_t m_TextureBindings[6][32] = {};
+    int32_t m_FirstStreamIndex = 0; // of the last prepared draw
+    std::map<int32_t, std::unique_ptr<ComputeBufferMetal>> m_ComputeBuffers;
     VertexDeclarationCacheMetal m_VertexDeclarations;
     RenderTargetSetup m_ActiveSetup;
     bool m_RenderPassActive = false;

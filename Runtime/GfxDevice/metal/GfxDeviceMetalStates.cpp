@@ -28,7 +28,7 @@ GpuProgramMetal* MetalProgram(GpuProgram* program)
 int32_t FirstStreamIndex(const GpuProgramParameters* vertexParameters)
 {
     if (vertexParameters == nullptr)
-        return 1;
+        return 0;
     int32_t highest = -1;
     for (const ConstantBufferParameter& cb : vertexParameters->ConstantBuffers())
         highest = std::max(highest, cb.binding);
@@ -264,6 +264,7 @@ bool GfxDeviceMetal::PrepareDraw(const VertexDeclaration* declaration, const Ver
             (key.declaration == nullptr || key.declaration->layout.channels[i].dimension == 0))
             key.needsDefaultColor = 1;
     key.firstStreamIndex = FirstStreamIndex(m_StageParameters[1]);
+    m_FirstStreamIndex = key.firstStreamIndex;
 
     metal::RenderPipelineState* pipeline = m_Caches.GetRenderPipelineState(key, nullptr);
     if (pipeline == nullptr)

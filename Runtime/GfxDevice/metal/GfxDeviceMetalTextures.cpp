@@ -18,16 +18,21 @@ int32_t EnginePixelBytes(int32_t format)
 {
     switch (format)
     {
-    case 1: return 1;
+    case 1:
+        return 1;
     case 2:
     case 7:
-    case 13: return 2;
-    case 3: return 3;
+    case 13:
+        return 2;
+    case 3:
+        return 3;
     case 4:
     case 5:
     case 8:
-    case 14: return 4;
-    default: return 0;
+    case 14:
+        return 4;
+    default:
+        return 0;
     }
 }
 
@@ -71,9 +76,8 @@ bool ConvertPixels(int32_t to, int32_t from, int32_t w, int32_t h, const uint8_t
         return true;
     }
     const GfxImageServices& services = GetGfxImageServices();
-    return services.convertImage != nullptr &&
-           services.convertImage(to, w, h, w * EnginePixelBytes(to), destination, from, w * EnginePixelBytes(from),
-                                 source);
+    return services.convertImage != nullptr && services.convertImage(to, w, h, w * EnginePixelBytes(to), destination,
+                                                                     from, w * EnginePixelBytes(from), source);
 }
 
 bool IsCompressedFamily(int32_t format)
@@ -82,9 +86,9 @@ bool IsCompressedFamily(int32_t format)
 }
 } // namespace
 
-void GfxDeviceMetal::UploadMetalTexture(int32_t textureID, int32_t kind, int32_t format, const void* data,
-                                        size_t size, size_t sliceBytes, int32_t width, int32_t height,
-                                        int32_t depthOrSlices, int32_t mipCount, int32_t colorSpace)
+void GfxDeviceMetal::UploadMetalTexture(int32_t textureID, int32_t kind, int32_t format, const void* data, size_t size,
+                                        size_t sliceBytes, int32_t width, int32_t height, int32_t depthOrSlices,
+                                        int32_t mipCount, int32_t colorSpace)
 {
     metal::Device* device = GetMetalGlobals().device.Get();
     if (device == nullptr || width <= 0 || height <= 0 || format < 0 || format >= 64)
@@ -146,9 +150,10 @@ void GfxDeviceMetal::UploadMetalTexture(int32_t textureID, int32_t kind, int32_t
         texture = made.Get();
     }
 
-    const int32_t faces = kind == 5 ? std::max(depthOrSlices, 1) : kind == 6 ? 6 * std::max(depthOrSlices, 1)
-                                                               : kind == 4 ? 6
-                                                                           : 1;
+    const int32_t faces = kind == 5   ? std::max(depthOrSlices, 1)
+                          : kind == 6 ? 6 * std::max(depthOrSlices, 1)
+                          : kind == 4 ? 6
+                                      : 1;
     const auto* bytes = static_cast<const uint8_t*>(data);
     const bool convert = uploadFormat != format;
     std::vector<uint8_t> converted;
@@ -160,7 +165,8 @@ void GfxDeviceMetal::UploadMetalTexture(int32_t textureID, int32_t kind, int32_t
             const int32_t w = std::max(1, width >> level), h = std::max(1, height >> level);
             const int32_t d = std::max(1, depth >> level);
             const size_t sourceBytes = EngineImageBytes(format, pixelFormat, w, h);
-            const size_t uploadBytes = metal::BytesPerImage(pixelFormat, static_cast<uint32_t>(w), static_cast<uint32_t>(h));
+            const size_t uploadBytes =
+                metal::BytesPerImage(pixelFormat, static_cast<uint32_t>(w), static_cast<uint32_t>(h));
             for (int32_t slice = 0; slice < d; ++slice, at += sourceBytes)
             {
                 // Data shorter than the texture it describes uploads what it holds.
@@ -185,10 +191,10 @@ void GfxDeviceMetal::UploadMetalTexture(int32_t textureID, int32_t kind, int32_t
                 const bool pvrtc = uploadFormat >= 30 && uploadFormat <= 33;
                 // One block row of the level (PVRTC data is passed without strides).
                 const size_t rowBytes = pvrtc ? 0 : metal::BytesPerImage(pixelFormat, static_cast<uint32_t>(w), 1);
-                texture->ReplaceRegion({{0, 0, static_cast<uint32_t>(slice)},
-                                        {static_cast<uint32_t>(w), static_cast<uint32_t>(h), 1}},
-                                       static_cast<uint32_t>(level), static_cast<uint32_t>(face), source, rowBytes,
-                                       pvrtc ? 0 : uploadBytes);
+                texture->ReplaceRegion(
+                    {{0, 0, static_cast<uint32_t>(slice)}, {static_cast<uint32_t>(w), static_cast<uint32_t>(h), 1}},
+                    static_cast<uint32_t>(level), static_cast<uint32_t>(face), source, rowBytes,
+                    pvrtc ? 0 : uploadBytes);
             }
         }
     }
