@@ -93,6 +93,13 @@ protected:
     }
 };
 
+// A compiled compute kernel ("computeMain") with its thread-group size.
+struct MetalComputeProgram
+{
+    metal::Ref<metal::ComputePipelineState> state;
+    metal::Size threads;
+};
+
 class GfxDeviceMetal : public GfxDeviceMetalDefaults
 {
 public:
@@ -181,6 +188,19 @@ public:
                                uint32_t instanceCount) override;
     void DrawProceduralIndexedIndirect(GfxBuffer* indexBuffer, int32_t topology, int32_t bufferID,
                                        uint32_t offset) override;
+    void* CreateComputeProgram(const uint8_t* code, size_t size) override;
+    void DestroyComputeProgram(void*& program) override;
+    void SetComputeProgram(void* program) override;
+    void DispatchComputeProgram(void* program, uint32_t x, uint32_t y, uint32_t z) override;
+    void DispatchComputeProgramIndirect(void* program, int32_t bufferID, uint32_t offset) override;
+    void SetRandomWriteTargetTexture(int32_t index, int32_t textureID) override;
+    void SetRandomWriteTargetBuffer(int32_t index, int32_t bufferID) override;
+    void ClearRandomWriteTargets() override;
+    bool HasRandomWriteTargets() override { return m_HighestRandomWrite != -1; }
+    void CopyTexture(int32_t source, int32_t destination) override;
+    void CopyTextureSlice(int32_t source, int32_t sourceElement, int32_t sourceMip, int32_t destination,
+                          int32_t destinationElement, int32_t destinationMip) override;
+    void GenerateMips(RenderSurfaceBase* surface) override;
     void RegisterNativeTexture(int32_t textureID, void* nativeTexture, int32_t dimension) override;
     bool UnregisterNativeTexture(int32_t textureID) override;
     void DeleteTexture(int32_t textureID) override;
@@ -251,6 +271,10 @@ private:
     void MakeSurfaceTexture(RenderSurfaceMetal& surface, uint32_t pixelFormat);
     void ClearWithShader(uint32_t flags, const ColorRGBAf& color);
     void CountUpload(const GfxBuffer& buffer, uint64_t bytes);
+    bool ApplyComputePipeline();
+    void CopyTexturePair(metal::Texture* source, metal::Texture* destination, uint32_t sourceSlice, uint32_t sourceMip,
+                         uint32_t destinationSlice, uint32_t destinationMip, uint32_t slices, uint32_t mips,
+                         metal::Origin sourceOrigin, metal::Origin destinationOrigin, metal::Size size);
     void CountDraw(int32_t topology, uint32_t count, uint32_t vertices, uint32_t instances, bool batch);
     void BindStreams(const VertexStream* streams, int32_t streamCount, uint32_t baseVertex, int32_t firstStreamIndex);
     void DrawIndirectFrom(BufferMetal& compute, uint32_t offset, int32_t topology, BufferMetal* indices);
@@ -293,6 +317,11 @@ private:
     int32_t m_TextureBindings[6][32] = {};
     int32_t m_FirstStreamIndex = 0; // of the last prepared draw
     std::map<int32_t, std::unique_ptr<ComputeBufferMetal>> m_ComputeBuffers;
+    MetalComputeProgram* m_CurrentCompute = nullptr;
+    metal::ComputePipelineState* m_CurrentComputeState = nullptr;
+    int32_t m_RandomWriteTextures[8] = {};
+    int32_t m_RandomWriteBuffers[8] = {};
+    int32_t m_HighestRandomWrite = -1;
     VertexDeclarationCacheMetal m_VertexDeclarations;
     RenderTargetSetup m_ActiveSetup;
     bool m_RenderPassActive = false;

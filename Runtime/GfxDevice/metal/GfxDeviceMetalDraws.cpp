@@ -14,12 +14,17 @@ uint32_t MetalPrimitive(int32_t topology)
 {
     switch (topology)
     {
-    case kPrimitiveTriangleStrip: return 4;
-    case kPrimitiveLines: return 1;
-    case kPrimitiveLineStrip: return 2;
+    case kPrimitiveTriangleStrip:
+        return 4;
+    case kPrimitiveLines:
+        return 1;
+    case kPrimitiveLineStrip:
+        return 2;
     case kPrimitiveQuads:
-    case kPrimitiveTriangles: return 3;
-    default: return 0; // points
+    case kPrimitiveTriangles:
+        return 3;
+    default:
+        return 0; // points
     }
 }
 
@@ -27,12 +32,18 @@ uint32_t PrimitiveCount(int32_t topology, uint32_t n)
 {
     switch (topology)
     {
-    case kPrimitiveTriangles: return n / 3;
-    case kPrimitiveTriangleStrip: return n >= 2 ? n - 2 : 0;
-    case kPrimitiveQuads: return n / 4 * 2;
-    case kPrimitiveLines: return n / 2;
-    case kPrimitiveLineStrip: return n >= 1 ? n - 1 : 0;
-    default: return n;
+    case kPrimitiveTriangles:
+        return n / 3;
+    case kPrimitiveTriangleStrip:
+        return n >= 2 ? n - 2 : 0;
+    case kPrimitiveQuads:
+        return n / 4 * 2;
+    case kPrimitiveLines:
+        return n / 2;
+    case kPrimitiveLineStrip:
+        return n >= 1 ? n - 1 : 0;
+    default:
+        return n;
     }
 }
 
@@ -283,8 +294,7 @@ void GfxDeviceMetal::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStr
     DrawIndirectFrom(*compute, argumentsOffset, topology, AsBuffer(indexBuffer));
 }
 
-void GfxDeviceMetal::DrawIndirectFrom(BufferMetal& compute, uint32_t offset, int32_t topology,
-                                      BufferMetal* indices)
+void GfxDeviceMetal::DrawIndirectFrom(BufferMetal& compute, uint32_t offset, int32_t topology, BufferMetal* indices)
 {
     metal::RenderCommandEncoder* encoder = m_Encoders.renderEncoder.Get();
     if (encoder == nullptr)

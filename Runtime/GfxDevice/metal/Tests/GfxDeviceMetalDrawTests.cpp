@@ -60,7 +60,8 @@ protected:
 TEST_F(GfxDeviceMetalDrawTest, StreamsAreBoundAgainOnlyWhenTheBaseVertexChanges)
 {
     std::vector<uint8_t> vertices(12 * 200, 0);
-    GfxBuffer* buffer = m_Device.CreateBuffer(GfxBufferDesc{vertices.size(), kGfxBufferVertex, 0, 0}, vertices.data(), 0);
+    GfxBuffer* buffer =
+        m_Device.CreateBuffer(GfxBufferDesc{vertices.size(), kGfxBufferVertex, 0, 0}, vertices.data(), 0);
     m_Device.SetBufferName(buffer, "mesh");
     const VertexStream stream{buffer, 12};
     DrawRange ranges[3];
@@ -92,7 +93,8 @@ TEST_F(GfxDeviceMetalDrawTest, WithoutIndirectDrawsTheArgumentsAreReadOnTheCpu)
     EXPECT_EQ(RecordedLines(*m_Shell.Device(), "drawPrimitives type=3 start=3 count=6 instances=2").size(), 1u);
     GetGraphicsCaps().metalHasIndirectDraw = true;
     m_Device.DrawNullGeometryIndirect(kPrimitiveTriangles, 9, 0);
-    EXPECT_EQ(RecordedLines(*m_Shell.Device(), "drawPrimitivesIndirect type=3 arguments=Compute_9 offset=4").size(), 1u);
+    EXPECT_EQ(RecordedLines(*m_Shell.Device(), "drawPrimitivesIndirect type=3 arguments=Compute_9 offset=4").size(),
+              1u);
     m_Device.DrawNullGeometryIndirect(kPrimitiveTriangles, 10, 0); // unknown ID: nothing
     EXPECT_EQ(RecordedLines(*m_Shell.Device(), "draw").size(), 2u);
 }

@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/metal/MetalTextures.h"
+#include "Runtime/GfxDevice/metal/Tests/MetalTestShell.h"
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
+
+namespace
+{
+std::vector<uint8_t> ComputeCode(uint32_t x, uint32_t y, uint32_t z)
+{
+    const char source[] = "kernel void computeMain(uint3 id [[thread_position_in_grid]]) {}\n";
+    std::vector<uint8_t> code(source, source + sizeof(source) - 1);
+    const uint32_t threads[3] = {x, y, z};
+    code.insert(code.end(), reinterpret_cast<const uint8_t*>(threads), reinterpret_cast<const uint8_t*>(threads) + 12);
+    return code;
+}
+
+class GfxDeviceMetalComputeTest : public testing::Test
+{
+protected:
+    MetalTestShell m_Shell;
+    std::unique_ptr<GfxDevice> m_Owner{CreateGfxDeviceMetal(kGfxRendererMetal, 0)};
+    GfxDeviceMetal& m_Device = static_cast<GfxDeviceMetal&>(*m_Owner);
+
+    void SetUp() override { m_Device.BeginFrame(); }
+};
+
+TEST_F(GfxDeviceMetalComputeTest, AThreadGroupAboveTheDevicesMaximumMakesNoProgram)
+{
+    ScopedLogCapture log;
+    const std::vector<uint8_t> code = ComputeCode(32, 32, 2);
+    EXPECT_EQ(m_Device.CreateComputeProgram(code.data(), code.size()), nullptr);
+    EXPECT_NE(log.ConsoleText().find("Metal: Compute shader has 2048 threads in a threadgroup which is more than the "
+                                     "supported max of 1024 in this device\n"),
+              std::string::npos)
+        << log.ConsoleText();
+}
+
+TEST_F(GfxDeviceMetalComputeTest, EachDispatchNeedsItsOwnSetComputeProgram)
+{
+    const std::vector<uint8_t> code = ComputeCode(8, 8, 1);
+    void* program = m_Device.CreateComputeProgram(code.data(), code.size());
+    ASSERT_NE(program, nullptr);
+    m_Device.SetComputeProgram(program);
+    m_Device.DispatchComputeProgram(program, 4, 2, 1);
+    m_Device.DispatchComputeProgram(program, 4, 2, 1); // the encoder is closed: nothing
+    EXPECT_EQ(RecordedLines(*m_Shell.Device(), "dispatchThreadgroups 4x2x1 threads=8x8x1").size(), 1u);
+    m_Device.SetComputeProgram(program);
+    m_Device.DispatchComputeProgram(program, 4, 2, 1);
+    EXPECT_EQ(RecordedLines(*m_Shell.Device(), "dispatchThreadgroups 4x2x1 threads=8x8x1").size(), 2u);
+    m_Device.DestroyComputeProgram(program);
+    EXPECT_EQ(program, nullptr);
+}
+
+TEST_F(GfxDeviceMetalComputeTest, RandomWriteTargetsOfIndexEightAreRefused)
+{
+    ScopedLogCapture log;
+    m_Device.SetRandomWriteTargetTexture(3, 12);
+    m_Device.SetRandomWriteTargetTexture(8, 12);
+    EXPECT_EQ(log.Warnings(), std::vector<std::string>{"Random write target index out of bounds"});
+    EXPECT_TRUE(m_Device.HasRandomWriteTargets());
+    m_Device.ClearRandomWriteTargets();
+    EXPECT_FALSE(m_Device.HasRandomWriteTargets());
+}
+
+TEST_F(GfxDeviceMetalComputeTest, CopyingTwoCubesWithThreeMipsCopiesEveryFaceAndLevel)
+{
+    std::vector<uint8_t> faces(6 * (16 * 16 + 8 * 8 + 4 * 4) * 4, 0x7E);
+    const int32_t faceBytes = (16 * 16 + 8 * 8 + 4 * 4) * 4;
+    m_Device.UploadTextureCube(21, faces.data(), faces.size(), faceBytes, 16, 4, 3, 0);
+    std::vector<uint8_t> zeros(faces.size(), 0);
+    m_Device.UploadTextureCube(22, zeros.data(), zeros.size(), faceBytes, 16, 4, 3, 0);
+    GetMetalTexture(21)->SetLabel("from");
+    m_Device.CopyTexture(21, 22);
+    EXPECT_EQ(RecordedLines(*m_Shell.Device(), "copyFromTexture from").size(), 18u);
+    m_Device.ReadPixels(0, 0, 1, 1, zeros.data()); // commits and waits
+    EXPECT_EQ(GetMetalTexture(22)->Image(2, 5).front(), 0x7E) << "the copies are real";
+    m_Device.DeleteTexture(21);
+    m_Device.DeleteTexture(22);
+}
+} // namespace
