@@ -24,14 +24,15 @@ void* GfxDeviceMetal::CreateComputeProgram(const uint8_t* code, size_t size)
 {
     if (!GetGraphicsCaps().computeShadersSupported || code == nullptr || size < 12)
         return nullptr;
-    metal::Ref<metal::Library> library = metal::Ref<metal::Library>::Adopt(
-        CompileMetalLibrary(reinterpret_cast<const char*>(code), size - 12, true));
+    metal::Ref<metal::Library> library =
+        metal::Ref<metal::Library>::Adopt(CompileMetalLibrary(reinterpret_cast<const char*>(code), size - 12, true));
     if (!library)
     {
         ConsolePrintf("Metal: Failed to create compute library\n");
         return nullptr;
     }
-    metal::Ref<metal::Function> function = metal::Ref<metal::Function>::Adopt(library->NewFunctionWithName("computeMain"));
+    metal::Ref<metal::Function> function =
+        metal::Ref<metal::Function>::Adopt(library->NewFunctionWithName("computeMain"));
     if (!function)
     {
         ConsolePrintf("Metal: Failed to get shader entry point\n");
@@ -114,8 +115,8 @@ void GfxDeviceMetal::DispatchComputeProgramIndirect(void* program, int32_t buffe
         buffer->Stamp();
         const uint64_t at = uint64_t{ComputeBufferMetal::kCounterOffset} + offset;
         if (GetGraphicsCaps().metalHasIndirectDraw)
-            m_Encoders.computeEncoder->DispatchThreadgroupsIndirect(buffer->NativeBuffer(),
-                                                                    buffer->NativeOffset() + at, record->threads);
+            m_Encoders.computeEncoder->DispatchThreadgroupsIndirect(buffer->NativeBuffer(), buffer->NativeOffset() + at,
+                                                                    record->threads);
         else if (at + 12 <= buffer->AllocatedSize())
         {
             uint32_t groups[3];
@@ -200,7 +201,7 @@ void GfxDeviceMetal::CopyTexture(int32_t source, int32_t destination)
     metal::Texture* to = GetMetalTexture(destination);
     if (from == nullptr || to == nullptr)
         return;
-    const uint32_t slices = from->TextureType() == metal::kTextureTypeCube ? 6
+    const uint32_t slices = from->TextureType() == metal::kTextureTypeCube      ? 6
                             : from->TextureType() == metal::kTextureType2DArray ? from->ArrayLength()
                                                                                 : 1;
     const uint32_t mips = std::min(from->MipmapLevelCount(), to->MipmapLevelCount());
