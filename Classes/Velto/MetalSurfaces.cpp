@@ -11,7 +11,8 @@ uint32_t ColorFormatOf(const VeltoDisplaySurfaceMTL& surface)
 
 metal::Ref<metal::Texture> NewTexture(metal::Device* device, const metal::TextureDescriptor& desc)
 {
-    return device != nullptr ? metal::Ref<metal::Texture>::Adopt(device->NewTexture(desc)) : metal::Ref<metal::Texture>();
+    return device != nullptr ? metal::Ref<metal::Texture>::Adopt(device->NewTexture(desc))
+                             : metal::Ref<metal::Texture>();
 }
 } // namespace
 
@@ -65,8 +66,8 @@ void CreateTargetBufferMTL(VeltoDisplaySurfaceMTL* surface)
     {
         desc.textureType = metal::kTextureType2D;
         if (g_DescriptorHasUsage)
-            desc.usage = metal::kTextureUsageShaderRead | metal::kTextureUsageShaderWrite |
-                         metal::kTextureUsageRenderTarget;
+            desc.usage =
+                metal::kTextureUsageShaderRead | metal::kTextureUsageShaderWrite | metal::kTextureUsageRenderTarget;
         surface->targetColorRT = NewTexture(surface->device.Get(), desc);
         if (surface->targetColorRT)
             surface->targetColorRT->SetLabel("targetColorRT");

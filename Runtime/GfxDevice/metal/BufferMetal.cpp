@@ -26,6 +26,16 @@ BufferMetal::BufferMetal(const GfxBufferDesc& desc, const void* data, bool compu
         Write(data, m_Size);
 }
 
+BufferMetal::BufferMetal(const MetalScratchAllocation& external)
+    : GfxBuffer(GfxBufferDesc{external.size, 0, 0, 0})
+    , m_Allocation(external)
+    , m_Size(external.size)
+{
+    // Bound at the start of the scratch buffer: callers carry the offset in their ranges.
+    m_Allocation.contents = external.contents != nullptr ? external.contents - external.offset : nullptr;
+    m_Allocation.offset = 0;
+}
+
 BufferMetal::~BufferMetal()
 {
     m_Allocation = MetalScratchAllocation();

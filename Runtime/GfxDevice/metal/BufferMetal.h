@@ -15,6 +15,9 @@ class BufferMetal : public GfxBuffer
 {
 public:
     BufferMetal(const GfxBufferDesc& desc, const void* data, bool compute);
+    // A wrapper that points at memory another owner keeps (dynamic geometry):
+    // bound from the buffer's start, never written through.
+    explicit BufferMetal(const MetalScratchAllocation& external);
     ~BufferMetal() override;
 
     // A pointer to write size bytes at offset (size 0: to the end); null when

@@ -201,6 +201,7 @@ public:
     void CopyTextureSlice(int32_t source, int32_t sourceElement, int32_t sourceMip, int32_t destination,
                           int32_t destinationElement, int32_t destinationMip) override;
     void GenerateMips(RenderSurfaceBase* surface) override;
+    DynamicVBO* CreateDynamicVBO() override;
     void RegisterNativeTexture(int32_t textureID, void* nativeTexture, int32_t dimension) override;
     bool UnregisterNativeTexture(int32_t textureID) override;
     void DeleteTexture(int32_t textureID) override;

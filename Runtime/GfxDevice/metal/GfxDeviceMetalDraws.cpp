@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/metal/BufferMetal.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/metal/MetalDynamicVBO.h"
 #include "Runtime/GfxDevice/metal/MetalGlobals.h"
 
 namespace
@@ -367,4 +368,9 @@ void GfxDeviceMetal::DrawProceduralIndexedIndirect(GfxBuffer* indexBuffer, int32
         return;
     compute->Stamp();
     DrawIndirectFrom(*compute, offset, topology, indices);
+}
+
+DynamicVBO* GfxDeviceMetal::CreateDynamicVBO()
+{
+    return new MetalDynamicVBO(this, m_Scratch.get());
 }

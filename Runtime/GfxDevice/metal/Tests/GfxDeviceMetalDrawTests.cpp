@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/metal/BufferMetal.h"
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
+#include "Runtime/GfxDevice/metal/MetalDynamicVBO.h"
 #include "Runtime/GfxDevice/metal/Tests/MetalTestShell.h"
 
 namespace
@@ -156,5 +157,27 @@ TEST_F(GfxDeviceMetalDrawTest, ComputeBuffersCountFromByteFourAndStartZeroed)
     EXPECT_EQ(buffer->Contents()[0], 0);
     m_Device.DestroyComputeBuffer(3);
     EXPECT_EQ(m_Device.GetNativeComputeBuffer(3), nullptr);
+}
+TEST_F(GfxDeviceMetalDrawTest, DynamicChunksDrawFromTheirScratchOffsetInVertices)
+{
+    MetalScratchBuffer scratch(0, 0x10000, 4, 1);
+    MetalDynamicVBO vbo(&m_Device, &scratch);
+    DynamicVBOChunkHandle first, second, indexed;
+    ASSERT_TRUE(vbo.GetChunk(36, 2, 0, kPrimitiveTriangles, first)); // 72 bytes at scratch offset 0
+    vbo.ReleaseChunk(first, 2, 0);
+    ASSERT_TRUE(vbo.GetChunk(36, 3, 0, kPrimitiveTriangles, second));
+    ASSERT_NE(second.vertexPointer, nullptr);
+    vbo.ReleaseChunk(second, 3, 0);
+    vbo.DrawChunk(second, 1, 1, m_Declaration, nullptr, 0);
+    EXPECT_EQ(RecordedLines(*m_Shell.Device(), "drawPrimitives type=3 start=2 count=3").size(), 1u);
+
+    ASSERT_TRUE(vbo.GetChunk(36, 3, 3, kPrimitiveTriangles, indexed));
+    vbo.ReleaseChunk(indexed, 3, 3);
+    vbo.DrawChunk(indexed, 1, 1, m_Declaration, nullptr, 0);
+    const std::vector<std::string> binds = RecordedLines(*m_Shell.Device(), "setVertexBuffer ScratchBuffer0_0");
+    ASSERT_FALSE(binds.empty());
+    // 72 + 108 bytes of vertices, then these 108: base vertex 5, bound at 5 x 36.
+    EXPECT_NE(binds.back().find("offset=180 "), std::string::npos) << binds.back();
+    EXPECT_EQ(RecordedLines(*m_Shell.Device(), "drawIndexedPrimitives type=3 count=3").size(), 1u);
 }
 } // namespace
