@@ -15,6 +15,7 @@
 
 #include "Platform/metal/Metal.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceEmptyAnswer.h"
 #include "Runtime/GfxDevice/metal/MetalConstantRing.h"
 #include "Runtime/GfxDevice/metal/MetalEncoders.h"
 #include "Runtime/GfxDevice/metal/MetalScratchBuffer.h"
@@ -64,7 +65,7 @@ public:
     Ret Name Params override                                                                                           \
     {                                                                                                                  \
         static_cast<void>(std::forward_as_tuple Args);                                                                 \
-        return MetalDefaultAnswer<Ret>();                                                                              \
+        return GfxDeviceEmptyAnswer<Ret>();                                                                            \
     }
 #define VELTO_METAL_DEFAULT_PREC(Ret, Name, Params, Args) VELTO_METAL_DEFAULT_PURE(Ret, Name, Params, Args)
 #define VELTO_METAL_DEFAULT_SLOT(Index, Kind, Ret, Name, Params, Args)                                                 \
@@ -76,21 +77,6 @@ public:
 #undef VELTO_METAL_DEFAULT_PURE
 #undef VELTO_METAL_DEFAULT_BREC
 #undef VELTO_METAL_DEFAULT_BASE
-
-protected:
-    template <typename T>
-    static T MetalDefaultAnswer()
-    {
-        if constexpr (std::is_void_v<T>)
-            return;
-        else if constexpr (std::is_reference_v<T>)
-        {
-            static std::remove_reference_t<T> value{};
-            return value;
-        }
-        else
-            return T{};
-    }
 };
 
 // A compiled compute kernel ("computeMain") with its thread-group size.

@@ -30,9 +30,9 @@ protected:
     DynamicVBOChunk* GetChunkRecord(const DynamicVBOChunkHandle& handle, bool create) override;
     void* AllocateVertexSpace(size_t bytes, const DynamicVBOChunkHandle& handle) override;
     void* AllocateIndexSpace(size_t bytes, const DynamicVBOChunkHandle& handle) override;
-    void DrawChunkInternal(const DynamicVBOChunkHandle& handle, uint32_t requestedChannels,
-                           uint32_t availableChannels, VertexDeclaration* declaration, DrawRange* ranges,
-                           int32_t rangeCount, uint32_t stride) override;
+    void DrawChunkInternal(const DynamicVBOChunkHandle& handle, uint32_t requestedChannels, uint32_t availableChannels,
+                           VertexDeclaration* declaration, DrawRange* ranges, int32_t rangeCount,
+                           uint32_t stride) override;
     void ReleaseChunkInternal(const DynamicVBOChunkHandle&, uint32_t, uint32_t) override {}
 
 private:
