@@ -5,6 +5,7 @@
 #include "Classes/PlayerMetal.h"
 
 #include "Classes/Velto/DisplayManager.h"
+#include "Classes/Velto/MetalSurfaces.h"
 #include "Classes/VeltoAppController/VeltoAppController.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/MetalShell.h"
@@ -22,30 +23,81 @@ public:
     void InitMainDisplayRendering() override { ::InitMainDisplayRendering(); }
     metal::CommandQueue* MainSurfaceCommandQueue() override
     {
-        metal::Device* device = ::ShellMetalDevice();
-        if (device == nullptr)
-            return nullptr;
-        if (!m_Queue || &m_Queue->GetDevice() != device)
-            m_Queue = metal::Ref<metal::CommandQueue>::Adopt(device->NewCommandQueue());
-        return m_Queue.Get();
+        VeltoDisplaySurfaceMTL* surface = MainSurface();
+        return surface != nullptr ? surface->commandQueue.Get() : nullptr;
     }
-    // The main display's surfaces are made for OpenGL ES only so far: under
-    // Metal the device gets none and says so once.
-    RenderSurfaceBase* MainSurfaceColor() override { return MissingMetalSurface(); }
-    RenderSurfaceBase* MainSurfaceDepth() override { return MissingMetalSurface(); }
+    // The engine renders straight into the drawable and the depth textures of
+    // the main display.
+    RenderSurfaceBase* MainSurfaceColor() override
+    {
+        VeltoDisplaySurfaceMTL* surface = MainSurface();
+        if (surface == nullptr)
+            return nullptr;
+        Describe(m_Color, *surface);
+        m_Color.colorSurface = true;
+        Hold(m_Color.texture, surface->systemColorTexture.Get());
+        return &m_Color;
+    }
+    RenderSurfaceBase* MainSurfaceDepth() override
+    {
+        VeltoDisplaySurfaceMTL* surface = MainSurface();
+        if (surface == nullptr)
+            return nullptr;
+        Describe(m_Depth, *surface);
+        m_Depth.depthKind = 2;
+        Hold(m_Depth.texture, surface->depthTexture.Get());
+        Hold(m_Depth.resolveOrStencil, surface->stencilTexture.Get());
+        return &m_Depth;
+    }
     void StartFrameRendering() override { StartFrameRenderingAllDisplays(); }
-    void EndFrameRendering(metal::CommandBuffer*) override { EndFrameRenderingAllDisplays(); }
+    void EndFrameRendering(metal::CommandBuffer* commandBuffer) override
+    {
+        PresentMTL(MainSurface(), commandBuffer);
+        EndFrameRenderingAllDisplays();
+    }
     void PresentCallback(VeltoFrameStats*) override {}
-    void SetMainDisplayRenderTarget() override { UseMainDisplayRenderBuffers(); }
+    void SetMainDisplayRenderTarget() override {}
+
+    ~ShellMetalService()
+    {
+        Hold(m_Color.texture, nullptr);
+        Hold(m_Depth.texture, nullptr);
+        Hold(m_Depth.resolveOrStencil, nullptr);
+    }
 
 private:
-    static RenderSurfaceBase* MissingMetalSurface()
+    static VeltoDisplaySurfaceMTL* MainSurface()
     {
-        if (ShellSelectedRenderingAPI() == apiMetal)
-            LogServiceSkippedOnce("Metal: the main display has no Metal surfaces, frames draw into none");
-        return nullptr;
+        DisplayConnection* main = DisplayManager::Instance().MainDisplay();
+        VeltoDisplaySurfaceBase* surface = main != nullptr ? main->Surface() : nullptr;
+        if (surface == nullptr || surface->api != apiMetal)
+        {
+            if (ShellSelectedRenderingAPI() == apiMetal)
+                LogServiceSkippedOnce("Metal: the main display has no Metal surface");
+            return nullptr;
+        }
+        return main->SurfaceMTL();
     }
-    metal::Ref<metal::CommandQueue> m_Queue;
+    static void Describe(RenderSurfaceMetal& record, const VeltoDisplaySurfaceMTL& surface)
+    {
+        record.width = static_cast<int32_t>(surface.systemWidth);
+        record.height = static_cast<int32_t>(surface.systemHeight);
+        record.depth = 1;
+        record.samples = 1;
+        record.dimension = 2;
+        record.backBuffer = true;
+    }
+    static void Hold(metal::Texture*& slot, metal::Texture* texture)
+    {
+        if (texture != nullptr)
+            texture->Retain();
+        if (slot != nullptr)
+            slot->Release();
+        slot = texture;
+    }
+
+    RenderSurfaceMetal m_Color;
+    RenderSurfaceMetalDepth m_Depth;
 };
 
 ShellMetalService s_ShellMetalService;

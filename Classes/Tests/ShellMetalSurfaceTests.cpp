@@ -85,3 +85,43 @@ TEST(ShellMetalSurfaceTest, EachFrameTakesADrawableAndPresentsItOnTheCommandBuff
     EXPECT_TRUE(drawable->IsPresented());
 }
 } // namespace
+
+#include "Classes/Tests/ShellTestFixture.h"
+#include "Classes/Velto/DisplayManager.h"
+#include "Classes/VeltoAppController/VeltoAppController.h"
+
+namespace
+{
+TEST_F(ShellTest, WithAMetalDeviceTheMainDisplayGetsAMetalSurfaceThatPresentsItsDrawable)
+{
+    metal::Ref<metal::Device> gpu = metal::Ref<metal::Device>::Adopt(metal::Device::Create({}));
+    metal::InstallSystemDefaultDevice(gpu.Get());
+    Recorder().apiList = {16, 8};
+    MakeHost(kit::DeviceProfile());
+    Launch();
+    ASSERT_EQ(ShellSelectedRenderingAPI(), apiMetal);
+    DisplayConnection* main = DisplayManager::Instance().MainDisplay();
+    ASSERT_NE(main->Surface(), nullptr);
+    ASSERT_EQ(main->Surface()->api, apiMetal);
+    VeltoDisplaySurfaceMTL* surface = main->SurfaceMTL();
+    ASSERT_NE(surface, nullptr);
+    EXPECT_EQ(surface->device.Get(), gpu.Get());
+    EXPECT_EQ(surface->layer->pixelFormat, 80u);
+    EXPECT_EQ(surface->layer->drawableWidth, surface->systemWidth);
+    ASSERT_TRUE(surface->depthTexture);
+
+    StartFrameRenderingAllDisplays();
+    ASSERT_TRUE(surface->drawable);
+    metal::Ref<metal::Drawable> drawable = surface->drawable;
+    metal::Ref<metal::CommandBuffer> buffer =
+        metal::Ref<metal::CommandBuffer>::Adopt(surface->commandQueue->NewCommandBuffer());
+    PresentMTL(surface, buffer.Get());
+    EndFrameRenderingAllDisplays();
+    EXPECT_FALSE(surface->drawable);
+    buffer->Commit();
+    buffer->WaitUntilCompleted();
+    EXPECT_TRUE(drawable->IsPresented());
+    EXPECT_TRUE(Recorder().assertions.empty()) << Recorder().assertions.front();
+    metal::InstallSystemDefaultDevice(nullptr);
+}
+} // namespace

@@ -6,6 +6,7 @@
 #include "Classes/Velto/DeviceSettings.h"
 #include "Classes/Velto/DisplayManager.h"
 #include "Classes/Velto/GlesSurfaces.h"
+#include "Classes/Velto/MetalSurfaces.h"
 #include "Classes/Velto/MotionSensors.h"
 #include "Classes/Velto/RenderPluginDelegate.h"
 #include "Classes/VeltoAppController/ShellAssert.h"
@@ -143,7 +144,10 @@ void VeltoAppController::ProcessTouchEvents()
 
 void VeltoAppController::CallbackGfxInited()
 {
-    InitRenderingGLES();
+    if (ShellSelectedRenderingAPI() == apiMetal)
+        InitRenderingMetal();
+    else
+        InitRenderingGLES();
     ShellFlags().rendererReady = true;
     ShouldAttachRenderDelegate();
     DisplayConnection* main = DisplayManager::Instance().MainDisplay();
