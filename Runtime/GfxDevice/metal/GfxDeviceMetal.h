@@ -258,6 +258,7 @@ private:
     void MakeSurfaceTexture(RenderSurfaceMetal& surface, uint32_t pixelFormat);
     void ClearWithShader(uint32_t flags, const ColorRGBAf& color);
     void CountUpload(const GfxBuffer& buffer, uint64_t bytes);
+    void WriteObjectMatrices();
     bool ApplyComputePipeline();
     void CopyTexturePair(metal::Texture* source, metal::Texture* destination, uint32_t sourceSlice, uint32_t sourceMip,
                          uint32_t destinationSlice, uint32_t destinationMip, uint32_t slices, uint32_t mips,

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/metal/BufferMetal.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
 #include "Runtime/GfxDevice/metal/MetalGlobals.h"
@@ -207,9 +208,43 @@ void GfxDeviceMetal::SetShadersThreadable(GpuProgram* const* programs, const voi
     m_CurrentPipeline = nullptr;
 }
 
+void GfxDeviceMetal::WriteObjectMatrices()
+{
+    GetWorldViewMatrix(); // brings the world-view product up to date
+    Matrix4x4f inverse;
+    bool inverseMade = false;
+    for (int32_t stage = 1; stage < 6; ++stage)
+    {
+        const GpuProgramParameters* parameters = m_StageParameters[stage];
+        if (m_StagePrograms[stage] == nullptr || parameters == nullptr)
+            continue;
+        for (int32_t matrix : {kObjectMatrixObjectToWorld, kObjectMatrixWorldToObject})
+        {
+            const ObjectMatrixSlot& slot = parameters->ObjectMatrix(matrix);
+            const int32_t key = slot.constantBufferKey;
+            if (slot.location < 0 || key < 0 || key >= static_cast<int32_t>(parameters->ConstantBuffers().size()))
+                continue;
+            const ConstantBufferParameter& cb = parameters->ConstantBuffers()[static_cast<size_t>(key)];
+            uint8_t* block = m_ConstantRing.BufferData(stage, cb.binding);
+            if (block == nullptr || slot.location + 64 > cb.size)
+                continue;
+            if (matrix == kObjectMatrixWorldToObject && !inverseMade)
+            {
+                inverseMade = true;
+                if (!InverseOfAffine(m_World, inverse))
+                    inverse.MakeIdentity();
+            }
+            std::memcpy(block + slot.location, (matrix == kObjectMatrixObjectToWorld ? m_World : inverse).m_Data, 64);
+        }
+    }
+}
+
 void GfxDeviceMetal::BeforeDrawCall()
 {
     EnsureRenderPass();
+    // The per-object matrices go into the block this draw binds; the other
+    // built-in values arrive with the programs' value streams.
+    WriteObjectMatrices();
     metal::RenderCommandEncoder* encoder = m_Encoders.renderEncoder.Get();
     for (int32_t stage = 1; stage < 6; ++stage)
     {
@@ -227,6 +262,23 @@ void GfxDeviceMetal::BeforeDrawCall()
                                     });
     }
     m_ConstantRing.AdvanceBlock();
+    // Random-write targets are bound in the fragment stage for every draw.
+    for (int32_t index = 0; index <= m_HighestRandomWrite && index < 8; ++index)
+    {
+        if (m_RandomWriteTextures[index] != 0)
+        {
+            const TextureBinding binding{m_RandomWriteTextures[index], index, -1};
+            SetTextures(2, 1, &binding);
+        }
+        else if (ComputeBufferMetal* buffer = FindComputeBuffer(m_RandomWriteBuffers[index]);
+                 buffer != nullptr && encoder != nullptr)
+        {
+            buffer->Stamp();
+            encoder->SetFragmentBuffer(buffer->NativeBuffer(), buffer->NativeOffset(), static_cast<uint32_t>(index));
+            buffer->gpuWritten = true;
+            buffer->lastWriter = m_Encoders.commandBuffer;
+        }
+    }
 }
 
 bool GfxDeviceMetal::PrepareDraw(const VertexDeclaration* declaration, const VertexStream* streams, int32_t streamCount,

@@ -153,3 +153,31 @@ TEST(MetalVertexFormatTest, SignedBytesAreSNorm8)
     EXPECT_EQ(MetalVertexFormat(1, 1), 0u);
 }
 } // namespace
+
+namespace
+{
+TEST_F(MetalDrawStateTest, TheWorldMatrixAndItsInverseAreWrittenIntoTheDrawsBlock)
+{
+    GpuProgramParameters parameters;
+    const int32_t cb = parameters.AddConstantBuffer("PerDraw", 0, 128, 0);
+    parameters.AddMatrixParameter("velto_ObjectToWorld", 0, 0, 0, 4, 4, cb, 0, nullptr);
+    parameters.AddMatrixParameter("velto_WorldToObject", 64, 0, 0, 4, 4, cb, 0, nullptr);
+    parameters.FinishParameters();
+    GpuProgramParameterRecord record;
+    record.parameters = &parameters;
+    GpuProgram* programs[6] = {nullptr, m_Vertex.get(), m_Fragment.get()};
+    const void* records[6] = {nullptr, &record, nullptr};
+    m_Device.SetShadersThreadable(programs, records);
+    Matrix4x4f world;
+    world.MakeTranslation(Vector3f(3.0f, 0.0f, 0.0f));
+    m_Device.SetWorldMatrixAndType(world, 0);
+    ASSERT_TRUE(Draw(12, 4));
+    const std::vector<std::string> binds = RecordedLines(*m_Shell.Device(), "setVertexBuffer ScratchBuffer");
+    ASSERT_FALSE(binds.empty());
+    const size_t offset = std::stoul(binds.back().substr(binds.back().find("offset=") + 7));
+    const float* block = reinterpret_cast<const float*>(m_Device.Scratch().Current()->contents + offset);
+    EXPECT_EQ(block[12], 3.0f);
+    EXPECT_EQ(block[16 + 12], -3.0f) << "the inverse translates back";
+    EXPECT_EQ(block[15], 1.0f);
+}
+} // namespace
