@@ -187,6 +187,10 @@ public:
     void CopyTextureSlice(int32_t source, int32_t sourceElement, int32_t sourceMip, int32_t destination,
                           int32_t destinationElement, int32_t destinationMip) override;
     void GenerateMips(RenderSurfaceBase* surface) override;
+    void CopyTextureRegion(int32_t source, int32_t sourceElement, int32_t sourceMip, int32_t sourceX, int32_t sourceY,
+                           int32_t width, int32_t height, int32_t destination, int32_t destinationElement,
+                           int32_t destinationMip, int32_t destinationX, int32_t destinationY) override;
+    void ResolveDepthIntoTexture(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
     DynamicVBO* CreateDynamicVBO() override;
     void RegisterNativeTexture(int32_t textureID, void* nativeTexture, int32_t dimension) override;
     bool UnregisterNativeTexture(int32_t textureID) override;

@@ -238,3 +238,50 @@ void GfxDeviceMetal::GenerateMips(RenderSurfaceBase* surface)
     }
     m_RenderPassActive = false;
 }
+
+void GfxDeviceMetal::CopyTextureRegion(int32_t source, int32_t sourceElement, int32_t sourceMip, int32_t sourceX,
+                                       int32_t sourceY, int32_t width, int32_t height, int32_t destination,
+                                       int32_t destinationElement, int32_t destinationMip, int32_t destinationX,
+                                       int32_t destinationY)
+{
+    metal::Texture* from = GetMetalTexture(source);
+    metal::Texture* to = GetMetalTexture(destination);
+    if (from == nullptr || to == nullptr || sourceElement < 0 || sourceMip < 0 || destinationElement < 0 ||
+        destinationMip < 0 || sourceX < 0 || sourceY < 0 || destinationX < 0 || destinationY < 0 || width <= 0 ||
+        height <= 0)
+        return;
+    // Another pixel format of the same size is copied through a view of the
+    // destination in the source's format, so the blit encoder always serves.
+    metal::Ref<metal::Texture> view;
+    if (from->PixelFormat() != to->PixelFormat())
+    {
+        view = metal::Ref<metal::Texture>::Adopt(to->NewTextureView(from->PixelFormat()));
+        if (!view)
+            return;
+        to = view.Get();
+    }
+    CopyTexturePair(from, to, static_cast<uint32_t>(sourceElement), static_cast<uint32_t>(sourceMip),
+                    static_cast<uint32_t>(destinationElement), static_cast<uint32_t>(destinationMip), 1, 1,
+                    {static_cast<uint32_t>(sourceX), static_cast<uint32_t>(sourceY), 0},
+                    {static_cast<uint32_t>(destinationX), static_cast<uint32_t>(destinationY), 0},
+                    {static_cast<uint32_t>(width), static_cast<uint32_t>(height), 1});
+}
+
+void GfxDeviceMetal::ResolveDepthIntoTexture(RenderSurfaceBase*, RenderSurfaceBase* destination)
+{
+    RenderSurfaceMetal* depth = AsMetal(m_ActiveSetup.depth);
+    RenderSurfaceMetal* target = AsMetal(destination);
+    if (depth == nullptr || depth->texture == nullptr || target == nullptr || target->texture == nullptr ||
+        !m_Encoders.commandBuffer)
+        return;
+    EndRenderEncoder(m_Encoders);
+    const uint32_t w = std::min(depth->texture->Width(), target->texture->Width());
+    const uint32_t h = std::min(depth->texture->Height(), target->texture->Height());
+    metal::Ref<metal::BlitCommandEncoder> blit =
+        metal::Ref<metal::BlitCommandEncoder>::Adopt(m_Encoders.commandBuffer->NewBlitCommandEncoder());
+    if (blit && depth->texture->PixelFormat() == target->texture->PixelFormat())
+        blit->CopyFromTexture(depth->texture, 0, 0, {}, {w, h, 1}, target->texture, 0, 0, {});
+    if (blit)
+        blit->EndEncoding();
+    m_RenderPassActive = false;
+}

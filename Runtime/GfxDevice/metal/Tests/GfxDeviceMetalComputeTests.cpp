@@ -83,4 +83,18 @@ TEST_F(GfxDeviceMetalComputeTest, CopyingTwoCubesWithThreeMipsCopiesEveryFaceAnd
     m_Device.DeleteTexture(21);
     m_Device.DeleteTexture(22);
 }
+TEST_F(GfxDeviceMetalComputeTest, ARegionCopyBetweenCompatibleFormatsGoesThroughAView)
+{
+    const uint8_t rgba[2 * 2 * 4] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    m_Device.UploadTexture2D(31, 2, rgba, sizeof(rgba), 2, 2, 4, 1, 0); // RGBA8
+    std::vector<uint8_t> zeros(4 * 4 * 4, 0);
+    m_Device.UploadTexture2D(32, 2, zeros.data(), zeros.size(), 4, 4, 14, 1, 0); // BGRA8
+    m_Device.CopyTextureRegion(31, 0, 0, 1, 1, 1, 1, 32, 0, 0, 3, 0);
+    m_Device.ReadPixels(0, 0, 1, 1, zeros.data()); // commits and waits
+    uint8_t pixel[4] = {};
+    GetMetalTexture(32)->GetBytes(pixel, 4, {{3, 0, 0}, {1, 1, 1}}, 0, 0);
+    EXPECT_EQ(std::vector<uint8_t>(pixel, pixel + 4), (std::vector<uint8_t>{13, 14, 15, 16})) << "bytes, not colours";
+    m_Device.DeleteTexture(31);
+    m_Device.DeleteTexture(32);
+}
 } // namespace

@@ -13,12 +13,25 @@ namespace
 {
 // Two frames, each cleared to a colour of its own, then the second frame's
 // pixel read back; answers the kit's recording and the pixel.
-std::vector<std::string> RunScene(bool threaded, std::array<uint8_t, 4>& pixel, uint64_t* poolPushes = nullptr,
-                                  uint64_t* workerCommands = nullptr)
+struct PoolProbe
+{
+    metal::Buffer* buffer = nullptr;
+    int32_t depth = -1;
+};
+
+// Runs as a render-thread command: notes the pool depth and hands the pool a reference.
+void ProbePool(void* userData)
+{
+    auto* probe = static_cast<PoolProbe*>(userData);
+    probe->depth = metal::AutoreleasePool::Depth();
+    probe->buffer->Retain();
+    probe->buffer->Autorelease();
+}
+
+std::vector<std::string> RunScene(bool threaded, std::array<uint8_t, 4>& pixel, PoolProbe* probe = nullptr)
 {
     MetalTestShell shell;
     RegisterMetalGfxDevice();
-    const int64_t pushesBefore = metal::AutoreleasePool::PushCount();
     GfxDevice* device = threaded ? CreateClientDevice(kGfxRendererMetal, kGfxCreateThreaded)
                                  : CreateGfxDeviceMetal(kGfxRendererMetal, 0);
     EXPECT_NE(device, nullptr);
@@ -35,12 +48,10 @@ std::vector<std::string> RunScene(bool threaded, std::array<uint8_t, 4>& pixel, 
     device->Clear(3, ColorRGBAf{0.0f, 1.0f, 0.0f, 1.0f}, 1.0f, 0);
     device->ReadPixels(2, 1, 1, 1, pixel.data());
     device->EndFrame();
-    if (threaded && poolPushes != nullptr)
+    if (probe != nullptr)
     {
-        auto* worker = static_cast<GfxDeviceClient*>(device)->GetWorker();
-        device->FinishCommands();
-        *workerCommands = worker->GetPoolPushCount();
-        *poolPushes = static_cast<uint64_t>(metal::AutoreleasePool::PushCount() - pushesBefore);
+        device->IssuePluginCallback(&ProbePool, probe);
+        device->FinishCommands(); // waits until the render thread is past the probe's command
     }
     delete device;
     SetUnderlyingGfxDevice(nullptr);
@@ -52,13 +63,16 @@ TEST(GfxDeviceMetalThreadedTest, TheSceneRecordsTheSameDirectAndBehindTheRenderT
 {
     std::array<uint8_t, 4> direct{}, threaded{};
     const std::vector<std::string> directLines = RunScene(false, direct);
-    uint64_t pushes = 0, commands = 0;
-    const std::vector<std::string> threadedLines = RunScene(true, threaded, &pushes, &commands);
+    metal::Ref<metal::Device> owner = metal::Ref<metal::Device>::Adopt(metal::Device::Create({}));
+    PoolProbe probe;
+    probe.buffer = owner->NewBuffer(4, 0);
+    const std::vector<std::string> threadedLines = RunScene(true, threaded, &probe);
     ASSERT_FALSE(directLines.empty());
     EXPECT_EQ(threadedLines, directLines);
     EXPECT_EQ(direct, (std::array<uint8_t, 4>{0, 255, 0, 255}));
     EXPECT_EQ(threaded, direct);
-    EXPECT_GT(commands, 0u);
-    EXPECT_EQ(pushes, commands) << "one object-runtime pool per render-thread command";
+    EXPECT_EQ(probe.depth, 1) << "a render-thread command runs inside one object-runtime pool";
+    EXPECT_EQ(probe.buffer->RetainCount(), 1) << "the pool let its reference go when the command ended";
+    probe.buffer->Release();
 }
 } // namespace
