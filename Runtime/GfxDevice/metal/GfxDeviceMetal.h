@@ -187,6 +187,9 @@ public:
     void CopyTextureSlice(int32_t source, int32_t sourceElement, int32_t sourceMip, int32_t destination,
                           int32_t destinationElement, int32_t destinationMip) override;
     void GenerateMips(RenderSurfaceBase* surface) override;
+    void UpdateComputeResources(int32_t textureCount, const int32_t* textures, int32_t bufferCount,
+                                const int32_t* buffers) override;
+    void CopyComputeBufferCount(int32_t source, int32_t destination, uint32_t destinationOffset) override;
     void CopyTextureRegion(int32_t source, int32_t sourceElement, int32_t sourceMip, int32_t sourceX, int32_t sourceY,
                            int32_t width, int32_t height, int32_t destination, int32_t destinationElement,
                            int32_t destinationMip, int32_t destinationX, int32_t destinationY) override;
@@ -247,6 +250,7 @@ public:
     metal::SamplerState* GetMetalSamplerState(const uint8_t* key);
     bool BindMetalTexture(int32_t stage, int32_t textureIndex, int32_t samplerIndex, int32_t textureID);
     ComputeBufferMetal* FindComputeBuffer(int32_t id);
+    void BindComputeBufferToComputeStage(int32_t id, int32_t index, bool writable);
     // Frames the frame semaphore still admits before a present blocks.
     int32_t FramesAdmitted() const;
 

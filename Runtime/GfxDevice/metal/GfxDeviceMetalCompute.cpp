@@ -285,3 +285,61 @@ void GfxDeviceMetal::ResolveDepthIntoTexture(RenderSurfaceBase*, RenderSurfaceBa
         blit->EndEncoding();
     m_RenderPassActive = false;
 }
+
+void GfxDeviceMetal::BindComputeBufferToComputeStage(int32_t id, int32_t index, bool writable)
+{
+    ComputeBufferMetal* buffer = FindComputeBuffer(id);
+    metal::ComputeCommandEncoder* encoder = m_Encoders.computeEncoder.Get();
+    if (buffer == nullptr || encoder == nullptr || index < 0 || index >= 31)
+        return;
+    buffer->Stamp();
+    encoder->SetBuffer(buffer->NativeBuffer(), buffer->NativeOffset(), static_cast<uint32_t>(index));
+    if (writable)
+    {
+        buffer->gpuWritten = true;
+        buffer->lastWriter = m_Encoders.commandBuffer;
+    }
+    if (buffer->HasCounter())
+    {
+        buffer->gpuWritten = true;
+        buffer->counterWriter = m_Encoders.commandBuffer;
+    }
+}
+
+void GfxDeviceMetal::UpdateComputeResources(int32_t textureCount, const int32_t* textures, int32_t bufferCount,
+                                            const int32_t* buffers)
+{
+    if (!ApplyComputePipeline())
+        return;
+    // Resources bind at their place in the lists. Which buffers a kernel
+    // writes is not passed here, so every buffer counts as written: a CPU read
+    // afterwards waits for the dispatch rather than reading stale data.
+    for (int32_t i = 0; textures != nullptr && i < textureCount && i < 31; ++i)
+        if (textures[i] != 0)
+        {
+            const TextureBinding binding{textures[i], i, i};
+            SetTextures(0, 1, &binding);
+        }
+    for (int32_t i = 0; buffers != nullptr && i < bufferCount && i < 31; ++i)
+        BindComputeBufferToComputeStage(buffers[i], i, true);
+}
+
+void GfxDeviceMetal::CopyComputeBufferCount(int32_t source, int32_t destination, uint32_t destinationOffset)
+{
+    ComputeBufferMetal* from = FindComputeBuffer(source);
+    ComputeBufferMetal* to = FindComputeBuffer(destination);
+    if (from == nullptr || to == nullptr || !m_Encoders.commandBuffer ||
+        uint64_t{ComputeBufferMetal::kCounterOffset} + destinationOffset + 4 > to->AllocatedSize())
+        return;
+    EndCurrentRenderPass();
+    EndComputeEncoder(m_Encoders);
+    metal::Ref<metal::BlitCommandEncoder> blit =
+        metal::Ref<metal::BlitCommandEncoder>::Adopt(m_Encoders.commandBuffer->NewBlitCommandEncoder());
+    if (!blit)
+        return;
+    blit->CopyFromBuffer(from->NativeBuffer(), from->NativeOffset(), to->NativeBuffer(),
+                         to->NativeOffset() + ComputeBufferMetal::kCounterOffset + destinationOffset, 4);
+    blit->EndEncoding();
+    to->gpuWritten = true;
+    to->lastWriter = m_Encoders.commandBuffer;
+}

@@ -57,6 +57,26 @@ TEST_F(GfxDeviceMetalComputeTest, EachDispatchNeedsItsOwnSetComputeProgram)
     EXPECT_EQ(program, nullptr);
 }
 
+TEST_F(GfxDeviceMetalComputeTest, ReadingABufferADispatchWroteCommitsAndWaitsForIt)
+{
+    const std::vector<uint8_t> code = ComputeCode(8, 1, 1);
+    void* program = m_Device.CreateComputeProgram(code.data(), code.size());
+    ASSERT_NE(program, nullptr);
+    m_Device.CreateComputeBuffer(5, 4, 4, 0);
+    m_Device.SetComputeProgram(program);
+    const int32_t buffers[1] = {5};
+    m_Device.UpdateComputeResources(0, nullptr, 1, buffers);
+    m_Device.DispatchComputeProgram(program, 1, 1, 1);
+    metal::Ref<metal::CommandBuffer> dispatched(m_Device.GetCurrentCommandBuffer());
+    EXPECT_EQ(RecordedLines(*m_Shell.Device(), "setBuffer Compute_5 offset=0 index=0").size(), 1u);
+    uint32_t values[4] = {1, 1, 1, 1};
+    m_Device.GetComputeBufferData(5, values, sizeof(values), 0);
+    EXPECT_EQ(dispatched->Status(), metal::kCommandBufferCompleted) << "the read waited for the dispatch";
+    EXPECT_NE(m_Device.GetCurrentCommandBuffer(), dispatched.Get()) << "and the device went on in a new buffer";
+    EXPECT_EQ(values[0], 0u);
+    m_Device.DestroyComputeProgram(program);
+}
+
 TEST_F(GfxDeviceMetalComputeTest, RandomWriteTargetsOfIndexEightAreRefused)
 {
     ScopedLogCapture log;
