@@ -16,6 +16,7 @@
 #include "Platform/metal/Metal.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceEmptyAnswer.h"
+#include "Runtime/GfxDevice/metal/MetalBlitter.h"
 #include "Runtime/GfxDevice/metal/MetalConstantRing.h"
 #include "Runtime/GfxDevice/metal/MetalEncoders.h"
 #include "Runtime/GfxDevice/metal/MetalScratchBuffer.h"
@@ -318,6 +319,7 @@ private:
     int32_t m_RandomWriteTextures[8] = {};
     int32_t m_RandomWriteBuffers[8] = {};
     int32_t m_HighestRandomWrite = -1;
+    MetalBlitter m_CopyBlitter;
     VertexDeclarationCacheMetal m_VertexDeclarations;
     RenderTargetSetup m_ActiveSetup;
     bool m_RenderPassActive = false;

@@ -168,12 +168,29 @@ void GfxDeviceMetal::CopyTexturePair(metal::Texture* source, metal::Texture* des
         return;
     EndRenderEncoder(m_Encoders);
     m_RenderPassActive = false;
+    metal::Ref<metal::Texture> view;
     if (source->PixelFormat() != destination->PixelFormat())
     {
-        // Copies that convert between pixel formats need the shader blitter.
-        ConsolePrintf("Metal: Copy from pixel format %u to %u is not supported\n", source->PixelFormat(),
-                      destination->PixelFormat());
-        return;
+        if (IsMetalPixelFormatViewCompatible(destination->PixelFormat()))
+        {
+            // Converting copies draw whole levels with the shader blitter.
+            if (!m_CopyBlitter.PrepareForTarget(destination))
+                return;
+            for (uint32_t i = 0; i < slices; ++i)
+                for (uint32_t j = 0; j < mips; ++j)
+                    m_CopyBlitter.Blit(*this, source, sourceSlice + i, sourceMip + j, destinationSlice + i,
+                                       destinationMip + j);
+            return;
+        }
+        // Otherwise the bytes are copied through a view of the destination in the source's format.
+        view = metal::Ref<metal::Texture>::Adopt(destination->NewTextureView(source->PixelFormat()));
+        if (!view)
+        {
+            ConsolePrintf("Metal: Copy from pixel format %u to %u is not supported\n", source->PixelFormat(),
+                          destination->PixelFormat());
+            return;
+        }
+        destination = view.Get();
     }
     if (!m_Encoders.commandBuffer)
         return;

@@ -235,3 +235,13 @@ int32_t MetalSmallestLevelEdge(int32_t uploadFormat, bool cube)
         return 4;
     return 1;
 }
+
+bool IsMetalPixelFormatViewCompatible(uint32_t pixelFormat)
+{
+    static const uint32_t kFormats[] = {10, 11, 20, 25, 40, 41, 42,  53,  55,  60,  65,  70,
+                                        71, 80, 81, 90, 92, 93, 103, 105, 110, 115, 123, 125};
+    for (uint32_t format : kFormats)
+        if (format == pixelFormat)
+            return true;
+    return false;
+}

@@ -28,5 +28,7 @@ int32_t MetalSmallestLevelEdge(int32_t uploadFormat, bool cube);
 
 // Render-texture format to pixel format (0 when none), sRGB form when asked.
 uint32_t MetalPixelFormatForRenderTextureFormat(int32_t format, bool srgb);
+// Pixel formats whose textures may be viewed in another format of the set.
+bool IsMetalPixelFormatViewCompatible(uint32_t pixelFormat);
 // The engine texture format a CPU read-back of the pixel format has.
 int32_t TextureFormatForMetalReadback(uint32_t pixelFormat);

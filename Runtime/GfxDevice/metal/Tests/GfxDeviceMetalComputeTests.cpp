@@ -103,6 +103,22 @@ TEST_F(GfxDeviceMetalComputeTest, CopyingTwoCubesWithThreeMipsCopiesEveryFaceAnd
     m_Device.DeleteTexture(21);
     m_Device.DeleteTexture(22);
 }
+TEST_F(GfxDeviceMetalComputeTest, ACopyIntoAnotherViewCompatibleFormatDrawsOneQuadPerSliceAndLevel)
+{
+    std::vector<uint8_t> rgba(16 * 16 * 4 + 8 * 8 * 4, 0x40);
+    m_Device.UploadTexture2D(41, 2, rgba.data(), rgba.size(), 16, 16, 4, 2, 0);  // RGBA8
+    m_Device.UploadTexture2D(42, 2, rgba.data(), rgba.size(), 16, 16, 14, 2, 0); // BGRA8
+    GetMetalTexture(42)->SetLabel("converted");
+    m_Device.CopyTexture(41, 42);
+    EXPECT_TRUE(RecordedLines(*m_Shell.Device(), "copyFromTexture").empty());
+    EXPECT_EQ(RecordedLines(*m_Shell.Device(), "beginPass color0(converted level=0").size(), 1u);
+    EXPECT_EQ(RecordedLines(*m_Shell.Device(), "beginPass color0(converted level=1").size(), 1u);
+    EXPECT_EQ(RecordedLines(*m_Shell.Device(), "setRenderPipelineState Final Blit").size(), 2u);
+    EXPECT_EQ(RecordedLines(*m_Shell.Device(), "drawIndexedPrimitives type=3 count=6").size(), 2u);
+    m_Device.DeleteTexture(41);
+    m_Device.DeleteTexture(42);
+}
+
 TEST_F(GfxDeviceMetalComputeTest, ARegionCopyBetweenCompatibleFormatsGoesThroughAView)
 {
     const uint8_t rgba[2 * 2 * 4] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
