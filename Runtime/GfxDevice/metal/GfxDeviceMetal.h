@@ -115,6 +115,7 @@ public:
     void DestroyGpuProgram(GpuProgram* program) override;
     void SetShadersThreadable(GpuProgram* const* programs, const void* const* parameterBuffers) override;
     void BeforeDrawCall() override;
+    void SetShaderPropertiesCopied(const ShaderPropertySheet& sheet) override;
     VertexDeclaration* GetVertexDeclaration(const VertexChannelLayout& layout) override;
     void SetGpuProgramName(GpuProgram* program, const char* name) override;
     void Clear(uint32_t flags, const ColorRGBAf& color, float depth, uint32_t stencil) override;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderPropertySheetSource.h"
 #include "Runtime/GfxDevice/metal/BufferMetal.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
@@ -236,6 +237,25 @@ void GfxDeviceMetal::WriteObjectMatrices()
             }
             std::memcpy(block + slot.location, (matrix == kObjectMatrixObjectToWorld ? m_World : inverse).m_Data, 64);
         }
+    }
+}
+
+void GfxDeviceMetal::SetShaderPropertiesCopied(const ShaderPropertySheet& sheet)
+{
+    if (sheet.PropertyCount() == 0)
+        return;
+    EnsureRenderPass();
+    ShaderPropertySheetSource source(sheet);
+    std::vector<uint8_t> stream;
+    for (int32_t stage = 1; stage < 6; ++stage)
+    {
+        GpuProgramMetal* program = MetalProgram(m_StagePrograms[stage]);
+        if (program == nullptr || m_StageParameters[stage] == nullptr)
+            continue;
+        // Only the sheet's own values: the rest of the block stays as it is.
+        stream.clear();
+        WriteParameterValueStream(*m_StageParameters[stage], source, true, stream);
+        ApplyMetalParameters(*program, *m_StageParameters[stage], stream.data(), m_ConstantRing, *this);
     }
 }
 

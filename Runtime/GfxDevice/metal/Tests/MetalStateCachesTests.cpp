@@ -181,3 +181,33 @@ TEST_F(MetalDrawStateTest, TheWorldMatrixAndItsInverseAreWrittenIntoTheDrawsBloc
     EXPECT_EQ(block[15], 1.0f);
 }
 } // namespace
+
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
+
+namespace
+{
+TEST_F(MetalDrawStateTest, SheetValuesSetAfterBindingGoIntoTheCurrentBlock)
+{
+    InitPropertyNameTable();
+    GpuProgramParameters parameters;
+    const int32_t cb = parameters.AddConstantBuffer("Material", 0, 32, 0);
+    parameters.AddValueParameter("_Gloss", 4, 0, 0, 1, cb, nullptr);
+    parameters.FinishParameters();
+    GpuProgramParameterRecord record;
+    record.parameters = &parameters;
+    GpuProgram* programs[6] = {nullptr, m_Vertex.get(), m_Fragment.get()};
+    const void* records[6] = {nullptr, &record, nullptr};
+    m_Device.SetShadersThreadable(programs, records);
+    std::memset(m_Device.Ring().BufferData(1, 0), 0, 32);
+    ShaderPropertySheet sheet;
+    sheet.SetFloat(FastPropertyName("_Gloss"), 0, 0.75f);
+    m_Device.SetShaderPropertiesCopied(sheet);
+    float gloss = 0.0f;
+    std::memcpy(&gloss, m_Device.Ring().BufferData(1, 0) + 4, 4);
+    EXPECT_EQ(gloss, 0.75f);
+    ShaderPropertySheet empty;
+    m_Device.SetShaderPropertiesCopied(empty); // no values: nothing changes
+    std::memcpy(&gloss, m_Device.Ring().BufferData(1, 0) + 4, 4);
+    EXPECT_EQ(gloss, 0.75f);
+}
+} // namespace
