@@ -342,6 +342,21 @@ private:
     metal::Ref<metal::DepthStencilState> m_ClearDepthStencil[8];
 };
 
+// What the shell tells about a texture of its own that it wraps as a surface.
+struct MetalExternalSurfaceDesc
+{
+    int32_t width = 0, height = 0, depth = 1, samples = 1;
+    int32_t backBuffer = 0; // non-zero for the screen
+};
+// A surface record (of CurrentGfxDevice, and its render-thread counterpart
+// filled alike) without storage: the shell attaches its textures itself.
+RenderSurfaceBase* CreateExternalRenderSurface(bool isColor, const MetalExternalSurfaceDesc& desc);
+// Fills (or, given null, makes) a record for a shell texture: with flags 0x40
+// a storage-less record as above, else texture ID, flags, dimension, size and
+// samples (0 becomes 1, above 4 becomes 4).
+RenderSurfaceBase* SetupExternalRenderSurface(RenderSurfaceBase* surface, bool isColor, int32_t dimension,
+                                              int32_t textureID, uint32_t flags, const MetalExternalSurfaceDesc& desc);
+
 // The factory entry: null (caps untouched) when the shell has no Metal device.
 GfxDevice* CreateGfxDeviceMetal(int32_t renderer, uint32_t flags);
 void DetectMetalCaps(GraphicsCaps& caps);

@@ -599,3 +599,72 @@ void GfxDeviceMetal::GrabIntoRenderTexture(int32_t, RenderSurfaceBase* surface, 
     m_RenderPassActive = false;
     ForgetCachedState();
 }
+
+namespace
+{
+void FillStoragelessRecord(RenderSurfaceBase& record, bool isColor, const MetalExternalSurfaceDesc& desc)
+{
+    record.textureID = 0;
+    record.depth = 0;
+    record.loadAction = record.storeAction = 0;
+    record.colorSurface = isColor;
+    record.width = desc.width;
+    record.height = desc.height;
+    record.backBuffer = desc.backBuffer != 0;
+    record.samples = 1;
+    record.flags = kSurfaceNoTextureBacking;
+    record.dimension = 2;
+}
+
+// The record and its render-thread counterpart, each filled by fill.
+template <typename Fill>
+void FillBoth(RenderSurfaceBase* record, Fill fill)
+{
+    fill(*record);
+    GfxDevice* current = CurrentGfxDevice();
+    RenderSurfaceBase* counterpart = current != nullptr ? current->GetUnderlyingRenderSurface(record) : nullptr;
+    if (counterpart != nullptr && counterpart != record)
+        fill(*counterpart);
+}
+} // namespace
+
+RenderSurfaceBase* CreateExternalRenderSurface(bool isColor, const MetalExternalSurfaceDesc& desc)
+{
+    GfxDevice* current = CurrentGfxDevice();
+    if (current == nullptr)
+        return nullptr;
+    RenderSurfaceBase* record = current->AllocRenderSurface(isColor);
+    current->AcquireThreadOwnership();
+    FillBoth(record, [&](RenderSurfaceBase& r) { FillStoragelessRecord(r, isColor, desc); });
+    current->ReleaseThreadOwnership();
+    return record;
+}
+
+RenderSurfaceBase* SetupExternalRenderSurface(RenderSurfaceBase* surface, bool isColor, int32_t dimension,
+                                              int32_t textureID, uint32_t flags, const MetalExternalSurfaceDesc& desc)
+{
+    if ((flags & kSurfaceNoTextureBacking) != 0)
+    {
+        if (surface == nullptr)
+            return CreateExternalRenderSurface(isColor, desc);
+        FillBoth(surface, [&](RenderSurfaceBase& r) { FillStoragelessRecord(r, isColor, desc); });
+        return surface;
+    }
+    if (surface == nullptr)
+        surface = CreateExternalRenderSurface(isColor, desc);
+    if (surface == nullptr)
+        return nullptr;
+    FillBoth(surface,
+             [&](RenderSurfaceBase& r)
+             {
+                 r.textureID = textureID;
+                 r.flags = flags;
+                 r.dimension = dimension;
+                 r.width = desc.width;
+                 r.height = desc.height;
+                 r.depth = desc.depth;
+                 r.samples = std::clamp(desc.samples, 1, 4);
+                 r.backBuffer = desc.backBuffer != 0;
+             });
+    return surface;
+}

@@ -1,5 +1,7 @@
 #include "Runtime/GfxDevice/metal/MetalTextures.h"
 
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/memory/MemoryManager.h"
 
@@ -41,6 +43,16 @@ void DeleteMetalTexture(int32_t textureID)
     if (entry->texture != nullptr)
         entry->texture->Release();
     VELTO_DELETE(entry, kMemGfxDevice);
+}
+
+int32_t RegisterExternalMetalTexture(int32_t textureID, metal::Texture* texture)
+{
+    if (texture != nullptr && textureID == 0)
+        if (GfxDevice* device = CurrentGfxDevice())
+            textureID = device->CreateTextureID();
+    if (textureID != 0)
+        RegisterMetalTexture(textureID, texture);
+    return textureID;
 }
 
 uint32_t MetalPixelFormatForRenderTextureFormat(int32_t format, bool srgb)

@@ -19,6 +19,9 @@ MetalTextureEntry* GetMetalTextureEntry(int32_t textureID);
 // Replaces the entry's texture (keeping its sampling key) or makes an entry.
 void RegisterMetalTexture(int32_t textureID, metal::Texture* texture);
 void DeleteMetalTexture(int32_t textureID);
+// For a texture made outside the device (the shell's): a new texture ID from
+// the current device when 0 is given, then registered. Answers the ID.
+int32_t RegisterExternalMetalTexture(int32_t textureID, metal::Texture* texture);
 
 // Texture format to pixel format (0 when none) and the engine format its
 // pixels are uploaded in (the format itself unless converted on the CPU).

@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GfxReadbackImage.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/metal/MetalGlobals.h"
+#include "Runtime/GfxDevice/metal/MetalTextures.h"
 #include "Runtime/GfxDevice/metal/Tests/MetalTestShell.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 
@@ -347,6 +348,30 @@ TEST_F(GfxDeviceMetalPassTest, GrabOfTheSameFormatCopiesOnTheGpuWithTheOriginFli
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_NE(copies[0].find("origin=1,3 size=2x1 to grab"), std::string::npos) << copies[0];
     m_Device.DestroyRenderSurface(target);
+}
+
+TEST_F(GfxDeviceMetalPassTest, ShellTexturesAreWrappedAsExternalSurfaces)
+{
+    SetCurrentGfxDevice(&m_Device);
+    MetalExternalSurfaceDesc desc;
+    desc.width = 8;
+    desc.height = 4;
+    desc.samples = 9;
+    desc.backBuffer = 1;
+    RenderSurfaceBase* placeholder = CreateExternalRenderSurface(true, desc);
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_EQ(placeholder->flags, static_cast<uint32_t>(kSurfaceNoTextureBacking));
+    EXPECT_EQ(placeholder->samples, 1);
+    RenderSurfaceBase* wrapped = SetupExternalRenderSurface(nullptr, true, 2, 0, 0, desc);
+    EXPECT_EQ(wrapped->samples, 4) << "more than 4 samples become 4";
+    EXPECT_TRUE(wrapped->backBuffer);
+    const int32_t id = RegisterExternalMetalTexture(0, m_Shell.Depth().texture);
+    EXPECT_NE(id, 0);
+    EXPECT_EQ(GetMetalTexture(id), m_Shell.Depth().texture);
+    DeleteMetalTexture(id);
+    m_Device.FreeRenderSurface(placeholder);
+    m_Device.FreeRenderSurface(wrapped);
+    SetCurrentGfxDevice(nullptr);
 }
 
 TEST(MetalPluginInterfaceTest, AccessorsAnswerForTheirSurfaceKindAndEndThePass)
