@@ -188,7 +188,6 @@ namespace
 {
 TEST_F(MetalDrawStateTest, SheetValuesSetAfterBindingGoIntoTheCurrentBlock)
 {
-    InitPropertyNameTable();
     GpuProgramParameters parameters;
     const int32_t cb = parameters.AddConstantBuffer("Material", 0, 32, 0);
     parameters.AddValueParameter("_Gloss", 4, 0, 0, 1, cb, nullptr);

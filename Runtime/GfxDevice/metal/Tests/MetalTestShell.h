@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
@@ -46,6 +47,9 @@ public:
         desc.pixelFormat = metal::kPixelFormatStencil8;
         m_Depth.resolveOrStencil = m_Device->NewTexture(desc);
         m_Depth.resolveOrStencil->SetLabel("stencil");
+        // Before any parameter set interns its names: names interned before
+        // the table exists are fixed up when it is made.
+        InitPropertyNameTable();
         if (!TextureIdMap::Exists())
         {
             TextureIdMap::Create();
