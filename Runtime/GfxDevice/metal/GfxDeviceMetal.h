@@ -252,6 +252,9 @@ public:
     metal::SamplerState* GetMetalSamplerState(const uint8_t* key);
     bool BindMetalTexture(int32_t stage, int32_t textureIndex, int32_t samplerIndex, int32_t textureID);
     ComputeBufferMetal* FindComputeBuffer(int32_t id);
+    // Binds a compute buffer to the vertex (stage 1) or fragment stage of the
+    // open render pass; writable marks it written by the current command buffer.
+    void BindComputeBufferToStage(int32_t id, int32_t index, int32_t stage, bool writable);
     void BindComputeBufferToComputeStage(int32_t id, int32_t index, bool writable);
     // Frames the frame semaphore still admits before a present blocks.
     int32_t FramesAdmitted() const;

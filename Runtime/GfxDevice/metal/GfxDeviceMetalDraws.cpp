@@ -374,3 +374,26 @@ DynamicVBO* GfxDeviceMetal::CreateDynamicVBO()
 {
     return new MetalDynamicVBO(this, m_Scratch.get());
 }
+
+void GfxDeviceMetal::BindComputeBufferToStage(int32_t id, int32_t index, int32_t stage, bool writable)
+{
+    ComputeBufferMetal* buffer = FindComputeBuffer(id);
+    metal::RenderCommandEncoder* encoder = m_Encoders.renderEncoder.Get();
+    if (buffer == nullptr || buffer->NativeBuffer() == nullptr || encoder == nullptr || index < 0 || index >= 31)
+        return;
+    buffer->Stamp();
+    if (stage == 1)
+        encoder->SetVertexBuffer(buffer->NativeBuffer(), buffer->NativeOffset(), static_cast<uint32_t>(index));
+    else
+        encoder->SetFragmentBuffer(buffer->NativeBuffer(), buffer->NativeOffset(), static_cast<uint32_t>(index));
+    if (writable)
+    {
+        buffer->gpuWritten = true;
+        buffer->lastWriter = m_Encoders.commandBuffer;
+    }
+    if (buffer->HasCounter())
+    {
+        buffer->gpuWritten = true;
+        buffer->counterWriter = m_Encoders.commandBuffer;
+    }
+}

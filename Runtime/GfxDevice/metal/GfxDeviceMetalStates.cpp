@@ -290,14 +290,8 @@ void GfxDeviceMetal::BeforeDrawCall()
             const TextureBinding binding{m_RandomWriteTextures[index], index, -1};
             SetTextures(2, 1, &binding);
         }
-        else if (ComputeBufferMetal* buffer = FindComputeBuffer(m_RandomWriteBuffers[index]);
-                 buffer != nullptr && encoder != nullptr)
-        {
-            buffer->Stamp();
-            encoder->SetFragmentBuffer(buffer->NativeBuffer(), buffer->NativeOffset(), static_cast<uint32_t>(index));
-            buffer->gpuWritten = true;
-            buffer->lastWriter = m_Encoders.commandBuffer;
-        }
+        else if (m_RandomWriteBuffers[index] != 0)
+            BindComputeBufferToStage(m_RandomWriteBuffers[index], index, 2, true);
     }
 }
 

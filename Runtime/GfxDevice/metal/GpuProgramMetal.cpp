@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/MetalConstantRing.h"
 #include "Runtime/GfxDevice/metal/MetalEncoders.h"
 #include "Runtime/GfxDevice/metal/MetalGlobals.h"
@@ -225,12 +226,17 @@ const uint8_t* ApplyMetalParameters(const GpuProgramMetal& program, const GpuPro
         at += bindings.size() * sizeof(TextureBinding);
         device.SetTextures(program.Stage(), textureCount, bindings.data());
     }
+    // Compute buffers the stage reads: (bind index, compute buffer ID) until -1.
+    GfxDeviceMetal* metalDevice =
+        device.GetRenderer() == kGfxRendererMetal ? static_cast<GfxDeviceMetal*>(&device) : nullptr;
     for (;;)
     {
         const int32_t index = Read<int32_t>(at);
         if (index == -1)
             break;
-        Read<int32_t>(at); // the compute buffer handle; bound once compute buffers exist
+        const int32_t handle = Read<int32_t>(at);
+        if (handle != 0 && metalDevice != nullptr)
+            metalDevice->BindComputeBufferToStage(handle, index, program.Stage(), false);
     }
     return at;
 }

@@ -145,4 +145,28 @@ TEST_F(GpuProgramMetalTest, ValuesAreWrittenInTheShadersDataTypes)
     std::memcpy(values, data + 32, 16);
     EXPECT_EQ(values[3], 4.0f) << "a float3 writes four values";
 }
+TEST_F(GpuProgramMetalTest, TheStreamsBufferPartBindsComputeBuffersToTheStage)
+{
+    auto& device = static_cast<GfxDeviceMetal&>(*m_Device);
+    device.BeginFrame();
+    RenderTargetSetup setup;
+    setup.colorCount = 1;
+    setup.color[0] = &device.BackBufferColor();
+    device.ApplyRenderTargets(setup);
+    device.EnsureRenderPass();
+    device.CreateComputeBuffer(7, 4, 4, 0);
+    const std::vector<char> vertex = ShaderData("vert", kSource);
+    std::unique_ptr<GpuProgram> program(CreateGpuProgramMetal(kGpuProgramMetalVertex, vertex.data(), nullptr));
+    GpuProgramParameters parameters;
+    parameters.FinishParameters();
+    StreamWriter stream;
+    stream.Int(0xFFFF); // global block
+    stream.Int(0);      // no textures
+    stream.Int(3);      // bind index 3 ...
+    stream.Int(7);      // ... compute buffer 7
+    stream.Int(-1);
+    ApplyMetalParameters(static_cast<GpuProgramMetal&>(*program), parameters, stream.bytes.data(), device.Ring(),
+                         device);
+    EXPECT_EQ(RecordedLines(*m_Shell.Device(), "setVertexBuffer Compute_7 offset=0 index=3").size(), 1u);
+}
 } // namespace
