@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "Classes/Tests/ShellTestFixture.h"
+#include "Classes/Velto/DisplayManager.h"
 #include "Classes/Velto/MetalSurfaces.h"
+#include "Classes/VeltoAppController/VeltoAppController.h"
 
 namespace
 {
@@ -85,10 +88,6 @@ TEST(ShellMetalSurfaceTest, EachFrameTakesADrawableAndPresentsItOnTheCommandBuff
     EXPECT_TRUE(drawable->IsPresented());
 }
 } // namespace
-
-#include "Classes/Tests/ShellTestFixture.h"
-#include "Classes/Velto/DisplayManager.h"
-#include "Classes/VeltoAppController/VeltoAppController.h"
 
 namespace
 {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
 #include "Runtime/GfxDevice/metal/Tests/MetalTestShell.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
@@ -181,8 +182,6 @@ TEST_F(MetalDrawStateTest, TheWorldMatrixAndItsInverseAreWrittenIntoTheDrawsBloc
     EXPECT_EQ(block[15], 1.0f);
 }
 } // namespace
-
-#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 
 namespace
 {
