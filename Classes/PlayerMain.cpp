@@ -76,6 +76,7 @@
 #include <vector>
 
 #include "Classes/PlayerMain.h"
+#include "Classes/PlayerMetal.h"
 
 #include "Classes/UI/KeyboardDelegate.h"
 #include "Classes/VeltoAppController/VeltoAppController.h"
@@ -716,6 +717,7 @@ int RunPlayer(int argc, char** argv)
     };
     static ShellGfxInitedNotice s_ShellGfxInitedNotice;
     GfxDeviceShellServiceSlot().Register(&s_ShellGfxInitedNotice);
+    RegisterPlayerMetal();
     if (trace)
     {
         PlayerEntryTable table = GetPlayerEntryTable();

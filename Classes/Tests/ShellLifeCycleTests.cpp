@@ -7,6 +7,7 @@
 #include "Classes/Velto/DisplayManager.h"
 #include "Platform/kit/DisplayLink.h"
 #include "Platform/kit/GLContext.h"
+#include "Platform/metal/Metal.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/core/Utilities/ElapsedRealtime.h"
 #include "Runtime/platform/InputManager.h"
@@ -258,24 +259,33 @@ TEST_F(ShellTest, RenderingApiChoiceByCreatingContexts)
         std::string version;
         int32_t selected;
         int32_t metalLoads;
+        bool kitDevice; // a Metal device is installed, as a GPU with Metal would have
     };
     const Case cases[] = {
-        {{16, 8}, "10.0", 2, 1},                         // no Metal here: the bundle load fails, ES 2 follows
-        {{16, 8}, "7.1", 2, 0},                          // before 8.0 Metal is skipped without loading anything
-        {{11, 8}, "10.0", 3, 0}, {{11, 8}, "6.1", 2, 0}, // ES 3 needs 7.0
-        {{16}, "10.0", 0, 1},
+        {{16, 8}, "10.0", 2, 1, false}, // no Metal here: the bundle load fails, ES 2 follows
+        {{16, 8}, "10.0", 4, 1, true},  // with a Metal device the choice is Metal
+        {{16, 8}, "7.1", 2, 0, true},   // before 8.0 Metal is skipped without loading anything
+        {{11, 8}, "10.0", 3, 0, false}, {{11, 8}, "6.1", 2, 0, false}, // ES 3 needs 7.0
+        {{16}, "10.0", 0, 1, false},
     };
     for (const Case& c : cases)
     {
         TearDown();
         SetUp();
         Recorder().apiList = c.renderers;
+        metal::Ref<metal::Device> gpu;
+        if (c.kitDevice)
+            gpu = metal::Ref<metal::Device>::Adopt(metal::Device::Create({}));
+        metal::InstallSystemDefaultDevice(gpu.Get());
         kit::DeviceProfile device;
         device.systemVersion = c.version;
         MakeHost(device);
         Controller().SelectRenderingAPI();
         EXPECT_EQ(ShellSelectedRenderingAPI(), c.selected) << c.version;
         EXPECT_EQ(MetalBundleLoadAttempts(), c.metalLoads) << c.version;
+        EXPECT_EQ(ShellMetalDevice(), c.selected == 4 ? gpu.Get() : nullptr);
+        EXPECT_EQ(ShellMetalBundle() != nullptr, c.selected == 4);
+        metal::InstallSystemDefaultDevice(nullptr);
         if (c.selected == 0)
         {
             Controller().RenderingAPI();

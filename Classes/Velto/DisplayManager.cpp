@@ -5,6 +5,7 @@
 
 #include "Classes/UI/VeltoView.h"
 #include "Classes/Velto/GlesSurfaces.h"
+#include "Classes/Velto/MetalSurfaces.h"
 #include "Classes/VeltoAppController/ShellAssert.h"
 #include "Classes/VeltoAppController/VeltoAppController.h"
 #include "Platform/kit/GLContext.h"
@@ -32,17 +33,28 @@ DisplayConnection::DisplayConnection(kit::Screen* screen)
 
 DisplayConnection::~DisplayConnection()
 {
-    if (m_Surface != nullptr)
+    if (m_Surface != nullptr && m_Surface->api == apiMetal)
     {
-        DestroySystemBufferGLES(m_Surface);
-        DestroyTargetBufferGLES(m_Surface);
-        DestroyDepthBufferGLES(m_Surface);
-        DestroyEngineSurfacesGLES(m_Surface);
-        m_Surface->layer = nullptr;
-        if (kit::GLContext::Current() == m_Surface->context)
+        auto* metalSurface = static_cast<VeltoDisplaySurfaceMTL*>(m_Surface);
+        EndFrameRenderingMTL(metalSurface);
+        DestroySystemBufferMTL(metalSurface);
+        DestroyTargetBufferMTL(metalSurface);
+        DestroyDepthBufferMTL(metalSurface);
+        delete metalSurface;
+        m_Surface = nullptr;
+    }
+    else if (m_Surface != nullptr)
+    {
+        auto* surface = static_cast<VeltoDisplaySurfaceGLES*>(m_Surface);
+        DestroySystemBufferGLES(surface);
+        DestroyTargetBufferGLES(surface);
+        DestroyDepthBufferGLES(surface);
+        DestroyEngineSurfacesGLES(surface);
+        surface->layer = nullptr;
+        if (kit::GLContext::Current() == surface->context)
             kit::GLContext::SetCurrent(nullptr);
-        delete m_Surface->context;
-        delete m_Surface;
+        delete surface->context;
+        delete surface;
         m_Surface = nullptr;
     }
     if (m_OwnedView)
@@ -91,28 +103,54 @@ void DisplayConnection::ShouldShowWindow(bool show)
 VeltoDisplaySurfaceGLES* DisplayConnection::SurfaceGLES() const
 {
     if (m_Surface != nullptr && m_Surface->api == apiMetal)
+    {
         ShellAssertionFailure("_surface->api != apiMetal");
-    return m_Surface;
+        return nullptr;
+    }
+    return static_cast<VeltoDisplaySurfaceGLES*>(m_Surface);
+}
+
+VeltoDisplaySurfaceMTL* DisplayConnection::SurfaceMTL() const
+{
+    if (m_Surface != nullptr && m_Surface->api != apiMetal)
+    {
+        ShellAssertionFailure("_surface->api == apiMetal");
+        return nullptr;
+    }
+    return static_cast<VeltoDisplaySurfaceMTL*>(m_Surface);
 }
 
 void DisplayConnection::InitRendering()
 {
     if (m_Surface != nullptr)
         return;
-    m_Surface = new VeltoDisplaySurfaceGLES();
+    if (ShellSelectedRenderingAPI() == apiMetal)
+    {
+        // The layer draws with the system device the API choice created.
+        auto* surface = new VeltoDisplaySurfaceMTL();
+        surface->device = metal::Ref<metal::Device>(ShellMetalDevice());
+        surface->layer = metal::Ref<metal::Layer>::Adopt(new metal::Layer());
+        if (surface->device)
+            surface->commandQueue = metal::Ref<metal::CommandQueue>::Adopt(surface->device->NewCommandQueue());
+        surface->api = apiMetal;
+        m_Surface = surface;
+        return;
+    }
+    auto* surface = new VeltoDisplaySurfaceGLES();
     kit::Layer* layer = m_View != nullptr ? m_View->GetLayer() : nullptr;
     auto* renderingView = static_cast<VeltoRenderingView*>(m_View);
-    m_Surface->layer = renderingView != nullptr && layer != nullptr && renderingView->HasGLLayer()
-                           ? static_cast<kit::GLLayer*>(layer)
-                           : nullptr;
-    m_Surface->context = CreateSharedGLESContext(SelectedGLESContext(), ShellSelectedRenderingAPI());
-    m_Surface->api = ShellSelectedRenderingAPI();
+    surface->layer = renderingView != nullptr && layer != nullptr && renderingView->HasGLLayer()
+                         ? static_cast<kit::GLLayer*>(layer)
+                         : nullptr;
+    surface->context = CreateSharedGLESContext(SelectedGLESContext(), ShellSelectedRenderingAPI());
+    surface->api = ShellSelectedRenderingAPI();
+    m_Surface = surface;
 }
 
 void DisplayConnection::RecreateSurface(RenderingSurfaceParams params)
 {
     InitRendering();
-    VeltoDisplaySurfaceGLES* s = m_Surface;
+    VeltoDisplaySurfaceBase* s = m_Surface;
     const double scale = ScreenScale(m_Screen);
     if (m_View != nullptr)
         m_ScreenSize = {m_View->Bounds().width * scale, m_View->Bounds().height * scale};
@@ -138,17 +176,31 @@ void DisplayConnection::RecreateSurface(RenderingSurfaceParams params)
     s->useTextureCache = params.useTextureCache;
     s->srgb = params.srgb;
 
-    const bool systemBuffer = systemChanged || s->systemFramebuffer == 0;
     const bool target = systemChanged || targetChanged || samplesChanged || cacheChanged;
     const bool depth = systemChanged || targetChanged || samplesChanged || depthChanged;
+    if (s->api == apiMetal)
+    {
+        // The system colour texture is nil between frames, so the layer's
+        // set-up is applied at every recreation.
+        auto* metalSurface = static_cast<VeltoDisplaySurfaceMTL*>(s);
+        CreateSystemBufferMTL(metalSurface);
+        if (target)
+            CreateTargetBufferMTL(metalSurface);
+        if (depth || !metalSurface->depthTexture)
+            CreateDepthBufferMTL(metalSurface);
+        MarkDisplaySizeStale(m_Screen);
+        return;
+    }
+    auto* gles = static_cast<VeltoDisplaySurfaceGLES*>(s);
+    const bool systemBuffer = systemChanged || gles->systemFramebuffer == 0;
     if (systemBuffer)
-        CreateSystemBufferGLES(s);
+        CreateSystemBufferGLES(gles);
     if (target)
-        CreateTargetBufferGLES(s);
+        CreateTargetBufferGLES(gles);
     if (depth)
-        CreateDepthBufferGLES(s);
+        CreateDepthBufferGLES(gles);
     if (target || systemBuffer)
-        CreateEngineSurfacesGLES(s);
+        CreateEngineSurfacesGLES(gles);
     MarkDisplaySizeStale(m_Screen);
 }
 
@@ -156,8 +208,13 @@ void DisplayConnection::Present()
 {
     if (m_Surface == nullptr)
         return;
-    PreparePresentGLES(m_Surface);
-    PresentGLES(m_Surface);
+    // A Metal drawable is presented on the engine's command buffer when the
+    // device ends frame rendering (PresentMTL), not here.
+    if (m_Surface->api != apiMetal)
+    {
+        PreparePresentGLES(static_cast<VeltoDisplaySurfaceGLES*>(m_Surface));
+        PresentGLES(static_cast<VeltoDisplaySurfaceGLES*>(m_Surface));
+    }
     if (m_NeedRecreateSurface)
     {
         RenderingSurfaceParams params;
@@ -291,8 +348,12 @@ void EnsureDisplaySurface(DisplayConnection* connection)
 {
     if (connection->GetView() == nullptr)
         connection->CreateView(true);
-    VeltoDisplaySurfaceGLES* surface = connection->Surface() != nullptr ? connection->SurfaceGLES() : nullptr;
-    if (surface == nullptr || surface->systemFramebuffer == 0)
+    VeltoDisplaySurfaceBase* base = connection->Surface();
+    const bool metalSurface = base != nullptr && base->api == apiMetal;
+    VeltoDisplaySurfaceGLES* surface =
+        base != nullptr && !metalSurface ? static_cast<VeltoDisplaySurfaceGLES*>(base) : nullptr;
+    if (metalSurface ? static_cast<VeltoDisplaySurfaceMTL*>(base)->layer->drawableWidth == 0
+                     : surface == nullptr || surface->systemFramebuffer == 0)
     {
         RenderingSurfaceParams params;
         params.renderWidth = -1;
@@ -326,7 +387,29 @@ void DisplayRenderingSize(void* screen, int32_t* width, int32_t* height)
 kit::GLContext* MainDisplayGLESContext()
 {
     DisplayConnection* main = g_Instance != nullptr ? g_Instance->MainDisplay() : nullptr;
-    return main != nullptr && main->Surface() != nullptr ? main->SurfaceGLES()->context : nullptr;
+    return main != nullptr && main->Surface() != nullptr && main->Surface()->api != apiMetal
+               ? main->SurfaceGLES()->context
+               : nullptr;
+}
+
+void DisplayManager::StartFrameRendering()
+{
+    EnumerateDisplays(
+        [](DisplayConnection* c)
+        {
+            if (c->Surface() != nullptr && c->Surface()->api == apiMetal)
+                StartFrameRenderingMTL(c->SurfaceMTL());
+        });
+}
+
+void DisplayManager::EndFrameRendering()
+{
+    EnumerateDisplays(
+        [](DisplayConnection* c)
+        {
+            if (c->Surface() != nullptr && c->Surface()->api == apiMetal)
+                EndFrameRenderingMTL(c->SurfaceMTL());
+        });
 }
 
 void StartFrameRenderingAllDisplays()
@@ -341,5 +424,10 @@ void EndFrameRenderingAllDisplays()
 void DestroyAllDisplaySurfaces()
 {
     if (g_Instance != nullptr)
-        g_Instance->EnumerateDisplays([](DisplayConnection* c) { DestroyEngineSurfacesGLES(c->SurfaceGLES()); });
+        g_Instance->EnumerateDisplays(
+            [](DisplayConnection* c)
+            {
+                if (c->Surface() != nullptr && c->Surface()->api != apiMetal)
+                    DestroyEngineSurfacesGLES(c->SurfaceGLES());
+            });
 }

@@ -17,6 +17,8 @@ class Window;
 class View;
 } // namespace kit
 
+struct VeltoDisplaySurfaceMTL;
+
 class DisplayConnection
 {
 public:
@@ -39,6 +41,8 @@ public:
     kit::Size ScreenSize() const { return m_ScreenSize; }
     VeltoDisplaySurfaceBase* Surface() const { return m_Surface; }
     VeltoDisplaySurfaceGLES* SurfaceGLES() const;
+    // The Metal surface; null (and an assertion failure) under OpenGL ES.
+    VeltoDisplaySurfaceMTL* SurfaceMTL() const;
 
 private:
     kit::Screen* m_Screen;
@@ -49,7 +53,7 @@ private:
     kit::Size m_ScreenSize;
     bool m_NeedRecreateSurface = false;
     kit::Size m_RequestedRenderingSize{-1, -1};
-    VeltoDisplaySurfaceGLES* m_Surface = nullptr;
+    VeltoDisplaySurfaceBase* m_Surface = nullptr;
 };
 
 class DisplayManager
@@ -74,8 +78,9 @@ public:
             if (connection->Surface() != nullptr)
                 visit(connection);
     }
-    void StartFrameRendering() {}
-    void EndFrameRendering() {}
+    // Under Metal each display takes its next drawable, and lets it go at the end.
+    void StartFrameRendering();
+    void EndFrameRendering();
     void Present();
     void UpdateDisplayListInVelto();
     void RegisterScreen(kit::Screen* screen);

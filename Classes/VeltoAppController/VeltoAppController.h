@@ -21,6 +21,11 @@
 #include "Runtime/platform/ApplicationInfo.h"
 #include "Runtime/platform/GlesContextBridge.h"
 
+namespace metal
+{
+class Bundle;
+class Device;
+} // namespace metal
 namespace kit
 {
 class DisplayLink;
@@ -184,7 +189,11 @@ kit::GLContext* SelectedGLESContext();
 RenderSurfaceBase* MainDisplayRenderColor();
 RenderSurfaceBase* MainDisplayRenderDepth();
 void UseMainDisplayRenderBuffers();
-// Metal bundle loads the API choice attempted (there is no Metal here).
+// Metal bundle loads the API choice attempted.
 int32_t MetalBundleLoadAttempts();
+// The Metal framework bundle and system device the API choice loaded when it
+// selected Metal (not retained for the caller), or null.
+metal::Bundle* ShellMetalBundle();
+metal::Device* ShellMetalDevice();
 // Resets the shell's module state between test runs.
 void ResetShellModuleState();

@@ -6,15 +6,18 @@
 #include "Classes/Velto/DeviceSettings.h"
 #include "Classes/Velto/DisplayManager.h"
 #include "Classes/Velto/GlesSurfaces.h"
+#include "Classes/Velto/MetalSurfaces.h"
 #include "Classes/Velto/MotionSensors.h"
 #include "Classes/Velto/RenderPluginDelegate.h"
 #include "Classes/VeltoAppController/ShellAssert.h"
 #include "Classes/VeltoAppController/VeltoAppController.h"
+
 #include "Platform/kit/Application.h"
 #include "Platform/kit/Device.h"
 #include "Platform/kit/DisplayLink.h"
 #include "Platform/kit/GLContext.h"
 #include "Platform/kit/RunLoop.h"
+#include "Platform/metal/Metal.h"
 #include "Runtime/platform/ShellInterface.h"
 #include "Runtime/platform/ShellRenderSurfaces.h"
 
@@ -27,18 +30,39 @@ std::unique_ptr<kit::GLContext> g_GlesContext;
 bool g_ProcessTouchEvents = false;
 bool g_TouchModeChosen = false;
 int32_t g_MetalBundleLoads = 0;
+metal::Ref<metal::Bundle> g_MetalBundle;
+metal::Ref<metal::Device> g_MetalDevice;
 
-// There is no Metal framework on this platform: loading its bundle fails.
+// Loads the Metal framework and creates the system device. There is no GPU
+// for Metal on this platform, so both are missing unless a kit device was
+// installed (tests): the choice then falls through to OpenGL ES.
 bool LoadMetalBundle()
 {
     ++g_MetalBundleLoads;
-    return false;
+    metal::Ref<metal::Bundle> bundle =
+        metal::Ref<metal::Bundle>::Adopt(metal::LoadFrameworkBundle("/System/Library/Frameworks/Metal.framework"));
+    metal::Ref<metal::Device> device = metal::Ref<metal::Device>::Adopt(metal::CreateSystemDefaultDevice());
+    if (!bundle || !device)
+        return false;
+    g_MetalBundle = bundle;
+    g_MetalDevice = device;
+    return true;
 }
 } // namespace
 
 int32_t MetalBundleLoadAttempts()
 {
     return g_MetalBundleLoads;
+}
+
+metal::Bundle* ShellMetalBundle()
+{
+    return g_MetalBundle.Get();
+}
+
+metal::Device* ShellMetalDevice()
+{
+    return g_MetalDevice.Get();
 }
 
 bool VeltoAppController::Paused() const
@@ -120,7 +144,10 @@ void VeltoAppController::ProcessTouchEvents()
 
 void VeltoAppController::CallbackGfxInited()
 {
-    InitRenderingGLES();
+    if (ShellSelectedRenderingAPI() == apiMetal)
+        InitRenderingMetal();
+    else
+        InitRenderingGLES();
     ShellFlags().rendererReady = true;
     ShouldAttachRenderDelegate();
     DisplayConnection* main = DisplayManager::Instance().MainDisplay();
@@ -255,6 +282,8 @@ void ResetShellModuleState()
     g_ProcessTouchEvents = false;
     g_TouchModeChosen = false;
     g_MetalBundleLoads = 0;
+    g_MetalBundle.Reset();
+    g_MetalDevice.Reset();
     VeltoRenderingView::InitializeForAPI(0);
     ResetDeviceSettingsCache();
     KeyboardDelegate::DestroyForTests();

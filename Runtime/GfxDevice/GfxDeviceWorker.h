@@ -11,9 +11,11 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
+#include "Platform/metal/Object.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 
 #include "Runtime/GfxDevice/GfxDeviceClientCommands.h"
@@ -115,11 +117,17 @@ private:
     void HandleDisplayListEnd();
     void HandleDynamicVBOChunk(ThreadedStreamBuffer& stream);
     void HandleDynamicVBODraw(ThreadedStreamBuffer& stream);
+    // Each command runs inside an object-runtime pool, so objects the back end
+    // hands out autoreleased during it go when it ends.
     void PushAutoreleasePool()
     {
+        m_Pool.emplace();
         ++m_PoolPushes;
     }
-    void PopAutoreleasePool() {}
+    void PopAutoreleasePool()
+    {
+        m_Pool.reset();
+    }
     void EmptyScratch();
     template <typename Payload>
     Payload ReadRecord(ThreadedStreamBuffer& stream);
@@ -142,6 +150,7 @@ private:
     bool m_Quit = false;
     uint64_t m_LoopReleases = 0;
     uint64_t m_PoolPushes = 0;
+    std::optional<metal::AutoreleasePool> m_Pool;
     // The real DynamicVBO numbers its chunks itself: the client's handle of
     // each chunk of the frame -> the real one, for the draws that follow.
     std::map<std::pair<int32_t, uint32_t>, DynamicVBOChunkHandle> m_ChunkHandles;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceEmptyAnswer.h"
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
 
 struct RecordedGfxCall
@@ -82,7 +83,7 @@ public:
     Ret Name Params override                                                                                           \
     {                                                                                                                  \
         RecordCall(kSlot_##Name, #Name, std::forward_as_tuple Args);                                                   \
-        return RecordingDefault<Ret>();                                                                                \
+        return GfxDeviceEmptyAnswer<Ret>();                                                                            \
     }
 #define VELTO_GFX_RECORDER_DECLARE_PREC(Ret, Name, Params, Args) Ret Name Params override;
 #define VELTO_GFX_RECORDER_DECLARE_BREC(Ret, Name, Params, Args) Ret Name Params override;
@@ -96,20 +97,6 @@ public:
     VELTO_GFX_THREADABLE_SLOTS(VELTO_GFX_RECORDER_SLOT)
 
 private:
-    template <typename T>
-    static T RecordingDefault()
-    {
-        if constexpr (std::is_void_v<T>)
-            return;
-        else if constexpr (std::is_reference_v<T>)
-        {
-            static std::remove_reference_t<T> value{};
-            return value;
-        }
-        else
-            return T{};
-    }
-
     class Declarations : public VertexDeclarationCache
     {
     protected:

@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/GfxReadbackImage.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/ShaderPropertySheetSource.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GLCaps.h"
 #include "Runtime/GfxDevice/opengles/GLErrorCheck.h"
@@ -1545,56 +1546,11 @@ void GfxDeviceGLES::SetShadersMainThread(GpuProgram* const*, const GpuProgramPar
                     "Don't call SetShadersMainThread on threadable device! Use GraphicsHelper instead");
 }
 
-namespace
-{
-// Reads parameter values from one property sheet, for values set after the
-// program was bound.
-class GfxDeviceGLESSheetSource : public GpuProgramValueSource
-{
-public:
-    explicit GfxDeviceGLESSheetSource(const ShaderPropertySheet& sheet)
-        : m_Sheet(sheet)
-    {
-    }
-    int32_t GetValues(FastPropertyName name, int32_t elementBytes, int32_t maxElements, void* out) override
-    {
-        const int32_t type = elementBytes <= 4    ? kShaderPropFloat
-                             : elementBytes <= 16 ? kShaderPropVector
-                                                  : kShaderPropMatrix;
-        const int32_t index = m_Sheet.FindProperty(name, type);
-        if (index < 0)
-            return -1;
-        const int32_t count = std::min(std::max(m_Sheet.ArraySizeAt(index), 1), std::max(maxElements, 1));
-        const size_t bytes = static_cast<size_t>(count) * static_cast<size_t>(elementBytes);
-        const size_t offset = m_Sheet.OffsetAt(index);
-        if (offset + bytes > m_Sheet.DataSize())
-            return -1;
-        std::memcpy(out, m_Sheet.Data() + offset, bytes);
-        return count;
-    }
-    bool GetTexture(FastPropertyName name, int32_t& textureID) override
-    {
-        // The sheet's texture accessors belong to the textures module; the
-        // record's bytes are read here directly.
-        const int32_t offset = m_Sheet.FindTextureValueOffset(name);
-        TexturePropertyValue value;
-        if (offset < 0 || static_cast<size_t>(offset) + sizeof(value) > m_Sheet.DataSize())
-            return false;
-        std::memcpy(&value, m_Sheet.Data() + offset, sizeof(value));
-        textureID = value.textureID;
-        return true;
-    }
-
-private:
-    const ShaderPropertySheet& m_Sheet;
-};
-} // namespace
-
 void GfxDeviceGLES::SetShaderPropertiesCopied(const ShaderPropertySheet& sheet)
 {
     if (m_CurrentProgram == nullptr || m_CurrentParameters == nullptr || sheet.PropertyCount() == 0)
         return;
-    GfxDeviceGLESSheetSource source(sheet);
+    ShaderPropertySheetSource source(sheet);
     std::vector<uint8_t> stream;
     WriteParameterValueStream(*m_CurrentParameters, source, true, stream);
     m_CurrentProgram->ApplyParameters(*m_CurrentParameters, stream.data(), stream.size(), this,

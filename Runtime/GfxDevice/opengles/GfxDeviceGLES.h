@@ -14,6 +14,7 @@
 #include <type_traits>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceEmptyAnswer.h"
 #include "Runtime/GfxDevice/opengles/BufferGLES.h"
 #include "Runtime/GfxDevice/opengles/ContextGLES.h"
 #include "Runtime/GfxDevice/opengles/GLApi.h"
@@ -93,7 +94,7 @@ public:
     Ret Name Params override                                                                                           \
     {                                                                                                                  \
         static_cast<void>(std::forward_as_tuple Args);                                                                 \
-        return GLESDefaultAnswer<Ret>();                                                                               \
+        return GfxDeviceEmptyAnswer<Ret>();                                                                            \
     }
 #define VELTO_GLES_DEFAULT_PREC(Ret, Name, Params, Args) VELTO_GLES_DEFAULT_PURE(Ret, Name, Params, Args)
 #define VELTO_GLES_DEFAULT_SLOT(Index, Kind, Ret, Name, Params, Args) VELTO_GLES_DEFAULT_##Kind(Ret, Name, Params, Args)
@@ -104,21 +105,6 @@ public:
 #undef VELTO_GLES_DEFAULT_PURE
 #undef VELTO_GLES_DEFAULT_BREC
 #undef VELTO_GLES_DEFAULT_BASE
-
-protected:
-    template <typename T>
-    static T GLESDefaultAnswer()
-    {
-        if constexpr (std::is_void_v<T>)
-            return;
-        else if constexpr (std::is_reference_v<T>)
-        {
-            static std::remove_reference_t<T> value{};
-            return value;
-        }
-        else
-            return T{};
-    }
 };
 
 class GfxDeviceGLES : public GfxDeviceGLESDefaults

@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include "Classes/Tests/ShellTestFixture.h"
+#include "Classes/Velto/DisplayManager.h"
+#include "Classes/Velto/MetalSurfaces.h"
+#include "Classes/VeltoAppController/VeltoAppController.h"
+
+namespace
+{
+struct MetalSurfaceFixture
+{
+    metal::Ref<metal::Device> device;
+    VeltoDisplaySurfaceMTL surface;
+
+    explicit MetalSurfaceFixture(uint32_t sampleCounts)
+    {
+        metal::Device::Profile profile;
+        profile.sampleCounts = sampleCounts;
+        device = metal::Ref<metal::Device>::Adopt(metal::Device::Create(profile));
+        metal::InstallSystemDefaultDevice(device.Get());
+        InitRenderingMetal();
+        surface.device = device;
+        surface.layer = metal::Ref<metal::Layer>::Adopt(new metal::Layer());
+        surface.systemWidth = 64;
+        surface.systemHeight = 32;
+        surface.api = apiMetal;
+    }
+    ~MetalSurfaceFixture() { metal::InstallSystemDefaultDevice(nullptr); }
+};
+
+TEST(ShellMetalSurfaceTest, LayerAndTargetFollowTheSrgbSetting)
+{
+    for (int32_t srgb : {0, 1})
+    {
+        MetalSurfaceFixture f((1u << 1) | (1u << 4));
+        f.surface.srgb = srgb;
+        f.surface.targetWidth = 32; // another size than the system's: an off-screen target
+        f.surface.targetHeight = 16;
+        f.surface.msaaSamples = 4;
+        CreateSystemBufferMTL(&f.surface);
+        CreateTargetBufferMTL(&f.surface);
+        const uint32_t expected = srgb != 0 ? 81u : 80u;
+        EXPECT_EQ(f.surface.layer->pixelFormat, expected);
+        ASSERT_TRUE(f.surface.targetColorRT);
+        EXPECT_EQ(f.surface.targetColorRT->Label(), "targetColorRT");
+        EXPECT_EQ(f.surface.targetColorRT->PixelFormat(), expected);
+        ASSERT_TRUE(f.surface.targetAAColorRT);
+        EXPECT_EQ(f.surface.targetAAColorRT->Label(), "targetAAColorRT");
+        EXPECT_EQ(f.surface.targetAAColorRT->PixelFormat(), expected);
+        EXPECT_EQ(f.surface.targetAAColorRT->TextureType(), metal::kTextureType2DMultisample);
+    }
+}
+
+TEST(ShellMetalSurfaceTest, ARefusedSampleCountBecomesFourAndDepthIsAlwaysMade)
+{
+    MetalSurfaceFixture f((1u << 1) | (1u << 2) | (1u << 4)); // no 8
+    f.surface.targetWidth = 64;
+    f.surface.targetHeight = 32;
+    f.surface.msaaSamples = 8;
+    f.surface.disableDepthAndStencil = 1;
+    CreateTargetBufferMTL(&f.surface);
+    CreateDepthBufferMTL(&f.surface);
+    EXPECT_FALSE(f.surface.targetColorRT) << "system size: rendering goes straight to the drawable";
+    ASSERT_TRUE(f.surface.targetAAColorRT);
+    EXPECT_EQ(f.surface.targetAAColorRT->SampleCount(), 4u);
+    ASSERT_TRUE(f.surface.depthTexture);
+    EXPECT_EQ(f.surface.depthTexture->PixelFormat(), metal::kPixelFormatDepth32Float);
+    EXPECT_EQ(f.surface.depthTexture->SampleCount(), 4u);
+    ASSERT_TRUE(f.surface.stencilTexture);
+    EXPECT_EQ(f.surface.stencilTexture->PixelFormat(), metal::kPixelFormatStencil8);
+}
+
+TEST(ShellMetalSurfaceTest, EachFrameTakesADrawableAndPresentsItOnTheCommandBuffer)
+{
+    MetalSurfaceFixture f(1u << 1);
+    CreateSystemBufferMTL(&f.surface);
+    ASSERT_TRUE(StartFrameRenderingMTL(&f.surface));
+    ASSERT_TRUE(f.surface.systemColorTexture);
+    EXPECT_EQ(f.surface.systemColorTexture->Width(), 64u);
+    metal::Ref<metal::CommandQueue> queue = metal::Ref<metal::CommandQueue>::Adopt(f.device->NewCommandQueue());
+    metal::Ref<metal::CommandBuffer> buffer = metal::Ref<metal::CommandBuffer>::Adopt(queue->NewCommandBuffer());
+    metal::Ref<metal::Drawable> drawable = f.surface.drawable;
+    PresentMTL(&f.surface, buffer.Get());
+    EndFrameRenderingMTL(&f.surface);
+    EXPECT_FALSE(f.surface.drawable);
+    buffer->Commit();
+    buffer->WaitUntilCompleted();
+    EXPECT_TRUE(drawable->IsPresented());
+}
+} // namespace
+
+namespace
+{
+TEST_F(ShellTest, WithAMetalDeviceTheMainDisplayGetsAMetalSurfaceThatPresentsItsDrawable)
+{
+    metal::Ref<metal::Device> gpu = metal::Ref<metal::Device>::Adopt(metal::Device::Create({}));
+    metal::InstallSystemDefaultDevice(gpu.Get());
+    Recorder().apiList = {16, 8};
+    MakeHost(kit::DeviceProfile());
+    Launch();
+    ASSERT_EQ(ShellSelectedRenderingAPI(), apiMetal);
+    DisplayConnection* main = DisplayManager::Instance().MainDisplay();
+    ASSERT_NE(main->Surface(), nullptr);
+    ASSERT_EQ(main->Surface()->api, apiMetal);
+    VeltoDisplaySurfaceMTL* surface = main->SurfaceMTL();
+    ASSERT_NE(surface, nullptr);
+    EXPECT_EQ(surface->device.Get(), gpu.Get());
+    EXPECT_EQ(surface->layer->pixelFormat, 80u);
+    EXPECT_EQ(surface->layer->drawableWidth, surface->systemWidth);
+    ASSERT_TRUE(surface->depthTexture);
+
+    StartFrameRenderingAllDisplays();
+    ASSERT_TRUE(surface->drawable);
+    metal::Ref<metal::Drawable> drawable = surface->drawable;
+    metal::Ref<metal::CommandBuffer> buffer =
+        metal::Ref<metal::CommandBuffer>::Adopt(surface->commandQueue->NewCommandBuffer());
+    PresentMTL(surface, buffer.Get());
+    EndFrameRenderingAllDisplays();
+    EXPECT_FALSE(surface->drawable);
+    buffer->Commit();
+    buffer->WaitUntilCompleted();
+    EXPECT_TRUE(drawable->IsPresented());
+    EXPECT_TRUE(Recorder().assertions.empty()) << Recorder().assertions.front();
+    metal::InstallSystemDefaultDevice(nullptr);
+}
+} // namespace

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/metal/MetalTextures.h"
+#include "Runtime/GfxDevice/metal/Tests/MetalTestShell.h"
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
+
+namespace
+{
+std::vector<uint8_t> ComputeCode(uint32_t x, uint32_t y, uint32_t z)
+{
+    const char source[] = "kernel void computeMain(uint3 id [[thread_position_in_grid]]) {}\n";
+    std::vector<uint8_t> code(source, source + sizeof(source) - 1);
+    const uint32_t threads[3] = {x, y, z};
+    code.insert(code.end(), reinterpret_cast<const uint8_t*>(threads), reinterpret_cast<const uint8_t*>(threads) + 12);
+    return code;
+}
+
+class GfxDeviceMetalComputeTest : public testing::Test
+{
+protected:
+    MetalTestShell m_Shell;
+    std::unique_ptr<GfxDevice> m_Owner{CreateGfxDeviceMetal(kGfxRendererMetal, 0)};
+    GfxDeviceMetal& m_Device = static_cast<GfxDeviceMetal&>(*m_Owner);
+
+    void SetUp() override { m_Device.BeginFrame(); }
+};
+
+TEST_F(GfxDeviceMetalComputeTest, AThreadGroupAboveTheDevicesMaximumMakesNoProgram)
+{
+    ScopedLogCapture log;
+    const std::vector<uint8_t> code = ComputeCode(32, 32, 2);
+    EXPECT_EQ(m_Device.CreateComputeProgram(code.data(), code.size()), nullptr);
+    EXPECT_NE(log.ConsoleText().find("Metal: Compute shader has 2048 threads in a threadgroup which is more than the "
+                                     "supported max of 1024 in this device\n"),
+              std::string::npos)
+        << log.ConsoleText();
+}
+
+TEST_F(GfxDeviceMetalComputeTest, EachDispatchNeedsItsOwnSetComputeProgram)
+{
+    const std::vector<uint8_t> code = ComputeCode(8, 8, 1);
+    void* program = m_Device.CreateComputeProgram(code.data(), code.size());
+    ASSERT_NE(program, nullptr);
+    m_Device.SetComputeProgram(program);
+    m_Device.DispatchComputeProgram(program, 4, 2, 1);
+    m_Device.DispatchComputeProgram(program, 4, 2, 1); // the encoder is closed: nothing
+    EXPECT_EQ(RecordedLines(*m_Shell.Device(), "dispatchThreadgroups 4x2x1 threads=8x8x1").size(), 1u);
+    m_Device.SetComputeProgram(program);
+    m_Device.DispatchComputeProgram(program, 4, 2, 1);
+    EXPECT_EQ(RecordedLines(*m_Shell.Device(), "dispatchThreadgroups 4x2x1 threads=8x8x1").size(), 2u);
+    m_Device.DestroyComputeProgram(program);
+    EXPECT_EQ(program, nullptr);
+}
+
+TEST_F(GfxDeviceMetalComputeTest, ReadingABufferADispatchWroteCommitsAndWaitsForIt)
+{
+    const std::vector<uint8_t> code = ComputeCode(8, 1, 1);
+    void* program = m_Device.CreateComputeProgram(code.data(), code.size());
+    ASSERT_NE(program, nullptr);
+    m_Device.CreateComputeBuffer(5, 4, 4, 0);
+    m_Device.SetComputeProgram(program);
+    const int32_t buffers[1] = {5};
+    m_Device.UpdateComputeResources(0, nullptr, 1, buffers);
+    m_Device.DispatchComputeProgram(program, 1, 1, 1);
+    metal::Ref<metal::CommandBuffer> dispatched(m_Device.GetCurrentCommandBuffer());
+    EXPECT_EQ(RecordedLines(*m_Shell.Device(), "setBuffer Compute_5 offset=0 index=0").size(), 1u);
+    uint32_t values[4] = {1, 1, 1, 1};
+    m_Device.GetComputeBufferData(5, values, sizeof(values), 0);
+    EXPECT_EQ(dispatched->Status(), metal::kCommandBufferCompleted) << "the read waited for the dispatch";
+    EXPECT_NE(m_Device.GetCurrentCommandBuffer(), dispatched.Get()) << "and the device went on in a new buffer";
+    EXPECT_EQ(values[0], 0u);
+    m_Device.DestroyComputeProgram(program);
+}
+
+TEST_F(GfxDeviceMetalComputeTest, RandomWriteTargetsOfIndexEightAreRefused)
+{
+    ScopedLogCapture log;
+    m_Device.SetRandomWriteTargetTexture(3, 12);
+    m_Device.SetRandomWriteTargetTexture(8, 12);
+    EXPECT_EQ(log.Warnings(), std::vector<std::string>{"Random write target index out of bounds"});
+    EXPECT_TRUE(m_Device.HasRandomWriteTargets());
+    m_Device.ClearRandomWriteTargets();
+    EXPECT_FALSE(m_Device.HasRandomWriteTargets());
+}
+
+TEST_F(GfxDeviceMetalComputeTest, CopyingTwoCubesWithThreeMipsCopiesEveryFaceAndLevel)
+{
+    std::vector<uint8_t> faces(6 * (16 * 16 + 8 * 8 + 4 * 4) * 4, 0x7E);
+    const int32_t faceBytes = (16 * 16 + 8 * 8 + 4 * 4) * 4;
+    m_Device.UploadTextureCube(21, faces.data(), faces.size(), faceBytes, 16, 4, 3, 0);
+    std::vector<uint8_t> zeros(faces.size(), 0);
+    m_Device.UploadTextureCube(22, zeros.data(), zeros.size(), faceBytes, 16, 4, 3, 0);
+    GetMetalTexture(21)->SetLabel("from");
+    m_Device.CopyTexture(21, 22);
+    EXPECT_EQ(RecordedLines(*m_Shell.Device(), "copyFromTexture from").size(), 18u);
+    m_Device.ReadPixels(0, 0, 1, 1, zeros.data()); // commits and waits
+    EXPECT_EQ(GetMetalTexture(22)->Image(2, 5).front(), 0x7E) << "the copies are real";
+    m_Device.DeleteTexture(21);
+    m_Device.DeleteTexture(22);
+}
+TEST_F(GfxDeviceMetalComputeTest, ACopyIntoAnotherViewCompatibleFormatDrawsOneQuadPerSliceAndLevel)
+{
+    std::vector<uint8_t> rgba(16 * 16 * 4 + 8 * 8 * 4, 0x40);
+    m_Device.UploadTexture2D(41, 2, rgba.data(), rgba.size(), 16, 16, 4, 2, 0);  // RGBA8
+    m_Device.UploadTexture2D(42, 2, rgba.data(), rgba.size(), 16, 16, 14, 2, 0); // BGRA8
+    GetMetalTexture(42)->SetLabel("converted");
+    m_Device.CopyTexture(41, 42);
+    EXPECT_TRUE(RecordedLines(*m_Shell.Device(), "copyFromTexture").empty());
+    EXPECT_EQ(RecordedLines(*m_Shell.Device(), "beginPass color0(converted level=0").size(), 1u);
+    EXPECT_EQ(RecordedLines(*m_Shell.Device(), "beginPass color0(converted level=1").size(), 1u);
+    EXPECT_EQ(RecordedLines(*m_Shell.Device(), "setRenderPipelineState Final Blit").size(), 2u);
+    EXPECT_EQ(RecordedLines(*m_Shell.Device(), "drawIndexedPrimitives type=3 count=6").size(), 2u);
+    m_Device.DeleteTexture(41);
+    m_Device.DeleteTexture(42);
+}
+
+TEST_F(GfxDeviceMetalComputeTest, ARegionCopyBetweenCompatibleFormatsGoesThroughAView)
+{
+    const uint8_t rgba[2 * 2 * 4] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    m_Device.UploadTexture2D(31, 2, rgba, sizeof(rgba), 2, 2, 4, 1, 0); // RGBA8
+    std::vector<uint8_t> zeros(4 * 4 * 4, 0);
+    m_Device.UploadTexture2D(32, 2, zeros.data(), zeros.size(), 4, 4, 14, 1, 0); // BGRA8
+    m_Device.CopyTextureRegion(31, 0, 0, 1, 1, 1, 1, 32, 0, 0, 3, 0);
+    m_Device.ReadPixels(0, 0, 1, 1, zeros.data()); // commits and waits
+    uint8_t pixel[4] = {};
+    GetMetalTexture(32)->GetBytes(pixel, 4, {{3, 0, 0}, {1, 1, 1}}, 0, 0);
+    EXPECT_EQ(std::vector<uint8_t>(pixel, pixel + 4), (std::vector<uint8_t>{13, 14, 15, 16})) << "bytes, not colours";
+    m_Device.DeleteTexture(31);
+    m_Device.DeleteTexture(32);
+}
+} // namespace
