@@ -38,6 +38,7 @@
 #include "Runtime/physics/PhysicsManager.h"
 #include "Runtime/transform/Transform.h"
 #include "Scripts/VeltoEngine/Physics.h"
+#include "Scripts/VeltoEngine/Playables.h"
 
 namespace
 {
@@ -165,10 +166,12 @@ BENCHMARK(BM_AnimatorStringToHashCrcOnly);
 
 void BM_ControllerGetFloatIDInternalCall(benchmark::State& state)
 {
-    static InternalCall<float(PlayableHandle*, int32_t)> s_Call(
+    using ScriptHandle = VeltoEngine::Experimental::Director::PlayableHandle;
+    static InternalCall<float(ScriptHandle*, int32_t)> s_Call(
         "VeltoEngine.Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_GetFloatID("
         "VeltoEngine.Experimental.Director.PlayableHandle&,System.Int32)");
-    PlayableHandle handle = s_ScriptNativesBenchPlayable->GetHandle();
+    const PlayableHandle engine = s_ScriptNativesBenchPlayable->GetHandle();
+    ScriptHandle handle{engine.node, static_cast<int32_t>(engine.version)};
     const auto speed = static_cast<int32_t>(AnimatorTestHash("Speed"));
     for (auto _ : state)
     {
