@@ -5,8 +5,8 @@
 #include <map>
 #include <string>
 
-#include "Runtime/core/Jobs/JobSystem.h"
 #include "Runtime/Mono/ScriptWrapper.h"
+#include "Runtime/core/Jobs/JobSystem.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/particles/ParticleSystem.h"
 #include "Runtime/transform/Transform.h"
