@@ -1,6 +1,7 @@
 #include "Scripts/VeltoEngine/Animation.h"
 
 #include "Scripts/VeltoEngine/Debug.h"
+#include "Scripts/VeltoEngine/ValueTypeSupport.h"
 
 namespace VeltoEngine
 {
@@ -236,6 +237,20 @@ void AnimationState::DescribeClass(ambrel::ClassBuilder<AnimationState>& c)
         .Method<&AnimationState::set_wrapMode>("set_wrapMode")
         .Method<&AnimationState::set_layer>("set_layer")
         .Method<&AnimationState::get_name>("get_name");
+}
+
+int32_t AnimationPairRecord::GetHashCode() const
+{
+    const uint32_t objectHash = static_cast<uint32_t>(m_Object->GetHashCode());
+    const uint32_t timeHash = static_cast<uint32_t>(ValueFloatHash(m_Time));
+    return static_cast<int32_t>(objectHash * 33u + timeHash);
+}
+
+void AnimationPairRecord::DescribeClass(ambrel::ClassBuilder<AnimationPairRecord>& c)
+{
+    c.Field("m_Time", &AnimationPairRecord::m_Time, ambrel::kFieldPrivate)
+        .Field("m_Object", &AnimationPairRecord::m_Object, ambrel::kFieldPrivate)
+        .Method<&AnimationPairRecord::GetHashCode>("GetHashCode", ambrel::kMethodPublic | ambrel::kMethodVirtual);
 }
 
 namespace

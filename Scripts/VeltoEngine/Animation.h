@@ -92,6 +92,19 @@ public:
 
     static void DescribeClass(ambrel::ClassBuilder<AnimationState>& c);
 };
+// A time paired with an object, hashed from both.
+struct AnimationPairRecord
+{
+    float m_Time = 0.0f;
+    Ref<System::Object> m_Object;
+
+    // The object's hash times 33 plus the time's, wrapping at 32 bits; a null
+    // object raises NullReferenceException.
+    int32_t GetHashCode() const;
+
+    static void DescribeClass(ambrel::ClassBuilder<AnimationPairRecord>& c);
+};
+
 // A clip event as a handler with an AnimationEvent parameter receives it: a
 // copy of the stored event, where it came from (1 a legacy state, 2 an
 // Animator, 0 neither), the sending state and, from an Animator, the state and

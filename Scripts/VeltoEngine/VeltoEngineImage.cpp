@@ -111,6 +111,7 @@ void DescribeVeltoEngineImage(ambrel::ImageBuilder& image)
     image.Add<Animation::StateEnumerator>("VeltoEngine", "Animation/StateEnumerator");
     image.Add<AnimationState>("VeltoEngine", "AnimationState");
     image.Add<AnimationEvent>("VeltoEngine", "AnimationEvent");
+    image.Add<AnimationPairRecord>("VeltoEngine", "AnimationPairRecord");
     DescribeAnimationCurveClasses(image);
     image.Add<Time>("VeltoEngine", "Time");
     image.Add<VeltoException>("VeltoEngine", "VeltoException");

@@ -189,6 +189,22 @@ TEST(AnimationEventScriptTest, SenderQueriesOfTheOtherKindLogAndStillAnswerTheSt
     EXPECT_EQ(log.Errors().size(), 1u);
 }
 
+TEST(AnimationPairRecordTest, HashesTheObjectTimes33PlusTheTimeWrappingAt32Bits)
+{
+    EnsureIcallWorld();
+    // A string whose hash is known: the record's hash follows it.
+    Ref<System::String> name = ApiText("Walk");
+    const uint32_t objectHash = static_cast<uint32_t>(name->GetHashCode());
+    for (float time : {0.0f, 1.5f, -2.25f})
+    {
+        VeltoEngine::AnimationPairRecord record{time, Ref<System::Object>(name)};
+        const uint32_t expected = objectHash * 33u + static_cast<uint32_t>(System::Single::GetHashCode(time));
+        EXPECT_EQ(record.GetHashCode(), static_cast<int32_t>(expected)) << time;
+    }
+    VeltoEngine::AnimationPairRecord empty;
+    RaisedMessage<System::NullReferenceException>([&] { empty.GetHashCode(); });
+}
+
 int32_t ApiHash(const char* text)
 {
     return static_cast<int32_t>(AnimatorTestHash(text));
