@@ -329,15 +329,7 @@ protected:
         m_Self = static_cast<VeltoEngine::Animator*>(ScriptWrapperOf(m_Animator));
         ASSERT_NE(m_Self, nullptr);
     }
-    void Step(double seconds)
-    {
-        PlayableFrameData frame;
-        frame.deltaTime = seconds;
-        PlayableTraversalNode node;
-        node.frameData = &frame;
-        node.playable = m_Playable;
-        m_Playable->PrepareFrame(node);
-    }
+    void Step(double seconds) { AnimatorWalkerTest::Step(*m_Playable, seconds); }
     float IdleTime() { return m_Script.GetCurrentAnimatorStateInfo(0).get_normalizedTime(); }
 
     AnimatorControllerPlayable* m_Playable = nullptr;

@@ -76,15 +76,7 @@ protected:
         m_Handle = ScriptSide(m_Playable->GetHandle());
     }
     // Runs the controller's state machine for a step of no time.
-    void Step()
-    {
-        PlayableFrameData frame;
-        frame.deltaTime = 0.0;
-        PlayableTraversalNode node;
-        node.frameData = &frame;
-        node.playable = m_Playable;
-        m_Playable->PrepareFrame(node);
-    }
+    void Step() { AnimatorWalkerTest::Step(*m_Playable, 0.0); }
 
     AnimatorControllerPlayable* m_Playable = nullptr;
     ScriptSideHandle m_Handle;
