@@ -361,6 +361,30 @@ bool AnimatorControllerPlayable::HasState(int32_t layerIndex, int32_t stateID) c
     return s_Call(HandleArgument(handle), layerIndex, stateID) != 0;
 }
 
+void AnimatorControllerPlayable::CrossFadeInFixedTimeOn(PlayableHandle& target, int32_t stateNameHash,
+                                                        float transitionDuration, int32_t layer, float fixedTime)
+{
+    AnimatorControllerPlayable{target}.CrossFadeInFixedTimeByHash(stateNameHash, transitionDuration, layer, fixedTime);
+}
+
+void AnimatorControllerPlayable::CrossFadeOn(PlayableHandle& target, int32_t stateNameHash, float transitionDuration,
+                                             int32_t layer, float normalizedTime)
+{
+    AnimatorControllerPlayable{target}.CrossFadeByHash(stateNameHash, transitionDuration, layer, normalizedTime);
+}
+
+void AnimatorControllerPlayable::PlayInFixedTimeOn(PlayableHandle& target, int32_t stateNameHash, int32_t layer,
+                                                   float fixedTime)
+{
+    AnimatorControllerPlayable{target}.PlayInFixedTimeByHash(stateNameHash, layer, fixedTime);
+}
+
+void AnimatorControllerPlayable::PlayOn(PlayableHandle& target, int32_t stateNameHash, int32_t layer,
+                                        float normalizedTime)
+{
+    AnimatorControllerPlayable{target}.PlayByHash(stateNameHash, layer, normalizedTime);
+}
+
 // The parameter calls: by name or by ID, each straight to its native.
 float AnimatorControllerPlayable::GetFloat(Ref<System::String> name) const
 {
@@ -522,6 +546,10 @@ void AnimatorControllerPlayable::DescribeClass(ambrel::ClassBuilder<AnimatorCont
         .Method<&Self::Play>("Play")
         .Method<&Self::PlayByHash>("Play")
         .Method<&Self::HasState>("HasState")
+        .Method<&Self::CrossFadeInFixedTimeOn>("CrossFadeInFixedTime", ambrel::kMethodPublic | ambrel::kMethodStatic)
+        .Method<&Self::CrossFadeOn>("CrossFade", ambrel::kMethodPublic | ambrel::kMethodStatic)
+        .Method<&Self::PlayInFixedTimeOn>("PlayInFixedTime", ambrel::kMethodPublic | ambrel::kMethodStatic)
+        .Method<&Self::PlayOn>("Play", ambrel::kMethodPublic | ambrel::kMethodStatic)
         .Method<&Self::GetFloat>("GetFloat")
         .Method<&Self::GetFloatByID>("GetFloat")
         .Method<&Self::SetFloat>("SetFloat")

@@ -130,6 +130,15 @@ struct AnimatorControllerPlayable
     void Play(Ref<System::String> stateName, int32_t layer = -1, float normalizedTime = kNoTime) const;
     void PlayByHash(int32_t stateNameHash, int32_t layer = -1, float normalizedTime = kNoTime) const;
     bool HasState(int32_t layerIndex, int32_t stateID) const;
+    // The same four state changes on a handle given by reference.
+    static void CrossFadeInFixedTimeOn(PlayableHandle& target, int32_t stateNameHash, float transitionDuration,
+                                       int32_t layer = -1, float fixedTime = 0.0f);
+    static void CrossFadeOn(PlayableHandle& target, int32_t stateNameHash, float transitionDuration, int32_t layer = -1,
+                            float normalizedTime = kNoTime);
+    static void PlayInFixedTimeOn(PlayableHandle& target, int32_t stateNameHash, int32_t layer = -1,
+                                  float fixedTime = kNoTime);
+    static void PlayOn(PlayableHandle& target, int32_t stateNameHash, int32_t layer = -1,
+                       float normalizedTime = kNoTime);
 
     float GetFloat(Ref<System::String> name) const;
     float GetFloatByID(int32_t id) const;

@@ -387,6 +387,18 @@ TEST_F(AnimatorScriptTest, ControllerPlayableDefaultsAndArgumentChecks)
     m_Script.Play(ApiText("Move"));
     Step(0.0);
     EXPECT_TRUE(m_Script.GetCurrentAnimatorStateInfo(0).MatchesName(ApiText("Move")));
+    // The static forms on the handle keep the same defaults.
+    ScriptControllerPlayable::PlayOn(m_Script.handle, ApiHash("Idle"));
+    Step(0.0);
+    EXPECT_TRUE(m_Script.GetCurrentAnimatorStateInfo(0).MatchesName(ApiText("Idle")));
+    Step(0.25);
+    const float again = IdleTime();
+    ScriptControllerPlayable::CrossFadeOn(m_Script.handle, ApiHash("Idle"), 0.0f);
+    Step(0.0);
+    EXPECT_EQ(IdleTime(), again);
+    ScriptControllerPlayable::CrossFadeInFixedTimeOn(m_Script.handle, ApiHash("Idle"), 0.0f);
+    Step(0.0);
+    EXPECT_EQ(IdleTime(), 0.0f);
 
     // A null list raises before the native call; so does a parameter index
     // outside the list.
