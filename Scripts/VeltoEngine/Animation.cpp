@@ -1,14 +1,21 @@
 #include "Scripts/VeltoEngine/Animation.h"
 
 #include "Scripts/VeltoEngine/Debug.h"
+#include "Scripts/VeltoEngine/ValueTypeSupport.h"
 
 namespace VeltoEngine
 {
-bool Animation::PlayByName(Ref<System::String> name)
+Ref<Object> Animation::get_clip()
+{
+    static InternalCall<Object*(Animation*)> s_Call("VeltoEngine.Animation::get_clip()");
+    return Ref<Object>(s_Call(this));
+}
+
+bool Animation::Play(Ref<System::String> name, int32_t mode)
 {
     static InternalCall<int32_t(Animation*, System::String*, int32_t)> s_Call(
         "VeltoEngine.Animation::Play(System.String,VeltoEngine.PlayMode)");
-    return s_Call(this, name.Get(), kStopSameLayer) != 0;
+    return s_Call(this, name.Get(), mode) != 0;
 }
 
 void Animation::StopByName(Ref<System::String> name)
@@ -25,17 +32,23 @@ void Animation::RewindByName(Ref<System::String> name)
     s_Call(this, name.Get());
 }
 
+void Animation::RewindAll()
+{
+    static InternalCall<void(Animation*)> s_Call("VeltoEngine.Animation::INTERNAL_CALL_Rewind(VeltoEngine.Animation)");
+    s_Call(this);
+}
+
 bool Animation::IsPlaying(Ref<System::String> name)
 {
     static InternalCall<int32_t(Animation*, System::String*)> s_Call("VeltoEngine.Animation::IsPlaying(System.String)");
     return s_Call(this, name.Get()) != 0;
 }
 
-void Animation::CrossFade(Ref<System::String> name, float fadeLength)
+void Animation::CrossFade(Ref<System::String> name, float fadeLength, int32_t mode)
 {
     static InternalCall<void(Animation*, System::String*, float, int32_t)> s_Call(
         "VeltoEngine.Animation::CrossFade(System.String,System.Single,VeltoEngine.PlayMode)");
-    s_Call(this, name.Get(), fadeLength, kStopSameLayer);
+    s_Call(this, name.Get(), fadeLength, mode);
 }
 
 Ref<AnimationState> Animation::StateByName(Ref<System::String> name)
@@ -57,11 +70,11 @@ bool Animation::get_isPlaying()
     return s_Call(this) != 0;
 }
 
-bool Animation::PlayDefault()
+bool Animation::PlayDefaultWithMode(int32_t mode)
 {
     static InternalCall<int32_t(Animation*, int32_t)> s_Call(
         "VeltoEngine.Animation::PlayDefaultAnimation(VeltoEngine.PlayMode)");
-    return s_Call(this, kStopSameLayer) != 0;
+    return s_Call(this, mode) != 0;
 }
 
 int32_t Animation::GetClipCount()
@@ -83,22 +96,69 @@ Ref<AnimationState> Animation::GetStateAtIndex(int32_t index)
     return Ref<AnimationState>(s_Call(this, index));
 }
 
+Ref<Animation::StateEnumerator> Animation::GetStateEnumerator()
+{
+    return New<StateEnumerator>(Ref<Animation>(this));
+}
+
+bool Animation::StateEnumerator::MoveNext()
+{
+    if (m_Outer.GetObject() == nullptr)
+        ambrel::RaiseNullReference();
+    const int32_t count = m_Outer->GetStateCount();
+    ++m_CurrentIndex;
+    return m_CurrentIndex < count;
+}
+
+Ref<System::Object> Animation::StateEnumerator::get_Current()
+{
+    if (m_Outer.GetObject() == nullptr)
+        ambrel::RaiseNullReference();
+    return m_Outer->GetStateAtIndex(m_CurrentIndex);
+}
+
+void Animation::StateEnumerator::DescribeClass(ambrel::ClassBuilder<StateEnumerator>& c)
+{
+    constexpr uint32_t kVirtual = ambrel::kMethodPublic | ambrel::kMethodVirtual;
+    c.Flags(ambrel::kTypeAttrSealed)
+        .Implements<System::Collections::IEnumerator>()
+        .Field("m_Outer", &StateEnumerator::m_Outer, ambrel::kFieldPrivate)
+        .Field("m_CurrentIndex", &StateEnumerator::m_CurrentIndex, ambrel::kFieldPrivate)
+        .Constructor<&StateEnumerator::Ctor>()
+        .Method<&StateEnumerator::MoveNext>("MoveNext", kVirtual)
+        .Method<&StateEnumerator::get_Current>("get_Current", kVirtual)
+        .Method<&StateEnumerator::Reset>("Reset", kVirtual);
+}
+
 void Animation::DescribeClass(ambrel::ClassBuilder<Animation>& c)
 {
     c.Parent<Behaviour>()
+        .Method<&Animation::get_clip>("get_clip")
         .Method<&Animation::PlayByName>("PlayByName")
+        .Method<&Animation::Play>("Play")
         .Method<&Animation::StopByName>("StopByName")
         .Method<&Animation::RewindByName>("RewindByName")
+        .Method<&Animation::RewindAll>("RewindAll")
         .Method<&Animation::IsPlaying>("IsPlaying")
         .Method<&Animation::CrossFadeByName>("CrossFadeByName")
+        .Method<&Animation::CrossFadeWithLength>("CrossFadeWithLength")
         .Method<&Animation::CrossFade>("CrossFade")
         .Method<&Animation::StateByName>("StateByName")
         .Method<&Animation::StopAll>("StopAll")
         .Method<&Animation::get_isPlaying>("get_isPlaying")
         .Method<&Animation::PlayDefault>("PlayDefault")
+        .Method<&Animation::PlayDefaultWithMode>("PlayDefaultWithMode")
         .Method<&Animation::GetClipCount>("GetClipCount")
         .Method<&Animation::GetStateCount>("GetStateCount")
-        .Method<&Animation::GetStateAtIndex>("GetStateAtIndex");
+        .Method<&Animation::GetStateAtIndex>("GetStateAtIndex")
+        .Method<&Animation::GetStateEnumerator>("GetStateEnumerator");
+}
+
+void AnimationState::set_enabled(bool value)
+{
+    static InternalCall<void(AnimationState*, int32_t)> s_Call(
+        "VeltoEngine.AnimationState::set_enabled(System.Boolean)");
+    s_Call(this, value ? 1 : 0);
 }
 
 float AnimationState::get_time()
@@ -166,6 +226,7 @@ Ref<System::String> AnimationState::get_name()
 void AnimationState::DescribeClass(ambrel::ClassBuilder<AnimationState>& c)
 {
     c.Field("m_Ptr", &AnimationState::m_Ptr, ambrel::kFieldPrivate)
+        .Method<&AnimationState::set_enabled>("set_enabled")
         .Method<&AnimationState::get_time>("get_time")
         .Method<&AnimationState::set_time>("set_time")
         .Method<&AnimationState::get_normalizedTime>("get_normalizedTime")
@@ -178,6 +239,20 @@ void AnimationState::DescribeClass(ambrel::ClassBuilder<AnimationState>& c)
         .Method<&AnimationState::get_name>("get_name");
 }
 
+int32_t AnimationPairRecord::GetHashCode() const
+{
+    const uint32_t objectHash = static_cast<uint32_t>(m_Object->GetHashCode());
+    const uint32_t timeHash = static_cast<uint32_t>(ValueFloatHash(m_Time));
+    return static_cast<int32_t>(objectHash * 33u + timeHash);
+}
+
+void AnimationPairRecord::DescribeClass(ambrel::ClassBuilder<AnimationPairRecord>& c)
+{
+    c.Field("m_Time", &AnimationPairRecord::m_Time, ambrel::kFieldPrivate)
+        .Field("m_Object", &AnimationPairRecord::m_Object, ambrel::kFieldPrivate)
+        .Method<&AnimationPairRecord::GetHashCode>("GetHashCode", ambrel::kMethodPublic | ambrel::kMethodVirtual);
+}
+
 namespace
 {
 void LogWrongEventSender(const char* text)
@@ -185,6 +260,12 @@ void LogWrongEventSender(const char* text)
     Debug::LogAsError(Ref<System::Object>(System::String::New(text)));
 }
 } // namespace
+
+void AnimationEvent::Ctor()
+{
+    m_FunctionName = System::String::New("");
+    m_StringParameter = System::String::New("");
+}
 
 Ref<AnimationState> AnimationEvent::get_sendingState()
 {
@@ -220,6 +301,23 @@ void AnimationEvent::DescribeClass(ambrel::ClassBuilder<AnimationEvent>& c)
         .Field("m_StateSender", &AnimationEvent::m_StateSender, ambrel::kFieldPrivate)
         .Field("m_SenderStateInfo", &AnimationEvent::m_SenderStateInfo, ambrel::kFieldPrivate)
         .Field("m_SenderClipInfo", &AnimationEvent::m_SenderClipInfo, ambrel::kFieldPrivate)
+        .Constructor<&AnimationEvent::Ctor>()
+        .Method<&AnimationEvent::get_time>("get_time")
+        .Method<&AnimationEvent::set_time>("set_time")
+        .Method<&AnimationEvent::get_functionName>("get_functionName")
+        .Method<&AnimationEvent::set_functionName>("set_functionName")
+        .Method<&AnimationEvent::get_stringParameter>("get_stringParameter")
+        .Method<&AnimationEvent::set_stringParameter>("set_stringParameter")
+        .Method<&AnimationEvent::get_data>("get_data")
+        .Method<&AnimationEvent::set_data>("set_data")
+        .Method<&AnimationEvent::get_objectReferenceParameter>("get_objectReferenceParameter")
+        .Method<&AnimationEvent::set_objectReferenceParameter>("set_objectReferenceParameter")
+        .Method<&AnimationEvent::get_floatParameter>("get_floatParameter")
+        .Method<&AnimationEvent::set_floatParameter>("set_floatParameter")
+        .Method<&AnimationEvent::get_intParameter>("get_intParameter")
+        .Method<&AnimationEvent::set_intParameter>("set_intParameter")
+        .Method<&AnimationEvent::get_messageOptions>("get_messageOptions")
+        .Method<&AnimationEvent::set_messageOptions>("set_messageOptions")
         .Method<&AnimationEvent::get_firedByLegacyAnimation>("get_firedByLegacyAnimation")
         .Method<&AnimationEvent::get_firedByAnimator>("get_firedByAnimator")
         .Method<&AnimationEvent::get_sendingState>("get_sendingState")

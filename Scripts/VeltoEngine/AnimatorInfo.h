@@ -6,6 +6,9 @@
 // animator fires; names and tags travel as the animator's 32-bit name hashes.
 #include <cstdint>
 
+#include "Platform/ambrel/Script.h"
+#include "Platform/corlib/CorlibTypes.h"
+
 namespace ambrel
 {
 template <typename T>
@@ -26,6 +29,10 @@ struct AnimatorStateInfo
     int32_t m_Tag = 0;
     int32_t m_Loop = 0;
 
+    // The name's hash (Animator.StringToHash) against the state's own name,
+    // its path name and its full path.
+    bool MatchesName(Ref<System::String> name) const;
+    bool MatchesTag(Ref<System::String> tag) const;
     int32_t get_fullPathHash() const { return m_FullPath; }
     // Kept for older scripts: the state's path hash (fullPathHash names the
     // state uniquely).
@@ -58,6 +65,12 @@ struct AnimatorTransitionInfo
     int32_t m_AnyState = 0;
     int32_t m_TransitionType = 0;
 
+    // As native code hands it back: the any-state bool held as 0 or 1.
+    static AnimatorTransitionInfo FromNative(const AnimatorTransitionInfo& native);
+
+    // The name's hash against the transition's name and its full path.
+    bool MatchesName(Ref<System::String> name) const;
+    bool MatchesUserName(Ref<System::String> name) const;
     int32_t get_fullPathHash() const { return m_FullPath; }
     int32_t get_nameHash() const { return m_Name; }
     int32_t get_userLabelHash() const { return m_UserName; }

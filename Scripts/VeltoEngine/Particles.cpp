@@ -3,7 +3,9 @@
 #include <cmath>
 #include <limits>
 
+#include "Scripts/VeltoEngine/GameObject.h"
 #include "Scripts/VeltoEngine/Random.h"
+#include "Scripts/VeltoEngine/Transform.h"
 
 namespace VeltoEngine
 {
@@ -121,8 +123,111 @@ void ParticleAnimator::DescribeClass(ambrel::ClassBuilder<ParticleAnimator>& c)
     c.Parent<Component>();
 }
 
+bool ParticleSystem::PlayOne(Ref<ParticleSystem> system)
+{
+    static InternalCall<int32_t(ambrel::EngineObjectWrapper*)> s_Call(
+        "VeltoEngine.ParticleSystem::Internal_Play(VeltoEngine.ParticleSystem)");
+    return s_Call(system.Get()) != 0;
+}
+
+bool ParticleSystem::StopOne(Ref<ParticleSystem> system, ParticleSystemStopBehavior stopBehavior)
+{
+    static InternalCall<int32_t(ambrel::EngineObjectWrapper*, int32_t)> s_Call(
+        "VeltoEngine.ParticleSystem::Internal_Stop(VeltoEngine.ParticleSystem,VeltoEngine.ParticleSystemStopBehavior)");
+    return s_Call(system.Get(), static_cast<int32_t>(stopBehavior)) != 0;
+}
+
+Ref<ParticleSystem::SystemVisitor> ParticleSystem::PlayVisitor()
+{
+    if (Statics<ParticleSystem>().s_PlayVisitor.GetObject() == nullptr)
+        Statics<ParticleSystem>().s_PlayVisitor = SystemVisitor::Create<&ParticleSystem::PlayOne>();
+    return Statics<ParticleSystem>().s_PlayVisitor;
+}
+
+Ref<ParticleSystem::SystemVisitor> ParticleSystem::NewStopVisitor(ParticleSystemStopBehavior stopBehavior)
+{
+    return SystemVisitor::FromLambda([stopBehavior](Ref<ParticleSystem> system)
+                                     { return StopOne(system, stopBehavior); });
+}
+
+bool ParticleSystem::Play(bool withChildren)
+{
+    return ForEachSystem(Ref<ParticleSystem>(this), withChildren, PlayVisitor());
+}
+
+bool ParticleSystem::Stop(bool withChildren, ParticleSystemStopBehavior stopBehavior)
+{
+    return ForEachSystem(Ref<ParticleSystem>(this), withChildren, NewStopVisitor(stopBehavior));
+}
+
+void ParticleSystem::Emit(int32_t count)
+{
+    static InternalCall<void(ambrel::EngineObjectWrapper*, int32_t)> s_Call(
+        "VeltoEngine.ParticleSystem::INTERNAL_CALL_Emit(VeltoEngine.ParticleSystem,System.Int32)");
+    s_Call(this, count);
+}
+
+bool ParticleSystem::ForEachSystem(Ref<ParticleSystem> system, bool withChildren, Ref<SystemVisitor> visitor)
+{
+    bool result = visitor->Invoke(system);
+    // Both sides run: the children are visited whatever the system answered.
+    if (withChildren)
+        result = ForEachChildSystem(system->get_transform(), visitor) || result;
+    return result;
+}
+
+bool ParticleSystem::ForEachChildSystem(Ref<Transform> transform, Ref<SystemVisitor> visitor)
+{
+    const int32_t count = transform->get_childCount();
+    for (int32_t i = 0; i < count; ++i)
+    {
+        Ref<Transform> child = transform->GetChild(i);
+        Ref<ParticleSystem> system = child->get_gameObject()->GetComponent<ParticleSystem>();
+        if (Object::AreEqual(system, nullptr))
+            continue;
+        if (visitor->Invoke(system))
+            return true;
+        ForEachChildSystem(child, visitor);
+    }
+    return false;
+}
+
+void ParticleSystem::SystemVisitor::DescribeClass(ambrel::ClassBuilder<SystemVisitor>& c)
+{
+    c.Parent<System::MulticastDelegate>()
+        .Method<&SystemVisitor::Invoke>("Invoke", ambrel::kMethodPublic | ambrel::kMethodVirtual)
+        .Flags(ambrel::kTypeAttrSealed);
+}
+
+void ParticleSystem::DescribeClass(ambrel::ClassBuilder<ParticleSystem>& c)
+{
+    using PlayAll = bool (ParticleSystem::*)();
+    using PlayWith = bool (ParticleSystem::*)(bool);
+    using StopAll = bool (ParticleSystem::*)();
+    using StopWith = bool (ParticleSystem::*)(bool, ParticleSystemStopBehavior);
+    constexpr uint32_t kPrivateStatic = ambrel::kMethodPrivate | ambrel::kMethodStatic;
+    c.Parent<Component>()
+        .StaticField("s_PlayVisitor", &s_Statics.s_PlayVisitor, ambrel::kFieldPrivate)
+        .Method<static_cast<PlayAll>(&ParticleSystem::Play)>("Play")
+        .Method<static_cast<PlayWith>(&ParticleSystem::Play)>("Play")
+        .Method<static_cast<StopAll>(&ParticleSystem::Stop)>("Stop")
+        .Method<static_cast<StopWith>(&ParticleSystem::Stop)>("Stop")
+        .Method<&ParticleSystem::Emit>("Emit")
+        .Method<&ParticleSystem::ForEachSystem>("ForEachSystem", kPrivateStatic)
+        .Method<&ParticleSystem::ForEachChildSystem>("ForEachChildSystem", kPrivateStatic);
+}
+
 void DescribeParticleClasses(ambrel::ImageBuilder& image)
 {
+    image.Add<ParticleSystemStopBehavior>("VeltoEngine", "ParticleSystemStopBehavior",
+                                          [](ambrel::ClassBuilder<ParticleSystemStopBehavior>& c)
+                                          {
+                                              c.EnumValue("StopEmittingAndClear",
+                                                          ParticleSystemStopBehavior::StopEmittingAndClear)
+                                                  .EnumValue("StopEmitting", ParticleSystemStopBehavior::StopEmitting);
+                                          });
+    image.Add<ParticleSystem>("VeltoEngine", "ParticleSystem");
+    image.Add<ParticleSystem::SystemVisitor>("VeltoEngine", "ParticleSystem/SystemVisitor");
     image.Add<ParticleEmitter>("VeltoEngine", "ParticleEmitter");
     image.Add<EllipsoidParticleEmitter>("VeltoEngine", "EllipsoidParticleEmitter");
     image.Add<ParticleAnimator>("VeltoEngine", "ParticleAnimator");

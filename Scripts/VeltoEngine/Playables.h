@@ -2,9 +2,9 @@
 // The playable classes the engine's script image defines for its playable
 // graph: Playable, whose first two fields name one graph node (its native
 // pointer and version, which the graph checks), and ScriptPlayable, the base
-// class of playables written in script code. The graph's callbacks and the
-// handle operations come with the playable graph itself; no part of the
-// player makes a graph yet.
+// class of playables written in script code, and PlayableHandle, the value
+// naming one node. Whether a handle is valid is the graph's to decide: the
+// node must exist and still carry the handle's version.
 #include <cstdint>
 
 #include "Platform/ambrel/ClassBuilder.h"
@@ -13,6 +13,26 @@
 
 namespace VeltoEngine::Experimental::Director
 {
+struct PlayableHandle
+{
+    void* m_Handle = nullptr;
+    int32_t m_Version = 0;
+
+    bool IsValid() const;
+    // The same node and the same version.
+    static bool op_Equality(PlayableHandle a, PlayableHandle b)
+    {
+        return a.m_Handle == b.m_Handle && a.m_Version == b.m_Version;
+    }
+    static bool op_Inequality(PlayableHandle a, PlayableHandle b) { return !op_Equality(a, b); }
+    // False for null and for anything but a boxed handle.
+    bool Equals(Ref<System::Object> other) const;
+    int32_t GetHashCode() const;
+
+    static void DescribeClass(ambrel::ClassBuilder<PlayableHandle>& c);
+};
+static_assert(sizeof(PlayableHandle) == 16);
+
 class Playable : public System::Object
 {
 public:
@@ -24,6 +44,9 @@ public:
 
     static void DescribeClass(ambrel::ClassBuilder<Playable>& c);
 };
+
+// The handle a playable object names: its first two fields.
+PlayableHandle HandleOfPlayable(Ref<Playable> playable);
 
 class ScriptPlayable : public Playable
 {

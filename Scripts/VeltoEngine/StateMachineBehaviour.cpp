@@ -1,5 +1,7 @@
 #include "Scripts/VeltoEngine/StateMachineBehaviour.h"
 
+#include <limits>
+
 #include "Platform/ambrel/ClassBuilder.h"
 
 namespace VeltoEngine
@@ -10,6 +12,16 @@ int32_t Animator::StringToHash(Ref<System::String> name)
     return s_Call(name.Get());
 }
 
+void Animator::PlayByName(Ref<System::String> stateName)
+{
+    PlayByNameInLayer(stateName, -1, -std::numeric_limits<float>::infinity());
+}
+
+void Animator::PlayByNameInLayer(Ref<System::String> stateName, int32_t layer, float normalizedTime)
+{
+    Play(StringToHash(stateName), layer, normalizedTime);
+}
+
 void Animator::Play(int32_t stateNameHash, int32_t layer, float normalizedTime)
 {
     static InternalCall<void(Animator*, int32_t, int32_t, float)> s_Call(
@@ -17,14 +29,14 @@ void Animator::Play(int32_t stateNameHash, int32_t layer, float normalizedTime)
     s_Call(this, stateNameHash, layer, normalizedTime);
 }
 
-void Animator::SetTrigger(Ref<System::String> name)
+void Animator::SetTriggerByName(Ref<System::String> name)
 {
     static InternalCall<void(Animator*, System::String*)> s_Call(
         "VeltoEngine.Animator::SetTriggerString(System.String)");
     s_Call(this, name.Get());
 }
 
-void Animator::ResetTrigger(Ref<System::String> name)
+void Animator::ResetTriggerByName(Ref<System::String> name)
 {
     static InternalCall<void(Animator*, System::String*)> s_Call(
         "VeltoEngine.Animator::ResetTriggerString(System.String)");
@@ -42,10 +54,23 @@ void Animator::DescribeClass(ambrel::ClassBuilder<Animator>& c)
     c.Parent<Behaviour>()
         .Flags(ambrel::kTypeAttrSealed)
         .Method<&Animator::StringToHash>("StringToHash")
+        .Method<&Animator::PlayByName>("PlayByName")
+        .Method<&Animator::PlayByNameInLayer>("PlayByNameInLayer")
         .Method<&Animator::Play>("Play")
-        .Method<&Animator::SetTrigger>("SetTrigger")
-        .Method<&Animator::ResetTrigger>("ResetTrigger")
+        .Method<&Animator::SetTriggerByName>("SetTriggerByName")
+        .Method<&Animator::ResetTriggerByName>("ResetTriggerByName")
         .Method<&Animator::get_hasBoundPlayables>("get_hasBoundPlayables");
+}
+
+bool AnimatorStateInfo::MatchesName(Ref<System::String> name) const
+{
+    const int32_t hash = Animator::StringToHash(name);
+    return hash == m_FullPath || hash == m_Name || hash == m_Path;
+}
+
+bool AnimatorStateInfo::MatchesTag(Ref<System::String> tag) const
+{
+    return Animator::StringToHash(tag) == m_Tag;
 }
 
 void AnimatorStateInfo::DescribeClass(ambrel::ClassBuilder<AnimatorStateInfo>& c)
@@ -60,7 +85,10 @@ void AnimatorStateInfo::DescribeClass(ambrel::ClassBuilder<AnimatorStateInfo>& c
         .Field("m_SpeedMultiplier", &Self::m_SpeedMultiplier, ambrel::kFieldPrivate)
         .Field("m_Tag", &Self::m_Tag, ambrel::kFieldPrivate)
         .Field("m_Loop", &Self::m_Loop, ambrel::kFieldPrivate)
+        .Method<&Self::MatchesName>("MatchesName")
+        .Method<&Self::MatchesTag>("MatchesTag")
         .Method<&Self::get_fullPathHash>("get_fullPathHash")
+        .Method<&Self::get_nameHash>("get_nameHash")
         .Method<&Self::get_stateNameHash>("get_stateNameHash")
         .Method<&Self::get_normalizedTime>("get_normalizedTime")
         .Method<&Self::get_length>("get_length")
@@ -68,6 +96,24 @@ void AnimatorStateInfo::DescribeClass(ambrel::ClassBuilder<AnimatorStateInfo>& c
         .Method<&Self::get_speedFactor>("get_speedFactor")
         .Method<&Self::get_tagNameHash>("get_tagNameHash")
         .Method<&Self::get_isLooping>("get_isLooping");
+}
+
+AnimatorTransitionInfo AnimatorTransitionInfo::FromNative(const AnimatorTransitionInfo& native)
+{
+    AnimatorTransitionInfo info = native;
+    info.m_AnyState = native.m_AnyState != 0 ? 1 : 0;
+    return info;
+}
+
+bool AnimatorTransitionInfo::MatchesName(Ref<System::String> name) const
+{
+    const int32_t hash = Animator::StringToHash(name);
+    return hash == m_Name || hash == m_FullPath;
+}
+
+bool AnimatorTransitionInfo::MatchesUserName(Ref<System::String> name) const
+{
+    return Animator::StringToHash(name) == m_UserName;
 }
 
 void AnimatorTransitionInfo::DescribeClass(ambrel::ClassBuilder<AnimatorTransitionInfo>& c)
@@ -79,7 +125,10 @@ void AnimatorTransitionInfo::DescribeClass(ambrel::ClassBuilder<AnimatorTransiti
         .Field("m_NormalizedTime", &Self::m_NormalizedTime, ambrel::kFieldPrivate)
         .Field("m_AnyState", &Self::m_AnyState, ambrel::kFieldPrivate)
         .Field("m_TransitionType", &Self::m_TransitionType, ambrel::kFieldPrivate)
+        .Method<&Self::MatchesName>("MatchesName")
+        .Method<&Self::MatchesUserName>("MatchesUserName")
         .Method<&Self::get_fullPathHash>("get_fullPathHash")
+        .Method<&Self::get_nameHash>("get_nameHash")
         .Method<&Self::get_userLabelHash>("get_userLabelHash")
         .Method<&Self::get_normalizedTime>("get_normalizedTime")
         .Method<&Self::get_fromAnyState>("get_fromAnyState")
@@ -93,6 +142,24 @@ void AnimatorClipInfo::DescribeClass(ambrel::ClassBuilder<AnimatorClipInfo>& c)
         .Field("m_Weight", &AnimatorClipInfo::m_Weight, ambrel::kFieldPrivate);
 }
 
+bool AnimatorControllerParameter::Equals(Ref<System::Object> other)
+{
+    System::Object* object = other.GetObject();
+    if (object == nullptr || object->GetClass() != GetClass())
+        return false;
+    const auto* parameter = static_cast<const AnimatorControllerParameter*>(object);
+    const bool namesEqual = m_Name.GetObject() == nullptr ? parameter->m_Name.GetObject() == nullptr
+                                                          : parameter->m_Name.GetObject() != nullptr &&
+                                                                m_Name.Get()->ContentEquals(parameter->m_Name.Get());
+    return namesEqual && m_Type == parameter->m_Type && m_DefaultFloat == parameter->m_DefaultFloat &&
+           m_DefaultInt == parameter->m_DefaultInt && m_DefaultBool == parameter->m_DefaultBool;
+}
+
+int32_t AnimatorControllerParameter::GetHashCode()
+{
+    return m_Name->GetHashCode();
+}
+
 void AnimatorControllerParameter::DescribeClass(ambrel::ClassBuilder<AnimatorControllerParameter>& c)
 {
     using Self = AnimatorControllerParameter;
@@ -101,6 +168,8 @@ void AnimatorControllerParameter::DescribeClass(ambrel::ClassBuilder<AnimatorCon
         .Field("m_DefaultFloat", &Self::m_DefaultFloat, ambrel::kFieldPrivate)
         .Field("m_DefaultInt", &Self::m_DefaultInt, ambrel::kFieldPrivate)
         .Field("m_DefaultBool", &Self::m_DefaultBool, ambrel::kFieldPrivate)
+        .Method<&Self::Equals>("Equals", ambrel::kMethodPublic | ambrel::kMethodVirtual)
+        .Method<&Self::GetHashCode>("GetHashCode", ambrel::kMethodPublic | ambrel::kMethodVirtual)
         .Method<&Self::get_name>("get_name")
         .Method<&Self::get_type>("get_type")
         .Method<&Self::get_defaultFloat>("get_defaultFloat")
@@ -137,13 +206,6 @@ void DescribeStateMachineClasses(ambrel::ImageBuilder& image)
     image.Add<AnimatorTransitionInfo>("VeltoEngine", "AnimatorTransitionInfo");
     image.Add<AnimatorClipInfo>("VeltoEngine", "AnimatorClipInfo");
     image.Add<AnimatorControllerParameter>("VeltoEngine", "AnimatorControllerParameter");
-    using Playable = Experimental::Director::AnimatorControllerPlayable;
-    image.Add<Playable>("VeltoEngine.Experimental.Director", "AnimatorControllerPlayable",
-                        [](ambrel::ClassBuilder<Playable>& c)
-                        {
-                            c.Field("m_Handle", &Playable::m_Handle, ambrel::kFieldPrivate)
-                                .Field("m_Version", &Playable::m_Version, ambrel::kFieldPrivate);
-                        });
     image.Add<StateMachineBehaviour>("VeltoEngine", "StateMachineBehaviour");
     image.Add<SharedBetweenAnimatorsAttribute>("VeltoEngine", "SharedBetweenAnimatorsAttribute",
                                                [](ambrel::ClassBuilder<SharedBetweenAnimatorsAttribute>& c)

@@ -3,8 +3,7 @@
 // name on derived classes (state messages take the animator, the state's
 // record and the layer index, state-machine messages the animator and the
 // state machine's path hash; each also in a form with the controller
-// playable); the base ones do nothing. Animator and AnimatorControllerPlayable
-// are declared here as far as those parameter lists need them.
+// playable); the base ones do nothing.
 //
 // SharedBetweenAnimatorsAttribute marks a behaviour class whose one instance
 // every animator using the controller shares: an animator copies each of its
@@ -14,6 +13,7 @@
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Platform/ambrel/Script.h"
 #include "Platform/corlib/CorlibTypes.h"
+#include "Scripts/VeltoEngine/AnimationPlayables.h"
 #include "Scripts/VeltoEngine/AnimatorInfo.h"
 #include "Scripts/VeltoEngine/Behaviour.h"
 #include "Scripts/VeltoEngine/ScriptableObject.h"
@@ -25,9 +25,15 @@ class Animator : public Behaviour
 public:
     // CRC-32 of the name's UTF-8 bytes; 0 for null.
     static int32_t StringToHash(Ref<System::String> name);
+    // The named state from its start position (normalized time -infinity)
+    // in whichever layer holds it (-1).
+    void PlayByName(Ref<System::String> stateName);
+    void PlayByNameInLayer(Ref<System::String> stateName, int32_t layer, float normalizedTime);
     void Play(int32_t stateNameHash, int32_t layer, float normalizedTime);
-    void SetTrigger(Ref<System::String> name);
-    void ResetTrigger(Ref<System::String> name);
+    // A trigger the animator does not know is reported by the animator; the
+    // caller gets no answer.
+    void SetTriggerByName(Ref<System::String> name);
+    void ResetTriggerByName(Ref<System::String> name);
     bool get_hasBoundPlayables();
 
     static void DescribeClass(ambrel::ClassBuilder<Animator>& c);
@@ -39,6 +45,11 @@ class AnimatorControllerParameter : public System::Object
 {
 public:
     Ref<System::String> get_name() { return m_Name; }
+    // Equal only to a parameter of exactly this class with the same name
+    // (ordinal) and the same type and defaults.
+    bool Equals(Ref<System::Object> other) override;
+    // The name's hash; a null name raises NullReferenceException.
+    int32_t GetHashCode() override;
     int32_t get_type() { return m_Type; }
     float get_defaultFloat() { return m_DefaultFloat; }
     int32_t get_defaultInt() { return m_DefaultInt; }
@@ -52,15 +63,6 @@ public:
 
     static void DescribeClass(ambrel::ClassBuilder<AnimatorControllerParameter>& c);
 };
-
-namespace Experimental::Director
-{
-struct AnimatorControllerPlayable
-{
-    void* m_Handle = nullptr;
-    int32_t m_Version = 0;
-};
-} // namespace Experimental::Director
 
 class SharedBetweenAnimatorsAttribute : public System::Attribute
 {

@@ -117,8 +117,10 @@ void DescribeVeltoEngineImage(ambrel::ImageBuilder& image)
                      { c.EnumValue("World", Space::World).EnumValue("Self", Space::Self); });
     image.Add<ScriptableObject>("VeltoEngine", "ScriptableObject");
     image.Add<Animation>("VeltoEngine", "Animation");
+    image.Add<Animation::StateEnumerator>("VeltoEngine", "Animation/StateEnumerator");
     image.Add<AnimationState>("VeltoEngine", "AnimationState");
     image.Add<AnimationEvent>("VeltoEngine", "AnimationEvent");
+    image.Add<AnimationPairRecord>("VeltoEngine", "AnimationPairRecord");
     DescribeAnimationCurveClasses(image);
     image.Add<Time>("VeltoEngine", "Time");
     image.Add<VeltoException>("VeltoEngine", "VeltoException");

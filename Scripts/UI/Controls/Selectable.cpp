@@ -14,7 +14,11 @@ namespace VeltoEngine::UI
 {
 namespace
 {
-SelectableAnimatorHook s_SelectableAnimatorHook;
+// The animator's own script calls unless a test puts others in.
+SelectableAnimatorHook s_SelectableAnimatorHook{
+    [](Ref<Animator> animator) { return animator->get_hasBoundPlayables(); },
+    [](Ref<Animator> animator, Ref<System::String> name) { animator->ResetTriggerByName(name); },
+    [](Ref<Animator> animator, Ref<System::String> name) { animator->SetTriggerByName(name); }};
 
 bool SelectableIsNull(Ref<VeltoEngine::Object> object)
 {

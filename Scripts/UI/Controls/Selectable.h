@@ -63,8 +63,8 @@ struct Navigation
     static void DescribeClass(ambrel::ClassBuilder<Navigation>& c);
 };
 
-// Fires animator triggers for the Animation transition. The script Animator
-// has no trigger calls yet, so nothing is fired while this is unset.
+// Fires animator triggers for the Animation transition: the script
+// Animator's calls by default; a member left null fires nothing.
 struct SelectableAnimatorHook
 {
     // The animator has bound playables.

@@ -8,9 +8,15 @@
 #include <vector>
 
 #include "Runtime/Mono/ScriptWrapper.h"
+#include "Runtime/animation/Animation.h"
+#include "Runtime/animation/Animator.h"
+#include "Runtime/animation/AnimatorController.h"
+#include "Runtime/animation/AnimatorControllerPlayable.h"
+#include "Runtime/animation/Tests/AnimatorTestSupport.h"
 #include "Runtime/canvas/Canvas.h"
 #include "Runtime/canvas/CanvasGroup.h"
 #include "Runtime/canvas/CanvasRenderer.h"
+#include "Runtime/director/PlayableGraphManager.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/transform/Transform.h"
 #include "Scripts/UI/Controls/Button.h"
@@ -33,6 +39,7 @@ void DescribeControlTestClasses(ambrel::ImageBuilder& image)
                              [](ambrel::ClassBuilder<UIControlQuad>& c) { c.Parent<Graphic>(); });
 }
 const bool s_ControlTestClasses = AddUITestClasses(&DescribeControlTestClasses);
+const TestClassRegistration s_ControlTestAnimationClasses(&RegisterAnimationClasses);
 
 using VeltoEngine::Color;
 
@@ -126,6 +133,46 @@ TEST_F(UIControlTest, StatesTintByTheirColourTimesTheScaleAndOnlyTheLeftButtonPr
     button->set_interactable(false);
     EXPECT_EQ(system->get_SelectedObject().GetObject(), nullptr);
     ExpectColor(RendererColor(button), Color(0.6f, 0.6f, 0.6f, 0.5f), "disabled");
+}
+
+// The Animation transition fires the state's trigger on the control's own
+// Animator through the script Animator's trigger calls.
+TEST_F(UIControlTest, AnAnimationTransitionSetsTheStatesTriggerOnTheAnimator)
+{
+    CreatePlayableGraphManager();
+    AnimatorTestControllerOptions options;
+    options.trigger = "Pressed";
+    AnimationClip* idle = NewArmClip(0.0f, 0.0f);
+    AnimationClip* move = NewArmClip(0.0f, 1.0f);
+    AnimatorController* controller = NewAnimatorTestController(idle, move, options);
+    Ref<Button> button = NewControl<Button>("button");
+    button->set_transition(TransitionKind::Animation);
+    Ref<VeltoEngine::GameObject> target = button->get_gameObject();
+    auto* gameObject = static_cast<GameObject*>(static_cast<::Object*>(target->NativePointer()));
+    auto* animator = NewTestObject<Animator>();
+    gameObject->AddComponentInternal(animator);
+    animator->m_Controller = controller;
+    animator->OnLoaded(0);
+    AnimatorControllerPlayable* playable = animator->GetControllerPlayable();
+    ASSERT_NE(playable, nullptr);
+    bool pressed = true;
+    ASSERT_EQ(playable->GetBool(AnimatorTestHash("Pressed"), pressed), 1);
+    EXPECT_FALSE(pressed);
+
+    EventDispatch::Execute(target, Pointer(PointerButton::Left), EventDispatch::PointerEnterCall());
+    EventDispatch::Execute(target, Pointer(PointerButton::Left), EventDispatch::PointerDownCall());
+    EXPECT_EQ(button->get_derivedState(), InteractionState::Pressed);
+    ASSERT_EQ(playable->GetBool(AnimatorTestHash("Pressed"), pressed), 1);
+    EXPECT_TRUE(pressed);
+    // The other states' triggers are unknown to this controller: the calls
+    // reset and set nothing else and report nothing.
+    EXPECT_TRUE(m_Log.Errors().empty());
+
+    DestroyScriptTestObject(gameObject);
+    DestroyObject(controller);
+    DestroyObject(idle);
+    DestroyObject(move);
+    DestroyPlayableGraphManager();
 }
 
 TEST_F(UIControlTest, ACanvasGroupAboveDisablesUpToOneThatIgnoresParentGroups)

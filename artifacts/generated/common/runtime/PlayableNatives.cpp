@@ -7,6 +7,7 @@
 // reads the neutral value and keeps nothing.
 #include "artifacts/generated/common/runtime/InternalCallRegistrar.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -29,18 +30,29 @@
 namespace
 {
 using ControllerScriptValue = VeltoEngine::Experimental::Director::AnimatorControllerPlayable;
+// Scripts pass their own handle value; it has the engine handle's two fields.
+using ScriptHandle = VeltoEngine::Experimental::Director::PlayableHandle;
+
+PlayableHandle EngineHandleOf(const ScriptHandle& handle)
+{
+    PlayableHandle engine;
+    engine.node = static_cast<PlayableNodeHeader*>(handle.m_Handle);
+    engine.version = static_cast<uint32_t>(handle.m_Version);
+    return engine;
+}
 
 // The checked handle's playable (null for a released target).
-Playable* PlayableNativesCheckedPlayable(PlayableHandle* handle)
+Playable* PlayableNativesCheckedPlayable(ScriptHandle* handle)
 {
     if (handle == nullptr)
         RaiseNullReferenceException("PlayableHandle");
-    CheckPlayableArgument(*handle, false);
-    return ResolvePlayable(*handle);
+    const PlayableHandle engine = EngineHandleOf(*handle);
+    CheckPlayableArgument(engine, false);
+    return ResolvePlayable(engine);
 }
 
 template <typename T>
-T* PlayableNativesChecked(PlayableHandle* handle)
+T* PlayableNativesChecked(ScriptHandle* handle)
 {
     return dynamic_cast<T*>(PlayableNativesCheckedPlayable(handle));
 }
@@ -58,51 +70,51 @@ ScriptingStringPtr PlayableNativesString(const std::string& text)
     return NewScriptStringLen(text.data(), static_cast<uint32_t>(text.size()));
 }
 
-int32_t PlayableHandleIsValidNative(PlayableHandle* handle)
+int32_t PlayableHandleIsValidNative(ScriptHandle* handle)
 {
-    return ScriptBooleanResult(handle != nullptr && IsPlayableHandleValid(*handle));
+    return ScriptBooleanResult(handle != nullptr && IsPlayableHandleValid(EngineHandleOf(*handle)));
 }
 
 // ---- AnimationClipPlayable -----------------------------------------------------------
 
-VeltoEngine::Object* AnimationClipPlayableGetAnimationClip(PlayableHandle* handle)
+VeltoEngine::Object* AnimationClipPlayableGetAnimationClip(ScriptHandle* handle)
 {
     AnimationClipPlayable* playable = PlayableNativesChecked<AnimationClipPlayable>(handle);
     return playable != nullptr ? static_cast<VeltoEngine::Object*>(ScriptWrapperOf(playable->GetAnimationClip()))
                                : nullptr;
 }
 
-float AnimationClipPlayableGetSpeed(PlayableHandle* handle)
+float AnimationClipPlayableGetSpeed(ScriptHandle* handle)
 {
     AnimationClipPlayable* playable = PlayableNativesChecked<AnimationClipPlayable>(handle);
     return playable != nullptr ? static_cast<float>(playable->GetSpeed()) : -1.0f;
 }
 
-void AnimationClipPlayableSetSpeed(PlayableHandle* handle, float speed)
+void AnimationClipPlayableSetSpeed(ScriptHandle* handle, float speed)
 {
     if (AnimationClipPlayable* playable = PlayableNativesChecked<AnimationClipPlayable>(handle))
         playable->SetSpeed(speed);
 }
 
-int32_t AnimationClipPlayableGetApplyFootIK(PlayableHandle* handle)
+int32_t AnimationClipPlayableGetApplyFootIK(ScriptHandle* handle)
 {
     AnimationClipPlayable* playable = PlayableNativesChecked<AnimationClipPlayable>(handle);
     return ScriptBooleanResult(playable != nullptr && playable->GetApplyFootIK());
 }
 
-void AnimationClipPlayableSetApplyFootIK(PlayableHandle* handle, int32_t apply)
+void AnimationClipPlayableSetApplyFootIK(ScriptHandle* handle, int32_t apply)
 {
     if (AnimationClipPlayable* playable = PlayableNativesChecked<AnimationClipPlayable>(handle))
         playable->SetApplyFootIK(apply != 0);
 }
 
-int32_t AnimationClipPlayableGetRemoveStartOffset(PlayableHandle* handle)
+int32_t AnimationClipPlayableGetRemoveStartOffset(ScriptHandle* handle)
 {
     AnimationClipPlayable* playable = PlayableNativesChecked<AnimationClipPlayable>(handle);
     return ScriptBooleanResult(playable != nullptr && playable->GetRemoveStartOffset());
 }
 
-void AnimationClipPlayableSetRemoveStartOffset(PlayableHandle* handle, int32_t remove)
+void AnimationClipPlayableSetRemoveStartOffset(ScriptHandle* handle, int32_t remove)
 {
     if (AnimationClipPlayable* playable = PlayableNativesChecked<AnimationClipPlayable>(handle))
         playable->SetRemoveStartOffset(remove != 0);
@@ -112,25 +124,25 @@ void AnimationClipPlayableSetRemoveStartOffset(PlayableHandle* handle, int32_t r
 // Another kind of playable gives the zero position and the identity rotation
 // and keeps nothing.
 
-void AnimationOffsetPlayableGetPosition(PlayableHandle* handle, Vector3f* result)
+void AnimationOffsetPlayableGetPosition(ScriptHandle* handle, Vector3f* result)
 {
     AnimationOffsetPlayable* playable = PlayableNativesChecked<AnimationOffsetPlayable>(handle);
     *RequireNonNull(result) = playable != nullptr ? playable->GetPosition() : Vector3f(0.0f, 0.0f, 0.0f);
 }
 
-void AnimationOffsetPlayableSetPosition(PlayableHandle* handle, Vector3f* value)
+void AnimationOffsetPlayableSetPosition(ScriptHandle* handle, Vector3f* value)
 {
     if (AnimationOffsetPlayable* playable = PlayableNativesChecked<AnimationOffsetPlayable>(handle))
         playable->SetPosition(*RequireNonNull(value));
 }
 
-void AnimationOffsetPlayableGetRotation(PlayableHandle* handle, Quaternionf* result)
+void AnimationOffsetPlayableGetRotation(ScriptHandle* handle, Quaternionf* result)
 {
     AnimationOffsetPlayable* playable = PlayableNativesChecked<AnimationOffsetPlayable>(handle);
     *RequireNonNull(result) = playable != nullptr ? playable->GetRotation() : Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
 }
 
-void AnimationOffsetPlayableSetRotation(PlayableHandle* handle, Quaternionf* value)
+void AnimationOffsetPlayableSetRotation(ScriptHandle* handle, Quaternionf* value)
 {
     if (AnimationOffsetPlayable* playable = PlayableNativesChecked<AnimationOffsetPlayable>(handle))
         playable->SetRotation(*RequireNonNull(value));
@@ -138,37 +150,37 @@ void AnimationOffsetPlayableSetRotation(PlayableHandle* handle, Quaternionf* val
 
 // ---- AnimatorControllerPlayable ------------------------------------------------------
 
-AnimatorControllerPlayable* ControllerPlayableOf(PlayableHandle* handle)
+AnimatorControllerPlayable* ControllerPlayableOf(ScriptHandle* handle)
 {
     return PlayableNativesChecked<AnimatorControllerPlayable>(handle);
 }
 
-VeltoEngine::Object* ControllerPlayableGetController(PlayableHandle* handle)
+VeltoEngine::Object* ControllerPlayableGetController(ScriptHandle* handle)
 {
     AnimatorControllerPlayable* playable = ControllerPlayableOf(handle);
     return playable != nullptr ? static_cast<VeltoEngine::Object*>(ScriptWrapperOf(playable->GetController()))
                                : nullptr;
 }
 
-int32_t ControllerPlayableGetLayerCount(PlayableHandle* handle)
+int32_t ControllerPlayableGetLayerCount(ScriptHandle* handle)
 {
     AnimatorControllerPlayable* playable = ControllerPlayableOf(handle);
     return playable != nullptr ? playable->GetLayerCount() : 0;
 }
 
-ScriptingStringPtr ControllerPlayableGetLayerName(PlayableHandle* handle, int32_t layer)
+ScriptingStringPtr ControllerPlayableGetLayerName(ScriptHandle* handle, int32_t layer)
 {
     AnimatorControllerPlayable* playable = ControllerPlayableOf(handle);
     return PlayableNativesString(playable != nullptr ? playable->GetLayerName(layer) : std::string());
 }
 
-int32_t ControllerPlayableGetLayerIndex(PlayableHandle* handle, ScriptingStringPtr name)
+int32_t ControllerPlayableGetLayerIndex(ScriptHandle* handle, ScriptingStringPtr name)
 {
     AnimatorControllerPlayable* playable = ControllerPlayableOf(handle);
     return playable != nullptr ? playable->GetLayerIndex(PlayableNativesName(name)) : -1;
 }
 
-float ControllerPlayableGetLayerWeight(PlayableHandle* handle, int32_t layer)
+float ControllerPlayableGetLayerWeight(ScriptHandle* handle, int32_t layer)
 {
     AnimatorControllerPlayable* playable = ControllerPlayableOf(handle);
     if (playable == nullptr)
@@ -176,39 +188,44 @@ float ControllerPlayableGetLayerWeight(PlayableHandle* handle, int32_t layer)
     return playable->GetLayerWeight(layer);
 }
 
-void ControllerPlayableSetLayerWeight(PlayableHandle* handle, int32_t layer, float weight)
+void ControllerPlayableSetLayerWeight(ScriptHandle* handle, int32_t layer, float weight)
 {
     if (AnimatorControllerPlayable* playable = ControllerPlayableOf(handle))
         playable->SetLayerWeight(layer, weight);
 }
 
-AnimatorStateInfo ControllerPlayableStateInfo(PlayableHandle* handle, int32_t layer, int32_t which)
+// The records cross as the script's value types, which have the engine's
+// layouts field for field.
+static_assert(sizeof(AnimatorStateInfo) == sizeof(VeltoEngine::AnimatorStateInfo));
+static_assert(sizeof(AnimatorTransitionInfo) == sizeof(VeltoEngine::AnimatorTransitionInfo));
+
+VeltoEngine::AnimatorStateInfo ControllerPlayableStateInfo(ScriptHandle* handle, int32_t layer, int32_t which)
 {
     AnimatorStateInfo info{};
     if (AnimatorControllerPlayable* playable = ControllerPlayableOf(handle))
         playable->GetAnimatorStateInfo(layer, which, info);
-    return info;
+    return std::bit_cast<VeltoEngine::AnimatorStateInfo>(info);
 }
 
-AnimatorStateInfo ControllerPlayableGetCurrentStateInfo(PlayableHandle* handle, int32_t layer)
+VeltoEngine::AnimatorStateInfo ControllerPlayableGetCurrentStateInfo(ScriptHandle* handle, int32_t layer)
 {
     return ControllerPlayableStateInfo(handle, layer, 0);
 }
 
-AnimatorStateInfo ControllerPlayableGetNextStateInfo(PlayableHandle* handle, int32_t layer)
+VeltoEngine::AnimatorStateInfo ControllerPlayableGetNextStateInfo(ScriptHandle* handle, int32_t layer)
 {
     return ControllerPlayableStateInfo(handle, layer, 1);
 }
 
-AnimatorTransitionInfo ControllerPlayableGetTransitionInfo(PlayableHandle* handle, int32_t layer)
+VeltoEngine::AnimatorTransitionInfo ControllerPlayableGetTransitionInfo(ScriptHandle* handle, int32_t layer)
 {
     AnimatorTransitionInfo info{};
     if (AnimatorControllerPlayable* playable = ControllerPlayableOf(handle))
         playable->GetAnimatorTransitionInfo(layer, info);
-    return info;
+    return std::bit_cast<VeltoEngine::AnimatorTransitionInfo>(info);
 }
 
-std::vector<AnimatorClipInfo> ControllerPlayableClipInfos(PlayableHandle* handle, int32_t layer, bool next)
+std::vector<AnimatorClipInfo> ControllerPlayableClipInfos(ScriptHandle* handle, int32_t layer, bool next)
 {
     std::vector<AnimatorClipInfo> clips;
     if (AnimatorControllerPlayable* playable = ControllerPlayableOf(handle))
@@ -218,7 +235,7 @@ std::vector<AnimatorClipInfo> ControllerPlayableClipInfos(PlayableHandle* handle
 
 // A new array of the animation cache's AnimatorClipInfo class, one element
 // per clip; null (logged by the array routine) without the class.
-ScriptingArrayPtr ControllerPlayableClipInfoArray(PlayableHandle* handle, int32_t layer, bool next)
+ScriptingArrayPtr ControllerPlayableClipInfoArray(ScriptHandle* handle, int32_t layer, bool next)
 {
     const std::vector<AnimatorClipInfo> clips = ControllerPlayableClipInfos(handle, layer, next);
     const AnimationScriptingClasses* classes = AnimationScriptingClassesInstance();
@@ -230,18 +247,18 @@ ScriptingArrayPtr ControllerPlayableClipInfoArray(PlayableHandle* handle, int32_
     return array;
 }
 
-ScriptingArrayPtr ControllerPlayableGetCurrentClipInfo(PlayableHandle* handle, int32_t layer)
+ScriptingArrayPtr ControllerPlayableGetCurrentClipInfo(ScriptHandle* handle, int32_t layer)
 {
     return ControllerPlayableClipInfoArray(handle, layer, false);
 }
 
-ScriptingArrayPtr ControllerPlayableGetNextClipInfo(PlayableHandle* handle, int32_t layer)
+ScriptingArrayPtr ControllerPlayableGetNextClipInfo(ScriptHandle* handle, int32_t layer)
 {
     return ControllerPlayableClipInfoArray(handle, layer, true);
 }
 
 // The script list is refilled in place: a long enough items array is kept.
-void ControllerPlayableGetClipInfoIntoList(ControllerScriptValue* self, PlayableHandle* handle, int32_t layer,
+void ControllerPlayableGetClipInfoIntoList(ControllerScriptValue* self, ScriptHandle* handle, int32_t layer,
                                            int32_t current, System::Object* list)
 {
     (void)self;
@@ -256,26 +273,26 @@ void ControllerPlayableGetClipInfoIntoList(ControllerScriptValue* self, Playable
                                                   });
 }
 
-int32_t ControllerPlayableGetClipInfoCount(PlayableHandle* handle, int32_t layer, int32_t current)
+int32_t ControllerPlayableGetClipInfoCount(ScriptHandle* handle, int32_t layer, int32_t current)
 {
     AnimatorControllerPlayable* playable = ControllerPlayableOf(handle);
     return playable != nullptr ? playable->GetAnimatorClipInfoCount(layer, !ScriptBoolean(current)) : 0;
 }
 
-ScriptingStringPtr ControllerPlayableResolveHash(PlayableHandle* handle, int32_t hash)
+ScriptingStringPtr ControllerPlayableResolveHash(ScriptHandle* handle, int32_t hash)
 {
     AnimatorControllerPlayable* playable = ControllerPlayableOf(handle);
     return PlayableNativesString(playable != nullptr ? playable->ResolveHash(static_cast<uint32_t>(hash))
                                                      : std::string());
 }
 
-int32_t ControllerPlayableIsInTransition(PlayableHandle* handle, int32_t layer)
+int32_t ControllerPlayableIsInTransition(ScriptHandle* handle, int32_t layer)
 {
     AnimatorControllerPlayable* playable = ControllerPlayableOf(handle);
     return ScriptBooleanResult(playable != nullptr && playable->IsInTransition(layer));
 }
 
-int32_t ControllerPlayableGetParameterCount(PlayableHandle* handle)
+int32_t ControllerPlayableGetParameterCount(ScriptHandle* handle)
 {
     AnimatorControllerPlayable* playable = ControllerPlayableOf(handle);
     return playable != nullptr ? playable->GetParameterCount() : 0;
@@ -284,7 +301,7 @@ int32_t ControllerPlayableGetParameterCount(PlayableHandle* handle)
 // One new script AnimatorControllerParameter per parameter, in order. The
 // class is looked up on every call; a class without the engine's fields gives
 // no array.
-ScriptingArrayPtr ControllerPlayableGetParameters(PlayableHandle* handle)
+ScriptingArrayPtr ControllerPlayableGetParameters(ScriptHandle* handle)
 {
     AnimatorControllerPlayable* playable = ControllerPlayableOf(handle);
     const std::vector<AnimatorControllerParameter> parameters =
@@ -318,36 +335,36 @@ int32_t ControllerPlayableStringToHash(ScriptingStringPtr name)
     return StringToHash(name);
 }
 
-void ControllerPlayableGoto(PlayableHandle* handle, int32_t hash, int32_t layer, bool fixedTime, float time,
+void ControllerPlayableGoto(ScriptHandle* handle, int32_t hash, int32_t layer, bool fixedTime, float time,
                             float transition)
 {
     if (AnimatorControllerPlayable* playable = ControllerPlayableOf(handle))
         playable->GotoState(layer, static_cast<uint32_t>(hash), fixedTime, time, transition, 0.0f);
 }
 
-void ControllerPlayableCrossFadeInFixedTime(PlayableHandle* handle, int32_t hash, float transition, int32_t layer,
+void ControllerPlayableCrossFadeInFixedTime(ScriptHandle* handle, int32_t hash, float transition, int32_t layer,
                                             float fixedTime)
 {
     ControllerPlayableGoto(handle, hash, layer, true, fixedTime, transition);
 }
 
-void ControllerPlayableCrossFade(PlayableHandle* handle, int32_t hash, float transition, int32_t layer,
+void ControllerPlayableCrossFade(ScriptHandle* handle, int32_t hash, float transition, int32_t layer,
                                  float normalizedTime)
 {
     ControllerPlayableGoto(handle, hash, layer, false, normalizedTime, transition);
 }
 
-void ControllerPlayablePlayInFixedTime(PlayableHandle* handle, int32_t hash, int32_t layer, float fixedTime)
+void ControllerPlayablePlayInFixedTime(ScriptHandle* handle, int32_t hash, int32_t layer, float fixedTime)
 {
     ControllerPlayableGoto(handle, hash, layer, true, fixedTime, 0.0f);
 }
 
-void ControllerPlayablePlay(PlayableHandle* handle, int32_t hash, int32_t layer, float normalizedTime)
+void ControllerPlayablePlay(ScriptHandle* handle, int32_t hash, int32_t layer, float normalizedTime)
 {
     ControllerPlayableGoto(handle, hash, layer, false, normalizedTime, 0.0f);
 }
 
-int32_t ControllerPlayableHasState(PlayableHandle* handle, int32_t layer, int32_t hash)
+int32_t ControllerPlayableHasState(ScriptHandle* handle, int32_t layer, int32_t hash)
 {
     AnimatorControllerPlayable* playable = ControllerPlayableOf(handle);
     return ScriptBooleanResult(playable != nullptr && playable->HasState(layer, static_cast<uint32_t>(hash)));
@@ -377,7 +394,7 @@ PlayableParameterKey PlayableParameterKeyOfHash(int32_t hash)
 }
 
 template <typename Operation>
-void PlayableParameterAccess(PlayableHandle* handle, const PlayableParameterKey& key, Operation&& operation)
+void PlayableParameterAccess(ScriptHandle* handle, const PlayableParameterKey& key, Operation&& operation)
 {
     AnimatorControllerPlayable* playable = ControllerPlayableOf(handle);
     if (playable == nullptr)
@@ -389,13 +406,13 @@ void PlayableParameterAccess(PlayableHandle* handle, const PlayableParameterKey&
                                     static_cast<uint32_t>(key.hash));
 }
 
-void PlayableParameterSetFloat(PlayableHandle* handle, const PlayableParameterKey& key, float value)
+void PlayableParameterSetFloat(ScriptHandle* handle, const PlayableParameterKey& key, float value)
 {
     PlayableParameterAccess(
         handle, key, [&](AnimatorControllerPlayable& playable, uint32_t id) { return playable.SetFloat(id, value); });
 }
 
-float PlayableParameterGetFloat(PlayableHandle* handle, const PlayableParameterKey& key)
+float PlayableParameterGetFloat(ScriptHandle* handle, const PlayableParameterKey& key)
 {
     float value = 0.0f;
     PlayableParameterAccess(
@@ -403,13 +420,13 @@ float PlayableParameterGetFloat(PlayableHandle* handle, const PlayableParameterK
     return value;
 }
 
-void PlayableParameterSetInteger(PlayableHandle* handle, const PlayableParameterKey& key, int32_t value)
+void PlayableParameterSetInteger(ScriptHandle* handle, const PlayableParameterKey& key, int32_t value)
 {
     PlayableParameterAccess(
         handle, key, [&](AnimatorControllerPlayable& playable, uint32_t id) { return playable.SetInteger(id, value); });
 }
 
-int32_t PlayableParameterGetInteger(PlayableHandle* handle, const PlayableParameterKey& key)
+int32_t PlayableParameterGetInteger(ScriptHandle* handle, const PlayableParameterKey& key)
 {
     int32_t value = 0;
     PlayableParameterAccess(
@@ -417,14 +434,14 @@ int32_t PlayableParameterGetInteger(PlayableHandle* handle, const PlayableParame
     return value;
 }
 
-void PlayableParameterSetBool(PlayableHandle* handle, const PlayableParameterKey& key, int32_t value)
+void PlayableParameterSetBool(ScriptHandle* handle, const PlayableParameterKey& key, int32_t value)
 {
     PlayableParameterAccess(handle, key,
                             [&](AnimatorControllerPlayable& playable, uint32_t id)
                             { return playable.SetBool(id, ScriptBoolean(value)); });
 }
 
-int32_t PlayableParameterGetBool(PlayableHandle* handle, const PlayableParameterKey& key)
+int32_t PlayableParameterGetBool(ScriptHandle* handle, const PlayableParameterKey& key)
 {
     bool value = false;
     PlayableParameterAccess(
@@ -432,20 +449,20 @@ int32_t PlayableParameterGetBool(PlayableHandle* handle, const PlayableParameter
     return ScriptBooleanResult(value);
 }
 
-void PlayableParameterSetTrigger(PlayableHandle* handle, const PlayableParameterKey& key)
+void PlayableParameterSetTrigger(ScriptHandle* handle, const PlayableParameterKey& key)
 {
     PlayableParameterAccess(handle, key,
                             [](AnimatorControllerPlayable& playable, uint32_t id) { return playable.SetTrigger(id); });
 }
 
-void PlayableParameterResetTrigger(PlayableHandle* handle, const PlayableParameterKey& key)
+void PlayableParameterResetTrigger(ScriptHandle* handle, const PlayableParameterKey& key)
 {
     PlayableParameterAccess(
         handle, key, [](AnimatorControllerPlayable& playable, uint32_t id) { return playable.ResetTrigger(id); });
 }
 
 // 16 answers true and 1 false; any other status is reported and answers false.
-int32_t PlayableParameterIsControlledByCurve(PlayableHandle* handle, const PlayableParameterKey& key)
+int32_t PlayableParameterIsControlledByCurve(ScriptHandle* handle, const PlayableParameterKey& key)
 {
     bool controlled = false;
     PlayableParameterAccess(handle, key,
@@ -458,75 +475,75 @@ int32_t PlayableParameterIsControlledByCurve(PlayableHandle* handle, const Playa
     return ScriptBooleanResult(controlled);
 }
 
-void ControllerPlayableSetFloatString(PlayableHandle* h, ScriptingStringPtr name, float value)
+void ControllerPlayableSetFloatString(ScriptHandle* h, ScriptingStringPtr name, float value)
 {
     PlayableParameterSetFloat(h, PlayableParameterKeyOfName(name), value);
 }
-void ControllerPlayableSetFloatID(PlayableHandle* h, int32_t id, float value)
+void ControllerPlayableSetFloatID(ScriptHandle* h, int32_t id, float value)
 {
     PlayableParameterSetFloat(h, PlayableParameterKeyOfHash(id), value);
 }
-float ControllerPlayableGetFloatString(PlayableHandle* h, ScriptingStringPtr name)
+float ControllerPlayableGetFloatString(ScriptHandle* h, ScriptingStringPtr name)
 {
     return PlayableParameterGetFloat(h, PlayableParameterKeyOfName(name));
 }
-float ControllerPlayableGetFloatID(PlayableHandle* h, int32_t id)
+float ControllerPlayableGetFloatID(ScriptHandle* h, int32_t id)
 {
     return PlayableParameterGetFloat(h, PlayableParameterKeyOfHash(id));
 }
-void ControllerPlayableSetIntegerString(PlayableHandle* h, ScriptingStringPtr name, int32_t value)
+void ControllerPlayableSetIntegerString(ScriptHandle* h, ScriptingStringPtr name, int32_t value)
 {
     PlayableParameterSetInteger(h, PlayableParameterKeyOfName(name), value);
 }
-void ControllerPlayableSetIntegerID(PlayableHandle* h, int32_t id, int32_t value)
+void ControllerPlayableSetIntegerID(ScriptHandle* h, int32_t id, int32_t value)
 {
     PlayableParameterSetInteger(h, PlayableParameterKeyOfHash(id), value);
 }
-int32_t ControllerPlayableGetIntegerString(PlayableHandle* h, ScriptingStringPtr name)
+int32_t ControllerPlayableGetIntegerString(ScriptHandle* h, ScriptingStringPtr name)
 {
     return PlayableParameterGetInteger(h, PlayableParameterKeyOfName(name));
 }
-int32_t ControllerPlayableGetIntegerID(PlayableHandle* h, int32_t id)
+int32_t ControllerPlayableGetIntegerID(ScriptHandle* h, int32_t id)
 {
     return PlayableParameterGetInteger(h, PlayableParameterKeyOfHash(id));
 }
-void ControllerPlayableSetBoolString(PlayableHandle* h, ScriptingStringPtr name, int32_t value)
+void ControllerPlayableSetBoolString(ScriptHandle* h, ScriptingStringPtr name, int32_t value)
 {
     PlayableParameterSetBool(h, PlayableParameterKeyOfName(name), value);
 }
-void ControllerPlayableSetBoolID(PlayableHandle* h, int32_t id, int32_t value)
+void ControllerPlayableSetBoolID(ScriptHandle* h, int32_t id, int32_t value)
 {
     PlayableParameterSetBool(h, PlayableParameterKeyOfHash(id), value);
 }
-int32_t ControllerPlayableGetBoolString(PlayableHandle* h, ScriptingStringPtr name)
+int32_t ControllerPlayableGetBoolString(ScriptHandle* h, ScriptingStringPtr name)
 {
     return PlayableParameterGetBool(h, PlayableParameterKeyOfName(name));
 }
-int32_t ControllerPlayableGetBoolID(PlayableHandle* h, int32_t id)
+int32_t ControllerPlayableGetBoolID(ScriptHandle* h, int32_t id)
 {
     return PlayableParameterGetBool(h, PlayableParameterKeyOfHash(id));
 }
-void ControllerPlayableSetTriggerString(PlayableHandle* h, ScriptingStringPtr name)
+void ControllerPlayableSetTriggerString(ScriptHandle* h, ScriptingStringPtr name)
 {
     PlayableParameterSetTrigger(h, PlayableParameterKeyOfName(name));
 }
-void ControllerPlayableSetTriggerID(PlayableHandle* h, int32_t id)
+void ControllerPlayableSetTriggerID(ScriptHandle* h, int32_t id)
 {
     PlayableParameterSetTrigger(h, PlayableParameterKeyOfHash(id));
 }
-void ControllerPlayableResetTriggerString(PlayableHandle* h, ScriptingStringPtr name)
+void ControllerPlayableResetTriggerString(ScriptHandle* h, ScriptingStringPtr name)
 {
     PlayableParameterResetTrigger(h, PlayableParameterKeyOfName(name));
 }
-void ControllerPlayableResetTriggerID(PlayableHandle* h, int32_t id)
+void ControllerPlayableResetTriggerID(ScriptHandle* h, int32_t id)
 {
     PlayableParameterResetTrigger(h, PlayableParameterKeyOfHash(id));
 }
-int32_t ControllerPlayableIsControlledByCurveString(PlayableHandle* h, ScriptingStringPtr name)
+int32_t ControllerPlayableIsControlledByCurveString(ScriptHandle* h, ScriptingStringPtr name)
 {
     return PlayableParameterIsControlledByCurve(h, PlayableParameterKeyOfName(name));
 }
-int32_t ControllerPlayableIsControlledByCurveID(PlayableHandle* h, int32_t id)
+int32_t ControllerPlayableIsControlledByCurveID(ScriptHandle* h, int32_t id)
 {
     return PlayableParameterIsControlledByCurve(h, PlayableParameterKeyOfHash(id));
 }

@@ -11,6 +11,7 @@
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
 #include "Scripts/VeltoEngine/Animation.h"
+#include "Scripts/VeltoEngine/Playables.h"
 #include "artifacts/generated/common/runtime/Tests/IcallTestSupport.h"
 
 namespace
@@ -156,27 +157,35 @@ protected:
 #define PLAYABLE_NATIVE_NAME(member, arguments)                                                                        \
     "VeltoEngine.Experimental.Director." member "(VeltoEngine.Experimental.Director.PlayableHandle&" arguments ")"
 
+// Scripts pass their own handle value, with the engine handle's two fields.
+using PlayableNativesScriptHandle = VeltoEngine::Experimental::Director::PlayableHandle;
+
+PlayableNativesScriptHandle PlayableNativesScriptHandleOf(const PlayableHandle& handle)
+{
+    return PlayableNativesScriptHandle{handle.node, static_cast<int32_t>(handle.version)};
+}
+
 TEST_F(PlayableNativesTest, ClipSettingsReadAndWriteThroughLiveHandlesAndStaleOnesRaise)
 {
-    static InternalCall<int32_t(PlayableHandle*)> s_IsValid(
+    static InternalCall<int32_t(PlayableNativesScriptHandle*)> s_IsValid(
         PLAYABLE_NATIVE_NAME("PlayableHandle::INTERNAL_CALL_IsValidInternal", ""));
-    static InternalCall<float(PlayableHandle*)> s_GetSpeed(
+    static InternalCall<float(PlayableNativesScriptHandle*)> s_GetSpeed(
         PLAYABLE_NATIVE_NAME("AnimationClipPlayable::INTERNAL_CALL_GetSpeed", ""));
-    static InternalCall<void(PlayableHandle*, float)> s_SetSpeed(
+    static InternalCall<void(PlayableNativesScriptHandle*, float)> s_SetSpeed(
         PLAYABLE_NATIVE_NAME("AnimationClipPlayable::INTERNAL_CALL_SetSpeed", ",System.Single"));
-    static InternalCall<int32_t(PlayableHandle*)> s_GetFootIK(
+    static InternalCall<int32_t(PlayableNativesScriptHandle*)> s_GetFootIK(
         PLAYABLE_NATIVE_NAME("AnimationClipPlayable::INTERNAL_CALL_GetApplyFootIK", ""));
-    static InternalCall<void(PlayableHandle*, int32_t)> s_SetFootIK(
+    static InternalCall<void(PlayableNativesScriptHandle*, int32_t)> s_SetFootIK(
         PLAYABLE_NATIVE_NAME("AnimationClipPlayable::INTERNAL_CALL_SetApplyFootIK", ",System.Boolean"));
-    static InternalCall<void(PlayableHandle*, int32_t)> s_SetRemoveStart(
+    static InternalCall<void(PlayableNativesScriptHandle*, int32_t)> s_SetRemoveStart(
         PLAYABLE_NATIVE_NAME("AnimationClipPlayable::INTERNAL_CALL_SetRemoveStartOffset", ",System.Boolean"));
-    static InternalCall<VeltoEngine::Object*(PlayableHandle*)> s_GetClip(
+    static InternalCall<VeltoEngine::Object*(PlayableNativesScriptHandle*)> s_GetClip(
         PLAYABLE_NATIVE_NAME("AnimationClipPlayable::INTERNAL_CALL_GetAnimationClip", ""));
-    static InternalCall<void(PlayableHandle*, Quaternionf*)> s_GetRotation(
+    static InternalCall<void(PlayableNativesScriptHandle*, Quaternionf*)> s_GetRotation(
         PLAYABLE_NATIVE_NAME("AnimationOffsetPlayable::INTERNAL_CALL_GetRotation", ",VeltoEngine.Quaternion&"));
 
-    PlayableHandle clip = m_Clip->GetHandle();
-    PlayableHandle mixer = m_Mixer->GetHandle();
+    PlayableNativesScriptHandle clip = PlayableNativesScriptHandleOf(m_Clip->GetHandle());
+    PlayableNativesScriptHandle mixer = PlayableNativesScriptHandleOf(m_Mixer->GetHandle());
     EXPECT_EQ(s_IsValid(&clip), 1);
     EXPECT_EQ(s_GetSpeed(&clip), 1.0f);
     s_SetSpeed(&clip, 2.5f);
@@ -197,11 +206,11 @@ TEST_F(PlayableNativesTest, ClipSettingsReadAndWriteThroughLiveHandlesAndStaleOn
     EXPECT_EQ(rotation.w, 1.0f);
     EXPECT_EQ(rotation.x, 0.0f);
 
-    DestroyPlayable(*m_Graph, clip);
+    DestroyPlayable(*m_Graph, m_Clip->GetHandle());
     m_Graph->ProcessDestroyQueue();
     EXPECT_EQ(s_IsValid(&clip), 0);
     RaisedMessage<System::InvalidOperationException>([&] { s_GetSpeed(&clip); });
-    PlayableHandle null = NullPlayableHandle();
+    PlayableNativesScriptHandle null = PlayableNativesScriptHandleOf(NullPlayableHandle());
     EXPECT_EQ(s_IsValid(&null), 0);
 }
 } // namespace

@@ -49,7 +49,7 @@ class EnterFour : public VeltoEngine::StateMachineBehaviour
 public:
     void Enter(AnimatorRef animator, AnimatorStateInfo state, int32_t layer, Playable playable)
     {
-        g_Calls.push_back({"four", state.m_FullPath, layer, animator != nullptr, playable.m_Handle, this});
+        g_Calls.push_back({"four", state.m_FullPath, layer, animator != nullptr, playable.handle.m_Handle, this});
     }
 };
 class SharedEnter : public VeltoEngine::StateMachineBehaviour

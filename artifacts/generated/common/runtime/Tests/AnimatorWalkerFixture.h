@@ -7,6 +7,7 @@
 #include "Runtime/animation/AnimationClip.h"
 #include "Runtime/animation/Animator.h"
 #include "Runtime/animation/AnimatorController.h"
+#include "Runtime/animation/AnimatorControllerPlayable.h"
 #include "Runtime/animation/Tests/AnimatorTestSupport.h"
 #include "Runtime/director/PlayableGraphManager.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
@@ -40,6 +41,16 @@ protected:
         if (withController)
             m_Animator->m_Controller = m_Controller;
         m_Animator->OnLoaded(0);
+    }
+    // Runs a controller playable's state machine for one step of the time.
+    static void Step(AnimatorControllerPlayable& playable, double seconds)
+    {
+        PlayableFrameData frame;
+        frame.deltaTime = seconds;
+        PlayableTraversalNode node;
+        node.frameData = &frame;
+        node.playable = &playable;
+        playable.PrepareFrame(node);
     }
 
     AnimationClip* m_Idle = nullptr;

@@ -49,7 +49,14 @@ InternalCall<F>& PlayableNative(const char* name)
     return *s_Cells.back().second;
 }
 
-using PlayableH = PlayableHandle*;
+// Scripts pass their own handle value, with the engine handle's two fields.
+using ScriptSideHandle = VeltoEngine::Experimental::Director::PlayableHandle;
+using PlayableH = ScriptSideHandle*;
+
+ScriptSideHandle ScriptSide(const PlayableHandle& handle)
+{
+    return ScriptSideHandle{handle.node, static_cast<int32_t>(handle.version)};
+}
 using PlayableS = System::String*;
 
 System::String* PlayableText(const char* text)
@@ -66,21 +73,13 @@ protected:
         Load(true);
         m_Playable = m_Animator->GetControllerPlayable();
         ASSERT_NE(m_Playable, nullptr);
-        m_Handle = m_Playable->GetHandle();
+        m_Handle = ScriptSide(m_Playable->GetHandle());
     }
     // Runs the controller's state machine for a step of no time.
-    void Step()
-    {
-        PlayableFrameData frame;
-        frame.deltaTime = 0.0;
-        PlayableTraversalNode node;
-        node.frameData = &frame;
-        node.playable = m_Playable;
-        m_Playable->PrepareFrame(node);
-    }
+    void Step() { AnimatorWalkerTest::Step(*m_Playable, 0.0); }
 
     AnimatorControllerPlayable* m_Playable = nullptr;
-    PlayableHandle m_Handle;
+    ScriptSideHandle m_Handle;
 };
 
 TEST(StringToHashTest, BothFormsGiveTheCrcOfTheUtf8BytesUpToTheFirstZero)
@@ -213,19 +212,19 @@ std::vector<std::pair<const char*, std::function<void(PlayableH)>>> EveryPlayabl
         {"GetCurrentAnimatorStateInfoInternal",
          [](PlayableH h)
          {
-             PlayableNative<AnimatorStateInfo(PlayableH, int32_t)>(
+             PlayableNative<VeltoEngine::AnimatorStateInfo(PlayableH, int32_t)>(
                  CONTROLLER_NATIVE("INTERNAL_CALL_GetCurrentAnimatorStateInfoInternal", ",System.Int32"))(h, 0);
          }},
         {"GetNextAnimatorStateInfoInternal",
          [](PlayableH h)
          {
-             PlayableNative<AnimatorStateInfo(PlayableH, int32_t)>(
+             PlayableNative<VeltoEngine::AnimatorStateInfo(PlayableH, int32_t)>(
                  CONTROLLER_NATIVE("INTERNAL_CALL_GetNextAnimatorStateInfoInternal", ",System.Int32"))(h, 0);
          }},
         {"GetAnimatorTransitionInfoInternal",
          [](PlayableH h)
          {
-             PlayableNative<AnimatorTransitionInfo(PlayableH, int32_t)>(
+             PlayableNative<VeltoEngine::AnimatorTransitionInfo(PlayableH, int32_t)>(
                  CONTROLLER_NATIVE("INTERNAL_CALL_GetAnimatorTransitionInfoInternal", ",System.Int32"))(h, 0);
          }},
         {"GetCurrentAnimatorClipInfoInternal",
@@ -432,8 +431,8 @@ TEST(PlayableHandleCheckTest, EveryPlayableNativeChecksItsHandleBeforeTouchingTh
     PlayableHandleNode released;
     released.header.version = 12;
     released.target = reinterpret_cast<void*>(uintptr_t(0x10));
-    PlayableHandle defaultHandle{&unset.header, 0};
-    PlayableHandle staleHandle{&released.header, 11};
+    ScriptSideHandle defaultHandle{&unset.header, 0};
+    ScriptSideHandle staleHandle{&released.header, 11};
     const auto natives = EveryPlayableNative();
     for (const auto& [name, call] : natives)
     {
@@ -445,7 +444,7 @@ TEST(PlayableHandleCheckTest, EveryPlayableNativeChecksItsHandleBeforeTouchingTh
                   "The playable passed as an argument is invalid. It may have been deleted.")
             << name;
     }
-    PlayableHandle unsetHandle{nullptr, 0};
+    ScriptSideHandle unsetHandle{nullptr, 0};
     EXPECT_EQ(IsValidNative()(&unsetHandle), 0);
     EXPECT_EQ(IsValidNative()(&staleHandle), 0);
 }
@@ -512,7 +511,7 @@ TEST_F(ControllerPlayableNativesTest, APlayableWithoutAControllerWarnsUninitiali
 {
     PlayableGraph* graph = PlayableGraph::Create();
     AnimatorControllerPlayable* bare = AnimatorControllerPlayable::Create(*graph);
-    PlayableHandle handle = bare->GetHandle();
+    ScriptSideHandle handle = ScriptSide(bare->GetHandle());
     auto& getBoolID =
         PlayableNative<int32_t(PlayableH, int32_t)>(CONTROLLER_NATIVE("INTERNAL_CALL_GetBoolID", ",System.Int32"));
     auto& curveString = PlayableNative<int32_t(PlayableH, PlayableS)>(
@@ -591,7 +590,7 @@ TEST_F(ControllerPlayableNativesTest, TheCurveQueryAnswersTrueForACurveDrivenPar
     info.floatBindings = &curve;
     info.floatBindingCount = 1;
     driven->AllocateBindings(info);
-    PlayableHandle handle = driven->GetHandle();
+    ScriptSideHandle handle = ScriptSide(driven->GetHandle());
     auto& curveString = PlayableNative<int32_t(PlayableH, PlayableS)>(
         CONTROLLER_NATIVE("INTERNAL_CALL_IsParameterControlledByCurveString", ",System.String"));
     auto& setFloatString = PlayableNative<void(PlayableH, PlayableS, float)>(
@@ -661,9 +660,9 @@ TEST(AnimationPlayableValuesTest, OffsetsAndClipSpeedCrossAsTheirStoredForms)
     EnsureIcallWorld();
     CreatePlayableGraphManager();
     PlayableGraph* graph = PlayableGraph::Create();
-    PlayableHandle offset = AnimationOffsetPlayable::Create(*graph)->GetHandle();
+    ScriptSideHandle offset = ScriptSide(AnimationOffsetPlayable::Create(*graph)->GetHandle());
     AnimationClipPlayable* clip = AnimationClipPlayable::Create(*graph);
-    PlayableHandle clipHandle = clip->GetHandle();
+    ScriptSideHandle clipHandle = ScriptSide(clip->GetHandle());
     auto& setRotation = PlayableNative<void(PlayableH, Quaternionf*)>(
         DIRECTOR_NATIVE("AnimationOffsetPlayable::INTERNAL_CALL_SetRotation", ",VeltoEngine.Quaternion&"));
     auto& getRotation = PlayableNative<void(PlayableH, Quaternionf*)>(
