@@ -79,8 +79,9 @@ void OperationQueue::Work()
     std::unique_lock<std::mutex> lock(m_Lock);
     for (;;)
     {
-        m_Signal.wait(lock, [this]
-                      { return (!m_Operations.empty() && m_Running < m_MaxConcurrent) || (m_Stopping && m_Operations.empty()); });
+        m_Signal.wait(
+            lock, [this]
+            { return (!m_Operations.empty() && m_Running < m_MaxConcurrent) || (m_Stopping && m_Operations.empty()); });
         if (m_Operations.empty())
             break; // stopping, nothing left
         std::function<void()> operation = std::move(m_Operations.front());

@@ -40,24 +40,38 @@ int32_t WWWConnectionErrorCode(int32_t curlCode)
 {
     switch (static_cast<CURLcode>(curlCode))
     {
-    case CURLE_OPERATION_TIMEDOUT: return kURLErrorTimedOut;
-    case CURLE_URL_MALFORMAT: return kURLErrorBadURL;
-    case CURLE_UNSUPPORTED_PROTOCOL: return kURLErrorUnsupportedURL;
+    case CURLE_OPERATION_TIMEDOUT:
+        return kURLErrorTimedOut;
+    case CURLE_URL_MALFORMAT:
+        return kURLErrorBadURL;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return kURLErrorUnsupportedURL;
     case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY: return kURLErrorCannotFindHost;
-    case CURLE_COULDNT_CONNECT: return kURLErrorCannotConnectToHost;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return kURLErrorCannotFindHost;
+    case CURLE_COULDNT_CONNECT:
+        return kURLErrorCannotConnectToHost;
     case CURLE_GOT_NOTHING:
     case CURLE_RECV_ERROR:
     case CURLE_SEND_ERROR:
-    case CURLE_PARTIAL_FILE: return kURLErrorNetworkConnectionLost;
-    case CURLE_TOO_MANY_REDIRECTS: return kURLErrorHTTPTooManyRedirects;
-    case CURLE_BAD_CONTENT_ENCODING: return kURLErrorCannotDecodeContentData;
-    case CURLE_FILE_COULDNT_READ_FILE: return kURLErrorFileDoesNotExist;
-    case CURLE_REMOTE_ACCESS_DENIED: return kURLErrorNoPermissionsToReadFile;
-    case CURLE_SSL_CONNECT_ERROR: return kURLErrorSecureConnectionFailed;
-    case CURLE_PEER_FAILED_VERIFICATION: return kURLErrorServerCertificateUntrusted;
-    case CURLE_SSL_CERTPROBLEM: return kURLErrorClientCertificateRejected;
-    default: return kURLErrorUnknown;
+    case CURLE_PARTIAL_FILE:
+        return kURLErrorNetworkConnectionLost;
+    case CURLE_TOO_MANY_REDIRECTS:
+        return kURLErrorHTTPTooManyRedirects;
+    case CURLE_BAD_CONTENT_ENCODING:
+        return kURLErrorCannotDecodeContentData;
+    case CURLE_FILE_COULDNT_READ_FILE:
+        return kURLErrorFileDoesNotExist;
+    case CURLE_REMOTE_ACCESS_DENIED:
+        return kURLErrorNoPermissionsToReadFile;
+    case CURLE_SSL_CONNECT_ERROR:
+        return kURLErrorSecureConnectionFailed;
+    case CURLE_PEER_FAILED_VERIFICATION:
+        return kURLErrorServerCertificateUntrusted;
+    case CURLE_SSL_CERTPROBLEM:
+        return kURLErrorClientCertificateRejected;
+    default:
+        return kURLErrorUnknown;
     }
 }
 
@@ -136,6 +150,20 @@ bool WWWConnectionIsLoopbackHost(const std::string& host)
         }
     }
     return parts == 4 && first == 127;
+}
+
+// The URL's scheme in lower case; empty when it does not parse.
+std::string WWWConnectionScheme(const std::string& url)
+{
+    std::string scheme;
+    CURLU* handle = curl_url();
+    char* text = nullptr;
+    if (handle != nullptr && curl_url_set(handle, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(handle, CURLUPART_SCHEME, &text, 0) == CURLUE_OK)
+        scheme = WWWConnectionLower(text);
+    curl_free(text);
+    curl_url_cleanup(handle);
+    return scheme;
 }
 
 // location resolved against base; empty when either does not parse.
@@ -465,6 +493,8 @@ struct WWWConnectionDelegate final : private kit::WebTransferClient
         {
             request.hasBody = true;
             request.uploadLength = body.size(); // the transport sends it as "Content-Length"
+            // The body goes at once, without waiting for an interim answer.
+            request.headerLines.push_back("Expect:");
         }
         request.connectSeconds = s_ConnectSeconds.load(std::memory_order_relaxed);
         request.stallSeconds = s_StallSeconds.load(std::memory_order_relaxed);
@@ -555,14 +585,10 @@ WWWConnectionDelegate* CreateWWWConnection(void* udata, const char* method, cons
         delegate->headers = *headers;
     if (url != nullptr)
         delegate->urlParsed = SplitWWWUserInformation(url, delegate->url, delegate->user, delegate->password);
-    std::string scheme;
-    std::string host;
-    if (delegate->urlParsed && kit::SplitWebUrl(nullptr, delegate->url.c_str(), scheme, host))
-    {
-        delegate->isHttp = scheme == "http" || scheme == "https";
-        if (scheme == "http" && delegate->reports.log != nullptr)
-            delegate->reports.log(kPlainHttpWarning);
-    }
+    const std::string scheme = delegate->urlParsed ? WWWConnectionScheme(delegate->url) : std::string();
+    delegate->isHttp = scheme == "http" || scheme == "https";
+    if (scheme == "http" && delegate->reports.log != nullptr)
+        delegate->reports.log(kPlainHttpWarning);
     return delegate;
 }
 
@@ -579,10 +605,7 @@ void StartWWWConnection(WWWConnectionDelegate* delegate, const void* body, uint6
     delegate->timeoutSeconds = timeoutSeconds;
     delegate->manuallyHandleRedirect = blocking;
     WWWConnectionMakeQueues();
-    std::string scheme;
-    std::string host;
-    const bool isFile = delegate->urlParsed && kit::SplitWebUrl(nullptr, delegate->url.c_str(), scheme, host) &&
-                        scheme == "file";
+    const bool isFile = delegate->urlParsed && WWWConnectionScheme(delegate->url) == "file";
     kit::OperationQueue* queue = isFile ? s_FileQueue : s_WebQueue;
     {
         std::lock_guard<std::mutex> guard(delegate->lock);

@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -58,6 +60,11 @@ LoopbackHttpServer::LoopbackHttpServer()
 
 LoopbackHttpServer::~LoopbackHttpServer()
 {
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        m_Stopping = true;
+    }
+    m_Signal.notify_all();
     if (m_WakePipe[1] >= 0)
     {
         const char stop = 's';
@@ -65,6 +72,8 @@ LoopbackHttpServer::~LoopbackHttpServer()
     }
     if (m_Thread.joinable())
         m_Thread.join();
+    for (std::thread& thread : m_ConnectionThreads)
+        thread.join();
     if (m_Listener >= 0)
         ::close(m_Listener);
     for (int fd : m_WakePipe)
@@ -108,6 +117,27 @@ void LoopbackHttpServer::WaitForStalledClientToLeave()
     --m_StalledClientsGone;
 }
 
+void LoopbackHttpServer::ReleasePieces(int count)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        m_PiecesReleased += count;
+    }
+    m_Signal.notify_all();
+}
+
+void LoopbackHttpServer::SetConcurrent(bool concurrent)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_Concurrent = concurrent;
+}
+
+int LoopbackHttpServer::PeakConcurrentConnections() const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_PeakActive;
+}
+
 void LoopbackHttpServer::Run()
 {
     for (;;)
@@ -122,8 +152,23 @@ void LoopbackHttpServer::Run()
         const int client = ::accept(m_Listener, nullptr, nullptr);
         if (client < 0)
             continue;
-        Handle(client);
-        ::close(client);
+        bool concurrent = false;
+        {
+            std::lock_guard<std::mutex> lock(m_Lock);
+            concurrent = m_Concurrent;
+            m_PeakActive = std::max(m_PeakActive, ++m_Active);
+        }
+        auto serve = [this, client]
+        {
+            Handle(client);
+            ::close(client);
+            std::lock_guard<std::mutex> lock(m_Lock);
+            --m_Active;
+        };
+        if (concurrent)
+            m_ConnectionThreads.emplace_back(serve);
+        else
+            serve();
     }
 }
 
@@ -170,12 +215,31 @@ void LoopbackHttpServer::Handle(int client)
     if (response.dropConnection)
         return;
 
-    std::string head = "HTTP/1.1 " + response.status + "\r\nConnection: close\r\n";
+    std::string head;
+    for (const std::string& interim : response.interim)
+        head += "HTTP/1.1 " + interim + "\r\n\r\n";
+    head += "HTTP/1.1 " + response.status + "\r\n";
+    if (response.closeHeader)
+        head += "Connection: close\r\n";
     for (const auto& [name, value] : response.headers)
         head += name + ": " + value + "\r\n";
-    if (response.announceLength)
+    if (response.chunked)
+        head += "Transfer-Encoding: chunked\r\n";
+    else if (response.announceLength)
         head += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
     head += "\r\n";
+    if (response.dropAfter != std::string::npos)
+    {
+        if (LoopbackSendAll(client, head.data(), head.size()))
+            LoopbackSendAll(client, response.body.data(), std::min(response.dropAfter, response.body.size()));
+        return;
+    }
+    if (response.chunked || !response.pieces.empty())
+    {
+        if (LoopbackSendAll(client, head.data(), head.size()))
+            SendBody(client, response);
+        return;
+    }
     const size_t bodyBytes = std::min(response.stallAfter, response.body.size());
     const bool sent =
         LoopbackSendAll(client, head.data(), head.size()) && LoopbackSendAll(client, response.body.data(), bodyBytes);
@@ -199,4 +263,41 @@ void LoopbackHttpServer::Handle(int client)
         ++m_StalledClientsGone;
     }
     m_Signal.notify_all();
+}
+
+bool LoopbackHttpServer::SendBody(int client, const LoopbackResponse& response)
+{
+    std::vector<size_t> sizes = response.pieces;
+    size_t total = 0;
+    for (size_t& size : sizes)
+    {
+        size = std::min(size, response.body.size() - total);
+        total += size;
+    }
+    if (total < response.body.size())
+        sizes.push_back(response.body.size() - total);
+    size_t at = 0;
+    const bool paced = !response.pieces.empty();
+    for (size_t size : sizes)
+    {
+        if (paced)
+        {
+            std::unique_lock<std::mutex> lock(m_Lock);
+            m_Signal.wait(lock, [this] { return m_Stopping || m_PiecesSent < m_PiecesReleased; });
+            if (m_Stopping)
+                return false;
+            ++m_PiecesSent;
+        }
+        std::string piece = response.body.substr(at, size);
+        at += size;
+        if (response.chunked)
+        {
+            char length[32];
+            std::snprintf(length, sizeof(length), "%zx\r\n", piece.size());
+            piece = length + piece + "\r\n";
+        }
+        if (!piece.empty() && !LoopbackSendAll(client, piece.data(), piece.size()))
+            return false;
+    }
+    return !response.chunked || LoopbackSendAll(client, "0\r\n\r\n", 5);
 }
