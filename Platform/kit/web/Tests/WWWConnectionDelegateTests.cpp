@@ -84,8 +84,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(server.IsRunning());
-        SetWWWConnectionReports(
-            WWWConnectionReports{&RecordResponse, &RecordData, &RecordError, &RecordFinished, &RecordUpload, &RecordLog});
+        SetWWWConnectionReports(WWWConnectionReports{&RecordResponse, &RecordData, &RecordError, &RecordFinished,
+                                                     &RecordUpload, &RecordLog});
         std::lock_guard<std::mutex> guard(s_LogLock);
         s_Log.clear();
     }
@@ -113,8 +113,8 @@ TEST_F(WWWConnectionTest, AnErrorStatusIsReportedBeforeItsResponseThenTheBodyThe
 {
     RecordedTransfer transfer;
     Run(transfer, server.Url("/nothing-here"));
-    EXPECT_EQ(transfer.Events(), (std::vector<std::string>{"error 404 404 Not Found", "response 404 7", "data",
-                                                           "finished"}));
+    EXPECT_EQ(transfer.Events(),
+              (std::vector<std::string>{"error 404 404 Not Found", "response 404 7", "data", "finished"}));
     EXPECT_EQ(transfer.body, "missing");
 }
 
@@ -191,8 +191,10 @@ TEST_F(WWWConnectionTest, CredentialsFromTheUrlAnswerOneChallenge)
     };
     const Case cases[] = {
         {"player:s%40fe", true, 2, {"response 200 6", "data", "finished"}},
-        {"player:wrong", false, 2, {"error -1012 The server asked for credentials the request could not give.",
-                                    "finished"}},
+        {"player:wrong",
+         false,
+         2,
+         {"error -1012 The server asked for credentials the request could not give.", "finished"}},
         {nullptr, true, 1, {"error -1012 The server asked for credentials the request could not give.", "finished"}},
     };
     for (const Case& c : cases)
@@ -204,8 +206,8 @@ TEST_F(WWWConnectionTest, CredentialsFromTheUrlAnswerOneChallenge)
             [target, accept](const std::string&, const std::string&)
             {
                 // "player:s@fe" in base64.
-                const bool answered = target->Requests().back().find(
-                                          "\r\nAuthorization: Basic cGxheWVyOnNAZmU=\r\n") != std::string::npos;
+                const bool answered = target->Requests().back().find("\r\nAuthorization: Basic cGxheWVyOnNAZmU=\r\n") !=
+                                      std::string::npos;
                 if (accept && answered)
                     return LoopbackResponse{"200 OK", {}, "secret"};
                 return LoopbackResponse{"401 Unauthorized", {{"WWW-Authenticate", "Basic realm=\"save\""}}, "no"};
