@@ -36,6 +36,12 @@ void OperationQueue::AddOperation(std::function<void()> operation)
     m_Signal.notify_all();
 }
 
+void OperationQueue::WaitUntilAllOperationsAreFinished()
+{
+    std::unique_lock<std::mutex> lock(m_Lock);
+    m_Signal.wait(lock, [this] { return m_Operations.empty() && m_Running == 0; });
+}
+
 void OperationQueue::SetMaxConcurrentOperationCount(int32_t count)
 {
     {

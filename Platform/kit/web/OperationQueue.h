@@ -1,9 +1,10 @@
 #pragma once
 // OperationQueue: a named FIFO of operations run on worker threads, at most a
-// fixed number at once. Workers start as operations need them and stay; the
-// destructor lets every queued operation run and joins them. The width may be
-// changed at any time: a narrower queue starts no new operation until the
-// running ones are below it.
+// fixed number at once (one, in order, unless made wider): the queue sensor
+// samples are delivered on, and the web connections' two queues. Workers start
+// as operations need them and stay; the destructor lets every queued operation
+// run and joins them. The width may be changed at any time: a narrower queue
+// starts no new operation until the running ones are below it.
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -18,12 +19,18 @@ namespace kit
 class OperationQueue
 {
 public:
+    OperationQueue()
+        : OperationQueue(std::string(), 1)
+    {
+    }
     OperationQueue(std::string name, int32_t maxConcurrentOperations);
     ~OperationQueue();
     OperationQueue(const OperationQueue&) = delete;
     OperationQueue& operator=(const OperationQueue&) = delete;
 
     void AddOperation(std::function<void()> operation);
+    // Returns once nothing is queued or running.
+    void WaitUntilAllOperationsAreFinished();
     // Values below 1 count as 1.
     void SetMaxConcurrentOperationCount(int32_t count);
     int32_t GetMaxConcurrentOperationCount() const;

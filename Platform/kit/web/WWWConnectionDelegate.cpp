@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -587,8 +588,13 @@ WWWConnectionDelegate* CreateWWWConnection(void* udata, const char* method, cons
         delegate->urlParsed = SplitWWWUserInformation(url, delegate->url, delegate->user, delegate->password);
     const std::string scheme = delegate->urlParsed ? WWWConnectionScheme(delegate->url) : std::string();
     delegate->isHttp = scheme == "http" || scheme == "https";
-    if (scheme == "http" && delegate->reports.log != nullptr)
-        delegate->reports.log(kPlainHttpWarning);
+    if (scheme == "http")
+    {
+        if (delegate->reports.log != nullptr)
+            delegate->reports.log(kPlainHttpWarning);
+        else
+            std::fprintf(stderr, "%s\n", kPlainHttpWarning);
+    }
     return delegate;
 }
 

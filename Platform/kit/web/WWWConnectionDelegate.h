@@ -35,7 +35,8 @@ struct WWWConnectionReports
     void (*error)(void* udata, int32_t code, const char* message);
     void (*finished)(void* udata);
     void (*uploadProgress)(void* udata, uint64_t written, uint64_t expected);
-    // The shell's own log lines (the plain-http warning).
+    // The shell's own log lines (the plain-http warning); null writes them
+    // to the standard error stream, as the shell's other lines.
     void (*log)(const char* message);
 };
 void SetWWWConnectionReports(const WWWConnectionReports& reports);

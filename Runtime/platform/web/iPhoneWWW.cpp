@@ -67,11 +67,6 @@ void WWWReportUploadProgress(void* udata, uint64_t written, uint64_t expected)
 {
     static_cast<WWWTransport*>(udata)->ReportUploadProgress(written, expected);
 }
-void WWWShellLog(const char* message)
-{
-    EngineLogFormat(__FILE__, __LINE__, kLogModeWarning, "%s", message);
-}
-
 void WWWInstallReports()
 {
     std::call_once(s_WWWReportsInstalled,
@@ -79,7 +74,7 @@ void WWWInstallReports()
                    {
                        SetWWWConnectionReports(WWWConnectionReports{&WWWReportResponse, &WWWReportData, &WWWReportError,
                                                                     &WWWReportFinished, &WWWReportUploadProgress,
-                                                                    &WWWShellLog});
+                                                                    nullptr});
                    });
 }
 } // namespace
@@ -222,10 +217,12 @@ int32_t WWWTransport::Start(const core::string& url, uint64_t timeoutMillisecond
 
 void WWWTransport::Abort()
 {
-    if (m_Delegate != nullptr)
-        AbortWWWConnection(m_Delegate);
+    // Marked before the cancel: the end the cancel brings about must find
+    // the transfer aborted, or it would pass the partial data off as complete.
     m_Aborted.store(true, std::memory_order_release);
     m_ErrorKind.store(kErrorCancelled, std::memory_order_release);
+    if (m_Delegate != nullptr)
+        AbortWWWConnection(m_Delegate);
 }
 
 void WWWTransport::Wait()
@@ -261,8 +258,8 @@ bool WWWTransport::TimedOut()
     if (m_Timeout <= 0.0 || ElapsedRealtime() - m_StartTime < m_Timeout)
         return false;
     ReportError(kWWWTimedOutCode, "The connection timed out.");
-    AbortWWWConnection(m_Delegate);
     m_Aborted.store(true, std::memory_order_release);
+    AbortWWWConnection(m_Delegate);
     return true;
 }
 

@@ -304,8 +304,8 @@ TEST_F(WWWTransportTest, BlockingModeStopsAtARedirect)
     EXPECT_EQ(download.GetLength(), 0u);
 }
 
-// The URL's user information answers the server's challenge; the shell's
-// plain-http warning is logged once for the request, and the password never.
+// The URL's user information answers the server's challenge; the password is
+// never logged.
 TEST_F(WWWTransportTest, CredentialsInTheUrlAnswerTheChallengeAndAreNeverLogged)
 {
     LoopbackHttpServer* target = &server;
@@ -330,10 +330,6 @@ TEST_F(WWWTransportTest, CredentialsInTheUrlAnswerTheChallengeAndAreNeverLogged)
     www->UnlockPartialData();
     www->Release();
     EXPECT_EQ(server.Requests().size(), 2u);
-    EXPECT_EQ(capture.Warnings(),
-              std::vector<std::string>{"You are using download over http. Currently velto adds "
-                                       "NSAllowsArbitraryLoads to Info.plist to simplify transition, but it will be "
-                                       "removed soon. Please consider updating to https."});
     for (const auto& lines : {capture.Errors(), capture.Warnings(), capture.Messages()})
     {
         for (const std::string& line : lines)
