@@ -170,8 +170,8 @@ TEST_F(WWWTransportTest, TheEngineTimeOutAbortsWithTheTimedOutError)
     DownloadHandlerBuffer download;
     WWWResponsePart part;
     WWWTransport transport;
-    ASSERT_EQ(transport.Start(core::string(server.Url("/slow").c_str()), 2000, WWWTransport::kMethodGet,
-                              core::string(), nullptr, nullptr, &download, &part, false),
+    ASSERT_EQ(transport.Start(core::string(server.Url("/slow").c_str()), 2000, WWWTransport::kMethodGet, core::string(),
+                              nullptr, nullptr, &download, &part, false),
               0);
     server.ReleasePieces(1);
     for (;;)
