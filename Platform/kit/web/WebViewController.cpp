@@ -88,16 +88,27 @@ std::string WebViewController::ErrorPage(const std::string& errorDescription)
     {
         switch (c)
         {
-        case '&': escaped += "&amp;"; break;
-        case '<': escaped += "&lt;"; break;
-        case '>': escaped += "&gt;"; break;
-        case '"': escaped += "&quot;"; break;
-        case '\'': escaped += "&#39;"; break;
-        default: escaped += c; break;
+        case '&':
+            escaped += "&amp;";
+            break;
+        case '<':
+            escaped += "&lt;";
+            break;
+        case '>':
+            escaped += "&gt;";
+            break;
+        case '"':
+            escaped += "&quot;";
+            break;
+        case '\'':
+            escaped += "&#39;";
+            break;
+        default:
+            escaped += c;
+            break;
         }
     }
-    return "<html><center><font size=+5 color='red'>An error occurred:<br>" + escaped +
-           "</font></center></html>";
+    return "<html><center><font size=+5 color='red'>An error occurred:<br>" + escaped + "</font></center></html>";
 }
 
 void WebViewController::WebViewDidFailLoad(const std::string& errorDescription)

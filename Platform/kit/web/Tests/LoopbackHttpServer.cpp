@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -72,8 +73,8 @@ LoopbackHttpServer::~LoopbackHttpServer()
     }
     if (m_Thread.joinable())
         m_Thread.join();
-    for (std::thread& thread : m_ConnectionThreads)
-        thread.join();
+    for (ConnectionThread& connection : m_ConnectionThreads)
+        connection.thread.join();
     if (m_Listener >= 0)
         ::close(m_Listener);
     for (int fd : m_WakePipe)
@@ -152,6 +153,9 @@ void LoopbackHttpServer::Run()
         const int client = ::accept(m_Listener, nullptr, nullptr);
         if (client < 0)
             continue;
+        // The head and the body go out at once, not held for an acknowledgement.
+        const int noDelay = 1;
+        ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof(noDelay));
         bool concurrent = false;
         {
             std::lock_guard<std::mutex> lock(m_Lock);
@@ -165,10 +169,32 @@ void LoopbackHttpServer::Run()
             std::lock_guard<std::mutex> lock(m_Lock);
             --m_Active;
         };
-        if (concurrent)
-            m_ConnectionThreads.emplace_back(serve);
-        else
+        if (!concurrent)
+        {
             serve();
+            continue;
+        }
+        // Finished connections' threads are joined as new ones come.
+        for (auto it = m_ConnectionThreads.begin(); it != m_ConnectionThreads.end();)
+        {
+            if (it->done->load())
+            {
+                it->thread.join();
+                it = m_ConnectionThreads.erase(it);
+            }
+            else
+            {
+                ++it;
+            }
+        }
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        m_ConnectionThreads.push_back(ConnectionThread{std::thread(
+                                                           [serve, done]
+                                                           {
+                                                               serve();
+                                                               done->store(true);
+                                                           }),
+                                                       done});
     }
 }
 

@@ -4,9 +4,11 @@
 // its path, one connection at a time (or each on a thread of its own, see
 // SetConcurrent), and closing the connection afterwards. Unknown paths get a
 // 404.
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -88,6 +90,11 @@ private:
     bool m_Concurrent = false;
     int m_Active = 0;
     int m_PeakActive = 0;
-    std::vector<std::thread> m_ConnectionThreads;
+    struct ConnectionThread
+    {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::vector<ConnectionThread> m_ConnectionThreads;
     std::thread m_Thread;
 };
