@@ -346,6 +346,8 @@ void TextSeeds()
         {"\x05", "plain ascii"},
         {"\x05", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \xed\xa0\x80"},
         {"\x05", "HTTP/1.1 200 OK\r\ncontent-type: a\r\nContent-Type:  b\r\nName:\r\nno colon\r\n\r\n"},
+        {"\x06", "HTTP/1.1 404 Not Found\r\n"},
+        {"\x06", "http://player:s%40fe@127.0.0.1:8080/save?slot=2#top"},
     };
     int index = 0;
     for (const auto& text : kTexts)

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/kit/web/WWWConnectionDelegate.h"
 #include "Runtime/core/Strings/PathUtilities.h"
 #include "Runtime/core/Strings/StringUtilities.h"
 #include "Runtime/core/Strings/UnicodeConversion.h"
@@ -61,6 +62,22 @@ void Paths(const std::string& text)
     SkipPathPrefix(text.c_str(), second.c_str(), second.size(), false);
     RebasePath(path, first, second);
 }
+
+// A web answer's status line and a URL with user information, as the shell's
+// connection reads them; the halves also as a redirect's two ends.
+void WebTexts(const std::string& text)
+{
+    int32_t status = 0;
+    std::string reason;
+    ReadWWWStatusLine(text, status, reason);
+    ReadWWWStatusLine("HTTP/1.1 " + text, status, reason);
+    std::string cleaned;
+    std::string user;
+    std::string password;
+    SplitWWWUserInformation(text.c_str(), cleaned, user, password);
+    const size_t half = text.size() / 2;
+    IsWWWRedirectFollowed(text.substr(0, half).c_str(), text.substr(half).c_str(), &reason);
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -71,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const char* bytes = reinterpret_cast<const char*>(input.Data());
     // NUL-terminated copy: the parsers of C texts stop at the first NUL.
     const std::string text(bytes, input.Size());
-    switch (selector % 6)
+    switch (selector % 7)
     {
     case 0:
         CommandLine(text);
@@ -95,6 +112,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     case 4:
         Paths(text);
+        break;
+    case 6:
+        // URLs and status lines are short: a bounded text keeps each run fast.
+        WebTexts(text.substr(0, 4096));
         break;
     default:
     {

@@ -347,19 +347,15 @@ struct WWWConnectionDelegate final : private kit::WebTransferClient
         std::string line(data, size);
         while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
             line.pop_back();
-        if (line.compare(0, 5, "HTTP/") == 0)
+        int32_t status = 0;
+        std::string reason;
+        if (ReadWWWStatusLine(line, status, reason))
         {
             redirectPending = false; // the transport followed it
             inBlock = true;
             block = WWWResponseBlock{};
-            const size_t space = line.find(' ');
-            size_t at = space == std::string::npos ? line.size() : space + 1;
-            int32_t code = 0;
-            for (int digits = 0; at < line.size() && digits < 3 && line[at] >= '0' && line[at] <= '9'; ++digits, ++at)
-                code = code * 10 + (line[at] - '0');
-            block.status = code;
-            if (at < line.size() && line[at] == ' ')
-                block.reason = line.substr(at + 1);
+            block.status = status;
+            block.reason = std::move(reason);
             return true;
         }
         if (!inBlock)
@@ -736,6 +732,23 @@ bool SplitWWWUserInformation(const char* url, std::string& cleanedUrl, std::stri
     curl_free(text);
     curl_url_cleanup(handle);
     return parsed;
+}
+
+bool ReadWWWStatusLine(const std::string& text, int32_t& status, std::string& reason)
+{
+    if (text.compare(0, 5, "HTTP/") != 0)
+        return false;
+    size_t end = text.size();
+    while (end > 0 && (text[end - 1] == '\r' || text[end - 1] == '\n'))
+        --end;
+    const size_t space = text.find(' ');
+    size_t at = space == std::string::npos || space >= end ? end : space + 1;
+    int32_t code = 0;
+    for (int digits = 0; at < end && digits < 3 && text[at] >= '0' && text[at] <= '9'; ++digits, ++at)
+        code = code * 10 + (text[at] - '0');
+    status = code;
+    reason = at < end && text[at] == ' ' ? text.substr(at + 1, end - at - 1) : std::string();
+    return true;
 }
 
 bool IsWWWRedirectFollowed(const char* fromUrl, const char* location, std::string* refusal)

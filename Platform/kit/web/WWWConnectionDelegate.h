@@ -81,6 +81,11 @@ void SetWWWConnectionTimeLimits(long connectSeconds, long stallSeconds);
 // the text does not parse as a URL (the outputs are then untouched).
 bool SplitWWWUserInformation(const char* url, std::string& cleanedUrl, std::string& user, std::string& password);
 
+// Reads an HTTP status line ("HTTP/1.1 404 Not Found", line break allowed):
+// the code (at most three digits; 0 without) and the text after it. False,
+// outputs untouched, for a line that is not one.
+bool ReadWWWStatusLine(const std::string& line, int32_t& status, std::string& reason);
+
 // Whether a redirect from fromUrl to location (absolute, or relative to
 // fromUrl) is followed: to https; to plain http only from plain http, and from
 // a service on this machine (127.0.0.0/8, "localhost", [::1]) only to this
