@@ -58,18 +58,25 @@ size_t WebBenchAppend(char* data, size_t size, size_t count, void* target)
     return size * count;
 }
 
+// One bare transfer: curl_easy_perform appending to a std::string.
+std::string WebBenchCurlFetch(const std::string& url)
+{
+    std::string received;
+    CURL* easy = curl_easy_init();
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WebBenchAppend);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &received);
+    curl_easy_perform(easy);
+    curl_easy_cleanup(easy);
+    return received;
+}
+
 void BareCurlDownload(benchmark::State& state, const char* path, size_t bytes)
 {
     const std::string url = s_WebBenchServer->Url(path);
     for (auto _ : state)
     {
-        std::string received;
-        CURL* easy = curl_easy_init();
-        curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WebBenchAppend);
-        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &received);
-        curl_easy_perform(easy);
-        curl_easy_cleanup(easy);
+        const std::string received = WebBenchCurlFetch(url);
         if (received.size() != bytes)
             state.SkipWithError("short download");
         benchmark::DoNotOptimize(received.data());
@@ -151,14 +158,7 @@ void BareCurlSmallOneAfterAnother(benchmark::State& state)
     {
         for (int i = 0; i < kWebBenchSmallRequests; ++i)
         {
-            std::string received;
-            CURL* easy = curl_easy_init();
-            curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-            curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WebBenchAppend);
-            curl_easy_setopt(easy, CURLOPT_WRITEDATA, &received);
-            curl_easy_perform(easy);
-            curl_easy_cleanup(easy);
-            if (received.size() != 512)
+            if (WebBenchCurlFetch(url).size() != 512)
                 state.SkipWithError("short answer");
         }
     }

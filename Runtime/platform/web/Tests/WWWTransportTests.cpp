@@ -29,6 +29,21 @@ size_t TransportSize(WWW& www)
     return size;
 }
 
+// Waits, without holding the lock the transfer needs, until the download holds
+// length bytes.
+void TransportWaitForLength(WWWResponsePart& part, DownloadHandlerBuffer& download, uint64_t length)
+{
+    for (;;)
+    {
+        {
+            std::lock_guard<std::mutex> lock(part.lock);
+            if (download.GetLength() == length)
+                return;
+        }
+        std::this_thread::yield();
+    }
+}
+
 std::atomic<double> s_TransportNow{0.0};
 double TransportFakeClock()
 {
@@ -137,15 +152,7 @@ TEST_F(WWWTransportTest, AnAnnouncedLengthPastThirtyTwoBitsReservesOnlyTheCap)
                               WWWTransport::kMethodGet, core::string(), nullptr, nullptr, &download, &part, false),
               0);
     server.ReleasePieces(1);
-    for (;;)
-    {
-        {
-            std::lock_guard<std::mutex> lock(part.lock);
-            if (download.GetLength() == 10)
-                break;
-        }
-        std::this_thread::yield();
-    }
+    TransportWaitForLength(part, download, 10);
     {
         std::lock_guard<std::mutex> lock(part.lock);
         EXPECT_EQ(download.GetAnnouncedLength(), uint64_t(1) << 40);
@@ -174,15 +181,7 @@ TEST_F(WWWTransportTest, TheEngineTimeOutAbortsWithTheTimedOutError)
                               nullptr, nullptr, &download, &part, false),
               0);
     server.ReleasePieces(1);
-    for (;;)
-    {
-        {
-            std::lock_guard<std::mutex> lock(part.lock);
-            if (download.GetLength() == 50)
-                break;
-        }
-        std::this_thread::yield();
-    }
+    TransportWaitForLength(part, download, 50);
     s_TransportNow = 102.0;
     server.ReleasePieces(1);
     transport.Wait();
