@@ -48,7 +48,8 @@ LoopbackHttpServer::LoopbackHttpServer()
     address.sin_port = 0;
     socklen_t length = sizeof(address);
     if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-        ::listen(listener, SOMAXCONN) != 0 || ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        ::listen(listener, SOMAXCONN) != 0 ||
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
     {
         if (listener >= 0)
             ::close(listener);
