@@ -33,13 +33,15 @@ void OperationQueue::AddOperation(std::function<void()> operation)
         m_Operations.push_back(std::move(operation));
         StartWorkersLocked();
     }
-    m_Signal.notify_all();
+    // One operation more: one worker is enough (waking every idle worker of
+    // a wide queue for each would cost more than the operation).
+    m_Signal.notify_one();
 }
 
 void OperationQueue::WaitUntilAllOperationsAreFinished()
 {
     std::unique_lock<std::mutex> lock(m_Lock);
-    m_Signal.wait(lock, [this] { return m_Operations.empty() && m_Running == 0; });
+    m_Finished.wait(lock, [this] { return m_Operations.empty() && m_Running == 0; });
 }
 
 void OperationQueue::SetMaxConcurrentOperationCount(int32_t count)
@@ -100,8 +102,11 @@ void OperationQueue::Work()
         lock.lock();
         --m_Running;
         ++m_Idle;
-        // A slot is free: a waiting worker may take the next operation.
-        m_Signal.notify_all();
+        if (m_Operations.empty() && m_Running == 0)
+            m_Finished.notify_all();
+        // A slot is free: one waiting worker may take the next operation.
+        if (!m_Operations.empty())
+            m_Signal.notify_one();
     }
     --m_Idle;
 }

@@ -45,7 +45,8 @@ private:
 
     const std::string m_Name;
     mutable std::mutex m_Lock;
-    std::condition_variable m_Signal;
+    std::condition_variable m_Signal;   // workers: an operation may start
+    std::condition_variable m_Finished; // WaitUntilAllOperationsAreFinished
     std::deque<std::function<void()>> m_Operations;
     int32_t m_MaxConcurrent;
     int32_t m_Running = 0;
