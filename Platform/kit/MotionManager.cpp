@@ -25,55 +25,6 @@ std::mutex g_SubscriptionLock;
 std::vector<AccelerometerSubscription>& g_Subscriptions = *new std::vector<AccelerometerSubscription>();
 } // namespace
 
-OperationQueue::OperationQueue()
-    : m_Thread([this] { Run(); })
-{
-}
-
-OperationQueue::~OperationQueue()
-{
-    {
-        std::lock_guard<std::mutex> lock(m_Lock);
-        m_Stopping = true;
-    }
-    m_Changed.notify_all();
-    m_Thread.join();
-}
-
-void OperationQueue::AddOperation(std::function<void()> operation)
-{
-    {
-        std::lock_guard<std::mutex> lock(m_Lock);
-        m_Operations.push_back(std::move(operation));
-    }
-    m_Changed.notify_all();
-}
-
-void OperationQueue::WaitUntilAllOperationsAreFinished()
-{
-    std::unique_lock<std::mutex> lock(m_Lock);
-    m_Changed.wait(lock, [this] { return m_Operations.empty() && !m_Running; });
-}
-
-void OperationQueue::Run()
-{
-    std::unique_lock<std::mutex> lock(m_Lock);
-    for (;;)
-    {
-        m_Changed.wait(lock, [this] { return m_Stopping || !m_Operations.empty(); });
-        if (m_Operations.empty())
-            return; // stopping, and everything queued has run
-        std::function<void()> operation = std::move(m_Operations.front());
-        m_Operations.pop_front();
-        m_Running = true;
-        lock.unlock();
-        operation();
-        lock.lock();
-        m_Running = false;
-        m_Changed.notify_all();
-    }
-}
-
 MotionSensors& CurrentMotionSensors()
 {
     return *g_Sensors;

@@ -6,11 +6,10 @@
 // install a FakeMotionSensors that reports chosen values and pushes samples.
 // Managers, the source and the queues are made and read on the main thread;
 // the accelerometer handler runs on its queue's thread.
-#include <condition_variable>
-#include <deque>
 #include <functional>
 #include <mutex>
-#include <thread>
+
+#include "Platform/kit/web/OperationQueue.h"
 
 namespace kit
 {
@@ -31,25 +30,6 @@ struct DeviceMotion
 {
     MotionQuaternion attitude;
     MotionVector rotationRate, userAcceleration, gravity;
-};
-
-// Runs operations one at a time, in order, on its own thread.
-class OperationQueue
-{
-public:
-    OperationQueue();
-    ~OperationQueue(); // finishes the queued operations first
-    void AddOperation(std::function<void()> operation);
-    void WaitUntilAllOperationsAreFinished();
-
-private:
-    void Run();
-    std::mutex m_Lock;
-    std::condition_variable m_Changed;
-    std::deque<std::function<void()>> m_Operations;
-    bool m_Running = false;
-    bool m_Stopping = false;
-    std::thread m_Thread;
 };
 
 using AccelerometerHandler = std::function<void(const AccelerometerData&)>;

@@ -350,6 +350,8 @@ void TextSeeds()
         {"\x05", "HTTP/1.1 200 OK\r\ncontent-type: a\r\nContent-Type:  b\r\nName:\r\nno colon\r\n\r\n"},
         {"\x06", "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset='ISO-8859-1'\r\nSet-Cookie: a=1\r\n"
                  "set-cookie: b=2\r\nno separator\r\n: empty name\r\n"},
+        {"\x07", "HTTP/1.1 404 Not Found\r\n"},
+        {"\x07", "http://player:s%40fe@127.0.0.1:8080/save?slot=2#top"},
     };
     int index = 0;
     for (const auto& text : kTexts)

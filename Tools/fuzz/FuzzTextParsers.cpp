@@ -2,11 +2,13 @@
 // the text as its callers hand it over (NUL-terminated, or as bytes and a
 // length for the UTF-8 conversion). Selector 6 hands the text to the script
 // side's response-header parser, on the script world started at its first
-// input.
+// input; selector 7 to the shell connection's status-line, URL and redirect
+// readers.
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "Platform/kit/web/WWWConnectionDelegate.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -85,7 +87,21 @@ void ScriptHeaderText(const char* bytes, size_t size)
     Ref<System::String> value;
     headers->TryGetValue(Ref<System::String>(System::String::New("CONTENT-TYPE")), value);
     FuzzCollectScriptGarbage();
-}
+    // A web answer's status line and a URL with user information, as the shell's
+    // connection reads them; the halves also as a redirect's two ends.
+    void WebTexts(const std::string& text)
+    {
+        int32_t status = 0;
+        std::string reason;
+        ReadWWWStatusLine(text, status, reason);
+        ReadWWWStatusLine("HTTP/1.1 " + text, status, reason);
+        std::string cleaned;
+        std::string user;
+        std::string password;
+        SplitWWWUserInformation(text.c_str(), cleaned, user, password);
+        const size_t half = text.size() / 2;
+        IsWWWRedirectFollowed(text.substr(0, half).c_str(), text.substr(half).c_str(), &reason);
+    }
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -96,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const char* bytes = reinterpret_cast<const char*>(input.Data());
     // NUL-terminated copy: the parsers of C texts stop at the first NUL.
     const std::string text(bytes, input.Size());
-    switch (selector % 7)
+    switch (selector % 8)
     {
     case 0:
         CommandLine(text);
@@ -123,6 +139,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         break;
     case 6:
         ScriptHeaderText(bytes, input.Size());
+        break;
+    case 7:
+        // URLs and status lines are short: a bounded text keeps each run fast.
+        WebTexts(text.substr(0, 4096));
         break;
     default:
     {

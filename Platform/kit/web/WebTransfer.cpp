@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <type_traits>
 
@@ -20,6 +21,7 @@ struct WebTransferCallbacks
 {
     WebTransfer* transfer;
     WebTransferClient* client;
+    uint64_t uploadReported = 0;
 };
 
 size_t WebTransferOnBody(char* data, size_t size, size_t count, void* user)
@@ -46,6 +48,17 @@ size_t WebTransferOnUploadRead(char* buffer, size_t size, size_t count, void* us
 // The seek callback's offset is curl_off_t.
 static_assert(std::is_same_v<curl_off_t, int64_t>);
 
+int WebTransferOnProgress(void* user, curl_off_t, curl_off_t, curl_off_t uploadTotal, curl_off_t uploadNow)
+{
+    auto& callbacks = *static_cast<WebTransferCallbacks*>(user);
+    if (uploadNow > 0 && static_cast<uint64_t>(uploadNow) != callbacks.uploadReported)
+    {
+        callbacks.uploadReported = static_cast<uint64_t>(uploadNow);
+        callbacks.client->OnUploadProgress(static_cast<uint64_t>(uploadNow), static_cast<uint64_t>(uploadTotal));
+    }
+    return callbacks.transfer->IsCancelled() ? 1 : 0;
+}
+
 int WebTransferOnUploadSeek(void* user, curl_off_t offset, int origin)
 {
     auto& callbacks = *static_cast<WebTransferCallbacks*>(user);
@@ -64,16 +77,8 @@ WebTransfer::WebTransfer()
 
 WebTransfer::~WebTransfer()
 {
-    Stop();
     if (m_Multi != nullptr)
         curl_multi_cleanup(static_cast<CURLM*>(m_Multi));
-}
-
-void WebTransfer::Start(const WebTransferRequest& request, WebTransferClient& client)
-{
-    if (m_Thread.joinable())
-        return;
-    m_Thread = std::thread([this, request, &client] { Run(request, client); });
 }
 
 void WebTransfer::Cancel()
@@ -81,17 +86,6 @@ void WebTransfer::Cancel()
     m_Cancelled.store(true, std::memory_order_release);
     if (m_Multi != nullptr)
         curl_multi_wakeup(static_cast<CURLM*>(m_Multi));
-}
-
-void WebTransfer::Stop()
-{
-    Cancel();
-    if (!m_Thread.joinable())
-        return;
-    if (m_Thread.get_id() == std::this_thread::get_id())
-        m_Thread.detach(); // stopped from its own callback: the thread ends right after
-    else
-        m_Thread.join();
 }
 
 const char* WebTransfer::GetEffectiveUrl() const
@@ -103,7 +97,7 @@ const char* WebTransfer::GetEffectiveUrl() const
     return current;
 }
 
-void WebTransfer::Run(WebTransferRequest request, WebTransferClient& client)
+void WebTransfer::Perform(const WebTransferRequest& request, WebTransferClient& client)
 {
     CURLM* multi = static_cast<CURLM*>(m_Multi);
     CURL* easy = curl_easy_init();
@@ -115,7 +109,7 @@ void WebTransfer::Run(WebTransferRequest request, WebTransferClient& client)
         return;
     }
 
-    WebTransferCallbacks callbacks{this, &client};
+    WebTransferCallbacks callbacks{this, &client, 0};
     char errorText[CURL_ERROR_SIZE] = {};
     curl_slist* headerList = nullptr;
     for (const std::string& line : request.headerLines)
@@ -136,10 +130,31 @@ void WebTransfer::Run(WebTransferRequest request, WebTransferClient& client)
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &callbacks);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &WebTransferOnHeaderLine);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &callbacks);
-    if (request.post)
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &WebTransferOnProgress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &callbacks);
+    if (!request.user.empty())
     {
+        curl_easy_setopt(easy, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+        curl_easy_setopt(easy, CURLOPT_USERNAME, request.user.c_str());
+        curl_easy_setopt(easy, CURLOPT_PASSWORD, request.password.c_str());
+    }
+    const bool post = request.method == "POST";
+    if (request.method == "HEAD")
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    else if (request.method == "PUT" && request.hasBody)
+        curl_easy_setopt(easy, CURLOPT_UPLOAD, 1L);
+    else if (post || request.hasBody)
         curl_easy_setopt(easy, CURLOPT_POST, 1L);
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.uploadLength));
+    if (request.method != "GET" && request.method != "HEAD" && !post && !(request.method == "PUT" && request.hasBody))
+        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    if (request.method == "PUT" && request.hasBody)
+        curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(request.uploadLength));
+    else if (post || request.hasBody)
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(request.hasBody ? request.uploadLength : 0));
+    if (request.hasBody)
+    {
         curl_easy_setopt(easy, CURLOPT_READFUNCTION, &WebTransferOnUploadRead);
         curl_easy_setopt(easy, CURLOPT_READDATA, &callbacks);
         // A followed redirect sends the body again from its start.
@@ -192,6 +207,7 @@ void WebTransfer::Run(WebTransferRequest request, WebTransferClient& client)
     {
         end.outcome = WebTransferEnd::kFailed;
         end.error = errorText[0] != '\0' ? std::string(errorText) : std::string(curl_easy_strerror(result));
+        end.code = static_cast<int32_t>(result);
     }
     client.OnTransferEnd(end);
 }
@@ -221,5 +237,21 @@ bool SplitWebUrl(const char* base, const char* url, std::string& scheme, std::st
     curl_free(hostPart);
     curl_url_cleanup(handle);
     return parsed;
+}
+} // namespace kit
+
+namespace kit
+{
+bool IsWebMethodToken(const std::string& method)
+{
+    if (method.empty())
+        return false;
+    for (char c : method)
+    {
+        const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!alnum && (c == '\0' || std::strchr("!#$%&'*+-.^_`|~", c) == nullptr))
+            return false;
+    }
+    return true;
 }
 } // namespace kit

@@ -1,22 +1,20 @@
 #pragma once
-// WebTransfer: one web request on libcurl, run on a thread of its own. Like
-// the rest of the kit it includes no engine header: the engine's platform web
-// request (Runtime/platform/web) is its client and decides what a header, a
-// piece of the body or the end means.
+// WebTransfer: one web request on libcurl, performed on the calling thread
+// (a worker of the connection delegate's operation queues). Like the rest of
+// the kit it includes no engine header: the connection delegate
+// (WWWConnectionDelegate.h) is its client and decides what a header, a piece
+// of the body or the end means.
 //
 // The scheme list is http, https and file; redirects are followed over http
 // and https only, at most 30 of them, each once the client has seen the header
 // block that asks for it (the client refuses one by answering false there).
-// Certificates are verified. Every callback of the client runs on the transfer
-// thread; OnTransferEnd comes last, once, also after an error or a cancel.
-// Cancel works from any thread and wakes the transfer at once. Stop cancels and
-// waits for the thread; called on the transfer thread itself (the client
-// released from its own callback) it lets the thread end by itself instead.
+// Certificates are verified. Every callback of the client runs on the thread
+// in Perform; OnTransferEnd comes last, once, also after an error or a cancel.
+// Cancel works from any thread and wakes the transfer at once.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace kit
@@ -31,8 +29,10 @@ struct WebTransferEnd
         kFailed,     // stopped early: an error, a refused callback or a cancel
     };
     Outcome outcome = kNotStarted;
-    // When failed: the transport's text for what went wrong.
+    // When failed: the transport's text for what went wrong, and its code
+    // (a CURLcode; 0 when none).
     std::string error;
+    int32_t code = 0;
 };
 
 // OnUploadRead's answer that aborts the transfer.
@@ -52,6 +52,8 @@ public:
     // Starts the upload body again from its beginning (a followed redirect
     // sends it anew).
     virtual void OnUploadRewind() = 0;
+    // Body bytes sent so far of expected; called as they move.
+    virtual void OnUploadProgress(uint64_t sent, uint64_t expected) = 0;
     virtual void OnTransferEnd(const WebTransferEnd& end) = 0;
 
 protected:
@@ -64,10 +66,16 @@ struct WebTransferRequest
     // Complete header lines without line breaks ("Name: value", or "Name;"
     // for an empty value); the client checks them.
     std::vector<std::string> headerLines;
-    // A post sends uploadLength bytes read through OnUploadRead, and stays a
-    // post with its body through every followed redirect.
-    bool post = false;
+    // "GET", "POST", "PUT", "HEAD" or another method token. A body of
+    // uploadLength bytes (read through OnUploadRead) goes with a POST, a PUT
+    // or another method when hasBody is set; a POST stays a post with its body
+    // through every followed redirect.
+    std::string method = "GET";
+    bool hasBody = false;
     uint64_t uploadLength = 0;
+    // Basic credentials sent with the request when user is not empty.
+    std::string user;
+    std::string password;
     // Every transfer ends by itself: one that has not connected after
     // connectSeconds, or that moves less than a byte a second for
     // stallSeconds, fails. Without these a server that accepts and then falls
@@ -85,23 +93,24 @@ public:
     WebTransfer(const WebTransfer&) = delete;
     WebTransfer& operator=(const WebTransfer&) = delete;
 
-    // Starts the transfer thread; once per transfer. The client outlives it.
-    void Start(const WebTransferRequest& request, WebTransferClient& client);
+    // Runs the transfer to its end on the calling thread; may be called again
+    // (a new request on a fresh handle) unless cancelled.
+    void Perform(const WebTransferRequest& request, WebTransferClient& client);
     void Cancel();
     bool IsCancelled() const { return m_Cancelled.load(std::memory_order_acquire); }
-    void Stop();
-    // Transfer thread, inside a callback: the address of the answer being
-    // received (after redirects), or null when the transport has none.
+    // Inside a callback: the address of the answer being received (after
+    // redirects), or null when the transport has none.
     const char* GetEffectiveUrl() const;
 
 private:
-    void Run(WebTransferRequest request, WebTransferClient& client);
-
-    void* m_Multi = nullptr; // CURLM*, owned by the transfer thread once started
-    void* m_Easy = nullptr;  // CURL*, set while the transfer runs
+    void* m_Multi = nullptr; // CURLM*
+    void* m_Easy = nullptr;  // CURL*, set while a transfer runs
     std::atomic<bool> m_Cancelled{false};
-    std::thread m_Thread;
 };
+
+// The method text is a single token (letters, digits and !#$%&'*+-.^_`|~):
+// anything else would change the request line.
+bool IsWebMethodToken(const std::string& method);
 
 // Resolves url against base (when not null) with the parser the transfer
 // follows; false when it does not parse. scheme and host come in lower case,

@@ -24,6 +24,8 @@ public:
     virtual uint64_t GetPosition() = 0;
     // 1 when there is nothing to send.
     virtual float GetProgress() = 0;
+    // The transport's count of body bytes sent so far.
+    virtual void OnBytesSent(uint64_t /*bytes*/) {}
 
     void Retain() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
     // The last release deletes the handler (made with VELTO_NEW under WebRequest).

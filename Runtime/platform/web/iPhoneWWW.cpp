@@ -1,10 +1,10 @@
 #include "Runtime/platform/web/iPhoneWWW.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "Platform/kit/web/WWWConnectionDelegate.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Utilities/ElapsedRealtime.h"
 #include "Runtime/memory/MemoryManager.h"
@@ -13,10 +13,11 @@
 namespace
 {
 std::atomic<int32_t> s_iPhoneWWWLive{0};
-std::atomic<long> s_iPhoneWWWConnectSeconds{60};
-std::atomic<long> s_iPhoneWWWStallSeconds{120};
+std::once_flag s_WWWReportsInstalled;
 
-bool iPhoneWWWHeaderTextIsSafe(const core::string& text)
+constexpr int32_t kWWWTimedOutCode = -1001;
+
+bool WWWHeaderTextIsSafe(const core::string& text)
 {
     for (char c : text)
     {
@@ -26,118 +27,360 @@ bool iPhoneWWWHeaderTextIsSafe(const core::string& text)
     return true;
 }
 
-// 127.0.0.0/8 written as a dotted quad, "localhost" or [::1]; the host as the
-// URL parser gives it (IPv6 in brackets).
-bool iPhoneWWWIsLoopbackHost(const std::string& host)
+// The request's headers as the shell takes them; one with a line break would
+// start a header (or a request) of its own and is left out with an error.
+WWWHeaderDictionary WWWHeadersToDictionary(const WWWRequestHeaders& headers)
 {
-    if (host == "localhost" || host == "[::1]")
-        return true;
-    int parts = 0;
-    int value = -1;
-    int first = -1;
-    for (size_t i = 0; i <= host.size(); ++i)
-    {
-        const char c = i < host.size() ? host[i] : '.';
-        if (c == '.')
-        {
-            if (value < 0 || ++parts > 4)
-                return false;
-            if (parts == 1)
-                first = value;
-            value = -1;
-        }
-        else if (c >= '0' && c <= '9')
-        {
-            value = (value < 0 ? 0 : value * 10) + (c - '0');
-            if (value > 255)
-                return false;
-        }
-        else
-        {
-            return false;
-        }
-    }
-    return parts == 4 && first == 127;
-}
-
-struct iPhoneWWWUrlParts
-{
-    std::string scheme;
-    std::string host;
-};
-
-bool iPhoneWWWSplitUrl(const char* base, const char* url, iPhoneWWWUrlParts& parts)
-{
-    return kit::SplitWebUrl(base, url, parts.scheme, parts.host);
-}
-
-// A Content-Length value: digits only, no overflow; 0 when it is not one.
-uint64_t iPhoneWWWParseLength(const core::string& text)
-{
-    uint64_t value = 0;
-    if (text.empty())
-        return 0;
-    for (char c : text)
-    {
-        if (c < '0' || c > '9' || value > (UINT64_MAX - 9) / 10)
-            return 0;
-        value = value * 10 + static_cast<uint64_t>(c - '0');
-    }
-    return value;
-}
-
-// The request's header lines; one with a line break would start a header (or
-// a request) of its own and is left out with an error.
-std::vector<std::string> iPhoneWWWHeaderLines(const WWWRequestHeaders& headers)
-{
-    std::vector<std::string> lines;
+    WWWHeaderDictionary dictionary;
+    dictionary.reserve(headers.size());
     for (const auto& [name, value] : headers)
     {
-        if (name.empty() || name.Find(":") != core::string::npos || !iPhoneWWWHeaderTextIsSafe(name) ||
-            !iPhoneWWWHeaderTextIsSafe(value))
+        if (name.empty() || name.Find(":") != core::string::npos || !WWWHeaderTextIsSafe(name) ||
+            !WWWHeaderTextIsSafe(value))
         {
             EngineLogFormat(__FILE__, __LINE__, kLogModeError,
                             "Web request header '%s' is not sent: names and values are single lines", name.c_str());
             continue;
         }
-        // "Name;" sends a header with an empty value ("Name:" would remove it).
-        const core::string line = value.empty() ? name + ";" : name + ": " + value;
-        lines.emplace_back(line.c_str(), line.size());
+        dictionary.emplace_back(std::string(name.c_str(), name.size()), std::string(value.c_str(), value.size()));
     }
-    return lines;
+    return dictionary;
+}
+
+void WWWReportResponse(void* udata, int32_t status, int64_t estimatedLength, const char* headerText)
+{
+    static_cast<WWWTransport*>(udata)->ReportResponse(status, estimatedLength, headerText);
+}
+void WWWReportData(void* udata, const void* bytes, int32_t length, int64_t estimatedLength)
+{
+    static_cast<WWWTransport*>(udata)->ReportData(bytes, length, estimatedLength);
+}
+void WWWReportError(void* udata, int32_t code, const char* message)
+{
+    static_cast<WWWTransport*>(udata)->ReportError(code, message);
+}
+void WWWReportFinished(void* udata)
+{
+    static_cast<WWWTransport*>(udata)->ReportFinished();
+}
+void WWWReportUploadProgress(void* udata, uint64_t written, uint64_t expected)
+{
+    static_cast<WWWTransport*>(udata)->ReportUploadProgress(written, expected);
+}
+void WWWInstallReports()
+{
+    std::call_once(s_WWWReportsInstalled,
+                   []
+                   {
+                       SetWWWConnectionReports(WWWConnectionReports{&WWWReportResponse, &WWWReportData, &WWWReportError,
+                                                                    &WWWReportFinished, &WWWReportUploadProgress,
+                                                                    nullptr});
+                   });
 }
 } // namespace
+
+// --- WWWTransport ---
+
+WWWTransport::~WWWTransport()
+{
+    if (m_Delegate != nullptr)
+        DestroyWWWConnection(m_Delegate);
+}
+
+int32_t WWWTransport::ErrorKindFor(int32_t code)
+{
+    switch (code)
+    {
+    case -999:
+        return 17;
+    case -1001:
+        return 14;
+    case -1003:
+        return 7;
+    case -1004:
+        return 8;
+    case -1007:
+        return 18;
+    case -1009:
+        return 38;
+    case -1010:
+        return 30;
+    case -1015:
+    case -1016:
+        return 26;
+    case -1102:
+        return 12;
+    case -1200:
+        return 16;
+    case -3003:
+        return 11;
+    case -72007:
+        return 14;
+    case 122:
+        return 27;
+    case 300:
+        return 20;
+    case 303:
+        return 32;
+    case 305:
+        return 5;
+    case 306:
+        return 6;
+    default:
+        return code <= -1201 && code >= -1206 ? 23 : 2;
+    }
+}
+
+int32_t WWWTransport::Start(const core::string& url, uint64_t timeoutMilliseconds, int32_t methodKind,
+                            const core::string& customMethod, const WWWRequestHeaders* headers, UploadHandler* upload,
+                            DownloadHandler* download, WWWResponsePart* response, bool blocking,
+                            WWWTransportListener* listener)
+{
+    if (IsAborted())
+        return kErrorCancelled;
+    if (m_Delegate != nullptr)
+        return GetErrorKind(); // started before
+    WWWInstallReports();
+    m_StartTime = ElapsedRealtime();
+    m_Timeout = static_cast<double>(timeoutMilliseconds) / 1000.0;
+    std::string method;
+    switch (methodKind)
+    {
+    case kMethodGet:
+        method = "GET";
+        break;
+    case kMethodPost:
+        method = "POST";
+        break;
+    case kMethodPut:
+        method = "PUT";
+        break;
+    case kMethodHead:
+        method = "HEAD";
+        break;
+    case kMethodCustom:
+        method.assign(customMethod.c_str(), customMethod.size());
+        break;
+    default:
+        method = "unknown";
+        break;
+    }
+    WWWHeaderDictionary dictionary;
+    if (headers != nullptr)
+        dictionary = WWWHeadersToDictionary(*headers);
+    m_Upload = upload;
+    m_Download = download;
+    m_Response = response;
+    m_Listener = listener;
+    m_CompletionArmed = download != nullptr && timeoutMilliseconds == kNoTimeout;
+    m_ErrorKind.store(kErrorNone, std::memory_order_release);
+    m_Delegate = CreateWWWConnection(this, method.c_str(), headers != nullptr ? &dictionary : nullptr, url.c_str());
+
+    // The whole body is read before anything is sent.
+    uint8_t* body = nullptr;
+    size_t read = 0;
+    if (upload != nullptr)
+    {
+        const uint64_t wanted = upload->GetRemaining();
+        body = wanted != 0 ? static_cast<uint8_t*>(VELTO_MALLOC_ALIGNED(kMemWebRequest, wanted, 16)) : nullptr;
+        const bool noData = wanted == 0 && upload->ReadData(nullptr, 1, 0) == kUploadNoData;
+        if ((wanted != 0 && body == nullptr) || noData)
+        {
+            // Nothing is sent; the delegate is marked done, so waits end.
+            AbortWWWConnection(m_Delegate);
+            m_ErrorKind.store(kErrorCancelled, std::memory_order_release);
+            return kErrorCancelled;
+        }
+        while (read < wanted)
+        {
+            const uint64_t chunk = std::min<uint64_t>(wanted - read, kUploadNoData - 1);
+            const uint32_t got = upload->ReadData(body + read, 1, static_cast<uint32_t>(chunk));
+            if (got == kUploadNoData)
+            {
+                VELTO_FREE(kMemWebRequest, body);
+                AbortWWWConnection(m_Delegate);
+                m_ErrorKind.store(kErrorCancelled, std::memory_order_release);
+                return kErrorCancelled;
+            }
+            if (got == 0)
+                break;
+            read += got;
+        }
+    }
+    const uint64_t timeoutSeconds = timeoutMilliseconds == kNoTimeout ? UINT64_MAX : timeoutMilliseconds / 1000;
+    // The shell copies the bytes.
+    StartWWWConnection(m_Delegate, read != 0 ? body : nullptr, read, blocking, timeoutSeconds);
+    if (body != nullptr)
+        VELTO_FREE(kMemWebRequest, body);
+    return GetErrorKind();
+}
+
+void WWWTransport::Abort()
+{
+    // Marked before the cancel: the end the cancel brings about must find
+    // the transfer aborted, or it would pass the partial data off as complete.
+    m_Aborted.store(true, std::memory_order_release);
+    m_ErrorKind.store(kErrorCancelled, std::memory_order_release);
+    if (m_Delegate != nullptr)
+        AbortWWWConnection(m_Delegate);
+}
+
+void WWWTransport::Wait()
+{
+    WaitForWWWConnection(m_Delegate);
+}
+
+void WWWTransport::WaitThenAbort()
+{
+    Wait();
+    if (m_Delegate != nullptr)
+        AbortWWWConnection(m_Delegate);
+}
+
+bool WWWTransport::IsDone()
+{
+    return IsWWWConnectionDone(m_Delegate);
+}
+
+core::string WWWTransport::ErrorText()
+{
+    std::lock_guard<std::mutex> lock(m_ErrorLock);
+    return m_ErrorText;
+}
+
+core::string WWWTransport::GetQueueName()
+{
+    return core::string(GetWWWConnectionQueueName(m_Delegate).c_str());
+}
+
+bool WWWTransport::TimedOut()
+{
+    if (m_Timeout <= 0.0 || ElapsedRealtime() - m_StartTime < m_Timeout)
+        return false;
+    ReportError(kWWWTimedOutCode, "The connection timed out.");
+    m_Aborted.store(true, std::memory_order_release);
+    AbortWWWConnection(m_Delegate);
+    return true;
+}
+
+void WWWTransport::ReportResponse(int32_t status, int64_t estimatedLength, const char* headerText)
+{
+    if (m_Response == nullptr)
+    {
+        if (m_Download != nullptr && estimatedLength != 0)
+            m_Download->ReserveForContentLength(static_cast<uint64_t>(estimatedLength));
+        return;
+    }
+    std::lock_guard<std::mutex> lock(m_Response->lock);
+    m_Response->status.SetStatus(status);
+    if (headerText != nullptr)
+    {
+        // One response's fields: a new response starts afresh.
+        m_Response->headers.Clear();
+        m_Response->headers.ParseHeaders(core::string(headerText));
+    }
+    // 64-bit: a length past 2^31 is not read as negative, and the reservation
+    // stays bounded however large the announcement.
+    if (m_Download != nullptr && estimatedLength > 0)
+        m_Download->ReserveForContentLength(static_cast<uint64_t>(estimatedLength));
+}
+
+void WWWTransport::ReportData(const void* bytes, int32_t length, int64_t estimatedLength)
+{
+    if (IsAborted() || TimedOut() || length <= 0)
+        return;
+    {
+        std::unique_lock<std::mutex> lock;
+        if (m_Response != nullptr)
+            lock = std::unique_lock<std::mutex>(m_Response->lock);
+        if (m_Response == nullptr || m_Response->status.IsRedirect())
+            return; // a redirect answer's body is not the content
+        if (m_Download == nullptr)
+            return;
+        m_Download->ReserveForContentLength(estimatedLength > 0 ? static_cast<uint64_t>(estimatedLength) : 0);
+        if (m_Download->ReceiveData(bytes, static_cast<uint32_t>(length)) != static_cast<uint32_t>(length))
+        {
+            // Out of memory: the transfer fails with what it has.
+            lock = {};
+            ReportError(-1, "Out of memory while receiving the web response.");
+            AbortWWWConnection(m_Delegate);
+            m_Failed = true;
+            return;
+        }
+    }
+    if (m_Listener != nullptr)
+        m_Listener->OnTransportData();
+}
+
+void WWWTransport::ReportError(int32_t code, const char* message)
+{
+    if (m_Response != nullptr)
+    {
+        std::lock_guard<std::mutex> lock(m_Response->lock);
+        m_Response->status.SetStatus(code);
+    }
+    if (message != nullptr)
+    {
+        std::lock_guard<std::mutex> lock(m_ErrorLock);
+        m_ErrorText = message;
+    }
+    // Negative codes are the connection's own failures; an HTTP error status
+    // still delivers its body whole.
+    if (code < 0)
+        m_Failed = true;
+    m_ErrorKind.store(ErrorKindFor(code), std::memory_order_release);
+}
+
+void WWWTransport::ReportFinished()
+{
+    if (m_CompletionArmed)
+    {
+        m_CompletionArmed = false;
+        // A failed or aborted transfer's data is partial: it is kept, never
+        // passed off as complete.
+        if (!m_Failed && !IsAborted())
+        {
+            std::unique_lock<std::mutex> lock;
+            if (m_Response != nullptr)
+                lock = std::unique_lock<std::mutex>(m_Response->lock);
+            m_Download->OnCompleteContent();
+        }
+    }
+    m_Download = nullptr;
+    if (m_Listener != nullptr)
+        m_Listener->OnTransportEnd();
+}
+
+void WWWTransport::ReportUploadProgress(uint64_t written, uint64_t /*expected*/)
+{
+    if (TimedOut())
+        return;
+    if (m_Upload != nullptr)
+        m_Upload->OnBytesSent(written);
+}
+
+// --- iPhoneWWW ---
 
 iPhoneWWW::iPhoneWWW(const char* url, const void* postData, size_t postLength, const WWWRequestHeaders& headers,
                      bool useCache, const Hash128& versionHash, uint32_t expectedCRC)
     : WWW(useCache, versionHash, expectedCRC)
     , m_Url(url, kMemWebRequest)
-    , m_StatusText(kMemWebRequest)
-    , m_TransferError(kMemWebRequest)
-    , m_RedirectRefusal(kMemWebRequest)
+    , m_StartTime(ElapsedRealtime())
 {
     s_iPhoneWWWLive.fetch_add(1);
     // Callers pass -1 as the length of "no body" (the signed length of the
     // request interface); read as a size it would copy past any buffer.
-    if (postData != nullptr && postLength != 0 && postLength != static_cast<size_t>(-1))
-        m_Upload = VELTO_NEW(iPhoneWWWUploadHandler, kMemWebRequest, postData, postLength);
-    m_Download = VELTO_NEW(iPhoneWWWDownloadBuffer, kMemWebRequest, ElapsedRealtime());
-    kit::WebTransferRequest request;
-    request.url.assign(m_Url.c_str(), m_Url.size());
-    request.headerLines = iPhoneWWWHeaderLines(headers);
-    request.connectSeconds = s_iPhoneWWWConnectSeconds.load(std::memory_order_relaxed);
-    request.stallSeconds = s_iPhoneWWWStallSeconds.load(std::memory_order_relaxed);
-    if (m_Upload != nullptr)
-    {
-        request.post = true;
-        request.uploadLength = m_Upload->GetRemaining();
-    }
-    m_Transfer.Start(request, *this);
+    const bool hasBody = postData != nullptr && postLength != 0 && postLength != static_cast<size_t>(-1);
+    if (hasBody)
+        m_Upload = VELTO_NEW(iPhoneWWWUploadHandler, kMemWebRequest, *this, postData, postLength);
+    m_Download = VELTO_NEW(iPhoneWWWDownloadBuffer, kMemWebRequest, *this);
+    m_Transport.Start(m_Url, WWWTransport::kNoTimeout, hasBody ? WWWTransport::kMethodPost : WWWTransport::kMethodGet,
+                      core::string(), &headers, m_Upload, m_Download, &m_Response, false, this);
 }
 
 iPhoneWWW::~iPhoneWWW()
 {
-    m_Transfer.Stop();
+    m_Transport.WaitThenAbort();
     if (m_Upload != nullptr)
         m_Upload->Release();
     m_Download->Release();
@@ -157,29 +400,15 @@ int32_t iPhoneWWW::GetLiveCount()
 
 void iPhoneWWW::SetTransferTimeLimits(long connectSeconds, long stallSeconds)
 {
-    s_iPhoneWWWConnectSeconds.store(std::max(connectSeconds, 1L), std::memory_order_relaxed);
-    s_iPhoneWWWStallSeconds.store(std::max(stallSeconds, 1L), std::memory_order_relaxed);
+    SetWWWConnectionTimeLimits(connectSeconds, stallSeconds);
 }
 
 bool iPhoneWWW::IsRedirectFollowed(const char* fromUrl, const char* location, core::string* refusal)
 {
-    iPhoneWWWUrlParts from;
-    iPhoneWWWUrlParts to;
-    const bool fromParsed = iPhoneWWWSplitUrl(nullptr, fromUrl, from);
-    const bool toParsed = fromParsed && iPhoneWWWSplitUrl(fromUrl, location, to);
-    bool followed = false;
-    if (toParsed && to.scheme == "https")
-        followed = true;
-    else if (toParsed && to.scheme == "http" && from.scheme == "http")
-        followed = !iPhoneWWWIsLoopbackHost(from.host) || iPhoneWWWIsLoopbackHost(to.host);
-    if (!followed && refusal != nullptr)
-    {
-        const std::string target = toParsed ? to.scheme + "://" + to.host : std::string("an unreadable address");
-        *refusal = core::string(("Redirect to " + target +
-                                 " refused: a web request is redirected to https, or to plain http only when it "
-                                 "was already sent in the clear to another machine")
-                                    .c_str());
-    }
+    std::string text;
+    const bool followed = IsWWWRedirectFollowed(fromUrl, location, refusal != nullptr ? &text : nullptr);
+    if (refusal != nullptr)
+        *refusal = core::string(text.c_str());
     return followed;
 }
 
@@ -188,134 +417,15 @@ void InstallPlatformWebRequests()
     SetCreateWWWFunction(&iPhoneWWW::Create);
 }
 
-void iPhoneWWW::OnTransferEnd(const kit::WebTransferEnd& end)
+void iPhoneWWW::OnTransportData()
 {
-    core::string error(kMemWebRequest);
-    bool complete = false;
-    // A cancel may also end the transfer through a refused piece of the body.
-    if (end.outcome == kit::WebTransferEnd::kNotStarted)
-        error = "Could not start the web request";
-    else if (m_Transfer.IsCancelled() && end.outcome != kit::WebTransferEnd::kCompleted)
-        error.clear(); // the caller asked for the end: it is no failure of the request
-    else if (end.outcome == kit::WebTransferEnd::kFailed && !m_RedirectRefusal.empty())
-        error = m_RedirectRefusal;
-    else if (end.outcome == kit::WebTransferEnd::kFailed)
-        error = core::string(end.error.c_str());
-    else
-    {
-        complete = true;
-        std::lock_guard<std::mutex> lock(m_DataLock);
-        if (m_Status.IsError())
-            error = m_StatusText;
-    }
-    FinishTransfer(error, complete);
+    FeedReceivedData(false);
 }
 
-void iPhoneWWW::FinishTransfer(const core::string& error, bool complete)
+void iPhoneWWW::OnTransportEnd()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_DataLock);
-        m_TransferError = error;
-        if (complete)
-            m_Download->OnCompleteContent();
-    }
     // The end reaches the bundle download whatever happened, so it can finish.
     FeedReceivedData(true);
-    {
-        std::lock_guard<std::mutex> lock(m_DoneLock);
-        m_RequestDone.store(true, std::memory_order_release);
-    }
-    m_DoneSignal.notify_all();
-}
-
-bool iPhoneWWW::OnBody(const char* data, size_t size)
-{
-    if (m_Transfer.IsCancelled())
-        return false;
-    // The transport hands at most a few kilobytes at once; the cast cannot cut.
-    uint32_t accepted = 0;
-    {
-        std::lock_guard<std::mutex> lock(m_DataLock);
-        accepted = m_Download->ReceiveData(data, static_cast<uint32_t>(size));
-    }
-    if (accepted != size)
-        return false; // out of memory: the transfer fails
-    FeedReceivedData(false);
-    const uint64_t archiveSize = GetExpectedArchiveSize();
-    if (archiveSize != 0)
-    {
-        std::lock_guard<std::mutex> lock(m_DataLock);
-        m_Download->ReserveForArchive(archiveSize);
-    }
-    return true;
-}
-
-bool iPhoneWWW::OnHeaderLine(const char* data, size_t size)
-{
-    core::string line(kMemWebRequest);
-    line.Append(data, size);
-    std::lock_guard<std::mutex> lock(m_DataLock);
-    if (size >= 5 && std::strncmp(data, "HTTP/", 5) == 0)
-    {
-        // A new response (after a redirect or an interim 1xx) starts afresh.
-        m_ResponseHeaders.Clear();
-        const char* space = static_cast<const char*>(std::memchr(data, ' ', size));
-        const int64_t code = space != nullptr ? std::strtoll(space + 1, nullptr, 10) : 0;
-        m_Status.SetStatus(code);
-        size_t end = size;
-        while (end > 0 && (data[end - 1] == '\r' || data[end - 1] == '\n'))
-            --end;
-        m_StatusText.clear();
-        if (space != nullptr && static_cast<size_t>(space + 1 - data) < end)
-            m_StatusText.Append(space + 1, end - static_cast<size_t>(space + 1 - data));
-        // The status line is one of the response's fields, so the header text
-        // a script reads tells which answer the other fields came with.
-        m_ResponseHeaders.SetHeader(core::string("Status"), core::string("HTTP/1.1 ") + m_StatusText, true);
-        return true;
-    }
-    if (line == "\r\n" || line == "\n")
-    {
-        // End of a header block. The transport follows the Location of any 3xx
-        // answer once this block is read: a refused target ends the transfer
-        // here, before anything is sent to it.
-        const int64_t status = m_Status.GetStatus();
-        const core::string* location =
-            status >= 300 && status < 400 ? m_ResponseHeaders.Find(core::string("Location")) : nullptr;
-        if (location != nullptr)
-        {
-            const char* current = m_Transfer.GetEffectiveUrl();
-            if (!IsRedirectFollowed(current != nullptr ? current : m_Url.c_str(), location->c_str(),
-                                    &m_RedirectRefusal))
-                return false;
-        }
-        // A final response announces its body's length.
-        if (m_Status.IsFinalResponse())
-        {
-            const core::string* length = m_ResponseHeaders.Find(core::string("Content-Length"));
-            const uint64_t announced = length != nullptr ? iPhoneWWWParseLength(*length) : 0;
-            if (announced != 0)
-                m_Download->ReserveForContentLength(announced);
-        }
-        return true;
-    }
-    m_ResponseHeaders.ParseHeaders(line);
-    return true;
-}
-
-size_t iPhoneWWW::OnUploadRead(char* buffer, size_t size)
-{
-    if (m_Transfer.IsCancelled())
-        return kit::kWebUploadAbort;
-    const uint64_t wanted = std::min<uint64_t>(size, UINT32_MAX - 1);
-    std::lock_guard<std::mutex> lock(m_DataLock);
-    const uint32_t read = m_Upload->ReadData(buffer, 1, static_cast<uint32_t>(wanted));
-    return read == kUploadNoData ? 0 : read;
-}
-
-void iPhoneWWW::OnUploadRewind()
-{
-    std::lock_guard<std::mutex> lock(m_DataLock);
-    m_Upload->Reset();
 }
 
 const uint8_t* iPhoneWWW::GetData()
@@ -330,43 +440,40 @@ size_t iPhoneWWW::GetSize()
 
 double iPhoneWWW::GetETA()
 {
-    std::lock_guard<std::mutex> lock(m_DataLock);
+    std::lock_guard<std::mutex> lock(m_Response.lock);
     return m_Download->IsContentComplete() ? 0.0 : m_Download->GetStoredEstimate();
 }
 
 void iPhoneWWW::Cancel()
 {
-    m_Transfer.Cancel();
+    m_Transport.Abort();
 }
 
 float iPhoneWWW::GetProgress()
 {
-    std::lock_guard<std::mutex> lock(m_DataLock);
+    std::lock_guard<std::mutex> lock(m_Response.lock);
     return m_Download->GetProgress();
 }
 
 float iPhoneWWW::GetUploadProgress()
 {
-    if (m_Upload == nullptr)
+    if (m_Upload == nullptr || m_DataStarted.load(std::memory_order_relaxed))
         return 1.0f;
-    std::lock_guard<std::mutex> lock(m_DataLock);
-    return m_Upload->GetProgress();
+    return m_UploadProgress.load(std::memory_order_relaxed);
 }
 
 core::string iPhoneWWW::GetError()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_DataLock);
-        if (!m_TransferError.empty())
-            return m_TransferError;
-    }
+    core::string error = m_Transport.ErrorText();
+    if (!error.empty())
+        return error;
     return WWW::GetError();
 }
 
 core::string iPhoneWWW::GetResponseHeaders()
 {
-    std::lock_guard<std::mutex> lock(m_DataLock);
-    return m_ResponseHeaders.ToText();
+    std::lock_guard<std::mutex> lock(m_Response.lock);
+    return m_Response.headers.ToText();
 }
 
 bool iPhoneWWW::IsDownloadUsable()
@@ -376,16 +483,13 @@ bool iPhoneWWW::IsDownloadUsable()
 
 void iPhoneWWW::WaitUntilDone()
 {
-    {
-        std::unique_lock<std::mutex> lock(m_DoneLock);
-        m_DoneSignal.wait(lock, [this] { return m_RequestDone.load(std::memory_order_acquire); });
-    }
+    m_Transport.Wait();
     if (IStreamedBundleDownload* download = GetBundleDownload())
         download->WaitUntilCollected();
 }
 
 int64_t iPhoneWWW::GetResponseCode()
 {
-    std::lock_guard<std::mutex> lock(m_DataLock);
-    return m_Status.GetStatus();
+    std::lock_guard<std::mutex> lock(m_Response.lock);
+    return m_Response.status.GetStatus();
 }

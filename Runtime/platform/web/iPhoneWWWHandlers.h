@@ -1,39 +1,42 @@
 #pragma once
 // The platform request's body handlers: the upload handler sends the post
-// data; the download buffer keeps the response body and, after each piece,
-// the estimated time left. Both belong to one iPhoneWWW, which serialises
-// their use on its transfer thread against readers on the main thread.
+// data and tells its owner how far the upload is; the download buffer keeps
+// the response body and, after each piece, the owner's estimate of the time
+// left. Both belong to one iPhoneWWW; its transport calls them on the shell's
+// queue thread under the owner's response lock.
 #include "Runtime/platform/web/DownloadHandler.h"
 #include "Runtime/platform/web/UploadHandler.h"
+
+class iPhoneWWW;
 
 class iPhoneWWWUploadHandler : public UploadHandlerRaw
 {
 public:
-    iPhoneWWWUploadHandler(const void* data, uint64_t length)
-        : UploadHandlerRaw(data, length)
-    {
-    }
+    iPhoneWWWUploadHandler(iPhoneWWW& owner, const void* data, uint64_t length);
+    // Stores bytes ÷ the body length as the owner's upload progress.
+    void OnBytesSent(uint64_t bytes) override;
+
+private:
+    iPhoneWWW& m_Owner;
+    uint64_t m_Length;
 };
 
 class iPhoneWWWDownloadBuffer : public DownloadHandlerBuffer
 {
 public:
-    // startTime on the ElapsedRealtime clock.
-    explicit iPhoneWWWDownloadBuffer(double startTime);
+    explicit iPhoneWWWDownloadBuffer(iPhoneWWW& owner);
 
-    // Appends, marks the body as begun and stores the new estimate.
+    // Appends, marks the owner's data as started and stores the new estimate.
     uint32_t ReceiveData(const void* bytes, uint32_t count) override;
-    // When the server announced no length: reserves what the archive header
-    // says (bounded like any reservation), once.
-    void ReserveForArchive(uint64_t expectedArchiveSize);
+    // A length of 0 (none announced) is replaced by the size the owner's
+    // bundle download expects; still 0, nothing changes. Bounded like any
+    // reservation.
+    void ReserveForContentLength(uint64_t length) override;
 
-    bool HasReceivedData() const { return m_Received; }
     // The estimate after the last piece; infinite before the first one.
     double GetStoredEstimate() const { return m_Estimate; }
 
 private:
-    double m_StartTime;
+    iPhoneWWW& m_Owner;
     double m_Estimate;
-    bool m_Received = false;
-    bool m_ArchiveReserved = false;
 };

@@ -2,10 +2,13 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -45,7 +48,8 @@ LoopbackHttpServer::LoopbackHttpServer()
     address.sin_port = 0;
     socklen_t length = sizeof(address);
     if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-        ::listen(listener, 16) != 0 || ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        ::listen(listener, SOMAXCONN) != 0 ||
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
     {
         if (listener >= 0)
             ::close(listener);
@@ -58,6 +62,11 @@ LoopbackHttpServer::LoopbackHttpServer()
 
 LoopbackHttpServer::~LoopbackHttpServer()
 {
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        m_Stopping = true;
+    }
+    m_Signal.notify_all();
     if (m_WakePipe[1] >= 0)
     {
         const char stop = 's';
@@ -65,6 +74,8 @@ LoopbackHttpServer::~LoopbackHttpServer()
     }
     if (m_Thread.joinable())
         m_Thread.join();
+    for (ConnectionThread& connection : m_ConnectionThreads)
+        connection.thread.join();
     if (m_Listener >= 0)
         ::close(m_Listener);
     for (int fd : m_WakePipe)
@@ -108,6 +119,27 @@ void LoopbackHttpServer::WaitForStalledClientToLeave()
     --m_StalledClientsGone;
 }
 
+void LoopbackHttpServer::ReleasePieces(int count)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        m_PiecesReleased += count;
+    }
+    m_Signal.notify_all();
+}
+
+void LoopbackHttpServer::SetConcurrent(bool concurrent)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_Concurrent = concurrent;
+}
+
+int LoopbackHttpServer::PeakConcurrentConnections() const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_PeakActive;
+}
+
 void LoopbackHttpServer::Run()
 {
     for (;;)
@@ -122,8 +154,48 @@ void LoopbackHttpServer::Run()
         const int client = ::accept(m_Listener, nullptr, nullptr);
         if (client < 0)
             continue;
-        Handle(client);
-        ::close(client);
+        // The head and the body go out at once, not held for an acknowledgement.
+        const int noDelay = 1;
+        ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof(noDelay));
+        bool concurrent = false;
+        {
+            std::lock_guard<std::mutex> lock(m_Lock);
+            concurrent = m_Concurrent;
+            m_PeakActive = std::max(m_PeakActive, ++m_Active);
+        }
+        auto serve = [this, client]
+        {
+            Handle(client);
+            ::close(client);
+            std::lock_guard<std::mutex> lock(m_Lock);
+            --m_Active;
+        };
+        if (!concurrent)
+        {
+            serve();
+            continue;
+        }
+        // Finished connections' threads are joined as new ones come.
+        for (auto it = m_ConnectionThreads.begin(); it != m_ConnectionThreads.end();)
+        {
+            if (it->done->load())
+            {
+                it->thread.join();
+                it = m_ConnectionThreads.erase(it);
+            }
+            else
+            {
+                ++it;
+            }
+        }
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        m_ConnectionThreads.push_back(ConnectionThread{std::thread(
+                                                           [serve, done]
+                                                           {
+                                                               serve();
+                                                               done->store(true);
+                                                           }),
+                                                       done});
     }
 }
 
@@ -170,12 +242,31 @@ void LoopbackHttpServer::Handle(int client)
     if (response.dropConnection)
         return;
 
-    std::string head = "HTTP/1.1 " + response.status + "\r\nConnection: close\r\n";
+    std::string head;
+    for (const std::string& interim : response.interim)
+        head += "HTTP/1.1 " + interim + "\r\n\r\n";
+    head += "HTTP/1.1 " + response.status + "\r\n";
+    if (response.closeHeader)
+        head += "Connection: close\r\n";
     for (const auto& [name, value] : response.headers)
         head += name + ": " + value + "\r\n";
-    if (response.announceLength)
+    if (response.chunked)
+        head += "Transfer-Encoding: chunked\r\n";
+    else if (response.announceLength)
         head += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
     head += "\r\n";
+    if (response.dropAfter != std::string::npos)
+    {
+        if (LoopbackSendAll(client, head.data(), head.size()))
+            LoopbackSendAll(client, response.body.data(), std::min(response.dropAfter, response.body.size()));
+        return;
+    }
+    if (response.chunked || !response.pieces.empty())
+    {
+        if (LoopbackSendAll(client, head.data(), head.size()))
+            SendBody(client, response);
+        return;
+    }
     const size_t bodyBytes = std::min(response.stallAfter, response.body.size());
     const bool sent =
         LoopbackSendAll(client, head.data(), head.size()) && LoopbackSendAll(client, response.body.data(), bodyBytes);
@@ -199,4 +290,41 @@ void LoopbackHttpServer::Handle(int client)
         ++m_StalledClientsGone;
     }
     m_Signal.notify_all();
+}
+
+bool LoopbackHttpServer::SendBody(int client, const LoopbackResponse& response)
+{
+    std::vector<size_t> sizes = response.pieces;
+    size_t total = 0;
+    for (size_t& size : sizes)
+    {
+        size = std::min(size, response.body.size() - total);
+        total += size;
+    }
+    if (total < response.body.size())
+        sizes.push_back(response.body.size() - total);
+    size_t at = 0;
+    const bool paced = !response.pieces.empty();
+    for (size_t size : sizes)
+    {
+        if (paced)
+        {
+            std::unique_lock<std::mutex> lock(m_Lock);
+            m_Signal.wait(lock, [this] { return m_Stopping || m_PiecesSent < m_PiecesReleased; });
+            if (m_Stopping)
+                return false;
+            ++m_PiecesSent;
+        }
+        std::string piece = response.body.substr(at, size);
+        at += size;
+        if (response.chunked)
+        {
+            char length[32];
+            std::snprintf(length, sizeof(length), "%zx\r\n", piece.size());
+            piece = length + piece + "\r\n";
+        }
+        if (!piece.empty() && !LoopbackSendAll(client, piece.data(), piece.size()))
+            return false;
+    }
+    return !response.chunked || LoopbackSendAll(client, "0\r\n\r\n", 5);
 }

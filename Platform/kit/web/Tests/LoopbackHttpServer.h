@@ -1,11 +1,14 @@
 #pragma once
 // A small HTTP server for tests and benchmarks: one thread on 127.0.0.1 (a
 // port the kernel picks) answering each request with the canned response of
-// its path, one connection at a time, and closing the connection afterwards.
-// Unknown paths get a 404.
+// its path, one connection at a time (or each on a thread of its own, see
+// SetConcurrent), and closing the connection afterwards. Unknown paths get a
+// 404.
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -24,6 +27,17 @@ struct LoopbackResponse
     // Close the connection without sending anything, as a server that went
     // away mid-request.
     bool dropConnection = false;
+    // Interim answers sent before the response ("100 Continue").
+    std::vector<std::string> interim{};
+    // Send the body with "Transfer-Encoding: chunked" (and no length).
+    bool chunked = false;
+    // Send the body in pieces of these sizes (the rest as one last piece),
+    // each once the test has released it (ReleasePieces).
+    std::vector<size_t> pieces{};
+    // Send the head and this many body bytes, then close the connection.
+    size_t dropAfter = std::string::npos;
+    // Add "Connection: close".
+    bool closeHeader = true;
 };
 
 class LoopbackHttpServer
@@ -48,10 +62,18 @@ public:
     void WaitForRequests(size_t count);
     // Blocks until a stalled connection was closed by its client.
     void WaitForStalledClientToLeave();
+    // Lets count more body pieces go out (over all responses).
+    void ReleasePieces(int count);
+    // Each connection on a thread of its own, so transfers overlap; the
+    // handler then runs on those threads.
+    void SetConcurrent(bool concurrent);
+    // The most connections handled at once so far.
+    int PeakConcurrentConnections() const;
 
 private:
     void Run();
     void Handle(int client);
+    bool SendBody(int client, const LoopbackResponse& response);
 
     int m_Listener = -1;
     int m_WakePipe[2] = {-1, -1};
@@ -62,5 +84,17 @@ private:
     Handler m_Handler;
     std::vector<std::string> m_Requests;
     int m_StalledClientsGone = 0;
+    int m_PiecesReleased = 0;
+    int m_PiecesSent = 0;
+    bool m_Stopping = false;
+    bool m_Concurrent = false;
+    int m_Active = 0;
+    int m_PeakActive = 0;
+    struct ConnectionThread
+    {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::vector<ConnectionThread> m_ConnectionThreads;
     std::thread m_Thread;
 };
