@@ -87,21 +87,23 @@ void ScriptHeaderText(const char* bytes, size_t size)
     Ref<System::String> value;
     headers->TryGetValue(Ref<System::String>(System::String::New("CONTENT-TYPE")), value);
     FuzzCollectScriptGarbage();
-    // A web answer's status line and a URL with user information, as the shell's
-    // connection reads them; the halves also as a redirect's two ends.
-    void WebTexts(const std::string& text)
-    {
-        int32_t status = 0;
-        std::string reason;
-        ReadWWWStatusLine(text, status, reason);
-        ReadWWWStatusLine("HTTP/1.1 " + text, status, reason);
-        std::string cleaned;
-        std::string user;
-        std::string password;
-        SplitWWWUserInformation(text.c_str(), cleaned, user, password);
-        const size_t half = text.size() / 2;
-        IsWWWRedirectFollowed(text.substr(0, half).c_str(), text.substr(half).c_str(), &reason);
-    }
+}
+
+// A web answer's status line and a URL with user information, as the shell's
+// connection reads them; the halves also as a redirect's two ends.
+void WebTexts(const std::string& text)
+{
+    int32_t status = 0;
+    std::string reason;
+    ReadWWWStatusLine(text, status, reason);
+    ReadWWWStatusLine("HTTP/1.1 " + text, status, reason);
+    std::string cleaned;
+    std::string user;
+    std::string password;
+    SplitWWWUserInformation(text.c_str(), cleaned, user, password);
+    const size_t half = text.size() / 2;
+    IsWWWRedirectFollowed(text.substr(0, half).c_str(), text.substr(half).c_str(), &reason);
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
