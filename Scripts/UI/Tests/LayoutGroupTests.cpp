@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "Platform/corlib/List.h"
 #include "Runtime/canvas/Canvas.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/platform/ScreenManager.h"
@@ -22,6 +23,9 @@
 
 namespace UITests
 {
+// Script objects in a list the collector scans (a std:: container is not).
+template <typename T>
+using ScriptList = System::Collections::Generic::List<T>;
 using namespace VeltoEngine::UI;
 using VeltoEngine::RectTransform;
 using VeltoEngine::RectTransformUtility;
@@ -208,14 +212,14 @@ TEST_F(UILayoutGroupTest, ARowMeasuresAndPlacesItsChildren)
         group->set_innerMargin(New<VeltoEngine::RectOffset>(5, 5, 0, 0));
         group->set_ItemGap(10.0f);
         group->set_ExpandChildWidths(c.expand);
-        std::vector<Ref<LayoutElement>> children;
+        Ref<ScriptList<LayoutElement>> children = New<ScriptList<LayoutElement>>();
         for (float preferred : {50.0f, 60.0f, 70.0f})
-            children.push_back(ElementChild(row, preferred, c.minWidth));
+            children->Add(ElementChild(row, preferred, c.minWidth));
         LayoutRebuildRequest::RebuildNow(RectOf(row));
         EXPECT_FLOAT_EQ(group->WidthPreferred(), 210.0f);
-        for (size_t i = 0; i < children.size(); ++i)
+        for (int32_t i = 0; i < children->Count(); ++i)
         {
-            Ref<RectTransform> rect = RectOfComponent(children[i]);
+            Ref<RectTransform> rect = RectOfComponent(children->get_Item(i));
             EXPECT_FLOAT_EQ(LeftInset(rect), c.lefts[i]) << i;
             EXPECT_FLOAT_EQ(rect->get_sizeDelta().x, c.widths[i]) << i;
         }
@@ -229,14 +233,14 @@ TEST_F(UILayoutGroupTest, AColumnPlacesOnTheVerticalAxisWhatARowPlacesOnTheHoriz
     group->set_innerMargin(New<VeltoEngine::RectOffset>(0, 0, 5, 5));
     group->set_ItemGap(10.0f);
     group->set_ExpandChildHeights(false);
-    std::vector<Ref<LayoutElement>> children;
+    Ref<ScriptList<LayoutElement>> children = New<ScriptList<LayoutElement>>();
     for (float preferred : {50.0f, 60.0f, 70.0f})
-        children.push_back(ElementChild(column, preferred));
+        children->Add(ElementChild(column, preferred));
     LayoutRebuildRequest::RebuildNow(RectOf(column));
     EXPECT_FLOAT_EQ(group->HeightPreferred(), 210.0f);
     const float tops[] = {5.0f, 65.0f, 135.0f};
-    for (size_t i = 0; i < children.size(); ++i)
-        EXPECT_FLOAT_EQ(TopInset(RectOfComponent(children[i])), tops[i]) << i;
+    for (int32_t i = 0; i < children->Count(); ++i)
+        EXPECT_FLOAT_EQ(TopInset(RectOfComponent(children->get_Item(i))), tops[i]) << i;
 
     // Without children only the margins are measured.
     GameObject* empty = NewRectObject("empty", nullptr, 40.0f, 300.0f);
@@ -291,17 +295,17 @@ TEST_F(UILayoutGroupTest, AGridCountsItsLinesAndFillsFromItsCorner)
         grid->set_ConstraintKind(c.kind);
         grid->set_ConstraintValue(c.value);
         grid->set_FirstCorner(c.corner);
-        std::vector<Ref<RectTransform>> children;
+        Ref<ScriptList<RectTransform>> children = New<ScriptList<RectTransform>>();
         for (int32_t i = 0; i < c.children; ++i)
-            children.push_back(RectOf(NewRectObject("cell", box, 10.0f, 10.0f)));
+            children->Add(RectOf(NewRectObject("cell", box, 10.0f, 10.0f)));
         LayoutRebuildRequest::RebuildNow(RectOf(box));
-        EXPECT_FLOAT_EQ(LeftInset(children.front()), c.firstLeft);
-        EXPECT_FLOAT_EQ(TopInset(children.front()), c.firstTop);
-        EXPECT_FLOAT_EQ(LeftInset(children.back()), c.lastLeft);
-        EXPECT_FLOAT_EQ(TopInset(children.back()), c.lastTop);
+        EXPECT_FLOAT_EQ(LeftInset(children->get_Item(0)), c.firstLeft);
+        EXPECT_FLOAT_EQ(TopInset(children->get_Item(0)), c.firstTop);
+        EXPECT_FLOAT_EQ(LeftInset(children->get_Item(children->Count() - 1)), c.lastLeft);
+        EXPECT_FLOAT_EQ(TopInset(children->get_Item(children->Count() - 1)), c.lastTop);
         EXPECT_FLOAT_EQ(grid->WidthPreferred(), c.preferredWidth);
         EXPECT_FLOAT_EQ(grid->HeightPreferred(), c.preferredHeight);
-        EXPECT_FLOAT_EQ(children.front()->get_sizeDelta().x, 100.0f);
+        EXPECT_FLOAT_EQ(children->get_Item(0)->get_sizeDelta().x, 100.0f);
     }
 }
 
@@ -312,12 +316,12 @@ TEST_F(UILayoutGroupTest, AGridWithoutRoomPerCellOrWithAStoredZeroCountStillPlac
     Ref<GridLayoutGroup> grid = Add<GridLayoutGroup>(*box);
     grid->set_CellExtent(Vector2(10.0f, 10.0f));
     grid->set_CellGap(Vector2(-10.0f, 0.0f));
-    std::vector<Ref<RectTransform>> cells;
+    Ref<ScriptList<RectTransform>> cells = New<ScriptList<RectTransform>>();
     for (int32_t i = 0; i < 3; ++i)
-        cells.push_back(RectOf(NewRectObject("cell", box)));
+        cells->Add(RectOf(NewRectObject("cell", box)));
     LayoutRebuildRequest::RebuildNow(RectOf(box));
-    for (const Ref<RectTransform>& cell : cells)
-        EXPECT_FLOAT_EQ(TopInset(cell), 0.0f);
+    for (int32_t i = 0; i < cells->Count(); ++i)
+        EXPECT_FLOAT_EQ(TopInset(cells->get_Item(i)), 0.0f);
 
     grid->set_ConstraintValue(0);
     EXPECT_EQ(grid->get_ConstraintValue(), 1);
@@ -329,8 +333,10 @@ TEST_F(UILayoutGroupTest, AGridWithoutRoomPerCellOrWithAStoredZeroCountStillPlac
         grid->set_ConstraintKind(kind);
         grid->constraintValue = 0;
         LayoutRebuildRequest::RebuildNow(RectOf(box));
-        EXPECT_FLOAT_EQ(kind == GridConstraint::ColumnCount ? LeftInset(cells[2]) : TopInset(cells[2]), 0.0f);
-        EXPECT_FLOAT_EQ(kind == GridConstraint::ColumnCount ? TopInset(cells[2]) : LeftInset(cells[2]), 20.0f);
+        EXPECT_FLOAT_EQ(
+            kind == GridConstraint::ColumnCount ? LeftInset(cells->get_Item(2)) : TopInset(cells->get_Item(2)), 0.0f);
+        EXPECT_FLOAT_EQ(
+            kind == GridConstraint::ColumnCount ? TopInset(cells->get_Item(2)) : LeftInset(cells->get_Item(2)), 20.0f);
         EXPECT_FLOAT_EQ(kind == GridConstraint::ColumnCount ? grid->HeightPreferred() : grid->WidthPreferred(), 30.0f);
         EXPECT_FLOAT_EQ(kind == GridConstraint::ColumnCount ? grid->WidthPreferred() : grid->HeightPreferred(), 10.0f);
     }

@@ -203,7 +203,7 @@ protected:
         auto* renderer = NewTestObject<UI::CanvasRenderer>();
         gameObject->AddComponentInternal(renderer);
         renderer->OnLoaded(0);
-        Add<T>(*gameObject)->set_Material(m_Material);
+        Add<T>(*gameObject)->set_Material(s_Material);
         return gameObject;
     }
     GameObject* NewStencilMask(const char* name, GameObject* parent)
@@ -239,13 +239,14 @@ protected:
     }
 
     GameObject* m_Root = nullptr;
-    Ref<VeltoEngine::Material> m_Material;
+    // Static: the collector scans static storage, not the fixture.
+    static inline Ref<VeltoEngine::Material> s_Material;
 };
 
 TEST_F(UIMaskingTest, NestedMasksWriteTheirBitsAndGraphicsBelowTestThem)
 {
     Ref<VeltoEngine::Material> base = UIMaterial();
-    m_Material = base;
+    s_Material = base;
     GameObject* outer = NewStencilMask("outer", m_Root);
     GameObject* inner = NewStencilMask("inner", outer);
     GameObject* leaf = NewImageObject("leaf", inner);
@@ -311,13 +312,13 @@ TEST_F(UIMaskingTest, NestedMasksWriteTheirBitsAndGraphicsBelowTestThem)
 
 TEST_F(UIMaskingTest, ANinthNestedMaskLogsAndDrawsWithItsBaseMaterial)
 {
-    m_Material = UIMaterial();
+    s_Material = UIMaterial();
     GameObject* parent = m_Root;
     for (int32_t depth = 0; depth <= 8; ++depth)
         parent = NewStencilMask(depth == 8 ? "ninth" : "level", parent);
     m_Log.Clear();
     Ref<VeltoEngine::Material> material = Get<Image>(parent)->get_EffectiveMaterial();
-    EXPECT_EQ(material.Get(), m_Material.Get());
+    EXPECT_EQ(material.Get(), s_Material.Get());
     const std::vector<CapturedLogEntry> entries = m_Log.Entries();
     ASSERT_EQ(m_Log.Errors().size(), 1u);
     EXPECT_NE(m_Log.Errors()[0].find("deeper than 8"), std::string::npos);
@@ -329,7 +330,7 @@ TEST_F(UIMaskingTest, ANinthNestedMaskLogsAndDrawsWithItsBaseMaterial)
 
 TEST_F(UIMaskingTest, DisablingAMaskReturnsItsCopiesAndLetsRaycastsThrough)
 {
-    m_Material = UIMaterial();
+    s_Material = UIMaterial();
     GameObject* object = NewStencilMask("mask", m_Root);
     const int32_t before = CacheSize();
     Get<Image>(object)->get_EffectiveMaterial();

@@ -1,6 +1,7 @@
 // Drawing a shadow map's casters: how the records are cut into device jobs,
 // the pass masks the light's command buffers see, the sort key, and the
 // device state while casters draw.
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -120,7 +121,10 @@ protected:
         entry.material = node.materials[0].shared;
         m_Entries.push_back(entry);
         ShadowCasterRecord record;
-        record.bounds = &node.worldBounds;
+        // The queue's nodes move as it grows: the record keeps a copy of the
+        // bounds at a stable address.
+        m_Bounds.push_back(node.worldBounds);
+        record.bounds = &m_Bounds.back();
         record.nodeIndex = static_cast<int32_t>(m_Queue.GetNodeCount() - 1);
         record.firstEntry = static_cast<int64_t>(m_Entries.size() - 1);
         record.endEntry = static_cast<int64_t>(m_Entries.size());
@@ -136,6 +140,7 @@ protected:
     Material* m_Material = nullptr;
     std::vector<ShadowCasterRecord> m_Records;
     std::vector<ShadowCasterEntry> m_Entries;
+    std::deque<AABB> m_Bounds;
 };
 
 TEST_F(ShadowCasterDrawTest, KeysOrderTwoSidedAfterOneSidedThenMaterialThenDepth)
