@@ -1,8 +1,10 @@
 #include "Platform/corlib/CommonClasses.h"
 
 #include <chrono>
+#include <cmath>
 #include <ctime>
 
+#include "Platform/ambrel/ManagedException.h"
 #include "Platform/corlib/Exceptions.h"
 
 namespace System
@@ -216,6 +218,23 @@ DateTime DateTime::ToUniversalTime() const
         result = kMaxTicks;
     return DateTime{result, DateTimeKind::Utc};
 }
+
+DateTime DateTime::FromTicks(int64_t value, DateTimeKind valueKind)
+{
+    if (value < 0 || value > kMaxTicks)
+        ambrel::RaiseArgumentOutOfRange("ticks");
+    return DateTime{value, valueKind};
+}
+
+DateTime DateTime::AddSeconds(double seconds) const
+{
+    const double added = std::round(seconds * static_cast<double>(kTicksPerSecond));
+    // Beyond the whole range the sum cannot be representable; this also keeps
+    // the conversion to an integer defined.
+    if (!(std::fabs(added) <= static_cast<double>(kMaxTicks)))
+        ambrel::RaiseArgumentOutOfRange("value");
+    return FromTicks(ticks + static_cast<int64_t>(added), kind);
+}
 } // namespace System
 
 namespace corlib
@@ -259,7 +278,8 @@ void DescribeCommonClasses(ambrel::ImageBuilder& image)
                                 .Method<&DateTime::get_Ticks>("get_Ticks")
                                 .Method<&DateTime::get_Kind>("get_Kind")
                                 .Method<&DateTime::ToLocalTime>("ToLocalTime")
-                                .Method<&DateTime::ToUniversalTime>("ToUniversalTime");
+                                .Method<&DateTime::ToUniversalTime>("ToUniversalTime")
+                                .Method<&DateTime::AddSeconds>("AddSeconds");
                         });
 }
 } // namespace corlib

@@ -151,8 +151,9 @@ enum class DateTimeKind : int32_t
 
 // A date and time: ticks of 100 nanoseconds since 0001-01-01 00:00 of the
 // Gregorian calendar, and whether they count universal, local or unspecified
-// time. Only what script code reads is here: the clock in both kinds and the
-// conversion to local time.
+// time. Only what script code reads is here: the clock in both kinds, the
+// conversions between local and universal time, construction from ticks and
+// adding seconds.
 struct DateTime
 {
     int64_t ticks = 0;
@@ -175,6 +176,11 @@ struct DateTime
     // a local or unspecified one is taken as local time and loses the zone's
     // offset at that instant. The result stays within the representable range.
     DateTime ToUniversalTime() const;
+    // Ticks outside 0 to kMaxTicks raise ArgumentOutOfRangeException, as a
+    // result of AddSeconds outside that range does.
+    static DateTime FromTicks(int64_t ticks, DateTimeKind kind);
+    // The seconds rounded to whole ticks; the kind is kept.
+    DateTime AddSeconds(double seconds) const;
 };
 
 // A length of time in ticks of 100 nanoseconds (C++ only: no script class

@@ -9,6 +9,7 @@ list(APPEND AMBREL_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/CorlibImage.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Coroutine.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Cryptography.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/Decimal.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Delegate.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Encoding.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Exceptions.cpp

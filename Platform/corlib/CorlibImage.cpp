@@ -7,6 +7,7 @@
 #include "Platform/corlib/CorlibTypes.h"
 #include "Platform/corlib/Coroutine.h"
 #include "Platform/corlib/Cryptography.h"
+#include "Platform/corlib/Decimal.h"
 #include "Platform/corlib/Delegate.h"
 #include "Platform/corlib/Encoding.h"
 #include "Platform/corlib/Exceptions.h"
@@ -161,6 +162,7 @@ void DescribeCorlibImage(ImageBuilder& image)
     image.Add<Collections::IEnumerator>("System.Collections", "IEnumerator", &DescribeEnumerator);
     DescribeCommonClasses(image);
     DescribeGuid(image);
+    DescribeDecimal(image);
     DescribeEncoding(image);
     DescribeStringComparer(image);
     image.Add<Security::Cryptography::SHA1>("System.Security.Cryptography", "SHA1");

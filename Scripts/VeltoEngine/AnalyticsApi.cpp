@@ -258,6 +258,11 @@ bool CustomEventData::AddDouble(Ref<System::String> key, double value)
     return s_Add(this, key.Get(), value) != 0;
 }
 
+bool CustomEventData::AddDecimal(Ref<System::String> key, System::Decimal value)
+{
+    return AddDouble(key, value.ToDouble());
+}
+
 bool CustomEventData::AddSingle(Ref<System::String> key, float value)
 {
     return AddDouble(key, SingleThroughDecimal(value));
@@ -298,6 +303,8 @@ void CustomEventData::AddParameters(Ref<AnalyticsParameters> parameters)
             AddSingle(key, UnboxAs<float>(v));
         else if (HasExactType<double>(v))
             AddDouble(key, UnboxAs<double>(v));
+        else if (HasExactType<System::Decimal>(v))
+            AddDecimal(key, UnboxAs<System::Decimal>(v));
         else if (v->GetClass()->m_IsEnum)
             AddString(key, Ref<System::String>(System::String::New(EnumValueText(v).c_str())));
         else
@@ -325,6 +332,7 @@ void CustomEventData::DescribeClass(ambrel::ClassBuilder<CustomEventData>& c)
         .Method<&CustomEventData::AddUInt64>("AddUInt64")
         .Method<&CustomEventData::AddDouble>("AddDouble")
         .Method<&CustomEventData::AddSingle>("AddSingle")
+        .Method<&CustomEventData::AddDecimal>("AddDecimal")
         .Method<&CustomEventData::AddParameters>("AddParameters")
         .Finalizer<&CustomEventData::Finalize>();
 }

@@ -15,6 +15,7 @@
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Platform/ambrel/Script.h"
 #include "Platform/corlib/CorlibTypes.h"
+#include "Platform/corlib/Decimal.h"
 #include "Platform/corlib/Dictionary.h"
 
 namespace VeltoEngine
@@ -45,6 +46,8 @@ public:
     bool AddUInt32(Ref<System::String> key, uint32_t value);
     bool AddInt64(Ref<System::String> key, int64_t value);
     bool AddUInt64(Ref<System::String> key, uint64_t value);
+    // The decimal's value as the nearest double.
+    bool AddDecimal(Ref<System::String> key, System::Decimal value);
     bool AddDouble(Ref<System::String> key, double value);
     // Rounded to 7 significant digits on its way to a double, as the class
     // library's decimal conversion rounds it: 0.1f is reported as 0.1.

@@ -183,6 +183,23 @@ TEST_F(AnalyticsApiTest, FloatsGoThroughTheDecimalConversion)
     EXPECT_TRUE(Service().m_Sent.empty());
 }
 
+// A boxed decimal is a parameter kind of its own, sent as its double: 15 at
+// scale 1 is 1.5, a negative one with the whole 96 bits stays in range.
+TEST_F(AnalyticsApiTest, DecimalsAreSentAsTheNearestDouble)
+{
+    Ref<AnalyticsParameters> parameters = New<AnalyticsParameters>();
+    parameters->set_Item(ApiText("half"), Boxed<System::Decimal>(System::Decimal::FromParts(15, 0, 0, false, 1)));
+    parameters->set_Item(ApiText("wide"), Boxed<System::Decimal>(System::Decimal::FromParts(-1, -1, -1, true, 28)));
+    EXPECT_EQ(AnalyticsApi::SendEvent(ApiText("Decimals"), parameters), 0);
+    ASSERT_EQ(Service().m_Sent.size(), 1u);
+    const UserCustomEvent& event = Service().m_Sent[0].event;
+    EXPECT_EQ(Parameter(event, "half").doubleValue, 1.5);
+    EXPECT_NEAR(Parameter(event, "wide").doubleValue, -7.9228162514264337593543950335, 1e-12);
+    EXPECT_FALSE(
+        RaisedMessage<System::ArgumentOutOfRangeException>([] { System::Decimal::FromParts(1, 0, 0, false, 29); })
+            .empty());
+}
+
 TEST_F(AnalyticsApiTest, NamesDictionariesAndUnsupportedValues)
 {
     // No dictionary: by name; an empty one: an event without parameters.

@@ -1,6 +1,8 @@
 // Notification natives on the script wrappers: properties, user info in both
 // directions, received payloads, and scheduling through the kit's scheduler
 // on a fake clock.
+#include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -273,5 +275,66 @@ TEST(NotificationNativesTest, AScheduledNotificationIsDeliveredOnTheFakeClockAnd
     }
     kit::RunLoop::SetMain(nullptr);
     NotificationQueues::Reset();
+}
+
+// The script classes over the natives: the fire time between a date and the
+// platform's seconds, and the services' schedule, clear and cancel.
+TEST(NotificationNativesTest, TheScriptFireTimeIsTheUtcInstantAndClearingThenCancellingLeavesNothing)
+{
+    EnsureIcallWorld();
+    NotificationQueues::Reset();
+    kit::FakeClock clock;
+    kit::RunLoop loop(clock);
+    kit::RunLoop::SetMain(&loop);
+    {
+        kit::Application application(std::make_unique<kit::ApplicationDelegate>());
+        application.LocalNotifications().SetBadgeNumber(3);
+        Ref<LocalNotification> note = New<LocalNotification>();
+        // No fire date yet: the platform's reference date, 2001-01-01.
+        EXPECT_EQ(note->get_fireTime().ticks, 631139040000000000);
+        EXPECT_EQ(note->get_fireTime().kind, System::DateTimeKind::Unspecified);
+
+        // Now + 60 s in local time reads back as the same instant in UTC, in
+        // a zone one hour east of UTC (a rule, so no zone database is needed).
+        const char* previousZone = std::getenv("TZ");
+        const std::string savedZone = previousZone != nullptr ? previousZone : "";
+        setenv("TZ", "XXX-1", 1);
+        tzset();
+        const System::DateTime local = System::DateTime::get_Now().AddSeconds(60.0);
+        note->set_fireTime(local);
+        const int64_t utc = local.ToUniversalTime().ticks;
+        EXPECT_EQ(local.ticks - utc, 3600LL * System::DateTime::kTicksPerSecond);
+        EXPECT_NEAR(static_cast<double>(note->get_fireTime().ticks), static_cast<double>(utc), 1.0);
+        if (previousZone != nullptr)
+            setenv("TZ", savedZone.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+        // A value marked UTC is taken as it is.
+        note->set_fireTime(System::DateTime::FromTicks(utc, System::DateTimeKind::Utc));
+        EXPECT_NEAR(static_cast<double>(note->get_fireTime().ticks), static_cast<double>(utc), 1.0);
+
+        note->set_alertBody(Ref<System::String>(System::String::New("Your towers miss you")));
+        EXPECT_EQ(note->get_alertBody()->ToUtf8(), "Your towers miss you");
+        VeltoEngine::iOS::NotificationServices::ScheduleLocalNotification(note);
+        EXPECT_EQ(application.LocalNotifications().ScheduledCount(), 1u);
+        VeltoEngine::iOS::NotificationServices::ClearLocalNotifications();
+        VeltoEngine::iOS::NotificationServices::CancelAllLocalNotifications();
+        EXPECT_EQ(application.LocalNotifications().ScheduledCount(), 0u);
+        EXPECT_EQ(application.LocalNotifications().GetBadgeNumber(), 0);
+        note->Finalize();
+        note->Finalize(); // the record is released once
+    }
+    kit::RunLoop::SetMain(nullptr);
+    NotificationQueues::Reset();
+
+    // A date outside the range cannot be made, nor moved past it.
+    EXPECT_FALSE(RaisedMessage<System::ArgumentOutOfRangeException>(
+                     [] { System::DateTime::FromTicks(-1, System::DateTimeKind::Utc); })
+                     .empty());
+    EXPECT_FALSE(
+        RaisedMessage<System::ArgumentOutOfRangeException>(
+            [] { System::DateTime::FromTicks(System::DateTime::kMaxTicks, System::DateTimeKind::Utc).AddSeconds(1.0); })
+            .empty());
 }
 } // namespace
