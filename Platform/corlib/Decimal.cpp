@@ -20,8 +20,8 @@ Decimal Decimal::FromParts(int32_t low, int32_t middle, int32_t high, bool isNeg
 
 double Decimal::ToDouble() const
 {
-    const double integer = (static_cast<double>(hi) * 4294967296.0 + static_cast<double>(mid)) * 4294967296.0 +
-                           static_cast<double>(lo);
+    const double integer =
+        (static_cast<double>(hi) * 4294967296.0 + static_cast<double>(mid)) * 4294967296.0 + static_cast<double>(lo);
     const double magnitude = integer / std::pow(10.0, Scale());
     return IsNegative() ? -magnitude : magnitude;
 }
