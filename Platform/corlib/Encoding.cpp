@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Platform/ambrel/ManagedException.h"
+#include "Platform/corlib/StringComparer.h"
 #include "Platform/corlib/TextCodec.h"
 
 namespace System::Text
@@ -27,18 +28,11 @@ std::string FoldedName(const String& name)
         const char16_t c = name.Chars()[i];
         if (c > 127)
             return std::string();
-        folded.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : static_cast<char>(c));
+        folded.push_back(static_cast<char>(corlib::AsciiLower(c)));
     }
     return folded;
 }
 
-Ref<::Array<uint8_t>> ByteArray(const uint8_t* data, size_t size)
-{
-    Ref<::Array<uint8_t>> bytes = ::Array<uint8_t>::New(static_cast<int32_t>(size));
-    if (size > 0)
-        std::memcpy(bytes->begin(), data, size);
-    return bytes;
-}
 } // namespace
 
 Ref<Encoding> Encoding::get_UTF8()
@@ -76,7 +70,7 @@ Ref<::Array<uint8_t>> Encoding::GetBytes(Ref<String> text)
     case kAscii:
     {
         const std::string ascii = corlib::AsciiFromUtf16(units);
-        return ByteArray(reinterpret_cast<const uint8_t*>(ascii.data()), ascii.size());
+        return corlib::NewByteArray(reinterpret_cast<const uint8_t*>(ascii.data()), ascii.size());
     }
     case kLatin1:
     {
@@ -91,7 +85,7 @@ Ref<::Array<uint8_t>> Encoding::GetBytes(Ref<String> text)
     default:
     {
         const std::string utf8 = text->ToUtf8();
-        return ByteArray(reinterpret_cast<const uint8_t*>(utf8.data()), utf8.size());
+        return corlib::NewByteArray(reinterpret_cast<const uint8_t*>(utf8.data()), utf8.size());
     }
     }
 }
@@ -145,6 +139,14 @@ bool Encoding::Equals(Ref<Object> other)
 
 namespace corlib
 {
+Ref<::Array<uint8_t>> NewByteArray(const uint8_t* data, size_t size)
+{
+    Ref<::Array<uint8_t>> bytes = ::Array<uint8_t>::New(static_cast<int32_t>(size));
+    if (size > 0)
+        std::memcpy(bytes->begin(), data, size);
+    return bytes;
+}
+
 void DescribeEncoding(ambrel::ImageBuilder& image)
 {
     using System::Text::Encoding;

@@ -5,6 +5,7 @@
 // encoding answers to raises ArgumentException. Decoding never fails: bytes
 // that are no UTF-8 become U+FFFD, ASCII bytes above 127 become "?", and
 // encoding turns a character the encoding lacks into "?".
+#include <cstddef>
 #include <cstdint>
 
 #include "Platform/ambrel/ClassBuilder.h"
@@ -44,5 +45,7 @@ public:
 
 namespace corlib
 {
+// A new script byte array holding a copy of the bytes.
+Ref<::Array<uint8_t>> NewByteArray(const uint8_t* data, size_t size);
 void DescribeEncoding(ambrel::ImageBuilder& image);
 } // namespace corlib

@@ -2,11 +2,6 @@
 
 namespace
 {
-char16_t FoldCase(char16_t c)
-{
-    return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c;
-}
-
 Ref<System::StringComparer> MakeComparer(bool ignoreCase)
 {
     Ref<System::StringComparer> comparer = New<System::StringComparer>();
@@ -37,7 +32,7 @@ bool OrdinalIgnoreCaseEquals(const System::String* a, const System::String* b)
     if (a->Length() != b->Length())
         return false;
     for (int32_t i = 0; i < a->Length(); ++i)
-        if (FoldCase(a->Chars()[i]) != FoldCase(b->Chars()[i]))
+        if (corlib::AsciiUpper(a->Chars()[i]) != corlib::AsciiUpper(b->Chars()[i]))
             return false;
     return true;
 }
@@ -48,7 +43,7 @@ int32_t OrdinalIgnoreCaseHash(const System::String* text)
         return 0;
     uint32_t hash = 2166136261u;
     for (int32_t i = 0; i < text->Length(); ++i)
-        hash = (hash ^ FoldCase(text->Chars()[i])) * 16777619u;
+        hash = (hash ^ corlib::AsciiUpper(text->Chars()[i])) * 16777619u;
     return static_cast<int32_t>(hash);
 }
 

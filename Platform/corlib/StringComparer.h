@@ -23,6 +23,16 @@ public:
 
 namespace corlib
 {
+// The ASCII letters folded, every other code unit as it is: the same in every
+// locale.
+constexpr char16_t AsciiUpper(char16_t c)
+{
+    return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c;
+}
+constexpr char16_t AsciiLower(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+}
 // Null texts are equal to each other only, and hash to 0.
 bool OrdinalIgnoreCaseEquals(const System::String* a, const System::String* b);
 int32_t OrdinalIgnoreCaseHash(const System::String* text);

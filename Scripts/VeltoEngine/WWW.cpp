@@ -63,8 +63,7 @@ std::u16string UpperInvariant(std::u16string_view text)
 {
     std::u16string upper(text);
     for (char16_t& c : upper)
-        if (c >= u'a' && c <= u'z')
-            c = static_cast<char16_t>(c - u'a' + u'A');
+        c = corlib::AsciiUpper(c);
     return upper;
 }
 

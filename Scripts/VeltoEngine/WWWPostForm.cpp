@@ -16,14 +16,6 @@ constexpr const char* kUrlForbidden = "@&;:<>=?\"'/\\!#%+$,{}|^[]`";
 constexpr const char* kFormContentType = "application/x-www-form-urlencoded";
 constexpr int32_t kBoundaryLength = 40;
 
-Ref<Array<uint8_t>> BytesOf(const uint8_t* data, size_t size)
-{
-    Ref<Array<uint8_t>> bytes = Array<uint8_t>::New(static_cast<int32_t>(size));
-    if (size > 0)
-        std::memcpy(bytes->begin(), data, size);
-    return bytes;
-}
-
 // The ASCII bytes of a fixed text, as the escaper's tables are kept.
 Ref<Array<uint8_t>> AsciiBytes(const char* text)
 {
@@ -94,7 +86,7 @@ Ref<Array<uint8_t>> WWWPostForm::GetBody()
         body.push_back('=');
         Append(body, WWWEscaper::EscapeUrl(partBodies->get_Item(i)));
     }
-    return BytesOf(body.data(), body.size());
+    return corlib::NewByteArray(body.data(), body.size());
 }
 
 void WWWPostForm::DescribeClass(ambrel::ClassBuilder<WWWPostForm>& c)
@@ -163,7 +155,7 @@ Ref<Array<uint8_t>> WWWEscaper::Escape(Ref<Array<uint8_t>> input, uint8_t escape
             out.push_back((*hex)[1]);
         }
     }
-    return BytesOf(out.data(), out.size());
+    return corlib::NewByteArray(out.data(), out.size());
 }
 
 bool WWWEscaper::Contains(Ref<Array<uint8_t>> bytes, uint8_t value)
