@@ -330,6 +330,10 @@ TEST_F(WWWConnectionTest, TheWebQueueRunsFiveTransfersPerProcessorAtOnce)
     }
     wide.WaitForRequests(10);
     std::this_thread::sleep_for(std::chrono::milliseconds(200)); // only lets a wrong width show
+    // Read while every request is held: once they are let go, a finished
+    // transfer's connection may still be closing on the server's side when
+    // the next one opens.
+    const int heldPeak = wide.PeakConcurrentConnections();
     {
         std::lock_guard<std::mutex> guard(gateLock);
         open = true;
@@ -340,7 +344,7 @@ TEST_F(WWWConnectionTest, TheWebQueueRunsFiveTransfersPerProcessorAtOnce)
         WaitForWWWConnection(delegate);
         DestroyWWWConnection(delegate);
     }
-    EXPECT_EQ(wide.PeakConcurrentConnections(), 10);
+    EXPECT_EQ(heldPeak, 10);
     EXPECT_EQ(wide.Requests().size(), transfers.size());
     for (RecordedTransfer& transfer : transfers)
         EXPECT_EQ(transfer.body, "held");
