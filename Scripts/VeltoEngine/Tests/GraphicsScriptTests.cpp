@@ -65,7 +65,8 @@ protected:
         {
             RegisterTestNative("VeltoEngine.Graphics::Internal_GetMaxDrawMeshInstanceCount",
                                reinterpret_cast<const void*>(&NativeMaxInstances));
-            RegisterTestNative("VeltoEngine.Graphics::Internal_BlitMaterial", reinterpret_cast<const void*>(&NativeBlit));
+            RegisterTestNative("VeltoEngine.Graphics::Internal_BlitMaterial",
+                               reinterpret_cast<const void*>(&NativeBlit));
             RegisterTestNative("VeltoEngine.Gizmos::INTERNAL_CALL_DrawLine",
                                reinterpret_cast<const void*>(&NativeDrawLine));
             RegisterTestNative("VeltoEngine.Gizmos::INTERNAL_CALL_DrawIcon",

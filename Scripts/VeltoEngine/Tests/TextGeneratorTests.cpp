@@ -63,8 +63,8 @@ void NativeDispose(TextGenerator* self)
     self->m_Ptr = nullptr;
 }
 
-int32_t NativePopulate(TextGenerator*, System::String*, VeltoEngine::Object*, ColorRGBAf*, int32_t requestedSize,
-                       float, float, int32_t requestedStyle, int32_t, int32_t bestFit, int32_t, int32_t, int32_t,
+int32_t NativePopulate(TextGenerator*, System::String*, VeltoEngine::Object*, ColorRGBAf*, int32_t requestedSize, float,
+                       float, int32_t requestedStyle, int32_t, int32_t bestFit, int32_t, int32_t, int32_t,
                        int32_t horizontalMode, int32_t, int32_t, float, float, float, float, int32_t, int32_t,
                        uint32_t* errors)
 {
@@ -111,7 +111,8 @@ System::String* NativeObjectName(VeltoEngine::Object* self)
 
 System::String* NativeObjectToString(VeltoEngine::Object* self)
 {
-    return System::String::New((std::string(static_cast<FakeFontRecord*>(self->NativePointer())->name) + " (Font)").c_str());
+    return System::String::New(
+        (std::string(static_cast<FakeFontRecord*>(self->NativePointer())->name) + " (Font)").c_str());
 }
 
 void NativeLog(int32_t type, System::String* message, VeltoEngine::Object* context)
@@ -278,9 +279,10 @@ TEST_F(TextGeneratorTest, TheErrorFlagsOfALayoutAndWhatPopulateWithErrorLogs)
     EXPECT_EQ(Calls().layouts, 0);
     EXPECT_TRUE(Calls().logs.empty());
 
-    Calls().nextErrors = TextGenerator::kErrorCustomSizeOnNonDynamicFont | TextGenerator::kErrorCustomStyleOnNonDynamicFont;
-    EXPECT_FALSE(generator->PopulateWithError(Text("x"), Settings(FakeFont(s_DynamicFont)),
-                                              Ref<VeltoEngine::Object>(context)));
+    Calls().nextErrors =
+        TextGenerator::kErrorCustomSizeOnNonDynamicFont | TextGenerator::kErrorCustomStyleOnNonDynamicFont;
+    EXPECT_FALSE(
+        generator->PopulateWithError(Text("x"), Settings(FakeFont(s_DynamicFont)), Ref<VeltoEngine::Object>(context)));
     EXPECT_EQ(Calls().logs,
               (std::vector<std::string>{"0 Font size and style overrides are only supported for dynamic fonts. Font "
                                         "'Sans (Font)' is not dynamic. [context]",
@@ -333,8 +335,7 @@ TEST_F(TextGeneratorTest, TextureRebuiltReachesTheSubscribersBeforeTheFontsOwnCa
     EXPECT_EQ(order, (std::vector<std::string>{"first font", "second font", "own"}));
 
     order.clear();
-    EXPECT_EQ(CatchRaised([] { Font::InvokeTextureRebuilt_Internal(nullptr); }).className,
-              "NullReferenceException");
+    EXPECT_EQ(CatchRaised([] { Font::InvokeTextureRebuilt_Internal(nullptr); }).className, "NullReferenceException");
     EXPECT_EQ(order, (std::vector<std::string>{"first null", "second null"}));
 }
 } // namespace

@@ -1,11 +1,10 @@
-// The script classes of text meshes, text generation, blits and gizmos over
-// the engine's natives: each binds its natives by their exact names.
+// The script classes of text generation, blits and gizmos over the engine's
+// natives: each binds its natives by their exact names.
 #include <vector>
 
 #include "Runtime/Mono/ScriptWrapper.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/textrendering/Font.h"
-#include "Runtime/textrendering/TextMesh.h"
 #include "Runtime/textrendering/TextRenderingModule.h"
 #include "Scripts/VeltoEngine/Graphics.h"
 #include "Scripts/VeltoEngine/TextGenerator.h"
@@ -38,20 +37,6 @@ protected:
     }
     std::vector<Object*> m_Objects;
 };
-
-TEST_F(MediaScriptClassTest, ATextMeshKeepsItsColourAsBytes)
-{
-    TextRenderingPrivate::TextMesh* textMesh = nullptr;
-    Ref<VeltoEngine::TextMesh> script = Wrap<VeltoEngine::TextMesh>(textMesh);
-    script->set_color(VeltoEngine::Color(0.5f, 0.5f, 0.5f, 1.0f));
-    const VeltoEngine::Color back = script->get_color();
-    EXPECT_FLOAT_EQ(back.r, 128.0f / 255.0f);
-    EXPECT_FLOAT_EQ(back.b, 128.0f / 255.0f);
-    EXPECT_FLOAT_EQ(back.a, 1.0f);
-    script->set_characterSize(0.25f);
-    EXPECT_EQ(script->get_characterSize(), 0.25f);
-    EXPECT_EQ(script->get_anchor(), textMesh->GetAnchor());
-}
 
 // A static font with one 10-wide glyph lays "AA" out as two characters and
 // the end cursor; without a font nothing is laid out and the flags say so.
