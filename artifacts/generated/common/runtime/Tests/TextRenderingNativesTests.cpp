@@ -13,6 +13,7 @@
 #include "Runtime/textrendering/Font.h"
 #include "Runtime/textrendering/TextMesh.h"
 #include "Runtime/textrendering/TextRenderingModule.h"
+#include "Scripts/VeltoEngine/TextGenerator.h"
 #include "Scripts/VeltoEngine/TextMesh.h"
 #include "Scripts/VeltoEngine/UIVertex.h"
 #include "artifacts/generated/common/runtime/NativeHandleWrapper.h"
@@ -195,6 +196,42 @@ TEST_F(TextRenderingNativesTest, GeneratorPopulatesCountsAndRefusesMisuse)
     s_GeneratorDispose(nullptr);
     EXPECT_EQ(RaisedMessage<System::NullReferenceException>([&] { s_GeneratorCharacterCount(generator.Get()); }),
               "GetRef");
+}
+// The script generator over these natives: the static font lays "AA" out as two characters and
+// the end cursor; without a font nothing is laid out and the flags say so.
+TEST_F(TextRenderingNativesTest, AGeneratorLaysOutThroughTheEnginesGenerator)
+{
+    Ref<VeltoEngine::TextGenerator> generator = New<VeltoEngine::TextGenerator>();
+    EXPECT_EQ(generator->get_characterCount(), 0);
+    EXPECT_EQ(generator->VisibleCharacterCount(), -1);
+
+    VeltoEngine::TextGenerationSettings settings{};
+    settings.vertexColor = VeltoEngine::Color(1.0f, 1.0f, 1.0f, 1.0f);
+    settings.scaleFactor = 1.0f;
+    settings.lineSpacing = 1.0f;
+    settings.layoutExtents = VeltoEngine::Vector2(100.0f, 40.0f);
+    ScopedLogCapture log;
+    EXPECT_FALSE(generator->PopulateWithError(System::String::New("AA"), settings, nullptr));
+    EXPECT_EQ(generator->m_LastErrors, VeltoEngine::TextGenerator::kErrorNoFont);
+    EXPECT_TRUE(log.Entries().empty());
+
+    TextRendering::Font* font = nullptr;
+    settings.font = WrapStaticFont(font);
+
+    EXPECT_TRUE(generator->Populate(System::String::New("AA"), settings));
+    EXPECT_EQ(generator->get_characterCount(), 3);
+    EXPECT_EQ(generator->get_lineCount(), 1);
+    EXPECT_EQ(generator->CharacterList()->Count(), 3);
+    EXPECT_EQ(generator->LineList()->Count(), 1);
+    EXPECT_FLOAT_EQ(generator->GetPreferredWidth(System::String::New("AA"), settings), 20.0f);
+    Ref<VeltoEngine::TextGenerator::UIVertexList> copy = New<VeltoEngine::TextGenerator::UIVertexList>();
+    generator->GetVertices(copy);
+    EXPECT_EQ(copy->Count(), generator->VertexList()->Count());
+    EXPECT_EQ(RaisedMessage<System::ArgumentException>([&] { generator->GetLines(nullptr); }),
+              "The results list cannot be null");
+    generator->Dispose();
+    generator->Dispose();
+    EXPECT_EQ(generator->m_Ptr, nullptr);
 }
 } // namespace
 
