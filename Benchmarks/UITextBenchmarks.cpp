@@ -1,6 +1,7 @@
 // A UI text's mesh rebuild of 1,000 characters (the layout, the copy into
 // canvas units and the quads) against the generator's layout of the same
-// text alone; 100 characters typed through the input field's key handling
+// text alone, and a populate the generator answers from its cache against
+// that layout; 100 characters typed through the input field's key handling
 // against appending the same units to a string one by one. Each checks its
 // output: the quad count and the typed text.
 #include <benchmark/benchmark.h>
@@ -113,13 +114,32 @@ void GeneratorPopulateOf1000Characters(benchmark::State& state)
     {
         s_Bench.generator->Invalidate();
         s_Bench.generator->Populate(s_Bench.content, settings);
-        benchmark::DoNotOptimize(s_Bench.generator->get_Vertices()->Count());
+        benchmark::DoNotOptimize(s_Bench.generator->VertexList()->Count());
     }
-    if (s_Bench.generator->get_Vertices()->Count() != (kTextLength + 1) * 4)
+    if (s_Bench.generator->VertexList()->Count() != (kTextLength + 1) * 4)
         state.SkipWithError("the generator did not lay out every character");
     state.SetItemsProcessed(state.iterations() * kTextLength);
 }
 BENCHMARK(GeneratorPopulateOf1000Characters);
+
+// The same request again: the generator answers from its cache (string and
+// settings compared), and the vertex list it already fetched stays.
+void GeneratorPopulateHittingItsCache(benchmark::State& state)
+{
+    const VeltoEngine::TextGenerationSettings settings =
+        s_Bench.text->BuildLayoutSettings(VeltoEngine::Vector2{1900.0f, 380.0f});
+    s_Bench.generator->Invalidate();
+    s_Bench.generator->Populate(s_Bench.content, settings);
+    for (auto _ : state)
+    {
+        s_Bench.generator->Populate(s_Bench.content, settings);
+        benchmark::DoNotOptimize(s_Bench.generator->VertexList()->Count());
+    }
+    if (s_Bench.generator->VertexList()->Count() != (kTextLength + 1) * 4)
+        state.SkipWithError("the cached layout lost characters");
+    state.SetItemsProcessed(state.iterations() * kTextLength);
+}
+BENCHMARK(GeneratorPopulateHittingItsCache);
 
 void HundredTypedCharactersThroughProcessKey(benchmark::State& state)
 {
@@ -161,6 +181,7 @@ int main(int argc, char** argv)
 {
     std::vector<BaselineRatio> ratios = {
         {"TextRebuildOf1000Characters", "GeneratorPopulateOf1000Characters"},
+        {"GeneratorPopulateHittingItsCache", "GeneratorPopulateOf1000Characters"},
         {"HundredTypedCharactersThroughProcessKey", "HundredCharactersAppendedToAString"}};
     return RunBenchmarksWithRatios(argc, argv, std::move(ratios), &UITextBench::PrepareUITextBench);
 }

@@ -168,25 +168,9 @@ void Material::DescribeClass(ambrel::ClassBuilder<Material>& c)
     c.Parent<Object>();
 }
 
-void Graphics::Blit(Ref<Texture> source, Ref<RenderTexture> destination, Ref<Material> material, int32_t pass)
-{
-    // The native makes the destination the target only when asked; a script
-    // blit always draws into its destination.
-    static InternalCall<void(System::Object*, System::Object*, Material*, int32_t, int32_t)> s_Call(
-        "VeltoEngine.Graphics::Internal_BlitMaterial(VeltoEngine.Texture,VeltoEngine.RenderTexture,"
-        "VeltoEngine.Material,System.Int32,System.Boolean)");
-    s_Call(source.Get(), destination.Get(), material.Get(), pass, 1);
-}
-
-void Graphics::DescribeClass(ambrel::ClassBuilder<Graphics>& c)
-{
-    c.Flags(ambrel::kTypeAttrSealed);
-}
-
 void DescribeMaterialClasses(ambrel::ImageBuilder& image)
 {
     image.Add<Shader>("VeltoEngine", "Shader");
     image.Add<Material>("VeltoEngine", "Material");
-    image.Add<Graphics>("VeltoEngine", "Graphics");
 }
 } // namespace VeltoEngine

@@ -1,8 +1,7 @@
 #pragma once
 // The script side of shaders and materials: shaders found by name, property
 // IDs, and the material values the game changes every frame (colours,
-// textures, texture scale and offset, keywords), by name or by ID, and blits
-// through a material (Graphics). Every
+// textures, texture scale and offset, keywords), by name or by ID. Every
 // member ends in an internal call; a member of a null or dead material raises
 // NullReferenceException there.
 #include <cstdint>
@@ -74,21 +73,6 @@ public:
 
 private:
     static Ref<System::String> Name(const char* text);
-};
-
-// Drawing a texture into a render texture (null: the screen) through a
-// material: the source arrives as the material's "_MainTex". Pass -1 draws
-// every pass; a null material raises ArgumentException.
-class Graphics : public System::Object
-{
-public:
-    static void Blit(Ref<Texture> source, Ref<RenderTexture> destination, Ref<Material> material, int32_t pass);
-    static void Blit(Ref<Texture> source, Ref<RenderTexture> destination, Ref<Material> material)
-    {
-        Blit(source, destination, material, -1);
-    }
-
-    static void DescribeClass(ambrel::ClassBuilder<Graphics>& c);
 };
 
 void DescribeMaterialClasses(ambrel::ImageBuilder& image);

@@ -109,20 +109,21 @@ void CharacterInfo::DescribeClass(ambrel::ClassBuilder<CharacterInfo>& c)
 
 void Font::add_textureRebuilt(Ref<FontTextureRebuiltHandler> handler)
 {
-    auto& statics = Statics<Font>();
-    statics.textureRebuilt = System::Delegate::Combine(statics.textureRebuilt, handler);
+    AddToDelegateField(Statics<Font>().textureRebuilt, handler);
 }
 
 void Font::remove_textureRebuilt(Ref<FontTextureRebuiltHandler> handler)
 {
-    auto& statics = Statics<Font>();
-    statics.textureRebuilt = System::Delegate::Remove(statics.textureRebuilt, handler);
+    RemoveFromDelegateField(Statics<Font>().textureRebuilt, handler);
 }
 
 void Font::InvokeTextureRebuilt_Internal(Ref<Font> font)
 {
     if (Ref<FontTextureRebuiltHandler> handlers = Statics<Font>().textureRebuilt)
         handlers->Invoke(font);
+    // A subscriber may have replaced the callback: it is read only now.
+    if (Ref<RebuildCallback> own = font->m_RebuildCallback)
+        own->Invoke();
 }
 
 void Font::DescribeClass(ambrel::ClassBuilder<Font>& c)
@@ -130,6 +131,7 @@ void Font::DescribeClass(ambrel::ClassBuilder<Font>& c)
     c.Parent<Object>()
         .Flags(ambrel::kTypeAttrSealed)
         .StaticField("textureRebuilt", &s_Statics.textureRebuilt, ambrel::kFieldPrivate)
+        .Field("m_RebuildCallback", &Font::m_RebuildCallback, ambrel::kFieldPrivate)
         .Method<&Font::get_material>("get_material")
         .Method<&Font::get_characterInfo>("get_characterInfo")
         .Method<&Font::HasCharacter>("HasCharacter")
@@ -150,6 +152,8 @@ void TextMesh::DescribeClass(ambrel::ClassBuilder<TextMesh>& c)
         .Method<&TextMesh::set_characterSize>("set_characterSize")
         .Method<&TextMesh::get_font>("get_font")
         .Method<&TextMesh::set_font>("set_font")
+        .Method<&TextMesh::get_color>("get_color")
+        .Method<&TextMesh::set_color>("set_color")
         .Method<&TextMesh::get_anchor>("get_anchor");
 }
 } // namespace VeltoEngine

@@ -10,6 +10,7 @@
 #include "Scripts/VeltoEngine/Component.h"
 #include "Scripts/VeltoEngine/Material.h"
 #include "Scripts/VeltoEngine/Rect.h"
+#include "Scripts/VeltoEngine/ScriptDelegate.h"
 
 namespace VeltoEngine
 {
@@ -35,6 +36,11 @@ using FontTextureRebuiltHandler = System::Action<Ref<Font>>;
 class Font : public Object
 {
 public:
+    // The font's own notice that its glyph texture was rebuilt.
+    class RebuildCallback : public ScriptAction<RebuildCallback>
+    {
+    };
+
     struct StaticFields
     {
         Ref<FontTextureRebuiltHandler> textureRebuilt;
@@ -55,8 +61,12 @@ public:
     // glyph texture (text meshes using it need their geometry again).
     static void add_textureRebuilt(Ref<FontTextureRebuiltHandler> handler);
     static void remove_textureRebuilt(Ref<FontTextureRebuiltHandler> handler);
-    // The engine's entry for that notice.
+    // The engine's entry for that notice: the event's subscribers first,
+    // then the font's own callback. A null font raises NullReferenceException
+    // after the subscribers ran.
     static void InvokeTextureRebuilt_Internal(Ref<Font> font);
+
+    Ref<RebuildCallback> m_RebuildCallback;
 
     static void DescribeClass(ambrel::ClassBuilder<Font>& c);
 };

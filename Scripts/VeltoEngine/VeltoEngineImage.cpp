@@ -23,6 +23,7 @@
 #include "Scripts/VeltoEngine/GUI.h"
 #include "Scripts/VeltoEngine/GameObject.h"
 #include "Scripts/VeltoEngine/Gradient.h"
+#include "Scripts/VeltoEngine/Graphics.h"
 #include "Scripts/VeltoEngine/ISerializationCallbackReceiver.h"
 #include "Scripts/VeltoEngine/Input.h"
 #include "Scripts/VeltoEngine/IntSpan.h"
@@ -198,6 +199,7 @@ void DescribeVeltoEngineImage(ambrel::ImageBuilder& image)
     DescribeRendererClasses(image);
     image.Add<CharacterInfo>("VeltoEngine", "CharacterInfo");
     image.Add<Font>("VeltoEngine", "Font");
+    image.Add<Font::RebuildCallback>("VeltoEngine", "Font/RebuildCallback");
     image.Add<TextMesh>("VeltoEngine", "TextMesh");
     DescribeTextGeneratorClasses(image);
     DescribeMouseEventClasses(image);
@@ -209,6 +211,7 @@ void DescribeVeltoEngineImage(ambrel::ImageBuilder& image)
     Networking::PlayerConnection::DescribePlayerConnectionClasses(image);
     DescribeMarkerAttributeClasses(image);
     image.Add<Gradient>("VeltoEngine", "Gradient");
+    DescribeGraphicsClasses(image);
     DescribeCullingGroupClasses(image);
     Experimental::Rendering::DescribeRenderPipelineClasses(image);
     Experimental::Director::DescribePlayableClasses(image);

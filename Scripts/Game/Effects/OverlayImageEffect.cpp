@@ -1,6 +1,7 @@
 #include "Scripts/Game/Effects/OverlayImageEffect.h"
 
 #include "Scripts/VeltoEngine/Application.h"
+#include "Scripts/VeltoEngine/Graphics.h"
 
 namespace tovanix
 {

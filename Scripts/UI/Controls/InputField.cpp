@@ -991,7 +991,7 @@ Ref<System::String> InputField::SelectedText()
 
 int32_t InputField::LineOfCharacter(Ref<TextGenerator> generator, int32_t index)
 {
-    Ref<TextGenerator::LineList> lines = generator->get_Lines();
+    Ref<TextGenerator::UILineInfoList> lines = generator->LineList();
     const int32_t count = lines->Count();
     for (int32_t i = 0; i < count - 1; ++i)
         if ((*lines)[i + 1].startCharIdx > index)
@@ -1001,7 +1001,7 @@ int32_t InputField::LineOfCharacter(Ref<TextGenerator> generator, int32_t index)
 
 int32_t InputField::LineStartIndex(Ref<TextGenerator> generator, int32_t line)
 {
-    Ref<TextGenerator::LineList> lines = generator->get_Lines();
+    Ref<TextGenerator::UILineInfoList> lines = generator->LineList();
     if (lines->Count() == 0)
         return 0;
     return (*lines)[std::clamp(line, 0, lines->Count() - 1)].startCharIdx;
@@ -1009,17 +1009,17 @@ int32_t InputField::LineStartIndex(Ref<TextGenerator> generator, int32_t line)
 
 int32_t InputField::LineEndIndex(Ref<TextGenerator> generator, int32_t line)
 {
-    Ref<TextGenerator::LineList> lines = generator->get_Lines();
+    Ref<TextGenerator::UILineInfoList> lines = generator->LineList();
     line = std::max(line, 0);
     if (line + 1 < lines->Count())
         return (*lines)[line + 1].startCharIdx - 1;
-    return generator->get_VisibleCharacterCount();
+    return generator->VisibleCharacterCount();
 }
 
 int32_t InputField::CharacterAbove(int32_t index, bool toFirst)
 {
     Ref<TextGenerator> generator = get_InputGenerator();
-    Ref<TextGenerator::CharacterList> characters = generator->get_Characters();
+    Ref<TextGenerator::UICharInfoList> characters = generator->CharacterList();
     if (index >= characters->Count())
         return 0;
     const int32_t line = LineOfCharacter(generator, index);
@@ -1036,12 +1036,12 @@ int32_t InputField::CharacterAbove(int32_t index, bool toFirst)
 int32_t InputField::CharacterBelow(int32_t index, bool toLast)
 {
     Ref<TextGenerator> generator = get_InputGenerator();
-    Ref<TextGenerator::CharacterList> characters = generator->get_Characters();
+    Ref<TextGenerator::UICharInfoList> characters = generator->CharacterList();
     const int32_t length = LengthOf(textValue.Get());
-    if (index >= generator->get_VisibleCharacterCount())
+    if (index >= generator->VisibleCharacterCount())
         return length;
     const int32_t line = LineOfCharacter(generator, index);
-    if (line + 1 >= generator->get_Lines()->Count())
+    if (line + 1 >= generator->LineList()->Count())
         return toLast ? length : index;
     const int32_t lineEnd = LineEndIndex(generator, line + 1);
     const float x = (*characters)[index].cursorPos.x;
@@ -1493,7 +1493,7 @@ void InputField::RefreshLabel()
     {
         const Rect rect = textGraphic->get_RectTransform()->get_rect();
         TextGenerationSettings settings = textGraphic->BuildLayoutSettings(Vector2{rect.m_Width, rect.m_Height});
-        settings.keepOutOfBounds = true;
+        settings.includeOutOfBounds = true;
         Ref<System::String> shownText = MakeString(shown);
         get_InputGenerator()->PopulateWithError(shownText, settings, Ref<VeltoEngine::Object>(get_gameObject().Get()));
         FitDrawRange(get_CaretFocusInternal());
@@ -1509,11 +1509,11 @@ void InputField::RefreshLabel()
 void InputField::FitDrawRange(int32_t caret)
 {
     Ref<TextGenerator> generator = get_InputGenerator();
-    Ref<TextGenerator::LineList> lines = generator->get_Lines();
+    Ref<TextGenerator::UILineInfoList> lines = generator->LineList();
     const int32_t lineCount = lines->Count();
     if (lineCount == 0)
         return;
-    const Rect extents = generator->get_RectExtents();
+    const Rect extents = generator->get_rectExtents();
     const float width = extents.m_Width;
     const float height = extents.m_Height;
     if (get_MultiLine())
@@ -1556,8 +1556,8 @@ void InputField::FitDrawRange(int32_t caret)
         drawStart = LineStartIndex(generator, s);
         return;
     }
-    Ref<TextGenerator::CharacterList> characters = generator->get_Characters();
-    const int32_t visible = std::min(generator->get_VisibleCharacterCount(), characters->Count());
+    Ref<TextGenerator::UICharInfoList> characters = generator->CharacterList();
+    const int32_t visible = std::min(generator->VisibleCharacterCount(), characters->Count());
     if (drawEnd > visible)
         drawEnd = visible;
     float sum = 0.0f;
@@ -1595,7 +1595,7 @@ int32_t InputField::LineAtPoint(Vector2 localPoint, Ref<TextGenerator> generator
     if (!get_MultiLine())
         return 0;
     const float y = localPoint.y * textGraphic->get_PixelsPerUnit();
-    Ref<TextGenerator::LineList> lines = generator->get_Lines();
+    Ref<TextGenerator::UILineInfoList> lines = generator->LineList();
     float previousBottom = 0.0f;
     for (int32_t i = 0; i < lines->Count(); ++i)
     {
@@ -1614,18 +1614,18 @@ int32_t InputField::LineAtPoint(Vector2 localPoint, Ref<TextGenerator> generator
 int32_t InputField::CharacterIndexAt(Vector2 localPoint)
 {
     Ref<TextGenerator> generator = textGraphic->get_MeshGenerator();
-    Ref<TextGenerator::LineList> lines = generator->get_Lines();
+    Ref<TextGenerator::UILineInfoList> lines = generator->LineList();
     if (lines->Count() == 0)
         return 0;
     const int32_t line = LineAtPoint(localPoint, generator);
     if (line < 0)
         return 0;
     if (line >= lines->Count())
-        return generator->get_VisibleCharacterCount();
+        return generator->VisibleCharacterCount();
     const float ppu = textGraphic->get_PixelsPerUnit();
-    Ref<TextGenerator::CharacterList> characters = generator->get_Characters();
+    Ref<TextGenerator::UICharInfoList> characters = generator->CharacterList();
     const int32_t end = LineEndIndex(generator, line);
-    const int32_t visible = generator->get_VisibleCharacterCount();
+    const int32_t visible = generator->VisibleCharacterCount();
     for (int32_t i = LineStartIndex(generator, line); i < end && i < visible && i < characters->Count(); ++i)
     {
         const float x = (*characters)[i].cursorPos.x / ppu;
@@ -1767,7 +1767,7 @@ void InputField::AddCaretQuad(Ref<VertexHelper> helper, Vector2 snap)
     if (!caretVisible)
         return;
     Ref<TextGenerator> generator = textGraphic->get_MeshGenerator();
-    if (FieldIsNull(textGraphic) || generator.GetObject() == nullptr || generator->get_Lines()->Count() == 0)
+    if (FieldIsNull(textGraphic) || generator.GetObject() == nullptr || generator->LineList()->Count() == 0)
         return;
     if (caretVertices.GetObject() == nullptr)
     {
@@ -1781,13 +1781,13 @@ void InputField::AddCaretQuad(Ref<VertexHelper> helper, Vector2 snap)
     const float ppu = textGraphic->get_PixelsPerUnit();
     const float width = static_cast<float>(caretThickness);
     const int32_t i = std::max(0, get_CaretAnchorInternal() - drawStart);
-    Ref<TextGenerator::CharacterList> characters = generator->get_Characters();
+    Ref<TextGenerator::UICharInfoList> characters = generator->CharacterList();
     float x = i < characters->Count() ? (*characters)[i].cursorPos.x : 0.0f;
     x /= ppu;
     const Rect rect = textGraphic->get_RectTransform()->get_rect();
     if (x > rect.m_XMin + rect.m_Width)
         x = rect.m_XMin + rect.m_Width;
-    const UILineInfo line = (*generator->get_Lines())[LineOfCharacter(generator, i)];
+    const UILineInfo line = (*generator->LineList())[LineOfCharacter(generator, i)];
     const float top = line.topY / ppu;
     const float height = static_cast<float>(line.height) / ppu;
     const Color32 colour = Color32::FromColor(get_CaretColor());
@@ -1819,7 +1819,7 @@ void InputField::AddCaretQuad(Ref<VertexHelper> helper, Vector2 snap)
 void InputField::AddSelectionQuads(Ref<VertexHelper> helper, Vector2 snap)
 {
     Ref<TextGenerator> generator = textGraphic->get_MeshGenerator();
-    if (generator->get_Lines()->Count() == 0)
+    if (generator->LineList()->Count() == 0)
         return;
     const float ppu = textGraphic->get_PixelsPerUnit();
     const int32_t a = std::max(0, get_CaretAnchorInternal() - drawStart);
@@ -1831,8 +1831,8 @@ void InputField::AddSelectionQuads(Ref<VertexHelper> helper, Vector2 snap)
     UIVertex vertex = UIVertex::SimpleVertex();
     vertex.uv0 = Vector2{0.0f, 0.0f};
     vertex.color = Color32::FromColor(selectionColor);
-    Ref<TextGenerator::CharacterList> characters = generator->get_Characters();
-    Ref<TextGenerator::LineList> lines = generator->get_Lines();
+    Ref<TextGenerator::UICharInfoList> characters = generator->CharacterList();
+    Ref<TextGenerator::UILineInfoList> lines = generator->LineList();
     const Rect rect = textGraphic->get_RectTransform()->get_rect();
     const float rightEdge = rect.m_XMin + rect.m_Width;
     int32_t s = start;

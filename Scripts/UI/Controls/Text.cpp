@@ -174,25 +174,25 @@ TextGenerationSettings Text::BuildLayoutSettings(Vector2 extents)
     Ref<Font> font = get_Font();
     if (!TextIsNull(font) && font->get_dynamic())
     {
-        settings.fontSize = styleData->fontSize;
+        settings.requestedSize = styleData->fontSize;
         settings.bestFitMinSize = styleData->bestFitMinSize;
         settings.bestFitMaxSize = styleData->bestFitMaxSize;
     }
-    settings.anchor = styleData->alignment;
-    settings.alignToGlyphBounds = styleData->alignToGlyphBounds;
+    settings.layoutAnchor = styleData->alignment;
+    settings.alignToGeometry = styleData->alignToGlyphBounds;
     settings.scaleFactor = get_PixelsPerUnit();
-    settings.color = color;
+    settings.vertexColor = color;
     settings.font = font;
-    settings.pivot = get_RectTransform()->get_pivot();
+    settings.layoutPivot = get_RectTransform()->get_pivot();
     settings.richText = styleData->richText;
     settings.lineSpacing = styleData->lineSpacing;
-    settings.fontStyle = styleData->fontStyle;
-    settings.bestFit = styleData->bestFit;
-    settings.horizontalMode = styleData->horizontalMode;
-    settings.verticalMode = styleData->verticalMode;
-    settings.measureOverflow = false;
-    settings.keepOutOfBounds = false;
-    settings.extents = extents;
+    settings.requestedStyle = styleData->fontStyle;
+    settings.resizeForBestFit = styleData->bestFit;
+    settings.horizontalOverflowMode = styleData->horizontalMode;
+    settings.verticalOverflowMode = styleData->verticalMode;
+    settings.computeExtents = false;
+    settings.includeOutOfBounds = false;
+    settings.layoutExtents = extents;
     return settings;
 }
 
@@ -247,7 +247,7 @@ void Text::OnPopulateMesh(Ref<VertexHelper> helper)
     Ref<TextGenerator> generator = get_MeshGenerator();
     generator->PopulateWithError(get_Content(), settings, Ref<VeltoEngine::Object>(get_gameObject().Get()));
 
-    Ref<TextGenerator::VertexList> verts = generator->get_Vertices();
+    Ref<TextGenerator::UIVertexList> verts = generator->VertexList();
     const float unitsPerPixel = 1.0f / get_PixelsPerUnit();
     const int32_t count = verts->Count();
     Vector2 roundingOffset{0.0f, 0.0f};

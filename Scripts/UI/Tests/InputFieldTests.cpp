@@ -313,8 +313,8 @@ TEST_F(UIInputFieldTest, APressPlacesTheCaretAndADragExtendsTheSelection)
     field->SetText(FieldText("abcdef"));
     Focus(field);
     RunRebuilds(); // the label's own layout, which the press reads
-    Ref<VeltoEngine::TextGenerator::CharacterList> characters =
-        field->get_TextGraphic()->get_MeshGenerator()->get_Characters();
+    Ref<VeltoEngine::TextGenerator::UICharInfoList> characters =
+        field->get_TextGraphic()->get_MeshGenerator()->CharacterList();
     ASSERT_GE(characters->Count(), 7);
     const float x3 = (*characters)[3].cursorPos.x;
     const float width = (*characters)[3].charWidth;
@@ -705,7 +705,7 @@ TEST_F(UIInputFieldTest, ASelectionOverThreeLinesDrawsThreeQuadsTheMiddleOneWhol
     Ref<Array<VeltoEngine::Vector3>> vertices = field->caretMesh->get_vertices();
     ASSERT_EQ(vertices->Count(), 12);
     Ref<VeltoEngine::TextGenerator> generator = field->get_TextGraphic()->get_MeshGenerator();
-    Ref<VeltoEngine::TextGenerator::CharacterList> characters = generator->get_Characters();
+    Ref<VeltoEngine::TextGenerator::UICharInfoList> characters = generator->CharacterList();
     // The middle quad runs from the line's first character to the end of
     // its last one ("bbbbbb" is characters 5 to 10).
     const float left = (*characters)[5].cursorPos.x;

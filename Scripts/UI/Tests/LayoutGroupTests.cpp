@@ -8,6 +8,7 @@
 
 #include "Platform/corlib/List.h"
 #include "Runtime/canvas/Canvas.h"
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/platform/ScreenManager.h"
 #include "Runtime/platform/ScreenState.h"
@@ -110,6 +111,38 @@ TEST_F(UILayoutGroupTest, TheRectangleHelpersInsetSizeAndFlip)
     EXPECT_TRUE(RectTransformUtility::ScreenPointToLocalPointInRectangle(root, Vector2(107.0f, 53.0f), nullptr, local));
     EXPECT_FLOAT_EQ(local.x, 100.0f);
     EXPECT_FLOAT_EQ(local.y, 50.0f);
+}
+
+// A corner array of three elements is refused with an error and left as it
+// was; a rectangle turned edge-on to the screen ray is never hit and gives
+// the origin.
+TEST_F(UILayoutGroupTest, AShortCornerArrayAndAnEdgeOnRectangleChangeNothing)
+{
+    Ref<RectTransform> rect = RectOf(NewRectObject("rect", nullptr, 40.0f, 20.0f));
+    rect->set_pivot(Vector2(0.5f, 0.5f));
+    Ref<Array<VeltoEngine::Vector3>> corners(Array<VeltoEngine::Vector3>::New(3));
+    (*corners)[0] = VeltoEngine::Vector3(7.0f, 7.0f, 7.0f);
+    {
+        ScopedLogCapture log;
+        rect->GetLocalCorners(corners);
+        rect->FillWorldCorners(nullptr);
+        EXPECT_EQ(log.Errors().size(), 2u);
+    }
+    EXPECT_EQ((*corners)[0].x, 7.0f);
+    EXPECT_EQ((*corners)[2].x, 0.0f);
+
+    Ref<Array<VeltoEngine::Vector3>> four(Array<VeltoEngine::Vector3>::New(4));
+    rect->GetLocalCorners(four);
+    EXPECT_FLOAT_EQ((*four)[1].y, 10.0f);
+    EXPECT_FLOAT_EQ((*four)[3].x, 20.0f);
+
+    // Turned so that its normal has no z at all (the squares of x and y sum
+    // to one half exactly): the ray along +z runs in its plane.
+    rect->set_rotation(VeltoEngine::Quaternion(0.5f, 0.5f, 0.0f, 0.70710677f));
+    Vector2 local(5.0f, 5.0f);
+    EXPECT_FALSE(RectTransformUtility::ScreenPointToLocalPointInRectangle(rect, Vector2(1.0f, 1.0f), nullptr, local));
+    EXPECT_EQ(local.x, 0.0f);
+    EXPECT_EQ(local.y, 0.0f);
 }
 
 TEST_F(UILayoutGroupTest, ALayoutElementRequestsRebuildsOnlyOnRealChangesWhileActive)

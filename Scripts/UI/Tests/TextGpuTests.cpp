@@ -234,9 +234,9 @@ void FieldPhase(GlesTestContext& gles)
 
     // The caret after "b": a one-pixel column from the line's top down.
     Ref<VeltoEngine::TextGenerator> generator = label->get_MeshGenerator();
-    ASSERT_EQ(generator->get_Characters()->Count(), 3);
-    const int32_t caretX = 16 + static_cast<int32_t>((*generator->get_Characters())[2].cursorPos.x);
-    const VeltoEngine::UILineInfo line = (*generator->get_Lines())[0];
+    ASSERT_EQ(generator->CharacterList()->Count(), 3);
+    const int32_t caretX = 16 + static_cast<int32_t>((*generator->CharacterList())[2].cursorPos.x);
+    const VeltoEngine::UILineInfo line = (*generator->LineList())[0];
     const int32_t caretY = 48 + static_cast<int32_t>(line.topY) - line.height / 2; // mid-line
     // Watch a full blink period from the last caret move.
     bool sawOn = false, sawOff = false;

@@ -178,18 +178,18 @@ TEST_F(UITextTest, ARebuiltAtlasRemeshesEveryEnabledTextOfThatFontOnly)
         text->SetContent(S("HI"));
     RunRebuilds();
     off->set_enabled(false);
-    ASSERT_TRUE(a->get_MeshGenerator()->hasGenerated);
+    ASSERT_TRUE(a->get_MeshGenerator()->m_HasGenerated);
     ASSERT_FALSE(a->verticesDirty);
 
     Font::InvokeTextureRebuilt_Internal(first);
     EXPECT_TRUE(a->verticesDirty);
     EXPECT_TRUE(b->verticesDirty);
-    EXPECT_FALSE(a->get_MeshGenerator()->hasGenerated); // its layout is stale
+    EXPECT_FALSE(a->get_MeshGenerator()->m_HasGenerated); // its layout is stale
     EXPECT_FALSE(off->verticesDirty);
     EXPECT_FALSE(other->verticesDirty);
-    EXPECT_TRUE(other->get_MeshGenerator()->hasGenerated);
+    EXPECT_TRUE(other->get_MeshGenerator()->m_HasGenerated);
     RunRebuilds();
-    EXPECT_TRUE(a->get_MeshGenerator()->hasGenerated);
+    EXPECT_TRUE(a->get_MeshGenerator()->m_HasGenerated);
 }
 
 TEST_F(UITextTest, SettersMarkOnlyWhatTheirChangeAffects)
@@ -255,7 +255,7 @@ TEST_F(UITextTest, PixelsPerUnitFollowTheCanvasOrTheStaticFontsSize)
     EXPECT_EQ(text->get_PixelsPerUnit(), 1.0f);
     // A static font is laid out at its own size: no size is passed.
     text->set_FontSize(16);
-    EXPECT_EQ(text->BuildLayoutSettings(Vector2{0.0f, 0.0f}).fontSize, 0);
+    EXPECT_EQ(text->BuildLayoutSettings(Vector2{0.0f, 0.0f}).requestedSize, 0);
 }
 
 TEST_F(UITextTest, QuadsComeInCanvasUnitsWithoutTheEndCursor)
@@ -269,11 +269,11 @@ TEST_F(UITextTest, QuadsComeInCanvasUnitsWithoutTheEndCursor)
     text->SetContent(S(""));
     text->OnPopulateMesh(helper);
     EXPECT_EQ(helper->VertexCount(), 0);
-    EXPECT_EQ(text->get_MeshGenerator()->get_Vertices()->Count(), 4); // the end cursor
+    EXPECT_EQ(text->get_MeshGenerator()->VertexList()->Count(), 4); // the end cursor
 
     text->SetContent(S("HI"));
     text->OnPopulateMesh(helper);
-    Ref<VeltoEngine::TextGenerator::VertexList> generated = text->get_MeshGenerator()->get_Vertices();
+    Ref<VeltoEngine::TextGenerator::UIVertexList> generated = text->get_MeshGenerator()->VertexList();
     ASSERT_EQ(generated->Count(), 12);
     ASSERT_EQ(helper->VertexCount(), 8);
     for (int32_t i = 0; i < 8; ++i)
@@ -282,7 +282,7 @@ TEST_F(UITextTest, QuadsComeInCanvasUnitsWithoutTheEndCursor)
         EXPECT_EQ((*helper->positions)[i].y, (*generated)[i].position.y * 0.5f) << i;
     }
     // The glyphs were laid out at 64 pixels: twice the size asked for.
-    Ref<VeltoEngine::TextGenerator::CharacterList> characters = text->get_MeshGenerator()->get_Characters();
+    Ref<VeltoEngine::TextGenerator::UICharInfoList> characters = text->get_MeshGenerator()->CharacterList();
     ASSERT_EQ(characters->Count(), 3);
     EXPECT_NEAR((*characters)[1].cursorPos.x - (*characters)[0].cursorPos.x, 64.0f * 0.6021f, 1.0f);
     helper->ReturnLists();
@@ -301,7 +301,7 @@ TEST_F(UITextTest, TheFirstVertexSnapsToThePixelGridAndTheRestMoveWithIt)
         text->SetContent(S("HI"));
         Ref<VertexHelper> helper = New<VertexHelper>();
         text->OnPopulateMesh(helper);
-        Ref<VeltoEngine::TextGenerator::VertexList> generated = text->get_MeshGenerator()->get_Vertices();
+        Ref<VeltoEngine::TextGenerator::UIVertexList> generated = text->get_MeshGenerator()->VertexList();
         ASSERT_EQ(helper->VertexCount(), 8);
         const float shiftX = (*helper->positions)[0].x - (*generated)[0].position.x;
         // The first vertex lands on a whole canvas pixel.
@@ -349,7 +349,7 @@ TEST_F(UITextTest, PreferredSizesAreInCanvasUnitsAtAnyCanvasScale)
     CanvasOf(canvas)->SetScaleFactor(2.0f);
     EXPECT_NEAR(text->WidthPreferred(), 2.0f * two, 4.0f);
     // The drawn layout was not touched by the measuring.
-    EXPECT_FALSE(text->get_MeshGenerator()->hasGenerated);
+    EXPECT_FALSE(text->get_MeshGenerator()->m_HasGenerated);
 }
 
 // A text is clipped like any other graphic: a rectangle mask above it gives

@@ -1,20 +1,25 @@
 // The script entry points the engine calls by name (render callbacks of
-// cameras, the driven-property event, culling-group events, the render
-// pipeline hook) and the classes the engine's core class cache requires of
-// the engine image.
+// cameras, the driven-property event, culling-group events and finalisers,
+// the render pipeline hook) and the classes the engine's core class cache
+// requires of the engine image.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "Platform/ambrel/ManagedException.h"
+#include "Platform/ambrel/RuntimeApi.h"
+#include "Platform/ambrel/Tests/RuntimeTestSupport.h"
 #include "Runtime/Mono/ModuleScriptingClasses.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingClassCache.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/lighting/CullingGroup.h"
+#include "Runtime/memory/MemoryManager.h"
 #include "Scripts/VeltoEngine/Camera.h"
 #include "Scripts/VeltoEngine/Canvas.h"
 #include "Scripts/VeltoEngine/CullingGroup.h"
+#include "Scripts/VeltoEngine/Gradient.h"
 #include "Scripts/VeltoEngine/RenderPipelineManager.h"
 #include "Scripts/VeltoEngine/Tests/ApiTestScripts.h"
 #include "Scripts/VeltoEngine/Transform.h"
@@ -262,6 +267,56 @@ TEST_F(EngineCallbackTest, CullingGroupEventsReachTheCallbackRecordByRecord)
     EXPECT_EQ(CallbackCalls(), (std::vector<std::string>{"cleared"}));
 }
 
+// Groups nobody disposed of are freed when the collector finds them, each
+// with the error once, and only when the main thread drains the finalisers;
+// gradients free their records the same way (the sanitizer build checks that
+// none is lost).
+TEST_F(EngineCallbackTest, CollectedGroupsAndGradientsGiveBackTheirRecordsOnTheMainThread)
+{
+    constexpr int kGroups = 16;
+    RuntimeDrainFinalizers();
+    std::vector<uint32_t> groups;
+    std::vector<uint32_t> gradients;
+    ambrel_test::RunOnAttachedThread(
+        [&]
+        {
+            for (int i = 0; i < kGroups; ++i)
+            {
+                Ref<VeltoEngine::CullingGroup> group = New<VeltoEngine::CullingGroup>();
+                group->m_Ptr = VELTO_NEW(::CullingGroup, kMemCulling);
+                groups.push_back(RuntimeApiGcHandleNewWeak(group.GetObject(), false));
+                Ref<VeltoEngine::Gradient> gradient = New<VeltoEngine::Gradient>();
+                EXPECT_NE(gradient->m_Ptr, nullptr);
+                gradients.push_back(RuntimeApiGcHandleNewWeak(gradient.GetObject(), false));
+            }
+        });
+    ScopedLogCapture log;
+    ambrel_test::RunOnAttachedThread([] { ambrel_test::CollectThoroughly(); });
+    size_t collected = 0;
+    for (uint32_t handle : groups)
+    {
+        // One the conservative scan kept is disposed of here, so that its
+        // record is not lost when the test program ends.
+        if (auto* kept = static_cast<VeltoEngine::CullingGroup*>(RuntimeApiGcHandleGetTarget(handle)))
+            kept->Dispose();
+        else
+            ++collected;
+        RuntimeApiGcHandleFree(handle);
+    }
+    for (uint32_t handle : gradients)
+    {
+        if (auto* kept = static_cast<VeltoEngine::Gradient*>(RuntimeApiGcHandleGetTarget(handle)))
+            kept->Finalize();
+        RuntimeApiGcHandleFree(handle);
+    }
+    EXPECT_GT(collected, 0u);
+    EXPECT_TRUE(log.Errors().empty());
+
+    RuntimeDrainFinalizers();
+    EXPECT_EQ(log.Count("Culling group was not disposed. You have to call Dispose explicitly from the main thread. "
+                        "This will likely result in a crash."),
+              collected);
+}
 TEST_F(EngineCallbackTest, ThePipelineIsMadeOncePerAssetAndAnewWhenItAsks)
 {
     Ref<RecordingAsset> first = New<RecordingAsset>();

@@ -1,7 +1,8 @@
-// Text-mesh, font and text-generator natives through declarations of the
-// script side's shape: wrappers are VeltoEngine.Object objects; the generator
-// is a plain object with its record in its first field. The rebuilt-texture notice reaches the
-// script side's VeltoEngine.Font.
+// Text-mesh and font natives through the script classes, and the
+// text-generator natives called directly (the generator is a plain object
+// with its record in its first field), down to their self checks and list
+// refills. The rebuilt-texture notice reaches the script side's
+// VeltoEngine.Font.
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "Runtime/textrendering/Font.h"
 #include "Runtime/textrendering/TextMesh.h"
 #include "Runtime/textrendering/TextRenderingModule.h"
+#include "Scripts/VeltoEngine/TextGenerator.h"
 #include "Scripts/VeltoEngine/TextMesh.h"
 #include "Scripts/VeltoEngine/UIVertex.h"
 #include "artifacts/generated/common/runtime/NativeHandleWrapper.h"
@@ -24,19 +26,7 @@ const TestClassRegistration s_TextNativesRegisterText(&RegisterTextRenderingClas
 using TextSelf = VeltoEngine::Object*;
 using GeneratorSelf = System::Object*;
 
-InternalCall<System::String*(TextSelf)> s_TextMeshGetText("VeltoEngine.TextMesh::get_text()");
-InternalCall<void(TextSelf, System::String*)> s_TextMeshSetText("VeltoEngine.TextMesh::set_text(System.String)");
-InternalCall<void(TextSelf, TextSelf)> s_TextMeshSetFont("VeltoEngine.TextMesh::set_font(VeltoEngine.Font)");
 InternalCall<int32_t(TextSelf)> s_TextMeshGetAnchor("VeltoEngine.TextMesh::get_anchor()");
-InternalCall<void(TextSelf, float)> s_TextMeshSetSize("VeltoEngine.TextMesh::set_characterSize(System.Single)");
-InternalCall<float(TextSelf)> s_TextMeshGetSize("VeltoEngine.TextMesh::get_characterSize()");
-InternalCall<void(TextSelf, ColorRGBAf*)>
-    s_TextMeshGetColor("VeltoEngine.TextMesh::INTERNAL_get_color(VeltoEngine.Color&)");
-InternalCall<void(TextSelf, ColorRGBAf*)>
-    s_TextMeshSetColor("VeltoEngine.TextMesh::INTERNAL_set_color(VeltoEngine.Color&)");
-InternalCall<int32_t(TextSelf, uint16_t)> s_FontHasCharacter("VeltoEngine.Font::HasCharacter(System.Char)");
-InternalCall<int32_t(TextSelf)> s_FontGetDynamic("VeltoEngine.Font::get_dynamic()");
-InternalCall<int32_t(TextSelf)> s_FontGetFontSize("VeltoEngine.Font::get_fontSize()");
 InternalCall<void(GeneratorSelf)> s_GeneratorInit("VeltoEngine.TextGenerator::Init()");
 InternalCall<void(GeneratorSelf)> s_GeneratorDispose("VeltoEngine.TextGenerator::Dispose_cpp()");
 InternalCall<int32_t(GeneratorSelf, System::String*, TextSelf, ColorRGBAf*, int32_t, float, float, int32_t, int32_t,
@@ -67,20 +57,21 @@ protected:
         for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
             DestroyObject(*it);
     }
-    template <typename T>
-    Ref<VeltoEngine::Object> Wrap(T*& object)
+    // The engine object bound to a new script wrapper of class W.
+    template <typename W = VeltoEngine::Object, typename T>
+    Ref<W> Wrap(T*& object)
     {
         object = static_cast<T*>(Object::Produce(T::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
         object->Reset();
         m_Objects.push_back(object);
-        Ref<VeltoEngine::Object> wrapper = New<VeltoEngine::Object>();
+        Ref<W> wrapper = New<W>();
         BindScriptWrapper(wrapper.Get(), object);
         return wrapper;
     }
     // Static, size 16, 'A' 10 wide.
-    Ref<VeltoEngine::Object> WrapStaticFont(TextRendering::Font*& font)
+    Ref<VeltoEngine::Font> WrapStaticFont(TextRendering::Font*& font)
     {
-        Ref<VeltoEngine::Object> wrapper = Wrap(font);
+        Ref<VeltoEngine::Font> wrapper = Wrap<VeltoEngine::Font>(font);
         font->m_FontSize = 16;
         font->m_LineSpacing = 20.0f;
         font->GetCore().m_Ascent = 12.0f;
@@ -98,45 +89,46 @@ protected:
 TEST_F(TextRenderingNativesTest, TextMeshSettersConvertAndRebuildOnlyOnAChange)
 {
     TextRenderingPrivate::TextMesh* textMesh = nullptr;
-    Ref<VeltoEngine::Object> wrapper = Wrap(textMesh);
+    Ref<VeltoEngine::TextMesh> script = Wrap<VeltoEngine::TextMesh>(textMesh);
     TextRendering::Font* font = nullptr;
-    Ref<VeltoEngine::Object> fontWrapper = WrapStaticFont(font);
-    s_TextMeshSetFont(wrapper.Get(), fontWrapper.Get());
+    Ref<VeltoEngine::Font> fontWrapper = WrapStaticFont(font);
+    script->set_font(fontWrapper);
     EXPECT_EQ(textMesh->GetFontInstanceID(), font->GetInstanceID());
-    s_TextMeshSetText(wrapper.Get(), NewScriptString("AA"));
+    EXPECT_EQ(script->get_font().GetObject(), fontWrapper.GetObject());
+    script->set_text(NewScriptString("AA"));
     const int32_t rebuilds = textMesh->GetRebuildCount();
-    s_TextMeshSetText(wrapper.Get(), NewScriptString("AA"));
+    script->set_text(NewScriptString("AA"));
     EXPECT_EQ(textMesh->GetRebuildCount(), rebuilds);
-    EXPECT_EQ(ScriptStringToEngineString(s_TextMeshGetText(wrapper.Get())), core::string("AA"));
+    EXPECT_EQ(ScriptStringToEngineString(script->get_text().Get()), core::string("AA"));
 
-    ColorRGBAf colour{2.0f, -1.0f, 0.5f, 1.0f};
-    s_TextMeshSetColor(wrapper.Get(), &colour);
+    // Kept as bytes: each channel clamped, times 255, plus one half, cut.
+    script->set_color(VeltoEngine::Color(2.0f, -1.0f, 0.5f, 1.0f));
     const ColorRGBA32 stored = textMesh->GetColor();
     EXPECT_EQ(stored.r, 255);
     EXPECT_EQ(stored.g, 0);
     EXPECT_EQ(stored.b, 128);
     EXPECT_EQ(stored.a, 255);
-    ColorRGBAf back{};
-    s_TextMeshGetColor(wrapper.Get(), &back);
+    const VeltoEngine::Color back = script->get_color();
     EXPECT_FLOAT_EQ(back.b, 128.0f / 255.0f);
-    s_TextMeshSetSize(wrapper.Get(), 3.0f);
-    EXPECT_EQ(s_TextMeshGetSize(wrapper.Get()), 3.0f);
+    EXPECT_FLOAT_EQ(back.a, 1.0f);
+    script->set_characterSize(3.0f);
+    EXPECT_EQ(script->get_characterSize(), 3.0f);
     textMesh->SetAnchor(-2);
-    EXPECT_EQ(s_TextMeshGetAnchor(wrapper.Get()), -2);
+    EXPECT_EQ(script->get_anchor(), -2);
     EXPECT_EQ(RaisedMessage<System::NullReferenceException>([&] { s_TextMeshGetAnchor(nullptr); }), "");
 }
 
 TEST_F(TextRenderingNativesTest, FontAnswersItsKindSizeAndCharacters)
 {
     TextRendering::Font* font = nullptr;
-    Ref<VeltoEngine::Object> wrapper = WrapStaticFont(font);
-    EXPECT_EQ(s_FontGetDynamic(wrapper.Get()), 0);
-    EXPECT_EQ(s_FontGetFontSize(wrapper.Get()), 16);
-    EXPECT_EQ(s_FontHasCharacter(wrapper.Get(), 'A'), 1);
-    EXPECT_EQ(s_FontHasCharacter(wrapper.Get(), 'B'), 0);
+    Ref<VeltoEngine::Font> wrapper = WrapStaticFont(font);
+    EXPECT_FALSE(wrapper->get_dynamic());
+    EXPECT_EQ(wrapper->get_fontSize(), 16);
+    EXPECT_TRUE(wrapper->HasCharacter(u'A'));
+    EXPECT_FALSE(wrapper->HasCharacter(u'B'));
     font->GetCore().m_ConvertCase = TextRendering::kDynamicFontConvertCase;
-    EXPECT_EQ(s_FontGetDynamic(wrapper.Get()), 1);
-    EXPECT_EQ(s_FontHasCharacter(wrapper.Get(), 'B'), 1);
+    EXPECT_TRUE(wrapper->get_dynamic());
+    EXPECT_TRUE(wrapper->HasCharacter(u'B'));
 }
 
 TEST_F(TextRenderingNativesTest, GeneratorPopulatesCountsAndRefusesMisuse)
@@ -145,7 +137,7 @@ TEST_F(TextRenderingNativesTest, GeneratorPopulatesCountsAndRefusesMisuse)
     s_GeneratorInit(generator.Get());
     EXPECT_EQ(s_GeneratorCharacterCount(generator.Get()), 0);
     TextRendering::Font* font = nullptr;
-    Ref<VeltoEngine::Object> fontWrapper = WrapStaticFont(font);
+    Ref<VeltoEngine::Font> fontWrapper = WrapStaticFont(font);
     ColorRGBAf white{1.0f, 1.0f, 1.0f, 1.0f};
     uint32_t error = 99;
     EXPECT_EQ(s_GeneratorPopulate(generator.Get(), NewScriptString("AAA"), fontWrapper.Get(), &white, 0, 1.0f, 1.0f, 0,
@@ -205,6 +197,42 @@ TEST_F(TextRenderingNativesTest, GeneratorPopulatesCountsAndRefusesMisuse)
     EXPECT_EQ(RaisedMessage<System::NullReferenceException>([&] { s_GeneratorCharacterCount(generator.Get()); }),
               "GetRef");
 }
+// The script generator over these natives: the static font lays "AA" out as two characters and
+// the end cursor; without a font nothing is laid out and the flags say so.
+TEST_F(TextRenderingNativesTest, AGeneratorLaysOutThroughTheEnginesGenerator)
+{
+    Ref<VeltoEngine::TextGenerator> generator = New<VeltoEngine::TextGenerator>();
+    EXPECT_EQ(generator->get_characterCount(), 0);
+    EXPECT_EQ(generator->VisibleCharacterCount(), -1);
+
+    VeltoEngine::TextGenerationSettings settings{};
+    settings.vertexColor = VeltoEngine::Color(1.0f, 1.0f, 1.0f, 1.0f);
+    settings.scaleFactor = 1.0f;
+    settings.lineSpacing = 1.0f;
+    settings.layoutExtents = VeltoEngine::Vector2(100.0f, 40.0f);
+    ScopedLogCapture log;
+    EXPECT_FALSE(generator->PopulateWithError(System::String::New("AA"), settings, nullptr));
+    EXPECT_EQ(generator->m_LastErrors, VeltoEngine::TextGenerator::kErrorNoFont);
+    EXPECT_TRUE(log.Entries().empty());
+
+    TextRendering::Font* font = nullptr;
+    settings.font = WrapStaticFont(font);
+
+    EXPECT_TRUE(generator->Populate(System::String::New("AA"), settings));
+    EXPECT_EQ(generator->get_characterCount(), 3);
+    EXPECT_EQ(generator->get_lineCount(), 1);
+    EXPECT_EQ(generator->CharacterList()->Count(), 3);
+    EXPECT_EQ(generator->LineList()->Count(), 1);
+    EXPECT_FLOAT_EQ(generator->GetPreferredWidth(System::String::New("AA"), settings), 20.0f);
+    Ref<VeltoEngine::TextGenerator::UIVertexList> copy = New<VeltoEngine::TextGenerator::UIVertexList>();
+    generator->GetVertices(copy);
+    EXPECT_EQ(copy->Count(), generator->VertexList()->Count());
+    EXPECT_EQ(RaisedMessage<System::ArgumentException>([&] { generator->GetLines(nullptr); }),
+              "The results list cannot be null");
+    generator->Dispose();
+    generator->Dispose();
+    EXPECT_EQ(generator->m_Ptr, nullptr);
+}
 } // namespace
 
 namespace
@@ -220,7 +248,7 @@ TEST_F(TextRenderingNativesTest, TextureRebuiltReachesTheScriptSideWithTheFontsW
         [](Ref<VeltoEngine::Font> raised) { s_Raised.push_back(raised.GetObject()); });
     VeltoEngine::Font::add_textureRebuilt(record);
     TextRendering::Font* font = nullptr;
-    Ref<VeltoEngine::Object> wrapper = Wrap(font);
+    Ref<VeltoEngine::Font> wrapper = Wrap<VeltoEngine::Font>(font);
     auto* bare = static_cast<TextRendering::Font*>(
         Object::Produce(TextRendering::Font::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
     m_Objects.push_back(bare);
