@@ -149,7 +149,7 @@ bool DropdownListRemoval::MoveNext()
         return false;
     state = -1;
     current = nullptr;
-    dropdown->RemoveClosedList();
+    dropdown->RemoveClosedList(list);
     return false;
 }
 
@@ -166,6 +166,7 @@ void DropdownListRemoval::DescribeClass(ambrel::ClassBuilder<DropdownListRemoval
         .Implements<System::IDisposable>()
         .Field("m_Delay", &DropdownListRemoval::delay, ambrel::kFieldPrivate)
         .Field("m_Dropdown", &DropdownListRemoval::dropdown, ambrel::kFieldPrivate)
+        .Field("m_List", &DropdownListRemoval::list, ambrel::kFieldPrivate)
         .Field("m_Current", &DropdownListRemoval::current, ambrel::kFieldPrivate)
         .Field("m_Disposing", &DropdownListRemoval::disposing, ambrel::kFieldPrivate)
         .Field("m_State", &DropdownListRemoval::state, ambrel::kFieldPrivate)
@@ -594,6 +595,7 @@ void Dropdown::CloseList()
             Ref<DropdownListRemoval> removal = New<DropdownListRemoval>();
             removal->delay = kFadeSeconds;
             removal->dropdown = Ref<Dropdown>(this);
+            removal->list = listObject;
             StartCoroutineFromEnumerator(removal);
         }
     }
@@ -603,8 +605,13 @@ void Dropdown::CloseList()
     Select();
 }
 
-void Dropdown::RemoveClosedList()
+void Dropdown::RemoveClosedList(Ref<GameObject> closed)
 {
+    // A second close during the fade starts a second removal. The first one
+    // takes the list; by the time the second ends, a list opened since must
+    // stay, and so must its items.
+    if (listObject.GetObject() != closed.GetObject())
+        return;
     for (int32_t i = 0; i < items->Count(); ++i)
     {
         Ref<DropdownListItem> item = (*items)[i];
@@ -633,7 +640,8 @@ void Dropdown::FadeList(float duration, float startAlpha, float targetAlpha)
     tween.toValue = targetAlpha;
     tween.unscaledTime = true;
     Ref<Dropdown> self(this);
-    tween.AddChangeListener(Events::ListenerAction<float>::FromLambda([self](float alpha) { self->SetListAlpha(alpha); }));
+    tween.AddChangeListener(
+        Events::ListenerAction<float>::FromLambda([self](float alpha) { self->SetListAlpha(alpha); }));
     alphaFade->Play(tween);
 }
 

@@ -94,7 +94,8 @@ public:
 };
 
 // The delayed destruction of a closed list: waits the delay in real time,
-// then despawns the items and the list.
+// then despawns the items and the list, unless the drop-down's list is by
+// then another one.
 class DropdownListRemoval : public System::Object, public System::Collections::IEnumerator, public System::IDisposable
 {
 public:
@@ -109,6 +110,7 @@ public:
 
     float delay = 0.0f;
     Ref<Dropdown> dropdown;
+    Ref<GameObject> list;
     Ref<System::Object> current;
     bool disposing = false;
     int32_t state = 0; // 0 start, 1 waiting, -1 finished
@@ -185,8 +187,9 @@ public:
     virtual Ref<DropdownListItem> SpawnItem(Ref<DropdownListItem> itemTemplate);
     virtual void DespawnItem(Ref<DropdownListItem>) {}
 
-    // The second step of the delayed destruction.
-    void RemoveClosedList();
+    // The second step of the delayed destruction of the list that was
+    // closed; nothing when the list has gone or been replaced since.
+    void RemoveClosedList(Ref<GameObject> closed);
 
     Ref<RectTransform> listTemplate;
     Ref<Text> captionLabel;
@@ -207,8 +210,7 @@ public:
 private:
     void PrepareTemplate();
     void OnItemChosen(Ref<Toggle> toggle);
-    Ref<DropdownListItem> AddItem(Ref<DropdownOption> option, Ref<DropdownListItem> itemTemplate,
-                                  Ref<ItemList> list);
+    Ref<DropdownListItem> AddItem(Ref<DropdownOption> option, Ref<DropdownListItem> itemTemplate, Ref<ItemList> list);
     void FadeList(float duration, float targetAlpha);
     void FadeList(float duration, float startAlpha, float targetAlpha);
     void SetListAlpha(float alpha);

@@ -187,8 +187,8 @@ protected:
         if (s_Dropdown.GetObject() != nullptr)
             for (Ref<VeltoEngine::GameObject> owner : {s_Dropdown->listObject, s_Dropdown->blocker})
                 if (VeltoEngine::Object::AreNotEqual(owner, nullptr))
-                    static_cast<UI::Canvas*>(static_cast<::Object*>(
-                                                 owner->GetComponent<VeltoEngine::Canvas>()->NativePointer()))
+                    static_cast<UI::Canvas*>(
+                        static_cast<::Object*>(owner->GetComponent<VeltoEngine::Canvas>()->NativePointer()))
                         ->RebuildElementList();
         RunUIFrameAfter(seconds);
     }
@@ -349,9 +349,7 @@ TEST_F(UIDropdownTest, TheOpenListHasOneItemPerOptionTopDownWithTheChosenOneOnAn
     EXPECT_EQ(first->NeighbourAbove().GetObject(), nullptr);
     EXPECT_TRUE(s_Chosen == std::vector<int32_t>{1}) << "opening chooses nothing";
 
-    // Three items: 4 + 3 × 20 + 4 high, and the 150-high template shrinks to it.
     Ref<RectTransform> listRect = Cast<RectTransform>(dropdown->listObject->get_transform());
-    EXPECT_FLOAT_EQ(listRect->get_rect().m_Height, 68.0f);
     EXPECT_FLOAT_EQ(Top(WorldRectOf(listRect)), 200.0f) << "hanging below the drop-down";
     EXPECT_EQ(dropdown->listObject->get_name()->ToUtf8(), Dropdown::kListObjectName);
 
@@ -363,6 +361,25 @@ TEST_F(UIDropdownTest, TheOpenListHasOneItemPerOptionTopDownWithTheChosenOneOnAn
               Ref<VeltoEngine::Object>::FromObject(ScriptWrapperOf(m_CanvasRoot->GetTransform())).GetObject());
     EXPECT_FLOAT_EQ(WorldRectOf(Cast<RectTransform>(dropdown->blocker->get_transform())).m_Width, 400.0f);
     EXPECT_FALSE(parts.listTemplate->get_gameObject()->get_activeSelf()) << "the template is stored inactive";
+}
+
+TEST_F(UIDropdownTest, TheListShrinksToItsItemsButNeverGrows)
+{
+    struct Case
+    {
+        float templateHeight;
+        float listHeight;
+    };
+    // Three items need 4 + 3 × 20 + 4.
+    for (const Case& c : {Case{150.0f, 68.0f}, Case{50.0f, 50.0f}})
+    {
+        DropdownParts parts = NewDropdown(100.0f, 200.0f, c.templateHeight);
+        parts.dropdown->OpenList();
+        ASSERT_NE(parts.dropdown->listObject.GetObject(), nullptr);
+        EXPECT_FLOAT_EQ(Cast<RectTransform>(parts.dropdown->listObject->get_transform())->get_rect().m_Height,
+                        c.listHeight)
+            << c.templateHeight;
+    }
 }
 
 TEST_F(UIDropdownTest, AListReachingPastTheCanvasOpensTheOtherWayOnThatAxis)
@@ -445,6 +462,29 @@ TEST_F(UIDropdownTest, ClicksOpenTheListPickAnItemAndTheBlockerClosesItInRealTim
     EXPECT_EQ(dropdown->listObject.GetObject(), nullptr);
     dropdown->OpenList();
     EXPECT_NE(dropdown->listObject.GetObject(), nullptr) << "closed: it opens again";
+}
+// Two closes during one fade start two removals; the later one must not take
+// a list opened after the earlier one has taken the old list (a removal that
+// did not check would leave the new list's blocker over the canvas with no
+// list to close).
+TEST_F(UIDropdownTest, ASecondCloseDuringTheFadeLeavesAListOpenedSince)
+{
+    DropdownParts parts = NewDropdown(100.0f, 200.0f);
+    Ref<Dropdown> dropdown = parts.dropdown;
+    dropdown->OpenList();
+    ASSERT_NE(dropdown->listObject.GetObject(), nullptr);
+    dropdown->CloseList();
+    Frame(0.1);
+    // A cancel on an item closes the list of the drop-down above it.
+    (*dropdown->items)[0]->OnCancel(New<UIEventData>(s_System));
+    Frame(0.1);
+    ASSERT_EQ(dropdown->listObject.GetObject(), nullptr) << "the first removal took the list";
+    dropdown->OpenList();
+    ASSERT_NE(dropdown->listObject.GetObject(), nullptr);
+    Frame(0.1);
+    EXPECT_NE(dropdown->listObject.GetObject(), nullptr) << "the second removal left the new list";
+    EXPECT_EQ(dropdown->items->Count(), 3);
+    EXPECT_NE(dropdown->blocker.GetObject(), nullptr);
 }
 } // namespace
 } // namespace UITests
