@@ -78,22 +78,6 @@ Ref<T> DropdownScript(GameObject* gameObject)
     return behaviour != nullptr ? Ref<T>::FromObject(behaviour->GetInstance()) : Ref<T>();
 }
 
-// DejaVu Sans Mono, dynamic, with a material showing its atlas.
-Ref<VeltoEngine::Font> DropdownFont(Material* material)
-{
-    auto* font = UIGpuNew<TextRendering::Font>();
-    font->m_FontSize = 16;
-    TextRendering::FontCore& core = font->GetCore();
-    core.m_ConvertCase = TextRendering::kDynamicFontConvertCase;
-    std::ifstream stream("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", std::ios::binary);
-    core.m_FontData.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-    font->m_Texture = UIGpuNew<Texture2D>();
-    font->OnLoaded(0);
-    material->SetTexture(FastPropertyName("_MainTex"), font->GetTexture2D());
-    font->m_DefaultMaterial.SetInstanceID(material->GetInstanceID());
-    return Ref<VeltoEngine::Font>::FromObject(ScriptWrapperOf(font));
-}
-
 // A tap at (x, y) from the bottom left: down in one frame, up in the next.
 std::vector<uint8_t> DropdownTap(GlesTestContext& gles, float x, float y)
 {
@@ -135,7 +119,7 @@ TEST(UIDropdownGpuTest, TapsOpenTheListPickTheThirdOptionAndCloseOnTheBlocker)
     ASSERT_NE(canvasObject, nullptr);
     Material* material = Material::CreateWithShader(UIGpuDefaultShader(), 0);
     Material* textMaterial = Material::CreateWithShader(UIGpuDefaultShader(), 0);
-    Ref<VeltoEngine::Font> font = DropdownFont(textMaterial);
+    Ref<VeltoEngine::Font> font = UIGpuMonoFont(textMaterial);
     Ref<VeltoEngine::Material> quadMaterial = Ref<VeltoEngine::Material>::FromObject(ScriptWrapperOf(material));
     Ref<VeltoEngine::Material> fontMaterial = Ref<VeltoEngine::Material>::FromObject(ScriptWrapperOf(textMaterial));
     auto quad = [&](GameObject* gameObject, VeltoEngine::Color colour)
