@@ -135,47 +135,6 @@ void DropdownListItem::DescribeClass(ambrel::ClassBuilder<DropdownListItem>& c)
         .Method<&DropdownListItem::OnCancel>("OnCancel", kVirtual);
 }
 
-// ---- DropdownListRemoval ----
-
-bool DropdownListRemoval::MoveNext()
-{
-    if (state == 0)
-    {
-        current = New<RealtimeWait>(delay);
-        state = 1;
-        return true;
-    }
-    if (state != 1)
-        return false;
-    state = -1;
-    current = nullptr;
-    dropdown->RemoveClosedList(list);
-    return false;
-}
-
-void DropdownListRemoval::Reset()
-{
-    Raise<System::NotSupportedException>("The removal of a closed drop-down list cannot be reset.");
-}
-
-void DropdownListRemoval::DescribeClass(ambrel::ClassBuilder<DropdownListRemoval>& c)
-{
-    constexpr uint32_t kVirtual = ambrel::kMethodPublic | ambrel::kMethodVirtual;
-    c.Flags(ambrel::kTypeAttrSealed)
-        .Implements<System::Collections::IEnumerator>()
-        .Implements<System::IDisposable>()
-        .Field("m_Delay", &DropdownListRemoval::delay, ambrel::kFieldPrivate)
-        .Field("m_Dropdown", &DropdownListRemoval::dropdown, ambrel::kFieldPrivate)
-        .Field("m_List", &DropdownListRemoval::list, ambrel::kFieldPrivate)
-        .Field("m_Current", &DropdownListRemoval::current, ambrel::kFieldPrivate)
-        .Field("m_Disposing", &DropdownListRemoval::disposing, ambrel::kFieldPrivate)
-        .Field("m_State", &DropdownListRemoval::state, ambrel::kFieldPrivate)
-        .Method<&DropdownListRemoval::MoveNext>("MoveNext", kVirtual)
-        .Method<&DropdownListRemoval::get_Current>("get_Current", kVirtual)
-        .Method<&DropdownListRemoval::Reset>("Reset", kVirtual)
-        .Method<&DropdownListRemoval::Dispose>("Dispose", kVirtual);
-}
-
 // ---- Dropdown: the control ----
 
 void Dropdown::StaticConstructor()
@@ -591,13 +550,7 @@ void Dropdown::CloseList()
     {
         FadeList(kFadeSeconds, 0.0f);
         if (IsActiveAndEnabled())
-        {
-            Ref<DropdownListRemoval> removal = New<DropdownListRemoval>();
-            removal->delay = kFadeSeconds;
-            removal->dropdown = Ref<Dropdown>(this);
-            removal->list = listObject;
-            StartCoroutineFromEnumerator(removal);
-        }
+            StartCoroutineFromEnumerator(RemoveListAfter(kFadeSeconds, listObject));
     }
     if (!DropdownIsNull(blocker))
         DespawnBlocker(blocker);
@@ -605,13 +558,14 @@ void Dropdown::CloseList()
     Select();
 }
 
-void Dropdown::RemoveClosedList(Ref<GameObject> closed)
+Ref<System::Collections::IEnumerator> Dropdown::RemoveListAfter(float delay, Ref<GameObject> closed)
 {
+    co_yield New<RealtimeWait>(delay);
     // A second close during the fade starts a second removal. The first one
     // takes the list; by the time the second ends, a list opened since must
     // stay, and so must its items.
     if (listObject.GetObject() != closed.GetObject())
-        return;
+        co_return;
     for (int32_t i = 0; i < items->Count(); ++i)
     {
         Ref<DropdownListItem> item = (*items)[i];
@@ -733,7 +687,6 @@ void DescribeDropdownClasses(ambrel::ImageBuilder& image)
     image.Add<DropdownOptionList>("VeltoEngine.UI", "DropdownOptionList");
     image.Add<DropdownValueEvent>("VeltoEngine.UI", "DropdownValueEvent");
     image.Add<DropdownListItem>("VeltoEngine.UI", "DropdownListItem");
-    image.Add<DropdownListRemoval>("VeltoEngine.UI", "DropdownListRemoval");
     image.Add<Dropdown>("VeltoEngine.UI", "Dropdown");
 }
 } // namespace VeltoEngine::UI

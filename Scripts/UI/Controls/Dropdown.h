@@ -93,31 +93,6 @@ public:
     static void DescribeClass(ambrel::ClassBuilder<DropdownListItem>& c);
 };
 
-// The delayed destruction of a closed list: waits the delay in real time,
-// then despawns the items and the list, unless the drop-down's list is by
-// then another one.
-class DropdownListRemoval : public System::Object, public System::Collections::IEnumerator, public System::IDisposable
-{
-public:
-    bool MoveNext() override;
-    Ref<System::Object> get_Current() override { return current; }
-    void Reset() override;
-    void Dispose() override
-    {
-        disposing = true;
-        state = -1;
-    }
-
-    float delay = 0.0f;
-    Ref<Dropdown> dropdown;
-    Ref<GameObject> list;
-    Ref<System::Object> current;
-    bool disposing = false;
-    int32_t state = 0; // 0 start, 1 waiting, -1 finished
-
-    static void DescribeClass(ambrel::ClassBuilder<DropdownListRemoval>& c);
-};
-
 class Dropdown : public Selectable, public IPointerClickReceiver, public ISubmitReceiver, public ICancelReceiver
 {
 public:
@@ -187,9 +162,10 @@ public:
     virtual Ref<DropdownListItem> SpawnItem(Ref<DropdownListItem> itemTemplate);
     virtual void DespawnItem(Ref<DropdownListItem>) {}
 
-    // The second step of the delayed destruction of the list that was
-    // closed; nothing when the list has gone or been replaced since.
-    void RemoveClosedList(Ref<GameObject> closed);
+    // The delayed destruction of a closed list: after the delay in real
+    // time, its items and the list are despawned, unless the drop-down's
+    // list is by then another one.
+    Ref<System::Collections::IEnumerator> RemoveListAfter(float delay, Ref<GameObject> closed);
 
     Ref<RectTransform> listTemplate;
     Ref<Text> captionLabel;
