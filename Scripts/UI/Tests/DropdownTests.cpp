@@ -274,6 +274,25 @@ TEST_F(UIDropdownTest, TheValueIsClampedRaisedOnChangeOnlyAndShownInTheCaption)
     EXPECT_TRUE(s_Chosen.empty());
 }
 
+TEST_F(UIDropdownTest, StoredOptionsValueAndPartsLoadIntoAnotherDropDown)
+{
+    DropdownParts parts = NewDropdown(100.0f, 200.0f);
+    Ref<DropdownOption> pictured = New<DropdownOption>(NewSprite());
+    Ref<Dropdown::EntryList> withImage = New<Dropdown::EntryList>();
+    withImage->Add(pictured);
+    parts.dropdown->AppendOptions(withImage);
+    parts.dropdown->set_selectedIndex(1);
+    Ref<Dropdown> target = Add<Dropdown>(*NewRectObject("target", m_CanvasRoot, 160.0f, 30.0f));
+    ASSERT_TRUE(UIStoreAndRead(parts.dropdown.GetObject(), target.GetObject(), "Dropdown", "Dropdown"));
+    EXPECT_EQ(target->get_selectedIndex(), 1);
+    ASSERT_EQ(target->get_optionList()->Count(), 4);
+    EXPECT_EQ((*target->get_optionList())[2]->get_text()->ToUtf8(), "C");
+    EXPECT_EQ((*target->get_optionList())[3]->get_image().GetObject(), pictured->get_image().GetObject());
+    EXPECT_EQ(target->get_listTemplate().GetObject(), parts.listTemplate.GetObject());
+    EXPECT_EQ(target->get_captionLabel().GetObject(), parts.caption.GetObject());
+    EXPECT_EQ(target->get_itemLabel().GetObject(), parts.itemLabel.GetObject());
+}
+
 TEST_F(UIDropdownTest, AnInvalidTemplateIsRefusedWithAnErrorAndStaysInactive)
 {
     struct Case
@@ -431,7 +450,13 @@ TEST_F(UIDropdownTest, ClicksOpenTheListPickAnItemAndTheBlockerClosesItInRealTim
     for (int32_t i = 0; i < 12; ++i)
         Frame();
     EXPECT_FLOAT_EQ(ListAlpha(dropdown), 1.0f) << "faded in";
-    // The items are 20 high from 196 down: the third's centre is at 146.
+    EXPECT_EQ(Selected().GetObject(), (*dropdown->items)[0]->get_gameObject().GetObject()) << "the chosen item";
+
+    // The items are 20 high from 196 down. The pointer over the second
+    // selects it; a click on the third (its centre at 146) picks that.
+    s_Input->mousePosition = Vector2(180.0f, 166.0f);
+    Frame();
+    EXPECT_EQ(Selected().GetObject(), (*dropdown->items)[1]->get_gameObject().GetObject()) << "the item entered";
     Click(180.0f, 146.0f);
     EXPECT_EQ(dropdown->get_selectedIndex(), 2);
     EXPECT_EQ(s_Chosen, std::vector<int32_t>{2});
