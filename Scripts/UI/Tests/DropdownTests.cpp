@@ -488,6 +488,39 @@ TEST_F(UIDropdownTest, ClicksOpenTheListPickAnItemAndTheBlockerClosesItInRealTim
     dropdown->OpenList();
     EXPECT_NE(dropdown->listObject.GetObject(), nullptr) << "closed: it opens again";
 }
+// The navigation buttons through the standalone module: a submit on the
+// selected drop-down opens the list, a down move goes to the next item, a
+// cancel on that item closes the list.
+TEST_F(UIDropdownTest, SubmitOpensTheListAMoveWalksTheItemsAndCancelClosesIt)
+{
+    DropdownParts parts = NewDropdown(100.0f, 200.0f);
+    Ref<Dropdown> dropdown = parts.dropdown;
+    Frame(); // the module becomes active
+    s_System->SetSelected(dropdown->get_gameObject());
+    auto press = [&](const char* name)
+    {
+        s_Input->NextFrame();
+        s_Input->PressNamed(name);
+        Frame();
+        s_Input->NextFrame();
+    };
+    press("Submit");
+    ASSERT_NE(dropdown->listObject.GetObject(), nullptr);
+    EXPECT_EQ(Selected().GetObject(), (*dropdown->items)[0]->get_gameObject().GetObject());
+    s_Input->vertical = -1.0f;
+    s_Input->PressNamed("Vertical");
+    Frame();
+    s_Input->NextFrame();
+    s_Input->vertical = 0.0f;
+    Frame();
+    EXPECT_EQ(Selected().GetObject(), (*dropdown->items)[1]->get_gameObject().GetObject()) << "down to the second";
+    press("Cancel");
+    EXPECT_EQ(dropdown->blocker.GetObject(), nullptr);
+    EXPECT_EQ(Selected().GetObject(), dropdown->get_gameObject().GetObject());
+    EXPECT_EQ(dropdown->get_selectedIndex(), 0) << "a cancel chooses nothing";
+    EXPECT_TRUE(s_Chosen.empty());
+}
+
 // Two closes during one fade start two removals; the later one must not take
 // a list opened after the earlier one has taken the old list (a removal that
 // did not check would leave the new list's blocker over the canvas with no
