@@ -44,6 +44,7 @@ struct DropdownParts
     Ref<Image> icon;
     Ref<RectTransform> listTemplate;
     Ref<Text> itemLabel;
+    Ref<Image> itemIcon;
 };
 
 class UIDropdownTest : public UIWorldTest
@@ -108,12 +109,13 @@ protected:
     }
 
     // A 160 × 30 drop-down with its lower left corner at (x, y) on the
-    // canvas: a caption text and icon, and an inactive template of the
-    // given height hanging below it, as wide as the drop-down or, when a
-    // width is given, that wide from its left edge. The template's content is stretched
-    // along its top edge, 28 high, with a 20-high item centred in it (a quad
-    // with a toggle, and a label), so the items sit 4 units in from the
-    // content's edges. The options are "A", "B" and "C" unless given.
+    // canvas: a caption text and icon, and an inactive template of the given
+    // height hanging below it, as wide as the drop-down or, when a width is
+    // given, that wide from its left edge. The template's content is
+    // stretched along its top edge, 28 high, with a 20-high item centred in
+    // it (a quad with a toggle, a label, and an icon at its left end), so the
+    // items sit 4 units in from the content's edges. The options are "A", "B"
+    // and "C".
     DropdownParts NewDropdown(float x, float y, float templateHeight = 150.0f, float templateWidth = 0.0f)
     {
         DropdownParts parts;
@@ -156,6 +158,11 @@ protected:
               Vector2(0.0f, 0.0f));
         AddRenderer(label);
         parts.itemLabel = Add<Text>(*label);
+        GameObject* itemIcon = NewRectObject("item icon", item, 16.0f, 20.0f);
+        Place(itemIcon, Vector2(0.0f, 0.0f), Vector2(0.0f, 1.0f), Vector2(0.0f, 0.5f), Vector2(0.0f, 0.0f),
+              Vector2(16.0f, 0.0f));
+        AddRenderer(itemIcon);
+        parts.itemIcon = Add<Image>(*itemIcon);
         listTemplate->SetActive(false);
         parts.listTemplate = RectOf(listTemplate);
 
@@ -163,6 +170,7 @@ protected:
         parts.dropdown->set_captionLabel(parts.caption);
         parts.dropdown->set_captionIcon(parts.icon);
         parts.dropdown->set_itemLabel(parts.itemLabel);
+        parts.dropdown->set_itemIcon(parts.itemIcon);
         parts.dropdown->AppendOptions(Texts({"A", "B", "C"}));
         parts.dropdown->get_onValueChanged()->AddRuntimeListener(
             VeltoEngine::Events::ListenerAction<int32_t>::FromLambda([](int32_t v) { s_Chosen.push_back(v); }));
@@ -339,6 +347,8 @@ TEST_F(UIDropdownTest, TheOpenListHasOneItemPerOptionTopDownWithTheChosenOneOnAn
 {
     DropdownParts parts = NewDropdown(100.0f, 200.0f);
     Ref<Dropdown> dropdown = parts.dropdown;
+    Ref<VeltoEngine::Sprite> sprite = NewSprite();
+    (*dropdown->get_optionList())[2]->set_image(sprite);
     dropdown->set_selectedIndex(1);
     dropdown->OpenList();
     ASSERT_NE(dropdown->listObject.GetObject(), nullptr);
@@ -352,6 +362,8 @@ TEST_F(UIDropdownTest, TheOpenListHasOneItemPerOptionTopDownWithTheChosenOneOnAn
         EXPECT_EQ(item->get_gameObject()->get_name()->ToUtf8(), names[k]);
         EXPECT_EQ(item->get_text()->get_Content()->ToUtf8(), std::string(1, static_cast<char>('A' + k)));
         EXPECT_EQ(item->get_toggle()->GetOn(), k == 1) << k;
+        EXPECT_EQ(item->get_image()->get_sprite().GetObject(), k == 2 ? sprite.GetObject() : nullptr) << k;
+        EXPECT_EQ(item->get_image()->get_enabled(), k == 2) << "an icon shows only with a sprite";
         EXPECT_EQ(item->get_transform()->get_parent()->GetChild(k + 1).GetObject(), item->get_transform().GetObject())
             << "the content's first child is the item template";
         const Rect r = WorldRectOf(item->get_rectTransform());
