@@ -153,6 +153,11 @@ void Dropdown::Ctor()
 
 void Dropdown::set_listTemplate(Ref<RectTransform> value)
 {
+    // Another template has not been checked or prepared: opening from it
+    // unprepared finds no item, raises half way and leaves its copy on
+    // screen with the control stuck. It is prepared at the next open.
+    if (VeltoEngine::Object::AreNotEqual(value, listTemplate))
+        templateReady = false;
     listTemplate = value;
     UpdateCaption();
 }

@@ -121,6 +121,7 @@ public:
     void Ctor();
 
     Ref<RectTransform> get_listTemplate() { return listTemplate; }
+    // A different template is checked and prepared again at the next open.
     void set_listTemplate(Ref<RectTransform> value);
     Ref<Text> get_captionLabel() { return captionLabel; }
     void set_captionLabel(Ref<Text> value);

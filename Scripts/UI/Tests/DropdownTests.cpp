@@ -533,6 +533,34 @@ TEST_F(UIDropdownTest, SubmitOpensTheListAMoveWalksTheItemsAndCancelClosesIt)
     EXPECT_TRUE(s_Chosen.empty());
 }
 
+// A template set after the first was prepared is checked and prepared at
+// the next open: opened unprepared, it had no item, the open raised half way
+// and left the copy on screen with the drop-down unable to open or close.
+TEST_F(UIDropdownTest, ATemplateSetAfterTheFirstOpenIsPreparedBeforeTheNextOne)
+{
+    DropdownParts first = NewDropdown(100.0f, 200.0f);
+    DropdownParts second = NewDropdown(100.0f, 100.0f);
+    Ref<Dropdown> dropdown = first.dropdown;
+    dropdown->OpenList();
+    dropdown->CloseList();
+    Frame(0.2);
+    ASSERT_EQ(dropdown->listObject.GetObject(), nullptr);
+
+    dropdown->set_listTemplate(second.listTemplate);
+    dropdown->set_itemLabel(second.itemLabel);
+    dropdown->set_itemIcon(second.itemIcon);
+    dropdown->OpenList();
+    ASSERT_NE(dropdown->listObject.GetObject(), nullptr);
+    ASSERT_EQ(dropdown->items->Count(), 3);
+    EXPECT_EQ((*dropdown->items)[1]->get_text()->get_Content()->ToUtf8(), "B");
+    EXPECT_NE(dropdown->blocker.GetObject(), nullptr);
+    EXPECT_FALSE(second.listTemplate->get_gameObject()->get_activeSelf()) << "stored inactive once prepared";
+
+    // Setting the same template again keeps it prepared: no second item.
+    dropdown->set_listTemplate(second.listTemplate);
+    EXPECT_TRUE(dropdown->templateReady);
+}
+
 // Two closes during one fade start two removals; the later one must not take
 // a list opened after the earlier one has taken the old list (a removal that
 // did not check would leave the new list's blocker over the canvas with no
