@@ -323,7 +323,20 @@ void Dropdown::PrepareTemplate()
 void Dropdown::OnItemChosen(Ref<Toggle> toggle)
 {
     if (!toggle->GetOn())
+    {
+        // Switched off because another item's toggle came on (items sharing
+        // a toggle group): switching it back on would switch that one off
+        // again, without end. Only a toggle the user switched off, a click on
+        // the item already chosen, is switched back on and chosen.
+        for (int32_t i = 0; i < items->Count(); ++i)
+        {
+            Ref<DropdownListItem> other = (*items)[i];
+            if (!DropdownIsNull(other) && other->get_toggle().GetObject() != toggle.GetObject() &&
+                !DropdownIsNull(other->get_toggle()) && other->get_toggle()->GetOn())
+                return;
+        }
         toggle->SetOnNotify(true);
+    }
     Ref<Transform> own = toggle->get_transform();
     Ref<Transform> parent = own->get_parent();
     int32_t found = -1;

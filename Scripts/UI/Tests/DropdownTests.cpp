@@ -214,6 +214,12 @@ protected:
         Frame();
         s_Input->NextFrame();
     }
+    static Ref<PointerEvent> Pointer()
+    {
+        Ref<PointerEvent> pointer = New<PointerEvent>(s_System);
+        pointer->button = PointerButton::Left;
+        return pointer;
+    }
     static Ref<VeltoEngine::GameObject> Selected() { return s_System->get_SelectedObject(); }
     static float ListAlpha(Ref<Dropdown> dropdown)
     {
@@ -559,6 +565,40 @@ TEST_F(UIDropdownTest, ATemplateSetAfterTheFirstOpenIsPreparedBeforeTheNextOne)
     // Setting the same template again keeps it prepared: no second item.
     dropdown->set_listTemplate(second.listTemplate);
     EXPECT_TRUE(dropdown->templateReady);
+}
+
+// Items whose toggles share a group: choosing one switches the others off,
+// and those switches must not choose them back (each would switch the first
+// off again, without end).
+TEST_F(UIDropdownTest, ItemsInAToggleGroupChooseOnlyTheItemPicked)
+{
+    DropdownParts parts = NewDropdown(100.0f, 200.0f);
+    Ref<Dropdown> dropdown = parts.dropdown;
+    Ref<VeltoEngine::Transform> itemTransform = parts.itemLabel->get_transform()->get_parent();
+    GameObject* content =
+        static_cast<GameObject*>(NativeObjectOrNull(itemTransform->get_parent()->get_gameObject().Get()));
+    Ref<ToggleGroup> group = Add<ToggleGroup>(*content);
+    itemTransform->get_gameObject()->GetComponent<Toggle>()->set_Group(group);
+    dropdown->set_selectedIndex(1);
+    s_Chosen.clear();
+    struct Case
+    {
+        int32_t picked;
+        std::vector<int32_t> raised;
+    };
+    // The chosen one again raises nothing; another raises once.
+    for (const Case& c : {Case{1, {}}, Case{2, {2}}})
+    {
+        Frame(0.2);
+        dropdown->OpenList();
+        ASSERT_NE(dropdown->listObject.GetObject(), nullptr);
+        ASSERT_EQ(dropdown->items->Count(), 3);
+        s_Chosen.clear();
+        (*dropdown->items)[c.picked]->get_toggle()->OnPointerClick(Pointer());
+        EXPECT_EQ(dropdown->get_selectedIndex(), c.picked);
+        EXPECT_EQ(s_Chosen, c.raised) << c.picked;
+        EXPECT_EQ(dropdown->blocker.GetObject(), nullptr) << c.picked;
+    }
 }
 
 // Two closes during one fade start two removals; the later one must not take
