@@ -6,9 +6,9 @@
 // blocker just below it that closes the list on a click elsewhere. Closing
 // removes the blocker at once and fades the list out over 0.15 s of real time
 // before it is destroyed, so the pause of the game's clock does not keep a
-// list on screen. The template is checked and prepared once (its item gets a
-// DropdownListItem, its root a sorting canvas, a raycaster and a canvas
-// group) and stored inactive. Main thread only.
+// list on screen. Each template is checked and prepared once, at the first
+// open from it (its item gets a DropdownListItem, its root a sorting canvas,
+// a raycaster and a canvas group), and stored inactive. Main thread only.
 #include <cstdint>
 
 #include "Platform/ambrel/ClassBuilder.h"
