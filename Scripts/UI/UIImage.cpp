@@ -6,6 +6,7 @@
 #include "Scripts/UI/Controls/CanvasRebuildQueue.h"
 #include "Scripts/UI/Controls/ClippableGraphic.h"
 #include "Scripts/UI/Controls/ClipperTable.h"
+#include "Scripts/UI/Controls/Dropdown.h"
 #include "Scripts/UI/Controls/EventTrigger.h"
 #include "Scripts/UI/Controls/Graphic.h"
 #include "Scripts/UI/Controls/Image.h"
@@ -91,6 +92,7 @@ void DescribeUIImage(ambrel::ImageBuilder& image)
     DescribeScrollbarClasses(image);
     DescribeSliderClasses(image);
     DescribeScrollRectClasses(image);
+    DescribeDropdownClasses(image);
     DescribeClippableGraphicClasses(image);
     DescribeMaskClasses(image);
     DescribeRectMaskClasses(image);

@@ -13,12 +13,15 @@
 #include "Runtime/platform/ScreenManager.h"
 #include "Runtime/platform/ScreenState.h"
 #include "Runtime/platform/ShellHooks.h"
+#include "Runtime/serialize/TypeTree.h"
+#include "Runtime/serialize/TypeTreeBuilder.h"
 #include "Scripts/UI/Controls/CanvasRebuildQueue.h"
 #include "Scripts/UI/Controls/Layout/Fitters.h"
 #include "Scripts/UI/Controls/Layout/LayoutGroups.h"
 #include "Scripts/UI/Controls/LayoutQuery.h"
 #include "Scripts/UI/Controls/LayoutRebuildRequest.h"
 #include "Scripts/UI/Tests/UITestWorld.h"
+#include "Scripts/VeltoEngine/Application.h"
 #include "Scripts/VeltoEngine/Canvas.h"
 #include "Scripts/VeltoEngine/RectTransformUtility.h"
 
@@ -494,6 +497,35 @@ TEST_F(UICanvasScalerTest, TheScreenSizeAgainstTheReferenceGivesTheScale)
     scaler->set_enabled(false);
     EXPECT_FLOAT_EQ(canvas->GetScaleFactor(), 1.0f);
     EXPECT_FLOAT_EQ(canvas->GetReferencePixelsPerUnit(), 100.0f);
+}
+
+// A canvas meant for display 1 of a device with one display scales to the
+// main screen. The canvas has no setter for its display, so the test writes
+// the stored field where the canvas's type tree places it in the object.
+TEST_F(UICanvasScalerTest, ACanvasForASecondDisplayOfAOneDisplayDeviceScalesToTheMainScreen)
+{
+    GetScreenState().width = 1600;
+    GetScreenState().height = 600;
+    UI::Canvas* canvas = NewCanvas(UI::kRenderModeOverlay);
+    TypeTree tree;
+    {
+        TypeTreeBuilder builder(tree, kTransferSkipOwnerReferences, canvas, sizeof(UI::Canvas));
+        canvas->Transfer(builder);
+    }
+    const int32_t offset = tree.Root().FindByPath("m_TargetDisplay").ByteOffset();
+    ASSERT_GE(offset, 0);
+    reinterpret_cast<int8_t*>(canvas)[offset] = 1;
+    ASSERT_EQ(canvas->GetTargetDisplay(), 1);
+    ASSERT_EQ(VeltoEngine::Display::get_displays()->get_Length(), 1);
+
+    Ref<CanvasScaler> scaler = NewScaler(canvas);
+    scaler->set_scaleMode(CanvasScaleMode::ScaleWithScreen);
+    scaler->set_screenMatchMode(ScreenMatchMode::BlendAxes);
+    scaler->set_widthHeightBlend(0.0f);
+    m_Log.Clear();
+    RunUIFrame();
+    EXPECT_FLOAT_EQ(canvas->GetScaleFactor(), 2.0f) << "1600 wide against the reference's 800";
+    EXPECT_TRUE(m_Log.Errors().empty());
 }
 
 TEST_F(UICanvasScalerTest, PhysicalSizesFollowTheScreenDensityAndWorldCanvasesTheirOwnFactor)

@@ -58,22 +58,6 @@ void TextCapture(const std::vector<uint8_t>& frame, const char* name)
     std::fclose(file);
 }
 
-// DejaVu Sans Mono, dynamic, with a material showing its atlas.
-Ref<VeltoEngine::Font> MonoFont(Material* material)
-{
-    auto* font = UIGpuNew<TextRendering::Font>();
-    font->m_FontSize = 16;
-    TextRendering::FontCore& core = font->GetCore();
-    core.m_ConvertCase = TextRendering::kDynamicFontConvertCase;
-    std::ifstream stream("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", std::ios::binary);
-    core.m_FontData.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-    font->m_Texture = UIGpuNew<Texture2D>();
-    font->OnLoaded(0);
-    material->SetTexture(FastPropertyName("_MainTex"), font->GetTexture2D());
-    font->m_DefaultMaterial.SetInstanceID(material->GetInstanceID());
-    return Ref<VeltoEngine::Font>::FromObject(ScriptWrapperOf(font));
-}
-
 GameObject* CanvasRoot()
 {
     GameObject* canvasObject = UIGpuRectObject("canvas", nullptr, 0.0f, 0.0f, kTextFrameSize, kTextFrameSize);
@@ -110,7 +94,7 @@ void TextPhase(GlesTestContext& gles)
 {
     Material* material = Material::CreateWithShader(UIGpuDefaultShader(), 0);
     GameObject* canvas = CanvasRoot();
-    Ref<Text> text = NewText(canvas->GetTransform(), 16.0f, 40.0f, 96.0f, 48.0f, MonoFont(material), material);
+    Ref<Text> text = NewText(canvas->GetTransform(), 16.0f, 40.0f, 96.0f, 48.0f, UIGpuMonoFont(material), material);
     ASSERT_NE(text.GetObject(), nullptr);
     text->set_FontSize(32);
     text->SetContent(System::String::New("HI"));
@@ -202,7 +186,7 @@ void FieldPhase(GlesTestContext& gles)
 
     // The field over (16, 48)-(112, 80), its label filling it.
     GameObject* fieldObject = UIGpuRectObject("field", canvas->GetTransform(), 16.0f, 48.0f, 96.0f, 32.0f);
-    Ref<Text> label = NewText(fieldObject->GetTransform(), 0.0f, 0.0f, 96.0f, 32.0f, MonoFont(material), material);
+    Ref<Text> label = NewText(fieldObject->GetTransform(), 0.0f, 0.0f, 96.0f, 32.0f, UIGpuMonoFont(material), material);
     ASSERT_NE(label.GetObject(), nullptr);
     label->set_FontSize(24);
     ::MonoBehaviour* fieldBehaviour = UIGpuAddScript(*fieldObject, ambrel::ClassOf<InputField>());

@@ -2,16 +2,20 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "Platform/ambrel/RuntimeApi.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/PlayerLoop.h"
+#include "Runtime/Mono/ScriptWrapper.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraRegistry.h"
 #include "Runtime/canvas/Canvas.h"
 #include "Runtime/core/Utilities/CommandLine.h"
 #include "Runtime/graphics/ImageEncoders.h"
+#include "Runtime/graphics/Texture2D.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/platform/ScreenManager.h"
 #include "Runtime/platform/ScreenState.h"
@@ -21,7 +25,9 @@
 #include "Runtime/player/PlayerStartup.h"
 #include "Runtime/player/Tests/PlayerTestSupport.h"
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
+#include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/PassApplyContext.h"
+#include "Runtime/textrendering/Font.h"
 #include "Runtime/transform/RectTransform.h"
 #include "Scripts/UI/EventSystem/EventSystem.h"
 #include "Scripts/UI/EventSystem/GraphicRaycaster.h"
@@ -128,6 +134,21 @@ Shader* UIGpuDefaultShader()
     }
     ADD_FAILURE() << "no UI/Default";
     return nullptr;
+}
+
+Ref<VeltoEngine::Font> UIGpuMonoFont(Material* material)
+{
+    auto* font = UIGpuNew<TextRendering::Font>();
+    font->m_FontSize = 16;
+    TextRendering::FontCore& core = font->GetCore();
+    core.m_ConvertCase = TextRendering::kDynamicFontConvertCase;
+    std::ifstream stream("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", std::ios::binary);
+    core.m_FontData.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+    font->m_Texture = UIGpuNew<Texture2D>();
+    font->OnLoaded(0);
+    material->SetTexture(FastPropertyName("_MainTex"), font->GetTexture2D());
+    font->m_DefaultMaterial.SetInstanceID(material->GetInstanceID());
+    return Ref<VeltoEngine::Font>::FromObject(ScriptWrapperOf(font));
 }
 
 ::MonoBehaviour* UIGpuAddScript(GameObject& gameObject, ScriptingClassPtr klass)

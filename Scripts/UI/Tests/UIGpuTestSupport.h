@@ -16,8 +16,10 @@
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/transform/Transform.h"
+#include "Scripts/VeltoEngine/TextMesh.h"
 
 class Camera;
+class Material;
 namespace UI
 {
 class Canvas;
@@ -46,6 +48,9 @@ GameObject* UIGpuRectObject(const char* name, Transform* parent, float x, float 
 
 // The built-in "UI/Default" shader, read from the shader writer's asset.
 Shader* UIGpuDefaultShader();
+// DejaVu Sans Mono as a dynamic font made at size 16, its atlas shown by the
+// material (which becomes the font's default material).
+Ref<VeltoEngine::Font> UIGpuMonoFont(Material* material);
 
 // A script component of the class, added as loading a scene adds one.
 ::MonoBehaviour* UIGpuAddScript(GameObject& gameObject, ScriptingClassPtr klass);
