@@ -262,8 +262,18 @@ def shared_objects():
         material("Place Material", "Unlit Colour", None, colour(0.55, 0.5, 0.42, 1.0)),
         material("Creature Material", "Vertex Colour"),
     ]
+    # The exit gate's looks: a two-tone checker that steps round its disc,
+    # and its beacon.
+    objs += [
+        {"class": "Texture2D", "name": "Gate Texture", "generate": {"texture": {
+            "width": 32, "height": 32, "cell": 8, "colors": [[90, 40, 160, 255], [40, 120, 200, 255]]}}},
+        material("Gate Material", "Textured", "Gate Texture"),
+        material("Gate Beacon Material", "Unlit Colour", None, colour(1.0, 0.95, 0.6, 1.0)),
+    ]
     # Meshes shared by the prefabs.
     objs += [
+        mesh("Gate Disc", {"shape": "disc", "radius": 1.1, "segments": 32}),
+        mesh("Gate Beacon Mesh", {"shape": "sphere", "radius": 0.35, "segments": 10, "rings": 6}),
         mesh("RangeDisc", {"shape": "disc", "radius": 0.5, "innerRadius": 0.46, "segments": 48}),
         mesh("Health Bar Quad", {"shape": "quad", "size": [1.2, 0.18], "plane": "xz"}),
         mesh("Shot Mesh", {"shape": "sphere", "radius": 0.18, "segments": 8, "rings": 6}),
@@ -421,6 +431,38 @@ def persistent_services():
     ]
 
 
+def exit_gate(suffix, at):
+    """Where a monster path ends, the gate the monsters make for: a disc whose
+    checker steps round (SteppedOffsetScroller), a beacon over it that a
+    sequence switches on and off every half second for as long as the stage
+    runs (EffectSequencer: one toggling step that repeats without end), and
+    sparks that rise beside it and home in on it (HomingSparkStream). No
+    collider: taps go through to the field."""
+    name = "Exit Gate" + suffix
+    x, z = at
+    sparks = {"class": "EllipsoidParticleEmitter", "fields": {
+        "m_Emit": False, "m_OneShot": False, "Simulate in Worldspace?": True, "minSize": 0.3, "maxSize": 0.5,
+        "minEnergy": 0.4, "maxEnergy": 0.4, "minEmission": 0, "maxEmission": 0, "m_Ellipsoid": vec(0, 0, 0)}}
+    return {"gameObject": name, "transform": {"m_LocalPosition": vec(x, 0, z)},
+            "components": [{"script": "tovanix.EffectSequencer", "fields": {"playOnStart": True, "steps": [
+                {"kind": 3, "target": name + " Beacon", "mode": 2, "repeat": -1, "delay": 0.5}]}}],
+            "children": [
+                {"gameObject": name + " Portal", "transform": {"m_LocalPosition": vec(0, 0.05, 0)},
+                 "components": [filt(ref("Gate Disc")), renderer([ref("Gate Material")]),
+                                {"script": "tovanix.SteppedOffsetScroller", "fields": {
+                                    "interval": 0.25, "step": {"x": 0.25, "y": 0}}}]},
+                {"gameObject": name + " Beacon", "transform": {"m_LocalPosition": vec(0, 0.6, 0)},
+                 "components": [filt(ref("Gate Beacon Mesh")), renderer([ref("Gate Beacon Material")])]},
+                {"gameObject": name + " Spark Origin", "transform": {"m_LocalPosition": vec(-3, 0.5, 1)}},
+                {"gameObject": name + " Spark Target", "transform": {"m_LocalPosition": vec(0, 0.5, 0)}},
+                {"gameObject": name + " Sparks", "components": [
+                    sparks, {"class": "ParticleAnimator"},
+                    {"class": "ParticleRenderer", "fields": {"m_Materials": [ref("Spark Material")]}},
+                    {"script": "tovanix.HomingSparkStream", "fields": {
+                        "origin": name + " Spark Origin", "target": name + " Spark Target",
+                        "emitter": name + " Sparks/EllipsoidParticleEmitter"}}]}]}
+
+
 def stage(stage_key, lives, money, places, paths, waves, ground, gems=(0, 0)):
     """paths: {name: points}; waves: list of (path name, monster, count,
     reward, start delay, spawn interval)."""
@@ -491,6 +533,9 @@ def stage(stage_key, lives, money, places, paths, waves, ground, gems=(0, 0)):
             objs.append(road(pname + " Road Mesh", pname + " Road Path", 1.8))
             objs.append({"gameObject": pname + " Road", "components": [filt(pname + " Road Mesh"),
                                                                       renderer(["Road Material"])]})
+    for pname, points in paths.items():
+        if pname.startswith("Monster Path"):
+            objs.append(exit_gate(pname[len("Monster Path"):], points[-1]))
     # Build spots: a disc to see and a trigger the dragged tower meets, tall
     # enough to reach it at the height it is dragged at.
     place_children = []
@@ -1306,6 +1351,18 @@ def menu_dial():
         children=[gui_quad("Dial Pointer", 0, 16, 8, 30, "Menu Accent", layer=MENU_LAYER, z=-0.5)])
 
 
+def ornament_hints():
+    """A pane of two hints under the dial and the emblem that a sequence
+    hides (GUIPane's Hide, sent by an EffectSequencer step) eight seconds
+    after the menu opens."""
+    return {"gameObject": "Ornament Hints", "fields": {"m_Layer": MENU_LAYER},
+            "components": [{"script": "tovanix.GUIPane", "fields": {"showGizmo": True}},
+                           {"script": "tovanix.EffectSequencer", "fields": {"steps": [
+                               {"kind": 4, "target": "Ornament Hints", "message": "Hide", "delay": 8.0}]}}],
+            "children": [gui_text("Dial Hint", -235, -30, "Turn the dial", size=11, layer=MENU_LAYER),
+                         gui_text("Emblem Hint", 235, -30, "Arrow keys tilt it", size=11, layer=MENU_LAYER)]}
+
+
 def main_menu_scene():
     """"MainMenu": the menu screen under a camera that glides along its paths
     to the credits and the help pages, the intro fader over it, the quit
@@ -1361,7 +1418,7 @@ def main_menu_scene():
                 menu_button("CreditsButton", 0, -25, "Credits"),
                 menu_button("HelpButton", 0, -72, "Help"),
                 menu_button("QuitButton", 0, -119, "Quit"),
-                menu_dial(), emblem,
+                menu_dial(), emblem, ornament_hints(),
                 {"gameObject": "Rank Panel", "fields": {"m_Layer": MENU_LAYER},
                  "transform": {"m_LocalPosition": vec(-230, -150, 0)},
                  "children": [gui_text("Rank Caption", 0, 10, "Rank among friends", size=11, layer=MENU_LAYER),

@@ -21,6 +21,8 @@ a second, headless, plays with the menu's ornaments:
               then beats them (its later pauses are seeded)
   tick 320    the left arrow key tilts the emblem left (tick 335); the right
               arrow at 500 tilts it right (tick 515)
+  ticks 318-515  the hints under the dial and the emblem show, and a
+              sequence hides their pane 8 s after the menu opened
   ticks 400-415  a finger drags the dial's pointer a quarter turn from up to
               left (tick 413); let go, it eases back (440) to upright (600)
 
@@ -73,6 +75,8 @@ WING_TICKS = tuple(range(130, 240, 10))
 # upright and when turned a quarter to the left.
 DIAL_UP = (98, 152)
 DIAL_LEFT = (83, 167)
+# The hint under the dial, light text on the background.
+DIAL_HINT = [(x, y) for x in range(50, 150) for y in range(208, 226)]
 ORNAMENT_SHOTS = (110,) + WING_TICKS + (318, 335, 413, 440, 515, 600)
 # The level select's first marker once the intro has opened it: a box
 # around it, and the ticks before, at the top of and after its pop.
@@ -203,6 +207,9 @@ def main():
     if len(looks) < 3:
         fail("ticks %d-%d: the emblem shows %d looks, its wings did not beat" % (WING_TICKS[0], WING_TICKS[-1],
                                                                                 len(looks)))
+    hint = [sum(1 for point in DIAL_HINT if min(shots[tick](point)) >= 160) for tick in (318, 515)]
+    if hint[0] < 20 or hint[1] > 0:
+        fail("ticks 318 and 515: %s light pixels of the dial's hint, wanted it shown, then hidden" % hint)
     check(shots, [
         (110, FOLDED_WING, lambda rgb: min(rgb) >= 200, "the emblem's folded wing in its first rest"),
         (318, EMBLEM_UPPER_RIGHT, is_accent, "the emblem upright before the keys"),
@@ -243,7 +250,7 @@ def main():
     check(shots, [(100, CORNER, lambda rgb: max(rgb) >= 60, "the title picture fading in over the black screen"),
                   (1500, PLAY, is_button, "the menu's Play button after the loader")])
     print("main_menu_run: the fader cleared, the credits glide there and back, the emblem beat its wings and "
-          "tilted to the keys, the dial turned and eased back, the globe's first marker popped in, Play opened the level select, and the title handed "
+          "tilted to the keys, the dial turned and eased back, the hints' pane hid, the globe's first marker popped in, Play opened the level select, and the title handed "
           "over to the menu")
     shutil.rmtree(args.work, ignore_errors=True)
 
