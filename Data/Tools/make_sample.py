@@ -11,6 +11,7 @@ Every picture and sound is made here or by the content builder's
 generators: nothing comes from outside the project.
 """
 import json
+import math
 import os
 import struct
 import sys
@@ -261,8 +262,18 @@ def shared_objects():
         material("Place Material", "Unlit Colour", None, colour(0.55, 0.5, 0.42, 1.0)),
         material("Creature Material", "Vertex Colour"),
     ]
+    # The exit gate's looks: a two-tone checker that steps round its disc,
+    # and its beacon.
+    objs += [
+        {"class": "Texture2D", "name": "Gate Texture", "generate": {"texture": {
+            "width": 32, "height": 32, "cell": 8, "colors": [[90, 40, 160, 255], [40, 120, 200, 255]]}}},
+        material("Gate Material", "Textured", "Gate Texture"),
+        material("Gate Beacon Material", "Unlit Colour", None, colour(1.0, 0.95, 0.6, 1.0)),
+    ]
     # Meshes shared by the prefabs.
     objs += [
+        mesh("Gate Disc", {"shape": "disc", "radius": 1.1, "segments": 32}),
+        mesh("Gate Beacon Mesh", {"shape": "sphere", "radius": 0.35, "segments": 10, "rings": 6}),
         mesh("RangeDisc", {"shape": "disc", "radius": 0.5, "innerRadius": 0.46, "segments": 48}),
         mesh("Health Bar Quad", {"shape": "quad", "size": [1.2, 0.18], "plane": "xz"}),
         mesh("Shot Mesh", {"shape": "sphere", "radius": 0.18, "segments": 8, "rings": 6}),
@@ -420,6 +431,38 @@ def persistent_services():
     ]
 
 
+def exit_gate(suffix, at):
+    """Where a monster path ends, the gate the monsters make for: a disc whose
+    checker steps round (SteppedOffsetScroller), a beacon over it that a
+    sequence switches on and off every half second for as long as the stage
+    runs (EffectSequencer: one toggling step that repeats without end), and
+    sparks that rise beside it and home in on it (HomingSparkStream). No
+    collider: taps go through to the field."""
+    name = "Exit Gate" + suffix
+    x, z = at
+    sparks = {"class": "EllipsoidParticleEmitter", "fields": {
+        "m_Emit": False, "m_OneShot": False, "Simulate in Worldspace?": True, "minSize": 0.3, "maxSize": 0.5,
+        "minEnergy": 0.4, "maxEnergy": 0.4, "minEmission": 0, "maxEmission": 0, "m_Ellipsoid": vec(0, 0, 0)}}
+    return {"gameObject": name, "transform": {"m_LocalPosition": vec(x, 0, z)},
+            "components": [{"script": "tovanix.EffectSequencer", "fields": {"playOnStart": True, "steps": [
+                {"kind": 3, "target": name + " Beacon", "mode": 2, "repeat": -1, "delay": 0.5}]}}],
+            "children": [
+                {"gameObject": name + " Portal", "transform": {"m_LocalPosition": vec(0, 0.05, 0)},
+                 "components": [filt(ref("Gate Disc")), renderer([ref("Gate Material")]),
+                                {"script": "tovanix.SteppedOffsetScroller", "fields": {
+                                    "interval": 0.25, "step": {"x": 0.25, "y": 0}}}]},
+                {"gameObject": name + " Beacon", "transform": {"m_LocalPosition": vec(0, 0.6, 0)},
+                 "components": [filt(ref("Gate Beacon Mesh")), renderer([ref("Gate Beacon Material")])]},
+                {"gameObject": name + " Spark Origin", "transform": {"m_LocalPosition": vec(-3, 0.5, 1)}},
+                {"gameObject": name + " Spark Target", "transform": {"m_LocalPosition": vec(0, 0.5, 0)}},
+                {"gameObject": name + " Sparks", "components": [
+                    sparks, {"class": "ParticleAnimator"},
+                    {"class": "ParticleRenderer", "fields": {"m_Materials": [ref("Spark Material")]}},
+                    {"script": "tovanix.HomingSparkStream", "fields": {
+                        "origin": name + " Spark Origin", "target": name + " Spark Target",
+                        "emitter": name + " Sparks/EllipsoidParticleEmitter"}}]}]}
+
+
 def stage(stage_key, lives, money, places, paths, waves, ground, gems=(0, 0)):
     """paths: {name: points}; waves: list of (path name, monster, count,
     reward, start delay, spawn interval)."""
@@ -490,6 +533,9 @@ def stage(stage_key, lives, money, places, paths, waves, ground, gems=(0, 0)):
             objs.append(road(pname + " Road Mesh", pname + " Road Path", 1.8))
             objs.append({"gameObject": pname + " Road", "components": [filt(pname + " Road Mesh"),
                                                                       renderer(["Road Material"])]})
+    for pname, points in paths.items():
+        if pname.startswith("Monster Path"):
+            objs.append(exit_gate(pname[len("Monster Path"):], points[-1]))
     # Build spots: a disc to see and a trigger the dragged tower meets, tall
     # enough to reach it at the height it is dragged at.
     place_children = []
@@ -936,15 +982,15 @@ def straight_keys(points):
     return keys
 
 
-def legacy_clip(name, curves=None, events=(), wrap=1):
-    """curves: (curve field, points) for the clip's own object; events:
-    (time, function) handed to the behaviours of the animated object."""
+def legacy_clip(name, curves=None, events=(), wrap=1, tracks=()):
+    """curves: (curve field, points) for the clip's own object; tracks:
+    (curve field, child path, points) for objects under it; events: (time,
+    function) handed to the behaviours of the animated object."""
     fields = {"m_Legacy": True, "m_WrapMode": wrap, "m_SampleRate": 60,
               "m_Events": [{"time": t, "functionName": f} for t, f in events]}
-    if curves:
-        kind, points = curves
-        fields[kind] = [{"curve": {"m_Curve": straight_keys(points), "m_PreInfinity": 2, "m_PostInfinity": 2,
-                                   "m_RotationOrder": 4}, "path": ""}]
+    for kind, path, points in ([(curves[0], "", curves[1])] if curves else []) + list(tracks):
+        fields.setdefault(kind, []).append({"curve": {"m_Curve": straight_keys(points), "m_PreInfinity": 2,
+                                                      "m_PostInfinity": 2, "m_RotationOrder": 4}, "path": path})
     return {"class": "AnimationClip", "name": name, "fields": fields}
 
 
@@ -1082,7 +1128,10 @@ def globe_markers():
                         # first child as the icon the hint points at.
                         "children": [{"gameObject": name + " Icon", "components": [
                             filt(ref("Marker Icon Mesh")), renderer([ref("Marker Locked Material")]),
-                            {"script": "tovanix.MarkerAppearEffect", "fields": {"duration": 0.3}}]}]})
+                            # Its entrance: a pop that grows past the
+                            # icon's size and settles, run by the map.
+                            {"script": "tovanix.TransitionEffect",
+                             "fields": {"m_Enabled": False, "kind": 1, "endAction": 0}}]}]})
     return markers
 
 
@@ -1232,6 +1281,7 @@ def menu_materials():
     return [material("Menu Button", ref("Transparent Textured"), ref("White"), colour(0.25, 0.45, 0.8, 0.95)),
             material("Menu Card", ref("Transparent Textured"), ref("White"), colour(0.08, 0.1, 0.2, 0.9)),
             material("Menu Accent", ref("Transparent Textured"), ref("White"), colour(1.0, 0.8, 0.2, 1.0)),
+            material("Menu Wing", ref("Transparent Textured"), ref("White"), colour(0.9, 0.92, 1.0, 1.0)),
             # A dim checker that tiles seamlessly, for the backdrops that
             # drift behind the credits and the help pages.
             {"class": "Texture2D", "name": "Menu Backdrop Texture", "generate": {"texture": {
@@ -1251,12 +1301,74 @@ def menu_backdrop(name):
     return quad
 
 
+def z_turn(degrees):
+    """A local rotation about z."""
+    half = math.radians(degrees) / 2
+    return {"x": 0, "y": 0, "z": round(math.sin(half), 7), "w": round(math.cos(half), 7)}
+
+
+# The emblem's wing angles about z: folded down along the body, raised for a
+# beat, and the bottom of the stroke (the right wing mirrors the left).
+WING_FOLDED, WING_RAISED, WING_DOWN = 60.0, -30.0, 25.0
+
+
+def menu_emblem():
+    """A bird beside the menu whose wings beat now and then at random pauses
+    (Wing); the arrow keys tilt it left or right (KeyAnimationPlayer)."""
+    def wings(*angles):
+        # (time, left angle) keys for both wings, the right one mirrored.
+        return [("m_EulerCurves", side, [(t, (0, 0, sign * a)) for t, a in angles])
+                for side, sign in (("Left Wing", 1), ("Right Wing", -1))]
+
+    def wing(side, sign):
+        return {"gameObject": side, "fields": {"m_Layer": MENU_LAYER},
+                "transform": {"m_LocalPosition": vec(-7 * sign, 6, 0.5), "m_LocalRotation": z_turn(sign * WING_FOLDED)},
+                "children": [gui_quad(side + " Blade", -22 * sign, 0, 44, 12, "Menu Wing", layer=MENU_LAYER)]}
+
+    def tilt(degrees):
+        return ("m_EulerCurves", [(0, (0, 0, 0)), (0.25, (0, 0, degrees)), (0.5, (0, 0, 0))])
+
+    clips = [legacy_clip("WingOpen", tracks=wings((0, WING_FOLDED), (0.3, WING_RAISED)), wrap=8),
+             legacy_clip("WingBeat", tracks=wings((0, WING_RAISED), (0.2, WING_DOWN), (0.4, WING_RAISED)), wrap=2),
+             legacy_clip("WingClose", tracks=wings((0, WING_RAISED), (0.3, WING_FOLDED)), wrap=1),
+             legacy_clip("TurnLeft", tilt(25)), legacy_clip("TurnRight", tilt(-25))]
+    bird = {"gameObject": "Menu Emblem", "fields": {"m_Layer": MENU_LAYER},
+            "transform": {"m_LocalPosition": vec(235, 20, 0)},
+            "components": [legacy_animation([c["name"] for c in clips]), {"script": "tovanix.Wing"},
+                           {"script": "tovanix.KeyAnimationPlayer"}],
+            "children": [gui_quad("Emblem Body", 0, 0, 16, 30, "Menu Accent", layer=MENU_LAYER, z=-0.5),
+                         wing("Left Wing", 1), wing("Right Wing", -1)]}
+    return clips, bird
+
+
+def menu_dial():
+    """A knob the player turns with one finger (GUICtrlRotate): a drag turns
+    it within a quarter turn either way, a finger resting on it turns it
+    toward the finger, and let go it eases back upright."""
+    return gui_quad("Menu Dial", -235, 20, 64, 64, "Menu Button", layer=MENU_LAYER, extra=[
+        box(64, 64), {"script": "tovanix.GUICtrlRotate", "fields": {
+            "minAngle": -90.0, "maxAngle": 90.0, "returnSpeed": 1.5, "holdSpeed": 2.0, "holdDelay": 0.2}}],
+        children=[gui_quad("Dial Pointer", 0, 16, 8, 30, "Menu Accent", layer=MENU_LAYER, z=-0.5)])
+
+
+def ornament_hints():
+    """A pane of two hints under the dial and the emblem that a sequence
+    hides (GUIPane's Hide, sent by an EffectSequencer step) eight seconds
+    after the menu opens."""
+    return {"gameObject": "Ornament Hints", "fields": {"m_Layer": MENU_LAYER},
+            "components": [{"script": "tovanix.GUIPane", "fields": {"showGizmo": True}},
+                           {"script": "tovanix.EffectSequencer", "fields": {"steps": [
+                               {"kind": 4, "target": "Ornament Hints", "message": "Hide", "delay": 8.0}]}}],
+            "children": [gui_text("Dial Hint", -235, -30, "Turn the dial", size=11, layer=MENU_LAYER),
+                         gui_text("Emblem Hint", 235, -30, "Arrow keys tilt it", size=11, layer=MENU_LAYER)]}
+
+
 def main_menu_scene():
     """"MainMenu": the menu screen under a camera that glides along its paths
     to the credits and the help pages, the intro fader over it, the quit
     question and the loading cover."""
     half = VIEW_H / 2
-    camera = {"gameObject": "Menu Camera", "fields": {"m_Tag": 5},
+    camera = {"gameObject": "GUICamera", "fields": {"m_Tag": 5},
               "transform": {"m_LocalPosition": vec(0, 0, MENU_CAMERA_Z)},
               "components": [{"class": "Camera", "fields": {"orthographic": True, "orthographic size": half,
                                                             "m_Depth": 0, "m_ClearFlags": 2,
@@ -1286,10 +1398,11 @@ def main_menu_scene():
                  "duration": 1.0, "frontLayer": "Fader Front/GUITexture", "backLayer": "Fader Back/GUITexture"}}],
              "children": [layer("Fader Back"), layer("Fader Front")]}
     buttons = ["PlayButton", "CreditsButton", "HelpButton", "QuitButton"]
+    emblem_clips, emblem = menu_emblem()
     menu = {"gameObject": "MainMenu", "fields": {"m_Layer": MENU_LAYER},
             "components": [screen_body(), {"script": "tovanix.MainMenuScreen", "fields": {
                 "buttons": [b + "/BoxCollider" for b in buttons],
-                "menuCamera": "Menu Camera/tovanix.MainMenuCameraScript", "defaultButton": "PlayButton",
+                "menuCamera": "GUICamera/tovanix.MainMenuCameraScript", "defaultButton": "PlayButton",
                 "rankPanel": "Rank Panel", "stage2Object": "Stage 2 Mark", "stage3Object": "Stage 3 Mark",
                 "completionText": "Completion Text/TextMesh", "rankText": "Rank Text/TextMesh",
                 "firstLinkId": "", "secondLinkId": "", "externalAddress": ""}}],
@@ -1305,6 +1418,7 @@ def main_menu_scene():
                 menu_button("CreditsButton", 0, -25, "Credits"),
                 menu_button("HelpButton", 0, -72, "Help"),
                 menu_button("QuitButton", 0, -119, "Quit"),
+                menu_dial(), emblem, ornament_hints(),
                 {"gameObject": "Rank Panel", "fields": {"m_Layer": MENU_LAYER},
                  "transform": {"m_LocalPosition": vec(-230, -150, 0)},
                  "children": [gui_text("Rank Caption", 0, 10, "Rank among friends", size=11, layer=MENU_LAYER),
@@ -1317,7 +1431,7 @@ def main_menu_scene():
                "transform": {"m_LocalPosition": vec(CREDITS_X, 0, 0)},
                "components": [box(600, 340), {"script": "tovanix.MenuCredits", "fields": {
                    "autoScrollSpeed": 0.05, "content": "Credits Roll/tovanix.KineticScrollGlide",
-                   "closeButton": "Credits Close", "menuCamera": "Menu Camera/tovanix.MainMenuCameraScript",
+                   "closeButton": "Credits Close", "menuCamera": "GUICamera/tovanix.MainMenuCameraScript",
                    "playerLine": "Credits Player/TextMesh",
                    "backgroundEffect": "Credits Backdrop/tovanix.MaterialUvScroller"}}],
                "children": [
@@ -1336,7 +1450,7 @@ def main_menu_scene():
     help_screen = {"gameObject": "MenuHelp", "fields": {"m_Layer": MENU_LAYER},
                    "transform": {"m_LocalPosition": vec(HELP_X, 0, 0)},
                    "components": [box(600, 340), {"script": "tovanix.MenuHelp", "fields": {
-                       "menuCamera": "Menu Camera/tovanix.MainMenuCameraScript", "pageText": "Help Page Text/TextMesh",
+                       "menuCamera": "GUICamera/tovanix.MainMenuCameraScript", "pageText": "Help Page Text/TextMesh",
                        "pages": ["Help Page %d" % (i + 1) for i in range(len(pages))], "easing": 1.0,
                        "spacing": 700.0, "dragSensitivity": 1.0,
                        "backgroundEffect": "Help Backdrop/tovanix.MaterialUvScroller"}}],
@@ -1369,13 +1483,13 @@ def main_menu_scene():
         menu_path("Credits Path", [(0, 0), (CREDITS_X / 2, 90), (CREDITS_X, 0)], (half, half)),
         menu_path("Help Path", [(0, 0), (HELP_X / 2, -90), (HELP_X, 0)], (half, half)),
         {"gameObject": "Screens", "components": [{"script": "tovanix.ScreenStack", "fields": {
-            "guiCamera": "Menu Camera/Camera", "layer": MENU_LAYER,
+            "guiCamera": "GUICamera/Camera", "layer": MENU_LAYER,
             "screens": ["MainMenu/tovanix.MainMenuScreen", "MenuCredits/tovanix.MenuCredits",
                         "MenuHelp/tovanix.MenuHelp", "ConfirmDialog/tovanix.ConfirmDialog"]}}]},
         {"gameObject": "Touch", "components": [{"script": "tovanix.TouchController", "fields": {
             "screenStack": "Screens/tovanix.ScreenStack"}}]},
         menu, credits, help_screen, confirm, fader,
-    ] + menu_materials() + gui_materials() + [loading_cover(), localizer()]
+    ] + emblem_clips + menu_materials() + gui_materials() + [loading_cover(), localizer()]
     return {"objects": objs}
 
 

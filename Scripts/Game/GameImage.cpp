@@ -400,7 +400,6 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
     image.Add<ResetProgressButton>("tovanix", "ResetProgressButton");
     image.Add<StageStepButton>("tovanix", "StageStepButton");
     image.Add<ExtSound>("tovanix", "ExtSound");
-    image.Add<MarkerAppearEffect>("tovanix", "MarkerAppearEffect");
     image.Add<PlanetStageIcon>("tovanix", "PlanetStageIcon");
     image.Add<StageMap>("tovanix", "StageMap");
     image.Add<UnlockShowcase>("tovanix", "UnlockShowcase");

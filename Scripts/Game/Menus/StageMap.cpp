@@ -1,5 +1,7 @@
 #include "Scripts/Game/Menus/StageMap.h"
 
+#include <limits>
+
 #include "Scripts/Game/Flow/GameKeys.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Menus/SuperGUI.h"
@@ -53,65 +55,25 @@ const char* MapVariantName(int32_t state, bool altCompleted)
         return PlanetStageIcon::kLockedVariant;
     }
 }
+// A marker's entrance is its TransitionEffect, a pop from nothing: this runs
+// it from its start after startDelay seconds (enabling plays it; an effect
+// already enabled is played again). A queued marker is held first with a
+// delay that never passes, so it stays at the pop's start (scale zero) and
+// cannot finish, and so cannot call the map, before the map has subscribed
+// and begun it.
+void RunAppear(Ref<TransitionEffect> effect, float startDelay)
+{
+    if (!VeltoEngine::Object::Exists(effect))
+        return;
+    effect->delay = startDelay;
+    if (effect->get_enabled())
+        effect->Play();
+    else
+        effect->set_enabled(true);
+}
+
+constexpr float kHeldAppear = std::numeric_limits<float>::max();
 } // namespace
-
-// ---- MarkerAppearEffect ----
-
-void MarkerAppearEffect::Hold()
-{
-    if (!hasScale)
-    {
-        scale = get_transform()->get_localScale();
-        hasScale = true;
-    }
-    set_enabled(true);
-    if (!started)
-        get_transform()->set_localScale(Vector3(0.0f, 0.0f, 0.0f));
-}
-
-void MarkerAppearEffect::Begin(float startDelay)
-{
-    if (!hasScale)
-        Hold();
-    delay = startDelay;
-    timer = 0.0f;
-    started = true;
-}
-
-void MarkerAppearEffect::Update()
-{
-    if (!started)
-        return;
-    timer += VeltoEngine::Time::get_deltaTime();
-    const float grown = timer - delay;
-    if (grown < duration)
-    {
-        const float fraction = grown > 0.0f && duration > 0.0f ? grown / duration : 0.0f;
-        get_transform()->set_localScale(scale * fraction);
-        return;
-    }
-    get_transform()->set_localScale(scale);
-    started = false;
-    set_enabled(false);
-    if (onAppeared.GetObject() != nullptr)
-        onAppeared->Invoke(Ref<MarkerAppearEffect>(this));
-}
-
-void MarkerAppearEffect::DescribeClass(ambrel::ClassBuilder<MarkerAppearEffect>& c)
-{
-    constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
-    c.Parent<VeltoEngine::MonoBehaviour>()
-        .VELTO_FIELD(MarkerAppearEffect, duration)
-        .VELTO_FIELD(MarkerAppearEffect, delay)
-        .VELTO_FIELD(MarkerAppearEffect, timer, kRunTime)
-        .VELTO_FIELD(MarkerAppearEffect, started, kRunTime)
-        .VELTO_FIELD(MarkerAppearEffect, hasScale, kRunTime)
-        .VELTO_FIELD(MarkerAppearEffect, scale, kRunTime)
-        .VELTO_FIELD(MarkerAppearEffect, onAppeared, kRunTime)
-        .VELTO_METHOD(MarkerAppearEffect, Hold)
-        .VELTO_METHOD(MarkerAppearEffect, Update)
-        .VELTO_METHOD(MarkerAppearEffect, Begin);
-}
 
 // ---- PlanetStageIcon ----
 
@@ -387,7 +349,7 @@ void StageMap::Awake()
     revealQueue = New<StageMarkerList>();
     rewardQueue = New<StageMarkerList>();
     Ref<StageMap> self(this);
-    stepHandler = MarkerAppearHandler::Create<&StageMap::OnRevealStepFinished>(self);
+    stepHandler = TransitionFinishedHandler::Create<&StageMap::OnRevealStepFinished>(self);
     showcaseHandler = System::Action<>::Create<&StageMap::OnShowcaseFinished>(self);
     UnlockShowcase::add_Finished(showcaseHandler);
 }
@@ -424,10 +386,7 @@ void StageMap::Build()
     FaceLastOpenStage();
     for (int32_t i = 0; i < revealQueue->Count(); ++i)
     {
-        Ref<MarkerAppearEffect> effect =
-            MapComponentInChildren<MarkerAppearEffect>(revealQueue->get_Item(i)->get_gameObject());
-        if (VeltoEngine::Object::Exists(effect))
-            effect->Hold();
+        RunAppear(MapComponentInChildren<TransitionEffect>(revealQueue->get_Item(i)->get_gameObject()), kHeldAppear);
     }
 }
 
@@ -465,7 +424,7 @@ void StageMap::FaceLastOpenStage()
 
 void StageMap::BeginStep(Ref<PlanetStageIcon> marker, float startDelay)
 {
-    Ref<MarkerAppearEffect> effect = MapComponentInChildren<MarkerAppearEffect>(marker->get_gameObject());
+    Ref<TransitionEffect> effect = MapComponentInChildren<TransitionEffect>(marker->get_gameObject());
     if (!VeltoEngine::Object::Exists(effect))
     {
         // A marker without its entrance is revealed at once rather than
@@ -473,9 +432,8 @@ void StageMap::BeginStep(Ref<PlanetStageIcon> marker, float startDelay)
         OnRevealStepFinished(nullptr);
         return;
     }
-    effect->onAppeared = System::Delegate::Combine(effect->onAppeared, stepHandler);
-    effect->set_enabled(true);
-    effect->Begin(startDelay);
+    effect->onFinished = System::Delegate::Combine(effect->onFinished, stepHandler);
+    RunAppear(effect, startDelay);
 }
 
 void StageMap::StartReveal()
@@ -488,10 +446,10 @@ void StageMap::StartReveal()
     BeginStep(revealQueue->get_Item(0), kFirstRevealDelay);
 }
 
-void StageMap::OnRevealStepFinished(Ref<MarkerAppearEffect> effect)
+void StageMap::OnRevealStepFinished(Ref<TransitionEffect> effect)
 {
     if (VeltoEngine::Object::Exists(effect))
-        effect->onAppeared = System::Delegate::Remove(effect->onAppeared, stepHandler);
+        effect->onFinished = System::Delegate::Remove(effect->onFinished, stepHandler);
     if (VeltoEngine::Object::Exists(revealSound))
         revealSound->PlayNow();
     if (revealQueue->Count() == 0)
@@ -539,9 +497,7 @@ void StageMap::OpenFirstStage()
     first->RevealSuccessors(Ref<StageMap>(this));
     first->pulseOnOpen = false;
     CreateVisuals();
-    Ref<MarkerAppearEffect> effect = MapComponentInChildren<MarkerAppearEffect>(first->get_gameObject());
-    if (VeltoEngine::Object::Exists(effect))
-        effect->Begin(0.0f);
+    RunAppear(MapComponentInChildren<TransitionEffect>(first->get_gameObject()), 0.0f);
     if (stages->get_Length() > 1 && VeltoEngine::Object::Exists((*stages)[1]))
         (*stages)[1]->get_gameObject()->SetActive(false);
 }

@@ -5,7 +5,7 @@
 // every marker on the first frame of each visit, applying the unlock rules to
 // what the last game changed, and queues the markers that changed; the
 // selector starts the reveal once the loading cover is gone, the queued
-// markers appear one after another through their MarkerAppearEffect, and the
+// markers pop in one after another through their TransitionEffect, and the
 // rewards of stages opened on the way go to the UnlockShowcase. RevealFinished
 // tells the selector that the map is done.
 //
@@ -18,6 +18,7 @@
 
 #include "Platform/corlib/Delegate.h"
 #include "Platform/corlib/List.h"
+#include "Scripts/Game/Effects/TransitionEffect.h"
 #include "Scripts/VeltoEngine/Audio.h"
 #include "Scripts/VeltoEngine/GameObject.h"
 #include "Scripts/VeltoEngine/Material.h"
@@ -45,32 +46,6 @@ inline bool IsStageOpenOrCompleted(int32_t state)
 {
     return state == StageState::Open || IsStageCompleted(state);
 }
-
-class MarkerAppearEffect;
-using MarkerAppearHandler = System::Action<Ref<MarkerAppearEffect>>;
-
-// A marker's entrance, on the marker (or on the object that holds its
-// visual): Hold keeps the object at scale zero until Begin(delay) grows it
-// back to its scale over `duration` after the delay and raises onAppeared
-// with itself. It never raises before Begin, so the map can subscribe first,
-// and a marker that is never held keeps its scale.
-class MarkerAppearEffect : public VeltoEngine::MonoBehaviour
-{
-public:
-    float duration = 0.3f;
-    float delay = 0.0f;
-    float timer = 0.0f;
-    bool started = false;
-    bool hasScale = false;
-    VeltoEngine::Vector3 scale{};
-    Ref<MarkerAppearHandler> onAppeared;
-
-    void Hold();
-    void Update();
-    void Begin(float startDelay);
-
-    static void DescribeClass(ambrel::ClassBuilder<MarkerAppearEffect>& c);
-};
 
 class StageMap;
 
@@ -158,7 +133,7 @@ public:
     Ref<StageMarkerList> revealQueue;
     Ref<StageMarkerList> rewardQueue;
     int32_t unlockCount = 0;
-    Ref<MarkerAppearHandler> stepHandler;
+    Ref<TransitionFinishedHandler> stepHandler;
     Ref<System::Action<>> showcaseHandler;
 
     struct StaticFields
@@ -177,7 +152,7 @@ public:
     void CreateVisuals();
     void FaceLastOpenStage();
     void StartReveal();
-    void OnRevealStepFinished(Ref<MarkerAppearEffect> effect);
+    void OnRevealStepFinished(Ref<TransitionEffect> effect);
     void OnShowcaseFinished();
     void OpenFirstStage();
     void ShowFirstStageHint();

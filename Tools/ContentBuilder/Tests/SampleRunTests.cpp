@@ -55,18 +55,22 @@ int RunProgram(const std::vector<std::string>& args, const std::map<std::string,
     return RunProgramWith(args, env, outputPath, giveUpSeconds).status;
 }
 
-// Four fingers held from tick 60, each sweeping its quarter of the 667 x 375
+// Four fingers held from tick 30, each sweeping its quarter of the 667 x 375
 // point view row by row, one 40-point step a tick (the game runs a pass on
-// every tick), until the tick limit.
+// every tick), until the tick limit. The bot's fast battle is over within a
+// few dozen ticks, so the sweep starts as the field comes up: started later
+// it met a coin or two only when the hops fell its way, and any effect that
+// draws on the shared random sequence moved them out of its reach.
 std::string WriteSweepEvents(const std::string& path, long lastTick)
 {
     constexpr int kStep = 40, kColumns = 9, kRows = 5;
+    constexpr long kFirstTick = 30;
     std::ofstream file(path);
     const int quarters[4][2] = {{0, 0}, {333, 0}, {0, 187}, {333, 187}};
     for (int finger = 0; finger < 4; ++finger)
-        file << "60 touch " << finger + 1 << " down " << quarters[finger][0] + 10 << " " << quarters[finger][1] + 10
-             << "\n";
-    long tick = 60;
+        file << kFirstTick << " touch " << finger + 1 << " down " << quarters[finger][0] + 10 << " "
+             << quarters[finger][1] + 10 << "\n";
+    long tick = kFirstTick;
     for (int row = 0; tick < lastTick; row = (row + 1) % kRows)
     {
         for (int column = 0; column < kColumns && tick < lastTick; ++column)

@@ -3,6 +3,10 @@
 clock with a fixed seed, by hand (no bot), and checks from its screenshots
 that the battle's effects show:
 
+  ticks 200-260  the gate at the monster path's end: its beacon blinks (a
+                 sequence switches it on and off each half second), the
+                 checker on its disc steps round, and sparks rise beside it
+                 and home in on it
   ticks 300-330  the HUD's money icon, a coin on a 2 x 2 sheet that a sheet
                  animator steps through: its left edge is gold while the coin
                  faces the camera and background while it turns edge on
@@ -43,6 +47,14 @@ PLACE_5 = (368, 153)
 SELL_BUTTON = (408, 113)
 COLUMN = (368, 136)
 COIN_TICKS = (300, 310, 320, 330)
+# The exit gate at the path's end (14, -6): its centre, where the beacon
+# shows over the disc, a point of the disc's checker, and a box over the
+# sparks' arc from beside it (their launch point is 3 units left of and one
+# up from the gate; they rise, then turn into it).
+GATE_CENTRE = (572, 306)
+GATE_DISC = (562, 300)
+SPARK_ARC = [(x, y) for x in range(505, 560, 2) for y in range(250, 300, 2)]
+GATE_TICKS = tuple(range(200, 261, 10))
 BEFORE, PALE, FADING, GONE = 555, 610, 660, 760
 
 EVENTS = """400 touch 0 down 507 345
@@ -69,6 +81,14 @@ def is_gold(rgb):
     return rgb[0] >= 180 and rgb[1] >= 100 and rgb[2] <= 80
 
 
+def is_beacon(rgb):
+    return rgb[0] >= 230 and rgb[1] >= 200 and rgb[2] >= 100
+
+
+def is_spark(rgb):
+    return rgb[0] > 200 and rgb[1] > 160 and rgb[2] < 150
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--builder", required=True)
@@ -92,7 +112,7 @@ def main():
                             capture_output=True, text=True, timeout=120)
     if seeded.returncode != 0:
         fail("velto-content seed failed (%d): %s%s" % (seeded.returncode, seeded.stdout, seeded.stderr))
-    shots = COIN_TICKS + (BEFORE, PALE, FADING, GONE)
+    shots = GATE_TICKS + COIN_TICKS + (BEFORE, PALE, FADING, GONE)
     events_file = os.path.join(args.work, "events.txt")
     with open(events_file, "w") as handle:
         handle.write("".join("%d screenshot shot%d.png\n" % (tick, tick) for tick in shots) + EVENTS)
@@ -114,6 +134,17 @@ def main():
         scale = width / 667.0
         pixel[tick] = lambda point, rows=rows, scale=scale: tuple(rows[int(point[1] * scale)][int(point[0] * scale)])
 
+    beacon = [is_beacon(pixel[tick](GATE_CENTRE)) for tick in GATE_TICKS]
+    if all(beacon) or not any(beacon):
+        fail("ticks %s: the gate's beacon should blink, shown: %s" % (GATE_TICKS, beacon))
+    disc = {pixel[tick](GATE_DISC) for tick in GATE_TICKS}
+    if len(disc) < 2:
+        fail("ticks %s: the checker on the gate's disc did not step: %s" % (GATE_TICKS, disc))
+    for tick in GATE_TICKS:
+        sparks = sum(1 for point in SPARK_ARC if is_spark(pixel[tick](point)))
+        if sparks < 40:
+            fail("tick %d: %d spark pixels over the arc into the gate, wanted a stream" % (tick, sparks))
+
     edge = [pixel[tick](COIN_EDGE) for tick in COIN_TICKS]
     if not any(is_gold(rgb) for rgb in edge) or all(is_gold(rgb) for rgb in edge):
         fail("the money icon's left edge should be gold in some frames and not in others: %s" % edge)
@@ -128,7 +159,8 @@ def main():
              (FADING, ground, pale, fading))
     if max(abs(a - b) for a, b in zip(gone, ground)) > 4:
         fail("tick %d: the ground again once the effect is gone (%s before), read %s" % (GONE, ground, gone))
-    print("battle_effects_run: the money icon turns, and the sold tower's column rose, faded and went")
+    print("battle_effects_run: the gate's beacon blinks, its disc steps and sparks stream into it, the money icon "
+          "turns, and the sold tower's column rose, faded and went")
     shutil.rmtree(args.work, ignore_errors=True)
 
 

@@ -15,12 +15,27 @@ run, headless with screenshots:
               by tick 650
   tick 700    a tap on Back: the camera glides home, the menu shows again
 
-a second, with the same taps and no graphics:
+a second, headless, plays with the menu's ornaments:
+
+  ticks 110-230  the emblem beside the menu rests 2 s with its wings folded,
+              then beats them (its later pauses are seeded)
+  tick 320    the left arrow key tilts the emblem left (tick 335); the right
+              arrow at 500 tilts it right (tick 515)
+  ticks 318-515  the hints under the dial and the emblem show, and a
+              sequence hides their pane 8 s after the menu opened
+  ticks 400-415  a finger drags the dial's pointer a quarter turn from up to
+              left (tick 413); let go, it eases back (440) to upright (600)
+
+a third, headless, opens the level select ("StageSelect") first instead:
+its first-run intro opens the first stage, whose marker pops in (ticks
+480-540), growing past its size before it settles;
+
+a fourth, with the first run's taps and no graphics:
 
   tick 1000   a tap on Play: the cover comes down, the loader opens
               "StageSelect", whose first-run intro stores that it was seen
 
-and a third, headless, starts at the title scene instead: its picture fades
+and a last, headless, starts at the title scene instead: its picture fades
 in over the black screen, then the loader brings the main menu, Play and all.
 
 Usage: main_menu_run.py --builder VELTO_CONTENT --player TOVANIX --data DATA --work WORK
@@ -47,6 +62,31 @@ CORNER = (20, 20)
 # A column of the credits' margin, left of the card, where the backdrop shows.
 MARGIN = [(12, y) for y in range(60, 320, 4)]
 SHOTS = (30, 300, 600, 650, 900)
+# The emblem right of the buttons: a box around it, a point of its body's
+# upper right and one of its upper left (in the body while it stands upright
+# or tilts toward that side, outside it while it tilts away), and a point on
+# its folded left wing.
+EMBLEM = [(x, y) for x in range(520, 620, 3) for y in range(110, 230, 3)]
+EMBLEM_UPPER_RIGHT = (575, 154)
+EMBLEM_UPPER_LEFT = (562, 154)
+FOLDED_WING = (548, 181)
+WING_TICKS = tuple(range(130, 240, 10))
+# The dial left of the buttons (centre 98, 167): its pointer's place when
+# upright and when turned a quarter to the left.
+DIAL_UP = (98, 152)
+DIAL_LEFT = (83, 167)
+# The hint under the dial, light text on the background.
+DIAL_HINT = [(x, y) for x in range(50, 150) for y in range(208, 226)]
+ORNAMENT_SHOTS = (110,) + WING_TICKS + (318, 335, 413, 440, 515, 600)
+# The level select's first marker once the intro has opened it: a box
+# around it, and the ticks before, at the top of and after its pop.
+FIRST_MARKER = [(x, y) for x in range(230, 330) for y in range(110, 190)]
+MARKER_SHOTS = (480, 498, 504, 510, 540)
+ORNAMENT_EVENTS = ("320 key left down\n323 key left up\n500 key right down\n503 key right up\n"
+                   # Down on the dial's right edge, then round its top to
+                   # its left of the centre, a quarter turn; held, let go.
+                   "400 touch 0 down 128 167\n403 touch 0 move 124 152\n406 touch 0 move 113 141\n"
+                   "409 touch 0 move 98 137\n412 touch 0 move 98 137\n415 touch 0 up 98 137\n")
 
 
 def fail(message):
@@ -65,6 +105,16 @@ def is_button(rgb):
 
 def is_background(rgb):
     return max(rgb) <= 40
+
+
+def is_open_marker(rgb):
+    # An open stage's marker: green.
+    return rgb[1] > 180 and rgb[0] < 120 and rgb[2] < 120
+
+
+def is_accent(rgb):
+    # The emblem's body and the dial's pointer: yellow.
+    return rgb[0] >= 200 and rgb[1] >= 160 and rgb[2] <= 100
 
 
 def play(args, name, first_scene, shot_ticks, taps, frames):
@@ -149,6 +199,38 @@ def main():
     if before == after:
         fail("ticks 600 and 650: the credits' backdrop did not drift")
 
+    # The ornaments: the emblem's wings beat at seeded pauses (several looks
+    # while they beat, folded at rest), the arrow keys tilt it, and the dial
+    # follows a dragging finger and eases back once let go.
+    _, shots = play(args, "ornaments", "MainMenu", ORNAMENT_SHOTS, ORNAMENT_EVENTS, ORNAMENT_SHOTS[-1] + 5)
+    looks = {tuple(shots[tick](point) for point in EMBLEM) for tick in WING_TICKS}
+    if len(looks) < 3:
+        fail("ticks %d-%d: the emblem shows %d looks, its wings did not beat" % (WING_TICKS[0], WING_TICKS[-1],
+                                                                                len(looks)))
+    hint = [sum(1 for point in DIAL_HINT if min(shots[tick](point)) >= 160) for tick in (318, 515)]
+    if hint[0] < 20 or hint[1] > 0:
+        fail("ticks 318 and 515: %s light pixels of the dial's hint, wanted it shown, then hidden" % hint)
+    check(shots, [
+        (110, FOLDED_WING, lambda rgb: min(rgb) >= 200, "the emblem's folded wing in its first rest"),
+        (318, EMBLEM_UPPER_RIGHT, is_accent, "the emblem upright before the keys"),
+        (335, EMBLEM_UPPER_RIGHT, lambda rgb: not is_accent(rgb), "the emblem tilted left by the left arrow"),
+        (335, EMBLEM_UPPER_LEFT, is_accent, "the emblem's upper left while it tilts left"),
+        (515, EMBLEM_UPPER_LEFT, lambda rgb: not is_accent(rgb), "the emblem tilted right by the right arrow"),
+        (318, DIAL_UP, is_accent, "the dial's pointer upright before the drag"),
+        (413, DIAL_LEFT, is_accent, "the dial's pointer turned left by the drag"),
+        (413, DIAL_UP, lambda rgb: not is_accent(rgb), "the dial's pointer away from upright while dragged"),
+        (440, DIAL_LEFT, lambda rgb: not is_accent(rgb), "the dial easing back after the finger lifted"),
+        (600, DIAL_UP, is_accent, "the dial's pointer upright again"),
+    ])
+
+    # The first marker's entrance pops: nothing before it, then larger than
+    # the marker at rest (a plain grow never is), then settled at rest.
+    _, shots = play(args, "globe", "StageSelect", MARKER_SHOTS, "", MARKER_SHOTS[-1] + 5)
+    area = {tick: sum(1 for point in FIRST_MARKER if is_open_marker(shots[tick](point))) for tick in MARKER_SHOTS}
+    rest, peak = area[MARKER_SHOTS[-1]], max(area[tick] for tick in MARKER_SHOTS[1:-1])
+    if area[MARKER_SHOTS[0]] > rest / 10 or rest < 200 or peak < 1.3 * rest:
+        fail("ticks %s: the first marker's areas %s do not show it popping in" % (MARKER_SHOTS, area))
+
     # The same taps then Play, without graphics: the camera moves by frames,
     # so its glides take the same ticks. The loader's scenes load on a
     # thread, so the ticks the level select takes to come vary with the
@@ -167,8 +249,9 @@ def main():
     _, shots = play(args, "title", "Title", (100, 1500), "", 1560)
     check(shots, [(100, CORNER, lambda rgb: max(rgb) >= 60, "the title picture fading in over the black screen"),
                   (1500, PLAY, is_button, "the menu's Play button after the loader")])
-    print("main_menu_run: the fader cleared, the credits glide there and back, Play opened the level select, and "
-          "the title handed over to the menu")
+    print("main_menu_run: the fader cleared, the credits glide there and back, the emblem beat its wings and "
+          "tilted to the keys, the dial turned and eased back, the hints' pane hid, the globe's first marker popped in, Play opened the level select, and the title handed "
+          "over to the menu")
     shutil.rmtree(args.work, ignore_errors=True)
 
 

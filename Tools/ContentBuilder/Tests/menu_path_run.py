@@ -129,7 +129,7 @@ def menu_points(data):
     # The panel slides to where its opening clip ends; the button moves with it.
     shown = clip_end_position(select, "PanelOpen")
     start_at = [s - p + o for s, p, o in zip(start[1], panel[1], shown)]
-    return (screen_point(menu, play[1], "Menu Camera"), screen_point(select, marker[1], "Menu Camera"),
+    return (screen_point(menu, play[1], "GUICamera"), screen_point(select, marker[1], "Menu Camera"),
             screen_point(select, start_at, "Menu Camera"))
 
 

@@ -312,9 +312,16 @@ Ref<tovanix::PlanetStageIcon> GlobeFixture::MakeMarker(int32_t stageNumber, Vect
     visual->get_gameObject()->set_tag(tovanix::Text(tovanix::StageSelector::kStageTag));
     visual->get_transform()->set_position(at);
     marker->visual = visual->get_gameObject();
-    Ref<tovanix::MarkerAppearEffect> appear = AddNew<tovanix::MarkerAppearEffect>("Appear");
-    appear->get_transform()->SetParent(marker->get_transform(), false);
+    // The entrance as the sample's markers carry it: a disabled pop that
+    // disables itself at its end.
+    GameObject* appearObject = MakeObject("Appear");
+    appearObject->Deactivate(0);
+    Ref<tovanix::TransitionEffect> appear = Add<tovanix::TransitionEffect>(appearObject);
+    appear->kind = tovanix::kTransitionPop;
+    appear->endAction = tovanix::kTransitionDisable;
     appear->set_enabled(false);
+    appear->get_transform()->SetParent(marker->get_transform(), false);
+    appearObject->Activate();
     if (s_Variants.GetObject() == nullptr)
     {
         s_Variants = MakePrefab("Variants");

@@ -182,16 +182,26 @@ protected:
         StageMap::add_RevealFinished(System::Action<>::FromLambda([] { Calls().push_back("RevealFinished"); }));
         Calls().clear();
     }
-    static Ref<tovanix::MarkerAppearEffect> EffectOf(Ref<PlanetStageIcon> marker)
+    static Ref<tovanix::TransitionEffect> EffectOf(Ref<PlanetStageIcon> marker)
     {
-        return Ref<tovanix::MarkerAppearEffect>::FromObject(
-            marker->get_gameObject()->GetComponentInChildren(TypeOf<tovanix::MarkerAppearEffect>(), true).GetObject());
+        return Ref<tovanix::TransitionEffect>::FromObject(
+            marker->get_gameObject()->GetComponentInChildren(TypeOf<tovanix::TransitionEffect>(), true).GetObject());
     }
-    // Runs the marker's appear effect for one frame of the given length.
-    static void Frame(Ref<PlanetStageIcon> marker, float seconds)
+    static float ScaleOf(Ref<PlanetStageIcon> marker) { return EffectOf(marker)->get_transform()->get_localScale().x; }
+    // Runs the marker's appear effect, while it stays enabled, for frames of
+    // 0.1 s over the given time; returns the largest scale it showed.
+    static float Frames(Ref<PlanetStageIcon> marker, float seconds)
     {
-        SetFrameDelta(seconds);
-        EffectOf(marker)->Update();
+        float largest = ScaleOf(marker);
+        for (int32_t frame = 0; frame < static_cast<int32_t>(seconds * 10.0f + 0.5f); ++frame)
+        {
+            SetFrameDelta(0.1f);
+            GlobeState().time += 0.1f;
+            if (EffectOf(marker)->get_enabled())
+                EffectOf(marker)->Update();
+            largest = std::max(largest, ScaleOf(marker));
+        }
+        return largest;
     }
 
     static inline Ref<PlanetStageIcon> a, b, c;
@@ -209,22 +219,29 @@ protected:
 TEST_F(StageMapTest, TheRevealStepsThroughTheQueueThenHandsTheRewardsToTheShowcase)
 {
     MakeRevealingMap();
-    // The queued markers wait at scale zero until their turn.
+    // The queued markers wait at scale zero until their turn, however long
+    // the reveal takes to start: the held pop never ends on its own.
     EXPECT_TRUE(EffectOf(a)->get_enabled());
-    EXPECT_FLOAT_EQ(EffectOf(a)->get_transform()->get_localScale().x, 0.0f);
+    EXPECT_FLOAT_EQ(ScaleOf(a), 0.0f);
+    GlobeState().time = 1.0f;
+    EXPECT_FLOAT_EQ(Frames(a, 3.0f), 0.0f);
+    EXPECT_TRUE(Calls().empty());
+    EXPECT_TRUE(EffectOf(a)->get_enabled());
     map->StartReveal();
     EXPECT_FLOAT_EQ(EffectOf(a)->delay, StageMap::kFirstRevealDelay);
-    Frame(a, 1.0f);
-    Frame(a, 0.6f); // 1.6 s: the 0.3 s grow is still running
+    EXPECT_FLOAT_EQ(Frames(a, 1.4f), 0.0f); // the cover's fade
+    Frames(a, 0.3f);                        // the 0.5 s pop is under way
     EXPECT_TRUE(Calls().empty());
-    Frame(a, 0.3f);
+    // It grows past the marker's size, then settles exactly on it.
+    EXPECT_GT(Frames(a, 0.5f), 1.2f);
     EXPECT_EQ(Calls(), (std::vector<std::string>{"Play Reveal"}));
-    EXPECT_FLOAT_EQ(EffectOf(a)->get_transform()->get_localScale().x, 1.0f);
+    EXPECT_FLOAT_EQ(ScaleOf(a), 1.0f);
+    EXPECT_FALSE(EffectOf(a)->get_enabled());
     // The next marker follows without a delay.
     EXPECT_FLOAT_EQ(EffectOf(b)->delay, 0.0f);
-    Frame(b, 0.3f);
+    Frames(b, 0.6f);
     EXPECT_EQ(showcase->state, tovanix::ShowcaseState::Idle);
-    Frame(c, 0.3f);
+    Frames(c, 0.6f);
     // After the last marker the reward goes to the showcase and its key is
     // deleted; the reveal finishes only once the showcase has.
     EXPECT_EQ(Plays(), (std::vector<std::string>{"Reveal", "Reveal", "Reveal"}));
@@ -322,7 +339,8 @@ TEST_F(StageMapTest, TheFirstRunOpensTheFirstStageAndTheHintSitsUnderItsFirstChi
     EXPECT_EQ(second->state, StageState::Revealed);
     EXPECT_FALSE(second->get_gameObject()->get_activeSelf());
     EXPECT_FALSE(first->pulseOnOpen);
-    EXPECT_TRUE(EffectOf(first)->started);
+    EXPECT_TRUE(EffectOf(first)->get_enabled());
+    EXPECT_FLOAT_EQ(EffectOf(first)->delay, 0.0f);
 
     // The hint goes under the first child, whose sphere grows.
     Ref<VeltoEngine::GameObject> child = AddNew<PlanetStageIcon>("Icon")->get_gameObject();

@@ -451,12 +451,13 @@ TEST_F(StageSelectorTest, AVisitAfterAWinRevealsRewardsThenStartsTheOpenedStage)
     SetFrameDelta(0.1f);
     auto frame = [&]
     {
+        GlobeState().time += 0.1f;
         for (int32_t i = 0; i < 3; ++i)
         {
-            Ref<tovanix::MarkerAppearEffect> effect = Ref<tovanix::MarkerAppearEffect>::FromObject(
+            Ref<tovanix::TransitionEffect> effect = Ref<tovanix::TransitionEffect>::FromObject(
                 Marker(i)
                     ->get_gameObject()
-                    ->GetComponentInChildren(TypeOf<tovanix::MarkerAppearEffect>(), true)
+                    ->GetComponentInChildren(TypeOf<tovanix::TransitionEffect>(), true)
                     .GetObject());
             if (effect->get_enabled())
                 effect->Update();
