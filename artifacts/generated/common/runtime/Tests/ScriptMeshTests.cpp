@@ -199,8 +199,7 @@ TEST_F(ScriptMeshTest, SubmeshChecksLogAndTheWholeMeshSetterLeavesOne)
     {
         ScopedLogCapture log;
         mesh->SetTrianglesForSubmesh(ArrayOf<int32_t>({0, 1, 2}), mesh->get_subMeshCount());
-        EXPECT_EQ(log.Errors(),
-                  std::vector<std::string>{"Failed getting triangles. Submesh index is out of bounds."});
+        EXPECT_EQ(log.Errors(), std::vector<std::string>{"Failed getting triangles. Submesh index is out of bounds."});
         EXPECT_EQ(mesh->get_subMeshCount(), 1);
         EXPECT_EQ(mesh->GetIndices(0)->Count(), 6);
     }
