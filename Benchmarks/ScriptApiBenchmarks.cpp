@@ -12,6 +12,7 @@
 #include <functional>
 #include <vector>
 
+#include "Benchmarks/BaselineRatios.h"
 #include "Platform/ambrel/RuntimeApi.h"
 #include "Runtime/memory/AllocationManager.h"
 #include "Scripts/VeltoEngine/Camera.h"
@@ -271,4 +272,10 @@ void BM_MeshNativeChannelWriteOf10000(benchmark::State& state)
 BENCHMARK(BM_MeshNativeChannelWriteOf10000);
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return RunBenchmarksWithRatios(
+        argc, argv,
+        {{"BM_CameraScreenPointToRayThroughTheWrapper", "BM_CameraScreenPointToRayNativeAlone"},
+         {"BM_MeshSetVertexListOf10000", "BM_MeshNativeChannelWriteOf10000"}});
+}
