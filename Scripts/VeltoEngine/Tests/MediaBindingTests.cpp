@@ -14,8 +14,8 @@
 #include "Scripts/VeltoEngine/Material.h"
 #include "Scripts/VeltoEngine/Mesh.h"
 #include "Scripts/VeltoEngine/Renderer.h"
-#include "Scripts/VeltoEngine/Texture.h"
 #include "Scripts/VeltoEngine/Tests/ValueTypeTestSupport.h"
+#include "Scripts/VeltoEngine/Texture.h"
 
 namespace
 {
@@ -139,12 +139,15 @@ void MediaFakeSetChannel(System::Object*, int32_t channel, int32_t format, int32
 TEST(MediaBindingTest, WrappersHandTheNativesTheEnginesArguments)
 {
     velto_values_test::EnsureValueTypeRuntime();
-    RegisterTestNative("VeltoEngine.RenderTexture::GetTemporary", reinterpret_cast<const void*>(&MediaFakeGetTemporary));
-    RegisterTestNative("VeltoEngine.Texture2D::Internal_Create", reinterpret_cast<const void*>(&MediaFakeTextureCreate));
+    RegisterTestNative("VeltoEngine.RenderTexture::GetTemporary",
+                       reinterpret_cast<const void*>(&MediaFakeGetTemporary));
+    RegisterTestNative("VeltoEngine.Texture2D::Internal_Create",
+                       reinterpret_cast<const void*>(&MediaFakeTextureCreate));
     RegisterTestNative("VeltoEngine.RenderTexture::set_active", reinterpret_cast<const void*>(&MediaFakeSetActive));
     RegisterTestNative("VeltoEngine.Mesh::Internal_Create", reinterpret_cast<const void*>(&MediaFakeMeshCreate));
     RegisterTestNative("VeltoEngine.Mesh::get_canAccess", reinterpret_cast<const void*>(&MediaFakeCanAccess));
-    RegisterTestNative("VeltoEngine.Mesh::PrintErrorCantAccessMesh", reinterpret_cast<const void*>(&MediaFakeCantAccess));
+    RegisterTestNative("VeltoEngine.Mesh::PrintErrorCantAccessMesh",
+                       reinterpret_cast<const void*>(&MediaFakeCantAccess));
     RegisterTestNative("VeltoEngine.Mesh::ExtractArrayFromList", reinterpret_cast<const void*>(&MediaFakeExtract));
     RegisterTestNative("VeltoEngine.Mesh::SetArrayForChannelImpl", reinterpret_cast<const void*>(&MediaFakeSetChannel));
     MediaCalls().clear();

@@ -303,7 +303,12 @@ TEST_F(CameraNativesTest, RenderFiresTheScriptCallbacksInOrderWithTheCurrentCame
     ::Camera& camera = NewCamera("rendered");
     Ref<VeltoEngine::Camera> wrapper = WrapperOf(&camera);
     VeltoEngine::Camera::StaticFields& lists = Statics<VeltoEngine::Camera>();
-    const VeltoEngine::Camera::StaticFields saved = lists;
+    // The handlers below refer to this case's locals: the lists are emptied
+    // however the case ends.
+    struct EmptyListsAfterwards
+    {
+        ~EmptyListsAfterwards() { Statics<VeltoEngine::Camera>() = VeltoEngine::Camera::StaticFields{}; }
+    } emptyListsAfterwards;
     std::vector<std::string> calls;
     using Callback = VeltoEngine::Camera::CameraEventCallback;
     auto record = [&calls, &wrapper](const char* name)
@@ -341,7 +346,6 @@ TEST_F(CameraNativesTest, RenderFiresTheScriptCallbacksInOrderWithTheCurrentCame
     }
     EXPECT_EQ(calls, (std::vector<std::string>{"pre-cull camera current", "pre-render camera current",
                                                "post-render camera current"}));
-    lists = saved;
 }
 
 // The mouse-event pass asks each camera for its GUI layer: a camera without

@@ -35,18 +35,24 @@ protected:
     }
     void TearDown() override
     {
-        for (Ref<VeltoEngine::Mesh>& mesh : m_Meshes)
-            if (Object* object = NativeObjectOrNull(mesh.Get()))
-                DestroyObject(object);
+        for (Object* mesh : m_Meshes)
+            DestroyObject(mesh);
         m_Meshes.clear();
         SetCurrentGfxDevice(nullptr);
     }
 
     // A script-made mesh with a quad's four vertices and two triangles.
-    Ref<VeltoEngine::Mesh> NewQuad()
+    Ref<VeltoEngine::Mesh> NewMesh()
     {
         Ref<VeltoEngine::Mesh> mesh = New<VeltoEngine::Mesh>();
-        m_Meshes.push_back(mesh);
+        if (Object* object = NativeObjectOrNull(mesh.Get()))
+            m_Meshes.push_back(object);
+        return mesh;
+    }
+
+    Ref<VeltoEngine::Mesh> NewQuad()
+    {
+        Ref<VeltoEngine::Mesh> mesh = NewMesh();
         mesh->set_vertices(ArrayOf<Vector3>({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}));
         mesh->set_triangles(ArrayOf<int32_t>({0, 1, 2, 2, 1, 3}));
         return mesh;
@@ -76,7 +82,9 @@ protected:
     }
 
     RecordingGfxDevice m_Device;
-    std::vector<Ref<VeltoEngine::Mesh>> m_Meshes;
+    // The engine meshes, destroyed after each case (the wrappers stay on the
+    // cases' stacks, where the collector sees them).
+    std::vector<Object*> m_Meshes;
 };
 
 // Each channel crosses with its own element type; an absent channel reads as
@@ -109,8 +117,7 @@ TEST_F(ScriptMeshTest, ChannelsCrossByElementTypeAndAbsentOnesReadEmpty)
 
     // Null is no array and no elements (a mesh without triangles, so the
     // engine has no index that the empty vertex list would leave dangling).
-    Ref<VeltoEngine::Mesh> loose = New<VeltoEngine::Mesh>();
-    m_Meshes.push_back(loose);
+    Ref<VeltoEngine::Mesh> loose = NewMesh();
     loose->set_vertices(ArrayOf<Vector3>({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}));
     ASSERT_EQ(MeshOf(loose).GetVertexCount(), 3u);
     ScopedLogCapture log;
@@ -124,8 +131,7 @@ TEST_F(ScriptMeshTest, ChannelsCrossByElementTypeAndAbsentOnesReadEmpty)
 // longer: ten of sixteen slots make ten vertices.
 TEST_F(ScriptMeshTest, AListSetsItsCountNotItsBackingArraysLength)
 {
-    Ref<VeltoEngine::Mesh> mesh = New<VeltoEngine::Mesh>();
-    m_Meshes.push_back(mesh);
+    Ref<VeltoEngine::Mesh> mesh = NewMesh();
     Ref<ScriptList<Vector3>> positions = New<ScriptList<Vector3>>();
     positions->set_Capacity(16);
     for (int32_t i = 0; i < 10; ++i)
