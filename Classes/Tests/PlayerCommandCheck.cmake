@@ -235,7 +235,9 @@ elseif(CHECK STREQUAL "hierarchy-script")
     # The script's own lines, in order, and nothing raised.
     set(rest "${out}")
     foreach(line "hierarchy script: camera added, 1 camera(s)\n" "hierarchy script: built Top/Middle/Bottom\n"
-                 "hierarchy script: hierarchy destroyed\n" "hierarchy script: quit requested\n")
+                 "hierarchy script: hierarchy destroyed\n"
+                 "hierarchy script: camera callbacks pre-cull, pre-render, post-render\n"
+                 "hierarchy script: quit requested\n")
         string(FIND "${rest}" "${line}" at)
         if(at EQUAL -1)
             message(FATAL_ERROR "\"${line}\" missing or out of order")

@@ -1,11 +1,15 @@
 // velto_player_hierarchy_script: the engine's player with the engine's script
 // image (named by the data folder's script manager) and a test script that,
 // once the engine runs, adds a camera to a new
-// empty game object, builds the hierarchy Top > Middle > Bottom, destroys Top
-// and, once all three are gone, asks the application to quit, printing
+// empty game object and subscribes to the script camera callbacks, builds the
+// hierarchy Top > Middle > Bottom, destroys Top and, once all three are gone,
+// renders the camera as the game's screenshot code does (the player draws no
+// frames in batch mode) and, once the render has called the callbacks, asks
+// the application to quit, printing
 //   hierarchy script: camera added, <n> camera(s)
 //   hierarchy script: built Top/Middle/Bottom
 //   hierarchy script: hierarchy destroyed
+//   hierarchy script: camera callbacks pre-cull, pre-render, post-render
 //   hierarchy script: quit requested
 // The camera's object stays for the player's shutdown to destroy. The ctest
 // check reads the lines; the run ends on the script's quit, not on
@@ -20,6 +24,7 @@
 #include "Scripts/VeltoEngine/Application.h"
 #include "Scripts/VeltoEngine/Camera.h"
 #include "Scripts/VeltoEngine/GameObject.h"
+#include "Scripts/VeltoEngine/ScriptDelegate.h"
 #include "Scripts/VeltoEngine/Transform.h"
 #include "Scripts/VeltoEngine/VeltoEngineImage.h"
 
@@ -30,7 +35,12 @@ using VeltoEngine::GameObject;
 // The hierarchy's three objects, kept alive by collector handles (0 before
 // the script has run).
 uint32_t g_Levels[3] = {0, 0, 0};
+uint32_t g_Camera = 0;
 bool g_Quit = false;
+bool g_HierarchyGone = false;
+// The callbacks of the camera's first render, in the order heard.
+std::string g_Heard;
+int g_HeardCount = 0;
 
 void Report(const std::string& line)
 {
@@ -54,6 +64,26 @@ std::string PathOf(Ref<VeltoEngine::Transform> transform)
     return path;
 }
 
+void Hear(const char* name)
+{
+    if (g_HeardCount >= 3)
+        return;
+    g_Heard += g_HeardCount == 0 ? name : std::string(", ") + name;
+    ++g_HeardCount;
+}
+
+void SubscribeToCameraCallbacks()
+{
+    using Callback = VeltoEngine::Camera::CameraEventCallback;
+    VeltoEngine::Camera::StaticFields& lists = Statics<VeltoEngine::Camera>();
+    VeltoEngine::AddToDelegateField(lists.preCullCallbacks,
+                                    Callback::FromLambda([](Ref<VeltoEngine::Camera>) { Hear("pre-cull"); }));
+    VeltoEngine::AddToDelegateField(lists.preRenderCallbacks,
+                                    Callback::FromLambda([](Ref<VeltoEngine::Camera>) { Hear("pre-render"); }));
+    VeltoEngine::AddToDelegateField(lists.postRenderCallbacks,
+                                    Callback::FromLambda([](Ref<VeltoEngine::Camera>) { Hear("post-render"); }));
+}
+
 void Start()
 {
     Ref<GameObject> eye = New<GameObject>(System::String::New("Eye"));
@@ -66,6 +96,8 @@ void Start()
         return;
     }
     Report("camera added, " + std::to_string(VeltoEngine::Camera::get_allCamerasCount()) + " camera(s)");
+    SubscribeToCameraCallbacks();
+    g_Camera = RuntimeApiGcHandleNew(camera.Get(), false);
     Ref<VeltoEngine::Transform> parent;
     int index = 0;
     for (const char* name : {"Top", "Middle", "Bottom"})
@@ -94,12 +126,22 @@ void RunScript()
         Start();
         return;
     }
-    for (int index = 0; index < 3; ++index)
-        if (VeltoEngine::Object::Exists(Level(index)))
-            return;
-    Report("hierarchy destroyed");
+    if (!g_HierarchyGone)
+    {
+        for (int index = 0; index < 3; ++index)
+            if (VeltoEngine::Object::Exists(Level(index)))
+                return;
+        Report("hierarchy destroyed");
+        g_HierarchyGone = true;
+    }
+    if (g_HeardCount == 0)
+        Ref<VeltoEngine::Camera>(static_cast<VeltoEngine::Camera*>(RuntimeApiGcHandleGetTarget(g_Camera)))->Render();
+    if (g_HeardCount < 3)
+        return;
+    Report("camera callbacks " + g_Heard);
     for (uint32_t& handle : g_Levels)
         RuntimeApiGcHandleFree(handle);
+    RuntimeApiGcHandleFree(g_Camera);
     VeltoEngine::Application::Quit();
     g_Quit = true;
     Report("quit requested");

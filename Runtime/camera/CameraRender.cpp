@@ -9,6 +9,9 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Mono/ScriptCall.h"
+#include "Runtime/Mono/ScriptWrapper.h"
+#include "Runtime/Mono/ScriptingClassCache.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraCanvasHooks.h"
 #include "Runtime/camera/CameraCulling.h"
@@ -74,6 +77,24 @@ void SendCameraMessage(Camera& camera, const ScriptMessageId& message)
         return;
     MessageData data;
     gameObject->DispatchMessage(message, data);
+}
+
+// The script side's static camera callback lists, reached through the class
+// cache by name with the camera's wrapper; nothing happens without a script
+// runtime or when the image lacks the entry. A script exception is logged by
+// the call and does not stop the render.
+void FireCameraScriptCallbacks(Camera& camera, ScriptMethodHandle ScriptingClassCache::*entry)
+{
+    ScriptingClassCache* classes = ScriptingClassCacheInstance();
+    if (classes == nullptr || !(classes->*entry))
+        return;
+    ScriptingObjectPtr wrapper = ScriptWrapperOf(&camera);
+    if (wrapper == nullptr)
+        return;
+    ScriptCall call;
+    call.InitStatic((classes->*entry).method);
+    call.PushObject(wrapper);
+    call.Run();
 }
 
 void UpdateRenderersBeforeRendering()
@@ -167,6 +188,8 @@ void Camera::Cull(const CameraCullingRequest& request, CameraCullingOutput& outp
     const int32_t rememberedCamera = registry != nullptr ? registry->GetCurrentCameraID() : 0;
     CameraStackState* rememberedStack = registry != nullptr ? registry->GetCurrentStack() : nullptr;
     SendCameraMessage(*this, kOnPreCull);
+    if (IsRegistered())
+        FireCameraScriptCallbacks(*this, &ScriptingClassCache::cameraFireOnPreCull);
     if (!IsRegistered())
         return;
     if ((request.flags & kCullEvenIfDisabled) == 0)
@@ -357,6 +380,8 @@ void Camera::Render(CameraCullingOutput& output, const CameraMatrices* matrices,
         SetHideFlags(hideFlags | kCameraRenderHideFlag);
         const RenderTextureID target = m_CurrentTarget;
         SendCameraMessage(*this, kOnPreRender);
+        if (IsRegistered())
+            FireCameraScriptCallbacks(*this, &ScriptingClassCache::cameraFireOnPreRender);
         SetSceneIterating(false);
         if (!IsRegistered())
         {
@@ -402,6 +427,8 @@ void Camera::Render(CameraCullingOutput& output, const CameraMatrices* matrices,
         if ((renderFlags & kRenderFlagReplacement) == 0)
         {
             SendCameraMessage(*this, kOnPostRender);
+            if (IsRegistered())
+                FireCameraScriptCallbacks(*this, &ScriptingClassCache::cameraFireOnPostRender);
             destroyed = !IsRegistered();
         }
         if (device != nullptr)

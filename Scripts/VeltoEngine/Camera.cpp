@@ -19,6 +19,12 @@ Ref<Camera> Camera::get_current()
     return s_Call();
 }
 
+Ref<Array<Camera>> Camera::get_allCameras()
+{
+    static InternalCall<Array<Camera>*()> s_Call("VeltoEngine.Camera::get_allCameras()");
+    return s_Call();
+}
+
 int32_t Camera::get_allCamerasCount()
 {
     static InternalCall<int32_t()> s_Call("VeltoEngine.Camera::get_allCamerasCount()");
@@ -237,6 +243,7 @@ void Camera::DescribeClass(ambrel::ClassBuilder<Camera>& c)
         .StaticField("postRenderCallbacks", &s_Statics.postRenderCallbacks)
         .Method<&Camera::get_main>("get_main")
         .Method<&Camera::get_current>("get_current")
+        .Method<&Camera::get_allCameras>("get_allCameras")
         .Method<&Camera::FireOnPreCull>("FireOnPreCull", kPrivateStatic)
         .Method<&Camera::FireOnPreRender>("FireOnPreRender", kPrivateStatic)
         .Method<&Camera::FireOnPostRender>("FireOnPostRender", kPrivateStatic);

@@ -46,6 +46,8 @@ public:
     static Ref<Camera> get_main();
     // The camera rendering now (null outside rendering).
     static Ref<Camera> get_current();
+    // A new array of the current cameras on every call.
+    static Ref<Array<Camera>> get_allCameras();
     static int32_t get_allCamerasCount();
     // Fills the array with the current cameras; answers how many it wrote.
     static int32_t GetAllCameras(Ref<Array<Camera>> cameras);

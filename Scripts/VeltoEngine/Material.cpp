@@ -110,40 +110,40 @@ Vector4f MaterialScaleAndOffset(Material* material, int32_t id)
 }
 } // namespace
 
-void Material::SetTextureOffset(Ref<System::String> name, Vector2 offset)
+void Material::SetTextureOffset(int32_t id, Vector2 offset)
 {
     static InternalCall<void(Material*, int32_t, Vector2f*)> s_Call(
         "VeltoEngine.Material::INTERNAL_CALL_SetTextureOffsetImpl(VeltoEngine.Material,System.Int32,"
         "VeltoEngine.Vector2&)");
     Vector2f value = std::bit_cast<Vector2f>(offset);
-    s_Call(this, Shader::PropertyToID(name), &value);
+    s_Call(this, id, &value);
 }
 
-void Material::SetTextureScale(Ref<System::String> name, Vector2 scale)
+void Material::SetTextureScale(int32_t id, Vector2 scale)
 {
     static InternalCall<void(Material*, int32_t, Vector2f*)> s_Call(
         "VeltoEngine.Material::INTERNAL_CALL_SetTextureScaleImpl(VeltoEngine.Material,System.Int32,"
         "VeltoEngine.Vector2&)");
     Vector2f value = std::bit_cast<Vector2f>(scale);
-    s_Call(this, Shader::PropertyToID(name), &value);
+    s_Call(this, id, &value);
 }
 
-Vector2 Material::GetTextureOffset(Ref<System::String> name)
+Vector2 Material::GetTextureOffset(int32_t id)
 {
-    const Vector4f values = MaterialScaleAndOffset(this, Shader::PropertyToID(name));
+    const Vector4f values = MaterialScaleAndOffset(this, id);
     return std::bit_cast<Vector2>(Vector2f(values.z, values.w));
 }
 
-Vector2 Material::GetTextureScale(Ref<System::String> name)
+Vector2 Material::GetTextureScale(int32_t id)
 {
-    const Vector4f values = MaterialScaleAndOffset(this, Shader::PropertyToID(name));
+    const Vector4f values = MaterialScaleAndOffset(this, id);
     return std::bit_cast<Vector2>(Vector2f(values.x, values.y));
 }
 
-bool Material::HasProperty(Ref<System::String> name)
+bool Material::HasProperty(int32_t id)
 {
     static InternalCall<int32_t(Material*, int32_t)> s_Call("VeltoEngine.Material::HasProperty(System.Int32)");
-    return s_Call(this, Shader::PropertyToID(name)) != 0;
+    return s_Call(this, id) != 0;
 }
 
 void Material::EnableKeyword(Ref<System::String> keyword)

@@ -56,16 +56,27 @@ public:
     void set_mainTexture(Ref<Texture> texture) { SetTexture(Name("_MainTex"), texture); }
 
     // Each setter keeps the other half of the texture's scale and offset.
-    void SetTextureOffset(Ref<System::String> name, Vector2 offset);
-    void SetTextureScale(Ref<System::String> name, Vector2 scale);
-    Vector2 GetTextureOffset(Ref<System::String> name);
-    Vector2 GetTextureScale(Ref<System::String> name);
+    void SetTextureOffset(int32_t id, Vector2 offset);
+    void SetTextureOffset(Ref<System::String> name, Vector2 offset)
+    {
+        SetTextureOffset(Shader::PropertyToID(name), offset);
+    }
+    void SetTextureScale(int32_t id, Vector2 scale);
+    void SetTextureScale(Ref<System::String> name, Vector2 scale)
+    {
+        SetTextureScale(Shader::PropertyToID(name), scale);
+    }
+    Vector2 GetTextureOffset(int32_t id);
+    Vector2 GetTextureOffset(Ref<System::String> name) { return GetTextureOffset(Shader::PropertyToID(name)); }
+    Vector2 GetTextureScale(int32_t id);
+    Vector2 GetTextureScale(Ref<System::String> name) { return GetTextureScale(Shader::PropertyToID(name)); }
     Vector2 get_mainTextureOffset() { return GetTextureOffset(Name("_MainTex")); }
     void set_mainTextureOffset(Vector2 offset) { SetTextureOffset(Name("_MainTex"), offset); }
     Vector2 get_mainTextureScale() { return GetTextureScale(Name("_MainTex")); }
     void set_mainTextureScale(Vector2 scale) { SetTextureScale(Name("_MainTex"), scale); }
 
-    bool HasProperty(Ref<System::String> name);
+    bool HasProperty(int32_t id);
+    bool HasProperty(Ref<System::String> name) { return HasProperty(Shader::PropertyToID(name)); }
     void EnableKeyword(Ref<System::String> keyword);
     void DisableKeyword(Ref<System::String> keyword);
 

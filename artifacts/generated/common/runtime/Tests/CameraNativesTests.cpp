@@ -25,6 +25,7 @@
 #include "Scripts/VeltoEngine/CullingGroup.h"
 #include "Scripts/VeltoEngine/GameObject.h"
 #include "Scripts/VeltoEngine/Ray.h"
+#include "Scripts/VeltoEngine/ScriptDelegate.h"
 #include "artifacts/generated/common/runtime/Tests/IcallTestSupport.h"
 
 namespace
@@ -176,6 +177,14 @@ TEST_F(CameraNativesTest, AllCamerasListScreenCamerasThenTextureCamerasAndRefuse
         EXPECT_EQ((*exact)[i].Get(), expected[static_cast<size_t>(i)]) << i;
         EXPECT_EQ((*made)[i].Get(), expected[static_cast<size_t>(i)]) << i;
     }
+    // The wrapper hands out a new array on every call.
+    Ref<Array<VeltoEngine::Camera>> first = VeltoEngine::Camera::get_allCameras();
+    Ref<Array<VeltoEngine::Camera>> second = VeltoEngine::Camera::get_allCameras();
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(second);
+    EXPECT_NE(first.Get(), second.Get());
+    ASSERT_EQ(first->Length(), 3);
+    EXPECT_EQ((*first)[2].Get(), expected[2]);
 
     // One element short: refused before anything is written.
     Ref<Array<VeltoEngine::Camera>> small(Array<VeltoEngine::Camera>::New(2));
@@ -285,6 +294,60 @@ TEST_F(CameraNativesTest, CameraRaycastUsesTheCamerasMasksWithoutIgnoreRaycast)
     EXPECT_EQ(wrapper->RaycastTry2D(ray, 100.0f, -1).Get(), nullptr);
     EXPECT_EQ(physics.masks.size(), 1u);
 }
+// The camera's render reaches the script side's three static callback lists
+// by name, in render order, with the camera; from its cull to the end of its
+// render the camera is the current one, and none is current outside. A subscriber that throws is logged by the engine's
+// call and the render goes on to the next list.
+TEST_F(CameraNativesTest, RenderFiresTheScriptCallbacksInOrderWithTheCurrentCamera)
+{
+    ::Camera& camera = NewCamera("rendered");
+    Ref<VeltoEngine::Camera> wrapper = WrapperOf(&camera);
+    VeltoEngine::Camera::StaticFields& lists = Statics<VeltoEngine::Camera>();
+    // The handlers below refer to this case's locals: the lists are emptied
+    // however the case ends.
+    struct EmptyListsAfterwards
+    {
+        ~EmptyListsAfterwards() { Statics<VeltoEngine::Camera>() = VeltoEngine::Camera::StaticFields{}; }
+    } emptyListsAfterwards;
+    std::vector<std::string> calls;
+    using Callback = VeltoEngine::Camera::CameraEventCallback;
+    auto record = [&calls, &wrapper](const char* name)
+    {
+        return Callback::FromLambda(
+            [&calls, &wrapper, name](Ref<VeltoEngine::Camera> rendered)
+            {
+                std::string entry = name;
+                entry += rendered.Get() == wrapper.Get() ? " camera" : " other";
+                const Ref<VeltoEngine::Camera> current = VeltoEngine::Camera::get_current();
+                entry += current.Get() == wrapper.Get() ? " current" : (current.Get() == nullptr ? " none" : " ?");
+                calls.push_back(entry);
+            });
+    };
+    VeltoEngine::AddToDelegateField(lists.postRenderCallbacks, record("post-render"));
+    VeltoEngine::AddToDelegateField(lists.preRenderCallbacks, record("pre-render"));
+    VeltoEngine::AddToDelegateField(lists.preCullCallbacks, record("pre-cull"));
+    EXPECT_EQ(VeltoEngine::Camera::get_current().Get(), nullptr);
+    wrapper->Render();
+    EXPECT_EQ(calls, (std::vector<std::string>{"pre-cull camera current", "pre-render camera current",
+                                               "post-render camera current"}));
+    EXPECT_EQ(VeltoEngine::Camera::get_current().Get(), nullptr);
+
+    calls.clear();
+    VeltoEngine::AddToDelegateField(
+        lists.preRenderCallbacks,
+        Callback::FromLambda([](Ref<VeltoEngine::Camera>) { ambrel::RaiseInvalidOperation("pre-render failed"); }));
+    {
+        ScopedLogCapture log;
+        wrapper->Render();
+        bool logged = false;
+        for (const std::string& error : log.Errors())
+            logged = logged || error.find("pre-render failed") != std::string::npos;
+        EXPECT_TRUE(logged);
+    }
+    EXPECT_EQ(calls, (std::vector<std::string>{"pre-cull camera current", "pre-render camera current",
+                                               "post-render camera current"}));
+}
+
 // The mouse-event pass asks each camera for its GUI layer: a camera without
 // one answers null, not the camera itself (the nearest engine class of the
 // layer's script class would otherwise be Behaviour).

@@ -178,6 +178,49 @@ TEST_F(RendererNativesTest, GradientRecordAndGizmos)
     s_GizmosSetColor(&red);
     EXPECT_EQ(from, Vector3f(0, 0, 0));
 }
+// The script Renderer as game code calls it: the first slot's material
+// replaced, made on first access, and a slot array per call.
+TEST_F(RendererNativesTest, ScriptRendererReplacesOrMakesTheFirstSlot)
+{
+    Ref<VeltoEngine::Renderer> renderer = Ref<VeltoEngine::Renderer>::FromObject(m_Self);
+    const auto scriptMaterial = [](::Material* material)
+    { return Ref<VeltoEngine::Material>::FromObject(ScriptWrapperOf(material)); };
+    ::Material* red = NewMaterial("Red");
+
+    // No slot: the shared getter answers null, setting makes one slot.
+    EXPECT_EQ(renderer->get_sharedMaterial().Get(), nullptr);
+    renderer->set_material(scriptMaterial(red));
+    ASSERT_EQ(m_Renderer->GetMaterialCount(), 1);
+    EXPECT_EQ(m_Renderer->GetMaterial(0), red->GetInstanceID());
+
+    // Three slots: only the first is replaced.
+    ::Material* second = NewMaterial("Second");
+    ::Material* third = NewMaterial("Third");
+    ::Material* blue = NewMaterial("Blue");
+    m_Renderer->SetMaterialCount(3);
+    m_Renderer->SetMaterialAt(second->GetInstanceID(), 1);
+    m_Renderer->SetMaterialAt(third->GetInstanceID(), 2);
+    renderer->set_material(scriptMaterial(blue));
+    ASSERT_EQ(m_Renderer->GetMaterialCount(), 3);
+    EXPECT_EQ(m_Renderer->GetMaterial(0), blue->GetInstanceID());
+    EXPECT_EQ(m_Renderer->GetMaterial(1), second->GetInstanceID());
+    EXPECT_EQ(m_Renderer->GetMaterial(2), third->GetInstanceID());
+    Ref<Array<VeltoEngine::Material>> materials = renderer->get_materials();
+    ASSERT_TRUE(materials);
+    EXPECT_EQ(materials->Length(), 3);
+    for (int32_t i = 0; i < 3; ++i)
+        m_Materials.push_back(NativeObjectOrNull((*materials)[i].Get()));
+    EXPECT_EQ(renderer->get_sharedMaterials()->Length(), 3);
+
+    // No slot again: the own-material getter makes a slot with a new material.
+    m_Renderer->SetMaterialCount(0);
+    Ref<VeltoEngine::Material> made = renderer->get_material();
+    ASSERT_TRUE(made);
+    m_Materials.push_back(NativeObjectOrNull(made.Get()));
+    ASSERT_EQ(m_Renderer->GetMaterialCount(), 1);
+    EXPECT_EQ(m_Renderer->GetMaterial(0), InstanceIDOfScriptObject(made.Get()));
+}
+
 using LineNativesSelf = VeltoEngine::Object*;
 InternalCall<void(LineNativesSelf, float)> s_SetStartWidth("VeltoEngine.LineRenderer::set_startWidth(System.Single)");
 InternalCall<void(LineNativesSelf, float)> s_SetEndWidth("VeltoEngine.LineRenderer::set_endWidth(System.Single)");
@@ -214,5 +257,14 @@ TEST_F(RendererNativesTest, LineWidthsAndPositions)
     ASSERT_EQ(line->GetPositionCount(), 2u) << "the count stays";
     EXPECT_EQ(line->GetPositions()[1], Vector3f(1, 1, 2));
     EXPECT_EQ(RaisedMessage<System::NullReferenceException>([] { s_SetStartWidth(nullptr, 1.0f); }), "");
+
+    // Through the script class: the same null refusal, and the widths over
+    // the multiplier.
+    Ref<VeltoEngine::LineRenderer> script = Ref<VeltoEngine::LineRenderer>::FromObject(self);
+    EXPECT_EQ(RaisedMessage<System::ArgumentException>([&] { script->SetPositions(nullptr); }), "positions is null");
+    script->set_startWidth(4.0f);
+    script->set_endWidth(6.0f);
+    EXPECT_FLOAT_EQ(line->GetParameters().widthCurve.GetKey(0).value, 2.0f);
+    EXPECT_FLOAT_EQ(line->GetParameters().widthCurve.GetKey(1).value, 3.0f);
 }
 } // namespace

@@ -244,6 +244,18 @@ TEST_F(ShaderNativesTest, ScriptMaterialsTintAndScrollByName)
     EXPECT_EQ(material->get_mainTextureScale().x, 2.0f);
     EXPECT_EQ(material->get_mainTextureOffset().x, 0.5f);
     EXPECT_TRUE(material->HasProperty(System::String::New("_MainTex")));
+    // A scale set by name leaves the offset; the ID forms read the same pair.
+    material->SetTextureScale(System::String::New("_MainTex"), VeltoEngine::Vector2{3.0f, 4.0f});
+    const VeltoEngine::Vector2 offset = material->GetTextureOffset(System::String::New("_MainTex"));
+    EXPECT_EQ(offset.x, 0.5f);
+    EXPECT_EQ(offset.y, 0.0f);
+    const int32_t mainTex = ID("_MainTex");
+    EXPECT_EQ(material->GetTextureScale(mainTex).y, 4.0f);
+    material->SetTextureOffset(mainTex, VeltoEngine::Vector2{0.25f, 0.75f});
+    EXPECT_EQ(material->GetTextureScale(System::String::New("_MainTex")).x, 3.0f);
+    EXPECT_EQ(material->GetTextureOffset(mainTex).y, 0.75f);
+    EXPECT_TRUE(material->HasProperty(mainTex));
+    EXPECT_FALSE(material->HasProperty(ID("_NoSuchProperty")));
 
     Ref<VeltoEngine::Material> copy = New<VeltoEngine::Material>(material);
     m_Made.push_back(NativeObjectOrNull(copy.Get()));

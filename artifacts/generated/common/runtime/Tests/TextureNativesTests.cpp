@@ -80,6 +80,20 @@ TEST_F(TextureNativesTest, ScriptTextureKeepsItsPixelsAndEncodesThemAsPng)
     EXPECT_TRUE(std::equal(expectedBottomLeft, expectedBottomLeft + 4, &rgba[(3 + 0) * 4]));
 }
 
+// The two-size constructor makes the readable 4-byte colour texture with
+// mip maps; the four-argument one takes what it is given.
+TEST_F(TextureNativesTest, TheSizeOnlyConstructorMakesAMipMappedRGBA32Texture)
+{
+    Ref<VeltoEngine::Texture2D> plain = New<VeltoEngine::Texture2D>(8, 4);
+    EXPECT_EQ(EngineTexture(plain).GetEffectiveFormat(), TextureFormat::RGBA32);
+    EXPECT_TRUE(EngineTexture(plain).HasMipMap());
+    EXPECT_TRUE(EngineTexture(plain).IsReadable());
+    Ref<VeltoEngine::Texture2D> given =
+        New<VeltoEngine::Texture2D>(8, 4, static_cast<int32_t>(VeltoEngine::kTextureFormatRGB24), false);
+    EXPECT_EQ(EngineTexture(given).GetEffectiveFormat(), TextureFormat::RGB24);
+    EXPECT_FALSE(EngineTexture(given).HasMipMap());
+}
+
 TEST_F(TextureNativesTest, InvalidSizeRaisesAndLeavesNoTextureBehind)
 {
     const size_t before = LiveTexture2DCount();
@@ -202,6 +216,12 @@ TEST_F(TextureNativesTest, LoadImageDecodesTheArrayItIsGiven)
         }
     }
 
+    // The one-argument form keeps the texture readable for scripts.
+    Ref<VeltoEngine::Texture2D> loaded = New<VeltoEngine::Texture2D>(2, 2);
+    EXPECT_TRUE(loaded->LoadImage(bytesOf(png, png->Length())));
+    EXPECT_TRUE(EngineTexture(loaded).IsReadable());
+    EXPECT_EQ(loaded->GetPixel(3, 0).r, 1.0f);
+
     // A PNG header announcing a 2^30 × 2^30 picture in a few bytes.
     Ref<Array<uint8_t>> huge = bytesOf(png, 33);
     for (int i : {16, 20})
@@ -261,6 +281,18 @@ TEST_F(TextureNativesTest, TemporariesComeFromThePoolWithTheirDepthCode)
     }
     VeltoEngine::RenderTexture::ReleaseTemporary(nullptr);
     EXPECT_EQ(pool.GetFreeCount(), 3u); // 0 and -8 share one description
+
+    // The three-argument form is the default format (7), default colour
+    // space (0) and one sample: the pool hands the same texture back for it.
+    Ref<VeltoEngine::RenderTexture> shortForm = VeltoEngine::RenderTexture::GetTemporary(32, 16, 16);
+    VeltoEngine::RenderTexture::ReleaseTemporary(shortForm);
+    Ref<VeltoEngine::RenderTexture> longForm = VeltoEngine::RenderTexture::GetTemporary(32, 16, 16, 7, 0, 1);
+    EXPECT_EQ(longForm.Get(), shortForm.Get());
+    EXPECT_EQ(static_cast<::RenderTexture*>(static_cast<Object*>(longForm->m_CachedPtr))->GetSpec().antiAliasing, 1);
+    VeltoEngine::RenderTexture::ReleaseTemporary(longForm);
+    Ref<VeltoEngine::RenderTexture> fourSamples = VeltoEngine::RenderTexture::GetTemporary(32, 16, 16, 7, 0, 4);
+    EXPECT_NE(fourSamples.Get(), shortForm.Get());
+    VeltoEngine::RenderTexture::ReleaseTemporary(fourSamples);
 }
 
 TEST_F(TextureNativesTest, ActiveTargetIsTheTextureUntilSetBackToTheScreen)
