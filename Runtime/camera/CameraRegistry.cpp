@@ -7,6 +7,7 @@
 #include "Runtime/camera/CameraCulling.h"
 #include "Runtime/camera/CameraServices.h"
 #include "Runtime/camera/CameraStack.h"
+#include "Runtime/camera/HaloList.h"
 #include "Runtime/camera/IntermediateRenderer.h"
 #include "Runtime/culling/CullingScene.h"
 #include "Runtime/objects/GameObject.h"
@@ -47,12 +48,14 @@ void CreateCameraRegistry()
 {
     if (s_CameraRegistry == nullptr)
         s_CameraRegistry = new CameraRegistry();
+    CreateHaloList();
 }
 
 void DestroyCameraRegistry()
 {
     delete s_CameraRegistry;
     s_CameraRegistry = nullptr;
+    DestroyHaloList();
 }
 
 void CameraRegistry::InsertSorted(std::list<int32_t>& list, Camera* camera)

@@ -411,7 +411,7 @@ void Camera::Render(CameraCullingOutput& output, const CameraMatrices* matrices,
     {
         if (output.replacementShader == nullptr)
         {
-            HalosAndFlaresServiceSlot().Get().Draw(*this);
+            HalosAndFlaresServiceSlot().Get().Draw(*this, output);
             if (registry != nullptr)
                 registry->InvokeRenderObjectCallbacks();
             destroyed = !IsRegistered();

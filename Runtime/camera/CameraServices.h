@@ -34,6 +34,7 @@ class Camera;
 class GfxDevice;
 class Material;
 class RenderNodeQueue;
+struct CameraCullingOutput;
 struct SceneCullingParameters;
 
 using RenderTextureID = int32_t; // an instance ID; 0 is none (the back buffer)
@@ -156,7 +157,9 @@ protected:
 class IHalosAndFlaresService
 {
 public:
-    virtual void Draw(Camera& camera) = 0;
+    // After the camera's scene: its halos, then its lens flares, for the cull
+    // the render drew.
+    virtual void Draw(Camera& camera, const CameraCullingOutput& output) = 0;
 
 protected:
     ~IHalosAndFlaresService() = default;

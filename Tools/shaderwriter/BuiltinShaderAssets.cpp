@@ -153,6 +153,33 @@ const char* const kBuiltinSpriteGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
     "void main() { VELTO_FRAGCOLOR = xlv_COLOR * VELTO_TEXTURE2D(_MainTex, xlv_TEXCOORD0); }\n"
     "#endif\n";
 
+// Halos and lens flares: view-space quads of vertex colour times a texture
+// (the halo's falloff alpha, the flare's element images), added to the scene.
+const char* const kBuiltinHaloGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
+    "VELTO_ATTRIBUTE lowp vec4 _glesColor;\n"
+    "VELTO_ATTRIBUTE highp vec4 _glesMultiTexCoord0;\n"
+    "VELTO_VARYING lowp vec4 xlv_COLOR;\n"
+    "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"
+    "void main() { " BUILTIN_SHADER_POSITION "xlv_COLOR = _glesColor; xlv_TEXCOORD0 = _glesMultiTexCoord0.xy; }\n"
+    "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE "uniform sampler2D _HaloFalloff;\n"
+    "VELTO_VARYING lowp vec4 xlv_COLOR;\n"
+    "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"
+    "void main() { lowp float falloff = VELTO_TEXTURE2D(_HaloFalloff, xlv_TEXCOORD0).a;\n"
+    "    VELTO_FRAGCOLOR = vec4(xlv_COLOR.rgb * xlv_COLOR.a * falloff, falloff); }\n"
+    "#endif\n";
+
+const char* const kBuiltinFlareGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
+    "VELTO_ATTRIBUTE lowp vec4 _glesColor;\n"
+    "VELTO_ATTRIBUTE highp vec4 _glesMultiTexCoord0;\n"
+    "VELTO_VARYING lowp vec4 xlv_COLOR;\n"
+    "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"
+    "void main() { " BUILTIN_SHADER_POSITION "xlv_COLOR = _glesColor; xlv_TEXCOORD0 = _glesMultiTexCoord0.xy; }\n"
+    "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE "uniform sampler2D _FlareTexture;\n"
+    "VELTO_VARYING lowp vec4 xlv_COLOR;\n"
+    "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"
+    "void main() { VELTO_FRAGCOLOR = xlv_COLOR * VELTO_TEXTURE2D(_FlareTexture, xlv_TEXCOORD0); }\n"
+    "#endif\n";
+
 // Colour writes are off, so the fragment's value is never seen.
 const char* const kBuiltinStencilWriteGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
     "void main() { " BUILTIN_SHADER_POSITION "}\n"
@@ -347,6 +374,7 @@ constexpr float kBuiltinCullBack = 2.0f;
 constexpr float kBuiltinCompareLessEqual = 4.0f;
 constexpr float kBuiltinCompareAlways = 8.0f;
 constexpr float kBuiltinStencilReplace = 2.0f;
+constexpr float kBuiltinBlendOne = 1.0f;
 constexpr float kBuiltinBlendSrcAlpha = 5.0f;
 constexpr float kBuiltinBlendOneMinusSrcAlpha = 10.0f;
 
@@ -564,6 +592,30 @@ std::vector<BuiltinShaderAsset> MakeBuiltinShaderAssets()
 
     assets.push_back({nullptr, 50, BuiltinUIDescription("UI/Default", kBuiltinUIDefaultGlsl, false)});
     assets.push_back({nullptr, 51, BuiltinUIDescription("UI/DefaultETC1", kBuiltinUIDefaultAlphaSplitGlsl, true)});
+
+    // Halos and flares glow over the scene: added, seen from both sides,
+    // without depth writes; flares lie on the lens, over everything.
+    for (int flare = 0; flare < 2; ++flare)
+    {
+        ShaderAssetDescription glow = BuiltinDescription(flare != 0 ? "Hidden/Internal-Flare" : "Hidden/Internal-Halo");
+        SerializedProperty glowTexture =
+            BuiltinProperty(flare != 0 ? "_FlareTexture" : "_HaloFalloff", kSerializedPropertyTexture, 0, 0, 0, 0);
+        glowTexture.m_DefTexture.m_DefaultName = "white";
+        glowTexture.m_DefTexture.m_TexDim = 2;
+        glow.shader.m_PropInfo.m_Props.push_back(glowTexture);
+        glow.shader.m_SubShaders.back().m_Tags.tags[ShaderTagRegistry::Intern("Queue")] =
+            ShaderTagRegistry::Intern("Transparent");
+        SerializedPass& glowPass = BuiltinAddPass(glow, flare != 0 ? kBuiltinFlareGlsl : kBuiltinHaloGlsl);
+        glowPass.m_State.culling.val = kBuiltinCullOff;
+        glowPass.m_State.zWrite.val = 0.0f;
+        if (flare != 0)
+            glowPass.m_State.zTest.val = kBuiltinCompareAlways;
+        glowPass.m_State.rtBlend[0].srcBlend.val = kBuiltinBlendOne;
+        glowPass.m_State.rtBlend[0].destBlend.val = kBuiltinBlendOne;
+        glowPass.m_State.rtBlend[0].srcBlendAlpha.val = kBuiltinBlendOne;
+        glowPass.m_State.rtBlend[0].destBlendAlpha.val = kBuiltinBlendOne;
+        assets.push_back({nullptr, flare != 0 ? kBuiltinFlareShaderID : kBuiltinHaloShaderID, std::move(glow)});
+    }
     return assets;
 }
 
