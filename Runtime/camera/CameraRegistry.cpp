@@ -9,6 +9,7 @@
 #include "Runtime/camera/CameraStack.h"
 #include "Runtime/camera/HaloList.h"
 #include "Runtime/camera/IntermediateRenderer.h"
+#include "Runtime/camera/ScriptableRenderPipeline.h"
 #include "Runtime/culling/CullingScene.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/platform/ShellInterface.h"
@@ -214,6 +215,18 @@ void CameraRegistry::RenderOffscreenCameras()
 
 void CameraRegistry::RenderCameras(int32_t display, AfterCameraCallback afterCamera)
 {
+    if (IsScriptableRenderPipelineActive())
+    {
+        // The display's enabled cameras go to the scripts' pipeline together.
+        dynamic_array<Camera*> cameras(kMemTempAlloc);
+        for (int32_t id : m_Onscreen)
+            if (Camera* camera = ResolveCamera(id); camera != nullptr && CameraActiveAndEnabled(*camera) &&
+                                                    camera->GetTargetDisplay() == display && IsDisplayActive(display))
+                cameras.PushBack(camera);
+        RenderCamerasWithScriptablePipeline(cameras.data(), cameras.size());
+        ApplySceneChanges();
+        return;
+    }
     m_Rendering = true;
     RenderStacks(m_Onscreen, true, display, afterCamera);
     m_Rendering = false;

@@ -119,9 +119,8 @@ void HaloList::Render(const CameraCullingOutput* output, PassApplyContext& conte
     const size_t batchCapacity = (n + kHalosPerBatch - 1) / kHalosPerBatch;
     const size_t jobBytes = n * sizeof(DynamicGeometryJob);
     const size_t batchOffset = (jobBytes + alignof(HaloBatch) - 1) / alignof(HaloBatch) * alignof(HaloBatch);
-    auto* block =
-        static_cast<uint8_t*>(VELTO_MALLOC_ALIGNED(kMemTempJobAlloc, batchOffset + batchCapacity * sizeof(HaloBatch),
-                                                   alignof(HaloBatch)));
+    auto* block = static_cast<uint8_t*>(
+        VELTO_MALLOC_ALIGNED(kMemTempJobAlloc, batchOffset + batchCapacity * sizeof(HaloBatch), alignof(HaloBatch)));
     if (block == nullptr)
         return;
     auto* jobs = reinterpret_cast<DynamicGeometryJob*>(block);
@@ -158,8 +157,8 @@ void HaloList::Render(const CameraCullingOutput* output, PassApplyContext& conte
     }
     // From here the jobs' combine step owns the block.
     DynamicVBOChunkHandle chunk;
-    device->ScheduleDynamicGeometryJobs(&RunHaloGeometryJob, &FreeHaloBlock, jobs, batchCount,
-                                        kPrimitiveTriangleStrip, &chunk);
+    device->ScheduleDynamicGeometryJobs(&RunHaloGeometryJob, &FreeHaloBlock, jobs, batchCount, kPrimitiveTriangleStrip,
+                                        &chunk);
     const FxViewSpaceDrawScope viewSpace(*device);
     const uint32_t channels = material->ApplyPass(0, context);
     DrawFxChunk(*device, chunk, channels, DynamicVBODrawRange{sizeof(HaloVertex), 0, drawn * kHaloVertexCount, 0, 0});
@@ -193,8 +192,8 @@ void HaloGeometryJob(const HaloRecord* halos, int32_t count, bool linearColorSpa
         // The rim runs once around the centre, from (x - s, y) back to it;
         // every rim point is flanked by centre vertices.
         static constexpr float kRim[9][4] = {
-            {-1, 0, 0, 0.5f}, {-1, -1, 0, 0}, {0, -1, 0.5f, 0}, {1, -1, 1, 0}, {1, 0, 1, 0.5f},
-            {1, 1, 1, 1},     {0, 1, 0.5f, 1}, {-1, 1, 0, 1},   {-1, 0, 0, 0.5f},
+            {-1, 0, 0, 0.5f}, {-1, -1, 0, 0},  {0, -1, 0.5f, 0}, {1, -1, 1, 0},    {1, 0, 1, 0.5f},
+            {1, 1, 1, 1},     {0, 1, 0.5f, 1}, {-1, 1, 0, 1},    {-1, 0, 0, 0.5f},
         };
         HaloVertex* v = out + size_t(h) * kHaloVertexCount;
         v[0] = {centre, color, middle};

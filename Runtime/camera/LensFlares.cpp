@@ -291,9 +291,9 @@ VELTO_IMPLEMENT_TRANSFERS(FlareLayer)
 void FlareLayer::AddToManager()
 {
     GameObject* gameObject = GetGameObject();
-    auto* camera =
-        gameObject != nullptr ? static_cast<Camera*>(gameObject->FindComponentOfType(Camera::GetClassInfoStatic()))
-                              : nullptr;
+    auto* camera = gameObject != nullptr
+                       ? static_cast<Camera*>(gameObject->FindComponentOfType(Camera::GetClassInfoStatic()))
+                       : nullptr;
     if (camera == nullptr)
         return;
     GetFlareManager().AddCamera(*camera);
@@ -478,8 +478,8 @@ void FlareManager::RenderFlares(const Matrix4x4f& worldToCamera, float fogDensit
     const size_t count = items.size();
     const size_t inputOffset = (count * sizeof(DynamicGeometryJob) + 15) / 16 * 16;
     const size_t elementOffset = (inputOffset + count * sizeof(FlareGeometryInput) + 15) / 16 * 16;
-    auto* block = static_cast<uint8_t*>(
-        VELTO_MALLOC(kMemTempJobAlloc, elementOffset + elementTotal * sizeof(FlareElement)));
+    auto* block =
+        static_cast<uint8_t*>(VELTO_MALLOC(kMemTempJobAlloc, elementOffset + elementTotal * sizeof(FlareElement)));
     if (block == nullptr)
         return;
     auto* jobs = reinterpret_cast<DynamicGeometryJob*>(block);

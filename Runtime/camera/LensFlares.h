@@ -164,9 +164,8 @@ public:
     // Reuses the first entry not in use (its fade values go to 0), else
     // appends one; answers its index.
     int32_t AddFlare();
-    void UpdateFlare(int32_t index, int32_t flare, const Vector3f& position, bool directional,
-                     const ColorRGBAf& color, uint32_t layer, uint32_t ignoredLayers, float brightness,
-                     float fadeSpeed);
+    void UpdateFlare(int32_t index, int32_t flare, const Vector3f& position, bool directional, const ColorRGBAf& color,
+                     uint32_t layer, uint32_t ignoredLayers, float brightness, float fadeSpeed);
     // The entry stays for reuse; it is no longer drawn.
     void DeleteFlare(int32_t index);
     // Creates the camera's fade values (or empties them) with one 0 per entry.

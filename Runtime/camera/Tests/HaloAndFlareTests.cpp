@@ -190,10 +190,10 @@ TEST(FlareLayoutTest, ImagesSitInTheirLayoutsCells)
 {
     const float t = 0.0f;
     const LayoutCase cases[] = {
-        {0, 0, Rectf(0.0f, 0.0f, 1.0f, 0.5f)},       {0, 1, Rectf(0.0f, 0.5f, 0.5f, 0.25f)},
-        {0, 4, Rectf(0.5f, 0.75f, 0.5f, 0.25f)},     {1, 2, Rectf(0.0f, 0.75f, 0.5f, 0.25f)},
-        {1, 3, Rectf(0.5f, 0.5f, 0.25f, 0.125f)},    {1, 6, Rectf(0.75f, 0.625f, 0.25f, 0.125f)},
-        {3, 3, Rectf(0.5f, 0.5f, 0.5f, 0.5f)},       {5, 5, Rectf(0.25f, 0.25f, 0.25f, 0.25f)},
+        {0, 0, Rectf(0.0f, 0.0f, 1.0f, 0.5f)},    {0, 1, Rectf(0.0f, 0.5f, 0.5f, 0.25f)},
+        {0, 4, Rectf(0.5f, 0.75f, 0.5f, 0.25f)},  {1, 2, Rectf(0.0f, 0.75f, 0.5f, 0.25f)},
+        {1, 3, Rectf(0.5f, 0.5f, 0.25f, 0.125f)}, {1, 6, Rectf(0.75f, 0.625f, 0.25f, 0.125f)},
+        {3, 3, Rectf(0.5f, 0.5f, 0.5f, 0.5f)},    {5, 5, Rectf(0.25f, 0.25f, 0.25f, 0.25f)},
         {2, 0, Rectf(0.0f, 0.0f, 1.0f, 1.0f)},
     };
     for (const LayoutCase& c : cases)
@@ -253,8 +253,8 @@ TEST(FlareGeometryTest, RotatedQuadsLieAlongTheFlareAxis)
 class CountingRaycast final : public IRaycast
 {
 public:
-    void SweepParticles(const ParticleSweepBatch*, int32_t, std::vector<ParticleCollisionHit>&, int32_t, bool,
-                        int32_t, int32_t, bool) override
+    void SweepParticles(const ParticleSweepBatch*, int32_t, std::vector<ParticleCollisionHit>&, int32_t, bool, int32_t,
+                        int32_t, bool) override
     {
     }
     void TestParticles(ParticleTestBatch*, size_t, Velto::Component* const*, int32_t) override {}
