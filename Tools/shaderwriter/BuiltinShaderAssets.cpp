@@ -597,14 +597,9 @@ std::vector<BuiltinShaderAsset> MakeBuiltinShaderAssets()
     // without depth writes; flares lie on the lens, over everything.
     for (int flare = 0; flare < 2; ++flare)
     {
+        // Their textures are globals (the render settings' falloff, the
+        // flare's texture per run): no material property may hide them.
         ShaderAssetDescription glow = BuiltinDescription(flare != 0 ? "Hidden/Internal-Flare" : "Hidden/Internal-Halo");
-        SerializedProperty glowTexture =
-            BuiltinProperty(flare != 0 ? "_FlareTexture" : "_HaloFalloff", kSerializedPropertyTexture, 0, 0, 0, 0);
-        glowTexture.m_DefTexture.m_DefaultName = "white";
-        glowTexture.m_DefTexture.m_TexDim = 2;
-        glow.shader.m_PropInfo.m_Props.push_back(glowTexture);
-        glow.shader.m_SubShaders.back().m_Tags.tags[ShaderTagRegistry::Intern("Queue")] =
-            ShaderTagRegistry::Intern("Transparent");
         SerializedPass& glowPass = BuiltinAddPass(glow, flare != 0 ? kBuiltinFlareGlsl : kBuiltinHaloGlsl);
         glowPass.m_State.culling.val = kBuiltinCullOff;
         glowPass.m_State.zWrite.val = 0.0f;
