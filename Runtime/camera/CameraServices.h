@@ -77,6 +77,13 @@ public:
     virtual RenderTextureID GetActive() = 0;
     // Makes the texture (0: the back buffer) the device's render target.
     virtual void SetActive(RenderTextureID texture) = 0;
+    // The colour of one texture with the depth of another; without both
+    // resolving, the colour texture alone.
+    virtual void SetActiveWithDepth(RenderTextureID color, RenderTextureID depth)
+    {
+        (void)depth;
+        SetActive(color);
+    }
     virtual void DiscardContents(RenderTextureID texture) = 0;
     virtual void ResolveAntiAliasing(RenderTextureID texture) = 0;
     // Binds nothing; draws a quad over the whole target with the source

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/opengles/Tests/GlesTestContext.h"
 #include "Runtime/camera/HaloList.h"
 #include "Runtime/camera/Tests/CameraTestSupport.h"
-#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/graphics/BuiltinTextureSet.h"
 #include "Runtime/graphics/ImageEncoders.h"
 #include "Runtime/graphics/Texture2D.h"
@@ -51,8 +51,7 @@ protected:
         CreateGlobalPassApplyContext();
         // The round falloff the render settings give halos.
         ASSERT_TRUE(BuiltinTextureSet::Create());
-        GetGlobalPassApplyContext()->globalSheet->SetTexture(FastPropertyName("_HaloFalloff"),
-                                                            GetBuiltinHaloTexture());
+        GetGlobalPassApplyContext()->globalSheet->SetTexture(FastPropertyName("_HaloFalloff"), GetBuiltinHaloTexture());
         for (BuiltinShaderAsset& asset : MakeBuiltinShaderAssets())
         {
             if (asset.description.name != "Hidden/Internal-Halo")

@@ -131,6 +131,7 @@ protected:
         ASSERT_TRUE(s_PipelineScriptsAdded);
         EnsureIcallWorld();
         Record() = PipelineRecord();
+        m_ExceptionsWereFatal = ScriptExceptionsAreFatal();
         Statics<RenderPipelineManager>() = RenderPipelineManager::StaticFields{};
         m_Textures.emplace(CameraRenderTextureServiceSlot(), &m_TextureRecorder);
         m_OwnsRegistry = GetCameraRegistry() == nullptr;
@@ -155,7 +156,7 @@ protected:
             DestroyCameraRegistry();
         m_Textures.reset();
         Statics<RenderPipelineManager>() = RenderPipelineManager::StaticFields{};
-        SetScriptExceptionsAreFatalForTests(true);
+        SetScriptExceptionsAreFatalForTests(m_ExceptionsWereFatal);
     }
     // A live pipeline asset named by the graphics settings.
     Ref<TestPipelineAsset> UseAsset()
@@ -173,6 +174,7 @@ protected:
     GameManager* m_PreviousSettings = nullptr;
     bool m_OwnsRegistry = false;
     InstanceID m_AssetID = 0;
+    bool m_ExceptionsWereFatal = true;
     ::Camera* m_Camera = nullptr;
     GameObject* m_CameraObject = nullptr;
 };
