@@ -110,7 +110,8 @@ void RunMotionVectorSort(void* data)
 {
     MotionVectorRenderLoop& loop = *static_cast<MotionVectorSortJob*>(data)->loop;
     // std::sort is an introsort that finishes small ranges by insertion.
-    std::sort(loop.items.begin(), loop.items.end(), [&loop](const MotionVectorItem& a, const MotionVectorItem& b)
+    std::sort(loop.items.begin(), loop.items.end(),
+              [&loop](const MotionVectorItem& a, const MotionVectorItem& b)
               { return CompareMotionVectorItems(a, b, loop); });
 }
 } // namespace
@@ -259,8 +260,8 @@ void RenderMotionVectors(RenderLoopContext& context)
     Shader* shader = settings.m_MotionVectors.m_Shader.ResolveChecked();
     if (GetActiveSubShaderPassCount(shader) < kMinimumMotionPasses)
         return;
-    Material* material = GetBuiltinFeatureMaterial(settings.m_MotionVectors, s_MotionVectorMaterialID,
-                                                   kMinimumMotionPasses);
+    Material* material =
+        GetBuiltinFeatureMaterial(settings.m_MotionVectors, s_MotionVectorMaterialID, kMinimumMotionPasses);
     if (material == nullptr)
         return;
 
@@ -282,8 +283,7 @@ void RenderMotionVectors(RenderLoopContext& context)
     // single-sampled texture, else a depth buffer of its own.
     const RenderTextureID target = camera->GetCurrentTarget();
     RenderTextureInfo targetInfo;
-    const bool useTargetDepth =
-        target != 0 && GetRenderTextureInfo(target, targetInfo) && targetInfo.antiAliasing < 2;
+    const bool useTargetDepth = target != 0 && GetRenderTextureInfo(target, targetInfo) && targetInfo.antiAliasing < 2;
     const int32_t cameraPass = useTargetDepth ? 1 : 2;
     const Rectf pixels = camera->GetPixelRectInt();
     CameraRegistry* registry = GetCameraRegistry();
@@ -346,8 +346,8 @@ void RenderMotionVectors(RenderLoopContext& context)
         std::vector<DeviceJobRecord*> records;
         for (MotionVectorDrawScratch& scratch : scratches)
             records.push_back(&scratch);
-        device->RunJobsWithDevice(static_cast<int32_t>(records.size()), &RunMotionVectorDrawJob, records.data(),
-                                  &loop, nullptr);
+        device->RunJobsWithDevice(static_cast<int32_t>(records.size()), &RunMotionVectorDrawJob, records.data(), &loop,
+                                  nullptr);
         device->StoreViewTransform(context.worldToCamera);
     }
 

@@ -95,9 +95,8 @@ protected:
     void Collect()
     {
         int32_t sub = 0;
-        CollectMotionVectorItems(m_Loop, m_Builtin,
-                                 m_Builtin->GetRuntime()->m_SubShaders[0]->m_Passes[0], 0, sub, m_PreviousVP,
-                                 m_NonJittered);
+        CollectMotionVectorItems(m_Loop, m_Builtin, m_Builtin->GetRuntime()->m_SubShaders[0]->m_Passes[0], 0, sub,
+                                 m_PreviousVP, m_NonJittered);
     }
     std::vector<std::string> ItemNames() const
     {
@@ -134,8 +133,7 @@ TEST_F(MotionVectorTest, OnlyMovedForcedOwnPassOrSkinnedObjectsAreDrawn)
     // Moved by less than 1e-5 per element counts as static.
     AddMotionNode("still", m_PlainMaterial, kMotionVectorPerObject, false).previousWorldMatrix.Get(1, 3) += 5e-6f;
     Collect();
-    EXPECT_EQ(ItemNames(),
-              (std::vector<std::string>{"moved builtin", "forced builtin", "own own", "skinned builtin"}));
+    EXPECT_EQ(ItemNames(), (std::vector<std::string>{"moved builtin", "forced builtin", "own own", "skinned builtin"}));
     const MotionVectorItem& own = m_Loop.items[2];
     EXPECT_EQ(own.passIndex, 1);
     EXPECT_EQ(own.material, m_Queue.GetNode(m_Loop.objects[size_t(own.object)].nodeIndex).materials[0].shared);
