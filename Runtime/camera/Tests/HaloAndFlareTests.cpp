@@ -14,9 +14,14 @@
 #include "Runtime/camera/HaloList.h"
 #include "Runtime/camera/LensFlares.h"
 #include "Runtime/camera/Tests/RenderLoopTestSupport.h"
+#include "Runtime/serialize/Tests/TransferTestSupport.h"
+#include "Runtime/transform/Tests/TransformTestSupport.h"
+#include "Runtime/transform/Transform.h"
 
 namespace
 {
+const TestClassRegistration s_FlareClasses(&RegisterFlareClasses);
+
 std::vector<int32_t> Handles(const HaloList& list)
 {
     std::vector<int32_t> handles;
@@ -208,6 +213,73 @@ TEST(FlareLayoutTest, ANegativeLayoutIsDrawnAsTheFirstLayout)
         for (uint32_t image : {0u, 3u, 0xFFFFFFFFu})
             EXPECT_EQ(FlareImageRect(layout, image, 0.01f, 0.01f), FlareImageRect(0, image, 0.01f, 0.01f))
                 << layout << " " << image;
+}
+
+// A stored flare is outside input: an element count beyond the bytes that
+// follow fails the read instead of allocating for it.
+TEST_F(CameraFixture, AStoredFlareKeepsItsElementsAndRefusesACountPastItsBytes)
+{
+    auto* flare = NewTestObject<Flare>();
+    flare->Reset();
+    flare->m_TextureLayout = 3;
+    flare->m_Elements.resize(2);
+    flare->m_Elements[0].m_ImageIndex = 0x5EED0001u;
+    flare->m_Elements[1].m_Rotate = true;
+    ByteArray bytes = WriteWith([&](DirectBinaryWrite& transfer) { flare->Transfer(transfer); });
+    auto* copy = NewTestObject<Flare>();
+    ASSERT_TRUE(ReadWith<DirectBinaryRead>(bytes, [&](DirectBinaryRead& transfer) { copy->Transfer(transfer); }));
+    ASSERT_EQ(copy->m_Elements.size(), 2u);
+    EXPECT_EQ(copy->m_TextureLayout, 3);
+    EXPECT_EQ(copy->m_Elements[0].m_ImageIndex, 0x5EED0001u);
+    EXPECT_TRUE(copy->m_Elements[1].m_Rotate);
+
+    // The count sits just before the first element's image index.
+    size_t marker = 0;
+    for (size_t i = 0; i + 4 <= bytes.size(); ++i)
+    {
+        uint32_t word = 0;
+        std::memcpy(&word, bytes.data() + i, 4);
+        if (word == 0x5EED0001u)
+        {
+            marker = i;
+            break;
+        }
+    }
+    ASSERT_GE(marker, 4u);
+    const uint32_t huge = 0x7FFFFFFFu;
+    std::memcpy(bytes.data() + marker - 4, &huge, 4);
+    auto* broken = NewTestObject<Flare>();
+    EXPECT_FALSE(ReadWith<DirectBinaryRead>(bytes, [&](DirectBinaryRead& transfer) { broken->Transfer(transfer); }));
+    EXPECT_LE(broken->m_Elements.size(), 2u);
+    DestroyObject(broken);
+    DestroyObject(copy);
+    DestroyObject(flare);
+}
+
+// A lens flare component keeps its manager entry while enabled and moves it
+// with its transform; disabled, the entry stays for reuse but is not in use.
+TEST_F(CameraFixture, ALensFlareFollowsItsTransformWhileEnabled)
+{
+    GameObject* owner = NewTransformObject("sun");
+    m_Objects.push_back(owner);
+    owner->SetLayer(4);
+    auto* flare = NewTestObject<LensFlare>();
+    flare->Reset();
+    flare->m_Brightness = 2.0f;
+    owner->AddComponentInternal(flare);
+    flare->OnLoaded(0);
+    ASSERT_GE(flare->GetHandle(), 0);
+    const auto entry = [&]() { return GetFlareManager().GetEntries()[size_t(flare->GetHandle())]; };
+    EXPECT_TRUE(entry().used);
+    EXPECT_EQ(entry().layer, 1u << 4);
+    EXPECT_EQ(entry().ignoredLayers, 6u);
+    EXPECT_EQ(entry().brightness, 2.0f);
+    owner->GetTransform()->SetPosition(Vector3f(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(entry().position, Vector3f(1.0f, 2.0f, 3.0f));
+    const int32_t handle = flare->GetHandle();
+    flare->SetEnabled(false);
+    EXPECT_EQ(flare->GetHandle(), -1);
+    EXPECT_FALSE(GetFlareManager().GetEntries()[size_t(handle)].used);
 }
 
 TEST(FlareFadeTest, HiddenFlaresFadeOutAtHalfTheSpeedTheyFadeIn)
