@@ -208,6 +208,17 @@ TEST_F(ScriptablePipelineTest, TheRegistryHandsItsCamerasToThePipeline)
     EXPECT_EQ(m_TextureRecorder.released, (std::vector<RenderTextureID>{100, 101}));
 }
 
+TEST_F(ScriptablePipelineTest, ACamerasOwnRenderHandsItAloneToThePipeline)
+{
+    Ref<TestPipelineAsset> asset = UseAsset();
+    ASSERT_TRUE(asset);
+    m_Camera->StandaloneRender(::Camera::kRenderFlagSetViewport, nullptr, "",
+                               &::Camera::DefaultPerformRenderFunction::Instance());
+    EXPECT_EQ(Record().calls, (std::vector<std::string>{"render"}));
+    EXPECT_EQ(Record().cameraCount, 1u);
+    EXPECT_EQ(LiveScriptableRenderContextCount(), 0);
+}
+
 TEST_F(ScriptablePipelineTest, AScriptExceptionStillDestroysTheContextAndReturnsItsTextures)
 {
     SetScriptExceptionsAreFatalForTests(false);
