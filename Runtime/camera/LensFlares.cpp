@@ -244,6 +244,12 @@ void LensFlare::OnLoaded(int32_t loadMode)
         UpdateFlareEntry();
 }
 
+void LensFlare::CleanupBeforeDestroy()
+{
+    RemoveFromManager();
+    Super::CleanupBeforeDestroy();
+}
+
 void LensFlare::AddToManager()
 {
     m_Handle = GetFlareManager().AddFlare();
@@ -287,6 +293,12 @@ void FlareLayer::TransferFields(TransferFunction& transfer)
 }
 
 VELTO_IMPLEMENT_TRANSFERS(FlareLayer)
+
+void FlareLayer::CleanupBeforeDestroy()
+{
+    RemoveFromManager();
+    Super::CleanupBeforeDestroy();
+}
 
 void FlareLayer::AddToManager()
 {

@@ -72,6 +72,8 @@ public:
     void Reset() override;
     // Re-registers the entry with what was loaded while registered.
     void OnLoaded(int32_t loadMode) override;
+    // A destroyed flare is not deactivated first: its entry goes here.
+    void CleanupBeforeDestroy() override;
 
     // Writes the manager entry from the settings and the transform.
     void UpdateFlareEntry();
@@ -105,6 +107,7 @@ public:
 
     FlareLayer(MemoryLabel label, ObjectCreationMode mode);
     ~FlareLayer() override;
+    void CleanupBeforeDestroy() override;
 
 protected:
     void AddToManager() override;

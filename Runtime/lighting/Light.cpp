@@ -122,6 +122,8 @@ Light::~Light()
 void Light::CleanupBeforeDestroy()
 {
     UnlinkFromActiveList();
+    // A destroyed light is not deactivated first: its halo and flare go here.
+    RemoveHaloAndFlare();
     MakeDataUnique();
     m_Data->commandBuffers.ClearAll();
     Super::CleanupBeforeDestroy();
@@ -205,6 +207,11 @@ void Light::AddToManager()
 void Light::RemoveFromManager()
 {
     UnlinkFromActiveList();
+    RemoveHaloAndFlare();
+}
+
+void Light::RemoveHaloAndFlare()
+{
     if (m_HaloHandle != 0)
     {
         if (HaloList* halos = GetHaloList())

@@ -72,6 +72,7 @@ private:
     void UnlinkFromActiveList();
     // Enabled and active in the hierarchy: its halo and flare show.
     bool ShowsEffects() const;
+    void RemoveHaloAndFlare();
     uint32_t LayerBit() const;
     // The GPU colour, in gamma space in either colour space.
     ColorRGBAf EffectColor() const;

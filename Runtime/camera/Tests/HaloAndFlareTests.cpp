@@ -1,5 +1,6 @@
 // Halos and lens flares: the halo list's handles, culling, batching and
 // geometry; the flare layouts, fades and visibility rules.
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -280,6 +281,32 @@ TEST_F(CameraFixture, ALensFlareFollowsItsTransformWhileEnabled)
     flare->SetEnabled(false);
     EXPECT_EQ(flare->GetHandle(), -1);
     EXPECT_FALSE(GetFlareManager().GetEntries()[size_t(handle)].used);
+    // Destroyed while enabled, its entry goes too.
+    flare->SetEnabled(true);
+    const int32_t again = flare->GetHandle();
+    ASSERT_GE(again, 0);
+    m_Objects.pop_back();
+    DestroyTransformObject(owner);
+    EXPECT_FALSE(GetFlareManager().GetEntries()[size_t(again)].used);
+}
+
+// A camera draws flares while its flare layer is enabled and in place.
+TEST_F(CameraFixture, AFlareLayerRegistersItsCameraUntilDisabledOrDestroyed)
+{
+    Camera& camera = NewCamera("cam");
+    auto* layer = NewTestObject<FlareLayer>();
+    ObjectOf(camera).AddComponentInternal(layer);
+    layer->OnLoaded(0);
+    const int32_t id = camera.GetInstanceID();
+    EXPECT_NE(GetFlareManager().GetFadeValues(id), nullptr);
+    layer->SetEnabled(false);
+    EXPECT_EQ(GetFlareManager().GetFadeValues(id), nullptr);
+    layer->SetEnabled(true);
+    ASSERT_NE(GetFlareManager().GetFadeValues(id), nullptr);
+    GameObject* owner = &ObjectOf(camera);
+    m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), owner));
+    DestroyTransformObject(owner);
+    EXPECT_EQ(GetFlareManager().GetFadeValues(id), nullptr);
 }
 
 TEST(FlareFadeTest, HiddenFlaresFadeOutAtHalfTheSpeedTheyFadeIn)
