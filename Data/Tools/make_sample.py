@@ -1549,7 +1549,12 @@ def global_managers():
         {"class": "ScriptMapper", "key": "ScriptMapper", "pathID": 5, "generate": {"builtinShaderNames": True}},
         {"class": "MonoManager", "key": "MonoManager", "pathID": 6, "fields": {
             "m_AssemblyNames": ["VeltoEngine.dll", "VeltoEngine.UI.dll", "Assembly - CSharp.dll"]}},
-        {"class": "GraphicsSettings", "key": "GraphicsSettings", "pathID": 7},
+        # Lights' halos, lens flares and motion vectors draw with the built-in
+        # halo (80), flare (81) and motion-vector (82) shaders.
+        {"class": "GraphicsSettings", "key": "GraphicsSettings", "pathID": 7, "fields": {
+            "m_MotionVectors": {"m_Mode": 1, "m_Shader": "Library/velto default resources#82"},
+            "m_LightHalo": {"m_Mode": 1, "m_Shader": "Library/velto default resources#80"},
+            "m_LensFlare": {"m_Mode": 1, "m_Shader": "Library/velto default resources#81"}}},
         {"class": "TimeManager", "key": "TimeManager", "pathID": 8},
         {"class": "DelayedCallManager", "key": "DelayedCallManager", "pathID": 9},
         {"class": "PhysicsManager", "key": "PhysicsManager", "pathID": 10},

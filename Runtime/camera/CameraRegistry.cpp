@@ -7,7 +7,9 @@
 #include "Runtime/camera/CameraCulling.h"
 #include "Runtime/camera/CameraServices.h"
 #include "Runtime/camera/CameraStack.h"
+#include "Runtime/camera/HaloList.h"
 #include "Runtime/camera/IntermediateRenderer.h"
+#include "Runtime/camera/ScriptableRenderPipeline.h"
 #include "Runtime/culling/CullingScene.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/platform/ShellInterface.h"
@@ -47,12 +49,14 @@ void CreateCameraRegistry()
 {
     if (s_CameraRegistry == nullptr)
         s_CameraRegistry = new CameraRegistry();
+    CreateHaloList();
 }
 
 void DestroyCameraRegistry()
 {
     delete s_CameraRegistry;
     s_CameraRegistry = nullptr;
+    DestroyHaloList();
 }
 
 void CameraRegistry::InsertSorted(std::list<int32_t>& list, Camera* camera)
@@ -211,6 +215,18 @@ void CameraRegistry::RenderOffscreenCameras()
 
 void CameraRegistry::RenderCameras(int32_t display, AfterCameraCallback afterCamera)
 {
+    if (IsScriptableRenderPipelineActive())
+    {
+        // The display's enabled cameras go to the scripts' pipeline together.
+        dynamic_array<Camera*> cameras(kMemTempAlloc);
+        for (int32_t id : m_Onscreen)
+            if (Camera* camera = ResolveCamera(id); camera != nullptr && CameraActiveAndEnabled(*camera) &&
+                                                    camera->GetTargetDisplay() == display && IsDisplayActive(display))
+                cameras.PushBack(camera);
+        RenderCamerasWithScriptablePipeline(cameras.data(), cameras.size());
+        ApplySceneChanges();
+        return;
+    }
     m_Rendering = true;
     RenderStacks(m_Onscreen, true, display, afterCamera);
     m_Rendering = false;

@@ -24,6 +24,7 @@
 #include "Runtime/camera/IntermediateRenderer.h"
 #include "Runtime/camera/LightsService.h"
 #include "Runtime/camera/RenderLoop.h"
+#include "Runtime/camera/ScriptableRenderPipeline.h"
 #include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Jobs/JobSystem.h"
@@ -408,12 +409,21 @@ void Camera::Render(CameraCullingOutput& output, const CameraMatrices* matrices,
     m_CurrentTarget = m_TargetTexture;
 
     CameraRegistry* registry = GetCameraRegistry();
+    // A render pipeline of the scripts renders the camera in place of the
+    // built-in loops, halos, flares and image effects.
+    const bool scripted = IsScriptableRenderPipelineActive();
+    if (scripted)
+    {
+        Camera* self = this;
+        RenderCamerasWithScriptablePipeline(&self, 1);
+    }
     CameraStackState* stack = registry != nullptr ? registry->GetCurrentStack() : nullptr;
-    if (stack != nullptr)
+    if (stack != nullptr && !scripted)
         m_CurrentTarget = stack->GetTarget();
-    SetupRender(cameraMatrices, renderFlags);
-    bool destroyed = false;
-    if (IsValidToRender())
+    if (!scripted)
+        SetupRender(cameraMatrices, renderFlags);
+    bool destroyed = scripted && !IsRegistered();
+    if (!scripted && IsValidToRender())
     {
         RenderLoopContext::Create(*this, output.PeekSharedScene(), *m_RenderLoop);
         // A stack drawing through its intermediate texture starts from what
@@ -434,11 +444,11 @@ void Camera::Render(CameraCullingOutput& output, const CameraMatrices* matrices,
         if (device != nullptr)
             device->SetInvertWinding(false);
     }
-    if (!destroyed && ((renderFlags & kRenderFlagEvenIfDisabled) != 0 || GetEnabled()))
+    if (!scripted && !destroyed && ((renderFlags & kRenderFlagEvenIfDisabled) != 0 || GetEnabled()))
     {
         if (output.replacementShader == nullptr)
         {
-            HalosAndFlaresServiceSlot().Get().Draw(*this);
+            HalosAndFlaresServiceSlot().Get().Draw(*this, output);
             if (registry != nullptr)
                 registry->InvokeRenderObjectCallbacks();
             destroyed = !IsRegistered();

@@ -88,6 +88,21 @@ public:
     // An ID that no longer resolves is the back buffer.
     void SetActive(RenderTextureID id) override { RenderTexture::SetActive(ResolveRenderTexture(id)); }
 
+    void SetActiveWithDepth(RenderTextureID color, RenderTextureID depth) override
+    {
+        RenderTexture* colorTexture = ResolveRenderTexture(color);
+        RenderTexture* depthTexture = ResolveRenderTexture(depth);
+        if (colorTexture == nullptr || depthTexture == nullptr || colorTexture == depthTexture ||
+            (!colorTexture->IsCreated() && !colorTexture->Create()) || depthTexture->GetDepthSurface() == nullptr)
+        {
+            SetActive(color);
+            return;
+        }
+        RenderSurfaceBase* colors[1] = {colorTexture->GetColorSurface()};
+        RenderTexture* textures[1] = {colorTexture};
+        SetRenderTargets(1, colors, depthTexture->GetDepthSurface(), textures, 0, -1, 0, 0);
+    }
+
     void DiscardContents(RenderTextureID id) override
     {
         if (RenderTexture* texture = ResolveRenderTexture(id))

@@ -104,7 +104,7 @@ public:
 class NullHalosAndFlares final : public IHalosAndFlaresService
 {
 public:
-    void Draw(Camera&) override
+    void Draw(Camera&, const CameraCullingOutput&) override
     {
         LogServiceSkippedOnce("Camera: no halo and flare service, halos and flares skipped");
     }

@@ -34,6 +34,7 @@ class Camera;
 class GfxDevice;
 class Material;
 class RenderNodeQueue;
+struct CameraCullingOutput;
 struct SceneCullingParameters;
 
 using RenderTextureID = int32_t; // an instance ID; 0 is none (the back buffer)
@@ -76,6 +77,13 @@ public:
     virtual RenderTextureID GetActive() = 0;
     // Makes the texture (0: the back buffer) the device's render target.
     virtual void SetActive(RenderTextureID texture) = 0;
+    // The colour of one texture with the depth of another; without both
+    // resolving, the colour texture alone.
+    virtual void SetActiveWithDepth(RenderTextureID color, RenderTextureID depth)
+    {
+        (void)depth;
+        SetActive(color);
+    }
     virtual void DiscardContents(RenderTextureID texture) = 0;
     virtual void ResolveAntiAliasing(RenderTextureID texture) = 0;
     // Binds nothing; draws a quad over the whole target with the source
@@ -156,7 +164,9 @@ protected:
 class IHalosAndFlaresService
 {
 public:
-    virtual void Draw(Camera& camera) = 0;
+    // After the camera's scene: its halos, then its lens flares, for the cull
+    // the render drew.
+    virtual void Draw(Camera& camera, const CameraCullingOutput& output) = 0;
 
 protected:
     ~IHalosAndFlaresService() = default;

@@ -224,13 +224,21 @@ void DrawBatcher::Add(uint32_t nodeIndex, uint32_t subMesh)
 }
 
 void DrawBatcher::DrawImmediate(PassApplyContext& context, const SharedMaterialData* material, Shader* shader,
-                                ShaderLab::RuntimePass* pass, int32_t subShader, uint32_t nodeIndex, uint32_t subMesh)
+                                ShaderLab::RuntimePass* pass, int32_t subShader, uint32_t nodeIndex, uint32_t subMesh,
+                                bool previousPositions)
 {
     SetKeyword(context, BatcherKeywords().instancingOn, false);
     const int32_t result = SetPass(context, material, shader, pass, subShader, 0, false);
     m_Properties.Apply();
     if (result == -1)
         return;
+    const RenderNode& node = m_Nodes.GetNode(nodeIndex);
+    if (previousPositions && node.drawCallbacks[0] != nullptr)
+    {
+        SetWorldMatrixAndWinding(node.worldMatrix, node.transformType);
+        node.drawCallbacks[0](m_Nodes, nodeIndex, static_cast<uint32_t>(result), subMesh);
+        return;
+    }
     const DrawBatchEntry entry{nodeIndex, subMesh};
     DrawNodes(&entry, 1, result);
 }

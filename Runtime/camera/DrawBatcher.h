@@ -93,8 +93,11 @@ public:
     int32_t SetPass(PassApplyContext& context, const SharedMaterialData* material, Shader* shader,
                     ShaderLab::RuntimePass* pass, int32_t subShader, uint32_t nodeBatchFlags, bool severalPasses);
     void Add(uint32_t node, uint32_t subMesh);
+    // previousPositions: the node draws with its previous frame's vertex
+    // positions (its first draw callback), as motion vectors ask.
     void DrawImmediate(PassApplyContext& context, const SharedMaterialData* material, Shader* shader,
-                       ShaderLab::RuntimePass* pass, int32_t subShader, uint32_t node, uint32_t subMesh);
+                       ShaderLab::RuntimePass* pass, int32_t subShader, uint32_t node, uint32_t subMesh,
+                       bool previousPositions = false);
     // Draws the pending run; reason only labels why (16 SH, 17 reflection probes).
     void Flush(int32_t reason);
     void End() { Flush(0); }

@@ -12,6 +12,7 @@
 #include "Runtime/camera/GraphicsSettings.h"
 #include "Runtime/camera/ImageEffects.h"
 #include "Runtime/camera/IntermediateRenderer.h"
+#include "Runtime/camera/MotionVectorRenderLoop.h"
 #include "Runtime/camera/RenderLoopLighting.h"
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/math/Color.h"
@@ -247,6 +248,8 @@ void RunRenderPath(RenderLoop& loop, int32_t renderingPath, CameraCullingOutput&
     else
         camera.Clear(false);
     camera.RenderSkybox();
+    if (context != nullptr)
+        RenderMotionVectors(*context);
     RenderLoopImageEffects(loop, true);
     RestoreCameraMatrices(camera);
     if (context != nullptr && context->nodes != nullptr)

@@ -6,9 +6,12 @@
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Mono/IAnimation.h"
 #include "Runtime/Mono/ModuleRegistry.h"
+#include "Runtime/camera/HaloList.h"
+#include "Runtime/camera/LensFlares.h"
 #include "Runtime/files/persistent/GenericPropertyBinding.h"
 #include "Runtime/graphics/Texture.h"
 #include "Runtime/lighting/LightAnimationBindings.h"
+#include "Runtime/lighting/RenderSettings.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/objects/serialize/ObjectTransfer.h"
@@ -21,7 +24,7 @@
 VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(Light, "Light", "", Light::kClassID, kClassFlagsNone,
                                             &Light::InitializeClass, &Light::PostInitializeClass, &Light::CleanupClass)
 
-// The stored reference of the lens flare: a class this edition does not load.
+// The stored reference of the light's lens flare (a Flare asset).
 struct LightFlareRef
 {
     InstanceID m_InstanceID = 0;
@@ -119,6 +122,8 @@ Light::~Light()
 void Light::CleanupBeforeDestroy()
 {
     UnlinkFromActiveList();
+    // A destroyed light is not deactivated first: its halo and flare go here.
+    RemoveHaloAndFlare();
     MakeDataUnique();
     m_Data->commandBuffers.ClearAll();
     Super::CleanupBeforeDestroy();
@@ -202,6 +207,99 @@ void Light::AddToManager()
 void Light::RemoveFromManager()
 {
     UnlinkFromActiveList();
+    RemoveHaloAndFlare();
+}
+
+void Light::RemoveHaloAndFlare()
+{
+    if (m_HaloHandle != 0)
+    {
+        if (HaloList* halos = GetHaloList())
+            halos->Remove(m_HaloHandle);
+        m_HaloHandle = 0;
+    }
+    if (m_FlareHandle != -1)
+    {
+        GetFlareManager().DeleteFlare(m_FlareHandle);
+        m_FlareHandle = -1;
+    }
+}
+
+bool Light::ShowsEffects() const
+{
+    GameObject* gameObject = GetGameObject();
+    return GetEnabled() && gameObject != nullptr && gameObject->IsActiveInHierarchy();
+}
+
+uint32_t Light::LayerBit() const
+{
+    GameObject* gameObject = GetGameObject();
+    const uint32_t layer = gameObject != nullptr ? gameObject->GetLayer() : 0u;
+    return layer < 32 ? 1u << layer : 0u;
+}
+
+ColorRGBAf Light::EffectColor() const
+{
+    const float* c = m_Data->gpuData.color;
+    ColorRGBAf color(c[0], c[1], c[2], c[3]);
+    if (QueryActiveColorSpace() == 1)
+    {
+        color.r = LinearToGammaSpace(color.r);
+        color.g = LinearToGammaSpace(color.g);
+        color.b = LinearToGammaSpace(color.b);
+    }
+    return color;
+}
+
+void Light::UpdateHalo()
+{
+    HaloList* halos = GetHaloList();
+    if (m_Data->drawHalo && ShowsEffects() && halos != nullptr)
+    {
+        const RenderSettings* settings = GetRenderSettings();
+        const float strength = settings != nullptr ? settings->GetHaloStrength() : 0.5f;
+        if (m_HaloHandle == 0)
+            m_HaloHandle = halos->Add();
+        if (m_HaloHandle == 0)
+            return;
+        ColorRGBAf color = EffectColor();
+        const float scale = LinearToGammaSpace(strength);
+        color = ColorRGBAf(color.r * scale, color.g * scale, color.b * scale, color.a * scale);
+        const float extent =
+            m_Data->type == kLightArea ? std::max(m_Data->areaSize.x, m_Data->areaSize.y) : m_Data->range;
+        halos->Update(m_HaloHandle, m_Data->GetPosition(), ColorRGBA32::FromColorRGBA(color), LayerBit(),
+                      strength * extent);
+        return;
+    }
+    if (m_HaloHandle != 0)
+    {
+        if (halos != nullptr)
+            halos->Remove(m_HaloHandle);
+        m_HaloHandle = 0;
+    }
+}
+
+void Light::UpdateFlare()
+{
+    FlareManager& flares = GetFlareManager();
+    if (ObjectCast<Flare>(ResolveInstanceID(m_Flare)) != nullptr && ShowsEffects())
+    {
+        const bool directional = m_Data->type == kLightDirectional;
+        const Vector3f position =
+            directional ? m_Data->lightToWorld.MultiplyVector3(Vector3f(0.0f, 0.0f, 1.0f)) : m_Data->GetPosition();
+        if (m_FlareHandle == -1)
+            m_FlareHandle = flares.AddFlare();
+        const RenderSettings* settings = GetRenderSettings();
+        flares.UpdateFlare(m_FlareHandle, m_Flare, position, directional, EffectColor(), LayerBit(), 6u,
+                           settings != nullptr ? settings->GetFlareStrength() : 1.0f,
+                           settings != nullptr ? settings->GetFlareFadeSpeed() : 3.0f);
+        return;
+    }
+    if (m_FlareHandle != -1)
+    {
+        flares.DeleteFlare(m_FlareHandle);
+        m_FlareHandle = -1;
+    }
 }
 
 void Light::UnlinkFromActiveList()

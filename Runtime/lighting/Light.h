@@ -42,10 +42,13 @@ public:
     void MakeDataUnique();
     // Cookie presence, derived data, halo and flare.
     void RecalculateDerived();
-    // No halo or flare managers exist in this edition: the handles stay
-    // unset and nothing is drawn for them.
-    void UpdateHalo() {}
-    void UpdateFlare() {}
+    // The light's entries in the halo list and the flare manager: made,
+    // refreshed or removed as the halo switch, the flare, the light's state
+    // and the render settings say.
+    void UpdateHalo();
+    void UpdateFlare();
+    int32_t GetHaloHandle() const { return m_HaloHandle; }
+    int32_t GetFlareHandle() const { return m_FlareHandle; }
 
     // The record as it stands; hold a reference (AddRef) to keep it.
     const SharedLightData& GetData() const { return *m_Data; }
@@ -67,10 +70,18 @@ protected:
 
 private:
     void UnlinkFromActiveList();
+    // Enabled and active in the hierarchy: its halo and flare show.
+    bool ShowsEffects() const;
+    void RemoveHaloAndFlare();
+    uint32_t LayerBit() const;
+    // The GPU colour, in gamma space in either colour space.
+    ColorRGBAf EffectColor() const;
 
     SharedLightData* m_Data = nullptr;
     LightListNode m_ListNode;
     int32_t m_Flare = 0;
+    int32_t m_HaloHandle = 0;
+    int32_t m_FlareHandle = -1;
 };
 
 // The list head; iteration goes from head.next back to the head.

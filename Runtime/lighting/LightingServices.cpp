@@ -21,6 +21,7 @@
 #include "Runtime/graphics/Texture2D.h"
 #include "Runtime/lighting/CullingGroup.h"
 #include "Runtime/lighting/ForwardLightList.h"
+#include "Runtime/lighting/HalosAndFlaresService.h"
 #include "Runtime/lighting/Light.h"
 #include "Runtime/lighting/LightCandidates.h"
 #include "Runtime/lighting/LightConstants.h"
@@ -395,6 +396,7 @@ void RegisterLightingServices()
     AmbientLightingServiceSlot().Register(&s_AmbientLighting);
     RegisterSkyboxService();
     RegisterReflectionProbesService();
+    RegisterHalosAndFlaresService();
     SetCameraCullingGroupsHook(&CullCameraCullingGroups);
     RegisterProjectorRendering();
 }
@@ -407,6 +409,7 @@ void UnregisterLightingServices()
     AmbientLightingServiceSlot().Unregister(&s_AmbientLighting);
     UnregisterSkyboxService();
     UnregisterReflectionProbesService();
+    UnregisterHalosAndFlaresService();
     SetCameraCullingGroupsHook(nullptr);
     CameraRegistry::SetProjectorNodeFunction(nullptr);
     SetLightIntensityFlagsReader(nullptr);

@@ -215,6 +215,13 @@ void RenderSettings::Apply()
     ComputeAmbientProbe();
     PushFogState();
     PushHaloFalloffTexture();
+    // The lights' halos and flares take the new strengths and fade speed.
+    ForEachActiveLight(
+        [](Light& light)
+        {
+            light.UpdateHalo();
+            light.UpdateFlare();
+        });
     ComputeIndirectSpecularColor();
     // The default reflection: the sky's generated cube map, or the custom one.
     if (ReflectionProbeManager* probes = ReflectionProbeManager::Get())

@@ -17,6 +17,7 @@
 #include "Runtime/camera/GUILayer.h"
 #include "Runtime/camera/GUITexture.h"
 #include "Runtime/camera/GraphicsSettings.h"
+#include "Runtime/camera/LensFlares.h"
 #include "Runtime/canvas/Canvas.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/files/assetbundles/AssetBundle.h"
@@ -119,6 +120,7 @@ void RegisterAllEngineClasses()
     GUILayer::RegisterClass();
     GUIElement::RegisterClass();
     GUITexture::RegisterClass();
+    RegisterFlareClasses();
     QualitySettings::RegisterClass();
     Renderer::RegisterClass();
     RegisterAudioClasses();

@@ -6,13 +6,16 @@
 // instead of a renderer; bits 3-5 (when not 0) pick a sprite (1), a sprite
 // renderer (2), a GUI texture (3), a skinned mesh renderer (4), a light (5),
 // light-map settings (6) or light probes (7) instead; bit 2 with kind 5 picks
-// render settings. What read is used as the engine uses it.
+// render settings; bit 6 with kind 1 a flare asset, with kind 2 a lens-flare
+// component. What read is used as the engine uses it.
 #include <cstdint>
+#include <vector>
 
 #include "Runtime/core/Jobs/JobSystem.h"
 
 #include "Runtime/GI/LightmapSettings.h"
 #include "Runtime/camera/GUITexture.h"
+#include "Runtime/camera/LensFlares.h"
 #include "Runtime/lighting/Light.h"
 #include "Runtime/lighting/LightProbes.h"
 #include "Runtime/lighting/RenderSettings.h"
@@ -45,6 +48,31 @@ void FuzzRendererSettingsClasses()
     RegisterSpriteClasses();
     GUIElement::RegisterClass();
     GUITexture::RegisterClass();
+    RegisterFlareClasses();
+}
+
+// Every element of a read flare gets its image rectangle and its quad, with
+// the layout and image index as stored.
+void FuzzUseFlare(Flare& flare)
+{
+    FlareGeometryInput input;
+    input.worldToCamera.MakeIdentity();
+    input.position = Vector3f(0.5f, -0.25f, -4.0f);
+    input.color = ColorRGBAf(1.0f, 0.5f, 0.25f, 1.0f);
+    input.layout = flare.m_TextureLayout;
+    input.halfTexelX = input.halfTexelY = 1.0f / 128.0f;
+    input.elements = flare.m_Elements.data();
+    input.elementCount = static_cast<int32_t>(flare.m_Elements.size());
+    std::vector<FlareVertex> vertices(flare.m_Elements.size() * 4);
+    FlareGeometryJob(input, vertices.data());
+    (void)flare.m_FlareTexture.GetInstanceID();
+}
+
+void FuzzUseLensFlare(LensFlare& flare)
+{
+    flare.CheckConsistency();
+    (void)flare.m_Flare.GetInstanceID();
+    (void)StepFlareFade(0.5f, 1.0f, flare.m_FadeSpeed, 0.02f);
 }
 
 // The sprite's queries and the sliced and tiled geometry of its borders.
@@ -203,7 +231,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!stored.Parse(input))
         return 0;
     const uint32_t kind = (stored.Options() >> 3) & 7u;
-    if (kind == 1)
+    if ((stored.Options() & 64) != 0 && kind == 1)
+        FuzzReadAndUse<Flare>(stored, &FuzzUseFlare);
+    else if ((stored.Options() & 64) != 0 && kind == 2)
+        FuzzReadAndUse<LensFlare>(stored, &FuzzUseLensFlare);
+    else if (kind == 1)
         FuzzReadAndUse<Sprite>(stored, &FuzzUseSprite);
     else if (kind == 2)
         FuzzReadAndUse<SpriteRenderer>(stored, &FuzzUseSpriteRenderer);

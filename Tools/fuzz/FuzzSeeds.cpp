@@ -33,6 +33,7 @@
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/GUITexture.h"
 #include "Runtime/camera/GraphicsSettings.h"
+#include "Runtime/camera/LensFlares.h"
 #include "Runtime/files/archive/ArchiveWriter.h"
 #include "Runtime/files/archive/Compression.h"
 #include "Runtime/files/assetbundles/AssetBundle.h"
@@ -125,6 +126,7 @@ void FuzzSeedTextureClasses()
     RegisterSpriteClasses();
     GUIElement::RegisterClass();
     GUITexture::RegisterClass();
+    RegisterFlareClasses();
     RegisterLegacyParticleClasses();
     // The animator controller target's classes.
     Motion::RegisterClass();
@@ -1482,6 +1484,25 @@ void RendererSettingsSeeds()
     renderSettings->m_ReflectionBounces = 2;
     ObjectReadSeed(*renderSettings, 4 | (5 << 3), "render-settings", "renderer_settings");
     DestroyObject(renderSettings);
+    // A flare of three elements on a 2 x 2 grid, and a lens flare using it.
+    auto* flare =
+        static_cast<Flare*>(Object::Produce(Flare::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    flare->Reset();
+    flare->m_TextureLayout = 3;
+    flare->m_Elements.resize(3);
+    flare->m_Elements[1].m_ImageIndex = 2;
+    flare->m_Elements[1].m_Position = 0.5f;
+    flare->m_Elements[2].m_ImageIndex = 3;
+    flare->m_Elements[2].m_Rotate = true;
+    ObjectReadSeed(*flare, 64 | (1 << 3), "flare", "renderer_settings");
+    DestroyObject(flare);
+    auto* lensFlare = static_cast<LensFlare*>(
+        Object::Produce(LensFlare::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    lensFlare->Reset();
+    lensFlare->m_Brightness = 2.0f;
+    lensFlare->m_Directional = true;
+    ObjectReadSeed(*lensFlare, 64 | (2 << 3), "lens-flare", "renderer_settings");
+    DestroyObject(lensFlare);
 }
 
 // The tolerant form of an older stored layout: the fields the write function

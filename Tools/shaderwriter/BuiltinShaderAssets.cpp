@@ -153,6 +153,81 @@ const char* const kBuiltinSpriteGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
     "void main() { VELTO_FRAGCOLOR = xlv_COLOR * VELTO_TEXTURE2D(_MainTex, xlv_TEXCOORD0); }\n"
     "#endif\n";
 
+// Halos and lens flares: view-space quads of vertex colour times a texture
+// (the halo's falloff alpha, the flare's element images), added to the scene.
+const char* const kBuiltinHaloGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
+    "VELTO_ATTRIBUTE lowp vec4 _glesColor;\n"
+    "VELTO_ATTRIBUTE highp vec4 _glesMultiTexCoord0;\n"
+    "VELTO_VARYING lowp vec4 xlv_COLOR;\n"
+    "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"
+    "void main() { " BUILTIN_SHADER_POSITION "xlv_COLOR = _glesColor; xlv_TEXCOORD0 = _glesMultiTexCoord0.xy; }\n"
+    "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE "uniform sampler2D _HaloFalloff;\n"
+    "VELTO_VARYING lowp vec4 xlv_COLOR;\n"
+    "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"
+    "void main() { lowp float falloff = VELTO_TEXTURE2D(_HaloFalloff, xlv_TEXCOORD0).a;\n"
+    "    VELTO_FRAGCOLOR = vec4(xlv_COLOR.rgb * xlv_COLOR.a * falloff, falloff); }\n"
+    "#endif\n";
+
+const char* const kBuiltinFlareGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
+    "VELTO_ATTRIBUTE lowp vec4 _glesColor;\n"
+    "VELTO_ATTRIBUTE highp vec4 _glesMultiTexCoord0;\n"
+    "VELTO_VARYING lowp vec4 xlv_COLOR;\n"
+    "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"
+    "void main() { " BUILTIN_SHADER_POSITION "xlv_COLOR = _glesColor; xlv_TEXCOORD0 = _glesMultiTexCoord0.xy; }\n"
+    "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE "uniform sampler2D _FlareTexture;\n"
+    "VELTO_VARYING lowp vec4 xlv_COLOR;\n"
+    "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"
+    "void main() { VELTO_FRAGCOLOR = xlv_COLOR * VELTO_TEXTURE2D(_FlareTexture, xlv_TEXCOORD0); }\n"
+    "#endif\n";
+
+// Motion vectors, in clip-space halves (current minus previous position).
+// Pass 0, the objects: this frame's position through the camera's
+// non-jittered view-projection against last frame's through the previous
+// view-projection and model matrix (or, with _HasLastPositionData, last
+// frame's skinned position that arrives as the normal); _ForceNoMotion zeroes
+// it, _MotionVectorDepthBias pulls the draw towards the camera. Passes 1 and
+// 2, the camera: each texel's world position from the depth texture and the
+// camera's inverse projection, seen by both view-projections.
+const char* const kBuiltinMotionObjectsGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
+    "VELTO_ATTRIBUTE highp vec3 _glesNormal;\n"
+    "uniform highp mat4 _NonJitteredVP;\n"
+    "uniform highp mat4 _PreviousVP;\n"
+    "uniform highp mat4 _PreviousM;\n"
+    "uniform highp float _HasLastPositionData;\n"
+    "uniform highp float _MotionVectorDepthBias;\n"
+    "VELTO_VARYING highp vec4 xlv_CURRENT;\n"
+    "VELTO_VARYING highp vec4 xlv_PREVIOUS;\n"
+    "void main() { highp vec4 world = velto_ObjectToWorld * _glesVertex;\n"
+    "    gl_Position = velto_MatrixVP * world;\n"
+    "    gl_Position.z += _MotionVectorDepthBias * gl_Position.w;\n"
+    "    highp vec4 last = _HasLastPositionData > 0.5 ? vec4(_glesNormal, 1.0) : _glesVertex;\n"
+    "    xlv_CURRENT = _NonJitteredVP * world;\n"
+    "    xlv_PREVIOUS = _PreviousVP * (_PreviousM * last); }\n"
+    "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE "uniform highp float _ForceNoMotion;\n"
+    "VELTO_VARYING highp vec4 xlv_CURRENT;\n"
+    "VELTO_VARYING highp vec4 xlv_PREVIOUS;\n"
+    "void main() { highp vec2 motion = (xlv_CURRENT.xy / xlv_CURRENT.w - xlv_PREVIOUS.xy / xlv_PREVIOUS.w) * 0.5;\n"
+    "    VELTO_FRAGCOLOR = vec4(motion * (1.0 - _ForceNoMotion), 0.0, 1.0); }\n"
+    "#endif\n";
+
+const char* const kBuiltinMotionCameraGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
+    "VELTO_ATTRIBUTE highp vec4 _glesMultiTexCoord0;\n"
+    "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"
+    "void main() { " BUILTIN_SHADER_POSITION "xlv_TEXCOORD0 = _glesMultiTexCoord0.xy; }\n"
+    "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE "uniform highp sampler2D _CameraDepthTexture;\n"
+    "uniform highp mat4 velto_CameraInvProjection;\n"
+    "uniform highp mat4 velto_CameraToWorld;\n"
+    "uniform highp mat4 _NonJitteredVP;\n"
+    "uniform highp mat4 _PreviousVP;\n"
+    "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"
+    "void main() { highp float depth = VELTO_TEXTURE2D(_CameraDepthTexture, xlv_TEXCOORD0).r;\n"
+    "    highp vec4 view = velto_CameraInvProjection * vec4(xlv_TEXCOORD0 * 2.0 - 1.0, depth * 2.0 - 1.0, 1.0);\n"
+    "    highp vec4 world = velto_CameraToWorld * vec4(view.xyz / view.w, 1.0);\n"
+    "    highp vec4 current = _NonJitteredVP * world;\n"
+    "    highp vec4 previous = _PreviousVP * world;\n"
+    "    VELTO_FRAGCOLOR = vec4((current.xy / current.w - previous.xy / previous.w) * 0.5, 0.0, 1.0); }\n"
+    "#endif\n";
+
 // Colour writes are off, so the fragment's value is never seen.
 const char* const kBuiltinStencilWriteGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
     "void main() { " BUILTIN_SHADER_POSITION "}\n"
@@ -347,6 +422,7 @@ constexpr float kBuiltinCullBack = 2.0f;
 constexpr float kBuiltinCompareLessEqual = 4.0f;
 constexpr float kBuiltinCompareAlways = 8.0f;
 constexpr float kBuiltinStencilReplace = 2.0f;
+constexpr float kBuiltinBlendOne = 1.0f;
 constexpr float kBuiltinBlendSrcAlpha = 5.0f;
 constexpr float kBuiltinBlendOneMinusSrcAlpha = 10.0f;
 
@@ -564,6 +640,41 @@ std::vector<BuiltinShaderAsset> MakeBuiltinShaderAssets()
 
     assets.push_back({nullptr, 50, BuiltinUIDescription("UI/Default", kBuiltinUIDefaultGlsl, false)});
     assets.push_back({nullptr, 51, BuiltinUIDescription("UI/DefaultETC1", kBuiltinUIDefaultAlphaSplitGlsl, true)});
+
+    // Halos and flares glow over the scene: added, seen from both sides,
+    // without depth writes; flares lie on the lens, over everything.
+    for (int flare = 0; flare < 2; ++flare)
+    {
+        // Their textures are globals (the render settings' falloff, the
+        // flare's texture per run): no material property may hide them.
+        ShaderAssetDescription glow = BuiltinDescription(flare != 0 ? "Hidden/Internal-Flare" : "Hidden/Internal-Halo");
+        SerializedPass& glowPass = BuiltinAddPass(glow, flare != 0 ? kBuiltinFlareGlsl : kBuiltinHaloGlsl);
+        glowPass.m_State.culling.val = kBuiltinCullOff;
+        glowPass.m_State.zWrite.val = 0.0f;
+        if (flare != 0)
+            glowPass.m_State.zTest.val = kBuiltinCompareAlways;
+        glowPass.m_State.rtBlend[0].srcBlend.val = kBuiltinBlendOne;
+        glowPass.m_State.rtBlend[0].destBlend.val = kBuiltinBlendOne;
+        glowPass.m_State.rtBlend[0].srcBlendAlpha.val = kBuiltinBlendOne;
+        glowPass.m_State.rtBlend[0].destBlendAlpha.val = kBuiltinBlendOne;
+        assets.push_back({nullptr, flare != 0 ? kBuiltinFlareShaderID : kBuiltinHaloShaderID, std::move(glow)});
+    }
+
+    // The motion-vector shader: pass 0 the objects (depth-tested against the
+    // scene, no depth writes), passes 1 and 2 the camera over the whole
+    // texture (with the camera's depth buffer attached, and with its own).
+    ShaderAssetDescription motion = BuiltinDescription("Hidden/Internal-MotionVectors");
+    SerializedPass& objects = BuiltinAddPass(motion, kBuiltinMotionObjectsGlsl);
+    objects.m_State.m_Tags.tags[ShaderTagRegistry::Intern("LIGHTMODE")] = ShaderTagRegistry::Intern("MotionVectors");
+    objects.m_State.zWrite.val = 0.0f;
+    for (int cameraPass = 0; cameraPass < 2; ++cameraPass)
+    {
+        SerializedPass& pass = BuiltinAddPass(motion, kBuiltinMotionCameraGlsl);
+        pass.m_State.culling.val = kBuiltinCullOff;
+        pass.m_State.zTest.val = kBuiltinCompareAlways;
+        pass.m_State.zWrite.val = 0.0f;
+    }
+    assets.push_back({nullptr, kBuiltinMotionVectorsShaderID, std::move(motion)});
     return assets;
 }
 

@@ -56,6 +56,17 @@ struct BuiltinShaderAsset
     ShaderAssetDescription description;
 };
 
+// "Hidden/Internal-Halo" (the vertex colour times the falloff texture
+// _HaloFalloff's alpha) and "Hidden/Internal-Flare" (the vertex colour times
+// _FlareTexture), both added over the scene, the graphics settings' halo and
+// lens-flare shaders.
+inline constexpr int64_t kBuiltinHaloShaderID = 80;
+inline constexpr int64_t kBuiltinFlareShaderID = 81;
+// "Hidden/Internal-MotionVectors": pass 0 (light mode MotionVectors) the
+// objects' motion, passes 1 and 2 the camera's from the depth texture; the
+// graphics settings' motion-vector shader.
+inline constexpr int64_t kBuiltinMotionVectorsShaderID = 82;
+
 // Interns the shaders' tag names, so the shader registries must exist.
 std::vector<BuiltinShaderAsset> MakeBuiltinShaderAssets();
 

@@ -188,7 +188,7 @@ TEST_F(CameraRenderTest, ReplacementRenderSendsNoRenderMessagesAndDrawsNoHalos)
 {
     struct HaloRecorder final : IHalosAndFlaresService
     {
-        void Draw(Camera&) override { ++s_HaloDraws; }
+        void Draw(Camera&, const CameraCullingOutput&) override { ++s_HaloDraws; }
     } halos;
     ScopedOwnerService<IHalosAndFlaresService> installed(HalosAndFlaresServiceSlot(), &halos);
     s_HaloDraws = 0;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/camera/HaloList.h"
+
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/lighting/Light.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
@@ -156,6 +158,35 @@ TEST_F(LightTest, ReenablingMovesALightToTheEndOfTheActiveList)
     first.SetEnabled(true);
     EXPECT_EQ((std::vector<Light*>{&second, &first}), ActiveLights());
     EXPECT_EQ(&second, FindBrightestDirectionalLight(false));
+}
+
+// A light with its halo on keeps one entry in the halo list: sized by the
+// halo strength (0.5 without render settings) times its range, on its
+// layer's bit, and gone when the light is disabled or the halo switched off.
+TEST_F(LightTest, AHaloFollowsTheLightsSwitchRangeAndEnabledState)
+{
+    CreateHaloList();
+    HaloList& halos = *GetHaloList();
+    halos.Clear();
+    Light& light = AddLight("lamp", kLightPoint);
+    EXPECT_TRUE(halos.GetEntries().empty());
+    light.GetGameObject()->SetLayer(3);
+    light.EditData().drawHalo = true;
+    light.EditData().range = 8.0f;
+    light.RecalculateDerived();
+    ASSERT_EQ(halos.GetEntries().size(), 1u);
+    EXPECT_EQ(halos.GetEntries()[0].handle, light.GetHaloHandle());
+    EXPECT_FLOAT_EQ(halos.GetEntries()[0].size, 4.0f);
+    EXPECT_EQ(halos.GetEntries()[0].layerMask, 1u << 3);
+
+    light.SetEnabled(false);
+    EXPECT_TRUE(halos.GetEntries().empty());
+    EXPECT_EQ(light.GetHaloHandle(), 0);
+    light.SetEnabled(true);
+    ASSERT_EQ(halos.GetEntries().size(), 1u);
+    light.EditData().drawHalo = false;
+    light.RecalculateDerived();
+    EXPECT_TRUE(halos.GetEntries().empty());
 }
 
 TEST_F(LightTest, HeldSnapshotKeepsItsValuesAcrossAnEdit)

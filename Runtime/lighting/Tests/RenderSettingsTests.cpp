@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/camera/HaloList.h"
 #include "Runtime/camera/LightsService.h"
 #include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/graphics/BuiltinTextureSet.h"
@@ -26,6 +27,7 @@
 #include "Runtime/shaders/CustomRenderTextureUpdater.h"
 #include "Runtime/shaders/PassApplyContext.h"
 #include "Runtime/shaders/ShaderKeywords.h"
+#include "Runtime/transform/Tests/TransformTestSupport.h"
 
 namespace
 {
@@ -451,5 +453,26 @@ TEST(SkyboxSphereTest, SubdividedOctahedronAndItsHorizonRefinement)
         EXPECT_TRUE(refinedBeyond[i].x == plainBeyond[i].x && refinedBeyond[i].y == plainBeyond[i].y &&
                     refinedBeyond[i].z == plainBeyond[i].z);
     EXPECT_GT(added * 3, plain.size() - plainBeyond.size());
+}
+// Applying the settings refreshes the halos of the enabled lights with the
+// halo strength: the entry's size is strength times range.
+TEST_F(RenderSettingsTest, ApplyRefreshesTheLightsHalosWithTheHaloStrength)
+{
+    EnsureTransformTestEnvironment();
+    CreateHaloList();
+    GetHaloList()->Clear();
+    GameObject* owner = NewTransformObject("lamp");
+    auto* light = NewTestObject<Light>();
+    light->EditData().drawHalo = true;
+    light->EditData().range = 10.0f;
+    owner->AddComponentInternal(light);
+    light->OnLoaded(0);
+    ASSERT_EQ(GetHaloList()->GetEntries().size(), 1u);
+    EXPECT_FLOAT_EQ(GetHaloList()->GetEntries()[0].size, 5.0f);
+    m_Settings->m_HaloStrength = 0.25f;
+    m_Settings->Apply();
+    EXPECT_FLOAT_EQ(GetHaloList()->GetEntries()[0].size, 2.5f);
+    DestroyTransformObject(owner);
+    EXPECT_TRUE(GetHaloList()->GetEntries().empty());
 }
 } // namespace
