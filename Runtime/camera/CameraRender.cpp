@@ -381,6 +381,9 @@ void Camera::Render(CameraCullingOutput& output, const CameraMatrices* matrices,
     output.GetSharedScene();
     const CameraMatrices cameraMatrices = matrices != nullptr ? *matrices : GetCameraMatrices();
     m_CurrentTarget = m_TargetTexture;
+    if (SharedRendererScene* scene = output.PeekSharedScene())
+        if (PassApplyContext* global = GetGlobalPassApplyContext())
+            RenderDepthTextures(output, *scene, *global);
 
     CameraRegistry* registry = GetCameraRegistry();
     CameraStackState* stack = registry != nullptr ? registry->GetCurrentStack() : nullptr;
@@ -560,8 +563,10 @@ void Camera::CleanupAfterRendering(CameraCullingOutput* /*output*/)
 {
     if (m_RenderLoop != nullptr)
         RenderLoop::ReleaseContext(*m_RenderLoop);
-    // The lights' shadow maps of this render go back to the pool.
+    // The lights' shadow maps and the depth textures of this render go back
+    // to the pool.
     m_ShadowCache->Clear();
+    ReleaseDepthTextures();
     CameraEventsServiceSlot().Get().CleanupAfterRendering(*this);
 }
 

@@ -33,6 +33,7 @@
 #include "Runtime/lighting/Skybox.h"
 #include "Runtime/lighting/VisibleLights.h"
 #include "Runtime/lighting/shadows/ShadowCulling.h"
+#include "Runtime/lighting/shadows/ShadowServices.h"
 #include "Runtime/renderers/QualitySettings.h"
 #include "Runtime/shaders/PassApplyContext.h"
 
@@ -395,6 +396,7 @@ void RegisterLightingServices()
     AmbientLightingServiceSlot().Register(&s_AmbientLighting);
     RegisterSkyboxService();
     RegisterReflectionProbesService();
+    RegisterShadowsService();
     SetCameraCullingGroupsHook(&CullCameraCullingGroups);
     RegisterProjectorRendering();
 }
@@ -407,6 +409,7 @@ void UnregisterLightingServices()
     AmbientLightingServiceSlot().Unregister(&s_AmbientLighting);
     UnregisterSkyboxService();
     UnregisterReflectionProbesService();
+    UnregisterShadowsService();
     SetCameraCullingGroupsHook(nullptr);
     CameraRegistry::SetProjectorNodeFunction(nullptr);
     SetLightIntensityFlagsReader(nullptr);
