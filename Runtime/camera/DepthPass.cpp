@@ -202,8 +202,8 @@ void DepthDrawJob(DeviceJobRecord* record, void*)
         const RenderNode& node = nodes.GetNode(static_cast<uint32_t>(entry.nodeIndex));
         const SharedMaterialData* material = node.materials[entry.materialIndex].shared;
         int32_t passIndex = 0;
-        auto* casterPass = const_cast<ShaderLab::RuntimePass*>(entry.shader->GetShadowCasterPass(entry.subShader,
-                                                                                                   passIndex));
+        auto* casterPass =
+            const_cast<ShaderLab::RuntimePass*>(entry.shader->GetShadowCasterPass(entry.subShader, passIndex));
         if (casterPass == nullptr)
             continue;
         const bool odd = (node.transformType & 4) != 0;
@@ -311,7 +311,8 @@ uint64_t DepthPassSortKey(int32_t subShader, const RenderNode& node, float dista
     const bool staticBatched = node.settings.staticBatchSubMeshCount != 0;
     const uint32_t batchKey = static_cast<uint32_t>(node.staticBatchKey);
     const uint32_t high = (static_cast<uint32_t>(subShader) << 24) |
-                          (((staticBatched ? batchKey : 0xFFFFFFFFu) << 10) & 0xFFFFFFu) | (DepthKeyFloatBits(distance) >> 22);
+                          (((staticBatched ? batchKey : 0xFFFFFFFFu) << 10) & 0xFFFFFFu) |
+                          (DepthKeyFloatBits(distance) >> 22);
     const uint32_t low = ((static_cast<uint32_t>(materialInstanceID) >> 1) << 24) |
                          ((static_cast<uint32_t>(node.settings.staticBatchFirstSubMesh) << 16) & 0xFFFFFFu) |
                          (batchKey & 0xFFFFu);

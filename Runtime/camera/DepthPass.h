@@ -105,8 +105,7 @@ public:
                                  const Camera& camera, const ReplacementShaderSelection& replacement,
                                  const PassApplyContext& context);
 
-    static std::vector<ReplacementPassEntry> BuildSceneEntries(RenderNodeQueue& nodes,
-                                                               const Matrix4x4f& worldToCamera,
+    static std::vector<ReplacementPassEntry> BuildSceneEntries(RenderNodeQueue& nodes, const Matrix4x4f& worldToCamera,
                                                                const ReplacementShaderSelection& replacement);
     static const DepthPassStats& LastStats();
 };

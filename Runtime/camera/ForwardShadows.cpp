@@ -131,9 +131,8 @@ void AddShadowReceiverBounds(const AABB& nodeBounds, const void* light, const Ma
     {
         // Camera space looks along -z: the view depth is -z.
         const Vector3f& p = info.position;
-        const float depth =
-            -(worldToView.Get(2, 0) * p.x + worldToView.Get(2, 1) * p.y + worldToView.Get(2, 2) * p.z +
-              worldToView.Get(2, 3));
+        const float depth = -(worldToView.Get(2, 0) * p.x + worldToView.Get(2, 1) * p.y + worldToView.Get(2, 2) * p.z +
+                              worldToView.Get(2, 3));
         const float reach = info.type == kShadowLightArea ? info.extent : info.range;
         if (shadowDistance < depth - reach)
             return;
@@ -187,8 +186,7 @@ void CollectShadowReceivers(ForwardShadows& shadows, const ForwardShaderRenderLo
             if (light == nullptr || light == shadows.mainLight || !service.DescribeLight(light, info) ||
                 !info.hasShadows || !info.rendersShadows)
                 continue;
-            AddShadowReceiverBounds(node.worldBounds, light, context.worldToCamera, shadows.additional,
-                                    shadowDistance);
+            AddShadowReceiverBounds(node.worldBounds, light, context.worldToCamera, shadows.additional, shadowDistance);
         }
     }
 }
@@ -239,8 +237,8 @@ void RenderForwardShadowMaps(ForwardShadows& shadows, Camera& camera, CameraCull
     {
         DynamicPropertySheet sheet;
         sheet.Init(device);
-        const float value[4] = {shadows.fadeCenterAndType.x, shadows.fadeCenterAndType.y,
-                                shadows.fadeCenterAndType.z, shadows.fadeCenterAndType.w};
+        const float value[4] = {shadows.fadeCenterAndType.x, shadows.fadeCenterAndType.y, shadows.fadeCenterAndType.z,
+                                shadows.fadeCenterAndType.w};
         sheet.SetBuiltinVector(FastPropertyName("velto_ShadowFadeCenterAndType"), value);
     }
     if (shadows.mainLight != nullptr && HasMapSource(shadows.main))
@@ -276,8 +274,8 @@ void RenderLightShadowMap(ForwardShadows& shadows, Camera& camera, ForwardShadow
     const bool cascades = settings != nullptr && settings->GetActiveTierSettings().useCascadedShadowMaps;
     if (cascades && record.shadowTexture != 0 && record.info.type == kShadowLightDirectional && !fromCache)
     {
-        service.SetShadowKeywords(context.keywords, record.info.type, record.info.shadowType,
-                                  shadows.shadowProjection, true, soft);
+        service.SetShadowKeywords(context.keywords, record.info.type, record.info.shadowType, shadows.shadowProjection,
+                                  true, soft);
         // The mask replaces the map (which goes back to the pool) as what
         // is sampled and cached.
         record.shadowTexture = service.RenderScreenSpaceShadows(camera, record.light, record.results, context);
@@ -317,10 +315,9 @@ bool SetupShadowSampling(const ForwardShadows& shadows, const Camera& camera, co
     const float w = info.width > 0 ? 0.5f / static_cast<float>(info.width) : 0.0f;
     const float h = info.height > 0 ? 0.5f / static_cast<float>(info.height) : 0.0f;
     const float offsets[4][4] = {{-w, -h, 0, 0}, {w, -h, 0, 0}, {-w, h, 0, 0}, {w, h, 0, 0}};
-    static const FastPropertyName s_Offsets[4] = {FastPropertyName("_ShadowOffsets0"),
-                                                  FastPropertyName("_ShadowOffsets1"),
-                                                  FastPropertyName("_ShadowOffsets2"),
-                                                  FastPropertyName("_ShadowOffsets3")};
+    static const FastPropertyName s_Offsets[4] = {
+        FastPropertyName("_ShadowOffsets0"), FastPropertyName("_ShadowOffsets1"), FastPropertyName("_ShadowOffsets2"),
+        FastPropertyName("_ShadowOffsets3")};
     for (int32_t i = 0; i < 4; ++i)
         sheet.SetVectorValue(s_Offsets[i], offsets[i]);
     return true;

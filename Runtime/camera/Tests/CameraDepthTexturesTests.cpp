@@ -110,7 +110,7 @@ TEST_F(CameraDepthTexturesTest, TexturesFollowTheModeThePathAndTheShadows)
         m_Shadows.mainLightShadows = row.shadowedMainLight;
         RenderFrame();
         EXPECT_EQ(BuiltinRequests(), row.expected) << "path " << row.path << " mode " << row.mode << " cascades "
-                                                    << row.cascades << " shadowed light " << row.shadowedMainLight;
+                                                   << row.cascades << " shadowed light " << row.shadowedMainLight;
     }
 }
 

@@ -100,7 +100,8 @@ protected:
         node.worldMatrix.MakeIdentity();
         node.worldBounds = AABB(position, Vector3f(0.5f, 0.5f, 0.5f));
         node.materialCount = 1;
-        node.materials = static_cast<RenderNodeMaterial*>(queue.MainThreadBuffer().Allocate(sizeof(RenderNodeMaterial)));
+        node.materials =
+            static_cast<RenderNodeMaterial*>(queue.MainThreadBuffer().Allocate(sizeof(RenderNodeMaterial)));
         node.materials[0].shared = material->AcquireSharedData();
         node.materials[0].customRenderQueue = material->m_CustomRenderQueue;
         m_Names.push_back(name);
@@ -212,8 +213,7 @@ TEST_F(DepthPassTest, ReplacementSubshaderFollowsTheTagOfMaterialOrShader)
 
 TEST_F(DepthPassTest, ATwoPassReplacementSubshaderDrawsEachNodeTwiceInPassOrder)
 {
-    Shader* replacement =
-        TaggedShader("Test/Replacement", {{"Opaque", {{"", "vertex"}, {"", "vertex second"}}}});
+    Shader* replacement = TaggedShader("Test/Replacement", {{"Opaque", {{"", "vertex"}, {"", "vertex second"}}}});
     Shader* opaque = TaggedShader("Test/Opaque", {{"Opaque", {{"", "vertex"}}}});
     SceneNode("near", NewMaterial(opaque), Vector3f(0, 0, 2));
     SceneNode("far", NewMaterial(opaque), Vector3f(0, 0, 20));

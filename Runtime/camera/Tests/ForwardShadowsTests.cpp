@@ -63,10 +63,8 @@ TEST_F(ForwardShadowsTest, ALocalLightWhollyBeyondTheShadowDistanceGetsNoRecord)
     };
     // Shadow distance 20: a light gets a record while depth - range <= 20.
     const Row rows[] = {
-        {kShadowLightSpot, 30.0f, 5.0f, false},
-        {kShadowLightSpot, 25.0f, 5.0f, true},
-        {kShadowLightPoint, 26.0f, 5.0f, false},
-        {kShadowLightArea, 24.0f, 5.0f, true},
+        {kShadowLightSpot, 30.0f, 5.0f, false},        {kShadowLightSpot, 25.0f, 5.0f, true},
+        {kShadowLightPoint, 26.0f, 5.0f, false},       {kShadowLightArea, 24.0f, 5.0f, true},
         {kShadowLightDirectional, 500.0f, 1.0f, true},
     };
     const AABB receiver(Vector3f(0, 0, 5), Vector3f(1, 1, 1));

@@ -153,14 +153,13 @@ public:
         sheet.Init(device);
         sheet.SetBuiltinMatrix(FastPropertyName("velto_WorldToShadow0"), results.worldToShadow[0]);
         Vector4f data;
-        CalculateShadowFadeParameters(camera, data, record->data->shadows.m_Strength, m_Distance,
-                                      results.fadeDistance);
+        CalculateShadowFadeParameters(camera, data, record->data->shadows.m_Strength, m_Distance, results.fadeDistance);
         const float shadowData[4] = {data.x, data.y, data.z, data.w};
         sheet.SetBuiltinVector(FastPropertyName("_LightShadowData"), shadowData);
         SetShadowCascadeConstants(*device, results.worldToShadow, results.cascadeCount, results.splitNear,
                                   results.splitSpheres, context.keywords);
-        return RenderScreenSpaceShadowMask(camera, results.shadowMap, record->data->shadows.m_Type,
-                                           ShadowProjection(), context);
+        return RenderScreenSpaceShadowMask(camera, results.shadowMap, record->data->shadows.m_Type, ShadowProjection(),
+                                           context);
     }
 
 private:
