@@ -30,6 +30,7 @@ struct RenderSurfaceBase;
 struct CameraCullingOutput;
 class CameraShadowCache;
 class SharedRendererScene;
+class Texture;
 struct PassApplyContext;
 struct ShaderPassContext;
 
@@ -127,6 +128,15 @@ class Camera : public Behaviour
     RenderTextureID GetDepthNormalsTexture() const { return m_DepthNormalsTexture; }
     int32_t GetColorSurfaceCount() const { return m_ColorSurfaceCount; }
     RenderTextureID GetBufferTexture(int32_t index) const { return m_BufferTextures[index]; }
+
+    // ---- Cube textures (RenderToCubemap.cpp) ----
+    using CameraCullingCallback = void (*)(int32_t* visible, int32_t& count, void* data);
+    // The scene from the camera's position into the faces of the mask (bit i
+    // face i) of a readable cubemap or a cube render texture; the culling
+    // callback reaches every visible list of each face's cull. The camera is
+    // left as it was. False with a logged error for an unusable texture.
+    bool RenderToCubemap(Texture* texture, uint32_t faceMask, CameraCullingCallback cullingCallback,
+                         void* callbackData);
     void SetHDR(bool hdr) { m_HDR = hdr; }
     void SetAllowMSAA(bool allow) { m_AllowMSAA = allow; }
     void SetForceIntoRT(bool force) { m_ForceIntoRT = force; }

@@ -222,6 +222,8 @@ void Camera::Cull(const CameraCullingRequest& request, CameraCullingOutput& outp
     parameters.renderingPath = CalculateRenderingPath();
     parameters.cullLights = (request.flags & kCullLights) != 0;
     parameters.useOcclusion = false;
+    parameters.cullingCallback = request.cullingCallback;
+    parameters.cullingCallbackData = request.cullingCallbackData;
 
     ICameraSceneService& renderers = CameraScene();
     renderers.UpdateRenderers();
