@@ -234,60 +234,69 @@ void Camera::RenderDepthTextures(CameraCullingOutput& output, SharedRendererScen
         SetActiveRenderTextureID(m_CurrentTarget);
 }
 
-void Camera::RenderDepthTexture(CameraCullingOutput& output, SharedRendererScene& scene, PassApplyContext& global)
+namespace
 {
-    ReleaseTemporaryRenderTexture(m_DepthTexture);
-    m_DepthTexture = 0;
-    const RenderTextureID texture = BeginBuiltinTexture("Camera DepthTexture", 1, ColorRGBAf(1, 1, 1, 1));
-    if (texture == 0)
+struct BuiltinDepthTexture
+{
+    const char* name;
+    int32_t colorFormat;
+    ColorRGBAf clear;
+    // Command buffers run at this camera event before the pass and the next
+    // one after it.
+    int32_t eventBefore;
+    const char* global;
+    const char* lastGlobal;
+};
+
+// Gives the previous texture back, takes and clears a new one, and draws
+// the pass into it with the camera pointed at it meanwhile (over its whole
+// size); then publishes it. The slot stays 0 when the pool has none.
+template <typename TDraw>
+void RenderBuiltinDepthTexture(Camera& camera, RenderTextureID& slot, const BuiltinDepthTexture& texture,
+                               PassApplyContext& global, TDraw draw)
+{
+    ReleaseTemporaryRenderTexture(slot);
+    slot = BeginBuiltinTexture(texture.name, texture.colorFormat, texture.clear);
+    if (slot == 0)
         return;
-    m_DepthTexture = texture;
-    // The camera draws into the texture meanwhile, over its whole size.
-    const RenderTextureID target = m_CurrentTarget;
-    m_CurrentTarget = texture;
-    SetupRender(GetCameraMatrices(), kRenderFlagSetViewport);
+    const RenderTextureID target = camera.GetCurrentTarget();
+    camera.SetCurrentTarget(slot);
+    camera.SetupRender(camera.GetCameraMatrices(), Camera::kRenderFlagSetViewport);
     RenderNodeQueue commandNodes(kMemTempJobAlloc);
     ICameraEventsService& events = CameraEventsServiceSlot().Get();
-    events.Execute(*this, 0, &commandNodes);
-    ReplacementShaderSelection replacement{output.replacementShader, output.replacementTag};
-    DepthPass::RenderScene(scene, *this, replacement, false, global);
+    events.Execute(camera, texture.eventBefore, &commandNodes);
+    draw();
     if (GfxDevice* device = CurrentGfxDevice())
         device->SetInvertWinding(false);
-    PublishGlobalTexture(global, "_CameraDepthTexture", "_LastCameraDepthTexture", texture);
-    events.Execute(*this, 1, &commandNodes);
-    m_CurrentTarget = target;
+    PublishGlobalTexture(global, texture.global, texture.lastGlobal, slot);
+    events.Execute(camera, texture.eventBefore + 1, &commandNodes);
+    camera.SetCurrentTarget(target);
+}
+} // namespace
+
+void Camera::RenderDepthTexture(CameraCullingOutput& output, SharedRendererScene& scene, PassApplyContext& global)
+{
+    static const BuiltinDepthTexture s_Depth{
+        "Camera DepthTexture", 1, ColorRGBAf(1, 1, 1, 1), 0, "_CameraDepthTexture", "_LastCameraDepthTexture"};
+    const ReplacementShaderSelection replacement{output.replacementShader, output.replacementTag};
+    RenderBuiltinDepthTexture(*this, m_DepthTexture, s_Depth, global,
+                              [&] { DepthPass::RenderScene(scene, *this, replacement, false, global); });
 }
 
-void Camera::RenderDepthNormalsTexture(CameraCullingOutput& output, SharedRendererScene& scene,
-                                       PassApplyContext& global)
+void Camera::RenderDepthNormalsTexture(CameraCullingOutput&, SharedRendererScene& scene, PassApplyContext& global)
 {
-    (void)output;
     const GraphicsSettings* settings = GraphicsSettingsInstance();
     Shader* shader = settings != nullptr && settings->m_DepthNormals.m_Mode != 0
                          ? settings->m_DepthNormals.m_Shader.ResolveChecked()
                          : nullptr;
     if (shader == nullptr)
         return;
-    ReleaseTemporaryRenderTexture(m_DepthNormalsTexture);
-    m_DepthNormalsTexture = 0;
-    // A normal facing the camera at the far plane.
-    const RenderTextureID texture =
-        BeginBuiltinTexture("Camera DepthNormalsTexture", 0, ColorRGBAf(0.5f, 0.5f, 1.0f, 1.0f));
-    if (texture == 0)
-        return;
-    m_DepthNormalsTexture = texture;
-    const RenderTextureID target = m_CurrentTarget;
-    m_CurrentTarget = texture;
-    SetupRender(GetCameraMatrices(), kRenderFlagSetViewport);
-    RenderNodeQueue commandNodes(kMemTempJobAlloc);
-    ICameraEventsService& events = CameraEventsServiceSlot().Get();
-    events.Execute(*this, 2, &commandNodes);
-    ReplacementPass::RenderScene(scene, *this, shader, "RenderType", global);
-    if (GfxDevice* device = CurrentGfxDevice())
-        device->SetInvertWinding(false);
-    PublishGlobalTexture(global, "_CameraDepthNormalsTexture", "_LastCameraDepthNormalsTexture", texture);
-    events.Execute(*this, 3, &commandNodes);
-    m_CurrentTarget = target;
+    // The clear colour encodes a normal facing the camera at the far plane.
+    static const BuiltinDepthTexture s_DepthNormals{
+        "Camera DepthNormalsTexture",    0, ColorRGBAf(0.5f, 0.5f, 1.0f, 1.0f), 2, "_CameraDepthNormalsTexture",
+        "_LastCameraDepthNormalsTexture"};
+    RenderBuiltinDepthTexture(*this, m_DepthNormalsTexture, s_DepthNormals, global,
+                              [&] { ReplacementPass::RenderScene(scene, *this, shader, "RenderType", global); });
 }
 
 void Camera::ReleaseDepthTextures()

@@ -28,9 +28,9 @@ const float kCubeFaceRotations[6][3][3] = {
 };
 
 const float kCubeFaceCorners[6][4][3] = {
-    {{1, 1, 1}, {1, -1, 1}, {1, -1, -1}, {1, 1, -1}},     {{-1, 1, -1}, {-1, -1, -1}, {-1, -1, 1}, {-1, 1, 1}},
-    {{-1, 1, -1}, {-1, 1, 1}, {1, 1, 1}, {1, 1, -1}},     {{-1, -1, 1}, {-1, -1, -1}, {1, -1, -1}, {1, -1, 1}},
-    {{-1, 1, 1}, {-1, -1, 1}, {1, -1, 1}, {1, 1, 1}},     {{1, 1, -1}, {1, -1, -1}, {-1, -1, -1}, {-1, 1, -1}},
+    {{1, 1, 1}, {1, -1, 1}, {1, -1, -1}, {1, 1, -1}}, {{-1, 1, -1}, {-1, -1, -1}, {-1, -1, 1}, {-1, 1, 1}},
+    {{-1, 1, -1}, {-1, 1, 1}, {1, 1, 1}, {1, 1, -1}}, {{-1, -1, 1}, {-1, -1, -1}, {1, -1, -1}, {1, -1, 1}},
+    {{-1, 1, 1}, {-1, -1, 1}, {1, -1, 1}, {1, 1, 1}}, {{1, 1, -1}, {1, -1, -1}, {-1, -1, -1}, {-1, 1, -1}},
 };
 
 namespace
@@ -58,7 +58,8 @@ bool EnsureFilterMaterials()
 {
     if (s_CopyMaterial != nullptr && s_BlurMaterial != nullptr)
         return true;
-    if (ScriptMapper::FindShader("Hidden/CubeCopy") == nullptr || ScriptMapper::FindShader("Hidden/CubeBlur") == nullptr)
+    if (ScriptMapper::FindShader("Hidden/CubeCopy") == nullptr ||
+        ScriptMapper::FindShader("Hidden/CubeBlur") == nullptr)
         return false;
     s_CopyMaterial = MaterialOf("Hidden/CubeCopy");
     s_BlurMaterial = MaterialOf("Hidden/CubeBlur");
@@ -151,12 +152,12 @@ bool CubemapBlend(Texture* a, Texture* b, RenderTexture* destination, float fact
     return true;
 }
 
-CubeFilterPlan PlanCubemapFilterMips(int32_t width, bool sameCube, uint32_t flags, uint32_t faceMask,
-                                     uint32_t firstMip, uint32_t lastMip, bool finalPass)
+CubeFilterPlan PlanCubemapFilterMips(int32_t width, bool sameCube, uint32_t flags, uint32_t faceMask, uint32_t firstMip,
+                                     uint32_t lastMip, bool finalPass)
 {
     CubeFilterPlan plan;
-    const auto eachFace = [&](int32_t destination, int32_t mip, int32_t material, int32_t source, float level,
-                              float texel)
+    const auto eachFace =
+        [&](int32_t destination, int32_t mip, int32_t material, int32_t source, float level, float texel)
     {
         for (int32_t face = 0; face < 6; ++face)
             if ((faceMask & (1u << face)) != 0)
@@ -229,8 +230,8 @@ int32_t CubemapFilterMips(RenderTexture* a, RenderTexture* b, uint32_t flags, ui
 {
     if (a == nullptr || b == nullptr || !EnsureFilterMaterials())
         return -1;
-    const CubeFilterPlan plan = PlanCubemapFilterMips(a->GetSpec().width, a == b, flags, faceMask, firstMip, lastMip,
-                                                      finalPass);
+    const CubeFilterPlan plan =
+        PlanCubemapFilterMips(a->GetSpec().width, a == b, flags, faceMask, firstMip, lastMip, finalPass);
     GfxDevice* device = CurrentGfxDevice();
     PassApplyContext* context = GetGlobalPassApplyContext();
     if (device == nullptr || context == nullptr)

@@ -53,8 +53,8 @@ struct CubeFilterPlan
 
 // The draws CubemapFilterMips makes for a cube of the width. sameCube: A and
 // B are one texture. Mips are unsigned; the largest value has no upper bound.
-CubeFilterPlan PlanCubemapFilterMips(int32_t width, bool sameCube, uint32_t flags, uint32_t faceMask,
-                                     uint32_t firstMip, uint32_t lastMip, bool finalPass);
+CubeFilterPlan PlanCubemapFilterMips(int32_t width, bool sameCube, uint32_t flags, uint32_t faceMask, uint32_t firstMip,
+                                     uint32_t lastMip, bool finalPass);
 
 // -1 when a texture is null or a shader is missing; else 1 when the cube is
 // complete, 0 when not.

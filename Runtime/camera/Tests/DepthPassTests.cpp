@@ -94,20 +94,8 @@ protected:
 
     RenderNode& SceneNode(const char* name, Material* material, const Vector3f& position = Vector3f(0, 0, 5))
     {
-        RenderNodeQueue& queue = m_Scene->nodes;
-        const uint32_t index = queue.AddNode();
-        RenderNode& node = queue.GetNode(index);
-        node.worldMatrix.MakeIdentity();
-        node.worldBounds = AABB(position, Vector3f(0.5f, 0.5f, 0.5f));
-        node.materialCount = 1;
-        node.materials =
-            static_cast<RenderNodeMaterial*>(queue.MainThreadBuffer().Allocate(sizeof(RenderNodeMaterial)));
-        node.materials[0].shared = material->AcquireSharedData();
-        node.materials[0].customRenderQueue = material->m_CustomRenderQueue;
-        m_Names.push_back(name);
-        node.customData = &m_Names.back();
+        RenderNode& node = AddNodeTo(m_Scene->nodes, name, {material}, position);
         node.customRender = &LogPassDraw;
-        node.batchingKey[0] = 3;
         return node;
     }
 

@@ -55,7 +55,8 @@ public:
             }
             if (high != low)
                 read += "+" + m_Content[Key(draw.source, high, draw.face)];
-            out = std::string(draw.material == 1 ? "blur" : "copy") + "@" + std::to_string(draw.level) + "(" + read + ")";
+            out =
+                std::string(draw.material == 1 ? "blur" : "copy") + "@" + std::to_string(draw.level) + "(" + read + ")";
         }
     }
     std::vector<std::string> CubeA() const
@@ -245,7 +246,8 @@ TEST_F(RenderToCubemapTest, ALegacyDeferredCameraRendersItsFacesForwardAndKeepsI
     recorder->m_ActOn = "OnPreRender";
     static std::vector<int32_t> s_Paths;
     s_Paths.clear();
-    recorder->m_Action = [](CameraMessageRecorder& self) { s_Paths.push_back(self.m_Camera->CalculateRenderingPath()); };
+    recorder->m_Action = [](CameraMessageRecorder& self)
+    { s_Paths.push_back(self.m_Camera->CalculateRenderingPath()); };
     ObjectOf(camera).AddComponentInternal(recorder);
     EXPECT_TRUE(camera.RenderToCubemap(Cube(8), (1u << 0) | (1u << 3), nullptr, nullptr));
     EXPECT_EQ(s_Paths, (std::vector<int32_t>{1, 1})) << "two faces, each forward";

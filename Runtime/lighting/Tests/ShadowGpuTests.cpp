@@ -111,20 +111,30 @@ protected:
 
     Shader* TestShader(const char* name, const char* fragmentGlsl, const char* lightMode, bool writesDepth)
     {
+        return PassesShader(name, {{lightMode, fragmentGlsl, writesDepth}});
+    }
+    // A shader of the given passes (light mode, fragment GLSL, writes depth).
+    Shader* PassesShader(const char* name, const std::vector<std::tuple<const char*, std::string, bool>>& passes,
+                         const char* vertexGlsl = kPlacedVertexGlsl)
+    {
         ShaderAssetDescription description;
         description.name = name;
-        const std::string glsl = std::string(kPlacedVertexGlsl) + fragmentGlsl;
-        SerializedPass& pass = AddTestPass(description, glsl.c_str());
-        if (lightMode != nullptr)
-            pass.m_State.m_Tags.tags[ShaderTagRegistry::Intern("LIGHTMODE")] = ShaderTagRegistry::Intern(lightMode);
-        if (writesDepth)
+        std::vector<std::string> sources;
+        sources.reserve(passes.size());
+        for (const auto& [mode, fragment, writesDepth] : passes)
         {
-            pass.m_State.zTest.val = 4.0f; // less or equal
-            pass.m_State.zWrite.val = 1.0f;
+            sources.push_back(std::string(vertexGlsl) + fragment);
+            SerializedPass& pass = AddTestPass(description, sources.back().c_str());
+            if (mode != nullptr)
+                pass.m_State.m_Tags.tags[ShaderTagRegistry::Intern("LIGHTMODE")] = ShaderTagRegistry::Intern(mode);
+            if (writesDepth)
+            {
+                pass.m_State.zTest.val = 4.0f;
+                pass.m_State.zWrite.val = 1.0f;
+            }
         }
         return ReadTestShader(description, m_Assets);
     }
-
     GameObject& AddMeshObject(Mesh* mesh, Material* material, uint32_t layer)
     {
         GameObject* object = NewTransformObject("object");
@@ -468,28 +478,6 @@ protected:
         SetManagerInTable(kQualitySettingsSlot, m_PreviousQuality);
         ForgetScreenSpaceShadowMaterial();
         ShadowGpuTest::TearDown();
-    }
-    // A shader of the given passes (light mode, fragment GLSL, writes depth).
-    Shader* PassesShader(const char* name, const std::vector<std::tuple<const char*, std::string, bool>>& passes,
-                         const char* vertexGlsl = kPlacedVertexGlsl)
-    {
-        ShaderAssetDescription description;
-        description.name = name;
-        std::vector<std::string> sources;
-        sources.reserve(passes.size());
-        for (const auto& [mode, fragment, writesDepth] : passes)
-        {
-            sources.push_back(std::string(vertexGlsl) + fragment);
-            SerializedPass& pass = AddTestPass(description, sources.back().c_str());
-            if (mode != nullptr)
-                pass.m_State.m_Tags.tags[ShaderTagRegistry::Intern("LIGHTMODE")] = ShaderTagRegistry::Intern(mode);
-            if (writesDepth)
-            {
-                pass.m_State.zTest.val = 4.0f;
-                pass.m_State.zWrite.val = 1.0f;
-            }
-        }
-        return ReadTestShader(description, m_Assets);
     }
     Material* MaterialOf(Shader* shader, int32_t queue = -1)
     {
