@@ -254,4 +254,36 @@ TEST_F(RenderToCubemapTest, ALegacyDeferredCameraRendersItsFacesForwardAndKeepsI
     EXPECT_EQ(camera.GetRenderingPath(), 2);
     EXPECT_TRUE(camera.IsImplicitWorldToCamera());
 }
+
+TEST_F(RenderToCubemapTest, TheCullingCallbackSeesEveryVisibleListAndMayEmptyIt)
+{
+    Camera& camera = NewCamera("probe");
+    CullingSceneFake scene;
+    scene.Add(Vector3f(0, 0, 5));
+    scene.Add(Vector3f(1, 0, 6));
+    SetCullingSceneFake(&scene);
+    static int32_t s_Seen = 0;
+    s_Seen = 0;
+    const auto cull = [&](bool withCallback, int32_t keep)
+    {
+        CameraCullingRequest request;
+        request.camera = &camera;
+        if (withCallback)
+            request.cullingCallback = [](int32_t*, int32_t& count, void* data)
+            {
+                s_Seen += count;
+                count = *static_cast<int32_t*>(data);
+            };
+        request.cullingCallbackData = &keep;
+        CameraCullingOutput output;
+        camera.Cull(request, output);
+        output.WaitForJobs();
+        return output.GetVisibleCount();
+    };
+    EXPECT_EQ(cull(false, 0), 2u);
+    EXPECT_EQ(cull(true, 0), 0u) << "the skybox-only refresh keeps no renderer";
+    EXPECT_EQ(s_Seen, 2) << "the callback saw both visible renderers";
+    EXPECT_EQ(cull(true, 1000), 2u) << "a callback cannot make a list longer than it was";
+    SetCullingSceneFake(nullptr);
+}
 } // namespace
