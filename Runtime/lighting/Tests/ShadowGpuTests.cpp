@@ -15,6 +15,8 @@
 #include "Runtime/camera/CameraCulling.h"
 #include "Runtime/camera/CameraRegistry.h"
 #include "Runtime/camera/CameraServices.h"
+#include "Runtime/camera/RenderToCubemap.h"
+#include "Runtime/graphics/Cubemap.h"
 #include "Runtime/graphics/ImageEncoders.h"
 #include "Runtime/graphics/RenderTexture.h"
 #include "Runtime/graphics/TempRenderTexturePool.h"
@@ -81,6 +83,7 @@ const TestClassRegistration s_ShadowGpuClasses(
     []
     {
         RenderTexture::RegisterClass();
+        Cubemap::RegisterClass();
         QualitySettings::RegisterClass();
     });
 
@@ -654,5 +657,44 @@ TEST_F(ForwardShadowSceneGpuTest, ADirectionalLightShadowsTheFloorUnderTheQuadWi
     const std::vector<uint8_t> frame = RenderShadowedFloor(2, camera);
     ASSERT_NE(camera, nullptr);
     ExpectShadow(frame, *camera, "shadow_two_cascades");
+}
+
+// ---- A camera into a readable cubemap ----
+
+TEST_F(ForwardShadowGpuTest, EachCubemapFaceShowsWhatLiesAlongItsAxis)
+{
+    GetGraphicsCaps().cubemapRenderTexturesSupported = true;
+    // A red quad ahead along +z and a green one behind along -z, each facing
+    // the origin; the camera at the origin clears to blue.
+    GameObject& ahead = AddMeshObject(ColouredQuad(ColorRGBA32{255, 0, 0, 255}), UnlitMaterial(), 0);
+    ahead.GetTransform()->SetPosition(Vector3f(0, 0, 3));
+    ahead.GetTransform()->SetLocalScale(Vector3f(8, 8, 1));
+    GameObject& behind = AddMeshObject(ColouredQuad(ColorRGBA32{0, 255, 0, 255}), UnlitMaterial(), 0);
+    behind.GetTransform()->SetPosition(Vector3f(0, 0, -3));
+    behind.GetTransform()->SetLocalScale(Vector3f(8, 8, 1));
+    Settings().GetTierSettings(GetGraphicsCaps().activeTier).renderingPath = 1;
+    Camera& camera = NewCamera("probe");
+    camera.SetClearFlags(Camera::kClearSolidColor);
+    camera.SetBackgroundColor(ColorRGBAf{0.0f, 0.0f, 1.0f, 1.0f});
+    camera.SetNear(0.1f);
+    camera.SetFar(10.0f);
+
+    auto* cube = NewTestObject<Cubemap>();
+    m_Assets.insert(m_Assets.begin(), cube);
+    ASSERT_TRUE(cube->InitTexture(16, 16, static_cast<int32_t>(TextureFormat::RGBA32), 0, 6, 1));
+    ASSERT_TRUE(camera.RenderToCubemap(cube, 63, nullptr, nullptr));
+    EXPECT_EQ(m_Gles.Device()->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    const auto centre = [&](int32_t face) { return cube->GetPixel(face, 8, 8); };
+    EXPECT_GT(centre(4).r, 0.9f) << "+z sees the red quad";
+    EXPECT_LT(centre(4).b, 0.1f);
+    EXPECT_GT(centre(5).g, 0.9f) << "-z sees the green quad";
+    EXPECT_LT(centre(5).b, 0.1f);
+    for (int32_t face : {0, 1, 2, 3})
+    {
+        EXPECT_GT(centre(face).b, 0.9f) << "face " << face << " sees the background";
+        EXPECT_LT(centre(face).r + centre(face).g, 0.1f) << "face " << face;
+    }
+    EXPECT_EQ(camera.GetFov(), 60.0f) << "the camera is as it was";
+    EXPECT_TRUE(camera.IsImplicitWorldToCamera());
 }
 } // namespace
