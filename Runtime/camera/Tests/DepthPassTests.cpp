@@ -80,16 +80,7 @@ protected:
                 sub.m_Tags.tags[ShaderTagRegistry::Intern("RenderType")] = ShaderTagRegistry::Intern(spec.renderType);
             subs.push_back(sub);
         }
-        auto* shader = static_cast<Shader*>(
-            Object::Produce(Shader::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-        m_Assets.push_back(shader);
-        SerializedShader& form = *shader->GetParsedForm();
-        form.m_Name = name;
-        form.m_SubShaders = subs;
-        shader->SetBaked(true);
-        shader->ForgetDefaultRuntime();
-        shader->EnsureParsed();
-        return shader;
+        return ShaderOf(name, subs);
     }
 
     RenderNode& SceneNode(const char* name, Material* material, const Vector3f& position = Vector3f(0, 0, 5))

@@ -83,6 +83,11 @@ protected:
                     ShaderTagRegistry::Intern(disableBatching);
             subs.push_back(sub);
         }
+        return ShaderOf(name, subs);
+    }
+    // A baked shader of the subshaders, parsed.
+    Shader* ShaderOf(const char* name, const std::vector<SerializedSubShader>& subs)
+    {
         auto* shader = static_cast<Shader*>(
             Object::Produce(Shader::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
         m_Assets.push_back(shader);

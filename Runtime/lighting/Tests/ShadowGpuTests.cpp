@@ -167,6 +167,23 @@ protected:
         return mesh;
     }
 
+    // A quality settings object whose every level has hard shadows of the
+    // cascades out to 20 units.
+    QualitySettings* ShadowQuality(int32_t cascades)
+    {
+        auto* quality = NewTestObject<QualitySettings>();
+        for (QualitySetting& level : quality->m_QualitySettings)
+        {
+            level.shadows = 1;
+            level.shadowCascades = cascades;
+            level.shadowResolution = 3;
+            level.shadowProjection = 0;
+            level.shadowDistance = 20.0f;
+            level.softParticles = false;
+        }
+        return quality;
+    }
+
     std::vector<GameObject*> m_Scene;
 };
 
@@ -338,15 +355,7 @@ TEST_F(ShadowGpuSceneTest, AQuadOverAFloorLeavesItsFootprintNearerThanTheFarValu
 
 TEST_F(ShadowGpuSceneTest, WithTwoCascadesEveryCascadeThatDrawsTheQuadShowsItsFootprint)
 {
-    auto* quality = NewTestObject<QualitySettings>();
-    for (QualitySetting& level : quality->m_QualitySettings)
-    {
-        level.shadows = 1;
-        level.shadowCascades = 2;
-        level.shadowResolution = 3;
-        level.shadowProjection = 0;
-        level.shadowDistance = 20.0f;
-    }
+    QualitySettings* quality = ShadowQuality(2);
     GameManager* previous = GetManagerFromTable(kQualitySettingsSlot);
     SetManagerInTable(kQualitySettingsSlot, quality);
     Settings().GetTierSettings(GetGraphicsCaps().activeTier).useCascadedShadowMaps = true;
@@ -463,16 +472,7 @@ protected:
     void SetUp() override
     {
         ShadowGpuTest::SetUp();
-        m_Quality = NewTestObject<QualitySettings>();
-        for (QualitySetting& level : m_Quality->m_QualitySettings)
-        {
-            level.shadows = 1;
-            level.shadowCascades = 1;
-            level.shadowResolution = 3;
-            level.shadowProjection = 0;
-            level.shadowDistance = 20.0f;
-            level.softParticles = false;
-        }
+        m_Quality = ShadowQuality(1);
         m_PreviousQuality = GetManagerFromTable(kQualitySettingsSlot);
         SetManagerInTable(kQualitySettingsSlot, m_Quality);
     }
