@@ -119,6 +119,9 @@ struct GraphicsCaps
     bool implicitResolveMultiviewSupported = false;
     // A render texture's depth buffer can be sampled as a texture.
     bool depthStencilTexturesSupported = false;
+    // Deferred rendering publishes the camera's depth texture itself (no
+    // back end of this system does).
+    bool deferredProvidesDepthTexture = false;
     bool textureFormatSupported[64] = {};
     bool renderTextureFormatSupported[26] = {};
     bool randomWriteFormatSupported[26] = {};

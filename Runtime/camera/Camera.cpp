@@ -390,17 +390,6 @@ void Camera::SetDepth(float depth)
     }
 }
 
-void Camera::SetTargetTexture(RenderTextureID texture)
-{
-    m_TargetTexture = texture;
-    m_CurrentTarget = texture;
-    if (IsAddedToManager())
-    {
-        if (CameraRegistry* registry = GetCameraRegistry())
-            registry->AddCamera(this);
-    }
-}
-
 void Camera::ResetAspect()
 {
     const Rectf rect = GetPixelRect();

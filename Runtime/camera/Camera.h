@@ -29,6 +29,9 @@ struct RenderLoop;
 struct RenderSurfaceBase;
 struct CameraCullingOutput;
 class CameraShadowCache;
+class SharedRendererScene;
+class Texture;
+struct PassApplyContext;
 struct ShaderPassContext;
 
 // The rectangle rounded to pixels: x and y to the nearest integer (floor of
@@ -100,8 +103,40 @@ class Camera : public Behaviour
     void SetDepth(float depth);
     void SetRenderingPath(int32_t path) { m_RenderingPath = path; }
     void SetTargetDisplay(int32_t display) { m_TargetDisplay = display; }
-    // Stores the texture and moves the camera between the registry's lists.
+    // ---- Targets and depth textures (CameraDepthTextures.cpp) ----
+    // With a texture its surfaces (made when needed), else the back buffer's;
+    // then SetTargetBuffers with one colour surface.
     void SetTargetTexture(RenderTextureID texture);
+    // Stores a whole target and moves the camera between the registry's
+    // on-screen and off-screen lists when it starts or stops drawing to the
+    // screen. The same texture again (or null with the same surfaces) does
+    // nothing.
+    void SetTargetBuffers(RenderTextureID texture, int32_t count, RenderSurfaceBase* const* colors,
+                          RenderSurfaceBase* depth, const RenderTextureID* bufferTextures);
+    // A render texture goes away: every camera drawing into it (or into one
+    // of its surfaces) is detached; the enabled ones log an error.
+    static void DetachReleasedRenderSurface(RenderSurfaceBase* surface, RenderTextureID texture);
+    static void DetachReleasedTargetTexture(RenderTextureID texture);
+    // Before the rendering path: the depth and depth-normals textures the
+    // camera, its path and its shadows ask for, and "SOFTPARTICLES_ON".
+    void RenderDepthTextures(CameraCullingOutput& output, SharedRendererScene& scene, PassApplyContext& global);
+    void RenderDepthTexture(CameraCullingOutput& output, SharedRendererScene& scene, PassApplyContext& global);
+    void RenderDepthNormalsTexture(CameraCullingOutput& output, SharedRendererScene& scene, PassApplyContext& global);
+    // Both textures go back to the pool.
+    void ReleaseDepthTextures();
+    RenderTextureID GetDepthTexture() const { return m_DepthTexture; }
+    RenderTextureID GetDepthNormalsTexture() const { return m_DepthNormalsTexture; }
+    int32_t GetColorSurfaceCount() const { return m_ColorSurfaceCount; }
+    RenderTextureID GetBufferTexture(int32_t index) const { return m_BufferTextures[index]; }
+
+    // ---- Cube textures (RenderToCubemap.cpp) ----
+    using CameraCullingCallback = void (*)(int32_t* visible, int32_t& count, void* data);
+    // The scene from the camera's position into the faces of the mask (bit i
+    // face i) of a readable cubemap or a cube render texture; the culling
+    // callback reaches every visible list of each face's cull. The camera is
+    // left as it was. False with a logged error for an unusable texture.
+    bool RenderToCubemap(Texture* texture, uint32_t faceMask, CameraCullingCallback cullingCallback,
+                         void* callbackData);
     void SetHDR(bool hdr) { m_HDR = hdr; }
     void SetAllowMSAA(bool allow) { m_AllowMSAA = allow; }
     void SetForceIntoRT(bool force) { m_ForceIntoRT = force; }
@@ -303,6 +338,9 @@ private:
     RenderSurfaceBase* m_ColorSurfaces[8] = {};
     int32_t m_ColorSurfaceCount = 1;
     RenderSurfaceBase* m_DepthSurface = nullptr;
+    RenderTextureID m_BufferTextures[8] = {};
+    RenderTextureID m_DepthTexture = 0;
+    RenderTextureID m_DepthNormalsTexture = 0;
     InstanceID m_ReplacementShader = 0;
     core::string m_ReplacementTag;
     uint32_t m_EventMask = 0xffffffffu;

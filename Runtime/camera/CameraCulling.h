@@ -36,6 +36,9 @@ struct CameraCullingRequest
     uint32_t flags = 0;
     Shader* replacementShader = nullptr;
     int32_t replacementTag = 0;
+    // Handed to the scene culling jobs with every visible list.
+    void (*cullingCallback)(int32_t* visible, int32_t& count, void* data) = nullptr;
+    void* cullingCallbackData = nullptr;
 };
 
 class IntermediateRenderers;

@@ -246,6 +246,8 @@ void Camera::Cull(const CameraCullingRequest& request, CameraCullingOutput& outp
     parameters.renderingPath = CalculateRenderingPath();
     parameters.cullLights = (request.flags & kCullLights) != 0;
     parameters.useOcclusion = false;
+    parameters.cullingCallback = request.cullingCallback;
+    parameters.cullingCallbackData = request.cullingCallbackData;
 
     ICameraSceneService& renderers = CameraScene();
     renderers.UpdateRenderers();
@@ -407,6 +409,9 @@ void Camera::Render(CameraCullingOutput& output, const CameraMatrices* matrices,
     output.GetSharedScene();
     const CameraMatrices cameraMatrices = matrices != nullptr ? *matrices : GetCameraMatrices();
     m_CurrentTarget = m_TargetTexture;
+    if (SharedRendererScene* scene = output.PeekSharedScene())
+        if (PassApplyContext* global = GetGlobalPassApplyContext())
+            RenderDepthTextures(output, *scene, *global);
 
     CameraRegistry* registry = GetCameraRegistry();
     // A render pipeline of the scripts renders the camera in place of the
@@ -597,8 +602,10 @@ void Camera::CleanupAfterRendering(CameraCullingOutput* /*output*/)
 {
     if (m_RenderLoop != nullptr)
         RenderLoop::ReleaseContext(*m_RenderLoop);
-    // The lights' shadow maps of this render go back to the pool.
+    // The lights' shadow maps and the depth textures of this render go back
+    // to the pool.
     m_ShadowCache->Clear();
+    ReleaseDepthTextures();
     CameraEventsServiceSlot().Get().CleanupAfterRendering(*this);
 }
 

@@ -41,6 +41,7 @@ public:
         info.depthFormat = spec.depthFormat;
         info.antiAliasing = spec.antiAliasing;
         info.sRGB = (spec.flags & kRTFlagSRGB) != 0;
+        info.textureID = static_cast<int32_t>(texture->GetTextureID());
         return true;
     }
 
@@ -107,6 +108,22 @@ public:
     {
         if (RenderTexture* texture = ResolveRenderTexture(id))
             texture->DiscardContents();
+    }
+
+    bool GetSurfaces(RenderTextureID id, RenderSurfaceBase*& color, RenderSurfaceBase*& depth) override
+    {
+        RenderTexture* texture = ResolveRenderTexture(id);
+        if (texture == nullptr || (!texture->IsCreated() && !texture->Create()))
+            return false;
+        color = texture->GetColorSurface();
+        depth = texture->GetDepthSurface();
+        return true;
+    }
+
+    void SetFilterMode(RenderTextureID id, int32_t mode) override
+    {
+        if (RenderTexture* texture = ResolveRenderTexture(id))
+            texture->SetFilterMode(mode);
     }
 
     void ResolveAntiAliasing(RenderTextureID id) override
@@ -198,26 +215,16 @@ public:
 
     void ForgetRenderTexture(int32_t instanceID) override
     {
-        dynamic_array<Object*> cameras;
-        FindObjectsOfType(Camera::GetClassInfoStatic(), cameras, false);
-        std::vector<InstanceID> ids;
-        for (Object* object : cameras)
-            ids.push_back(object->GetInstanceID());
-        for (InstanceID id : ids)
-        {
-            Object* object = FindInstanceIDInMemory(id);
-            auto* camera = IsDerivedFrom<Camera>(object) ? static_cast<Camera*>(object) : nullptr;
-            if (camera == nullptr || camera->GetTargetTexture() != instanceID)
-                continue;
-            if (camera->GetEnabled())
-                EngineLog("Releasing render texture that is set as Camera.targetTexture!", 0, __FILE__, __LINE__,
-                          kLogModeError, camera->GetInstanceID());
-            camera->SetTargetTexture(0);
-        }
+        Camera::DetachReleasedTargetTexture(instanceID);
         CameraRegistry* registry = GetCameraRegistry();
         if (Camera* current = registry != nullptr ? registry->GetCurrentCamera() : nullptr)
             if (current->GetCurrentTarget() == instanceID)
                 current->SetCurrentTarget(0);
+    }
+
+    void ForgetRenderSurface(RenderSurfaceBase* surface, int32_t instanceID) override
+    {
+        Camera::DetachReleasedRenderSurface(surface, instanceID);
     }
 };
 

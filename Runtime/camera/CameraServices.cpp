@@ -24,6 +24,8 @@ public:
         LogServiceSkippedOnce("Camera: no render-texture service, render target change skipped");
     }
     void DiscardContents(RenderTextureID) override {}
+    void SetFilterMode(RenderTextureID, int32_t) override {}
+    bool GetSurfaces(RenderTextureID, RenderSurfaceBase*&, RenderSurfaceBase*&) override { return false; }
     void ResolveAntiAliasing(RenderTextureID) override {}
     void DrawFullScreenQuad(GfxDevice&, const Rectf&, bool) override
     {
@@ -63,6 +65,16 @@ public:
     void SetBillboardCameraParams(GfxDevice&, const Matrix4x4f&, const Vector3f&) override
     {
         LogServiceSkippedOnce("Camera: no quality service, billboard camera parameters skipped");
+    }
+    int32_t ShadowProjection() override
+    {
+        LogServiceSkippedOnce("DepthPass: no quality service, close-fit shadow projection used");
+        return 0;
+    }
+    bool SoftParticles() override
+    {
+        LogServiceSkippedOnce("Camera: no quality service, soft particles off");
+        return false;
     }
 };
 

@@ -35,6 +35,7 @@ class GfxDevice;
 class Material;
 class RenderNodeQueue;
 struct CameraCullingOutput;
+struct RenderSurfaceBase;
 struct SceneCullingParameters;
 
 using RenderTextureID = int32_t; // an instance ID; 0 is none (the back buffer)
@@ -48,6 +49,8 @@ struct RenderTextureInfo
     int32_t depthFormat = 0;
     int32_t antiAliasing = 1;
     bool sRGB = false;
+    // The device texture shaders sample it through (0: not created).
+    int32_t textureID = 0;
 };
 
 // A temporary render texture request; width and height -1 mean the current
@@ -85,6 +88,11 @@ public:
         SetActive(color);
     }
     virtual void DiscardContents(RenderTextureID texture) = 0;
+    // The texture's colour and depth surfaces, made first when needed; false
+    // when it does not resolve or cannot be made.
+    virtual bool GetSurfaces(RenderTextureID texture, RenderSurfaceBase*& color, RenderSurfaceBase*& depth) = 0;
+    // 0 point, 1 bilinear, 2 trilinear.
+    virtual void SetFilterMode(RenderTextureID texture, int32_t mode) = 0;
     virtual void ResolveAntiAliasing(RenderTextureID texture) = 0;
     // Binds nothing; draws a quad over the whole target with the source
     // rectangle, upside down when asked.
@@ -125,6 +133,10 @@ public:
     // quality level's face-camera-position switch asks.
     virtual void SetBillboardCameraParams(GfxDevice& device, const Matrix4x4f& worldToCamera,
                                           const Vector3f& position) = 0;
+    // The quality level's shadow projection (0 close fit, 1 stable fit) and
+    // its soft-particles switch.
+    virtual int32_t ShadowProjection() = 0;
+    virtual bool SoftParticles() = 0;
 
 protected:
     ~ICameraQualityService() = default;

@@ -19,6 +19,8 @@ struct CachedShadowResults
     Vector4f fadeCenterAndType;
     float fadeDistance = 0.0f;
     Vector4f splitSpheres[4];
+    // The cascades' near distances and the last one's far distance.
+    float splitNear[5] = {};
     int32_t cascadeCount = 0;
 };
 

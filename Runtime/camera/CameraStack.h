@@ -77,6 +77,8 @@ public:
                                         int32_t colorFormat, uint32_t flags, int32_t readWrite, int32_t antiAliasing);
 
     CameraTargetType GetTargetType() const { return m_TargetType; }
+    // The camera being rendered switched to another target texture.
+    void SetTargetTexture(RenderTextureID texture) { m_Description.targetTexture = texture; }
     const CameraStackFlags& GetFlags() const { return m_Flags; }
     Camera* GetFirstCamera() const { return m_First; }
     Camera* GetLastCamera() const { return m_Last; }

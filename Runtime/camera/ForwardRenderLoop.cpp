@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraServices.h"
+#include "Runtime/camera/ForwardShadows.h"
 #include "Runtime/camera/LightsService.h"
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/shaders/Material.h"
@@ -163,6 +164,7 @@ void ForwardDrawJob(DeviceJobRecord* record, void*)
     DrawState previous;
     bool havePrevious = false;
     int32_t previousLightMode = -1;
+    bool shadowStateActive = false;
     const float zeroSH[kProbeSHFloats] = {};
     for (uint32_t i = scratch.firstItem; i < scratch.endItem; ++i)
     {
@@ -199,6 +201,14 @@ void ForwardDrawJob(DeviceJobRecord* record, void*)
             nodeFlags &= ~2u;
 
         const bool forwardAdd = lightMode == ShaderLab::kLightModeForwardAdd;
+        // The base pass samples the main light's shadows.
+        const ForwardShadowRecord* mainShadow = loop.shadows != nullptr &&
+                                                        lightMode == ShaderLab::kLightModeForwardBase &&
+                                                        (node.settings.flags & kRendererReceiveShadows) != 0
+                                                    ? loop.shadows->Find(loop.lightBlocks[item.object].mainLight)
+                                                    : nullptr;
+        if (mainShadow != nullptr)
+            state.perObject |= kDrawStateReceiveShadows;
         bool newDraw = forwardAdd || previousLightMode == ShaderLab::kLightModeForwardAdd || !havePrevious ||
                        CompareDrawStates(state, previous) != 0 || CanAppendToBatch(batcher, node, nodeFlags) != 0;
         if (newDraw)
@@ -224,6 +234,17 @@ void ForwardDrawJob(DeviceJobRecord* record, void*)
         {
             if (newDraw)
             {
+                if (mainShadow != nullptr)
+                {
+                    ApplyShadowReceiver(*loop.shadows, *context.camera, state, mainShadow, true,
+                                        batcher.PerDrawProperties(), pass);
+                    shadowStateActive = true;
+                }
+                else if (shadowStateActive)
+                {
+                    ShadowsServiceSlot().Get().ClearShadowKeywords(pass.keywords);
+                    shadowStateActive = false;
+                }
                 // Light keywords select the pass's variant: set before it applies.
                 if (lightMode == ShaderLab::kLightModeForwardBase)
                     lights.SetForwardBaseLights(block, batcher.PerDrawProperties(), pass.keywords);
@@ -241,6 +262,23 @@ void ForwardDrawJob(DeviceJobRecord* record, void*)
             {
                 batcher.Flush(0);
                 lights.SetForwardAddLight(block, light, batcher.PerDrawProperties(), pass.keywords);
+                const void* lightRecord = block.lights[static_cast<size_t>(light)];
+                const ForwardShadowRecord* shadow =
+                    loop.shadows != nullptr && (node.settings.flags & kRendererReceiveShadows) != 0
+                        ? loop.shadows->Find(lightRecord)
+                        : nullptr;
+                if (shadow != nullptr)
+                {
+                    ApplyShadowReceiver(*loop.shadows, *context.camera, state, shadow,
+                                        shadow->info.type == kShadowLightDirectional, batcher.PerDrawProperties(),
+                                        pass);
+                    shadowStateActive = true;
+                }
+                else if (shadowStateActive)
+                {
+                    ShadowsServiceSlot().Get().ClearShadowKeywords(pass.keywords);
+                    shadowStateActive = false;
+                }
                 batcher.SetPass(pass, material, object.shader, item.pass, object.subShader, nodeFlags, true);
                 // A local light's draw is cut to its screen extent; the
                 // scissor state the camera had is given back after it.
@@ -259,6 +297,8 @@ void ForwardDrawJob(DeviceJobRecord* record, void*)
         previousLightMode = lightMode;
     }
     batcher.End();
+    if (shadowStateActive)
+        ShadowsServiceSlot().Get().ClearShadowKeywords(pass.keywords);
     static const int32_t s_InstancingOn = ShaderKeywordRegistry::Intern("INSTANCING_ON");
     if (s_InstancingOn >= 0 && s_InstancingOn < 256)
         pass.keywords.Reset(s_InstancingOn);
@@ -497,6 +537,20 @@ void RenderForwardObjects(RenderLoopContext& context, const dynamic_array<Render
 
     GfxDevice* device = CurrentGfxDevice();
     Camera* camera = context.camera;
+    PassApplyContext* global = GetGlobalPassApplyContext();
+    // Opaque receivers get the shadows of the lights that reach them; the
+    // maps render before the camera's target is cleared.
+    ForwardShadows shadows;
+    const bool withShadows = opaque && camera != nullptr && context.cullingOutput != nullptr && global != nullptr &&
+                             ShadowsServiceSlot().Get().ShadowsActive();
+    if (withShadows)
+    {
+        auto& output = const_cast<CameraCullingOutput&>(*context.cullingOutput);
+        CollectShadowReceivers(shadows, loop, output);
+        PrepareForwardShadowMaps(shadows, *camera, output);
+        RenderForwardShadowMaps(shadows, *camera, output, *global);
+        loop.shadows = &shadows;
+    }
     if (device != nullptr)
     {
         device->StoreViewTransform(context.worldToCamera);
@@ -508,7 +562,6 @@ void RenderForwardObjects(RenderLoopContext& context, const dynamic_array<Render
     if (camera != nullptr)
         cameraEvents.Execute(*camera, opaque ? 10 : 16, context.commandBufferNodes);
 
-    PassApplyContext* global = GetGlobalPassApplyContext();
     PassApplyContext passContext;
     if (global != nullptr)
         passContext.CopyFrom(*global);
@@ -574,6 +627,8 @@ void RenderForwardObjects(RenderLoopContext& context, const dynamic_array<Render
     // The jobs have finished with the record.
     ambientLighting.ReleaseLightmaps(loop.lightmaps);
     loop.lightmaps = nullptr;
+    if (withShadows)
+        ReleaseForwardShadowMaps(shadows);
 
     if (device != nullptr)
         device->StoreViewTransform(context.worldToCamera);

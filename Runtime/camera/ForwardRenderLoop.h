@@ -16,6 +16,7 @@
 
 class Camera;
 class SharedLightmapSettingsData;
+struct ForwardShadows;
 class SharedMaterialData;
 struct RenderNode;
 namespace ShaderLab
@@ -64,6 +65,8 @@ struct ForwardShaderRenderLoop
     const SharedLightmapSettingsData* lightmaps = nullptr;
     // Bit 1 dynamic batching, 2 instancing wanted, 4 some pass grabs the screen.
     uint8_t flags = 0;
+    // The opaque call's shadow records (null: no receiver samples shadows).
+    const ForwardShadows* shadows = nullptr;
 };
 
 bool ForwardPassFilter(bool softVegetation, int32_t passFlags, int32_t lightMode, bool lightmapped, bool rgbmLightmaps,

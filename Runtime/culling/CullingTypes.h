@@ -93,4 +93,8 @@ struct SceneCullingParameters
     int32_t renderingPath = 1;
     bool cullLights = false;
     bool useOcclusion = false;
+    // Called by the culling jobs on every list of visible indices they
+    // leave (it may shorten the list); null: none.
+    void (*cullingCallback)(int32_t* visible, int32_t& count, void* data) = nullptr;
+    void* cullingCallbackData = nullptr;
 };

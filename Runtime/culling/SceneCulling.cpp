@@ -1,5 +1,7 @@
 #include "Runtime/culling/SceneCulling.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <limits>
 
@@ -61,7 +63,9 @@ void SceneCullingRangeJob(void* data, uint32_t index)
     CullNodeRangeByLayerAndLOD(parameters, source.nodes, range.start, range.start + range.count, out, count);
     CullNodesByPlanes(parameters, source.nodes, source.bounds, out, count);
     CullNodesByLayerCullDistance(parameters, source.nodes, source.bounds, out, count);
-    range.survivors = count;
+    if (parameters.cullingCallback != nullptr)
+        parameters.cullingCallback(out, count, parameters.cullingCallbackData);
+    range.survivors = std::clamp(count, 0, range.count);
 }
 
 void SceneCullingCombineJob(void* data)

@@ -691,6 +691,9 @@ void RenderTexture::DestroySurfaces()
     }
     SurfaceMap().erase(m_ColorSurface);
     SurfaceMap().erase(m_DepthSurface);
+    for (RenderSurfaceBase* surface : {m_ColorSurface, m_ResolveSurface, m_DepthSurface})
+        if (surface != nullptr)
+            RenderTargetCameraServiceSlot().Get().ForgetRenderSurface(surface, GetInstanceID());
     GfxDevice* device = CurrentGfxDevice();
     if (device != nullptr)
         device->GetFrameStats().AddRenderTextureBytes(-m_MemorySize);

@@ -9,6 +9,8 @@
 // once. Main thread only.
 #include "Runtime/core/Utilities/OwnerService.h"
 
+struct RenderSurfaceBase;
+
 class ISpritesService
 {
 public:
@@ -61,6 +63,9 @@ public:
     virtual bool BackBufferViewport(int32_t& x, int32_t& y, int32_t& width, int32_t& height) = 0;
     // Clears every camera's target texture that is this one.
     virtual void ForgetRenderTexture(int32_t instanceID) = 0;
+    // One of the texture's surfaces is about to be destroyed: cameras
+    // drawing into it let go of it.
+    virtual void ForgetRenderSurface(RenderSurfaceBase*, int32_t) {}
 
 protected:
     ~IRenderTargetCameraService() = default;

@@ -34,6 +34,7 @@
 #include "Runtime/lighting/Skybox.h"
 #include "Runtime/lighting/VisibleLights.h"
 #include "Runtime/lighting/shadows/ShadowCulling.h"
+#include "Runtime/lighting/shadows/ShadowServices.h"
 #include "Runtime/renderers/QualitySettings.h"
 #include "Runtime/shaders/PassApplyContext.h"
 
@@ -397,6 +398,7 @@ void RegisterLightingServices()
     RegisterSkyboxService();
     RegisterReflectionProbesService();
     RegisterHalosAndFlaresService();
+    RegisterShadowsService();
     SetCameraCullingGroupsHook(&CullCameraCullingGroups);
     RegisterProjectorRendering();
 }
@@ -410,6 +412,7 @@ void UnregisterLightingServices()
     UnregisterSkyboxService();
     UnregisterReflectionProbesService();
     UnregisterHalosAndFlaresService();
+    UnregisterShadowsService();
     SetCameraCullingGroupsHook(nullptr);
     CameraRegistry::SetProjectorNodeFunction(nullptr);
     SetLightIntensityFlagsReader(nullptr);

@@ -132,6 +132,16 @@ public:
                               : MakeBuiltinQualityLevel(5).billboardsFaceCameraPosition;
         ::SetBillboardCameraParams(context->keywords, device.GetBuiltinState(), face, worldToCamera, position);
     }
+    int32_t ShadowProjection() override { return CurrentOrBuiltinLevel().shadowProjection; }
+    bool SoftParticles() override { return CurrentOrBuiltinLevel().softParticles; }
+
+private:
+    static QualitySetting CurrentOrBuiltinLevel()
+    {
+        const QualitySettings* settings = QualitySettingsInstance();
+        return settings != nullptr && !settings->m_QualitySettings.empty() ? settings->GetCurrentLevel()
+                                                                           : MakeBuiltinQualityLevel(5);
+    }
 };
 } // namespace
 

@@ -278,6 +278,88 @@ const char* const kContentLitGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
     "void main() { VELTO_FRAGCOLOR = xlv_COLOR; }\n"
     "#endif\n";
 
+// The lit colour over a fixed ambient of 0.2, the light's share darkened by
+// the screen-space shadow mask where SHADOWS_SCREEN is on.
+const char* const kContentShadowedLitGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
+    "VELTO_ATTRIBUTE lowp vec4 _glesColor;\n"
+    "VELTO_ATTRIBUTE highp vec3 _glesNormal;\n"
+    "uniform lowp vec4 _Color;\n"
+    "uniform highp vec4 _WorldSpaceLightPos0;\n"
+    "uniform mediump vec4 _LightColor0;\n"
+    "VELTO_VARYING lowp vec4 xlv_COLOR;\n"
+    "VELTO_VARYING lowp vec4 xlv_LIGHT;\n"
+    "void main() {\n"
+    "    " BUILTIN_SHADER_POSITION "    highp vec3 n = normalize((velto_ObjectToWorld * vec4(_glesNormal, 0.0)).xyz);\n"
+    "    highp vec3 l = _WorldSpaceLightPos0.xyz;\n"
+    "    highp float lit = dot(l, l) > 1e-8 ? max(0.0, dot(n, normalize(l))) : 0.0;\n"
+    "    xlv_COLOR = _glesColor * _Color;\n"
+    "    xlv_LIGHT = vec4(_LightColor0.rgb * lit, 1.0);\n"
+    "}\n"
+    "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE "VELTO_VARYING lowp vec4 xlv_COLOR;\n"
+    "VELTO_VARYING lowp vec4 xlv_LIGHT;\n"
+    "#if defined(SHADOWS_SCREEN) && __VERSION__ >= 300\n"
+    "uniform highp sampler2D _ShadowMapTexture;\n"
+    "uniform highp vec4 _ScreenParams;\n"
+    "#endif\n"
+    "void main() {\n"
+    "    lowp float shadow = 1.0;\n"
+    "#if defined(SHADOWS_SCREEN) && __VERSION__ >= 300\n"
+    "    shadow = texture(_ShadowMapTexture, gl_FragCoord.xy / _ScreenParams.xy).r;\n"
+    "#endif\n"
+    "    VELTO_FRAGCOLOR = vec4(xlv_COLOR.rgb * (vec3(0.2) + xlv_LIGHT.rgb * shadow), xlv_COLOR.a);\n"
+    "}\n"
+    "#endif\n";
+
+// The depth of a shadow caster (the colour is not read).
+const char* const kContentShadowCasterGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
+    "void main() { " BUILTIN_SHADER_POSITION "}\n"
+    "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE "void main() { VELTO_FRAGCOLOR = vec4(0.0); }\n"
+    "#endif\n";
+
+// A directional light's shadows collected into the screen: each pixel's
+// world position from the camera's depth texture along its ray to the far
+// plane (camera space, +z forward), looked up in the cascade its view depth
+// falls in; 1 lit, 0 in shadow, eased by the light's strength.
+const char* const kContentScreenSpaceShadowsGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
+    "VELTO_ATTRIBUTE highp vec4 _glesMultiTexCoord0;\n"
+    "VELTO_ATTRIBUTE highp vec4 _glesMultiTexCoord1;\n"
+    "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"
+    "VELTO_VARYING highp vec3 xlv_TEXCOORD1;\n"
+    "void main() { " BUILTIN_SHADER_POSITION
+    "xlv_TEXCOORD0 = _glesMultiTexCoord0.xy; xlv_TEXCOORD1 = _glesMultiTexCoord1.xyz; }\n"
+    "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"
+    "VELTO_VARYING highp vec3 xlv_TEXCOORD1;\n"
+    "#if __VERSION__ >= 300\n"
+    "uniform highp sampler2D _CameraDepthTexture;\n"
+    "uniform highp sampler2DShadow _ShadowMapTexture;\n"
+    "uniform highp mat4 velto_CameraToWorld;\n"
+    "uniform highp mat4 velto_WorldToShadow0;\n"
+    "uniform highp mat4 velto_WorldToShadow1;\n"
+    "uniform highp mat4 velto_WorldToShadow2;\n"
+    "uniform highp mat4 velto_WorldToShadow3;\n"
+    "uniform highp vec4 _LightSplitsFar;\n"
+    "uniform highp vec4 _LightShadowData;\n"
+    "uniform highp vec4 _ProjectionParams;\n"
+    "#endif\n"
+    "void main() {\n"
+    "    highp float s = 1.0;\n"
+    "#if __VERSION__ >= 300\n"
+    "    highp float n = _ProjectionParams.y;\n"
+    "    highp float f = _ProjectionParams.z;\n"
+    "    highp float z = texture(_CameraDepthTexture, xlv_TEXCOORD0).r * 2.0 - 1.0;\n"
+    "    highp float eye = 2.0 * f * n / ((f + n) - z * (f - n));\n"
+    "    highp vec4 world = velto_CameraToWorld * vec4(xlv_TEXCOORD1 * (eye / f), 1.0);\n"
+    "    highp vec4 c = velto_WorldToShadow3 * world;\n"
+    "    if (eye < _LightSplitsFar.x) c = velto_WorldToShadow0 * world;\n"
+    "    else if (eye < _LightSplitsFar.y) c = velto_WorldToShadow1 * world;\n"
+    "    else if (eye < _LightSplitsFar.z) c = velto_WorldToShadow2 * world;\n"
+    "    s = eye < _LightSplitsFar.w ? texture(_ShadowMapTexture, c.xyz) : 1.0;\n"
+    "    s = mix(_LightShadowData.x, 1.0, s);\n"
+    "#endif\n"
+    "    VELTO_FRAGCOLOR = vec4(s, s, s, 1.0);\n"
+    "}\n"
+    "#endif\n";
+
 // _MainTex (with its tiling and offset) times _Color times the vertex colour.
 const char* const kContentTexturedGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
     "VELTO_ATTRIBUTE lowp vec4 _glesColor;\n"
@@ -713,6 +795,8 @@ const std::vector<ContentShaderKind>& ContentShaderKinds()
         {"transparent-textured", "Velto/Transparent Textured"},
         {"text", "Velto/Text"},
         {"lit", "Velto/Lit"},
+        {"shadowed-lit", "Velto/Shadowed Lit"},
+        {"screen-space-shadows", "Hidden/Velto Screen-space Shadows"},
         {"overlay-image", "Velto/Overlay Image"},
         {"skybox-faces", "Velto/Skybox Faces"},
         {"skybox-gradient", "Velto/Skybox Gradient"},
@@ -770,6 +854,26 @@ bool MakeContentShaderAsset(const std::string& kind, ShaderAssetDescription& out
         out.shader.m_SubShaders.back().m_Tags.tags[ShaderTagRegistry::Intern("RenderType")] =
             ShaderTagRegistry::Intern("Opaque");
         BuiltinAddPass(out, kind == "unlit-colour" ? kContentUnlitColourGlsl : kContentVertexColourGlsl);
+        return true;
+    }
+    if (kind == "screen-space-shadows")
+    {
+        // Drawn over the whole mask: both faces, no depth.
+        SerializedPass& pass = BuiltinAddPass(out, kContentScreenSpaceShadowsGlsl);
+        pass.m_State.culling.val = kBuiltinCullOff;
+        pass.m_State.zTest.val = kBuiltinCompareAlways;
+        pass.m_State.zWrite.val = 0.0f;
+        return true;
+    }
+    if (kind == "shadowed-lit")
+    {
+        SerializedSubShader& sub = out.shader.m_SubShaders.back();
+        sub.m_Tags.tags[ShaderTagRegistry::Intern("RenderType")] = ShaderTagRegistry::Intern("Opaque");
+        SerializedPass& base = BuiltinAddPass(out, kContentShadowedLitGlsl);
+        base.m_State.m_Tags.tags[ShaderTagRegistry::Intern("LIGHTMODE")] = ShaderTagRegistry::Intern("ForwardBase");
+        out.passes.back().variants = {{}, {"SHADOWS_SCREEN"}};
+        SerializedPass& caster = BuiltinAddPass(out, kContentShadowCasterGlsl);
+        caster.m_State.m_Tags.tags[ShaderTagRegistry::Intern("LIGHTMODE")] = ShaderTagRegistry::Intern("ShadowCaster");
         return true;
     }
     if (kind == "lit")

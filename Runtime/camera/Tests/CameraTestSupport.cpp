@@ -44,6 +44,8 @@ public:
     int32_t AntiAliasing() override { return s_CameraTestTextures.qualityAntiAliasing; }
     int32_t PixelLightCount() override { return s_CameraTestTextures.qualityPixelLightCount; }
     void SetBillboardCameraParams(GfxDevice&, const Matrix4x4f&, const Vector3f&) override {}
+    int32_t ShadowProjection() override { return 0; }
+    bool SoftParticles() override { return s_CameraTestTextures.qualitySoftParticles; }
 };
 
 GameObject* TestRendererGameObject(BaseRenderer& renderer)
@@ -131,6 +133,7 @@ RenderTextureID FakeCameraRenderTextures::GetTemporary(const RenderTextureDesc& 
     info.colorFormat = desc.colorFormat;
     info.depthFormat = desc.depthFormat;
     info.antiAliasing = desc.antiAliasing;
+    info.textureID = id;
     s_CameraTestTextures.textures[id] = info;
     return id;
 }
@@ -138,6 +141,19 @@ RenderTextureID FakeCameraRenderTextures::GetTemporary(const RenderTextureDesc& 
 void FakeCameraRenderTextures::ReleaseTemporary(RenderTextureID texture)
 {
     s_CameraTestTextures.released.push_back(texture);
+}
+// Fake textures have no surfaces.
+bool FakeCameraRenderTextures::GetSurfaces(RenderTextureID texture, RenderSurfaceBase*& color,
+                                           RenderSurfaceBase*& depth)
+{
+    color = nullptr;
+    depth = nullptr;
+    return s_CameraTestTextures.textures.count(texture) != 0;
+}
+
+void FakeCameraRenderTextures::SetFilterMode(RenderTextureID texture, int32_t mode)
+{
+    s_CameraTestTextures.filterModes[texture] = mode;
 }
 RenderTextureID FakeCameraRenderTextures::GetActive()
 {

@@ -55,11 +55,13 @@ struct FakeRenderTextures
     std::map<int32_t, RenderTextureInfo> textures;
     std::vector<RenderTextureDesc> requests;
     std::vector<int32_t> released;
+    std::map<int32_t, int32_t> filterModes;
     int32_t nextTemporary = 5000;
     bool refuse = false;
     int32_t active = 0;
     int32_t qualityAntiAliasing = 0;
     int32_t qualityPixelLightCount = 4;
+    bool qualitySoftParticles = true;
     int32_t screenWidth = 100;
     int32_t screenHeight = 50;
 };
@@ -77,6 +79,8 @@ public:
     RenderTextureID GetActive() override;
     void SetActive(RenderTextureID texture) override;
     void DiscardContents(RenderTextureID) override {}
+    void SetFilterMode(RenderTextureID texture, int32_t mode) override;
+    bool GetSurfaces(RenderTextureID texture, RenderSurfaceBase*& color, RenderSurfaceBase*& depth) override;
     void ResolveAntiAliasing(RenderTextureID) override {}
     void DrawFullScreenQuad(GfxDevice&, const Rectf&, bool) override {}
     void GrabScreen(RenderTextureID, int32_t, int32_t, int32_t, int32_t) override {}

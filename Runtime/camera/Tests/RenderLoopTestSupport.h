@@ -83,6 +83,11 @@ protected:
                     ShaderTagRegistry::Intern(disableBatching);
             subs.push_back(sub);
         }
+        return ShaderOf(name, subs);
+    }
+    // A baked shader of the subshaders, parsed.
+    Shader* ShaderOf(const char* name, const std::vector<SerializedSubShader>& subs)
+    {
         auto* shader = static_cast<Shader*>(
             Object::Produce(Shader::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
         m_Assets.push_back(shader);
@@ -106,8 +111,14 @@ protected:
     RenderNode& AddNode(const char* name, const std::vector<Material*>& materials,
                         const Vector3f& position = Vector3f(0, 0, 5))
     {
-        const uint32_t index = m_Queue.AddNode();
-        RenderNode& node = m_Queue.GetNode(index);
+        return AddNodeTo(m_Queue, name, materials, position);
+    }
+    // The same in another queue (whose owner releases its nodes).
+    RenderNode& AddNodeTo(RenderNodeQueue& queue, const char* name, const std::vector<Material*>& materials,
+                          const Vector3f& position)
+    {
+        const uint32_t index = queue.AddNode();
+        RenderNode& node = queue.GetNode(index);
         node.worldMatrix.MakeIdentity();
         node.worldMatrix.Get(0, 3) = position.x;
         node.worldMatrix.Get(1, 3) = position.y;
@@ -115,7 +126,7 @@ protected:
         node.worldBounds = AABB(position, Vector3f(0.5f, 0.5f, 0.5f));
         node.materialCount = static_cast<int32_t>(materials.size());
         node.materials = static_cast<RenderNodeMaterial*>(
-            m_Queue.MainThreadBuffer().Allocate(sizeof(RenderNodeMaterial) * materials.size()));
+            queue.MainThreadBuffer().Allocate(sizeof(RenderNodeMaterial) * materials.size()));
         for (size_t i = 0; i < materials.size(); ++i)
         {
             node.materials[i].shared = materials[i]->AcquireSharedData();

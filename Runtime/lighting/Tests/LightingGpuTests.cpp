@@ -53,6 +53,8 @@ public:
     int32_t AntiAliasing() override { return 0; }
     int32_t PixelLightCount() override { return 0; }
     void SetBillboardCameraParams(GfxDevice&, const Matrix4x4f&, const Vector3f&) override {}
+    int32_t ShadowProjection() override { return 0; }
+    bool SoftParticles() override { return false; }
 };
 
 class LightingGpuTest : public GpuSceneFixture

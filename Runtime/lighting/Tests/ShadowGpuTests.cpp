@@ -3,7 +3,10 @@
 // shader samples into the 64 x 64 frame.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +15,9 @@
 #include "Runtime/camera/CameraCulling.h"
 #include "Runtime/camera/CameraRegistry.h"
 #include "Runtime/camera/CameraServices.h"
+#include "Runtime/camera/RenderToCubemap.h"
+#include "Runtime/graphics/Cubemap.h"
+#include "Runtime/graphics/ImageEncoders.h"
 #include "Runtime/graphics/RenderTexture.h"
 #include "Runtime/graphics/TempRenderTexturePool.h"
 #include "Runtime/graphics/mesh/Mesh.h"
@@ -22,6 +28,7 @@
 #include "Runtime/lighting/shadows/ShadowCasterCulling.h"
 #include "Runtime/lighting/shadows/ShadowMapJob.h"
 #include "Runtime/lighting/shadows/ShadowMapRendering.h"
+#include "Runtime/lighting/shadows/ShadowMask.h"
 #include "Runtime/math/Quaternion.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/ManagerTable.h"
@@ -76,6 +83,7 @@ const TestClassRegistration s_ShadowGpuClasses(
     []
     {
         RenderTexture::RegisterClass();
+        Cubemap::RegisterClass();
         QualitySettings::RegisterClass();
     });
 
@@ -106,20 +114,30 @@ protected:
 
     Shader* TestShader(const char* name, const char* fragmentGlsl, const char* lightMode, bool writesDepth)
     {
+        return PassesShader(name, {{lightMode, fragmentGlsl, writesDepth}});
+    }
+    // A shader of the given passes (light mode, fragment GLSL, writes depth).
+    Shader* PassesShader(const char* name, const std::vector<std::tuple<const char*, std::string, bool>>& passes,
+                         const char* vertexGlsl = kPlacedVertexGlsl)
+    {
         ShaderAssetDescription description;
         description.name = name;
-        const std::string glsl = std::string(kPlacedVertexGlsl) + fragmentGlsl;
-        SerializedPass& pass = AddTestPass(description, glsl.c_str());
-        if (lightMode != nullptr)
-            pass.m_State.m_Tags.tags[ShaderTagRegistry::Intern("LIGHTMODE")] = ShaderTagRegistry::Intern(lightMode);
-        if (writesDepth)
+        std::vector<std::string> sources;
+        sources.reserve(passes.size());
+        for (const auto& [mode, fragment, writesDepth] : passes)
         {
-            pass.m_State.zTest.val = 4.0f; // less or equal
-            pass.m_State.zWrite.val = 1.0f;
+            sources.push_back(std::string(vertexGlsl) + fragment);
+            SerializedPass& pass = AddTestPass(description, sources.back().c_str());
+            if (mode != nullptr)
+                pass.m_State.m_Tags.tags[ShaderTagRegistry::Intern("LIGHTMODE")] = ShaderTagRegistry::Intern(mode);
+            if (writesDepth)
+            {
+                pass.m_State.zTest.val = 4.0f;
+                pass.m_State.zWrite.val = 1.0f;
+            }
         }
         return ReadTestShader(description, m_Assets);
     }
-
     GameObject& AddMeshObject(Mesh* mesh, Material* material, uint32_t layer)
     {
         GameObject* object = NewTransformObject("object");
@@ -147,6 +165,23 @@ protected:
         const uint16_t triangles[6] = {0, 1, 2, 0, 2, 3};
         EXPECT_TRUE(mesh->SetIndices(triangles, 6, 0, kPrimitiveTriangles, kMeshIndices16Bit));
         return mesh;
+    }
+
+    // A quality settings object whose every level has hard shadows of the
+    // cascades out to 20 units.
+    QualitySettings* ShadowQuality(int32_t cascades)
+    {
+        auto* quality = NewTestObject<QualitySettings>();
+        for (QualitySetting& level : quality->m_QualitySettings)
+        {
+            level.shadows = 1;
+            level.shadowCascades = cascades;
+            level.shadowResolution = 3;
+            level.shadowProjection = 0;
+            level.shadowDistance = 20.0f;
+            level.softParticles = false;
+        }
+        return quality;
     }
 
     std::vector<GameObject*> m_Scene;
@@ -320,15 +355,7 @@ TEST_F(ShadowGpuSceneTest, AQuadOverAFloorLeavesItsFootprintNearerThanTheFarValu
 
 TEST_F(ShadowGpuSceneTest, WithTwoCascadesEveryCascadeThatDrawsTheQuadShowsItsFootprint)
 {
-    auto* quality = NewTestObject<QualitySettings>();
-    for (QualitySetting& level : quality->m_QualitySettings)
-    {
-        level.shadows = 1;
-        level.shadowCascades = 2;
-        level.shadowResolution = 3;
-        level.shadowProjection = 0;
-        level.shadowDistance = 20.0f;
-    }
+    QualitySettings* quality = ShadowQuality(2);
     GameManager* previous = GetManagerFromTable(kQualitySettingsSlot);
     SetManagerInTable(kQualitySettingsSlot, quality);
     Settings().GetTierSettings(GetGraphicsCaps().activeTier).useCascadedShadowMaps = true;
@@ -336,5 +363,338 @@ TEST_F(ShadowGpuSceneTest, WithTwoCascadesEveryCascadeThatDrawsTheQuadShowsItsFo
     SetManagerInTable(kQualitySettingsSlot, previous);
     EXPECT_EQ(2, result.cascades);
     ExpectFootprints(result);
+}
+
+// ---- Through the camera: its depth texture and the forward loop's shadows ----
+
+// Every frame pixel shows the camera's depth texture.
+const char* const kShowDepthFragmentGlsl = "#ifdef FRAGMENT\n"
+                                           "precision highp float;\n"
+                                           "uniform highp sampler2D _CameraDepthTexture;\n"
+                                           "out vec4 fragColour;\n"
+                                           "void main() {\n"
+                                           "    float d = texture(_CameraDepthTexture, gl_FragCoord.xy / 64.0).r;\n"
+                                           "    fragColour = vec4(d, d, d, 1.0);\n"
+                                           "}\n"
+                                           "#endif\n";
+const char* const kGreyFragmentGlsl = "#ifdef FRAGMENT\n"
+                                      "precision mediump float;\n"
+                                      "out vec4 fragColour;\n"
+                                      "void main() { fragColour = vec4(0.5, 0.5, 0.5, 1.0); }\n"
+                                      "#endif\n";
+// A receiver: the ambient colour plus the light's colour where the
+// screen-space shadow mask is lit.
+const char* const kReceiverFragmentGlsl = "#ifdef FRAGMENT\n"
+                                          "precision highp float;\n"
+                                          "uniform highp sampler2D _ShadowMapTexture;\n"
+                                          "uniform highp vec4 _LightColor0;\n"
+                                          "out vec4 fragColour;\n"
+                                          "void main() {\n"
+                                          "    float s = texture(_ShadowMapTexture, gl_FragCoord.xy / 64.0).r;\n"
+                                          "    fragColour = vec4(vec3(0.2) + _LightColor0.rgb * s, 1.0);\n"
+                                          "}\n"
+                                          "#endif\n";
+// The screen-space mask: each pixel's world position from the camera's depth
+// texture and its ray to the far plane, looked up in the cascade its view
+// depth falls in.
+const char* const kMaskVertexGlsl =
+    "#ifdef VERTEX\n"
+    "in vec4 _glesVertex;\n"
+    "in vec4 _glesMultiTexCoord0;\n"
+    "in vec4 _glesMultiTexCoord1;\n"
+    "uniform highp mat4 velto_ObjectToWorld;\n"
+    "uniform highp mat4 velto_MatrixVP;\n"
+    "out highp vec2 uv;\n"
+    "out highp vec3 ray;\n"
+    "void main() {\n"
+    "    uv = _glesMultiTexCoord0.xy;\n"
+    "    ray = _glesMultiTexCoord1.xyz;\n"
+    "    gl_Position = velto_MatrixVP * (velto_ObjectToWorld * vec4(_glesVertex.xyz, 1.0));\n"
+    "}\n"
+    "#endif\n";
+std::string MaskFragmentGlsl(bool native)
+{
+    return std::string("#ifdef FRAGMENT\n"
+                       "precision highp float;\n"
+                       "uniform highp sampler2D _CameraDepthTexture;\n") +
+           (native ? "uniform highp sampler2DShadow _ShadowMapTexture;\n"
+                   : "uniform highp sampler2D _ShadowMapTexture;\n") +
+           "uniform highp mat4 velto_CameraToWorld;\n"
+           "uniform highp mat4 velto_WorldToShadow0;\n"
+           "uniform highp mat4 velto_WorldToShadow1;\n"
+           "uniform highp vec4 _LightSplitsFar;\n"
+           "uniform highp vec4 _ProjectionParams;\n"
+           "in highp vec2 uv;\n"
+           "in highp vec3 ray;\n"
+           "out vec4 fragColour;\n"
+           "void main() {\n"
+           "    float n = _ProjectionParams.y;\n"
+           "    float f = _ProjectionParams.z;\n"
+           "    float z = texture(_CameraDepthTexture, uv).r * 2.0 - 1.0;\n"
+           "    float eye = 2.0 * f * n / ((f + n) - z * (f - n));\n"
+           "    vec4 world = velto_CameraToWorld * vec4(ray * (eye / f), 1.0);\n"
+           "    vec4 c = eye < _LightSplitsFar.x ? velto_WorldToShadow0 * world : velto_WorldToShadow1 * world;\n" +
+           (native ? "    float s = texture(_ShadowMapTexture, vec3(c.xy, c.z));\n"
+                   : "    float s = c.z <= texture(_ShadowMapTexture, c.xy).r ? 1.0 : 0.0;\n") +
+           "    fragColour = vec4(s, s, s, 1.0);\n"
+           "}\n"
+           "#endif\n";
+}
+
+// With VELTO_GPU_CAPTURE_DIR set, the frame goes to <dir>/<name>.png for a
+// person to look at.
+void WriteCaptureIfAsked(const std::vector<uint8_t>& frame, const char* name)
+{
+    const char* directory = std::getenv("VELTO_GPU_CAPTURE_DIR");
+    if (directory == nullptr || frame.size() < static_cast<size_t>(64 * 64 * 4))
+        return;
+    const std::string path = std::string(directory) + "/" + name + ".png";
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return;
+    WritePNG(frame.data(), 64, 64, 64 * 4, TextureFormat::RGBA32, file,
+             [](void* sink, const void* bytes, size_t count)
+             { std::fwrite(bytes, 1, count, static_cast<FILE*>(sink)); });
+    std::fclose(file);
+}
+
+// The build as the player ships it: shadows on.
+class ShadowsBuild final : public ICameraBuildSettingsService
+{
+public:
+    bool DynamicBatchingEnabled() override { return false; }
+    bool HasShadows() override { return true; }
+};
+
+class ForwardShadowGpuTest : public ShadowGpuTest
+{
+protected:
+    void SetUp() override
+    {
+        ShadowGpuTest::SetUp();
+        m_Quality = ShadowQuality(1);
+        m_PreviousQuality = GetManagerFromTable(kQualitySettingsSlot);
+        SetManagerInTable(kQualitySettingsSlot, m_Quality);
+    }
+    void TearDown() override
+    {
+        SetManagerInTable(kQualitySettingsSlot, m_PreviousQuality);
+        ForgetScreenSpaceShadowMaterial();
+        ShadowGpuTest::TearDown();
+    }
+    Material* MaterialOf(Shader* shader, int32_t queue = -1)
+    {
+        Material* material = Material::CreateWithShader(shader, 0);
+        material->m_CustomRenderQueue = queue;
+        m_Assets.insert(m_Assets.begin(), material);
+        return material;
+    }
+    // A square quad of the side lying flat at the height, normal up.
+    Mesh* Floor(float half, float height)
+    {
+        auto* mesh =
+            static_cast<Mesh*>(Object::Produce(Mesh::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Assets.insert(m_Assets.begin(), mesh);
+        const Vector3f corners[4] = {Vector3f(-half, height, -half), Vector3f(half, height, -half),
+                                     Vector3f(half, height, half), Vector3f(-half, height, half)};
+        mesh->SetVertices(corners, 4);
+        const uint16_t triangles[6] = {0, 1, 2, 0, 2, 3};
+        EXPECT_TRUE(mesh->SetIndices(triangles, 6, 0, kPrimitiveTriangles, kMeshIndices16Bit));
+        return mesh;
+    }
+
+    QualitySettings* m_Quality = nullptr;
+    GameManager* m_PreviousQuality = nullptr;
+    ShadowsBuild m_Build;
+    ScopedOwnerService<ICameraBuildSettingsService> m_BuildInstalled{CameraBuildSettingsServiceSlot(), &m_Build};
+};
+
+TEST_F(ForwardShadowGpuTest, TheDepthTextureHoldsTheQuadsDepthAndTheFarValueAroundIt)
+{
+    // A half-size quad at z = 0 seen by an orthographic camera at z = -10
+    // with near 1 and far 21: its depth is (10 - 1) / (21 - 1).
+    Shader* quad = PassesShader("Test/Depth Quad",
+                                {{nullptr, kGreyFragmentGlsl, true}, {"SHADOWCASTER", kCasterFragmentGlsl, true}});
+    AddMeshObject(ColouredQuad(ColorRGBA32{255, 255, 255, 255}), MaterialOf(quad), 0);
+    // Drawn after the scene over the whole view: the depth texture as grey.
+    Shader* show = PassesShader("Test/Show Depth", {{nullptr, kShowDepthFragmentGlsl, false}});
+    GameObject& screen = AddMeshObject(ColouredQuad(ColorRGBA32{255, 255, 255, 255}), MaterialOf(show, 3000), 0);
+    screen.GetTransform()->SetPosition(Vector3f(0, 0, -5));
+    screen.GetTransform()->SetLocalScale(Vector3f(4, 4, 1));
+    Camera& camera = OrthographicCamera(1.0f, ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f});
+    camera.SetNear(1.0f);
+    camera.SetFar(21.0f);
+    camera.SetDepthTextureMode(1);
+    const std::vector<uint8_t> frame = RenderFrame();
+    const int expectedInside = static_cast<int>(std::lround(255.0f * 9.0f / 20.0f));
+    int inside = 0, insideWrong = 0, outsideWrong = 0;
+    for (int32_t y = 0; y < kFrameSize; ++y)
+    {
+        for (int32_t x = 0; x < kFrameSize; ++x)
+        {
+            const int value = Texel(frame, x, y)[0];
+            const bool in = x > 17 && x < 46 && y > 17 && y < 46;
+            const bool edge = !in && x >= 14 && x <= 49 && y >= 14 && y <= 49;
+            if (in)
+            {
+                ++inside;
+                insideWrong += std::abs(value - expectedInside) > 2 ? 1 : 0;
+            }
+            else if (!edge)
+                outsideWrong += value != 255 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(inside, 500);
+    EXPECT_EQ(insideWrong, 0) << "inside: " << Texel(frame, 32, 32)[0] << ", expected " << expectedInside;
+    EXPECT_EQ(outsideWrong, 0) << "outside: " << Texel(frame, 2, 2)[0];
+    EXPECT_EQ(camera.GetDepthTexture(), 0) << "the texture went back to the pool after the render";
+    WriteCaptureIfAsked(frame, "depth_texture");
+}
+
+// A quad that only casts shadows hangs over a floor under a sun straight
+// down; the camera looks down at the floor at an angle.
+class ForwardShadowSceneGpuTest : public ForwardShadowGpuTest
+{
+protected:
+    std::vector<uint8_t> RenderShadowedFloor(int32_t cascades, Camera*& view)
+    {
+        for (QualitySetting& level : m_Quality->m_QualitySettings)
+            level.shadowCascades = cascades;
+        Settings().GetTierSettings(GetGraphicsCaps().activeTier).renderingPath = 1;
+        Settings().GetTierSettings(GetGraphicsCaps().activeTier).useCascadedShadowMaps = true;
+        const bool native = GetGraphicsCaps().shadowSamplersSupported;
+        Shader* mask =
+            PassesShader("Test/Screen-space Shadows", {{nullptr, MaskFragmentGlsl(native), false}}, kMaskVertexGlsl);
+        Settings().m_ScreenSpaceShadows.m_Mode = 1;
+        Settings().m_ScreenSpaceShadows.m_Shader = PPtr<Shader>(mask);
+
+        // Shadows only: the quad is in no view of the camera, its depth
+        // texture included.
+        Shader* caster = PassesShader("Test/Caster Only", {{"SHADOWCASTER", kCasterFragmentGlsl, true}});
+        GameObject& quad = AddMeshObject(FlatQuad(), MaterialOf(caster), 0);
+        static_cast<MeshRenderer*>(quad.FindComponentOfType(MeshRenderer::GetClassInfoStatic()))->SetCastShadows(3);
+        Shader* receiver = PassesShader("Test/Receiver", {{"FORWARDBASE", kReceiverFragmentGlsl, true},
+                                                          {"SHADOWCASTER", kCasterFragmentGlsl, true}});
+        GameObject& floor = AddMeshObject(Floor(6.0f, 0.0f), MaterialOf(receiver), 0);
+        static_cast<MeshRenderer*>(floor.FindComponentOfType(MeshRenderer::GetClassInfoStatic()))->SetCastShadows(0);
+
+        GameObject* sun = NewTransformObject("sun");
+        m_Scene.push_back(sun);
+        sun->GetTransform()->SetPositionAndRotation(Vector3f(0, 10, 0),
+                                                    QuaternionFromToRotation(Vector3f(0, 0, 1), Vector3f(0, -1, 0)));
+        auto* light = NewTestObject<Light>();
+        light->EditData().type = kLightDirectional;
+        light->EditData().color = ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f);
+        light->EditData().shadows.m_Type = 1;
+        light->EditData().shadows.m_Strength = 1.0f;
+        sun->AddComponentInternal(light);
+        light->OnLoaded(0);
+        m_LightColour = light->EditData().finalColor.r;
+
+        Camera& camera = NewCamera("view");
+        ObjectOf(camera).GetTransform()->SetPositionAndRotation(
+            Vector3f(0, 6, -6), QuaternionFromToRotation(Vector3f(0, 0, 1), Normalize(Vector3f(0, -1, 1))));
+        camera.SetNear(0.3f);
+        camera.SetFar(40.0f);
+        camera.SetClearFlags(Camera::kClearSolidColor);
+        camera.SetBackgroundColor(ColorRGBAf{0.0f, 0.0f, 1.0f, 1.0f});
+        view = &camera;
+        return RenderFrame();
+    }
+    // The red of the light's colour as shaders get it.
+    float m_LightColour = 0.0f;
+
+    // The floor under the quad (x and z within 0.6) shows the ambient colour
+    // alone, the floor well away from it the lit colour.
+    void ExpectShadow(const std::vector<uint8_t>& frame, Camera& camera, const char* name)
+    {
+        const int ambient = static_cast<int>(std::lround(255.0f * 0.2f));
+        const int litColour = std::min(255, static_cast<int>(std::lround(255.0f * (0.2f + m_LightColour))));
+        int shadowed = 0, shadowedWrong = 0, lit = 0, litWrong = 0;
+        for (float x = -3.0f; x <= 3.0f; x += 0.1f)
+        {
+            for (float z = -3.0f; z <= 3.0f; z += 0.1f)
+            {
+                const Vector3f p = camera.WorldToViewportPoint(Vector3f(x, 0, z));
+                const int32_t px = static_cast<int32_t>(p.x * kFrameSize);
+                const int32_t py = static_cast<int32_t>(p.y * kFrameSize);
+                if (px < 1 || py < 1 || px >= kFrameSize - 1 || py >= kFrameSize - 1)
+                    continue;
+                const int red = Texel(frame, px, py)[0];
+                const bool under = std::fabs(x) < 0.6f && std::fabs(z) < 0.6f;
+                const bool away = std::fabs(x) > 1.5f || std::fabs(z) > 1.5f;
+                if (under)
+                {
+                    ++shadowed;
+                    shadowedWrong += std::abs(red - ambient) > 1 ? 1 : 0;
+                }
+                else if (away)
+                {
+                    ++lit;
+                    litWrong += std::abs(red - litColour) > 1 ? 1 : 0;
+                }
+            }
+        }
+        EXPECT_GT(shadowed, 20) << name;
+        EXPECT_GT(lit, 100) << name;
+        EXPECT_EQ(shadowedWrong, 0) << name << ": the shadow shows the ambient colour";
+        EXPECT_EQ(litWrong, 0) << name << ": the lit floor shows ambient plus light";
+        WriteCaptureIfAsked(frame, name);
+    }
+};
+
+TEST_F(ForwardShadowSceneGpuTest, ADirectionalLightShadowsTheFloorUnderTheQuadWithOneCascade)
+{
+    Camera* camera = nullptr;
+    const std::vector<uint8_t> frame = RenderShadowedFloor(1, camera);
+    ASSERT_NE(camera, nullptr);
+    ExpectShadow(frame, *camera, "shadow_one_cascade");
+}
+
+TEST_F(ForwardShadowSceneGpuTest, ADirectionalLightShadowsTheFloorUnderTheQuadWithTwoCascades)
+{
+    Camera* camera = nullptr;
+    const std::vector<uint8_t> frame = RenderShadowedFloor(2, camera);
+    ASSERT_NE(camera, nullptr);
+    ExpectShadow(frame, *camera, "shadow_two_cascades");
+}
+
+// ---- A camera into a readable cubemap ----
+
+TEST_F(ForwardShadowGpuTest, EachCubemapFaceShowsWhatLiesAlongItsAxis)
+{
+    GetGraphicsCaps().cubemapRenderTexturesSupported = true;
+    // A red quad ahead along +z and a green one behind along -z, each facing
+    // the origin; the camera at the origin clears to blue.
+    GameObject& ahead = AddMeshObject(ColouredQuad(ColorRGBA32{255, 0, 0, 255}), UnlitMaterial(), 0);
+    ahead.GetTransform()->SetPosition(Vector3f(0, 0, 3));
+    ahead.GetTransform()->SetLocalScale(Vector3f(8, 8, 1));
+    GameObject& behind = AddMeshObject(ColouredQuad(ColorRGBA32{0, 255, 0, 255}), UnlitMaterial(), 0);
+    behind.GetTransform()->SetPosition(Vector3f(0, 0, -3));
+    behind.GetTransform()->SetLocalScale(Vector3f(8, 8, 1));
+    Settings().GetTierSettings(GetGraphicsCaps().activeTier).renderingPath = 1;
+    Camera& camera = NewCamera("probe");
+    camera.SetClearFlags(Camera::kClearSolidColor);
+    camera.SetBackgroundColor(ColorRGBAf{0.0f, 0.0f, 1.0f, 1.0f});
+    camera.SetNear(0.1f);
+    camera.SetFar(10.0f);
+
+    auto* cube = NewTestObject<Cubemap>();
+    m_Assets.insert(m_Assets.begin(), cube);
+    ASSERT_TRUE(cube->InitTexture(16, 16, static_cast<int32_t>(TextureFormat::RGBA32), 0, 6, 1));
+    ASSERT_TRUE(camera.RenderToCubemap(cube, 63, nullptr, nullptr));
+    EXPECT_EQ(m_Gles.Device()->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    const auto centre = [&](int32_t face) { return cube->GetPixel(face, 8, 8); };
+    EXPECT_GT(centre(4).r, 0.9f) << "+z sees the red quad";
+    EXPECT_LT(centre(4).b, 0.1f);
+    EXPECT_GT(centre(5).g, 0.9f) << "-z sees the green quad";
+    EXPECT_LT(centre(5).b, 0.1f);
+    for (int32_t face : {0, 1, 2, 3})
+    {
+        EXPECT_GT(centre(face).b, 0.9f) << "face " << face << " sees the background";
+        EXPECT_LT(centre(face).r + centre(face).g, 0.1f) << "face " << face;
+    }
+    EXPECT_EQ(camera.GetFov(), 60.0f) << "the camera is as it was";
+    EXPECT_TRUE(camera.IsImplicitWorldToCamera());
 }
 } // namespace
