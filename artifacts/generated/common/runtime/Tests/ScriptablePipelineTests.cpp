@@ -113,6 +113,8 @@ public:
     RenderTextureID GetActive() override { return 0; }
     void SetActive(RenderTextureID) override {}
     void DiscardContents(RenderTextureID) override {}
+    bool GetSurfaces(RenderTextureID, RenderSurfaceBase*&, RenderSurfaceBase*&) override { return false; }
+    void SetFilterMode(RenderTextureID, int32_t) override {}
     void ResolveAntiAliasing(RenderTextureID) override {}
     void DrawFullScreenQuad(GfxDevice&, const Rectf&, bool) override {}
     void GrabScreen(RenderTextureID, int32_t, int32_t, int32_t, int32_t) override {}
