@@ -5,6 +5,8 @@
 // back; ctest label "gpu".
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <array>
 #include <cstring>
 #include <memory>
@@ -463,7 +465,11 @@ TEST_F(ShadersGpuTest, EveryBuiltinAndContentShaderProgramCompilesInBothLanguage
             device->SetRenderer(kGfxRendererOpenGLES3x);
             GetGraphicsCaps().gles = savedCaps;
             EXPECT_EQ(passes, description.passes.size());
-            EXPECT_EQ(compiled, 2 * passes);
+            // A vertex and a fragment program per keyword variant of each pass.
+            size_t variants = 0;
+            for (const ShaderAssetPassSource& source : description.passes)
+                variants += std::max<size_t>(1, source.variants.size());
+            EXPECT_EQ(compiled, 2 * variants);
         }
     }
     EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
