@@ -23,6 +23,11 @@ public:
     {
         LogServiceSkippedOnce("Camera: no render-texture service, render target change skipped");
     }
+    bool SetActiveTargets(const RenderTextureID*, int32_t, RenderTextureID, uint32_t) override
+    {
+        LogServiceSkippedOnce("Camera: no render-texture service, several render targets skipped");
+        return false;
+    }
     void DiscardContents(RenderTextureID) override {}
     void ResolveAntiAliasing(RenderTextureID) override {}
     void DrawFullScreenQuad(GfxDevice&, const Rectf&, bool) override

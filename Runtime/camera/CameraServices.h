@@ -76,6 +76,12 @@ public:
     virtual RenderTextureID GetActive() = 0;
     // Makes the texture (0: the back buffer) the device's render target.
     virtual void SetActive(RenderTextureID texture) = 0;
+    // Makes several colour textures the render targets, with the depth
+    // surface of depthOf (flags as RenderTexture's SetRenderTargets: 1 keeps
+    // the viewport, 4 and 8 skip loading colour and depth). False, with
+    // nothing bound, when a texture does not resolve.
+    virtual bool SetActiveTargets(const RenderTextureID* colors, int32_t count, RenderTextureID depthOf,
+                                  uint32_t flags) = 0;
     virtual void DiscardContents(RenderTextureID texture) = 0;
     virtual void ResolveAntiAliasing(RenderTextureID texture) = 0;
     // Binds nothing; draws a quad over the whole target with the source

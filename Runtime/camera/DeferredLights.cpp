@@ -72,15 +72,14 @@ OwnerServiceSlot<IBuiltinMeshService>& BuiltinMeshServiceSlot()
 DeferredLightPlan PlanDeferredLight(const DeferredLightRecord& light, const LayerStencilMap& layers)
 {
     DeferredLightPlan plan;
-    plan.asQuad =
-        light.type == kDeferredLightDirectional || (light.crossesNearPlane && light.crossesFarPlane);
-    plan.marksVolume = IsLocalDeferredLight(light) && light.bakeType == 0 && !light.crossesNearPlane && !light.crossesFarPlane;
+    plan.asQuad = light.type == kDeferredLightDirectional || (light.crossesNearPlane && light.crossesFarPlane);
+    plan.marksVolume =
+        IsLocalDeferredLight(light) && light.bakeType == 0 && !light.crossesNearPlane && !light.crossesFarPlane;
     plan.insideVolume = IsLocalDeferredLight(light) && light.crossesNearPlane && !light.crossesFarPlane;
     plan.excludedLayerBits = ExcludedLayerStencilBits(layers, light.cullingMask);
     // A mixed light lights only pixels without baked lighting (bit 6); a
     // baked one draws those and then the rest.
-    const uint8_t readMask =
-        static_cast<uint8_t>((light.bakeType == 1 ? 192 : 128) | plan.excludedLayerBits);
+    const uint8_t readMask = static_cast<uint8_t>((light.bakeType == 1 ? 192 : 128) | plan.excludedLayerBits);
     const uint8_t extra[2] = {static_cast<uint8_t>(light.bakeType == 0 ? 0 : 64), 0};
     plan.passCount = light.bakeType == 2 ? 2 : 1;
     for (int32_t i = 0; i < plan.passCount; ++i)
@@ -202,8 +201,7 @@ void DeferredLightShadowFade(const DeferredLightRecord& light, int32_t pass, con
 {
     const bool second = light.bakeType == 2 && pass == 1;
     lightmapFade = Vector4f(fade.x, fade.y, second ? fade.z : 0.0f, second ? fade.w : 0.0f);
-    lightShadowData =
-        Vector4f(1.0f - light.shadowStrength, fade.y, second ? 0.0f : fade.z, second ? 0.0f : fade.w);
+    lightShadowData = Vector4f(1.0f - light.shadowStrength, fade.y, second ? 0.0f : fade.z, second ? 0.0f : fade.w);
 }
 
 const char* DeferredLightProxyMeshName(const DeferredLightRecord& light, const DeferredLightPlan& plan)

@@ -52,9 +52,11 @@ int32_t CompareDeferredOrder(const RenderObjectRecord& a, const RenderObjectReco
     }
     if (batchedA != batchedB)
         return batchedA ? -1 : 1;
-    if (coarseDistance && (c = DeferredOrder(DeferredFloatBits(a.sortKey) >> 24, DeferredFloatBits(b.sortKey) >> 24)) != 0)
+    if (coarseDistance &&
+        (c = DeferredOrder(DeferredFloatBits(a.sortKey) >> 24, DeferredFloatBits(b.sortKey) >> 24)) != 0)
         return c;
-    if ((c = DeferredOrder(DeferredLightmapPair(na), DeferredLightmapPair(nb))) != 0 || (c = DeferredOrder(a.materialKey, b.materialKey)) != 0)
+    if ((c = DeferredOrder(DeferredLightmapPair(na), DeferredLightmapPair(nb))) != 0 ||
+        (c = DeferredOrder(a.materialKey, b.materialKey)) != 0)
         return c;
     // The larger static-batch key, then the larger sort key, first.
     if ((c = DeferredOrder(b.staticBatchKey, a.staticBatchKey)) != 0)
@@ -170,10 +172,12 @@ std::vector<int32_t> SortDeferredObjects(const dynamic_array<RenderObjectRecord>
     std::iota(sorted.begin(), sorted.end(), 0);
     const auto less = prePass ? &ComparePrePassObjects : &CompareDeferredObjects;
     // Stable, so records that tie keep the driver's queue order.
-    std::stable_sort(sorted.begin(), sorted.end(), [&](int32_t a, int32_t b) {
-        return less(objects[a], objects[b], nodes.GetNode(objects[a].nodeIndex), nodes.GetNode(objects[b].nodeIndex),
-                    coarseDistance);
-    });
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [&](int32_t a, int32_t b)
+                     {
+                         return less(objects[a], objects[b], nodes.GetNode(objects[a].nodeIndex),
+                                     nodes.GetNode(objects[b].nodeIndex), coarseDistance);
+                     });
     return sorted;
 }
 
@@ -247,10 +251,10 @@ void ClassifyDeferredObjects(const dynamic_array<RenderObjectRecord>& objects, c
         // Beyond only when the nearest point of the bounds along the view
         // axis is still past the distance.
         const Vector3f& e = node.worldBounds.m_Extent;
-        const float reach = std::fabs(input.viewAxis.x) * e.x + std::fabs(input.viewAxis.y) * e.y +
-                            std::fabs(input.viewAxis.z) * e.z;
-        const bool within = !(record.viewDepth > input.shadowDistance &&
-                              record.viewDepth - reach > input.shadowDistance);
+        const float reach =
+            std::fabs(input.viewAxis.x) * e.x + std::fabs(input.viewAxis.y) * e.y + std::fabs(input.viewAxis.z) * e.z;
+        const bool within =
+            !(record.viewDepth > input.shadowDistance && record.viewDepth - reach > input.shadowDistance);
         const bool receives = (node.settings.flags & kRendererReceiveShadows) != 0;
         if (within)
         {

@@ -55,20 +55,21 @@ void MakeCube(BuiltinMeshGeometry& out)
 void MakeUnitIcosahedron(std::vector<Vector3f>& vertices, std::vector<uint16_t>& faces)
 {
     const float t = (1.0f + std::sqrt(5.0f)) / 2.0f;
-    const Vector3f raw[12] = {{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0}, {0, -1, t}, {0, 1, t},
-                              {0, -1, -t}, {0, 1, -t}, {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}};
+    const Vector3f raw[12] = {{-1, t, 0},  {1, t, 0},  {-1, -t, 0}, {1, -t, 0}, {0, -1, t},  {0, 1, t},
+                              {0, -1, -t}, {0, 1, -t}, {t, 0, -1},  {t, 0, 1},  {-t, 0, -1}, {-t, 0, 1}};
     vertices.clear();
     for (const Vector3f& v : raw)
         vertices.push_back(Normalize(v));
-    faces = {0, 11, 5, 0, 5,  1,  0, 1, 7, 0, 7,  10, 0, 10, 11, 1, 5, 9, 5, 11, 4,  11, 10, 2,  10, 7, 6, 7, 1, 8,
-             3, 9,  4, 3, 4,  2,  3, 2, 6, 3, 6,  8,  3, 8,  9,  4, 9, 5, 2, 4,  11, 6,  2,  10, 8,  6, 7, 9, 8, 1};
+    faces = {0, 11, 5, 0, 5, 1, 0, 1, 7, 0, 7, 10, 0, 10, 11, 1, 5, 9, 5, 11, 4,  11, 10, 2,  10, 7, 6, 7, 1, 8,
+             3, 9,  4, 3, 4, 2, 3, 2, 6, 3, 6, 8,  3, 8,  9,  4, 9, 5, 2, 4,  11, 6,  2,  10, 8,  6, 7, 9, 8, 1};
 }
 
 // Splits every face into four, the new vertices pushed out onto the sphere.
 void Subdivide(std::vector<Vector3f>& vertices, std::vector<uint16_t>& faces)
 {
     std::map<std::pair<uint16_t, uint16_t>, uint16_t> midpoints;
-    const auto midpoint = [&](uint16_t a, uint16_t b) {
+    const auto midpoint = [&](uint16_t a, uint16_t b)
+    {
         const auto key = std::minmax(a, b);
         const auto found = midpoints.find(key);
         if (found != midpoints.end())

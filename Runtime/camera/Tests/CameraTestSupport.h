@@ -58,6 +58,9 @@ struct FakeRenderTextures
     int32_t nextTemporary = 5000;
     bool refuse = false;
     int32_t active = 0;
+    // The colour targets of the last several-target binding, and its depth.
+    std::vector<int32_t> activeTargets;
+    int32_t activeDepth = 0;
     int32_t qualityAntiAliasing = 0;
     int32_t qualityPixelLightCount = 4;
     int32_t screenWidth = 100;
@@ -76,6 +79,8 @@ public:
     void ReleaseTemporary(RenderTextureID texture) override;
     RenderTextureID GetActive() override;
     void SetActive(RenderTextureID texture) override;
+    bool SetActiveTargets(const RenderTextureID* colors, int32_t count, RenderTextureID depthOf,
+                          uint32_t flags) override;
     void DiscardContents(RenderTextureID) override {}
     void ResolveAntiAliasing(RenderTextureID) override {}
     void DrawFullScreenQuad(GfxDevice&, const Rectf&, bool) override {}

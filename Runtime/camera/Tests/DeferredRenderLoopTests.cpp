@@ -230,12 +230,9 @@ TEST_F(DeferredOrderTest, SortsBySortingValueQueueBatchesLightmapsAndMaterial)
         if (r.renderQueue == 0)
             r.renderQueue = 2000;
     const std::vector<int32_t> sorted = SortDeferredObjects(m_Objects, m_Queue, false, false);
-    const std::vector<int32_t> expected = {static_cast<int32_t>(batched),
-                                           static_cast<int32_t>(lightmap0),
-                                           static_cast<int32_t>(sameKeySmallerBatch),
-                                           static_cast<int32_t>(lightmap1),
-                                           static_cast<int32_t>(queue2450),
-                                           static_cast<int32_t>(late)};
+    const std::vector<int32_t> expected = {
+        static_cast<int32_t>(batched),   static_cast<int32_t>(lightmap0), static_cast<int32_t>(sameKeySmallerBatch),
+        static_cast<int32_t>(lightmap1), static_cast<int32_t>(queue2450), static_cast<int32_t>(late)};
     EXPECT_EQ(sorted, expected);
 }
 

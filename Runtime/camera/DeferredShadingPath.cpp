@@ -1,0 +1,373 @@
+// The deferred shading path's frame: G-buffer targets, the geometry pass
+// drawn through the draw batcher with each object's stencil code, the
+// published textures and the LDR final pass; and the draw job the light
+// pre-pass loop shares for its base and final passes.
+#include <algorithm>
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/camera/Camera.h"
+#include "Runtime/camera/CameraRegistry.h"
+#include "Runtime/camera/CameraServices.h"
+#include "Runtime/camera/CameraStack.h"
+#include "Runtime/camera/DeferredPaths.h"
+#include "Runtime/camera/DeferredRenderLoop.h"
+#include "Runtime/camera/ForwardRenderLoop.h"
+#include "Runtime/camera/GraphicsSettings.h"
+#include "Runtime/camera/ImageEffects.h"
+#include "Runtime/camera/LightsService.h"
+#include "Runtime/camera/RenderNodeQueue.h"
+#include "Runtime/camera/RenderTargetUtilities.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/PassApplyContext.h"
+#include "Runtime/shaders/RuntimeShader.h"
+#include "Runtime/shaders/Shader.h"
+#include "Runtime/shaders/ShaderKeywords.h"
+#include "Runtime/shaders/ShaderTags.h"
+
+namespace
+{
+Material* s_DeferredMaterial = nullptr;
+
+struct DeferredDrawScratch : DeviceJobRecord
+{
+    PassApplyContext passContext;
+    const DeferredDrawList* list = nullptr;
+};
+
+bool PassDisabledByMaterial(const SharedMaterialData* material, const ShaderLab::RuntimePass* pass)
+{
+    if (material == nullptr || material->disabledPasses.empty())
+        return false;
+    const int32_t tag = pass->FindTag(ShaderTagRegistry::FixedIDs().lightMode);
+    for (int32_t disabled : material->disabledPasses)
+        if (tag != 0 && disabled == tag)
+            return true;
+    return false;
+}
+
+uint32_t DeferredNodeLightmaps(const RenderNode& node)
+{
+    return (static_cast<uint32_t>(node.settings.realtimeLightmapIndex) << 16) | node.settings.lightmapIndex;
+}
+
+void DeferredDrawJob(DeviceJobRecord* record, void*)
+{
+    auto& scratch = *static_cast<DeferredDrawScratch*>(record);
+    const DeferredDrawList& list = *scratch.list;
+    RenderNodeQueue& nodes = *list.context->nodes;
+    PassApplyContext& pass = scratch.passContext;
+    IAmbientLightingService& ambientLighting = AmbientLightingServiceSlot().Get();
+
+    DrawBatcher batcher(&scratch, nodes, list.dynamicBatching, false, pass.graphicsJobs != 0);
+    LODFadeState lodFade;
+    lodFade.Init(batcher);
+    LightmapSTState lightmapST;
+    lightmapST.Init(batcher);
+    {
+        const float identity[4] = {1, 1, 0, 0};
+        const float zero[4] = {0, 0, 0, 0};
+        DynamicPropertySheet& sheet = batcher.PerDrawProperties();
+        sheet.SetBuiltinVector(FastPropertyName("velto_LightmapST"), identity);
+        sheet.SetBuiltinVector(FastPropertyName("velto_DynamicLightmapST"), identity);
+        sheet.SetBuiltinVector(FastPropertyName("velto_LODFade"), zero);
+        lightmapST.identitySet = true;
+    }
+    GfxDevice* device = batcher.GetDevice();
+    const DeviceStencilState* stencil =
+        device != nullptr && list.writeStencil ? device->CreateStencilState(DeferredGBufferStencilState()) : nullptr;
+
+    DrawState previous;
+    uint8_t previousCode = 0;
+    bool havePrevious = false;
+    for (const int32_t i : *list.sorted)
+    {
+        const int32_t subShader = list.classes->subShaders[i];
+        if (subShader < 0 || (list.classes->flags[i] & kDeferredObjectForward) != 0)
+            continue;
+        const RenderObjectRecord& object = (*list.objects)[i];
+        const ShaderLab::RuntimeShader* runtime = object.shader != nullptr ? object.shader->GetRuntime() : nullptr;
+        if (runtime == nullptr || subShader >= static_cast<int32_t>(runtime->m_SubShaders.size()))
+            continue;
+        const RenderNode& node = nodes.GetNode(object.nodeIndex);
+        const SharedMaterialData* material = node.materials[object.materialIndex].shared;
+        const uint8_t code = list.classes->stencilCodes[i];
+        const bool odd = (node.transformType & 4) != 0;
+        const int32_t fadeKind = node.lodFade > 0.0f ? 1 : node.lodFade < 0.0f ? 3 : 0;
+        const uint32_t nodeFlags = static_cast<uint32_t>(node.batchingKey[0]) & 0xFFu;
+        const ShaderLab::RuntimeSubShader& sub = *runtime->m_SubShaders[subShader];
+        for (ShaderLab::RuntimePass* runtimePass : sub.m_Passes)
+        {
+            if (runtimePass->m_LightMode != list.lightMode || PassDisabledByMaterial(material, runtimePass))
+                continue;
+            DrawState state;
+            state.material = material;
+            state.shader = object.shader;
+            state.pass = runtimePass;
+            state.perObject = (object.subShader & kDrawStateSubShaderMask) | (odd ? kDrawStateOddNegativeScale : 0) |
+                              (fadeKind << kDrawStateLODFadeShift);
+            state.lightmapIndices = DeferredNodeLightmaps(node);
+            const bool newDraw = !havePrevious || CompareDeferredDrawStates(state, code, previous, previousCode) != 0 ||
+                                 CanAppendToBatch(batcher, node, nodeFlags) != 0;
+            if (newDraw)
+            {
+                batcher.Flush(0);
+                previous = state;
+                previousCode = code;
+                havePrevious = true;
+                SetLODFadeKeywords(pass, fadeKind == 3 ? -1 : fadeKind);
+                SetOddNegativeScale(batcher.PerDrawProperties(), odd);
+                if (device != nullptr)
+                    ambientLighting.SetupLightmaps(list.lightmaps, node, pass.keywords, *device);
+                batcher.SetPass(pass, material, object.shader, runtimePass, subShader, nodeFlags, false);
+                // After the pass: its own stencil state gives way to the code.
+                if (stencil != nullptr)
+                    device->SetStencilState(stencil, code | device->m_StencilBaseBits);
+            }
+            lightmapST.Apply(node);
+            lodFade.Set(node.lodFade);
+            batcher.Add(object.nodeIndex, object.subMesh);
+        }
+    }
+    batcher.End();
+    static const int32_t s_InstancingOn = ShaderKeywordRegistry::Intern("INSTANCING_ON");
+    if (s_InstancingOn >= 0 && s_InstancingOn < 256)
+        pass.keywords.Reset(s_InstancingOn);
+}
+
+// The G-buffer's colour formats: 10:10:10:2 where the device renders it.
+int32_t DeferredPreciseFormat()
+{
+    return GetGraphicsCaps().renderTextureFormatSupported[8] ? 8 : 0;
+}
+
+void SetGlobalTexture(const char* name, RenderTextureID texture)
+{
+    PassApplyContext* global = GetGlobalPassApplyContext();
+    if (global != nullptr && global->globalSheet != nullptr)
+        global->globalSheet->SetTextureByID(FastPropertyName(name), texture, 2, 0);
+}
+
+void DrawEverythingForward(RenderLoopContext& context, const dynamic_array<RenderObjectRecord>& opaque,
+                           dynamic_array<RenderObjectRecord>& leftovers)
+{
+    for (const RenderObjectRecord& record : opaque)
+        leftovers.PushBack(record);
+    if (context.camera != nullptr)
+        context.camera->Clear(false);
+}
+} // namespace
+
+RenderTextureID GetDeferredTemporary(int32_t type, int32_t width, int32_t height, int32_t depthFormat,
+                                     int32_t colorFormat, int32_t readWrite)
+{
+    CameraRegistry* registry = GetCameraRegistry();
+    CameraStackState* stack = registry != nullptr ? registry->GetCurrentStack() : nullptr;
+    if (stack != nullptr)
+        return stack->GetBuiltinTemporary(type, width, height, depthFormat, colorFormat, 0, readWrite, 1);
+    // A camera rendered outside a stack: a pool temporary the path gives back.
+    RenderTextureDesc desc;
+    desc.width = width;
+    desc.height = height;
+    desc.depthFormat = depthFormat;
+    desc.colorFormat = colorFormat;
+    desc.readWrite = readWrite;
+    return CameraRenderTextures().GetTemporary(desc);
+}
+
+void DrawDeferredObjects(const DeferredDrawList& list)
+{
+    GfxDevice* device = CurrentGfxDevice();
+    PassApplyContext* global = GetGlobalPassApplyContext();
+    if (device == nullptr || list.context == nullptr || list.context->nodes == nullptr)
+        return;
+    DeferredDrawScratch scratch;
+    if (global != nullptr)
+        scratch.passContext.CopyFrom(*global);
+    scratch.list = &list;
+    DeviceJobRecord* records[1] = {&scratch};
+    device->RunJobsWithDevice(1, &DeferredDrawJob, records, nullptr, nullptr);
+    if (global != nullptr)
+        global->keywords = scratch.passContext.keywords;
+}
+
+Material* GetDeferredShadingMaterial()
+{
+    const GraphicsSettings* settings = GraphicsSettingsInstance();
+    return settings != nullptr ? GetBuiltinShaderMaterial(settings->m_Deferred, s_DeferredMaterial, 2) : nullptr;
+}
+
+void ForgetDeferredMaterials()
+{
+    if (s_DeferredMaterial != nullptr)
+        DestroyObject(s_DeferredMaterial);
+    s_DeferredMaterial = nullptr;
+    ForgetPrePassMaterial();
+}
+
+void RunDeferredShadingPath(RenderLoopContext& context, const dynamic_array<RenderObjectRecord>& opaque,
+                            dynamic_array<RenderObjectRecord>& leftovers, DeferredPathOutput& out)
+{
+    out = DeferredPathOutput();
+    Camera* camera = context.camera;
+    GfxDevice* device = CurrentGfxDevice();
+    Material* material = GetDeferredShadingMaterial();
+    const RenderTextureID cameraTarget = camera != nullptr ? camera->GetCurrentTarget() : 0;
+    RenderTextureInfo targetInfo;
+    // Without the material or a camera texture to share depth with, nothing
+    // could fill a G-buffer: the objects are drawn forward instead of being
+    // lost.
+    if (material == nullptr || device == nullptr || context.nodes == nullptr || camera == nullptr ||
+        cameraTarget == 0 || !GetRenderTextureInfo(cameraTarget, targetInfo))
+    {
+        DrawEverythingForward(context, opaque, leftovers);
+        return;
+    }
+    PassApplyContext* global = GetGlobalPassApplyContext();
+    const KeywordBitSet savedKeywords = global != nullptr ? global->keywords : KeywordBitSet();
+    RenderNodeQueue& nodes = *context.nodes;
+
+    const bool coarse = ForwardOpaqueDistanceSort(camera->GetOpaqueSortMode());
+    const std::vector<int32_t> sorted = SortDeferredObjects(opaque, nodes, coarse, false);
+
+    IAmbientLightingService& ambientLighting = AmbientLightingServiceSlot().Get();
+    LightProbeSnapshot snapshot;
+    float ambient[kProbeSHFloats] = {};
+    ambientLighting.AmbientProbe(ambient);
+    CaptureLightProbeSnapshot(snapshot, ambientLighting.LightProbes(), ambient, 1.0f);
+    std::vector<uint8_t> probeLit(opaque.size(), 0);
+    for (size_t i = 0; i < opaque.size(); ++i)
+    {
+        const RenderNode& node = nodes.GetNode(opaque[i].nodeIndex);
+        probeLit[i] = node.settings.lightmapIndex >= 0xFFFE && ambientLighting.ProbeLit(node, snapshot) ? 1 : 0;
+    }
+
+    // The lights this path can draw come from the lights module; without
+    // lights no layer is excluded.
+    LayerStencilMap layers;
+    BuildLayerStencilMap(layers, ComputeExcludedLayerMask(nullptr, 0));
+    DeferredClassifyInput input;
+    input.shaderPath = 4;
+    input.shadowDistance = camera->GetFar();
+    const Matrix4x4f& view = context.worldToCamera;
+    input.viewAxis = Vector3f(-view.Get(2, 0), -view.Get(2, 1), -view.Get(2, 2));
+    DeferredClassification classes;
+    ClassifyDeferredObjects(opaque, sorted, nodes, input, probeLit, layers, classes, leftovers);
+    WidenReceiverBounds(classes.receiverBounds);
+
+    // The G-buffer: albedo, specular, normals and the light buffer, which in
+    // HDR is the camera's own target.
+    const bool hdr = camera->GetHDR();
+    const int32_t w = targetInfo.width;
+    const int32_t h = targetInfo.height;
+    RenderTextureID targets[4] = {};
+    targets[0] = GetDeferredTemporary(10, w, h, 0, 0, 0);
+    targets[1] = GetDeferredTemporary(11, w, h, 0, 0, 0);
+    targets[2] = GetDeferredTemporary(12, w, h, 0, DeferredPreciseFormat(), 1);
+    targets[3] = hdr ? cameraTarget : GetDeferredTemporary(13, w, h, 0, DeferredPreciseFormat(), 1);
+    ICameraRenderTextureService& textures = CameraRenderTextures();
+    ICameraEventsService& events = CameraEventsServiceSlot().Get();
+    const bool clears = camera->GetClearFlags() != Camera::kClearNothing;
+    bool bound = std::all_of(std::begin(targets), std::end(targets), [](RenderTextureID t) { return t != 0; });
+    if (bound && hdr)
+    {
+        textures.SetActive(cameraTarget);
+        camera->Clear(false);
+    }
+    device->SetInvertWinding(false);
+    if (bound)
+    {
+        // The three temporaries are cleared to 0 (with depth and stencil when
+        // the camera clears), then the light buffer joins them.
+        bound = textures.SetActiveTargets(targets, 3, cameraTarget, clears ? 13u : 5u);
+        if (bound && global != nullptr)
+            ClearRenderTarget(clears ? 7u : 1u, ColorRGBAf(0, 0, 0, 0), 1.0f, 0, *global);
+        if (bound && !hdr)
+        {
+            bound = textures.SetActiveTargets(&targets[3], 1, cameraTarget, 5u);
+            if (bound && global != nullptr)
+                ClearRenderTarget(1u, ColorRGBAf(0, 0, 0, 0), 1.0f, 0, *global);
+        }
+        bound = bound && textures.SetActiveTargets(targets, 4, cameraTarget, 5u);
+    }
+    if (!bound)
+    {
+        // The targets could not be made: everything the G-buffer would have
+        // drawn goes forward.
+        EngineLogFormat(__FILE__, __LINE__, kLogModeError,
+                        "RunDeferredShadingPath: the G-buffer (%ix%i) could not be bound; drawing forward", w, h);
+        leftovers.Clear();
+        DrawEverythingForward(context, opaque, leftovers);
+        if (global != nullptr)
+            global->keywords = savedKeywords;
+        return;
+    }
+    device->StoreViewTransform(context.worldToCamera);
+    events.Execute(*camera, 4, context.commandBufferNodes);
+
+    DeferredDrawList list;
+    list.context = &context;
+    list.objects = &opaque;
+    list.sorted = &sorted;
+    list.classes = &classes;
+    list.lightMode = ShaderLab::kLightModeDeferred;
+    list.writeStencil = true;
+    list.dynamicBatching = global != nullptr && global->graphicsJobs == 0 &&
+                           CameraBuildSettingsServiceSlot().Get().DynamicBatchingEnabled();
+    list.lightmaps = ambientLighting.AcquireLightmaps();
+    DrawDeferredObjects(list);
+    ambientLighting.ReleaseLightmaps(list.lightmaps);
+    events.Execute(*camera, 5, context.commandBufferNodes);
+
+    out.depthSource = targets[0];
+    static const char* const kGBufferNames[4] = {"_CameraGBufferTexture0", "_CameraGBufferTexture1",
+                                                 "_CameraGBufferTexture2", "_CameraGBufferTexture3"};
+    for (int32_t i = 0; i < 4; ++i)
+        SetGlobalTexture(kGBufferNames[i], targets[i]);
+
+    // Lights accumulate into target 3; lights come from the lights module.
+    events.Execute(*camera, 6, context.commandBufferNodes);
+    events.Execute(*camera, 7, context.commandBufferNodes);
+
+    if (hdr)
+    {
+        events.Execute(*camera, 8, context.commandBufferNodes);
+        events.Execute(*camera, 9, context.commandBufferNodes);
+        textures.SetActive(cameraTarget);
+    }
+    else
+    {
+        RenderDeferredFinalPass(context, *material, cameraTarget, targets[3]);
+    }
+    device->StoreViewTransform(context.worldToCamera);
+    device->SetInvertWinding(false);
+    if (global != nullptr)
+        global->keywords = savedKeywords;
+}
+
+void RenderDeferredFinalPass(RenderLoopContext& context, Material& material, RenderTextureID cameraTarget,
+                             RenderTextureID lightBuffer)
+{
+    Camera& camera = *context.camera;
+    GfxDevice* device = CurrentGfxDevice();
+    if (device == nullptr)
+        return;
+    device->SetInvertWinding(false);
+    CameraRenderTextures().SetActive(cameraTarget);
+    const bool wireframe = device->GetWireframe();
+    device->SetWireframe(false);
+    PassApplyContext* global = GetGlobalPassApplyContext();
+    if (global != nullptr && global->globalSheet != nullptr)
+        global->globalSheet->SetFloat(FastPropertyName("_StencilNonBackground"), 0, 128.0f);
+    // Colour only: the G-buffer's depth stays for the forward objects and
+    // the transparent queue drawn after this pass.
+    camera.Clear(true);
+    SetGlobalTexture("_LightBuffer", lightBuffer);
+    ICameraEventsService& events = CameraEventsServiceSlot().Get();
+    events.Execute(camera, 8, context.commandBufferNodes);
+    Graphics::Blit(0, cameraTarget, 0, material, 1, 1, -1, Vector2f(1, 1), Vector2f(0, 0));
+    events.Execute(camera, 9, context.commandBufferNodes);
+    device->SetWireframe(wireframe);
+}

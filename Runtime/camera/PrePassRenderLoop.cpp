@@ -1,0 +1,165 @@
+// The light pre-pass path (rendering path 2): normals and specular power of
+// every object with pre-pass passes into "Deferred NormalsSpec", the lights
+// into a light buffer, then each object again reading the light buffer into
+// the camera target. Objects without pre-pass passes go to the leftovers.
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/camera/Camera.h"
+#include "Runtime/camera/CameraServices.h"
+#include "Runtime/camera/DeferredPaths.h"
+#include "Runtime/camera/DeferredRenderLoop.h"
+#include "Runtime/camera/ForwardRenderLoop.h"
+#include "Runtime/camera/GraphicsSettings.h"
+#include "Runtime/camera/LightsService.h"
+#include "Runtime/camera/RenderNodeQueue.h"
+#include "Runtime/camera/RenderTargetUtilities.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/PassApplyContext.h"
+#include "Runtime/shaders/RuntimeShader.h"
+
+namespace
+{
+Material* s_PrePassMaterial = nullptr;
+
+constexpr int32_t kFakeLightBufferSize = 16;
+
+void PublishTexture(const char* name, const char* lastName, RenderTextureID texture)
+{
+    PassApplyContext* global = GetGlobalPassApplyContext();
+    if (global == nullptr || global->globalSheet == nullptr)
+        return;
+    global->globalSheet->SetTextureByID(FastPropertyName(name), texture, 2, 0);
+    if (lastName != nullptr)
+        global->globalSheet->SetTextureByID(FastPropertyName(lastName), texture, 2, 0);
+}
+} // namespace
+
+Material* GetPrePassMaterial()
+{
+    const GraphicsSettings* settings = GraphicsSettingsInstance();
+    return settings != nullptr ? GetBuiltinShaderMaterial(settings->m_LegacyDeferred, s_PrePassMaterial, 2) : nullptr;
+}
+
+void ForgetPrePassMaterial()
+{
+    if (s_PrePassMaterial != nullptr)
+        DestroyObject(s_PrePassMaterial);
+    s_PrePassMaterial = nullptr;
+}
+
+void RunLightPrePassPath(RenderLoopContext& context, const dynamic_array<RenderObjectRecord>& opaque,
+                         dynamic_array<RenderObjectRecord>& leftovers, DeferredPathOutput& out)
+{
+    out = DeferredPathOutput();
+    Camera* camera = context.camera;
+    GfxDevice* device = CurrentGfxDevice();
+    const RenderTextureID cameraTarget = camera != nullptr ? camera->GetCurrentTarget() : 0;
+    RenderTextureInfo targetInfo;
+    // The base pass shares the camera texture's depth: without one, nothing
+    // could be drawn deferred and everything goes forward.
+    if (device == nullptr || context.nodes == nullptr || camera == nullptr || cameraTarget == 0 ||
+        !GetRenderTextureInfo(cameraTarget, targetInfo))
+    {
+        for (const RenderObjectRecord& record : opaque)
+            leftovers.PushBack(record);
+        if (camera != nullptr)
+            camera->Clear(false);
+        return;
+    }
+    PassApplyContext* global = GetGlobalPassApplyContext();
+    RenderNodeQueue& nodes = *context.nodes;
+    IAmbientLightingService& ambientLighting = AmbientLightingServiceSlot().Get();
+    ICameraRenderTextureService& textures = CameraRenderTextures();
+    ICameraEventsService& events = CameraEventsServiceSlot().Get();
+
+    const std::vector<int32_t> sorted =
+        SortDeferredObjects(opaque, nodes, ForwardOpaqueDistanceSort(camera->GetOpaqueSortMode()), true);
+    LightProbeSnapshot snapshot;
+    float ambient[kProbeSHFloats] = {};
+    ambientLighting.AmbientProbe(ambient);
+    CaptureLightProbeSnapshot(snapshot, ambientLighting.LightProbes(), ambient, 1.0f);
+    std::vector<uint8_t> probeLit(opaque.size(), 0);
+    for (size_t i = 0; i < opaque.size(); ++i)
+    {
+        const RenderNode& node = nodes.GetNode(opaque[i].nodeIndex);
+        probeLit[i] = node.settings.lightmapIndex >= 0xFFFE && ambientLighting.ProbeLit(node, snapshot) ? 1 : 0;
+    }
+    LayerStencilMap layers;
+    BuildLayerStencilMap(layers, ComputeExcludedLayerMask(nullptr, 0));
+    DeferredClassifyInput input;
+    input.shaderPath = 3;
+    input.shadowDistance = camera->GetFar();
+    const Matrix4x4f& view = context.worldToCamera;
+    input.viewAxis = Vector3f(-view.Get(2, 0), -view.Get(2, 1), -view.Get(2, 2));
+    DeferredClassification classes;
+    ClassifyDeferredObjects(opaque, sorted, nodes, input, probeLit, layers, classes, leftovers);
+    WidenReceiverBounds(classes.receiverBounds);
+
+    // Base pass: normals and specular power, with the stencil codes.
+    device->SetInvertWinding(false);
+    const int32_t w = targetInfo.width;
+    const int32_t h = targetInfo.height;
+    const bool clears = camera->GetClearFlags() != Camera::kClearNothing;
+    const RenderTextureID normals = GetDeferredTemporary(7, w, h, 0, 0, 1);
+    if (normals == 0 || !textures.SetActiveTargets(&normals, 1, cameraTarget, clears ? 12u : 4u))
+    {
+        EngineLogFormat(__FILE__, __LINE__, kLogModeError,
+                        "RunLightPrePassPath: the normals target (%ix%i) could not be bound; drawing forward", w, h);
+        leftovers.Clear();
+        for (const RenderObjectRecord& record : opaque)
+            leftovers.PushBack(record);
+        textures.SetActive(cameraTarget);
+        camera->Clear(false);
+        return;
+    }
+    if (global != nullptr)
+        ClearRenderTarget(clears ? 7u : 1u, ColorRGBAf(0, 0, 0, 0), 1.0f, 0, *global);
+    device->StoreViewTransform(context.worldToCamera);
+    events.Execute(*camera, 4, context.commandBufferNodes);
+    DeferredDrawList list;
+    list.context = &context;
+    list.objects = &opaque;
+    list.sorted = &sorted;
+    list.classes = &classes;
+    list.lightMode = ShaderLab::kLightModePrepassBase;
+    list.writeStencil = true;
+    DrawDeferredObjects(list);
+    events.Execute(*camera, 5, context.commandBufferNodes);
+    out.depthSource = normals;
+    PublishTexture("_CameraNormalsTexture", "_LastCameraNormalsTexture", normals);
+
+    // Lights: each visible light adds into the "Light Buffer", made at the
+    // first light. The lights come from the lights module; with none the
+    // final pass reads the fake buffer, which leaves the objects as lit by
+    // their ambient and light maps only.
+    const bool hdr = camera->GetHDR();
+    events.Execute(*camera, 6, context.commandBufferNodes);
+    events.Execute(*camera, 7, context.commandBufferNodes);
+    RenderTextureID lightBuffer = 0;
+    const RenderTextureID fake = GetDeferredTemporary(8, kFakeLightBufferSize, kFakeLightBufferSize, 0, 0, 1);
+    if (fake != 0)
+    {
+        textures.SetActive(fake);
+        if (global != nullptr)
+        {
+            const float v = hdr ? 0.0f : 1.0f;
+            ClearRenderTarget(1u, ColorRGBAf(v, v, v, v), 1.0f, 0, *global);
+        }
+        lightBuffer = fake;
+    }
+
+    // Final pass: every pre-pass object again, reading the light buffer.
+    textures.SetActive(cameraTarget);
+    camera->Clear(false);
+    PublishTexture("_LightBuffer", nullptr, lightBuffer);
+    events.Execute(*camera, 8, context.commandBufferNodes);
+    list.lightMode = ShaderLab::kLightModePrepassFinal;
+    list.writeStencil = false;
+    list.lightmaps = ambientLighting.AcquireLightmaps();
+    DrawDeferredObjects(list);
+    ambientLighting.ReleaseLightmaps(list.lightmaps);
+    events.Execute(*camera, 9, context.commandBufferNodes);
+    device->StoreViewTransform(context.worldToCamera);
+    device->SetInvertWinding(false);
+}
