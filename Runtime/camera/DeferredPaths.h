@@ -55,6 +55,10 @@ Material* GetPrePassMaterial();
 void ForgetPrePassMaterial();
 void ForgetDeferredMaterials();
 
+// Binds a render texture (by instance ID) to a global shader property; an
+// ID that is no texture binds none.
+void SetGlobalRenderTexture(const char* name, RenderTextureID texture);
+
 // A built-in temporary of the current camera stack (or, outside one, a
 // pool temporary).
 RenderTextureID GetDeferredTemporary(int32_t type, int32_t width, int32_t height, int32_t depthFormat,

@@ -20,6 +20,7 @@
 #include "Runtime/camera/LightsService.h"
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/camera/RenderTargetUtilities.h"
+#include "Runtime/graphics/Texture.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/PassApplyContext.h"
 #include "Runtime/shaders/RuntimeShader.h"
@@ -143,13 +144,6 @@ int32_t DeferredPreciseFormat()
     return GetGraphicsCaps().renderTextureFormatSupported[8] ? 8 : 0;
 }
 
-void SetGlobalTexture(const char* name, RenderTextureID texture)
-{
-    PassApplyContext* global = GetGlobalPassApplyContext();
-    if (global != nullptr && global->globalSheet != nullptr)
-        global->globalSheet->SetTextureByID(FastPropertyName(name), texture, 2, 0);
-}
-
 void DrawEverythingForward(RenderLoopContext& context, const dynamic_array<RenderObjectRecord>& opaque,
                            dynamic_array<RenderObjectRecord>& leftovers)
 {
@@ -159,6 +153,15 @@ void DrawEverythingForward(RenderLoopContext& context, const dynamic_array<Rende
         context.camera->Clear(false);
 }
 } // namespace
+
+void SetGlobalRenderTexture(const char* name, RenderTextureID texture)
+{
+    PassApplyContext* global = GetGlobalPassApplyContext();
+    if (global == nullptr || global->globalSheet == nullptr)
+        return;
+    Texture* object = texture != 0 ? ObjectCast<Texture>(FindInstanceIDInMemory(texture)) : nullptr;
+    global->globalSheet->SetTexture(FastPropertyName(name), object);
+}
 
 RenderTextureID GetDeferredTemporary(int32_t type, int32_t width, int32_t height, int32_t depthFormat,
                                      int32_t colorFormat, int32_t readWrite)
@@ -259,7 +262,7 @@ void RunDeferredShadingPath(RenderLoopContext& context, const dynamic_array<Rend
 
     // The G-buffer: albedo, specular, normals and the light buffer, which in
     // HDR is the camera's own target.
-    const bool hdr = camera->GetHDR();
+    const bool hdr = camera->GetRendersHDR();
     const int32_t w = targetInfo.width;
     const int32_t h = targetInfo.height;
     RenderTextureID targets[4] = {};
@@ -325,7 +328,7 @@ void RunDeferredShadingPath(RenderLoopContext& context, const dynamic_array<Rend
     static const char* const kGBufferNames[4] = {"_CameraGBufferTexture0", "_CameraGBufferTexture1",
                                                  "_CameraGBufferTexture2", "_CameraGBufferTexture3"};
     for (int32_t i = 0; i < 4; ++i)
-        SetGlobalTexture(kGBufferNames[i], targets[i]);
+        SetGlobalRenderTexture(kGBufferNames[i], targets[i]);
 
     // Lights accumulate into target 3; lights come from the lights module.
     events.Execute(*camera, 6, context.commandBufferNodes);
@@ -364,10 +367,10 @@ void RenderDeferredFinalPass(RenderLoopContext& context, Material& material, Ren
     // Colour only: the G-buffer's depth stays for the forward objects and
     // the transparent queue drawn after this pass.
     camera.Clear(true);
-    SetGlobalTexture("_LightBuffer", lightBuffer);
+    SetGlobalRenderTexture("_LightBuffer", lightBuffer);
     ICameraEventsService& events = CameraEventsServiceSlot().Get();
     events.Execute(camera, 8, context.commandBufferNodes);
-    Graphics::Blit(0, cameraTarget, 0, material, 1, 1, -1, Vector2f(1, 1), Vector2f(0, 0));
+    Graphics::Blit(lightBuffer, cameraTarget, 0, material, 1, 3, -1, Vector2f(1, 1), Vector2f(0, 0));
     events.Execute(camera, 9, context.commandBufferNodes);
     device->SetWireframe(wireframe);
 }

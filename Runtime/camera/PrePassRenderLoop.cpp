@@ -24,15 +24,6 @@ Material* s_PrePassMaterial = nullptr;
 
 constexpr int32_t kFakeLightBufferSize = 16;
 
-void PublishTexture(const char* name, const char* lastName, RenderTextureID texture)
-{
-    PassApplyContext* global = GetGlobalPassApplyContext();
-    if (global == nullptr || global->globalSheet == nullptr)
-        return;
-    global->globalSheet->SetTextureByID(FastPropertyName(name), texture, 2, 0);
-    if (lastName != nullptr)
-        global->globalSheet->SetTextureByID(FastPropertyName(lastName), texture, 2, 0);
-}
 } // namespace
 
 Material* GetPrePassMaterial()
@@ -127,13 +118,14 @@ void RunLightPrePassPath(RenderLoopContext& context, const dynamic_array<RenderO
     DrawDeferredObjects(list);
     events.Execute(*camera, 5, context.commandBufferNodes);
     out.depthSource = normals;
-    PublishTexture("_CameraNormalsTexture", "_LastCameraNormalsTexture", normals);
+    SetGlobalRenderTexture("_CameraNormalsTexture", normals);
+    SetGlobalRenderTexture("_LastCameraNormalsTexture", normals);
 
     // Lights: each visible light adds into the "Light Buffer", made at the
     // first light. The lights come from the lights module; with none the
     // final pass reads the fake buffer, which leaves the objects as lit by
     // their ambient and light maps only.
-    const bool hdr = camera->GetHDR();
+    const bool hdr = camera->GetRendersHDR();
     events.Execute(*camera, 6, context.commandBufferNodes);
     events.Execute(*camera, 7, context.commandBufferNodes);
     RenderTextureID lightBuffer = 0;
@@ -152,7 +144,7 @@ void RunLightPrePassPath(RenderLoopContext& context, const dynamic_array<RenderO
     // Final pass: every pre-pass object again, reading the light buffer.
     textures.SetActive(cameraTarget);
     camera->Clear(false);
-    PublishTexture("_LightBuffer", nullptr, lightBuffer);
+    SetGlobalRenderTexture("_LightBuffer", lightBuffer);
     events.Execute(*camera, 8, context.commandBufferNodes);
     list.lightMode = ShaderLab::kLightModePrepassFinal;
     list.writeStencil = false;

@@ -291,6 +291,51 @@ const char* const kContentOverlayImageGlsl =
                                    "VELTO_FRAGCOLOR = vec4(mix(image.rgb, overlay.rgb, overlay.a), image.a); }\n"
                                    "#endif\n";
 
+// Deferred shading's light pass and final pass, over full-screen quads whose
+// texture coordinates address the G-buffer. The LDR light buffer holds light
+// as 2^-light, so that each light multiplies it (blend destination colour
+// times source) and the sum survives 8 bits; the final pass turns it back.
+// A pixel no deferred object covered keeps alpha 0 in the light buffer and
+// is left to the camera's clear.
+const char* const kBuiltinDeferredLightGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
+    "VELTO_ATTRIBUTE highp vec4 _glesMultiTexCoord0;\n"
+    "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"
+    "void main() { " BUILTIN_SHADER_POSITION "xlv_TEXCOORD0 = _glesMultiTexCoord0.xy; }\n"
+    "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE "uniform sampler2D _CameraGBufferTexture0;\n"
+    "uniform sampler2D _CameraGBufferTexture2;\n"
+    "uniform highp vec4 _LightDir;\n"
+    "uniform mediump vec4 _LightColor;\n"
+    "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"
+    "void main() {\n"
+    "    mediump vec3 albedo = VELTO_TEXTURE2D(_CameraGBufferTexture0, xlv_TEXCOORD0).rgb;\n"
+    "    mediump vec3 normal = VELTO_TEXTURE2D(_CameraGBufferTexture2, xlv_TEXCOORD0).rgb * 2.0 - 1.0;\n"
+    "    mediump vec3 light = albedo * _LightColor.rgb * max(dot(normalize(normal), -_LightDir.xyz), 0.0);\n"
+    "#ifdef VELTO_HDR_ON\n"
+    "    VELTO_FRAGCOLOR = vec4(light, 1.0);\n"
+    "#else\n"
+    "    VELTO_FRAGCOLOR = vec4(exp2(-light), 1.0);\n"
+    "#endif\n"
+    "}\n"
+    "#endif\n";
+
+const char* const kBuiltinDeferredFinalGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
+    "VELTO_ATTRIBUTE highp vec4 _glesMultiTexCoord0;\n"
+    "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"
+    "void main() { " BUILTIN_SHADER_POSITION "xlv_TEXCOORD0 = _glesMultiTexCoord0.xy; }\n"
+    "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE "uniform sampler2D _MainTex;\n"
+    "uniform highp vec4 _MainTex_TexelSize;\n"
+    "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"
+    "void main() {\n"
+    "#if __VERSION__ >= 300\n"
+    "    highp vec4 encoded = texelFetch(_MainTex, ivec2(gl_FragCoord.xy), 0);\n"
+    "#else\n"
+    "    highp vec4 encoded = texture2D(_MainTex, gl_FragCoord.xy * _MainTex_TexelSize.xy);\n"
+    "#endif\n"
+    "    if (encoded.a < 0.5) discard;\n"
+    "    VELTO_FRAGCOLOR = vec4(-log2(max(encoded.rgb, vec3(1.0 / 65536.0))), 1.0);\n"
+    "}\n"
+    "#endif\n";
+
 // UI elements: the vertex colour (the element's colour times _Color) times
 // the texture plus _TextureSampleAdd (an alpha-only font atlas adds white);
 // with _UseClipRect, fragments outside _ClipRect (in the canvas's space, as
@@ -561,6 +606,31 @@ std::vector<BuiltinShaderAsset> MakeBuiltinShaderAssets()
     spritePass.m_State.rtBlend[0].srcBlendAlpha.val = kBuiltinBlendSrcAlpha;
     spritePass.m_State.rtBlend[0].destBlendAlpha.val = kBuiltinBlendOneMinusSrcAlpha;
     assets.push_back({nullptr, 49, std::move(sprite)});
+
+    // Deferred shading: pass 0 adds a light into the light buffer (blend
+    // from "_SrcBlend" / "_DstBlend", which the light pass sets), pass 1
+    // decodes the LDR light buffer into the camera target. Both only touch
+    // pixels a deferred object covered.
+    ShaderAssetDescription deferred = BuiltinDescription("Hidden/Internal-DeferredShading");
+    deferred.shader.m_PropInfo.m_Props.push_back(BuiltinProperty("_SrcBlend", kSerializedPropertyFloat, 1, 0, 0, 0));
+    deferred.shader.m_PropInfo.m_Props.push_back(BuiltinProperty("_DstBlend", kSerializedPropertyFloat, 1, 0, 0, 0));
+    for (const char* texture : {"_MainTex", "_CameraGBufferTexture0", "_CameraGBufferTexture2"})
+    {
+        SerializedProperty property = BuiltinProperty(texture, kSerializedPropertyTexture, 0, 0, 0, 0);
+        property.m_DefTexture.m_DefaultName = "black";
+        property.m_DefTexture.m_TexDim = 2;
+        deferred.shader.m_PropInfo.m_Props.push_back(property);
+    }
+    SerializedPass& deferredLight = BuiltinAddPass(deferred, kBuiltinDeferredLightGlsl);
+    deferred.passes.back().variants = {{}, {"VELTO_HDR_ON"}};
+    deferredLight.m_State.zWrite.val = 0.0f;
+    deferredLight.m_State.rtBlend[0].srcBlend.name = FastPropertyName("_SrcBlend");
+    deferredLight.m_State.rtBlend[0].destBlend.name = FastPropertyName("_DstBlend");
+    SerializedPass& deferredFinal = BuiltinAddPass(deferred, kBuiltinDeferredFinalGlsl);
+    deferredFinal.m_State.culling.val = kBuiltinCullOff;
+    deferredFinal.m_State.zTest.val = kBuiltinCompareAlways;
+    deferredFinal.m_State.zWrite.val = 0.0f;
+    assets.push_back({nullptr, 80, std::move(deferred)});
 
     assets.push_back({nullptr, 50, BuiltinUIDescription("UI/Default", kBuiltinUIDefaultGlsl, false)});
     assets.push_back({nullptr, 51, BuiltinUIDescription("UI/DefaultETC1", kBuiltinUIDefaultAlphaSplitGlsl, true)});

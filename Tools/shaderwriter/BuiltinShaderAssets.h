@@ -16,7 +16,11 @@
 // plus _TextureSampleAdd, the second with its alpha from _AlphaTex; clipped
 // to _ClipRect under _UseClipRect; blended, both faces, the depth test from
 // velto_GUIZTestMode, stencil and colour writes from the state properties of
-// Runtime/shaders/UIShaderProperties.h). Their GLSL
+// Runtime/shaders/UIShaderProperties.h), and "Hidden/Internal-DeferredShading"
+// (pass 0 a directional light from the G-buffer's albedo and normals into
+// the light buffer, 2^-light in LDR and linear under VELTO_HDR_ON; pass 1 the
+// LDR light buffer decoded into the camera target where a deferred object
+// drew). Their GLSL
 // compiles as GLSL ES 1.00 and 3.00 alike: the version line the writer puts
 // first selects the spelling through the macros of each text's preamble.
 //

@@ -53,10 +53,7 @@ protected:
     }
 
     // The shader of the built-in setting, two plain passes.
-    void GiveDeferredShader()
-    {
-        Settings().m_Deferred.m_Shader = NewShader("Hidden/Deferred", {{"", ""}});
-    }
+    void GiveDeferredShader() { Settings().m_Deferred.m_Shader = NewShader("Hidden/Deferred", {{"", ""}}); }
 
     // Lists the opaque records of the queue's nodes and runs the path.
     dynamic_array<RenderObjectRecord> Run(int32_t path)
@@ -149,7 +146,11 @@ TEST_F(DeferredPathTest, GBufferDrawsDeferredObjectsWithTheirStencilCodes)
 TEST_F(DeferredPathTest, HdrLightsIntoTheCameraTarget)
 {
     GiveDeferredShader();
+    // The camera renders HDR into a half-float target.
     m_Camera->SetHDR(true);
+    CameraTestTextures().textures[m_Target].colorFormat = 2;
+    m_Camera->SetupRender(m_Camera->GetCameraMatrices(), 0);
+    ASSERT_TRUE(m_Camera->GetRendersHDR());
     AddNode("a", {NewMaterial(NewShader("Velto/Deferred", {{"DEFERRED"}}))});
     const size_t requestsBefore = CameraTestTextures().requests.size();
     Run(3);
@@ -189,6 +190,8 @@ TEST_F(DeferredPathTest, WithoutLightsTheFakeLightBufferIsClearedForTheFinalPass
     {
         SCOPED_TRACE(hdr ? "HDR" : "LDR");
         m_Camera->SetHDR(hdr);
+        CameraTestTextures().textures[m_Target].colorFormat = hdr ? 2 : 7;
+        m_Camera->SetupRender(m_Camera->GetCameraMatrices(), 0);
         CameraTestTextures().requests.clear();
         Run(2);
         const FakeRenderTextures& textures = CameraTestTextures();
