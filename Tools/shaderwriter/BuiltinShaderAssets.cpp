@@ -292,7 +292,8 @@ const char* const kContentOverlayImageGlsl =
                                    "#endif\n";
 
 // Deferred shading's light pass and final pass, over full-screen quads whose
-// texture coordinates address the G-buffer. The LDR light buffer holds light
+// texture coordinates address the G-buffer (_LightBufferHDR 1: the light
+// buffer is the HDR camera target and adds linearly). The LDR light buffer holds light
 // as 2^-light, so that each light multiplies it (blend destination colour
 // times source) and the sum survives 8 bits; the final pass turns it back.
 // A pixel no deferred object covered keeps alpha 0 in the light buffer and
@@ -305,16 +306,13 @@ const char* const kBuiltinDeferredLightGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
     "uniform sampler2D _CameraGBufferTexture2;\n"
     "uniform highp vec4 _LightDir;\n"
     "uniform mediump vec4 _LightColor;\n"
+    "uniform mediump float _LightBufferHDR;\n"
     "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"
     "void main() {\n"
     "    mediump vec3 albedo = VELTO_TEXTURE2D(_CameraGBufferTexture0, xlv_TEXCOORD0).rgb;\n"
     "    mediump vec3 normal = VELTO_TEXTURE2D(_CameraGBufferTexture2, xlv_TEXCOORD0).rgb * 2.0 - 1.0;\n"
     "    mediump vec3 light = albedo * _LightColor.rgb * max(dot(normalize(normal), -_LightDir.xyz), 0.0);\n"
-    "#ifdef VELTO_HDR_ON\n"
-    "    VELTO_FRAGCOLOR = vec4(light, 1.0);\n"
-    "#else\n"
-    "    VELTO_FRAGCOLOR = vec4(exp2(-light), 1.0);\n"
-    "#endif\n"
+    "    VELTO_FRAGCOLOR = vec4(_LightBufferHDR > 0.5 ? light : exp2(-light), 1.0);\n"
     "}\n"
     "#endif\n";
 
@@ -622,7 +620,6 @@ std::vector<BuiltinShaderAsset> MakeBuiltinShaderAssets()
         deferred.shader.m_PropInfo.m_Props.push_back(property);
     }
     SerializedPass& deferredLight = BuiltinAddPass(deferred, kBuiltinDeferredLightGlsl);
-    deferred.passes.back().variants = {{}, {"VELTO_HDR_ON"}};
     deferredLight.m_State.zWrite.val = 0.0f;
     deferredLight.m_State.rtBlend[0].srcBlend.name = FastPropertyName("_SrcBlend");
     deferredLight.m_State.rtBlend[0].destBlend.name = FastPropertyName("_DstBlend");

@@ -18,7 +18,7 @@
 // velto_GUIZTestMode, stencil and colour writes from the state properties of
 // Runtime/shaders/UIShaderProperties.h), and "Hidden/Internal-DeferredShading"
 // (pass 0 a directional light from the G-buffer's albedo and normals into
-// the light buffer, 2^-light in LDR and linear under VELTO_HDR_ON; pass 1 the
+// the light buffer, 2^-light in LDR and linear when _LightBufferHDR is 1; pass 1 the
 // LDR light buffer decoded into the camera target where a deferred object
 // drew). Their GLSL
 // compiles as GLSL ES 1.00 and 3.00 alike: the version line the writer puts

@@ -40,18 +40,18 @@ constexpr int kDeferredGpuSize = 64;
 // An emission-only shader: the forward pass writes _Color; the deferred pass
 // writes the G-buffer, its light buffer (target 3) the emission as 2^-c with
 // alpha 1 where it covers.
-const char* const kEmissionVertex = "#ifdef VERTEX\n"
-                                    "uniform highp mat4 velto_ObjectToWorld;\n"
-                                    "uniform highp mat4 velto_MatrixVP;\n"
-                                    "in highp vec4 _glesVertex;\n"
-                                    "void main() { gl_Position = velto_MatrixVP * (velto_ObjectToWorld * _glesVertex); }\n"
-                                    "#endif\n";
-const std::string kEmissionForwardGlsl = std::string(kEmissionVertex) +
-                                         "#ifdef FRAGMENT\n"
-                                         "uniform mediump vec4 _Color;\n"
-                                         "out mediump vec4 velto_FragData;\n"
-                                         "void main() { velto_FragData = _Color; }\n"
-                                         "#endif\n";
+const char* const kEmissionVertex =
+    "#ifdef VERTEX\n"
+    "uniform highp mat4 velto_ObjectToWorld;\n"
+    "uniform highp mat4 velto_MatrixVP;\n"
+    "in highp vec4 _glesVertex;\n"
+    "void main() { gl_Position = velto_MatrixVP * (velto_ObjectToWorld * _glesVertex); }\n"
+    "#endif\n";
+const std::string kEmissionForwardGlsl = std::string(kEmissionVertex) + "#ifdef FRAGMENT\n"
+                                                                        "uniform mediump vec4 _Color;\n"
+                                                                        "out mediump vec4 velto_FragData;\n"
+                                                                        "void main() { velto_FragData = _Color; }\n"
+                                                                        "#endif\n";
 const std::string kEmissionDeferredGlsl = std::string(kEmissionVertex) +
                                           "#ifdef FRAGMENT\n"
                                           "uniform mediump vec4 _Color;\n"
@@ -261,7 +261,8 @@ TEST_F(DeferredGpuTest, EmissionOnlyFrameWithoutLightsEqualsTheForwardFrame)
     {
         for (size_t c = 0; c < 3; ++c)
             worst = std::max(worst, std::abs(static_cast<int>(forward[i + c]) - static_cast<int>(deferred[i + c])));
-        covered += std::abs(forward[i] - 51) > 2 || std::abs(forward[i + 1] - 26) > 2 || std::abs(forward[i + 2] - 76) > 2;
+        covered +=
+            std::abs(forward[i] - 51) > 2 || std::abs(forward[i + 1] - 26) > 2 || std::abs(forward[i + 2] - 76) > 2;
     }
     // The quads cover part of the frame and the background shows around them.
     EXPECT_GT(covered, 200);
