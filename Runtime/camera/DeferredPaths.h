@@ -59,6 +59,13 @@ void ForgetDeferredMaterials();
 // ID that is no texture binds none.
 void SetGlobalRenderTexture(const char* name, RenderTextureID texture);
 
+// What both paths do first: the objects sorted in their order, classified
+// (stencil codes, shadow distance, which go forward) against the path's
+// subshaders, the forward ones appended to leftovers.
+void PrepareDeferredObjects(RenderLoopContext& context, const dynamic_array<RenderObjectRecord>& opaque, bool prePass,
+                            std::vector<int32_t>& sorted, DeferredClassification& classes,
+                            dynamic_array<RenderObjectRecord>& leftovers);
+
 // A built-in temporary of the current camera stack (or, outside one, a
 // pool temporary).
 RenderTextureID GetDeferredTemporary(int32_t type, int32_t width, int32_t height, int32_t depthFormat,

@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/camera/Camera.h"
+#include "Runtime/camera/CameraCulling.h"
 #include "Runtime/camera/CameraRegistry.h"
 #include "Runtime/camera/CameraServices.h"
 #include "Runtime/camera/CameraStack.h"
@@ -20,6 +21,7 @@
 #include "Runtime/camera/LightsService.h"
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/camera/RenderTargetUtilities.h"
+#include "Runtime/culling/ShadowCullingData.h"
 #include "Runtime/graphics/Texture.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/PassApplyContext.h"
@@ -67,15 +69,7 @@ void DeferredDrawJob(DeviceJobRecord* record, void*)
     lodFade.Init(batcher);
     LightmapSTState lightmapST;
     lightmapST.Init(batcher);
-    {
-        const float identity[4] = {1, 1, 0, 0};
-        const float zero[4] = {0, 0, 0, 0};
-        DynamicPropertySheet& sheet = batcher.PerDrawProperties();
-        sheet.SetBuiltinVector(FastPropertyName("velto_LightmapST"), identity);
-        sheet.SetBuiltinVector(FastPropertyName("velto_DynamicLightmapST"), identity);
-        sheet.SetBuiltinVector(FastPropertyName("velto_LODFade"), zero);
-        lightmapST.identitySet = true;
-    }
+    SetDefaultPerDrawValues(batcher, lightmapST);
     GfxDevice* device = batcher.GetDevice();
     const DeviceStencilState* stencil =
         device != nullptr && list.writeStencil ? device->CreateStencilState(DeferredGBufferStencilState()) : nullptr;
@@ -196,6 +190,43 @@ void DrawDeferredObjects(const DeferredDrawList& list)
         global->keywords = scratch.passContext.keywords;
 }
 
+void PrepareDeferredObjects(RenderLoopContext& context, const dynamic_array<RenderObjectRecord>& opaque, bool prePass,
+                            std::vector<int32_t>& sorted, DeferredClassification& classes,
+                            dynamic_array<RenderObjectRecord>& leftovers)
+{
+    Camera& camera = *context.camera;
+    RenderNodeQueue& nodes = *context.nodes;
+    sorted = SortDeferredObjects(opaque, nodes, ForwardOpaqueDistanceSort(camera.GetOpaqueSortMode()), prePass);
+
+    IAmbientLightingService& ambientLighting = AmbientLightingServiceSlot().Get();
+    LightProbeSnapshot snapshot;
+    float ambient[kProbeSHFloats] = {};
+    ambientLighting.AmbientProbe(ambient);
+    CaptureLightProbeSnapshot(snapshot, ambientLighting.LightProbes(), ambient, 1.0f);
+    std::vector<uint8_t> probeLit(opaque.size(), 0);
+    for (size_t i = 0; i < opaque.size(); ++i)
+    {
+        const RenderNode& node = nodes.GetNode(opaque[i].nodeIndex);
+        probeLit[i] = node.settings.lightmapIndex >= 0xFFFE && ambientLighting.ProbeLit(node, snapshot) ? 1 : 0;
+    }
+
+    // The lights this path can draw come from the lights module; without
+    // lights no layer is excluded.
+    LayerStencilMap layers;
+    BuildLayerStencilMap(layers, ComputeExcludedLayerMask(nullptr, 0));
+    DeferredClassifyInput input;
+    input.shaderPath = prePass ? 3 : 4;
+    // The cull's shadow distance; a cull without shadows has none, so every
+    // object counts as beyond it.
+    const CameraCullingOutput* cull = context.cullingOutput;
+    input.shadowDistance =
+        cull != nullptr && cull->shadowCulling != nullptr ? cull->shadowCulling->shadowDistance : 0.0f;
+    const Matrix4x4f& view = context.worldToCamera;
+    input.viewAxis = Vector3f(-view.Get(2, 0), -view.Get(2, 1), -view.Get(2, 2));
+    ClassifyDeferredObjects(opaque, sorted, nodes, input, probeLit, layers, classes, leftovers);
+    WidenReceiverBounds(classes.receiverBounds);
+}
+
 Material* GetDeferredShadingMaterial()
 {
     const GraphicsSettings* settings = GraphicsSettingsInstance();
@@ -230,35 +261,11 @@ void RunDeferredShadingPath(RenderLoopContext& context, const dynamic_array<Rend
     }
     PassApplyContext* global = GetGlobalPassApplyContext();
     const KeywordBitSet savedKeywords = global != nullptr ? global->keywords : KeywordBitSet();
-    RenderNodeQueue& nodes = *context.nodes;
 
-    const bool coarse = ForwardOpaqueDistanceSort(camera->GetOpaqueSortMode());
-    const std::vector<int32_t> sorted = SortDeferredObjects(opaque, nodes, coarse, false);
-
-    IAmbientLightingService& ambientLighting = AmbientLightingServiceSlot().Get();
-    LightProbeSnapshot snapshot;
-    float ambient[kProbeSHFloats] = {};
-    ambientLighting.AmbientProbe(ambient);
-    CaptureLightProbeSnapshot(snapshot, ambientLighting.LightProbes(), ambient, 1.0f);
-    std::vector<uint8_t> probeLit(opaque.size(), 0);
-    for (size_t i = 0; i < opaque.size(); ++i)
-    {
-        const RenderNode& node = nodes.GetNode(opaque[i].nodeIndex);
-        probeLit[i] = node.settings.lightmapIndex >= 0xFFFE && ambientLighting.ProbeLit(node, snapshot) ? 1 : 0;
-    }
-
-    // The lights this path can draw come from the lights module; without
-    // lights no layer is excluded.
-    LayerStencilMap layers;
-    BuildLayerStencilMap(layers, ComputeExcludedLayerMask(nullptr, 0));
-    DeferredClassifyInput input;
-    input.shaderPath = 4;
-    input.shadowDistance = camera->GetFar();
-    const Matrix4x4f& view = context.worldToCamera;
-    input.viewAxis = Vector3f(-view.Get(2, 0), -view.Get(2, 1), -view.Get(2, 2));
+    std::vector<int32_t> sorted;
     DeferredClassification classes;
-    ClassifyDeferredObjects(opaque, sorted, nodes, input, probeLit, layers, classes, leftovers);
-    WidenReceiverBounds(classes.receiverBounds);
+    PrepareDeferredObjects(context, opaque, false, sorted, classes, leftovers);
+    IAmbientLightingService& ambientLighting = AmbientLightingServiceSlot().Get();
 
     // The G-buffer: albedo, specular, normals and the light buffer, which in
     // HDR is the camera's own target.

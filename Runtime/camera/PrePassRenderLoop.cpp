@@ -59,33 +59,13 @@ void RunLightPrePassPath(RenderLoopContext& context, const dynamic_array<RenderO
         return;
     }
     PassApplyContext* global = GetGlobalPassApplyContext();
-    RenderNodeQueue& nodes = *context.nodes;
     IAmbientLightingService& ambientLighting = AmbientLightingServiceSlot().Get();
     ICameraRenderTextureService& textures = CameraRenderTextures();
     ICameraEventsService& events = CameraEventsServiceSlot().Get();
 
-    const std::vector<int32_t> sorted =
-        SortDeferredObjects(opaque, nodes, ForwardOpaqueDistanceSort(camera->GetOpaqueSortMode()), true);
-    LightProbeSnapshot snapshot;
-    float ambient[kProbeSHFloats] = {};
-    ambientLighting.AmbientProbe(ambient);
-    CaptureLightProbeSnapshot(snapshot, ambientLighting.LightProbes(), ambient, 1.0f);
-    std::vector<uint8_t> probeLit(opaque.size(), 0);
-    for (size_t i = 0; i < opaque.size(); ++i)
-    {
-        const RenderNode& node = nodes.GetNode(opaque[i].nodeIndex);
-        probeLit[i] = node.settings.lightmapIndex >= 0xFFFE && ambientLighting.ProbeLit(node, snapshot) ? 1 : 0;
-    }
-    LayerStencilMap layers;
-    BuildLayerStencilMap(layers, ComputeExcludedLayerMask(nullptr, 0));
-    DeferredClassifyInput input;
-    input.shaderPath = 3;
-    input.shadowDistance = camera->GetFar();
-    const Matrix4x4f& view = context.worldToCamera;
-    input.viewAxis = Vector3f(-view.Get(2, 0), -view.Get(2, 1), -view.Get(2, 2));
+    std::vector<int32_t> sorted;
     DeferredClassification classes;
-    ClassifyDeferredObjects(opaque, sorted, nodes, input, probeLit, layers, classes, leftovers);
-    WidenReceiverBounds(classes.receiverBounds);
+    PrepareDeferredObjects(context, opaque, true, sorted, classes, leftovers);
 
     // Base pass: normals and specular power, with the stencil codes.
     device->SetInvertWinding(false);

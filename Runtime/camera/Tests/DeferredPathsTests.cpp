@@ -122,10 +122,11 @@ TEST_F(DeferredPathTest, GBufferDrawsDeferredObjectsWithTheirStencilCodes)
     std::vector<std::string> drawn = RenderLoopDrawLog();
     std::sort(drawn.begin(), drawn.end());
     EXPECT_EQ(drawn, (std::vector<std::string>{"lit/0", "plain/0"}));
-    // 128 for both; the unbaked one adds 64.
+    // 128 for both; the unbaked one adds 64; without a shadow cull both lie
+    // beyond the shadow distance (32).
     std::vector<std::string> refs = StencilReferences();
-    EXPECT_NE(std::find(refs.begin(), refs.end(), "128"), refs.end());
-    EXPECT_NE(std::find(refs.begin(), refs.end(), "192"), refs.end());
+    EXPECT_NE(std::find(refs.begin(), refs.end(), "160"), refs.end());
+    EXPECT_NE(std::find(refs.begin(), refs.end(), "224"), refs.end());
 
     // Four targets at the camera texture's size, the last one the LDR light
     // buffer; the camera's depth under them; the depth source is target 0.
@@ -175,7 +176,7 @@ TEST_F(DeferredPathTest, PrePassDrawsTwiceAndSendsTheRestForward)
     // Only the base pass writes a stencil code (the passes' own states set 0).
     std::vector<std::string> refs = StencilReferences();
     refs.erase(std::remove(refs.begin(), refs.end(), "0"), refs.end());
-    EXPECT_EQ(refs, (std::vector<std::string>{"192"}));
+    EXPECT_EQ(refs, (std::vector<std::string>{"224"}));
 
     // The driver's tail draws the leftover forward.
     RenderLoopDrawLog().clear();
