@@ -66,10 +66,12 @@ void PrepareDeferredObjects(RenderLoopContext& context, const dynamic_array<Rend
                             std::vector<int32_t>& sorted, DeferredClassification& classes,
                             dynamic_array<RenderObjectRecord>& leftovers);
 
-// A built-in temporary of the current camera stack (or, outside one, a
-// pool temporary).
+// A built-in temporary of the current camera stack, which gives it back when
+// the stack ends; outside a stack a pool temporary, added to owned for
+// ReleaseDeferredTemporaries at the end of the path.
 RenderTextureID GetDeferredTemporary(int32_t type, int32_t width, int32_t height, int32_t depthFormat,
-                                     int32_t colorFormat, int32_t readWrite);
+                                     int32_t colorFormat, int32_t readWrite, std::vector<RenderTextureID>& owned);
+void ReleaseDeferredTemporaries(std::vector<RenderTextureID>& owned);
 
 // The objects' passes of one light mode in sorted order, skipping objects
 // without a subshader or sent forward; writeStencil sets each draw's

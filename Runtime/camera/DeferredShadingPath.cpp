@@ -158,7 +158,7 @@ void SetGlobalRenderTexture(const char* name, RenderTextureID texture)
 }
 
 RenderTextureID GetDeferredTemporary(int32_t type, int32_t width, int32_t height, int32_t depthFormat,
-                                     int32_t colorFormat, int32_t readWrite)
+                                     int32_t colorFormat, int32_t readWrite, std::vector<RenderTextureID>& owned)
 {
     CameraRegistry* registry = GetCameraRegistry();
     CameraStackState* stack = registry != nullptr ? registry->GetCurrentStack() : nullptr;
@@ -171,7 +171,17 @@ RenderTextureID GetDeferredTemporary(int32_t type, int32_t width, int32_t height
     desc.depthFormat = depthFormat;
     desc.colorFormat = colorFormat;
     desc.readWrite = readWrite;
-    return CameraRenderTextures().GetTemporary(desc);
+    const RenderTextureID texture = CameraRenderTextures().GetTemporary(desc);
+    if (texture != 0)
+        owned.push_back(texture);
+    return texture;
+}
+
+void ReleaseDeferredTemporaries(std::vector<RenderTextureID>& owned)
+{
+    for (RenderTextureID texture : owned)
+        CameraRenderTextures().ReleaseTemporary(texture);
+    owned.clear();
 }
 
 void DrawDeferredObjects(const DeferredDrawList& list)
@@ -273,10 +283,11 @@ void RunDeferredShadingPath(RenderLoopContext& context, const dynamic_array<Rend
     const int32_t w = targetInfo.width;
     const int32_t h = targetInfo.height;
     RenderTextureID targets[4] = {};
-    targets[0] = GetDeferredTemporary(10, w, h, 0, 0, 0);
-    targets[1] = GetDeferredTemporary(11, w, h, 0, 0, 0);
-    targets[2] = GetDeferredTemporary(12, w, h, 0, DeferredPreciseFormat(), 1);
-    targets[3] = hdr ? cameraTarget : GetDeferredTemporary(13, w, h, 0, DeferredPreciseFormat(), 1);
+    std::vector<RenderTextureID> owned;
+    targets[0] = GetDeferredTemporary(10, w, h, 0, 0, 0, owned);
+    targets[1] = GetDeferredTemporary(11, w, h, 0, 0, 0, owned);
+    targets[2] = GetDeferredTemporary(12, w, h, 0, DeferredPreciseFormat(), 1, owned);
+    targets[3] = hdr ? cameraTarget : GetDeferredTemporary(13, w, h, 0, DeferredPreciseFormat(), 1, owned);
     ICameraRenderTextureService& textures = CameraRenderTextures();
     ICameraEventsService& events = CameraEventsServiceSlot().Get();
     const bool clears = camera->GetClearFlags() != Camera::kClearNothing;
@@ -310,6 +321,7 @@ void RunDeferredShadingPath(RenderLoopContext& context, const dynamic_array<Rend
                         "RunDeferredShadingPath: the G-buffer (%ix%i) could not be bound; drawing forward", w, h);
         leftovers.Clear();
         DrawEverythingForward(context, opaque, leftovers);
+        ReleaseDeferredTemporaries(owned);
         if (global != nullptr)
             global->keywords = savedKeywords;
         return;
@@ -353,6 +365,7 @@ void RunDeferredShadingPath(RenderLoopContext& context, const dynamic_array<Rend
     }
     device->StoreViewTransform(context.worldToCamera);
     device->SetInvertWinding(false);
+    ReleaseDeferredTemporaries(owned);
     if (global != nullptr)
         global->keywords = savedKeywords;
 }

@@ -72,7 +72,8 @@ void RunLightPrePassPath(RenderLoopContext& context, const dynamic_array<RenderO
     const int32_t w = targetInfo.width;
     const int32_t h = targetInfo.height;
     const bool clears = camera->GetClearFlags() != Camera::kClearNothing;
-    const RenderTextureID normals = GetDeferredTemporary(7, w, h, 0, 0, 1);
+    std::vector<RenderTextureID> owned;
+    const RenderTextureID normals = GetDeferredTemporary(7, w, h, 0, 0, 1, owned);
     if (normals == 0 || !textures.SetActiveTargets(&normals, 1, cameraTarget, clears ? 12u : 4u))
     {
         EngineLogFormat(__FILE__, __LINE__, kLogModeError,
@@ -82,6 +83,7 @@ void RunLightPrePassPath(RenderLoopContext& context, const dynamic_array<RenderO
             leftovers.PushBack(record);
         textures.SetActive(cameraTarget);
         camera->Clear(false);
+        ReleaseDeferredTemporaries(owned);
         return;
     }
     if (global != nullptr)
@@ -109,7 +111,7 @@ void RunLightPrePassPath(RenderLoopContext& context, const dynamic_array<RenderO
     events.Execute(*camera, 6, context.commandBufferNodes);
     events.Execute(*camera, 7, context.commandBufferNodes);
     RenderTextureID lightBuffer = 0;
-    const RenderTextureID fake = GetDeferredTemporary(8, kFakeLightBufferSize, kFakeLightBufferSize, 0, 0, 1);
+    const RenderTextureID fake = GetDeferredTemporary(8, kFakeLightBufferSize, kFakeLightBufferSize, 0, 0, 1, owned);
     if (fake != 0)
     {
         textures.SetActive(fake);
@@ -134,4 +136,5 @@ void RunLightPrePassPath(RenderLoopContext& context, const dynamic_array<RenderO
     events.Execute(*camera, 9, context.commandBufferNodes);
     device->StoreViewTransform(context.worldToCamera);
     device->SetInvertWinding(false);
+    ReleaseDeferredTemporaries(owned);
 }

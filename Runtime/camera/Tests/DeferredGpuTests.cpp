@@ -268,6 +268,8 @@ TEST_F(DeferredGpuTest, EmissionOnlyFrameWithoutLightsEqualsTheForwardFrame)
     EXPECT_GT(covered, 200);
     EXPECT_LT(covered, kDeferredGpuSize * kDeferredGpuSize - 200);
     EXPECT_LE(worst, 1);
+    // A camera outside a stack gives the G-buffer back to the pool.
+    EXPECT_EQ(GetTempRenderTexturePool()->GetLentCount(), 0u);
     if (const char* dump = std::getenv("VELTO_DEFERRED_GPU_DUMP"))
     {
         FILE* file = std::fopen(dump, "wb");
