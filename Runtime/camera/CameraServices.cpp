@@ -1,4 +1,5 @@
 #include "Runtime/camera/CameraServices.h"
+#include "Runtime/camera/DeferredLights.h"
 
 #include <cstring>
 
@@ -161,6 +162,11 @@ public:
         return false;
     }
     void ApplyScissor(bool, const GfxRect&, GfxDevice&) override {}
+    void CollectDeferredLights(const RenderLoopContext&, std::vector<DeferredLightRecord>& out) override
+    {
+        LogServiceSkippedOnce("Deferred paths: no lights service, lights skipped");
+        out.clear();
+    }
 };
 
 class NullAmbientLighting final : public IAmbientLightingService

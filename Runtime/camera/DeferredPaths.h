@@ -23,6 +23,8 @@
 class Material;
 class SharedLightmapSettingsData;
 struct DeferredClassification;
+struct DeferredLightRecord;
+struct LayerStencilMap;
 
 struct DeferredPathOutput
 {
@@ -63,8 +65,17 @@ void SetGlobalRenderTexture(const char* name, RenderTextureID texture);
 // (stencil codes, shadow distance, which go forward) against the path's
 // subshaders, the forward ones appended to leftovers.
 void PrepareDeferredObjects(RenderLoopContext& context, const dynamic_array<RenderObjectRecord>& opaque, bool prePass,
-                            std::vector<int32_t>& sorted, DeferredClassification& classes,
-                            dynamic_array<RenderObjectRecord>& leftovers);
+                            const LayerStencilMap& layers, std::vector<int32_t>& sorted,
+                            DeferredClassification& classes, dynamic_array<RenderObjectRecord>& leftovers);
+// The layers the lights leave out, as stencil bits.
+void BuildDeferredLayerStencilMap(const std::vector<DeferredLightRecord>& lights, LayerStencilMap& layers);
+// The light pass of deferred shading into gbuffer[3] (the light buffer) with
+// the camera target's depth: each directional light as a screen quad over
+// the pixels its stencil test admits, blended additively in HDR and
+// multiplied into the LDR buffer; camera events 6 and 7 around it.
+void RenderDeferredLights(RenderLoopContext& context, const std::vector<DeferredLightRecord>& lights,
+                          const LayerStencilMap& layers, Material& material, const RenderTextureID gbuffer[4],
+                          RenderTextureID cameraTarget, bool hdr);
 
 // A built-in temporary of the current camera stack, which gives it back when
 // the stack ends; outside a stack a pool temporary, added to owned for

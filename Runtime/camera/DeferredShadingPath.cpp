@@ -13,6 +13,7 @@
 #include "Runtime/camera/CameraRegistry.h"
 #include "Runtime/camera/CameraServices.h"
 #include "Runtime/camera/CameraStack.h"
+#include "Runtime/camera/DeferredLights.h"
 #include "Runtime/camera/DeferredPaths.h"
 #include "Runtime/camera/DeferredRenderLoop.h"
 #include "Runtime/camera/ForwardRenderLoop.h"
@@ -200,9 +201,17 @@ void DrawDeferredObjects(const DeferredDrawList& list)
         global->keywords = scratch.passContext.keywords;
 }
 
+void BuildDeferredLayerStencilMap(const std::vector<DeferredLightRecord>& lights, LayerStencilMap& layers)
+{
+    std::vector<uint32_t> masks;
+    for (const DeferredLightRecord& light : lights)
+        masks.push_back(light.cullingMask);
+    BuildLayerStencilMap(layers, ComputeExcludedLayerMask(masks.data(), static_cast<uint32_t>(masks.size())));
+}
+
 void PrepareDeferredObjects(RenderLoopContext& context, const dynamic_array<RenderObjectRecord>& opaque, bool prePass,
-                            std::vector<int32_t>& sorted, DeferredClassification& classes,
-                            dynamic_array<RenderObjectRecord>& leftovers)
+                            const LayerStencilMap& layers, std::vector<int32_t>& sorted,
+                            DeferredClassification& classes, dynamic_array<RenderObjectRecord>& leftovers)
 {
     Camera& camera = *context.camera;
     RenderNodeQueue& nodes = *context.nodes;
@@ -220,10 +229,6 @@ void PrepareDeferredObjects(RenderLoopContext& context, const dynamic_array<Rend
         probeLit[i] = node.settings.lightmapIndex >= 0xFFFE && ambientLighting.ProbeLit(node, snapshot) ? 1 : 0;
     }
 
-    // The lights this path can draw come from the lights module; without
-    // lights no layer is excluded.
-    LayerStencilMap layers;
-    BuildLayerStencilMap(layers, ComputeExcludedLayerMask(nullptr, 0));
     DeferredClassifyInput input;
     input.shaderPath = prePass ? 3 : 4;
     // The cull's shadow distance; a cull without shadows has none, so every
@@ -272,9 +277,13 @@ void RunDeferredShadingPath(RenderLoopContext& context, const dynamic_array<Rend
     PassApplyContext* global = GetGlobalPassApplyContext();
     const KeywordBitSet savedKeywords = global != nullptr ? global->keywords : KeywordBitSet();
 
+    std::vector<DeferredLightRecord> lights;
+    LightsServiceSlot().Get().CollectDeferredLights(context, lights);
+    LayerStencilMap layers;
+    BuildDeferredLayerStencilMap(lights, layers);
     std::vector<int32_t> sorted;
     DeferredClassification classes;
-    PrepareDeferredObjects(context, opaque, false, sorted, classes, leftovers);
+    PrepareDeferredObjects(context, opaque, false, layers, sorted, classes, leftovers);
     IAmbientLightingService& ambientLighting = AmbientLightingServiceSlot().Get();
 
     // The G-buffer: albedo, specular, normals and the light buffer, which in
@@ -349,9 +358,7 @@ void RunDeferredShadingPath(RenderLoopContext& context, const dynamic_array<Rend
     for (int32_t i = 0; i < 4; ++i)
         SetGlobalRenderTexture(kGBufferNames[i], targets[i]);
 
-    // Lights accumulate into target 3; lights come from the lights module.
-    events.Execute(*camera, 6, context.commandBufferNodes);
-    events.Execute(*camera, 7, context.commandBufferNodes);
+    RenderDeferredLights(context, lights, layers, *material, targets, cameraTarget, hdr);
 
     if (hdr)
     {
@@ -368,6 +375,92 @@ void RunDeferredShadingPath(RenderLoopContext& context, const dynamic_array<Rend
     ReleaseDeferredTemporaries(owned);
     if (global != nullptr)
         global->keywords = savedKeywords;
+}
+
+void RenderDeferredLights(RenderLoopContext& context, const std::vector<DeferredLightRecord>& lights,
+                          const LayerStencilMap& layers, Material& material, const RenderTextureID gbuffer[4],
+                          RenderTextureID cameraTarget, bool hdr)
+{
+    Camera& camera = *context.camera;
+    GfxDevice* device = CurrentGfxDevice();
+    PassApplyContext* global = GetGlobalPassApplyContext();
+    if (device == nullptr || global == nullptr)
+        return;
+    ICameraEventsService& events = CameraEventsServiceSlot().Get();
+    const bool wireframe = device->GetWireframe();
+    device->SetWireframe(false);
+    device->SetInvertWinding(false);
+    events.Execute(camera, 6, context.commandBufferNodes);
+    // The G-buffer as the light shader reads it, on the material too: a
+    // material value would hide a global one of the same name.
+    static const char* const kGBufferNames[3] = {"_CameraGBufferTexture0", "_CameraGBufferTexture1",
+                                                 "_CameraGBufferTexture2"};
+    for (int32_t i = 0; i < 3; ++i)
+        material.SetTexture(FastPropertyName(kGBufferNames[i]),
+                            ObjectCast<Texture>(FindInstanceIDInMemory(gbuffer[i])));
+    CameraRenderTextures().SetActiveTargets(&gbuffer[3], 1, cameraTarget, 1u);
+
+    // Quads: a unit orthographic projection over the viewport, the quad just
+    // past the near plane so that the depth test keeps it in front.
+    Matrix4x4f ortho;
+    ortho.MakeOrthographic(0.0f, 1.0f, 0.0f, 1.0f, 0.0f, camera.GetFar());
+    Matrix4x4f identity;
+    identity.MakeIdentity();
+    device->StoreProjection(ortho);
+    device->StoreViewTransform(identity);
+    device->SetWorldMatrixAndType(identity, 0);
+    device->UpdateViewProjectionMatrices();
+    const float quadZ = -camera.GetNear() * 1.001f;
+    RasterStateDesc noCull;
+    noCull.cullMode = 0;
+    const DeviceRasterState* quadRaster = device->CreateRasterState(noCull);
+    float source = 1.0f;
+    float destination = 1.0f;
+    DeferredLightBlend(hdr, source, destination);
+    material.SetFloat(FastPropertyName("_SrcBlend"), source);
+    material.SetFloat(FastPropertyName("_DstBlend"), destination);
+    material.SetFloat(FastPropertyName("_LightBufferHDR"), hdr ? 1.0f : 0.0f);
+    bool skippedLocal = false;
+    for (const DeferredLightRecord& light : lights)
+    {
+        // The light shader lights directionally; spot and point volumes are
+        // not drawn yet.
+        if (light.type != kDeferredLightDirectional)
+        {
+            skippedLocal = true;
+            continue;
+        }
+        const DeferredLightPlan plan = PlanDeferredLight(light, layers);
+        const float direction[4] = {light.direction.x, light.direction.y, light.direction.z, 0.0f};
+        const float colour[4] = {light.color.r, light.color.g, light.color.b, light.color.a};
+        const Vector4f position = DeferredLightPosition(light);
+        const float positionValues[4] = {position.x, position.y, position.z, position.w};
+        material.SetVector(FastPropertyName("_LightDir"), direction);
+        material.SetVector(FastPropertyName("_LightColor"), colour);
+        material.SetVector(FastPropertyName("_LightPos"), positionValues);
+        material.SetFloat(FastPropertyName("_LightAsQuad"), 1.0f);
+        for (int32_t p = 0; p < plan.passCount; ++p)
+        {
+            material.ApplyPass(0, *global);
+            device->SetStencilState(device->CreateStencilState(DeferredLightPassStencil(plan.passes[p])),
+                                    plan.passes[p].reference | device->m_StencilBaseBits);
+            device->SetRasterState(quadRaster);
+            device->SetDepthState(device->CreateDepthState(DeferredLightDepthState(plan)));
+            Vector3f corners[4];
+            DeferredNearPlaneQuadCorners(light.screenRect, corners);
+            device->ImmediateBegin(kPrimitiveQuads, -1);
+            for (const Vector3f& corner : corners)
+                device->ImmediateVertex(corner.x, corner.y, quadZ);
+            device->ImmediateEnd();
+        }
+    }
+    if (skippedLocal)
+        LogServiceSkippedOnce("RunDeferredShadingPath: spot and point lights are not drawn by the light pass yet");
+    StencilStateDesc disabled;
+    device->SetStencilState(device->CreateStencilState(disabled), 0);
+    events.Execute(camera, 7, context.commandBufferNodes);
+    RestoreCameraMatrices(camera);
+    device->SetWireframe(wireframe);
 }
 
 void RenderDeferredFinalPass(RenderLoopContext& context, Material& material, RenderTextureID cameraTarget,

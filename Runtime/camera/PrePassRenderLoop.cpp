@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraServices.h"
+#include "Runtime/camera/DeferredLights.h"
 #include "Runtime/camera/DeferredPaths.h"
 #include "Runtime/camera/DeferredRenderLoop.h"
 #include "Runtime/camera/ForwardRenderLoop.h"
@@ -65,7 +66,11 @@ void RunLightPrePassPath(RenderLoopContext& context, const dynamic_array<RenderO
 
     std::vector<int32_t> sorted;
     DeferredClassification classes;
-    PrepareDeferredObjects(context, opaque, true, sorted, classes, leftovers);
+    std::vector<DeferredLightRecord> lights;
+    LightsServiceSlot().Get().CollectDeferredLights(context, lights);
+    LayerStencilMap layers;
+    BuildDeferredLayerStencilMap(lights, layers);
+    PrepareDeferredObjects(context, opaque, true, layers, sorted, classes, leftovers);
 
     // Base pass: normals and specular power, with the stencil codes.
     device->SetInvertWinding(false);
@@ -104,9 +109,11 @@ void RunLightPrePassPath(RenderLoopContext& context, const dynamic_array<RenderO
     SetGlobalRenderTexture("_LastCameraNormalsTexture", normals);
 
     // Lights: each visible light adds into the "Light Buffer", made at the
-    // first light. The lights come from the lights module; with none the
-    // final pass reads the fake buffer, which leaves the objects as lit by
-    // their ambient and light maps only.
+    // first light; the pre-pass light shader is not there yet, so the final
+    // pass reads the fake buffer, which leaves the objects lit by their
+    // ambient and light maps only.
+    if (!lights.empty())
+        LogServiceSkippedOnce("RunLightPrePassPath: lights are not drawn into the light buffer yet");
     const bool hdr = camera->GetRendersHDR();
     events.Execute(*camera, 6, context.commandBufferNodes);
     events.Execute(*camera, 7, context.commandBufferNodes);

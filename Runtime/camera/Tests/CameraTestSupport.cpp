@@ -147,7 +147,7 @@ bool FakeCameraRenderTextures::SetActiveTargets(const RenderTextureID* colors, i
                                                 uint32_t)
 {
     FakeRenderTextures& textures = CameraTestTextures();
-    textures.activeTargets.assign(colors, colors + count);
+    textures.targetBindings.emplace_back(colors, colors + count);
     textures.activeDepth = depthOf;
     textures.active = count > 0 ? colors[0] : 0;
     return count > 0;

@@ -58,8 +58,9 @@ struct FakeRenderTextures
     int32_t nextTemporary = 5000;
     bool refuse = false;
     int32_t active = 0;
-    // The colour targets of the last several-target binding, and its depth.
-    std::vector<int32_t> activeTargets;
+    // The colour targets of each several-target binding in order, and the
+    // last one's depth.
+    std::vector<std::vector<int32_t>> targetBindings;
     int32_t activeDepth = 0;
     int32_t qualityAntiAliasing = 0;
     int32_t qualityPixelLightCount = 4;

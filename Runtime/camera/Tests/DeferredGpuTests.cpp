@@ -9,9 +9,11 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/Tests/GlesTestContext.h"
 #include "Runtime/camera/CameraRegistry.h"
+#include "Runtime/camera/DeferredLights.h"
 #include "Runtime/camera/DeferredPaths.h"
 #include "Runtime/camera/ForwardRenderLoop.h"
 #include "Runtime/camera/GraphicsSettings.h"
+#include "Runtime/camera/LightsService.h"
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/camera/Tests/CameraTestSupport.h"
 #include "Runtime/graphics/RenderTexture.h"
@@ -63,6 +65,62 @@ const std::string kEmissionDeferredGlsl = std::string(kEmissionVertex) +
                                           "gbuffer2 = vec4(0.5, 0.5, 1.0, 1.0);\n"
                                           "gbuffer3 = vec4(exp2(-_Color.rgb), 1.0); }\n"
                                           "#endif\n";
+
+// A lit surface without emission: albedo _Color, normal (0, 0, -1) (facing a
+// camera that looks along +z), an empty light buffer to multiply into.
+const std::string kAlbedoDeferredGlsl = std::string(kEmissionVertex) +
+                                        "#ifdef FRAGMENT\n"
+                                        "uniform mediump vec4 _Color;\n"
+                                        "layout(location = 0) out mediump vec4 gbuffer0;\n"
+                                        "layout(location = 1) out mediump vec4 gbuffer1;\n"
+                                        "layout(location = 2) out mediump vec4 gbuffer2;\n"
+                                        "layout(location = 3) out mediump vec4 gbuffer3;\n"
+                                        "void main() { gbuffer0 = _Color; gbuffer1 = vec4(0.0);\n"
+                                        "gbuffer2 = vec4(0.5, 0.5, 0.0, 1.0); gbuffer3 = vec4(1.0); }\n"
+                                        "#endif\n";
+
+// The lights the deferred pass gets: the given records; every forward call
+// goes to the null lights.
+class DeferredTestLights final : public ILightsService
+{
+public:
+    ILightsService& null = LightsServiceSlot().NullObject();
+    std::vector<DeferredLightRecord> lights;
+
+    void LightIntensityFlagsChanged() override {}
+    void PrepareForwardLightCandidates(const RenderLoopContext& c, const RenderObjectRecord* o, const uint32_t* f,
+                                       uint32_t n) override
+    {
+        null.PrepareForwardLightCandidates(c, o, f, n);
+    }
+    void BuildForwardLightBlock(const RenderLoopContext& c, uint32_t i, const RenderNode& node, uint32_t f, int32_t p,
+                                const LightProbeSnapshot& s, ForwardLightBlock& b) override
+    {
+        null.BuildForwardLightBlock(c, i, node, f, p, s, b);
+    }
+    void SetForwardBaseLights(const ForwardLightBlock& b, DynamicPropertySheet& s, KeywordBitSet& k) override
+    {
+        null.SetForwardBaseLights(b, s, k);
+    }
+    void SetForwardAddLight(const ForwardLightBlock& b, int32_t l, DynamicPropertySheet& s, KeywordBitSet& k) override
+    {
+        null.SetForwardAddLight(b, l, s, k);
+    }
+    void SetVertexLitLights(const ForwardLightBlock& b, const Matrix4x4f& m, DynamicPropertySheet& s,
+                            KeywordBitSet& k) override
+    {
+        null.SetVertexLitLights(b, m, s, k);
+    }
+    bool SetForwardAddLightScissor(const ForwardLightBlock&, int32_t, const Rectf&, bool, GfxDevice&) override
+    {
+        return false;
+    }
+    void ApplyScissor(bool, const GfxRect&, GfxDevice&) override {}
+    void CollectDeferredLights(const RenderLoopContext&, std::vector<DeferredLightRecord>& out) override
+    {
+        out = lights;
+    }
+};
 
 Shader* LoadShader(ShaderAssetDescription& description)
 {
@@ -147,6 +205,14 @@ protected:
         AddPass(emission, kEmissionForwardGlsl, "FORWARDBASE");
         m_EmissionShader = LoadShader(emission);
         ASSERT_NE(m_EmissionShader, nullptr);
+
+        ShaderAssetDescription albedo;
+        albedo.name = "Test/Albedo";
+        albedo.shader.m_Name = "Test/Albedo";
+        albedo.shader.m_SubShaders.emplace_back();
+        AddPass(albedo, kAlbedoDeferredGlsl, "DEFERRED");
+        m_AlbedoShader = LoadShader(albedo);
+        ASSERT_NE(m_AlbedoShader, nullptr);
     }
     void TearDown() override
     {
@@ -159,6 +225,8 @@ protected:
             m_Context->UnrefAndDelete();
         if (m_EmissionShader != nullptr)
             DestroyObject(m_EmissionShader);
+        if (m_AlbedoShader != nullptr)
+            DestroyObject(m_AlbedoShader);
         if (m_DeferredShader != nullptr)
             DestroyObject(m_DeferredShader);
         if (m_OwnsPassContext)
@@ -170,9 +238,9 @@ protected:
         m_Gles.Destroy();
     }
 
-    void AddQuad(const Vector3f& position, float halfSize, const ColorRGBAf& colour)
+    void AddQuad(const Vector3f& position, float halfSize, const ColorRGBAf& colour, Shader* shader = nullptr)
     {
-        Material* material = Material::CreateWithShader(m_EmissionShader, 0);
+        Material* material = Material::CreateWithShader(shader != nullptr ? shader : m_EmissionShader, 0);
         material->SetColor(FastPropertyName("_Color"), colour);
         m_Materials.push_back(material);
         const uint32_t index = m_Queue.AddNode();
@@ -235,6 +303,7 @@ protected:
     bool m_OwnsPassContext = false;
     Shader* m_DeferredShader = nullptr;
     Shader* m_EmissionShader = nullptr;
+    Shader* m_AlbedoShader = nullptr;
     std::vector<Material*> m_Materials;
     std::vector<QuadNode> m_Quads;
     RenderNodeQueue m_Queue{kMemTempJobAlloc};
@@ -282,5 +351,44 @@ TEST_F(DeferredGpuTest, EmissionOnlyFrameWithoutLightsEqualsTheForwardFrame)
             std::fclose(file);
         }
     }
+}
+// A directional light along the view over an albedo quad: the quad's
+// pixels are albedo times the light's colour (the normal faces the light),
+// through the multiplicative LDR light buffer; the background stays.
+TEST_F(DeferredGpuTest, DirectionalLightLightsTheAlbedoThroughTheLightBuffer)
+{
+    DeferredTestLights testLights;
+    DeferredLightRecord light;
+    light.type = kDeferredLightDirectional;
+    light.direction = Vector3f(0, 0, 1);
+    light.color = ColorRGBAf(0.8f, 0.6f, 0.4f, 1.0f);
+    light.crossesNearPlane = light.crossesFarPlane = true;
+    testLights.lights.push_back(light);
+    ScopedOwnerService<ILightsService> scoped(LightsServiceSlot(), &testLights);
+
+    m_Quads.reserve(2);
+    AddQuad(Vector3f(0.0f, 0.0f, 6.0f), 1.5f, ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f), m_AlbedoShader);
+    Camera& camera = NewCamera("camera");
+    camera.SetHDR(false);
+    camera.SetClearFlags(Camera::kClearSolidColor);
+    camera.SetBackgroundColor(ColorRGBAf(0.2f, 0.1f, 0.3f, 1.0f));
+    const std::vector<uint8_t> frame = Frame(camera, 3);
+    int lit = 0;
+    int wrong = 0;
+    for (size_t i = 0; i < frame.size(); i += 4)
+    {
+        const int r = frame[i], g = frame[i + 1], b = frame[i + 2];
+        const bool background = std::abs(r - 51) <= 1 && std::abs(g - 26) <= 1 && std::abs(b - 76) <= 1;
+        const bool litColour = std::abs(r - 102) <= 2 && std::abs(g - 77) <= 2 && std::abs(b - 51) <= 2;
+        lit += litColour;
+        wrong += !background && !litColour;
+    }
+    // The quad covers the centre of the frame.
+    const uint8_t* centre = &frame[(32 * kDeferredGpuSize + 32) * 4];
+    EXPECT_NEAR(centre[0], 102, 2);
+    EXPECT_NEAR(centre[1], 77, 2);
+    EXPECT_NEAR(centre[2], 51, 2);
+    EXPECT_GT(lit, 200);
+    EXPECT_EQ(wrong, 0);
 }
 } // namespace

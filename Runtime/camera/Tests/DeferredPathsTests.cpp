@@ -80,6 +80,16 @@ protected:
         return out;
     }
 
+    // The last binding of all four G-buffer targets (empty: none).
+    static std::vector<int32_t> GBufferBinding()
+    {
+        const auto& bindings = CameraTestTextures().targetBindings;
+        for (auto it = bindings.rbegin(); it != bindings.rend(); ++it)
+            if (it->size() == 4)
+                return *it;
+        return {};
+    }
+
     std::vector<std::string> StencilReferences() const
     {
         std::vector<std::string> refs;
@@ -131,10 +141,11 @@ TEST_F(DeferredPathTest, GBufferDrawsDeferredObjectsWithTheirStencilCodes)
     // Four targets at the camera texture's size, the last one the LDR light
     // buffer; the camera's depth under them; the depth source is target 0.
     const FakeRenderTextures& textures = CameraTestTextures();
-    ASSERT_EQ(textures.activeTargets.size(), 4u);
+    const std::vector<int32_t> gbuffer = GBufferBinding();
+    ASSERT_EQ(gbuffer.size(), 4u);
     EXPECT_EQ(textures.activeDepth, m_Target);
-    EXPECT_NE(textures.activeTargets[3], m_Target);
-    EXPECT_EQ(m_Output.depthSource, textures.activeTargets[0]);
+    EXPECT_NE(gbuffer[3], m_Target);
+    EXPECT_EQ(m_Output.depthSource, gbuffer[0]);
     for (const RenderTextureDesc& desc : textures.requests)
     {
         EXPECT_EQ(desc.width, 64);
@@ -156,8 +167,9 @@ TEST_F(DeferredPathTest, HdrLightsIntoTheCameraTarget)
     const size_t requestsBefore = CameraTestTextures().requests.size();
     Run(3);
     const FakeRenderTextures& textures = CameraTestTextures();
-    ASSERT_EQ(textures.activeTargets.size(), 4u);
-    EXPECT_EQ(textures.activeTargets[3], m_Target);
+    const std::vector<int32_t> gbuffer = GBufferBinding();
+    ASSERT_EQ(gbuffer.size(), 4u);
+    EXPECT_EQ(gbuffer[3], m_Target);
     // Three temporaries only: no LDR light buffer.
     EXPECT_EQ(textures.requests.size() - requestsBefore, 3u);
     EXPECT_EQ(RenderLoopDrawLog(), (std::vector<std::string>{"a/0"}));
