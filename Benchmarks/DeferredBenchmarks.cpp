@@ -21,6 +21,7 @@
 #include "Runtime/camera/LightsService.h"
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/camera/Tests/CameraTestSupport.h"
+#include "Runtime/camera/Tests/DeferredTestLights.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/PassApplyContext.h"
 #include "Runtime/shaders/Tests/ShaderFixtures.h"
@@ -37,56 +38,13 @@ void DeferredBenchDraw(RenderNodeQueue&, uint32_t, uint32_t, uint32_t)
     ++s_DeferredBenchDraws;
 }
 
-// Eight directional lights for the deferred pass; the forward calls answer
-// as the null lights do.
-class DeferredBenchLights final : public ILightsService
-{
-public:
-    ILightsService& null = LightsServiceSlot().NullObject();
-    std::vector<DeferredLightRecord> lights;
-
-    void LightIntensityFlagsChanged() override {}
-    void PrepareForwardLightCandidates(const RenderLoopContext& c, const RenderObjectRecord* o, const uint32_t* f,
-                                       uint32_t n) override
-    {
-        null.PrepareForwardLightCandidates(c, o, f, n);
-    }
-    void BuildForwardLightBlock(const RenderLoopContext& c, uint32_t i, const RenderNode& node, uint32_t f,
-                                int32_t p, const LightProbeSnapshot& s, ForwardLightBlock& b) override
-    {
-        null.BuildForwardLightBlock(c, i, node, f, p, s, b);
-    }
-    void SetForwardBaseLights(const ForwardLightBlock& b, DynamicPropertySheet& s, KeywordBitSet& k) override
-    {
-        null.SetForwardBaseLights(b, s, k);
-    }
-    void SetForwardAddLight(const ForwardLightBlock& b, int32_t l, DynamicPropertySheet& s, KeywordBitSet& k) override
-    {
-        null.SetForwardAddLight(b, l, s, k);
-    }
-    void SetVertexLitLights(const ForwardLightBlock& b, const Matrix4x4f& m, DynamicPropertySheet& s,
-                            KeywordBitSet& k) override
-    {
-        null.SetVertexLitLights(b, m, s, k);
-    }
-    bool SetForwardAddLightScissor(const ForwardLightBlock&, int32_t, const Rectf&, bool, GfxDevice&) override
-    {
-        return false;
-    }
-    void ApplyScissor(bool, const GfxRect&, GfxDevice&) override {}
-    void CollectDeferredLights(const RenderLoopContext&, std::vector<DeferredLightRecord>& out) override
-    {
-        out = lights;
-    }
-};
-
 struct DeferredBenchWorld
 {
     ShaderTestDevice device;
     RenderNodeQueue queue{kMemTempJobAlloc};
     RenderLoopContext* context = nullptr;
     std::vector<Material*> materials;
-    DeferredBenchLights lights;
+    DeferredTestLights lights;
     Camera* camera = nullptr;
 };
 

@@ -34,6 +34,21 @@
 namespace
 {
 Material* s_DeferredMaterial = nullptr;
+Material* s_PrePassMaterial = nullptr;
+
+// The material of a built-in shader setting of two passes, made once.
+Material* PathMaterial(BuiltinShaderSettings GraphicsSettings::*setting, Material*& slot)
+{
+    const GraphicsSettings* settings = GraphicsSettingsInstance();
+    return settings != nullptr ? GetBuiltinShaderMaterial(settings->*setting, slot, 2) : nullptr;
+}
+
+void DestroyPathMaterial(Material*& slot)
+{
+    if (slot != nullptr)
+        DestroyObject(slot);
+    slot = nullptr;
+}
 
 struct DeferredDrawScratch : DeviceJobRecord
 {
@@ -244,16 +259,23 @@ void PrepareDeferredObjects(RenderLoopContext& context, const dynamic_array<Rend
 
 Material* GetDeferredShadingMaterial()
 {
-    const GraphicsSettings* settings = GraphicsSettingsInstance();
-    return settings != nullptr ? GetBuiltinShaderMaterial(settings->m_Deferred, s_DeferredMaterial, 2) : nullptr;
+    return PathMaterial(&GraphicsSettings::m_Deferred, s_DeferredMaterial);
+}
+
+Material* GetPrePassMaterial()
+{
+    return PathMaterial(&GraphicsSettings::m_LegacyDeferred, s_PrePassMaterial);
+}
+
+void ForgetPrePassMaterial()
+{
+    DestroyPathMaterial(s_PrePassMaterial);
 }
 
 void ForgetDeferredMaterials()
 {
-    if (s_DeferredMaterial != nullptr)
-        DestroyObject(s_DeferredMaterial);
-    s_DeferredMaterial = nullptr;
-    ForgetPrePassMaterial();
+    DestroyPathMaterial(s_DeferredMaterial);
+    DestroyPathMaterial(s_PrePassMaterial);
 }
 
 void RunDeferredShadingPath(RenderLoopContext& context, const dynamic_array<RenderObjectRecord>& opaque,

@@ -21,24 +21,9 @@
 
 namespace
 {
-Material* s_PrePassMaterial = nullptr;
-
 constexpr int32_t kFakeLightBufferSize = 16;
 
 } // namespace
-
-Material* GetPrePassMaterial()
-{
-    const GraphicsSettings* settings = GraphicsSettingsInstance();
-    return settings != nullptr ? GetBuiltinShaderMaterial(settings->m_LegacyDeferred, s_PrePassMaterial, 2) : nullptr;
-}
-
-void ForgetPrePassMaterial()
-{
-    if (s_PrePassMaterial != nullptr)
-        DestroyObject(s_PrePassMaterial);
-    s_PrePassMaterial = nullptr;
-}
 
 void RunLightPrePassPath(RenderLoopContext& context, const dynamic_array<RenderObjectRecord>& opaque,
                          dynamic_array<RenderObjectRecord>& leftovers, DeferredPathOutput& out)

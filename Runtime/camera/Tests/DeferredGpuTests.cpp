@@ -2,6 +2,7 @@
 // objects without lights, drawn through the G-buffer and the LDR final
 // pass, give the frame the forward loop draws, within one step per channel.
 // ctest label "gpu".
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "Runtime/camera/LightsService.h"
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/camera/Tests/CameraTestSupport.h"
+#include "Runtime/camera/Tests/DeferredTestLights.h"
 #include "Runtime/graphics/RenderTexture.h"
 #include "Runtime/graphics/TempRenderTexturePool.h"
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
@@ -78,49 +80,6 @@ const std::string kAlbedoDeferredGlsl = std::string(kEmissionVertex) +
                                         "void main() { gbuffer0 = _Color; gbuffer1 = vec4(0.0);\n"
                                         "gbuffer2 = vec4(0.5, 0.5, 0.0, 1.0); gbuffer3 = vec4(1.0); }\n"
                                         "#endif\n";
-
-// The lights the deferred pass gets: the given records; every forward call
-// goes to the null lights.
-class DeferredTestLights final : public ILightsService
-{
-public:
-    ILightsService& null = LightsServiceSlot().NullObject();
-    std::vector<DeferredLightRecord> lights;
-
-    void LightIntensityFlagsChanged() override {}
-    void PrepareForwardLightCandidates(const RenderLoopContext& c, const RenderObjectRecord* o, const uint32_t* f,
-                                       uint32_t n) override
-    {
-        null.PrepareForwardLightCandidates(c, o, f, n);
-    }
-    void BuildForwardLightBlock(const RenderLoopContext& c, uint32_t i, const RenderNode& node, uint32_t f, int32_t p,
-                                const LightProbeSnapshot& s, ForwardLightBlock& b) override
-    {
-        null.BuildForwardLightBlock(c, i, node, f, p, s, b);
-    }
-    void SetForwardBaseLights(const ForwardLightBlock& b, DynamicPropertySheet& s, KeywordBitSet& k) override
-    {
-        null.SetForwardBaseLights(b, s, k);
-    }
-    void SetForwardAddLight(const ForwardLightBlock& b, int32_t l, DynamicPropertySheet& s, KeywordBitSet& k) override
-    {
-        null.SetForwardAddLight(b, l, s, k);
-    }
-    void SetVertexLitLights(const ForwardLightBlock& b, const Matrix4x4f& m, DynamicPropertySheet& s,
-                            KeywordBitSet& k) override
-    {
-        null.SetVertexLitLights(b, m, s, k);
-    }
-    bool SetForwardAddLightScissor(const ForwardLightBlock&, int32_t, const Rectf&, bool, GfxDevice&) override
-    {
-        return false;
-    }
-    void ApplyScissor(bool, const GfxRect&, GfxDevice&) override {}
-    void CollectDeferredLights(const RenderLoopContext&, std::vector<DeferredLightRecord>& out) override
-    {
-        out = lights;
-    }
-};
 
 Shader* LoadShader(ShaderAssetDescription& description)
 {
@@ -339,19 +298,8 @@ TEST_F(DeferredGpuTest, EmissionOnlyFrameWithoutLightsEqualsTheForwardFrame)
     EXPECT_LE(worst, 1);
     // A camera outside a stack gives the G-buffer back to the pool.
     EXPECT_EQ(GetTempRenderTexturePool()->GetLentCount(), 0u);
-    if (const char* dump = std::getenv("VELTO_DEFERRED_GPU_DUMP"))
-    {
-        FILE* file = std::fopen(dump, "wb");
-        if (file != nullptr)
-        {
-            std::fprintf(file, "P6 %d %d 255\n", kDeferredGpuSize, kDeferredGpuSize * 2);
-            for (const std::vector<uint8_t>* image : {&forward, &deferred})
-                for (size_t i = 0; i < image->size(); i += 4)
-                    std::fwrite(&(*image)[i], 1, 3, file);
-            std::fclose(file);
-        }
-    }
 }
+
 // A directional light along the view over an albedo quad: the quad's
 // pixels are albedo times the light's colour (the normal faces the light),
 // through the multiplicative LDR light buffer; the background stays.
