@@ -27,6 +27,14 @@ public:
     std::vector<std::pair<uint32_t, ColorRGBAf>> m_Clears;
 };
 
+// The camera events in the order the paths run them.
+class RecordingCameraEvents final : public ICameraEventsService
+{
+public:
+    void Execute(Camera&, int32_t event, RenderNodeQueue*) override { events.push_back(event); }
+    std::vector<int32_t> events;
+};
+
 class DeferredPathTest : public RenderLoopFixture
 {
 protected:
@@ -153,6 +161,29 @@ TEST_F(DeferredPathTest, GBufferDrawsDeferredObjectsWithTheirStencilCodes)
     }
     // The final pass leaves the camera's own target active.
     EXPECT_EQ(textures.active, m_Target);
+}
+
+TEST_F(DeferredPathTest, CameraEventsRunInOrderWithAndWithoutTheFinalPass)
+{
+    // G-buffer 4 and 5, lighting 6 and 7, final pass 8 and 9: HDR has no final
+    // pass but runs its events all the same.
+    GiveDeferredShader();
+    AddNode("a", {NewMaterial(NewShader("Velto/Deferred", {{"DEFERRED"}}))});
+    for (const bool hdr : {false, true})
+    {
+        SCOPED_TRACE(hdr ? "HDR" : "LDR");
+        m_Camera->SetHDR(hdr);
+        CameraTestTextures().textures[m_Target].colorFormat = hdr ? 2 : 7;
+        m_Camera->SetupRender(m_Camera->GetCameraMatrices(), 0);
+        RecordingCameraEvents events;
+        ScopedOwnerService<ICameraEventsService> scoped(CameraEventsServiceSlot(), &events);
+        m_ClearDevice.m_Clears.clear();
+        Run(3);
+        EXPECT_EQ(events.events, (std::vector<int32_t>{4, 5, 6, 7, 8, 9}));
+        // LDR's final pass clears the camera's colour once more after the
+        // G-buffer's clears; HDR clears the camera target before them instead.
+        EXPECT_EQ(m_ClearDevice.m_Clears.size(), hdr ? 2u : 3u);
+    }
 }
 
 TEST_F(DeferredPathTest, HdrLightsIntoTheCameraTarget)

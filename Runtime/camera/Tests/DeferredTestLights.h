@@ -47,4 +47,3 @@ public:
         out = lights;
     }
 };
-
