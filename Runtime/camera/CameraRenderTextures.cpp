@@ -104,6 +104,26 @@ public:
         SetRenderTargets(1, colors, depthTexture->GetDepthSurface(), textures, 0, -1, 0, 0);
     }
 
+    bool SetActiveTargets(const RenderTextureID* colors, int32_t count, RenderTextureID depthOf,
+                          uint32_t flags) override
+    {
+        RenderTexture* textures[8] = {};
+        RenderSurfaceBase* surfaces[8] = {};
+        if (count < 1 || count > 8)
+            return false;
+        for (int32_t i = 0; i < count; ++i)
+        {
+            textures[i] = RenderTexture::CreateIfNeeded(ResolveRenderTexture(colors[i]));
+            if (textures[i] == nullptr)
+                return false;
+            surfaces[i] = textures[i]->GetColorSurface();
+        }
+        RenderTexture* depth = RenderTexture::CreateIfNeeded(ResolveRenderTexture(depthOf));
+        if (depth == nullptr || depth->GetDepthSurface() == nullptr)
+            return false;
+        return SetRenderTargets(count, surfaces, depth->GetDepthSurface(), textures, 0, -1, 0, flags);
+    }
+
     void DiscardContents(RenderTextureID id) override
     {
         if (RenderTexture* texture = ResolveRenderTexture(id))

@@ -1,4 +1,5 @@
 #include "Runtime/camera/CameraServices.h"
+#include "Runtime/camera/DeferredLights.h"
 
 #include <cstring>
 
@@ -22,6 +23,11 @@ public:
     void SetActive(RenderTextureID) override
     {
         LogServiceSkippedOnce("Camera: no render-texture service, render target change skipped");
+    }
+    bool SetActiveTargets(const RenderTextureID*, int32_t, RenderTextureID, uint32_t) override
+    {
+        LogServiceSkippedOnce("Camera: no render-texture service, several render targets skipped");
+        return false;
     }
     void DiscardContents(RenderTextureID) override {}
     void SetFilterMode(RenderTextureID, int32_t) override {}
@@ -168,6 +174,11 @@ public:
         return false;
     }
     void ApplyScissor(bool, const GfxRect&, GfxDevice&) override {}
+    void CollectDeferredLights(const RenderLoopContext&, std::vector<DeferredLightRecord>& out) override
+    {
+        LogServiceSkippedOnce("Deferred paths: no lights service, lights skipped");
+        out.clear();
+    }
 };
 
 class NullAmbientLighting final : public IAmbientLightingService

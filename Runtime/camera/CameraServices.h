@@ -87,6 +87,12 @@ public:
         (void)depth;
         SetActive(color);
     }
+    // Makes several colour textures the render targets, with the depth
+    // surface of depthOf (flags as RenderTexture's SetRenderTargets: 1 keeps
+    // the viewport, 4 and 8 skip loading colour and depth). False, with
+    // nothing bound, when a texture does not resolve.
+    virtual bool SetActiveTargets(const RenderTextureID* colors, int32_t count, RenderTextureID depthOf,
+                                  uint32_t flags) = 0;
     virtual void DiscardContents(RenderTextureID texture) = 0;
     // The texture's colour and depth surfaces, made first when needed; false
     // when it does not resolve or cannot be made.

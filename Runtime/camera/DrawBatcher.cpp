@@ -527,3 +527,14 @@ void SetDrawProbeOcclusion(ProbeOcclusionState& state, const LightProbeSnapshot&
     }
     state.Set(occlusion);
 }
+
+void SetDefaultPerDrawValues(DrawBatcher& batcher, LightmapSTState& lightmapST)
+{
+    const float identity[4] = {1, 1, 0, 0};
+    const float zero[4] = {0, 0, 0, 0};
+    DynamicPropertySheet& sheet = batcher.PerDrawProperties();
+    sheet.SetBuiltinVector(FastPropertyName("velto_LightmapST"), identity);
+    sheet.SetBuiltinVector(FastPropertyName("velto_DynamicLightmapST"), identity);
+    sheet.SetBuiltinVector(FastPropertyName("velto_LODFade"), zero);
+    lightmapST.identitySet = true;
+}

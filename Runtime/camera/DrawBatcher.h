@@ -171,6 +171,10 @@ struct LightmapSTState
     void Apply(const RenderNode& node);
 };
 
+// A draw job's starting per-draw values: velto_LightmapST and
+// velto_DynamicLightmapST (1, 1, 0, 0), velto_LODFade 0.
+void SetDefaultPerDrawValues(DrawBatcher& batcher, LightmapSTState& lightmapST);
+
 struct SHState
 {
     DrawBatcher* batcher = nullptr;

@@ -145,15 +145,7 @@ void ForwardDrawJob(DeviceJobRecord* record, void*)
     sh.Init(batcher);
     ReflectionProbeState reflections;
     reflections.Init(batcher);
-    {
-        const float identity[4] = {1, 1, 0, 0};
-        const float zero[4] = {0, 0, 0, 0};
-        DynamicPropertySheet& sheet = batcher.PerDrawProperties();
-        sheet.SetBuiltinVector(FastPropertyName("velto_LightmapST"), identity);
-        sheet.SetBuiltinVector(FastPropertyName("velto_DynamicLightmapST"), identity);
-        sheet.SetBuiltinVector(FastPropertyName("velto_LODFade"), zero);
-        lightmapST.identitySet = true;
-    }
+    SetDefaultPerDrawValues(batcher, lightmapST);
 
     const uint32_t nodeCount = nodes.GetNodeCount();
     uint32_t callback = std::max(scratch.firstCallback, nodes.GetOrdinaryNodeCount());

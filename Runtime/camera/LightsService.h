@@ -10,6 +10,7 @@
 // object logs once what it skipped. Main thread only, except the constant
 // setters, which run on the draw job's thread.
 #include <cstdint>
+#include <vector>
 
 #include "Runtime/camera/LightProbeSampling.h"
 #include "Runtime/core/Utilities/OwnerService.h"
@@ -24,6 +25,7 @@ class SharedLightmapSettingsData;
 struct ReflectionProbeData;
 struct KeywordBitSet;
 
+struct DeferredLightRecord;
 struct ForwardLightBlock;
 struct RenderNode;
 struct RenderObjectRecord;
@@ -62,6 +64,10 @@ public:
     virtual bool SetForwardAddLightScissor(const ForwardLightBlock& block, int32_t pixelLight, const Rectf& viewport,
                                            bool intoTexture, GfxDevice& device) = 0;
     virtual void ApplyScissor(bool enable, const GfxRect& rect, GfxDevice& device) = 0;
+    // The lights the deferred light pass draws, from the context's cull: the
+    // on-screen lights other than the main light in the cull's order, then
+    // the main light last. Empty without a cull of lights.
+    virtual void CollectDeferredLights(const RenderLoopContext& context, std::vector<DeferredLightRecord>& out) = 0;
 
 protected:
     ~ILightsService() = default;

@@ -8,6 +8,7 @@
 #include "Runtime/camera/CameraCulling.h"
 #include "Runtime/camera/CameraRegistry.h"
 #include "Runtime/camera/CameraStack.h"
+#include "Runtime/camera/DeferredPaths.h"
 #include "Runtime/camera/ForwardRenderLoop.h"
 #include "Runtime/camera/GraphicsSettings.h"
 #include "Runtime/camera/ImageEffects.h"
@@ -241,9 +242,20 @@ void RunRenderPath(RenderLoop& loop, int32_t renderingPath, CameraCullingOutput&
     {
         device->SetSRGBWrite(QueryActiveColorSpace() == 1);
     }
-    // The deferred paths (2 and 3) fall back to the forward loop until they land.
+    // The deferred paths draw what they can and hand the rest to the
+    // forward loop; their transparent queue is drawn forward too.
     const int32_t forwardPath = renderingPath == 0 ? 0 : 1;
-    if (context != nullptr && context->nodes != nullptr)
+    if (context != nullptr && context->nodes != nullptr && (renderingPath == 2 || renderingPath == 3))
+    {
+        dynamic_array<RenderObjectRecord> leftovers(kMemTempJobAlloc);
+        DeferredPathOutput depth;
+        if (renderingPath == 3)
+            RunDeferredShadingPath(*context, context->opaqueList, leftovers, depth);
+        else
+            RunLightPrePassPath(*context, context->opaqueList, leftovers, depth);
+        RenderForwardLeftovers(*context, leftovers);
+    }
+    else if (context != nullptr && context->nodes != nullptr)
         RenderForwardObjects(*context, context->opaqueList, forwardPath, true, false, true);
     else
         camera.Clear(false);
@@ -265,4 +277,11 @@ void RenderLoopImageEffects(RenderLoop& loop, bool opaque)
     const RenderTextureID target = opaque ? RenderOpaqueImageEffects(camera) : RenderFinalImageEffects(camera);
     camera.SetCurrentTarget(target);
     camera.SetupRender(camera.GetCameraMatrices(), Camera::kRenderFlagSetViewport);
+}
+
+void RenderForwardLeftovers(RenderLoopContext& context, const dynamic_array<RenderObjectRecord>& leftovers)
+{
+    if (leftovers.empty())
+        return;
+    RenderForwardObjects(context, leftovers, 1, true, true, false);
 }

@@ -4,8 +4,8 @@
 // context the loops share. The driver turns a culled camera into an opaque
 // and a transparent list of (node, material slot) records and runs the
 // frame's phases: the opaque loop of the camera's path, the skybox, the opaque
-// image effects and the transparent loop. Every path runs the forward loop
-// until the deferred loops land.
+// image effects and the transparent loop. Paths 2 and 3 run their deferred
+// loop (DeferredPaths.h) and the forward loop for what it leaves.
 // Main thread; the context is reference counted for the loops' jobs.
 #include <cstdint>
 

@@ -9,6 +9,7 @@
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraCulling.h"
 #include "Runtime/camera/CameraRegistry.h"
+#include "Runtime/camera/DeferredLights.h"
 #include "Runtime/camera/DrawBatcher.h"
 #include "Runtime/camera/ForwardRenderLoop.h"
 #include "Runtime/camera/GraphicsSettings.h"
@@ -80,6 +81,52 @@ int32_t GetBuiltinDefaultSpotTextureID()
 class LightsService final : public ILightsService
 {
 public:
+    void CollectDeferredLights(const RenderLoopContext& context, std::vector<DeferredLightRecord>& out) override
+    {
+        out.clear();
+        const CameraLightList* lights =
+            context.cullingOutput != nullptr ? FindCameraLightList(*context.cullingOutput) : nullptr;
+        if (lights == nullptr)
+            return;
+        DeferredLightRecord main;
+        bool haveMain = false;
+        for (size_t i = 0; i < lights->lights.size(); ++i)
+        {
+            const CameraLight& light = lights->lights[i];
+            const SharedLightData* data = light.data;
+            if (data == nullptr || !light.visible || light.nearButOutside)
+                continue;
+            DeferredLightRecord record;
+            record.type = data->type;
+            record.bakeType = data->bakeType == kLightBakeMixed ? 1 : data->bakeType == kLightBakeBaked ? 2 : 0;
+            record.cullingMask = light.cullingMask;
+            record.crossesNearPlane = light.nearPlaneHit;
+            record.crossesFarPlane = light.farPlaneHit;
+            record.screenRect = Rectf(light.screenRects[0][0], light.screenRects[0][1], light.screenRects[0][2],
+                                      light.screenRects[0][3]);
+            record.range = data->GetEffectiveRange();
+            record.cookieSize = data->cookieSize;
+            record.spotCotangent = data->spotCotangent;
+            record.shadowStrength = data->shadows.m_Strength;
+            record.position = data->GetPosition();
+            record.direction = data->GetForward();
+            const ColorRGBAf& c = data->finalColor;
+            const float k = light.intensityMultiplier;
+            record.color = ColorRGBAf(c.r * k, c.g * k, c.b * k, c.a);
+            record.localToWorld = data->lightToWorld;
+            record.worldToLocal = data->worldToLight;
+            if (i == 0 && lights->hasMainLight)
+            {
+                main = record;
+                haveMain = true;
+            }
+            else
+                out.push_back(record);
+        }
+        if (haveMain)
+            out.push_back(main);
+    }
+
     void LightIntensityFlagsChanged() override { RecalculateAllLights(); }
 
     void PrepareForwardLightCandidates(const RenderLoopContext& context, const RenderObjectRecord* objects,

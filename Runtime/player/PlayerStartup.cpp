@@ -451,6 +451,7 @@ bool InitializeEngineGraphics()
     registry.CallPostInitCallbacks();
     GetMessageRegistry().BuildBitTable();
     InitializeBuiltinResources();
+    InitializeBuiltinMeshes();
     // Finding the error shader makes its runtime the one unsupported shaders use.
     Shader::GetErrorShader();
     GetEngineCallbacks().ExitPlayMode.Register(&CullingQueuedCallbacksOnExit);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Runtime/camera/DeferredLights.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Utilities/RuntimeInitialize.h"
 #include "Runtime/files/persistent/PersistentManager.h"
@@ -202,6 +203,23 @@ void BuiltinResourceTable::DestroyAllResources()
     }
 }
 
+namespace
+{
+// The built-in meshes by name for the render loops: the table's row for a
+// Mesh of that name, or 0.
+class BuiltinTableMeshes final : public IBuiltinMeshService
+{
+public:
+    InstanceID FindBuiltinMesh(const char* name) override
+    {
+        BuiltinResourceTable* table = BuiltinResourceTableInstance();
+        const RuntimeClassInfo* mesh = FindClassByID(kBuiltinMesh);
+        return table != nullptr && mesh != nullptr ? table->GetResourceInstanceID(mesh, name) : 0;
+    }
+};
+BuiltinTableMeshes s_BuiltinTableMeshes;
+} // namespace
+
 BuiltinResourceTable* BuiltinResourceTableInstance()
 {
     (void)s_BuiltinResourceTableRegistration;
@@ -221,7 +239,18 @@ void DestroyBuiltinResourceTable()
         return;
     BuiltinResourceTable* table = s_BuiltinResourceTable;
     s_BuiltinResourceTable = nullptr;
+    BuiltinMeshServiceSlot().Unregister(&s_BuiltinTableMeshes);
+    ResetLightProxyMeshes();
     VELTO_DELETE(table, kMemResource);
+}
+
+void InitializeBuiltinMeshes()
+{
+    if (BuiltinResourceTableInstance() == nullptr)
+        return;
+    // IDs found before the table was (re)filled may belong to another file.
+    ResetLightProxyMeshes();
+    BuiltinMeshServiceSlot().Register(&s_BuiltinTableMeshes);
 }
 
 void InitializeBuiltinResources()

@@ -83,3 +83,8 @@ void DestroyBuiltinResourceTable();
 // class) at it, by engine class name.
 void InitializeBuiltinResources();
 void DestroyAllResources();
+// After the table is filled: the render loops' built-in meshes ("Cube.fbx",
+// "icosahedron.fbx", "icosphere.fbx", "pyramid.fbx", the volumes of lights
+// and reflection probes) are served by name from the table, loading on
+// first use. Freeing the table withdraws the service.
+void InitializeBuiltinMeshes();

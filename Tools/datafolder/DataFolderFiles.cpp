@@ -10,12 +10,14 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/files/persistent/PersistentManager.h"
 #include "Runtime/graphics/Texture2D.h"
+#include "Runtime/graphics/mesh/Mesh.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/services/BuiltinResourceTable.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/ScriptMapper.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/textrendering/Font.h"
+#include "Tools/datafolder/BuiltinMeshes.h"
 #include "Tools/datafolder/DefaultSkin.h"
 #include "Tools/shaderwriter/BuiltinShaderAssets.h"
 #include "Tools/writer/PersistentManagerReferenceMapper.h"
@@ -124,15 +126,27 @@ bool SerializeBuiltinResources(PersistentManager& manager, const std::string& pa
     BuiltinResourceTable catalogue;
     catalogue.Initialize();
     std::vector<std::pair<int64_t, Object*>> builtins;
+    bool written = true;
     for (const BuiltinResourceTable::Row& row : catalogue.GetRows())
     {
         const RuntimeClassInfo* classInfo = FindClassByID(row.classID);
         const bool fontMaterial = row.localIdentifier == kFontMaterialID && classInfo == Material::GetClassInfoStatic();
+        // Of the meshes only those this file has geometry for.
+        BuiltinMeshGeometry geometry;
+        const bool mesh =
+            classInfo == Mesh::GetClassInfoStatic() && MakeBuiltinMeshGeometry(row.localIdentifier, geometry);
         if (classInfo != Texture2D::GetClassInfoStatic() && classInfo != MonoScript::GetClassInfoStatic() &&
-            classInfo != TextRendering::Font::GetClassInfoStatic() && !fontMaterial)
+            classInfo != TextRendering::Font::GetClassInfoStatic() && !fontMaterial && !mesh)
             continue;
         Object* object = MakeBuiltinObject(classInfo, manager.InstanceIDForPath(filePath, row.localIdentifier));
         object->SetName(row.name);
+        if (mesh && !FillBuiltinMesh(*static_cast<Mesh*>(object), row.localIdentifier))
+        {
+            std::fprintf(stderr, "velto_make_data: built-in mesh %s could not be made\n", row.name);
+            DestroyObject(object);
+            written = false;
+            continue;
+        }
         if (row.localIdentifier >= kDefaultSkinFirstTextureID && row.localIdentifier <= kDefaultSkinLastTextureID)
             FillDefaultSkinTexture(*static_cast<Texture2D*>(object), row.localIdentifier);
         if (row.localIdentifier == kGUISkinScriptID)
@@ -155,7 +169,6 @@ bool SerializeBuiltinResources(PersistentManager& manager, const std::string& pa
     // The ScriptMapper names them by references into the built-in file under
     // the path the player maps to it.
     PremadeData premade;
-    bool written = true;
     for (BuiltinShaderAsset& asset : MakeBuiltinShaderAssets())
     {
         if (!WriteShaderAsset(asset.description, premade[asset.localIdentifier]))

@@ -448,6 +448,54 @@ const char* const kContentOverlayImageGlsl =
                                    "VELTO_FRAGCOLOR = vec4(mix(image.rgb, overlay.rgb, overlay.a), image.a); }\n"
                                    "#endif\n";
 
+// Deferred shading's light pass and final pass over screen quads, which read
+// the G-buffer and light buffer at their own pixel (the targets share the
+// camera's size); _LightBufferHDR 1: the light buffer is the HDR camera
+// target and adds linearly. The LDR light buffer holds light
+// as 2^-light, so that each light multiplies it (blend destination colour
+// times source) and the sum survives 8 bits; the final pass turns it back.
+// A pixel no deferred object covered keeps alpha 0 in the light buffer and
+// is left to the camera's clear.
+const char* const kBuiltinDeferredLightGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
+    "void main() { " BUILTIN_SHADER_POSITION "}\n"
+    "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE "uniform sampler2D _CameraGBufferTexture0;\n"
+    "uniform sampler2D _CameraGBufferTexture2;\n"
+    "uniform highp vec4 _CameraGBufferTexture0_TexelSize;\n"
+    "uniform highp vec4 _LightDir;\n"
+    "uniform mediump vec4 _LightColor;\n"
+    "uniform mediump float _LightBufferHDR;\n"
+    "void main() {\n"
+    "#if __VERSION__ >= 300\n"
+    "    mediump vec3 albedo = texelFetch(_CameraGBufferTexture0, ivec2(gl_FragCoord.xy), 0).rgb;\n"
+    "    mediump vec3 normal = texelFetch(_CameraGBufferTexture2, ivec2(gl_FragCoord.xy), 0).rgb * 2.0 - 1.0;\n"
+    "#else\n"
+    "    highp vec2 uv = gl_FragCoord.xy * _CameraGBufferTexture0_TexelSize.xy;\n"
+    "    mediump vec3 albedo = texture2D(_CameraGBufferTexture0, uv).rgb;\n"
+    "    mediump vec3 normal = texture2D(_CameraGBufferTexture2, uv).rgb * 2.0 - 1.0;\n"
+    "#endif\n"
+    "    mediump vec3 light = albedo * _LightColor.rgb * max(dot(normalize(normal), -_LightDir.xyz), 0.0);\n"
+    "    VELTO_FRAGCOLOR = vec4(_LightBufferHDR > 0.5 ? light : exp2(-light), 1.0);\n"
+    "}\n"
+    "#endif\n";
+
+const char* const kBuiltinDeferredFinalGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
+    "VELTO_ATTRIBUTE highp vec4 _glesMultiTexCoord0;\n"
+    "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"
+    "void main() { " BUILTIN_SHADER_POSITION "xlv_TEXCOORD0 = _glesMultiTexCoord0.xy; }\n"
+    "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE "uniform sampler2D _MainTex;\n"
+    "uniform highp vec4 _MainTex_TexelSize;\n"
+    "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"
+    "void main() {\n"
+    "#if __VERSION__ >= 300\n"
+    "    highp vec4 encoded = texelFetch(_MainTex, ivec2(gl_FragCoord.xy), 0);\n"
+    "#else\n"
+    "    highp vec4 encoded = texture2D(_MainTex, gl_FragCoord.xy * _MainTex_TexelSize.xy);\n"
+    "#endif\n"
+    "    if (encoded.a < 0.5) discard;\n"
+    "    VELTO_FRAGCOLOR = vec4(-log2(max(encoded.rgb, vec3(1.0 / 65536.0))), 1.0);\n"
+    "}\n"
+    "#endif\n";
+
 // UI elements: the vertex colour (the element's colour times _Color) times
 // the texture plus _TextureSampleAdd (an alpha-only font atlas adds white);
 // with _UseClipRect, fragments outside _ClipRect (in the canvas's space, as
@@ -719,6 +767,27 @@ std::vector<BuiltinShaderAsset> MakeBuiltinShaderAssets()
     spritePass.m_State.rtBlend[0].srcBlendAlpha.val = kBuiltinBlendSrcAlpha;
     spritePass.m_State.rtBlend[0].destBlendAlpha.val = kBuiltinBlendOneMinusSrcAlpha;
     assets.push_back({nullptr, 49, std::move(sprite)});
+
+    // Deferred shading: pass 0 adds a light into the light buffer (blend
+    // from "_SrcBlend" / "_DstBlend", which the light pass sets), pass 1
+    // decodes the LDR light buffer into the camera target. Both only touch
+    // pixels a deferred object covered.
+    ShaderAssetDescription deferred = BuiltinDescription("Hidden/Internal-DeferredShading");
+    deferred.shader.m_PropInfo.m_Props.push_back(BuiltinProperty("_SrcBlend", kSerializedPropertyFloat, 1, 0, 0, 0));
+    deferred.shader.m_PropInfo.m_Props.push_back(BuiltinProperty("_DstBlend", kSerializedPropertyFloat, 1, 0, 0, 0));
+    SerializedProperty lightBuffer = BuiltinProperty("_MainTex", kSerializedPropertyTexture, 0, 0, 0, 0);
+    lightBuffer.m_DefTexture.m_DefaultName = "white";
+    lightBuffer.m_DefTexture.m_TexDim = 2;
+    deferred.shader.m_PropInfo.m_Props.push_back(lightBuffer);
+    SerializedPass& deferredLight = BuiltinAddPass(deferred, kBuiltinDeferredLightGlsl);
+    deferredLight.m_State.zWrite.val = 0.0f;
+    deferredLight.m_State.rtBlend[0].srcBlend.name = FastPropertyName("_SrcBlend");
+    deferredLight.m_State.rtBlend[0].destBlend.name = FastPropertyName("_DstBlend");
+    SerializedPass& deferredFinal = BuiltinAddPass(deferred, kBuiltinDeferredFinalGlsl);
+    deferredFinal.m_State.culling.val = kBuiltinCullOff;
+    deferredFinal.m_State.zTest.val = kBuiltinCompareAlways;
+    deferredFinal.m_State.zWrite.val = 0.0f;
+    assets.push_back({nullptr, kBuiltinDeferredShadingShaderID, std::move(deferred)});
 
     assets.push_back({nullptr, 50, BuiltinUIDescription("UI/Default", kBuiltinUIDefaultGlsl, false)});
     assets.push_back({nullptr, 51, BuiltinUIDescription("UI/DefaultETC1", kBuiltinUIDefaultAlphaSplitGlsl, true)});

@@ -16,7 +16,11 @@
 // plus _TextureSampleAdd, the second with its alpha from _AlphaTex; clipped
 // to _ClipRect under _UseClipRect; blended, both faces, the depth test from
 // velto_GUIZTestMode, stencil and colour writes from the state properties of
-// Runtime/shaders/UIShaderProperties.h). Their GLSL
+// Runtime/shaders/UIShaderProperties.h), and "Hidden/Internal-DeferredShading"
+// (pass 0 a directional light from the G-buffer's albedo and normals into
+// the light buffer, 2^-light in LDR and linear when _LightBufferHDR is 1; pass 1 the
+// LDR light buffer decoded into the camera target where a deferred object
+// drew). Their GLSL
 // compiles as GLSL ES 1.00 and 3.00 alike: the version line the writer puts
 // first selects the spelling through the macros of each text's preamble.
 //
@@ -66,6 +70,8 @@ inline constexpr int64_t kBuiltinFlareShaderID = 81;
 // objects' motion, passes 1 and 2 the camera's from the depth texture; the
 // graphics settings' motion-vector shader.
 inline constexpr int64_t kBuiltinMotionVectorsShaderID = 82;
+// "Hidden/Internal-DeferredShading", the graphics settings' deferred shader.
+inline constexpr int64_t kBuiltinDeferredShadingShaderID = 83;
 
 // Interns the shaders' tag names, so the shader registries must exist.
 std::vector<BuiltinShaderAsset> MakeBuiltinShaderAssets();

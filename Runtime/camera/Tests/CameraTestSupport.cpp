@@ -159,6 +159,16 @@ RenderTextureID FakeCameraRenderTextures::GetActive()
 {
     return s_CameraTestTextures.active;
 }
+bool FakeCameraRenderTextures::SetActiveTargets(const RenderTextureID* colors, int32_t count, RenderTextureID depthOf,
+                                                uint32_t)
+{
+    FakeRenderTextures& textures = CameraTestTextures();
+    textures.targetBindings.emplace_back(colors, colors + count);
+    textures.activeDepth = depthOf;
+    textures.active = count > 0 ? colors[0] : 0;
+    return count > 0;
+}
+
 void FakeCameraRenderTextures::SetActive(RenderTextureID texture)
 {
     s_CameraTestTextures.active = texture;

@@ -59,6 +59,10 @@ struct FakeRenderTextures
     int32_t nextTemporary = 5000;
     bool refuse = false;
     int32_t active = 0;
+    // The colour targets of each several-target binding in order, and the
+    // last one's depth.
+    std::vector<std::vector<int32_t>> targetBindings;
+    int32_t activeDepth = 0;
     int32_t qualityAntiAliasing = 0;
     int32_t qualityPixelLightCount = 4;
     bool qualitySoftParticles = true;
@@ -78,6 +82,8 @@ public:
     void ReleaseTemporary(RenderTextureID texture) override;
     RenderTextureID GetActive() override;
     void SetActive(RenderTextureID texture) override;
+    bool SetActiveTargets(const RenderTextureID* colors, int32_t count, RenderTextureID depthOf,
+                          uint32_t flags) override;
     void DiscardContents(RenderTextureID) override {}
     void SetFilterMode(RenderTextureID texture, int32_t mode) override;
     bool GetSurfaces(RenderTextureID texture, RenderSurfaceBase*& color, RenderSurfaceBase*& depth) override;

@@ -9,11 +9,14 @@
 #include <set>
 #include <string>
 
+#include "Runtime/camera/DeferredLights.h"
 #include "Runtime/files/cache/AsyncReadManager.h"
 #include "Runtime/files/persistent/PersistentManager.h"
 #include "Runtime/files/persistent/SerializedFileOpener.h"
 #include "Runtime/graphics/Texture2D.h"
+#include "Runtime/graphics/mesh/Mesh.h"
 #include "Runtime/player/PlayerStartup.h"
+#include "Runtime/services/BuiltinResourceTable.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/ScriptMapper.h"
 #include "Runtime/textrendering/Font.h"
@@ -108,5 +111,71 @@ TEST_F(DataFolderTest, TheBuiltinFontCarriesTheTextMaterialOverItsTexture)
     const auto mainTex = material->m_SavedProperties.m_TexEnvs.find(FastPropertyName("_MainTex"));
     ASSERT_NE(mainTex, material->m_SavedProperties.m_TexEnvs.end());
     EXPECT_EQ(mainTex->second.m_Texture, manager.InstanceIDForPath(kBuiltinPath, 10103));
+}
+
+// The volumes of lights and probes come back from the file by name, and each
+// encloses what it stands for: the spheres every point of the unit sphere
+// (no face nearer the centre than 1), the pyramid a cone of cotangent 1 and
+// length 1, with every triangle facing out.
+TEST_F(DataFolderTest, TheBuiltinVolumeMeshesLoadByNameAndEncloseTheirShapes)
+{
+    auto* mapper = static_cast<ScriptMapper*>(
+        Object::Produce(ScriptMapper::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    mapper->Reset();
+    ASSERT_TRUE(WriteAndMap(*mapper));
+    DestroyObject(mapper);
+    InitializeBuiltinResources();
+    InitializeBuiltinMeshes();
+
+    struct Expected
+    {
+        const char* name;
+        uint32_t vertices;
+        uint32_t triangles;
+        float nearestFace; // smallest distance of a face plane from the origin
+        float farthestFace;
+    };
+    const Expected expected[] = {
+        {"Cube.fbx", 24, 12, 0.5f, 0.5f},
+        {"icosahedron.fbx", 12, 20, 1.0f, 1.0f},
+        {"icosphere.fbx", 162, 320, 1.0f, 1.1f},
+        {"pyramid.fbx", 16, 6, 0.0f, 1.0f},
+    };
+    for (const Expected& e : expected)
+    {
+        SCOPED_TRACE(e.name);
+        Mesh* mesh = ResolveLightProxyMesh(e.name);
+        ASSERT_NE(mesh, nullptr);
+        EXPECT_STREQ(mesh->GetName(), e.name);
+        ASSERT_EQ(mesh->GetVertexCount(), e.vertices);
+        std::vector<Vector3f> positions(mesh->GetVertexCount());
+        mesh->ExtractPositions(positions.data());
+        std::vector<uint32_t> triangles;
+        mesh->GetTriangles(triangles);
+        ASSERT_EQ(triangles.size(), e.triangles * 3u);
+        Vector3f centre(0, 0, 0);
+        for (const Vector3f& p : positions)
+            centre += p;
+        centre *= 1.0f / static_cast<float>(positions.size());
+        float nearest = 1e9f, farthest = 0.0f;
+        for (size_t t = 0; t < triangles.size(); t += 3)
+        {
+            const Vector3f& a = positions[triangles[t]];
+            const Vector3f normal = Normalize(Cross(positions[triangles[t + 1]] - a, positions[triangles[t + 2]] - a));
+            // Outward: the face's plane has the volume's centre behind it.
+            EXPECT_GT(Dot(normal, a - centre), 0.0f) << "triangle " << t / 3;
+            const float distance = std::fabs(Dot(normal, a));
+            nearest = std::min(nearest, distance);
+            farthest = std::max(farthest, distance);
+        }
+        EXPECT_GE(nearest, e.nearestFace * 0.9999f);
+        EXPECT_LE(nearest, e.nearestFace * 1.001f + 1e-6f);
+        EXPECT_LE(farthest, e.farthestFace * 1.001f);
+    }
+    const AABB cube = ResolveLightProxyMesh("Cube.fbx")->GetLocalAABB();
+    EXPECT_FLOAT_EQ(cube.m_Extent.x, 0.5f);
+    const AABB pyramid = ResolveLightProxyMesh("pyramid.fbx")->GetLocalAABB();
+    EXPECT_FLOAT_EQ(pyramid.m_Center.z, 0.5f);
+    EXPECT_FLOAT_EQ(pyramid.m_Extent.x, 1.0f);
 }
 } // namespace

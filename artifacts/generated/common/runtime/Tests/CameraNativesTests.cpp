@@ -64,6 +64,7 @@ public:
     void ReleaseTemporary(RenderTextureID) override {}
     RenderTextureID GetActive() override { return 0; }
     void SetActive(RenderTextureID) override {}
+    bool SetActiveTargets(const RenderTextureID*, int32_t, RenderTextureID, uint32_t) override { return false; }
     void DiscardContents(RenderTextureID) override {}
     void SetFilterMode(RenderTextureID, int32_t) override {}
     bool GetSurfaces(RenderTextureID, RenderSurfaceBase*&, RenderSurfaceBase*&) override { return false; }

@@ -116,6 +116,7 @@ public:
     void ReleaseTemporary(RenderTextureID texture) override { released.push_back(texture); }
     RenderTextureID GetActive() override { return 0; }
     void SetActive(RenderTextureID) override {}
+    bool SetActiveTargets(const RenderTextureID*, int32_t, RenderTextureID, uint32_t) override { return false; }
     void DiscardContents(RenderTextureID) override {}
     void SetFilterMode(RenderTextureID, int32_t) override {}
     bool GetSurfaces(RenderTextureID, RenderSurfaceBase*&, RenderSurfaceBase*&) override { return false; }

@@ -1,0 +1,101 @@
+#pragma once
+// The opaque phase of the two deferred rendering paths, which the render-path
+// driver runs for cameras on path 3 (deferred shading) and 2 (light
+// pre-pass), and the forward tail both share:
+//  - deferred shading fills a G-buffer (albedo, specular, normals, and the
+//    light buffer: the camera's own target in HDR) with each object's
+//    stencil code, then composes the light buffer into the camera target in
+//    LDR;
+//  - the light pre-pass draws normals ("Deferred NormalsSpec"), accumulates
+//    the lights into a "Light Buffer" (a 16 x 16 "Fake Light Buffer" when no
+//    light made one, cleared to 0 in HDR and 1 in LDR) and draws every object
+//    again reading it.
+// Objects these passes cannot draw go to the leftover list, which the driver
+// draws with the forward loop. A path whose material or targets cannot be
+// had sends every opaque object there, so nothing is lost.
+// Main thread; device work is recorded for the render thread when it is in use.
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/camera/CameraServices.h"
+#include "Runtime/camera/RenderLoop.h"
+
+class Material;
+class SharedLightmapSettingsData;
+struct DeferredClassification;
+struct DeferredLightRecord;
+struct LayerStencilMap;
+
+struct DeferredPathOutput
+{
+    // The texture the depth of the frame can be read from, and the
+    // depth-normals texture (0: none).
+    RenderTextureID depthSource = 0;
+    RenderTextureID depthNormals = 0;
+    // The path made the depth texture itself.
+    bool madeDepth = false;
+};
+
+void RunDeferredShadingPath(RenderLoopContext& context, const dynamic_array<RenderObjectRecord>& opaque,
+                            dynamic_array<RenderObjectRecord>& leftovers, DeferredPathOutput& out);
+void RunLightPrePassPath(RenderLoopContext& context, const dynamic_array<RenderObjectRecord>& opaque,
+                         dynamic_array<RenderObjectRecord>& leftovers, DeferredPathOutput& out);
+// After either path: the leftover list through the forward loop (opaque, no
+// dynamic batching, no clear).
+void RenderForwardLeftovers(RenderLoopContext& context, const dynamic_array<RenderObjectRecord>& leftovers);
+
+// The LDR final pass of deferred shading: the light buffer decoded into the
+// camera target (pass 1 of the material) over the covered pixels.
+void RenderDeferredFinalPass(RenderLoopContext& context, Material& material, RenderTextureID cameraTarget,
+                             RenderTextureID lightBuffer);
+
+// The built-in shader settings' materials ("m_Deferred" with 2 passes,
+// "m_LegacyDeferred" with 2), made on first use; null without the shader.
+// The Forget calls destroy them (graphics shutdown, tests).
+Material* GetDeferredShadingMaterial();
+Material* GetPrePassMaterial();
+void ForgetPrePassMaterial();
+void ForgetDeferredMaterials();
+
+// Binds a render texture (by instance ID) to a global shader property; an
+// ID that is no texture binds none.
+void SetGlobalRenderTexture(const char* name, RenderTextureID texture);
+
+// What both paths do first: the objects sorted in their order, classified
+// (stencil codes, shadow distance, which go forward) against the path's
+// subshaders, the forward ones appended to leftovers.
+void PrepareDeferredObjects(RenderLoopContext& context, const dynamic_array<RenderObjectRecord>& opaque, bool prePass,
+                            const LayerStencilMap& layers, std::vector<int32_t>& sorted,
+                            DeferredClassification& classes, dynamic_array<RenderObjectRecord>& leftovers);
+// The layers the lights leave out, as stencil bits.
+void BuildDeferredLayerStencilMap(const std::vector<DeferredLightRecord>& lights, LayerStencilMap& layers);
+// The light pass of deferred shading into gbuffer[3] (the light buffer) with
+// the camera target's depth: each directional light as a screen quad over
+// the pixels its stencil test admits, blended additively in HDR and
+// multiplied into the LDR buffer; camera events 6 and 7 around it.
+void RenderDeferredLights(RenderLoopContext& context, const std::vector<DeferredLightRecord>& lights,
+                          const LayerStencilMap& layers, Material& material, const RenderTextureID gbuffer[4],
+                          RenderTextureID cameraTarget, bool hdr);
+
+// A built-in temporary of the current camera stack, which gives it back when
+// the stack ends; outside a stack a pool temporary, added to owned for
+// ReleaseDeferredTemporaries at the end of the path.
+RenderTextureID GetDeferredTemporary(int32_t type, int32_t width, int32_t height, int32_t depthFormat,
+                                     int32_t colorFormat, int32_t readWrite, std::vector<RenderTextureID>& owned);
+void ReleaseDeferredTemporaries(std::vector<RenderTextureID>& owned);
+
+// The objects' passes of one light mode in sorted order, skipping objects
+// without a subshader or sent forward; writeStencil sets each draw's
+// stencil code with the G-buffer stencil state.
+struct DeferredDrawList
+{
+    RenderLoopContext* context = nullptr;
+    const dynamic_array<RenderObjectRecord>* objects = nullptr;
+    const std::vector<int32_t>* sorted = nullptr;
+    const DeferredClassification* classes = nullptr;
+    int32_t lightMode = 0;
+    bool writeStencil = false;
+    bool dynamicBatching = false;
+    const SharedLightmapSettingsData* lightmaps = nullptr;
+};
+void DrawDeferredObjects(const DeferredDrawList& list);

@@ -1,0 +1,511 @@
+// The deferred shading path's frame: G-buffer targets, the geometry pass
+// drawn through the draw batcher with each object's stencil code, the
+// published textures and the LDR final pass; and the draw job the light
+// pre-pass loop shares for its base and final passes.
+#include <algorithm>
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/camera/Camera.h"
+#include "Runtime/camera/CameraCulling.h"
+#include "Runtime/camera/CameraRegistry.h"
+#include "Runtime/camera/CameraServices.h"
+#include "Runtime/camera/CameraStack.h"
+#include "Runtime/camera/DeferredLights.h"
+#include "Runtime/camera/DeferredPaths.h"
+#include "Runtime/camera/DeferredRenderLoop.h"
+#include "Runtime/camera/ForwardRenderLoop.h"
+#include "Runtime/camera/GraphicsSettings.h"
+#include "Runtime/camera/ImageEffects.h"
+#include "Runtime/camera/LightsService.h"
+#include "Runtime/camera/RenderNodeQueue.h"
+#include "Runtime/camera/RenderTargetUtilities.h"
+#include "Runtime/culling/ShadowCullingData.h"
+#include "Runtime/graphics/Texture.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/PassApplyContext.h"
+#include "Runtime/shaders/RuntimeShader.h"
+#include "Runtime/shaders/Shader.h"
+#include "Runtime/shaders/ShaderKeywords.h"
+#include "Runtime/shaders/ShaderTags.h"
+
+namespace
+{
+Material* s_DeferredMaterial = nullptr;
+Material* s_PrePassMaterial = nullptr;
+
+// The material of a built-in shader setting of two passes, made once.
+Material* PathMaterial(BuiltinShaderSettings GraphicsSettings::*setting, Material*& slot)
+{
+    const GraphicsSettings* settings = GraphicsSettingsInstance();
+    return settings != nullptr ? GetBuiltinShaderMaterial(settings->*setting, slot, 2) : nullptr;
+}
+
+void DestroyPathMaterial(Material*& slot)
+{
+    if (slot != nullptr)
+        DestroyObject(slot);
+    slot = nullptr;
+}
+
+struct DeferredDrawScratch : DeviceJobRecord
+{
+    PassApplyContext passContext;
+    const DeferredDrawList* list = nullptr;
+};
+
+bool PassDisabledByMaterial(const SharedMaterialData* material, const ShaderLab::RuntimePass* pass)
+{
+    if (material == nullptr || material->disabledPasses.empty())
+        return false;
+    const int32_t tag = pass->FindTag(ShaderTagRegistry::FixedIDs().lightMode);
+    for (int32_t disabled : material->disabledPasses)
+        if (tag != 0 && disabled == tag)
+            return true;
+    return false;
+}
+
+uint32_t DeferredNodeLightmaps(const RenderNode& node)
+{
+    return (static_cast<uint32_t>(node.settings.realtimeLightmapIndex) << 16) | node.settings.lightmapIndex;
+}
+
+void DeferredDrawJob(DeviceJobRecord* record, void*)
+{
+    auto& scratch = *static_cast<DeferredDrawScratch*>(record);
+    const DeferredDrawList& list = *scratch.list;
+    RenderNodeQueue& nodes = *list.context->nodes;
+    PassApplyContext& pass = scratch.passContext;
+    IAmbientLightingService& ambientLighting = AmbientLightingServiceSlot().Get();
+
+    DrawBatcher batcher(&scratch, nodes, list.dynamicBatching, false, pass.graphicsJobs != 0);
+    LODFadeState lodFade;
+    lodFade.Init(batcher);
+    LightmapSTState lightmapST;
+    lightmapST.Init(batcher);
+    SetDefaultPerDrawValues(batcher, lightmapST);
+    GfxDevice* device = batcher.GetDevice();
+    const DeviceStencilState* stencil =
+        device != nullptr && list.writeStencil ? device->CreateStencilState(DeferredGBufferStencilState()) : nullptr;
+
+    DrawState previous;
+    uint8_t previousCode = 0;
+    bool havePrevious = false;
+    for (const int32_t i : *list.sorted)
+    {
+        const int32_t subShader = list.classes->subShaders[i];
+        if (subShader < 0 || (list.classes->flags[i] & kDeferredObjectForward) != 0)
+            continue;
+        const RenderObjectRecord& object = (*list.objects)[i];
+        const ShaderLab::RuntimeShader* runtime = object.shader != nullptr ? object.shader->GetRuntime() : nullptr;
+        if (runtime == nullptr || subShader >= static_cast<int32_t>(runtime->m_SubShaders.size()))
+            continue;
+        const RenderNode& node = nodes.GetNode(object.nodeIndex);
+        const SharedMaterialData* material = node.materials[object.materialIndex].shared;
+        const uint8_t code = list.classes->stencilCodes[i];
+        const bool odd = (node.transformType & 4) != 0;
+        const int32_t fadeKind = node.lodFade > 0.0f ? 1 : node.lodFade < 0.0f ? 3 : 0;
+        const uint32_t nodeFlags = static_cast<uint32_t>(node.batchingKey[0]) & 0xFFu;
+        const ShaderLab::RuntimeSubShader& sub = *runtime->m_SubShaders[subShader];
+        for (ShaderLab::RuntimePass* runtimePass : sub.m_Passes)
+        {
+            if (runtimePass->m_LightMode != list.lightMode || PassDisabledByMaterial(material, runtimePass))
+                continue;
+            DrawState state;
+            state.material = material;
+            state.shader = object.shader;
+            state.pass = runtimePass;
+            state.perObject = (object.subShader & kDrawStateSubShaderMask) | (odd ? kDrawStateOddNegativeScale : 0) |
+                              (fadeKind << kDrawStateLODFadeShift);
+            state.lightmapIndices = DeferredNodeLightmaps(node);
+            const bool newDraw = !havePrevious || CompareDeferredDrawStates(state, code, previous, previousCode) != 0 ||
+                                 CanAppendToBatch(batcher, node, nodeFlags) != 0;
+            if (newDraw)
+            {
+                batcher.Flush(0);
+                previous = state;
+                previousCode = code;
+                havePrevious = true;
+                SetLODFadeKeywords(pass, fadeKind == 3 ? -1 : fadeKind);
+                SetOddNegativeScale(batcher.PerDrawProperties(), odd);
+                if (device != nullptr)
+                    ambientLighting.SetupLightmaps(list.lightmaps, node, pass.keywords, *device);
+                batcher.SetPass(pass, material, object.shader, runtimePass, subShader, nodeFlags, false);
+                // After the pass: its own stencil state gives way to the code.
+                if (stencil != nullptr)
+                    device->SetStencilState(stencil, code | device->m_StencilBaseBits);
+            }
+            lightmapST.Apply(node);
+            lodFade.Set(node.lodFade);
+            batcher.Add(object.nodeIndex, object.subMesh);
+        }
+    }
+    batcher.End();
+    static const int32_t s_InstancingOn = ShaderKeywordRegistry::Intern("INSTANCING_ON");
+    if (s_InstancingOn >= 0 && s_InstancingOn < 256)
+        pass.keywords.Reset(s_InstancingOn);
+}
+
+// The G-buffer's colour formats: 10:10:10:2 where the device renders it.
+int32_t DeferredPreciseFormat()
+{
+    return GetGraphicsCaps().renderTextureFormatSupported[8] ? 8 : 0;
+}
+
+void DrawEverythingForward(RenderLoopContext& context, const dynamic_array<RenderObjectRecord>& opaque,
+                           dynamic_array<RenderObjectRecord>& leftovers)
+{
+    for (const RenderObjectRecord& record : opaque)
+        leftovers.PushBack(record);
+    if (context.camera != nullptr)
+        context.camera->Clear(false);
+}
+} // namespace
+
+void SetGlobalRenderTexture(const char* name, RenderTextureID texture)
+{
+    PassApplyContext* global = GetGlobalPassApplyContext();
+    if (global == nullptr || global->globalSheet == nullptr)
+        return;
+    Texture* object = texture != 0 ? ObjectCast<Texture>(FindInstanceIDInMemory(texture)) : nullptr;
+    global->globalSheet->SetTexture(FastPropertyName(name), object);
+}
+
+RenderTextureID GetDeferredTemporary(int32_t type, int32_t width, int32_t height, int32_t depthFormat,
+                                     int32_t colorFormat, int32_t readWrite, std::vector<RenderTextureID>& owned)
+{
+    CameraRegistry* registry = GetCameraRegistry();
+    CameraStackState* stack = registry != nullptr ? registry->GetCurrentStack() : nullptr;
+    if (stack != nullptr)
+        return stack->GetBuiltinTemporary(type, width, height, depthFormat, colorFormat, 0, readWrite, 1);
+    // A camera rendered outside a stack: a pool temporary the path gives back.
+    RenderTextureDesc desc;
+    desc.width = width;
+    desc.height = height;
+    desc.depthFormat = depthFormat;
+    desc.colorFormat = colorFormat;
+    desc.readWrite = readWrite;
+    const RenderTextureID texture = CameraRenderTextures().GetTemporary(desc);
+    if (texture != 0)
+        owned.push_back(texture);
+    return texture;
+}
+
+void ReleaseDeferredTemporaries(std::vector<RenderTextureID>& owned)
+{
+    for (RenderTextureID texture : owned)
+        CameraRenderTextures().ReleaseTemporary(texture);
+    owned.clear();
+}
+
+void DrawDeferredObjects(const DeferredDrawList& list)
+{
+    GfxDevice* device = CurrentGfxDevice();
+    PassApplyContext* global = GetGlobalPassApplyContext();
+    if (device == nullptr || list.context == nullptr || list.context->nodes == nullptr)
+        return;
+    DeferredDrawScratch scratch;
+    if (global != nullptr)
+        scratch.passContext.CopyFrom(*global);
+    scratch.list = &list;
+    DeviceJobRecord* records[1] = {&scratch};
+    device->RunJobsWithDevice(1, &DeferredDrawJob, records, nullptr, nullptr);
+    if (global != nullptr)
+        global->keywords = scratch.passContext.keywords;
+}
+
+void BuildDeferredLayerStencilMap(const std::vector<DeferredLightRecord>& lights, LayerStencilMap& layers)
+{
+    std::vector<uint32_t> masks;
+    for (const DeferredLightRecord& light : lights)
+        masks.push_back(light.cullingMask);
+    BuildLayerStencilMap(layers, ComputeExcludedLayerMask(masks.data(), static_cast<uint32_t>(masks.size())));
+}
+
+void PrepareDeferredObjects(RenderLoopContext& context, const dynamic_array<RenderObjectRecord>& opaque, bool prePass,
+                            const LayerStencilMap& layers, std::vector<int32_t>& sorted,
+                            DeferredClassification& classes, dynamic_array<RenderObjectRecord>& leftovers)
+{
+    Camera& camera = *context.camera;
+    RenderNodeQueue& nodes = *context.nodes;
+    sorted = SortDeferredObjects(opaque, nodes, ForwardOpaqueDistanceSort(camera.GetOpaqueSortMode()), prePass);
+
+    IAmbientLightingService& ambientLighting = AmbientLightingServiceSlot().Get();
+    LightProbeSnapshot snapshot;
+    float ambient[kProbeSHFloats] = {};
+    ambientLighting.AmbientProbe(ambient);
+    CaptureLightProbeSnapshot(snapshot, ambientLighting.LightProbes(), ambient, 1.0f);
+    std::vector<uint8_t> probeLit(opaque.size(), 0);
+    for (size_t i = 0; i < opaque.size(); ++i)
+    {
+        const RenderNode& node = nodes.GetNode(opaque[i].nodeIndex);
+        probeLit[i] = node.settings.lightmapIndex >= 0xFFFE && ambientLighting.ProbeLit(node, snapshot) ? 1 : 0;
+    }
+
+    DeferredClassifyInput input;
+    input.shaderPath = prePass ? 3 : 4;
+    // The cull's shadow distance; a cull without shadows has none, so every
+    // object counts as beyond it.
+    const CameraCullingOutput* cull = context.cullingOutput;
+    input.shadowDistance =
+        cull != nullptr && cull->shadowCulling != nullptr ? cull->shadowCulling->shadowDistance : 0.0f;
+    const Matrix4x4f& view = context.worldToCamera;
+    input.viewAxis = Vector3f(-view.Get(2, 0), -view.Get(2, 1), -view.Get(2, 2));
+    ClassifyDeferredObjects(opaque, sorted, nodes, input, probeLit, layers, classes, leftovers);
+    WidenReceiverBounds(classes.receiverBounds);
+}
+
+Material* GetDeferredShadingMaterial()
+{
+    return PathMaterial(&GraphicsSettings::m_Deferred, s_DeferredMaterial);
+}
+
+Material* GetPrePassMaterial()
+{
+    return PathMaterial(&GraphicsSettings::m_LegacyDeferred, s_PrePassMaterial);
+}
+
+void ForgetPrePassMaterial()
+{
+    DestroyPathMaterial(s_PrePassMaterial);
+}
+
+void ForgetDeferredMaterials()
+{
+    DestroyPathMaterial(s_DeferredMaterial);
+    DestroyPathMaterial(s_PrePassMaterial);
+}
+
+void RunDeferredShadingPath(RenderLoopContext& context, const dynamic_array<RenderObjectRecord>& opaque,
+                            dynamic_array<RenderObjectRecord>& leftovers, DeferredPathOutput& out)
+{
+    out = DeferredPathOutput();
+    Camera* camera = context.camera;
+    GfxDevice* device = CurrentGfxDevice();
+    Material* material = GetDeferredShadingMaterial();
+    const RenderTextureID cameraTarget = camera != nullptr ? camera->GetCurrentTarget() : 0;
+    RenderTextureInfo targetInfo;
+    // Without the material or a camera texture to share depth with, nothing
+    // could fill a G-buffer: the objects are drawn forward instead of being
+    // lost.
+    if (material == nullptr || device == nullptr || context.nodes == nullptr || camera == nullptr ||
+        cameraTarget == 0 || !GetRenderTextureInfo(cameraTarget, targetInfo))
+    {
+        DrawEverythingForward(context, opaque, leftovers);
+        return;
+    }
+    PassApplyContext* global = GetGlobalPassApplyContext();
+    const KeywordBitSet savedKeywords = global != nullptr ? global->keywords : KeywordBitSet();
+
+    std::vector<DeferredLightRecord> lights;
+    LightsServiceSlot().Get().CollectDeferredLights(context, lights);
+    LayerStencilMap layers;
+    BuildDeferredLayerStencilMap(lights, layers);
+    std::vector<int32_t> sorted;
+    DeferredClassification classes;
+    PrepareDeferredObjects(context, opaque, false, layers, sorted, classes, leftovers);
+    IAmbientLightingService& ambientLighting = AmbientLightingServiceSlot().Get();
+
+    // The G-buffer: albedo, specular, normals and the light buffer, which in
+    // HDR is the camera's own target.
+    const bool hdr = camera->GetRendersHDR();
+    const int32_t w = targetInfo.width;
+    const int32_t h = targetInfo.height;
+    RenderTextureID targets[4] = {};
+    std::vector<RenderTextureID> owned;
+    targets[0] = GetDeferredTemporary(10, w, h, 0, 0, 0, owned);
+    targets[1] = GetDeferredTemporary(11, w, h, 0, 0, 0, owned);
+    targets[2] = GetDeferredTemporary(12, w, h, 0, DeferredPreciseFormat(), 1, owned);
+    targets[3] = hdr ? cameraTarget : GetDeferredTemporary(13, w, h, 0, DeferredPreciseFormat(), 1, owned);
+    ICameraRenderTextureService& textures = CameraRenderTextures();
+    ICameraEventsService& events = CameraEventsServiceSlot().Get();
+    const bool clears = camera->GetClearFlags() != Camera::kClearNothing;
+    bool bound = std::all_of(std::begin(targets), std::end(targets), [](RenderTextureID t) { return t != 0; });
+    if (bound && hdr)
+    {
+        textures.SetActive(cameraTarget);
+        camera->Clear(false);
+    }
+    device->SetInvertWinding(false);
+    if (bound)
+    {
+        // The three temporaries are cleared to 0 (with depth and stencil when
+        // the camera clears), then the light buffer joins them.
+        bound = textures.SetActiveTargets(targets, 3, cameraTarget, clears ? 13u : 5u);
+        if (bound && global != nullptr)
+            ClearRenderTarget(clears ? 7u : 1u, ColorRGBAf(0, 0, 0, 0), 1.0f, 0, *global);
+        if (bound && !hdr)
+        {
+            bound = textures.SetActiveTargets(&targets[3], 1, cameraTarget, 5u);
+            if (bound && global != nullptr)
+                ClearRenderTarget(1u, ColorRGBAf(0, 0, 0, 0), 1.0f, 0, *global);
+        }
+        bound = bound && textures.SetActiveTargets(targets, 4, cameraTarget, 5u);
+    }
+    if (!bound)
+    {
+        // The targets could not be made: everything the G-buffer would have
+        // drawn goes forward.
+        EngineLogFormat(__FILE__, __LINE__, kLogModeError,
+                        "RunDeferredShadingPath: the G-buffer (%ix%i) could not be bound; drawing forward", w, h);
+        leftovers.Clear();
+        DrawEverythingForward(context, opaque, leftovers);
+        ReleaseDeferredTemporaries(owned);
+        if (global != nullptr)
+            global->keywords = savedKeywords;
+        return;
+    }
+    device->StoreViewTransform(context.worldToCamera);
+    events.Execute(*camera, 4, context.commandBufferNodes);
+
+    DeferredDrawList list;
+    list.context = &context;
+    list.objects = &opaque;
+    list.sorted = &sorted;
+    list.classes = &classes;
+    list.lightMode = ShaderLab::kLightModeDeferred;
+    list.writeStencil = true;
+    list.dynamicBatching = global != nullptr && global->graphicsJobs == 0 &&
+                           CameraBuildSettingsServiceSlot().Get().DynamicBatchingEnabled();
+    list.lightmaps = ambientLighting.AcquireLightmaps();
+    DrawDeferredObjects(list);
+    ambientLighting.ReleaseLightmaps(list.lightmaps);
+    events.Execute(*camera, 5, context.commandBufferNodes);
+
+    out.depthSource = targets[0];
+    static const char* const kGBufferNames[4] = {"_CameraGBufferTexture0", "_CameraGBufferTexture1",
+                                                 "_CameraGBufferTexture2", "_CameraGBufferTexture3"};
+    for (int32_t i = 0; i < 4; ++i)
+        SetGlobalRenderTexture(kGBufferNames[i], targets[i]);
+
+    RenderDeferredLights(context, lights, layers, *material, targets, cameraTarget, hdr);
+
+    if (hdr)
+    {
+        events.Execute(*camera, 8, context.commandBufferNodes);
+        events.Execute(*camera, 9, context.commandBufferNodes);
+        textures.SetActive(cameraTarget);
+    }
+    else
+    {
+        RenderDeferredFinalPass(context, *material, cameraTarget, targets[3]);
+    }
+    device->StoreViewTransform(context.worldToCamera);
+    device->SetInvertWinding(false);
+    ReleaseDeferredTemporaries(owned);
+    if (global != nullptr)
+        global->keywords = savedKeywords;
+}
+
+void RenderDeferredLights(RenderLoopContext& context, const std::vector<DeferredLightRecord>& lights,
+                          const LayerStencilMap& layers, Material& material, const RenderTextureID gbuffer[4],
+                          RenderTextureID cameraTarget, bool hdr)
+{
+    Camera& camera = *context.camera;
+    GfxDevice* device = CurrentGfxDevice();
+    PassApplyContext* global = GetGlobalPassApplyContext();
+    if (device == nullptr || global == nullptr)
+        return;
+    ICameraEventsService& events = CameraEventsServiceSlot().Get();
+    const bool wireframe = device->GetWireframe();
+    device->SetWireframe(false);
+    device->SetInvertWinding(false);
+    events.Execute(camera, 6, context.commandBufferNodes);
+    // The G-buffer as the light shader reads it, on the material too: a
+    // material value would hide a global one of the same name.
+    static const char* const kGBufferNames[3] = {"_CameraGBufferTexture0", "_CameraGBufferTexture1",
+                                                 "_CameraGBufferTexture2"};
+    for (int32_t i = 0; i < 3; ++i)
+        material.SetTexture(FastPropertyName(kGBufferNames[i]),
+                            ObjectCast<Texture>(FindInstanceIDInMemory(gbuffer[i])));
+    CameraRenderTextures().SetActiveTargets(&gbuffer[3], 1, cameraTarget, 1u);
+
+    // Quads: a unit orthographic projection over the viewport, the quad just
+    // past the near plane so that the depth test keeps it in front.
+    Matrix4x4f ortho;
+    ortho.MakeOrthographic(0.0f, 1.0f, 0.0f, 1.0f, 0.0f, camera.GetFar());
+    Matrix4x4f identity;
+    identity.MakeIdentity();
+    device->StoreProjection(ortho);
+    device->StoreViewTransform(identity);
+    device->SetWorldMatrixAndType(identity, 0);
+    device->UpdateViewProjectionMatrices();
+    const float quadZ = -camera.GetNear() * 1.001f;
+    RasterStateDesc noCull;
+    noCull.cullMode = 0;
+    const DeviceRasterState* quadRaster = device->CreateRasterState(noCull);
+    float source = 1.0f;
+    float destination = 1.0f;
+    DeferredLightBlend(hdr, source, destination);
+    material.SetFloat(FastPropertyName("_SrcBlend"), source);
+    material.SetFloat(FastPropertyName("_DstBlend"), destination);
+    material.SetFloat(FastPropertyName("_LightBufferHDR"), hdr ? 1.0f : 0.0f);
+    bool skippedLocal = false;
+    for (const DeferredLightRecord& light : lights)
+    {
+        // The light shader lights directionally; spot and point volumes are
+        // not drawn yet.
+        if (light.type != kDeferredLightDirectional)
+        {
+            skippedLocal = true;
+            continue;
+        }
+        const DeferredLightPlan plan = PlanDeferredLight(light, layers);
+        const float direction[4] = {light.direction.x, light.direction.y, light.direction.z, 0.0f};
+        const float colour[4] = {light.color.r, light.color.g, light.color.b, light.color.a};
+        const Vector4f position = DeferredLightPosition(light);
+        const float positionValues[4] = {position.x, position.y, position.z, position.w};
+        material.SetVector(FastPropertyName("_LightDir"), direction);
+        material.SetVector(FastPropertyName("_LightColor"), colour);
+        material.SetVector(FastPropertyName("_LightPos"), positionValues);
+        material.SetFloat(FastPropertyName("_LightAsQuad"), 1.0f);
+        for (int32_t p = 0; p < plan.passCount; ++p)
+        {
+            material.ApplyPass(0, *global);
+            device->SetStencilState(device->CreateStencilState(DeferredLightPassStencil(plan.passes[p])),
+                                    plan.passes[p].reference | device->m_StencilBaseBits);
+            device->SetRasterState(quadRaster);
+            device->SetDepthState(device->CreateDepthState(DeferredLightDepthState(plan)));
+            Vector3f corners[4];
+            DeferredNearPlaneQuadCorners(light.screenRect, corners);
+            device->ImmediateBegin(kPrimitiveQuads, -1);
+            for (const Vector3f& corner : corners)
+                device->ImmediateVertex(corner.x, corner.y, quadZ);
+            device->ImmediateEnd();
+        }
+    }
+    if (skippedLocal)
+        LogServiceSkippedOnce("RunDeferredShadingPath: spot and point lights are not drawn by the light pass yet");
+    StencilStateDesc disabled;
+    device->SetStencilState(device->CreateStencilState(disabled), 0);
+    events.Execute(camera, 7, context.commandBufferNodes);
+    RestoreCameraMatrices(camera);
+    device->SetWireframe(wireframe);
+}
+
+void RenderDeferredFinalPass(RenderLoopContext& context, Material& material, RenderTextureID cameraTarget,
+                             RenderTextureID lightBuffer)
+{
+    Camera& camera = *context.camera;
+    GfxDevice* device = CurrentGfxDevice();
+    if (device == nullptr)
+        return;
+    device->SetInvertWinding(false);
+    CameraRenderTextures().SetActive(cameraTarget);
+    const bool wireframe = device->GetWireframe();
+    device->SetWireframe(false);
+    PassApplyContext* global = GetGlobalPassApplyContext();
+    if (global != nullptr && global->globalSheet != nullptr)
+        global->globalSheet->SetFloat(FastPropertyName("_StencilNonBackground"), 0, 128.0f);
+    // Colour only: the G-buffer's depth stays for the forward objects and
+    // the transparent queue drawn after this pass.
+    camera.Clear(true);
+    SetGlobalRenderTexture("_LightBuffer", lightBuffer);
+    ICameraEventsService& events = CameraEventsServiceSlot().Get();
+    events.Execute(camera, 8, context.commandBufferNodes);
+    Graphics::Blit(lightBuffer, cameraTarget, 0, material, 1, 3, -1, Vector2f(1, 1), Vector2f(0, 0));
+    events.Execute(camera, 9, context.commandBufferNodes);
+    device->SetWireframe(wireframe);
+}

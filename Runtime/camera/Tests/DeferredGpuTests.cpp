@@ -1,0 +1,342 @@
+// Deferred shading on the GLES back end on Mesa's llvmpipe: emission-only
+// objects without lights, drawn through the G-buffer and the LDR final
+// pass, give the frame the forward loop draws, within one step per channel.
+// ctest label "gpu".
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/Tests/GlesTestContext.h"
+#include "Runtime/camera/CameraRegistry.h"
+#include "Runtime/camera/DeferredLights.h"
+#include "Runtime/camera/DeferredPaths.h"
+#include "Runtime/camera/ForwardRenderLoop.h"
+#include "Runtime/camera/GraphicsSettings.h"
+#include "Runtime/camera/LightsService.h"
+#include "Runtime/camera/RenderNodeQueue.h"
+#include "Runtime/camera/Tests/CameraTestSupport.h"
+#include "Runtime/camera/Tests/DeferredTestLights.h"
+#include "Runtime/graphics/RenderTexture.h"
+#include "Runtime/graphics/TempRenderTexturePool.h"
+#include "Runtime/serialize/Tests/TransferTestSupport.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/PassApplyContext.h"
+#include "Runtime/shaders/RuntimeShader.h"
+#include "Runtime/shaders/Shader.h"
+#include "Runtime/shaders/ShaderTags.h"
+#include "Runtime/shaders/Tests/ShadersTestSupport.h"
+#include "Tools/shaderwriter/BuiltinShaderAssets.h"
+#include "Tools/shaderwriter/ShaderAssetWriter.h"
+
+namespace
+{
+const TestClassRegistration s_DeferredGpuTextureClasses(
+    []
+    {
+        Texture::RegisterClass();
+        RenderTexture::RegisterClass();
+    });
+
+constexpr int kDeferredGpuSize = 64;
+
+// An emission-only shader: the forward pass writes _Color; the deferred pass
+// writes the G-buffer, its light buffer (target 3) the emission as 2^-c with
+// alpha 1 where it covers.
+const char* const kEmissionVertex =
+    "#ifdef VERTEX\n"
+    "uniform highp mat4 velto_ObjectToWorld;\n"
+    "uniform highp mat4 velto_MatrixVP;\n"
+    "in highp vec4 _glesVertex;\n"
+    "void main() { gl_Position = velto_MatrixVP * (velto_ObjectToWorld * _glesVertex); }\n"
+    "#endif\n";
+const std::string kEmissionForwardGlsl = std::string(kEmissionVertex) + "#ifdef FRAGMENT\n"
+                                                                        "uniform mediump vec4 _Color;\n"
+                                                                        "out mediump vec4 velto_FragData;\n"
+                                                                        "void main() { velto_FragData = _Color; }\n"
+                                                                        "#endif\n";
+const std::string kEmissionDeferredGlsl = std::string(kEmissionVertex) +
+                                          "#ifdef FRAGMENT\n"
+                                          "uniform mediump vec4 _Color;\n"
+                                          "layout(location = 0) out mediump vec4 gbuffer0;\n"
+                                          "layout(location = 1) out mediump vec4 gbuffer1;\n"
+                                          "layout(location = 2) out mediump vec4 gbuffer2;\n"
+                                          "layout(location = 3) out mediump vec4 gbuffer3;\n"
+                                          "void main() { gbuffer0 = vec4(0.0); gbuffer1 = vec4(0.0);\n"
+                                          "gbuffer2 = vec4(0.5, 0.5, 1.0, 1.0);\n"
+                                          "gbuffer3 = vec4(exp2(-_Color.rgb), 1.0); }\n"
+                                          "#endif\n";
+
+// A lit surface without emission: albedo _Color, normal (0, 0, -1) (facing a
+// camera that looks along +z), an empty light buffer to multiply into.
+const std::string kAlbedoDeferredGlsl = std::string(kEmissionVertex) +
+                                        "#ifdef FRAGMENT\n"
+                                        "uniform mediump vec4 _Color;\n"
+                                        "layout(location = 0) out mediump vec4 gbuffer0;\n"
+                                        "layout(location = 1) out mediump vec4 gbuffer1;\n"
+                                        "layout(location = 2) out mediump vec4 gbuffer2;\n"
+                                        "layout(location = 3) out mediump vec4 gbuffer3;\n"
+                                        "void main() { gbuffer0 = _Color; gbuffer1 = vec4(0.0);\n"
+                                        "gbuffer2 = vec4(0.5, 0.5, 0.0, 1.0); gbuffer3 = vec4(1.0); }\n"
+                                        "#endif\n";
+
+Shader* LoadShader(ShaderAssetDescription& description)
+{
+    dynamic_array<uint8_t> data;
+    if (!WriteShaderAsset(description, data))
+        return nullptr;
+    auto* shader =
+        static_cast<Shader*>(Object::Produce(Shader::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    if (!ReadWith<DirectBinaryRead>(data, [&](DirectBinaryRead& transfer) { shader->Transfer(transfer); }))
+    {
+        DestroyObject(shader);
+        return nullptr;
+    }
+    shader->OnLoaded(0);
+    return shader;
+}
+
+SerializedPass& AddPass(ShaderAssetDescription& description, const std::string& glsl, const char* lightMode)
+{
+    SerializedSubShader& sub = description.shader.m_SubShaders.back();
+    SerializedPass& pass = sub.m_Passes.emplace_back();
+    pass.m_State.culling.val = 0.0f;
+    pass.m_State.zTest.val = 4.0f;
+    pass.m_State.zWrite.val = 1.0f;
+    pass.m_State.stencilReadMask.val = 255.0f;
+    pass.m_State.stencilWriteMask.val = 255.0f;
+    pass.m_State.m_Tags.tags[ShaderTagRegistry::Intern("LIGHTMODE")] = ShaderTagRegistry::Intern(lightMode);
+    ShaderAssetPassSource& source = description.passes.emplace_back();
+    source.subShaderIndex = 0;
+    source.passIndex = sub.m_Passes.size() - 1;
+    source.glsl = glsl.c_str();
+    return pass;
+}
+
+// Each node is a square of its half size around its position, facing the
+// camera, in the state the batcher applied.
+struct QuadNode
+{
+    float halfSize;
+};
+void DrawQuadNode(RenderNodeQueue& queue, uint32_t node, uint32_t channels, uint32_t)
+{
+    const auto* quad = static_cast<const QuadNode*>(queue.GetNode(node).customData);
+    GfxDevice* device = CurrentGfxDevice();
+    const float s = quad->halfSize;
+    device->ImmediateBegin(kPrimitiveQuads, static_cast<int32_t>(channels));
+    device->ImmediateVertex(-s, -s, 0.0f);
+    device->ImmediateVertex(-s, s, 0.0f);
+    device->ImmediateVertex(s, s, 0.0f);
+    device->ImmediateVertex(s, -s, 0.0f);
+    device->ImmediateEnd();
+}
+
+class DeferredGpuTest : public CameraFixture
+{
+protected:
+    void SetUp() override
+    {
+        CameraFixture::SetUp();
+        ASSERT_TRUE(m_Gles.Create(kDeferredGpuSize, kDeferredGpuSize, true));
+        SetCameraTestScreen(kDeferredGpuSize, kDeferredGpuSize);
+        GetGraphicsCaps().deferredShadingSupported = true;
+        RegisterCameraServices();
+        CreateRenderTextureSurfaceMap();
+        CreateTempRenderTexturePool();
+        m_Gles.Device()->StoreBackBufferSurfaces(m_Gles.Color(), m_Gles.Depth());
+        m_OwnsPassContext = GetGlobalPassApplyContext() == nullptr;
+        CreateGlobalPassApplyContext();
+        ResetShaderRegistriesForTests();
+
+        for (BuiltinShaderAsset& asset : MakeBuiltinShaderAssets())
+            if (asset.description.name == "Hidden/Internal-DeferredShading")
+                m_DeferredShader = LoadShader(asset.description);
+        ASSERT_NE(m_DeferredShader, nullptr);
+        Settings().m_Deferred.m_Shader = m_DeferredShader;
+
+        ShaderAssetDescription emission;
+        emission.name = "Test/Emission";
+        emission.shader.m_Name = "Test/Emission";
+        emission.shader.m_SubShaders.emplace_back();
+        AddPass(emission, kEmissionDeferredGlsl, "DEFERRED");
+        AddPass(emission, kEmissionForwardGlsl, "FORWARDBASE");
+        m_EmissionShader = LoadShader(emission);
+        ASSERT_NE(m_EmissionShader, nullptr);
+
+        ShaderAssetDescription albedo;
+        albedo.name = "Test/Albedo";
+        albedo.shader.m_Name = "Test/Albedo";
+        albedo.shader.m_SubShaders.emplace_back();
+        AddPass(albedo, kAlbedoDeferredGlsl, "DEFERRED");
+        m_AlbedoShader = LoadShader(albedo);
+        ASSERT_NE(m_AlbedoShader, nullptr);
+    }
+    void TearDown() override
+    {
+        for (uint32_t i = 0; i < m_Queue.GetNodeCount(); ++i)
+            ReleaseRenderNode(m_Queue.GetNode(i));
+        for (Material* material : m_Materials)
+            DestroyObject(material);
+        ForgetDeferredMaterials();
+        if (m_Context != nullptr)
+            m_Context->UnrefAndDelete();
+        if (m_EmissionShader != nullptr)
+            DestroyObject(m_EmissionShader);
+        if (m_AlbedoShader != nullptr)
+            DestroyObject(m_AlbedoShader);
+        if (m_DeferredShader != nullptr)
+            DestroyObject(m_DeferredShader);
+        if (m_OwnsPassContext)
+            DestroyGlobalPassApplyContext();
+        DestroyTempRenderTexturePool();
+        DestroyRenderTextureSurfaceMap();
+        UnregisterCameraServices();
+        CameraFixture::TearDown();
+        m_Gles.Destroy();
+    }
+
+    void AddQuad(const Vector3f& position, float halfSize, const ColorRGBAf& colour, Shader* shader = nullptr)
+    {
+        Material* material = Material::CreateWithShader(shader != nullptr ? shader : m_EmissionShader, 0);
+        material->SetColor(FastPropertyName("_Color"), colour);
+        m_Materials.push_back(material);
+        const uint32_t index = m_Queue.AddNode();
+        RenderNode& node = m_Queue.GetNode(index);
+        node.worldMatrix.MakeTranslation(position);
+        node.worldBounds = AABB(position, Vector3f(halfSize, halfSize, 0.01f));
+        node.materialCount = 1;
+        node.materials =
+            static_cast<RenderNodeMaterial*>(m_Queue.MainThreadBuffer().Allocate(sizeof(RenderNodeMaterial)));
+        node.materials[0].shared = material->AcquireSharedData();
+        node.materials[0].customRenderQueue = -1;
+        m_Quads.push_back(QuadNode{halfSize});
+        node.customData = &m_Quads.back();
+        node.customRender = &DrawQuadNode;
+        node.batchingKey[0] = 3;
+    }
+
+    // One frame of the camera into a 64 x 64 texture with depth, read back.
+    std::vector<uint8_t> Frame(Camera& camera, int32_t path)
+    {
+        RenderTextureDesc desc;
+        desc.width = desc.height = kDeferredGpuSize;
+        desc.colorFormat = 0;
+        desc.depthFormat = 2;
+        const RenderTextureID target = CameraRenderTextures().GetTemporary(desc);
+        EXPECT_NE(target, 0);
+        camera.SetCurrentTarget(target);
+        CameraRenderTextures().SetActive(target);
+        camera.SetupRender(camera.GetCameraMatrices(), Camera::kRenderFlagSetViewport);
+        if (m_Context == nullptr)
+        {
+            m_Context = new RenderLoopContext();
+            m_Context->nodes = &m_Queue;
+        }
+        m_Context->camera = &camera;
+        SetupRenderLoopCamera(*m_Context, camera, false);
+        BuildRenderObjectLists(*m_Context);
+        if (path == 3)
+        {
+            dynamic_array<RenderObjectRecord> leftovers(kMemTempJobAlloc);
+            DeferredPathOutput out;
+            RunDeferredShadingPath(*m_Context, m_Context->opaqueList, leftovers, out);
+            EXPECT_TRUE(leftovers.empty());
+            RenderForwardLeftovers(*m_Context, leftovers);
+        }
+        else
+        {
+            RenderForwardObjects(*m_Context, m_Context->opaqueList, 1, true, false, true);
+        }
+        EXPECT_EQ(m_Gles.Device()->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        CameraRenderTextures().SetActive(target);
+        std::vector<uint8_t> pixels(kDeferredGpuSize * kDeferredGpuSize * 4);
+        CurrentGfxDevice()->ReadPixels(0, 0, kDeferredGpuSize, kDeferredGpuSize, pixels.data());
+        CameraRenderTextures().SetActive(0);
+        CameraRenderTextures().ReleaseTemporary(target);
+        return pixels;
+    }
+
+    GlesTestContext m_Gles;
+    bool m_OwnsPassContext = false;
+    Shader* m_DeferredShader = nullptr;
+    Shader* m_EmissionShader = nullptr;
+    Shader* m_AlbedoShader = nullptr;
+    std::vector<Material*> m_Materials;
+    std::vector<QuadNode> m_Quads;
+    RenderNodeQueue m_Queue{kMemTempJobAlloc};
+    RenderLoopContext* m_Context = nullptr;
+};
+
+TEST_F(DeferredGpuTest, EmissionOnlyFrameWithoutLightsEqualsTheForwardFrame)
+{
+    m_Quads.reserve(8);
+    AddQuad(Vector3f(-1.0f, 0.5f, 6.0f), 1.2f, ColorRGBAf(0.9f, 0.25f, 0.0f, 1.0f));
+    AddQuad(Vector3f(1.2f, -0.6f, 5.0f), 1.0f, ColorRGBAf(0.1f, 0.6f, 0.45f, 1.0f));
+    AddQuad(Vector3f(0.3f, 0.2f, 8.0f), 3.0f, ColorRGBAf(0.5f, 0.5f, 0.75f, 1.0f));
+    Camera& camera = NewCamera("camera");
+    camera.SetHDR(false);
+    camera.SetClearFlags(Camera::kClearSolidColor);
+    camera.SetBackgroundColor(ColorRGBAf(0.2f, 0.1f, 0.3f, 1.0f));
+
+    const std::vector<uint8_t> forward = Frame(camera, 1);
+    const std::vector<uint8_t> deferred = Frame(camera, 3);
+    ASSERT_EQ(forward.size(), deferred.size());
+    int worst = 0;
+    int covered = 0;
+    for (size_t i = 0; i < forward.size(); i += 4)
+    {
+        for (size_t c = 0; c < 3; ++c)
+            worst = std::max(worst, std::abs(static_cast<int>(forward[i + c]) - static_cast<int>(deferred[i + c])));
+        covered +=
+            std::abs(forward[i] - 51) > 2 || std::abs(forward[i + 1] - 26) > 2 || std::abs(forward[i + 2] - 76) > 2;
+    }
+    // The quads cover part of the frame and the background shows around them.
+    EXPECT_GT(covered, 200);
+    EXPECT_LT(covered, kDeferredGpuSize * kDeferredGpuSize - 200);
+    EXPECT_LE(worst, 1);
+    // A camera outside a stack gives the G-buffer back to the pool.
+    EXPECT_EQ(GetTempRenderTexturePool()->GetLentCount(), 0u);
+}
+
+// A directional light along the view over an albedo quad: the quad's
+// pixels are albedo times the light's colour (the normal faces the light),
+// through the multiplicative LDR light buffer; the background stays.
+TEST_F(DeferredGpuTest, DirectionalLightLightsTheAlbedoThroughTheLightBuffer)
+{
+    DeferredTestLights testLights;
+    DeferredLightRecord light;
+    light.type = kDeferredLightDirectional;
+    light.direction = Vector3f(0, 0, 1);
+    light.color = ColorRGBAf(0.8f, 0.6f, 0.4f, 1.0f);
+    light.crossesNearPlane = light.crossesFarPlane = true;
+    testLights.lights.push_back(light);
+    ScopedOwnerService<ILightsService> scoped(LightsServiceSlot(), &testLights);
+
+    m_Quads.reserve(2);
+    AddQuad(Vector3f(0.0f, 0.0f, 6.0f), 1.5f, ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f), m_AlbedoShader);
+    Camera& camera = NewCamera("camera");
+    camera.SetHDR(false);
+    camera.SetClearFlags(Camera::kClearSolidColor);
+    camera.SetBackgroundColor(ColorRGBAf(0.2f, 0.1f, 0.3f, 1.0f));
+    const std::vector<uint8_t> frame = Frame(camera, 3);
+    int lit = 0;
+    int wrong = 0;
+    for (size_t i = 0; i < frame.size(); i += 4)
+    {
+        const int r = frame[i], g = frame[i + 1], b = frame[i + 2];
+        const bool background = std::abs(r - 51) <= 1 && std::abs(g - 26) <= 1 && std::abs(b - 76) <= 1;
+        const bool litColour = std::abs(r - 102) <= 2 && std::abs(g - 77) <= 2 && std::abs(b - 51) <= 2;
+        lit += litColour;
+        wrong += !background && !litColour;
+    }
+    // The quad covers the centre of the frame.
+    const uint8_t* centre = &frame[(32 * kDeferredGpuSize + 32) * 4];
+    EXPECT_NEAR(centre[0], 102, 2);
+    EXPECT_NEAR(centre[1], 77, 2);
+    EXPECT_NEAR(centre[2], 51, 2);
+    EXPECT_GT(lit, 200);
+    EXPECT_EQ(wrong, 0);
+}
+} // namespace

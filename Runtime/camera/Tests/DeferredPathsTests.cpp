@@ -1,0 +1,256 @@
+// The deferred paths' frames on the recording device: which objects draw in
+// the G-buffer or pre-pass passes and which the forward loop gets, the
+// targets they bind, the stencil codes, the fake light buffer and the final
+// pass. Nodes log their draws ("name/submesh").
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/camera/DeferredPaths.h"
+#include "Runtime/camera/GraphicsSettings.h"
+#include "Runtime/camera/Tests/RenderLoopTestSupport.h"
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
+
+namespace
+{
+// The recording device, keeping each clear's flags and colour.
+class ClearRecordingDevice : public ShaderTestDevice
+{
+public:
+    void Clear(uint32_t flags, const ColorRGBAf& color, float depth, uint32_t stencil) override
+    {
+        ShaderTestDevice::Clear(flags, color, depth, stencil);
+        m_Clears.push_back({flags, color});
+    }
+    std::vector<std::pair<uint32_t, ColorRGBAf>> m_Clears;
+};
+
+// The camera events in the order the paths run them.
+class RecordingCameraEvents final : public ICameraEventsService
+{
+public:
+    void Execute(Camera&, int32_t event, RenderNodeQueue*) override { events.push_back(event); }
+    std::vector<int32_t> events;
+};
+
+class DeferredPathTest : public RenderLoopFixture
+{
+protected:
+    void SetUp() override
+    {
+        RenderLoopFixture::SetUp();
+        // Shader loading keeps DEFERRED passes only where deferred shading is
+        // supported.
+        GetGraphicsCaps().deferredShadingSupported = true;
+        GetGraphicsCaps().deferredLightingSupported = true;
+        m_Camera = &NewCamera("camera");
+        m_Target = AddRenderTexture(64, 32);
+        CameraTestTextures().textures[m_Target].depthFormat = 2;
+        m_Camera->SetCurrentTarget(m_Target);
+        m_Camera->SetClearFlags(Camera::kClearSolidColor);
+        m_Camera->SetHDR(false);
+        m_ClearDevice.SetRenderer(kGfxRendererOpenGLES3x);
+        SetCurrentGfxDevice(&m_ClearDevice);
+    }
+    void TearDown() override
+    {
+        ForgetDeferredMaterials();
+        RenderLoopFixture::TearDown();
+    }
+
+    // The shader of the built-in setting, two plain passes.
+    void GiveDeferredShader() { Settings().m_Deferred.m_Shader = NewShader("Hidden/Deferred", {{"", ""}}); }
+
+    // Lists the opaque records of the queue's nodes and runs the path.
+    dynamic_array<RenderObjectRecord> Run(int32_t path)
+    {
+        RenderLoopContext& context = Context(m_Camera);
+        BuildRenderObjectLists(context);
+        dynamic_array<RenderObjectRecord> leftovers(kMemTempJobAlloc);
+        DeferredPathOutput out;
+        m_ClearDevice.ClearCalls();
+        if (path == 3)
+            RunDeferredShadingPath(context, context.opaqueList, leftovers, out);
+        else
+            RunLightPrePassPath(context, context.opaqueList, leftovers, out);
+        m_Output = out;
+        return leftovers;
+    }
+
+    static std::vector<std::string> Names(const dynamic_array<RenderObjectRecord>& list,
+                                          const std::vector<std::string>& names)
+    {
+        std::vector<std::string> out;
+        for (const RenderObjectRecord& r : list)
+            out.push_back(names[r.nodeIndex]);
+        return out;
+    }
+
+    // The last binding of all four G-buffer targets (empty: none).
+    static std::vector<int32_t> GBufferBinding()
+    {
+        const auto& bindings = CameraTestTextures().targetBindings;
+        for (auto it = bindings.rbegin(); it != bindings.rend(); ++it)
+            if (it->size() == 4)
+                return *it;
+        return {};
+    }
+
+    std::vector<std::string> StencilReferences() const
+    {
+        std::vector<std::string> refs;
+        for (const RecordedGfxCall& call : m_ClearDevice.CallsOf(20))
+            refs.push_back(call.arguments.back());
+        return refs;
+    }
+
+    Camera* m_Camera = nullptr;
+    int32_t m_Target = 0;
+    DeferredPathOutput m_Output;
+    ClearRecordingDevice m_ClearDevice;
+};
+
+TEST_F(DeferredPathTest, WithoutTheDeferredShaderEveryObjectIsDrawnForward)
+{
+    // Leaving the list empty would drop every opaque object of the frame.
+    Shader* deferred = NewShader("Velto/Deferred", {{"DEFERRED"}});
+    AddNode("a", {NewMaterial(deferred)});
+    AddNode("b", {NewMaterial(deferred)});
+    const dynamic_array<RenderObjectRecord> leftovers = Run(3);
+    EXPECT_EQ(Names(leftovers, m_Names), (std::vector<std::string>{"a", "b"}));
+    EXPECT_TRUE(RenderLoopDrawLog().empty());
+    // The camera's clear still happens, as the forward path would do it.
+    EXPECT_GE(m_ClearDevice.CountOf(8), 1u);
+}
+
+TEST_F(DeferredPathTest, GBufferDrawsDeferredObjectsWithTheirStencilCodes)
+{
+    GiveDeferredShader();
+    Shader* deferred = NewShader("Velto/Deferred", {{"DEFERRED"}});
+    Shader* forwardOnly = NewShader("Velto/Forward", {{"FORWARDBASE"}});
+    RenderNode& lit = AddNode("lit", {NewMaterial(deferred)});
+    lit.settings.lightmapIndex = 0;
+    AddNode("plain", {NewMaterial(deferred)});
+    AddNode("forward", {NewMaterial(forwardOnly)});
+    const dynamic_array<RenderObjectRecord> leftovers = Run(3);
+
+    EXPECT_EQ(Names(leftovers, m_Names), (std::vector<std::string>{"forward"}));
+    std::vector<std::string> drawn = RenderLoopDrawLog();
+    std::sort(drawn.begin(), drawn.end());
+    EXPECT_EQ(drawn, (std::vector<std::string>{"lit/0", "plain/0"}));
+    // 128 for both; the unbaked one adds 64; without a shadow cull both lie
+    // beyond the shadow distance (32).
+    std::vector<std::string> refs = StencilReferences();
+    EXPECT_NE(std::find(refs.begin(), refs.end(), "160"), refs.end());
+    EXPECT_NE(std::find(refs.begin(), refs.end(), "224"), refs.end());
+
+    // Four targets at the camera texture's size, the last one the LDR light
+    // buffer; the camera's depth under them; the depth source is target 0.
+    const FakeRenderTextures& textures = CameraTestTextures();
+    const std::vector<int32_t> gbuffer = GBufferBinding();
+    ASSERT_EQ(gbuffer.size(), 4u);
+    EXPECT_EQ(textures.activeDepth, m_Target);
+    EXPECT_NE(gbuffer[3], m_Target);
+    EXPECT_EQ(m_Output.depthSource, gbuffer[0]);
+    for (const RenderTextureDesc& desc : textures.requests)
+    {
+        EXPECT_EQ(desc.width, 64);
+        EXPECT_EQ(desc.height, 32);
+    }
+    // The final pass leaves the camera's own target active.
+    EXPECT_EQ(textures.active, m_Target);
+}
+
+TEST_F(DeferredPathTest, CameraEventsRunInOrderWithAndWithoutTheFinalPass)
+{
+    // G-buffer 4 and 5, lighting 6 and 7, final pass 8 and 9: HDR has no final
+    // pass but runs its events all the same.
+    GiveDeferredShader();
+    AddNode("a", {NewMaterial(NewShader("Velto/Deferred", {{"DEFERRED"}}))});
+    for (const bool hdr : {false, true})
+    {
+        SCOPED_TRACE(hdr ? "HDR" : "LDR");
+        m_Camera->SetHDR(hdr);
+        CameraTestTextures().textures[m_Target].colorFormat = hdr ? 2 : 7;
+        m_Camera->SetupRender(m_Camera->GetCameraMatrices(), 0);
+        RecordingCameraEvents events;
+        ScopedOwnerService<ICameraEventsService> scoped(CameraEventsServiceSlot(), &events);
+        m_ClearDevice.m_Clears.clear();
+        Run(3);
+        EXPECT_EQ(events.events, (std::vector<int32_t>{4, 5, 6, 7, 8, 9}));
+        // LDR's final pass clears the camera's colour once more after the
+        // G-buffer's clears; HDR clears the camera target before them instead.
+        EXPECT_EQ(m_ClearDevice.m_Clears.size(), hdr ? 2u : 3u);
+    }
+}
+
+TEST_F(DeferredPathTest, HdrLightsIntoTheCameraTarget)
+{
+    GiveDeferredShader();
+    // The camera renders HDR into a half-float target.
+    m_Camera->SetHDR(true);
+    CameraTestTextures().textures[m_Target].colorFormat = 2;
+    m_Camera->SetupRender(m_Camera->GetCameraMatrices(), 0);
+    ASSERT_TRUE(m_Camera->GetRendersHDR());
+    AddNode("a", {NewMaterial(NewShader("Velto/Deferred", {{"DEFERRED"}}))});
+    const size_t requestsBefore = CameraTestTextures().requests.size();
+    Run(3);
+    const FakeRenderTextures& textures = CameraTestTextures();
+    const std::vector<int32_t> gbuffer = GBufferBinding();
+    ASSERT_EQ(gbuffer.size(), 4u);
+    EXPECT_EQ(gbuffer[3], m_Target);
+    // Three temporaries only: no LDR light buffer.
+    EXPECT_EQ(textures.requests.size() - requestsBefore, 3u);
+    EXPECT_EQ(RenderLoopDrawLog(), (std::vector<std::string>{"a/0"}));
+}
+
+TEST_F(DeferredPathTest, PrePassDrawsTwiceAndSendsTheRestForward)
+{
+    Shader* prePass = NewShader("Velto/PrePass", {{"PREPASSBASE", "PREPASSFINAL"}});
+    Shader* forwardOnly = NewShader("Velto/Forward", {{"FORWARDBASE"}});
+    AddNode("pp", {NewMaterial(prePass)});
+    AddNode("forward", {NewMaterial(forwardOnly)});
+    const dynamic_array<RenderObjectRecord> leftovers = Run(2);
+    EXPECT_EQ(Names(leftovers, m_Names), (std::vector<std::string>{"forward"}));
+    // The base pass and the final pass.
+    EXPECT_EQ(RenderLoopDrawLog(), (std::vector<std::string>{"pp/0", "pp/0"}));
+    // Only the base pass writes a stencil code (the passes' own states set 0).
+    std::vector<std::string> refs = StencilReferences();
+    refs.erase(std::remove(refs.begin(), refs.end(), "0"), refs.end());
+    EXPECT_EQ(refs, (std::vector<std::string>{"224"}));
+
+    // The driver's tail draws the leftover forward.
+    RenderLoopDrawLog().clear();
+    RenderForwardLeftovers(Context(m_Camera), leftovers);
+    EXPECT_EQ(RenderLoopDrawLog(), (std::vector<std::string>{"forward/0"}));
+}
+
+TEST_F(DeferredPathTest, WithoutLightsTheFakeLightBufferIsClearedForTheFinalPass)
+{
+    AddNode("pp", {NewMaterial(NewShader("Velto/PrePass", {{"PREPASSBASE", "PREPASSFINAL"}}))});
+    for (const bool hdr : {false, true})
+    {
+        SCOPED_TRACE(hdr ? "HDR" : "LDR");
+        m_Camera->SetHDR(hdr);
+        CameraTestTextures().textures[m_Target].colorFormat = hdr ? 2 : 7;
+        m_Camera->SetupRender(m_Camera->GetCameraMatrices(), 0);
+        CameraTestTextures().requests.clear();
+        Run(2);
+        const FakeRenderTextures& textures = CameraTestTextures();
+        const auto fake = std::find_if(textures.requests.begin(), textures.requests.end(),
+                                       [](const RenderTextureDesc& d) { return d.width == 16 && d.height == 16; });
+        ASSERT_NE(fake, textures.requests.end());
+        // A clear of colour only to 1 (LDR: no light multiplies by 1) or 0
+        // (HDR: no light adds 0).
+        bool found = false;
+        const float v = hdr ? 0.0f : 1.0f;
+        for (const auto& clear : m_ClearDevice.m_Clears)
+            found = found || (clear.first == 1u && clear.second.r == v && clear.second.g == v && clear.second.b == v &&
+                              clear.second.a == v);
+        EXPECT_TRUE(found);
+        m_ClearDevice.m_Clears.clear();
+    }
+}
+} // namespace
