@@ -115,6 +115,7 @@ public:
     void DiscardContents(RenderTextureID) override {}
     bool GetSurfaces(RenderTextureID, RenderSurfaceBase*&, RenderSurfaceBase*&) override { return false; }
     void SetFilterMode(RenderTextureID, int32_t) override {}
+    bool SetActiveTargets(const RenderTextureID*, int32_t, RenderTextureID, uint32_t) override { return false; }
     void ResolveAntiAliasing(RenderTextureID) override {}
     void DrawFullScreenQuad(GfxDevice&, const Rectf&, bool) override {}
     void GrabScreen(RenderTextureID, int32_t, int32_t, int32_t, int32_t) override {}
