@@ -23,8 +23,8 @@ struct GIFileKindInfo
 };
 
 constexpr GIFileKindInfo kGIFileKinds[kGIFileKindCount] = {
-    {"iws", true}, {"vis", false}, {"caw", false}, {"rsc", true},
-    {"rgb", false}, {"ecm", false}, {"rpc", true}, {"pos", false},
+    {"iws", true},  {"vis", false}, {"caw", false}, {"rsc", true},
+    {"rgb", false}, {"ecm", false}, {"rpc", true},  {"pos", false},
 };
 
 bool OpenGIPath(FileAccessor& accessor, const core::string& path)
@@ -231,8 +231,8 @@ bool LoadInputWorkspaceFile(Enlighten::InputWorkspace*& out, const core::string&
                       [](Geo::IGeoStream& stream) { return Enlighten::ReadInputWorkspace(stream); });
 }
 
-bool LoadVisibilityDataFile(Enlighten::PrecomputedVisibilityData*& out, const core::string& folder,
-                            const Hash128& hash, bool quiet)
+bool LoadVisibilityDataFile(Enlighten::PrecomputedVisibilityData*& out, const core::string& folder, const Hash128& hash,
+                            bool quiet)
 {
     return LoadGIFile(out, folder, hash, kGIFileVisibilityData, kGIPlatformDefault, quiet,
                       [](Geo::IGeoStream& stream) { return Enlighten::ReadPrecomputedVisibilityData(stream); });
@@ -272,6 +272,5 @@ bool LoadRadProbeSetCoreFile(Enlighten::RadProbeSetCore*& out, const core::strin
 
 bool LoadProbeSetPositionsFile(ProbeSetPositions*& out, const core::string& folder, const Hash128& hash, bool quiet)
 {
-    return LoadGIFile(out, folder, hash, kGIFileProbeSetPositions, kGIPlatformDefault, quiet,
-                      DecodeProbeSetPositions);
+    return LoadGIFile(out, folder, hash, kGIFileProbeSetPositions, kGIPlatformDefault, quiet, DecodeProbeSetPositions);
 }

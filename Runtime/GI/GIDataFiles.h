@@ -84,8 +84,8 @@ struct ChartImage
 // from: '%s'.\n" unless quiet, and true with null when quiet.
 bool LoadInputWorkspaceFile(Enlighten::InputWorkspace*& out, const core::string& folder, const Hash128& hash,
                             int32_t platform, bool quiet);
-bool LoadVisibilityDataFile(Enlighten::PrecomputedVisibilityData*& out, const core::string& folder,
-                            const Hash128& hash, bool quiet);
+bool LoadVisibilityDataFile(Enlighten::PrecomputedVisibilityData*& out, const core::string& folder, const Hash128& hash,
+                            bool quiet);
 bool LoadClusterAlbedoWorkspaceFile(Enlighten::ClusterAlbedoWorkspaceMaterialData*& out, const core::string& folder,
                                     const Hash128& hash, bool quiet);
 bool LoadRadSystemCoreFile(Enlighten::RadSystemCore*& out, const core::string& folder, const Hash128& hash,

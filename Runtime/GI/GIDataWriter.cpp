@@ -126,7 +126,8 @@ std::vector<uint8_t> MakeGIFixtureBytes(int32_t kind, const Hash128& hash)
         ProbeSetPositions::Destroy(positions);
         break;
     }
-    default: break;
+    default:
+        break;
     }
     return stream.GetWritten();
 }
@@ -156,6 +157,5 @@ bool WriteGIFixtureSystem(const core::string& folder, const Hash128& hash)
 bool WriteGIFixtureProbeSet(const core::string& folder, const Hash128& hash)
 {
     return WriteGIDataFile(folder, hash, kGIFileRadProbeSetCore, MakeGIFixtureBytes(kGIFileRadProbeSetCore, hash)) &&
-           WriteGIDataFile(folder, hash, kGIFileProbeSetPositions,
-                           MakeGIFixtureBytes(kGIFileProbeSetPositions, hash));
+           WriteGIDataFile(folder, hash, kGIFileProbeSetPositions, MakeGIFixtureBytes(kGIFileProbeSetPositions, hash));
 }

@@ -19,8 +19,7 @@ constexpr uint32_t kGIFixtureProbeCount = 4;
 std::vector<uint8_t> MakeGIFixtureBytes(int32_t kind, const Hash128& hash);
 // Writes the file of the kind under folder/<relative path of the hash>;
 // false when the folder or file cannot be written.
-bool WriteGIDataFile(const core::string& folder, const Hash128& hash, int32_t kind,
-                     const std::vector<uint8_t>& bytes);
+bool WriteGIDataFile(const core::string& folder, const Hash128& hash, int32_t kind, const std::vector<uint8_t>& bytes);
 // Every kind of the fixture system, or of the fixture probe set.
 bool WriteGIFixtureSystem(const core::string& folder, const Hash128& hash);
 bool WriteGIFixtureProbeSet(const core::string& folder, const Hash128& hash);

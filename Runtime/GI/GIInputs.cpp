@@ -39,24 +39,48 @@ bool SystemTextureTraitsOf(int32_t kind, SystemTextureTraits& traits)
 {
     switch (kind)
     {
-    case kGIChartingTexture: traits = {" Charting", kRGBA32, 0, 1, true}; return true;
-    case kGIAlbedoTexture: traits = {" Albedo", kRGBA32, 0, 1, true}; return true;
-    case kGIEmissiveTexture: traits = {" Emissive RGBM", kRGBA32, 2, 0, true}; return true;
+    case kGIChartingTexture:
+        traits = {" Charting", kRGBA32, 0, 1, true};
+        return true;
+    case kGIAlbedoTexture:
+        traits = {" Albedo", kRGBA32, 0, 1, true};
+        return true;
+    case kGIEmissiveTexture:
+        traits = {" Emissive RGBM", kRGBA32, 2, 0, true};
+        return true;
     case kGIIrradianceTexture:
         if (GetGraphicsCaps().textureFormatSupported[kRGB9e5])
             traits = {" Irradiance RGB9e5", kRGB9e5, 0, 0, false};
         else
             traits = {" Irradiance RGBM", kRGBA32, 2, 0, false};
         return true;
-    case kGIDirectionalityTexture: traits = {" Directionality RGBM", kRGBA32, 2, 0, false}; return true;
-    case kGIBakedTexture: traits = {" Baked", kRGBA32, 2, 1, false}; return true;
-    case kGIBakedDirectionalTexture: traits = {" Baked Dir", kRGBA32, 0, 1, false}; return true;
-    case kGIInputWorkspaceTexture: traits = {" Input Workspace", kRGBA32, 0, 1, true}; return true;
-    case kGIBakedAlbedoTexture: traits = {" Baked Albedo", kARGB32, 0, 1, true}; return true;
-    case kGIBakedEmissiveTexture: traits = {" Baked Emissive", kARGB32, 0, 1, true}; return true;
-    case kGIBakedChartingTexture: traits = {" Baked Charting", kRGBA32, 0, 1, true}; return true;
-    case kGIBakedTexelValidityTexture: traits = {" Baked Texel Validity", kRGBA32, 0, 1, true}; return true;
-    default: traits = {"", kRGBA32, 0, 1, false}; return false;
+    case kGIDirectionalityTexture:
+        traits = {" Directionality RGBM", kRGBA32, 2, 0, false};
+        return true;
+    case kGIBakedTexture:
+        traits = {" Baked", kRGBA32, 2, 1, false};
+        return true;
+    case kGIBakedDirectionalTexture:
+        traits = {" Baked Dir", kRGBA32, 0, 1, false};
+        return true;
+    case kGIInputWorkspaceTexture:
+        traits = {" Input Workspace", kRGBA32, 0, 1, true};
+        return true;
+    case kGIBakedAlbedoTexture:
+        traits = {" Baked Albedo", kARGB32, 0, 1, true};
+        return true;
+    case kGIBakedEmissiveTexture:
+        traits = {" Baked Emissive", kARGB32, 0, 1, true};
+        return true;
+    case kGIBakedChartingTexture:
+        traits = {" Baked Charting", kRGBA32, 0, 1, true};
+        return true;
+    case kGIBakedTexelValidityTexture:
+        traits = {" Baked Texel Validity", kRGBA32, 0, 1, true};
+        return true;
+    default:
+        traits = {"", kRGBA32, 0, 1, false};
+        return false;
     }
 }
 
@@ -128,8 +152,8 @@ MaterialPropertyHash HashNamedValue(FastPropertyName name, const void* value, si
 
 Texture2D* CreateTexture2DObject(int32_t awakeMode, MemoryLabel label)
 {
-    auto* texture = static_cast<Texture2D*>(Object::Produce(Texture2D::GetClassInfoStatic(), 0, label,
-                                                            kCreateObjectDefault));
+    auto* texture =
+        static_cast<Texture2D*>(Object::Produce(Texture2D::GetClassInfoStatic(), 0, label, kCreateObjectDefault));
     if (texture == nullptr)
         return nullptr;
     texture->Reset();
@@ -404,5 +428,5 @@ Light* FindLoadedLight(int32_t instanceID)
 {
     Object* object = FindLoadedObject(instanceID);
     return object != nullptr && object->GetClassInfo() == Light::GetClassInfoStatic() ? static_cast<Light*>(object)
-                                                                                        : nullptr;
+                                                                                      : nullptr;
 }

@@ -74,8 +74,8 @@ bool EnsureDynamicMaterialBuffers(RadiosityData& data)
         return false;
     FreeKitBlock(data.dynamicMaterialWorkspace, "DynamicMaterialWorkspace");
     data.dynamicMaterialWorkspace = Enlighten::CreateDynamicMaterialWorkspace(
-        data.materialData, NewKitBlock(Enlighten::CalcDynamicMaterialWorkspaceSize(data.materialData),
-                                       "DynamicMaterialWorkspace"));
+        data.materialData,
+        NewKitBlock(Enlighten::CalcDynamicMaterialWorkspaceSize(data.materialData), "DynamicMaterialWorkspace"));
     FreeKitBlock(data.albedoBuffer, "AlbedoBuffer");
     data.albedoBuffer = Enlighten::CreateAlbedoBuffer(
         data.inputWorkspace, NewKitBlock(Enlighten::CalcAlbedoBufferSize(data.inputWorkspace), "AlbedoBuffer"));
@@ -91,8 +91,8 @@ bool EnsureDynamicMaterialBuffers(RadiosityData& data)
     const uint64_t bytes = width > 0 && height > 0 ? uint64_t(width) * uint64_t(height) * 4 : 0;
     data.albedoTextureData = static_cast<uint8_t*>(NewKitBlock(bytes, "AlbedoTextureData"));
     data.emissiveTextureData = static_cast<uint8_t*>(NewKitBlock(bytes, "EmissiveTextureData"));
-    return data.dynamicMaterialWorkspace != nullptr && data.albedoBuffer != nullptr &&
-           data.emissiveBuffer != nullptr && data.albedoTextureData != nullptr && data.emissiveTextureData != nullptr;
+    return data.dynamicMaterialWorkspace != nullptr && data.albedoBuffer != nullptr && data.emissiveBuffer != nullptr &&
+           data.albedoTextureData != nullptr && data.emissiveTextureData != nullptr;
 }
 
 EnlightenDataStore::~EnlightenDataStore()

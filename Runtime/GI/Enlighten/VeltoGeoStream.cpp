@@ -37,7 +37,8 @@ size_t VeltoGeoStream::Read(void* destination, size_t elementSize, size_t count)
     }
     if (n == 0)
         return 0;
-    const auto inBuffer = [&] { return m_Position >= m_BufferStart && m_Position + n <= m_BufferStart + m_BufferLength; };
+    const auto inBuffer = [&]
+    { return m_Position >= m_BufferStart && m_Position + n <= m_BufferStart + m_BufferLength; };
     if (!inBuffer())
     {
         const int64_t page = m_Position / kPageSize * kPageSize;
@@ -61,7 +62,8 @@ size_t VeltoGeoStream::Read(void* destination, size_t elementSize, size_t count)
     else
     {
         uint64_t read = 0;
-        const bool ok = m_Accessor.ReadAt(static_cast<uint64_t>(m_Position), static_cast<uint64_t>(n), destination, &read);
+        const bool ok =
+            m_Accessor.ReadAt(static_cast<uint64_t>(m_Position), static_cast<uint64_t>(n), destination, &read);
         if (!ok || read < static_cast<uint64_t>(n))
         {
             m_Ok = false;

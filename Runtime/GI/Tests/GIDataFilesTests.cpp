@@ -31,7 +31,9 @@ void ReleaseLoaded(int32_t kind, void* object)
 {
     switch (kind)
     {
-    case kGIFileInputWorkspace: Enlighten::ReleaseInputWorkspace(static_cast<Enlighten::InputWorkspace*>(object)); break;
+    case kGIFileInputWorkspace:
+        Enlighten::ReleaseInputWorkspace(static_cast<Enlighten::InputWorkspace*>(object));
+        break;
     case kGIFileVisibilityData:
         Enlighten::ReleasePrecomputedVisibilityData(static_cast<Enlighten::PrecomputedVisibilityData*>(object));
         break;
@@ -39,15 +41,24 @@ void ReleaseLoaded(int32_t kind, void* object)
         Enlighten::ReleaseClusterAlbedoWorkspaceMaterialData(
             static_cast<Enlighten::ClusterAlbedoWorkspaceMaterialData*>(object));
         break;
-    case kGIFileRadSystemCore: Enlighten::ReleaseRadSystemCore(static_cast<Enlighten::RadSystemCore*>(object)); break;
+    case kGIFileRadSystemCore:
+        Enlighten::ReleaseRadSystemCore(static_cast<Enlighten::RadSystemCore*>(object));
+        break;
     case kGIFileRgbxTexture:
         if (object != nullptr)
             static_cast<Geo::GeoRGBXTexture*>(object)->Release();
         break;
-    case kGIFileChartImage: ChartImage::Destroy(static_cast<ChartImage*>(object)); break;
-    case kGIFileRadProbeSetCore: Enlighten::ReleaseRadProbeSetCore(static_cast<Enlighten::RadProbeSetCore*>(object)); break;
-    case kGIFileProbeSetPositions: ProbeSetPositions::Destroy(static_cast<ProbeSetPositions*>(object)); break;
-    default: break;
+    case kGIFileChartImage:
+        ChartImage::Destroy(static_cast<ChartImage*>(object));
+        break;
+    case kGIFileRadProbeSetCore:
+        Enlighten::ReleaseRadProbeSetCore(static_cast<Enlighten::RadProbeSetCore*>(object));
+        break;
+    case kGIFileProbeSetPositions:
+        ProbeSetPositions::Destroy(static_cast<ProbeSetPositions*>(object));
+        break;
+    default:
+        break;
     }
 }
 
@@ -298,14 +309,30 @@ TEST(GIDataReaders, EveryCutOfAFixtureIsRefused)
             void* object = nullptr;
             switch (kind)
             {
-            case kGIFileInputWorkspace: object = Enlighten::ReadInputWorkspace(stream); break;
-            case kGIFileVisibilityData: object = Enlighten::ReadPrecomputedVisibilityData(stream); break;
-            case kGIFileClusterAlbedoWorkspace: object = Enlighten::ReadClusterAlbedoWorkspaceMaterialData(stream); break;
-            case kGIFileRadSystemCore: object = Enlighten::ReadRadSystemCore(stream); break;
-            case kGIFileRgbxTexture: object = DecodeRgbxTexture(stream); break;
-            case kGIFileChartImage: object = DecodeChartImage(stream); break;
-            case kGIFileRadProbeSetCore: object = Enlighten::ReadRadProbeSetCore(stream); break;
-            default: object = DecodeProbeSetPositions(stream); break;
+            case kGIFileInputWorkspace:
+                object = Enlighten::ReadInputWorkspace(stream);
+                break;
+            case kGIFileVisibilityData:
+                object = Enlighten::ReadPrecomputedVisibilityData(stream);
+                break;
+            case kGIFileClusterAlbedoWorkspace:
+                object = Enlighten::ReadClusterAlbedoWorkspaceMaterialData(stream);
+                break;
+            case kGIFileRadSystemCore:
+                object = Enlighten::ReadRadSystemCore(stream);
+                break;
+            case kGIFileRgbxTexture:
+                object = DecodeRgbxTexture(stream);
+                break;
+            case kGIFileChartImage:
+                object = DecodeChartImage(stream);
+                break;
+            case kGIFileRadProbeSetCore:
+                object = Enlighten::ReadRadProbeSetCore(stream);
+                break;
+            default:
+                object = DecodeProbeSetPositions(stream);
+                break;
             }
             EXPECT_EQ(object, nullptr) << "kind " << kind << " cut at " << length;
             ReleaseLoaded(kind, object);
