@@ -146,9 +146,9 @@ TEST_F(GIDataStoreTest, IncompleteSystemsAreNeverListedAsLoaded)
 
     const std::string hexMaterials = std::string(Hash128ToString(noMaterials).c_str());
     EXPECT_EQ(log.Count("Failed loading Enlighten system data for hash: 0x" + hexMaterials), 1u);
-    EXPECT_EQ(log.Count("Failed loading Enlighten system data for hash: 0x" +
-                        std::string(Hash128ToString(noChart).c_str())),
-              1u);
+    EXPECT_EQ(
+        log.Count("Failed loading Enlighten system data for hash: 0x" + std::string(Hash128ToString(noChart).c_str())),
+        1u);
 }
 
 TEST_F(GIDataStoreTest, ProbeSetsWithoutPositionsAreUnloaded)

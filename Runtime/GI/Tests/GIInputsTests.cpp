@@ -94,7 +94,8 @@ protected:
             int32_t c = 0;
             for (float expected : texel)
             {
-                EXPECT_NEAR(cube[face * kFaceFloats + t * 4 + c], expected, 1e-5f) << "face " << face << " channel " << c;
+                EXPECT_NEAR(cube[face * kFaceFloats + t * 4 + c], expected, 1e-5f)
+                    << "face " << face << " channel " << c;
                 ++c;
             }
         }
