@@ -89,7 +89,8 @@ InputWorkspace* CreateInputWorkspace(const GeoId& id, uint32_t pointCount)
     object->pointCount = pointCount;
     bool positionsOk = false;
     bool normalsOk = false;
-    object->positions = static_cast<float*>(NewBlock(uint64_t(pointCount) * 3, 4, "InputWorkspace positions", positionsOk));
+    object->positions =
+        static_cast<float*>(NewBlock(uint64_t(pointCount) * 3, 4, "InputWorkspace positions", positionsOk));
     object->normals = static_cast<float*>(NewBlock(uint64_t(pointCount) * 3, 4, "InputWorkspace normals", normalsOk));
     if (!positionsOk || !normalsOk)
     {
@@ -107,7 +108,8 @@ ClusterAlbedoWorkspaceMaterialData* CreateClusterAlbedoWorkspaceMaterialData(con
     object->systemId = id;
     object->pointCount = pointCount;
     bool ok = false;
-    object->albedoTexel = static_cast<uint32_t*>(NewBlock(pointCount, 4, "ClusterAlbedoWorkspaceMaterialData texels", ok));
+    object->albedoTexel =
+        static_cast<uint32_t*>(NewBlock(pointCount, 4, "ClusterAlbedoWorkspaceMaterialData texels", ok));
     if (!ok)
     {
         ReleaseClusterAlbedoWorkspaceMaterialData(object);
@@ -273,8 +275,7 @@ bool WriteInputWorkspace(Geo::IGeoStream& stream, const InputWorkspace& object)
 bool WriteClusterAlbedoWorkspaceMaterialData(Geo::IGeoStream& stream, const ClusterAlbedoWorkspaceMaterialData& object)
 {
     return WriteHeader(stream, kClusterAlbedoWorkspaceVersion) && stream.Write(object.systemId.bytes, 1, 16) == 16 &&
-           stream.Write(&object.pointCount, 4, 1) == 1 &&
-           WriteArray(stream, object.albedoTexel, 4, object.pointCount);
+           stream.Write(&object.pointCount, 4, 1) == 1 && WriteArray(stream, object.albedoTexel, 4, object.pointCount);
 }
 
 bool WriteRadSystemCore(Geo::IGeoStream& stream, const RadSystemCore& object)
