@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <new>
 
+#include "Platform/enlighten/GeoKit.h"
+#include "Runtime/GI/Enlighten/VeltoGPUTexture.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/camera/GraphicsSettings.h"
 #include "Runtime/core/EngineLog.h"
@@ -173,4 +175,67 @@ void* HLRTThreadGroup::WorkerEntry(void* userData)
         slot->done.Signal();
     }
     return nullptr;
+}
+
+AtlasedSystem::~AtlasedSystem()
+{
+    if (atlas != nullptr)
+    {
+        ReleaseAtlasTextureReference(*atlas);
+        ReleaseAtlasTextureReference(*atlas);
+    }
+}
+
+void AtlasedSystem::OnUpdate()
+{
+    Enlighten::SolutionSpace* space = GetCurrentSolutionSpace();
+    if (space == nullptr || !space->HasNewOutput())
+        return;
+    space->CommitOutput();
+    if (atlas == nullptr)
+        return;
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        atlas->uploadPending[i] = true;
+        atlas->valid[i] = space->HoldsOutput(i);
+    }
+}
+
+HLRTManager* HLRTManager::Create(const Enlighten::UpdateManagerProperties& properties,
+                                 const Enlighten::UpdateManagerOptions* options)
+{
+    void* memory = GEO_ALIGNED_MALLOC(sizeof(HLRTManager), 16, "HLRTManager (properties)");
+    return memory != nullptr ? new (memory) HLRTManager(properties, options) : nullptr;
+}
+
+void HLRTManager::Release()
+{
+    this->~HLRTManager();
+    GEO_FREE(this, "HLRTManager (properties)");
+}
+
+HLRTManager::~HLRTManager()
+{
+    StopWorkerThread();
+    if (Enlighten::IThreadGroup* group = DetachThreadGroup())
+        group->Release();
+}
+
+Enlighten::BaseSystem* HLRTManager::CreateSystem()
+{
+    void* memory = GEO_ALIGNED_MALLOC(sizeof(AtlasedSystem), 16, "AtlasedSystem");
+    return memory != nullptr ? new (memory) AtlasedSystem() : nullptr;
+}
+
+Enlighten::UpdateManagerProperties BuildUpdateManagerProperties(int32_t outputFormat, int32_t lightmapsMode,
+                                                                Enlighten::IThreadGroup* threadGroup)
+{
+    Enlighten::UpdateManagerProperties properties;
+    properties.m_IrradianceOutputFormat = outputFormat == 22 ? 5 : 6;
+    properties.m_OutputFormatByteOrder = 1;
+    properties.m_SolveType = lightmapsMode == 0 ? 0 : 1;
+    properties.m_MaxSolvesInFlight = 4;
+    properties.m_ThreadGroup = threadGroup;
+    properties.m_WorkerThreadAffinity = ~uint64_t(0);
+    return properties;
 }

@@ -12,10 +12,55 @@
 #include <cstdint>
 
 #include "Platform/enlighten/EnlightenThreads.h"
+#include "Platform/enlighten/EnlightenUpdateManager.h"
 #include "Runtime/core/Containers/DynamicArray.h"
 
 class EngineThread;
 class EngineSemaphore;
+struct AtlasTextureSet;
+
+// A kit system whose outputs are regions of its atlas's shared textures.
+class AtlasedSystem : public Enlighten::CpuSystem
+{
+public:
+    AtlasedSystem()
+        : Enlighten::CpuSystem(0)
+    {
+    }
+    // Gives back the system's two references on its atlas set (one per
+    // output texture).
+    ~AtlasedSystem() override;
+    // A newly finished output is committed and marks the atlas textures of
+    // both outputs for upload, valid where the solution space holds them.
+    void OnUpdate() override;
+
+    AtlasTextureSet* atlas = nullptr;
+};
+
+// The update manager with the engine's systems. It owns its thread group
+// and releases it after the kit stopped the threads.
+class HLRTManager : public Enlighten::MultithreadCpuUpdateManager
+{
+public:
+    // Allocated through the kit allocator; options null for the real worker.
+    static HLRTManager* Create(const Enlighten::UpdateManagerProperties& properties,
+                               const Enlighten::UpdateManagerOptions* options);
+    void Release() override;
+    ~HLRTManager() override;
+
+protected:
+    HLRTManager(const Enlighten::UpdateManagerProperties& properties, const Enlighten::UpdateManagerOptions* options)
+        : Enlighten::MultithreadCpuUpdateManager(properties, options)
+    {
+    }
+    Enlighten::BaseSystem* CreateSystem() override;
+};
+
+// The properties the engine builds its update manager with: irradiance
+// format 5 for the output format 22, else 6; byte order 1; solve type 0 for
+// light-map mode 0, else 1; four solves in flight; every worker affinity bit.
+Enlighten::UpdateManagerProperties BuildUpdateManagerProperties(int32_t outputFormat, int32_t lightmapsMode,
+                                                                Enlighten::IThreadGroup* threadGroup);
 
 // usage is a percentage: clamp(usage / 100, 0, 1) of the processors,
 // truncated, at least 1 and at most the processor count.
