@@ -80,10 +80,14 @@ MultithreadCpuUpdateManager::MultithreadCpuUpdateManager(const UpdateManagerProp
     : m_Properties(properties)
     , m_Options(options != nullptr ? *options : UpdateManagerOptions())
 {
-    if (m_Properties.m_ThreadGroup != nullptr)
-        m_Properties.m_ThreadGroup->StartThreads();
+    // Immediate mode runs everything on the calling thread: no worker, no
+    // solve threads.
     if (!m_Options.immediate)
+    {
+        if (m_Properties.m_ThreadGroup != nullptr)
+            m_Properties.m_ThreadGroup->StartThreads();
         m_Worker = std::thread([this] { WorkerLoop(); });
+    }
 }
 
 MultithreadCpuUpdateManager::~MultithreadCpuUpdateManager()
@@ -220,7 +224,7 @@ size_t MultithreadCpuUpdateManager::GetProbeSetCount() const
 }
 
 SolutionSpace* MultithreadCpuUpdateManager::AllocateSystemSolutionSpace(const RadSystemCore* core,
-                                                                       IGpuTexture* const* outputs, int32_t format)
+                                                                        IGpuTexture* const* outputs, int32_t format)
 {
     Record("AllocateSystemSolutionSpace");
     if (core == nullptr)
@@ -246,8 +250,8 @@ BaseSystem* MultithreadCpuUpdateManager::AllocateSystem(const InputWorkspace* wo
 }
 
 BaseProbeSet* MultithreadCpuUpdateManager::AllocateProbeSet(const RadProbeSetCore* core, int32_t,
-                                                            const float* positions, int32_t coefficients,
-                                                            float* output, int64_t outputBytes)
+                                                            const float* positions, int32_t coefficients, float* output,
+                                                            int64_t outputBytes)
 {
     Record("AllocateProbeSet");
     if (core == nullptr || output == nullptr ||

@@ -125,9 +125,13 @@ public:
     // The current solution space: the active index when it is in range.
     SolutionSpace* GetCurrentSolutionSpace();
     void SetAlbedoData(AlbedoBuffer* albedo, EmissiveBuffer* emissive);
+    // The environment the system's solves take their sky from.
+    void SetEnvironmentGuid(const GeoId& guid) { m_EnvironmentGuid = guid; }
+    const GeoId& GetEnvironmentGuid() const { return m_EnvironmentGuid; }
 
 private:
     GeoId m_Guid;
+    GeoId m_EnvironmentGuid;
     const InputWorkspace* m_Workspace = nullptr;
     const PrecomputedVisibilityData* m_Visibility = nullptr;
     std::vector<SolutionSpace*> m_SolutionSpaces;
@@ -156,8 +160,11 @@ public:
     const GeoId& GetGuid() const { return m_Core->probeSetId; }
     float* GetOutput() const { return m_Output; }
     int64_t GetOutputBytes() const { return m_OutputBytes; }
+    void SetEnvironmentGuid(const GeoId& guid) { m_EnvironmentGuid = guid; }
+    const GeoId& GetEnvironmentGuid() const { return m_EnvironmentGuid; }
 
 private:
+    GeoId m_EnvironmentGuid;
     const RadProbeSetCore* m_Core;
     const float* m_Positions;
     int32_t m_Coefficients;

@@ -42,7 +42,12 @@ bool CreateDirectories(const core::string& path)
 
 std::vector<uint8_t> MakeGIFixtureBytes(int32_t kind, const Hash128& hash)
 {
-    const Enlighten::GeoId id = GeoIdOf(hash);
+    return MakeGIFixtureBytes(kind, hash, hash);
+}
+
+std::vector<uint8_t> MakeGIFixtureBytes(int32_t kind, const Hash128&, const Hash128& kitGuid)
+{
+    const Enlighten::GeoId id = GeoIdOf(kitGuid);
     Geo::MemoryStream stream;
     constexpr int32_t size = kGIFixtureOutputSize;
     switch (kind)
@@ -146,9 +151,14 @@ bool WriteGIDataFile(const core::string& folder, const Hash128& hash, int32_t ki
 
 bool WriteGIFixtureSystem(const core::string& folder, const Hash128& hash)
 {
+    return WriteGIFixtureSystem(folder, hash, hash);
+}
+
+bool WriteGIFixtureSystem(const core::string& folder, const Hash128& hash, const Hash128& kitGuid)
+{
     for (int32_t kind = kGIFileInputWorkspace; kind <= kGIFileChartImage; ++kind)
     {
-        if (!WriteGIDataFile(folder, hash, kind, MakeGIFixtureBytes(kind, hash)))
+        if (!WriteGIDataFile(folder, hash, kind, MakeGIFixtureBytes(kind, hash, kitGuid)))
             return false;
     }
     return true;

@@ -29,11 +29,6 @@ void* NewKitBlock(uint64_t bytes, const char* tag)
     return block;
 }
 
-core::string HashText(const Hash128& hash)
-{
-    return HexOf16Bytes(reinterpret_cast<const uint8_t*>(&hash));
-}
-
 void UnloadUnwanted(const SortedHashSet& loaded, const SortedHashSet& wanted, EnlightenDataStore& store,
                     void (EnlightenDataStore::*unload)(const Hash128&))
 {
@@ -121,7 +116,7 @@ bool EnlightenDataStore::LoadSystemData(const core::string& folder, const Sorted
         if (!ok)
         {
             EngineLogFormat(__FILE__, __LINE__, kLogModeError, "Failed loading Enlighten system data for hash: 0x%s",
-                            HashText(hash).c_str());
+                            Hash128ToString(hash).c_str());
             // Listed as loaded only when complete.
             m_NewlyLoadedSystems.Erase(hash);
             allLoaded = false;

@@ -1,0 +1,197 @@
+#include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Runtime/GI/Enlighten/HLRTManager.h"
+#include "Runtime/GI/Enlighten/VeltoGPUTexture.h"
+#include "Runtime/GI/GIDataWriter.h"
+#include "Runtime/GI/LightmapSettings.h"
+#include "Runtime/GI/Tests/GIFileTestSupport.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/RecordingGfxDevice.h"
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/graphics/BuiltinTextureSet.h"
+#include "Runtime/graphics/Texture2D.h"
+#include "Runtime/objects/ManagerTable.h"
+#include "Runtime/objects/Tests/GameObjectTestSupport.h"
+
+namespace
+{
+constexpr int32_t kAtlasSize = 8;
+
+// The recording kit (immediate mode) over a scene mapping of two systems in
+// one 8 × 8 atlas, at x 0 and x 4, with their data in a memory folder.
+class GIRegistrationTest : public GIFileTest
+{
+protected:
+    void SetUp() override
+    {
+        GIFileTest::SetUp();
+        EnsureObjectModelForTests();
+        ResetGraphicsCaps();
+        GraphicsCaps& caps = GetGraphicsCaps();
+        caps.npotTextureSupport = 2;
+        caps.maxTextureSize = 16384;
+        for (bool& supported : caps.textureFormatSupported)
+            supported = true;
+        SetCurrentGfxDevice(&m_Device);
+        ASSERT_TRUE(BuiltinTextureSet::Create());
+        m_Settings = NewTestObject<LightmapSettings>();
+        SetManagerInTable(kLightmapSettingsSlot, m_Settings);
+        EnlightenSceneMapping& mapping = m_Settings->GetEnlightenSceneMapping();
+        for (int32_t s = 0; s < 2; ++s)
+        {
+            EnlightenSystemInformation system;
+            system.atlasIndex = 0;
+            system.atlasOffsetX = s * 4;
+            system.inputSystemHash = kInput[s];
+            system.radiositySystemHash = kRadiosity[s];
+            mapping.m_Systems.PushBack(system);
+            ASSERT_TRUE(WriteGIFixtureSystem(kFolder, kRadiosity[s], kInput[s]));
+        }
+        EnlightenSystemAtlasInformation atlas;
+        atlas.atlasSize = kAtlasSize;
+        atlas.atlasHash = HashOf(0xA71A5);
+        mapping.m_SystemAtlases.PushBack(atlas);
+    }
+    void TearDown() override
+    {
+        m_Runtime.reset();
+        SetManagerInTable(kLightmapSettingsSlot, nullptr);
+        DestroyObject(m_Settings);
+        BuiltinTextureSet::Destroy();
+        SetCurrentGfxDevice(nullptr);
+        ResetGraphicsCaps();
+        GIFileTest::TearDown();
+    }
+    void LoadAndRegister(std::initializer_list<Hash128> systems)
+    {
+        SortedHashSet wanted;
+        for (const Hash128& hash : systems)
+            wanted.Insert(hash);
+        ASSERT_TRUE(m_Runtime->GetDataStore().LoadSystemData(kFolder, wanted));
+        m_Runtime->GetDataStore().CommitLoadedData();
+        m_Runtime->RegisterLoadedData(ProbeSetMap(), &kRecording);
+    }
+    std::vector<std::string> Recording() const { return m_Runtime->GetUpdateManager()->GetRecording(); }
+    AtlasTextureSet& Atlas() const { return *m_Runtime->GetAtlasTextureSets().begin()->second; }
+
+    const core::string kFolder = "gi:/scene";
+    const Hash128 kRadiosity[2] = {HashOf(0x11), HashOf(0x22)};
+    const Hash128 kInput[2] = {HashOf(0x1111), HashOf(0x2222)};
+    const Enlighten::UpdateManagerOptions kRecording{true, true};
+    RecordingGfxDevice m_Device;
+    LightmapSettings* m_Settings = nullptr;
+    std::unique_ptr<EnlightenRuntimeManager> m_Runtime = std::make_unique<EnlightenRuntimeManager>();
+};
+
+std::string GuidText(const Hash128& hash)
+{
+    return Hash128ToString(hash).c_str();
+}
+} // namespace
+
+TEST_F(GIRegistrationTest, SystemsOfOneAtlasShareItsTexturesUntilTheLastGoes)
+{
+    LoadAndRegister({kRadiosity[0], kRadiosity[1]});
+    EXPECT_EQ(m_Runtime->GetRegisteredSystems().Size(), 2u);
+    ASSERT_EQ(m_Runtime->GetAtlasTextureSets().size(), 1u);
+    AtlasTextureSet& atlas = Atlas();
+    EXPECT_EQ(atlas.referenceCount.load(), 4);
+    for (int32_t id : atlas.textureIDs)
+        EXPECT_NE(id, 0);
+    EXPECT_EQ(m_Runtime->GetPendingAlbedoRender().size(), 2u);
+
+    // The second system's RGB texture is copied to its place at x 4.
+    Texture2D* rgb = m_Runtime->GetOutputTexture(kRadiosity[1], 2);
+    ASSERT_NE(rgb, nullptr);
+    const uint8_t* texels = rgb->GetStore()->GetLevelData(0, 0);
+    EXPECT_EQ(texels[4 * 4], 0x80);
+    EXPECT_EQ(texels[3 * 4], 0x80);
+    EXPECT_EQ(texels[kAtlasSize * 4 * 4], 0x00);
+    EXPECT_EQ(m_Runtime->GetOutputTexture(kRadiosity[0], 0)->GetDataWidth(), kAtlasSize);
+
+    // Removing one system keeps the shared textures for the other and
+    // unloads the removed system's data only after a flush.
+    const size_t before = Recording().size();
+    SortedHashSet wanted;
+    wanted.Insert(kRadiosity[0]);
+    m_Runtime->ApplySystems(wanted, true);
+    EXPECT_EQ(atlas.referenceCount.load(), 2);
+    EXPECT_NE(m_Runtime->GetOutputTexture(kRadiosity[0], 0), nullptr);
+    EXPECT_EQ(m_Runtime->GetDataStore().FindRadiosityData(kRadiosity[1]), nullptr);
+    const std::vector<std::string> recorded = Recording();
+    const std::vector<std::string> removal(recorded.begin() + long(before), recorded.end());
+    EXPECT_EQ(removal, std::vector<std::string>({"ReleaseSolutionSpaces 1", "RemoveSystem " + GuidText(kInput[1]),
+                                                 "WorkerCommand -1", "FlushCommand"}));
+
+    // The same wanted set again: no kit call at all.
+    m_Runtime->ApplySystems(wanted, true);
+    EXPECT_EQ(Recording().size(), recorded.size());
+
+    m_Runtime->UnregisterAll(true);
+    EXPECT_EQ(atlas.referenceCount.load(), 0);
+    m_Runtime->ReleaseUnusedAtlasTextureSets();
+    EXPECT_TRUE(m_Runtime->GetAtlasTextureSets().empty());
+}
+
+TEST_F(GIRegistrationTest, WantedSystemsWithoutDataAreReportedOncePerRefresh)
+{
+    LoadAndRegister({kRadiosity[0]});
+    SortedHashSet wanted;
+    wanted.Insert(kRadiosity[0]);
+    wanted.Insert(HashOf(0x33));
+    const std::string message =
+        "Error adding Enlighten system data: " + GuidText(HashOf(0x33)) + ". RadiosityData is missing.";
+    for (int32_t refresh = 1; refresh <= 2; ++refresh)
+    {
+        ScopedLogCapture log;
+        m_Runtime->ApplySystems(wanted, true);
+        EXPECT_EQ(log.Count(message), 1u) << refresh;
+        EXPECT_EQ(log.Errors().size(), 1u);
+    }
+    EXPECT_EQ(m_Runtime->GetRegisteredSystems().Size(), 1u);
+}
+
+TEST_F(GIRegistrationTest, ProbeSetsWriteOnlyTheirSliceOfTheProbeArray)
+{
+    const Hash128 probes = HashOf(0x44);
+    const Hash128 outside = HashOf(0x55);
+    ASSERT_TRUE(WriteGIFixtureProbeSet(kFolder, probes));
+    ASSERT_TRUE(WriteGIFixtureProbeSet(kFolder, outside));
+    SortedHashSet wanted;
+    wanted.Insert(probes);
+    wanted.Insert(outside);
+    ASSERT_TRUE(m_Runtime->GetDataStore().LoadProbeSetData(kFolder, wanted));
+    m_Runtime->GetDataStore().CommitLoadedData();
+    m_Runtime->ResizeProbeOutput(8);
+
+    // The first set's four probes start at probe 2; the second would start
+    // at probe 6 and run past the eight probes the scene has.
+    ProbeSetMap map;
+    map.PushBack({probes, {probes, 2, 4}});
+    map.PushBack({outside, {outside, 6, 4}});
+    ScopedLogCapture log;
+    m_Runtime->RegisterLoadedData(map, &kRecording);
+    EXPECT_EQ(m_Runtime->GetRegisteredProbeSets().Size(), 1u);
+    EXPECT_NE(m_Runtime->GetRegisteredProbeSets().Find(probes), nullptr);
+    EXPECT_EQ(m_Runtime->GetRegisteredProbeSets().Find(outside), nullptr);
+    EXPECT_EQ(log.Errors().size(), 1u);
+
+    bool found = false;
+    Enlighten::GeoId guid;
+    std::memcpy(guid.bytes, &probes, 16);
+    m_Runtime->GetUpdateManager()->WithProbeSet(guid,
+                                                [&](Enlighten::BaseProbeSet& set)
+                                                {
+                                                    found = true;
+                                                    EXPECT_EQ(set.GetOutput(), reinterpret_cast<float*>(
+                                                                                   m_Runtime->GetProbeOutput().data() + 2));
+                                                    EXPECT_EQ(set.GetOutputBytes(), 4 * 108);
+                                                });
+    EXPECT_TRUE(found);
+}
