@@ -11,6 +11,7 @@
 #include "Runtime/GI/EnlightenSceneMapping.h"
 #include "Runtime/GI/GIInputs.h"
 #include "Runtime/GI/LightmapSettings.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Hashing/SpookyHash.h"
 #include "Runtime/core/Strings/StringUtilities.h"
@@ -87,6 +88,7 @@ size_t ComputeSetDifference(const SortedHashMap& registered, const SortedHashSet
 EnlightenRuntimeManager::EnlightenRuntimeManager()
     : m_ProcessorCount(ProcessorCount())
 {
+    m_WorkerProperties.m_BounceScale = 0.9f;
     // The environment's fixed GUID: the words {0, 8}.
     m_EnvironmentGuid.bytes[8] = 8;
 }
@@ -110,11 +112,38 @@ const EnlightenSceneMapping* EnlightenRuntimeManager::GetSceneMapping() const
     return settings != nullptr ? &settings->GetEnlightenSceneMapping() : nullptr;
 }
 
+int32_t CurrentGIOutputFormat()
+{
+    return GetGraphicsCaps().textureFormatSupported[static_cast<int32_t>(TextureFormat::RGB9e5Float)] ? 22 : 4;
+}
+
+int32_t CurrentGILightmapsMode()
+{
+    LightmapSettings* settings = GetLightmapSettings();
+    return settings != nullptr ? settings->GetLightmapsMode() : kLightmapsModeCombinedDirectional;
+}
+
 void EnlightenRuntimeManager::CreateUpdateManager(const ProbeSetMap& probeSets,
                                                   const Enlighten::UpdateManagerOptions* options)
 {
+    if (m_UpdateManager == nullptr)
+        RecreateUpdateManager(probeSets, options);
+}
+
+void EnlightenRuntimeManager::RecreateUpdateManager(const ProbeSetMap& probeSets,
+                                                    const Enlighten::UpdateManagerOptions* options)
+{
+    UnregisterAll(false);
     if (m_UpdateManager != nullptr)
-        return;
+    {
+        m_UpdateManager->FlushCommand();
+        m_UpdateManager->StopWorkerThread();
+        m_UpdateManager->Release();
+        m_UpdateManager = nullptr;
+    }
+    m_LastEnvironmentHash = Hash128();
+    m_OutputFormat = CurrentGIOutputFormat();
+    m_LightmapsMode = CurrentGILightmapsMode();
     m_WorkerThreadCount = ComputeWorkerCount(m_ProcessorCount);
     HLRTThreadGroup* group = HLRTThreadGroup::Create(m_WorkerThreadCount);
     m_UpdateManager =
@@ -125,8 +154,15 @@ void EnlightenRuntimeManager::CreateUpdateManager(const ProbeSetMap& probeSets,
             group->Release();
         return;
     }
+    m_UpdateManager->SetWorkerProperties(m_WorkerProperties);
     ApplySystems(m_DataStore.GetLoadedSystems(), true);
     ApplyProbeSets(m_DataStore.GetLoadedProbeSets(), true, probeSets);
+}
+
+bool EnlightenRuntimeManager::ConfigurationChanged() const
+{
+    return m_WorkerThreadCount != ComputeWorkerCount(m_ProcessorCount) || m_OutputFormat != CurrentGIOutputFormat() ||
+           m_LightmapsMode != CurrentGILightmapsMode();
 }
 
 void EnlightenRuntimeManager::DestroyUpdateManager()
@@ -233,8 +269,8 @@ void EnlightenRuntimeManager::AddRemoveSystems(const HashSetDifference& differen
             continue;
         }
         const Enlighten::GeoId guid = data->systemCore->systemId;
-        auto* system = static_cast<AtlasedSystem*>(
-            m_UpdateManager->AllocateSystem(data->inputWorkspace, data->visibilityData, 1));
+        auto* system =
+            static_cast<AtlasedSystem*>(m_UpdateManager->AllocateSystem(data->inputWorkspace, data->visibilityData, 1));
         if (system == nullptr)
         {
             EngineLogFormat(__FILE__, __LINE__, kLogModeError,
@@ -253,11 +289,11 @@ void EnlightenRuntimeManager::AddRemoveSystems(const HashSetDifference& differen
         for (int32_t index = 0; index < 2; ++index)
         {
             void* memory = AcquireAtlasTextures(guid, *system, index);
-            const int32_t kitFormat = index == 0 && rgb9e5 ? Enlighten::kGpuTextureFormatRGB9E5
-                                                           : Enlighten::kGpuTextureFormatRGBA8;
-            VeltoGPUTextureUpdater* updater = VeltoGPUTextureUpdater::Create(
-                kitFormat, GetRowPitch(guid, index), data->systemCore->outputWidth, data->systemCore->outputHeight,
-                memory, QueryActiveColorSpace(), index);
+            const int32_t kitFormat =
+                index == 0 && rgb9e5 ? Enlighten::kGpuTextureFormatRGB9E5 : Enlighten::kGpuTextureFormatRGBA8;
+            VeltoGPUTextureUpdater* updater =
+                VeltoGPUTextureUpdater::Create(kitFormat, GetRowPitch(guid, index), data->systemCore->outputWidth,
+                                               data->systemCore->outputHeight, memory, QueryActiveColorSpace(), index);
             outputs[index] = VeltoGPUTexture::Create(updater);
         }
         Enlighten::SolutionSpace* space =
@@ -303,8 +339,8 @@ void EnlightenRuntimeManager::AddRemoveProbeSets(const HashSetDifference& differ
         ProbeSetData* data = m_DataStore.FindProbeSetData(hash);
         if (data == nullptr || data->core == nullptr)
         {
-            EngineLogFormat(__FILE__, __LINE__, kLogModeError, "Error adding Enlighten probeset %s: Data not available.",
-                            Hash128ToString(hash).c_str());
+            EngineLogFormat(__FILE__, __LINE__, kLogModeError,
+                            "Error adding Enlighten probeset %s: Data not available.", Hash128ToString(hash).c_str());
             continue;
         }
         if (AddProbeSet(hash, *data, probeSets))

@@ -67,6 +67,12 @@ struct ProbeSetEntry
     int32_t lastOutputUpdate = 0;
 };
 
+// The output format GI textures use on this device: 22 (RGB9e5) where the
+// device samples it, else 4 (RGBA32, RGBM encoded).
+int32_t CurrentGIOutputFormat();
+// The scene's light-map mode (combined directional without a scene).
+int32_t CurrentGILightmapsMode();
+
 class EnlightenRuntimeManager
 {
 public:
@@ -84,6 +90,17 @@ public:
     // Unregisters everything (no unloading), flushes, stops and releases the
     // update manager.
     void DestroyUpdateManager();
+    // Builds the update manager anew with the current worker count, output
+    // format and light-map mode, sends the worker properties, and registers
+    // the loaded systems and probe sets again; the environment is sent again
+    // on the next update.
+    void RecreateUpdateManager(const ProbeSetMap& probeSets, const Enlighten::UpdateManagerOptions* options = nullptr);
+    // The worker count, output format or light-map mode differs from what
+    // the update manager was built with.
+    bool ConfigurationChanged() const;
+    int32_t GetWorkerThreadCount() const { return m_WorkerThreadCount; }
+    int32_t GetLightmapsMode() const { return m_LightmapsMode; }
+    const Hash128& GetLastEnvironmentHash() const { return m_LastEnvironmentHash; }
 
     void ApplySystems(const SortedHashSet& wanted, bool unloadRemoved);
     void ApplyProbeSets(const SortedHashSet& wanted, bool unloadRemoved, const ProbeSetMap& probeSets);
@@ -129,6 +146,8 @@ private:
     SortedHashMap m_RegisteredSystems;
     SortedHashMap m_RegisteredProbeSets;
     Enlighten::GeoId m_EnvironmentGuid;
+    Hash128 m_LastEnvironmentHash;
+    Enlighten::UpdateManagerWorkerProperties m_WorkerProperties;
     int32_t m_ProcessorCount = 1;
     int32_t m_OutputFormat = 22;
     int32_t m_LightmapsMode = 0;

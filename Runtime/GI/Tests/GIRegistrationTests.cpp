@@ -185,13 +185,34 @@ TEST_F(GIRegistrationTest, ProbeSetsWriteOnlyTheirSliceOfTheProbeArray)
     bool found = false;
     Enlighten::GeoId guid;
     std::memcpy(guid.bytes, &probes, 16);
-    m_Runtime->GetUpdateManager()->WithProbeSet(guid,
-                                                [&](Enlighten::BaseProbeSet& set)
-                                                {
-                                                    found = true;
-                                                    EXPECT_EQ(set.GetOutput(), reinterpret_cast<float*>(
-                                                                                   m_Runtime->GetProbeOutput().data() + 2));
-                                                    EXPECT_EQ(set.GetOutputBytes(), 4 * 108);
-                                                });
+    m_Runtime->GetUpdateManager()->WithProbeSet(
+        guid,
+        [&](Enlighten::BaseProbeSet& set)
+        {
+            found = true;
+            EXPECT_EQ(set.GetOutput(), reinterpret_cast<float*>(m_Runtime->GetProbeOutput().data() + 2));
+            EXPECT_EQ(set.GetOutputBytes(), 4 * 108);
+        });
     EXPECT_TRUE(found);
+}
+
+TEST_F(GIRegistrationTest, ALightmapModeChangeRebuildsTheKitAndRegistersEverythingAgain)
+{
+    LoadAndRegister({kRadiosity[0], kRadiosity[1]});
+    EXPECT_FALSE(m_Runtime->ConfigurationChanged());
+    const int32_t mode = m_Runtime->GetLightmapsMode();
+    m_Settings->SetLightmapsMode(mode == 0 ? 1 : 0);
+    EXPECT_TRUE(m_Runtime->ConfigurationChanged());
+
+    m_Runtime->RecreateUpdateManager(ProbeSetMap(), &kRecording);
+    EXPECT_FALSE(m_Runtime->ConfigurationChanged());
+    EXPECT_NE(m_Runtime->GetLightmapsMode(), mode);
+    EXPECT_EQ(m_Runtime->GetUpdateManager()->GetProperties().m_SolveType, mode == 0 ? 1 : 0);
+    EXPECT_EQ(m_Runtime->GetRegisteredSystems().Size(), 2u);
+    EXPECT_EQ(Atlas().referenceCount.load(), 4);
+    // The new kit saw both systems added (the data stayed loaded).
+    const std::vector<std::string> recorded = Recording();
+    EXPECT_EQ(std::count(recorded.begin(), recorded.end(), "AddSystem " + GuidText(kInput[0])), 1);
+    EXPECT_EQ(std::count(recorded.begin(), recorded.end(), "AddSystem " + GuidText(kInput[1])), 1);
+    EXPECT_EQ(recorded.front(), "SetWorkerProperties");
 }
