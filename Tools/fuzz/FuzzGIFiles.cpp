@@ -120,10 +120,10 @@ void* Load(int32_t kind, const core::string& folder, const Hash128& hash)
         GI_FUZZ_LOAD(kGIFileChartImage, ChartImage, LoadChartImageFile(object, folder, hash, true))
         GI_FUZZ_LOAD(kGIFileRadProbeSetCore, Enlighten::RadProbeSetCore,
                      LoadRadProbeSetCoreFile(object, folder, hash, kGIPlatformDefault, true))
-        GI_FUZZ_LOAD(kGIFileProbeSetPositions, ProbeSetPositions,
-                     LoadProbeSetPositionsFile(object, folder, hash, true))
+        GI_FUZZ_LOAD(kGIFileProbeSetPositions, ProbeSetPositions, LoadProbeSetPositionsFile(object, folder, hash, true))
 #undef GI_FUZZ_LOAD
-    default: return nullptr;
+    default:
+        return nullptr;
     }
 }
 
@@ -131,14 +131,22 @@ void* Decode(int32_t kind, Geo::IGeoStream& stream)
 {
     switch (kind)
     {
-    case kGIFileInputWorkspace: return Enlighten::ReadInputWorkspace(stream);
-    case kGIFileVisibilityData: return Enlighten::ReadPrecomputedVisibilityData(stream);
-    case kGIFileClusterAlbedoWorkspace: return Enlighten::ReadClusterAlbedoWorkspaceMaterialData(stream);
-    case kGIFileRadSystemCore: return Enlighten::ReadRadSystemCore(stream);
-    case kGIFileRgbxTexture: return DecodeRgbxTexture(stream);
-    case kGIFileChartImage: return DecodeChartImage(stream);
-    case kGIFileRadProbeSetCore: return Enlighten::ReadRadProbeSetCore(stream);
-    default: return DecodeProbeSetPositions(stream);
+    case kGIFileInputWorkspace:
+        return Enlighten::ReadInputWorkspace(stream);
+    case kGIFileVisibilityData:
+        return Enlighten::ReadPrecomputedVisibilityData(stream);
+    case kGIFileClusterAlbedoWorkspace:
+        return Enlighten::ReadClusterAlbedoWorkspaceMaterialData(stream);
+    case kGIFileRadSystemCore:
+        return Enlighten::ReadRadSystemCore(stream);
+    case kGIFileRgbxTexture:
+        return DecodeRgbxTexture(stream);
+    case kGIFileChartImage:
+        return DecodeChartImage(stream);
+    case kGIFileRadProbeSetCore:
+        return Enlighten::ReadRadProbeSetCore(stream);
+    default:
+        return DecodeProbeSetPositions(stream);
     }
 }
 } // namespace
