@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <new>
 
+#include "Platform/enlighten/EnlightenSolver.h"
 #include "Platform/enlighten/GeoKit.h"
+#include <algorithm>
 
 namespace Enlighten
 {
@@ -42,6 +44,16 @@ SolutionSpace::SolutionSpace(const RadSystemCore* core, IGpuTexture* const* outp
     , m_Outputs{outputs != nullptr ? outputs[0] : nullptr, outputs != nullptr ? outputs[1] : nullptr}
     , m_Format(format)
 {
+}
+
+SolutionSpace::~SolutionSpace()
+{
+    for (IGpuTexture*& output : m_Outputs)
+    {
+        if (output != nullptr)
+            output->Release();
+        output = nullptr;
+    }
 }
 
 void BaseSystem::Initialise(const InputWorkspace* workspace, const PrecomputedVisibilityData* visibility)
@@ -189,12 +201,47 @@ void MultithreadCpuUpdateManager::DestroyObjects()
 void MultithreadCpuUpdateManager::Update()
 {
     Record("Update");
-    // The walk holds the state lock, so a remove command on the worker
-    // cannot free a system while its hook runs; hooks must not call back
-    // into the manager.
+    {
+        // The walk holds the state lock, so a command on the worker cannot
+        // free a system while its hook runs; hooks must not call back into
+        // the manager.
+        std::lock_guard<std::mutex> lock(m_StateMutex);
+        for (auto& [guid, system] : m_Systems)
+            system->OnUpdate();
+    }
+    if (!IsWorkerBusy())
+        EnqueueCommand([this] { SolveAll(); });
+}
+
+void MultithreadCpuUpdateManager::SolveAll()
+{
     std::lock_guard<std::mutex> lock(m_StateMutex);
+    float averages[6][3];
+    ComputeEnvironmentFaceAverages(m_Environment.empty() ? nullptr : m_Environment.data(), m_EnvironmentResolution,
+                                   averages);
     for (auto& [guid, system] : m_Systems)
-        system->OnUpdate();
+    {
+        SolutionSpace* space = system->GetCurrentSolutionSpace();
+        const InputWorkspace* workspace = system->GetInputWorkspace();
+        if (space == nullptr || workspace == nullptr || space->GetCore() == nullptr)
+            continue;
+        SolveOutput outputs[2];
+        for (int32_t i = 0; i < 2; ++i)
+        {
+            IGpuTexture* texture = space->GetOutput(i);
+            IGpuTextureUpdater* updater = texture != nullptr ? texture->GetTextureUpdater() : nullptr;
+            if (updater == nullptr)
+                continue;
+            outputs[i].memory = static_cast<uint8_t*>(updater->GetTextureMemory());
+            outputs[i].rowPitch = updater->GetRowPitch();
+            outputs[i].format =
+                updater->HasFormat(kGpuTextureFormatRGB9E5) ? kGpuTextureFormatRGB9E5 : kGpuTextureFormatRGBA8;
+        }
+        m_PointScratch.resize(size_t(workspace->pointCount) * 3);
+        SolveSystem(*workspace, *space->GetCore(), averages, m_WorkerProperties.m_IndirectOutputScale, outputs[0],
+                    outputs[1], m_Properties.m_ThreadGroup, m_PointScratch.data());
+        space->MarkSolved();
+    }
 }
 
 bool MultithreadCpuUpdateManager::IsWorkerBusy() const
@@ -369,8 +416,21 @@ void MultithreadCpuUpdateManager::EnqueueClearEnvironment(const GeoId& guid)
 void MultithreadCpuUpdateManager::ReleaseSolutionSpaces(SolutionSpace* const* spaces, int32_t count)
 {
     Record("ReleaseSolutionSpaces " + std::to_string(count));
-    for (int32_t i = 0; i < count; ++i)
-        DeleteKitObject(spaces[i], "SolutionSpace");
+    std::vector<SolutionSpace*> released(spaces, spaces + std::max(count, 0));
+    EnqueueCommand(
+        [this, released = std::move(released)]
+        {
+            std::lock_guard<std::mutex> lock(m_StateMutex);
+            for (SolutionSpace* space : released)
+            {
+                for (auto& [guid, system] : m_Systems)
+                {
+                    std::vector<SolutionSpace*>& list = system->GetSolutionSpaces();
+                    list.erase(std::remove(list.begin(), list.end(), space), list.end());
+                }
+                DeleteKitObject(space, "SolutionSpace");
+            }
+        });
 }
 
 void MultithreadCpuUpdateManager::EnqueueUpdateEnvironment(const UpdateEnvironmentInfo& info)

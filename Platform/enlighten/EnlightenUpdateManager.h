@@ -10,6 +10,7 @@
 // Threads: every public operation is for the owning (main) thread; commands
 // run on the worker. The system and probe-set maps are written only by
 // commands and read by HasSystem and the per-update walk under one lock.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -91,20 +92,22 @@ class SolutionSpace
 {
 public:
     SolutionSpace(const RadSystemCore* core, IGpuTexture* const* outputs, int32_t format);
+    // The space owns its output textures and releases them with itself.
+    ~SolutionSpace();
     // A solve finished since the last commit.
-    bool HasNewOutput() const { return m_NewOutput; }
-    void CommitOutput() { m_NewOutput = false; }
+    bool HasNewOutput() const { return m_NewOutput.load(std::memory_order_acquire); }
+    void CommitOutput() { m_NewOutput.store(false, std::memory_order_relaxed); }
     bool HoldsOutput(int32_t index) const { return index >= 0 && index < 2 && m_Outputs[index] != nullptr; }
     IGpuTexture* GetOutput(int32_t index) const { return HoldsOutput(index) ? m_Outputs[index] : nullptr; }
     const RadSystemCore* GetCore() const { return m_Core; }
     int32_t GetFormat() const { return m_Format; }
-    void MarkSolved() { m_NewOutput = true; }
+    void MarkSolved() { m_NewOutput.store(true, std::memory_order_release); }
 
 private:
     const RadSystemCore* m_Core;
     IGpuTexture* m_Outputs[2];
     int32_t m_Format;
-    bool m_NewOutput = false;
+    std::atomic<bool> m_NewOutput{false};
 };
 
 class BaseSystem
@@ -182,6 +185,8 @@ public:
 
     // The table of operations the engine calls, in the kit's order.
     virtual void Release();
+    // Runs every system's hook, then queues a solve of every system with a
+    // solution space unless the worker is busy.
     virtual void Update();
     virtual void FlushCommand();
     virtual void StopWorkerThread();
@@ -200,6 +205,8 @@ public:
     virtual void EnqueueRemoveProbeSet(const RemoveInfo& info);
     virtual void EnqueueRemoveLight(const GeoId& key);
     virtual void EnqueueClearEnvironment(const GeoId& guid);
+    // Queued behind any running solve: the spaces leave their systems and are
+    // freed with their output textures on the worker.
     virtual void ReleaseSolutionSpaces(SolutionSpace* const* spaces, int32_t count);
     virtual void EnqueueUpdateEnvironment(const UpdateEnvironmentInfo& info);
     virtual void EnqueueWorkerCommand();
@@ -238,6 +245,7 @@ protected:
 
 private:
     void WorkerLoop();
+    void SolveAll();
     void DestroyObjects();
 
     UpdateManagerProperties m_Properties;
@@ -257,6 +265,7 @@ private:
     std::vector<float> m_Environment;
     int32_t m_EnvironmentResolution = 0;
     int32_t m_LastWorkerCommand = 0;
+    std::vector<float> m_PointScratch;
     mutable std::mutex m_RecordMutex;
     mutable std::vector<std::string> m_Recording;
 };

@@ -240,14 +240,7 @@ void EnlightenRuntimeManager::AddRemoveSystems(const HashSetDifference& differen
         {
             if (Enlighten::SolutionSpace* space = found->second->GetCurrentSolutionSpace())
             {
-                // The system keeps no pointer to a released space.
-                found->second->GetSolutionSpaces().clear();
                 Enlighten::SolutionSpace* spaces[] = {space};
-                for (int32_t index = 0; index < 2; ++index)
-                {
-                    if (Enlighten::IGpuTexture* output = space->GetOutput(index))
-                        output->Release();
-                }
                 m_UpdateManager->ReleaseSolutionSpaces(spaces, 1);
             }
         }

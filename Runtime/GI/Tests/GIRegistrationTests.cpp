@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/enlighten/EnlightenSolver.h"
 #include "Runtime/GI/Enlighten/HLRTManager.h"
 #include "Runtime/GI/Enlighten/VeltoGPUTexture.h"
 #include "Runtime/GI/GIDataWriter.h"
@@ -215,4 +216,74 @@ TEST_F(GIRegistrationTest, ALightmapModeChangeRebuildsTheKitAndRegistersEverythi
     EXPECT_EQ(std::count(recorded.begin(), recorded.end(), "AddSystem " + GuidText(kInput[0])), 1);
     EXPECT_EQ(std::count(recorded.begin(), recorded.end(), "AddSystem " + GuidText(kInput[1])), 1);
     EXPECT_EQ(recorded.front(), "SetWorkerProperties");
+}
+
+TEST_F(GIRegistrationTest, TheSolverLightsTheSystemsRegionOfTheIrradianceAtlas)
+{
+    LoadAndRegister({kRadiosity[0]});
+    Texture2D* irradiance = m_Runtime->GetOutputTexture(kRadiosity[0], 0);
+    ASSERT_NE(irradiance, nullptr);
+    ASSERT_EQ(irradiance->GetTextureFormat(), static_cast<int32_t>(TextureFormat::RGB9e5Float));
+    const uint32_t* texels = reinterpret_cast<const uint32_t*>(irradiance->GetStore()->GetLevelData(0, 0));
+    EXPECT_EQ(std::count(texels, texels + kAtlasSize * kAtlasSize, 0u), kAtlasSize * kAtlasSize);
+
+    // A sky of 0.5 all round; the plane faces up.
+    std::vector<float> environment(size_t(2 * 2 * 6 * 4), 0.5f);
+    HLRTManager& kit = *m_Runtime->GetUpdateManager();
+    kit.EnqueueUpdateEnvironment({Enlighten::GeoId(), 2, environment.data()});
+    kit.Update();
+    kit.Update();
+    EXPECT_TRUE(Atlas().uploadPending[0]);
+    EXPECT_TRUE(Atlas().valid[0]);
+    for (int32_t y = 0; y < kAtlasSize; ++y)
+    {
+        for (int32_t x = 0; x < kAtlasSize; ++x)
+        {
+            float r = 0, g = 0, b = 0;
+            Enlighten::UnpackRGB9E5(texels[y * kAtlasSize + x], r, g, b);
+            // The system covers the 4 × 4 texels at the atlas origin.
+            const bool inside = x < 4 && y < 4;
+            EXPECT_NEAR(r, inside ? 0.5f : 0.0f, 1e-3f) << x << "," << y;
+            EXPECT_NEAR(b, inside ? 0.5f : 0.0f, 1e-3f) << x << "," << y;
+        }
+    }
+}
+
+TEST(GISolver, EncodingsAndFacing)
+{
+    const struct
+    {
+        float r, g, b;
+    } colours[] = {{0, 0, 0}, {0.5f, 0.25f, 1.0f}, {3.0f, 0.001f, 100.0f}, {1e-4f, 2e-4f, 0}};
+    for (const auto& c : colours)
+    {
+        float r = 0, g = 0, b = 0;
+        Enlighten::UnpackRGB9E5(Enlighten::PackRGB9E5(c.r, c.g, c.b), r, g, b);
+        const float peak = std::max({c.r, c.g, c.b});
+        EXPECT_NEAR(r, c.r, peak / 256.0f + 1e-6f);
+        EXPECT_NEAR(g, c.g, peak / 256.0f + 1e-6f);
+        EXPECT_NEAR(b, c.b, peak / 256.0f + 1e-6f);
+    }
+
+    // Red sky above, blue ground below, green around: an up-facing point
+    // sees the sky, a down-facing one the ground, a sideways one the
+    // equator; a texel without a point stays black.
+    Enlighten::GeoId id;
+    Enlighten::InputWorkspace* workspace = Enlighten::CreateInputWorkspace(id, 3);
+    const float normals[9] = {0, 1, 0, 0, -1, 0, 1, 0, 0};
+    std::memcpy(workspace->normals, normals, sizeof(normals));
+    Enlighten::RadSystemCore* core = Enlighten::CreateRadSystemCore(id, 4, 1);
+    const uint32_t texelPoints[4] = {0, 1, 2, Enlighten::kNoPoint};
+    std::memcpy(core->texelPoint, texelPoints, sizeof(texelPoints));
+    const float averages[6][3] = {{0, 1, 0}, {0, 1, 0}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0}, {0, 1, 0}};
+    uint8_t rgbm[16] = {};
+    Enlighten::SolveOutput irradiance{rgbm, 16, Enlighten::kGpuTextureFormatRGBA8};
+    float points[9] = {};
+    Enlighten::SolveSystem(*workspace, *core, averages, 1.0f, irradiance, {}, nullptr, points);
+    EXPECT_EQ(std::vector<float>(points, points + 9), std::vector<float>({1, 0, 0, 0, 0, 1, 0, 1, 0}));
+    // RGBM with a range of 5: 1.0 is stored as 255 at a multiplier of 0.2.
+    EXPECT_EQ(std::vector<uint8_t>(rgbm, rgbm + 4), std::vector<uint8_t>({255, 0, 0, 51}));
+    EXPECT_EQ(std::vector<uint8_t>(rgbm + 12, rgbm + 16), std::vector<uint8_t>({0, 0, 0, 0}));
+    Enlighten::ReleaseInputWorkspace(workspace);
+    Enlighten::ReleaseRadSystemCore(core);
 }

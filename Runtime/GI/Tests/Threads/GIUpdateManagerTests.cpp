@@ -140,21 +140,22 @@ TEST_F(GIUpdateManagerTest, AtlasedSystemsCommitOutputsAndGiveBackTheirReference
     system->GetSolutionSpaces().push_back(space);
     manager->EnqueueAddSystem(system);
 
+    // The first update's hook finds nothing; its solve (inline in
+    // immediate mode) finishes an output that the next hook commits.
     manager->Update();
     EXPECT_FALSE(set->uploadPending[0]);
-    space->MarkSolved();
+    EXPECT_TRUE(space->HasNewOutput());
     manager->Update();
     EXPECT_TRUE(set->uploadPending[0]);
     EXPECT_TRUE(set->uploadPending[1]);
     EXPECT_TRUE(set->valid[0]);
     EXPECT_FALSE(set->valid[1]);
-    EXPECT_FALSE(space->HasNewOutput());
 
     manager->EnqueueRemoveSystem({IdOf(3), 0});
     EXPECT_EQ(set->referenceCount.load(), 1);
     Enlighten::SolutionSpace* spaces[] = {space};
+    // The space owns its output textures.
     manager->ReleaseSolutionSpaces(spaces, 1);
-    outputs[0]->Release();
     ReleaseAtlasTextureReference(*set);
     ReleaseAtlasTextures(*set);
     FreeAtlasTextureSet(set);
