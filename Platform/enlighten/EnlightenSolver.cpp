@@ -27,8 +27,8 @@ void SolvePoint(const SolveJob& job, uint32_t p, float out[3])
 {
     const float* n = job.workspace->normals + size_t(p) * 3;
     // Face axes +X, −X, +Y, −Y, +Z, −Z.
-    const float facing[6] = {std::max(n[0], 0.0f), std::max(-n[0], 0.0f), std::max(n[1], 0.0f),
-                             std::max(-n[1], 0.0f), std::max(n[2], 0.0f), std::max(-n[2], 0.0f)};
+    const float facing[6] = {std::max(n[0], 0.0f),  std::max(-n[0], 0.0f), std::max(n[1], 0.0f),
+                             std::max(-n[1], 0.0f), std::max(n[2], 0.0f),  std::max(-n[2], 0.0f)};
     float total = 0.0f;
     out[0] = out[1] = out[2] = 0.0f;
     for (int32_t f = 0; f < 6; ++f)
@@ -155,7 +155,10 @@ uint32_t PackRGB9E5(float r, float g, float b)
     g = std::clamp(std::isnan(g) ? 0.0f : g, 0.0f, kMax);
     b = std::clamp(std::isnan(b) ? 0.0f : b, 0.0f, kMax);
     const float peak = std::max({r, g, b});
-    int32_t exponent = std::max(-16, int32_t(std::floor(std::log2(std::max(peak, 1e-30f))))) + 1 + 15;
+    // floor(log2(peak)) is frexp's exponent minus one.
+    int peakExponent = 0;
+    std::frexp(std::max(peak, 1e-30f), &peakExponent);
+    int32_t exponent = std::max(-16, peakExponent - 1) + 1 + 15;
     float scale = std::ldexp(1.0f, exponent - 15 - 9);
     if (int32_t(std::floor(peak / scale + 0.5f)) == 512)
     {
