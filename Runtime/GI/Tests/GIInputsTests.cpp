@@ -6,13 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GI/Tests/GITestDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/core/Hashing/SpookyHash.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
-#include "Runtime/graphics/BuiltinTextureSet.h"
 #include "Runtime/graphics/Texture2D.h"
 #include "Runtime/lighting/Light.h"
 #include "Runtime/lighting/RenderSettings.h"
@@ -41,14 +39,7 @@ protected:
     void SetUp() override
     {
         EnsureTransformTestEnvironment();
-        ResetGraphicsCaps();
-        GraphicsCaps& caps = GetGraphicsCaps();
-        caps.npotTextureSupport = 2;
-        caps.maxTextureSize = 16384;
-        for (bool& supported : caps.textureFormatSupported)
-            supported = true;
-        SetCurrentGfxDevice(&m_Device);
-        ASSERT_TRUE(BuiltinTextureSet::Create());
+        m_Graphics.Install();
         m_Settings = NewTestObject<RenderSettings>();
         SetManagerInTable(kRenderSettingsSlot, m_Settings);
     }
@@ -60,9 +51,7 @@ protected:
             DestroyObject(object);
         for (GameObject* gameObject : m_Objects)
             DestroyTransformObject(gameObject);
-        BuiltinTextureSet::Destroy();
-        SetCurrentGfxDevice(nullptr);
-        ResetGraphicsCaps();
+        m_Graphics.Remove();
     }
     Light& AddLight(int32_t type, float x = 0.0f)
     {
@@ -101,7 +90,7 @@ protected:
         }
     }
 
-    RecordingGfxDevice m_Device;
+    GITestDevice m_Graphics;
     RenderSettings* m_Settings = nullptr;
     std::vector<Object*> m_Owned;
     std::vector<GameObject*> m_Objects;

@@ -11,11 +11,9 @@
 #include "Runtime/GI/GIDataWriter.h"
 #include "Runtime/GI/LightmapSettings.h"
 #include "Runtime/GI/Tests/GIFileTestSupport.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GI/Tests/GITestDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
-#include "Runtime/graphics/BuiltinTextureSet.h"
 #include "Runtime/graphics/Texture2D.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
@@ -33,14 +31,7 @@ protected:
     {
         GIFileTest::SetUp();
         EnsureObjectModelForTests();
-        ResetGraphicsCaps();
-        GraphicsCaps& caps = GetGraphicsCaps();
-        caps.npotTextureSupport = 2;
-        caps.maxTextureSize = 16384;
-        for (bool& supported : caps.textureFormatSupported)
-            supported = true;
-        SetCurrentGfxDevice(&m_Device);
-        ASSERT_TRUE(BuiltinTextureSet::Create());
+        m_Graphics.Install();
         m_Settings = NewTestObject<LightmapSettings>();
         SetManagerInTable(kLightmapSettingsSlot, m_Settings);
         EnlightenSceneMapping& mapping = m_Settings->GetEnlightenSceneMapping();
@@ -64,9 +55,7 @@ protected:
         m_Runtime.reset();
         SetManagerInTable(kLightmapSettingsSlot, nullptr);
         DestroyObject(m_Settings);
-        BuiltinTextureSet::Destroy();
-        SetCurrentGfxDevice(nullptr);
-        ResetGraphicsCaps();
+        m_Graphics.Remove();
         GIFileTest::TearDown();
     }
     void LoadAndRegister(std::initializer_list<Hash128> systems)
@@ -85,7 +74,7 @@ protected:
     const Hash128 kRadiosity[2] = {HashOf(0x11), HashOf(0x22)};
     const Hash128 kInput[2] = {HashOf(0x1111), HashOf(0x2222)};
     const Enlighten::UpdateManagerOptions kRecording{true, true};
-    RecordingGfxDevice m_Device;
+    GITestDevice m_Graphics;
     LightmapSettings* m_Settings = nullptr;
     std::unique_ptr<EnlightenRuntimeManager> m_Runtime = std::make_unique<EnlightenRuntimeManager>();
 };
