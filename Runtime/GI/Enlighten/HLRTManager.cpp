@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <new>
+#include <vector>
 
 #include "Platform/enlighten/GeoKit.h"
 #include "Runtime/GI/Enlighten/VeltoGPUTexture.h"
@@ -133,8 +134,9 @@ void HLRTThreadGroup::RunTasks(Enlighten::ThreadTask* tasks)
     // A record whose thread is not running (never started, or refused by
     // the system) runs here, so the kit's work is never dropped and nothing
     // waits for a thread that does not exist.
-    dynamic_array<uint8_t> dispatched(kMemTempAlloc);
-    dispatched.ResizeFill(static_cast<size_t>(m_ThreadCount), 0);
+    // The kit calls this from its own worker, a thread without the engine's
+    // temporary allocator.
+    std::vector<uint8_t> dispatched(static_cast<size_t>(m_ThreadCount), 0);
     for (size_t i = 0; i < m_Slots.size() && i < dispatched.size(); ++i)
     {
         if (m_Threads[i] == nullptr || !m_Threads[i]->IsRunning())

@@ -161,3 +161,42 @@ TEST_F(GIUpdateManagerTest, AtlasedSystemsCommitOutputsAndGiveBackTheirReference
     FreeAtlasTextureSet(set);
     manager->Release();
 }
+
+TEST_F(GIUpdateManagerTest, SolvesRunOnTheWorkerAcrossTheEnlightenWorkers)
+{
+    HLRTThreadGroup* group = HLRTThreadGroup::Create(2);
+    HLRTManager* manager = HLRTManager::Create(BuildUpdateManagerProperties(4, 0, group), nullptr);
+    ASSERT_NE(manager, nullptr);
+    // 600 points facing up, each the point of one texel of a 30 × 20 output.
+    const uint32_t points = 600;
+    Enlighten::InputWorkspace* workspace = Enlighten::CreateInputWorkspace(IdOf(5), points);
+    Enlighten::RadSystemCore* core = Enlighten::CreateRadSystemCore(IdOf(5), 30, 20);
+    for (uint32_t p = 0; p < points; ++p)
+    {
+        workspace->normals[p * 3 + 1] = 1.0f;
+        core->texelPoint[p] = p;
+    }
+    std::vector<uint8_t> pixels(points * 4, 0);
+    Enlighten::IGpuTexture* outputs[2] = {
+        VeltoGPUTexture::Create(VeltoGPUTextureUpdater::Create(3, 30 * 4, 30, 20, pixels.data(), 1, 0)), nullptr};
+    Enlighten::BaseSystem* system = manager->AllocateSystem(workspace, nullptr, 1);
+    Enlighten::SolutionSpace* space = manager->AllocateSystemSolutionSpace(core, outputs, 6);
+    system->GetSolutionSpaces().push_back(space);
+    manager->EnqueueAddSystem(system);
+    std::vector<float> environment(size_t(4 * 6 * 4), 0.5f);
+    manager->EnqueueUpdateEnvironment({IdOf(0), 2, environment.data()});
+
+    manager->Update();
+    manager->FlushCommand();
+    EXPECT_TRUE(space->HasNewOutput());
+    // 0.5 in RGBM with a range of 5: multiplier ceil(0.1 × 255) = 26, then
+    // 0.5 / (26 / 255 × 5) of 255.
+    for (uint32_t p = 0; p < points; ++p)
+    {
+        ASSERT_EQ(pixels[p * 4 + 3], 26) << p;
+        ASSERT_EQ(pixels[p * 4 + 0], 250) << p;
+    }
+    manager->Release();
+    Enlighten::ReleaseInputWorkspace(workspace);
+    Enlighten::ReleaseRadSystemCore(core);
+}
