@@ -150,6 +150,7 @@ public:
         : m_Flags(flags)
     {
     }
+    int32_t GetFlags() const { return m_Flags; }
 
 private:
     int32_t m_Flags;
@@ -162,6 +163,8 @@ public:
                  int64_t outputBytes);
     const GeoId& GetGuid() const { return m_Core->probeSetId; }
     float* GetOutput() const { return m_Output; }
+    const float* GetPositions() const { return m_Positions; }
+    int32_t GetCoefficientCount() const { return m_Coefficients; }
     int64_t GetOutputBytes() const { return m_OutputBytes; }
     void SetEnvironmentGuid(const GeoId& guid) { m_EnvironmentGuid = guid; }
     const GeoId& GetEnvironmentGuid() const { return m_EnvironmentGuid; }
