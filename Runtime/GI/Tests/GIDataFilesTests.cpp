@@ -422,6 +422,12 @@ TEST_F(GIDataFilesTest, GeoStreamPagesReadsAndPassesLargeRequestsThrough)
 {
     CountingFileSystem counting;
     ASSERT_TRUE(FileSystemInstance()->Mount(&counting));
+    // Unmounted on every way out, also after a failed assertion.
+    struct Unmount
+    {
+        CountingFileSystem& handler;
+        ~Unmount() { FileSystemInstance()->Unmount(&handler); }
+    } unmount{counting};
     std::vector<uint8_t> bytes(10000);
     for (size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = uint8_t(i * 7);
@@ -470,5 +476,4 @@ TEST_F(GIDataFilesTest, GeoStreamPagesReadsAndPassesLargeRequestsThrough)
         EXPECT_EQ(counting.writes, std::vector<uint64_t>({4, 5000}));
         EXPECT_EQ(stream.GetPosition(), 5004);
     }
-    FileSystemInstance()->Unmount(&counting);
 }
