@@ -1,6 +1,7 @@
 #include "Runtime/GI/GIInputs.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -91,7 +92,14 @@ void HashBytes(const void* data, size_t size, Hash128& running)
 
 int32_t RoundForHash(float value)
 {
-    return static_cast<int32_t>(value * 1000.0f + 0.5f);
+    // Truncated toward zero; values beyond the int32 range (or NaN) are held
+    // at its ends instead of overflowing the conversion.
+    const float scaled = value * 1000.0f + 0.5f;
+    if (!(scaled > -2147483648.0f))
+        return INT32_MIN;
+    if (scaled >= 2147483648.0f)
+        return INT32_MAX;
+    return static_cast<int32_t>(scaled);
 }
 
 ColorRGBAf LinearColour(const ColorRGBAf& colour)
@@ -317,7 +325,9 @@ Hash128 HashMaterialGIProperties(const Material& material)
     std::sort(entries.begin(), entries.end());
 
     Hash128 running;
-    HashBytes(entries.data(), entries.size() * sizeof(MaterialPropertyHash), running);
+    // An empty list is still one hash step (of no bytes), from a valid address.
+    const MaterialPropertyHash none{0, 0};
+    HashBytes(entries.empty() ? &none : entries.data(), entries.size() * sizeof(MaterialPropertyHash), running);
     HashBytes(&material.m_LightmapFlags, 4, running);
     HashBytes(material.m_ShaderKeywords.c_str(), material.m_ShaderKeywords.size(), running);
     const int32_t colorSpace = QueryActiveColorSpace();
