@@ -131,6 +131,12 @@ std::vector<std::string> MultithreadCpuUpdateManager::GetRecording() const
 
 void MultithreadCpuUpdateManager::EnqueueCommand(std::function<void()> command)
 {
+    Record("Command");
+    RunOrQueue(std::move(command));
+}
+
+void MultithreadCpuUpdateManager::RunOrQueue(std::function<void()> command)
+{
     if (m_Options.immediate || !m_Worker.joinable())
     {
         command();
@@ -210,7 +216,7 @@ void MultithreadCpuUpdateManager::Update()
             system->OnUpdate();
     }
     if (!IsWorkerBusy())
-        EnqueueCommand([this] { SolveAll(); });
+        RunOrQueue([this] { SolveAll(); });
 }
 
 void MultithreadCpuUpdateManager::SolveAll()
@@ -246,6 +252,7 @@ void MultithreadCpuUpdateManager::SolveAll()
 
 bool MultithreadCpuUpdateManager::IsWorkerBusy() const
 {
+    Record("IsWorkerBusy");
     const int32_t limit =
         m_Properties.m_MaxSolvesInFlight > 0 ? m_Properties.m_MaxSolvesInFlight : kDefaultSolvesInFlight;
     std::lock_guard<std::mutex> lock(m_QueueMutex);
@@ -254,6 +261,7 @@ bool MultithreadCpuUpdateManager::IsWorkerBusy() const
 
 bool MultithreadCpuUpdateManager::HasSystem(const GeoId& guid) const
 {
+    Record("HasSystem " + GeoIdToString(guid));
     std::lock_guard<std::mutex> lock(m_StateMutex);
     return m_Systems.find(guid) != m_Systems.end();
 }
@@ -310,7 +318,7 @@ BaseProbeSet* MultithreadCpuUpdateManager::AllocateProbeSet(const RadProbeSetCor
 void MultithreadCpuUpdateManager::SetWorkerProperties(const UpdateManagerWorkerProperties& properties)
 {
     Record("SetWorkerProperties");
-    EnqueueCommand(
+    RunOrQueue(
         [this, properties]
         {
             std::lock_guard<std::mutex> lock(m_StateMutex);
@@ -329,7 +337,7 @@ bool MultithreadCpuUpdateManager::EnqueueAddSystem(BaseSystem* system)
     if (system == nullptr)
         return false;
     Record("AddSystem " + GeoIdToString(system->GetGuid()));
-    EnqueueCommand(
+    RunOrQueue(
         [this, system]
         {
             std::lock_guard<std::mutex> lock(m_StateMutex);
@@ -346,7 +354,7 @@ bool MultithreadCpuUpdateManager::EnqueueAddProbeSet(BaseProbeSet* probeSet)
     if (probeSet == nullptr)
         return false;
     Record("AddProbeSet " + GeoIdToString(probeSet->GetGuid()));
-    EnqueueCommand(
+    RunOrQueue(
         [this, probeSet]
         {
             std::lock_guard<std::mutex> lock(m_StateMutex);
@@ -362,7 +370,7 @@ void MultithreadCpuUpdateManager::EnqueueRemoveSystem(const RemoveInfo& info)
 {
     Record("RemoveSystem " + GeoIdToString(info.guid));
     const GeoId guid = info.guid;
-    EnqueueCommand(
+    RunOrQueue(
         [this, guid]
         {
             std::lock_guard<std::mutex> lock(m_StateMutex);
@@ -378,7 +386,7 @@ void MultithreadCpuUpdateManager::EnqueueRemoveProbeSet(const RemoveInfo& info)
 {
     Record("RemoveProbeSet " + GeoIdToString(info.guid));
     const GeoId guid = info.guid;
-    EnqueueCommand(
+    RunOrQueue(
         [this, guid]
         {
             std::lock_guard<std::mutex> lock(m_StateMutex);
@@ -393,7 +401,7 @@ void MultithreadCpuUpdateManager::EnqueueRemoveProbeSet(const RemoveInfo& info)
 void MultithreadCpuUpdateManager::EnqueueRemoveLight(const GeoId& key)
 {
     Record("RemoveLight " + GeoIdToString(key));
-    EnqueueCommand(
+    RunOrQueue(
         [this, key]
         {
             std::lock_guard<std::mutex> lock(m_StateMutex);
@@ -404,7 +412,7 @@ void MultithreadCpuUpdateManager::EnqueueRemoveLight(const GeoId& key)
 void MultithreadCpuUpdateManager::EnqueueClearEnvironment(const GeoId& guid)
 {
     Record("ClearEnvironment " + GeoIdToString(guid));
-    EnqueueCommand(
+    RunOrQueue(
         [this]
         {
             std::lock_guard<std::mutex> lock(m_StateMutex);
@@ -417,7 +425,7 @@ void MultithreadCpuUpdateManager::ReleaseSolutionSpaces(SolutionSpace* const* sp
 {
     Record("ReleaseSolutionSpaces " + std::to_string(count));
     std::vector<SolutionSpace*> released(spaces, spaces + std::max(count, 0));
-    EnqueueCommand(
+    RunOrQueue(
         [this, released = std::move(released)]
         {
             std::lock_guard<std::mutex> lock(m_StateMutex);
@@ -442,7 +450,7 @@ void MultithreadCpuUpdateManager::EnqueueUpdateEnvironment(const UpdateEnvironme
     const size_t floats = size_t(info.resolution) * size_t(info.resolution) * 6 * 4;
     std::vector<float> values(info.values, info.values + floats);
     const int32_t resolution = info.resolution;
-    EnqueueCommand(
+    RunOrQueue(
         [this, values = std::move(values), resolution]() mutable
         {
             std::lock_guard<std::mutex> lock(m_StateMutex);
@@ -461,13 +469,13 @@ std::vector<float> MultithreadCpuUpdateManager::GetEnvironment(int32_t& resoluti
 void MultithreadCpuUpdateManager::EnqueueWorkerCommand()
 {
     Record("WorkerCommand");
-    EnqueueCommand([] {});
+    RunOrQueue([] {});
 }
 
 void MultithreadCpuUpdateManager::EnqueueWorkerCommand(int32_t value)
 {
     Record("WorkerCommand " + std::to_string(value));
-    EnqueueCommand(
+    RunOrQueue(
         [this, value]
         {
             std::lock_guard<std::mutex> lock(m_StateMutex);

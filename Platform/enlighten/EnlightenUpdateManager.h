@@ -249,6 +249,8 @@ protected:
 private:
     void WorkerLoop();
     void SolveAll();
+    // Runs the command at once (immediate mode, or no worker) or queues it.
+    void RunOrQueue(std::function<void()> command);
     void DestroyObjects();
 
     UpdateManagerProperties m_Properties;

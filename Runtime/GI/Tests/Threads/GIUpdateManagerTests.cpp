@@ -69,8 +69,9 @@ TEST_F(GIUpdateManagerTest, RecordedCallsAndCommandsForRemovedSystems)
     manager->EnqueueWorkerCommand(-1);
 
     const std::string id = Enlighten::GeoIdToString(IdOf(7));
-    EXPECT_EQ(manager->GetRecording(), std::vector<std::string>({"AllocateSystem", "AddSystem " + id,
-                                                                 "RemoveSystem " + id, "WorkerCommand -1"}));
+    EXPECT_EQ(manager->GetRecording(),
+              std::vector<std::string>({"AllocateSystem", "AddSystem " + id, "HasSystem " + id, "RemoveSystem " + id,
+                                        "HasSystem " + id, "WorkerCommand -1"}));
     manager->Release();
 }
 
