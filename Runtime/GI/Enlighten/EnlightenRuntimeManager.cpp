@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Hashing/SpookyHash.h"
+#include "Runtime/core/Strings/PathUtilities.h"
 #include "Runtime/core/Strings/StringUtilities.h"
 #include "Runtime/core/Threads/SystemInfo.h"
 #include "Runtime/graphics/Image.h"
@@ -310,9 +311,7 @@ void EnlightenRuntimeManager::AddRemoveSystems(const HashSetDifference& differen
         m_RegisteredSystems.Insert(hash, guid);
         m_SystemsByGuid[guid] = system;
         m_SystemGuidToHash[guid] = hash;
-        auto place = std::lower_bound(m_PendingAlbedoRender.begin(), m_PendingAlbedoRender.end(), guid);
-        if (place == m_PendingAlbedoRender.end() || !(*place == guid))
-            m_PendingAlbedoRender.insert(place, guid);
+        AddPendingAlbedoRender(guid);
     }
     if (!difference.toAdd.empty() || !difference.toRemove.empty())
         m_UpdateManager->EnqueueWorkerCommand(-1);
@@ -499,4 +498,122 @@ void EnlightenRuntimeManager::ReleaseUnusedAtlasTextureSets()
         FreeAtlasTextureSet(entry->second);
         entry = m_AtlasTextureSets.erase(entry);
     }
+}
+
+core::string MakeGIDataFolder(const core::string& scenePath)
+{
+    const core::string folder = AppendPathComponent(DeleteLastPathComponent(scenePath), "GI");
+    return AppendPathComponent(folder, StripPathExtension(GetLastPathComponent(scenePath)));
+}
+
+void EnlightenRuntimeManager::AddPendingAlbedoRender(const Enlighten::GeoId& guid)
+{
+    auto place = std::lower_bound(m_PendingAlbedoRender.begin(), m_PendingAlbedoRender.end(), guid);
+    if (place == m_PendingAlbedoRender.end() || !(*place == guid))
+        m_PendingAlbedoRender.insert(place, guid);
+}
+
+bool EnlightenRuntimeManager::MarkRendererAlbedoDirty(int32_t rendererInstanceID)
+{
+    const EnlightenSceneMapping* mapping = GetSceneMapping();
+    const Hash128 hash = mapping != nullptr ? mapping->GetInputSystemHashOfRenderer(rendererInstanceID) : Hash128();
+    if (hash == Hash128())
+        return false;
+    Enlighten::GeoId guid;
+    std::memcpy(guid.bytes, &hash, sizeof(guid.bytes));
+    AddPendingAlbedoRender(guid);
+    return true;
+}
+
+void EnlightenRuntimeManager::MarkAllSystemsAlbedoDirty()
+{
+    for (const auto& [guid, system] : m_SystemsByGuid)
+        AddPendingAlbedoRender(guid);
+}
+
+void EnlightenRuntimeManager::UpdateFromSceneMapping(const core::string& folder,
+                                                     const Enlighten::UpdateManagerOptions* options)
+{
+    if (m_UpdateManager != nullptr)
+        m_UpdateManager->FlushCommand();
+    SortedHashSet wantedSystems;
+    SortedHashSet wantedProbeSets;
+    if (const EnlightenSceneMapping* mapping = GetSceneMapping())
+    {
+        for (const EnlightenSystemInformation& system : mapping->m_Systems)
+            wantedSystems.Insert(system.radiositySystemHash);
+        for (const Hash128& probeSet : mapping->m_Probesets)
+            wantedProbeSets.Insert(probeSet);
+    }
+    LightProbes* probes = GetLightProbes();
+
+    if (!folder.empty())
+    {
+        m_DataStore.LoadSystemData(folder, wantedSystems);
+        m_DataStore.LoadProbeSetData(folder, wantedProbeSets);
+    }
+
+    const int32_t probeCount = probes != nullptr ? probes->GetProbePositionCount() : 0;
+    if (size_t(probeCount) != m_ProbeOutput.size() ||
+        wantedProbeSets.GetContentHash() != m_DataStore.GetLoadedProbeSets().GetContentHash())
+    {
+        // The kit writes into the probe output on its worker.
+        if (m_UpdateManager != nullptr)
+            m_UpdateManager->FlushCommand();
+        ResizeProbeOutput(probeCount);
+    }
+    ProbeSetMap probeSets;
+    if (probes != nullptr)
+        BuildProbeSetMap(*probes, probeSets);
+
+    CreateUpdateManager(probeSets, options);
+    ApplySystems(wantedSystems, true);
+    ApplyProbeSets(wantedProbeSets, true, probeSets);
+    m_DataStore.CommitLoadedData();
+    m_DataStore.UnloadUnwantedSystems(wantedSystems);
+    m_DataStore.UnloadUnwantedProbeSets(wantedProbeSets);
+    // The kit keeps only what loaded completely.
+    RegisterLoadedData(probeSets, options);
+
+    if (probes != nullptr)
+        probes->SetRealtimeProbeData(m_ProbeOutput.data(), int32_t(m_ProbeOutput.size()));
+    LightmapSettings* settings = GetLightmapSettings();
+    if (settings != nullptr && settings->GetGISettings().m_EnableRealtimeLightmaps)
+    {
+        MarkAllSystemsAlbedoDirty();
+        m_LastEnvironmentHash.hash1 = ~uint64_t(0);
+        m_LastEnvironmentHash.hash2 = ~uint64_t(0);
+    }
+    PublishOutputTextures();
+}
+
+void EnlightenRuntimeManager::PublishOutputTextures()
+{
+    LightmapSettings* settings = GetLightmapSettings();
+    if (settings == nullptr)
+        return;
+    const EnlightenSceneMapping& mapping = settings->GetEnlightenSceneMapping();
+    std::vector<LightmapTextureIDs> triples;
+    triples.reserve(mapping.m_SystemAtlases.size());
+    for (const EnlightenSystemAtlasInformation& atlas : mapping.m_SystemAtlases)
+    {
+        Texture2D* textures[3] = {nullptr, nullptr, nullptr};
+        const bool inRange = atlas.firstSystemId >= 0 && size_t(atlas.firstSystemId) < mapping.m_Systems.size();
+        if (inRange)
+        {
+            const EnlightenSystemInformation& system = mapping.m_Systems[size_t(atlas.firstSystemId)];
+            for (int32_t i = 0; i < 3; ++i)
+                textures[i] = GetOutputTexture(system.radiositySystemHash, i);
+            if (textures[0] == nullptr)
+                EngineLogFormat(__FILE__, __LINE__, kLogModeWarning, "GI output for inputsystem: %s (%s) is missing.",
+                                Hash128ToString(system.inputSystemHash).c_str(),
+                                Hash128ToString(system.radiositySystemHash).c_str());
+        }
+        LightmapTextureIDs triple;
+        triple.m_Lightmap = GetTextureIDOrBlack(textures[0]);
+        triple.m_DirLightmap = GetTextureIDOrBlack(textures[1]);
+        triple.m_ShadowMask = GetTextureIDOrBlack(textures[2]);
+        triples.push_back(triple);
+    }
+    settings->SetDynamicLightmapTextures(triples.data(), int32_t(triples.size()));
 }

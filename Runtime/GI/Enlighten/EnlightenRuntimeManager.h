@@ -67,6 +67,11 @@ struct ProbeSetEntry
     int32_t lastOutputUpdate = 0;
 };
 
+// The folder of a scene's GI data: the scene's folder, then "GI", then the
+// scene's file name without its extension ("Assets/Level1.x" gives
+// "Assets/GI/Level1").
+core::string MakeGIDataFolder(const core::string& scenePath);
+
 // The output format GI textures use on this device: 22 (RGB9e5) where the
 // device samples it, else 4 (RGBA32, RGBM encoded).
 int32_t CurrentGIOutputFormat();
@@ -114,6 +119,18 @@ public:
     int32_t GetRowPitch(const Enlighten::GeoId& guid, int32_t outputIndex) const;
     Texture2D* GetOutputTexture(const Hash128& radiosityHash, int32_t textureIndex) const;
 
+    // The main refresh: loads what the scene mapping wants from the folder
+    // (an empty folder loads nothing new), registers it with the kit, commits
+    // and unloads what is no longer wanted, hands the probe output to the
+    // scene's light probes and publishes the atlas textures.
+    void UpdateFromSceneMapping(const core::string& folder, const Enlighten::UpdateManagerOptions* options = nullptr);
+    // One texture triple per atlas of the mapping into the light-map
+    // settings; a missing irradiance texture warns and reads as black.
+    void PublishOutputTextures();
+    // The renderer's system is rendered again; false when it has none.
+    bool MarkRendererAlbedoDirty(int32_t rendererInstanceID);
+    void MarkAllSystemsAlbedoDirty();
+
     // Grows the probe output to count probes, zeroed.
     void ResizeProbeOutput(int32_t count);
 
@@ -129,6 +146,7 @@ public:
     int32_t GetOutputFormat() const { return m_OutputFormat; }
 
 private:
+    void AddPendingAlbedoRender(const Enlighten::GeoId& guid);
     void AddRemoveSystems(const HashSetDifference& difference);
     void AddRemoveProbeSets(const HashSetDifference& difference, const ProbeSetMap& probeSets);
     bool AddProbeSet(const Hash128& hash, ProbeSetData& data, const ProbeSetMap& probeSets);

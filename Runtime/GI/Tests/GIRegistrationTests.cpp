@@ -276,3 +276,51 @@ TEST(GISolver, EncodingsAndFacing)
     Enlighten::ReleaseInputWorkspace(workspace);
     Enlighten::ReleaseRadSystemCore(core);
 }
+
+TEST(GIDataFolder, IsTheScenesFolderThenGIThenItsName)
+{
+    EXPECT_STREQ(MakeGIDataFolder("Assets/Level1.x").c_str(), "Assets/GI/Level1");
+    EXPECT_STREQ(MakeGIDataFolder("archive:/Scenes/Sub/Menu.level").c_str(), "archive:/Scenes/Sub/GI/Menu");
+}
+
+TEST_F(GIRegistrationTest, ARefreshRegistersTheMappingAndPublishesOneTriplePerAtlas)
+{
+    ScopedLogCapture log;
+    m_Runtime->UpdateFromSceneMapping(kFolder, &kRecording);
+    EXPECT_TRUE(log.Errors().empty());
+    EXPECT_TRUE(log.Warnings().empty());
+    EXPECT_EQ(m_Runtime->GetRegisteredSystems().Size(), 2u);
+    EXPECT_EQ(m_Runtime->GetDataStore().GetLoadedSystems().Size(), 2u);
+    const SharedLightmapSettingsData& shared = m_Settings->GetSharedData();
+    ASSERT_EQ(shared.GetDynamicLightmapTextureCount(), 1);
+    const LightmapTextureIDs& triple = shared.GetDynamicLightmapTextures()[0];
+    EXPECT_EQ(triple.m_Lightmap, m_Runtime->GetOutputTexture(kRadiosity[0], 0)->GetTextureID());
+    EXPECT_EQ(triple.m_DirLightmap, m_Runtime->GetOutputTexture(kRadiosity[0], 1)->GetTextureID());
+
+    // The scene's systems go: an empty mapping publishes no triples and logs
+    // nothing.
+    m_Settings->GetEnlightenSceneMapping().Clear();
+    m_Runtime->UpdateFromSceneMapping("", &kRecording);
+    EXPECT_EQ(m_Runtime->GetRegisteredSystems().Size(), 0u);
+    EXPECT_EQ(m_Runtime->GetDataStore().GetRadiosityDataCount(), 0u);
+    EXPECT_EQ(m_Settings->GetSharedData().GetDynamicLightmapTextureCount(), 0);
+    EXPECT_TRUE(log.Errors().empty());
+    EXPECT_TRUE(log.Warnings().empty());
+}
+
+TEST_F(GIRegistrationTest, AMissingIrradianceTextureWarnsOnceAndPublishesBlack)
+{
+    // The first system's data is not in the folder.
+    m_Settings->GetEnlightenSceneMapping().m_Systems[0].radiositySystemHash = HashOf(0x77);
+    ScopedLogCapture log;
+    m_Runtime->UpdateFromSceneMapping(kFolder, &kRecording);
+    const std::string warning =
+        "GI output for inputsystem: " + GuidText(kInput[0]) + " (" + GuidText(HashOf(0x77)) + ") is missing.";
+    EXPECT_EQ(log.Count(warning), 1u);
+    EXPECT_EQ(
+        log.Count("Error adding Enlighten system data: " + GuidText(HashOf(0x77)) + ". RadiosityData is missing."), 1u);
+    const LightmapTextureIDs& triple = m_Settings->GetSharedData().GetDynamicLightmapTextures()[0];
+    EXPECT_EQ(triple.m_Lightmap, GetBuiltinBlackTextureID());
+    EXPECT_EQ(triple.m_DirLightmap, GetBuiltinBlackTextureID());
+    EXPECT_EQ(m_Runtime->GetRegisteredSystems().Size(), 1u);
+}
