@@ -96,15 +96,48 @@ EnlightenRuntimeManager::EnlightenRuntimeManager()
 
 EnlightenRuntimeManager::~EnlightenRuntimeManager()
 {
-    DestroyUpdateManager();
+    if (LightProbes* probes = GetLightProbes())
+        probes->SetRealtimeProbeData(nullptr, 0);
+    ClearAll();
+    if (m_UpdateManager != nullptr)
+    {
+        m_UpdateManager->FlushCommand();
+        m_UpdateManager->StopWorkerThread();
+        m_UpdateManager->Release();
+        m_UpdateManager = nullptr;
+    }
     m_DataStore.UnloadAll();
+}
+
+void EnlightenRuntimeManager::ClearAll()
+{
+    // Data the kit does not hold (never registered, or refused) goes first.
+    std::vector<Hash128> unheld;
+    for (const Hash128& hash : m_DataStore.GetLoadedSystems())
+    {
+        const Enlighten::GeoId* guid = m_RegisteredSystems.Find(hash);
+        if (guid == nullptr || m_UpdateManager == nullptr || !m_UpdateManager->HasSystem(*guid))
+            unheld.push_back(hash);
+    }
+    for (const Hash128& hash : unheld)
+        m_DataStore.UnloadSystemData(hash);
+    UnregisterAll(true);
+    if (m_UpdateManager != nullptr)
+    {
+        m_UpdateManager->Update();
+        m_UpdateManager->FlushCommand();
+    }
+    m_PendingAlbedoRender.clear();
+    m_PendingAlbedoUpload.clear();
     for (auto& [hash, set] : m_AtlasTextureSets)
     {
+        // Every system is gone, so nothing references the sets any more.
         set->referenceCount = 0;
         ReleaseAtlasTextures(*set);
         FreeAtlasTextureSet(set);
     }
     m_AtlasTextureSets.clear();
+    m_LastEnvironmentHash = Hash128();
 }
 
 const EnlightenSceneMapping* EnlightenRuntimeManager::GetSceneMapping() const

@@ -130,6 +130,10 @@ public:
     // The renderer's system is rendered again; false when it has none.
     bool MarkRendererAlbedoDirty(int32_t rendererInstanceID);
     void MarkAllSystemsAlbedoDirty();
+    // Unregisters and unloads everything, lets the kit apply the removals,
+    // and frees every atlas texture set with its textures.
+    void ClearAll();
+    bool IsOutputFormat22() const { return m_OutputFormat == 22; }
 
     // Grows the probe output to count probes, zeroed.
     void ResizeProbeOutput(int32_t count);
@@ -140,6 +144,7 @@ public:
     const SortedHashMap& GetRegisteredProbeSets() const { return m_RegisteredProbeSets; }
     const std::map<Hash128, AtlasTextureSet*, HashOrder>& GetAtlasTextureSets() const { return m_AtlasTextureSets; }
     const std::vector<Enlighten::GeoId>& GetPendingAlbedoRender() const { return m_PendingAlbedoRender; }
+    const std::vector<Enlighten::GeoId>& GetPendingAlbedoUpload() const { return m_PendingAlbedoUpload; }
     dynamic_array<SphericalHarmonicsL2>& GetProbeOutput() { return m_ProbeOutput; }
     // Frees the atlas sets nobody references any more, their textures first.
     void ReleaseUnusedAtlasTextureSets();
@@ -153,6 +158,7 @@ private:
     const EnlightenSceneMapping* GetSceneMapping() const;
 
     std::vector<Enlighten::GeoId> m_PendingAlbedoRender;
+    std::vector<Enlighten::GeoId> m_PendingAlbedoUpload;
     EnlightenDataStore m_DataStore;
     int32_t m_WorkerThreadCount = 1;
     HLRTManager* m_UpdateManager = nullptr;

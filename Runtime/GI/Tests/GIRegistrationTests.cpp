@@ -9,6 +9,7 @@
 #include "Runtime/GI/Enlighten/HLRTManager.h"
 #include "Runtime/GI/Enlighten/VeltoGPUTexture.h"
 #include "Runtime/GI/GIDataWriter.h"
+#include "Runtime/GI/GIInputs.h"
 #include "Runtime/GI/LightmapSettings.h"
 #include "Runtime/GI/Tests/GIFileTestSupport.h"
 #include "Runtime/GI/Tests/GITestDevice.h"
@@ -323,4 +324,22 @@ TEST_F(GIRegistrationTest, AMissingIrradianceTextureWarnsOnceAndPublishesBlack)
     EXPECT_EQ(triple.m_Lightmap, GetBuiltinBlackTextureID());
     EXPECT_EQ(triple.m_DirLightmap, GetBuiltinBlackTextureID());
     EXPECT_EQ(m_Runtime->GetRegisteredSystems().Size(), 1u);
+}
+
+TEST_F(GIRegistrationTest, ClearAllLeavesNothingRegisteredLoadedOrAllocated)
+{
+    m_Runtime->UpdateFromSceneMapping(kFolder, &kRecording);
+    ASSERT_EQ(m_Runtime->GetAtlasTextureSets().size(), 1u);
+    const int32_t irradiance = Atlas().textureIDs[0];
+    ASSERT_NE(FindLoadedObject(irradiance), nullptr);
+
+    m_Runtime->ClearAll();
+    EXPECT_EQ(m_Runtime->GetRegisteredSystems().Size(), 0u);
+    EXPECT_EQ(m_Runtime->GetDataStore().GetRadiosityDataCount(), 0u);
+    EXPECT_TRUE(m_Runtime->GetDataStore().GetLoadedSystems().Empty());
+    EXPECT_TRUE(m_Runtime->GetAtlasTextureSets().empty());
+    EXPECT_TRUE(m_Runtime->GetPendingAlbedoRender().empty());
+    EXPECT_EQ(m_Runtime->GetUpdateManager()->GetSystemCount(), 0u);
+    // The atlas textures were destroyed with their set.
+    EXPECT_EQ(FindLoadedObject(irradiance), nullptr);
 }
