@@ -7,14 +7,20 @@
 
 #include "Runtime/GI/LightmapSettings.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/camera/ImageEffects.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Hashing/SpookyHash.h"
 #include "Runtime/graphics/Image.h"
+#include "Runtime/graphics/RenderTexture.h"
+#include "Runtime/graphics/TempRenderTexturePool.h"
 #include "Runtime/graphics/Texture2D.h"
 #include "Runtime/lighting/Light.h"
 #include "Runtime/lighting/RenderSettings.h"
+#include "Runtime/lighting/Skybox.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/renderers/MeshRenderer.h"
 #include "Runtime/shaders/Material.h"
@@ -129,6 +135,115 @@ Vector3f SunDirection(const RenderSettings& settings)
 Material* ResolveSkybox(const RenderSettings& settings)
 {
     return settings.m_SkyboxMaterial.Resolve();
+}
+
+// The view matrix of cube face f (+X, −X, +Y, −Y, +Z, −Z): looking along the
+// face's axis with the cube-map up vector, the camera looking down −z.
+Matrix4x4f CubeFaceView(int32_t face)
+{
+    static const float kForward[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    static const float kUp[6][3] = {{0, -1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}, {0, -1, 0}, {0, -1, 0}};
+    const Vector3f f(kForward[face][0], kForward[face][1], kForward[face][2]);
+    const Vector3f up(kUp[face][0], kUp[face][1], kUp[face][2]);
+    const Vector3f side(f.y * up.z - f.z * up.y, f.z * up.x - f.x * up.z, f.x * up.y - f.y * up.x);
+    const Vector3f u(side.y * f.z - side.z * f.y, side.z * f.x - side.x * f.z, side.x * f.y - side.y * f.x);
+    Matrix4x4f view;
+    view.MakeIdentity();
+    const float rows[3][3] = {{side.x, side.y, side.z}, {u.x, u.y, u.z}, {-f.x, -f.y, -f.z}};
+    for (int32_t r = 0; r < 3; ++r)
+        for (int32_t c = 0; c < 3; ++c)
+            view.Get(r, c) = rows[r][c];
+    return view;
+}
+
+void FlipRows(ImageBuffer& image)
+{
+    const int32_t rowBytes = image.GetRowBytes();
+    std::vector<uint8_t> scratch(static_cast<size_t>(rowBytes));
+    for (int32_t y = 0; y < image.GetHeight() / 2; ++y)
+    {
+        uint8_t* top = image.GetRowPtr(y);
+        uint8_t* bottom = image.GetRowPtr(image.GetHeight() - 1 - y);
+        std::memcpy(scratch.data(), top, size_t(rowBytes));
+        std::memcpy(top, bottom, size_t(rowBytes));
+        std::memcpy(bottom, scratch.data(), size_t(rowBytes));
+    }
+}
+
+// Renders the skybox material into the six faces of the environment.
+bool RenderSkyboxEnvironment(int32_t res, float* output, const RenderSettings& settings, Material& skybox)
+{
+    GfxDevice* device = CurrentGfxDevice();
+    TempRenderTexturePool* pool = GetTempRenderTexturePool();
+    if (device == nullptr || pool == nullptr)
+        return false;
+    const bool beganFrame = !device->IsInsideFrame();
+    if (beganFrame)
+        device->BeginFrame();
+    const auto finish = [&](bool result)
+    {
+        if (beganFrame)
+            device->EndFrame();
+        return result;
+    };
+    if (!device->IsValidState())
+        return finish(false);
+
+    constexpr int32_t kHalfFloatTarget = 2;
+    const bool halfFloat = GetGraphicsCaps().renderTextureFormatSupported[kHalfFloatTarget];
+    RenderTextureSpec spec;
+    spec.width = res;
+    spec.height = res;
+    spec.depthFormat = 2;
+    spec.colorFormat = halfFloat ? kHalfFloatTarget : kRTFormatARGB32;
+    const TextureFormat readFormat = halfFloat ? TextureFormat::ARGBFloat : TextureFormat::ARGB32;
+    RenderTexture* target = pool->GetTemporary(spec);
+    if (target == nullptr)
+        return finish(false);
+    const bool gammaEncoded = (spec.flags & kRTFlagSRGB) != 0 || QueryActiveColorSpace() != 1;
+    // Six passes are the six faces of the cube; their order is +z, −z, +x,
+    // −x, +y, −y.
+    static const int32_t kPassOfFace[6] = {2, 3, 4, 5, 0, 1};
+    const bool sixSided = skybox.GetPassCount() == 6;
+    bool readFailed = false;
+    {
+        RenderTexture* previous = RenderTexture::GetActive();
+        DeviceMatrixScope saved(*device);
+        RenderTexture::SetActive(target);
+        device->SetViewport(GfxRect{0, 0, res, res});
+        Matrix4x4f projection;
+        projection.MakePerspective(90.0f, 1.0f, 0.1f, 10.0f);
+        device->StoreProjection(projection);
+        Matrix4x4f world;
+        world.MakeIdentity();
+        device->SetWorldMatrixAndType(world, 0);
+        SetupSkyboxLighting(*device);
+        ImageBuffer face(res, res, readFormat);
+        for (int32_t f = 0; f < 6; ++f)
+        {
+            device->StoreViewTransform(CubeFaceView(f));
+            device->UpdateViewProjectionMatrices();
+            device->Clear(7u, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
+            if (sixSided)
+                DrawSkyboxCubeFace(skybox, kPassOfFace[f]);
+            else
+                DrawSkyboxSphere(skybox);
+            GfxReadbackImage readback = ReadbackImageOf(face);
+            if (!device->ReadbackImage(&readback, 0, 0, res, res, 0, 0))
+            {
+                // A face that could not be read leaves the cube unbuilt.
+                readFailed = true;
+                break;
+            }
+            // Faces are stored with the origin at the top left.
+            if (GetGraphicsCaps().textureOriginAtBottom)
+                FlipRows(face);
+            StoreEnvironmentFace(face, f, settings.m_AmbientIntensity, gammaEncoded, output);
+        }
+        RenderTexture::SetActive(previous);
+    }
+    pool->ReleaseTemporary(target);
+    return finish(!readFailed);
 }
 
 float AlbedoBoost()
@@ -252,12 +367,10 @@ bool BuildEnvironmentInput(int32_t res, float* output)
     RenderSettings* settings = GetRenderSettings();
     if (settings == nullptr)
         return false;
-    if (settings->m_AmbientMode == kAmbientModeSkybox && ResolveSkybox(*settings) != nullptr)
+    if (settings->m_AmbientMode == kAmbientModeSkybox)
     {
-        // Rendering the skybox into the cube needs the probe camera of the
-        // GI runtime, which this build does not have yet: the input stays
-        // unbuilt and the caller keeps its last environment.
-        return false;
+        if (Material* skybox = ResolveSkybox(*settings))
+            return RenderSkyboxEnvironment(res, output, *settings, *skybox);
     }
     if (settings->m_AmbientMode == kAmbientModeTrilight)
     {
