@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Runtime/GI/LightmapSettings.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -218,6 +219,17 @@ bool RenderSkyboxEnvironment(int32_t res, float* output, const RenderSettings& s
         world.MakeIdentity();
         device->SetWorldMatrixAndType(world, 0);
         SetupSkyboxLighting(*device);
+        // The skybox shaders see the sun's direction as the main light's
+        // (the direction the sun shines along, or straight down −z without
+        // one) and no main-light colour.
+        const Vector3f sun = SunDirection(settings);
+        int32_t lightPos = -1;
+        int32_t lightColor = -1;
+        BuiltinShaderState& builtins = device->GetBuiltinState();
+        if (FindBuiltinVector("_WorldSpaceLightPos0", lightPos) && lightPos >= 0)
+            builtins.vectors[lightPos] = BuiltinVector4{sun.x, sun.y, sun.z, 0.0f};
+        if (FindBuiltinVector("_LightColor0", lightColor) && lightColor >= 0)
+            builtins.vectors[lightColor] = BuiltinVector4{0.0f, 0.0f, 0.0f, 0.0f};
         ImageBuffer face(res, res, readFormat);
         for (int32_t f = 0; f < 6; ++f)
         {
