@@ -1,7 +1,8 @@
 # Global illumination and light probes: the tetrahedral walk of 10,000 points
 # along a path through a chain of probe cells, each from the previous point's
 # cell against each from cell 0; and appending a 1,000-renderer GI mapping
-# against a plain copy of its index arrays.
+# against a plain copy of its index arrays; one GI solve of 10,000 points
+# against copying its output bytes.
 add_executable(GIBenchmarks ${CMAKE_CURRENT_LIST_DIR}/GIBenchmarks.cpp)
 target_link_libraries(GIBenchmarks PRIVATE velto_gi benchmark::benchmark velto_memory_route_labels)
 velto_apply_warnings(GIBenchmarks)

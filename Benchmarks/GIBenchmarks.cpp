@@ -2,18 +2,24 @@
 // of probes, each cube split into six cells, located once from the cell the
 // previous point ended in and once from cell 0 every time (the walk then
 // crosses the chain). Both check that every point ended inside its cell.
+// The solver: one solve of a system of 10,000 input points, each the point
+// of one texel of a 100 × 100 RGB9E5 output, against copying the same
+// output bytes from a solved copy. Both check a texel of the result.
 // The scene merge: appending a scene mapping of 1,000 renderers in 100
 // systems onto one of the same size, against copying the same index arrays
 // onto the end without fixing them up. Both check the merged size.
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "Benchmarks/BaselineRatios.h"
 #include "Benchmarks/BenchmarkMain.h"
+#include "Platform/enlighten/EnlightenGpuTexture.h"
+#include "Platform/enlighten/EnlightenSolver.h"
 #include "Runtime/GI/EnlightenSceneMapping.h"
 #include "Runtime/camera/LightProbeSampling.h"
 
@@ -246,6 +252,79 @@ void BM_CopyMappingIndexArrays1000Renderers(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kMergeBenchRenderers);
 }
 BENCHMARK(BM_CopyMappingIndexArrays1000Renderers)->Unit(benchmark::kMicrosecond);
+constexpr int kSolveBenchSide = 100;
+constexpr int kSolveBenchPoints = kSolveBenchSide * kSolveBenchSide;
+
+struct SolveBenchSystem
+{
+    Enlighten::InputWorkspace* workspace = nullptr;
+    Enlighten::RadSystemCore* core = nullptr;
+    float averages[6][3] = {{0.2f, 0.3f, 0.4f}, {0.2f, 0.3f, 0.4f}, {1.0f, 0.9f, 0.8f},
+                            {0.1f, 0.1f, 0.1f}, {0.2f, 0.3f, 0.4f}, {0.2f, 0.3f, 0.4f}};
+    std::vector<uint32_t> solved;
+};
+
+SolveBenchSystem& SolveSystemData()
+{
+    static SolveBenchSystem system = []
+    {
+        SolveBenchSystem made;
+        Enlighten::GeoId id;
+        made.workspace = Enlighten::CreateInputWorkspace(id, kSolveBenchPoints);
+        made.core = Enlighten::CreateRadSystemCore(id, kSolveBenchSide, kSolveBenchSide);
+        for (int p = 0; p < kSolveBenchPoints; ++p)
+        {
+            // Normals tilted across the grid, so every point weighs several faces.
+            const float a = float(p % kSolveBenchSide) / kSolveBenchSide - 0.5f;
+            const float b = float(p / kSolveBenchSide) / kSolveBenchSide - 0.5f;
+            const float length = std::sqrt(a * a + b * b + 1.0f);
+            made.workspace->normals[p * 3 + 0] = a / length;
+            made.workspace->normals[p * 3 + 1] = 1.0f / length;
+            made.workspace->normals[p * 3 + 2] = b / length;
+            made.core->texelPoint[p] = uint32_t(p);
+        }
+        made.solved.assign(kSolveBenchPoints, 0);
+        Enlighten::SolveOutput output{reinterpret_cast<uint8_t*>(made.solved.data()), kSolveBenchSide * 4,
+                                      Enlighten::kGpuTextureFormatRGB9E5};
+        Enlighten::SolveSystem(*made.workspace, *made.core, made.averages, 1.0f, output, {}, nullptr, nullptr);
+        return made;
+    }();
+    return system;
+}
+
+void BM_SolveSystem10000Points(benchmark::State& state)
+{
+    SolveBenchSystem& system = SolveSystemData();
+    std::vector<uint32_t> texels(kSolveBenchPoints, 0);
+    std::vector<float> points(size_t(kSolveBenchPoints) * 3);
+    Enlighten::SolveOutput output{reinterpret_cast<uint8_t*>(texels.data()), kSolveBenchSide * 4,
+                                  Enlighten::kGpuTextureFormatRGB9E5};
+    for (auto _ : state)
+    {
+        Enlighten::SolveSystem(*system.workspace, *system.core, system.averages, 1.0f, output, {}, nullptr,
+                               points.data());
+        benchmark::DoNotOptimize(texels.data());
+    }
+    if (texels[kSolveBenchPoints / 2] == 0 || texels[kSolveBenchPoints / 2] != system.solved[kSolveBenchPoints / 2])
+        state.SkipWithError("the solve left a lit texel black");
+    state.SetItemsProcessed(state.iterations() * kSolveBenchPoints);
+}
+BENCHMARK(BM_SolveSystem10000Points)->Unit(benchmark::kMicrosecond);
+
+void BM_CopySolvedOutput10000Points(benchmark::State& state)
+{
+    SolveBenchSystem& system = SolveSystemData();
+    std::vector<uint32_t> texels(kSolveBenchPoints, 0);
+    for (auto _ : state)
+    {
+        std::memcpy(texels.data(), system.solved.data(), texels.size() * sizeof(uint32_t));
+        benchmark::DoNotOptimize(texels.data());
+    }
+    if (texels[kSolveBenchPoints / 2] == 0 || texels[kSolveBenchPoints / 2] != system.solved[kSolveBenchPoints / 2])
+        state.SkipWithError("the copy left a lit texel black");
+    state.SetItemsProcessed(state.iterations() * kSolveBenchPoints);
+}
+BENCHMARK(BM_CopySolvedOutput10000Points)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv)
@@ -254,5 +333,6 @@ int main(int argc, char** argv)
     AllocationManagerInstance().EnsureMainThreadAllocators();
     return RunBenchmarksWithRatios(argc, argv,
                                    {{"BM_FindProbeInTetrahedraPreviousHint", "BM_FindProbeInTetrahedraHintZero"},
-                                    {"BM_AppendSceneMapping1000Renderers", "BM_CopyMappingIndexArrays1000Renderers"}});
+                                    {"BM_AppendSceneMapping1000Renderers", "BM_CopyMappingIndexArrays1000Renderers"},
+                                    {"BM_SolveSystem10000Points", "BM_CopySolvedOutput10000Points"}});
 }

@@ -19,6 +19,8 @@
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/GI/GIDataFiles.h"
+#include "Runtime/GI/GIDataWriter.h"
 #include "Runtime/GI/LightmapSettings.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -1291,6 +1293,15 @@ void ParticleSystemSeeds()
     ValueReadSeed(motion, 0, "motion", "particle_systems");
 }
 
+// Every kind of precomputed GI data file, as the GI data writer stores the
+// fixture system and probe set, behind the kind byte.
+void GIFileSeeds()
+{
+    const Hash128 hash{0x0123456789abcdefull, 0xfedcba9876543210ull};
+    for (int32_t kind = 0; kind < kGIFileKindCount; ++kind)
+        WriteSeed("gi_files", GIDataFileExtension(kind), Prefixed({uint8_t(kind)}, MakeGIFixtureBytes(kind, hash)));
+}
+
 // Mesh and skinned mesh renderers, sprites, sprite renderers, GUI textures,
 // lights and the quality settings as their writers store them, and quality
 // settings of version 4 (the list with the old default fields).
@@ -1815,7 +1826,7 @@ int main(int argc, char** argv)
           "image_decoders",    "shader_data",       "cache_info",       "animation_clips",  "muscle_clips",
           "mesh_read",         "texture_reads",     "cooked_meshes",    "camera_settings",  "font_read",
           "font_faces",        "line_renderers",    "legacy_particles", "particle_systems", "content_sources",
-          "renderer_settings", "audio_objects",     "substance_files"})
+          "renderer_settings", "audio_objects",     "substance_files",  "gi_files"})
         MakeFolder(s_Root + "/" + target);
     for (const char* target : {"stored_settings", "preferences", "cached_downloads"})
         MakeFolder(s_Root + "/" + target);
@@ -1840,6 +1851,7 @@ int main(int argc, char** argv)
     ParticleSystemSeeds();
     ContentSourceSeeds();
     RendererSettingsSeeds();
+    GIFileSeeds();
     AudioObjectSeeds();
     AnimatorControllerSeeds();
     AnimatorSeeds();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Runtime/GI/LightmapSettingsTransfer.h"
+#include "Runtime/GI/Tests/GITestDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
@@ -73,14 +74,7 @@ protected:
     void SetUp() override
     {
         RenderersFixture::SetUp();
-        ResetGraphicsCaps();
-        GraphicsCaps& caps = GetGraphicsCaps();
-        caps.npotTextureSupport = 2;
-        caps.maxTextureSize = 16384;
-        for (bool& supported : caps.textureFormatSupported)
-            supported = true;
-        SetCurrentGfxDevice(&m_Device);
-        ASSERT_TRUE(BuiltinTextureSet::Create());
+        m_Graphics.Install();
         m_Current = NewManager();
         SetManagerInTable(kLightmapSettingsSlot, m_Current);
     }
@@ -90,9 +84,7 @@ protected:
         for (Object* object : m_Owned)
             DestroyObject(object);
         m_Owned.clear();
-        BuiltinTextureSet::Destroy();
-        SetCurrentGfxDevice(nullptr);
-        ResetGraphicsCaps();
+        m_Graphics.Remove();
         RenderersFixture::TearDown();
     }
     LightmapSettings* NewManager()
@@ -141,7 +133,7 @@ protected:
         return indices;
     }
 
-    RecordingGfxDevice m_Device;
+    GITestDevice m_Graphics;
     LightmapSettings* m_Current = nullptr;
     std::vector<Object*> m_Owned;
     std::vector<TestMeshRenderer*> m_Renderers;

@@ -1,0 +1,408 @@
+#include "Platform/enlighten/EnlightenData.h"
+
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace Enlighten
+{
+namespace
+{
+template <typename T>
+T* NewKitObject(const char* tag)
+{
+    void* memory = GEO_ALIGNED_MALLOC(sizeof(T), 16, tag);
+    return memory != nullptr ? new (memory) T() : nullptr;
+}
+
+template <typename T>
+void DeleteKitObject(T* object, const char* tag)
+{
+    object->~T();
+    GEO_FREE(object, tag);
+}
+
+// A zeroed block of count elements of elementSize bytes; null for count 0
+// (nothing to hold) and when the size does not fit.
+void* NewBlock(uint64_t count, size_t elementSize, const char* tag, bool& ok)
+{
+    ok = true;
+    if (count == 0)
+        return nullptr;
+    if (count > std::numeric_limits<size_t>::max() / elementSize)
+    {
+        ok = false;
+        return nullptr;
+    }
+    const size_t bytes = static_cast<size_t>(count) * elementSize;
+    void* block = GEO_ALIGNED_MALLOC(bytes, 16, tag);
+    if (block == nullptr)
+        ok = false;
+    else
+        std::memset(block, 0, bytes);
+    return block;
+}
+
+bool ReadHeader(Geo::IGeoStream& stream, uint32_t version)
+{
+    uint32_t header[2] = {};
+    return stream.Read(header, 4, 2) == 2 && header[0] == kSerializedMagic && header[1] == version;
+}
+
+bool WriteHeader(Geo::IGeoStream& stream, uint32_t version)
+{
+    const uint32_t header[2] = {kSerializedMagic, version};
+    return stream.Write(header, 4, 2) == 2;
+}
+
+bool ReadId(Geo::IGeoStream& stream, GeoId& id)
+{
+    return stream.Read(id.bytes, 1, 16) == 16;
+}
+
+// Reads a count whose elements take bytesPerElement bytes in what follows;
+// false when it is missing or the stream cannot hold that many.
+bool ReadBoundedCount(Geo::IGeoStream& stream, uint64_t bytesPerElement, uint32_t& count)
+{
+    if (stream.Read(&count, 4, 1) != 1)
+        return false;
+    return static_cast<uint64_t>(count) * bytesPerElement <= static_cast<uint64_t>(Geo::BytesLeft(stream));
+}
+
+bool ReadArray(Geo::IGeoStream& stream, void* block, size_t elementSize, uint64_t count)
+{
+    return count == 0 || stream.Read(block, elementSize, static_cast<size_t>(count)) == count;
+}
+
+bool WriteArray(Geo::IGeoStream& stream, const void* block, size_t elementSize, uint64_t count)
+{
+    return count == 0 || (block != nullptr && stream.Write(block, elementSize, static_cast<size_t>(count)) == count);
+}
+} // namespace
+
+InputWorkspace* CreateInputWorkspace(const GeoId& id, uint32_t pointCount)
+{
+    InputWorkspace* object = NewKitObject<InputWorkspace>("InputWorkspace");
+    if (object == nullptr)
+        return nullptr;
+    object->systemId = id;
+    object->pointCount = pointCount;
+    bool positionsOk = false;
+    bool normalsOk = false;
+    object->positions =
+        static_cast<float*>(NewBlock(uint64_t(pointCount) * 3, 4, "InputWorkspace positions", positionsOk));
+    object->normals = static_cast<float*>(NewBlock(uint64_t(pointCount) * 3, 4, "InputWorkspace normals", normalsOk));
+    if (!positionsOk || !normalsOk)
+    {
+        ReleaseInputWorkspace(object);
+        return nullptr;
+    }
+    return object;
+}
+
+ClusterAlbedoWorkspaceMaterialData* CreateClusterAlbedoWorkspaceMaterialData(const GeoId& id, uint32_t pointCount)
+{
+    auto* object = NewKitObject<ClusterAlbedoWorkspaceMaterialData>("ClusterAlbedoWorkspaceMaterialData");
+    if (object == nullptr)
+        return nullptr;
+    object->systemId = id;
+    object->pointCount = pointCount;
+    bool ok = false;
+    object->albedoTexel =
+        static_cast<uint32_t*>(NewBlock(pointCount, 4, "ClusterAlbedoWorkspaceMaterialData texels", ok));
+    if (!ok)
+    {
+        ReleaseClusterAlbedoWorkspaceMaterialData(object);
+        return nullptr;
+    }
+    return object;
+}
+
+RadSystemCore* CreateRadSystemCore(const GeoId& id, int32_t width, int32_t height)
+{
+    if (width < 0 || height < 0)
+        return nullptr;
+    RadSystemCore* object = NewKitObject<RadSystemCore>("RadSystemCore");
+    if (object == nullptr)
+        return nullptr;
+    object->systemId = id;
+    object->outputWidth = width;
+    object->outputHeight = height;
+    bool ok = false;
+    object->texelPoint =
+        static_cast<uint32_t*>(NewBlock(uint64_t(width) * uint64_t(height), 4, "RadSystemCore texels", ok));
+    if (!ok)
+    {
+        ReleaseRadSystemCore(object);
+        return nullptr;
+    }
+    return object;
+}
+
+RadProbeSetCore* CreateRadProbeSetCore(const GeoId& id, uint32_t probeCount)
+{
+    RadProbeSetCore* object = NewKitObject<RadProbeSetCore>("RadProbeSetCore");
+    if (object == nullptr)
+        return nullptr;
+    object->probeSetId = id;
+    object->probeCount = probeCount;
+    bool ok = false;
+    object->skyVisibility = static_cast<float*>(NewBlock(probeCount, 4, "RadProbeSetCore visibility", ok));
+    if (!ok)
+    {
+        ReleaseRadProbeSetCore(object);
+        return nullptr;
+    }
+    return object;
+}
+
+PrecomputedVisibilityData* CreatePrecomputedVisibilityData(int32_t length)
+{
+    if (length < 0)
+        return nullptr;
+    auto* object = NewKitObject<PrecomputedVisibilityData>("PrecomputedVisibilityData");
+    if (object == nullptr)
+        return nullptr;
+    object->length = length;
+    bool ok = false;
+    object->bytes = static_cast<uint8_t*>(NewBlock(uint32_t(length), 1, "PrecomputedVisibilityData bytes", ok));
+    if (!ok)
+    {
+        ReleasePrecomputedVisibilityData(object);
+        return nullptr;
+    }
+    return object;
+}
+
+InputWorkspace* ReadInputWorkspace(Geo::IGeoStream& stream)
+{
+    GeoId id;
+    uint32_t count = 0;
+    if (!ReadHeader(stream, kInputWorkspaceVersion) || !ReadId(stream, id) || !ReadBoundedCount(stream, 24, count))
+        return nullptr;
+    InputWorkspace* object = CreateInputWorkspace(id, count);
+    if (object == nullptr)
+        return nullptr;
+    if (!ReadArray(stream, object->positions, 4, uint64_t(count) * 3) ||
+        !ReadArray(stream, object->normals, 4, uint64_t(count) * 3))
+    {
+        ReleaseInputWorkspace(object);
+        return nullptr;
+    }
+    return object;
+}
+
+ClusterAlbedoWorkspaceMaterialData* ReadClusterAlbedoWorkspaceMaterialData(Geo::IGeoStream& stream)
+{
+    GeoId id;
+    uint32_t count = 0;
+    if (!ReadHeader(stream, kClusterAlbedoWorkspaceVersion) || !ReadId(stream, id) ||
+        !ReadBoundedCount(stream, 4, count))
+        return nullptr;
+    auto* object = CreateClusterAlbedoWorkspaceMaterialData(id, count);
+    if (object == nullptr)
+        return nullptr;
+    if (!ReadArray(stream, object->albedoTexel, 4, count))
+    {
+        ReleaseClusterAlbedoWorkspaceMaterialData(object);
+        return nullptr;
+    }
+    return object;
+}
+
+RadSystemCore* ReadRadSystemCore(Geo::IGeoStream& stream)
+{
+    GeoId id;
+    int32_t size[2] = {};
+    if (!ReadHeader(stream, kRadSystemCoreVersion) || !ReadId(stream, id) || stream.Read(size, 4, 2) != 2 ||
+        size[0] < 0 || size[1] < 0)
+        return nullptr;
+    const uint64_t texels = uint64_t(size[0]) * uint64_t(size[1]);
+    if (texels * 4 > static_cast<uint64_t>(Geo::BytesLeft(stream)))
+        return nullptr;
+    RadSystemCore* object = CreateRadSystemCore(id, size[0], size[1]);
+    if (object == nullptr)
+        return nullptr;
+    if (!ReadArray(stream, object->texelPoint, 4, texels))
+    {
+        ReleaseRadSystemCore(object);
+        return nullptr;
+    }
+    return object;
+}
+
+RadProbeSetCore* ReadRadProbeSetCore(Geo::IGeoStream& stream)
+{
+    GeoId id;
+    uint32_t count = 0;
+    if (!ReadHeader(stream, kRadProbeSetCoreVersion) || !ReadId(stream, id) || !ReadBoundedCount(stream, 4, count))
+        return nullptr;
+    RadProbeSetCore* object = CreateRadProbeSetCore(id, count);
+    if (object == nullptr)
+        return nullptr;
+    if (!ReadArray(stream, object->skyVisibility, 4, count))
+    {
+        ReleaseRadProbeSetCore(object);
+        return nullptr;
+    }
+    return object;
+}
+
+PrecomputedVisibilityData* ReadPrecomputedVisibilityData(Geo::IGeoStream& stream)
+{
+    int32_t length = 0;
+    if (stream.Read(&length, 4, 1) != 1 || length < 0 || length > Geo::BytesLeft(stream))
+        return nullptr;
+    PrecomputedVisibilityData* object = CreatePrecomputedVisibilityData(length);
+    if (object == nullptr)
+        return nullptr;
+    if (!ReadArray(stream, object->bytes, 1, uint32_t(length)))
+    {
+        ReleasePrecomputedVisibilityData(object);
+        return nullptr;
+    }
+    return object;
+}
+
+bool WriteInputWorkspace(Geo::IGeoStream& stream, const InputWorkspace& object)
+{
+    return WriteHeader(stream, kInputWorkspaceVersion) && stream.Write(object.systemId.bytes, 1, 16) == 16 &&
+           stream.Write(&object.pointCount, 4, 1) == 1 &&
+           WriteArray(stream, object.positions, 4, uint64_t(object.pointCount) * 3) &&
+           WriteArray(stream, object.normals, 4, uint64_t(object.pointCount) * 3);
+}
+
+bool WriteClusterAlbedoWorkspaceMaterialData(Geo::IGeoStream& stream, const ClusterAlbedoWorkspaceMaterialData& object)
+{
+    return WriteHeader(stream, kClusterAlbedoWorkspaceVersion) && stream.Write(object.systemId.bytes, 1, 16) == 16 &&
+           stream.Write(&object.pointCount, 4, 1) == 1 && WriteArray(stream, object.albedoTexel, 4, object.pointCount);
+}
+
+bool WriteRadSystemCore(Geo::IGeoStream& stream, const RadSystemCore& object)
+{
+    const int32_t size[2] = {object.outputWidth, object.outputHeight};
+    return WriteHeader(stream, kRadSystemCoreVersion) && stream.Write(object.systemId.bytes, 1, 16) == 16 &&
+           stream.Write(size, 4, 2) == 2 &&
+           WriteArray(stream, object.texelPoint, 4, uint64_t(object.outputWidth) * uint64_t(object.outputHeight));
+}
+
+bool WriteRadProbeSetCore(Geo::IGeoStream& stream, const RadProbeSetCore& object)
+{
+    return WriteHeader(stream, kRadProbeSetCoreVersion) && stream.Write(object.probeSetId.bytes, 1, 16) == 16 &&
+           stream.Write(&object.probeCount, 4, 1) == 1 &&
+           WriteArray(stream, object.skyVisibility, 4, object.probeCount);
+}
+
+bool WritePrecomputedVisibilityData(Geo::IGeoStream& stream, const PrecomputedVisibilityData& object)
+{
+    return stream.Write(&object.length, 4, 1) == 1 && WriteArray(stream, object.bytes, 1, uint32_t(object.length));
+}
+
+void ReleaseInputWorkspace(InputWorkspace* object)
+{
+    if (object == nullptr)
+        return;
+    GEO_FREE(object->positions, "InputWorkspace positions");
+    GEO_FREE(object->normals, "InputWorkspace normals");
+    DeleteKitObject(object, "InputWorkspace");
+}
+
+void ReleaseClusterAlbedoWorkspaceMaterialData(ClusterAlbedoWorkspaceMaterialData* object)
+{
+    if (object == nullptr)
+        return;
+    GEO_FREE(object->albedoTexel, "ClusterAlbedoWorkspaceMaterialData texels");
+    DeleteKitObject(object, "ClusterAlbedoWorkspaceMaterialData");
+}
+
+void ReleaseRadSystemCore(RadSystemCore* object)
+{
+    if (object == nullptr)
+        return;
+    GEO_FREE(object->texelPoint, "RadSystemCore texels");
+    DeleteKitObject(object, "RadSystemCore");
+}
+
+void ReleaseRadProbeSetCore(RadProbeSetCore* object)
+{
+    if (object == nullptr)
+        return;
+    GEO_FREE(object->skyVisibility, "RadProbeSetCore visibility");
+    DeleteKitObject(object, "RadProbeSetCore");
+}
+
+void ReleasePrecomputedVisibilityData(PrecomputedVisibilityData* object)
+{
+    if (object == nullptr)
+        return;
+    GEO_FREE(object->bytes, "PrecomputedVisibilityData bytes");
+    DeleteKitObject(object, "PrecomputedVisibilityData");
+}
+
+bool GetTextureSize(const RadSystemCore* core, int32_t& width, int32_t& height)
+{
+    if (core == nullptr)
+        return false;
+    width = core->outputWidth;
+    height = core->outputHeight;
+    return true;
+}
+namespace
+{
+// Header of 16 bytes (keeps the values aligned), then four floats a point.
+constexpr uint32_t kBufferHeaderBytes = 16;
+
+uint32_t BufferSize(uint32_t pointCount)
+{
+    const uint64_t bytes = kBufferHeaderBytes + uint64_t(pointCount) * 16;
+    return bytes <= 0xFFFFFFFFu ? static_cast<uint32_t>(bytes) : 0;
+}
+
+template <typename T>
+T* CreateBuffer(uint32_t pointCount, void* memory)
+{
+    if (memory == nullptr || BufferSize(pointCount) == 0)
+        return nullptr;
+    std::memset(memory, 0, BufferSize(pointCount));
+    T* buffer = static_cast<T*>(memory);
+    buffer->pointCount = pointCount;
+    return buffer;
+}
+} // namespace
+
+uint32_t CalcDynamicMaterialWorkspaceSize(const ClusterAlbedoWorkspaceMaterialData* materials)
+{
+    return materials != nullptr ? BufferSize(materials->pointCount) : 0;
+}
+
+DynamicMaterialWorkspace* CreateDynamicMaterialWorkspace(const ClusterAlbedoWorkspaceMaterialData* materials,
+                                                         void* memory)
+{
+    return materials != nullptr ? CreateBuffer<DynamicMaterialWorkspace>(materials->pointCount, memory) : nullptr;
+}
+
+uint32_t CalcAlbedoBufferSize(const InputWorkspace* workspace)
+{
+    return workspace != nullptr ? BufferSize(workspace->pointCount) : 0;
+}
+
+AlbedoBuffer* CreateAlbedoBuffer(const InputWorkspace* workspace, void* memory)
+{
+    return workspace != nullptr ? CreateBuffer<AlbedoBuffer>(workspace->pointCount, memory) : nullptr;
+}
+
+uint32_t CalcEmissiveBufferSize(const InputWorkspace* workspace)
+{
+    return workspace != nullptr ? BufferSize(workspace->pointCount) : 0;
+}
+
+EmissiveBuffer* CreateEmissiveBuffer(const InputWorkspace* workspace, void* memory)
+{
+    return workspace != nullptr ? CreateBuffer<EmissiveBuffer>(workspace->pointCount, memory) : nullptr;
+}
+
+float* GetBufferValues(void* buffer)
+{
+    return buffer != nullptr ? reinterpret_cast<float*>(static_cast<uint8_t*>(buffer) + kBufferHeaderBytes) : nullptr;
+}
+} // namespace Enlighten

@@ -1,0 +1,136 @@
+#pragma once
+// The GI kit's precomputed data objects and their stored forms. Each stored
+// object begins with the 32-bit magic kSerializedMagic and a 32-bit version
+// of its own; the readers accept only that version and answer null for
+// another magic, another version, a stream that ran short, or a count that
+// the bytes left in the stream cannot hold (checked before anything is
+// allocated, so damaged data never asks for more memory than the file has).
+// Numbers are little-endian.
+//
+// Bodies after magic and version (our own formats):
+//   InputWorkspace (16): id[16], uint32 n, n × 3 floats positions,
+//                        n × 3 floats normals.
+//   ClusterAlbedoWorkspaceMaterialData (12): id[16], uint32 n, n × uint32
+//                        albedo texel of each input point (kNoTexel none).
+//   RadSystemCore (37):  id[16], int32 width, int32 height, width × height ×
+//                        uint32 input point of each output texel (kNoPoint none).
+//   RadProbeSetCore (40): id[16], uint32 n, n × float sky visibility.
+//   PrecomputedVisibilityData (no header): int32 length, length bytes.
+//
+// Every object and block is allocated through the installed Geo allocator
+// and released with the matching Release function. No shared state.
+#include <cstdint>
+
+#include "Platform/enlighten/GeoKit.h"
+
+namespace Enlighten
+{
+constexpr uint32_t kSerializedMagic = 0xAD105174u;
+constexpr uint32_t kInputWorkspaceVersion = 16;
+constexpr uint32_t kClusterAlbedoWorkspaceVersion = 12;
+constexpr uint32_t kRadSystemCoreVersion = 37;
+constexpr uint32_t kRadProbeSetCoreVersion = 40;
+constexpr uint32_t kNoTexel = 0xFFFFFFFFu;
+constexpr uint32_t kNoPoint = 0xFFFFFFFFu;
+
+struct GeoId
+{
+    uint8_t bytes[16] = {};
+};
+
+struct InputWorkspace
+{
+    GeoId systemId;
+    uint32_t pointCount = 0;
+    float* positions = nullptr; // pointCount × 3
+    float* normals = nullptr;   // pointCount × 3
+};
+
+struct ClusterAlbedoWorkspaceMaterialData
+{
+    GeoId systemId;
+    uint32_t pointCount = 0;
+    uint32_t* albedoTexel = nullptr; // pointCount
+};
+
+struct RadSystemCore
+{
+    GeoId systemId;
+    int32_t outputWidth = 0;
+    int32_t outputHeight = 0;
+    uint32_t* texelPoint = nullptr; // outputWidth × outputHeight
+};
+
+struct RadProbeSetCore
+{
+    GeoId probeSetId;
+    uint32_t probeCount = 0;
+    float* skyVisibility = nullptr; // probeCount
+};
+
+struct PrecomputedVisibilityData
+{
+    int32_t length = 0;
+    uint8_t* bytes = nullptr; // 16-byte aligned
+};
+
+// Zero-filled objects of the given sizes, for writers and tests; null when a
+// size is negative or an allocation fails.
+InputWorkspace* CreateInputWorkspace(const GeoId& id, uint32_t pointCount);
+ClusterAlbedoWorkspaceMaterialData* CreateClusterAlbedoWorkspaceMaterialData(const GeoId& id, uint32_t pointCount);
+RadSystemCore* CreateRadSystemCore(const GeoId& id, int32_t width, int32_t height);
+RadProbeSetCore* CreateRadProbeSetCore(const GeoId& id, uint32_t probeCount);
+PrecomputedVisibilityData* CreatePrecomputedVisibilityData(int32_t length);
+
+InputWorkspace* ReadInputWorkspace(Geo::IGeoStream& stream);
+ClusterAlbedoWorkspaceMaterialData* ReadClusterAlbedoWorkspaceMaterialData(Geo::IGeoStream& stream);
+RadSystemCore* ReadRadSystemCore(Geo::IGeoStream& stream);
+RadProbeSetCore* ReadRadProbeSetCore(Geo::IGeoStream& stream);
+PrecomputedVisibilityData* ReadPrecomputedVisibilityData(Geo::IGeoStream& stream);
+
+bool WriteInputWorkspace(Geo::IGeoStream& stream, const InputWorkspace& object);
+bool WriteClusterAlbedoWorkspaceMaterialData(Geo::IGeoStream& stream, const ClusterAlbedoWorkspaceMaterialData& object);
+bool WriteRadSystemCore(Geo::IGeoStream& stream, const RadSystemCore& object);
+bool WriteRadProbeSetCore(Geo::IGeoStream& stream, const RadProbeSetCore& object);
+bool WritePrecomputedVisibilityData(Geo::IGeoStream& stream, const PrecomputedVisibilityData& object);
+
+// Free the data blocks and then the object; null is ignored.
+void ReleaseInputWorkspace(InputWorkspace* object);
+void ReleaseClusterAlbedoWorkspaceMaterialData(ClusterAlbedoWorkspaceMaterialData* object);
+void ReleaseRadSystemCore(RadSystemCore* object);
+void ReleaseRadProbeSetCore(RadProbeSetCore* object);
+void ReleasePrecomputedVisibilityData(PrecomputedVisibilityData* object);
+
+// Per-point material inputs the engine fills before an albedo update: the
+// workspace holds one albedo and emission colour per input point of a
+// system; the albedo and emissive buffers hold the values the solver reads
+// (four floats a point). Sizes come from the Calc functions; the Create
+// functions build the object in memory of that size that the caller
+// allocated (through the kit allocator) and answer null for a null source
+// or null memory.
+struct DynamicMaterialWorkspace
+{
+    uint32_t pointCount;
+};
+struct AlbedoBuffer
+{
+    uint32_t pointCount;
+};
+struct EmissiveBuffer
+{
+    uint32_t pointCount;
+};
+uint32_t CalcDynamicMaterialWorkspaceSize(const ClusterAlbedoWorkspaceMaterialData* materials);
+DynamicMaterialWorkspace* CreateDynamicMaterialWorkspace(const ClusterAlbedoWorkspaceMaterialData* materials,
+                                                         void* memory);
+uint32_t CalcAlbedoBufferSize(const InputWorkspace* workspace);
+AlbedoBuffer* CreateAlbedoBuffer(const InputWorkspace* workspace, void* memory);
+uint32_t CalcEmissiveBufferSize(const InputWorkspace* workspace);
+EmissiveBuffer* CreateEmissiveBuffer(const InputWorkspace* workspace, void* memory);
+// The four floats of each point, after the object's header.
+float* GetBufferValues(void* buffer);
+
+// The size of the albedo texture the system's materials are rendered into:
+// the core's output size. False for a null core.
+bool GetTextureSize(const RadSystemCore* core, int32_t& width, int32_t& height);
+} // namespace Enlighten

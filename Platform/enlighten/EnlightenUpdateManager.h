@@ -1,0 +1,279 @@
+#pragma once
+// The GI kit's update manager: it owns the systems and probe sets the engine
+// adds, keyed by 16-byte GUID, and changes them only through commands that
+// its worker executes in the order they were queued. The worker is one
+// thread draining a FIFO; in immediate mode (options) every command runs at
+// once on the calling thread instead. Because commands look their target up
+// by GUID when they run, a command for a system removed in between finds
+// nothing and does nothing. A recording mode keeps one line per call.
+//
+// Threads: every public operation is for the owning (main) thread; commands
+// run on the worker. The system and probe-set maps are written only by
+// commands and read by HasSystem and the per-update walk under one lock.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Platform/enlighten/EnlightenData.h"
+#include "Platform/enlighten/EnlightenGpuTexture.h"
+#include "Platform/enlighten/EnlightenThreads.h"
+
+namespace Enlighten
+{
+inline bool operator<(const GeoId& a, const GeoId& b)
+{
+    for (int i = 0; i < 16; ++i)
+    {
+        if (a.bytes[i] != b.bytes[i])
+            return a.bytes[i] < b.bytes[i];
+    }
+    return false;
+}
+inline bool operator==(const GeoId& a, const GeoId& b)
+{
+    return !(a < b) && !(b < a);
+}
+
+struct UpdateManagerProperties
+{
+    int32_t m_IrradianceOutputFormat = 0;
+    int32_t m_OutputFormatByteOrder = 0;
+    int32_t m_SolveType = 0;
+    int32_t m_MaxSolvesInFlight = 0;
+    int32_t m_CubemapOutputFormat = 0;
+    int32_t m_InputLightingPrecisionHint = 0;
+    bool m_UseEntireProbeSetSolver = false;
+    bool m_UseProbeSetLod = false;
+    int32_t m_StatsProfile = 0;
+    void* m_Limiter = nullptr;
+    IThreadGroup* m_ThreadGroup = nullptr;
+    uint64_t m_WorkerThreadAffinity = 0;
+    void* m_ThreadCreationCommand = nullptr;
+};
+
+struct UpdateManagerOptions
+{
+    // Commands run at once on the calling thread; no worker thread.
+    bool immediate = false;
+    // Every call is kept as one line (GetRecording).
+    bool record = false;
+};
+
+struct UpdateManagerWorkerProperties
+{
+    float m_BounceScale = 1.0f;
+    float m_IndirectOutputScale = 1.0f;
+    float m_TemporalCoherenceThreshold = 1.0f;
+    int32_t m_UpdateEnvironment = 1;
+};
+
+struct RemoveInfo
+{
+    GeoId guid;
+    int32_t flags = 0;
+};
+
+struct UpdateEnvironmentInfo
+{
+    GeoId guid;
+    int32_t resolution = 0;
+    const float* values = nullptr; // resolution² × 6 texels of four floats
+};
+
+// A system's output textures and what the last solve left in them.
+class SolutionSpace
+{
+public:
+    SolutionSpace(const RadSystemCore* core, IGpuTexture* const* outputs, int32_t format);
+    // The space owns its output textures and releases them with itself.
+    ~SolutionSpace();
+    // A solve finished since the last commit.
+    bool HasNewOutput() const { return m_NewOutput.load(std::memory_order_acquire); }
+    void CommitOutput() { m_NewOutput.store(false, std::memory_order_relaxed); }
+    bool HoldsOutput(int32_t index) const { return index >= 0 && index < 2 && m_Outputs[index] != nullptr; }
+    IGpuTexture* GetOutput(int32_t index) const { return HoldsOutput(index) ? m_Outputs[index] : nullptr; }
+    const RadSystemCore* GetCore() const { return m_Core; }
+    int32_t GetFormat() const { return m_Format; }
+    void MarkSolved() { m_NewOutput.store(true, std::memory_order_release); }
+
+private:
+    const RadSystemCore* m_Core;
+    IGpuTexture* m_Outputs[2];
+    int32_t m_Format;
+    std::atomic<bool> m_NewOutput{false};
+};
+
+class BaseSystem
+{
+public:
+    virtual ~BaseSystem() = default;
+    // Called by Update on the owning thread for every system the kit holds,
+    // under the manager's state lock: it must not call the manager.
+    virtual void OnUpdate() {}
+
+    void Initialise(const InputWorkspace* workspace, const PrecomputedVisibilityData* visibility);
+    const GeoId& GetGuid() const { return m_Guid; }
+    const InputWorkspace* GetInputWorkspace() const { return m_Workspace; }
+    // The solution spaces the engine attached; the active one is solved.
+    std::vector<SolutionSpace*>& GetSolutionSpaces() { return m_SolutionSpaces; }
+    int32_t GetActiveSolutionSpaceIndex() const { return m_ActiveSolutionSpace; }
+    void SetActiveSolutionSpaceIndex(int32_t index) { m_ActiveSolutionSpace = index; }
+    // The current solution space: the active index when it is in range.
+    SolutionSpace* GetCurrentSolutionSpace();
+    void SetAlbedoData(AlbedoBuffer* albedo, EmissiveBuffer* emissive);
+    // The environment the system's solves take their sky from.
+    void SetEnvironmentGuid(const GeoId& guid) { m_EnvironmentGuid = guid; }
+    const GeoId& GetEnvironmentGuid() const { return m_EnvironmentGuid; }
+
+private:
+    GeoId m_Guid;
+    GeoId m_EnvironmentGuid;
+    const InputWorkspace* m_Workspace = nullptr;
+    const PrecomputedVisibilityData* m_Visibility = nullptr;
+    std::vector<SolutionSpace*> m_SolutionSpaces;
+    int32_t m_ActiveSolutionSpace = 0;
+    AlbedoBuffer* m_Albedo = nullptr;
+    EmissiveBuffer* m_Emissive = nullptr;
+};
+
+class CpuSystem : public BaseSystem
+{
+public:
+    explicit CpuSystem(int32_t flags)
+        : m_Flags(flags)
+    {
+    }
+    int32_t GetFlags() const { return m_Flags; }
+
+private:
+    int32_t m_Flags;
+};
+
+class BaseProbeSet
+{
+public:
+    BaseProbeSet(const RadProbeSetCore* core, const float* positions, int32_t coefficients, float* output,
+                 int64_t outputBytes);
+    const GeoId& GetGuid() const { return m_Core->probeSetId; }
+    float* GetOutput() const { return m_Output; }
+    const float* GetPositions() const { return m_Positions; }
+    int32_t GetCoefficientCount() const { return m_Coefficients; }
+    int64_t GetOutputBytes() const { return m_OutputBytes; }
+    void SetEnvironmentGuid(const GeoId& guid) { m_EnvironmentGuid = guid; }
+    const GeoId& GetEnvironmentGuid() const { return m_EnvironmentGuid; }
+
+private:
+    GeoId m_EnvironmentGuid;
+    const RadProbeSetCore* m_Core;
+    const float* m_Positions;
+    int32_t m_Coefficients;
+    float* m_Output;
+    int64_t m_OutputBytes;
+};
+
+class MultithreadCpuUpdateManager
+{
+public:
+    MultithreadCpuUpdateManager(const UpdateManagerProperties& properties, const UpdateManagerOptions* options);
+    virtual ~MultithreadCpuUpdateManager();
+    MultithreadCpuUpdateManager(const MultithreadCpuUpdateManager&) = delete;
+    MultithreadCpuUpdateManager& operator=(const MultithreadCpuUpdateManager&) = delete;
+
+    // The table of operations the engine calls, in the kit's order.
+    virtual void Release();
+    // Runs every system's hook, then queues a solve of every system with a
+    // solution space unless the worker is busy.
+    virtual void Update();
+    virtual void FlushCommand();
+    virtual void StopWorkerThread();
+    virtual bool IsWorkerBusy() const;
+    virtual bool HasSystem(const GeoId& guid) const;
+    virtual SolutionSpace* AllocateSystemSolutionSpace(const RadSystemCore* core, IGpuTexture* const* outputs,
+                                                       int32_t format);
+    virtual BaseSystem* AllocateSystem(const InputWorkspace* workspace, const PrecomputedVisibilityData* visibility,
+                                       int32_t flags);
+    virtual BaseProbeSet* AllocateProbeSet(const RadProbeSetCore* core, int32_t flags, const float* positions,
+                                           int32_t coefficients, float* output, int64_t outputBytes);
+    virtual void SetWorkerProperties(const UpdateManagerWorkerProperties& properties);
+    virtual bool EnqueueAddSystem(BaseSystem* system);
+    virtual bool EnqueueAddProbeSet(BaseProbeSet* probeSet);
+    virtual void EnqueueRemoveSystem(const RemoveInfo& info);
+    virtual void EnqueueRemoveProbeSet(const RemoveInfo& info);
+    virtual void EnqueueRemoveLight(const GeoId& key);
+    virtual void EnqueueClearEnvironment(const GeoId& guid);
+    // Queued behind any running solve: the spaces leave their systems and are
+    // freed with their output textures on the worker.
+    virtual void ReleaseSolutionSpaces(SolutionSpace* const* spaces, int32_t count);
+    virtual void EnqueueUpdateEnvironment(const UpdateEnvironmentInfo& info);
+    virtual void EnqueueWorkerCommand();
+    virtual void EnqueueWorkerCommand(int32_t value);
+
+    // Engine-built commands: run on the worker after everything queued
+    // before them (at once in immediate mode).
+    void EnqueueCommand(std::function<void()> command);
+    // Runs the function on the system of the GUID when it still exists;
+    // for commands of the worker only.
+    bool WithSystem(const GeoId& guid, const std::function<void(BaseSystem&)>& function);
+    bool WithProbeSet(const GeoId& guid, const std::function<void(BaseProbeSet&)>& function);
+
+    const UpdateManagerProperties& GetProperties() const { return m_Properties; }
+    UpdateManagerWorkerProperties GetWorkerProperties() const;
+    bool IsImmediate() const { return m_Options.immediate; }
+    bool IsWorkerRunning() const { return m_Worker.joinable(); }
+    std::vector<std::string> GetRecording() const;
+    size_t GetSystemCount() const;
+    size_t GetProbeSetCount() const;
+    // The environment values last received (copied), resolution 0 before any.
+    std::vector<float> GetEnvironment(int32_t& resolution) const;
+
+protected:
+    // The system factory: a CpuSystem; engines derive their own.
+    virtual BaseSystem* CreateSystem();
+    void Record(const std::string& line) const;
+    // Hands the thread group back to its owner; the manager no longer
+    // starts or stops it.
+    IThreadGroup* DetachThreadGroup()
+    {
+        IThreadGroup* group = m_Properties.m_ThreadGroup;
+        m_Properties.m_ThreadGroup = nullptr;
+        return group;
+    }
+
+private:
+    void WorkerLoop();
+    void SolveAll();
+    // Runs the command at once (immediate mode, or no worker) or queues it.
+    void RunOrQueue(std::function<void()> command);
+    void DestroyObjects();
+
+    UpdateManagerProperties m_Properties;
+    UpdateManagerOptions m_Options;
+    mutable std::mutex m_QueueMutex;
+    std::condition_variable m_QueueChanged;
+    std::deque<std::function<void()>> m_Queue;
+    size_t m_Executing = 0;
+    bool m_StopRequested = false;
+    std::thread m_Worker;
+
+    mutable std::mutex m_StateMutex;
+    std::map<GeoId, BaseSystem*> m_Systems;
+    std::map<GeoId, BaseProbeSet*> m_ProbeSets;
+    std::map<GeoId, int32_t> m_Lights;
+    UpdateManagerWorkerProperties m_WorkerProperties;
+    std::vector<float> m_Environment;
+    int32_t m_EnvironmentResolution = 0;
+    int32_t m_LastWorkerCommand = 0;
+    std::vector<float> m_PointScratch;
+    mutable std::mutex m_RecordMutex;
+    mutable std::vector<std::string> m_Recording;
+};
+
+std::string GeoIdToString(const GeoId& guid);
+} // namespace Enlighten
