@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "Classes/UI/HostKeyboard.h"
 #include "Platform/ambrel/ManagedException.h"
+#include "Platform/kit/test/Host.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/IMGUI/Tests/ScriptGUITestSupport.h"
@@ -14,7 +16,10 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/objects/ManagerTable.h"
+#include "Runtime/objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/platform/GUIEventQueue.h"
+#include "Runtime/platform/InputManager.h"
 #include "Runtime/platform/ScreenManager.h"
 #include "Runtime/platform/ScreenState.h"
 #include "Runtime/platform/ShellHooks.h"
@@ -411,5 +416,203 @@ TEST_F(TextFieldTest, WithHardwareKeysAFocusedFieldTakesTypedKeys)
     EXPECT_TRUE(log.Errors().empty()) << log.ConsoleText();
     DestroyScriptTestObject(host);
     IMGUIModuleEnd();
+}
+
+const TestClassRegistration s_RegisterInputManager(&InputManager::RegisterClass);
+
+// The engine's input manager in table slot 1 while it lives, as the player
+// has it: the host's keys set its key states and read its held modifiers.
+class ScopedInputManager
+{
+public:
+    ScopedInputManager()
+    {
+        m_Input = static_cast<InputManager*>(
+            Object::Produce(InputManager::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        SetManagerInTable(kInputManagerSlot, m_Input);
+    }
+    ~ScopedInputManager()
+    {
+        SetManagerInTable(kInputManagerSlot, nullptr);
+        DestroyObject(m_Input);
+    }
+    ScopedInputManager(const ScopedInputManager&) = delete;
+    ScopedInputManager& operator=(const ScopedInputManager&) = delete;
+    InputManager* operator->() const { return m_Input; }
+
+private:
+    InputManager* m_Input = nullptr;
+};
+
+// The host's keyboard wired as the player wires it, driven through the
+// headless host as the window delivers keys: a press, the text it types,
+// the release.
+class HostKeysTextFieldTest : public TextFieldTest
+{
+protected:
+    void SetUp() override
+    {
+        TextFieldTest::SetUp();
+        m_Host = std::make_unique<kit::test::Host>(std::make_unique<kit::ApplicationDelegate>());
+        m_Keyboard.Install();
+    }
+    void TearDown() override
+    {
+        m_Keyboard.Uninstall();
+        m_Host.reset();
+        TextFieldTest::TearDown();
+    }
+    void Press(const char* key, const char* text)
+    {
+        m_Host->Key(key, true);
+        if (text != nullptr)
+            m_Host->TypeText(text);
+        m_Host->Key(key, false);
+    }
+    // The queued events through the GUI, then the frame's repaint.
+    static void Dispatch()
+    {
+        ProcessGUIEvents();
+        GUIEventQueue::Instance().Clear();
+        RepaintGUIForDisplay(0);
+    }
+
+    std::unique_ptr<kit::test::Host> m_Host;
+    HostKeyboard m_Keyboard;
+};
+
+TEST_F(HostKeysTextFieldTest, WithTheSettingOnTypedKeysEditTheFocusedField)
+{
+    IMGUIModuleStart();
+    ScopedInputManager input;
+    GameObject* host = NewScriptTestObject("field host");
+    Ref<TextFieldScripts::TextFieldProbe> probe = AddProbe(*host);
+    probe->textA = FieldText(u"");
+    probe->textB = FieldText(u"");
+    ScopedLogCapture log;
+    RepaintGUIForDisplay(0);
+
+    // Off (the default): keys reach the key states and nothing else.
+    Press("4", "4");
+    EXPECT_TRUE(input->GetKeyUp('4'));
+    EXPECT_EQ(GUIEventQueue::Instance().Count(), 0);
+
+    // The script GUI's switch is the engine's setting: the field now edits
+    // in place and the host's keys become GUI key events.
+    VeltoEngine::GUI::SetHardwareKeyInput(true);
+    EXPECT_TRUE(GetHardwareKeyInput());
+    Tap(Vector2f(20, 20));
+    EXPECT_TRUE(Keyboard().opened.empty());
+    ASSERT_EQ(GUIStateForDisplay(0)->m_KeyboardControl, probe->idA);
+    Press("4", "4");
+    Press("2", "2");
+    ASSERT_EQ(GUIEventQueue::Instance().Count(), 4);
+    const GUIInputEvent& press = GUIEventQueue::Instance().EventAt(0);
+    const GUIInputEvent& typed = GUIEventQueue::Instance().EventAt(1);
+    EXPECT_EQ(press.m_Type, kGUIKeyDown);
+    EXPECT_EQ(press.m_KeyCode, '4');
+    EXPECT_EQ(press.m_Character, 0);
+    EXPECT_EQ(typed.m_KeyCode, 0);
+    EXPECT_EQ(typed.m_Character, u'4');
+    Dispatch();
+    EXPECT_EQ(FieldUtf8(probe->textA), "42");
+
+    // Shift held selects to the left (the arrow's binding needs both the
+    // shift and the function-key bits); typing replaces the selection.
+    m_Host->Key("left shift", true);
+    Press("left", nullptr);
+    m_Host->Key("left shift", false);
+    Press("7", "7");
+    Dispatch();
+    EXPECT_EQ(FieldUtf8(probe->textA), "47");
+    // Control and a letter: its binding, with no text typed for it.
+    m_Host->Key("left ctrl", true);
+    Press("a", nullptr);
+    m_Host->Key("left ctrl", false);
+    Press("backspace", nullptr);
+    Dispatch();
+    EXPECT_EQ(FieldUtf8(probe->textA), "");
+    // Return carries the line feed the host types no text for: a one-line
+    // field leaves it, a two-unit text arrives as two characters.
+    Press("return", nullptr);
+    m_Host->TypeText("\xc3\xa9!");
+    Dispatch();
+    EXPECT_EQ(FieldUtf8(probe->textA), "\xc3\xa9!");
+    // Tab carries its character, so the dispatch moves the keyboard on.
+    Press("tab", nullptr);
+    m_Host->TypeText("b");
+    Dispatch();
+    EXPECT_EQ(GUIStateForDisplay(0)->m_KeyboardControl, probe->idB);
+    EXPECT_EQ(FieldUtf8(probe->textB), "b");
+    EXPECT_EQ(FieldUtf8(probe->textA), "\xc3\xa9!");
+    EXPECT_TRUE(log.Errors().empty()) << log.ConsoleText();
+    DestroyScriptTestObject(host);
+    IMGUIModuleEnd();
+}
+
+TEST_F(TextFieldTest, ASecureTextIsMaskedOnlyWhereItIsDrawnOrHit)
+{
+    VeltoEngine::Event::Internal_MakeMasterEventCurrent(0);
+    Ref<VeltoEngine::Event> current = VeltoEngine::Event::get_current();
+    struct MaskCase
+    {
+        GUIEventType type;
+        const char16_t* text;
+        const char16_t* shown;
+    };
+    // One mask character per UTF-16 unit, so a pair of surrogates shows two.
+    const MaskCase cases[] = {
+        {kGUIRepaint, u"pass", u"****"}, {kGUIMouseDown, u"pass", u"****"}, {kGUIKeyDown, u"pass", u"pass"},
+        {kGUILayout, u"pass", u"pass"},  {kGUIRepaint, u"", u""},           {kGUIRepaint, u"\U0001F600", u"**"},
+        {kGUIMouseUp, u"pass", u"pass"},
+    };
+    for (const MaskCase& c : cases)
+    {
+        current->set_type(c.type);
+        Ref<System::String> shown = VeltoEngine::GUI::MaskForRepaint(FieldText(c.text), u'*');
+        EXPECT_TRUE(std::u16string(shown->Chars(), size_t(shown->Length())) == c.shown) << int(c.type);
+    }
+}
+
+TEST_F(TextFieldTest, ACharacterlessKeyDuringACompositionClearsTheSelection)
+{
+    IMGUIModuleStart();
+    ScopedInputManager input;
+    VeltoEngine::GUI::SetHardwareKeyInput(true);
+    GameObject* host = NewScriptTestObject("field host");
+    Ref<TextFieldScripts::TextFieldProbe> probe = AddProbe(*host);
+    probe->textA = FieldText(u"abc");
+    probe->textB = FieldText(u"");
+    ScopedLogCapture log;
+    RepaintGUIForDisplay(0);
+    Tap(Vector2f(20, 20));
+    Key('a', 0, VeltoEngine::kEventModifierControl);
+    ScriptLog().clear();
+    // No composition: the key is used and changes nothing.
+    Key(0, 0);
+    EXPECT_EQ(ScriptLog(), (Log{"used"}));
+    ScriptLog().clear();
+    // While one is composed, the same key clears the selection the
+    // composition stands in for and marks the field changed.
+    input->m_CompositionString = "ka";
+    Key(0, 0);
+    EXPECT_EQ(ScriptLog(), (Log{"A ", "A changed", "used"}));
+    input->m_CompositionString.clear();
+    EXPECT_TRUE(log.Errors().empty()) << log.ConsoleText();
+    DestroyScriptTestObject(host);
+    IMGUIModuleEnd();
+}
+
+TEST_F(TextFieldTest, AShortTextScrollsBackToTheOrigin)
+{
+    Ref<TextFieldEditor> editor = Editor(u"ab", 2, 2);
+    editor->style = New<VeltoEngine::GUIStyle>();
+    editor->SetFieldRect(VeltoEngine::Rect(0, 0, 200, 40));
+    editor->scroll = VeltoEngine::Vector2(7.0f, 3.0f);
+    editor->revealCaret = true;
+    editor->UpdateScroll();
+    EXPECT_FLOAT_EQ(editor->scroll.x, 0.0f);
+    EXPECT_FLOAT_EQ(editor->scroll.y, 0.0f);
+    EXPECT_FALSE(editor->revealCaret);
 }
 } // namespace
