@@ -13,17 +13,20 @@
 
 #include "Classes/UI/KeyboardDelegate.h"
 #include "Platform/kit/Keyboard.h"
+#include "Runtime/canvas/Canvas.h"
 #include "Runtime/objects/Tests/AllocationCallCounter.h"
 #include "Runtime/platform/GUIEventQueue.h"
 #include "Runtime/platform/ShellBridges.h"
 #include "Runtime/platform/ShellHooks.h"
 #include "Runtime/platform/SystemInformation.h"
+#include "Runtime/serialize/FieldRenameTable.h"
 #include "Scripts/UI/Controls/InputField.h"
 #include "Scripts/UI/EventSystem/EventDispatch.h"
 #include "Scripts/UI/EventSystem/EventSystem.h"
 #include "Scripts/UI/Tests/UITextTestSupport.h"
 #include "Scripts/VeltoEngine/GUIUtility.h"
 #include "Scripts/VeltoEngine/Mesh.h"
+#include "Scripts/VeltoEngine/PollingYieldInstruction.h"
 
 namespace UITests
 {
@@ -745,5 +748,146 @@ TEST_F(UIInputFieldTest, AnIdleFocusedFieldAllocatesNothingPerFrame)
     const size_t scriptBytes = GC_get_total_bytes();
     EXPECT_EQ(frames(), worldAllocations);
     EXPECT_EQ(GC_get_total_bytes(), scriptBytes);
+}
+
+// ---- Pointer mapping, the drag outside, layout answers, former names ----
+
+TEST_F(UIInputFieldTest, AScreenPointMapsIntoTheTextByItsCanvas)
+{
+    Ref<InputField> field = NewField();
+    Ref<VeltoEngine::Transform> label = field->get_TextGraphic()->get_transform();
+    label->set_position(VeltoEngine::Vector3(100.0f, 50.0f, 0.0f));
+    label->set_localScale(VeltoEngine::Vector3(2.0f, 2.0f, 1.0f));
+    // An overlay canvas: through the graphic's own transform.
+    VeltoEngine::Vector2 local = field->ScreenPointToTextLocal(VeltoEngine::Vector2{130.0f, 70.0f});
+    EXPECT_FLOAT_EQ(local.x, 15.0f);
+    EXPECT_FLOAT_EQ(local.y, 10.0f);
+
+    // A world-space canvas without a camera: no place on the text.
+    GameObject* cameraRoot = NewRectObject("world canvas", nullptr, 400.0f, 300.0f);
+    auto* canvas = NewTestObject<UI::Canvas>();
+    canvas->SetStoredRenderMode(UI::kRenderModeWorld);
+    cameraRoot->AddComponentInternal(canvas);
+    canvas->OnLoaded(0);
+    Ref<Text> cameraLabel = NewText(cameraRoot, NewDynamicFont(), 200.0f, 30.0f);
+    field->set_enabled(false);
+    field->set_TextGraphic(cameraLabel);
+    local = field->ScreenPointToTextLocal(VeltoEngine::Vector2{130.0f, 70.0f});
+    EXPECT_FLOAT_EQ(local.x, 0.0f);
+    EXPECT_FLOAT_EQ(local.y, 0.0f);
+
+    // No canvas at all: the point itself.
+    Ref<Text> loose = NewText(nullptr, NewDynamicFont(), 200.0f, 30.0f);
+    field->set_TextGraphic(loose);
+    local = field->ScreenPointToTextLocal(VeltoEngine::Vector2{130.0f, 70.0f});
+    EXPECT_FLOAT_EQ(local.x, 130.0f);
+    EXPECT_FLOAT_EQ(local.y, 70.0f);
+}
+
+// While the pointer stays outside during a drag, each step of the drag's
+// routine moves the caret one character (one line in a multi-line field)
+// toward it, extending the selection; the routine ends with the drag.
+TEST_F(UIInputFieldTest, ADragOutsideTheTextStepsTheCaretTowardThePointerUntilItEnds)
+{
+    using VeltoEngine::Vector2;
+    struct Case
+    {
+        const char* what;
+        bool multiline;
+        Vector2 first, second; // outside on one side, then on the other
+        int32_t start, afterFirst, afterSecond;
+    };
+    const Case cases[] = {
+        {"single line", false, {-40.0f, 15.0f}, {1000.0f, 15.0f}, 3, 2, 3},
+        // "abcd\nef\nghij": up from "i" ends after "ef", down goes on to "gh".
+        {"multi-line", true, {20.0f, 1000.0f}, {20.0f, -1000.0f}, 10, 7, 10},
+    };
+    for (const Case& c : cases)
+    {
+        Ref<InputField> field = NewField(300.0f, c.multiline ? 120.0f : 30.0f);
+        if (c.multiline)
+            field->set_LineMode(LineMode::MultiLineEnterBreaks);
+        field->SetText(FieldText(c.multiline ? "abcd\nef\nghij" : "abcdef"));
+        Focus(field);
+        RunRebuilds();
+        Ref<VeltoEngine::UI::PointerEvent> pointer = New<VeltoEngine::UI::PointerEvent>(s_FieldSystem);
+        pointer->position = Vector2{1.0f, 15.0f};
+        field->OnDragStart(pointer);
+        pointer->position = c.first;
+        field->OnDrag(pointer);
+        ASSERT_TRUE(field->dragOutside) << c.what;
+        Ref<System::Collections::IEnumerator> routine = field->dragRoutine;
+        ASSERT_NE(routine.GetObject(), nullptr) << c.what;
+
+        field->caretAnchor = field->caretFocus = c.start;
+        EXPECT_TRUE(routine->MoveNext()) << c.what;
+        EXPECT_EQ(field->caretFocus, c.afterFirst) << c.what;
+        EXPECT_EQ(field->caretAnchor, c.start) << c.what;
+        EXPECT_TRUE(
+            ambrel::IsInstanceOf(routine->get_Current().GetObject(), ambrel::ClassOf<VeltoEngine::RealtimeWait>()))
+            << c.what;
+        // Another drag outside keeps the one routine.
+        pointer->position = c.second;
+        field->caretFocus = c.afterFirst;
+        field->OnDrag(pointer);
+        EXPECT_EQ(field->dragRoutine.GetObject(), routine.GetObject()) << c.what;
+        field->caretFocus = c.afterFirst;
+        EXPECT_TRUE(routine->MoveNext()) << c.what;
+        EXPECT_EQ(field->caretFocus, c.afterSecond) << c.what;
+
+        field->OnDragEnd(pointer);
+        EXPECT_FALSE(routine->MoveNext()) << c.what;
+        EXPECT_EQ(field->dragRoutine.GetObject(), nullptr) << c.what;
+        EXPECT_THROW(routine->Reset(), ambrel::ManagedExceptionThrow) << c.what;
+    }
+}
+
+TEST_F(UIInputFieldTest, ItsPreferredSizeIsItsTextsAndNothingWithoutAGraphic)
+{
+    Ref<InputField> field = NewField(300.0f, 120.0f);
+    field->set_LineMode(LineMode::MultiLineEnterBreaks);
+    field->SetText(FieldText("abcdef"));
+    RunRebuilds();
+    // The label lays out at the same settings: one line of six monospace
+    // glyphs, whatever the label itself shows.
+    Ref<Text> label = field->get_TextGraphic();
+    label->SetContent(FieldText("x"));
+    const float oneLine = field->HeightPreferred();
+    label->SetContent(FieldText("abcdef"));
+    EXPECT_FLOAT_EQ(field->WidthPreferred(), label->WidthPreferred());
+    EXPECT_FLOAT_EQ(oneLine, label->HeightPreferred());
+    const float sixWide = field->WidthPreferred();
+    EXPECT_GT(sixWide, 0.0f);
+    // Three lines of two: three times as tall, a third as wide.
+    field->SetText(FieldText("ab\ncd\nef"));
+    EXPECT_GT(field->HeightPreferred(), 2.5f * oneLine);
+    EXPECT_NEAR(field->WidthPreferred(), sixWide / 3.0f, 1.0f);
+
+    field->set_enabled(false);
+    field->set_TextGraphic(nullptr);
+    EXPECT_EQ(field->WidthPreferred(), 0.0f);
+    EXPECT_EQ(field->HeightPreferred(), 0.0f);
+}
+
+// Scenes stored by older builds name the field's graphic, events and content
+// by their former names; the loader finds each under the current one.
+TEST_F(UIInputFieldTest, OlderScenesNamesForItsFieldsAreKnown)
+{
+    struct Former
+    {
+        const char* field;
+        const char* former;
+    };
+    const Former formers[] = {
+        {"m_TextGraphic", "text"},     {"m_OnEditEnded", "m_EndEdit"},          {"m_OnEditEnded", "m_OnSubmit"},
+        {"m_OnEditEnded", "onSubmit"}, {"m_OnValueChanged", "m_OnValueChange"}, {"m_OnValueChanged", "onValueChange"},
+        {"m_TextValue", "mValue"},
+    };
+    for (const Former& f : formers)
+    {
+        const FieldRenameSet* names = FindFieldRenames(GetFieldRenameTable(), "InputField", f.field);
+        ASSERT_NE(names, nullptr) << f.field;
+        EXPECT_EQ(names->count(f.former), 1u) << f.field << " " << f.former;
+    }
 }
 } // namespace UITests
