@@ -12,7 +12,10 @@
 class HostKeyboard : public kit::KeyListener, public kit::TextResponder
 {
 public:
-    explicit HostKeyboard(kit::KeyListener* first = nullptr) : m_First(first) {}
+    explicit HostKeyboard(kit::KeyListener* first = nullptr)
+        : m_First(first)
+    {
+    }
 
     // Makes this the kit keyboard's key listener and text responder.
     void Install();

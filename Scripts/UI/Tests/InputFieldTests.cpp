@@ -14,8 +14,11 @@
 #include "Classes/UI/KeyboardDelegate.h"
 #include "Platform/kit/Keyboard.h"
 #include "Runtime/canvas/Canvas.h"
+#include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/Tests/AllocationCallCounter.h"
+#include "Runtime/objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/platform/GUIEventQueue.h"
+#include "Runtime/platform/InputManager.h"
 #include "Runtime/platform/ShellBridges.h"
 #include "Runtime/platform/ShellHooks.h"
 #include "Runtime/platform/SystemInformation.h"
@@ -889,5 +892,62 @@ TEST_F(UIInputFieldTest, OlderScenesNamesForItsFieldsAreKnown)
         ASSERT_NE(names, nullptr) << f.field;
         EXPECT_EQ(names->count(f.former), 1u) << f.field << " " << f.former;
     }
+}
+
+const TestClassRegistration s_RegisterFieldInputManager(&InputManager::RegisterClass);
+
+// The engine's input manager in table slot 1 while it lives: the field reads
+// the composition and sets the composition mode through it.
+class ScopedFieldInputManager
+{
+public:
+    ScopedFieldInputManager()
+    {
+        m_Input = static_cast<InputManager*>(
+            Object::Produce(InputManager::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        SetManagerInTable(kInputManagerSlot, m_Input);
+    }
+    ~ScopedFieldInputManager()
+    {
+        SetManagerInTable(kInputManagerSlot, nullptr);
+        DestroyObject(m_Input);
+    }
+    ScopedFieldInputManager(const ScopedFieldInputManager&) = delete;
+    ScopedFieldInputManager& operator=(const ScopedFieldInputManager&) = delete;
+    InputManager* operator->() const { return m_Input; }
+
+private:
+    InputManager* m_Input = nullptr;
+};
+
+// While the input method composes, the label shows the composition at the
+// anchor (masked too in a masked field), the carets stay where they are and
+// a key without a character only refreshes the label; editing turns the
+// composition mode on and ending it turns it off.
+TEST_F(UIInputFieldTest, ACompositionShowsAtTheAnchorAndHoldsTheCarets)
+{
+    ScopedFieldInputManager input;
+    Ref<InputField> field = NewField();
+    field->SetText(FieldText("abcd"));
+    Focus(field);
+    EXPECT_EQ(input->m_IMECompositionMode, 1);
+    field->caretAnchor = field->caretFocus = 2;
+    input->m_CompositionString = "xy";
+    field->RefreshLabelNow();
+    EXPECT_EQ(U8(field->get_TextGraphic()->get_Content()), "abxycd");
+    field->set_CaretPosition(0);
+    EXPECT_EQ(field->caretAnchor, 2);
+    EXPECT_EQ(field->caretFocus, 2);
+    EXPECT_EQ(field->ProcessKey(Key(0)), KeyOutcome::Continue);
+    EXPECT_EQ(U8(field->GetText()), "abcd");
+    field->set_EntryKind(InputField::EntryKind::Masked);
+    field->RefreshLabelNow();
+    EXPECT_EQ(U8(field->get_TextGraphic()->get_Content()), "******");
+
+    input->m_CompositionString.clear();
+    field->set_CaretPosition(0);
+    EXPECT_EQ(field->caretFocus, 0);
+    field->DeactivateField();
+    EXPECT_EQ(input->m_IMECompositionMode, 0);
 }
 } // namespace UITests
