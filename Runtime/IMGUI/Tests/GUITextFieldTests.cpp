@@ -13,6 +13,8 @@
 #include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/IMGUI/Tests/ScriptGUITestSupport.h"
 #include "Runtime/IMGUI/Tests/ShellKeyboardDouble.h"
+#include "Runtime/Mono/IIMGUI.h"
+#include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
@@ -614,5 +616,54 @@ TEST_F(TextFieldTest, AShortTextScrollsBackToTheOrigin)
     EXPECT_FLOAT_EQ(editor->scroll.x, 0.0f);
     EXPECT_FLOAT_EQ(editor->scroll.y, 0.0f);
     EXPECT_FALSE(editor->revealCaret);
+}
+
+// What the editor asks the GUI module to draw and measure: each caret index
+// 10 points to the right, lines 12 points high.
+class TextDrawRecorder : public IIMGUI
+{
+public:
+    ScriptingClassPtr GetGUIStyleScriptClass() override { return nullptr; }
+    void DrawWithTextSelection(const ::GUIStyle&, const Rectf&, const GUIContentRecord& content, bool, bool, bool, bool,
+                               bool asComposition, int32_t first, int32_t last, const ColorRGBAf&,
+                               const ColorRGBAf&) override
+    {
+        draws.push_back(std::string(content.text.begin(), content.text.end()) +
+                        (asComposition ? " composition " : " selection ") + std::to_string(first) + " " +
+                        std::to_string(last));
+    }
+    Vector2f GetCursorPixelPosition(const ::GUIStyle&, const Rectf&, const GUIContentRecord&, int32_t index) override
+    {
+        return Vector2f(10.0f * static_cast<float>(index), 0.0f);
+    }
+    float GetLineHeight(const ::GUIStyle&) override { return 12.0f; }
+
+    std::vector<std::string> draws;
+};
+
+// A composition is drawn in place of the selection, marked as one, with the
+// input method's cursor placed after it; the field's own text stays.
+TEST_F(TextFieldTest, ACompositionIsDrawnInPlaceOfTheSelection)
+{
+    ScopedInputManager input;
+    Ref<TextFieldEditor> editor = Editor(u"abcd", 1, 3);
+    editor->style = New<VeltoEngine::GUIStyle>();
+    editor->SetFieldRect(VeltoEngine::Rect(10, 20, 100, 30));
+    TextDrawRecorder module;
+    IIMGUI* previous = ModuleRegistry::IMGUI();
+    ModuleRegistry::SetIMGUI(&module);
+    editor->DrawWithCaret(FieldText(u"abcd"));
+    const Vector2f plainCursor = input->m_CompositionCursorPos;
+    input->m_CompositionString = "xy";
+    editor->DrawWithCaret(FieldText(u"abcd"));
+    const Vector2f composedCursor = input->m_CompositionCursorPos;
+    ModuleRegistry::SetIMGUI(previous);
+    input->m_CompositionString.clear();
+
+    EXPECT_EQ(module.draws, (Log{"abcd selection 1 3", "axyd composition 1 3"}));
+    EXPECT_FLOAT_EQ(plainCursor.x, 20.0f);
+    EXPECT_FLOAT_EQ(composedCursor.x, 40.0f);
+    EXPECT_FLOAT_EQ(composedCursor.y, 32.0f);
+    EXPECT_TRUE(Units(editor) == u"abcd");
 }
 } // namespace
