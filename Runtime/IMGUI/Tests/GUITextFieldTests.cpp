@@ -18,13 +18,12 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
-#include "Runtime/objects/ManagerTable.h"
-#include "Runtime/objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/platform/GUIEventQueue.h"
 #include "Runtime/platform/InputManager.h"
 #include "Runtime/platform/ScreenManager.h"
 #include "Runtime/platform/ScreenState.h"
 #include "Runtime/platform/ShellHooks.h"
+#include "Runtime/platform/Tests/ScopedInputManager.h"
 #include "Scripts/VeltoEngine/GUI.h"
 #include "Scripts/VeltoEngine/GUIEvent.h"
 #include "Scripts/VeltoEngine/GUITextFieldEditor.h"
@@ -107,6 +106,8 @@ using TextFieldScripts::FieldUtf8;
 using VeltoEngine::TextEditCommand;
 using VeltoEngine::TextFieldEditor;
 using Log = std::vector<std::string>;
+
+VELTO_TEST_REGISTER_INPUT_MANAGER();
 
 const bool s_TextFieldClassesAdded = []
 {
@@ -191,6 +192,26 @@ protected:
         EXPECT_NE(behaviour, nullptr);
         return Ref<TextFieldScripts::TextFieldProbe>::FromObject(behaviour->GetInstance());
     }
+    // The GUI module started and the probe's two fields holding the texts,
+    // after their first repaint; EndFields takes both down.
+    Ref<TextFieldScripts::TextFieldProbe> StartFields(const char16_t* a, const char16_t* b)
+    {
+        IMGUIModuleStart();
+        m_FieldHost = NewScriptTestObject("field host");
+        Ref<TextFieldScripts::TextFieldProbe> probe = AddProbe(*m_FieldHost);
+        probe->textA = FieldText(a);
+        probe->textB = FieldText(b);
+        RepaintGUIForDisplay(0);
+        return probe;
+    }
+    void EndFields()
+    {
+        DestroyScriptTestObject(m_FieldHost);
+        m_FieldHost = nullptr;
+        IMGUIModuleEnd();
+    }
+
+    GameObject* m_FieldHost = nullptr;
 };
 
 struct CommandCase
@@ -383,14 +404,9 @@ TEST_F(TextFieldTest, ATappedFieldMirrorsTheOnScreenKeyboardUntilItIsDone)
 
 TEST_F(TextFieldTest, WithHardwareKeysAFocusedFieldTakesTypedKeys)
 {
-    IMGUIModuleStart();
     VeltoEngine::GUI::SetHardwareKeyInput(true);
-    GameObject* host = NewScriptTestObject("field host");
-    Ref<TextFieldScripts::TextFieldProbe> probe = AddProbe(*host);
-    probe->textA = FieldText(u"");
-    probe->textB = FieldText(u"");
     ScopedLogCapture log;
-    RepaintGUIForDisplay(0);
+    Ref<TextFieldScripts::TextFieldProbe> probe = StartFields(u"", u"");
     // Keys before any field has the keyboard go nowhere.
     Key('1', u'1');
     EXPECT_EQ(ScriptLog(), (Log{"unused"}));
@@ -416,35 +432,8 @@ TEST_F(TextFieldTest, WithHardwareKeysAFocusedFieldTakesTypedKeys)
     EXPECT_EQ(GUIStateForDisplay(0)->m_KeyboardControl, probe->idB);
     EXPECT_EQ(FieldUtf8(probe->textA), "42");
     EXPECT_TRUE(log.Errors().empty()) << log.ConsoleText();
-    DestroyScriptTestObject(host);
-    IMGUIModuleEnd();
+    EndFields();
 }
-
-const TestClassRegistration s_RegisterInputManager(&InputManager::RegisterClass);
-
-// The engine's input manager in table slot 1 while it lives, as the player
-// has it: the host's keys set its key states and read its held modifiers.
-class ScopedInputManager
-{
-public:
-    ScopedInputManager()
-    {
-        m_Input = static_cast<InputManager*>(
-            Object::Produce(InputManager::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-        SetManagerInTable(kInputManagerSlot, m_Input);
-    }
-    ~ScopedInputManager()
-    {
-        SetManagerInTable(kInputManagerSlot, nullptr);
-        DestroyObject(m_Input);
-    }
-    ScopedInputManager(const ScopedInputManager&) = delete;
-    ScopedInputManager& operator=(const ScopedInputManager&) = delete;
-    InputManager* operator->() const { return m_Input; }
-
-private:
-    InputManager* m_Input = nullptr;
-};
 
 // The host's keyboard wired as the player wires it, driven through the
 // headless host as the window delivers keys: a press, the text it types,
@@ -485,14 +474,9 @@ protected:
 
 TEST_F(HostKeysTextFieldTest, WithTheSettingOnTypedKeysEditTheFocusedField)
 {
-    IMGUIModuleStart();
     ScopedInputManager input;
-    GameObject* host = NewScriptTestObject("field host");
-    Ref<TextFieldScripts::TextFieldProbe> probe = AddProbe(*host);
-    probe->textA = FieldText(u"");
-    probe->textB = FieldText(u"");
     ScopedLogCapture log;
-    RepaintGUIForDisplay(0);
+    Ref<TextFieldScripts::TextFieldProbe> probe = StartFields(u"", u"");
 
     // Off (the default): keys reach the key states and nothing else.
     Press("4", "4");
@@ -548,8 +532,7 @@ TEST_F(HostKeysTextFieldTest, WithTheSettingOnTypedKeysEditTheFocusedField)
     EXPECT_EQ(FieldUtf8(probe->textB), "b");
     EXPECT_EQ(FieldUtf8(probe->textA), "\xc3\xa9!");
     EXPECT_TRUE(log.Errors().empty()) << log.ConsoleText();
-    DestroyScriptTestObject(host);
-    IMGUIModuleEnd();
+    EndFields();
 }
 
 TEST_F(TextFieldTest, ASecureTextIsMaskedOnlyWhereItIsDrawnOrHit)
@@ -578,15 +561,10 @@ TEST_F(TextFieldTest, ASecureTextIsMaskedOnlyWhereItIsDrawnOrHit)
 
 TEST_F(TextFieldTest, ACharacterlessKeyDuringACompositionClearsTheSelection)
 {
-    IMGUIModuleStart();
     ScopedInputManager input;
     VeltoEngine::GUI::SetHardwareKeyInput(true);
-    GameObject* host = NewScriptTestObject("field host");
-    Ref<TextFieldScripts::TextFieldProbe> probe = AddProbe(*host);
-    probe->textA = FieldText(u"abc");
-    probe->textB = FieldText(u"");
     ScopedLogCapture log;
-    RepaintGUIForDisplay(0);
+    StartFields(u"abc", u"");
     Tap(Vector2f(20, 20));
     Key('a', 0, VeltoEngine::kEventModifierControl);
     ScriptLog().clear();
@@ -601,8 +579,7 @@ TEST_F(TextFieldTest, ACharacterlessKeyDuringACompositionClearsTheSelection)
     EXPECT_EQ(ScriptLog(), (Log{"A ", "A changed", "used"}));
     input->m_CompositionString.clear();
     EXPECT_TRUE(log.Errors().empty()) << log.ConsoleText();
-    DestroyScriptTestObject(host);
-    IMGUIModuleEnd();
+    EndFields();
 }
 
 TEST_F(TextFieldTest, AShortTextScrollsBackToTheOrigin)

@@ -22,6 +22,7 @@
 #include "Runtime/platform/ShellBridges.h"
 #include "Runtime/platform/ShellHooks.h"
 #include "Runtime/platform/SystemInformation.h"
+#include "Runtime/platform/Tests/ScopedInputManager.h"
 #include "Runtime/serialize/FieldRenameTable.h"
 #include "Scripts/UI/Controls/InputField.h"
 #include "Scripts/UI/EventSystem/EventDispatch.h"
@@ -46,6 +47,8 @@ using namespace std::string_view_literals;
 
 namespace
 {
+VELTO_TEST_REGISTER_INPUT_MANAGER();
+
 // The shell's one on-screen keyboard as a user plays it.
 struct FieldKeyboard
 {
@@ -894,39 +897,13 @@ TEST_F(UIInputFieldTest, OlderScenesNamesForItsFieldsAreKnown)
     }
 }
 
-const TestClassRegistration s_RegisterFieldInputManager(&InputManager::RegisterClass);
-
-// The engine's input manager in table slot 1 while it lives: the field reads
-// the composition and sets the composition mode through it.
-class ScopedFieldInputManager
-{
-public:
-    ScopedFieldInputManager()
-    {
-        m_Input = static_cast<InputManager*>(
-            Object::Produce(InputManager::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-        SetManagerInTable(kInputManagerSlot, m_Input);
-    }
-    ~ScopedFieldInputManager()
-    {
-        SetManagerInTable(kInputManagerSlot, nullptr);
-        DestroyObject(m_Input);
-    }
-    ScopedFieldInputManager(const ScopedFieldInputManager&) = delete;
-    ScopedFieldInputManager& operator=(const ScopedFieldInputManager&) = delete;
-    InputManager* operator->() const { return m_Input; }
-
-private:
-    InputManager* m_Input = nullptr;
-};
-
 // While the input method composes, the label shows the composition at the
 // anchor (masked too in a masked field), the carets stay where they are and
 // a key without a character only refreshes the label; editing turns the
 // composition mode on and ending it turns it off.
 TEST_F(UIInputFieldTest, ACompositionShowsAtTheAnchorAndHoldsTheCarets)
 {
-    ScopedFieldInputManager input;
+    ScopedInputManager input;
     Ref<InputField> field = NewField();
     field->SetText(FieldText("abcd"));
     Focus(field);
