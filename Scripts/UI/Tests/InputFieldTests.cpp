@@ -13,6 +13,8 @@
 
 #include "Classes/UI/KeyboardDelegate.h"
 #include "Platform/kit/Keyboard.h"
+#include "Runtime/Mono/ScriptWrapper.h"
+#include "Runtime/camera/Camera.h"
 #include "Runtime/canvas/Canvas.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/Tests/AllocationCallCounter.h"
@@ -28,6 +30,7 @@
 #include "Scripts/UI/EventSystem/EventDispatch.h"
 #include "Scripts/UI/EventSystem/EventSystem.h"
 #include "Scripts/UI/Tests/UITextTestSupport.h"
+#include "Scripts/VeltoEngine/Camera.h"
 #include "Scripts/VeltoEngine/GUIUtility.h"
 #include "Scripts/VeltoEngine/Mesh.h"
 #include "Scripts/VeltoEngine/PollingYieldInstruction.h"
@@ -48,6 +51,7 @@ using namespace std::string_view_literals;
 namespace
 {
 VELTO_TEST_REGISTER_INPUT_MANAGER();
+const TestClassRegistration s_RegisterFieldCameraClass(&::Camera::RegisterClass);
 
 // The shell's one on-screen keyboard as a user plays it.
 struct FieldKeyboard
@@ -781,6 +785,33 @@ TEST_F(UIInputFieldTest, AScreenPointMapsIntoTheTextByItsCanvas)
     local = field->ScreenPointToTextLocal(VeltoEngine::Vector2{130.0f, 70.0f});
     EXPECT_FLOAT_EQ(local.x, 0.0f);
     EXPECT_FLOAT_EQ(local.y, 0.0f);
+
+    // With an orthographic camera 10 in front of the canvas's plane, looking
+    // along +z: the camera's ray meets the graphic's plane straight ahead of
+    // its origin, unless the plane is behind the camera or along the ray.
+    GameObject* cameraObject = NewObject("canvas camera");
+    auto* camera = NewTestObject<::Camera>();
+    cameraObject->AddComponentInternal(camera);
+    camera->SetOrthographic(true);
+    Ref<VeltoEngine::Camera> scriptCamera = Ref<VeltoEngine::Camera>::FromObject(ScriptWrapperOf(camera));
+    scriptCamera->get_transform()->set_position(VeltoEngine::Vector3(0.0f, 0.0f, -10.0f));
+    canvas->SetCamera(camera);
+    Ref<VeltoEngine::Transform> placed = cameraLabel->get_transform();
+    placed->set_position(VeltoEngine::Vector3(1.0f, 2.0f, 0.0f));
+    const VeltoEngine::Vector3 origin =
+        scriptCamera->ScreenPointToRay(VeltoEngine::Vector3(130.0f, 70.0f, 0.0f)).GetOrigin();
+    local = field->ScreenPointToTextLocal(VeltoEngine::Vector2{130.0f, 70.0f});
+    EXPECT_NEAR(local.x, origin.x - 1.0f, 1e-4f);
+    EXPECT_NEAR(local.y, origin.y - 2.0f, 1e-4f);
+    placed->set_position(VeltoEngine::Vector3(1.0f, 2.0f, -20.0f));
+    local = field->ScreenPointToTextLocal(VeltoEngine::Vector2{130.0f, 70.0f});
+    EXPECT_EQ(local.x, 0.0f);
+    EXPECT_EQ(local.y, 0.0f);
+    placed->set_position(VeltoEngine::Vector3(1.0f, 2.0f, 0.0f));
+    placed->set_rotation(VeltoEngine::Quaternion::FromEulerDegrees(0.0f, 90.0f, 0.0f));
+    local = field->ScreenPointToTextLocal(VeltoEngine::Vector2{130.0f, 70.0f});
+    EXPECT_EQ(local.x, 0.0f);
+    EXPECT_EQ(local.y, 0.0f);
 
     // No canvas at all: the point itself.
     Ref<Text> loose = NewText(nullptr, NewDynamicFont(), 200.0f, 30.0f);
