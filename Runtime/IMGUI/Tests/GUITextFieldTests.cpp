@@ -582,21 +582,8 @@ TEST_F(TextFieldTest, ACharacterlessKeyDuringACompositionClearsTheSelection)
     EndFields();
 }
 
-TEST_F(TextFieldTest, AShortTextScrollsBackToTheOrigin)
-{
-    Ref<TextFieldEditor> editor = Editor(u"ab", 2, 2);
-    editor->style = New<VeltoEngine::GUIStyle>();
-    editor->SetFieldRect(VeltoEngine::Rect(0, 0, 200, 40));
-    editor->scroll = VeltoEngine::Vector2(7.0f, 3.0f);
-    editor->revealCaret = true;
-    editor->UpdateScroll();
-    EXPECT_FLOAT_EQ(editor->scroll.x, 0.0f);
-    EXPECT_FLOAT_EQ(editor->scroll.y, 0.0f);
-    EXPECT_FALSE(editor->revealCaret);
-}
-
-// What the editor asks the GUI module to draw and measure: each caret index
-// 10 points to the right, lines 12 points high.
+// What the editor asks the GUI module to draw and measure: each UTF-16 unit
+// 10 points wide (caret index i at x 10 i), lines 12 points high.
 class TextDrawRecorder : public IIMGUI
 {
 public:
@@ -614,6 +601,11 @@ public:
         return Vector2f(10.0f * static_cast<float>(index), 0.0f);
     }
     float GetLineHeight(const ::GUIStyle&) override { return 12.0f; }
+    Vector2f CalcSize(const ::GUIStyle&, const GUIContentRecord& content) override
+    {
+        return Vector2f(10.0f * static_cast<float>(content.text.size()), 12.0f);
+    }
+    float CalcHeight(const ::GUIStyle&, const GUIContentRecord&, float) override { return 12.0f; }
 
     std::vector<std::string> draws;
 };
@@ -642,5 +634,41 @@ TEST_F(TextFieldTest, ACompositionIsDrawnInPlaceOfTheSelection)
     EXPECT_FLOAT_EQ(composedCursor.x, 40.0f);
     EXPECT_FLOAT_EQ(composedCursor.y, 32.0f);
     EXPECT_TRUE(Units(editor) == u"abcd");
+}
+
+// The scroll brings a moved caret into the 50-point view of a 100-point line
+// and leaves it alone when the caret did not move; a text shorter than the
+// field scrolls back to the origin.
+TEST_F(TextFieldTest, TheScrollRevealsAMovedCaretAndAShortTextKeepsTheOrigin)
+{
+    TextDrawRecorder module;
+    IIMGUI* previous = ModuleRegistry::IMGUI();
+    ModuleRegistry::SetIMGUI(&module);
+    Ref<TextFieldEditor> editor = Editor(u"abcdefghij", 10, 10);
+    editor->style = New<VeltoEngine::GUIStyle>();
+    editor->SetFieldRect(VeltoEngine::Rect(0, 0, 50, 40));
+    struct Step
+    {
+        int32_t caret;
+        bool moved;
+        float scrollX;
+    };
+    const Step steps[] = {{10, true, 50.0f}, {2, false, 50.0f}, {2, true, 20.0f}, {4, true, 20.0f}};
+    for (const Step& step : steps)
+    {
+        editor->SetCaret(step.caret);
+        editor->revealCaret = step.moved;
+        editor->UpdateScroll();
+        EXPECT_FLOAT_EQ(editor->scroll.x, step.scrollX) << step.caret;
+        EXPECT_FALSE(editor->revealCaret);
+    }
+    editor->SetText(FieldText(u"ab"));
+    editor->SetCaret(2);
+    editor->scroll = VeltoEngine::Vector2(7.0f, 3.0f);
+    editor->revealCaret = true;
+    editor->UpdateScroll();
+    EXPECT_FLOAT_EQ(editor->scroll.x, 0.0f);
+    EXPECT_FLOAT_EQ(editor->scroll.y, 0.0f);
+    ModuleRegistry::SetIMGUI(previous);
 }
 } // namespace
