@@ -906,25 +906,73 @@ TEST_F(UIInputFieldTest, ItsPreferredSizeIsItsTextsAndNothingWithoutAGraphic)
     EXPECT_EQ(field->HeightPreferred(), 0.0f);
 }
 
-// Scenes stored by older builds name the field's graphic, events and content
-// by their former names; the loader finds each under the current one.
-TEST_F(UIInputFieldTest, OlderScenesNamesForItsFieldsAreKnown)
+// A field as older scenes stored it: its graphic, content and events under
+// their former names.
+class UIOldFieldData : public System::Object
 {
-    struct Former
+public:
+    Ref<Text> text;
+    Ref<System::String> mValue;
+    Ref<InputField::EditEndedEvent> m_OnSubmit;
+    Ref<InputField::TextChangedEvent> onValueChange;
+};
+
+namespace
+{
+const bool s_OldFieldDataAdded = AddUITestClasses(
+    [](ambrel::ImageBuilder& image)
     {
-        const char* field;
-        const char* former;
-    };
-    const Former formers[] = {
-        {"m_TextGraphic", "text"},     {"m_OnEditEnded", "m_EndEdit"},          {"m_OnEditEnded", "m_OnSubmit"},
-        {"m_OnEditEnded", "onSubmit"}, {"m_OnValueChanged", "m_OnValueChange"}, {"m_OnValueChanged", "onValueChange"},
-        {"m_TextValue", "mValue"},
-    };
-    for (const Former& f : formers)
+        image.Add<UIOldFieldData>("UITests", "UIOldFieldData",
+                                  [](ambrel::ClassBuilder<UIOldFieldData>& c)
+                                  {
+                                      c.Flags(ambrel::kTypeAttrSerializable)
+                                          .VELTO_FIELD(UIOldFieldData, text)
+                                          .VELTO_FIELD(UIOldFieldData, mValue)
+                                          .VELTO_FIELD(UIOldFieldData, m_OnSubmit)
+                                          .VELTO_FIELD(UIOldFieldData, onValueChange);
+                                  });
+    });
+
+Ref<VeltoEngine::Events::StoredListenerGroup> OneStoredListener(const char* method)
+{
+    Ref<VeltoEngine::Events::StoredListenerGroup> group = New<VeltoEngine::Events::StoredListenerGroup>();
+    Ref<VeltoEngine::Events::StoredListener> listener = New<VeltoEngine::Events::StoredListener>();
+    listener->m_Method = FieldText(method);
+    group->m_Entries->Add(listener);
+    return group;
+}
+} // namespace
+
+// Data stored under the former names loads into the current fields; the
+// other former names are known to the loader too.
+TEST_F(UIInputFieldTest, AFieldStoredUnderItsFormerNamesLoads)
+{
+    ASSERT_TRUE(s_OldFieldDataAdded);
+    Ref<UIOldFieldData> stored = New<UIOldFieldData>();
+    stored->text = NewText(m_Canvas, NewDynamicFont());
+    stored->mValue = FieldText("old text");
+    stored->m_OnSubmit = New<InputField::EditEndedEvent>();
+    stored->m_OnSubmit->m_StoredListeners = OneStoredListener("OnEnded");
+    stored->onValueChange = New<InputField::TextChangedEvent>();
+    stored->onValueChange->m_StoredListeners = OneStoredListener("OnChanged");
+    Ref<InputField> field = Add<InputField>(*NewGraphicObject(m_Canvas, 200.0f, 30.0f, "old field"));
+    ASSERT_TRUE(UIStoreAndRead(stored.GetObject(), field.GetObject(), "UIOldFieldData", "InputField"));
+    EXPECT_EQ(field->textGraphic.Get(), stored->text.Get());
+    EXPECT_EQ(U8(field->textValue), "old text");
+    ASSERT_NE(field->onEditEnded.GetObject(), nullptr);
+    ASSERT_EQ(field->onEditEnded->m_StoredListeners->m_Entries->Count(), 1);
+    EXPECT_EQ(U8((*field->onEditEnded->m_StoredListeners->m_Entries)[0]->m_Method), "OnEnded");
+    ASSERT_NE(field->onValueChanged.GetObject(), nullptr);
+    ASSERT_EQ(field->onValueChanged->m_StoredListeners->m_Entries->Count(), 1);
+    EXPECT_EQ(U8((*field->onValueChanged->m_StoredListeners->m_Entries)[0]->m_Method), "OnChanged");
+
+    const std::pair<const char*, const char*> others[] = {
+        {"m_OnEditEnded", "m_EndEdit"}, {"m_OnEditEnded", "onSubmit"}, {"m_OnValueChanged", "m_OnValueChange"}};
+    for (const auto& [current, former] : others)
     {
-        const FieldRenameSet* names = FindFieldRenames(GetFieldRenameTable(), "InputField", f.field);
-        ASSERT_NE(names, nullptr) << f.field;
-        EXPECT_EQ(names->count(f.former), 1u) << f.field << " " << f.former;
+        const FieldRenameSet* names = FindFieldRenames(GetFieldRenameTable(), "InputField", current);
+        ASSERT_NE(names, nullptr) << current;
+        EXPECT_EQ(names->count(former), 1u) << current << " " << former;
     }
 }
 
