@@ -17,6 +17,7 @@ class ScopedInputManager
 public:
     ScopedInputManager()
     {
+        EnsureObjectModelForTests();
         m_Input = static_cast<InputManager*>(
             Object::Produce(InputManager::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
         SetManagerInTable(kInputManagerSlot, m_Input);
