@@ -1,6 +1,7 @@
 // Text field editing: the editor's commands and key table on plain texts,
 // and text fields in a GUI pass through the on-screen keyboard (the
 // platform's default) and through the hardware keys.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -583,7 +584,8 @@ TEST_F(TextFieldTest, ACharacterlessKeyDuringACompositionClearsTheSelection)
 }
 
 // What the editor asks the GUI module to draw and measure: each UTF-16 unit
-// 10 points wide (caret index i at x 10 i), lines 12 points high.
+// 10 points wide, lines 12 points high (the caret at column c of line l is at
+// (10 c, 12 l)).
 class TextDrawRecorder : public IIMGUI
 {
 public:
@@ -596,16 +598,27 @@ public:
                         (asComposition ? " composition " : " selection ") + std::to_string(first) + " " +
                         std::to_string(last));
     }
-    Vector2f GetCursorPixelPosition(const ::GUIStyle&, const Rectf&, const GUIContentRecord&, int32_t index) override
+    Vector2f GetCursorPixelPosition(const ::GUIStyle&, const Rectf&, const GUIContentRecord& content,
+                                    int32_t index) override
     {
-        return Vector2f(10.0f * static_cast<float>(index), 0.0f);
+        const std::u16string before = content.text.substr(0, static_cast<size_t>(std::max(index, 0)));
+        const size_t lineStart = before.rfind(u'\n');
+        const size_t column = lineStart == std::u16string::npos ? before.size() : before.size() - lineStart - 1;
+        return Vector2f(10.0f * static_cast<float>(column), 12.0f * static_cast<float>(Lines(before) - 1));
     }
     float GetLineHeight(const ::GUIStyle&) override { return 12.0f; }
     Vector2f CalcSize(const ::GUIStyle&, const GUIContentRecord& content) override
     {
         return Vector2f(10.0f * static_cast<float>(content.text.size()), 12.0f);
     }
-    float CalcHeight(const ::GUIStyle&, const GUIContentRecord&, float) override { return 12.0f; }
+    float CalcHeight(const ::GUIStyle&, const GUIContentRecord& content, float) override
+    {
+        return 12.0f * static_cast<float>(Lines(content.text));
+    }
+    static int32_t Lines(const std::u16string& text)
+    {
+        return 1 + static_cast<int32_t>(std::count(text.begin(), text.end(), u'\n'));
+    }
 
     std::vector<std::string> draws;
 };
@@ -636,9 +649,9 @@ TEST_F(TextFieldTest, ACompositionIsDrawnInPlaceOfTheSelection)
     EXPECT_TRUE(Units(editor) == u"abcd");
 }
 
-// The scroll brings a moved caret into the 50-point view of a 100-point line
-// and leaves it alone when the caret did not move; a text shorter than the
-// field scrolls back to the origin.
+// The scroll brings a moved caret into the view, across (a 100-point line in
+// 50 points) and down (four lines in two), and leaves it alone when the caret
+// did not move; a text shorter than the field scrolls back to the origin.
 TEST_F(TextFieldTest, TheScrollRevealsAMovedCaretAndAShortTextKeepsTheOrigin)
 {
     TextDrawRecorder module;
@@ -651,7 +664,7 @@ TEST_F(TextFieldTest, TheScrollRevealsAMovedCaretAndAShortTextKeepsTheOrigin)
     {
         int32_t caret;
         bool moved;
-        float scrollX;
+        float scroll;
     };
     const Step steps[] = {{10, true, 50.0f}, {2, false, 50.0f}, {2, true, 20.0f}, {4, true, 20.0f}};
     for (const Step& step : steps)
@@ -659,7 +672,7 @@ TEST_F(TextFieldTest, TheScrollRevealsAMovedCaretAndAShortTextKeepsTheOrigin)
         editor->SetCaret(step.caret);
         editor->revealCaret = step.moved;
         editor->UpdateScroll();
-        EXPECT_FLOAT_EQ(editor->scroll.x, step.scrollX) << step.caret;
+        EXPECT_FLOAT_EQ(editor->scroll.x, step.scroll) << step.caret;
         EXPECT_FALSE(editor->revealCaret);
     }
     editor->SetText(FieldText(u"ab"));
@@ -669,6 +682,26 @@ TEST_F(TextFieldTest, TheScrollRevealsAMovedCaretAndAShortTextKeepsTheOrigin)
     editor->UpdateScroll();
     EXPECT_FLOAT_EQ(editor->scroll.x, 0.0f);
     EXPECT_FLOAT_EQ(editor->scroll.y, 0.0f);
+
+    // Four lines of 12 in a view 24 high: the last line's caret scrolls to
+    // 24, the first line's back to 0; a text that shrank under a scrolled
+    // view is pulled back so that it still fills the view.
+    editor->multiline = true;
+    editor->SetFieldRect(VeltoEngine::Rect(0, 0, 50, 24));
+    editor->SetText(FieldText(u"a\nb\nc\nd"));
+    const Step lines[] = {{7, true, 24.0f}, {0, false, 24.0f}, {0, true, 0.0f}, {7, true, 24.0f}};
+    for (const Step& step : lines)
+    {
+        editor->SetCaret(step.caret);
+        editor->revealCaret = step.moved;
+        editor->UpdateScroll();
+        EXPECT_FLOAT_EQ(editor->scroll.y, step.scroll) << "line caret " << step.caret;
+    }
+    editor->SetText(FieldText(u"a\nb\nc"));
+    editor->SetCaret(0);
+    editor->revealCaret = false;
+    editor->UpdateScroll();
+    EXPECT_FLOAT_EQ(editor->scroll.y, 12.0f);
     ModuleRegistry::SetIMGUI(previous);
 }
 } // namespace
