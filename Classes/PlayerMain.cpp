@@ -19,7 +19,8 @@
 //                      "return" and "escape" are Done and Cancel of an open
 //                      on-screen keyboard, as on the host's keyboard),
 //                      "<tick> text <text>" (UTF-8 text typed into the open
-//                      on-screen keyboard: the rest of the line after one blank),
+//                      on-screen keyboard, or with "-hardwarekeys" into the
+//                      GUI: the rest of the line after one blank),
 //                      "<tick> pad <n> connect|standard|<control> [<value>]" (pad n from 1;
 //                      controls as kit::GameController::SetControl, value 1 by default);
 //                      "<tick> screenshot <name> [<factor>]" (the engine's
@@ -46,6 +47,11 @@
 //                      machine allows and the same on every machine (each
 //                      frame finishes the scene loads queued by then, unless
 //                      a script holds one back)
+//   -hardwarekeys      the desktop's hardware-key setting: host key presses
+//                      and typed text (and the events file's key and text
+//                      lines) also reach the GUI as key events, and the GUI's
+//                      text fields edit in place from them instead of opening
+//                      the on-screen keyboard
 //   -seed <n>          seed the engine's random numbers with n (they are seeded
 //                      from the calendar time otherwise)
 //   -trace             print one line per player-loop pass with the tick it
@@ -78,7 +84,7 @@
 #include "Classes/PlayerMain.h"
 #include "Classes/PlayerMetal.h"
 
-#include "Classes/UI/KeyboardDelegate.h"
+#include "Classes/UI/HostKeyboard.h"
 #include "Classes/VeltoAppController/VeltoAppController.h"
 #include "Platform/kit/Application.h"
 #include "Platform/kit/Clock.h"
@@ -366,22 +372,21 @@ void Deliver(const std::string& name)
         app->Terminate();
 }
 
-// The host's keyboard: keys reach the engine's key states, typed text and
-// Return and Escape the on-screen keyboard while it is open.
-class HostKeys : public kit::KeyListener
+// Every host key change also tilts the simulated accelerometer.
+class HostTiltKeys : public kit::KeyListener
 {
 public:
     void KeyChanged(const std::string& name, bool down) override
     {
         kit::SimulatedTilt::Instance().KeyChanged(name, down, EventTime());
-        const int32_t code = KeyCodeFromName(name.c_str());
-        if (code != 0)
-            SetKeyState(code, down);
     }
 };
 
-HostKeys g_HostKeys;
-KeyboardTextResponder g_OnScreenKeyboardText;
+HostTiltKeys g_HostTiltKeys;
+// The host's keyboard: keys reach the engine's key states, typed text and
+// Return and Escape the on-screen keyboard while it is open, and with
+// "-hardwarekeys" keys and text reach the GUI as key events.
+HostKeyboard g_HostKeyboard(&g_HostTiltKeys);
 
 bool ParseLong(const char* text, long& out)
 {
@@ -662,6 +667,8 @@ int RunPlayer(int argc, char** argv)
             trace = true;
         else if (std::strcmp(argv[i], "-fakeclock") == 0)
             fakeClock = true;
+        else if (std::strcmp(argv[i], "-hardwarekeys") == 0)
+            SetHardwareKeyInput(true);
         else if (std::strcmp(argv[i], "-seed") == 0)
         {
             long seed = 0;
@@ -702,8 +709,7 @@ int RunPlayer(int argc, char** argv)
     }
     InstallPlayerEntryTable();
     InstallPlatformWebRequests();
-    kit::KeyboardInput::Instance().SetKeyListener(&g_HostKeys);
-    kit::KeyboardInput::Instance().SetTextResponder(&g_OnScreenKeyboardText);
+    g_HostKeyboard.Install();
     if (!kit::CurrentMotionSensors().AccelerometerAvailable())
     {
         kit::SimulatedTilt::Instance().SetOrientationSource([]() -> int { return ShellContentOrientation(); });

@@ -6,6 +6,7 @@
 #include <map>
 #include <type_traits>
 
+#include "Runtime/core/Strings/UnicodeConversion.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/serialize/ObjectPointerTransfers.h"
 #include "Runtime/objects/serialize/ObjectTransfer.h"
@@ -408,6 +409,94 @@ float InputManager::GetJoystickPosition(int32_t joystick, int32_t axis) const
     if (joystick < 0 || joystick >= kJoystickCount || axis < 0 || axis >= kJoystickAxisCount)
         return 0.0f;
     return m_Joysticks[joystick][axis];
+}
+
+namespace
+{
+bool s_HardwareKeyInput = false;
+
+// Event modifier bits the GUI matches key bindings by.
+constexpr int32_t kGUIModifierShift = 1;
+constexpr int32_t kGUIModifierControl = 2;
+constexpr int32_t kGUIModifierAlt = 4;
+constexpr int32_t kGUIModifierCommand = 8;
+constexpr int32_t kGUIModifierFunctionKey = 64;
+
+bool IsFunctionKey(int32_t key)
+{
+    // Backspace, delete, the arrows, insert, home, end, the page keys, F1-F15.
+    return key == 8 || key == 127 || (key >= 273 && key <= 296);
+}
+
+void QueueGUIKeyDown(int32_t keyCode, uint16_t character, int32_t modifiers)
+{
+    GUIInputEvent event(0);
+    event.m_Type = kGUIKeyDown;
+    event.m_KeyCode = static_cast<uint16_t>(keyCode);
+    event.m_Character = character;
+    event.m_Modifiers = modifiers;
+    GUIEventQueue::Instance().QueueEvent(event);
+}
+} // namespace
+
+bool GetHardwareKeyInput()
+{
+    return s_HardwareKeyInput;
+}
+
+void SetHardwareKeyInput(bool on)
+{
+    s_HardwareKeyInput = on;
+}
+
+int32_t InputManager::HeldKeyModifiers() const
+{
+    // Held now, not merely pressed this frame: a modifier pressed and
+    // released within one frame no longer modifies what follows it.
+    auto held = [this](int32_t a, int32_t b) { return TestKeyBit(m_KeysHeld, a) || TestKeyBit(m_KeysHeld, b); };
+    int32_t modifiers = 0;
+    if (held(303, 304))
+        modifiers |= kGUIModifierShift;
+    if (held(305, 306))
+        modifiers |= kGUIModifierControl;
+    if (held(307, 308))
+        modifiers |= kGUIModifierAlt;
+    // The command keys and the super ("windows") keys of a desktop keyboard.
+    if (held(309, 310) || held(311, 312))
+        modifiers |= kGUIModifierCommand;
+    return modifiers;
+}
+
+void InputManager::HostKeyChanged(int32_t key, bool down)
+{
+    SetKeyState(key, down);
+    if (!down || !s_HardwareKeyInput || key <= 0 || key >= kKeyCodeCount)
+        return;
+    int32_t modifiers = HeldKeyModifiers();
+    if (IsFunctionKey(key))
+        modifiers |= kGUIModifierFunctionKey;
+    // The host types no text for return, enter and tab, so their events
+    // carry the characters the GUI acts on (tab moves the keyboard focus).
+    uint16_t character = 0;
+    if (key == 13 || key == 271)
+        character = u'\n';
+    else if (key == 9)
+        character = u'\t';
+    QueueGUIKeyDown(key, character, modifiers);
+}
+
+bool InputManager::HostTextTyped(const char* utf8, int32_t byteCount)
+{
+    if (!s_HardwareKeyInput || utf8 == nullptr || byteCount <= 0)
+        return false;
+    std::vector<uint16_t> units(static_cast<size_t>(byteCount));
+    int32_t count = 0;
+    if (!ConvertUTF8ToUTF16(utf8, byteCount, units.data(), count) || count == 0)
+        return false;
+    const int32_t modifiers = HeldKeyModifiers();
+    for (int32_t i = 0; i < count; ++i)
+        QueueGUIKeyDown(0, units[static_cast<size_t>(i)], modifiers);
+    return true;
 }
 
 void InputManager::TouchToMouse(int32_t displayIndex)

@@ -26,6 +26,14 @@ int32_t KeyCodeFromName(const std::string& name);
 // The empty name outside 0...569.
 std::string KeyNameFromCode(int32_t code);
 
+// The hardware-key setting, for desktop use: the host's key presses and
+// typed text also reach the GUI as key events, and the script GUI's text
+// fields edit in place from them instead of opening the on-screen keyboard.
+// Off by default (the player runs as the touch-screen target). The player's
+// option sets it; tests set it and put it back. Main thread only.
+bool GetHardwareKeyInput();
+void SetHardwareKeyInput(bool on);
+
 // One named axis. Type 0 keys or mouse buttons, 1 mouse movement, 2 joystick axis.
 class InputAxis
 {
@@ -162,6 +170,23 @@ class InputManager : public GlobalGameManager
     void TouchToMouse(int32_t displayIndex);
     void MakeTouchMouseEvent(int32_t displayIndex, GUIInputEvent& event) const;
     void SetTouchToMouse(bool enabled) { m_TouchToMouse = enabled; }
+
+    // A key of the host's keyboard changed: its key state, and with the
+    // hardware-key setting on, a press (a held key's repeats included) also
+    // queues a GUI key event on display 0: type 4, the key code, a line feed
+    // as the character of return and enter and a tab as that of tab (the
+    // host types no text for them) and 0 for the others, whose text arrives
+    // on its own, and the
+    // modifiers of the keys held then plus the function-key bit of arrows,
+    // home, end, page keys, insert, delete, backspace and F keys.
+    void HostKeyChanged(int32_t key, bool down);
+    // Text typed on the host's keyboard: with the setting on, one GUI key
+    // event per UTF-16 unit, key code 0 and the unit as its character, with
+    // the held modifiers. Ill-formed UTF-8 queues nothing. True when it queued.
+    bool HostTextTyped(const char* utf8, int32_t byteCount);
+    // Shift 1, control 2, alt 4, command 8, from the keys held now (not the
+    // ones pressed and already released this frame).
+    int32_t HeldKeyModifiers() const;
 
     const std::vector<InputAxis>& GetAxes() const { return m_Axes; }
     std::vector<InputAxis>& GetAxes() { return m_Axes; }

@@ -714,6 +714,20 @@ void SetKeyState(int32_t key, bool down)
         input->SetKeyState(key, down);
 }
 
+void HostKeyChanged(int32_t key, bool down)
+{
+    if (InputManager* input = InputManagerInstance())
+        input->HostKeyChanged(key, down);
+}
+
+bool HostTextTyped(const char* utf8)
+{
+    InputManager* input = InputManagerInstance();
+    if (utf8 == nullptr || input == nullptr)
+        return false;
+    return input->HostTextTyped(utf8, static_cast<int32_t>(std::strlen(utf8)));
+}
+
 int32_t KeyCodeFromName(const char* name)
 {
     if (name == nullptr || name[0] == '\0')

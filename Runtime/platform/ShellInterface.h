@@ -136,6 +136,11 @@ bool IsGyroAvailable();
 int32_t AccelerometerFrequency();
 void SetJoystickPosition(int32_t joystick, int32_t axis, float value);
 void SetKeyState(int32_t key, bool down);
+// The host's keyboard (InputManager::HostKeyChanged and HostTextTyped): the
+// key state, and with the hardware-key setting on, GUI key events.
+void HostKeyChanged(int32_t key, bool down);
+// UTF-8; null or empty types nothing. True when the text became GUI key events.
+bool HostTextTyped(const char* utf8);
 // 0 for an empty or unknown name.
 int32_t KeyCodeFromName(const char* name);
 

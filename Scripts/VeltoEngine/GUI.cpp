@@ -539,16 +539,23 @@ void GUI::EditText(Rect position, int32_t id, Ref<GUIContent> content, bool mult
     editor->multiline = multiline;
     editor->controlId = id;
     editor->SyncFocus();
-    if (!Statics<GUI>().hardwareKeyInput && TouchScreenKeyboard::IsSupportedOnPlatform())
+    if (!GetHardwareKeyInput() && TouchScreenKeyboard::IsSupportedOnPlatform())
         HandleTouchTextEvent(position, id, content, multiline, maxLength, style, secureText, maskChar, editor);
     else
         HandleKeyboardTextEvent(position, id, content, multiline, maxLength, style, editor);
     editor->UpdateScrollForEvent(Event::get_current());
 }
 
+bool GUI::GetHardwareKeyInput()
+{
+    static InternalCall<int32_t()> s_Call("VeltoEngine.GUI::get_hardwareKeyInput()");
+    return s_Call() != 0;
+}
+
 void GUI::SetHardwareKeyInput(bool on)
 {
-    Statics<GUI>().hardwareKeyInput = on;
+    static InternalCall<void(int32_t)> s_Call("VeltoEngine.GUI::set_hardwareKeyInput(System.Boolean)");
+    s_Call(on ? 1 : 0);
 }
 
 Ref<System::String> GUI::MaskForRepaint(Ref<System::String> text, char16_t maskChar)
@@ -793,7 +800,6 @@ void GUI::DescribeClass(ambrel::ClassBuilder<GUI>& c)
         .StaticField("nextScrollStepTime", &s_Statics.nextScrollStepTime, ambrel::kFieldPrivate)
         .StaticField("currentSkin", &s_Statics.currentSkin, ambrel::kFieldPrivate)
         .StaticField("touchTextFieldID", &s_Statics.touchTextFieldID, ambrel::kFieldPrivate)
-        .StaticField("hardwareKeyInput", &s_Statics.hardwareKeyInput, ambrel::kFieldPrivate)
         .StaticConstructor<&GUI::StaticConstructor>()
         .Method<&GUI::CallWindowDelegate>("CallWindowDelegate", ambrel::kMethodPrivate | ambrel::kMethodStatic);
 }

@@ -71,9 +71,6 @@ public:
         Ref<GUISkin> currentSkin;
         // The text field that opened the on-screen keyboard last; -1 none.
         int32_t touchTextFieldID;
-        // Text fields take the hardware keys even where the platform has an
-        // on-screen keyboard (a desktop setting; off by default).
-        bool hardwareKeyInput;
     };
     static inline StaticFields s_Statics;
     static void StaticConstructor();
@@ -147,6 +144,10 @@ public:
                          Ref<GUIStyle> style, Ref<System::String> secureText);
     static void EditText(Rect position, int32_t id, Ref<GUIContent> content, bool multiline, int32_t maxLength,
                          Ref<GUIStyle> style, Ref<System::String> secureText, char16_t maskChar);
+    // The engine's hardware-key setting (a desktop setting, off by default):
+    // while it is on, text fields take the hardware keys even where the
+    // platform has an on-screen keyboard.
+    static bool GetHardwareKeyInput();
     static void SetHardwareKeyInput(bool on);
     // On a repaint or mouse-down event the mask character once per UTF-16
     // unit of the text; on any other event the text.

@@ -2,13 +2,16 @@
 // kit::test::Host: runs an application delegate (the real shell) headless on a
 // fake clock. It installs its own main run loop, a fresh screen list from the
 // given device profile and an empty notification centre, drives life-cycle
-// events as a user would, connects extra screens, and records the exit status
-// instead of ending the process. One host at a time; main thread only.
+// events and the host's keys as a user would, connects extra screens, and
+// records the exit status instead of ending the process. One host at a time;
+// main thread only.
 #include <memory>
+#include <string>
 
 #include "Platform/kit/Application.h"
 #include "Platform/kit/Clock.h"
 #include "Platform/kit/Device.h"
+#include "Platform/kit/Keyboard.h"
 #include "Platform/kit/RunLoop.h"
 #include "Platform/kit/View.h"
 
@@ -56,6 +59,17 @@ public:
     void Terminate()
     {
         Event([this] { m_App->Terminate(); });
+    }
+
+    // The host's keyboard as the window delivers it: a key change by the
+    // engine's key name, and typed UTF-8 text, each on its own turn.
+    void Key(const std::string& name, bool down)
+    {
+        Event([name, down] { KeyboardInput::Instance().Key(name, down); });
+    }
+    void TypeText(const std::string& utf8)
+    {
+        Event([utf8] { KeyboardInput::Instance().TypeText(utf8); });
     }
 
     Screen* ConnectScreen(Size points, double scale);

@@ -1,23 +1,30 @@
 // Text field editing: the editor's commands and key table on plain texts,
 // and text fields in a GUI pass through the on-screen keyboard (the
 // platform's default) and through the hardware keys.
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "Classes/UI/HostKeyboard.h"
 #include "Platform/ambrel/ManagedException.h"
+#include "Platform/kit/test/Host.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/IMGUI/Tests/ScriptGUITestSupport.h"
 #include "Runtime/IMGUI/Tests/ShellKeyboardDouble.h"
+#include "Runtime/Mono/IIMGUI.h"
+#include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/platform/GUIEventQueue.h"
+#include "Runtime/platform/InputManager.h"
 #include "Runtime/platform/ScreenManager.h"
 #include "Runtime/platform/ScreenState.h"
 #include "Runtime/platform/ShellHooks.h"
+#include "Runtime/platform/Tests/ScopedInputManager.h"
 #include "Scripts/VeltoEngine/GUI.h"
 #include "Scripts/VeltoEngine/GUIEvent.h"
 #include "Scripts/VeltoEngine/GUITextFieldEditor.h"
@@ -100,6 +107,8 @@ using TextFieldScripts::FieldUtf8;
 using VeltoEngine::TextEditCommand;
 using VeltoEngine::TextFieldEditor;
 using Log = std::vector<std::string>;
+
+VELTO_TEST_REGISTER_INPUT_MANAGER();
 
 const bool s_TextFieldClassesAdded = []
 {
@@ -184,6 +193,26 @@ protected:
         EXPECT_NE(behaviour, nullptr);
         return Ref<TextFieldScripts::TextFieldProbe>::FromObject(behaviour->GetInstance());
     }
+    // The GUI module started and the probe's two fields holding the texts,
+    // after their first repaint; EndFields takes both down.
+    Ref<TextFieldScripts::TextFieldProbe> StartFields(const char16_t* a, const char16_t* b)
+    {
+        IMGUIModuleStart();
+        m_FieldHost = NewScriptTestObject("field host");
+        Ref<TextFieldScripts::TextFieldProbe> probe = AddProbe(*m_FieldHost);
+        probe->textA = FieldText(a);
+        probe->textB = FieldText(b);
+        RepaintGUIForDisplay(0);
+        return probe;
+    }
+    void EndFields()
+    {
+        DestroyScriptTestObject(m_FieldHost);
+        m_FieldHost = nullptr;
+        IMGUIModuleEnd();
+    }
+
+    GameObject* m_FieldHost = nullptr;
 };
 
 struct CommandCase
@@ -376,14 +405,9 @@ TEST_F(TextFieldTest, ATappedFieldMirrorsTheOnScreenKeyboardUntilItIsDone)
 
 TEST_F(TextFieldTest, WithHardwareKeysAFocusedFieldTakesTypedKeys)
 {
-    IMGUIModuleStart();
     VeltoEngine::GUI::SetHardwareKeyInput(true);
-    GameObject* host = NewScriptTestObject("field host");
-    Ref<TextFieldScripts::TextFieldProbe> probe = AddProbe(*host);
-    probe->textA = FieldText(u"");
-    probe->textB = FieldText(u"");
     ScopedLogCapture log;
-    RepaintGUIForDisplay(0);
+    Ref<TextFieldScripts::TextFieldProbe> probe = StartFields(u"", u"");
     // Keys before any field has the keyboard go nowhere.
     Key('1', u'1');
     EXPECT_EQ(ScriptLog(), (Log{"unused"}));
@@ -409,7 +433,275 @@ TEST_F(TextFieldTest, WithHardwareKeysAFocusedFieldTakesTypedKeys)
     EXPECT_EQ(GUIStateForDisplay(0)->m_KeyboardControl, probe->idB);
     EXPECT_EQ(FieldUtf8(probe->textA), "42");
     EXPECT_TRUE(log.Errors().empty()) << log.ConsoleText();
-    DestroyScriptTestObject(host);
-    IMGUIModuleEnd();
+    EndFields();
+}
+
+// The host's keyboard wired as the player wires it, driven through the
+// headless host as the window delivers keys: a press, the text it types,
+// the release.
+class HostKeysTextFieldTest : public TextFieldTest
+{
+protected:
+    void SetUp() override
+    {
+        TextFieldTest::SetUp();
+        m_Host = std::make_unique<kit::test::Host>(std::make_unique<kit::ApplicationDelegate>());
+        m_Keyboard.Install();
+    }
+    void TearDown() override
+    {
+        m_Keyboard.Uninstall();
+        m_Host.reset();
+        TextFieldTest::TearDown();
+    }
+    void Press(const char* key, const char* text)
+    {
+        m_Host->Key(key, true);
+        if (text != nullptr)
+            m_Host->TypeText(text);
+        m_Host->Key(key, false);
+    }
+    // The queued events through the GUI, then the frame's repaint.
+    static void Dispatch()
+    {
+        ProcessGUIEvents();
+        GUIEventQueue::Instance().Clear();
+        RepaintGUIForDisplay(0);
+    }
+
+    std::unique_ptr<kit::test::Host> m_Host;
+    HostKeyboard m_Keyboard;
+};
+
+TEST_F(HostKeysTextFieldTest, WithTheSettingOnTypedKeysEditTheFocusedField)
+{
+    ScopedInputManager input;
+    ScopedLogCapture log;
+    Ref<TextFieldScripts::TextFieldProbe> probe = StartFields(u"", u"");
+
+    // Off (the default): keys reach the key states and nothing else.
+    Press("4", "4");
+    EXPECT_TRUE(input->GetKeyUp('4'));
+    EXPECT_EQ(GUIEventQueue::Instance().Count(), 0);
+
+    // The script GUI's switch is the engine's setting: the field now edits
+    // in place and the host's keys become GUI key events.
+    VeltoEngine::GUI::SetHardwareKeyInput(true);
+    EXPECT_TRUE(GetHardwareKeyInput());
+    Tap(Vector2f(20, 20));
+    EXPECT_TRUE(Keyboard().opened.empty());
+    ASSERT_EQ(GUIStateForDisplay(0)->m_KeyboardControl, probe->idA);
+    Press("4", "4");
+    Press("2", "2");
+    ASSERT_EQ(GUIEventQueue::Instance().Count(), 4);
+    const GUIInputEvent& press = GUIEventQueue::Instance().EventAt(0);
+    const GUIInputEvent& typed = GUIEventQueue::Instance().EventAt(1);
+    EXPECT_EQ(press.m_Type, kGUIKeyDown);
+    EXPECT_EQ(press.m_KeyCode, '4');
+    EXPECT_EQ(press.m_Character, 0);
+    EXPECT_EQ(typed.m_KeyCode, 0);
+    EXPECT_EQ(typed.m_Character, u'4');
+    Dispatch();
+    EXPECT_EQ(FieldUtf8(probe->textA), "42");
+
+    // Shift held selects to the left (the arrow's binding needs both the
+    // shift and the function-key bits); typing replaces the selection.
+    m_Host->Key("left shift", true);
+    Press("left", nullptr);
+    m_Host->Key("left shift", false);
+    Press("7", "7");
+    Dispatch();
+    EXPECT_EQ(FieldUtf8(probe->textA), "47");
+    // Control and a letter: its binding, with no text typed for it.
+    m_Host->Key("left ctrl", true);
+    Press("a", nullptr);
+    m_Host->Key("left ctrl", false);
+    Press("backspace", nullptr);
+    Dispatch();
+    EXPECT_EQ(FieldUtf8(probe->textA), "");
+    // Return carries the line feed the host types no text for: a one-line
+    // field leaves it, a two-unit text arrives as two characters.
+    Press("return", nullptr);
+    m_Host->TypeText("\xc3\xa9!");
+    Dispatch();
+    EXPECT_EQ(FieldUtf8(probe->textA), "\xc3\xa9!");
+    // Tab carries its character, so the dispatch moves the keyboard on.
+    Press("tab", nullptr);
+    m_Host->TypeText("b");
+    Dispatch();
+    EXPECT_EQ(GUIStateForDisplay(0)->m_KeyboardControl, probe->idB);
+    EXPECT_EQ(FieldUtf8(probe->textB), "b");
+    EXPECT_EQ(FieldUtf8(probe->textA), "\xc3\xa9!");
+    EXPECT_TRUE(log.Errors().empty()) << log.ConsoleText();
+    EndFields();
+}
+
+TEST_F(TextFieldTest, ASecureTextIsMaskedOnlyWhereItIsDrawnOrHit)
+{
+    VeltoEngine::Event::Internal_MakeMasterEventCurrent(0);
+    Ref<VeltoEngine::Event> current = VeltoEngine::Event::get_current();
+    struct MaskCase
+    {
+        GUIEventType type;
+        const char16_t* text;
+        const char16_t* shown;
+    };
+    // One mask character per UTF-16 unit, so a pair of surrogates shows two.
+    const MaskCase cases[] = {
+        {kGUIRepaint, u"pass", u"****"}, {kGUIMouseDown, u"pass", u"****"}, {kGUIKeyDown, u"pass", u"pass"},
+        {kGUILayout, u"pass", u"pass"},  {kGUIRepaint, u"", u""},           {kGUIRepaint, u"\U0001F600", u"**"},
+        {kGUIMouseUp, u"pass", u"pass"},
+    };
+    for (const MaskCase& c : cases)
+    {
+        current->set_type(c.type);
+        Ref<System::String> shown = VeltoEngine::GUI::MaskForRepaint(FieldText(c.text), u'*');
+        EXPECT_TRUE(std::u16string(shown->Chars(), size_t(shown->Length())) == c.shown) << int(c.type);
+    }
+}
+
+TEST_F(TextFieldTest, ACharacterlessKeyDuringACompositionClearsTheSelection)
+{
+    ScopedInputManager input;
+    VeltoEngine::GUI::SetHardwareKeyInput(true);
+    ScopedLogCapture log;
+    StartFields(u"abc", u"");
+    Tap(Vector2f(20, 20));
+    Key('a', 0, VeltoEngine::kEventModifierControl);
+    ScriptLog().clear();
+    // No composition: the key is used and changes nothing.
+    Key(0, 0);
+    EXPECT_EQ(ScriptLog(), (Log{"used"}));
+    ScriptLog().clear();
+    // While one is composed, the same key clears the selection the
+    // composition stands in for and marks the field changed.
+    input->m_CompositionString = "ka";
+    Key(0, 0);
+    EXPECT_EQ(ScriptLog(), (Log{"A ", "A changed", "used"}));
+    input->m_CompositionString.clear();
+    EXPECT_TRUE(log.Errors().empty()) << log.ConsoleText();
+    EndFields();
+}
+
+// What the editor asks the GUI module to draw and measure: each UTF-16 unit
+// 10 points wide, lines 12 points high (the caret at column c of line l is at
+// (10 c, 12 l)).
+class TextDrawRecorder : public IIMGUI
+{
+public:
+    ScriptingClassPtr GetGUIStyleScriptClass() override { return nullptr; }
+    void DrawWithTextSelection(const ::GUIStyle&, const Rectf&, const GUIContentRecord& content, bool, bool, bool, bool,
+                               bool asComposition, int32_t first, int32_t last, const ColorRGBAf&,
+                               const ColorRGBAf&) override
+    {
+        draws.push_back(std::string(content.text.begin(), content.text.end()) +
+                        (asComposition ? " composition " : " selection ") + std::to_string(first) + " " +
+                        std::to_string(last));
+    }
+    Vector2f GetCursorPixelPosition(const ::GUIStyle&, const Rectf&, const GUIContentRecord& content,
+                                    int32_t index) override
+    {
+        const std::u16string before = content.text.substr(0, static_cast<size_t>(std::max(index, 0)));
+        const size_t lineStart = before.rfind(u'\n');
+        const size_t column = lineStart == std::u16string::npos ? before.size() : before.size() - lineStart - 1;
+        return Vector2f(10.0f * static_cast<float>(column), 12.0f * static_cast<float>(Lines(before) - 1));
+    }
+    float GetLineHeight(const ::GUIStyle&) override { return 12.0f; }
+    Vector2f CalcSize(const ::GUIStyle&, const GUIContentRecord& content) override
+    {
+        return Vector2f(10.0f * static_cast<float>(content.text.size()), 12.0f);
+    }
+    float CalcHeight(const ::GUIStyle&, const GUIContentRecord& content, float) override
+    {
+        return 12.0f * static_cast<float>(Lines(content.text));
+    }
+    static int32_t Lines(const std::u16string& text)
+    {
+        return 1 + static_cast<int32_t>(std::count(text.begin(), text.end(), u'\n'));
+    }
+
+    std::vector<std::string> draws;
+};
+
+// A composition is drawn in place of the selection, marked as one, with the
+// input method's cursor placed after it; the field's own text stays.
+TEST_F(TextFieldTest, ACompositionIsDrawnInPlaceOfTheSelection)
+{
+    ScopedInputManager input;
+    Ref<TextFieldEditor> editor = Editor(u"abcd", 1, 3);
+    editor->style = New<VeltoEngine::GUIStyle>();
+    editor->SetFieldRect(VeltoEngine::Rect(10, 20, 100, 30));
+    TextDrawRecorder module;
+    IIMGUI* previous = ModuleRegistry::IMGUI();
+    ModuleRegistry::SetIMGUI(&module);
+    editor->DrawWithCaret(FieldText(u"abcd"));
+    const Vector2f plainCursor = input->m_CompositionCursorPos;
+    input->m_CompositionString = "xy";
+    editor->DrawWithCaret(FieldText(u"abcd"));
+    const Vector2f composedCursor = input->m_CompositionCursorPos;
+    ModuleRegistry::SetIMGUI(previous);
+    input->m_CompositionString.clear();
+
+    EXPECT_EQ(module.draws, (Log{"abcd selection 1 3", "axyd composition 1 3"}));
+    EXPECT_FLOAT_EQ(plainCursor.x, 20.0f);
+    EXPECT_FLOAT_EQ(composedCursor.x, 40.0f);
+    EXPECT_FLOAT_EQ(composedCursor.y, 32.0f);
+    EXPECT_TRUE(Units(editor) == u"abcd");
+}
+
+// The scroll brings a moved caret into the view, across (a 100-point line in
+// 50 points) and down (four lines in two), and leaves it alone when the caret
+// did not move; a text shorter than the field scrolls back to the origin.
+TEST_F(TextFieldTest, TheScrollRevealsAMovedCaretAndAShortTextKeepsTheOrigin)
+{
+    TextDrawRecorder module;
+    IIMGUI* previous = ModuleRegistry::IMGUI();
+    ModuleRegistry::SetIMGUI(&module);
+    Ref<TextFieldEditor> editor = Editor(u"abcdefghij", 10, 10);
+    editor->style = New<VeltoEngine::GUIStyle>();
+    editor->SetFieldRect(VeltoEngine::Rect(0, 0, 50, 40));
+    struct Step
+    {
+        int32_t caret;
+        bool moved;
+        float scroll;
+    };
+    const Step steps[] = {{10, true, 50.0f}, {2, false, 50.0f}, {2, true, 20.0f}, {4, true, 20.0f}};
+    for (const Step& step : steps)
+    {
+        editor->SetCaret(step.caret);
+        editor->revealCaret = step.moved;
+        editor->UpdateScroll();
+        EXPECT_FLOAT_EQ(editor->scroll.x, step.scroll) << step.caret;
+        EXPECT_FALSE(editor->revealCaret);
+    }
+    editor->SetText(FieldText(u"ab"));
+    editor->SetCaret(2);
+    editor->scroll = VeltoEngine::Vector2(7.0f, 3.0f);
+    editor->revealCaret = true;
+    editor->UpdateScroll();
+    EXPECT_FLOAT_EQ(editor->scroll.x, 0.0f);
+    EXPECT_FLOAT_EQ(editor->scroll.y, 0.0f);
+
+    // Four lines of 12 in a view 24 high: the last line's caret scrolls to
+    // 24, the first line's back to 0; a text that shrank under a scrolled
+    // view is pulled back so that it still fills the view.
+    editor->multiline = true;
+    editor->SetFieldRect(VeltoEngine::Rect(0, 0, 50, 24));
+    editor->SetText(FieldText(u"a\nb\nc\nd"));
+    const Step lines[] = {{7, true, 24.0f}, {0, false, 24.0f}, {0, true, 0.0f}, {7, true, 24.0f}};
+    for (const Step& step : lines)
+    {
+        editor->SetCaret(step.caret);
+        editor->revealCaret = step.moved;
+        editor->UpdateScroll();
+        EXPECT_FLOAT_EQ(editor->scroll.y, step.scroll) << "line caret " << step.caret;
+    }
+    editor->SetText(FieldText(u"a\nb\nc"));
+    editor->SetCaret(0);
+    editor->revealCaret = false;
+    editor->UpdateScroll();
+    EXPECT_FLOAT_EQ(editor->scroll.y, 12.0f);
+    ModuleRegistry::SetIMGUI(previous);
 }
 } // namespace

@@ -19,6 +19,7 @@
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
+#include "Runtime/platform/GUIEventQueue.h"
 #include "Runtime/platform/InputManager.h"
 #include "Runtime/platform/LowerResBlitTextureService.h"
 #include "Runtime/platform/ScreenManager.h"
@@ -26,6 +27,7 @@
 #include "Runtime/platform/ShellBridges.h"
 #include "Runtime/platform/ShellGraphicsServices.h"
 #include "Runtime/platform/ShellHooks.h"
+#include "Runtime/platform/Tests/ScopedInputManager.h"
 #include "Runtime/platform/TouchTable.h"
 
 namespace
@@ -228,37 +230,9 @@ TEST_F(ShellInterfaceTest, BatchModeAtStartMeansNoDeviceAndBatchLoopSteps)
     EXPECT_EQ(g_ExitStatus, -1);
 }
 
-namespace
-{
-// The input manager of table slot 1 while it lives (InputManagerTests of this
-// program registers its class).
-class ShellTestInputManager
-{
-public:
-    ShellTestInputManager()
-    {
-        EnsureObjectModelForTests();
-        m_Input = static_cast<InputManager*>(
-            Object::Produce(InputManager::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-        SetManagerInTable(kInputManagerSlot, m_Input);
-    }
-    ~ShellTestInputManager()
-    {
-        SetManagerInTable(kInputManagerSlot, nullptr);
-        DestroyObject(m_Input);
-    }
-    ShellTestInputManager(const ShellTestInputManager&) = delete;
-    ShellTestInputManager& operator=(const ShellTestInputManager&) = delete;
-    InputManager* operator->() const { return m_Input; }
-
-private:
-    InputManager* m_Input = nullptr;
-};
-} // namespace
-
 TEST_F(ShellInterfaceTest, QuitFlagsTakeTheQuitPathAndStopTakesTheStopPath)
 {
-    ShellTestInputManager input;
+    ScopedInputManager input; // InputManagerTests registers its class
     ShellCallbacks shell;
     shell.shellQuit = [] { g_Calls.push_back("quit"); };
     shell.shellStopDisplayLink = [] { g_Calls.push_back("stop"); };
@@ -680,7 +654,7 @@ TEST_F(ShellInterfaceTest, SensorValuesAreKeptAndInputGoesToTheTouchTableAndTheI
     TouchTable::GetLastAcceleration(xyz);
     EXPECT_EQ(xyz[0], 1.0f);
     EXPECT_EQ(xyz[2], 3.0f);
-    ShellTestInputManager input;
+    ScopedInputManager input; // InputManagerTests registers its class
     SetJoystickPosition(1, 2, 0.5f);
     SetKeyState(330, true);
     EXPECT_EQ(input->GetJoystickPosition(1, 2), 0.5f);
@@ -690,6 +664,78 @@ TEST_F(ShellInterfaceTest, SensorValuesAreKeptAndInputGoesToTheTouchTableAndTheI
     EXPECT_EQ(KeyCodeFromName(nullptr), 0);
     EXPECT_EQ(KeyCodeFromName("joystick button 0"), 330);
     TouchTable::Shutdown();
+}
+
+// The host's keyboard sets key states always, and queues GUI key events only
+// with the hardware-key setting on: presses (not releases) with their code,
+// the characters the host types no text for, the function-key bit and the
+// modifiers held at the time; typed text one event per UTF-16 unit.
+TEST_F(ShellInterfaceTest, HostKeysBecomeGUIKeyEventsOnlyWithTheHardwareKeySetting)
+{
+    GUIEventQueue& queue = GUIEventQueue::Instance();
+    queue.Clear();
+    HostKeyChanged('a', true); // no manager: nothing at all
+    {
+        ScopedInputManager input;
+        HostKeyChanged('a', true);
+        EXPECT_FALSE(HostTextTyped("a"));
+        EXPECT_TRUE(input->GetKey('a'));
+        EXPECT_EQ(queue.Count(), 0);
+        HostKeyChanged('a', false);
+
+        SetHardwareKeyInput(true);
+        struct Case
+        {
+            const char* what;
+            int32_t key;
+            uint16_t character;
+            int32_t modifiers;
+        };
+        const Case cases[] = {
+            {"letter", 'a', 0, 0},   {"return", 13, u'\n', 0}, {"enter", 271, u'\n', 0},  {"tab", 9, u'\t', 0},
+            {"backspace", 8, 0, 64}, {"delete", 127, 0, 64},   {"left", 276, 0, 64},      {"page down", 281, 0, 64},
+            {"f15", 296, 0, 64},     {"keypad 1", 257, 0, 0},  {"left shift", 304, 0, 1}, {"left super", 311, 0, 8},
+        };
+        for (const Case& c : cases)
+        {
+            queue.Clear();
+            HostKeyChanged(c.key, true);
+            HostKeyChanged(c.key, false);
+            ASSERT_EQ(queue.Count(), 1) << c.what;
+            const GUIInputEvent& event = queue.EventAt(0);
+            EXPECT_EQ(event.m_Type, kGUIKeyDown) << c.what;
+            EXPECT_EQ(event.m_KeyCode, c.key) << c.what;
+            EXPECT_EQ(event.m_Character, c.character) << c.what;
+            EXPECT_EQ(event.m_Modifiers, c.modifiers) << c.what;
+        }
+        // Held modifiers count; one pressed and released in this frame no
+        // longer does, though the frame still reports its press.
+        queue.Clear();
+        HostKeyChanged(306, true);
+        HostKeyChanged(308, true);
+        HostKeyChanged('x', true);
+        HostKeyChanged(306, false);
+        HostKeyChanged(308, false);
+        HostKeyChanged('y', true);
+        ASSERT_EQ(queue.Count(), 4);
+        EXPECT_EQ(queue.EventAt(2).m_Modifiers, 2 | 4);
+        EXPECT_EQ(queue.EventAt(3).m_Modifiers, 0);
+        EXPECT_TRUE(input->GetKeyDown(306));
+
+        // "\xc3\xa9" is one unit; a code point above U+FFFF arrives as U+FFFD.
+        queue.Clear();
+        EXPECT_TRUE(HostTextTyped("\xc3\xa9\xf0\x9f\x98\x80"));
+        ASSERT_EQ(queue.Count(), 2);
+        EXPECT_EQ(queue.EventAt(0).m_KeyCode, 0);
+        EXPECT_EQ(queue.EventAt(0).m_Character, 0xE9);
+        EXPECT_EQ(queue.EventAt(1).m_Character, 0xFFFD);
+        for (const char* nothing : {"", "\xff", "\xc3"})
+            EXPECT_FALSE(HostTextTyped(nothing)) << nothing;
+        EXPECT_FALSE(HostTextTyped(nullptr));
+        EXPECT_EQ(queue.Count(), 2);
+        SetHardwareKeyInput(false);
+    }
+    queue.Clear();
 }
 
 namespace

@@ -1296,6 +1296,36 @@ bool InputField::MapToText(Ref<PointerEvent> record, Vector2& local)
                                                                     record->PressCamera(), local);
 }
 
+Vector2 InputField::ScreenPointToTextLocal(Vector2 screenPoint)
+{
+    if (FieldIsNull(textGraphic))
+        ambrel::RaiseNullReference();
+    Ref<Canvas> canvas = textGraphic->get_Canvas();
+    if (FieldIsNull(canvas))
+        return screenPoint;
+    Ref<Transform> transform = textGraphic->get_transform();
+    if (canvas->get_renderMode() == 0)
+    {
+        const Vector3 local = transform->InverseTransformPoint(Vector3(screenPoint.x, screenPoint.y, 0.0f));
+        return Vector2{local.x, local.y};
+    }
+    Ref<Camera> camera = canvas->get_worldCamera();
+    if (FieldIsNull(camera))
+        return Vector2{0.0f, 0.0f};
+    const Ray ray = camera->ScreenPointToRay(Vector3(screenPoint.x, screenPoint.y, 0.0f));
+    const Vector3 normal = transform->get_rotation() * Vector3(0.0f, 0.0f, 1.0f);
+    const float along = Vector3::DotProduct(ray.GetDirection(), normal);
+    // A ray along the plane, or one that meets it only behind the camera,
+    // points at no place on the text.
+    if (std::fabs(along) < 1e-6f)
+        return Vector2{0.0f, 0.0f};
+    const float distance = Vector3::DotProduct(transform->get_position() - ray.GetOrigin(), normal) / along;
+    if (!(distance >= 0.0f))
+        return Vector2{0.0f, 0.0f};
+    const Vector3 local = transform->InverseTransformPoint(ray.PointAt(distance));
+    return Vector2{local.x, local.y};
+}
+
 void InputField::OnDragStart(Ref<PointerEvent> record)
 {
     if (MayDrag(record))
@@ -1978,6 +2008,7 @@ void InputField::DescribeClass(ambrel::ClassBuilder<InputField>& c)
         .Method<&InputField::OnDragStart>("OnDragStart", kVirtual)
         .Method<&InputField::OnDrag>("OnDrag", kVirtual)
         .Method<&InputField::OnDragEnd>("OnDragEnd", kVirtual)
+        .Method<&InputField::ScreenPointToTextLocal>("ScreenPointToTextLocal")
         .Method<&InputField::OnSubmit>("OnSubmit", kVirtual)
         .Method<&InputField::RefreshLabelNow>("RefreshLabelNow")
         .Method<&InputField::Rebuild>("Rebuild", kVirtual)

@@ -248,6 +248,13 @@ public:
     // Outside the rectangle during a drag: one step toward the pointer.
     void DragOutsideStep(Ref<PointerEvent> record);
     bool DragStillOutside() { return dragActive && dragOutside; }
+    // Obsolete: "This function is no longer used. Please use
+    // RectTransformUtility.ScreenPointToLocalPointInRectangle() instead."
+    // A screen point in the text graphic's local space: the point itself
+    // without a canvas, through the graphic's transform on an overlay canvas,
+    // (0, 0) on another canvas without a camera, and otherwise where the
+    // camera's ray meets the graphic's plane ((0, 0) when it does not).
+    Vector2 ScreenPointToTextLocal(Vector2 screenPoint);
 
     // The canvas rebuild queue's element: the caret mesh in the late phase.
     void Rebuild(RebuildPhase phase) override;

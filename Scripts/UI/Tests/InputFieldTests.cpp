@@ -13,17 +13,27 @@
 
 #include "Classes/UI/KeyboardDelegate.h"
 #include "Platform/kit/Keyboard.h"
+#include "Runtime/Mono/ScriptWrapper.h"
+#include "Runtime/camera/Camera.h"
+#include "Runtime/canvas/Canvas.h"
+#include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/Tests/AllocationCallCounter.h"
+#include "Runtime/objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/platform/GUIEventQueue.h"
+#include "Runtime/platform/InputManager.h"
 #include "Runtime/platform/ShellBridges.h"
 #include "Runtime/platform/ShellHooks.h"
 #include "Runtime/platform/SystemInformation.h"
+#include "Runtime/platform/Tests/ScopedInputManager.h"
+#include "Runtime/serialize/FieldRenameTable.h"
 #include "Scripts/UI/Controls/InputField.h"
 #include "Scripts/UI/EventSystem/EventDispatch.h"
 #include "Scripts/UI/EventSystem/EventSystem.h"
 #include "Scripts/UI/Tests/UITextTestSupport.h"
+#include "Scripts/VeltoEngine/Camera.h"
 #include "Scripts/VeltoEngine/GUIUtility.h"
 #include "Scripts/VeltoEngine/Mesh.h"
+#include "Scripts/VeltoEngine/PollingYieldInstruction.h"
 
 namespace UITests
 {
@@ -40,6 +50,9 @@ using namespace std::string_view_literals;
 
 namespace
 {
+VELTO_TEST_REGISTER_INPUT_MANAGER();
+const TestClassRegistration s_RegisterFieldCameraClass(&::Camera::RegisterClass);
+
 // The shell's one on-screen keyboard as a user plays it.
 struct FieldKeyboard
 {
@@ -745,5 +758,252 @@ TEST_F(UIInputFieldTest, AnIdleFocusedFieldAllocatesNothingPerFrame)
     const size_t scriptBytes = GC_get_total_bytes();
     EXPECT_EQ(frames(), worldAllocations);
     EXPECT_EQ(GC_get_total_bytes(), scriptBytes);
+}
+
+// ---- Pointer mapping, the drag outside, layout answers, former names ----
+
+TEST_F(UIInputFieldTest, AScreenPointMapsIntoTheTextByItsCanvas)
+{
+    Ref<InputField> field = NewField();
+    Ref<VeltoEngine::Transform> label = field->get_TextGraphic()->get_transform();
+    label->set_position(VeltoEngine::Vector3(100.0f, 50.0f, 0.0f));
+    label->set_localScale(VeltoEngine::Vector3(2.0f, 2.0f, 1.0f));
+    // An overlay canvas: through the graphic's own transform.
+    VeltoEngine::Vector2 local = field->ScreenPointToTextLocal(VeltoEngine::Vector2{130.0f, 70.0f});
+    EXPECT_FLOAT_EQ(local.x, 15.0f);
+    EXPECT_FLOAT_EQ(local.y, 10.0f);
+
+    // A world-space canvas without a camera: no place on the text.
+    GameObject* cameraRoot = NewRectObject("world canvas", nullptr, 400.0f, 300.0f);
+    auto* canvas = NewTestObject<UI::Canvas>();
+    canvas->SetStoredRenderMode(UI::kRenderModeWorld);
+    cameraRoot->AddComponentInternal(canvas);
+    canvas->OnLoaded(0);
+    Ref<Text> cameraLabel = NewText(cameraRoot, NewDynamicFont(), 200.0f, 30.0f);
+    field->set_enabled(false);
+    field->set_TextGraphic(cameraLabel);
+    local = field->ScreenPointToTextLocal(VeltoEngine::Vector2{130.0f, 70.0f});
+    EXPECT_FLOAT_EQ(local.x, 0.0f);
+    EXPECT_FLOAT_EQ(local.y, 0.0f);
+
+    // With an orthographic camera 10 in front of the canvas's plane, looking
+    // along +z: the camera's ray meets the graphic's plane straight ahead of
+    // its origin, unless the plane is behind the camera or along the ray.
+    GameObject* cameraObject = NewObject("canvas camera");
+    auto* camera = NewTestObject<::Camera>();
+    cameraObject->AddComponentInternal(camera);
+    camera->SetOrthographic(true);
+    Ref<VeltoEngine::Camera> scriptCamera = Ref<VeltoEngine::Camera>::FromObject(ScriptWrapperOf(camera));
+    scriptCamera->get_transform()->set_position(VeltoEngine::Vector3(0.0f, 0.0f, -10.0f));
+    canvas->SetCamera(camera);
+    Ref<VeltoEngine::Transform> placed = cameraLabel->get_transform();
+    placed->set_position(VeltoEngine::Vector3(1.0f, 2.0f, 0.0f));
+    const VeltoEngine::Vector3 origin =
+        scriptCamera->ScreenPointToRay(VeltoEngine::Vector3(130.0f, 70.0f, 0.0f)).GetOrigin();
+    local = field->ScreenPointToTextLocal(VeltoEngine::Vector2{130.0f, 70.0f});
+    EXPECT_NEAR(local.x, origin.x - 1.0f, 1e-4f);
+    EXPECT_NEAR(local.y, origin.y - 2.0f, 1e-4f);
+    placed->set_position(VeltoEngine::Vector3(1.0f, 2.0f, -20.0f));
+    local = field->ScreenPointToTextLocal(VeltoEngine::Vector2{130.0f, 70.0f});
+    EXPECT_EQ(local.x, 0.0f);
+    EXPECT_EQ(local.y, 0.0f);
+    placed->set_position(VeltoEngine::Vector3(1.0f, 2.0f, 0.0f));
+    placed->set_rotation(VeltoEngine::Quaternion::FromEulerDegrees(0.0f, 90.0f, 0.0f));
+    local = field->ScreenPointToTextLocal(VeltoEngine::Vector2{130.0f, 70.0f});
+    EXPECT_EQ(local.x, 0.0f);
+    EXPECT_EQ(local.y, 0.0f);
+
+    // No canvas at all: the point itself.
+    Ref<Text> loose = NewText(nullptr, NewDynamicFont(), 200.0f, 30.0f);
+    field->set_TextGraphic(loose);
+    local = field->ScreenPointToTextLocal(VeltoEngine::Vector2{130.0f, 70.0f});
+    EXPECT_FLOAT_EQ(local.x, 130.0f);
+    EXPECT_FLOAT_EQ(local.y, 70.0f);
+}
+
+// While the pointer stays outside during a drag, each step of the drag's
+// routine moves the caret one character (one line in a multi-line field)
+// toward it, extending the selection; the routine ends with the drag.
+TEST_F(UIInputFieldTest, ADragOutsideTheTextStepsTheCaretTowardThePointerUntilItEnds)
+{
+    using VeltoEngine::Vector2;
+    struct Case
+    {
+        const char* what;
+        bool multiline;
+        Vector2 first, second; // outside on one side, then on the other
+        int32_t start, afterFirst, afterSecond;
+    };
+    const Case cases[] = {
+        {"single line", false, {-40.0f, 15.0f}, {1000.0f, 15.0f}, 3, 2, 3},
+        // "abcd\nef\nghij": up from "i" ends after "ef", down goes on to "gh".
+        {"multi-line", true, {20.0f, 1000.0f}, {20.0f, -1000.0f}, 10, 7, 10},
+    };
+    for (const Case& c : cases)
+    {
+        Ref<InputField> field = NewField(300.0f, c.multiline ? 120.0f : 30.0f);
+        if (c.multiline)
+            field->set_LineMode(LineMode::MultiLineEnterBreaks);
+        field->SetText(FieldText(c.multiline ? "abcd\nef\nghij" : "abcdef"));
+        Focus(field);
+        RunRebuilds();
+        Ref<VeltoEngine::UI::PointerEvent> pointer = New<VeltoEngine::UI::PointerEvent>(s_FieldSystem);
+        pointer->position = Vector2{1.0f, 15.0f};
+        field->OnDragStart(pointer);
+        pointer->position = c.first;
+        field->OnDrag(pointer);
+        ASSERT_TRUE(field->dragOutside) << c.what;
+        Ref<System::Collections::IEnumerator> routine = field->dragRoutine;
+        ASSERT_NE(routine.GetObject(), nullptr) << c.what;
+
+        field->caretAnchor = field->caretFocus = c.start;
+        EXPECT_TRUE(routine->MoveNext()) << c.what;
+        EXPECT_EQ(field->caretFocus, c.afterFirst) << c.what;
+        EXPECT_EQ(field->caretAnchor, c.start) << c.what;
+        EXPECT_TRUE(
+            ambrel::IsInstanceOf(routine->get_Current().GetObject(), ambrel::ClassOf<VeltoEngine::RealtimeWait>()))
+            << c.what;
+        // Another drag outside keeps the one routine.
+        pointer->position = c.second;
+        field->caretFocus = c.afterFirst;
+        field->OnDrag(pointer);
+        EXPECT_EQ(field->dragRoutine.GetObject(), routine.GetObject()) << c.what;
+        field->caretFocus = c.afterFirst;
+        EXPECT_TRUE(routine->MoveNext()) << c.what;
+        EXPECT_EQ(field->caretFocus, c.afterSecond) << c.what;
+
+        field->OnDragEnd(pointer);
+        EXPECT_FALSE(routine->MoveNext()) << c.what;
+        EXPECT_EQ(field->dragRoutine.GetObject(), nullptr) << c.what;
+        EXPECT_THROW(routine->Reset(), ambrel::ManagedExceptionThrow) << c.what;
+    }
+}
+
+TEST_F(UIInputFieldTest, ItsPreferredSizeIsItsTextsAndNothingWithoutAGraphic)
+{
+    Ref<InputField> field = NewField(300.0f, 120.0f);
+    field->set_LineMode(LineMode::MultiLineEnterBreaks);
+    field->SetText(FieldText("abcdef"));
+    RunRebuilds();
+    // The label lays out at the same settings: one line of six monospace
+    // glyphs, whatever the label itself shows.
+    Ref<Text> label = field->get_TextGraphic();
+    label->SetContent(FieldText("x"));
+    const float oneLine = field->HeightPreferred();
+    label->SetContent(FieldText("abcdef"));
+    EXPECT_FLOAT_EQ(field->WidthPreferred(), label->WidthPreferred());
+    EXPECT_FLOAT_EQ(oneLine, label->HeightPreferred());
+    const float sixWide = field->WidthPreferred();
+    EXPECT_GT(sixWide, 0.0f);
+    // Three lines of two: three times as tall, a third as wide.
+    field->SetText(FieldText("ab\ncd\nef"));
+    EXPECT_GT(field->HeightPreferred(), 2.5f * oneLine);
+    EXPECT_NEAR(field->WidthPreferred(), sixWide / 3.0f, 1.0f);
+
+    field->set_enabled(false);
+    field->set_TextGraphic(nullptr);
+    EXPECT_EQ(field->WidthPreferred(), 0.0f);
+    EXPECT_EQ(field->HeightPreferred(), 0.0f);
+}
+
+// A field as older scenes stored it: its graphic, content and events under
+// their former names.
+class UIOldFieldData : public System::Object
+{
+public:
+    Ref<Text> text;
+    Ref<System::String> mValue;
+    Ref<InputField::EditEndedEvent> m_OnSubmit;
+    Ref<InputField::TextChangedEvent> onValueChange;
+};
+
+namespace
+{
+const bool s_OldFieldDataAdded = AddUITestClasses(
+    [](ambrel::ImageBuilder& image)
+    {
+        image.Add<UIOldFieldData>("UITests", "UIOldFieldData",
+                                  [](ambrel::ClassBuilder<UIOldFieldData>& c)
+                                  {
+                                      c.Flags(ambrel::kTypeAttrSerializable)
+                                          .VELTO_FIELD(UIOldFieldData, text)
+                                          .VELTO_FIELD(UIOldFieldData, mValue)
+                                          .VELTO_FIELD(UIOldFieldData, m_OnSubmit)
+                                          .VELTO_FIELD(UIOldFieldData, onValueChange);
+                                  });
+    });
+
+Ref<VeltoEngine::Events::StoredListenerGroup> OneStoredListener(const char* method)
+{
+    Ref<VeltoEngine::Events::StoredListenerGroup> group = New<VeltoEngine::Events::StoredListenerGroup>();
+    Ref<VeltoEngine::Events::StoredListener> listener = New<VeltoEngine::Events::StoredListener>();
+    listener->m_Method = FieldText(method);
+    group->m_Entries->Add(listener);
+    return group;
+}
+} // namespace
+
+// Data stored under the former names loads into the current fields; the
+// other former names are known to the loader too.
+TEST_F(UIInputFieldTest, AFieldStoredUnderItsFormerNamesLoads)
+{
+    ASSERT_TRUE(s_OldFieldDataAdded);
+    Ref<UIOldFieldData> stored = New<UIOldFieldData>();
+    stored->text = NewText(m_Canvas, NewDynamicFont());
+    stored->mValue = FieldText("old text");
+    stored->m_OnSubmit = New<InputField::EditEndedEvent>();
+    stored->m_OnSubmit->m_StoredListeners = OneStoredListener("OnEnded");
+    stored->onValueChange = New<InputField::TextChangedEvent>();
+    stored->onValueChange->m_StoredListeners = OneStoredListener("OnChanged");
+    Ref<InputField> field = Add<InputField>(*NewGraphicObject(m_Canvas, 200.0f, 30.0f, "old field"));
+    ASSERT_TRUE(UIStoreAndRead(stored.GetObject(), field.GetObject(), "UIOldFieldData", "InputField"));
+    EXPECT_EQ(field->textGraphic.Get(), stored->text.Get());
+    EXPECT_EQ(U8(field->textValue), "old text");
+    ASSERT_NE(field->onEditEnded.GetObject(), nullptr);
+    ASSERT_EQ(field->onEditEnded->m_StoredListeners->m_Entries->Count(), 1);
+    EXPECT_EQ(U8((*field->onEditEnded->m_StoredListeners->m_Entries)[0]->m_Method), "OnEnded");
+    ASSERT_NE(field->onValueChanged.GetObject(), nullptr);
+    ASSERT_EQ(field->onValueChanged->m_StoredListeners->m_Entries->Count(), 1);
+    EXPECT_EQ(U8((*field->onValueChanged->m_StoredListeners->m_Entries)[0]->m_Method), "OnChanged");
+
+    const std::pair<const char*, const char*> others[] = {
+        {"m_OnEditEnded", "m_EndEdit"}, {"m_OnEditEnded", "onSubmit"}, {"m_OnValueChanged", "m_OnValueChange"}};
+    for (const auto& [current, former] : others)
+    {
+        const FieldRenameSet* names = FindFieldRenames(GetFieldRenameTable(), "InputField", current);
+        ASSERT_NE(names, nullptr) << current;
+        EXPECT_EQ(names->count(former), 1u) << current << " " << former;
+    }
+}
+
+// While the input method composes, the label shows the composition at the
+// anchor (masked too in a masked field), the carets stay where they are and
+// a key without a character only refreshes the label; editing turns the
+// composition mode on and ending it turns it off.
+TEST_F(UIInputFieldTest, ACompositionShowsAtTheAnchorAndHoldsTheCarets)
+{
+    ScopedInputManager input;
+    Ref<InputField> field = NewField();
+    field->SetText(FieldText("abcd"));
+    Focus(field);
+    EXPECT_EQ(input->m_IMECompositionMode, 1);
+    field->caretAnchor = field->caretFocus = 2;
+    input->m_CompositionString = "xy";
+    field->RefreshLabelNow();
+    EXPECT_EQ(U8(field->get_TextGraphic()->get_Content()), "abxycd");
+    field->set_CaretPosition(0);
+    EXPECT_EQ(field->caretAnchor, 2);
+    EXPECT_EQ(field->caretFocus, 2);
+    EXPECT_EQ(field->ProcessKey(Key(0)), KeyOutcome::Continue);
+    EXPECT_EQ(U8(field->GetText()), "abcd");
+    field->set_EntryKind(InputField::EntryKind::Masked);
+    field->RefreshLabelNow();
+    EXPECT_EQ(U8(field->get_TextGraphic()->get_Content()), "******");
+
+    input->m_CompositionString.clear();
+    field->set_CaretPosition(0);
+    EXPECT_EQ(field->caretFocus, 0);
+    field->DeactivateField();
+    EXPECT_EQ(input->m_IMECompositionMode, 0);
 }
 } // namespace UITests

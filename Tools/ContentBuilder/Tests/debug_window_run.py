@@ -13,7 +13,17 @@ on-screen keyboard, whose typed digit shows in the field.
   tick 100    "7" typed into the keyboard, tick 110 return (done)
   tick 150    the field shows "207", framed as the focused field
 
-Usage: debug_window_run.py --builder VELTO_CONTENT --player TOVANIX --data DATA --work WORK
+With --hardware-keys the player runs with "-hardwarekeys": the tap focuses
+the field in place (no on-screen keyboard), and the host's keys edit it
+through the GUI's key events:
+
+  tick 100    the "7" key typed (its press, its text, its release)
+  tick 105    the field shows "207"
+  tick 110    backspace, tick 114 backspace again
+  tick 150    the field shows "2", framed as the focused field (backspace
+              reaches no on-screen keyboard, so only this path removes them)
+
+Usage: debug_window_run.py --builder VELTO_CONTENT --player TOVANIX --data DATA --work WORK [--hardware-keys]
 Exit status 0 when every check passes.
 """
 import argparse
@@ -36,9 +46,14 @@ RETRY_FIELD = (94, 121)
 PANEL = (150, 150)
 # Right of the field's "20", where a third digit goes.
 THIRD_DIGIT = (87, 119, 90, 123)
+# Where the second digit goes, right of the first one.
+SECOND_DIGIT = (83, 119, 85, 123)
+# The first digit once the field holds one.
+FIRST_DIGIT = (77, 119, 80, 123)
 # Around the field's left frame.
 FIELD_FRAME = (73, 117, 77, 126)
 SHOTS = (50, 80, 150)
+HARDWARE_KEY_SHOTS = (50, 80, 105, 150)
 
 
 def fail(message):
@@ -125,16 +140,23 @@ def play(args):
                              "--play"], capture_output=True, text=True, env=environment, timeout=120)
     if seeded.returncode != 0:
         fail("velto-content seed failed (%d): %s%s" % (seeded.returncode, seeded.stdout, seeded.stderr))
-    events = "".join("%d screenshot shot%d.png\n" % (tick, tick) for tick in SHOTS)
+    shot_ticks = HARDWARE_KEY_SHOTS if args.hardware_keys else SHOTS
+    events = "".join("%d screenshot shot%d.png\n" % (tick, tick) for tick in shot_ticks)
     events += "60 touch 0 down %d %d\n63 touch 0 up %d %d\n" % (START_BOT * 2)
     events += "90 touch 0 down %d %d\n93 touch 0 up %d %d\n" % (RETRY_FIELD * 2)
-    events += "100 text 7\n110 key return down\n112 key return up\n"
+    if args.hardware_keys:
+        events += "100 key 7 down\n100 text 7\n101 key 7 up\n"
+        events += "110 key backspace down\n111 key backspace up\n114 key backspace down\n115 key backspace up\n"
+    else:
+        events += "100 text 7\n110 key return down\n112 key return up\n"
     events_file = os.path.join(work, "events.txt")
     with open(events_file, "w") as handle:
         handle.write(events)
-    run = subprocess.run([args.player, "-headless", "-bundle", bundle, "-stage", "Stage_11", "-fakeclock", "-seed",
-                          "7", "-frames", str(SHOTS[-1] + 10), "-events", events_file], cwd=bundle,
-                         env=environment, capture_output=True, text=True, timeout=600)
+    command = [args.player, "-headless", "-bundle", bundle, "-stage", "Stage_11", "-fakeclock", "-seed", "7",
+               "-frames", str(shot_ticks[-1] + 10), "-events", events_file]
+    if args.hardware_keys:
+        command.append("-hardwarekeys")
+    run = subprocess.run(command, cwd=bundle, env=environment, capture_output=True, text=True, timeout=600)
     text = run.stdout + run.stderr
     if run.returncode != 0:
         fail("the run ended with status %d:\n%s" % (run.returncode, text[-6000:]))
@@ -142,7 +164,7 @@ def play(args):
         if unwanted in text:
             fail("the run logged \"%s\":\n%s" % (unwanted, text[-6000:]))
     shots = {}
-    for tick in SHOTS:
+    for tick in shot_ticks:
         path = os.path.join(documents, "shot%d.png" % tick)
         if not os.path.exists(path):
             fail("the screenshot of tick %d was not written" % tick)
@@ -157,6 +179,7 @@ def main():
     parser.add_argument("--player", required=True)
     parser.add_argument("--data", required=True)
     parser.add_argument("--work", required=True)
+    parser.add_argument("--hardware-keys", action="store_true")
     args = parser.parse_args()
     shutil.rmtree(args.work, ignore_errors=True)
     os.makedirs(args.work)
@@ -171,11 +194,20 @@ def main():
             fail("tick %d at %s: %s, read %s" % (tick, point, what, rgb))
     if has_text(shots[80], THIRD_DIGIT):
         fail("tick 80: the retry field shows more than its \"20\"")
-    if not has_text(shots[150], THIRD_DIGIT):
+    last = shots[150]
+    if args.hardware_keys:
+        if not has_text(shots[105], THIRD_DIGIT):
+            fail("tick 105: the digit typed on the hardware keys does not show")
+        if has_text(last, THIRD_DIGIT) or has_text(last, SECOND_DIGIT) or not has_text(last, FIRST_DIGIT):
+            fail("tick 150: the two backspaces did not leave the field holding \"2\"")
+    elif not has_text(last, THIRD_DIGIT):
         fail("tick 150: the digit typed into the retry field does not show")
-    if has_focus_frame(shots[80], FIELD_FRAME) or not has_focus_frame(shots[150], FIELD_FRAME):
+    if has_focus_frame(shots[80], FIELD_FRAME) or not has_focus_frame(last, FIELD_FRAME):
         fail("the retry field is not framed as focused after its tap, and only then")
-    print("debug_window_run: the window, the bot's panel and the typed digit show")
+    if args.hardware_keys:
+        print("debug_window_run: the window, the bot's panel and the hardware keys' edits show")
+    else:
+        print("debug_window_run: the window, the bot's panel and the typed digit show")
 
 
 if __name__ == "__main__":

@@ -130,6 +130,18 @@ int32_t GUIGetUsePageScrollbars()
     return 1;
 }
 
+// The platform layer's hardware-key setting, which the host keyboard's path
+// into the GUI event queue reads too.
+int32_t GUIGetHardwareKeyInput()
+{
+    return GetHardwareKeyInput() ? 1 : 0;
+}
+
+void GUISetHardwareKeyInput(int32_t on)
+{
+    SetHardwareKeyInput(ScriptBoolean(on));
+}
+
 // There is no editor window to repaint in the player.
 void GUIRepaintEditorWindow() {}
 
@@ -233,6 +245,8 @@ void RegisterGUINatives()
     RegisterEngineNative("VeltoEngine.GUI::set_changed", "System.Boolean", &GUISetChanged);
     RegisterEngineNative("VeltoEngine.GUI::INTERNAL_set_contentColor", "VeltoEngine.Color&", &GUISetContentColor);
     RegisterEngineNative("VeltoEngine.GUI::get_usePageScrollbars", "", &GUIGetUsePageScrollbars);
+    RegisterEngineNative("VeltoEngine.GUI::get_hardwareKeyInput", "", &GUIGetHardwareKeyInput);
+    RegisterEngineNative("VeltoEngine.GUI::set_hardwareKeyInput", "System.Boolean", &GUISetHardwareKeyInput);
     RegisterEngineNative("VeltoEngine.GUI::InternalRepaintEditorWindow", "", &GUIRepaintEditorWindow);
     RegisterEngineNative("VeltoEngine.GUI::INTERNAL_CALL_DragWindow", "VeltoEngine.Rect&", &GUIDragWindow);
     RegisterEngineNative("VeltoEngine.GUI::INTERNAL_CALL_Internal_DoWindow",
