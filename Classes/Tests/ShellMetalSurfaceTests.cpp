@@ -124,3 +124,71 @@ TEST_F(ShellTest, WithAMetalDeviceTheMainDisplayGetsAMetalSurfaceThatPresentsIts
     metal::InstallSystemDefaultDevice(nullptr);
 }
 } // namespace
+
+namespace
+{
+const RecordedSurface& Recorded(RenderSurfaceBase* surface)
+{
+    return *reinterpret_cast<const RecordedSurface*>(surface);
+}
+
+// The engine surfaces of the main display through a frame, at the system size
+// and off screen: what each wraps, and whether the present blits.
+TEST_F(ShellTest, MetalEngineSurfacesWrapTheDrawableOrTheTargetAndOnlyAnOffscreenTargetIsBlitted)
+{
+    metal::Ref<metal::Device> gpu = metal::Ref<metal::Device>::Adopt(metal::Device::Create({}));
+    metal::InstallSystemDefaultDevice(gpu.Get());
+    Recorder().apiList = {16, 8};
+    MakeHost(kit::DeviceProfile());
+    Launch();
+    ASSERT_EQ(ShellSelectedRenderingAPI(), apiMetal);
+    DisplayConnection* main = DisplayManager::Instance().MainDisplay();
+    VeltoDisplaySurfaceMTL* surface = main->SurfaceMTL();
+    ASSERT_NE(surface, nullptr);
+    ASSERT_NE(surface->renderColorBuffer, nullptr);
+    ASSERT_NE(surface->renderDepthBuffer, nullptr);
+    EXPECT_TRUE(Recorded(surface->renderColorBuffer).placeholder) << "the drawable is attached each frame";
+    EXPECT_EQ(Recorded(surface->renderDepthBuffer).metalTexture, surface->depthTexture.Get());
+    EXPECT_EQ(Recorded(surface->renderDepthBuffer).metalSecond, surface->stencilTexture.Get());
+    EXPECT_TRUE(Recorded(surface->systemColorBuffer).placeholder);
+    EXPECT_TRUE(Recorded(surface->systemDepthBuffer).placeholder);
+
+    StartFrameRenderingAllDisplays();
+    ASSERT_TRUE(surface->systemColorTexture);
+    EXPECT_EQ(Recorded(surface->renderColorBuffer).metalTexture, surface->systemColorTexture.Get());
+    EXPECT_EQ(Recorded(surface->systemColorBuffer).metalTexture, surface->systemColorTexture.Get());
+    const int blitsBefore = Recorder().blits;
+    PreparePresentMTL(surface);
+    EXPECT_EQ(Recorder().blits, blitsBefore) << "rendered straight into the drawable";
+    EndFrameRenderingAllDisplays();
+
+    // Off screen at half the size: the target is rendered and blitted.
+    RenderingSurfaceParams params;
+    params.renderWidth = static_cast<int32_t>(surface->systemWidth / 2);
+    params.renderHeight = static_cast<int32_t>(surface->systemHeight / 2);
+    main->RecreateSurface(params);
+    ASSERT_TRUE(surface->targetColorRT);
+    EXPECT_EQ(Recorded(surface->renderColorBuffer).metalTexture, surface->targetColorRT.Get());
+    EXPECT_EQ(Recorded(surface->renderColorBuffer).descriptor.width, params.renderWidth);
+    StartFrameRenderingAllDisplays();
+    EXPECT_EQ(Recorded(surface->renderColorBuffer).metalTexture, surface->targetColorRT.Get())
+        << "the drawable does not replace an off-screen target";
+    EXPECT_EQ(Recorded(surface->systemColorBuffer).metalTexture, surface->systemColorTexture.Get());
+    PreparePresentMTL(surface);
+    EXPECT_EQ(Recorder().blits, blitsBefore + 1);
+    EndFrameRenderingAllDisplays();
+
+    // Multisampled at the system size: the multisample texture resolves into the drawable.
+    params = RenderingSurfaceParams();
+    params.msaaSamples = 4;
+    main->RecreateSurface(params);
+    ASSERT_FALSE(surface->targetColorRT);
+    ASSERT_TRUE(surface->targetAAColorRT);
+    StartFrameRenderingAllDisplays();
+    EXPECT_EQ(Recorded(surface->renderColorBuffer).metalTexture, surface->targetAAColorRT.Get());
+    EXPECT_EQ(Recorded(surface->renderColorBuffer).metalSecond, surface->systemColorTexture.Get());
+    EndFrameRenderingAllDisplays();
+    EXPECT_TRUE(Recorder().assertions.empty()) << Recorder().assertions.front();
+    metal::InstallSystemDefaultDevice(nullptr);
+}
+} // namespace

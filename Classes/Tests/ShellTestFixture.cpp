@@ -74,6 +74,14 @@ public:
     {
         return MakeSurface(existing, isColor, true, 0, 0, 0, d);
     }
+    RenderSurfaceBase* CreateMetalRenderSurface(RenderSurfaceBase* existing, bool isColor, metal::Texture* texture,
+                                                metal::Texture* second, const SurfaceDescriptor& d) override
+    {
+        RenderSurfaceBase* surface = MakeSurface(existing, isColor, false, 0, 0, 0, d);
+        reinterpret_cast<RecordedSurface*>(surface)->metalTexture = texture;
+        reinterpret_cast<RecordedSurface*>(surface)->metalSecond = second;
+        return surface;
+    }
     void DestroyRenderSurface(RenderSurfaceBase* surface) override
     {
         delete reinterpret_cast<RecordedSurface*>(surface);

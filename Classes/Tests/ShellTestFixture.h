@@ -19,6 +19,9 @@ struct RecordedSurface
     bool placeholder = false;
     uint32_t texture = 0, renderbuffer = 0, format = 0;
     SurfaceDescriptor descriptor;
+    // Metal: the wrapped texture and the one in the second slot (resolve or stencil).
+    const void* metalTexture = nullptr;
+    const void* metalSecond = nullptr;
 };
 
 struct ShellRecorder

@@ -129,6 +129,10 @@ bool IsMultisamplingSupported()
 {
     return g_Extensions.multisamplingSupported;
 }
+void MarkMultisamplingSupported()
+{
+    g_Extensions.multisamplingSupported = true;
+}
 GlesObjectCounters& GlesCounters()
 {
     return g_Counters;

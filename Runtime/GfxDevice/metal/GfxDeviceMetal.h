@@ -25,6 +25,7 @@
 class BufferMetal;
 class ComputeBufferMetal;
 class SpinSemaphore;
+class IShellRenderSurfaceService;
 struct GraphicsCaps;
 
 // A render surface of this back end: the base record, then the Metal textures
@@ -233,6 +234,14 @@ public:
     void EndCurrentRenderPass();
     // After the shell recreated the layer's surfaces: starts the next frame on them.
     void OnSurfaceRecreated(RenderSurfaceBase* color, RenderSurfaceBase* depth);
+    // The shell's surfaces become the back buffer (copied into the back-buffer
+    // records); the next frame asks the shell for a fresh drawable even when
+    // no present came in between.
+    void UseShellBackBuffer(RenderSurfaceBase* color, RenderSurfaceBase* depth);
+    // The final blit: the source's resolved (or own) texture drawn over the
+    // whole texture of the system colour surface.
+    void BlitToSystemSurface(RenderSurfaceBase* source, RenderSurfaceBase* color);
+    const MetalBlitter& FinalBlitter() const { return m_FinalBlitter; }
     // The current command buffer (the shell presents its drawable on it).
     metal::CommandBuffer* GetCurrentCommandBuffer() { return m_Encoders.commandBuffer.Get(); }
 
@@ -324,6 +333,9 @@ private:
     int32_t m_RandomWriteBuffers[8] = {};
     int32_t m_HighestRandomWrite = -1;
     MetalBlitter m_CopyBlitter;
+    MetalBlitter m_FinalBlitter;
+    // The render-surface service the Metal device replaced while it lives.
+    IShellRenderSurfaceService* m_PreviousSurfaceService = nullptr;
     VertexDeclarationCacheMetal m_VertexDeclarations;
     RenderTargetSetup m_ActiveSetup;
     bool m_RenderPassActive = false;
@@ -363,5 +375,10 @@ RenderSurfaceBase* SetupExternalRenderSurface(RenderSurfaceBase* surface, bool i
 // The factory entry: null (caps untouched) when the shell has no Metal device.
 GfxDevice* CreateGfxDeviceMetal(int32_t renderer, uint32_t flags);
 void DetectMetalCaps(GraphicsCaps& caps);
+// The Metal device alive in this process (the real one behind a client), or null.
+GfxDeviceMetal* LiveGfxDeviceMetal();
+// The shell's render-surface calls served by the Metal device.
+IShellRenderSurfaceService& MetalShellSurfaceService();
+
 // Registers CreateGfxDeviceMetal for renderer 16.
 void RegisterMetalGfxDevice();
