@@ -1,8 +1,11 @@
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <iterator>
 
 #include "Classes/Tests/ShellTestFixture.h"
 #include "Classes/Velto/DisplayManager.h"
 #include "Classes/Velto/MetalSurfaces.h"
+#include "Classes/Velto/TextureCache.h"
 #include "Classes/VeltoAppController/VeltoAppController.h"
 
 namespace
@@ -188,6 +191,60 @@ TEST_F(ShellTest, MetalEngineSurfacesWrapTheDrawableOrTheTargetAndOnlyAnOffscree
     EXPECT_EQ(Recorded(surface->renderColorBuffer).metalTexture, surface->targetAAColorRT.Get());
     EXPECT_EQ(Recorded(surface->renderColorBuffer).metalSecond, surface->systemColorTexture.Get());
     EndFrameRenderingAllDisplays();
+    EXPECT_TRUE(Recorder().assertions.empty()) << Recorder().assertions.front();
+    metal::InstallSystemDefaultDevice(nullptr);
+}
+} // namespace
+
+namespace
+{
+// Under Metal a texture cache lives on the system device: its textures are
+// BGRA8Unorm with the pixel buffer's bytes, and a surface asking for one
+// renders into it, at the system size too.
+TEST_F(ShellTest, UnderMetalTheTextureCacheMakesBgraTexturesAndServesTheTarget)
+{
+    metal::Ref<metal::Device> gpu = metal::Ref<metal::Device>::Adopt(metal::Device::Create({}));
+    metal::InstallSystemDefaultDevice(gpu.Get());
+    Recorder().apiList = {16, 8};
+    MakeHost(kit::DeviceProfile());
+    Launch();
+    ASSERT_EQ(ShellSelectedRenderingAPI(), apiMetal);
+
+    void* cache = CreateTextureCache();
+    ASSERT_NE(cache, nullptr) << "no CVOpenGLESTextureCacheCreate error under Metal";
+    void* pixels = CreatePixelBuffer(2, 1);
+    ASSERT_NE(pixels, nullptr);
+    const uint8_t bgra[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    std::copy(std::begin(bgra), std::end(bgra), PixelBufferBytes(pixels));
+    void* texture = CreateTextureFromImage(cache, pixels, 2, 1);
+    ASSERT_NE(texture, nullptr);
+    auto* metalTexture = static_cast<metal::Texture*>(GetMetalTextureFromCVTextureCache(texture));
+    ASSERT_NE(metalTexture, nullptr);
+    EXPECT_EQ(metalTexture->PixelFormat(), metal::kPixelFormatBGRA8Unorm);
+    EXPECT_EQ(TextureOfCacheTexture(texture), reinterpret_cast<uintptr_t>(metalTexture));
+    uint8_t read[8] = {};
+    ASSERT_TRUE(metalTexture->GetBytes(read, 8, {{0, 0, 0}, {2, 1, 1}}, 0, 0));
+    EXPECT_TRUE(std::equal(std::begin(bgra), std::end(bgra), read));
+    EXPECT_EQ(CreateTextureFromImage(cache, pixels, 3, 1), nullptr) << "a size the buffer does not have";
+    ReleaseCacheTexture(texture);
+    ReleasePixelBuffer(pixels);
+    ReleaseTextureCache(cache);
+
+    DisplayConnection* main = DisplayManager::Instance().MainDisplay();
+    VeltoDisplaySurfaceMTL* surface = main->SurfaceMTL();
+    RenderingSurfaceParams params;
+    params.useTextureCache = 1;
+    main->RecreateSurface(params);
+    ASSERT_NE(surface->cacheTexture, nullptr);
+    ASSERT_TRUE(surface->targetColorRT);
+    EXPECT_EQ(surface->targetColorRT.Get(), GetMetalTextureFromCVTextureCache(surface->cacheTexture));
+    EXPECT_EQ(surface->targetColorRT->Label(), "targetColorRT");
+    EXPECT_EQ(surface->targetColorRT->Width(), surface->systemWidth);
+    params.useTextureCache = 0;
+    main->RecreateSurface(params);
+    EXPECT_EQ(surface->textureCache, nullptr);
+    EXPECT_EQ(surface->cacheTexture, nullptr);
+    EXPECT_FALSE(surface->targetColorRT) << "back to rendering into the drawable";
     EXPECT_TRUE(Recorder().assertions.empty()) << Recorder().assertions.front();
     metal::InstallSystemDefaultDevice(nullptr);
 }

@@ -2,6 +2,7 @@
 
 #include "Classes/Velto/GlesSurfaces.h"
 #include "Classes/Velto/RenderPluginDelegate.h"
+#include "Classes/Velto/TextureCache.h"
 #include "Runtime/platform/ShellRenderSurfaces.h"
 
 namespace
@@ -80,11 +81,25 @@ void CreateTargetBufferMTL(VeltoDisplaySurfaceMTL* surface)
     if (surface->targetWidth != surface->systemWidth || surface->targetHeight != surface->systemHeight ||
         surface->useTextureCache != 0)
     {
-        desc.textureType = metal::kTextureType2D;
-        if (g_DescriptorHasUsage)
-            desc.usage =
-                metal::kTextureUsageShaderRead | metal::kTextureUsageShaderWrite | metal::kTextureUsageRenderTarget;
-        surface->targetColorRT = NewTexture(surface->device.Get(), desc);
+        if (surface->useTextureCache != 0)
+            surface->textureCache = CreateTextureCache();
+        if (surface->textureCache != nullptr)
+        {
+            surface->cacheTexture = CreateCacheTexture(surface->textureCache, surface->targetWidth,
+                                                       surface->targetHeight, &surface->cachePixelBuffer);
+            surface->targetColorRT = metal::Ref<metal::Texture>(
+                surface->cacheTexture != nullptr
+                    ? static_cast<metal::Texture*>(GetMetalTextureFromCVTextureCache(surface->cacheTexture))
+                    : nullptr);
+        }
+        else
+        {
+            desc.textureType = metal::kTextureType2D;
+            if (g_DescriptorHasUsage)
+                desc.usage =
+                    metal::kTextureUsageShaderRead | metal::kTextureUsageShaderWrite | metal::kTextureUsageRenderTarget;
+            surface->targetColorRT = NewTexture(surface->device.Get(), desc);
+        }
         if (surface->targetColorRT)
             surface->targetColorRT->SetLabel("targetColorRT");
     }
@@ -106,6 +121,12 @@ void DestroyTargetBufferMTL(VeltoDisplaySurfaceMTL* surface)
         return;
     surface->targetColorRT.Reset();
     surface->targetAAColorRT.Reset();
+    if (surface->cacheTexture != nullptr)
+        ReleaseCacheTexture(surface->cacheTexture);
+    if (surface->cachePixelBuffer != nullptr)
+        ReleasePixelBuffer(surface->cachePixelBuffer);
+    if (surface->textureCache != nullptr)
+        ReleaseTextureCache(surface->textureCache);
     surface->cacheTexture = nullptr;
     surface->cachePixelBuffer = nullptr;
     surface->textureCache = nullptr;

@@ -190,6 +190,12 @@ public:
     void CopyTextureSlice(int32_t source, int32_t sourceElement, int32_t sourceMip, int32_t destination,
                           int32_t destinationElement, int32_t destinationMip) override;
     void GenerateMips(RenderSurfaceBase* surface) override;
+    // Constant buffers of kernels live in the constant ring: a created buffer
+    // is only its size, and an update copies every buffer's bytes into a new
+    // block bound at the buffer's place in the list.
+    void CreateComputeConstantBuffers(int32_t count, const uint32_t* sizes, int32_t* outIDs) override;
+    void DestroyComputeConstantBuffers(int32_t count, int32_t* ids) override;
+    void UpdateComputeConstantBuffers(int32_t count, int32_t* ids, uint32_t dirtyMask, const uint8_t* data) override;
     void UpdateComputeResources(int32_t textureCount, const int32_t* textures, int32_t bufferCount,
                                 const int32_t* buffers) override;
     void CopyComputeBufferCount(int32_t source, int32_t destination, uint32_t destinationOffset) override;
@@ -327,6 +333,8 @@ private:
     int32_t m_TextureBindings[6][32] = {};
     int32_t m_FirstStreamIndex = 0; // of the last prepared draw
     std::map<int32_t, std::unique_ptr<ComputeBufferMetal>> m_ComputeBuffers;
+    std::map<int32_t, uint32_t> m_ComputeConstantSizes;
+    int32_t m_LastComputeConstantID = 0;
     MetalComputeProgram* m_CurrentCompute = nullptr;
     metal::ComputePipelineState* m_CurrentComputeState = nullptr;
     int32_t m_RandomWriteTextures[8] = {};

@@ -134,3 +134,55 @@ TEST_F(GfxDeviceMetalComputeTest, ARegionCopyBetweenCompatibleFormatsGoesThrough
     m_Device.DeleteTexture(32);
 }
 } // namespace
+
+namespace
+{
+// Kernel constants go through the ring: each buffer's bytes, taken back to
+// back from the data, land in one block and bind at the buffer's place.
+TEST_F(GfxDeviceMetalComputeTest, ComputeConstantsAreCopiedIntoTheRingAndBoundAtTheirPlace)
+{
+    const std::vector<uint8_t> code = ComputeCode(8, 1, 1);
+    void* program = m_Device.CreateComputeProgram(code.data(), code.size());
+    ASSERT_NE(program, nullptr);
+    const uint32_t sizes[2] = {16, 100};
+    int32_t ids[2] = {};
+    m_Device.CreateComputeConstantBuffers(2, sizes, ids);
+    ASSERT_NE(ids[0], 0);
+    ASSERT_NE(ids[1], 0);
+    EXPECT_NE(ids[0], ids[1]);
+    std::vector<uint8_t> data(116);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<uint8_t>(i + 1);
+
+    m_Device.UpdateComputeConstantBuffers(2, ids, 3, data.data());
+    EXPECT_TRUE(RecordedLines(*m_Shell.Device(), "setBuffer ScratchBuffer").empty())
+        << "no kernel prepared: nothing bound";
+
+    m_Device.SetComputeProgram(program);
+    m_Device.UpdateComputeConstantBuffers(2, ids, 1, data.data());
+    const std::vector<std::string> binds = RecordedLines(*m_Shell.Device(), "setBuffer ScratchBuffer");
+    ASSERT_EQ(binds.size(), 2u);
+    EXPECT_NE(binds[0].find("offset=0 index=0"), std::string::npos) << binds[0];
+    EXPECT_NE(binds[1].find("offset=64 index=1"), std::string::npos) << binds[1];
+    const uint8_t* first = m_Device.Ring().BufferData(0, 0);
+    const uint8_t* second = m_Device.Ring().BufferData(0, 1);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second - first, 64) << "the second buffer starts on the next 64-byte boundary";
+    EXPECT_EQ(std::memcmp(first, data.data(), 16), 0);
+    EXPECT_EQ(std::memcmp(second, data.data() + 16, 100), 0) << "every buffer is copied, whatever the dirty mask";
+    m_Device.DispatchComputeProgram(program, 1, 1, 1);
+
+    // A destroyed buffer is no longer laid out.
+    m_Device.DestroyComputeConstantBuffers(1, &ids[1]);
+    EXPECT_EQ(ids[1], 0);
+    m_Shell.Device()->ClearEncodedCommands();
+    m_Device.SetComputeProgram(program);
+    int32_t remaining[2] = {ids[0], 12345};
+    m_Device.UpdateComputeConstantBuffers(2, remaining, 3, data.data());
+    EXPECT_EQ(RecordedLines(*m_Shell.Device(), "setBuffer ScratchBuffer").size(), 1u);
+    m_Device.DispatchComputeProgram(program, 1, 1, 1);
+    m_Device.DestroyComputeConstantBuffers(1, ids);
+    m_Device.DestroyComputeProgram(program);
+}
+} // namespace
