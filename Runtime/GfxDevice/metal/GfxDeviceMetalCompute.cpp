@@ -171,7 +171,15 @@ void GfxDeviceMetal::CopyTexturePair(metal::Texture* source, metal::Texture* des
     metal::Ref<metal::Texture> view;
     if (source->PixelFormat() != destination->PixelFormat())
     {
-        if (IsMetalPixelFormatViewCompatible(destination->PixelFormat()))
+        // A view reinterprets the bytes, so it needs pixels of the same size;
+        // another size converts with the shader blitter when it can draw into
+        // the destination.
+        const metal::PixelFormatLayout from = metal::LayoutOfPixelFormat(source->PixelFormat());
+        const metal::PixelFormatLayout to = metal::LayoutOfPixelFormat(destination->PixelFormat());
+        const bool sameSize =
+            from.bytes == to.bytes && from.blockWidth == to.blockWidth && from.blockHeight == to.blockHeight;
+        if (IsMetalPixelFormatViewCompatible(destination->PixelFormat()) ||
+            (!sameSize && IsMetalPixelFormatRenderable(destination->PixelFormat())))
         {
             // Converting copies draw whole levels with the shader blitter.
             if (!m_CopyBlitter.PrepareForTarget(destination))
@@ -183,7 +191,8 @@ void GfxDeviceMetal::CopyTexturePair(metal::Texture* source, metal::Texture* des
             return;
         }
         // Otherwise the bytes are copied through a view of the destination in the source's format.
-        view = metal::Ref<metal::Texture>::Adopt(destination->NewTextureView(source->PixelFormat()));
+        if (sameSize)
+            view = metal::Ref<metal::Texture>::Adopt(destination->NewTextureView(source->PixelFormat()));
         if (!view)
         {
             ConsolePrintf("Metal: Copy from pixel format %u to %u is not supported\n", source->PixelFormat(),
@@ -274,7 +283,13 @@ void GfxDeviceMetal::CopyTextureRegion(int32_t source, int32_t sourceElement, in
     {
         view = metal::Ref<metal::Texture>::Adopt(to->NewTextureView(from->PixelFormat()));
         if (!view)
+        {
+            // Pixels of another size: the blitter draws whole levels only, so
+            // a region cannot convert.
+            ConsolePrintf("Metal: Copy from pixel format %u to %u is not supported\n", from->PixelFormat(),
+                          to->PixelFormat());
             return;
+        }
         to = view.Get();
     }
     CopyTexturePair(from, to, static_cast<uint32_t>(sourceElement), static_cast<uint32_t>(sourceMip),

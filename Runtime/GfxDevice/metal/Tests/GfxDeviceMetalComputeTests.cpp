@@ -186,3 +186,51 @@ TEST_F(GfxDeviceMetalComputeTest, ComputeConstantsAreCopiedIntoTheRingAndBoundAt
     m_Device.DestroyComputeProgram(program);
 }
 } // namespace
+
+namespace
+{
+// Formats whose pixels differ in size cannot share a view: the copy converts
+// with the shader blitter into a colour destination, and is refused (with a
+// message, nothing copied) into a compressed one or as a region.
+TEST_F(GfxDeviceMetalComputeTest, CopiesBetweenPixelSizesConvertIntoColourFormatsAndAreRefusedOtherwise)
+{
+    struct Case
+    {
+        uint32_t destinationFormat;
+        bool region;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {metal::kPixelFormatRG8Unorm, false, true}, // 4 bytes into 2: drawn
+        {160, false, false},                        // into PVRTC blocks: refused
+        {metal::kPixelFormatRG8Unorm, true, false}, // a region cannot be drawn
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "format " << c.destinationFormat << (c.region ? " region" : ""));
+        ScopedLogCapture log;
+        m_Shell.Device()->ClearEncodedCommands();
+        metal::TextureDescriptor desc;
+        desc.width = desc.height = 16;
+        desc.pixelFormat = metal::kPixelFormatRGBA8Unorm;
+        metal::Ref<metal::Texture> source = metal::Ref<metal::Texture>::Adopt(m_Shell.Device()->NewTexture(desc));
+        desc.pixelFormat = c.destinationFormat;
+        metal::Ref<metal::Texture> destination = metal::Ref<metal::Texture>::Adopt(m_Shell.Device()->NewTexture(desc));
+        ASSERT_TRUE(destination);
+        destination->SetLabel("into");
+        RegisterMetalTexture(51, source.Get());
+        RegisterMetalTexture(52, destination.Get());
+        if (c.region)
+            m_Device.CopyTextureRegion(51, 0, 0, 0, 0, 4, 4, 52, 0, 0, 0, 0);
+        else
+            m_Device.CopyTexture(51, 52);
+        EXPECT_TRUE(RecordedLines(*m_Shell.Device(), "copyFromTexture").empty());
+        EXPECT_EQ(RecordedLines(*m_Shell.Device(), "beginPass color0(into level=0").size(), c.drawn ? 1u : 0u);
+        const std::string refused =
+            "Metal: Copy from pixel format 70 to " + std::to_string(c.destinationFormat) + " is not supported\n";
+        EXPECT_EQ(log.ConsoleText().find(refused) != std::string::npos, !c.drawn) << log.ConsoleText();
+        m_Device.DeleteTexture(51);
+        m_Device.DeleteTexture(52);
+    }
+}
+} // namespace
