@@ -53,6 +53,48 @@ MetalExternalSurfaceDesc ExternalDesc(const SurfaceDescriptor& descriptor, int32
     return desc;
 }
 
+// Behind a render thread the shell's records are the client's, each with the
+// Metal device's record as its counterpart. The main thread takes the device
+// over for a call (the render thread waits meanwhile) and writes both; the
+// render thread, which calls while it runs a frame, writes only the device's
+// record, since the client's belongs to the main thread.
+thread_local bool t_MainThreadOwnsDevice = false;
+
+class DeviceOwnership
+{
+public:
+    DeviceOwnership()
+    {
+        GfxDevice* current = CurrentGfxDevice();
+        if (current == nullptr || current == LiveGfxDeviceMetal() || IsUnderlyingGfxDeviceThread())
+            return;
+        m_Client = current;
+        m_WasOwner = t_MainThreadOwnsDevice;
+        m_Client->AcquireThreadOwnership();
+        t_MainThreadOwnsDevice = true;
+    }
+    ~DeviceOwnership()
+    {
+        if (m_Client == nullptr)
+            return;
+        t_MainThreadOwnsDevice = m_WasOwner;
+        m_Client->ReleaseThreadOwnership();
+    }
+    DeviceOwnership(const DeviceOwnership&) = delete;
+    DeviceOwnership& operator=(const DeviceOwnership&) = delete;
+
+private:
+    GfxDevice* m_Client = nullptr;
+    bool m_WasOwner = false;
+};
+
+// True on the render thread behind a client: the client's records are not ours to write.
+bool OnRenderThreadBehindClient()
+{
+    GfxDevice* current = CurrentGfxDevice();
+    return current != nullptr && current != LiveGfxDeviceMetal() && !t_MainThreadOwnsDevice;
+}
+
 class MetalShellSurfaces final : public IShellRenderSurfaceService
 {
 public:
@@ -65,19 +107,40 @@ public:
     RenderSurfaceBase* CreateMetalRenderSurface(RenderSurfaceBase* existing, bool isColor, metal::Texture* texture,
                                                 metal::Texture* second, const SurfaceDescriptor& descriptor) override
     {
+        DeviceOwnership ownership;
         GfxDevice* current = CurrentGfxDevice();
         if (Device("CreateMetalRenderSurface") == nullptr || current == nullptr)
             return nullptr;
         const int32_t samples =
             texture != nullptr ? static_cast<int32_t>(texture->SampleCount()) : std::max(descriptor.samples, 1);
         const MetalExternalSurfaceDesc desc = ExternalDesc(descriptor, samples);
+        const bool renderThread = OnRenderThreadBehindClient();
+        if (existing == nullptr && renderThread)
+        {
+            EngineLogFormat(kMetalShellSurfacesSource, __LINE__, kLogModeError,
+                            "CreateMetalRenderSurface: a new surface is made on the main thread, not while the render "
+                            "thread runs a frame");
+            return nullptr;
+        }
         RenderSurfaceBase* surface = existing != nullptr ? existing : CreateExternalRenderSurface(isColor, desc);
         if (surface == nullptr)
             return nullptr;
-        const int32_t textureID = surface->textureID != 0 ? surface->textureID : current->CreateTextureID();
-        RegisterMetalTexture(textureID, texture);
-        SetupExternalRenderSurface(surface, isColor, 2, textureID, 0, desc);
         RenderSurfaceMetal* record = DeviceRecord(surface);
+        const int32_t textureID = record->textureID != 0 ? record->textureID : current->CreateTextureID();
+        RegisterMetalTexture(textureID, texture);
+        if (renderThread)
+        {
+            record->textureID = textureID;
+            record->flags = 0;
+            record->dimension = 2;
+            record->width = desc.width;
+            record->height = desc.height;
+            record->depth = desc.depth;
+            record->samples = std::clamp(desc.samples, 1, 4);
+            record->backBuffer = false;
+        }
+        else
+            SetupExternalRenderSurface(surface, isColor, 2, textureID, 0, desc);
         HoldShellTexture(record->texture, texture);
         HoldShellTexture(record->resolveOrStencil, second);
         record->metalFlags = 0;
@@ -89,6 +152,7 @@ public:
     RenderSurfaceBase* CreatePlaceholderSurface(RenderSurfaceBase* existing, bool isColor,
                                                 const SurfaceDescriptor& descriptor) override
     {
+        DeviceOwnership ownership;
         GfxDevice* current = CurrentGfxDevice();
         if (Device("CreatePlaceholderSurface") == nullptr || current == nullptr)
             return nullptr;
@@ -102,10 +166,11 @@ public:
 
     void DestroyRenderSurface(RenderSurfaceBase* surface) override
     {
+        DeviceOwnership ownership;
         GfxDevice* current = CurrentGfxDevice();
         if (surface == nullptr || current == nullptr || LiveGfxDeviceMetal() == nullptr)
             return;
-        const int32_t textureID = surface->textureID;
+        const int32_t textureID = DeviceRecord(surface)->textureID;
         // The device drops the textures and the ID's entry with the object.
         current->DestroyRenderSurface(surface);
         if (textureID != 0)
@@ -116,6 +181,7 @@ public:
 
     void ApplyRecreatedSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth) override
     {
+        DeviceOwnership ownership;
         GfxDeviceMetal* device = Device("ApplyRecreatedSurfaces");
         if (device == nullptr || color == nullptr)
             return;
@@ -131,6 +197,7 @@ public:
 
     void SetBackBufferFromSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth) override
     {
+        DeviceOwnership ownership;
         if (GfxDeviceMetal* device = Device("SetBackBufferFromSurfaces"))
             device->UseShellBackBuffer(color != nullptr ? DeviceRecord(color) : nullptr,
                                        depth != nullptr ? DeviceRecord(depth) : nullptr);
@@ -138,6 +205,7 @@ public:
 
     void BlitToSystemBuffers(RenderSurfaceBase* source, RenderSurfaceBase* color, RenderSurfaceBase*) override
     {
+        DeviceOwnership ownership;
         GfxDeviceMetal* device = Device("BlitToSystemBuffers");
         if (device != nullptr && source != nullptr && color != nullptr)
             device->BlitToSystemSurface(DeviceRecord(source), DeviceRecord(color));
@@ -163,12 +231,15 @@ private:
                             "%s: no Metal device, the shell's surfaces are not wrapped", caller);
         return device;
     }
+    // The ID the device's record holds: behind a render thread it may have
+    // been given there, unknown to the client's record.
     static void ReleaseTexture(GfxDevice& current, RenderSurfaceBase* surface)
     {
-        if (surface->textureID == 0)
+        const int32_t textureID = DeviceRecord(surface)->textureID;
+        if (textureID == 0)
             return;
-        DeleteMetalTexture(surface->textureID);
-        current.ReleaseTextureID(surface->textureID);
+        DeleteMetalTexture(textureID);
+        current.ReleaseTextureID(textureID);
     }
 };
 

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/MetalTextures.h"
 #include "Runtime/GfxDevice/metal/Tests/MetalTestShell.h"
 #include "Runtime/platform/ShellGraphicsServices.h"
+#include "Runtime/platform/ShellHooks.h"
 #include "Runtime/platform/ShellRenderSurfaces.h"
 
 namespace
@@ -149,5 +152,116 @@ TEST_F(MetalShellSurfacesTest, ARecreationMakesTheNextFrameTakeANewDrawable)
     EXPECT_EQ(m_Shell.Calls()[0], "StartFrameRendering");
     DestroyRenderSurface(color);
     DestroyRenderSurface(depth);
+}
+} // namespace
+
+#include "Runtime/GfxDevice/GfxDeviceClient.h"
+
+namespace
+{
+// A shell that keeps its main surfaces as the player's does: made on the main
+// thread through the shell's surface calls, the drawable wrapped each frame
+// from the device's thread.
+class WrappingShell final : public IMetalShellService
+{
+public:
+    explicit WrappingShell(MetalTestShell& base)
+        : m_Base(base)
+        , m_Service(MetalShellServiceSlot(), this)
+        , m_SavedCallbacks(GetShellCallbacks())
+    {
+        // The shell has chosen Metal.
+        ShellCallbacks callbacks = m_SavedCallbacks;
+        callbacks.selectedRenderingApi = [] { return 4; };
+        SetShellCallbacks(callbacks);
+    }
+    ~WrappingShell() { SetShellCallbacks(m_SavedCallbacks); }
+    void MakeSurfaces()
+    {
+        m_Color = CreatePlaceholderSurface(nullptr, true, kSize);
+        m_Depth = MetalDepthSurface(nullptr, m_Base.Depth().texture, m_Base.Depth().resolveOrStencil, kSize);
+        ApplyRecreatedSurfaces(m_Color, m_Depth);
+    }
+    void DestroySurfaces()
+    {
+        DestroyRenderSurface(m_Color);
+        DestroyRenderSurface(m_Depth);
+    }
+    metal::Bundle* FrameworkBundle() override { return m_Base.FrameworkBundle(); }
+    metal::Device* ShellMetalDevice() override { return m_Base.ShellMetalDevice(); }
+    void InitMainDisplayRendering() override {}
+    metal::CommandQueue* MainSurfaceCommandQueue() override { return m_Base.MainSurfaceCommandQueue(); }
+    RenderSurfaceBase* MainSurfaceColor() override { return m_Color; }
+    RenderSurfaceBase* MainSurfaceDepth() override { return m_Depth; }
+    void StartFrameRendering() override
+    {
+        m_Drawable = Ref<metal::Drawable>::Adopt(m_Base.Layer().NextDrawable());
+        MetalColorSurface(m_Color, m_Drawable->GetTexture(), nullptr, kSize);
+    }
+    void EndFrameRendering(metal::CommandBuffer* commandBuffer) override
+    {
+        if (commandBuffer != nullptr && m_Drawable)
+            commandBuffer->PresentDrawable(m_Drawable.Get());
+    }
+    void PresentCallback(VeltoFrameStats*) override {}
+    void SetMainDisplayRenderTarget() override {}
+
+private:
+    static constexpr SurfaceDescriptor kSize{8, 4, 1, 1, 1};
+    MetalTestShell& m_Base;
+    RenderSurfaceBase* m_Color = nullptr;
+    RenderSurfaceBase* m_Depth = nullptr;
+    Ref<metal::Drawable> m_Drawable;
+    ScopedOwnerService<IMetalShellService> m_Service;
+    ShellCallbacks m_SavedCallbacks;
+};
+
+std::vector<std::string> RunWrappedScene(bool threaded, std::array<uint8_t, 4>& pixel)
+{
+    MetalTestShell base;
+    WrappingShell shell(base);
+    RegisterMetalGfxDevice();
+    GfxDevice* device = threaded ? CreateClientDevice(kGfxRendererMetal, kGfxCreateThreaded)
+                                 : CreateGfxDeviceMetal(kGfxRendererMetal, 0);
+    EXPECT_NE(device, nullptr);
+    if (device == nullptr)
+        return {};
+    SetCurrentGfxDevice(device);
+    shell.MakeSurfaces();
+    for (const ColorRGBAf& color : {ColorRGBAf{1.0f, 0.0f, 0.0f, 1.0f}, ColorRGBAf{0.0f, 0.0f, 1.0f, 1.0f}})
+    {
+        device->BeginFrame();
+        device->Clear(3, color, 1.0f, 0);
+        device->EndFrame();
+        device->PresentFrame();
+    }
+    device->BeginFrame();
+    device->Clear(3, ColorRGBAf{0.0f, 1.0f, 0.0f, 1.0f}, 1.0f, 0);
+    device->ReadPixels(2, 1, 1, 1, pixel.data());
+    device->EndFrame();
+    shell.DestroySurfaces();
+    device->FinishCommands();
+    SetCurrentGfxDevice(nullptr);
+    delete device;
+    SetUnderlyingGfxDevice(nullptr);
+    base.Device()->WaitForIdle();
+    return base.Device()->EncodedCommands();
+}
+
+// Behind the render thread the shell's records are the client's: the device
+// must read their counterparts, or it draws into garbage.
+TEST(MetalShellSurfacesThreadedTest, SurfacesTheShellWrapsRenderTheSameDirectAndBehindTheRenderThread)
+{
+    std::array<uint8_t, 4> direct{}, threaded{};
+    const std::vector<std::string> directLines = RunWrappedScene(false, direct);
+    const std::vector<std::string> threadedLines = RunWrappedScene(true, threaded);
+    ASSERT_FALSE(directLines.empty());
+    EXPECT_EQ(direct, (std::array<uint8_t, 4>{0, 255, 0, 255}));
+    EXPECT_EQ(threaded, direct);
+    EXPECT_EQ(threadedLines, directLines);
+    size_t drawables = 0;
+    for (const std::string& line : directLines)
+        drawables += line.find("color0(drawable") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(drawables, 3u) << "each frame renders into its own drawable";
 }
 } // namespace
