@@ -96,18 +96,14 @@ namespace
 {
 TEST_F(ShellTest, WithAMetalDeviceTheMainDisplayGetsAMetalSurfaceThatPresentsItsDrawable)
 {
-    metal::Ref<metal::Device> gpu = metal::Ref<metal::Device>::Adopt(metal::Device::Create({}));
-    metal::InstallSystemDefaultDevice(gpu.Get());
-    Recorder().apiList = {16, 8};
-    MakeHost(kit::DeviceProfile());
-    Launch();
+    LaunchOnMetalDevice();
     ASSERT_EQ(ShellSelectedRenderingAPI(), apiMetal);
     DisplayConnection* main = DisplayManager::Instance().MainDisplay();
     ASSERT_NE(main->Surface(), nullptr);
     ASSERT_EQ(main->Surface()->api, apiMetal);
     VeltoDisplaySurfaceMTL* surface = main->SurfaceMTL();
     ASSERT_NE(surface, nullptr);
-    EXPECT_EQ(surface->device.Get(), gpu.Get());
+    EXPECT_EQ(surface->device.Get(), m_MetalDevice.Get());
     EXPECT_EQ(surface->layer->pixelFormat, 80u);
     EXPECT_EQ(surface->layer->drawableWidth, surface->systemWidth);
     ASSERT_TRUE(surface->depthTexture);
@@ -124,7 +120,6 @@ TEST_F(ShellTest, WithAMetalDeviceTheMainDisplayGetsAMetalSurfaceThatPresentsIts
     buffer->WaitUntilCompleted();
     EXPECT_TRUE(drawable->IsPresented());
     EXPECT_TRUE(Recorder().assertions.empty()) << Recorder().assertions.front();
-    metal::InstallSystemDefaultDevice(nullptr);
 }
 } // namespace
 
@@ -139,11 +134,7 @@ const RecordedSurface& Recorded(RenderSurfaceBase* surface)
 // and off screen: what each wraps, and whether the present blits.
 TEST_F(ShellTest, MetalEngineSurfacesWrapTheDrawableOrTheTargetAndOnlyAnOffscreenTargetIsBlitted)
 {
-    metal::Ref<metal::Device> gpu = metal::Ref<metal::Device>::Adopt(metal::Device::Create({}));
-    metal::InstallSystemDefaultDevice(gpu.Get());
-    Recorder().apiList = {16, 8};
-    MakeHost(kit::DeviceProfile());
-    Launch();
+    LaunchOnMetalDevice();
     ASSERT_EQ(ShellSelectedRenderingAPI(), apiMetal);
     DisplayConnection* main = DisplayManager::Instance().MainDisplay();
     VeltoDisplaySurfaceMTL* surface = main->SurfaceMTL();
@@ -192,7 +183,6 @@ TEST_F(ShellTest, MetalEngineSurfacesWrapTheDrawableOrTheTargetAndOnlyAnOffscree
     EXPECT_EQ(Recorded(surface->renderColorBuffer).metalSecond, surface->systemColorTexture.Get());
     EndFrameRenderingAllDisplays();
     EXPECT_TRUE(Recorder().assertions.empty()) << Recorder().assertions.front();
-    metal::InstallSystemDefaultDevice(nullptr);
 }
 } // namespace
 
@@ -203,11 +193,7 @@ namespace
 // renders into it, at the system size too.
 TEST_F(ShellTest, UnderMetalTheTextureCacheMakesBgraTexturesAndServesTheTarget)
 {
-    metal::Ref<metal::Device> gpu = metal::Ref<metal::Device>::Adopt(metal::Device::Create({}));
-    metal::InstallSystemDefaultDevice(gpu.Get());
-    Recorder().apiList = {16, 8};
-    MakeHost(kit::DeviceProfile());
-    Launch();
+    LaunchOnMetalDevice();
     ASSERT_EQ(ShellSelectedRenderingAPI(), apiMetal);
 
     void* cache = CreateTextureCache();
@@ -246,6 +232,5 @@ TEST_F(ShellTest, UnderMetalTheTextureCacheMakesBgraTexturesAndServesTheTarget)
     EXPECT_EQ(surface->cacheTexture, nullptr);
     EXPECT_FALSE(surface->targetColorRT) << "back to rendering into the drawable";
     EXPECT_TRUE(Recorder().assertions.empty()) << Recorder().assertions.front();
-    metal::InstallSystemDefaultDevice(nullptr);
 }
 } // namespace

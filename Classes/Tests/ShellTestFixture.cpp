@@ -198,6 +198,11 @@ void ShellTest::SetUp()
 
 void ShellTest::TearDown()
 {
+    if (m_MetalDevice)
+    {
+        metal::InstallSystemDefaultDevice(nullptr);
+        m_MetalDevice.Reset();
+    }
     SetElapsedRealtimeClock(nullptr);
     g_HostClock = nullptr;
     m_Host.reset();
@@ -221,6 +226,15 @@ void ShellTest::MakeHost(const kit::DeviceProfile& device)
     SetElapsedRealtimeClock([] { return g_HostClock->Now(); });
     RecordStartupTime();
     InitShell();
+}
+
+void ShellTest::LaunchOnMetalDevice()
+{
+    m_MetalDevice = metal::Ref<metal::Device>::Adopt(metal::Device::Create({}));
+    metal::InstallSystemDefaultDevice(m_MetalDevice.Get());
+    Recorder().apiList = {16, 8};
+    MakeHost(kit::DeviceProfile());
+    Launch();
 }
 
 void ShellTest::Launch()

@@ -121,15 +121,7 @@ void DestroyTargetBufferMTL(VeltoDisplaySurfaceMTL* surface)
         return;
     surface->targetColorRT.Reset();
     surface->targetAAColorRT.Reset();
-    if (surface->cacheTexture != nullptr)
-        ReleaseCacheTexture(surface->cacheTexture);
-    if (surface->cachePixelBuffer != nullptr)
-        ReleasePixelBuffer(surface->cachePixelBuffer);
-    if (surface->textureCache != nullptr)
-        ReleaseTextureCache(surface->textureCache);
-    surface->cacheTexture = nullptr;
-    surface->cachePixelBuffer = nullptr;
-    surface->textureCache = nullptr;
+    ReleaseSurfaceTextureCache(surface);
 }
 
 void CreateDepthBufferMTL(VeltoDisplaySurfaceMTL* surface)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Classes/Velto/DisplayManager.h"
+#include "Classes/Velto/DisplaySurface.h"
 #include "Classes/Velto/GlesSurfaces.h"
 #include "Classes/VeltoAppController/ShellAssert.h"
 #include "Classes/VeltoAppController/VeltoAppController.h"
@@ -182,4 +183,15 @@ uintptr_t TextureOfCacheTexture(void* texture)
     if (ShellSelectedRenderingAPI() == apiMetal)
         return reinterpret_cast<uintptr_t>(GetMetalTextureFromCVTextureCache(texture));
     return GetGLTextureFromCVTextureCache(texture);
+}
+
+void ReleaseSurfaceTextureCache(VeltoDisplaySurfaceBase* surface)
+{
+    if (surface->cacheTexture != nullptr)
+        ReleaseCacheTexture(surface->cacheTexture);
+    if (surface->cachePixelBuffer != nullptr)
+        ReleasePixelBuffer(surface->cachePixelBuffer);
+    if (surface->textureCache != nullptr)
+        ReleaseTextureCache(surface->textureCache);
+    surface->cacheTexture = surface->cachePixelBuffer = surface->textureCache = nullptr;
 }
