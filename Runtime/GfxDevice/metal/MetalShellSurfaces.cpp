@@ -4,6 +4,7 @@
 // drawable. Main thread, which is the device's thread when it runs direct.
 #include <algorithm>
 
+#include "Runtime/GfxDevice/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/MetalTextures.h"
@@ -88,11 +89,13 @@ private:
     bool m_WasOwner = false;
 };
 
-// True on the render thread behind a client: the client's records are not ours to write.
+// True on the render thread behind a threaded client: the client's records
+// are not ours to write. A client without a render thread runs the device on
+// the caller's thread, which owns both records.
 bool OnRenderThreadBehindClient()
 {
-    GfxDevice* current = CurrentGfxDevice();
-    return current != nullptr && current != LiveGfxDeviceMetal() && !t_MainThreadOwnsDevice;
+    auto* client = dynamic_cast<GfxDeviceClient*>(CurrentGfxDevice());
+    return client != nullptr && client->IsThreaded() && !t_MainThreadOwnsDevice;
 }
 
 class MetalShellSurfaces final : public IShellRenderSurfaceService

@@ -216,13 +216,22 @@ private:
     ShellCallbacks m_SavedCallbacks;
 };
 
-std::vector<std::string> RunWrappedScene(bool threaded, std::array<uint8_t, 4>& pixel)
+enum class SceneDevice
+{
+    direct,
+    clientWithoutThread,
+    clientWithThread,
+};
+
+std::vector<std::string> RunWrappedScene(SceneDevice kind, std::array<uint8_t, 4>& pixel)
 {
     MetalTestShell base;
     WrappingShell shell(base);
     RegisterMetalGfxDevice();
-    GfxDevice* device = threaded ? CreateClientDevice(kGfxRendererMetal, kGfxCreateThreaded)
-                                 : CreateGfxDeviceMetal(kGfxRendererMetal, 0);
+    GfxDevice* device = kind == SceneDevice::direct ? CreateGfxDeviceMetal(kGfxRendererMetal, 0)
+                        : kind == SceneDevice::clientWithThread
+                            ? CreateClientDevice(kGfxRendererMetal, kGfxCreateThreaded)
+                            : CreateClientDevice(kGfxRendererMetal, 0);
     EXPECT_NE(device, nullptr);
     if (device == nullptr)
         return {};
@@ -250,13 +259,16 @@ std::vector<std::string> RunWrappedScene(bool threaded, std::array<uint8_t, 4>& 
 
 // Behind the render thread the shell's records are the client's: the device
 // must read their counterparts, or it draws into garbage.
-TEST(MetalShellSurfacesThreadedTest, SurfacesTheShellWrapsRenderTheSameDirectAndBehindTheRenderThread)
+TEST(MetalShellSurfacesThreadedTest, SurfacesTheShellWrapsRenderTheSameDirectAndBehindTheClientWithOrWithoutItsThread)
 {
-    std::array<uint8_t, 4> direct{}, threaded{};
-    const std::vector<std::string> directLines = RunWrappedScene(false, direct);
-    const std::vector<std::string> threadedLines = RunWrappedScene(true, threaded);
+    std::array<uint8_t, 4> direct{}, unthreaded{}, threaded{};
+    const std::vector<std::string> directLines = RunWrappedScene(SceneDevice::direct, direct);
+    const std::vector<std::string> unthreadedLines = RunWrappedScene(SceneDevice::clientWithoutThread, unthreaded);
+    const std::vector<std::string> threadedLines = RunWrappedScene(SceneDevice::clientWithThread, threaded);
     ASSERT_FALSE(directLines.empty());
     EXPECT_EQ(direct, (std::array<uint8_t, 4>{0, 255, 0, 255}));
+    EXPECT_EQ(unthreaded, direct) << "a client without a render thread";
+    EXPECT_EQ(unthreadedLines, directLines);
     EXPECT_EQ(threaded, direct);
     EXPECT_EQ(threadedLines, directLines);
     size_t drawables = 0;
