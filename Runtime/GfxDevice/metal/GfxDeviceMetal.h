@@ -47,6 +47,17 @@ struct RenderSurfaceMetalDepth : RenderSurfaceMetal
 };
 inline constexpr int32_t kMetalSurfaceResolveOnly = 4;
 
+// Stores a retained object in a raw slot, releasing what it replaces.
+template <typename T>
+void HoldMetalObject(T*& slot, T* object)
+{
+    if (object != nullptr)
+        object->Retain();
+    if (slot != nullptr)
+        slot->Release();
+    slot = object;
+}
+
 // Every surface record of this device is a Metal record (depth records the larger one).
 inline RenderSurfaceMetal* AsMetal(RenderSurfaceBase* surface)
 {

@@ -17,16 +17,6 @@ namespace
 {
 const char kMetalShellSurfacesSource[] = "Runtime/GfxDevice/metal/MetalShellSurfaces.cpp";
 
-template <typename T>
-void HoldShellTexture(T*& slot, T* object)
-{
-    if (object != nullptr)
-        object->Retain();
-    if (slot != nullptr)
-        slot->Release();
-    slot = object;
-}
-
 // The record the Metal device itself reads: the surface, or its counterpart
 // behind the client.
 RenderSurfaceMetal* DeviceRecord(RenderSurfaceBase* surface)
@@ -40,8 +30,8 @@ RenderSurfaceMetal* DeviceRecord(RenderSurfaceBase* surface)
 void DropTextures(RenderSurfaceBase* surface)
 {
     RenderSurfaceMetal* record = DeviceRecord(surface);
-    HoldShellTexture(record->texture, static_cast<metal::Texture*>(nullptr));
-    HoldShellTexture(record->resolveOrStencil, static_cast<metal::Texture*>(nullptr));
+    HoldMetalObject(record->texture, static_cast<metal::Texture*>(nullptr));
+    HoldMetalObject(record->resolveOrStencil, static_cast<metal::Texture*>(nullptr));
 }
 
 MetalExternalSurfaceDesc ExternalDesc(const SurfaceDescriptor& descriptor, int32_t samples)
@@ -144,8 +134,8 @@ public:
         }
         else
             SetupExternalRenderSurface(surface, isColor, 2, textureID, 0, desc);
-        HoldShellTexture(record->texture, texture);
-        HoldShellTexture(record->resolveOrStencil, second);
+        HoldMetalObject(record->texture, texture);
+        HoldMetalObject(record->resolveOrStencil, second);
         record->metalFlags = 0;
         if (!isColor)
             AsMetalDepth(record)->depthKind = second != nullptr ? 2 : 1;

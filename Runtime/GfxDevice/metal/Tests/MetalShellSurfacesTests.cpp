@@ -237,17 +237,7 @@ std::vector<std::string> RunWrappedScene(SceneDevice kind, std::array<uint8_t, 4
         return {};
     SetCurrentGfxDevice(device);
     shell.MakeSurfaces();
-    for (const ColorRGBAf& color : {ColorRGBAf{1.0f, 0.0f, 0.0f, 1.0f}, ColorRGBAf{0.0f, 0.0f, 1.0f, 1.0f}})
-    {
-        device->BeginFrame();
-        device->Clear(3, color, 1.0f, 0);
-        device->EndFrame();
-        device->PresentFrame();
-    }
-    device->BeginFrame();
-    device->Clear(3, ColorRGBAf{0.0f, 1.0f, 0.0f, 1.0f}, 1.0f, 0);
-    device->ReadPixels(2, 1, 1, 1, pixel.data());
-    device->EndFrame();
+    DrawTwoFramesAndReadBack(*device, 3, pixel);
     shell.DestroySurfaces();
     device->FinishCommands();
     SetCurrentGfxDevice(nullptr);
