@@ -26,44 +26,28 @@ public:
         VeltoDisplaySurfaceMTL* surface = MainSurface();
         return surface != nullptr ? surface->commandQueue.Get() : nullptr;
     }
-    // The engine renders straight into the drawable and the depth textures of
-    // the main display.
+    // The display's engine surfaces: the drawable, the multisample or the
+    // off-screen target texture, and depth with stencil (MetalSurfaces.h).
     RenderSurfaceBase* MainSurfaceColor() override
     {
         VeltoDisplaySurfaceMTL* surface = MainSurface();
-        if (surface == nullptr)
-            return nullptr;
-        Describe(m_Color, *surface);
-        m_Color.colorSurface = true;
-        Hold(m_Color.texture, surface->systemColorTexture.Get());
-        return &m_Color;
+        return surface != nullptr ? surface->renderColorBuffer : nullptr;
     }
     RenderSurfaceBase* MainSurfaceDepth() override
     {
         VeltoDisplaySurfaceMTL* surface = MainSurface();
-        if (surface == nullptr)
-            return nullptr;
-        Describe(m_Depth, *surface);
-        m_Depth.depthKind = 2;
-        Hold(m_Depth.texture, surface->depthTexture.Get());
-        Hold(m_Depth.resolveOrStencil, surface->stencilTexture.Get());
-        return &m_Depth;
+        return surface != nullptr ? surface->renderDepthBuffer : nullptr;
     }
     void StartFrameRendering() override { StartFrameRenderingAllDisplays(); }
     void EndFrameRendering(metal::CommandBuffer* commandBuffer) override
     {
+        // The final blit goes on the frame's command buffer before the present.
+        PreparePresentMTL(MainSurface());
         PresentMTL(MainSurface(), commandBuffer);
         EndFrameRenderingAllDisplays();
     }
     void PresentCallback(VeltoFrameStats*) override {}
     void SetMainDisplayRenderTarget() override {}
-
-    ~ShellMetalService()
-    {
-        Hold(m_Color.texture, nullptr);
-        Hold(m_Depth.texture, nullptr);
-        Hold(m_Depth.resolveOrStencil, nullptr);
-    }
 
 private:
     static VeltoDisplaySurfaceMTL* MainSurface()
@@ -78,26 +62,6 @@ private:
         }
         return main->SurfaceMTL();
     }
-    static void Describe(RenderSurfaceMetal& record, const VeltoDisplaySurfaceMTL& surface)
-    {
-        record.width = static_cast<int32_t>(surface.systemWidth);
-        record.height = static_cast<int32_t>(surface.systemHeight);
-        record.depth = 1;
-        record.samples = 1;
-        record.dimension = 2;
-        record.backBuffer = true;
-    }
-    static void Hold(metal::Texture*& slot, metal::Texture* texture)
-    {
-        if (texture != nullptr)
-            texture->Retain();
-        if (slot != nullptr)
-            slot->Release();
-        slot = texture;
-    }
-
-    RenderSurfaceMetal m_Color;
-    RenderSurfaceMetalDepth m_Depth;
 };
 
 ShellMetalService s_ShellMetalService;

@@ -1,8 +1,11 @@
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <iterator>
 
 #include "Classes/Tests/ShellTestFixture.h"
 #include "Classes/Velto/DisplayManager.h"
 #include "Classes/Velto/MetalSurfaces.h"
+#include "Classes/Velto/TextureCache.h"
 #include "Classes/VeltoAppController/VeltoAppController.h"
 
 namespace
@@ -93,18 +96,14 @@ namespace
 {
 TEST_F(ShellTest, WithAMetalDeviceTheMainDisplayGetsAMetalSurfaceThatPresentsItsDrawable)
 {
-    metal::Ref<metal::Device> gpu = metal::Ref<metal::Device>::Adopt(metal::Device::Create({}));
-    metal::InstallSystemDefaultDevice(gpu.Get());
-    Recorder().apiList = {16, 8};
-    MakeHost(kit::DeviceProfile());
-    Launch();
+    LaunchOnMetalDevice();
     ASSERT_EQ(ShellSelectedRenderingAPI(), apiMetal);
     DisplayConnection* main = DisplayManager::Instance().MainDisplay();
     ASSERT_NE(main->Surface(), nullptr);
     ASSERT_EQ(main->Surface()->api, apiMetal);
     VeltoDisplaySurfaceMTL* surface = main->SurfaceMTL();
     ASSERT_NE(surface, nullptr);
-    EXPECT_EQ(surface->device.Get(), gpu.Get());
+    EXPECT_EQ(surface->device.Get(), m_MetalDevice.Get());
     EXPECT_EQ(surface->layer->pixelFormat, 80u);
     EXPECT_EQ(surface->layer->drawableWidth, surface->systemWidth);
     ASSERT_TRUE(surface->depthTexture);
@@ -121,6 +120,117 @@ TEST_F(ShellTest, WithAMetalDeviceTheMainDisplayGetsAMetalSurfaceThatPresentsIts
     buffer->WaitUntilCompleted();
     EXPECT_TRUE(drawable->IsPresented());
     EXPECT_TRUE(Recorder().assertions.empty()) << Recorder().assertions.front();
-    metal::InstallSystemDefaultDevice(nullptr);
+}
+} // namespace
+
+namespace
+{
+const RecordedSurface& Recorded(RenderSurfaceBase* surface)
+{
+    return *reinterpret_cast<const RecordedSurface*>(surface);
+}
+
+// The engine surfaces of the main display through a frame, at the system size
+// and off screen: what each wraps, and whether the present blits.
+TEST_F(ShellTest, MetalEngineSurfacesWrapTheDrawableOrTheTargetAndOnlyAnOffscreenTargetIsBlitted)
+{
+    LaunchOnMetalDevice();
+    ASSERT_EQ(ShellSelectedRenderingAPI(), apiMetal);
+    DisplayConnection* main = DisplayManager::Instance().MainDisplay();
+    VeltoDisplaySurfaceMTL* surface = main->SurfaceMTL();
+    ASSERT_NE(surface, nullptr);
+    ASSERT_NE(surface->renderColorBuffer, nullptr);
+    ASSERT_NE(surface->renderDepthBuffer, nullptr);
+    EXPECT_TRUE(Recorded(surface->renderColorBuffer).placeholder) << "the drawable is attached each frame";
+    EXPECT_EQ(Recorded(surface->renderDepthBuffer).metalTexture, surface->depthTexture.Get());
+    EXPECT_EQ(Recorded(surface->renderDepthBuffer).metalSecond, surface->stencilTexture.Get());
+    EXPECT_TRUE(Recorded(surface->systemColorBuffer).placeholder);
+    EXPECT_TRUE(Recorded(surface->systemDepthBuffer).placeholder);
+
+    StartFrameRenderingAllDisplays();
+    ASSERT_TRUE(surface->systemColorTexture);
+    EXPECT_EQ(Recorded(surface->renderColorBuffer).metalTexture, surface->systemColorTexture.Get());
+    EXPECT_EQ(Recorded(surface->systemColorBuffer).metalTexture, surface->systemColorTexture.Get());
+    const int blitsBefore = Recorder().blits;
+    PreparePresentMTL(surface);
+    EXPECT_EQ(Recorder().blits, blitsBefore) << "rendered straight into the drawable";
+    EndFrameRenderingAllDisplays();
+
+    // Off screen at half the size: the target is rendered and blitted.
+    RenderingSurfaceParams params;
+    params.renderWidth = static_cast<int32_t>(surface->systemWidth / 2);
+    params.renderHeight = static_cast<int32_t>(surface->systemHeight / 2);
+    main->RecreateSurface(params);
+    ASSERT_TRUE(surface->targetColorRT);
+    EXPECT_EQ(Recorded(surface->renderColorBuffer).metalTexture, surface->targetColorRT.Get());
+    EXPECT_EQ(Recorded(surface->renderColorBuffer).descriptor.width, params.renderWidth);
+    StartFrameRenderingAllDisplays();
+    EXPECT_EQ(Recorded(surface->renderColorBuffer).metalTexture, surface->targetColorRT.Get())
+        << "the drawable does not replace an off-screen target";
+    EXPECT_EQ(Recorded(surface->systemColorBuffer).metalTexture, surface->systemColorTexture.Get());
+    PreparePresentMTL(surface);
+    EXPECT_EQ(Recorder().blits, blitsBefore + 1);
+    EndFrameRenderingAllDisplays();
+
+    // Multisampled at the system size: the multisample texture resolves into the drawable.
+    params = RenderingSurfaceParams();
+    params.msaaSamples = 4;
+    main->RecreateSurface(params);
+    ASSERT_FALSE(surface->targetColorRT);
+    ASSERT_TRUE(surface->targetAAColorRT);
+    StartFrameRenderingAllDisplays();
+    EXPECT_EQ(Recorded(surface->renderColorBuffer).metalTexture, surface->targetAAColorRT.Get());
+    EXPECT_EQ(Recorded(surface->renderColorBuffer).metalSecond, surface->systemColorTexture.Get());
+    EndFrameRenderingAllDisplays();
+    EXPECT_TRUE(Recorder().assertions.empty()) << Recorder().assertions.front();
+}
+} // namespace
+
+namespace
+{
+// Under Metal a texture cache lives on the system device: its textures are
+// BGRA8Unorm with the pixel buffer's bytes, and a surface asking for one
+// renders into it, at the system size too.
+TEST_F(ShellTest, UnderMetalTheTextureCacheMakesBgraTexturesAndServesTheTarget)
+{
+    LaunchOnMetalDevice();
+    ASSERT_EQ(ShellSelectedRenderingAPI(), apiMetal);
+
+    void* cache = CreateTextureCache();
+    ASSERT_NE(cache, nullptr) << "no CVOpenGLESTextureCacheCreate error under Metal";
+    void* pixels = CreatePixelBuffer(2, 1);
+    ASSERT_NE(pixels, nullptr);
+    const uint8_t bgra[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    std::copy(std::begin(bgra), std::end(bgra), PixelBufferBytes(pixels));
+    void* texture = CreateTextureFromImage(cache, pixels, 2, 1);
+    ASSERT_NE(texture, nullptr);
+    auto* metalTexture = static_cast<metal::Texture*>(GetMetalTextureFromCVTextureCache(texture));
+    ASSERT_NE(metalTexture, nullptr);
+    EXPECT_EQ(metalTexture->PixelFormat(), metal::kPixelFormatBGRA8Unorm);
+    EXPECT_EQ(TextureOfCacheTexture(texture), reinterpret_cast<uintptr_t>(metalTexture));
+    uint8_t read[8] = {};
+    ASSERT_TRUE(metalTexture->GetBytes(read, 8, {{0, 0, 0}, {2, 1, 1}}, 0, 0));
+    EXPECT_TRUE(std::equal(std::begin(bgra), std::end(bgra), read));
+    EXPECT_EQ(CreateTextureFromImage(cache, pixels, 3, 1), nullptr) << "a size the buffer does not have";
+    ReleaseCacheTexture(texture);
+    ReleasePixelBuffer(pixels);
+    ReleaseTextureCache(cache);
+
+    DisplayConnection* main = DisplayManager::Instance().MainDisplay();
+    VeltoDisplaySurfaceMTL* surface = main->SurfaceMTL();
+    RenderingSurfaceParams params;
+    params.useTextureCache = 1;
+    main->RecreateSurface(params);
+    ASSERT_NE(surface->cacheTexture, nullptr);
+    ASSERT_TRUE(surface->targetColorRT);
+    EXPECT_EQ(surface->targetColorRT.Get(), GetMetalTextureFromCVTextureCache(surface->cacheTexture));
+    EXPECT_EQ(surface->targetColorRT->Label(), "targetColorRT");
+    EXPECT_EQ(surface->targetColorRT->Width(), surface->systemWidth);
+    params.useTextureCache = 0;
+    main->RecreateSurface(params);
+    EXPECT_EQ(surface->textureCache, nullptr);
+    EXPECT_EQ(surface->cacheTexture, nullptr);
+    EXPECT_FALSE(surface->targetColorRT) << "back to rendering into the drawable";
+    EXPECT_TRUE(Recorder().assertions.empty()) << Recorder().assertions.front();
 }
 } // namespace

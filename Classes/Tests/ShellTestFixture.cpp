@@ -74,6 +74,14 @@ public:
     {
         return MakeSurface(existing, isColor, true, 0, 0, 0, d);
     }
+    RenderSurfaceBase* CreateMetalRenderSurface(RenderSurfaceBase* existing, bool isColor, metal::Texture* texture,
+                                                metal::Texture* second, const SurfaceDescriptor& d) override
+    {
+        RenderSurfaceBase* surface = MakeSurface(existing, isColor, false, 0, 0, 0, d);
+        reinterpret_cast<RecordedSurface*>(surface)->metalTexture = texture;
+        reinterpret_cast<RecordedSurface*>(surface)->metalSecond = second;
+        return surface;
+    }
     void DestroyRenderSurface(RenderSurfaceBase* surface) override
     {
         delete reinterpret_cast<RecordedSurface*>(surface);
@@ -190,6 +198,11 @@ void ShellTest::SetUp()
 
 void ShellTest::TearDown()
 {
+    if (m_MetalDevice)
+    {
+        metal::InstallSystemDefaultDevice(nullptr);
+        m_MetalDevice.Reset();
+    }
     SetElapsedRealtimeClock(nullptr);
     g_HostClock = nullptr;
     m_Host.reset();
@@ -213,6 +226,15 @@ void ShellTest::MakeHost(const kit::DeviceProfile& device)
     SetElapsedRealtimeClock([] { return g_HostClock->Now(); });
     RecordStartupTime();
     InitShell();
+}
+
+void ShellTest::LaunchOnMetalDevice()
+{
+    m_MetalDevice = metal::Ref<metal::Device>::Adopt(metal::Device::Create({}));
+    metal::InstallSystemDefaultDevice(m_MetalDevice.Get());
+    Recorder().apiList = {16, 8};
+    MakeHost(kit::DeviceProfile());
+    Launch();
 }
 
 void ShellTest::Launch()

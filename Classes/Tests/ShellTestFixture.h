@@ -11,6 +11,7 @@
 
 #include "Classes/VeltoAppController/VeltoAppController.h"
 #include "Platform/kit/test/Host.h"
+#include "Platform/metal/Metal.h"
 #include "Runtime/platform/ShellHooks.h"
 
 struct RecordedSurface
@@ -19,6 +20,9 @@ struct RecordedSurface
     bool placeholder = false;
     uint32_t texture = 0, renderbuffer = 0, format = 0;
     SurfaceDescriptor descriptor;
+    // Metal: the wrapped texture and the one in the second slot (resolve or stencil).
+    const void* metalTexture = nullptr;
+    const void* metalSecond = nullptr;
 };
 
 struct ShellRecorder
@@ -68,8 +72,12 @@ protected:
     void MakeHost(const kit::DeviceProfile& device = kit::DeviceProfile());
     // Launch and activation; then the scheduled start.
     void Launch();
+    // Makes the host and launches with a kit Metal device installed as the
+    // system's (until TearDown), so the shell chooses Metal.
+    void LaunchOnMetalDevice();
     VeltoAppController& Controller() { return *VeltoAppController::Current(); }
 
     std::unique_ptr<kit::test::Host> m_Host;
+    metal::Ref<metal::Device> m_MetalDevice;
     std::unique_ptr<ScopedShellInputManager> m_Input;
 };

@@ -37,6 +37,7 @@ DisplayConnection::~DisplayConnection()
     {
         auto* metalSurface = static_cast<VeltoDisplaySurfaceMTL*>(m_Surface);
         EndFrameRenderingMTL(metalSurface);
+        DestroyEngineSurfacesMTL(metalSurface);
         DestroySystemBufferMTL(metalSurface);
         DestroyTargetBufferMTL(metalSurface);
         DestroyDepthBufferMTL(metalSurface);
@@ -188,6 +189,7 @@ void DisplayConnection::RecreateSurface(RenderingSurfaceParams params)
             CreateTargetBufferMTL(metalSurface);
         if (depth || !metalSurface->depthTexture)
             CreateDepthBufferMTL(metalSurface);
+        CreateEngineSurfacesMTL(metalSurface);
         MarkDisplaySizeStale(m_Screen);
         return;
     }
@@ -427,7 +429,11 @@ void DestroyAllDisplaySurfaces()
         g_Instance->EnumerateDisplays(
             [](DisplayConnection* c)
             {
-                if (c->Surface() != nullptr && c->Surface()->api != apiMetal)
+                if (c->Surface() == nullptr)
+                    return;
+                if (c->Surface()->api == apiMetal)
+                    DestroyEngineSurfacesMTL(c->SurfaceMTL());
+                else
                     DestroyEngineSurfacesGLES(c->SurfaceGLES());
             });
 }

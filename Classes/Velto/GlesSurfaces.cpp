@@ -129,6 +129,10 @@ bool IsMultisamplingSupported()
 {
     return g_Extensions.multisamplingSupported;
 }
+void MarkMultisamplingSupported()
+{
+    g_Extensions.multisamplingSupported = true;
+}
 GlesObjectCounters& GlesCounters()
 {
     return g_Counters;
@@ -284,13 +288,7 @@ void DestroyTargetBufferGLES(VeltoDisplaySurfaceGLES* surface)
     surface->targetColorRT = 0;
     BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    if (surface->cacheTexture != nullptr)
-        ReleaseCacheTexture(surface->cacheTexture);
-    if (surface->cachePixelBuffer != nullptr)
-        ReleasePixelBuffer(surface->cachePixelBuffer);
-    if (surface->textureCache != nullptr)
-        ReleaseTextureCache(surface->textureCache);
-    surface->cacheTexture = surface->cachePixelBuffer = surface->textureCache = nullptr;
+    ReleaseSurfaceTextureCache(surface);
     DeleteFramebuffer(surface->targetFramebuffer);
     DeleteRenderbuffer(surface->msaaColorRenderbuffer);
     DeleteFramebuffer(surface->msaaFramebuffer);

@@ -20,6 +20,8 @@ struct GlesExtensionFlags
 const GlesExtensionFlags& GlesExtensions();
 // Multisampling is shared with the frame driver.
 bool IsMultisamplingSupported();
+// Metal multisamples on every device (sample counts it refuses become 4).
+void MarkMultisamplingSupported();
 
 void InitRenderingGLES();
 kit::GLContext* CreateSharedGLESContext(const kit::GLContext* context, int32_t api);

@@ -1,5 +1,10 @@
 #include "Classes/Velto/MetalSurfaces.h"
 
+#include "Classes/Velto/GlesSurfaces.h"
+#include "Classes/Velto/RenderPluginDelegate.h"
+#include "Classes/Velto/TextureCache.h"
+#include "Runtime/platform/ShellRenderSurfaces.h"
+
 namespace
 {
 bool g_DescriptorHasUsage = false;
@@ -14,10 +19,22 @@ metal::Ref<metal::Texture> NewTexture(metal::Device* device, const metal::Textur
     return device != nullptr ? metal::Ref<metal::Texture>::Adopt(device->NewTexture(desc))
                              : metal::Ref<metal::Texture>();
 }
+
+SurfaceDescriptor TargetDescriptor(const VeltoDisplaySurfaceMTL& surface)
+{
+    return {static_cast<int32_t>(surface.targetWidth), static_cast<int32_t>(surface.targetHeight), 1,
+            surface.msaaSamples, 1};
+}
+
+SurfaceDescriptor SystemDescriptor(const VeltoDisplaySurfaceMTL& surface)
+{
+    return {static_cast<int32_t>(surface.systemWidth), static_cast<int32_t>(surface.systemHeight), 1, 1, 1};
+}
 } // namespace
 
 void InitRenderingMetal()
 {
+    MarkMultisamplingSupported();
     metal::Ref<metal::Bundle> bundle =
         metal::Ref<metal::Bundle>::Adopt(metal::LoadFrameworkBundle("/System/Library/Frameworks/Metal.framework"));
     const metal::Class* descriptor = bundle ? bundle->ClassNamed("MTLTextureDescriptor") : nullptr;
@@ -64,11 +81,25 @@ void CreateTargetBufferMTL(VeltoDisplaySurfaceMTL* surface)
     if (surface->targetWidth != surface->systemWidth || surface->targetHeight != surface->systemHeight ||
         surface->useTextureCache != 0)
     {
-        desc.textureType = metal::kTextureType2D;
-        if (g_DescriptorHasUsage)
-            desc.usage =
-                metal::kTextureUsageShaderRead | metal::kTextureUsageShaderWrite | metal::kTextureUsageRenderTarget;
-        surface->targetColorRT = NewTexture(surface->device.Get(), desc);
+        if (surface->useTextureCache != 0)
+            surface->textureCache = CreateTextureCache();
+        if (surface->textureCache != nullptr)
+        {
+            surface->cacheTexture = CreateCacheTexture(surface->textureCache, surface->targetWidth,
+                                                       surface->targetHeight, &surface->cachePixelBuffer);
+            surface->targetColorRT = metal::Ref<metal::Texture>(
+                surface->cacheTexture != nullptr
+                    ? static_cast<metal::Texture*>(GetMetalTextureFromCVTextureCache(surface->cacheTexture))
+                    : nullptr);
+        }
+        else
+        {
+            desc.textureType = metal::kTextureType2D;
+            if (g_DescriptorHasUsage)
+                desc.usage =
+                    metal::kTextureUsageShaderRead | metal::kTextureUsageShaderWrite | metal::kTextureUsageRenderTarget;
+            surface->targetColorRT = NewTexture(surface->device.Get(), desc);
+        }
         if (surface->targetColorRT)
             surface->targetColorRT->SetLabel("targetColorRT");
     }
@@ -90,9 +121,7 @@ void DestroyTargetBufferMTL(VeltoDisplaySurfaceMTL* surface)
         return;
     surface->targetColorRT.Reset();
     surface->targetAAColorRT.Reset();
-    surface->cacheTexture = nullptr;
-    surface->cachePixelBuffer = nullptr;
-    surface->textureCache = nullptr;
+    ReleaseSurfaceTextureCache(surface);
 }
 
 void CreateDepthBufferMTL(VeltoDisplaySurfaceMTL* surface)
@@ -125,6 +154,38 @@ void DestroyDepthBufferMTL(VeltoDisplaySurfaceMTL* surface)
     surface->stencilTexture.Reset();
 }
 
+void CreateEngineSurfacesMTL(VeltoDisplaySurfaceMTL* surface)
+{
+    if (surface == nullptr)
+        return;
+    const SurfaceDescriptor system = SystemDescriptor(*surface);
+    const SurfaceDescriptor target = TargetDescriptor(*surface);
+    if (surface->targetAAColorRT)
+        surface->renderColorBuffer = MetalColorSurface(surface->renderColorBuffer, surface->targetAAColorRT.Get(),
+                                                       surface->targetColorRT.Get(), target);
+    else if (surface->targetColorRT)
+        surface->renderColorBuffer =
+            MetalColorSurface(surface->renderColorBuffer, surface->targetColorRT.Get(), nullptr, target);
+    else
+        surface->renderColorBuffer = CreatePlaceholderSurface(surface->renderColorBuffer, true, system);
+    surface->renderDepthBuffer = MetalDepthSurface(surface->renderDepthBuffer, surface->depthTexture.Get(),
+                                                   surface->stencilTexture.Get(), target);
+    surface->systemColorBuffer = CreatePlaceholderSurface(surface->systemColorBuffer, true, system);
+    surface->systemDepthBuffer = CreatePlaceholderSurface(surface->systemDepthBuffer, false, system);
+}
+
+void DestroyEngineSurfacesMTL(VeltoDisplaySurfaceMTL* surface)
+{
+    if (surface == nullptr)
+        return;
+    for (RenderSurfaceBase** field : {&surface->renderColorBuffer, &surface->systemColorBuffer,
+                                      &surface->renderDepthBuffer, &surface->systemDepthBuffer})
+    {
+        DestroyRenderSurface(*field);
+        *field = nullptr;
+    }
+}
+
 bool StartFrameRenderingMTL(VeltoDisplaySurfaceMTL* surface)
 {
     if (surface == nullptr || !surface->layer)
@@ -133,7 +194,36 @@ bool StartFrameRenderingMTL(VeltoDisplaySurfaceMTL* surface)
     if (!surface->drawable)
         return false;
     surface->systemColorTexture = metal::Ref<metal::Texture>(surface->drawable->GetTexture());
-    return static_cast<bool>(surface->systemColorTexture);
+    if (!surface->systemColorTexture)
+    {
+        ReleaseDisplaySurfaces(surface->renderColorBuffer, surface->renderDepthBuffer);
+        return false;
+    }
+    metal::Texture* drawableTexture = surface->systemColorTexture.Get();
+    surface->systemColorBuffer =
+        MetalColorSurface(surface->systemColorBuffer, drawableTexture, nullptr, SystemDescriptor(*surface));
+    if (!surface->targetColorRT)
+    {
+        // Rendering at the system size: straight into the drawable, or into
+        // the multisample texture resolving into it.
+        const SurfaceDescriptor target = TargetDescriptor(*surface);
+        surface->renderColorBuffer =
+            surface->targetAAColorRT
+                ? MetalColorSurface(surface->renderColorBuffer, surface->targetAAColorRT.Get(), drawableTexture, target)
+                : MetalColorSurface(surface->renderColorBuffer, drawableTexture, nullptr, target);
+    }
+    return true;
+}
+
+void PreparePresentMTL(VeltoDisplaySurfaceMTL* surface)
+{
+    if (surface == nullptr)
+        return;
+    if (surface->targetColorRT)
+        BlitToSystemBuffers(surface->renderColorBuffer, surface->systemColorBuffer, surface->systemDepthBuffer);
+    if (RenderPluginDelegate* delegate = ShellRenderDelegate();
+        delegate != nullptr && delegate->RespondsTo("onFrameResolved"))
+        delegate->OnFrameResolved();
 }
 
 void EndFrameRenderingMTL(VeltoDisplaySurfaceMTL* surface)

@@ -8,16 +8,21 @@
 #include <vector>
 
 #include "Classes/Velto/DisplayManager.h"
+#include "Classes/Velto/DisplaySurface.h"
 #include "Classes/Velto/GlesSurfaces.h"
 #include "Classes/VeltoAppController/ShellAssert.h"
 #include "Classes/VeltoAppController/VeltoAppController.h"
 #include "Platform/kit/GLContext.h"
+#include "Platform/metal/Metal.h"
 
 namespace
 {
+// A cache belongs to the main display's GL context, or under Metal to the
+// system device.
 struct TextureCache
 {
     kit::GLContext* context;
+    metal::Ref<metal::Device> device;
 };
 struct PixelBuffer
 {
@@ -28,6 +33,7 @@ struct CacheTexture
 {
     TextureCache* cache;
     GLuint name;
+    metal::Ref<metal::Texture> texture; // under Metal, in place of the name
 };
 // Large enough for any screen; larger requests are refused rather than allocated.
 constexpr uint32_t kMaxDimension = 16384;
@@ -35,13 +41,23 @@ constexpr uint32_t kMaxDimension = 16384;
 
 void* CreateTextureCache()
 {
+    if (ShellSelectedRenderingAPI() == apiMetal)
+    {
+        metal::Device* device = ShellMetalDevice();
+        if (device == nullptr)
+        {
+            std::printf("Error at CVOpenGLESTextureCacheCreate: %d\n", -6660);
+            return nullptr;
+        }
+        return new TextureCache{nullptr, metal::Ref<metal::Device>(device)};
+    }
     kit::GLContext* context = MainDisplayGLESContext();
-    if (ShellSelectedRenderingAPI() == apiMetal || context == nullptr)
+    if (context == nullptr)
     {
         std::printf("Error at CVOpenGLESTextureCacheCreate: %d\n", -6660);
         return nullptr;
     }
-    return new TextureCache{context};
+    return new TextureCache{context, {}};
 }
 
 void FlushTextureCache(void*) {}
@@ -78,6 +94,26 @@ void* CreateTextureFromImage(void* cache, void* pixelBuffer, uint32_t width, uin
         return nullptr;
     }
     auto* cacheRecord = static_cast<TextureCache*>(cache);
+    if (cacheRecord->device)
+    {
+        // A BGRA8Unorm texture holding the buffer's pixels, usable as a render
+        // target and read and written by shaders.
+        metal::TextureDescriptor desc;
+        desc.width = width;
+        desc.height = height;
+        desc.pixelFormat = metal::kPixelFormatBGRA8Unorm;
+        desc.usage =
+            metal::kTextureUsageShaderRead | metal::kTextureUsageShaderWrite | metal::kTextureUsageRenderTarget;
+        metal::Ref<metal::Texture> texture = metal::Ref<metal::Texture>::Adopt(cacheRecord->device->NewTexture(desc));
+        if (!texture)
+        {
+            std::printf("Error at CVOpenGLESTextureCacheCreateTextureFromImage: %d\n", -6661);
+            return nullptr;
+        }
+        texture->ReplaceRegion({{0, 0, 0}, {width, height, 1}}, 0, 0, buffer->bgra.data(),
+                               static_cast<size_t>(width) * 4);
+        return new CacheTexture{cacheRecord, 0, texture};
+    }
     ScopedGLESContext scope(cacheRecord->context);
     GLuint name = 0;
     glGenTextures(1, &name);
@@ -87,7 +123,7 @@ void* CreateTextureFromImage(void* cache, void* pixelBuffer, uint32_t width, uin
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0, GL_RGBA,
                  GL_UNSIGNED_BYTE, buffer->bgra.data());
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
-    return new CacheTexture{cacheRecord, name};
+    return new CacheTexture{cacheRecord, name, {}};
 }
 
 void* CreateCacheTexture(void* cache, uint32_t width, uint32_t height, void** outPixelBuffer)
@@ -103,15 +139,19 @@ void ReleaseCacheTexture(void* texture)
     auto* record = static_cast<CacheTexture*>(texture);
     if (record == nullptr)
         return;
-    ScopedGLESContext scope(record->cache->context);
-    glDeleteTextures(1, &record->name);
+    if (!record->texture)
+    {
+        ScopedGLESContext scope(record->cache->context);
+        glDeleteTextures(1, &record->name);
+    }
     delete record;
 }
 
 void SetCacheTextureLinearClamp(void* texture)
 {
     auto* record = static_cast<CacheTexture*>(texture);
-    if (record == nullptr)
+    // A Metal texture is sampled with the sampler its user binds.
+    if (record == nullptr || record->texture)
         return;
     ScopedGLESContext scope(record->cache->context);
     GLint previous = 0;
@@ -131,14 +171,27 @@ uint32_t GetGLTextureFromCVTextureCache(void* texture)
     return texture != nullptr ? static_cast<CacheTexture*>(texture)->name : 0;
 }
 
-void* GetMetalTextureFromCVTextureCache(void*)
+void* GetMetalTextureFromCVTextureCache(void* texture)
 {
     if (ShellSelectedRenderingAPI() != apiMetal)
         ShellFatalAssert("VeltoSelectedRenderingAPI() == apiMetal");
-    return nullptr;
+    return texture != nullptr ? static_cast<CacheTexture*>(texture)->texture.Get() : nullptr;
 }
 
 uintptr_t TextureOfCacheTexture(void* texture)
 {
+    if (ShellSelectedRenderingAPI() == apiMetal)
+        return reinterpret_cast<uintptr_t>(GetMetalTextureFromCVTextureCache(texture));
     return GetGLTextureFromCVTextureCache(texture);
+}
+
+void ReleaseSurfaceTextureCache(VeltoDisplaySurfaceBase* surface)
+{
+    if (surface->cacheTexture != nullptr)
+        ReleaseCacheTexture(surface->cacheTexture);
+    if (surface->cachePixelBuffer != nullptr)
+        ReleasePixelBuffer(surface->cachePixelBuffer);
+    if (surface->textureCache != nullptr)
+        ReleaseTextureCache(surface->textureCache);
+    surface->cacheTexture = surface->cachePixelBuffer = surface->textureCache = nullptr;
 }

@@ -5,6 +5,8 @@
 // buffer's contents uploaded at creation. Main thread only.
 #include <cstdint>
 
+struct VeltoDisplaySurfaceBase;
+
 void* CreateTextureCache();
 void FlushTextureCache(void* cache);
 void ReleaseTextureCache(void* cache);
@@ -22,3 +24,5 @@ void SetCacheTextureLinearClamp(void* texture);
 uint32_t GetGLTextureFromCVTextureCache(void* texture);
 void* GetMetalTextureFromCVTextureCache(void* texture);
 uintptr_t TextureOfCacheTexture(void* texture);
+// Releases a display surface's cache texture, pixel buffer and cache, and clears them.
+void ReleaseSurfaceTextureCache(VeltoDisplaySurfaceBase* surface);

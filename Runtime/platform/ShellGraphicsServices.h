@@ -23,6 +23,10 @@
 #include "Runtime/core/Utilities/OwnerService.h"
 
 struct RenderSurfaceBase; // the graphics device's surface record
+namespace metal
+{
+class Texture;
+} // namespace metal
 struct GLESBlitResources; // GlesContextBridge.h
 struct SurfaceDescriptor; // ShellHooks.h
 
@@ -62,6 +66,14 @@ public:
     virtual RenderSurfaceBase* CreatePlaceholderSurface(RenderSurfaceBase* existing, bool isColor,
                                                         const SurfaceDescriptor& descriptor) = 0;
     virtual void DestroyRenderSurface(RenderSurfaceBase* surface) = 0;
+    // A surface over a Metal texture and the texture of its second slot (the
+    // resolve target of a colour surface, the stencil of a depth surface).
+    // Back ends without Metal textures have none to wrap.
+    virtual RenderSurfaceBase* CreateMetalRenderSurface(RenderSurfaceBase*, bool, metal::Texture*, metal::Texture*,
+                                                        const SurfaceDescriptor&)
+    {
+        return nullptr;
+    }
     virtual void RegisterSystemFramebufferGLES(RenderSurfaceBase* color, RenderSurfaceBase* depth,
                                                uint32_t framebuffer) = 0;
     virtual void ApplyRecreatedSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth) = 0;

@@ -46,6 +46,12 @@ public:
         return nullptr;
     }
     void DestroyRenderSurface(RenderSurfaceBase*) override {}
+    RenderSurfaceBase* CreateMetalRenderSurface(RenderSurfaceBase*, bool, metal::Texture*, metal::Texture*,
+                                                const SurfaceDescriptor&) override
+    {
+        Skipped();
+        return nullptr;
+    }
     void RegisterSystemFramebufferGLES(RenderSurfaceBase*, RenderSurfaceBase*, uint32_t) override { Skipped(); }
     void ApplyRecreatedSurfaces(RenderSurfaceBase*, RenderSurfaceBase*) override { Skipped(); }
     void SetBackBufferFromSurfaces(RenderSurfaceBase*, RenderSurfaceBase*) override { Skipped(); }
@@ -116,6 +122,24 @@ RenderSurfaceBase* CreateGLESRenderSurface(RenderSurfaceBase* existing, bool isC
                                            const SurfaceDescriptor& descriptor)
 {
     return Surfaces().CreateGLESRenderSurface(existing, isColor, texture, renderbuffer, glFormat, descriptor);
+}
+
+RenderSurfaceBase* CreateMetalRenderSurface(RenderSurfaceBase* existing, bool isColor, metal::Texture* texture,
+                                            const SurfaceDescriptor& descriptor)
+{
+    return Surfaces().CreateMetalRenderSurface(existing, isColor, texture, nullptr, descriptor);
+}
+
+RenderSurfaceBase* MetalColorSurface(RenderSurfaceBase* existing, metal::Texture* texture, metal::Texture* resolve,
+                                     const SurfaceDescriptor& descriptor)
+{
+    return Surfaces().CreateMetalRenderSurface(existing, true, texture, resolve, descriptor);
+}
+
+RenderSurfaceBase* MetalDepthSurface(RenderSurfaceBase* existing, metal::Texture* depth, metal::Texture* stencil,
+                                     const SurfaceDescriptor& descriptor)
+{
+    return Surfaces().CreateMetalRenderSurface(existing, false, depth, stencil, descriptor);
 }
 
 RenderSurfaceBase* CreatePlaceholderSurface(RenderSurfaceBase* existing, bool isColor,

@@ -10,9 +10,23 @@
 
 #include "Runtime/platform/ShellHooks.h"
 
+namespace metal
+{
+class Texture;
+} // namespace metal
+
 RenderSurfaceBase* CreateGLESRenderSurface(RenderSurfaceBase* existing, bool isColor, uint32_t texture,
                                            uint32_t renderbuffer, uint32_t glFormat,
                                            const SurfaceDescriptor& descriptor);
+// Metal: a surface over the shell's texture, with the texture's pixel format
+// and sample count; the colour form keeps the resolve texture (or null), the
+// depth form the stencil texture, in the surface's second slot.
+RenderSurfaceBase* CreateMetalRenderSurface(RenderSurfaceBase* existing, bool isColor, metal::Texture* texture,
+                                            const SurfaceDescriptor& descriptor);
+RenderSurfaceBase* MetalColorSurface(RenderSurfaceBase* existing, metal::Texture* texture, metal::Texture* resolve,
+                                     const SurfaceDescriptor& descriptor);
+RenderSurfaceBase* MetalDepthSurface(RenderSurfaceBase* existing, metal::Texture* depth, metal::Texture* stencil,
+                                     const SurfaceDescriptor& descriptor);
 // Null for a new surface under an API other than OpenGL ES or Metal.
 RenderSurfaceBase* CreatePlaceholderSurface(RenderSurfaceBase* existing, bool isColor,
                                             const SurfaceDescriptor& descriptor);

@@ -14,6 +14,7 @@
 #include "Runtime/core/Jobs/SpinSemaphore.h"
 #include "Runtime/memory/MemoryManager.h"
 #include "Runtime/platform/GlesContextBridge.h"
+#include "Runtime/platform/ShellGraphicsServices.h"
 
 namespace
 {
@@ -145,9 +146,23 @@ void RegisterMetalGfxDevice()
     SetMetalProgramCreator(&CreateGpuProgramMetal);
 }
 
+namespace
+{
+GfxDeviceMetal* s_LiveDevice = nullptr;
+} // namespace
+
+GfxDeviceMetal* LiveGfxDeviceMetal()
+{
+    return s_LiveDevice;
+}
+
 GfxDeviceMetal::GfxDeviceMetal(int32_t memoryLabel)
     : m_FrameSemaphore(std::make_shared<SpinSemaphore>(kMaxFramesInFlight))
 {
+    // The shell wraps its textures through this device while it lives.
+    s_LiveDevice = this;
+    m_PreviousSurfaceService = ShellRenderSurfaceServiceSlot().Register(&MetalShellSurfaceService());
+
     m_MemoryLabel = memoryLabel;
     m_Renderer = kGfxRendererMetal;
     m_Threadable = true;
@@ -184,6 +199,10 @@ GfxDeviceMetal::GfxDeviceMetal(int32_t memoryLabel)
 
 GfxDeviceMetal::~GfxDeviceMetal()
 {
+    if (&ShellRenderSurfaceServiceSlot().Get() == &MetalShellSurfaceService())
+        ShellRenderSurfaceServiceSlot().Register(m_PreviousSurfaceService);
+    if (s_LiveDevice == this)
+        s_LiveDevice = nullptr;
     EndCurrentRenderPass();
     ReleaseSharedDeviceResources();
     m_VertexDeclarations.Clear();

@@ -25,6 +25,7 @@
 class BufferMetal;
 class ComputeBufferMetal;
 class SpinSemaphore;
+class IShellRenderSurfaceService;
 struct GraphicsCaps;
 
 // A render surface of this back end: the base record, then the Metal textures
@@ -45,6 +46,17 @@ struct RenderSurfaceMetalDepth : RenderSurfaceMetal
     metal::Texture* resolvedStencil = nullptr;
 };
 inline constexpr int32_t kMetalSurfaceResolveOnly = 4;
+
+// Stores a retained object in a raw slot, releasing what it replaces.
+template <typename T>
+void HoldMetalObject(T*& slot, T* object)
+{
+    if (object != nullptr)
+        object->Retain();
+    if (slot != nullptr)
+        slot->Release();
+    slot = object;
+}
 
 // Every surface record of this device is a Metal record (depth records the larger one).
 inline RenderSurfaceMetal* AsMetal(RenderSurfaceBase* surface)
@@ -189,6 +201,12 @@ public:
     void CopyTextureSlice(int32_t source, int32_t sourceElement, int32_t sourceMip, int32_t destination,
                           int32_t destinationElement, int32_t destinationMip) override;
     void GenerateMips(RenderSurfaceBase* surface) override;
+    // Constant buffers of kernels live in the constant ring: a created buffer
+    // is only its size, and an update copies every buffer's bytes into a new
+    // block bound at the buffer's place in the list.
+    void CreateComputeConstantBuffers(int32_t count, const uint32_t* sizes, int32_t* outIDs) override;
+    void DestroyComputeConstantBuffers(int32_t count, int32_t* ids) override;
+    void UpdateComputeConstantBuffers(int32_t count, int32_t* ids, uint32_t dirtyMask, const uint8_t* data) override;
     void UpdateComputeResources(int32_t textureCount, const int32_t* textures, int32_t bufferCount,
                                 const int32_t* buffers) override;
     void CopyComputeBufferCount(int32_t source, int32_t destination, uint32_t destinationOffset) override;
@@ -233,6 +251,14 @@ public:
     void EndCurrentRenderPass();
     // After the shell recreated the layer's surfaces: starts the next frame on them.
     void OnSurfaceRecreated(RenderSurfaceBase* color, RenderSurfaceBase* depth);
+    // The shell's surfaces become the back buffer (copied into the back-buffer
+    // records); the next frame asks the shell for a fresh drawable even when
+    // no present came in between.
+    void UseShellBackBuffer(RenderSurfaceBase* color, RenderSurfaceBase* depth);
+    // The final blit: the source's resolved (or own) texture drawn over the
+    // whole texture of the system colour surface.
+    void BlitToSystemSurface(RenderSurfaceBase* source, RenderSurfaceBase* color);
+    const MetalBlitter& FinalBlitter() const { return m_FinalBlitter; }
     // The current command buffer (the shell presents its drawable on it).
     metal::CommandBuffer* GetCurrentCommandBuffer() { return m_Encoders.commandBuffer.Get(); }
 
@@ -318,12 +344,17 @@ private:
     int32_t m_TextureBindings[6][32] = {};
     int32_t m_FirstStreamIndex = 0; // of the last prepared draw
     std::map<int32_t, std::unique_ptr<ComputeBufferMetal>> m_ComputeBuffers;
+    std::map<int32_t, uint32_t> m_ComputeConstantSizes;
+    int32_t m_LastComputeConstantID = 0;
     MetalComputeProgram* m_CurrentCompute = nullptr;
     metal::ComputePipelineState* m_CurrentComputeState = nullptr;
     int32_t m_RandomWriteTextures[8] = {};
     int32_t m_RandomWriteBuffers[8] = {};
     int32_t m_HighestRandomWrite = -1;
     MetalBlitter m_CopyBlitter;
+    MetalBlitter m_FinalBlitter;
+    // The render-surface service the Metal device replaced while it lives.
+    IShellRenderSurfaceService* m_PreviousSurfaceService = nullptr;
     VertexDeclarationCacheMetal m_VertexDeclarations;
     RenderTargetSetup m_ActiveSetup;
     bool m_RenderPassActive = false;
@@ -363,5 +394,10 @@ RenderSurfaceBase* SetupExternalRenderSurface(RenderSurfaceBase* surface, bool i
 // The factory entry: null (caps untouched) when the shell has no Metal device.
 GfxDevice* CreateGfxDeviceMetal(int32_t renderer, uint32_t flags);
 void DetectMetalCaps(GraphicsCaps& caps);
+// The Metal device alive in this process (the real one behind a client), or null.
+GfxDeviceMetal* LiveGfxDeviceMetal();
+// The shell's render-surface calls served by the Metal device.
+IShellRenderSurfaceService& MetalShellSurfaceService();
+
 // Registers CreateGfxDeviceMetal for renderer 16.
 void RegisterMetalGfxDevice();

@@ -171,7 +171,15 @@ void GfxDeviceMetal::CopyTexturePair(metal::Texture* source, metal::Texture* des
     metal::Ref<metal::Texture> view;
     if (source->PixelFormat() != destination->PixelFormat())
     {
-        if (IsMetalPixelFormatViewCompatible(destination->PixelFormat()))
+        // A view reinterprets the bytes, so it needs pixels of the same size;
+        // another size converts with the shader blitter when it can draw into
+        // the destination.
+        const metal::PixelFormatLayout from = metal::LayoutOfPixelFormat(source->PixelFormat());
+        const metal::PixelFormatLayout to = metal::LayoutOfPixelFormat(destination->PixelFormat());
+        const bool sameSize =
+            from.bytes == to.bytes && from.blockWidth == to.blockWidth && from.blockHeight == to.blockHeight;
+        if (IsMetalPixelFormatViewCompatible(destination->PixelFormat()) ||
+            (!sameSize && IsMetalPixelFormatRenderable(destination->PixelFormat())))
         {
             // Converting copies draw whole levels with the shader blitter.
             if (!m_CopyBlitter.PrepareForTarget(destination))
@@ -183,7 +191,8 @@ void GfxDeviceMetal::CopyTexturePair(metal::Texture* source, metal::Texture* des
             return;
         }
         // Otherwise the bytes are copied through a view of the destination in the source's format.
-        view = metal::Ref<metal::Texture>::Adopt(destination->NewTextureView(source->PixelFormat()));
+        if (sameSize)
+            view = metal::Ref<metal::Texture>::Adopt(destination->NewTextureView(source->PixelFormat()));
         if (!view)
         {
             ConsolePrintf("Metal: Copy from pixel format %u to %u is not supported\n", source->PixelFormat(),
@@ -274,7 +283,13 @@ void GfxDeviceMetal::CopyTextureRegion(int32_t source, int32_t sourceElement, in
     {
         view = metal::Ref<metal::Texture>::Adopt(to->NewTextureView(from->PixelFormat()));
         if (!view)
+        {
+            // Pixels of another size: the blitter draws whole levels only, so
+            // a region cannot convert.
+            ConsolePrintf("Metal: Copy from pixel format %u to %u is not supported\n", from->PixelFormat(),
+                          to->PixelFormat());
             return;
+        }
         to = view.Get();
     }
     CopyTexturePair(from, to, static_cast<uint32_t>(sourceElement), static_cast<uint32_t>(sourceMip),
@@ -320,6 +335,70 @@ void GfxDeviceMetal::BindComputeBufferToComputeStage(int32_t id, int32_t index, 
     {
         buffer->gpuWritten = true;
         buffer->counterWriter = m_Encoders.commandBuffer;
+    }
+}
+
+void GfxDeviceMetal::CreateComputeConstantBuffers(int32_t count, const uint32_t* sizes, int32_t* outIDs)
+{
+    for (int32_t i = 0; outIDs != nullptr && i < count; ++i)
+    {
+        const uint32_t size = sizes != nullptr ? sizes[i] : 0;
+        // The ring lays a block out with int32 offsets: larger buffers get no ID.
+        if (size > static_cast<uint32_t>(ConstantRing::kAllocationGranule) * 64)
+        {
+            outIDs[i] = 0;
+            continue;
+        }
+        outIDs[i] = ++m_LastComputeConstantID;
+        m_ComputeConstantSizes[outIDs[i]] = size;
+    }
+}
+
+void GfxDeviceMetal::DestroyComputeConstantBuffers(int32_t count, int32_t* ids)
+{
+    for (int32_t i = 0; ids != nullptr && i < count; ++i)
+    {
+        m_ComputeConstantSizes.erase(ids[i]);
+        ids[i] = 0;
+    }
+}
+
+void GfxDeviceMetal::UpdateComputeConstantBuffers(int32_t count, int32_t* ids, uint32_t, const uint8_t* data)
+{
+    metal::ComputeCommandEncoder* encoder = m_Encoders.computeEncoder.Get();
+    if (encoder == nullptr || ids == nullptr || data == nullptr || count <= 0)
+        return;
+    // The data holds every buffer's bytes back to back in the order given. A
+    // new ring block is made each time, so each buffer is copied, changed or not.
+    const int32_t entries = std::min(count, ConstantRing::kBindIndices);
+    uint32_t sizes[ConstantRing::kBindIndices] = {};
+    bool any = false;
+    for (int32_t i = 0; i < entries; ++i)
+    {
+        auto found = m_ComputeConstantSizes.find(ids[i]);
+        sizes[i] = found != m_ComputeConstantSizes.end() ? found->second : 0;
+        any = any || found != m_ComputeConstantSizes.end();
+    }
+    if (!any)
+        return;
+    m_ConstantRing.BeginLayout();
+    for (int32_t i = 0; i < entries; ++i)
+        if (sizes[i] != 0)
+            m_ConstantRing.AddBuffer(0, static_cast<int32_t>(sizes[i]), i);
+    m_ConstantRing.EndLayout();
+    size_t offset = 0;
+    for (int32_t i = 0; i < entries; ++i)
+    {
+        if (sizes[i] == 0)
+            continue;
+        uint8_t* block = m_ConstantRing.BufferData(0, i);
+        if (block == nullptr)
+            return;
+        std::memcpy(block, data + offset, sizes[i]);
+        offset += sizes[i];
+        m_ConstantRing.Bind(0, i,
+                            [encoder](int32_t, metal::Buffer* buffer, uint32_t at, int32_t index)
+                            { encoder->SetBuffer(buffer, at, static_cast<uint32_t>(index)); });
     }
 }
 

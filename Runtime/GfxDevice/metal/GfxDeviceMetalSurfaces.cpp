@@ -16,20 +16,9 @@
 namespace
 {
 
-// Stores a retained object in a raw slot, releasing what it replaces.
-template <typename T>
-void Assign(T*& slot, T* object)
-{
-    if (object != nullptr)
-        object->Retain();
-    if (slot != nullptr)
-        slot->Release();
-    slot = object;
-}
-
 void Drop(metal::Texture*& slot)
 {
-    Assign(slot, static_cast<metal::Texture*>(nullptr));
+    HoldMetalObject(slot, static_cast<metal::Texture*>(nullptr));
 }
 
 uint32_t FullMipCount(int32_t width, int32_t height, int32_t depth)
@@ -393,16 +382,16 @@ void GfxDeviceMetal::CopyRenderSurface(RenderSurfaceBase* destination, const Ren
     const int32_t keptKind = bothDepth ? AsMetalDepth(destination)->depthKind : 0;
 
     static_cast<RenderSurfaceBase&>(*to) = static_cast<const RenderSurfaceBase&>(*from);
-    Assign(to->texture, from->texture);
+    HoldMetalObject(to->texture, from->texture);
     to->metalFlags = from->metalFlags;
-    Assign(to->resolveOrStencil, from->resolveOrStencil);
+    HoldMetalObject(to->resolveOrStencil, from->resolveOrStencil);
     if (bothDepth)
     {
         auto* toDepth = AsMetalDepth(destination);
         const auto* fromDepth = static_cast<const RenderSurfaceMetalDepth*>(source);
         toDepth->depthKind = fromDepth->depthKind;
-        Assign(toDepth->resolvedDepth, fromDepth->resolvedDepth);
-        Assign(toDepth->resolvedStencil, fromDepth->resolvedStencil);
+        HoldMetalObject(toDepth->resolvedDepth, fromDepth->resolvedDepth);
+        HoldMetalObject(toDepth->resolvedStencil, fromDepth->resolvedStencil);
         if (sameSurface)
             toDepth->depthKind = keptKind;
     }
@@ -415,7 +404,7 @@ void GfxDeviceMetal::ResolveColorSurface(RenderSurfaceBase* source, RenderSurfac
     if (source == nullptr || destination == nullptr)
         return;
     metal::Texture* resolved = AsMetal(source)->resolveOrStencil;
-    Assign(AsMetal(destination)->texture, resolved);
+    HoldMetalObject(AsMetal(destination)->texture, resolved);
     RegisterMetalTexture(destination->textureID, resolved);
 }
 

@@ -16,6 +16,8 @@ public:
     void Blit(GfxDeviceMetal& device, metal::Texture* source, uint32_t sourceSlice, uint32_t sourceLevel,
               uint32_t destinationSlice, uint32_t destinationLevel);
     void Reset();
+    // The pipeline of the current target's format, or null.
+    const metal::RenderPipelineState* Pipeline() const { return m_Pipeline.Get(); }
 
 private:
     metal::Ref<metal::Function> m_Vertex, m_Fragment;

@@ -257,3 +257,11 @@ bool IsMetalPixelFormatViewCompatible(uint32_t pixelFormat)
             return true;
     return false;
 }
+
+bool IsMetalPixelFormatRenderable(uint32_t pixelFormat)
+{
+    // Below 240 every format without blocks is a colour format; 240 and up are
+    // the packed video and the depth and stencil formats.
+    const metal::PixelFormatLayout layout = metal::LayoutOfPixelFormat(pixelFormat);
+    return layout.bytes != 0 && layout.blockWidth == 1 && layout.blockHeight == 1 && pixelFormat < 240;
+}

@@ -33,5 +33,7 @@ int32_t MetalSmallestLevelEdge(int32_t uploadFormat, bool cube);
 uint32_t MetalPixelFormatForRenderTextureFormat(int32_t format, bool srgb);
 // Pixel formats whose textures may be viewed in another format of the set.
 bool IsMetalPixelFormatViewCompatible(uint32_t pixelFormat);
+// An uncompressed colour format: the shader blitter can draw into it.
+bool IsMetalPixelFormatRenderable(uint32_t pixelFormat);
 // The engine texture format a CPU read-back of the pixel format has.
 int32_t TextureFormatForMetalReadback(uint32_t pixelFormat);

@@ -134,3 +134,103 @@ TEST_F(GfxDeviceMetalComputeTest, ARegionCopyBetweenCompatibleFormatsGoesThrough
     m_Device.DeleteTexture(32);
 }
 } // namespace
+
+namespace
+{
+// Kernel constants go through the ring: each buffer's bytes, taken back to
+// back from the data, land in one block and bind at the buffer's place.
+TEST_F(GfxDeviceMetalComputeTest, ComputeConstantsAreCopiedIntoTheRingAndBoundAtTheirPlace)
+{
+    const std::vector<uint8_t> code = ComputeCode(8, 1, 1);
+    void* program = m_Device.CreateComputeProgram(code.data(), code.size());
+    ASSERT_NE(program, nullptr);
+    const uint32_t sizes[2] = {16, 100};
+    int32_t ids[2] = {};
+    m_Device.CreateComputeConstantBuffers(2, sizes, ids);
+    ASSERT_NE(ids[0], 0);
+    ASSERT_NE(ids[1], 0);
+    EXPECT_NE(ids[0], ids[1]);
+    std::vector<uint8_t> data(116);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<uint8_t>(i + 1);
+
+    m_Device.UpdateComputeConstantBuffers(2, ids, 3, data.data());
+    EXPECT_TRUE(RecordedLines(*m_Shell.Device(), "setBuffer ScratchBuffer").empty())
+        << "no kernel prepared: nothing bound";
+
+    m_Device.SetComputeProgram(program);
+    m_Device.UpdateComputeConstantBuffers(2, ids, 1, data.data());
+    const std::vector<std::string> binds = RecordedLines(*m_Shell.Device(), "setBuffer ScratchBuffer");
+    ASSERT_EQ(binds.size(), 2u);
+    EXPECT_NE(binds[0].find("offset=0 index=0"), std::string::npos) << binds[0];
+    EXPECT_NE(binds[1].find("offset=64 index=1"), std::string::npos) << binds[1];
+    const uint8_t* first = m_Device.Ring().BufferData(0, 0);
+    const uint8_t* second = m_Device.Ring().BufferData(0, 1);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second - first, 64) << "the second buffer starts on the next 64-byte boundary";
+    EXPECT_EQ(std::memcmp(first, data.data(), 16), 0);
+    EXPECT_EQ(std::memcmp(second, data.data() + 16, 100), 0) << "every buffer is copied, whatever the dirty mask";
+    m_Device.DispatchComputeProgram(program, 1, 1, 1);
+
+    // A destroyed buffer is no longer laid out.
+    m_Device.DestroyComputeConstantBuffers(1, &ids[1]);
+    EXPECT_EQ(ids[1], 0);
+    m_Shell.Device()->ClearEncodedCommands();
+    m_Device.SetComputeProgram(program);
+    int32_t remaining[2] = {ids[0], 12345};
+    m_Device.UpdateComputeConstantBuffers(2, remaining, 3, data.data());
+    EXPECT_EQ(RecordedLines(*m_Shell.Device(), "setBuffer ScratchBuffer").size(), 1u);
+    m_Device.DispatchComputeProgram(program, 1, 1, 1);
+    m_Device.DestroyComputeConstantBuffers(1, ids);
+    m_Device.DestroyComputeProgram(program);
+}
+} // namespace
+
+namespace
+{
+// Formats whose pixels differ in size cannot share a view: the copy converts
+// with the shader blitter into a colour destination, and is refused (with a
+// message, nothing copied) into a compressed one or as a region.
+TEST_F(GfxDeviceMetalComputeTest, CopiesBetweenPixelSizesConvertIntoColourFormatsAndAreRefusedOtherwise)
+{
+    struct Case
+    {
+        uint32_t destinationFormat;
+        bool region;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {metal::kPixelFormatRG8Unorm, false, true}, // 4 bytes into 2: drawn
+        {160, false, false},                        // into PVRTC blocks: refused
+        {metal::kPixelFormatRG8Unorm, true, false}, // a region cannot be drawn
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "format " << c.destinationFormat << (c.region ? " region" : ""));
+        ScopedLogCapture log;
+        m_Shell.Device()->ClearEncodedCommands();
+        metal::TextureDescriptor desc;
+        desc.width = desc.height = 16;
+        desc.pixelFormat = metal::kPixelFormatRGBA8Unorm;
+        metal::Ref<metal::Texture> source = metal::Ref<metal::Texture>::Adopt(m_Shell.Device()->NewTexture(desc));
+        desc.pixelFormat = c.destinationFormat;
+        metal::Ref<metal::Texture> destination = metal::Ref<metal::Texture>::Adopt(m_Shell.Device()->NewTexture(desc));
+        ASSERT_TRUE(destination);
+        destination->SetLabel("into");
+        RegisterMetalTexture(51, source.Get());
+        RegisterMetalTexture(52, destination.Get());
+        if (c.region)
+            m_Device.CopyTextureRegion(51, 0, 0, 0, 0, 4, 4, 52, 0, 0, 0, 0);
+        else
+            m_Device.CopyTexture(51, 52);
+        EXPECT_TRUE(RecordedLines(*m_Shell.Device(), "copyFromTexture").empty());
+        EXPECT_EQ(RecordedLines(*m_Shell.Device(), "beginPass color0(into level=0").size(), c.drawn ? 1u : 0u);
+        const std::string refused =
+            "Metal: Copy from pixel format 70 to " + std::to_string(c.destinationFormat) + " is not supported\n";
+        EXPECT_EQ(log.ConsoleText().find(refused) != std::string::npos, !c.drawn) << log.ConsoleText();
+        m_Device.DeleteTexture(51);
+        m_Device.DeleteTexture(52);
+    }
+}
+} // namespace

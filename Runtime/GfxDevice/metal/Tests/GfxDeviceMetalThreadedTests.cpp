@@ -37,17 +37,7 @@ std::vector<std::string> RunScene(bool threaded, std::array<uint8_t, 4>& pixel, 
     EXPECT_NE(device, nullptr);
     if (device == nullptr)
         return {};
-    for (const ColorRGBAf& color : {ColorRGBAf{1.0f, 0.0f, 0.0f, 1.0f}, ColorRGBAf{0.0f, 0.0f, 1.0f, 1.0f}})
-    {
-        device->BeginFrame();
-        device->Clear(1, color, 1.0f, 0);
-        device->EndFrame();
-        device->PresentFrame();
-    }
-    device->BeginFrame();
-    device->Clear(3, ColorRGBAf{0.0f, 1.0f, 0.0f, 1.0f}, 1.0f, 0);
-    device->ReadPixels(2, 1, 1, 1, pixel.data());
-    device->EndFrame();
+    DrawTwoFramesAndReadBack(*device, 1, pixel);
     if (probe != nullptr)
     {
         device->IssuePluginCallback(&ProbePool, probe);

@@ -4,6 +4,7 @@
 // drawable colour surface and a Depth32Float + Stencil8 depth surface), and a
 // log of the frame-rendering calls. Installed as the Metal shell for its
 // lifetime. The device must go before its shell.
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -124,4 +125,21 @@ inline std::vector<std::string> RecordedLines(metal::Device& device, const std::
         if (line.find(text) != std::string::npos)
             lines.push_back(line);
     return lines;
+}
+
+// Two frames, each cleared (with the flags) to a colour of its own and
+// presented, then a third cleared green with the pixel at (2, 1) read back.
+inline void DrawTwoFramesAndReadBack(GfxDevice& device, uint32_t clearFlags, std::array<uint8_t, 4>& pixel)
+{
+    for (const ColorRGBAf& color : {ColorRGBAf{1.0f, 0.0f, 0.0f, 1.0f}, ColorRGBAf{0.0f, 0.0f, 1.0f, 1.0f}})
+    {
+        device.BeginFrame();
+        device.Clear(clearFlags, color, 1.0f, 0);
+        device.EndFrame();
+        device.PresentFrame();
+    }
+    device.BeginFrame();
+    device.Clear(3, ColorRGBAf{0.0f, 1.0f, 0.0f, 1.0f}, 1.0f, 0);
+    device.ReadPixels(2, 1, 1, 1, pixel.data());
+    device.EndFrame();
 }
