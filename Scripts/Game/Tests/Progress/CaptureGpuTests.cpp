@@ -118,8 +118,10 @@ TEST_F(CaptureGpuTest, RenderToTextureHoldsTheCamerasPictureAndGivesEverythingBa
     EXPECT_EQ(RenderTexture::GetActive(), nullptr);
     EXPECT_EQ(GetTempRenderTexturePool()->GetLentCount(), 0u);
     EXPECT_EQ(GetTempRenderTexturePool()->GetFreeCount(), 1u);
-    // Another shape than the screen's: the aspect followed the target.
-    EXPECT_FLOAT_EQ(m_Camera->GetAspect(), 2.0f);
+    // Another shape than the screen's: the aspect was reset to follow the
+    // target, so once the target is cleared it follows the (square) screen
+    // again instead of keeping the 3 it was given.
+    EXPECT_FLOAT_EQ(m_Camera->GetAspect(), 1.0f);
 
     // The pixels encode as a PNG of the same size.
     Ref<Array<uint8_t>> png = texture->EncodeToPNG();
