@@ -171,6 +171,15 @@ bool SerializeBuiltinResources(PersistentManager& manager, const std::string& pa
     PremadeData premade;
     for (BuiltinShaderAsset& asset : MakeBuiltinShaderAssets())
     {
+        // Two objects under one identifier would share one instance ID and
+        // the file would hold only one of them.
+        if (FindBuiltin(builtins, asset.localIdentifier) != nullptr)
+        {
+            std::fprintf(stderr, "velto_make_data: shader %s takes the built-in identifier %lld, which is in use\n",
+                         asset.description.name.c_str(), static_cast<long long>(asset.localIdentifier));
+            written = false;
+            break;
+        }
         if (!WriteShaderAsset(asset.description, premade[asset.localIdentifier]))
         {
             std::fprintf(stderr, "velto_make_data: shader %s could not be written\n", asset.description.name.c_str());

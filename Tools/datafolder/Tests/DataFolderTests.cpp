@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 
@@ -15,12 +16,15 @@
 #include "Runtime/files/persistent/SerializedFileOpener.h"
 #include "Runtime/graphics/Texture2D.h"
 #include "Runtime/graphics/mesh/Mesh.h"
+#include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/player/PlayerStartup.h"
 #include "Runtime/services/BuiltinResourceTable.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/ScriptMapper.h"
+#include "Runtime/shaders/Shader.h"
 #include "Runtime/textrendering/Font.h"
 #include "Tools/datafolder/DataFolderFiles.h"
+#include "Tools/shaderwriter/BuiltinShaderAssets.h"
 
 namespace
 {
@@ -177,5 +181,24 @@ TEST_F(DataFolderTest, TheBuiltinVolumeMeshesLoadByNameAndEncloseTheirShapes)
     const AABB pyramid = ResolveLightProxyMesh("pyramid.fbx")->GetLocalAABB();
     EXPECT_FLOAT_EQ(pyramid.m_Center.z, 0.5f);
     EXPECT_FLOAT_EQ(pyramid.m_Extent.x, 1.0f);
+}
+// Every object of the built-in file has an identifier of its own: a shader
+// added under one another shader or a catalogue row of another class uses
+// would share its instance ID, and the file would keep only one of the two.
+// (The catalogue's shader rows name the written shaders themselves.)
+TEST_F(DataFolderTest, EveryBuiltinShaderHasAnIdentifierNoOtherBuiltinUses)
+{
+    BuiltinResourceTable catalogue;
+    catalogue.Initialize();
+    std::map<int64_t, std::string> taken;
+    for (const BuiltinResourceTable::Row& row : catalogue.GetRows())
+        if (FindClassByID(row.classID) != Shader::GetClassInfoStatic())
+            taken.emplace(row.localIdentifier, row.name);
+    for (const BuiltinShaderAsset& asset : MakeBuiltinShaderAssets())
+    {
+        const auto [it, added] = taken.emplace(asset.localIdentifier, asset.description.name.c_str());
+        EXPECT_TRUE(added) << asset.description.name.c_str() << " takes " << asset.localIdentifier << ", already "
+                           << it->second;
+    }
 }
 } // namespace
