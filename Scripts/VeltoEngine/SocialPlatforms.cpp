@@ -49,10 +49,26 @@ bool Utf8Equals(const Ref<System::String>& text, const char* expected)
     return text.GetObject() != nullptr && text->ToUtf8() == expected;
 }
 
+#define VELTO_GC_PLATFORM "VeltoEngine.SocialPlatforms.GameCenter.GameCenterPlatform::"
+#define VELTO_GC_BOARD "VeltoEngine.SocialPlatforms.GameCenter.GcLeaderboard::"
+
+// Without a signed-in player, a request's callback gets an empty array at once.
+template <typename T>
+void AnswerEmpty(const Ref<System::Action<Ref<Array<T>>>>& callback)
+{
+    if (callback.GetObject() != nullptr)
+        callback->Invoke(Array<T>::New(0));
+}
+
+void AnswerFalse(const Ref<System::Action<bool>>& callback)
+{
+    if (callback.GetObject() != nullptr)
+        callback->Invoke(false);
+}
+
 bool InternalAuthenticated()
 {
-    static InternalCall<bool()> s_Call(
-        "VeltoEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_Authenticated()");
+    static InternalCall<bool()> s_Call(VELTO_GC_PLATFORM "Internal_Authenticated()");
     return s_Call();
 }
 } // namespace
@@ -99,13 +115,32 @@ void PlayerAccount::Ctor()
     underage = false;
 }
 
+void PlayerAccount::Authenticate(Ref<Completion> callback)
+{
+    ActiveSocialPlatform::Instance()->AuthenticatePlayer(this, callback);
+}
+
 void PlayerAccount::DescribeClass(ambrel::ClassBuilder<PlayerAccount>& c)
 {
     c.Parent<PlayerProfile>()
         .Field("friends", &PlayerAccount::friends, ambrel::kFieldPrivate)
         .Field("authenticated", &PlayerAccount::authenticated, ambrel::kFieldPrivate)
         .Field("underage", &PlayerAccount::underage, ambrel::kFieldPrivate)
+        .Method<&PlayerAccount::Authenticate>("Authenticate")
+        .Method<&PlayerAccount::get_authenticated>("get_authenticated")
+        .Method<&PlayerAccount::get_userName>("get_userName")
+        .Method<&PlayerAccount::get_id>("get_id")
         .Constructor<&PlayerAccount::Ctor>();
+}
+
+void AchievementState::Ctor()
+{
+    Ctor(Text(kPlaceholderId), 0.0);
+}
+
+void AchievementState::Ctor(Ref<System::String> achievementId, double percent)
+{
+    Ctor(achievementId, percent, false, false, System::DateTime{});
 }
 
 void AchievementState::Ctor(Ref<System::String> achievementId, double percent, bool isCompleted, bool isHidden,
@@ -125,7 +160,10 @@ void AchievementState::DescribeClass(ambrel::ClassBuilder<AchievementState>& c)
         .Field("lastReportedDate", &AchievementState::lastReportedDate, ambrel::kFieldPrivate)
         .Field("id", &AchievementState::id, ambrel::kFieldPrivate)
         .Field("percentCompleted", &AchievementState::percentCompleted, ambrel::kFieldPrivate)
-        .Constructor<&AchievementState::Ctor>();
+        .Constructor<static_cast<void (AchievementState::*)()>(&AchievementState::Ctor)>()
+        .Constructor<static_cast<void (AchievementState::*)(Ref<System::String>, double)>(&AchievementState::Ctor)>()
+        .Constructor<static_cast<void (AchievementState::*)(Ref<System::String>, double, bool, bool, System::DateTime)>(
+            &AchievementState::Ctor)>();
 }
 
 void AchievementInfo::Ctor(Ref<System::String> achievementId, Ref<System::String> achievementTitle,
@@ -153,6 +191,11 @@ void AchievementInfo::DescribeClass(ambrel::ClassBuilder<AchievementInfo>& c)
         .Constructor<&AchievementInfo::Ctor>();
 }
 
+void ScoreEntry::Ctor(Ref<System::String> board, int64_t amount)
+{
+    Ctor(board, amount, Text(PlayerProfile::kDefaultPlayerId), System::DateTime::get_Now(), Text(""), -1);
+}
+
 void ScoreEntry::Ctor(Ref<System::String> board, int64_t amount, Ref<System::String> player, System::DateTime when,
                       Ref<System::String> formatted, int32_t position)
 {
@@ -172,7 +215,39 @@ void ScoreEntry::DescribeClass(ambrel::ClassBuilder<ScoreEntry>& c)
         .Field("rank", &ScoreEntry::rank, ambrel::kFieldPrivate)
         .Field("boardId", &ScoreEntry::boardId, ambrel::kFieldPrivate)
         .Field("value", &ScoreEntry::value, ambrel::kFieldPrivate)
-        .Constructor<&ScoreEntry::Ctor>();
+        .Constructor<static_cast<void (ScoreEntry::*)(Ref<System::String>, int64_t)>(&ScoreEntry::Ctor)>()
+        .Constructor<static_cast<void (ScoreEntry::*)(Ref<System::String>, int64_t, Ref<System::String>,
+                                                      System::DateTime, Ref<System::String>, int32_t)>(
+            &ScoreEntry::Ctor)>();
+}
+
+void GenericLeaderboard::Ctor()
+{
+    id = Text(kPlaceholderId);
+    range = ScoreRange{1, 10};
+    userScope = 0;
+    timeScope = 2;
+    loading = false;
+    localPlayerScore = New<ScoreEntry>(Text(kPlaceholderId), int64_t{0});
+    maxRange = 0;
+    scores = Array<ScoreEntry>::New(0);
+    title = Text(kPlaceholderId);
+    userFilter = Array<System::String>::New(0);
+}
+
+void GenericLeaderboard::DescribeClass(ambrel::ClassBuilder<GenericLeaderboard>& c)
+{
+    c.Field("loading", &GenericLeaderboard::loading, ambrel::kFieldPrivate)
+        .Field("localPlayerScore", &GenericLeaderboard::localPlayerScore, ambrel::kFieldPrivate)
+        .Field("maxRange", &GenericLeaderboard::maxRange, ambrel::kFieldPrivate)
+        .Field("scores", &GenericLeaderboard::scores, ambrel::kFieldPrivate)
+        .Field("title", &GenericLeaderboard::title, ambrel::kFieldPrivate)
+        .Field("userFilter", &GenericLeaderboard::userFilter, ambrel::kFieldPrivate)
+        .Field("id", &GenericLeaderboard::id, ambrel::kFieldPrivate)
+        .Field("userScope", &GenericLeaderboard::userScope, ambrel::kFieldPrivate)
+        .Field("range", &GenericLeaderboard::range, ambrel::kFieldPrivate)
+        .Field("timeScope", &GenericLeaderboard::timeScope, ambrel::kFieldPrivate)
+        .Constructor<&GenericLeaderboard::Ctor>();
 }
 
 namespace GameCenter
@@ -213,6 +288,86 @@ Ref<ScoreEntry> GcScoreData::ToEntry() const
                            m_Rank);
 }
 
+// ---- leaderboard loads ----
+
+void GcLeaderboard::Ctor(Ref<GenericLeaderboard> board)
+{
+    m_GenericLeaderboard = board;
+}
+
+void GcLeaderboard::Internal_LoadScores(Ref<System::String> board, int32_t from, int32_t count,
+                                        Ref<Array<System::String>> userIds, int32_t userScope, int32_t timeScope,
+                                        Ref<System::Object> callback)
+{
+    static InternalCall<void(GcLeaderboard*, System::String*, int32_t, int32_t, Array<System::String>*, int32_t,
+                             int32_t, System::Object*)>
+        s_Call(VELTO_GC_BOARD "Internal_LoadScores(System.String,System.Int32,System.Int32,System.String[],"
+                              "System.Int32,System.Int32,System.Object)");
+    s_Call(this, board.Get(), from, count, userIds.Get(), userScope, timeScope, callback.Get());
+}
+
+bool GcLeaderboard::Loading()
+{
+    static InternalCall<bool(GcLeaderboard*)> s_Call(VELTO_GC_BOARD "Loading()");
+    return s_Call(this);
+}
+
+void GcLeaderboard::Dispose()
+{
+    static InternalCall<void(GcLeaderboard*)> s_Call(VELTO_GC_BOARD "Dispose()");
+    s_Call(this);
+}
+
+void GcLeaderboard::Finalize()
+{
+    Dispose();
+}
+
+void GcLeaderboard::SetScores(Ref<Array<GcScoreData>> records)
+{
+    if (m_GenericLeaderboard.GetObject() == nullptr)
+        return;
+    const int32_t count = records.GetObject() != nullptr ? records->get_Length() : 0;
+    Ref<Array<ScoreEntry>> entries = Array<ScoreEntry>::New(count);
+    for (int32_t i = 0; i < count; ++i)
+        (*entries)[i] = (*records)[i].ToEntry();
+    m_GenericLeaderboard->scores = entries;
+}
+
+void GcLeaderboard::SetLocalScore(GcScoreData record)
+{
+    if (m_GenericLeaderboard.GetObject() != nullptr)
+        m_GenericLeaderboard->localPlayerScore = record.ToEntry();
+}
+
+void GcLeaderboard::SetMaxRange(uint32_t value)
+{
+    if (m_GenericLeaderboard.GetObject() != nullptr)
+        m_GenericLeaderboard->maxRange = value;
+}
+
+void GcLeaderboard::SetTitle(Ref<System::String> text)
+{
+    if (m_GenericLeaderboard.GetObject() != nullptr)
+        m_GenericLeaderboard->title = text;
+}
+
+void GcLeaderboard::DescribeClass(ambrel::ClassBuilder<GcLeaderboard>& c)
+{
+    c.Field("m_InternalLeaderboard", &GcLeaderboard::m_InternalLeaderboard, ambrel::kFieldPrivate)
+        .Field("m_GenericLeaderboard", &GcLeaderboard::m_GenericLeaderboard, ambrel::kFieldPrivate)
+        .Constructor<&GcLeaderboard::Ctor>()
+        .Method<&GcLeaderboard::Internal_LoadScores>("Internal_LoadScores", ambrel::kMethodPrivate)
+        .Method<&GcLeaderboard::Loading>("Loading")
+        .Method<&GcLeaderboard::Dispose>("Dispose")
+        .Method<&GcLeaderboard::Wraps>("Wraps")
+        .Method<&GcLeaderboard::SetScores>("SetScores", ambrel::kMethodPrivate)
+        .Method<&GcLeaderboard::SetLocalScore>("SetLocalScore", ambrel::kMethodPrivate)
+        .Method<&GcLeaderboard::SetMaxRange>("SetMaxRange", ambrel::kMethodPrivate)
+        .Method<&GcLeaderboard::SetTitle>("SetTitle", ambrel::kMethodPrivate)
+        .Finalizer<&GcLeaderboard::Finalize>();
+}
+
 // ---- the platform ----
 
 Ref<PlayerAccount> GameCenterPlatform::GetLocalPlayer()
@@ -228,9 +383,167 @@ Ref<PlayerAccount> GameCenterPlatform::GetLocalPlayer()
 void GameCenterPlatform::AuthenticatePlayerWithError(Ref<PlayerAccount>, Ref<AuthenticateCallback> callback)
 {
     Statics<GameCenterPlatform>().authenticateCallback = callback;
-    static InternalCall<void()> s_Call(
-        "VeltoEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_Authenticate()");
+    static InternalCall<void()> s_Call(VELTO_GC_PLATFORM "Internal_Authenticate()");
     s_Call();
+}
+
+void GameCenterPlatform::AuthenticatePlayer(Ref<PlayerAccount> player, Ref<SuccessCallback> callback)
+{
+    AuthenticatePlayerWithError(player, AuthenticateCallback::FromLambda(
+                                            [callback](bool success, Ref<System::String>)
+                                            {
+                                                if (callback.GetObject() != nullptr)
+                                                    callback->Invoke(success);
+                                            }));
+}
+
+bool GameCenterPlatform::VerifyAuthenticated()
+{
+    if (GetLocalPlayer()->authenticated)
+        return true;
+    LogPlain("Social: the local player is not signed in; the request is answered at once");
+    return false;
+}
+
+void GameCenterPlatform::LoadFriendsOf(Ref<PlayerAccount>, Ref<SuccessCallback> callback)
+{
+    if (!VerifyAuthenticated())
+        return AnswerFalse(callback);
+    static InternalCall<void(System::Object*)> s_Call(VELTO_GC_PLATFORM "Internal_LoadFriends(System.Object)");
+    s_Call(callback.Get());
+}
+
+void GameCenterPlatform::LoadDescriptions(Ref<DescriptionsCallback> callback)
+{
+    if (!VerifyAuthenticated())
+        return AnswerEmpty(callback);
+    static InternalCall<void(System::Object*)> s_Call(VELTO_GC_PLATFORM
+                                                      "Internal_LoadAchievementDescriptions(System.Object)");
+    s_Call(callback.Get());
+}
+
+void GameCenterPlatform::ReportAchievementProgress(Ref<System::String> id, double percent,
+                                                   Ref<SuccessCallback> callback)
+{
+    if (!VerifyAuthenticated())
+        return AnswerFalse(callback);
+    static InternalCall<void(System::String*, double, System::Object*)> s_Call(
+        VELTO_GC_PLATFORM "Internal_ReportProgress(System.String,System.Double,System.Object)");
+    s_Call(id.Get(), percent, callback.Get());
+}
+
+void GameCenterPlatform::LoadAchievementStates(Ref<StatesCallback> callback)
+{
+    if (!VerifyAuthenticated())
+        return AnswerEmpty(callback);
+    static InternalCall<void(System::Object*)> s_Call(VELTO_GC_PLATFORM "Internal_LoadAchievements(System.Object)");
+    s_Call(callback.Get());
+}
+
+void GameCenterPlatform::ReportScoreValue(int64_t value, Ref<System::String> board, Ref<SuccessCallback> callback)
+{
+    if (!VerifyAuthenticated())
+        return AnswerFalse(callback);
+    static InternalCall<void(int64_t, System::String*, System::Object*)> s_Call(
+        VELTO_GC_PLATFORM "Internal_ReportScore(System.Int64,System.String,System.Object)");
+    s_Call(value, board.Get(), callback.Get());
+}
+
+void GameCenterPlatform::LoadScoresOf(Ref<System::String> board, Ref<ScoresCallback> callback)
+{
+    if (!VerifyAuthenticated())
+        return AnswerEmpty(callback);
+    static InternalCall<void(System::String*, System::Object*)> s_Call(
+        VELTO_GC_PLATFORM "Internal_LoadScores(System.String,System.Object)");
+    s_Call(board.Get(), callback.Get());
+}
+
+void GameCenterPlatform::LoadLeaderboard(Ref<System::Object> board, Ref<SuccessCallback> callback)
+{
+    if (!VerifyAuthenticated())
+        return AnswerFalse(callback);
+    Ref<GenericLeaderboard> generic = Cast<GenericLeaderboard>(board);
+    Ref<GcLeaderboard> load = New<GcLeaderboard>(generic);
+    auto& loads = Statics<GameCenterPlatform>().leaderboardLoads;
+    if (loads.GetObject() == nullptr)
+        loads = New<System::Collections::Generic::List<GcLeaderboard>>();
+    loads->Add(load);
+    Ref<Array<System::String>> filter = generic->userFilter;
+    if (filter.GetObject() != nullptr && filter->get_Length() == 0)
+        filter = nullptr;
+    load->Internal_LoadScores(generic->id, generic->range.from, generic->range.count, filter, generic->userScope,
+                              generic->timeScope, callback);
+}
+
+bool GameCenterPlatform::IsLeaderboardLoading(Ref<System::Object> board)
+{
+    if (!VerifyAuthenticated())
+        return false;
+    Ref<System::Collections::Generic::List<GcLeaderboard>> loads = Statics<GameCenterPlatform>().leaderboardLoads;
+    if (loads.GetObject() == nullptr)
+        return false;
+    for (int32_t i = 0; i < loads->get_Count(); ++i)
+    {
+        Ref<GcLeaderboard> load = loads->get_Item(i);
+        if (load->Wraps(Cast<GenericLeaderboard>(board)))
+            return load->Loading();
+    }
+    return false;
+}
+
+void GameCenterPlatform::ShowAchievementsScreen()
+{
+    if (!VerifyAuthenticated())
+        return;
+    static InternalCall<void()> s_Call(VELTO_GC_PLATFORM "Internal_ShowAchievementsUI()");
+    s_Call();
+}
+
+void GameCenterPlatform::ShowLeaderboardScreen()
+{
+    if (!VerifyAuthenticated())
+        return;
+    static InternalCall<void()> s_Call(VELTO_GC_PLATFORM "Internal_ShowLeaderboardUI()");
+    s_Call();
+}
+
+void GameCenterPlatform::LoadProfiles(Ref<Array<System::String>> ids, Ref<ProfilesCallback> callback)
+{
+    if (!VerifyAuthenticated())
+        return AnswerEmpty(callback);
+    static InternalCall<void(Array<System::String>*, System::Object*)> s_Call(
+        VELTO_GC_PLATFORM "Internal_LoadUsers(System.String[],System.Object)");
+    s_Call(ids.Get(), callback.Get());
+}
+
+Ref<GenericLeaderboard> GameCenterPlatform::NewLeaderboard()
+{
+    return New<GenericLeaderboard>();
+}
+
+Ref<AchievementState> GameCenterPlatform::NewAchievement()
+{
+    return New<AchievementState>();
+}
+
+void GameCenterPlatform::ResetAchievements(Ref<SuccessCallback> callback)
+{
+    Statics<GameCenterPlatform>().resetCallback = callback;
+    static InternalCall<void()> s_Call(VELTO_GC_PLATFORM "Internal_ResetAllAchievements()");
+    s_Call();
+}
+
+void GameCenterPlatform::ShowCompletionBanner(bool value)
+{
+    static InternalCall<void(bool)> s_Call(VELTO_GC_PLATFORM "Internal_ShowDefaultAchievementBanner(System.Boolean)");
+    s_Call(value);
+}
+
+void GameCenterPlatform::ShowLeaderboardScreenFor(Ref<System::String> board, int32_t timeScope)
+{
+    static InternalCall<void(System::String*, int32_t)> s_Call(
+        VELTO_GC_PLATFORM "Internal_ShowSpecificLeaderboardUI(System.String,System.Int32)");
+    s_Call(board.Get(), timeScope);
 }
 
 void GameCenterPlatform::AuthenticateCallbackWrapper(int32_t result, Ref<System::String> error)
@@ -246,14 +559,10 @@ void GameCenterPlatform::AuthenticateCallbackWrapper(int32_t result, Ref<System:
 
 void GameCenterPlatform::PopulateLocalUser()
 {
-    static InternalCall<System::String*()> s_UserName(
-        "VeltoEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_UserName()");
-    static InternalCall<System::String*()> s_UserId(
-        "VeltoEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_UserID()");
-    static InternalCall<bool()> s_Underage(
-        "VeltoEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_Underage()");
-    static InternalCall<Texture2D*()> s_UserImage(
-        "VeltoEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_UserImage()");
+    static InternalCall<System::String*()> s_UserName(VELTO_GC_PLATFORM "Internal_UserName()");
+    static InternalCall<System::String*()> s_UserId(VELTO_GC_PLATFORM "Internal_UserID()");
+    static InternalCall<bool()> s_Underage(VELTO_GC_PLATFORM "Internal_Underage()");
+    static InternalCall<Texture2D*()> s_UserImage(VELTO_GC_PLATFORM "Internal_UserImage()");
     if (Statics<GameCenterPlatform>().localPlayer.GetObject() == nullptr)
         Statics<GameCenterPlatform>().localPlayer = New<PlayerAccount>();
     Ref<PlayerAccount> player = Statics<GameCenterPlatform>().localPlayer;
@@ -421,9 +730,28 @@ void GameCenterPlatform::DescribeClass(ambrel::ClassBuilder<GameCenterPlatform>&
         .StaticField("usersBuffer", &s_Statics.usersBuffer, ambrel::kFieldPrivate)
         .StaticField("resetCallback", &s_Statics.resetCallback, ambrel::kFieldPrivate)
         .StaticField("localPlayer", &s_Statics.localPlayer, ambrel::kFieldPrivate)
+        .StaticField("leaderboardLoads", &s_Statics.leaderboardLoads, ambrel::kFieldPrivate)
         .StaticConstructor<&GameCenterPlatform::StaticConstructor>()
         .Method<&GameCenterPlatform::GetLocalPlayer>("GetLocalPlayer")
         .Method<&GameCenterPlatform::AuthenticatePlayerWithError>("AuthenticatePlayerWithError")
+        .Method<&GameCenterPlatform::AuthenticatePlayer>("AuthenticatePlayer")
+        .Method<&GameCenterPlatform::VerifyAuthenticated>("VerifyAuthenticated", ambrel::kMethodPrivate)
+        .Method<&GameCenterPlatform::LoadFriendsOf>("LoadFriendsOf")
+        .Method<&GameCenterPlatform::LoadDescriptions>("LoadDescriptions")
+        .Method<&GameCenterPlatform::ReportAchievementProgress>("ReportAchievementProgress")
+        .Method<&GameCenterPlatform::LoadAchievementStates>("LoadAchievementStates")
+        .Method<&GameCenterPlatform::ReportScoreValue>("ReportScoreValue")
+        .Method<&GameCenterPlatform::LoadScoresOf>("LoadScoresOf")
+        .Method<&GameCenterPlatform::LoadLeaderboard>("LoadLeaderboard")
+        .Method<&GameCenterPlatform::IsLeaderboardLoading>("IsLeaderboardLoading")
+        .Method<&GameCenterPlatform::ShowAchievementsScreen>("ShowAchievementsScreen")
+        .Method<&GameCenterPlatform::ShowLeaderboardScreen>("ShowLeaderboardScreen")
+        .Method<&GameCenterPlatform::LoadProfiles>("LoadProfiles")
+        .Method<&GameCenterPlatform::NewLeaderboard>("NewLeaderboard")
+        .Method<&GameCenterPlatform::NewAchievement>("NewAchievement")
+        .Method<&GameCenterPlatform::ResetAchievements>("ResetAchievements", ambrel::kMethodStatic)
+        .Method<&GameCenterPlatform::ShowCompletionBanner>("ShowCompletionBanner", ambrel::kMethodStatic)
+        .Method<&GameCenterPlatform::ShowLeaderboardScreenFor>("ShowLeaderboardScreenFor", ambrel::kMethodStatic)
         .Method<&GameCenterPlatform::AuthenticateCallbackWrapper>("AuthenticateCallbackWrapper", kStatic)
         .Method<&GameCenterPlatform::PopulateLocalUser>("PopulateLocalUser", kStatic)
         .Method<&GameCenterPlatform::ClearAchievementDescriptions>("ClearAchievementDescriptions", kStatic)
@@ -453,8 +781,36 @@ void GameCenterPlatform::StaticConstructor()
     s_Statics.descriptionCache = Array<AchievementInfo>::New(0);
     s_Statics.friendsBuffer = Array<PlayerProfile>::New(0);
     s_Statics.usersBuffer = Array<PlayerProfile>::New(0);
+    s_Statics.leaderboardLoads = New<System::Collections::Generic::List<GcLeaderboard>>();
 }
 } // namespace GameCenter
+
+Ref<GameCenter::GameCenterPlatform> ActiveSocialPlatform::Instance()
+{
+    if (Statics<ActiveSocialPlatform>()._active.GetObject() == nullptr)
+        Statics<ActiveSocialPlatform>()._active = SelectPlatform();
+    return Statics<ActiveSocialPlatform>()._active;
+}
+
+Ref<GameCenter::GameCenterPlatform> ActiveSocialPlatform::SelectPlatform()
+{
+    return New<GameCenter::GameCenterPlatform>();
+}
+
+void ActiveSocialPlatform::DescribeClass(ambrel::ClassBuilder<ActiveSocialPlatform>& c)
+{
+    constexpr uint32_t kStatic = ambrel::kMethodPublic | ambrel::kMethodStatic;
+    c.StaticField("_active", &s_Statics._active, ambrel::kFieldPrivate)
+        .Method<&ActiveSocialPlatform::Instance>("get_Instance", kStatic)
+        .Method<&ActiveSocialPlatform::SelectPlatform>("SelectPlatform",
+                                                       ambrel::kMethodPrivate | ambrel::kMethodStatic);
+}
+
+void SocialApi::DescribeClass(ambrel::ClassBuilder<SocialApi>& c)
+{
+    constexpr uint32_t kStatic = ambrel::kMethodPublic | ambrel::kMethodStatic;
+    c.Method<&SocialApi::GetActive>("get_Active", kStatic).Method<&SocialApi::GetLocalUser>("get_localUser", kStatic);
+}
 
 void DescribeSocialPlatformClasses(ambrel::ImageBuilder& image)
 {
@@ -466,6 +822,12 @@ void DescribeSocialPlatformClasses(ambrel::ImageBuilder& image)
     image.Add<AchievementState>(kSocial, "AchievementState");
     image.Add<AchievementInfo>(kSocial, "AchievementInfo");
     image.Add<ScoreEntry>(kSocial, "ScoreEntry");
+    image.Add<ScoreRange>(kSocial, "ScoreRange",
+                          [](ambrel::ClassBuilder<ScoreRange>& c)
+                          { c.Field("from", &ScoreRange::from).Field("count", &ScoreRange::count); });
+    image.Add<GenericLeaderboard>(kSocial, "GenericLeaderboard");
+    image.Add<ActiveSocialPlatform>(kSocial, "ActiveSocialPlatform");
+    image.Add<SocialApi>("VeltoEngine", "SocialApi");
     image.Add<GcUserProfileData>(kGameCenter, "GcUserProfileData",
                                  [](ambrel::ClassBuilder<GcUserProfileData>& c)
                                  {
@@ -506,6 +868,7 @@ void DescribeSocialPlatformClasses(ambrel::ImageBuilder& image)
                                    .Field("m_PlayerId", &GcScoreData::m_PlayerId)
                                    .Field("m_Rank", &GcScoreData::m_Rank);
                            });
+    image.Add<GcLeaderboard>(kGameCenter, "GcLeaderboard");
     image.Add<GameCenterPlatform>(kGameCenter, "GameCenterPlatform");
 }
 } // namespace VeltoEngine::SocialPlatforms
