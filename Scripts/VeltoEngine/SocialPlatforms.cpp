@@ -299,7 +299,7 @@ void GcLeaderboard::Internal_LoadScores(Ref<System::String> board, int32_t from,
                                         Ref<Array<System::String>> userIds, int32_t userScope, int32_t timeScope,
                                         Ref<System::Object> callback)
 {
-    static InternalCall<void(GcLeaderboard*, System::String*, int32_t, int32_t, Array<System::String>*, int32_t,
+    static InternalCall<void(System::Object*, System::String*, int32_t, int32_t, Array<System::String>*, int32_t,
                              int32_t, System::Object*)>
         s_Call(VELTO_GC_BOARD "Internal_LoadScores(System.String,System.Int32,System.Int32,System.String[],"
                               "System.Int32,System.Int32,System.Object)");
@@ -308,13 +308,13 @@ void GcLeaderboard::Internal_LoadScores(Ref<System::String> board, int32_t from,
 
 bool GcLeaderboard::Loading()
 {
-    static InternalCall<bool(GcLeaderboard*)> s_Call(VELTO_GC_BOARD "Loading()");
+    static InternalCall<bool(System::Object*)> s_Call(VELTO_GC_BOARD "Loading()");
     return s_Call(this);
 }
 
 void GcLeaderboard::Dispose()
 {
-    static InternalCall<void(GcLeaderboard*)> s_Call(VELTO_GC_BOARD "Dispose()");
+    static InternalCall<void(System::Object*)> s_Call(VELTO_GC_BOARD "Dispose()");
     s_Call(this);
 }
 

@@ -67,17 +67,17 @@ void SocialLoadFriends(System::Object*)
 // Each load's record is its number; only the first load still runs.
 intptr_t s_SocialBoardLoads = 0;
 
-void SocialBoardLoadScores(GcLeaderboard* self, System::String* board, int32_t from, int32_t count,
+void SocialBoardLoadScores(System::Object* wrapper, System::String* board, int32_t from, int32_t count,
                            Array<System::String>* ids, int32_t userScope, int32_t timeScope, System::Object*)
 {
-    self->m_InternalLeaderboard = reinterpret_cast<void*>(++s_SocialBoardLoads);
+    static_cast<GcLeaderboard*>(wrapper)->m_InternalLeaderboard = reinterpret_cast<void*>(++s_SocialBoardLoads);
     SocialCalls().push_back("LoadScores " + board->ToUtf8() + " " + std::to_string(from) + "+" + std::to_string(count) +
                             (ids != nullptr ? " ids" : " no ids") + " scopes " + std::to_string(userScope) + " " +
                             std::to_string(timeScope));
 }
-bool SocialBoardLoading(GcLeaderboard* self)
+bool SocialBoardLoading(System::Object* wrapper)
 {
-    return self->m_InternalLeaderboard == reinterpret_cast<void*>(1);
+    return static_cast<GcLeaderboard*>(wrapper)->m_InternalLeaderboard == reinterpret_cast<void*>(1);
 }
 
 void RegisterSocialStandIns()
