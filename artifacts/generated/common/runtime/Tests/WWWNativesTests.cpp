@@ -114,7 +114,14 @@ protected:
 // number is the last of the hash's four 32-bit words.
 TEST_F(WWWNativesTest, ACachedRequestsDownloadCarriesTheVersionAsTheHashsLastWord)
 {
-    ASSERT_FALSE(IsBundleCacheAvailable()) << "this world has no disk cache";
+    // Whatever cache an earlier case opened is set aside for this one.
+    struct NoDiskCache
+    {
+        BundleCacheHooks saved = GetBundleCacheHooks();
+        NoDiskCache() { ResetBundleCacheHooks(); }
+        ~NoDiskCache() { SetBundleCacheHooks(saved); }
+    } noDiskCache;
+    ASSERT_FALSE(IsBundleCacheAvailable());
     struct Case
     {
         int32_t version;
