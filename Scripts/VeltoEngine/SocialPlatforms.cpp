@@ -1,5 +1,6 @@
 #include "Scripts/VeltoEngine/SocialPlatforms.h"
 
+#include <cstdio>
 #include <string>
 
 #include "Scripts/VeltoEngine/Debug.h"
@@ -11,6 +12,39 @@ namespace
 Ref<System::String> Text(const char* text)
 {
     return System::String::New(text);
+}
+
+std::string Utf8Of(const Ref<System::String>& text)
+{
+    return text.GetObject() != nullptr ? text->ToUtf8() : std::string();
+}
+
+const char* YesNo(bool value)
+{
+    return value ? "true" : "false";
+}
+
+// The date as year-month-day hours:minutes:seconds (proleptic Gregorian).
+std::string DateText(const System::DateTime& date)
+{
+    const int64_t seconds = date.ticks / System::DateTime::kTicksPerSecond;
+    int64_t days = seconds / 86400 - 719162; // days since 1970-01-01
+    const int64_t daySeconds = seconds % 86400;
+    // Year, month and day from the day count (eras of 400 years from March).
+    days += 719468;
+    const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const int64_t dayOfEra = days - era * 146097;
+    const int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const int64_t shiftedMonth = (5 * dayOfYear + 2) / 153;
+    const int64_t day = dayOfYear - (153 * shiftedMonth + 2) / 5 + 1;
+    const int64_t month = shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9;
+    const int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+    char text[40];
+    std::snprintf(text, sizeof(text), "%04lld-%02lld-%02lld %02lld:%02lld:%02lld", static_cast<long long>(year),
+                  static_cast<long long>(month), static_cast<long long>(day), static_cast<long long>(daySeconds / 3600),
+                  static_cast<long long>(daySeconds / 60 % 60), static_cast<long long>(daySeconds % 60));
+    return text;
 }
 
 void LogPlain(const std::string& message)
@@ -104,7 +138,8 @@ void PlayerProfile::DescribeClass(ambrel::ClassBuilder<PlayerProfile>& c)
         .Field("presence", &PlayerProfile::presence, ambrel::kFieldPrivate)
         .Field("image", &PlayerProfile::image, ambrel::kFieldPrivate)
         .Constructor<static_cast<Default>(&PlayerProfile::Ctor)>()
-        .Constructor<static_cast<Full>(&PlayerProfile::Ctor)>();
+        .Constructor<static_cast<Full>(&PlayerProfile::Ctor)>()
+        .Method<&PlayerProfile::ToString>("ToString", ambrel::kMethodPublic | ambrel::kMethodVirtual);
 }
 
 void PlayerAccount::Ctor()
@@ -130,7 +165,8 @@ void PlayerAccount::DescribeClass(ambrel::ClassBuilder<PlayerAccount>& c)
         .Method<&PlayerAccount::get_authenticated>("get_authenticated")
         .Method<&PlayerAccount::get_userName>("get_userName")
         .Method<&PlayerAccount::get_id>("get_id")
-        .Constructor<&PlayerAccount::Ctor>();
+        .Constructor<&PlayerAccount::Ctor>()
+        .Method<&PlayerAccount::ToString>("ToString", ambrel::kMethodPublic | ambrel::kMethodVirtual);
 }
 
 void AchievementState::Ctor()
@@ -163,7 +199,8 @@ void AchievementState::DescribeClass(ambrel::ClassBuilder<AchievementState>& c)
         .Constructor<static_cast<void (AchievementState::*)()>(&AchievementState::Ctor)>()
         .Constructor<static_cast<void (AchievementState::*)(Ref<System::String>, double)>(&AchievementState::Ctor)>()
         .Constructor<static_cast<void (AchievementState::*)(Ref<System::String>, double, bool, bool, System::DateTime)>(
-            &AchievementState::Ctor)>();
+            &AchievementState::Ctor)>()
+        .Method<&AchievementState::ToString>("ToString", ambrel::kMethodPublic | ambrel::kMethodVirtual);
 }
 
 void AchievementInfo::Ctor(Ref<System::String> achievementId, Ref<System::String> achievementTitle,
@@ -188,7 +225,8 @@ void AchievementInfo::DescribeClass(ambrel::ClassBuilder<AchievementInfo>& c)
         .Field("hidden", &AchievementInfo::hidden, ambrel::kFieldPrivate)
         .Field("points", &AchievementInfo::points, ambrel::kFieldPrivate)
         .Field("id", &AchievementInfo::id, ambrel::kFieldPrivate)
-        .Constructor<&AchievementInfo::Ctor>();
+        .Constructor<&AchievementInfo::Ctor>()
+        .Method<&AchievementInfo::ToString>("ToString", ambrel::kMethodPublic | ambrel::kMethodVirtual);
 }
 
 void ScoreEntry::Ctor(Ref<System::String> board, int64_t amount)
@@ -218,7 +256,8 @@ void ScoreEntry::DescribeClass(ambrel::ClassBuilder<ScoreEntry>& c)
         .Constructor<static_cast<void (ScoreEntry::*)(Ref<System::String>, int64_t)>(&ScoreEntry::Ctor)>()
         .Constructor<static_cast<void (ScoreEntry::*)(Ref<System::String>, int64_t, Ref<System::String>,
                                                       System::DateTime, Ref<System::String>, int32_t)>(
-            &ScoreEntry::Ctor)>();
+            &ScoreEntry::Ctor)>()
+        .Method<&ScoreEntry::ToString>("ToString", ambrel::kMethodPublic | ambrel::kMethodVirtual);
 }
 
 void GenericLeaderboard::Ctor()
@@ -247,7 +286,57 @@ void GenericLeaderboard::DescribeClass(ambrel::ClassBuilder<GenericLeaderboard>&
         .Field("userScope", &GenericLeaderboard::userScope, ambrel::kFieldPrivate)
         .Field("range", &GenericLeaderboard::range, ambrel::kFieldPrivate)
         .Field("timeScope", &GenericLeaderboard::timeScope, ambrel::kFieldPrivate)
-        .Constructor<&GenericLeaderboard::Ctor>();
+        .Constructor<&GenericLeaderboard::Ctor>()
+        .Method<&GenericLeaderboard::ToString>("ToString", ambrel::kMethodPublic | ambrel::kMethodVirtual);
+}
+
+// ---- text forms ----
+
+Ref<System::String> PlayerProfile::ToString()
+{
+    return Text(("player " + Utf8Of(playerId) + " (" + Utf8Of(displayName) + "), friend " + YesNo(isFriend) +
+                 ", presence " + std::to_string(presence))
+                    .c_str());
+}
+
+Ref<System::String> PlayerAccount::ToString()
+{
+    return Text((PlayerProfile::ToString()->ToUtf8() + ", signed in " + YesNo(authenticated) + ", underage " +
+                 YesNo(underage) + ", " + std::to_string(friends.GetObject() != nullptr ? friends->get_Length() : 0) +
+                 " friends")
+                    .c_str());
+}
+
+Ref<System::String> AchievementState::ToString()
+{
+    return Text(("achievement " + Utf8Of(id) + ": " + std::to_string(percentCompleted) + "%, completed " +
+                 YesNo(completed) + ", hidden " + YesNo(hidden) + ", reported " + DateText(lastReportedDate))
+                    .c_str());
+}
+
+Ref<System::String> AchievementInfo::ToString()
+{
+    return Text(("achievement " + Utf8Of(id) + " \"" + Utf8Of(title) + "\": " + Utf8Of(achievedText) + " / " +
+                 Utf8Of(unachievedText) + ", " + std::to_string(points) + " points, hidden " + YesNo(hidden))
+                    .c_str());
+}
+
+Ref<System::String> ScoreEntry::ToString()
+{
+    return Text(("score " + std::to_string(value) + " on " + Utf8Of(boardId) + " by " + Utf8Of(playerId) + ", rank " +
+                 std::to_string(rank) + ", " + DateText(date))
+                    .c_str());
+}
+
+Ref<System::String> GenericLeaderboard::ToString()
+{
+    return Text(("board " + Utf8Of(id) + " \"" + Utf8Of(title) + "\", loading " + YesNo(loading) + ", ranks " +
+                 std::to_string(range.from) + "+" + std::to_string(range.count) + " of " + std::to_string(maxRange) +
+                 ", " + std::to_string(scores.GetObject() != nullptr ? scores->get_Length() : 0) +
+                 " scores, user scope " + std::to_string(userScope) + ", time scope " + std::to_string(timeScope) +
+                 ", " + std::to_string(userFilter.GetObject() != nullptr ? userFilter->get_Length() : 0) +
+                 " filtered ids")
+                    .c_str());
 }
 
 namespace GameCenter

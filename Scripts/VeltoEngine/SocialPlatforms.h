@@ -45,6 +45,8 @@ public:
     // The id a player that was never filled in carries; no real id takes it.
     static constexpr const char* kDefaultPlayerId = "0";
 
+    Ref<System::String> ToString() override;
+
     static void DescribeClass(ambrel::ClassBuilder<PlayerProfile>& c);
 };
 
@@ -65,6 +67,8 @@ public:
     bool authenticated = false;
     bool underage = false;
 
+    Ref<System::String> ToString() override;
+
     static void DescribeClass(ambrel::ClassBuilder<PlayerAccount>& c);
 };
 
@@ -84,6 +88,9 @@ public:
     Ref<System::String> id;
     double percentCompleted = 0.0;
 
+    // Id, percent, completed and hidden flags, then the date.
+    Ref<System::String> ToString() override;
+
     static void DescribeClass(ambrel::ClassBuilder<AchievementState>& c);
 };
 
@@ -100,6 +107,8 @@ public:
     bool hidden = false;
     int32_t points = 0;
     Ref<System::String> id;
+
+    Ref<System::String> ToString() override;
 
     static void DescribeClass(ambrel::ClassBuilder<AchievementInfo>& c);
 };
@@ -118,6 +127,8 @@ public:
     int32_t rank = 0;
     Ref<System::String> boardId;
     int64_t value = 0;
+
+    Ref<System::String> ToString() override;
 
     static void DescribeClass(ambrel::ClassBuilder<ScoreEntry>& c);
 };
@@ -144,6 +155,10 @@ public:
     int32_t userScope = 0;
     ScoreRange range{};
     int32_t timeScope = 0;
+
+    // Id, title, loading flag, range, max range, score count, scopes and the
+    // number of filtered ids.
+    Ref<System::String> ToString() override;
 
     static void DescribeClass(ambrel::ClassBuilder<GenericLeaderboard>& c);
 };

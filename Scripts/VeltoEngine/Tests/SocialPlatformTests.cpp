@@ -255,6 +255,16 @@ TEST_F(SocialPlatformTest, DefaultsAskTheFirstTenRanksAndCarryPlaceholders)
     EXPECT_EQ(state->percentCompleted, 0.0);
     EXPECT_FALSE(state->completed);
     EXPECT_EQ(state->lastReportedDate.ticks, 0) << "the minimum date";
+
+    // The text forms name the fields in order, dates as calendar dates.
+    EXPECT_EQ(Utf8(board->ToString()), "board unset \"unset\", loading false, ranks 1+10 of 0, 0 scores, user scope 0, "
+                                       "time scope 2, 0 filtered ids");
+    EXPECT_EQ(Utf8(state->ToString()),
+              "achievement unset: 0.000000%, completed false, hidden false, reported 0001-01-01 00:00:00");
+    Ref<AchievementState> reported =
+        GcAchievementData{Text("a1"), 50.0, 1, 0, 951782400 + 86399}.ToState(); // 2000-02-29 23:59:59
+    EXPECT_NE(Utf8(reported->ToString()).find("reported 2000-02-29 23:59:59"), std::string::npos)
+        << Utf8(reported->ToString());
 }
 
 TEST_F(SocialPlatformTest, BeforeSignInTheLocalPlayerIsOneObjectAndRequestsAnswerAtOnce)
