@@ -132,6 +132,9 @@ void PlayerProfile::DescribeClass(ambrel::ClassBuilder<PlayerProfile>& c)
 {
     using Default = void (PlayerProfile::*)();
     using Full = void (PlayerProfile::*)(Ref<System::String>, Ref<System::String>, bool, int32_t, Ref<Texture2D>);
+    c.Implements<IPlayerProfile>()
+        .Method<&PlayerProfile::get_userName>("get_userName", ambrel::kMethodPublic | ambrel::kMethodVirtual)
+        .Method<&PlayerProfile::get_id>("get_id", ambrel::kMethodPublic | ambrel::kMethodVirtual);
     c.Field("displayName", &PlayerProfile::displayName, ambrel::kFieldPrivate)
         .Field("playerId", &PlayerProfile::playerId, ambrel::kFieldPrivate)
         .Field("isFriend", &PlayerProfile::isFriend, ambrel::kFieldPrivate)
@@ -161,10 +164,9 @@ void PlayerAccount::DescribeClass(ambrel::ClassBuilder<PlayerAccount>& c)
         .Field("friends", &PlayerAccount::friends, ambrel::kFieldPrivate)
         .Field("authenticated", &PlayerAccount::authenticated, ambrel::kFieldPrivate)
         .Field("underage", &PlayerAccount::underage, ambrel::kFieldPrivate)
-        .Method<&PlayerAccount::Authenticate>("Authenticate")
-        .Method<&PlayerAccount::get_authenticated>("get_authenticated")
-        .Method<&PlayerAccount::get_userName>("get_userName")
-        .Method<&PlayerAccount::get_id>("get_id")
+        .Implements<IPlayerAccount>()
+        .Method<&PlayerAccount::Authenticate>("Authenticate", ambrel::kMethodPublic | ambrel::kMethodVirtual)
+        .Method<&PlayerAccount::get_authenticated>("get_authenticated", ambrel::kMethodPublic | ambrel::kMethodVirtual)
         .Constructor<&PlayerAccount::Ctor>()
         .Method<&PlayerAccount::ToString>("ToString", ambrel::kMethodPublic | ambrel::kMethodVirtual);
 }
@@ -474,6 +476,16 @@ void GameCenterPlatform::AuthenticatePlayerWithError(Ref<PlayerAccount>, Ref<Aut
     Statics<GameCenterPlatform>().authenticateCallback = callback;
     static InternalCall<void()> s_Call(VELTO_GC_PLATFORM "Internal_Authenticate()");
     s_Call();
+}
+
+void GameCenterPlatform::Authenticate(Ref<IPlayerAccount> player, Ref<SuccessCallback> callback)
+{
+    AuthenticatePlayer(Cast<PlayerAccount>(player), callback);
+}
+
+void GameCenterPlatform::Authenticate(Ref<IPlayerAccount> player, Ref<AuthenticateCallback> callback)
+{
+    AuthenticatePlayerWithError(Cast<PlayerAccount>(player), callback);
 }
 
 void GameCenterPlatform::AuthenticatePlayer(Ref<PlayerAccount> player, Ref<SuccessCallback> callback)
@@ -813,6 +825,13 @@ void GameCenterPlatform::TriggerResetAchievementCallback(bool result)
 void GameCenterPlatform::DescribeClass(ambrel::ClassBuilder<GameCenterPlatform>& c)
 {
     constexpr uint32_t kStatic = ambrel::kMethodPrivate | ambrel::kMethodStatic;
+    using AuthenticateSuccess = void (GameCenterPlatform::*)(Ref<IPlayerAccount>, Ref<SuccessCallback>);
+    using AuthenticateWithError = void (GameCenterPlatform::*)(Ref<IPlayerAccount>, Ref<AuthenticateCallback>);
+    constexpr uint32_t kVirtual = ambrel::kMethodPublic | ambrel::kMethodVirtual;
+    c.Implements<ISocialService>()
+        .Method<&GameCenterPlatform::get_localUser>("get_localUser", kVirtual)
+        .Method<static_cast<AuthenticateSuccess>(&GameCenterPlatform::Authenticate)>("Authenticate", kVirtual)
+        .Method<static_cast<AuthenticateWithError>(&GameCenterPlatform::Authenticate)>("Authenticate", kVirtual);
     c.StaticField("authenticateCallback", &s_Statics.authenticateCallback, ambrel::kFieldPrivate)
         .StaticField("descriptionCache", &s_Statics.descriptionCache, ambrel::kFieldPrivate)
         .StaticField("friendsBuffer", &s_Statics.friendsBuffer, ambrel::kFieldPrivate)
@@ -906,6 +925,30 @@ void DescribeSocialPlatformClasses(ambrel::ImageBuilder& image)
     using namespace GameCenter;
     constexpr const char* kSocial = "VeltoEngine.SocialPlatforms";
     constexpr const char* kGameCenter = "VeltoEngine.SocialPlatforms.GameCenter";
+    constexpr uint32_t kAbstract = ambrel::kMethodPublic | ambrel::kMethodVirtual | ambrel::kMethodAbstract;
+    image.Add<IPlayerProfile>(kSocial, "IPlayerProfile",
+                              [](ambrel::ClassBuilder<IPlayerProfile>& c)
+                              {
+                                  c.Method<&IPlayerProfile::get_userName>("get_userName", kAbstract)
+                                      .Method<&IPlayerProfile::get_id>("get_id", kAbstract);
+                              });
+    image.Add<IPlayerAccount>(kSocial, "IPlayerAccount",
+                              [](ambrel::ClassBuilder<IPlayerAccount>& c)
+                              {
+                                  c.Method<&IPlayerAccount::Authenticate>("Authenticate", kAbstract)
+                                      .Method<&IPlayerAccount::get_authenticated>("get_authenticated", kAbstract);
+                              });
+    image.Add<ISocialService>(
+        kSocial, "ISocialService",
+        [](ambrel::ClassBuilder<ISocialService>& c)
+        {
+            using Success = void (ISocialService::*)(Ref<IPlayerAccount>, Ref<System::Action<bool>>);
+            using WithError =
+                void (ISocialService::*)(Ref<IPlayerAccount>, Ref<System::Action<bool, Ref<System::String>>>);
+            c.Method<&ISocialService::get_localUser>("get_localUser", kAbstract)
+                .Method<static_cast<Success>(&ISocialService::Authenticate)>("Authenticate", kAbstract)
+                .Method<static_cast<WithError>(&ISocialService::Authenticate)>("Authenticate", kAbstract);
+        });
     image.Add<PlayerProfile>(kSocial, "PlayerProfile");
     image.Add<PlayerAccount>(kSocial, "PlayerAccount");
     image.Add<AchievementState>(kSocial, "AchievementState");

@@ -28,7 +28,36 @@
 
 namespace VeltoEngine::SocialPlatforms
 {
-class PlayerProfile : public System::Object
+// What script code reads of any player.
+class IPlayerProfile
+{
+public:
+    static constexpr bool kScriptInterface = true;
+    virtual Ref<System::String> get_userName() = 0;
+    virtual Ref<System::String> get_id() = 0;
+};
+
+// The local player as script code uses it.
+class IPlayerAccount
+{
+public:
+    static constexpr bool kScriptInterface = true;
+    virtual void Authenticate(Ref<System::Action<bool>> callback) = 0;
+    virtual bool get_authenticated() = 0;
+};
+
+// The social service: the local player and its sign-in first, then the
+// requests.
+class ISocialService
+{
+public:
+    static constexpr bool kScriptInterface = true;
+    virtual Ref<IPlayerAccount> get_localUser() = 0;
+    virtual void Authenticate(Ref<IPlayerAccount> player, Ref<System::Action<bool>> callback) = 0;
+    virtual void Authenticate(Ref<IPlayerAccount> player, Ref<System::Action<bool, Ref<System::String>>> callback) = 0;
+};
+
+class PlayerProfile : public System::Object, public IPlayerProfile
 {
 public:
     // A placeholder player: the default player id, not a friend, presence 3
@@ -42,6 +71,9 @@ public:
     int32_t presence = 0;
     Ref<Texture2D> image;
 
+    Ref<System::String> get_userName() override { return displayName; }
+    Ref<System::String> get_id() override { return playerId; }
+
     // The id a player that was never filled in carries; no real id takes it.
     static constexpr const char* kDefaultPlayerId = "0";
 
@@ -51,17 +83,15 @@ public:
 };
 
 // The local player.
-class PlayerAccount : public PlayerProfile
+class PlayerAccount : public PlayerProfile, public IPlayerAccount
 {
 public:
     using Completion = System::Action<bool>;
 
     void Ctor();
     // Signs this player in through the active platform.
-    void Authenticate(Ref<Completion> callback);
-    bool get_authenticated() const { return authenticated; }
-    Ref<System::String> get_userName() const { return displayName; }
-    Ref<System::String> get_id() const { return playerId; }
+    void Authenticate(Ref<Completion> callback) override;
+    bool get_authenticated() override { return authenticated; }
 
     Ref<Array<PlayerProfile>> friends;
     bool authenticated = false;
@@ -249,7 +279,7 @@ public:
     static void DescribeClass(ambrel::ClassBuilder<GcLeaderboard>& c);
 };
 
-class GameCenterPlatform : public System::Object
+class GameCenterPlatform : public System::Object, public ISocialService
 {
 public:
     using AuthenticateCallback = System::Action<bool, Ref<System::String>>;
@@ -275,6 +305,9 @@ public:
     // The local player, made on first use; a player the back end reports as
     // authenticated while it still has the default id is filled in first.
     Ref<PlayerAccount> GetLocalPlayer();
+    Ref<IPlayerAccount> get_localUser() override { return GetLocalPlayer(); }
+    void Authenticate(Ref<IPlayerAccount> player, Ref<SuccessCallback> callback) override;
+    void Authenticate(Ref<IPlayerAccount> player, Ref<AuthenticateCallback> callback) override;
     // Stores the callback (replacing a pending one) and starts the back
     // end's authentication.
     void AuthenticatePlayerWithError(Ref<PlayerAccount> player, Ref<AuthenticateCallback> callback);

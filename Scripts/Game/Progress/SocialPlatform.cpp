@@ -7,22 +7,30 @@ namespace tovanix
 {
 namespace
 {
+using VeltoEngine::SocialPlatforms::IPlayerAccount;
+using VeltoEngine::SocialPlatforms::IPlayerProfile;
 using VeltoEngine::SocialPlatforms::SocialApi;
+
+// The engine's local player, as the social service hands it out.
+Ref<IPlayerAccount> LocalUser()
+{
+    return SocialApi::GetActive()->get_localUser();
+}
 } // namespace
 
 bool EngineSocialCenter::IsAuthenticated()
 {
-    return SocialApi::GetLocalUser()->get_authenticated();
+    return LocalUser()->get_authenticated();
 }
 
 Ref<System::String> EngineSocialCenter::LocalPlayerId()
 {
-    return SocialApi::GetLocalUser()->get_id();
+    return Cast<IPlayerProfile>(LocalUser())->get_id();
 }
 
 Ref<System::String> EngineSocialCenter::LocalPlayerName()
 {
-    return SocialApi::GetLocalUser()->get_userName();
+    return Cast<IPlayerProfile>(LocalUser())->get_userName();
 }
 
 void EngineSocialCenter::Authenticate()
@@ -30,8 +38,7 @@ void EngineSocialCenter::Authenticate()
     Ref<EngineSocialCenter> self(this);
     if (self->signInsWaiting++ > 0)
         return; // the platform is already asked
-    SocialApi::GetLocalUser()->Authenticate(
-        System::Action<bool>::Create<&EngineSocialCenter::OnLocalUserAuthenticated>(self));
+    LocalUser()->Authenticate(System::Action<bool>::Create<&EngineSocialCenter::OnLocalUserAuthenticated>(self));
 }
 
 void EngineSocialCenter::OnLocalUserAuthenticated(bool success)

@@ -55,6 +55,10 @@ VeltoEngine::Texture2D* SocialUserImage()
     return nullptr;
 }
 
+void SocialAuthenticate()
+{
+    SocialCalls().push_back("Authenticate");
+}
 void SocialLoadAchievements(System::Object*)
 {
     SocialCalls().push_back("LoadAchievements");
@@ -92,6 +96,7 @@ void RegisterSocialStandIns()
     ambrel::AddInternalCall((std::string(kPrefix) + "Internal_UserID").c_str(), &SocialUserId);
     ambrel::AddInternalCall((std::string(kPrefix) + "Internal_Underage").c_str(), &SocialUnderage);
     ambrel::AddInternalCall((std::string(kPrefix) + "Internal_UserImage").c_str(), &SocialUserImage);
+    ambrel::AddInternalCall((std::string(kPrefix) + "Internal_Authenticate").c_str(), &SocialAuthenticate);
     ambrel::AddInternalCall((std::string(kPrefix) + "Internal_LoadAchievements").c_str(), &SocialLoadAchievements);
     ambrel::AddInternalCall((std::string(kPrefix) + "Internal_LoadFriends").c_str(), &SocialLoadFriends);
     ambrel::AddInternalCall("VeltoEngine.SocialPlatforms.GameCenter.GcLeaderboard::Internal_LoadScores",
@@ -348,5 +353,24 @@ TEST_F(SocialPlatformTest, TheLeaderboardWrapperFillsItsBoardOnlyWhenItHasOne)
     empty->SetMaxRange(1u);
     empty->SetTitle(Text("x"));
     EXPECT_EQ(empty->m_GenericLeaderboard.GetObject(), nullptr);
+}
+// The way the game signs in: the service's local player through the
+// interfaces, its success-only callback fed by the back end's answer.
+TEST_F(SocialPlatformTest, TheLocalPlayerSignsInThroughTheServiceInterfaces)
+{
+    Ref<ISocialService> service = SocialApi::GetActive();
+    Ref<IPlayerAccount> account = service->get_localUser();
+    ASSERT_EQ(account.GetObject(), SocialApi::GetLocalUser().GetObject());
+    EXPECT_FALSE(account->get_authenticated());
+    account->Authenticate(GameCenterPlatform::SuccessCallback::FromLambda(
+        [](bool ok) { SocialCalls().push_back(ok ? "signed in" : "failed"); }));
+    EXPECT_EQ(SocialCalls(), (std::vector<std::string>{"Authenticate"}));
+    s_SocialAuthenticated = true;
+    GameCenterPlatform::AuthenticateCallbackWrapper(1, nullptr);
+    EXPECT_EQ(SocialCalls(), (std::vector<std::string>{"Authenticate", "signed in"}));
+    EXPECT_TRUE(account->get_authenticated());
+    Ref<IPlayerProfile> profile = Cast<IPlayerProfile>(account);
+    EXPECT_EQ(Utf8(profile->get_id()), "G:42");
+    EXPECT_EQ(Utf8(profile->get_userName()), "Ada");
 }
 } // namespace
