@@ -411,7 +411,9 @@ void GcLeaderboard::Dispose()
 
 void GcLeaderboard::Finalize()
 {
-    Dispose();
+    // A wrapper whose load never started holds nothing native.
+    if (m_InternalLeaderboard != nullptr)
+        Dispose();
 }
 
 void GcLeaderboard::SetScores(Ref<Array<GcScoreData>> records)

@@ -79,6 +79,10 @@ void SocialBoardLoadScores(System::Object* wrapper, System::String* board, int32
                             (ids != nullptr ? " ids" : " no ids") + " scopes " + std::to_string(userScope) + " " +
                             std::to_string(timeScope));
 }
+void SocialBoardDispose(System::Object* wrapper)
+{
+    static_cast<GcLeaderboard*>(wrapper)->m_InternalLeaderboard = nullptr;
+}
 bool SocialBoardLoading(System::Object* wrapper)
 {
     return static_cast<GcLeaderboard*>(wrapper)->m_InternalLeaderboard == reinterpret_cast<void*>(1);
@@ -102,6 +106,7 @@ void RegisterSocialStandIns()
     ambrel::AddInternalCall("VeltoEngine.SocialPlatforms.GameCenter.GcLeaderboard::Internal_LoadScores",
                             &SocialBoardLoadScores);
     ambrel::AddInternalCall("VeltoEngine.SocialPlatforms.GameCenter.GcLeaderboard::Loading", &SocialBoardLoading);
+    ambrel::AddInternalCall("VeltoEngine.SocialPlatforms.GameCenter.GcLeaderboard::Dispose", &SocialBoardDispose);
 }
 
 Ref<System::String> Text(const char* text)
@@ -327,6 +332,11 @@ TEST_F(SocialPlatformTest, TwoLoadsOfOneBoardLeaveTwoEntriesAndTheFirstGivesTheL
     EXPECT_FALSE(platform->IsLeaderboardLoading(platform->NewLeaderboard()));
     // Only a board of this platform's own kind can be loaded.
     EXPECT_THROW(platform->LoadLeaderboard(Text("weekly"), nullptr), ambrel::ManagedExceptionThrow);
+    // The stand-in's records are no native ones: released before the
+    // collector sees the wrappers.
+    loads->get_Item(0)->Dispose();
+    loads->get_Item(1)->Dispose();
+    EXPECT_EQ(loads->get_Item(0)->m_InternalLeaderboard, nullptr);
 }
 
 TEST_F(SocialPlatformTest, TheLeaderboardWrapperFillsItsBoardOnlyWhenItHasOne)

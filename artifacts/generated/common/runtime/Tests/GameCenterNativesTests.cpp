@@ -607,5 +607,13 @@ TEST_F(GameCenterNativesTest, APlatformBoardLoadFillsTheBoardThroughItsLeaderboa
     EXPECT_EQ(board->localPlayerScore->rank, 9);
     EXPECT_EQ(board->maxRange, 77u);
     EXPECT_EQ(board->title->ToUtf8(), "Best");
+    // Disposing the load frees the back end's record; a second call does
+    // nothing.
+    auto loads = Statics<GameCenterPlatform>().leaderboardLoads;
+    ASSERT_EQ(loads->get_Count(), 1);
+    const int32_t records = GcLeaderboardRecordCount();
+    loads->get_Item(0)->Dispose();
+    loads->get_Item(0)->Dispose();
+    EXPECT_EQ(GcLeaderboardRecordCount(), records - 1);
     Statics<ActiveSocialPlatform>() = ActiveSocialPlatform::StaticFields();
 }
