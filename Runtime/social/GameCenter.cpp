@@ -1076,10 +1076,12 @@ void AnswerLeaderboard(GcLeaderboardRecord* record, const CallbackHoldPtr& hold,
                         localCall.Run();
                     }
                 }
-                ScriptingClassPtr uint32Class = FindCorlibClass("System", "UInt32");
+                // The method takes the unsigned value itself; a boxed one
+                // would arrive as its object's address.
+                uint32_t maxRange = loaded.maxRange;
                 ScriptCall range;
                 range.InitByName(leaderboard, "SetMaxRange");
-                range.PushObject(scripting::BoxValue(uint32Class, &loaded.maxRange));
+                range.PushStruct(&maxRange);
                 range.Run();
                 ScriptCall title;
                 title.InitByName(leaderboard, "SetTitle");

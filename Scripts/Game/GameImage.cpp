@@ -449,8 +449,6 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
     image.Add<SocialRequestQueue>("tovanix", "SocialRequestQueue");
     image.Add<SocialCenter>("tovanix", "SocialCenter");
     image.Add<PluginSocialCenter>("tovanix", "PluginSocialCenter");
-    image.Add<SocialLocalUser>("tovanix", "SocialLocalUser");
-    image.Add<ActiveSocialPlatform>("tovanix", "ActiveSocialPlatform");
     image.Add<EngineSocialCenter>("tovanix", "EngineSocialCenter");
     image.Add<SocialSimulator>("tovanix", "SocialSimulator");
 #ifndef NDEBUG

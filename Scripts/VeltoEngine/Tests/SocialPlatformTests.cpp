@@ -55,6 +55,39 @@ VeltoEngine::Texture2D* SocialUserImage()
     return nullptr;
 }
 
+void SocialAuthenticate()
+{
+    SocialCalls().push_back("Authenticate");
+}
+void SocialLoadAchievements(System::Object*)
+{
+    SocialCalls().push_back("LoadAchievements");
+}
+void SocialLoadFriends(System::Object*)
+{
+    SocialCalls().push_back("LoadFriends");
+}
+
+// Each load's record is its number; only the first load still runs.
+intptr_t s_SocialBoardLoads = 0;
+
+void SocialBoardLoadScores(System::Object* wrapper, System::String* board, int32_t from, int32_t count,
+                           Array<System::String>* ids, int32_t userScope, int32_t timeScope, System::Object*)
+{
+    static_cast<GcLeaderboard*>(wrapper)->m_InternalLeaderboard = reinterpret_cast<void*>(++s_SocialBoardLoads);
+    SocialCalls().push_back("LoadScores " + board->ToUtf8() + " " + std::to_string(from) + "+" + std::to_string(count) +
+                            (ids != nullptr ? " ids" : " no ids") + " scopes " + std::to_string(userScope) + " " +
+                            std::to_string(timeScope));
+}
+void SocialBoardDispose(System::Object* wrapper)
+{
+    static_cast<GcLeaderboard*>(wrapper)->m_InternalLeaderboard = nullptr;
+}
+bool SocialBoardLoading(System::Object* wrapper)
+{
+    return static_cast<GcLeaderboard*>(wrapper)->m_InternalLeaderboard == reinterpret_cast<void*>(1);
+}
+
 void RegisterSocialStandIns()
 {
     static bool s_Registered = false;
@@ -67,6 +100,13 @@ void RegisterSocialStandIns()
     ambrel::AddInternalCall((std::string(kPrefix) + "Internal_UserID").c_str(), &SocialUserId);
     ambrel::AddInternalCall((std::string(kPrefix) + "Internal_Underage").c_str(), &SocialUnderage);
     ambrel::AddInternalCall((std::string(kPrefix) + "Internal_UserImage").c_str(), &SocialUserImage);
+    ambrel::AddInternalCall((std::string(kPrefix) + "Internal_Authenticate").c_str(), &SocialAuthenticate);
+    ambrel::AddInternalCall((std::string(kPrefix) + "Internal_LoadAchievements").c_str(), &SocialLoadAchievements);
+    ambrel::AddInternalCall((std::string(kPrefix) + "Internal_LoadFriends").c_str(), &SocialLoadFriends);
+    ambrel::AddInternalCall("VeltoEngine.SocialPlatforms.GameCenter.GcLeaderboard::Internal_LoadScores",
+                            &SocialBoardLoadScores);
+    ambrel::AddInternalCall("VeltoEngine.SocialPlatforms.GameCenter.GcLeaderboard::Loading", &SocialBoardLoading);
+    ambrel::AddInternalCall("VeltoEngine.SocialPlatforms.GameCenter.GcLeaderboard::Dispose", &SocialBoardDispose);
 }
 
 Ref<System::String> Text(const char* text)
@@ -88,10 +128,16 @@ protected:
         RegisterSocialStandIns();
         s_SocialAuthenticated = false;
         SocialCalls().clear();
+        s_SocialBoardLoads = 0;
         GameCenterPlatform::StaticConstructor();
         Statics<GameCenterPlatform>().localPlayer = nullptr;
+        Statics<ActiveSocialPlatform>() = ActiveSocialPlatform::StaticFields{};
     }
-    void TearDown() override { Statics<GameCenterPlatform>() = GameCenterPlatform::StaticFields{}; }
+    void TearDown() override
+    {
+        Statics<GameCenterPlatform>() = GameCenterPlatform::StaticFields{};
+        Statics<ActiveSocialPlatform>() = ActiveSocialPlatform::StaticFields{};
+    }
 };
 
 TEST_F(SocialPlatformTest, ScoresAndAchievementsAreConvertedInOrder)
@@ -200,5 +246,141 @@ TEST_F(SocialPlatformTest, DescriptionsGoToTheCallbackAsTheCacheItself)
                                     ((*received)[0]->hidden ? " hidden" : ""));
         }));
     EXPECT_EQ(SocialCalls(), (std::vector<std::string>{"the cache", "First 10 hidden"}));
+}
+TEST_F(SocialPlatformTest, DefaultsAskTheFirstTenRanksAndCarryPlaceholders)
+{
+    Ref<GenericLeaderboard> board = ActiveSocialPlatform::Instance()->NewLeaderboard();
+    EXPECT_EQ(board->range.from, 1);
+    EXPECT_EQ(board->range.count, 10);
+    EXPECT_EQ(board->timeScope, 2);
+    EXPECT_EQ(board->userScope, 0);
+    EXPECT_FALSE(board->loading);
+    EXPECT_EQ(board->userFilter->get_Length(), 0);
+    ASSERT_NE(board->localPlayerScore.GetObject(), nullptr);
+    EXPECT_EQ(board->localPlayerScore->rank, -1);
+    EXPECT_EQ(Utf8(board->localPlayerScore->playerId), PlayerProfile::kDefaultPlayerId);
+    EXPECT_EQ(Utf8(board->localPlayerScore->formattedValue), "");
+
+    Ref<AchievementState> state = ActiveSocialPlatform::Instance()->NewAchievement();
+    EXPECT_EQ(state->percentCompleted, 0.0);
+    EXPECT_FALSE(state->completed);
+    EXPECT_EQ(state->lastReportedDate.ticks, 0) << "the minimum date";
+
+    // The text forms name the fields in order, dates as calendar dates.
+    EXPECT_EQ(Utf8(board->ToString()), "board unset \"unset\", loading false, ranks 1+10 of 0, 0 scores, user scope 0, "
+                                       "time scope 2, 0 filtered ids");
+    EXPECT_EQ(Utf8(state->ToString()),
+              "achievement unset: 0.000000%, completed false, hidden false, reported 0001-01-01 00:00:00");
+    Ref<AchievementState> reported =
+        GcAchievementData{Text("a1"), 50.0, 1, 0, 951782400 + 86399}.ToState(); // 2000-02-29 23:59:59
+    EXPECT_NE(Utf8(reported->ToString()).find("reported 2000-02-29 23:59:59"), std::string::npos)
+        << Utf8(reported->ToString());
+}
+
+TEST_F(SocialPlatformTest, BeforeSignInTheLocalPlayerIsOneObjectAndRequestsAnswerAtOnce)
+{
+    Ref<PlayerAccount> first = SocialApi::GetLocalUser();
+    Ref<PlayerAccount> second = SocialApi::GetLocalUser();
+    ASSERT_EQ(first.Get(), second.Get());
+    EXPECT_FALSE(first->authenticated);
+    EXPECT_EQ(Utf8(first->playerId), PlayerProfile::kDefaultPlayerId);
+    EXPECT_EQ(SocialApi::GetActive().Get(), ActiveSocialPlatform::Instance().Get());
+
+    Ref<GameCenterPlatform> platform = ActiveSocialPlatform::Instance();
+    ScopedLogCapture log;
+    platform->LoadAchievementStates(GameCenterPlatform::StatesCallback::FromLambda(
+        [](Ref<Array<AchievementState>> states)
+        { SocialCalls().push_back("states " + std::to_string(states->get_Length())); }));
+    platform->LoadFriendsOf(first, GameCenterPlatform::SuccessCallback::FromLambda(
+                                       [](bool ok) { SocialCalls().push_back(ok ? "friends" : "no friends"); }));
+    Ref<GenericLeaderboard> board = platform->NewLeaderboard();
+    platform->LoadLeaderboard(board, nullptr); // a null callback is allowed
+    EXPECT_FALSE(platform->IsLeaderboardLoading(board));
+    // Answered before the calls returned, with no internal call made.
+    EXPECT_EQ(SocialCalls(), (std::vector<std::string>{"states 0", "no friends"}));
+    EXPECT_EQ(Statics<GameCenterPlatform>().leaderboardLoads->get_Count(), 0);
+    EXPECT_EQ(log.Messages().size(), 4u);
+
+    // A player the back end signed in meanwhile is picked up on the next read.
+    s_SocialAuthenticated = true;
+    Ref<PlayerAccount> later = SocialApi::GetLocalUser();
+    EXPECT_EQ(later.Get(), first.Get());
+    EXPECT_TRUE(later->authenticated);
+    EXPECT_EQ(Utf8(later->playerId), "G:42");
+    platform->LoadAchievementStates(nullptr);
+    EXPECT_EQ(SocialCalls().back(), "LoadAchievements");
+}
+
+TEST_F(SocialPlatformTest, TwoLoadsOfOneBoardLeaveTwoEntriesAndTheFirstGivesTheLoadingState)
+{
+    s_SocialAuthenticated = true;
+    Ref<GameCenterPlatform> platform = ActiveSocialPlatform::Instance();
+    Ref<GenericLeaderboard> board = platform->NewLeaderboard();
+    board->id = Text("weekly");
+    platform->LoadLeaderboard(board, nullptr);
+    board->userFilter = Array<System::String>::New(1);
+    (*board->userFilter)[0] = Text("G:7");
+    board->userScope = 1;
+    platform->LoadLeaderboard(board, nullptr);
+    EXPECT_EQ(SocialCalls(), (std::vector<std::string>{"LoadScores weekly 1+10 no ids scopes 0 2",
+                                                       "LoadScores weekly 1+10 ids scopes 1 2"}));
+    Ref<System::Collections::Generic::List<GcLeaderboard>> loads = Statics<GameCenterPlatform>().leaderboardLoads;
+    ASSERT_EQ(loads->get_Count(), 2);
+    EXPECT_TRUE(loads->get_Item(1)->Wraps(board));
+    EXPECT_FALSE(loads->get_Item(1)->Loading()) << "the stand-in reports only the first load as running";
+    EXPECT_TRUE(platform->IsLeaderboardLoading(board));
+    EXPECT_FALSE(platform->IsLeaderboardLoading(platform->NewLeaderboard()));
+    // Only a board of this platform's own kind can be loaded.
+    EXPECT_THROW(platform->LoadLeaderboard(Text("weekly"), nullptr), ambrel::ManagedExceptionThrow);
+    // The stand-in's records are no native ones: released before the
+    // collector sees the wrappers.
+    loads->get_Item(0)->Dispose();
+    loads->get_Item(1)->Dispose();
+    EXPECT_EQ(loads->get_Item(0)->m_InternalLeaderboard, nullptr);
+}
+
+TEST_F(SocialPlatformTest, TheLeaderboardWrapperFillsItsBoardOnlyWhenItHasOne)
+{
+    Ref<GenericLeaderboard> board = New<GenericLeaderboard>();
+    Ref<GcLeaderboard> load = New<GcLeaderboard>(board);
+    Ref<Array<GcScoreData>> scores = Array<GcScoreData>::New(1);
+    (*scores)[0] = GcScoreData{Text("b"), 5u, 1, 0, Text("top"), Text("G:1"), 1};
+    load->SetScores(scores);
+    load->SetLocalScore(GcScoreData{Text("b"), 7u, 0, 60, Text("7"), Text("G:42"), 3});
+    load->SetMaxRange(77u);
+    load->SetTitle(Text("Best"));
+    ASSERT_EQ(board->scores->get_Length(), 1);
+    EXPECT_EQ((*board->scores)[0]->value, 4294967301);
+    EXPECT_EQ(board->localPlayerScore->rank, 3);
+    EXPECT_EQ(board->localPlayerScore->date.ticks - System::DateTime::kUnixEpochTicks,
+              60 * System::DateTime::kTicksPerSecond);
+    EXPECT_EQ(board->maxRange, 77u);
+    EXPECT_EQ(Utf8(board->title), "Best");
+
+    Ref<GcLeaderboard> empty = New<GcLeaderboard>(nullptr);
+    empty->SetScores(scores);
+    empty->SetLocalScore((*scores)[0]);
+    empty->SetMaxRange(1u);
+    empty->SetTitle(Text("x"));
+    EXPECT_EQ(empty->m_GenericLeaderboard.GetObject(), nullptr);
+}
+// The way the game signs in: the service's local player through the
+// interfaces, its success-only callback fed by the back end's answer.
+TEST_F(SocialPlatformTest, TheLocalPlayerSignsInThroughTheServiceInterfaces)
+{
+    Ref<ISocialService> service = SocialApi::GetActive();
+    Ref<IPlayerAccount> account = service->get_localUser();
+    ASSERT_EQ(account.GetObject(), SocialApi::GetLocalUser().GetObject());
+    EXPECT_FALSE(account->get_authenticated());
+    account->Authenticate(GameCenterPlatform::SuccessCallback::FromLambda(
+        [](bool ok) { SocialCalls().push_back(ok ? "signed in" : "failed"); }));
+    EXPECT_EQ(SocialCalls(), (std::vector<std::string>{"Authenticate"}));
+    s_SocialAuthenticated = true;
+    GameCenterPlatform::AuthenticateCallbackWrapper(1, nullptr);
+    EXPECT_EQ(SocialCalls(), (std::vector<std::string>{"Authenticate", "signed in"}));
+    EXPECT_TRUE(account->get_authenticated());
+    Ref<IPlayerProfile> profile = Cast<IPlayerProfile>(account);
+    EXPECT_EQ(Utf8(profile->get_id()), "G:42");
+    EXPECT_EQ(Utf8(profile->get_userName()), "Ada");
 }
 } // namespace

@@ -1,22 +1,29 @@
-// The engine social platform's local user over a scripted game-centre
-// plug-in, and the game-centre back end built on it.
+// The game-centre back end over the engine social platform's local player,
+// with the engine's game centre over a scripted GameKit (or none).
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "Platform/plugins/GameCenter.h"
+#include "Platform/kit/GameKit.h"
+#include "Platform/kit/test/FakeGameKit.h"
 #include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
+#include "Runtime/graphics/Texture2D.h"
+#include "Runtime/objects/Tests/ObjectTestEnvironment.h"
+#include "Runtime/social/GameCenter.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Progress/SocialCenter.h"
 #include "Scripts/Game/Progress/SocialPlatform.h"
 #include "Scripts/Game/Tests/GameTestWorld.h"
 #include "Scripts/Game/Tests/Progress/CloudFixture.h"
+#include "Scripts/VeltoEngine/SocialPlatforms.h"
 
-using tovanix::ActiveSocialPlatform;
 using tovanix::SocialCenter;
 using tovanix::Text;
 using tovanix::Utf8;
+using VeltoEngine::SocialPlatforms::ActiveSocialPlatform;
+using VeltoEngine::SocialPlatforms::SocialApi;
+using VeltoEngine::SocialPlatforms::GameCenter::GameCenterPlatform;
 
 namespace GameTests
 {
@@ -24,13 +31,25 @@ namespace
 {
 using Lines = std::vector<std::string>;
 
+// The local player's default picture is a new texture.
+const TestClassRegistration s_SocialTextureClasses(
+    []
+    {
+        ::Texture::RegisterClass();
+        ::Texture2D::RegisterClass();
+    });
+
 class EngineSocialTest : public CloudFixture
 {
 protected:
     void SetUp() override
     {
         CloudFixture::SetUp();
-        m_Centre = &ScriptedGameCenter::Install();
+        ResetSocial();
+        m_Kit.SetAnswersAtOnce(false);
+        m_Kit.playerID = "player-1";
+        m_Kit.alias = "Player One";
+        kit::SetSharedGameKit(&m_Kit);
         GameObject* holder = NewScriptTestObject("Centre");
         m_Objects.push_back(holder);
         AddScript<tovanix::EngineSocialCenter>(*holder);
@@ -42,25 +61,46 @@ protected:
     {
         SocialCenter::Events().SignedIn.Clear();
         SocialCenter::Events().SignInFailed.Clear();
+        ResetSocial();
         CloudFixture::TearDown();
     }
+    static void ResetSocial()
+    {
+        kit::SetSharedGameKit(nullptr);
+        ResetGameCenterForTests();
+        Statics<GameCenterPlatform>() = GameCenterPlatform::StaticFields();
+        Statics<ActiveSocialPlatform>() = ActiveSocialPlatform::StaticFields();
+    }
     Ref<SocialCenter> Centre() { return SocialCenter::get_Instance(); }
-    plugins::GameCenterSink& Sink() { return *plugins::GameCenter::Sink(); }
+    // The game centre's held answers, then the frames that deliver them.
+    void Answer()
+    {
+        m_Kit.RunAll(&m_Thread);
+        for (int frame = 0; frame < 8; ++frame)
+            GameCenterResultQueue::DeliverOne();
+    }
+    int SignInCalls()
+    {
+        int count = 0;
+        for (const std::string& request : m_Kit.Requests())
+            count += request == "Authenticate" ? 1 : 0;
+        return count;
+    }
 
-    ScriptedGameCenter* m_Centre = nullptr;
+    kit::FakeGameKit m_Kit;
+    kit::FakeGameKitThread m_Thread;
 };
 
 TEST_F(EngineSocialTest, SignInsAskedWhileSigningInShareOnePlatformCall)
 {
-    ASSERT_EQ(ActiveSocialPlatform::LocalUser().Get(), ActiveSocialPlatform::LocalUser().Get());
+    ASSERT_EQ(SocialApi::GetLocalUser().Get(), SocialApi::GetLocalUser().Get());
     EXPECT_FALSE(Centre()->IsAuthenticated());
     Centre()->Authenticate();
     Centre()->Authenticate();
-    EXPECT_EQ(m_Centre->calls, (Lines{"SignIn"}));
+    EXPECT_EQ(SignInCalls(), 1);
     EXPECT_TRUE(Calls().empty());
 
-    m_Centre->authenticated = true;
-    Sink().Authenticated();
+    Answer();
     EXPECT_EQ(Calls(), (Lines{"signed in", "signed in"}));
     EXPECT_TRUE(Centre()->IsAuthenticated());
     EXPECT_EQ(Utf8(Centre()->LocalPlayerId()), "player-1");
@@ -69,45 +109,61 @@ TEST_F(EngineSocialTest, SignInsAskedWhileSigningInShareOnePlatformCall)
 
     // Signed in: answered at once, no platform call.
     Centre()->Authenticate();
-    EXPECT_EQ(m_Centre->calls, (Lines{"SignIn"}));
+    EXPECT_EQ(SignInCalls(), 1);
     EXPECT_EQ(Calls().size(), 3u);
 }
 
 TEST_F(EngineSocialTest, AFailedSignInReportsTheEmptyTextAndALaterOneAsksAgain)
 {
+    m_Kit.signInError = kit::GameKitError{std::string("The player cancelled the sign-in.")};
     Centre()->Authenticate();
-    Sink().AuthenticationFailed("The player cancelled the sign-in.");
+    Answer();
     EXPECT_EQ(Calls(), (Lines{"failed ''"}));
     // This back end keeps no declined flag of its own.
     EXPECT_FALSE(SocialCenter::IsSignInDeclined());
-    // The answer is taken once: a second answer reaches no completion.
-    Sink().AuthenticationFailed("again");
+    // The answer is taken once: a later frame reaches no completion.
+    Answer();
     EXPECT_EQ(Calls().size(), 1u);
 
+    m_Kit.signInError.reset();
     Centre()->Authenticate();
-    EXPECT_EQ(m_Centre->calls, (Lines{"SignIn", "SignIn"}));
-    m_Centre->authenticated = true;
-    Sink().Authenticated();
+    EXPECT_EQ(SignInCalls(), 2);
+    Answer();
     EXPECT_EQ(Calls(), (Lines{"failed ''", "signed in"}));
     // Scores stay with the base answers.
+    const size_t requests = m_Kit.Requests().size();
     Centre()->ReportScore(10, Text("board"));
-    EXPECT_EQ(m_Centre->calls, (Lines{"SignIn", "SignIn"}));
+    EXPECT_EQ(m_Kit.Requests().size(), requests);
 }
 
-TEST_F(EngineSocialTest, ACompletionThatAsksAgainStartsANewPlatformCall)
+TEST_F(EngineSocialTest, AListenerThatAsksAgainStartsANewPlatformCall)
 {
-    Ref<tovanix::SocialLocalUser> user = ActiveSocialPlatform::LocalUser();
-    user->Authenticate(System::Action<bool>::FromLambda(
-        [](bool success)
+    m_Kit.signInError = kit::GameKitError{std::string("offline")};
+    bool askedAgain = false;
+    SocialCenter::Events().SignInFailed.Add(System::Action<Ref<System::String>>::FromLambda(
+        [this, &askedAgain](Ref<System::String>)
         {
-            Calls().push_back(success ? "true" : "false");
-            ActiveSocialPlatform::LocalUser()->Authenticate(nullptr);
+            if (askedAgain)
+                return;
+            askedAgain = true;
+            Centre()->Authenticate();
         }));
-    Sink().AuthenticationFailed("offline");
-    EXPECT_EQ(Calls(), (Lines{"false"}));
-    EXPECT_EQ(m_Centre->calls, (Lines{"SignIn", "SignIn"}));
-    Sink().AuthenticationFailed("offline"); // ends the second call
-    EXPECT_EQ(user->waiting.GetObject(), nullptr);
+    Centre()->Authenticate();
+    Answer();
+    EXPECT_EQ(Calls(), (Lines{"failed ''"}));
+    EXPECT_EQ(SignInCalls(), 2);
+    Answer(); // ends the second call
+    EXPECT_EQ(Calls(), (Lines{"failed ''", "failed ''"}));
+    EXPECT_EQ(Cast<tovanix::EngineSocialCenter>(Centre())->signInsWaiting, 0);
+}
+
+TEST_F(EngineSocialTest, WithoutAGameCentreASignInFailsWithTheEmptyTextInsideTheCall)
+{
+    kit::SetSharedGameKit(nullptr);
+    Centre()->Authenticate();
+    EXPECT_EQ(Calls(), (Lines{"failed ''"}));
+    EXPECT_FALSE(Centre()->IsAuthenticated());
+    EXPECT_EQ(Cast<tovanix::EngineSocialCenter>(Centre())->signInsWaiting, 0);
 }
 } // namespace
 } // namespace GameTests

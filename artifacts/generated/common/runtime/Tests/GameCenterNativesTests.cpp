@@ -45,11 +45,7 @@ public:
                              (scores->get_Length() > 0 ? (*scores)[0].m_FormattedText->ToUtf8() : "-"));
     }
     void SetLocalScore(GcScoreData score) { BoardLog().push_back("SetLocalScore " + std::to_string(score.m_Rank)); }
-    void SetMaxRange(Ref<System::Object> range)
-    {
-        BoardLog().push_back("SetMaxRange " +
-                             std::to_string(*static_cast<const uint32_t*>(UnboxAddress(range.GetObject()))));
-    }
+    void SetMaxRange(uint32_t range) { BoardLog().push_back("SetMaxRange " + std::to_string(range)); }
     void SetTitle(Ref<System::String> title) { BoardLog().push_back("SetTitle " + title->ToUtf8()); }
 
     static void DescribeClass(ambrel::ClassBuilder<TestLeaderboard>& c)
@@ -570,3 +566,54 @@ TEST_F(GameCenterNativesTest, ASecondLeaderboardLoadReleasesTheFirstRecordOnceIt
     EXPECT_EQ(GcLeaderboardRecordCount(), before);
 }
 } // namespace
+
+// The script platform over the real back end: a board loaded through the
+// platform is filled through its GcLeaderboard (the range arrives boxed and
+// lands as the board's unsigned maximum), and its loading state follows the
+// held answer.
+TEST_F(GameCenterNativesTest, APlatformBoardLoadFillsTheBoardThroughItsLeaderboardWrapper)
+{
+    using VeltoEngine::SocialPlatforms::ActiveSocialPlatform;
+    using VeltoEngine::SocialPlatforms::GenericLeaderboard;
+    Statics<ActiveSocialPlatform>() = ActiveSocialPlatform::StaticFields();
+    Install();
+    m_Kit.authenticated = true;
+    m_Kit.playerID = "G:1";
+    m_Kit.alias = "Ada";
+    m_Kit.scores = {{"board", 300, 1000, "300 points", "G:2", 5}};
+    m_Kit.localPlayerScore = kit::GameKitScore{"board", 200, 1000, "200 points", "G:1", 9};
+    m_Kit.leaderboardTitle = "Best";
+    m_Kit.leaderboardMaxRange = 77;
+    m_Kit.SetAnswersAtOnce(false);
+    kit::FakeGameKitThread thread;
+
+    Ref<GameCenterPlatform> platform = ActiveSocialPlatform::Instance();
+    ASSERT_TRUE(platform->GetLocalPlayer()->authenticated);
+    EXPECT_EQ(platform->GetLocalPlayer()->playerId->ToUtf8(), "G:1");
+    Ref<GenericLeaderboard> board = platform->NewLeaderboard();
+    board->id = GcText("board");
+    bool heard = false;
+    platform->LoadLeaderboard(board,
+                              GameCenterPlatform::SuccessCallback::FromLambda([&heard](bool ok) { heard = ok; }));
+    EXPECT_EQ(m_Kit.Requests().back(), "LoadScores board time 2 players 0 range 1+10 ids -");
+    EXPECT_TRUE(platform->IsLeaderboardLoading(board));
+    m_Kit.RunAll(&thread);
+    DeliverAll();
+    EXPECT_TRUE(heard);
+    EXPECT_FALSE(platform->IsLeaderboardLoading(board));
+    ASSERT_EQ(board->scores->get_Length(), 1);
+    EXPECT_EQ((*board->scores)[0]->formattedValue->ToUtf8(), "300 points");
+    EXPECT_EQ((*board->scores)[0]->value, 300);
+    EXPECT_EQ(board->localPlayerScore->rank, 9);
+    EXPECT_EQ(board->maxRange, 77u);
+    EXPECT_EQ(board->title->ToUtf8(), "Best");
+    // Disposing the load frees the back end's record; a second call does
+    // nothing.
+    auto loads = Statics<GameCenterPlatform>().leaderboardLoads;
+    ASSERT_EQ(loads->get_Count(), 1);
+    const int32_t records = GcLeaderboardRecordCount();
+    loads->get_Item(0)->Dispose();
+    loads->get_Item(0)->Dispose();
+    EXPECT_EQ(GcLeaderboardRecordCount(), records - 1);
+    Statics<ActiveSocialPlatform>() = ActiveSocialPlatform::StaticFields();
+}

@@ -19,6 +19,7 @@
 
 #include "Platform/corlib/TextCodec.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/files/assetbundles/BundleCacheHooks.h"
 #include "Runtime/graphics/ImageDecoder.h"
 #include "Runtime/graphics/Texture2D.h"
 #include "Runtime/math/Random.h"
@@ -64,10 +65,15 @@ public:
 };
 
 WWWNativesRequest* s_WWWNativesLast = nullptr;
+// The version and checksum the platform was last asked to download with.
+Hash128 s_WWWNativesHash;
+uint32_t s_WWWNativesCRC = 0;
 
 WWW* WWWNativesCreate(const char* url, const void* postData, size_t postSize, const WWWRequestHeaders& headers, bool,
-                      const Hash128&, uint32_t)
+                      const Hash128& versionHash, uint32_t expectedCRC)
 {
+    s_WWWNativesHash = versionHash;
+    s_WWWNativesCRC = expectedCRC;
     s_WWWNativesLast = VELTO_NEW(WWWNativesRequest, kMemWebRequest, url, headers);
     if (postData != nullptr)
         s_WWWNativesLast->m_Posted.assign(static_cast<const char*>(postData), postSize);
@@ -102,6 +108,43 @@ protected:
         s_WWWNativesLast = nullptr;
     }
 };
+
+// Without a disk cache a cached request downloads at once, so the platform's
+// download sees the version as the request carries it: the script's version
+// number is the last of the hash's four 32-bit words.
+TEST_F(WWWNativesTest, ACachedRequestsDownloadCarriesTheVersionAsTheHashsLastWord)
+{
+    // Whatever cache an earlier case opened is set aside for this one.
+    struct NoDiskCache
+    {
+        BundleCacheHooks saved = GetBundleCacheHooks();
+        NoDiskCache() { ResetBundleCacheHooks(); }
+        ~NoDiskCache() { SetBundleCacheHooks(saved); }
+    } noDiskCache;
+    ASSERT_FALSE(IsBundleCacheAvailable());
+    struct Case
+    {
+        int32_t version;
+        uint32_t crc;
+        bool withCRC;
+    };
+    for (const Case& c : {Case{5, 0u, false}, Case{7, 1234u, true}})
+    {
+        Ref<System::String> url(System::String::New("http://127.0.0.1/bundle"));
+        s_WWWNativesLast = nullptr;
+        Ref<VeltoEngine::WWW> wrapper = c.withCRC ? VeltoEngine::WWW::OpenCached(url, c.version, c.crc)
+                                                  : VeltoEngine::WWW::OpenCached(url, c.version);
+        ASSERT_NE(s_WWWNativesLast, nullptr) << c.version;
+        uint32_t words[4] = {};
+        std::memcpy(words, &s_WWWNativesHash, sizeof(words));
+        EXPECT_EQ(words[0], 0u) << c.version;
+        EXPECT_EQ(words[1], 0u) << c.version;
+        EXPECT_EQ(words[2], 0u) << c.version;
+        EXPECT_EQ(words[3], static_cast<uint32_t>(c.version));
+        EXPECT_EQ(s_WWWNativesCRC, c.crc);
+        wrapper->Dispose();
+    }
+}
 
 TEST_F(WWWNativesTest, ARequestReadsEmptyWhileRunningThenItsDataAndIsGoneAfterDisposal)
 {
