@@ -43,6 +43,7 @@ EngineThread::EngineThread()
     , m_Entry(nullptr)
     , m_Running(false)
     , m_StopRequested(false)
+    , m_NativeReady(false)
     , m_PriorityLevel(kThreadPriorityDefault)
     , m_TempAllocatorSize(65536)
     , m_Name(nullptr)
@@ -101,6 +102,7 @@ void StartNativeThread(NativeThread& native, EngineThread& thread, size_t stackS
 {
     native.defaultPriority = 0;
     native.processorMask = processorMask;
+    thread.m_NativeReady.store(false, std::memory_order_relaxed);
 
     pthread_attr_t attributes;
     pthread_attr_t* attributesUsed = nullptr;
@@ -132,6 +134,11 @@ void StartNativeThread(NativeThread& native, EngineThread& thread, size_t stackS
 
     if (thread.m_PriorityLevel != kThreadPriorityDefault)
         ApplyThreadPriority(native, thread);
+    // The handle and default priority are written after the thread exists;
+    // its entry may read them (a worker setting its own priority), so it
+    // starts only now.
+    thread.m_NativeReady.store(true, std::memory_order_release);
+    thread.m_NativeReady.notify_one();
 }
 
 void ApplyThreadPriority(NativeThread& native, EngineThread& thread)
@@ -173,6 +180,7 @@ void ApplyThreadAffinity(int32_t) {}
 void* EngineThreadEntry(void* argument)
 {
     EngineThread& thread = *static_cast<EngineThread*>(argument);
+    thread.m_NativeReady.wait(false, std::memory_order_acquire);
     AllocationManagerInstance().BeginThread(static_cast<size_t>(thread.m_TempAllocatorSize));
     ApplyThreadAffinity(thread.m_Thread.processorMask);
     if (thread.m_Name != nullptr)

@@ -4,7 +4,8 @@
 // coarse priority level and joins it at the end.
 //
 // Threading: the owning thread calls Start, SetPriorityLevel and Join; the
-// started thread polls IsStopRequested. Stop requests are cooperative: nothing
+// started thread polls IsStopRequested and may set its own priority level
+// (its entry runs only once Start has filled in the native thread). Stop requests are cooperative: nothing
 // cancels a thread. The owner joins every thread it started before destroying
 // the wrapper, which releases nothing itself.
 #include <atomic>
@@ -71,6 +72,9 @@ private:
     EngineThreadFunction m_Entry;
     std::atomic<bool> m_Running;
     std::atomic<bool> m_StopRequested;
+    // Set once Start has written the native thread's fields; the new thread
+    // waits for it before running its entry.
+    std::atomic<bool> m_NativeReady;
     int32_t m_PriorityLevel;
     uint64_t m_TempAllocatorSize;
     const char* m_Name;
