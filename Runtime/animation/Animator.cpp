@@ -534,6 +534,13 @@ void Animator::CreateBindings()
         set = BuildAnimationSetBindings(m_Clips.data(), m_Clips.size(), m_AvatarAllocator);
         bindings.setLabel = m_AvatarAllocator.GetLabel();
         bindings.destroySet = &DestroyAnimationSetBindings;
+        // A controller played by a script output must reach this Animator
+        // when it changes, as its own controller does.
+        for (const AnimatorBoundOutput& bound : m_BoundOutputs)
+            if (PlayableOutput* output = ResolveOutput(bound.output))
+                if (AnimationPlayable* source =
+                        EffectiveSource(output->GetLiveSourcePlayable(), output->GetSourceOutputPort()))
+                    source->RegisterUsers(m_ClipUsers);
         for (AnimationClip* clip : m_Clips)
             if (clip != nullptr)
                 clip->AddUser(m_ClipUsers);
@@ -607,6 +614,15 @@ void Animator::UpdateEvaluationInfo()
     info.isHumanoid = false;
     info.hasRootMotion = workspace != nullptr && workspace->m_RootMotion != nullptr;
     info.hasSecondHumanPose = false;
+    info.rootFromPlayables = true;
+    for (const AnimatorBoundOutput& bound : m_BoundOutputs)
+    {
+        PlayableOutput* output = ResolveOutput(bound.output);
+        AnimationPlayable* source =
+            output != nullptr ? EffectiveSource(output->GetLiveSourcePlayable(), output->GetSourceOutputPort())
+                              : nullptr;
+        info.rootFromPlayables = info.rootFromPlayables && source != nullptr && source->SuppliesAbsoluteRoot();
+    }
     m_EvaluationInfo = info;
 }
 

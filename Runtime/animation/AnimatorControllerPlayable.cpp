@@ -693,6 +693,13 @@ void AnimatorControllerPlayable::CollectClips(dynamic_array<AnimationClip*>& cli
             clips.PushBack(clip.Resolve());
 }
 
+void AnimatorControllerPlayable::RegisterUsers(UserList& users)
+{
+    if (RuntimeAnimatorController* controller = GetController())
+        users.AddMutual(controller->GetUserList());
+    AnimationPlayable::RegisterUsers(users);
+}
+
 void AnimatorControllerPlayable::BindEvaluationInfo(const AnimatorEvaluationInfo& info,
                                                     const PlayableEvaluationOutput* source)
 {

@@ -84,6 +84,9 @@ public:
     void Evaluate(const AnimatorEvaluationInfo& info, const PlayableEvaluationInput& input,
                   PlayableEvaluationOutput& output) override;
     void CollectClips(dynamic_array<AnimationClip*>& clips) override;
+    // Links the list with the controller's users both ways: a change of the
+    // controller then reaches the list's owner.
+    void RegisterUsers(UserList& users) override;
     // Pose playables asked to capture take their layer's last evaluation.
     void BindEvaluationInfo(const AnimatorEvaluationInfo& info, const PlayableEvaluationOutput* source) override;
     void CollectAnimationEvents(dynamic_array<AnimatorEventRecord>& events, float weight) override;
