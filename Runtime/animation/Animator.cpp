@@ -125,6 +125,14 @@ void AnimatorOnTransformChanged(Object* receiver, int32_t, MessageData& data)
 void AnimatorOnControllerModified(Object* receiver, int32_t, MessageData&)
 {
     auto* animator = static_cast<Animator*>(receiver);
+    // Controller playables on script outputs stay, so none may keep records
+    // that point into a constant its controller has dropped.
+    dynamic_array<PlayableHandle> playables(kMemTempAlloc);
+    for (AnimatorControllerPlayable* playable : animator->GetControllerPlayables())
+        playables.PushBack(playable->GetHandle());
+    for (const PlayableHandle& handle : playables)
+        if (auto* playable = static_cast<AnimatorControllerPlayable*>(ResolvePlayable(handle)))
+            playable->OnControllerModified();
     animator->ClearBindings();
     animator->SetController(animator->GetController());
 }

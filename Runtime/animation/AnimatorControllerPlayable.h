@@ -77,6 +77,10 @@ public:
     void SetController(RuntimeAnimatorController* controller);
     // Null once the controller is destroyed. Main thread.
     RuntimeAnimatorController* GetController() const;
+    // The controller changed or is going away: records built on a constant
+    // the controller no longer holds are dropped, and made again when it
+    // holds a new one. Main thread.
+    void OnControllerModified();
 
     bool CanEvaluateInJob() const override { return m_CanEvaluateInJob; }
     void PrepareFrame(PlayableTraversalNode& node) override;

@@ -326,12 +326,21 @@ TEST_F(AnimatorPassTest, AChangeOfAControllerOnAScriptOutputReleasesTheBindings)
     ASSERT_TRUE(animator.IsBound());
     other->SendMessageToUsers(kDidModifyAnimatorController);
     EXPECT_FALSE(animator.IsBound()) << "the script output's controller reaches the Animator";
+    EXPECT_TRUE(playable->IsInitialized()) << "its constant is unchanged";
     Frame(0.1f);
     EXPECT_TRUE(animator.IsBound()) << "and the next frame binds again";
 
+    // Destroying the controller frees its constant: the playable lets go of
+    // the records built on it and the Animator plays on without them.
+    DestroyObject(other);
+    other = nullptr;
+    EXPECT_FALSE(playable->IsInitialized());
+    Frame(0.1f);
+    EXPECT_TRUE(animator.IsBound());
+    EXPECT_EQ(animator.GetControllerPlayables().size(), 2u);
+
     PlayableGraph::Destroy(graph->GetHandle());
     Manager().ApplyPendingOperations();
-    DestroyObject(other);
     DestroyObject(far);
 }
 
