@@ -449,6 +449,22 @@ void Animator::ApplyRootMotion()
         m_StateFlags &= ~static_cast<uint32_t>(kRootMotionRunning);
         return;
     }
+    // After a call-out that may destroy or rebind this Animator: its
+    // transform again, or null once the step is over.
+    auto transformAfterCallout = [&]() -> Transform*
+    {
+        if (!AnimatorPass::IsStillBound(id, this))
+        {
+            if (ResolveInstanceID(id) == this)
+                m_StateFlags &= ~static_cast<uint32_t>(kRootMotionRunning);
+            return nullptr;
+        }
+        GameObject* owner = GetGameObject();
+        Transform* found = owner != nullptr ? owner->GetTransform() : nullptr;
+        if (found == nullptr)
+            m_StateFlags &= ~static_cast<uint32_t>(kRootMotionRunning);
+        return found;
+    };
     const bool fixedStep = GetUpdateModeValue() == AnimatorUpdateMode::FixedStep;
     // Playables that supply an absolute root place it themselves: the
     // motion record's pose is where the root is, not a step to add.
@@ -464,36 +480,16 @@ void Animator::ApplyRootMotion()
         transform->SetLocalPositionNoNotify(Vector3f(x.t.x, x.t.y, x.t.z));
         transform->SetLocalRotationNoNotify(Quaternionf(q.x, q.y, q.z, q.w));
         SendAnimatedTransformChanges(*transform, fixedStep);
-        if (!AnimatorPass::IsStillBound(id, this))
-        {
-            if (ResolveInstanceID(id) == this)
-                m_StateFlags &= ~static_cast<uint32_t>(kRootMotionRunning);
-            return;
-        }
-        gameObject = GetGameObject();
-        transform = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
+        transform = transformAfterCallout();
         if (transform == nullptr)
-        {
-            m_StateFlags &= ~static_cast<uint32_t>(kRootMotionRunning);
             return;
-        }
     }
     else if (!scriptHandled && m_ApplyRootMotion)
     {
         ApplyBuiltinRootMotion();
-        if (!AnimatorPass::IsStillBound(id, this))
-        {
-            if (ResolveInstanceID(id) == this)
-                m_StateFlags &= ~static_cast<uint32_t>(kRootMotionRunning);
-            return;
-        }
-        gameObject = GetGameObject();
-        transform = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
+        transform = transformAfterCallout();
         if (transform == nullptr)
-        {
-            m_StateFlags &= ~static_cast<uint32_t>(kRootMotionRunning);
             return;
-        }
     }
     const AnimatedValueBindings& bindings = *m_ControllerBindings.bindings;
     if (!rootFromPlayables && HasRootTransformCurves(bindings, m_ApplyRootMotion) &&
