@@ -171,6 +171,11 @@ void AnimationPlayable::CollectClipPlayables(dynamic_array<AnimationClipPlayable
     ForEachAnimationInput(*this, [&](AnimationPlayable& each, int32_t) { each.CollectClipPlayables(playables); });
 }
 
+void AnimationPlayable::RegisterUsers(UserList& users)
+{
+    ForEachAnimationInput(*this, [&](AnimationPlayable& each, int32_t) { each.RegisterUsers(users); });
+}
+
 void AnimationPlayable::AllocateBindings(const AnimatorEvaluationInfo& info)
 {
     (void)info;

@@ -35,6 +35,7 @@
 
 class AnimationClipPlayable;
 class AnimationPlayable;
+class UserList;
 
 // The chain from the Animator's own transform (node 0) down to the generic
 // root transform (the last node), with the values that drive each node.
@@ -84,6 +85,9 @@ struct AnimatorEvaluationInfo
     // bits count only for hands that exist.
     bool humanHasLeftFingers = true;
     bool humanHasRightFingers = true;
+    // Every bound output's tree supplies an absolute root: the root-motion
+    // step then places the root where the playables put it.
+    bool rootFromPlayables = false;
 };
 
 struct PlayableEvaluationInput
@@ -127,6 +131,9 @@ public:
     virtual void BindEvaluationInfo(const AnimatorEvaluationInfo& info, const PlayableEvaluationOutput* source);
     virtual void CollectAnimationEvents(dynamic_array<AnimatorEventRecord>& events, float weight);
     virtual void CollectClipPlayables(dynamic_array<AnimationClipPlayable*>& playables);
+    // Links the given list with the user list of every asset the tree runs
+    // besides its clips, so that the asset's changes reach the list's owner.
+    virtual void RegisterUsers(UserList& users);
     virtual void AllocateBindings(const AnimatorEvaluationInfo& info);
     virtual void DeallocateBindings() { m_Bound = false; }
     virtual bool NeedsRebind() const;

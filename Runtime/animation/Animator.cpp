@@ -125,6 +125,14 @@ void AnimatorOnTransformChanged(Object* receiver, int32_t, MessageData& data)
 void AnimatorOnControllerModified(Object* receiver, int32_t, MessageData&)
 {
     auto* animator = static_cast<Animator*>(receiver);
+    // Controller playables on script outputs stay, so none may keep records
+    // that point into a constant its controller has dropped.
+    dynamic_array<PlayableHandle> playables(kMemTempAlloc);
+    for (AnimatorControllerPlayable* playable : animator->GetControllerPlayables())
+        playables.PushBack(playable->GetHandle());
+    for (const PlayableHandle& handle : playables)
+        if (auto* playable = static_cast<AnimatorControllerPlayable*>(ResolvePlayable(handle)))
+            playable->OnControllerModified();
     animator->ClearBindings();
     animator->SetController(animator->GetController());
 }
@@ -534,6 +542,13 @@ void Animator::CreateBindings()
         set = BuildAnimationSetBindings(m_Clips.data(), m_Clips.size(), m_AvatarAllocator);
         bindings.setLabel = m_AvatarAllocator.GetLabel();
         bindings.destroySet = &DestroyAnimationSetBindings;
+        // A controller played by a script output must reach this Animator
+        // when it changes, as its own controller does.
+        for (const AnimatorBoundOutput& bound : m_BoundOutputs)
+            if (PlayableOutput* output = ResolveOutput(bound.output))
+                if (AnimationPlayable* source =
+                        EffectiveSource(output->GetLiveSourcePlayable(), output->GetSourceOutputPort()))
+                    source->RegisterUsers(m_ClipUsers);
         for (AnimationClip* clip : m_Clips)
             if (clip != nullptr)
                 clip->AddUser(m_ClipUsers);
@@ -607,6 +622,15 @@ void Animator::UpdateEvaluationInfo()
     info.isHumanoid = false;
     info.hasRootMotion = workspace != nullptr && workspace->m_RootMotion != nullptr;
     info.hasSecondHumanPose = false;
+    info.rootFromPlayables = true;
+    for (const AnimatorBoundOutput& bound : m_BoundOutputs)
+    {
+        PlayableOutput* output = ResolveOutput(bound.output);
+        AnimationPlayable* source =
+            output != nullptr ? EffectiveSource(output->GetLiveSourcePlayable(), output->GetSourceOutputPort())
+                              : nullptr;
+        info.rootFromPlayables = info.rootFromPlayables && source != nullptr && source->SuppliesAbsoluteRoot();
+    }
     m_EvaluationInfo = info;
 }
 

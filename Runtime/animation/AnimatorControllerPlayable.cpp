@@ -153,6 +153,31 @@ void AnimatorControllerPlayable::SetController(RuntimeAnimatorController* contro
     m_CanEvaluateInJob = controller != nullptr && controller->GetMultiThreadedStateMachine() && !HasBehaviours();
 }
 
+void AnimatorControllerPlayable::OnControllerModified()
+{
+    if (m_Constant == nullptr)
+        return;
+    RuntimeAnimatorController* controller = GetController();
+    const sorvik::ControllerConstant* constant = controller != nullptr ? controller->GetControllerConstant() : nullptr;
+    if (constant == m_Constant)
+        return;
+    DeallocateBindings();
+    DestroyControllerGraph();
+    DestroyRecords();
+    DestroyBehaviours();
+    // A controller being destroyed has already let go of its constant: it
+    // gets no records, and no warning that it is not valid.
+    if (constant != nullptr)
+    {
+        CreateRecords();
+        BuildControllerGraph();
+        if (IsInitialized())
+            CreateBehaviours();
+    }
+    m_NeedsRebind = true;
+    m_CanEvaluateInJob = IsInitialized() && controller->GetMultiThreadedStateMachine() && !HasBehaviours();
+}
+
 void AnimatorControllerPlayable::CreateBehaviours()
 {
     RuntimeAnimatorController* controller = GetController();
@@ -691,6 +716,13 @@ void AnimatorControllerPlayable::CollectClips(dynamic_array<AnimationClip*>& cli
     if (RuntimeAnimatorController* controller = GetController())
         for (const PPtr<AnimationClip>& clip : controller->GetAnimationClips())
             clips.PushBack(clip.Resolve());
+}
+
+void AnimatorControllerPlayable::RegisterUsers(UserList& users)
+{
+    if (RuntimeAnimatorController* controller = GetController())
+        users.AddMutual(controller->GetUserList());
+    AnimationPlayable::RegisterUsers(users);
 }
 
 void AnimatorControllerPlayable::BindEvaluationInfo(const AnimatorEvaluationInfo& info,

@@ -77,6 +77,10 @@ public:
     void SetController(RuntimeAnimatorController* controller);
     // Null once the controller is destroyed. Main thread.
     RuntimeAnimatorController* GetController() const;
+    // The controller changed or is going away: records built on a constant
+    // the controller no longer holds are dropped, and made again when it
+    // holds a new one. Main thread.
+    void OnControllerModified();
 
     bool CanEvaluateInJob() const override { return m_CanEvaluateInJob; }
     void PrepareFrame(PlayableTraversalNode& node) override;
@@ -84,6 +88,9 @@ public:
     void Evaluate(const AnimatorEvaluationInfo& info, const PlayableEvaluationInput& input,
                   PlayableEvaluationOutput& output) override;
     void CollectClips(dynamic_array<AnimationClip*>& clips) override;
+    // Links the list with the controller's users both ways: a change of the
+    // controller then reaches the list's owner.
+    void RegisterUsers(UserList& users) override;
     // Pose playables asked to capture take their layer's last evaluation.
     void BindEvaluationInfo(const AnimatorEvaluationInfo& info, const PlayableEvaluationOutput* source) override;
     void CollectAnimationEvents(dynamic_array<AnimatorEventRecord>& events, float weight) override;

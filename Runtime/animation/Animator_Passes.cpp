@@ -449,26 +449,51 @@ void Animator::ApplyRootMotion()
         m_StateFlags &= ~static_cast<uint32_t>(kRootMotionRunning);
         return;
     }
-    if (!scriptHandled && m_ApplyRootMotion)
+    // After a call-out that may destroy or rebind this Animator: its
+    // transform again, or null once the step is over.
+    auto transformAfterCallout = [&]() -> Transform*
     {
-        ApplyBuiltinRootMotion();
         if (!AnimatorPass::IsStillBound(id, this))
         {
             if (ResolveInstanceID(id) == this)
                 m_StateFlags &= ~static_cast<uint32_t>(kRootMotionRunning);
-            return;
+            return nullptr;
         }
-        gameObject = GetGameObject();
-        transform = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
-        if (transform == nullptr)
-        {
+        GameObject* owner = GetGameObject();
+        Transform* found = owner != nullptr ? owner->GetTransform() : nullptr;
+        if (found == nullptr)
             m_StateFlags &= ~static_cast<uint32_t>(kRootMotionRunning);
+        return found;
+    };
+    const bool fixedStep = GetUpdateModeValue() == AnimatorUpdateMode::FixedStep;
+    // Playables that supply an absolute root place it themselves: the
+    // motion record's pose is where the root is, not a step to add.
+    const sorvik::RootMotionOutput* motionRecord = m_AvatarDataSet.workspace->m_RootMotion;
+    const AnimatorGenericRootBinding* rootBinding = m_EvaluationInfo.rootBinding;
+    const bool rootFromPlayables =
+        m_EvaluationInfo.rootFromPlayables && motionRecord != nullptr &&
+        ((rootBinding != nullptr && rootBinding->rootIndex != -1) || m_EvaluationInfo.isHumanoid);
+    if (rootFromPlayables)
+    {
+        const sorvik::xform& x = motionRecord->motionX;
+        const sorvik::float4 q = sorvik::QuatNormalize(x.q);
+        transform->SetLocalPositionNoNotify(Vector3f(x.t.x, x.t.y, x.t.z));
+        transform->SetLocalRotationNoNotify(Quaternionf(q.x, q.y, q.z, q.w));
+        SendAnimatedTransformChanges(*transform, fixedStep);
+        transform = transformAfterCallout();
+        if (transform == nullptr)
             return;
-        }
+    }
+    else if (!scriptHandled && m_ApplyRootMotion)
+    {
+        ApplyBuiltinRootMotion();
+        transform = transformAfterCallout();
+        if (transform == nullptr)
+            return;
     }
     const AnimatedValueBindings& bindings = *m_ControllerBindings.bindings;
-    const bool fixedStep = GetUpdateModeValue() == AnimatorUpdateMode::FixedStep;
-    if (HasRootTransformCurves(bindings, m_ApplyRootMotion) && m_AvatarDataSet.workspace->m_Values != nullptr)
+    if (!rootFromPlayables && HasRootTransformCurves(bindings, m_ApplyRootMotion) &&
+        m_AvatarDataSet.workspace->m_Values != nullptr)
     {
         WriteRootTransform(bindings, *m_AvatarDataSet.workspace->m_Values, *transform, m_ApplyRootMotion, fixedStep);
         SendAnimatedTransformChanges(*transform, fixedStep);

@@ -90,6 +90,18 @@ void AnimatorMoveProbe::InitializeClass()
         kOnAnimatorMoveBuiltin.GetParameterClass());
 }
 
+// A script playable that places the root itself: it says it supplies an
+// absolute root and plays what its inputs play.
+class AbsoluteRootPlayable final : public AnimationPlayable
+{
+public:
+    AbsoluteRootPlayable()
+        : AnimationPlayable(kPlayableOutputTypeAnimation)
+    {
+    }
+    bool SuppliesAbsoluteRoot() const override { return true; }
+};
+
 namespace
 {
 // The renderer classes come with the material binding tests of this program.
@@ -296,6 +308,83 @@ TEST_F(AnimatorPassTest, ASecondOutputIsBlendedOverTheControllerInOneJob)
     PlayableGraph::Destroy(graph->GetHandle());
     Manager().ApplyPendingOperations();
     EXPECT_TRUE(animator.GetBoundOutputs().empty());
+    DestroyObject(far);
+}
+
+TEST_F(AnimatorPassTest, AChangeOfAControllerOnAScriptOutputReleasesTheBindings)
+{
+    Animator& animator = AddWalker();
+    AnimationClip* far = NewArmClip(2.0f, 2.0f);
+    AnimatorController* other = NewAnimatorTestController(far, far);
+    PlayableGraph* graph = PlayableGraph::Create();
+    AnimatorControllerPlayable* playable = AnimatorControllerPlayable::Create(*graph);
+    playable->SetController(other);
+    auto* output = CreatePlayableOutput<AnimationPlayableOutput>(*graph, 0u);
+    output->SetTarget(&animator);
+    output->SetSourcePlayable(playable);
+    Frame(0.1f);
+    ASSERT_TRUE(animator.IsBound());
+    other->SendMessageToUsers(kDidModifyAnimatorController);
+    EXPECT_FALSE(animator.IsBound()) << "the script output's controller reaches the Animator";
+    EXPECT_TRUE(playable->IsInitialized()) << "its constant is unchanged";
+    Frame(0.1f);
+    EXPECT_TRUE(animator.IsBound()) << "and the next frame binds again";
+
+    // Destroying the controller frees its constant: the playable lets go of
+    // the records built on it and the Animator plays on without them.
+    DestroyObject(other);
+    other = nullptr;
+    EXPECT_FALSE(playable->IsInitialized());
+    Frame(0.1f);
+    EXPECT_TRUE(animator.IsBound());
+    EXPECT_EQ(animator.GetControllerPlayables().size(), 2u);
+
+    PlayableGraph::Destroy(graph->GetHandle());
+    Manager().ApplyPendingOperations();
+    DestroyObject(far);
+}
+
+TEST_F(AnimatorPassTest, TheRootComesFromThePlayablesOnlyWhenEveryOutputSuppliesIt)
+{
+    GameObject& root = scene->Object("Placed");
+    scene->Object("Arm", &root);
+    auto* animator = NewTestObject<Animator>();
+    root.AddComponentInternal(animator);
+    animator->OnLoaded(0);
+    AnimationClip* far = NewArmClip(2.0f, 2.0f);
+    PlayableGraph* graph = PlayableGraph::Create();
+    auto* placing = CreatePlayable<AbsoluteRootPlayable>(*graph);
+    AnimationClipPlayable* clip = AnimationClipPlayable::Create(*graph);
+    clip->SetClip(far);
+    ASSERT_TRUE(ConnectPlayables(clip, placing, 0, -1));
+    auto* output = CreatePlayableOutput<AnimationPlayableOutput>(*graph, 0u);
+    output->SetTarget(animator);
+    output->SetSourcePlayable(placing);
+    graph->Play();
+    Frame(0.1f);
+    ASSERT_TRUE(animator->IsBound());
+    EXPECT_TRUE(animator->GetEvaluationInfo().rootFromPlayables);
+    EXPECT_NEAR(Arm(*animator).GetLocalPosition().x, 2.0f, 1e-6f) << "the playable's input still plays";
+
+    // A second output that places nothing: the root is no longer the
+    // playables' to give.
+    AnimationClipPlayable* plain = AnimationClipPlayable::Create(*graph);
+    plain->SetClip(far);
+    auto* second = CreatePlayableOutput<AnimationPlayableOutput>(*graph, 0u);
+    second->SetTarget(animator);
+    second->SetSourcePlayable(plain);
+    Frame(0.1f);
+    ASSERT_TRUE(animator->IsBound());
+    EXPECT_FALSE(animator->GetEvaluationInfo().rootFromPlayables);
+
+    // The controller's tree places no root either.
+    Animator& walker = AddWalker();
+    Frame(0.1f);
+    ASSERT_TRUE(walker.IsBound());
+    EXPECT_FALSE(walker.GetEvaluationInfo().rootFromPlayables);
+
+    PlayableGraph::Destroy(graph->GetHandle());
+    Manager().ApplyPendingOperations();
     DestroyObject(far);
 }
 
