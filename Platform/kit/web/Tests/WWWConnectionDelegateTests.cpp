@@ -400,7 +400,7 @@ kit::WebTransferRequest ProvideTaggedRequest(const std::string& method, const st
     kit::WebTransferRequest request = kWWWRequestDefaultProviderClass.allocRequest(method, url, headers);
     request.headerLines.push_back("X-Provider: tagged");
     request.headerLines.push_back("X-Split: one\r\nX-Injected: two"); // two lines: never sent
-    request.user = "provider"; // credentials only ever answer a challenge
+    request.user = "provider";                                        // credentials only ever answer a challenge
     request.password = "secret";
     return request;
 }
