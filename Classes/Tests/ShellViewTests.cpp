@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Classes/Tests/ShellTestFixture.h"
 #include "Classes/UI/SplashScreen.h"
 #include "Classes/UI/VeltoView.h"
@@ -7,6 +9,8 @@
 #include "Classes/Velto/GlesSurfaces.h"
 #include "Platform/kit/Bundle.h"
 #include "Platform/kit/View.h"
+#include "Platform/kit/web/WebViewController.h"
+#include "Runtime/platform/ShellInterface.h"
 
 TEST_F(ShellTest, SplashShowsFromLaunchUntilTheGameUIWithTheIndicatorStyleFromInfo)
 {
@@ -89,4 +93,37 @@ TEST_F(ShellTest, BeforeVersionEightResigningMakesNoSnapshot)
     m_Host->RunTurns(2);
     EXPECT_EQ(Recorder().pauseState, 2); // paused as usual
     EXPECT_EQ(Controller().SnapshotView(), nullptr);
+}
+
+// The page covers the game on the key window and pauses it; its close button
+// takes the page away and resumes a paused engine, and leaves one that runs
+// again meanwhile running. The load fails here (no web framework): the page
+// is the error page, and closing still works.
+TEST_F(ShellTest, AWebPageOverTheGamePausesItAndItsCloseButtonResumesIt)
+{
+    Launch();
+    kit::Window* window = Controller().GetWindow();
+    ASSERT_NE(window, nullptr);
+    const size_t gameViews = window->Subviews().size();
+    for (const bool resumedMeanwhile : {false, true})
+    {
+        SCOPED_TRACE(resumedMeanwhile ? "resumed while shown" : "paused while shown");
+        kit::WebViewController* page = Controller().ShowWebPage("https://example.org/help");
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(Controller().WebPage(), page);
+        EXPECT_EQ(Recorder().pauseState, 2);
+        ASSERT_EQ(window->Subviews().size(), gameViews + 2);
+        EXPECT_EQ(window->Subviews()[gameViews], &page->GetWebView());
+        EXPECT_EQ(window->Subviews()[gameViews + 1], &page->GetCloseButton());
+        EXPECT_NE(page->GetWebView().LoadedHTML().find("An error occurred:<br>"), std::string::npos);
+        if (resumedMeanwhile)
+            VeltoPause(0);
+        const auto pauseCalls = [] { return std::count(Recorder().calls.begin(), Recorder().calls.end(), "pause 0"); };
+        const auto resumes = pauseCalls();
+        page->GetCloseButton().TouchUpInside();
+        EXPECT_EQ(Recorder().pauseState, 0);
+        // A running engine is not told to resume again.
+        EXPECT_EQ(pauseCalls(), resumes + (resumedMeanwhile ? 0 : 1));
+        EXPECT_EQ(window->Subviews().size(), gameViews);
+    }
 }

@@ -24,6 +24,7 @@
 #include "Platform/kit/NotificationCenter.h"
 #include "Platform/kit/RunLoop.h"
 #include "Platform/kit/View.h"
+#include "Platform/kit/web/WebViewController.h"
 #include "Runtime/platform/NotificationQueues.h"
 #include "Runtime/platform/ShellHooks.h"
 #include "Runtime/platform/ShellInterface.h"

@@ -32,6 +32,7 @@ class DisplayLink;
 class GLContext;
 class View;
 class ViewController;
+class WebViewController;
 class Window;
 } // namespace kit
 class VeltoView;
@@ -126,6 +127,15 @@ public:
     std::unique_ptr<kit::View> CreateSnapshotView();
 
     kit::Window* GetWindow() const { return m_Window.get(); }
+    // A page inside the application, over the game on this window (the kit's
+    // web view with its "Close" button). Showing pauses a running engine;
+    // closing resumes a paused one, also one paused before the page came.
+    // Without a web framework (this machine) the page is the error page.
+    // Answers the page's controller, which lives as long as this controller;
+    // null before the window exists.
+    kit::WebViewController* ShowWebPage(const std::string& url);
+    // The page last shown; null before the first.
+    kit::WebViewController* WebPage() const { return m_WebPage.get(); }
     VeltoView* GetVeltoView() const { return m_VeltoView.get(); }
     kit::DisplayLink* VeltoDisplayLink() const { return m_DisplayLink.get(); }
     kit::View* RootView() const { return m_RootView; }
@@ -148,6 +158,8 @@ private:
     std::unique_ptr<VeltoView> m_VeltoView;
     std::unique_ptr<kit::DisplayLink> m_DisplayLink;
     std::unique_ptr<kit::Window> m_Window;
+    // After the window: its views leave the window before the window goes.
+    std::unique_ptr<kit::WebViewController> m_WebPage;
     kit::View* m_RootView = nullptr;
     kit::ViewController* m_RootController = nullptr;
     std::unique_ptr<kit::View> m_SnapshotView;

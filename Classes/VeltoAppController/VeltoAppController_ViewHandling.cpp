@@ -1,6 +1,8 @@
 // View handling of the application controller: the UI at launch, the game UI
 // at start, root view controllers and the orientations script code requests.
 #include <cstdint>
+#include <memory>
+#include <string>
 
 #include "Classes/UI/OrientationSupport.h"
 #include "Classes/UI/SplashScreen.h"
@@ -14,6 +16,7 @@
 #include "Platform/kit/Application.h"
 #include "Platform/kit/Bundle.h"
 #include "Platform/kit/View.h"
+#include "Platform/kit/web/WebViewController.h"
 #include "Runtime/platform/ShellInterface.h"
 
 kit::ViewController* VeltoAppController::CreateRootViewControllerForOrientation(int32_t orientation)
@@ -179,4 +182,24 @@ std::unique_ptr<kit::View> VeltoAppController::CreateSnapshotView()
     if (!ShellFlags().iOS8OrLater || m_RootView == nullptr)
         return nullptr;
     return std::make_unique<kit::View>(m_RootView->Bounds());
+}
+
+kit::WebViewController* VeltoAppController::ShowWebPage(const std::string& url)
+{
+    if (!m_Window)
+        return nullptr;
+    if (!m_WebPage)
+    {
+        m_WebPage = std::make_unique<kit::WebViewController>(
+            []
+            {
+                if (IsPlayerPaused())
+                    VeltoPause(0);
+            });
+    }
+    // The page covers the game: the game waits until it is closed.
+    if (!IsPlayerPaused())
+        VeltoPause(1);
+    m_WebPage->Load(url, *m_Window);
+    return m_WebPage.get();
 }

@@ -6,7 +6,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <mutex>
 #include <thread>
 
@@ -78,6 +80,127 @@ int32_t WWWConnectionErrorCode(int32_t curlCode)
 
 std::mutex s_ReportsLock;
 WWWConnectionReports s_Reports{};
+
+// The classes the settings may name, by name.
+std::mutex s_ClassesLock;
+std::vector<const WWWConnectionDelegateClass*> s_DelegateClasses;
+std::vector<const WWWRequestProviderClass*> s_ProviderClasses;
+
+template <typename Class>
+void WWWConnectionRegisterClass(std::vector<const Class*>& classes, const Class* added)
+{
+    if (added == nullptr || added->name == nullptr)
+        return;
+    std::lock_guard<std::mutex> guard(s_ClassesLock);
+    for (const Class*& known : classes)
+    {
+        if (std::strcmp(known->name, added->name) == 0)
+        {
+            known = added;
+            return;
+        }
+    }
+    classes.push_back(added);
+}
+
+template <typename Class>
+const Class* WWWConnectionFindClass(std::vector<const Class*>& classes, std::initializer_list<const Class*> builtIn,
+                                    const char* name)
+{
+    if (name == nullptr)
+        return nullptr;
+    std::lock_guard<std::mutex> guard(s_ClassesLock);
+    for (const Class* known : classes)
+    {
+        if (std::strcmp(known->name, name) == 0)
+            return known;
+    }
+    for (const Class* known : builtIn)
+    {
+        if (std::strcmp(known->name, name) == 0)
+            return known;
+    }
+    return nullptr;
+}
+
+// A build's configuration fault, not outside input: no connection can be made
+// as the build asks, in any build type.
+[[noreturn]] void WWWConnectionFatal(const char* message)
+{
+    std::fprintf(stderr, "%s\n", message);
+    std::fflush(stderr);
+    std::abort();
+}
+
+const WWWConnectionDelegateClass* WWWConnectionDelegateClassNamed(const char* name)
+{
+    const WWWConnectionDelegateClass* found = WWWConnectionFindClass(
+        s_DelegateClasses, {&kWWWConnectionDelegateClass, &kWWWConnectionSelfSignedCertDelegateClass}, name);
+    for (const WWWConnectionDelegateClass* at = found; at != nullptr; at = at->superclass)
+    {
+        if (at == &kWWWConnectionDelegateClass)
+            return found;
+    }
+    WWWConnectionFatal("You MUST subclass VeltoWWWConnectionDelegate");
+}
+
+const WWWRequestProviderClass* WWWRequestProviderClassNamed(const char* name)
+{
+    const WWWRequestProviderClass* found =
+        WWWConnectionFindClass(s_ProviderClasses, {&kWWWRequestDefaultProviderClass}, name);
+    if (found == nullptr || found->allocRequest == nullptr)
+        WWWConnectionFatal("You MUST implement VeltoWWWRequestProvider protocol");
+    return found;
+}
+
+// The first hook up the class chain; false when no class has one.
+bool WWWConnectionAskHook(const WWWConnectionDelegateClass* delegateClass, WWWAuthenticationChallenge& challenge)
+{
+    for (const WWWConnectionDelegateClass* at = delegateClass; at != nullptr; at = at->superclass)
+    {
+        if (at->handleAuthenticationChallenge != nullptr)
+            return at->handleAuthenticationChallenge(challenge);
+    }
+    return false;
+}
+
+bool WWWConnectionBaseHook(WWWAuthenticationChallenge&)
+{
+    return false;
+}
+
+// Server trust: the named certificates beside the system's. Anything else, and
+// server trust without a named file, is left to the superclass's handling.
+bool WWWConnectionSelfSignedHook(WWWAuthenticationChallenge& challenge)
+{
+    if (challenge.method != WWWAuthenticationChallenge::kServerTrust || WWWSelfSignedCertificateFile == nullptr ||
+        WWWSelfSignedCertificateFile[0] == '\0')
+        return false;
+    std::string certificates = kit::ReadWebFile(WWWSelfSignedCertificateFile);
+    if (certificates.find("-----BEGIN CERTIFICATE-----") == std::string::npos)
+        return false;
+    challenge.trustedCertificates = std::move(certificates);
+    return true;
+}
+
+bool WWWConnectionTextIsLine(const std::string& text);
+
+kit::WebTransferRequest WWWConnectionDefaultRequest(const std::string& method, const std::string& url,
+                                                    const WWWHeaderDictionary& headers)
+{
+    kit::WebTransferRequest request;
+    request.url = url;
+    request.method = method;
+    for (const auto& [name, value] : headers)
+    {
+        // Every header is one line: the engine refuses others before here.
+        if (name.empty() || name.find(':') != std::string::npos || !WWWConnectionTextIsLine(name) ||
+            !WWWConnectionTextIsLine(value))
+            continue;
+        request.headerLines.push_back(value.empty() ? name + ";" : name + ": " + value);
+    }
+    return request;
+}
 
 std::atomic<int32_t> s_ProcessorCount{0};
 std::atomic<long> s_ConnectSeconds{60};
@@ -238,8 +361,10 @@ struct WWWConnectionDelegate final : private kit::WebTransferClient
     std::atomic<int32_t> references{1};
     void* udata = nullptr;
     WWWConnectionReports reports{};
+    const WWWConnectionDelegateClass* delegateClass = &kWWWConnectionDelegateClass;
     std::string method;
-    WWWHeaderDictionary headers;
+    kit::WebTransferRequest providedRequest;
+    std::string trustedCertificates;
     bool urlParsed = false;
     bool isHttp = false;
     std::string url; // without user information
@@ -433,6 +558,23 @@ struct WWWConnectionDelegate final : private kit::WebTransferClient
         const bool sameHost = current != nullptr && kit::SplitWebUrl(nullptr, current, scheme, host) &&
                               kit::SplitWebUrl(nullptr, url.c_str(), ownScheme, ownHost) && scheme == ownScheme &&
                               host == ownHost;
+        WWWAuthenticationChallenge challenge;
+        challenge.method = WWWAuthenticationChallenge::kHTTPAuth;
+        challenge.host = host;
+        if (WWWConnectionAskHook(delegateClass, challenge))
+        {
+            // Settled by the class: its credentials, at most once a transfer
+            // as the URL's, or a cancel.
+            const bool answered = retryCount <= 1 && !challenge.user.empty() && !answerWithCredentials;
+            if (answered)
+            {
+                user = std::move(challenge.user);
+                password = std::move(challenge.password);
+            }
+            std::fill(challenge.password.begin(), challenge.password.end(), '\0');
+            stop = answered ? kRetryWithCredentials : kChallengeCancelled;
+            return false;
+        }
         if (retryCount <= 1 && !user.empty() && !password.empty() && sameHost && !answerWithCredentials)
             stop = kRetryWithCredentials;
         else
@@ -475,17 +617,10 @@ struct WWWConnectionDelegate final : private kit::WebTransferClient
 
     kit::WebTransferRequest MakeRequest() const
     {
-        kit::WebTransferRequest request;
-        request.url = url;
-        request.method = method;
-        for (const auto& [name, value] : headers)
-        {
-            // Every header is one line: the engine refuses others before here.
-            if (name.empty() || name.find(':') != std::string::npos || !WWWConnectionTextIsLine(name) ||
-                !WWWConnectionTextIsLine(value))
-                continue;
-            request.headerLines.push_back(value.empty() ? name + ";" : name + ": " + value);
-        }
+        kit::WebTransferRequest request = providedRequest;
+        // Whatever the provider made, a line it gives stays one header line.
+        std::erase_if(request.headerLines, [](const std::string& line) { return !WWWConnectionTextIsLine(line); });
+        request.trustedCertificates = trustedCertificates;
         if (hasBody)
         {
             request.hasBody = true;
@@ -501,11 +636,9 @@ struct WWWConnectionDelegate final : private kit::WebTransferClient
             request.connectSeconds = std::min(request.connectSeconds, limit);
             request.stallSeconds = std::min(request.stallSeconds, limit);
         }
-        if (answerWithCredentials)
-        {
-            request.user = user;
-            request.password = password;
-        }
+        // Credentials go only in answer to a challenge, whatever a provider set.
+        request.user = answerWithCredentials ? user : std::string();
+        request.password = answerWithCredentials ? password : std::string();
         return request;
     }
 
@@ -518,7 +651,7 @@ struct WWWConnectionDelegate final : private kit::WebTransferClient
             state = kRunning;
             runner = std::this_thread::get_id();
         }
-        if (!urlParsed || !kit::IsWebMethodToken(method))
+        if (!urlParsed || !kit::IsWebMethodToken(providedRequest.method))
         {
             ReportError(kURLErrorBadURL, urlParsed ? "The request method is not a single token." : "bad URL");
         }
@@ -562,6 +695,27 @@ struct WWWConnectionDelegate final : private kit::WebTransferClient
     }
 };
 
+const WWWConnectionDelegateClass kWWWConnectionDelegateClass{"VeltoWWWConnectionDelegate", nullptr,
+                                                             &WWWConnectionBaseHook};
+const WWWConnectionDelegateClass kWWWConnectionSelfSignedCertDelegateClass{
+    "VeltoWWWConnectionSelfSignedCertDelegate", &kWWWConnectionDelegateClass, &WWWConnectionSelfSignedHook};
+const WWWRequestProviderClass kWWWRequestDefaultProviderClass{"VeltoWWWRequestDefaultProvider",
+                                                              &WWWConnectionDefaultRequest};
+
+const char* WWWDelegateClassName = "VeltoWWWConnectionDelegate";
+const char* WWWRequestProviderClassName = "VeltoWWWRequestDefaultProvider";
+const char* WWWSelfSignedCertificateFile = nullptr;
+
+void RegisterWWWConnectionDelegateClass(const WWWConnectionDelegateClass* delegateClass)
+{
+    WWWConnectionRegisterClass(s_DelegateClasses, delegateClass);
+}
+
+void RegisterWWWRequestProviderClass(const WWWRequestProviderClass* providerClass)
+{
+    WWWConnectionRegisterClass(s_ProviderClasses, providerClass);
+}
+
 void SetWWWConnectionReports(const WWWConnectionReports& reports)
 {
     std::lock_guard<std::mutex> guard(s_ReportsLock);
@@ -571,19 +725,34 @@ void SetWWWConnectionReports(const WWWConnectionReports& reports)
 WWWConnectionDelegate* CreateWWWConnection(void* udata, const char* method, const WWWHeaderDictionary* headers,
                                            const char* url)
 {
+    const WWWConnectionDelegateClass* delegateClass = WWWConnectionDelegateClassNamed(WWWDelegateClassName);
+    const WWWRequestProviderClass* providerClass = WWWRequestProviderClassNamed(WWWRequestProviderClassName);
     auto* delegate = new WWWConnectionDelegate();
+    delegate->delegateClass = delegateClass;
     delegate->udata = udata;
     {
         std::lock_guard<std::mutex> guard(s_ReportsLock);
         delegate->reports = s_Reports;
     }
     delegate->method = method != nullptr ? method : "GET";
-    if (headers != nullptr)
-        delegate->headers = *headers;
     if (url != nullptr)
         delegate->urlParsed = SplitWWWUserInformation(url, delegate->url, delegate->user, delegate->password);
     const std::string scheme = delegate->urlParsed ? WWWConnectionScheme(delegate->url) : std::string();
     delegate->isHttp = scheme == "http" || scheme == "https";
+    delegate->providedRequest = providerClass->allocRequest(delegate->method, delegate->url,
+                                                            headers != nullptr ? *headers : WWWHeaderDictionary());
+    delegate->providedRequest.url = delegate->url; // the request goes where the delegate reports from
+    if (delegate->isHttp)
+    {
+        // How the server's certificate is judged, for the whole transfer (a
+        // plain-http request may be redirected to https).
+        WWWAuthenticationChallenge trust;
+        trust.method = WWWAuthenticationChallenge::kServerTrust;
+        std::string ignoredScheme;
+        kit::SplitWebUrl(nullptr, delegate->url.c_str(), ignoredScheme, trust.host);
+        if (WWWConnectionAskHook(delegateClass, trust))
+            delegate->trustedCertificates = std::move(trust.trustedCertificates);
+    }
     if (scheme == "http")
     {
         if (delegate->reports.log != nullptr)

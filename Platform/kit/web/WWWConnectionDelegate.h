@@ -22,6 +22,8 @@
 #include <utility>
 #include <vector>
 
+#include "Platform/kit/web/WebTransfer.h"
+
 // What the engine is told. Any null entry is skipped.
 struct WWWConnectionReports
 {
@@ -45,6 +47,74 @@ void SetWWWConnectionReports(const WWWConnectionReports& reports);
 using WWWHeaderDictionary = std::vector<std::pair<std::string, std::string>>;
 
 struct WWWConnectionDelegate;
+
+// A challenge put to a delegate's authentication hook.
+struct WWWAuthenticationChallenge
+{
+    enum Method
+    {
+        kServerTrust, // how the server's certificate is evaluated, before an https request
+        kHTTPAuth,    // a 401 answer asking for credentials
+    };
+    Method method = kServerTrust;
+    // The host that asks (lower case).
+    std::string host;
+    // What a hook that settles the challenge answers: for server trust, the
+    // certificates (PEM) accepted beside the system's; for a 401, the
+    // credentials to answer with (empty: the challenge is cancelled).
+    std::string trustedCertificates;
+    std::string user;
+    std::string password;
+};
+
+// A delegate class: its hook answers true when it settled a challenge, false
+// to leave it to the default handling (server trust: the system's
+// certificates; a 401: the URL's credentials, once). A null hook is its
+// superclass's. Every class descends from "VeltoWWWConnectionDelegate".
+struct WWWConnectionDelegateClass
+{
+    const char* name;
+    const WWWConnectionDelegateClass* superclass;
+    bool (*handleAuthenticationChallenge)(WWWAuthenticationChallenge& challenge);
+};
+// "VeltoWWWConnectionDelegate": its hook settles nothing.
+extern const WWWConnectionDelegateClass kWWWConnectionDelegateClass;
+// "VeltoWWWConnectionSelfSignedCertDelegate": settles server trust by
+// accepting, beside the system's certificates, the ones in the file that
+// WWWSelfSignedCertificateFile names. Without that setting (the default) it
+// accepts nothing more than its superclass: a certificate that signs itself is
+// trusted only where a build names it.
+extern const WWWConnectionDelegateClass kWWWConnectionSelfSignedCertDelegateClass;
+
+// A request provider: the request for a method, a URL (without user
+// information) and the headers. "VeltoWWWRequestDefaultProvider" sets the
+// three as given.
+struct WWWRequestProviderClass
+{
+    const char* name;
+    kit::WebTransferRequest (*allocRequest)(const std::string& method, const std::string& url,
+                                            const WWWHeaderDictionary& headers);
+};
+extern const WWWRequestProviderClass kWWWRequestDefaultProviderClass;
+
+// Classes the two settings below may name, beside the built-in ones
+// (registering a name again replaces it). Main thread, before the
+// connections that use them.
+void RegisterWWWConnectionDelegateClass(const WWWConnectionDelegateClass* delegateClass);
+void RegisterWWWRequestProviderClass(const WWWRequestProviderClass* providerClass);
+
+// The classes connections are made with, read at each CreateWWWConnection (a
+// build may substitute its own). A delegate class that is not registered or
+// does not descend from "VeltoWWWConnectionDelegate", or a provider that is
+// not registered, ends the process ("You MUST subclass
+// VeltoWWWConnectionDelegate", "You MUST implement VeltoWWWRequestProvider
+// protocol"). Defaults "VeltoWWWConnectionDelegate" and
+// "VeltoWWWRequestDefaultProvider".
+extern const char* WWWDelegateClassName;
+extern const char* WWWRequestProviderClassName;
+// The PEM file of the self-signed certificates the self-signed delegate class
+// accepts; null (the default) or empty names none.
+extern const char* WWWSelfSignedCertificateFile;
 
 // A new delegate holding the request; nothing is sent yet. headers may be null.
 WWWConnectionDelegate* CreateWWWConnection(void* udata, const char* method, const WWWHeaderDictionary* headers,

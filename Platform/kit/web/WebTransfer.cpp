@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <type_traits>
 
 namespace kit
@@ -115,6 +116,18 @@ void WebTransfer::Perform(const WebTransferRequest& request, WebTransferClient& 
     for (const std::string& line : request.headerLines)
         headerList = curl_slist_append(headerList, line.c_str());
 
+    // The system's anchors and the named ones, as one list: the transport
+    // takes either a file or a list in memory, not both.
+    std::string trustAnchors;
+    if (!request.trustedCertificates.empty())
+    {
+        char* systemFile = nullptr;
+        if (curl_easy_getinfo(easy, CURLINFO_CAINFO, &systemFile) == CURLE_OK && systemFile != nullptr)
+            trustAnchors = ReadWebFile(systemFile);
+        trustAnchors += "\n" + request.trustedCertificates;
+        curl_blob blob{trustAnchors.data(), trustAnchors.size(), CURL_BLOB_COPY};
+        curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
+    }
     curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,file");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -242,6 +255,20 @@ bool SplitWebUrl(const char* base, const char* url, std::string& scheme, std::st
 
 namespace kit
 {
+std::string ReadWebFile(const char* path)
+{
+    std::string bytes;
+    FILE* file = std::fopen(path, "rb");
+    if (file == nullptr)
+        return bytes;
+    char buffer[65536];
+    size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
+        bytes.append(buffer, got);
+    std::fclose(file);
+    return bytes;
+}
+
 bool IsWebMethodToken(const std::string& method)
 {
     if (method.empty())

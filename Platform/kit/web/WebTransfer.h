@@ -83,6 +83,9 @@ struct WebTransferRequest
     // Values below 1 count as 1 (the transport reads 0 as "no limit").
     long connectSeconds = 60;
     long stallSeconds = 120;
+    // Certificates (PEM) accepted as trust anchors beside the system's, for a
+    // server whose certificate is its own issuer. Empty: the system's alone.
+    std::string trustedCertificates;
 };
 
 class WebTransfer
@@ -107,6 +110,9 @@ private:
     void* m_Easy = nullptr;  // CURL*, set while a transfer runs
     std::atomic<bool> m_Cancelled{false};
 };
+
+// A whole file's bytes (a certificate file); empty when it cannot be read.
+std::string ReadWebFile(const char* path);
 
 // The method text is a single token (letters, digits and !#$%&'*+-.^_`|~):
 // anything else would change the request line.

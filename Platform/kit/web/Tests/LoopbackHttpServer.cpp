@@ -7,18 +7,42 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#if VELTO_LOOPBACK_TLS
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+#else
+struct SSL;
+#endif
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+// One client's connection: the socket, and its TLS session when the server
+// speaks https.
+struct LoopbackConnection
+{
+    int socket = -1;
+    SSL* tls = nullptr;
+};
+
 namespace
 {
-bool LoopbackSendAll(int socket, const char* data, size_t size)
+bool LoopbackSendAll(const LoopbackConnection& connection, const char* data, size_t size)
 {
     while (size > 0)
     {
-        const ssize_t sent = ::send(socket, data, size, MSG_NOSIGNAL);
+#if VELTO_LOOPBACK_TLS
+        const ssize_t sent = connection.tls != nullptr
+                                 ? SSL_write(connection.tls, data, static_cast<int>(std::min<size_t>(size, 1u << 30)))
+                                 : ::send(connection.socket, data, size, MSG_NOSIGNAL);
+#else
+        const ssize_t sent = ::send(connection.socket, data, size, MSG_NOSIGNAL);
+#endif
         if (sent <= 0)
             return false;
         data += sent;
@@ -26,6 +50,31 @@ bool LoopbackSendAll(int socket, const char* data, size_t size)
     }
     return true;
 }
+
+ssize_t LoopbackReceive(const LoopbackConnection& connection, char* buffer, size_t size)
+{
+#if VELTO_LOOPBACK_TLS
+    if (connection.tls != nullptr)
+        return SSL_read(connection.tls, buffer, static_cast<int>(size));
+#endif
+    return ::recv(connection.socket, buffer, size, 0);
+}
+
+#if VELTO_LOOPBACK_TLS
+std::string LoopbackPem(int (*write)(BIO*, void*), void* object)
+{
+    BIO* bio = BIO_new(BIO_s_mem());
+    std::string text;
+    if (bio != nullptr && write(bio, object) == 1)
+    {
+        char* data = nullptr;
+        const long length = BIO_get_mem_data(bio, &data);
+        text.assign(data, static_cast<size_t>(length));
+    }
+    BIO_free(bio);
+    return text;
+}
+#endif
 
 size_t LoopbackContentLength(const std::string& head)
 {
@@ -78,6 +127,9 @@ LoopbackHttpServer::~LoopbackHttpServer()
         connection.thread.join();
     if (m_Listener >= 0)
         ::close(m_Listener);
+#if VELTO_LOOPBACK_TLS
+    SSL_CTX_free(static_cast<SSL_CTX*>(m_Tls));
+#endif
     for (int fd : m_WakePipe)
         if (fd >= 0)
             ::close(fd);
@@ -97,7 +149,7 @@ void LoopbackHttpServer::SetHandler(Handler handler)
 
 std::string LoopbackHttpServer::Url(const std::string& path) const
 {
-    return "http://127.0.0.1:" + std::to_string(m_Port) + path;
+    return (m_Tls != nullptr ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(m_Port) + path;
 }
 
 std::vector<std::string> LoopbackHttpServer::Requests() const
@@ -140,6 +192,54 @@ int LoopbackHttpServer::PeakConcurrentConnections() const
     return m_PeakActive;
 }
 
+std::string LoopbackHttpServer::EnableTls()
+{
+#if !VELTO_LOOPBACK_TLS
+    return std::string();
+#else
+    // A fresh key and a certificate for 127.0.0.1 that signs itself.
+    EVP_PKEY* key = EVP_EC_gen("P-256");
+    X509* certificate = X509_new();
+    SSL_CTX* context = SSL_CTX_new(TLS_server_method());
+    std::string pem;
+    if (key != nullptr && certificate != nullptr && context != nullptr)
+    {
+        X509_set_version(certificate, 2);
+        ASN1_INTEGER_set(X509_get_serialNumber(certificate), static_cast<long>(m_Port));
+        X509_gmtime_adj(X509_getm_notBefore(certificate), -3600);
+        X509_gmtime_adj(X509_getm_notAfter(certificate), 24 * 3600);
+        X509_set_pubkey(certificate, key);
+        X509_NAME* name = X509_get_subject_name(certificate);
+        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1,
+                                   -1, 0);
+        X509_set_issuer_name(certificate, name);
+        X509V3_CTX extensionContext;
+        X509V3_set_ctx_nodb(&extensionContext);
+        X509V3_set_ctx(&extensionContext, certificate, certificate, nullptr, nullptr, 0);
+        if (X509_EXTENSION* alternative =
+                X509V3_EXT_conf_nid(nullptr, &extensionContext, NID_subject_alt_name, "IP:127.0.0.1"))
+        {
+            X509_add_ext(certificate, alternative, -1);
+            X509_EXTENSION_free(alternative);
+        }
+        if (X509_sign(certificate, key, EVP_sha256()) > 0 && SSL_CTX_use_certificate(context, certificate) == 1 &&
+            SSL_CTX_use_PrivateKey(context, key) == 1)
+        {
+            pem =
+                LoopbackPem([](BIO* bio, void* object) { return PEM_write_bio_X509(bio, static_cast<X509*>(object)); },
+                            certificate);
+            std::lock_guard<std::mutex> lock(m_Lock);
+            m_Tls = context;
+            context = nullptr;
+        }
+    }
+    SSL_CTX_free(context);
+    X509_free(certificate);
+    EVP_PKEY_free(key);
+    return pem;
+#endif
+}
+
 void LoopbackHttpServer::Run()
 {
     for (;;)
@@ -165,7 +265,31 @@ void LoopbackHttpServer::Run()
         }
         auto serve = [this, client]
         {
-            Handle(client);
+            LoopbackConnection connection{client, nullptr};
+#if VELTO_LOOPBACK_TLS
+            SSL_CTX* tls = nullptr;
+            {
+                std::lock_guard<std::mutex> lock(m_Lock);
+                tls = static_cast<SSL_CTX*>(m_Tls);
+            }
+            if (tls != nullptr)
+            {
+                connection.tls = SSL_new(tls);
+                // A client that refuses the certificate ends the handshake.
+                if (connection.tls != nullptr && SSL_set_fd(connection.tls, client) == 1 &&
+                    SSL_accept(connection.tls) == 1)
+                    Handle(connection);
+                else
+                    ERR_clear_error();
+                SSL_free(connection.tls);
+            }
+            else
+            {
+                Handle(connection);
+            }
+#else
+            Handle(connection);
+#endif
             ::close(client);
             std::lock_guard<std::mutex> lock(m_Lock);
             --m_Active;
@@ -199,7 +323,7 @@ void LoopbackHttpServer::Run()
     }
 }
 
-void LoopbackHttpServer::Handle(int client)
+void LoopbackHttpServer::Handle(const LoopbackConnection& client)
 {
     // The head, then as many body bytes as it announces.
     std::string request;
@@ -207,7 +331,7 @@ void LoopbackHttpServer::Handle(int client)
     size_t headEnd = std::string::npos;
     while (headEnd == std::string::npos)
     {
-        const ssize_t got = ::recv(client, buffer, sizeof(buffer), 0);
+        const ssize_t got = LoopbackReceive(client, buffer, sizeof(buffer));
         if (got <= 0)
             return;
         request.append(buffer, static_cast<size_t>(got));
@@ -216,7 +340,7 @@ void LoopbackHttpServer::Handle(int client)
     const size_t bodyLength = LoopbackContentLength(request.substr(0, headEnd + 2));
     while (request.size() < headEnd + 4 + bodyLength)
     {
-        const ssize_t got = ::recv(client, buffer, sizeof(buffer), 0);
+        const ssize_t got = LoopbackReceive(client, buffer, sizeof(buffer));
         if (got <= 0)
             return;
         request.append(buffer, static_cast<size_t>(got));
@@ -277,12 +401,12 @@ void LoopbackHttpServer::Handle(int client)
     // went out) or the server stops.
     while (sent)
     {
-        pollfd fds[2] = {{client, POLLIN, 0}, {m_WakePipe[0], POLLIN, 0}};
+        pollfd fds[2] = {{client.socket, POLLIN, 0}, {m_WakePipe[0], POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0)
             continue;
         if (fds[1].revents != 0)
             return;
-        if (fds[0].revents != 0 && ::recv(client, buffer, sizeof(buffer), 0) <= 0)
+        if (fds[0].revents != 0 && LoopbackReceive(client, buffer, sizeof(buffer)) <= 0)
             break;
     }
     {
@@ -292,7 +416,7 @@ void LoopbackHttpServer::Handle(int client)
     m_Signal.notify_all();
 }
 
-bool LoopbackHttpServer::SendBody(int client, const LoopbackResponse& response)
+bool LoopbackHttpServer::SendBody(const LoopbackConnection& client, const LoopbackResponse& response)
 {
     std::vector<size_t> sizes = response.pieces;
     size_t total = 0;

@@ -40,6 +40,8 @@ struct LoopbackResponse
     bool closeHeader = true;
 };
 
+struct LoopbackConnection;
+
 class LoopbackHttpServer
 {
 public:
@@ -54,7 +56,11 @@ public:
     // responses: (path, body) → response. Runs on the server's thread.
     using Handler = std::function<LoopbackResponse(const std::string& path, const std::string& body)>;
     void SetHandler(Handler handler);
+    // "https://127.0.0.1:<port><path>" once TLS is on.
     std::string Url(const std::string& path) const;
+    // Speaks https from the next connection on, with a fresh certificate for
+    // 127.0.0.1 that signs itself; answers it (PEM), empty when that failed.
+    std::string EnableTls();
 
     // Each request as received: the head (request line and headers) and body.
     std::vector<std::string> Requests() const;
@@ -72,12 +78,13 @@ public:
 
 private:
     void Run();
-    void Handle(int client);
-    bool SendBody(int client, const LoopbackResponse& response);
+    void Handle(const LoopbackConnection& client);
+    bool SendBody(const LoopbackConnection& client, const LoopbackResponse& response);
 
     int m_Listener = -1;
     int m_WakePipe[2] = {-1, -1};
     int m_Port = 0;
+    void* m_Tls = nullptr; // SSL_CTX*, set once by EnableTls
     mutable std::mutex m_Lock;
     std::condition_variable m_Signal;
     std::map<std::string, LoopbackResponse> m_Responses;

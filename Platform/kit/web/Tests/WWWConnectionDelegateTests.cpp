@@ -379,3 +379,162 @@ TEST_F(WWWConnectionTest, AbortEndsATransferAndDestroyingWaitsForItsLastReport)
     server.WaitForStalledClientToLeave();
 }
 } // namespace
+
+namespace
+{
+// Sets the class-name settings for one test and puts the defaults back.
+class WWWConnectionClassTest : public WWWConnectionTest
+{
+protected:
+    void TearDown() override
+    {
+        WWWDelegateClassName = "VeltoWWWConnectionDelegate";
+        WWWRequestProviderClassName = "VeltoWWWRequestDefaultProvider";
+        WWWSelfSignedCertificateFile = nullptr;
+    }
+};
+
+kit::WebTransferRequest ProvideTaggedRequest(const std::string& method, const std::string& url,
+                                             const WWWHeaderDictionary& headers)
+{
+    kit::WebTransferRequest request = kWWWRequestDefaultProviderClass.allocRequest(method, url, headers);
+    request.headerLines.push_back("X-Provider: tagged");
+    request.headerLines.push_back("X-Split: one\r\nX-Injected: two"); // two lines: never sent
+    request.user = "provider";                                        // credentials only ever answer a challenge
+    request.password = "secret";
+    return request;
+}
+
+bool AnswerWithBuildCredentials(WWWAuthenticationChallenge& challenge)
+{
+    if (challenge.method != WWWAuthenticationChallenge::kHTTPAuth)
+        return false;
+    challenge.user = "build";
+    challenge.password = "key";
+    return true;
+}
+
+const WWWRequestProviderClass kTaggedProvider{"TaggedProvider", &ProvideTaggedRequest};
+const WWWConnectionDelegateClass kBuildCredentialsDelegate{
+    "BuildCredentialsDelegate", &kWWWConnectionSelfSignedCertDelegateClass, &AnswerWithBuildCredentials};
+const WWWConnectionDelegateClass kUnrelatedClass{"UnrelatedClass", nullptr, &AnswerWithBuildCredentials};
+
+// The settings pick the classes connections are made with: a substituted
+// provider's request goes out (one line per header still), and a subclass's
+// hook answers a challenge before the URL's credentials would.
+TEST_F(WWWConnectionClassTest, TheClassNameSettingsChooseTheDelegateAndTheRequestProvider)
+{
+    RegisterWWWRequestProviderClass(&kTaggedProvider);
+    RegisterWWWConnectionDelegateClass(&kBuildCredentialsDelegate);
+    WWWRequestProviderClassName = "TaggedProvider";
+    WWWDelegateClassName = "BuildCredentialsDelegate";
+    LoopbackHttpServer* target = &server;
+    server.SetHandler(
+        [target](const std::string&, const std::string&)
+        {
+            // "build:key" in base64.
+            if (target->Requests().back().find("\r\nAuthorization: Basic YnVpbGQ6a2V5\r\n") != std::string::npos)
+                return LoopbackResponse{"200 OK", {}, "in"};
+            return LoopbackResponse{"401 Unauthorized", {{"WWW-Authenticate", "Basic realm=\"b\""}}, "no"};
+        });
+    RecordedTransfer transfer;
+    Run(transfer, server.Url("/build"));
+    EXPECT_EQ(transfer.Events(), (std::vector<std::string>{"response 200 2", "data", "finished"}));
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_NE(requests[0].find("\r\nX-Provider: tagged\r\n"), std::string::npos) << requests[0];
+    EXPECT_EQ(requests[0].find("X-Injected"), std::string::npos) << requests[0];
+    EXPECT_EQ(requests[0].find("Authorization"), std::string::npos) << requests[0];
+}
+
+// A build naming a class that is missing or not a delegate, or a provider
+// that is missing, cannot make any connection: the process ends, saying why.
+TEST_F(WWWConnectionClassTest, NamingAClassThatCannotServeEndsTheProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    RegisterWWWConnectionDelegateClass(&kUnrelatedClass);
+    const struct
+    {
+        const char* delegateClass;
+        const char* providerClass;
+        const char* message;
+    } cases[] = {
+        {"NoSuchDelegate", "VeltoWWWRequestDefaultProvider", "You MUST subclass VeltoWWWConnectionDelegate"},
+        {"UnrelatedClass", "VeltoWWWRequestDefaultProvider", "You MUST subclass VeltoWWWConnectionDelegate"},
+        {nullptr, "VeltoWWWRequestDefaultProvider", "You MUST subclass VeltoWWWConnectionDelegate"},
+        {"VeltoWWWConnectionDelegate", "VeltoWWWConnectionDelegate",
+         "You MUST implement VeltoWWWRequestProvider protocol"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.message);
+        EXPECT_DEATH(
+            {
+                WWWDelegateClassName = c.delegateClass;
+                WWWRequestProviderClassName = c.providerClass;
+                RecordedTransfer transfer;
+                CreateWWWConnection(&transfer, "GET", nullptr, "http://127.0.0.1:1/");
+            },
+            c.message);
+    }
+}
+
+// A certificate that signs itself is trusted only by the self-signed class,
+// and only when the setting names that very certificate; every other case
+// fails as an untrusted server before any request is sent.
+TEST_F(WWWConnectionClassTest, ASelfSignedCertificateIsAcceptedOnlyWhereASettingNamesIt)
+{
+    LoopbackHttpServer secure;
+    LoopbackHttpServer other;
+    const std::string certificate = secure.EnableTls();
+    const std::string otherCertificate = other.EnableTls();
+    if (certificate.empty() || otherCertificate.empty())
+        GTEST_SKIP() << "built without OpenSSL's headers: the loopback server cannot speak https";
+    secure.Serve("/save", LoopbackResponse{"200 OK", {}, "trusted"});
+    char directory[] = "/tmp/velto-www-certXXXXXX";
+    ASSERT_NE(mkdtemp(directory), nullptr);
+    const std::string named = std::string(directory) + "/named.pem";
+    const std::string wrong = std::string(directory) + "/other.pem";
+    for (const auto& [path, text] : {std::pair{named, certificate}, std::pair{wrong, otherCertificate}})
+    {
+        FILE* file = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(text.data(), 1, text.size(), file);
+        std::fclose(file);
+    }
+    const std::vector<std::string> refused{"error -1202", "finished"};
+    const std::vector<std::string> accepted{"response 200 7", "data", "finished"};
+    const struct
+    {
+        const char* delegateClass;
+        const char* certificateFile;
+        const std::vector<std::string>& events;
+    } cases[] = {
+        {"VeltoWWWConnectionDelegate", nullptr, refused},
+        {"VeltoWWWConnectionDelegate", named.c_str(), refused},
+        {"VeltoWWWConnectionSelfSignedCertDelegate", nullptr, refused},
+        {"VeltoWWWConnectionSelfSignedCertDelegate", "", refused},
+        {"VeltoWWWConnectionSelfSignedCertDelegate", wrong.c_str(), refused},
+        {"VeltoWWWConnectionSelfSignedCertDelegate", named.c_str(), accepted},
+    };
+    size_t sent = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.delegateClass) + " " + (c.certificateFile != nullptr ? c.certificateFile : "none"));
+        WWWDelegateClassName = c.delegateClass;
+        WWWSelfSignedCertificateFile = c.certificateFile;
+        RecordedTransfer transfer;
+        Run(transfer, secure.Url("/save"));
+        std::vector<std::string> events = transfer.Events();
+        if (!events.empty() && events[0].rfind("error ", 0) == 0)
+            events[0] = events[0].substr(0, events[0].find(' ', 6)); // the code, not the transport's text
+        EXPECT_EQ(events, c.events);
+        EXPECT_EQ(transfer.body, &c.events == &accepted ? "trusted" : "");
+        sent += &c.events == &accepted ? 1 : 0;
+        EXPECT_EQ(secure.Requests().size(), sent);
+    }
+    unlink(named.c_str());
+    unlink(wrong.c_str());
+    rmdir(directory);
+}
+} // namespace
