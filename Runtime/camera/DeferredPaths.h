@@ -82,6 +82,11 @@ void RenderDeferredLights(RenderLoopContext& context, const std::vector<Deferred
 // ReleaseDeferredTemporaries at the end of the path.
 RenderTextureID GetDeferredTemporary(int32_t type, int32_t width, int32_t height, int32_t depthFormat,
                                      int32_t colorFormat, int32_t readWrite, std::vector<RenderTextureID>& owned);
+// On OpenGL-family devices, a copy of the bound depth into a depth texture
+// the shaders can sample ("Deferred Depth", point filtered); 0 elsewhere or
+// when the texture cannot be made.
+RenderTextureID CopyDeferredDepth(int32_t width, int32_t height, int32_t depthFormat,
+                                  std::vector<RenderTextureID>& owned);
 void ReleaseDeferredTemporaries(std::vector<RenderTextureID>& owned);
 
 // The objects' passes of one light mode in sorted order, skipping objects

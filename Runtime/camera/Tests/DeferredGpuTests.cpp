@@ -3,8 +3,10 @@
 // pass, give the frame the forward loop draws, within one step per channel.
 // ctest label "gpu".
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -20,6 +22,7 @@
 #include "Runtime/camera/Tests/DeferredTestLights.h"
 #include "Runtime/graphics/RenderTexture.h"
 #include "Runtime/graphics/TempRenderTexturePool.h"
+#include "Runtime/graphics/mesh/Mesh.h"
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/PassApplyContext.h"
@@ -27,6 +30,7 @@
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/shaders/ShaderTags.h"
 #include "Runtime/shaders/Tests/ShadersTestSupport.h"
+#include "Tools/datafolder/BuiltinMeshes.h"
 #include "Tools/shaderwriter/BuiltinShaderAssets.h"
 #include "Tools/shaderwriter/ShaderAssetWriter.h"
 
@@ -37,6 +41,7 @@ const TestClassRegistration s_DeferredGpuTextureClasses(
     {
         Texture::RegisterClass();
         RenderTexture::RegisterClass();
+        Mesh::RegisterClass();
     });
 
 constexpr int kDeferredGpuSize = 64;
@@ -338,5 +343,116 @@ TEST_F(DeferredGpuTest, DirectionalLightLightsTheAlbedoThroughTheLightBuffer)
     EXPECT_NEAR(centre[2], 51, 2);
     EXPECT_GT(lit, 200);
     EXPECT_EQ(wrong, 0);
+}
+
+// The built-in volume meshes, made in memory and served by name.
+class TestBuiltinMeshes final : public IBuiltinMeshService
+{
+public:
+    TestBuiltinMeshes()
+    {
+        const std::pair<const char*, int64_t> meshes[] = {{"icosahedron.fbx", kBuiltinIcosahedronMeshID},
+                                                          {"icosphere.fbx", kBuiltinIcosphereMeshID},
+                                                          {"pyramid.fbx", kBuiltinPyramidMeshID}};
+        for (const auto& [name, id] : meshes)
+        {
+            auto* mesh = static_cast<Mesh*>(
+                Object::Produce(Mesh::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+            EXPECT_TRUE(FillBuiltinMesh(*mesh, id));
+            m_Meshes.emplace_back(name, mesh);
+        }
+        ResetLightProxyMeshes();
+    }
+    ~TestBuiltinMeshes()
+    {
+        ResetLightProxyMeshes();
+        for (auto& entry : m_Meshes)
+            DestroyObject(entry.second);
+    }
+    InstanceID FindBuiltinMesh(const char* name) override
+    {
+        for (auto& entry : m_Meshes)
+            if (name != nullptr && entry.first == name)
+                return entry.second->GetInstanceID();
+        return 0;
+    }
+
+private:
+    std::vector<std::pair<std::string, Mesh*>> m_Meshes;
+};
+
+struct LocalLightCase
+{
+    const char* name;
+    int32_t type;
+    // Drawn as a screen quad (its sphere spans both planes) or as its
+    // stencil-marked volume.
+    bool asQuad;
+    // Pixels right of the centre that are still lit, and the first one that
+    // is dark.
+    int32_t litAt;
+    int32_t darkAt;
+};
+
+// A light 1 in front of a flat albedo quad that faces the camera: the
+// quad's centre gets albedo x colour x (1 - 1 / range^2), the light fades
+// with distance to black within the quad, and the background stays. A
+// point light of range 2 lights a disc of radius sqrt(3) (about 16 pixels
+// here); a 30-degree spot cone one of radius tan 30 (about 5 pixels).
+TEST_F(DeferredGpuTest, LocalLightsLightADiscAroundTheirPositionOnTheSurface)
+{
+    TestBuiltinMeshes meshes;
+    ScopedOwnerService<IBuiltinMeshService> scopedMeshes(BuiltinMeshServiceSlot(), &meshes);
+    const LocalLightCase cases[] = {
+        {"point as a quad", kDeferredLightPoint, true, 12, 20},
+        {"point as a volume", kDeferredLightPoint, false, 12, 20},
+        {"spot as a quad", kDeferredLightSpot, true, 3, 8},
+        {"spot as a volume", kDeferredLightSpot, false, 3, 8},
+    };
+    m_Quads.reserve(2);
+    AddQuad(Vector3f(0.0f, 0.0f, 6.0f), 3.0f, ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f), m_AlbedoShader);
+    Camera& camera = NewCamera("camera");
+    camera.SetHDR(false);
+    camera.SetClearFlags(Camera::kClearSolidColor);
+    camera.SetBackgroundColor(ColorRGBAf(0.2f, 0.1f, 0.3f, 1.0f));
+    for (const LocalLightCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        DeferredTestLights testLights;
+        DeferredLightRecord light;
+        light.type = c.type;
+        light.range = 2.0f;
+        light.position = Vector3f(0.0f, 0.0f, 5.0f);
+        light.direction = Vector3f(0.0f, 0.0f, 1.0f);
+        light.localToWorld.MakeTranslation(light.position);
+        light.worldToLocal.MakeTranslation(-light.position);
+        // 30 degrees from the axis.
+        light.spotCotangent = 1.0f / std::tan(30.0f * 3.14159265f / 180.0f);
+        light.color = ColorRGBAf(0.8f, 0.6f, 0.4f, 1.0f);
+        light.crossesNearPlane = light.crossesFarPlane = c.asQuad;
+        testLights.lights.push_back(light);
+        ScopedOwnerService<ILightsService> scoped(LightsServiceSlot(), &testLights);
+
+        const std::vector<uint8_t> frame = Frame(camera, 3);
+        auto pixel = [&](int32_t x, int32_t y) { return &frame[(y * kDeferredGpuSize + x) * 4]; };
+        const uint8_t* centre = pixel(32, 32);
+        EXPECT_NEAR(centre[0], 77, 3);
+        EXPECT_NEAR(centre[1], 57, 3);
+        EXPECT_NEAR(centre[2], 38, 3);
+        const uint8_t* lit = pixel(32 + c.litAt, 32);
+        EXPECT_GT(lit[0], 5);
+        EXPECT_LT(lit[0], centre[0]);
+        const uint8_t* dark = pixel(32 + c.darkAt, 32);
+        EXPECT_LE(dark[0] + dark[1] + dark[2], 1);
+        // The disc is round about the light: the same across and down.
+        const uint8_t* below = pixel(32, 31 - c.litAt);
+        EXPECT_NEAR(below[0], lit[0], 3);
+        // Outside the quad, the background.
+        EXPECT_NEAR(pixel(1, 1)[0], 51, 1);
+        EXPECT_NEAR(pixel(1, 1)[2], 76, 1);
+        // The volume marking leaves nothing behind in the stencil for the
+        // next light, and every temporary goes back.
+        EXPECT_EQ(GetTempRenderTexturePool()->GetLentCount(), 0u);
+    }
 }
 } // namespace

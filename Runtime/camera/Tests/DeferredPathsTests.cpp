@@ -201,8 +201,12 @@ TEST_F(DeferredPathTest, HdrLightsIntoTheCameraTarget)
     const std::vector<int32_t> gbuffer = GBufferBinding();
     ASSERT_EQ(gbuffer.size(), 4u);
     EXPECT_EQ(gbuffer[3], m_Target);
-    // Three temporaries only: no LDR light buffer.
-    EXPECT_EQ(textures.requests.size() - requestsBefore, 3u);
+    // Three colour temporaries only: no LDR light buffer (the depth copy
+    // for the light pass aside).
+    const auto colourRequests =
+        std::count_if(textures.requests.begin() + static_cast<std::ptrdiff_t>(requestsBefore), textures.requests.end(),
+                      [](const RenderTextureDesc& desc) { return desc.colorFormat != 1; });
+    EXPECT_EQ(colourRequests, 3);
     EXPECT_EQ(RenderLoopDrawLog(), (std::vector<std::string>{"a/0"}));
 }
 
