@@ -449,7 +449,7 @@ void RunDeferredShadingPath(RenderLoopContext& context, const dynamic_array<Rend
 
 void RenderDeferredLights(RenderLoopContext& context, const std::vector<DeferredLightRecord>& lights,
                           const LayerStencilMap& layers, Material& material, const RenderTextureID gbuffer[4],
-                          RenderTextureID cameraTarget, bool hdr)
+                          RenderTextureID cameraTarget, bool hdr, bool prePass)
 {
     Camera& camera = *context.camera;
     GfxDevice* device = CurrentGfxDevice();
@@ -465,7 +465,7 @@ void RenderDeferredLights(RenderLoopContext& context, const std::vector<Deferred
     // material value would hide a global one of the same name.
     static const char* const kGBufferNames[3] = {"_CameraGBufferTexture0", "_CameraGBufferTexture1",
                                                  "_CameraGBufferTexture2"};
-    for (int32_t i = 0; i < 3; ++i)
+    for (int32_t i = 0; i < 3 && !prePass; ++i)
         material.SetTexture(FastPropertyName(kGBufferNames[i]),
                             ObjectCast<Texture>(FindInstanceIDInMemory(gbuffer[i])));
     CameraRenderTextures().SetActiveTargets(&gbuffer[3], 1, cameraTarget, 1u);
@@ -480,11 +480,16 @@ void RenderDeferredLights(RenderLoopContext& context, const std::vector<Deferred
     RasterStateDesc noCull;
     noCull.cullMode = 0;
     const DeviceRasterState* quadRaster = device->CreateRasterState(noCull);
-    float source = 1.0f;
-    float destination = 1.0f;
-    DeferredLightBlend(hdr, source, destination);
-    material.SetFloat(FastPropertyName("_SrcBlend"), source);
-    material.SetFloat(FastPropertyName("_DstBlend"), destination);
+    // The pre-pass shader fixes its blend per pass: 0 for LDR, 1 for HDR.
+    const int32_t lightPass = prePass && hdr ? 1 : 0;
+    if (!prePass)
+    {
+        float source = 1.0f;
+        float destination = 1.0f;
+        DeferredLightBlend(hdr, source, destination);
+        material.SetFloat(FastPropertyName("_SrcBlend"), source);
+        material.SetFloat(FastPropertyName("_DstBlend"), destination);
+    }
     material.SetFloat(FastPropertyName("_LightBufferHDR"), hdr ? 1.0f : 0.0f);
     // Positions come back from the depth copy through the camera's clip
     // space, over the camera's pixel rectangle.
@@ -529,7 +534,7 @@ void RenderDeferredLights(RenderLoopContext& context, const std::vector<Deferred
             DeferredNearPlaneQuadCorners(light.screenRect, corners);
             for (int32_t p = 0; p < plan.passCount; ++p)
             {
-                material.ApplyPass(0, *global);
+                material.ApplyPass(lightPass, *global);
                 device->SetStencilState(device->CreateStencilState(DeferredLightPassStencil(plan.passes[p])),
                                         plan.passes[p].reference | device->m_StencilBaseBits);
                 device->SetRasterState(quadRaster);
@@ -569,7 +574,7 @@ void RenderDeferredLights(RenderLoopContext& context, const std::vector<Deferred
         const DeviceRasterState* volumeRaster = device->CreateRasterState(DeferredLightRasterState(plan));
         for (int32_t p = 0; p < plan.passCount; ++p)
         {
-            material.ApplyPass(0, *global);
+            material.ApplyPass(lightPass, *global);
             device->SetStencilState(device->CreateStencilState(DeferredLightPassStencil(plan.passes[p])),
                                     plan.passes[p].reference | device->m_StencilBaseBits);
             device->SetRasterState(volumeRaster);

@@ -74,7 +74,8 @@ const std::string kEmissionDeferredGlsl = std::string(kEmissionVertex) +
                                           "#endif\n";
 
 // A lit surface without emission: albedo _Color, normal (0, 0, -1) (facing a
-// camera that looks along +z), an empty light buffer to multiply into.
+// camera that looks along +z), an empty light buffer to multiply into; its
+// light pre-pass passes follow.
 const std::string kAlbedoDeferredGlsl = std::string(kEmissionVertex) +
                                         "#ifdef FRAGMENT\n"
                                         "uniform mediump vec4 _Color;\n"
@@ -85,6 +86,25 @@ const std::string kAlbedoDeferredGlsl = std::string(kEmissionVertex) +
                                         "void main() { gbuffer0 = _Color; gbuffer1 = vec4(0.0);\n"
                                         "gbuffer2 = vec4(0.5, 0.5, 0.0, 1.0); gbuffer3 = vec4(1.0); }\n"
                                         "#endif\n";
+
+// The light pre-pass form of the albedo surface: the base pass writes the
+// normal (0, 0, -1); the final pass multiplies _Color by the light the
+// buffer holds (as 2^-light in LDR).
+const std::string kAlbedoPrePassBaseGlsl = std::string(kEmissionVertex) +
+                                           "#ifdef FRAGMENT\n"
+                                           "out mediump vec4 velto_FragData;\n"
+                                           "void main() { velto_FragData = vec4(0.5, 0.5, 0.0, 1.0); }\n"
+                                           "#endif\n";
+const std::string kAlbedoPrePassFinalGlsl =
+    std::string(kEmissionVertex) +
+    "#ifdef FRAGMENT\n"
+    "uniform mediump vec4 _Color;\n"
+    "uniform sampler2D _LightBuffer;\n"
+    "out mediump vec4 velto_FragData;\n"
+    "void main() {\n"
+    "    highp vec3 encoded = texelFetch(_LightBuffer, ivec2(gl_FragCoord.xy), 0).rgb;\n"
+    "    velto_FragData = vec4(_Color.rgb * -log2(max(encoded, vec3(1.0 / 65536.0))), 1.0); }\n"
+    "#endif\n";
 
 Shader* LoadShader(ShaderAssetDescription& description)
 {
@@ -158,8 +178,12 @@ protected:
         for (BuiltinShaderAsset& asset : MakeBuiltinShaderAssets())
             if (asset.description.name == "Hidden/Internal-DeferredShading")
                 m_DeferredShader = LoadShader(asset.description);
+            else if (asset.description.name == "Hidden/Internal-PrePassLighting")
+                m_PrePassLightShader = LoadShader(asset.description);
         ASSERT_NE(m_DeferredShader, nullptr);
         Settings().m_Deferred.m_Shader = m_DeferredShader;
+        ASSERT_NE(m_PrePassLightShader, nullptr);
+        Settings().m_LegacyDeferred.m_Shader = m_PrePassLightShader;
 
         ShaderAssetDescription emission;
         emission.name = "Test/Emission";
@@ -175,6 +199,8 @@ protected:
         albedo.shader.m_Name = "Test/Albedo";
         albedo.shader.m_SubShaders.emplace_back();
         AddPass(albedo, kAlbedoDeferredGlsl, "DEFERRED");
+        AddPass(albedo, kAlbedoPrePassBaseGlsl, "PREPASSBASE");
+        AddPass(albedo, kAlbedoPrePassFinalGlsl, "PREPASSFINAL");
         m_AlbedoShader = LoadShader(albedo);
         ASSERT_NE(m_AlbedoShader, nullptr);
     }
@@ -191,6 +217,8 @@ protected:
             DestroyObject(m_EmissionShader);
         if (m_AlbedoShader != nullptr)
             DestroyObject(m_AlbedoShader);
+        if (m_PrePassLightShader != nullptr)
+            DestroyObject(m_PrePassLightShader);
         if (m_DeferredShader != nullptr)
             DestroyObject(m_DeferredShader);
         if (m_OwnsPassContext)
@@ -250,6 +278,13 @@ protected:
             EXPECT_TRUE(leftovers.empty());
             RenderForwardLeftovers(*m_Context, leftovers);
         }
+        else if (path == 2)
+        {
+            dynamic_array<RenderObjectRecord> leftovers(kMemTempJobAlloc);
+            DeferredPathOutput out;
+            RunLightPrePassPath(*m_Context, m_Context->opaqueList, leftovers, out);
+            EXPECT_TRUE(leftovers.empty());
+        }
         else
         {
             RenderForwardObjects(*m_Context, m_Context->opaqueList, 1, true, false, true);
@@ -268,6 +303,7 @@ protected:
     Shader* m_DeferredShader = nullptr;
     Shader* m_EmissionShader = nullptr;
     Shader* m_AlbedoShader = nullptr;
+    Shader* m_PrePassLightShader = nullptr;
     std::vector<Material*> m_Materials;
     std::vector<QuadNode> m_Quads;
     RenderNodeQueue m_Queue{kMemTempJobAlloc};
@@ -384,6 +420,8 @@ private:
 struct LocalLightCase
 {
     const char* name;
+    // 3 deferred shading, 2 the light pre-pass.
+    int32_t path;
     int32_t type;
     // Drawn as a screen quad (its sphere spans both planes) or as its
     // stencil-marked volume.
@@ -404,10 +442,12 @@ TEST_F(DeferredGpuTest, LocalLightsLightADiscAroundTheirPositionOnTheSurface)
     TestBuiltinMeshes meshes;
     ScopedOwnerService<IBuiltinMeshService> scopedMeshes(BuiltinMeshServiceSlot(), &meshes);
     const LocalLightCase cases[] = {
-        {"point as a quad", kDeferredLightPoint, true, 12, 20},
-        {"point as a volume", kDeferredLightPoint, false, 12, 20},
-        {"spot as a quad", kDeferredLightSpot, true, 3, 8},
-        {"spot as a volume", kDeferredLightSpot, false, 3, 8},
+        {"point as a quad", 3, kDeferredLightPoint, true, 12, 20},
+        {"point as a volume", 3, kDeferredLightPoint, false, 12, 20},
+        {"spot as a quad", 3, kDeferredLightSpot, true, 3, 8},
+        {"spot as a volume", 3, kDeferredLightSpot, false, 3, 8},
+        {"pre-pass point as a volume", 2, kDeferredLightPoint, false, 12, 20},
+        {"pre-pass spot as a quad", 2, kDeferredLightSpot, true, 3, 8},
     };
     m_Quads.reserve(2);
     AddQuad(Vector3f(0.0f, 0.0f, 6.0f), 3.0f, ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f), m_AlbedoShader);
@@ -433,7 +473,7 @@ TEST_F(DeferredGpuTest, LocalLightsLightADiscAroundTheirPositionOnTheSurface)
         testLights.lights.push_back(light);
         ScopedOwnerService<ILightsService> scoped(LightsServiceSlot(), &testLights);
 
-        const std::vector<uint8_t> frame = Frame(camera, 3);
+        const std::vector<uint8_t> frame = Frame(camera, c.path);
         auto pixel = [&](int32_t x, int32_t y) { return &frame[(y * kDeferredGpuSize + x) * 4]; };
         const uint8_t* centre = pixel(32, 32);
         EXPECT_NEAR(centre[0], 77, 3);
