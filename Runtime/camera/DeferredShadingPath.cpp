@@ -524,62 +524,65 @@ void RenderDeferredLights(RenderLoopContext& context, const std::vector<Deferred
             device->GetBuiltinState().matrices[worldToLightIndex] = worldToLight;
         material.SetFloat(FastPropertyName("_LightType"), static_cast<float>(light.type));
         material.SetFloat(FastPropertyName("_LightAsQuad"), plan.asQuad ? 1.0f : 0.0f);
+        Mesh* proxy = nullptr;
+        const DeviceRasterState* raster = quadRaster;
+        Vector3f corners[4];
         if (plan.asQuad)
         {
             device->StoreProjection(ortho);
             device->StoreViewTransform(identity);
             device->SetWorldMatrixAndType(identity, 0);
             device->UpdateViewProjectionMatrices();
-            Vector3f corners[4];
             DeferredNearPlaneQuadCorners(light.screenRect, corners);
-            for (int32_t p = 0; p < plan.passCount; ++p)
-            {
-                material.ApplyPass(lightPass, *global);
-                device->SetStencilState(device->CreateStencilState(DeferredLightPassStencil(plan.passes[p])),
-                                        plan.passes[p].reference | device->m_StencilBaseBits);
-                device->SetRasterState(quadRaster);
-                device->SetDepthState(device->CreateDepthState(DeferredLightDepthState(plan)));
-                device->ImmediateBegin(kPrimitiveQuads, -1);
-                for (const Vector3f& corner : corners)
-                    device->ImmediateVertex(corner.x, corner.y, quadZ);
-                device->ImmediateEnd();
-            }
-            continue;
         }
-        // A volume: the proxy mesh around the light, seen by the camera.
-        const char* meshName = DeferredLightProxyMeshName(light, plan);
-        Mesh* proxy = ResolveLightProxyMesh(meshName);
-        if (proxy == nullptr)
+        else
         {
-            LogServiceSkippedOnce("RenderDeferredLights: the built-in light volume meshes are missing; spot and "
-                                  "point lights are not drawn");
-            continue;
+            // A volume: the proxy mesh around the light, seen by the camera.
+            proxy = ResolveLightProxyMesh(DeferredLightProxyMeshName(light, plan));
+            if (proxy == nullptr)
+            {
+                LogServiceSkippedOnce("RenderDeferredLights: the built-in light volume meshes are missing; spot and "
+                                      "point lights are not drawn");
+                continue;
+            }
+            Matrix4x4f proxyMatrix;
+            DeferredLightProxyMatrix(light, proxyMatrix);
+            RestoreCameraMatrices(camera);
+            device->SetWorldMatrixAndType(proxyMatrix, 0);
+            device->UpdateViewProjectionMatrices();
+            raster = device->CreateRasterState(DeferredLightRasterState(plan));
         }
-        Matrix4x4f proxyMatrix;
-        DeferredLightProxyMatrix(light, proxyMatrix);
-        RestoreCameraMatrices(camera);
-        device->SetWorldMatrixAndType(proxyMatrix, 0);
-        device->UpdateViewProjectionMatrices();
+        auto drawShape = [&]
+        {
+            if (proxy != nullptr)
+            {
+                DrawLightProxyMesh(*device, *proxy);
+                return;
+            }
+            device->ImmediateBegin(kPrimitiveQuads, -1);
+            for (const Vector3f& corner : corners)
+                device->ImmediateVertex(corner.x, corner.y, quadZ);
+            device->ImmediateEnd();
+        };
         if (plan.marksVolume)
         {
             // Pixels whose surface lies inside the volume: one of its faces
             // fails the depth test there.
             material.ApplyPass(2, *global);
             device->SetStencilState(device->CreateStencilState(DeferredLightVolumeMarkStencil(plan.excludedLayerBits)),
-                                    plan.excludedLayerBits | device->m_StencilBaseBits);
+                                    (192u | plan.excludedLayerBits) | device->m_StencilBaseBits);
             device->SetRasterState(quadRaster);
             device->SetDepthState(device->CreateDepthState(DeferredLightDepthState(plan)));
-            DrawLightProxyMesh(*device, *proxy);
+            drawShape();
         }
-        const DeviceRasterState* volumeRaster = device->CreateRasterState(DeferredLightRasterState(plan));
         for (int32_t p = 0; p < plan.passCount; ++p)
         {
             material.ApplyPass(lightPass, *global);
             device->SetStencilState(device->CreateStencilState(DeferredLightPassStencil(plan.passes[p])),
                                     plan.passes[p].reference | device->m_StencilBaseBits);
-            device->SetRasterState(volumeRaster);
+            device->SetRasterState(raster);
             device->SetDepthState(device->CreateDepthState(DeferredLightDepthState(plan)));
-            DrawLightProxyMesh(*device, *proxy);
+            drawShape();
         }
     }
     StencilStateDesc disabled;

@@ -250,6 +250,16 @@ protected:
         node.batchingKey[0] = 3;
     }
 
+    // An LDR camera clearing to the background (51, 26, 76).
+    Camera& LdrCamera()
+    {
+        Camera& camera = NewCamera("camera");
+        camera.SetHDR(false);
+        camera.SetClearFlags(Camera::kClearSolidColor);
+        camera.SetBackgroundColor(ColorRGBAf(0.2f, 0.1f, 0.3f, 1.0f));
+        return camera;
+    }
+
     // One frame of the camera into a 64 x 64 texture with depth, read back.
     std::vector<uint8_t> Frame(Camera& camera, int32_t path)
     {
@@ -316,10 +326,7 @@ TEST_F(DeferredGpuTest, EmissionOnlyFrameWithoutLightsEqualsTheForwardFrame)
     AddQuad(Vector3f(-1.0f, 0.5f, 6.0f), 1.2f, ColorRGBAf(0.9f, 0.25f, 0.0f, 1.0f));
     AddQuad(Vector3f(1.2f, -0.6f, 5.0f), 1.0f, ColorRGBAf(0.1f, 0.6f, 0.45f, 1.0f));
     AddQuad(Vector3f(0.3f, 0.2f, 8.0f), 3.0f, ColorRGBAf(0.5f, 0.5f, 0.75f, 1.0f));
-    Camera& camera = NewCamera("camera");
-    camera.SetHDR(false);
-    camera.SetClearFlags(Camera::kClearSolidColor);
-    camera.SetBackgroundColor(ColorRGBAf(0.2f, 0.1f, 0.3f, 1.0f));
+    Camera& camera = LdrCamera();
 
     const std::vector<uint8_t> forward = Frame(camera, 1);
     const std::vector<uint8_t> deferred = Frame(camera, 3);
@@ -357,10 +364,7 @@ TEST_F(DeferredGpuTest, DirectionalLightLightsTheAlbedoThroughTheLightBuffer)
 
     m_Quads.reserve(2);
     AddQuad(Vector3f(0.0f, 0.0f, 6.0f), 1.5f, ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f), m_AlbedoShader);
-    Camera& camera = NewCamera("camera");
-    camera.SetHDR(false);
-    camera.SetClearFlags(Camera::kClearSolidColor);
-    camera.SetBackgroundColor(ColorRGBAf(0.2f, 0.1f, 0.3f, 1.0f));
+    Camera& camera = LdrCamera();
     const std::vector<uint8_t> frame = Frame(camera, 3);
     int lit = 0;
     int wrong = 0;
@@ -451,10 +455,7 @@ TEST_F(DeferredGpuTest, LocalLightsLightADiscAroundTheirPositionOnTheSurface)
     };
     m_Quads.reserve(2);
     AddQuad(Vector3f(0.0f, 0.0f, 6.0f), 3.0f, ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f), m_AlbedoShader);
-    Camera& camera = NewCamera("camera");
-    camera.SetHDR(false);
-    camera.SetClearFlags(Camera::kClearSolidColor);
-    camera.SetBackgroundColor(ColorRGBAf(0.2f, 0.1f, 0.3f, 1.0f));
+    Camera& camera = LdrCamera();
     for (const LocalLightCase& c : cases)
     {
         SCOPED_TRACE(c.name);
