@@ -69,19 +69,29 @@ void PrepareDeferredObjects(RenderLoopContext& context, const dynamic_array<Rend
                             DeferredClassification& classes, dynamic_array<RenderObjectRecord>& leftovers);
 // The layers the lights leave out, as stencil bits.
 void BuildDeferredLayerStencilMap(const std::vector<DeferredLightRecord>& lights, LayerStencilMap& layers);
-// The light pass of deferred shading into gbuffer[3] (the light buffer) with
-// the camera target's depth: each directional light as a screen quad over
-// the pixels its stencil test admits, blended additively in HDR and
-// multiplied into the LDR buffer; camera events 6 and 7 around it.
+// The light pass into gbuffer[3] (the light buffer) with the camera target's
+// depth, over the pixels each light's stencil test admits: directional
+// lights and lights whose sphere spans both planes as a screen quad, other
+// spot and point lights as their proxy volume (marked in stencil first when
+// it lies between the planes). Blended additively in HDR and multiplied into
+// the LDR buffer; camera events 6 and 7 around it. The light shader finds
+// each pixel's position from "_CameraDepthTexture". With prePass the
+// material is the light pre-pass one, whose passes fix their own blend and
+// read "_CameraNormalsTexture" instead of the G-buffer.
 void RenderDeferredLights(RenderLoopContext& context, const std::vector<DeferredLightRecord>& lights,
                           const LayerStencilMap& layers, Material& material, const RenderTextureID gbuffer[4],
-                          RenderTextureID cameraTarget, bool hdr);
+                          RenderTextureID cameraTarget, bool hdr, bool prePass = false);
 
 // A built-in temporary of the current camera stack, which gives it back when
 // the stack ends; outside a stack a pool temporary, added to owned for
 // ReleaseDeferredTemporaries at the end of the path.
 RenderTextureID GetDeferredTemporary(int32_t type, int32_t width, int32_t height, int32_t depthFormat,
                                      int32_t colorFormat, int32_t readWrite, std::vector<RenderTextureID>& owned);
+// On OpenGL-family devices, a copy of the bound depth into a depth texture
+// the shaders can sample ("Deferred Depth", point filtered); 0 elsewhere or
+// when the texture cannot be made.
+RenderTextureID CopyDeferredDepth(int32_t width, int32_t height, int32_t depthFormat,
+                                  std::vector<RenderTextureID>& owned);
 void ReleaseDeferredTemporaries(std::vector<RenderTextureID>& owned);
 
 // The objects' passes of one light mode in sorted order, skipping objects

@@ -4,6 +4,7 @@
 // pre-pass loop shares for its base and final passes.
 #include <algorithm>
 
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -24,6 +25,7 @@
 #include "Runtime/camera/RenderTargetUtilities.h"
 #include "Runtime/culling/ShadowCullingData.h"
 #include "Runtime/graphics/Texture.h"
+#include "Runtime/graphics/mesh/Mesh.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/PassApplyContext.h"
 #include "Runtime/shaders/RuntimeShader.h"
@@ -55,6 +57,23 @@ struct DeferredDrawScratch : DeviceJobRecord
     PassApplyContext passContext;
     const DeferredDrawList* list = nullptr;
 };
+
+// A light's proxy volume through the immediate path: its triangles, which
+// the built-in volume meshes keep few.
+void DrawLightProxyMesh(GfxDevice& device, const Mesh& mesh)
+{
+    std::vector<Vector3f> positions(mesh.GetVertexCount());
+    if (positions.empty())
+        return;
+    mesh.ExtractPositions(positions.data());
+    std::vector<uint32_t> triangles;
+    mesh.GetTriangles(triangles);
+    device.ImmediateBegin(kPrimitiveTriangles, -1);
+    for (uint32_t index : triangles)
+        if (index < positions.size())
+            device.ImmediateVertex(positions[index].x, positions[index].y, positions[index].z);
+    device.ImmediateEnd();
+}
 
 bool PassDisabledByMaterial(const SharedMaterialData* material, const ShaderLab::RuntimePass* pass)
 {
@@ -191,6 +210,26 @@ RenderTextureID GetDeferredTemporary(int32_t type, int32_t width, int32_t height
     if (texture != 0)
         owned.push_back(texture);
     return texture;
+}
+
+RenderTextureID CopyDeferredDepth(int32_t width, int32_t height, int32_t depthFormat,
+                                  std::vector<RenderTextureID>& owned)
+{
+    GfxDevice* device = CurrentGfxDevice();
+    const int32_t renderer = device != nullptr ? device->GetRenderer() : kGfxRendererNull;
+    if (renderer != kGfxRendererOpenGLES3x && renderer != kGfxRendererOpenGLCore)
+        return 0;
+    const RenderTextureID copy =
+        GetDeferredTemporary(5, width, height, depthFormat != 0 ? depthFormat : 2, 1, 0, owned);
+    RenderSurfaceBase* colour = nullptr;
+    RenderSurfaceBase* depth = nullptr;
+    if (copy == 0 || !CameraRenderTextures().GetSurfaces(copy, colour, depth) || depth == nullptr)
+        return 0;
+    if (Object* object = FindInstanceIDInMemory(copy))
+        object->SetName("Deferred Depth");
+    CameraRenderTextures().SetFilterMode(copy, 0);
+    device->ResolveDepthIntoTexture(nullptr, depth);
+    return copy;
 }
 
 void ReleaseDeferredTemporaries(std::vector<RenderTextureID>& owned)
@@ -375,6 +414,15 @@ void RunDeferredShadingPath(RenderLoopContext& context, const dynamic_array<Rend
     events.Execute(*camera, 5, context.commandBufferNodes);
 
     out.depthSource = targets[0];
+    // The light pass finds each pixel's position from the frame's depth,
+    // which it cannot sample while that depth is bound: a copy.
+    if (const RenderTextureID depthCopy = CopyDeferredDepth(w, h, targetInfo.depthFormat, owned); depthCopy != 0)
+    {
+        out.depthSource = depthCopy;
+        out.madeDepth = true;
+        SetGlobalRenderTexture("_CameraDepthTexture", depthCopy);
+        SetGlobalRenderTexture("_LastCameraDepthTexture", depthCopy);
+    }
     static const char* const kGBufferNames[4] = {"_CameraGBufferTexture0", "_CameraGBufferTexture1",
                                                  "_CameraGBufferTexture2", "_CameraGBufferTexture3"};
     for (int32_t i = 0; i < 4; ++i)
@@ -401,7 +449,7 @@ void RunDeferredShadingPath(RenderLoopContext& context, const dynamic_array<Rend
 
 void RenderDeferredLights(RenderLoopContext& context, const std::vector<DeferredLightRecord>& lights,
                           const LayerStencilMap& layers, Material& material, const RenderTextureID gbuffer[4],
-                          RenderTextureID cameraTarget, bool hdr)
+                          RenderTextureID cameraTarget, bool hdr, bool prePass)
 {
     Camera& camera = *context.camera;
     GfxDevice* device = CurrentGfxDevice();
@@ -417,7 +465,7 @@ void RenderDeferredLights(RenderLoopContext& context, const std::vector<Deferred
     // material value would hide a global one of the same name.
     static const char* const kGBufferNames[3] = {"_CameraGBufferTexture0", "_CameraGBufferTexture1",
                                                  "_CameraGBufferTexture2"};
-    for (int32_t i = 0; i < 3; ++i)
+    for (int32_t i = 0; i < 3 && !prePass; ++i)
         material.SetTexture(FastPropertyName(kGBufferNames[i]),
                             ObjectCast<Texture>(FindInstanceIDInMemory(gbuffer[i])));
     CameraRenderTextures().SetActiveTargets(&gbuffer[3], 1, cameraTarget, 1u);
@@ -428,56 +476,115 @@ void RenderDeferredLights(RenderLoopContext& context, const std::vector<Deferred
     ortho.MakeOrthographic(0.0f, 1.0f, 0.0f, 1.0f, 0.0f, camera.GetFar());
     Matrix4x4f identity;
     identity.MakeIdentity();
-    device->StoreProjection(ortho);
-    device->StoreViewTransform(identity);
-    device->SetWorldMatrixAndType(identity, 0);
-    device->UpdateViewProjectionMatrices();
     const float quadZ = -camera.GetNear() * 1.001f;
     RasterStateDesc noCull;
     noCull.cullMode = 0;
     const DeviceRasterState* quadRaster = device->CreateRasterState(noCull);
-    float source = 1.0f;
-    float destination = 1.0f;
-    DeferredLightBlend(hdr, source, destination);
-    material.SetFloat(FastPropertyName("_SrcBlend"), source);
-    material.SetFloat(FastPropertyName("_DstBlend"), destination);
+    // The pre-pass shader fixes its blend per pass: 0 for LDR, 1 for HDR.
+    const int32_t lightPass = prePass && hdr ? 1 : 0;
+    if (!prePass)
+    {
+        float source = 1.0f;
+        float destination = 1.0f;
+        DeferredLightBlend(hdr, source, destination);
+        material.SetFloat(FastPropertyName("_SrcBlend"), source);
+        material.SetFloat(FastPropertyName("_DstBlend"), destination);
+    }
     material.SetFloat(FastPropertyName("_LightBufferHDR"), hdr ? 1.0f : 0.0f);
-    bool skippedLocal = false;
+    // Positions come back from the depth copy through the camera's clip
+    // space, over the camera's pixel rectangle.
+    Matrix4x4f viewProjection;
+    MatrixProduct4x4(camera.GetProjectionMatrix(), camera.GetWorldToCameraMatrix(), viewProjection);
+    Matrix4x4f clipToWorld;
+    if (!InverseOfMatrix4x4(viewProjection, clipToWorld))
+        clipToWorld.MakeIdentity();
+    material.SetMatrix(FastPropertyName("_DeferredClipToWorld"), clipToWorld);
+    const Rectf pixels = camera.GetPixelRect();
+    const float viewport[4] = {pixels.x, pixels.y, pixels.width > 0.0f ? 1.0f / pixels.width : 0.0f,
+                               pixels.height > 0.0f ? 1.0f / pixels.height : 0.0f};
+    material.SetVector(FastPropertyName("_DeferredViewport"), viewport);
     for (const DeferredLightRecord& light : lights)
     {
-        // The light shader lights directionally; spot and point volumes are
-        // not drawn yet.
-        if (light.type != kDeferredLightDirectional)
-        {
-            skippedLocal = true;
+        if (light.type == kDeferredLightArea)
             continue;
-        }
         const DeferredLightPlan plan = PlanDeferredLight(light, layers);
         const float direction[4] = {light.direction.x, light.direction.y, light.direction.z, 0.0f};
         const float colour[4] = {light.color.r, light.color.g, light.color.b, light.color.a};
         const Vector4f position = DeferredLightPosition(light);
         const float positionValues[4] = {position.x, position.y, position.z, position.w};
+        Matrix4x4f worldToLight;
+        worldToLight.MakeIdentity();
+        DeferredWorldToLight(light, worldToLight);
         material.SetVector(FastPropertyName("_LightDir"), direction);
         material.SetVector(FastPropertyName("_LightColor"), colour);
         material.SetVector(FastPropertyName("_LightPos"), positionValues);
-        material.SetFloat(FastPropertyName("_LightAsQuad"), 1.0f);
-        for (int32_t p = 0; p < plan.passCount; ++p)
+        // A built-in matrix: the device's value is the one programs see.
+        int32_t worldToLightIndex = -1;
+        if (FindBuiltinMatrix("velto_WorldToLight", worldToLightIndex))
+            device->GetBuiltinState().matrices[worldToLightIndex] = worldToLight;
+        material.SetFloat(FastPropertyName("_LightType"), static_cast<float>(light.type));
+        material.SetFloat(FastPropertyName("_LightAsQuad"), plan.asQuad ? 1.0f : 0.0f);
+        Mesh* proxy = nullptr;
+        const DeviceRasterState* raster = quadRaster;
+        Vector3f corners[4];
+        if (plan.asQuad)
         {
-            material.ApplyPass(0, *global);
-            device->SetStencilState(device->CreateStencilState(DeferredLightPassStencil(plan.passes[p])),
-                                    plan.passes[p].reference | device->m_StencilBaseBits);
-            device->SetRasterState(quadRaster);
-            device->SetDepthState(device->CreateDepthState(DeferredLightDepthState(plan)));
-            Vector3f corners[4];
+            device->StoreProjection(ortho);
+            device->StoreViewTransform(identity);
+            device->SetWorldMatrixAndType(identity, 0);
+            device->UpdateViewProjectionMatrices();
             DeferredNearPlaneQuadCorners(light.screenRect, corners);
+        }
+        else
+        {
+            // A volume: the proxy mesh around the light, seen by the camera.
+            proxy = ResolveLightProxyMesh(DeferredLightProxyMeshName(light, plan));
+            if (proxy == nullptr)
+            {
+                LogServiceSkippedOnce("RenderDeferredLights: the built-in light volume meshes are missing; spot and "
+                                      "point lights are not drawn");
+                continue;
+            }
+            Matrix4x4f proxyMatrix;
+            DeferredLightProxyMatrix(light, proxyMatrix);
+            RestoreCameraMatrices(camera);
+            device->SetWorldMatrixAndType(proxyMatrix, 0);
+            device->UpdateViewProjectionMatrices();
+            raster = device->CreateRasterState(DeferredLightRasterState(plan));
+        }
+        auto drawShape = [&]
+        {
+            if (proxy != nullptr)
+            {
+                DrawLightProxyMesh(*device, *proxy);
+                return;
+            }
             device->ImmediateBegin(kPrimitiveQuads, -1);
             for (const Vector3f& corner : corners)
                 device->ImmediateVertex(corner.x, corner.y, quadZ);
             device->ImmediateEnd();
+        };
+        if (plan.marksVolume)
+        {
+            // Pixels whose surface lies inside the volume: one of its faces
+            // fails the depth test there.
+            material.ApplyPass(2, *global);
+            device->SetStencilState(device->CreateStencilState(DeferredLightVolumeMarkStencil(plan.excludedLayerBits)),
+                                    (192u | plan.excludedLayerBits) | device->m_StencilBaseBits);
+            device->SetRasterState(quadRaster);
+            device->SetDepthState(device->CreateDepthState(DeferredLightDepthState(plan)));
+            drawShape();
+        }
+        for (int32_t p = 0; p < plan.passCount; ++p)
+        {
+            material.ApplyPass(lightPass, *global);
+            device->SetStencilState(device->CreateStencilState(DeferredLightPassStencil(plan.passes[p])),
+                                    plan.passes[p].reference | device->m_StencilBaseBits);
+            device->SetRasterState(raster);
+            device->SetDepthState(device->CreateDepthState(DeferredLightDepthState(plan)));
+            drawShape();
         }
     }
-    if (skippedLocal)
-        LogServiceSkippedOnce("RunDeferredShadingPath: spot and point lights are not drawn by the light pass yet");
     StencilStateDesc disabled;
     device->SetStencilState(device->CreateStencilState(disabled), 0);
     events.Execute(camera, 7, context.commandBufferNodes);

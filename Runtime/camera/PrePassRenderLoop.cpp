@@ -15,6 +15,7 @@
 #include "Runtime/camera/LightsService.h"
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/camera/RenderTargetUtilities.h"
+#include "Runtime/objects/BaseObject.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/PassApplyContext.h"
 #include "Runtime/shaders/RuntimeShader.h"
@@ -94,16 +95,46 @@ void RunLightPrePassPath(RenderLoopContext& context, const dynamic_array<RenderO
     SetGlobalRenderTexture("_LastCameraNormalsTexture", normals);
 
     // Lights: each visible light adds into the "Light Buffer", made at the
-    // first light; the pre-pass light shader is not there yet, so the final
-    // pass reads the fake buffer, which leaves the objects lit by their
-    // ambient and light maps only.
-    if (!lights.empty())
-        LogServiceSkippedOnce("RunLightPrePassPath: lights are not drawn into the light buffer yet");
+    // first light with the camera depth for the stencil codes; without
+    // lights (or the pre-pass material) the final pass reads the fake
+    // buffer, which leaves the objects lit by their ambient and light maps.
     const bool hdr = camera->GetRendersHDR();
-    events.Execute(*camera, 6, context.commandBufferNodes);
-    events.Execute(*camera, 7, context.commandBufferNodes);
     RenderTextureID lightBuffer = 0;
-    const RenderTextureID fake = GetDeferredTemporary(8, kFakeLightBufferSize, kFakeLightBufferSize, 0, 0, 1, owned);
+    Material* material = GetPrePassMaterial();
+    if (!lights.empty() && material == nullptr)
+        LogServiceSkippedOnce("RunLightPrePassPath: no light pre-pass shader; lights are not drawn");
+    if (!lights.empty() && material != nullptr)
+    {
+        if (const RenderTextureID depthCopy = CopyDeferredDepth(w, h, targetInfo.depthFormat, owned); depthCopy != 0)
+        {
+            out.depthSource = depthCopy;
+            out.madeDepth = true;
+            SetGlobalRenderTexture("_CameraDepthTexture", depthCopy);
+            SetGlobalRenderTexture("_LastCameraDepthTexture", depthCopy);
+        }
+        const RenderTextureID buffer = GetDeferredTemporary(8, w, h, 0, hdr ? 2 : 0, 1, owned);
+        if (buffer != 0 && textures.SetActiveTargets(&buffer, 1, cameraTarget, 4u))
+        {
+            textures.SetFilterMode(buffer, 0);
+            if (Object* object = FindInstanceIDInMemory(buffer))
+                object->SetName("Light Buffer");
+            if (global != nullptr)
+            {
+                const float v = hdr ? 0.0f : 1.0f;
+                ClearRenderTarget(1u, ColorRGBAf(v, v, v, v), 1.0f, 0, *global);
+            }
+            const RenderTextureID targets[4] = {0, 0, normals, buffer};
+            RenderDeferredLights(context, lights, layers, *material, targets, cameraTarget, hdr, true);
+            lightBuffer = buffer;
+        }
+    }
+    else
+    {
+        events.Execute(*camera, 6, context.commandBufferNodes);
+        events.Execute(*camera, 7, context.commandBufferNodes);
+    }
+    const RenderTextureID fake =
+        lightBuffer != 0 ? 0 : GetDeferredTemporary(8, kFakeLightBufferSize, kFakeLightBufferSize, 0, 0, 1, owned);
     if (fake != 0)
     {
         textures.SetActive(fake);

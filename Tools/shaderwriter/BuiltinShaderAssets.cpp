@@ -456,26 +456,75 @@ const char* const kContentOverlayImageGlsl =
 // times source) and the sum survives 8 bits; the final pass turns it back.
 // A pixel no deferred object covered keeps alpha 0 in the light buffer and
 // is left to the camera's clear.
-const char* const kBuiltinDeferredLightGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
-    "void main() { " BUILTIN_SHADER_POSITION "}\n"
-    "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE "uniform sampler2D _CameraGBufferTexture0;\n"
-    "uniform sampler2D _CameraGBufferTexture2;\n"
-    "uniform highp vec4 _CameraGBufferTexture0_TexelSize;\n"
-    "uniform highp vec4 _LightDir;\n"
-    "uniform mediump vec4 _LightColor;\n"
-    "uniform mediump float _LightBufferHDR;\n"
-    "void main() {\n"
-    "#if __VERSION__ >= 300\n"
-    "    mediump vec3 albedo = texelFetch(_CameraGBufferTexture0, ivec2(gl_FragCoord.xy), 0).rgb;\n"
-    "    mediump vec3 normal = texelFetch(_CameraGBufferTexture2, ivec2(gl_FragCoord.xy), 0).rgb * 2.0 - 1.0;\n"
-    "#else\n"
-    "    highp vec2 uv = gl_FragCoord.xy * _CameraGBufferTexture0_TexelSize.xy;\n"
-    "    mediump vec3 albedo = texture2D(_CameraGBufferTexture0, uv).rgb;\n"
-    "    mediump vec3 normal = texture2D(_CameraGBufferTexture2, uv).rgb * 2.0 - 1.0;\n"
+// Both light shaders: the light of one light at the pixel, from the
+// surface's normal (and albedo, where the buffer has one) and its position,
+// which comes back from the depth. Spot (0) and point (2) lights fall off to
+// nothing at their range; a spot's cone projection puts its axis at 0.5 and
+// its edge at 0 and 1, in front of the light only.
+#define BUILTIN_DEFERRED_LIGHT_GLSL(SURFACE_UNIFORMS, SURFACE_READS_ES3, SURFACE_READS_ES2)                            \
+    BUILTIN_SHADER_VERTEX_PREAMBLE                                                                                     \
+    "void main() { " BUILTIN_SHADER_POSITION "}\n"                                                                     \
+    "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE SURFACE_UNIFORMS "uniform highp sampler2D _CameraDepthTexture;\n"      \
+    "uniform highp vec4 _CameraDepthTexture_TexelSize;\n"                                                              \
+    "uniform highp vec4 _LightDir;\n"                                                                                  \
+    "uniform highp vec4 _LightPos;\n"                                                                                  \
+    "uniform mediump vec4 _LightColor;\n"                                                                              \
+    "uniform mediump float _LightBufferHDR;\n"                                                                         \
+    "uniform mediump float _LightType;\n"                                                                              \
+    "uniform highp mat4 velto_WorldToLight;\n"                                                                         \
+    "uniform highp mat4 _DeferredClipToWorld;\n"                                                                       \
+    "uniform highp vec4 _DeferredViewport;\n"                                                                          \
+    "void main() {\n"                                                                                                  \
+    "#if __VERSION__ >= 300\n" SURFACE_READS_ES3                                                                       \
+    "    highp float depth = texelFetch(_CameraDepthTexture, ivec2(gl_FragCoord.xy), 0).r;\n"                          \
+    "#else\n"                                                                                                          \
+    "    highp vec2 uv = gl_FragCoord.xy * _CameraDepthTexture_TexelSize.xy;\n" SURFACE_READS_ES2                      \
+    "    highp float depth = texture2D(_CameraDepthTexture, uv).r;\n"                                                  \
+    "#endif\n"                                                                                                         \
+    "    mediump vec3 toLight = -_LightDir.xyz;\n"                                                                     \
+    "    mediump float attenuation = 1.0;\n"                                                                           \
+    "    if (_LightType != 1.0) {\n"                                                                                   \
+    "        highp vec2 ndc = (gl_FragCoord.xy - _DeferredViewport.xy) * _DeferredViewport.zw * 2.0 - 1.0;\n"          \
+    "        highp vec4 world = _DeferredClipToWorld * vec4(ndc, depth * 2.0 - 1.0, 1.0);\n"                           \
+    "        world /= world.w;\n"                                                                                      \
+    "        highp vec3 offset = _LightPos.xyz - world.xyz;\n"                                                         \
+    "        attenuation = clamp(1.0 - dot(offset, offset) * _LightPos.w, 0.0, 1.0);\n"                                \
+    "        toLight = normalize(offset);\n"                                                                           \
+    "        if (_LightType == 0.0) {\n"                                                                               \
+    "            highp vec4 cone = velto_WorldToLight * vec4(world.xyz, 1.0);\n"                                       \
+    "            highp vec2 spot = cone.w < 0.0 ? cone.xy / cone.w - 0.5 : vec2(1.0);\n"                               \
+    "            attenuation *= clamp((0.5 - length(spot)) * 8.0, 0.0, 1.0);\n"                                        \
+    "        }\n"                                                                                                      \
+    "    }\n"                                                                                                          \
+    "    mediump vec3 light = albedo * _LightColor.rgb * max(dot(normalize(normal), toLight), 0.0) * "                 \
+    "attenuation;\n"                                                                                                   \
+    "    VELTO_FRAGCOLOR = vec4(_LightBufferHDR > 0.5 ? light : exp2(-light), 1.0);\n"                                 \
+    "}\n"                                                                                                              \
     "#endif\n"
-    "    mediump vec3 light = albedo * _LightColor.rgb * max(dot(normalize(normal), -_LightDir.xyz), 0.0);\n"
-    "    VELTO_FRAGCOLOR = vec4(_LightBufferHDR > 0.5 ? light : exp2(-light), 1.0);\n"
-    "}\n"
+
+// Deferred shading reads albedo and normal from the G-buffer.
+const char* const kBuiltinDeferredLightGlsl = BUILTIN_DEFERRED_LIGHT_GLSL(
+    "uniform sampler2D _CameraGBufferTexture0;\n"
+    "uniform sampler2D _CameraGBufferTexture2;\n",
+    "    mediump vec3 albedo = texelFetch(_CameraGBufferTexture0, ivec2(gl_FragCoord.xy), 0).rgb;\n"
+    "    mediump vec3 normal = texelFetch(_CameraGBufferTexture2, ivec2(gl_FragCoord.xy), 0).rgb * 2.0 - 1.0;\n",
+    "    mediump vec3 albedo = texture2D(_CameraGBufferTexture0, uv).rgb;\n"
+    "    mediump vec3 normal = texture2D(_CameraGBufferTexture2, uv).rgb * 2.0 - 1.0;\n");
+
+// The light pre-pass has only normals: its light buffer holds the light
+// itself, which the objects' final pass multiplies by their albedo.
+const char* const kBuiltinPrePassLightGlsl = BUILTIN_DEFERRED_LIGHT_GLSL(
+    "uniform sampler2D _CameraNormalsTexture;\n",
+    "    mediump vec3 albedo = vec3(1.0);\n"
+    "    mediump vec3 normal = texelFetch(_CameraNormalsTexture, ivec2(gl_FragCoord.xy), 0).rgb * 2.0 - 1.0;\n",
+    "    mediump vec3 albedo = vec3(1.0);\n"
+    "    mediump vec3 normal = texture2D(_CameraNormalsTexture, uv).rgb * 2.0 - 1.0;\n");
+#undef BUILTIN_DEFERRED_LIGHT_GLSL
+
+// The volume marking draws only stencil.
+const char* const kBuiltinDeferredMarkGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
+    "void main() { " BUILTIN_SHADER_POSITION "}\n"
+    "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE "void main() { VELTO_FRAGCOLOR = vec4(0.0); }\n"
     "#endif\n";
 
 const char* const kBuiltinDeferredFinalGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
@@ -552,7 +601,9 @@ constexpr float kBuiltinCullBack = 2.0f;
 constexpr float kBuiltinCompareLessEqual = 4.0f;
 constexpr float kBuiltinCompareAlways = 8.0f;
 constexpr float kBuiltinStencilReplace = 2.0f;
+constexpr float kBuiltinBlendZero = 0.0f;
 constexpr float kBuiltinBlendOne = 1.0f;
+constexpr float kBuiltinBlendDstColor = 2.0f;
 constexpr float kBuiltinBlendSrcAlpha = 5.0f;
 constexpr float kBuiltinBlendOneMinusSrcAlpha = 10.0f;
 
@@ -771,7 +822,8 @@ std::vector<BuiltinShaderAsset> MakeBuiltinShaderAssets()
     // Deferred shading: pass 0 adds a light into the light buffer (blend
     // from "_SrcBlend" / "_DstBlend", which the light pass sets), pass 1
     // decodes the LDR light buffer into the camera target. Both only touch
-    // pixels a deferred object covered.
+    // pixels a deferred object covered. Pass 2 marks a light's volume in
+    // stencil.
     ShaderAssetDescription deferred = BuiltinDescription("Hidden/Internal-DeferredShading");
     deferred.shader.m_PropInfo.m_Props.push_back(BuiltinProperty("_SrcBlend", kSerializedPropertyFloat, 1, 0, 0, 0));
     deferred.shader.m_PropInfo.m_Props.push_back(BuiltinProperty("_DstBlend", kSerializedPropertyFloat, 1, 0, 0, 0));
@@ -787,7 +839,27 @@ std::vector<BuiltinShaderAsset> MakeBuiltinShaderAssets()
     deferredFinal.m_State.culling.val = kBuiltinCullOff;
     deferredFinal.m_State.zTest.val = kBuiltinCompareAlways;
     deferredFinal.m_State.zWrite.val = 0.0f;
+    SerializedPass& deferredMark = BuiltinAddPass(deferred, kBuiltinDeferredMarkGlsl);
+    deferredMark.m_State.culling.val = kBuiltinCullOff;
+    deferredMark.m_State.zWrite.val = 0.0f;
+    deferredMark.m_State.rtBlend[0].colMask.val = 0.0f;
     assets.push_back({nullptr, kBuiltinDeferredShadingShaderID, std::move(deferred)});
+
+    // The light pre-pass's lights: pass 0 multiplies into the LDR light
+    // buffer, pass 1 adds into the HDR one; pass 2 marks a light's volume.
+    ShaderAssetDescription prePass = BuiltinDescription("Hidden/Internal-PrePassLighting");
+    for (int hdrPass = 0; hdrPass < 2; ++hdrPass)
+    {
+        SerializedPass& pass = BuiltinAddPass(prePass, kBuiltinPrePassLightGlsl);
+        pass.m_State.zWrite.val = 0.0f;
+        pass.m_State.rtBlend[0].srcBlend.val = hdrPass != 0 ? kBuiltinBlendOne : kBuiltinBlendDstColor;
+        pass.m_State.rtBlend[0].destBlend.val = hdrPass != 0 ? kBuiltinBlendOne : kBuiltinBlendZero;
+    }
+    SerializedPass& prePassMark = BuiltinAddPass(prePass, kBuiltinDeferredMarkGlsl);
+    prePassMark.m_State.culling.val = kBuiltinCullOff;
+    prePassMark.m_State.zWrite.val = 0.0f;
+    prePassMark.m_State.rtBlend[0].colMask.val = 0.0f;
+    assets.push_back({nullptr, kBuiltinPrePassLightingShaderID, std::move(prePass)});
 
     assets.push_back({nullptr, 50, BuiltinUIDescription("UI/Default", kBuiltinUIDefaultGlsl, false)});
     assets.push_back({nullptr, 51, BuiltinUIDescription("UI/DefaultETC1", kBuiltinUIDefaultAlphaSplitGlsl, true)});

@@ -72,6 +72,9 @@ inline constexpr int64_t kBuiltinFlareShaderID = 81;
 inline constexpr int64_t kBuiltinMotionVectorsShaderID = 82;
 // "Hidden/Internal-DeferredShading", the graphics settings' deferred shader.
 inline constexpr int64_t kBuiltinDeferredShadingShaderID = 83;
+// "Hidden/Internal-PrePassLighting", the graphics settings' light pre-pass
+// shader.
+inline constexpr int64_t kBuiltinPrePassLightingShaderID = 84;
 
 // Interns the shaders' tag names, so the shader registries must exist.
 std::vector<BuiltinShaderAsset> MakeBuiltinShaderAssets();

@@ -3,8 +3,10 @@
 // pass, give the frame the forward loop draws, within one step per channel.
 // ctest label "gpu".
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -20,6 +22,7 @@
 #include "Runtime/camera/Tests/DeferredTestLights.h"
 #include "Runtime/graphics/RenderTexture.h"
 #include "Runtime/graphics/TempRenderTexturePool.h"
+#include "Runtime/graphics/mesh/Mesh.h"
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/PassApplyContext.h"
@@ -27,6 +30,7 @@
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/shaders/ShaderTags.h"
 #include "Runtime/shaders/Tests/ShadersTestSupport.h"
+#include "Tools/datafolder/BuiltinMeshes.h"
 #include "Tools/shaderwriter/BuiltinShaderAssets.h"
 #include "Tools/shaderwriter/ShaderAssetWriter.h"
 
@@ -37,6 +41,7 @@ const TestClassRegistration s_DeferredGpuTextureClasses(
     {
         Texture::RegisterClass();
         RenderTexture::RegisterClass();
+        Mesh::RegisterClass();
     });
 
 constexpr int kDeferredGpuSize = 64;
@@ -69,7 +74,8 @@ const std::string kEmissionDeferredGlsl = std::string(kEmissionVertex) +
                                           "#endif\n";
 
 // A lit surface without emission: albedo _Color, normal (0, 0, -1) (facing a
-// camera that looks along +z), an empty light buffer to multiply into.
+// camera that looks along +z), an empty light buffer to multiply into; its
+// light pre-pass passes follow.
 const std::string kAlbedoDeferredGlsl = std::string(kEmissionVertex) +
                                         "#ifdef FRAGMENT\n"
                                         "uniform mediump vec4 _Color;\n"
@@ -80,6 +86,25 @@ const std::string kAlbedoDeferredGlsl = std::string(kEmissionVertex) +
                                         "void main() { gbuffer0 = _Color; gbuffer1 = vec4(0.0);\n"
                                         "gbuffer2 = vec4(0.5, 0.5, 0.0, 1.0); gbuffer3 = vec4(1.0); }\n"
                                         "#endif\n";
+
+// The light pre-pass form of the albedo surface: the base pass writes the
+// normal (0, 0, -1); the final pass multiplies _Color by the light the
+// buffer holds (as 2^-light in LDR).
+const std::string kAlbedoPrePassBaseGlsl = std::string(kEmissionVertex) +
+                                           "#ifdef FRAGMENT\n"
+                                           "out mediump vec4 velto_FragData;\n"
+                                           "void main() { velto_FragData = vec4(0.5, 0.5, 0.0, 1.0); }\n"
+                                           "#endif\n";
+const std::string kAlbedoPrePassFinalGlsl =
+    std::string(kEmissionVertex) +
+    "#ifdef FRAGMENT\n"
+    "uniform mediump vec4 _Color;\n"
+    "uniform sampler2D _LightBuffer;\n"
+    "out mediump vec4 velto_FragData;\n"
+    "void main() {\n"
+    "    highp vec3 encoded = texelFetch(_LightBuffer, ivec2(gl_FragCoord.xy), 0).rgb;\n"
+    "    velto_FragData = vec4(_Color.rgb * -log2(max(encoded, vec3(1.0 / 65536.0))), 1.0); }\n"
+    "#endif\n";
 
 Shader* LoadShader(ShaderAssetDescription& description)
 {
@@ -153,8 +178,12 @@ protected:
         for (BuiltinShaderAsset& asset : MakeBuiltinShaderAssets())
             if (asset.description.name == "Hidden/Internal-DeferredShading")
                 m_DeferredShader = LoadShader(asset.description);
+            else if (asset.description.name == "Hidden/Internal-PrePassLighting")
+                m_PrePassLightShader = LoadShader(asset.description);
         ASSERT_NE(m_DeferredShader, nullptr);
         Settings().m_Deferred.m_Shader = m_DeferredShader;
+        ASSERT_NE(m_PrePassLightShader, nullptr);
+        Settings().m_LegacyDeferred.m_Shader = m_PrePassLightShader;
 
         ShaderAssetDescription emission;
         emission.name = "Test/Emission";
@@ -170,6 +199,8 @@ protected:
         albedo.shader.m_Name = "Test/Albedo";
         albedo.shader.m_SubShaders.emplace_back();
         AddPass(albedo, kAlbedoDeferredGlsl, "DEFERRED");
+        AddPass(albedo, kAlbedoPrePassBaseGlsl, "PREPASSBASE");
+        AddPass(albedo, kAlbedoPrePassFinalGlsl, "PREPASSFINAL");
         m_AlbedoShader = LoadShader(albedo);
         ASSERT_NE(m_AlbedoShader, nullptr);
     }
@@ -186,6 +217,8 @@ protected:
             DestroyObject(m_EmissionShader);
         if (m_AlbedoShader != nullptr)
             DestroyObject(m_AlbedoShader);
+        if (m_PrePassLightShader != nullptr)
+            DestroyObject(m_PrePassLightShader);
         if (m_DeferredShader != nullptr)
             DestroyObject(m_DeferredShader);
         if (m_OwnsPassContext)
@@ -217,6 +250,16 @@ protected:
         node.batchingKey[0] = 3;
     }
 
+    // An LDR camera clearing to the background (51, 26, 76).
+    Camera& LdrCamera()
+    {
+        Camera& camera = NewCamera("camera");
+        camera.SetHDR(false);
+        camera.SetClearFlags(Camera::kClearSolidColor);
+        camera.SetBackgroundColor(ColorRGBAf(0.2f, 0.1f, 0.3f, 1.0f));
+        return camera;
+    }
+
     // One frame of the camera into a 64 x 64 texture with depth, read back.
     std::vector<uint8_t> Frame(Camera& camera, int32_t path)
     {
@@ -245,6 +288,13 @@ protected:
             EXPECT_TRUE(leftovers.empty());
             RenderForwardLeftovers(*m_Context, leftovers);
         }
+        else if (path == 2)
+        {
+            dynamic_array<RenderObjectRecord> leftovers(kMemTempJobAlloc);
+            DeferredPathOutput out;
+            RunLightPrePassPath(*m_Context, m_Context->opaqueList, leftovers, out);
+            EXPECT_TRUE(leftovers.empty());
+        }
         else
         {
             RenderForwardObjects(*m_Context, m_Context->opaqueList, 1, true, false, true);
@@ -263,6 +313,7 @@ protected:
     Shader* m_DeferredShader = nullptr;
     Shader* m_EmissionShader = nullptr;
     Shader* m_AlbedoShader = nullptr;
+    Shader* m_PrePassLightShader = nullptr;
     std::vector<Material*> m_Materials;
     std::vector<QuadNode> m_Quads;
     RenderNodeQueue m_Queue{kMemTempJobAlloc};
@@ -275,10 +326,7 @@ TEST_F(DeferredGpuTest, EmissionOnlyFrameWithoutLightsEqualsTheForwardFrame)
     AddQuad(Vector3f(-1.0f, 0.5f, 6.0f), 1.2f, ColorRGBAf(0.9f, 0.25f, 0.0f, 1.0f));
     AddQuad(Vector3f(1.2f, -0.6f, 5.0f), 1.0f, ColorRGBAf(0.1f, 0.6f, 0.45f, 1.0f));
     AddQuad(Vector3f(0.3f, 0.2f, 8.0f), 3.0f, ColorRGBAf(0.5f, 0.5f, 0.75f, 1.0f));
-    Camera& camera = NewCamera("camera");
-    camera.SetHDR(false);
-    camera.SetClearFlags(Camera::kClearSolidColor);
-    camera.SetBackgroundColor(ColorRGBAf(0.2f, 0.1f, 0.3f, 1.0f));
+    Camera& camera = LdrCamera();
 
     const std::vector<uint8_t> forward = Frame(camera, 1);
     const std::vector<uint8_t> deferred = Frame(camera, 3);
@@ -316,10 +364,7 @@ TEST_F(DeferredGpuTest, DirectionalLightLightsTheAlbedoThroughTheLightBuffer)
 
     m_Quads.reserve(2);
     AddQuad(Vector3f(0.0f, 0.0f, 6.0f), 1.5f, ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f), m_AlbedoShader);
-    Camera& camera = NewCamera("camera");
-    camera.SetHDR(false);
-    camera.SetClearFlags(Camera::kClearSolidColor);
-    camera.SetBackgroundColor(ColorRGBAf(0.2f, 0.1f, 0.3f, 1.0f));
+    Camera& camera = LdrCamera();
     const std::vector<uint8_t> frame = Frame(camera, 3);
     int lit = 0;
     int wrong = 0;
@@ -338,5 +383,117 @@ TEST_F(DeferredGpuTest, DirectionalLightLightsTheAlbedoThroughTheLightBuffer)
     EXPECT_NEAR(centre[2], 51, 2);
     EXPECT_GT(lit, 200);
     EXPECT_EQ(wrong, 0);
+}
+
+// The built-in volume meshes, made in memory and served by name.
+class TestBuiltinMeshes final : public IBuiltinMeshService
+{
+public:
+    TestBuiltinMeshes()
+    {
+        const std::pair<const char*, int64_t> meshes[] = {{"icosahedron.fbx", kBuiltinIcosahedronMeshID},
+                                                          {"icosphere.fbx", kBuiltinIcosphereMeshID},
+                                                          {"pyramid.fbx", kBuiltinPyramidMeshID}};
+        for (const auto& [name, id] : meshes)
+        {
+            auto* mesh = static_cast<Mesh*>(
+                Object::Produce(Mesh::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+            EXPECT_TRUE(FillBuiltinMesh(*mesh, id));
+            m_Meshes.emplace_back(name, mesh);
+        }
+        ResetLightProxyMeshes();
+    }
+    ~TestBuiltinMeshes()
+    {
+        ResetLightProxyMeshes();
+        for (auto& entry : m_Meshes)
+            DestroyObject(entry.second);
+    }
+    InstanceID FindBuiltinMesh(const char* name) override
+    {
+        for (auto& entry : m_Meshes)
+            if (name != nullptr && entry.first == name)
+                return entry.second->GetInstanceID();
+        return 0;
+    }
+
+private:
+    std::vector<std::pair<std::string, Mesh*>> m_Meshes;
+};
+
+struct LocalLightCase
+{
+    const char* name;
+    // 3 deferred shading, 2 the light pre-pass.
+    int32_t path;
+    int32_t type;
+    // Drawn as a screen quad (its sphere spans both planes) or as its
+    // stencil-marked volume.
+    bool asQuad;
+    // Pixels right of the centre that are still lit, and the first one that
+    // is dark.
+    int32_t litAt;
+    int32_t darkAt;
+};
+
+// A light 1 in front of a flat albedo quad that faces the camera: the
+// quad's centre gets albedo x colour x (1 - 1 / range^2), the light fades
+// with distance to black within the quad, and the background stays. A
+// point light of range 2 lights a disc of radius sqrt(3) (about 16 pixels
+// here); a 30-degree spot cone one of radius tan 30 (about 5 pixels).
+TEST_F(DeferredGpuTest, LocalLightsLightADiscAroundTheirPositionOnTheSurface)
+{
+    TestBuiltinMeshes meshes;
+    ScopedOwnerService<IBuiltinMeshService> scopedMeshes(BuiltinMeshServiceSlot(), &meshes);
+    const LocalLightCase cases[] = {
+        {"point as a quad", 3, kDeferredLightPoint, true, 12, 20},
+        {"point as a volume", 3, kDeferredLightPoint, false, 12, 20},
+        {"spot as a quad", 3, kDeferredLightSpot, true, 3, 8},
+        {"spot as a volume", 3, kDeferredLightSpot, false, 3, 8},
+        {"pre-pass point as a volume", 2, kDeferredLightPoint, false, 12, 20},
+        {"pre-pass spot as a quad", 2, kDeferredLightSpot, true, 3, 8},
+    };
+    m_Quads.reserve(2);
+    AddQuad(Vector3f(0.0f, 0.0f, 6.0f), 3.0f, ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f), m_AlbedoShader);
+    Camera& camera = LdrCamera();
+    for (const LocalLightCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        DeferredTestLights testLights;
+        DeferredLightRecord light;
+        light.type = c.type;
+        light.range = 2.0f;
+        light.position = Vector3f(0.0f, 0.0f, 5.0f);
+        light.direction = Vector3f(0.0f, 0.0f, 1.0f);
+        light.localToWorld.MakeTranslation(light.position);
+        light.worldToLocal.MakeTranslation(-light.position);
+        // 30 degrees from the axis.
+        light.spotCotangent = 1.0f / std::tan(30.0f * 3.14159265f / 180.0f);
+        light.color = ColorRGBAf(0.8f, 0.6f, 0.4f, 1.0f);
+        light.crossesNearPlane = light.crossesFarPlane = c.asQuad;
+        testLights.lights.push_back(light);
+        ScopedOwnerService<ILightsService> scoped(LightsServiceSlot(), &testLights);
+
+        const std::vector<uint8_t> frame = Frame(camera, c.path);
+        auto pixel = [&](int32_t x, int32_t y) { return &frame[(y * kDeferredGpuSize + x) * 4]; };
+        const uint8_t* centre = pixel(32, 32);
+        EXPECT_NEAR(centre[0], 77, 3);
+        EXPECT_NEAR(centre[1], 57, 3);
+        EXPECT_NEAR(centre[2], 38, 3);
+        const uint8_t* lit = pixel(32 + c.litAt, 32);
+        EXPECT_GT(lit[0], 5);
+        EXPECT_LT(lit[0], centre[0]);
+        const uint8_t* dark = pixel(32 + c.darkAt, 32);
+        EXPECT_LE(dark[0] + dark[1] + dark[2], 1);
+        // The disc is round about the light: the same across and down.
+        const uint8_t* below = pixel(32, 31 - c.litAt);
+        EXPECT_NEAR(below[0], lit[0], 3);
+        // Outside the quad, the background.
+        EXPECT_NEAR(pixel(1, 1)[0], 51, 1);
+        EXPECT_NEAR(pixel(1, 1)[2], 76, 1);
+        // The volume marking leaves nothing behind in the stencil for the
+        // next light, and every temporary goes back.
+        EXPECT_EQ(GetTempRenderTexturePool()->GetLentCount(), 0u);
+    }
 }
 } // namespace

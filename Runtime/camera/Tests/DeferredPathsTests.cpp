@@ -10,6 +10,8 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/camera/DeferredPaths.h"
 #include "Runtime/camera/GraphicsSettings.h"
+#include "Runtime/camera/LightsService.h"
+#include "Runtime/camera/Tests/DeferredTestLights.h"
 #include "Runtime/camera/Tests/RenderLoopTestSupport.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 
@@ -201,8 +203,12 @@ TEST_F(DeferredPathTest, HdrLightsIntoTheCameraTarget)
     const std::vector<int32_t> gbuffer = GBufferBinding();
     ASSERT_EQ(gbuffer.size(), 4u);
     EXPECT_EQ(gbuffer[3], m_Target);
-    // Three temporaries only: no LDR light buffer.
-    EXPECT_EQ(textures.requests.size() - requestsBefore, 3u);
+    // Three colour temporaries only: no LDR light buffer (the depth copy
+    // for the light pass aside).
+    const auto colourRequests =
+        std::count_if(textures.requests.begin() + static_cast<std::ptrdiff_t>(requestsBefore), textures.requests.end(),
+                      [](const RenderTextureDesc& desc) { return desc.colorFormat != 1; });
+    EXPECT_EQ(colourRequests, 3);
     EXPECT_EQ(RenderLoopDrawLog(), (std::vector<std::string>{"a/0"}));
 }
 
@@ -252,5 +258,42 @@ TEST_F(DeferredPathTest, WithoutLightsTheFakeLightBufferIsClearedForTheFinalPass
         EXPECT_TRUE(found);
         m_ClearDevice.m_Clears.clear();
     }
+}
+
+// With a light and the pre-pass light shader, the lights go into a light
+// buffer of the camera's size, cleared like the fake one, and no fake buffer
+// is made; without the shader the final pass falls back to the fake buffer.
+TEST_F(DeferredPathTest, LightsDrawIntoAFullSizeLightBufferOnlyWithThePrePassShader)
+{
+    DeferredTestLights testLights;
+    DeferredLightRecord light;
+    light.type = kDeferredLightDirectional;
+    testLights.lights.push_back(light);
+    ScopedOwnerService<ILightsService> scoped(LightsServiceSlot(), &testLights);
+    AddNode("pp", {NewMaterial(NewShader("Velto/PrePass", {{"PREPASSBASE", "PREPASSFINAL"}}))});
+    RenderTextureInfo target;
+    ASSERT_TRUE(CameraRenderTextures().GetInfo(m_Target, target));
+    for (const bool withShader : {true, false})
+    {
+        SCOPED_TRACE(withShader ? "with the pre-pass shader" : "without it");
+        ForgetPrePassMaterial();
+        Settings().m_LegacyDeferred.m_Shader = withShader ? NewShader("Hidden/PrePassLights", {{"", "", ""}}) : nullptr;
+        CameraTestTextures().requests.clear();
+        Run(2);
+        const FakeRenderTextures& textures = CameraTestTextures();
+        const auto fake = std::count_if(textures.requests.begin(), textures.requests.end(),
+                                        [](const RenderTextureDesc& d) { return d.width == 16 && d.height == 16; });
+        // The normals target and, with the shader, the light buffer.
+        const auto fullSize =
+            std::count_if(textures.requests.begin(), textures.requests.end(),
+                          [&](const RenderTextureDesc& d) { return d.width == target.width && d.colorFormat != 1; });
+        EXPECT_EQ(fake, withShader ? 0 : 1);
+        EXPECT_EQ(fullSize, withShader ? 2 : 1);
+        bool clearedToOne = false;
+        for (const auto& clear : m_ClearDevice.m_Clears)
+            clearedToOne = clearedToOne || (clear.first == 1u && clear.second.r == 1.0f && clear.second.a == 1.0f);
+        EXPECT_TRUE(clearedToOne);
+    }
+    ForgetPrePassMaterial();
 }
 } // namespace
