@@ -28,8 +28,9 @@ PACKAGES=(
     libx11-dev libxext-dev
     # text: FreeType faces, fontconfig font lookup, the fonts the tests and the built-in font use
     libfreetype-dev libfontconfig-dev fonts-dejavu-core
-    # platform web requests
-    libcurl4-openssl-dev
+    # platform web requests (libssl-dev: the loopback test server's https, for the
+    # certificate tests)
+    libcurl4-openssl-dev libssl-dev
     # audio kit: Ogg Vorbis decoding
     libvorbis-dev
     # fuzz targets: clang and its libFuzzer and sanitizer runtimes
