@@ -215,6 +215,13 @@ public:
     // -1 for an index outside the inputs.
     virtual float GetInputWeight(int32_t index) const;
     virtual void PrepareFrame(PlayableTraversalNode& node) { (void)node; }
+    // After the inputs of a playable that was prepared in this pass have been
+    // traversed; the node's frame data holds this playable's own values again.
+    virtual void ProcessFrame(PlayableTraversalNode& node) { (void)node; }
+    // The graph's start pass, and its stop or destroy pass, reached the
+    // playable.
+    virtual void OnGraphStart() {}
+    virtual void OnGraphStop() {}
     virtual void SetDuration(double duration) { m_Duration = duration; }
     virtual double GetDuration() const { return m_Duration; }
     // The time holds for the next evaluation, which does not advance it.
