@@ -27,7 +27,8 @@ public:
         }
         bool prepared = false;
         const bool evaluateInputs = Visit(node, prepared);
-        if (!evaluateInputs && !prepared)
+        const bool processes = prepared && playable.HasFlag(Playable::kProcessesFrame);
+        if (!evaluateInputs && !processes)
             return;
         // Each sibling starts from this node's values, not from what the
         // previous sibling's subtree left in the shared record.
@@ -37,7 +38,7 @@ public:
         const float ownInputWeight = frame.inputWeight;
         if (evaluateInputs)
             TraverseInputs(node, weight, speed, playState);
-        if (!prepared)
+        if (!processes)
             return;
         frame.inputWeight = ownInputWeight;
         frame.effectiveWeight = weight;
@@ -76,12 +77,14 @@ private:
         PlayableFrameData& frame = *node.frameData;
         Playable& playable = *node.playable;
         const bool evaluateInputs = playable.HasFlag(Playable::kEvaluateInputs);
-        if (frame.kind == kPlayableFrameGraphStarted)
-            playable.OnGraphStart();
-        else if (frame.kind == kPlayableFrameGraphStopped || frame.kind == kPlayableFrameGraphDestroyed)
-            playable.OnGraphStop();
         if (frame.kind != kPlayableFrameEvaluate)
+        {
+            if (frame.kind == kPlayableFrameGraphStarted)
+                playable.OnGraphStart();
+            else
+                playable.OnGraphStop();
             return evaluateInputs;
+        }
         // A playable reached along several paths is processed once per frame.
         if (playable.m_LastFrameId == static_cast<int64_t>(frame.frameId))
             return false;

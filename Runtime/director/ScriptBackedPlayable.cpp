@@ -121,6 +121,10 @@ void ScriptBackedPlayable::FindCallbacks()
         ScriptingMethodPtr method = FindMethod(klass, kCallbackNames[i], -1, kFindMethodRejectStatic);
         m_Methods[i] = method != nullptr && HasShape(callback, method) ? method : nullptr;
     }
+    // The traversal's after-inputs step costs a call per playable and frame:
+    // ask for it only when a subclass gives ProcessFrame a body.
+    ScriptingMethodPtr process = m_Methods[kProcessFrame];
+    SetFlag(kProcessesFrame, process != nullptr && MethodDeclaringClass(process) != ScriptPlayableClass());
 }
 
 void ScriptBackedPlayable::Call(Callback callback, void* frameData, const int32_t* state)
