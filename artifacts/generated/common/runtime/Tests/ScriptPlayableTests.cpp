@@ -46,7 +46,8 @@ class RecordingScriptPlayable : public ScriptPlayableBase
 public:
     void PrepareFrame(FrameData info) override
     {
-        Steps().push_back(Label() + " prepare " + Weights(info) + " dt " + std::to_string(info.m_DeltaTime).substr(0, 4));
+        Steps().push_back(Label() + " prepare " + Weights(info) + " dt " +
+                          std::to_string(info.m_DeltaTime).substr(0, 4));
         if (m_Throws)
             ambrel::RaiseInvalidOperation("the script playable failed");
     }
@@ -156,20 +157,47 @@ protected:
         manager.RunPhase(74, playing);
     }
 
-    // root 'r' (processing) <- child 'c' at input weight 0.5.
-    template <typename Root>
-    PlayableGraph* NewGraph(Ref<Root> root, Ref<RecordingScriptPlayable> child, ScriptBackedPlayable** rootNode,
-                            ScriptBackedPlayable** childNode)
+    // Lives on the test's stack, where the collector sees its references.
+    struct PairGraph
     {
-        PlayableGraph* graph = PlayableGraph::Create();
-        *rootNode = ScriptBackedPlayable::Create(*graph, root.GetObject());
-        *childNode = ScriptBackedPlayable::Create(*graph, child.GetObject());
-        if (*rootNode == nullptr || *childNode == nullptr)
-            return graph;
-        ConnectPlayables(*childNode, *rootNode, 0, -1);
-        (*rootNode)->SetInputWeight(0, 0.5f);
-        CreatePlayableOutput<ScriptTestOutput>(*graph)->SetSourcePlayable(*rootNode);
-        return graph;
+        Ref<ProcessingScriptPlayable> root;
+        Ref<RecordingScriptPlayable> child;
+        ScriptBackedPlayable* rootNode = nullptr;
+        ScriptBackedPlayable* childNode = nullptr;
+        PlayableGraph* graph = nullptr;
+    };
+
+    // Root 'r' (with a ProcessFrame) fed by child 'c' at input weight 0.5,
+    // feeding one output; playing when asked.
+    static PairGraph NewPairGraph(bool play, bool rootThrows = false)
+    {
+        PairGraph pair;
+        pair.root = New<ProcessingScriptPlayable>();
+        pair.root->m_Label = 'r';
+        pair.root->m_Throws = rootThrows;
+        pair.child = New<RecordingScriptPlayable>();
+        pair.child->m_Label = 'c';
+        pair.graph = PlayableGraph::Create();
+        pair.rootNode = ScriptBackedPlayable::Create(*pair.graph, pair.root.GetObject());
+        pair.childNode = ScriptBackedPlayable::Create(*pair.graph, pair.child.GetObject());
+        if (pair.rootNode == nullptr || pair.childNode == nullptr)
+            return pair;
+        ConnectPlayables(pair.childNode, pair.rootNode, 0, -1);
+        pair.rootNode->SetInputWeight(0, 0.5f);
+        CreatePlayableOutput<ScriptTestOutput>(*pair.graph)->SetSourcePlayable(pair.rootNode);
+        if (play)
+        {
+            pair.graph->Play();
+            GetPlayableGraphManager()->ApplyPendingOperations();
+            Steps().clear();
+        }
+        return pair;
+    }
+
+    static void DestroyGraph(PlayableGraph* graph)
+    {
+        PlayableGraph::Destroy(graph->GetHandle());
+        GetPlayableGraphManager()->ApplyPendingOperations();
     }
 
     bool m_ExceptionsWereFatal = true;
@@ -178,15 +206,13 @@ protected:
 
 TEST_F(ScriptPlayableTest, TheGraphsPassesReachTheOverriddenCallbacksInOrder)
 {
-    Ref<ProcessingScriptPlayable> root = New<ProcessingScriptPlayable>();
-    root->m_Label = 'r';
-    Ref<RecordingScriptPlayable> child = New<RecordingScriptPlayable>();
-    child->m_Label = 'c';
-    ScriptBackedPlayable* rootNode = nullptr;
-    ScriptBackedPlayable* childNode = nullptr;
-    PlayableGraph* graph = NewGraph(root, child, &rootNode, &childNode);
-    ASSERT_NE(rootNode, nullptr);
-    ASSERT_NE(childNode, nullptr);
+    PairGraph pair = NewPairGraph(false);
+    ASSERT_NE(pair.rootNode, nullptr);
+    ASSERT_NE(pair.childNode, nullptr);
+    Ref<ProcessingScriptPlayable> root = pair.root;
+    ScriptBackedPlayable* rootNode = pair.rootNode;
+    ScriptBackedPlayable* childNode = pair.childNode;
+    PlayableGraph* graph = pair.graph;
 
     // The object names its node: its handle is the node's and stays valid
     // while the node lives.
@@ -217,8 +243,7 @@ TEST_F(ScriptPlayableTest, TheGraphsPassesReachTheOverriddenCallbacksInOrder)
     Steps().clear();
     graph->Stop();
     GetPlayableGraphManager()->ApplyPendingOperations();
-    PlayableGraph::Destroy(graph->GetHandle());
-    GetPlayableGraphManager()->ApplyPendingOperations();
+    DestroyGraph(graph);
     EXPECT_EQ(Steps(), (std::vector<std::string>{"r stop", "c stop", "r destroy", "c destroy"}))
         << "a stopped graph's destroy pass does not stop it twice";
     EXPECT_FALSE(named.IsValid()) << "the object's handle went stale with its node";
@@ -226,41 +251,21 @@ TEST_F(ScriptPlayableTest, TheGraphsPassesReachTheOverriddenCallbacksInOrder)
 
 TEST_F(ScriptPlayableTest, DestroyingAStartedGraphStopsItsScriptPlayablesFirst)
 {
-    Ref<ProcessingScriptPlayable> root = New<ProcessingScriptPlayable>();
-    root->m_Label = 'r';
-    Ref<RecordingScriptPlayable> child = New<RecordingScriptPlayable>();
-    child->m_Label = 'c';
-    ScriptBackedPlayable* rootNode = nullptr;
-    ScriptBackedPlayable* childNode = nullptr;
-    PlayableGraph* graph = NewGraph(root, child, &rootNode, &childNode);
-    ASSERT_NE(childNode, nullptr);
-    graph->Play();
-    GetPlayableGraphManager()->ApplyPendingOperations();
-    Steps().clear();
+    PairGraph pair = NewPairGraph(true);
+    ASSERT_NE(pair.childNode, nullptr);
     // One playable destroyed alone goes at the graph's next destroy pass.
-    DestroyPlayable(*graph, childNode->GetHandle());
+    DestroyPlayable(*pair.graph, pair.childNode->GetHandle());
     RunFrame();
     EXPECT_EQ(Steps(), (std::vector<std::string>{"r prepare 1.00 1.00 dt 0.25", "r process 1.00 1.00", "c destroy"}));
     Steps().clear();
-    PlayableGraph::Destroy(graph->GetHandle());
-    GetPlayableGraphManager()->ApplyPendingOperations();
+    DestroyGraph(pair.graph);
     EXPECT_EQ(Steps(), (std::vector<std::string>{"r stop", "r destroy"}));
 }
 
 TEST_F(ScriptPlayableTest, AThrowingCallbackIsLoggedAndTheGraphGoesOn)
 {
-    Ref<ProcessingScriptPlayable> root = New<ProcessingScriptPlayable>();
-    root->m_Label = 'r';
-    root->m_Throws = true;
-    Ref<RecordingScriptPlayable> child = New<RecordingScriptPlayable>();
-    child->m_Label = 'c';
-    ScriptBackedPlayable* rootNode = nullptr;
-    ScriptBackedPlayable* childNode = nullptr;
-    PlayableGraph* graph = NewGraph(root, child, &rootNode, &childNode);
-    ASSERT_NE(rootNode, nullptr);
-    graph->Play();
-    GetPlayableGraphManager()->ApplyPendingOperations();
-    Steps().clear();
+    PairGraph pair = NewPairGraph(true, true);
+    ASSERT_NE(pair.rootNode, nullptr);
     ScopedLogCapture log;
     RunFrame();
     EXPECT_EQ(Steps(), (std::vector<std::string>{"r prepare 1.00 1.00 dt 0.25", "c prepare 0.50 0.50 dt 0.25",
@@ -269,8 +274,7 @@ TEST_F(ScriptPlayableTest, AThrowingCallbackIsLoggedAndTheGraphGoesOn)
     for (const std::string& error : log.Errors())
         logged |= error.find("the script playable failed") != std::string::npos;
     EXPECT_TRUE(logged);
-    PlayableGraph::Destroy(graph->GetHandle());
-    GetPlayableGraphManager()->ApplyPendingOperations();
+    DestroyGraph(pair.graph);
 }
 
 TEST_F(ScriptPlayableTest, OnlyScriptPlayablesBackNodesAndOnlyWellShapedMethodsAreCalled)
@@ -293,8 +297,7 @@ TEST_F(ScriptPlayableTest, OnlyScriptPlayablesBackNodesAndOnlyWellShapedMethodsA
     GetPlayableGraphManager()->ApplyPendingOperations();
     RunFrame();
     EXPECT_TRUE(Steps().empty());
-    PlayableGraph::Destroy(graph->GetHandle());
-    GetPlayableGraphManager()->ApplyPendingOperations();
+    DestroyGraph(graph);
 }
 
 TEST_F(ScriptPlayableTest, TheConversionsReadTheNodeFieldsAndRefuseNull)
