@@ -201,6 +201,8 @@ public:
         kTimeSetExplicitly = 0x2,
         kConnectionsChanged = 0x80,
         kEvaluateInputs = 0x100,
+        // ProcessFrame is called; without it the traversal skips the call.
+        kProcessesFrame = 0x200,
     };
 
     explicit Playable(int32_t outputType);
@@ -215,6 +217,14 @@ public:
     // -1 for an index outside the inputs.
     virtual float GetInputWeight(int32_t index) const;
     virtual void PrepareFrame(PlayableTraversalNode& node) { (void)node; }
+    // After the inputs of a playable that was prepared in this pass have been
+    // traversed, for playables with kProcessesFrame set; the node's frame data
+    // holds this playable's own values again.
+    virtual void ProcessFrame(PlayableTraversalNode& node) { (void)node; }
+    // The graph's start pass, and its stop or destroy pass, reached the
+    // playable.
+    virtual void OnGraphStart() {}
+    virtual void OnGraphStop() {}
     virtual void SetDuration(double duration) { m_Duration = duration; }
     virtual double GetDuration() const { return m_Duration; }
     // The time holds for the next evaluation, which does not advance it.

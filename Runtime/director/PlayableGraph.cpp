@@ -25,13 +25,33 @@ public:
             frame.effectiveWeight = node.inputWeight;
             frame.inputWeight = node.inputWeight;
         }
-        if (!Visit(node))
+        bool prepared = false;
+        const bool evaluateInputs = Visit(node, prepared);
+        const bool processes = prepared && playable.HasFlag(Playable::kProcessesFrame);
+        if (!evaluateInputs && !processes)
             return;
         // Each sibling starts from this node's values, not from what the
         // previous sibling's subtree left in the shared record.
         const float weight = frame.effectiveWeight;
         const float speed = frame.effectiveSpeed;
         const int32_t playState = frame.effectivePlayState;
+        const float ownInputWeight = frame.inputWeight;
+        if (evaluateInputs)
+            TraverseInputs(node, weight, speed, playState);
+        if (!processes)
+            return;
+        frame.inputWeight = ownInputWeight;
+        frame.effectiveWeight = weight;
+        frame.effectiveSpeed = speed;
+        frame.effectivePlayState = playState;
+        playable.ProcessFrame(node);
+    }
+
+private:
+    static void TraverseInputs(PlayableTraversalNode& node, float weight, float speed, int32_t playState)
+    {
+        PlayableFrameData& frame = *node.frameData;
+        Playable& playable = *node.playable;
         // PrepareFrame may have connected or grown the ports: read them afresh.
         for (int32_t i = 0; i < playable.GetInputCount(); ++i)
         {
@@ -50,14 +70,21 @@ public:
         }
     }
 
-private:
-    static bool Visit(PlayableTraversalNode& node)
+    // Answers whether the inputs are walked; prepared tells whether the
+    // playable got its PrepareFrame in this pass.
+    static bool Visit(PlayableTraversalNode& node, bool& prepared)
     {
         PlayableFrameData& frame = *node.frameData;
         Playable& playable = *node.playable;
         const bool evaluateInputs = playable.HasFlag(Playable::kEvaluateInputs);
         if (frame.kind != kPlayableFrameEvaluate)
+        {
+            if (frame.kind == kPlayableFrameGraphStarted)
+                playable.OnGraphStart();
+            else
+                playable.OnGraphStop();
             return evaluateInputs;
+        }
         // A playable reached along several paths is processed once per frame.
         if (playable.m_LastFrameId == static_cast<int64_t>(frame.frameId))
             return false;
@@ -68,6 +95,7 @@ private:
             if (node.consumer == nullptr)
                 frame.rootTime = playable.GetTime();
             playable.PrepareFrame(node);
+            prepared = true;
         }
         if (playable.HasFlag(Playable::kConnectionsChanged))
         {

@@ -43,22 +43,70 @@ PlayableHandle HandleOfPlayable(Ref<Playable> playable)
     return PlayableHandle{playable->m_Ptr, playable->m_Version};
 }
 
+PlayableHandle Playable::op_Implicit(Ref<Playable> playable)
+{
+    return HandleOfPlayable(playable);
+}
+
 void Playable::DescribeClass(ambrel::ClassBuilder<Playable>& c)
 {
     c.Field("m_Ptr", &Playable::m_Ptr, ambrel::kFieldPrivate)
         .Field("m_Version", &Playable::m_Version, ambrel::kFieldPrivate)
-        .Constructor<&Playable::Ctor>();
+        .Constructor<&Playable::Ctor>()
+        .Method<&Playable::op_Implicit>("op_Implicit", ambrel::kMethodPublic | ambrel::kMethodStatic);
+}
+
+void FrameData::DescribeClass(ambrel::ClassBuilder<FrameData>& c)
+{
+    c.Field("m_FrameID", &FrameData::m_FrameID, ambrel::kFieldPrivate)
+        .Field("m_DeltaTime", &FrameData::m_DeltaTime, ambrel::kFieldPrivate)
+        .Field("m_RootTime", &FrameData::m_RootTime, ambrel::kFieldPrivate)
+        .Field("m_EffectiveWeight", &FrameData::m_EffectiveWeight, ambrel::kFieldPrivate)
+        .Field("m_Weight", &FrameData::m_Weight, ambrel::kFieldPrivate)
+        .Field("m_EffectiveSpeed", &FrameData::m_EffectiveSpeed, ambrel::kFieldPrivate)
+        .Field("m_EffectivePlayState", &FrameData::m_EffectivePlayState, ambrel::kFieldPrivate)
+        .Field("m_EvaluationType", &FrameData::m_EvaluationType, ambrel::kFieldPrivate);
 }
 
 void ScriptPlayable::DescribeClass(ambrel::ClassBuilder<ScriptPlayable>& c)
 {
-    c.Parent<Playable>().Constructor<&ScriptPlayable::Ctor>();
+    constexpr uint32_t kVirtual = ambrel::kMethodPublic | ambrel::kMethodVirtual;
+    c.Parent<Playable>()
+        .Constructor<&ScriptPlayable::Ctor>()
+        .Method<&ScriptPlayable::PrepareFrame>("PrepareFrame", kVirtual)
+        .Method<&ScriptPlayable::ProcessFrame>("ProcessFrame", kVirtual)
+        .Method<&ScriptPlayable::OnDestroy>("OnDestroy", kVirtual)
+        .Method<&ScriptPlayable::OnPlayStateChanged>("OnPlayStateChanged", kVirtual)
+        .Method<&ScriptPlayable::OnGraphStart>("OnGraphStart", kVirtual)
+        .Method<&ScriptPlayable::OnGraphStop>("OnGraphStop", kVirtual);
+}
+
+PlayableHandle PlayableOutput::op_Implicit(Ref<PlayableOutput> output)
+{
+    return PlayableHandle{output->m_Ptr, output->m_Version};
+}
+
+void PlayableOutput::DescribeClass(ambrel::ClassBuilder<PlayableOutput>& c)
+{
+    c.Field("m_Ptr", &PlayableOutput::m_Ptr, ambrel::kFieldPrivate)
+        .Field("m_Version", &PlayableOutput::m_Version, ambrel::kFieldPrivate)
+        .Constructor<&PlayableOutput::Ctor>()
+        .Method<&PlayableOutput::op_Implicit>("op_Implicit", ambrel::kMethodPublic | ambrel::kMethodStatic);
+}
+
+void ScriptPlayableOutput::DescribeClass(ambrel::ClassBuilder<ScriptPlayableOutput>& c)
+{
+    c.Parent<PlayableOutput>().Constructor<&ScriptPlayableOutput::Ctor>();
 }
 
 void DescribePlayableClasses(ambrel::ImageBuilder& image)
 {
-    image.Add<PlayableHandle>("VeltoEngine.Experimental.Director", "PlayableHandle");
-    image.Add<Playable>("VeltoEngine.Experimental.Director", "Playable");
-    image.Add<ScriptPlayable>("VeltoEngine.Experimental.Director", "ScriptPlayable");
+    constexpr const char* kDirector = "VeltoEngine.Experimental.Director";
+    image.Add<PlayableHandle>(kDirector, "PlayableHandle");
+    image.Add<FrameData>(kDirector, "FrameData");
+    image.Add<Playable>(kDirector, "Playable");
+    image.Add<ScriptPlayable>(kDirector, "ScriptPlayable");
+    image.Add<PlayableOutput>(kDirector, "PlayableOutput");
+    image.Add<ScriptPlayableOutput>(kDirector, "ScriptPlayableOutput");
 }
 } // namespace VeltoEngine::Experimental::Director
