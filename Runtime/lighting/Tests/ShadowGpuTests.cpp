@@ -264,8 +264,18 @@ protected:
         EXPECT_NE(nullptr, header);
         if (header == nullptr)
             return result;
+        // The casters' bias stays with the casters: a later caster-pass draw
+        // (the camera depth texture) finds the value it had before.
+        int32_t biasIndex = -1;
+        FindBuiltinVector("velto_LightShadowBias", biasIndex);
+        EXPECT_LE(0, biasIndex);
+        BuiltinVector4& bias = m_Gles.Device()->GetBuiltinState().vectors[std::max(biasIndex, 0)];
+        bias = BuiltinVector4{0.25f, 0, 0, 0};
         const RenderTextureID map = RenderShadowMap(*header, *GetGlobalPassApplyContext());
         EXPECT_NE(0, map);
+        EXPECT_EQ(0.25f, bias.x);
+        EXPECT_EQ(0.0f, bias.z);
+        bias = BuiltinVector4{0, 0, 0, 0};
         EXPECT_EQ(m_Gles.Device()->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
         result.cascades = header->cascadeCount;
         for (int32_t c = 0; c < header->cascadesDone; ++c)

@@ -240,6 +240,14 @@ RenderTextureID RenderShadowMap(ShadowMapJobHeader& header, PassApplyContext& co
 
     const SharedLightData& light = *header.light;
     const GraphicsCaps& caps = GetGraphicsCaps();
+    // The caster bias is set per cascade below; later passes of the frame
+    // draw shadow-caster passes too (the camera depth texture) and must not
+    // inherit it, or their depths move with the casters' and the receivers
+    // shadow themselves.
+    int32_t biasIndex = -1;
+    FindBuiltinVector("velto_LightShadowBias", biasIndex);
+    const BuiltinVector4 biasOnEntry =
+        biasIndex >= 0 ? device->GetBuiltinState().vectors[biasIndex] : BuiltinVector4{0, 0, 0, 0};
     if (header.lightType == kLightDirectional)
         SetBuiltinVector(*device, "_WorldSpaceLightPos0", header.lightDirection.x, header.lightDirection.y,
                          header.lightDirection.z, 0.0f);
@@ -331,5 +339,7 @@ RenderTextureID RenderShadowMap(ShadowMapJobHeader& header, PassApplyContext& co
     }
     device->SetInvertWinding(invert);
     device->SetViewport(savedViewport);
+    if (biasIndex >= 0)
+        device->GetBuiltinState().vectors[biasIndex] = biasOnEntry;
     return texture;
 }
