@@ -12,6 +12,7 @@
 #include "Runtime/core/Jobs/JobSystem.h"
 #include "Runtime/lighting/SharedLightData.h"
 #include "Runtime/lighting/shadows/ShadowMapJob.h"
+#include "Runtime/renderers/RenderingCommandBuffer.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/PassApplyContext.h"
 #include "Runtime/shaders/Shader.h"
@@ -220,6 +221,15 @@ void RenderShadowCasterJob(GfxDevice& device, int32_t passBit, const Matrix4x4f&
     device.m_RenderStateFlag = saved;
 }
 
+int32_t RunLightCommandBuffers(const CommandBufferEventLists& buffers, int32_t event, int32_t mask,
+                               PassApplyContext& context)
+{
+    if (event < 0 || event >= buffers.GetEventCount() || buffers.GetBuffers(event).empty())
+        return 0;
+    RenderNodeQueue commandNodes(kMemTempJobAlloc);
+    return buffers.Execute(event, mask, &context, &commandNodes);
+}
+
 RenderTextureID RenderShadowMap(ShadowMapJobHeader& header, PassApplyContext& context)
 {
     GfxDevice* device = CurrentGfxDevice();
@@ -267,6 +277,9 @@ RenderTextureID RenderShadowMap(ShadowMapJobHeader& header, PassApplyContext& co
     const GfxRect savedViewport = device->GetViewport();
     SetActiveRenderTextureID(texture);
     device->Clear(7u, ColorRGBAf(1, 1, 1, 1), 1.0f, 0);
+    const CommandBufferEventLists& events = light.commandBuffers;
+    const int32_t allPasses = static_cast<int32_t>(ShadowPassMask(header.lightType, -1));
+    RunLightCommandBuffers(events, kLightEventBeforeShadowMap, allPasses, context);
 
     auto runPass = [&](int32_t passBit)
     {
@@ -298,7 +311,10 @@ RenderTextureID RenderShadowMap(ShadowMapJobHeader& header, PassApplyContext& co
         viewport.width = header.width;
         viewport.height = header.height;
         device->SetViewport(viewport);
+        const int32_t passMask = static_cast<int32_t>(ShadowPassMask(header.lightType, 0));
+        RunLightCommandBuffers(events, kLightEventBeforeShadowMapPass, passMask, context);
         runPass(0);
+        RunLightCommandBuffers(events, kLightEventAfterShadowMapPass, passMask, context);
     }
     else
     {
@@ -332,13 +348,17 @@ RenderTextureID RenderShadowMap(ShadowMapJobHeader& header, PassApplyContext& co
                 scissor.height -= 2;
                 device->SetScissorRect(scissor);
             }
+            const int32_t passMask = static_cast<int32_t>(ShadowPassMask(header.lightType, index));
+            RunLightCommandBuffers(events, kLightEventBeforeShadowMapPass, passMask, context);
             runPass(index);
+            RunLightCommandBuffers(events, kLightEventAfterShadowMapPass, passMask, context);
             if (header.cascadeCount == 1)
                 device->DisableScissor();
         }
     }
     device->SetInvertWinding(invert);
     device->SetViewport(savedViewport);
+    RunLightCommandBuffers(events, kLightEventAfterShadowMap, allPasses, context);
     if (biasIndex >= 0)
         device->GetBuiltinState().vectors[biasIndex] = biasOnEntry;
     return texture;
