@@ -16,6 +16,7 @@
 
 class CommandBufferEventLists;
 class GfxDevice;
+struct JobSyncPoint;
 class RenderNodeQueue;
 class ShadowMapJobHeader;
 struct PassApplyContext;
@@ -78,6 +79,16 @@ enum LightEvent : int32_t
 // the caster nodes never move under a running pass. Answers how many ran.
 int32_t RunLightCommandBuffers(const CommandBufferEventLists& buffers, int32_t event, int32_t mask,
                                PassApplyContext& context);
+
+// One pass of a shadow map: the records split into jobsPerPass runs, each
+// drawn as a device job (after dependency) through RenderShadowCasterJob
+// with a copy of the pass context. A run draws its own records with their
+// cascade masks (cascadeMasks) or mask 1.
+void RenderShadowCasterPass(GfxDevice& device, int32_t passBit, int32_t jobsPerPass,
+                            const Matrix4x4f& cullingWorldToClip, const PassApplyContext& context,
+                            const std::vector<ShadowCasterRecord>& records,
+                            const std::vector<ShadowCasterEntry>& entries, RenderNodeQueue& nodes, bool cascadeMasks,
+                            JobSyncPoint* dependency);
 
 // The shadow map of the header (a temporary render texture the caller gives
 // back to the pool), or 0 when none could be made.
