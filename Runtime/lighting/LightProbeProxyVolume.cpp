@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/math/SphericalHarmonicsL2.h"
+
 namespace
 {
 uint32_t NextPowerOfTwo(uint32_t n)
@@ -43,4 +45,41 @@ bool UpdateProxyVolumeResolution(const ProxyVolumeResolutionInput& input, int32_
         stored[axis] = static_cast<int32_t>(std::min<uint32_t>(count, kProxyVolumeMaxResolution));
     }
     return dirty;
+}
+
+void ProxyVolumeRenderExtents(const float extents[3], const int32_t resolution[3], bool exactBounds, float widened[3])
+{
+    for (int32_t axis = 0; axis < 3; ++axis)
+    {
+        const int32_t n = resolution[axis];
+        widened[axis] =
+            exactBounds || n <= 1 ? extents[axis] : extents[axis] * static_cast<float>(n) / static_cast<float>(n - 1);
+    }
+}
+
+void WriteProxyVolumeCell(float* texels, const int32_t resolution[3], int32_t x, int32_t y, int32_t z,
+                          const SphericalHarmonicsL2& sh, const float occlusion[4], bool fourFloatFormat)
+{
+    const int32_t nx = resolution[0];
+    const size_t row = (static_cast<size_t>(z) * static_cast<size_t>(resolution[1]) + static_cast<size_t>(y)) *
+                       static_cast<size_t>(4 * nx);
+    for (int32_t block = 0; block < 4; ++block)
+    {
+        float value[4];
+        if (block < 3)
+        {
+            value[0] = sh.Get(block, 3);
+            value[1] = sh.Get(block, 1);
+            value[2] = sh.Get(block, 2);
+            value[3] = sh.Get(block, 0) - sh.Get(block, 6);
+        }
+        else
+        {
+            for (int32_t i = 0; i < 4; ++i)
+                value[i] = occlusion[i];
+        }
+        float* texel = texels + (row + static_cast<size_t>(x + block * nx)) * 4;
+        for (int32_t i = 0; i < 4; ++i)
+            texel[i] = fourFloatFormat ? value[i] : value[(i + 3) % 4];
+    }
 }

@@ -1,7 +1,11 @@
-// The cell counts of a light-probe proxy volume's grid.
+// The cell counts of a light-probe proxy volume's grid, its box and the
+// texels a cell writes.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "Runtime/lighting/LightProbeProxyVolume.h"
+#include "Runtime/math/SphericalHarmonicsL2.h"
 
 namespace
 {
@@ -63,5 +67,52 @@ TEST(ProxyVolumeResolutionTest, ACappedCustomCountIsDirtyAtEveryAutomaticUpdate)
         count = 16;
     EXPECT_FALSE(UpdateProxyVolumeResolution(input, stored)) << "refreshed only when asked";
     EXPECT_EQ(16, stored[0]);
+}
+
+TEST(ProxyVolumeCellTest, TheBoxWidensSoTheOuterCellCentresLieOnItsFaces)
+{
+    const float extents[3] = {3.0f, 2.0f, 5.0f};
+    const int32_t resolution[3] = {4, 1, 2};
+    float widened[3] = {};
+    ProxyVolumeRenderExtents(extents, resolution, false, widened);
+    EXPECT_FLOAT_EQ(4.0f, widened[0]) << "4 cells: 3 x 4 / 3";
+    EXPECT_FLOAT_EQ(2.0f, widened[1]) << "one cell keeps the extent";
+    EXPECT_FLOAT_EQ(10.0f, widened[2]);
+    // The first cell centre, at -e + 2e / (2n), is the box face -3.
+    EXPECT_FLOAT_EQ(-3.0f, -widened[0] + widened[0] / 4.0f);
+    ProxyVolumeRenderExtents(extents, resolution, true, widened);
+    EXPECT_FLOAT_EQ(3.0f, widened[0]) << "an exact box is used unchanged";
+    EXPECT_FLOAT_EQ(5.0f, widened[2]);
+}
+
+TEST(ProxyVolumeCellTest, ACellWritesItsFourBlocksInItsRowRotatedWithoutFourFloatTextures)
+{
+    SphericalHarmonicsL2 sh;
+    for (int32_t channel = 0; channel < 3; ++channel)
+        for (int32_t c = 0; c < 9; ++c)
+            sh.Get(channel, c) = static_cast<float>(channel * 100 + c);
+    const float occlusion[4] = {0.1f, 0.2f, 0.3f, 0.4f};
+    const int32_t resolution[3] = {2, 3, 2};
+    for (const bool fourFloat : {true, false})
+    {
+        // 4 x 2 texels a row, 3 rows, 2 slices, 4 floats each.
+        std::vector<float> texels(8 * 3 * 2 * 4, -1.0f);
+        WriteProxyVolumeCell(texels.data(), resolution, 1, 2, 1, sh, occlusion, fourFloat);
+        const auto texel = [&](int32_t tx, int32_t ty, int32_t tz) { return &texels[((tz * 3 + ty) * 8 + tx) * 4]; };
+        const float expected[4][4] = {
+            {3, 1, 2, 0 - 6}, {103, 101, 102, 100 - 106}, {203, 201, 202, 200 - 206}, {0.1f, 0.2f, 0.3f, 0.4f}};
+        int32_t written = 0;
+        for (int32_t block = 0; block < 4; ++block)
+        {
+            // Cell x = 1 of 2: texels 1, 3, 5 and 7 of row 2 of slice 1.
+            const float* t = texel(1 + block * 2, 2, 1);
+            for (int32_t i = 0; i < 4; ++i)
+                EXPECT_FLOAT_EQ(expected[block][fourFloat ? i : (i + 3) % 4], t[i])
+                    << "block " << block << " value " << i << (fourFloat ? "" : " rotated");
+        }
+        for (const float v : texels)
+            written += v != -1.0f ? 1 : 0;
+        EXPECT_EQ(16, written) << "only the cell's own texels change";
+    }
 }
 } // namespace
