@@ -293,7 +293,8 @@ void UpdateProxyVolume(LightProbeProxyVolume& volume, int32_t index, bool enable
 
     ProxyVolumeCellJob job;
     job.probes = probes;
-    CaptureLightProbeSnapshot(job.snapshot, probes, nullptr, 0.0f);
+    // The cells get what a renderer there would: baked plus real-time SH.
+    CaptureLightProbeSnapshot(job.snapshot, probes, nullptr, 1.0f);
     for (int32_t axis = 0; axis < 3; ++axis)
         job.resolution[axis] = volume.resolution[axis];
     const ProxyVolumeRenderData box = MakeProxyVolumeRenderData(volume);
