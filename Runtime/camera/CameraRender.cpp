@@ -98,10 +98,14 @@ void FireCameraScriptCallbacks(Camera& camera, ScriptMethodHandle ScriptingClass
     call.Run();
 }
 
+LightProbeProxyVolumeUpdateHook s_ProxyVolumeUpdate = nullptr;
+
 void UpdateRenderersBeforeRendering()
 {
     ParticleSystemsServiceSlot().Get().PrepareParticles();
     CameraScene().UpdateRenderers();
+    if (s_ProxyVolumeUpdate != nullptr)
+        s_ProxyVolumeUpdate();
 }
 
 void SetSceneIterating(bool iterating)
@@ -140,6 +144,11 @@ struct SavedRenderState
     Matrix4x4f projection;
 };
 } // namespace
+
+void SetLightProbeProxyVolumeUpdateHook(LightProbeProxyVolumeUpdateHook hook)
+{
+    s_ProxyVolumeUpdate = hook;
+}
 
 ScriptMessageId kOnPreCull("OnPreCull", kToEnabledScripts);
 ScriptMessageId kOnPreRender("OnPreRender", kToEnabledScripts);

@@ -235,6 +235,12 @@ inline ICameraSceneService& CameraScene()
     return CameraSceneServiceSlot().Get();
 }
 
+// The light-probe proxy volumes' frame update, which the lights module sets:
+// run before each camera renders, after the renderers' updates. Null: no
+// volumes to refresh.
+using LightProbeProxyVolumeUpdateHook = void (*)();
+void SetLightProbeProxyVolumeUpdateHook(LightProbeProxyVolumeUpdateHook hook);
+
 // The camera module's own services (the render textures); the player calls it
 // at start-up, test programs that render through cameras too.
 void RegisterCameraServices();

@@ -26,6 +26,7 @@
 #include "Runtime/lighting/Light.h"
 #include "Runtime/lighting/LightCandidates.h"
 #include "Runtime/lighting/LightConstants.h"
+#include "Runtime/lighting/LightProbeProxyVolume.h"
 #include "Runtime/lighting/LightProbes.h"
 #include "Runtime/lighting/LightingState.h"
 #include "Runtime/lighting/Projector.h"
@@ -447,6 +448,7 @@ void RegisterLightingServices()
     RegisterHalosAndFlaresService();
     RegisterShadowsService();
     SetCameraCullingGroupsHook(&CullCameraCullingGroups);
+    RegisterLightProbeProxyVolumes();
     RegisterProjectorRendering();
 }
 
@@ -461,6 +463,7 @@ void UnregisterLightingServices()
     UnregisterHalosAndFlaresService();
     UnregisterShadowsService();
     SetCameraCullingGroupsHook(nullptr);
+    UnregisterLightProbeProxyVolumes();
     CameraRegistry::SetProjectorNodeFunction(nullptr);
     SetLightIntensityFlagsReader(nullptr);
 }

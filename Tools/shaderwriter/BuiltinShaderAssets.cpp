@@ -310,9 +310,26 @@ const char* const kContentShadowedLitGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
     "}\n"
     "#endif\n";
 
-// The depth of a shadow caster (the colour is not read).
+// The depth of a shadow caster (the colour is not read), pushed away from
+// the light by velto_LightShadowBias: x in clip space, z along the normal,
+// scaled by how steeply the light grazes the surface. Both are 0 outside a
+// shadow map, so the camera depth texture gets the true depths.
 const char* const kContentShadowCasterGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
-    "void main() { " BUILTIN_SHADER_POSITION "}\n"
+    "VELTO_ATTRIBUTE highp vec3 _glesNormal;\n"
+    "uniform highp vec4 velto_LightShadowBias;\n"
+    "uniform highp vec4 _WorldSpaceLightPos0;\n"
+    "void main() {\n"
+    "    highp vec4 world = velto_ObjectToWorld * _glesVertex;\n"
+    "    highp vec3 n = (velto_ObjectToWorld * vec4(_glesNormal, 0.0)).xyz;\n"
+    "    highp vec3 l = _WorldSpaceLightPos0.xyz - world.xyz * _WorldSpaceLightPos0.w;\n"
+    "    if (velto_LightShadowBias.z != 0.0 && dot(n, n) > 1e-12 && dot(l, l) > 1e-12) {\n"
+    "        n = normalize(n);\n"
+    "        highp float c = dot(n, normalize(l));\n"
+    "        world.xyz -= n * (velto_LightShadowBias.z * sqrt(max(0.0, 1.0 - c * c)));\n"
+    "    }\n"
+    "    gl_Position = velto_MatrixVP * world;\n"
+    "    gl_Position.z += clamp(velto_LightShadowBias.x / gl_Position.w, 0.0, 1.0) * gl_Position.w;\n"
+    "}\n"
     "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE "void main() { VELTO_FRAGCOLOR = vec4(0.0); }\n"
     "#endif\n";
 

@@ -34,6 +34,7 @@
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/renderers/MeshRenderer.h"
 #include "Runtime/renderers/QualitySettings.h"
+#include "Runtime/renderers/RenderingCommandBuffer.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/PassApplyContext.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
@@ -264,8 +265,18 @@ protected:
         EXPECT_NE(nullptr, header);
         if (header == nullptr)
             return result;
+        // The casters' bias stays with the casters: a later caster-pass draw
+        // (the camera depth texture) finds the value it had before.
+        int32_t biasIndex = -1;
+        FindBuiltinVector("velto_LightShadowBias", biasIndex);
+        EXPECT_LE(0, biasIndex);
+        BuiltinVector4& bias = m_Gles.Device()->GetBuiltinState().vectors[std::max(biasIndex, 0)];
+        bias = BuiltinVector4{0.25f, 0, 0, 0};
         const RenderTextureID map = RenderShadowMap(*header, *GetGlobalPassApplyContext());
         EXPECT_NE(0, map);
+        EXPECT_EQ(0.25f, bias.x);
+        EXPECT_EQ(0.0f, bias.z);
+        bias = BuiltinVector4{0, 0, 0, 0};
         EXPECT_EQ(m_Gles.Device()->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
         result.cascades = header->cascadeCount;
         for (int32_t c = 0; c < header->cascadesDone; ++c)
@@ -590,6 +601,9 @@ protected:
         sun->AddComponentInternal(light);
         light->OnLoaded(0);
         m_LightColour = light->EditData().finalColor.r;
+        m_Light = light;
+        if (m_AttachLightBuffers)
+            m_AttachLightBuffers(light->EditData().commandBuffers);
 
         Camera& camera = NewCamera("view");
         ObjectOf(camera).GetTransform()->SetPositionAndRotation(
@@ -603,6 +617,9 @@ protected:
     }
     // The red of the light's colour as shaders get it.
     float m_LightColour = 0.0f;
+    Light* m_Light = nullptr;
+    // Called with the light's command-buffer lists before the frame renders.
+    void (*m_AttachLightBuffers)(CommandBufferEventLists& lists) = nullptr;
 
     // The floor under the quad (x and z within 0.6) shows the ambient colour
     // alone, the floor well away from it the lit colour.
@@ -657,6 +674,76 @@ TEST_F(ForwardShadowSceneGpuTest, ADirectionalLightShadowsTheFloorUnderTheQuadWi
     const std::vector<uint8_t> frame = RenderShadowedFloor(2, camera);
     ASSERT_NE(camera, nullptr);
     ExpectShadow(frame, *camera, "shadow_two_cascades");
+}
+
+// What the recording executor saw: the buffer's name and the viewport the
+// device had when it ran.
+struct LightEventRun
+{
+    std::string name;
+    int32_t x = 0;
+    int32_t y = 0;
+    bool hadNodes = false;
+};
+std::vector<LightEventRun>& LightEventRuns()
+{
+    static std::vector<LightEventRun> runs;
+    return runs;
+}
+void RecordLightEventRun(RenderingCommandBuffer& buffer, void*, void* nodes)
+{
+    const GfxRect viewport = CurrentGfxDevice()->GetViewport();
+    LightEventRuns().push_back({buffer.GetName().c_str(), viewport.x, viewport.y, nodes != nullptr});
+}
+
+TEST_F(ForwardShadowSceneGpuTest, TheLightsCommandBuffersRunAroundTheMapItsCascadesAndTheMask)
+{
+    LightEventRuns().clear();
+    SetCommandBufferExecutor(&RecordLightEventRun);
+    m_AttachLightBuffers = [](CommandBufferEventLists& lists)
+    {
+        const struct
+        {
+            const char* name;
+            int32_t event;
+            int32_t mask;
+        } attached[] = {
+            {"before map", 0, -1},  {"after map", 1, -1},  {"before mask", 2, -1},          {"after mask", 3, -1},
+            {"before pass", 4, -1}, {"after pass", 5, -1}, {"second cascade only", 4, 128}, {"spot only", 4, 1024},
+        };
+        for (const auto& a : attached)
+        {
+            auto* buffer = new RenderingCommandBuffer(a.name);
+            lists.Add(a.event, buffer, a.mask);
+            buffer->UnrefAndDelete(); // the list holds its own reference
+        }
+    };
+    Camera* camera = nullptr;
+    const std::vector<uint8_t> frame = RenderShadowedFloor(2, camera);
+    SetCommandBufferExecutor(nullptr);
+    ASSERT_NE(camera, nullptr);
+    ExpectShadow(frame, *camera, "shadow_light_events");
+
+    // Each cascade is its own pass, drawn into its half of the map: the pass
+    // buffers see the cascade's viewport. The mask's buffers run after the
+    // whole map.
+    std::vector<std::string> names;
+    for (const LightEventRun& run : LightEventRuns())
+        names.push_back(run.name);
+    const std::vector<std::string> expected = {"before map",  "before pass",         "after pass",
+                                               "before pass", "second cascade only", "after pass",
+                                               "after map",   "before mask",         "after mask"};
+    EXPECT_EQ(expected, names);
+    const std::vector<LightEventRun>& runs = LightEventRuns();
+    if (runs.size() == expected.size())
+    {
+        EXPECT_EQ(runs[1].x, 0) << "the first cascade's tile";
+        EXPECT_GT(runs[3].x, 0) << "the second cascade's tile lies to the right of the first";
+        EXPECT_EQ(runs[3].x, runs[4].x);
+        for (const LightEventRun& run : runs)
+            EXPECT_TRUE(run.hadNodes) << run.name << " gets a node queue for the renderers it draws";
+    }
+    LightEventRuns().clear();
 }
 
 // ---- A camera into a readable cubemap ----

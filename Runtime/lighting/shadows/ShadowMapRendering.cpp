@@ -12,6 +12,7 @@
 #include "Runtime/core/Jobs/JobSystem.h"
 #include "Runtime/lighting/SharedLightData.h"
 #include "Runtime/lighting/shadows/ShadowMapJob.h"
+#include "Runtime/renderers/RenderingCommandBuffer.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/PassApplyContext.h"
 #include "Runtime/shaders/Shader.h"
@@ -220,6 +221,76 @@ void RenderShadowCasterJob(GfxDevice& device, int32_t passBit, const Matrix4x4f&
     device.m_RenderStateFlag = saved;
 }
 
+int32_t RunLightCommandBuffers(const CommandBufferEventLists& buffers, int32_t event, int32_t mask,
+                               PassApplyContext& context)
+{
+    if (event < 0 || event >= buffers.GetEventCount() || buffers.GetBuffers(event).empty())
+        return 0;
+    RenderNodeQueue commandNodes(kMemTempJobAlloc);
+    return buffers.Execute(event, mask, &context, &commandNodes);
+}
+
+namespace
+{
+// One device job of a pass: its run of the records, with a pass context of
+// its own so jobs on other threads never share one.
+struct ShadowCasterScratch : DeviceJobRecord
+{
+    std::vector<int32_t> masks;
+    PassApplyContext context;
+};
+
+struct ShadowCasterPassData
+{
+    int32_t passBit = 0;
+    const Matrix4x4f* cullingWorldToClip = nullptr;
+    const std::vector<ShadowCasterRecord>* records = nullptr;
+    const std::vector<ShadowCasterEntry>* entries = nullptr;
+    RenderNodeQueue* nodes = nullptr;
+};
+
+void RunShadowCasterScratch(DeviceJobRecord* record, void* userData)
+{
+    auto* scratch = static_cast<ShadowCasterScratch*>(record);
+    const auto* pass = static_cast<const ShadowCasterPassData*>(userData);
+    RenderShadowCasterJob(*record->device, pass->passBit, *pass->cullingWorldToClip, scratch->context, *pass->records,
+                          *pass->entries, *pass->nodes, scratch->masks.data());
+}
+} // namespace
+
+void RenderShadowCasterPass(GfxDevice& device, int32_t passBit, int32_t jobsPerPass,
+                            const Matrix4x4f& cullingWorldToClip, const PassApplyContext& context,
+                            const std::vector<ShadowCasterRecord>& records,
+                            const std::vector<ShadowCasterEntry>& entries, RenderNodeQueue& nodes, bool cascadeMasks,
+                            JobSyncPoint* dependency)
+{
+    const int32_t recordCount = static_cast<int32_t>(records.size());
+    if (recordCount == 0 || jobsPerPass <= 0)
+        return;
+    std::vector<ShadowCasterScratch> scratches(static_cast<size_t>(jobsPerPass));
+    std::vector<DeviceJobRecord*> jobs;
+    for (int32_t run = 0; run < jobsPerPass; ++run)
+    {
+        int32_t first = 0;
+        int32_t count = 0;
+        ShadowCasterRun(recordCount, jobsPerPass, run, first, count);
+        // Every run of a pass draws its own slice of the records.
+        ShadowCasterScratch& scratch = scratches[static_cast<size_t>(run)];
+        scratch.masks.assign(static_cast<size_t>(recordCount), 0);
+        for (int32_t r = first; r < first + count; ++r)
+            scratch.masks[static_cast<size_t>(r)] = cascadeMasks ? records[static_cast<size_t>(r)].cascadeMask : 1;
+        scratch.context.CopyFrom(context);
+        jobs.push_back(&scratch);
+    }
+    ShadowCasterPassData pass;
+    pass.passBit = passBit;
+    pass.cullingWorldToClip = &cullingWorldToClip;
+    pass.records = &records;
+    pass.entries = &entries;
+    pass.nodes = &nodes;
+    device.RunJobsWithDevice(jobsPerPass, &RunShadowCasterScratch, jobs.data(), &pass, dependency);
+}
+
 RenderTextureID RenderShadowMap(ShadowMapJobHeader& header, PassApplyContext& context)
 {
     GfxDevice* device = CurrentGfxDevice();
@@ -240,6 +311,14 @@ RenderTextureID RenderShadowMap(ShadowMapJobHeader& header, PassApplyContext& co
 
     const SharedLightData& light = *header.light;
     const GraphicsCaps& caps = GetGraphicsCaps();
+    // The caster bias is set per cascade below; later passes of the frame
+    // draw shadow-caster passes too (the camera depth texture) and must not
+    // inherit it, or their depths move with the casters' and the receivers
+    // shadow themselves.
+    int32_t biasIndex = -1;
+    FindBuiltinVector("velto_LightShadowBias", biasIndex);
+    const BuiltinVector4 biasOnEntry =
+        biasIndex >= 0 ? device->GetBuiltinState().vectors[biasIndex] : BuiltinVector4{0, 0, 0, 0};
     if (header.lightType == kLightDirectional)
         SetBuiltinVector(*device, "_WorldSpaceLightPos0", header.lightDirection.x, header.lightDirection.y,
                          header.lightDirection.z, 0.0f);
@@ -259,23 +338,16 @@ RenderTextureID RenderShadowMap(ShadowMapJobHeader& header, PassApplyContext& co
     const GfxRect savedViewport = device->GetViewport();
     SetActiveRenderTextureID(texture);
     device->Clear(7u, ColorRGBAf(1, 1, 1, 1), 1.0f, 0);
+    const CommandBufferEventLists& events = light.commandBuffers;
+    const int32_t allPasses = static_cast<int32_t>(ShadowPassMask(header.lightType, -1));
+    RunLightCommandBuffers(events, kLightEventBeforeShadowMap, allPasses, context);
 
+    const bool cascadeMasks = header.lightType == kLightDirectional;
     auto runPass = [&](int32_t passBit)
     {
-        for (int32_t run = 0; run < jobsPerPass; ++run)
-        {
-            int32_t firstRecord = 0;
-            int32_t count = 0;
-            ShadowCasterRun(records, jobsPerPass, run, firstRecord, count);
-            // Every run of a pass draws its own slice of the records.
-            std::vector<int32_t> masks(static_cast<size_t>(records), 0);
-            for (int32_t r = firstRecord; r < firstRecord + count; ++r)
-                masks[static_cast<size_t>(r)] = header.lightType == kLightDirectional
-                                                    ? header.casterRecords[static_cast<size_t>(r)].cascadeMask
-                                                    : 1;
-            RenderShadowCasterJob(*device, passBit, header.cullingData.cullingWorldToClip, context,
-                                  header.casterRecords, header.casterEntries, header.casterNodes, masks.data());
-        }
+        RenderShadowCasterPass(*device, passBit, jobsPerPass, header.cullingData.cullingWorldToClip, context,
+                               header.casterRecords, header.casterEntries, header.casterNodes, cascadeMasks,
+                               &header.setupJob);
     };
 
     if (header.lightType == kLightSpot)
@@ -290,7 +362,10 @@ RenderTextureID RenderShadowMap(ShadowMapJobHeader& header, PassApplyContext& co
         viewport.width = header.width;
         viewport.height = header.height;
         device->SetViewport(viewport);
+        const int32_t passMask = static_cast<int32_t>(ShadowPassMask(header.lightType, 0));
+        RunLightCommandBuffers(events, kLightEventBeforeShadowMapPass, passMask, context);
         runPass(0);
+        RunLightCommandBuffers(events, kLightEventAfterShadowMapPass, passMask, context);
     }
     else
     {
@@ -324,12 +399,18 @@ RenderTextureID RenderShadowMap(ShadowMapJobHeader& header, PassApplyContext& co
                 scissor.height -= 2;
                 device->SetScissorRect(scissor);
             }
+            const int32_t passMask = static_cast<int32_t>(ShadowPassMask(header.lightType, index));
+            RunLightCommandBuffers(events, kLightEventBeforeShadowMapPass, passMask, context);
             runPass(index);
+            RunLightCommandBuffers(events, kLightEventAfterShadowMapPass, passMask, context);
             if (header.cascadeCount == 1)
                 device->DisableScissor();
         }
     }
     device->SetInvertWinding(invert);
     device->SetViewport(savedViewport);
+    RunLightCommandBuffers(events, kLightEventAfterShadowMap, allPasses, context);
+    if (biasIndex >= 0)
+        device->GetBuiltinState().vectors[biasIndex] = biasOnEntry;
     return texture;
 }

@@ -14,7 +14,9 @@
 #include "Runtime/camera/CameraServices.h"
 #include "Runtime/math/Matrix4x4.h"
 
+class CommandBufferEventLists;
 class GfxDevice;
+struct JobSyncPoint;
 class RenderNodeQueue;
 class ShadowMapJobHeader;
 struct PassApplyContext;
@@ -60,6 +62,33 @@ void DrawShadowCasters(int32_t passBit, const Matrix4x4f& cullingWorldToClip, Pa
 void RenderShadowCasterJob(GfxDevice& device, int32_t passBit, const Matrix4x4f& cullingWorldToClip,
                            PassApplyContext& context, const std::vector<ShadowCasterRecord>& records,
                            const std::vector<ShadowCasterEntry>& entries, RenderNodeQueue& nodes, const int32_t* masks);
+
+// Light command-buffer events: 0 and 1 around the whole shadow map, 2 and 3
+// around the screen-space mask, 4 and 5 around each shadow pass.
+enum LightEvent : int32_t
+{
+    kLightEventBeforeShadowMap = 0,
+    kLightEventAfterShadowMap = 1,
+    kLightEventBeforeScreenSpaceMask = 2,
+    kLightEventAfterScreenSpaceMask = 3,
+    kLightEventBeforeShadowMapPass = 4,
+    kLightEventAfterShadowMapPass = 5,
+};
+// Replays the light's buffers of the event whose flag mask shares a bit with
+// mask (-1 for all). Renderers the buffers draw get nodes of their own, so
+// the caster nodes never move under a running pass. Answers how many ran.
+int32_t RunLightCommandBuffers(const CommandBufferEventLists& buffers, int32_t event, int32_t mask,
+                               PassApplyContext& context);
+
+// One pass of a shadow map: the records split into jobsPerPass runs, each
+// drawn as a device job (after dependency) through RenderShadowCasterJob
+// with a copy of the pass context. A run draws its own records with their
+// cascade masks (cascadeMasks) or mask 1.
+void RenderShadowCasterPass(GfxDevice& device, int32_t passBit, int32_t jobsPerPass,
+                            const Matrix4x4f& cullingWorldToClip, const PassApplyContext& context,
+                            const std::vector<ShadowCasterRecord>& records,
+                            const std::vector<ShadowCasterEntry>& entries, RenderNodeQueue& nodes, bool cascadeMasks,
+                            JobSyncPoint* dependency);
 
 // The shadow map of the header (a temporary render texture the caller gives
 // back to the pool), or 0 when none could be made.

@@ -10,6 +10,7 @@
 #include "Runtime/core/Utilities/LogOnce.h"
 #include "Runtime/graphics/Texture.h"
 #include "Runtime/lighting/SharedLightData.h"
+#include "Runtime/lighting/shadows/ShadowMapRendering.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/renderers/QualitySettings.h"
 #include "Runtime/shaders/Material.h"
@@ -98,7 +99,8 @@ void ForgetScreenSpaceShadowMaterial()
 }
 
 RenderTextureID RenderScreenSpaceShadowMask(Camera& camera, RenderTextureID shadowMap, int32_t shadowType,
-                                            int32_t shadowProjection, PassApplyContext& context)
+                                            int32_t shadowProjection, PassApplyContext& context,
+                                            const CommandBufferEventLists* lightEvents)
 {
     const GraphicsSettings* settings = GetGraphicsSettings();
     Material* material = nullptr;
@@ -146,6 +148,8 @@ RenderTextureID RenderScreenSpaceShadowMask(Camera& camera, RenderTextureID shad
     device->UpdateViewProjectionMatrices();
     material->SetTexture(FastPropertyName("_ShadowMapTexture"),
                          dynamic_cast<Texture*>(FindInstanceIDInMemory(shadowMap)));
+    if (lightEvents != nullptr)
+        RunLightCommandBuffers(*lightEvents, kLightEventBeforeScreenSpaceMask, -1, context);
 
     const GraphicsCaps& caps = GetGraphicsCaps();
     const QualitySettings* quality = QualitySettingsInstance();
@@ -182,5 +186,7 @@ RenderTextureID RenderScreenSpaceShadowMask(Camera& camera, RenderTextureID shad
     context.keywords.Reset(kKeywordShadowsDepth);
     context.keywords.Reset(kKeywordShadowsCube);
     context.keywords.Set(kKeywordShadowsScreen);
+    if (lightEvents != nullptr)
+        RunLightCommandBuffers(*lightEvents, kLightEventAfterScreenSpaceMask, -1, context);
     return mask;
 }

@@ -7,6 +7,7 @@
 #include "Runtime/camera/CameraServices.h"
 
 class Camera;
+class CommandBufferEventLists;
 class Shader;
 struct KeywordBitSet;
 struct PassApplyContext;
@@ -48,6 +49,7 @@ bool ForcesInverseProjection(const Camera& camera);
 // mask shader (logged once) or no texture could be had. The shadow map goes
 // back to the pool in either case.
 RenderTextureID RenderScreenSpaceShadowMask(Camera& camera, RenderTextureID shadowMap, int32_t shadowType,
-                                            int32_t shadowProjection, PassApplyContext& context);
+                                            int32_t shadowProjection, PassApplyContext& context,
+                                            const CommandBufferEventLists* lightEvents = nullptr);
 // Drops the cached mask material (clean-up).
 void ForgetScreenSpaceShadowMaterial();

@@ -159,7 +159,7 @@ public:
         SetShadowCascadeConstants(*device, results.worldToShadow, results.cascadeCount, results.splitNear,
                                   results.splitSpheres, context.keywords);
         return RenderScreenSpaceShadowMask(camera, results.shadowMap, record->data->shadows.m_Type, ShadowProjection(),
-                                           context);
+                                           context, &record->data->commandBuffers);
     }
 
 private:

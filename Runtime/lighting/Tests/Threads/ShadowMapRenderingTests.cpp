@@ -2,6 +2,7 @@
 // the pass masks the light's command buffers see, the sort key, and the
 // device state while casters draw.
 #include <deque>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -211,5 +212,35 @@ TEST_F(ShadowCasterDrawTest, CastersDrawWithTheirBiasStateAndLeaveTheDeviceAsItW
     EXPECT_EQ(cullMode, device.GetForcedCullMode());
     EXPECT_FLOAT_EQ(0.3f, device.GetBuiltinState().vectors[BiasIndex()].z);
     EXPECT_TRUE(CompareApproximately4x4(view, device.GetViewMatrix(), 1e-6f));
+}
+
+TEST_F(ShadowCasterDrawTest, APassSplitIntoDeviceJobsDrawsEveryCasterOfThePassOnce)
+{
+    // 300 records in 3 jobs of 100; every third caster lies in cascade 1
+    // only, so the pass of cascade 0 draws the other 200.
+    for (int32_t i = 0; i < 300; ++i)
+    {
+        AddCaster(("c" + std::to_string(i)).c_str(), -10.0f - static_cast<float>(i % 50));
+        m_Records.back().cascadeMask = i % 3 == 0 ? 2 : 1;
+    }
+    PassApplyContext context;
+    for (const bool cascadeMasks : {true, false})
+    {
+        s_CasterDraws.clear();
+        RenderShadowCasterPass(*CurrentGfxDevice(), 0, ShadowCasterJobsPerPass(300, 4), WorldToClip(), context,
+                               m_Records, m_Entries, m_Queue, cascadeMasks, nullptr);
+        std::map<std::string, int32_t> drawn;
+        for (const CasterDrawSeen& seen : s_CasterDraws)
+            ++drawn[seen.name];
+        EXPECT_EQ(cascadeMasks ? 200u : 300u, drawn.size()) << cascadeMasks;
+        for (const auto& [name, times] : drawn)
+        {
+            EXPECT_EQ(1, times) << name;
+            if (cascadeMasks)
+            {
+                EXPECT_NE(0, std::stoi(name.substr(1)) % 3) << name << " lies in another cascade";
+            }
+        }
+    }
 }
 } // namespace
