@@ -167,8 +167,9 @@ TEST_F(GIUpdateTest, LightsAreSentWhenTheirGIStateChangesAndOnlyThen)
     EXPECT_EQ(CountStarting(calls, "RemoveLight "), 0u);
     std::vector<Enlighten::LightRecord> lights = m_Runtime->GetUpdateManager()->GetLights();
     ASSERT_EQ(lights.size(), 2u);
-    const auto spotRecord = std::find_if(lights.begin(), lights.end(), [](const Enlighten::LightRecord& l)
-                                         { return l.kind == Enlighten::kLightKindSpot; });
+    const auto spotRecord =
+        std::find_if(lights.begin(), lights.end(),
+                     [](const Enlighten::LightRecord& l) { return l.kind == Enlighten::kLightKindSpot; });
     ASSERT_NE(spotRecord, lights.end());
     EXPECT_FLOAT_EQ(spotRecord->outerAngle, kPi / 3.0f);
     EXPECT_FLOAT_EQ(spotRecord->innerAngle, 2.0f * std::atan(0.71875f * std::tan(kPi / 6.0f)));
