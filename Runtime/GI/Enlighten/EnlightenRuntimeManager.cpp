@@ -30,6 +30,7 @@
 #include "Runtime/graphics/Image.h"
 #include "Runtime/graphics/Texture2D.h"
 #include "Runtime/lighting/Light.h"
+#include "Runtime/lighting/ReflectionProbeManager.h"
 #include "Runtime/lighting/SharedLightData.h"
 #include "Runtime/math/Color.h"
 #include "Runtime/memory/MemoryManager.h"
@@ -1152,6 +1153,11 @@ void EnlightenModuleUnload(ModuleLifecycleCallbacks*)
 }
 
 void EnlightenModuleNothing(ModuleLifecycleCallbacks*) {}
+
+bool RunningRuntimeIsGIReady()
+{
+    return s_Runtime == nullptr || s_Runtime->IsGIReady();
+}
 } // namespace
 
 EnlightenRuntimeManager* GetEnlightenRuntime()
@@ -1196,6 +1202,7 @@ void InstallEnlightenModule()
         GetEngineCallbacks().GfxDeviceCreated.Register(&UpdateGIOutputTextureFormat);
     }
     SetPlayerLoopSlot(kEnlightenUpdateSlot, &EnlightenRuntimeUpdate);
+    SetRealtimeGIReadyQuery(&RunningRuntimeIsGIReady);
 }
 
 void UninstallEnlightenModule()
@@ -1203,6 +1210,7 @@ void UninstallEnlightenModule()
     if (s_Runtime == nullptr)
         return;
     SetPlayerLoopSlot(kEnlightenUpdateSlot, nullptr);
+    SetRealtimeGIReadyQuery(nullptr);
     if (ModuleRegistry::Enlighten() == s_Runtime)
         ModuleRegistry::SetEnlighten(nullptr);
     EnlightenRuntimeManager* runtime = s_Runtime;

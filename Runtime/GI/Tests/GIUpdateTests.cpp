@@ -22,6 +22,7 @@
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/graphics/BuiltinTextureSet.h"
 #include "Runtime/lighting/Light.h"
+#include "Runtime/lighting/ReflectionProbeManager.h"
 #include "Runtime/lighting/RenderSettings.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
@@ -292,20 +293,26 @@ TEST_F(GIUpdateTest, TheModuleIsTheRegistrysGIInterfaceWithItsSlotWhileItRuns)
 {
     ASSERT_EQ(ModuleRegistry::Enlighten(), nullptr);
     InstallEnlightenModule();
-    ASSERT_NE(GetEnlightenRuntime(), nullptr);
-    EXPECT_EQ(ModuleRegistry::Enlighten(), GetEnlightenRuntime());
+    EnlightenRuntimeManager* runtime = GetEnlightenRuntime();
+    ASSERT_NE(runtime, nullptr);
+    EXPECT_EQ(ModuleRegistry::Enlighten(), runtime);
     EXPECT_EQ(GetPlayerLoopSlot(kEnlightenUpdateSlot), &EnlightenRuntimeUpdate);
-    // The sample's case: a scene without GI systems loads and frames run.
-    m_Settings->GetEnlightenSceneMapping().Clear();
-    ScopedLogCapture log;
+    // Reflection probes ask it whether GI converged: not while the scene's
+    // systems have no solved output yet.
+    ASSERT_NE(GetRealtimeGIReadyQuery(), nullptr);
+    runtime->SetUpdateManagerOptions(kRecording);
     ModuleRegistry::Enlighten()->UpdateFromSceneMapping(kFolder);
+    EXPECT_EQ(runtime->GetRegisteredSystems().Size(), 2u);
+    EXPECT_FALSE(GetRealtimeGIReadyQuery()());
     PlayerLoopSlotTable[kEnlightenUpdateSlot]();
-    EXPECT_TRUE(log.Errors().empty());
-    EXPECT_EQ(GetEnlightenRuntime()->GetUpdateManager(), nullptr);
+    PlayerLoopSlotTable[kEnlightenUpdateSlot]();
+    EXPECT_EQ(runtime->GetUpdateCount(), 2u);
+    EXPECT_TRUE(GetRealtimeGIReadyQuery()());
 
     UninstallEnlightenModule();
     EXPECT_EQ(GetEnlightenRuntime(), nullptr);
     EXPECT_EQ(ModuleRegistry::Enlighten(), nullptr);
     EXPECT_EQ(GetPlayerLoopSlot(kEnlightenUpdateSlot), nullptr);
+    EXPECT_EQ(GetRealtimeGIReadyQuery(), nullptr);
     UninstallEnlightenModule();
 }
