@@ -19,6 +19,7 @@
 #include "Runtime/GI/Tests/GITestDevice.h"
 #include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/Mono/PlayerLoop.h"
+#include "Runtime/Mono/RuntimeSceneManager.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/graphics/BuiltinTextureSet.h"
 #include "Runtime/lighting/Light.h"
@@ -315,4 +316,17 @@ TEST_F(GIUpdateTest, TheModuleIsTheRegistrysGIInterfaceWithItsSlotWhileItRuns)
     EXPECT_EQ(GetPlayerLoopSlot(kEnlightenUpdateSlot), nullptr);
     EXPECT_EQ(GetRealtimeGIReadyQuery(), nullptr);
     UninstallEnlightenModule();
+}
+
+TEST_F(GIUpdateTest, AScenesGIDataIsReadFromTheGIFolderBesideIt)
+{
+    // A scene outside the build list: its own path names the folder.
+    for (int32_t s = 0; s < 2; ++s)
+        ASSERT_TRUE(WriteGIFixtureSystem("gi:/Assets/GI/Level1", kRadiosity[s], kInput[s]));
+    auto* scene = new VeltoScene(kMemSceneManager, "gi:/Assets/Level1.x", "", -1);
+    ScopedLogCapture log;
+    m_Runtime->LoadSceneGIData(*scene);
+    scene->UnrefAndDelete();
+    EXPECT_TRUE(log.Errors().empty());
+    EXPECT_EQ(m_Runtime->GetRegisteredSystems().Size(), 2u);
 }
