@@ -16,6 +16,7 @@
 #include "Runtime/GI/GIInputs.h"
 #include "Runtime/GI/LightmapSettings.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/Mono/PlayerLoop.h"
 #include "Runtime/Mono/RuntimeSceneManager.h"
@@ -102,17 +103,6 @@ void SetGISystemAlbedoRenderer(GISystemAlbedoRenderer renderer)
     s_AlbedoRenderer = renderer;
 }
 
-float GIColourGammaToLinear(float value)
-{
-    if (value <= 0.04045f)
-        return value / 12.92f;
-    if (value < 1.0f)
-        return std::pow((value + 0.055f) / 1.055f, 2.4f);
-    if (value == 1.0f)
-        return 1.0f;
-    return std::pow(value, 2.2f);
-}
-
 float GetSpotInnerAngle(float spotAngleDegrees)
 {
     constexpr float kPi = 3.14159265358979f;
@@ -127,8 +117,8 @@ ColorRGBAf GetGILightColour(const SharedLightData& light)
         return ColorRGBAf(light.finalColor.r * bounce, light.finalColor.g * bounce, light.finalColor.b * bounce,
                           light.finalColor.a * bounce);
     const float scale = light.intensity * bounce;
-    return ColorRGBAf(GIColourGammaToLinear(scale * light.color.r), GIColourGammaToLinear(scale * light.color.g),
-                      GIColourGammaToLinear(scale * light.color.b), scale * light.color.a);
+    return ColorRGBAf(GammaToLinearSpace(scale * light.color.r), GammaToLinearSpace(scale * light.color.g),
+                      GammaToLinearSpace(scale * light.color.b), scale * light.color.a);
 }
 
 void BuildGIFalloffTable(float table[Enlighten::kFalloffTableSize])

@@ -80,13 +80,12 @@ struct GILightEntry
     int32_t instanceID = 0;
 };
 
-// The sRGB curve for light and emission colours: c ≤ 0.04045 → c / 12.92,
-// below 1 the power segment, exactly 1 → 1, above 1 → c^2.2.
-float GIColourGammaToLinear(float value);
 // The inner angle of a spot light's cone, in radians, for its outer angle in
 // degrees: 2·atan(0.71875·tan(angle / 2)).
 float GetSpotInnerAngle(float spotAngleDegrees);
-// The light's colour for the kit (linear, bounce intensity applied).
+// The light's colour for the kit, bounce intensity applied: the final linear
+// colour with linear intensities, else intensity × colour through the sRGB
+// curve (above 1 it is c^2.2), alpha unconverted.
 ColorRGBAf GetGILightColour(const SharedLightData& light);
 // The falloff table shared by point and spot lights.
 void BuildGIFalloffTable(float table[Enlighten::kFalloffTableSize]);

@@ -15,7 +15,7 @@
 #include "Runtime/GI/GIDataWriter.h"
 #include "Runtime/GI/GIInputs.h"
 #include "Runtime/GI/LightmapSettings.h"
-#include "Runtime/GI/Tests/GIFileTestSupport.h"
+#include "Runtime/GI/Tests/GIRuntimeTestSupport.h"
 #include "Runtime/GI/Tests/GITestDevice.h"
 #include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/Mono/PlayerLoop.h"
@@ -25,6 +25,7 @@
 #include "Runtime/lighting/Light.h"
 #include "Runtime/lighting/ReflectionProbeManager.h"
 #include "Runtime/lighting/RenderSettings.h"
+#include "Runtime/lighting/SharedLightData.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
@@ -33,32 +34,17 @@ namespace
 {
 constexpr float kPi = 3.14159265358979f;
 
-class GIUpdateTest : public GIFileTest
+// The two-system fixture with the scene's render settings and lights on
+// game objects of their own; the runtime builds its kit in recording mode.
+class GIUpdateTest : public GIRuntimeTest
 {
 protected:
     void SetUp() override
     {
-        GIFileTest::SetUp();
+        GIRuntimeTest::SetUp();
         EnsureTransformTestEnvironment();
-        m_Graphics.Install();
-        m_Settings = NewTestObject<LightmapSettings>();
-        SetManagerInTable(kLightmapSettingsSlot, m_Settings);
         m_RenderSettings = NewTestObject<RenderSettings>();
         SetManagerInTable(kRenderSettingsSlot, m_RenderSettings);
-        EnlightenSceneMapping& mapping = m_Settings->GetEnlightenSceneMapping();
-        for (int32_t s = 0; s < 2; ++s)
-        {
-            EnlightenSystemInformation system;
-            system.atlasOffsetX = s * 4;
-            system.inputSystemHash = kInput[s];
-            system.radiositySystemHash = kRadiosity[s];
-            mapping.m_Systems.PushBack(system);
-            ASSERT_TRUE(WriteGIFixtureSystem(kFolder, kRadiosity[s], kInput[s]));
-        }
-        EnlightenSystemAtlasInformation atlas;
-        atlas.atlasSize = 8;
-        atlas.atlasHash = HashOf(0xA71A5);
-        mapping.m_SystemAtlases.PushBack(atlas);
         m_Runtime->SetUpdateManagerOptions(kRecording);
     }
     void TearDown() override
@@ -69,10 +55,7 @@ protected:
             DestroyTransformObject(gameObject);
         SetManagerInTable(kRenderSettingsSlot, nullptr);
         DestroyObject(m_RenderSettings);
-        SetManagerInTable(kLightmapSettingsSlot, nullptr);
-        DestroyObject(m_Settings);
-        m_Graphics.Remove();
-        GIFileTest::TearDown();
+        GIRuntimeTest::TearDown();
     }
     Light& AddLight(int32_t type, float bounce = 1.0f)
     {
@@ -93,23 +76,14 @@ protected:
         const std::vector<std::string> all = Recording();
         return std::vector<std::string>(all.begin() + long(before), all.end());
     }
-    std::vector<std::string> Recording() const { return m_Runtime->GetUpdateManager()->GetRecording(); }
     static size_t CountStarting(const std::vector<std::string>& lines, const std::string& prefix)
     {
         return size_t(std::count_if(lines.begin(), lines.end(),
                                     [&](const std::string& line) { return line.rfind(prefix, 0) == 0; }));
     }
-    AtlasTextureSet& Atlas() const { return *m_Runtime->GetAtlasTextureSets().begin()->second; }
 
-    const core::string kFolder = "gi:/scene";
-    const Hash128 kRadiosity[2] = {HashOf(0x11), HashOf(0x22)};
-    const Hash128 kInput[2] = {HashOf(0x1111), HashOf(0x2222)};
-    const Enlighten::UpdateManagerOptions kRecording{true, true};
-    GITestDevice m_Graphics;
-    LightmapSettings* m_Settings = nullptr;
     RenderSettings* m_RenderSettings = nullptr;
     std::vector<GameObject*> m_Objects;
-    std::unique_ptr<EnlightenRuntimeManager> m_Runtime = std::make_unique<EnlightenRuntimeManager>();
 };
 
 // The albedo render the tests install: every texel one grey, and a hook
@@ -134,16 +108,19 @@ Enlighten::GeoId GuidOf(const Hash128& hash)
 
 TEST(GILightConversion, ColoursAnglesAndFalloff)
 {
-    const struct
-    {
-        float in, out;
-    } colours[] = {{0.0f, 0.0f},
-                   {0.04f, 0.04f / 12.92f},
-                   {0.5f, std::pow((0.5f + 0.055f) / 1.055f, 2.4f)},
-                   {1.0f, 1.0f},
-                   {2.0f, std::pow(2.0f, 2.2f)}};
-    for (const auto& c : colours)
-        EXPECT_FLOAT_EQ(GIColourGammaToLinear(c.in), c.out) << c.in;
+    // Gamma intensities: intensity × channel through the sRGB curve, so a
+    // channel of exactly 1 stays 1 and 2 becomes 2^2.2; alpha is scaled only.
+    SharedLightData light(kMemDefault);
+    light.color = ColorRGBAf(1.0f, 2.0f, 0.02f, 0.5f);
+    light.intensity = 1.0f;
+    light.bounceIntensity = 1.0f;
+    const ColorRGBAf gamma = GetGILightColour(light);
+    EXPECT_FLOAT_EQ(gamma.r, 1.0f);
+    EXPECT_FLOAT_EQ(gamma.g, std::pow(2.0f, 2.2f));
+    EXPECT_FLOAT_EQ(gamma.b, 0.02f / 12.92f);
+    EXPECT_FLOAT_EQ(gamma.a, 0.5f);
+    light.bounceIntensity = 2.0f;
+    EXPECT_FLOAT_EQ(GetGILightColour(light).r, std::pow(2.0f, 2.2f));
     EXPECT_FLOAT_EQ(GetSpotInnerAngle(60.0f), 2.0f * std::atan(0.71875f * std::tan(kPi / 6.0f)));
 
     float table[Enlighten::kFalloffTableSize];
