@@ -8,6 +8,9 @@
 // The scene merge: appending a scene mapping of 1,000 renderers in 100
 // systems onto one of the same size, against copying the same index arrays
 // onto the end without fixing them up. Both check the merged size.
+// The per-frame update of a running GI module over a scene whose mapping has
+// no systems (the sample's case), through its player-loop slot, against an
+// empty function in that slot. The update checks that it started no kit.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -20,8 +23,16 @@
 #include "Benchmarks/BenchmarkMain.h"
 #include "Platform/enlighten/EnlightenGpuTexture.h"
 #include "Platform/enlighten/EnlightenSolver.h"
+#include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 #include "Runtime/GI/EnlightenSceneMapping.h"
+#include "Runtime/GI/LightmapSettings.h"
+#include "Runtime/Mono/ModuleRegistry.h"
+#include "Runtime/Mono/PlayerLoop.h"
 #include "Runtime/camera/LightProbeSampling.h"
+#include "Runtime/graphics/Texture2D.h"
+#include "Runtime/lighting/LightProbes.h"
+#include "Runtime/objects/ManagerTable.h"
+#include "Runtime/objects/Tests/GameObjectTestSupport.h"
 
 namespace
 {
@@ -325,6 +336,54 @@ void BM_CopySolvedOutput10000Points(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kSolveBenchPoints);
 }
 BENCHMARK(BM_CopySolvedOutput10000Points)->Unit(benchmark::kMicrosecond);
+
+const TestClassRegistration s_GIBenchClasses(
+    []
+    {
+        Texture::RegisterClass();
+        Texture2D::RegisterClass();
+        LightProbes::RegisterClass();
+        LightmapSettings::RegisterClass();
+    });
+
+// The module started over the scene's light-map settings (real-time light
+// maps on, as the sample has them) after a scene load with no systems.
+void StartGIModuleOverAnEmptyMapping()
+{
+    static bool s_Started = false;
+    if (s_Started)
+        return;
+    s_Started = true;
+    EnsureObjectModelForTests();
+    SetManagerInTable(kLightmapSettingsSlot, NewTestObject<LightmapSettings>());
+    InstallEnlightenModule();
+    ModuleRegistry::Enlighten()->UpdateFromSceneMapping(core::string());
+}
+
+void BM_GIUpdateSlotEmptyMapping(benchmark::State& state)
+{
+    StartGIModuleOverAnEmptyMapping();
+    PlayerLoopFunction volatile slot = PlayerLoopSlotTable[kEnlightenUpdateSlot];
+    for (auto _ : state)
+        slot();
+    const EnlightenRuntimeManager* runtime = GetEnlightenRuntime();
+    if (slot != &EnlightenRuntimeUpdate || runtime == nullptr || runtime->GetUpdateManager() != nullptr ||
+        runtime->GetUpdateCount() != 0)
+        state.SkipWithError("the empty mapping's update started the kit");
+}
+BENCHMARK(BM_GIUpdateSlotEmptyMapping);
+
+void EmptySlot() {}
+
+void BM_EmptySlotFunction(benchmark::State& state)
+{
+    PlayerLoopFunction volatile slot = &EmptySlot;
+    for (auto _ : state)
+        slot();
+    if (slot != &EmptySlot)
+        state.SkipWithError("the slot changed");
+}
+BENCHMARK(BM_EmptySlotFunction);
 } // namespace
 
 int main(int argc, char** argv)
@@ -334,5 +393,6 @@ int main(int argc, char** argv)
     return RunBenchmarksWithRatios(argc, argv,
                                    {{"BM_FindProbeInTetrahedraPreviousHint", "BM_FindProbeInTetrahedraHintZero"},
                                     {"BM_AppendSceneMapping1000Renderers", "BM_CopyMappingIndexArrays1000Renderers"},
-                                    {"BM_SolveSystem10000Points", "BM_CopySolvedOutput10000Points"}});
+                                    {"BM_SolveSystem10000Points", "BM_CopySolvedOutput10000Points"},
+                                    {"BM_GIUpdateSlotEmptyMapping", "BM_EmptySlotFunction"}});
 }

@@ -1,5 +1,6 @@
 #include "Platform/enlighten/EnlightenData.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -404,5 +405,45 @@ EmissiveBuffer* CreateEmissiveBuffer(const InputWorkspace* workspace, void* memo
 float* GetBufferValues(void* buffer)
 {
     return buffer != nullptr ? reinterpret_cast<float*>(static_cast<uint8_t*>(buffer) + kBufferHeaderBytes) : nullptr;
+}
+
+namespace
+{
+bool FillBufferFromTexture(const ClusterAlbedoWorkspaceMaterialData* materials, const InputTextureView& texture,
+                           void* buffer, uint32_t bufferPoints, float maximum)
+{
+    if (materials == nullptr || buffer == nullptr || texture.pixels == nullptr || texture.width <= 0 ||
+        texture.height <= 0 || texture.rowPitch < texture.width * 4 || materials->pointCount != bufferPoints)
+        return false;
+    float* values = GetBufferValues(buffer);
+    const uint64_t texels = uint64_t(texture.width) * uint64_t(texture.height);
+    for (uint32_t i = 0; i < materials->pointCount; ++i)
+    {
+        float* out = values + size_t(i) * 4;
+        const uint32_t texel = materials->albedoTexel != nullptr ? materials->albedoTexel[i] : 0xFFFFFFFFu;
+        if (texel >= texels)
+        {
+            out[0] = out[1] = out[2] = out[3] = 0.0f;
+            continue;
+        }
+        const uint8_t* pixel = texture.pixels + size_t(texel / uint32_t(texture.width)) * size_t(texture.rowPitch) +
+                               size_t(texel % uint32_t(texture.width)) * 4;
+        for (int c = 0; c < 4; ++c)
+            out[c] = std::min(float(pixel[c]) / 255.0f, maximum);
+    }
+    return true;
+}
+} // namespace
+
+bool InitialiseAlbedoBufferFromTexture(const ClusterAlbedoWorkspaceMaterialData* materials,
+                                       const InputTextureView& texture, AlbedoBuffer* buffer)
+{
+    return buffer != nullptr && FillBufferFromTexture(materials, texture, buffer, buffer->pointCount, 1.0f);
+}
+
+bool InitialiseEmissiveBufferFromTexture(const ClusterAlbedoWorkspaceMaterialData* materials,
+                                         const InputTextureView& texture, EmissiveBuffer* buffer, float maximum)
+{
+    return buffer != nullptr && FillBufferFromTexture(materials, texture, buffer, buffer->pointCount, maximum);
 }
 } // namespace Enlighten

@@ -130,6 +130,23 @@ EmissiveBuffer* CreateEmissiveBuffer(const InputWorkspace* workspace, void* memo
 // The four floats of each point, after the object's header.
 float* GetBufferValues(void* buffer);
 
+// An RGBA32 image the engine rendered a system's materials into.
+struct InputTextureView
+{
+    const uint8_t* pixels = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t rowPitch = 0;
+};
+// Each point takes the texel its material data names (0 to 1 a channel); a
+// point whose texel lies outside the image keeps black. False for a null
+// argument, an empty image or buffers of another point count.
+bool InitialiseAlbedoBufferFromTexture(const ClusterAlbedoWorkspaceMaterialData* materials,
+                                       const InputTextureView& texture, AlbedoBuffer* buffer);
+// The same for emission, each channel held at the fixed-point maximum.
+bool InitialiseEmissiveBufferFromTexture(const ClusterAlbedoWorkspaceMaterialData* materials,
+                                         const InputTextureView& texture, EmissiveBuffer* buffer, float maximum);
+
 // The size of the albedo texture the system's materials are rendered into:
 // the core's output size. False for a null core.
 bool GetTextureSize(const RadSystemCore* core, int32_t& width, int32_t& height);

@@ -409,6 +409,35 @@ void MultithreadCpuUpdateManager::EnqueueRemoveLight(const GeoId& key)
         });
 }
 
+void MultithreadCpuUpdateManager::EnqueueUpdateLight(const LightRecord& light)
+{
+    Record("UpdateLight " + std::to_string(light.kind) + " " + GeoIdToString(light.guid));
+    RunOrQueue(
+        [this, light]
+        {
+            std::lock_guard<std::mutex> lock(m_StateMutex);
+            m_Lights[light.guid] = light;
+        });
+}
+
+std::vector<LightRecord> MultithreadCpuUpdateManager::GetLights() const
+{
+    std::lock_guard<std::mutex> lock(m_StateMutex);
+    std::vector<LightRecord> lights;
+    lights.reserve(m_Lights.size());
+    for (const auto& [guid, light] : m_Lights)
+        lights.push_back(light);
+    return lights;
+}
+
+int32_t MultithreadCpuUpdateManager::GetProbeSetOutputUpdateCounter(const GeoId& guid) const
+{
+    Record("GetProbeSetOutputUpdateCounter " + GeoIdToString(guid));
+    std::lock_guard<std::mutex> lock(m_StateMutex);
+    auto found = m_ProbeSets.find(guid);
+    return found != m_ProbeSets.end() ? found->second->GetOutputUpdateCounter() : 0;
+}
+
 void MultithreadCpuUpdateManager::EnqueueClearEnvironment(const GeoId& guid)
 {
     Record("ClearEnvironment " + GeoIdToString(guid));

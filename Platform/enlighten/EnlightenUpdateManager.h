@@ -68,11 +68,41 @@ struct UpdateManagerOptions
 
 struct UpdateManagerWorkerProperties
 {
-    float m_BounceScale = 1.0f;
+    int32_t m_Mode = 1;
     float m_IndirectOutputScale = 1.0f;
+    float m_BounceScale = 1.0f;
     float m_TemporalCoherenceThreshold = 1.0f;
-    int32_t m_UpdateEnvironment = 1;
+    float m_ConvergenceFraction = 0.0625f;
+    float m_ProbeScale = 1.0f;
+    float m_ProbeBias = 0.0f;
+    // The low nine bits are the kit's switches.
+    uint16_t m_Flags = 0x78;
 };
+
+// The kit's light types.
+enum LightKind : int32_t
+{
+    kLightKindSpot = 0,
+    kLightKindPoint = 1,
+    kLightKindDirectional = 2,
+};
+
+// One light as the kit keeps it; the falloff table (16 floats over the
+// normalised distance) is shared by the engine's point and spot lights and
+// outlives them.
+struct LightRecord
+{
+    GeoId guid;
+    int32_t kind = kLightKindPoint;
+    float position[3] = {0.0f, 0.0f, 0.0f};
+    float direction[3] = {0.0f, 0.0f, 1.0f};
+    float colour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    float range = 0.0f;
+    float outerAngle = 0.0f;
+    float innerAngle = 0.0f;
+    const float* falloff = nullptr;
+};
+constexpr int32_t kFalloffTableSize = 16;
 
 struct RemoveInfo
 {
@@ -163,6 +193,9 @@ public:
                  int64_t outputBytes);
     const GeoId& GetGuid() const { return m_Core->probeSetId; }
     float* GetOutput() const { return m_Output; }
+    // Raised each time a solve wrote the set's output.
+    int32_t GetOutputUpdateCounter() const { return m_OutputUpdates.load(std::memory_order_acquire); }
+    void MarkOutputUpdated() { m_OutputUpdates.fetch_add(1, std::memory_order_acq_rel); }
     const float* GetPositions() const { return m_Positions; }
     int32_t GetCoefficientCount() const { return m_Coefficients; }
     int64_t GetOutputBytes() const { return m_OutputBytes; }
@@ -176,6 +209,7 @@ private:
     int32_t m_Coefficients;
     float* m_Output;
     int64_t m_OutputBytes;
+    std::atomic<int32_t> m_OutputUpdates{0};
 };
 
 class MultithreadCpuUpdateManager
@@ -207,6 +241,11 @@ public:
     virtual void EnqueueRemoveSystem(const RemoveInfo& info);
     virtual void EnqueueRemoveProbeSet(const RemoveInfo& info);
     virtual void EnqueueRemoveLight(const GeoId& key);
+    // Adds the light under its GUID, or replaces the one already there.
+    virtual void EnqueueUpdateLight(const LightRecord& light);
+    // The output update counter of the probe set, 0 when the kit does not
+    // hold it.
+    virtual int32_t GetProbeSetOutputUpdateCounter(const GeoId& guid) const;
     virtual void EnqueueClearEnvironment(const GeoId& guid);
     // Queued behind any running solve: the spaces leave their systems and are
     // freed with their output textures on the worker.
@@ -230,6 +269,8 @@ public:
     std::vector<std::string> GetRecording() const;
     size_t GetSystemCount() const;
     size_t GetProbeSetCount() const;
+    // The lights the worker holds, by GUID.
+    std::vector<LightRecord> GetLights() const;
     // The environment values last received (copied), resolution 0 before any.
     std::vector<float> GetEnvironment(int32_t& resolution) const;
 
@@ -265,7 +306,7 @@ private:
     mutable std::mutex m_StateMutex;
     std::map<GeoId, BaseSystem*> m_Systems;
     std::map<GeoId, BaseProbeSet*> m_ProbeSets;
-    std::map<GeoId, int32_t> m_Lights;
+    std::map<GeoId, LightRecord> m_Lights;
     UpdateManagerWorkerProperties m_WorkerProperties;
     std::vector<float> m_Environment;
     int32_t m_EnvironmentResolution = 0;

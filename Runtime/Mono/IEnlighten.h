@@ -1,9 +1,9 @@
 #pragma once
 // The realtime global-illumination module's interface as the module registry
-// hands it out (ModuleRegistry::Enlighten). No such module is part of this
-// build: the slot stays null and every caller tests for that. A module that
-// implements it stores itself at start-up and clears itself at shutdown; it is
-// destroyed directly, never through this interface.
+// hands it out (ModuleRegistry::Enlighten): the GI runtime
+// (Runtime/GI/Enlighten/EnlightenRuntimeManager) stores itself at start-up and
+// clears itself at shutdown, so callers test for null. It is destroyed
+// directly, never through this interface.
 #include "Runtime/core/Containers/EngineString.h"
 #include "Runtime/math/Color.h"
 #include <cstdint>

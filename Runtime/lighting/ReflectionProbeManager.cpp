@@ -186,6 +186,21 @@ void ReflectionProbeManager::UnregisterProbe(ReflectionProbe& probe)
     probe.slotIndex = -1;
 }
 
+namespace
+{
+RealtimeGIReadyQuery s_RealtimeGIReadyQuery = nullptr;
+}
+
+void SetRealtimeGIReadyQuery(RealtimeGIReadyQuery query)
+{
+    s_RealtimeGIReadyQuery = query;
+}
+
+RealtimeGIReadyQuery GetRealtimeGIReadyQuery()
+{
+    return s_RealtimeGIReadyQuery;
+}
+
 bool ReflectionProbeManager::IsRegistered(const ReflectionProbe& probe) const
 {
     return std::find(m_Probes.begin(), m_Probes.end(), &probe) != m_Probes.end();
@@ -260,7 +275,8 @@ bool ReflectionProbeManager::ProcessJobs()
     m_CanSchedule = false;
     bool finished = false;
     // Without a GI runtime every system counts as converged.
-    const bool giReady = ModuleRegistry::Enlighten() == nullptr;
+    const RealtimeGIReadyQuery giQuery = GetRealtimeGIReadyQuery();
+    const bool giReady = ModuleRegistry::Enlighten() == nullptr || (giQuery != nullptr && giQuery());
     std::vector<ProbeJob> waiting;
     // A job may unregister probes: work on the list as it was.
     std::vector<ProbeJob> immediate;

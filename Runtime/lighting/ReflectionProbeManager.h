@@ -184,6 +184,13 @@ protected:
     ~IReflectionProbeRenderer() = default;
 };
 
+// Whether the running real-time GI module's systems have converged (probes
+// of refresh mode 0 wait for it). The GI module installs it while it runs;
+// with a GI module and no query, GI never counts as ready.
+using RealtimeGIReadyQuery = bool (*)();
+void SetRealtimeGIReadyQuery(RealtimeGIReadyQuery query);
+RealtimeGIReadyQuery GetRealtimeGIReadyQuery();
+
 class ReflectionProbeManager
 {
 public:

@@ -4,6 +4,7 @@
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 #include "Runtime/GI/LightmapSettings.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -137,6 +138,7 @@ void RegisterAllEngineClasses()
     Light::RegisterClass();
     LightProbes::RegisterClass();
     LightmapSettings::RegisterClass();
+    RegisterEnlightenModule();
     RenderSettings::RegisterClass();
     // Legacy animation culls by its game object's renderers.
     RegisterAnimationClasses();

@@ -1,9 +1,13 @@
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <iterator>
+#include <new>
 
 #include "Platform/enlighten/EnlightenData.h"
+#include "Platform/enlighten/GeoKit.h"
 #include "Runtime/GI/Enlighten/HLRTManager.h"
 #include "Runtime/GI/Enlighten/ProbeSetPositions.h"
 #include "Runtime/GI/Enlighten/VeltoGPUTexture.h"
@@ -12,14 +16,27 @@
 #include "Runtime/GI/GIInputs.h"
 #include "Runtime/GI/LightmapSettings.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/Mono/ModuleRegistry.h"
+#include "Runtime/Mono/PlayerLoop.h"
+#include "Runtime/Mono/RuntimeSceneManager.h"
+#include "Runtime/camera/GraphicsSettings.h"
+#include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Hashing/SpookyHash.h"
 #include "Runtime/core/Strings/PathUtilities.h"
 #include "Runtime/core/Strings/StringUtilities.h"
 #include "Runtime/core/Threads/SystemInfo.h"
+#include "Runtime/graphics/BuiltinTextureSet.h"
 #include "Runtime/graphics/Image.h"
 #include "Runtime/graphics/Texture2D.h"
+#include "Runtime/lighting/Light.h"
+#include "Runtime/lighting/ReflectionProbeManager.h"
+#include "Runtime/lighting/SharedLightData.h"
 #include "Runtime/math/Color.h"
+#include "Runtime/memory/MemoryManager.h"
+#include "Runtime/renderers/Renderer.h"
+#include "Runtime/services/BuildSettings.h"
 
 namespace
 {
@@ -44,7 +61,78 @@ TextureFormat AtlasFormatOf(const Texture2D& texture)
 {
     return static_cast<TextureFormat>(texture.GetTextureFormat());
 }
+
+GISystemAlbedoRenderer s_AlbedoRenderer = nullptr;
+
+bool RealtimeLightmapsEnabled()
+{
+    LightmapSettings* settings = GetLightmapSettings();
+    return settings != nullptr && settings->GetGISettings().m_EnableRealtimeLightmaps;
+}
+
+bool GILightEntryLess(const GILightEntry& a, const GILightEntry& b)
+{
+    return HashLess(a.key, b.key);
+}
+
+Hash128 LightSetContentHash(const std::vector<GILightEntry>& set)
+{
+    Hash128 running;
+    for (const GILightEntry& entry : set)
+        SpookyHashV2(&entry.key, sizeof(Hash128), running);
+    return running;
+}
+
+Enlighten::GeoId GuidOfHash(const Hash128& hash)
+{
+    Enlighten::GeoId guid;
+    std::memcpy(guid.bytes, &hash, sizeof(guid.bytes));
+    return guid;
+}
+
+void CopyVector(const Vector3f& value, float out[3])
+{
+    out[0] = value.x;
+    out[1] = value.y;
+    out[2] = value.z;
+}
 } // namespace
+
+void SetGISystemAlbedoRenderer(GISystemAlbedoRenderer renderer)
+{
+    s_AlbedoRenderer = renderer;
+}
+
+float GetSpotInnerAngle(float spotAngleDegrees)
+{
+    constexpr float kPi = 3.14159265358979f;
+    return 2.0f * std::atan(0.71875f * std::tan(spotAngleDegrees * kPi / 360.0f));
+}
+
+ColorRGBAf GetGILightColour(const SharedLightData& light)
+{
+    const float bounce = light.bounceIntensity;
+    const GraphicsSettings* graphics = GetGraphicsSettings();
+    if (graphics != nullptr && graphics->m_LightsUseLinearIntensity)
+        return ColorRGBAf(light.finalColor.r * bounce, light.finalColor.g * bounce, light.finalColor.b * bounce,
+                          light.finalColor.a * bounce);
+    const float scale = light.intensity * bounce;
+    return ColorRGBAf(GammaToLinearSpace(scale * light.color.r), GammaToLinearSpace(scale * light.color.g),
+                      GammaToLinearSpace(scale * light.color.b), scale * light.color.a);
+}
+
+void BuildGIFalloffTable(float table[Enlighten::kFalloffTableSize])
+{
+    static constexpr float kSteps[13] = {0.68138516f, 0.53452247f, 0.44320264f, 0.37796447f, 0.32732683f,
+                                         0.2857143f,  0.25f,       0.21821789f, 0.18898223f, 0.1611646f,
+                                         0.13363062f, 0.10482848f, 0.07142857f};
+    for (int32_t i = 0; i < Enlighten::kFalloffTableSize; ++i)
+        table[i] = 1.0f;
+    table[0] = 0.0f;
+    table[1] = 0.0f;
+    for (int32_t i = 0; i < 13; ++i)
+        table[2 + i] = LightAttenuationCurve(kSteps[i] * kSteps[i]);
+}
 
 const Enlighten::GeoId* SortedHashMap::Find(const Hash128& hash) const
 {
@@ -89,7 +177,14 @@ size_t ComputeSetDifference(const SortedHashMap& registered, const SortedHashSet
 EnlightenRuntimeManager::EnlightenRuntimeManager()
     : m_ProcessorCount(ProcessorCount())
 {
+    m_WorkerProperties.m_Mode = 1;
+    m_WorkerProperties.m_IndirectOutputScale = 1.0f;
     m_WorkerProperties.m_BounceScale = 0.9f;
+    m_WorkerProperties.m_TemporalCoherenceThreshold = 1.0f;
+    m_WorkerProperties.m_ConvergenceFraction = 0.0625f;
+    m_WorkerProperties.m_ProbeScale = 1.0f;
+    m_WorkerProperties.m_ProbeBias = 0.0f;
+    m_WorkerProperties.m_Flags = 0x78;
     // The environment's fixed GUID: the words {0, 8}.
     m_EnvironmentGuid.bytes[8] = 8;
 }
@@ -107,6 +202,11 @@ EnlightenRuntimeManager::~EnlightenRuntimeManager()
         m_UpdateManager = nullptr;
     }
     m_DataStore.UnloadAll();
+    if (m_EnvironmentBuffer != nullptr)
+        VELTO_FREE(kMemGI, m_EnvironmentBuffer);
+    m_EnvironmentBuffer = nullptr;
+    delete[] m_FalloffTable;
+    m_FalloffTable = nullptr;
 }
 
 void EnlightenRuntimeManager::ClearAll()
@@ -137,6 +237,8 @@ void EnlightenRuntimeManager::ClearAll()
         FreeAtlasTextureSet(set);
     }
     m_AtlasTextureSets.clear();
+    m_LightSet.clear();
+    m_LightSetHash = Hash128();
     m_LastEnvironmentHash = Hash128();
 }
 
@@ -175,7 +277,11 @@ void EnlightenRuntimeManager::RecreateUpdateManager(const ProbeSetMap& probeSets
         m_UpdateManager->Release();
         m_UpdateManager = nullptr;
     }
+    // The new manager holds no lights and no environment: both are sent
+    // again on the next update.
     m_LastEnvironmentHash = Hash128();
+    m_LightSet.clear();
+    m_LightSetHash = Hash128();
     m_OutputFormat = CurrentGIOutputFormat();
     m_LightmapsMode = CurrentGILightmapsMode();
     m_WorkerThreadCount = ComputeWorkerCount(m_ProcessorCount);
@@ -599,6 +705,15 @@ void EnlightenRuntimeManager::UpdateFromSceneMapping(const core::string& folder,
     if (probes != nullptr)
         BuildProbeSetMap(*probes, probeSets);
 
+    // The kit and its threads start with the first scene that has real-time
+    // GI; until then an empty mapping leaves nothing to register.
+    if (m_UpdateManager == nullptr && wantedSystems.Size() == 0 && wantedProbeSets.Size() == 0)
+    {
+        if (probes != nullptr)
+            probes->SetRealtimeProbeData(m_ProbeOutput.data(), int32_t(m_ProbeOutput.size()));
+        PublishOutputTextures();
+        return;
+    }
     CreateUpdateManager(probeSets, options);
     ApplySystems(wantedSystems, true);
     ApplyProbeSets(wantedProbeSets, true, probeSets);
@@ -649,4 +764,471 @@ void EnlightenRuntimeManager::PublishOutputTextures()
         triples.push_back(triple);
     }
     settings->SetDynamicLightmapTextures(triples.data(), int32_t(triples.size()));
+}
+
+void EnlightenRuntimeManager::AddPendingAlbedoUpload(const Enlighten::GeoId& guid)
+{
+    auto place = std::lower_bound(m_PendingAlbedoUpload.begin(), m_PendingAlbedoUpload.end(), guid);
+    if (place == m_PendingAlbedoUpload.end() || !(*place == guid))
+        m_PendingAlbedoUpload.insert(place, guid);
+}
+
+RadiosityData* EnlightenRuntimeManager::FindSystemData(const Enlighten::GeoId& guid)
+{
+    auto found = m_SystemGuidToHash.find(guid);
+    return m_DataStore.FindRadiosityData(found != m_SystemGuidToHash.end() ? found->second : Hash128());
+}
+
+void EnlightenRuntimeManager::LoadSceneGIData(const VeltoScene& scene)
+{
+    core::string path = scene.GetPath();
+    const BuildSettings* build = BuildSettingsInstance();
+    const int32_t index = scene.GetBuildIndex();
+    if (index != -1 && build != nullptr && index >= 0 && size_t(index) < build->m_Scenes.size())
+        path = build->m_Scenes[size_t(index)];
+    UpdateFromSceneMapping(MakeGIDataFolder(path), Options());
+}
+
+bool EnlightenRuntimeManager::SetRendererEmission(Renderer* renderer, const ColorRGBAf& colour)
+{
+    const EnlightenSceneMapping* mapping = GetSceneMapping();
+    const EnlightenRendererInformation* info =
+        mapping != nullptr ? mapping->FindRenderer(renderer != nullptr ? renderer->GetInstanceID() : 0) : nullptr;
+    if (info == nullptr || info->systemId < 0 || size_t(info->systemId) >= mapping->m_Systems.size())
+        return false;
+    const EnlightenSystemInformation& system = mapping->m_Systems[size_t(info->systemId)];
+    RadiosityData* data = m_DataStore.FindRadiosityData(system.radiositySystemHash);
+    if (data == nullptr)
+        return false;
+    // The kit's material data names no material per input point, so one
+    // renderer's colour cannot be set on its own points: the system's
+    // emission is rendered again from the renderers' current materials,
+    // which hold the animated colour.
+    (void)colour;
+    AddPendingAlbedoRender(GuidOfHash(system.inputSystemHash));
+    return true;
+}
+
+void EnlightenRuntimeManager::Update()
+{
+    if (!RealtimeLightmapsEnabled() || m_UpdateManager == nullptr)
+        return;
+    if (ConfigurationChanged())
+    {
+        ProbeSetMap probeSets;
+        if (LightProbes* probes = GetLightProbes())
+            BuildProbeSetMap(*probes, probeSets);
+        RecreateUpdateManager(probeSets, Options());
+        if (m_UpdateManager == nullptr)
+            return;
+    }
+    if (m_UpdateManager->IsWorkerBusy())
+        return;
+    RenderPendingAlbedo(true);
+    UpdateEnvironment();
+    UpdateLights();
+    ApplyWorkerProperties(false);
+    if (!m_PendingAlbedoUpload.empty())
+    {
+        for (const Enlighten::GeoId& guid : m_PendingAlbedoUpload)
+            if (!IssueAlbedoUpdate(guid))
+                EngineLogFormat(__FILE__, __LINE__, kLogModeError, "Failed to issue albedo update.");
+        ++m_AlbedoUpdateCount;
+        m_PendingAlbedoUpload.clear();
+    }
+    m_UpdateManager->Update();
+    ++m_UpdateCount;
+
+    bool probesChanged = false;
+    const bool uploaded = UploadOutputs(probesChanged);
+    ReleaseUnusedAtlasTextureSets();
+    // No listener for changed GI output exists in this engine; the light
+    // probes' own list is raised.
+    if (probesChanged)
+        GetEngineCallbacks().LightProbesChanged.Invoke();
+    (void)uploaded;
+}
+
+bool EnlightenRuntimeManager::UploadOutputs(bool& probesChanged)
+{
+    bool uploaded = false;
+    for (auto& [hash, set] : m_AtlasTextureSets)
+    {
+        for (int32_t i = 0; i < kAtlasTextureCount; ++i)
+        {
+            if (!set->uploadPending[i])
+                continue;
+            set->uploadPending[i] = false;
+            uploaded = true;
+            // The kit writes into the texture's store where it stands, so it
+            // is handed over as it is, never copied first.
+            if (Texture2D* texture = ResolveAtlasTexture(set->textureIDs[i]))
+                texture->UploadWithoutRebuild();
+        }
+    }
+    probesChanged = false;
+    for (auto& [guid, entry] : m_ProbeSetsByGuid)
+    {
+        const int32_t counter = m_UpdateManager->GetProbeSetOutputUpdateCounter(guid);
+        if (counter != entry.lastOutputUpdate)
+        {
+            entry.lastOutputUpdate = counter;
+            probesChanged = true;
+        }
+    }
+    if (uploaded)
+        ++m_OutputTextureUpdateCount;
+    return uploaded || probesChanged;
+}
+
+void EnlightenRuntimeManager::RenderPendingAlbedo(bool renderEmission)
+{
+    // The render calls out into the scene, which may refresh the mapping and
+    // queue systems again: the queue is taken first and those wait a frame.
+    std::vector<Enlighten::GeoId> pending;
+    pending.swap(m_PendingAlbedoRender);
+    for (const Enlighten::GeoId& guid : pending)
+        if (RenderSystemAlbedo(guid, renderEmission))
+            AddPendingAlbedoUpload(guid);
+}
+
+bool EnlightenRuntimeManager::RenderSystemAlbedo(const Enlighten::GeoId& guid, bool renderEmission)
+{
+    RadiosityData* data = FindSystemData(guid);
+    if (data == nullptr)
+        return false;
+    if ((data->albedoTextureData == nullptr || data->emissiveTextureData == nullptr || data->albedoBuffer == nullptr ||
+         data->emissiveBuffer == nullptr) &&
+        !EnsureDynamicMaterialBuffers(*data))
+        return false;
+    if (data->dynamicMaterialWorkspace == nullptr || data->materialData == nullptr || s_AlbedoRenderer == nullptr)
+        return false;
+    int32_t width = 0;
+    int32_t height = 0;
+    if (!Enlighten::GetTextureSize(data->systemCore, width, height) || width <= 0 || height <= 0)
+        return false;
+    const size_t bytes = size_t(width) * size_t(height) * 4;
+    // Each render goes through the scene, which may unload the system: it is
+    // rendered into scratch memory and its data looked up again after.
+    std::vector<uint8_t> scratch(bytes);
+    auto findAgain = [&]() -> RadiosityData*
+    {
+        RadiosityData* found = FindSystemData(guid);
+        int32_t w = 0;
+        int32_t h = 0;
+        if (found == nullptr || found->albedoTextureData == nullptr || found->emissiveTextureData == nullptr ||
+            !Enlighten::GetTextureSize(found->systemCore, w, h) || w != width || h != height)
+            return nullptr;
+        return found;
+    };
+    if (!s_AlbedoRenderer(guid, false, width, height, scratch.data()))
+        return false;
+    data = findAgain();
+    if (data == nullptr)
+        return false;
+    std::memcpy(data->albedoTextureData, scratch.data(), bytes);
+    if (renderEmission)
+    {
+        if (!s_AlbedoRenderer(guid, true, width, height, scratch.data()))
+            return false;
+        data = findAgain();
+        if (data == nullptr)
+            return false;
+        std::memcpy(data->emissiveTextureData, scratch.data(), bytes);
+    }
+    else
+        std::memset(data->emissiveTextureData, 0, bytes);
+    Enlighten::InputTextureView albedo{data->albedoTextureData, width, height, width * 4};
+    Enlighten::InputTextureView emission{data->emissiveTextureData, width, height, width * 4};
+    return Enlighten::InitialiseAlbedoBufferFromTexture(data->materialData, albedo, data->albedoBuffer) &&
+           Enlighten::InitialiseEmissiveBufferFromTexture(data->materialData, emission, data->emissiveBuffer,
+                                                          kGIEmissiveFixedPointMaximum);
+}
+
+bool EnlightenRuntimeManager::IssueAlbedoUpdate(const Enlighten::GeoId& guid)
+{
+    RadiosityData* data = FindSystemData(guid);
+    if (data == nullptr || data->albedoBuffer == nullptr || data->emissiveBuffer == nullptr ||
+        data->dynamicMaterialWorkspace == nullptr || data->materialData == nullptr)
+        return false;
+    Enlighten::AlbedoBuffer* albedo = data->albedoBuffer;
+    Enlighten::EmissiveBuffer* emissive = data->emissiveBuffer;
+    HLRTManager* manager = m_UpdateManager;
+    manager->EnqueueCommand(
+        [manager, guid, albedo, emissive]
+        { manager->WithSystem(guid, [&](Enlighten::BaseSystem& s) { s.SetAlbedoData(albedo, emissive); }); });
+    return true;
+}
+
+void EnlightenRuntimeManager::UpdateEnvironment()
+{
+    LightmapSettings* settings = GetLightmapSettings();
+    const bool realtime = settings != nullptr && settings->GetGISettings().UsesRealtimeEnvironmentLighting();
+    const Hash128 hash = realtime ? ComputeEnvironmentInputHash() : Hash128();
+    if (hash == m_LastEnvironmentHash)
+        return;
+    if (!(hash == Hash128()))
+    {
+        const int32_t r = m_EnvironmentResolution;
+        const int32_t bytes = 96 * r * r;
+        if (m_EnvironmentBufferSize != bytes)
+        {
+            if (m_EnvironmentBuffer != nullptr)
+                VELTO_FREE(kMemGI, m_EnvironmentBuffer);
+            m_EnvironmentBuffer = static_cast<float*>(VELTO_MALLOC_ALIGNED(kMemGI, size_t(bytes), 16));
+            m_EnvironmentBufferSize = m_EnvironmentBuffer != nullptr ? bytes : 0;
+        }
+        if (m_EnvironmentBuffer != nullptr && BuildEnvironmentInput(r, m_EnvironmentBuffer))
+            m_UpdateManager->EnqueueUpdateEnvironment({m_EnvironmentGuid, r, m_EnvironmentBuffer});
+        else
+            m_UpdateManager->EnqueueClearEnvironment(m_EnvironmentGuid);
+    }
+    else
+        m_UpdateManager->EnqueueClearEnvironment(m_EnvironmentGuid);
+    m_UpdateManager->EnqueueWorkerCommand();
+    m_LastEnvironmentHash = hash;
+}
+
+void EnlightenRuntimeManager::UpdateLights()
+{
+    std::vector<Light*> lights;
+    GatherRealtimeGILights(lights, kRealtimeGILightMask);
+    std::vector<GILightEntry> wanted;
+    wanted.reserve(lights.size());
+    for (Light* light : lights)
+    {
+        const SharedLightData& data = light->GetData();
+        const int32_t mask = data.GetLightmappingMask();
+        Hash128 key = ComputeLightGIHash(*light);
+        SpookyHashV2(&mask, sizeof(mask), key);
+        wanted.push_back({key, light->GetInstanceID()});
+    }
+    std::sort(wanted.begin(), wanted.end(), GILightEntryLess);
+    wanted.erase(std::unique(wanted.begin(), wanted.end(),
+                             [](const GILightEntry& a, const GILightEntry& b) { return a.key == b.key; }),
+                 wanted.end());
+    const Hash128 wantedHash = LightSetContentHash(wanted);
+    if (wantedHash == m_LightSetHash)
+        return;
+
+    // The lights given to the kit are kept sorted by key; both walks are
+    // ordered, so one pass finds the removals and the additions.
+    std::vector<GILightEntry> removed;
+    std::vector<GILightEntry> added;
+    std::set_difference(m_LightSet.begin(), m_LightSet.end(), wanted.begin(), wanted.end(), std::back_inserter(removed),
+                        GILightEntryLess);
+    std::set_difference(wanted.begin(), wanted.end(), m_LightSet.begin(), m_LightSet.end(), std::back_inserter(added),
+                        GILightEntryLess);
+    for (const GILightEntry& entry : removed)
+        m_UpdateManager->EnqueueRemoveLight(GuidOfHash(entry.key));
+    m_LightSet = wanted;
+    m_LightSetHash = wantedHash;
+    for (const GILightEntry& entry : added)
+    {
+        // Looked up again: nothing above may have destroyed it, but the
+        // instance ID is what the set keeps.
+        if (Light* light = FindLoadedLight(entry.instanceID))
+            ConvertLight(entry, light->GetData());
+    }
+}
+
+bool EnlightenRuntimeManager::ConvertLight(const GILightEntry& entry, const SharedLightData& light)
+{
+    if (m_UpdateManager == nullptr)
+        return false;
+    if (light.type != kLightSpot && light.type != kLightDirectional && light.type != kLightPoint)
+        return false;
+    if (light.bounceIntensity == 0.0f)
+        return false;
+    if (m_FalloffTable == nullptr)
+    {
+        m_FalloffTable = new float[Enlighten::kFalloffTableSize];
+        BuildGIFalloffTable(m_FalloffTable);
+    }
+    constexpr float kPi = 3.14159265358979f;
+    Enlighten::LightRecord record;
+    record.guid = GuidOfHash(entry.key);
+    const ColorRGBAf colour = GetGILightColour(light);
+    record.colour[0] = colour.r;
+    record.colour[1] = colour.g;
+    record.colour[2] = colour.b;
+    record.colour[3] = colour.a;
+    CopyVector(light.GetForward(), record.direction);
+    if (light.type == kLightSpot)
+    {
+        record.kind = Enlighten::kLightKindSpot;
+        CopyVector(light.GetPosition(), record.position);
+        record.range = light.range;
+        record.outerAngle = light.spotAngle * kPi / 180.0f;
+        record.innerAngle = GetSpotInnerAngle(light.spotAngle);
+        record.falloff = m_FalloffTable;
+    }
+    else if (light.type == kLightPoint)
+    {
+        record.kind = Enlighten::kLightKindPoint;
+        CopyVector(light.GetPosition(), record.position);
+        record.range = light.range;
+        record.falloff = m_FalloffTable;
+    }
+    else
+        record.kind = Enlighten::kLightKindDirectional;
+    m_UpdateManager->EnqueueUpdateLight(record);
+    return true;
+}
+
+void EnlightenRuntimeManager::ApplyWorkerProperties(bool force)
+{
+    LightmapSettings* settings = GetLightmapSettings();
+    const float bounce = settings != nullptr ? settings->GetGISettings().m_BounceScale : 1.0f;
+    const float indirect = settings != nullptr ? settings->GetGISettings().m_IndirectOutputScale : 1.0f;
+    const float coherence = settings != nullptr ? settings->GetGISettings().m_TemporalCoherenceThreshold : 1.0f;
+    Enlighten::UpdateManagerWorkerProperties& p = m_WorkerProperties;
+    if (!force && p.m_BounceScale == bounce && p.m_IndirectOutputScale == indirect &&
+        p.m_TemporalCoherenceThreshold == coherence && (p.m_Flags & 0x80) == 0 && p.m_Mode == 2)
+        return;
+    p.m_ProbeBias = 0.2f;
+    p.m_Flags = uint16_t(p.m_Flags & ~0x80);
+    p.m_BounceScale = bounce;
+    p.m_IndirectOutputScale = indirect;
+    p.m_TemporalCoherenceThreshold = coherence;
+    p.m_Mode = 2;
+    m_UpdateManager->SetWorkerProperties(p);
+    m_UpdateManager->EnqueueWorkerCommand(-1);
+}
+
+bool EnlightenRuntimeManager::IsGIReady() const
+{
+    for (const auto& [guid, system] : m_SystemsByGuid)
+    {
+        Enlighten::SolutionSpace* space = system->GetCurrentSolutionSpace();
+        // The kit's convergence test: a solve of the current input lighting
+        // reached the system's output.
+        if (space == nullptr || !system->HasCommittedOutput())
+            return false;
+        const AtlasTextureSet* set = system->atlas;
+        if (set == nullptr)
+            continue;
+        for (int32_t i = 0; i < 2; ++i)
+        {
+            if (i == 1 && m_LightmapsMode == 0)
+                continue;
+            if (set->textureIDs[i] != 0 && (set->uploadPending[i] || !set->valid[i]))
+                return false;
+        }
+    }
+    return true;
+}
+
+// The module.
+namespace
+{
+EnlightenRuntimeManager* s_Runtime = nullptr;
+Geo::AnsiAllocator* s_KitAllocator = nullptr;
+int32_t s_OutputTextureFormat = 22;
+bool s_FormatCallbackRegistered = false;
+
+void UpdateGIOutputTextureFormat()
+{
+    s_OutputTextureFormat = CurrentGIOutputFormat();
+}
+
+void EnlightenModuleLoad(ModuleLifecycleCallbacks*)
+{
+    InstallEnlightenModule();
+}
+
+void EnlightenModuleUnload(ModuleLifecycleCallbacks*)
+{
+    UninstallEnlightenModule();
+}
+
+void EnlightenModuleNothing(ModuleLifecycleCallbacks*) {}
+
+bool RunningRuntimeIsGIReady()
+{
+    return s_Runtime == nullptr || s_Runtime->IsGIReady();
+}
+} // namespace
+
+EnlightenRuntimeManager* GetEnlightenRuntime()
+{
+    return s_Runtime;
+}
+
+int32_t GetGIOutputTextureFormat()
+{
+    return s_OutputTextureFormat;
+}
+
+void EnlightenRuntimeUpdate()
+{
+    if (s_Runtime != nullptr)
+        s_Runtime->Update();
+}
+
+void InstallEnlightenModule()
+{
+    if (s_Runtime != nullptr)
+        return;
+    void* allocatorMemory = VELTO_MALLOC_ALIGNED(kMemGI, sizeof(Geo::AnsiAllocator), 16);
+    if (allocatorMemory == nullptr)
+        return;
+    s_KitAllocator = new (allocatorMemory) Geo::AnsiAllocator();
+    Geo::SetAllocator(s_KitAllocator);
+    void* memory = VELTO_MALLOC_ALIGNED(kMemGI, sizeof(EnlightenRuntimeManager), alignof(EnlightenRuntimeManager));
+    if (memory == nullptr)
+    {
+        Geo::SetAllocator(nullptr);
+        s_KitAllocator->~AnsiAllocator();
+        VELTO_FREE(kMemGI, s_KitAllocator);
+        s_KitAllocator = nullptr;
+        return;
+    }
+    s_Runtime = new (memory) EnlightenRuntimeManager();
+    ModuleRegistry::SetEnlighten(s_Runtime);
+    if (!s_FormatCallbackRegistered)
+    {
+        s_FormatCallbackRegistered = true;
+        GetEngineCallbacks().GfxDeviceCreated.Register(&UpdateGIOutputTextureFormat);
+    }
+    SetPlayerLoopSlot(kEnlightenUpdateSlot, &EnlightenRuntimeUpdate);
+    SetRealtimeGIReadyQuery(&RunningRuntimeIsGIReady);
+}
+
+void UninstallEnlightenModule()
+{
+    if (s_Runtime == nullptr)
+        return;
+    SetPlayerLoopSlot(kEnlightenUpdateSlot, nullptr);
+    SetRealtimeGIReadyQuery(nullptr);
+    if (ModuleRegistry::Enlighten() == s_Runtime)
+        ModuleRegistry::SetEnlighten(nullptr);
+    EnlightenRuntimeManager* runtime = s_Runtime;
+    s_Runtime = nullptr;
+    runtime->~EnlightenRuntimeManager();
+    VELTO_FREE(kMemGI, runtime);
+    Geo::SetAllocator(nullptr);
+    if (s_KitAllocator != nullptr)
+    {
+        s_KitAllocator->~AnsiAllocator();
+        VELTO_FREE(kMemGI, s_KitAllocator);
+        s_KitAllocator = nullptr;
+    }
+    if (s_FormatCallbackRegistered)
+    {
+        s_FormatCallbackRegistered = false;
+        GetEngineCallbacks().GfxDeviceCreated.Unregister(&UpdateGIOutputTextureFormat);
+    }
+}
+
+void RegisterEnlightenModule()
+{
+    static bool s_Registered = false;
+    if (s_Registered)
+        return;
+    s_Registered = true;
+    ModuleLifecycleCallbacks* block = ModuleLifecycleCallbacksInstance();
+    block->lists[0].Register(&EnlightenModuleLoad);
+    block->lists[1].Register(&EnlightenModuleNothing);
+    block->lists[2].Register(&EnlightenModuleUnload);
 }

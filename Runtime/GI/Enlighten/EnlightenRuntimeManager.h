@@ -7,9 +7,11 @@
 // maps kept in step. Systems are keyed by their radiosity hash; the kit
 // names them by the GUID at the start of their system core.
 //
-// Not here yet: the per-frame update (albedo, lights, environment, uploads),
-// the scene-mapping refresh and the publishing of light maps and probes; this
-// object is not yet the module registry's GI interface.
+// It is the module registry's GI interface while the module runs (installed
+// by InstallEnlightenModule, which also puts Update in its player-loop slot).
+// The update manager, and with it the kit's threads, exists only once a scene
+// mapping asked for a GI system or probe set: a game without real-time GI
+// pays one test a frame.
 //
 // Main thread only; the kit's worker executes the queued commands later.
 #include <cstdint>
@@ -19,12 +21,15 @@
 #include "Platform/enlighten/EnlightenUpdateManager.h"
 #include "Runtime/GI/Enlighten/RadiosityData.h"
 #include "Runtime/GI/Enlighten/SortedHashSet.h"
+#include "Runtime/Mono/IEnlighten.h"
 #include "Runtime/core/Containers/DynamicArray.h"
 #include "Runtime/lighting/LightProbes.h"
 #include "Runtime/math/SphericalHarmonicsL2.h"
 
 class AtlasedSystem;
 class EnlightenSceneMapping;
+class Light;
+class SharedLightData;
 class HLRTManager;
 class Texture2D;
 struct AtlasTextureSet;
@@ -61,6 +66,37 @@ struct HashSetDifference
 };
 size_t ComputeSetDifference(const SortedHashMap& registered, const SortedHashSet& wanted, HashSetDifference& result);
 
+// The player-loop slot of the per-frame update: after the late-update
+// phases, before the queued plug-in messages and rendering.
+constexpr int kEnlightenUpdateSlot = 82;
+// The largest emission value the kit's emissive buffers hold.
+constexpr float kGIEmissiveFixedPointMaximum = 97.0f;
+
+// A light as given to the kit: its key hashes everything about it that GI
+// sees, so any such change is one removal and one addition.
+struct GILightEntry
+{
+    Hash128 key;
+    int32_t instanceID = 0;
+};
+
+// The inner angle of a spot light's cone, in radians, for its outer angle in
+// degrees: 2·atan(0.71875·tan(angle / 2)).
+float GetSpotInnerAngle(float spotAngleDegrees);
+// The light's colour for the kit, bounce intensity applied: the final linear
+// colour with linear intensities, else intensity × colour through the sRGB
+// curve (above 1 it is c^2.2), alpha unconverted.
+ColorRGBAf GetGILightColour(const SharedLightData& light);
+// The falloff table shared by point and spot lights.
+void BuildGIFalloffTable(float table[Enlighten::kFalloffTableSize]);
+
+// The albedo and emission render of one system's renderers into its albedo
+// texture size (RGBA32, w × h); installed by the meta pass. Without one, a
+// system's albedo cannot be rendered and it is not sent to the kit.
+using GISystemAlbedoRenderer = bool (*)(const Enlighten::GeoId& systemGuid, bool emission, int32_t width,
+                                        int32_t height, uint8_t* output);
+void SetGISystemAlbedoRenderer(GISystemAlbedoRenderer renderer);
+
 struct ProbeSetEntry
 {
     Enlighten::BaseProbeSet* probeSet = nullptr;
@@ -78,13 +114,39 @@ int32_t CurrentGIOutputFormat();
 // The scene's light-map mode (combined directional without a scene).
 int32_t CurrentGILightmapsMode();
 
-class EnlightenRuntimeManager
+class EnlightenRuntimeManager final : public IEnlighten
 {
 public:
     static constexpr int32_t kProbeOutputBytes = 108;
 
     EnlightenRuntimeManager();
     ~EnlightenRuntimeManager();
+
+    // The module's interface.
+    bool SetRendererEmission(Renderer* renderer, const ColorRGBAf& colour) override;
+    bool MarkRendererAlbedoDirty(int32_t rendererInstanceID) override;
+    void LoadSceneGIData(const VeltoScene& scene) override;
+    void UpdateFromSceneMapping(const core::string& folder) override { UpdateFromSceneMapping(folder, Options()); }
+    void MarkAllSystemsAlbedoDirty() override;
+
+    // Once a frame: albedo, environment and lights where they changed, the
+    // worker properties, albedo updates, one kit update, the uploads of
+    // finished atlases and the release of unused atlas sets.
+    void Update();
+    // Every system's input lighting converged and its atlas textures hold
+    // uploaded output (the directionality texture only in directional mode).
+    bool IsGIReady() const;
+    // Options for the update manager the next refresh creates (tests).
+    void SetUpdateManagerOptions(const Enlighten::UpdateManagerOptions& options)
+    {
+        m_Options = options;
+        m_HasOptions = true;
+    }
+    uint32_t GetAlbedoUpdateCount() const { return m_AlbedoUpdateCount; }
+    uint32_t GetOutputTextureUpdateCount() const { return m_OutputTextureUpdateCount; }
+    uint64_t GetUpdateCount() const { return m_UpdateCount; }
+    const std::vector<GILightEntry>& GetLightSet() const { return m_LightSet; }
+    const float* GetFalloffTable() const { return m_FalloffTable; }
     EnlightenRuntimeManager(const EnlightenRuntimeManager&) = delete;
     EnlightenRuntimeManager& operator=(const EnlightenRuntimeManager&) = delete;
 
@@ -123,13 +185,10 @@ public:
     // (an empty folder loads nothing new), registers it with the kit, commits
     // and unloads what is no longer wanted, hands the probe output to the
     // scene's light probes and publishes the atlas textures.
-    void UpdateFromSceneMapping(const core::string& folder, const Enlighten::UpdateManagerOptions* options = nullptr);
+    void UpdateFromSceneMapping(const core::string& folder, const Enlighten::UpdateManagerOptions* options);
     // One texture triple per atlas of the mapping into the light-map
     // settings; a missing irradiance texture warns and reads as black.
     void PublishOutputTextures();
-    // The renderer's system is rendered again; false when it has none.
-    bool MarkRendererAlbedoDirty(int32_t rendererInstanceID);
-    void MarkAllSystemsAlbedoDirty();
     // Unregisters and unloads everything, lets the kit apply the removals,
     // and frees every atlas texture set with its textures.
     void ClearAll();
@@ -151,7 +210,20 @@ public:
     int32_t GetOutputFormat() const { return m_OutputFormat; }
 
 private:
+    const Enlighten::UpdateManagerOptions* Options() const { return m_HasOptions ? &m_Options : nullptr; }
     void AddPendingAlbedoRender(const Enlighten::GeoId& guid);
+    void AddPendingAlbedoUpload(const Enlighten::GeoId& guid);
+    RadiosityData* FindSystemData(const Enlighten::GeoId& guid);
+    void RenderPendingAlbedo(bool renderEmission);
+    bool RenderSystemAlbedo(const Enlighten::GeoId& guid, bool renderEmission);
+    bool IssueAlbedoUpdate(const Enlighten::GeoId& guid);
+    void UpdateEnvironment();
+    void UpdateLights();
+    bool ConvertLight(const GILightEntry& entry, const SharedLightData& light);
+    void ApplyWorkerProperties(bool force);
+    // Uploads the atlas textures the kit filled and notes probe output
+    // changes; true when either happened.
+    bool UploadOutputs(bool& probesChanged);
     void AddRemoveSystems(const HashSetDifference& difference);
     void AddRemoveProbeSets(const HashSetDifference& difference, const ProbeSetMap& probeSets);
     bool AddProbeSet(const Hash128& hash, ProbeSetData& data, const ProbeSetMap& probeSets);
@@ -175,4 +247,29 @@ private:
     int32_t m_ProcessorCount = 1;
     int32_t m_OutputFormat = 22;
     int32_t m_LightmapsMode = 0;
+    uint32_t m_AlbedoUpdateCount = 0;
+    uint32_t m_OutputTextureUpdateCount = 0;
+    uint64_t m_UpdateCount = 0;
+    std::vector<GILightEntry> m_LightSet;
+    Hash128 m_LightSetHash;
+    int32_t m_EnvironmentResolution = 8;
+    float* m_EnvironmentBuffer = nullptr;
+    int32_t m_EnvironmentBufferSize = 0;
+    float* m_FalloffTable = nullptr;
+    Enlighten::UpdateManagerOptions m_Options;
+    bool m_HasOptions = false;
 };
+
+// The running module's manager; null before start-up and after shutdown.
+EnlightenRuntimeManager* GetEnlightenRuntime();
+// Module start: the kit allocator, the manager as the registry's GI
+// interface, the output-format callback and the per-frame update in its
+// player-loop slot. Shutdown undoes all of it. Both are idempotent.
+void InstallEnlightenModule();
+void UninstallEnlightenModule();
+// Puts start and shutdown on the module lifecycle lists (once).
+void RegisterEnlightenModule();
+// The player-loop function: the running manager's Update.
+void EnlightenRuntimeUpdate();
+// The output format textures get: 22 where the device samples RGB9e5.
+int32_t GetGIOutputTextureFormat();

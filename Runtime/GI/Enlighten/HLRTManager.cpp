@@ -194,6 +194,7 @@ void AtlasedSystem::OnUpdate()
     if (space == nullptr || !space->HasNewOutput())
         return;
     space->CommitOutput();
+    m_Committed = true;
     if (atlas == nullptr)
         return;
     for (int32_t i = 0; i < 2; ++i)

@@ -33,8 +33,13 @@ public:
     // A newly finished output is committed and marks the atlas textures of
     // both outputs for upload, valid where the solution space holds them.
     void OnUpdate() override;
+    // A solve's output was committed at least once.
+    bool HasCommittedOutput() const { return m_Committed; }
 
     AtlasTextureSet* atlas = nullptr;
+
+private:
+    bool m_Committed = false;
 };
 
 // The update manager with the engine's systems. It owns its thread group

@@ -12,6 +12,7 @@
 #include "Runtime/GI/GIInputs.h"
 #include "Runtime/GI/LightmapSettings.h"
 #include "Runtime/GI/Tests/GIFileTestSupport.h"
+#include "Runtime/GI/Tests/GIRuntimeTestSupport.h"
 #include "Runtime/GI/Tests/GITestDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
@@ -21,44 +22,11 @@
 
 namespace
 {
-constexpr int32_t kAtlasSize = 8;
-
-// The recording kit (immediate mode) over a scene mapping of two systems in
-// one 8 × 8 atlas, at x 0 and x 4, with their data in a memory folder.
-class GIRegistrationTest : public GIFileTest
+// The recording kit over the two-system fixture; systems registered straight
+// from the data store.
+class GIRegistrationTest : public GIRuntimeTest
 {
 protected:
-    void SetUp() override
-    {
-        GIFileTest::SetUp();
-        EnsureObjectModelForTests();
-        m_Graphics.Install();
-        m_Settings = NewTestObject<LightmapSettings>();
-        SetManagerInTable(kLightmapSettingsSlot, m_Settings);
-        EnlightenSceneMapping& mapping = m_Settings->GetEnlightenSceneMapping();
-        for (int32_t s = 0; s < 2; ++s)
-        {
-            EnlightenSystemInformation system;
-            system.atlasIndex = 0;
-            system.atlasOffsetX = s * 4;
-            system.inputSystemHash = kInput[s];
-            system.radiositySystemHash = kRadiosity[s];
-            mapping.m_Systems.PushBack(system);
-            ASSERT_TRUE(WriteGIFixtureSystem(kFolder, kRadiosity[s], kInput[s]));
-        }
-        EnlightenSystemAtlasInformation atlas;
-        atlas.atlasSize = kAtlasSize;
-        atlas.atlasHash = HashOf(0xA71A5);
-        mapping.m_SystemAtlases.PushBack(atlas);
-    }
-    void TearDown() override
-    {
-        m_Runtime.reset();
-        SetManagerInTable(kLightmapSettingsSlot, nullptr);
-        DestroyObject(m_Settings);
-        m_Graphics.Remove();
-        GIFileTest::TearDown();
-    }
     void LoadAndRegister(std::initializer_list<Hash128> systems)
     {
         SortedHashSet wanted;
@@ -68,17 +36,9 @@ protected:
         m_Runtime->GetDataStore().CommitLoadedData();
         m_Runtime->RegisterLoadedData(ProbeSetMap(), &kRecording);
     }
-    std::vector<std::string> Recording() const { return m_Runtime->GetUpdateManager()->GetRecording(); }
-    AtlasTextureSet& Atlas() const { return *m_Runtime->GetAtlasTextureSets().begin()->second; }
-
-    const core::string kFolder = "gi:/scene";
-    const Hash128 kRadiosity[2] = {HashOf(0x11), HashOf(0x22)};
-    const Hash128 kInput[2] = {HashOf(0x1111), HashOf(0x2222)};
-    const Enlighten::UpdateManagerOptions kRecording{true, true};
-    GITestDevice m_Graphics;
-    LightmapSettings* m_Settings = nullptr;
-    std::unique_ptr<EnlightenRuntimeManager> m_Runtime = std::make_unique<EnlightenRuntimeManager>();
 };
+
+constexpr int32_t kAtlasSize = GIRuntimeTest::kAtlasSize;
 
 std::string GuidText(const Hash128& hash)
 {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Mono/IEnlighten.h"
+#include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/graphics/RenderTexture.h"
 #include "Runtime/objects/ManagerTable.h"
@@ -250,6 +252,45 @@ TEST_F(ReflectionProbeManagerTest, TimeSlicedFaceByFaceRefreshTakesEightFrames)
     EXPECT_NE(m_Probe.realtimeTexture, 0);
     EXPECT_EQ(m_Renderer.depthSeen, 1) << "faces render inside the probe render depth";
     EXPECT_EQ(GetReflectionProbeRenderDepth(), 0);
+}
+
+namespace
+{
+class IdleGIModule final : public IEnlighten
+{
+public:
+    bool SetRendererEmission(Renderer*, const ColorRGBAf&) override { return false; }
+    bool MarkRendererAlbedoDirty(int32_t) override { return false; }
+    void LoadSceneGIData(const VeltoScene&) override {}
+    void UpdateFromSceneMapping(const core::string&) override {}
+    void MarkAllSystemsAlbedoDirty() override {}
+};
+bool s_GIConverged = false;
+bool GIConverged()
+{
+    return s_GIConverged;
+}
+} // namespace
+
+// With a GI module running, a probe of refresh mode 0 waits until the
+// module says its systems converged.
+TEST_F(ReflectionProbeManagerTest, ProbesOfRefreshModeZeroWaitForTheGIModule)
+{
+    IdleGIModule gi;
+    ModuleRegistry::SetEnlighten(&gi);
+    m_Manager->RegisterProbe(m_Probe);
+    m_Manager->RequestRender(m_Probe, kProbeTimeSlicingNone, 0, false);
+    s_GIConverged = false;
+    m_Manager->ProcessJobs();
+    EXPECT_TRUE(m_Renderer.calls.empty()) << "no query: never ready";
+    SetRealtimeGIReadyQuery(&GIConverged);
+    m_Manager->ProcessJobs();
+    EXPECT_TRUE(m_Renderer.calls.empty());
+    s_GIConverged = true;
+    m_Manager->ProcessJobs();
+    EXPECT_FALSE(m_Renderer.calls.empty());
+    SetRealtimeGIReadyQuery(nullptr);
+    ModuleRegistry::SetEnlighten(nullptr);
 }
 
 TEST_F(ReflectionProbeManagerTest, WithRealtimeProbesOffQueuedJobsStay)

@@ -1,0 +1,309 @@
+// The GI runtime as a module and its per-frame update, over the recording
+// kit in immediate mode: one fixture system in an 8 × 8 atlas, the scene's
+// light-map and render settings, and lights on game objects of their own.
+#include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "Runtime/GI/Enlighten/HLRTManager.h"
+#include "Runtime/GI/Enlighten/VeltoGPUTexture.h"
+#include "Runtime/GI/GIDataWriter.h"
+#include "Runtime/GI/GIInputs.h"
+#include "Runtime/GI/LightmapSettings.h"
+#include "Runtime/GI/Tests/GIRuntimeTestSupport.h"
+#include "Runtime/GI/Tests/GITestDevice.h"
+#include "Runtime/Mono/ModuleRegistry.h"
+#include "Runtime/Mono/PlayerLoop.h"
+#include "Runtime/Mono/RuntimeSceneManager.h"
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/graphics/BuiltinTextureSet.h"
+#include "Runtime/lighting/Light.h"
+#include "Runtime/lighting/ReflectionProbeManager.h"
+#include "Runtime/lighting/RenderSettings.h"
+#include "Runtime/lighting/SharedLightData.h"
+#include "Runtime/objects/ManagerTable.h"
+#include "Runtime/objects/Tests/GameObjectTestSupport.h"
+#include "Runtime/transform/Tests/TransformTestSupport.h"
+
+namespace
+{
+constexpr float kPi = 3.14159265358979f;
+
+// The two-system fixture with the scene's render settings and lights on
+// game objects of their own; the runtime builds its kit in recording mode.
+class GIUpdateTest : public GIRuntimeTest
+{
+protected:
+    void SetUp() override
+    {
+        GIRuntimeTest::SetUp();
+        EnsureTransformTestEnvironment();
+        m_RenderSettings = NewTestObject<RenderSettings>();
+        SetManagerInTable(kRenderSettingsSlot, m_RenderSettings);
+        m_Runtime->SetUpdateManagerOptions(kRecording);
+    }
+    void TearDown() override
+    {
+        SetGISystemAlbedoRenderer(nullptr);
+        m_Runtime.reset();
+        for (GameObject* gameObject : m_Objects)
+            DestroyTransformObject(gameObject);
+        SetManagerInTable(kRenderSettingsSlot, nullptr);
+        DestroyObject(m_RenderSettings);
+        GIRuntimeTest::TearDown();
+    }
+    Light& AddLight(int32_t type, float bounce = 1.0f)
+    {
+        GameObject* gameObject = NewTransformObject("light");
+        m_Objects.push_back(gameObject);
+        auto* light = NewTestObject<Light>();
+        light->EditData().type = type;
+        light->EditData().bounceIntensity = bounce;
+        gameObject->AddComponentInternal(light);
+        light->OnLoaded(0);
+        return *light;
+    }
+    // The kit calls of one update.
+    std::vector<std::string> UpdateOnce()
+    {
+        const size_t before = Recording().size();
+        m_Runtime->Update();
+        const std::vector<std::string> all = Recording();
+        return std::vector<std::string>(all.begin() + long(before), all.end());
+    }
+    static size_t CountStarting(const std::vector<std::string>& lines, const std::string& prefix)
+    {
+        return size_t(std::count_if(lines.begin(), lines.end(),
+                                    [&](const std::string& line) { return line.rfind(prefix, 0) == 0; }));
+    }
+
+    RenderSettings* m_RenderSettings = nullptr;
+    std::vector<GameObject*> m_Objects;
+};
+
+// The albedo render the tests install: every texel one grey, and a hook
+// that runs inside it.
+uint8_t s_AlbedoGrey = 0;
+std::function<void(const Enlighten::GeoId&)> s_InsideRender;
+bool GreyAlbedo(const Enlighten::GeoId& guid, bool, int32_t width, int32_t height, uint8_t* output)
+{
+    std::fill(output, output + size_t(width) * size_t(height) * 4, s_AlbedoGrey);
+    if (s_InsideRender)
+        s_InsideRender(guid);
+    return true;
+}
+
+Enlighten::GeoId GuidOf(const Hash128& hash)
+{
+    Enlighten::GeoId guid;
+    std::memcpy(guid.bytes, &hash, 16);
+    return guid;
+}
+} // namespace
+
+TEST(GILightConversion, ColoursAnglesAndFalloff)
+{
+    // Gamma intensities: intensity × channel through the sRGB curve, so a
+    // channel of exactly 1 stays 1 and 2 becomes 2^2.2; alpha is scaled only.
+    SharedLightData light(kMemDefault);
+    light.color = ColorRGBAf(1.0f, 2.0f, 0.02f, 0.5f);
+    light.intensity = 1.0f;
+    light.bounceIntensity = 1.0f;
+    const ColorRGBAf gamma = GetGILightColour(light);
+    EXPECT_FLOAT_EQ(gamma.r, 1.0f);
+    EXPECT_FLOAT_EQ(gamma.g, std::pow(2.0f, 2.2f));
+    EXPECT_FLOAT_EQ(gamma.b, 0.02f / 12.92f);
+    EXPECT_FLOAT_EQ(gamma.a, 0.5f);
+    light.bounceIntensity = 2.0f;
+    EXPECT_FLOAT_EQ(GetGILightColour(light).r, std::pow(2.0f, 2.2f));
+    EXPECT_FLOAT_EQ(GetSpotInnerAngle(60.0f), 2.0f * std::atan(0.71875f * std::tan(kPi / 6.0f)));
+
+    float table[Enlighten::kFalloffTableSize];
+    BuildGIFalloffTable(table);
+    EXPECT_EQ(table[0], 0.0f);
+    EXPECT_EQ(table[1], 0.0f);
+    EXPECT_FLOAT_EQ(table[2], LightAttenuationCurve(0.68138516f * 0.68138516f));
+    EXPECT_FLOAT_EQ(table[8], LightAttenuationCurve(0.25f * 0.25f));
+    EXPECT_FLOAT_EQ(table[14], LightAttenuationCurve(0.07142857f * 0.07142857f));
+    EXPECT_EQ(table[15], 1.0f);
+}
+
+TEST_F(GIUpdateTest, LightsAreSentWhenTheirGIStateChangesAndOnlyThen)
+{
+    m_Runtime->UpdateFromSceneMapping(kFolder);
+    Light& spot = AddLight(kLightSpot);
+    spot.EditData().spotAngle = 60.0f;
+    AddLight(kLightDirectional);
+    Light& unbounced = AddLight(kLightPoint, 0.0f);
+
+    std::vector<std::string> calls = UpdateOnce();
+    EXPECT_EQ(CountStarting(calls, "UpdateLight "), 2u);
+    EXPECT_EQ(CountStarting(calls, "RemoveLight "), 0u);
+    std::vector<Enlighten::LightRecord> lights = m_Runtime->GetUpdateManager()->GetLights();
+    ASSERT_EQ(lights.size(), 2u);
+    const auto spotRecord =
+        std::find_if(lights.begin(), lights.end(),
+                     [](const Enlighten::LightRecord& l) { return l.kind == Enlighten::kLightKindSpot; });
+    ASSERT_NE(spotRecord, lights.end());
+    EXPECT_FLOAT_EQ(spotRecord->outerAngle, kPi / 3.0f);
+    EXPECT_FLOAT_EQ(spotRecord->innerAngle, 2.0f * std::atan(0.71875f * std::tan(kPi / 6.0f)));
+    EXPECT_EQ(spotRecord->falloff, m_Runtime->GetFalloffTable());
+    // The light set holds the unbounced light too, so it is not sent again
+    // every frame.
+    EXPECT_EQ(m_Runtime->GetLightSet().size(), 3u);
+
+    calls = UpdateOnce();
+    EXPECT_EQ(CountStarting(calls, "UpdateLight "), 0u);
+    EXPECT_EQ(CountStarting(calls, "RemoveLight "), 0u);
+
+    // Bounce on: its old key goes and the light is sent under the new one.
+    unbounced.EditData().bounceIntensity = 1.0f;
+    calls = UpdateOnce();
+    EXPECT_EQ(CountStarting(calls, "RemoveLight "), 1u);
+    EXPECT_EQ(CountStarting(calls, "UpdateLight 1 "), 1u);
+    EXPECT_EQ(m_Runtime->GetUpdateManager()->GetLights().size(), 3u);
+
+    // An area light never reaches the kit.
+    AddLight(kLightArea);
+    calls = UpdateOnce();
+    EXPECT_EQ(CountStarting(calls, "UpdateLight "), 0u);
+}
+
+TEST_F(GIUpdateTest, RealtimeLightmapsOffStopsAllWorkUntilEnabledAgain)
+{
+    m_Runtime->UpdateFromSceneMapping(kFolder);
+    std::vector<std::string> calls = UpdateOnce();
+    // The refresh asked for the environment again; it goes once.
+    EXPECT_EQ(CountStarting(calls, "UpdateEnvironment ") + CountStarting(calls, "ClearEnvironment "), 1u);
+    EXPECT_EQ(CountStarting(UpdateOnce(), "UpdateEnvironment "), 0u);
+    EXPECT_EQ(m_Runtime->GetUpdateCount(), 2u);
+    // The new atlas textures went up in the first frame, the first solve's
+    // output in the second.
+    EXPECT_EQ(m_Runtime->GetOutputTextureUpdateCount(), 2u);
+
+    // A solve leaves the atlas waiting for upload; with real-time light maps
+    // off nothing happens, not even the upload.
+    m_Runtime->GetUpdateManager()->Update();
+    ASSERT_TRUE(Atlas().uploadPending[0]);
+    m_Settings->GetGISettings().m_EnableRealtimeLightmaps = false;
+    EXPECT_TRUE(UpdateOnce().empty());
+    EXPECT_TRUE(Atlas().uploadPending[0]);
+    EXPECT_EQ(m_Runtime->GetUpdateCount(), 2u);
+
+    m_Settings->GetGISettings().m_EnableRealtimeLightmaps = true;
+    UpdateOnce();
+    EXPECT_FALSE(Atlas().uploadPending[0]);
+    EXPECT_EQ(m_Runtime->GetOutputTextureUpdateCount(), 3u);
+}
+
+TEST_F(GIUpdateTest, AlbedoIsRenderedAndIssuedAndAnIssueForUnloadedDataIsReported)
+{
+    m_Runtime->UpdateFromSceneMapping(kFolder);
+    ASSERT_EQ(m_Runtime->GetPendingAlbedoRender().size(), 2u);
+    // Without a renderer no albedo can be made: nothing goes to the kit.
+    UpdateOnce();
+    EXPECT_TRUE(m_Runtime->GetPendingAlbedoRender().empty());
+    EXPECT_EQ(m_Runtime->GetAlbedoUpdateCount(), 0u);
+
+    SetGISystemAlbedoRenderer(&GreyAlbedo);
+    s_AlbedoGrey = 51;
+    m_Runtime->MarkAllSystemsAlbedoDirty();
+    UpdateOnce();
+    EXPECT_EQ(m_Runtime->GetAlbedoUpdateCount(), 1u);
+    RadiosityData* data = m_Runtime->GetDataStore().FindRadiosityData(kRadiosity[0]);
+    ASSERT_NE(data, nullptr);
+    const float* albedo = Enlighten::GetBufferValues(data->albedoBuffer);
+    EXPECT_FLOAT_EQ(albedo[0], 0.2f);
+
+    // While the second system renders the scene drops the first one's
+    // data: the render of the second finds its data gone after the call,
+    // and the first's issue fails with its message.
+    m_Runtime->MarkAllSystemsAlbedoDirty();
+    const Enlighten::GeoId second = GuidOf(kInput[1]);
+    s_InsideRender = [&](const Enlighten::GeoId& guid)
+    {
+        if (!(guid == second))
+            return;
+        s_InsideRender = nullptr;
+        m_Settings->GetEnlightenSceneMapping().Clear();
+        m_Runtime->UpdateFromSceneMapping(core::string());
+    };
+    ScopedLogCapture log;
+    UpdateOnce();
+    s_InsideRender = nullptr;
+    EXPECT_EQ(log.Count("Failed to issue albedo update."), 1u);
+    EXPECT_EQ(m_Runtime->GetAlbedoUpdateCount(), 2u);
+    EXPECT_TRUE(m_Runtime->GetPendingAlbedoUpload().empty());
+}
+
+TEST_F(GIUpdateTest, AnEmptyMappingStartsNoKitAndLogsNothing)
+{
+    m_Settings->GetEnlightenSceneMapping().Clear();
+    ScopedLogCapture log;
+    m_Runtime->UpdateFromSceneMapping(kFolder);
+    m_Runtime->Update();
+    EXPECT_EQ(m_Runtime->GetUpdateManager(), nullptr);
+    EXPECT_EQ(m_Runtime->GetUpdateCount(), 0u);
+    EXPECT_EQ(m_Settings->GetSharedData().GetDynamicLightmapTextureCount(), 0);
+    EXPECT_TRUE(log.Errors().empty());
+    EXPECT_TRUE(log.Warnings().empty());
+    EXPECT_TRUE(m_Runtime->IsGIReady());
+    EXPECT_FALSE(m_Runtime->SetRendererEmission(nullptr, ColorRGBAf(1, 0, 0, 1)));
+    EXPECT_FALSE(m_Runtime->MarkRendererAlbedoDirty(0));
+}
+
+TEST_F(GIUpdateTest, GIIsReadyOnceEverySystemsOutputIsUploaded)
+{
+    m_Runtime->UpdateFromSceneMapping(kFolder);
+    EXPECT_FALSE(m_Runtime->IsGIReady());
+    // The first update queues the solve, the second commits and uploads it.
+    UpdateOnce();
+    UpdateOnce();
+    EXPECT_TRUE(m_Runtime->IsGIReady());
+}
+
+TEST_F(GIUpdateTest, TheModuleIsTheRegistrysGIInterfaceWithItsSlotWhileItRuns)
+{
+    ASSERT_EQ(ModuleRegistry::Enlighten(), nullptr);
+    InstallEnlightenModule();
+    EnlightenRuntimeManager* runtime = GetEnlightenRuntime();
+    ASSERT_NE(runtime, nullptr);
+    EXPECT_EQ(ModuleRegistry::Enlighten(), runtime);
+    EXPECT_EQ(GetPlayerLoopSlot(kEnlightenUpdateSlot), &EnlightenRuntimeUpdate);
+    // Reflection probes ask it whether GI converged: not while the scene's
+    // systems have no solved output yet.
+    ASSERT_NE(GetRealtimeGIReadyQuery(), nullptr);
+    runtime->SetUpdateManagerOptions(kRecording);
+    ModuleRegistry::Enlighten()->UpdateFromSceneMapping(kFolder);
+    EXPECT_EQ(runtime->GetRegisteredSystems().Size(), 2u);
+    EXPECT_FALSE(GetRealtimeGIReadyQuery()());
+    PlayerLoopSlotTable[kEnlightenUpdateSlot]();
+    PlayerLoopSlotTable[kEnlightenUpdateSlot]();
+    EXPECT_EQ(runtime->GetUpdateCount(), 2u);
+    EXPECT_TRUE(GetRealtimeGIReadyQuery()());
+
+    UninstallEnlightenModule();
+    EXPECT_EQ(GetEnlightenRuntime(), nullptr);
+    EXPECT_EQ(ModuleRegistry::Enlighten(), nullptr);
+    EXPECT_EQ(GetPlayerLoopSlot(kEnlightenUpdateSlot), nullptr);
+    EXPECT_EQ(GetRealtimeGIReadyQuery(), nullptr);
+    UninstallEnlightenModule();
+}
+
+TEST_F(GIUpdateTest, AScenesGIDataIsReadFromTheGIFolderBesideIt)
+{
+    // A scene outside the build list: its own path names the folder.
+    for (int32_t s = 0; s < 2; ++s)
+        ASSERT_TRUE(WriteGIFixtureSystem("gi:/Assets/GI/Level1", kRadiosity[s], kInput[s]));
+    auto* scene = new VeltoScene(kMemSceneManager, "gi:/Assets/Level1.x", "", -1);
+    ScopedLogCapture log;
+    m_Runtime->LoadSceneGIData(*scene);
+    scene->UnrefAndDelete();
+    EXPECT_TRUE(log.Errors().empty());
+    EXPECT_EQ(m_Runtime->GetRegisteredSystems().Size(), 2u);
+}
