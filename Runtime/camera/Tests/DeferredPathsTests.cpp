@@ -82,7 +82,7 @@ protected:
     }
 
     static std::vector<std::string> Names(const dynamic_array<RenderObjectRecord>& list,
-                                          const std::vector<std::string>& names)
+                                          const std::deque<std::string>& names)
     {
         std::vector<std::string> out;
         for (const RenderObjectRecord& r : list)

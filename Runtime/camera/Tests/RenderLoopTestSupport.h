@@ -3,6 +3,7 @@
 // the test shaders' programs (every program reads vertex channels 0 and 2),
 // shaders of given light-mode passes, materials, and a node queue whose nodes
 // log their draws ("name/submesh") instead of drawing.
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -48,7 +49,6 @@ protected:
         CreateGlobalPassApplyContext();
         Shader::ClearPendingFixups();
         RenderLoopDrawLog().clear();
-        m_Names.reserve(256);
     }
     void TearDown() override
     {
@@ -162,7 +162,8 @@ protected:
 
     ShaderTestDevice m_ShaderDevice;
     RenderNodeQueue m_Queue{kMemTempJobAlloc};
-    std::vector<std::string> m_Names;
+    // A deque: nodes point at their names, which must not move as more come.
+    std::deque<std::string> m_Names;
     std::vector<Object*> m_Assets;
     RenderLoopContext* m_Context = nullptr;
 };
