@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Benchmarks/BenchRenderNodes.h"
 #include "Benchmarks/BenchmarkMain.h"
 #include "Runtime/camera/ForwardRenderLoop.h"
 #include "Runtime/camera/RenderNodeQueue.h"
@@ -65,22 +66,7 @@ ForwardBenchWorld& World()
         for (int m = 0; m < 4; ++m)
             s_World->materials.push_back(Material::CreateWithShader(shader, 0));
     }
-    std::mt19937 random(7);
-    for (int i = 0; i < kForwardBenchNodes; ++i)
-    {
-        RenderNodeQueue& queue = s_World->queue;
-        RenderNode& node = queue.GetNode(queue.AddNode());
-        const Vector3f position(static_cast<float>(i % 20), static_cast<float>(i / 20 % 10), 5.0f + (i % 50));
-        node.worldMatrix.MakeIdentity();
-        node.worldBounds = AABB(position, Vector3f(0.5f, 0.5f, 0.5f));
-        node.materialCount = 1;
-        node.materials =
-            static_cast<RenderNodeMaterial*>(queue.MainThreadBuffer().Allocate(sizeof(RenderNodeMaterial)));
-        node.materials[0].shared = s_World->materials[random() % s_World->materials.size()]->AcquireSharedData();
-        node.materials[0].customRenderQueue = -1;
-        node.customRender = &ForwardBenchDraw;
-        node.batchingKey[0] = 3;
-    }
+    AddBenchGridNodes(s_World->queue, kForwardBenchNodes, s_World->materials, &ForwardBenchDraw);
     s_World->context = new RenderLoopContext();
     s_World->context->nodes = &s_World->queue;
     s_World->context->worldToCamera.MakeIdentity();

@@ -28,27 +28,6 @@ const TestClassRegistration s_GIGpuClasses(
         RenderTexture::RegisterClass();
     });
 
-std::string GISolidGlsl(const std::array<float, 3>& colour)
-{
-    return "#ifdef VERTEX\n"
-           "in vec4 _glesVertex;\n"
-           "uniform highp mat4 velto_ObjectToWorld;\n"
-           "uniform highp mat4 velto_MatrixVP;\n"
-           "void main() { gl_Position = velto_MatrixVP * (velto_ObjectToWorld * vec4(_glesVertex.xyz, 1.0)); }\n"
-           "#endif\n"
-           "#ifdef FRAGMENT\n"
-           "precision mediump float;\n"
-           "out vec4 fragColour;\n"
-           "void main() { fragColour = vec4(" +
-           std::to_string(colour[0]) + ", " + std::to_string(colour[1]) + ", " + std::to_string(colour[2]) +
-           ", 1.0); }\n"
-           "#endif\n";
-}
-
-// Passes in the skybox's order: +z red, −z green, +x blue, −x yellow,
-// +y magenta, −y cyan.
-const std::array<float, 3> kGIPassColours[6] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0}, {1, 0, 1}, {0, 1, 1}};
-
 class GIGpuTest : public GpuSceneFixture
 {
 protected:
@@ -81,7 +60,7 @@ protected:
         ShaderAssetDescription description;
         description.name = "Test/GISky";
         for (int32_t i = 0; i < 6; ++i)
-            AddTestPass(description, GISolidGlsl(kGIPassColours[i]).c_str()).m_State.m_Name =
+            AddTestPass(description, SolidColourGlsl(kSkyPassColours[i]).c_str()).m_State.m_Name =
                 ("FACE" + std::to_string(i)).c_str();
         Material* material = Material::CreateWithShader(ReadTestShader(description, m_Assets), 0);
         m_Assets.insert(m_Assets.begin(), material);
@@ -105,7 +84,7 @@ TEST_F(GIGpuTest, SixSidedSkyFillsEachFaceWithItsDirectionsPass)
     const int32_t passOfFace[6] = {2, 3, 4, 5, 0, 1};
     for (int32_t face = 0; face < 6; ++face)
     {
-        const std::array<float, 3>& colour = kGIPassColours[passOfFace[face]];
+        const std::array<float, 3>& colour = kSkyPassColours[passOfFace[face]];
         for (int32_t t = 0; t < kRes * kRes; ++t)
         {
             const float* texel = cube.data() + (face * kRes * kRes + t) * 4;

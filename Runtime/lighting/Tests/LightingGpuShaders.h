@@ -4,11 +4,36 @@
 // shader-asset writer and read back as the player reads a shader asset.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <string>
 #include <vector>
 
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
 #include "Runtime/shaders/Shader.h"
 #include "Tools/shaderwriter/ShaderAssetWriter.h"
+
+// A pass that draws one solid colour through the object and view matrices.
+inline std::string SolidColourGlsl(const std::array<float, 3>& colour)
+{
+    return "#ifdef VERTEX\n"
+           "in vec4 _glesVertex;\n"
+           "uniform highp mat4 velto_ObjectToWorld;\n"
+           "uniform highp mat4 velto_MatrixVP;\n"
+           "void main() { gl_Position = velto_MatrixVP * (velto_ObjectToWorld * vec4(_glesVertex.xyz, 1.0)); }\n"
+           "#endif\n"
+           "#ifdef FRAGMENT\n"
+           "precision mediump float;\n"
+           "out vec4 fragColour;\n"
+           "void main() { fragColour = vec4(" +
+           std::to_string(colour[0]) + ", " + std::to_string(colour[1]) + ", " + std::to_string(colour[2]) +
+           ", 1.0); }\n"
+           "#endif\n";
+}
+
+// The six sky passes' colours in the skybox's order: +z red, -z green, +x
+// blue, -x yellow, +y magenta, -y cyan.
+inline const std::array<float, 3> kSkyPassColours[6] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1},
+                                                        {1, 1, 0}, {1, 0, 1}, {0, 1, 1}};
 
 // Appends a pass of the GLSL to the description's last subshader (one is
 // made when there is none) and answers it for further state.

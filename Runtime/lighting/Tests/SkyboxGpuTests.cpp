@@ -21,27 +21,7 @@ namespace
 {
 const TestClassRegistration s_SkyboxClasses([] { RenderSettings::RegisterClass(); });
 
-// One solid colour per pass; the positions go through the skybox's world
-// matrix and the camera's view and projection.
-std::string SolidGlsl(const std::array<float, 3>& colour)
-{
-    return "#ifdef VERTEX\n"
-           "in vec4 _glesVertex;\n"
-           "uniform highp mat4 velto_ObjectToWorld;\n"
-           "uniform highp mat4 velto_MatrixVP;\n"
-           "void main() { gl_Position = velto_MatrixVP * (velto_ObjectToWorld * vec4(_glesVertex.xyz, 1.0)); }\n"
-           "#endif\n"
-           "#ifdef FRAGMENT\n"
-           "precision mediump float;\n"
-           "out vec4 fragColour;\n"
-           "void main() { fragColour = vec4(" +
-           std::to_string(colour[0]) + ", " + std::to_string(colour[1]) + ", " + std::to_string(colour[2]) +
-           ", 1.0); }\n"
-           "#endif\n";
-}
-
-// +z red, -z green, +x blue, -x yellow, +y magenta, -y cyan.
-const std::array<float, 3> kFaceColours[6] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0}, {1, 0, 1}, {0, 1, 1}};
+// The read-back texels of the sky passes' colours (kSkyPassColours).
 const std::array<int, 4> kFaceTexels[6] = {{255, 0, 0, 255},   {0, 255, 0, 255},   {0, 0, 255, 255},
                                            {255, 255, 0, 255}, {255, 0, 255, 255}, {0, 255, 255, 255}};
 
@@ -67,7 +47,7 @@ protected:
         ShaderAssetDescription description;
         description.name = "Test/Sky";
         for (int32_t i = 0; i < passCount; ++i)
-            AddTestPass(description, SolidGlsl(kFaceColours[i]).c_str()).m_State.m_Name =
+            AddTestPass(description, SolidColourGlsl(kSkyPassColours[i]).c_str()).m_State.m_Name =
                 ("FACE" + std::to_string(i)).c_str();
         Material* material = Material::CreateWithShader(ReadTestShader(description, m_Assets), 0);
         m_Assets.insert(m_Assets.begin(), material);
