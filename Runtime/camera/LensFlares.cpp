@@ -65,8 +65,11 @@ uint32_t LayerBitOf(const GameObject& gameObject)
 
 uint8_t FlareColorByte(float c)
 {
-    const float clamped = std::clamp(c, 0.0f, 1.0f);
-    return static_cast<uint8_t>(clamped * 255.0f + 0.5f);
+    // A stored colour may hold a NaN, which a clamp passes through: it reads
+    // as 0 rather than as an undefined conversion.
+    if (!(c > 0.0f))
+        return 0;
+    return static_cast<uint8_t>(std::min(c, 1.0f) * 255.0f + 0.5f);
 }
 
 // ---- Visibility jobs ----

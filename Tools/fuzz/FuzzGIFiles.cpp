@@ -5,6 +5,7 @@
 // kind's decoder. Whatever decodes is walked (every chart index, every probe
 // position) and released, so an accepted count must describe bytes the file
 // holds.
+#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -20,6 +21,13 @@ namespace
 {
 volatile uint32_t s_Sink = 0;
 
+// Touches a float the readers made; any bit pattern (a NaN or a value past
+// the integers' range too) is fine, so it goes in by its bits.
+uint32_t FloatBits(float value)
+{
+    return std::bit_cast<uint32_t>(value);
+}
+
 void WalkAndRelease(int32_t kind, void* object)
 {
     if (object == nullptr)
@@ -30,7 +38,7 @@ void WalkAndRelease(int32_t kind, void* object)
     {
         auto* workspace = static_cast<Enlighten::InputWorkspace*>(object);
         for (uint32_t i = 0; i < workspace->pointCount * 3; ++i)
-            s_Sink = s_Sink + uint32_t(workspace->positions[i] + workspace->normals[i]);
+            s_Sink = s_Sink + FloatBits(workspace->positions[i]) + FloatBits(workspace->normals[i]);
         Enlighten::ReleaseInputWorkspace(workspace);
         break;
     }
@@ -82,7 +90,7 @@ void WalkAndRelease(int32_t kind, void* object)
     {
         auto* core = static_cast<Enlighten::RadProbeSetCore*>(object);
         for (uint32_t i = 0; i < core->probeCount; ++i)
-            s_Sink = s_Sink + uint32_t(core->skyVisibility[i]);
+            s_Sink = s_Sink + FloatBits(core->skyVisibility[i]);
         Enlighten::ReleaseRadProbeSetCore(core);
         break;
     }
@@ -90,7 +98,7 @@ void WalkAndRelease(int32_t kind, void* object)
     {
         auto* positions = static_cast<ProbeSetPositions*>(object);
         for (const Vector4f& position : positions->positions)
-            s_Sink = s_Sink + uint32_t(position.x + position.w);
+            s_Sink = s_Sink + FloatBits(position.x) + FloatBits(position.w);
         ProbeSetPositions::Destroy(positions);
         break;
     }
