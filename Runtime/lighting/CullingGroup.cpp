@@ -134,31 +134,22 @@ void CullingGroup::SendStateChanges(const CullingGroupStateChange* events, int32
 
 void CullingGroup::DispatchVisibleChanges()
 {
-    std::vector<CullingGroupStateChange> events;
-    for (int32_t i = 0; i < m_SphereCount; ++i)
-    {
-        const uint8_t state = m_States[static_cast<size_t>(i)];
-        uint8_t& previous = m_PreviousStates[static_cast<size_t>(i)];
-        if ((state & kCullingGroupVisible) == 0 || state == previous)
-            continue;
-        CullingGroupStateChange change;
-        change.index = i;
-        change.previousState = previous;
-        change.currentState = state;
-        events.push_back(change);
-        previous = state;
-    }
-    SendStateChanges(events.data(), static_cast<int32_t>(events.size()));
+    DispatchChanges(true);
 }
 
 void CullingGroup::DispatchRemainingChanges()
+{
+    DispatchChanges(false);
+}
+
+void CullingGroup::DispatchChanges(bool visibleOnly)
 {
     std::vector<CullingGroupStateChange> events;
     for (int32_t i = 0; i < m_SphereCount; ++i)
     {
         const uint8_t state = m_States[static_cast<size_t>(i)];
         uint8_t& previous = m_PreviousStates[static_cast<size_t>(i)];
-        if (state == previous)
+        if ((visibleOnly && (state & kCullingGroupVisible) == 0) || state == previous)
             continue;
         CullingGroupStateChange change;
         change.index = i;

@@ -66,6 +66,9 @@ public:
     void SendStateChanges(const CullingGroupStateChange* events, int32_t count);
 
 private:
+    // The changed spheres (only the visible ones when asked), sent in one call.
+    void DispatchChanges(bool visibleOnly);
+
     friend struct CullingGroupJobs;
     int32_t m_ListIndex = -1;
     int32_t m_TargetCamera = 0;

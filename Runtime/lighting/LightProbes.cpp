@@ -27,11 +27,6 @@ public:
 NullLightmapLightProbes s_NullLightmapLightProbes;
 OwnerServiceSlot<ILightmapLightProbesService> s_LightmapLightProbesSlot("LightmapLightProbes",
                                                                         s_NullLightmapLightProbes);
-
-bool ProbeSetKeyLess(const Hash128& a, const Hash128& b)
-{
-    return a.hash1 != b.hash1 ? a.hash1 < b.hash1 : a.hash2 < b.hash2;
-}
 } // namespace
 
 OwnerServiceSlot<ILightmapLightProbesService>& LightmapLightProbesServiceSlot()
@@ -155,14 +150,14 @@ void BuildProbeSetMap(const LightProbes& probes, ProbeSetMap& map)
     for (const ProbeSetIndex& set : probes.GetProbeSets())
         map.PushBack(ProbeSetMapEntry{set.m_Hash, set});
     std::sort(map.begin(), map.end(),
-              [](const ProbeSetMapEntry& a, const ProbeSetMapEntry& b) { return ProbeSetKeyLess(a.key, b.key); });
+              [](const ProbeSetMapEntry& a, const ProbeSetMapEntry& b) { return Hash128Less(a.key, b.key); });
 }
 
 int32_t FindProbeSetOffset(const ProbeSetMap& map, const Hash128& hash)
 {
-    const ProbeSetMapEntry* found = std::lower_bound(map.begin(), map.end(), hash,
-                                                     [](const ProbeSetMapEntry& entry, const Hash128& key)
-                                                     { return ProbeSetKeyLess(entry.key, key); });
+    const ProbeSetMapEntry* found =
+        std::lower_bound(map.begin(), map.end(), hash,
+                         [](const ProbeSetMapEntry& entry, const Hash128& key) { return Hash128Less(entry.key, key); });
     if (found == map.end() || found->key != hash)
         return -1;
     return found->index.m_Offset;

@@ -207,12 +207,7 @@ bool BuildSettingsClassHashLess(const BuildSettings::ClassHash& a, const BuildSe
 {
     if (a.classInfo != b.classInfo)
         return std::less<const RuntimeClassInfo*>()(a.classInfo, b.classInfo);
-    return a.hash.hash1 != b.hash.hash1 ? a.hash.hash1 < b.hash.hash1 : a.hash.hash2 < b.hash.hash2;
-}
-
-bool BuildSettingsHashLess(const Hash128& a, const Hash128& b)
-{
-    return a.hash1 != b.hash1 ? a.hash1 < b.hash1 : a.hash2 < b.hash2;
+    return Hash128Less(a.hash, b.hash);
 }
 } // namespace
 
@@ -296,7 +291,7 @@ void BuildSettings::TransferFields(TransferFunction& transfer)
             // The lookups search by identity; stored data need not be sorted.
             std::stable_sort(m_ScriptHashes.begin(), m_ScriptHashes.end(),
                              [](const ScriptHash& a, const ScriptHash& b)
-                             { return BuildSettingsHashLess(a.identity, b.identity); });
+                             { return Hash128Less(a.identity, b.identity); });
         }
     }
     TransferField(transfer, "m_GraphicsAPIs", m_GraphicsAPIs);
@@ -336,7 +331,7 @@ Hash128 BuildSettings::GetScriptHash(const Hash128& scriptIdentity) const
 {
     const auto found = std::lower_bound(m_ScriptHashes.begin(), m_ScriptHashes.end(), scriptIdentity,
                                         [](const ScriptHash& entry, const Hash128& wanted)
-                                        { return BuildSettingsHashLess(entry.identity, wanted); });
+                                        { return Hash128Less(entry.identity, wanted); });
     return found != m_ScriptHashes.end() && found->identity == scriptIdentity ? found->hash : Hash128();
 }
 

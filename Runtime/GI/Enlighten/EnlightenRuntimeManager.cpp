@@ -72,7 +72,7 @@ bool RealtimeLightmapsEnabled()
 
 bool GILightEntryLess(const GILightEntry& a, const GILightEntry& b)
 {
-    return HashLess(a.key, b.key);
+    return Hash128Less(a.key, b.key);
 }
 
 Hash128 LightSetContentHash(const std::vector<GILightEntry>& set)
@@ -158,12 +158,12 @@ size_t ComputeSetDifference(const SortedHashMap& registered, const SortedHashSet
     const Hash128* w = wanted.begin();
     while (r != registered.Entries().end() || w != wanted.end())
     {
-        if (w == wanted.end() || (r != registered.Entries().end() && HashLess(r->first, *w)))
+        if (w == wanted.end() || (r != registered.Entries().end() && Hash128Less(r->first, *w)))
         {
             result.toRemove.push_back({r->first, r->second});
             ++r;
         }
-        else if (r == registered.Entries().end() || HashLess(*w, r->first))
+        else if (r == registered.Entries().end() || Hash128Less(*w, r->first))
             result.toAdd.push_back(*w++);
         else
         {

@@ -60,7 +60,7 @@ struct ProbeSetData
 
 struct HashOrder
 {
-    bool operator()(const Hash128& a, const Hash128& b) const { return HashLess(a, b); }
+    bool operator()(const Hash128& a, const Hash128& b) const { return Hash128Less(a, b); }
 };
 
 // Frees every object of the entry and nulls its pointers.

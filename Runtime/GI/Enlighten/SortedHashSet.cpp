@@ -13,7 +13,7 @@ void SortedHashSet::Insert(const Hash128& hash)
 bool SortedHashSet::Erase(const Hash128& hash)
 {
     MakeCanonical();
-    const Hash128* found = std::lower_bound(m_Elements.begin(), m_Elements.end(), hash, HashLess);
+    const Hash128* found = std::lower_bound(m_Elements.begin(), m_Elements.end(), hash, Hash128Less);
     if (found == m_Elements.end() || *found != hash)
         return false;
     const size_t index = static_cast<size_t>(found - m_Elements.begin());
@@ -26,7 +26,7 @@ bool SortedHashSet::Erase(const Hash128& hash)
 bool SortedHashSet::Contains(const Hash128& hash) const
 {
     MakeCanonical();
-    const Hash128* found = std::lower_bound(m_Elements.begin(), m_Elements.end(), hash, HashLess);
+    const Hash128* found = std::lower_bound(m_Elements.begin(), m_Elements.end(), hash, Hash128Less);
     return found != m_Elements.end() && *found == hash;
 }
 
@@ -87,7 +87,7 @@ void SortedHashSet::MakeCanonical() const
         return;
     if (m_Elements.size() >= 2)
     {
-        std::sort(m_Elements.begin(), m_Elements.end(), HashLess);
+        std::sort(m_Elements.begin(), m_Elements.end(), Hash128Less);
         Hash128* last = std::unique(m_Elements.begin(), m_Elements.end());
         m_Elements.Resize(static_cast<size_t>(last - m_Elements.begin()));
     }
@@ -105,9 +105,9 @@ size_t ComputeSetDifference(const SortedHashSet& present, const SortedHashSet& w
     const Hash128* w = wanted.begin();
     while (p != present.end() || w != wanted.end())
     {
-        if (w == wanted.end() || (p != present.end() && HashLess(*p, *w)))
+        if (w == wanted.end() || (p != present.end() && Hash128Less(*p, *w)))
             toRemove.PushBack(*p++);
-        else if (p == present.end() || HashLess(*w, *p))
+        else if (p == present.end() || Hash128Less(*w, *p))
             toAdd.PushBack(*w++);
         else
         {

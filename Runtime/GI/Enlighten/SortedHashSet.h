@@ -9,12 +9,6 @@
 #include "Runtime/core/Containers/DynamicArray.h"
 #include "Runtime/core/Hashing/Hash128.h"
 
-// The order of Hash128 in every sorted GI container.
-inline bool HashLess(const Hash128& a, const Hash128& b)
-{
-    return a.hash1 != b.hash1 ? a.hash1 < b.hash1 : a.hash2 < b.hash2;
-}
-
 class SortedHashSet
 {
 public:

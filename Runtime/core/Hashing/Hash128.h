@@ -16,4 +16,11 @@ struct Hash128
 };
 static_assert(sizeof(Hash128) == 16, "Hash128 is 16 bytes");
 
+// The order of every sorted set and map of hashes: the first word, then the
+// second, both unsigned.
+inline bool Hash128Less(const Hash128& a, const Hash128& b)
+{
+    return a.hash1 != b.hash1 ? a.hash1 < b.hash1 : a.hash2 < b.hash2;
+}
+
 core::string Hash128ToString(const Hash128& hash);
