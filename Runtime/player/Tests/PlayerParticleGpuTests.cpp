@@ -665,6 +665,34 @@ TEST(PlayerParticleGpuTest, SystemsShowTheirColourSheetCellColourOverLifetimeTra
     EXPECT_TRUE(s_LatePendingBefore) << "the update was running when the clip was sampled";
     EXPECT_FALSE(s_LatePendingAfter) << "the write completed it first";
     EXPECT_NEAR(lights.intensityCurve.scalar, float(glow->GetTime()), 1e-4f);
+
+    // A clip on "EmissionModule.rateOverTime.scalar" changes the rate of the
+    // update that follows it: a system emitting nothing emits 100 a second
+    // once its clip plays.
+    ParticleSystem* paced = ParticlePlayerSystem(Vector3f(0.5f, 0.5f, 0.0f), white);
+    paced->GetModules().emission.enabled = true;
+    paced->GetModules().emission.rateOverTime.Init(kMinMaxCurveConstant, 0.0f);
+    auto* paceClip = ParticlePlayerNew<AnimationClip>();
+    paceClip->SetName("Pace");
+    paceClip->SetLegacy(true);
+    AnimationCurve steady;
+    steady.InsertKey(Keyframe(0.0f, 100.0f));
+    steady.InsertKey(Keyframe(1.0f, 100.0f));
+    paceClip->AddFloatCurve(steady, "", ParticleSystem::GetClassInfoStatic(), "EmissionModule.rateOverTime.scalar");
+    paceClip->OnLoaded(0);
+    auto* pacing = ParticlePlayerNew<Animation>();
+    pacing->m_PlayAutomatically = false;
+    pacing->m_Animations.push_back(paceClip);
+    pacing->m_Animation = paceClip;
+    paced->GetGameObject()->AddComponentInternal(pacing);
+    pacing->OnLoaded(0);
+    paced->Play(false);
+    advance(5);
+    EXPECT_EQ(paced->GetParticleCount(), 0u) << "nothing before the clip plays";
+    pacing->Play("Pace", kStopSameLayer);
+    advance(5);
+    EXPECT_EQ(paced->GetModules().emission.rateOverTime.scalar, 100.0f);
+    EXPECT_NEAR(double(paced->GetParticleCount()), 10.0, 1.0) << "100 a second over 0.1 s, from the first frame";
     ParticleSystem::SyncRenderFences();
     UnregisterParticleServices();
     UnregisterLightingServices();
