@@ -239,6 +239,31 @@ std::array<int, 4> ParticlePlayerTexel(const std::vector<uint8_t>& pixels, int32
     return {pixels[at], pixels[at + 1], pixels[at + 2], pixels[at + 3]};
 }
 
+// A legacy Animation on the system's object holding one clip, not yet
+// playing, whose curve takes the system's property from `from` at 0 s to `to`
+// at 1 s in a straight line.
+Animation* ParticlePlayerAnimation(ParticleSystem& system, const char* clipName, const char* property, float from,
+                                   float to)
+{
+    auto* clip = ParticlePlayerNew<AnimationClip>();
+    clip->SetName(clipName);
+    clip->SetLegacy(true);
+    AnimationCurve line;
+    Keyframe first(0.0f, from), last(1.0f, to);
+    first.inSlope = first.outSlope = last.inSlope = last.outSlope = to - from;
+    line.InsertKey(first);
+    line.InsertKey(last);
+    clip->AddFloatCurve(line, "", ParticleSystem::GetClassInfoStatic(), property);
+    clip->OnLoaded(0);
+    auto* animation = ParticlePlayerNew<Animation>();
+    animation->m_PlayAutomatically = false;
+    animation->m_Animations.push_back(clip);
+    animation->m_Animation = clip;
+    system.GetGameObject()->AddComponentInternal(animation);
+    animation->OnLoaded(0);
+    return animation;
+}
+
 // A backdrop of side 4 at depth z facing the camera (normal −z), drawn
 // with the lit shader: a base pass and an additive pass per further light.
 void ParticlePlayerLitBackdrop(float z)
@@ -612,22 +637,7 @@ TEST(PlayerParticleGpuTest, SystemsShowTheirColourSheetCellColourOverLifetimeTra
     // player loop, plays "LightsModule.intensityCurve.scalar" from 0 to 1
     // over 1 s, so the backdrop brightens with the clip.
     lights.enabled = true;
-    auto* clip = ParticlePlayerNew<AnimationClip>();
-    clip->SetName("Glow");
-    clip->SetLegacy(true);
-    AnimationCurve rising;
-    Keyframe from(0.0f, 0.0f), to(1.0f, 1.0f);
-    from.inSlope = from.outSlope = to.inSlope = to.outSlope = 1.0f;
-    rising.InsertKey(from);
-    rising.InsertKey(to);
-    clip->AddFloatCurve(rising, "", ParticleSystem::GetClassInfoStatic(), "LightsModule.intensityCurve.scalar");
-    clip->OnLoaded(0);
-    auto* animation = ParticlePlayerNew<Animation>();
-    animation->m_PlayAutomatically = false;
-    animation->m_Animations.push_back(clip);
-    animation->m_Animation = clip;
-    glowing->GetGameObject()->AddComponentInternal(animation);
-    animation->OnLoaded(0);
+    Animation* animation = ParticlePlayerAnimation(*glowing, "Glow", "LightsModule.intensityCurve.scalar", 0.0f, 1.0f);
     animation->Play("Glow", kStopSameLayer);
     AnimationState* glow = animation->GetState("Glow");
     ASSERT_NE(glow, nullptr);
@@ -672,20 +682,7 @@ TEST(PlayerParticleGpuTest, SystemsShowTheirColourSheetCellColourOverLifetimeTra
     ParticleSystem* paced = ParticlePlayerSystem(Vector3f(0.5f, 0.5f, 0.0f), white);
     paced->GetModules().emission.enabled = true;
     paced->GetModules().emission.rateOverTime.Init(kMinMaxCurveConstant, 0.0f);
-    auto* paceClip = ParticlePlayerNew<AnimationClip>();
-    paceClip->SetName("Pace");
-    paceClip->SetLegacy(true);
-    AnimationCurve steady;
-    steady.InsertKey(Keyframe(0.0f, 100.0f));
-    steady.InsertKey(Keyframe(1.0f, 100.0f));
-    paceClip->AddFloatCurve(steady, "", ParticleSystem::GetClassInfoStatic(), "EmissionModule.rateOverTime.scalar");
-    paceClip->OnLoaded(0);
-    auto* pacing = ParticlePlayerNew<Animation>();
-    pacing->m_PlayAutomatically = false;
-    pacing->m_Animations.push_back(paceClip);
-    pacing->m_Animation = paceClip;
-    paced->GetGameObject()->AddComponentInternal(pacing);
-    pacing->OnLoaded(0);
+    Animation* pacing = ParticlePlayerAnimation(*paced, "Pace", "EmissionModule.rateOverTime.scalar", 100.0f, 100.0f);
     paced->Play(false);
     advance(5);
     EXPECT_EQ(paced->GetParticleCount(), 0u) << "nothing before the clip plays";
