@@ -192,3 +192,50 @@ TEST(ParticleSystemUpgradeTest, VersionOneInheritedVelocityEnablesItsModuleAndMi
     ReadOlderLayout(later, fromLater);
     EXPECT_FALSE(fromLater.modules.inheritVelocity.enabled);
 }
+
+TEST_F(ParticleSystemStoredFormTest, TheNoiseModuleEndsOnItsRemapByteWithTheNextModuleRightAfter)
+{
+    // The byte each switch changes in the component's stream: noise's last
+    // field, then the first field of the module stored after it.
+    const auto changedByte = [&](auto change)
+    {
+        ParticleSystem& plain = Make();
+        ParticleSystem& changed = Make();
+        plain.GetMainSettings().randomSeed = changed.GetMainSettings().randomSeed = 1234;
+        change(changed.GetModules());
+        const std::vector<uint8_t> a = ToVector(Write(plain)), b = ToVector(Write(changed));
+        std::vector<size_t> differing;
+        for (size_t i = 0; i < a.size() && a.size() == b.size(); ++i)
+            if (a[i] != b[i])
+                differing.push_back(i);
+        EXPECT_EQ(differing.size(), 1u);
+        return differing.empty() ? size_t(0) : differing.front();
+    };
+    const size_t remap = changedByte([](ParticleSystemModules& m) { m.noise.remapEnabled = true; });
+    const size_t next = changedByte([](ParticleSystemModules& m) { m.sizeBySpeed.enabled = true; });
+    EXPECT_GT(remap, 0u);
+    EXPECT_EQ(next, remap + 1) << "no padding between the modules";
+}
+
+TEST(ParticleSubEmitterStoredFormTest, AListLongerThanTheBytesLeftFailsTheReadWithoutGrowing)
+{
+    SubModule stored;
+    stored.enabled = true;
+    stored.subEmitters.PushBack(SubEmitterData{PPtr<ParticleSystem>(), 0, 1});
+    stored.subEmitters.PushBack(SubEmitterData{PPtr<ParticleSystem>(), 2, 3});
+    const ByteArray bytes = WriteValue(stored);
+    // The enabled byte, its padding, then the list's count.
+    ASSERT_GE(bytes.size(), 8u);
+    ASSERT_EQ(bytes[4], 2);
+    for (const uint32_t count : {3u, 0x10000000u, 0x7FFFFFFFu})
+    {
+        SCOPED_TRACE(count);
+        ByteArray patched = bytes;
+        for (int k = 0; k < 4; ++k)
+            patched[size_t(4 + k)] = uint8_t(count >> (8 * k));
+        SubModule read;
+        ScopedLogCapture errors;
+        EXPECT_FALSE(ReadValue<DirectBinaryRead>(patched, read));
+        EXPECT_LE(read.subEmitters.size(), 2u);
+    }
+}

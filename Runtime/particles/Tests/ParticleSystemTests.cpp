@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "Runtime/Mono/IAnimation.h"
 #include "Runtime/Mono/ModuleMessages.h"
@@ -15,6 +17,7 @@
 #include "Runtime/core/Hashing/Crc32.h"
 #include "Runtime/core/Jobs/JobSystem.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/math/Quaternion.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/MessageRegistry.h"
@@ -69,6 +72,38 @@ VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(ParticleTriggerDestroyer, "ParticleT
                                             kClassFlagsNone, &ParticleTriggerDestroyer::InitializeClass, nullptr,
                                             nullptr)
 
+// A component that notes each "OnParticleCollision" its game object hears:
+// the receiving object's ID and the ID of the object the message names.
+class ParticleCollisionListener : public Velto::Component
+{
+    VELTO_DECLARE_OBJECT_CLASS(ParticleCollisionListener, Velto::Component)
+
+    ParticleCollisionListener(MemoryLabel label, ObjectCreationMode mode)
+        : Velto::Component(label, mode)
+    {
+    }
+    static std::vector<std::pair<InstanceID, InstanceID>> s_Heard;
+
+private:
+    static void InitializeClass()
+    {
+        GetMessageRegistry().RegisterHandler(
+            GetClassInfoStatic(), kOnParticleCollision,
+            [](Object* receiver, int32_t, MessageData& data)
+            {
+                const auto* other = static_cast<const GameObject*>(data.m_Pointer);
+                s_Heard.emplace_back(
+                    static_cast<ParticleCollisionListener*>(receiver)->GetGameObject()->GetInstanceID(),
+                    other != nullptr ? other->GetInstanceID() : 0);
+            },
+            GameObject::GetClassInfoStatic());
+    }
+};
+std::vector<std::pair<InstanceID, InstanceID>> ParticleCollisionListener::s_Heard;
+VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(ParticleCollisionListener, "ParticleCollisionListener", "", 900199,
+                                            kClassFlagsNone, &ParticleCollisionListener::InitializeClass, nullptr,
+                                            nullptr)
+
 namespace
 {
 const TestClassRegistration s_ParticleSystemClasses(
@@ -77,6 +112,7 @@ const TestClassRegistration s_ParticleSystemClasses(
         QualitySettings::RegisterClass();
         ParticleSystem::RegisterClass();
         ParticleTriggerDestroyer::RegisterClass();
+        ParticleCollisionListener::RegisterClass();
     });
 
 constexpr float kGravity = -9.81f;
@@ -695,6 +731,45 @@ TEST_F(ParticleSystemTest, TheClassCleanupRemovesOnlyItsOwnLightCallbackAndItsPh
     EXPECT_EQ(lightCulling.GetCount(), before);
     record.m_InitCallback();
     lightCulling.Unregister(&ForeignLightCallback);
+}
+
+TEST_F(ParticleSystemTest, APlaneCollisionTellsBothObjectsOncePerFrameWhatTheyHit)
+{
+    // Two particles leave y = 0.4 downwards at 2 units/s (the system turned
+    // to emit along −y) and reach the floor plane at y = −0.3 in the same
+    // frame, 0.3 s on; then they move up and away.
+    GameObject* floor = NewTransformObject("floor");
+    m_Objects.push_back(floor->GetInstanceID());
+    floor->GetTransform()->SetPosition(Vector3f(0.0f, -0.3f, 0.0f));
+    ParticleSystem& system = MakeSystem(
+        "falling",
+        [&](ParticleSystem& s)
+        {
+            NoEmission(s);
+            s.GetModules().shape.enabled = false;
+            s.GetModules().initial.startSpeed.scalar = 2.0f;
+            s.GetModules().initial.startSize.scalar = 0.2f;
+            s.GetModules().initial.gravityModifier.scalar = 0.0f;
+            CollisionModule& collision = s.GetModules().collision;
+            collision.enabled = true;
+            collision.planes[0] = floor->GetTransform();
+            collision.collisionMessages = true;
+        },
+        Vector3f(0.0f, 0.4f, 0.0f));
+    GameObject& own = *system.GetGameObject();
+    own.GetTransform()->SetRotation(QuaternionFromToRotation(Vector3f(0, 0, 1), Vector3f(0, -1, 0)));
+    own.AddComponentInternal(NewTestObject<ParticleCollisionListener>());
+    floor->AddComponentInternal(NewTestObject<ParticleCollisionListener>());
+    ParticleCollisionListener::s_Heard.clear();
+    system.Emit(2);
+    for (int frame = 0; frame < 25; ++frame)
+        Frame(0.02f);
+    ASSERT_EQ(system.GetParticleCount(), 2u);
+    EXPECT_LT(system.GetParticles().velocityZ[0], 0.0f) << "bounced";
+    const std::vector<std::pair<InstanceID, InstanceID>> expected = {{own.GetInstanceID(), floor->GetInstanceID()},
+                                                                     {floor->GetInstanceID(), own.GetInstanceID()}};
+    EXPECT_EQ(ParticleCollisionListener::s_Heard, expected) << "the system's object first, one message each";
+    system.Stop(kParticleStopEmittingAndClear);
 }
 
 TEST_F(ParticleSystemTest, AHandlerThatDestroysTheSystemEndsItsCompletionSafely)

@@ -11,13 +11,22 @@
 
 #include "Runtime/GfxDevice/opengles/Tests/GlesTestContext.h"
 #include "Runtime/Mono/PlayerLoop.h"
+#include "Runtime/animation/Animation.h"
+#include "Runtime/animation/AnimationClip.h"
+#include "Runtime/animation/AnimationState.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraRegistry.h"
+#include "Runtime/camera/CameraServices.h"
 #include "Runtime/core/Utilities/CommandLine.h"
 #include "Runtime/graphics/Texture2D.h"
+#include "Runtime/graphics/mesh/Mesh.h"
+#include "Runtime/lighting/Light.h"
+#include "Runtime/lighting/LightingServices.h"
+#include "Runtime/lighting/Tests/LightingGpuShaders.h"
 #include "Runtime/math/Quaternion.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/particles/ParticleGeometryRenderer.h"
+#include "Runtime/particles/ParticlePropertyBindings.h"
 #include "Runtime/particles/ParticleSystem.h"
 #include "Runtime/particles/ShapeModule.h"
 #include "Runtime/platform/ScreenManager.h"
@@ -25,9 +34,11 @@
 #include "Runtime/platform/TimeManager.h"
 #include "Runtime/player/PlayerStartup.h"
 #include "Runtime/player/Tests/PlayerTestSupport.h"
+#include "Runtime/renderers/MeshRenderer.h"
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/PassApplyContext.h"
+#include "Runtime/shaders/ShaderTags.h"
 #include "Runtime/transform/Transform.h"
 #include "Tools/shaderwriter/ShaderAssetWriter.h"
 
@@ -79,7 +90,59 @@ const char* const kParticlePlayerSheetGlsl =
     "void main() { fragColour = colour * texture(_MainTex, uv); }\n"
     "#endif\n";
 
+// Lit by the camera's per-pixel lights: nothing in the base pass (no
+// ambient), and each further light added by its own pass as the light's
+// colour × n·l × (1 − d²/range²), d from the light's matrix.
+const char* const kParticlePlayerLitGlsl =
+    "#ifdef VERTEX\n"
+    "in vec4 _glesVertex;\n"
+    "in vec3 _glesNormal;\n"
+    "uniform highp mat4 velto_ObjectToWorld;\n"
+    "uniform highp mat4 velto_MatrixVP;\n"
+    "out highp vec3 worldPosition;\n"
+    "out mediump vec3 worldNormal;\n"
+    "void main() {\n"
+    "    vec4 world = velto_ObjectToWorld * vec4(_glesVertex.xyz, 1.0);\n"
+    "    gl_Position = velto_MatrixVP * world;\n"
+    "    worldPosition = world.xyz;\n"
+    "    worldNormal = (velto_ObjectToWorld * vec4(_glesNormal, 0.0)).xyz;\n"
+    "}\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "precision mediump float;\n"
+    "uniform highp vec4 _WorldSpaceLightPos0;\n"
+    "uniform mediump vec4 _LightColor0;\n"
+    "uniform highp mat4 velto_WorldToLight;\n"
+    "in highp vec3 worldPosition;\n"
+    "in mediump vec3 worldNormal;\n"
+    "out vec4 fragColour;\n"
+    "void main() {\n"
+    "    highp vec3 toLight = _WorldSpaceLightPos0.xyz - worldPosition * _WorldSpaceLightPos0.w;\n"
+    "    float lit = dot(toLight, toLight) > 1e-8 ? max(0.0, dot(normalize(worldNormal), normalize(toLight))) : 0.0;\n"
+    "    float fade = 1.0;\n"
+    "    if (_WorldSpaceLightPos0.w > 0.5) {\n"
+    "        highp vec3 inLight = (velto_WorldToLight * vec4(worldPosition, 1.0)).xyz;\n"
+    "        fade = clamp(1.0 - dot(inLight, inLight), 0.0, 1.0);\n"
+    "    }\n"
+    "    fragColour = vec4(_LightColor0.rgb * lit * fade, 1.0);\n"
+    "}\n"
+    "#endif\n";
+
 double s_ParticlePlayerNow = 0.0;
+
+// A phase of the frame between the start of the particle updates and their
+// end, where a script's LateUpdate would sample an animation by hand: it
+// samples s_LateSampled and notes whether s_LateWatched's update was still
+// pending before and after.
+Animation* s_LateSampled = nullptr;
+ParticleSystem* s_LateWatched = nullptr;
+bool s_LatePendingBefore = false, s_LatePendingAfter = true;
+void ParticlePlayerLateSample()
+{
+    s_LatePendingBefore = s_LateWatched->jobScheduled;
+    s_LateSampled->SampleAnimation();
+    s_LatePendingAfter = s_LateWatched->jobScheduled;
+}
 
 template <typename T>
 T* ParticlePlayerNew()
@@ -176,6 +239,66 @@ std::array<int, 4> ParticlePlayerTexel(const std::vector<uint8_t>& pixels, int32
     return {pixels[at], pixels[at + 1], pixels[at + 2], pixels[at + 3]};
 }
 
+// A legacy Animation on the system's object holding one clip, not yet
+// playing, whose curve takes the system's property from `from` at 0 s to `to`
+// at 1 s in a straight line.
+Animation* ParticlePlayerAnimation(ParticleSystem& system, const char* clipName, const char* property, float from,
+                                   float to)
+{
+    auto* clip = ParticlePlayerNew<AnimationClip>();
+    clip->SetName(clipName);
+    clip->SetLegacy(true);
+    AnimationCurve line;
+    Keyframe first(0.0f, from), last(1.0f, to);
+    first.inSlope = first.outSlope = last.inSlope = last.outSlope = to - from;
+    line.InsertKey(first);
+    line.InsertKey(last);
+    clip->AddFloatCurve(line, "", ParticleSystem::GetClassInfoStatic(), property);
+    clip->OnLoaded(0);
+    auto* animation = ParticlePlayerNew<Animation>();
+    animation->m_PlayAutomatically = false;
+    animation->m_Animations.push_back(clip);
+    animation->m_Animation = clip;
+    system.GetGameObject()->AddComponentInternal(animation);
+    animation->OnLoaded(0);
+    return animation;
+}
+
+// A backdrop of side 4 at depth z facing the camera (normal −z), drawn
+// with the lit shader: a base pass and an additive pass per further light.
+void ParticlePlayerLitBackdrop(float z)
+{
+    std::vector<Object*> assets;
+    ShaderAssetDescription description;
+    description.name = "Test/Particle Lit Backdrop";
+    const char* const modes[2] = {"ForwardBase", "ForwardAdd"};
+    for (int i = 0; i < 2; ++i)
+    {
+        SerializedPass& pass = AddTestPass(description, kParticlePlayerLitGlsl);
+        pass.m_State.m_Name = i == 0 ? "BASE" : "ADD";
+        pass.m_State.m_Tags.tags[ShaderTagRegistry::Intern("LIGHTMODE")] = ShaderTagRegistry::Intern(modes[i]);
+        if (i == 1)
+            pass.m_State.rtBlend[0].destBlend.val = 1.0f; // one, one: adds
+    }
+    Material* material = Material::CreateWithShader(ReadTestShader(description, assets), 0);
+    auto* mesh = ParticlePlayerNew<Mesh>();
+    const Vector3f corners[4] = {Vector3f(-2, -2, 0), Vector3f(2, -2, 0), Vector3f(2, 2, 0), Vector3f(-2, 2, 0)};
+    const Vector3f normals[4] = {Vector3f(0, 0, -1), Vector3f(0, 0, -1), Vector3f(0, 0, -1), Vector3f(0, 0, -1)};
+    mesh->SetVertices(corners, 4);
+    mesh->SetNormals(normals, 4);
+    const uint16_t triangles[6] = {0, 1, 2, 0, 2, 3};
+    EXPECT_TRUE(mesh->SetIndices(triangles, 6, 0, kPrimitiveTriangles, kMeshIndices16Bit));
+    GameObject* backdrop = ParticlePlayerObject("backdrop", Vector3f(0.0f, 0.0f, z));
+    auto* filter = ParticlePlayerNew<MeshFilter>();
+    filter->m_Mesh = mesh;
+    backdrop->AddComponentInternal(filter);
+    auto* renderer = ParticlePlayerNew<MeshRenderer>();
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterialAt(material->GetInstanceID(), 0);
+    backdrop->AddComponentInternal(renderer);
+    filter->AssignToRenderer();
+}
+
 TEST(PlayerParticleGpuTest, SystemsShowTheirColourSheetCellColourOverLifetimeTrailAndShape)
 {
     SetBatchMode(true);
@@ -188,6 +311,11 @@ TEST(PlayerParticleGpuTest, SystemsShowTheirColourSheetCellColourOverLifetimeTra
     // The frame the cameras draw into, as a window's shell would give it.
     ASSERT_TRUE(gles.Device()->CreateBackBuffer(kParticleFrameSize, kParticleFrameSize));
     CreateGlobalPassApplyContext();
+    // The services the player installs at start-up that these frames use:
+    // the cameras', the lights' (the particle lights reach the lit backdrop
+    // through their culling) and the particles'.
+    RegisterCameraServices();
+    RegisterLightingServices();
     RegisterParticleServices();
     // The screen the shell would report for a window of the frame's size.
     if (ScreenManagerInstance() == nullptr)
@@ -425,7 +553,146 @@ TEST(PlayerParticleGpuTest, SystemsShowTheirColourSheetCellColourOverLifetimeTra
               white255)
         << "drawn where it drifted to (" << driftX << ", " << driftY << ")";
     EXPECT_EQ(ParticlePlayerTexel(driftFrame, middle, middle), background) << "gone from where it was born";
+
+    // Lights: a still orange particle on the left carries a copy of a white
+    // point light of range 0.8 (the template's own component off, so it
+    // lights nothing itself) 0.2 in front of a lit backdrop. The backdrop is
+    // lit in the particle's colour round it and dark beyond the range; with
+    // the module off it is dark everywhere; and the template itself, turned
+    // on where the particle is and tinted as the particle, lights the same
+    // pixels as the particle's copy did.
+    drifting->Stop(kParticleStopEmittingAndClear);
+    // Per-pixel lights come with the forward path; the settings these
+    // frames start from leave the cameras on the vertex-lit one.
+    camera->SetRenderingPath(1);
+    ParticlePlayerLitBackdrop(0.2f);
+    GameObject* lamp = ParticlePlayerObject("lamp", Vector3f(0.0f, 0.0f, 0.0f));
+    auto* lampLight = ParticlePlayerNew<Light>();
+    lampLight->EditData().type = kLightPoint;
+    lampLight->EditData().range = 0.8f;
+    lampLight->EditData().intensity = 1.0f;
+    lamp->AddComponentInternal(lampLight);
+    lampLight->OnLoaded(0);
+    lampLight->SetEnabled(false);
+    const ColorRGBAf orange(1.0f, 0.6f, 0.2f, 1.0f);
+    ParticleSystem* glowing = ParticlePlayerSystem(Vector3f(-0.5f, 0.0f, 0.0f), white);
+    glowing->GetModules().initial.startSize.scalar = 0.1f;
+    glowing->GetModules().initial.startColor.maxColor = orange;
+    LightsModule& lights = glowing->GetModules().lights;
+    lights.enabled = true;
+    lights.ratio = 1.0f;
+    lights.light = lampLight;
+    lights.range = false; // the template's range, whatever the particle's size
+    glowing->Play(false);
+    glowing->Emit(1);
+    auto advance = [](int frames)
+    {
+        for (int step = 0; step < frames; ++step)
+        {
+            s_ParticlePlayerNow += 0.02;
+            PlayerLoop();
+        }
+    };
+    advance(3);
+    ASSERT_EQ(glowing->GetParticleCount(), 1u);
+    ASSERT_EQ(lights.LitNodes().size(), 1u);
+    GetCameraRegistry()->RenderCameras(0, nullptr);
+    const std::vector<uint8_t> litFrame = gles.ReadPixels();
+    // The particle covers pixel 16 ± 1.6; 5 pixels beside it (0.16 away) the
+    // backdrop is 0.26 from the light: 1 − 0.26²/0.8² ≈ 0.9 of the light,
+    // times n·l ≈ 0.78. 32 pixels away it is out of range.
+    const std::array<int, 4> nearLight = ParticlePlayerTexel(litFrame, 16 + 5, middle);
+    EXPECT_EQ(ParticlePlayerTexel(litFrame, 16, middle), (std::array<int, 4>{255, 153, 51, 255}))
+        << "the particle itself";
+    EXPECT_GE(nearLight[0], 150) << "the backdrop beside the lit particle";
+    EXPECT_NEAR(nearLight[1], nearLight[0] * 0.6, 2) << "in the particle's colour";
+    EXPECT_NEAR(nearLight[2], nearLight[0] * 0.2, 2);
+    EXPECT_GT(nearLight[0], ParticlePlayerTexel(litFrame, 16, middle + 15)[0]) << "fading with the distance";
+    EXPECT_GT(ParticlePlayerTexel(litFrame, 16, middle + 15)[0], 0);
+    EXPECT_EQ(ParticlePlayerTexel(litFrame, 48, middle), background) << "beyond the light's range";
+
+    lights.enabled = false;
+    advance(2);
+    GetCameraRegistry()->RenderCameras(0, nullptr);
+    const std::vector<uint8_t> unlitFrame = gles.ReadPixels();
+    EXPECT_EQ(ParticlePlayerTexel(unlitFrame, 16 + 5, middle), background) << "no light without the module";
+    EXPECT_EQ(ParticlePlayerTexel(unlitFrame, 16, middle + 15), background);
+    EXPECT_EQ(ParticlePlayerTexel(unlitFrame, 16, middle), (std::array<int, 4>{255, 153, 51, 255}))
+        << "the particle still drawn";
+
+    lamp->GetTransform()->SetPosition(Vector3f(-0.5f, 0.0f, 0.0f));
+    lampLight->EditData().color = orange;
+    lampLight->SetEnabled(true);
+    GetCameraRegistry()->RenderCameras(0, nullptr);
+    const std::vector<uint8_t> templateFrame = gles.ReadPixels();
+    for (int32_t dx : {3, 5, 8, 12, 16, 20})
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(ParticlePlayerTexel(templateFrame, 16 + dx, middle)[size_t(c)],
+                        ParticlePlayerTexel(litFrame, 16 + dx, middle)[size_t(c)], 1)
+                << "the template light at the particle, " << dx << " pixels away, channel " << c;
+    lampLight->SetEnabled(false);
+
+    // An animation clip drives a particle property through the animation
+    // system: a legacy Animation on the system's own object, updated by the
+    // player loop, plays "LightsModule.intensityCurve.scalar" from 0 to 1
+    // over 1 s, so the backdrop brightens with the clip.
+    lights.enabled = true;
+    Animation* animation = ParticlePlayerAnimation(*glowing, "Glow", "LightsModule.intensityCurve.scalar", 0.0f, 1.0f);
+    animation->Play("Glow", kStopSameLayer);
+    AnimationState* glow = animation->GetState("Glow");
+    ASSERT_NE(glow, nullptr);
+    float previous = -1.0f;
+    for (int step = 0; step < 25; ++step)
+    {
+        advance(1);
+        const float value = lights.intensityCurve.scalar;
+        EXPECT_NEAR(value, float(glow->GetTime()), 1e-4f) << "the curve at the clip's time, frame " << step;
+        EXPECT_GT(value, previous) << "rising, frame " << step;
+        previous = value;
+    }
+    ASSERT_EQ(animation->GetBoundCurves().size(), 1u);
+    EXPECT_EQ(animation->GetBoundCurves()[0].kind, ParticleSystemPropertyBinding::kCustomType);
+    EXPECT_NEAR(previous, 0.5f, 0.03f);
+    GetCameraRegistry()->RenderCameras(0, nullptr);
+    const std::vector<uint8_t> halfFrame = gles.ReadPixels();
+    for (int32_t dx : {3, 5, 8})
+        EXPECT_NEAR(ParticlePlayerTexel(halfFrame, 16 + dx, middle)[0],
+                    ParticlePlayerTexel(litFrame, 16 + dx, middle)[0] * previous, 2)
+            << "the light at the curve's intensity, " << dx << " pixels away";
+
+    // A write waits for the running update: sampled between the start of the
+    // frame's particle updates and their end, the clip's write completes the
+    // system's pending update before it changes the setting.
+    // Slot 108: an empty phase of the loop, after the particle updates start
+    // (slot 67) and before they end (slot 78).
+    constexpr int kLateSampleSlot = 108;
+    ASSERT_EQ(GetPlayerLoopSlot(kLateSampleSlot), nullptr) << "a phase the player leaves empty";
+    s_LateSampled = animation;
+    s_LateWatched = glowing;
+    SetPlayerLoopSlot(kLateSampleSlot, &ParticlePlayerLateSample);
+    advance(1);
+    SetPlayerLoopSlot(kLateSampleSlot, nullptr);
+    EXPECT_TRUE(s_LatePendingBefore) << "the update was running when the clip was sampled";
+    EXPECT_FALSE(s_LatePendingAfter) << "the write completed it first";
+    EXPECT_NEAR(lights.intensityCurve.scalar, float(glow->GetTime()), 1e-4f);
+
+    // A clip on "EmissionModule.rateOverTime.scalar" changes the rate of the
+    // update that follows it: a system emitting nothing emits 100 a second
+    // once its clip plays.
+    ParticleSystem* paced = ParticlePlayerSystem(Vector3f(0.5f, 0.5f, 0.0f), white);
+    paced->GetModules().emission.enabled = true;
+    paced->GetModules().emission.rateOverTime.Init(kMinMaxCurveConstant, 0.0f);
+    Animation* pacing = ParticlePlayerAnimation(*paced, "Pace", "EmissionModule.rateOverTime.scalar", 100.0f, 100.0f);
+    paced->Play(false);
+    advance(5);
+    EXPECT_EQ(paced->GetParticleCount(), 0u) << "nothing before the clip plays";
+    pacing->Play("Pace", kStopSameLayer);
+    advance(5);
+    EXPECT_EQ(paced->GetModules().emission.rateOverTime.scalar, 100.0f);
+    EXPECT_NEAR(double(paced->GetParticleCount()), 10.0, 1.0) << "100 a second over 0.1 s, from the first frame";
     ParticleSystem::SyncRenderFences();
     UnregisterParticleServices();
+    UnregisterLightingServices();
+    UnregisterCameraServices();
 }
 } // namespace
