@@ -11,6 +11,7 @@
 #include "Runtime/Mono/ScriptWrapper.h"
 #include "Runtime/canvas/Canvas.h"
 #include "Runtime/canvas/CanvasRenderer.h"
+#include "Runtime/objects/Tests/AllocationCallCounter.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/platform/ScreenManager.h"
 #include "Runtime/platform/ScreenState.h"
@@ -159,11 +160,10 @@ TEST_F(UIGraphicRaycasterTest, AnOverlayCanvasNeverAsksForBlockingColliders)
     physics->raycast3D = kept;
 }
 
-// Pointer moves and clicks over 50 graphics, once warm, allocate nothing on
-// the script heap. The engine-side count is not asserted: the natives'
-// component searches still make about ten allocation calls a frame here
-// beyond the same frames with the graphics idle.
-TEST_F(UIGraphicRaycasterTest, MovesAndClicksOverFiftyGraphicsAllocateNothingOnTheScriptHeap)
+// Pointer moves and clicks over 50 graphics, once warm, allocate nothing:
+// no script bytes, and no engine-side allocation call either (the natives'
+// component searches of the filter walk, the canvas frame's root walks).
+TEST_F(UIGraphicRaycasterTest, MovesAndClicksOverFiftyGraphicsAllocateNothing)
 {
     Ref<UIScriptedInput> input = Add<UIScriptedInput>(*NewObject("input"));
     auto frames = [&](bool drive)
@@ -188,8 +188,10 @@ TEST_F(UIGraphicRaycasterTest, MovesAndClicksOverFiftyGraphicsAllocateNothingOnT
     module->set_forceModuleActive(true);
     frames(true); // warm: pointer records, pooled lists, the module switch
     const size_t scriptBytes = GC_get_total_bytes();
+    const uint64_t engineCalls = AllocationCallsOnThisThread();
     frames(true);
     EXPECT_EQ(GC_get_total_bytes(), scriptBytes);
+    EXPECT_EQ(AllocationCallsOnThisThread() - engineCalls, 0u);
     EXPECT_NE(module->LastPointer(-1)->currentRaycast.m_GameObject.GetObject(), nullptr) << "the pointer hit quads";
 }
 } // namespace
