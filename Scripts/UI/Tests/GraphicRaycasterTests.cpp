@@ -5,6 +5,7 @@
 #include <gc/gc.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -158,6 +159,58 @@ TEST_F(UIGraphicRaycasterTest, AnOverlayCanvasNeverAsksForBlockingColliders)
     EXPECT_EQ(HitsAt(50.0f, 50.0f), (std::vector<std::string>{"quad@0"}));
     EXPECT_FALSE(s_BlockerAsked);
     physics->raycast3D = kept;
+}
+
+std::string Text(Vector2 value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%g,%g", value.x, value.y);
+    return text;
+}
+
+// With the cursor locked the mouse pointer sits at (-1, -1) without moving
+// and hovers nothing, whatever the mouse does; unlocking finds the quad
+// again, and locking over it exits it.
+TEST_F(UIGraphicRaycasterTest, ALockedCursorReportsNoPositionNoMovementAndNoHover)
+{
+    Ref<UIRaycastQuad> quad = NewQuad("quad", 100.0f, 100.0f, 100.0f, 100.0f);
+    Add<UIEventProbe>(*static_cast<::GameObject*>(static_cast<::Object*>(quad->get_gameObject()->NativePointer())));
+    EXPECT_EQ(HitsAt(100.0f, 100.0f), (std::vector<std::string>{"quad@0"}));
+    Ref<UIScriptedInput> input = Add<UIScriptedInput>(*NewObject("input"));
+    Ref<StandaloneInputModule> module = Add<StandaloneInputModule>(*m_SystemObject);
+    module->set_InputOverride(input);
+    module->set_forceModuleActive(true);
+    input->mousePosition = Vector2(100.0f, 100.0f);
+    SetUICursorLockState(1);
+    RunUIFrame(); // the module switch
+    for (const Vector2 mouse : {Vector2(100.0f, 100.0f), Vector2(120.0f, 110.0f)})
+    {
+        input->NextFrame();
+        input->mousePosition = mouse;
+        RunUIFrame();
+        Ref<PointerEvent> pointer = module->LastPointer(-1);
+        ASSERT_NE(pointer.GetObject(), nullptr);
+        EXPECT_EQ(Text(pointer->position), "-1,-1");
+        EXPECT_EQ(Text(pointer->delta), "0,0");
+        EXPECT_EQ(pointer->enteredObject.GetObject(), nullptr);
+        EXPECT_EQ(pointer->hoverChain->Count(), 0);
+    }
+    EXPECT_TRUE(UICalls().empty());
+
+    SetUICursorLockState(0);
+    input->NextFrame();
+    RunUIFrame();
+    Ref<PointerEvent> pointer = module->LastPointer(-1);
+    EXPECT_EQ(Text(pointer->position), "120,110");
+    EXPECT_EQ(Text(pointer->delta), "121,111"); // from (-1, -1)
+    EXPECT_EQ(pointer->enteredObject.GetObject(), quad->get_gameObject().GetObject());
+    EXPECT_EQ(UICalls(), (std::vector<std::string>{"quad:enter"}));
+
+    SetUICursorLockState(1);
+    input->NextFrame();
+    RunUIFrame();
+    EXPECT_EQ(pointer->enteredObject.GetObject(), nullptr);
+    EXPECT_EQ(UICalls(), (std::vector<std::string>{"quad:enter", "quad:exit"}));
 }
 
 // Pointer moves and clicks over 50 graphics, once warm, allocate nothing:
