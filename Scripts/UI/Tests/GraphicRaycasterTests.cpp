@@ -72,12 +72,15 @@ protected:
         renderer->OnLoaded(0);
         return Add<UIRaycastQuad>(*gameObject);
     }
-    // The canvas places its graphics (their depths), then the hits at the
-    // point, as "name@index".
-    std::vector<std::string> HitsAt(float x, float y)
+    // The canvas places its graphics (their depths) unless told not to, then
+    // the hits at the point, as "name@index".
+    std::vector<std::string> HitsAt(float x, float y, bool place = true)
     {
-        VeltoEngine::Canvas::ForceWillRenderCanvases();
-        canvas->RebuildElementList();
+        if (place)
+        {
+            VeltoEngine::Canvas::ForceWillRenderCanvases();
+            canvas->RebuildElementList();
+        }
         Ref<PointerEvent> pointer = New<PointerEvent>(system);
         pointer->position = Vector2(x, y);
         auto results = New<EventSystem::ResultList>();
@@ -118,6 +121,11 @@ TEST_F(UIGraphicRaycasterTest, OverlappingGraphicsComeDeepestFirstAndOnlyThoseTh
     EXPECT_EQ(HitsAt(20.0f, 20.0f), (std::vector<std::string>{"under@0"}));
     over->set_AcceptsRaycasts(false);
     EXPECT_EQ(HitsAt(100.0f, 100.0f), (std::vector<std::string>{"under@0"}));
+    // A graphic the canvas has not placed yet has depth -1: never hit.
+    Ref<UIRaycastQuad> late = NewQuad("late", 50.0f, 50.0f, 100.0f, 100.0f);
+    EXPECT_EQ(late->get_Depth(), -1);
+    EXPECT_EQ(HitsAt(100.0f, 100.0f, false), (std::vector<std::string>{"under@0"}));
+    EXPECT_EQ(HitsAt(100.0f, 100.0f), (std::vector<std::string>{"late@0", "under@1"}));
 }
 
 TEST_F(UIGraphicRaycasterTest, AGraphicFacingAwayIsSkippedUnlessReversedOnesCount)
