@@ -86,10 +86,38 @@ struct SearchMatcher
     }
 };
 
+// The components a search found. Most searches (a raycast's filter walk, a
+// control finding its graphic) find a handful: those stay in the inline slots,
+// so a search in a steady frame allocates nothing; more spill into a
+// temporary array.
+class FoundComponents
+{
+public:
+    void PushBack(Velto::Component* component)
+    {
+        if (m_Count < kInline)
+            m_Inline[m_Count] = component;
+        else
+            m_Spill.PushBack(component);
+        ++m_Count;
+    }
+    size_t size() const { return m_Count; }
+    bool empty() const { return m_Count == 0; }
+    Velto::Component* operator[](size_t index) const
+    {
+        return index < kInline ? m_Inline[index] : m_Spill[index - kInline];
+    }
+
+private:
+    static constexpr size_t kInline = 16;
+    Velto::Component* m_Inline[kInline];
+    size_t m_Count = 0;
+    dynamic_array<Velto::Component*> m_Spill{kMemTempAlloc};
+};
+
 // Appends the matching components of one game object; false once a single
 // result was found.
-bool CollectFrom(GameObject& gameObject, const SearchMatcher& matcher, bool single,
-                 dynamic_array<Velto::Component*>& out)
+bool CollectFrom(GameObject& gameObject, const SearchMatcher& matcher, bool single, FoundComponents& out)
 {
     for (size_t i = 0; i < gameObject.GetComponentCount(); ++i)
     {
@@ -104,7 +132,7 @@ bool CollectFrom(GameObject& gameObject, const SearchMatcher& matcher, bool sing
 }
 
 bool CollectChildren(Transform& transform, const SearchMatcher& matcher, const ComponentSearch& search,
-                     dynamic_array<Velto::Component*>& out)
+                     FoundComponents& out)
 {
     for (size_t i = 0; i < transform.GetChildrenCount(); ++i)
     {
@@ -196,7 +224,7 @@ ScriptingObjectPtr MonoManager::SearchComponents(const ComponentSearch& search)
     else
         matcher.engineClass = EngineClassOfScriptClass(klass);
 
-    dynamic_array<Velto::Component*> found(kMemTempAlloc);
+    FoundComponents found;
     GameObject& start = *search.gameObject;
     if (!search.recursive)
     {

@@ -38,10 +38,49 @@ void ReleaseAllCanvasBatches()
     }
 }
 
+// The root canvases as they were when a walk began (its messages may add or
+// remove roots). The frame's walks share one buffer, so a steady frame
+// allocates nothing; a walk begun inside another (a message re-entering the
+// frame) takes a copy of its own. Main thread only.
+class RootSnapshot
+{
+public:
+    RootSnapshot()
+        : m_Shared(!s_SharedInUse)
+    {
+        if (m_Shared)
+        {
+            s_SharedInUse = true;
+            s_Shared.assign(GetCanvasDirectory().roots.begin(), GetCanvasDirectory().roots.end());
+        }
+        else
+        {
+            m_Own = GetCanvasDirectory().roots;
+        }
+    }
+    ~RootSnapshot()
+    {
+        if (!m_Shared)
+            return;
+        s_Shared.clear();
+        s_SharedInUse = false;
+    }
+    RootSnapshot(const RootSnapshot&) = delete;
+    RootSnapshot& operator=(const RootSnapshot&) = delete;
+
+    const std::vector<UI::Canvas*>& Roots() const { return m_Shared ? s_Shared : m_Own; }
+
+private:
+    static inline std::vector<UI::Canvas*> s_Shared;
+    static inline bool s_SharedInUse = false;
+    bool m_Shared;
+    std::vector<UI::Canvas*> m_Own;
+};
+
 void DriveAllRootRectTransforms()
 {
-    const std::vector<UI::Canvas*> roots = GetCanvasDirectory().roots;
-    for (UI::Canvas* root : roots)
+    const RootSnapshot snapshot;
+    for (UI::Canvas* root : snapshot.Roots())
         // A drive's change messages may remove later roots: look each up again.
         if (GetCanvasDirectory().Contains(root))
             DriveRectTransform(*root, false);
@@ -49,8 +88,8 @@ void DriveAllRootRectTransforms()
 
 void PlaceCameraCanvases()
 {
-    const std::vector<UI::Canvas*> roots = GetCanvasDirectory().roots;
-    for (UI::Canvas* root : roots)
+    const RootSnapshot snapshot;
+    for (UI::Canvas* root : snapshot.Roots())
     {
         if (!GetCanvasDirectory().Contains(root) || root->GetEffectiveRenderMode() != UI::kRenderModeCamera)
             continue;

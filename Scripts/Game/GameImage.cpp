@@ -123,7 +123,6 @@
 #include "Scripts/Game/Progress/FileTools.h"
 #include "Scripts/Game/Progress/OnlineServices.h"
 #include "Scripts/Game/Progress/PlatformServices.h"
-#include "Scripts/Game/Progress/ProgressBackupPanel.h"
 #include "Scripts/Game/Progress/ProgressServices.h"
 #include "Scripts/Game/Progress/SaveManager.h"
 #include "Scripts/Game/Progress/SocialPlatform.h"
@@ -451,16 +450,10 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
     image.Add<PluginSocialCenter>("tovanix", "PluginSocialCenter");
     image.Add<EngineSocialCenter>("tovanix", "EngineSocialCenter");
     image.Add<SocialSimulator>("tovanix", "SocialSimulator");
-#ifndef NDEBUG
-    // The backup tools reach any player's stored progress: never in release builds.
-    image.Add<ProgressBackupPanel>("tovanix", "ProgressBackupPanel");
-    image.Add<LevelStateToggles>("tovanix", "LevelStateToggles");
-#endif
-    // The tool panels' controls.
+    // The tool panels' text controls (the panels themselves come from the
+    // tool-panel library, which the game's program adds).
     image.Add<ui::Text>("tovanix.UI", "Text");
     image.Add<ui::InputField>("tovanix.UI", "InputField");
-    image.Add<ui::Toggle>("tovanix.UI", "Toggle");
-    image.Add<ui::ToggleGroup>("tovanix.UI", "ToggleGroup");
     // Effects.
     image.Add<SoundVoicePool>("tovanix", "SoundVoicePool");
     image.Add<SoundPlayer>("tovanix", "SoundPlayer");

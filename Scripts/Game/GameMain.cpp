@@ -29,6 +29,7 @@
 #include "Scripts/Game/Progress/ProgressSettings.h"
 #include "Scripts/Game/RunReport.h"
 #include "Scripts/Game/StageStart.h"
+#include "Scripts/Game/ToolPanels/ToolPanelsImage.h"
 #include "Scripts/UI/UIImage.h"
 #include "Scripts/VeltoEngine/VeltoEngineImage.h"
 
@@ -47,6 +48,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "tovanix: %s\n", stageError.c_str());
         return 2;
     }
+    // The tool panels stand on the UI library, above the game's own library:
+    // the program, which links both, adds them to the game image.
+    tovanix::SetGameImageExtension(&tovanix::DescribeToolPanelClasses);
     if (!VeltoEngine::RegisterVeltoEngineImage() || !VeltoEngine::UI::RegisterUIImage() ||
         !tovanix::RegisterGameImage())
         return 1;

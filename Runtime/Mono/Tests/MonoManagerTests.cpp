@@ -462,4 +462,35 @@ TEST_F(MonoManagerTest, AComponentSearchIntoALongerListClearsTheRestAndBumpsTheV
     }
     DestroyTransformObject(root);
 }
+// A search finding more components than it keeps inline gives every one, in
+// hierarchy order, into an array and into a list alike.
+TEST_F(MonoManagerTest, AComponentSearchFindingManyComponentsKeepsThemAllInOrder)
+{
+    GameObject* root = NewHierarchyObject("root");
+    std::vector<GameObject*> order{root};
+    for (int i = 0; i < 40; ++i)
+    {
+        order.push_back(NewHierarchyObject("child"));
+        LinkHierarchy(*root, *order.back());
+    }
+    ComponentSearch search;
+    search.gameObject = root;
+    search.type = TypeObjectOf(EngineTestClass("Transform"));
+    search.recursive = true;
+    ScriptingArrayPtr all = reinterpret_cast<ScriptingArrayPtr>(m_Manager->SearchComponents(search));
+    ASSERT_EQ(ScriptArrayLength(all), 41);
+    using ListOfObjects = System::Collections::Generic::List<System::Object>;
+    Ref<ListOfObjects> list = New<ListOfObjects>();
+    search.resultList = list.GetObject();
+    m_Manager->SearchComponents(search);
+    ASSERT_EQ(list->Count(), 41);
+    for (size_t i = 0; i < order.size(); ++i)
+    {
+        EXPECT_EQ(GetScriptArrayElement(all, i), ScriptWrapperOf(order[i]->GetTransform())) << i;
+        EXPECT_EQ((*list)[static_cast<int32_t>(i)].GetObject(),
+                  reinterpret_cast<System::Object*>(ScriptWrapperOf(order[i]->GetTransform())))
+            << i;
+    }
+    DestroyTransformObject(root);
+}
 } // namespace

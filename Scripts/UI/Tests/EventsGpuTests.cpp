@@ -4,9 +4,12 @@
 // made in code. The touch goes through the
 // platform's touch table as the shell hands touches over; the player loop
 // runs the event system, and the canvas overlay pass draws on the GLES
-// device (Mesa's surfaceless EGL), read back after each frame.
+// device (Mesa's surfaceless EGL), read back after each frame. In the same
+// player, the physics raycaster and a camera canvas's blocking meet real
+// colliders of the physics module.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include "Runtime/camera/Camera.h"
 #include "Runtime/canvas/Canvas.h"
 #include "Runtime/canvas/CanvasRenderer.h"
+#include "Runtime/physics/BoxCollider.h"
 #include "Runtime/platform/TouchTable.h"
 #include "Runtime/shaders/Material.h"
 #include "Scripts/UI/Controls/Button.h"
@@ -23,6 +27,7 @@
 #include "Scripts/UI/EventSystem/EventSystem.h"
 #include "Scripts/UI/EventSystem/GraphicRaycaster.h"
 #include "Scripts/UI/EventSystem/PhysicsQueryTable.h"
+#include "Scripts/UI/EventSystem/PhysicsRaycaster.h"
 #include "Scripts/UI/EventSystem/StandaloneInputModule.h"
 #include "Scripts/UI/Tests/UIGpuTestSupport.h"
 
@@ -66,24 +71,72 @@ void UIEventsTouch(int32_t phase, float x, float y)
 
 int s_UIEventsClicks = 0;
 
-// A collider one unit in front of the camera, wherever the ray goes.
-bool UIEventsNearCollider(VeltoEngine::Ray, VeltoEngine::RaycastHit& hit, float, int32_t)
+// The physics module's answer, turned round: the raycaster orders hits itself.
+VeltoEngine::UI::PhysicsQueryTable::RaycastAll3D s_UIEventsRealRaycastAll = nullptr;
+Ref<Array<VeltoEngine::RaycastHit>> UIEventsReversedRaycastAll(VeltoEngine::Ray ray, float distance, int32_t mask)
 {
-    hit.m_Distance = 1.0f;
-    return true;
+    Ref<Array<VeltoEngine::RaycastHit>> hits = s_UIEventsRealRaycastAll(ray, distance, mask);
+    if (hits.GetObject() != nullptr)
+        std::reverse(hits->begin(), hits->begin() + hits->Count());
+    return hits;
 }
 
-TEST(UIEventsGpuTest, ATapPressesTheButtonTintsItAndClicksOnceAndATapOnTheToggleShowsItsMark)
+// The player starts once a process; each case switches off what it made.
+class UIEventsGpuTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_Gles = new GlesTestContext();
+        s_Started = StartUIGpuPlayer(*s_Gles, kUIEventsFrameSize, &DescribeUIEventsGpuClasses) && UIGpuAddEventSystem();
+        TouchTable::SetViewTouchProcessing(&g_UIEventsView, 2);
+    }
+    void SetUp() override { ASSERT_TRUE(s_Started); }
+    void TearDown() override
+    {
+        for (GameObject* made : m_Made)
+            made->SetActive(false);
+    }
+
+    // A plain active object at the position, switched off after the case.
+    GameObject* NewObject(const char* name, const Vector3f& position)
+    {
+        auto* gameObject = UIGpuNew<GameObject>();
+        gameObject->SetName(name);
+        gameObject->AddComponentInternal(UIGpuNew<Transform>());
+        gameObject->SetActive(true);
+        gameObject->GetTransform()->SetPosition(position);
+        m_Made.push_back(gameObject);
+        return gameObject;
+    }
+    // A box collider of the physics module, of the size at the position.
+    GameObject* NewBox(const char* name, const Vector3f& position, const Vector3f& size)
+    {
+        GameObject* gameObject = NewObject(name, position);
+        auto* box = UIGpuNew<BoxCollider>();
+        box->SetSize(size);
+        gameObject->AddComponentInternal(box);
+        return gameObject;
+    }
+    static std::string NameOf(const VeltoEngine::UI::RaycastResult& result)
+    {
+        return result.m_GameObject->get_name()->ToUtf8();
+    }
+
+    // Kept for the process, as the started player is.
+    static inline GlesTestContext* s_Gles = nullptr;
+    static inline bool s_Started = false;
+    std::vector<GameObject*> m_Made;
+};
+
+TEST_F(UIEventsGpuTest, ATapPressesTheButtonTintsItAndClicksOnceAndATapOnTheToggleShowsItsMark)
 {
     using namespace VeltoEngine::UI;
-    GlesTestContext gles;
-    ASSERT_TRUE(StartUIGpuPlayer(gles, kUIEventsFrameSize, &DescribeUIEventsGpuClasses));
-    TouchTable::SetViewTouchProcessing(&g_UIEventsView, 2);
-
-    ASSERT_TRUE(UIGpuAddEventSystem());
+    GlesTestContext& gles = *s_Gles;
     UI::Canvas* canvas = nullptr;
     GameObject* canvasObject = UIGpuOverlayCanvas(kUIEventsFrameSize, &canvas);
     ASSERT_NE(canvasObject, nullptr);
+    m_Made.push_back(canvasObject);
 
     // The button: a white quad over (16, 16)-(48, 48) that it tints.
     GameObject* element = UIGpuRectObject("button", canvasObject->GetTransform(), 16.0f, 16.0f, 32.0f, 32.0f);
@@ -163,12 +216,75 @@ TEST(UIEventsGpuTest, ATapPressesTheButtonTintsItAndClicksOnceAndATapOnTheToggle
         << "the mark shows";
     EXPECT_EQ(s_UIEventsClicks, 1) << "the button saw nothing of it";
     UIEventsCapture(frame, "toggle-on.png");
+}
 
-    // A screen-space camera canvas, 100 units in front of the camera: a
-    // collider nearer than it hides its graphic from the 3-D blocking, not
-    // from the 2-D one (this scripting interface has no 2-D physics).
+// The physics raycaster on the camera casts the pointer's ray against the
+// physics module's colliders: every collider on the ray, nearest first, its
+// index following the list's length (whatever order the query answers in),
+// none of a layer the mask leaves out.
+TEST_F(UIEventsGpuTest, ThePhysicsRaycasterFindsTheCollidersOnThePointersRayNearestFirst)
+{
+    using namespace VeltoEngine::UI;
+    // The camera looks along +z from the origin; the screen's centre is on its axis.
+    GameObject* far = NewBox("far", Vector3f(0.0f, 0.0f, 20.0f), Vector3f(2.0f, 2.0f, 2.0f));
+    NewBox("near", Vector3f(0.0f, 0.0f, 10.0f), Vector3f(2.0f, 2.0f, 2.0f));
+    NewBox("aside", Vector3f(30.0f, 0.0f, 10.0f), Vector3f(2.0f, 2.0f, 2.0f));
+    GameObject& cameraObject = *UIGpuCamera()->GetGameObject();
+    ::MonoBehaviour* behaviour = UIGpuAddScript(cameraObject, ambrel::ClassOf<PhysicsRaycaster>());
+    ASSERT_NE(behaviour, nullptr);
+    Ref<PhysicsRaycaster> raycaster = Ref<PhysicsRaycaster>::FromObject(behaviour->GetInstance());
+    UIEventsFrame(*s_Gles);
+
+    Ref<PointerEvent> pointer = New<PointerEvent>(Ref<EventSystem>());
+    pointer->position = VeltoEngine::Vector2(32.0f, 32.0f);
+    auto results = New<EventSystem::ResultList>();
+    results->Add(RaycastResult{}); // an earlier raycaster's hit
+    raycaster->Raycast(pointer, results);
+    ASSERT_EQ(results->Count(), 3);
+    // Distances run from the ray's origin on the near plane.
+    const float nearPlane = UIGpuCamera()->GetNear();
+    EXPECT_EQ(NameOf((*results)[1]), "near");
+    EXPECT_NEAR((*results)[1].Distance, 9.0f - nearPlane, 1e-3f);
+    EXPECT_NEAR((*results)[1].WorldPosition.z, 9.0f, 1e-3f);
+    EXPECT_NEAR((*results)[1].WorldNormal.z, -1.0f, 1e-3f);
+    EXPECT_EQ((*results)[1].Index, 1.0f);
+    EXPECT_EQ(NameOf((*results)[2]), "far");
+    EXPECT_NEAR((*results)[2].Distance, 19.0f - nearPlane, 1e-3f);
+    EXPECT_EQ((*results)[2].Index, 2.0f);
+    EXPECT_EQ((*results)[2].Module.Get(), static_cast<RaycasterBase*>(raycaster.Get()));
+
+    // The same when the query answers farthest first.
+    Ref<PhysicsQueryTable> physics = PhysicsQueryTable::get_Instance();
+    s_UIEventsRealRaycastAll = physics->raycastAll3D;
+    physics->raycastAll3D = &UIEventsReversedRaycastAll;
+    results->Clear();
+    raycaster->Raycast(pointer, results);
+    physics->raycastAll3D = s_UIEventsRealRaycastAll;
+    ASSERT_EQ(results->Count(), 2);
+    EXPECT_EQ(NameOf((*results)[0]), "near");
+    EXPECT_EQ(NameOf((*results)[1]), "far");
+
+    far->SetLayer(8);
+    raycaster->set_EventMask(~(1 << 8));
+    results->Clear();
+    raycaster->Raycast(pointer, results);
+    ASSERT_EQ(results->Count(), 1);
+    EXPECT_EQ(NameOf((*results)[0]), "near");
+    behaviour->SetEnabled(false);
+}
+
+// A screen-space camera canvas 100 units in front of the camera: its graphic
+// is hit at the plane's distance; a collider of the physics module nearer
+// than the plane hides it from the 3-D blocking, not from the 2-D one (this
+// scripting interface has no 2-D physics); one beyond the plane hides
+// nothing; a graphic turned away from the camera counts only when reversed
+// graphics do.
+TEST_F(UIEventsGpuTest, ACameraCanvasIsHitAtItsPlaneBehindNoNearerCollider)
+{
+    using namespace VeltoEngine::UI;
     GameObject* cameraCanvasObject =
         UIGpuRectObject("camera canvas", nullptr, 0.0f, 0.0f, kUIEventsFrameSize, kUIEventsFrameSize);
+    m_Made.push_back(cameraCanvasObject);
     auto* cameraCanvas = UIGpuNew<UI::Canvas>();
     cameraCanvas->SetStoredRenderMode(UI::kRenderModeCamera);
     cameraCanvas->SetCamera(UIGpuCamera());
@@ -179,29 +295,46 @@ TEST(UIEventsGpuTest, ATapPressesTheButtonTintsItAndClicksOnceAndATapOnTheToggle
         UIGpuAddScript(*cameraCanvasObject, ambrel::ClassOf<GraphicRaycaster>());
     ASSERT_NE(cameraRaycasterBehaviour, nullptr);
     Ref<GraphicRaycaster> cameraRaycaster = Ref<GraphicRaycaster>::FromObject(cameraRaycasterBehaviour->GetInstance());
-    GameObject* far = UIGpuRectObject("far", cameraCanvasObject->GetTransform(), 0.0f, 0.0f, 16.0f, 16.0f);
-    auto* farRenderer = UIGpuNew<UI::CanvasRenderer>();
-    far->AddComponentInternal(farRenderer);
-    farRenderer->OnLoaded(0);
-    ASSERT_NE(UIGpuAddScript(*far, ambrel::ClassOf<UIEventsQuadGraphic>()), nullptr);
+    // Over the screen's centre, where the camera's ray runs along its axis.
+    GameObject* target = UIGpuRectObject("target", cameraCanvasObject->GetTransform(), 24.0f, 24.0f, 16.0f, 16.0f);
+    auto* targetRenderer = UIGpuNew<UI::CanvasRenderer>();
+    target->AddComponentInternal(targetRenderer);
+    targetRenderer->OnLoaded(0);
+    ASSERT_NE(UIGpuAddScript(*target, ambrel::ClassOf<UIEventsQuadGraphic>()), nullptr);
+    GameObject* wall = NewBox("wall", Vector3f(0.0f, 0.0f, 2.0f), Vector3f(10.0f, 10.0f, 0.2f));
     for (int32_t i = 0; i < 3; ++i)
-        frame = UIEventsFrame(gles);
+        UIEventsFrame(*s_Gles);
+
     Ref<PointerEvent> pointer = New<PointerEvent>(Ref<EventSystem>());
-    pointer->position = VeltoEngine::Vector2(8.0f, 8.0f);
+    pointer->position = VeltoEngine::Vector2(32.0f, 32.0f);
+    auto results = New<EventSystem::ResultList>();
     auto hitsOf = [&](BlockingKinds kinds)
     {
         cameraRaycaster->set_BlockingKinds(kinds);
-        auto results = New<EventSystem::ResultList>();
+        results->Clear();
+        results->Add(RaycastResult{}); // an earlier raycaster's hit
         cameraRaycaster->Raycast(pointer, results);
-        return results->Count();
+        return results->Count() - 1;
     };
-    EXPECT_EQ(hitsOf(BlockingKinds::None), 1) << "the graphic under the pointer";
-    Ref<PhysicsQueryTable> physics = PhysicsQueryTable::get_Instance();
-    const PhysicsQueryTable::Raycast3D kept = physics->raycast3D;
-    physics->raycast3D = &UIEventsNearCollider;
-    EXPECT_EQ(hitsOf(BlockingKinds::Colliders3D), 0);
+    ASSERT_EQ(hitsOf(BlockingKinds::None), 1) << "the graphic under the pointer";
+    EXPECT_EQ(NameOf((*results)[1]), "target");
+    EXPECT_NEAR((*results)[1].Distance, 100.0f - UIGpuCamera()->GetNear(), 1e-2f) << "from the near plane";
+    EXPECT_EQ((*results)[1].Index, 1.0f);
+    EXPECT_EQ(hitsOf(BlockingKinds::Colliders3D), 0) << "the wall 2 units away";
+    EXPECT_EQ(hitsOf(BlockingKinds::AllColliders), 0);
     EXPECT_EQ(hitsOf(BlockingKinds::Colliders2D), 1);
-    physics->raycast3D = kept;
+    wall->GetTransform()->SetPosition(Vector3f(0.0f, 0.0f, 150.0f));
+    UIEventsFrame(*s_Gles);
+    EXPECT_EQ(hitsOf(BlockingKinds::Colliders3D), 1) << "the wall beyond the plane";
+
+    // Turned 180° about y, the rectangle spans x 8 … 24 on the screen.
+    target->GetTransform()->SetLocalRotation(Quaternionf(0.0f, 1.0f, 0.0f, 0.0f));
+    UIEventsFrame(*s_Gles);
+    pointer->position = VeltoEngine::Vector2(16.0f, 32.0f);
+    EXPECT_EQ(hitsOf(BlockingKinds::None), 0) << "facing away";
+    cameraRaycaster->set_IgnoreReversed(false);
+    ASSERT_EQ(hitsOf(BlockingKinds::None), 1);
+    EXPECT_GT((*results)[1].Distance, 100.0f) << "off the axis the ray runs longer to the plane";
 }
 } // namespace
 } // namespace UIEventsGpuTests

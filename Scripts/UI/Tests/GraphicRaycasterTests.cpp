@@ -5,12 +5,14 @@
 #include <gc/gc.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "Runtime/Mono/ScriptWrapper.h"
 #include "Runtime/canvas/Canvas.h"
 #include "Runtime/canvas/CanvasRenderer.h"
+#include "Runtime/objects/Tests/AllocationCallCounter.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/platform/ScreenManager.h"
 #include "Runtime/platform/ScreenState.h"
@@ -70,12 +72,15 @@ protected:
         renderer->OnLoaded(0);
         return Add<UIRaycastQuad>(*gameObject);
     }
-    // The canvas places its graphics (their depths), then the hits at the
-    // point, as "name@index".
-    std::vector<std::string> HitsAt(float x, float y)
+    // The canvas places its graphics (their depths) unless told not to, then
+    // the hits at the point, as "name@index".
+    std::vector<std::string> HitsAt(float x, float y, bool place = true)
     {
-        VeltoEngine::Canvas::ForceWillRenderCanvases();
-        canvas->RebuildElementList();
+        if (place)
+        {
+            VeltoEngine::Canvas::ForceWillRenderCanvases();
+            canvas->RebuildElementList();
+        }
         Ref<PointerEvent> pointer = New<PointerEvent>(system);
         pointer->position = Vector2(x, y);
         auto results = New<EventSystem::ResultList>();
@@ -116,6 +121,11 @@ TEST_F(UIGraphicRaycasterTest, OverlappingGraphicsComeDeepestFirstAndOnlyThoseTh
     EXPECT_EQ(HitsAt(20.0f, 20.0f), (std::vector<std::string>{"under@0"}));
     over->set_AcceptsRaycasts(false);
     EXPECT_EQ(HitsAt(100.0f, 100.0f), (std::vector<std::string>{"under@0"}));
+    // A graphic the canvas has not placed yet has depth -1: never hit.
+    Ref<UIRaycastQuad> late = NewQuad("late", 50.0f, 50.0f, 100.0f, 100.0f);
+    EXPECT_EQ(late->get_Depth(), -1);
+    EXPECT_EQ(HitsAt(100.0f, 100.0f, false), (std::vector<std::string>{"under@0"}));
+    EXPECT_EQ(HitsAt(100.0f, 100.0f), (std::vector<std::string>{"late@0", "under@1"}));
 }
 
 TEST_F(UIGraphicRaycasterTest, AGraphicFacingAwayIsSkippedUnlessReversedOnesCount)
@@ -159,11 +169,62 @@ TEST_F(UIGraphicRaycasterTest, AnOverlayCanvasNeverAsksForBlockingColliders)
     physics->raycast3D = kept;
 }
 
-// Pointer moves and clicks over 50 graphics, once warm, allocate nothing on
-// the script heap. The engine-side count is not asserted: the natives'
-// component searches still make about ten allocation calls a frame here
-// beyond the same frames with the graphics idle.
-TEST_F(UIGraphicRaycasterTest, MovesAndClicksOverFiftyGraphicsAllocateNothingOnTheScriptHeap)
+std::string Text(Vector2 value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%g,%g", value.x, value.y);
+    return text;
+}
+
+// With the cursor locked the mouse pointer sits at (-1, -1) without moving
+// and hovers nothing, whatever the mouse does; unlocking finds the quad
+// again, and locking over it exits it.
+TEST_F(UIGraphicRaycasterTest, ALockedCursorReportsNoPositionNoMovementAndNoHover)
+{
+    Ref<UIRaycastQuad> quad = NewQuad("quad", 100.0f, 100.0f, 100.0f, 100.0f);
+    Add<UIEventProbe>(*static_cast<::GameObject*>(static_cast<::Object*>(quad->get_gameObject()->NativePointer())));
+    EXPECT_EQ(HitsAt(100.0f, 100.0f), (std::vector<std::string>{"quad@0"}));
+    Ref<UIScriptedInput> input = Add<UIScriptedInput>(*NewObject("input"));
+    Ref<StandaloneInputModule> module = Add<StandaloneInputModule>(*m_SystemObject);
+    module->set_InputOverride(input);
+    module->set_forceModuleActive(true);
+    input->mousePosition = Vector2(100.0f, 100.0f);
+    SetUICursorLockState(1);
+    RunUIFrame(); // the module switch
+    for (const Vector2 mouse : {Vector2(100.0f, 100.0f), Vector2(120.0f, 110.0f)})
+    {
+        input->NextFrame();
+        input->mousePosition = mouse;
+        RunUIFrame();
+        Ref<PointerEvent> pointer = module->LastPointer(-1);
+        ASSERT_NE(pointer.GetObject(), nullptr);
+        EXPECT_EQ(Text(pointer->position), "-1,-1");
+        EXPECT_EQ(Text(pointer->delta), "0,0");
+        EXPECT_EQ(pointer->enteredObject.GetObject(), nullptr);
+        EXPECT_EQ(pointer->hoverChain->Count(), 0);
+    }
+    EXPECT_TRUE(UICalls().empty());
+
+    SetUICursorLockState(0);
+    input->NextFrame();
+    RunUIFrame();
+    Ref<PointerEvent> pointer = module->LastPointer(-1);
+    EXPECT_EQ(Text(pointer->position), "120,110");
+    EXPECT_EQ(Text(pointer->delta), "121,111"); // from (-1, -1)
+    EXPECT_EQ(pointer->enteredObject.GetObject(), quad->get_gameObject().GetObject());
+    EXPECT_EQ(UICalls(), (std::vector<std::string>{"quad:enter"}));
+
+    SetUICursorLockState(1);
+    input->NextFrame();
+    RunUIFrame();
+    EXPECT_EQ(pointer->enteredObject.GetObject(), nullptr);
+    EXPECT_EQ(UICalls(), (std::vector<std::string>{"quad:enter", "quad:exit"}));
+}
+
+// Pointer moves and clicks over 50 graphics, once warm, allocate nothing:
+// no script bytes, and no engine-side allocation call either (the natives'
+// component searches of the filter walk, the canvas frame's root walks).
+TEST_F(UIGraphicRaycasterTest, MovesAndClicksOverFiftyGraphicsAllocateNothing)
 {
     Ref<UIScriptedInput> input = Add<UIScriptedInput>(*NewObject("input"));
     auto frames = [&](bool drive)
@@ -188,8 +249,10 @@ TEST_F(UIGraphicRaycasterTest, MovesAndClicksOverFiftyGraphicsAllocateNothingOnT
     module->set_forceModuleActive(true);
     frames(true); // warm: pointer records, pooled lists, the module switch
     const size_t scriptBytes = GC_get_total_bytes();
+    const uint64_t engineCalls = AllocationCallsOnThisThread();
     frames(true);
     EXPECT_EQ(GC_get_total_bytes(), scriptBytes);
+    EXPECT_EQ(AllocationCallsOnThisThread() - engineCalls, 0u);
     EXPECT_NE(module->LastPointer(-1)->currentRaycast.m_GameObject.GetObject(), nullptr) << "the pointer hit quads";
 }
 } // namespace

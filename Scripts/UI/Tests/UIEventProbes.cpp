@@ -1,5 +1,7 @@
 #include "Scripts/UI/Tests/UIEventProbes.h"
 
+#include <string_view>
+
 #include "Scripts/UI/EventSystem/EventSystem.h"
 
 namespace UITests
@@ -37,8 +39,10 @@ void UIEventProbe::OnMove(Ref<AxisMoveEvent> record)
 
 float UIScriptedInput::GetAxisRaw(Ref<System::String> axis)
 {
-    const std::string name = axis->ToUtf8();
-    return name == "Horizontal" ? horizontal : (name == "Vertical" ? vertical : 0.0f);
+    // Compared in place: the module asks every frame, and a steady frame of the
+    // tests allocates nothing.
+    const std::u16string_view name(axis->Chars(), static_cast<size_t>(axis->Length()));
+    return name == u"Horizontal" ? horizontal : (name == u"Vertical" ? vertical : 0.0f);
 }
 
 bool UIScriptedInput::GetButtonDown(Ref<System::String> button)

@@ -1,6 +1,7 @@
 #include "Scripts/UI/Tests/UITestWorld.h"
 
 #include "Platform/ambrel/RuntimeApi.h"
+#include "Platform/ambrel/Script.h"
 #include "Runtime/Mono/ModuleScriptingClasses.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptWrapper.h"
@@ -39,6 +40,16 @@ std::vector<ClassAdder>& UITestClassAdders()
 {
     static std::vector<ClassAdder> s_Adders;
     return s_Adders;
+}
+
+// What VeltoEngine.Cursor.lockState answers the scripts. The engine answers
+// from the screen manager, which on this touch device never locks the
+// cursor; the tests set the answer (0 free, 1 locked) to reach the locked
+// pointer's rules.
+int32_t s_UICursorLockState = 0;
+int32_t UICursorLockState()
+{
+    return s_UICursorLockState;
 }
 
 double s_UIRealTime = 0.0;
@@ -84,6 +95,8 @@ void EnsureUITestWorld()
     VeltoEngine::UI::SetUIImageExtension(&DescribeUITestClasses);
     VeltoEngine::UI::RegisterUIImage();
     EnsureIcallWorld();
+    // Registered before any script reads it (the call binds on first use).
+    ambrel::AddInternalCall("VeltoEngine.Cursor::get_lockState", &UICursorLockState);
     // The image joins the script manager's assemblies, as the player's data
     // list it: its serializable records and classes are then saved and
     // loaded like the game's.
@@ -103,6 +116,11 @@ void EnsureUITestWorld()
     ScriptingClassCacheInstance();
     UIScriptingClassesInstance();
     SetManagerInTable(kTimeManagerSlot, &UITimeManager());
+}
+
+void SetUICursorLockState(int32_t state)
+{
+    s_UICursorLockState = state;
 }
 
 void SetUITimeScale(float scale)
@@ -133,6 +151,7 @@ void UIWorldTest::SetUp()
     EnsureUITestWorld();
     UICalls().clear();
     SetUITimeScale(1.0f);
+    SetUICursorLockState(0);
     RunUIFrame(); // every case starts with a whole frame's delta
 }
 

@@ -8,6 +8,7 @@
 // objects themselves, never in the fixture.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,9 @@ std::vector<std::string>& UICalls();
 // time manager over it, whose scale the tests set (the scaled frame time is
 // Time.deltaTime, the real one Time.unscaledDeltaTime).
 void SetUITimeScale(float scale);
+// What the scripts read as the cursor lock state (1 locked); every case
+// starts with 0.
+void SetUICursorLockState(int32_t state);
 // One player-loop frame (Update, LateUpdate, coroutines and the other script
 // slots) 1/60 s of real time after the last.
 void RunUIFrame();

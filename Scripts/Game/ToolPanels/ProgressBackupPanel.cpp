@@ -1,4 +1,4 @@
-#include "Scripts/Game/Progress/ProgressBackupPanel.h"
+#include "Scripts/Game/ToolPanels/ProgressBackupPanel.h"
 
 #ifndef NDEBUG
 #include <string>
@@ -21,6 +21,11 @@ namespace
 void PanelLog(const std::string& text)
 {
     VeltoEngine::Debug::LogAsMessage(Ref<System::Object>(Text(text)));
+}
+
+Ref<VeltoEngine::Events::ListenerAction<bool>> ChangeListener(Ref<LevelStateToggles> toggles)
+{
+    return VeltoEngine::Events::ListenerAction<bool>::Create<&LevelStateToggles::OnToggleChanged>(toggles);
 }
 } // namespace
 
@@ -340,12 +345,16 @@ void LevelStateToggles::OnEnable()
     Ref<LevelStateToggles> self(this);
     ProgressBackupPanel::AddProgressCleared(IDEVENT_LISTENER(IDEvent<>, LevelStateToggles, Refresh, self));
     ProgressBackupPanel::AddProgressRestored(IDEVENT_LISTENER(IDEvent<>, LevelStateToggles, Refresh, self));
-    // The thin toggles carry no listeners from scene data: wire their events here.
+    // The panel's data wires no listeners to the toggles: wire them here, once
+    // (an enable that repeats replaces the earlier wiring).
     for (int32_t state = 0; state <= 5; ++state)
     {
-        Ref<ui::Toggle> toggle = self->ToggleOf(state);
-        if (toggle.GetObject() != nullptr)
-            toggle->onValueChanged.Add(IDEVENT_LISTENER(IDEvent<bool>, LevelStateToggles, OnToggleChanged, self));
+        Ref<VeltoEngine::UI::Toggle> toggle = self->ToggleOf(state);
+        if (!VeltoEngine::Object::AreEqual(toggle, nullptr) && toggle->valueChanged.GetObject() != nullptr)
+        {
+            toggle->valueChanged->RemoveRuntimeListener(ChangeListener(self));
+            toggle->valueChanged->AddRuntimeListener(ChangeListener(self));
+        }
     }
 }
 
@@ -356,9 +365,9 @@ void LevelStateToggles::OnDisable()
     ProgressBackupPanel::RemoveProgressRestored(IDEVENT_LISTENER(IDEvent<>, LevelStateToggles, Refresh, self));
     for (int32_t state = 0; state <= 5; ++state)
     {
-        Ref<ui::Toggle> toggle = self->ToggleOf(state);
-        if (toggle.GetObject() != nullptr)
-            toggle->onValueChanged.Remove(IDEVENT_LISTENER(IDEvent<bool>, LevelStateToggles, OnToggleChanged, self));
+        Ref<VeltoEngine::UI::Toggle> toggle = self->ToggleOf(state);
+        if (!VeltoEngine::Object::AreEqual(toggle, nullptr) && toggle->valueChanged.GetObject() != nullptr)
+            toggle->valueChanged->RemoveRuntimeListener(ChangeListener(self));
     }
 }
 
@@ -367,7 +376,7 @@ void LevelStateToggles::Start()
     Refresh();
 }
 
-Ref<ui::Toggle> LevelStateToggles::ToggleOf(int32_t state)
+Ref<VeltoEngine::UI::Toggle> LevelStateToggles::ToggleOf(int32_t state)
 {
     switch (state)
     {
@@ -393,7 +402,7 @@ void LevelStateToggles::Refresh()
     Ref<LevelStateToggles> self(this);
     Ref<System::String> key = Text(Utf8(self->levelName) + keys::kStageStatusSuffix);
     self->selectedState = SaveManager::GetInt(key, 0);
-    Ref<ui::Toggle> toggle = self->ToggleOf(self->selectedState);
+    Ref<VeltoEngine::UI::Toggle> toggle = self->ToggleOf(self->selectedState);
     if (toggle.GetObject() != nullptr)
         toggle->SetOnNotify(true);
     self->label->set_text(self->caption);
@@ -405,7 +414,7 @@ void LevelStateToggles::OnToggleChanged(bool)
     // First on, in the order locked, completed, open, locked in the menu, perfect, waiting.
     for (int32_t state = 0; state <= 5; ++state)
     {
-        Ref<ui::Toggle> toggle = self->ToggleOf(state);
+        Ref<VeltoEngine::UI::Toggle> toggle = self->ToggleOf(state);
         if (toggle.GetObject() != nullptr && toggle->GetOn())
         {
             self->selectedState = state;

@@ -13,6 +13,10 @@
 // tovanix.LevelStateToggles: six toggles showing and setting one level's
 // state; it refreshes when the panel erases or restores progress.
 //
+// The toggles are the UI library's, so the panels live in a library of
+// their own above it (the game's library is built below the UI library);
+// their labels and fields are the game's thin text controls.
+//
 // Debug builds only: anyone who knows an identifier can read or overwrite the
 // progress stored under it, and ClearAll wipes every preference. One transfer
 // at a time; main thread only.
@@ -26,6 +30,7 @@
 #include "Scripts/Game/Flow/IDEvent.h"
 #include "Scripts/Game/Menus/UiControls.h"
 #include "Scripts/Game/Progress/ProgressJson.h"
+#include "Scripts/UI/Controls/Toggle.h"
 #include "Scripts/VeltoEngine/MonoBehaviour.h"
 
 namespace tovanix
@@ -55,7 +60,7 @@ public:
     Ref<ui::InputField> idField;
     Ref<ui::InputField> cycleField;
     Ref<ui::Text> statusLabel;
-    Ref<ui::Toggle> noticeToggle;
+    Ref<VeltoEngine::UI::Toggle> noticeToggle;
 
     void Ctor();
     void Awake();
@@ -108,12 +113,12 @@ public:
     int32_t selectedState = 0;
     Ref<System::String> caption;
     Ref<System::String> levelName;
-    Ref<ui::Toggle> lockedToggle;
-    Ref<ui::Toggle> menuLockedToggle;
-    Ref<ui::Toggle> openToggle;
-    Ref<ui::Toggle> completedToggle;
-    Ref<ui::Toggle> perfectToggle; // may be absent
-    Ref<ui::Toggle> waitingToggle;
+    Ref<VeltoEngine::UI::Toggle> lockedToggle;
+    Ref<VeltoEngine::UI::Toggle> menuLockedToggle;
+    Ref<VeltoEngine::UI::Toggle> openToggle;
+    Ref<VeltoEngine::UI::Toggle> completedToggle;
+    Ref<VeltoEngine::UI::Toggle> perfectToggle; // may be absent
+    Ref<VeltoEngine::UI::Toggle> waitingToggle;
 
     void OnEnable();
     void OnDisable();
@@ -134,7 +139,7 @@ public:
     static void DescribeClass(ambrel::ClassBuilder<LevelStateToggles>& c);
 
 private:
-    Ref<ui::Toggle> ToggleOf(int32_t state);
+    Ref<VeltoEngine::UI::Toggle> ToggleOf(int32_t state);
 };
 } // namespace tovanix
 #endif

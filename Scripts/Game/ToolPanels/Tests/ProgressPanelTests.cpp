@@ -1,5 +1,6 @@
-// The progress backup panel and the level-state toggles, on the thin UI
-// controls, the loopback web service and a fresh preference file.
+// The progress backup panel and the level-state toggles, on the UI library's
+// toggles, the game's thin text controls, the loopback web service and a
+// fresh preference file.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,12 +12,15 @@
 #include "Scripts/Game/GameImage.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Menus/UiControls.h"
-#include "Scripts/Game/Progress/ProgressBackupPanel.h"
 #include "Scripts/Game/Progress/ProgressJson.h"
 #include "Scripts/Game/Progress/SaveManager.h"
 #include "Scripts/Game/Progress/TextTools.h"
 #include "Scripts/Game/Tests/GameTestWorld.h"
 #include "Scripts/Game/Tests/Progress/CloudFixture.h"
+#include "Scripts/Game/ToolPanels/ProgressBackupPanel.h"
+#include "Scripts/Game/ToolPanels/ToolPanelsImage.h"
+#include "Scripts/UI/Controls/Toggle.h"
+#include "Scripts/UI/UIImage.h"
 #include "Scripts/VeltoEngine/PlayerPrefs.h"
 
 using tovanix::Text;
@@ -30,6 +34,21 @@ namespace
 {
 using Lines = std::vector<std::string>;
 using Pairs = std::vector<std::pair<std::string, std::string>>;
+using LibraryToggle = VeltoEngine::UI::Toggle;
+using LibraryToggleGroup = VeltoEngine::UI::ToggleGroup;
+
+// The panels join the game image as the game's program adds them, and their
+// toggles need the UI library's image, registered before any case starts the
+// runtime (whichever case of the program runs first).
+[[maybe_unused]] const bool s_ToolPanelClasses = AddTestClasses(&tovanix::DescribeToolPanelClasses);
+
+class ToolPanelImages : public ::testing::Environment
+{
+public:
+    void SetUp() override { VeltoEngine::UI::RegisterUIImage(); }
+};
+[[maybe_unused]] ::testing::Environment* const s_ToolPanelImages =
+    ::testing::AddGlobalTestEnvironment(new ToolPanelImages);
 
 #ifndef NDEBUG
 using tovanix::LevelStateToggles;
@@ -66,7 +85,7 @@ protected:
         panel->idField = Make<ui::InputField>("Id");
         panel->cycleField = Make<ui::InputField>("Cycle");
         panel->statusLabel = Make<ui::Text>("Status");
-        panel->noticeToggle = Make<ui::Toggle>("Notice");
+        panel->noticeToggle = Make<LibraryToggle>("Notice");
         panel->Start();
         return panel;
     }
@@ -75,11 +94,11 @@ protected:
     Ref<LevelStateToggles> MakeToggles(const char* level, bool withPerfect)
     {
         Ref<LevelStateToggles> toggles = Make<LevelStateToggles>("Toggles");
-        Ref<ui::ToggleGroup> group = Make<ui::ToggleGroup>("Group");
+        Ref<LibraryToggleGroup> group = Make<LibraryToggleGroup>("Group");
         auto member = [&](const char* name)
         {
-            Ref<ui::Toggle> toggle = Make<ui::Toggle>(name);
-            toggle->SetGroup(group);
+            Ref<LibraryToggle> toggle = Make<LibraryToggle>(name);
+            toggle->set_Group(group);
             return toggle;
         };
         toggles->label = Make<ui::Text>("Label");
@@ -295,8 +314,8 @@ TEST_F(ProgressPanelTest, TogglesSaveTheFirstStateThatIsOn)
         [](Ref<LevelStateToggles> changed)
         { Calls().push_back("changed " + std::to_string(changed->selectedState)); }));
     // State 4 without a perfect toggle switches none on.
-    for (const Ref<ui::Toggle>& toggle : {toggles->lockedToggle, toggles->completedToggle, toggles->openToggle,
-                                          toggles->menuLockedToggle, toggles->waitingToggle})
+    for (const Ref<LibraryToggle>& toggle : {toggles->lockedToggle, toggles->completedToggle, toggles->openToggle,
+                                             toggles->menuLockedToggle, toggles->waitingToggle})
         EXPECT_FALSE(toggle->GetOn());
     EXPECT_EQ(toggles->selectedState, keys::kStatusPerfect);
     EXPECT_EQ(Utf8(toggles->label->get_text()), "Level");
@@ -310,9 +329,11 @@ TEST_F(ProgressPanelTest, TogglesSaveTheFirstStateThatIsOn)
     EXPECT_FALSE(toggles->waitingToggle->GetOn());
     EXPECT_EQ(SavedInt(Key("Stage_41", keys::kStageStatusSuffix)), 2);
     EXPECT_EQ(Calls(), (Lines{"changed 2", "changed 2"}));
-    // The group keeps one on.
+    // The group keeps one on, and says so: the refused switch still raises, with "on".
+    Calls().clear();
     toggles->openToggle->SetOnNotify(false);
     EXPECT_TRUE(toggles->openToggle->GetOn());
+    EXPECT_EQ(Calls(), (Lines{"changed 2"}));
 }
 #else
 TEST(ProgressPanelReleaseTest, TheBackupToolsAreLeftOutOfReleaseBuilds)
