@@ -190,6 +190,10 @@ public:
     int32_t GetPlayerIDForAddress(const raknet::SystemAddress& address) const;
     const NetworkPlayerRecord* GetPlayerRecord(const raknet::SystemAddress& address) const;
     bool IsSendingEnabledFor(const raknet::SystemAddress& address, int32_t group) const;
+    // A player's receiving-enabled groups (all at creation): what arrives
+    // from that player about a group whose bit is clear is ignored. False
+    // without such a player.
+    bool SetReceivingGroups(int32_t playerID, uint32_t groups);
 
     // The scope index for a joining player: the lowest free one.
     int32_t AllocateScopeIndex();
