@@ -305,7 +305,11 @@ private:
     void SendState(NetworkView& view, const raknet::SystemAddress& address, bool broadcast);
     bool Pack(NetworkView& view, raknet::BitStream& stream, const StatePacker::StateBuffer* base, uint8_t identifier,
               StatePacker::StateBuffer& newState);
-    bool SerializeObserved(NetworkView& view, Velto::Component& observed, StatePacker& packer);
+    // A script component's serialiser may destroy the view: after it the
+    // answer is false unless the view is still registered.
+    bool SerializeObserved(NetworkView& view, Velto::Component& observed, StatePacker& packer,
+                           const NetworkMessageInfo& info);
+    bool IsViewRegistered(const NetworkView* view) const;
     bool AcceptUnpacked(NetworkView& view, const StatePacker& packer, bool finite);
     void ReceiveState(raknet::Packet& packet);
     void ReceiveRemoveRPCs(raknet::Packet& packet);
