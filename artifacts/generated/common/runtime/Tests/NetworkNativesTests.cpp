@@ -68,13 +68,13 @@ void DescribeStateScripts(ambrel::ImageBuilder& image)
                                        .Method<&StateSerializer::OnSerializeNetworkView>("OnSerializeNetworkView",
                                                                                          ambrel::kMethodPrivate);
                                });
-    image.Add<FailingSerializer>("NetworkStateScripts", "FailingSerializer",
-                                 [](ambrel::ClassBuilder<FailingSerializer>& c)
-                                 {
-                                     c.Parent<VeltoEngine::MonoBehaviour>()
-                                         .Method<&FailingSerializer::OnSerializeNetworkView>("OnSerializeNetworkView",
-                                                                                             ambrel::kMethodPrivate);
-                                 });
+    image.Add<FailingSerializer>(
+        "NetworkStateScripts", "FailingSerializer",
+        [](ambrel::ClassBuilder<FailingSerializer>& c)
+        {
+            c.Parent<VeltoEngine::MonoBehaviour>().Method<&FailingSerializer::OnSerializeNetworkView>(
+                "OnSerializeNetworkView", ambrel::kMethodPrivate);
+        });
 }
 } // namespace NetworkStateScripts
 
@@ -82,7 +82,8 @@ namespace
 {
 using NetworkStateScripts::StateSerializer;
 
-const bool s_NetworkStateScriptsAdded = VeltoEngine::AddVeltoEngineImageExtension(&NetworkStateScripts::DescribeStateScripts);
+const bool s_NetworkStateScriptsAdded =
+    VeltoEngine::AddVeltoEngineImageExtension(&NetworkStateScripts::DescribeStateScripts);
 
 class NetworkScriptStateTest : public testing::Test
 {
