@@ -325,7 +325,26 @@ void BaseVeltoConnectClient::OnInitialized()
 
 void BaseVeltoConnectClient::OnConnectConfig(void* userData, const char*, JsonReadTransfer& reader)
 {
-    ReadConnectConfig(reader, static_cast<BaseVeltoConnectClient*>(userData)->m_Config);
+    BaseVeltoConnectClient* client = static_cast<BaseVeltoConnectClient*>(userData);
+    std::lock_guard<std::mutex> lock(client->m_WorkerConfigLock);
+    ReadConnectConfig(reader, client->m_WorkerConfig);
+    client->m_WorkerConfigChanged = true;
+}
+
+void BaseVeltoConnectClient::AdoptWorkerConfig()
+{
+    std::lock_guard<std::mutex> lock(m_WorkerConfigLock);
+    if (m_WorkerConfigChanged)
+    {
+        m_Config = m_WorkerConfig;
+        m_WorkerConfigChanged = false;
+    }
+    if (!m_WorkerEntityTag.empty())
+    {
+        if (m_Values != nullptr)
+            m_Values->configEtag = m_WorkerEntityTag;
+        m_WorkerEntityTag.clear();
+    }
 }
 
 void BaseVeltoConnectClient::OnFetchConfig()
@@ -350,6 +369,7 @@ void BaseVeltoConnectClient::FetchRemoteConfig()
 {
     if (m_Handler == nullptr)
         return;
+    AdoptWorkerConfig();
     if (m_ConfigUrlOverride.empty())
         m_ConfigUrlOverride = m_Config.configEndPoint;
     char url[2048];
@@ -378,8 +398,11 @@ void BaseVeltoConnectClient::OnConfigDownloaded(const core::string&, const core:
 {
     if (GetState() == kClientStopped)
         return;
-    if (!entityTag.empty() && m_Values != nullptr)
-        m_Values->configEtag = entityTag;
+    if (!entityTag.empty())
+    {
+        std::lock_guard<std::mutex> lock(m_WorkerConfigLock);
+        m_WorkerEntityTag = entityTag;
+    }
     RestoreConfigFile();
 }
 
@@ -400,6 +423,7 @@ void BaseVeltoConnectClient::OnFileRestored(const core::string&, const core::str
 
 void BaseVeltoConnectClient::ApplyConnectConfig()
 {
+    AdoptWorkerConfig();
     m_ConnectEnabled = m_Config.enabled;
     if (!m_ConnectEnabled)
         DropPendingEvents();

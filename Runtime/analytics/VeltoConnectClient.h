@@ -157,6 +157,9 @@ protected:
 private:
     static void OnConnectConfig(void* userData, const char* key, JsonReadTransfer& reader);
     void DropPendingEvents();
+    // Main thread: takes what the worker last read (the configuration and
+    // the download's entity tag) into the client's own records.
+    void AdoptWorkerConfig();
 
     std::atomic<int32_t> m_State{kClientIdle};
     bool m_TransitionBusy = false;
@@ -184,7 +187,15 @@ private:
     std::mutex m_PendingLock;
     std::deque<CloudWebService::SerializedEvent*> m_Pending;
     ConfigListenerRegistry* m_Registry;
+    // The main thread's configuration; only AdoptWorkerConfig writes it.
     ConfigValue m_Config;
+    // The worker reads the configuration into m_WorkerConfig and notes the
+    // download's tag; the main thread copies both under the lock, so a fetch
+    // finishing while a step reads the intervals or end points races nothing.
+    std::mutex m_WorkerConfigLock;
+    ConfigValue m_WorkerConfig;
+    core::string m_WorkerEntityTag;
+    bool m_WorkerConfigChanged = false;
     // Written on the worker, taken by the next main-thread step.
     std::atomic<bool> m_LoadAndFetchRequested{false};
     std::atomic<bool> m_ApplyRequested{false};

@@ -408,6 +408,19 @@ const NetworkPlayerRecord* NetworkManager::GetPlayerRecord(const SystemAddress& 
     return nullptr;
 }
 
+bool NetworkManager::SetReceivingGroups(int32_t playerID, uint32_t groups)
+{
+    for (NetworkPlayerRecord& record : m_Players)
+    {
+        if (record.playerID == playerID)
+        {
+            record.receivingGroups = groups;
+            return true;
+        }
+    }
+    return false;
+}
+
 bool NetworkManager::IsSendingEnabledFor(const SystemAddress& address, int32_t group) const
 {
     const NetworkPlayerRecord* record = GetPlayerRecord(address);

@@ -190,6 +190,10 @@ public:
     int32_t GetPlayerIDForAddress(const raknet::SystemAddress& address) const;
     const NetworkPlayerRecord* GetPlayerRecord(const raknet::SystemAddress& address) const;
     bool IsSendingEnabledFor(const raknet::SystemAddress& address, int32_t group) const;
+    // A player's receiving-enabled groups (all at creation): what arrives
+    // from that player about a group whose bit is clear is ignored. False
+    // without such a player.
+    bool SetReceivingGroups(int32_t playerID, uint32_t groups);
 
     // The scope index for a joining player: the lowest free one.
     int32_t AllocateScopeIndex();
@@ -301,7 +305,11 @@ private:
     void SendState(NetworkView& view, const raknet::SystemAddress& address, bool broadcast);
     bool Pack(NetworkView& view, raknet::BitStream& stream, const StatePacker::StateBuffer* base, uint8_t identifier,
               StatePacker::StateBuffer& newState);
-    bool SerializeObserved(NetworkView& view, Velto::Component& observed, StatePacker& packer);
+    // A script component's serialiser may destroy the view: after it the
+    // answer is false unless the view is still registered.
+    bool SerializeObserved(NetworkView& view, Velto::Component& observed, StatePacker& packer,
+                           const NetworkMessageInfo& info);
+    bool IsViewRegistered(const NetworkView* view) const;
     bool AcceptUnpacked(NetworkView& view, const StatePacker& packer, bool finite);
     void ReceiveState(raknet::Packet& packet);
     void ReceiveRemoveRPCs(raknet::Packet& packet);

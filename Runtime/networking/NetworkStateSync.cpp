@@ -9,9 +9,11 @@
 #include "Runtime/Mono/IAnimation.h"
 #include "Runtime/Mono/IPhysics.h"
 #include "Runtime/Mono/ModuleRegistry.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/animation/Animation.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/networking/NetworkManager.h"
+#include "Runtime/networking/NetworkScriptState.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/physics/Rigidbody.h"
@@ -227,6 +229,9 @@ void NetworkManager::SendState(NetworkView& view, const SystemAddress& address, 
             view.m_LastStateSent.swap(newState);
         }
     }
+    // The delta's script serialiser may have destroyed the view.
+    if (!IsViewRegistered(&view))
+        return;
     if (!initials.empty())
     {
         StatePacker::StateBuffer newState;
@@ -258,7 +263,7 @@ bool NetworkManager::Pack(NetworkView& view, BitStream& stream, const StatePacke
     StatePacker packer(stream, base, false);
     NetworkMessageInfo info;
     info.viewID = view.m_ViewID;
-    if (!SerializeObserved(view, *observed, packer))
+    if (!SerializeObserved(view, *observed, packer, info))
         return false;
     newState.swap(packer.GetNewState());
     return packer.HasChanged();
@@ -268,7 +273,13 @@ bool NetworkManager::Pack(NetworkView& view, BitStream& stream, const StatePacke
 // read succeeded and every value is finite: a damaged or hostile state must
 // not reach the body or the transform. False when nothing was (or may be)
 // done with the component.
-bool NetworkManager::SerializeObserved(NetworkView& view, Velto::Component& observed, StatePacker& packer)
+bool NetworkManager::IsViewRegistered(const NetworkView* view) const
+{
+    return std::find(m_AllViews.begin(), m_AllViews.end(), view) != m_AllViews.end();
+}
+
+bool NetworkManager::SerializeObserved(NetworkView& view, Velto::Component& observed, StatePacker& packer,
+                                       const NetworkMessageInfo& info)
 {
     const bool reading = packer.IsReading();
     if (Rigidbody* body = ObjectCast<Rigidbody>(&observed))
@@ -344,6 +355,12 @@ bool NetworkManager::SerializeObserved(NetworkView& view, Velto::Component& obse
                 provider->ReadStates(*animation, records.data(), count);
         }
         return true;
+    }
+    if (MonoBehaviour* behaviour = ObjectCast<MonoBehaviour>(&observed))
+    {
+        // The script's serialiser may destroy its object, and the view with
+        // it: nothing reads the view unless it is still registered.
+        return SerializeScriptState(*behaviour, packer, info) && IsViewRegistered(&view);
     }
     if (reading)
         StateSyncError(view.m_InstanceID, "Network View synchronization error. Received packet but the observed class "
@@ -445,8 +462,7 @@ void NetworkManager::ReceiveState(Packet& packet)
     Unpack(*view, m_Scratch, info, identifier);
 }
 
-void NetworkManager::Unpack(NetworkView& view, BitStream& stream, const NetworkMessageInfo& /*info*/,
-                            uint8_t identifier)
+void NetworkManager::Unpack(NetworkView& view, BitStream& stream, const NetworkMessageInfo& info, uint8_t identifier)
 {
     const bool delta = view.m_StateSynchronization == NetworkView::kReliableDeltaCompressed;
     if (identifier == kNetworkInitialState)
@@ -472,7 +488,7 @@ void NetworkManager::Unpack(NetworkView& view, BitStream& stream, const NetworkM
                      "exists");
         return;
     }
-    if (!SerializeObserved(view, *observed, packer))
+    if (!SerializeObserved(view, *observed, packer, info))
         return;
     StateSyncLog(m_DebugLevel, kNetworkDetail, view.m_InstanceID, "Received state update for view ID %s\n",
                  view.m_ViewID.ToString().c_str());

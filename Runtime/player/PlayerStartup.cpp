@@ -734,10 +734,8 @@ void InstallPlatformInputPhases()
 {
     CreateScreenManager();
 }
+} // namespace
 
-// What the analytics device information reports: the platform's facts, the
-// screen, and the graphics device's capabilities (their defaults before the
-// device exists).
 VeltoEngine::Connect::ConnectDeviceFacts PlayerConnectDeviceFacts()
 {
     VeltoEngine::Connect::ConnectDeviceFacts facts = VeltoEngine::Connect::ReadPlatformDeviceFacts();
@@ -763,9 +761,10 @@ VeltoEngine::Connect::ConnectDeviceFacts PlayerConnectDeviceFacts()
                                                                           std::size(caps.textureFormatSupported));
     facts.gfxRenderTargetBits = VeltoEngine::Connect::ConnectRenderTargetFormatBits(
         caps.renderTextureFormatSupported, std::size(caps.renderTextureFormatSupported));
+    if (const GfxDevice* device = CurrentGfxDevice())
+        facts.gfxApi = static_cast<uint32_t>(std::max(0, device->GetRenderer()));
     return facts;
 }
-} // namespace
 
 void InstallPlayerEntryTable()
 {

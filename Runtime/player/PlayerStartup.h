@@ -68,5 +68,15 @@ const ScriptMessageId& OnApplicationPauseMessage();
 const ScriptMessageId& OnApplicationFocusMessage();
 const ScriptMessageId& OnApplicationQuitMessage();
 
+// What the analytics device information reports: the platform's facts, the
+// screen, the graphics device's capabilities (their defaults before the device
+// exists) and its renderer type (0 before it exists). Installed as the
+// connect events' provider by InstallPlayerEntryTable.
+namespace VeltoEngine::Connect
+{
+struct ConnectDeviceFacts;
+}
+VeltoEngine::Connect::ConnectDeviceFacts PlayerConnectDeviceFacts();
+
 // Fills the shell's player entry table with the operations above.
 void InstallPlayerEntryTable();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Platform/ambrel/ManagedObject.h"
+#include "Platform/corlib/CommonClasses.h"
 #include "Runtime/math/Rect.h"
 
 #include "Scripts/VeltoEngine/GUIAutoLayoutEngine.h"

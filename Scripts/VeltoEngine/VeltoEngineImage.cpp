@@ -12,6 +12,7 @@
 #include "Scripts/VeltoEngine/Audio.h"
 #include "Scripts/VeltoEngine/AvatarBones.h"
 #include "Scripts/VeltoEngine/Behaviour.h"
+#include "Scripts/VeltoEngine/BitStream.h"
 #include "Scripts/VeltoEngine/Camera.h"
 #include "Scripts/VeltoEngine/Canvas.h"
 #include "Scripts/VeltoEngine/Component.h"
@@ -154,6 +155,7 @@ void DescribeVeltoEngineImage(ambrel::ImageBuilder& image)
         });
     DescribeSerializableValues(image);
     DescribeNetworkValues(image);
+    DescribeBitStream(image);
     image.Add<Mathf>("VeltoEngine", "Mathf");
     image.Add<Random>("VeltoEngine", "Random");
     image.Add<Ray>("VeltoEngine", "Ray",

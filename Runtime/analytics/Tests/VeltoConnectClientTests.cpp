@@ -16,11 +16,15 @@
 #include "Runtime/analytics/Tests/AnalyticsTestSupport.h"
 #include "Runtime/analytics/VeltoConnectClient.h"
 #include "Runtime/analytics/VeltoConnectService.h"
+#include "Runtime/core/Utilities/ElapsedRealtime.h"
 #include "Runtime/core/Utilities/EngineVersion.h"
+#include "Runtime/core/Utilities/RuntimeInitialize.h"
 #include "Runtime/files/vfs/FileUtilities.h"
 #include "Runtime/files/vfs/PlatformFolders.h"
 #include "Runtime/files/vfs/Tests/VfsTestSupport.h"
+#include "Runtime/platform/AdvertisingIdProvider.h"
 #include "Runtime/platform/PlayerPrefs.h"
+#include "Runtime/platform/ShellHooks.h"
 
 using namespace VeltoEngine;
 using namespace VeltoEngine::Connect;
@@ -325,6 +329,139 @@ TEST_F(ConnectClientTest, WithoutSettingsThePendingListKeepsTheNewestThousand)
     EXPECT_NE(std::string(texts.front().c_str()).find("\"duration\":1000,"), std::string::npos)
         << texts.front().c_str();
     EXPECT_NE(std::string(texts.back().c_str()).find("\"duration\":1999,"), std::string::npos) << texts.back().c_str();
+}
+
+// ---- The app-running timer ----
+
+namespace
+{
+double s_TimerNow = 0.0;
+
+double TimerTestClock()
+{
+    return s_TimerNow;
+}
+
+// The seconds at which the timer sent appRunning while the fake clock went
+// from 100 s to `until` in whole seconds, one step each.
+std::vector<uint32_t> AppRunningTimes(TestClient& client, uint32_t until)
+{
+    std::vector<uint32_t> times;
+    for (uint32_t second = 100; second <= until; ++second)
+    {
+        s_TimerNow = second;
+        const size_t before = client.GetPendingCount();
+        client.Step();
+        if (client.GetPendingCount() != before && client.PendingTypes().back() == "appRunning")
+            times.push_back(second);
+    }
+    return times;
+}
+
+class ConnectTimerTest : public ConnectClientTest
+{
+protected:
+    void SetUp() override
+    {
+        ConnectClientTest::SetUp();
+        SetElapsedRealtimeClock(&TimerTestClock);
+        s_TimerNow = 0.0;
+        ElapsedRealtime(); // the hook's first answer sets the zero
+    }
+    void TearDown() override
+    {
+        SetElapsedRealtimeClock(nullptr);
+        ConnectClientTest::TearDown();
+    }
+};
+} // namespace
+
+TEST_F(ConnectTimerTest, AppRunningFollowsTheConfiguredIntervalsAndStaysOnTheLast)
+{
+    struct Case
+    {
+        const char* configuration;
+        uint32_t until;
+        std::vector<uint32_t> expected;
+    };
+    const Case cases[] = {
+        // The defaults: 60 s after the first tick, then 120, 120, 300, 600,
+        // 900, 900 ... apart.
+        {"{}", 3100, {160, 280, 400, 700, 1300, 2200, 3100}},
+        {"{\"connect\":{\"app_running_timeout_in_sec\":[30,90]}}", 400, {130, 220, 310, 400}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.configuration);
+        TestClient client;
+        client.OnSessionStateChanged(kConnectSessionStarted, 3, 0);
+        client.Configure(c.configuration);
+        ASSERT_EQ(client.GetState(), kClientRunning);
+        client.SetAnalyticsStarted(true);
+        EXPECT_EQ(AppRunningTimes(client, c.until), c.expected);
+    }
+    // Until the analytics object starts, the timer sends nothing.
+    TestClient idle;
+    StartSession(idle, 4);
+    EXPECT_TRUE(AppRunningTimes(idle, 400).empty());
+}
+
+// ---- The advertising identifier ----
+
+namespace
+{
+const char* AdsTestIdentifier()
+{
+    return "ad-0042";
+}
+
+bool AdsTestTracking()
+{
+    return false;
+}
+} // namespace
+
+TEST_F(ConnectClientTest, TheAdvertisingIdentifierArrivesAsTheShortDeviceInformation)
+{
+    VeltoConnectClient client;
+    const size_t before = client.GetPendingCount();
+    client.OnAdsIdReceived(core::string("ad-0042"), true, core::string("no framework"));
+    client.OnAdsIdReceived(core::string(), true, core::string());
+    EXPECT_EQ(client.GetPendingCount(), before) << "an error or an empty identifier sends nothing";
+    client.OnAdsIdReceived(core::string("ad-0042"), false, core::string());
+    const std::vector<core::string> texts = client.GetPendingTexts();
+    ASSERT_EQ(texts.size(), before + 1);
+    EXPECT_EQ(std::string(texts.back().c_str()),
+              "{\"type\":\"deviceInfo\",\"ts\":" + std::to_string(ClientTestClock()) +
+                  ",\"adsid\":\"ad-0042\",\"ads_tracking\":false}");
+
+    // Through a session start: asked only with the settings' switch on, and
+    // the platform's answer (the shell's identifier and the user's tracking
+    // choice) is what is sent.
+    RunRuntimeInitCallbacks(); // makes the process's provider; once per process
+    ASSERT_NE(GetAdvertisingIdProvider(), nullptr);
+    const ShellCallbacks saved = GetShellCallbacks();
+    ShellCallbacks shell = saved;
+    shell.advertisingIdentifier = &AdsTestIdentifier;
+    shell.advertisingTrackingEnabled = &AdsTestTracking;
+    SetShellCallbacks(shell);
+    const auto shortForms = [](VeltoConnectClient& started)
+    {
+        size_t count = 0;
+        for (const core::string& text : started.GetPendingTexts())
+            count +=
+                std::string(text.c_str()).find("\"adsid\":\"ad-0042\",\"ads_tracking\":false") != std::string::npos;
+        return count;
+    };
+    for (bool enabled : {false, true})
+    {
+        SCOPED_TRACE(enabled);
+        m_Settings.adsIdEnabled = enabled;
+        VeltoConnectClient started;
+        started.OnSessionStateChanged(kConnectSessionStarted, 8, 0);
+        EXPECT_EQ(shortForms(started), enabled ? 1u : 0u);
+    }
+    SetShellCallbacks(saved);
 }
 
 // ---- The whole client against a loopback server ----

@@ -279,33 +279,54 @@ protected:
         return copies;
     }
 
+    // A server and two clients connected to it, each client holding its
+    // first batch of view IDs.
+    void ConnectServerAndTwoClients()
+    {
+        m_Server = MakePeer();
+        ASSERT_TRUE(m_Server->InitializeServer(4, 0, "127.0.0.1"));
+        m_Sender = MakePeer();
+        m_Other = MakePeer();
+        for (NetworkManager* client : {m_Sender, m_Other})
+        {
+            ASSERT_EQ(client->ConnectAsClient("127.0.0.1", m_Server->GetPeer()->GetLocalPort(), ""), 0);
+            Pump(
+                [&] {
+                    return client->GetPeerType() == kNetworkClient &&
+                           !client->GetViewIDAllocator().GetOwnBatches().empty();
+                });
+            ASSERT_EQ(client->GetPeerType(), kNetworkClient);
+        }
+    }
+
+    // The sender's first view ID; the sender asks the server to make a copy
+    // whose two views take it and the next.
+    uint32_t SendInstantiate()
+    {
+        const uint32_t first =
+            m_Sender->GetViewIDAllocator().GetOwnBatches()[0] * m_Sender->GetViewIDAllocator().GetBatchSize();
+        Call call;
+        call.guid = m_Guid;
+        call.viewIDs = {NetworkViewID::Allocated(first), NetworkViewID::Allocated(first + 1)};
+        const raknet::BitStream parameters = WriteCall(call);
+        const uint64_t now = raknet::GetTimeMS();
+        EXPECT_TRUE(m_Sender->GetPeer()->RPC("__RPCNetworkInstantiate", &parameters, raknet::kHighPriority,
+                                             raknet::kReliableOrdered, 0, m_Sender->GetServerAddress(), false, &now));
+        return first;
+    }
+
     std::vector<NetworkManager*> m_Peers;
+    NetworkManager* m_Server = nullptr;
+    NetworkManager* m_Sender = nullptr;
+    NetworkManager* m_Other = nullptr;
 };
 
 TEST_F(NetworkInstantiateLoopbackTest, AClientsCopyIsMadeOnEveryPeerAndItsDestroyFollows)
 {
-    NetworkManager* server = MakePeer();
-    ASSERT_TRUE(server->InitializeServer(4, 0, "127.0.0.1"));
-    NetworkManager* sender = MakePeer();
-    NetworkManager* other = MakePeer();
-    for (NetworkManager* client : {sender, other})
-    {
-        ASSERT_EQ(client->ConnectAsClient("127.0.0.1", server->GetPeer()->GetLocalPort(), ""), 0);
-        Pump(
-            [&] {
-                return client->GetPeerType() == kNetworkClient && !client->GetViewIDAllocator().GetOwnBatches().empty();
-            });
-        ASSERT_EQ(client->GetPeerType(), kNetworkClient);
-    }
-    const uint32_t first =
-        sender->GetViewIDAllocator().GetOwnBatches()[0] * sender->GetViewIDAllocator().GetBatchSize();
-    Call call;
-    call.guid = m_Guid;
-    call.viewIDs = {NetworkViewID::Allocated(first), NetworkViewID::Allocated(first + 1)};
-    const raknet::BitStream parameters = WriteCall(call);
-    const uint64_t now = raknet::GetTimeMS();
-    ASSERT_TRUE(sender->GetPeer()->RPC("__RPCNetworkInstantiate", &parameters, raknet::kHighPriority,
-                                       raknet::kReliableOrdered, 0, sender->GetServerAddress(), false, &now));
+    ASSERT_NO_FATAL_FAILURE(ConnectServerAndTwoClients());
+    NetworkManager* server = m_Server;
+    NetworkManager* sender = m_Sender;
+    const uint32_t first = SendInstantiate();
     // The server's copy, then the other client's.
     Pump([&] { return CountCopies() == 2; });
     EXPECT_EQ(CountCopies(), 2) << "one copy on the server and one on the other client";
@@ -329,5 +350,22 @@ TEST_F(NetworkInstantiateLoopbackTest, AClientsCopyIsMadeOnEveryPeerAndItsDestro
     for (const std::string& error : log.Errors())
         notLocated = notLocated || error.find("could not be located") != std::string::npos;
     EXPECT_TRUE(notLocated);
+}
+
+TEST_F(NetworkInstantiateLoopbackTest, ASenderWhoseGroupIsDisabledIsNeitherExecutedNorRelayed)
+{
+    ASSERT_NO_FATAL_FAILURE(ConnectServerAndTwoClients());
+    const int32_t senderID = m_Server->GetPlayers()[0].playerID;
+    ASSERT_TRUE(m_Server->SetReceivingGroups(senderID, ~1u)) << "group 0 off";
+    SendInstantiate();
+    Pump([] { return false; });
+    EXPECT_EQ(CountCopies(), 0) << "no copy on the server, none relayed to the other client";
+    EXPECT_TRUE(m_Server->GetRPCBuffer().empty());
+    // With the group on again, the same call goes through.
+    ASSERT_TRUE(m_Server->SetReceivingGroups(senderID, ~0u));
+    SendInstantiate();
+    Pump([&] { return CountCopies() == 2; });
+    EXPECT_EQ(CountCopies(), 2);
+    EXPECT_EQ(m_Server->GetRPCBuffer().size(), 1u);
 }
 } // namespace

@@ -1,6 +1,7 @@
 // The player's frames on the GLES device (Mesa's surfaceless EGL): geometry
 // written through the dynamic buffers every frame reuses the same buffers
-// once the loop has presented and moved the frame on.
+// once the loop has presented and moved the frame on; and the device
+// information the analytics client reports names the device's renderer.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,9 +11,11 @@
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/GlesTestContext.h"
 #include "Runtime/Mono/PlayerLoop.h"
+#include "Runtime/analytics/ConnectEvents.h"
 #include "Runtime/core/Utilities/CommandLine.h"
 #include "Runtime/memory/AllocationManager.h"
 #include "Runtime/player/PlayerFramePhases.h"
+#include "Runtime/player/PlayerStartup.h"
 
 namespace
 {
@@ -77,5 +80,16 @@ TEST(PlayerFrameGpuTest, DynamicChunksReuseTheirBuffersAcrossPresentedFrames)
     EXPECT_EQ(DataBufferPool::Get().CurrentFrame() - poolFrameBefore, static_cast<uint32_t>(kFrames));
     for (int slot = 0; slot < kPlayerLoopSlotCount; ++slot)
         SetPlayerLoopSlot(slot, nullptr);
+}
+
+TEST(PlayerFrameGpuTest, DeviceInformationNamesTheRendererOnceTheDeviceExists)
+{
+    EXPECT_EQ(PlayerConnectDeviceFacts().gfxApi, 0u) << "no device yet";
+    GlesTestContext context;
+    ASSERT_TRUE(context.Create(16, 16));
+    const GfxDevice* device = CurrentGfxDevice();
+    ASSERT_NE(device, nullptr);
+    EXPECT_NE(device->GetRenderer(), 0);
+    EXPECT_EQ(PlayerConnectDeviceFacts().gfxApi, static_cast<uint32_t>(device->GetRenderer()));
 }
 } // namespace

@@ -11,6 +11,9 @@
 #include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/Mono/PlayerLoop.h"
 #include "Runtime/Mono/RuntimeSceneManager.h"
+#include "Runtime/analytics/AnalyticsModule.h"
+#include "Runtime/analytics/VeltoAnalyticsManager.h"
+#include "Runtime/analytics/VeltoConnectClient.h"
 #include "Runtime/animation/AnimationMixerPlayables.h"
 #include "Runtime/animation/AnimationPlayableOutput.h"
 #include "Runtime/camera/CameraServices.h"
@@ -52,6 +55,7 @@
 #include "Runtime/serialize/DirectBinaryWrite.h"
 #include "Runtime/serialize/MemoryCacheWriter.h"
 #include "Runtime/services/BatchDeletion.h"
+#include "Runtime/services/BuildSettings.h"
 #include "Runtime/services/BuiltinResourceTable.h"
 #include "Runtime/services/ObjectDestruction.h"
 #include "Runtime/services/ResourceManager.h"
@@ -887,6 +891,39 @@ std::string PlayerServicesLineOf(const std::string& console)
     const std::string prefix = "Services not present: ";
     const size_t at = console.rfind(prefix);
     return at == std::string::npos ? std::string() : console.substr(at, console.find('\n', at) - at);
+}
+
+TEST_F(PlayerStartupTest, LevelLoadsQueueTheSceneLoadEventWithoutConnectSettings)
+{
+    // As the player's start-up registers them; without connect settings the
+    // client sends nothing and keeps what it is handed.
+    RegisterAnalyticsServices();
+    ASSERT_TRUE(StartEngine());
+    // The analytics manager, as the player's settings hold it.
+    auto* manager = static_cast<VeltoAnalyticsManager*>(
+        Object::Produce(VeltoAnalyticsManager::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    manager->Reset();
+    SetManagerInTable(kVeltoAnalyticsManagerSlot, manager);
+    // A build list naming the first scene (its name is its file's).
+    ASSERT_NE(BuildSettingsInstance(), nullptr);
+    BuildSettingsInstance()->m_Scenes.PushBack(core::string("Assets/Scenes/Arena.scene"));
+    BuildSettingsInstance()->m_Scenes.PushBack(core::string("Assets/Scenes/Camp.scene"));
+    PlayerLoadFirstLevel(false);
+    PlayerLoadFirstLevel(false);
+    VeltoEngine::Connect::VeltoConnectClient* client = VeltoEngine::Connect::VeltoConnectClientInstance();
+    ASSERT_NE(client, nullptr);
+    std::vector<std::string> loads;
+    for (const core::string& text : client->GetPendingTexts())
+        if (std::string(text.c_str()).find("velto.sceneLoad") != std::string::npos)
+            loads.emplace_back(text.c_str());
+    // The first load starts the session, which makes the analytics object;
+    // from then on every level load is reported.
+    ASSERT_FALSE(loads.empty());
+    EXPECT_NE(loads.back().find("\"level_name\":\"Arena\",\"level_num\":0,\"total_levels\":2"), std::string::npos)
+        << loads.back();
+    SetManagerInTable(kVeltoAnalyticsManagerSlot, nullptr);
+    DestroyObject(manager);
+    UnregisterAnalyticsServices();
 }
 
 TEST_F(PlayerStartupTest, GraphicsStartNamesTheServicesNotPresent)

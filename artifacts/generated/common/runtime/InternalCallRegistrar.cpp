@@ -59,6 +59,7 @@ void RegisterEngineInternalCalls()
     RegisterGUITextureNatives();
     RegisterNotificationNatives();
     RegisterGameCenterNatives();
+    RegisterNetworkNatives();
     s_InternalCallRegistrarRecording = false;
 }
 

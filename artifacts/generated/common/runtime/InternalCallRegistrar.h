@@ -81,6 +81,7 @@ void RegisterCanvasNatives();
 void RegisterGUITextureNatives();
 void RegisterNotificationNatives();
 void RegisterGameCenterNatives();
+void RegisterNetworkNatives();
 // The per-frame mouse-event pass: whether the build settings ask for it, and
 // the call of the scripting interface's pass with its skip flag.
 bool MouseEventsWantedByBuild();
