@@ -39,6 +39,7 @@
 #include "Runtime/shaders/PassApplyContext.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
 #include "Runtime/transform/Transform.h"
+#include "Tools/shaderwriter/BuiltinShaderAssets.h"
 
 namespace
 {
@@ -744,6 +745,176 @@ TEST_F(ForwardShadowSceneGpuTest, TheLightsCommandBuffersRunAroundTheMapItsCasca
             EXPECT_TRUE(run.hadNodes) << run.name << " gets a node queue for the renderers it draws";
     }
     LightEventRuns().clear();
+}
+
+// ---- A point light's cube shadow map ----
+
+// A point light over a floor with a ball between them, both in the content
+// shader that lights by further per-pixel lights and casts shadows; the ball
+// only casts (the camera does not draw it), so every floor pixel is seen.
+class PointShadowGpuTest : public ForwardShadowGpuTest
+{
+protected:
+    // A white mesh of the positions with their normals and triangles.
+    Mesh* LitMesh(const std::vector<Vector3f>& positions, const std::vector<Vector3f>& normals,
+                  const std::vector<uint16_t>& triangles)
+    {
+        auto* mesh =
+            static_cast<Mesh*>(Object::Produce(Mesh::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Assets.insert(m_Assets.begin(), mesh);
+        const uint32_t count = static_cast<uint32_t>(positions.size());
+        mesh->SetVertices(positions.data(), count);
+        mesh->SetNormals(normals.data(), count);
+        const std::vector<ColorRGBAf> white(positions.size(), ColorRGBAf(1, 1, 1, 1));
+        mesh->SetColors(white.data(), count);
+        EXPECT_TRUE(mesh->SetIndices(triangles.data(), static_cast<uint32_t>(triangles.size()), 0, kPrimitiveTriangles,
+                                     kMeshIndices16Bit));
+        return mesh;
+    }
+    Mesh* LitFloor(float half)
+    {
+        const std::vector<Vector3f> corners = {Vector3f(-half, 0, -half), Vector3f(-half, 0, half),
+                                               Vector3f(half, 0, half), Vector3f(half, 0, -half)};
+        return LitMesh(corners, std::vector<Vector3f>(4, Vector3f(0, 1, 0)), {0, 1, 2, 0, 2, 3});
+    }
+    // A ball of rings x segments quads, outward faces counter-clockwise.
+    Mesh* Ball(float radius)
+    {
+        const int32_t rings = 12;
+        const int32_t segments = 16;
+        std::vector<Vector3f> positions;
+        std::vector<Vector3f> normals;
+        for (int32_t r = 0; r <= rings; ++r)
+        {
+            const float polar = 3.14159265f * static_cast<float>(r) / static_cast<float>(rings);
+            for (int32_t g = 0; g <= segments; ++g)
+            {
+                const float around = 6.2831853f * static_cast<float>(g) / static_cast<float>(segments);
+                const Vector3f n(std::sin(polar) * std::cos(around), std::cos(polar),
+                                 std::sin(polar) * std::sin(around));
+                normals.push_back(n);
+                positions.push_back(n * radius);
+            }
+        }
+        std::vector<uint16_t> triangles;
+        for (int32_t r = 0; r < rings; ++r)
+        {
+            for (int32_t g = 0; g < segments; ++g)
+            {
+                const auto at = [&](int32_t ring, int32_t segment)
+                { return static_cast<uint16_t>(ring * (segments + 1) + segment); };
+                triangles.insert(triangles.end(),
+                                 {at(r, g), at(r, g + 1), at(r + 1, g), at(r + 1, g), at(r, g + 1), at(r + 1, g + 1)});
+            }
+        }
+        return LitMesh(positions, normals, triangles);
+    }
+    Material* ContentMaterial(const char* kind)
+    {
+        ShaderAssetDescription description;
+        EXPECT_TRUE(MakeContentShaderAsset(kind, description));
+        return MaterialOf(ReadTestShader(description, m_Assets));
+    }
+
+    // Renders the scene; the light's shadows of the type (0 none, 1 hard).
+    std::vector<uint8_t> RenderBallOverFloor(int32_t shadowType, Camera*& view)
+    {
+        for (QualitySetting& level : m_Quality->m_QualitySettings)
+            level.pixelLightCount = 4;
+        GetGraphicsCaps().cubemapRenderTexturesSupported = true;
+        Settings().GetTierSettings(GetGraphicsCaps().activeTier).renderingPath = 1;
+        Material* lit = ContentMaterial("shadowed-lit");
+        GameObject& ball = AddMeshObject(Ball(0.5f), lit, 0);
+        ball.GetTransform()->SetPosition(Vector3f(0, 1.5f, 0));
+        static_cast<MeshRenderer*>(ball.FindComponentOfType(MeshRenderer::GetClassInfoStatic()))->SetCastShadows(3);
+        GameObject& floor = AddMeshObject(LitFloor(6.0f), lit, 0);
+        static_cast<MeshRenderer*>(floor.FindComponentOfType(MeshRenderer::GetClassInfoStatic()))->SetCastShadows(0);
+
+        GameObject* bulb = NewTransformObject("bulb");
+        m_Scene.push_back(bulb);
+        bulb->GetTransform()->SetPosition(Vector3f(0, 3, 0));
+        auto* light = NewTestObject<Light>();
+        light->EditData().type = kLightPoint;
+        light->EditData().range = 10.0f;
+        light->EditData().color = ColorRGBAf(0.8f, 0.8f, 0.8f, 1.0f);
+        light->EditData().shadows.m_Type = shadowType;
+        light->EditData().shadows.m_Strength = 1.0f;
+        bulb->AddComponentInternal(light);
+        light->OnLoaded(0);
+
+        Camera& camera = NewCamera("view");
+        ObjectOf(camera).GetTransform()->SetPositionAndRotation(
+            Vector3f(0, 7, -4), QuaternionFromToRotation(Vector3f(0, 0, 1), Normalize(Vector3f(0, -7, 4))));
+        camera.SetNear(0.3f);
+        camera.SetFar(40.0f);
+        camera.SetClearFlags(Camera::kClearSolidColor);
+        camera.SetBackgroundColor(ColorRGBAf{0.0f, 0.0f, 1.0f, 1.0f});
+        view = &camera;
+        return RenderFrame();
+    }
+
+    // The red of the floor at the world point, or -1 off the frame.
+    static int FloorRed(const std::vector<uint8_t>& frame, Camera& camera, float x, float z)
+    {
+        const Vector3f p = camera.WorldToViewportPoint(Vector3f(x, 0, z));
+        const int32_t px = static_cast<int32_t>(p.x * kFrameSize);
+        const int32_t py = static_cast<int32_t>(p.y * kFrameSize);
+        if (px < 1 || py < 1 || px >= kFrameSize - 1 || py >= kFrameSize - 1)
+            return -1;
+        return Texel(frame, px, py)[0];
+    }
+
+    // The ball (radius 0.5 at height 1.5, the light at 3) covers the floor
+    // out to about 1.06 from the middle: well inside it only the ambient
+    // share (0.2) is left with shadows; well outside it, and everywhere
+    // without shadows, the light adds its share.
+    void ExpectFloor(int32_t shadowType, const char* name)
+    {
+        const int ambient = static_cast<int>(std::lround(255.0f * 0.2f));
+        Camera* camera = nullptr;
+        const std::vector<uint8_t> frame = RenderBallOverFloor(shadowType, camera);
+        ASSERT_NE(camera, nullptr);
+        EXPECT_EQ(m_Gles.Device()->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        int under = 0, underDark = 0, around = 0, aroundLit = 0;
+        for (float x = -2.5f; x <= 2.5f; x += 0.1f)
+        {
+            for (float z = -2.5f; z <= 2.5f; z += 0.1f)
+            {
+                const int red = FloorRed(frame, *camera, x, z);
+                const float r = std::sqrt(x * x + z * z);
+                if (red < 0 || (r > 0.8f && r < 1.4f))
+                    continue;
+                if (r <= 0.8f)
+                {
+                    ++under;
+                    underDark += std::abs(red - ambient) <= 2 ? 1 : 0;
+                }
+                else
+                {
+                    ++around;
+                    aroundLit += red > ambient + 40 ? 1 : 0;
+                }
+            }
+        }
+        EXPECT_GT(under, 50);
+        EXPECT_GT(around, 500);
+        EXPECT_EQ(aroundLit, around) << "the floor around the shadow is lit";
+        if (shadowType != 0)
+            EXPECT_EQ(underDark, under) << "the floor under the ball shows the ambient colour alone";
+        else
+            EXPECT_EQ(underDark, 0) << "without shadows the light reaches under the ball";
+        WriteCaptureIfAsked(frame, name);
+    }
+};
+
+TEST_F(PointShadowGpuTest, TheBallShadowsTheFloorUnderItAndTheFloorAroundStaysLit)
+{
+    ExpectFloor(1, "point_shadow");
+}
+
+TEST_F(PointShadowGpuTest, WithoutShadowsTheLightReachesTheFloorUnderTheBall)
+{
+    ExpectFloor(0, "point_no_shadow");
 }
 
 // ---- A camera into a readable cubemap ----
