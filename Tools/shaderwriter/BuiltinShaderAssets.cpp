@@ -254,7 +254,10 @@ const char* const kContentVertexColourGlsl =
 // The vertex colour times _Color times one light's colour times max(0, n·l):
 // the forward base pass with the main directional light, the additive pass
 // once per further per-pixel light (point lights fade out over their range
-// through the light matrix).
+// through the light matrix). A renderer lit by a light-probe proxy volume
+// (LIGHT_PROBE_PROXY_VOLUME, base pass) adds the volume's L1 lighting at each
+// pixel: the pixel's place in the volume's box picks the cells, whose red,
+// green and blue vectors sit in the texture's four blocks along x.
 const char* const kContentLitGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
     "VELTO_ATTRIBUTE lowp vec4 _glesColor;\n"
     "VELTO_ATTRIBUTE highp vec3 _glesNormal;\n"
@@ -263,6 +266,11 @@ const char* const kContentLitGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
     "uniform mediump vec4 _LightColor0;\n"
     "uniform highp mat4 velto_WorldToLight;\n"
     "VELTO_VARYING lowp vec4 xlv_COLOR;\n"
+    "#ifdef LIGHT_PROBE_PROXY_VOLUME\n"
+    "VELTO_VARYING lowp vec4 xlv_ALBEDO;\n"
+    "VELTO_VARYING highp vec3 xlv_WORLD;\n"
+    "VELTO_VARYING highp vec3 xlv_NORMAL;\n"
+    "#endif\n"
     "void main() {\n"
     "    " BUILTIN_SHADER_POSITION "    highp vec4 world = velto_ObjectToWorld * _glesVertex;\n"
     "    highp vec3 n = normalize((velto_ObjectToWorld * vec4(_glesNormal, 0.0)).xyz);\n"
@@ -273,9 +281,41 @@ const char* const kContentLitGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
     "        lit *= max(0.0, 1.0 - dot(lc, lc));\n"
     "    }\n"
     "    xlv_COLOR = vec4(_glesColor.rgb * _Color.rgb * _LightColor0.rgb * lit, _glesColor.a * _Color.a);\n"
+    "#ifdef LIGHT_PROBE_PROXY_VOLUME\n"
+    "    xlv_ALBEDO = _glesColor * _Color;\n"
+    "    xlv_WORLD = world.xyz;\n"
+    "    xlv_NORMAL = n;\n"
+    "#endif\n"
     "}\n"
     "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE "VELTO_VARYING lowp vec4 xlv_COLOR;\n"
-    "void main() { VELTO_FRAGCOLOR = xlv_COLOR; }\n"
+    "#ifdef LIGHT_PROBE_PROXY_VOLUME\n"
+    "VELTO_VARYING lowp vec4 xlv_ALBEDO;\n"
+    "VELTO_VARYING highp vec3 xlv_WORLD;\n"
+    "VELTO_VARYING highp vec3 xlv_NORMAL;\n"
+    "#if __VERSION__ >= 300\n"
+    "uniform highp sampler3D velto_ProbeVolumeSH;\n"
+    "uniform highp vec4 velto_ProbeVolumeParams;\n"
+    "uniform highp vec4 velto_ProbeVolumeMin;\n"
+    "uniform highp vec4 velto_ProbeVolumeSizeInv;\n"
+    "uniform highp mat4 velto_ProbeVolumeWorldToObject;\n"
+    "#endif\n"
+    "#endif\n"
+    "void main() {\n"
+    "    lowp vec4 c = xlv_COLOR;\n"
+    "#if defined(LIGHT_PROBE_PROXY_VOLUME) && __VERSION__ >= 300\n"
+    "    highp vec3 p = velto_ProbeVolumeParams.y > 0.5 ? (velto_ProbeVolumeWorldToObject * vec4(xlv_WORLD, 1.0)).xyz"
+    " : xlv_WORLD;\n"
+    "    highp vec3 uvw = clamp((p - velto_ProbeVolumeMin.xyz) * velto_ProbeVolumeSizeInv.xyz, 0.0, 1.0);\n"
+    "    highp vec3 cells = vec3(textureSize(velto_ProbeVolumeSH, 0)) / vec3(4.0, 1.0, 1.0);\n"
+    "    highp vec3 at = clamp(uvw * cells, vec3(0.5), cells - vec3(0.5)) / cells;\n"
+    "    highp vec4 n = vec4(normalize(xlv_NORMAL), 1.0);\n"
+    "    highp vec3 sh = vec3(dot(texture(velto_ProbeVolumeSH, vec3(at.x * 0.25, at.yz)), n),\n"
+    "                         dot(texture(velto_ProbeVolumeSH, vec3((at.x + 1.0) * 0.25, at.yz)), n),\n"
+    "                         dot(texture(velto_ProbeVolumeSH, vec3((at.x + 2.0) * 0.25, at.yz)), n));\n"
+    "    c.rgb += xlv_ALBEDO.rgb * max(sh, vec3(0.0));\n"
+    "#endif\n"
+    "    VELTO_FRAGCOLOR = c;\n"
+    "}\n"
     "#endif\n";
 
 // The lit colour over a fixed ambient of 0.2, the light's share darkened by
@@ -1119,6 +1159,7 @@ bool MakeContentShaderAsset(const std::string& kind, ShaderAssetDescription& out
         sub.m_Tags.tags[ShaderTagRegistry::Intern("RenderType")] = ShaderTagRegistry::Intern("Opaque");
         SerializedPass& base = BuiltinAddPass(out, kContentLitGlsl);
         base.m_State.m_Tags.tags[ShaderTagRegistry::Intern("LIGHTMODE")] = ShaderTagRegistry::Intern("ForwardBase");
+        out.passes.back().variants = {{}, {"LIGHT_PROBE_PROXY_VOLUME"}};
         SerializedPass& add = BuiltinAddPass(out, kContentLitGlsl);
         add.m_State.m_Tags.tags[ShaderTagRegistry::Intern("LIGHTMODE")] = ShaderTagRegistry::Intern("ForwardAdd");
         add.m_State.zWrite.val = 0.0f;

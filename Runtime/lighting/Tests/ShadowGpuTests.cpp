@@ -453,23 +453,6 @@ std::string MaskFragmentGlsl(bool native)
            "#endif\n";
 }
 
-// With VELTO_GPU_CAPTURE_DIR set, the frame goes to <dir>/<name>.png for a
-// person to look at.
-void WriteCaptureIfAsked(const std::vector<uint8_t>& frame, const char* name)
-{
-    const char* directory = std::getenv("VELTO_GPU_CAPTURE_DIR");
-    if (directory == nullptr || frame.size() < static_cast<size_t>(64 * 64 * 4))
-        return;
-    const std::string path = std::string(directory) + "/" + name + ".png";
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
-        return;
-    WritePNG(frame.data(), 64, 64, 64 * 4, TextureFormat::RGBA32, file,
-             [](void* sink, const void* bytes, size_t count)
-             { std::fwrite(bytes, 1, count, static_cast<FILE*>(sink)); });
-    std::fclose(file);
-}
-
 // The build as the player ships it: shadows on.
 class ShadowsBuild final : public ICameraBuildSettingsService
 {
