@@ -2,6 +2,7 @@
 // directional light and a floor casts its depth into the map, which a test
 // shader samples into the 64 x 64 frame.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -80,6 +81,33 @@ const char* const kSampleDepthFragmentGlsl = "#ifdef FRAGMENT\n"
                                              "    fragColour = vec4(d, d, d, 1.0);\n"
                                              "}\n"
                                              "#endif\n";
+
+// The map's corners texel for texel: frame pixel x below 32 shows texel x
+// from the left edge, the others texel x from the right edge (width - 64 +
+// x), and the same along y; a map narrower than the frame is shown whole
+// from its corner. Red: 1 where the texel holds the far value, else 0. Blue:
+// 1 on the map's outermost texels. Green 0.5: no texel of the map here.
+std::string MapCornersFragmentGlsl(bool native)
+{
+    return std::string("#ifdef FRAGMENT\n"
+                       "precision highp float;\n") +
+           (native ? "uniform highp sampler2DShadow _ShadowMapTexture;\n"
+                   : "uniform highp sampler2D _ShadowMapTexture;\n") +
+           "out vec4 fragColour;\n"
+           "void main() {\n"
+           "    vec2 size = vec2(textureSize(_ShadowMapTexture, 0));\n"
+           "    vec2 f = floor(gl_FragCoord.xy);\n"
+           "    vec2 t = vec2(size.x >= 64.0 && f.x >= 32.0 ? size.x - 64.0 + f.x : f.x,\n"
+           "                  size.y >= 64.0 && f.y >= 32.0 ? size.y - 64.0 + f.y : f.y);\n"
+           "    if (t.x >= size.x || t.y >= size.y) { fragColour = vec4(0.0, 0.5, 0.0, 1.0); return; }\n"
+           "    vec2 uv = (t + 0.5) / size;\n" +
+           (native ? "    float s = texture(_ShadowMapTexture, vec3(uv, 0.999));\n"
+                   : "    float s = texture(_ShadowMapTexture, uv).r >= 0.999 ? 1.0 : 0.0;\n") +
+           "    bool ring = t.x == 0.0 || t.y == 0.0 || t.x == size.x - 1.0 || t.y == size.y - 1.0;\n"
+           "    fragColour = vec4(s, 0.0, ring ? 1.0 : 0.0, 1.0);\n"
+           "}\n"
+           "#endif\n";
+}
 
 const TestClassRegistration s_ShadowGpuClasses(
     []
@@ -215,14 +243,17 @@ class ShadowGpuSceneTest : public ShadowGpuTest
 {
 protected:
     // A flat quad over a floor under a sun straight down; the map of the
-    // light's shadow job, sampled into the frame.
-    ShadowSceneResult Render()
+    // light's shadow job, sampled into the frame (its corners texel for
+    // texel with corners). The quad spans 2 x casterScale.
+    ShadowSceneResult Render(float casterScale = 1.0f, bool corners = false)
     {
         ShadowSceneResult result;
         Shader* caster = TestShader("Test/Shadow Caster", kCasterFragmentGlsl, "SHADOWCASTER", true);
         Material* casterMaterial = Material::CreateWithShader(caster, 0);
         m_Assets.insert(m_Assets.begin(), casterMaterial);
-        AddMeshObject(FlatQuad(), casterMaterial, 0);
+        AddMeshObject(FlatQuad(), casterMaterial, 0)
+            .GetTransform()
+            ->SetLocalScale(Vector3f(casterScale, 1, casterScale));
 
         GameObject* sun = NewTransformObject("sun");
         m_Scene.push_back(sun);
@@ -299,8 +330,11 @@ protected:
         }
         const bool native = header->format == kShadowMapFormatNative;
 
-        Shader* sampler = TestShader("Test/Sample Shadow Map",
-                                     native ? kSampleShadowFragmentGlsl : kSampleDepthFragmentGlsl, nullptr, false);
+        const std::string cornersGlsl = MapCornersFragmentGlsl(native);
+        Shader* sampler =
+            TestShader("Test/Sample Shadow Map",
+                       corners ? cornersGlsl.c_str() : (native ? kSampleShadowFragmentGlsl : kSampleDepthFragmentGlsl),
+                       nullptr, false);
         Material* sampleMaterial = Material::CreateWithShader(sampler, 0);
         m_Assets.insert(m_Assets.begin(), sampleMaterial);
         sampleMaterial->SetTexture(FastPropertyName("_ShadowMapTexture"),
@@ -363,6 +397,37 @@ TEST_F(ShadowGpuSceneTest, AQuadOverAFloorLeavesItsFootprintNearerThanTheFarValu
     const ShadowSceneResult result = Render();
     EXPECT_EQ(1, result.cascades);
     ExpectFootprints(result);
+}
+
+TEST_F(ShadowGpuSceneTest, WithOneCascadeTheOuterRingOfTexelsKeepsTheFarValue)
+{
+    // A caster far wider than the receivers covers the whole map but its
+    // outermost texels, which the scissor keeps at the far value.
+    const ShadowSceneResult result = Render(10.0f, true);
+    ASSERT_EQ(1, result.cascades);
+    int32_t ring = 0;
+    int32_t ringWrong = 0;
+    int32_t insideWrong = 0;
+    for (int32_t y = 0; y < kFrameSize; ++y)
+    {
+        for (int32_t x = 0; x < kFrameSize; ++x)
+        {
+            const std::array<int, 4> texel = Texel(result.frame, x, y);
+            if (texel[1] != 0)
+                continue;
+            if (texel[2] == 255)
+            {
+                ++ring;
+                ringWrong += texel[0] == 255 ? 0 : 1;
+            }
+            else
+                insideWrong += texel[0] == 0 ? 0 : 1;
+        }
+    }
+    EXPECT_GT(ring, 60);
+    EXPECT_EQ(0, ringWrong) << "the edge texels hold the far value";
+    EXPECT_EQ(0, insideWrong) << "every texel inside the ring holds the caster";
+    WriteCaptureIfAsked(result.frame, "shadow_map_corners");
 }
 
 TEST_F(ShadowGpuSceneTest, WithTwoCascadesEveryCascadeThatDrawsTheQuadShowsItsFootprint)
