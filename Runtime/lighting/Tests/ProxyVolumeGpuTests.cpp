@@ -22,6 +22,7 @@
 #include "Runtime/lighting/LightProbes.h"
 #include "Runtime/lighting/LightingServices.h"
 #include "Runtime/lighting/Tests/LightingGpuShaders.h"
+#include "Runtime/lighting/Tests/ProbeTetrahedronSupport.h"
 #include "Runtime/math/SphericalHarmonicsL2.h"
 #include "Runtime/renderers/MeshRenderer.h"
 #include "Runtime/shaders/Material.h"
@@ -39,19 +40,6 @@ const TestClassRegistration s_ProxyVolumeGpuClasses(
         LightProbes::RegisterClass();
     });
 
-// The scene's probes, as the light-map service hands them out.
-class SceneProbes final : public ILightmapLightProbesService
-{
-public:
-    LightProbes* GetLightProbes() override { return probes; }
-    SharedLightmapSettingsData* AcquireSharedLightmapData() override { return nullptr; }
-    void GetLightmapDecodeValues(Vector4f& baked, Vector4f& realtime) override
-    {
-        baked = realtime = Vector4f(1, 1, 0, 0);
-    }
-    LightProbes* probes = nullptr;
-};
-
 class ProxyVolumeGpuTest : public GpuSceneFixture
 {
 protected:
@@ -67,20 +55,13 @@ protected:
         // the others red (1), so the red share falls and the blue rises
         // along x.
         m_Probes.probes = NewTestObject<LightProbes>();
-        dynamic_array<Vector3f> positions;
-        dynamic_array<SphericalHarmonicsL2> coefficients;
-        dynamic_array<Vector3f> rays;
-        for (int i = 0; i < 4; ++i)
-        {
-            positions.PushBack(Vector3f(float(i == 1), float(i == 2), float(i == 3)));
-            SphericalHarmonicsL2 sh = {};
-            sh.m_Coefficients[i == 1 ? 18 : 0] = i == 1 ? 3.0f : 1.0f;
-            coefficients.PushBack(sh);
-            rays.PushBack(Vector3f(0, 0, -1));
-        }
-        dynamic_array<ProbeTetrahedron> cells;
-        cells.PushBack(ProbeTetrahedron{{0, 1, 2, 3}, {0, 0, 0, 0}, {-1, 1, 0, -1, 0, 1, -1, 0, 0}});
-        ASSERT_TRUE(m_Probes.probes->SetProbeData(positions, coefficients, cells, rays));
+        ASSERT_TRUE(SetUnitProbeTetrahedron(*m_Probes.probes,
+                                            [](int i)
+                                            {
+                                                SphericalHarmonicsL2 sh = {};
+                                                sh.m_Coefficients[i == 1 ? 18 : 0] = i == 1 ? 3.0f : 1.0f;
+                                                return sh;
+                                            }));
         m_Assets.push_back(m_Probes.probes);
         LightmapLightProbesServiceSlot().Register(&m_Probes);
         Settings().GetTierSettings(GetGraphicsCaps().activeTier).enableLPPV = true;
@@ -170,7 +151,7 @@ protected:
         return RenderFrame();
     }
 
-    SceneProbes m_Probes;
+    TestSceneProbes m_Probes;
     LightProbeProxyVolume m_Volume;
     std::vector<GameObject*> m_Scene;
 };

@@ -563,6 +563,17 @@ protected:
         return mesh;
     }
 
+    // The red of the floor at the world point, or -1 off the frame.
+    static int FloorRed(const std::vector<uint8_t>& frame, Camera& camera, float x, float z)
+    {
+        const Vector3f p = camera.WorldToViewportPoint(Vector3f(x, 0, z));
+        const int32_t px = static_cast<int32_t>(p.x * kFrameSize);
+        const int32_t py = static_cast<int32_t>(p.y * kFrameSize);
+        if (px < 1 || py < 1 || px >= kFrameSize - 1 || py >= kFrameSize - 1)
+            return -1;
+        return Texel(frame, px, py)[0];
+    }
+
     QualitySettings* m_Quality = nullptr;
     GameManager* m_PreviousQuality = nullptr;
     ShadowsBuild m_Build;
@@ -681,12 +692,9 @@ protected:
         {
             for (float z = -3.0f; z <= 3.0f; z += 0.1f)
             {
-                const Vector3f p = camera.WorldToViewportPoint(Vector3f(x, 0, z));
-                const int32_t px = static_cast<int32_t>(p.x * kFrameSize);
-                const int32_t py = static_cast<int32_t>(p.y * kFrameSize);
-                if (px < 1 || py < 1 || px >= kFrameSize - 1 || py >= kFrameSize - 1)
+                const int red = FloorRed(frame, camera, x, z);
+                if (red < 0)
                     continue;
-                const int red = Texel(frame, px, py)[0];
                 const bool under = std::fabs(x) < 0.6f && std::fabs(z) < 0.6f;
                 const bool away = std::fabs(x) > 1.5f || std::fabs(z) > 1.5f;
                 if (under)
@@ -899,17 +907,6 @@ protected:
         camera.SetBackgroundColor(ColorRGBAf{0.0f, 0.0f, 1.0f, 1.0f});
         view = &camera;
         return RenderFrame();
-    }
-
-    // The red of the floor at the world point, or -1 off the frame.
-    static int FloorRed(const std::vector<uint8_t>& frame, Camera& camera, float x, float z)
-    {
-        const Vector3f p = camera.WorldToViewportPoint(Vector3f(x, 0, z));
-        const int32_t px = static_cast<int32_t>(p.x * kFrameSize);
-        const int32_t py = static_cast<int32_t>(p.y * kFrameSize);
-        if (px < 1 || py < 1 || px >= kFrameSize - 1 || py >= kFrameSize - 1)
-            return -1;
-        return Texel(frame, px, py)[0];
     }
 
     // The ball (radius 0.5 at height 1.5, the light at 3) covers the floor
