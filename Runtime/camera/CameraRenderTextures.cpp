@@ -41,6 +41,7 @@ public:
         info.depthFormat = spec.depthFormat;
         info.antiAliasing = spec.antiAliasing;
         info.sRGB = (spec.flags & kRTFlagSRGB) != 0;
+        info.dimension = spec.dimension;
         info.textureID = static_cast<int32_t>(texture->GetTextureID());
         return true;
     }

@@ -196,6 +196,8 @@ public:
     void ReleaseLightmaps(const SharedLightmapSettingsData*) override {}
     void SetupLightmaps(const SharedLightmapSettingsData*, const RenderNode&, KeywordBitSet&, GfxDevice&) override {}
     void NodeReflectionProbes(const RenderNode&, ReflectionProbeData&) override {}
+    void ProxyVolumes(std::vector<ProbeVolumeData>& out) override { out.clear(); }
+    int32_t NodeProxyVolume(const RenderNode&) override { return -1; }
 };
 
 class NullLightCulling final : public ILightCullingService

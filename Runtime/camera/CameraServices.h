@@ -49,6 +49,8 @@ struct RenderTextureInfo
     int32_t depthFormat = 0;
     int32_t antiAliasing = 1;
     bool sRGB = false;
+    // 2 a plain texture, 4 a cube map (as the texture's dimension).
+    int32_t dimension = 2;
     // The device texture shaders sample it through (0: not created).
     int32_t textureID = 0;
 };

@@ -7,6 +7,8 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/camera/RenderLoopLighting.h"
 #include "Runtime/camera/RenderNodeQueue.h"
+#include "Runtime/graphics/BuiltinTextureSet.h"
+#include "Runtime/graphics/Texture.h"
 #include "Runtime/math/SphericalHarmonicsL2.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/PassApplyContext.h"
@@ -60,6 +62,11 @@ struct DrawBatcherNames
     FastPropertyName specPosition[2] = {FastPropertyName("velto_SpecCube0_ProbePosition"),
                                         FastPropertyName("velto_SpecCube1_ProbePosition")};
     FastPropertyName specCube[2] = {FastPropertyName("velto_SpecCube0"), FastPropertyName("velto_SpecCube1")};
+    FastPropertyName probeVolumeMin{"velto_ProbeVolumeMin"};
+    FastPropertyName probeVolumeSizeInv{"velto_ProbeVolumeSizeInv"};
+    FastPropertyName probeVolumeParams{"velto_ProbeVolumeParams"};
+    FastPropertyName probeVolumeWorldToObject{"velto_ProbeVolumeWorldToObject"};
+    FastPropertyName probeVolumeSH{"velto_ProbeVolumeSH"};
 };
 
 const DrawBatcherNames& BatcherNames()
@@ -479,6 +486,76 @@ void ReflectionProbeState::Apply(const ReflectionProbeData& data)
         sheet.SetBuiltinVector(names.specBoxMin[i], boxMin);
         sheet.SetBuiltinVector(names.specPosition[i], position);
         sheet.SetTextureByID(names.specCube[i], p.textureID, 4, 0);
+    }
+}
+
+ProbeVolumeData GetProbeVolumeData(const std::vector<ProbeVolumeData>& volumes, int32_t index)
+{
+    if (index >= 0 && static_cast<size_t>(index) < volumes.size())
+        return volumes[static_cast<size_t>(index)];
+    ProbeVolumeData data;
+    data.textureID = static_cast<int32_t>(GetDefaultTextureID(kTexDim3D));
+    return data;
+}
+
+namespace
+{
+// Looked up each time: the keyword is not a built-in one, so its number
+// lives only as long as the keyword registry that handed it out.
+int32_t ProbeVolumeKeyword()
+{
+    return ShaderKeywordRegistry::Intern("LIGHT_PROBE_PROXY_VOLUME");
+}
+} // namespace
+
+void ProbeVolumeState::Init(DrawBatcher& owner, KeywordBitSet& keywords)
+{
+    batcher = &owner;
+    current = -1;
+    const int32_t keyword = ProbeVolumeKeyword();
+    if (keyword >= 0 && keyword < 256)
+        keywords.Reset(keyword);
+}
+
+bool ProbeVolumeState::SetIfChanged(int32_t index, const std::vector<ProbeVolumeData>& volumes, KeywordBitSet& keywords)
+{
+    // An index the frame has no volume for draws as no volume.
+    const int32_t wanted = index >= 0 && static_cast<size_t>(index) < volumes.size() ? index : -1;
+    if (wanted == current)
+        return false;
+    current = wanted;
+    Apply(GetProbeVolumeData(volumes, wanted), wanted >= 0, keywords);
+    return true;
+}
+
+void ProbeVolumeState::Apply(const ProbeVolumeData& data, bool hasVolume, KeywordBitSet& keywords)
+{
+    batcher->Flush(0);
+    const DrawBatcherNames& names = BatcherNames();
+    DynamicPropertySheet& sheet = batcher->PerDrawProperties();
+    const Vector3f min = data.center - data.extent;
+    const float minimum[4] = {min.x, min.y, min.z, 0.0f};
+    float sizeInv[4] = {1.0f, 1.0f, 1.0f, 0.0f};
+    const float squared = data.extent.x * data.extent.x + data.extent.y * data.extent.y + data.extent.z * data.extent.z;
+    if (hasVolume && squared > 1e-10f && std::isfinite(squared))
+    {
+        const float e[3] = {data.extent.x, data.extent.y, data.extent.z};
+        for (int32_t axis = 0; axis < 3; ++axis)
+            sizeInv[axis] = e[axis] != 0.0f ? 0.5f / e[axis] : 0.0f;
+    }
+    const float params[4] = {hasVolume ? 1.0f : 0.0f, data.localSpace ? 1.0f : 0.0f, data.scalar, 0.0f};
+    sheet.SetBuiltinVector(names.probeVolumeMin, minimum);
+    sheet.SetBuiltinVector(names.probeVolumeSizeInv, sizeInv);
+    sheet.SetBuiltinVector(names.probeVolumeParams, params);
+    sheet.SetBuiltinMatrix(names.probeVolumeWorldToObject, data.worldToVolume);
+    sheet.SetTextureByID(names.probeVolumeSH, data.textureID, kTexDim3D, 0);
+    const int32_t keyword = ProbeVolumeKeyword();
+    if (keyword >= 0 && keyword < 256)
+    {
+        if (hasVolume)
+            keywords.Set(keyword);
+        else
+            keywords.Reset(keyword);
     }
 }
 

@@ -2,8 +2,8 @@
 // DrawBatcher: the one way the render loops set passes, per-draw values and
 // runs of nodes. Consecutive nodes that share a pass, draw callbacks and a
 // batching key collect into a pending run; any per-draw state change (LOD
-// fade, lightmap scale-offsets, SH lighting, reflection probes, probe
-// occlusion) draws the pending run first, and each state object sets its
+// fade, lightmap scale-offsets, SH lighting, reflection probes, proxy
+// volumes, probe occlusion) draws the pending run first, and each state object sets its
 // values only when they change.
 // Node batch flags (low byte of a node's first batching key word): bit 0 the
 // node may join a run, bit 1 it may be drawn instanced, bit 2 procedural
@@ -11,13 +11,16 @@
 // A batcher and its state objects live on the stack of one draw job.
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "Runtime/camera/LightProbeSampling.h"
 #include "Runtime/culling/RenderNode.h"
+#include "Runtime/math/Matrix4x4.h"
 #include "Runtime/math/Vector3.h"
 #include "Runtime/math/Vector4.h"
 #include "Runtime/shaders/DynamicPropertySheet.h"
+#include "Runtime/shaders/ShaderKeywords.h"
 
 class GfxDevice;
 class RenderNodeQueue;
@@ -207,6 +210,40 @@ struct ReflectionProbeState
     // Compared byte for byte; answers whether anything was set.
     bool SetIfChanged(const ReflectionProbeData& data);
     void Apply(const ReflectionProbeData& data);
+};
+
+// What a draw reads of the light-probe proxy volume that lights it: the
+// volume's "LPPV_SHCoefficients" texture, its box (centre and half-size, in
+// the volume's space when localSpace) and its world-to-volume matrix. The
+// default record (no volume) binds the default volume texture over an
+// unbounded box.
+struct ProbeVolumeData
+{
+    int32_t textureID = 0;
+    float scalar = 1.0f;
+    Vector3f center = Vector3f(0, 0, 0);
+    Vector3f extent = Vector3f(std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
+                               std::numeric_limits<float>::infinity());
+    Matrix4x4f worldToVolume = Matrix4x4f().MakeIdentity();
+    bool localSpace = true;
+};
+
+// The frame's volume of index, or the default record for -1 or an index the
+// frame has no volume for.
+ProbeVolumeData GetProbeVolumeData(const std::vector<ProbeVolumeData>& volumes, int32_t index);
+
+// The proxy-volume constants and texture of the draw, with the keyword that
+// makes lit passes sample the volume: set only when the node's volume index
+// changes (the pending run is drawn first).
+struct ProbeVolumeState
+{
+    DrawBatcher* batcher = nullptr;
+    int32_t current = -1;
+    void Init(DrawBatcher& owner, KeywordBitSet& keywords);
+    // Answers whether the index differs from the current one (then the
+    // draw's pass must be set again, its variant follows the keyword).
+    bool SetIfChanged(int32_t index, const std::vector<ProbeVolumeData>& volumes, KeywordBitSet& keywords);
+    void Apply(const ProbeVolumeData& data, bool hasVolume, KeywordBitSet& keywords);
 };
 
 // "velto_ProbesOcclusion": set only when it moved by more than 1e-10 squared.

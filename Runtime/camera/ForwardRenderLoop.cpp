@@ -145,6 +145,8 @@ void ForwardDrawJob(DeviceJobRecord* record, void*)
     sh.Init(batcher);
     ReflectionProbeState reflections;
     reflections.Init(batcher);
+    ProbeVolumeState probeVolume;
+    probeVolume.Init(batcher, pass.keywords);
     SetDefaultPerDrawValues(batcher, lightmapST);
 
     const uint32_t nodeCount = nodes.GetNodeCount();
@@ -201,8 +203,14 @@ void ForwardDrawJob(DeviceJobRecord* record, void*)
                                                     : nullptr;
         if (mainShadow != nullptr)
             state.perObject |= kDrawStateReceiveShadows;
+        // A new volume changes the keyword, so the pass's variant: the pass
+        // is set again.
+        const bool volumeChanged =
+            !loop.proxyVolumes.empty() &&
+            probeVolume.SetIfChanged(node.lightProbeProxyIndex, loop.proxyVolumes, pass.keywords);
         bool newDraw = forwardAdd || previousLightMode == ShaderLab::kLightModeForwardAdd || !havePrevious ||
-                       CompareDrawStates(state, previous) != 0 || CanAppendToBatch(batcher, node, nodeFlags) != 0;
+                       volumeChanged || CompareDrawStates(state, previous) != 0 ||
+                       CanAppendToBatch(batcher, node, nodeFlags) != 0;
         if (newDraw)
         {
             batcher.Flush(0);
@@ -291,6 +299,8 @@ void ForwardDrawJob(DeviceJobRecord* record, void*)
     batcher.End();
     if (shadowStateActive)
         ShadowsServiceSlot().Get().ClearShadowKeywords(pass.keywords);
+    // Back to no volume: the keyword is off again.
+    probeVolume.Init(batcher, pass.keywords);
     static const int32_t s_InstancingOn = ShaderKeywordRegistry::Intern("INSTANCING_ON");
     if (s_InstancingOn >= 0 && s_InstancingOn < 256)
         pass.keywords.Reset(s_InstancingOn);
@@ -420,6 +430,7 @@ void PrepareForwardLoop(ForwardShaderRenderLoop& loop, RenderLoopContext& contex
     float ambient[kProbeSHFloats] = {};
     ambientLighting.AmbientProbe(ambient);
     CaptureLightProbeSnapshot(loop.snapshot, ambientLighting.LightProbes(), ambient, 1.0f);
+    ambientLighting.ProxyVolumes(loop.proxyVolumes);
     const bool vertexLit = renderingPath == 0;
     const int32_t pixelLightCount = vertexLit ? 0 : CameraQualityServiceSlot().Get().PixelLightCount();
     const bool rgbm = false;
@@ -434,6 +445,10 @@ void PrepareForwardLoop(ForwardShaderRenderLoop& loop, RenderLoopContext& contex
     {
         RenderObjectRecord& object = loop.objects[index];
         loop.objectFlags[index] = 0;
+        // The volume that lights the node, looked up once on the main thread
+        // before the draw jobs read it.
+        nodes.GetNode(object.nodeIndex).lightProbeProxyIndex = static_cast<int16_t>(
+            loop.proxyVolumes.empty() ? -1 : ambientLighting.NodeProxyVolume(nodes.GetNode(object.nodeIndex)));
         const RenderNode& node = nodes.GetNode(object.nodeIndex);
         const ShaderLab::RuntimeShader* runtime = object.shader != nullptr ? object.shader->GetRuntime() : nullptr;
         if (runtime == nullptr || runtime->m_SubShaders.empty())

@@ -61,6 +61,9 @@ struct ForwardShaderRenderLoop
     std::vector<ForwardLightBlock> lightBlocks;
     std::vector<ForwardDrawItem> items;
     LightProbeSnapshot snapshot;
+    // The frame's light-probe proxy volumes; a node's lightProbeProxyIndex
+    // indexes them.
+    std::vector<ProbeVolumeData> proxyVolumes;
     // The light maps the draw jobs bind from (a held reference; null: none).
     const SharedLightmapSettingsData* lightmaps = nullptr;
     // Bit 1 dynamic batching, 2 instancing wanted, 4 some pass grabs the screen.

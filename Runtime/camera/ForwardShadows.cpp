@@ -18,7 +18,6 @@
 
 namespace
 {
-constexpr int32_t kShadowTextureDimension2D = 2;
 // Receivers are widened before caster culling so that casters touching
 // their edges still land in the map.
 constexpr float kReceiverBoundsMargin = 0.01f;
@@ -300,7 +299,8 @@ bool SetupShadowSampling(const ForwardShadows& shadows, const Camera& camera, co
     if (record.shadowTexture == 0 || !GetRenderTextureInfo(record.shadowTexture, info))
         return false;
     sheet.SetBuiltinMatrix(FastPropertyName("velto_WorldToShadow0"), record.worldToShadow);
-    sheet.SetTextureByID(FastPropertyName("_ShadowMapTexture"), info.textureID, kShadowTextureDimension2D, 0);
+    // A point light's map is a cube map, sampled by direction.
+    sheet.SetTextureByID(FastPropertyName("_ShadowMapTexture"), info.textureID, info.dimension, 0);
     if (record.info.type == kShadowLightPoint)
     {
         const float positionRange[4] = {record.info.position.x, record.info.position.y, record.info.position.z,

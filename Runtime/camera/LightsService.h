@@ -23,6 +23,7 @@ struct Rectf;
 class RenderLoopContext;
 class SharedLightmapSettingsData;
 struct ReflectionProbeData;
+struct ProbeVolumeData;
 struct KeywordBitSet;
 
 struct DeferredLightRecord;
@@ -100,6 +101,12 @@ public:
     // from the frame's probe culling data; out keeps what it holds when
     // there is nothing to say.
     virtual void NodeReflectionProbes(const RenderNode& node, ReflectionProbeData& out) = 0;
+    // The frame's light-probe proxy volumes as draws read them (empty: none
+    // is in use), copied by each loop as it is prepared. Main thread.
+    virtual void ProxyVolumes(std::vector<ProbeVolumeData>& out) = 0;
+    // The index among them of the volume that lights the node, -1 when none
+    // does (the node is then lit by blended probes). Main thread.
+    virtual int32_t NodeProxyVolume(const RenderNode& node) = 0;
 
 protected:
     ~IAmbientLightingService() = default;

@@ -370,6 +370,21 @@ void LightProbeProxyVolumeManager::MarkAutomaticVolumesDirty()
             volume->dirty = true;
 }
 
+int32_t LightProbeProxyVolumeManager::FindVolume(InstanceID gameObjectID, InstanceID anchorGameObjectID) const
+{
+    if (!m_Enabled || m_RenderData.size() != m_Volumes.size())
+        return -1;
+    for (const InstanceID id : {gameObjectID, anchorGameObjectID})
+    {
+        if (id == 0)
+            continue;
+        for (size_t i = 0; i < m_Volumes.size(); ++i)
+            if (m_Volumes[i]->gameObjectID == id)
+                return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+
 LightProbeProxyVolumeManager& GetLightProbeProxyVolumeManager()
 {
     return s_ProxyVolumeManager;

@@ -12,6 +12,7 @@
 #include "Runtime/graphics/Texture.h"
 #include "Runtime/math/Matrix4x4.h"
 #include "Runtime/math/Vector3.h"
+#include "Runtime/serialize/ObjectReference.h"
 
 class Texture3D;
 struct LightProbeArrays;
@@ -59,6 +60,10 @@ inline Matrix4x4f ProxyVolumeIdentity()
 // A volume as the manager reads it.
 struct LightProbeProxyVolume
 {
+    // The game object the volume sits on: renderers on it, and renderers
+    // whose probe anchor is its transform, are lit by the volume when they
+    // ask for proxy-volume lighting.
+    InstanceID gameObjectID = 0;
     // 0 automatic local, 1 automatic world, 2 custom.
     int32_t boundingBoxMode = 0;
     // 0 automatic, 1 every frame, 2 only when marked dirty.
@@ -120,6 +125,10 @@ public:
     const std::vector<ProxyVolumeRenderData>& GetRenderData() const { return m_RenderData; }
     // The probes' data changed: volumes in automatic refresh recompute.
     void MarkAutomaticVolumesDirty();
+    // The index in this frame's render data of the volume on the game object
+    // (else the one on the anchor's game object), -1 when the manager is off
+    // or neither has one. IDs of 0 match nothing.
+    int32_t FindVolume(InstanceID gameObjectID, InstanceID anchorGameObjectID) const;
 
 private:
     std::vector<LightProbeProxyVolume*> m_Volumes;

@@ -37,8 +37,11 @@
 #include "Runtime/lighting/VisibleLights.h"
 #include "Runtime/lighting/shadows/ShadowCulling.h"
 #include "Runtime/lighting/shadows/ShadowServices.h"
+#include "Runtime/objects/BaseObject.h"
 #include "Runtime/renderers/QualitySettings.h"
+#include "Runtime/renderers/Renderer.h"
 #include "Runtime/shaders/PassApplyContext.h"
+#include "Runtime/transform/Transform.h"
 
 namespace
 {
@@ -418,6 +421,51 @@ public:
             probe.position = Vector4f(entry.position.x, entry.position.y, entry.position.z, entry.boxProjection);
         }
         out.blend = blend.weight;
+    }
+
+    void ProxyVolumes(std::vector<ProbeVolumeData>& out) override
+    {
+        out.clear();
+        const LightProbeProxyVolumeManager& manager = GetLightProbeProxyVolumeManager();
+        if (!manager.IsEnabled())
+            return;
+        for (const ProxyVolumeRenderData& volume : manager.GetRenderData())
+        {
+            // A volume without a texture yet draws with the default one.
+            ProbeVolumeData data = GetProbeVolumeData({}, -1);
+            if (volume.textureID != 0)
+            {
+                data.textureID = static_cast<int32_t>(volume.textureID);
+                data.center = volume.center;
+                data.extent = volume.halfSize;
+                data.worldToVolume = volume.worldToVolume;
+                data.localSpace = volume.localSpace;
+            }
+            out.push_back(data);
+        }
+    }
+
+    int32_t NodeProxyVolume(const RenderNode& node) override
+    {
+        const uint32_t usage = (node.settings.flags & kRendererLightProbeUsageMask) >> kRendererLightProbeUsageShift;
+        // Only scene renderers (types up to 8) sit on a game object.
+        const uint32_t type = node.settings.flags & kRendererTypeMask;
+        if (usage != 2 || type > 8 || !GetLightProbeProxyVolumeManager().IsEnabled())
+            return -1;
+        const Object* object = FindInstanceIDInMemory(node.rendererInstanceID);
+        if (!IsDerivedFrom<Renderer>(object))
+            return -1;
+        const auto* renderer = static_cast<const Renderer*>(object);
+        InstanceID anchorObject = 0;
+        const Object* anchor = FindInstanceIDInMemory(renderer->GetProbeAnchorInstanceID());
+        if (IsDerivedFrom<Transform>(anchor))
+            anchorObject = static_cast<const Transform*>(anchor)->GetGameObjectInstanceID();
+        const LightProbeProxyVolumeManager& manager = GetLightProbeProxyVolumeManager();
+        const int32_t index = manager.FindVolume(renderer->GetGameObjectInstanceID(), anchorObject);
+        // A volume with no coefficients yet lights nothing: blended probes.
+        if (index < 0 || manager.GetRenderData()[static_cast<size_t>(index)].textureID == 0)
+            return -1;
+        return index;
     }
 
 private:

@@ -254,7 +254,10 @@ const char* const kContentVertexColourGlsl =
 // The vertex colour times _Color times one light's colour times max(0, n·l):
 // the forward base pass with the main directional light, the additive pass
 // once per further per-pixel light (point lights fade out over their range
-// through the light matrix).
+// through the light matrix). A renderer lit by a light-probe proxy volume
+// (LIGHT_PROBE_PROXY_VOLUME, base pass) adds the volume's L1 lighting at each
+// pixel: the pixel's place in the volume's box picks the cells, whose red,
+// green and blue vectors sit in the texture's four blocks along x.
 const char* const kContentLitGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
     "VELTO_ATTRIBUTE lowp vec4 _glesColor;\n"
     "VELTO_ATTRIBUTE highp vec3 _glesNormal;\n"
@@ -263,6 +266,11 @@ const char* const kContentLitGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
     "uniform mediump vec4 _LightColor0;\n"
     "uniform highp mat4 velto_WorldToLight;\n"
     "VELTO_VARYING lowp vec4 xlv_COLOR;\n"
+    "#ifdef LIGHT_PROBE_PROXY_VOLUME\n"
+    "VELTO_VARYING lowp vec4 xlv_ALBEDO;\n"
+    "VELTO_VARYING highp vec3 xlv_WORLD;\n"
+    "VELTO_VARYING highp vec3 xlv_NORMAL;\n"
+    "#endif\n"
     "void main() {\n"
     "    " BUILTIN_SHADER_POSITION "    highp vec4 world = velto_ObjectToWorld * _glesVertex;\n"
     "    highp vec3 n = normalize((velto_ObjectToWorld * vec4(_glesNormal, 0.0)).xyz);\n"
@@ -273,9 +281,41 @@ const char* const kContentLitGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
     "        lit *= max(0.0, 1.0 - dot(lc, lc));\n"
     "    }\n"
     "    xlv_COLOR = vec4(_glesColor.rgb * _Color.rgb * _LightColor0.rgb * lit, _glesColor.a * _Color.a);\n"
+    "#ifdef LIGHT_PROBE_PROXY_VOLUME\n"
+    "    xlv_ALBEDO = _glesColor * _Color;\n"
+    "    xlv_WORLD = world.xyz;\n"
+    "    xlv_NORMAL = n;\n"
+    "#endif\n"
     "}\n"
     "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE "VELTO_VARYING lowp vec4 xlv_COLOR;\n"
-    "void main() { VELTO_FRAGCOLOR = xlv_COLOR; }\n"
+    "#ifdef LIGHT_PROBE_PROXY_VOLUME\n"
+    "VELTO_VARYING lowp vec4 xlv_ALBEDO;\n"
+    "VELTO_VARYING highp vec3 xlv_WORLD;\n"
+    "VELTO_VARYING highp vec3 xlv_NORMAL;\n"
+    "#if __VERSION__ >= 300\n"
+    "uniform highp sampler3D velto_ProbeVolumeSH;\n"
+    "uniform highp vec4 velto_ProbeVolumeParams;\n"
+    "uniform highp vec4 velto_ProbeVolumeMin;\n"
+    "uniform highp vec4 velto_ProbeVolumeSizeInv;\n"
+    "uniform highp mat4 velto_ProbeVolumeWorldToObject;\n"
+    "#endif\n"
+    "#endif\n"
+    "void main() {\n"
+    "    lowp vec4 c = xlv_COLOR;\n"
+    "#if defined(LIGHT_PROBE_PROXY_VOLUME) && __VERSION__ >= 300\n"
+    "    highp vec3 p = velto_ProbeVolumeParams.y > 0.5 ? (velto_ProbeVolumeWorldToObject * vec4(xlv_WORLD, 1.0)).xyz"
+    " : xlv_WORLD;\n"
+    "    highp vec3 uvw = clamp((p - velto_ProbeVolumeMin.xyz) * velto_ProbeVolumeSizeInv.xyz, 0.0, 1.0);\n"
+    "    highp vec3 cells = vec3(textureSize(velto_ProbeVolumeSH, 0)) / vec3(4.0, 1.0, 1.0);\n"
+    "    highp vec3 at = clamp(uvw * cells, vec3(0.5), cells - vec3(0.5)) / cells;\n"
+    "    highp vec4 n = vec4(normalize(xlv_NORMAL), 1.0);\n"
+    "    highp vec3 sh = vec3(dot(texture(velto_ProbeVolumeSH, vec3(at.x * 0.25, at.yz)), n),\n"
+    "                         dot(texture(velto_ProbeVolumeSH, vec3((at.x + 1.0) * 0.25, at.yz)), n),\n"
+    "                         dot(texture(velto_ProbeVolumeSH, vec3((at.x + 2.0) * 0.25, at.yz)), n));\n"
+    "    c.rgb += xlv_ALBEDO.rgb * max(sh, vec3(0.0));\n"
+    "#endif\n"
+    "    VELTO_FRAGCOLOR = c;\n"
+    "}\n"
     "#endif\n";
 
 // The lit colour over a fixed ambient of 0.2, the light's share darkened by
@@ -313,13 +353,23 @@ const char* const kContentShadowedLitGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
 // The depth of a shadow caster (the colour is not read), pushed away from
 // the light by velto_LightShadowBias: x in clip space, z along the normal,
 // scaled by how steeply the light grazes the surface. Both are 0 outside a
-// shadow map, so the camera depth texture gets the true depths.
+// shadow map, so the camera depth texture gets the true depths. A point
+// light's cube faces (SHADOWS_CUBE) store the distance from the light instead,
+// pushed away by x and over the light's range (_LightPositionRange.w).
 const char* const kContentShadowCasterGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
     "VELTO_ATTRIBUTE highp vec3 _glesNormal;\n"
     "uniform highp vec4 velto_LightShadowBias;\n"
     "uniform highp vec4 _WorldSpaceLightPos0;\n"
+    "#ifdef SHADOWS_CUBE\n"
+    "VELTO_VARYING highp vec3 xlv_TEXCOORD0;\n"
+    "uniform highp vec4 _LightPositionRange;\n"
+    "#endif\n"
     "void main() {\n"
     "    highp vec4 world = velto_ObjectToWorld * _glesVertex;\n"
+    "#ifdef SHADOWS_CUBE\n"
+    "    xlv_TEXCOORD0 = world.xyz - _LightPositionRange.xyz;\n"
+    "    gl_Position = velto_MatrixVP * world;\n"
+    "#else\n"
     "    highp vec3 n = (velto_ObjectToWorld * vec4(_glesNormal, 0.0)).xyz;\n"
     "    highp vec3 l = _WorldSpaceLightPos0.xyz - world.xyz * _WorldSpaceLightPos0.w;\n"
     "    if (velto_LightShadowBias.z != 0.0 && dot(n, n) > 1e-12 && dot(l, l) > 1e-12) {\n"
@@ -329,8 +379,70 @@ const char* const kContentShadowCasterGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
     "    }\n"
     "    gl_Position = velto_MatrixVP * world;\n"
     "    gl_Position.z += clamp(velto_LightShadowBias.x / gl_Position.w, 0.0, 1.0) * gl_Position.w;\n"
+    "#endif\n"
     "}\n"
-    "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE "void main() { VELTO_FRAGCOLOR = vec4(0.0); }\n"
+    "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE "#ifdef SHADOWS_CUBE\n"
+    "VELTO_VARYING highp vec3 xlv_TEXCOORD0;\n"
+    "uniform highp vec4 velto_LightShadowBias;\n"
+    "uniform highp vec4 _LightPositionRange;\n"
+    "void main() {\n"
+    "    highp float d = (length(xlv_TEXCOORD0) + velto_LightShadowBias.x) * _LightPositionRange.w;\n"
+    "    VELTO_FRAGCOLOR = vec4(d, d, d, d);\n"
+    "}\n"
+    "#else\n"
+    "void main() { VELTO_FRAGCOLOR = vec4(0.0); }\n"
+    "#endif\n"
+    "#endif\n";
+
+// One further per-pixel light, added over the base pass: its colour times
+// max(0, n·l), a point or spot light fading out over its range through the
+// light matrix, per pixel. With SHADOWS_CUBE a point light's share is
+// darkened where its cube map holds a caster nearer along the direction
+// from the light; with SHADOWS_SCREEN a directional light's by the mask.
+const char* const kContentShadowedLitAddGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
+    "VELTO_ATTRIBUTE lowp vec4 _glesColor;\n"
+    "VELTO_ATTRIBUTE highp vec3 _glesNormal;\n"
+    "uniform lowp vec4 _Color;\n"
+    "VELTO_VARYING lowp vec4 xlv_COLOR;\n"
+    "VELTO_VARYING highp vec3 xlv_NORMAL;\n"
+    "VELTO_VARYING highp vec4 xlv_WORLD;\n"
+    "void main() {\n"
+    "    " BUILTIN_SHADER_POSITION "    xlv_WORLD = velto_ObjectToWorld * _glesVertex;\n"
+    "    xlv_NORMAL = (velto_ObjectToWorld * vec4(_glesNormal, 0.0)).xyz;\n"
+    "    xlv_COLOR = _glesColor * _Color;\n"
+    "}\n"
+    "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE "VELTO_VARYING lowp vec4 xlv_COLOR;\n"
+    "VELTO_VARYING highp vec3 xlv_NORMAL;\n"
+    "VELTO_VARYING highp vec4 xlv_WORLD;\n"
+    "uniform highp vec4 _WorldSpaceLightPos0;\n"
+    "uniform mediump vec4 _LightColor0;\n"
+    "uniform highp mat4 velto_WorldToLight;\n"
+    "#if defined(SHADOWS_CUBE) && __VERSION__ >= 300\n"
+    "uniform highp samplerCube _ShadowMapTexture;\n"
+    "uniform highp vec4 _LightPositionRange;\n"
+    "uniform highp vec4 _LightShadowData;\n"
+    "#elif defined(SHADOWS_SCREEN) && __VERSION__ >= 300\n"
+    "uniform highp sampler2D _ShadowMapTexture;\n"
+    "uniform highp vec4 _ScreenParams;\n"
+    "#endif\n"
+    "void main() {\n"
+    "    highp vec3 n = dot(xlv_NORMAL, xlv_NORMAL) > 1e-12 ? normalize(xlv_NORMAL) : vec3(0.0);\n"
+    "    highp vec3 l = _WorldSpaceLightPos0.xyz - xlv_WORLD.xyz * _WorldSpaceLightPos0.w;\n"
+    "    highp float lit = dot(l, l) > 1e-8 ? max(0.0, dot(n, normalize(l))) : 0.0;\n"
+    "    if (_WorldSpaceLightPos0.w > 0.5) {\n"
+    "        highp vec3 lc = (velto_WorldToLight * xlv_WORLD).xyz;\n"
+    "        lit *= max(0.0, 1.0 - dot(lc, lc));\n"
+    "    }\n"
+    "    highp float shadow = 1.0;\n"
+    "#if defined(SHADOWS_CUBE) && __VERSION__ >= 300\n"
+    "    highp vec3 v = xlv_WORLD.xyz - _LightPositionRange.xyz;\n"
+    "    highp float stored = texture(_ShadowMapTexture, v).r;\n"
+    "    shadow = length(v) * _LightPositionRange.w <= stored ? 1.0 : _LightShadowData.x;\n"
+    "#elif defined(SHADOWS_SCREEN) && __VERSION__ >= 300\n"
+    "    shadow = texture(_ShadowMapTexture, gl_FragCoord.xy / _ScreenParams.xy).r;\n"
+    "#endif\n"
+    "    VELTO_FRAGCOLOR = vec4(xlv_COLOR.rgb * _LightColor0.rgb * (lit * shadow), xlv_COLOR.a);\n"
+    "}\n"
     "#endif\n";
 
 // A directional light's shadows collected into the screen: each pixel's
@@ -1030,8 +1142,15 @@ bool MakeContentShaderAsset(const std::string& kind, ShaderAssetDescription& out
         SerializedPass& base = BuiltinAddPass(out, kContentShadowedLitGlsl);
         base.m_State.m_Tags.tags[ShaderTagRegistry::Intern("LIGHTMODE")] = ShaderTagRegistry::Intern("ForwardBase");
         out.passes.back().variants = {{}, {"SHADOWS_SCREEN"}};
+        SerializedPass& add = BuiltinAddPass(out, kContentShadowedLitAddGlsl);
+        add.m_State.m_Tags.tags[ShaderTagRegistry::Intern("LIGHTMODE")] = ShaderTagRegistry::Intern("ForwardAdd");
+        add.m_State.zWrite.val = 0.0f;
+        add.m_State.rtBlend[0].srcBlend.val = 1.0f;
+        add.m_State.rtBlend[0].destBlend.val = 1.0f;
+        out.passes.back().variants = {{}, {"SHADOWS_CUBE"}, {"SHADOWS_SCREEN"}};
         SerializedPass& caster = BuiltinAddPass(out, kContentShadowCasterGlsl);
         caster.m_State.m_Tags.tags[ShaderTagRegistry::Intern("LIGHTMODE")] = ShaderTagRegistry::Intern("ShadowCaster");
+        out.passes.back().variants = {{}, {"SHADOWS_CUBE"}};
         return true;
     }
     if (kind == "lit")
@@ -1040,6 +1159,7 @@ bool MakeContentShaderAsset(const std::string& kind, ShaderAssetDescription& out
         sub.m_Tags.tags[ShaderTagRegistry::Intern("RenderType")] = ShaderTagRegistry::Intern("Opaque");
         SerializedPass& base = BuiltinAddPass(out, kContentLitGlsl);
         base.m_State.m_Tags.tags[ShaderTagRegistry::Intern("LIGHTMODE")] = ShaderTagRegistry::Intern("ForwardBase");
+        out.passes.back().variants = {{}, {"LIGHT_PROBE_PROXY_VOLUME"}};
         SerializedPass& add = BuiltinAddPass(out, kContentLitGlsl);
         add.m_State.m_Tags.tags[ShaderTagRegistry::Intern("LIGHTMODE")] = ShaderTagRegistry::Intern("ForwardAdd");
         add.m_State.zWrite.val = 0.0f;

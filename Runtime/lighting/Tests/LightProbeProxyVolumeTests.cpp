@@ -11,6 +11,7 @@
 #include "Runtime/graphics/Texture3D.h"
 #include "Runtime/lighting/LightProbeProxyVolume.h"
 #include "Runtime/lighting/LightProbes.h"
+#include "Runtime/lighting/Tests/ProbeTetrahedronSupport.h"
 #include "Runtime/math/SphericalHarmonicsL2.h"
 
 namespace
@@ -129,40 +130,23 @@ const TestClassRegistration s_ProxyVolumeTestClasses(
         Texture3D::RegisterClass();
     });
 
-// The active scene's probes: one tetrahedron of four probes that all hold
-// coefficient i = i (red), 100 + i (green), 200 + i (blue), so every cell
-// interpolates the same values.
-class ProxyVolumeProbes final : public ILightmapLightProbesService
-{
-public:
-    LightProbes* GetLightProbes() override { return probes; }
-    SharedLightmapSettingsData* AcquireSharedLightmapData() override { return nullptr; }
-    void GetLightmapDecodeValues(Vector4f&, Vector4f&) override {}
-    LightProbes* probes = nullptr;
-};
-
 class ProxyVolumeManagerTest : public RenderLoopFixture
 {
 protected:
     void SetUp() override
     {
         RenderLoopFixture::SetUp();
+        // Every probe holds coefficient c = c (red), 100 + c (green), 200 + c
+        // (blue), so every cell interpolates the same values.
         m_Probes.probes = NewTestObject<LightProbes>();
-        dynamic_array<Vector3f> positions;
-        dynamic_array<SphericalHarmonicsL2> coefficients;
-        dynamic_array<Vector3f> rays;
-        for (int i = 0; i < 4; ++i)
-        {
-            positions.PushBack(Vector3f(float(i == 1), float(i == 2), float(i == 3)));
-            SphericalHarmonicsL2 sh = {};
-            for (int c = 0; c < 27; ++c)
-                sh.m_Coefficients[c] = float(c / 9 * 100 + c % 9);
-            coefficients.PushBack(sh);
-            rays.PushBack(Vector3f(0, 0, -1));
-        }
-        dynamic_array<ProbeTetrahedron> cells;
-        cells.PushBack(ProbeTetrahedron{{0, 1, 2, 3}, {0, 0, 0, 0}, {-1, 1, 0, -1, 0, 1, -1, 0, 0}});
-        ASSERT_TRUE(m_Probes.probes->SetProbeData(positions, coefficients, cells, rays));
+        ASSERT_TRUE(SetUnitProbeTetrahedron(*m_Probes.probes,
+                                            [](int)
+                                            {
+                                                SphericalHarmonicsL2 sh = {};
+                                                for (int c = 0; c < 27; ++c)
+                                                    sh.m_Coefficients[c] = float(c / 9 * 100 + c % 9);
+                                                return sh;
+                                            }));
         LightmapLightProbesServiceSlot().Register(&m_Probes);
         m_ShaderDevice.SetRenderer(17);
         GraphicsCaps& caps = GetGraphicsCaps();
@@ -192,7 +176,7 @@ protected:
         std::memcpy(texel.data(), texture->GetData(), sizeof(float) * 4);
         return texel;
     }
-    ProxyVolumeProbes m_Probes;
+    TestSceneProbes m_Probes;
     LightProbeProxyVolume m_Volume;
 };
 

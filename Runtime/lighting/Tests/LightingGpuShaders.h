@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "Runtime/graphics/ImageEncoders.h"
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
 #include "Runtime/shaders/Shader.h"
 #include "Tools/shaderwriter/ShaderAssetWriter.h"
@@ -66,4 +69,21 @@ inline Shader* ReadTestShader(ShaderAssetDescription& description, std::vector<O
     EXPECT_TRUE(ReadWith<DirectBinaryRead>(data, [&](DirectBinaryRead& transfer) { shader->Transfer(transfer); }));
     shader->OnLoaded(0);
     return shader;
+}
+
+// With VELTO_GPU_CAPTURE_DIR set, a 64 x 64 frame goes to <dir>/<name>.png
+// for a person to look at.
+inline void WriteCaptureIfAsked(const std::vector<uint8_t>& frame, const char* name)
+{
+    const char* directory = std::getenv("VELTO_GPU_CAPTURE_DIR");
+    if (directory == nullptr || frame.size() < static_cast<size_t>(64 * 64 * 4))
+        return;
+    const std::string path = std::string(directory) + "/" + name + ".png";
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return;
+    WritePNG(frame.data(), 64, 64, 64 * 4, TextureFormat::RGBA32, file,
+             [](void* sink, const void* bytes, size_t count)
+             { std::fwrite(bytes, 1, count, static_cast<FILE*>(sink)); });
+    std::fclose(file);
 }

@@ -2,6 +2,7 @@
 // directional light and a floor casts its depth into the map, which a test
 // shader samples into the 64 x 64 frame.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +40,7 @@
 #include "Runtime/shaders/PassApplyContext.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
 #include "Runtime/transform/Transform.h"
+#include "Tools/shaderwriter/BuiltinShaderAssets.h"
 
 namespace
 {
@@ -79,6 +81,33 @@ const char* const kSampleDepthFragmentGlsl = "#ifdef FRAGMENT\n"
                                              "    fragColour = vec4(d, d, d, 1.0);\n"
                                              "}\n"
                                              "#endif\n";
+
+// The map's corners texel for texel: frame pixel x below 32 shows texel x
+// from the left edge, the others texel x from the right edge (width - 64 +
+// x), and the same along y; a map narrower than the frame is shown whole
+// from its corner. Red: 1 where the texel holds the far value, else 0. Blue:
+// 1 on the map's outermost texels. Green 0.5: no texel of the map here.
+std::string MapCornersFragmentGlsl(bool native)
+{
+    return std::string("#ifdef FRAGMENT\n"
+                       "precision highp float;\n") +
+           (native ? "uniform highp sampler2DShadow _ShadowMapTexture;\n"
+                   : "uniform highp sampler2D _ShadowMapTexture;\n") +
+           "out vec4 fragColour;\n"
+           "void main() {\n"
+           "    vec2 size = vec2(textureSize(_ShadowMapTexture, 0));\n"
+           "    vec2 f = floor(gl_FragCoord.xy);\n"
+           "    vec2 t = vec2(size.x >= 64.0 && f.x >= 32.0 ? size.x - 64.0 + f.x : f.x,\n"
+           "                  size.y >= 64.0 && f.y >= 32.0 ? size.y - 64.0 + f.y : f.y);\n"
+           "    if (t.x >= size.x || t.y >= size.y) { fragColour = vec4(0.0, 0.5, 0.0, 1.0); return; }\n"
+           "    vec2 uv = (t + 0.5) / size;\n" +
+           (native ? "    float s = texture(_ShadowMapTexture, vec3(uv, 0.999));\n"
+                   : "    float s = texture(_ShadowMapTexture, uv).r >= 0.999 ? 1.0 : 0.0;\n") +
+           "    bool ring = t.x == 0.0 || t.y == 0.0 || t.x == size.x - 1.0 || t.y == size.y - 1.0;\n"
+           "    fragColour = vec4(s, 0.0, ring ? 1.0 : 0.0, 1.0);\n"
+           "}\n"
+           "#endif\n";
+}
 
 const TestClassRegistration s_ShadowGpuClasses(
     []
@@ -214,14 +243,17 @@ class ShadowGpuSceneTest : public ShadowGpuTest
 {
 protected:
     // A flat quad over a floor under a sun straight down; the map of the
-    // light's shadow job, sampled into the frame.
-    ShadowSceneResult Render()
+    // light's shadow job, sampled into the frame (its corners texel for
+    // texel with corners). The quad spans 2 x casterScale.
+    ShadowSceneResult Render(float casterScale = 1.0f, bool corners = false)
     {
         ShadowSceneResult result;
         Shader* caster = TestShader("Test/Shadow Caster", kCasterFragmentGlsl, "SHADOWCASTER", true);
         Material* casterMaterial = Material::CreateWithShader(caster, 0);
         m_Assets.insert(m_Assets.begin(), casterMaterial);
-        AddMeshObject(FlatQuad(), casterMaterial, 0);
+        AddMeshObject(FlatQuad(), casterMaterial, 0)
+            .GetTransform()
+            ->SetLocalScale(Vector3f(casterScale, 1, casterScale));
 
         GameObject* sun = NewTransformObject("sun");
         m_Scene.push_back(sun);
@@ -298,8 +330,11 @@ protected:
         }
         const bool native = header->format == kShadowMapFormatNative;
 
-        Shader* sampler = TestShader("Test/Sample Shadow Map",
-                                     native ? kSampleShadowFragmentGlsl : kSampleDepthFragmentGlsl, nullptr, false);
+        const std::string cornersGlsl = MapCornersFragmentGlsl(native);
+        Shader* sampler =
+            TestShader("Test/Sample Shadow Map",
+                       corners ? cornersGlsl.c_str() : (native ? kSampleShadowFragmentGlsl : kSampleDepthFragmentGlsl),
+                       nullptr, false);
         Material* sampleMaterial = Material::CreateWithShader(sampler, 0);
         m_Assets.insert(m_Assets.begin(), sampleMaterial);
         sampleMaterial->SetTexture(FastPropertyName("_ShadowMapTexture"),
@@ -362,6 +397,37 @@ TEST_F(ShadowGpuSceneTest, AQuadOverAFloorLeavesItsFootprintNearerThanTheFarValu
     const ShadowSceneResult result = Render();
     EXPECT_EQ(1, result.cascades);
     ExpectFootprints(result);
+}
+
+TEST_F(ShadowGpuSceneTest, WithOneCascadeTheOuterRingOfTexelsKeepsTheFarValue)
+{
+    // A caster far wider than the receivers covers the whole map but its
+    // outermost texels, which the scissor keeps at the far value.
+    const ShadowSceneResult result = Render(10.0f, true);
+    ASSERT_EQ(1, result.cascades);
+    int32_t ring = 0;
+    int32_t ringWrong = 0;
+    int32_t insideWrong = 0;
+    for (int32_t y = 0; y < kFrameSize; ++y)
+    {
+        for (int32_t x = 0; x < kFrameSize; ++x)
+        {
+            const std::array<int, 4> texel = Texel(result.frame, x, y);
+            if (texel[1] != 0)
+                continue;
+            if (texel[2] == 255)
+            {
+                ++ring;
+                ringWrong += texel[0] == 255 ? 0 : 1;
+            }
+            else
+                insideWrong += texel[0] == 0 ? 0 : 1;
+        }
+    }
+    EXPECT_GT(ring, 60);
+    EXPECT_EQ(0, ringWrong) << "the edge texels hold the far value";
+    EXPECT_EQ(0, insideWrong) << "every texel inside the ring holds the caster";
+    WriteCaptureIfAsked(result.frame, "shadow_map_corners");
 }
 
 TEST_F(ShadowGpuSceneTest, WithTwoCascadesEveryCascadeThatDrawsTheQuadShowsItsFootprint)
@@ -452,23 +518,6 @@ std::string MaskFragmentGlsl(bool native)
            "#endif\n";
 }
 
-// With VELTO_GPU_CAPTURE_DIR set, the frame goes to <dir>/<name>.png for a
-// person to look at.
-void WriteCaptureIfAsked(const std::vector<uint8_t>& frame, const char* name)
-{
-    const char* directory = std::getenv("VELTO_GPU_CAPTURE_DIR");
-    if (directory == nullptr || frame.size() < static_cast<size_t>(64 * 64 * 4))
-        return;
-    const std::string path = std::string(directory) + "/" + name + ".png";
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
-        return;
-    WritePNG(frame.data(), 64, 64, 64 * 4, TextureFormat::RGBA32, file,
-             [](void* sink, const void* bytes, size_t count)
-             { std::fwrite(bytes, 1, count, static_cast<FILE*>(sink)); });
-    std::fclose(file);
-}
-
 // The build as the player ships it: shadows on.
 class ShadowsBuild final : public ICameraBuildSettingsService
 {
@@ -512,6 +561,17 @@ protected:
         const uint16_t triangles[6] = {0, 1, 2, 0, 2, 3};
         EXPECT_TRUE(mesh->SetIndices(triangles, 6, 0, kPrimitiveTriangles, kMeshIndices16Bit));
         return mesh;
+    }
+
+    // The red of the floor at the world point, or -1 off the frame.
+    static int FloorRed(const std::vector<uint8_t>& frame, Camera& camera, float x, float z)
+    {
+        const Vector3f p = camera.WorldToViewportPoint(Vector3f(x, 0, z));
+        const int32_t px = static_cast<int32_t>(p.x * kFrameSize);
+        const int32_t py = static_cast<int32_t>(p.y * kFrameSize);
+        if (px < 1 || py < 1 || px >= kFrameSize - 1 || py >= kFrameSize - 1)
+            return -1;
+        return Texel(frame, px, py)[0];
     }
 
     QualitySettings* m_Quality = nullptr;
@@ -632,12 +692,9 @@ protected:
         {
             for (float z = -3.0f; z <= 3.0f; z += 0.1f)
             {
-                const Vector3f p = camera.WorldToViewportPoint(Vector3f(x, 0, z));
-                const int32_t px = static_cast<int32_t>(p.x * kFrameSize);
-                const int32_t py = static_cast<int32_t>(p.y * kFrameSize);
-                if (px < 1 || py < 1 || px >= kFrameSize - 1 || py >= kFrameSize - 1)
+                const int red = FloorRed(frame, camera, x, z);
+                if (red < 0)
                     continue;
-                const int red = Texel(frame, px, py)[0];
                 const bool under = std::fabs(x) < 0.6f && std::fabs(z) < 0.6f;
                 const bool away = std::fabs(x) > 1.5f || std::fabs(z) > 1.5f;
                 if (under)
@@ -744,6 +801,165 @@ TEST_F(ForwardShadowSceneGpuTest, TheLightsCommandBuffersRunAroundTheMapItsCasca
             EXPECT_TRUE(run.hadNodes) << run.name << " gets a node queue for the renderers it draws";
     }
     LightEventRuns().clear();
+}
+
+// ---- A point light's cube shadow map ----
+
+// A point light over a floor with a ball between them, both in the content
+// shader that lights by further per-pixel lights and casts shadows; the ball
+// only casts (the camera does not draw it), so every floor pixel is seen.
+class PointShadowGpuTest : public ForwardShadowGpuTest
+{
+protected:
+    // A white mesh of the positions with their normals and triangles.
+    Mesh* LitMesh(const std::vector<Vector3f>& positions, const std::vector<Vector3f>& normals,
+                  const std::vector<uint16_t>& triangles)
+    {
+        auto* mesh =
+            static_cast<Mesh*>(Object::Produce(Mesh::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Assets.insert(m_Assets.begin(), mesh);
+        const uint32_t count = static_cast<uint32_t>(positions.size());
+        mesh->SetVertices(positions.data(), count);
+        mesh->SetNormals(normals.data(), count);
+        const std::vector<ColorRGBAf> white(positions.size(), ColorRGBAf(1, 1, 1, 1));
+        mesh->SetColors(white.data(), count);
+        EXPECT_TRUE(mesh->SetIndices(triangles.data(), static_cast<uint32_t>(triangles.size()), 0, kPrimitiveTriangles,
+                                     kMeshIndices16Bit));
+        return mesh;
+    }
+    Mesh* LitFloor(float half)
+    {
+        const std::vector<Vector3f> corners = {Vector3f(-half, 0, -half), Vector3f(-half, 0, half),
+                                               Vector3f(half, 0, half), Vector3f(half, 0, -half)};
+        return LitMesh(corners, std::vector<Vector3f>(4, Vector3f(0, 1, 0)), {0, 1, 2, 0, 2, 3});
+    }
+    // A ball of rings x segments quads, outward faces counter-clockwise.
+    Mesh* Ball(float radius)
+    {
+        const int32_t rings = 12;
+        const int32_t segments = 16;
+        std::vector<Vector3f> positions;
+        std::vector<Vector3f> normals;
+        for (int32_t r = 0; r <= rings; ++r)
+        {
+            const float polar = 3.14159265f * static_cast<float>(r) / static_cast<float>(rings);
+            for (int32_t g = 0; g <= segments; ++g)
+            {
+                const float around = 6.2831853f * static_cast<float>(g) / static_cast<float>(segments);
+                const Vector3f n(std::sin(polar) * std::cos(around), std::cos(polar),
+                                 std::sin(polar) * std::sin(around));
+                normals.push_back(n);
+                positions.push_back(n * radius);
+            }
+        }
+        std::vector<uint16_t> triangles;
+        for (int32_t r = 0; r < rings; ++r)
+        {
+            for (int32_t g = 0; g < segments; ++g)
+            {
+                const auto at = [&](int32_t ring, int32_t segment)
+                { return static_cast<uint16_t>(ring * (segments + 1) + segment); };
+                triangles.insert(triangles.end(),
+                                 {at(r, g), at(r, g + 1), at(r + 1, g), at(r + 1, g), at(r, g + 1), at(r + 1, g + 1)});
+            }
+        }
+        return LitMesh(positions, normals, triangles);
+    }
+    Material* ContentMaterial(const char* kind)
+    {
+        ShaderAssetDescription description;
+        EXPECT_TRUE(MakeContentShaderAsset(kind, description));
+        return MaterialOf(ReadTestShader(description, m_Assets));
+    }
+
+    // Renders the scene; the light's shadows of the type (0 none, 1 hard).
+    std::vector<uint8_t> RenderBallOverFloor(int32_t shadowType, Camera*& view)
+    {
+        for (QualitySetting& level : m_Quality->m_QualitySettings)
+            level.pixelLightCount = 4;
+        GetGraphicsCaps().cubemapRenderTexturesSupported = true;
+        Settings().GetTierSettings(GetGraphicsCaps().activeTier).renderingPath = 1;
+        Material* lit = ContentMaterial("shadowed-lit");
+        GameObject& ball = AddMeshObject(Ball(0.5f), lit, 0);
+        ball.GetTransform()->SetPosition(Vector3f(0, 1.5f, 0));
+        static_cast<MeshRenderer*>(ball.FindComponentOfType(MeshRenderer::GetClassInfoStatic()))->SetCastShadows(3);
+        GameObject& floor = AddMeshObject(LitFloor(6.0f), lit, 0);
+        static_cast<MeshRenderer*>(floor.FindComponentOfType(MeshRenderer::GetClassInfoStatic()))->SetCastShadows(0);
+
+        GameObject* bulb = NewTransformObject("bulb");
+        m_Scene.push_back(bulb);
+        bulb->GetTransform()->SetPosition(Vector3f(0, 3, 0));
+        auto* light = NewTestObject<Light>();
+        light->EditData().type = kLightPoint;
+        light->EditData().range = 10.0f;
+        light->EditData().color = ColorRGBAf(0.8f, 0.8f, 0.8f, 1.0f);
+        light->EditData().shadows.m_Type = shadowType;
+        light->EditData().shadows.m_Strength = 1.0f;
+        bulb->AddComponentInternal(light);
+        light->OnLoaded(0);
+
+        Camera& camera = NewCamera("view");
+        ObjectOf(camera).GetTransform()->SetPositionAndRotation(
+            Vector3f(0, 7, -4), QuaternionFromToRotation(Vector3f(0, 0, 1), Normalize(Vector3f(0, -7, 4))));
+        camera.SetNear(0.3f);
+        camera.SetFar(40.0f);
+        camera.SetClearFlags(Camera::kClearSolidColor);
+        camera.SetBackgroundColor(ColorRGBAf{0.0f, 0.0f, 1.0f, 1.0f});
+        view = &camera;
+        return RenderFrame();
+    }
+
+    // The ball (radius 0.5 at height 1.5, the light at 3) covers the floor
+    // out to about 1.06 from the middle: well inside it only the ambient
+    // share (0.2) is left with shadows; well outside it, and everywhere
+    // without shadows, the light adds its share.
+    void ExpectFloor(int32_t shadowType, const char* name)
+    {
+        const int ambient = static_cast<int>(std::lround(255.0f * 0.2f));
+        Camera* camera = nullptr;
+        const std::vector<uint8_t> frame = RenderBallOverFloor(shadowType, camera);
+        ASSERT_NE(camera, nullptr);
+        EXPECT_EQ(m_Gles.Device()->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        int under = 0, underDark = 0, around = 0, aroundLit = 0;
+        for (float x = -2.5f; x <= 2.5f; x += 0.1f)
+        {
+            for (float z = -2.5f; z <= 2.5f; z += 0.1f)
+            {
+                const int red = FloorRed(frame, *camera, x, z);
+                const float r = std::sqrt(x * x + z * z);
+                if (red < 0 || (r > 0.8f && r < 1.4f))
+                    continue;
+                if (r <= 0.8f)
+                {
+                    ++under;
+                    underDark += std::abs(red - ambient) <= 2 ? 1 : 0;
+                }
+                else
+                {
+                    ++around;
+                    aroundLit += red > ambient + 40 ? 1 : 0;
+                }
+            }
+        }
+        EXPECT_GT(under, 50);
+        EXPECT_GT(around, 500);
+        EXPECT_EQ(aroundLit, around) << "the floor around the shadow is lit";
+        if (shadowType != 0)
+            EXPECT_EQ(underDark, under) << "the floor under the ball shows the ambient colour alone";
+        else
+            EXPECT_EQ(underDark, 0) << "without shadows the light reaches under the ball";
+        WriteCaptureIfAsked(frame, name);
+    }
+};
+
+TEST_F(PointShadowGpuTest, TheBallShadowsTheFloorUnderItAndTheFloorAroundStaysLit)
+{
+    ExpectFloor(1, "point_shadow");
+}
+
+TEST_F(PointShadowGpuTest, WithoutShadowsTheLightReachesTheFloorUnderTheBall)
+{
+    ExpectFloor(0, "point_no_shadow");
 }
 
 // ---- A camera into a readable cubemap ----

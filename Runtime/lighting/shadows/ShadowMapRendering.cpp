@@ -7,11 +7,15 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/camera/Camera.h"
 #include "Runtime/camera/DrawBatcher.h"
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/core/Jobs/JobSystem.h"
+#include "Runtime/graphics/RenderTexture.h"
 #include "Runtime/lighting/SharedLightData.h"
 #include "Runtime/lighting/shadows/ShadowMapJob.h"
+#include "Runtime/math/Plane.h"
+#include "Runtime/objects/BaseObject.h"
 #include "Runtime/renderers/RenderingCommandBuffer.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/PassApplyContext.h"
@@ -262,7 +266,7 @@ void RenderShadowCasterPass(GfxDevice& device, int32_t passBit, int32_t jobsPerP
                             const Matrix4x4f& cullingWorldToClip, const PassApplyContext& context,
                             const std::vector<ShadowCasterRecord>& records,
                             const std::vector<ShadowCasterEntry>& entries, RenderNodeQueue& nodes, bool cascadeMasks,
-                            JobSyncPoint* dependency)
+                            JobSyncPoint* dependency, const std::vector<int32_t>* recordMasks)
 {
     const int32_t recordCount = static_cast<int32_t>(records.size());
     if (recordCount == 0 || jobsPerPass <= 0)
@@ -278,7 +282,13 @@ void RenderShadowCasterPass(GfxDevice& device, int32_t passBit, int32_t jobsPerP
         ShadowCasterScratch& scratch = scratches[static_cast<size_t>(run)];
         scratch.masks.assign(static_cast<size_t>(recordCount), 0);
         for (int32_t r = first; r < first + count; ++r)
-            scratch.masks[static_cast<size_t>(r)] = cascadeMasks ? records[static_cast<size_t>(r)].cascadeMask : 1;
+        {
+            const size_t i = static_cast<size_t>(r);
+            if (recordMasks != nullptr)
+                scratch.masks[i] = i < recordMasks->size() ? (*recordMasks)[i] : 0;
+            else
+                scratch.masks[i] = cascadeMasks ? records[i].cascadeMask : 1;
+        }
         scratch.context.CopyFrom(context);
         jobs.push_back(&scratch);
     }
@@ -291,23 +301,47 @@ void RenderShadowCasterPass(GfxDevice& device, int32_t passBit, int32_t jobsPerP
     device.RunJobsWithDevice(jobsPerPass, &RunShadowCasterScratch, jobs.data(), &pass, dependency);
 }
 
+void ShadowCubeFaceMasks(const Matrix4x4f& faceWorldToClip, const std::vector<ShadowCasterRecord>& records,
+                         std::vector<int32_t>& masks)
+{
+    Plane planes[6];
+    ExtractProjectionPlanes(faceWorldToClip, planes);
+    masks.assign(records.size(), 0);
+    for (size_t r = 0; r < records.size(); ++r)
+        masks[r] = records[r].bounds != nullptr && IntersectAABBPlanes(*records[r].bounds, planes, 4) ? 1 : 0;
+}
+
 RenderTextureID RenderShadowMap(ShadowMapJobHeader& header, PassApplyContext& context)
 {
     GfxDevice* device = CurrentGfxDevice();
     WaitJobSyncPoint(header.setupJob);
-    // Cube faces need a face of the target to be selectable: until then a
-    // point light is lit without realtime shadows.
-    if (device == nullptr || header.isCube || header.casterRecords.empty())
+    if (device == nullptr || header.casterRecords.empty())
         return 0;
     RenderTextureDesc desc;
     desc.width = header.width;
     desc.height = header.height;
     desc.colorFormat = header.format;
     desc.depthFormat = 2;
+    desc.dimension = header.isCube ? kTexDimCube : kTexDim2D;
     desc.name = "Shadowmap";
     const RenderTextureID texture = CameraRenderTextures().GetTemporary(desc);
     if (texture == 0)
         return 0;
+    // A cube map's faces are drawn one by one: they need the texture itself
+    // to select each face as the target.
+    RenderTexture* cube = nullptr;
+    if (header.isCube)
+    {
+        Object* object = FindInstanceIDInMemory(texture);
+        cube = IsDerivedFrom<RenderTexture>(object) ? static_cast<RenderTexture*>(object) : nullptr;
+        if (cube == nullptr || (!cube->IsCreated() && !cube->Create()))
+        {
+            CameraRenderTextures().ReleaseTemporary(texture);
+            return 0;
+        }
+        // Distances are compared, never blended between texels.
+        CameraRenderTextures().SetFilterMode(texture, 0);
+    }
 
     const SharedLightData& light = *header.light;
     const GraphicsCaps& caps = GetGraphicsCaps();
@@ -336,21 +370,55 @@ RenderTextureID RenderShadowMap(ShadowMapJobHeader& header, PassApplyContext& co
     const int32_t jobsPerPass = ShadowCasterJobsPerPass(records, 1);
     const bool invert = device->GetInvertWinding();
     const GfxRect savedViewport = device->GetViewport();
-    SetActiveRenderTextureID(texture);
-    device->Clear(7u, ColorRGBAf(1, 1, 1, 1), 1.0f, 0);
     const CommandBufferEventLists& events = light.commandBuffers;
     const int32_t allPasses = static_cast<int32_t>(ShadowPassMask(header.lightType, -1));
-    RunLightCommandBuffers(events, kLightEventBeforeShadowMap, allPasses, context);
+    if (cube == nullptr)
+    {
+        SetActiveRenderTextureID(texture);
+        device->Clear(7u, ColorRGBAf(1, 1, 1, 1), 1.0f, 0);
+        RunLightCommandBuffers(events, kLightEventBeforeShadowMap, allPasses, context);
+    }
 
     const bool cascadeMasks = header.lightType == kLightDirectional;
-    auto runPass = [&](int32_t passBit)
+    auto runPass = [&](int32_t passBit, const std::vector<int32_t>* recordMasks)
     {
         RenderShadowCasterPass(*device, passBit, jobsPerPass, header.cullingData.cullingWorldToClip, context,
                                header.casterRecords, header.casterEntries, header.casterNodes, cascadeMasks,
-                               &header.setupJob);
+                               &header.setupJob, recordMasks);
     };
 
-    if (header.lightType == kLightSpot)
+    if (cube != nullptr)
+    {
+        // Each face stores the casters' distance from the light over the
+        // light's range (the far value 1 where nothing casts), which the
+        // receivers compare with their own along the same direction.
+        const float inverseRange = header.range > 0.0f ? 1.0f / header.range : 0.0f;
+        SetBuiltinVector(*device, "_LightPositionRange", header.lightPosition.x, header.lightPosition.y,
+                         header.lightPosition.z, inverseRange);
+        const float glRange = caps.usesGLClipConventions ? 2.0f : 1.0f;
+        SetBuiltinVector(*device, "velto_LightShadowBias", header.bias * glRange, 0, 0, 0);
+        // The faces are seen from inside the cube: mirrored.
+        device->SetInvertWinding(true);
+        std::vector<int32_t> faceMasks;
+        for (int32_t face = 0; face < 6; ++face)
+        {
+            RenderTexture::SetActive(cube, 0, face, 0, 0);
+            device->Clear(7u, ColorRGBAf(1, 1, 1, 1), 1.0f, 0);
+            if (face == 0)
+                RunLightCommandBuffers(events, kLightEventBeforeShadowMap, allPasses, context);
+            device->StoreProjection(header.faceProjections[face]);
+            device->StoreViewTransform(header.faceViews[face]);
+            device->UpdateViewProjectionMatrices();
+            Matrix4x4f faceWorldToClip;
+            MatrixProduct4x4(header.faceProjections[face], header.faceViews[face], faceWorldToClip);
+            ShadowCubeFaceMasks(faceWorldToClip, header.casterRecords, faceMasks);
+            const int32_t passMask = static_cast<int32_t>(ShadowPassMask(header.lightType, face));
+            RunLightCommandBuffers(events, kLightEventBeforeShadowMapPass, passMask, context);
+            runPass(0, &faceMasks);
+            RunLightCommandBuffers(events, kLightEventAfterShadowMapPass, passMask, context);
+        }
+    }
+    else if (header.lightType == kLightSpot)
     {
         device->StoreProjection(header.spotProjection);
         device->StoreViewTransform(header.spotView);
@@ -364,7 +432,7 @@ RenderTextureID RenderShadowMap(ShadowMapJobHeader& header, PassApplyContext& co
         device->SetViewport(viewport);
         const int32_t passMask = static_cast<int32_t>(ShadowPassMask(header.lightType, 0));
         RunLightCommandBuffers(events, kLightEventBeforeShadowMapPass, passMask, context);
-        runPass(0);
+        runPass(0, nullptr);
         RunLightCommandBuffers(events, kLightEventAfterShadowMapPass, passMask, context);
     }
     else
@@ -401,7 +469,7 @@ RenderTextureID RenderShadowMap(ShadowMapJobHeader& header, PassApplyContext& co
             }
             const int32_t passMask = static_cast<int32_t>(ShadowPassMask(header.lightType, index));
             RunLightCommandBuffers(events, kLightEventBeforeShadowMapPass, passMask, context);
-            runPass(index);
+            runPass(index, nullptr);
             RunLightCommandBuffers(events, kLightEventAfterShadowMapPass, passMask, context);
             if (header.cascadeCount == 1)
                 device->DisableScissor();

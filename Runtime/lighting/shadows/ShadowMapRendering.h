@@ -83,12 +83,20 @@ int32_t RunLightCommandBuffers(const CommandBufferEventLists& buffers, int32_t e
 // One pass of a shadow map: the records split into jobsPerPass runs, each
 // drawn as a device job (after dependency) through RenderShadowCasterJob
 // with a copy of the pass context. A run draws its own records with their
-// cascade masks (cascadeMasks) or mask 1.
+// cascade masks (cascadeMasks), the given per-record masks (recordMasks,
+// one per record, tested against passBit) or mask 1.
 void RenderShadowCasterPass(GfxDevice& device, int32_t passBit, int32_t jobsPerPass,
                             const Matrix4x4f& cullingWorldToClip, const PassApplyContext& context,
                             const std::vector<ShadowCasterRecord>& records,
                             const std::vector<ShadowCasterEntry>& entries, RenderNodeQueue& nodes, bool cascadeMasks,
-                            JobSyncPoint* dependency);
+                            JobSyncPoint* dependency, const std::vector<int32_t>* recordMasks = nullptr);
+
+// The casters of one cube face: mask 1 for each record whose box is not
+// outside the four side planes (left, right, bottom, top) of the face's
+// world-to-clip matrix, else 0. The near and far planes are left out: the
+// face's range is the light's, which caster culling already applied.
+void ShadowCubeFaceMasks(const Matrix4x4f& faceWorldToClip, const std::vector<ShadowCasterRecord>& records,
+                         std::vector<int32_t>& masks);
 
 // The shadow map of the header (a temporary render texture the caller gives
 // back to the pool), or 0 when none could be made.

@@ -14,6 +14,7 @@
 #include "Runtime/lighting/SharedLightData.h"
 #include "Runtime/lighting/shadows/ShadowCulling.h"
 #include "Runtime/lighting/shadows/ShadowMapJob.h"
+#include "Runtime/lighting/shadows/ShadowMapRendering.h"
 #include "Runtime/lighting/shadows/ShadowSetup.h"
 #include "Runtime/shaders/ShaderKeywords.h"
 
@@ -319,6 +320,48 @@ TEST_F(ShadowMapJobTest, PointAndSpotFrustaUseTheLightsNearPlane)
         }
         ReleaseShadowMapJob(header);
     }
+}
+
+TEST_F(ShadowMapJobTest, ACubeFaceDrawsTheCastersAlongItsAxisAndNoneBehindTheLight)
+{
+    Camera& camera = NewCamera("camera");
+    const MinMaxAABB receivers(Vector3f(-1, -1, -1), Vector3f(1, 1, 1));
+    ShadowMapJobHeader* header = MakeHeader(camera, 1, false, receivers);
+    header->lightType = kLightPoint;
+    header->range = 10.0f;
+    header->lightPosition = Vector3f(1, 2, 3);
+    // Small boxes 4 units from the light along +x, -x, +y, -y, +z, -z; one
+    // box round the light itself; one straddling the +x and +y faces.
+    const Vector3f p = header->lightPosition;
+    const AABB boxes[8] = {
+        AABB(p + Vector3f(4, 0, 0), Vector3f(0.5f, 0.5f, 0.5f)),
+        AABB(p + Vector3f(-4, 0, 0), Vector3f(0.5f, 0.5f, 0.5f)),
+        AABB(p + Vector3f(0, 4, 0), Vector3f(0.5f, 0.5f, 0.5f)),
+        AABB(p + Vector3f(0, -4, 0), Vector3f(0.5f, 0.5f, 0.5f)),
+        AABB(p + Vector3f(0, 0, 4), Vector3f(0.5f, 0.5f, 0.5f)),
+        AABB(p + Vector3f(0, 0, -4), Vector3f(0.5f, 0.5f, 0.5f)),
+        AABB(p, Vector3f(0.5f, 0.5f, 0.5f)),
+        AABB(p + Vector3f(4, 4, 0), Vector3f(0.5f, 0.5f, 0.5f)),
+    };
+    for (const AABB& box : boxes)
+        AddCaster(*header, box);
+    SetupShadowMatrices(*header);
+    // Faces +x, -x, +y, -y, +z, -z: per face, which boxes it draws.
+    const int32_t expected[6][8] = {
+        {1, 0, 0, 0, 0, 0, 1, 1}, {0, 1, 0, 0, 0, 0, 1, 0}, {0, 0, 1, 0, 0, 0, 1, 1},
+        {0, 0, 0, 1, 0, 0, 1, 0}, {0, 0, 0, 0, 1, 0, 1, 0}, {0, 0, 0, 0, 0, 1, 1, 0},
+    };
+    std::vector<int32_t> masks;
+    for (int32_t f = 0; f < 6; ++f)
+    {
+        Matrix4x4f worldToClip;
+        MatrixProduct4x4(header->faceProjections[f], header->faceViews[f], worldToClip);
+        ShadowCubeFaceMasks(worldToClip, header->casterRecords, masks);
+        ASSERT_EQ(masks.size(), 8u);
+        for (int32_t b = 0; b < 8; ++b)
+            EXPECT_EQ(expected[f][b], masks[static_cast<size_t>(b)]) << "face " << f << ", box " << b;
+    }
+    ReleaseShadowMapJob(header);
 }
 } // namespace
 
