@@ -15,6 +15,7 @@
 #include "Runtime/GI/EnlightenSceneMapping.h"
 #include "Runtime/GI/GIInputs.h"
 #include "Runtime/GI/LightmapSettings.h"
+#include "Runtime/GI/MetaPass.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Mono/ModuleRegistry.h"
@@ -1193,12 +1194,14 @@ void InstallEnlightenModule()
     }
     SetPlayerLoopSlot(kEnlightenUpdateSlot, &EnlightenRuntimeUpdate);
     SetRealtimeGIReadyQuery(&RunningRuntimeIsGIReady);
+    InstallMetaPass();
 }
 
 void UninstallEnlightenModule()
 {
     if (s_Runtime == nullptr)
         return;
+    UninstallMetaPass();
     SetPlayerLoopSlot(kEnlightenUpdateSlot, nullptr);
     SetRealtimeGIReadyQuery(nullptr);
     if (ModuleRegistry::Enlighten() == s_Runtime)
