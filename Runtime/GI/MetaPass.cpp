@@ -42,7 +42,7 @@ struct MetaPassNames
     FastPropertyName dynamicLightmapST{"velto_DynamicLightmapST"};
 };
 
-const MetaPassNames& Names()
+const MetaPassNames& MetaPassPropertyNames()
 {
     static const MetaPassNames names;
     return names;
@@ -121,8 +121,8 @@ bool IsFourByteFormat(TextureFormat format)
 
 // The frame around the two draws; linear chooses the target's colour space
 // and the sRGB-write state.
-bool RenderMetaPassFrame(int32_t mode, const MetaPassRendererList& renderers, int32_t metaFlags,
-                         const ImageView& image, bool linear)
+bool RenderMetaPassFrame(int32_t mode, const MetaPassRendererList& renderers, int32_t metaFlags, const ImageView& image,
+                         bool linear)
 {
     GfxDevice* device = CurrentGfxDevice();
     TempRenderTexturePool* pool = GetTempRenderTexturePool();
@@ -239,7 +239,7 @@ void DrawMetaPassRenderers(int32_t metaFlags, const MetaPassRendererList& render
     PassApplyContext* context = GetGlobalPassApplyContext();
     if (device == nullptr || context == nullptr || context->globalSheet == nullptr)
         return;
-    const MetaPassNames& names = Names();
+    const MetaPassNames& names = MetaPassPropertyNames();
     Material* defaultMaterial = Material::GetDefaultMaterial();
     ShaderLab::RuntimePass* defaultPass = nullptr;
     int32_t defaultPassIndex = -1;
@@ -391,8 +391,8 @@ bool RenderGIEmission(int32_t width, int32_t height, const MetaPassRendererList&
                       int32_t downsampleSteps, int32_t dilationPasses, int32_t metaFlags, bool postProcess,
                       const ChartImage* chartImage)
 {
-    return RenderGI(kMetaPassModeEmission, width, height, renderers, output, downsampleSteps, dilationPasses,
-                    metaFlags, postProcess, chartImage);
+    return RenderGI(kMetaPassModeEmission, width, height, renderers, output, downsampleSteps, dilationPasses, metaFlags,
+                    postProcess, chartImage);
 }
 
 void StoreMetaPassImage(const ImageView& image, uint8_t* output, int32_t downsampleSteps, int32_t dilationPasses,

@@ -11,18 +11,18 @@
 #include "Runtime/GI/GIDataWriter.h"
 #include "Runtime/GI/LightmapSettings.h"
 #include "Runtime/GI/MetaPass.h"
-#include "Runtime/files/vfs/FileSystemRoot.h"
-#include "Runtime/files/vfs/MemoryFileSystem.h"
-#include "Runtime/memory/AllocationManager.h"
 #include "Runtime/GfxDevice/GfxImageServices.h"
 #include "Runtime/GfxDevice/opengles/Tests/GpuSceneTestSupport.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/files/vfs/FileSystemRoot.h"
+#include "Runtime/files/vfs/MemoryFileSystem.h"
 #include "Runtime/graphics/RenderTexture.h"
 #include "Runtime/graphics/TempRenderTexturePool.h"
 #include "Runtime/graphics/TextureModule.h"
 #include "Runtime/graphics/mesh/Mesh.h"
 #include "Runtime/lighting/LightProbes.h"
 #include "Runtime/lighting/Tests/LightingGpuShaders.h"
+#include "Runtime/memory/AllocationManager.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/renderers/MeshRenderer.h"
 #include "Runtime/shaders/Material.h"
@@ -205,12 +205,12 @@ TEST_F(MetaPassGpuTest, MaterialsWithoutAMetaPassUseTheDefaultMaterialsAndEmissi
 {
     // The default material is the "Standard" shader's: here one whose Meta
     // pass writes blue.
-    Shader* standard = ShaderWithPasses("Standard", {{SolidColourGlsl({0, 0, 0}), nullptr},
-                                                     {SolidMetaGlsl({0.0f, 0.0f, 1.0f}), "Meta"}});
+    Shader* standard = ShaderWithPasses(
+        "Standard", {{SolidColourGlsl({0, 0, 0}), nullptr}, {SolidMetaGlsl({0.0f, 0.0f, 1.0f}), "Meta"}});
     m_Mapper->AddShader(standard, "Standard");
     Material::ForgetBuiltinMaterials();
-    Shader* red = ShaderWithPasses("Test/RedMeta", {{SolidColourGlsl({0, 0, 0}), nullptr},
-                                                    {SolidMetaGlsl({1.0f, 0.0f, 0.0f}), "Meta"}});
+    Shader* red = ShaderWithPasses(
+        "Test/RedMeta", {{SolidColourGlsl({0, 0, 0}), nullptr}, {SolidMetaGlsl({1.0f, 0.0f, 0.0f}), "Meta"}});
     Shader* plain = ShaderWithPasses("Test/Plain", {{SolidColourGlsl({0, 1, 0}), nullptr}});
     MeshRenderer& own = AddQuad(MaterialOf(red, 1));
     MeshRenderer& fallback = AddQuad(MaterialOf(plain));
