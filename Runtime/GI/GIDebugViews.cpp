@@ -80,9 +80,11 @@ bool IsBakedKind(int32_t kind)
            kind == kGIBakedTexelValidityTexture;
 }
 
-void DrawUnitQuad(GfxDevice& device)
+// The unit square with its texture coordinates, for the applied pass's
+// channels.
+void DrawUnitQuad(GfxDevice& device, uint32_t channels)
 {
-    device.ImmediateBegin(kPrimitiveQuads, -1);
+    device.ImmediateBegin(kPrimitiveQuads, int32_t(channels));
     const float corners[4][2] = {{0.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}};
     for (const auto& corner : corners)
     {
@@ -219,30 +221,30 @@ void DrawGITextureOverlay(Texture2D* texture, int32_t uvSet, Renderer* renderer,
         return;
     DeviceStateScope state(*device);
     const ScreenManager* screen = ScreenManagerInstance();
-    const GIOverlaySize size =
-        ComputeGIOverlaySize(texture->GetDataWidth(), texture->GetDataHeight(), screen != nullptr ? screen->GetWidth() : 0,
-                             screen != nullptr ? screen->GetHeight() : 0, scale);
+    const GIOverlaySize size = ComputeGIOverlaySize(texture->GetDataWidth(), texture->GetDataHeight(),
+                                                    screen != nullptr ? screen->GetWidth() : 0,
+                                                    screen != nullptr ? screen->GetHeight() : 0, scale);
     Matrix4x4f identity;
     identity.MakeIdentity();
     LoadUnitOrthoProjection(*device, -1.0f, 1.0f);
     device->SetWorldMatrixAndType(identity, 0);
 
-    const bool frameDrawn =
-        ApplySolidColorMaterial(scale > 0.0f ? kGIDebugScaledFrameColour : kGIDebugUnscaledFrameColour) !=
-        kGIDebugApplyFailed;
+    const uint32_t frameChannels =
+        ApplySolidColorMaterial(scale > 0.0f ? kGIDebugScaledFrameColour : kGIDebugUnscaledFrameColour);
+    const bool frameDrawn = frameChannels != kGIDebugApplyFailed;
     if (frameDrawn)
     {
         device->SetViewport(GfxRect{4, 4, size.width + 2, size.height + 2});
-        DrawUnitQuad(*device);
+        DrawUnitQuad(*device, frameChannels);
     }
     LightmapSettings* lightmaps = GetLightmapSettings();
     const Vector4f decode = lightmaps != nullptr ? lightmaps->GetLightmapDecodeValues() : Vector4f(1, 1, 0, 0);
-    const bool textureDrawn =
-        ApplyGITextureDebugMaterial(texture, kind, Vector4f(1, 1, 0, 0), decode) != kGIDebugApplyFailed;
+    const uint32_t textureChannels = ApplyGITextureDebugMaterial(texture, kind, Vector4f(1, 1, 0, 0), decode);
+    const bool textureDrawn = textureChannels != kGIDebugApplyFailed;
     if (textureDrawn)
     {
         device->SetViewport(GfxRect{5, 5, size.width, size.height});
-        DrawUnitQuad(*device);
+        DrawUnitQuad(*device, textureChannels);
     }
     if (scale > 0.0f && frameDrawn && textureDrawn && renderer != nullptr &&
         renderer->GetClassInfo() == MeshRenderer::GetClassInfoStatic())

@@ -27,18 +27,19 @@ const TestClassRegistration s_GIDebugViewsGpuClasses(
         Texture2D::RegisterClass();
     });
 
-const char* const kUnlitColourGlsl = "#ifdef VERTEX\n"
-                                     "in vec4 _glesVertex;\n"
-                                     "uniform highp mat4 velto_ObjectToWorld;\n"
-                                     "uniform highp mat4 velto_MatrixVP;\n"
-                                     "void main() { gl_Position = velto_MatrixVP * (velto_ObjectToWorld * _glesVertex); }\n"
-                                     "#endif\n"
-                                     "#ifdef FRAGMENT\n"
-                                     "precision mediump float;\n"
-                                     "uniform vec4 _Color;\n"
-                                     "out vec4 fragColour;\n"
-                                     "void main() { fragColour = _Color; }\n"
-                                     "#endif\n";
+const char* const kUnlitColourGlsl =
+    "#ifdef VERTEX\n"
+    "in vec4 _glesVertex;\n"
+    "uniform highp mat4 velto_ObjectToWorld;\n"
+    "uniform highp mat4 velto_MatrixVP;\n"
+    "void main() { gl_Position = velto_MatrixVP * (velto_ObjectToWorld * _glesVertex); }\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "precision mediump float;\n"
+    "uniform vec4 _Color;\n"
+    "out vec4 fragColour;\n"
+    "void main() { fragColour = _Color; }\n"
+    "#endif\n";
 
 // Shows the values the texture is drawn with: red _StaticUV1, green
 // (_Decode_HDR.x + 1) / 100, blue _ConvertToLinearSpace.

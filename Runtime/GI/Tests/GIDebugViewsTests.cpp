@@ -28,10 +28,8 @@ struct OverlayCase
 // A 1024 × 768 screen: fitted at scale 1 (A = 1014, B = 758, h = min(507,
 // 758)), at half the fit at 0.5, the texture's own size at 0 and below.
 const OverlayCase kOverlayCases[] = {
-    {"FittedAtScaleOne", 256, 128, 1.0f, 1014, 507},
-    {"TallFittedByHeight", 64, 256, 1.0f, 189, 758},
-    {"HalfScale", 256, 128, 0.5f, 506, 253},
-    {"OwnSizeAtZero", 256, 128, 0.0f, 256, 128},
+    {"FittedAtScaleOne", 256, 128, 1.0f, 1014, 507}, {"TallFittedByHeight", 64, 256, 1.0f, 189, 758},
+    {"HalfScale", 256, 128, 0.5f, 506, 253},         {"OwnSizeAtZero", 256, 128, 0.0f, 256, 128},
     {"OwnSizeBelowZero", 256, 128, -1.0f, 256, 128},
 };
 

@@ -3,16 +3,21 @@
 // charts and halved; and a GI system's albedo rendered by the running GI
 // module from the content shaders' own Meta pass.
 #include <array>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
+#include "Runtime/GI/Enlighten/GITextureViewer.h"
 #include "Runtime/GI/Enlighten/RadiosityData.h"
 #include "Runtime/GI/GIDataWriter.h"
+#include "Runtime/GI/GIDebugViews.h"
+#include "Runtime/GI/GIInputs.h"
 #include "Runtime/GI/LightmapSettings.h"
 #include "Runtime/GI/MetaPass.h"
 #include "Runtime/GfxDevice/GfxImageServices.h"
 #include "Runtime/GfxDevice/opengles/Tests/GpuSceneTestSupport.h"
+#include "Runtime/camera/CameraServices.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/files/vfs/FileSystemRoot.h"
 #include "Runtime/files/vfs/MemoryFileSystem.h"
@@ -24,6 +29,7 @@
 #include "Runtime/lighting/Tests/LightingGpuShaders.h"
 #include "Runtime/memory/AllocationManager.h"
 #include "Runtime/objects/ManagerTable.h"
+#include "Runtime/platform/ScreenManager.h"
 #include "Runtime/renderers/MeshRenderer.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/ScriptMapper.h"
@@ -68,6 +74,37 @@ std::string SolidMetaGlsl(const std::array<float, 3>& colour)
            "#endif\n";
 }
 
+// The debug views' solid colour, and a texture sampled at the quad's UVs.
+const char* const kGIDebugSolidGlsl =
+    "#ifdef VERTEX\n"
+    "in vec4 _glesVertex;\n"
+    "uniform highp mat4 velto_ObjectToWorld;\n"
+    "uniform highp mat4 velto_MatrixVP;\n"
+    "void main() { gl_Position = velto_MatrixVP * (velto_ObjectToWorld * _glesVertex); }\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "precision mediump float;\n"
+    "uniform vec4 _Color;\n"
+    "out vec4 fragColour;\n"
+    "void main() { fragColour = _Color; }\n"
+    "#endif\n";
+const char* const kGIDebugSampleGlsl =
+    "#ifdef VERTEX\n"
+    "in vec4 _glesVertex;\n"
+    "in vec4 _glesMultiTexCoord0;\n"
+    "uniform highp mat4 velto_ObjectToWorld;\n"
+    "uniform highp mat4 velto_MatrixVP;\n"
+    "out vec2 uv;\n"
+    "void main() { gl_Position = velto_MatrixVP * (velto_ObjectToWorld * _glesVertex); uv = _glesMultiTexCoord0.xy; }\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "precision mediump float;\n"
+    "uniform sampler2D _MainTex;\n"
+    "in vec2 uv;\n"
+    "out vec4 fragColour;\n"
+    "void main() { fragColour = texture(_MainTex, uv); }\n"
+    "#endif\n";
+
 class MetaPassGpuTest : public GpuSceneFixture
 {
 protected:
@@ -82,6 +119,9 @@ protected:
             Object::Produce(ScriptMapper::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
         SetManagerInTable(kScriptMapperSlot, m_Mapper);
         EnsureTransformTestEnvironment();
+        m_CreatedScreen = ScreenManagerInstance() == nullptr;
+        if (m_CreatedScreen)
+            CreateScreenManager();
     }
     void TearDown() override
     {
@@ -90,6 +130,8 @@ protected:
         m_Objects.clear();
         SetManagerInTable(kScriptMapperSlot, nullptr);
         DestroyObject(m_Mapper);
+        if (m_CreatedScreen)
+            ReleaseScreenManager();
         SetGfxImageServices(GfxImageServices());
         DestroyTempRenderTexturePool();
         DestroyRenderTextureSurfaceMap();
@@ -106,6 +148,16 @@ protected:
                 pass.m_State.m_Tags.tags[ShaderTagRegistry::Intern("LIGHTMODE")] = ShaderTagRegistry::Intern(lightMode);
         }
         return ReadTestShader(description, m_Assets);
+    }
+    void AddNamedShader(const char* name, const char* glsl, std::pair<const char*, int32_t> property)
+    {
+        ShaderAssetDescription description;
+        description.name = name;
+        SerializedProperty& stored = description.shader.m_PropInfo.m_Props.emplace_back();
+        stored.m_Name = stored.m_Description = property.first;
+        stored.m_Type = property.second;
+        AddTestPass(description, glsl);
+        m_Mapper->AddShader(ReadTestShader(description, m_Assets), name);
     }
     Material* MaterialOf(Shader* shader, uint32_t lightmapFlags = 4)
     {
@@ -148,6 +200,7 @@ protected:
 
     ScriptMapper* m_Mapper = nullptr;
     std::vector<GameObject*> m_Objects;
+    bool m_CreatedScreen = false;
 };
 } // namespace
 
@@ -326,6 +379,31 @@ TEST_F(MetaPassGpuTest, ASystemsAlbedoReadsEachRenderersColourInItsChart)
             EXPECT_EQ(texel[3], 255);
         }
     EXPECT_TRUE(log.Errors().empty());
+
+    // The GI texture viewer shows that albedo over a camera's image: pointed
+    // at the left renderer with kind 1, a frame of the camera registry draws
+    // the 4 × 4 albedo fitted to the 64 × 64 screen at (5, 5), left half red,
+    // right half green.
+    AddNamedShader("Unlit/Color", kGIDebugSolidGlsl, {"_Color", kSerializedPropertyColor});
+    AddNamedShader("Hidden/GIDebug/TextureUV", kGIDebugSampleGlsl, {"_MainTex", kSerializedPropertyTexture});
+    GITextureViewer* viewer = GetGITextureViewer();
+    ASSERT_NE(viewer, nullptr);
+    viewer->renderer = left.GetInstanceID();
+    viewer->kind = kGIAlbedoTexture;
+    std::memcpy(viewer->systemGuid.bytes, &input, sizeof(viewer->systemGuid.bytes));
+    RegisterCameraServices();
+    OrthographicCamera(5.0f, ColorRGBAf(0, 0, 0, 1));
+    const std::vector<uint8_t> frame = RenderFrame();
+    ASSERT_NE(viewer->texture, nullptr);
+    EXPECT_GE(Texel(frame, 12, 20)[0], 240);
+    EXPECT_EQ(Texel(frame, 12, 20)[1], 0);
+    EXPECT_GE(Texel(frame, 50, 20)[1], 240);
+    EXPECT_EQ(Texel(frame, 50, 20)[0], 0);
+    // Outside the overlay the camera's own image.
+    EXPECT_EQ(Texel(frame, 62, 62), (std::array<int, 4>{0, 0, 0, 255}));
+    UnregisterCameraServices();
+    ForgetGIDebugMaterials();
+
     UninstallEnlightenModule();
     SetManagerInTable(kLightmapSettingsSlot, nullptr);
     DestroyObject(settings);
