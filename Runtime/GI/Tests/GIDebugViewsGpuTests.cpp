@@ -7,16 +7,8 @@
 
 #include "Runtime/GI/GIDebugViews.h"
 #include "Runtime/GI/GIInputs.h"
-#include "Runtime/GfxDevice/opengles/Tests/GpuSceneTestSupport.h"
+#include "Runtime/GI/Tests/GIGpuTestSupport.h"
 #include "Runtime/graphics/Texture2D.h"
-#include "Runtime/graphics/mesh/Mesh.h"
-#include "Runtime/lighting/Tests/LightingGpuShaders.h"
-#include "Runtime/objects/ManagerTable.h"
-#include "Runtime/platform/ScreenManager.h"
-#include "Runtime/renderers/MeshRenderer.h"
-#include "Runtime/shaders/Material.h"
-#include "Runtime/shaders/ScriptMapper.h"
-#include "Runtime/transform/Tests/TransformTestSupport.h"
 
 namespace
 {
@@ -26,20 +18,6 @@ const TestClassRegistration s_GIDebugViewsGpuClasses(
         Texture::RegisterClass();
         Texture2D::RegisterClass();
     });
-
-const char* const kUnlitColourGlsl =
-    "#ifdef VERTEX\n"
-    "in vec4 _glesVertex;\n"
-    "uniform highp mat4 velto_ObjectToWorld;\n"
-    "uniform highp mat4 velto_MatrixVP;\n"
-    "void main() { gl_Position = velto_MatrixVP * (velto_ObjectToWorld * _glesVertex); }\n"
-    "#endif\n"
-    "#ifdef FRAGMENT\n"
-    "precision mediump float;\n"
-    "uniform vec4 _Color;\n"
-    "out vec4 fragColour;\n"
-    "void main() { fragColour = _Color; }\n"
-    "#endif\n";
 
 // Shows the values the texture is drawn with: red _StaticUV1, green
 // (_Decode_HDR.x + 1) / 100, blue _ConvertToLinearSpace.
@@ -59,93 +37,33 @@ const char* const kTextureValuesGlsl =
     "void main() { fragColour = vec4(_StaticUV1, (_Decode_HDR.x + 1.0) / 100.0, _ConvertToLinearSpace, 1.0); }\n"
     "#endif\n";
 
-// The mesh at its real-time light-map UVs, cyan.
-const char* const kUVLayoutGlsl = "#ifdef VERTEX\n"
-                                  "in vec4 _glesMultiTexCoord2;\n"
-                                  "uniform highp vec4 velto_DynamicLightmapST;\n"
-                                  "uniform highp mat4 velto_MatrixVP;\n"
-                                  "void main() { gl_Position = velto_MatrixVP * vec4(_glesMultiTexCoord2.xy * "
-                                  "velto_DynamicLightmapST.xy + velto_DynamicLightmapST.zw, 0.0, 1.0); }\n"
-                                  "#endif\n"
-                                  "#ifdef FRAGMENT\n"
-                                  "precision mediump float;\n"
-                                  "out vec4 fragColour;\n"
-                                  "void main() { fragColour = vec4(0.0, 1.0, 1.0, 1.0); }\n"
-                                  "#endif\n";
-
-SerializedProperty Property(const char* name, int32_t type)
-{
-    SerializedProperty property;
-    property.m_Name = name;
-    property.m_Description = name;
-    property.m_Type = type;
-    return property;
-}
-
 using Pixel = std::array<int, 4>;
 
-class GIDebugViewsGpuTest : public GpuSceneFixture
+class GIDebugViewsGpuTest : public GIGpuSceneTest
 {
 protected:
     void SetUp() override
     {
-        GpuSceneFixture::SetUp();
-        EnsureTransformTestEnvironment();
-        // The overlay fits the screen the screen manager reports (64 × 64).
-        m_CreatedScreen = ScreenManagerInstance() == nullptr;
-        if (m_CreatedScreen)
-            CreateScreenManager();
-        m_Mapper = static_cast<ScriptMapper*>(
-            Object::Produce(ScriptMapper::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-        SetManagerInTable(kScriptMapperSlot, m_Mapper);
-        AddShader("Unlit/Color", kUnlitColourGlsl, {Property("_Color", kSerializedPropertyColor)});
-        AddShader("Hidden/GIDebug/UV1sAsPositions", kUVLayoutGlsl,
-                  {Property("_Color", kSerializedPropertyColor), Property("_StaticUV1", kSerializedPropertyFloat)});
+        GIGpuSceneTest::SetUp();
+        AddNamedShader("Unlit/Color", kGISolidColourGlsl, {{"_Color", kSerializedPropertyColor}});
+        // The layout in cyan.
+        AddNamedShader("Hidden/GIDebug/UV1sAsPositions", UVPlacedColourGlsl({0.0f, 1.0f, 1.0f}).c_str(),
+                       {{"_Color", kSerializedPropertyColor}, {"_StaticUV1", kSerializedPropertyFloat}});
         m_Texture = BuildSystemTexture(8, 4, kGIAlbedoTexture);
         m_Assets.insert(m_Assets.begin(), m_Texture);
     }
     void TearDown() override
     {
         ForgetGIDebugMaterials();
-        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
-            DestroyTransformObject(*it);
-        SetManagerInTable(kScriptMapperSlot, nullptr);
-        DestroyObject(m_Mapper);
-        if (m_CreatedScreen)
-            ReleaseScreenManager();
-        GpuSceneFixture::TearDown();
-    }
-    void AddShader(const char* name, const char* glsl, const std::vector<SerializedProperty>& properties)
-    {
-        ShaderAssetDescription description;
-        description.name = name;
-        description.shader.m_PropInfo.m_Props = properties;
-        AddTestPass(description, glsl);
-        m_Mapper->AddShader(ReadTestShader(description, m_Assets), name);
+        GIGpuSceneTest::TearDown();
     }
     void AddTextureShader()
     {
-        AddShader("Hidden/GIDebug/TextureUV", kTextureValuesGlsl,
-                  {Property("_MainTex", kSerializedPropertyTexture), Property("_StaticUV1", kSerializedPropertyFloat),
-                   Property("_Decode_HDR", kSerializedPropertyVector),
-                   Property("_ConvertToLinearSpace", kSerializedPropertyFloat)});
-    }
-    MeshRenderer& AddQuad()
-    {
-        Mesh* mesh = ColouredQuad(ColorRGBA32{255, 255, 255, 255});
-        const float uv[8] = {0, 0, 1, 0, 1, 1, 0, 1};
-        mesh->SetUV(2, uv, 2, 4);
-        GameObject* quad = NewTransformObject("quad");
-        m_Objects.push_back(quad);
-        auto* filter = NewTestObject<MeshFilter>();
-        filter->m_Mesh = mesh;
-        quad->AddComponentInternal(filter);
-        auto* renderer = NewTestObject<MeshRenderer>();
-        renderer->SetMaterialCount(1);
-        renderer->SetMaterialAt(UnlitMaterial()->GetInstanceID(), 0);
-        quad->AddComponentInternal(renderer);
-        filter->AssignToRenderer();
-        return *renderer;
+        AddNamedShader("Hidden/GIDebug/TextureUV", kTextureValuesGlsl,
+                       {{"_MainTex", kSerializedPropertyTexture},
+                        {"_StaticUV1", kSerializedPropertyFloat},
+                        {"_Decode_HDR", kSerializedPropertyVector},
+                        {"_ConvertToLinearSpace", kSerializedPropertyFloat}});
     }
     std::vector<uint8_t> Draw(int32_t kind, float scale, Renderer* renderer = nullptr)
     {
@@ -153,16 +71,14 @@ protected:
         device.SetViewport(GfxRect{0, 0, kFrameSize, kFrameSize});
         device.Clear(1, ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
         DrawGITextureOverlay(m_Texture, 1, renderer, kind, scale);
-        EXPECT_EQ(device.Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-        const GfxRect after = device.GetViewport();
-        EXPECT_EQ(after.width, kFrameSize);
+        ExpectNoGLError();
+        // The overlay put the viewport back.
+        EXPECT_EQ(device.GetViewport().width, kFrameSize);
         return m_Gles.ReadPixels();
     }
+    MeshRenderer& AddQuad() { return AddUVQuad(UnlitMaterial()); }
 
-    ScriptMapper* m_Mapper = nullptr;
     Texture2D* m_Texture = nullptr;
-    bool m_CreatedScreen = false;
-    std::vector<GameObject*> m_Objects;
 };
 
 const Pixel kOrange{242, 184, 68, 255};

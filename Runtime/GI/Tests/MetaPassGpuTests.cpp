@@ -15,26 +15,16 @@
 #include "Runtime/GI/GIInputs.h"
 #include "Runtime/GI/LightmapSettings.h"
 #include "Runtime/GI/MetaPass.h"
-#include "Runtime/GfxDevice/GfxImageServices.h"
-#include "Runtime/GfxDevice/opengles/Tests/GpuSceneTestSupport.h"
+#include "Runtime/GI/Tests/GIDeviceMatrices.h"
+#include "Runtime/GI/Tests/GIGpuTestSupport.h"
 #include "Runtime/camera/CameraServices.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/files/vfs/FileSystemRoot.h"
 #include "Runtime/files/vfs/MemoryFileSystem.h"
-#include "Runtime/graphics/RenderTexture.h"
-#include "Runtime/graphics/TempRenderTexturePool.h"
-#include "Runtime/graphics/TextureModule.h"
-#include "Runtime/graphics/mesh/Mesh.h"
 #include "Runtime/lighting/LightProbes.h"
-#include "Runtime/lighting/Tests/LightingGpuShaders.h"
 #include "Runtime/memory/AllocationManager.h"
-#include "Runtime/objects/ManagerTable.h"
-#include "Runtime/platform/ScreenManager.h"
-#include "Runtime/renderers/MeshRenderer.h"
 #include "Runtime/shaders/Material.h"
-#include "Runtime/shaders/ScriptMapper.h"
 #include "Runtime/shaders/Shader.h"
-#include "Runtime/transform/Tests/TransformTestSupport.h"
 #include "Tools/shaderwriter/BuiltinShaderAssets.h"
 
 namespace
@@ -54,40 +44,7 @@ Hash128 HashOf(uint64_t first)
     return hash;
 }
 
-// A Meta pass placing each vertex at its real-time light-map UV and writing
-// one colour whatever it is asked for.
-std::string SolidMetaGlsl(const std::array<float, 3>& colour)
-{
-    return "#ifdef VERTEX\n"
-           "in vec4 _glesMultiTexCoord2;\n"
-           "uniform highp vec4 velto_DynamicLightmapST;\n"
-           "uniform highp mat4 velto_MatrixVP;\n"
-           "void main() { gl_Position = velto_MatrixVP * vec4(_glesMultiTexCoord2.xy * velto_DynamicLightmapST.xy + "
-           "velto_DynamicLightmapST.zw, 0.0, 1.0); }\n"
-           "#endif\n"
-           "#ifdef FRAGMENT\n"
-           "precision mediump float;\n"
-           "out vec4 fragColour;\n"
-           "void main() { fragColour = vec4(" +
-           std::to_string(colour[0]) + ", " + std::to_string(colour[1]) + ", " + std::to_string(colour[2]) +
-           ", 1.0); }\n"
-           "#endif\n";
-}
-
-// The debug views' solid colour, and a texture sampled at the quad's UVs.
-const char* const kGIDebugSolidGlsl =
-    "#ifdef VERTEX\n"
-    "in vec4 _glesVertex;\n"
-    "uniform highp mat4 velto_ObjectToWorld;\n"
-    "uniform highp mat4 velto_MatrixVP;\n"
-    "void main() { gl_Position = velto_MatrixVP * (velto_ObjectToWorld * _glesVertex); }\n"
-    "#endif\n"
-    "#ifdef FRAGMENT\n"
-    "precision mediump float;\n"
-    "uniform vec4 _Color;\n"
-    "out vec4 fragColour;\n"
-    "void main() { fragColour = _Color; }\n"
-    "#endif\n";
+// A texture sampled at the quad's UVs.
 const char* const kGIDebugSampleGlsl =
     "#ifdef VERTEX\n"
     "in vec4 _glesVertex;\n"
@@ -105,38 +62,9 @@ const char* const kGIDebugSampleGlsl =
     "void main() { fragColour = texture(_MainTex, uv); }\n"
     "#endif\n";
 
-class MetaPassGpuTest : public GpuSceneFixture
+class MetaPassGpuTest : public GIGpuSceneTest
 {
 protected:
-    void SetUp() override
-    {
-        GpuSceneFixture::SetUp();
-        CreateRenderTextureSurfaceMap();
-        CreateTempRenderTexturePool();
-        InstallTextureImageServices();
-        m_Gles.Device()->StoreBackBufferSurfaces(m_Gles.Color(), m_Gles.Depth());
-        m_Mapper = static_cast<ScriptMapper*>(
-            Object::Produce(ScriptMapper::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-        SetManagerInTable(kScriptMapperSlot, m_Mapper);
-        EnsureTransformTestEnvironment();
-        m_CreatedScreen = ScreenManagerInstance() == nullptr;
-        if (m_CreatedScreen)
-            CreateScreenManager();
-    }
-    void TearDown() override
-    {
-        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
-            DestroyTransformObject(*it);
-        m_Objects.clear();
-        SetManagerInTable(kScriptMapperSlot, nullptr);
-        DestroyObject(m_Mapper);
-        if (m_CreatedScreen)
-            ReleaseScreenManager();
-        SetGfxImageServices(GfxImageServices());
-        DestroyTempRenderTexturePool();
-        DestroyRenderTextureSurfaceMap();
-        GpuSceneFixture::TearDown();
-    }
     Shader* ShaderWithPasses(const char* name, const std::vector<std::pair<std::string, const char*>>& passes)
     {
         ShaderAssetDescription description;
@@ -149,40 +77,12 @@ protected:
         }
         return ReadTestShader(description, m_Assets);
     }
-    void AddNamedShader(const char* name, const char* glsl, std::pair<const char*, int32_t> property)
-    {
-        ShaderAssetDescription description;
-        description.name = name;
-        SerializedProperty& stored = description.shader.m_PropInfo.m_Props.emplace_back();
-        stored.m_Name = stored.m_Description = property.first;
-        stored.m_Type = property.second;
-        AddTestPass(description, glsl);
-        m_Mapper->AddShader(ReadTestShader(description, m_Assets), name);
-    }
     Material* MaterialOf(Shader* shader, uint32_t lightmapFlags = 4)
     {
         Material* material = Material::CreateWithShader(shader, 0);
         m_Assets.insert(m_Assets.begin(), material);
         material->m_LightmapFlags = lightmapFlags;
         return material;
-    }
-    // The unit quad with its real-time light-map UVs over the unit square.
-    MeshRenderer& AddQuad(Material* material, ColorRGBA32 colour = ColorRGBA32{255, 255, 255, 255})
-    {
-        Mesh* mesh = ColouredQuad(colour);
-        const float uv[8] = {0, 0, 1, 0, 1, 1, 0, 1};
-        mesh->SetUV(2, uv, 2, 4);
-        GameObject* quad = NewTransformObject("quad");
-        m_Objects.push_back(quad);
-        auto* filter = NewTestObject<MeshFilter>();
-        filter->m_Mesh = mesh;
-        quad->AddComponentInternal(filter);
-        auto* renderer = NewTestObject<MeshRenderer>();
-        renderer->SetMaterialCount(1);
-        renderer->SetMaterialAt(material->GetInstanceID(), 0);
-        quad->AddComponentInternal(renderer);
-        filter->AssignToRenderer();
-        return *renderer;
     }
     static MetaPassRenderer Entry(int32_t instanceID, const Vector4f& st)
     {
@@ -196,26 +96,16 @@ protected:
         const size_t at = (size_t(y) * size_t(width) + size_t(x)) * 4;
         return {texels[at], texels[at + 1], texels[at + 2], texels[at + 3]};
     }
-    void ExpectNoGLError() { EXPECT_EQ(m_Gles.Device()->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR)); }
-
-    ScriptMapper* m_Mapper = nullptr;
-    std::vector<GameObject*> m_Objects;
-    bool m_CreatedScreen = false;
 };
 } // namespace
 
 TEST_F(MetaPassGpuTest, ACaptureGivesTheMetaPassColourAtEveryTexelAndLeavesTheDeviceAsItWas)
 {
-    Material* material = MaterialOf(ShaderWithPasses("Test/Meta", {{SolidMetaGlsl({0.2f, 0.6f, 1.0f}), "Meta"}}));
-    MeshRenderer& quad = AddQuad(material);
+    Material* material = MaterialOf(ShaderWithPasses("Test/Meta", {{UVPlacedColourGlsl({0.2f, 0.6f, 1.0f}), "Meta"}}));
+    MeshRenderer& quad = AddUVQuad(material);
     GfxDevice& device = *m_Gles.Device();
-    Matrix4x4f world, view, projection;
-    world.MakeTranslation(Vector3f(1, 2, 3));
-    view.MakeTranslation(Vector3f(0, 0, -5));
-    projection.MakePerspective(60.0f, 1.0f, 0.3f, 100.0f);
-    device.StoreViewTransform(view);
-    device.SetWorldMatrixAndType(world, 0);
-    device.StoreProjection(projection);
+    SampleDeviceMatrices matrices;
+    matrices.Store(device);
     device.SetSRGBWrite(false);
     const bool sRGBBefore = device.GetSRGBWrite();
 
@@ -239,12 +129,7 @@ TEST_F(MetaPassGpuTest, ACaptureGivesTheMetaPassColourAtEveryTexelAndLeavesTheDe
     EXPECT_FALSE(device.IsInsideFrame());
     EXPECT_EQ(device.GetSRGBWrite(), sRGBBefore);
     EXPECT_EQ(RenderTexture::GetActive(), nullptr);
-    for (int32_t i = 0; i < 16; ++i)
-    {
-        EXPECT_EQ(device.GetWorldMatrix().m_Data[i], world.m_Data[i]);
-        EXPECT_EQ(device.GetViewMatrix().m_Data[i], view.m_Data[i]);
-        EXPECT_EQ(device.GetProjectionMatrix().m_Data[i], projection.m_Data[i]);
-    }
+    matrices.ExpectOn(device);
     // Inside a frame the frame stays open.
     device.BeginFrame();
     EXPECT_EQ(CaptureMetaPass(true, &quad, kMetaPassAlbedo, image, false), 1);
@@ -259,15 +144,15 @@ TEST_F(MetaPassGpuTest, MaterialsWithoutAMetaPassUseTheDefaultMaterialsAndEmissi
     // The default material is the "Standard" shader's: here one whose Meta
     // pass writes blue.
     Shader* standard = ShaderWithPasses(
-        "Standard", {{SolidColourGlsl({0, 0, 0}), nullptr}, {SolidMetaGlsl({0.0f, 0.0f, 1.0f}), "Meta"}});
+        "Standard", {{SolidColourGlsl({0, 0, 0}), nullptr}, {UVPlacedColourGlsl({0.0f, 0.0f, 1.0f}), "Meta"}});
     m_Mapper->AddShader(standard, "Standard");
     Material::ForgetBuiltinMaterials();
     Shader* red = ShaderWithPasses(
-        "Test/RedMeta", {{SolidColourGlsl({0, 0, 0}), nullptr}, {SolidMetaGlsl({1.0f, 0.0f, 0.0f}), "Meta"}});
+        "Test/RedMeta", {{SolidColourGlsl({0, 0, 0}), nullptr}, {UVPlacedColourGlsl({1.0f, 0.0f, 0.0f}), "Meta"}});
     Shader* plain = ShaderWithPasses("Test/Plain", {{SolidColourGlsl({0, 1, 0}), nullptr}});
-    MeshRenderer& own = AddQuad(MaterialOf(red, 1));
-    MeshRenderer& fallback = AddQuad(MaterialOf(plain));
-    MeshRenderer& emissiveBlack = AddQuad(MaterialOf(red, 5));
+    MeshRenderer& own = AddUVQuad(MaterialOf(red, 1));
+    MeshRenderer& fallback = AddUVQuad(MaterialOf(plain));
+    MeshRenderer& emissiveBlack = AddUVQuad(MaterialOf(red, 5));
     // One quad a texel of a 5 × 1 strip; the fourth entry names a game
     // object (not a mesh renderer), the fifth nothing loaded.
     MetaPassRendererList list;
@@ -328,8 +213,8 @@ TEST_F(MetaPassGpuTest, ASystemsAlbedoReadsEachRenderersColourInItsChart)
     redMaterial->SetColor(FastPropertyName("_Color"), ColorRGBAf(1, 0, 0, 1));
     Material* greenMaterial = MaterialOf(shader);
     greenMaterial->SetColor(FastPropertyName("_Color"), ColorRGBAf(0, 1, 0, 1));
-    MeshRenderer& left = AddQuad(redMaterial);
-    MeshRenderer& right = AddQuad(greenMaterial);
+    MeshRenderer& left = AddUVQuad(redMaterial);
+    MeshRenderer& right = AddUVQuad(greenMaterial);
 
     EnlightenSceneMapping& mapping = settings->GetEnlightenSceneMapping();
     EnlightenSystemInformation system;
@@ -384,8 +269,8 @@ TEST_F(MetaPassGpuTest, ASystemsAlbedoReadsEachRenderersColourInItsChart)
     // at the left renderer with kind 1, a frame of the camera registry draws
     // the 4 × 4 albedo fitted to the 64 × 64 screen at (5, 5), left half red,
     // right half green.
-    AddNamedShader("Unlit/Color", kGIDebugSolidGlsl, {"_Color", kSerializedPropertyColor});
-    AddNamedShader("Hidden/GIDebug/TextureUV", kGIDebugSampleGlsl, {"_MainTex", kSerializedPropertyTexture});
+    AddNamedShader("Unlit/Color", kGISolidColourGlsl, {{"_Color", kSerializedPropertyColor}});
+    AddNamedShader("Hidden/GIDebug/TextureUV", kGIDebugSampleGlsl, {{"_MainTex", kSerializedPropertyTexture}});
     GITextureViewer* viewer = GetGITextureViewer();
     ASSERT_NE(viewer, nullptr);
     viewer->renderer = left.GetInstanceID();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Runtime/GI/GIDataFiles.h"
+#include "Runtime/GI/Tests/GIDeviceMatrices.h"
 #include "Runtime/GI/Tests/GITestDevice.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/graphics/RenderTexture.h"
@@ -141,13 +142,8 @@ protected:
 TEST_F(MetaPassFrameTest, ACaptureOpensAFrameOnlyWhenNoneIsOpenAndPutsTheDeviceStateBack)
 {
     RecordingGfxDevice& device = m_Graphics.device;
-    Matrix4x4f world, view, projection;
-    world.MakeTranslation(Vector3f(1, 2, 3));
-    view.MakeTranslation(Vector3f(0, 0, -5));
-    projection.MakePerspective(60.0f, 1.0f, 0.3f, 100.0f);
-    device.StoreViewTransform(view);
-    device.SetWorldMatrixAndType(world, 0);
-    device.StoreProjection(projection);
+    SampleDeviceMatrices matrices;
+    matrices.Store(device);
     device.SetSRGBWrite(true);
     ImageBuffer image(4, 4, TextureFormat::ARGB32);
 
@@ -169,12 +165,7 @@ TEST_F(MetaPassFrameTest, ACaptureOpensAFrameOnlyWhenNoneIsOpenAndPutsTheDeviceS
         ASSERT_EQ(sRGB.size(), 2u);
         EXPECT_EQ(sRGB[0].arguments, std::vector<std::string>{"false"});
         EXPECT_TRUE(device.m_SRGBWrite);
-        for (int32_t i = 0; i < 16; ++i)
-        {
-            EXPECT_EQ(device.GetWorldMatrix().m_Data[i], world.m_Data[i]);
-            EXPECT_EQ(device.GetViewMatrix().m_Data[i], view.m_Data[i]);
-            EXPECT_EQ(device.GetProjectionMatrix().m_Data[i], projection.m_Data[i]);
-        }
+        matrices.ExpectOn(device);
         EXPECT_EQ(RenderTexture::GetActive(), nullptr);
     }
     device.EndFrame();
