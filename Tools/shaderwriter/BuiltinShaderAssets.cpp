@@ -304,6 +304,31 @@ const char* const kBuiltinMetaTexturedGlsl =
     BUILTIN_META_GLSL("#define META_VERTEX_COLOUR 1\n#define META_TEXTURE 1\n");
 #undef BUILTIN_META_GLSL
 
+// The GI debug overlay: a solid colour, and a GI system texture decoded for
+// display.
+const char* const kBuiltinUnlitColorGlsl =
+    BUILTIN_SHADER_VERTEX_PREAMBLE "void main() { " BUILTIN_SHADER_POSITION "}\n"
+                                   "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE "uniform lowp vec4 _Color;\n"
+                                   "void main() { VELTO_FRAGCOLOR = _Color; }\n"
+                                   "#endif\n";
+const char* const kBuiltinGIDebugTextureGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
+    "VELTO_ATTRIBUTE highp vec4 _glesMultiTexCoord0;\n"
+    "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"
+    "void main() { " BUILTIN_SHADER_POSITION "xlv_TEXCOORD0 = _glesMultiTexCoord0.xy; }\n"
+    "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE "uniform sampler2D _MainTex;\n"
+    "uniform highp vec4 _Decode_HDR;\n"
+    "uniform highp float _ConvertToLinearSpace;\n"
+    "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"
+    "void main() {\n"
+    "    highp vec4 texel = VELTO_TEXTURE2D(_MainTex, xlv_TEXCOORD0);\n"
+    "    highp vec3 colour = texel.rgb;\n"
+    "    if (_Decode_HDR.x > 0.0) colour *= texel.a * _Decode_HDR.x;\n"
+    "    if (_ConvertToLinearSpace > 0.5) colour = pow(max(colour, vec3(0.0)), "
+    "vec3(1.0 / 2.2));\n"
+    "    VELTO_FRAGCOLOR = vec4(colour, 1.0);\n"
+    "}\n"
+    "#endif\n";
+
 // The content shaders. Unlit colour: _Color alone.
 const char* const kContentUnlitColourGlsl =
     BUILTIN_SHADER_VERTEX_PREAMBLE "void main() { " BUILTIN_SHADER_POSITION "}\n"
@@ -998,6 +1023,33 @@ std::vector<BuiltinShaderAsset> MakeBuiltinShaderAssets()
         pass.m_State.zWrite.val = 0.0f;
     }
     assets.push_back({nullptr, kBuiltinMotionVectorsShaderID, std::move(motion)});
+
+    // The GI debug overlay draws over the camera's image: both faces, no
+    // depth; the solid colour blends (the bounds outline is translucent).
+    ShaderAssetDescription unlitColor = BuiltinDescription("Unlit/Color");
+    unlitColor.shader.m_PropInfo.m_Props.push_back(BuiltinProperty("_Color", kSerializedPropertyColor, 1, 1, 1, 1));
+    SerializedPass& unlitColorPass = BuiltinAddPass(unlitColor, kBuiltinUnlitColorGlsl);
+    unlitColorPass.m_State.culling.val = kBuiltinCullOff;
+    unlitColorPass.m_State.zTest.val = kBuiltinCompareAlways;
+    unlitColorPass.m_State.zWrite.val = 0.0f;
+    unlitColorPass.m_State.rtBlend[0].srcBlend.val = kBuiltinBlendSrcAlpha;
+    unlitColorPass.m_State.rtBlend[0].destBlend.val = kBuiltinBlendOneMinusSrcAlpha;
+    assets.push_back({nullptr, kBuiltinUnlitColorShaderID, std::move(unlitColor)});
+    ShaderAssetDescription giTexture = BuiltinDescription("Hidden/GIDebug/TextureUV");
+    SerializedProperty giMainTex = BuiltinProperty("_MainTex", kSerializedPropertyTexture, 0, 0, 0, 0);
+    giMainTex.m_DefTexture.m_DefaultName = "white";
+    giMainTex.m_DefTexture.m_TexDim = 2;
+    giTexture.shader.m_PropInfo.m_Props.push_back(giMainTex);
+    giTexture.shader.m_PropInfo.m_Props.push_back(BuiltinProperty("_StaticUV1", kSerializedPropertyFloat, 0, 0, 0, 0));
+    giTexture.shader.m_PropInfo.m_Props.push_back(
+        BuiltinProperty("_Decode_HDR", kSerializedPropertyVector, -1, 1, 0, 0));
+    giTexture.shader.m_PropInfo.m_Props.push_back(
+        BuiltinProperty("_ConvertToLinearSpace", kSerializedPropertyFloat, 0, 0, 0, 0));
+    SerializedPass& giTexturePass = BuiltinAddPass(giTexture, kBuiltinGIDebugTextureGlsl);
+    giTexturePass.m_State.culling.val = kBuiltinCullOff;
+    giTexturePass.m_State.zTest.val = kBuiltinCompareAlways;
+    giTexturePass.m_State.zWrite.val = 0.0f;
+    assets.push_back({nullptr, kBuiltinGIDebugTextureShaderID, std::move(giTexture)});
     return assets;
 }
 

@@ -23,6 +23,7 @@
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/ScriptMapper.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
+#include "Tools/shaderwriter/BuiltinShaderAssets.h"
 
 // A pass of _Color through the object and view matrices.
 inline const char* const kGISolidColourGlsl =
@@ -104,6 +105,20 @@ protected:
         Shader* shader = ReadTestShader(description, m_Assets);
         m_Mapper->AddShader(shader, name);
         return shader;
+    }
+    // The shipped shader of that name, as the player reads it, found by name.
+    Shader* AddBuiltinShader(const char* name)
+    {
+        for (BuiltinShaderAsset& asset : MakeBuiltinShaderAssets())
+        {
+            if (asset.description.name != name)
+                continue;
+            Shader* shader = ReadTestShader(asset.description, m_Assets);
+            m_Mapper->AddShader(shader, name);
+            return shader;
+        }
+        ADD_FAILURE() << "no built-in shader " << name;
+        return nullptr;
     }
     // The unit quad with its real-time light-map UVs over the unit square.
     MeshRenderer& AddUVQuad(Material* material)

@@ -44,24 +44,6 @@ Hash128 HashOf(uint64_t first)
     return hash;
 }
 
-// A texture sampled at the quad's UVs.
-const char* const kGIDebugSampleGlsl =
-    "#ifdef VERTEX\n"
-    "in vec4 _glesVertex;\n"
-    "in vec4 _glesMultiTexCoord0;\n"
-    "uniform highp mat4 velto_ObjectToWorld;\n"
-    "uniform highp mat4 velto_MatrixVP;\n"
-    "out vec2 uv;\n"
-    "void main() { gl_Position = velto_MatrixVP * (velto_ObjectToWorld * _glesVertex); uv = _glesMultiTexCoord0.xy; }\n"
-    "#endif\n"
-    "#ifdef FRAGMENT\n"
-    "precision mediump float;\n"
-    "uniform sampler2D _MainTex;\n"
-    "in vec2 uv;\n"
-    "out vec4 fragColour;\n"
-    "void main() { fragColour = texture(_MainTex, uv); }\n"
-    "#endif\n";
-
 class MetaPassGpuTest : public GIGpuSceneTest
 {
 protected:
@@ -265,12 +247,12 @@ TEST_F(MetaPassGpuTest, ASystemsAlbedoReadsEachRenderersColourInItsChart)
         }
     EXPECT_TRUE(log.Errors().empty());
 
-    // The GI texture viewer shows that albedo over a camera's image: pointed
-    // at the left renderer with kind 1, a frame of the camera registry draws
-    // the 4 × 4 albedo fitted to the 64 × 64 screen at (5, 5), left half red,
-    // right half green.
-    AddNamedShader("Unlit/Color", kGISolidColourGlsl, {{"_Color", kSerializedPropertyColor}});
-    AddNamedShader("Hidden/GIDebug/TextureUV", kGIDebugSampleGlsl, {{"_MainTex", kSerializedPropertyTexture}});
+    // The GI texture viewer shows that albedo over a camera's image with the
+    // shipped debug shaders: pointed at the left renderer with kind 1, a
+    // frame of the camera registry draws the 4 × 4 albedo fitted to the
+    // 64 × 64 screen at (5, 5), left half red, right half green.
+    AddBuiltinShader("Unlit/Color");
+    AddBuiltinShader("Hidden/GIDebug/TextureUV");
     GITextureViewer* viewer = GetGITextureViewer();
     ASSERT_NE(viewer, nullptr);
     viewer->renderer = left.GetInstanceID();
