@@ -116,6 +116,19 @@ TEST_F(MetaPassGpuTest, ACaptureGivesTheMetaPassColourAtEveryTexelAndLeavesTheDe
     device.BeginFrame();
     EXPECT_EQ(CaptureMetaPass(true, &quad, kMetaPassAlbedo, image, false), 1);
     EXPECT_TRUE(device.IsInsideFrame());
+    // A capture inside a render into a texture leaves that texture the
+    // target, so the rest of the render still lands in it.
+    RenderTextureSpec spec;
+    spec.width = 16;
+    spec.height = 16;
+    RenderTexture* target = GetTempRenderTexturePool()->GetTemporary(spec);
+    ASSERT_NE(target, nullptr);
+    RenderTexture::SetActive(target);
+    ASSERT_EQ(RenderTexture::GetActive(), target);
+    EXPECT_EQ(CaptureMetaPass(true, &quad, kMetaPassAlbedo, image, false), 1);
+    EXPECT_EQ(RenderTexture::GetActive(), target);
+    RenderTexture::SetActive(nullptr);
+    GetTempRenderTexturePool()->ReleaseTemporary(target);
     if (!openedByContext)
         device.EndFrame();
     ExpectNoGLError();

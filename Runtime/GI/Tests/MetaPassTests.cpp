@@ -166,7 +166,6 @@ TEST_F(MetaPassFrameTest, ACaptureOpensAFrameOnlyWhenNoneIsOpenAndPutsTheDeviceS
         EXPECT_EQ(sRGB[0].arguments, std::vector<std::string>{"false"});
         EXPECT_TRUE(device.m_SRGBWrite);
         matrices.ExpectOn(device);
-        EXPECT_EQ(RenderTexture::GetActive(), nullptr);
     }
     device.EndFrame();
 }
