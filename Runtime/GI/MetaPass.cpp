@@ -98,20 +98,26 @@ bool AverageCovered(const uint8_t* const* neighbours, int32_t count, uint8_t* ou
     return true;
 }
 
-void ConvertRGBAToARGB(const ImageView& image)
+// Turns every 4-byte texel's bytes round by one place: the first to the
+// last (ARGB to RGBA), or the last to the first.
+void RotateTexelBytes(const ImageView& image, bool firstToLast)
 {
     for (int32_t y = 0; y < image.GetHeight(); ++y)
     {
         uint8_t* texel = image.GetRowPtr(y);
         for (int32_t x = 0; x < image.GetWidth(); ++x, texel += 4)
         {
-            const uint8_t a = texel[3];
-            texel[3] = texel[2];
-            texel[2] = texel[1];
-            texel[1] = texel[0];
-            texel[0] = a;
+            if (firstToLast)
+                std::rotate(texel, texel + 1, texel + 4);
+            else
+                std::rotate(texel, texel + 3, texel + 4);
         }
     }
+}
+
+void ConvertRGBAToARGB(const ImageView& image)
+{
+    RotateTexelBytes(image, false);
 }
 
 bool IsFourByteFormat(TextureFormat format)
@@ -508,18 +514,7 @@ void DownsampleBox2x2(uint8_t* pixels, int32_t width, int32_t height, int32_t ro
 
 void ConvertARGBToRGBA(const ImageView& image)
 {
-    for (int32_t y = 0; y < image.GetHeight(); ++y)
-    {
-        uint8_t* texel = image.GetRowPtr(y);
-        for (int32_t x = 0; x < image.GetWidth(); ++x, texel += 4)
-        {
-            const uint8_t a = texel[0];
-            texel[0] = texel[1];
-            texel[1] = texel[2];
-            texel[2] = texel[3];
-            texel[3] = a;
-        }
-    }
+    RotateTexelBytes(image, true);
 }
 
 bool RenderGISystemAlbedo(const Enlighten::GeoId& systemGuid, bool emission, int32_t width, int32_t height,

@@ -107,6 +107,11 @@ TEST_F(MetaPassGpuTest, ACaptureGivesTheMetaPassColourAtEveryTexelAndLeavesTheDe
                       (std::array<int, 4>{255, 51, 153, 255}))
                 << "texel " << x << ", " << y;
         }
+    // Dilating a fully covered ARGB capture changes nothing: its bytes are
+    // turned round for the coverage test and back.
+    ImageBuffer dilated(8, 8, TextureFormat::ARGB32);
+    EXPECT_EQ(CaptureMetaPass(true, &quad, kMetaPassAlbedo, dilated, true), 1);
+    EXPECT_EQ(std::memcmp(dilated.GetData(), image.GetData(), 8 * 8 * 4), 0);
     // The capture began and ended its own frame and put everything back.
     EXPECT_FALSE(device.IsInsideFrame());
     EXPECT_EQ(device.GetSRGBWrite(), sRGBBefore);
