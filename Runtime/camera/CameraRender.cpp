@@ -469,6 +469,11 @@ void Camera::Render(CameraCullingOutput& output, const CameraMatrices* matrices,
         }
         if (!destroyed)
             RenderLoopImageEffects(*m_RenderLoop, false);
+        if (!destroyed && (renderFlags & kRenderFlagReplacement) == 0)
+        {
+            GITextureViewerServiceSlot().Get().DrawForCamera(*this);
+            destroyed = !IsRegistered();
+        }
     }
     // Grabs live for one camera's rendering.
     ReleaseGrabTextures();

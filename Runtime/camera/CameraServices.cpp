@@ -146,6 +146,15 @@ public:
     }
 };
 
+class NullGITextureViewer final : public IGITextureViewerService
+{
+public:
+    void DrawForCamera(Camera&) override
+    {
+        LogServiceSkippedOnce("Camera: no GI texture viewer service, GI debug view skipped");
+    }
+};
+
 class NullLights final : public ILightsService
 {
 public:
@@ -230,6 +239,7 @@ NullSkybox s_NullSkybox;
 NullHalosAndFlares s_NullHalosAndFlares;
 NullReflectionProbes s_NullReflectionProbes;
 NullCameraEvents s_NullCameraEvents;
+NullGITextureViewer s_NullGITextureViewer;
 
 OwnerServiceSlot<ICameraRenderTextureService> s_RenderTextureSlot("CameraRenderTextures", s_NullRenderTextures);
 OwnerServiceSlot<ICameraSceneService> s_SceneSlot("CameraScene", s_NullScene);
@@ -240,6 +250,7 @@ OwnerServiceSlot<ISkyboxService> s_SkyboxSlot("Skybox", s_NullSkybox);
 OwnerServiceSlot<IHalosAndFlaresService> s_HalosAndFlaresSlot("HalosAndFlares", s_NullHalosAndFlares);
 OwnerServiceSlot<IReflectionProbesService> s_ReflectionProbesSlot("ReflectionProbes", s_NullReflectionProbes);
 OwnerServiceSlot<ICameraEventsService> s_CameraEventsSlot("CameraEvents", s_NullCameraEvents);
+OwnerServiceSlot<IGITextureViewerService> s_GITextureViewerSlot("GITextureViewer", s_NullGITextureViewer);
 OwnerServiceSlot<ILightsService> s_LightsSlot("Lights", s_NullLights);
 OwnerServiceSlot<ILightCullingService> s_LightCullingSlot("LightCulling", s_NullLightCulling);
 OwnerServiceSlot<IAmbientLightingService> s_AmbientLightingSlot("AmbientLighting", s_NullAmbientLighting);
@@ -292,6 +303,10 @@ OwnerServiceSlot<IReflectionProbesService>& ReflectionProbesServiceSlot()
 OwnerServiceSlot<ICameraEventsService>& CameraEventsServiceSlot()
 {
     return s_CameraEventsSlot;
+}
+OwnerServiceSlot<IGITextureViewerService>& GITextureViewerServiceSlot()
+{
+    return s_GITextureViewerSlot;
 }
 
 bool GetRenderTextureInfo(RenderTextureID texture, RenderTextureInfo& info)

@@ -218,6 +218,19 @@ protected:
     ~ICameraEventsService() = default;
 };
 
+// The GI texture viewer, a debugging overlay the GI module owns. Null object:
+// draws nothing and logs "Camera: no GI texture viewer service, GI debug view
+// skipped" once.
+class IGITextureViewerService
+{
+public:
+    // Once per rendered camera, after its image effects.
+    virtual void DrawForCamera(Camera& camera) = 0;
+
+protected:
+    ~IGITextureViewerService() = default;
+};
+
 OwnerServiceSlot<ICameraRenderTextureService>& CameraRenderTextureServiceSlot();
 OwnerServiceSlot<ICameraSceneService>& CameraSceneServiceSlot();
 OwnerServiceSlot<ICameraQualityService>& CameraQualityServiceSlot();
@@ -227,6 +240,7 @@ OwnerServiceSlot<ISkyboxService>& SkyboxServiceSlot();
 OwnerServiceSlot<IHalosAndFlaresService>& HalosAndFlaresServiceSlot();
 OwnerServiceSlot<IReflectionProbesService>& ReflectionProbesServiceSlot();
 OwnerServiceSlot<ICameraEventsService>& CameraEventsServiceSlot();
+OwnerServiceSlot<IGITextureViewerService>& GITextureViewerServiceSlot();
 
 inline ICameraRenderTextureService& CameraRenderTextures()
 {

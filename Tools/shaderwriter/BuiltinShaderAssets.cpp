@@ -234,6 +234,101 @@ const char* const kBuiltinStencilWriteGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
     "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE "void main() { VELTO_FRAGCOLOR = vec4(0.0); }\n"
     "#endif\n";
 
+// The Meta pass GI draws a renderer with to learn its albedo: each vertex is
+// placed at its light-map UV inside the system's atlas (the real-time set, or
+// the baked one when velto_MetaVertexControl.x is set) over the unit square,
+// and the surface colour is written with alpha 1 as the texel's coverage. The
+// colour is written for the sRGB target, so a gamma project's colour is
+// taken to linear first; velto_OneOverOutputBoost brightens it and
+// velto_MaxOutputValue keeps it below white. These shaders emit no light: in
+// emission (velto_MetaFragmentControl.y) they write black. The vertex colour
+// and the texture take part where the kind's own pass uses them.
+#define BUILTIN_META_GLSL(defines)                                                                                     \
+    defines BUILTIN_SHADER_VERTEX_PREAMBLE                                                                             \
+        "VELTO_ATTRIBUTE highp vec4 _glesMultiTexCoord1;\n"                                                            \
+        "VELTO_ATTRIBUTE highp vec4 _glesMultiTexCoord2;\n"                                                            \
+        "uniform highp vec4 velto_LightmapST;\n"                                                                       \
+        "uniform highp vec4 velto_DynamicLightmapST;\n"                                                                \
+        "uniform highp vec4 velto_MetaVertexControl;\n"                                                                \
+        "uniform lowp vec4 _Color;\n"                                                                                  \
+        "VELTO_VARYING lowp vec4 xlv_COLOR;\n"                                                                         \
+        "#ifdef META_VERTEX_COLOUR\n"                                                                                  \
+        "VELTO_ATTRIBUTE lowp vec4 _glesColor;\n"                                                                      \
+        "#endif\n"                                                                                                     \
+        "#ifdef META_TEXTURE\n"                                                                                        \
+        "VELTO_ATTRIBUTE highp vec4 _glesMultiTexCoord0;\n"                                                            \
+        "uniform highp vec4 _MainTex_ST;\n"                                                                            \
+        "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"                                                                    \
+        "#endif\n"                                                                                                     \
+        "void main() {\n"                                                                                              \
+        "    highp vec2 uv = velto_MetaVertexControl.x > 0.0\n"                                                        \
+        "        ? _glesMultiTexCoord1.xy * velto_LightmapST.xy + velto_LightmapST.zw\n"                               \
+        "        : _glesMultiTexCoord2.xy * velto_DynamicLightmapST.xy + velto_DynamicLightmapST.zw;\n"                \
+        "    gl_Position = velto_MatrixVP * vec4(uv, 0.0, 1.0);\n"                                                     \
+        "    xlv_COLOR = _Color;\n"                                                                                    \
+        "#ifdef META_VERTEX_COLOUR\n"                                                                                  \
+        "    xlv_COLOR *= _glesColor;\n"                                                                               \
+        "#endif\n"                                                                                                     \
+        "#ifdef META_TEXTURE\n"                                                                                        \
+        "    xlv_TEXCOORD0 = _glesMultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw;\n"                              \
+        "#endif\n"                                                                                                     \
+        "}\n"                                                                                                          \
+        "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE "uniform highp vec4 velto_MetaFragmentControl;\n"                  \
+        "uniform highp float velto_OneOverOutputBoost;\n"                                                              \
+        "uniform highp float velto_MaxOutputValue;\n"                                                                  \
+        "uniform highp float velto_UseLinearSpace;\n"                                                                  \
+        "VELTO_VARYING lowp vec4 xlv_COLOR;\n"                                                                         \
+        "#ifdef META_TEXTURE\n"                                                                                        \
+        "uniform sampler2D _MainTex;\n"                                                                                \
+        "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"                                                                    \
+        "#endif\n"                                                                                                     \
+        "void main() {\n"                                                                                              \
+        "    highp vec3 albedo = xlv_COLOR.rgb;\n"                                                                     \
+        "#ifdef META_TEXTURE\n"                                                                                        \
+        "    albedo *= VELTO_TEXTURE2D(_MainTex, xlv_TEXCOORD0).rgb;\n"                                                \
+        "#endif\n"                                                                                                     \
+        "    if (velto_UseLinearSpace < 0.5) albedo = pow(max(albedo, vec3(0.0)), vec3(2.2));\n"                       \
+        "    highp vec4 result = vec4(0.0, 0.0, 0.0, 1.0);\n"                                                          \
+        "    if (velto_MetaFragmentControl.x > 0.0)\n"                                                                 \
+        "        result.rgb = clamp(pow(max(albedo, vec3(0.0)), vec3(velto_OneOverOutputBoost)), 0.0,\n"               \
+        "                           velto_MaxOutputValue);\n"                                                          \
+        "    if (velto_MetaFragmentControl.y > 0.0) result.rgb = vec3(0.0);\n"                                         \
+        "    VELTO_FRAGCOLOR = result;\n"                                                                              \
+        "}\n"                                                                                                          \
+        "#endif\n"
+
+const char* const kBuiltinMetaColourGlsl = BUILTIN_META_GLSL("");
+const char* const kBuiltinMetaVertexColourGlsl = BUILTIN_META_GLSL("#define META_VERTEX_COLOUR 1\n");
+const char* const kBuiltinMetaTextureGlsl = BUILTIN_META_GLSL("#define META_TEXTURE 1\n");
+const char* const kBuiltinMetaTexturedGlsl =
+    BUILTIN_META_GLSL("#define META_VERTEX_COLOUR 1\n#define META_TEXTURE 1\n");
+#undef BUILTIN_META_GLSL
+
+// The GI debug overlay: a solid colour, and a GI system texture decoded for
+// display.
+const char* const kBuiltinUnlitColorGlsl =
+    BUILTIN_SHADER_VERTEX_PREAMBLE "void main() { " BUILTIN_SHADER_POSITION "}\n"
+                                   "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE "uniform lowp vec4 _Color;\n"
+                                   "void main() { VELTO_FRAGCOLOR = _Color; }\n"
+                                   "#endif\n";
+const char* const kBuiltinGIDebugTextureGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
+    "VELTO_ATTRIBUTE highp vec4 _glesMultiTexCoord0;\n"
+    "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"
+    "void main() { " BUILTIN_SHADER_POSITION "xlv_TEXCOORD0 = _glesMultiTexCoord0.xy; }\n"
+    "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE "uniform sampler2D _MainTex;\n"
+    "uniform highp vec4 _Decode_HDR;\n"
+    "uniform highp float _ConvertToLinearSpace;\n"
+    "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"
+    "void main() {\n"
+    "    highp vec4 texel = VELTO_TEXTURE2D(_MainTex, xlv_TEXCOORD0);\n"
+    "    highp vec3 colour = texel.rgb;\n"
+    "    if (_Decode_HDR.x > 0.0) colour *= texel.a * _Decode_HDR.x;\n"
+    "    if (_ConvertToLinearSpace > 0.5) colour = pow(max(colour, vec3(0.0)), "
+    "vec3(1.0 / 2.2));\n"
+    "    VELTO_FRAGCOLOR = vec4(colour, 1.0);\n"
+    "}\n"
+    "#endif\n";
+
 // The content shaders. Unlit colour: _Color alone.
 const char* const kContentUnlitColourGlsl =
     BUILTIN_SHADER_VERTEX_PREAMBLE "void main() { " BUILTIN_SHADER_POSITION "}\n"
@@ -752,6 +847,18 @@ SerializedPass& BuiltinAddPass(ShaderAssetDescription& description, const char* 
     return pass;
 }
 
+// The GI Meta pass of an opaque shader: both faces (charts may be wound
+// either way in the atlas), drawn over whatever the target holds.
+void BuiltinAddMetaPass(ShaderAssetDescription& description, const char* glsl)
+{
+    SerializedPass& pass = BuiltinAddPass(description, glsl);
+    pass.m_State.m_Name = "META";
+    pass.m_State.culling.val = kBuiltinCullOff;
+    pass.m_State.zTest.val = kBuiltinCompareAlways;
+    pass.m_State.zWrite.val = 0.0f;
+    pass.m_State.m_Tags.tags[ShaderTagRegistry::Intern("LIGHTMODE")] = ShaderTagRegistry::Intern("Meta");
+}
+
 ShaderAssetDescription BuiltinDescription(const char* name)
 {
     ShaderAssetDescription description;
@@ -859,6 +966,7 @@ std::vector<BuiltinShaderAsset> MakeBuiltinShaderAssets()
     standard.shader.m_SubShaders.back().m_Tags.tags[ShaderTagRegistry::Intern("RenderType")] =
         ShaderTagRegistry::Intern("Opaque");
     BuiltinAddPass(standard, kBuiltinStandardGlsl);
+    BuiltinAddMetaPass(standard, kBuiltinMetaTextureGlsl);
     assets.push_back({nullptr, 45, std::move(standard)});
 
     ShaderAssetDescription stencil = BuiltinDescription("Hidden/Internal-StencilWrite");
@@ -1027,6 +1135,33 @@ std::vector<BuiltinShaderAsset> MakeBuiltinShaderAssets()
         pass.m_State.zWrite.val = 0.0f;
     }
     assets.push_back({nullptr, kBuiltinMotionVectorsShaderID, std::move(motion)});
+
+    // The GI debug overlay draws over the camera's image: both faces, no
+    // depth; the solid colour blends (the bounds outline is translucent).
+    ShaderAssetDescription unlitColor = BuiltinDescription("Unlit/Color");
+    unlitColor.shader.m_PropInfo.m_Props.push_back(BuiltinProperty("_Color", kSerializedPropertyColor, 1, 1, 1, 1));
+    SerializedPass& unlitColorPass = BuiltinAddPass(unlitColor, kBuiltinUnlitColorGlsl);
+    unlitColorPass.m_State.culling.val = kBuiltinCullOff;
+    unlitColorPass.m_State.zTest.val = kBuiltinCompareAlways;
+    unlitColorPass.m_State.zWrite.val = 0.0f;
+    unlitColorPass.m_State.rtBlend[0].srcBlend.val = kBuiltinBlendSrcAlpha;
+    unlitColorPass.m_State.rtBlend[0].destBlend.val = kBuiltinBlendOneMinusSrcAlpha;
+    assets.push_back({nullptr, kBuiltinUnlitColorShaderID, std::move(unlitColor)});
+    ShaderAssetDescription giTexture = BuiltinDescription("Hidden/GIDebug/TextureUV");
+    SerializedProperty giMainTex = BuiltinProperty("_MainTex", kSerializedPropertyTexture, 0, 0, 0, 0);
+    giMainTex.m_DefTexture.m_DefaultName = "white";
+    giMainTex.m_DefTexture.m_TexDim = 2;
+    giTexture.shader.m_PropInfo.m_Props.push_back(giMainTex);
+    giTexture.shader.m_PropInfo.m_Props.push_back(BuiltinProperty("_StaticUV1", kSerializedPropertyFloat, 0, 0, 0, 0));
+    giTexture.shader.m_PropInfo.m_Props.push_back(
+        BuiltinProperty("_Decode_HDR", kSerializedPropertyVector, -1, 1, 0, 0));
+    giTexture.shader.m_PropInfo.m_Props.push_back(
+        BuiltinProperty("_ConvertToLinearSpace", kSerializedPropertyFloat, 0, 0, 0, 0));
+    SerializedPass& giTexturePass = BuiltinAddPass(giTexture, kBuiltinGIDebugTextureGlsl);
+    giTexturePass.m_State.culling.val = kBuiltinCullOff;
+    giTexturePass.m_State.zTest.val = kBuiltinCompareAlways;
+    giTexturePass.m_State.zWrite.val = 0.0f;
+    assets.push_back({nullptr, kBuiltinGIDebugTextureShaderID, std::move(giTexture)});
     return assets;
 }
 
@@ -1124,6 +1259,7 @@ bool MakeContentShaderAsset(const std::string& kind, ShaderAssetDescription& out
         out.shader.m_SubShaders.back().m_Tags.tags[ShaderTagRegistry::Intern("RenderType")] =
             ShaderTagRegistry::Intern("Opaque");
         BuiltinAddPass(out, kind == "unlit-colour" ? kContentUnlitColourGlsl : kContentVertexColourGlsl);
+        BuiltinAddMetaPass(out, kind == "unlit-colour" ? kBuiltinMetaColourGlsl : kBuiltinMetaVertexColourGlsl);
         return true;
     }
     if (kind == "screen-space-shadows")
@@ -1151,6 +1287,7 @@ bool MakeContentShaderAsset(const std::string& kind, ShaderAssetDescription& out
         SerializedPass& caster = BuiltinAddPass(out, kContentShadowCasterGlsl);
         caster.m_State.m_Tags.tags[ShaderTagRegistry::Intern("LIGHTMODE")] = ShaderTagRegistry::Intern("ShadowCaster");
         out.passes.back().variants = {{}, {"SHADOWS_CUBE"}};
+        BuiltinAddMetaPass(out, kBuiltinMetaVertexColourGlsl);
         return true;
     }
     if (kind == "lit")
@@ -1165,6 +1302,7 @@ bool MakeContentShaderAsset(const std::string& kind, ShaderAssetDescription& out
         add.m_State.zWrite.val = 0.0f;
         add.m_State.rtBlend[0].srcBlend.val = 1.0f;
         add.m_State.rtBlend[0].destBlend.val = 1.0f;
+        BuiltinAddMetaPass(out, kBuiltinMetaVertexColourGlsl);
         return true;
     }
     out.shader.m_PropInfo.m_Props.push_back(ContentTextureProperty());
@@ -1186,6 +1324,7 @@ bool MakeContentShaderAsset(const std::string& kind, ShaderAssetDescription& out
         out.shader.m_SubShaders.back().m_Tags.tags[ShaderTagRegistry::Intern("RenderType")] =
             ShaderTagRegistry::Intern("Opaque");
         BuiltinAddPass(out, kContentTexturedGlsl);
+        BuiltinAddMetaPass(out, kBuiltinMetaTexturedGlsl);
         return true;
     }
     if (kind == "transparent-textured")

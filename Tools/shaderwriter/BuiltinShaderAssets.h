@@ -76,6 +76,14 @@ inline constexpr int64_t kBuiltinDeferredShadingShaderID = 83;
 // shader.
 inline constexpr int64_t kBuiltinPrePassLightingShaderID = 84;
 
+// The GI debug overlay's shaders: "Unlit/Color" (_Color, alpha-blended over
+// everything: the overlay's frame and the bounds outline) and
+// "Hidden/GIDebug/TextureUV" (a GI system texture: _MainTex, decoded from
+// RGBM by _Decode_HDR.x when it is positive, taken to gamma for display when
+// _ConvertToLinearSpace is set; _StaticUV1 is the UV-layout shader's).
+inline constexpr int64_t kBuiltinUnlitColorShaderID = 92;
+inline constexpr int64_t kBuiltinGIDebugTextureShaderID = 93;
+
 // Interns the shaders' tag names, so the shader registries must exist.
 std::vector<BuiltinShaderAsset> MakeBuiltinShaderAssets();
 

@@ -8,13 +8,16 @@
 
 #include "Platform/enlighten/EnlightenData.h"
 #include "Platform/enlighten/GeoKit.h"
+#include "Runtime/GI/Enlighten/GITextureViewer.h"
 #include "Runtime/GI/Enlighten/HLRTManager.h"
 #include "Runtime/GI/Enlighten/ProbeSetPositions.h"
 #include "Runtime/GI/Enlighten/VeltoGPUTexture.h"
 #include "Runtime/GI/Enlighten/VeltoGPUTextureUpdater.h"
 #include "Runtime/GI/EnlightenSceneMapping.h"
+#include "Runtime/GI/GIDebugViews.h"
 #include "Runtime/GI/GIInputs.h"
 #include "Runtime/GI/LightmapSettings.h"
+#include "Runtime/GI/MetaPass.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Mono/ModuleRegistry.h"
@@ -1193,12 +1196,17 @@ void InstallEnlightenModule()
     }
     SetPlayerLoopSlot(kEnlightenUpdateSlot, &EnlightenRuntimeUpdate);
     SetRealtimeGIReadyQuery(&RunningRuntimeIsGIReady);
+    InstallMetaPass();
+    InstallGITextureViewer();
 }
 
 void UninstallEnlightenModule()
 {
     if (s_Runtime == nullptr)
         return;
+    UninstallGITextureViewer();
+    UninstallMetaPass();
+    ForgetGIDebugMaterials();
     SetPlayerLoopSlot(kEnlightenUpdateSlot, nullptr);
     SetRealtimeGIReadyQuery(nullptr);
     if (ModuleRegistry::Enlighten() == s_Runtime)

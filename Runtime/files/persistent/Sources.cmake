@@ -8,6 +8,7 @@ list(APPEND FILES_SOURCES
     persistent/SerializedFileOpener.cpp
     persistent/GenericPropertyBinding.cpp
     persistent/MeshCollisionCache.cpp
+    persistent/MetaPassCapture.cpp
 )
 list(APPEND FILES_TEST_SOURCES
     persistent/Tests/PersistentManagerTests.cpp

@@ -127,6 +127,21 @@ Mesh* GpuSceneFixture::ColouredQuad(ColorRGBA32 colour)
     return mesh;
 }
 
+MeshRenderer& GpuSceneFixture::AddMeshRenderer(Mesh* mesh, Material* material)
+{
+    GameObject* gameObject = NewTransformObject("mesh");
+    m_Objects.push_back(gameObject);
+    auto* filter = NewTestObject<MeshFilter>();
+    filter->m_Mesh = mesh;
+    gameObject->AddComponentInternal(filter);
+    auto* renderer = NewTestObject<MeshRenderer>();
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterialAt(material->GetInstanceID(), 0);
+    gameObject->AddComponentInternal(renderer);
+    filter->AssignToRenderer();
+    return *renderer;
+}
+
 Camera& GpuSceneFixture::OrthographicCamera(float size, ColorRGBAf background)
 {
     Settings().GetTierSettings(GetGraphicsCaps().activeTier).renderingPath = 1;

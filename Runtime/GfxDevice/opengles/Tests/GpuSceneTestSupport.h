@@ -15,6 +15,7 @@
 
 class Material;
 class Mesh;
+class MeshRenderer;
 class Shader;
 
 class GpuSceneFixture : public CameraFixture
@@ -35,6 +36,9 @@ protected:
     Material* UnlitMaterial(int32_t queue = 2000, bool cullBack = false);
     // A 1 × 1 quad in the XY plane around the origin, every vertex colour.
     Mesh* ColouredQuad(ColorRGBA32 colour);
+    // A new game object with the mesh in its filter and a mesh renderer of
+    // the one material; destroyed with the fixture's objects.
+    MeshRenderer& AddMeshRenderer(Mesh* mesh, Material* material);
     // A camera at (0, 0, −10) looking along +z, orthographic of half-height
     // size, clearing to the background colour; tier path 1.
     Camera& OrthographicCamera(float size, ColorRGBAf background);

@@ -1,0 +1,355 @@
+#include "Runtime/GI/Enlighten/GITextureViewer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <set>
+
+#include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
+#include "Runtime/GI/Enlighten/RadiosityData.h"
+#include "Runtime/GI/EnlightenSceneMapping.h"
+#include "Runtime/GI/GIDebugViews.h"
+#include "Runtime/GI/GIInputs.h"
+#include "Runtime/GI/LightmapSettings.h"
+#include "Runtime/camera/CameraServices.h"
+#include "Runtime/core/Containers/DynamicArray.h"
+#include "Runtime/core/Hashing/SpookyHash.h"
+#include "Runtime/core/Utilities/ElapsedRealtime.h"
+#include "Runtime/graphics/Texture2D.h"
+#include "Runtime/memory/MemoryManager.h"
+#include "Runtime/renderers/Renderer.h"
+
+namespace
+{
+GITextureViewer* s_Viewer = nullptr;
+
+Hash128 ViewerHashOfGuid(const Enlighten::GeoId& guid)
+{
+    Hash128 hash;
+    std::memcpy(&hash, guid.bytes, sizeof(hash));
+    return hash;
+}
+
+Enlighten::GeoId ViewerGuidOfHash(const Hash128& hash)
+{
+    Enlighten::GeoId guid;
+    std::memcpy(guid.bytes, &hash, sizeof(guid.bytes));
+    return guid;
+}
+
+const EnlightenSceneMapping* ViewerSceneMapping()
+{
+    LightmapSettings* settings = GetLightmapSettings();
+    return settings != nullptr ? &settings->GetEnlightenSceneMapping() : nullptr;
+}
+
+const EnlightenSystemInformation* FindSystemOfGuid(const Enlighten::GeoId& guid)
+{
+    const EnlightenSceneMapping* mapping = ViewerSceneMapping();
+    return mapping != nullptr ? mapping->FindSystem(ViewerHashOfGuid(guid)) : nullptr;
+}
+
+RadiosityData* FindViewerData(EnlightenRuntimeManager& runtime, const Enlighten::GeoId& guid)
+{
+    const EnlightenSystemInformation* system = FindSystemOfGuid(guid);
+    return system != nullptr ? runtime.GetDataStore().FindRadiosityData(system->radiositySystemHash) : nullptr;
+}
+
+int32_t EffectiveViewerKind(int32_t kind)
+{
+    return kind == 0 ? kGIIrradianceTexture : kind;
+}
+
+Renderer* ResolveViewerRenderer(int32_t instanceID)
+{
+    return instanceID != 0 ? ObjectCast<Renderer>(ResolveInstanceID(instanceID)) : nullptr;
+}
+
+// The output atlas block of a system (kinds 3 and 4) as the kind's texture.
+Texture2D* BuildOutputViewerTexture(EnlightenRuntimeManager& runtime, const EnlightenSystemInformation& system,
+                                    int32_t kind, int32_t width, int32_t height)
+{
+    Texture2D* atlas = runtime.GetOutputTexture(system.radiositySystemHash, kind == kGIIrradianceTexture ? 0 : 1);
+    if (atlas == nullptr)
+        return nullptr;
+    const size_t texels = size_t(width) * size_t(height);
+    const bool floatingPoint = kind == kGIIrradianceTexture && runtime.GetOutputFormat() == 22;
+    Texture2D* texture = nullptr;
+    if (floatingPoint)
+    {
+        dynamic_array<ColorRGBAf> pixels(kMemTempAlloc);
+        pixels.Resize(texels);
+        if (!atlas->GetPixels(system.atlasOffsetX, system.atlasOffsetY, width, height, 0, pixels.data(), 0))
+            return nullptr;
+        texture = BuildSystemTexture(width, height, kind);
+        if (texture != nullptr)
+            texture->SetPixels(0, 0, width, height, int32_t(texels), pixels.data(), 0, 0);
+    }
+    else
+    {
+        dynamic_array<ColorRGBA32> pixels(kMemTempAlloc);
+        pixels.Resize(texels);
+        if (!atlas->GetPixels32(system.atlasOffsetX, system.atlasOffsetY, width, height, 0, pixels.data(), 0))
+            return nullptr;
+        texture = BuildSystemTexture(width, height, kind);
+        if (texture != nullptr)
+            texture->SetPixels32(0, pixels.data(), int32_t(texels));
+    }
+    if (texture != nullptr)
+        texture->Apply(false, false);
+    return texture;
+}
+
+class GITextureViewerCameraService final : public IGITextureViewerService
+{
+public:
+    void DrawForCamera(Camera&) override
+    {
+        if (GITextureViewer* viewer = GetGITextureViewer())
+            DrawGITextureViewer(*viewer);
+    }
+};
+GITextureViewerCameraService s_CameraService;
+} // namespace
+
+bool HasGITextureViewer()
+{
+    return s_Viewer != nullptr;
+}
+
+GITextureViewer* GetGITextureViewer()
+{
+    return s_Viewer;
+}
+
+void CreateGITextureViewer()
+{
+    if (s_Viewer != nullptr)
+        return;
+    void* memory = VELTO_MALLOC_ALIGNED(kMemGI, sizeof(GITextureViewer), 16);
+    if (memory != nullptr)
+        s_Viewer = new (memory) GITextureViewer();
+}
+
+void DestroyGITextureViewer()
+{
+    if (s_Viewer == nullptr)
+        return;
+    if (s_Viewer->texture != nullptr)
+        DestroyObject(s_Viewer->texture);
+    s_Viewer->~GITextureViewer();
+    VELTO_FREE(kMemGI, s_Viewer);
+    s_Viewer = nullptr;
+}
+
+void DrawGITextureViewer(GITextureViewer& viewer)
+{
+    if (!PlayStateActive() || GetEnlightenRuntime() == nullptr)
+        return;
+    const bool cycling = (viewer.cycleFlags & 0x00FFu) != 0 && (viewer.cycleFlags & 0xFF00u) == 0;
+    if (cycling)
+    {
+        const double now = ElapsedRealtime();
+        if (now > viewer.nextSwitchTime)
+        {
+            viewer.nextSwitchTime = now + double(viewer.cycleInterval);
+            SelectNextRenderer(viewer, 1);
+        }
+    }
+    if (ResolveViewerRenderer(viewer.renderer) == nullptr)
+        return;
+    UpdateViewerTexture(viewer);
+    Texture2D* texture = viewer.texture;
+    const int32_t filterMode = texture != nullptr ? texture->GetSettings().m_FilterMode : 0;
+    if (texture != nullptr)
+        texture->SetFilterMode(viewer.filterMode);
+    // The texture build goes through the scene: the renderer is looked up
+    // again before it is drawn.
+    if (Renderer* renderer = ResolveViewerRenderer(viewer.renderer))
+    {
+        AABB bounds;
+        renderer->GetWorldAABB(bounds);
+        DrawBoundsOverlay(bounds);
+        DrawGITextureOverlay(texture, 1, renderer, EffectiveViewerKind(viewer.kind), 1.0f);
+    }
+    if (texture != nullptr && texture == viewer.texture)
+        texture->SetFilterMode(filterMode);
+}
+
+void SelectNextRenderer(GITextureViewer& viewer, int32_t step)
+{
+    const EnlightenSceneMapping* mapping = ViewerSceneMapping();
+    if (mapping == nullptr)
+        return;
+    struct Entry
+    {
+        int32_t renderer;
+        Hash128 system;
+    };
+    std::vector<Entry> entries;
+    std::set<int32_t> terrains;
+    for (const EnlightenRendererInformation& record : mapping->m_Renderers)
+    {
+        // A terrain split into chunk systems is one renderer with a record in
+        // each: only its first record counts.
+        int32_t firstSystem = 0;
+        if (mapping->FindTerrainChunks(record.renderer, &firstSystem) && !terrains.insert(record.renderer).second)
+            continue;
+        if (record.systemId < 0 || size_t(record.systemId) >= mapping->m_Systems.size())
+            continue;
+        entries.push_back({record.renderer, mapping->m_Systems[size_t(record.systemId)].inputSystemHash});
+    }
+    const int32_t n = int32_t(entries.size());
+    if (n == 0)
+        return;
+    int32_t index = (step % n) + viewer.currentIndex;
+    index = ((index % n) + n) % n;
+    viewer.currentIndex = index;
+    viewer.renderer = entries[size_t(index)].renderer;
+    viewer.systemGuid = ViewerGuidOfHash(entries[size_t(index)].system);
+}
+
+void UpdateViewerTexture(GITextureViewer& viewer)
+{
+    EnlightenRuntimeManager* runtime = GetEnlightenRuntime();
+    if (runtime == nullptr)
+        return;
+    const int32_t kind = EffectiveViewerKind(viewer.kind);
+    Hash128 hash = ViewerHashOfGuid(viewer.systemGuid);
+    SpookyHashV2(&kind, sizeof(kind), hash);
+    if (kind == kGIAlbedoTexture || kind == kGIEmissiveTexture)
+    {
+        const uint32_t count = runtime->GetAlbedoUpdateCount();
+        SpookyHashV2(&count, sizeof(count), hash);
+    }
+    else if (kind == kGIIrradianceTexture || kind == kGIDirectionalityTexture || kind == kGIInputWorkspaceTexture)
+    {
+        const uint32_t count = runtime->GetOutputTextureUpdateCount();
+        SpookyHashV2(&count, sizeof(count), hash);
+    }
+    if (hash == viewer.contentHash)
+        return;
+    viewer.contentHash = Hash128();
+    if (viewer.texture != nullptr)
+    {
+        DestroyObject(viewer.texture);
+        viewer.texture = nullptr;
+    }
+    viewer.texture = BuildViewerTexture(*runtime, viewer.systemGuid, kind);
+    viewer.contentHash = hash;
+}
+
+bool GetViewerTextureSize(EnlightenRuntimeManager& runtime, const Enlighten::GeoId& systemGuid, int32_t kind,
+                          int32_t& width, int32_t& height)
+{
+    RadiosityData* data = FindViewerData(runtime, systemGuid);
+    if (data == nullptr)
+        return false;
+    kind = EffectiveViewerKind(kind);
+    switch (kind)
+    {
+    case kGIAlbedoTexture:
+    case kGIEmissiveTexture:
+        if (data->systemCore == nullptr ||
+            (kind == kGIAlbedoTexture ? data->albedoTextureData : data->emissiveTextureData) == nullptr)
+            return false;
+        return Enlighten::GetTextureSize(data->systemCore, width, height);
+    case kGIIrradianceTexture:
+    case kGIDirectionalityTexture:
+        if (data->systemCore == nullptr)
+            return false;
+        width = data->systemCore->outputWidth;
+        height = data->systemCore->outputHeight;
+        return width > 0 && height > 0;
+    case kGIInputWorkspaceTexture:
+    {
+        const int32_t points = data->inputWorkspace != nullptr ? int32_t(data->inputWorkspace->pointCount) : 0;
+        if (points <= 0)
+            return false;
+        width = std::max(1, int32_t(std::sqrt(double(points))));
+        height = points / width + 1;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+Texture2D* BuildViewerTexture(EnlightenRuntimeManager& runtime, const Enlighten::GeoId& systemGuid, int32_t kind)
+{
+    kind = EffectiveViewerKind(kind);
+    int32_t width = 0;
+    int32_t height = 0;
+    const EnlightenSystemInformation* system = FindSystemOfGuid(systemGuid);
+    if (system == nullptr || !GetViewerTextureSize(runtime, systemGuid, kind, width, height))
+        return nullptr;
+    if (kind == kGIIrradianceTexture || kind == kGIDirectionalityTexture)
+        return BuildOutputViewerTexture(runtime, *system, kind, width, height);
+    const int32_t texels = width * height;
+    dynamic_array<uint32_t> pixels(kMemTempAlloc);
+    pixels.Resize(size_t(texels));
+    // The data is read through the kit, which may let the scene change: the
+    // system is not used after this call.
+    if (!GetSystemTextureData(runtime, systemGuid, kind, pixels.data(), texels))
+        return nullptr;
+    Texture2D* texture = BuildSystemTexture(width, height, kind);
+    if (texture == nullptr)
+        return nullptr;
+    texture->SetPixels32(0, reinterpret_cast<const ColorRGBA32*>(pixels.data()), texels);
+    texture->Apply(false, false);
+    return texture;
+}
+
+bool GetSystemTextureData(EnlightenRuntimeManager& runtime, const Enlighten::GeoId& systemGuid, int32_t kind,
+                          uint32_t* destination, int32_t texelCount)
+{
+    if (destination == nullptr || texelCount <= 0)
+        return false;
+    if (kind == kGIInputWorkspaceTexture)
+    {
+        std::vector<GIInputLightingPoint> points;
+        if (!CopyInputLighting(runtime, systemGuid, points))
+            return false;
+        std::memset(destination, 0, size_t(texelCount) * 4);
+        for (size_t i = 0; i < points.size() && i < size_t(texelCount); ++i)
+        {
+            const ColorRGBA32 colour = ColorRGBA32::FromColorRGBA(
+                ColorRGBAf(points[i].colour[0], points[i].colour[1], points[i].colour[2], points[i].colour[3]));
+            std::memcpy(destination + i, &colour, 4);
+        }
+        return true;
+    }
+    if (kind != kGIAlbedoTexture && kind != kGIEmissiveTexture)
+        return false;
+    RadiosityData* data = FindViewerData(runtime, systemGuid);
+    const uint8_t* source =
+        data == nullptr ? nullptr : (kind == kGIAlbedoTexture ? data->albedoTextureData : data->emissiveTextureData);
+    int32_t width = 0;
+    int32_t height = 0;
+    if (source == nullptr || !Enlighten::GetTextureSize(data->systemCore, width, height) ||
+        int64_t(width) * height > texelCount)
+        return false;
+    std::memcpy(destination, source, size_t(width) * size_t(height) * 4);
+    return true;
+}
+
+bool CopyInputLighting(EnlightenRuntimeManager&, const Enlighten::GeoId&, std::vector<GIInputLightingPoint>& out)
+{
+    // Our kit solves each point's lighting inside the solve and keeps no
+    // input lighting buffer to copy, so there is nothing to show yet.
+    out.clear();
+    return false;
+}
+
+void InstallGITextureViewer()
+{
+    CreateGITextureViewer();
+    GITextureViewerServiceSlot().Register(&s_CameraService);
+}
+
+void UninstallGITextureViewer()
+{
+    GITextureViewerServiceSlot().Unregister(&s_CameraService);
+    DestroyGITextureViewer();
+}

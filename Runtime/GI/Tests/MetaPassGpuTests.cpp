@@ -1,0 +1,296 @@
+// The meta pass on llvmpipe: quads placed by their real-time light-map UVs
+// drawn with their materials' Meta passes, captured, dilated within their
+// charts and halved; and a GI system's albedo rendered by the running GI
+// module from the content shaders' own Meta pass.
+#include <array>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
+#include "Runtime/GI/Enlighten/GITextureViewer.h"
+#include "Runtime/GI/Enlighten/RadiosityData.h"
+#include "Runtime/GI/GIDataWriter.h"
+#include "Runtime/GI/GIDebugViews.h"
+#include "Runtime/GI/GIInputs.h"
+#include "Runtime/GI/LightmapSettings.h"
+#include "Runtime/GI/MetaPass.h"
+#include "Runtime/GI/Tests/GIDeviceMatrices.h"
+#include "Runtime/GI/Tests/GIGpuTestSupport.h"
+#include "Runtime/camera/CameraServices.h"
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/files/vfs/FileSystemRoot.h"
+#include "Runtime/files/vfs/MemoryFileSystem.h"
+#include "Runtime/lighting/LightProbes.h"
+#include "Runtime/memory/AllocationManager.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/Shader.h"
+#include "Tools/shaderwriter/BuiltinShaderAssets.h"
+
+namespace
+{
+const TestClassRegistration s_MetaPassGpuClasses(
+    []
+    {
+        RenderTexture::RegisterClass();
+        LightProbes::RegisterClass();
+        LightmapSettings::RegisterClass();
+    });
+
+Hash128 HashOf(uint64_t first)
+{
+    Hash128 hash;
+    hash.hash1 = first;
+    return hash;
+}
+
+class MetaPassGpuTest : public GIGpuSceneTest
+{
+protected:
+    Shader* ShaderWithPasses(const char* name, const std::vector<std::pair<std::string, const char*>>& passes)
+    {
+        ShaderAssetDescription description;
+        description.name = name;
+        for (const auto& [glsl, lightMode] : passes)
+        {
+            SerializedPass& pass = AddTestPass(description, glsl.c_str());
+            if (lightMode != nullptr)
+                pass.m_State.m_Tags.tags[ShaderTagRegistry::Intern("LIGHTMODE")] = ShaderTagRegistry::Intern(lightMode);
+        }
+        return ReadTestShader(description, m_Assets);
+    }
+    Material* MaterialOf(Shader* shader, uint32_t lightmapFlags = 4)
+    {
+        Material* material = Material::CreateWithShader(shader, 0);
+        m_Assets.insert(m_Assets.begin(), material);
+        material->m_LightmapFlags = lightmapFlags;
+        return material;
+    }
+    static MetaPassRenderer Entry(int32_t instanceID, const Vector4f& st)
+    {
+        MetaPassRenderer entry;
+        entry.rendererInstanceID = instanceID;
+        entry.lightmapST = st;
+        return entry;
+    }
+    static std::array<int, 4> At(const std::vector<uint8_t>& texels, int32_t width, int32_t x, int32_t y)
+    {
+        const size_t at = (size_t(y) * size_t(width) + size_t(x)) * 4;
+        return {texels[at], texels[at + 1], texels[at + 2], texels[at + 3]};
+    }
+};
+} // namespace
+
+TEST_F(MetaPassGpuTest, ACaptureGivesTheMetaPassColourAtEveryTexelAndLeavesTheDeviceAsItWas)
+{
+    Material* material = MaterialOf(ShaderWithPasses("Test/Meta", {{UVPlacedColourGlsl({0.2f, 0.6f, 1.0f}), "Meta"}}));
+    MeshRenderer& quad = AddUVQuad(material);
+    GfxDevice& device = *m_Gles.Device();
+    SampleDeviceMatrices matrices;
+    matrices.Store(device);
+    device.SetSRGBWrite(false);
+    const bool sRGBBefore = device.GetSRGBWrite();
+
+    ImageBuffer image(8, 8, TextureFormat::ARGB32);
+    // The test context opens a frame; the first capture runs outside one.
+    const bool openedByContext = device.IsInsideFrame();
+    if (openedByContext)
+        device.EndFrame();
+    EXPECT_EQ(CaptureMetaPass(true, &quad, kMetaPassAlbedo, image, false), 1);
+    ExpectNoGLError();
+    // ARGB bytes: alpha first.
+    for (int32_t y = 0; y < 8; ++y)
+        for (int32_t x = 0; x < 8; ++x)
+        {
+            const uint8_t* texel = image.GetRowPtr(y) + x * 4;
+            ASSERT_EQ((std::array<int, 4>{texel[0], texel[1], texel[2], texel[3]}),
+                      (std::array<int, 4>{255, 51, 153, 255}))
+                << "texel " << x << ", " << y;
+        }
+    // Dilating a fully covered ARGB capture changes nothing: its bytes are
+    // turned round for the coverage test and back.
+    ImageBuffer dilated(8, 8, TextureFormat::ARGB32);
+    EXPECT_EQ(CaptureMetaPass(true, &quad, kMetaPassAlbedo, dilated, true), 1);
+    EXPECT_EQ(std::memcmp(dilated.GetData(), image.GetData(), 8 * 8 * 4), 0);
+    // The capture began and ended its own frame and put everything back.
+    EXPECT_FALSE(device.IsInsideFrame());
+    EXPECT_EQ(device.GetSRGBWrite(), sRGBBefore);
+    EXPECT_EQ(RenderTexture::GetActive(), nullptr);
+    matrices.ExpectOn(device);
+    // Inside a frame the frame stays open.
+    device.BeginFrame();
+    EXPECT_EQ(CaptureMetaPass(true, &quad, kMetaPassAlbedo, image, false), 1);
+    EXPECT_TRUE(device.IsInsideFrame());
+    // A capture inside a render into a texture leaves that texture the
+    // target, so the rest of the render still lands in it.
+    RenderTextureSpec spec;
+    spec.width = 16;
+    spec.height = 16;
+    RenderTexture* target = GetTempRenderTexturePool()->GetTemporary(spec);
+    ASSERT_NE(target, nullptr);
+    RenderTexture::SetActive(target);
+    ASSERT_EQ(RenderTexture::GetActive(), target);
+    EXPECT_EQ(CaptureMetaPass(true, &quad, kMetaPassAlbedo, image, false), 1);
+    EXPECT_EQ(RenderTexture::GetActive(), target);
+    RenderTexture::SetActive(nullptr);
+    GetTempRenderTexturePool()->ReleaseTemporary(target);
+    if (!openedByContext)
+        device.EndFrame();
+    ExpectNoGLError();
+}
+
+TEST_F(MetaPassGpuTest, MaterialsWithoutAMetaPassUseTheDefaultMaterialsAndEmissionDrawsOnlyEmissiveMaterials)
+{
+    // The default material is the "Standard" shader's: here one whose Meta
+    // pass writes blue.
+    Shader* standard = ShaderWithPasses(
+        "Standard", {{SolidColourGlsl({0, 0, 0}), nullptr}, {UVPlacedColourGlsl({0.0f, 0.0f, 1.0f}), "Meta"}});
+    m_Mapper->AddShader(standard, "Standard");
+    Material::ForgetBuiltinMaterials();
+    Shader* red = ShaderWithPasses(
+        "Test/RedMeta", {{SolidColourGlsl({0, 0, 0}), nullptr}, {UVPlacedColourGlsl({1.0f, 0.0f, 0.0f}), "Meta"}});
+    Shader* plain = ShaderWithPasses("Test/Plain", {{SolidColourGlsl({0, 1, 0}), nullptr}});
+    MeshRenderer& own = AddUVQuad(MaterialOf(red, 1));
+    MeshRenderer& fallback = AddUVQuad(MaterialOf(plain));
+    MeshRenderer& emissiveBlack = AddUVQuad(MaterialOf(red, 5));
+    // One quad a texel of a 5 × 1 strip; the fourth entry names a game
+    // object (not a mesh renderer), the fifth nothing loaded.
+    MetaPassRendererList list;
+    list.PushBack(Entry(own.GetInstanceID(), Vector4f(0.2f, 1, 0.0f, 0)));
+    list.PushBack(Entry(fallback.GetInstanceID(), Vector4f(0.2f, 1, 0.2f, 0)));
+    list.PushBack(Entry(emissiveBlack.GetInstanceID(), Vector4f(0.2f, 1, 0.4f, 0)));
+    list.PushBack(Entry(own.GetGameObject()->GetInstanceID(), Vector4f(0.2f, 1, 0.6f, 0)));
+    list.PushBack(Entry(987654, Vector4f(0.2f, 1, 0.8f, 0)));
+
+    ScopedLogCapture log;
+    std::vector<uint8_t> albedo(5 * 4, 7);
+    ASSERT_TRUE(RenderGIAlbedo(5, 1, list, albedo.data(), 0, 0, kMetaPassAlbedo, false, nullptr));
+    ExpectNoGLError();
+    EXPECT_EQ(At(albedo, 5, 0, 0), (std::array<int, 4>{255, 0, 0, 255}));
+    EXPECT_EQ(At(albedo, 5, 1, 0), (std::array<int, 4>{0, 0, 255, 255}));
+    EXPECT_EQ(At(albedo, 5, 2, 0), (std::array<int, 4>{255, 0, 0, 255}));
+    EXPECT_EQ(At(albedo, 5, 3, 0)[3], 0);
+    EXPECT_EQ(At(albedo, 5, 4, 0)[3], 0);
+
+    // Real-time emission draws the material whose flags mark it emissive
+    // (1), not the one whose emission is black (5) nor the default one (4).
+    std::vector<uint8_t> emission(5 * 4, 7);
+    ASSERT_TRUE(RenderGIEmission(5, 1, list, emission.data(), 0, 0, kMetaPassRealtimeEmission, false, nullptr));
+    EXPECT_EQ(At(emission, 5, 0, 0), (std::array<int, 4>{255, 0, 0, 255}));
+    EXPECT_EQ(At(emission, 5, 1, 0)[3], 0);
+    EXPECT_EQ(At(emission, 5, 2, 0)[3], 0);
+    // Skipped entries are skipped without a word.
+    EXPECT_TRUE(log.Errors().empty());
+    EXPECT_TRUE(log.Warnings().empty());
+    EXPECT_EQ(log.ConsoleText().find("GI:"), std::string::npos);
+    Material::ForgetBuiltinMaterials();
+}
+
+// The running GI module renders a system of two renderers, the left one red
+// and the right one green (the content "unlit-colour" shader and its Meta
+// pass), over the fixture's two charts: the left and right halves of a 4 × 4
+// albedo. Each quad leaves a gap at its chart's border in the 8 × 8 render;
+// dilation fills it from the same chart only, so both halves come out in
+// their own colour, fully covered.
+TEST_F(MetaPassGpuTest, ASystemsAlbedoReadsEachRenderersColourInItsChart)
+{
+    AllocationManagerInstance().EnsureMainThreadAllocators();
+    if (FileSystemInstance() == nullptr)
+        CreateFileSystemRoot();
+    MemoryFileSystem files{"gi:"};
+    ASSERT_TRUE(FileSystemInstance()->Mount(&files));
+    auto* settings = NewTestObject<LightmapSettings>();
+    SetManagerInTable(kLightmapSettingsSlot, settings);
+    const Hash128 radiosity = HashOf(0x11);
+    const Hash128 input = HashOf(0x1111);
+    const core::string folder = "gi:/scene";
+    ASSERT_TRUE(WriteGIFixtureSystem(folder, radiosity, input));
+
+    ShaderAssetDescription unlit;
+    ASSERT_TRUE(MakeContentShaderAsset("unlit-colour", unlit));
+    Shader* shader = ReadTestShader(unlit, m_Assets);
+    Material* redMaterial = MaterialOf(shader);
+    redMaterial->SetColor(FastPropertyName("_Color"), ColorRGBAf(1, 0, 0, 1));
+    Material* greenMaterial = MaterialOf(shader);
+    greenMaterial->SetColor(FastPropertyName("_Color"), ColorRGBAf(0, 1, 0, 1));
+    MeshRenderer& left = AddUVQuad(redMaterial);
+    MeshRenderer& right = AddUVQuad(greenMaterial);
+
+    EnlightenSceneMapping& mapping = settings->GetEnlightenSceneMapping();
+    EnlightenSystemInformation system;
+    system.rendererIndex = 0;
+    system.rendererSize = 2;
+    system.inputSystemHash = input;
+    system.radiositySystemHash = radiosity;
+    mapping.m_Systems.PushBack(system);
+    EnlightenSystemAtlasInformation atlas;
+    atlas.atlasSize = kGIFixtureOutputSize;
+    atlas.atlasHash = HashOf(0xA71A5);
+    mapping.m_SystemAtlases.PushBack(atlas);
+    // Red covers render columns 0-2 (one short of its chart's border at 4),
+    // green columns 4-7.
+    EnlightenRendererInformation renderers[2];
+    renderers[0].renderer = left.GetInstanceID();
+    renderers[0].dynamicLightmapSTInSystem = Vector4f(0.375f, 1, 0, 0);
+    renderers[1].renderer = right.GetInstanceID();
+    renderers[1].dynamicLightmapSTInSystem = Vector4f(0.5f, 1, 0.5f, 0);
+    for (EnlightenRendererInformation& record : renderers)
+        mapping.m_Renderers.PushBack(record);
+    mapping.RebuildRendererLookup();
+
+    InstallEnlightenModule();
+    EnlightenRuntimeManager* runtime = GetEnlightenRuntime();
+    ASSERT_NE(runtime, nullptr);
+    const Enlighten::UpdateManagerOptions immediate{true, false};
+    runtime->SetUpdateManagerOptions(immediate);
+    runtime->UpdateFromSceneMapping(folder);
+    ScopedLogCapture log;
+    runtime->Update();
+    ExpectNoGLError();
+    EXPECT_EQ(runtime->GetAlbedoUpdateCount(), 1u);
+    RadiosityData* data = runtime->GetDataStore().FindRadiosityData(radiosity);
+    ASSERT_NE(data, nullptr);
+    ASSERT_NE(data->albedoTextureData, nullptr);
+    for (int32_t y = 0; y < kGIFixtureOutputSize; ++y)
+        for (int32_t x = 0; x < kGIFixtureOutputSize; ++x)
+        {
+            const uint8_t* texel = data->albedoTextureData + (y * kGIFixtureOutputSize + x) * 4;
+            SCOPED_TRACE("texel " + std::to_string(x) + ", " + std::to_string(y));
+            // Red or green as bright as the Meta pass writes (0.97 at most),
+            // nothing of the other, every texel covered.
+            EXPECT_GE(texel[x < 2 ? 0 : 1], 240);
+            EXPECT_EQ(texel[x < 2 ? 1 : 0], 0);
+            EXPECT_EQ(texel[2], 0);
+            EXPECT_EQ(texel[3], 255);
+        }
+    EXPECT_TRUE(log.Errors().empty());
+
+    // The GI texture viewer shows that albedo over a camera's image with the
+    // shipped debug shaders: pointed at the left renderer with kind 1, a
+    // frame of the camera registry draws the 4 × 4 albedo fitted to the
+    // 64 × 64 screen at (5, 5), left half red, right half green.
+    AddBuiltinShader("Unlit/Color");
+    AddBuiltinShader("Hidden/GIDebug/TextureUV");
+    GITextureViewer* viewer = GetGITextureViewer();
+    ASSERT_NE(viewer, nullptr);
+    viewer->renderer = left.GetInstanceID();
+    viewer->kind = kGIAlbedoTexture;
+    std::memcpy(viewer->systemGuid.bytes, &input, sizeof(viewer->systemGuid.bytes));
+    RegisterCameraServices();
+    OrthographicCamera(5.0f, ColorRGBAf(0, 0, 0, 1));
+    const std::vector<uint8_t> frame = RenderFrame();
+    ASSERT_NE(viewer->texture, nullptr);
+    EXPECT_GE(Texel(frame, 12, 20)[0], 240);
+    EXPECT_EQ(Texel(frame, 12, 20)[1], 0);
+    EXPECT_GE(Texel(frame, 50, 20)[1], 240);
+    EXPECT_EQ(Texel(frame, 50, 20)[0], 0);
+    // Outside the overlay the camera's own image.
+    EXPECT_EQ(Texel(frame, 62, 62), (std::array<int, 4>{0, 0, 0, 255}));
+    UnregisterCameraServices();
+    ForgetGIDebugMaterials();
+
+    UninstallEnlightenModule();
+    SetManagerInTable(kLightmapSettingsSlot, nullptr);
+    DestroyObject(settings);
+    FileSystemInstance()->Unmount(&files);
+}
