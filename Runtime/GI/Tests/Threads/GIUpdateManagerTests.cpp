@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -190,6 +191,11 @@ TEST_F(GIUpdateManagerTest, SolvesRunOnTheWorkerAcrossTheEnlightenWorkers)
     manager->Update();
     manager->FlushCommand();
     EXPECT_TRUE(space->HasNewOutput());
+    // The worker solved into the space's own buffers; the texture memory is
+    // written only by the next update, on this thread.
+    EXPECT_EQ(std::count(pixels.begin(), pixels.end(), uint8_t(0)), std::ptrdiff_t(pixels.size()));
+    manager->Update();
+    manager->FlushCommand();
     // 0.5 in RGBM with a range of 5: multiplier ceil(0.1 × 255) = 26, then
     // 0.5 / (26 / 255 × 5) of 255.
     for (uint32_t p = 0; p < points; ++p)
