@@ -52,7 +52,7 @@ struct SolverHandSystem
 };
 
 Enlighten::LightRecord SolverLight(int32_t kind, std::array<float, 3> position, std::array<float, 3> direction,
-                                 float range, const float* falloff)
+                                   float range, const float* falloff)
 {
     Enlighten::LightRecord light;
     light.kind = kind;
@@ -114,8 +114,8 @@ TEST(GISolver, LightsReachThePointsTheyFaceWithinTheirRangeAndCone)
         float expected; // the red channel; < 0: strictly between 0 and −expected
     } cases[] = {
         {"sun from above", SolverLight(Enlighten::kLightKindDirectional, {}, {0, -1, 0}, 0, nullptr), 1.0f},
-        {"sun 60 degrees off", SolverLight(Enlighten::kLightKindDirectional, {}, {std::sin(2 * half60), -0.5f, 0}, 0, nullptr),
-         0.5f},
+        {"sun 60 degrees off",
+         SolverLight(Enlighten::kLightKindDirectional, {}, {std::sin(2 * half60), -0.5f, 0}, 0, nullptr), 0.5f},
         {"sun from below", SolverLight(Enlighten::kLightKindDirectional, {}, {0, 1, 0}, 0, nullptr), 0.0f},
         // A quarter of the range away: the table entry for 0.25.
         {"point inside its range", SolverLight(Enlighten::kLightKindPoint, {0, 2.5f, 0}, {}, 10, falloff), falloff[8]},

@@ -294,8 +294,13 @@ TEST_F(GIUpdateTest, TheModuleIsTheRegistrysGIInterfaceWithItsSlotWhileItRuns)
     PlayerLoopSlotTable[kEnlightenUpdateSlot]();
     EXPECT_EQ(runtime->GetUpdateCount(), 2u);
     EXPECT_TRUE(GetRealtimeGIReadyQuery()());
+    // Renderers read its RGB9e5 light maps as they are, RGBM ones (and any
+    // without a runtime) with the range of 5.
+    ASSERT_TRUE(runtime->IsOutputFormat22());
+    EXPECT_EQ(GetDynamicLightmapDecodeValues().x, 1.0f);
 
     UninstallEnlightenModule();
+    EXPECT_EQ(GetDynamicLightmapDecodeValues().x, 5.0f);
     EXPECT_EQ(GetEnlightenRuntime(), nullptr);
     EXPECT_EQ(ModuleRegistry::Enlighten(), nullptr);
     EXPECT_EQ(GetPlayerLoopSlot(kEnlightenUpdateSlot), nullptr);
