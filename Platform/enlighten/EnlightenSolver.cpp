@@ -13,8 +13,9 @@ namespace
 {
 constexpr float kPi = 3.14159265358979f;
 constexpr float kRGBMRange = 5.0f;
-// Input points per work item.
+// Input points, and receiving clusters, per work item.
 constexpr int32_t kPointsPerItem = 256;
+constexpr size_t kClustersPerItem = 16;
 // Two normals this close belong to one cluster.
 constexpr float kClusterNormalDot = 0.9f;
 // Environment samples a cube face side when projecting into probes.
@@ -163,7 +164,6 @@ struct SolveJob
     float* current;
     float* next;
     const std::vector<ClusterSpan>* spans;
-    const std::vector<uint32_t>* clusterOf;
     const std::vector<SolveCluster>* clusters;
 };
 
@@ -210,25 +210,27 @@ float FormFactor(const SolveCluster& cluster, const float p[3], const float n[3]
     return receiving * giving * cluster.area / (kPi * d2 + cluster.area);
 }
 
+// One item gathers for kClustersPerItem receiving clusters: each cluster
+// gathers at its centre and facing, and its points take what it gathered
+// on top of their own incident light.
 void GatherItem(void* user, int32_t item, int32_t)
 {
     const SolveJob& job = *static_cast<const SolveJob*>(user);
-    const uint32_t first = uint32_t(item) * kPointsPerItem;
-    const uint32_t last = std::min<uint32_t>(first + kPointsPerItem, job.workspace->pointCount);
     const std::vector<SolveCluster>& clusters = *job.clusters;
-    for (uint32_t p = first; p < last; ++p)
+    const std::vector<ClusterSpan>& spans = *job.spans;
+    const size_t first = size_t(item) * kClustersPerItem;
+    const size_t last = std::min(first + kClustersPerItem, clusters.size());
+    for (size_t r = first; r < last; ++r)
     {
-        const float* position = job.workspace->positions + size_t(p) * 3;
-        const float* n = job.workspace->normals + size_t(p) * 3;
-        const uint32_t own = (*job.clusterOf)[p];
+        const SolveCluster& receiver = clusters[r];
         float gathered[3] = {0.0f, 0.0f, 0.0f};
         float total = 0.0f;
         for (size_t c = 0; c < clusters.size(); ++c)
         {
-            if (c == own)
+            if (c == r)
                 continue;
             float towards[3];
-            const float f = FormFactor(clusters[c], position, n, towards);
+            const float f = FormFactor(clusters[c], receiver.position, receiver.normal, towards);
             if (f <= 0.0f)
                 continue;
             total += f;
@@ -236,8 +238,9 @@ void GatherItem(void* user, int32_t item, int32_t)
                 gathered[k] += f * clusters[c].exitance[k];
         }
         const float scale = total > 1.0f ? 1.0f / total : 1.0f;
-        for (int32_t k = 0; k < 3; ++k)
-            job.next[size_t(p) * 3 + k] = job.incident[size_t(p) * 3 + k] + gathered[k] * scale;
+        for (uint32_t p = spans[r].first; p < spans[r].last; ++p)
+            for (int32_t k = 0; k < 3; ++k)
+                job.next[size_t(p) * 3 + k] = job.incident[size_t(p) * 3 + k] + gathered[k] * scale;
     }
 }
 
@@ -257,20 +260,19 @@ void RunItems(ParallelWorkContext& context, IThreadGroup* threads)
     }
 }
 
-void RunPass(void (*work)(void*, int32_t, int32_t), SolveJob& job, IThreadGroup* threads)
+void RunPass(void (*work)(void*, int32_t, int32_t), int32_t items, SolveJob& job, IThreadGroup* threads)
 {
     ParallelWorkContext context;
-    context.count = int32_t((job.workspace->pointCount + kPointsPerItem - 1) / kPointsPerItem);
+    context.count = items;
     context.work = work;
     context.user = &job;
     RunItems(context, threads);
 }
 
-void BuildClusters(const InputWorkspace& workspace, std::vector<ClusterSpan>& spans, std::vector<uint32_t>& clusterOf,
+void BuildClusters(const InputWorkspace& workspace, std::vector<ClusterSpan>& spans,
                    std::vector<SolveCluster>& clusters)
 {
     const uint32_t count = workspace.pointCount;
-    clusterOf.assign(count, 0);
     for (uint32_t p = 0; p < count;)
     {
         const float* firstNormal = workspace.normals + size_t(p) * 3;
@@ -281,7 +283,6 @@ void BuildClusters(const InputWorkspace& workspace, std::vector<ClusterSpan>& sp
         SolveCluster cluster;
         for (uint32_t q = span.first; q < span.last; ++q)
         {
-            clusterOf[q] = uint32_t(spans.size());
             for (int32_t c = 0; c < 3; ++c)
             {
                 cluster.position[c] += workspace.positions[size_t(q) * 3 + c];
@@ -424,16 +425,16 @@ void SolveSystem(const InputWorkspace& workspace, const RadSystemCore& core, con
     std::vector<float> current(floats);
     std::vector<float> next(floats);
     std::vector<ClusterSpan> spans;
-    std::vector<uint32_t> clusterOf;
     std::vector<SolveCluster> clusters;
-    BuildClusters(workspace, spans, clusterOf, clusters);
-    SolveJob job{&workspace,  &lighting, &materials, incident.data(), current.data(),
-                 next.data(), &spans,    &clusterOf, &clusters};
-    RunPass(&IncidentItem, job, threads);
+    BuildClusters(workspace, spans, clusters);
+    SolveJob job{&workspace, &lighting, &materials, incident.data(), current.data(), next.data(), &spans, &clusters};
+    const int32_t pointItems = int32_t((workspace.pointCount + kPointsPerItem - 1) / kPointsPerItem);
+    const int32_t clusterItems = int32_t((clusters.size() + kClustersPerItem - 1) / kClustersPerItem);
+    RunPass(&IncidentItem, pointItems, job, threads);
     for (int32_t gather = 0; gather < kBounceGathers && clusters.size() > 1; ++gather)
     {
         UpdateExitance(job, clusters);
-        RunPass(&GatherItem, job, threads);
+        RunPass(&GatherItem, clusterItems, job, threads);
         std::swap(job.current, job.next);
     }
     // What the clusters give off for the final irradiance, for the probes.

@@ -18,11 +18,12 @@
 //    keeps no stored form factors. It groups the points into clusters of up
 //    to kClusterPoints consecutive points of near-equal normal (the
 //    precompute stores a chart's points together), and each input point
-//    stands for kPointArea square metres. A point i gathers from every
-//    cluster c but its own:
-//        F = cos_i · cos_c · A_c / (π d² + A_c)
+//    stands for kPointArea square metres. Each cluster r gathers, at its
+//    centre and facing, from every other cluster c:
+//        F = cos_r · cos_c · A_c / (π d² + A_c)
 //    and, when the sum of F passes 1, the sum is scaled back to 1, so a
-//    point never gathers more than the surfaces round it give off. A
+//    cluster never gathers more than the surfaces round it give off. Its
+//    points take what it gathered on top of their own light. A
 //    cluster gives off the mean of albedo × irradiance × bounce scale +
 //    emission of its points. A system without albedo data bounces as
 //    kDefaultAlbedo grey.

@@ -136,7 +136,8 @@ Shader* GILitShader()
 // the whole atlas.
 MeshRenderer* GILitQuad(Material* material)
 {
-    auto* mesh = static_cast<Mesh*>(Object::Produce(Mesh::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    auto* mesh =
+        static_cast<Mesh*>(Object::Produce(Mesh::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
     const Vector3f corners[4] = {Vector3f(-0.5f, -0.5f, 0), Vector3f(0.5f, -0.5f, 0), Vector3f(0.5f, 0.5f, 0),
                                  Vector3f(-0.5f, 0.5f, 0)};
     mesh->SetVertices(corners, 4);
