@@ -22,6 +22,7 @@
 #include "Runtime/GI/GIDataWriter.h"
 #include "Runtime/GI/GIServices.h"
 #include "Runtime/GI/LightmapSettings.h"
+#include "Runtime/GI/Tests/GIProbeTestSupport.h"
 #include "Runtime/GfxDevice/opengles/Tests/GlesTestContext.h"
 #include "Runtime/Mono/PlayerLoop.h"
 #include "Runtime/camera/Camera.h"
@@ -41,6 +42,7 @@
 #include "Runtime/platform/ScreenState.h"
 #include "Runtime/platform/TimeManager.h"
 #include "Runtime/player/PlayerStartup.h"
+#include "Runtime/player/Tests/PlayerGpuTestSupport.h"
 #include "Runtime/player/Tests/PlayerTestSupport.h"
 #include "Runtime/renderers/MeshRenderer.h"
 #include "Runtime/renderers/Tests/GoldenImageSupport.h"
@@ -89,25 +91,6 @@ const char* const kGILitGlsl =
 
 double s_GIPlayerNow = 0.0;
 
-template <typename T>
-T* GIPlayerNew()
-{
-    T* object = static_cast<T*>(Object::Produce(T::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-    object->Reset();
-    return object;
-}
-
-GameObject* GIPlayerObject(const char* name, const Vector3f& position)
-{
-    GameObject* gameObject = GIPlayerNew<GameObject>();
-    gameObject->SetName(name);
-    auto* transform = GIPlayerNew<Transform>();
-    gameObject->AddComponentInternal(transform);
-    gameObject->SetActive(true);
-    transform->SetPosition(position);
-    return gameObject;
-}
-
 Shader* GILitShader()
 {
     ShaderAssetDescription description;
@@ -126,7 +109,7 @@ Shader* GILitShader()
     description.passes.push_back(source);
     dynamic_array<uint8_t> data;
     EXPECT_TRUE(WriteShaderAsset(description, data));
-    auto* shader = GIPlayerNew<Shader>();
+    auto* shader = NewPlayerTestObject<Shader>();
     EXPECT_TRUE(ReadWith<DirectBinaryRead>(data, [&](DirectBinaryRead& transfer) { shader->Transfer(transfer); }));
     shader->OnLoaded(0);
     return shader;
@@ -145,11 +128,11 @@ MeshRenderer* GILitQuad(Material* material)
     mesh->SetUV(2, uv, 2, 4);
     const uint16_t triangles[6] = {0, 1, 2, 0, 2, 3};
     EXPECT_TRUE(mesh->SetIndices(triangles, 6, 0, kPrimitiveTriangles, kMeshIndices16Bit));
-    GameObject* quad = GIPlayerObject("quad", Vector3f(0, 0, 0));
-    auto* filter = GIPlayerNew<MeshFilter>();
+    GameObject* quad = NewPlayerTestGameObject("quad", Vector3f(0, 0, 0));
+    auto* filter = NewPlayerTestObject<MeshFilter>();
     filter->m_Mesh = mesh;
     quad->AddComponentInternal(filter);
-    auto* renderer = GIPlayerNew<MeshRenderer>();
+    auto* renderer = NewPlayerTestObject<MeshRenderer>();
     renderer->SetMaterialCount(1);
     renderer->SetMaterialAt(material->GetInstanceID(), 0);
     RendererSettings& settings = renderer->GetRendererData().settings;
@@ -158,14 +141,6 @@ MeshRenderer* GILitQuad(Material* material)
     quad->AddComponentInternal(renderer);
     filter->AssignToRenderer();
     return renderer;
-}
-
-std::array<int, 4> GIPlayerTexel(const std::vector<uint8_t>& pixels, int32_t x, int32_t y)
-{
-    const size_t at = static_cast<size_t>((y * kGIFrameSize + x) * 4);
-    if (at + 4 > pixels.size())
-        return {-1, -1, -1, -1};
-    return {pixels[at], pixels[at + 1], pixels[at + 2], pixels[at + 3]};
 }
 
 // The irradiance of texel (x, y) of the atlas as the kit stored it.
@@ -180,26 +155,15 @@ std::array<float, 3> AtlasTexel(const Texture2D& texture, int32_t x, int32_t y)
 
 TEST(GIPlayerGpuTest, ALightsColourReachesALitQuadThroughTheRealtimeLightMap)
 {
-    SetBatchMode(true);
-    const std::string bundle = MakeTestBundle(true);
-    StartRuntimeWithFakeSettings(&CompleteSettingsFiles);
-    ASSERT_TRUE(PlayerInitEngineNoGraphics((bundle + "/Data").c_str(), bundle.c_str()));
-    ASSERT_TRUE(PlayerInitEngineGraphics());
     GlesTestContext gles;
-    ASSERT_TRUE(gles.Create(kGIFrameSize, kGIFrameSize));
-    ASSERT_TRUE(gles.Device()->CreateBackBuffer(kGIFrameSize, kGIFrameSize));
-    CreateGlobalPassApplyContext();
+    std::string bundle;
+    ASSERT_TRUE(StartPlayerOnGles(
+        gles, kGIFrameSize, [] { return s_GIPlayerNow; }, &bundle));
     // The services the player's shell registers at start-up: the cameras',
     // the lights' and the GI module's light-probe and light-map lookups.
     RegisterCameraServices();
     RegisterLightingServices();
     RegisterGIServices();
-    if (ScreenManagerInstance() == nullptr)
-        CreateScreenManager();
-    GetScreenState().width = kGIFrameSize;
-    GetScreenState().height = kGIFrameSize;
-    TimeManagerInstance()->SetRealtimeClock([] { return s_GIPlayerNow; });
-    TimeManagerInstance()->ResetTime(true);
     auto frame = [&]
     {
         s_GIPlayerNow += 0.02;
@@ -216,11 +180,11 @@ TEST(GIPlayerGpuTest, ALightsColourReachesALitQuadThroughTheRealtimeLightMap)
 
     // The scene's managers: a flat dark grey sky, one plane system in a
     // 4 × 4 atlas and its four probes after two probes of another set.
-    auto* render = GIPlayerNew<RenderSettings>();
+    auto* render = NewPlayerTestObject<RenderSettings>();
     render->m_AmbientMode = kAmbientModeFlat;
     render->m_AmbientSkyColor = ColorRGBAf(0.1f, 0.1f, 0.1f, 1.0f);
     SetManagerInTable(kRenderSettingsSlot, render);
-    auto* lightmaps = GIPlayerNew<LightmapSettings>();
+    auto* lightmaps = NewPlayerTestObject<LightmapSettings>();
     SetManagerInTable(kLightmapSettingsSlot, lightmaps);
     const Hash128 radiosity = Hash128{0x5151, 0x11};
     const Hash128 input = Hash128{0x5151, 0x22};
@@ -239,21 +203,9 @@ TEST(GIPlayerGpuTest, ALightsColourReachesALitQuadThroughTheRealtimeLightMap)
     atlas.atlasHash = Hash128{0x5151, 0x44};
     mapping.m_SystemAtlases.PushBack(atlas);
     mapping.m_Probesets.PushBack(probeSet);
-    auto* probes = GIPlayerNew<LightProbes>();
-    dynamic_array<Vector3f> positions;
-    dynamic_array<SphericalHarmonicsL2> baked;
-    dynamic_array<Vector3f> rays;
-    for (int32_t p = 0; p < 6; ++p)
-    {
-        positions.PushBack(Vector3f(0.0f, 1.0f, 0.0f));
-        baked.PushBack(SphericalHarmonicsL2{});
-        rays.PushBack(Vector3f(0.0f, 0.0f, 0.0f));
-    }
-    ASSERT_TRUE(probes->SetProbeData(positions, baked, dynamic_array<ProbeTetrahedron>(), rays));
-    dynamic_array<ProbeSetIndex> sets;
-    sets.PushBack(ProbeSetIndex{Hash128{0x5151, 0x55}, 0, 2});
-    sets.PushBack(ProbeSetIndex{probeSet, 2, 4});
-    probes->SetProbeSets(sets);
+    auto* probes = NewPlayerTestObject<LightProbes>();
+    ASSERT_TRUE(
+        FillGITestLightProbes(*probes, 6, {ProbeSetIndex{Hash128{0x5151, 0x55}, 0, 2}, ProbeSetIndex{probeSet, 2, 4}}));
     lightmaps->SetLightProbesInstanceID(probes->GetInstanceID());
 
     // What a scene load does once the settings are in: the module reads the
@@ -277,18 +229,18 @@ TEST(GIPlayerGpuTest, ALightsColourReachesALitQuadThroughTheRealtimeLightMap)
     EXPECT_FALSE(runtime->IsGIReady());
 
     // A red sun straight down onto the plane, and the camera on the quad.
-    GameObject* sunObject = GIPlayerObject("sun", Vector3f(0, 5, 0));
+    GameObject* sunObject = NewPlayerTestGameObject("sun", Vector3f(0, 5, 0));
     sunObject->GetTransform()->SetRotation(
         QuaternionFromToRotation(Vector3f(0.0f, 0.0f, 1.0f), Vector3f(0.0f, -1.0f, 0.0f)));
-    auto* sun = GIPlayerNew<Light>();
+    auto* sun = NewPlayerTestObject<Light>();
     sun->EditData().type = kLightDirectional;
     sun->EditData().color = ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f);
     sun->EditData().intensity = 1.0f;
     sun->EditData().bounceIntensity = 1.0f;
     sunObject->AddComponentInternal(sun);
     sun->OnLoaded(0);
-    GameObject* cameraObject = GIPlayerObject("camera", Vector3f(0.0f, 0.0f, -10.0f));
-    auto* camera = GIPlayerNew<Camera>();
+    GameObject* cameraObject = NewPlayerTestGameObject("camera", Vector3f(0.0f, 0.0f, -10.0f));
+    auto* camera = NewPlayerTestObject<Camera>();
     camera->SetOrthographic(true);
     camera->SetOrthographicSize(1.0f);
     camera->SetRenderingPath(1); // forward
@@ -324,11 +276,11 @@ TEST(GIPlayerGpuTest, ALightsColourReachesALitQuadThroughTheRealtimeLightMap)
     const std::vector<uint8_t> lit = gles.ReadPixels();
     EXPECT_EQ(gles.Device()->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     WriteFramePng(RenderersOutputPath("gi_red_sun.png"), lit, kGIFrameSize);
-    const std::array<int, 4> redPixel = GIPlayerTexel(lit, 32, 32);
+    const std::array<int, 4> redPixel = PlayerFrameTexel(lit, kGIFrameSize, 32, 32);
     EXPECT_GE(redPixel[0], 110) << "half the sun's red";
     EXPECT_LE(redPixel[2], 10);
     // The quad fills the middle half of the view; the background stays.
-    EXPECT_EQ(GIPlayerTexel(lit, 4, 4), (std::array<int, 4>{0, 0, 0, 255}));
+    EXPECT_EQ(PlayerFrameTexel(lit, kGIFrameSize, 4, 4), (std::array<int, 4>{0, 0, 0, 255}));
 
     // The sun turns blue: the light map and the quad follow.
     sun->EditData().color = ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f);
@@ -341,7 +293,7 @@ TEST(GIPlayerGpuTest, ALightsColourReachesALitQuadThroughTheRealtimeLightMap)
     const std::vector<uint8_t> relit = gles.ReadPixels();
     EXPECT_EQ(gles.Device()->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     WriteFramePng(RenderersOutputPath("gi_blue_sun.png"), relit, kGIFrameSize);
-    const std::array<int, 4> bluePixel = GIPlayerTexel(relit, 32, 32);
+    const std::array<int, 4> bluePixel = PlayerFrameTexel(relit, kGIFrameSize, 32, 32);
     EXPECT_LE(bluePixel[0], 10);
     EXPECT_GE(bluePixel[2], 110) << "half the sun's blue";
 

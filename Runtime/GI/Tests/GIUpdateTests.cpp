@@ -18,6 +18,7 @@
 #include "Runtime/GI/GIInputs.h"
 #include "Runtime/GI/GIServices.h"
 #include "Runtime/GI/LightmapSettings.h"
+#include "Runtime/GI/Tests/GIProbeTestSupport.h"
 #include "Runtime/GI/Tests/GIRuntimeTestSupport.h"
 #include "Runtime/GI/Tests/GITestDevice.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
@@ -328,20 +329,8 @@ TEST_F(GIUpdateTest, ALightsColourReachesTheLightMapAndTheProbesAndGoesWithTheLi
     ASSERT_TRUE(WriteGIFixtureProbeSet(kFolder, probeSetHash));
     m_Settings->GetEnlightenSceneMapping().m_Probesets.PushBack(probeSetHash);
     auto* probes = NewTestObject<LightProbes>();
-    dynamic_array<Vector3f> positions;
-    dynamic_array<SphericalHarmonicsL2> baked;
-    dynamic_array<Vector3f> rays;
-    for (int32_t p = 0; p < 6; ++p)
-    {
-        positions.PushBack(Vector3f(0.0f, 1.0f, 0.0f));
-        baked.PushBack(SphericalHarmonicsL2{});
-        rays.PushBack(Vector3f(0.0f, 0.0f, 0.0f));
-    }
-    ASSERT_TRUE(probes->SetProbeData(positions, baked, dynamic_array<ProbeTetrahedron>(), rays));
-    dynamic_array<ProbeSetIndex> sets;
-    sets.PushBack(ProbeSetIndex{HashOf(0x45), 0, 2});
-    sets.PushBack(ProbeSetIndex{probeSetHash, 2, 4});
-    probes->SetProbeSets(sets);
+    ASSERT_TRUE(
+        FillGITestLightProbes(*probes, 6, {ProbeSetIndex{HashOf(0x45), 0, 2}, ProbeSetIndex{probeSetHash, 2, 4}}));
     m_Settings->SetLightProbesInstanceID(probes->GetInstanceID());
     RegisterGIServices();
     m_Runtime->UpdateFromSceneMapping(kFolder);

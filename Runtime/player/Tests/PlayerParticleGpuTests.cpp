@@ -24,6 +24,7 @@
 #include "Runtime/platform/ScreenState.h"
 #include "Runtime/platform/TimeManager.h"
 #include "Runtime/player/PlayerStartup.h"
+#include "Runtime/player/Tests/PlayerGpuTestSupport.h"
 #include "Runtime/player/Tests/PlayerTestSupport.h"
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
 #include "Runtime/shaders/Material.h"
@@ -81,25 +82,6 @@ const char* const kParticlePlayerSheetGlsl =
 
 double s_ParticlePlayerNow = 0.0;
 
-template <typename T>
-T* ParticlePlayerNew()
-{
-    T* object = static_cast<T*>(Object::Produce(T::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-    object->Reset();
-    return object;
-}
-
-GameObject* ParticlePlayerObject(const char* name, const Vector3f& position)
-{
-    GameObject* gameObject = ParticlePlayerNew<GameObject>();
-    gameObject->SetName(name);
-    auto* transform = ParticlePlayerNew<Transform>();
-    gameObject->AddComponentInternal(transform);
-    gameObject->SetActive(true);
-    transform->SetPosition(position);
-    return gameObject;
-}
-
 // The vertex-colour shader, written by the shader-asset writer as the
 // content builder would, then read.
 Shader* ParticlePlayerShader(const char* name, const char* glsl)
@@ -118,7 +100,7 @@ Shader* ParticlePlayerShader(const char* name, const char* glsl)
     description.passes.push_back(source);
     dynamic_array<uint8_t> data;
     EXPECT_TRUE(WriteShaderAsset(description, data));
-    auto* shader = ParticlePlayerNew<Shader>();
+    auto* shader = NewPlayerTestObject<Shader>();
     EXPECT_TRUE(ReadWith<DirectBinaryRead>(data, [&](DirectBinaryRead& transfer) { shader->Transfer(transfer); }));
     shader->OnLoaded(0);
     return shader;
@@ -128,7 +110,7 @@ Shader* ParticlePlayerShader(const char* name, const char* glsl)
 // for the whole test; its renderer came with the system's reset.
 ParticleSystem* ParticlePlayerSystem(const Vector3f& position, Material* material)
 {
-    GameObject* effect = ParticlePlayerObject("effect", position);
+    GameObject* effect = NewPlayerTestGameObject("effect", position);
     auto* system = static_cast<ParticleSystem*>(
         Object::Produce(ParticleSystem::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
     effect->AddComponentInternal(system);
@@ -156,7 +138,7 @@ ParticleSystem* ParticlePlayerSystem(const Vector3f& position, Material* materia
 // Four point-sampled texels: red, green (bottom row), blue, yellow (top row).
 Texture2D* ParticlePlayerSheet()
 {
-    auto* texture = ParticlePlayerNew<Texture2D>();
+    auto* texture = NewPlayerTestObject<Texture2D>();
     EXPECT_TRUE(texture->InitTexture(2, 2, static_cast<int32_t>(TextureFormat::RGBA32), 0, 1, -1));
     texture->GetSettings().m_FilterMode = 0;
     texture->SetPixel(0, 0, 0, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f));
@@ -170,35 +152,17 @@ Texture2D* ParticlePlayerSheet()
 
 std::array<int, 4> ParticlePlayerTexel(const std::vector<uint8_t>& pixels, int32_t x, int32_t y)
 {
-    const size_t at = static_cast<size_t>((y * kParticleFrameSize + x) * 4);
-    if (at + 4 > pixels.size())
-        return {-1, -1, -1, -1};
-    return {pixels[at], pixels[at + 1], pixels[at + 2], pixels[at + 3]};
+    return PlayerFrameTexel(pixels, kParticleFrameSize, x, y);
 }
 
 TEST(PlayerParticleGpuTest, SystemsShowTheirColourSheetCellColourOverLifetimeTrailAndShape)
 {
-    SetBatchMode(true);
-    const std::string bundle = MakeTestBundle(true);
-    StartRuntimeWithFakeSettings(&CompleteSettingsFiles);
-    ASSERT_TRUE(PlayerInitEngineNoGraphics((bundle + "/Data").c_str(), bundle.c_str()));
-    ASSERT_TRUE(PlayerInitEngineGraphics());
     GlesTestContext gles;
-    ASSERT_TRUE(gles.Create(kParticleFrameSize, kParticleFrameSize));
-    // The frame the cameras draw into, as a window's shell would give it.
-    ASSERT_TRUE(gles.Device()->CreateBackBuffer(kParticleFrameSize, kParticleFrameSize));
-    CreateGlobalPassApplyContext();
+    ASSERT_TRUE(StartPlayerOnGles(gles, kParticleFrameSize, [] { return s_ParticlePlayerNow; }));
     RegisterParticleServices();
-    // The screen the shell would report for a window of the frame's size.
-    if (ScreenManagerInstance() == nullptr)
-        CreateScreenManager();
-    GetScreenState().width = kParticleFrameSize;
-    GetScreenState().height = kParticleFrameSize;
-    TimeManagerInstance()->SetRealtimeClock([] { return s_ParticlePlayerNow; });
-    TimeManagerInstance()->ResetTime(true);
 
-    GameObject* cameraObject = ParticlePlayerObject("camera", Vector3f(0.0f, 0.0f, -10.0f));
-    auto* camera = ParticlePlayerNew<Camera>();
+    GameObject* cameraObject = NewPlayerTestGameObject("camera", Vector3f(0.0f, 0.0f, -10.0f));
+    auto* camera = NewPlayerTestObject<Camera>();
     camera->SetOrthographic(true);
     camera->SetOrthographicSize(1.0f);
     camera->SetClearFlags(Camera::kClearSolidColor);
@@ -364,7 +328,7 @@ TEST(PlayerParticleGpuTest, SystemsShowTheirColourSheetCellColourOverLifetimeTra
     // after 0.5 s, moving up. The system is turned to emit downwards, so its
     // simulation space is not the world's and the plane goes through it.
     pushed->Stop(kParticleStopEmittingAndClear);
-    GameObject* floor = ParticlePlayerObject("floor", Vector3f(0.0f, -0.3f, 0.0f));
+    GameObject* floor = NewPlayerTestGameObject("floor", Vector3f(0.0f, -0.3f, 0.0f));
     ParticleSystem* falling = ParticlePlayerSystem(Vector3f(0.0f, 0.4f, 0.0f), white);
     falling->GetGameObject()->GetTransform()->SetRotation(
         QuaternionFromToRotation(Vector3f(0.0f, 0.0f, 1.0f), Vector3f(0.0f, -1.0f, 0.0f)));
