@@ -21,7 +21,7 @@
 
 // The bundle folder the player started from goes to bundleOut when given.
 inline ::testing::AssertionResult StartPlayerOnGles(GlesTestContext& gles, int32_t size, RealtimeClock clock,
-                                                   std::string* bundleOut = nullptr)
+                                                    std::string* bundleOut = nullptr)
 {
     SetBatchMode(true);
     const std::string bundle = MakeTestBundle(true);
