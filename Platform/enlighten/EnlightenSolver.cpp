@@ -326,8 +326,12 @@ void UpdateExitance(const SolveJob& job, std::vector<SolveCluster>& clusters)
     }
 }
 
-void WriteRGBM(uint8_t* texel, const float rgb[3])
+void WriteRGBM(uint8_t* texel, const float input[3])
 {
+    // A value that is not a number reads as black, like RGB9E5's.
+    float rgb[3];
+    for (int32_t c = 0; c < 3; ++c)
+        rgb[c] = input[c] >= 0.0f ? std::min(input[c], kRGBMRange) : 0.0f;
     const float peak = std::max({rgb[0], rgb[1], rgb[2], 1e-6f});
     float m = std::clamp(peak / kRGBMRange, 1.0f / 255.0f, 1.0f);
     m = std::ceil(m * 255.0f) / 255.0f;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -280,6 +281,13 @@ TEST(GISolver, EncodingsAndFacing)
     // RGBM with a range of 5: 1.0 is stored as 255 at a multiplier of 0.2.
     EXPECT_EQ(std::vector<uint8_t>(rgbm, rgbm + 4), std::vector<uint8_t>({255, 0, 0, 51}));
     EXPECT_EQ(std::vector<uint8_t>(rgbm + 12, rgbm + 16), std::vector<uint8_t>({0, 0, 0, 0}));
+    // A sky that is not a number leaves lit texels black at the smallest
+    // multiplier in RGBM, as RGB9E5 does.
+    const float broken[6][3] = {{NAN, NAN, NAN}, {NAN, NAN, NAN}, {NAN, NAN, NAN},
+                                {NAN, NAN, NAN}, {NAN, NAN, NAN}, {NAN, NAN, NAN}};
+    lighting.environment = broken;
+    Enlighten::SolveSystem(*workspace, *core, lighting, {}, irradiance, {}, nullptr, points, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(rgbm, rgbm + 4), std::vector<uint8_t>({0, 0, 0, 1}));
     Enlighten::ReleaseInputWorkspace(workspace);
     Enlighten::ReleaseRadSystemCore(core);
 }
