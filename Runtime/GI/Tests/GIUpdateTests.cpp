@@ -228,6 +228,18 @@ TEST_F(GIUpdateTest, AlbedoIsRenderedAndIssuedAndAnIssueForUnloadedDataIsReporte
     ASSERT_NE(data, nullptr);
     const float* albedo = Enlighten::GetBufferValues(data->albedoBuffer);
     EXPECT_FLOAT_EQ(albedo[0], 0.2f);
+    // The kit keeps its own copy for its solves, so the buffer can be
+    // rendered again at once.
+    bool held = false;
+    m_Runtime->GetUpdateManager()->WithSystem(GuidOf(kInput[0]),
+                                              [&](Enlighten::BaseSystem& system)
+                                              {
+                                                  held = true;
+                                                  ASSERT_EQ(system.GetAlbedo().size(),
+                                                            size_t(kGIFixturePointCount) * 4);
+                                                  EXPECT_FLOAT_EQ(system.GetAlbedo()[0], 0.2f);
+                                              });
+    EXPECT_TRUE(held);
 
     // While the second system renders the scene drops the first one's
     // data: the render of the second finds its data gone after the call,
