@@ -272,7 +272,19 @@ struct SolveBenchSystem
     Enlighten::RadSystemCore* core = nullptr;
     float averages[6][3] = {{0.2f, 0.3f, 0.4f}, {0.2f, 0.3f, 0.4f}, {1.0f, 0.9f, 0.8f},
                             {0.1f, 0.1f, 0.1f}, {0.2f, 0.3f, 0.4f}, {0.2f, 0.3f, 0.4f}};
+    // A sun from above at a slant and a point light over the bowl's middle.
+    Enlighten::LightRecord lights[2];
+    float falloff[Enlighten::kFalloffTableSize] = {};
     std::vector<uint32_t> solved;
+
+    Enlighten::SolveLighting Lighting() const
+    {
+        Enlighten::SolveLighting lighting;
+        lighting.environment = averages;
+        lighting.lights = lights;
+        lighting.lightCount = 2;
+        return lighting;
+    }
 };
 
 SolveBenchSystem& SolveSystemData()
@@ -285,19 +297,35 @@ SolveBenchSystem& SolveSystemData()
         made.core = Enlighten::CreateRadSystemCore(id, kSolveBenchSide, kSolveBenchSide);
         for (int p = 0; p < kSolveBenchPoints; ++p)
         {
-            // Normals tilted across the grid, so every point weighs several faces.
+            // A bowl 10 m across, its normals facing in, so every point
+            // weighs several faces and gathers from the far side.
             const float a = float(p % kSolveBenchSide) / kSolveBenchSide - 0.5f;
             const float b = float(p / kSolveBenchSide) / kSolveBenchSide - 0.5f;
             const float length = std::sqrt(a * a + b * b + 1.0f);
-            made.workspace->normals[p * 3 + 0] = a / length;
+            made.workspace->positions[p * 3 + 0] = a * 10.0f;
+            made.workspace->positions[p * 3 + 1] = (a * a + b * b) * 5.0f;
+            made.workspace->positions[p * 3 + 2] = b * 10.0f;
+            made.workspace->normals[p * 3 + 0] = -a / length;
             made.workspace->normals[p * 3 + 1] = 1.0f / length;
-            made.workspace->normals[p * 3 + 2] = b / length;
+            made.workspace->normals[p * 3 + 2] = -b / length;
             made.core->texelPoint[p] = uint32_t(p);
         }
+        BuildGIFalloffTable(made.falloff);
+        made.lights[0].kind = Enlighten::kLightKindDirectional;
+        const float sun[3] = {0.3f, -0.9f, 0.3f};
+        std::copy(sun, sun + 3, made.lights[0].direction);
+        const float sunColour[4] = {1.0f, 0.95f, 0.9f, 1.0f};
+        std::copy(sunColour, sunColour + 4, made.lights[0].colour);
+        made.lights[1].kind = Enlighten::kLightKindPoint;
+        made.lights[1].position[1] = 3.0f;
+        made.lights[1].range = 8.0f;
+        const float lampColour[4] = {0.5f, 0.4f, 0.2f, 1.0f};
+        std::copy(lampColour, lampColour + 4, made.lights[1].colour);
+        made.lights[1].falloff = made.falloff;
         made.solved.assign(kSolveBenchPoints, 0);
         Enlighten::SolveOutput output{reinterpret_cast<uint8_t*>(made.solved.data()), kSolveBenchSide * 4,
                                       Enlighten::kGpuTextureFormatRGB9E5};
-        Enlighten::SolveSystem(*made.workspace, *made.core, made.averages, 1.0f, output, {}, nullptr, nullptr);
+        Enlighten::SolveSystem(*made.workspace, *made.core, made.Lighting(), {}, output, {}, nullptr, nullptr, nullptr);
         return made;
     }();
     return system;
@@ -312,8 +340,8 @@ void BM_SolveSystem10000Points(benchmark::State& state)
                                   Enlighten::kGpuTextureFormatRGB9E5};
     for (auto _ : state)
     {
-        Enlighten::SolveSystem(*system.workspace, *system.core, system.averages, 1.0f, output, {}, nullptr,
-                               points.data());
+        Enlighten::SolveSystem(*system.workspace, *system.core, system.Lighting(), {}, output, {}, nullptr,
+                               points.data(), nullptr);
         benchmark::DoNotOptimize(texels.data());
     }
     if (texels[kSolveBenchPoints / 2] == 0 || texels[kSolveBenchPoints / 2] != system.solved[kSolveBenchPoints / 2])

@@ -1,6 +1,7 @@
 #include "Platform/enlighten/EnlightenUpdateManager.h"
 
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "Platform/enlighten/EnlightenSolver.h"
@@ -56,6 +57,41 @@ SolutionSpace::~SolutionSpace()
     }
 }
 
+uint8_t* SolutionSpace::GetSolveBuffer(int32_t index)
+{
+    if (!HoldsOutput(index) || m_Core == nullptr || m_Core->outputWidth <= 0 || m_Core->outputHeight <= 0)
+        return nullptr;
+    m_Solving[index].resize(size_t(m_Core->outputWidth) * size_t(m_Core->outputHeight) * 4);
+    return m_Solving[index].data();
+}
+
+void SolutionSpace::PublishSolve()
+{
+    for (int32_t i = 0; i < 2; ++i)
+        m_Solving[i].swap(m_Published[i]);
+    m_HasPublished = true;
+    MarkSolved();
+}
+
+void SolutionSpace::CopyPublishedToOutputs()
+{
+    if (!m_HasPublished)
+        return;
+    m_HasPublished = false;
+    const int32_t rowBytes = GetSolveRowPitch();
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        IGpuTexture* texture = GetOutput(i);
+        IGpuTextureUpdater* updater = texture != nullptr ? texture->GetTextureUpdater() : nullptr;
+        uint8_t* memory = updater != nullptr ? static_cast<uint8_t*>(updater->GetTextureMemory()) : nullptr;
+        if (memory == nullptr || m_Published[i].empty())
+            continue;
+        const int32_t pitch = updater->GetRowPitch();
+        for (int32_t y = 0; y < m_Core->outputHeight; ++y)
+            std::memcpy(memory + int64_t(y) * pitch, m_Published[i].data() + int64_t(y) * rowBytes, size_t(rowBytes));
+    }
+}
+
 void BaseSystem::Initialise(const InputWorkspace* workspace, const PrecomputedVisibilityData* visibility)
 {
     m_Workspace = workspace;
@@ -71,10 +107,25 @@ SolutionSpace* BaseSystem::GetCurrentSolutionSpace()
     return m_SolutionSpaces[static_cast<size_t>(m_ActiveSolutionSpace)];
 }
 
+namespace
+{
+template <typename Buffer>
+void CopyBufferValues(Buffer* buffer, std::vector<float>& out)
+{
+    if (buffer == nullptr)
+    {
+        out.clear();
+        return;
+    }
+    const float* values = GetBufferValues(buffer);
+    out.assign(values, values + size_t(buffer->pointCount) * 4);
+}
+} // namespace
+
 void BaseSystem::SetAlbedoData(AlbedoBuffer* albedo, EmissiveBuffer* emissive)
 {
-    m_Albedo = albedo;
-    m_Emissive = emissive;
+    CopyBufferValues(albedo, m_Albedo);
+    CopyBufferValues(emissive, m_Emission);
 }
 
 BaseProbeSet::BaseProbeSet(const RadProbeSetCore* core, const float* positions, int32_t coefficients, float* output,
@@ -85,6 +136,29 @@ BaseProbeSet::BaseProbeSet(const RadProbeSetCore* core, const float* positions, 
     , m_Output(output)
     , m_OutputBytes(outputBytes)
 {
+}
+
+float* BaseProbeSet::GetSolveBuffer()
+{
+    m_Solving.resize(size_t(m_Core->probeCount) * kProbeFloats);
+    return m_Solving.data();
+}
+
+void BaseProbeSet::PublishSolve()
+{
+    m_Solving.swap(m_Published);
+    m_HasPublished = true;
+}
+
+void BaseProbeSet::CopyPublishedToOutput()
+{
+    if (!m_HasPublished)
+        return;
+    m_HasPublished = false;
+    const size_t bytes = std::min(size_t(std::max<int64_t>(m_OutputBytes, 0)), m_Published.size() * sizeof(float));
+    if (m_Output != nullptr && bytes > 0)
+        std::memcpy(m_Output, m_Published.data(), bytes);
+    MarkOutputUpdated();
 }
 
 MultithreadCpuUpdateManager::MultithreadCpuUpdateManager(const UpdateManagerProperties& properties,
@@ -213,7 +287,13 @@ void MultithreadCpuUpdateManager::Update()
         // the manager.
         std::lock_guard<std::mutex> lock(m_StateMutex);
         for (auto& [guid, system] : m_Systems)
+        {
+            if (SolutionSpace* space = system->GetCurrentSolutionSpace())
+                space->CopyPublishedToOutputs();
             system->OnUpdate();
+        }
+        for (auto& [guid, probeSet] : m_ProbeSets)
+            probeSet->CopyPublishedToOutput();
     }
     if (!IsWorkerBusy())
         RunOrQueue([this] { SolveAll(); });
@@ -221,10 +301,26 @@ void MultithreadCpuUpdateManager::Update()
 
 void MultithreadCpuUpdateManager::SolveAll()
 {
-    std::lock_guard<std::mutex> lock(m_StateMutex);
+    // Systems, probe sets, lights and the environment change only through
+    // commands, which run on this thread, so they are read here without the
+    // state lock; the lock is taken only to publish, so the owning thread's
+    // Update never waits for a whole solve.
     float averages[6][3];
     ComputeEnvironmentFaceAverages(m_Environment.empty() ? nullptr : m_Environment.data(), m_EnvironmentResolution,
                                    averages);
+    std::vector<LightRecord> lights;
+    lights.reserve(m_Lights.size());
+    for (const auto& [guid, light] : m_Lights)
+        lights.push_back(light);
+    SolveLighting lighting;
+    lighting.environment = m_Environment.empty() ? nullptr : averages;
+    lighting.lights = lights.data();
+    lighting.lightCount = int32_t(lights.size());
+    lighting.indirectScale = m_WorkerProperties.m_IndirectOutputScale;
+    lighting.bounceScale = m_WorkerProperties.m_BounceScale;
+
+    std::vector<SolutionSpace*> solved;
+    std::vector<SolveCluster> clusters;
     for (auto& [guid, system] : m_Systems)
     {
         SolutionSpace* space = system->GetCurrentSolutionSpace();
@@ -238,16 +334,33 @@ void MultithreadCpuUpdateManager::SolveAll()
             IGpuTextureUpdater* updater = texture != nullptr ? texture->GetTextureUpdater() : nullptr;
             if (updater == nullptr)
                 continue;
-            outputs[i].memory = static_cast<uint8_t*>(updater->GetTextureMemory());
-            outputs[i].rowPitch = updater->GetRowPitch();
+            outputs[i].memory = space->GetSolveBuffer(i);
+            outputs[i].rowPitch = space->GetSolveRowPitch();
             outputs[i].format =
                 updater->HasFormat(kGpuTextureFormatRGB9E5) ? kGpuTextureFormatRGB9E5 : kGpuTextureFormatRGBA8;
         }
+        // Materials of another point count than the system's are not its own.
+        const size_t values = size_t(workspace->pointCount) * 4;
+        SolveMaterials materials;
+        materials.albedo = system->GetAlbedo().size() == values ? system->GetAlbedo().data() : nullptr;
+        materials.emission = system->GetEmission().size() == values ? system->GetEmission().data() : nullptr;
         m_PointScratch.resize(size_t(workspace->pointCount) * 3);
-        SolveSystem(*workspace, *space->GetCore(), averages, m_WorkerProperties.m_IndirectOutputScale, outputs[0],
-                    outputs[1], m_Properties.m_ThreadGroup, m_PointScratch.data());
-        space->MarkSolved();
+        SolveSystem(*workspace, *space->GetCore(), lighting, materials, outputs[0], outputs[1],
+                    m_Properties.m_ThreadGroup, m_PointScratch.data(), &clusters);
+        solved.push_back(space);
     }
+    for (auto& [guid, probeSet] : m_ProbeSets)
+    {
+        const RadProbeSetCore* core = probeSet->GetCore();
+        SolveProbes(probeSet->GetPositions(), core->skyVisibility, core->probeCount, lighting, clusters.data(),
+                    clusters.size(), probeSet->GetSolveBuffer());
+    }
+
+    std::lock_guard<std::mutex> lock(m_StateMutex);
+    for (SolutionSpace* space : solved)
+        space->PublishSolve();
+    for (auto& [guid, probeSet] : m_ProbeSets)
+        probeSet->PublishSolve();
 }
 
 bool MultithreadCpuUpdateManager::IsWorkerBusy() const
@@ -309,8 +422,8 @@ BaseProbeSet* MultithreadCpuUpdateManager::AllocateProbeSet(const RadProbeSetCor
                                                             int64_t outputBytes)
 {
     Record("AllocateProbeSet");
-    if (core == nullptr || output == nullptr ||
-        outputBytes < static_cast<int64_t>(core->probeCount) * coefficients * 3 * 4)
+    if (core == nullptr || output == nullptr || coefficients != kProbeCoefficients ||
+        outputBytes < static_cast<int64_t>(core->probeCount) * kProbeFloats * 4)
         return nullptr;
     return NewKitObject<BaseProbeSet>("BaseProbeSet", core, positions, coefficients, output, outputBytes);
 }

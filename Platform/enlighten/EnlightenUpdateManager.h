@@ -23,6 +23,7 @@
 
 #include "Platform/enlighten/EnlightenData.h"
 #include "Platform/enlighten/EnlightenGpuTexture.h"
+#include "Platform/enlighten/EnlightenSolver.h"
 #include "Platform/enlighten/EnlightenThreads.h"
 
 namespace Enlighten
@@ -79,30 +80,7 @@ struct UpdateManagerWorkerProperties
     uint16_t m_Flags = 0x78;
 };
 
-// The kit's light types.
-enum LightKind : int32_t
-{
-    kLightKindSpot = 0,
-    kLightKindPoint = 1,
-    kLightKindDirectional = 2,
-};
-
-// One light as the kit keeps it; the falloff table (16 floats over the
-// normalised distance) is shared by the engine's point and spot lights and
-// outlives them.
-struct LightRecord
-{
-    GeoId guid;
-    int32_t kind = kLightKindPoint;
-    float position[3] = {0.0f, 0.0f, 0.0f};
-    float direction[3] = {0.0f, 0.0f, 1.0f};
-    float colour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    float range = 0.0f;
-    float outerAngle = 0.0f;
-    float innerAngle = 0.0f;
-    const float* falloff = nullptr;
-};
-constexpr int32_t kFalloffTableSize = 16;
+// Lights (LightRecord) and their kinds are the solver's.
 
 struct RemoveInfo
 {
@@ -117,7 +95,10 @@ struct UpdateEnvironmentInfo
     const float* values = nullptr; // resolution² × 6 texels of four floats
 };
 
-// A system's output textures and what the last solve left in them.
+// A system's output textures and what the last solve left in them. A solve
+// writes buffers of the space's own on the worker; the manager's Update
+// copies the finished ones into the textures on the owning thread, so the
+// engine's texture memory is never written while it reads or uploads it.
 class SolutionSpace
 {
 public:
@@ -133,11 +114,25 @@ public:
     int32_t GetFormat() const { return m_Format; }
     void MarkSolved() { m_NewOutput.store(true, std::memory_order_release); }
 
+    // For the solving thread: the buffer of output index (rows of the
+    // core's width × 4 bytes), null when the space has no such output.
+    uint8_t* GetSolveBuffer(int32_t index);
+    int32_t GetSolveRowPitch() const { return m_Core != nullptr ? m_Core->outputWidth * 4 : 0; }
+    // Under the manager's state lock: the solve's buffers become the ones
+    // to copy, and the output counts as new.
+    void PublishSolve();
+    // Under the manager's state lock, on the owning thread: copies a
+    // published solve into the output textures (once).
+    void CopyPublishedToOutputs();
+
 private:
     const RadSystemCore* m_Core;
     IGpuTexture* m_Outputs[2];
     int32_t m_Format;
     std::atomic<bool> m_NewOutput{false};
+    std::vector<uint8_t> m_Solving[2];
+    std::vector<uint8_t> m_Published[2];
+    bool m_HasPublished = false;
 };
 
 class BaseSystem
@@ -157,7 +152,12 @@ public:
     void SetActiveSolutionSpaceIndex(int32_t index) { m_ActiveSolutionSpace = index; }
     // The current solution space: the active index when it is in range.
     SolutionSpace* GetCurrentSolutionSpace();
+    // Copies the buffers' values (four floats a point), so the engine may
+    // refill its buffers at once; a null buffer clears that input.
     void SetAlbedoData(AlbedoBuffer* albedo, EmissiveBuffer* emissive);
+    // The copied values, empty before any albedo update.
+    const std::vector<float>& GetAlbedo() const { return m_Albedo; }
+    const std::vector<float>& GetEmission() const { return m_Emission; }
     // The environment the system's solves take their sky from.
     void SetEnvironmentGuid(const GeoId& guid) { m_EnvironmentGuid = guid; }
     const GeoId& GetEnvironmentGuid() const { return m_EnvironmentGuid; }
@@ -169,8 +169,8 @@ private:
     const PrecomputedVisibilityData* m_Visibility = nullptr;
     std::vector<SolutionSpace*> m_SolutionSpaces;
     int32_t m_ActiveSolutionSpace = 0;
-    AlbedoBuffer* m_Albedo = nullptr;
-    EmissiveBuffer* m_Emissive = nullptr;
+    std::vector<float> m_Albedo;
+    std::vector<float> m_Emission;
 };
 
 class CpuSystem : public BaseSystem
@@ -201,10 +201,21 @@ public:
     int64_t GetOutputBytes() const { return m_OutputBytes; }
     void SetEnvironmentGuid(const GeoId& guid) { m_EnvironmentGuid = guid; }
     const GeoId& GetEnvironmentGuid() const { return m_EnvironmentGuid; }
+    const RadProbeSetCore* GetCore() const { return m_Core; }
+
+    // For the solving thread: kProbeFloats floats a probe.
+    float* GetSolveBuffer();
+    // Under the manager's state lock, as for solution spaces; the copy into
+    // the output raises the output update counter.
+    void PublishSolve();
+    void CopyPublishedToOutput();
 
 private:
     GeoId m_EnvironmentGuid;
     const RadProbeSetCore* m_Core;
+    std::vector<float> m_Solving;
+    std::vector<float> m_Published;
+    bool m_HasPublished = false;
     const float* m_Positions;
     int32_t m_Coefficients;
     float* m_Output;
@@ -222,8 +233,9 @@ public:
 
     // The table of operations the engine calls, in the kit's order.
     virtual void Release();
-    // Runs every system's hook, then queues a solve of every system with a
-    // solution space unless the worker is busy.
+    // Copies finished solves into the output textures and probe outputs,
+    // runs every system's hook, then queues a solve of every system with a
+    // solution space (and of every probe set) unless the worker is busy.
     virtual void Update();
     virtual void FlushCommand();
     virtual void StopWorkerThread();
@@ -233,6 +245,10 @@ public:
                                                        int32_t format);
     virtual BaseSystem* AllocateSystem(const InputWorkspace* workspace, const PrecomputedVisibilityData* visibility,
                                        int32_t flags);
+    // Positions are four floats a probe (null: the probes take only the
+    // environment); the kit solves second-order harmonics, so coefficients
+    // other than kProbeCoefficients, or an output too small for them, give
+    // null.
     virtual BaseProbeSet* AllocateProbeSet(const RadProbeSetCore* core, int32_t flags, const float* positions,
                                            int32_t coefficients, float* output, int64_t outputBytes);
     virtual void SetWorkerProperties(const UpdateManagerWorkerProperties& properties);
@@ -244,7 +260,7 @@ public:
     // Adds the light under its GUID, or replaces the one already there.
     virtual void EnqueueUpdateLight(const LightRecord& light);
     // The output update counter of the probe set, 0 when the kit does not
-    // hold it.
+    // hold it. It rises when Update copied a solve into the set's output.
     virtual int32_t GetProbeSetOutputUpdateCounter(const GeoId& guid) const;
     virtual void EnqueueClearEnvironment(const GeoId& guid);
     // Queued behind any running solve: the spaces leave their systems and are

@@ -2,6 +2,7 @@
 
 #include <type_traits>
 
+#include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 #include "Runtime/GI/GIServices.h"
 #include "Runtime/GI/LightmapSettingsTransfer.h"
 #include "Runtime/Mono/IEnlighten.h"
@@ -494,6 +495,9 @@ int32_t GetTextureIDOrBlack(const Texture* texture)
 
 Vector4f GetDynamicLightmapDecodeValues()
 {
-    // No GI runtime writes its output in the 22 format in this build.
-    return Vector4f(5.0f, QueryActiveColorSpace() == 0 ? 0.45454547f : 1.0f, 0.0f, 0.0f);
+    // The running GI runtime's output: RGB9e5 (format 22) is read as it is,
+    // RGBM with its range of 5.
+    const EnlightenRuntimeManager* runtime = GetEnlightenRuntime();
+    const float scale = runtime != nullptr && runtime->IsOutputFormat22() ? 1.0f : 5.0f;
+    return Vector4f(scale, QueryActiveColorSpace() == 0 ? 0.45454547f : 1.0f, 0.0f, 0.0f);
 }

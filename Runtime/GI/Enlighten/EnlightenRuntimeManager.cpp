@@ -499,8 +499,12 @@ bool EnlightenRuntimeManager::AddProbeSet(const Hash128& hash, ProbeSetData& dat
                         "Error adding Enlighten probe set: Failed to allocate probe set %s.", GuidText(guid).c_str());
         return false;
     }
-    const float* positions =
-        data.positions != nullptr ? reinterpret_cast<const float*>(data.positions->positions.data()) : nullptr;
+    // The kit reads one position for each of the core's probes: positions
+    // that fall short of them are not handed over (the probes then take
+    // only the environment).
+    const float* positions = data.positions != nullptr && int64_t(data.positions->positions.size()) >= count
+                                 ? reinterpret_cast<const float*>(data.positions->positions.data())
+                                 : nullptr;
     float* output = reinterpret_cast<float*>(m_ProbeOutput.data() + offset);
     Enlighten::BaseProbeSet* probeSet =
         m_UpdateManager->AllocateProbeSet(data.core, 0, positions, 9, output, count * kProbeOutputBytes);

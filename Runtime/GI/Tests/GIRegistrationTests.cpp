@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "Platform/enlighten/EnlightenSolver.h"
+#include "Platform/enlighten/GeoKit.h"
 #include "Runtime/GI/Enlighten/HLRTManager.h"
+#include "Runtime/GI/Enlighten/ProbeSetPositions.h"
 #include "Runtime/GI/Enlighten/VeltoGPUTexture.h"
 #include "Runtime/GI/GIDataWriter.h"
 #include "Runtime/GI/GIInputs.h"
@@ -147,6 +150,48 @@ TEST_F(GIRegistrationTest, ProbeSetsWriteOnlyTheirSliceOfTheProbeArray)
     EXPECT_TRUE(found);
 }
 
+TEST_F(GIRegistrationTest, ProbesWithFewerPositionsThanProbesTakeOnlyTheEnvironment)
+{
+    // Four probes in the core, two positions in the "pos" data.
+    const Hash128 probes = HashOf(0x46);
+    ASSERT_TRUE(WriteGIFixtureProbeSet(kFolder, probes));
+    ProbeSetPositions* two = ProbeSetPositions::Create();
+    two->positions.PushBack(Vector4f(0.0f, 1.0f, 0.0f, 1.0f));
+    two->positions.PushBack(Vector4f(4.0f, 1.0f, 0.0f, 1.0f));
+    Geo::MemoryStream stream;
+    ASSERT_TRUE(WriteProbeSetPositions(stream, *two));
+    ProbeSetPositions::Destroy(two);
+    ASSERT_TRUE(WriteGIDataFile(kFolder, probes, kGIFileProbeSetPositions, stream.GetWritten()));
+    SortedHashSet wanted;
+    wanted.Insert(probes);
+    ASSERT_TRUE(m_Runtime->GetDataStore().LoadProbeSetData(kFolder, wanted));
+    m_Runtime->GetDataStore().CommitLoadedData();
+    m_Runtime->ResizeProbeOutput(4);
+    ProbeSetMap map;
+    map.PushBack({probes, {probes, 0, 4}});
+    m_Runtime->RegisterLoadedData(map, &kRecording);
+    ASSERT_EQ(m_Runtime->GetRegisteredProbeSets().Size(), 1u);
+
+    // A sun and a grey sky: probes without a position of their own must not
+    // read one past the data, so all four see the sky alone.
+    HLRTManager& kit = *m_Runtime->GetUpdateManager();
+    std::vector<float> environment(size_t(2 * 2 * 6 * 4), 0.25f);
+    kit.EnqueueUpdateEnvironment({Enlighten::GeoId(), 2, environment.data()});
+    Enlighten::LightRecord sun;
+    sun.kind = Enlighten::kLightKindDirectional;
+    sun.direction[1] = -1.0f;
+    sun.direction[2] = 0.0f;
+    sun.colour[0] = 1.0f;
+    kit.EnqueueUpdateLight(sun);
+    kit.Update();
+    kit.Update();
+    const dynamic_array<SphericalHarmonicsL2>& output = m_Runtime->GetProbeOutput();
+    EXPECT_NEAR(output[0].Get(0, 0), 0.25f, 1e-3f);
+    for (int32_t p = 1; p < 4; ++p)
+        for (int32_t i = 0; i < 27; ++i)
+            EXPECT_EQ(output[size_t(p)].m_Coefficients[i], output[0].m_Coefficients[i]) << p << " " << i;
+}
+
 TEST_F(GIRegistrationTest, ALightmapModeChangeRebuildsTheKitAndRegistersEverythingAgain)
 {
     LoadAndRegister({kRadiosity[0], kRadiosity[1]});
@@ -229,11 +274,20 @@ TEST(GISolver, EncodingsAndFacing)
     uint8_t rgbm[16] = {};
     Enlighten::SolveOutput irradiance{rgbm, 16, Enlighten::kGpuTextureFormatRGBA8};
     float points[9] = {};
-    Enlighten::SolveSystem(*workspace, *core, averages, 1.0f, irradiance, {}, nullptr, points);
+    Enlighten::SolveLighting lighting;
+    lighting.environment = averages;
+    Enlighten::SolveSystem(*workspace, *core, lighting, {}, irradiance, {}, nullptr, points, nullptr);
     EXPECT_EQ(std::vector<float>(points, points + 9), std::vector<float>({1, 0, 0, 0, 0, 1, 0, 1, 0}));
     // RGBM with a range of 5: 1.0 is stored as 255 at a multiplier of 0.2.
     EXPECT_EQ(std::vector<uint8_t>(rgbm, rgbm + 4), std::vector<uint8_t>({255, 0, 0, 51}));
     EXPECT_EQ(std::vector<uint8_t>(rgbm + 12, rgbm + 16), std::vector<uint8_t>({0, 0, 0, 0}));
+    // A sky that is not a number leaves lit texels black at the smallest
+    // multiplier in RGBM, as RGB9E5 does.
+    const float broken[6][3] = {{NAN, NAN, NAN}, {NAN, NAN, NAN}, {NAN, NAN, NAN},
+                                {NAN, NAN, NAN}, {NAN, NAN, NAN}, {NAN, NAN, NAN}};
+    lighting.environment = broken;
+    Enlighten::SolveSystem(*workspace, *core, lighting, {}, irradiance, {}, nullptr, points, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(rgbm, rgbm + 4), std::vector<uint8_t>({0, 0, 0, 1}));
     Enlighten::ReleaseInputWorkspace(workspace);
     Enlighten::ReleaseRadSystemCore(core);
 }

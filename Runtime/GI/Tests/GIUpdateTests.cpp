@@ -6,29 +6,38 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "Platform/enlighten/EnlightenSolver.h"
 #include "Runtime/GI/Enlighten/HLRTManager.h"
 #include "Runtime/GI/Enlighten/VeltoGPUTexture.h"
 #include "Runtime/GI/GIDataWriter.h"
 #include "Runtime/GI/GIInputs.h"
+#include "Runtime/GI/GIServices.h"
 #include "Runtime/GI/LightmapSettings.h"
+#include "Runtime/GI/Tests/GIProbeTestSupport.h"
 #include "Runtime/GI/Tests/GIRuntimeTestSupport.h"
 #include "Runtime/GI/Tests/GITestDevice.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/Mono/PlayerLoop.h"
 #include "Runtime/Mono/RuntimeSceneManager.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/graphics/BuiltinTextureSet.h"
+#include "Runtime/graphics/Texture2D.h"
 #include "Runtime/lighting/Light.h"
+#include "Runtime/lighting/LightProbes.h"
 #include "Runtime/lighting/ReflectionProbeManager.h"
 #include "Runtime/lighting/RenderSettings.h"
 #include "Runtime/lighting/SharedLightData.h"
+#include "Runtime/math/Quaternion.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
+#include "Runtime/transform/Transform.h"
 
 namespace
 {
@@ -219,6 +228,18 @@ TEST_F(GIUpdateTest, AlbedoIsRenderedAndIssuedAndAnIssueForUnloadedDataIsReporte
     ASSERT_NE(data, nullptr);
     const float* albedo = Enlighten::GetBufferValues(data->albedoBuffer);
     EXPECT_FLOAT_EQ(albedo[0], 0.2f);
+    // The kit keeps its own copy for its solves, so the buffer can be
+    // rendered again at once.
+    bool held = false;
+    m_Runtime->GetUpdateManager()->WithSystem(GuidOf(kInput[0]),
+                                              [&](Enlighten::BaseSystem& system)
+                                              {
+                                                  held = true;
+                                                  ASSERT_EQ(system.GetAlbedo().size(),
+                                                            size_t(kGIFixturePointCount) * 4);
+                                                  EXPECT_FLOAT_EQ(system.GetAlbedo()[0], 0.2f);
+                                              });
+    EXPECT_TRUE(held);
 
     // While the second system renders the scene drops the first one's
     // data: the render of the second finds its data gone after the call,
@@ -286,8 +307,13 @@ TEST_F(GIUpdateTest, TheModuleIsTheRegistrysGIInterfaceWithItsSlotWhileItRuns)
     PlayerLoopSlotTable[kEnlightenUpdateSlot]();
     EXPECT_EQ(runtime->GetUpdateCount(), 2u);
     EXPECT_TRUE(GetRealtimeGIReadyQuery()());
+    // Renderers read its RGB9e5 light maps as they are, RGBM ones (and any
+    // without a runtime) with the range of 5.
+    ASSERT_TRUE(runtime->IsOutputFormat22());
+    EXPECT_EQ(GetDynamicLightmapDecodeValues().x, 1.0f);
 
     UninstallEnlightenModule();
+    EXPECT_EQ(GetDynamicLightmapDecodeValues().x, 5.0f);
     EXPECT_EQ(GetEnlightenRuntime(), nullptr);
     EXPECT_EQ(ModuleRegistry::Enlighten(), nullptr);
     EXPECT_EQ(GetPlayerLoopSlot(kEnlightenUpdateSlot), nullptr);
@@ -306,4 +332,82 @@ TEST_F(GIUpdateTest, AScenesGIDataIsReadFromTheGIFolderBesideIt)
     scene->UnrefAndDelete();
     EXPECT_TRUE(log.Errors().empty());
     EXPECT_EQ(m_Runtime->GetRegisteredSystems().Size(), 2u);
+}
+
+TEST_F(GIUpdateTest, ALightsColourReachesTheLightMapAndTheProbesAndGoesWithTheLight)
+{
+    // The scene's probes: six, of which the fixture set owns the last four.
+    const Hash128 probeSetHash = HashOf(0x44);
+    ASSERT_TRUE(WriteGIFixtureProbeSet(kFolder, probeSetHash));
+    m_Settings->GetEnlightenSceneMapping().m_Probesets.PushBack(probeSetHash);
+    auto* probes = NewTestObject<LightProbes>();
+    ASSERT_TRUE(
+        FillGITestLightProbes(*probes, 6, {ProbeSetIndex{HashOf(0x45), 0, 2}, ProbeSetIndex{probeSetHash, 2, 4}}));
+    m_Settings->SetLightProbesInstanceID(probes->GetInstanceID());
+    RegisterGIServices();
+    m_Runtime->UpdateFromSceneMapping(kFolder);
+    EXPECT_EQ(m_Runtime->GetRegisteredProbeSets().Size(), 1u);
+    ASSERT_EQ(probes->GetRealtimeProbeData(), m_Runtime->GetProbeOutput().data());
+
+    // A solve is queued by one update and reaches the textures and probes
+    // in the next.
+    auto settle = [&]
+    {
+        UpdateOnce();
+        UpdateOnce();
+    };
+    Texture2D* irradiance = m_Runtime->GetOutputTexture(kRadiosity[0], 0);
+    ASSERT_NE(irradiance, nullptr);
+    auto texel = [&](int32_t x, int32_t y)
+    {
+        const uint32_t packed =
+            reinterpret_cast<const uint32_t*>(irradiance->GetStore()->GetLevelData(0, 0))[y * 8 + x];
+        std::array<float, 3> rgb{};
+        Enlighten::UnpackRGB9E5(packed, rgb[0], rgb[1], rgb[2]);
+        return rgb;
+    };
+    const float up[3] = {0.0f, 1.0f, 0.0f};
+    auto probeUp = [&](int32_t probe, int32_t channel)
+    { return Enlighten::EvaluateProbe(&m_Runtime->GetProbeOutput()[size_t(probe)].Get(channel, 0), up); };
+    settle();
+    const std::array<float, 3> sky = texel(1, 1);
+    const float skyProbe = probeUp(3, 0);
+    const float skyProbeBlue = probeUp(3, 2);
+
+    // A sun straight down onto the up-facing plane, red and half green.
+    Light& sun = AddLight(kLightDirectional);
+    Transform* transform = sun.GetGameObject()->GetTransform();
+    transform->SetRotation(QuaternionFromToRotation(Vector3f(0.0f, 0.0f, 1.0f), Vector3f(0.0f, -1.0f, 0.0f)));
+    sun.EditData().color = ColorRGBAf(1.0f, 0.5f, 0.0f, 1.0f);
+    sun.EditData().UpdateMatrices(*transform);
+    settle();
+    const float half = GammaToLinearSpace(0.5f);
+    EXPECT_NEAR(texel(1, 1)[0], sky[0] + 1.0f, 0.01f);
+    EXPECT_NEAR(texel(1, 1)[1], sky[1] + half, 0.01f);
+    EXPECT_NEAR(texel(5, 2)[0], sky[0] + 1.0f, 0.01f) << "the second system";
+    EXPECT_EQ(texel(7, 7), (std::array<float, 3>{0, 0, 0})) << "outside both systems";
+    for (int32_t p = 2; p < 6; ++p)
+        EXPECT_NEAR(probeUp(p, 0), skyProbe + 1.0f, 0.02f) << "probe " << p;
+    // The probes before the set's slice are not the set's.
+    for (int32_t p = 0; p < 2; ++p)
+        for (float value : m_Runtime->GetProbeOutput()[size_t(p)].m_Coefficients)
+            ASSERT_EQ(value, 0.0f) << "probe " << p;
+
+    // A new colour changes the output.
+    sun.EditData().color = ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f);
+    settle();
+    EXPECT_NEAR(texel(1, 1)[0], sky[0], 0.01f);
+    EXPECT_NEAR(texel(1, 1)[2], sky[2] + 1.0f, 0.01f);
+    // The lit plane below adds a little to the probes' upper side.
+    EXPECT_NEAR(probeUp(4, 2), skyProbeBlue + 1.0f, 0.02f);
+
+    // Switched off, the light leaves the environment (and its bounce) only.
+    sun.SetEnabled(false);
+    settle();
+    EXPECT_EQ(texel(1, 1), sky);
+    EXPECT_FLOAT_EQ(probeUp(3, 0), skyProbe);
+    m_Runtime.reset();
+    UnregisterGIServices();
+    m_Settings->SetLightProbesInstanceID(0);
+    DestroyObject(probes);
 }

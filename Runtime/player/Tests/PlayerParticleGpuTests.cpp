@@ -33,6 +33,7 @@
 #include "Runtime/platform/ScreenState.h"
 #include "Runtime/platform/TimeManager.h"
 #include "Runtime/player/PlayerStartup.h"
+#include "Runtime/player/Tests/PlayerGpuTestSupport.h"
 #include "Runtime/player/Tests/PlayerTestSupport.h"
 #include "Runtime/renderers/MeshRenderer.h"
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
@@ -144,25 +145,6 @@ void ParticlePlayerLateSample()
     s_LatePendingAfter = s_LateWatched->jobScheduled;
 }
 
-template <typename T>
-T* ParticlePlayerNew()
-{
-    T* object = static_cast<T*>(Object::Produce(T::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-    object->Reset();
-    return object;
-}
-
-GameObject* ParticlePlayerObject(const char* name, const Vector3f& position)
-{
-    GameObject* gameObject = ParticlePlayerNew<GameObject>();
-    gameObject->SetName(name);
-    auto* transform = ParticlePlayerNew<Transform>();
-    gameObject->AddComponentInternal(transform);
-    gameObject->SetActive(true);
-    transform->SetPosition(position);
-    return gameObject;
-}
-
 // The vertex-colour shader, written by the shader-asset writer as the
 // content builder would, then read.
 Shader* ParticlePlayerShader(const char* name, const char* glsl)
@@ -181,7 +163,7 @@ Shader* ParticlePlayerShader(const char* name, const char* glsl)
     description.passes.push_back(source);
     dynamic_array<uint8_t> data;
     EXPECT_TRUE(WriteShaderAsset(description, data));
-    auto* shader = ParticlePlayerNew<Shader>();
+    auto* shader = NewPlayerTestObject<Shader>();
     EXPECT_TRUE(ReadWith<DirectBinaryRead>(data, [&](DirectBinaryRead& transfer) { shader->Transfer(transfer); }));
     shader->OnLoaded(0);
     return shader;
@@ -191,7 +173,7 @@ Shader* ParticlePlayerShader(const char* name, const char* glsl)
 // for the whole test; its renderer came with the system's reset.
 ParticleSystem* ParticlePlayerSystem(const Vector3f& position, Material* material)
 {
-    GameObject* effect = ParticlePlayerObject("effect", position);
+    GameObject* effect = NewPlayerTestGameObject("effect", position);
     auto* system = static_cast<ParticleSystem*>(
         Object::Produce(ParticleSystem::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
     effect->AddComponentInternal(system);
@@ -219,7 +201,7 @@ ParticleSystem* ParticlePlayerSystem(const Vector3f& position, Material* materia
 // Four point-sampled texels: red, green (bottom row), blue, yellow (top row).
 Texture2D* ParticlePlayerSheet()
 {
-    auto* texture = ParticlePlayerNew<Texture2D>();
+    auto* texture = NewPlayerTestObject<Texture2D>();
     EXPECT_TRUE(texture->InitTexture(2, 2, static_cast<int32_t>(TextureFormat::RGBA32), 0, 1, -1));
     texture->GetSettings().m_FilterMode = 0;
     texture->SetPixel(0, 0, 0, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f));
@@ -233,10 +215,7 @@ Texture2D* ParticlePlayerSheet()
 
 std::array<int, 4> ParticlePlayerTexel(const std::vector<uint8_t>& pixels, int32_t x, int32_t y)
 {
-    const size_t at = static_cast<size_t>((y * kParticleFrameSize + x) * 4);
-    if (at + 4 > pixels.size())
-        return {-1, -1, -1, -1};
-    return {pixels[at], pixels[at + 1], pixels[at + 2], pixels[at + 3]};
+    return PlayerFrameTexel(pixels, kParticleFrameSize, x, y);
 }
 
 // A legacy Animation on the system's object holding one clip, not yet
@@ -245,7 +224,7 @@ std::array<int, 4> ParticlePlayerTexel(const std::vector<uint8_t>& pixels, int32
 Animation* ParticlePlayerAnimation(ParticleSystem& system, const char* clipName, const char* property, float from,
                                    float to)
 {
-    auto* clip = ParticlePlayerNew<AnimationClip>();
+    auto* clip = NewPlayerTestObject<AnimationClip>();
     clip->SetName(clipName);
     clip->SetLegacy(true);
     AnimationCurve line;
@@ -255,7 +234,7 @@ Animation* ParticlePlayerAnimation(ParticleSystem& system, const char* clipName,
     line.InsertKey(last);
     clip->AddFloatCurve(line, "", ParticleSystem::GetClassInfoStatic(), property);
     clip->OnLoaded(0);
-    auto* animation = ParticlePlayerNew<Animation>();
+    auto* animation = NewPlayerTestObject<Animation>();
     animation->m_PlayAutomatically = false;
     animation->m_Animations.push_back(clip);
     animation->m_Animation = clip;
@@ -281,18 +260,18 @@ void ParticlePlayerLitBackdrop(float z)
             pass.m_State.rtBlend[0].destBlend.val = 1.0f; // one, one: adds
     }
     Material* material = Material::CreateWithShader(ReadTestShader(description, assets), 0);
-    auto* mesh = ParticlePlayerNew<Mesh>();
+    auto* mesh = NewPlayerTestObject<Mesh>();
     const Vector3f corners[4] = {Vector3f(-2, -2, 0), Vector3f(2, -2, 0), Vector3f(2, 2, 0), Vector3f(-2, 2, 0)};
     const Vector3f normals[4] = {Vector3f(0, 0, -1), Vector3f(0, 0, -1), Vector3f(0, 0, -1), Vector3f(0, 0, -1)};
     mesh->SetVertices(corners, 4);
     mesh->SetNormals(normals, 4);
     const uint16_t triangles[6] = {0, 1, 2, 0, 2, 3};
     EXPECT_TRUE(mesh->SetIndices(triangles, 6, 0, kPrimitiveTriangles, kMeshIndices16Bit));
-    GameObject* backdrop = ParticlePlayerObject("backdrop", Vector3f(0.0f, 0.0f, z));
-    auto* filter = ParticlePlayerNew<MeshFilter>();
+    GameObject* backdrop = NewPlayerTestGameObject("backdrop", Vector3f(0.0f, 0.0f, z));
+    auto* filter = NewPlayerTestObject<MeshFilter>();
     filter->m_Mesh = mesh;
     backdrop->AddComponentInternal(filter);
-    auto* renderer = ParticlePlayerNew<MeshRenderer>();
+    auto* renderer = NewPlayerTestObject<MeshRenderer>();
     renderer->SetMaterialCount(1);
     renderer->SetMaterialAt(material->GetInstanceID(), 0);
     backdrop->AddComponentInternal(renderer);
@@ -301,32 +280,17 @@ void ParticlePlayerLitBackdrop(float z)
 
 TEST(PlayerParticleGpuTest, SystemsShowTheirColourSheetCellColourOverLifetimeTrailAndShape)
 {
-    SetBatchMode(true);
-    const std::string bundle = MakeTestBundle(true);
-    StartRuntimeWithFakeSettings(&CompleteSettingsFiles);
-    ASSERT_TRUE(PlayerInitEngineNoGraphics((bundle + "/Data").c_str(), bundle.c_str()));
-    ASSERT_TRUE(PlayerInitEngineGraphics());
     GlesTestContext gles;
-    ASSERT_TRUE(gles.Create(kParticleFrameSize, kParticleFrameSize));
-    // The frame the cameras draw into, as a window's shell would give it.
-    ASSERT_TRUE(gles.Device()->CreateBackBuffer(kParticleFrameSize, kParticleFrameSize));
-    CreateGlobalPassApplyContext();
+    ASSERT_TRUE(StartPlayerOnGles(gles, kParticleFrameSize, [] { return s_ParticlePlayerNow; }));
     // The services the player installs at start-up that these frames use:
     // the cameras', the lights' (the particle lights reach the lit backdrop
     // through their culling) and the particles'.
     RegisterCameraServices();
     RegisterLightingServices();
     RegisterParticleServices();
-    // The screen the shell would report for a window of the frame's size.
-    if (ScreenManagerInstance() == nullptr)
-        CreateScreenManager();
-    GetScreenState().width = kParticleFrameSize;
-    GetScreenState().height = kParticleFrameSize;
-    TimeManagerInstance()->SetRealtimeClock([] { return s_ParticlePlayerNow; });
-    TimeManagerInstance()->ResetTime(true);
 
-    GameObject* cameraObject = ParticlePlayerObject("camera", Vector3f(0.0f, 0.0f, -10.0f));
-    auto* camera = ParticlePlayerNew<Camera>();
+    GameObject* cameraObject = NewPlayerTestGameObject("camera", Vector3f(0.0f, 0.0f, -10.0f));
+    auto* camera = NewPlayerTestObject<Camera>();
     camera->SetOrthographic(true);
     camera->SetOrthographicSize(1.0f);
     camera->SetClearFlags(Camera::kClearSolidColor);
@@ -492,7 +456,7 @@ TEST(PlayerParticleGpuTest, SystemsShowTheirColourSheetCellColourOverLifetimeTra
     // after 0.5 s, moving up. The system is turned to emit downwards, so its
     // simulation space is not the world's and the plane goes through it.
     pushed->Stop(kParticleStopEmittingAndClear);
-    GameObject* floor = ParticlePlayerObject("floor", Vector3f(0.0f, -0.3f, 0.0f));
+    GameObject* floor = NewPlayerTestGameObject("floor", Vector3f(0.0f, -0.3f, 0.0f));
     ParticleSystem* falling = ParticlePlayerSystem(Vector3f(0.0f, 0.4f, 0.0f), white);
     falling->GetGameObject()->GetTransform()->SetRotation(
         QuaternionFromToRotation(Vector3f(0.0f, 0.0f, 1.0f), Vector3f(0.0f, -1.0f, 0.0f)));
@@ -566,8 +530,8 @@ TEST(PlayerParticleGpuTest, SystemsShowTheirColourSheetCellColourOverLifetimeTra
     // frames start from leave the cameras on the vertex-lit one.
     camera->SetRenderingPath(1);
     ParticlePlayerLitBackdrop(0.2f);
-    GameObject* lamp = ParticlePlayerObject("lamp", Vector3f(0.0f, 0.0f, 0.0f));
-    auto* lampLight = ParticlePlayerNew<Light>();
+    GameObject* lamp = NewPlayerTestGameObject("lamp", Vector3f(0.0f, 0.0f, 0.0f));
+    auto* lampLight = NewPlayerTestObject<Light>();
     lampLight->EditData().type = kLightPoint;
     lampLight->EditData().range = 0.8f;
     lampLight->EditData().intensity = 1.0f;

@@ -160,6 +160,7 @@ void TraceFilledPlayerLoopSlots()
 #include "Runtime/camera/GraphicsSettings.h"
 #include "Runtime/files/loading/PreloadData.h"
 #include "Runtime/objects/DelayedCallManager.h"
+#include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/physics/PhysicsManager.h"
 #include "Runtime/platform/InputManager.h"
@@ -168,6 +169,7 @@ void TraceFilledPlayerLoopSlots()
 #include "Runtime/renderers/QualitySettings.h"
 #include "Runtime/services/BuildSettings.h"
 #include "Runtime/services/PlayerSettings.h"
+#include "Runtime/transform/Transform.h"
 
 namespace
 {
@@ -253,4 +255,15 @@ void StartRuntimeWithFakeSettings(FakeSettingsFiles (*files)())
 int FakeSettingsRequests()
 {
     return s_FakeSource.requests;
+}
+
+GameObject* NewPlayerTestGameObject(const char* name, const Vector3f& position)
+{
+    GameObject* gameObject = NewPlayerTestObject<GameObject>();
+    gameObject->SetName(name);
+    auto* transform = NewPlayerTestObject<Transform>();
+    gameObject->AddComponentInternal(transform);
+    gameObject->SetActive(true);
+    transform->SetPosition(position);
+    return gameObject;
 }

@@ -79,3 +79,20 @@ std::string MakeTestBundle(bool withGlobalManagersFile);
 void StartRuntimeWithFakeSettings(FakeSettingsFiles (*files)());
 // How often the fake source was asked for an object.
 int FakeSettingsRequests();
+
+// ---- Objects added in code to the started player ----
+#include "Runtime/objects/BaseObject.h"
+
+class GameObject;
+struct Vector3f;
+
+// An object produced as loading produces it, then reset.
+template <typename T>
+T* NewPlayerTestObject()
+{
+    T* object = static_cast<T*>(Object::Produce(T::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    object->Reset();
+    return object;
+}
+// An active game object of that name with a transform at the position.
+GameObject* NewPlayerTestGameObject(const char* name, const Vector3f& position);

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "Platform/enlighten/EnlightenData.h"
+#include "Platform/enlighten/EnlightenSolver.h"
 #include "Platform/enlighten/EnlightenUpdateManager.h"
 #include "Runtime/GI/Enlighten/HLRTManager.h"
 #include "Runtime/GI/Enlighten/VeltoGPUTexture.h"
@@ -190,6 +192,11 @@ TEST_F(GIUpdateManagerTest, SolvesRunOnTheWorkerAcrossTheEnlightenWorkers)
     manager->Update();
     manager->FlushCommand();
     EXPECT_TRUE(space->HasNewOutput());
+    // The worker solved into the space's own buffers; the texture memory is
+    // written only by the next update, on this thread.
+    EXPECT_EQ(std::count(pixels.begin(), pixels.end(), uint8_t(0)), std::ptrdiff_t(pixels.size()));
+    manager->Update();
+    manager->FlushCommand();
     // 0.5 in RGBM with a range of 5: multiplier ceil(0.1 × 255) = 26, then
     // 0.5 / (26 / 255 × 5) of 255.
     for (uint32_t p = 0; p < points; ++p)
@@ -200,4 +207,90 @@ TEST_F(GIUpdateManagerTest, SolvesRunOnTheWorkerAcrossTheEnlightenWorkers)
     manager->Release();
     Enlighten::ReleaseInputWorkspace(workspace);
     Enlighten::ReleaseRadSystemCore(core);
+}
+
+TEST_F(GIUpdateManagerTest, LightsAndProbesSolvedOnTheWorkerReachTheOutputsOnlyInUpdate)
+{
+    HLRTThreadGroup* group = HLRTThreadGroup::Create(2);
+    HLRTManager* manager = HLRTManager::Create(BuildUpdateManagerProperties(4, 0, group), nullptr);
+    ASSERT_NE(manager, nullptr);
+    // 64 points of a floor facing up, one texel each of an 8 × 8 output,
+    // and two probes above it.
+    const uint32_t points = 64;
+    Enlighten::InputWorkspace* workspace = Enlighten::CreateInputWorkspace(IdOf(6), points);
+    Enlighten::RadSystemCore* core = Enlighten::CreateRadSystemCore(IdOf(6), 8, 8);
+    for (uint32_t p = 0; p < points; ++p)
+    {
+        workspace->positions[p * 3 + 0] = float(p % 8);
+        workspace->positions[p * 3 + 2] = float(p / 8);
+        workspace->normals[p * 3 + 1] = 1.0f;
+        core->texelPoint[p] = p;
+    }
+    std::vector<uint8_t> pixels(points * 4, 0);
+    Enlighten::IGpuTexture* outputs[2] = {
+        VeltoGPUTexture::Create(VeltoGPUTextureUpdater::Create(3, 8 * 4, 8, 8, pixels.data(), 1, 0)), nullptr};
+    Enlighten::BaseSystem* system = manager->AllocateSystem(workspace, nullptr, 1);
+    Enlighten::SolutionSpace* space = manager->AllocateSystemSolutionSpace(core, outputs, 6);
+    system->GetSolutionSpaces().push_back(space);
+    manager->EnqueueAddSystem(system);
+    Enlighten::RadProbeSetCore* probeCore = Enlighten::CreateRadProbeSetCore(IdOf(7), 2);
+    probeCore->skyVisibility[0] = probeCore->skyVisibility[1] = 1.0f;
+    const float positions[8] = {2, 1, 2, 1, 5, 1, 5, 1};
+    std::vector<float> probeOutput(2 * Enlighten::kProbeFloats, 0.0f);
+    Enlighten::BaseProbeSet* probes =
+        manager->AllocateProbeSet(probeCore, 0, positions, 9, probeOutput.data(), int64_t(probeOutput.size() * 4));
+    ASSERT_NE(probes, nullptr);
+    manager->EnqueueAddProbeSet(probes);
+
+    Enlighten::LightRecord sun;
+    sun.guid = IdOf(8);
+    sun.kind = Enlighten::kLightKindDirectional;
+    sun.direction[1] = -1.0f;
+    sun.direction[2] = 0.0f;
+    sun.colour[0] = 1.0f;
+    manager->EnqueueUpdateLight(sun);
+    const float up[3] = {0.0f, 1.0f, 0.0f};
+    // Updates while solves run: this thread reads the outputs between
+    // them, which only Update writes.
+    auto settle = [&]
+    {
+        uint32_t seen = 0;
+        for (int32_t i = 0; i < 4; ++i)
+        {
+            manager->Update();
+            seen += pixels[0] + uint32_t(probeOutput[0] > 0.0f);
+        }
+        manager->FlushCommand();
+        manager->Update();
+        manager->FlushCommand();
+        return seen;
+    };
+    settle();
+    const int32_t counter = manager->GetProbeSetOutputUpdateCounter(IdOf(7));
+    EXPECT_GT(counter, 0);
+    // Red at 1.0 in RGBM with a range of 5: the multiplier ceil(0.2 × 255) = 51.
+    EXPECT_EQ(pixels[0], 255);
+    EXPECT_EQ(pixels[2], 0);
+    EXPECT_EQ(pixels[3], 51);
+    for (int32_t p = 0; p < 2; ++p)
+    {
+        const float* sh = probeOutput.data() + p * Enlighten::kProbeFloats;
+        EXPECT_NEAR(Enlighten::EvaluateProbe(sh, up), 1.0f, 0.05f) << p;
+        EXPECT_NEAR(Enlighten::EvaluateProbe(sh + 2 * Enlighten::kProbeCoefficients, up), 0.0f, 1e-6f) << p;
+    }
+
+    // The same light turned blue replaces the red one.
+    sun.colour[0] = 0.0f;
+    sun.colour[2] = 1.0f;
+    manager->EnqueueUpdateLight(sun);
+    settle();
+    EXPECT_GT(manager->GetProbeSetOutputUpdateCounter(IdOf(7)), counter);
+    EXPECT_EQ(pixels[0], 0);
+    EXPECT_EQ(pixels[2], 255);
+    EXPECT_NEAR(Enlighten::EvaluateProbe(probeOutput.data() + 2 * Enlighten::kProbeCoefficients, up), 1.0f, 0.05f);
+
+    manager->Release();
+    Enlighten::ReleaseInputWorkspace(workspace);
+    Enlighten::ReleaseRadSystemCore(core);
+    Enlighten::ReleaseRadProbeSetCore(probeCore);
 }
