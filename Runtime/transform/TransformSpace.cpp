@@ -198,8 +198,10 @@ bool IsUnitScale(const Vector3f& s)
 // A point in the space above one level, taken into the level's own space.
 // Most parents (scene roots, groups of objects) are unrotated and unscaled,
 // and every world write converts through them, so their levels take a short
-// form with the very same bits as the full one.
-Vector3f InverseLevelPoint(const TransformTRS& trs, const Vector3f& point)
+// form with the very same bits as the full one. Inlined into the walks: a
+// three-float value passed back through memory is written in pieces and read
+// back whole, which stalls every write.
+__attribute__((always_inline)) inline Vector3f InverseLevelPoint(const TransformTRS& trs, const Vector3f& point)
 {
     const Vector3f offset = point - trs.m_Position;
     const Vector3f rotated = IsPlainIdentityRotation(trs.m_Rotation) && IsFinite(offset)
@@ -208,11 +210,18 @@ Vector3f InverseLevelPoint(const TransformTRS& trs, const Vector3f& point)
     return IsUnitScale(trs.m_Scale) ? rotated : Scale(TM::InverseScale(trs.m_Scale), rotated);
 }
 
-Vector3f PositionInParentSpace(const TransformTree& tree, int32_t slot, const Vector3f& position)
+// Inlined into the setters for the reason given at InverseLevelPoint.
+__attribute__((always_inline)) inline Vector3f PositionInParentSpace(const TransformTree& tree, int32_t slot,
+                                                                     const Vector3f& position)
 {
+    if (slot == 0)
+        return position;
+    // A child of a root, the usual case, converts right here.
+    const int32_t parent = tree.m_Parents[slot];
+    if (tree.m_Parents[parent] < 0)
+        return InverseLevelPoint(tree.m_TRS[parent], position);
     Vector3f local = position;
-    if (slot != 0)
-        TransformTree::InverseTransformPoint(tree, tree.m_Parents[slot], local);
+    TransformTree::InverseTransformPoint(tree, parent, local);
     return local;
 }
 
@@ -261,16 +270,17 @@ uint32_t TransformTree::CombineTransformTypeFlags(const TransformTree& tree, int
 
 void TransformTree::InverseTransformPoint(const TransformTree& tree, int32_t slot, Vector3f& point)
 {
-    // A child of a root (the usual case of a world write) converts through
-    // that one level without listing the path.
+    // A root converts through its one level without listing the path.
     if (tree.m_Parents[slot] < 0)
     {
         point = InverseLevelPoint(tree.m_TRS[slot], point);
         return;
     }
     const TransformAncestorPath path(tree, slot);
+    Vector3f converted = point;
     for (uint32_t i = 0; i < path.Count(); ++i)
-        point = InverseLevelPoint(tree.m_TRS[path.FromRoot(i)], point);
+        converted = InverseLevelPoint(tree.m_TRS[path.FromRoot(i)], converted);
+    point = converted;
 }
 
 Vector3f TransformTree::InverseTransformDirection(const TransformTree& tree, int32_t slot, const Vector3f& direction,
