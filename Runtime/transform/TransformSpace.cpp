@@ -210,6 +210,18 @@ __attribute__((always_inline)) inline Vector3f InverseLevelPoint(const Transform
     return IsUnitScale(trs.m_Scale) ? rotated : Scale(TM::InverseScale(trs.m_Scale), rotated);
 }
 
+// The point's components read one by one into registers. Left to itself
+// the vectorizer reads y and z as one pair, across the two writes a caller
+// stored the point with, and waits for both to land on every world write.
+__attribute__((always_inline)) inline Vector3f LoadComponents(const Vector3f& point)
+{
+    float x = point.x;
+    float y = point.y;
+    float z = point.z;
+    __asm__("" : "+x"(x), "+x"(y), "+x"(z));
+    return Vector3f(x, y, z);
+}
+
 // Inlined into the setters for the reason given at InverseLevelPoint.
 __attribute__((always_inline)) inline Vector3f PositionInParentSpace(const TransformTree& tree, int32_t slot,
                                                                      const Vector3f& position)
@@ -219,7 +231,7 @@ __attribute__((always_inline)) inline Vector3f PositionInParentSpace(const Trans
     // A child of a root, the usual case, converts right here.
     const int32_t parent = tree.m_Parents[slot];
     if (tree.m_Parents[parent] < 0)
-        return InverseLevelPoint(tree.m_TRS[parent], position);
+        return InverseLevelPoint(tree.m_TRS[parent], LoadComponents(position));
     Vector3f local = position;
     TransformTree::InverseTransformPoint(tree, parent, local);
     return local;
