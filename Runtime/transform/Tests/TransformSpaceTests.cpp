@@ -222,6 +222,9 @@ TEST_F(TransformSpaceTest, ConversionThroughPlainParentsKeepsTheFullFormulasBits
         Transform* parent = nullptr;
         for (const Level& level : chains[c])
             parent = Make("level", parent, level.position, level.rotation, level.scale);
+        // A world write stores the same conversion as the child's local
+        // position.
+        Transform* child = MakeAt("child", parent, Vector3f(), kUnit);
         for (float x : values)
             for (float y : values)
                 for (float z : values)
@@ -237,6 +240,14 @@ TEST_F(TransformSpaceTest, ConversionThroughPlainParentsKeepsTheFullFormulasBits
                     EXPECT_TRUE(sameBits(actual, expected))
                         << "chain " << c << " point (" << x << ", " << y << ", " << z << ") gave (" << actual.x << ", "
                         << actual.y << ", " << actual.z << ")";
+                    // Away first: a write equal to the stored value (-0 to +0)
+                    // keeps the stored bits.
+                    child->SetLocalPosition(Vector3f(7.0f, 7.0f, 7.0f));
+                    child->SetPosition(Vector3f(x, y, z));
+                    const Vector3f stored = child->GetLocalPosition();
+                    EXPECT_TRUE(sameBits(stored, expected))
+                        << "chain " << c << " write (" << x << ", " << y << ", " << z << ") stored (" << stored.x
+                        << ", " << stored.y << ", " << stored.z << ")";
                 }
     }
 }
