@@ -166,11 +166,74 @@ bool WriteLocalPositionAndRotation(TransformTree& tree, int32_t slot, const Vect
     return true;
 }
 
-Vector3f PositionInParentSpace(const TransformTree& tree, int32_t slot, const Vector3f& position)
+// The identity rotation as stored: (+0, +0, +0, 1), compared by bits, since
+// the signs of its zeros decide the signs of zeros it passes on.
+bool IsPlainIdentityRotation(const Quaternionf& q)
 {
+    uint32_t bits[4];
+    std::memcpy(bits, &q, sizeof(bits));
+    return bits[0] == 0u && bits[1] == 0u && bits[2] == 0u && bits[3] == 0x3f800000u;
+}
+
+bool IsFinite(const Vector3f& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// What the rotation by the conjugate of (+0, +0, +0, 1) does to a finite
+// point: its cross products are all signed zeros, which leave every non-zero
+// component as it is and, added up, turn a -0 into +0 (adding +0 does the
+// same and nothing else).
+Vector3f ThroughPlainIdentityRotation(const Vector3f& v)
+{
+    return Vector3f(v.x + 0.0f, v.y + 0.0f, v.z + 0.0f);
+}
+
+// A scale of exactly 1 inverts to 1, and multiplying by 1 changes no value.
+bool IsUnitScale(const Vector3f& s)
+{
+    return s.x == 1.0f && s.y == 1.0f && s.z == 1.0f;
+}
+
+// A point in the space above one level, taken into the level's own space.
+// Most parents (scene roots, groups of objects) are unrotated and unscaled,
+// and every world write converts through them, so their levels take a short
+// form with the very same bits as the full one. Inlined into the walks: a
+// three-float value passed back through memory is written in pieces and read
+// back whole, which stalls every write.
+__attribute__((always_inline)) inline Vector3f InverseLevelPoint(const TransformTRS& trs, const Vector3f& point)
+{
+    const Vector3f offset = point - trs.m_Position;
+    const Vector3f rotated = IsPlainIdentityRotation(trs.m_Rotation) && IsFinite(offset)
+                                 ? ThroughPlainIdentityRotation(offset)
+                                 : TM::Rotate(TM::Conj(trs.m_Rotation), offset);
+    return IsUnitScale(trs.m_Scale) ? rotated : Scale(TM::InverseScale(trs.m_Scale), rotated);
+}
+
+// The point's components read one by one into registers. Left to itself
+// the vectorizer reads y and z as one pair, across the two writes a caller
+// stored the point with, and waits for both to land on every world write.
+__attribute__((always_inline)) inline Vector3f LoadComponents(const Vector3f& point)
+{
+    float x = point.x;
+    float y = point.y;
+    float z = point.z;
+    __asm__("" : "+x"(x), "+x"(y), "+x"(z));
+    return Vector3f(x, y, z);
+}
+
+// Inlined into the setters for the reason given at InverseLevelPoint.
+__attribute__((always_inline)) inline Vector3f PositionInParentSpace(const TransformTree& tree, int32_t slot,
+                                                                     const Vector3f& position)
+{
+    if (slot == 0)
+        return position;
+    // A child of a root, the usual case, converts right here.
+    const int32_t parent = tree.m_Parents[slot];
+    if (tree.m_Parents[parent] < 0)
+        return InverseLevelPoint(tree.m_TRS[parent], LoadComponents(position));
     Vector3f local = position;
-    if (slot != 0)
-        TransformTree::InverseTransformPoint(tree, tree.m_Parents[slot], local);
+    TransformTree::InverseTransformPoint(tree, parent, local);
     return local;
 }
 
@@ -219,12 +282,17 @@ uint32_t TransformTree::CombineTransformTypeFlags(const TransformTree& tree, int
 
 void TransformTree::InverseTransformPoint(const TransformTree& tree, int32_t slot, Vector3f& point)
 {
-    const TransformAncestorPath path(tree, slot);
-    for (uint32_t i = 0; i < path.Count(); ++i)
+    // A root converts through its one level without listing the path.
+    if (tree.m_Parents[slot] < 0)
     {
-        const TransformTRS& trs = tree.m_TRS[path.FromRoot(i)];
-        point = Scale(TM::InverseScale(trs.m_Scale), TM::Rotate(TM::Conj(trs.m_Rotation), point - trs.m_Position));
+        point = InverseLevelPoint(tree.m_TRS[slot], point);
+        return;
     }
+    const TransformAncestorPath path(tree, slot);
+    Vector3f converted = point;
+    for (uint32_t i = 0; i < path.Count(); ++i)
+        converted = InverseLevelPoint(tree.m_TRS[path.FromRoot(i)], converted);
+    point = converted;
 }
 
 Vector3f TransformTree::InverseTransformDirection(const TransformTree& tree, int32_t slot, const Vector3f& direction,

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "Runtime/transform/Transform.h"
 #include "Runtime/transform/TransformChangeDispatch.h"
 #include "Runtime/transform/TransformHierarchy.h"
+#include "Runtime/transform/TransformMath.h"
 #include "Runtime/transform/TransformTree.h"
 #include "Runtime/transform/WorldPose.h"
 
@@ -176,6 +179,76 @@ TEST_F(TransformSpaceTest, ConversionsAgreeOnRandomHierarchies)
         const Matrix4x4f inverseRigid = level->GetWorldToLocalRigidMatrix();
         ExpectNear(inverseRigid.MultiplyPoint3(rigid.MultiplyPoint3(point)), point, 1e-3f);
         ExpectNear(rigid.GetPosition(), target2, 1e-3f);
+    }
+}
+
+// World points converted through plain parents (unrotated, unscaled) must
+// keep the bits of the full per-level formula, signed zeros and non-finite
+// values included: saved positions and replays depend on them.
+TEST_F(TransformSpaceTest, ConversionThroughPlainParentsKeepsTheFullFormulasBits)
+{
+    using TM = TransformMath;
+    const float inf = std::numeric_limits<float>::infinity();
+    const float values[] = {0.0f, -0.0f, 1.5f, -2.25f, 1e-40f, -3e38f, inf, -inf, std::nanf("")};
+    // Each chain runs root first; the last one has an identity rotation
+    // stored with a -0 and a scaled level, which take the full form.
+    struct Level
+    {
+        Vector3f position;
+        Quaternionf rotation;
+        Vector3f scale;
+    };
+    const std::vector<std::vector<Level>> chains = {
+        {{Vector3f(0.0f, 0.0f, 0.0f), kIdentity, kUnit}},
+        {{Vector3f(0.0f, 0.0f, 0.0f), kIdentity, kUnit}, {Vector3f(1.5f, -0.0f, 0.0f), kIdentity, kUnit}},
+        {{Vector3f(0.0f, 0.0f, 0.0f), Quaternionf(-0.0f, 0.0f, 0.0f, 1.0f), kUnit},
+         {Vector3f(-2.25f, 0.0f, 1.5f), kIdentity, Vector3f(2.0f, 1.0f, 1.0f)},
+         {Vector3f(0.0f, 1.5f, 0.0f), Quaternionf(0.0f, 0.6f, 0.0f, 0.8f), kUnit}},
+    };
+    // A NaN's sign and payload follow the compiler's operand order, which
+    // the full formula does not fix either; any NaN matches a NaN.
+    const auto sameBits = [](const Vector3f& a, const Vector3f& b)
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            const bool same = std::isnan(a[i]) ? std::isnan(b[i]) : std::memcmp(&a[i], &b[i], sizeof(float)) == 0;
+            if (!same)
+                return false;
+        }
+        return true;
+    };
+    for (size_t c = 0; c < chains.size(); ++c)
+    {
+        Transform* parent = nullptr;
+        for (const Level& level : chains[c])
+            parent = Make("level", parent, level.position, level.rotation, level.scale);
+        // A world write stores the same conversion as the child's local
+        // position.
+        Transform* child = MakeAt("child", parent, Vector3f(), kUnit);
+        for (float x : values)
+            for (float y : values)
+                for (float z : values)
+                {
+                    Vector3f expected(x, y, z);
+                    for (const Level& level : chains[c])
+                    {
+                        const Quaternionf stored = TM::NormalizeSafe(level.rotation);
+                        expected = Scale(TM::InverseScale(level.scale),
+                                         TM::Rotate(TM::Conj(stored), expected - level.position));
+                    }
+                    const Vector3f actual = parent->InverseTransformPoint(Vector3f(x, y, z));
+                    EXPECT_TRUE(sameBits(actual, expected))
+                        << "chain " << c << " point (" << x << ", " << y << ", " << z << ") gave (" << actual.x << ", "
+                        << actual.y << ", " << actual.z << ")";
+                    // Away first: a write equal to the stored value (-0 to +0)
+                    // keeps the stored bits.
+                    child->SetLocalPosition(Vector3f(7.0f, 7.0f, 7.0f));
+                    child->SetPosition(Vector3f(x, y, z));
+                    const Vector3f stored = child->GetLocalPosition();
+                    EXPECT_TRUE(sameBits(stored, expected))
+                        << "chain " << c << " write (" << x << ", " << y << ", " << z << ") stored (" << stored.x
+                        << ", " << stored.y << ", " << stored.z << ")";
+                }
     }
 }
 

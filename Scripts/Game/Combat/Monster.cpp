@@ -34,11 +34,18 @@ constexpr float kGravity = 9.81f;
 
 // The depth-height rule of the battlefield (no helper in the scene leaves the
 // height as it is).
-void MonsterSnapToGround(Vector3& point)
+// The height is returned, not written into the point: a point that had one
+// component written in memory and is then copied whole is reloaded before the
+// write has landed, which stalls the walking step of every monster.
+float MonsterGroundHeight(float y, float z)
 {
     Ref<HelperClass> helper = HelperClass::get_Instance();
-    if (VeltoEngine::Object::Exists(helper))
-        helper->ApplyDepthHeight(point);
+    return VeltoEngine::Object::Exists(helper) ? helper->DepthHeightAt(z) : y;
+}
+
+void MonsterSnapToGround(Vector3& point)
+{
+    point.y = MonsterGroundHeight(point.y, point.z);
 }
 
 int32_t MonsterLevelState()
@@ -696,9 +703,12 @@ void Monster::UpdateOnPath()
         ReachEnd();
         return;
     }
-    s->workPosition = path->GetPointAtNormalized(s->progress);
-    MonsterSnapToGround(s->workPosition);
-    s->position = s->workPosition;
+    // Stored component by component: see MonsterGroundHeight.
+    const Vector3 point = path->GetPointAtNormalized(s->progress);
+    const float height = MonsterGroundHeight(point.y, point.z);
+    s->workPosition.x = s->position.x = point.x;
+    s->workPosition.y = s->position.y = height;
+    s->workPosition.z = s->position.z = point.z;
     NoteGeometryChanged();
 }
 

@@ -1,7 +1,5 @@
 #include "Scripts/Game/Combat/RNS.h"
 
-#include <array>
-#include <bit>
 #include <vector>
 
 #include "Scripts/VeltoEngine/Mathf.h"
@@ -130,22 +128,23 @@ void RNS::BuildSegmentMatrix(RNSNode* a, RNSNode* b)
 Vector3 RNS::EvaluateSegment(Ref<RNSNode> node, float t)
 {
     const float powers[4] = {t * t * t, t * t, t, 1.0f};
-    // Every monster evaluates its path each step: read the stored elements
-    // once (column by column, element (r, c) at r + 4c) instead of through
-    // the range-checked accessor; the sums run in the same order.
+    // Every monster evaluates its path each step: the stored elements are
+    // read in place (row r is m_r0 .. m_r3) instead of through the
+    // range-checked accessor or a copy of the whole matrix; the sums run in
+    // the same order.
     // Each row's sum is written out: the three rows are independent chains
     // the processor overlaps, where the loop ran them one after another.
-    const auto e = std::bit_cast<std::array<float, 16>>(node->segmentMatrix);
-    auto row = [&](size_t r)
+    const VeltoEngine::Matrix4x4& m = node->segmentMatrix;
+    auto row = [&](float c0, float c1, float c2, float c3)
     {
         float sum = 0.0f;
-        sum += e[r] * powers[0];
-        sum += e[r + 4] * powers[1];
-        sum += e[r + 8] * powers[2];
-        sum += e[r + 12] * powers[3];
+        sum += c0 * powers[0];
+        sum += c1 * powers[1];
+        sum += c2 * powers[2];
+        sum += c3 * powers[3];
         return sum;
     };
-    return Vector3(row(0), row(1), row(2));
+    return Vector3(row(m.m00, m.m01, m.m02, m.m03), row(m.m10, m.m11, m.m12, m.m13), row(m.m20, m.m21, m.m22, m.m23));
 }
 
 Vector3 RNS::GetPointAtNormalized(float x)
