@@ -218,7 +218,10 @@ __attribute__((always_inline)) inline Vector3f LoadComponents(const Vector3f& po
     float x = point.x;
     float y = point.y;
     float z = point.z;
+#if defined(__x86_64__) || defined(__i386__)
+    // An empty barrier keeping each component in an SSE register of its own.
     __asm__("" : "+x"(x), "+x"(y), "+x"(z));
+#endif
     return Vector3f(x, y, z);
 }
 
