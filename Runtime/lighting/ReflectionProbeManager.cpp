@@ -16,6 +16,7 @@
 #include "Runtime/graphics/RenderTexture.h"
 #include "Runtime/graphics/Texture.h"
 #include "Runtime/graphics/Texture2D.h"
+#include "Runtime/lighting/ReflectionProbeRendering.h"
 #include "Runtime/lighting/RenderSettings.h"
 #include "Runtime/math/Color.h"
 #include "Runtime/objects/BaseObject.h"
@@ -141,8 +142,10 @@ ReflectionProbesService s_ReflectionProbesService;
 
 void ReflectionProbeManager::Create()
 {
-    if (s_ReflectionProbeManager == nullptr)
-        s_ReflectionProbeManager = new ReflectionProbeManager();
+    if (s_ReflectionProbeManager != nullptr)
+        return;
+    s_ReflectionProbeManager = new ReflectionProbeManager();
+    s_ReflectionProbeManager->SetRenderer(&GetCameraReflectionProbeRenderer());
 }
 
 void ReflectionProbeManager::Destroy()
@@ -154,6 +157,7 @@ void ReflectionProbeManager::Destroy()
         delete data;
     delete s_ReflectionProbeManager;
     s_ReflectionProbeManager = nullptr;
+    DestroyReflectionProbeCamera();
 }
 
 ReflectionProbeManager* ReflectionProbeManager::Get()
