@@ -567,7 +567,11 @@ void RenderForwardObjects(RenderLoopContext& context, const dynamic_array<Render
         camera->Clear(false);
     ICameraEventsService& cameraEvents = CameraEventsServiceSlot().Get();
     if (camera != nullptr)
+    {
+        camera->InvokeRenderEventCallbacks(opaque ? kCameraRenderEventBeforeOpaque
+                                                  : kCameraRenderEventBeforeTransparent);
         cameraEvents.Execute(*camera, opaque ? 10 : 16, context.commandBufferNodes);
+    }
 
     PassApplyContext passContext;
     if (global != nullptr)
@@ -640,5 +644,9 @@ void RenderForwardObjects(RenderLoopContext& context, const dynamic_array<Render
     if (device != nullptr)
         device->StoreViewTransform(context.worldToCamera);
     if (camera != nullptr)
+    {
+        if (!opaque)
+            camera->InvokeRenderEventCallbacks(kCameraRenderEventAfterTransparent);
         cameraEvents.Execute(*camera, opaque ? 11 : 17, context.commandBufferNodes);
+    }
 }

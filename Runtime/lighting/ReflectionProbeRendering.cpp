@@ -101,8 +101,8 @@ Camera* GetReflectionProbeCamera()
     auto* camera = ProduceProbeObject<Camera>();
     if (gameObject == nullptr || transform == nullptr || camera == nullptr)
     {
-        for (Object* made : {static_cast<Object*>(camera), static_cast<Object*>(transform),
-                             static_cast<Object*>(gameObject)})
+        for (Object* made :
+             {static_cast<Object*>(camera), static_cast<Object*>(transform), static_cast<Object*>(gameObject)})
             if (made != nullptr)
                 DestroyObject(made);
         return nullptr;

@@ -53,24 +53,25 @@ using Rgba = std::array<int, 4>;
 // A mirror: the view direction reflected about the object's facing (its
 // local -z turned into the world), looked up in the renderer's first
 // reflection source.
-const char* const kMirrorGlsl = "#ifdef VERTEX\n"
-                                "in vec4 _glesVertex;\n"
-                                "uniform highp mat4 velto_ObjectToWorld;\n"
-                                "uniform highp mat4 velto_MatrixVP;\n"
-                                "out highp vec3 reflected;\n"
-                                "void main() {\n"
-                                "    gl_Position = velto_MatrixVP * (velto_ObjectToWorld * vec4(_glesVertex.xyz, 1.0));\n"
-                                "    vec3 n = normalize(mat3(velto_ObjectToWorld) * vec3(0.0, 0.0, -1.0));\n"
-                                "    reflected = reflect(vec3(0.0, 0.0, 1.0), n);\n"
-                                "}\n"
-                                "#endif\n"
-                                "#ifdef FRAGMENT\n"
-                                "precision highp float;\n"
-                                "uniform samplerCube velto_SpecCube0;\n"
-                                "in highp vec3 reflected;\n"
-                                "out vec4 fragColour;\n"
-                                "void main() { fragColour = vec4(textureLod(velto_SpecCube0, reflected, 0.0).rgb, 1.0); }\n"
-                                "#endif\n";
+const char* const kMirrorGlsl =
+    "#ifdef VERTEX\n"
+    "in vec4 _glesVertex;\n"
+    "uniform highp mat4 velto_ObjectToWorld;\n"
+    "uniform highp mat4 velto_MatrixVP;\n"
+    "out highp vec3 reflected;\n"
+    "void main() {\n"
+    "    gl_Position = velto_MatrixVP * (velto_ObjectToWorld * vec4(_glesVertex.xyz, 1.0));\n"
+    "    vec3 n = normalize(mat3(velto_ObjectToWorld) * vec3(0.0, 0.0, -1.0));\n"
+    "    reflected = reflect(vec3(0.0, 0.0, 1.0), n);\n"
+    "}\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "precision highp float;\n"
+    "uniform samplerCube velto_SpecCube0;\n"
+    "in highp vec3 reflected;\n"
+    "out vec4 fragColour;\n"
+    "void main() { fragColour = vec4(textureLod(velto_SpecCube0, reflected, 0.0).rgb, 1.0); }\n"
+    "#endif\n";
 
 class CubeShaderGpuTest : public GpuSceneFixture
 {
@@ -194,9 +195,9 @@ void ExpectNear(const Rgba& actual, const Rgba& expected, int tolerance, const c
 // A quarter of the way from A to B on every face.
 TEST_F(CubeShaderGpuTest, BlendingTwoCubesAtAQuarterMixesEveryFace)
 {
-    const std::array<Rgba, 6> a = {Rgba{200, 0, 0, 255},  Rgba{0, 200, 0, 255},   Rgba{0, 0, 200, 255},
+    const std::array<Rgba, 6> a = {Rgba{200, 0, 0, 255},   Rgba{0, 200, 0, 255},   Rgba{0, 0, 200, 255},
                                    Rgba{200, 200, 0, 255}, Rgba{0, 200, 200, 255}, Rgba{40, 80, 120, 255}};
-    const std::array<Rgba, 6> b = {Rgba{0, 0, 200, 255},   Rgba{200, 0, 0, 255}, Rgba{0, 200, 0, 255},
+    const std::array<Rgba, 6> b = {Rgba{0, 0, 200, 255},     Rgba{200, 0, 0, 255},  Rgba{0, 200, 0, 255},
                                    Rgba{100, 100, 100, 255}, Rgba{240, 0, 40, 255}, Rgba{120, 200, 0, 255}};
     RenderTexture* destination = CubeTarget(8, false);
     ASSERT_TRUE(CubemapBlend(SolidCube(a), SolidCube(b), destination, 0.25f));
@@ -205,8 +206,8 @@ TEST_F(CubeShaderGpuTest, BlendingTwoCubesAtAQuarterMixesEveryFace)
     {
         Rgba expected{};
         for (size_t c = 0; c < 3; ++c)
-            expected[c] = static_cast<int>(std::lround(0.75 * a[static_cast<size_t>(face)][c] +
-                                                       0.25 * b[static_cast<size_t>(face)][c]));
+            expected[c] = static_cast<int>(
+                std::lround(0.75 * a[static_cast<size_t>(face)][c] + 0.25 * b[static_cast<size_t>(face)][c]));
         for (const auto& [x, y] : {std::pair{4, 4}, std::pair{0, 0}, std::pair{7, 7}})
             ExpectNear(FaceTexel(*destination, face, 0, x, y), expected, 1, "blended face");
     }
