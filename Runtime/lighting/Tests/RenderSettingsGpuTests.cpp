@@ -14,6 +14,7 @@
 #include "Runtime/graphics/Cubemap.h"
 #include "Runtime/graphics/Texture2D.h"
 #include "Runtime/graphics/mesh/Mesh.h"
+#include "Runtime/lighting/Light.h"
 #include "Runtime/lighting/LightingServices.h"
 #include "Runtime/lighting/ReflectionProbeManager.h"
 #include "Runtime/lighting/RenderSettings.h"
@@ -147,6 +148,33 @@ const char* const kAmbientSHGlsl =
     "    c += vec3(dot(velto_SHBr, b), dot(velto_SHBg, b), dot(velto_SHBb, b));\n"
     "    c += velto_SHC.rgb * (n.x * n.x - n.y * n.y);\n"
     "    fragColour = vec4(c, 1.0);\n"
+    "}\n"
+    "#endif\n";
+
+// The light's shadow-mask channel: the renderer's baked shadow mask through
+// its light-map scale-offset, picked by velto_OcclusionMaskSelector.
+const char* const kShadowMaskGlsl =
+    "#ifdef VERTEX\n"
+    "in vec4 _glesVertex;\n"
+    "in vec4 _glesMultiTexCoord1;\n"
+    "uniform highp mat4 velto_ObjectToWorld;\n"
+    "uniform highp mat4 velto_MatrixVP;\n"
+    "uniform highp vec4 velto_LightmapST;\n"
+    "out highp vec2 uv;\n"
+    "void main() {\n"
+    "    gl_Position = velto_MatrixVP * (velto_ObjectToWorld * vec4(_glesVertex.xyz, 1.0));\n"
+    "    uv = _glesMultiTexCoord1.xy * velto_LightmapST.xy + velto_LightmapST.zw;\n"
+    "}\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "precision highp float;\n"
+    "uniform sampler2D velto_ShadowMask;\n"
+    "uniform vec4 velto_OcclusionMaskSelector;\n"
+    "in highp vec2 uv;\n"
+    "out vec4 fragColour;\n"
+    "void main() {\n"
+    "    float m = dot(texture(velto_ShadowMask, uv), velto_OcclusionMaskSelector);\n"
+    "    fragColour = vec4(m, m, m, 1.0);\n"
     "}\n"
     "#endif\n";
 
@@ -369,5 +397,57 @@ TEST_F(RenderSettingsGpuTest, TheAmbientProbeLightsEachNormalOfADraw)
         }
     }
     EXPECT_GT(texels[0][0], texels[2][0] + 60) << "the sky side is the brighter";
+}
+
+// A shadow-mask light over a light-mapped quad: the base pass draws with the
+// light's occlusion channel (2) selected from the quad's baked shadow mask,
+// so each quarter shows its texel's blue, not its red or green.
+TEST_F(RenderSettingsGpuTest, AShadowMaskLightSelectsItsChannelOfTheRenderersShadowMask)
+{
+    OrthographicCamera(0.5f, ColorRGBAf{0, 0, 0, 1});
+    const auto texture2x2 = [&](const ColorRGBA32(&texels)[4])
+    {
+        auto* texture = NewTestObject<Texture2D>();
+        m_Assets.insert(m_Assets.begin(), texture);
+        EXPECT_TRUE(texture->InitTexture(2, 2, 4, 0, 1, 1));
+        texture->SetPixels32(0, texels, 4);
+        texture->SetFilterMode(0);
+        texture->Apply(false, false);
+        return texture;
+    };
+    const ColorRGBA32 grey[4] = {{9, 9, 9, 255}, {9, 9, 9, 255}, {9, 9, 9, 255}, {9, 9, 9, 255}};
+    const ColorRGBA32 masks[4] = {
+        {255, 200, 40, 255}, {255, 200, 120, 255}, {255, 200, 200, 255}, {255, 200, 250, 255}};
+    m_Lightmaps = NewTestObject<LightmapSettings>();
+    m_Lightmaps->Reset();
+    dynamic_array<LightmapData> maps;
+    maps.Resize(1);
+    maps[0].m_Lightmap = PPtr<Texture2D>(texture2x2(grey));
+    maps[0].m_ShadowMask = PPtr<Texture2D>(texture2x2(masks));
+    m_Lightmaps->SetLightmaps(maps);
+    SetManagerInTable(kLightmapSettingsSlot, m_Lightmaps);
+
+    GameObject* sun = NewTransformObject("sun");
+    m_Objects.push_back(sun);
+    auto* light = NewTestObject<Light>();
+    light->EditData().type = kLightDirectional;
+    // Real-time light (it lights the light-mapped quad) whose shadows come
+    // from channel 2 of the shadow mask.
+    light->EditData().bakingOutput.lightmappingMask = kLightmappingRealtime | kLightmappingShadowMaskMixing;
+    light->EditData().bakingOutput.occlusionMaskChannel = 2;
+    sun->AddComponentInternal(light);
+    light->OnLoaded(0);
+
+    ShaderAssetDescription description;
+    description.name = "Test/ShadowMask";
+    AddTestPass(description, kShadowMaskGlsl).m_State.m_Tags.tags[ShaderTagRegistry::Intern("LIGHTMODE")] =
+        ShaderTagRegistry::Intern("ForwardBase");
+    Material* material = Material::CreateWithShader(ReadTestShader(description, m_Assets), 0);
+    m_Assets.insert(m_Assets.begin(), material);
+    AddQuad(material, ColorRGBA32{255, 255, 255, 255}, 0);
+    const std::vector<uint8_t> frame = RenderFrame();
+    const int32_t quarters[4][2] = {{16, 16}, {48, 16}, {16, 48}, {48, 48}};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(Texel(frame, quarters[i][0], quarters[i][1])[0], masks[i].b, 1) << "quarter " << i;
 }
 } // namespace
