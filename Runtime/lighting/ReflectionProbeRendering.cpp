@@ -122,17 +122,8 @@ void DestroyReflectionProbeCamera()
 {
     auto* gameObject = ObjectCast<GameObject>(ResolveInstanceID(s_ProbeCameraObject));
     s_ProbeCameraObject = 0;
-    if (gameObject == nullptr)
-        return;
-    gameObject->MarkBeingDestroyed();
-    while (gameObject->GetComponentCount() != 0)
-    {
-        const size_t last = gameObject->GetComponentCount() - 1;
-        Velto::Component* component = gameObject->GetComponentAtIndex(last);
-        gameObject->RemoveComponentAtIndex(last);
-        DestroyObject(component);
-    }
-    DestroyObject(gameObject);
+    if (gameObject != nullptr)
+        DestroyEngineGameObject(*gameObject);
 }
 
 void CameraReflectionProbeRenderer::RenderFaces(ReflectionProbe& probe, ProbeRenderData& data, uint32_t faceMask)

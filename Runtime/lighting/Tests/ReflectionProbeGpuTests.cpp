@@ -23,6 +23,7 @@
 #include "Runtime/lighting/LightingServices.h"
 #include "Runtime/lighting/ReflectionProbeManager.h"
 #include "Runtime/lighting/ReflectionProbeRendering.h"
+#include "Runtime/lighting/Tests/LightingGpuShaders.h"
 #include "Runtime/math/Quaternion.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/ManagerTable.h"
@@ -95,14 +96,7 @@ protected:
             const std::string name = asset.description.name.c_str();
             if (name != "Hidden/CubeBlend" && name != "Hidden/CubeCopy" && name != "Hidden/CubeBlur")
                 continue;
-            dynamic_array<uint8_t> data;
-            ASSERT_TRUE(WriteShaderAsset(asset.description, data));
-            auto* shader = static_cast<Shader*>(
-                Object::Produce(Shader::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-            m_Assets.push_back(shader);
-            ASSERT_TRUE(
-                ReadWith<DirectBinaryRead>(data, [&](DirectBinaryRead& transfer) { shader->Transfer(transfer); }));
-            shader->OnLoaded(0);
+            Shader* shader = ReadTestShader(asset.description, m_Assets);
             m_Mapper->AddShader(shader, name.c_str());
         }
     }

@@ -67,34 +67,38 @@ const char* const kFogGlsl = "#ifdef VERTEX\n"
                              "void main() { fragColour = colour; }\n"
                              "#endif\n";
 
+// The vertex stage of the light-map shaders: the second UV set through the
+// renderer's light-map scale-offset as uv.
+#define LIGHTMAP_UV_VERTEX_GLSL                                                                                        \
+    "#ifdef VERTEX\n"                                                                                                  \
+    "in vec4 _glesVertex;\n"                                                                                           \
+    "in vec4 _glesMultiTexCoord1;\n"                                                                                   \
+    "uniform highp mat4 velto_ObjectToWorld;\n"                                                                        \
+    "uniform highp mat4 velto_MatrixVP;\n"                                                                             \
+    "uniform highp vec4 velto_LightmapST;\n"                                                                           \
+    "out highp vec2 uv;\n"                                                                                             \
+    "void main() {\n"                                                                                                  \
+    "    gl_Position = velto_MatrixVP * (velto_ObjectToWorld * vec4(_glesVertex.xyz, 1.0));\n"                         \
+    "    uv = _glesMultiTexCoord1.xy * velto_LightmapST.xy + velto_LightmapST.zw;\n"                                   \
+    "}\n"                                                                                                              \
+    "#endif\n"
+
 // The baked light map through the renderer's scale-offset, decoded with
 // velto_Lightmap_HDR (x times the colour; RGBM when w is 1).
 const char* const kLightmapGlsl =
-    "#ifdef VERTEX\n"
-    "in vec4 _glesVertex;\n"
-    "in vec4 _glesMultiTexCoord1;\n"
-    "uniform highp mat4 velto_ObjectToWorld;\n"
-    "uniform highp mat4 velto_MatrixVP;\n"
-    "uniform highp vec4 velto_LightmapST;\n"
-    "out highp vec2 uv;\n"
-    "void main() {\n"
-    "    gl_Position = velto_MatrixVP * (velto_ObjectToWorld * vec4(_glesVertex.xyz, 1.0));\n"
-    "    uv = _glesMultiTexCoord1.xy * velto_LightmapST.xy + velto_LightmapST.zw;\n"
-    "}\n"
-    "#endif\n"
-    "#ifdef FRAGMENT\n"
-    "precision highp float;\n"
-    "uniform sampler2D velto_Lightmap;\n"
-    "uniform vec4 velto_Lightmap_HDR;\n"
-    "in highp vec2 uv;\n"
-    "out vec4 fragColour;\n"
-    "void main() {\n"
-    "    vec4 c = texture(velto_Lightmap, uv);\n"
-    "    float m = velto_Lightmap_HDR.w == 1.0 ? velto_Lightmap_HDR.x * pow(c.a, "
-    "velto_Lightmap_HDR.y) : velto_Lightmap_HDR.x;\n"
-    "    fragColour = vec4(c.rgb * m, 1.0);\n"
-    "}\n"
-    "#endif\n";
+    LIGHTMAP_UV_VERTEX_GLSL "#ifdef FRAGMENT\n"
+                            "precision highp float;\n"
+                            "uniform sampler2D velto_Lightmap;\n"
+                            "uniform vec4 velto_Lightmap_HDR;\n"
+                            "in highp vec2 uv;\n"
+                            "out vec4 fragColour;\n"
+                            "void main() {\n"
+                            "    vec4 c = texture(velto_Lightmap, uv);\n"
+                            "    float m = velto_Lightmap_HDR.w == 1.0 ? velto_Lightmap_HDR.x * pow(c.a, "
+                            "velto_Lightmap_HDR.y) : velto_Lightmap_HDR.x;\n"
+                            "    fragColour = vec4(c.rgb * m, 1.0);\n"
+                            "}\n"
+                            "#endif\n";
 
 // The scene's default reflection as the renderer receives it: the cube map
 // in velto_SpecCube0 sampled straight back towards the camera, times its
@@ -154,29 +158,18 @@ const char* const kAmbientSHGlsl =
 // The light's shadow-mask channel: the renderer's baked shadow mask through
 // its light-map scale-offset, picked by velto_OcclusionMaskSelector.
 const char* const kShadowMaskGlsl =
-    "#ifdef VERTEX\n"
-    "in vec4 _glesVertex;\n"
-    "in vec4 _glesMultiTexCoord1;\n"
-    "uniform highp mat4 velto_ObjectToWorld;\n"
-    "uniform highp mat4 velto_MatrixVP;\n"
-    "uniform highp vec4 velto_LightmapST;\n"
-    "out highp vec2 uv;\n"
-    "void main() {\n"
-    "    gl_Position = velto_MatrixVP * (velto_ObjectToWorld * vec4(_glesVertex.xyz, 1.0));\n"
-    "    uv = _glesMultiTexCoord1.xy * velto_LightmapST.xy + velto_LightmapST.zw;\n"
-    "}\n"
-    "#endif\n"
-    "#ifdef FRAGMENT\n"
-    "precision highp float;\n"
-    "uniform sampler2D velto_ShadowMask;\n"
-    "uniform vec4 velto_OcclusionMaskSelector;\n"
-    "in highp vec2 uv;\n"
-    "out vec4 fragColour;\n"
-    "void main() {\n"
-    "    float m = dot(texture(velto_ShadowMask, uv), velto_OcclusionMaskSelector);\n"
-    "    fragColour = vec4(m, m, m, 1.0);\n"
-    "}\n"
-    "#endif\n";
+    LIGHTMAP_UV_VERTEX_GLSL "#ifdef FRAGMENT\n"
+                            "precision highp float;\n"
+                            "uniform sampler2D velto_ShadowMask;\n"
+                            "uniform vec4 velto_OcclusionMaskSelector;\n"
+                            "in highp vec2 uv;\n"
+                            "out vec4 fragColour;\n"
+                            "void main() {\n"
+                            "    float m = dot(texture(velto_ShadowMask, uv), velto_OcclusionMaskSelector);\n"
+                            "    fragColour = vec4(m, m, m, 1.0);\n"
+                            "}\n"
+                            "#endif\n";
+#undef LIGHTMAP_UV_VERTEX_GLSL
 
 class RenderSettingsGpuTest : public GpuSceneFixture
 {
