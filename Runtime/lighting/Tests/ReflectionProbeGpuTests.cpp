@@ -103,9 +103,6 @@ protected:
     void TearDown() override
     {
         CameraRenderTextures().SetActive(0);
-        for (GameObject* gameObject : m_Scene)
-            DestroyTransformObject(gameObject);
-        m_Scene.clear();
         ForgetCubemapMaterials();
         ForgetBlitMaterials();
         SetManagerInTable(kScriptMapperSlot, nullptr);
@@ -158,26 +155,17 @@ protected:
         RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
         return {rgba[0], rgba[1], rgba[2], rgba[3]};
     }
-    GameObject& AddMeshObject(Mesh* mesh, Material* material, uint32_t layer)
+    // A mesh object whose renderer blends reflection probes.
+    GameObject& AddProbeUser(Mesh* mesh, Material* material, uint32_t layer)
     {
-        GameObject* object = NewTransformObject("object");
-        m_Scene.push_back(object);
-        object->SetLayer(layer);
-        auto* filter = NewTestObject<MeshFilter>();
-        filter->m_Mesh = mesh;
-        object->AddComponentInternal(filter);
-        auto* renderer = NewTestObject<MeshRenderer>();
-        renderer->SetMaterialCount(1);
-        renderer->SetMaterialAt(material->GetInstanceID(), 0);
-        // Blend probes.
-        renderer->GetRendererData().settings.flags |= 1u << kRendererReflectionProbeUsageShift;
-        object->AddComponentInternal(renderer);
-        filter->AssignToRenderer();
-        return *object;
+        MeshRenderer& renderer = AddMeshRenderer(mesh, material);
+        renderer.GetRendererData().settings.flags |= 1u << kRendererReflectionProbeUsageShift;
+        GameObject& object = *renderer.GetGameObject();
+        object.SetLayer(layer);
+        return object;
     }
 
     ScriptMapper* m_Mapper = nullptr;
-    std::vector<GameObject*> m_Scene;
 };
 
 void ExpectNear(const Rgba& actual, const Rgba& expected, int tolerance, const char* what)
@@ -279,7 +267,7 @@ TEST_F(ReflectionProbeGpuTest, ARealtimeProbeShowsItsSurroundingsAndMirrorsRefle
     const float quarterTurn = 1.5707964f;
     for (const auto& [colour, x] : {std::pair{red, 3.0f}, std::pair{blue, -3.0f}})
     {
-        GameObject& wall = AddMeshObject(ColouredQuad(colour), UnlitMaterial(), 0);
+        GameObject& wall = AddProbeUser(ColouredQuad(colour), UnlitMaterial(), 0);
         wall.GetTransform()->SetPositionAndRotation(Vector3f(x, 0, 0),
                                                     QuaternionFromEulerOrder(Vector3f(0, quarterTurn, 0), 4));
         wall.GetTransform()->SetLocalScale(Vector3f(8, 8, 1));
@@ -288,7 +276,7 @@ TEST_F(ReflectionProbeGpuTest, ARealtimeProbeShowsItsSurroundingsAndMirrorsRefle
     Material* mirror = MirrorMaterial();
     for (const auto& [x, turn] : {std::pair{-0.5f, 0.7853982f}, std::pair{0.5f, -0.7853982f}})
     {
-        GameObject& quad = AddMeshObject(ColouredQuad(ColorRGBA32{255, 255, 255, 255}), mirror, 3);
+        GameObject& quad = AddProbeUser(ColouredQuad(ColorRGBA32{255, 255, 255, 255}), mirror, 3);
         quad.GetTransform()->SetPositionAndRotation(Vector3f(x, 0, -1),
                                                     QuaternionFromEulerOrder(Vector3f(0, turn, 0), 4));
         quad.GetTransform()->SetLocalScale(Vector3f(1.5f, 2.5f, 1));

@@ -210,20 +210,11 @@ protected:
         Mesh* mesh = ColouredQuad(colour);
         const float uv[8] = {0, 0, 1, 0, 1, 1, 0, 1};
         mesh->SetUV(1, uv, 2, 4);
-        GameObject* quad = NewTransformObject("quad");
-        m_Objects.push_back(quad);
-        auto* filter = NewTestObject<MeshFilter>();
-        filter->m_Mesh = mesh;
-        quad->AddComponentInternal(filter);
-        auto* renderer = NewTestObject<MeshRenderer>();
-        renderer->SetMaterialCount(1);
-        renderer->SetMaterialAt(material->GetInstanceID(), 0);
-        RendererSettings& settings = renderer->GetRendererData().settings;
+        MeshRenderer& renderer = AddMeshRenderer(mesh, material);
+        RendererSettings& settings = renderer.GetRendererData().settings;
         settings.lightmapIndex = lightmapIndex;
         settings.lightmapScaleOffset = Vector4f(1, 1, 0, 0);
-        quad->AddComponentInternal(renderer);
-        filter->AssignToRenderer();
-        return *renderer;
+        return renderer;
     }
 
     RenderSettings* m_Settings = nullptr;
