@@ -401,7 +401,15 @@ void ReflectionProbeManager::FinishRefresh(ReflectionProbe& probe)
         probe.renderData = GetRenderData(probe);
     int32_t target =
         probe.targetTexture != 0 && ResolveProbeTextureObject(probe.targetTexture) != nullptr ? probe.targetTexture : 0;
-    if (target == 0)
+    if (target != 0)
+    {
+        // The given texture takes the render; the probe's own one is shown
+        // no more.
+        if (Object* own = probe.realtimeTexture != 0 ? ResolveInstanceID(probe.realtimeTexture) : nullptr)
+            DestroyObject(own);
+        probe.realtimeTexture = 0;
+    }
+    else
     {
         if (probe.realtimeTexture == 0)
             probe.realtimeTexture = CreateProbeTexture(probe, true);
