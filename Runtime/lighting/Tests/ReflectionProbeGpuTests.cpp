@@ -3,9 +3,11 @@
 // reflection probe rendered through its camera in a registry frame and
 // reflected by two mirrors. Face texels are read back from the cube render
 // textures.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <list>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -311,6 +313,10 @@ TEST_F(ReflectionProbeGpuTest, ARealtimeProbeShowsItsSurroundingsAndMirrorsRefle
 
     ExpectNear(Texel(frame, 16, 32), Rgba{0, 0, 255, 255}, 1, "the left mirror reflects -x");
     ExpectNear(Texel(frame, 48, 32), Rgba{255, 0, 0, 255}, 1, "the right mirror reflects +x");
-    EXPECT_FALSE(GetReflectionProbeCamera()->GetEnabled()) << "the probe camera stays out of the scene";
+    // The probe camera renders only when a probe asks: never as a scene camera.
+    const int32_t probeCamera = GetReflectionProbeCamera()->GetInstanceID();
+    for (const std::list<int32_t>* cameras :
+         {&GetCameraRegistry()->GetOnscreenCameras(), &GetCameraRegistry()->GetOffscreenCameras()})
+        EXPECT_EQ(std::count(cameras->begin(), cameras->end(), probeCamera), 0);
 }
 } // namespace
