@@ -467,6 +467,13 @@ def stage(stage_key, lives, money, places, paths, waves, ground, gems=(0, 0)):
     """paths: {name: points}; waves: list of (path name, monster, count,
     reward, start delay, spawn interval)."""
     objs = persistent_services() + [
+        # The stage's render settings, stored as a scene's are: no fog, a flat
+        # grey ambient and no sky (the backdrop camera clears to a colour).
+        # The stage's shaders are unlit, so none of it changes the picture.
+        {"class": "RenderSettings", "key": "RenderSettings", "fields": {
+            "m_Fog": False, "m_FogMode": 3, "m_FogColor": colour(0.5, 0.5, 0.5, 1.0), "m_FogDensity": 0.01,
+            "m_LinearFogStart": 0, "m_LinearFogEnd": 300, "m_AmbientMode": 3,
+            "m_AmbientSkyColor": colour(0.2, 0.2, 0.2, 1.0), "m_AmbientIntensity": 1}},
         # Three cameras draw in depth order: the backdrop clears the screen,
         # the battle camera draws the field over it, and the GUI scene's
         # camera (depth 2) draws the HUD over both without clearing.

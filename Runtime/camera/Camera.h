@@ -66,6 +66,17 @@ struct CameraMatrices
     Vector3f position;
 };
 
+// The kinds of native render-event callbacks and where the forward loop runs
+// them: before the transparent objects' commands (camera event 16), before
+// the opaque objects' (event 10) and after the transparent objects (before
+// event 17's commands).
+enum CameraRenderEventKind : int32_t
+{
+    kCameraRenderEventBeforeTransparent = 0,
+    kCameraRenderEventBeforeOpaque = 1,
+    kCameraRenderEventAfterTransparent = 2,
+};
+
 class Camera : public Behaviour
 {
     VELTO_DECLARE_OBJECT_CLASS(Camera, Behaviour)
@@ -128,6 +139,16 @@ class Camera : public Behaviour
     RenderTextureID GetDepthNormalsTexture() const { return m_DepthNormalsTexture; }
     int32_t GetColorSurfaceCount() const { return m_ColorSurfaceCount; }
     RenderTextureID GetBufferTexture(int32_t index) const { return m_BufferTextures[index]; }
+
+    // ---- Native render-event callbacks (CameraDepthTextures.cpp) ----
+    using RenderEventCallback = void (*)(Camera& camera, void* userData);
+    void AddRenderEventCallback(int32_t kind, RenderEventCallback callback, void* userData);
+    // Removes the entries of that kind, function and user data.
+    void RemoveRenderEventCallback(int32_t kind, RenderEventCallback callback, void* userData);
+    // Calls every callback of the kind in list order with this camera and its
+    // user data. A callback may add or remove callbacks: one removed by an
+    // earlier callback is not called, one added runs from the next call on.
+    void InvokeRenderEventCallbacks(int32_t kind);
 
     // ---- Cube textures (RenderToCubemap.cpp) ----
     using CameraCullingCallback = void (*)(int32_t* visible, int32_t& count, void* data);
@@ -341,6 +362,13 @@ private:
     RenderTextureID m_BufferTextures[8] = {};
     RenderTextureID m_DepthTexture = 0;
     RenderTextureID m_DepthNormalsTexture = 0;
+    struct RenderEventCallbackEntry
+    {
+        RenderEventCallback callback = nullptr;
+        void* userData = nullptr;
+        int32_t kind = 0;
+    };
+    dynamic_array<RenderEventCallbackEntry> m_RenderEventCallbacks;
     InstanceID m_ReplacementShader = 0;
     core::string m_ReplacementTag;
     uint32_t m_EventMask = 0xffffffffu;
@@ -385,6 +413,12 @@ public:
     static bool DeferDestructionOf(Object* object);
     bool IsDestroyDeferred() const { return m_DestroyPending; }
 };
+
+// A built-in target a command buffer names: type 2 the camera's current
+// target; with no camera stack rendering, 0 (the back buffer) for every other
+// type; type 1 the active render texture; any other type the current stack's
+// built-in texture of that type (0 when it was not made).
+RenderTextureID GetBuiltinRenderTarget(const Camera* camera, int32_t type);
 
 // The camera's default background colour, (49, 77, 121, 0) / 255.
 ColorRGBAf DefaultCameraBackgroundColor();

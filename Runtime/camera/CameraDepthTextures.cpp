@@ -306,3 +306,55 @@ void Camera::ReleaseDepthTextures()
     m_DepthTexture = 0;
     m_DepthNormalsTexture = 0;
 }
+
+// ---- Built-in targets and native render-event callbacks ----
+
+RenderTextureID GetBuiltinRenderTarget(const Camera* camera, int32_t type)
+{
+    if (type == 2)
+        return camera != nullptr ? camera->GetCurrentTarget() : 0;
+    const CameraRegistry* registry = GetCameraRegistry();
+    const CameraStackState* stack = registry != nullptr ? registry->GetCurrentStack() : nullptr;
+    if (stack == nullptr)
+        return 0;
+    if (type == 1)
+        return GetActiveRenderTextureID();
+    return stack->GetBuiltinSlot(type);
+}
+
+void Camera::AddRenderEventCallback(int32_t kind, RenderEventCallback callback, void* userData)
+{
+    if (callback != nullptr)
+        m_RenderEventCallbacks.PushBack(RenderEventCallbackEntry{callback, userData, kind});
+}
+
+void Camera::RemoveRenderEventCallback(int32_t kind, RenderEventCallback callback, void* userData)
+{
+    for (size_t i = m_RenderEventCallbacks.size(); i-- > 0;)
+    {
+        const RenderEventCallbackEntry& entry = m_RenderEventCallbacks[i];
+        if (entry.kind == kind && entry.callback == callback && entry.userData == userData)
+            m_RenderEventCallbacks.Erase(i);
+    }
+}
+
+void Camera::InvokeRenderEventCallbacks(int32_t kind)
+{
+    // The callbacks of the list as the call began, in order; one that an
+    // earlier callback removed is skipped, one it added waits for the next
+    // call.
+    dynamic_array<RenderEventCallbackEntry> due(kMemTempAlloc);
+    for (const RenderEventCallbackEntry& entry : m_RenderEventCallbacks)
+        if (entry.kind == kind)
+            due.PushBack(entry);
+    for (const RenderEventCallbackEntry& entry : due)
+    {
+        const bool listed = std::any_of(m_RenderEventCallbacks.begin(), m_RenderEventCallbacks.end(),
+                                        [&](const RenderEventCallbackEntry& live) {
+                                            return live.kind == entry.kind && live.callback == entry.callback &&
+                                                   live.userData == entry.userData;
+                                        });
+        if (listed)
+            entry.callback(*this, entry.userData);
+    }
+}

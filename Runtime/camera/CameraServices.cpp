@@ -204,6 +204,10 @@ public:
     const SharedLightmapSettingsData* AcquireLightmaps() override { return nullptr; }
     void ReleaseLightmaps(const SharedLightmapSettingsData*) override {}
     void SetupLightmaps(const SharedLightmapSettingsData*, const RenderNode&, KeywordBitSet&, GfxDevice&) override {}
+    void SetupLightShadowMask(const SharedLightmapSettingsData*, const RenderNode&, const void*, bool, KeywordBitSet&,
+                              GfxDevice&) override
+    {
+    }
     void NodeReflectionProbes(const RenderNode&, ReflectionProbeData&) override {}
     void ProxyVolumes(std::vector<ProbeVolumeData>& out) override { out.clear(); }
     int32_t NodeProxyVolume(const RenderNode&) override { return -1; }

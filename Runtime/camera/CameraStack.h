@@ -84,6 +84,12 @@ public:
     Camera* GetLastCamera() const { return m_Last; }
     Camera* GetCurrentCamera() const { return m_Current; }
     RenderTextureID GetIntermediateTexture() const { return m_Intermediate; }
+    // The built-in texture of the type as made so far (0 when not made or
+    // the type is outside 0..19).
+    RenderTextureID GetBuiltinSlot(int32_t type) const
+    {
+        return type >= 0 && type < kBuiltinTemporaryCount ? m_Builtins[type] : 0;
+    }
 
 private:
     void DecideTargetType();

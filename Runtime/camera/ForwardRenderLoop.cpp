@@ -23,6 +23,10 @@ namespace
 bool s_GpuRemovesHiddenSurfaces = true;
 
 constexpr uint32_t kForwardMinItemsPerJob = 128;
+// Whether a light's shadow mask mixes with its real-time shadows
+// (LIGHTMAP_SHADOW_MIXING for shadow-mask lights): the light-map settings
+// here keep no mixed lighting mode, so it never does.
+constexpr bool kForwardShadowMaskMixing = false;
 
 uint32_t ItemPassIndex(const ForwardDrawItem& item)
 {
@@ -247,7 +251,12 @@ void ForwardDrawJob(DeviceJobRecord* record, void*)
                 }
                 // Light keywords select the pass's variant: set before it applies.
                 if (lightMode == ShaderLab::kLightModeForwardBase)
+                {
                     lights.SetForwardBaseLights(block, batcher.PerDrawProperties(), pass.keywords);
+                    if (GfxDevice* device = batcher.GetDevice())
+                        ambientLighting.SetupLightShadowMask(loop.lightmaps, node, block.mainLight,
+                                                             kForwardShadowMaskMixing, pass.keywords, *device);
+                }
                 else if (lightMode >= ShaderLab::kLightModeVertex && lightMode <= ShaderLab::kLightModeVertexLMRGBM)
                     lights.SetVertexLitLights(block, context.worldToCamera, batcher.PerDrawProperties(), pass.keywords);
                 batcher.SetPass(pass, material, object.shader, item.pass, object.subShader, nodeFlags,
@@ -263,6 +272,9 @@ void ForwardDrawJob(DeviceJobRecord* record, void*)
                 batcher.Flush(0);
                 lights.SetForwardAddLight(block, light, batcher.PerDrawProperties(), pass.keywords);
                 const void* lightRecord = block.lights[static_cast<size_t>(light)];
+                if (GfxDevice* device = batcher.GetDevice())
+                    ambientLighting.SetupLightShadowMask(loop.lightmaps, node, lightRecord, kForwardShadowMaskMixing,
+                                                         pass.keywords, *device);
                 const ForwardShadowRecord* shadow =
                     loop.shadows != nullptr && (node.settings.flags & kRendererReceiveShadows) != 0
                         ? loop.shadows->Find(lightRecord)
@@ -567,7 +579,11 @@ void RenderForwardObjects(RenderLoopContext& context, const dynamic_array<Render
         camera->Clear(false);
     ICameraEventsService& cameraEvents = CameraEventsServiceSlot().Get();
     if (camera != nullptr)
+    {
+        camera->InvokeRenderEventCallbacks(opaque ? kCameraRenderEventBeforeOpaque
+                                                  : kCameraRenderEventBeforeTransparent);
         cameraEvents.Execute(*camera, opaque ? 10 : 16, context.commandBufferNodes);
+    }
 
     PassApplyContext passContext;
     if (global != nullptr)
@@ -640,5 +656,9 @@ void RenderForwardObjects(RenderLoopContext& context, const dynamic_array<Render
     if (device != nullptr)
         device->StoreViewTransform(context.worldToCamera);
     if (camera != nullptr)
+    {
+        if (!opaque)
+            camera->InvokeRenderEventCallbacks(kCameraRenderEventAfterTransparent);
         cameraEvents.Execute(*camera, opaque ? 11 : 17, context.commandBufferNodes);
+    }
 }

@@ -97,6 +97,15 @@ public:
     // record.
     virtual void SetupLightmaps(const SharedLightmapSettingsData* lightmaps, const RenderNode& node,
                                 KeywordBitSet& keywords, GfxDevice& device) = 0;
+    // Before a lit pass applies (on the draw job's thread), for the light the
+    // pass draws (an entry of the node's forward light block; null when it
+    // draws none): the light's occlusion-mask selector, SHADOWS_SHADOWMASK
+    // and LIGHTMAP_SHADOW_MIXING (mixing: the light-map settings mix shadow
+    // masks), and the node's baked shadow mask from the held record as
+    // "velto_ShadowMask" (the white texture without one). Without a light
+    // SHADOWS_SHADOWMASK is cleared.
+    virtual void SetupLightShadowMask(const SharedLightmapSettingsData* lightmaps, const RenderNode& node,
+                                      const void* light, bool mixing, KeywordBitSet& keywords, GfxDevice& device) = 0;
     // The node's reflection sources (default reflection or blended probes)
     // from the frame's probe culling data; out keeps what it holds when
     // there is nothing to say.

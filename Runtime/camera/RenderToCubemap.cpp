@@ -277,6 +277,25 @@ int32_t CubemapFilterMips(RenderTexture* a, RenderTexture* b, uint32_t flags, ui
 
 namespace
 {
+// The working texture holds the face exactly as the cube stores it (its
+// format, its side, one sample), so a device that copies between textures
+// moves the texels as they are, which is what a blit of equal size draws.
+// The blit stays for devices without copies and multisampled faces. (On
+// Mesa's software rasteriser a blit of a working texture into which the
+// camera had drawn only its clear read the texture's earlier contents.)
+bool CopyFaceTexels(GfxDevice& device, RenderTextureID working, RenderTexture& cube, int32_t face)
+{
+    if (GetGraphicsCaps().copyTextureSupport == 0)
+        return false;
+    const auto* source = ObjectCast<RenderTexture>(FindInstanceIDInMemory(working));
+    if (source == nullptr || source->GetSpec().antiAliasing > 1 ||
+        source->GetSpec().colorFormat != cube.GetSpec().colorFormat ||
+        source->GetSpec().width != cube.GetSpec().width || source->GetTextureID() == 0 || cube.GetTextureID() == 0)
+        return false;
+    device.CopyTextureSlice(source->GetTextureID(), 0, 0, cube.GetTextureID(), face, 0);
+    return true;
+}
+
 bool ReadableCubemapFormat(int32_t format)
 {
     switch (static_cast<TextureFormat>(format))
@@ -403,7 +422,9 @@ bool Camera::RenderToCubemap(Texture* texture, uint32_t faceMask, CameraCullingC
             CameraCullingOutput output;
             CameraCullingRequest request;
             request.camera = this;
-            request.flags = kCullLights;
+            // The camera may be disabled (a probe's camera renders only when
+            // asked): a face is culled all the same.
+            request.flags = kCullLights | kCullEvenIfDisabled;
             request.cullingCallback = cullingCallback;
             request.cullingCallbackData = callbackData;
             Cull(request, output);
@@ -416,11 +437,14 @@ bool Camera::RenderToCubemap(Texture* texture, uint32_t faceMask, CameraCullingC
                 SetActiveRenderTextureID(working);
                 cubemap->ReadPixels(face, 0, 0, side, side, 0, 0, 0);
             }
-            else if (Material* copy = GetBlitCopyMaterial(false))
+            else if (!CopyFaceTexels(*device, working, *cubeTexture, face))
             {
-                RenderTexture::SetActive(cubeTexture, 0, face, 0, 12);
-                Graphics::Blit(working, texture->GetInstanceID(), 0, *copy, -1, 0, face, Vector2f(1.0f, 1.0f),
-                               Vector2f(0.0f, 0.0f));
+                if (Material* copy = GetBlitCopyMaterial(false))
+                {
+                    RenderTexture::SetActive(cubeTexture, 0, face, 0, 12);
+                    Graphics::Blit(working, texture->GetInstanceID(), 0, *copy, -1, 0, face, Vector2f(1.0f, 1.0f),
+                                   Vector2f(0.0f, 0.0f));
+                }
             }
         }
         ResetWorldToCameraMatrix();

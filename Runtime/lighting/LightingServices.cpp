@@ -403,6 +403,25 @@ public:
         SetupLightmapKeywordsAndTextures(lightmaps, indices, keywords, device.GetBuiltinState());
     }
 
+    void SetupLightShadowMask(const SharedLightmapSettingsData* lightmaps, const RenderNode& node, const void* light,
+                              bool mixing, KeywordBitSet& keywords, GfxDevice& device) override
+    {
+        if (light == nullptr)
+        {
+            keywords.Reset(kKeywordShadowsShadowMask);
+            return;
+        }
+        const SharedLightData* data = static_cast<const CameraLight*>(light)->data;
+        if (data == nullptr)
+            return;
+        LightmapIndexPair indices;
+        indices.baked = node.settings.lightmapIndex;
+        indices.realtime = node.settings.realtimeLightmapIndex;
+        const Texture2D* white = GetBuiltinWhiteTexture();
+        SetupShadowMaskForLight(mixing, *data, lightmaps, indices, white != nullptr ? white->GetTextureID() : 0,
+                                keywords, device.GetBuiltinState());
+    }
+
     void NodeReflectionProbes(const RenderNode& node, ReflectionProbeData& out) override
     {
         const ReflectionProbeManager* manager = ReflectionProbeManager::Get();

@@ -16,6 +16,7 @@
 #include "Runtime/graphics/RenderTexture.h"
 #include "Runtime/graphics/Texture.h"
 #include "Runtime/graphics/Texture2D.h"
+#include "Runtime/lighting/ReflectionProbeRendering.h"
 #include "Runtime/lighting/RenderSettings.h"
 #include "Runtime/math/Color.h"
 #include "Runtime/objects/BaseObject.h"
@@ -141,8 +142,10 @@ ReflectionProbesService s_ReflectionProbesService;
 
 void ReflectionProbeManager::Create()
 {
-    if (s_ReflectionProbeManager == nullptr)
-        s_ReflectionProbeManager = new ReflectionProbeManager();
+    if (s_ReflectionProbeManager != nullptr)
+        return;
+    s_ReflectionProbeManager = new ReflectionProbeManager();
+    s_ReflectionProbeManager->SetRenderer(&GetCameraReflectionProbeRenderer());
 }
 
 void ReflectionProbeManager::Destroy()
@@ -154,6 +157,7 @@ void ReflectionProbeManager::Destroy()
         delete data;
     delete s_ReflectionProbeManager;
     s_ReflectionProbeManager = nullptr;
+    DestroyReflectionProbeCamera();
 }
 
 ReflectionProbeManager* ReflectionProbeManager::Get()
@@ -397,7 +401,15 @@ void ReflectionProbeManager::FinishRefresh(ReflectionProbe& probe)
         probe.renderData = GetRenderData(probe);
     int32_t target =
         probe.targetTexture != 0 && ResolveProbeTextureObject(probe.targetTexture) != nullptr ? probe.targetTexture : 0;
-    if (target == 0)
+    if (target != 0)
+    {
+        // The given texture takes the render; the probe's own one is shown
+        // no more.
+        if (Object* own = probe.realtimeTexture != 0 ? ResolveInstanceID(probe.realtimeTexture) : nullptr)
+            DestroyObject(own);
+        probe.realtimeTexture = 0;
+    }
+    else
     {
         if (probe.realtimeTexture == 0)
             probe.realtimeTexture = CreateProbeTexture(probe, true);

@@ -170,9 +170,10 @@ struct ProbeCullingData
 
 // What rendering a probe takes of the cameras: the faces of the mask into the
 // face texture, the filtering into the second texture and the copy into the
-// probe's target. The manager runs the jobs; tests and a later cube-map
-// camera path install one. Without one, rendering logs once and leaves the
-// textures as they are (the probe keeps showing its previous texture).
+// probe's target. The manager runs the jobs and is created with the camera
+// renderer (ReflectionProbeRendering.h); tests may install another. With
+// none, rendering logs once and leaves the textures as they are (the probe
+// keeps showing its previous texture).
 class IReflectionProbeRenderer
 {
 public:

@@ -332,6 +332,19 @@ void GameObject::MarkBeingDestroyed()
         m_Components[i].component->WillDestroy();
 }
 
+void DestroyEngineGameObject(GameObject& gameObject)
+{
+    gameObject.MarkBeingDestroyed();
+    while (gameObject.GetComponentCount() != 0)
+    {
+        const size_t last = gameObject.GetComponentCount() - 1;
+        Velto::Component* component = gameObject.GetComponentAtIndex(last);
+        gameObject.RemoveComponentAtIndex(last);
+        DestroyObject(component);
+    }
+    DestroyObject(&gameObject);
+}
+
 void GameObject::ActivateAwakeRecursively(int32_t deactivationMode)
 {
     // Newly active components are woken only after the whole subtree has been

@@ -238,6 +238,11 @@ using AddComponentWithoutChecksFunction = Velto::Component* (*)(GameObject& game
 void SetAddComponentWithoutChecksHook(AddComponentWithoutChecksFunction function);
 Velto::Component* AddComponentWithoutChecks(GameObject& gameObject, const RuntimeClassInfo* classInfo);
 
+// Destroys a childless game object the engine made for itself (hidden
+// helpers) with its components, last component first: each hears
+// WillDestroy, none of the scene's destruction messages are sent.
+void DestroyEngineGameObject(GameObject& gameObject);
+
 // Messages this module defines.
 extern ScriptMessageId kOnLayersChanged;
 extern ScriptMessageId kOnDidAddComponent;

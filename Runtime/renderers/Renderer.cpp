@@ -166,17 +166,8 @@ void DestroyIdentityGameObject()
 {
     GameObject* gameObject = ResolveIdentityGameObject();
     s_IdentityGameObjectID = 0;
-    if (gameObject == nullptr)
-        return;
-    gameObject->MarkBeingDestroyed();
-    while (gameObject->GetComponentCount() != 0)
-    {
-        const size_t last = gameObject->GetComponentCount() - 1;
-        Velto::Component* component = gameObject->GetComponentAtIndex(last);
-        gameObject->RemoveComponentAtIndex(last);
-        DestroyObject(component);
-    }
-    DestroyObject(gameObject);
+    if (gameObject != nullptr)
+        DestroyEngineGameObject(*gameObject);
 }
 
 // At shutdown the identity object takes ordinary hidden flags, so the final

@@ -9,6 +9,8 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/camera/Camera.h"
+#include "Runtime/camera/CameraRegistry.h"
 #include "Runtime/camera/CameraServices.h"
 #include "Runtime/camera/RenderLoopLighting.h"
 #include "Runtime/camera/RenderNodeQueue.h"
@@ -98,13 +100,13 @@ bool CommandReplay::ResolveTarget(const RenderTargetIdentifier& id, const char* 
     }
     if (id.builtinType >= 2 && id.builtinType < RenderingCommandBuffer::kBuiltinTextureSlots)
     {
-        // The render loop's built-in textures are not kept here yet: only the
-        // camera target (the back buffer) resolves.
-        if (id.builtinType == 2)
-        {
-            out = 0;
+        // The camera being rendered and its stack's built-in textures; the
+        // camera target may be the back buffer (0), a built-in texture the
+        // loops have not made is missing.
+        const CameraRegistry* registry = GetCameraRegistry();
+        out = GetBuiltinRenderTarget(registry != nullptr ? registry->GetCurrentCamera() : nullptr, id.builtinType);
+        if (out != 0 || id.builtinType == 2)
             return true;
-        }
         LogOnceFormatted(kLogModeWarning,
                          "CommandBuffer: built-in render texture type %i not found while executing %s (%s)",
                          id.builtinType, m_Buffer.GetName().c_str(), label);

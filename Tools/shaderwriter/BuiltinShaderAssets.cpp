@@ -228,6 +228,70 @@ const char* const kBuiltinMotionCameraGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
     "    VELTO_FRAGCOLOR = vec4((current.xy / current.w - previous.xy / previous.w) * 0.5, 0.0, 1.0); }\n"
     "#endif\n";
 
+// The cube shaders draw one face quad whose texture coordinate is the cube
+// direction at each corner. GLSL ES 1.00 has no explicit level in the
+// fragment stage, so there they read the base level.
+#define BUILTIN_CUBE_FACE_VERTEX                                                                                       \
+    BUILTIN_SHADER_VERTEX_PREAMBLE                                                                                     \
+    "VELTO_ATTRIBUTE highp vec4 _glesMultiTexCoord0;\n"                                                                \
+    "VELTO_VARYING highp vec3 xlv_DIRECTION;\n"                                                                        \
+    "void main() { " BUILTIN_SHADER_POSITION "xlv_DIRECTION = _glesMultiTexCoord0.xyz; }\n"                            \
+    "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE "#if __VERSION__ >= 300\n"                                             \
+    "#define VELTO_TEXCUBELOD(s, d, l) textureLod(s, d, l)\n"                                                          \
+    "#else\n"                                                                                                          \
+    "#define VELTO_TEXCUBELOD(s, d, l) textureCube(s, d)\n"                                                            \
+    "#endif\n"                                                                                                         \
+    "uniform highp float _Level;\n"                                                                                    \
+    "VELTO_VARYING highp vec3 xlv_DIRECTION;\n"
+
+// Two cubes mixed by _value (0 all A, 1 all B) at the level being drawn.
+const char* const kBuiltinCubeBlendGlsl = BUILTIN_CUBE_FACE_VERTEX "uniform lowp samplerCube _TexA;\n"
+                                                                   "uniform lowp samplerCube _TexB;\n"
+                                                                   "uniform mediump float _value;\n"
+                                                                   "void main() { VELTO_FRAGCOLOR = mix("
+                                                                   "VELTO_TEXCUBELOD(_TexA, xlv_DIRECTION, _Level), "
+                                                                   "VELTO_TEXCUBELOD(_TexB, xlv_DIRECTION, _Level), "
+                                                                   "_value); }\n"
+                                                                   "#endif\n";
+
+// _MainTex at level _Level (fractional levels blend two mips).
+const char* const kBuiltinCubeCopyGlsl =
+    BUILTIN_CUBE_FACE_VERTEX "uniform lowp samplerCube _MainTex;\n"
+                             "void main() { VELTO_FRAGCOLOR = VELTO_TEXCUBELOD(_MainTex, xlv_DIRECTION, _Level); }\n"
+                             "#endif\n";
+
+// A Gaussian of _MainTex at level _Level over a 7 x 7 grid of directions in
+// the plane across the direction, _Texel * _Scale apart (a texel of the level
+// read), cut off beyond _Radius texels. Directions near a face's edge reach
+// into the neighbouring faces, so the faces blur into each other seamlessly.
+const char* const kBuiltinCubeBlurGlsl =
+    BUILTIN_CUBE_FACE_VERTEX "uniform lowp samplerCube _MainTex;\n"
+                             "uniform highp float _Texel;\n"
+                             "uniform highp float _Scale;\n"
+                             "uniform highp float _Radius;\n"
+                             "void main() {\n"
+                             "    highp vec3 n = normalize(xlv_DIRECTION);\n"
+                             "    highp vec3 up = abs(n.y) < 0.999 ? vec3(0.0, 1.0, 0.0) : vec3(1.0, 0.0, 0.0);\n"
+                             "    highp vec3 t = normalize(cross(up, n));\n"
+                             "    highp vec3 b = cross(n, t);\n"
+                             "    highp float radius = max(_Radius, 0.5);\n"
+                             "    highp float spacing = _Texel * _Scale / max(abs(n.x), max(abs(n.y), abs(n.z)));\n"
+                             "    mediump vec4 sum = vec4(0.0);\n"
+                             "    highp float total = 0.0;\n"
+                             "    for (int i = -3; i <= 3; ++i)\n"
+                             "        for (int j = -3; j <= 3; ++j) {\n"
+                             "            highp float r2 = float(i * i + j * j);\n"
+                             "            if (r2 > radius * radius) continue;\n"
+                             "            highp float w = exp(-2.0 * r2 / (radius * radius));\n"
+                             "            highp vec3 d = n + (float(i) * t + float(j) * b) * spacing;\n"
+                             "            sum += w * VELTO_TEXCUBELOD(_MainTex, d, _Level);\n"
+                             "            total += w;\n"
+                             "        }\n"
+                             "    VELTO_FRAGCOLOR = sum / total;\n"
+                             "}\n"
+                             "#endif\n";
+#undef BUILTIN_CUBE_FACE_VERTEX
+
 // Colour writes are off, so the fragment's value is never seen.
 const char* const kBuiltinStencilWriteGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
     "void main() { " BUILTIN_SHADER_POSITION "}\n"
@@ -1162,6 +1226,29 @@ std::vector<BuiltinShaderAsset> MakeBuiltinShaderAssets()
     giTexturePass.m_State.zTest.val = kBuiltinCompareAlways;
     giTexturePass.m_State.zWrite.val = 0.0f;
     assets.push_back({nullptr, kBuiltinGIDebugTextureShaderID, std::move(giTexture)});
+
+    // The cube-map utilities write every texel of the face they draw,
+    // whatever it held, facing either way (cube faces are drawn mirrored),
+    // without depth.
+    const struct
+    {
+        const char* name;
+        const char* glsl;
+        int64_t id;
+    } kCubeShaders[] = {
+        {"Hidden/CubeBlend", kBuiltinCubeBlendGlsl, kBuiltinCubeBlendShaderID},
+        {"Hidden/CubeCopy", kBuiltinCubeCopyGlsl, kBuiltinCubeCopyShaderID},
+        {"Hidden/CubeBlur", kBuiltinCubeBlurGlsl, kBuiltinCubeBlurShaderID},
+    };
+    for (const auto& entry : kCubeShaders)
+    {
+        ShaderAssetDescription description = BuiltinDescription(entry.name);
+        SerializedPass& pass = BuiltinAddPass(description, entry.glsl);
+        pass.m_State.culling.val = kBuiltinCullOff;
+        pass.m_State.zTest.val = kBuiltinCompareAlways;
+        pass.m_State.zWrite.val = 0.0f;
+        assets.push_back({nullptr, entry.id, std::move(description)});
+    }
     return assets;
 }
 

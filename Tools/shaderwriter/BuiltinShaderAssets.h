@@ -84,6 +84,15 @@ inline constexpr int64_t kBuiltinPrePassLightingShaderID = 84;
 inline constexpr int64_t kBuiltinUnlitColorShaderID = 92;
 inline constexpr int64_t kBuiltinGIDebugTextureShaderID = 93;
 
+// "Hidden/CubeBlend" (_TexA and _TexB mixed by _value at level _Level),
+// "Hidden/CubeCopy" (_MainTex at level _Level) and "Hidden/CubeBlur" (a
+// Gaussian of _MainTex at level _Level, _Texel * _Scale apart within
+// _Radius): the cube-map blend and mip filter, drawn into one cube face at a
+// time.
+inline constexpr int64_t kBuiltinCubeBlendShaderID = 89;
+inline constexpr int64_t kBuiltinCubeCopyShaderID = 90;
+inline constexpr int64_t kBuiltinCubeBlurShaderID = 91;
+
 // Interns the shaders' tag names, so the shader registries must exist.
 std::vector<BuiltinShaderAsset> MakeBuiltinShaderAssets();
 

@@ -4,6 +4,7 @@
 // and of a released render texture.
 #include <optional>
 
+#include "Runtime/camera/CameraStack.h"
 #include "Runtime/camera/Tests/FakeShadowsService.h"
 #include "Runtime/camera/Tests/RenderLoopTestSupport.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
@@ -260,5 +261,34 @@ TEST_F(CameraDepthTexturesTest, AReleasedTargetDetachesAndOnlyEnabledCamerasComp
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].message, "Releasing render texture that is set as Camera.targetTexture!");
     EXPECT_EQ(entries[0].instanceID, enabled.GetInstanceID());
+}
+// What a command buffer's built-in targets name: the camera's current target
+// always; the active texture and the stack's built-in textures only while a
+// stack renders, each slot by its own type.
+TEST_F(CameraDepthTexturesTest, BuiltinTargetsResolveThroughTheRenderingStack)
+{
+    Camera& camera = NewCamera("camera");
+    const int32_t active = AddRenderTexture(16, 16);
+    CameraTestTextures().active = active;
+    camera.SetCurrentTarget(AddRenderTexture(64, 32));
+    EXPECT_EQ(GetBuiltinRenderTarget(&camera, 2), camera.GetCurrentTarget());
+    EXPECT_EQ(GetBuiltinRenderTarget(nullptr, 2), 0);
+    for (int32_t type : {1, 5})
+        EXPECT_EQ(GetBuiltinRenderTarget(&camera, type), 0) << "type " << type << " without a stack";
+
+    CameraStackScope scope(camera);
+    CameraStackState* stack = GetCameraRegistry()->GetCurrentStack();
+    ASSERT_NE(stack, nullptr);
+    const RenderTextureID made = stack->GetBuiltinTemporary(5, 32, 32, 0, 0, 0, 0, 1);
+    ASSERT_NE(made, 0);
+    CameraTestTextures().active = active;
+    struct Row
+    {
+        int32_t type;
+        RenderTextureID expected;
+    };
+    const Row rows[] = {{1, active}, {2, camera.GetCurrentTarget()}, {5, made}, {6, 0}, {19, 0}, {20, 0}, {-1, 0}};
+    for (const Row& row : rows)
+        EXPECT_EQ(GetBuiltinRenderTarget(&camera, row.type), row.expected) << "type " << row.type;
 }
 } // namespace

@@ -66,6 +66,43 @@ TEST_F(ForwardRenderLoopTest, EmptyListStillRunsCameraEventsAndCallbackNodes)
     EXPECT_EQ(Draw(1, false), (Log{"event 16", "callback at 3000", "event 17"}));
 }
 
+// Native callbacks of kind 1 run before event 10's commands, kind 0 before
+// event 16's and kind 2 before event 17's, in list order. One that removes
+// itself and adds another: the rest of the list still runs, the newcomer from
+// the next call on.
+struct NativeEventProbe
+{
+    const char* name;
+    int32_t kind;
+    Camera::RenderEventCallback replaceWith = nullptr;
+};
+void LogNativeEvent(Camera& camera, void* data)
+{
+    auto* probe = static_cast<NativeEventProbe*>(data);
+    RenderLoopDrawLog().push_back(std::string("native ") + probe->name + " on " + camera.GetName());
+    if (probe->replaceWith != nullptr)
+    {
+        camera.RemoveRenderEventCallback(probe->kind, &LogNativeEvent, data);
+        static NativeEventProbe s_Newcomer{"newcomer", 0};
+        camera.AddRenderEventCallback(0, probe->replaceWith, &s_Newcomer);
+    }
+}
+
+TEST_F(ForwardRenderLoopTest, NativeRenderEventCallbacksRunBeforeTheirEventsCommands)
+{
+    m_Camera = &NewCamera("events");
+    NativeEventProbe before{"before opaque", 1}, once{"once", 0, &LogNativeEvent}, after{"after", 0},
+        last{"after transparent", 2};
+    for (NativeEventProbe* probe : {&before, &once, &after, &last})
+        m_Camera->AddRenderEventCallback(probe->kind, &LogNativeEvent, probe);
+    EXPECT_EQ(Draw(1, true), (Log{"native before opaque on events", "event 10", "event 11"}));
+    EXPECT_EQ(Draw(1, false), (Log{"native once on events", "native after on events", "event 16",
+                                   "native after transparent on events", "event 17"}));
+    m_Camera->RemoveRenderEventCallback(0, &LogNativeEvent, &after);
+    EXPECT_EQ(Draw(1, false),
+              (Log{"native newcomer on events", "event 16", "native after transparent on events", "event 17"}));
+}
+
 TEST_F(ForwardRenderLoopTest, RenderingPathPicksPassesByLightMode)
 {
     Shader* lit = NewShader("Test/Lit", {{"ForwardBase", "ForwardAdd"}});

@@ -177,11 +177,16 @@ public:
     {
         calls.push_back(second ? "filter 2" : "filter 1");
     }
-    void CopyToTarget(ReflectionProbe&, ProbeRenderData&, int32_t) override { calls.push_back("copy"); }
+    void CopyToTarget(ReflectionProbe&, ProbeRenderData&, int32_t target) override
+    {
+        calls.push_back("copy");
+        lastTarget = target;
+    }
 
     std::vector<std::string> calls;
     ReflectionProbe* reenter = nullptr;
     int32_t depthSeen = 0;
+    int32_t lastTarget = 0;
 };
 
 class ReflectionProbeManagerTest : public testing::Test
@@ -352,6 +357,25 @@ TEST_F(ReflectionProbeManagerTest, UnregisteringDropsTheProbesQueuedJobs)
     for (int i = 0; i < 3; ++i)
         m_Manager->ProcessJobs();
     EXPECT_EQ(m_Renderer.calls, (std::vector<std::string>{"faces 63", "filter 1", "filter 2", "copy"}));
+}
+
+// A refresh into a given texture copies the faces there, and the probe's own
+// texture from an earlier refresh goes: the probe shows the given one.
+TEST_F(ReflectionProbeManagerTest, ARefreshIntoAGivenTextureReplacesTheProbesOwn)
+{
+    m_Manager->RegisterProbe(m_Probe);
+    m_Manager->RequestRender(m_Probe, kProbeTimeSlicingNone, 0, false);
+    m_Manager->ProcessJobs();
+    const int32_t own = m_Probe.realtimeTexture;
+    ASSERT_NE(ResolveInstanceID(own), nullptr);
+    const int32_t given = CreateProbeTexture(m_Probe, true);
+    m_Manager->RequestRender(m_Probe, kProbeTimeSlicingNone, given, false);
+    m_Manager->ProcessJobs();
+    EXPECT_EQ(m_Renderer.lastTarget, given);
+    EXPECT_EQ(GetProbeTexture(m_Probe), given);
+    EXPECT_EQ(m_Probe.realtimeTexture, 0);
+    EXPECT_EQ(ResolveInstanceID(own), nullptr) << "the probe's own texture was destroyed";
+    DestroyObject(ResolveInstanceID(given));
 }
 
 // Probes of the same type, resolution and HDR setting share the pool entry

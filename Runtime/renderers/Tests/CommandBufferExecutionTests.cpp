@@ -10,7 +10,9 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/camera/Camera.h"
+#include "Runtime/camera/CameraRegistry.h"
 #include "Runtime/camera/CameraServices.h"
+#include "Runtime/camera/CameraStack.h"
 #include "Runtime/camera/Tests/CameraTestSupport.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/core/Utilities/LogOnce.h"
@@ -111,6 +113,32 @@ TEST_F(CommandBufferExecutionTest, AMissingTemporaryTargetIsReportedOnceAndTheTa
     EXPECT_EQ(1u, log.Count("CommandBuffer: temporary render texture _NeverAllocated not found while executing targets "
                             "(SetRenderTarget)"));
     EXPECT_EQ(0, CameraTestTextures().active);
+}
+
+// A built-in target resolves through the camera being rendered and its
+// stack: the camera's current target, a built-in texture the stack made; one
+// it did not make is reported and the target stays.
+TEST_F(CommandBufferExecutionTest, BuiltinTargetsNameTheRenderingCamerasTextures)
+{
+    Camera& camera = NewCamera("camera");
+    CameraStackScope scope(camera);
+    const RenderTextureID made = GetCameraRegistry()->GetCurrentStack()->GetBuiltinTemporary(5, 32, 32, 0, 0, 0, 0, 1);
+    ASSERT_NE(made, 0);
+    camera.SetCurrentTarget(AddRenderTexture(64, 32));
+    const auto setTarget = [&](int32_t type)
+    {
+        RenderingCommandBuffer buffer("built-in");
+        int32_t payload[6] = {0, type, -1, 0, 0, 0};
+        buffer.AppendCommand(kSetRenderTarget, payload, sizeof(payload));
+        ExecuteCommandBuffer(buffer, m_Context, nullptr, kCommandBufferKeepState);
+        return CameraTestTextures().active;
+    };
+    EXPECT_EQ(setTarget(2), camera.GetCurrentTarget());
+    EXPECT_EQ(setTarget(5), made);
+    ScopedLogCapture log;
+    EXPECT_EQ(setTarget(6), made) << "a texture the stack never made leaves the target";
+    EXPECT_EQ(1u, log.Count("CommandBuffer: built-in render texture type 6 not found while executing built-in "
+                            "(SetRenderTarget)"));
 }
 
 TEST(CommandBufferDrawSubMeshTest, ASubMeshPastTheNodesCountDrawsItsLast)

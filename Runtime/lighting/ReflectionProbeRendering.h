@@ -1,0 +1,31 @@
+#pragma once
+// How a reflection probe's refresh reaches the cameras: a hidden, disabled
+// "Reflection Probes Camera" is placed at the probe, takes the probe's clear,
+// clip, culling and background settings and renders the faces of the mask
+// into the probe's face texture (Camera::RenderToCubemap, with the quality
+// level's shadow distance replaced by the probe's for the render). Filtering
+// blurs the face texture's mips into the filtered texture in two steps (mip 1
+// alone, then the rest with the final remap), and the finish copies the face
+// texture into the probe's target (CubemapBlend with weight 1).
+//
+// The manager installs this renderer when it is created; tests may install
+// another. Card probes (one view into a 2D texture) are not rendered. Main
+// thread only.
+#include "Runtime/lighting/ReflectionProbeManager.h"
+
+class Camera;
+
+class CameraReflectionProbeRenderer final : public IReflectionProbeRenderer
+{
+public:
+    void RenderFaces(ReflectionProbe& probe, ProbeRenderData& data, uint32_t faceMask) override;
+    void Filter(ReflectionProbe& probe, ProbeRenderData& data, bool second) override;
+    void CopyToTarget(ReflectionProbe& probe, ProbeRenderData& data, int32_t target) override;
+};
+
+CameraReflectionProbeRenderer& GetCameraReflectionProbeRenderer();
+
+// The probes' camera, made on first use (null when the camera classes are
+// not registered); DestroyReflectionProbeCamera removes it with its object.
+Camera* GetReflectionProbeCamera();
+void DestroyReflectionProbeCamera();
