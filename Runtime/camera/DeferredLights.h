@@ -61,6 +61,11 @@ struct DeferredLightRecord
     ColorRGBAf color = ColorRGBAf(1, 1, 1, 1);
     Matrix4x4f localToWorld;
     Matrix4x4f worldToLocal;
+    // The cull's light, as the shadows service knows it (null: no shadows).
+    const void* light = nullptr;
+    // The light's cookie texture (0: none; spot lights then take the render
+    // settings' default spot cookie).
+    InstanceID cookie = 0;
 };
 
 // One pass of a light's draw.

@@ -24,6 +24,7 @@ class Material;
 class SharedLightmapSettingsData;
 struct DeferredClassification;
 struct DeferredLightRecord;
+struct DeferredLightShadow;
 struct LayerStencilMap;
 
 struct DeferredPathOutput
@@ -77,10 +78,14 @@ void BuildDeferredLayerStencilMap(const std::vector<DeferredLightRecord>& lights
 // the LDR buffer; camera events 6 and 7 around it. The light shader finds
 // each pixel's position from "_CameraDepthTexture". With prePass the
 // material is the light pre-pass one, whose passes fix their own blend and
-// read "_CameraNormalsTexture" instead of the G-buffer.
+// read "_CameraNormalsTexture" instead of the G-buffer. shadows holds an
+// entry per light (PrepareDeferredLightShadows; fewer: the rest unshadowed);
+// keepShadowsForForward hands the maps to the camera's shadow cache for the
+// forward-drawn receivers.
 void RenderDeferredLights(RenderLoopContext& context, const std::vector<DeferredLightRecord>& lights,
                           const LayerStencilMap& layers, Material& material, const RenderTextureID gbuffer[4],
-                          RenderTextureID cameraTarget, bool hdr, bool prePass = false);
+                          RenderTextureID cameraTarget, bool hdr, std::vector<DeferredLightShadow>& shadows,
+                          bool keepShadowsForForward, bool prePass = false);
 
 // A built-in temporary of the current camera stack, which gives it back when
 // the stack ends; outside a stack a pool temporary, added to owned for

@@ -14,6 +14,7 @@
 #include "Runtime/camera/CameraRegistry.h"
 #include "Runtime/camera/CameraServices.h"
 #include "Runtime/camera/CameraStack.h"
+#include "Runtime/camera/DeferredLightShadows.h"
 #include "Runtime/camera/DeferredLights.h"
 #include "Runtime/camera/DeferredPaths.h"
 #include "Runtime/camera/DeferredRenderLoop.h"
@@ -23,9 +24,11 @@
 #include "Runtime/camera/LightsService.h"
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/camera/RenderTargetUtilities.h"
+#include "Runtime/camera/ShadowsService.h"
 #include "Runtime/culling/ShadowCullingData.h"
 #include "Runtime/graphics/Texture.h"
 #include "Runtime/graphics/mesh/Mesh.h"
+#include "Runtime/shaders/DynamicPropertySheet.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/PassApplyContext.h"
 #include "Runtime/shaders/RuntimeShader.h"
@@ -413,6 +416,11 @@ void RunDeferredShadingPath(RenderLoopContext& context, const dynamic_array<Rend
     ambientLighting.ReleaseLightmaps(list.lightmaps);
     events.Execute(*camera, 5, context.commandBufferNodes);
 
+    // Each shadowed light's map: the camera's cached one or a job for the
+    // receivers the classification found.
+    std::vector<DeferredLightShadow> shadows;
+    PrepareDeferredLightShadows(context, lights, classes.receiverBounds, shadows);
+
     out.depthSource = targets[0];
     // The light pass finds each pixel's position from the frame's depth,
     // which it cannot sample while that depth is bound: a copy.
@@ -428,7 +436,9 @@ void RunDeferredShadingPath(RenderLoopContext& context, const dynamic_array<Rend
     for (int32_t i = 0; i < 4; ++i)
         SetGlobalRenderTexture(kGBufferNames[i], targets[i]);
 
-    RenderDeferredLights(context, lights, layers, *material, targets, cameraTarget, hdr);
+    RenderDeferredLights(context, lights, layers, *material, targets, cameraTarget, hdr, shadows,
+                         classes.forwardReceivers);
+    ReleaseDeferredLightShadows(shadows);
 
     if (hdr)
     {
@@ -449,7 +459,8 @@ void RunDeferredShadingPath(RenderLoopContext& context, const dynamic_array<Rend
 
 void RenderDeferredLights(RenderLoopContext& context, const std::vector<DeferredLightRecord>& lights,
                           const LayerStencilMap& layers, Material& material, const RenderTextureID gbuffer[4],
-                          RenderTextureID cameraTarget, bool hdr, bool prePass)
+                          RenderTextureID cameraTarget, bool hdr, std::vector<DeferredLightShadow>& shadows,
+                          bool keepShadowsForForward, bool prePass)
 {
     Camera& camera = *context.camera;
     GfxDevice* device = CurrentGfxDevice();
@@ -503,10 +514,34 @@ void RenderDeferredLights(RenderLoopContext& context, const std::vector<Deferred
     const float viewport[4] = {pixels.x, pixels.y, pixels.width > 0.0f ? 1.0f / pixels.width : 0.0f,
                                pixels.height > 0.0f ? 1.0f / pixels.height : 0.0f};
     material.SetVector(FastPropertyName("_DeferredViewport"), viewport);
-    for (const DeferredLightRecord& light : lights)
+    // The fade vector of the shadow distance, which each pass splits
+    // between the shadow data and the light-map fade by bake type.
+    IShadowsService& shadowService = ShadowsServiceSlot().Get();
+    Vector4f fade(0, 0, 0, 0);
+    if (context.cullingOutput != nullptr)
     {
+        Vector4f centerAndType;
+        float shadowDistance = 0.0f;
+        float fadeDistance = 0.0f;
+        shadowService.ShadowFade(*context.cullingOutput, centerAndType, shadowDistance, fadeDistance);
+        fade = shadowService.ShadowData(camera, 1.0f, shadowDistance, fadeDistance);
+    }
+    for (size_t lightIndex = 0; lightIndex < lights.size(); ++lightIndex)
+    {
+        const DeferredLightRecord& light = lights[lightIndex];
         if (light.type == kDeferredLightArea)
             continue;
+        DeferredLightShadow* shadow = lightIndex < shadows.size() ? &shadows[lightIndex] : nullptr;
+        if (shadow != nullptr && (shadow->job != nullptr || shadow->fromCache))
+        {
+            ApplyDeferredLightShadows(context, light, *shadow, material, keepShadowsForForward, *global);
+            // The map and the mask drew into their own targets.
+            CameraRenderTextures().SetActiveTargets(&gbuffer[3], 1, cameraTarget, 1u);
+        }
+        else
+        {
+            shadowService.ClearShadowKeywords(global->keywords);
+        }
         const DeferredLightPlan plan = PlanDeferredLight(light, layers);
         const float direction[4] = {light.direction.x, light.direction.y, light.direction.z, 0.0f};
         const float colour[4] = {light.color.r, light.color.g, light.color.b, light.color.a};
@@ -577,6 +612,16 @@ void RenderDeferredLights(RenderLoopContext& context, const std::vector<Deferred
         }
         for (int32_t p = 0; p < plan.passCount; ++p)
         {
+            Vector4f lightmapFade;
+            Vector4f lightShadowData;
+            DeferredLightShadowFade(light, p, fade, lightmapFade, lightShadowData);
+            DynamicPropertySheet fadeSheet;
+            fadeSheet.Init(device);
+            const float lightmapFadeValues[4] = {lightmapFade.x, lightmapFade.y, lightmapFade.z, lightmapFade.w};
+            const float shadowDataValues[4] = {lightShadowData.x, lightShadowData.y, lightShadowData.z,
+                                               lightShadowData.w};
+            fadeSheet.SetBuiltinVector(FastPropertyName("velto_LightmapFade"), lightmapFadeValues);
+            fadeSheet.SetBuiltinVector(FastPropertyName("_LightShadowData"), shadowDataValues);
             material.ApplyPass(lightPass, *global);
             device->SetStencilState(device->CreateStencilState(DeferredLightPassStencil(plan.passes[p])),
                                     plan.passes[p].reference | device->m_StencilBaseBits);
@@ -584,7 +629,10 @@ void RenderDeferredLights(RenderLoopContext& context, const std::vector<Deferred
             device->SetDepthState(device->CreateDepthState(DeferredLightDepthState(plan)));
             drawShape();
         }
+        if (shadow != nullptr)
+            FinishDeferredLightShadows(*shadow);
     }
+    shadowService.ClearShadowKeywords(global->keywords);
     StencilStateDesc disabled;
     device->SetStencilState(device->CreateStencilState(disabled), 0);
     events.Execute(camera, 7, context.commandBufferNodes);

@@ -116,6 +116,7 @@ public:
             record.color = ColorRGBAf(c.r * k, c.g * k, c.b * k, c.a);
             record.localToWorld = data->lightToWorld;
             record.worldToLocal = data->worldToLight;
+            record.light = &light;
             if (i == 0 && lights->hasMainLight)
             {
                 main = record;

@@ -491,6 +491,13 @@ const char* const kContentOverlayImageGlsl =
     "uniform highp mat4 velto_WorldToLight;\n"                                                                         \
     "uniform highp mat4 _DeferredClipToWorld;\n"                                                                       \
     "uniform highp vec4 _DeferredViewport;\n"                                                                          \
+    "#if defined(SHADOWS_SCREEN) && __VERSION__ >= 300\n"                                                              \
+    "uniform highp sampler2D _ShadowMapTexture;\n"                                                                     \
+    "#elif defined(SHADOWS_DEPTH) && __VERSION__ >= 300\n"                                                             \
+    "uniform highp sampler2DShadow _ShadowMapTexture;\n"                                                               \
+    "uniform highp mat4 velto_WorldToShadow0;\n"                                                                       \
+    "uniform highp vec4 _LightShadowData;\n"                                                                           \
+    "#endif\n"                                                                                                         \
     "void main() {\n"                                                                                                  \
     "#if __VERSION__ >= 300\n" SURFACE_READS_ES3                                                                       \
     "    highp float depth = texelFetch(_CameraDepthTexture, ivec2(gl_FragCoord.xy), 0).r;\n"                          \
@@ -500,12 +507,18 @@ const char* const kContentOverlayImageGlsl =
     "#endif\n"                                                                                                         \
     "    mediump vec3 toLight = -_LightDir.xyz;\n"                                                                     \
     "    mediump float attenuation = 1.0;\n"                                                                           \
+    "    highp vec2 ndc = (gl_FragCoord.xy - _DeferredViewport.xy) * _DeferredViewport.zw * 2.0 - 1.0;\n"              \
+    "    highp vec4 world = _DeferredClipToWorld * vec4(ndc, depth * 2.0 - 1.0, 1.0);\n"                               \
+    "    world /= world.w;\n"                                                                                          \
+    "#if defined(SHADOWS_SCREEN) && __VERSION__ >= 300\n"                                                              \
+    "    attenuation = texelFetch(_ShadowMapTexture, ivec2(gl_FragCoord.xy), 0).r;\n"                                  \
+    "#elif defined(SHADOWS_DEPTH) && __VERSION__ >= 300\n"                                                             \
+    "    highp vec4 shadowCoord = velto_WorldToShadow0 * vec4(world.xyz, 1.0);\n"                                      \
+    "    attenuation = mix(_LightShadowData.x, 1.0, texture(_ShadowMapTexture, shadowCoord.xyz / shadowCoord.w));\n"   \
+    "#endif\n"                                                                                                         \
     "    if (_LightType != 1.0) {\n"                                                                                   \
-    "        highp vec2 ndc = (gl_FragCoord.xy - _DeferredViewport.xy) * _DeferredViewport.zw * 2.0 - 1.0;\n"          \
-    "        highp vec4 world = _DeferredClipToWorld * vec4(ndc, depth * 2.0 - 1.0, 1.0);\n"                           \
-    "        world /= world.w;\n"                                                                                      \
     "        highp vec3 offset = _LightPos.xyz - world.xyz;\n"                                                         \
-    "        attenuation = clamp(1.0 - dot(offset, offset) * _LightPos.w, 0.0, 1.0);\n"                                \
+    "        attenuation *= clamp(1.0 - dot(offset, offset) * _LightPos.w, 0.0, 1.0);\n"                               \
     "        toLight = normalize(offset);\n"                                                                           \
     "        if (_LightType == 0.0) {\n"                                                                               \
     "            highp vec4 cone = velto_WorldToLight * vec4(world.xyz, 1.0);\n"                                       \
@@ -537,6 +550,10 @@ const char* const kBuiltinPrePassLightGlsl = BUILTIN_DEFERRED_LIGHT_GLSL(
     "    mediump vec3 albedo = vec3(1.0);\n"
     "    mediump vec3 normal = texture2D(_CameraNormalsTexture, uv).rgb * 2.0 - 1.0;\n");
 #undef BUILTIN_DEFERRED_LIGHT_GLSL
+// A light without shadows, a directional light's screen-space mask read at
+// the pixel, and a spot light's map compared at the pixel's world position.
+const std::vector<std::vector<core::string>> kBuiltinDeferredLightVariants = {
+    {}, {"SHADOWS_SCREEN"}, {"SHADOWS_DEPTH"}};
 
 // The volume marking draws only stencil.
 const char* const kBuiltinDeferredMarkGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
@@ -849,6 +866,7 @@ std::vector<BuiltinShaderAsset> MakeBuiltinShaderAssets()
     lightBuffer.m_DefTexture.m_TexDim = 2;
     deferred.shader.m_PropInfo.m_Props.push_back(lightBuffer);
     SerializedPass& deferredLight = BuiltinAddPass(deferred, kBuiltinDeferredLightGlsl);
+    deferred.passes.back().variants = kBuiltinDeferredLightVariants;
     deferredLight.m_State.zWrite.val = 0.0f;
     deferredLight.m_State.rtBlend[0].srcBlend.name = FastPropertyName("_SrcBlend");
     deferredLight.m_State.rtBlend[0].destBlend.name = FastPropertyName("_DstBlend");
@@ -868,6 +886,7 @@ std::vector<BuiltinShaderAsset> MakeBuiltinShaderAssets()
     for (int hdrPass = 0; hdrPass < 2; ++hdrPass)
     {
         SerializedPass& pass = BuiltinAddPass(prePass, kBuiltinPrePassLightGlsl);
+        prePass.passes.back().variants = kBuiltinDeferredLightVariants;
         pass.m_State.zWrite.val = 0.0f;
         pass.m_State.rtBlend[0].srcBlend.val = hdrPass != 0 ? kBuiltinBlendOne : kBuiltinBlendDstColor;
         pass.m_State.rtBlend[0].destBlend.val = hdrPass != 0 ? kBuiltinBlendOne : kBuiltinBlendZero;

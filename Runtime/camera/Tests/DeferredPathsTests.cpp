@@ -8,12 +8,16 @@
 #include <string>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/camera/CameraCulling.h"
+#include "Runtime/camera/CameraShadowCache.h"
 #include "Runtime/camera/DeferredPaths.h"
 #include "Runtime/camera/GraphicsSettings.h"
 #include "Runtime/camera/LightsService.h"
 #include "Runtime/camera/Tests/DeferredTestLights.h"
+#include "Runtime/camera/Tests/FakeShadowsService.h"
 #include "Runtime/camera/Tests/RenderLoopTestSupport.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/culling/ShadowCullingData.h"
 
 namespace
 {
@@ -295,5 +299,70 @@ TEST_F(DeferredPathTest, LightsDrawIntoAFullSizeLightBufferOnlyWithThePrePassSha
         EXPECT_TRUE(clearedToOne);
     }
     ForgetPrePassMaterial();
+}
+// A shadowed spot light's map is rendered in the light pass from the job
+// prepared for it. The camera's shadow cache keeps it when forward-drawn
+// objects receive shadows too, so the forward loop after the path (and a
+// second deferred render in the same camera render) takes it without a new
+// job; without forward receivers it goes back to the pool after the light.
+TEST_F(DeferredPathTest, AShadowMapIsKeptForTheForwardReceiversElseGivenBackAfterTheLight)
+{
+    GiveDeferredShader();
+    FakeShadowsService shadows;
+    ScopedOwnerService<IShadowsService> shadowsInstalled(ShadowsServiceSlot(), &shadows);
+    FakeShadowLight spot;
+    spot.info.instanceID = 7;
+    spot.info.type = kShadowLightSpot;
+    spot.info.hasShadows = true;
+    spot.info.rendersShadows = true;
+    spot.info.shadowType = 1;
+    DeferredTestLights testLights;
+    DeferredLightRecord light;
+    light.type = kDeferredLightSpot;
+    light.crossesNearPlane = light.crossesFarPlane = true;
+    light.light = &spot;
+    testLights.lights.push_back(light);
+    ScopedOwnerService<ILightsService> lightsInstalled(LightsServiceSlot(), &testLights);
+    ShadowCullingData shadowCulling;
+    shadowCulling.shadowDistance = 100.0f;
+    CameraCullingOutput output;
+    output.shadowCulling = &shadowCulling;
+    Context(m_Camera).cullingOutput = &output;
+
+    Shader* deferred = NewShader("Velto/Deferred", {{"DEFERRED"}});
+    Shader* forwardOnly = NewShader("Velto/Forward", {{"FORWARDBASE"}});
+    AddNode("deferred", {NewMaterial(deferred)}).settings.flags |= kRendererReceiveShadows;
+    RenderNode& forward = AddNode("forward", {NewMaterial(forwardOnly)});
+    for (const bool forwardReceives : {false, true})
+    {
+        SCOPED_TRACE(forwardReceives ? "a forward receiver" : "no forward receiver");
+        if (forwardReceives)
+            forward.settings.flags |= kRendererReceiveShadows;
+        shadows.jobLights.clear();
+        shadows.mapsRendered = 0;
+        CameraTestTextures().released.clear();
+        Run(3);
+        ASSERT_EQ(shadows.jobLights.size(), 1u);
+        EXPECT_EQ(shadows.jobLights[0], &spot);
+        EXPECT_EQ(shadows.mapsRendered, 1);
+        const CachedShadowResults* cached = m_Camera->GetShadowCache().Find(7);
+        const std::vector<int32_t>& released = CameraTestTextures().released;
+        if (!forwardReceives)
+        {
+            EXPECT_EQ(cached, nullptr);
+            EXPECT_EQ(std::count(released.begin(), released.end(), shadows.lastMap), 1)
+                << "the map went back to the pool";
+            continue;
+        }
+        ASSERT_NE(cached, nullptr);
+        EXPECT_EQ(cached->shadowMap, shadows.lastMap);
+        EXPECT_EQ(std::count(released.begin(), released.end(), shadows.lastMap), 0);
+        // Within the same camera render the cached map serves again.
+        Run(3);
+        EXPECT_EQ(shadows.jobLights.size(), 1u) << "no second job";
+        EXPECT_EQ(shadows.mapsRendered, 1);
+    }
+    m_Camera->GetShadowCache().Clear();
+    Context(m_Camera).cullingOutput = nullptr;
 }
 } // namespace

@@ -15,6 +15,9 @@
 #include "Runtime/camera/CameraCulling.h"
 #include "Runtime/camera/CameraRegistry.h"
 #include "Runtime/camera/CameraServices.h"
+#include "Runtime/camera/CameraShadowCache.h"
+#include "Runtime/camera/DeferredPaths.h"
+#include "Runtime/camera/ImageEffects.h"
 #include "Runtime/camera/RenderToCubemap.h"
 #include "Runtime/graphics/Cubemap.h"
 #include "Runtime/graphics/ImageEncoders.h"
@@ -37,8 +40,10 @@
 #include "Runtime/renderers/RenderingCommandBuffer.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/PassApplyContext.h"
+#include "Runtime/shaders/ScriptMapper.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
 #include "Runtime/transform/Transform.h"
+#include "Tools/shaderwriter/BuiltinShaderAssets.h"
 
 namespace
 {
@@ -86,6 +91,7 @@ const TestClassRegistration s_ShadowGpuClasses(
         RenderTexture::RegisterClass();
         Cubemap::RegisterClass();
         QualitySettings::RegisterClass();
+        ScriptMapper::RegisterClass();
     });
 
 class ShadowGpuTest : public GpuSceneFixture
@@ -378,6 +384,36 @@ TEST_F(ShadowGpuSceneTest, WithTwoCascadesEveryCascadeThatDrawsTheQuadShowsItsFo
 
 // ---- Through the camera: its depth texture and the forward loop's shadows ----
 
+// A deferred receiver: white albedo, the floor's normal (up), and an
+// emission of 0.2 (the ambient of the forward receiver) in the light
+// buffer, which holds light as 2^-light in LDR.
+const char* const kDeferredReceiverFragmentGlsl = "#ifdef FRAGMENT\n"
+                                                  "precision highp float;\n"
+                                                  "layout(location = 0) out vec4 gbuffer0;\n"
+                                                  "layout(location = 1) out vec4 gbuffer1;\n"
+                                                  "layout(location = 2) out vec4 gbuffer2;\n"
+                                                  "layout(location = 3) out vec4 gbuffer3;\n"
+                                                  "void main() {\n"
+                                                  "    gbuffer0 = vec4(1.0); gbuffer1 = vec4(0.0);\n"
+                                                  "    gbuffer2 = vec4(0.5, 1.0, 0.5, 1.0);\n"
+                                                  "    gbuffer3 = vec4(vec3(exp2(-0.2)), 1.0);\n"
+                                                  "}\n"
+                                                  "#endif\n";
+// Green: the receiver drawn forward instead of through the G-buffer.
+const char* const kForwardFallbackFragmentGlsl = "#ifdef FRAGMENT\n"
+                                                 "precision mediump float;\n"
+                                                 "out vec4 fragColour;\n"
+                                                 "void main() { fragColour = vec4(0.0, 1.0, 0.0, 1.0); }\n"
+                                                 "#endif\n";
+// The camera stack's copy of its intermediate texture to the screen, which
+// has the same size.
+const char* const kBlitCopyFragmentGlsl =
+    "#ifdef FRAGMENT\n"
+    "precision mediump float;\n"
+    "uniform sampler2D _MainTex;\n"
+    "out vec4 fragColour;\n"
+    "void main() { fragColour = texelFetch(_MainTex, ivec2(gl_FragCoord.xy), 0); }\n"
+    "#endif\n";
 // Every frame pixel shows the camera's depth texture.
 const char* const kShowDepthFragmentGlsl = "#ifdef FRAGMENT\n"
                                            "precision highp float;\n"
@@ -571,7 +607,7 @@ protected:
     {
         for (QualitySetting& level : m_Quality->m_QualitySettings)
             level.shadowCascades = cascades;
-        Settings().GetTierSettings(GetGraphicsCaps().activeTier).renderingPath = 1;
+        Settings().GetTierSettings(GetGraphicsCaps().activeTier).renderingPath = m_RenderingPath;
         Settings().GetTierSettings(GetGraphicsCaps().activeTier).useCascadedShadowMaps = true;
         const bool native = GetGraphicsCaps().shadowSamplersSupported;
         Shader* mask =
@@ -584,8 +620,13 @@ protected:
         Shader* caster = PassesShader("Test/Caster Only", {{"SHADOWCASTER", kCasterFragmentGlsl, true}});
         GameObject& quad = AddMeshObject(FlatQuad(), MaterialOf(caster), 0);
         static_cast<MeshRenderer*>(quad.FindComponentOfType(MeshRenderer::GetClassInfoStatic()))->SetCastShadows(3);
-        Shader* receiver = PassesShader("Test/Receiver", {{"FORWARDBASE", kReceiverFragmentGlsl, true},
-                                                          {"SHADOWCASTER", kCasterFragmentGlsl, true}});
+        Shader* receiver =
+            m_RenderingPath == 3
+                ? PassesShader("Test/Deferred Receiver", {{"DEFERRED", kDeferredReceiverFragmentGlsl, true},
+                                                          {"FORWARDBASE", kForwardFallbackFragmentGlsl, true},
+                                                          {"SHADOWCASTER", kCasterFragmentGlsl, true}})
+                : PassesShader("Test/Receiver", {{"FORWARDBASE", kReceiverFragmentGlsl, true},
+                                                 {"SHADOWCASTER", kCasterFragmentGlsl, true}});
         GameObject& floor = AddMeshObject(Floor(6.0f, 0.0f), MaterialOf(receiver), 0);
         static_cast<MeshRenderer*>(floor.FindComponentOfType(MeshRenderer::GetClassInfoStatic()))->SetCastShadows(0);
 
@@ -615,6 +656,8 @@ protected:
         view = &camera;
         return RenderFrame();
     }
+    // The tier's rendering path for the frame.
+    int32_t m_RenderingPath = 1;
     // The red of the light's colour as shaders get it.
     float m_LightColour = 0.0f;
     Light* m_Light = nullptr;
@@ -623,7 +666,7 @@ protected:
 
     // The floor under the quad (x and z within 0.6) shows the ambient colour
     // alone, the floor well away from it the lit colour.
-    void ExpectShadow(const std::vector<uint8_t>& frame, Camera& camera, const char* name)
+    void ExpectShadow(const std::vector<uint8_t>& frame, Camera& camera, const char* name, int tolerance = 1)
     {
         const int ambient = static_cast<int>(std::lround(255.0f * 0.2f));
         const int litColour = std::min(255, static_cast<int>(std::lround(255.0f * (0.2f + m_LightColour))));
@@ -643,12 +686,12 @@ protected:
                 if (under)
                 {
                     ++shadowed;
-                    shadowedWrong += std::abs(red - ambient) > 1 ? 1 : 0;
+                    shadowedWrong += std::abs(red - ambient) > tolerance ? 1 : 0;
                 }
                 else if (away)
                 {
                     ++lit;
-                    litWrong += std::abs(red - litColour) > 1 ? 1 : 0;
+                    litWrong += std::abs(red - litColour) > tolerance ? 1 : 0;
                 }
             }
         }
@@ -674,6 +717,59 @@ TEST_F(ForwardShadowSceneGpuTest, ADirectionalLightShadowsTheFloorUnderTheQuadWi
     const std::vector<uint8_t> frame = RenderShadowedFloor(2, camera);
     ASSERT_NE(camera, nullptr);
     ExpectShadow(frame, *camera, "shadow_two_cascades");
+}
+
+// The same scene through deferred shading with the shipped light shader:
+// the light pass renders the sun's map, collects it into the screen-space
+// mask and darkens the floor's light by it; the emission stands in for the
+// forward receiver's ambient.
+TEST_F(ForwardShadowSceneGpuTest, ADeferredShadingSunShadowsTheFloorUnderTheQuad)
+{
+    const bool savedDeferred = GetGraphicsCaps().deferredShadingSupported;
+    GetGraphicsCaps().deferredShadingSupported = true;
+    for (BuiltinShaderAsset& asset : MakeBuiltinShaderAssets())
+        if (asset.localIdentifier == kBuiltinDeferredShadingShaderID)
+            Settings().m_Deferred.m_Shader = PPtr<Shader>(ReadTestShader(asset.description, m_Assets));
+    ASSERT_NE(Settings().m_Deferred.m_Shader.operator->(), nullptr);
+    // A deferred camera draws into the stack's intermediate texture, which
+    // reaches the screen through "Hidden/BlitCopy".
+    auto* mapper = static_cast<ScriptMapper*>(
+        Object::Produce(ScriptMapper::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    m_Assets.push_back(mapper);
+    GameManager* previousMapper = GetManagerFromTable(kScriptMapperSlot);
+    SetManagerInTable(kScriptMapperSlot, mapper);
+    ShaderAssetDescription blitDescription;
+    blitDescription.name = "Hidden/BlitCopy";
+    const std::string blitGlsl = std::string(kPlacedVertexGlsl) + kBlitCopyFragmentGlsl;
+    AddTestPass(blitDescription, blitGlsl.c_str());
+    // The blit binds its source to a shader that declares "_MainTex".
+    SerializedProperty mainTex;
+    mainTex.m_Name = mainTex.m_Description = "_MainTex";
+    mainTex.m_Type = kSerializedPropertyTexture;
+    mainTex.m_DefTexture.m_DefaultName = "black";
+    mainTex.m_DefTexture.m_TexDim = 2;
+    blitDescription.shader.m_PropInfo.m_Props.push_back(mainTex);
+    Shader* blit = ReadTestShader(blitDescription, m_Assets);
+    mapper->AddShader(blit, "Hidden/BlitCopy");
+    mapper->RebuildNameIndex();
+    m_RenderingPath = 3;
+    for (int32_t cascades : {1, 2})
+    {
+        Camera* camera = nullptr;
+        const std::vector<uint8_t> frame = RenderShadowedFloor(cascades, camera);
+        ASSERT_NE(camera, nullptr);
+        EXPECT_EQ(camera->CalculateRenderingPath(), 3);
+        // The LDR light buffer keeps 8 or 10 bits of 2^-light.
+        ExpectShadow(frame, *camera, cascades == 1 ? "deferred_shadow_one_cascade" : "deferred_shadow_two_cascades", 3);
+        EXPECT_TRUE(camera->GetShadowCache().IsEmpty()) << "the maps went back after the render";
+        for (GameObject* gameObject : m_Scene)
+            DestroyTransformObject(gameObject);
+        m_Scene.clear();
+    }
+    ForgetDeferredMaterials();
+    ForgetBlitMaterials();
+    SetManagerInTable(kScriptMapperSlot, previousMapper);
+    GetGraphicsCaps().deferredShadingSupported = savedDeferred;
 }
 
 // What the recording executor saw: the buffer's name and the viewport the
