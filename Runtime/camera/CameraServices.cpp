@@ -1,5 +1,6 @@
 #include "Runtime/camera/CameraServices.h"
 #include "Runtime/camera/DeferredLights.h"
+#include "Runtime/camera/DeferredReflections.h"
 
 #include <cstring>
 
@@ -196,6 +197,12 @@ public:
     void ReleaseLightmaps(const SharedLightmapSettingsData*) override {}
     void SetupLightmaps(const SharedLightmapSettingsData*, const RenderNode&, KeywordBitSet&, GfxDevice&) override {}
     void NodeReflectionProbes(const RenderNode&, ReflectionProbeData&) override {}
+    void ReflectionSources(DeferredReflectionDefault& defaultReflection,
+                           std::vector<DeferredReflectionProbe>& probes) override
+    {
+        defaultReflection = DeferredReflectionDefault();
+        probes.clear();
+    }
 };
 
 class NullLightCulling final : public ILightCullingService

@@ -73,9 +73,8 @@ void PrepareDeferredLightShadows(RenderLoopContext& context, const std::vector<D
     }
 }
 
-bool ApplyDeferredLightShadows(RenderLoopContext& context, const DeferredLightRecord& light,
-                               DeferredLightShadow& entry, Material& material, bool keepForForward,
-                               PassApplyContext& passContext)
+bool ApplyDeferredLightShadows(RenderLoopContext& context, const DeferredLightRecord& light, DeferredLightShadow& entry,
+                               Material& material, bool keepForForward, PassApplyContext& passContext)
 {
     IShadowsService& service = ShadowsServiceSlot().Get();
     GfxDevice* device = CurrentGfxDevice();

@@ -43,9 +43,8 @@ void PrepareDeferredLightShadows(RenderLoopContext& context, const std::vector<D
 // "_ShadowOffsets"); answers whether the light draws shadowed. Without a map
 // the shadow keywords are cleared. The camera's matrices are set again
 // before it returns; the caller binds the light target again.
-bool ApplyDeferredLightShadows(RenderLoopContext& context, const DeferredLightRecord& light,
-                               DeferredLightShadow& entry, Material& material, bool keepForForward,
-                               PassApplyContext& passContext);
+bool ApplyDeferredLightShadows(RenderLoopContext& context, const DeferredLightRecord& light, DeferredLightShadow& entry,
+                               Material& material, bool keepForForward, PassApplyContext& passContext);
 // After a light's passes: a map nobody keeps goes back to the pool.
 void FinishDeferredLightShadows(DeferredLightShadow& entry);
 // After the light pass: every job goes.

@@ -27,6 +27,14 @@
 struct LayerStencilMap;
 class Mesh;
 
+// Compare functions and stencil operations as the devices number them.
+inline constexpr uint8_t kDeferredCompareEqual = 3;
+inline constexpr uint8_t kDeferredCompareLessEqual = 4;
+inline constexpr uint8_t kDeferredCompareGreater = 5;
+inline constexpr uint8_t kDeferredCompareAlways = 8;
+inline constexpr uint8_t kDeferredStencilKeep = 0;
+inline constexpr uint8_t kDeferredStencilZero = 1;
+
 enum DeferredLightType : int32_t
 {
     kDeferredLightSpot = 0,

@@ -20,7 +20,9 @@
 #include "Runtime/camera/CameraServices.h"
 #include "Runtime/camera/RenderLoop.h"
 
+class GfxDevice;
 class Material;
+class Mesh;
 class SharedLightmapSettingsData;
 struct DeferredClassification;
 struct DeferredLightRecord;
@@ -114,3 +116,5 @@ struct DeferredDrawList
     const SharedLightmapSettingsData* lightmaps = nullptr;
 };
 void DrawDeferredObjects(const DeferredDrawList& list);
+// A light's or probe's proxy volume, with the device's current matrices.
+void DrawDeferredProxyMesh(GfxDevice& device, const Mesh& mesh);

@@ -17,6 +17,7 @@
 #include "Runtime/camera/DeferredLightShadows.h"
 #include "Runtime/camera/DeferredLights.h"
 #include "Runtime/camera/DeferredPaths.h"
+#include "Runtime/camera/DeferredReflections.h"
 #include "Runtime/camera/DeferredRenderLoop.h"
 #include "Runtime/camera/ForwardRenderLoop.h"
 #include "Runtime/camera/GraphicsSettings.h"
@@ -61,9 +62,11 @@ struct DeferredDrawScratch : DeviceJobRecord
     const DeferredDrawList* list = nullptr;
 };
 
-// A light's proxy volume through the immediate path: its triangles, which
-// the built-in volume meshes keep few.
-void DrawLightProxyMesh(GfxDevice& device, const Mesh& mesh)
+} // namespace
+
+// Through the immediate path: its triangles, which the built-in volume
+// meshes keep few.
+void DrawDeferredProxyMesh(GfxDevice& device, const Mesh& mesh)
 {
     std::vector<Vector3f> positions(mesh.GetVertexCount());
     if (positions.empty())
@@ -77,6 +80,9 @@ void DrawLightProxyMesh(GfxDevice& device, const Mesh& mesh)
             device.ImmediateVertex(positions[index].x, positions[index].y, positions[index].z);
     device.ImmediateEnd();
 }
+
+namespace
+{
 
 bool PassDisabledByMaterial(const SharedMaterialData* material, const ShaderLab::RuntimePass* pass)
 {
@@ -316,6 +322,7 @@ void ForgetPrePassMaterial()
 
 void ForgetDeferredMaterials()
 {
+    ForgetDeferredReflectionsMaterial();
     DestroyPathMaterial(s_DeferredMaterial);
     DestroyPathMaterial(s_PrePassMaterial);
 }
@@ -435,6 +442,18 @@ void RunDeferredShadingPath(RenderLoopContext& context, const dynamic_array<Rend
                                                  "_CameraGBufferTexture2", "_CameraGBufferTexture3"};
     for (int32_t i = 0; i < 4; ++i)
         SetGlobalRenderTexture(kGBufferNames[i], targets[i]);
+
+    // Reflections per pixel from the scene's probes, added into the light
+    // buffer before the lights.
+    const GraphicsSettings* settings = GraphicsSettingsInstance();
+    Material* reflections =
+        settings != nullptr && settings->m_DeferredReflections.m_Mode != 0 ? GetDeferredReflectionsMaterial() : nullptr;
+    if (reflections != nullptr)
+    {
+        const RenderTextureID texture =
+            RenderDeferredReflections(context, *reflections, targets, cameraTarget, w, h, owned);
+        CompositeDeferredReflections(context, *reflections, texture, targets[3], cameraTarget, hdr);
+    }
 
     RenderDeferredLights(context, lights, layers, *material, targets, cameraTarget, hdr, shadows,
                          classes.forwardReceivers);
@@ -591,7 +610,7 @@ void RenderDeferredLights(RenderLoopContext& context, const std::vector<Deferred
         {
             if (proxy != nullptr)
             {
-                DrawLightProxyMesh(*device, *proxy);
+                DrawDeferredProxyMesh(*device, *proxy);
                 return;
             }
             device->ImmediateBegin(kPrimitiveQuads, -1);

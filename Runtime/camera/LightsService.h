@@ -26,6 +26,8 @@ struct ReflectionProbeData;
 struct KeywordBitSet;
 
 struct DeferredLightRecord;
+struct DeferredReflectionDefault;
+struct DeferredReflectionProbe;
 struct ForwardLightBlock;
 struct RenderNode;
 struct RenderObjectRecord;
@@ -100,6 +102,10 @@ public:
     // from the frame's probe culling data; out keeps what it holds when
     // there is nothing to say.
     virtual void NodeReflectionProbes(const RenderNode& node, ReflectionProbeData& out) = 0;
+    // What deferred reflections draw: the scene's default reflection and its
+    // registered probes, in registration order (texture instance IDs).
+    virtual void ReflectionSources(DeferredReflectionDefault& defaultReflection,
+                                   std::vector<DeferredReflectionProbe>& probes) = 0;
 
 protected:
     ~IAmbientLightingService() = default;

@@ -10,6 +10,7 @@
 #include "Runtime/camera/CameraCulling.h"
 #include "Runtime/camera/CameraRegistry.h"
 #include "Runtime/camera/DeferredLights.h"
+#include "Runtime/camera/DeferredReflections.h"
 #include "Runtime/camera/DrawBatcher.h"
 #include "Runtime/camera/ForwardRenderLoop.h"
 #include "Runtime/camera/GraphicsSettings.h"
@@ -419,6 +420,39 @@ public:
             probe.position = Vector4f(entry.position.x, entry.position.y, entry.position.z, entry.boxProjection);
         }
         out.blend = blend.weight;
+    }
+
+    void ReflectionSources(DeferredReflectionDefault& defaultReflection,
+                           std::vector<DeferredReflectionProbe>& probes) override
+    {
+        defaultReflection = DeferredReflectionDefault();
+        probes.clear();
+        const ReflectionProbeManager* manager = ReflectionProbeManager::Get();
+        if (manager == nullptr)
+            return;
+        defaultReflection.cube = manager->GetDefaultReflection();
+        defaultReflection.hdrDecode = ComputeDefaultProbeBlend(*manager).entries[0].hdrDecode;
+        for (const ReflectionProbe* probe : manager->GetProbes())
+        {
+            if (probe == nullptr || probe->type != kReflectionProbeCube)
+                continue;
+            DeferredReflectionProbe& out = probes.emplace_back();
+            out.importance = static_cast<int16_t>(probe->importance);
+            out.boxSize = probe->boxSize;
+            out.position = probe->GetPosition();
+            out.boxCenter = out.position + probe->boxOffset;
+            out.blendDistance = probe->blendDistance;
+            out.boxProjection = probe->boxProjection;
+            // The pass numbers the modes baked, custom, realtime.
+            out.mode = probe->mode == kReflectionProbeBaked      ? 0
+                       : probe->mode == kReflectionProbeCustom   ? 1
+                       : probe->mode == kReflectionProbeRealtime ? 2
+                                                                 : probe->mode;
+            out.bakedTexture = probe->bakedTexture;
+            out.customTexture = probe->customTexture;
+            out.realtimeTexture = probe->realtimeTexture;
+            out.hdrDecode = GetProbeHDRDecodeValues(*probe);
+        }
     }
 
 private:

@@ -555,6 +555,81 @@ const char* const kBuiltinPrePassLightGlsl = BUILTIN_DEFERRED_LIGHT_GLSL(
 const std::vector<std::vector<core::string>> kBuiltinDeferredLightVariants = {
     {}, {"SHADOWS_SCREEN"}, {"SHADOWS_DEPTH"}};
 
+// Deferred reflections, pass 0: the reflection of one cube (a probe's or the
+// default one) at the pixel, from the G-buffer's specular colour and normal
+// and the position the depth gives, along the view ray reflected about the
+// normal (box-projected into the probe's box when its position's w is 1).
+// Alpha is the blend weight: 1 from the blend distance (the w of
+// velto_SpecCube1_ProbePosition) inside the box on, falling to 0 at its
+// faces, so smaller probes blend over larger ones drawn before.
+const char* const kBuiltinDeferredReflectionGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
+    "void main() { " BUILTIN_SHADER_POSITION "}\n"
+    "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE "uniform sampler2D _CameraGBufferTexture1;\n"
+    "uniform sampler2D _CameraGBufferTexture2;\n"
+    "uniform highp sampler2D _CameraDepthTexture;\n"
+    "uniform highp vec4 _CameraDepthTexture_TexelSize;\n"
+    "uniform highp mat4 _DeferredClipToWorld;\n"
+    "uniform highp vec4 _DeferredViewport;\n"
+    "uniform lowp samplerCube velto_SpecCube0;\n"
+    "uniform mediump vec4 velto_SpecCube0_HDR;\n"
+    "uniform highp vec4 velto_SpecCube0_BoxMin;\n"
+    "uniform highp vec4 velto_SpecCube0_BoxMax;\n"
+    "uniform highp vec4 velto_SpecCube0_ProbePosition;\n"
+    "uniform highp vec4 velto_SpecCube1_ProbePosition;\n"
+    "void main() {\n"
+    "#if __VERSION__ >= 300\n"
+    "    mediump vec4 specular = texelFetch(_CameraGBufferTexture1, ivec2(gl_FragCoord.xy), 0);\n"
+    "    mediump vec3 normal = texelFetch(_CameraGBufferTexture2, ivec2(gl_FragCoord.xy), 0).rgb * 2.0 - 1.0;\n"
+    "    highp float depth = texelFetch(_CameraDepthTexture, ivec2(gl_FragCoord.xy), 0).r;\n"
+    "#else\n"
+    "    highp vec2 uv = gl_FragCoord.xy * _CameraDepthTexture_TexelSize.xy;\n"
+    "    mediump vec4 specular = texture2D(_CameraGBufferTexture1, uv);\n"
+    "    mediump vec3 normal = texture2D(_CameraGBufferTexture2, uv).rgb * 2.0 - 1.0;\n"
+    "    highp float depth = texture2D(_CameraDepthTexture, uv).r;\n"
+    "#endif\n"
+    "    highp vec2 ndc = (gl_FragCoord.xy - _DeferredViewport.xy) * _DeferredViewport.zw * 2.0 - 1.0;\n"
+    "    highp vec4 world = _DeferredClipToWorld * vec4(ndc, depth * 2.0 - 1.0, 1.0);\n"
+    "    world /= world.w;\n"
+    "    highp vec4 nearPoint = _DeferredClipToWorld * vec4(ndc, -1.0, 1.0);\n"
+    "    nearPoint /= nearPoint.w;\n"
+    "    highp vec3 ray = reflect(normalize(world.xyz - nearPoint.xyz), normalize(normal));\n"
+    "    if (velto_SpecCube0_ProbePosition.w > 0.0) {\n"
+    "        highp vec3 safe = sign(ray) * max(abs(ray), vec3(1e-5)) + vec3(1e-5) * (1.0 - abs(sign(ray)));\n"
+    "        highp vec3 exit = (mix(velto_SpecCube0_BoxMin.xyz, velto_SpecCube0_BoxMax.xyz, step(0.0, ray)) - "
+    "world.xyz) / safe;\n"
+    "        ray = world.xyz + ray * max(min(min(exit.x, exit.y), exit.z), 0.0) - "
+    "velto_SpecCube0_ProbePosition.xyz;\n"
+    "    }\n"
+    "#if __VERSION__ >= 300\n"
+    "    mediump vec3 colour = texture(velto_SpecCube0, ray).rgb * velto_SpecCube0_HDR.x;\n"
+    "#else\n"
+    "    mediump vec3 colour = textureCube(velto_SpecCube0, ray).rgb * velto_SpecCube0_HDR.x;\n"
+    "#endif\n"
+    "    highp vec3 inside = min(world.xyz - velto_SpecCube0_BoxMin.xyz, velto_SpecCube0_BoxMax.xyz - world.xyz);\n"
+    "    mediump float weight = clamp(min(min(inside.x, inside.y), inside.z) / velto_SpecCube1_ProbePosition.w, "
+    "0.0, 1.0);\n"
+    "    VELTO_FRAGCOLOR = vec4(colour * specular.rgb, weight);\n"
+    "}\n"
+    "#endif\n";
+
+// Pass 1: the reflections added into the light buffer (linearly in HDR, as
+// 2^-reflection multiplied into the LDR one).
+const char* const kBuiltinDeferredReflectionCompositeGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
+    "void main() { " BUILTIN_SHADER_POSITION "}\n"
+    "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE "uniform sampler2D _CameraReflectionsTexture;\n"
+    "uniform highp vec4 _CameraReflectionsTexture_TexelSize;\n"
+    "uniform mediump float _LightBufferHDR;\n"
+    "void main() {\n"
+    "#if __VERSION__ >= 300\n"
+    "    mediump vec3 reflection = texelFetch(_CameraReflectionsTexture, ivec2(gl_FragCoord.xy), 0).rgb;\n"
+    "#else\n"
+    "    mediump vec3 reflection = texture2D(_CameraReflectionsTexture, gl_FragCoord.xy * "
+    "_CameraReflectionsTexture_TexelSize.xy).rgb;\n"
+    "#endif\n"
+    "    VELTO_FRAGCOLOR = _LightBufferHDR > 0.5 ? vec4(reflection, 0.0) : vec4(exp2(-reflection), 1.0);\n"
+    "}\n"
+    "#endif\n";
+
 // The volume marking draws only stencil.
 const char* const kBuiltinDeferredMarkGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
     "void main() { " BUILTIN_SHADER_POSITION "}\n"
@@ -879,6 +954,26 @@ std::vector<BuiltinShaderAsset> MakeBuiltinShaderAssets()
     deferredMark.m_State.zWrite.val = 0.0f;
     deferredMark.m_State.rtBlend[0].colMask.val = 0.0f;
     assets.push_back({nullptr, kBuiltinDeferredShadingShaderID, std::move(deferred)});
+
+    // Deferred reflections: pass 0 draws a cube's reflection into the
+    // reflections texture (blend from "_SrcBlend" / "_DstBlend": overwrite
+    // for the default, by alpha for the probes), pass 1 adds the texture
+    // into the light buffer, pass 2 marks a probe's box in stencil.
+    ShaderAssetDescription reflections = BuiltinDescription("Hidden/Internal-DeferredReflections");
+    reflections.shader.m_PropInfo.m_Props.push_back(BuiltinProperty("_SrcBlend", kSerializedPropertyFloat, 1, 0, 0, 0));
+    reflections.shader.m_PropInfo.m_Props.push_back(BuiltinProperty("_DstBlend", kSerializedPropertyFloat, 0, 0, 0, 0));
+    for (const char* glsl : {kBuiltinDeferredReflectionGlsl, kBuiltinDeferredReflectionCompositeGlsl})
+    {
+        SerializedPass& pass = BuiltinAddPass(reflections, glsl);
+        pass.m_State.zWrite.val = 0.0f;
+        pass.m_State.rtBlend[0].srcBlend.name = FastPropertyName("_SrcBlend");
+        pass.m_State.rtBlend[0].destBlend.name = FastPropertyName("_DstBlend");
+    }
+    SerializedPass& reflectionMark = BuiltinAddPass(reflections, kBuiltinDeferredMarkGlsl);
+    reflectionMark.m_State.culling.val = kBuiltinCullOff;
+    reflectionMark.m_State.zWrite.val = 0.0f;
+    reflectionMark.m_State.rtBlend[0].colMask.val = 0.0f;
+    assets.push_back({nullptr, kBuiltinDeferredReflectionsShaderID, std::move(reflections)});
 
     // The light pre-pass's lights: pass 0 multiplies into the LDR light
     // buffer, pass 1 adds into the HDR one; pass 2 marks a light's volume.

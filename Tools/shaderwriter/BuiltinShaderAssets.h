@@ -75,6 +75,9 @@ inline constexpr int64_t kBuiltinDeferredShadingShaderID = 83;
 // "Hidden/Internal-PrePassLighting", the graphics settings' light pre-pass
 // shader.
 inline constexpr int64_t kBuiltinPrePassLightingShaderID = 84;
+// "Hidden/Internal-DeferredReflections", the graphics settings' deferred
+// reflections shader.
+inline constexpr int64_t kBuiltinDeferredReflectionsShaderID = 87;
 
 // Interns the shaders' tag names, so the shader registries must exist.
 std::vector<BuiltinShaderAsset> MakeBuiltinShaderAssets();

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <tuple>
 
@@ -27,6 +28,7 @@
 #include "Runtime/lighting/ForwardLightList.h"
 #include "Runtime/lighting/Light.h"
 #include "Runtime/lighting/LightingServices.h"
+#include "Runtime/lighting/ReflectionProbeManager.h"
 #include "Runtime/lighting/Tests/LightingGpuShaders.h"
 #include "Runtime/lighting/shadows/ShadowCasterCulling.h"
 #include "Runtime/lighting/shadows/ShadowMapJob.h"
@@ -399,6 +401,19 @@ const char* const kDeferredReceiverFragmentGlsl = "#ifdef FRAGMENT\n"
                                                   "    gbuffer3 = vec4(vec3(exp2(-0.2)), 1.0);\n"
                                                   "}\n"
                                                   "#endif\n";
+// A mirror: no albedo, white specular, the floor's normal, no emission.
+const char* const kDeferredMirrorFragmentGlsl = "#ifdef FRAGMENT\n"
+                                                "precision highp float;\n"
+                                                "layout(location = 0) out vec4 gbuffer0;\n"
+                                                "layout(location = 1) out vec4 gbuffer1;\n"
+                                                "layout(location = 2) out vec4 gbuffer2;\n"
+                                                "layout(location = 3) out vec4 gbuffer3;\n"
+                                                "void main() {\n"
+                                                "    gbuffer0 = vec4(0.0); gbuffer1 = vec4(1.0);\n"
+                                                "    gbuffer2 = vec4(0.5, 1.0, 0.5, 1.0);\n"
+                                                "    gbuffer3 = vec4(1.0);\n"
+                                                "}\n"
+                                                "#endif\n";
 // Green: the receiver drawn forward instead of through the G-buffer.
 const char* const kForwardFallbackFragmentGlsl = "#ifdef FRAGMENT\n"
                                                  "precision mediump float;\n"
@@ -525,10 +540,55 @@ protected:
     }
     void TearDown() override
     {
+        if (m_Deferred)
+        {
+            ForgetDeferredMaterials();
+            ForgetBlitMaterials();
+            SetManagerInTable(kScriptMapperSlot, m_PreviousMapper);
+            GetGraphicsCaps().deferredShadingSupported = m_SavedDeferredCaps;
+        }
         SetManagerInTable(kQualitySettingsSlot, m_PreviousQuality);
         ForgetScreenSpaceShadowMaterial();
         ShadowGpuTest::TearDown();
     }
+    // Deferred shading on this device with the shipped deferred shaders.
+    // A deferred camera draws into the stack's intermediate texture, which
+    // reaches the screen through "Hidden/BlitCopy" (a test copy here).
+    void UseDeferredShading()
+    {
+        m_Deferred = true;
+        m_SavedDeferredCaps = GetGraphicsCaps().deferredShadingSupported;
+        GetGraphicsCaps().deferredShadingSupported = true;
+        for (BuiltinShaderAsset& asset : MakeBuiltinShaderAssets())
+        {
+            if (asset.localIdentifier == kBuiltinDeferredShadingShaderID)
+                Settings().m_Deferred.m_Shader = PPtr<Shader>(ReadTestShader(asset.description, m_Assets));
+            else if (asset.localIdentifier == kBuiltinDeferredReflectionsShaderID)
+                Settings().m_DeferredReflections.m_Shader = PPtr<Shader>(ReadTestShader(asset.description, m_Assets));
+        }
+        ASSERT_NE(Settings().m_Deferred.m_Shader.operator->(), nullptr);
+        auto* mapper = static_cast<ScriptMapper*>(
+            Object::Produce(ScriptMapper::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Assets.push_back(mapper);
+        m_PreviousMapper = GetManagerFromTable(kScriptMapperSlot);
+        SetManagerInTable(kScriptMapperSlot, mapper);
+        ShaderAssetDescription blitDescription;
+        blitDescription.name = "Hidden/BlitCopy";
+        const std::string blitGlsl = std::string(kPlacedVertexGlsl) + kBlitCopyFragmentGlsl;
+        AddTestPass(blitDescription, blitGlsl.c_str());
+        // The blit binds its source to a shader that declares "_MainTex".
+        SerializedProperty mainTex;
+        mainTex.m_Name = mainTex.m_Description = "_MainTex";
+        mainTex.m_Type = kSerializedPropertyTexture;
+        mainTex.m_DefTexture.m_DefaultName = "black";
+        mainTex.m_DefTexture.m_TexDim = 2;
+        blitDescription.shader.m_PropInfo.m_Props.push_back(mainTex);
+        mapper->AddShader(ReadTestShader(blitDescription, m_Assets), "Hidden/BlitCopy");
+        mapper->RebuildNameIndex();
+    }
+    bool m_Deferred = false;
+    bool m_SavedDeferredCaps = false;
+    GameManager* m_PreviousMapper = nullptr;
     Material* MaterialOf(Shader* shader, int32_t queue = -1)
     {
         Material* material = Material::CreateWithShader(shader, 0);
@@ -725,33 +785,7 @@ TEST_F(ForwardShadowSceneGpuTest, ADirectionalLightShadowsTheFloorUnderTheQuadWi
 // forward receiver's ambient.
 TEST_F(ForwardShadowSceneGpuTest, ADeferredShadingSunShadowsTheFloorUnderTheQuad)
 {
-    const bool savedDeferred = GetGraphicsCaps().deferredShadingSupported;
-    GetGraphicsCaps().deferredShadingSupported = true;
-    for (BuiltinShaderAsset& asset : MakeBuiltinShaderAssets())
-        if (asset.localIdentifier == kBuiltinDeferredShadingShaderID)
-            Settings().m_Deferred.m_Shader = PPtr<Shader>(ReadTestShader(asset.description, m_Assets));
-    ASSERT_NE(Settings().m_Deferred.m_Shader.operator->(), nullptr);
-    // A deferred camera draws into the stack's intermediate texture, which
-    // reaches the screen through "Hidden/BlitCopy".
-    auto* mapper = static_cast<ScriptMapper*>(
-        Object::Produce(ScriptMapper::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-    m_Assets.push_back(mapper);
-    GameManager* previousMapper = GetManagerFromTable(kScriptMapperSlot);
-    SetManagerInTable(kScriptMapperSlot, mapper);
-    ShaderAssetDescription blitDescription;
-    blitDescription.name = "Hidden/BlitCopy";
-    const std::string blitGlsl = std::string(kPlacedVertexGlsl) + kBlitCopyFragmentGlsl;
-    AddTestPass(blitDescription, blitGlsl.c_str());
-    // The blit binds its source to a shader that declares "_MainTex".
-    SerializedProperty mainTex;
-    mainTex.m_Name = mainTex.m_Description = "_MainTex";
-    mainTex.m_Type = kSerializedPropertyTexture;
-    mainTex.m_DefTexture.m_DefaultName = "black";
-    mainTex.m_DefTexture.m_TexDim = 2;
-    blitDescription.shader.m_PropInfo.m_Props.push_back(mainTex);
-    Shader* blit = ReadTestShader(blitDescription, m_Assets);
-    mapper->AddShader(blit, "Hidden/BlitCopy");
-    mapper->RebuildNameIndex();
+    UseDeferredShading();
     m_RenderingPath = 3;
     for (int32_t cascades : {1, 2})
     {
@@ -766,10 +800,104 @@ TEST_F(ForwardShadowSceneGpuTest, ADeferredShadingSunShadowsTheFloorUnderTheQuad
             DestroyTransformObject(gameObject);
         m_Scene.clear();
     }
-    ForgetDeferredMaterials();
-    ForgetBlitMaterials();
-    SetManagerInTable(kScriptMapperSlot, previousMapper);
-    GetGraphicsCaps().deferredShadingSupported = savedDeferred;
+}
+
+// A mirror floor (black albedo, white specular) seen by a path-3 camera
+// without lights shows the reflections alone: the scene's default cube
+// where no probe reaches, and a registered probe's cube inside its box
+// (the left half of the floor, blended in over its blend distance).
+TEST_F(ForwardShadowGpuTest, DeferredReflectionsShowTheProbesCubeInsideItsBoxAndTheDefaultElsewhere)
+{
+    UseDeferredShading();
+    Settings().m_DeferredReflections.m_Mode = 1;
+    Settings().GetTierSettings(GetGraphicsCaps().activeTier).renderingPath = 3;
+    const bool ownManager = ReflectionProbeManager::Get() == nullptr;
+    if (ownManager)
+        ReflectionProbeManager::Create();
+    const auto solidCube = [&](const uint8_t colour[4])
+    {
+        auto* cube = NewTestObject<Cubemap>();
+        m_Assets.insert(m_Assets.begin(), cube);
+        EXPECT_TRUE(cube->InitTexture(4, 4, static_cast<int32_t>(TextureFormat::RGBA32), 0, 6, -1));
+        for (int32_t face = 0; face < 6; ++face)
+        {
+            uint8_t* texels = cube->GetStore()->GetLevelData(face, 0);
+            for (int32_t i = 0; i < 16; ++i)
+                std::memcpy(texels + 4 * i, colour, 4);
+        }
+        cube->Apply(false, false);
+        return cube;
+    };
+    const uint8_t defaultColour[4] = {153, 51, 102, 255};
+    const uint8_t probeColour[4] = {40, 180, 60, 255};
+    Cubemap* defaultCube = solidCube(defaultColour);
+    Cubemap* probeCube = solidCube(probeColour);
+    ReflectionProbeManager& manager = *ReflectionProbeManager::Get();
+    manager.SetDefaultReflection(defaultCube->GetInstanceID(), 1.0f);
+    ReflectionProbe probe;
+    probe.instanceID = 99;
+    probe.mode = kReflectionProbeBaked;
+    probe.bakedTexture = probeCube->GetInstanceID();
+    probe.boxSize = Vector3f(6, 4, 12);
+    probe.blendDistance = 0.5f;
+    probe.localToWorld.MakeIdentity();
+    probe.localToWorld.Get(0, 3) = -3.0f;
+    manager.RegisterProbe(probe);
+
+    Shader* mirror = PassesShader("Test/Mirror", {{"DEFERRED", kDeferredMirrorFragmentGlsl, true},
+                                                  {"FORWARDBASE", kForwardFallbackFragmentGlsl, true}});
+    AddMeshObject(Floor(6.0f, 0.0f), MaterialOf(mirror), 0);
+    Camera& camera = NewCamera("view");
+    ObjectOf(camera).GetTransform()->SetPositionAndRotation(
+        Vector3f(0, 6, -6), QuaternionFromToRotation(Vector3f(0, 0, 1), Normalize(Vector3f(0, -1, 1))));
+    camera.SetNear(0.3f);
+    camera.SetFar(40.0f);
+    camera.SetClearFlags(Camera::kClearSolidColor);
+    camera.SetBackgroundColor(ColorRGBAf{0.0f, 0.0f, 1.0f, 1.0f});
+    const std::vector<uint8_t> frame = RenderFrame();
+    manager.UnregisterProbe(probe);
+    manager.SetDefaultReflection(0, 1.0f);
+    if (ownManager)
+        ReflectionProbeManager::Destroy();
+    ASSERT_EQ(camera.CalculateRenderingPath(), 3);
+
+    int inProbe = 0, inProbeWrong = 0, inDefault = 0, inDefaultWrong = 0;
+    const auto near = [](const std::array<int, 4>& texel, const uint8_t colour[4])
+    {
+        return std::abs(texel[0] - colour[0]) <= 3 && std::abs(texel[1] - colour[1]) <= 3 &&
+               std::abs(texel[2] - colour[2]) <= 3;
+    };
+    for (float x = -3.0f; x <= 3.0f; x += 0.1f)
+    {
+        for (float z = -3.0f; z <= 3.0f; z += 0.1f)
+        {
+            const Vector3f p = camera.WorldToViewportPoint(Vector3f(x, 0, z));
+            const int32_t px = static_cast<int32_t>(p.x * kFrameSize);
+            const int32_t py = static_cast<int32_t>(p.y * kFrameSize);
+            if (px < 1 || py < 1 || px >= kFrameSize - 1 || py >= kFrameSize - 1)
+                continue;
+            const std::array<int, 4> texel = Texel(frame, px, py);
+            if (x < -0.7f)
+            {
+                ++inProbe;
+                inProbeWrong += near(texel, probeColour) ? 0 : 1;
+            }
+            else if (x > 0.2f)
+            {
+                ++inDefault;
+                inDefaultWrong += near(texel, defaultColour) ? 0 : 1;
+            }
+        }
+    }
+    EXPECT_GT(inProbe, 100);
+    EXPECT_GT(inDefault, 100);
+    EXPECT_EQ(inProbeWrong, 0) << "inside the probe's box: " << Texel(frame, 16, 20)[0] << ", "
+                               << Texel(frame, 16, 20)[1] << ", " << Texel(frame, 16, 20)[2];
+    EXPECT_EQ(inDefaultWrong, 0) << "outside it: " << Texel(frame, 48, 20)[0] << ", " << Texel(frame, 48, 20)[1] << ", "
+                                 << Texel(frame, 48, 20)[2];
+    // The sky over the floor keeps the camera's clear.
+    EXPECT_EQ(Texel(frame, 32, 62), (std::array<int, 4>{0, 0, 255, 255}));
+    WriteCaptureIfAsked(frame, "deferred_reflections");
 }
 
 // What the recording executor saw: the buffer's name and the viewport the
