@@ -203,6 +203,7 @@ public:
         defaultReflection = DeferredReflectionDefault();
         probes.clear();
     }
+    bool SetFogEnabled(bool) override { return false; }
 };
 
 class NullLightCulling final : public ILightCullingService

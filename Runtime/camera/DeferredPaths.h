@@ -44,8 +44,10 @@ void RunDeferredShadingPath(RenderLoopContext& context, const dynamic_array<Rend
 void RunLightPrePassPath(RenderLoopContext& context, const dynamic_array<RenderObjectRecord>& opaque,
                          dynamic_array<RenderObjectRecord>& leftovers, DeferredPathOutput& out);
 // After either path: the leftover list through the forward loop (opaque, no
-// dynamic batching, no clear).
-void RenderForwardLeftovers(RenderLoopContext& context, const dynamic_array<RenderObjectRecord>& leftovers);
+// dynamic batching, no clear); after deferred shading (path 3) with the
+// render settings' fog off for the call.
+void RenderForwardLeftovers(RenderLoopContext& context, const dynamic_array<RenderObjectRecord>& leftovers,
+                            int32_t path);
 
 // The LDR final pass of deferred shading: the light buffer decoded into the
 // camera target (pass 1 of the material) over the covered pixels.

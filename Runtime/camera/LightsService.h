@@ -106,6 +106,9 @@ public:
     // registered probes, in registration order (texture instance IDs).
     virtual void ReflectionSources(DeferredReflectionDefault& defaultReflection,
                                    std::vector<DeferredReflectionProbe>& probes) = 0;
+    // Switches the render settings' fog and answers whether it was on
+    // (false without render settings, which then stay as they are).
+    virtual bool SetFogEnabled(bool enabled) = 0;
 
 protected:
     ~IAmbientLightingService() = default;

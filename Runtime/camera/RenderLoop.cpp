@@ -13,6 +13,7 @@
 #include "Runtime/camera/GraphicsSettings.h"
 #include "Runtime/camera/ImageEffects.h"
 #include "Runtime/camera/IntermediateRenderer.h"
+#include "Runtime/camera/LightsService.h"
 #include "Runtime/camera/MotionVectorRenderLoop.h"
 #include "Runtime/camera/RenderLoopLighting.h"
 #include "Runtime/camera/RenderNodeQueue.h"
@@ -253,7 +254,7 @@ void RunRenderPath(RenderLoop& loop, int32_t renderingPath, CameraCullingOutput&
             RunDeferredShadingPath(*context, context->opaqueList, leftovers, depth);
         else
             RunLightPrePassPath(*context, context->opaqueList, leftovers, depth);
-        RenderForwardLeftovers(*context, leftovers);
+        RenderForwardLeftovers(*context, leftovers, renderingPath);
     }
     else if (context != nullptr && context->nodes != nullptr)
         RenderForwardObjects(*context, context->opaqueList, forwardPath, true, false, true);
@@ -279,9 +280,16 @@ void RenderLoopImageEffects(RenderLoop& loop, bool opaque)
     camera.SetupRender(camera.GetCameraMatrices(), Camera::kRenderFlagSetViewport);
 }
 
-void RenderForwardLeftovers(RenderLoopContext& context, const dynamic_array<RenderObjectRecord>& leftovers)
+void RenderForwardLeftovers(RenderLoopContext& context, const dynamic_array<RenderObjectRecord>& leftovers,
+                            int32_t path)
 {
     if (leftovers.empty())
         return;
+    // Deferred shading fogs none of its objects: the ones it hands back are
+    // drawn without fog too, so that the two halves of the frame match.
+    IAmbientLightingService& lighting = AmbientLightingServiceSlot().Get();
+    const bool fog = path == 3 && lighting.SetFogEnabled(false);
     RenderForwardObjects(context, leftovers, 1, true, true, false);
+    if (fog)
+        lighting.SetFogEnabled(true);
 }

@@ -455,6 +455,17 @@ public:
         }
     }
 
+    bool SetFogEnabled(bool enabled) override
+    {
+        RenderSettings* settings = GetRenderSettings();
+        if (settings == nullptr)
+            return false;
+        const bool was = settings->GetFogEnabled();
+        if (was != enabled)
+            settings->SetFogEnabled(enabled);
+        return was;
+    }
+
 private:
     LightProbeArrays m_Arrays;
 };

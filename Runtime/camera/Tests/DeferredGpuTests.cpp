@@ -286,7 +286,7 @@ protected:
             DeferredPathOutput out;
             RunDeferredShadingPath(*m_Context, m_Context->opaqueList, leftovers, out);
             EXPECT_TRUE(leftovers.empty());
-            RenderForwardLeftovers(*m_Context, leftovers);
+            RenderForwardLeftovers(*m_Context, leftovers, path);
         }
         else if (path == 2)
         {

@@ -11,6 +11,7 @@
 #include "Runtime/camera/CameraCulling.h"
 #include "Runtime/camera/CameraShadowCache.h"
 #include "Runtime/camera/DeferredPaths.h"
+#include "Runtime/camera/DeferredReflections.h"
 #include "Runtime/camera/GraphicsSettings.h"
 #include "Runtime/camera/LightsService.h"
 #include "Runtime/camera/Tests/DeferredTestLights.h"
@@ -39,6 +40,39 @@ class RecordingCameraEvents final : public ICameraEventsService
 public:
     void Execute(Camera&, int32_t event, RenderNodeQueue*) override { events.push_back(event); }
     std::vector<int32_t> events;
+};
+
+// The ambient lighting of the null object, with a fog switch whose changes
+// join the draw log.
+class FogSwitchLighting final : public IAmbientLightingService
+{
+public:
+    IAmbientLightingService& null = AmbientLightingServiceSlot().NullObject();
+    bool fog = true;
+
+    void AmbientProbe(float out[kProbeSHFloats]) override { null.AmbientProbe(out); }
+    const LightProbeArrays* LightProbes() override { return null.LightProbes(); }
+    bool ProbeLit(const RenderNode& node, const LightProbeSnapshot& s) override { return null.ProbeLit(node, s); }
+    void SetupDeviceAmbient(GfxDevice& device) override { null.SetupDeviceAmbient(device); }
+    const SharedLightmapSettingsData* AcquireLightmaps() override { return null.AcquireLightmaps(); }
+    void ReleaseLightmaps(const SharedLightmapSettingsData* l) override { null.ReleaseLightmaps(l); }
+    void SetupLightmaps(const SharedLightmapSettingsData* l, const RenderNode& n, KeywordBitSet& k,
+                        GfxDevice& d) override
+    {
+        null.SetupLightmaps(l, n, k, d);
+    }
+    void NodeReflectionProbes(const RenderNode& n, ReflectionProbeData& o) override { null.NodeReflectionProbes(n, o); }
+    void ReflectionSources(DeferredReflectionDefault& d, std::vector<DeferredReflectionProbe>& p) override
+    {
+        null.ReflectionSources(d, p);
+    }
+    bool SetFogEnabled(bool enabled) override
+    {
+        const bool was = fog;
+        fog = enabled;
+        RenderLoopDrawLog().push_back(enabled ? "fog on" : "fog off");
+        return was;
+    }
 };
 
 class DeferredPathTest : public RenderLoopFixture
@@ -231,10 +265,29 @@ TEST_F(DeferredPathTest, PrePassDrawsTwiceAndSendsTheRestForward)
     refs.erase(std::remove(refs.begin(), refs.end(), "0"), refs.end());
     EXPECT_EQ(refs, (std::vector<std::string>{"224"}));
 
-    // The driver's tail draws the leftover forward.
-    RenderLoopDrawLog().clear();
-    RenderForwardLeftovers(Context(m_Camera), leftovers);
-    EXPECT_EQ(RenderLoopDrawLog(), (std::vector<std::string>{"forward/0"}));
+    // The driver's tail draws the leftover forward; after deferred shading
+    // without the fog, which comes back on only when it was on.
+    FogSwitchLighting lighting;
+    ScopedOwnerService<IAmbientLightingService> installed(AmbientLightingServiceSlot(), &lighting);
+    const struct
+    {
+        int32_t path;
+        bool fog;
+        std::vector<std::string> log;
+    } cases[] = {
+        {2, true, {"forward/0"}},
+        {3, true, {"fog off", "forward/0", "fog on"}},
+        {3, false, {"fog off", "forward/0"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE("path " + std::to_string(c.path) + (c.fog ? " with fog" : " without fog"));
+        lighting.fog = c.fog;
+        RenderLoopDrawLog().clear();
+        RenderForwardLeftovers(Context(m_Camera), leftovers, c.path);
+        EXPECT_EQ(RenderLoopDrawLog(), c.log);
+        EXPECT_EQ(lighting.fog, c.fog);
+    }
 }
 
 TEST_F(DeferredPathTest, WithoutLightsTheFakeLightBufferIsClearedForTheFinalPass)
