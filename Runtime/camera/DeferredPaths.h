@@ -54,6 +54,12 @@ void RenderForwardLeftovers(RenderLoopContext& context, const dynamic_array<Rend
 void RenderDeferredFinalPass(RenderLoopContext& context, Material& material, RenderTextureID cameraTarget,
                              RenderTextureID lightBuffer);
 
+// The leftovers into the frame's depth (bound with colourTarget over the
+// camera target's depth) through the depth pass: all of them, or only the
+// shadow receivers that draw forward.
+void RenderForwardOpaqueDepth(RenderLoopContext& context, const dynamic_array<RenderObjectRecord>& leftovers,
+                              RenderTextureID colourTarget, RenderTextureID cameraTarget, bool allObjects);
+
 // The built-in shader settings' materials ("m_Deferred" with 2 passes,
 // "m_LegacyDeferred" with 2), made on first use; null without the shader.
 // The Forget calls destroy them (graphics shutdown, tests).

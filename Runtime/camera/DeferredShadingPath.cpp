@@ -19,6 +19,7 @@
 #include "Runtime/camera/DeferredPaths.h"
 #include "Runtime/camera/DeferredReflections.h"
 #include "Runtime/camera/DeferredRenderLoop.h"
+#include "Runtime/camera/DepthPass.h"
 #include "Runtime/camera/ForwardRenderLoop.h"
 #include "Runtime/camera/GraphicsSettings.h"
 #include "Runtime/camera/ImageEffects.h"
@@ -94,6 +95,10 @@ bool PassDisabledByMaterial(const SharedMaterialData* material, const ShaderLab:
             return true;
     return false;
 }
+
+// The shader's forward subshader in its path table (forward base and add
+// passes).
+constexpr int32_t kForwardPathTableEntry = 2;
 
 uint32_t DeferredNodeLightmaps(const RenderNode& node)
 {
@@ -423,6 +428,18 @@ void RunDeferredShadingPath(RenderLoopContext& context, const dynamic_array<Rend
     ambientLighting.ReleaseLightmaps(list.lightmaps);
     events.Execute(*camera, 5, context.commandBufferNodes);
 
+    // Forward-drawn objects join the frame's depth before it is copied, so
+    // that the screen-space shadows and the depth texture see them too.
+    const bool depthWanted = (camera->GetDepthTextureMode() & 1) != 0;
+    if (GetGraphicsCaps().depthTexturesSupported &&
+        (depthWanted || (context.cullingOutput != nullptr &&
+                         ShadowsServiceSlot().Get().MainLightCastsShadows(*context.cullingOutput))))
+    {
+        RenderForwardOpaqueDepth(context, leftovers, targets[0], cameraTarget, depthWanted);
+        if (hdr)
+            textures.SetActive(cameraTarget);
+    }
+
     // Each shadowed light's map: the camera's cached one or a job for the
     // receivers the classification found.
     std::vector<DeferredLightShadow> shadows;
@@ -474,6 +491,29 @@ void RunDeferredShadingPath(RenderLoopContext& context, const dynamic_array<Rend
     ReleaseDeferredTemporaries(owned);
     if (global != nullptr)
         global->keywords = savedKeywords;
+}
+
+void RenderForwardOpaqueDepth(RenderLoopContext& context, const dynamic_array<RenderObjectRecord>& leftovers,
+                              RenderTextureID colourTarget, RenderTextureID cameraTarget, bool allObjects)
+{
+    PassApplyContext* global = GetGlobalPassApplyContext();
+    if (leftovers.empty() || context.scene == nullptr || context.camera == nullptr || context.nodes == nullptr ||
+        global == nullptr)
+        return;
+    dynamic_array<RenderObjectRecord> list(kMemTempJobAlloc);
+    for (const RenderObjectRecord& record : leftovers)
+    {
+        const RenderNode& node = context.nodes->GetNode(record.nodeIndex);
+        const ShaderLab::RuntimeShader* runtime = record.shader != nullptr ? record.shader->GetRuntime() : nullptr;
+        const bool forwardReceiver = (node.settings.flags & kRendererReceiveShadows) != 0 && runtime != nullptr &&
+                                     runtime->m_PathTable[kForwardPathTableEntry] != -1;
+        if (allObjects || forwardReceiver)
+            list.PushBack(record);
+    }
+    if (list.empty() || !CameraRenderTextures().SetActiveTargets(&colourTarget, 1, cameraTarget, 1u))
+        return;
+    DepthPass::RenderObjectList(list, *context.scene, *context.camera, ReplacementShaderSelection{}, allObjects,
+                                *global);
 }
 
 void RenderDeferredLights(RenderLoopContext& context, const std::vector<DeferredLightRecord>& lights,

@@ -13,6 +13,7 @@
 #include "Runtime/camera/DeferredPaths.h"
 #include "Runtime/camera/DeferredReflections.h"
 #include "Runtime/camera/GraphicsSettings.h"
+#include "Runtime/camera/IntermediateRenderer.h"
 #include "Runtime/camera/LightsService.h"
 #include "Runtime/camera/Tests/DeferredTestLights.h"
 #include "Runtime/camera/Tests/FakeShadowsService.h"
@@ -417,5 +418,63 @@ TEST_F(DeferredPathTest, AShadowMapIsKeptForTheForwardReceiversElseGivenBackAfte
     }
     m_Camera->GetShadowCache().Clear();
     Context(m_Camera).cullingOutput = nullptr;
+}
+// Before the depth is copied for the light pass, the forward-drawn objects
+// join it through the depth pass: the shadow receivers among them when the
+// main light casts shadows (the screen-space mask reads that depth), every
+// one when the camera asks for the depth texture, none otherwise.
+TEST_F(DeferredPathTest, ForwardObjectsJoinTheFrameDepthForTheMaskAndTheDepthTexture)
+{
+    GiveDeferredShader();
+    const bool savedDepthTextures = GetGraphicsCaps().depthTexturesSupported;
+    GetGraphicsCaps().depthTexturesSupported = true;
+    FakeShadowsService shadows;
+    ScopedOwnerService<IShadowsService> shadowsInstalled(ShadowsServiceSlot(), &shadows);
+    CameraCullingOutput output;
+    auto* scene = new SharedRendererScene(output);
+    RenderLoopContext& context = Context(m_Camera);
+    context.nodes = &scene->nodes;
+    context.scene = scene;
+    context.cullingOutput = &output;
+    Shader* deferred = NewShader("Velto/Deferred", {{"DEFERRED", "SHADOWCASTER"}});
+    Shader* forward = NewShader("Velto/Forward", {{"FORWARDBASE", "SHADOWCASTER"}});
+    AddNodeTo(scene->nodes, "deferred", {NewMaterial(deferred)}, Vector3f(0, 0, 5));
+    AddNodeTo(scene->nodes, "receiver", {NewMaterial(forward)}, Vector3f(0, 0, 6)).settings.flags |=
+        kRendererReceiveShadows;
+    AddNodeTo(scene->nodes, "plain", {NewMaterial(forward)}, Vector3f(0, 0, 7));
+    const struct
+    {
+        int32_t depthTextureMode;
+        bool mainLightShadows;
+        std::vector<std::string> depthDraws;
+    } cases[] = {
+        {0, false, {}},
+        {0, true, {"receiver/0"}},
+        {1, false, {"plain/0", "receiver/0"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE("depth texture mode " + std::to_string(c.depthTextureMode) +
+                     (c.mainLightShadows ? ", shadowed main light" : ""));
+        m_Camera->SetDepthTextureMode(c.depthTextureMode);
+        shadows.mainLightShadows = c.mainLightShadows;
+        RenderLoopDrawLog().clear();
+        const dynamic_array<RenderObjectRecord> leftovers = Run(3);
+        EXPECT_EQ(Names(leftovers, m_Names).size(), 2u);
+        std::vector<std::string> log = RenderLoopDrawLog();
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log.front(), "deferred/0") << "the G-buffer first";
+        log.erase(log.begin());
+        std::sort(log.begin(), log.end());
+        EXPECT_EQ(log, c.depthDraws);
+    }
+    m_Camera->SetDepthTextureMode(0);
+    for (uint32_t i = 0; i < scene->nodes.GetNodeCount(); ++i)
+        ReleaseRenderNode(scene->nodes.GetNode(i));
+    context.nodes = &m_Queue;
+    context.scene = nullptr;
+    context.cullingOutput = nullptr;
+    scene->UnrefAndDelete();
+    GetGraphicsCaps().depthTexturesSupported = savedDepthTextures;
 }
 } // namespace
