@@ -45,14 +45,30 @@ void RunLightPrePassPath(RenderLoopContext& context, const dynamic_array<RenderO
                          dynamic_array<RenderObjectRecord>& leftovers, DeferredPathOutput& out);
 // After either path: the leftover list through the forward loop (opaque, no
 // dynamic batching, no clear); after deferred shading (path 3) with the
-// render settings' fog off for the call.
+// render settings' fog off for the call. Then they join the path's depth
+// textures (RenderListDepthTextures).
 void RenderForwardLeftovers(RenderLoopContext& context, const dynamic_array<RenderObjectRecord>& leftovers,
-                            int32_t path);
+                            int32_t path, const DeferredPathOutput& output = DeferredPathOutput());
 
 // The LDR final pass of deferred shading: the light buffer decoded into the
 // camera target (pass 1 of the material) over the covered pixels.
 void RenderDeferredFinalPass(RenderLoopContext& context, Material& material, RenderTextureID cameraTarget,
                              RenderTextureID lightBuffer);
+
+// The deferred shading frame's depth-normals texture ("Camera DepthNormals",
+// cleared to a normal facing the camera at the far plane) made by
+// "Hidden/Internal-CombineDepthNormals" from the depth copy and the
+// G-buffer's normals, and published as "_CameraDepthNormalsTexture" and
+// "_LastCameraDepthNormalsTexture"; 0 without that shader.
+RenderTextureID CombineDepthNormals(RenderLoopContext& context, const RenderTextureID gbuffer[4], int32_t width,
+                                    int32_t height, std::vector<RenderTextureID>& owned);
+// After a deferred path, what the forward loop drew joins the path's depth
+// textures: the depth pass into the depth texture where the device gives it
+// with deferred rendering and the camera asks for it (not for the leftover
+// call), and the graphics settings' depth-normals shader (tag "RenderType")
+// into the depth-normals texture when the camera asks for that.
+void RenderListDepthTextures(RenderLoopContext& context, const DeferredPathOutput& output,
+                             const dynamic_array<RenderObjectRecord>& list, bool leftovers);
 
 // The leftovers into the frame's depth (bound with colourTarget over the
 // camera target's depth) through the depth pass: all of them, or only the

@@ -34,6 +34,7 @@
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/PassApplyContext.h"
 #include "Runtime/shaders/RuntimeShader.h"
+#include "Runtime/shaders/ScriptMapper.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/shaders/ShaderKeywords.h"
 #include "Runtime/shaders/ShaderTags.h"
@@ -41,6 +42,9 @@
 namespace
 {
 Material* s_DeferredMaterial = nullptr;
+Material* s_CombineMaterial = nullptr;
+// Built-in materials are neither saved nor shown.
+constexpr uint32_t kDeferredMaterialHideFlags = 61;
 Material* s_PrePassMaterial = nullptr;
 
 // The material of a built-in shader setting of two passes, made once.
@@ -328,6 +332,7 @@ void ForgetPrePassMaterial()
 void ForgetDeferredMaterials()
 {
     ForgetDeferredReflectionsMaterial();
+    DestroyPathMaterial(s_CombineMaterial);
     DestroyPathMaterial(s_DeferredMaterial);
     DestroyPathMaterial(s_PrePassMaterial);
 }
@@ -486,11 +491,86 @@ void RunDeferredShadingPath(RenderLoopContext& context, const dynamic_array<Rend
     {
         RenderDeferredFinalPass(context, *material, cameraTarget, targets[3]);
     }
+    // The depth-normals texture comes from the G-buffer: the camera's own
+    // pass skips it on deferred paths.
+    if ((camera->GetDepthTextureMode() & 2) != 0)
+    {
+        out.depthNormals = CombineDepthNormals(context, targets, w, h, owned);
+        textures.SetActive(cameraTarget);
+    }
     device->StoreViewTransform(context.worldToCamera);
     device->SetInvertWinding(false);
     ReleaseDeferredTemporaries(owned);
     if (global != nullptr)
         global->keywords = savedKeywords;
+}
+
+RenderTextureID CombineDepthNormals(RenderLoopContext& context, const RenderTextureID gbuffer[4], int32_t width,
+                                    int32_t height, std::vector<RenderTextureID>& owned)
+{
+    PassApplyContext* global = GetGlobalPassApplyContext();
+    if (s_CombineMaterial == nullptr)
+        if (Shader* shader = ScriptMapper::FindShader("Hidden/Internal-CombineDepthNormals"))
+            s_CombineMaterial = Material::CreateWithShader(shader, kDeferredMaterialHideFlags);
+    if (s_CombineMaterial == nullptr || global == nullptr || context.camera == nullptr)
+        return 0;
+    const RenderTextureID texture = GetDeferredTemporary(4, width, height, 0, 0, 1, owned);
+    if (texture == 0)
+        return 0;
+    if (Object* object = FindInstanceIDInMemory(texture))
+        object->SetName("Camera DepthNormals");
+    CameraRenderTextures().SetFilterMode(texture, 0);
+    CameraRenderTextures().SetActive(texture);
+    ClearRenderTarget(1u, ColorRGBAf(0.5f, 0.5f, 1.0f, 1.0f), 1.0f, 0, *global);
+    Camera& camera = *context.camera;
+    s_CombineMaterial->SetMatrix(FastPropertyName("_DepthNormalsWorldToView"), camera.GetWorldToCameraMatrix());
+    const float range[4] = {camera.GetNear(), camera.GetFar(), 0.0f, 0.0f};
+    s_CombineMaterial->SetVector(FastPropertyName("_DepthNormalsRange"), range);
+    s_CombineMaterial->SetTexture(FastPropertyName("_CameraGBufferTexture2"),
+                                  ObjectCast<Texture>(FindInstanceIDInMemory(gbuffer[2])));
+    Graphics::Blit(0, texture, 0, *s_CombineMaterial, 0, 0, -1, Vector2f(1, 1), Vector2f(0, 0));
+    SetGlobalRenderTexture("_CameraDepthNormalsTexture", texture);
+    SetGlobalRenderTexture("_LastCameraDepthNormalsTexture", texture);
+    return texture;
+}
+
+void RenderListDepthTextures(RenderLoopContext& context, const DeferredPathOutput& output,
+                             const dynamic_array<RenderObjectRecord>& list, bool leftovers)
+{
+    PassApplyContext* global = GetGlobalPassApplyContext();
+    Camera* camera = context.camera;
+    if (output.depthSource == 0 || list.empty() || camera == nullptr || context.scene == nullptr || global == nullptr)
+        return;
+    ICameraRenderTextureService& textures = CameraRenderTextures();
+    const RenderTextureID current = camera->GetCurrentTarget();
+    if (!leftovers && GetGraphicsCaps().deferredProvidesDepthTexture && (camera->GetDepthTextureMode() & 1) != 0)
+    {
+        bool bound = true;
+        if (output.madeDepth)
+            textures.SetActive(output.depthSource);
+        else
+            bound = textures.SetActiveTargets(&output.depthSource, 1, current, 1u);
+        if (bound)
+        {
+            DepthPass::RenderObjectList(list, *context.scene, *camera,
+                                        ReplacementShaderSelection{context.replacementShader, context.replacementTag},
+                                        false, *global);
+            camera->SetupRender(camera->GetCameraMatrices(), Camera::kRenderFlagSetViewport);
+        }
+    }
+    const GraphicsSettings* settings = GraphicsSettingsInstance();
+    Shader* shader = settings != nullptr && settings->m_DepthNormals.m_Mode != 0
+                         ? settings->m_DepthNormals.m_Shader.ResolveChecked()
+                         : nullptr;
+    if (output.depthNormals == 0 || (camera->GetDepthTextureMode() & 2) == 0 || shader == nullptr)
+        return;
+    if (textures.SetActiveTargets(&output.depthNormals, 1, current, 1u))
+    {
+        ReplacementPass::RenderObjectList(list, *context.scene, *camera,
+                                          ReplacementShaderSelection{shader, ShaderTagRegistry::Intern("RenderType")},
+                                          *global);
+        camera->SetupRender(camera->GetCameraMatrices(), Camera::kRenderFlagSetViewport);
+    }
 }
 
 void RenderForwardOpaqueDepth(RenderLoopContext& context, const dynamic_array<RenderObjectRecord>& leftovers,

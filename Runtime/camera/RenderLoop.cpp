@@ -246,15 +246,15 @@ void RunRenderPath(RenderLoop& loop, int32_t renderingPath, CameraCullingOutput&
     // The deferred paths draw what they can and hand the rest to the
     // forward loop; their transparent queue is drawn forward too.
     const int32_t forwardPath = renderingPath == 0 ? 0 : 1;
+    DeferredPathOutput depth;
     if (context != nullptr && context->nodes != nullptr && (renderingPath == 2 || renderingPath == 3))
     {
         dynamic_array<RenderObjectRecord> leftovers(kMemTempJobAlloc);
-        DeferredPathOutput depth;
         if (renderingPath == 3)
             RunDeferredShadingPath(*context, context->opaqueList, leftovers, depth);
         else
             RunLightPrePassPath(*context, context->opaqueList, leftovers, depth);
-        RenderForwardLeftovers(*context, leftovers, renderingPath);
+        RenderForwardLeftovers(*context, leftovers, renderingPath, depth);
     }
     else if (context != nullptr && context->nodes != nullptr)
         RenderForwardObjects(*context, context->opaqueList, forwardPath, true, false, true);
@@ -267,6 +267,8 @@ void RunRenderPath(RenderLoop& loop, int32_t renderingPath, CameraCullingOutput&
     RestoreCameraMatrices(camera);
     if (context != nullptr && context->nodes != nullptr)
         RenderForwardObjects(*context, context->transparentList, forwardPath, false, false, false);
+    if (context != nullptr)
+        RenderListDepthTextures(*context, depth, context->transparentList, false);
     RestoreCameraMatrices(camera);
     if (device != nullptr)
         device->SetWireframe(wireframe);
@@ -281,7 +283,7 @@ void RenderLoopImageEffects(RenderLoop& loop, bool opaque)
 }
 
 void RenderForwardLeftovers(RenderLoopContext& context, const dynamic_array<RenderObjectRecord>& leftovers,
-                            int32_t path)
+                            int32_t path, const DeferredPathOutput& output)
 {
     if (leftovers.empty())
         return;
@@ -292,4 +294,5 @@ void RenderForwardLeftovers(RenderLoopContext& context, const dynamic_array<Rend
     RenderForwardObjects(context, leftovers, 1, true, true, false);
     if (fog)
         lighting.SetFogEnabled(true);
+    RenderListDepthTextures(context, output, leftovers, true);
 }

@@ -630,6 +630,39 @@ const char* const kBuiltinDeferredReflectionCompositeGlsl = BUILTIN_SHADER_VERTE
     "}\n"
     "#endif\n";
 
+// The depth-normals texture from the deferred frame: each pixel's normal
+// from the G-buffer, turned into camera space and projected
+// stereographically into x, y, and its depth as a fraction of the far
+// distance in two bytes (z, w). Pixels at the far plane keep the clear's
+// (0.5, 0.5, 1, 1), a normal facing the camera at the far plane.
+const char* const kBuiltinCombineDepthNormalsGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
+    "void main() { " BUILTIN_SHADER_POSITION "}\n"
+    "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE "uniform sampler2D _CameraGBufferTexture2;\n"
+    "uniform highp sampler2D _CameraDepthTexture;\n"
+    "uniform highp vec4 _CameraDepthTexture_TexelSize;\n"
+    "uniform highp mat4 _DepthNormalsWorldToView;\n"
+    "uniform highp vec4 _DepthNormalsRange;\n"
+    "void main() {\n"
+    "#if __VERSION__ >= 300\n"
+    "    mediump vec3 normal = texelFetch(_CameraGBufferTexture2, ivec2(gl_FragCoord.xy), 0).rgb * 2.0 - 1.0;\n"
+    "    highp float depth = texelFetch(_CameraDepthTexture, ivec2(gl_FragCoord.xy), 0).r;\n"
+    "#else\n"
+    "    highp vec2 uv = gl_FragCoord.xy * _CameraDepthTexture_TexelSize.xy;\n"
+    "    mediump vec3 normal = texture2D(_CameraGBufferTexture2, uv).rgb * 2.0 - 1.0;\n"
+    "    highp float depth = texture2D(_CameraDepthTexture, uv).r;\n"
+    "#endif\n"
+    "    if (depth >= 1.0) { VELTO_FRAGCOLOR = vec4(0.5, 0.5, 1.0, 1.0); return; }\n"
+    "    highp float n = _DepthNormalsRange.x;\n"
+    "    highp float f = _DepthNormalsRange.y;\n"
+    "    highp float z = depth * 2.0 - 1.0;\n"
+    "    highp float linear01 = clamp(2.0 * n * f / ((f + n) - z * (f - n)) / f, 0.0, 1.0);\n"
+    "    highp vec3 v = normalize((_DepthNormalsWorldToView * vec4(normal, 0.0)).xyz);\n"
+    "    highp vec2 encoded = v.xy / (1.0 + max(v.z, -0.999)) * 0.5 + 0.5;\n"
+    "    highp float high = floor(linear01 * 255.0) / 255.0;\n"
+    "    VELTO_FRAGCOLOR = vec4(encoded, high, fract(linear01 * 255.0));\n"
+    "}\n"
+    "#endif\n";
+
 // The volume marking draws only stencil.
 const char* const kBuiltinDeferredMarkGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
     "void main() { " BUILTIN_SHADER_POSITION "}\n"
@@ -974,6 +1007,13 @@ std::vector<BuiltinShaderAsset> MakeBuiltinShaderAssets()
     reflectionMark.m_State.zWrite.val = 0.0f;
     reflectionMark.m_State.rtBlend[0].colMask.val = 0.0f;
     assets.push_back({nullptr, kBuiltinDeferredReflectionsShaderID, std::move(reflections)});
+
+    ShaderAssetDescription combine = BuiltinDescription("Hidden/Internal-CombineDepthNormals");
+    SerializedPass& combinePass = BuiltinAddPass(combine, kBuiltinCombineDepthNormalsGlsl);
+    combinePass.m_State.culling.val = kBuiltinCullOff;
+    combinePass.m_State.zTest.val = kBuiltinCompareAlways;
+    combinePass.m_State.zWrite.val = 0.0f;
+    assets.push_back({nullptr, kBuiltinCombineDepthNormalsShaderID, std::move(combine)});
 
     // The light pre-pass's lights: pass 0 multiplies into the LDR light
     // buffer, pass 1 adds into the HDR one; pass 2 marks a light's volume.

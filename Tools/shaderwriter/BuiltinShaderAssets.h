@@ -78,6 +78,9 @@ inline constexpr int64_t kBuiltinPrePassLightingShaderID = 84;
 // "Hidden/Internal-DeferredReflections", the graphics settings' deferred
 // reflections shader.
 inline constexpr int64_t kBuiltinDeferredReflectionsShaderID = 87;
+// "Hidden/Internal-CombineDepthNormals": the depth-normals texture of a
+// deferred frame from its depth and G-buffer normals.
+inline constexpr int64_t kBuiltinCombineDepthNormalsShaderID = 88;
 
 // Interns the shaders' tag names, so the shader registries must exist.
 std::vector<BuiltinShaderAsset> MakeBuiltinShaderAssets();

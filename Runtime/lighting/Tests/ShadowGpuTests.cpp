@@ -414,6 +414,27 @@ const char* const kDeferredMirrorFragmentGlsl = "#ifdef FRAGMENT\n"
                                                 "    gbuffer3 = vec4(1.0);\n"
                                                 "}\n"
                                                 "#endif\n";
+// A deferred surface facing a camera that looks along +z.
+const char* const kDeferredFacingFragmentGlsl = "#ifdef FRAGMENT\n"
+                                                "precision highp float;\n"
+                                                "layout(location = 0) out vec4 gbuffer0;\n"
+                                                "layout(location = 1) out vec4 gbuffer1;\n"
+                                                "layout(location = 2) out vec4 gbuffer2;\n"
+                                                "layout(location = 3) out vec4 gbuffer3;\n"
+                                                "void main() {\n"
+                                                "    gbuffer0 = vec4(0.0); gbuffer1 = vec4(0.0);\n"
+                                                "    gbuffer2 = vec4(0.5, 0.5, 0.0, 1.0);\n"
+                                                "    gbuffer3 = vec4(1.0);\n"
+                                                "}\n"
+                                                "#endif\n";
+// Every frame pixel shows the camera's depth-normals texture.
+const char* const kShowDepthNormalsFragmentGlsl =
+    "#ifdef FRAGMENT\n"
+    "precision highp float;\n"
+    "uniform highp sampler2D _CameraDepthNormalsTexture;\n"
+    "out vec4 fragColour;\n"
+    "void main() { fragColour = texelFetch(_CameraDepthNormalsTexture, ivec2(gl_FragCoord.xy), 0); }\n"
+    "#endif\n";
 // Green: the receiver drawn forward instead of through the G-buffer.
 const char* const kForwardFallbackFragmentGlsl = "#ifdef FRAGMENT\n"
                                                  "precision mediump float;\n"
@@ -565,6 +586,8 @@ protected:
                 Settings().m_Deferred.m_Shader = PPtr<Shader>(ReadTestShader(asset.description, m_Assets));
             else if (asset.localIdentifier == kBuiltinDeferredReflectionsShaderID)
                 Settings().m_DeferredReflections.m_Shader = PPtr<Shader>(ReadTestShader(asset.description, m_Assets));
+            else if (asset.localIdentifier == kBuiltinCombineDepthNormalsShaderID)
+                m_CombineDepthNormals = ReadTestShader(asset.description, m_Assets);
         }
         ASSERT_NE(Settings().m_Deferred.m_Shader.operator->(), nullptr);
         auto* mapper = static_cast<ScriptMapper*>(
@@ -584,8 +607,11 @@ protected:
         mainTex.m_DefTexture.m_TexDim = 2;
         blitDescription.shader.m_PropInfo.m_Props.push_back(mainTex);
         mapper->AddShader(ReadTestShader(blitDescription, m_Assets), "Hidden/BlitCopy");
+        if (m_CombineDepthNormals != nullptr)
+            mapper->AddShader(m_CombineDepthNormals, "Hidden/Internal-CombineDepthNormals");
         mapper->RebuildNameIndex();
     }
+    Shader* m_CombineDepthNormals = nullptr;
     bool m_Deferred = false;
     bool m_SavedDeferredCaps = false;
     GameManager* m_PreviousMapper = nullptr;
@@ -800,6 +826,48 @@ TEST_F(ForwardShadowSceneGpuTest, ADeferredShadingSunShadowsTheFloorUnderTheQuad
             DestroyTransformObject(gameObject);
         m_Scene.clear();
     }
+}
+
+// A deferred camera asking for the depth-normals texture gets it from the
+// G-buffer: a quad facing the camera at distance 10 (near 1, far 21) reads
+// a normal facing the camera (0.5, 0.5) with its depth 10 / 21 in two
+// bytes; around it the clear of the far plane (0.5, 0.5, 1, 1).
+TEST_F(ForwardShadowGpuTest, ADeferredCamerasDepthNormalsTextureComesFromTheGBuffer)
+{
+    UseDeferredShading();
+    ASSERT_NE(m_CombineDepthNormals, nullptr);
+    Settings().GetTierSettings(GetGraphicsCaps().activeTier).renderingPath = 3;
+    Shader* facing = PassesShader("Test/Facing", {{"DEFERRED", kDeferredFacingFragmentGlsl, true},
+                                                  {"FORWARDBASE", kForwardFallbackFragmentGlsl, true}});
+    GameObject& quad = AddMeshObject(ColouredQuad(ColorRGBA32{255, 255, 255, 255}), MaterialOf(facing), 0);
+    quad.GetTransform()->SetLocalScale(Vector3f(4, 4, 1));
+    Shader* show = PassesShader("Test/Show Depth Normals", {{nullptr, kShowDepthNormalsFragmentGlsl, false}});
+    GameObject& screen = AddMeshObject(ColouredQuad(ColorRGBA32{255, 255, 255, 255}), MaterialOf(show, 3000), 0);
+    screen.GetTransform()->SetPosition(Vector3f(0, 0, -5));
+    screen.GetTransform()->SetLocalScale(Vector3f(12, 12, 1));
+    Camera& camera = NewCamera("view");
+    ObjectOf(camera).GetTransform()->SetPosition(Vector3f(0, 0, -10));
+    camera.SetNear(1.0f);
+    camera.SetFar(21.0f);
+    camera.SetClearFlags(Camera::kClearSolidColor);
+    camera.SetBackgroundColor(ColorRGBAf{0.0f, 0.0f, 1.0f, 1.0f});
+    camera.SetDepthTextureMode(2);
+    const std::vector<uint8_t> frame = RenderFrame();
+    ASSERT_EQ(camera.CalculateRenderingPath(), 3);
+    const float linear = 10.0f / 21.0f;
+    const int high = static_cast<int>(std::floor(linear * 255.0f));
+    const int low = static_cast<int>(std::lround((linear * 255.0f - static_cast<float>(high)) * 255.0f));
+    const std::array<int, 4> inside = Texel(frame, 32, 32);
+    EXPECT_NEAR(inside[0], 128, 1);
+    EXPECT_NEAR(inside[1], 128, 1);
+    EXPECT_EQ(inside[2], high);
+    EXPECT_NEAR(inside[3], low, 8);
+    const std::array<int, 4> outside = Texel(frame, 2, 2);
+    EXPECT_NEAR(outside[0], 128, 1);
+    EXPECT_NEAR(outside[1], 128, 1);
+    EXPECT_EQ(outside[2], 255);
+    EXPECT_EQ(outside[3], 255);
+    WriteCaptureIfAsked(frame, "deferred_depth_normals");
 }
 
 // A mirror floor (black albedo, white specular) seen by a path-3 camera
