@@ -69,6 +69,10 @@ struct DeferredLightRecord
     ColorRGBAf color = ColorRGBAf(1, 1, 1, 1);
     Matrix4x4f localToWorld;
     Matrix4x4f worldToLocal;
+    // The cull's main light (drawn last).
+    bool mainLight = false;
+    // Its baked shadows come through the shadow mask.
+    bool usesShadowMask = false;
     // The cull's light, as the shadows service knows it (null: no shadows).
     const void* light = nullptr;
     // The light's cookie texture (0: none; spot lights then take the render

@@ -91,9 +91,17 @@ void SetGlobalRenderTexture(const char* name, RenderTextureID texture);
 // What both paths do first: the objects sorted in their order, classified
 // (stencil codes, shadow distance, which go forward) against the path's
 // subshaders, the forward ones appended to leftovers.
+// Deferred shading also sends forward what the lights' shadow mask and a
+// mixed main light need (see DeferredShadowMaskMode).
 void PrepareDeferredObjects(RenderLoopContext& context, const dynamic_array<RenderObjectRecord>& opaque, bool prePass,
-                            const LayerStencilMap& layers, std::vector<int32_t>& sorted,
-                            DeferredClassification& classes, dynamic_array<RenderObjectRecord>& leftovers);
+                            const std::vector<DeferredLightRecord>& lights, const LayerStencilMap& layers,
+                            std::vector<int32_t>& sorted, DeferredClassification& classes,
+                            dynamic_array<RenderObjectRecord>& leftovers);
+// 0 when no light uses the shadow mask; else 1 with a fifth G-buffer target
+// for it ("_CameraGBufferTexture4", cleared to 1) where the device has five
+// render targets, else 2, which draws every object with a static light map
+// forward.
+int32_t DeferredShadowMaskMode(const std::vector<DeferredLightRecord>& lights);
 // The layers the lights leave out, as stencil bits.
 void BuildDeferredLayerStencilMap(const std::vector<DeferredLightRecord>& lights, LayerStencilMap& layers);
 // The light pass into gbuffer[3] (the light buffer) with the camera target's

@@ -281,9 +281,17 @@ void BuildDeferredLayerStencilMap(const std::vector<DeferredLightRecord>& lights
     BuildLayerStencilMap(layers, ComputeExcludedLayerMask(masks.data(), static_cast<uint32_t>(masks.size())));
 }
 
+int32_t DeferredShadowMaskMode(const std::vector<DeferredLightRecord>& lights)
+{
+    const bool used = std::any_of(lights.begin(), lights.end(),
+                                  [](const DeferredLightRecord& light) { return light.usesShadowMask; });
+    return ChooseShadowMaskMode(used, GetGraphicsCaps().maxRenderTargets);
+}
+
 void PrepareDeferredObjects(RenderLoopContext& context, const dynamic_array<RenderObjectRecord>& opaque, bool prePass,
-                            const LayerStencilMap& layers, std::vector<int32_t>& sorted,
-                            DeferredClassification& classes, dynamic_array<RenderObjectRecord>& leftovers)
+                            const std::vector<DeferredLightRecord>& lights, const LayerStencilMap& layers,
+                            std::vector<int32_t>& sorted, DeferredClassification& classes,
+                            dynamic_array<RenderObjectRecord>& leftovers)
 {
     Camera& camera = *context.camera;
     RenderNodeQueue& nodes = *context.nodes;
@@ -310,6 +318,14 @@ void PrepareDeferredObjects(RenderLoopContext& context, const dynamic_array<Rend
         cull != nullptr && cull->shadowCulling != nullptr ? cull->shadowCulling->shadowDistance : 0.0f;
     const Matrix4x4f& view = context.worldToCamera;
     input.viewAxis = Vector3f(-view.Get(2, 0), -view.Get(2, 1), -view.Get(2, 2));
+    // The light pre-pass keeps every object that has its passes.
+    if (!prePass)
+    {
+        input.shadowMaskMode = DeferredShadowMaskMode(lights);
+        input.mainLightMixed =
+            std::any_of(lights.begin(), lights.end(),
+                        [](const DeferredLightRecord& light) { return light.mainLight && light.bakeType == 1; });
+    }
     ClassifyDeferredObjects(opaque, sorted, nodes, input, probeLit, layers, classes, leftovers);
     WidenReceiverBounds(classes.receiverBounds);
 }
@@ -364,7 +380,8 @@ void RunDeferredShadingPath(RenderLoopContext& context, const dynamic_array<Rend
     BuildDeferredLayerStencilMap(lights, layers);
     std::vector<int32_t> sorted;
     DeferredClassification classes;
-    PrepareDeferredObjects(context, opaque, false, layers, sorted, classes, leftovers);
+    PrepareDeferredObjects(context, opaque, false, lights, layers, sorted, classes, leftovers);
+    const int32_t shadowMaskMode = DeferredShadowMaskMode(lights);
     IAmbientLightingService& ambientLighting = AmbientLightingServiceSlot().Get();
 
     // The G-buffer: albedo, specular, normals and the light buffer, which in
@@ -372,16 +389,21 @@ void RunDeferredShadingPath(RenderLoopContext& context, const dynamic_array<Rend
     const bool hdr = camera->GetRendersHDR();
     const int32_t w = targetInfo.width;
     const int32_t h = targetInfo.height;
-    RenderTextureID targets[4] = {};
+    RenderTextureID targets[5] = {};
     std::vector<RenderTextureID> owned;
     targets[0] = GetDeferredTemporary(10, w, h, 0, 0, 0, owned);
     targets[1] = GetDeferredTemporary(11, w, h, 0, 0, 0, owned);
     targets[2] = GetDeferredTemporary(12, w, h, 0, DeferredPreciseFormat(), 1, owned);
     targets[3] = hdr ? cameraTarget : GetDeferredTemporary(13, w, h, 0, DeferredPreciseFormat(), 1, owned);
+    // The shadow mask of baked shadows gets a fifth target where the device
+    // has one.
+    const int32_t targetCount = shadowMaskMode == 1 ? 5 : 4;
+    if (targetCount == 5)
+        targets[4] = GetDeferredTemporary(16, w, h, 0, 0, 1, owned);
     ICameraRenderTextureService& textures = CameraRenderTextures();
     ICameraEventsService& events = CameraEventsServiceSlot().Get();
     const bool clears = camera->GetClearFlags() != Camera::kClearNothing;
-    bool bound = std::all_of(std::begin(targets), std::end(targets), [](RenderTextureID t) { return t != 0; });
+    bool bound = std::all_of(targets, targets + targetCount, [](RenderTextureID t) { return t != 0; });
     if (bound && hdr)
     {
         textures.SetActive(cameraTarget);
@@ -401,7 +423,14 @@ void RunDeferredShadingPath(RenderLoopContext& context, const dynamic_array<Rend
             if (bound && global != nullptr)
                 ClearRenderTarget(1u, ColorRGBAf(0, 0, 0, 0), 1.0f, 0, *global);
         }
-        bound = bound && textures.SetActiveTargets(targets, 4, cameraTarget, 5u);
+        if (bound && targetCount == 5)
+        {
+            // Everything lit until the objects write their baked shadows.
+            bound = textures.SetActiveTargets(&targets[4], 1, cameraTarget, 5u);
+            if (bound && global != nullptr)
+                ClearRenderTarget(clears ? 7u : 1u, ColorRGBAf(1, 1, 1, 1), 1.0f, 0, *global);
+        }
+        bound = bound && textures.SetActiveTargets(targets, targetCount, cameraTarget, 5u);
     }
     if (!bound)
     {
@@ -429,6 +458,15 @@ void RunDeferredShadingPath(RenderLoopContext& context, const dynamic_array<Rend
     list.dynamicBatching = global != nullptr && global->graphicsJobs == 0 &&
                            CameraBuildSettingsServiceSlot().Get().DynamicBatchingEnabled();
     list.lightmaps = ambientLighting.AcquireLightmaps();
+    // Objects write their baked shadows into the fifth target.
+    static const int32_t s_ShadowMaskKeyword = ShaderKeywordRegistry::Intern("SHADOWS_SHADOWMASK");
+    if (global != nullptr && s_ShadowMaskKeyword >= 0 && s_ShadowMaskKeyword < 256)
+    {
+        if (targetCount == 5)
+            global->keywords.Set(s_ShadowMaskKeyword);
+        else
+            global->keywords.Reset(s_ShadowMaskKeyword);
+    }
     DrawDeferredObjects(list);
     ambientLighting.ReleaseLightmaps(list.lightmaps);
     events.Execute(*camera, 5, context.commandBufferNodes);
@@ -460,9 +498,10 @@ void RunDeferredShadingPath(RenderLoopContext& context, const dynamic_array<Rend
         SetGlobalRenderTexture("_CameraDepthTexture", depthCopy);
         SetGlobalRenderTexture("_LastCameraDepthTexture", depthCopy);
     }
-    static const char* const kGBufferNames[4] = {"_CameraGBufferTexture0", "_CameraGBufferTexture1",
-                                                 "_CameraGBufferTexture2", "_CameraGBufferTexture3"};
-    for (int32_t i = 0; i < 4; ++i)
+    static const char* const kGBufferNames[5] = {"_CameraGBufferTexture0", "_CameraGBufferTexture1",
+                                                 "_CameraGBufferTexture2", "_CameraGBufferTexture3",
+                                                 "_CameraGBufferTexture4"};
+    for (int32_t i = 0; i < targetCount; ++i)
         SetGlobalRenderTexture(kGBufferNames[i], targets[i]);
 
     // Reflections per pixel from the scene's probes, added into the light

@@ -57,7 +57,7 @@ void RunLightPrePassPath(RenderLoopContext& context, const dynamic_array<RenderO
     LightsServiceSlot().Get().CollectDeferredLights(context, lights);
     LayerStencilMap layers;
     BuildDeferredLayerStencilMap(lights, layers);
-    PrepareDeferredObjects(context, opaque, true, layers, sorted, classes, leftovers);
+    PrepareDeferredObjects(context, opaque, true, lights, layers, sorted, classes, leftovers);
 
     // Base pass: normals and specular power, with the stencil codes.
     device->SetInvertWinding(false);

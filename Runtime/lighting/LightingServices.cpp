@@ -118,8 +118,10 @@ public:
             record.localToWorld = data->lightToWorld;
             record.worldToLocal = data->worldToLight;
             record.light = &light;
+            record.usesShadowMask = (light.lightmappingMask & kLightmappingShadowMaskMixing) != 0;
             if (i == 0 && lights->hasMainLight)
             {
+                record.mainLight = true;
                 main = record;
                 haveMain = true;
             }

@@ -477,4 +477,52 @@ TEST_F(DeferredPathTest, ForwardObjectsJoinTheFrameDepthForTheMaskAndTheDepthTex
     scene->UnrefAndDelete();
     GetGraphicsCaps().depthTexturesSupported = savedDepthTextures;
 }
+// A light whose baked shadows come through the shadow mask gives the
+// G-buffer a fifth target cleared to 1 where the device has five render
+// targets; with fewer, every object with a static light map is drawn
+// forward instead and the G-buffer keeps four.
+TEST_F(DeferredPathTest, TheShadowMaskGetsAFifthTargetOrSendsLightmappedObjectsForward)
+{
+    GiveDeferredShader();
+    const int32_t savedTargets = GetGraphicsCaps().maxRenderTargets;
+    Shader* deferred = NewShader("Velto/Deferred", {{"DEFERRED"}});
+    AddNode("lightmapped", {NewMaterial(deferred)}).settings.lightmapIndex = 0;
+    AddNode("plain", {NewMaterial(deferred)});
+    DeferredTestLights testLights;
+    ScopedOwnerService<ILightsService> lightsInstalled(LightsServiceSlot(), &testLights);
+    const struct
+    {
+        bool usesShadowMask;
+        int32_t maxRenderTargets;
+        size_t gbufferTargets;
+        std::vector<std::string> forward;
+    } cases[] = {
+        {false, 8, 4, {}},
+        {true, 8, 5, {}},
+        {true, 4, 4, {"lightmapped"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.usesShadowMask ? "shadow mask" : "no shadow mask") + ", " +
+                     std::to_string(c.maxRenderTargets) + " targets");
+        DeferredLightRecord light;
+        light.type = kDeferredLightDirectional;
+        light.usesShadowMask = c.usesShadowMask;
+        testLights.lights = {light};
+        GetGraphicsCaps().maxRenderTargets = c.maxRenderTargets;
+        CameraTestTextures().targetBindings.clear();
+        m_ClearDevice.m_Clears.clear();
+        const dynamic_array<RenderObjectRecord> leftovers = Run(3);
+        EXPECT_EQ(Names(leftovers, m_Names), c.forward);
+        size_t widest = 0;
+        for (const std::vector<int32_t>& binding : CameraTestTextures().targetBindings)
+            widest = std::max(widest, binding.size());
+        EXPECT_EQ(widest, c.gbufferTargets);
+        const bool clearedToOne = std::any_of(
+            m_ClearDevice.m_Clears.begin(), m_ClearDevice.m_Clears.end(),
+            [](const auto& clear) { return clear.first == 7u && clear.second.r == 1.0f && clear.second.a == 1.0f; });
+        EXPECT_EQ(clearedToOne, c.gbufferTargets == 5);
+    }
+    GetGraphicsCaps().maxRenderTargets = savedTargets;
+}
 } // namespace
