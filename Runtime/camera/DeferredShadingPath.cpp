@@ -185,6 +185,47 @@ void DeferredDrawJob(DeviceJobRecord* record, void*)
         pass.keywords.Reset(s_InstancingOn);
 }
 
+// The light-type keywords: SPOT, DIRECTIONAL or DIRECTIONAL_COOKIE, POINT or
+// POINT_COOKIE.
+const int32_t* DeferredLightKeywords()
+{
+    static const int32_t s_Keywords[5] = {
+        ShaderKeywordRegistry::Intern("SPOT"), ShaderKeywordRegistry::Intern("DIRECTIONAL"),
+        ShaderKeywordRegistry::Intern("DIRECTIONAL_COOKIE"), ShaderKeywordRegistry::Intern("POINT"),
+        ShaderKeywordRegistry::Intern("POINT_COOKIE")};
+    return s_Keywords;
+}
+
+void ClearDeferredLightKeywords(KeywordBitSet& keywords)
+{
+    const int32_t* ids = DeferredLightKeywords();
+    for (int32_t i = 0; i < 5; ++i)
+        if (ids[i] >= 0 && ids[i] < 256)
+            keywords.Reset(ids[i]);
+}
+
+// The light's keywords and cookie ("_LightTexture0"; "_LightCookie" 1 when
+// the built-in light shader samples it). The built-in shader reads 2D
+// cookies, of directional and spot lights, through velto_WorldToLight.
+void SetDeferredLightCookie(const DeferredLightRecord& light, Material& material, KeywordBitSet& keywords)
+{
+    Texture* cookie = light.cookie != 0 ? ObjectCast<Texture>(FindInstanceIDInMemory(light.cookie)) : nullptr;
+    ClearDeferredLightKeywords(keywords);
+    const int32_t* ids = DeferredLightKeywords();
+    int32_t keyword = -1;
+    if (light.type == kDeferredLightSpot)
+        keyword = ids[0];
+    else if (light.type == kDeferredLightDirectional)
+        keyword = cookie != nullptr ? ids[2] : ids[1];
+    else if (light.type == kDeferredLightPoint)
+        keyword = cookie != nullptr ? ids[4] : ids[3];
+    if (keyword >= 0 && keyword < 256)
+        keywords.Set(keyword);
+    const bool sampled = cookie != nullptr && light.type != kDeferredLightPoint;
+    material.SetTexture(FastPropertyName("_LightTexture0"), sampled ? cookie : nullptr);
+    material.SetFloat(FastPropertyName("_LightCookie"), sampled ? 1.0f : 0.0f);
+}
+
 // The G-buffer's colour formats: 10:10:10:2 where the device renders it.
 int32_t DeferredPreciseFormat()
 {
@@ -736,6 +777,7 @@ void RenderDeferredLights(RenderLoopContext& context, const std::vector<Deferred
         if (FindBuiltinMatrix("velto_WorldToLight", worldToLightIndex))
             device->GetBuiltinState().matrices[worldToLightIndex] = worldToLight;
         material.SetFloat(FastPropertyName("_LightType"), static_cast<float>(light.type));
+        SetDeferredLightCookie(light, material, global->keywords);
         material.SetFloat(FastPropertyName("_LightAsQuad"), plan.asQuad ? 1.0f : 0.0f);
         Mesh* proxy = nullptr;
         const DeviceRasterState* raster = quadRaster;
@@ -811,6 +853,7 @@ void RenderDeferredLights(RenderLoopContext& context, const std::vector<Deferred
             FinishDeferredLightShadows(*shadow);
     }
     shadowService.ClearShadowKeywords(global->keywords);
+    ClearDeferredLightKeywords(global->keywords);
     StencilStateDesc disabled;
     device->SetStencilState(device->CreateStencilState(disabled), 0);
     events.Execute(camera, 7, context.commandBufferNodes);

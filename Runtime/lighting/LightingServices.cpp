@@ -118,6 +118,7 @@ public:
             record.localToWorld = data->lightToWorld;
             record.worldToLocal = data->worldToLight;
             record.light = &light;
+            record.cookie = data->cookie.GetInstanceID();
             record.usesShadowMask = (light.lightmappingMask & kLightmappingShadowMaskMixing) != 0;
             if (i == 0 && lights->hasMainLight)
             {

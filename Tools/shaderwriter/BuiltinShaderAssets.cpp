@@ -491,6 +491,8 @@ const char* const kContentOverlayImageGlsl =
     "uniform highp mat4 velto_WorldToLight;\n"                                                                         \
     "uniform highp mat4 _DeferredClipToWorld;\n"                                                                       \
     "uniform highp vec4 _DeferredViewport;\n"                                                                          \
+    "uniform sampler2D _LightTexture0;\n"                                                                              \
+    "uniform mediump float _LightCookie;\n"                                                                            \
     "#if defined(SHADOWS_SCREEN) && __VERSION__ >= 300\n"                                                              \
     "uniform highp sampler2D _ShadowMapTexture;\n"                                                                     \
     "#elif defined(SHADOWS_DEPTH) && __VERSION__ >= 300\n"                                                             \
@@ -525,6 +527,11 @@ const char* const kContentOverlayImageGlsl =
     "            highp vec2 spot = cone.w < 0.0 ? cone.xy / cone.w - 0.5 : vec2(1.0);\n"                               \
     "            attenuation *= clamp((0.5 - length(spot)) * 8.0, 0.0, 1.0);\n"                                        \
     "        }\n"                                                                                                      \
+    "    }\n"                                                                                                          \
+    "    if (_LightCookie > 0.5) {\n"                                                                                  \
+    "        highp vec4 cookie = velto_WorldToLight * vec4(world.xyz, 1.0);\n"                                         \
+    "        attenuation *= VELTO_TEXTURE2D(_LightTexture0, _LightType == 0.0 ? cookie.xy / cookie.w : "               \
+    "cookie.xy).a;\n"                                                                                                  \
     "    }\n"                                                                                                          \
     "    mediump vec3 light = albedo * _LightColor.rgb * max(dot(normalize(normal), toLight), 0.0) * "                 \
     "attenuation;\n"                                                                                                   \

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "Runtime/camera/Tests/DeferredTestLights.h"
 #include "Runtime/graphics/RenderTexture.h"
 #include "Runtime/graphics/TempRenderTexturePool.h"
+#include "Runtime/graphics/Texture2D.h"
 #include "Runtime/graphics/mesh/Mesh.h"
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
 #include "Runtime/shaders/Material.h"
@@ -383,6 +385,45 @@ TEST_F(DeferredGpuTest, DirectionalLightLightsTheAlbedoThroughTheLightBuffer)
     EXPECT_NEAR(centre[2], 51, 2);
     EXPECT_GT(lit, 200);
     EXPECT_EQ(wrong, 0);
+}
+
+// A directional light's cookie cuts its light: a cookie of two texels, the
+// left one opaque, laid over the quad by the cookie size lights the left
+// half of the quad and leaves the right half black.
+TEST_F(DeferredGpuTest, ADirectionalLightsCookieLightsOnlyWhereItsAlphaIs)
+{
+    auto* cookie = static_cast<Texture2D*>(
+        Object::Produce(Texture2D::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    ASSERT_TRUE(cookie->InitTexture(2, 1, 4, 0, 1, 1));
+    const uint8_t texels[8] = {255, 255, 255, 255, 255, 255, 255, 0};
+    std::memcpy(cookie->GetStore()->GetLevelData(0, 0), texels, sizeof(texels));
+    cookie->GetSettings().m_FilterMode = 0;
+    cookie->GetSettings().m_WrapMode = 1;
+    cookie->Apply(false, false);
+
+    DeferredTestLights testLights;
+    DeferredLightRecord light;
+    light.type = kDeferredLightDirectional;
+    light.direction = Vector3f(0, 0, 1);
+    light.color = ColorRGBAf(0.8f, 0.6f, 0.4f, 1.0f);
+    light.crossesNearPlane = light.crossesFarPlane = true;
+    light.cookie = cookie->GetInstanceID();
+    light.cookieSize = 3.0f;
+    testLights.lights.push_back(light);
+    ScopedOwnerService<ILightsService> scoped(LightsServiceSlot(), &testLights);
+    m_Quads.reserve(2);
+    AddQuad(Vector3f(0.0f, 0.0f, 6.0f), 1.5f, ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f), m_AlbedoShader);
+    Camera& camera = LdrCamera();
+    const std::vector<uint8_t> frame = Frame(camera, 3);
+    DestroyObject(cookie);
+    const uint8_t* left = &frame[(32 * kDeferredGpuSize + 24) * 4];
+    const uint8_t* right = &frame[(32 * kDeferredGpuSize + 40) * 4];
+    EXPECT_NEAR(left[0], 102, 2);
+    EXPECT_NEAR(left[1], 77, 2);
+    EXPECT_NEAR(left[2], 51, 2);
+    EXPECT_LE(right[0] + right[1] + right[2], 3) << "no light through the transparent texel";
+    const uint8_t* corner = &frame[(2 * kDeferredGpuSize + 2) * 4];
+    EXPECT_NEAR(corner[0], 51, 1);
 }
 
 // The built-in volume meshes, made in memory and served by name.
