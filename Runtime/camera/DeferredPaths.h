@@ -20,6 +20,7 @@
 #include "Runtime/camera/CameraServices.h"
 #include "Runtime/camera/RenderLoop.h"
 
+class Camera;
 class GfxDevice;
 class Material;
 class Mesh;
@@ -69,6 +70,12 @@ RenderTextureID CombineDepthNormals(RenderLoopContext& context, const RenderText
 // into the depth-normals texture when the camera asks for that.
 void RenderListDepthTextures(RenderLoopContext& context, const DeferredPathOutput& output,
                              const dynamic_array<RenderObjectRecord>& list, bool leftovers);
+
+// What the deferred screen passes need to find each pixel's position from
+// the depth copy: "_DeferredClipToWorld" (the inverse of the camera's
+// view-projection) and "_DeferredViewport" (the pixel rectangle's origin and
+// inverse size), on the material.
+void SetDeferredPositionReconstruction(const Camera& camera, Material& material);
 
 // The leftovers into the frame's depth (bound with colourTarget over the
 // camera target's depth) through the depth pass: all of them, or only the

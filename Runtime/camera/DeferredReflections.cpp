@@ -224,16 +224,7 @@ RenderTextureID RenderDeferredReflections(RenderLoopContext& context, Material& 
 
     // What the shader needs besides the cube: positions back from the depth
     // copy, as the light pass has them.
-    Matrix4x4f viewProjection;
-    MatrixProduct4x4(camera.GetProjectionMatrix(), camera.GetWorldToCameraMatrix(), viewProjection);
-    Matrix4x4f clipToWorld;
-    if (!InverseOfMatrix4x4(viewProjection, clipToWorld))
-        clipToWorld.MakeIdentity();
-    material.SetMatrix(FastPropertyName("_DeferredClipToWorld"), clipToWorld);
-    const Rectf pixels = camera.GetPixelRect();
-    const float viewport[4] = {pixels.x, pixels.y, pixels.width > 0.0f ? 1.0f / pixels.width : 0.0f,
-                               pixels.height > 0.0f ? 1.0f / pixels.height : 0.0f};
-    material.SetVector(FastPropertyName("_DeferredViewport"), viewport);
+    SetDeferredPositionReconstruction(camera, material);
     // On the material too: a material value would hide a global one.
     material.SetTexture(FastPropertyName("_CameraGBufferTexture1"),
                         ObjectCast<Texture>(FindInstanceIDInMemory(gbuffer[1])));

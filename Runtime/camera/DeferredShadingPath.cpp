@@ -653,6 +653,20 @@ void RenderListDepthTextures(RenderLoopContext& context, const DeferredPathOutpu
     }
 }
 
+void SetDeferredPositionReconstruction(const Camera& camera, Material& material)
+{
+    Matrix4x4f viewProjection;
+    MatrixProduct4x4(camera.GetProjectionMatrix(), camera.GetWorldToCameraMatrix(), viewProjection);
+    Matrix4x4f clipToWorld;
+    if (!InverseOfMatrix4x4(viewProjection, clipToWorld))
+        clipToWorld.MakeIdentity();
+    material.SetMatrix(FastPropertyName("_DeferredClipToWorld"), clipToWorld);
+    const Rectf pixels = camera.GetPixelRect();
+    const float viewport[4] = {pixels.x, pixels.y, pixels.width > 0.0f ? 1.0f / pixels.width : 0.0f,
+                               pixels.height > 0.0f ? 1.0f / pixels.height : 0.0f};
+    material.SetVector(FastPropertyName("_DeferredViewport"), viewport);
+}
+
 void RenderForwardOpaqueDepth(RenderLoopContext& context, const dynamic_array<RenderObjectRecord>& leftovers,
                               RenderTextureID colourTarget, RenderTextureID cameraTarget, bool allObjects)
 {
@@ -721,18 +735,7 @@ void RenderDeferredLights(RenderLoopContext& context, const std::vector<Deferred
         material.SetFloat(FastPropertyName("_DstBlend"), destination);
     }
     material.SetFloat(FastPropertyName("_LightBufferHDR"), hdr ? 1.0f : 0.0f);
-    // Positions come back from the depth copy through the camera's clip
-    // space, over the camera's pixel rectangle.
-    Matrix4x4f viewProjection;
-    MatrixProduct4x4(camera.GetProjectionMatrix(), camera.GetWorldToCameraMatrix(), viewProjection);
-    Matrix4x4f clipToWorld;
-    if (!InverseOfMatrix4x4(viewProjection, clipToWorld))
-        clipToWorld.MakeIdentity();
-    material.SetMatrix(FastPropertyName("_DeferredClipToWorld"), clipToWorld);
-    const Rectf pixels = camera.GetPixelRect();
-    const float viewport[4] = {pixels.x, pixels.y, pixels.width > 0.0f ? 1.0f / pixels.width : 0.0f,
-                               pixels.height > 0.0f ? 1.0f / pixels.height : 0.0f};
-    material.SetVector(FastPropertyName("_DeferredViewport"), viewport);
+    SetDeferredPositionReconstruction(camera, material);
     // The fade vector of the shadow distance, which each pass splits
     // between the shadow data and the light-map fade by bake type.
     IShadowsService& shadowService = ShadowsServiceSlot().Get();

@@ -252,6 +252,24 @@ protected:
         node.batchingKey[0] = 3;
     }
 
+    // A directional light of colour (0.8, 0.6, 0.4) shining along the
+    // camera's view, and the grey albedo quad it lights, half size 1.5 at
+    // distance 6.
+    static DeferredLightRecord SunAlongTheView()
+    {
+        DeferredLightRecord light;
+        light.type = kDeferredLightDirectional;
+        light.direction = Vector3f(0, 0, 1);
+        light.color = ColorRGBAf(0.8f, 0.6f, 0.4f, 1.0f);
+        light.crossesNearPlane = light.crossesFarPlane = true;
+        return light;
+    }
+    void AddGreyAlbedoQuad()
+    {
+        m_Quads.reserve(2);
+        AddQuad(Vector3f(0.0f, 0.0f, 6.0f), 1.5f, ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f), m_AlbedoShader);
+    }
+
     // An LDR camera clearing to the background (51, 26, 76).
     Camera& LdrCamera()
     {
@@ -356,16 +374,9 @@ TEST_F(DeferredGpuTest, EmissionOnlyFrameWithoutLightsEqualsTheForwardFrame)
 TEST_F(DeferredGpuTest, DirectionalLightLightsTheAlbedoThroughTheLightBuffer)
 {
     DeferredTestLights testLights;
-    DeferredLightRecord light;
-    light.type = kDeferredLightDirectional;
-    light.direction = Vector3f(0, 0, 1);
-    light.color = ColorRGBAf(0.8f, 0.6f, 0.4f, 1.0f);
-    light.crossesNearPlane = light.crossesFarPlane = true;
-    testLights.lights.push_back(light);
+    testLights.lights.push_back(SunAlongTheView());
     ScopedOwnerService<ILightsService> scoped(LightsServiceSlot(), &testLights);
-
-    m_Quads.reserve(2);
-    AddQuad(Vector3f(0.0f, 0.0f, 6.0f), 1.5f, ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f), m_AlbedoShader);
+    AddGreyAlbedoQuad();
     Camera& camera = LdrCamera();
     const std::vector<uint8_t> frame = Frame(camera, 3);
     int lit = 0;
@@ -402,17 +413,12 @@ TEST_F(DeferredGpuTest, ADirectionalLightsCookieLightsOnlyWhereItsAlphaIs)
     cookie->Apply(false, false);
 
     DeferredTestLights testLights;
-    DeferredLightRecord light;
-    light.type = kDeferredLightDirectional;
-    light.direction = Vector3f(0, 0, 1);
-    light.color = ColorRGBAf(0.8f, 0.6f, 0.4f, 1.0f);
-    light.crossesNearPlane = light.crossesFarPlane = true;
+    DeferredLightRecord light = SunAlongTheView();
     light.cookie = cookie->GetInstanceID();
     light.cookieSize = 3.0f;
     testLights.lights.push_back(light);
     ScopedOwnerService<ILightsService> scoped(LightsServiceSlot(), &testLights);
-    m_Quads.reserve(2);
-    AddQuad(Vector3f(0.0f, 0.0f, 6.0f), 1.5f, ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f), m_AlbedoShader);
+    AddGreyAlbedoQuad();
     Camera& camera = LdrCamera();
     const std::vector<uint8_t> frame = Frame(camera, 3);
     DestroyObject(cookie);

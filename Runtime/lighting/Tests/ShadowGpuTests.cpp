@@ -611,6 +611,37 @@ protected:
             mapper->AddShader(m_CombineDepthNormals, "Hidden/Internal-CombineDepthNormals");
         mapper->RebuildNameIndex();
     }
+    // A camera looking down at the floor at 45 degrees from (0, 6, -6),
+    // clearing to blue.
+    Camera& FloorCamera()
+    {
+        Camera& camera = NewCamera("view");
+        ObjectOf(camera).GetTransform()->SetPositionAndRotation(
+            Vector3f(0, 6, -6), QuaternionFromToRotation(Vector3f(0, 0, 1), Normalize(Vector3f(0, -1, 1))));
+        camera.SetNear(0.3f);
+        camera.SetFar(40.0f);
+        camera.SetClearFlags(Camera::kClearSolidColor);
+        camera.SetBackgroundColor(ColorRGBAf{0.0f, 0.0f, 1.0f, 1.0f});
+        return camera;
+    }
+    // visit(x, z, texel) for the floor points of a 0.1 grid over -3..3 that
+    // land inside the frame.
+    template <typename Visit>
+    static void ForEachFloorTexel(const std::vector<uint8_t>& frame, const Camera& camera, Visit visit)
+    {
+        for (float x = -3.0f; x <= 3.0f; x += 0.1f)
+        {
+            for (float z = -3.0f; z <= 3.0f; z += 0.1f)
+            {
+                const Vector3f p = camera.WorldToViewportPoint(Vector3f(x, 0, z));
+                const int32_t px = static_cast<int32_t>(p.x * kFrameSize);
+                const int32_t py = static_cast<int32_t>(p.y * kFrameSize);
+                if (px < 1 || py < 1 || px >= kFrameSize - 1 || py >= kFrameSize - 1)
+                    continue;
+                visit(x, z, Texel(frame, px, py));
+            }
+        }
+    }
     Shader* m_CombineDepthNormals = nullptr;
     bool m_Deferred = false;
     bool m_SavedDeferredCaps = false;
@@ -732,14 +763,7 @@ protected:
         if (m_AttachLightBuffers)
             m_AttachLightBuffers(light->EditData().commandBuffers);
 
-        Camera& camera = NewCamera("view");
-        ObjectOf(camera).GetTransform()->SetPositionAndRotation(
-            Vector3f(0, 6, -6), QuaternionFromToRotation(Vector3f(0, 0, 1), Normalize(Vector3f(0, -1, 1))));
-        camera.SetNear(0.3f);
-        camera.SetFar(40.0f);
-        camera.SetClearFlags(Camera::kClearSolidColor);
-        camera.SetBackgroundColor(ColorRGBAf{0.0f, 0.0f, 1.0f, 1.0f});
-        view = &camera;
+        view = &FloorCamera();
         return RenderFrame();
     }
     // The tier's rendering path for the frame.
@@ -757,30 +781,21 @@ protected:
         const int ambient = static_cast<int>(std::lround(255.0f * 0.2f));
         const int litColour = std::min(255, static_cast<int>(std::lround(255.0f * (0.2f + m_LightColour))));
         int shadowed = 0, shadowedWrong = 0, lit = 0, litWrong = 0;
-        for (float x = -3.0f; x <= 3.0f; x += 0.1f)
-        {
-            for (float z = -3.0f; z <= 3.0f; z += 0.1f)
-            {
-                const Vector3f p = camera.WorldToViewportPoint(Vector3f(x, 0, z));
-                const int32_t px = static_cast<int32_t>(p.x * kFrameSize);
-                const int32_t py = static_cast<int32_t>(p.y * kFrameSize);
-                if (px < 1 || py < 1 || px >= kFrameSize - 1 || py >= kFrameSize - 1)
-                    continue;
-                const int red = Texel(frame, px, py)[0];
-                const bool under = std::fabs(x) < 0.6f && std::fabs(z) < 0.6f;
-                const bool away = std::fabs(x) > 1.5f || std::fabs(z) > 1.5f;
-                if (under)
-                {
-                    ++shadowed;
-                    shadowedWrong += std::abs(red - ambient) > tolerance ? 1 : 0;
-                }
-                else if (away)
-                {
-                    ++lit;
-                    litWrong += std::abs(red - litColour) > tolerance ? 1 : 0;
-                }
-            }
-        }
+        ForEachFloorTexel(frame, camera,
+                          [&](float x, float z, const std::array<int, 4>& texel)
+                          {
+                              const int red = texel[0];
+                              if (std::fabs(x) < 0.6f && std::fabs(z) < 0.6f)
+                              {
+                                  ++shadowed;
+                                  shadowedWrong += std::abs(red - ambient) > tolerance ? 1 : 0;
+                              }
+                              else if (std::fabs(x) > 1.5f || std::fabs(z) > 1.5f)
+                              {
+                                  ++lit;
+                                  litWrong += std::abs(red - litColour) > tolerance ? 1 : 0;
+                              }
+                          });
         EXPECT_GT(shadowed, 20) << name;
         EXPECT_GT(lit, 100) << name;
         EXPECT_EQ(shadowedWrong, 0) << name << ": the shadow shows the ambient colour";
@@ -915,13 +930,7 @@ TEST_F(ForwardShadowGpuTest, DeferredReflectionsShowTheProbesCubeInsideItsBoxAnd
     Shader* mirror = PassesShader("Test/Mirror", {{"DEFERRED", kDeferredMirrorFragmentGlsl, true},
                                                   {"FORWARDBASE", kForwardFallbackFragmentGlsl, true}});
     AddMeshObject(Floor(6.0f, 0.0f), MaterialOf(mirror), 0);
-    Camera& camera = NewCamera("view");
-    ObjectOf(camera).GetTransform()->SetPositionAndRotation(
-        Vector3f(0, 6, -6), QuaternionFromToRotation(Vector3f(0, 0, 1), Normalize(Vector3f(0, -1, 1))));
-    camera.SetNear(0.3f);
-    camera.SetFar(40.0f);
-    camera.SetClearFlags(Camera::kClearSolidColor);
-    camera.SetBackgroundColor(ColorRGBAf{0.0f, 0.0f, 1.0f, 1.0f});
+    Camera& camera = FloorCamera();
     const std::vector<uint8_t> frame = RenderFrame();
     manager.UnregisterProbe(probe);
     manager.SetDefaultReflection(0, 1.0f);
@@ -935,28 +944,20 @@ TEST_F(ForwardShadowGpuTest, DeferredReflectionsShowTheProbesCubeInsideItsBoxAnd
         return std::abs(texel[0] - colour[0]) <= 3 && std::abs(texel[1] - colour[1]) <= 3 &&
                std::abs(texel[2] - colour[2]) <= 3;
     };
-    for (float x = -3.0f; x <= 3.0f; x += 0.1f)
-    {
-        for (float z = -3.0f; z <= 3.0f; z += 0.1f)
-        {
-            const Vector3f p = camera.WorldToViewportPoint(Vector3f(x, 0, z));
-            const int32_t px = static_cast<int32_t>(p.x * kFrameSize);
-            const int32_t py = static_cast<int32_t>(p.y * kFrameSize);
-            if (px < 1 || py < 1 || px >= kFrameSize - 1 || py >= kFrameSize - 1)
-                continue;
-            const std::array<int, 4> texel = Texel(frame, px, py);
-            if (x < -0.7f)
-            {
-                ++inProbe;
-                inProbeWrong += near(texel, probeColour) ? 0 : 1;
-            }
-            else if (x > 0.2f)
-            {
-                ++inDefault;
-                inDefaultWrong += near(texel, defaultColour) ? 0 : 1;
-            }
-        }
-    }
+    ForEachFloorTexel(frame, camera,
+                      [&](float x, float, const std::array<int, 4>& texel)
+                      {
+                          if (x < -0.7f)
+                          {
+                              ++inProbe;
+                              inProbeWrong += near(texel, probeColour) ? 0 : 1;
+                          }
+                          else if (x > 0.2f)
+                          {
+                              ++inDefault;
+                              inDefaultWrong += near(texel, defaultColour) ? 0 : 1;
+                          }
+                      });
     EXPECT_GT(inProbe, 100);
     EXPECT_GT(inDefault, 100);
     EXPECT_EQ(inProbeWrong, 0) << "inside the probe's box: " << Texel(frame, 16, 20)[0] << ", "
