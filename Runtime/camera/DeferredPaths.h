@@ -71,6 +71,9 @@ RenderTextureID CombineDepthNormals(RenderLoopContext& context, const RenderText
 void RenderListDepthTextures(RenderLoopContext& context, const DeferredPathOutput& output,
                              const dynamic_array<RenderObjectRecord>& list, bool leftovers);
 
+// "_SrcBlend" / "_DstBlend" on the material for drawing into the light
+// buffer: added in HDR, multiplied into the LDR one.
+void SetDeferredLightBufferBlend(Material& material, bool hdr);
 // What the deferred screen passes need to find each pixel's position from
 // the depth copy: "_DeferredClipToWorld" (the inverse of the camera's
 // view-projection) and "_DeferredViewport" (the pixel rectangle's origin and

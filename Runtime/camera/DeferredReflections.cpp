@@ -354,11 +354,7 @@ void CompositeDeferredReflections(RenderLoopContext& context, Material& material
     if (device == nullptr || global == nullptr || context.camera == nullptr || material.GetPassCount() < 2 ||
         reflections == 0)
         return;
-    float source = 1.0f;
-    float destination = 1.0f;
-    DeferredLightBlend(hdr, source, destination);
-    material.SetFloat(FastPropertyName("_SrcBlend"), source);
-    material.SetFloat(FastPropertyName("_DstBlend"), destination);
+    SetDeferredLightBufferBlend(material, hdr);
     material.SetFloat(FastPropertyName("_LightBufferHDR"), hdr ? 1.0f : 0.0f);
     material.SetTexture(FastPropertyName("_CameraReflectionsTexture"),
                         ObjectCast<Texture>(FindInstanceIDInMemory(reflections)));

@@ -653,6 +653,15 @@ void RenderListDepthTextures(RenderLoopContext& context, const DeferredPathOutpu
     }
 }
 
+void SetDeferredLightBufferBlend(Material& material, bool hdr)
+{
+    float source = 1.0f;
+    float destination = 1.0f;
+    DeferredLightBlend(hdr, source, destination);
+    material.SetFloat(FastPropertyName("_SrcBlend"), source);
+    material.SetFloat(FastPropertyName("_DstBlend"), destination);
+}
+
 void SetDeferredPositionReconstruction(const Camera& camera, Material& material)
 {
     Matrix4x4f viewProjection;
@@ -727,13 +736,7 @@ void RenderDeferredLights(RenderLoopContext& context, const std::vector<Deferred
     // The pre-pass shader fixes its blend per pass: 0 for LDR, 1 for HDR.
     const int32_t lightPass = prePass && hdr ? 1 : 0;
     if (!prePass)
-    {
-        float source = 1.0f;
-        float destination = 1.0f;
-        DeferredLightBlend(hdr, source, destination);
-        material.SetFloat(FastPropertyName("_SrcBlend"), source);
-        material.SetFloat(FastPropertyName("_DstBlend"), destination);
-    }
+        SetDeferredLightBufferBlend(material, hdr);
     material.SetFloat(FastPropertyName("_LightBufferHDR"), hdr ? 1.0f : 0.0f);
     SetDeferredPositionReconstruction(camera, material);
     // The fade vector of the shadow distance, which each pass splits

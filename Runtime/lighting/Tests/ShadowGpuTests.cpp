@@ -386,47 +386,31 @@ TEST_F(ShadowGpuSceneTest, WithTwoCascadesEveryCascadeThatDrawsTheQuadShowsItsFo
 
 // ---- Through the camera: its depth texture and the forward loop's shadows ----
 
-// A deferred receiver: white albedo, the floor's normal (up), and an
-// emission of 0.2 (the ambient of the forward receiver) in the light
-// buffer, which holds light as 2^-light in LDR.
-const char* const kDeferredReceiverFragmentGlsl = "#ifdef FRAGMENT\n"
-                                                  "precision highp float;\n"
-                                                  "layout(location = 0) out vec4 gbuffer0;\n"
-                                                  "layout(location = 1) out vec4 gbuffer1;\n"
-                                                  "layout(location = 2) out vec4 gbuffer2;\n"
-                                                  "layout(location = 3) out vec4 gbuffer3;\n"
-                                                  "void main() {\n"
-                                                  "    gbuffer0 = vec4(1.0); gbuffer1 = vec4(0.0);\n"
-                                                  "    gbuffer2 = vec4(0.5, 1.0, 0.5, 1.0);\n"
-                                                  "    gbuffer3 = vec4(vec3(exp2(-0.2)), 1.0);\n"
-                                                  "}\n"
-                                                  "#endif\n";
+// A deferred surface: the four G-buffer targets' values as GLSL
+// expressions (albedo, specular, normal encoded into 0..1, and the light
+// buffer, which holds light as 2^-light in LDR).
+std::string DeferredSurfaceGlsl(const char* albedo, const char* specular, const char* normal, const char* light)
+{
+    return std::string("#ifdef FRAGMENT\n"
+                       "precision highp float;\n"
+                       "layout(location = 0) out vec4 gbuffer0;\n"
+                       "layout(location = 1) out vec4 gbuffer1;\n"
+                       "layout(location = 2) out vec4 gbuffer2;\n"
+                       "layout(location = 3) out vec4 gbuffer3;\n"
+                       "void main() {\n    gbuffer0 = ") +
+           albedo + ";\n    gbuffer1 = " + specular + ";\n    gbuffer2 = " + normal + ";\n    gbuffer3 = " + light +
+           ";\n}\n#endif\n";
+}
+// A receiver: white albedo, the floor's normal (up), and an emission of 0.2
+// (the ambient of the forward receiver).
+const std::string kDeferredReceiverFragmentGlsl =
+    DeferredSurfaceGlsl("vec4(1.0)", "vec4(0.0)", "vec4(0.5, 1.0, 0.5, 1.0)", "vec4(vec3(exp2(-0.2)), 1.0)");
 // A mirror: no albedo, white specular, the floor's normal, no emission.
-const char* const kDeferredMirrorFragmentGlsl = "#ifdef FRAGMENT\n"
-                                                "precision highp float;\n"
-                                                "layout(location = 0) out vec4 gbuffer0;\n"
-                                                "layout(location = 1) out vec4 gbuffer1;\n"
-                                                "layout(location = 2) out vec4 gbuffer2;\n"
-                                                "layout(location = 3) out vec4 gbuffer3;\n"
-                                                "void main() {\n"
-                                                "    gbuffer0 = vec4(0.0); gbuffer1 = vec4(1.0);\n"
-                                                "    gbuffer2 = vec4(0.5, 1.0, 0.5, 1.0);\n"
-                                                "    gbuffer3 = vec4(1.0);\n"
-                                                "}\n"
-                                                "#endif\n";
-// A deferred surface facing a camera that looks along +z.
-const char* const kDeferredFacingFragmentGlsl = "#ifdef FRAGMENT\n"
-                                                "precision highp float;\n"
-                                                "layout(location = 0) out vec4 gbuffer0;\n"
-                                                "layout(location = 1) out vec4 gbuffer1;\n"
-                                                "layout(location = 2) out vec4 gbuffer2;\n"
-                                                "layout(location = 3) out vec4 gbuffer3;\n"
-                                                "void main() {\n"
-                                                "    gbuffer0 = vec4(0.0); gbuffer1 = vec4(0.0);\n"
-                                                "    gbuffer2 = vec4(0.5, 0.5, 0.0, 1.0);\n"
-                                                "    gbuffer3 = vec4(1.0);\n"
-                                                "}\n"
-                                                "#endif\n";
+const std::string kDeferredMirrorFragmentGlsl =
+    DeferredSurfaceGlsl("vec4(0.0)", "vec4(1.0)", "vec4(0.5, 1.0, 0.5, 1.0)", "vec4(1.0)");
+// A surface facing a camera that looks along +z.
+const std::string kDeferredFacingFragmentGlsl =
+    DeferredSurfaceGlsl("vec4(0.0)", "vec4(0.0)", "vec4(0.5, 0.5, 0.0, 1.0)", "vec4(1.0)");
 // Every frame pixel shows the camera's depth-normals texture.
 const char* const kShowDepthNormalsFragmentGlsl =
     "#ifdef FRAGMENT\n"
