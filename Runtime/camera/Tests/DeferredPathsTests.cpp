@@ -20,6 +20,9 @@
 #include "Runtime/camera/Tests/RenderLoopTestSupport.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/culling/ShadowCullingData.h"
+#include "Runtime/objects/ManagerTable.h"
+#include "Runtime/shaders/ScriptMapper.h"
+#include "Runtime/shaders/ShaderTags.h"
 
 namespace
 {
@@ -524,5 +527,59 @@ TEST_F(DeferredPathTest, TheShadowMaskGetsAFifthTargetOrSendsLightmappedObjectsF
         EXPECT_EQ(clearedToOne, c.gbufferTargets == 5);
     }
     GetGraphicsCaps().maxRenderTargets = savedTargets;
+}
+// A deferred camera asking for depth-normals gets "Camera DepthNormals"
+// combined from the G-buffer (cleared to a normal facing the camera at the
+// far plane); the forward-drawn leftovers then join it through the graphics
+// settings' depth-normals shader, matched by "RenderType".
+TEST_F(DeferredPathTest, DepthNormalsComeFromTheGBufferAndTheLeftoversJoinThem)
+{
+    GiveDeferredShader();
+    auto* mapper = static_cast<ScriptMapper*>(
+        Object::Produce(ScriptMapper::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    SetManagerInTable(kScriptMapperSlot, mapper);
+    mapper->AddShader(NewShader("Hidden/Internal-CombineDepthNormals", {{""}}), "Hidden/Internal-CombineDepthNormals");
+    const auto tagged = [&](const char* name, const char* mode)
+    {
+        SerializedSubShader sub = MakeSubShader({MakePass(mode)});
+        sub.m_Tags.tags[ShaderTagRegistry::Intern("RenderType")] = ShaderTagRegistry::Intern("Opaque");
+        return ShaderOf(name, {sub});
+    };
+    Settings().m_DepthNormals.m_Mode = 1;
+    Settings().m_DepthNormals.m_Shader = tagged("Hidden/DepthNormals", "");
+    CameraCullingOutput output;
+    auto* scene = new SharedRendererScene(output);
+    RenderLoopContext& context = Context(m_Camera);
+    context.nodes = &scene->nodes;
+    context.scene = scene;
+    AddNodeTo(scene->nodes, "deferred", {NewMaterial(NewShader("Velto/Deferred", {{"DEFERRED"}}))}, Vector3f(0, 0, 5));
+    AddNodeTo(scene->nodes, "forward", {NewMaterial(tagged("Velto/Forward", "FORWARDBASE"))}, Vector3f(0, 0, 6));
+    for (const int32_t mode : {0, 2})
+    {
+        SCOPED_TRACE("depth texture mode " + std::to_string(mode));
+        m_Camera->SetDepthTextureMode(mode);
+        m_ClearDevice.m_Clears.clear();
+        const dynamic_array<RenderObjectRecord> leftovers = Run(3);
+        const bool wanted = mode == 2;
+        EXPECT_EQ(m_Output.depthNormals != 0, wanted);
+        const bool cleared =
+            std::any_of(m_ClearDevice.m_Clears.begin(), m_ClearDevice.m_Clears.end(),
+                        [](const auto& clear) { return clear.second.r == 0.5f && clear.second.b == 1.0f; });
+        EXPECT_EQ(cleared, wanted);
+        RenderLoopDrawLog().clear();
+        RenderForwardLeftovers(context, leftovers, 3, m_Output);
+        // The forward draw, then (with the texture) the replacement draw.
+        const std::vector<std::string> expected =
+            wanted ? std::vector<std::string>{"forward/0", "forward/0"} : std::vector<std::string>{"forward/0"};
+        EXPECT_EQ(RenderLoopDrawLog(), expected);
+    }
+    m_Camera->SetDepthTextureMode(0);
+    for (uint32_t i = 0; i < scene->nodes.GetNodeCount(); ++i)
+        ReleaseRenderNode(scene->nodes.GetNode(i));
+    context.nodes = &m_Queue;
+    context.scene = nullptr;
+    scene->UnrefAndDelete();
+    SetManagerInTable(kScriptMapperSlot, nullptr);
+    DestroyObject(mapper);
 }
 } // namespace
