@@ -204,9 +204,9 @@ void ClearDeferredLightKeywords(KeywordBitSet& keywords)
             keywords.Reset(ids[i]);
 }
 
-// The light's keywords and cookie ("_LightTexture0"; "_LightCookie" 1 when
-// the built-in light shader samples it). The built-in shader reads 2D
-// cookies, of directional and spot lights, through velto_WorldToLight.
+// The light's keywords and cookie ("_LightTexture0", read through
+// velto_WorldToLight: a 2D texture for directional and spot lights, a cube
+// for point lights; "_LightCookie" 1 when there is one).
 void SetDeferredLightCookie(const DeferredLightRecord& light, Material& material, KeywordBitSet& keywords)
 {
     Texture* cookie = light.cookie != 0 ? ObjectCast<Texture>(FindInstanceIDInMemory(light.cookie)) : nullptr;
@@ -221,7 +221,7 @@ void SetDeferredLightCookie(const DeferredLightRecord& light, Material& material
         keyword = cookie != nullptr ? ids[4] : ids[3];
     if (keyword >= 0 && keyword < 256)
         keywords.Set(keyword);
-    const bool sampled = cookie != nullptr && light.type != kDeferredLightPoint;
+    const bool sampled = cookie != nullptr && light.type != kDeferredLightArea;
     material.SetTexture(FastPropertyName("_LightTexture0"), sampled ? cookie : nullptr);
     material.SetFloat(FastPropertyName("_LightCookie"), sampled ? 1.0f : 0.0f);
 }

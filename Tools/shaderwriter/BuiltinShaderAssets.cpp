@@ -491,7 +491,11 @@ const char* const kContentOverlayImageGlsl =
     "uniform highp mat4 velto_WorldToLight;\n"                                                                         \
     "uniform highp mat4 _DeferredClipToWorld;\n"                                                                       \
     "uniform highp vec4 _DeferredViewport;\n"                                                                          \
+    "#ifdef POINT_COOKIE\n"                                                                                            \
+    "uniform lowp samplerCube _LightTexture0;\n"                                                                       \
+    "#else\n"                                                                                                          \
     "uniform sampler2D _LightTexture0;\n"                                                                              \
+    "#endif\n"                                                                                                         \
     "uniform mediump float _LightCookie;\n"                                                                            \
     "#if defined(SHADOWS_SCREEN) && __VERSION__ >= 300\n"                                                              \
     "uniform highp sampler2D _ShadowMapTexture;\n"                                                                     \
@@ -530,8 +534,14 @@ const char* const kContentOverlayImageGlsl =
     "    }\n"                                                                                                          \
     "    if (_LightCookie > 0.5) {\n"                                                                                  \
     "        highp vec4 cookie = velto_WorldToLight * vec4(world.xyz, 1.0);\n"                                         \
+    "#if defined(POINT_COOKIE) && __VERSION__ >= 300\n"                                                                \
+    "        attenuation *= texture(_LightTexture0, cookie.xyz).a;\n"                                                  \
+    "#elif defined(POINT_COOKIE)\n"                                                                                    \
+    "        attenuation *= textureCube(_LightTexture0, cookie.xyz).a;\n"                                              \
+    "#else\n"                                                                                                          \
     "        attenuation *= VELTO_TEXTURE2D(_LightTexture0, _LightType == 0.0 ? cookie.xy / cookie.w : "               \
     "cookie.xy).a;\n"                                                                                                  \
+    "#endif\n"                                                                                                         \
     "    }\n"                                                                                                          \
     "    mediump vec3 light = albedo * _LightColor.rgb * max(dot(normalize(normal), toLight), 0.0) * "                 \
     "attenuation;\n"                                                                                                   \
@@ -558,9 +568,10 @@ const char* const kBuiltinPrePassLightGlsl = BUILTIN_DEFERRED_LIGHT_GLSL(
     "    mediump vec3 normal = texture2D(_CameraNormalsTexture, uv).rgb * 2.0 - 1.0;\n");
 #undef BUILTIN_DEFERRED_LIGHT_GLSL
 // A light without shadows, a directional light's screen-space mask read at
-// the pixel, and a spot light's map compared at the pixel's world position.
+// the pixel, a spot light's map compared at the pixel's world position, and
+// a point light's cube cookie.
 const std::vector<std::vector<core::string>> kBuiltinDeferredLightVariants = {
-    {}, {"SHADOWS_SCREEN"}, {"SHADOWS_DEPTH"}};
+    {}, {"SHADOWS_SCREEN"}, {"SHADOWS_DEPTH"}, {"POINT_COOKIE"}};
 
 // Deferred reflections, pass 0: the reflection of one cube (a probe's or the
 // default one) at the pixel, from the G-buffer's specular colour and normal

@@ -21,6 +21,7 @@
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/camera/Tests/CameraTestSupport.h"
 #include "Runtime/camera/Tests/DeferredTestLights.h"
+#include "Runtime/graphics/Cubemap.h"
 #include "Runtime/graphics/RenderTexture.h"
 #include "Runtime/graphics/TempRenderTexturePool.h"
 #include "Runtime/graphics/Texture2D.h"
@@ -43,6 +44,7 @@ const TestClassRegistration s_DeferredGpuTextureClasses(
     {
         Texture::RegisterClass();
         RenderTexture::RegisterClass();
+        Cubemap::RegisterClass();
         Mesh::RegisterClass();
     });
 
@@ -542,5 +544,53 @@ TEST_F(DeferredGpuTest, LocalLightsLightADiscAroundTheirPositionOnTheSurface)
         // next light, and every temporary goes back.
         EXPECT_EQ(GetTempRenderTexturePool()->GetLentCount(), 0u);
     }
+}
+
+// A point light's cube cookie: only its +z face is opaque, so of the disc
+// the light throws on the quad in front of it only the part within 45
+// degrees of the axis stays lit.
+TEST_F(DeferredGpuTest, APointLightsCubeCookieLightsOnlyThroughItsOpaqueFace)
+{
+    TestBuiltinMeshes meshes;
+    ScopedOwnerService<IBuiltinMeshService> scopedMeshes(BuiltinMeshServiceSlot(), &meshes);
+    auto* cookie =
+        static_cast<Cubemap*>(Object::Produce(Cubemap::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    ASSERT_TRUE(cookie->InitTexture(4, 4, 4, 0, 6, 1));
+    for (int32_t face = 0; face < 6; ++face)
+    {
+        uint8_t* texels = cookie->GetStore()->GetLevelData(face, 0);
+        for (int32_t i = 0; i < 16; ++i)
+        {
+            std::memset(texels + 4 * i, 255, 3);
+            // Device face 4 is +z.
+            texels[4 * i + 3] = face == 4 ? 255 : 0;
+        }
+    }
+    cookie->GetSettings().m_FilterMode = 0;
+    cookie->Apply(false, false);
+    m_Quads.reserve(2);
+    AddQuad(Vector3f(0.0f, 0.0f, 6.0f), 3.0f, ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f), m_AlbedoShader);
+    Camera& camera = LdrCamera();
+    DeferredTestLights testLights;
+    DeferredLightRecord light;
+    light.type = kDeferredLightPoint;
+    light.range = 2.0f;
+    light.position = Vector3f(0.0f, 0.0f, 5.0f);
+    light.localToWorld.MakeTranslation(light.position);
+    light.worldToLocal.MakeTranslation(-light.position);
+    light.color = ColorRGBAf(0.8f, 0.6f, 0.4f, 1.0f);
+    light.crossesNearPlane = light.crossesFarPlane = true;
+    light.cookie = cookie->GetInstanceID();
+    testLights.lights.push_back(light);
+    ScopedOwnerService<ILightsService> scoped(LightsServiceSlot(), &testLights);
+    const std::vector<uint8_t> frame = Frame(camera, 3);
+    DestroyObject(cookie);
+    auto pixel = [&](int32_t x, int32_t y) { return &frame[(y * kDeferredGpuSize + x) * 4]; };
+    EXPECT_NEAR(pixel(32, 32)[0], 77, 3);
+    EXPECT_GT(pixel(36, 32)[0], 5) << "within the +z face";
+    // About 1.3 from the axis, 1 in front: the +x face, transparent; the
+    // light alone would still light it.
+    EXPECT_LE(pixel(44, 32)[0] + pixel(44, 32)[1] + pixel(44, 32)[2], 1);
+    EXPECT_LE(pixel(32, 20)[0] + pixel(32, 20)[1] + pixel(32, 20)[2], 1);
 }
 } // namespace
