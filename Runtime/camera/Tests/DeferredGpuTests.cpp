@@ -21,6 +21,7 @@
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/camera/Tests/CameraTestSupport.h"
 #include "Runtime/camera/Tests/DeferredTestLights.h"
+#include "Runtime/camera/Tests/TestBuiltinMeshes.h"
 #include "Runtime/graphics/Cubemap.h"
 #include "Runtime/graphics/RenderTexture.h"
 #include "Runtime/graphics/TempRenderTexturePool.h"
@@ -33,7 +34,6 @@
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/shaders/ShaderTags.h"
 #include "Runtime/shaders/Tests/ShadersTestSupport.h"
-#include "Tools/datafolder/BuiltinMeshes.h"
 #include "Tools/shaderwriter/BuiltinShaderAssets.h"
 #include "Tools/shaderwriter/ShaderAssetWriter.h"
 
@@ -433,42 +433,6 @@ TEST_F(DeferredGpuTest, ADirectionalLightsCookieLightsOnlyWhereItsAlphaIs)
     const uint8_t* corner = &frame[(2 * kDeferredGpuSize + 2) * 4];
     EXPECT_NEAR(corner[0], 51, 1);
 }
-
-// The built-in volume meshes, made in memory and served by name.
-class TestBuiltinMeshes final : public IBuiltinMeshService
-{
-public:
-    TestBuiltinMeshes()
-    {
-        const std::pair<const char*, int64_t> meshes[] = {{"icosahedron.fbx", kBuiltinIcosahedronMeshID},
-                                                          {"icosphere.fbx", kBuiltinIcosphereMeshID},
-                                                          {"pyramid.fbx", kBuiltinPyramidMeshID}};
-        for (const auto& [name, id] : meshes)
-        {
-            auto* mesh = static_cast<Mesh*>(
-                Object::Produce(Mesh::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-            EXPECT_TRUE(FillBuiltinMesh(*mesh, id));
-            m_Meshes.emplace_back(name, mesh);
-        }
-        ResetLightProxyMeshes();
-    }
-    ~TestBuiltinMeshes()
-    {
-        ResetLightProxyMeshes();
-        for (auto& entry : m_Meshes)
-            DestroyObject(entry.second);
-    }
-    InstanceID FindBuiltinMesh(const char* name) override
-    {
-        for (auto& entry : m_Meshes)
-            if (name != nullptr && entry.first == name)
-                return entry.second->GetInstanceID();
-        return 0;
-    }
-
-private:
-    std::vector<std::pair<std::string, Mesh*>> m_Meshes;
-};
 
 struct LocalLightCase
 {

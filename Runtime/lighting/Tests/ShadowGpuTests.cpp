@@ -20,6 +20,7 @@
 #include "Runtime/camera/DeferredPaths.h"
 #include "Runtime/camera/ImageEffects.h"
 #include "Runtime/camera/RenderToCubemap.h"
+#include "Runtime/camera/Tests/TestBuiltinMeshes.h"
 #include "Runtime/graphics/Cubemap.h"
 #include "Runtime/graphics/ImageEncoders.h"
 #include "Runtime/graphics/RenderTexture.h"
@@ -876,6 +877,9 @@ TEST_F(ForwardShadowGpuTest, ADeferredCamerasDepthNormalsTextureComesFromTheGBuf
 TEST_F(ForwardShadowGpuTest, DeferredReflectionsShowTheProbesCubeInsideItsBoxAndTheDefaultElsewhere)
 {
     UseDeferredShading();
+    // The probe's box is drawn as the built-in cube.
+    TestBuiltinMeshes meshes;
+    ScopedOwnerService<IBuiltinMeshService> meshesInstalled(BuiltinMeshServiceSlot(), &meshes);
     Settings().m_DeferredReflections.m_Mode = 1;
     Settings().GetTierSettings(GetGraphicsCaps().activeTier).renderingPath = 3;
     const bool ownManager = ReflectionProbeManager::Get() == nullptr;
