@@ -142,7 +142,7 @@ void BM_Deferred_Path3Frame(benchmark::State& state)
         DeferredPathOutput out;
         RunDeferredShadingPath(*world.context, world.context->opaqueList, leftovers, out);
         forwardObjects += leftovers.size();
-        RenderForwardLeftovers(*world.context, leftovers);
+        RenderForwardLeftovers(*world.context, leftovers, 3);
         CameraTestTextures().targetBindings.clear();
         benchmark::DoNotOptimize(out.depthSource);
         ++frames;

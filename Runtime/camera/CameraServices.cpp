@@ -1,5 +1,6 @@
 #include "Runtime/camera/CameraServices.h"
 #include "Runtime/camera/DeferredLights.h"
+#include "Runtime/camera/DeferredReflections.h"
 
 #include <cstring>
 
@@ -211,6 +212,13 @@ public:
     void NodeReflectionProbes(const RenderNode&, ReflectionProbeData&) override {}
     void ProxyVolumes(std::vector<ProbeVolumeData>& out) override { out.clear(); }
     int32_t NodeProxyVolume(const RenderNode&) override { return -1; }
+    void ReflectionSources(DeferredReflectionDefault& defaultReflection,
+                           std::vector<DeferredReflectionProbe>& probes) override
+    {
+        defaultReflection = DeferredReflectionDefault();
+        probes.clear();
+    }
+    bool SetFogEnabled(bool) override { return false; }
 };
 
 class NullLightCulling final : public ILightCullingService

@@ -27,6 +27,14 @@
 struct LayerStencilMap;
 class Mesh;
 
+// Compare functions and stencil operations as the devices number them.
+inline constexpr uint8_t kDeferredCompareEqual = 3;
+inline constexpr uint8_t kDeferredCompareLessEqual = 4;
+inline constexpr uint8_t kDeferredCompareGreater = 5;
+inline constexpr uint8_t kDeferredCompareAlways = 8;
+inline constexpr uint8_t kDeferredStencilKeep = 0;
+inline constexpr uint8_t kDeferredStencilZero = 1;
+
 enum DeferredLightType : int32_t
 {
     kDeferredLightSpot = 0,
@@ -61,6 +69,15 @@ struct DeferredLightRecord
     ColorRGBAf color = ColorRGBAf(1, 1, 1, 1);
     Matrix4x4f localToWorld;
     Matrix4x4f worldToLocal;
+    // The cull's main light (drawn last).
+    bool mainLight = false;
+    // Its baked shadows come through the shadow mask.
+    bool usesShadowMask = false;
+    // The cull's light, as the shadows service knows it (null: no shadows).
+    const void* light = nullptr;
+    // The light's cookie texture (0: none; spot lights then take the render
+    // settings' default spot cookie).
+    InstanceID cookie = 0;
 };
 
 // One pass of a light's draw.

@@ -20,10 +20,14 @@
 #include "Runtime/camera/CameraServices.h"
 #include "Runtime/camera/RenderLoop.h"
 
+class Camera;
+class GfxDevice;
 class Material;
+class Mesh;
 class SharedLightmapSettingsData;
 struct DeferredClassification;
 struct DeferredLightRecord;
+struct DeferredLightShadow;
 struct LayerStencilMap;
 
 struct DeferredPathOutput
@@ -41,13 +45,46 @@ void RunDeferredShadingPath(RenderLoopContext& context, const dynamic_array<Rend
 void RunLightPrePassPath(RenderLoopContext& context, const dynamic_array<RenderObjectRecord>& opaque,
                          dynamic_array<RenderObjectRecord>& leftovers, DeferredPathOutput& out);
 // After either path: the leftover list through the forward loop (opaque, no
-// dynamic batching, no clear).
-void RenderForwardLeftovers(RenderLoopContext& context, const dynamic_array<RenderObjectRecord>& leftovers);
+// dynamic batching, no clear); after deferred shading (path 3) with the
+// render settings' fog off for the call. Then they join the path's depth
+// textures (RenderListDepthTextures).
+void RenderForwardLeftovers(RenderLoopContext& context, const dynamic_array<RenderObjectRecord>& leftovers,
+                            int32_t path, const DeferredPathOutput& output = DeferredPathOutput());
 
 // The LDR final pass of deferred shading: the light buffer decoded into the
 // camera target (pass 1 of the material) over the covered pixels.
 void RenderDeferredFinalPass(RenderLoopContext& context, Material& material, RenderTextureID cameraTarget,
                              RenderTextureID lightBuffer);
+
+// The deferred shading frame's depth-normals texture ("Camera DepthNormals",
+// cleared to a normal facing the camera at the far plane) made by
+// "Hidden/Internal-CombineDepthNormals" from the depth copy and the
+// G-buffer's normals, and published as "_CameraDepthNormalsTexture" and
+// "_LastCameraDepthNormalsTexture"; 0 without that shader.
+RenderTextureID CombineDepthNormals(RenderLoopContext& context, const RenderTextureID gbuffer[4], int32_t width,
+                                    int32_t height, std::vector<RenderTextureID>& owned);
+// After a deferred path, what the forward loop drew joins the path's depth
+// textures: the depth pass into the depth texture where the device gives it
+// with deferred rendering and the camera asks for it (not for the leftover
+// call), and the graphics settings' depth-normals shader (tag "RenderType")
+// into the depth-normals texture when the camera asks for that.
+void RenderListDepthTextures(RenderLoopContext& context, const DeferredPathOutput& output,
+                             const dynamic_array<RenderObjectRecord>& list, bool leftovers);
+
+// "_SrcBlend" / "_DstBlend" on the material for drawing into the light
+// buffer: added in HDR, multiplied into the LDR one.
+void SetDeferredLightBufferBlend(Material& material, bool hdr);
+// What the deferred screen passes need to find each pixel's position from
+// the depth copy: "_DeferredClipToWorld" (the inverse of the camera's
+// view-projection) and "_DeferredViewport" (the pixel rectangle's origin and
+// inverse size), on the material.
+void SetDeferredPositionReconstruction(const Camera& camera, Material& material);
+
+// The leftovers into the frame's depth (bound with colourTarget over the
+// camera target's depth) through the depth pass: all of them, or only the
+// shadow receivers that draw forward.
+void RenderForwardOpaqueDepth(RenderLoopContext& context, const dynamic_array<RenderObjectRecord>& leftovers,
+                              RenderTextureID colourTarget, RenderTextureID cameraTarget, bool allObjects);
 
 // The built-in shader settings' materials ("m_Deferred" with 2 passes,
 // "m_LegacyDeferred" with 2), made on first use; null without the shader.
@@ -64,9 +101,17 @@ void SetGlobalRenderTexture(const char* name, RenderTextureID texture);
 // What both paths do first: the objects sorted in their order, classified
 // (stencil codes, shadow distance, which go forward) against the path's
 // subshaders, the forward ones appended to leftovers.
+// Deferred shading also sends forward what the lights' shadow mask and a
+// mixed main light need (see DeferredShadowMaskMode).
 void PrepareDeferredObjects(RenderLoopContext& context, const dynamic_array<RenderObjectRecord>& opaque, bool prePass,
-                            const LayerStencilMap& layers, std::vector<int32_t>& sorted,
-                            DeferredClassification& classes, dynamic_array<RenderObjectRecord>& leftovers);
+                            const std::vector<DeferredLightRecord>& lights, const LayerStencilMap& layers,
+                            std::vector<int32_t>& sorted, DeferredClassification& classes,
+                            dynamic_array<RenderObjectRecord>& leftovers);
+// 0 when no light uses the shadow mask; else 1 with a fifth G-buffer target
+// for it ("_CameraGBufferTexture4", cleared to 1) where the device has five
+// render targets, else 2, which draws every object with a static light map
+// forward.
+int32_t DeferredShadowMaskMode(const std::vector<DeferredLightRecord>& lights);
 // The layers the lights leave out, as stencil bits.
 void BuildDeferredLayerStencilMap(const std::vector<DeferredLightRecord>& lights, LayerStencilMap& layers);
 // The light pass into gbuffer[3] (the light buffer) with the camera target's
@@ -77,10 +122,14 @@ void BuildDeferredLayerStencilMap(const std::vector<DeferredLightRecord>& lights
 // the LDR buffer; camera events 6 and 7 around it. The light shader finds
 // each pixel's position from "_CameraDepthTexture". With prePass the
 // material is the light pre-pass one, whose passes fix their own blend and
-// read "_CameraNormalsTexture" instead of the G-buffer.
+// read "_CameraNormalsTexture" instead of the G-buffer. shadows holds an
+// entry per light (PrepareDeferredLightShadows; fewer: the rest unshadowed);
+// keepShadowsForForward hands the maps to the camera's shadow cache for the
+// forward-drawn receivers.
 void RenderDeferredLights(RenderLoopContext& context, const std::vector<DeferredLightRecord>& lights,
                           const LayerStencilMap& layers, Material& material, const RenderTextureID gbuffer[4],
-                          RenderTextureID cameraTarget, bool hdr, bool prePass = false);
+                          RenderTextureID cameraTarget, bool hdr, std::vector<DeferredLightShadow>& shadows,
+                          bool keepShadowsForForward, bool prePass = false);
 
 // A built-in temporary of the current camera stack, which gives it back when
 // the stack ends; outside a stack a pool temporary, added to owned for
@@ -109,3 +158,5 @@ struct DeferredDrawList
     const SharedLightmapSettingsData* lightmaps = nullptr;
 };
 void DrawDeferredObjects(const DeferredDrawList& list);
+// A light's or probe's proxy volume, with the device's current matrices.
+void DrawDeferredProxyMesh(GfxDevice& device, const Mesh& mesh);

@@ -8,6 +8,9 @@
 // weight never divides by zero.
 // Main thread.
 #include <cstdint>
+#include <vector>
+
+#include "Runtime/camera/CameraServices.h"
 
 #include "Runtime/math/Vector3.h"
 #include "Runtime/math/Vector4.h"
@@ -26,6 +29,16 @@ struct DeferredReflectionProbe
     int32_t customTexture = 0;
     int32_t realtimeTexture = 0;
     Vector3f position;
+    // The texture's decode values (intensity in x).
+    Vector4f hdrDecode = Vector4f(1, 1, 0, 0);
+};
+
+// The scene's default reflection: its cube's instance ID (0: none, the pass
+// then draws only the probes) and decode values.
+struct DeferredReflectionDefault
+{
+    int32_t cube = 0;
+    Vector4f hdrDecode = Vector4f(1, 1, 0, 0);
 };
 
 // Draw order: true when a draws before b. A missing probe counts as
@@ -60,3 +73,27 @@ enum DeferredVolumeShape : int32_t
     kDeferredVolumeUnmarked = 3, // crosses the far plane only: plain box
 };
 DeferredVolumeShape ClassifyReflectionVolume(float centerDistance, float radius, float nearPlane, float farPlane);
+
+class Material;
+class RenderLoopContext;
+
+// The graphics settings' "m_DeferredReflections" material (at least one
+// pass), made on first use; null without the shader. Forget destroys it.
+Material* GetDeferredReflectionsMaterial();
+void ForgetDeferredReflectionsMaterial();
+// The reflections of the frame into a "Deferred Reflections" texture bound
+// with the camera target's depth, over the pixels a deferred object covered
+// (stencil bit 7): the default reflection first (overwriting), then the
+// scene's probes in their order, blended by the shader's weight. A probe's
+// box is drawn as the built-in "Cube.fbx" (stencil-marked when it lies
+// between the planes, back faces with compare greater when it holds the
+// camera), or as a quad when it spans the depth range or the cube is
+// missing. Camera events 21 and 22 around it. Answers the texture, 0 when
+// none could be made (nothing else happens then).
+RenderTextureID RenderDeferredReflections(RenderLoopContext& context, Material& material,
+                                          const RenderTextureID gbuffer[4], RenderTextureID cameraTarget, int32_t width,
+                                          int32_t height, std::vector<RenderTextureID>& owned);
+// With a second pass in the material: the reflections added into the light
+// target (linearly in HDR, multiplied in as 2^-reflection in LDR).
+void CompositeDeferredReflections(RenderLoopContext& context, Material& material, RenderTextureID reflections,
+                                  RenderTextureID lightTarget, RenderTextureID cameraTarget, bool hdr);

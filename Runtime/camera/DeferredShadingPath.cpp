@@ -14,21 +14,27 @@
 #include "Runtime/camera/CameraRegistry.h"
 #include "Runtime/camera/CameraServices.h"
 #include "Runtime/camera/CameraStack.h"
+#include "Runtime/camera/DeferredLightShadows.h"
 #include "Runtime/camera/DeferredLights.h"
 #include "Runtime/camera/DeferredPaths.h"
+#include "Runtime/camera/DeferredReflections.h"
 #include "Runtime/camera/DeferredRenderLoop.h"
+#include "Runtime/camera/DepthPass.h"
 #include "Runtime/camera/ForwardRenderLoop.h"
 #include "Runtime/camera/GraphicsSettings.h"
 #include "Runtime/camera/ImageEffects.h"
 #include "Runtime/camera/LightsService.h"
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/camera/RenderTargetUtilities.h"
+#include "Runtime/camera/ShadowsService.h"
 #include "Runtime/culling/ShadowCullingData.h"
 #include "Runtime/graphics/Texture.h"
 #include "Runtime/graphics/mesh/Mesh.h"
+#include "Runtime/shaders/DynamicPropertySheet.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/PassApplyContext.h"
 #include "Runtime/shaders/RuntimeShader.h"
+#include "Runtime/shaders/ScriptMapper.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/shaders/ShaderKeywords.h"
 #include "Runtime/shaders/ShaderTags.h"
@@ -36,6 +42,9 @@
 namespace
 {
 Material* s_DeferredMaterial = nullptr;
+Material* s_CombineMaterial = nullptr;
+// Built-in materials are neither saved nor shown.
+constexpr uint32_t kDeferredMaterialHideFlags = 61;
 Material* s_PrePassMaterial = nullptr;
 
 // The material of a built-in shader setting of two passes, made once.
@@ -58,9 +67,11 @@ struct DeferredDrawScratch : DeviceJobRecord
     const DeferredDrawList* list = nullptr;
 };
 
-// A light's proxy volume through the immediate path: its triangles, which
-// the built-in volume meshes keep few.
-void DrawLightProxyMesh(GfxDevice& device, const Mesh& mesh)
+} // namespace
+
+// Through the immediate path: its triangles, which the built-in volume
+// meshes keep few.
+void DrawDeferredProxyMesh(GfxDevice& device, const Mesh& mesh)
 {
     std::vector<Vector3f> positions(mesh.GetVertexCount());
     if (positions.empty())
@@ -75,6 +86,9 @@ void DrawLightProxyMesh(GfxDevice& device, const Mesh& mesh)
     device.ImmediateEnd();
 }
 
+namespace
+{
+
 bool PassDisabledByMaterial(const SharedMaterialData* material, const ShaderLab::RuntimePass* pass)
 {
     if (material == nullptr || material->disabledPasses.empty())
@@ -85,6 +99,10 @@ bool PassDisabledByMaterial(const SharedMaterialData* material, const ShaderLab:
             return true;
     return false;
 }
+
+// The shader's forward subshader in its path table (forward base and add
+// passes).
+constexpr int32_t kForwardPathTableEntry = 2;
 
 uint32_t DeferredNodeLightmaps(const RenderNode& node)
 {
@@ -165,6 +183,47 @@ void DeferredDrawJob(DeviceJobRecord* record, void*)
     static const int32_t s_InstancingOn = ShaderKeywordRegistry::Intern("INSTANCING_ON");
     if (s_InstancingOn >= 0 && s_InstancingOn < 256)
         pass.keywords.Reset(s_InstancingOn);
+}
+
+// The light-type keywords: SPOT, DIRECTIONAL or DIRECTIONAL_COOKIE, POINT or
+// POINT_COOKIE.
+const int32_t* DeferredLightKeywords()
+{
+    static const int32_t s_Keywords[5] = {
+        ShaderKeywordRegistry::Intern("SPOT"), ShaderKeywordRegistry::Intern("DIRECTIONAL"),
+        ShaderKeywordRegistry::Intern("DIRECTIONAL_COOKIE"), ShaderKeywordRegistry::Intern("POINT"),
+        ShaderKeywordRegistry::Intern("POINT_COOKIE")};
+    return s_Keywords;
+}
+
+void ClearDeferredLightKeywords(KeywordBitSet& keywords)
+{
+    const int32_t* ids = DeferredLightKeywords();
+    for (int32_t i = 0; i < 5; ++i)
+        if (ids[i] >= 0 && ids[i] < 256)
+            keywords.Reset(ids[i]);
+}
+
+// The light's keywords and cookie ("_LightTexture0", read through
+// velto_WorldToLight: a 2D texture for directional and spot lights, a cube
+// for point lights; "_LightCookie" 1 when there is one).
+void SetDeferredLightCookie(const DeferredLightRecord& light, Material& material, KeywordBitSet& keywords)
+{
+    Texture* cookie = light.cookie != 0 ? ObjectCast<Texture>(FindInstanceIDInMemory(light.cookie)) : nullptr;
+    ClearDeferredLightKeywords(keywords);
+    const int32_t* ids = DeferredLightKeywords();
+    int32_t keyword = -1;
+    if (light.type == kDeferredLightSpot)
+        keyword = ids[0];
+    else if (light.type == kDeferredLightDirectional)
+        keyword = cookie != nullptr ? ids[2] : ids[1];
+    else if (light.type == kDeferredLightPoint)
+        keyword = cookie != nullptr ? ids[4] : ids[3];
+    if (keyword >= 0 && keyword < 256)
+        keywords.Set(keyword);
+    const bool sampled = cookie != nullptr && light.type != kDeferredLightArea;
+    material.SetTexture(FastPropertyName("_LightTexture0"), sampled ? cookie : nullptr);
+    material.SetFloat(FastPropertyName("_LightCookie"), sampled ? 1.0f : 0.0f);
 }
 
 // The G-buffer's colour formats: 10:10:10:2 where the device renders it.
@@ -263,9 +322,17 @@ void BuildDeferredLayerStencilMap(const std::vector<DeferredLightRecord>& lights
     BuildLayerStencilMap(layers, ComputeExcludedLayerMask(masks.data(), static_cast<uint32_t>(masks.size())));
 }
 
+int32_t DeferredShadowMaskMode(const std::vector<DeferredLightRecord>& lights)
+{
+    const bool used = std::any_of(lights.begin(), lights.end(),
+                                  [](const DeferredLightRecord& light) { return light.usesShadowMask; });
+    return ChooseShadowMaskMode(used, GetGraphicsCaps().maxRenderTargets);
+}
+
 void PrepareDeferredObjects(RenderLoopContext& context, const dynamic_array<RenderObjectRecord>& opaque, bool prePass,
-                            const LayerStencilMap& layers, std::vector<int32_t>& sorted,
-                            DeferredClassification& classes, dynamic_array<RenderObjectRecord>& leftovers)
+                            const std::vector<DeferredLightRecord>& lights, const LayerStencilMap& layers,
+                            std::vector<int32_t>& sorted, DeferredClassification& classes,
+                            dynamic_array<RenderObjectRecord>& leftovers)
 {
     Camera& camera = *context.camera;
     RenderNodeQueue& nodes = *context.nodes;
@@ -292,6 +359,14 @@ void PrepareDeferredObjects(RenderLoopContext& context, const dynamic_array<Rend
         cull != nullptr && cull->shadowCulling != nullptr ? cull->shadowCulling->shadowDistance : 0.0f;
     const Matrix4x4f& view = context.worldToCamera;
     input.viewAxis = Vector3f(-view.Get(2, 0), -view.Get(2, 1), -view.Get(2, 2));
+    // The light pre-pass keeps every object that has its passes.
+    if (!prePass)
+    {
+        input.shadowMaskMode = DeferredShadowMaskMode(lights);
+        input.mainLightMixed =
+            std::any_of(lights.begin(), lights.end(),
+                        [](const DeferredLightRecord& light) { return light.mainLight && light.bakeType == 1; });
+    }
     ClassifyDeferredObjects(opaque, sorted, nodes, input, probeLit, layers, classes, leftovers);
     WidenReceiverBounds(classes.receiverBounds);
 }
@@ -313,6 +388,8 @@ void ForgetPrePassMaterial()
 
 void ForgetDeferredMaterials()
 {
+    ForgetDeferredReflectionsMaterial();
+    DestroyPathMaterial(s_CombineMaterial);
     DestroyPathMaterial(s_DeferredMaterial);
     DestroyPathMaterial(s_PrePassMaterial);
 }
@@ -344,7 +421,8 @@ void RunDeferredShadingPath(RenderLoopContext& context, const dynamic_array<Rend
     BuildDeferredLayerStencilMap(lights, layers);
     std::vector<int32_t> sorted;
     DeferredClassification classes;
-    PrepareDeferredObjects(context, opaque, false, layers, sorted, classes, leftovers);
+    PrepareDeferredObjects(context, opaque, false, lights, layers, sorted, classes, leftovers);
+    const int32_t shadowMaskMode = DeferredShadowMaskMode(lights);
     IAmbientLightingService& ambientLighting = AmbientLightingServiceSlot().Get();
 
     // The G-buffer: albedo, specular, normals and the light buffer, which in
@@ -352,16 +430,21 @@ void RunDeferredShadingPath(RenderLoopContext& context, const dynamic_array<Rend
     const bool hdr = camera->GetRendersHDR();
     const int32_t w = targetInfo.width;
     const int32_t h = targetInfo.height;
-    RenderTextureID targets[4] = {};
+    RenderTextureID targets[5] = {};
     std::vector<RenderTextureID> owned;
     targets[0] = GetDeferredTemporary(10, w, h, 0, 0, 0, owned);
     targets[1] = GetDeferredTemporary(11, w, h, 0, 0, 0, owned);
     targets[2] = GetDeferredTemporary(12, w, h, 0, DeferredPreciseFormat(), 1, owned);
     targets[3] = hdr ? cameraTarget : GetDeferredTemporary(13, w, h, 0, DeferredPreciseFormat(), 1, owned);
+    // The shadow mask of baked shadows gets a fifth target where the device
+    // has one.
+    const int32_t targetCount = shadowMaskMode == 1 ? 5 : 4;
+    if (targetCount == 5)
+        targets[4] = GetDeferredTemporary(16, w, h, 0, 0, 1, owned);
     ICameraRenderTextureService& textures = CameraRenderTextures();
     ICameraEventsService& events = CameraEventsServiceSlot().Get();
     const bool clears = camera->GetClearFlags() != Camera::kClearNothing;
-    bool bound = std::all_of(std::begin(targets), std::end(targets), [](RenderTextureID t) { return t != 0; });
+    bool bound = std::all_of(targets, targets + targetCount, [](RenderTextureID t) { return t != 0; });
     if (bound && hdr)
     {
         textures.SetActive(cameraTarget);
@@ -381,7 +464,14 @@ void RunDeferredShadingPath(RenderLoopContext& context, const dynamic_array<Rend
             if (bound && global != nullptr)
                 ClearRenderTarget(1u, ColorRGBAf(0, 0, 0, 0), 1.0f, 0, *global);
         }
-        bound = bound && textures.SetActiveTargets(targets, 4, cameraTarget, 5u);
+        if (bound && targetCount == 5)
+        {
+            // Everything lit until the objects write their baked shadows.
+            bound = textures.SetActiveTargets(&targets[4], 1, cameraTarget, 5u);
+            if (bound && global != nullptr)
+                ClearRenderTarget(clears ? 7u : 1u, ColorRGBAf(1, 1, 1, 1), 1.0f, 0, *global);
+        }
+        bound = bound && textures.SetActiveTargets(targets, targetCount, cameraTarget, 5u);
     }
     if (!bound)
     {
@@ -409,9 +499,35 @@ void RunDeferredShadingPath(RenderLoopContext& context, const dynamic_array<Rend
     list.dynamicBatching = global != nullptr && global->graphicsJobs == 0 &&
                            CameraBuildSettingsServiceSlot().Get().DynamicBatchingEnabled();
     list.lightmaps = ambientLighting.AcquireLightmaps();
+    // Objects write their baked shadows into the fifth target.
+    static const int32_t s_ShadowMaskKeyword = ShaderKeywordRegistry::Intern("SHADOWS_SHADOWMASK");
+    if (global != nullptr && s_ShadowMaskKeyword >= 0 && s_ShadowMaskKeyword < 256)
+    {
+        if (targetCount == 5)
+            global->keywords.Set(s_ShadowMaskKeyword);
+        else
+            global->keywords.Reset(s_ShadowMaskKeyword);
+    }
     DrawDeferredObjects(list);
     ambientLighting.ReleaseLightmaps(list.lightmaps);
     events.Execute(*camera, 5, context.commandBufferNodes);
+
+    // Forward-drawn objects join the frame's depth before it is copied, so
+    // that the screen-space shadows and the depth texture see them too.
+    const bool depthWanted = (camera->GetDepthTextureMode() & 1) != 0;
+    if (GetGraphicsCaps().depthTexturesSupported &&
+        (depthWanted || (context.cullingOutput != nullptr &&
+                         ShadowsServiceSlot().Get().MainLightCastsShadows(*context.cullingOutput))))
+    {
+        RenderForwardOpaqueDepth(context, leftovers, targets[0], cameraTarget, depthWanted);
+        if (hdr)
+            textures.SetActive(cameraTarget);
+    }
+
+    // Each shadowed light's map: the camera's cached one or a job for the
+    // receivers the classification found.
+    std::vector<DeferredLightShadow> shadows;
+    PrepareDeferredLightShadows(context, lights, classes.receiverBounds, shadows);
 
     out.depthSource = targets[0];
     // The light pass finds each pixel's position from the frame's depth,
@@ -423,12 +539,27 @@ void RunDeferredShadingPath(RenderLoopContext& context, const dynamic_array<Rend
         SetGlobalRenderTexture("_CameraDepthTexture", depthCopy);
         SetGlobalRenderTexture("_LastCameraDepthTexture", depthCopy);
     }
-    static const char* const kGBufferNames[4] = {"_CameraGBufferTexture0", "_CameraGBufferTexture1",
-                                                 "_CameraGBufferTexture2", "_CameraGBufferTexture3"};
-    for (int32_t i = 0; i < 4; ++i)
+    static const char* const kGBufferNames[5] = {"_CameraGBufferTexture0", "_CameraGBufferTexture1",
+                                                 "_CameraGBufferTexture2", "_CameraGBufferTexture3",
+                                                 "_CameraGBufferTexture4"};
+    for (int32_t i = 0; i < targetCount; ++i)
         SetGlobalRenderTexture(kGBufferNames[i], targets[i]);
 
-    RenderDeferredLights(context, lights, layers, *material, targets, cameraTarget, hdr);
+    // Reflections per pixel from the scene's probes, added into the light
+    // buffer before the lights.
+    const GraphicsSettings* settings = GraphicsSettingsInstance();
+    Material* reflections =
+        settings != nullptr && settings->m_DeferredReflections.m_Mode != 0 ? GetDeferredReflectionsMaterial() : nullptr;
+    if (reflections != nullptr)
+    {
+        const RenderTextureID texture =
+            RenderDeferredReflections(context, *reflections, targets, cameraTarget, w, h, owned);
+        CompositeDeferredReflections(context, *reflections, texture, targets[3], cameraTarget, hdr);
+    }
+
+    RenderDeferredLights(context, lights, layers, *material, targets, cameraTarget, hdr, shadows,
+                         classes.forwardReceivers);
+    ReleaseDeferredLightShadows(shadows);
 
     if (hdr)
     {
@@ -440,6 +571,13 @@ void RunDeferredShadingPath(RenderLoopContext& context, const dynamic_array<Rend
     {
         RenderDeferredFinalPass(context, *material, cameraTarget, targets[3]);
     }
+    // The depth-normals texture comes from the G-buffer: the camera's own
+    // pass skips it on deferred paths.
+    if ((camera->GetDepthTextureMode() & 2) != 0)
+    {
+        out.depthNormals = CombineDepthNormals(context, targets, w, h, owned);
+        textures.SetActive(cameraTarget);
+    }
     device->StoreViewTransform(context.worldToCamera);
     device->SetInvertWinding(false);
     ReleaseDeferredTemporaries(owned);
@@ -447,9 +585,124 @@ void RunDeferredShadingPath(RenderLoopContext& context, const dynamic_array<Rend
         global->keywords = savedKeywords;
 }
 
+RenderTextureID CombineDepthNormals(RenderLoopContext& context, const RenderTextureID gbuffer[4], int32_t width,
+                                    int32_t height, std::vector<RenderTextureID>& owned)
+{
+    PassApplyContext* global = GetGlobalPassApplyContext();
+    if (s_CombineMaterial == nullptr)
+        if (Shader* shader = ScriptMapper::FindShader("Hidden/Internal-CombineDepthNormals"))
+            s_CombineMaterial = Material::CreateWithShader(shader, kDeferredMaterialHideFlags);
+    if (s_CombineMaterial == nullptr || global == nullptr || context.camera == nullptr)
+        return 0;
+    const RenderTextureID texture = GetDeferredTemporary(4, width, height, 0, 0, 1, owned);
+    if (texture == 0)
+        return 0;
+    if (Object* object = FindInstanceIDInMemory(texture))
+        object->SetName("Camera DepthNormals");
+    CameraRenderTextures().SetFilterMode(texture, 0);
+    CameraRenderTextures().SetActive(texture);
+    ClearRenderTarget(1u, ColorRGBAf(0.5f, 0.5f, 1.0f, 1.0f), 1.0f, 0, *global);
+    Camera& camera = *context.camera;
+    s_CombineMaterial->SetMatrix(FastPropertyName("_DepthNormalsWorldToView"), camera.GetWorldToCameraMatrix());
+    const float range[4] = {camera.GetNear(), camera.GetFar(), 0.0f, 0.0f};
+    s_CombineMaterial->SetVector(FastPropertyName("_DepthNormalsRange"), range);
+    s_CombineMaterial->SetTexture(FastPropertyName("_CameraGBufferTexture2"),
+                                  ObjectCast<Texture>(FindInstanceIDInMemory(gbuffer[2])));
+    Graphics::Blit(0, texture, 0, *s_CombineMaterial, 0, 0, -1, Vector2f(1, 1), Vector2f(0, 0));
+    SetGlobalRenderTexture("_CameraDepthNormalsTexture", texture);
+    SetGlobalRenderTexture("_LastCameraDepthNormalsTexture", texture);
+    return texture;
+}
+
+void RenderListDepthTextures(RenderLoopContext& context, const DeferredPathOutput& output,
+                             const dynamic_array<RenderObjectRecord>& list, bool leftovers)
+{
+    PassApplyContext* global = GetGlobalPassApplyContext();
+    Camera* camera = context.camera;
+    if (output.depthSource == 0 || list.empty() || camera == nullptr || context.scene == nullptr || global == nullptr)
+        return;
+    ICameraRenderTextureService& textures = CameraRenderTextures();
+    const RenderTextureID current = camera->GetCurrentTarget();
+    if (!leftovers && GetGraphicsCaps().deferredProvidesDepthTexture && (camera->GetDepthTextureMode() & 1) != 0)
+    {
+        bool bound = true;
+        if (output.madeDepth)
+            textures.SetActive(output.depthSource);
+        else
+            bound = textures.SetActiveTargets(&output.depthSource, 1, current, 1u);
+        if (bound)
+        {
+            DepthPass::RenderObjectList(list, *context.scene, *camera,
+                                        ReplacementShaderSelection{context.replacementShader, context.replacementTag},
+                                        false, *global);
+            camera->SetupRender(camera->GetCameraMatrices(), Camera::kRenderFlagSetViewport);
+        }
+    }
+    const GraphicsSettings* settings = GraphicsSettingsInstance();
+    Shader* shader = settings != nullptr && settings->m_DepthNormals.m_Mode != 0
+                         ? settings->m_DepthNormals.m_Shader.ResolveChecked()
+                         : nullptr;
+    if (output.depthNormals == 0 || (camera->GetDepthTextureMode() & 2) == 0 || shader == nullptr)
+        return;
+    if (textures.SetActiveTargets(&output.depthNormals, 1, current, 1u))
+    {
+        ReplacementPass::RenderObjectList(list, *context.scene, *camera,
+                                          ReplacementShaderSelection{shader, ShaderTagRegistry::Intern("RenderType")},
+                                          *global);
+        camera->SetupRender(camera->GetCameraMatrices(), Camera::kRenderFlagSetViewport);
+    }
+}
+
+void SetDeferredLightBufferBlend(Material& material, bool hdr)
+{
+    float source = 1.0f;
+    float destination = 1.0f;
+    DeferredLightBlend(hdr, source, destination);
+    material.SetFloat(FastPropertyName("_SrcBlend"), source);
+    material.SetFloat(FastPropertyName("_DstBlend"), destination);
+}
+
+void SetDeferredPositionReconstruction(const Camera& camera, Material& material)
+{
+    Matrix4x4f viewProjection;
+    MatrixProduct4x4(camera.GetProjectionMatrix(), camera.GetWorldToCameraMatrix(), viewProjection);
+    Matrix4x4f clipToWorld;
+    if (!InverseOfMatrix4x4(viewProjection, clipToWorld))
+        clipToWorld.MakeIdentity();
+    material.SetMatrix(FastPropertyName("_DeferredClipToWorld"), clipToWorld);
+    const Rectf pixels = camera.GetPixelRect();
+    const float viewport[4] = {pixels.x, pixels.y, pixels.width > 0.0f ? 1.0f / pixels.width : 0.0f,
+                               pixels.height > 0.0f ? 1.0f / pixels.height : 0.0f};
+    material.SetVector(FastPropertyName("_DeferredViewport"), viewport);
+}
+
+void RenderForwardOpaqueDepth(RenderLoopContext& context, const dynamic_array<RenderObjectRecord>& leftovers,
+                              RenderTextureID colourTarget, RenderTextureID cameraTarget, bool allObjects)
+{
+    PassApplyContext* global = GetGlobalPassApplyContext();
+    if (leftovers.empty() || context.scene == nullptr || context.camera == nullptr || context.nodes == nullptr ||
+        global == nullptr)
+        return;
+    dynamic_array<RenderObjectRecord> list(kMemTempJobAlloc);
+    for (const RenderObjectRecord& record : leftovers)
+    {
+        const RenderNode& node = context.nodes->GetNode(record.nodeIndex);
+        const ShaderLab::RuntimeShader* runtime = record.shader != nullptr ? record.shader->GetRuntime() : nullptr;
+        const bool forwardReceiver = (node.settings.flags & kRendererReceiveShadows) != 0 && runtime != nullptr &&
+                                     runtime->m_PathTable[kForwardPathTableEntry] != -1;
+        if (allObjects || forwardReceiver)
+            list.PushBack(record);
+    }
+    if (list.empty() || !CameraRenderTextures().SetActiveTargets(&colourTarget, 1, cameraTarget, 1u))
+        return;
+    DepthPass::RenderObjectList(list, *context.scene, *context.camera, ReplacementShaderSelection{}, allObjects,
+                                *global);
+}
+
 void RenderDeferredLights(RenderLoopContext& context, const std::vector<DeferredLightRecord>& lights,
                           const LayerStencilMap& layers, Material& material, const RenderTextureID gbuffer[4],
-                          RenderTextureID cameraTarget, bool hdr, bool prePass)
+                          RenderTextureID cameraTarget, bool hdr, std::vector<DeferredLightShadow>& shadows,
+                          bool keepShadowsForForward, bool prePass)
 {
     Camera& camera = *context.camera;
     GfxDevice* device = CurrentGfxDevice();
@@ -483,30 +736,37 @@ void RenderDeferredLights(RenderLoopContext& context, const std::vector<Deferred
     // The pre-pass shader fixes its blend per pass: 0 for LDR, 1 for HDR.
     const int32_t lightPass = prePass && hdr ? 1 : 0;
     if (!prePass)
-    {
-        float source = 1.0f;
-        float destination = 1.0f;
-        DeferredLightBlend(hdr, source, destination);
-        material.SetFloat(FastPropertyName("_SrcBlend"), source);
-        material.SetFloat(FastPropertyName("_DstBlend"), destination);
-    }
+        SetDeferredLightBufferBlend(material, hdr);
     material.SetFloat(FastPropertyName("_LightBufferHDR"), hdr ? 1.0f : 0.0f);
-    // Positions come back from the depth copy through the camera's clip
-    // space, over the camera's pixel rectangle.
-    Matrix4x4f viewProjection;
-    MatrixProduct4x4(camera.GetProjectionMatrix(), camera.GetWorldToCameraMatrix(), viewProjection);
-    Matrix4x4f clipToWorld;
-    if (!InverseOfMatrix4x4(viewProjection, clipToWorld))
-        clipToWorld.MakeIdentity();
-    material.SetMatrix(FastPropertyName("_DeferredClipToWorld"), clipToWorld);
-    const Rectf pixels = camera.GetPixelRect();
-    const float viewport[4] = {pixels.x, pixels.y, pixels.width > 0.0f ? 1.0f / pixels.width : 0.0f,
-                               pixels.height > 0.0f ? 1.0f / pixels.height : 0.0f};
-    material.SetVector(FastPropertyName("_DeferredViewport"), viewport);
-    for (const DeferredLightRecord& light : lights)
+    SetDeferredPositionReconstruction(camera, material);
+    // The fade vector of the shadow distance, which each pass splits
+    // between the shadow data and the light-map fade by bake type.
+    IShadowsService& shadowService = ShadowsServiceSlot().Get();
+    Vector4f fade(0, 0, 0, 0);
+    if (context.cullingOutput != nullptr)
     {
+        Vector4f centerAndType;
+        float shadowDistance = 0.0f;
+        float fadeDistance = 0.0f;
+        shadowService.ShadowFade(*context.cullingOutput, centerAndType, shadowDistance, fadeDistance);
+        fade = shadowService.ShadowData(camera, 1.0f, shadowDistance, fadeDistance);
+    }
+    for (size_t lightIndex = 0; lightIndex < lights.size(); ++lightIndex)
+    {
+        const DeferredLightRecord& light = lights[lightIndex];
         if (light.type == kDeferredLightArea)
             continue;
+        DeferredLightShadow* shadow = lightIndex < shadows.size() ? &shadows[lightIndex] : nullptr;
+        if (shadow != nullptr && (shadow->job != nullptr || shadow->fromCache))
+        {
+            ApplyDeferredLightShadows(context, light, *shadow, material, keepShadowsForForward, *global);
+            // The map and the mask drew into their own targets.
+            CameraRenderTextures().SetActiveTargets(&gbuffer[3], 1, cameraTarget, 1u);
+        }
+        else
+        {
+            shadowService.ClearShadowKeywords(global->keywords);
+        }
         const DeferredLightPlan plan = PlanDeferredLight(light, layers);
         const float direction[4] = {light.direction.x, light.direction.y, light.direction.z, 0.0f};
         const float colour[4] = {light.color.r, light.color.g, light.color.b, light.color.a};
@@ -523,6 +783,7 @@ void RenderDeferredLights(RenderLoopContext& context, const std::vector<Deferred
         if (FindBuiltinMatrix("velto_WorldToLight", worldToLightIndex))
             device->GetBuiltinState().matrices[worldToLightIndex] = worldToLight;
         material.SetFloat(FastPropertyName("_LightType"), static_cast<float>(light.type));
+        SetDeferredLightCookie(light, material, global->keywords);
         material.SetFloat(FastPropertyName("_LightAsQuad"), plan.asQuad ? 1.0f : 0.0f);
         Mesh* proxy = nullptr;
         const DeviceRasterState* raster = quadRaster;
@@ -556,7 +817,7 @@ void RenderDeferredLights(RenderLoopContext& context, const std::vector<Deferred
         {
             if (proxy != nullptr)
             {
-                DrawLightProxyMesh(*device, *proxy);
+                DrawDeferredProxyMesh(*device, *proxy);
                 return;
             }
             device->ImmediateBegin(kPrimitiveQuads, -1);
@@ -577,6 +838,16 @@ void RenderDeferredLights(RenderLoopContext& context, const std::vector<Deferred
         }
         for (int32_t p = 0; p < plan.passCount; ++p)
         {
+            Vector4f lightmapFade;
+            Vector4f lightShadowData;
+            DeferredLightShadowFade(light, p, fade, lightmapFade, lightShadowData);
+            DynamicPropertySheet fadeSheet;
+            fadeSheet.Init(device);
+            const float lightmapFadeValues[4] = {lightmapFade.x, lightmapFade.y, lightmapFade.z, lightmapFade.w};
+            const float shadowDataValues[4] = {lightShadowData.x, lightShadowData.y, lightShadowData.z,
+                                               lightShadowData.w};
+            fadeSheet.SetBuiltinVector(FastPropertyName("velto_LightmapFade"), lightmapFadeValues);
+            fadeSheet.SetBuiltinVector(FastPropertyName("_LightShadowData"), shadowDataValues);
             material.ApplyPass(lightPass, *global);
             device->SetStencilState(device->CreateStencilState(DeferredLightPassStencil(plan.passes[p])),
                                     plan.passes[p].reference | device->m_StencilBaseBits);
@@ -584,7 +855,11 @@ void RenderDeferredLights(RenderLoopContext& context, const std::vector<Deferred
             device->SetDepthState(device->CreateDepthState(DeferredLightDepthState(plan)));
             drawShape();
         }
+        if (shadow != nullptr)
+            FinishDeferredLightShadows(*shadow);
     }
+    shadowService.ClearShadowKeywords(global->keywords);
+    ClearDeferredLightKeywords(global->keywords);
     StencilStateDesc disabled;
     device->SetStencilState(device->CreateStencilState(disabled), 0);
     events.Execute(camera, 7, context.commandBufferNodes);

@@ -27,6 +27,8 @@ struct ProbeVolumeData;
 struct KeywordBitSet;
 
 struct DeferredLightRecord;
+struct DeferredReflectionDefault;
+struct DeferredReflectionProbe;
 struct ForwardLightBlock;
 struct RenderNode;
 struct RenderObjectRecord;
@@ -116,6 +118,13 @@ public:
     // The index among them of the volume that lights the node, -1 when none
     // does (the node is then lit by blended probes). Main thread.
     virtual int32_t NodeProxyVolume(const RenderNode& node) = 0;
+    // What deferred reflections draw: the scene's default reflection and its
+    // registered probes, in registration order (texture instance IDs).
+    virtual void ReflectionSources(DeferredReflectionDefault& defaultReflection,
+                                   std::vector<DeferredReflectionProbe>& probes) = 0;
+    // Switches the render settings' fog and answers whether it was on
+    // (false without render settings, which then stay as they are).
+    virtual bool SetFogEnabled(bool enabled) = 0;
 
 protected:
     ~IAmbientLightingService() = default;

@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraServices.h"
+#include "Runtime/camera/DeferredLightShadows.h"
 #include "Runtime/camera/DeferredLights.h"
 #include "Runtime/camera/DeferredPaths.h"
 #include "Runtime/camera/DeferredRenderLoop.h"
@@ -56,7 +57,7 @@ void RunLightPrePassPath(RenderLoopContext& context, const dynamic_array<RenderO
     LightsServiceSlot().Get().CollectDeferredLights(context, lights);
     LayerStencilMap layers;
     BuildDeferredLayerStencilMap(lights, layers);
-    PrepareDeferredObjects(context, opaque, true, layers, sorted, classes, leftovers);
+    PrepareDeferredObjects(context, opaque, true, lights, layers, sorted, classes, leftovers);
 
     // Base pass: normals and specular power, with the stencil codes.
     device->SetInvertWinding(false);
@@ -124,7 +125,11 @@ void RunLightPrePassPath(RenderLoopContext& context, const dynamic_array<RenderO
                 ClearRenderTarget(1u, ColorRGBAf(v, v, v, v), 1.0f, 0, *global);
             }
             const RenderTextureID targets[4] = {0, 0, normals, buffer};
-            RenderDeferredLights(context, lights, layers, *material, targets, cameraTarget, hdr, true);
+            std::vector<DeferredLightShadow> shadows;
+            PrepareDeferredLightShadows(context, lights, classes.receiverBounds, shadows);
+            RenderDeferredLights(context, lights, layers, *material, targets, cameraTarget, hdr, shadows,
+                                 classes.forwardReceivers, true);
+            ReleaseDeferredLightShadows(shadows);
             lightBuffer = buffer;
         }
     }

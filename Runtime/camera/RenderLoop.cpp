@@ -13,6 +13,7 @@
 #include "Runtime/camera/GraphicsSettings.h"
 #include "Runtime/camera/ImageEffects.h"
 #include "Runtime/camera/IntermediateRenderer.h"
+#include "Runtime/camera/LightsService.h"
 #include "Runtime/camera/MotionVectorRenderLoop.h"
 #include "Runtime/camera/RenderLoopLighting.h"
 #include "Runtime/camera/RenderNodeQueue.h"
@@ -245,15 +246,15 @@ void RunRenderPath(RenderLoop& loop, int32_t renderingPath, CameraCullingOutput&
     // The deferred paths draw what they can and hand the rest to the
     // forward loop; their transparent queue is drawn forward too.
     const int32_t forwardPath = renderingPath == 0 ? 0 : 1;
+    DeferredPathOutput depth;
     if (context != nullptr && context->nodes != nullptr && (renderingPath == 2 || renderingPath == 3))
     {
         dynamic_array<RenderObjectRecord> leftovers(kMemTempJobAlloc);
-        DeferredPathOutput depth;
         if (renderingPath == 3)
             RunDeferredShadingPath(*context, context->opaqueList, leftovers, depth);
         else
             RunLightPrePassPath(*context, context->opaqueList, leftovers, depth);
-        RenderForwardLeftovers(*context, leftovers);
+        RenderForwardLeftovers(*context, leftovers, renderingPath, depth);
     }
     else if (context != nullptr && context->nodes != nullptr)
         RenderForwardObjects(*context, context->opaqueList, forwardPath, true, false, true);
@@ -266,6 +267,8 @@ void RunRenderPath(RenderLoop& loop, int32_t renderingPath, CameraCullingOutput&
     RestoreCameraMatrices(camera);
     if (context != nullptr && context->nodes != nullptr)
         RenderForwardObjects(*context, context->transparentList, forwardPath, false, false, false);
+    if (context != nullptr)
+        RenderListDepthTextures(*context, depth, context->transparentList, false);
     RestoreCameraMatrices(camera);
     if (device != nullptr)
         device->SetWireframe(wireframe);
@@ -279,9 +282,17 @@ void RenderLoopImageEffects(RenderLoop& loop, bool opaque)
     camera.SetupRender(camera.GetCameraMatrices(), Camera::kRenderFlagSetViewport);
 }
 
-void RenderForwardLeftovers(RenderLoopContext& context, const dynamic_array<RenderObjectRecord>& leftovers)
+void RenderForwardLeftovers(RenderLoopContext& context, const dynamic_array<RenderObjectRecord>& leftovers,
+                            int32_t path, const DeferredPathOutput& output)
 {
     if (leftovers.empty())
         return;
+    // Deferred shading fogs none of its objects: the ones it hands back are
+    // drawn without fog too, so that the two halves of the frame match.
+    IAmbientLightingService& lighting = AmbientLightingServiceSlot().Get();
+    const bool fog = path == 3 && lighting.SetFogEnabled(false);
     RenderForwardObjects(context, leftovers, 1, true, true, false);
+    if (fog)
+        lighting.SetFogEnabled(true);
+    RenderListDepthTextures(context, output, leftovers, true);
 }

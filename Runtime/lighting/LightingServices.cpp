@@ -10,6 +10,7 @@
 #include "Runtime/camera/CameraCulling.h"
 #include "Runtime/camera/CameraRegistry.h"
 #include "Runtime/camera/DeferredLights.h"
+#include "Runtime/camera/DeferredReflections.h"
 #include "Runtime/camera/DrawBatcher.h"
 #include "Runtime/camera/ForwardRenderLoop.h"
 #include "Runtime/camera/GraphicsSettings.h"
@@ -119,8 +120,12 @@ public:
             record.color = ColorRGBAf(c.r * k, c.g * k, c.b * k, c.a);
             record.localToWorld = data->lightToWorld;
             record.worldToLocal = data->worldToLight;
+            record.light = &light;
+            record.cookie = data->cookie.GetInstanceID();
+            record.usesShadowMask = (light.lightmappingMask & kLightmappingShadowMaskMixing) != 0;
             if (i == 0 && lights->hasMainLight)
             {
+                record.mainLight = true;
                 main = record;
                 haveMain = true;
             }
@@ -485,6 +490,50 @@ public:
         if (index < 0 || manager.GetRenderData()[static_cast<size_t>(index)].textureID == 0)
             return -1;
         return index;
+    }
+
+    void ReflectionSources(DeferredReflectionDefault& defaultReflection,
+                           std::vector<DeferredReflectionProbe>& probes) override
+    {
+        defaultReflection = DeferredReflectionDefault();
+        probes.clear();
+        const ReflectionProbeManager* manager = ReflectionProbeManager::Get();
+        if (manager == nullptr)
+            return;
+        defaultReflection.cube = manager->GetDefaultReflection();
+        defaultReflection.hdrDecode = ComputeDefaultProbeBlend(*manager).entries[0].hdrDecode;
+        for (const ReflectionProbe* probe : manager->GetProbes())
+        {
+            if (probe == nullptr || probe->type != kReflectionProbeCube)
+                continue;
+            DeferredReflectionProbe& out = probes.emplace_back();
+            out.importance = static_cast<int16_t>(probe->importance);
+            out.boxSize = probe->boxSize;
+            out.position = probe->GetPosition();
+            out.boxCenter = out.position + probe->boxOffset;
+            out.blendDistance = probe->blendDistance;
+            out.boxProjection = probe->boxProjection;
+            // The pass numbers the modes baked, custom, realtime.
+            out.mode = probe->mode == kReflectionProbeBaked      ? 0
+                       : probe->mode == kReflectionProbeCustom   ? 1
+                       : probe->mode == kReflectionProbeRealtime ? 2
+                                                                 : probe->mode;
+            out.bakedTexture = probe->bakedTexture;
+            out.customTexture = probe->customTexture;
+            out.realtimeTexture = probe->realtimeTexture;
+            out.hdrDecode = GetProbeHDRDecodeValues(*probe);
+        }
+    }
+
+    bool SetFogEnabled(bool enabled) override
+    {
+        RenderSettings* settings = GetRenderSettings();
+        if (settings == nullptr)
+            return false;
+        const bool was = settings->GetFogEnabled();
+        if (was != enabled)
+            settings->SetFogEnabled(enabled);
+        return was;
     }
 
 private:

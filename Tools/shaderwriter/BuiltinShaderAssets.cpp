@@ -762,6 +762,19 @@ const char* const kContentOverlayImageGlsl =
     "uniform highp mat4 velto_WorldToLight;\n"                                                                         \
     "uniform highp mat4 _DeferredClipToWorld;\n"                                                                       \
     "uniform highp vec4 _DeferredViewport;\n"                                                                          \
+    "#ifdef POINT_COOKIE\n"                                                                                            \
+    "uniform lowp samplerCube _LightTexture0;\n"                                                                       \
+    "#else\n"                                                                                                          \
+    "uniform sampler2D _LightTexture0;\n"                                                                              \
+    "#endif\n"                                                                                                         \
+    "uniform mediump float _LightCookie;\n"                                                                            \
+    "#if defined(SHADOWS_SCREEN) && __VERSION__ >= 300\n"                                                              \
+    "uniform highp sampler2D _ShadowMapTexture;\n"                                                                     \
+    "#elif defined(SHADOWS_DEPTH) && __VERSION__ >= 300\n"                                                             \
+    "uniform highp sampler2DShadow _ShadowMapTexture;\n"                                                               \
+    "uniform highp mat4 velto_WorldToShadow0;\n"                                                                       \
+    "uniform highp vec4 _LightShadowData;\n"                                                                           \
+    "#endif\n"                                                                                                         \
     "void main() {\n"                                                                                                  \
     "#if __VERSION__ >= 300\n" SURFACE_READS_ES3                                                                       \
     "    highp float depth = texelFetch(_CameraDepthTexture, ivec2(gl_FragCoord.xy), 0).r;\n"                          \
@@ -771,18 +784,35 @@ const char* const kContentOverlayImageGlsl =
     "#endif\n"                                                                                                         \
     "    mediump vec3 toLight = -_LightDir.xyz;\n"                                                                     \
     "    mediump float attenuation = 1.0;\n"                                                                           \
+    "    highp vec2 ndc = (gl_FragCoord.xy - _DeferredViewport.xy) * _DeferredViewport.zw * 2.0 - 1.0;\n"              \
+    "    highp vec4 world = _DeferredClipToWorld * vec4(ndc, depth * 2.0 - 1.0, 1.0);\n"                               \
+    "    world /= world.w;\n"                                                                                          \
+    "#if defined(SHADOWS_SCREEN) && __VERSION__ >= 300\n"                                                              \
+    "    attenuation = texelFetch(_ShadowMapTexture, ivec2(gl_FragCoord.xy), 0).r;\n"                                  \
+    "#elif defined(SHADOWS_DEPTH) && __VERSION__ >= 300\n"                                                             \
+    "    highp vec4 shadowCoord = velto_WorldToShadow0 * vec4(world.xyz, 1.0);\n"                                      \
+    "    attenuation = mix(_LightShadowData.x, 1.0, texture(_ShadowMapTexture, shadowCoord.xyz / shadowCoord.w));\n"   \
+    "#endif\n"                                                                                                         \
     "    if (_LightType != 1.0) {\n"                                                                                   \
-    "        highp vec2 ndc = (gl_FragCoord.xy - _DeferredViewport.xy) * _DeferredViewport.zw * 2.0 - 1.0;\n"          \
-    "        highp vec4 world = _DeferredClipToWorld * vec4(ndc, depth * 2.0 - 1.0, 1.0);\n"                           \
-    "        world /= world.w;\n"                                                                                      \
     "        highp vec3 offset = _LightPos.xyz - world.xyz;\n"                                                         \
-    "        attenuation = clamp(1.0 - dot(offset, offset) * _LightPos.w, 0.0, 1.0);\n"                                \
+    "        attenuation *= clamp(1.0 - dot(offset, offset) * _LightPos.w, 0.0, 1.0);\n"                               \
     "        toLight = normalize(offset);\n"                                                                           \
     "        if (_LightType == 0.0) {\n"                                                                               \
     "            highp vec4 cone = velto_WorldToLight * vec4(world.xyz, 1.0);\n"                                       \
     "            highp vec2 spot = cone.w < 0.0 ? cone.xy / cone.w - 0.5 : vec2(1.0);\n"                               \
     "            attenuation *= clamp((0.5 - length(spot)) * 8.0, 0.0, 1.0);\n"                                        \
     "        }\n"                                                                                                      \
+    "    }\n"                                                                                                          \
+    "    if (_LightCookie > 0.5) {\n"                                                                                  \
+    "        highp vec4 cookie = velto_WorldToLight * vec4(world.xyz, 1.0);\n"                                         \
+    "#if defined(POINT_COOKIE) && __VERSION__ >= 300\n"                                                                \
+    "        attenuation *= texture(_LightTexture0, cookie.xyz).a;\n"                                                  \
+    "#elif defined(POINT_COOKIE)\n"                                                                                    \
+    "        attenuation *= textureCube(_LightTexture0, cookie.xyz).a;\n"                                              \
+    "#else\n"                                                                                                          \
+    "        attenuation *= VELTO_TEXTURE2D(_LightTexture0, _LightType == 0.0 ? cookie.xy / cookie.w : "               \
+    "cookie.xy).a;\n"                                                                                                  \
+    "#endif\n"                                                                                                         \
     "    }\n"                                                                                                          \
     "    mediump vec3 light = albedo * _LightColor.rgb * max(dot(normalize(normal), toLight), 0.0) * "                 \
     "attenuation;\n"                                                                                                   \
@@ -808,6 +838,119 @@ const char* const kBuiltinPrePassLightGlsl = BUILTIN_DEFERRED_LIGHT_GLSL(
     "    mediump vec3 albedo = vec3(1.0);\n"
     "    mediump vec3 normal = texture2D(_CameraNormalsTexture, uv).rgb * 2.0 - 1.0;\n");
 #undef BUILTIN_DEFERRED_LIGHT_GLSL
+// A light without shadows, a directional light's screen-space mask read at
+// the pixel, a spot light's map compared at the pixel's world position, and
+// a point light's cube cookie.
+const std::vector<std::vector<core::string>> kBuiltinDeferredLightVariants = {
+    {}, {"SHADOWS_SCREEN"}, {"SHADOWS_DEPTH"}, {"POINT_COOKIE"}};
+
+// Deferred reflections, pass 0: the reflection of one cube (a probe's or the
+// default one) at the pixel, from the G-buffer's specular colour and normal
+// and the position the depth gives, along the view ray reflected about the
+// normal (box-projected into the probe's box when its position's w is 1).
+// Alpha is the blend weight: 1 from the blend distance (the w of
+// velto_SpecCube1_ProbePosition) inside the box on, falling to 0 at its
+// faces, so smaller probes blend over larger ones drawn before.
+const char* const kBuiltinDeferredReflectionGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
+    "void main() { " BUILTIN_SHADER_POSITION "}\n"
+    "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE "uniform sampler2D _CameraGBufferTexture1;\n"
+    "uniform sampler2D _CameraGBufferTexture2;\n"
+    "uniform highp sampler2D _CameraDepthTexture;\n"
+    "uniform highp vec4 _CameraDepthTexture_TexelSize;\n"
+    "uniform highp mat4 _DeferredClipToWorld;\n"
+    "uniform highp vec4 _DeferredViewport;\n"
+    "uniform lowp samplerCube velto_SpecCube0;\n"
+    "uniform mediump vec4 velto_SpecCube0_HDR;\n"
+    "uniform highp vec4 velto_SpecCube0_BoxMin;\n"
+    "uniform highp vec4 velto_SpecCube0_BoxMax;\n"
+    "uniform highp vec4 velto_SpecCube0_ProbePosition;\n"
+    "uniform highp vec4 velto_SpecCube1_ProbePosition;\n"
+    "void main() {\n"
+    "#if __VERSION__ >= 300\n"
+    "    mediump vec4 specular = texelFetch(_CameraGBufferTexture1, ivec2(gl_FragCoord.xy), 0);\n"
+    "    mediump vec3 normal = texelFetch(_CameraGBufferTexture2, ivec2(gl_FragCoord.xy), 0).rgb * 2.0 - 1.0;\n"
+    "    highp float depth = texelFetch(_CameraDepthTexture, ivec2(gl_FragCoord.xy), 0).r;\n"
+    "#else\n"
+    "    highp vec2 uv = gl_FragCoord.xy * _CameraDepthTexture_TexelSize.xy;\n"
+    "    mediump vec4 specular = texture2D(_CameraGBufferTexture1, uv);\n"
+    "    mediump vec3 normal = texture2D(_CameraGBufferTexture2, uv).rgb * 2.0 - 1.0;\n"
+    "    highp float depth = texture2D(_CameraDepthTexture, uv).r;\n"
+    "#endif\n"
+    "    highp vec2 ndc = (gl_FragCoord.xy - _DeferredViewport.xy) * _DeferredViewport.zw * 2.0 - 1.0;\n"
+    "    highp vec4 world = _DeferredClipToWorld * vec4(ndc, depth * 2.0 - 1.0, 1.0);\n"
+    "    world /= world.w;\n"
+    "    highp vec4 nearPoint = _DeferredClipToWorld * vec4(ndc, -1.0, 1.0);\n"
+    "    nearPoint /= nearPoint.w;\n"
+    "    highp vec3 ray = reflect(normalize(world.xyz - nearPoint.xyz), normalize(normal));\n"
+    "    if (velto_SpecCube0_ProbePosition.w > 0.0) {\n"
+    "        highp vec3 safe = sign(ray) * max(abs(ray), vec3(1e-5)) + vec3(1e-5) * (1.0 - abs(sign(ray)));\n"
+    "        highp vec3 exit = (mix(velto_SpecCube0_BoxMin.xyz, velto_SpecCube0_BoxMax.xyz, step(0.0, ray)) - "
+    "world.xyz) / safe;\n"
+    "        ray = world.xyz + ray * max(min(min(exit.x, exit.y), exit.z), 0.0) - "
+    "velto_SpecCube0_ProbePosition.xyz;\n"
+    "    }\n"
+    "#if __VERSION__ >= 300\n"
+    "    mediump vec3 colour = texture(velto_SpecCube0, ray).rgb * velto_SpecCube0_HDR.x;\n"
+    "#else\n"
+    "    mediump vec3 colour = textureCube(velto_SpecCube0, ray).rgb * velto_SpecCube0_HDR.x;\n"
+    "#endif\n"
+    "    highp vec3 inside = min(world.xyz - velto_SpecCube0_BoxMin.xyz, velto_SpecCube0_BoxMax.xyz - world.xyz);\n"
+    "    mediump float weight = clamp(min(min(inside.x, inside.y), inside.z) / velto_SpecCube1_ProbePosition.w, "
+    "0.0, 1.0);\n"
+    "    VELTO_FRAGCOLOR = vec4(colour * specular.rgb, weight);\n"
+    "}\n"
+    "#endif\n";
+
+// Pass 1: the reflections added into the light buffer (linearly in HDR, as
+// 2^-reflection multiplied into the LDR one).
+const char* const kBuiltinDeferredReflectionCompositeGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
+    "void main() { " BUILTIN_SHADER_POSITION "}\n"
+    "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE "uniform sampler2D _CameraReflectionsTexture;\n"
+    "uniform highp vec4 _CameraReflectionsTexture_TexelSize;\n"
+    "uniform mediump float _LightBufferHDR;\n"
+    "void main() {\n"
+    "#if __VERSION__ >= 300\n"
+    "    mediump vec3 reflection = texelFetch(_CameraReflectionsTexture, ivec2(gl_FragCoord.xy), 0).rgb;\n"
+    "#else\n"
+    "    mediump vec3 reflection = texture2D(_CameraReflectionsTexture, gl_FragCoord.xy * "
+    "_CameraReflectionsTexture_TexelSize.xy).rgb;\n"
+    "#endif\n"
+    "    VELTO_FRAGCOLOR = _LightBufferHDR > 0.5 ? vec4(reflection, 0.0) : vec4(exp2(-reflection), 1.0);\n"
+    "}\n"
+    "#endif\n";
+
+// The depth-normals texture from the deferred frame: each pixel's normal
+// from the G-buffer, turned into camera space and projected
+// stereographically into x, y, and its depth as a fraction of the far
+// distance in two bytes (z, w). Pixels at the far plane keep the clear's
+// (0.5, 0.5, 1, 1), a normal facing the camera at the far plane.
+const char* const kBuiltinCombineDepthNormalsGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
+    "void main() { " BUILTIN_SHADER_POSITION "}\n"
+    "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE "uniform sampler2D _CameraGBufferTexture2;\n"
+    "uniform highp sampler2D _CameraDepthTexture;\n"
+    "uniform highp vec4 _CameraDepthTexture_TexelSize;\n"
+    "uniform highp mat4 _DepthNormalsWorldToView;\n"
+    "uniform highp vec4 _DepthNormalsRange;\n"
+    "void main() {\n"
+    "#if __VERSION__ >= 300\n"
+    "    mediump vec3 normal = texelFetch(_CameraGBufferTexture2, ivec2(gl_FragCoord.xy), 0).rgb * 2.0 - 1.0;\n"
+    "    highp float depth = texelFetch(_CameraDepthTexture, ivec2(gl_FragCoord.xy), 0).r;\n"
+    "#else\n"
+    "    highp vec2 uv = gl_FragCoord.xy * _CameraDepthTexture_TexelSize.xy;\n"
+    "    mediump vec3 normal = texture2D(_CameraGBufferTexture2, uv).rgb * 2.0 - 1.0;\n"
+    "    highp float depth = texture2D(_CameraDepthTexture, uv).r;\n"
+    "#endif\n"
+    "    if (depth >= 1.0) { VELTO_FRAGCOLOR = vec4(0.5, 0.5, 1.0, 1.0); return; }\n"
+    "    highp float n = _DepthNormalsRange.x;\n"
+    "    highp float f = _DepthNormalsRange.y;\n"
+    "    highp float z = depth * 2.0 - 1.0;\n"
+    "    highp float linear01 = clamp(2.0 * n * f / ((f + n) - z * (f - n)) / f, 0.0, 1.0);\n"
+    "    highp vec3 v = normalize((_DepthNormalsWorldToView * vec4(normal, 0.0)).xyz);\n"
+    "    highp vec2 encoded = v.xy / (1.0 + max(v.z, -0.999)) * 0.5 + 0.5;\n"
+    "    highp float high = floor(linear01 * 255.0) / 255.0;\n"
+    "    VELTO_FRAGCOLOR = vec4(encoded, high, fract(linear01 * 255.0));\n"
+    "}\n"
+    "#endif\n";
 
 // The volume marking draws only stencil.
 const char* const kBuiltinDeferredMarkGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
@@ -1133,6 +1276,7 @@ std::vector<BuiltinShaderAsset> MakeBuiltinShaderAssets()
     lightBuffer.m_DefTexture.m_TexDim = 2;
     deferred.shader.m_PropInfo.m_Props.push_back(lightBuffer);
     SerializedPass& deferredLight = BuiltinAddPass(deferred, kBuiltinDeferredLightGlsl);
+    deferred.passes.back().variants = kBuiltinDeferredLightVariants;
     deferredLight.m_State.zWrite.val = 0.0f;
     deferredLight.m_State.rtBlend[0].srcBlend.name = FastPropertyName("_SrcBlend");
     deferredLight.m_State.rtBlend[0].destBlend.name = FastPropertyName("_DstBlend");
@@ -1146,12 +1290,40 @@ std::vector<BuiltinShaderAsset> MakeBuiltinShaderAssets()
     deferredMark.m_State.rtBlend[0].colMask.val = 0.0f;
     assets.push_back({nullptr, kBuiltinDeferredShadingShaderID, std::move(deferred)});
 
+    // Deferred reflections: pass 0 draws a cube's reflection into the
+    // reflections texture (blend from "_SrcBlend" / "_DstBlend": overwrite
+    // for the default, by alpha for the probes), pass 1 adds the texture
+    // into the light buffer, pass 2 marks a probe's box in stencil.
+    ShaderAssetDescription reflections = BuiltinDescription("Hidden/Internal-DeferredReflections");
+    reflections.shader.m_PropInfo.m_Props.push_back(BuiltinProperty("_SrcBlend", kSerializedPropertyFloat, 1, 0, 0, 0));
+    reflections.shader.m_PropInfo.m_Props.push_back(BuiltinProperty("_DstBlend", kSerializedPropertyFloat, 0, 0, 0, 0));
+    for (const char* glsl : {kBuiltinDeferredReflectionGlsl, kBuiltinDeferredReflectionCompositeGlsl})
+    {
+        SerializedPass& pass = BuiltinAddPass(reflections, glsl);
+        pass.m_State.zWrite.val = 0.0f;
+        pass.m_State.rtBlend[0].srcBlend.name = FastPropertyName("_SrcBlend");
+        pass.m_State.rtBlend[0].destBlend.name = FastPropertyName("_DstBlend");
+    }
+    SerializedPass& reflectionMark = BuiltinAddPass(reflections, kBuiltinDeferredMarkGlsl);
+    reflectionMark.m_State.culling.val = kBuiltinCullOff;
+    reflectionMark.m_State.zWrite.val = 0.0f;
+    reflectionMark.m_State.rtBlend[0].colMask.val = 0.0f;
+    assets.push_back({nullptr, kBuiltinDeferredReflectionsShaderID, std::move(reflections)});
+
+    ShaderAssetDescription combine = BuiltinDescription("Hidden/Internal-CombineDepthNormals");
+    SerializedPass& combinePass = BuiltinAddPass(combine, kBuiltinCombineDepthNormalsGlsl);
+    combinePass.m_State.culling.val = kBuiltinCullOff;
+    combinePass.m_State.zTest.val = kBuiltinCompareAlways;
+    combinePass.m_State.zWrite.val = 0.0f;
+    assets.push_back({nullptr, kBuiltinCombineDepthNormalsShaderID, std::move(combine)});
+
     // The light pre-pass's lights: pass 0 multiplies into the LDR light
     // buffer, pass 1 adds into the HDR one; pass 2 marks a light's volume.
     ShaderAssetDescription prePass = BuiltinDescription("Hidden/Internal-PrePassLighting");
     for (int hdrPass = 0; hdrPass < 2; ++hdrPass)
     {
         SerializedPass& pass = BuiltinAddPass(prePass, kBuiltinPrePassLightGlsl);
+        prePass.passes.back().variants = kBuiltinDeferredLightVariants;
         pass.m_State.zWrite.val = 0.0f;
         pass.m_State.rtBlend[0].srcBlend.val = hdrPass != 0 ? kBuiltinBlendOne : kBuiltinBlendDstColor;
         pass.m_State.rtBlend[0].destBlend.val = hdrPass != 0 ? kBuiltinBlendOne : kBuiltinBlendZero;

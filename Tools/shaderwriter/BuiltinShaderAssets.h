@@ -75,6 +75,12 @@ inline constexpr int64_t kBuiltinDeferredShadingShaderID = 83;
 // "Hidden/Internal-PrePassLighting", the graphics settings' light pre-pass
 // shader.
 inline constexpr int64_t kBuiltinPrePassLightingShaderID = 84;
+// "Hidden/Internal-DeferredReflections", the graphics settings' deferred
+// reflections shader.
+inline constexpr int64_t kBuiltinDeferredReflectionsShaderID = 87;
+// "Hidden/Internal-CombineDepthNormals": the depth-normals texture of a
+// deferred frame from its depth and G-buffer normals.
+inline constexpr int64_t kBuiltinCombineDepthNormalsShaderID = 88;
 
 // The GI debug overlay's shaders: "Unlit/Color" (_Color, alpha-blended over
 // everything: the overlay's frame and the bounds outline) and

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,8 +21,11 @@
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/camera/Tests/CameraTestSupport.h"
 #include "Runtime/camera/Tests/DeferredTestLights.h"
+#include "Runtime/camera/Tests/TestBuiltinMeshes.h"
+#include "Runtime/graphics/Cubemap.h"
 #include "Runtime/graphics/RenderTexture.h"
 #include "Runtime/graphics/TempRenderTexturePool.h"
+#include "Runtime/graphics/Texture2D.h"
 #include "Runtime/graphics/mesh/Mesh.h"
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
 #include "Runtime/shaders/Material.h"
@@ -30,7 +34,6 @@
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/shaders/ShaderTags.h"
 #include "Runtime/shaders/Tests/ShadersTestSupport.h"
-#include "Tools/datafolder/BuiltinMeshes.h"
 #include "Tools/shaderwriter/BuiltinShaderAssets.h"
 #include "Tools/shaderwriter/ShaderAssetWriter.h"
 
@@ -41,6 +44,7 @@ const TestClassRegistration s_DeferredGpuTextureClasses(
     {
         Texture::RegisterClass();
         RenderTexture::RegisterClass();
+        Cubemap::RegisterClass();
         Mesh::RegisterClass();
     });
 
@@ -250,6 +254,24 @@ protected:
         node.batchingKey[0] = 3;
     }
 
+    // A directional light of colour (0.8, 0.6, 0.4) shining along the
+    // camera's view, and the grey albedo quad it lights, half size 1.5 at
+    // distance 6.
+    static DeferredLightRecord SunAlongTheView()
+    {
+        DeferredLightRecord light;
+        light.type = kDeferredLightDirectional;
+        light.direction = Vector3f(0, 0, 1);
+        light.color = ColorRGBAf(0.8f, 0.6f, 0.4f, 1.0f);
+        light.crossesNearPlane = light.crossesFarPlane = true;
+        return light;
+    }
+    void AddGreyAlbedoQuad()
+    {
+        m_Quads.reserve(2);
+        AddQuad(Vector3f(0.0f, 0.0f, 6.0f), 1.5f, ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f), m_AlbedoShader);
+    }
+
     // An LDR camera clearing to the background (51, 26, 76).
     Camera& LdrCamera()
     {
@@ -286,7 +308,7 @@ protected:
             DeferredPathOutput out;
             RunDeferredShadingPath(*m_Context, m_Context->opaqueList, leftovers, out);
             EXPECT_TRUE(leftovers.empty());
-            RenderForwardLeftovers(*m_Context, leftovers);
+            RenderForwardLeftovers(*m_Context, leftovers, path);
         }
         else if (path == 2)
         {
@@ -354,16 +376,9 @@ TEST_F(DeferredGpuTest, EmissionOnlyFrameWithoutLightsEqualsTheForwardFrame)
 TEST_F(DeferredGpuTest, DirectionalLightLightsTheAlbedoThroughTheLightBuffer)
 {
     DeferredTestLights testLights;
-    DeferredLightRecord light;
-    light.type = kDeferredLightDirectional;
-    light.direction = Vector3f(0, 0, 1);
-    light.color = ColorRGBAf(0.8f, 0.6f, 0.4f, 1.0f);
-    light.crossesNearPlane = light.crossesFarPlane = true;
-    testLights.lights.push_back(light);
+    testLights.lights.push_back(SunAlongTheView());
     ScopedOwnerService<ILightsService> scoped(LightsServiceSlot(), &testLights);
-
-    m_Quads.reserve(2);
-    AddQuad(Vector3f(0.0f, 0.0f, 6.0f), 1.5f, ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f), m_AlbedoShader);
+    AddGreyAlbedoQuad();
     Camera& camera = LdrCamera();
     const std::vector<uint8_t> frame = Frame(camera, 3);
     int lit = 0;
@@ -385,41 +400,39 @@ TEST_F(DeferredGpuTest, DirectionalLightLightsTheAlbedoThroughTheLightBuffer)
     EXPECT_EQ(wrong, 0);
 }
 
-// The built-in volume meshes, made in memory and served by name.
-class TestBuiltinMeshes final : public IBuiltinMeshService
+// A directional light's cookie cuts its light: a cookie of two texels, the
+// left one opaque, laid over the quad by the cookie size lights the left
+// half of the quad and leaves the right half black.
+TEST_F(DeferredGpuTest, ADirectionalLightsCookieLightsOnlyWhereItsAlphaIs)
 {
-public:
-    TestBuiltinMeshes()
-    {
-        const std::pair<const char*, int64_t> meshes[] = {{"icosahedron.fbx", kBuiltinIcosahedronMeshID},
-                                                          {"icosphere.fbx", kBuiltinIcosphereMeshID},
-                                                          {"pyramid.fbx", kBuiltinPyramidMeshID}};
-        for (const auto& [name, id] : meshes)
-        {
-            auto* mesh = static_cast<Mesh*>(
-                Object::Produce(Mesh::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-            EXPECT_TRUE(FillBuiltinMesh(*mesh, id));
-            m_Meshes.emplace_back(name, mesh);
-        }
-        ResetLightProxyMeshes();
-    }
-    ~TestBuiltinMeshes()
-    {
-        ResetLightProxyMeshes();
-        for (auto& entry : m_Meshes)
-            DestroyObject(entry.second);
-    }
-    InstanceID FindBuiltinMesh(const char* name) override
-    {
-        for (auto& entry : m_Meshes)
-            if (name != nullptr && entry.first == name)
-                return entry.second->GetInstanceID();
-        return 0;
-    }
+    auto* cookie = static_cast<Texture2D*>(
+        Object::Produce(Texture2D::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    ASSERT_TRUE(cookie->InitTexture(2, 1, 4, 0, 1, 1));
+    const uint8_t texels[8] = {255, 255, 255, 255, 255, 255, 255, 0};
+    std::memcpy(cookie->GetStore()->GetLevelData(0, 0), texels, sizeof(texels));
+    cookie->GetSettings().m_FilterMode = 0;
+    cookie->GetSettings().m_WrapMode = 1;
+    cookie->Apply(false, false);
 
-private:
-    std::vector<std::pair<std::string, Mesh*>> m_Meshes;
-};
+    DeferredTestLights testLights;
+    DeferredLightRecord light = SunAlongTheView();
+    light.cookie = cookie->GetInstanceID();
+    light.cookieSize = 3.0f;
+    testLights.lights.push_back(light);
+    ScopedOwnerService<ILightsService> scoped(LightsServiceSlot(), &testLights);
+    AddGreyAlbedoQuad();
+    Camera& camera = LdrCamera();
+    const std::vector<uint8_t> frame = Frame(camera, 3);
+    DestroyObject(cookie);
+    const uint8_t* left = &frame[(32 * kDeferredGpuSize + 24) * 4];
+    const uint8_t* right = &frame[(32 * kDeferredGpuSize + 40) * 4];
+    EXPECT_NEAR(left[0], 102, 2);
+    EXPECT_NEAR(left[1], 77, 2);
+    EXPECT_NEAR(left[2], 51, 2);
+    EXPECT_LE(right[0] + right[1] + right[2], 3) << "no light through the transparent texel";
+    const uint8_t* corner = &frame[(2 * kDeferredGpuSize + 2) * 4];
+    EXPECT_NEAR(corner[0], 51, 1);
+}
 
 struct LocalLightCase
 {
@@ -495,5 +508,53 @@ TEST_F(DeferredGpuTest, LocalLightsLightADiscAroundTheirPositionOnTheSurface)
         // next light, and every temporary goes back.
         EXPECT_EQ(GetTempRenderTexturePool()->GetLentCount(), 0u);
     }
+}
+
+// A point light's cube cookie: only its +z face is opaque, so of the disc
+// the light throws on the quad in front of it only the part within 45
+// degrees of the axis stays lit.
+TEST_F(DeferredGpuTest, APointLightsCubeCookieLightsOnlyThroughItsOpaqueFace)
+{
+    TestBuiltinMeshes meshes;
+    ScopedOwnerService<IBuiltinMeshService> scopedMeshes(BuiltinMeshServiceSlot(), &meshes);
+    auto* cookie =
+        static_cast<Cubemap*>(Object::Produce(Cubemap::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    ASSERT_TRUE(cookie->InitTexture(4, 4, 4, 0, 6, 1));
+    for (int32_t face = 0; face < 6; ++face)
+    {
+        uint8_t* texels = cookie->GetStore()->GetLevelData(face, 0);
+        for (int32_t i = 0; i < 16; ++i)
+        {
+            std::memset(texels + 4 * i, 255, 3);
+            // Device face 4 is +z.
+            texels[4 * i + 3] = face == 4 ? 255 : 0;
+        }
+    }
+    cookie->GetSettings().m_FilterMode = 0;
+    cookie->Apply(false, false);
+    m_Quads.reserve(2);
+    AddQuad(Vector3f(0.0f, 0.0f, 6.0f), 3.0f, ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f), m_AlbedoShader);
+    Camera& camera = LdrCamera();
+    DeferredTestLights testLights;
+    DeferredLightRecord light;
+    light.type = kDeferredLightPoint;
+    light.range = 2.0f;
+    light.position = Vector3f(0.0f, 0.0f, 5.0f);
+    light.localToWorld.MakeTranslation(light.position);
+    light.worldToLocal.MakeTranslation(-light.position);
+    light.color = ColorRGBAf(0.8f, 0.6f, 0.4f, 1.0f);
+    light.crossesNearPlane = light.crossesFarPlane = true;
+    light.cookie = cookie->GetInstanceID();
+    testLights.lights.push_back(light);
+    ScopedOwnerService<ILightsService> scoped(LightsServiceSlot(), &testLights);
+    const std::vector<uint8_t> frame = Frame(camera, 3);
+    DestroyObject(cookie);
+    auto pixel = [&](int32_t x, int32_t y) { return &frame[(y * kDeferredGpuSize + x) * 4]; };
+    EXPECT_NEAR(pixel(32, 32)[0], 77, 3);
+    EXPECT_GT(pixel(36, 32)[0], 5) << "within the +z face";
+    // About 1.3 from the axis, 1 in front: the +x face, transparent; the
+    // light alone would still light it.
+    EXPECT_LE(pixel(44, 32)[0] + pixel(44, 32)[1] + pixel(44, 32)[2], 1);
+    EXPECT_LE(pixel(32, 20)[0] + pixel(32, 20)[1] + pixel(32, 20)[2], 1);
 }
 } // namespace

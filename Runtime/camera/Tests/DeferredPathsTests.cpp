@@ -8,12 +8,21 @@
 #include <string>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/camera/CameraCulling.h"
+#include "Runtime/camera/CameraShadowCache.h"
 #include "Runtime/camera/DeferredPaths.h"
+#include "Runtime/camera/DeferredReflections.h"
 #include "Runtime/camera/GraphicsSettings.h"
+#include "Runtime/camera/IntermediateRenderer.h"
 #include "Runtime/camera/LightsService.h"
 #include "Runtime/camera/Tests/DeferredTestLights.h"
+#include "Runtime/camera/Tests/FakeShadowsService.h"
 #include "Runtime/camera/Tests/RenderLoopTestSupport.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/culling/ShadowCullingData.h"
+#include "Runtime/objects/ManagerTable.h"
+#include "Runtime/shaders/ScriptMapper.h"
+#include "Runtime/shaders/ShaderTags.h"
 
 namespace
 {
@@ -35,6 +44,46 @@ class RecordingCameraEvents final : public ICameraEventsService
 public:
     void Execute(Camera&, int32_t event, RenderNodeQueue*) override { events.push_back(event); }
     std::vector<int32_t> events;
+};
+
+// The ambient lighting of the null object, with a fog switch whose changes
+// join the draw log.
+class FogSwitchLighting final : public IAmbientLightingService
+{
+public:
+    IAmbientLightingService& null = AmbientLightingServiceSlot().NullObject();
+    bool fog = true;
+
+    void AmbientProbe(float out[kProbeSHFloats]) override { null.AmbientProbe(out); }
+    const LightProbeArrays* LightProbes() override { return null.LightProbes(); }
+    bool ProbeLit(const RenderNode& node, const LightProbeSnapshot& s) override { return null.ProbeLit(node, s); }
+    void SetupDeviceAmbient(GfxDevice& device) override { null.SetupDeviceAmbient(device); }
+    const SharedLightmapSettingsData* AcquireLightmaps() override { return null.AcquireLightmaps(); }
+    void ReleaseLightmaps(const SharedLightmapSettingsData* l) override { null.ReleaseLightmaps(l); }
+    void SetupLightmaps(const SharedLightmapSettingsData* l, const RenderNode& n, KeywordBitSet& k,
+                        GfxDevice& d) override
+    {
+        null.SetupLightmaps(l, n, k, d);
+    }
+    void SetupLightShadowMask(const SharedLightmapSettingsData* l, const RenderNode& n, const void* light, bool mixing,
+                              KeywordBitSet& k, GfxDevice& d) override
+    {
+        null.SetupLightShadowMask(l, n, light, mixing, k, d);
+    }
+    void NodeReflectionProbes(const RenderNode& n, ReflectionProbeData& o) override { null.NodeReflectionProbes(n, o); }
+    void ProxyVolumes(std::vector<ProbeVolumeData>& out) override { null.ProxyVolumes(out); }
+    int32_t NodeProxyVolume(const RenderNode& n) override { return null.NodeProxyVolume(n); }
+    void ReflectionSources(DeferredReflectionDefault& d, std::vector<DeferredReflectionProbe>& p) override
+    {
+        null.ReflectionSources(d, p);
+    }
+    bool SetFogEnabled(bool enabled) override
+    {
+        const bool was = fog;
+        fog = enabled;
+        RenderLoopDrawLog().push_back(enabled ? "fog on" : "fog off");
+        return was;
+    }
 };
 
 class DeferredPathTest : public RenderLoopFixture
@@ -227,10 +276,29 @@ TEST_F(DeferredPathTest, PrePassDrawsTwiceAndSendsTheRestForward)
     refs.erase(std::remove(refs.begin(), refs.end(), "0"), refs.end());
     EXPECT_EQ(refs, (std::vector<std::string>{"224"}));
 
-    // The driver's tail draws the leftover forward.
-    RenderLoopDrawLog().clear();
-    RenderForwardLeftovers(Context(m_Camera), leftovers);
-    EXPECT_EQ(RenderLoopDrawLog(), (std::vector<std::string>{"forward/0"}));
+    // The driver's tail draws the leftover forward; after deferred shading
+    // without the fog, which comes back on only when it was on.
+    FogSwitchLighting lighting;
+    ScopedOwnerService<IAmbientLightingService> installed(AmbientLightingServiceSlot(), &lighting);
+    const struct
+    {
+        int32_t path;
+        bool fog;
+        std::vector<std::string> log;
+    } cases[] = {
+        {2, true, {"forward/0"}},
+        {3, true, {"fog off", "forward/0", "fog on"}},
+        {3, false, {"fog off", "forward/0"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE("path " + std::to_string(c.path) + (c.fog ? " with fog" : " without fog"));
+        lighting.fog = c.fog;
+        RenderLoopDrawLog().clear();
+        RenderForwardLeftovers(Context(m_Camera), leftovers, c.path);
+        EXPECT_EQ(RenderLoopDrawLog(), c.log);
+        EXPECT_EQ(lighting.fog, c.fog);
+    }
 }
 
 TEST_F(DeferredPathTest, WithoutLightsTheFakeLightBufferIsClearedForTheFinalPass)
@@ -295,5 +363,230 @@ TEST_F(DeferredPathTest, LightsDrawIntoAFullSizeLightBufferOnlyWithThePrePassSha
         EXPECT_TRUE(clearedToOne);
     }
     ForgetPrePassMaterial();
+}
+// A shadowed spot light's map is rendered in the light pass from the job
+// prepared for it. The camera's shadow cache keeps it when forward-drawn
+// objects receive shadows too, so the forward loop after the path (and a
+// second deferred render in the same camera render) takes it without a new
+// job; without forward receivers it goes back to the pool after the light.
+TEST_F(DeferredPathTest, AShadowMapIsKeptForTheForwardReceiversElseGivenBackAfterTheLight)
+{
+    GiveDeferredShader();
+    FakeShadowsService shadows;
+    ScopedOwnerService<IShadowsService> shadowsInstalled(ShadowsServiceSlot(), &shadows);
+    FakeShadowLight spot;
+    spot.info.instanceID = 7;
+    spot.info.type = kShadowLightSpot;
+    spot.info.hasShadows = true;
+    spot.info.rendersShadows = true;
+    spot.info.shadowType = 1;
+    DeferredTestLights testLights;
+    DeferredLightRecord light;
+    light.type = kDeferredLightSpot;
+    light.crossesNearPlane = light.crossesFarPlane = true;
+    light.light = &spot;
+    testLights.lights.push_back(light);
+    ScopedOwnerService<ILightsService> lightsInstalled(LightsServiceSlot(), &testLights);
+    ShadowCullingData shadowCulling;
+    shadowCulling.shadowDistance = 100.0f;
+    CameraCullingOutput output;
+    output.shadowCulling = &shadowCulling;
+    Context(m_Camera).cullingOutput = &output;
+
+    Shader* deferred = NewShader("Velto/Deferred", {{"DEFERRED"}});
+    Shader* forwardOnly = NewShader("Velto/Forward", {{"FORWARDBASE"}});
+    AddNode("deferred", {NewMaterial(deferred)}).settings.flags |= kRendererReceiveShadows;
+    RenderNode& forward = AddNode("forward", {NewMaterial(forwardOnly)});
+    for (const bool forwardReceives : {false, true})
+    {
+        SCOPED_TRACE(forwardReceives ? "a forward receiver" : "no forward receiver");
+        if (forwardReceives)
+            forward.settings.flags |= kRendererReceiveShadows;
+        shadows.jobLights.clear();
+        shadows.mapsRendered = 0;
+        CameraTestTextures().released.clear();
+        Run(3);
+        ASSERT_EQ(shadows.jobLights.size(), 1u);
+        EXPECT_EQ(shadows.jobLights[0], &spot);
+        EXPECT_EQ(shadows.mapsRendered, 1);
+        const CachedShadowResults* cached = m_Camera->GetShadowCache().Find(7);
+        const std::vector<int32_t>& released = CameraTestTextures().released;
+        if (!forwardReceives)
+        {
+            EXPECT_EQ(cached, nullptr);
+            EXPECT_EQ(std::count(released.begin(), released.end(), shadows.lastMap), 1)
+                << "the map went back to the pool";
+            continue;
+        }
+        ASSERT_NE(cached, nullptr);
+        EXPECT_EQ(cached->shadowMap, shadows.lastMap);
+        EXPECT_EQ(std::count(released.begin(), released.end(), shadows.lastMap), 0);
+        // Within the same camera render the cached map serves again.
+        Run(3);
+        EXPECT_EQ(shadows.jobLights.size(), 1u) << "no second job";
+        EXPECT_EQ(shadows.mapsRendered, 1);
+    }
+    m_Camera->GetShadowCache().Clear();
+    Context(m_Camera).cullingOutput = nullptr;
+}
+// Before the depth is copied for the light pass, the forward-drawn objects
+// join it through the depth pass: the shadow receivers among them when the
+// main light casts shadows (the screen-space mask reads that depth), every
+// one when the camera asks for the depth texture, none otherwise.
+TEST_F(DeferredPathTest, ForwardObjectsJoinTheFrameDepthForTheMaskAndTheDepthTexture)
+{
+    GiveDeferredShader();
+    const bool savedDepthTextures = GetGraphicsCaps().depthTexturesSupported;
+    GetGraphicsCaps().depthTexturesSupported = true;
+    FakeShadowsService shadows;
+    ScopedOwnerService<IShadowsService> shadowsInstalled(ShadowsServiceSlot(), &shadows);
+    CameraCullingOutput output;
+    auto* scene = new SharedRendererScene(output);
+    RenderLoopContext& context = Context(m_Camera);
+    context.nodes = &scene->nodes;
+    context.scene = scene;
+    context.cullingOutput = &output;
+    Shader* deferred = NewShader("Velto/Deferred", {{"DEFERRED", "SHADOWCASTER"}});
+    Shader* forward = NewShader("Velto/Forward", {{"FORWARDBASE", "SHADOWCASTER"}});
+    AddNodeTo(scene->nodes, "deferred", {NewMaterial(deferred)}, Vector3f(0, 0, 5));
+    AddNodeTo(scene->nodes, "receiver", {NewMaterial(forward)}, Vector3f(0, 0, 6)).settings.flags |=
+        kRendererReceiveShadows;
+    AddNodeTo(scene->nodes, "plain", {NewMaterial(forward)}, Vector3f(0, 0, 7));
+    const struct
+    {
+        int32_t depthTextureMode;
+        bool mainLightShadows;
+        std::vector<std::string> depthDraws;
+    } cases[] = {
+        {0, false, {}},
+        {0, true, {"receiver/0"}},
+        {1, false, {"plain/0", "receiver/0"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE("depth texture mode " + std::to_string(c.depthTextureMode) +
+                     (c.mainLightShadows ? ", shadowed main light" : ""));
+        m_Camera->SetDepthTextureMode(c.depthTextureMode);
+        shadows.mainLightShadows = c.mainLightShadows;
+        RenderLoopDrawLog().clear();
+        const dynamic_array<RenderObjectRecord> leftovers = Run(3);
+        EXPECT_EQ(Names(leftovers, m_Names).size(), 2u);
+        std::vector<std::string> log = RenderLoopDrawLog();
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log.front(), "deferred/0") << "the G-buffer first";
+        log.erase(log.begin());
+        std::sort(log.begin(), log.end());
+        EXPECT_EQ(log, c.depthDraws);
+    }
+    m_Camera->SetDepthTextureMode(0);
+    for (uint32_t i = 0; i < scene->nodes.GetNodeCount(); ++i)
+        ReleaseRenderNode(scene->nodes.GetNode(i));
+    context.nodes = &m_Queue;
+    context.scene = nullptr;
+    context.cullingOutput = nullptr;
+    scene->UnrefAndDelete();
+    GetGraphicsCaps().depthTexturesSupported = savedDepthTextures;
+}
+// A light whose baked shadows come through the shadow mask gives the
+// G-buffer a fifth target cleared to 1 where the device has five render
+// targets; with fewer, every object with a static light map is drawn
+// forward instead and the G-buffer keeps four.
+TEST_F(DeferredPathTest, TheShadowMaskGetsAFifthTargetOrSendsLightmappedObjectsForward)
+{
+    GiveDeferredShader();
+    const int32_t savedTargets = GetGraphicsCaps().maxRenderTargets;
+    Shader* deferred = NewShader("Velto/Deferred", {{"DEFERRED"}});
+    AddNode("lightmapped", {NewMaterial(deferred)}).settings.lightmapIndex = 0;
+    AddNode("plain", {NewMaterial(deferred)});
+    DeferredTestLights testLights;
+    ScopedOwnerService<ILightsService> lightsInstalled(LightsServiceSlot(), &testLights);
+    const struct
+    {
+        bool usesShadowMask;
+        int32_t maxRenderTargets;
+        size_t gbufferTargets;
+        std::vector<std::string> forward;
+    } cases[] = {
+        {false, 8, 4, {}},
+        {true, 8, 5, {}},
+        {true, 4, 4, {"lightmapped"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.usesShadowMask ? "shadow mask" : "no shadow mask") + ", " +
+                     std::to_string(c.maxRenderTargets) + " targets");
+        DeferredLightRecord light;
+        light.type = kDeferredLightDirectional;
+        light.usesShadowMask = c.usesShadowMask;
+        testLights.lights = {light};
+        GetGraphicsCaps().maxRenderTargets = c.maxRenderTargets;
+        CameraTestTextures().targetBindings.clear();
+        m_ClearDevice.m_Clears.clear();
+        const dynamic_array<RenderObjectRecord> leftovers = Run(3);
+        EXPECT_EQ(Names(leftovers, m_Names), c.forward);
+        size_t widest = 0;
+        for (const std::vector<int32_t>& binding : CameraTestTextures().targetBindings)
+            widest = std::max(widest, binding.size());
+        EXPECT_EQ(widest, c.gbufferTargets);
+        const bool clearedToOne = std::any_of(
+            m_ClearDevice.m_Clears.begin(), m_ClearDevice.m_Clears.end(),
+            [](const auto& clear) { return clear.first == 7u && clear.second.r == 1.0f && clear.second.a == 1.0f; });
+        EXPECT_EQ(clearedToOne, c.gbufferTargets == 5);
+    }
+    GetGraphicsCaps().maxRenderTargets = savedTargets;
+}
+// A deferred camera asking for depth-normals gets "Camera DepthNormals"
+// combined from the G-buffer (cleared to a normal facing the camera at the
+// far plane); the forward-drawn leftovers then join it through the graphics
+// settings' depth-normals shader, matched by "RenderType".
+TEST_F(DeferredPathTest, DepthNormalsComeFromTheGBufferAndTheLeftoversJoinThem)
+{
+    GiveDeferredShader();
+    auto* mapper = static_cast<ScriptMapper*>(
+        Object::Produce(ScriptMapper::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    SetManagerInTable(kScriptMapperSlot, mapper);
+    mapper->AddShader(NewShader("Hidden/Internal-CombineDepthNormals", {{""}}), "Hidden/Internal-CombineDepthNormals");
+    const auto tagged = [&](const char* name, const char* mode)
+    {
+        SerializedSubShader sub = MakeSubShader({MakePass(mode)});
+        sub.m_Tags.tags[ShaderTagRegistry::Intern("RenderType")] = ShaderTagRegistry::Intern("Opaque");
+        return ShaderOf(name, {sub});
+    };
+    Settings().m_DepthNormals.m_Mode = 1;
+    Settings().m_DepthNormals.m_Shader = tagged("Hidden/DepthNormals", "");
+    CameraCullingOutput output;
+    auto* scene = new SharedRendererScene(output);
+    RenderLoopContext& context = Context(m_Camera);
+    context.nodes = &scene->nodes;
+    context.scene = scene;
+    AddNodeTo(scene->nodes, "deferred", {NewMaterial(NewShader("Velto/Deferred", {{"DEFERRED"}}))}, Vector3f(0, 0, 5));
+    AddNodeTo(scene->nodes, "forward", {NewMaterial(tagged("Velto/Forward", "FORWARDBASE"))}, Vector3f(0, 0, 6));
+    for (const int32_t mode : {0, 2})
+    {
+        SCOPED_TRACE("depth texture mode " + std::to_string(mode));
+        m_Camera->SetDepthTextureMode(mode);
+        m_ClearDevice.m_Clears.clear();
+        const dynamic_array<RenderObjectRecord> leftovers = Run(3);
+        const bool wanted = mode == 2;
+        EXPECT_EQ(m_Output.depthNormals != 0, wanted);
+        const bool cleared =
+            std::any_of(m_ClearDevice.m_Clears.begin(), m_ClearDevice.m_Clears.end(),
+                        [](const auto& clear) { return clear.second.r == 0.5f && clear.second.b == 1.0f; });
+        EXPECT_EQ(cleared, wanted);
+        RenderLoopDrawLog().clear();
+        RenderForwardLeftovers(context, leftovers, 3, m_Output);
+        // The forward draw, then (with the texture) the replacement draw.
+        const std::vector<std::string> expected =
+            wanted ? std::vector<std::string>{"forward/0", "forward/0"} : std::vector<std::string>{"forward/0"};
+        EXPECT_EQ(RenderLoopDrawLog(), expected);
+    }
+    m_Camera->SetDepthTextureMode(0);
+    for (uint32_t i = 0; i < scene->nodes.GetNodeCount(); ++i)
+        ReleaseRenderNode(scene->nodes.GetNode(i));
+    context.nodes = &m_Queue;
+    context.scene = nullptr;
+    scene->UnrefAndDelete();
+    SetManagerInTable(kScriptMapperSlot, nullptr);
+    DestroyObject(mapper);
 }
 } // namespace

@@ -46,6 +46,7 @@ public:
         desc.name = "Shadowmap";
         results = CachedShadowResults();
         results.shadowMap = CameraRenderTextures().GetTemporary(desc);
+        lastMap = results.shadowMap;
     }
     void ReleaseShadowMapJob(void*) override { ++jobsReleased; }
     void ShadowFade(const CameraCullingOutput&, Vector4f& centerAndType, float& distance, float& fade) override
@@ -74,6 +75,7 @@ public:
     std::vector<MinMaxAABB> jobReceivers;
     std::vector<const void*> jobLights;
     int32_t mapsRendered = 0;
+    RenderTextureID lastMap = 0;
     int32_t masksRendered = 0;
     int32_t jobsReleased = 0;
 };

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <tuple>
 
@@ -16,7 +17,11 @@
 #include "Runtime/camera/CameraCulling.h"
 #include "Runtime/camera/CameraRegistry.h"
 #include "Runtime/camera/CameraServices.h"
+#include "Runtime/camera/CameraShadowCache.h"
+#include "Runtime/camera/DeferredPaths.h"
+#include "Runtime/camera/ImageEffects.h"
 #include "Runtime/camera/RenderToCubemap.h"
+#include "Runtime/camera/Tests/TestBuiltinMeshes.h"
 #include "Runtime/graphics/Cubemap.h"
 #include "Runtime/graphics/ImageEncoders.h"
 #include "Runtime/graphics/RenderTexture.h"
@@ -25,6 +30,7 @@
 #include "Runtime/lighting/ForwardLightList.h"
 #include "Runtime/lighting/Light.h"
 #include "Runtime/lighting/LightingServices.h"
+#include "Runtime/lighting/ReflectionProbeManager.h"
 #include "Runtime/lighting/Tests/LightingGpuShaders.h"
 #include "Runtime/lighting/shadows/ShadowCasterCulling.h"
 #include "Runtime/lighting/shadows/ShadowMapJob.h"
@@ -38,6 +44,7 @@
 #include "Runtime/renderers/RenderingCommandBuffer.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/PassApplyContext.h"
+#include "Runtime/shaders/ScriptMapper.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
 #include "Runtime/transform/Transform.h"
 #include "Tools/shaderwriter/BuiltinShaderAssets.h"
@@ -115,6 +122,7 @@ const TestClassRegistration s_ShadowGpuClasses(
         RenderTexture::RegisterClass();
         Cubemap::RegisterClass();
         QualitySettings::RegisterClass();
+        ScriptMapper::RegisterClass();
     });
 
 class ShadowGpuTest : public GpuSceneFixture
@@ -444,6 +452,54 @@ TEST_F(ShadowGpuSceneTest, WithTwoCascadesEveryCascadeThatDrawsTheQuadShowsItsFo
 
 // ---- Through the camera: its depth texture and the forward loop's shadows ----
 
+// A deferred surface: the four G-buffer targets' values as GLSL
+// expressions (albedo, specular, normal encoded into 0..1, and the light
+// buffer, which holds light as 2^-light in LDR).
+std::string DeferredSurfaceGlsl(const char* albedo, const char* specular, const char* normal, const char* light)
+{
+    return std::string("#ifdef FRAGMENT\n"
+                       "precision highp float;\n"
+                       "layout(location = 0) out vec4 gbuffer0;\n"
+                       "layout(location = 1) out vec4 gbuffer1;\n"
+                       "layout(location = 2) out vec4 gbuffer2;\n"
+                       "layout(location = 3) out vec4 gbuffer3;\n"
+                       "void main() {\n    gbuffer0 = ") +
+           albedo + ";\n    gbuffer1 = " + specular + ";\n    gbuffer2 = " + normal + ";\n    gbuffer3 = " + light +
+           ";\n}\n#endif\n";
+}
+// A receiver: white albedo, the floor's normal (up), and an emission of 0.2
+// (the ambient of the forward receiver).
+const std::string kDeferredReceiverFragmentGlsl =
+    DeferredSurfaceGlsl("vec4(1.0)", "vec4(0.0)", "vec4(0.5, 1.0, 0.5, 1.0)", "vec4(vec3(exp2(-0.2)), 1.0)");
+// A mirror: no albedo, white specular, the floor's normal, no emission.
+const std::string kDeferredMirrorFragmentGlsl =
+    DeferredSurfaceGlsl("vec4(0.0)", "vec4(1.0)", "vec4(0.5, 1.0, 0.5, 1.0)", "vec4(1.0)");
+// A surface facing a camera that looks along +z.
+const std::string kDeferredFacingFragmentGlsl =
+    DeferredSurfaceGlsl("vec4(0.0)", "vec4(0.0)", "vec4(0.5, 0.5, 0.0, 1.0)", "vec4(1.0)");
+// Every frame pixel shows the camera's depth-normals texture.
+const char* const kShowDepthNormalsFragmentGlsl =
+    "#ifdef FRAGMENT\n"
+    "precision highp float;\n"
+    "uniform highp sampler2D _CameraDepthNormalsTexture;\n"
+    "out vec4 fragColour;\n"
+    "void main() { fragColour = texelFetch(_CameraDepthNormalsTexture, ivec2(gl_FragCoord.xy), 0); }\n"
+    "#endif\n";
+// Green: the receiver drawn forward instead of through the G-buffer.
+const char* const kForwardFallbackFragmentGlsl = "#ifdef FRAGMENT\n"
+                                                 "precision mediump float;\n"
+                                                 "out vec4 fragColour;\n"
+                                                 "void main() { fragColour = vec4(0.0, 1.0, 0.0, 1.0); }\n"
+                                                 "#endif\n";
+// The camera stack's copy of its intermediate texture to the screen, which
+// has the same size.
+const char* const kBlitCopyFragmentGlsl =
+    "#ifdef FRAGMENT\n"
+    "precision mediump float;\n"
+    "uniform sampler2D _MainTex;\n"
+    "out vec4 fragColour;\n"
+    "void main() { fragColour = texelFetch(_MainTex, ivec2(gl_FragCoord.xy), 0); }\n"
+    "#endif\n";
 // Every frame pixel shows the camera's depth texture.
 const char* const kShowDepthFragmentGlsl = "#ifdef FRAGMENT\n"
                                            "precision highp float;\n"
@@ -538,10 +594,91 @@ protected:
     }
     void TearDown() override
     {
+        if (m_Deferred)
+        {
+            ForgetDeferredMaterials();
+            ForgetBlitMaterials();
+            SetManagerInTable(kScriptMapperSlot, m_PreviousMapper);
+            GetGraphicsCaps().deferredShadingSupported = m_SavedDeferredCaps;
+        }
         SetManagerInTable(kQualitySettingsSlot, m_PreviousQuality);
         ForgetScreenSpaceShadowMaterial();
         ShadowGpuTest::TearDown();
     }
+    // Deferred shading on this device with the shipped deferred shaders.
+    // A deferred camera draws into the stack's intermediate texture, which
+    // reaches the screen through "Hidden/BlitCopy" (a test copy here).
+    void UseDeferredShading()
+    {
+        m_Deferred = true;
+        m_SavedDeferredCaps = GetGraphicsCaps().deferredShadingSupported;
+        GetGraphicsCaps().deferredShadingSupported = true;
+        for (BuiltinShaderAsset& asset : MakeBuiltinShaderAssets())
+        {
+            if (asset.localIdentifier == kBuiltinDeferredShadingShaderID)
+                Settings().m_Deferred.m_Shader = PPtr<Shader>(ReadTestShader(asset.description, m_Assets));
+            else if (asset.localIdentifier == kBuiltinDeferredReflectionsShaderID)
+                Settings().m_DeferredReflections.m_Shader = PPtr<Shader>(ReadTestShader(asset.description, m_Assets));
+            else if (asset.localIdentifier == kBuiltinCombineDepthNormalsShaderID)
+                m_CombineDepthNormals = ReadTestShader(asset.description, m_Assets);
+        }
+        ASSERT_NE(Settings().m_Deferred.m_Shader.operator->(), nullptr);
+        auto* mapper = static_cast<ScriptMapper*>(
+            Object::Produce(ScriptMapper::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Assets.push_back(mapper);
+        m_PreviousMapper = GetManagerFromTable(kScriptMapperSlot);
+        SetManagerInTable(kScriptMapperSlot, mapper);
+        ShaderAssetDescription blitDescription;
+        blitDescription.name = "Hidden/BlitCopy";
+        const std::string blitGlsl = std::string(kPlacedVertexGlsl) + kBlitCopyFragmentGlsl;
+        AddTestPass(blitDescription, blitGlsl.c_str());
+        // The blit binds its source to a shader that declares "_MainTex".
+        SerializedProperty mainTex;
+        mainTex.m_Name = mainTex.m_Description = "_MainTex";
+        mainTex.m_Type = kSerializedPropertyTexture;
+        mainTex.m_DefTexture.m_DefaultName = "black";
+        mainTex.m_DefTexture.m_TexDim = 2;
+        blitDescription.shader.m_PropInfo.m_Props.push_back(mainTex);
+        mapper->AddShader(ReadTestShader(blitDescription, m_Assets), "Hidden/BlitCopy");
+        if (m_CombineDepthNormals != nullptr)
+            mapper->AddShader(m_CombineDepthNormals, "Hidden/Internal-CombineDepthNormals");
+        mapper->RebuildNameIndex();
+    }
+    // A camera looking down at the floor at 45 degrees from (0, 6, -6),
+    // clearing to blue.
+    Camera& FloorCamera()
+    {
+        Camera& camera = NewCamera("view");
+        ObjectOf(camera).GetTransform()->SetPositionAndRotation(
+            Vector3f(0, 6, -6), QuaternionFromToRotation(Vector3f(0, 0, 1), Normalize(Vector3f(0, -1, 1))));
+        camera.SetNear(0.3f);
+        camera.SetFar(40.0f);
+        camera.SetClearFlags(Camera::kClearSolidColor);
+        camera.SetBackgroundColor(ColorRGBAf{0.0f, 0.0f, 1.0f, 1.0f});
+        return camera;
+    }
+    // visit(x, z, texel) for the floor points of a 0.1 grid over -3..3 that
+    // land inside the frame.
+    template <typename Visit>
+    static void ForEachFloorTexel(const std::vector<uint8_t>& frame, const Camera& camera, Visit visit)
+    {
+        for (float x = -3.0f; x <= 3.0f; x += 0.1f)
+        {
+            for (float z = -3.0f; z <= 3.0f; z += 0.1f)
+            {
+                const Vector3f p = camera.WorldToViewportPoint(Vector3f(x, 0, z));
+                const int32_t px = static_cast<int32_t>(p.x * kFrameSize);
+                const int32_t py = static_cast<int32_t>(p.y * kFrameSize);
+                if (px < 1 || py < 1 || px >= kFrameSize - 1 || py >= kFrameSize - 1)
+                    continue;
+                visit(x, z, Texel(frame, px, py));
+            }
+        }
+    }
+    Shader* m_CombineDepthNormals = nullptr;
+    bool m_Deferred = false;
+    bool m_SavedDeferredCaps = false;
+    GameManager* m_PreviousMapper = nullptr;
     Material* MaterialOf(Shader* shader, int32_t queue = -1)
     {
         Material* material = Material::CreateWithShader(shader, 0);
@@ -631,7 +768,7 @@ protected:
     {
         for (QualitySetting& level : m_Quality->m_QualitySettings)
             level.shadowCascades = cascades;
-        Settings().GetTierSettings(GetGraphicsCaps().activeTier).renderingPath = 1;
+        Settings().GetTierSettings(GetGraphicsCaps().activeTier).renderingPath = m_RenderingPath;
         Settings().GetTierSettings(GetGraphicsCaps().activeTier).useCascadedShadowMaps = true;
         const bool native = GetGraphicsCaps().shadowSamplersSupported;
         Shader* mask =
@@ -644,8 +781,13 @@ protected:
         Shader* caster = PassesShader("Test/Caster Only", {{"SHADOWCASTER", kCasterFragmentGlsl, true}});
         GameObject& quad = AddMeshObject(FlatQuad(), MaterialOf(caster), 0);
         static_cast<MeshRenderer*>(quad.FindComponentOfType(MeshRenderer::GetClassInfoStatic()))->SetCastShadows(3);
-        Shader* receiver = PassesShader("Test/Receiver", {{"FORWARDBASE", kReceiverFragmentGlsl, true},
-                                                          {"SHADOWCASTER", kCasterFragmentGlsl, true}});
+        Shader* receiver =
+            m_RenderingPath == 3
+                ? PassesShader("Test/Deferred Receiver", {{"DEFERRED", kDeferredReceiverFragmentGlsl, true},
+                                                          {"FORWARDBASE", kForwardFallbackFragmentGlsl, true},
+                                                          {"SHADOWCASTER", kCasterFragmentGlsl, true}})
+                : PassesShader("Test/Receiver", {{"FORWARDBASE", kReceiverFragmentGlsl, true},
+                                                 {"SHADOWCASTER", kCasterFragmentGlsl, true}});
         GameObject& floor = AddMeshObject(Floor(6.0f, 0.0f), MaterialOf(receiver), 0);
         static_cast<MeshRenderer*>(floor.FindComponentOfType(MeshRenderer::GetClassInfoStatic()))->SetCastShadows(0);
 
@@ -665,16 +807,11 @@ protected:
         if (m_AttachLightBuffers)
             m_AttachLightBuffers(light->EditData().commandBuffers);
 
-        Camera& camera = NewCamera("view");
-        ObjectOf(camera).GetTransform()->SetPositionAndRotation(
-            Vector3f(0, 6, -6), QuaternionFromToRotation(Vector3f(0, 0, 1), Normalize(Vector3f(0, -1, 1))));
-        camera.SetNear(0.3f);
-        camera.SetFar(40.0f);
-        camera.SetClearFlags(Camera::kClearSolidColor);
-        camera.SetBackgroundColor(ColorRGBAf{0.0f, 0.0f, 1.0f, 1.0f});
-        view = &camera;
+        view = &FloorCamera();
         return RenderFrame();
     }
+    // The tier's rendering path for the frame.
+    int32_t m_RenderingPath = 1;
     // The red of the light's colour as shaders get it.
     float m_LightColour = 0.0f;
     Light* m_Light = nullptr;
@@ -683,32 +820,26 @@ protected:
 
     // The floor under the quad (x and z within 0.6) shows the ambient colour
     // alone, the floor well away from it the lit colour.
-    void ExpectShadow(const std::vector<uint8_t>& frame, Camera& camera, const char* name)
+    void ExpectShadow(const std::vector<uint8_t>& frame, Camera& camera, const char* name, int tolerance = 1)
     {
         const int ambient = static_cast<int>(std::lround(255.0f * 0.2f));
         const int litColour = std::min(255, static_cast<int>(std::lround(255.0f * (0.2f + m_LightColour))));
         int shadowed = 0, shadowedWrong = 0, lit = 0, litWrong = 0;
-        for (float x = -3.0f; x <= 3.0f; x += 0.1f)
-        {
-            for (float z = -3.0f; z <= 3.0f; z += 0.1f)
-            {
-                const int red = FloorRed(frame, camera, x, z);
-                if (red < 0)
-                    continue;
-                const bool under = std::fabs(x) < 0.6f && std::fabs(z) < 0.6f;
-                const bool away = std::fabs(x) > 1.5f || std::fabs(z) > 1.5f;
-                if (under)
-                {
-                    ++shadowed;
-                    shadowedWrong += std::abs(red - ambient) > 1 ? 1 : 0;
-                }
-                else if (away)
-                {
-                    ++lit;
-                    litWrong += std::abs(red - litColour) > 1 ? 1 : 0;
-                }
-            }
-        }
+        ForEachFloorTexel(frame, camera,
+                          [&](float x, float z, const std::array<int, 4>& texel)
+                          {
+                              const int red = texel[0];
+                              if (std::fabs(x) < 0.6f && std::fabs(z) < 0.6f)
+                              {
+                                  ++shadowed;
+                                  shadowedWrong += std::abs(red - ambient) > tolerance ? 1 : 0;
+                              }
+                              else if (std::fabs(x) > 1.5f || std::fabs(z) > 1.5f)
+                              {
+                                  ++lit;
+                                  litWrong += std::abs(red - litColour) > tolerance ? 1 : 0;
+                              }
+                          });
         EXPECT_GT(shadowed, 20) << name;
         EXPECT_GT(lit, 100) << name;
         EXPECT_EQ(shadowedWrong, 0) << name << ": the shadow shows the ambient colour";
@@ -731,6 +862,158 @@ TEST_F(ForwardShadowSceneGpuTest, ADirectionalLightShadowsTheFloorUnderTheQuadWi
     const std::vector<uint8_t> frame = RenderShadowedFloor(2, camera);
     ASSERT_NE(camera, nullptr);
     ExpectShadow(frame, *camera, "shadow_two_cascades");
+}
+
+// The same scene through deferred shading with the shipped light shader:
+// the light pass renders the sun's map, collects it into the screen-space
+// mask and darkens the floor's light by it; the emission stands in for the
+// forward receiver's ambient.
+TEST_F(ForwardShadowSceneGpuTest, ADeferredShadingSunShadowsTheFloorUnderTheQuad)
+{
+    UseDeferredShading();
+    m_RenderingPath = 3;
+    for (int32_t cascades : {1, 2})
+    {
+        Camera* camera = nullptr;
+        const std::vector<uint8_t> frame = RenderShadowedFloor(cascades, camera);
+        ASSERT_NE(camera, nullptr);
+        EXPECT_EQ(camera->CalculateRenderingPath(), 3);
+        // The LDR light buffer keeps 8 or 10 bits of 2^-light.
+        ExpectShadow(frame, *camera, cascades == 1 ? "deferred_shadow_one_cascade" : "deferred_shadow_two_cascades", 3);
+        EXPECT_TRUE(camera->GetShadowCache().IsEmpty()) << "the maps went back after the render";
+        for (GameObject* gameObject : m_Scene)
+            DestroyTransformObject(gameObject);
+        m_Scene.clear();
+    }
+}
+
+// A deferred camera asking for the depth-normals texture gets it from the
+// G-buffer: a quad facing the camera at distance 10 (near 1, far 21) reads
+// a normal facing the camera (0.5, 0.5) with its depth 10 / 21 in two
+// bytes; around it the clear of the far plane (0.5, 0.5, 1, 1).
+TEST_F(ForwardShadowGpuTest, ADeferredCamerasDepthNormalsTextureComesFromTheGBuffer)
+{
+    UseDeferredShading();
+    ASSERT_NE(m_CombineDepthNormals, nullptr);
+    Settings().GetTierSettings(GetGraphicsCaps().activeTier).renderingPath = 3;
+    Shader* facing = PassesShader("Test/Facing", {{"DEFERRED", kDeferredFacingFragmentGlsl, true},
+                                                  {"FORWARDBASE", kForwardFallbackFragmentGlsl, true}});
+    GameObject& quad = AddMeshObject(ColouredQuad(ColorRGBA32{255, 255, 255, 255}), MaterialOf(facing), 0);
+    quad.GetTransform()->SetLocalScale(Vector3f(4, 4, 1));
+    Shader* show = PassesShader("Test/Show Depth Normals", {{nullptr, kShowDepthNormalsFragmentGlsl, false}});
+    GameObject& screen = AddMeshObject(ColouredQuad(ColorRGBA32{255, 255, 255, 255}), MaterialOf(show, 3000), 0);
+    screen.GetTransform()->SetPosition(Vector3f(0, 0, -5));
+    screen.GetTransform()->SetLocalScale(Vector3f(12, 12, 1));
+    Camera& camera = NewCamera("view");
+    ObjectOf(camera).GetTransform()->SetPosition(Vector3f(0, 0, -10));
+    camera.SetNear(1.0f);
+    camera.SetFar(21.0f);
+    camera.SetClearFlags(Camera::kClearSolidColor);
+    camera.SetBackgroundColor(ColorRGBAf{0.0f, 0.0f, 1.0f, 1.0f});
+    camera.SetDepthTextureMode(2);
+    const std::vector<uint8_t> frame = RenderFrame();
+    ASSERT_EQ(camera.CalculateRenderingPath(), 3);
+    const float linear = 10.0f / 21.0f;
+    const int high = static_cast<int>(std::floor(linear * 255.0f));
+    const int low = static_cast<int>(std::lround((linear * 255.0f - static_cast<float>(high)) * 255.0f));
+    const std::array<int, 4> inside = Texel(frame, 32, 32);
+    EXPECT_NEAR(inside[0], 128, 1);
+    EXPECT_NEAR(inside[1], 128, 1);
+    EXPECT_EQ(inside[2], high);
+    EXPECT_NEAR(inside[3], low, 8);
+    const std::array<int, 4> outside = Texel(frame, 2, 2);
+    EXPECT_NEAR(outside[0], 128, 1);
+    EXPECT_NEAR(outside[1], 128, 1);
+    EXPECT_EQ(outside[2], 255);
+    EXPECT_EQ(outside[3], 255);
+    WriteCaptureIfAsked(frame, "deferred_depth_normals");
+}
+
+// A mirror floor (black albedo, white specular) seen by a path-3 camera
+// without lights shows the reflections alone: the scene's default cube
+// where no probe reaches, and a registered probe's cube inside its box
+// (the left half of the floor, blended in over its blend distance).
+TEST_F(ForwardShadowGpuTest, DeferredReflectionsShowTheProbesCubeInsideItsBoxAndTheDefaultElsewhere)
+{
+    UseDeferredShading();
+    // The probe's box is drawn as the built-in cube.
+    TestBuiltinMeshes meshes;
+    ScopedOwnerService<IBuiltinMeshService> meshesInstalled(BuiltinMeshServiceSlot(), &meshes);
+    Settings().m_DeferredReflections.m_Mode = 1;
+    Settings().GetTierSettings(GetGraphicsCaps().activeTier).renderingPath = 3;
+    const bool ownManager = ReflectionProbeManager::Get() == nullptr;
+    if (ownManager)
+        ReflectionProbeManager::Create();
+    const auto solidCube = [&](const uint8_t colour[4])
+    {
+        auto* cube = NewTestObject<Cubemap>();
+        m_Assets.insert(m_Assets.begin(), cube);
+        EXPECT_TRUE(cube->InitTexture(4, 4, static_cast<int32_t>(TextureFormat::RGBA32), 0, 6, -1));
+        for (int32_t face = 0; face < 6; ++face)
+        {
+            uint8_t* texels = cube->GetStore()->GetLevelData(face, 0);
+            for (int32_t i = 0; i < 16; ++i)
+                std::memcpy(texels + 4 * i, colour, 4);
+        }
+        cube->Apply(false, false);
+        return cube;
+    };
+    const uint8_t defaultColour[4] = {153, 51, 102, 255};
+    const uint8_t probeColour[4] = {40, 180, 60, 255};
+    Cubemap* defaultCube = solidCube(defaultColour);
+    Cubemap* probeCube = solidCube(probeColour);
+    ReflectionProbeManager& manager = *ReflectionProbeManager::Get();
+    manager.SetDefaultReflection(defaultCube->GetInstanceID(), 1.0f);
+    ReflectionProbe probe;
+    probe.instanceID = 99;
+    probe.mode = kReflectionProbeBaked;
+    probe.bakedTexture = probeCube->GetInstanceID();
+    probe.boxSize = Vector3f(6, 4, 12);
+    probe.blendDistance = 0.5f;
+    probe.localToWorld.MakeIdentity();
+    probe.localToWorld.Get(0, 3) = -3.0f;
+    manager.RegisterProbe(probe);
+
+    Shader* mirror = PassesShader("Test/Mirror", {{"DEFERRED", kDeferredMirrorFragmentGlsl, true},
+                                                  {"FORWARDBASE", kForwardFallbackFragmentGlsl, true}});
+    AddMeshObject(Floor(6.0f, 0.0f), MaterialOf(mirror), 0);
+    Camera& camera = FloorCamera();
+    const std::vector<uint8_t> frame = RenderFrame();
+    manager.UnregisterProbe(probe);
+    manager.SetDefaultReflection(0, 1.0f);
+    if (ownManager)
+        ReflectionProbeManager::Destroy();
+    ASSERT_EQ(camera.CalculateRenderingPath(), 3);
+
+    int inProbe = 0, inProbeWrong = 0, inDefault = 0, inDefaultWrong = 0;
+    const auto near = [](const std::array<int, 4>& texel, const uint8_t colour[4])
+    {
+        return std::abs(texel[0] - colour[0]) <= 3 && std::abs(texel[1] - colour[1]) <= 3 &&
+               std::abs(texel[2] - colour[2]) <= 3;
+    };
+    ForEachFloorTexel(frame, camera,
+                      [&](float x, float, const std::array<int, 4>& texel)
+                      {
+                          if (x < -0.7f)
+                          {
+                              ++inProbe;
+                              inProbeWrong += near(texel, probeColour) ? 0 : 1;
+                          }
+                          else if (x > 0.2f)
+                          {
+                              ++inDefault;
+                              inDefaultWrong += near(texel, defaultColour) ? 0 : 1;
+                          }
+                      });
+    EXPECT_GT(inProbe, 100);
+    EXPECT_GT(inDefault, 100);
+    EXPECT_EQ(inProbeWrong, 0) << "inside the probe's box: " << Texel(frame, 16, 20)[0] << ", "
+                               << Texel(frame, 16, 20)[1] << ", " << Texel(frame, 16, 20)[2];
+    EXPECT_EQ(inDefaultWrong, 0) << "outside it: " << Texel(frame, 48, 20)[0] << ", " << Texel(frame, 48, 20)[1] << ", "
+                                 << Texel(frame, 48, 20)[2];
+    // The sky over the floor keeps the camera's clear.
+    EXPECT_EQ(Texel(frame, 32, 62), (std::array<int, 4>{0, 0, 255, 255}));
+    WriteCaptureIfAsked(frame, "deferred_reflections");
 }
 
 // What the recording executor saw: the buffer's name and the viewport the
