@@ -1260,6 +1260,14 @@ def title_scene():
 CREDITS_X = 1000.0
 HELP_X = -1000.0
 MENU_CAMERA_Z = -1000.0
+# The credits roll's window on its card (points, about the card's centre):
+# the roll's text draws only inside it, through a camera of its own whose
+# view is that window, on a layer the menu's camera leaves out.
+ROLL_LAYER = 15
+ROLL_WINDOW_BOTTOM, ROLL_WINDOW_TOP = -108.0, 124.0
+ROLL_LINE_SPACING = 26
+CREDIT_LINES = ["Tovanix", "", "A tower-defence game", "on the Velto engine", "", "Design and code",
+                "The Tovanix team", "", "Pictures and sounds", "Made for this sample", "", "Thanks for playing"]
 
 
 def menu_path(name, points, sizes):
@@ -1363,6 +1371,24 @@ def ornament_hints():
                          gui_text("Emblem Hint", 235, -30, "Arrow keys tilt it", size=11, layer=MENU_LAYER)]}
 
 
+def credits_window_camera(half):
+    """The credits roll's window: a camera riding with the menu's camera that
+    sees only the roll's layer, drawn into the part of the screen where the
+    window sits on the card once the menu's camera rests at the credits.
+    Its view keeps the menu camera's scale (its orthographic size is half
+    the window's height), so the roll shows where it stands, cut off at the
+    window's edges. The credits screen switches it on while it is open."""
+    bottom, top = ROLL_WINDOW_BOTTOM, ROLL_WINDOW_TOP
+    return {"gameObject": "Credits Window Camera",
+            "transform": {"m_LocalPosition": vec(0, (bottom + top) / 2, 0)},
+            "components": [{"class": "Camera", "fields": {
+                "m_Enabled": False, "orthographic": True, "orthographic size": (top - bottom) / 2,
+                "m_Depth": 1, "m_ClearFlags": 3, "m_CullingMask": {"m_Bits": 1 << ROLL_LAYER},
+                "m_NormalizedViewPortRect": {"x": 0.08, "y": (bottom + half) / (2 * half),
+                                             "width": 0.84, "height": (top - bottom) / (2 * half)},
+                "near clip plane": 1, "far clip plane": 2000}}]}
+
+
 def main_menu_scene():
     """"MainMenu": the menu screen under a camera that glides along its paths
     to the credits and the help pages, the intro fader over it, the quit
@@ -1373,12 +1399,13 @@ def main_menu_scene():
               "components": [{"class": "Camera", "fields": {"orthographic": True, "orthographic size": half,
                                                             "m_Depth": 0, "m_ClearFlags": 2,
                                                             "m_BackGroundColor": colour(0.03, 0.05, 0.12, 1.0),
-                                                            "m_CullingMask": {"m_Bits": BATTLE_MASK},
+                                                            "m_CullingMask": {"m_Bits": BATTLE_MASK & ~(1 << ROLL_LAYER)},
                                                             "near clip plane": 1, "far clip plane": 2000}},
                              {"script": "tovanix.MainMenuCameraScript", "fields": {
                                  "homePath": "Home Path/tovanix.RNS", "creditsPath": "Credits Path/tovanix.RNS",
                                  "helpPath": "Help Path/tovanix.RNS", "step": 0.02, "titleObject": "Menu Title", "curve": ease_curve(),
-                                 "menuPanel": "MainMenu/tovanix.MainMenuScreen"}}]}
+                                 "menuPanel": "MainMenu/tovanix.MainMenuScreen"}}],
+              "children": [credits_window_camera(half)]}
     # The cover camera draws the loading cover and the intro fader's layers.
     cover_camera = {"gameObject": "Cover Camera", "fields": {"m_Layer": GUI_LAYER},
                     "transform": {"m_LocalPosition": vec(0, 0, -100)},
@@ -1425,23 +1452,31 @@ def main_menu_scene():
                               gui_text("Rank Text", 0, -8, "", size=13, layer=MENU_LAYER)]}]}
     # The credits: a roll that scrolls on its own once the camera has
     # arrived, and a close button that sends the camera home.
-    credit_lines = ["Tovanix", "", "A tower-defence game", "on the Velto engine", "", "Made by the Tovanix team",
-                    "Thanks for playing"]
+    # The roll starts with its first line at the window's top and starts
+    # again once its last line has left it; a finger drags it (the drag
+    # moves it by the finger's share of the screen's height times `speed`,
+    # so a speed of the view's height follows the finger).
+    first_line = ROLL_WINDOW_TOP - ROLL_LINE_SPACING
+    roll_range = ROLL_WINDOW_TOP - (first_line - ROLL_LINE_SPACING * (len(CREDIT_LINES) - 1)) + ROLL_LINE_SPACING
     credits = {"gameObject": "MenuCredits", "fields": {"m_Layer": MENU_LAYER},
                "transform": {"m_LocalPosition": vec(CREDITS_X, 0, 0)},
                "components": [box(600, 340), {"script": "tovanix.MenuCredits", "fields": {
-                   "autoScrollSpeed": 0.05, "content": "Credits Roll/tovanix.KineticScrollGlide",
+                   "autoScrollSpeed": 24.0, "content": "Credits Roll/tovanix.KineticScrollGlide",
+                   "scroller": "Credits Roll/tovanix.KineticScrollGlide",
                    "closeButton": "Credits Close", "menuCamera": "GUICamera/tovanix.MainMenuCameraScript",
-                   "playerLine": "Credits Player/TextMesh",
+                   "playerLine": "Credits Player/TextMesh", "extraBehaviour": "Credits Window Camera/Camera",
                    "backgroundEffect": "Credits Backdrop/tovanix.MaterialUvScroller"}}],
                "children": [
                    menu_backdrop("Credits Backdrop"),
                    gui_quad("Credits Card", 0, 0, 600, 340, "Menu Card", layer=MENU_LAYER, z=5),
                    gui_text("Credits Heading", 0, 145, "Credits", size=20, layer=MENU_LAYER),
-                   {"gameObject": "Credits Roll", "components": [{"script": "tovanix.KineticScrollGlide", "fields": {
-                       "speed": 1.0, "bounceSpeed": 4.0, "target": "Credits Roll/Transform", "range": 1.0, "friction": 0.9}}],
-                    "children": [gui_text("Credits Line %d" % i, 0, 100 - 26 * i, line, size=14, layer=MENU_LAYER)
-                                 for i, line in enumerate(credit_lines)]},
+                   {"gameObject": "Credits Roll", "fields": {"m_Layer": ROLL_LAYER},
+                    "components": [{"script": "tovanix.KineticScrollGlide", "fields": {
+                        "speed": VIEW_H, "bounceSpeed": 4.0, "target": "Credits Roll/Transform", "range": roll_range,
+                        "friction": 0.9}}],
+                    "children": [gui_text("Credits Line %d" % i, 0, first_line - ROLL_LINE_SPACING * i, line, size=14,
+                                          layer=ROLL_LAYER)
+                                 for i, line in enumerate(CREDIT_LINES)]},
                    gui_text("Credits Player", -150, -130, "", size=12, layer=MENU_LAYER),
                    menu_button("Credits Close", 200, -130, "Back", w=110, h=32)]}
     # The help pages: one shows at a time, a swipe or the arrows turn them.

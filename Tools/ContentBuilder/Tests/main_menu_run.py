@@ -12,7 +12,8 @@ run, headless with screenshots:
   tick 400    a tap on Credits: the camera glides to the credits, whose Back
               button shows at tick 600 where the menu showed nothing; the
               checker backdrop in the margin beside the card has drifted
-              by tick 650
+              by tick 650, and the credits roll has moved up through its
+              window on the card, its text cut off at the window's edges
   tick 700    a tap on Back: the camera glides home, the menu shows again
 
 a second, headless, plays with the menu's ornaments:
@@ -62,6 +63,13 @@ CORNER = (20, 20)
 # A column of the credits' margin, left of the card, where the backdrop shows.
 MARGIN = [(12, y) for y in range(60, 320, 4)]
 SHOTS = (30, 300, 600, 650, 900)
+# The credits roll's window on the card (x range, y range), and a band of
+# the card just above and one just below it: the roll's lines pass there
+# only if its text is not cut off at the window's edges.
+ROLL_COLUMNS = range(250, 418)
+ROLL_ROWS = range(66, 294)
+ROLL_EDGE_BANDS = [(x, y) for x in range(250, 418) for y in range(53, 63)] + \
+    [(x, y) for x in range(280, 390) for y in range(297, 330)]
 # The emblem right of the buttons: a box around it, a point of its body's
 # upper right and one of its upper left (in the body while it stands upright
 # or tilts toward that side, outside it while it tilts away), and a point on
@@ -115,6 +123,26 @@ def is_open_marker(rgb):
 def is_accent(rgb):
     # The emblem's body and the dial's pointer: yellow.
     return rgb[0] >= 200 and rgb[1] >= 160 and rgb[2] <= 100
+
+
+def is_text(rgb):
+    # The menus' texts: light grey to white on the dark card.
+    return min(rgb) >= 150
+
+
+def roll_rows(shot):
+    """The rows of the credits' window that show some of the roll's text."""
+    return {y for y in ROLL_ROWS if sum(1 for x in ROLL_COLUMNS if is_text(shot((x, y)))) >= 3}
+
+
+def roll_shift(before, after):
+    """The upward shift in points (0-40) that best carries the rows of text
+    of one shot of the roll onto the next's, and the share of rows it
+    carries."""
+    def carried(shift):
+        rows = [y for y in before if y - shift in ROLL_ROWS]
+        return sum(1 for y in rows if y - shift in after) / max(len(rows), 1)
+    return max(((shift, carried(shift)) for shift in range(41)), key=lambda pair: pair[1])
 
 
 def play(args, name, first_scene, shot_ticks, taps, frames):
@@ -198,6 +226,18 @@ def main():
         fail("tick 600: the credits' margin shows one colour %s, not the backdrop's checker" % (before[0],))
     if before == after:
         fail("ticks 600 and 650: the credits' backdrop did not drift")
+    # The roll scrolls up at 24 points a second once the camera has come:
+    # 50 ticks carry its lines up by 20 points, and nothing of it shows on
+    # the card outside its window.
+    rows = [roll_rows(shots[tick]) for tick in (600, 650)]
+    shift, share = roll_shift(*rows)
+    if len(rows[0]) < 20 or not 14 <= shift <= 26 or share < 0.8:
+        fail("ticks 600 and 650: the credits roll's %d rows of text moved up %d points (%.0f%% of them), "
+             "wanted about 20" % (len(rows[0]), shift, 100 * share))
+    for tick in (600, 650):
+        spilled = sum(1 for point in ROLL_EDGE_BANDS if is_text(shots[tick](point)))
+        if spilled:
+            fail("tick %d: %d pixels of text on the card outside the credits roll's window" % (tick, spilled))
 
     # The ornaments: the emblem's wings beat at seeded pauses (several looks
     # while they beat, folded at rest), the arrow keys tilt it, and the dial
@@ -249,7 +289,7 @@ def main():
     _, shots = play(args, "title", "Title", (100, 1500), "", 1560)
     check(shots, [(100, CORNER, lambda rgb: max(rgb) >= 60, "the title picture fading in over the black screen"),
                   (1500, PLAY, is_button, "the menu's Play button after the loader")])
-    print("main_menu_run: the fader cleared, the credits glide there and back, the emblem beat its wings and "
+    print("main_menu_run: the fader cleared, the credits glide there and back and their roll scrolls in its window, the emblem beat its wings and "
           "tilted to the keys, the dial turned and eased back, the hints' pane hid, the globe's first marker popped in, Play opened the level select, and the title handed "
           "over to the menu")
     shutil.rmtree(args.work, ignore_errors=True)
