@@ -1371,6 +1371,82 @@ def ornament_hints():
                          gui_text("Emblem Hint", 235, -30, "Arrow keys tilt it", size=11, layer=MENU_LAYER)]}
 
 
+def sheet_texture(name, colours, columns=4):
+    """A sheet of one flat colour per cell, cells in reading order."""
+    return {"class": "Texture2D", "name": name, "generate": {"atlas": {"columns": columns, "cell": [8, 8], "frames": [
+        {"name": "%s %d" % (name, i), "width": 8, "height": 8, "colors": [c]} for i, c in enumerate(colours)]}}}
+
+
+def credits_materials():
+    # The credits' ornaments: lamp and flag sheets of 4 x 2 cells, a
+    # striped ribbon, a two-cell star (lit, dark) and two seal pictures (the
+    # seal is plain white until one is drawn).
+    lamp = [[255, 200, 80, 255], [255, 150, 40, 255], [230, 90, 30, 255], [180, 60, 20, 255],
+            [120, 40, 20, 255], [180, 60, 20, 255], [230, 90, 30, 255], [255, 150, 40, 255]]
+    flag = [[200, 40, 40, 255], [40, 160, 60, 255], [40, 80, 200, 255], [220, 200, 40, 255],
+            [160, 40, 200, 255], [40, 200, 200, 255], [240, 120, 40, 255], [240, 240, 240, 255]]
+    return [sheet_texture("Credits Lamp Sheet", lamp), sheet_texture("Credits Flag Sheet", flag),
+            {"class": "Texture2D", "name": "Credits Stripes", "generate": {"texture": {
+                "width": 32, "height": 32, "cell": 8, "colors": [[60, 200, 220, 255], [20, 60, 110, 255]]}}},
+            sheet_texture("Credits Star Cells", [[255, 245, 170, 255], [30, 34, 60, 255]], columns=2),
+            {"class": "Texture2D", "name": "Credits Seal Red", "generate": {"texture": {
+                "width": 16, "height": 16, "cell": 16,
+                "circle": {"color": [220, 60, 60, 255], "edge": 2}}}},
+            {"class": "Texture2D", "name": "Credits Seal Green", "generate": {"texture": {
+                "width": 16, "height": 16, "cell": 16,
+                "circle": {"color": [60, 200, 90, 255], "edge": 2}}}},
+            material("Credits Lamp Material", ref("Textured"), "Credits Lamp Sheet"),
+            material("Credits Flag Material", ref("Textured"), "Credits Flag Sheet"),
+            material("Credits Ribbon Material", ref("Textured"), "Credits Stripes"),
+            material("Credits Ticker Material", ref("Textured"), "Credits Stripes"),
+            material("Credits Band Material", ref("Textured"), "Credits Stripes"),
+            material("Credits Star Material", ref("Textured"), "Credits Star Cells"),
+            material("Credits Seal Material", ref("Transparent Textured"), ref("White"))]
+
+
+def credits_ornaments():
+    """What moves on the credits card beside the roll: two lamps that glow
+    through one shared sheet together (SharedGridOffsetStepper), a flag that
+    walks its own sheet (GridOffsetStepper), a ribbon under the heading whose
+    mesh's texture coordinates slide (MeshUvScroller), a ticker that steps
+    on an invoked timer (InvokedOffsetScroller), a band that drifts
+    (DualOffsetScroller; its material has no second layer), a star that
+    flickers at random (RandomOffsetFlicker) and a seal whose picture is
+    drawn at random once (RandomTexturePicker)."""
+    def sheet(name, x, y, mat, extra):
+        return gui_quad(name, x, y, 28, 28, mat, layer=MENU_LAYER, z=4, extra=extra)
+
+    lamps = [sheet("Credits Lamp Left", -250, 120, "Credits Lamp Material", [
+                 {"script": "tovanix.SharedGridOffsetStepper", "fields": {
+                     "framesPerSecond": 4.0, "columns": 4, "rows": 2, "targetMaterial": "Credits Lamp Material"}}]),
+             sheet("Credits Lamp Right", 250, 120, "Credits Lamp Material", [])]
+    for lamp in lamps:
+        lamp["components"][2]["fields"]["uvMax"] = {"x": 0.25, "y": 0.5}
+    flag = sheet("Credits Flag", -250, 40, "Credits Flag Material", [
+        {"script": "tovanix.GridOffsetStepper", "fields": {"framesPerSecond": 4.0, "columns": 4, "rows": 2}}])
+    flag["components"][2]["fields"]["uvMax"] = {"x": 0.25, "y": 0.5}
+    star = sheet("Credits Star", 250, 40, "Credits Star Material", [
+        {"script": "tovanix.RandomOffsetFlicker", "fields": {
+            "minInterval": 0.1, "maxInterval": 0.3, "threshold": 0.5, "startDisabled": False,
+            "targetRenderer": "Credits Star/MeshRenderer"}}])
+    star["components"][2]["fields"]["uvMax"] = {"x": 0.5, "y": 1}
+    ribbon = gui_quad("Credits Ribbon", 0, 128, 240, 6, "Credits Ribbon Material", layer=MENU_LAYER, z=4, extra=[
+        {"script": "tovanix.MeshUvScroller", "fields": {"speed": {"x": 0.6, "y": 0}}}])
+    ribbon["components"][2]["fields"]["uvMax"] = {"x": 30, "y": 0.75}
+    ticker = gui_quad("Credits Ticker", -250, -40, 28, 28, "Credits Ticker Material", layer=MENU_LAYER, z=4, extra=[
+        {"script": "tovanix.InvokedOffsetScroller", "fields": {
+            "firstDelay": 0.5, "repeatRate": 0.5, "step": {"x": 0.125, "y": 0}}}])
+    ticker["components"][2]["fields"]["uvMax"] = {"x": 0.875, "y": 0.875}
+    band = gui_quad("Credits Band", 250, -40, 28, 28, "Credits Band Material", layer=MENU_LAYER, z=4, extra=[
+        {"script": "tovanix.DualOffsetScroller", "fields": {
+            "mainSpeed": {"x": 0, "y": 0.3}, "secondSpeed": {"x": 0.2, "y": 0}}}])
+    band["components"][2]["fields"]["uvMax"] = {"x": 0.875, "y": 0.875}
+    seal = gui_quad("Credits Seal", 250, -95, 24, 24, "Credits Seal Material", layer=MENU_LAYER, z=4, extra=[
+        {"script": "tovanix.RandomTexturePicker", "fields": {
+            "probability": 1.0, "textures": ["Credits Seal Red", "Credits Seal Green"]}}])
+    return lamps + [flag, star, ribbon, ticker, band, seal]
+
+
 def credits_window_camera(half):
     """The credits roll's window: a camera riding with the menu's camera that
     sees only the roll's layer, drawn into the part of the screen where the
@@ -1477,7 +1553,7 @@ def main_menu_scene():
                     "children": [gui_text("Credits Line %d" % i, 0, first_line - ROLL_LINE_SPACING * i, line, size=14,
                                           layer=ROLL_LAYER)
                                  for i, line in enumerate(CREDIT_LINES)]},
-                   gui_text("Credits Player", -150, -130, "", size=12, layer=MENU_LAYER),
+                   gui_text("Credits Player", -150, -130, "", size=12, layer=MENU_LAYER)] + credits_ornaments() + [
                    menu_button("Credits Close", 200, -130, "Back", w=110, h=32)]}
     # The help pages: one shows at a time, a swipe or the arrows turn them.
     pages = [("How to play", "Build towers beside the road"), ("Waves", "Call a wave early for a bonus"),
@@ -1524,7 +1600,7 @@ def main_menu_scene():
         {"gameObject": "Touch", "components": [{"script": "tovanix.TouchController", "fields": {
             "screenStack": "Screens/tovanix.ScreenStack"}}]},
         menu, credits, help_screen, confirm, fader,
-    ] + emblem_clips + menu_materials() + gui_materials() + [loading_cover(), localizer()]
+    ] + emblem_clips + menu_materials() + credits_materials() + gui_materials() + [loading_cover(), localizer()]
     return {"objects": objs}
 
 

@@ -13,7 +13,11 @@ run, headless with screenshots:
               button shows at tick 600 where the menu showed nothing; the
               checker backdrop in the margin beside the card has drifted
               by tick 650, and the credits roll has moved up through its
-              window on the card, its text cut off at the window's edges
+              window on the card, its text cut off at the window's edges;
+              ticks 600-680 the card's ornaments move: two lamps glow
+              through one shared sheet together, a flag walks its sheet, a
+              ribbon and a band drift, a ticker steps every half second, a
+              star flickers, and a seal shows the picture drawn for it
   tick 700    a tap on Back: the camera glides home, the menu shows again
 
 a second, headless, plays with the menu's ornaments:
@@ -62,7 +66,15 @@ CREDITS_BACK = (533, 317)
 CORNER = (20, 20)
 # A column of the credits' margin, left of the card, where the backdrop shows.
 MARGIN = [(12, y) for y in range(60, 320, 4)]
-SHOTS = (30, 300, 600, 650, 900)
+SHOTS = (30, 300, 600, 615, 630, 650, 665, 680, 900)
+CREDITS_SHOTS = (600, 615, 630, 650, 665, 680)
+# The ornaments on the credits card (centres), and the ribbon under its
+# heading (a row of points).
+LAMP_LEFT, LAMP_RIGHT = (83, 67), (583, 67)
+FLAG, STAR, SEAL = (83, 147), (583, 147), (583, 282)
+TICKER = [(x, y) for x in range(73, 95, 2) for y in range(217, 239, 2)]
+BAND = [(x, y) for x in range(573, 595, 2) for y in range(217, 239, 2)]
+RIBBON = [(x, 59) for x in range(220, 448, 2)]
 # The credits roll's window on the card (x range, y range), and a band of
 # the card just above and one just below it: the roll's lines pass there
 # only if its text is not cut off at the window's edges.
@@ -143,6 +155,34 @@ def roll_shift(before, after):
         rows = [y for y in before if y - shift in ROLL_ROWS]
         return sum(1 for y in rows if y - shift in after) / max(len(rows), 1)
     return max(((shift, carried(shift)) for shift in range(41)), key=lambda pair: pair[1])
+
+
+def credits_ornaments(shots):
+    lamps = [(shots[tick](LAMP_LEFT), shots[tick](LAMP_RIGHT)) for tick in CREDITS_SHOTS]
+    if any(left != right for left, right in lamps) or len(set(lamps)) < 3:
+        fail("ticks %s: the credits' lamps show %s, wanted them alike and stepping through their sheet" %
+             (CREDITS_SHOTS, lamps))
+    flags = {shots[tick](FLAG) for tick in CREDITS_SHOTS}
+    if len(flags) < 3:
+        fail("ticks %s: the credits' flag shows %s, wanted it walking its sheet" % (CREDITS_SHOTS, flags))
+
+    def look(tick, points):
+        return [shots[tick](point) for point in points]
+    # The ticker steps every 30 ticks: of the shots 15 ticks apart, some
+    # pairs fall within a step and some across one; the band and the ribbon
+    # drift on.
+    changed = {look(a, TICKER) != look(b, TICKER) for a, b in zip(CREDITS_SHOTS, CREDITS_SHOTS[1:])}
+    if changed != {True, False}:
+        fail("ticks %s: the credits' ticker did not step on its timer (changes: %s)" % (CREDITS_SHOTS, changed))
+    for name, points in (("band", BAND), ("ribbon", RIBBON)):
+        if look(600, points) == look(615, points):
+            fail("ticks 600 and 615: the credits' %s did not drift" % name)
+    stars = {min(shots[tick](STAR)) >= 150 for tick in CREDITS_SHOTS}
+    if stars != {True, False}:
+        fail("ticks %s: the credits' star did not flicker (lit: %s)" % (CREDITS_SHOTS, stars))
+    seal = shots[600](SEAL)
+    if min(seal) >= 200 or max(seal) < 150:
+        fail("tick 600: the credits' seal reads %s, still plain white: no picture was drawn for it" % (seal,))
 
 
 def play(args, name, first_scene, shot_ticks, taps, frames):
@@ -238,6 +278,8 @@ def main():
         spilled = sum(1 for point in ROLL_EDGE_BANDS if is_text(shots[tick](point)))
         if spilled:
             fail("tick %d: %d pixels of text on the card outside the credits roll's window" % (tick, spilled))
+
+    credits_ornaments(shots)
 
     # The ornaments: the emblem's wings beat at seeded pauses (several looks
     # while they beat, folded at rest), the arrow keys tilt it, and the dial
