@@ -197,6 +197,8 @@ TOWERS = [
 # The effect IDs the sample's scripts play (FxManager): 1 a monster's
 # death, 2 a shot's hit, 3 a tower built.
 FX_DEATH, FX_HIT, FX_BUILT = 1, 2, 3
+# The path preview's trail: sparks left where they were shed.
+FX_PATH_TRAIL = 60
 
 
 def mesh(name, spec, rgba=None):
@@ -269,6 +271,12 @@ def shared_objects():
             "width": 32, "height": 32, "cell": 8, "colors": [[90, 40, 160, 255], [40, 120, 200, 255]]}}},
         material("Gate Material", "Textured", "Gate Texture"),
         material("Gate Beacon Material", "Unlit Colour", None, colour(1.0, 0.95, 0.6, 1.0)),
+        # The gate's lamp: dark until the gate has charged, then lit.
+        material("Gate Lamp Dark Material", "Unlit Colour", None, colour(0.35, 0.1, 0.1, 1.0)),
+        material("Gate Lamp Lit Material", "Unlit Colour", None, colour(0.25, 0.85, 1.0, 1.0)),
+        mesh("Gate Lamp Mesh", {"shape": "disc", "radius": 0.5, "segments": 20}),
+        # The lamp's pulse while the gate charges.
+        legacy_clip("Run", ("m_ScaleCurves", [(0, (1, 1, 1)), (0.25, (1.6, 1, 1.6)), (0.5, (1, 1, 1))]), wrap=2),
     ]
     # Meshes shared by the prefabs.
     objs += [
@@ -350,6 +358,14 @@ def shared_objects():
                                                         "rndVelocity": vec(3, 3, 3), "m_Ellipsoid": vec(0.2, 0.2, 0.2)}},
         {"class": "ParticleAnimator"},
         {"class": "ParticleRenderer", "fields": {"m_Materials": ["Spark Material"]}}]})
+    # The path preview's trail: a small burst each time, left in the world
+    # where it was shed, so a moving emitter draws a line.
+    objs.append({"gameObject": "Path Trail", "components": [
+        {"class": "EllipsoidParticleEmitter", "fields": {"m_Emit": False, "m_OneShot": True, "Simulate in Worldspace?": True,
+                                                        "minSize": 0.4, "maxSize": 0.6, "minEnergy": 0.5, "maxEnergy": 0.8,
+                                                        "minEmission": 2, "maxEmission": 3, "m_Ellipsoid": vec(0.1, 0.1, 0.1)}},
+        {"class": "ParticleAnimator"},
+        {"class": "ParticleRenderer", "fields": {"m_Materials": ["Spark Material"]}}]})
     # The tower-sold effect the tower menu's sell button leaves where the
     # tower stood: a pale column over the spot that rises a little and fades
     # out over two seconds, then goes. The root is turned like the battle
@@ -407,7 +423,7 @@ def sound_pools():
 
 
 def effects():
-    return [{"prefab": ref("Spark"), "effectId": i} for i in range(61)]
+    return [{"prefab": ref("Path Trail" if i == FX_PATH_TRAIL else "Spark"), "effectId": i} for i in range(61)]
 
 
 def path_object(name, points):
@@ -460,7 +476,59 @@ def exit_gate(suffix, at):
                     {"class": "ParticleRenderer", "fields": {"m_Materials": [ref("Spark Material")]}},
                     {"script": "tovanix.HomingSparkStream", "fields": {
                         "origin": name + " Spark Origin", "target": name + " Spark Target",
-                        "emitter": name + " Sparks/EllipsoidParticleEmitter"}}]}]}
+                        "emitter": name + " Sparks/EllipsoidParticleEmitter"}}]},
+                gate_lamp(name)]}
+
+
+def gate_lamp(gate):
+    """Beside the gate, a lamp that charges as the stage opens and then
+    lights (TwoPhaseEffect, begun and finished by a sequence's messages):
+    while charging it pulses and sparks gather over it; finished, the dark
+    lamp gives way to the lit one (with the finishing sound) and a burst
+    of sparks rises, which stops after a second and a half
+    (EmitterLifeTime, counting from the stage's start)."""
+    name = gate + " Lamp"
+
+    def sparks(key, emission, energy, velocity):
+        return {"gameObject": key, "transform": {"m_LocalPosition": vec(0, 0.4, 0)}, "components": [
+            {"class": "EllipsoidParticleEmitter", "fields": {
+                "m_Emit": False, "m_OneShot": False, "Simulate in Worldspace?": True, "minSize": 0.25, "maxSize": 0.4,
+                "minEnergy": energy, "maxEnergy": energy, "minEmission": emission, "maxEmission": emission,
+                "worldVelocity": vec(0, velocity, 0), "rndVelocity": vec(velocity, 0, velocity),
+                "m_Ellipsoid": vec(0.6, 0.1, 0.6)}},
+            {"class": "ParticleAnimator"},
+            {"class": "ParticleRenderer", "fields": {"m_Materials": [ref("Spark Material")]}}]}
+
+    burst = sparks(name + " Burst", 40, 0.5, 2.0)
+    burst["components"].append({"script": "tovanix.EmitterLifeTime", "fields": {"lifeTime": 5.5}})
+    return {"gameObject": name, "transform": {"m_LocalPosition": vec(1.5, 0, 2.5)},
+            "components": [{"class": "AudioSource", "fields": {"m_audioClip": ref("WaveArrival"), "m_PlayOnAwake": False}},
+                           {"script": "tovanix.TwoPhaseEffect", "fields": {
+                               "animation": name + " Pulse/Animation", "source": name + "/AudioSource",
+                               "emitters": [name + " Charge/EllipsoidParticleEmitter"],
+                               "emittersAfter": [name + " Burst/EllipsoidParticleEmitter"],
+                               "renderersShow": [name + " Lit/MeshRenderer"],
+                               "renderersHide": [name + " Dark/MeshRenderer"]}},
+                           {"script": "tovanix.EffectSequencer", "fields": {"playOnStart": True, "steps": [
+                               {"kind": 4, "target": name, "message": "Begin", "delay": 1.0},
+                               {"kind": 4, "target": name, "message": "Finish", "delay": 3.0}]}}],
+            "children": [
+                {"gameObject": name + " Pulse", "components": [legacy_animation([ref("Run")])], "children": [
+                    {"gameObject": name + " Dark", "transform": {"m_LocalPosition": vec(0, 0.06, 0)},
+                     "components": [filt(ref("Gate Lamp Mesh")), renderer([ref("Gate Lamp Dark Material")])]},
+                    {"gameObject": name + " Lit", "transform": {"m_LocalPosition": vec(0, 0.07, 0)},
+                     "components": [filt(ref("Gate Lamp Mesh")),
+                                    {"class": "MeshRenderer", "fields": {
+                                        "m_Materials": [ref("Gate Lamp Lit Material")], "m_Enabled": False}}]}]},
+                sparks(name + " Charge", 25, 0.4, 0.5), burst]}
+
+
+def path_preview(pname):
+    """A trail that runs once along a monster path as the stage opens
+    (PathEffectRunner, not looping), showing where the monsters will
+    walk."""
+    return {"gameObject": pname + " Preview", "components": [{"script": "tovanix.PathEffectRunner", "fields": {
+        "pathObject": pname, "speed": 10.0, "effectId": FX_PATH_TRAIL, "loop": False}}]}
 
 
 def stage(stage_key, lives, money, places, paths, waves, ground, gems=(0, 0)):
@@ -536,6 +604,7 @@ def stage(stage_key, lives, money, places, paths, waves, ground, gems=(0, 0)):
     for pname, points in paths.items():
         if pname.startswith("Monster Path"):
             objs.append(exit_gate(pname[len("Monster Path"):], points[-1]))
+            objs.append(path_preview(pname))
     # Build spots: a disc to see and a trigger the dragged tower meets, tall
     # enough to reach it at the height it is dragged at.
     place_children = []
