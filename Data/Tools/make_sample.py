@@ -1363,7 +1363,13 @@ def menu_materials():
             # drift behind the credits and the help pages.
             {"class": "Texture2D", "name": "Menu Backdrop Texture", "generate": {"texture": {
                 "width": 64, "height": 64, "cell": 16, "colors": [[14, 22, 48, 255], [24, 36, 72, 255]]}}},
-            material("Menu Backdrop", ref("Textured"), "Menu Backdrop Texture")]
+            material("Menu Backdrop", ref("Textured"), "Menu Backdrop Texture"),
+            # The welcome burst: pink sparkles (their fade tints them white,
+            # so the pink is the texture's) over a faint glow.
+            {"class": "Texture2D", "name": "Menu Sparkle Texture", "generate": {"texture": {
+                "width": 16, "height": 16, "circle": {"color": [255, 120, 200, 255], "edge": 2}}}},
+            material("Menu Sparkle Material", ref("Transparent Textured"), "Menu Sparkle Texture"),
+            material("Menu Glow Material", ref("Transparent Textured"), ref("Soft Disc"), colour(0.5, 0.3, 0.8, 0.4))]
 
 
 def menu_backdrop(name):
@@ -1534,6 +1540,28 @@ def credits_window_camera(half):
                 "near clip plane": 1, "far clip plane": 2000}}]}
 
 
+def menu_sparkles():
+    """A welcome burst over the menu: a soft glow with three sparkles that
+    pop up in place, while a copy of each is scattered at random in a box
+    over the buttons (ScatterSpawner, which also moves the burst to its
+    fixed place); each sparkle lives a few seconds, then drifts up, swells
+    and fades until it is gone (PopAndFade), and once its last sparkle is
+    gone the glow goes too (NoChildsHarakiri)."""
+    def sparkle(i, x, y):
+        key = "Menu Sparkle %d" % i
+        return {"gameObject": key, "fields": {"m_Layer": MENU_LAYER}, "transform": {"m_LocalPosition": vec(x, y, -0.2)},
+                "components": [{"script": "tovanix.PopAndFade", "fields": {
+                    "visual": key + " Visual/Transform", "growTimeMin": 0.2, "growTimeMax": 0.4, "sizeMin": 1.0,
+                    "sizeMax": 1.5, "lifeMin": 5.5, "lifeMax": 6.5, "fadeSpeed": 0.6, "acceleration": vec(0, 0.5, 0),
+                    "scaleRate": vec(0.3, 0.3, 0)}}],
+                "children": [gui_quad(key + " Visual", 0, 0, 14, 14, "Menu Sparkle Material", layer=MENU_LAYER)]}
+    return gui_quad("Menu Sparkles", 0, 0, 240, 240, "Menu Glow Material", layer=MENU_LAYER, extra=[
+        {"script": "tovanix.NoChildsHarakiri"},
+        {"script": "tovanix.ScatterSpawner", "fields": {
+            "prefabs": ["Menu Sparkle %d" % i for i in range(3)], "size": vec(520, 200, 0), "spawnDelay": 0.05}}],
+        children=[sparkle(0, -150, 60), sparkle(1, 150, 70), sparkle(2, 0, -80)])
+
+
 def main_menu_scene():
     """"MainMenu": the menu screen under a camera that glides along its paths
     to the credits and the help pages, the intro fader over it, the quit
@@ -1590,7 +1618,7 @@ def main_menu_scene():
                 menu_button("CreditsButton", 0, -25, "Credits"),
                 menu_button("HelpButton", 0, -72, "Help"),
                 menu_button("QuitButton", 0, -119, "Quit"),
-                menu_dial(), emblem, ornament_hints(),
+                menu_dial(), emblem, ornament_hints(), menu_sparkles(),
                 {"gameObject": "Rank Panel", "fields": {"m_Layer": MENU_LAYER},
                  "transform": {"m_LocalPosition": vec(-230, -150, 0)},
                  "children": [gui_text("Rank Caption", 0, 10, "Rank among friends", size=11, layer=MENU_LAYER),

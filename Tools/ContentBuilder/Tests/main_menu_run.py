@@ -30,6 +30,10 @@ a second, headless, plays with the menu's ornaments:
               sequence hides their pane 8 s after the menu opened
   ticks 400-415  a finger drags the dial's pointer a quarter turn from up to
               left (tick 413); let go, it eases back (440) to upright (600)
+  ticks 318-515  the welcome burst: at 318 its pink sparkles show over a
+              glow, more of them than the three placed by hand (a copy of
+              each is scattered at random); by 515 they have faded out and
+              the glow went with the last of them
 
 a third, headless, opens the level select ("StageSelect") first instead:
 its first-run intro opens the first stage, whose marker pops in (ticks
@@ -97,6 +101,10 @@ DIAL_UP = (98, 152)
 DIAL_LEFT = (83, 167)
 # The hint under the dial, light text on the background.
 DIAL_HINT = [(x, y) for x in range(50, 150) for y in range(208, 226)]
+# The welcome burst's glow, between the Play and Credits buttons, and the
+# places of the three sparkles placed by hand.
+GLOW = (333, 186)
+HAND_SPARKLES = [(183, 126), (483, 116), (333, 266)]
 ORNAMENT_SHOTS = (110,) + WING_TICKS + (318, 335, 413, 440, 515, 600)
 # The level select's first marker once the intro has opened it: a box
 # around it, and the ticks before, at the top of and after its pop.
@@ -130,6 +138,37 @@ def is_background(rgb):
 def is_open_marker(rgb):
     # An open stage's marker: green.
     return rgb[1] > 180 and rgb[0] < 120 and rgb[2] < 120
+
+
+def is_sparkle(rgb):
+    # The welcome burst's sparkles: pink.
+    return rgb[0] >= 150 and rgb[2] >= 110 and rgb[1] + 40 < rgb[0]
+
+
+def is_glow(rgb):
+    # The burst's glow over the dark background: a dim violet.
+    return rgb[2] > rgb[1] + 25 and rgb[0] > rgb[1] + 10 and max(rgb) < 150
+
+
+def sparkles(shot):
+    """The pink pixels of a shot (every second point), and the centres of
+    the separate sparkles they make."""
+    lit = {(x, y) for x in range(0, 667, 2) for y in range(0, 375, 2) if is_sparkle(shot((x, y)))}
+    seen, centres = set(), []
+    for start in lit:
+        if start in seen:
+            continue
+        seen.add(start)
+        stack, blob = [start], []
+        while stack:
+            x, y = stack.pop()
+            blob.append((x, y))
+            for near in ((x + 2, y), (x - 2, y), (x, y + 2), (x, y - 2)):
+                if near in lit and near not in seen:
+                    seen.add(near)
+                    stack.append(near)
+        centres.append((sum(x for x, _ in blob) / len(blob), sum(y for _, y in blob) / len(blob)))
+    return len(lit), centres
 
 
 def is_accent(rgb):
@@ -289,6 +328,14 @@ def main():
     if len(looks) < 3:
         fail("ticks %d-%d: the emblem shows %d looks, its wings did not beat" % (WING_TICKS[0], WING_TICKS[-1],
                                                                                 len(looks)))
+    (shown, centres), (left, _) = sparkles(shots[318]), sparkles(shots[515])
+    scattered = [c for c in centres if all(abs(c[0] - x) + abs(c[1] - y) > 20 for x, y in HAND_SPARKLES)]
+    if shown < 100 or not scattered or left > 0:
+        fail("ticks 318 and 515: the welcome burst shows %d pink pixels in sparkles at %s, then %d; wanted some "
+             "away from the three placed by hand %s, and all faded out by 515" % (shown, centres, left, HAND_SPARKLES))
+    if not is_glow(shots[318](GLOW)) or is_glow(shots[515](GLOW)):
+        fail("ticks 318 and 515: the burst's glow reads %s, then %s; wanted it shown, then gone with the last "
+             "sparkle" % (shots[318](GLOW), shots[515](GLOW)))
     hint = [sum(1 for point in DIAL_HINT if min(shots[tick](point)) >= 160) for tick in (318, 515)]
     if hint[0] < 20 or hint[1] > 0:
         fail("ticks 318 and 515: %s light pixels of the dial's hint, wanted it shown, then hidden" % hint)
@@ -332,7 +379,7 @@ def main():
     check(shots, [(100, CORNER, lambda rgb: max(rgb) >= 60, "the title picture fading in over the black screen"),
                   (1500, PLAY, is_button, "the menu's Play button after the loader")])
     print("main_menu_run: the fader cleared, the credits glide there and back and their roll scrolls in its window, the emblem beat its wings and "
-          "tilted to the keys, the dial turned and eased back, the hints' pane hid, the globe's first marker popped in, Play opened the level select, and the title handed "
+          "tilted to the keys, the welcome burst sparkled and went, the dial turned and eased back, the hints' pane hid, the globe's first marker popped in, Play opened the level select, and the title handed "
           "over to the menu")
     shutil.rmtree(args.work, ignore_errors=True)
 
