@@ -1562,6 +1562,20 @@ def menu_sparkles():
         children=[sparkle(0, -150, 60), sparkle(1, 150, 70), sparkle(2, 0, -80)])
 
 
+def achievement_popup():
+    """The banner of an achievement earned on the menu: one item per
+    achievement, named by its identifier, shown for two seconds
+    (AchievementPopup, told by the achievement tracker)."""
+    item = {"gameObject": "tovanix.achievement.sound_count", "fields": {"m_Layer": MENU_LAYER, "m_IsActive": False},
+            "children": [gui_quad("Bird Watcher Card", 0, 0, 240, 44, "Menu Accent", layer=MENU_LAYER, z=-2),
+                         gui_text("Bird Watcher Text", 0, 0, "Achievement: Bird watcher", size=14, z=-3,
+                                  rgba=(30, 20, 10, 255), layer=MENU_LAYER)]}
+    return {"gameObject": "Achievement Popup", "fields": {"m_Layer": MENU_LAYER},
+            "transform": {"m_LocalPosition": vec(0, 150, -40)},
+            "components": [{"script": "tovanix.AchievementPopup", "fields": {"showTime": 2.0, "itemsRoot": "Achievement Items"}}],
+            "children": [{"gameObject": "Achievement Items", "fields": {"m_Layer": MENU_LAYER}, "children": [item]}]}
+
+
 def main_menu_scene():
     """"MainMenu": the menu screen under a camera that glides along its paths
     to the credits and the help pages, the intro fader over it, the quit
@@ -1696,7 +1710,14 @@ def main_menu_scene():
                         "MenuHelp/tovanix.MenuHelp", "ConfirmDialog/tovanix.ConfirmDialog"]}}]},
         {"gameObject": "Touch", "components": [{"script": "tovanix.TouchController", "fields": {
             "screenStack": "Screens/tovanix.ScreenStack"}}]},
-        menu, credits, help_screen, confirm, fader,
+        menu, credits, help_screen, confirm, fader, achievement_popup(),
+        # Over the emblem, outside the menu screen's body (whose compound
+        # collider would take the tap as the screen's): ten taps on the
+        # bird earn an achievement.
+        {"gameObject": "Emblem Tap Area", "fields": {"m_Layer": MENU_LAYER},
+         "transform": {"m_LocalPosition": vec(235, 20, 1)},
+         "components": [box(60, 50), {"script": "tovanix.AchievementCounter"}]},
+        {"gameObject": "Achievements", "components": [{"script": "tovanix.AchievementTracker"}]},
     ] + emblem_clips + menu_materials() + credits_materials() + gui_materials() + [loading_cover(), localizer()]
     return {"objects": objs}
 

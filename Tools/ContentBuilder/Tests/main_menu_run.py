@@ -30,6 +30,9 @@ a second, headless, plays with the menu's ornaments:
               sequence hides their pane 8 s after the menu opened
   ticks 400-415  a finger drags the dial's pointer a quarter turn from up to
               left (tick 413); let go, it eases back (440) to upright (600)
+  ticks 250-307  ten taps on the emblem: after the ninth (tick 302) no
+              banner shows; the tenth earns an achievement, whose banner
+              shows at 318 and has gone by 515
   ticks 318-515  the welcome burst: at 318 its pink sparkles show over a
               glow, more of them than the three placed by hand (a copy of
               each is scattered at random); by 515 they have faded out and
@@ -105,7 +108,11 @@ DIAL_HINT = [(x, y) for x in range(50, 150) for y in range(208, 226)]
 # places of the three sparkles placed by hand.
 GLOW = (333, 186)
 HAND_SPARKLES = [(183, 126), (483, 116), (333, 266)]
-ORNAMENT_SHOTS = (110,) + WING_TICKS + (318, 335, 413, 440, 515, 600)
+# Ten taps on the emblem, six ticks apart; the achievement's banner at the
+# top of the menu.
+EMBLEM_TAPS = "".join(stage_select_run.tap(250 + 6 * i, (568, 167)) for i in range(10))
+BANNER = (230, 37)
+ORNAMENT_SHOTS = (110,) + WING_TICKS + (302, 318, 335, 413, 440, 515, 600)
 # The level select's first marker once the intro has opened it: a box
 # around it, and the ticks before, at the top of and after its pop.
 FIRST_MARKER = [(x, y) for x in range(230, 330) for y in range(110, 190)]
@@ -323,7 +330,11 @@ def main():
     # The ornaments: the emblem's wings beat at seeded pauses (several looks
     # while they beat, folded at rest), the arrow keys tilt it, and the dial
     # follows a dragging finger and eases back once let go.
-    _, shots = play(args, "ornaments", "MainMenu", ORNAMENT_SHOTS, ORNAMENT_EVENTS, ORNAMENT_SHOTS[-1] + 5)
+    _, shots = play(args, "ornaments", "MainMenu", ORNAMENT_SHOTS, ORNAMENT_EVENTS + EMBLEM_TAPS,
+                    ORNAMENT_SHOTS[-1] + 5)
+    check(shots, [(302, BANNER, lambda rgb: not is_accent(rgb), "no achievement banner after nine taps on the emblem"),
+                  (318, BANNER, is_accent, "the achievement's banner after the tenth tap on the emblem"),
+                  (515, BANNER, lambda rgb: not is_accent(rgb), "the banner gone after its two seconds")])
     looks = {tuple(shots[tick](point) for point in EMBLEM) for tick in WING_TICKS}
     if len(looks) < 3:
         fail("ticks %d-%d: the emblem shows %d looks, its wings did not beat" % (WING_TICKS[0], WING_TICKS[-1],
@@ -379,7 +390,7 @@ def main():
     check(shots, [(100, CORNER, lambda rgb: max(rgb) >= 60, "the title picture fading in over the black screen"),
                   (1500, PLAY, is_button, "the menu's Play button after the loader")])
     print("main_menu_run: the fader cleared, the credits glide there and back and their roll scrolls in its window, the emblem beat its wings and "
-          "tilted to the keys, the welcome burst sparkled and went, the dial turned and eased back, the hints' pane hid, the globe's first marker popped in, Play opened the level select, and the title handed "
+          "tilted to the keys, the welcome burst sparkled and went, ten taps on the emblem earned an achievement, the dial turned and eased back, the hints' pane hid, the globe's first marker popped in, Play opened the level select, and the title handed "
           "over to the menu")
     shutil.rmtree(args.work, ignore_errors=True)
 
