@@ -1594,9 +1594,13 @@ def main_menu_scene():
                                  "menuPanel": "MainMenu/tovanix.MainMenuScreen"}}],
               "children": [credits_window_camera(half)]}
     # The cover camera draws the loading cover and the intro fader's layers.
+    # It is off in the scene's data, where it would cover the menu while
+    # the scene is laid out, and a CameraEnabler switches it on as the menu
+    # starts.
     cover_camera = {"gameObject": "Cover Camera", "fields": {"m_Layer": GUI_LAYER},
                     "transform": {"m_LocalPosition": vec(0, 0, -100)},
-                    "components": [{"class": "Camera", "fields": {"orthographic": True, "orthographic size": half,
+                    "components": [{"class": "Camera", "fields": {"m_Enabled": False,
+                                                                  "orthographic": True, "orthographic size": half,
                                                                   "m_Depth": 2, "m_ClearFlags": 3,
                                                                   "m_CullingMask": {"m_Bits": 1 << GUI_LAYER},
                                                                   "near clip plane": 1, "far clip plane": 200}},
@@ -1699,6 +1703,8 @@ def main_menu_scene():
                             menu_button("Quit No", 75, -35, "Stay", w=120)]}
     objs = persistent_services() + [
         camera, cover_camera,
+        {"gameObject": "Cover Camera Switch", "components": [{"script": "tovanix.CameraEnabler", "fields": {
+            "target": "Cover Camera"}}]},
         # The menu glides in from above at the start; the credits and the
         # help pages are a glide to either side, zooming out on the way.
         menu_path("Home Path", [(0, 120), (0, 40), (0, 0)], (260, half)),

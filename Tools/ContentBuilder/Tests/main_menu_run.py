@@ -7,7 +7,9 @@ The sample is built from a copy of its sources in which "MainMenu" is the
 build's first scene (as the level-select run does for its scene). A first
 run, headless with screenshots:
 
-  tick 30     the intro fader's white layers cover the screen
+  tick 30     the intro fader's white layers cover the screen (drawn by the
+              cover camera, which is off in the scene's data until a
+              camera switch turns it on at the start)
   tick 300    the fader has cleared and the menu shows its buttons
   tick 400    a tap on Credits: the camera glides to the credits, whose Back
               button shows at tick 600 where the menu showed nothing; the
