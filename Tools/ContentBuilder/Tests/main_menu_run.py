@@ -19,7 +19,9 @@ run, headless with screenshots:
               ticks 600-680 the card's ornaments move: two lamps glow
               through one shared sheet together, a flag walks its sheet, a
               ribbon and a band drift, a ticker steps every half second, a
-              star flickers, and a seal shows the picture drawn for it
+              star flickers, and a seal shows the picture drawn for it;
+              ticks 684-694 a finger drags the roll 60 points up: held at
+              tick 696, the roll has followed it
   tick 700    a tap on Back: the camera glides home, the menu shows again
 
 a second, headless, plays with the menu's ornaments:
@@ -75,7 +77,11 @@ CREDITS_BACK = (533, 317)
 CORNER = (20, 20)
 # A column of the credits' margin, left of the card, where the backdrop shows.
 MARGIN = [(12, y) for y in range(60, 320, 4)]
-SHOTS = (30, 300, 600, 615, 630, 650, 665, 680, 900)
+SHOTS = (30, 300, 600, 615, 630, 650, 665, 680, 682, 696, 900)
+# A drag on the credits roll: down on the card, 60 points up over ten
+# ticks, held, let go before the tap on Back.
+ROLL_DRAG = "684 touch 0 down 333 250\n" + "".join("%d touch 0 move 333 %d\n" % (684 + i, 250 - 6 * i)
+                                                   for i in range(1, 11)) + "697 touch 0 up 333 190\n"
 CREDITS_SHOTS = (600, 615, 630, 650, 665, 680)
 # The ornaments on the credits card (centres), and the ribbon under its
 # heading (a row of points).
@@ -196,13 +202,13 @@ def roll_rows(shot):
 
 
 def roll_shift(before, after):
-    """The upward shift in points (0-40) that best carries the rows of text
+    """The upward shift in points (0-100) that best carries the rows of text
     of one shot of the roll onto the next's, and the share of rows it
     carries."""
     def carried(shift):
         rows = [y for y in before if y - shift in ROLL_ROWS]
         return sum(1 for y in rows if y - shift in after) / max(len(rows), 1)
-    return max(((shift, carried(shift)) for shift in range(41)), key=lambda pair: pair[1])
+    return max(((shift, carried(shift)) for shift in range(101)), key=lambda pair: pair[1])
 
 
 def credits_ornaments(shots):
@@ -293,7 +299,7 @@ def main():
     args = parser.parse_args()
     shutil.rmtree(args.work, ignore_errors=True)
     taps = stage_select_run.tap(400, CREDITS) + stage_select_run.tap(700, CREDITS_BACK)
-    _, shots = play(args, "menu", "MainMenu", SHOTS, taps, SHOTS[-1] + 30)
+    _, shots = play(args, "menu", "MainMenu", SHOTS, taps + ROLL_DRAG, SHOTS[-1] + 30)
 
     checks = [
         (30, PLAY, is_white, "the intro fader's layer over the Play button"),
@@ -322,6 +328,12 @@ def main():
     if len(rows[0]) < 20 or not 14 <= shift <= 26 or share < 0.8:
         fail("ticks 600 and 650: the credits roll's %d rows of text moved up %d points (%.0f%% of them), "
              "wanted about 20" % (len(rows[0]), shift, 100 * share))
+    # The finger's 60 points carry the roll with it (the automatic scroll
+    # halts while it is held).
+    shift, share = roll_shift(roll_rows(shots[682]), roll_rows(shots[696]))
+    if not 50 <= shift <= 70 or share < 0.8:
+        fail("ticks 682 and 696: a 60-point drag moved the credits roll's text up %d points (%.0f%% of its rows)" %
+             (shift, 100 * share))
     for tick in (600, 650):
         spilled = sum(1 for point in ROLL_EDGE_BANDS if is_text(shots[tick](point)))
         if spilled:
