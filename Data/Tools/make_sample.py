@@ -197,6 +197,8 @@ TOWERS = [
 # The effect IDs the sample's scripts play (FxManager): 1 a monster's
 # death, 2 a shot's hit, 3 a tower built.
 FX_DEATH, FX_HIT, FX_BUILT = 1, 2, 3
+# The path preview's trail: sparks left where they were shed.
+FX_PATH_TRAIL = 60
 
 
 def mesh(name, spec, rgba=None):
@@ -269,6 +271,12 @@ def shared_objects():
             "width": 32, "height": 32, "cell": 8, "colors": [[90, 40, 160, 255], [40, 120, 200, 255]]}}},
         material("Gate Material", "Textured", "Gate Texture"),
         material("Gate Beacon Material", "Unlit Colour", None, colour(1.0, 0.95, 0.6, 1.0)),
+        # The gate's lamp: dark until the gate has charged, then lit.
+        material("Gate Lamp Dark Material", "Unlit Colour", None, colour(0.35, 0.1, 0.1, 1.0)),
+        material("Gate Lamp Lit Material", "Unlit Colour", None, colour(0.25, 0.85, 1.0, 1.0)),
+        mesh("Gate Lamp Mesh", {"shape": "disc", "radius": 0.5, "segments": 20}),
+        # The lamp's pulse while the gate charges.
+        legacy_clip("Run", ("m_ScaleCurves", [(0, (1, 1, 1)), (0.25, (1.6, 1, 1.6)), (0.5, (1, 1, 1))]), wrap=2),
     ]
     # Meshes shared by the prefabs.
     objs += [
@@ -350,6 +358,14 @@ def shared_objects():
                                                         "rndVelocity": vec(3, 3, 3), "m_Ellipsoid": vec(0.2, 0.2, 0.2)}},
         {"class": "ParticleAnimator"},
         {"class": "ParticleRenderer", "fields": {"m_Materials": ["Spark Material"]}}]})
+    # The path preview's trail: a small burst each time, left in the world
+    # where it was shed, so a moving emitter draws a line.
+    objs.append({"gameObject": "Path Trail", "components": [
+        {"class": "EllipsoidParticleEmitter", "fields": {"m_Emit": False, "m_OneShot": True, "Simulate in Worldspace?": True,
+                                                        "minSize": 0.4, "maxSize": 0.6, "minEnergy": 0.5, "maxEnergy": 0.8,
+                                                        "minEmission": 2, "maxEmission": 3, "m_Ellipsoid": vec(0.1, 0.1, 0.1)}},
+        {"class": "ParticleAnimator"},
+        {"class": "ParticleRenderer", "fields": {"m_Materials": ["Spark Material"]}}]})
     # The tower-sold effect the tower menu's sell button leaves where the
     # tower stood: a pale column over the spot that rises a little and fades
     # out over two seconds, then goes. The root is turned like the battle
@@ -407,7 +423,7 @@ def sound_pools():
 
 
 def effects():
-    return [{"prefab": ref("Spark"), "effectId": i} for i in range(61)]
+    return [{"prefab": ref("Path Trail" if i == FX_PATH_TRAIL else "Spark"), "effectId": i} for i in range(61)]
 
 
 def path_object(name, points):
@@ -460,7 +476,59 @@ def exit_gate(suffix, at):
                     {"class": "ParticleRenderer", "fields": {"m_Materials": [ref("Spark Material")]}},
                     {"script": "tovanix.HomingSparkStream", "fields": {
                         "origin": name + " Spark Origin", "target": name + " Spark Target",
-                        "emitter": name + " Sparks/EllipsoidParticleEmitter"}}]}]}
+                        "emitter": name + " Sparks/EllipsoidParticleEmitter"}}]},
+                gate_lamp(name)]}
+
+
+def gate_lamp(gate):
+    """Beside the gate, a lamp that charges as the stage opens and then
+    lights (TwoPhaseEffect, begun and finished by a sequence's messages):
+    while charging it pulses and sparks gather over it; finished, the dark
+    lamp gives way to the lit one (with the finishing sound) and a burst
+    of sparks rises, which stops after a second and a half
+    (EmitterLifeTime, counting from the stage's start)."""
+    name = gate + " Lamp"
+
+    def sparks(key, emission, energy, velocity):
+        return {"gameObject": key, "transform": {"m_LocalPosition": vec(0, 0.4, 0)}, "components": [
+            {"class": "EllipsoidParticleEmitter", "fields": {
+                "m_Emit": False, "m_OneShot": False, "Simulate in Worldspace?": True, "minSize": 0.25, "maxSize": 0.4,
+                "minEnergy": energy, "maxEnergy": energy, "minEmission": emission, "maxEmission": emission,
+                "worldVelocity": vec(0, velocity, 0), "rndVelocity": vec(velocity, 0, velocity),
+                "m_Ellipsoid": vec(0.6, 0.1, 0.6)}},
+            {"class": "ParticleAnimator"},
+            {"class": "ParticleRenderer", "fields": {"m_Materials": [ref("Spark Material")]}}]}
+
+    burst = sparks(name + " Burst", 40, 0.5, 2.0)
+    burst["components"].append({"script": "tovanix.EmitterLifeTime", "fields": {"lifeTime": 5.5}})
+    return {"gameObject": name, "transform": {"m_LocalPosition": vec(1.5, 0, 2.5)},
+            "components": [{"class": "AudioSource", "fields": {"m_audioClip": ref("WaveArrival"), "m_PlayOnAwake": False}},
+                           {"script": "tovanix.TwoPhaseEffect", "fields": {
+                               "animation": name + " Pulse/Animation", "source": name + "/AudioSource",
+                               "emitters": [name + " Charge/EllipsoidParticleEmitter"],
+                               "emittersAfter": [name + " Burst/EllipsoidParticleEmitter"],
+                               "renderersShow": [name + " Lit/MeshRenderer"],
+                               "renderersHide": [name + " Dark/MeshRenderer"]}},
+                           {"script": "tovanix.EffectSequencer", "fields": {"playOnStart": True, "steps": [
+                               {"kind": 4, "target": name, "message": "Begin", "delay": 1.0},
+                               {"kind": 4, "target": name, "message": "Finish", "delay": 3.0}]}}],
+            "children": [
+                {"gameObject": name + " Pulse", "components": [legacy_animation([ref("Run")])], "children": [
+                    {"gameObject": name + " Dark", "transform": {"m_LocalPosition": vec(0, 0.06, 0)},
+                     "components": [filt(ref("Gate Lamp Mesh")), renderer([ref("Gate Lamp Dark Material")])]},
+                    {"gameObject": name + " Lit", "transform": {"m_LocalPosition": vec(0, 0.07, 0)},
+                     "components": [filt(ref("Gate Lamp Mesh")),
+                                    {"class": "MeshRenderer", "fields": {
+                                        "m_Materials": [ref("Gate Lamp Lit Material")], "m_Enabled": False}}]}]},
+                sparks(name + " Charge", 25, 0.4, 0.5), burst]}
+
+
+def path_preview(pname):
+    """A trail that runs once along a monster path as the stage opens
+    (PathEffectRunner, not looping), showing where the monsters will
+    walk."""
+    return {"gameObject": pname + " Preview", "components": [{"script": "tovanix.PathEffectRunner", "fields": {
+        "pathObject": pname, "speed": 10.0, "effectId": FX_PATH_TRAIL, "loop": False}}]}
 
 
 def stage(stage_key, lives, money, places, paths, waves, ground, gems=(0, 0)):
@@ -543,6 +611,7 @@ def stage(stage_key, lives, money, places, paths, waves, ground, gems=(0, 0)):
     for pname, points in paths.items():
         if pname.startswith("Monster Path"):
             objs.append(exit_gate(pname[len("Monster Path"):], points[-1]))
+            objs.append(path_preview(pname))
     # Build spots: a disc to see and a trigger the dragged tower meets, tall
     # enough to reach it at the height it is dragged at.
     place_children = []
@@ -1267,6 +1336,14 @@ def title_scene():
 CREDITS_X = 1000.0
 HELP_X = -1000.0
 MENU_CAMERA_Z = -1000.0
+# The credits roll's window on its card (points, about the card's centre):
+# the roll's text draws only inside it, through a camera of its own whose
+# view is that window, on a layer the menu's camera leaves out.
+ROLL_LAYER = 15
+ROLL_WINDOW_BOTTOM, ROLL_WINDOW_TOP = -108.0, 124.0
+ROLL_LINE_SPACING = 26
+CREDIT_LINES = ["Tovanix", "", "A tower-defence game", "on the Velto engine", "", "Design and code",
+                "The Tovanix team", "", "Pictures and sounds", "Made for this sample", "", "Thanks for playing"]
 
 
 def menu_path(name, points, sizes):
@@ -1293,7 +1370,13 @@ def menu_materials():
             # drift behind the credits and the help pages.
             {"class": "Texture2D", "name": "Menu Backdrop Texture", "generate": {"texture": {
                 "width": 64, "height": 64, "cell": 16, "colors": [[14, 22, 48, 255], [24, 36, 72, 255]]}}},
-            material("Menu Backdrop", ref("Textured"), "Menu Backdrop Texture")]
+            material("Menu Backdrop", ref("Textured"), "Menu Backdrop Texture"),
+            # The welcome burst: pink sparkles (their fade tints them white,
+            # so the pink is the texture's) over a faint glow.
+            {"class": "Texture2D", "name": "Menu Sparkle Texture", "generate": {"texture": {
+                "width": 16, "height": 16, "circle": {"color": [255, 120, 200, 255], "edge": 2}}}},
+            material("Menu Sparkle Material", ref("Transparent Textured"), "Menu Sparkle Texture"),
+            material("Menu Glow Material", ref("Transparent Textured"), ref("Soft Disc"), colour(0.5, 0.3, 0.8, 0.4))]
 
 
 def menu_backdrop(name):
@@ -1370,6 +1453,136 @@ def ornament_hints():
                          gui_text("Emblem Hint", 235, -30, "Arrow keys tilt it", size=11, layer=MENU_LAYER)]}
 
 
+def sheet_texture(name, colours, columns=4):
+    """A sheet of one flat colour per cell, cells in reading order."""
+    return {"class": "Texture2D", "name": name, "generate": {"atlas": {"columns": columns, "cell": [8, 8], "frames": [
+        {"name": "%s %d" % (name, i), "width": 8, "height": 8, "colors": [c]} for i, c in enumerate(colours)]}}}
+
+
+def credits_materials():
+    # The credits' ornaments: lamp and flag sheets of 4 x 2 cells, a
+    # striped ribbon, a two-cell star (lit, dark) and two seal pictures (the
+    # seal is plain white until one is drawn).
+    lamp = [[255, 200, 80, 255], [255, 150, 40, 255], [230, 90, 30, 255], [180, 60, 20, 255],
+            [120, 40, 20, 255], [180, 60, 20, 255], [230, 90, 30, 255], [255, 150, 40, 255]]
+    flag = [[200, 40, 40, 255], [40, 160, 60, 255], [40, 80, 200, 255], [220, 200, 40, 255],
+            [160, 40, 200, 255], [40, 200, 200, 255], [240, 120, 40, 255], [240, 240, 240, 255]]
+    return [sheet_texture("Credits Lamp Sheet", lamp), sheet_texture("Credits Flag Sheet", flag),
+            {"class": "Texture2D", "name": "Credits Stripes", "generate": {"texture": {
+                "width": 32, "height": 32, "cell": 8, "colors": [[60, 200, 220, 255], [20, 60, 110, 255]]}}},
+            sheet_texture("Credits Star Cells", [[255, 245, 170, 255], [30, 34, 60, 255]], columns=2),
+            {"class": "Texture2D", "name": "Credits Seal Red", "generate": {"texture": {
+                "width": 16, "height": 16, "cell": 16,
+                "circle": {"color": [220, 60, 60, 255], "edge": 2}}}},
+            {"class": "Texture2D", "name": "Credits Seal Green", "generate": {"texture": {
+                "width": 16, "height": 16, "cell": 16,
+                "circle": {"color": [60, 200, 90, 255], "edge": 2}}}},
+            material("Credits Lamp Material", ref("Textured"), "Credits Lamp Sheet"),
+            material("Credits Flag Material", ref("Textured"), "Credits Flag Sheet"),
+            material("Credits Ribbon Material", ref("Textured"), "Credits Stripes"),
+            material("Credits Ticker Material", ref("Textured"), "Credits Stripes"),
+            material("Credits Band Material", ref("Textured"), "Credits Stripes"),
+            material("Credits Star Material", ref("Textured"), "Credits Star Cells"),
+            material("Credits Seal Material", ref("Transparent Textured"), ref("White"))]
+
+
+def credits_ornaments():
+    """What moves on the credits card beside the roll: two lamps that glow
+    through one shared sheet together (SharedGridOffsetStepper), a flag that
+    walks its own sheet (GridOffsetStepper), a ribbon under the heading whose
+    mesh's texture coordinates slide (MeshUvScroller), a ticker that steps
+    on an invoked timer (InvokedOffsetScroller), a band that drifts
+    (DualOffsetScroller; its material has no second layer), a star that
+    flickers at random (RandomOffsetFlicker) and a seal whose picture is
+    drawn at random once (RandomTexturePicker)."""
+    def sheet(name, x, y, mat, extra):
+        return gui_quad(name, x, y, 28, 28, mat, layer=MENU_LAYER, z=4, extra=extra)
+
+    lamps = [sheet("Credits Lamp Left", -250, 120, "Credits Lamp Material", [
+                 {"script": "tovanix.SharedGridOffsetStepper", "fields": {
+                     "framesPerSecond": 4.0, "columns": 4, "rows": 2, "targetMaterial": "Credits Lamp Material"}}]),
+             sheet("Credits Lamp Right", 250, 120, "Credits Lamp Material", [])]
+    for lamp in lamps:
+        lamp["components"][2]["fields"]["uvMax"] = {"x": 0.25, "y": 0.5}
+    flag = sheet("Credits Flag", -250, 40, "Credits Flag Material", [
+        {"script": "tovanix.GridOffsetStepper", "fields": {"framesPerSecond": 4.0, "columns": 4, "rows": 2}}])
+    flag["components"][2]["fields"]["uvMax"] = {"x": 0.25, "y": 0.5}
+    star = sheet("Credits Star", 250, 40, "Credits Star Material", [
+        {"script": "tovanix.RandomOffsetFlicker", "fields": {
+            "minInterval": 0.1, "maxInterval": 0.3, "threshold": 0.5, "startDisabled": False,
+            "targetRenderer": "Credits Star/MeshRenderer"}}])
+    star["components"][2]["fields"]["uvMax"] = {"x": 0.5, "y": 1}
+    ribbon = gui_quad("Credits Ribbon", 0, 128, 240, 6, "Credits Ribbon Material", layer=MENU_LAYER, z=4, extra=[
+        {"script": "tovanix.MeshUvScroller", "fields": {"speed": {"x": 0.6, "y": 0}}}])
+    ribbon["components"][2]["fields"]["uvMax"] = {"x": 30, "y": 0.75}
+    ticker = gui_quad("Credits Ticker", -250, -40, 28, 28, "Credits Ticker Material", layer=MENU_LAYER, z=4, extra=[
+        {"script": "tovanix.InvokedOffsetScroller", "fields": {
+            "firstDelay": 0.5, "repeatRate": 0.5, "step": {"x": 0.125, "y": 0}}}])
+    ticker["components"][2]["fields"]["uvMax"] = {"x": 0.875, "y": 0.875}
+    band = gui_quad("Credits Band", 250, -40, 28, 28, "Credits Band Material", layer=MENU_LAYER, z=4, extra=[
+        {"script": "tovanix.DualOffsetScroller", "fields": {
+            "mainSpeed": {"x": 0, "y": 0.3}, "secondSpeed": {"x": 0.2, "y": 0}}}])
+    band["components"][2]["fields"]["uvMax"] = {"x": 0.875, "y": 0.875}
+    seal = gui_quad("Credits Seal", 250, -95, 24, 24, "Credits Seal Material", layer=MENU_LAYER, z=4, extra=[
+        {"script": "tovanix.RandomTexturePicker", "fields": {
+            "probability": 1.0, "textures": ["Credits Seal Red", "Credits Seal Green"]}}])
+    return lamps + [flag, star, ribbon, ticker, band, seal]
+
+
+def credits_window_camera(half):
+    """The credits roll's window: a camera riding with the menu's camera that
+    sees only the roll's layer, drawn into the part of the screen where the
+    window sits on the card once the menu's camera rests at the credits.
+    Its view keeps the menu camera's scale (its orthographic size is half
+    the window's height), so the roll shows where it stands, cut off at the
+    window's edges. The credits screen switches it on while it is open."""
+    bottom, top = ROLL_WINDOW_BOTTOM, ROLL_WINDOW_TOP
+    return {"gameObject": "Credits Window Camera",
+            "transform": {"m_LocalPosition": vec(0, (bottom + top) / 2, 0)},
+            "components": [{"class": "Camera", "fields": {
+                "m_Enabled": False, "orthographic": True, "orthographic size": (top - bottom) / 2,
+                "m_Depth": 1, "m_ClearFlags": 3, "m_CullingMask": {"m_Bits": 1 << ROLL_LAYER},
+                "m_NormalizedViewPortRect": {"x": 0.08, "y": (bottom + half) / (2 * half),
+                                             "width": 0.84, "height": (top - bottom) / (2 * half)},
+                "near clip plane": 1, "far clip plane": 2000}}]}
+
+
+def menu_sparkles():
+    """A welcome burst over the menu: a soft glow with three sparkles that
+    pop up in place, while a copy of each is scattered at random in a box
+    over the buttons (ScatterSpawner, which also moves the burst to its
+    fixed place); each sparkle lives a few seconds, then drifts up, swells
+    and fades until it is gone (PopAndFade), and once its last sparkle is
+    gone the glow goes too (NoChildsHarakiri)."""
+    def sparkle(i, x, y):
+        key = "Menu Sparkle %d" % i
+        return {"gameObject": key, "fields": {"m_Layer": MENU_LAYER}, "transform": {"m_LocalPosition": vec(x, y, -0.2)},
+                "components": [{"script": "tovanix.PopAndFade", "fields": {
+                    "visual": key + " Visual/Transform", "growTimeMin": 0.2, "growTimeMax": 0.4, "sizeMin": 1.0,
+                    "sizeMax": 1.5, "lifeMin": 5.5, "lifeMax": 6.5, "fadeSpeed": 0.6, "acceleration": vec(0, 0.5, 0),
+                    "scaleRate": vec(0.3, 0.3, 0)}}],
+                "children": [gui_quad(key + " Visual", 0, 0, 14, 14, "Menu Sparkle Material", layer=MENU_LAYER)]}
+    return gui_quad("Menu Sparkles", 0, 0, 240, 240, "Menu Glow Material", layer=MENU_LAYER, extra=[
+        {"script": "tovanix.NoChildsHarakiri"},
+        {"script": "tovanix.ScatterSpawner", "fields": {
+            "prefabs": ["Menu Sparkle %d" % i for i in range(3)], "size": vec(520, 200, 0), "spawnDelay": 0.05}}],
+        children=[sparkle(0, -150, 60), sparkle(1, 150, 70), sparkle(2, 0, -80)])
+
+
+def achievement_popup():
+    """The banner of an achievement earned on the menu: one item per
+    achievement, named by its identifier, shown for two seconds
+    (AchievementPopup, told by the achievement tracker)."""
+    item = {"gameObject": "tovanix.achievement.sound_count", "fields": {"m_Layer": MENU_LAYER, "m_IsActive": False},
+            "children": [gui_quad("Bird Watcher Card", 0, 0, 240, 44, "Menu Accent", layer=MENU_LAYER, z=-2),
+                         gui_text("Bird Watcher Text", 0, 0, "Achievement: Bird watcher", size=14, z=-3,
+                                  rgba=(30, 20, 10, 255), layer=MENU_LAYER)]}
+    return {"gameObject": "Achievement Popup", "fields": {"m_Layer": MENU_LAYER},
+            "transform": {"m_LocalPosition": vec(0, 150, -40)},
+            "components": [{"script": "tovanix.AchievementPopup", "fields": {"showTime": 2.0, "itemsRoot": "Achievement Items"}}],
+            "children": [{"gameObject": "Achievement Items", "fields": {"m_Layer": MENU_LAYER}, "children": [item]}]}
+
+
 def main_menu_scene():
     """"MainMenu": the menu screen under a camera that glides along its paths
     to the credits and the help pages, the intro fader over it, the quit
@@ -1380,16 +1593,21 @@ def main_menu_scene():
               "components": [{"class": "Camera", "fields": {"orthographic": True, "orthographic size": half,
                                                             "m_Depth": 0, "m_ClearFlags": 2,
                                                             "m_BackGroundColor": colour(0.03, 0.05, 0.12, 1.0),
-                                                            "m_CullingMask": {"m_Bits": BATTLE_MASK},
+                                                            "m_CullingMask": {"m_Bits": BATTLE_MASK & ~(1 << ROLL_LAYER)},
                                                             "near clip plane": 1, "far clip plane": 2000}},
                              {"script": "tovanix.MainMenuCameraScript", "fields": {
                                  "homePath": "Home Path/tovanix.RNS", "creditsPath": "Credits Path/tovanix.RNS",
                                  "helpPath": "Help Path/tovanix.RNS", "step": 0.02, "titleObject": "Menu Title", "curve": ease_curve(),
-                                 "menuPanel": "MainMenu/tovanix.MainMenuScreen"}}]}
+                                 "menuPanel": "MainMenu/tovanix.MainMenuScreen"}}],
+              "children": [credits_window_camera(half)]}
     # The cover camera draws the loading cover and the intro fader's layers.
+    # It is off in the scene's data, where it would cover the menu while
+    # the scene is laid out, and a CameraEnabler switches it on as the menu
+    # starts.
     cover_camera = {"gameObject": "Cover Camera", "fields": {"m_Layer": GUI_LAYER},
                     "transform": {"m_LocalPosition": vec(0, 0, -100)},
-                    "components": [{"class": "Camera", "fields": {"orthographic": True, "orthographic size": half,
+                    "components": [{"class": "Camera", "fields": {"m_Enabled": False,
+                                                                  "orthographic": True, "orthographic size": half,
                                                                   "m_Depth": 2, "m_ClearFlags": 3,
                                                                   "m_CullingMask": {"m_Bits": 1 << GUI_LAYER},
                                                                   "near clip plane": 1, "far clip plane": 200}},
@@ -1425,31 +1643,39 @@ def main_menu_scene():
                 menu_button("CreditsButton", 0, -25, "Credits"),
                 menu_button("HelpButton", 0, -72, "Help"),
                 menu_button("QuitButton", 0, -119, "Quit"),
-                menu_dial(), emblem, ornament_hints(),
+                menu_dial(), emblem, ornament_hints(), menu_sparkles(),
                 {"gameObject": "Rank Panel", "fields": {"m_Layer": MENU_LAYER},
                  "transform": {"m_LocalPosition": vec(-230, -150, 0)},
                  "children": [gui_text("Rank Caption", 0, 10, "Rank among friends", size=11, layer=MENU_LAYER),
                               gui_text("Rank Text", 0, -8, "", size=13, layer=MENU_LAYER)]}]}
     # The credits: a roll that scrolls on its own once the camera has
     # arrived, and a close button that sends the camera home.
-    credit_lines = ["Tovanix", "", "A tower-defence game", "on the Velto engine", "", "Made by the Tovanix team",
-                    "Thanks for playing"]
+    # The roll starts with its first line at the window's top and starts
+    # again once its last line has left it; a finger drags it (the drag
+    # moves it by the finger's share of the screen's height times `speed`,
+    # so a speed of the view's height follows the finger).
+    first_line = ROLL_WINDOW_TOP - ROLL_LINE_SPACING
+    roll_range = ROLL_WINDOW_TOP - (first_line - ROLL_LINE_SPACING * (len(CREDIT_LINES) - 1)) + ROLL_LINE_SPACING
     credits = {"gameObject": "MenuCredits", "fields": {"m_Layer": MENU_LAYER},
                "transform": {"m_LocalPosition": vec(CREDITS_X, 0, 0)},
                "components": [box(600, 340), {"script": "tovanix.MenuCredits", "fields": {
-                   "autoScrollSpeed": 0.05, "content": "Credits Roll/tovanix.KineticScrollGlide",
+                   "autoScrollSpeed": 24.0, "content": "Credits Roll/tovanix.KineticScrollGlide",
+                   "scroller": "Credits Roll/tovanix.KineticScrollGlide",
                    "closeButton": "Credits Close", "menuCamera": "GUICamera/tovanix.MainMenuCameraScript",
-                   "playerLine": "Credits Player/TextMesh",
+                   "playerLine": "Credits Player/TextMesh", "extraBehaviour": "Credits Window Camera/Camera",
                    "backgroundEffect": "Credits Backdrop/tovanix.MaterialUvScroller"}}],
                "children": [
                    menu_backdrop("Credits Backdrop"),
                    gui_quad("Credits Card", 0, 0, 600, 340, "Menu Card", layer=MENU_LAYER, z=5),
                    gui_text("Credits Heading", 0, 145, "Credits", size=20, layer=MENU_LAYER),
-                   {"gameObject": "Credits Roll", "components": [{"script": "tovanix.KineticScrollGlide", "fields": {
-                       "speed": 1.0, "bounceSpeed": 4.0, "target": "Credits Roll/Transform", "range": 1.0, "friction": 0.9}}],
-                    "children": [gui_text("Credits Line %d" % i, 0, 100 - 26 * i, line, size=14, layer=MENU_LAYER)
-                                 for i, line in enumerate(credit_lines)]},
-                   gui_text("Credits Player", -150, -130, "", size=12, layer=MENU_LAYER),
+                   {"gameObject": "Credits Roll", "fields": {"m_Layer": ROLL_LAYER},
+                    "components": [{"script": "tovanix.KineticScrollGlide", "fields": {
+                        "speed": VIEW_H, "bounceSpeed": 4.0, "target": "Credits Roll/Transform", "range": roll_range,
+                        "friction": 0.9}}],
+                    "children": [gui_text("Credits Line %d" % i, 0, first_line - ROLL_LINE_SPACING * i, line, size=14,
+                                          layer=ROLL_LAYER)
+                                 for i, line in enumerate(CREDIT_LINES)]},
+                   gui_text("Credits Player", -150, -130, "", size=12, layer=MENU_LAYER)] + credits_ornaments() + [
                    menu_button("Credits Close", 200, -130, "Back", w=110, h=32)]}
     # The help pages: one shows at a time, a swipe or the arrows turn them.
     pages = [("How to play", "Build towers beside the road"), ("Waves", "Call a wave early for a bonus"),
@@ -1484,6 +1710,8 @@ def main_menu_scene():
                             menu_button("Quit No", 75, -35, "Stay", w=120)]}
     objs = persistent_services() + [
         camera, cover_camera,
+        {"gameObject": "Cover Camera Switch", "components": [{"script": "tovanix.CameraEnabler", "fields": {
+            "target": "Cover Camera"}}]},
         # The menu glides in from above at the start; the credits and the
         # help pages are a glide to either side, zooming out on the way.
         menu_path("Home Path", [(0, 120), (0, 40), (0, 0)], (260, half)),
@@ -1495,8 +1723,15 @@ def main_menu_scene():
                         "MenuHelp/tovanix.MenuHelp", "ConfirmDialog/tovanix.ConfirmDialog"]}}]},
         {"gameObject": "Touch", "components": [{"script": "tovanix.TouchController", "fields": {
             "screenStack": "Screens/tovanix.ScreenStack"}}]},
-        menu, credits, help_screen, confirm, fader,
-    ] + emblem_clips + menu_materials() + gui_materials() + [loading_cover(), localizer()]
+        menu, credits, help_screen, confirm, fader, achievement_popup(),
+        # Over the emblem, outside the menu screen's body (whose compound
+        # collider would take the tap as the screen's): ten taps on the
+        # bird earn an achievement.
+        {"gameObject": "Emblem Tap Area", "fields": {"m_Layer": MENU_LAYER},
+         "transform": {"m_LocalPosition": vec(235, 20, 1)},
+         "components": [box(60, 50), {"script": "tovanix.AchievementCounter"}]},
+        {"gameObject": "Achievements", "components": [{"script": "tovanix.AchievementTracker"}]},
+    ] + emblem_clips + menu_materials() + credits_materials() + gui_materials() + [loading_cover(), localizer()]
     return {"objects": objs}
 
 

@@ -212,6 +212,12 @@ void MenuCredits::OnTouchEnded(int32_t finger)
         scroller->OnTouchEnded(finger);
 }
 
+bool MenuCredits::OnPointerDown(int32_t finger, Ref<VeltoEngine::Camera> camera, Vector3 position)
+{
+    OnTouchBegan(finger);
+    return SuperGUI::OnPointerDown(finger, camera, position);
+}
+
 void MenuCredits::DescribeClass(ambrel::ClassBuilder<MenuCredits>& c)
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;

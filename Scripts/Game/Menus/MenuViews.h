@@ -58,6 +58,14 @@ public:
     void OnTouchBegan(int32_t finger);
     void OnTouchMoved(int32_t finger);
     void OnTouchEnded(int32_t finger);
+    // The screen stack's pointer calls: a finger on the credits drags the
+    // roll (the screen's own buttons still answer a press).
+    bool OnPointerDown(int32_t finger, Ref<VeltoEngine::Camera> camera, VeltoEngine::Vector3 position) override;
+    void OnPointerMove(int32_t finger, Ref<VeltoEngine::Camera>, VeltoEngine::Vector3) override
+    {
+        OnTouchMoved(finger);
+    }
+    void OnPointerUp(int32_t finger, Ref<VeltoEngine::Camera>, VeltoEngine::Vector3) override { OnTouchEnded(finger); }
 
     static void DescribeClass(ambrel::ClassBuilder<MenuCredits>& c);
 

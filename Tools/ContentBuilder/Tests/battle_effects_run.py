@@ -3,6 +3,12 @@
 clock with a fixed seed, by hand (no bot), and checks from its screenshots
 that the battle's effects show:
 
+  ticks 60-180  as the stage opens, a trail of sparks runs once along the
+                 monster path towards the gate, and is gone by tick 240
+  ticks 60-390  the lamp beside the gate charges: dark at first, then
+                 pulsing with sparks gathering over it (ticks 90-240), then
+                 lit, with a burst of sparks rising (tick 300) that stops
+                 after a second and a half (gone by tick 390)
   ticks 200-260  the gate at the monster path's end: its beacon blinks (a
                  sequence switches it on and off each half second), the
                  checker on its disc steps round, and sparks rise beside it
@@ -55,6 +61,16 @@ GATE_CENTRE = (572, 306)
 GATE_DISC = (562, 300)
 SPARK_ARC = [(x, y) for x in range(505, 560, 2) for y in range(250, 300, 2)]
 GATE_TICKS = tuple(range(200, 261, 10))
+# The lamp beside the gate: a box around it, and the ticks of its phases
+# (dark, charging, lit with its burst, the burst over).
+LAMP_BOX = [(x, y) for x in range(570, 625) for y in range(225, 285)]
+# While charging it pulses twice a second (the quarter-period ticks show
+# it at its widest).
+LAMP_DARK, LAMP_CHARGING, LAMP_LIT, LAMP_BURST, LAMP_DONE = 60, (90, 97, 105, 112, 120, 180, 240), 270, 300, 390
+# The path preview's trail over the field (the HUD's top bar and the gate's
+# corner left out), while it runs and after it ran.
+TRAIL_TICKS, TRAIL_GONE = (60, 120, 180), (240, 300)
+FIELD = [(x, y) for x in range(0, 667, 2) for y in range(55, 300, 2) if not (490 < x < 640 and 200 < y < 330)]
 BEFORE, PALE, FADING, GONE = 555, 610, 660, 760
 
 EVENTS = """400 touch 0 down 507 345
@@ -89,6 +105,59 @@ def is_spark(rgb):
     return rgb[0] > 200 and rgb[1] > 160 and rgb[2] < 150
 
 
+def is_lamp_dark(rgb):
+    return 60 <= rgb[0] <= 150 and rgb[0] > rgb[1] + 40 and rgb[0] > rgb[2] + 40
+
+
+def is_lamp_lit(rgb):
+    return rgb[2] >= 200 and rgb[1] >= 180 and rgb[0] <= 150
+
+
+def check_gate_lamp(pixel):
+    """The lamp's two phases, the pulse while it charges, and the end of its
+    burst."""
+    # Areas, not the centre alone: sparks pass over the lamp.
+    def sparks(tick):
+        return sum(1 for point in LAMP_BOX if is_spark(pixel[tick](point)))
+
+    def dark(tick):
+        return sum(1 for point in LAMP_BOX if is_lamp_dark(pixel[tick](point)))
+
+    def lit(tick):
+        return sum(1 for point in LAMP_BOX if is_lamp_lit(pixel[tick](point)))
+    if dark(LAMP_DARK) < 100 or lit(LAMP_DARK) or sparks(LAMP_DARK):
+        fail("tick %d: the gate's lamp should be dark and quiet before it charges" % LAMP_DARK)
+    if min(sparks(tick) for tick in LAMP_CHARGING) < 10 or any(lit(tick) for tick in LAMP_CHARGING):
+        fail("ticks %s: the dark lamp should gather sparks while it charges, %s spark pixels" %
+             (LAMP_CHARGING, [sparks(tick) for tick in LAMP_CHARGING]))
+    sizes = [dark(tick) for tick in LAMP_CHARGING]
+    if max(sizes) < 1.5 * dark(LAMP_DARK):
+        fail("ticks %s: the charging lamp's areas %s (%d at rest), wanted it pulsing" %
+             (LAMP_CHARGING, sizes, dark(LAMP_DARK)))
+    if lit(LAMP_LIT) < 100 or dark(LAMP_LIT):
+        fail("tick %d: the gate's lamp should be lit once charged: %d lit and %d dark pixels" %
+             (LAMP_LIT, lit(LAMP_LIT), dark(LAMP_LIT)))
+    if sparks(LAMP_BURST) < 40 or sparks(LAMP_DONE) > 0:
+        fail("ticks %d and %d: the lit lamp's burst should rise, then stop: %d and %d spark pixels" %
+             (LAMP_BURST, LAMP_DONE, sparks(LAMP_BURST), sparks(LAMP_DONE)))
+
+
+def check_path_trail(pixel):
+    """The trail runs along the path towards the gate once, then stops."""
+    centres = []
+    for tick in TRAIL_TICKS:
+        found = [point for point in FIELD if is_spark(pixel[tick](point))]
+        if len(found) < 20:
+            fail("tick %d: %d spark pixels over the field, wanted the path's trail" % (tick, len(found)))
+        centres.append(sum(point[0] for point in found) / len(found))
+    if any(later < earlier + 40 for earlier, later in zip(centres, centres[1:])):
+        fail("ticks %s: the trail's centres %s do not run along the path towards the gate" % (TRAIL_TICKS, centres))
+    for tick in TRAIL_GONE:
+        left = sum(1 for point in FIELD if is_spark(pixel[tick](point)))
+        if left:
+            fail("tick %d: %d spark pixels over the field, wanted the trail to have run once and stopped" % (tick, left))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--builder", required=True)
@@ -112,7 +181,8 @@ def main():
                             capture_output=True, text=True, timeout=120)
     if seeded.returncode != 0:
         fail("velto-content seed failed (%d): %s%s" % (seeded.returncode, seeded.stdout, seeded.stderr))
-    shots = GATE_TICKS + COIN_TICKS + (BEFORE, PALE, FADING, GONE)
+    shots = tuple(sorted(set(GATE_TICKS + COIN_TICKS + (BEFORE, PALE, FADING, GONE, LAMP_DARK, LAMP_LIT, LAMP_BURST,
+                                                         LAMP_DONE) + LAMP_CHARGING + TRAIL_TICKS + TRAIL_GONE)))
     events_file = os.path.join(args.work, "events.txt")
     with open(events_file, "w") as handle:
         handle.write("".join("%d screenshot shot%d.png\n" % (tick, tick) for tick in shots) + EVENTS)
@@ -145,6 +215,8 @@ def main():
         if sparks < 40:
             fail("tick %d: %d spark pixels over the arc into the gate, wanted a stream" % (tick, sparks))
 
+    check_gate_lamp(pixel)
+    check_path_trail(pixel)
     edge = [pixel[tick](COIN_EDGE) for tick in COIN_TICKS]
     if not any(is_gold(rgb) for rgb in edge) or all(is_gold(rgb) for rgb in edge):
         fail("the money icon's left edge should be gold in some frames and not in others: %s" % edge)
@@ -159,8 +231,9 @@ def main():
              (FADING, ground, pale, fading))
     if max(abs(a - b) for a, b in zip(gone, ground)) > 4:
         fail("tick %d: the ground again once the effect is gone (%s before), read %s" % (GONE, ground, gone))
-    print("battle_effects_run: the gate's beacon blinks, its disc steps and sparks stream into it, the money icon "
-          "turns, and the sold tower's column rose, faded and went")
+    print("battle_effects_run: the path's trail ran once, the gate's lamp charged and lit, the gate's beacon "
+          "blinks, its disc steps and sparks stream into it, the money icon turns, and the sold tower's column "
+          "rose, faded and went")
     shutil.rmtree(args.work, ignore_errors=True)
 
 

@@ -7,12 +7,21 @@ The sample is built from a copy of its sources in which "MainMenu" is the
 build's first scene (as the level-select run does for its scene). A first
 run, headless with screenshots:
 
-  tick 30     the intro fader's white layers cover the screen
+  tick 30     the intro fader's white layers cover the screen (drawn by the
+              cover camera, which is off in the scene's data until a
+              camera switch turns it on at the start)
   tick 300    the fader has cleared and the menu shows its buttons
   tick 400    a tap on Credits: the camera glides to the credits, whose Back
               button shows at tick 600 where the menu showed nothing; the
               checker backdrop in the margin beside the card has drifted
-              by tick 650
+              by tick 650, and the credits roll has moved up through its
+              window on the card, its text cut off at the window's edges;
+              ticks 600-680 the card's ornaments move: two lamps glow
+              through one shared sheet together, a flag walks its sheet, a
+              ribbon and a band drift, a ticker steps every half second, a
+              star flickers, and a seal shows the picture drawn for it;
+              ticks 684-694 a finger drags the roll 60 points up: held at
+              tick 696, the roll has followed it
   tick 700    a tap on Back: the camera glides home, the menu shows again
 
 a second, headless, plays with the menu's ornaments:
@@ -25,6 +34,13 @@ a second, headless, plays with the menu's ornaments:
               sequence hides their pane 8 s after the menu opened
   ticks 400-415  a finger drags the dial's pointer a quarter turn from up to
               left (tick 413); let go, it eases back (440) to upright (600)
+  ticks 250-307  ten taps on the emblem: after the ninth (tick 302) no
+              banner shows; the tenth earns an achievement, whose banner
+              shows at 318 and has gone by 515
+  ticks 318-515  the welcome burst: at 318 its pink sparkles show over a
+              glow, more of them than the three placed by hand (a copy of
+              each is scattered at random); by 515 they have faded out and
+              the glow went with the last of them
 
 a third, headless, opens the level select ("StageSelect") first instead:
 its first-run intro opens the first stage, whose marker pops in (ticks
@@ -61,7 +77,26 @@ CREDITS_BACK = (533, 317)
 CORNER = (20, 20)
 # A column of the credits' margin, left of the card, where the backdrop shows.
 MARGIN = [(12, y) for y in range(60, 320, 4)]
-SHOTS = (30, 300, 600, 650, 900)
+SHOTS = (30, 300, 600, 615, 630, 650, 665, 680, 682, 696, 900)
+# A drag on the credits roll: down on the card, 60 points up over ten
+# ticks, held, let go before the tap on Back.
+ROLL_DRAG = "684 touch 0 down 333 250\n" + "".join("%d touch 0 move 333 %d\n" % (684 + i, 250 - 6 * i)
+                                                   for i in range(1, 11)) + "697 touch 0 up 333 190\n"
+CREDITS_SHOTS = (600, 615, 630, 650, 665, 680)
+# The ornaments on the credits card (centres), and the ribbon under its
+# heading (a row of points).
+LAMP_LEFT, LAMP_RIGHT = (83, 67), (583, 67)
+FLAG, STAR, SEAL = (83, 147), (583, 147), (583, 282)
+TICKER = [(x, y) for x in range(73, 95, 2) for y in range(217, 239, 2)]
+BAND = [(x, y) for x in range(573, 595, 2) for y in range(217, 239, 2)]
+RIBBON = [(x, 59) for x in range(220, 448, 2)]
+# The credits roll's window on the card (x range, y range), and a band of
+# the card just above and one just below it: the roll's lines pass there
+# only if its text is not cut off at the window's edges.
+ROLL_COLUMNS = range(250, 418)
+ROLL_ROWS = range(66, 294)
+ROLL_EDGE_BANDS = [(x, y) for x in range(250, 418) for y in range(53, 63)] + \
+    [(x, y) for x in range(280, 390) for y in range(297, 330)]
 # The emblem right of the buttons: a box around it, a point of its body's
 # upper right and one of its upper left (in the body while it stands upright
 # or tilts toward that side, outside it while it tilts away), and a point on
@@ -77,7 +112,15 @@ DIAL_UP = (98, 152)
 DIAL_LEFT = (83, 167)
 # The hint under the dial, light text on the background.
 DIAL_HINT = [(x, y) for x in range(50, 150) for y in range(208, 226)]
-ORNAMENT_SHOTS = (110,) + WING_TICKS + (318, 335, 413, 440, 515, 600)
+# The welcome burst's glow, between the Play and Credits buttons, and the
+# places of the three sparkles placed by hand.
+GLOW = (333, 186)
+HAND_SPARKLES = [(183, 126), (483, 116), (333, 266)]
+# Ten taps on the emblem, six ticks apart; the achievement's banner at the
+# top of the menu.
+EMBLEM_TAPS = "".join(stage_select_run.tap(250 + 6 * i, (568, 167)) for i in range(10))
+BANNER = (230, 37)
+ORNAMENT_SHOTS = (110,) + WING_TICKS + (302, 318, 335, 413, 440, 515, 600)
 # The level select's first marker once the intro has opened it: a box
 # around it, and the ticks before, at the top of and after its pop.
 FIRST_MARKER = [(x, y) for x in range(230, 330) for y in range(110, 190)]
@@ -112,9 +155,88 @@ def is_open_marker(rgb):
     return rgb[1] > 180 and rgb[0] < 120 and rgb[2] < 120
 
 
+def is_sparkle(rgb):
+    # The welcome burst's sparkles: pink.
+    return rgb[0] >= 150 and rgb[2] >= 110 and rgb[1] + 40 < rgb[0]
+
+
+def is_glow(rgb):
+    # The burst's glow over the dark background: a dim violet.
+    return rgb[2] > rgb[1] + 25 and rgb[0] > rgb[1] + 10 and max(rgb) < 150
+
+
+def sparkles(shot):
+    """The pink pixels of a shot (every second point), and the centres of
+    the separate sparkles they make."""
+    lit = {(x, y) for x in range(0, 667, 2) for y in range(0, 375, 2) if is_sparkle(shot((x, y)))}
+    seen, centres = set(), []
+    for start in lit:
+        if start in seen:
+            continue
+        seen.add(start)
+        stack, blob = [start], []
+        while stack:
+            x, y = stack.pop()
+            blob.append((x, y))
+            for near in ((x + 2, y), (x - 2, y), (x, y + 2), (x, y - 2)):
+                if near in lit and near not in seen:
+                    seen.add(near)
+                    stack.append(near)
+        centres.append((sum(x for x, _ in blob) / len(blob), sum(y for _, y in blob) / len(blob)))
+    return len(lit), centres
+
+
 def is_accent(rgb):
     # The emblem's body and the dial's pointer: yellow.
     return rgb[0] >= 200 and rgb[1] >= 160 and rgb[2] <= 100
+
+
+def is_text(rgb):
+    # The menus' texts: light grey to white on the dark card.
+    return min(rgb) >= 150
+
+
+def roll_rows(shot):
+    """The rows of the credits' window that show some of the roll's text."""
+    return {y for y in ROLL_ROWS if sum(1 for x in ROLL_COLUMNS if is_text(shot((x, y)))) >= 3}
+
+
+def roll_shift(before, after):
+    """The upward shift in points (0-100) that best carries the rows of text
+    of one shot of the roll onto the next's, and the share of rows it
+    carries."""
+    def carried(shift):
+        rows = [y for y in before if y - shift in ROLL_ROWS]
+        return sum(1 for y in rows if y - shift in after) / max(len(rows), 1)
+    return max(((shift, carried(shift)) for shift in range(101)), key=lambda pair: pair[1])
+
+
+def credits_ornaments(shots):
+    lamps = [(shots[tick](LAMP_LEFT), shots[tick](LAMP_RIGHT)) for tick in CREDITS_SHOTS]
+    if any(left != right for left, right in lamps) or len(set(lamps)) < 3:
+        fail("ticks %s: the credits' lamps show %s, wanted them alike and stepping through their sheet" %
+             (CREDITS_SHOTS, lamps))
+    flags = {shots[tick](FLAG) for tick in CREDITS_SHOTS}
+    if len(flags) < 3:
+        fail("ticks %s: the credits' flag shows %s, wanted it walking its sheet" % (CREDITS_SHOTS, flags))
+
+    def look(tick, points):
+        return [shots[tick](point) for point in points]
+    # The ticker steps every 30 ticks: of the shots 15 ticks apart, some
+    # pairs fall within a step and some across one; the band and the ribbon
+    # drift on.
+    changed = {look(a, TICKER) != look(b, TICKER) for a, b in zip(CREDITS_SHOTS, CREDITS_SHOTS[1:])}
+    if changed != {True, False}:
+        fail("ticks %s: the credits' ticker did not step on its timer (changes: %s)" % (CREDITS_SHOTS, changed))
+    for name, points in (("band", BAND), ("ribbon", RIBBON)):
+        if look(600, points) == look(615, points):
+            fail("ticks 600 and 615: the credits' %s did not drift" % name)
+    stars = {min(shots[tick](STAR)) >= 150 for tick in CREDITS_SHOTS}
+    if stars != {True, False}:
+        fail("ticks %s: the credits' star did not flicker (lit: %s)" % (CREDITS_SHOTS, stars))
+    seal = shots[600](SEAL)
+    if min(seal) >= 200 or max(seal) < 150:
+        fail("tick 600: the credits' seal reads %s, still plain white: no picture was drawn for it" % (seal,))
 
 
 def play(args, name, first_scene, shot_ticks, taps, frames):
@@ -177,7 +299,7 @@ def main():
     args = parser.parse_args()
     shutil.rmtree(args.work, ignore_errors=True)
     taps = stage_select_run.tap(400, CREDITS) + stage_select_run.tap(700, CREDITS_BACK)
-    _, shots = play(args, "menu", "MainMenu", SHOTS, taps, SHOTS[-1] + 30)
+    _, shots = play(args, "menu", "MainMenu", SHOTS, taps + ROLL_DRAG, SHOTS[-1] + 30)
 
     checks = [
         (30, PLAY, is_white, "the intro fader's layer over the Play button"),
@@ -198,15 +320,47 @@ def main():
         fail("tick 600: the credits' margin shows one colour %s, not the backdrop's checker" % (before[0],))
     if before == after:
         fail("ticks 600 and 650: the credits' backdrop did not drift")
+    # The roll scrolls up at 24 points a second once the camera has come:
+    # 50 ticks carry its lines up by 20 points, and nothing of it shows on
+    # the card outside its window.
+    rows = [roll_rows(shots[tick]) for tick in (600, 650)]
+    shift, share = roll_shift(*rows)
+    if len(rows[0]) < 20 or not 14 <= shift <= 26 or share < 0.8:
+        fail("ticks 600 and 650: the credits roll's %d rows of text moved up %d points (%.0f%% of them), "
+             "wanted about 20" % (len(rows[0]), shift, 100 * share))
+    # The finger's 60 points carry the roll with it (the automatic scroll
+    # halts while it is held).
+    shift, share = roll_shift(roll_rows(shots[682]), roll_rows(shots[696]))
+    if not 50 <= shift <= 70 or share < 0.8:
+        fail("ticks 682 and 696: a 60-point drag moved the credits roll's text up %d points (%.0f%% of its rows)" %
+             (shift, 100 * share))
+    for tick in (600, 650):
+        spilled = sum(1 for point in ROLL_EDGE_BANDS if is_text(shots[tick](point)))
+        if spilled:
+            fail("tick %d: %d pixels of text on the card outside the credits roll's window" % (tick, spilled))
+
+    credits_ornaments(shots)
 
     # The ornaments: the emblem's wings beat at seeded pauses (several looks
     # while they beat, folded at rest), the arrow keys tilt it, and the dial
     # follows a dragging finger and eases back once let go.
-    _, shots = play(args, "ornaments", "MainMenu", ORNAMENT_SHOTS, ORNAMENT_EVENTS, ORNAMENT_SHOTS[-1] + 5)
+    _, shots = play(args, "ornaments", "MainMenu", ORNAMENT_SHOTS, ORNAMENT_EVENTS + EMBLEM_TAPS,
+                    ORNAMENT_SHOTS[-1] + 5)
+    check(shots, [(302, BANNER, lambda rgb: not is_accent(rgb), "no achievement banner after nine taps on the emblem"),
+                  (318, BANNER, is_accent, "the achievement's banner after the tenth tap on the emblem"),
+                  (515, BANNER, lambda rgb: not is_accent(rgb), "the banner gone after its two seconds")])
     looks = {tuple(shots[tick](point) for point in EMBLEM) for tick in WING_TICKS}
     if len(looks) < 3:
         fail("ticks %d-%d: the emblem shows %d looks, its wings did not beat" % (WING_TICKS[0], WING_TICKS[-1],
                                                                                 len(looks)))
+    (shown, centres), (left, _) = sparkles(shots[318]), sparkles(shots[515])
+    scattered = [c for c in centres if all(abs(c[0] - x) + abs(c[1] - y) > 20 for x, y in HAND_SPARKLES)]
+    if shown < 100 or not scattered or left > 0:
+        fail("ticks 318 and 515: the welcome burst shows %d pink pixels in sparkles at %s, then %d; wanted some "
+             "away from the three placed by hand %s, and all faded out by 515" % (shown, centres, left, HAND_SPARKLES))
+    if not is_glow(shots[318](GLOW)) or is_glow(shots[515](GLOW)):
+        fail("ticks 318 and 515: the burst's glow reads %s, then %s; wanted it shown, then gone with the last "
+             "sparkle" % (shots[318](GLOW), shots[515](GLOW)))
     hint = [sum(1 for point in DIAL_HINT if min(shots[tick](point)) >= 160) for tick in (318, 515)]
     if hint[0] < 20 or hint[1] > 0:
         fail("ticks 318 and 515: %s light pixels of the dial's hint, wanted it shown, then hidden" % hint)
@@ -249,8 +403,8 @@ def main():
     _, shots = play(args, "title", "Title", (100, 1500), "", 1560)
     check(shots, [(100, CORNER, lambda rgb: max(rgb) >= 60, "the title picture fading in over the black screen"),
                   (1500, PLAY, is_button, "the menu's Play button after the loader")])
-    print("main_menu_run: the fader cleared, the credits glide there and back, the emblem beat its wings and "
-          "tilted to the keys, the dial turned and eased back, the hints' pane hid, the globe's first marker popped in, Play opened the level select, and the title handed "
+    print("main_menu_run: the fader cleared, the credits glide there and back and their roll scrolls in its window, the emblem beat its wings and "
+          "tilted to the keys, the welcome burst sparkled and went, ten taps on the emblem earned an achievement, the dial turned and eased back, the hints' pane hid, the globe's first marker popped in, Play opened the level select, and the title handed "
           "over to the menu")
     shutil.rmtree(args.work, ignore_errors=True)
 
