@@ -208,12 +208,14 @@ def mesh(name, spec, rgba=None):
     return {"class": "Mesh", "name": name, "generate": {"mesh": body}}
 
 
-def material(name, shader, texture=None, tint=None):
+def material(name, shader, texture=None, tint=None, detail=None):
+    # `detail` is the second texture of the two-layer shader.
     fields = {"m_Shader": shader}
     saved = {}
-    if texture is not None:
-        saved["m_TexEnvs"] = [["_MainTex", {"m_Texture": texture, "m_Scale": {"x": 1, "y": 1},
-                                            "m_Offset": {"x": 0, "y": 0}}]]
+    layers = [(prop, tex) for prop, tex in (("_MainTex", texture), ("_DetailTex", detail)) if tex is not None]
+    if layers:
+        saved["m_TexEnvs"] = [[prop, {"m_Texture": tex, "m_Scale": {"x": 1, "y": 1}, "m_Offset": {"x": 0, "y": 0}}]
+                              for prop, tex in layers]
     if tint is not None:
         saved["m_Colors"] = [["_Color", tint]]
     if saved:
@@ -234,7 +236,7 @@ def shared_objects():
     # Shaders, written by the content builder's shader generator.
     for key, kind in [("Unlit Colour", "unlit-colour"), ("Vertex Colour", "vertex-colour"),
                       ("Textured", "textured"), ("Transparent Textured", "transparent-textured"),
-                      ("Text", "text")]:
+                      ("Text", "text"), ("Two Layer", "two-layer")]:
         objs.append({"class": "Shader", "name": key, "generate": {"shader": kind}})
     # Textures.
     objs += [
@@ -1461,8 +1463,9 @@ def sheet_texture(name, colours, columns=4):
 
 def credits_materials():
     # The credits' ornaments: lamp and flag sheets of 4 x 2 cells, a
-    # striped ribbon, a two-cell star (lit, dark) and two seal pictures (the
-    # seal is plain white until one is drawn).
+    # striped ribbon, a two-cell star (lit, dark), two seal pictures (the
+    # seal is plain white until one is drawn) and a white strip with one
+    # dark quarter, the second layer of the band and the waves.
     lamp = [[255, 200, 80, 255], [255, 150, 40, 255], [230, 90, 30, 255], [180, 60, 20, 255],
             [120, 40, 20, 255], [180, 60, 20, 255], [230, 90, 30, 255], [255, 150, 40, 255]]
     flag = [[200, 40, 40, 255], [40, 160, 60, 255], [40, 80, 200, 255], [220, 200, 40, 255],
@@ -1481,7 +1484,9 @@ def credits_materials():
             material("Credits Flag Material", ref("Textured"), "Credits Flag Sheet"),
             material("Credits Ribbon Material", ref("Textured"), "Credits Stripes"),
             material("Credits Ticker Material", ref("Textured"), "Credits Stripes"),
-            material("Credits Band Material", ref("Textured"), "Credits Stripes"),
+            sheet_texture("Credits Weave", [[255, 255, 255, 255]] * 3 + [[0, 0, 0, 255]]),
+            material("Credits Band Material", ref("Two Layer"), "Credits Stripes", detail="Credits Weave"),
+            material("Credits Wave Material", ref("Two Layer"), ref("White"), detail="Credits Weave"),
             material("Credits Star Material", ref("Textured"), "Credits Star Cells"),
             material("Credits Seal Material", ref("Transparent Textured"), ref("White"))]
 
@@ -1491,10 +1496,12 @@ def credits_ornaments():
     through one shared sheet together (SharedGridOffsetStepper), a flag that
     walks its own sheet (GridOffsetStepper), a ribbon under the heading whose
     mesh's texture coordinates slide (MeshUvScroller), a ticker that steps
-    on an invoked timer (InvokedOffsetScroller), a band that drifts
-    (DualOffsetScroller; its material has no second layer), a star that
-    flickers at random (RandomOffsetFlicker) and a seal whose picture is
-    drawn at random once (RandomTexturePicker)."""
+    on an invoked timer (InvokedOffsetScroller), a band whose stripes drift
+    down while a dark bar crosses them on its second layer
+    (DualOffsetScroller), three waves whose bars run together, the middle
+    one a quarter behind (TripleOffsetScroller, on their second layer), a
+    star that flickers at random (RandomOffsetFlicker) and a seal whose
+    picture is drawn at random once (RandomTexturePicker)."""
     def sheet(name, x, y, mat, extra):
         return gui_quad(name, x, y, 28, 28, mat, layer=MENU_LAYER, z=4, extra=extra)
 
@@ -1521,12 +1528,17 @@ def credits_ornaments():
     ticker["components"][2]["fields"]["uvMax"] = {"x": 0.875, "y": 0.875}
     band = gui_quad("Credits Band", 250, -40, 28, 28, "Credits Band Material", layer=MENU_LAYER, z=4, extra=[
         {"script": "tovanix.DualOffsetScroller", "fields": {
-            "mainSpeed": {"x": 0, "y": 0.3}, "secondSpeed": {"x": 0.2, "y": 0}}}])
+            "mainSpeed": {"x": 0, "y": 0.3}, "secondSpeed": {"x": 0.5, "y": 0}}}])
     band["components"][2]["fields"]["uvMax"] = {"x": 0.875, "y": 0.875}
     seal = gui_quad("Credits Seal", 250, -95, 24, 24, "Credits Seal Material", layer=MENU_LAYER, z=4, extra=[
         {"script": "tovanix.RandomTexturePicker", "fields": {
             "probability": 1.0, "textures": ["Credits Seal Red", "Credits Seal Green"]}}])
-    return lamps + [flag, star, ribbon, ticker, band, seal]
+    waves = [gui_quad("Credits Wave %d" % i, -280 + 30 * i, -95, 24, 24, "Credits Wave Material", layer=MENU_LAYER,
+                      z=4) for i in range(3)]
+    waves[0]["components"].append({"script": "tovanix.TripleOffsetScroller", "fields": {
+        "first": "Credits Wave 0/MeshRenderer", "second": "Credits Wave 1/MeshRenderer",
+        "third": "Credits Wave 2/MeshRenderer", "speed": {"x": 0.4, "y": 0}}})
+    return lamps + [flag, star, ribbon, ticker, band] + waves + [seal]
 
 
 def credits_window_camera(half):

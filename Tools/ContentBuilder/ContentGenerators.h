@@ -83,6 +83,8 @@
 //                                                         no depth write, 3000
 //   "text"                  "Velto/Text"                  vertex colour x _Color,
 //                                                         alpha x _MainTex's alpha
+//   "two-layer"             "Velto/Two Layer"             as textured x _DetailTex
+//                                                         (own tiling and offset)
 // The kinds with a vertex colour take black from a mesh without colours (a
 // script's mesh such as GUIQuad's); every generated mesh has them. The
 // object takes no fields; a material names it by its key in "m_Shader" (or

@@ -664,6 +664,31 @@ const char* const kContentTexturedGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
     "void main() { VELTO_FRAGCOLOR = xlv_COLOR * VELTO_TEXTURE2D(_MainTex, xlv_TEXCOORD0); }\n"
     "#endif\n";
 
+// Two textures over one set of coordinates, each with its own tiling and
+// offset, so that each layer can scroll on its own: _MainTex times
+// _DetailTex times _Color times the vertex colour. _DetailTex defaults to
+// white, so a material without a second texture draws as "textured".
+const char* const kContentTwoLayerGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
+    "VELTO_ATTRIBUTE lowp vec4 _glesColor;\n"
+    "VELTO_ATTRIBUTE highp vec4 _glesMultiTexCoord0;\n"
+    "uniform lowp vec4 _Color;\n"
+    "uniform highp vec4 _MainTex_ST;\n"
+    "uniform highp vec4 _DetailTex_ST;\n"
+    "VELTO_VARYING lowp vec4 xlv_COLOR;\n"
+    "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"
+    "VELTO_VARYING highp vec2 xlv_TEXCOORD1;\n"
+    "void main() { " BUILTIN_SHADER_POSITION "xlv_COLOR = _glesColor * _Color; "
+    "xlv_TEXCOORD0 = _glesMultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw; "
+    "xlv_TEXCOORD1 = _glesMultiTexCoord0.xy * _DetailTex_ST.xy + _DetailTex_ST.zw; }\n"
+    "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE "uniform sampler2D _MainTex;\n"
+    "uniform sampler2D _DetailTex;\n"
+    "VELTO_VARYING lowp vec4 xlv_COLOR;\n"
+    "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"
+    "VELTO_VARYING highp vec2 xlv_TEXCOORD1;\n"
+    "void main() { VELTO_FRAGCOLOR = xlv_COLOR * VELTO_TEXTURE2D(_MainTex, xlv_TEXCOORD0) *\n"
+    "                                VELTO_TEXTURE2D(_DetailTex, xlv_TEXCOORD1); }\n"
+    "#endif\n";
+
 // A sky face: its texture times _Tint (the skybox draws one pass per face).
 #define CONTENT_SKY_FACE_GLSL(texture)                                                                                 \
     BUILTIN_SHADER_VERTEX_PREAMBLE                                                                                     \
@@ -1458,6 +1483,7 @@ const std::vector<ContentShaderKind>& ContentShaderKinds()
         {"textured", "Velto/Textured"},
         {"transparent-textured", "Velto/Transparent Textured"},
         {"text", "Velto/Text"},
+        {"two-layer", "Velto/Two Layer"},
         {"lit", "Velto/Lit"},
         {"shadowed-lit", "Velto/Shadowed Lit"},
         {"screen-space-shadows", "Hidden/Velto Screen-space Shadows"},
@@ -1584,6 +1610,16 @@ bool MakeContentShaderAsset(const std::string& kind, ShaderAssetDescription& out
             ShaderTagRegistry::Intern("Opaque");
         BuiltinAddPass(out, kContentTexturedGlsl);
         BuiltinAddMetaPass(out, kBuiltinMetaTexturedGlsl);
+        return true;
+    }
+    if (kind == "two-layer")
+    {
+        SerializedProperty detail = ContentTextureProperty();
+        detail.m_Name = detail.m_Description = "_DetailTex";
+        out.shader.m_PropInfo.m_Props.push_back(detail);
+        out.shader.m_SubShaders.back().m_Tags.tags[ShaderTagRegistry::Intern("RenderType")] =
+            ShaderTagRegistry::Intern("Opaque");
+        BuiltinAddPass(out, kContentTwoLayerGlsl);
         return true;
     }
     if (kind == "transparent-textured")

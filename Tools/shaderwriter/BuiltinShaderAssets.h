@@ -31,7 +31,9 @@
 // "transparent-textured" ("Velto/Transparent Textured": as textured,
 // alpha-blended, no depth write, queue "Transparent" = 3000) and "text"
 // ("Velto/Text": the vertex colour times _Color, its alpha times _MainTex's
-// alpha, blended as the transparent kind and seen from both sides) and "lit"
+// alpha, blended as the transparent kind and seen from both sides), "two-layer"
+// ("Velto/Two Layer": as textured, times a second texture _DetailTex with
+// its own tiling and offset, white by default) and "lit"
 // ("Velto/Lit": the vertex colour times _Color times the scene's lights, a
 // forward base pass for the main directional light and an additive pass per
 // further per-pixel light), "skybox-faces" ("Velto/Skybox Faces": six passes,

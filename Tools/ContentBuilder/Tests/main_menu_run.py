@@ -18,8 +18,11 @@ run, headless with screenshots:
               window on the card, its text cut off at the window's edges;
               ticks 600-680 the card's ornaments move: two lamps glow
               through one shared sheet together, a flag walks its sheet, a
-              ribbon and a band drift, a ticker steps every half second, a
-              star flickers, and a seal shows the picture drawn for it;
+              ribbon and a band drift, a dark bar crosses the band on its
+              second texture layer, three waves' bars run together on
+              theirs (the middle one a quarter of its width behind), a
+              ticker steps every half second, a star flickers, and a seal
+              shows the picture drawn for it;
               ticks 684-694 a finger drags the roll 60 points up: held at
               tick 696, the roll has followed it
   tick 700    a tap on Back: the camera glides home, the menu shows again
@@ -90,6 +93,12 @@ FLAG, STAR, SEAL = (83, 147), (583, 147), (583, 282)
 TICKER = [(x, y) for x in range(73, 95, 2) for y in range(217, 239, 2)]
 BAND = [(x, y) for x in range(573, 595, 2) for y in range(217, 239, 2)]
 RIBBON = [(x, 59) for x in range(220, 448, 2)]
+# A row through the band's middle, and one through each of the three waves
+# (24 points wide, their second layer's texture once across), a point a
+# point.
+BAND_ROW = [(x, 228) for x in range(570, 597)]
+WAVE_WIDTH = 24
+WAVES = [[(centre - WAVE_WIDTH / 2 + 0.5 + i, 282) for i in range(WAVE_WIDTH)] for centre in (53.5, 83.5, 113.5)]
 # The credits roll's window on the card (x range, y range), and a band of
 # the card just above and one just below it: the roll's lines pass there
 # only if its text is not cut off at the window's edges.
@@ -196,6 +205,11 @@ def is_text(rgb):
     return min(rgb) >= 150
 
 
+def is_dark(rgb):
+    # The second layer's bar: near black whatever lies under it.
+    return max(rgb) < 40
+
+
 def roll_rows(shot):
     """The rows of the credits' window that show some of the roll's text."""
     return {y for y in ROLL_ROWS if sum(1 for x in ROLL_COLUMNS if is_text(shot((x, y)))) >= 3}
@@ -231,6 +245,26 @@ def credits_ornaments(shots):
     for name, points in (("band", BAND), ("ribbon", RIBBON)):
         if look(600, points) == look(615, points):
             fail("ticks 600 and 615: the credits' %s did not drift" % name)
+    # The band's second layer is a white strip with one dark quarter that
+    # scrolls across the stripes of its first: the bar shows in the band
+    # and moves on.
+    bars = {tuple(x for x, rgb in zip(range(570, 597), look(tick, BAND_ROW)) if is_dark(rgb)) for tick in CREDITS_SHOTS}
+    if () in bars or len(bars) < 3:
+        fail("ticks %s: the band's dark bar (its second texture layer) stands at %s, wanted it shown and "
+             "crossing the band" % (CREDITS_SHOTS, sorted(bars)))
+    # The waves share one scroll of their second layer: the first and the
+    # third alike, the middle one a quarter behind (its bar a quarter of its
+    # width to the right), and it moves on.
+    for tick in CREDITS_SHOTS:
+        first, middle, third = ([is_dark(rgb) for rgb in look(tick, wave)] for wave in WAVES)
+        behind = max(range(WAVE_WIDTH), key=lambda shift: sum(
+            first[i] == middle[(i + shift) % WAVE_WIDTH] for i in range(WAVE_WIDTH)))
+        if not any(first) or first != third or not WAVE_WIDTH / 4 - 1 <= behind <= WAVE_WIDTH / 4 + 1:
+            fail("tick %d: the waves' bars read %s; wanted the first and third alike and the middle one %d points "
+                 "behind (it is %d)" % (tick, " ".join("".join("#" if dark else "." for dark in wave)
+                                                       for wave in (first, middle, third)), WAVE_WIDTH / 4, behind))
+    if len({tuple(look(tick, WAVES[0])) for tick in CREDITS_SHOTS}) < 3:
+        fail("ticks %s: the waves' bars did not move" % (CREDITS_SHOTS,))
     stars = {min(shots[tick](STAR)) >= 150 for tick in CREDITS_SHOTS}
     if stars != {True, False}:
         fail("ticks %s: the credits' star did not flicker (lit: %s)" % (CREDITS_SHOTS, stars))

@@ -19,6 +19,7 @@
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
+#include "Scripts/Game/Effects/OffsetScrollers.h"
 #include "Scripts/Game/Effects/SheetAnimators.h"
 #include "Scripts/Game/Tests/Effects/EffectGpuClock.h"
 #include "Scripts/Game/Tests/GameTestWorld.h"
@@ -55,12 +56,12 @@ protected:
         GpuSceneFixture::TearDown();
     }
 
-    // The content builder's "textured" shader: _MainTex with its tiling
-    // times _Color times the vertex colour.
-    Shader* SheetTexturedShader()
+    // One of the content builder's shaders ("textured": _MainTex with its
+    // tiling times _Color times the vertex colour).
+    Shader* SheetContentShader(const char* kind = "textured")
     {
         ShaderAssetDescription description;
-        EXPECT_TRUE(MakeContentShaderAsset("textured", description));
+        EXPECT_TRUE(MakeContentShaderAsset(kind, description));
         dynamic_array<uint8_t> data;
         EXPECT_TRUE(WriteShaderAsset(description, data));
         auto* shader = static_cast<Shader*>(
@@ -70,20 +71,29 @@ protected:
         shader->OnLoaded(0);
         return shader;
     }
-    Texture2D* SheetTexture()
+    // A texture of point-sampled texels, row by row from texture row 0.
+    Texture2D* SheetTexture(int32_t width, int32_t height, const std::vector<ColorRGBAf>& texels)
     {
         auto* texture = static_cast<Texture2D*>(
             Object::Produce(Texture2D::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
         texture->Reset();
         m_SheetAssets.insert(m_SheetAssets.begin(), texture);
-        EXPECT_TRUE(texture->InitTexture(4, 4, static_cast<int32_t>(TextureFormat::RGBA32), 0, 1, -1));
+        EXPECT_TRUE(texture->InitTexture(width, height, static_cast<int32_t>(TextureFormat::RGBA32), 0, 1, -1));
         texture->GetSettings().m_FilterMode = 0;
-        for (int32_t row = 0; row < 4; ++row)
-            for (int32_t column = 0; column < 4; ++column)
-                texture->SetPixel(0, column, row, SheetGpuCellColour(column, row));
+        for (int32_t row = 0; row < height; ++row)
+            for (int32_t column = 0; column < width; ++column)
+                texture->SetPixel(0, column, row, texels[static_cast<size_t>(row * width + column)]);
         texture->Apply(false, false);
         texture->ApplySettings();
         return texture;
+    }
+    Texture2D* SheetTexture()
+    {
+        std::vector<ColorRGBAf> cells;
+        for (int32_t row = 0; row < 4; ++row)
+            for (int32_t column = 0; column < 4; ++column)
+                cells.push_back(SheetGpuCellColour(column, row));
+        return SheetTexture(4, 4, cells);
     }
     // A unit quad, white, with texture coordinates from (0, 0) to (1, 1),
     // wound clockwise as the camera sees it: the content shaders cull back
@@ -106,26 +116,33 @@ protected:
         return mesh;
     }
 
+    // The quad drawn with the material; destroyed the script world's way at
+    // the end (it carries a script).
+    GameObject* SheetQuadObject(Material& material)
+    {
+        GameObject* quad = NewTransformObject("Sheet");
+        auto* filter = NewTestObject<MeshFilter>();
+        filter->m_Mesh = SheetQuad();
+        quad->AddComponentInternal(filter);
+        auto* renderer = NewTestObject<MeshRenderer>();
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterialAt(material.GetInstanceID(), 0);
+        quad->AddComponentInternal(renderer);
+        filter->AssignToRenderer();
+        return quad;
+    }
+
     std::vector<Object*> m_SheetAssets;
 };
 
 TEST_F(SheetGpuTest, CellFiveOfAFourByFourSheetFillsTheQuad)
 {
     OrthographicCamera(0.5f, ColorRGBAf{0.5f, 0.0f, 0.0f, 1.0f});
-    Material* material = Material::CreateWithShader(SheetTexturedShader(), 0);
+    Material* material = Material::CreateWithShader(SheetContentShader(), 0);
     m_SheetAssets.insert(m_SheetAssets.begin(), material);
     material->SetTexture(FastPropertyName("_MainTex"), SheetTexture());
 
-    // Destroyed the script world's way at the end (it carries a script).
-    GameObject* quad = NewTransformObject("Sheet");
-    auto* filter = NewTestObject<MeshFilter>();
-    filter->m_Mesh = SheetQuad();
-    quad->AddComponentInternal(filter);
-    auto* renderer = NewTestObject<MeshRenderer>();
-    renderer->SetMaterialCount(1);
-    renderer->SetMaterialAt(material->GetInstanceID(), 0);
-    quad->AddComponentInternal(renderer);
-    filter->AssignToRenderer();
+    GameObject* quad = SheetQuadObject(*material);
 
     // Before the animator runs the whole sheet covers the quad: the corner
     // cells show at the quad's corners.
@@ -159,6 +176,50 @@ TEST_F(SheetGpuTest, CellFiveOfAFourByFourSheetFillsTheQuad)
     EXPECT_EQ(Texel(frame, centre, centre), cellTexel);
     EXPECT_EQ(Texel(frame, low, low), cellTexel);
     EXPECT_EQ(Texel(frame, high, high), cellTexel);
+    DestroyScriptTestObject(quad);
+}
+
+// The two-layer shader gives each texture its own tiling and offset, so a
+// dual scroller's layers move apart: the sheet a quarter across, the second
+// layer (its left half white, its right half black) half across.
+TEST_F(SheetGpuTest, DualScrollerMovesEachLayerOfTheTwoLayerShaderByItsOwnOffset)
+{
+    OrthographicCamera(0.5f, ColorRGBAf{0.5f, 0.0f, 0.0f, 1.0f});
+    Material* material = Material::CreateWithShader(SheetContentShader("two-layer"), 0);
+    m_SheetAssets.insert(m_SheetAssets.begin(), material);
+    material->SetTexture(FastPropertyName("_MainTex"), SheetTexture());
+    const ColorRGBAf white(1, 1, 1, 1), black(0, 0, 0, 1);
+    material->SetTexture(FastPropertyName(tovanix::kSecondTextureProperty), SheetTexture(2, 1, {white, black}));
+    GameObject* quad = SheetQuadObject(*material);
+
+    // The top row of cells, at the quad's left and right edges.
+    const int32_t left = PixelAt(-0.4f, 0.5f);
+    const int32_t right = PixelAt(0.4f, 0.5f);
+    const int32_t top = right;
+    {
+        const std::vector<uint8_t> frame = RenderFrame();
+        EXPECT_EQ(Texel(frame, left, top), (std::array<int, 4>{0, 255, 255, 255}));
+        EXPECT_EQ(Texel(frame, right, top), (std::array<int, 4>{0, 0, 0, 255}));
+    }
+
+    Ref<tovanix::DualOffsetScroller> scroller =
+        ScriptOf<tovanix::DualOffsetScroller>(AddScript<tovanix::DualOffsetScroller>(*quad));
+    ASSERT_NE(scroller.GetObject(), nullptr);
+    scroller->Awake();
+    ASSERT_TRUE(scroller->hasMain);
+    ASSERT_TRUE(scroller->hasSecond);
+    scroller->mainSpeed = VeltoEngine::Vector2(0.25f, 0.0f);
+    scroller->secondSpeed = VeltoEngine::Vector2(0.5f, 0.0f);
+    EffectGpuDelta() = 1.0f;
+    // What it writes trails its advance by a frame.
+    scroller->Update();
+    scroller->Update();
+
+    // Left edge: the sheet's column 1 under the second layer's black half;
+    // right edge: the sheet's column 0 (wrapped) under its white half.
+    const std::vector<uint8_t> frame = RenderFrame();
+    EXPECT_EQ(Texel(frame, left, top), (std::array<int, 4>{0, 0, 0, 255}));
+    EXPECT_EQ(Texel(frame, right, top), (std::array<int, 4>{0, 255, 255, 255}));
     DestroyScriptTestObject(quad);
 }
 } // namespace
