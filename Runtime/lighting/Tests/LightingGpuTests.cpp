@@ -109,16 +109,7 @@ protected:
 
         Material* material = Material::CreateWithShader(LitShader(), 0);
         m_Assets.insert(m_Assets.begin(), material);
-        GameObject* quad = NewTransformObject("quad");
-        m_Objects.push_back(quad);
-        auto* filter = NewTestObject<MeshFilter>();
-        filter->m_Mesh = mesh;
-        quad->AddComponentInternal(filter);
-        auto* renderer = NewTestObject<MeshRenderer>();
-        renderer->SetMaterialCount(1);
-        renderer->SetMaterialAt(material->GetInstanceID(), 0);
-        quad->AddComponentInternal(renderer);
-        filter->AssignToRenderer();
+        AddMeshRenderer(mesh, material);
     }
 
     // A light at position whose forward axis is direction.

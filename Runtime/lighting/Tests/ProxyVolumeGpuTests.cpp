@@ -71,9 +71,6 @@ protected:
         SetLightProbeProxyVolumeUpdateHook(nullptr);
         GetLightProbeProxyVolumeManager().Remove(m_Volume);
         LightmapLightProbesServiceSlot().Unregister(&m_Probes);
-        for (GameObject* gameObject : m_Scene)
-            DestroyTransformObject(gameObject);
-        m_Scene.clear();
         SetGfxImageServices(GfxImageServices());
         UnregisterLightingServices();
         GpuSceneFixture::TearDown();
@@ -103,19 +100,10 @@ protected:
         EXPECT_TRUE(MakeContentShaderAsset("lit", description));
         Material* material = Material::CreateWithShader(ReadTestShader(description, m_Assets), 0);
         m_Assets.insert(m_Assets.begin(), material);
-        GameObject* quad = NewTransformObject("quad");
-        m_Scene.push_back(quad);
-        auto* filter = NewTestObject<MeshFilter>();
-        filter->m_Mesh = mesh;
-        quad->AddComponentInternal(filter);
-        auto* renderer = NewTestObject<MeshRenderer>();
-        renderer->SetMaterialCount(1);
-        renderer->SetMaterialAt(material->GetInstanceID(), 0);
-        quad->AddComponentInternal(renderer);
-        filter->AssignToRenderer();
-        uint32_t& flags = renderer->GetRendererData().settings.flags;
+        MeshRenderer& renderer = AddMeshRenderer(mesh, material);
+        uint32_t& flags = renderer.GetRendererData().settings.flags;
         flags = (flags & ~kRendererLightProbeUsageMask) | (probeUsage << kRendererLightProbeUsageShift);
-        return *renderer;
+        return renderer;
     }
 
     // The volume on the quad's game object: a world box of 2 x 1 x 1 cells
@@ -153,7 +141,6 @@ protected:
 
     TestSceneProbes m_Probes;
     LightProbeProxyVolume m_Volume;
-    std::vector<GameObject*> m_Scene;
 };
 
 TEST_F(ProxyVolumeGpuTest, EachEndOfTheQuadShowsTheColourOfItsCell)
