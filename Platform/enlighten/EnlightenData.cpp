@@ -402,6 +402,45 @@ EmissiveBuffer* CreateEmissiveBuffer(const InputWorkspace* workspace, void* memo
     return workspace != nullptr ? CreateBuffer<EmissiveBuffer>(workspace->pointCount, memory) : nullptr;
 }
 
+uint32_t CalcInputLightingBufferSize(uint32_t pointCount)
+{
+    return BufferSize(pointCount);
+}
+
+InputLightingBuffer* CreateInputLightingBuffer(uint32_t pointCount, void* memory)
+{
+    return CreateBuffer<InputLightingBuffer>(pointCount, memory);
+}
+
+uint32_t GetNumberOfPointsInInputWorkspace(const InputWorkspace* workspace)
+{
+    return workspace != nullptr ? workspace->pointCount : 0;
+}
+
+bool GetInputWorkspaceDebugPoint(const InputWorkspace* workspace, uint32_t index, InputWorkspaceDebugPoint& point)
+{
+    if (workspace == nullptr || index >= workspace->pointCount || workspace->positions == nullptr ||
+        workspace->normals == nullptr)
+        return false;
+    std::memcpy(point.position, workspace->positions + size_t(index) * 3, sizeof(point.position));
+    std::memcpy(point.normal, workspace->normals + size_t(index) * 3, sizeof(point.normal));
+    point.flags = 0;
+    return true;
+}
+
+bool GetInputWorkspaceLitDebugPoint(const InputWorkspace* workspace, uint32_t index,
+                                    const InputLightingBuffer* lighting, float colour[3])
+{
+    if (workspace == nullptr || lighting == nullptr || colour == nullptr || index >= workspace->pointCount ||
+        index >= lighting->pointCount)
+        return false;
+    const float* values =
+        reinterpret_cast<const float*>(reinterpret_cast<const uint8_t*>(lighting) + kBufferHeaderBytes) +
+        size_t(index) * 4;
+    std::memcpy(colour, values, sizeof(float) * 3);
+    return true;
+}
+
 float* GetBufferValues(void* buffer)
 {
     return buffer != nullptr ? reinterpret_cast<float*>(static_cast<uint8_t*>(buffer) + kBufferHeaderBytes) : nullptr;

@@ -130,6 +130,37 @@ EmissiveBuffer* CreateEmissiveBuffer(const InputWorkspace* workspace, void* memo
 // The four floats of each point, after the object's header.
 float* GetBufferValues(void* buffer);
 
+// The lit input points: what each input point of a system received of the
+// lights in the kit's last solve of it (the direct light, before the
+// environment and the bounce; zero before the first solve), four floats a
+// point after the buffer's header like the material buffers. The update
+// manager copies a system's into a buffer it allocates through the kit
+// allocator with the tag kInputLightingBufferTag; the caller frees it with
+// GEO_FREE and that tag.
+struct InputLightingBuffer
+{
+    uint32_t pointCount;
+};
+constexpr const char* kInputLightingBufferTag = "inputBuffer";
+uint32_t CalcInputLightingBufferSize(uint32_t pointCount);
+InputLightingBuffer* CreateInputLightingBuffer(uint32_t pointCount, void* memory);
+
+// 0 for a null workspace.
+uint32_t GetNumberOfPointsInInputWorkspace(const InputWorkspace* workspace);
+// One input point for debugging. The kit keeps no per-point flags: 0.
+struct InputWorkspaceDebugPoint
+{
+    float position[3] = {0.0f, 0.0f, 0.0f};
+    float normal[3] = {0.0f, 0.0f, 0.0f};
+    uint32_t flags = 0;
+};
+// False for a null workspace or an index past its points.
+bool GetInputWorkspaceDebugPoint(const InputWorkspace* workspace, uint32_t index, InputWorkspaceDebugPoint& point);
+// The point's lit colour from a copied input lighting buffer; false for a
+// null argument or an index past the workspace's or the buffer's points.
+bool GetInputWorkspaceLitDebugPoint(const InputWorkspace* workspace, uint32_t index,
+                                    const InputLightingBuffer* lighting, float colour[3]);
+
 // An RGBA32 image the engine rendered a system's materials into.
 struct InputTextureView
 {
