@@ -211,18 +211,15 @@ ClusterAlbedoWorkspaceMaterialData* ReadClusterAlbedoWorkspaceMaterialData(Geo::
 {
     GeoId id;
     uint32_t count = 0;
-    uint32_t header[2] = {};
-    if (stream.Read(header, 4, 2) != 2 || header[0] != kSerializedMagic ||
-        (header[1] != kClusterAlbedoWorkspaceVersion && header[1] != kClusterAlbedoWorkspaceVersionWithoutMaterials) ||
-        !ReadId(stream, id) || !ReadBoundedCount(stream, 4, count))
+    if (!ReadHeader(stream, kClusterAlbedoWorkspaceVersion) || !ReadId(stream, id) ||
+        !ReadBoundedCount(stream, 4, count))
         return nullptr;
     std::vector<uint32_t> texels(count);
     if (!ReadArray(stream, texels.data(), 4, count))
         return nullptr;
     uint32_t materials = 0;
-    if (header[1] == kClusterAlbedoWorkspaceVersion &&
-        (!ReadBoundedCount(stream, 16, materials) ||
-         (materials > 0 && uint64_t(count) * 4 + uint64_t(materials) * 16 > uint64_t(Geo::BytesLeft(stream)))))
+    if (!ReadBoundedCount(stream, 16, materials) ||
+        (materials > 0 && uint64_t(count) * 4 + uint64_t(materials) * 16 > uint64_t(Geo::BytesLeft(stream))))
         return nullptr;
     auto* object = CreateClusterAlbedoWorkspaceMaterialData(id, count, materials);
     if (object == nullptr)

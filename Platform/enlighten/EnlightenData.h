@@ -10,13 +10,11 @@
 // Bodies after magic and version (our own formats):
 //   InputWorkspace (16): id[16], uint32 n, n × 3 floats positions,
 //                        n × 3 floats normals.
-//   ClusterAlbedoWorkspaceMaterialData (13): id[16], uint32 n, n × uint32
+//   ClusterAlbedoWorkspaceMaterialData (12): id[16], uint32 n, n × uint32
 //                        albedo texel of each input point (kNoTexel none),
 //                        uint32 m, m × 16-byte material GUIDs, and when m > 0
 //                        n × uint32 material of each point (an index into the
-//                        GUIDs; kNoMaterial or beyond: none). Version 12 is
-//                        the same without m and what follows it (no
-//                        materials named), and is still read.
+//                        GUIDs; kNoMaterial or beyond: none).
 //   RadSystemCore (37):  id[16], int32 width, int32 height, width × height ×
 //                        uint32 input point of each output texel (kNoPoint none).
 //   RadProbeSetCore (40): id[16], uint32 n, n × float sky visibility.
@@ -32,8 +30,7 @@ namespace Enlighten
 {
 constexpr uint32_t kSerializedMagic = 0xAD105174u;
 constexpr uint32_t kInputWorkspaceVersion = 16;
-constexpr uint32_t kClusterAlbedoWorkspaceVersion = 13;
-constexpr uint32_t kClusterAlbedoWorkspaceVersionWithoutMaterials = 12;
+constexpr uint32_t kClusterAlbedoWorkspaceVersion = 12;
 constexpr uint32_t kRadSystemCoreVersion = 37;
 constexpr uint32_t kRadProbeSetCoreVersion = 40;
 constexpr uint32_t kNoTexel = 0xFFFFFFFFu;

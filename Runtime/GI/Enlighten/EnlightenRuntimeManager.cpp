@@ -810,8 +810,8 @@ bool EnlightenRuntimeManager::SetRendererEmission(Renderer* renderer, const Colo
     const Enlighten::GeoId guid = GuidOfHash(system.inputSystemHash);
     if (data->materialData != nullptr && data->materialData->pointMaterial == nullptr)
     {
-        // Data of the older form names no material per input point, so one
-        // renderer's colour cannot be set on its own points: the system's
+        // Material data that names no material per input point cannot set
+        // one renderer's colour on its own points: the system's
         // emission is rendered again from the renderers' current materials,
         // which hold the animated colour.
         AddPendingAlbedoRender(guid);

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "Platform/enlighten/EnlightenData.h"
 #include "Platform/enlighten/EnlightenSolver.h"
+#include "Platform/enlighten/GeoKit.h"
 #include "Runtime/GI/Enlighten/HLRTManager.h"
 #include "Runtime/GI/Enlighten/VeltoGPUTexture.h"
 #include "Runtime/GI/GIDataFiles.h"
@@ -268,11 +270,13 @@ TEST_F(GIUpdateTest, AnAnimatedEmissionReachesOnlyItsRenderersPointsWithoutARend
 {
     // One renderer over each chart of the first system, named in its
     // material data by their instance hashes; the second system's material
-    // data is of the older form that names no materials.
-    std::vector<uint8_t> older = MakeGIFixtureBytes(kGIFileClusterAlbedoWorkspace, kRadiosity[1], kInput[1]);
-    older[4] = 12;
-    older.resize(8 + 16 + 4 + kGIFixturePointCount * 4);
-    ASSERT_TRUE(WriteGIDataFile(kFolder, kRadiosity[1], kGIFileClusterAlbedoWorkspace, older));
+    // data names no materials.
+    Enlighten::ClusterAlbedoWorkspaceMaterialData* unnamed =
+        Enlighten::CreateClusterAlbedoWorkspaceMaterialData(GuidOf(kInput[1]), kGIFixturePointCount);
+    Geo::MemoryStream stream;
+    ASSERT_TRUE(Enlighten::WriteClusterAlbedoWorkspaceMaterialData(stream, *unnamed));
+    Enlighten::ReleaseClusterAlbedoWorkspaceMaterialData(unnamed);
+    ASSERT_TRUE(WriteGIDataFile(kFolder, kRadiosity[1], kGIFileClusterAlbedoWorkspace, stream.GetWritten()));
     EnlightenSceneMapping& mapping = m_Settings->GetEnlightenSceneMapping();
     TestMeshRenderer* renderers[3];
     for (int32_t r = 0; r < 3; ++r)
