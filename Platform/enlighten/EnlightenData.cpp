@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <vector>
 
 namespace Enlighten
 {
@@ -101,7 +102,8 @@ InputWorkspace* CreateInputWorkspace(const GeoId& id, uint32_t pointCount)
     return object;
 }
 
-ClusterAlbedoWorkspaceMaterialData* CreateClusterAlbedoWorkspaceMaterialData(const GeoId& id, uint32_t pointCount)
+ClusterAlbedoWorkspaceMaterialData* CreateClusterAlbedoWorkspaceMaterialData(const GeoId& id, uint32_t pointCount,
+                                                                             uint32_t materialCount)
 {
     auto* object = NewKitObject<ClusterAlbedoWorkspaceMaterialData>("ClusterAlbedoWorkspaceMaterialData");
     if (object == nullptr)
@@ -111,7 +113,19 @@ ClusterAlbedoWorkspaceMaterialData* CreateClusterAlbedoWorkspaceMaterialData(con
     bool ok = false;
     object->albedoTexel =
         static_cast<uint32_t*>(NewBlock(pointCount, 4, "ClusterAlbedoWorkspaceMaterialData texels", ok));
-    if (!ok)
+    bool idsOk = true;
+    bool pointsOk = true;
+    if (ok && materialCount > 0)
+    {
+        object->materialCount = materialCount;
+        object->materialIds = static_cast<GeoId*>(
+            NewBlock(materialCount, sizeof(GeoId), "ClusterAlbedoWorkspaceMaterialData materials", idsOk));
+        object->pointMaterial = static_cast<uint32_t*>(
+            NewBlock(pointCount, 4, "ClusterAlbedoWorkspaceMaterialData point materials", pointsOk));
+        for (uint32_t p = 0; pointsOk && p < pointCount; ++p)
+            object->pointMaterial[p] = kNoMaterial;
+    }
+    if (!ok || !idsOk || !pointsOk)
     {
         ReleaseClusterAlbedoWorkspaceMaterialData(object);
         return nullptr;
@@ -200,10 +214,20 @@ ClusterAlbedoWorkspaceMaterialData* ReadClusterAlbedoWorkspaceMaterialData(Geo::
     if (!ReadHeader(stream, kClusterAlbedoWorkspaceVersion) || !ReadId(stream, id) ||
         !ReadBoundedCount(stream, 4, count))
         return nullptr;
-    auto* object = CreateClusterAlbedoWorkspaceMaterialData(id, count);
+    std::vector<uint32_t> texels(count);
+    if (!ReadArray(stream, texels.data(), 4, count))
+        return nullptr;
+    uint32_t materials = 0;
+    if (!ReadBoundedCount(stream, 16, materials) ||
+        (materials > 0 && uint64_t(count) * 4 + uint64_t(materials) * 16 > uint64_t(Geo::BytesLeft(stream))))
+        return nullptr;
+    auto* object = CreateClusterAlbedoWorkspaceMaterialData(id, count, materials);
     if (object == nullptr)
         return nullptr;
-    if (!ReadArray(stream, object->albedoTexel, 4, count))
+    if (count > 0)
+        std::memcpy(object->albedoTexel, texels.data(), size_t(count) * 4);
+    if (!ReadArray(stream, object->materialIds, sizeof(GeoId), materials) ||
+        (materials > 0 && !ReadArray(stream, object->pointMaterial, 4, count)))
     {
         ReleaseClusterAlbedoWorkspaceMaterialData(object);
         return nullptr;
@@ -275,8 +299,12 @@ bool WriteInputWorkspace(Geo::IGeoStream& stream, const InputWorkspace& object)
 
 bool WriteClusterAlbedoWorkspaceMaterialData(Geo::IGeoStream& stream, const ClusterAlbedoWorkspaceMaterialData& object)
 {
+    const uint32_t materials = object.pointMaterial != nullptr ? object.materialCount : 0;
     return WriteHeader(stream, kClusterAlbedoWorkspaceVersion) && stream.Write(object.systemId.bytes, 1, 16) == 16 &&
-           stream.Write(&object.pointCount, 4, 1) == 1 && WriteArray(stream, object.albedoTexel, 4, object.pointCount);
+           stream.Write(&object.pointCount, 4, 1) == 1 &&
+           WriteArray(stream, object.albedoTexel, 4, object.pointCount) && stream.Write(&materials, 4, 1) == 1 &&
+           WriteArray(stream, object.materialIds, sizeof(GeoId), materials) &&
+           (materials == 0 || WriteArray(stream, object.pointMaterial, 4, object.pointCount));
 }
 
 bool WriteRadSystemCore(Geo::IGeoStream& stream, const RadSystemCore& object)
@@ -313,6 +341,8 @@ void ReleaseClusterAlbedoWorkspaceMaterialData(ClusterAlbedoWorkspaceMaterialDat
     if (object == nullptr)
         return;
     GEO_FREE(object->albedoTexel, "ClusterAlbedoWorkspaceMaterialData texels");
+    GEO_FREE(object->materialIds, "ClusterAlbedoWorkspaceMaterialData materials");
+    GEO_FREE(object->pointMaterial, "ClusterAlbedoWorkspaceMaterialData point materials");
     DeleteKitObject(object, "ClusterAlbedoWorkspaceMaterialData");
 }
 
@@ -369,17 +399,125 @@ T* CreateBuffer(uint32_t pointCount, void* memory)
     buffer->pointCount = pointCount;
     return buffer;
 }
+
+// The dynamic material workspace: the buffer's header and four floats a
+// point (a dynamic point's emission colour), then one uint32 a point (1:
+// the point's material is dynamic).
+uint32_t DynamicWorkspaceSize(uint32_t pointCount)
+{
+    const uint64_t bytes = uint64_t(BufferSize(pointCount)) + uint64_t(pointCount) * 4;
+    return BufferSize(pointCount) != 0 && bytes <= 0xFFFFFFFFu ? static_cast<uint32_t>(bytes) : 0;
+}
+
+uint32_t* DynamicFlags(DynamicMaterialWorkspace* workspace)
+{
+    return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(workspace) + BufferSize(workspace->pointCount));
+}
+
+const uint32_t* DynamicFlags(const DynamicMaterialWorkspace* workspace)
+{
+    return reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(workspace) +
+                                             BufferSize(workspace->pointCount));
+}
+
+const float* DynamicColours(const DynamicMaterialWorkspace* workspace)
+{
+    return reinterpret_cast<const float*>(reinterpret_cast<const uint8_t*>(workspace) + kBufferHeaderBytes);
+}
 } // namespace
 
 uint32_t CalcDynamicMaterialWorkspaceSize(const ClusterAlbedoWorkspaceMaterialData* materials)
 {
-    return materials != nullptr ? BufferSize(materials->pointCount) : 0;
+    return materials != nullptr ? DynamicWorkspaceSize(materials->pointCount) : 0;
 }
 
 DynamicMaterialWorkspace* CreateDynamicMaterialWorkspace(const ClusterAlbedoWorkspaceMaterialData* materials,
                                                          void* memory)
 {
-    return materials != nullptr ? CreateBuffer<DynamicMaterialWorkspace>(materials->pointCount, memory) : nullptr;
+    if (materials == nullptr || memory == nullptr || DynamicWorkspaceSize(materials->pointCount) == 0)
+        return nullptr;
+    std::memset(memory, 0, DynamicWorkspaceSize(materials->pointCount));
+    auto* workspace = static_cast<DynamicMaterialWorkspace*>(memory);
+    workspace->pointCount = materials->pointCount;
+    return workspace;
+}
+
+namespace
+{
+bool IsAnyGuid(const GeoId& guid)
+{
+    for (uint8_t byte : guid.bytes)
+        if (byte != 0xFF)
+            return false;
+    return true;
+}
+
+// The points of the material into the lookup; their count, 0 when the call
+// cannot be made or no point has the material.
+uint32_t FindMaterialPoints(const DynamicMaterialWorkspace* workspace,
+                            const ClusterAlbedoWorkspaceMaterialData* materials, const GeoId& material,
+                            const GeoId& instance, const GeoId& mesh, void* lookup)
+{
+    if (workspace == nullptr || materials == nullptr || lookup == nullptr || materials->pointMaterial == nullptr ||
+        materials->materialIds == nullptr || workspace->pointCount != materials->pointCount || !IsAnyGuid(instance) ||
+        !IsAnyGuid(mesh))
+        return 0;
+    uint32_t index = 0;
+    while (index < materials->materialCount &&
+           std::memcmp(materials->materialIds[index].bytes, material.bytes, 16) != 0)
+        ++index;
+    if (index == materials->materialCount)
+        return 0;
+    auto* points = static_cast<uint32_t*>(lookup);
+    uint32_t found = 0;
+    for (uint32_t p = 0; p < materials->pointCount; ++p)
+        if (materials->pointMaterial[p] == index)
+            points[found++] = p;
+    return found;
+}
+} // namespace
+
+uint32_t CalcMaterialGuidsLookupWorkspaceSize(const ClusterAlbedoWorkspaceMaterialData* materials)
+{
+    if (materials == nullptr || materials->pointMaterial == nullptr || materials->pointCount == 0)
+        return 0;
+    const uint64_t bytes = uint64_t(materials->pointCount) * 4;
+    return bytes <= 0xFFFFFFFFu ? static_cast<uint32_t>(bytes) : 0;
+}
+
+bool InitialiseMaterialEmissiveAsDynamic(DynamicMaterialWorkspace* workspace,
+                                         const ClusterAlbedoWorkspaceMaterialData* materials, const GeoId& material,
+                                         const GeoId& instance, const GeoId& mesh, void* lookup)
+{
+    const uint32_t found = FindMaterialPoints(workspace, materials, material, instance, mesh, lookup);
+    const auto* points = static_cast<const uint32_t*>(lookup);
+    uint32_t* flags = found > 0 ? DynamicFlags(workspace) : nullptr;
+    for (uint32_t i = 0; i < found; ++i)
+        flags[points[i]] = 1;
+    return found > 0;
+}
+
+bool SetMaterialEmissiveColour(DynamicMaterialWorkspace* workspace, const ClusterAlbedoWorkspaceMaterialData* materials,
+                               const GeoId& material, const GeoId& instance, const GeoId& mesh, void* lookup,
+                               const float colour[3])
+{
+    const uint32_t found =
+        colour != nullptr ? FindMaterialPoints(workspace, materials, material, instance, mesh, lookup) : 0;
+    if (found == 0)
+        return false;
+    const auto* points = static_cast<const uint32_t*>(lookup);
+    const uint32_t* flags = DynamicFlags(workspace);
+    for (uint32_t i = 0; i < found; ++i)
+        if (flags[points[i]] == 0)
+            return false;
+    float* colours = GetBufferValues(workspace);
+    for (uint32_t i = 0; i < found; ++i)
+    {
+        float* out = colours + size_t(points[i]) * 4;
+        std::memcpy(out, colour, sizeof(float) * 3);
+        out[3] = 1.0f;
+    }
+    return true;
 }
 
 uint32_t CalcAlbedoBufferSize(const InputWorkspace* workspace)
@@ -402,6 +540,45 @@ EmissiveBuffer* CreateEmissiveBuffer(const InputWorkspace* workspace, void* memo
     return workspace != nullptr ? CreateBuffer<EmissiveBuffer>(workspace->pointCount, memory) : nullptr;
 }
 
+uint32_t CalcInputLightingBufferSize(uint32_t pointCount)
+{
+    return BufferSize(pointCount);
+}
+
+InputLightingBuffer* CreateInputLightingBuffer(uint32_t pointCount, void* memory)
+{
+    return CreateBuffer<InputLightingBuffer>(pointCount, memory);
+}
+
+uint32_t GetNumberOfPointsInInputWorkspace(const InputWorkspace* workspace)
+{
+    return workspace != nullptr ? workspace->pointCount : 0;
+}
+
+bool GetInputWorkspaceDebugPoint(const InputWorkspace* workspace, uint32_t index, InputWorkspaceDebugPoint& point)
+{
+    if (workspace == nullptr || index >= workspace->pointCount || workspace->positions == nullptr ||
+        workspace->normals == nullptr)
+        return false;
+    std::memcpy(point.position, workspace->positions + size_t(index) * 3, sizeof(point.position));
+    std::memcpy(point.normal, workspace->normals + size_t(index) * 3, sizeof(point.normal));
+    point.flags = 0;
+    return true;
+}
+
+bool GetInputWorkspaceLitDebugPoint(const InputWorkspace* workspace, uint32_t index,
+                                    const InputLightingBuffer* lighting, float colour[3])
+{
+    if (workspace == nullptr || lighting == nullptr || colour == nullptr || index >= workspace->pointCount ||
+        index >= lighting->pointCount)
+        return false;
+    const float* values =
+        reinterpret_cast<const float*>(reinterpret_cast<const uint8_t*>(lighting) + kBufferHeaderBytes) +
+        size_t(index) * 4;
+    std::memcpy(colour, values, sizeof(float) * 3);
+    return true;
+}
+
 float* GetBufferValues(void* buffer)
 {
     return buffer != nullptr ? reinterpret_cast<float*>(static_cast<uint8_t*>(buffer) + kBufferHeaderBytes) : nullptr;
@@ -409,9 +586,13 @@ float* GetBufferValues(void* buffer)
 
 namespace
 {
-bool FillBufferFromTexture(const ClusterAlbedoWorkspaceMaterialData* materials, const InputTextureView& texture,
+bool FillBufferFromTexture(const DynamicMaterialWorkspace* workspace,
+                           const ClusterAlbedoWorkspaceMaterialData* materials, const InputTextureView& texture,
                            void* buffer, uint32_t bufferPoints, float maximum)
 {
+    if (workspace != nullptr && materials != nullptr && workspace->pointCount != materials->pointCount)
+        return false;
+    const uint32_t* dynamic = workspace != nullptr ? DynamicFlags(workspace) : nullptr;
     if (materials == nullptr || buffer == nullptr || texture.pixels == nullptr || texture.width <= 0 ||
         texture.height <= 0 || texture.rowPitch < texture.width * 4 || materials->pointCount != bufferPoints)
         return false;
@@ -420,6 +601,13 @@ bool FillBufferFromTexture(const ClusterAlbedoWorkspaceMaterialData* materials, 
     for (uint32_t i = 0; i < materials->pointCount; ++i)
     {
         float* out = values + size_t(i) * 4;
+        if (dynamic != nullptr && dynamic[i] != 0)
+        {
+            const float* colour = DynamicColours(workspace) + size_t(i) * 4;
+            for (int c = 0; c < 4; ++c)
+                out[c] = std::clamp(colour[c], 0.0f, maximum);
+            continue;
+        }
         const uint32_t texel = materials->albedoTexel != nullptr ? materials->albedoTexel[i] : 0xFFFFFFFFu;
         if (texel >= texels)
         {
@@ -438,12 +626,14 @@ bool FillBufferFromTexture(const ClusterAlbedoWorkspaceMaterialData* materials, 
 bool InitialiseAlbedoBufferFromTexture(const ClusterAlbedoWorkspaceMaterialData* materials,
                                        const InputTextureView& texture, AlbedoBuffer* buffer)
 {
-    return buffer != nullptr && FillBufferFromTexture(materials, texture, buffer, buffer->pointCount, 1.0f);
+    return buffer != nullptr && FillBufferFromTexture(nullptr, materials, texture, buffer, buffer->pointCount, 1.0f);
 }
 
-bool InitialiseEmissiveBufferFromTexture(const ClusterAlbedoWorkspaceMaterialData* materials,
+bool InitialiseEmissiveBufferFromTexture(const DynamicMaterialWorkspace* workspace,
+                                         const ClusterAlbedoWorkspaceMaterialData* materials,
                                          const InputTextureView& texture, EmissiveBuffer* buffer, float maximum)
 {
-    return buffer != nullptr && FillBufferFromTexture(materials, texture, buffer, buffer->pointCount, maximum);
+    return buffer != nullptr &&
+           FillBufferFromTexture(workspace, materials, texture, buffer, buffer->pointCount, maximum);
 }
 } // namespace Enlighten

@@ -11,7 +11,10 @@
 //   InputWorkspace (16): id[16], uint32 n, n × 3 floats positions,
 //                        n × 3 floats normals.
 //   ClusterAlbedoWorkspaceMaterialData (12): id[16], uint32 n, n × uint32
-//                        albedo texel of each input point (kNoTexel none).
+//                        albedo texel of each input point (kNoTexel none),
+//                        uint32 m, m × 16-byte material GUIDs, and when m > 0
+//                        n × uint32 material of each point (an index into the
+//                        GUIDs; kNoMaterial or beyond: none).
 //   RadSystemCore (37):  id[16], int32 width, int32 height, width × height ×
 //                        uint32 input point of each output texel (kNoPoint none).
 //   RadProbeSetCore (40): id[16], uint32 n, n × float sky visibility.
@@ -32,6 +35,7 @@ constexpr uint32_t kRadSystemCoreVersion = 37;
 constexpr uint32_t kRadProbeSetCoreVersion = 40;
 constexpr uint32_t kNoTexel = 0xFFFFFFFFu;
 constexpr uint32_t kNoPoint = 0xFFFFFFFFu;
+constexpr uint32_t kNoMaterial = 0xFFFFFFFFu;
 
 struct GeoId
 {
@@ -51,6 +55,9 @@ struct ClusterAlbedoWorkspaceMaterialData
     GeoId systemId;
     uint32_t pointCount = 0;
     uint32_t* albedoTexel = nullptr; // pointCount
+    uint32_t materialCount = 0;
+    GeoId* materialIds = nullptr;      // materialCount
+    uint32_t* pointMaterial = nullptr; // pointCount when materialCount > 0
 };
 
 struct RadSystemCore
@@ -77,7 +84,9 @@ struct PrecomputedVisibilityData
 // Zero-filled objects of the given sizes, for writers and tests; null when a
 // size is negative or an allocation fails.
 InputWorkspace* CreateInputWorkspace(const GeoId& id, uint32_t pointCount);
-ClusterAlbedoWorkspaceMaterialData* CreateClusterAlbedoWorkspaceMaterialData(const GeoId& id, uint32_t pointCount);
+// With materialCount > 0 every point starts with kNoMaterial.
+ClusterAlbedoWorkspaceMaterialData* CreateClusterAlbedoWorkspaceMaterialData(const GeoId& id, uint32_t pointCount,
+                                                                             uint32_t materialCount = 0);
 RadSystemCore* CreateRadSystemCore(const GeoId& id, int32_t width, int32_t height);
 RadProbeSetCore* CreateRadProbeSetCore(const GeoId& id, uint32_t probeCount);
 PrecomputedVisibilityData* CreatePrecomputedVisibilityData(int32_t length);
@@ -130,6 +139,54 @@ EmissiveBuffer* CreateEmissiveBuffer(const InputWorkspace* workspace, void* memo
 // The four floats of each point, after the object's header.
 float* GetBufferValues(void* buffer);
 
+// The lit input points: what each input point of a system received of the
+// lights in the kit's last solve of it (the direct light, before the
+// environment and the bounce; zero before the first solve), four floats a
+// point after the buffer's header like the material buffers. The update
+// manager copies a system's into a buffer it allocates through the kit
+// allocator with the tag kInputLightingBufferTag; the caller frees it with
+// GEO_FREE and that tag.
+struct InputLightingBuffer
+{
+    uint32_t pointCount;
+};
+constexpr const char* kInputLightingBufferTag = "inputBuffer";
+uint32_t CalcInputLightingBufferSize(uint32_t pointCount);
+InputLightingBuffer* CreateInputLightingBuffer(uint32_t pointCount, void* memory);
+
+// 0 for a null workspace.
+uint32_t GetNumberOfPointsInInputWorkspace(const InputWorkspace* workspace);
+// One input point for debugging. The kit keeps no per-point flags: 0.
+struct InputWorkspaceDebugPoint
+{
+    float position[3] = {0.0f, 0.0f, 0.0f};
+    float normal[3] = {0.0f, 0.0f, 0.0f};
+    uint32_t flags = 0;
+};
+// False for a null workspace or an index past its points.
+bool GetInputWorkspaceDebugPoint(const InputWorkspace* workspace, uint32_t index, InputWorkspaceDebugPoint& point);
+// The point's lit colour from a copied input lighting buffer; false for a
+// null argument or an index past the workspace's or the buffer's points.
+bool GetInputWorkspaceLitDebugPoint(const InputWorkspace* workspace, uint32_t index,
+                                    const InputLightingBuffer* lighting, float colour[3]);
+
+// The fast emissive path: the points of one material take an emission
+// colour of their own, kept in the dynamic material workspace, in place of
+// the rendered emission texture. The lookup memory (of
+// CalcMaterialGuidsLookupWorkspaceSize bytes, 0 when the material data names
+// no materials) is scratch for one call. Our data names materials only, so
+// the instance and mesh GUIDs must be all ones (any). Both calls are false
+// for a null argument, material data that does not name the material or
+// has no point of it, or buffers of another point count; setting a colour
+// is also false before the material was made dynamic.
+uint32_t CalcMaterialGuidsLookupWorkspaceSize(const ClusterAlbedoWorkspaceMaterialData* materials);
+bool InitialiseMaterialEmissiveAsDynamic(DynamicMaterialWorkspace* workspace,
+                                         const ClusterAlbedoWorkspaceMaterialData* materials, const GeoId& material,
+                                         const GeoId& instance, const GeoId& mesh, void* lookup);
+bool SetMaterialEmissiveColour(DynamicMaterialWorkspace* workspace, const ClusterAlbedoWorkspaceMaterialData* materials,
+                               const GeoId& material, const GeoId& instance, const GeoId& mesh, void* lookup,
+                               const float colour[3]);
+
 // An RGBA32 image the engine rendered a system's materials into.
 struct InputTextureView
 {
@@ -143,8 +200,11 @@ struct InputTextureView
 // argument, an empty image or buffers of another point count.
 bool InitialiseAlbedoBufferFromTexture(const ClusterAlbedoWorkspaceMaterialData* materials,
                                        const InputTextureView& texture, AlbedoBuffer* buffer);
-// The same for emission, each channel held at the fixed-point maximum.
-bool InitialiseEmissiveBufferFromTexture(const ClusterAlbedoWorkspaceMaterialData* materials,
+// The same for emission, each channel held at the fixed-point maximum; the
+// points of a material made dynamic in the workspace (may be null) take its
+// colour instead of their texel.
+bool InitialiseEmissiveBufferFromTexture(const DynamicMaterialWorkspace* workspace,
+                                         const ClusterAlbedoWorkspaceMaterialData* materials,
                                          const InputTextureView& texture, EmissiveBuffer* buffer, float maximum);
 
 // The size of the albedo texture the system's materials are rendered into:

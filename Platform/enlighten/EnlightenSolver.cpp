@@ -160,6 +160,8 @@ struct SolveJob
     const SolveMaterials* materials;
     // Direct and environment light of each point, three floats a point.
     float* incident;
+    // The direct light alone, three floats a point (may be null).
+    float* direct;
     // The current irradiance of each point, and the next gather's.
     float* current;
     float* next;
@@ -177,7 +179,7 @@ void IncidentItem(void* user, int32_t item, int32_t)
         const float* position = job.workspace->positions + size_t(p) * 3;
         const float* n = job.workspace->normals + size_t(p) * 3;
         float* out = job.incident + size_t(p) * 3;
-        EnvironmentAt(job.lighting->environment, n, out);
+        float direct[3] = {0.0f, 0.0f, 0.0f};
         for (int32_t l = 0; l < job.lighting->lightCount; ++l)
         {
             float toLight[3];
@@ -186,8 +188,13 @@ void IncidentItem(void* user, int32_t item, int32_t)
                 continue;
             const float facing = Dot(toLight, toLight) > 0.0f ? std::max(Dot(n, toLight), 0.0f) : 1.0f;
             for (int32_t c = 0; c < 3; ++c)
-                out[c] += colour[c] * facing;
+                direct[c] += colour[c] * facing;
         }
+        if (job.direct != nullptr)
+            std::memcpy(job.direct + size_t(p) * 3, direct, sizeof(direct));
+        EnvironmentAt(job.lighting->environment, n, out);
+        for (int32_t c = 0; c < 3; ++c)
+            out[c] += direct[c];
         std::memcpy(job.current + size_t(p) * 3, out, sizeof(float) * 3);
     }
 }
@@ -422,7 +429,7 @@ void ComputeEnvironmentFaceAverages(const float* environment, int32_t resolution
 
 void SolveSystem(const InputWorkspace& workspace, const RadSystemCore& core, const SolveLighting& lighting,
                  const SolveMaterials& materials, const SolveOutput& irradiance, const SolveOutput& directionality,
-                 IThreadGroup* threads, float* points, std::vector<SolveCluster>* clustersOut)
+                 IThreadGroup* threads, float* points, std::vector<SolveCluster>* clustersOut, float* directLight)
 {
     const size_t floats = size_t(workspace.pointCount) * 3;
     std::vector<float> incident(floats);
@@ -431,7 +438,8 @@ void SolveSystem(const InputWorkspace& workspace, const RadSystemCore& core, con
     std::vector<ClusterSpan> spans;
     std::vector<SolveCluster> clusters;
     BuildClusters(workspace, spans, clusters);
-    SolveJob job{&workspace, &lighting, &materials, incident.data(), current.data(), next.data(), &spans, &clusters};
+    SolveJob job{&workspace,     &lighting,   &materials, incident.data(), directLight,
+                 current.data(), next.data(), &spans,     &clusters};
     const int32_t pointItems = int32_t((workspace.pointCount + kPointsPerItem - 1) / kPointsPerItem);
     const int32_t clusterItems = int32_t((clusters.size() + kClustersPerItem - 1) / kClustersPerItem);
     RunPass(&IncidentItem, pointItems, job, threads);

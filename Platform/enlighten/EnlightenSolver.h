@@ -131,10 +131,13 @@ void ComputeEnvironmentFaceAverages(const float* environment, int32_t resolution
 // Solves one system: the output value of each point into `points` (three
 // floats a point, may be null), then the outputs (either may have null
 // memory). When `clusters` is not null the system's clusters are appended
-// with what they give off, for the probes.
+// with what they give off, for the probes. When `directLight` is not null
+// it takes each point's direct light (step 1 alone, unscaled; three floats
+// a point): the system's input lighting.
 void SolveSystem(const InputWorkspace& workspace, const RadSystemCore& core, const SolveLighting& lighting,
                  const SolveMaterials& materials, const SolveOutput& irradiance, const SolveOutput& directionality,
-                 IThreadGroup* threads, float* points, std::vector<SolveCluster>* clusters);
+                 IThreadGroup* threads, float* points, std::vector<SolveCluster>* clusters,
+                 float* directLight = nullptr);
 // Solves count probes at positions (four floats a probe, null for none) with
 // their sky visibility (null for full) into output (kProbeFloats floats a
 // probe).

@@ -345,8 +345,10 @@ void MultithreadCpuUpdateManager::SolveAll()
         materials.albedo = system->GetAlbedo().size() == values ? system->GetAlbedo().data() : nullptr;
         materials.emission = system->GetEmission().size() == values ? system->GetEmission().data() : nullptr;
         m_PointScratch.resize(size_t(workspace->pointCount) * 3);
+        std::vector<float>& inputLighting = system->GetInputLighting();
+        inputLighting.resize(size_t(workspace->pointCount) * 3);
         SolveSystem(*workspace, *space->GetCore(), lighting, materials, outputs[0], outputs[1],
-                    m_Properties.m_ThreadGroup, m_PointScratch.data(), &clusters);
+                    m_Properties.m_ThreadGroup, m_PointScratch.data(), &clusters, inputLighting.data());
         solved.push_back(space);
     }
     for (auto& [guid, probeSet] : m_ProbeSets)
@@ -653,5 +655,33 @@ bool MultithreadCpuUpdateManager::WithProbeSet(const GeoId& guid, const std::fun
         return false;
     function(*probeSet);
     return true;
+}
+bool MultithreadCpuUpdateManager::CopyInputLightingBuffer(const CopyInputLightingBufferInfo& info)
+{
+    Record("CopyInputLightingBuffer " + GeoIdToString(info.guid));
+    if (info.destination == nullptr)
+        return false;
+    *info.destination = nullptr;
+    InputLightingBuffer* copy = nullptr;
+    WithSystem(info.guid,
+               [&](BaseSystem& system)
+               {
+                   const uint32_t points = GetNumberOfPointsInInputWorkspace(system.GetInputWorkspace());
+                   const uint32_t bytes = CalcInputLightingBufferSize(points);
+                   if (bytes == 0)
+                       return;
+                   copy = CreateInputLightingBuffer(points, GEO_ALIGNED_MALLOC(bytes, 16, kInputLightingBufferTag));
+                   if (copy == nullptr)
+                       return;
+                   // A solve of another point count is not this workspace's.
+                   const std::vector<float>& lit = system.GetInputLighting();
+                   if (lit.size() != size_t(points) * 3)
+                       return;
+                   float* values = GetBufferValues(copy);
+                   for (uint32_t p = 0; p < points; ++p)
+                       std::memcpy(values + size_t(p) * 4, lit.data() + size_t(p) * 3, sizeof(float) * 3);
+               });
+    *info.destination = copy;
+    return copy != nullptr;
 }
 } // namespace Enlighten

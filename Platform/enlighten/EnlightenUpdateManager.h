@@ -88,6 +88,14 @@ struct RemoveInfo
     int32_t flags = 0;
 };
 
+// Where a copy of a system's input lighting goes: *destination takes a new
+// InputLightingBuffer (null when the kit does not hold the system).
+struct CopyInputLightingBufferInfo
+{
+    GeoId guid;
+    InputLightingBuffer** destination = nullptr;
+};
+
 struct UpdateEnvironmentInfo
 {
     GeoId guid;
@@ -161,6 +169,10 @@ public:
     // The environment the system's solves take their sky from.
     void SetEnvironmentGuid(const GeoId& guid) { m_EnvironmentGuid = guid; }
     const GeoId& GetEnvironmentGuid() const { return m_EnvironmentGuid; }
+    // The system's input lighting: the direct light of each input point in
+    // its last solve, three floats a point; empty before the first. Read
+    // and written on the worker only (by solves and commands).
+    std::vector<float>& GetInputLighting() { return m_InputLighting; }
 
 private:
     GeoId m_Guid;
@@ -171,6 +183,7 @@ private:
     int32_t m_ActiveSolutionSpace = 0;
     std::vector<float> m_Albedo;
     std::vector<float> m_Emission;
+    std::vector<float> m_InputLighting;
 };
 
 class CpuSystem : public BaseSystem
@@ -277,6 +290,12 @@ public:
     // for commands of the worker only.
     bool WithSystem(const GeoId& guid, const std::function<void(BaseSystem&)>& function);
     bool WithProbeSet(const GeoId& guid, const std::function<void(BaseProbeSet&)>& function);
+    // For commands of the worker: copies the system's input lighting into a
+    // buffer of the workspace's point count, allocated through the kit
+    // allocator (kInputLightingBufferTag), zero where no solve has lit the
+    // points yet. False, with a null destination, when the kit does not
+    // hold the system or the allocation fails.
+    bool CopyInputLightingBuffer(const CopyInputLightingBufferInfo& info);
 
     const UpdateManagerProperties& GetProperties() const { return m_Properties; }
     UpdateManagerWorkerProperties GetWorkerProperties() const;

@@ -40,6 +40,13 @@ bool CreateDirectories(const core::string& path)
 }
 } // namespace
 
+Hash128 GIFixtureChartMaterial(const Hash128& kitGuid, int32_t chart)
+{
+    Hash128 material = kitGuid;
+    material.hash2 ^= 0xC4A27000u + uint64_t(chart);
+    return material;
+}
+
 std::vector<uint8_t> MakeGIFixtureBytes(int32_t kind, const Hash128& hash)
 {
     return MakeGIFixtureBytes(kind, hash, hash);
@@ -76,9 +83,14 @@ std::vector<uint8_t> MakeGIFixtureBytes(int32_t kind, const Hash128&, const Hash
     }
     case kGIFileClusterAlbedoWorkspace:
     {
-        auto* materials = Enlighten::CreateClusterAlbedoWorkspaceMaterialData(id, kGIFixturePointCount);
+        auto* materials = Enlighten::CreateClusterAlbedoWorkspaceMaterialData(id, kGIFixturePointCount, 2);
+        for (int32_t chart = 0; chart < 2; ++chart)
+            materials->materialIds[chart] = GeoIdOf(GIFixtureChartMaterial(kitGuid, chart));
         for (uint32_t p = 0; p < kGIFixturePointCount; ++p)
+        {
             materials->albedoTexel[p] = (p / 2) * 2 * size + (p % 2) * 2;
+            materials->pointMaterial[p] = p % 2; // left or right half
+        }
         Enlighten::WriteClusterAlbedoWorkspaceMaterialData(stream, *materials);
         Enlighten::ReleaseClusterAlbedoWorkspaceMaterialData(materials);
         break;

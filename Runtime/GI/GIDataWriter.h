@@ -14,6 +14,11 @@ constexpr int32_t kGIFixtureOutputSize = 4;
 constexpr uint32_t kGIFixturePointCount = 4;
 constexpr uint32_t kGIFixtureProbeCount = 4;
 
+// The material the fixture system's points of a chart (0 left, 1 right) are
+// named by in its material data: the instance hash of the renderer that
+// covers that chart.
+Hash128 GIFixtureChartMaterial(const Hash128& kitGuid, int32_t chart);
+
 // The stored bytes of one kind (GIDataFileKind) of the fixture system (kinds
 // iws to ecm) or probe set (rpc, pos), whose kit GUID is the hash's bytes.
 std::vector<uint8_t> MakeGIFixtureBytes(int32_t kind, const Hash128& hash);

@@ -807,13 +807,50 @@ bool EnlightenRuntimeManager::SetRendererEmission(Renderer* renderer, const Colo
     RadiosityData* data = m_DataStore.FindRadiosityData(system.radiositySystemHash);
     if (data == nullptr)
         return false;
-    // The kit's material data names no material per input point, so one
-    // renderer's colour cannot be set on its own points: the system's
-    // emission is rendered again from the renderers' current materials,
-    // which hold the animated colour.
-    (void)colour;
-    AddPendingAlbedoRender(GuidOfHash(system.inputSystemHash));
+    const Enlighten::GeoId guid = GuidOfHash(system.inputSystemHash);
+    if (data->materialData != nullptr && data->materialData->pointMaterial == nullptr)
+    {
+        // Material data that names no material per input point cannot set
+        // one renderer's colour on its own points: the system's
+        // emission is rendered again from the renderers' current materials,
+        // which hold the animated colour.
+        AddPendingAlbedoRender(guid);
+        return true;
+    }
+    if (!FastEmissiveUpdate(info->instanceHash, *data, colour))
+        return false;
+    AddPendingAlbedoUpload(guid);
     return true;
+}
+
+bool EnlightenRuntimeManager::FastEmissiveUpdate(const Hash128& material, RadiosityData& data, const ColorRGBAf& colour)
+{
+    if ((data.dynamicMaterialWorkspace == nullptr || data.emissiveTextureData == nullptr ||
+         data.emissiveBuffer == nullptr) &&
+        !EnsureDynamicMaterialBuffers(data))
+        return false;
+    if (data.materialData == nullptr)
+        return false;
+    const float linear[3] = {GammaToLinearSpace(colour.r), GammaToLinearSpace(colour.g), GammaToLinearSpace(colour.b)};
+    const uint32_t lookupBytes = Enlighten::CalcMaterialGuidsLookupWorkspaceSize(data.materialData);
+    void* lookup = lookupBytes > 0 ? GEO_ALIGNED_MALLOC(lookupBytes, 16, "MaterialGuidsLookup") : nullptr;
+    Enlighten::GeoId any;
+    std::memset(any.bytes, 0xFF, sizeof(any.bytes));
+    const Enlighten::GeoId id = GuidOfHash(material);
+    const bool set = lookup != nullptr &&
+                     Enlighten::InitialiseMaterialEmissiveAsDynamic(data.dynamicMaterialWorkspace, data.materialData,
+                                                                    id, any, any, lookup) &&
+                     Enlighten::SetMaterialEmissiveColour(data.dynamicMaterialWorkspace, data.materialData, id, any,
+                                                          any, lookup, linear);
+    if (lookup != nullptr)
+        GEO_FREE(lookup, "MaterialGuidsLookup");
+    int32_t width = 0;
+    int32_t height = 0;
+    if (!set || !Enlighten::GetTextureSize(data.systemCore, width, height))
+        return false;
+    Enlighten::InputTextureView emission{data.emissiveTextureData, width, height, width * 4};
+    return Enlighten::InitialiseEmissiveBufferFromTexture(data.dynamicMaterialWorkspace, data.materialData, emission,
+                                                          data.emissiveBuffer, kGIEmissiveFixedPointMaximum);
 }
 
 void EnlightenRuntimeManager::Update()
@@ -948,8 +985,8 @@ bool EnlightenRuntimeManager::RenderSystemAlbedo(const Enlighten::GeoId& guid, b
     Enlighten::InputTextureView albedo{data->albedoTextureData, width, height, width * 4};
     Enlighten::InputTextureView emission{data->emissiveTextureData, width, height, width * 4};
     return Enlighten::InitialiseAlbedoBufferFromTexture(data->materialData, albedo, data->albedoBuffer) &&
-           Enlighten::InitialiseEmissiveBufferFromTexture(data->materialData, emission, data->emissiveBuffer,
-                                                          kGIEmissiveFixedPointMaximum);
+           Enlighten::InitialiseEmissiveBufferFromTexture(data->dynamicMaterialWorkspace, data->materialData, emission,
+                                                          data->emissiveBuffer, kGIEmissiveFixedPointMaximum);
 }
 
 bool EnlightenRuntimeManager::IssueAlbedoUpdate(const Enlighten::GeoId& guid)

@@ -217,6 +217,9 @@ private:
     void RenderPendingAlbedo(bool renderEmission);
     bool RenderSystemAlbedo(const Enlighten::GeoId& guid, bool renderEmission);
     bool IssueAlbedoUpdate(const Enlighten::GeoId& guid);
+    // The points of one material (the renderer's instance hash) take the
+    // colour (gamma) as their emission, without rendering the system again.
+    bool FastEmissiveUpdate(const Hash128& material, RadiosityData& data, const ColorRGBAf& colour);
     void UpdateEnvironment();
     void UpdateLights();
     bool ConvertLight(const GILightEntry& entry, const SharedLightData& light);

@@ -6,7 +6,9 @@
 #include <new>
 #include <set>
 
+#include "Platform/enlighten/GeoKit.h"
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
+#include "Runtime/GI/Enlighten/HLRTManager.h"
 #include "Runtime/GI/Enlighten/RadiosityData.h"
 #include "Runtime/GI/EnlightenSceneMapping.h"
 #include "Runtime/GI/GIDebugViews.h"
@@ -264,11 +266,11 @@ bool GetViewerTextureSize(EnlightenRuntimeManager& runtime, const Enlighten::Geo
         return width > 0 && height > 0;
     case kGIInputWorkspaceTexture:
     {
-        const int32_t points = data->inputWorkspace != nullptr ? int32_t(data->inputWorkspace->pointCount) : 0;
+        const int64_t points = Enlighten::GetNumberOfPointsInInputWorkspace(data->inputWorkspace);
         if (points <= 0)
             return false;
         width = std::max(1, int32_t(std::sqrt(double(points))));
-        height = points / width + 1;
+        height = int32_t(points / width + 1);
         return true;
     }
     default:
@@ -334,12 +336,44 @@ bool GetSystemTextureData(EnlightenRuntimeManager& runtime, const Enlighten::Geo
     return true;
 }
 
-bool CopyInputLighting(EnlightenRuntimeManager&, const Enlighten::GeoId&, std::vector<GIInputLightingPoint>& out)
+bool CopyInputLighting(EnlightenRuntimeManager& runtime, const Enlighten::GeoId& systemGuid,
+                       std::vector<GIInputLightingPoint>& out)
 {
-    // Our kit solves each point's lighting inside the solve and keeps no
-    // input lighting buffer to copy, so there is nothing to show yet.
     out.clear();
-    return false;
+    HLRTManager* manager = runtime.GetUpdateManager();
+    RadiosityData* data = FindViewerData(runtime, systemGuid);
+    if (manager == nullptr || data == nullptr || data->inputWorkspace == nullptr)
+        return false;
+    // The kit's worker owns the lighting; the copy is a command behind the
+    // ones already queued, and the flush waits for it.
+    Enlighten::InputLightingBuffer* copied = nullptr;
+    const Enlighten::CopyInputLightingBufferInfo info{systemGuid, &copied};
+    manager->EnqueueCommand([manager, info] { manager->CopyInputLightingBuffer(info); });
+    manager->FlushCommand();
+    // Looked up again: nothing may keep the data across the kit's calls.
+    data = FindViewerData(runtime, systemGuid);
+    if (copied == nullptr || data == nullptr || data->inputWorkspace == nullptr)
+    {
+        if (copied != nullptr)
+            GEO_FREE(copied, Enlighten::kInputLightingBufferTag);
+        return false;
+    }
+    const uint32_t points = Enlighten::GetNumberOfPointsInInputWorkspace(data->inputWorkspace);
+    out.reserve(points);
+    for (uint32_t p = 0; p < points; ++p)
+    {
+        Enlighten::InputWorkspaceDebugPoint point;
+        GIInputLightingPoint record;
+        if (!Enlighten::GetInputWorkspaceDebugPoint(data->inputWorkspace, p, point) ||
+            !Enlighten::GetInputWorkspaceLitDebugPoint(data->inputWorkspace, p, copied, record.colour))
+            break;
+        std::memcpy(record.position, point.position, sizeof(record.position));
+        record.colour[3] = 1.0f;
+        record.flags = point.flags;
+        out.push_back(record);
+    }
+    GEO_FREE(copied, Enlighten::kInputLightingBufferTag);
+    return true;
 }
 
 void InstallGITextureViewer()

@@ -66,8 +66,10 @@ struct GIInputLightingPoint
     float colour[4] = {0, 0, 0, 1};
     uint32_t flags = 0;
 };
-// The lit colour of each of the system's input points. False where the kit
-// keeps no input lighting of its points.
+// The lit colour (the direct light of the kit's last solve, alpha 1) of each
+// of the system's input points, in the workspace's order. Blocks until the
+// kit's worker has made the copy. False when the system, its data, the kit
+// or the kit's copy is missing.
 bool CopyInputLighting(EnlightenRuntimeManager& runtime, const Enlighten::GeoId& systemGuid,
                        std::vector<GIInputLightingPoint>& out);
 

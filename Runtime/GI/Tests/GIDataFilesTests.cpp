@@ -356,6 +356,8 @@ TEST(GIDataReaders, DamagedCountsNeverAllocateMoreThanTheDataHolds)
          GIWords({m, 16, 1, 2, 3, 4, 0xFFFFFFFFu, 0})},
         {[](Geo::IGeoStream& s) { return Enlighten::ReadClusterAlbedoWorkspaceMaterialData(s) != nullptr; },
          GIWords({m, 12, 1, 2, 3, 4, 0x40000000u, 0})},
+        {[](Geo::IGeoStream& s) { return Enlighten::ReadClusterAlbedoWorkspaceMaterialData(s) != nullptr; },
+         GIWords({m, 12, 1, 2, 3, 4, 1, 0, 0x10000000u, 0})},
         {[](Geo::IGeoStream& s) { return Enlighten::ReadRadSystemCore(s) != nullptr; },
          GIWords({m, 37, 1, 2, 3, 4, 0x10000, 0x10000, 0})},
         {[](Geo::IGeoStream& s) { return Enlighten::ReadRadProbeSetCore(s) != nullptr; },

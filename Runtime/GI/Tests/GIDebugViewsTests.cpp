@@ -6,11 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "Platform/enlighten/EnlightenData.h"
+#include "Platform/enlighten/GeoKit.h"
 #include "Runtime/GI/Enlighten/GITextureViewer.h"
 #include "Runtime/GI/Enlighten/RadiosityData.h"
+#include "Runtime/GI/GIDataFiles.h"
+#include "Runtime/GI/GIDataWriter.h"
 #include "Runtime/GI/GIInputs.h"
 #include "Runtime/GI/Tests/GIRuntimeTestSupport.h"
 #include "Runtime/GI/Tests/GITestDevice.h"
@@ -180,16 +186,107 @@ TEST_F(GITextureViewerTest, TheTextureIsTheKindsAndIsRebuiltOnlyWhenItsDataChang
     EXPECT_EQ(std::string(viewer.texture->GetName()), "Velto GI (4x4) Albedo");
     EXPECT_EQ(viewer.texture->GetPixel(0, 1, 0).r, 4.0f / 255.0f);
 
-    // Lit input points: 10 points make 3 × 4 texels (the last two unused).
+    // Kinds with nothing to show give no texture.
     int32_t width = 0;
     int32_t height = 0;
-    const uint32_t points = data->inputWorkspace->pointCount;
-    data->inputWorkspace->pointCount = 10;
-    EXPECT_TRUE(GetViewerTextureSize(runtime, viewer.systemGuid, kGIInputWorkspaceTexture, width, height));
-    data->inputWorkspace->pointCount = points;
-    EXPECT_EQ(width, 3);
-    EXPECT_EQ(height, 4);
-    // Kinds with nothing to show give no texture.
     for (int32_t kind : {5, 6})
         EXPECT_FALSE(GetViewerTextureSize(runtime, viewer.systemGuid, kind, width, height));
+}
+
+TEST_F(GITextureViewerTest, LitInputPointsShowEachPointsDirectLightInOrderAndZeroPastTheLast)
+{
+    // The first system with ten input points in a row along x, facing
+    // several ways, under a sun straight down: each point's lit colour is
+    // the sun's times the cosine to its normal, with no sky in it.
+    struct PointCase
+    {
+        float normal[3];
+        float cosine;
+    };
+    const float tilt = std::sqrt(3.0f) / 2.0f;
+    const PointCase points[10] = {
+        {{0, 1, 0}, 1.0f}, {{tilt, 0.5f, 0}, 0.5f},  {{1, 0, 0}, 0.0f},  {{0, -1, 0}, 0.0f}, {{0, 0.5f, tilt}, 0.5f},
+        {{0, 1, 0}, 1.0f}, {{-tilt, 0.5f, 0}, 0.5f}, {{0, 0, -1}, 0.0f}, {{0, 1, 0}, 1.0f},  {{0, -1, 0}, 0.0f},
+    };
+    Enlighten::GeoId guid = GuidOf(kInput[0]);
+    Enlighten::InputWorkspace* workspace = Enlighten::CreateInputWorkspace(guid, 10);
+    ASSERT_NE(workspace, nullptr);
+    for (uint32_t p = 0; p < 10; ++p)
+    {
+        workspace->positions[p * 3] = float(p);
+        std::memcpy(workspace->normals + p * 3, points[p].normal, sizeof(float) * 3);
+    }
+    Geo::MemoryStream stream;
+    ASSERT_TRUE(Enlighten::WriteInputWorkspace(stream, *workspace));
+    Enlighten::ReleaseInputWorkspace(workspace);
+    ASSERT_TRUE(WriteGIDataFile(kFolder, kRadiosity[0], kGIFileInputWorkspace, stream.GetWritten()));
+
+    EnlightenRuntimeManager& runtime = *GetEnlightenRuntime();
+    GITextureViewer& viewer = *GetGITextureViewer();
+    viewer.systemGuid = guid;
+    viewer.kind = kGIInputWorkspaceTexture;
+    runtime.UpdateFromSceneMapping(kFolder);
+    auto texels = [&]
+    {
+        std::vector<ColorRGBA32> out(12);
+        EXPECT_EQ(viewer.texture->GetDataWidth(), 3);
+        EXPECT_EQ(viewer.texture->GetDataHeight(), 4);
+        EXPECT_TRUE(viewer.texture->GetPixels32(0, 0, 3, 4, 0, out.data(), 0));
+        return out;
+    };
+    const auto zero = [](const ColorRGBA32& c) { return c.r == 0 && c.g == 0 && c.b == 0 && c.a == 0; };
+
+    // Before any solve the points are unlit but still there (alpha 1).
+    UpdateViewerTexture(viewer);
+    ASSERT_NE(viewer.texture, nullptr);
+    EXPECT_EQ(std::string(viewer.texture->GetName()), "Velto GI (3x4) Input Workspace");
+    std::vector<ColorRGBA32> unlit = texels();
+    for (int32_t t = 0; t < 10; ++t)
+        EXPECT_EQ(unlit[size_t(t)].a, 255) << "point " << t;
+    EXPECT_TRUE(zero(unlit[10]) && zero(unlit[11]));
+
+    // The runtime's first update sets the kit's environment from the scene.
+    runtime.Update();
+    Enlighten::LightRecord sun;
+    sun.guid.bytes[0] = 0x5A;
+    sun.kind = Enlighten::kLightKindDirectional;
+    const float down[3] = {0.0f, -1.0f, 0.0f};
+    std::memcpy(sun.direction, down, sizeof(down));
+    const float colour[3] = {1.0f, 0.5f, 0.25f};
+    std::memcpy(sun.colour, colour, sizeof(colour));
+    runtime.GetUpdateManager()->EnqueueUpdateLight(sun);
+    // A grey sky lights the output, not the input points.
+    std::vector<float> sky(6 * 4, 0.25f);
+    Enlighten::UpdateEnvironmentInfo environment;
+    environment.resolution = 1;
+    environment.values = sky.data();
+    runtime.GetUpdateManager()->EnqueueUpdateEnvironment(environment);
+    runtime.Update();
+    runtime.Update();
+    int32_t skyResolution = 0;
+    EXPECT_EQ(runtime.GetUpdateManager()->GetEnvironment(skyResolution).size(), sky.size());
+    UpdateViewerTexture(viewer);
+    ASSERT_NE(viewer.texture, nullptr);
+    const std::vector<ColorRGBA32> lit = texels();
+    for (int32_t t = 0; t < 10; ++t)
+    {
+        const float c = points[t].cosine;
+        const ColorRGBA32 expected =
+            ColorRGBA32::FromColorRGBA(ColorRGBAf(colour[0] * c, colour[1] * c, colour[2] * c, 1.0f));
+        EXPECT_EQ(lit[size_t(t)].r, expected.r) << "point " << t;
+        EXPECT_EQ(lit[size_t(t)].g, expected.g) << "point " << t;
+        EXPECT_EQ(lit[size_t(t)].b, expected.b) << "point " << t;
+        EXPECT_EQ(lit[size_t(t)].a, 255) << "point " << t;
+    }
+    EXPECT_TRUE(zero(lit[10]) && zero(lit[11])) << "the two texels past the last point";
+
+    // The records keep the workspace's positions in order.
+    std::vector<GIInputLightingPoint> records;
+    ASSERT_TRUE(CopyInputLighting(runtime, guid, records));
+    ASSERT_EQ(records.size(), 10u);
+    EXPECT_EQ(records[7].position[0], 7.0f);
+    EXPECT_EQ(records[0].colour[1], 0.5f);
+    // A system the kit does not hold has no input lighting to copy.
+    EXPECT_FALSE(CopyInputLighting(runtime, GuidOf(HashOf(0x9999)), records));
+    EXPECT_TRUE(records.empty());
 }

@@ -11,9 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "Platform/enlighten/EnlightenData.h"
 #include "Platform/enlighten/EnlightenSolver.h"
+#include "Platform/enlighten/GeoKit.h"
 #include "Runtime/GI/Enlighten/HLRTManager.h"
 #include "Runtime/GI/Enlighten/VeltoGPUTexture.h"
+#include "Runtime/GI/GIDataFiles.h"
 #include "Runtime/GI/GIDataWriter.h"
 #include "Runtime/GI/GIInputs.h"
 #include "Runtime/GI/GIServices.h"
@@ -36,6 +39,7 @@
 #include "Runtime/math/Quaternion.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
+#include "Runtime/renderers/Tests/RenderersTestSupport.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
 #include "Runtime/transform/Transform.h"
 
@@ -260,6 +264,89 @@ TEST_F(GIUpdateTest, AlbedoIsRenderedAndIssuedAndAnIssueForUnloadedDataIsReporte
     EXPECT_EQ(log.Count("Failed to issue albedo update."), 1u);
     EXPECT_EQ(m_Runtime->GetAlbedoUpdateCount(), 2u);
     EXPECT_TRUE(m_Runtime->GetPendingAlbedoUpload().empty());
+}
+
+TEST_F(GIUpdateTest, AnAnimatedEmissionReachesOnlyItsRenderersPointsWithoutARender)
+{
+    // One renderer over each chart of the first system, named in its
+    // material data by their instance hashes; the second system's material
+    // data names no materials.
+    Enlighten::ClusterAlbedoWorkspaceMaterialData* unnamed =
+        Enlighten::CreateClusterAlbedoWorkspaceMaterialData(GuidOf(kInput[1]), kGIFixturePointCount);
+    Geo::MemoryStream stream;
+    ASSERT_TRUE(Enlighten::WriteClusterAlbedoWorkspaceMaterialData(stream, *unnamed));
+    Enlighten::ReleaseClusterAlbedoWorkspaceMaterialData(unnamed);
+    ASSERT_TRUE(WriteGIDataFile(kFolder, kRadiosity[1], kGIFileClusterAlbedoWorkspace, stream.GetWritten()));
+    EnlightenSceneMapping& mapping = m_Settings->GetEnlightenSceneMapping();
+    TestMeshRenderer* renderers[3];
+    for (int32_t r = 0; r < 3; ++r)
+    {
+        renderers[r] = NewTestObject<TestMeshRenderer>();
+        EnlightenRendererInformation record;
+        record.renderer = renderers[r]->GetInstanceID();
+        record.systemId = r < 2 ? 0 : 1;
+        record.instanceHash = GIFixtureChartMaterial(kInput[record.systemId], r % 2);
+        mapping.m_Renderers.PushBack(record);
+    }
+    mapping.m_Systems[0].rendererSize = 2;
+    mapping.m_Systems[1].rendererIndex = 2;
+    mapping.m_Systems[1].rendererSize = 1;
+    mapping.RebuildRendererLookup();
+    SetGISystemAlbedoRenderer(&GreyAlbedo);
+    s_AlbedoGrey = 0;
+    m_Runtime->UpdateFromSceneMapping(kFolder);
+    UpdateOnce();
+    int32_t renders = 0;
+    s_InsideRender = [&](const Enlighten::GeoId&) { ++renders; };
+    auto emission = [&](uint32_t point)
+    {
+        std::array<float, 3> rgb{};
+        m_Runtime->GetUpdateManager()->WithSystem(GuidOf(kInput[0]),
+                                                  [&](Enlighten::BaseSystem& system)
+                                                  {
+                                                      if (system.GetEmission().size() >= size_t(point + 1) * 4)
+                                                          std::copy_n(system.GetEmission().data() + point * 4, 3,
+                                                                      rgb.begin());
+                                                  });
+        return rgb;
+    };
+    const uint32_t updates = m_Runtime->GetAlbedoUpdateCount();
+
+    // The right renderer's colour (gamma) reaches its points (1 and 3) in
+    // linear, and the next update issues it without rendering anything.
+    ASSERT_TRUE(m_Runtime->SetRendererEmission(renderers[1], ColorRGBAf(0.5f, 1.0f, 0.0f, 1.0f)));
+    EXPECT_TRUE(m_Runtime->GetPendingAlbedoRender().empty());
+    UpdateOnce();
+    EXPECT_EQ(renders, 0);
+    EXPECT_EQ(m_Runtime->GetAlbedoUpdateCount(), updates + 1);
+    const std::array<float, 3> orange{GammaToLinearSpace(0.5f), 1.0f, 0.0f};
+    const std::array<float, 3> black{0.0f, 0.0f, 0.0f};
+    EXPECT_EQ(emission(1), orange);
+    EXPECT_EQ(emission(3), orange);
+    EXPECT_EQ(emission(0), black);
+    EXPECT_EQ(emission(2), black);
+
+    // The left renderer's colour leaves the right's; a full render of the
+    // system keeps both colours over the rendered (black) emission.
+    ASSERT_TRUE(m_Runtime->SetRendererEmission(renderers[0], ColorRGBAf(0.0f, 0.0f, 2.0f, 1.0f)));
+    m_Runtime->MarkAllSystemsAlbedoDirty();
+    UpdateOnce();
+    EXPECT_GT(renders, 0);
+    const std::array<float, 3> blue{0.0f, 0.0f, std::pow(2.0f, 2.2f)};
+    EXPECT_EQ(emission(0), blue);
+    EXPECT_EQ(emission(1), orange);
+
+    // Data that names no materials has the system rendered again instead;
+    // a renderer the mapping does not hold changes nothing.
+    EXPECT_TRUE(m_Runtime->SetRendererEmission(renderers[2], ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f)));
+    ASSERT_EQ(m_Runtime->GetPendingAlbedoRender().size(), 1u);
+    EXPECT_TRUE(m_Runtime->GetPendingAlbedoRender()[0] == GuidOf(kInput[1]));
+    auto* unmapped = NewTestObject<TestMeshRenderer>();
+    EXPECT_FALSE(m_Runtime->SetRendererEmission(unmapped, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f)));
+    s_InsideRender = nullptr;
+    DestroyObject(unmapped);
+    for (TestMeshRenderer* renderer : renderers)
+        DestroyObject(renderer);
 }
 
 TEST_F(GIUpdateTest, AnEmptyMappingStartsNoKitAndLogsNothing)

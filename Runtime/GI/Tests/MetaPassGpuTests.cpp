@@ -9,6 +9,7 @@
 
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 #include "Runtime/GI/Enlighten/GITextureViewer.h"
+#include "Runtime/GI/Enlighten/HLRTManager.h"
 #include "Runtime/GI/Enlighten/RadiosityData.h"
 #include "Runtime/GI/GIDataWriter.h"
 #include "Runtime/GI/GIDebugViews.h"
@@ -286,6 +287,34 @@ TEST_F(MetaPassGpuTest, ASystemsAlbedoReadsEachRenderersColourInItsChart)
     EXPECT_EQ(Texel(frame, 50, 20)[0], 0);
     // Outside the overlay the camera's own image.
     EXPECT_EQ(Texel(frame, 62, 62), (std::array<int, 4>{0, 0, 0, 255}));
+
+    // Lit input points: the system's four up-facing points under an orange
+    // sun straight down, 2 × 3 texels (the last row past the points).
+    Enlighten::LightRecord sun;
+    sun.kind = Enlighten::kLightKindDirectional;
+    const float down[3] = {0.0f, -1.0f, 0.0f};
+    std::memcpy(sun.direction, down, sizeof(down));
+    const float orange[3] = {1.0f, 0.5f, 0.0f};
+    std::memcpy(sun.colour, orange, sizeof(orange));
+    runtime->GetUpdateManager()->EnqueueUpdateLight(sun);
+    runtime->Update();
+    viewer->kind = kGIInputWorkspaceTexture;
+    const std::vector<uint8_t> lit = RenderFrame();
+    ExpectNoGLError();
+    ASSERT_NE(viewer->texture, nullptr);
+    EXPECT_EQ(viewer->texture->GetDataWidth(), 2);
+    EXPECT_EQ(viewer->texture->GetDataHeight(), 3);
+    // The points' two rows orange, the row past them black, in the frame.
+    for (int32_t y : {10, 24, 38})
+    {
+        const std::array<int, 4> texel = Texel(lit, 24, y);
+        EXPECT_GE(texel[0], 250) << "row " << y;
+        EXPECT_NEAR(texel[1], 128, 2) << "row " << y;
+        EXPECT_EQ(texel[2], 0) << "row " << y;
+    }
+    for (int32_t y : {46, 56})
+        for (int32_t channel = 0; channel < 3; ++channel)
+            EXPECT_EQ(Texel(lit, 24, y)[size_t(channel)], 0) << "row " << y;
     UnregisterCameraServices();
     ForgetGIDebugMaterials();
 

@@ -9,6 +9,7 @@
 #include "Platform/enlighten/EnlightenData.h"
 #include "Platform/enlighten/EnlightenSolver.h"
 #include "Platform/enlighten/EnlightenUpdateManager.h"
+#include "Platform/enlighten/GeoKit.h"
 #include "Runtime/GI/Enlighten/HLRTManager.h"
 #include "Runtime/GI/Enlighten/VeltoGPUTexture.h"
 #include "Runtime/GI/Enlighten/VeltoGPUTextureUpdater.h"
@@ -288,6 +289,21 @@ TEST_F(GIUpdateManagerTest, LightsAndProbesSolvedOnTheWorkerReachTheOutputsOnlyI
     EXPECT_EQ(pixels[0], 0);
     EXPECT_EQ(pixels[2], 255);
     EXPECT_NEAR(Enlighten::EvaluateProbe(probeOutput.data() + 2 * Enlighten::kProbeCoefficients, up), 1.0f, 0.05f);
+
+    // The input lighting is copied on the worker behind a running solve:
+    // each point's direct light, the blue sun.
+    manager->Update();
+    Enlighten::InputLightingBuffer* copied = nullptr;
+    const Enlighten::CopyInputLightingBufferInfo info{IdOf(6), &copied};
+    manager->EnqueueCommand([manager, info] { manager->CopyInputLightingBuffer(info); });
+    manager->FlushCommand();
+    ASSERT_NE(copied, nullptr);
+    float lit[3] = {};
+    EXPECT_TRUE(Enlighten::GetInputWorkspaceLitDebugPoint(workspace, points - 1, copied, lit));
+    EXPECT_EQ(lit[0], 0.0f);
+    EXPECT_EQ(lit[2], 1.0f);
+    EXPECT_FALSE(Enlighten::GetInputWorkspaceLitDebugPoint(workspace, points, copied, lit));
+    GEO_FREE(copied, Enlighten::kInputLightingBufferTag);
 
     manager->Release();
     Enlighten::ReleaseInputWorkspace(workspace);
