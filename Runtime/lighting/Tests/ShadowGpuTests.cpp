@@ -1016,6 +1016,108 @@ TEST_F(ForwardShadowGpuTest, DeferredReflectionsShowTheProbesCubeInsideItsBoxAnd
     WriteCaptureIfAsked(frame, "deferred_reflections");
 }
 
+// Local lights through deferred shading, the lights module and the camera
+// registry: a point light and a spot light (60 degrees) straight down, 2 over
+// the floor, seen by the tilted floor camera. Under the light the floor shows
+// the emission plus the light by its falloff and angle; beyond the light's
+// reach the emission alone. The shadowed spot has a caster of 0.5 x 0.5
+// halfway down, whose shadow (1 x 1) on the floor keeps the emission.
+TEST_F(ForwardShadowGpuTest, DeferredPointAndSpotLightsLightTheFloorUnderThemInACameraFrame)
+{
+    UseDeferredShading();
+    TestBuiltinMeshes meshes;
+    ScopedOwnerService<IBuiltinMeshService> meshesInstalled(BuiltinMeshServiceSlot(), &meshes);
+    Settings().GetTierSettings(GetGraphicsCaps().activeTier).renderingPath = 3;
+    Shader* receiver = PassesShader("Test/Deferred Receiver", {{"DEFERRED", kDeferredReceiverFragmentGlsl, true},
+                                                               {"FORWARDBASE", kForwardFallbackFragmentGlsl, true},
+                                                               {"SHADOWCASTER", kCasterFragmentGlsl, true}});
+    Shader* caster = PassesShader("Test/Caster Only", {{"SHADOWCASTER", kCasterFragmentGlsl, true}});
+    struct Row
+    {
+        int32_t type;
+        float range;
+        bool shadowed;
+        float litOut; // floor points nearer the middle are lit (outside the shadow)
+        float reach;  // floor points farther from the middle are not
+        const char* name;
+    };
+    const Row rows[] = {{kLightPoint, 3.0f, false, 1.0f, 2.3f, "deferred_point_light"},
+                        {kLightSpot, 4.0f, false, 0.8f, 1.5f, "deferred_spot_light"},
+                        {kLightSpot, 4.0f, true, 0.8f, 1.5f, "deferred_shadowed_spot_light"},
+                        {kLightPoint, 12.0f, false, 1.0f, 99.0f, "deferred_point_light_around_the_camera"},
+                        {kLightSpot, 12.0f, false, 0.8f, 1.5f, "deferred_spot_light_around_the_camera"}};
+    for (const Row& row : rows)
+    {
+        GameObject& floor = AddMeshObject(Floor(6.0f, 0.0f), MaterialOf(receiver), 0);
+        static_cast<MeshRenderer*>(floor.FindComponentOfType(MeshRenderer::GetClassInfoStatic()))->SetCastShadows(0);
+        if (row.shadowed)
+        {
+            GameObject& quad = AddMeshObject(FlatQuad(), MaterialOf(caster), 0);
+            quad.GetTransform()->SetLocalScale(Vector3f(0.25f, 1.0f, 0.25f));
+            static_cast<MeshRenderer*>(quad.FindComponentOfType(MeshRenderer::GetClassInfoStatic()))->SetCastShadows(3);
+        }
+        GameObject* bulb = NewTransformObject("bulb");
+        m_Scene.push_back(bulb);
+        bulb->GetTransform()->SetPositionAndRotation(Vector3f(0, 2, 0),
+                                                     QuaternionFromToRotation(Vector3f(0, 0, 1), Vector3f(0, -1, 0)));
+        auto* light = NewTestObject<Light>();
+        light->EditData().type = row.type;
+        light->EditData().range = row.range;
+        light->EditData().spotAngle = 60.0f;
+        light->EditData().color = ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f);
+        light->EditData().shadows.m_Type = row.shadowed ? 1 : 0;
+        light->EditData().shadows.m_Strength = 1.0f;
+        bulb->AddComponentInternal(light);
+        light->OnLoaded(0);
+        const float colour = light->EditData().finalColor.r;
+        Camera& camera = FloorCamera();
+        const std::vector<uint8_t> frame = RenderFrame();
+        ASSERT_EQ(camera.CalculateRenderingPath(), 3);
+        WriteCaptureIfAsked(frame, row.name);
+
+        const float emission = 0.2f;
+        int lit = 0, litWrong = 0, shadowed = 0, shadowedWrong = 0, beyond = 0, beyondWrong = 0;
+        ForEachFloorTexel(frame, camera,
+                          [&](float x, float z, const std::array<int, 4>& texel)
+                          {
+                              const float r = std::sqrt(x * x + z * z);
+                              const float squared = r * r + 4.0f;
+                              const float falloff = std::max(0.0f, 1.0f - squared / (row.range * row.range));
+                              const float share = colour * falloff * 2.0f / std::sqrt(squared);
+                              const auto off = [&](float expected)
+                              { return std::abs(texel[0] - static_cast<int>(std::lround(255.0f * expected))) > 4; };
+                              if (row.shadowed && std::fabs(x) < 0.4f && std::fabs(z) < 0.4f)
+                              {
+                                  ++shadowed;
+                                  shadowedWrong += off(emission) ? 1 : 0;
+                              }
+                              else if (r < row.litOut &&
+                                       (!row.shadowed || std::max(std::fabs(x), std::fabs(z)) > 0.65f))
+                              {
+                                  ++lit;
+                                  litWrong += off(emission + share) ? 1 : 0;
+                              }
+                              else if (r > row.reach)
+                              {
+                                  ++beyond;
+                                  beyondWrong += off(emission) ? 1 : 0;
+                              }
+                          });
+        EXPECT_GT(lit, 8) << row.name;
+        EXPECT_TRUE(beyond > 50 || row.reach > 6.0f) << row.name;
+        EXPECT_EQ(litWrong, 0) << row.name << ": the floor under the light is lit, " << Texel(frame, 32, 32)[0];
+        EXPECT_EQ(beyondWrong, 0) << row.name << ": beyond its reach the emission alone";
+        if (row.shadowed)
+        {
+            EXPECT_GT(shadowed, 8) << row.name;
+            EXPECT_EQ(shadowedWrong, 0) << row.name << ": the caster's shadow keeps the emission";
+        }
+        for (GameObject* gameObject : m_Scene)
+            DestroyTransformObject(gameObject);
+        m_Scene.clear();
+    }
+}
+
 // What the recording executor saw: the buffer's name and the viewport the
 // device had when it ran.
 struct LightEventRun
