@@ -393,6 +393,19 @@ const char* const kBuiltinGIDebugTextureGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
     "}\n"
     "#endif\n";
 
+// The copy of a texture into the active target: _MainTex at the quad's first
+// texture coordinate, through the blit's scale and offset (_MainTex_ST).
+const char* const kBuiltinBlitCopyGlsl =
+    BUILTIN_SHADER_VERTEX_PREAMBLE "VELTO_ATTRIBUTE highp vec4 _glesMultiTexCoord0;\n"
+                                   "uniform highp vec4 _MainTex_ST;\n"
+                                   "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"
+                                   "void main() { " BUILTIN_SHADER_POSITION
+                                   "xlv_TEXCOORD0 = _glesMultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw; }\n"
+                                   "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE "uniform sampler2D _MainTex;\n"
+                                   "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"
+                                   "void main() { VELTO_FRAGCOLOR = VELTO_TEXTURE2D(_MainTex, xlv_TEXCOORD0); }\n"
+                                   "#endif\n";
+
 // The content shaders. Unlit colour: _Color alone.
 const char* const kContentUnlitColourGlsl =
     BUILTIN_SHADER_VERTEX_PREAMBLE "void main() { " BUILTIN_SHADER_POSITION "}\n"
@@ -1421,6 +1434,19 @@ std::vector<BuiltinShaderAsset> MakeBuiltinShaderAssets()
         pass.m_State.zWrite.val = 0.0f;
         assets.push_back({nullptr, entry.id, std::move(description)});
     }
+
+    // The texture copy of the camera stack and the image effects: every
+    // texel of the target, whatever it held, without depth.
+    ShaderAssetDescription blitCopy = BuiltinDescription("Hidden/BlitCopy");
+    SerializedProperty blitMainTex = BuiltinProperty("_MainTex", kSerializedPropertyTexture, 0, 0, 0, 0);
+    blitMainTex.m_DefTexture.m_DefaultName = "white";
+    blitMainTex.m_DefTexture.m_TexDim = 2;
+    blitCopy.shader.m_PropInfo.m_Props.push_back(blitMainTex);
+    SerializedPass& blitCopyPass = BuiltinAddPass(blitCopy, kBuiltinBlitCopyGlsl);
+    blitCopyPass.m_State.culling.val = kBuiltinCullOff;
+    blitCopyPass.m_State.zTest.val = kBuiltinCompareAlways;
+    blitCopyPass.m_State.zWrite.val = 0.0f;
+    assets.push_back({nullptr, kBuiltinBlitCopyShaderID, std::move(blitCopy)});
     return assets;
 }
 
