@@ -787,6 +787,10 @@ const char* const kContentOverlayImageGlsl =
     "uniform highp sampler2DShadow _ShadowMapTexture;\n"                                                               \
     "uniform highp mat4 velto_WorldToShadow0;\n"                                                                       \
     "uniform highp vec4 _LightShadowData;\n"                                                                           \
+    "#elif defined(SHADOWS_CUBE) && __VERSION__ >= 300\n"                                                              \
+    "uniform highp samplerCube _ShadowMapTexture;\n"                                                                   \
+    "uniform highp vec4 _LightPositionRange;\n"                                                                        \
+    "uniform highp vec4 _LightShadowData;\n"                                                                           \
     "#endif\n"                                                                                                         \
     "void main() {\n"                                                                                                  \
     "#if __VERSION__ >= 300\n" SURFACE_READS_ES3                                                                       \
@@ -805,6 +809,10 @@ const char* const kContentOverlayImageGlsl =
     "#elif defined(SHADOWS_DEPTH) && __VERSION__ >= 300\n"                                                             \
     "    highp vec4 shadowCoord = velto_WorldToShadow0 * vec4(world.xyz, 1.0);\n"                                      \
     "    attenuation = mix(_LightShadowData.x, 1.0, texture(_ShadowMapTexture, shadowCoord.xyz / shadowCoord.w));\n"   \
+    "#elif defined(SHADOWS_CUBE) && __VERSION__ >= 300\n"                                                              \
+    "    highp vec3 fromLight = world.xyz - _LightPositionRange.xyz;\n"                                                \
+    "    attenuation = length(fromLight) * _LightPositionRange.w <= texture(_ShadowMapTexture, fromLight).r ? 1.0 : "  \
+    "_LightShadowData.x;\n"                                                                                            \
     "#endif\n"                                                                                                         \
     "    if (_LightType != 1.0) {\n"                                                                                   \
     "        highp vec3 offset = _LightPos.xyz - world.xyz;\n"                                                         \
@@ -852,10 +860,11 @@ const char* const kBuiltinPrePassLightGlsl = BUILTIN_DEFERRED_LIGHT_GLSL(
     "    mediump vec3 normal = texture2D(_CameraNormalsTexture, uv).rgb * 2.0 - 1.0;\n");
 #undef BUILTIN_DEFERRED_LIGHT_GLSL
 // A light without shadows, a directional light's screen-space mask read at
-// the pixel, a spot light's map compared at the pixel's world position, and
-// a point light's cube cookie.
+// the pixel, a spot light's map compared at the pixel's world position, a
+// point light's cube cookie, and a point light's cube map of distances from
+// the light (with and without the cookie).
 const std::vector<std::vector<core::string>> kBuiltinDeferredLightVariants = {
-    {}, {"SHADOWS_SCREEN"}, {"SHADOWS_DEPTH"}, {"POINT_COOKIE"}};
+    {}, {"SHADOWS_SCREEN"}, {"SHADOWS_DEPTH"}, {"POINT_COOKIE"}, {"SHADOWS_CUBE"}, {"POINT_COOKIE", "SHADOWS_CUBE"}};
 
 // Deferred reflections, pass 0: the reflection of one cube (a probe's or the
 // default one) at the pixel, from the G-buffer's specular colour and normal

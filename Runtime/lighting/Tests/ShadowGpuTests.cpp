@@ -1046,7 +1046,7 @@ TEST_F(ForwardShadowGpuTest, ACameraWithAnIntermediateTargetShowsItsPictureOnThe
 // registry: a point light and a spot light (60 degrees) straight down, 2 over
 // the floor, seen by the tilted floor camera. Under the light the floor shows
 // the emission plus the light by its falloff and angle; beyond the light's
-// reach the emission alone. The shadowed spot has a caster of 0.5 x 0.5
+// reach the emission alone. The shadowed rows have a caster of 0.5 x 0.5
 // halfway down, whose shadow (1 x 1) on the floor keeps the emission.
 TEST_F(ForwardShadowGpuTest, DeferredPointAndSpotLightsLightTheFloorUnderThemInACameraFrame)
 {
@@ -1070,6 +1070,7 @@ TEST_F(ForwardShadowGpuTest, DeferredPointAndSpotLightsLightTheFloorUnderThemInA
     const Row rows[] = {{kLightPoint, 3.0f, false, 1.0f, 2.3f, "deferred_point_light"},
                         {kLightSpot, 4.0f, false, 0.8f, 1.5f, "deferred_spot_light"},
                         {kLightSpot, 4.0f, true, 0.8f, 1.5f, "deferred_shadowed_spot_light"},
+                        {kLightPoint, 3.0f, true, 1.0f, 2.3f, "deferred_shadowed_point_light"},
                         {kLightPoint, 12.0f, false, 1.0f, 99.0f, "deferred_point_light_around_the_camera"},
                         {kLightSpot, 12.0f, false, 0.8f, 1.5f, "deferred_spot_light_around_the_camera"}};
     for (const Row& row : rows)
