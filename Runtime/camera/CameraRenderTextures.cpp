@@ -155,13 +155,13 @@ public:
 
     // One immediate quad over 0..1 at depth 0.1 with the rectangle's texture
     // coordinates, v flipped when upside down.
-    void DrawFullScreenQuad(GfxDevice& device, const Rectf& source, bool upsideDown) override
+    void DrawFullScreenQuad(GfxDevice& device, uint32_t channels, const Rectf& source, bool upsideDown) override
     {
         const float v0 = upsideDown ? source.y + source.height : source.y;
         const float v1 = upsideDown ? source.y : source.y + source.height;
         const float u0 = source.x;
         const float u1 = source.x + source.width;
-        device.ImmediateBegin(kPrimitiveQuads, -1);
+        device.ImmediateBegin(kPrimitiveQuads, static_cast<int32_t>(channels));
         const float corners[4][4] = {
             {0.0f, 0.0f, u0, v0}, {0.0f, 1.0f, u0, v1}, {1.0f, 1.0f, u1, v1}, {1.0f, 0.0f, u1, v0}};
         for (const auto& corner : corners)

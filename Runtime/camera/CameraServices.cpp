@@ -34,7 +34,7 @@ public:
     void SetFilterMode(RenderTextureID, int32_t) override {}
     bool GetSurfaces(RenderTextureID, RenderSurfaceBase*&, RenderSurfaceBase*&) override { return false; }
     void ResolveAntiAliasing(RenderTextureID) override {}
-    void DrawFullScreenQuad(GfxDevice&, const Rectf&, bool) override
+    void DrawFullScreenQuad(GfxDevice&, uint32_t, const Rectf&, bool) override
     {
         LogServiceSkippedOnce("Graphics::Blit: no render-texture service, full-screen quad skipped");
     }

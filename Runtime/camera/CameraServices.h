@@ -103,8 +103,9 @@ public:
     virtual void SetFilterMode(RenderTextureID texture, int32_t mode) = 0;
     virtual void ResolveAntiAliasing(RenderTextureID texture) = 0;
     // Binds nothing; draws a quad over the whole target with the source
-    // rectangle, upside down when asked.
-    virtual void DrawFullScreenQuad(GfxDevice& device, const Rectf& source, bool upsideDown) = 0;
+    // rectangle, upside down when asked, in the vertex channels the applied
+    // pass reads (what ApplyPass returned).
+    virtual void DrawFullScreenQuad(GfxDevice& device, uint32_t channels, const Rectf& source, bool upsideDown) = 0;
     // Copies the rectangle of the screen into the texture.
     virtual void GrabScreen(RenderTextureID texture, int32_t x, int32_t y, int32_t width, int32_t height) = 0;
 

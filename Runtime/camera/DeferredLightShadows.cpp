@@ -21,8 +21,8 @@ bool TierUsesCascades()
     return settings != nullptr && settings->GetActiveTierSettings().useCascadedShadowMaps;
 }
 
-void SetSampling(GfxDevice& device, Material& material, const CachedShadowResults& results, float strength,
-                 bool setMatrix)
+void SetSampling(GfxDevice& device, Material& material, const DeferredLightRecord& light,
+                 const CachedShadowResults& results, float strength, bool setMatrix)
 {
     DynamicPropertySheet sheet;
     sheet.Init(&device);
@@ -30,6 +30,13 @@ void SetSampling(GfxDevice& device, Material& material, const CachedShadowResult
     sheet.SetBuiltinVector(FastPropertyName("_LightShadowData"), shadowData);
     if (setMatrix)
         sheet.SetBuiltinMatrix(FastPropertyName("velto_WorldToShadow0"), results.worldToShadow[0]);
+    // A point light's cube holds distances from the light over its range.
+    if (light.type == kDeferredLightPoint)
+    {
+        const float positionRange[4] = {light.position.x, light.position.y, light.position.z,
+                                        light.range != 0.0f ? 1.0f / light.range : 0.0f};
+        sheet.SetBuiltinVector(FastPropertyName("_LightPositionRange"), positionRange);
+    }
     RenderTextureInfo info;
     const bool known = GetRenderTextureInfo(results.shadowMap, info);
     const float w = known && info.width > 0 ? 0.5f / static_cast<float>(info.width) : 0.0f;
@@ -113,7 +120,7 @@ bool ApplyDeferredLightShadows(RenderLoopContext& context, const DeferredLightRe
     if (results.shadowMap != 0)
     {
         service.SetShadowKeywords(passContext.keywords, info.type, info.shadowType, projection, screenSpace, soft);
-        SetSampling(*device, material, results, info.shadowStrength, !screenSpace);
+        SetSampling(*device, material, light, results, info.shadowStrength, !screenSpace);
         // Forward-drawn receivers sample the same map later in the render,
         // except a directional mask the forward loop would not read as one.
         if (!entry.fromCache)

@@ -228,10 +228,11 @@ bool Graphics::Blit(RenderTextureID source, RenderTextureID destination, int32_t
     const int32_t last = pass == -1 ? passCount : pass + 1;
     for (int32_t p = first; p < last; ++p)
     {
-        if (context != nullptr)
-            material.ApplyPass(p, *context);
+        // The quad carries the channels the pass's program reads: the
+        // device lays the attributes out by that mask.
+        const uint32_t channels = context != nullptr ? material.ApplyPass(p, *context) : ~0u;
         device->SetShaderPropertiesCopied(sheet);
-        CameraRenderTextures().DrawFullScreenQuad(*device, sourceRect, upsideDown);
+        CameraRenderTextures().DrawFullScreenQuad(*device, channels, sourceRect, upsideDown);
     }
     device->SetWireframe(wireframe);
     return true;

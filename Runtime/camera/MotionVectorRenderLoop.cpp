@@ -313,8 +313,8 @@ void RenderMotionVectors(RenderLoopContext& context)
         material->SetMatrix(kNonJitteredVP, nonJitteredVP);
         if (PassApplyContext* global = GetGlobalPassApplyContext())
         {
-            material->ApplyPass(cameraPass, *global);
-            CameraRenderTextures().DrawFullScreenQuad(*device, Rectf(0.0f, 0.0f, 1.0f, 1.0f), false);
+            const uint32_t channels = material->ApplyPass(cameraPass, *global);
+            CameraRenderTextures().DrawFullScreenQuad(*device, channels, Rectf(0.0f, 0.0f, 1.0f, 1.0f), false);
         }
         device->StoreProjection(savedProjection);
         device->StoreViewTransform(savedView);

@@ -393,6 +393,19 @@ const char* const kBuiltinGIDebugTextureGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
     "}\n"
     "#endif\n";
 
+// The copy of a texture into the active target: _MainTex at the quad's first
+// texture coordinate, through the blit's scale and offset (_MainTex_ST).
+const char* const kBuiltinBlitCopyGlsl =
+    BUILTIN_SHADER_VERTEX_PREAMBLE "VELTO_ATTRIBUTE highp vec4 _glesMultiTexCoord0;\n"
+                                   "uniform highp vec4 _MainTex_ST;\n"
+                                   "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"
+                                   "void main() { " BUILTIN_SHADER_POSITION
+                                   "xlv_TEXCOORD0 = _glesMultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw; }\n"
+                                   "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE "uniform sampler2D _MainTex;\n"
+                                   "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"
+                                   "void main() { VELTO_FRAGCOLOR = VELTO_TEXTURE2D(_MainTex, xlv_TEXCOORD0); }\n"
+                                   "#endif\n";
+
 // The content shaders. Unlit colour: _Color alone.
 const char* const kContentUnlitColourGlsl =
     BUILTIN_SHADER_VERTEX_PREAMBLE "void main() { " BUILTIN_SHADER_POSITION "}\n"
@@ -799,6 +812,10 @@ const char* const kContentOverlayImageGlsl =
     "uniform highp sampler2DShadow _ShadowMapTexture;\n"                                                               \
     "uniform highp mat4 velto_WorldToShadow0;\n"                                                                       \
     "uniform highp vec4 _LightShadowData;\n"                                                                           \
+    "#elif defined(SHADOWS_CUBE) && __VERSION__ >= 300\n"                                                              \
+    "uniform highp samplerCube _ShadowMapTexture;\n"                                                                   \
+    "uniform highp vec4 _LightPositionRange;\n"                                                                        \
+    "uniform highp vec4 _LightShadowData;\n"                                                                           \
     "#endif\n"                                                                                                         \
     "void main() {\n"                                                                                                  \
     "#if __VERSION__ >= 300\n" SURFACE_READS_ES3                                                                       \
@@ -817,6 +834,10 @@ const char* const kContentOverlayImageGlsl =
     "#elif defined(SHADOWS_DEPTH) && __VERSION__ >= 300\n"                                                             \
     "    highp vec4 shadowCoord = velto_WorldToShadow0 * vec4(world.xyz, 1.0);\n"                                      \
     "    attenuation = mix(_LightShadowData.x, 1.0, texture(_ShadowMapTexture, shadowCoord.xyz / shadowCoord.w));\n"   \
+    "#elif defined(SHADOWS_CUBE) && __VERSION__ >= 300\n"                                                              \
+    "    highp vec3 fromLight = world.xyz - _LightPositionRange.xyz;\n"                                                \
+    "    attenuation = length(fromLight) * _LightPositionRange.w <= texture(_ShadowMapTexture, fromLight).r ? 1.0 : "  \
+    "_LightShadowData.x;\n"                                                                                            \
     "#endif\n"                                                                                                         \
     "    if (_LightType != 1.0) {\n"                                                                                   \
     "        highp vec3 offset = _LightPos.xyz - world.xyz;\n"                                                         \
@@ -864,10 +885,11 @@ const char* const kBuiltinPrePassLightGlsl = BUILTIN_DEFERRED_LIGHT_GLSL(
     "    mediump vec3 normal = texture2D(_CameraNormalsTexture, uv).rgb * 2.0 - 1.0;\n");
 #undef BUILTIN_DEFERRED_LIGHT_GLSL
 // A light without shadows, a directional light's screen-space mask read at
-// the pixel, a spot light's map compared at the pixel's world position, and
-// a point light's cube cookie.
+// the pixel, a spot light's map compared at the pixel's world position, a
+// point light's cube cookie, and a point light's cube map of distances from
+// the light (with and without the cookie).
 const std::vector<std::vector<core::string>> kBuiltinDeferredLightVariants = {
-    {}, {"SHADOWS_SCREEN"}, {"SHADOWS_DEPTH"}, {"POINT_COOKIE"}};
+    {}, {"SHADOWS_SCREEN"}, {"SHADOWS_DEPTH"}, {"POINT_COOKIE"}, {"SHADOWS_CUBE"}, {"POINT_COOKIE", "SHADOWS_CUBE"}};
 
 // Deferred reflections, pass 0: the reflection of one cube (a probe's or the
 // default one) at the pixel, from the G-buffer's specular colour and normal
@@ -1446,6 +1468,19 @@ std::vector<BuiltinShaderAsset> MakeBuiltinShaderAssets()
         pass.m_State.zWrite.val = 0.0f;
         assets.push_back({nullptr, entry.id, std::move(description)});
     }
+
+    // The texture copy of the camera stack and the image effects: every
+    // texel of the target, whatever it held, without depth.
+    ShaderAssetDescription blitCopy = BuiltinDescription("Hidden/BlitCopy");
+    SerializedProperty blitMainTex = BuiltinProperty("_MainTex", kSerializedPropertyTexture, 0, 0, 0, 0);
+    blitMainTex.m_DefTexture.m_DefaultName = "white";
+    blitMainTex.m_DefTexture.m_TexDim = 2;
+    blitCopy.shader.m_PropInfo.m_Props.push_back(blitMainTex);
+    SerializedPass& blitCopyPass = BuiltinAddPass(blitCopy, kBuiltinBlitCopyGlsl);
+    blitCopyPass.m_State.culling.val = kBuiltinCullOff;
+    blitCopyPass.m_State.zTest.val = kBuiltinCompareAlways;
+    blitCopyPass.m_State.zWrite.val = 0.0f;
+    assets.push_back({nullptr, kBuiltinBlitCopyShaderID, std::move(blitCopy)});
     return assets;
 }
 

@@ -101,6 +101,10 @@ inline constexpr int64_t kBuiltinCubeBlendShaderID = 89;
 inline constexpr int64_t kBuiltinCubeCopyShaderID = 90;
 inline constexpr int64_t kBuiltinCubeBlurShaderID = 91;
 
+// "Hidden/BlitCopy": _MainTex through its scale and offset, the copy the
+// camera stack and the image effects blit with.
+inline constexpr int64_t kBuiltinBlitCopyShaderID = 94;
+
 // Interns the shaders' tag names, so the shader registries must exist.
 std::vector<BuiltinShaderAsset> MakeBuiltinShaderAssets();
 

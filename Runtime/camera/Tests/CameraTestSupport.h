@@ -88,7 +88,7 @@ public:
     void SetFilterMode(RenderTextureID texture, int32_t mode) override;
     bool GetSurfaces(RenderTextureID texture, RenderSurfaceBase*& color, RenderSurfaceBase*& depth) override;
     void ResolveAntiAliasing(RenderTextureID) override {}
-    void DrawFullScreenQuad(GfxDevice&, const Rectf&, bool) override {}
+    void DrawFullScreenQuad(GfxDevice&, uint32_t, const Rectf&, bool) override {}
     void GrabScreen(RenderTextureID, int32_t, int32_t, int32_t, int32_t) override {}
 };
 

@@ -154,7 +154,7 @@ protected:
     // Counts the full-screen quads; no render texture resolves.
     struct QuadRecorder final : FakeCameraRenderTextures
     {
-        void DrawFullScreenQuad(GfxDevice&, const Rectf&, bool) override { ++s_Quads; }
+        void DrawFullScreenQuad(GfxDevice&, uint32_t, const Rectf&, bool) override { ++s_Quads; }
     };
     QuadRecorder m_Quads;
     std::optional<ScopedOwnerService<ICameraRenderTextureService>> m_Installed;

@@ -491,15 +491,6 @@ const char* const kForwardFallbackFragmentGlsl = "#ifdef FRAGMENT\n"
                                                  "out vec4 fragColour;\n"
                                                  "void main() { fragColour = vec4(0.0, 1.0, 0.0, 1.0); }\n"
                                                  "#endif\n";
-// The camera stack's copy of its intermediate texture to the screen, which
-// has the same size.
-const char* const kBlitCopyFragmentGlsl =
-    "#ifdef FRAGMENT\n"
-    "precision mediump float;\n"
-    "uniform sampler2D _MainTex;\n"
-    "out vec4 fragColour;\n"
-    "void main() { fragColour = texelFetch(_MainTex, ivec2(gl_FragCoord.xy), 0); }\n"
-    "#endif\n";
 // Every frame pixel shows the camera's depth texture.
 const char* const kShowDepthFragmentGlsl = "#ifdef FRAGMENT\n"
                                            "precision highp float;\n"
@@ -597,9 +588,12 @@ protected:
         if (m_Deferred)
         {
             ForgetDeferredMaterials();
+            GetGraphicsCaps().deferredShadingSupported = m_SavedDeferredCaps;
+        }
+        if (m_Mapped)
+        {
             ForgetBlitMaterials();
             SetManagerInTable(kScriptMapperSlot, m_PreviousMapper);
-            GetGraphicsCaps().deferredShadingSupported = m_SavedDeferredCaps;
         }
         SetManagerInTable(kQualitySettingsSlot, m_PreviousQuality);
         ForgetScreenSpaceShadowMaterial();
@@ -607,7 +601,7 @@ protected:
     }
     // Deferred shading on this device with the shipped deferred shaders.
     // A deferred camera draws into the stack's intermediate texture, which
-    // reaches the screen through "Hidden/BlitCopy" (a test copy here).
+    // reaches the screen through "Hidden/BlitCopy".
     void UseDeferredShading()
     {
         m_Deferred = true;
@@ -623,26 +617,30 @@ protected:
                 m_CombineDepthNormals = ReadTestShader(asset.description, m_Assets);
         }
         ASSERT_NE(Settings().m_Deferred.m_Shader.operator->(), nullptr);
+        ScriptMapper& mapper = UseShippedBlitCopy();
+        if (m_CombineDepthNormals != nullptr)
+        {
+            mapper.AddShader(m_CombineDepthNormals, "Hidden/Internal-CombineDepthNormals");
+            mapper.RebuildNameIndex();
+        }
+    }
+    // A ScriptMapper that serves the shipped "Hidden/BlitCopy", as the
+    // player's built-in resources do: the camera stack copies an
+    // intermediate texture to the screen with it.
+    ScriptMapper& UseShippedBlitCopy()
+    {
+        m_Mapped = true;
         auto* mapper = static_cast<ScriptMapper*>(
             Object::Produce(ScriptMapper::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
         m_Assets.push_back(mapper);
         m_PreviousMapper = GetManagerFromTable(kScriptMapperSlot);
         SetManagerInTable(kScriptMapperSlot, mapper);
-        ShaderAssetDescription blitDescription;
-        blitDescription.name = "Hidden/BlitCopy";
-        const std::string blitGlsl = std::string(kPlacedVertexGlsl) + kBlitCopyFragmentGlsl;
-        AddTestPass(blitDescription, blitGlsl.c_str());
-        // The blit binds its source to a shader that declares "_MainTex".
-        SerializedProperty mainTex;
-        mainTex.m_Name = mainTex.m_Description = "_MainTex";
-        mainTex.m_Type = kSerializedPropertyTexture;
-        mainTex.m_DefTexture.m_DefaultName = "black";
-        mainTex.m_DefTexture.m_TexDim = 2;
-        blitDescription.shader.m_PropInfo.m_Props.push_back(mainTex);
-        mapper->AddShader(ReadTestShader(blitDescription, m_Assets), "Hidden/BlitCopy");
-        if (m_CombineDepthNormals != nullptr)
-            mapper->AddShader(m_CombineDepthNormals, "Hidden/Internal-CombineDepthNormals");
+        for (BuiltinShaderAsset& asset : MakeBuiltinShaderAssets())
+            if (asset.localIdentifier == kBuiltinBlitCopyShaderID)
+                mapper->AddShader(ReadTestShader(asset.description, m_Assets), asset.description.name.c_str());
         mapper->RebuildNameIndex();
+        EXPECT_NE(ScriptMapper::FindShader("Hidden/BlitCopy"), nullptr);
+        return *mapper;
     }
     // A camera looking down at the floor at 45 degrees from (0, 6, -6),
     // clearing to blue.
@@ -677,6 +675,7 @@ protected:
     }
     Shader* m_CombineDepthNormals = nullptr;
     bool m_Deferred = false;
+    bool m_Mapped = false;
     bool m_SavedDeferredCaps = false;
     GameManager* m_PreviousMapper = nullptr;
     Material* MaterialOf(Shader* shader, int32_t queue = -1)
@@ -1014,6 +1013,136 @@ TEST_F(ForwardShadowGpuTest, DeferredReflectionsShowTheProbesCubeInsideItsBoxAnd
     // The sky over the floor keeps the camera's clear.
     EXPECT_EQ(Texel(frame, 32, 62), (std::array<int, 4>{0, 0, 255, 255}));
     WriteCaptureIfAsked(frame, "deferred_reflections");
+}
+
+// A camera forced into an intermediate texture: the stack copies its
+// picture (red on the left, green on the right) to the back buffer with the
+// shipped copy shader, texel for texel.
+TEST_F(ForwardShadowGpuTest, ACameraWithAnIntermediateTargetShowsItsPictureOnTheScreen)
+{
+    UseShippedBlitCopy();
+    for (const auto& [x, colour] :
+         {std::pair{-0.5f, ColorRGBA32{255, 0, 0, 255}}, std::pair{0.5f, ColorRGBA32{0, 255, 0, 255}}})
+    {
+        MeshRenderer& half = AddMeshRenderer(ColouredQuad(colour), UnlitMaterial());
+        half.GetGameObject()->GetTransform()->SetPosition(Vector3f(x, 0, 0));
+        half.GetGameObject()->GetTransform()->SetLocalScale(Vector3f(1, 2, 1));
+    }
+    Camera& camera = OrthographicCamera(1.0f, ColorRGBAf{0.0f, 0.0f, 1.0f, 1.0f});
+    camera.SetForceIntoRT(true);
+    const std::vector<uint8_t> frame = RenderFrame();
+    WriteCaptureIfAsked(frame, "intermediate_to_screen");
+    int wrong = 0;
+    for (int32_t y = 0; y < kFrameSize; ++y)
+        for (int32_t px = 0; px < kFrameSize; ++px)
+            wrong += Texel(frame, px, y) !=
+                     (px < kFrameSize / 2 ? std::array<int, 4>{255, 0, 0, 255} : std::array<int, 4>{0, 255, 0, 255});
+    EXPECT_EQ(wrong, 0) << "left " << Texel(frame, 8, 32)[0] << ", " << Texel(frame, 8, 32)[1] << ", "
+                        << Texel(frame, 8, 32)[2] << "; right " << Texel(frame, 56, 32)[0] << ", "
+                        << Texel(frame, 56, 32)[1] << ", " << Texel(frame, 56, 32)[2];
+}
+
+// Local lights through deferred shading, the lights module and the camera
+// registry: a point light and a spot light (60 degrees) straight down, 2 over
+// the floor, seen by the tilted floor camera. Under the light the floor shows
+// the emission plus the light by its falloff and angle; beyond the light's
+// reach the emission alone. The shadowed rows have a caster of 0.5 x 0.5
+// halfway down, whose shadow (1 x 1) on the floor keeps the emission.
+TEST_F(ForwardShadowGpuTest, DeferredPointAndSpotLightsLightTheFloorUnderThemInACameraFrame)
+{
+    UseDeferredShading();
+    TestBuiltinMeshes meshes;
+    ScopedOwnerService<IBuiltinMeshService> meshesInstalled(BuiltinMeshServiceSlot(), &meshes);
+    Settings().GetTierSettings(GetGraphicsCaps().activeTier).renderingPath = 3;
+    Shader* receiver = PassesShader("Test/Deferred Receiver", {{"DEFERRED", kDeferredReceiverFragmentGlsl, true},
+                                                               {"FORWARDBASE", kForwardFallbackFragmentGlsl, true},
+                                                               {"SHADOWCASTER", kCasterFragmentGlsl, true}});
+    Shader* caster = PassesShader("Test/Caster Only", {{"SHADOWCASTER", kCasterFragmentGlsl, true}});
+    struct Row
+    {
+        int32_t type;
+        float range;
+        bool shadowed;
+        float litOut; // floor points nearer the middle are lit (outside the shadow)
+        float reach;  // floor points farther from the middle are not
+        const char* name;
+    };
+    const Row rows[] = {{kLightPoint, 3.0f, false, 1.0f, 2.3f, "deferred_point_light"},
+                        {kLightSpot, 4.0f, false, 0.8f, 1.5f, "deferred_spot_light"},
+                        {kLightSpot, 4.0f, true, 0.8f, 1.5f, "deferred_shadowed_spot_light"},
+                        {kLightPoint, 3.0f, true, 1.0f, 2.3f, "deferred_shadowed_point_light"},
+                        {kLightPoint, 12.0f, false, 1.0f, 99.0f, "deferred_point_light_around_the_camera"},
+                        {kLightSpot, 12.0f, false, 0.8f, 1.5f, "deferred_spot_light_around_the_camera"}};
+    for (const Row& row : rows)
+    {
+        GameObject& floor = AddMeshObject(Floor(6.0f, 0.0f), MaterialOf(receiver), 0);
+        static_cast<MeshRenderer*>(floor.FindComponentOfType(MeshRenderer::GetClassInfoStatic()))->SetCastShadows(0);
+        if (row.shadowed)
+        {
+            GameObject& quad = AddMeshObject(FlatQuad(), MaterialOf(caster), 0);
+            quad.GetTransform()->SetLocalScale(Vector3f(0.25f, 1.0f, 0.25f));
+            static_cast<MeshRenderer*>(quad.FindComponentOfType(MeshRenderer::GetClassInfoStatic()))->SetCastShadows(3);
+        }
+        GameObject* bulb = NewTransformObject("bulb");
+        m_Scene.push_back(bulb);
+        bulb->GetTransform()->SetPositionAndRotation(Vector3f(0, 2, 0),
+                                                     QuaternionFromToRotation(Vector3f(0, 0, 1), Vector3f(0, -1, 0)));
+        auto* light = NewTestObject<Light>();
+        light->EditData().type = row.type;
+        light->EditData().range = row.range;
+        light->EditData().spotAngle = 60.0f;
+        light->EditData().color = ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f);
+        light->EditData().shadows.m_Type = row.shadowed ? 1 : 0;
+        light->EditData().shadows.m_Strength = 1.0f;
+        bulb->AddComponentInternal(light);
+        light->OnLoaded(0);
+        const float colour = light->EditData().finalColor.r;
+        Camera& camera = FloorCamera();
+        const std::vector<uint8_t> frame = RenderFrame();
+        ASSERT_EQ(camera.CalculateRenderingPath(), 3);
+        WriteCaptureIfAsked(frame, row.name);
+
+        const float emission = 0.2f;
+        int lit = 0, litWrong = 0, shadowed = 0, shadowedWrong = 0, beyond = 0, beyondWrong = 0;
+        ForEachFloorTexel(frame, camera,
+                          [&](float x, float z, const std::array<int, 4>& texel)
+                          {
+                              const float r = std::sqrt(x * x + z * z);
+                              const float squared = r * r + 4.0f;
+                              const float falloff = std::max(0.0f, 1.0f - squared / (row.range * row.range));
+                              const float share = colour * falloff * 2.0f / std::sqrt(squared);
+                              const auto off = [&](float expected)
+                              { return std::abs(texel[0] - static_cast<int>(std::lround(255.0f * expected))) > 4; };
+                              if (row.shadowed && std::fabs(x) < 0.4f && std::fabs(z) < 0.4f)
+                              {
+                                  ++shadowed;
+                                  shadowedWrong += off(emission) ? 1 : 0;
+                              }
+                              else if (r < row.litOut &&
+                                       (!row.shadowed || std::max(std::fabs(x), std::fabs(z)) > 0.65f))
+                              {
+                                  ++lit;
+                                  litWrong += off(emission + share) ? 1 : 0;
+                              }
+                              else if (r > row.reach)
+                              {
+                                  ++beyond;
+                                  beyondWrong += off(emission) ? 1 : 0;
+                              }
+                          });
+        EXPECT_GT(lit, 8) << row.name;
+        EXPECT_TRUE(beyond > 50 || row.reach > 6.0f) << row.name;
+        EXPECT_EQ(litWrong, 0) << row.name << ": the floor under the light is lit, " << Texel(frame, 32, 32)[0];
+        EXPECT_EQ(beyondWrong, 0) << row.name << ": beyond its reach the emission alone";
+        if (row.shadowed)
+        {
+            EXPECT_GT(shadowed, 8) << row.name;
+            EXPECT_EQ(shadowedWrong, 0) << row.name << ": the caster's shadow keeps the emission";
+        }
+        for (GameObject* gameObject : m_Scene)
+            DestroyTransformObject(gameObject);
+        m_Scene.clear();
+    }
 }
 
 // What the recording executor saw: the buffer's name and the viewport the

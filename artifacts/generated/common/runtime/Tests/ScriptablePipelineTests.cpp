@@ -117,7 +117,7 @@ public:
     void SetFilterMode(RenderTextureID, int32_t) override {}
     bool SetActiveTargets(const RenderTextureID*, int32_t, RenderTextureID, uint32_t) override { return false; }
     void ResolveAntiAliasing(RenderTextureID) override {}
-    void DrawFullScreenQuad(GfxDevice&, const Rectf&, bool) override {}
+    void DrawFullScreenQuad(GfxDevice&, uint32_t, const Rectf&, bool) override {}
     void GrabScreen(RenderTextureID, int32_t, int32_t, int32_t, int32_t) override {}
 
     std::vector<RenderTextureID> released;
