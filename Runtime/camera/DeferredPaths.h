@@ -15,6 +15,7 @@
 // had sends every opaque object there, so nothing is lost.
 // Main thread; device work is recorded for the render thread when it is in use.
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "Runtime/camera/CameraServices.h"
@@ -157,6 +158,11 @@ struct DeferredDrawList
     bool dynamicBatching = false;
     const SharedLightmapSettingsData* lightmaps = nullptr;
 };
+// Drawn in device jobs, each over one chunk of the sorted indices: as many
+// jobs as the device renders with, each taking max(minPerJob, count / jobs
+// + 1) indices (the last chunk shorter). Answers (first, count) pairs;
+// nothing for no indices.
+std::vector<std::pair<uint32_t, uint32_t>> SplitDeferredDrawJobs(uint32_t count, uint32_t jobs, uint32_t minPerJob);
 void DrawDeferredObjects(const DeferredDrawList& list);
 // A light's or probe's proxy volume, with the device's current matrices.
 void DrawDeferredProxyMesh(GfxDevice& device, const Mesh& mesh);

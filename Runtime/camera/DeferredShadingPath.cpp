@@ -65,7 +65,15 @@ struct DeferredDrawScratch : DeviceJobRecord
 {
     PassApplyContext passContext;
     const DeferredDrawList* list = nullptr;
+    // The job's chunk of the sorted indices.
+    size_t first = 0;
+    size_t count = 0;
 };
+
+// This device renders on one thread; a chunk is worth a job of its own from
+// this many objects on.
+constexpr uint32_t kDeferredDrawJobs = 1;
+constexpr uint32_t kDeferredMinObjectsPerJob = 64;
 
 } // namespace
 
@@ -130,8 +138,10 @@ void DeferredDrawJob(DeviceJobRecord* record, void*)
     DrawState previous;
     uint8_t previousCode = 0;
     bool havePrevious = false;
-    for (const int32_t i : *list.sorted)
+    const size_t end = std::min(scratch.first + scratch.count, list.sorted->size());
+    for (size_t at = scratch.first; at < end; ++at)
     {
+        const int32_t i = (*list.sorted)[at];
         const int32_t subShader = list.classes->subShaders[i];
         if (subShader < 0 || (list.classes->flags[i] & kDeferredObjectForward) != 0)
             continue;
@@ -304,14 +314,37 @@ void DrawDeferredObjects(const DeferredDrawList& list)
     PassApplyContext* global = GetGlobalPassApplyContext();
     if (device == nullptr || list.context == nullptr || list.context->nodes == nullptr)
         return;
-    DeferredDrawScratch scratch;
+    const auto chunks = SplitDeferredDrawJobs(static_cast<uint32_t>(list.sorted != nullptr ? list.sorted->size() : 0),
+                                              kDeferredDrawJobs, kDeferredMinObjectsPerJob);
+    if (chunks.empty())
+        return;
+    std::vector<DeferredDrawScratch> scratches(chunks.size());
+    std::vector<DeviceJobRecord*> records;
+    for (size_t c = 0; c < chunks.size(); ++c)
+    {
+        DeferredDrawScratch& scratch = scratches[c];
+        if (global != nullptr)
+            scratch.passContext.CopyFrom(*global);
+        scratch.list = &list;
+        scratch.first = chunks[c].first;
+        scratch.count = chunks[c].second;
+        records.push_back(&scratch);
+    }
+    device->RunJobsWithDevice(static_cast<int32_t>(records.size()), &DeferredDrawJob, records.data(), nullptr, nullptr);
+    // The keywords the last chunk left set are the ones the frame goes on with.
     if (global != nullptr)
-        scratch.passContext.CopyFrom(*global);
-    scratch.list = &list;
-    DeviceJobRecord* records[1] = {&scratch};
-    device->RunJobsWithDevice(1, &DeferredDrawJob, records, nullptr, nullptr);
-    if (global != nullptr)
-        global->keywords = scratch.passContext.keywords;
+        global->keywords = scratches.back().passContext.keywords;
+}
+
+std::vector<std::pair<uint32_t, uint32_t>> SplitDeferredDrawJobs(uint32_t count, uint32_t jobs, uint32_t minPerJob)
+{
+    std::vector<std::pair<uint32_t, uint32_t>> chunks;
+    if (count == 0)
+        return chunks;
+    const uint32_t perJob = std::max({minPerJob, count / std::max(jobs, 1u) + 1, 1u});
+    for (uint64_t first = 0; first < count; first += perJob)
+        chunks.emplace_back(static_cast<uint32_t>(first), std::min(perJob, static_cast<uint32_t>(count - first)));
+    return chunks;
 }
 
 void BuildDeferredLayerStencilMap(const std::vector<DeferredLightRecord>& lights, LayerStencilMap& layers)

@@ -590,3 +590,27 @@ TEST_F(DeferredPathTest, DepthNormalsComeFromTheGBufferAndTheLeftoversJoinThem)
     DestroyObject(mapper);
 }
 } // namespace
+
+TEST(DeferredDrawJobsTest, ChunksFollowTheJobCountAndTheMinimumPerJob)
+{
+    using Chunks = std::vector<std::pair<uint32_t, uint32_t>>;
+    struct Case
+    {
+        uint32_t count, jobs, minPerJob;
+        Chunks expected;
+    };
+    const Case cases[] = {
+        {0, 4, 1, {}},
+        {10, 1, 64, {{0, 10}}},
+        // 10 / 4 + 1 = 3 a job, the last chunk shorter.
+        {10, 4, 1, {{0, 3}, {3, 3}, {6, 3}, {9, 1}}},
+        // The minimum wins over the share.
+        {10, 4, 5, {{0, 5}, {5, 5}}},
+        {1, 8, 1, {{0, 1}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.count << " objects, " << c.jobs << " jobs, " << c.minPerJob << " min");
+        EXPECT_EQ(SplitDeferredDrawJobs(c.count, c.jobs, c.minPerJob), c.expected);
+    }
+}
