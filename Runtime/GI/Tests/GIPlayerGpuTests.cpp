@@ -35,6 +35,7 @@
 #include "Runtime/lighting/LightProbes.h"
 #include "Runtime/lighting/LightingServices.h"
 #include "Runtime/lighting/RenderSettings.h"
+#include "Runtime/lighting/Tests/LightingGpuShaders.h"
 #include "Runtime/math/Quaternion.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/ManagerTable.h"
@@ -107,12 +108,9 @@ Shader* GILitShader()
     source.glsl = kGILitGlsl;
     source.variants = {{}, {"DYNAMICLIGHTMAP_ON"}};
     description.passes.push_back(source);
-    dynamic_array<uint8_t> data;
-    EXPECT_TRUE(WriteShaderAsset(description, data));
-    auto* shader = NewPlayerTestObject<Shader>();
-    EXPECT_TRUE(ReadWith<DirectBinaryRead>(data, [&](DirectBinaryRead& transfer) { shader->Transfer(transfer); }));
-    shader->OnLoaded(0);
-    return shader;
+    // The started player keeps the shader until it shuts down.
+    std::vector<Object*> assets;
+    return ReadTestShader(description, assets);
 }
 
 // A unit quad facing the camera, its real-time light-map coordinates over

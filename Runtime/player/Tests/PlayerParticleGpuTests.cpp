@@ -161,12 +161,9 @@ Shader* ParticlePlayerShader(const char* name, const char* glsl)
     source.glsl = glsl;
     source.variants = {{}};
     description.passes.push_back(source);
-    dynamic_array<uint8_t> data;
-    EXPECT_TRUE(WriteShaderAsset(description, data));
-    auto* shader = NewPlayerTestObject<Shader>();
-    EXPECT_TRUE(ReadWith<DirectBinaryRead>(data, [&](DirectBinaryRead& transfer) { shader->Transfer(transfer); }));
-    shader->OnLoaded(0);
-    return shader;
+    // The started player keeps the shader until it shuts down.
+    std::vector<Object*> assets;
+    return ReadTestShader(description, assets);
 }
 
 // A playing system at position whose one particle of side 0.4 stands still
