@@ -90,7 +90,7 @@ private:
     std::unique_ptr<VideoPlayerView> m_PlayerView;
     std::unique_ptr<CancelOnTouchView> m_CancelOnTouchView;
     ShellColor m_BgColor;
-    int64_t m_ControlMode = 0;
+    [[maybe_unused]] int64_t m_ControlMode = 0; // kept as the caller gave it; nothing reads it yet
     int64_t m_ScalingMode = kMovieScalingAspectFit;
     bool m_CancelOnTouch = false;
     bool m_Listening = false;

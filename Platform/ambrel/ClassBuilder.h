@@ -47,6 +47,12 @@
 #include "Platform/ambrel/Metadata.h"
 #include "Platform/ambrel/MethodThunks.h"
 
+// An image registers every member its classes declare, the deprecated ones
+// too (scripts written against the older names still call them): taking their
+// addresses here is that registration, not a use the deprecation warns about.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+
 namespace ambrel
 {
 template <typename Derived, typename Base>
@@ -551,3 +557,4 @@ Class* RegisterGenericInstance()
     return klass;
 }
 } // namespace ambrel
+#pragma GCC diagnostic pop

@@ -12,6 +12,12 @@
 #include "Platform/ambrel/ClassBinding.h"
 #include "Platform/ambrel/ManagedObject.h"
 
+// An image registers every member its classes declare, the deprecated ones
+// too (scripts written against the older names still call them): taking their
+// addresses here is that registration, not a use the deprecation warns about.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+
 namespace ambrel
 {
 template <typename F>
@@ -208,3 +214,4 @@ void AppendParameterTypes(std::vector<Type*>& out, std::index_sequence<I...>)
     (out.push_back(TypeOfParameter<std::tuple_element_t<I, Tuple>>()), ...);
 }
 } // namespace ambrel
+#pragma GCC diagnostic pop

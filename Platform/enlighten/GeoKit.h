@@ -27,7 +27,7 @@ protected:
 };
 
 // The C library's aligned allocation; alignments below 16 are raised to 16.
-class AnsiAllocator : public IGeoAllocator
+class AnsiAllocator final : public IGeoAllocator
 {
 public:
     void* Allocate(size_t size, size_t alignment, const char* file, int line, const char* tag) override;

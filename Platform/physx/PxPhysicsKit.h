@@ -879,7 +879,7 @@ private:
     explicit PxScene(class PxPhysics& physics, const PxSceneDesc& desc);
     ~PxScene();
 
-    class PxPhysics* mPhysics;
+    [[maybe_unused]] class PxPhysics* mPhysics; // the owner, kept as given; nothing reads it yet
     PxKitSceneData* mData;
     PxVec3 mGravity;
     PxReal mBounceThreshold = 2.0f;

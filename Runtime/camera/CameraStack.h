@@ -95,7 +95,6 @@ private:
     void DecideTargetType();
 
     RenderTextureID m_Builtins[kBuiltinTemporaryCount] = {};
-    bool m_BuiltinRequested[kBuiltinTemporaryCount] = {};
     RenderTextureID m_Intermediate = 0;
     CameraTargetType m_TargetType = kCameraTargetBackBuffer;
     Camera* m_Current = nullptr;

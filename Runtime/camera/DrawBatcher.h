@@ -132,8 +132,9 @@ private:
     std::vector<DrawBatchEntry> m_Pending;
     bool m_DynamicBatching = false;
     bool m_Instancing = false;
-    bool m_GraphicsJobs = false;
-    void* m_Scratch = nullptr;
+    // Kept as the caller gave them; the batcher reads neither yet.
+    [[maybe_unused]] bool m_GraphicsJobs = false;
+    [[maybe_unused]] void* m_Scratch = nullptr;
     RenderNodeQueue& m_Nodes;
     const void* m_CurrentCallbacks[2] = {nullptr, nullptr};
     const void* m_CurrentRunDraw = nullptr;

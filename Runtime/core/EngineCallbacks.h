@@ -14,7 +14,7 @@ class ObjectReferenceMapping;
 class LoadedObjectList;
 struct CullingResults;
 struct SharedSceneData;
-struct Renderer;
+class Renderer;
 
 struct EngineCallbacksRecord
 {

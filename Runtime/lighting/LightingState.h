@@ -20,7 +20,7 @@ class SharedLightmapSettingsData;
 class ShaderPropertySheet;
 struct BuiltinShaderState;
 struct KeywordBitSet;
-struct SharedLightData;
+class SharedLightData;
 struct RenderNode;
 struct ProbeCullingData;
 struct RendererProbeBlend;

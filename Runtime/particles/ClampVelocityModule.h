@@ -12,7 +12,7 @@
 #include "Runtime/particles/ParticleSystemModule.h"
 
 class ParticleArrays;
-struct ParticleSystemMainSettings;
+class ParticleSystemMainSettings;
 struct ParticleSystemRuntimeState;
 
 class ClampVelocityModule : public ParticleSystemModule

@@ -87,7 +87,7 @@ public:
     // The settings' defaults; the planes and the cache stay.
     void Reset();
     void Validate();
-    void SeedRandom(const struct ParticleSystemMainSettings& settings);
+    void SeedRandom(const class ParticleSystemMainSettings& settings);
     template <typename TTransfer>
     void Transfer(TTransfer& transfer);
 

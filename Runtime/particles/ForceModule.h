@@ -21,7 +21,7 @@
 #include "Runtime/shaders/WindZoneList.h"
 
 class ParticleArrays;
-struct ParticleSystemMainSettings;
+class ParticleSystemMainSettings;
 struct ParticleSystemRuntimeState;
 struct ParticleSystemUpdateContext;
 

@@ -21,7 +21,7 @@ class ParticleArrays;
 class SharedLightData;
 struct CameraLight;
 struct CameraVisibleLights;
-struct ParticleSystemMainSettings;
+class ParticleSystemMainSettings;
 struct ParticleSystemModules;
 struct ParticleSystemUpdateContext;
 

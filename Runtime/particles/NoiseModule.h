@@ -16,7 +16,7 @@
 #include "Runtime/particles/ParticleSystemModule.h"
 
 class ParticleArrays;
-struct ParticleSystemMainSettings;
+class ParticleSystemMainSettings;
 
 constexpr uint32_t kNoiseJobSize = 500;
 

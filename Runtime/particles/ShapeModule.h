@@ -32,7 +32,7 @@ class MeshRenderer;
 class SkinnedMeshRenderer;
 class SharedMeshData;
 class ParticleArrays;
-struct ParticleSystemMainSettings;
+class ParticleSystemMainSettings;
 struct ParticleSystemRuntimeState;
 
 enum ShapeType : int32_t

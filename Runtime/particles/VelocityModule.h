@@ -15,7 +15,7 @@
 #include "Runtime/particles/ParticleSystemModule.h"
 
 class ParticleArrays;
-struct ParticleSystemMainSettings;
+class ParticleSystemMainSettings;
 struct ParticleSystemRuntimeState;
 
 class VelocityModule : public ParticleSystemModule

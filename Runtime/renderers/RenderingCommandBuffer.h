@@ -150,7 +150,6 @@ private:
     int32_t m_NodeCount = 0;
     std::vector<ShaderPropertySheet*> m_PropertyBlocks;
     std::vector<SharedMaterialData*> m_AcquiredMaterials;
-    RenderTexture* m_BuiltinTextures[kBuiltinTextureSlots] = {};
     std::vector<Temporary> m_OwnTemporaries;
     const std::vector<Temporary>* m_ActiveTempRTs = nullptr;
     core::string m_Name;

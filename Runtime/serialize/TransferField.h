@@ -67,8 +67,8 @@ VELTO_BASIC_SERIALIZE_TRAITS(bool, kTypeNameBool)
     {                                                                                                                  \
         static const char* TypeName() { return Name; }                                                                 \
         static constexpr bool kIsBasic = false;                                                                        \
-        static constexpr uint32_t kTolerantFlags = kTolerantCompoundField;                                             \
-        static constexpr size_t kMinStoredSize = (MinStoredSize);                                                      \
+        [[maybe_unused]] static constexpr uint32_t kTolerantFlags = kTolerantCompoundField;                            \
+        [[maybe_unused]] static constexpr size_t kMinStoredSize = (MinStoredSize);                                     \
     };
 #define VELTO_STRUCT_SERIALIZE_TRAITS(Type, Name) VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(Type, Name, 1)
 

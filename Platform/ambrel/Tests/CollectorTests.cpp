@@ -445,10 +445,15 @@ TEST_F(CollectorTest, AWeakHandleTrackingResurrectionLastsUntilTheFinaliserRan)
     ASSERT_NE(longWeak, shortWeak);
     ambrel_test::CollectThoroughly();
     EXPECT_EQ(RuntimeApiGcHandleGetTarget(shortWeak), nullptr);
-    auto* pending = static_cast<Tests::Finalizable*>(RuntimeApiGcHandleGetTarget(longWeak));
-    ASSERT_NE(pending, nullptr);
-    EXPECT_EQ(pending->m_Pattern, Tests::Finalizable::PatternOf(pending));
-    pending = nullptr;
+    // Read on a thread of its own, so that no copy of the pointer outlives
+    // the check in this thread's registers or stack slots.
+    ambrel_test::RunOnAttachedThread(
+        [&]
+        {
+            auto* pending = static_cast<Tests::Finalizable*>(RuntimeApiGcHandleGetTarget(longWeak));
+            ASSERT_NE(pending, nullptr);
+            EXPECT_EQ(pending->m_Pattern, Tests::Finalizable::PatternOf(pending));
+        });
 
     int32_t finalizedBefore = Tests::Finalizable::s_Finalized.load();
     EXPECT_GE(RuntimeDrainFinalizers(), 1);

@@ -25,10 +25,10 @@ struct ShellKeyboardDouble
     {
         Instance() = ShellKeyboardDouble();
         ShellCallbacks shell;
-        shell.keyboardSetParams = [](int32_t, bool, bool multiline, bool, bool, const char* text, const char*)
+        shell.keyboardSetParams = [](int32_t, bool, bool multiline, bool, bool, const char* initial, const char*)
         {
-            Instance().opened.push_back(std::string(text) + (multiline ? " multiline" : ""));
-            Instance().text = text;
+            Instance().opened.push_back(std::string(initial) + (multiline ? " multiline" : ""));
+            Instance().text = initial;
             Instance().done = false;
         };
         shell.keyboardExists = [] { return true; };

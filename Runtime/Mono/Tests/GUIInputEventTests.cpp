@@ -33,7 +33,8 @@ TEST(GUIInputEventTest, CopiesOwnTheirCommandName)
     target = source;
     EXPECT_STREQ(target.GetCommandName(), "Copy");
     EXPECT_EQ(target.m_DisplayIndex, 1);
-    target = target;
+    const GUIInputEvent& same = target;
+    target = same;
     EXPECT_STREQ(target.GetCommandName(), "Copy");
 
     source.SetCommandName(nullptr);

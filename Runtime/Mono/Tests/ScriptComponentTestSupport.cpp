@@ -28,7 +28,6 @@ const TestClassRegistration s_RegisterScriptMonoScript(&MonoScript::RegisterClas
 const TestClassRegistration s_RegisterScriptMonoBehaviour(&::MonoBehaviour::RegisterClass);
 
 constexpr uint32_t kScriptTestPrivate = ambrel::kMethodPrivate;
-constexpr uint32_t kScriptTestStatic = ambrel::kMethodPublic | ambrel::kMethodStatic;
 
 template <typename T>
 void ScriptTestLifeCycle(ambrel::ClassBuilder<T>& c)

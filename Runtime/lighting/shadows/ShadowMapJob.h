@@ -26,7 +26,7 @@ struct CameraLight;
 struct CameraCullingOutput;
 struct GraphicsCaps;
 struct ShadowCasterCullingRecord;
-struct SharedMaterialData;
+class SharedMaterialData;
 
 // One caster render node.
 struct ShadowCasterRecord

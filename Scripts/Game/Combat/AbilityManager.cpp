@@ -437,7 +437,12 @@ void AbilityManager::UpdateMoneyRain()
         low = level->GetScreenBottomRight();
         high = level->GetScreenTopLeft();
     }
-    const Vector3 point(VeltoEngine::Random::Range(low.x, high.x), 0.0f, VeltoEngine::Random::Range(low.z, high.z));
+    // Depth first, then across: the two draws in one fixed order (as function
+    // arguments their order would be the compiler's), the one the sample's
+    // recorded runs were made with.
+    const float depth = VeltoEngine::Random::Range(low.z, high.z);
+    const float across = VeltoEngine::Random::Range(low.x, high.x);
+    const Vector3 point(across, 0.0f, depth);
     Ref<CoinsManager> coins = CoinsManager::get_Instance();
     if (!VeltoEngine::Object::Exists(coins))
         return;

@@ -109,8 +109,12 @@ void HomingSpark::Step(float dt)
     }
     if (life < 1.0f)
         direction = Vector3::RotateTowards(direction, toTarget, kSparkTurn, kSparkLengthChange);
-    emitter->EmitOne(position, VeltoEngine::Random::get_onUnitSphere() * 0.2f, VeltoEngine::Random::get_value() * 0.5f,
-                     0.4f, Color(1.0f, 1.0f, 1.0f, 1.0f));
+    // The size before the drift: the two draws in one fixed order (as function
+    // arguments their order would be the compiler's), the one the sample's
+    // recorded runs were made with.
+    const float size = VeltoEngine::Random::get_value() * 0.5f;
+    const Vector3 drift = VeltoEngine::Random::get_onUnitSphere() * 0.2f;
+    emitter->EmitOne(position, drift, size, 0.4f, Color(1.0f, 1.0f, 1.0f, 1.0f));
 }
 
 void HomingSpark::DescribeClass(ambrel::ClassBuilder<HomingSpark>& c)

@@ -35,7 +35,7 @@ public:
 
     void Ctor();
     void Awake();
-    void OnDestroy();
+    void OnDestroy() override;
     void Start();
     void Update();
     void OnShown() override;

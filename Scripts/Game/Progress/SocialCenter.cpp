@@ -404,7 +404,6 @@ void SocialCenter::LoadLocalPlayerPhoto()
     Ref<SocialCenter> self(this);
     Ref<Array<System::String>> ids = Array<System::String>::New(1);
     (*ids)[0] = LocalPlayerId();
-    Ref<SocialRequest> request;
     // Held before it is queued: an answer at once must find it held.
     Ref<PlayerDataRequest> made = PlayerDataRequest::Create(ids, ProfileImageMode::Large);
     photoRequest = made;

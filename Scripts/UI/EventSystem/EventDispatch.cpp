@@ -116,7 +116,7 @@ void EventDispatch::BuildAncestorChain(Ref<GameObject> target, Ref<TransformList
 }
 
 bool EventDispatch::ExecuteOn(Ref<GameObject> target, Ref<UIEventData> record, Ref<System::Type> kind, ThunkFn thunk,
-                              const void* call)
+                              ErasedCall call)
 {
     DispatchReceiverLease receivers;
     try
@@ -145,7 +145,7 @@ bool EventDispatch::ExecuteOn(Ref<GameObject> target, Ref<UIEventData> record, R
 }
 
 Ref<GameObject> EventDispatch::ExecuteUpOn(Ref<GameObject> root, Ref<UIEventData> record, Ref<System::Type> kind,
-                                           ThunkFn thunk, const void* call)
+                                           ThunkFn thunk, ErasedCall call)
 {
     // Each send walks a chain of its own: a receiver that sends an event up
     // another hierarchy must not refill the list this walk is reading.

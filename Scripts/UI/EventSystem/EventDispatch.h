@@ -57,6 +57,10 @@ VELTO_UI_RECEIVER(ICancelReceiver, OnCancel, UIEventData)
 // The call of one kind: hands the record to one receiver of the kind.
 template <typename T>
 using ReceiverCall = void (*)(T& receiver, Ref<UIEventData> record);
+// A receiver call with its kind erased, to pass through the untyped dispatch.
+// Function pointers convert only to other function pointer types and back
+// (an object pointer such as const void* may not hold one).
+using ErasedCall = void (*)();
 
 class EventDispatch : public System::Object
 {
@@ -74,14 +78,14 @@ public:
     template <typename T>
     static bool Execute(Ref<GameObject> target, Ref<UIEventData> record, ReceiverCall<T> call)
     {
-        return ExecuteOn(target, record, TypeOf<T>(), &Thunk<T>, reinterpret_cast<const void*>(call));
+        return ExecuteOn(target, record, TypeOf<T>(), &Thunk<T>, reinterpret_cast<ErasedCall>(call));
     }
     // Execute on the root, then each ancestor, stopping at the first object
     // that had receivers; that object, or none.
     template <typename T>
     static Ref<GameObject> ExecuteUpHierarchy(Ref<GameObject> root, Ref<UIEventData> record, ReceiverCall<T> call)
     {
-        return ExecuteUpOn(root, record, TypeOf<T>(), &Thunk<T>, reinterpret_cast<const void*>(call));
+        return ExecuteUpOn(root, record, TypeOf<T>(), &Thunk<T>, reinterpret_cast<ErasedCall>(call));
     }
     // The root or its nearest ancestor with a receiver of the kind, or none.
     template <typename T>
@@ -163,7 +167,7 @@ public:
     static void DescribeClass(ambrel::ClassBuilder<EventDispatch>& c);
 
 private:
-    using ThunkFn = void (*)(Ref<Component> component, Ref<UIEventData> record, const void* call);
+    using ThunkFn = void (*)(Ref<Component> component, Ref<UIEventData> record, ErasedCall call);
 
     template <typename T, void (T::*Method)(Ref<typename T::RecordType>)>
     static void Call(T& receiver, Ref<UIEventData> record)
@@ -173,16 +177,16 @@ private:
     // Converts the component to the kind and runs the call; a component that
     // is not one raises an invalid cast.
     template <typename T>
-    static void Thunk(Ref<Component> component, Ref<UIEventData> record, const void* call)
+    static void Thunk(Ref<Component> component, Ref<UIEventData> record, ErasedCall call)
     {
         Ref<T> receiver = Cast<T>(component);
         reinterpret_cast<ReceiverCall<T>>(call)(*receiver.operator->(), record);
     }
 
     static bool ExecuteOn(Ref<GameObject> target, Ref<UIEventData> record, Ref<System::Type> kind, ThunkFn thunk,
-                          const void* call);
+                          ErasedCall call);
     static Ref<GameObject> ExecuteUpOn(Ref<GameObject> root, Ref<UIEventData> record, Ref<System::Type> kind,
-                                       ThunkFn thunk, const void* call);
+                                       ThunkFn thunk, ErasedCall call);
     static Ref<GameObject> FindReceiverOf(Ref<GameObject> root, Ref<System::Type> kind);
     static bool CanReceiveOf(Ref<GameObject> target, Ref<System::Type> kind);
     static void CollectReceiversOf(Ref<GameObject> target, Ref<System::Type> kind, Ref<ComponentList> results);

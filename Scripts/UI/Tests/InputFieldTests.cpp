@@ -71,16 +71,16 @@ struct FieldKeyboard
     {
         Instance() = FieldKeyboard();
         ShellCallbacks shell;
-        shell.keyboardSetParams = [](int32_t, bool, bool, bool, bool, const char* text, const char*)
+        shell.keyboardSetParams = [](int32_t, bool, bool, bool, bool, const char* initial, const char*)
         {
             ++Instance().opened;
-            Instance().text = text;
+            Instance().text = initial;
             Instance().done = Instance().canceled = false;
             Instance().active = true;
         };
         shell.keyboardExists = [] { return true; };
         shell.keyboardGetText = [] { return Instance().text.c_str(); };
-        shell.keyboardSetText = [](const char* text) { Instance().text = text; };
+        shell.keyboardSetText = [](const char* value) { Instance().text = value; };
         shell.keyboardIsDone = [] { return Instance().done; };
         shell.keyboardWasCanceled = [] { return Instance().canceled; };
         shell.keyboardIsActive = [] { return Instance().active; };

@@ -168,9 +168,9 @@ TEST_F(GLTextureBlitterTest, BlitRectCopiesIntoTheRectangleAndRestoresViewportAn
         {
             const bool inside = x >= 32 && y >= 32;
             const uint8_t* got = &pixels[(static_cast<size_t>(y) * kBlitEdge + x) * 4];
-            const uint8_t* want = &texels[(static_cast<size_t>(y - 32) * kBlitEdge + (x - 32)) * 4];
             const uint8_t cleared[4] = {0, 0, 0, 0};
-            ASSERT_EQ(std::memcmp(got, inside ? want : cleared, 4), 0) << "at " << x << ", " << y;
+            const uint8_t* want = inside ? &texels[(static_cast<size_t>(y - 32) * kBlitEdge + (x - 32)) * 4] : cleared;
+            ASSERT_EQ(std::memcmp(got, want, 4), 0) << "at " << x << ", " << y;
         }
 }
 

@@ -115,7 +115,8 @@ TEST(EngineString, AssigningFromItsOwnTextAllocatesNothing)
     core::string s("0123456789abcdefghij", recorder.Label());
     recorder.ClearEvents();
 
-    s = s;
+    const core::string& same = s; // assigned through another name, so no compiler flags the self-assignment
+    s = same;
     EXPECT_EQ(Text(s), "0123456789abcdefghij");
     s.Assign(s.c_str() + 2, 5);
     EXPECT_EQ(Text(s), "23456");

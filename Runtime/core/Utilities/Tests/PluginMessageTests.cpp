@@ -122,11 +122,13 @@ TEST(PluginMessageTest, ValueAssignmentReplacesDeeply)
     ASSERT_TRUE(target.SetArrayCount(5));
     target = nested;
     ExpectSameValue(nested, target);
-    target = target; // self-assignment keeps everything
+    const PluginMessageValue& sameValue = target;
+    target = sameValue; // self-assignment keeps everything
     ExpectSameValue(nested, target);
 
     PluginMessageText text("abc", -1);
-    text = text;
+    const PluginMessageText& sameText = text;
+    text = sameText;
     EXPECT_STREQ(text.c_str(), "abc");
     EXPECT_EQ(PluginMessageText(nullptr).GetCharacters(), nullptr);
 }

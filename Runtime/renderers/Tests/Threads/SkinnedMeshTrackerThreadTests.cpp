@@ -122,7 +122,8 @@ TEST_F(SkinnedMeshTrackerTest, RootBoneKeepsAnInvisibleRendererRefreshedEveryFra
     EXPECT_EQ(withRoot.GetUpdateStamp(), moved);
     EXPECT_FLOAT_EQ(withRoot.GetRendererData().worldMatrix.Get(0, 3), 3.0f);
     EXPECT_NE(plain.GetUpdateStamp(), moved);
-    EXPECT_EQ(withRoot.GetUpdateStamp(), Frame());
+    const int32_t next = Frame();
+    EXPECT_EQ(withRoot.GetUpdateStamp(), next);
 
     plainObject.GetTransform()->SetLocalPosition(Vector3f(0, 2, 0));
     const int32_t own = Frame();

@@ -76,7 +76,6 @@ TEST_P(QuadAnchorTest, BothAnchoredQuadsPlaceTheNamedPointOnTheOffset)
     const QuadAnchorCase& c = GetParam();
     for (int32_t kind = 0; kind < 2; ++kind)
     {
-        Ref<VeltoEngine::MonoBehaviour> quad;
         if (kind == 0)
         {
             Ref<FastGUITextureC> fast = AddInactive<FastGUITextureC>("Fast");

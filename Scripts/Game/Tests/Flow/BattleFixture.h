@@ -54,7 +54,7 @@ public:
             Gems()->Add(tovanix::CarriedGem::Make(Ref<tovanix::Monster>(this), nullptr, nullptr));
     }
     // The combat unit's two endings, through the hub and the wave.
-    void Die();
+    void Die() override;
     void Escape();
 };
 

@@ -32,7 +32,7 @@ class PauseScreenDouble : public tovanix::PauseMenu
 public:
     void Awake() {}
     void Start() {}
-    void OnDestroy() {}
+    void OnDestroy() override {}
     void Init() override {}
 };
 // Records the GUI press message: "GuiPress <object> <finger>".

@@ -354,11 +354,11 @@ GameObject* InputFixture::AddBox(const char* name, int32_t layer, float x, float
 
 VeltoEngine::Touch InputFixture::MakeTouch(int32_t finger, int32_t phase, float x, float y)
 {
-    VeltoEngine::Touch touch{};
-    touch.m_FingerId = finger;
-    touch.m_Position = VeltoEngine::Vector2(x, y);
-    touch.m_Phase = phase;
-    return touch;
+    VeltoEngine::Touch made{};
+    made.m_FingerId = finger;
+    made.m_Position = VeltoEngine::Vector2(x, y);
+    made.m_Phase = phase;
+    return made;
 }
 
 void InputFixture::TouchFrame()

@@ -85,7 +85,7 @@ TEST_F(TutorialCourseTest, TheCourseRunsFromGameEventsAlone)
     Ref<TowerDouble> second = MakeTower("T2");
     Ref<TowerDouble> third = MakeTower("T3");
     Ref<TowerDouble> lesson = MakeTower("T4");
-    auto wave = [this](int32_t i) { return Ref<tovanix::Wave>(waves->GetWave(i)); };
+    auto wave = [](int32_t i) { return Ref<tovanix::Wave>(waves->GetWave(i)); };
     const std::vector<CourseRow> rows = {
         {"battle start", [] { BattleStarted(); }, 0, {"LockAll 1", "Hint 1 g0k0 5"}, "100000", "L--"},
         {"intro tap 1", [] { Tap(); }, 0, {"Hint 1 g0k1 5"}, "100000"},

@@ -71,7 +71,7 @@ TEST_F(TutorialStepTest, WaveStepWalksItsEntriesHoldingEachWaveUntilItsLastHint)
 
 TEST_F(TutorialStepTest, GuideStepShowsASingleKeyAsAnInstructionAndStopsAfterThreeRuns)
 {
-    auto step = MakeStep<tovanix::TutorialGuideStep>("Guide", [this](Ref<tovanix::TutorialGuideStep> s)
+    auto step = MakeStep<tovanix::TutorialGuideStep>("Guide", [](Ref<tovanix::TutorialGuideStep> s)
                                                      { s->hintGroups = Groups({1}); });
     for (int32_t run = 1; run <= 3; ++run)
     {
@@ -97,7 +97,7 @@ TEST_F(TutorialStepTest, GuideStepMarksItsLastKeyAndWaitsForTheFirstWave)
         ScriptOf<tovanix::TowerResearch>(AddScript<tovanix::TowerResearch>(*MakeDormant("Research")));
     research->guide = ScriptObject(MakeObject("GuideArrow"));
     research->guide->SetActive(false);
-    auto step = MakeStep<tovanix::TutorialGuideStep>("Guide", [this](Ref<tovanix::TutorialGuideStep> s)
+    auto step = MakeStep<tovanix::TutorialGuideStep>("Guide", [](Ref<tovanix::TutorialGuideStep> s)
                                                      { s->hintGroups = Groups({3}); });
     step->guide = research;
     waves->currentIndex = 1;
@@ -156,7 +156,7 @@ TEST_F(TutorialStepTest, HelpPagesQueueEveryMatchingEntryAndAnAbilityPageOncePer
 
 TEST_F(TutorialStepTest, FirstStageReleasesWaveZeroOnlyForATowerWhileWaveZeroIsCurrent)
 {
-    auto step = MakeStep<tovanix::TutorialFirstStage>("First", [this](Ref<tovanix::TutorialFirstStage> s)
+    auto step = MakeStep<tovanix::TutorialFirstStage>("First", [](Ref<tovanix::TutorialFirstStage> s)
                                                       { s->hintGroups = Groups({3}); });
     Ref<TowerDouble> tower = MakeTower("Tower");
     BattleStarted();
@@ -185,7 +185,7 @@ TEST_F(TutorialStepTest, FirstStageReleasesWaveZeroOnlyForATowerWhileWaveZeroIsC
 
 TEST_F(TutorialStepTest, AbilityAndWaveReadyStepsTeachUntilThreeRuns)
 {
-    auto ability = MakeStep<tovanix::TutorialAbilityStep>("Ability", [this](Ref<tovanix::TutorialAbilityStep> s)
+    auto ability = MakeStep<tovanix::TutorialAbilityStep>("Ability", [](Ref<tovanix::TutorialAbilityStep> s)
                                                           { s->hintGroups = Groups({2}); });
     AbilityUsed(2);
     EXPECT_EQ(Hints(), Strings());
@@ -202,7 +202,7 @@ TEST_F(TutorialStepTest, AbilityAndWaveReadyStepsTeachUntilThreeRuns)
     EXPECT_EQ(Hints(), Strings({"Hint 1 g0k0 5"}));
 
     ability->runs = 3;
-    auto ready = MakeStep<tovanix::TutorialWaveReadyStep>("Ready", [this](Ref<tovanix::TutorialWaveReadyStep> s)
+    auto ready = MakeStep<tovanix::TutorialWaveReadyStep>("Ready", [](Ref<tovanix::TutorialWaveReadyStep> s)
                                                           { s->hintGroups = Groups({1}); });
     WaveReady(Wave(1));
     EXPECT_EQ(Holds(), "000000");

@@ -434,8 +434,10 @@ TEST(PlayableHandleCheckTest, EveryPlayableNativeChecksItsHandleBeforeTouchingTh
     ScriptSideHandle defaultHandle{&unset.header, 0};
     ScriptSideHandle staleHandle{&released.header, 11};
     const auto natives = EveryPlayableNative();
-    for (const auto& [name, call] : natives)
+    for (const auto& native : natives)
     {
+        const char* name = native.first;
+        const auto& call = native.second;
         EXPECT_EQ(RaisedMessage<System::ArgumentException>([&] { call(&defaultHandle); }),
                   "The playable passed as an argument is invalid. To create a valid playable, please use the "
                   "appropriate Create method")

@@ -681,7 +681,8 @@ protected:
         constexpr const char* kLoad = "VeltoEngine.SceneManagement.SceneManager::LoadSceneAsyncNameIndexInternal";
         if (s_SceneScriptRealLoad == nullptr)
         {
-            s_SceneScriptRealLoad = reinterpret_cast<SceneScriptLoadFunction>(RuntimeResolveInternalCall(kLoad));
+            s_SceneScriptRealLoad =
+                reinterpret_cast<SceneScriptLoadFunction>(const_cast<void*>(RuntimeResolveInternalCall(kLoad)));
             ambrel::AddInternalCall(kLoad, &SceneScriptRecordLoad);
         }
         SceneScriptLoads().clear();
