@@ -56,9 +56,12 @@ public:
     }
     bool FreeBlock(void* pointer)
     {
-        if (!Owns(pointer))
+        // The cookie read once: the heap's region check is a call the
+        // compiler cannot see through.
+        const uint64_t cookie = m_Cookie;
+        if (!BlockTag::IsLive<LowLevelAllocator>(pointer, cookie))
             return false;
-        BlockTag::Clear(pointer, m_Cookie);
+        BlockTag::Clear(pointer, cookie);
         LowLevelAllocator::Free(SystemBlockOf(pointer));
         return true;
     }
