@@ -56,12 +56,8 @@ public:
     }
     bool FreeBlock(void* pointer)
     {
-        // The cookie read once: the heap's region check is a call the
-        // compiler cannot see through.
-        const uint64_t cookie = m_Cookie;
-        if (!BlockTag::IsLive<LowLevelAllocator>(pointer, cookie))
+        if (!BlockTag::Claim<LowLevelAllocator>(pointer, m_Cookie))
             return false;
-        BlockTag::Clear(pointer, cookie);
         LowLevelAllocator::Free(SystemBlockOf(pointer));
         return true;
     }

@@ -100,16 +100,11 @@ public:
     }
     bool FreeBlock(void* pointer)
     {
-        // The cookie read once: the heap's region check is a call the
-        // compiler cannot see through.
-        const uint64_t cookie = m_Cookie;
-        if (!BlockTag::IsLive<LLAlloc>(pointer, cookie))
+        if (!BlockTag::Claim<LLAlloc>(pointer, m_Cookie))
             return false;
         const size_t size = TaggedBlockLayout::RequestedSize(pointer);
-        void* system = TaggedBlockLayout::SystemBlock(pointer);
         m_Usage.fetch_sub(UsageOf(size, 1), std::memory_order_relaxed);
-        BlockTag::Clear(pointer, cookie);
-        LLAlloc::Free(system);
+        LLAlloc::Free(TaggedBlockLayout::SystemBlock(pointer));
         return true;
     }
 
