@@ -3,8 +3,9 @@
 // freed last-in first-out or in a shuffled order, on 1 and 4 threads.
 //
 //   malloc  - std::malloc / std::free
-//   default - label 5 through the manager: routing, the default allocator's
-//             pointer table under its lock, then the system heap
+//   default - label 5 through the labelled entry points: the default
+//             allocator's tag and its one locked counter update around the
+//             system heap
 //   tlsf    - one DynamicHeapAllocator (1 MB pools, locking on), called directly
 //   tlsf_resident - the same on a heap of its own that keeps one block alive
 //             for the whole run, so its first pool is never emptied and handed
@@ -363,23 +364,19 @@ VELTO_VERSUS_MALLOC(DefaultLabel, "default/small_random", false, true);
 VELTO_VERSUS_MALLOC(DefaultLabel, "default/mixed_random", false, false);
 VELTO_VERSUS_MALLOC(TempLabel, "temp/small_random", false, true);
 
-// The counters an allocation of the default allocator updates (bytes in use,
-// with the total it answers, and the block count), with and without keeping
-// the exact peak of the bytes in use; the peak rises only while the bytes in
-// use do, as it does in a running program.
-struct alignas(64) UsageCounters
-{
-    std::atomic<uint64_t> used{0};
-    std::atomic<int32_t> count{0};
-};
-UsageCounters s_Usage;
+// The counters an allocation of the default allocator updates (one word of
+// bytes in use above 26 bits of block count, whose add answers the total),
+// with and without keeping the exact peak of the bytes in use; the peak rises
+// only while the bytes in use do, as it does in a running program.
+constexpr unsigned kUsageCountBits = 26;
+alignas(64) std::atomic<uint64_t> s_Usage{0};
 alignas(64) std::atomic<uint64_t> s_Peak{0};
 
 template <bool kKeepPeak>
 void UpdateUsage(uint64_t size)
 {
-    const uint64_t total = s_Usage.used.fetch_add(size, std::memory_order_relaxed) + size;
-    s_Usage.count.fetch_add(1, std::memory_order_relaxed);
+    const uint64_t add = (size << kUsageCountBits) | 1;
+    const uint64_t total = (s_Usage.fetch_add(add, std::memory_order_relaxed) >> kUsageCountBits) + size;
     if constexpr (kKeepPeak)
     {
         uint64_t peak = s_Peak.load(std::memory_order_relaxed);
@@ -391,8 +388,7 @@ void UpdateUsage(uint64_t size)
     {
         benchmark::DoNotOptimize(total);
     }
-    s_Usage.used.fetch_sub(size, std::memory_order_relaxed);
-    s_Usage.count.fetch_sub(1, std::memory_order_relaxed);
+    s_Usage.fetch_sub(add, std::memory_order_relaxed);
 }
 
 void ExactPeak(benchmark::State& state)
@@ -422,7 +418,7 @@ void ExactPeak(benchmark::State& state)
         peakFirst = !peakFirst;
     }
     // With one thread nothing else can be halfway through an update.
-    if (state.threads() == 1 && (s_Usage.used.load() != 0 || s_Usage.count.load() != 0))
+    if (state.threads() == 1 && s_Usage.load() != 0)
         state.SkipWithError("the counters did not return to zero");
     const double updates = static_cast<double>(state.iterations()) * kUpdates;
     const double extra = std::chrono::duration<double, std::nano>(withPeak - withoutPeak).count() / updates;

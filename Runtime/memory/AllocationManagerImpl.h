@@ -18,6 +18,9 @@ struct AllocationManager::Impl
     {
         BaseAllocator* allocator;
         MemoryLabel remap; // 0 = none
+        // The allocator is a VeltoDefaultAllocator<LowLevelAllocator>, which
+        // the direct paths call without the virtual call.
+        bool systemHeapDefault = false;
     };
 
     Impl();

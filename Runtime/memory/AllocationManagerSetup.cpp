@@ -60,7 +60,7 @@ void AllocationManager::Impl::Register(BaseAllocator* allocator)
 void AllocationManager::Impl::RouteEveryLabelTo(BaseAllocator* allocator)
 {
     for (LabelEntry& entry : labels)
-        entry = LabelEntry{allocator, 0};
+        entry = LabelEntry{allocator, 0, false};
 }
 
 AllocationManager::AllocationManager()
@@ -115,10 +115,15 @@ void AllocationManager::BuildAllocatorSet()
             m.labels[label].allocator = gfx;
         for (MemoryLabel label : {kMemProfiler, kMemMemoryProfiler, kMemMemoryProfilerString})
             m.labels[label].allocator = profiler;
+        for (Impl::LabelEntry& entry : m.labels)
+        {
+            entry.systemHeapDefault = entry.allocator == defaultAllocator || entry.allocator == gameObject ||
+                                      entry.allocator == gfx || entry.allocator == profiler;
+        }
     }
 
     m.tempHolder = CreateInAllocationArena<TLSAllocator<StackAllocator>>("ALLOC_TEMP_THREAD");
-    m.labels[kMemTempAlloc] = Impl::LabelEntry{m.tempHolder, kMemTempJobAlloc};
+    m.labels[kMemTempAlloc] = Impl::LabelEntry{m.tempHolder, kMemTempJobAlloc, false};
     m.Register(m.tempHolder);
     m.built = true;
     m.ready = true;

@@ -65,4 +65,16 @@ bool IsLive(const void* user, uint64_t cookie)
     std::memcpy(&tag, header, sizeof(tag));
     return tag == For(user, cookie);
 }
+
+// IsLive, and then Clear for a live block, which the caller frees next. The
+// cookie is passed in once: the region check is a call the compiler cannot see
+// through, so a cookie read from the allocator would be read again after it.
+template <class Heap>
+bool Claim(void* user, uint64_t cookie)
+{
+    if (!IsLive<Heap>(user, cookie))
+        return false;
+    Clear(user, cookie);
+    return true;
+}
 } // namespace BlockTag

@@ -56,9 +56,8 @@ public:
     }
     bool FreeBlock(void* pointer)
     {
-        if (!Owns(pointer))
+        if (!BlockTag::Claim<LowLevelAllocator>(pointer, m_Cookie))
             return false;
-        BlockTag::Clear(pointer, m_Cookie);
         LowLevelAllocator::Free(SystemBlockOf(pointer));
         return true;
     }

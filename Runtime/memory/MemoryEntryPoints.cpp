@@ -6,8 +6,13 @@
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/memory/AllocationManager.h"
 #include "Runtime/memory/AllocationManagerImpl.h"
-#include "Runtime/memory/IphoneNewLabelAllocator.h"
 #include "Runtime/memory/MemoryManager.h"
+#include "Runtime/memory/VeltoDefaultAllocator.h"
+
+namespace
+{
+using SystemHeapDefault = VeltoDefaultAllocator<LowLevelAllocator>;
+} // namespace
 
 // While the standard set routes the labels and no observer is installed, a
 // built-in label above TempOverflow goes straight to its allocator: the same
@@ -24,7 +29,12 @@ void* AllocateLabeledThroughManager(size_t size, size_t alignment, MemoryLabel l
         const size_t effectiveAlignment = ((alignment - 1) | 15) + 1;
         if (effectiveSize <= SIZE_MAX - (effectiveAlignment + 65536))
         {
-            if (void* block = routes[label].allocator->Allocate(effectiveSize, effectiveAlignment))
+            const AllocationManager::Impl::LabelEntry& route = routes[label];
+            void* block =
+                route.systemHeapDefault
+                    ? static_cast<SystemHeapDefault*>(route.allocator)->AllocateBlock(effectiveSize, effectiveAlignment)
+                    : route.allocator->Allocate(effectiveSize, effectiveAlignment);
+            if (block != nullptr) [[likely]]
                 return block;
         }
     }
@@ -61,7 +71,11 @@ void FreeLabeledThroughManager(void* pointer, MemoryLabel label)
     const AllocationManager::Impl::LabelEntry* routes = g_DirectLabelRoutes.load(std::memory_order_acquire);
     if (routes != nullptr && label > kMemTempOverflow && label < kMemLabelCount)
     {
-        if (pointer == nullptr || routes[label].allocator->FreeIfOwned(pointer))
+        if (pointer == nullptr)
+            return;
+        const AllocationManager::Impl::LabelEntry& route = routes[label];
+        if (route.systemHeapDefault ? static_cast<SystemHeapDefault*>(route.allocator)->FreeBlock(pointer)
+                                    : route.allocator->FreeIfOwned(pointer)) [[likely]]
             return;
     }
     AllocationManagerInstance().Free(pointer, label);
@@ -72,74 +86,6 @@ void FreeLabeledNoThrow(void* pointer, MemoryLabel label) noexcept
     if (label == kMemTempAlloc && TempFreeInline(pointer))
         return;
     FreeLabeledThroughManager(pointer, label);
-}
-
-namespace
-{
-// While the manager routes label 8 to the new/delete allocator, the global
-// operators call it directly: the same blocks, without the routing. A request
-// it cannot serve (or any request while the path is closed) goes through the
-// manager, which serves or reports it.
-inline void* NewThroughDirectPath(size_t size, size_t alignment)
-{
-    IphoneNewLabelAllocator* direct = g_DirectNewDeleteAllocator.load(std::memory_order_relaxed);
-    return direct != nullptr ? direct->AllocateBlock(size, alignment) : nullptr;
-}
-
-inline bool DeleteThroughDirectPath(void* pointer)
-{
-    IphoneNewLabelAllocator* direct = g_DirectNewDeleteAllocator.load(std::memory_order_relaxed);
-    return direct != nullptr && direct->FreeBlock(pointer);
-}
-} // namespace
-
-// A zero-byte operator new still takes a few bytes, so every call yields a
-// distinct block.
-void* OperatorNew(size_t size)
-{
-    if (void* block = NewThroughDirectPath(size == 0 ? 4 : size, 16))
-        return block;
-    return AllocationManagerInstance().Allocate(size == 0 ? 4 : size, 16, kMemNewDelete, kAllocateOptionNone,
-                                                "Overloaded New", 0);
-}
-
-void* OperatorNewArray(size_t size)
-{
-    if (void* block = NewThroughDirectPath(size == 0 ? 4 : size, 16))
-        return block;
-    return AllocationManagerInstance().Allocate(size == 0 ? 4 : size, 16, kMemNewDelete, kAllocateOptionNone,
-                                                "Overloaded New[]", 0);
-}
-
-void* OperatorNewNoThrow(size_t size) noexcept
-{
-    if (void* block = NewThroughDirectPath(size == 0 ? 1 : size, 16))
-        return block;
-    return AllocationManagerInstance().Allocate(size, 16, kMemNewDelete, kAllocateOptionNone, "Overloaded New", 0);
-}
-
-void* OperatorNewAligned(size_t size, size_t alignment, const char* file) noexcept
-{
-    // The manager's effective alignment: at least 16.
-    alignment = ((alignment - 1) | 15) + 1;
-    if (void* block = NewThroughDirectPath(size == 0 ? 4 : size, alignment))
-        return block;
-    return AllocationManagerInstance().Allocate(size == 0 ? 4 : size, alignment, kMemNewDelete, kAllocateOptionNone,
-                                                file, 0);
-}
-
-void OperatorDelete(void* pointer) noexcept
-{
-    if (pointer == nullptr || DeleteThroughDirectPath(pointer))
-        return;
-    AllocationManagerInstance().Free(pointer, kMemNewDelete);
-}
-
-void OperatorDeleteArray(void* pointer) noexcept
-{
-    if (pointer == nullptr || DeleteThroughDirectPath(pointer))
-        return;
-    AllocationManagerInstance().Free(pointer, kMemNewDelete);
 }
 
 void* CallocChecked(size_t count, size_t size)

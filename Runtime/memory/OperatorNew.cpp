@@ -1,6 +1,12 @@
 // The global operator new and delete of the whole program, under the
-// NewDelete label: straight to the new/delete allocator while the manager
-// routes the label to it, else through the manager (MemoryEntryPoints.cpp).
+// NewDelete label, and the OperatorNew family that engine code calls for the
+// same blocks.
+//
+// While the manager routes the label to the new/delete allocator and no
+// allocation observer is installed, they call it directly, inline, so that
+// nothing but the allocator's own few instructions stands between an
+// operator and the system heap. Otherwise, or when the allocator cannot serve
+// a request, they go through the manager, which serves or reports it.
 //
 // A throwing form that cannot allocate has already had the failure reported by
 // the manager (out-of-memory report, or the overflow message); it then ends the
@@ -10,7 +16,9 @@
 #include <cstdlib>
 #include <new>
 
+#include "Runtime/memory/AllocationManager.h"
 #include "Runtime/memory/AllocationManagerImpl.h"
+#include "Runtime/memory/IphoneNewLabelAllocator.h"
 #include "Runtime/memory/MemoryManager.h"
 
 // Called by the manager's constructor. The global operators live in a static
@@ -26,15 +34,88 @@ namespace
     std::abort();
 }
 
+[[gnu::noinline]] void* NewThroughManager(size_t size, size_t alignment, const char* file)
+{
+    return AllocationManagerInstance().Allocate(size, alignment, kMemNewDelete, kAllocateOptionNone, file, 0);
+}
+
+[[gnu::noinline]] void DeleteThroughManager(void* pointer)
+{
+    AllocationManagerInstance().Free(pointer, kMemNewDelete);
+}
+
+// directSize is what the allocator is asked for; size what the manager is
+// asked for (it makes 0 into 1 itself).
+[[gnu::always_inline]] inline void* NewBlock(size_t directSize, size_t size, size_t alignment, const char* file)
+{
+    if (IphoneNewLabelAllocator* direct = g_DirectNewDeleteAllocator.load(std::memory_order_relaxed)) [[likely]]
+    {
+        if (void* block = direct->AllocateBlock(directSize, alignment)) [[likely]]
+            return block;
+    }
+    return NewThroughManager(size, alignment, file);
+}
+
+[[gnu::always_inline]] inline void DeleteBlock(void* pointer)
+{
+    if (pointer == nullptr)
+        return;
+    IphoneNewLabelAllocator* direct = g_DirectNewDeleteAllocator.load(std::memory_order_relaxed);
+    if (direct != nullptr && direct->FreeBlock(pointer)) [[likely]]
+        return;
+    DeleteThroughManager(pointer);
+}
+
+// A zero-byte operator new still takes a few bytes, so every call yields a
+// distinct block.
+[[gnu::always_inline]] inline void* NewDefault(size_t size, const char* file)
+{
+    const size_t taken = size == 0 ? 4 : size;
+    return NewBlock(taken, taken, 16, file);
+}
+
 void* AllocateAligned(size_t size, std::align_val_t alignment, const char* file)
 {
     return OperatorNewAligned(size, static_cast<size_t>(alignment), file);
 }
 } // namespace
 
+void* OperatorNew(size_t size)
+{
+    return NewDefault(size, "Overloaded New");
+}
+
+void* OperatorNewArray(size_t size)
+{
+    return NewDefault(size, "Overloaded New[]");
+}
+
+void* OperatorNewNoThrow(size_t size) noexcept
+{
+    return NewBlock(size == 0 ? 1 : size, size, 16, "Overloaded New");
+}
+
+void* OperatorNewAligned(size_t size, size_t alignment, const char* file) noexcept
+{
+    // The manager's effective alignment: at least 16.
+    alignment = ((alignment - 1) | 15) + 1;
+    const size_t taken = size == 0 ? 4 : size;
+    return NewBlock(taken, taken, alignment, file);
+}
+
+void OperatorDelete(void* pointer) noexcept
+{
+    DeleteBlock(pointer);
+}
+
+void OperatorDeleteArray(void* pointer) noexcept
+{
+    DeleteBlock(pointer);
+}
+
 void* operator new(size_t size)
 {
-    void* block = OperatorNew(size);
+    void* block = NewDefault(size, "Overloaded New");
     if (block == nullptr)
         FailedOperatorNew();
     return block;
@@ -42,7 +123,7 @@ void* operator new(size_t size)
 
 void* operator new[](size_t size)
 {
-    void* block = OperatorNewArray(size);
+    void* block = NewDefault(size, "Overloaded New[]");
     if (block == nullptr)
         FailedOperatorNew();
     return block;
@@ -50,12 +131,12 @@ void* operator new[](size_t size)
 
 void* operator new(size_t size, const std::nothrow_t&) noexcept
 {
-    return OperatorNewNoThrow(size);
+    return NewBlock(size == 0 ? 1 : size, size, 16, "Overloaded New");
 }
 
 void* operator new[](size_t size, const std::nothrow_t&) noexcept
 {
-    return OperatorNewNoThrow(size);
+    return NewBlock(size == 0 ? 1 : size, size, 16, "Overloaded New");
 }
 
 void* operator new(size_t size, std::align_val_t alignment)
@@ -86,60 +167,60 @@ void* operator new[](size_t size, std::align_val_t alignment, const std::nothrow
 
 void operator delete(void* pointer) noexcept
 {
-    OperatorDelete(pointer);
+    DeleteBlock(pointer);
 }
 
 void operator delete[](void* pointer) noexcept
 {
-    OperatorDeleteArray(pointer);
+    DeleteBlock(pointer);
 }
 
 void operator delete(void* pointer, size_t) noexcept
 {
-    OperatorDelete(pointer);
+    DeleteBlock(pointer);
 }
 
 void operator delete[](void* pointer, size_t) noexcept
 {
-    OperatorDeleteArray(pointer);
+    DeleteBlock(pointer);
 }
 
 void operator delete(void* pointer, const std::nothrow_t&) noexcept
 {
-    OperatorDelete(pointer);
+    DeleteBlock(pointer);
 }
 
 void operator delete[](void* pointer, const std::nothrow_t&) noexcept
 {
-    OperatorDeleteArray(pointer);
+    DeleteBlock(pointer);
 }
 
 void operator delete(void* pointer, std::align_val_t) noexcept
 {
-    OperatorDelete(pointer);
+    DeleteBlock(pointer);
 }
 
 void operator delete[](void* pointer, std::align_val_t) noexcept
 {
-    OperatorDeleteArray(pointer);
+    DeleteBlock(pointer);
 }
 
 void operator delete(void* pointer, size_t, std::align_val_t) noexcept
 {
-    OperatorDelete(pointer);
+    DeleteBlock(pointer);
 }
 
 void operator delete[](void* pointer, size_t, std::align_val_t) noexcept
 {
-    OperatorDeleteArray(pointer);
+    DeleteBlock(pointer);
 }
 
 void operator delete(void* pointer, std::align_val_t, const std::nothrow_t&) noexcept
 {
-    OperatorDelete(pointer);
+    DeleteBlock(pointer);
 }
 
 void operator delete[](void* pointer, std::align_val_t, const std::nothrow_t&) noexcept
 {
-    OperatorDeleteArray(pointer);
+    DeleteBlock(pointer);
 }

@@ -148,6 +148,14 @@ TEST_F(AllocationManagerTest, RoutesLabelsToTheStandardSet)
         BaseAllocator* allocator = m_Manager.GetAllocatorForLabel(route.label);
         ASSERT_NE(allocator, nullptr) << route.label;
         EXPECT_STREQ(allocator->GetName(), route.name) << "label " << route.label;
+        // The labelled entry points (which call most labels' allocators
+        // directly) take the block from that same allocator and give it back.
+        const int32_t countBefore = allocator->AllocationCount();
+        void* block = AllocateLabeled(40, 16, route.label, kAllocateOptionNone, __FILE__, __LINE__);
+        ASSERT_NE(block, nullptr) << route.label;
+        EXPECT_EQ(OwnerName(block), route.name) << "label " << route.label;
+        FreeLabeled(block, route.label);
+        EXPECT_EQ(allocator->AllocationCount(), countBefore) << "label " << route.label;
     }
     EXPECT_EQ(m_Manager.GetAllocatorForLabel(kTestLabel), nullptr);
     EXPECT_EQ(m_Manager.GetAllocatorForLabel(-1), nullptr);
@@ -397,8 +405,13 @@ TEST_F(AllocationManagerTest, SecondFreeOfABlockIsRefused)
                 ::operator delete(block);
             else
                 FreeLabeled(block, c.label);
+            // Asked before the refusal's log line is written: that may take
+            // the freed block's memory again, which is then rightly live.
+            if (pass == 0)
+            {
+                EXPECT_EQ(m_Manager.FindOwningAllocator(block), nullptr) << c.label;
+            }
         }
-        EXPECT_EQ(m_Manager.FindOwningAllocator(block), nullptr) << c.label;
         ASSERT_EQ(capture.Errors().size(), 1u) << c.label;
         EXPECT_NE(capture.Errors()[0].find("is not a live block of any allocator"), std::string::npos)
             << capture.Errors()[0];

@@ -217,6 +217,69 @@ TEST_F(PlacedHeapTest, ReallocateMovesContentsWhenThePaddingChanges)
     EXPECT_EQ(allocator.OverheadBytes(), 0u);
 }
 
+// The bytes in use and the block count share one word, so one allocator holds
+// at most kMaxUsedBytes at once. A request past it is refused whole, whichever
+// way it counts in (a small one by an add taken back, a large one by a
+// compare-exchange, a growth by a check before the heap is asked): the counters
+// stay as they were and a block the heap gave is handed back.
+TEST_F(PlacedHeapTest, RequestsPastTheUsageLimitAreRefusedAndCountNothing)
+{
+    constexpr uint64_t kLimit = PlacedAllocator::kMaxUsedBytes;
+    PlacedAllocator allocator("TEST");
+    // The placed heap hands out its block for any size, so nothing this large
+    // is really taken.
+    void* big = AllocateAt(allocator, 0, kLimit - 100, 16);
+    ASSERT_NE(big, nullptr);
+    struct Case
+    {
+        size_t size;
+        bool heapAsked;
+    };
+    const Case cases[] = {{101, true}, {size_t{1} << 21, true}, {kLimit + 1, false}};
+    for (const Case& c : cases)
+    {
+        const int freesBefore = PlacedLowLevel::s_Frees;
+        PlacedLowLevel::s_LastSize = 0;
+        EXPECT_EQ(AllocateAt(allocator, 4096, c.size, 16), nullptr) << c.size;
+        EXPECT_EQ(PlacedLowLevel::s_LastSize != 0, c.heapAsked) << c.size;
+        EXPECT_EQ(PlacedLowLevel::s_Frees - freesBefore, c.heapAsked ? 1 : 0) << c.size;
+        EXPECT_EQ(allocator.UsedBytes(), kLimit - 100) << c.size;
+        EXPECT_EQ(allocator.AllocationCount(), 1) << c.size;
+        EXPECT_EQ(allocator.PeakBytes(), kLimit - 100) << c.size;
+    }
+
+    // Up to the limit exactly is served.
+    char* last = static_cast<char*>(AllocateAt(allocator, 8192, 100, 16));
+    ASSERT_NE(last, nullptr);
+    last[99] = 7;
+    EXPECT_EQ(allocator.UsedBytes(), kLimit);
+    EXPECT_EQ(allocator.AllocationCount(), 2);
+    EXPECT_EQ(allocator.PeakBytes(), kLimit);
+
+    PlacedLowLevel::s_LastSize = 0;
+    EXPECT_EQ(allocator.Reallocate(last, 101, 16), nullptr);
+    EXPECT_EQ(PlacedLowLevel::s_LastSize, 0u);
+    EXPECT_TRUE(allocator.Owns(last));
+    EXPECT_EQ(allocator.BlockSize(last), 100u);
+    EXPECT_EQ(last[99], 7);
+    EXPECT_EQ(allocator.UsedBytes(), kLimit);
+
+    // A shrink makes room that a growth may take again.
+    PlacedLowLevel::s_Next = m_Base + 8192;
+    last = static_cast<char*>(allocator.Reallocate(last, 50, 16));
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(allocator.UsedBytes(), kLimit - 50);
+    last = static_cast<char*>(allocator.Reallocate(last, 100, 16));
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(allocator.UsedBytes(), kLimit);
+
+    allocator.Deallocate(last);
+    allocator.Deallocate(big);
+    EXPECT_EQ(allocator.UsedBytes(), 0u);
+    EXPECT_EQ(allocator.AllocationCount(), 0);
+    EXPECT_EQ(allocator.PeakBytes(), kLimit);
+}
+
 // The counters are atomics without a lock; from four threads they stay exact,
 // and the peak is exactly the most that was ever live: every thread holds its
 // blocks until all threads have taken theirs.

@@ -2,9 +2,9 @@
 // thread allocates, hands half of its blocks to the next thread to free, asks
 // Owns about its own live blocks and about addresses no allocator handed out
 // (inside its live blocks and on its stack), and frees the rest. Run
-// under ThreadSanitizer (label "jobs") this shows the striped and plain locks
-// guard the pointer tables and counters; in every build it checks that no
-// block is lost or freed twice and that the counters come back to zero.
+// under ThreadSanitizer (label "jobs") this shows the block tags and the
+// lock-free counters race nothing; in every build it checks that no block is
+// lost or freed twice and that the counters come back to zero.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -106,7 +106,6 @@ TEST(AllocatorConcurrencyTests, DefaultAllocatorFromEightThreads)
 {
     VeltoDefaultAllocator<LowLevelAllocator> allocator("TEST_DEFAULT");
     DriveFromThreads(allocator);
-    // Every table node went back with its last block.
     EXPECT_EQ(allocator.OverheadBytes(), 0u);
 }
 
