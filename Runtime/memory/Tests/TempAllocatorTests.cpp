@@ -181,6 +181,45 @@ TEST(StackAllocator, SecondFreeIsReportedAndChangesNothing)
     EXPECT_EQ(capture.Errors(), expected);
 }
 
+// The inline free takes only live blocks of its stack; anything else is left
+// untouched for the full path, which hands it on or reports it.
+TEST(StackAllocator, InlineFreeTakesOnlyLiveBlocks)
+{
+    StackAllocator stack(4096, kMemTempOverflow, "stack");
+    char* const first = static_cast<char*>(stack.Allocate(32, 16));
+    char* const freed = static_cast<char*>(stack.Allocate(32, 16));
+    char* const below = static_cast<char*>(stack.Allocate(32, 16));
+    char* const top = static_cast<char*>(stack.Allocate(32, 16));
+    ASSERT_TRUE(stack.FreeLiveBlock(freed));
+    char outside[64] = {};
+    const struct
+    {
+        const char* what;
+        void* pointer;
+    } refused[] = {
+        {"null", nullptr},        {"outside the stack", outside + 16}, {"inside the first header", first - 8},
+        {"freed already", freed}, {"past the top", top + 48},
+    };
+    for (const auto& entry : refused)
+    {
+        EXPECT_FALSE(stack.FreeLiveBlock(entry.pointer)) << entry.what;
+        EXPECT_EQ(stack.AllocationCount(), 3) << entry.what;
+        EXPECT_EQ(stack.UsedBytes(), 96u) << entry.what;
+    }
+
+    // Below the top: counted out and marked; the top then pops it and the
+    // block freed before it, down to the first block.
+    EXPECT_TRUE(stack.FreeLiveBlock(below));
+    EXPECT_FALSE(stack.FreeLiveBlock(below));
+    EXPECT_EQ(stack.UsedBytes(), 64u);
+    EXPECT_EQ(stack.OverheadBytes(), 32u);
+    EXPECT_TRUE(stack.FreeLiveBlock(top));
+    EXPECT_FALSE(stack.FreeLiveBlock(top));
+    EXPECT_EQ(stack.Allocate(32, 16), freed);
+    EXPECT_EQ(stack.AllocationCount(), 2);
+    EXPECT_EQ(stack.PeakBytes(), 128u);
+}
+
 TEST(StackAllocator, AlignmentAndBlockSize)
 {
     StackAllocator stack(4096, kMemTempOverflow, "stack");
@@ -288,14 +327,18 @@ TEST(StackAllocator, InlineAndFullPathsNeverOverlapLiveBlocks)
         }
         else if (action == 4 && !live.empty())
         {
-            ASSERT_TRUE(stack.FreeTop(live.back().pointer) || stack.FreeIfOwned(live.back().pointer));
+            ASSERT_TRUE(step % 2 == 0 ? stack.FreeLiveBlock(live.back().pointer)
+                                      : stack.FreeIfOwned(live.back().pointer));
             live.pop_back();
         }
         else if (!live.empty())
         {
             // Out of order: marked now, reclaimed with the blocks above it.
             const size_t index = random() % live.size();
-            stack.Deallocate(live[index].pointer);
+            if (step % 2 == 0)
+                ASSERT_TRUE(stack.FreeLiveBlock(live[index].pointer)) << "step " << step;
+            else
+                stack.Deallocate(live[index].pointer);
             live.erase(live.begin() + static_cast<ptrdiff_t>(index));
         }
         if (live.empty())
@@ -303,7 +346,7 @@ TEST(StackAllocator, InlineAndFullPathsNeverOverlapLiveBlocks)
             ASSERT_TRUE(stack.IsEmpty()) << "step " << step;
             char* again = static_cast<char*>(stack.AllocateOnTop(8));
             ASSERT_EQ(again, first) << "step " << step;
-            stack.FreeTop(again);
+            stack.FreeLiveBlock(again);
         }
     }
     EXPECT_GT(placed, 1000);
