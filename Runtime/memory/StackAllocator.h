@@ -69,9 +69,12 @@ public:
     // Allocate. Null when the request needs the full path (no room).
     void* AllocateOnTop(size_t size)
     {
+        // The room is measured from the top's end, which never passes the
+        // stack's end: its 16-aligned start may, when the stack's size is not
+        // a multiple of 16.
         char* const start = AlignUp(m_TopEnd, 16);
-        const size_t need = AlignUp(size, 16) + kHeaderBytes;
-        if (size > kMaxInlineSize || static_cast<size_t>(m_Block + m_Capacity - start) < need || m_Block == nullptr)
+        const size_t need = static_cast<size_t>(start - m_TopEnd) + AlignUp(size, 16) + kHeaderBytes;
+        if (size > kMaxInlineSize || static_cast<size_t>(m_Block + m_Capacity - m_TopEnd) < need)
             return nullptr;
         return PushBlock(start + kHeaderBytes, size);
     }

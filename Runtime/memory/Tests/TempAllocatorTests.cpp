@@ -220,6 +220,27 @@ TEST(StackAllocator, InlineFreeTakesOnlyLiveBlocks)
     EXPECT_EQ(stack.PeakBytes(), 128u);
 }
 
+// A stack whose size is not a multiple of 16 can have its top end within 16
+// bytes of the stack's end, where the next block's aligned start lies past it:
+// the inline bump must see no room there and leave the request to the full
+// path, never place a header beyond the stack.
+TEST(StackAllocator, InlineBumpNeverStartsPastAnUnalignedEnd)
+{
+    constexpr size_t kStackBytes = 4100;
+    StackAllocator stack(kStackBytes, kMemTempOverflow, "stack");
+    char* const first = static_cast<char*>(stack.Allocate(4, 16));
+    ASSERT_TRUE(stack.InStack(first));
+    char* const stackEnd = first - 16 + kStackBytes;
+    // The top grows in place to end one byte before the stack's end.
+    ASSERT_EQ(stack.Reallocate(first, static_cast<size_t>(stackEnd - 1 - first), 16), first);
+    EXPECT_EQ(stack.AllocateOnTop(1), nullptr);
+    void* overflow = stack.Allocate(1, 16);
+    EXPECT_FALSE(stack.InStack(overflow));
+    stack.Deallocate(overflow);
+    stack.Deallocate(first);
+    EXPECT_TRUE(stack.IsEmpty());
+}
+
 TEST(StackAllocator, AlignmentAndBlockSize)
 {
     StackAllocator stack(4096, kMemTempOverflow, "stack");
