@@ -72,11 +72,11 @@ public:
         // The room is measured from the top's end, which never passes the
         // stack's end: its 16-aligned start may, when the stack's size is not
         // a multiple of 16.
-        char* const start = AlignUp(m_TopEnd, 16);
-        const size_t need = static_cast<size_t>(start - m_TopEnd) + AlignUp(size, 16) + kHeaderBytes;
+        const size_t padding = (0 - reinterpret_cast<uintptr_t>(m_TopEnd)) & 15;
+        const size_t need = padding + AlignUp(size, 16) + kHeaderBytes;
         if (size > kMaxInlineSize || static_cast<size_t>(m_Block + m_Capacity - m_TopEnd) < need)
             return nullptr;
-        return PushBlock(start + kHeaderBytes, size);
+        return PushBlock(m_TopEnd + padding + kHeaderBytes, size);
     }
     // The inline free of the owning thread: a live block of this stack is
     // counted out; the top is popped with the freed blocks below it, any other
