@@ -56,9 +56,9 @@ void FreeLabeledThroughManager(void* pointer, MemoryLabel label)
 {
     if (label == kMemTempAlloc)
     {
-        // Below the top (the inline path pops only the top): a block of the
-        // calling thread's own stack is freed by that stack at once, as the
-        // manager would through the holder, and is marked until the top goes.
+        // A pointer into the calling thread's own stack that the inline free
+        // refused (freed already, past the top) is reported by that stack, as
+        // the manager would through the holder.
         StackAllocator* stack = t_TempInlineStack;
         if (stack != nullptr && g_TempInlinePathOpen.load(std::memory_order_relaxed) && stack->InStack(pointer))
         {

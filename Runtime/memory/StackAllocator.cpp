@@ -99,23 +99,13 @@ bool StackAllocator::FreeIfOwned(void* pointer)
     // Only a live block is freed: one past the top, or one freed already,
     // would be counted out twice, and once its space is handed out again its
     // "header" is the inside of a newer block, which marking would corrupt.
-    Header* header = HeaderOf(pointer);
-    const uintptr_t address = reinterpret_cast<uintptr_t>(pointer);
-    if (address < reinterpret_cast<uintptr_t>(m_Block) + kHeaderSize ||
-        address >= reinterpret_cast<uintptr_t>(TopEnd()) || (header->sizeWord & kFreedBit) != 0)
+    if (!FreeLiveBlock(pointer))
     {
         EngineLogFormat(__FILE__, __LINE__, kLogModeError,
                         "StackAllocator::FreeIfOwned(): %p is not a live block of this temporary stack (freed "
                         "twice?); it is left alone",
                         pointer);
-        return true;
     }
-    m_UsedBytes -= header->sizeWord >> 1;
-    m_OverheadBytes -= kHeaderSize;
-    --m_AllocationCount;
-    header->sizeWord |= kFreedBit;
-    if (pointer == m_Top)
-        PopFreedBlocks(m_Top);
     return true;
 }
 

@@ -40,7 +40,6 @@ class StackAllocator : public BaseAllocator
         m_Top = user;
         m_TopEnd = user + size;
         m_UsedBytes += size;
-        m_OverheadBytes += kHeaderBytes;
         UpdatePeak();
         ++m_AllocationCount;
         return user;
@@ -57,32 +56,49 @@ public:
     bool FreeIfOwned(void* pointer) override;
     bool Owns(const void* pointer) const override;
     size_t BlockSize(const void* pointer) const override;
+    // Every block in the stack has one header, so the overhead follows the
+    // count and costs the inline paths nothing.
+    uint64_t OverheadBytes() const override { return kHeaderBytes * static_cast<uint64_t>(m_AllocationCount); }
     void EndOfFrameUpkeep(bool final) override;
 
     // True when the pointer lies inside the stack block (live or not).
     bool InStack(const void* pointer) const;
 
-    // The inline paths of the owning thread for requests aligned to 16 at
-    // most: a pointer bump and a pop of the top block, with the same header
-    // and statistics as Allocate and FreeIfOwned. Null / false when the
-    // request needs the full path (no room; not the top block).
+    // The inline allocation of the owning thread for requests aligned to 16
+    // at most: a pointer bump, with the same header and statistics as
+    // Allocate. Null when the request needs the full path (no room).
     void* AllocateOnTop(size_t size)
     {
-        char* const start = AlignUp(m_TopEnd, 16);
-        const size_t need = AlignUp(size, 16) + kHeaderBytes;
-        if (size > kMaxInlineSize || static_cast<size_t>(m_Block + m_Capacity - start) < need || m_Block == nullptr)
+        // The room is measured from the top's end, which never passes the
+        // stack's end: its 16-aligned start may, when the stack's size is not
+        // a multiple of 16.
+        const size_t padding = (0 - reinterpret_cast<uintptr_t>(m_TopEnd)) & 15;
+        const size_t need = padding + AlignUp(size, 16) + kHeaderBytes;
+        if (size > kMaxInlineSize || static_cast<size_t>(m_Block + m_Capacity - m_TopEnd) < need)
             return nullptr;
-        return PushBlock(start + kHeaderBytes, size);
+        return PushBlock(m_TopEnd + padding + kHeaderBytes, size);
     }
-    bool FreeTop(void* pointer)
+    // The inline free of the owning thread: a live block of this stack is
+    // counted out; the top is popped with the freed blocks below it, any other
+    // block is marked freed and goes with the top. False, touching nothing,
+    // for anything else (outside the stack, past the top, freed already): the
+    // full path hands it on or reports it.
+    bool FreeLiveBlock(void* pointer)
     {
-        if (pointer != m_Top || pointer == nullptr)
+        const uintptr_t address = reinterpret_cast<uintptr_t>(pointer);
+        if (address < reinterpret_cast<uintptr_t>(m_Block) + kHeaderBytes ||
+            address >= reinterpret_cast<uintptr_t>(m_TopEnd))
             return false;
         Header* header = HeaderOf(pointer);
-        m_UsedBytes -= header->sizeWord >> 1;
-        m_OverheadBytes -= kHeaderBytes;
+        const uint32_t sizeWord = header->sizeWord;
+        if ((sizeWord & 1u) != 0)
+            return false;
+        m_UsedBytes -= sizeWord >> 1;
         --m_AllocationCount;
-        PopFreedBlocks(header->previousTop);
+        if (pointer == m_Top)
+            PopFreedBlocks(header->previousTop);
+        else
+            header->sizeWord = sizeWord | 1u;
         return true;
     }
     bool IsEmpty() const { return m_Top == nullptr; }

@@ -1,10 +1,10 @@
 #pragma once
 // The inline paths of TempAlloc (label 1): a request aligned to 16 at most is
-// a pointer bump on the calling thread's own stack, and the free of that
-// thread's top block is a pop, without the manager, a virtual call or a lock.
-// Anything else (no room, a block below the top, a block of another thread or
-// allocator, a wider alignment) takes the manager's full path, which gives the
-// same results.
+// a pointer bump on the calling thread's own stack, and the free of a live
+// block of that stack (the top or one below it) is a pop or a mark, without
+// the manager, a virtual call or a lock. Anything else (no room, a block of
+// another thread or allocator, a block freed already, a wider alignment) takes
+// the manager's full path, which serves, hands on or reports it.
 #include <atomic>
 #include <cstddef>
 
@@ -28,5 +28,5 @@ inline void* TempAllocateInline(size_t size, size_t alignment)
 inline bool TempFreeInline(void* pointer)
 {
     StackAllocator* stack = t_TempInlineStack;
-    return stack != nullptr && g_TempInlinePathOpen.load(std::memory_order_relaxed) && stack->FreeTop(pointer);
+    return stack != nullptr && g_TempInlinePathOpen.load(std::memory_order_relaxed) && stack->FreeLiveBlock(pointer);
 }

@@ -181,6 +181,66 @@ TEST(StackAllocator, SecondFreeIsReportedAndChangesNothing)
     EXPECT_EQ(capture.Errors(), expected);
 }
 
+// The inline free takes only live blocks of its stack; anything else is left
+// untouched for the full path, which hands it on or reports it.
+TEST(StackAllocator, InlineFreeTakesOnlyLiveBlocks)
+{
+    StackAllocator stack(4096, kMemTempOverflow, "stack");
+    char* const first = static_cast<char*>(stack.Allocate(32, 16));
+    char* const freed = static_cast<char*>(stack.Allocate(32, 16));
+    char* const below = static_cast<char*>(stack.Allocate(32, 16));
+    char* const top = static_cast<char*>(stack.Allocate(32, 16));
+    ASSERT_TRUE(stack.FreeLiveBlock(freed));
+    char outside[64] = {};
+    const struct
+    {
+        const char* what;
+        void* pointer;
+    } refused[] = {
+        {"null", nullptr},        {"outside the stack", outside + 16}, {"inside the first header", first - 8},
+        {"freed already", freed}, {"past the top", top + 48},
+    };
+    for (const auto& entry : refused)
+    {
+        EXPECT_FALSE(stack.FreeLiveBlock(entry.pointer)) << entry.what;
+        EXPECT_EQ(stack.AllocationCount(), 3) << entry.what;
+        EXPECT_EQ(stack.UsedBytes(), 96u) << entry.what;
+    }
+
+    // Below the top: counted out and marked; the top then pops it and the
+    // block freed before it, down to the first block.
+    EXPECT_TRUE(stack.FreeLiveBlock(below));
+    EXPECT_FALSE(stack.FreeLiveBlock(below));
+    EXPECT_EQ(stack.UsedBytes(), 64u);
+    EXPECT_EQ(stack.OverheadBytes(), 32u);
+    EXPECT_TRUE(stack.FreeLiveBlock(top));
+    EXPECT_FALSE(stack.FreeLiveBlock(top));
+    EXPECT_EQ(stack.Allocate(32, 16), freed);
+    EXPECT_EQ(stack.AllocationCount(), 2);
+    EXPECT_EQ(stack.PeakBytes(), 128u);
+}
+
+// A stack whose size is not a multiple of 16 can have its top end within 16
+// bytes of the stack's end, where the next block's aligned start lies past it:
+// the inline bump must see no room there and leave the request to the full
+// path, never place a header beyond the stack.
+TEST(StackAllocator, InlineBumpNeverStartsPastAnUnalignedEnd)
+{
+    constexpr size_t kStackBytes = 4100;
+    StackAllocator stack(kStackBytes, kMemTempOverflow, "stack");
+    char* const first = static_cast<char*>(stack.Allocate(4, 16));
+    ASSERT_TRUE(stack.InStack(first));
+    char* const stackEnd = first - 16 + kStackBytes;
+    // The top grows in place to end one byte before the stack's end.
+    ASSERT_EQ(stack.Reallocate(first, static_cast<size_t>(stackEnd - 1 - first), 16), first);
+    EXPECT_EQ(stack.AllocateOnTop(1), nullptr);
+    void* overflow = stack.Allocate(1, 16);
+    EXPECT_FALSE(stack.InStack(overflow));
+    stack.Deallocate(overflow);
+    stack.Deallocate(first);
+    EXPECT_TRUE(stack.IsEmpty());
+}
+
 TEST(StackAllocator, AlignmentAndBlockSize)
 {
     StackAllocator stack(4096, kMemTempOverflow, "stack");
@@ -288,14 +348,18 @@ TEST(StackAllocator, InlineAndFullPathsNeverOverlapLiveBlocks)
         }
         else if (action == 4 && !live.empty())
         {
-            ASSERT_TRUE(stack.FreeTop(live.back().pointer) || stack.FreeIfOwned(live.back().pointer));
+            ASSERT_TRUE(step % 2 == 0 ? stack.FreeLiveBlock(live.back().pointer)
+                                      : stack.FreeIfOwned(live.back().pointer));
             live.pop_back();
         }
         else if (!live.empty())
         {
             // Out of order: marked now, reclaimed with the blocks above it.
             const size_t index = random() % live.size();
-            stack.Deallocate(live[index].pointer);
+            if (step % 2 == 0)
+                ASSERT_TRUE(stack.FreeLiveBlock(live[index].pointer)) << "step " << step;
+            else
+                stack.Deallocate(live[index].pointer);
             live.erase(live.begin() + static_cast<ptrdiff_t>(index));
         }
         if (live.empty())
@@ -303,7 +367,7 @@ TEST(StackAllocator, InlineAndFullPathsNeverOverlapLiveBlocks)
             ASSERT_TRUE(stack.IsEmpty()) << "step " << step;
             char* again = static_cast<char*>(stack.AllocateOnTop(8));
             ASSERT_EQ(again, first) << "step " << step;
-            stack.FreeTop(again);
+            stack.FreeLiveBlock(again);
         }
     }
     EXPECT_GT(placed, 1000);
