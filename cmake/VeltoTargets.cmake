@@ -11,11 +11,17 @@ function(velto_apply_warnings target)
     if(VELTO_WERROR)
         target_compile_options(${target} PRIVATE -Werror)
     endif()
-    if(VELTO_SANITIZE OR VELTO_TSAN)
+    if((VELTO_SANITIZE OR VELTO_TSAN) AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
         # The sanitizers' instrumentation makes GCC report false "may be used
         # uninitialized" paths (inside the standard library's regex, for one);
         # the optimised build keeps the warning, where it is reliable.
         target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
+    endif()
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        # The JSON library's member iterators declare their comparisons in a
+        # form C++20's reversed candidates make ambiguous; every loop over an
+        # object's members would warn, and the comparison it picks is right.
+        target_compile_options(${target} PRIVATE -Wno-ambiguous-reversed-operator)
     endif()
 endfunction()
 
@@ -145,7 +151,12 @@ endfunction()
 # from the header's std::string (-Warray-bounds, and -Wstringop-overflow
 # where that one is off), so that test code is built without those two (its
 # out-of-bounds accesses are the sanitizer build's to find).
-option(VELTO_PRECOMPILED_HEADERS "Precompile the headers every test and engine library includes (GCC)" ON)
+#
+# clang (the sanitizer build) uses them in Debug builds too: there the test
+# header halves a test batch's compile time. Its other builds (fuzzing) keep
+# parsing the headers, since clang refuses a precompiled header whose flags
+# differ from a target's in ways GCC accepts.
+option(VELTO_PRECOMPILED_HEADERS "Precompile the headers every test and engine library includes" ON)
 
 # velto_precompiled_headers_enabled(<output> <ENGINE_CODE|TEST_CODE>)
 function(velto_precompiled_headers_enabled output flavour)
@@ -156,15 +167,21 @@ function(velto_precompiled_headers_enabled output flavour)
         elseif(flavour STREQUAL "TEST_CODE" AND VELTO_TEST_CODE_FLAGS MATCHES "(^| )-O[01g]( |$)")
             set(enabled TRUE)
         endif()
+    elseif(VELTO_PRECOMPILED_HEADERS AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND CMAKE_BUILD_TYPE STREQUAL "Debug")
+        set(enabled TRUE)
     endif()
     set(${output} ${enabled} PARENT_SCOPE)
 endfunction()
 
-# GCC's -fpch-preprocess leaves a marker naming the precompiled header in the
-# preprocessed text, which ccache needs to cache a compilation that uses one.
+# What the compiler cache needs to cache a compilation with a precompiled
+# header: GCC's -fpch-preprocess leaves a marker naming the header in the
+# preprocessed text; clang's header must not carry its build time, or every
+# build would make a different one.
 function(velto_pch_preprocess target)
-    if(CCACHE_PROGRAM)
+    if(CCACHE_PROGRAM AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
         target_compile_options(${target} PRIVATE -fpch-preprocess)
+    elseif(CCACHE_PROGRAM AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        target_compile_options(${target} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
     endif()
 endfunction()
 

@@ -10,9 +10,9 @@
 # not timed). --warm then times a second run in another fresh clone with the
 # cache the cold run filled, the way a later CI run on the same machine goes.
 # --baseline builds the same code without what keeps CI fast (unity batches
-# and precompiled headers off, the default linker, the sanitizer build at -O1,
-# test code compiled like the engine, benchmarks in both builds, full debug
-# information, a process per test case), the figure the budget is compared
+# and precompiled headers off, the default linker, the sanitizer build with
+# gcc at -O1, test code compiled like the engine, benchmarks in both builds,
+# full debug information, a process per test case), the figure the budget is compared
 # against. It does not bring back the separate clang fuzz build that test.sh
 # once ran.
 # CI_TIME_CORES picks the cores (default 0,1); CI_TIME_DIR the scratch folder
@@ -29,7 +29,7 @@ for arg in "$@"; do
         --warm) warm=1 ;;
         --baseline)
             export VELTO_EXTRA_CMAKE_ARGS="-DVELTO_UNITY_BUILD=OFF -DVELTO_PRECOMPILED_HEADERS=OFF -DVELTO_LINKER=default -DVELTO_TEST_CODE_FLAGS= -DVELTO_BUILD_BENCHMARKS=ON -DVELTO_TESTS_PER_CASE=ON"
-            export VELTO_DEBUG_INFO=-g VELTO_SANITIZE_OPTIMISATION=-O1
+            export VELTO_DEBUG_INFO=-g VELTO_SANITIZE_OPTIMISATION=-O1 VELTO_SANITIZE_COMPILER=gcc
             ;;
         -h|--help) sed -n '2,20p' "$0"; exit 0 ;;
         *) rev=$arg ;;

@@ -1,19 +1,21 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test in the two
 # configurations CI runs:
-#   build/test     AddressSanitizer + UndefinedBehaviorSanitizer at -O0 (it
-#                  compiles about twice as fast as -O1, checks every access
-#                  the optimiser would have kept, bar UBSan's object-size
-#                  check, which needs the optimiser and whose accesses ASan
-#                  checks too, and runs the suite in the same time, which
-#                  process starts, the GL driver and content builds
-#                  dominate), test code without UBSan's null and alignment
-#                  checks (they instrument every pointer use and cost test
-#                  code as much compile time as all its other checks; a null
-#                  access still stops the test under ASan, and the engine code
-#                  keeps both), every memory label routed to plain malloc so
-#                  the sanitizers see every block; the benchmarks are built by
-#                  the release configuration only;
+#   build/test     AddressSanitizer + UndefinedBehaviorSanitizer, built with
+#                  clang (about two thirds of GCC's compile time at -O0, and a
+#                  second compiler's warnings and checks; the optimised build
+#                  stays GCC), at -O0 (it compiles about twice as fast as -O1,
+#                  checks every access the optimiser would have kept, bar
+#                  UBSan's object-size check, which needs the optimiser and
+#                  whose accesses ASan checks too, and runs the suite in the
+#                  same time, which process starts, the GL driver and content
+#                  builds dominate), test code without UBSan's null and
+#                  alignment checks (they instrument every pointer use and
+#                  cost test code as much compile time as all its other
+#                  checks; a null access still stops the test under ASan, and
+#                  the engine code keeps both), every memory label routed to
+#                  plain malloc so the sanitizers see every block; the
+#                  benchmarks are built by the release configuration only;
 #   build/release  the optimised build users run (RelWithDebInfo, -O2, the real
 #                  allocators), test code at -O1 (still optimised, so a test
 #                  cannot lean on code the optimiser removes, at about half
@@ -30,7 +32,8 @@
 # VELTO_EXTRA_CMAKE_ARGS adds configure options to every build (the fuzz build
 # too), e.g. "-DVELTO_UNITY_BUILD=OFF" to time the build without batches.
 # VELTO_TEST_CONFIGS picks configurations: "sanitize release fuzz" by default.
-# VELTO_SANITIZE_OPTIMISATION is the sanitizer build's -O flag ("-O0").
+# VELTO_SANITIZE_OPTIMISATION is the sanitizer build's -O flag ("-O0"), and
+# VELTO_SANITIZE_COMPILER its compiler ("clang", or "gcc").
 # VELTO_DEBUG_INFO is the debug-information flag of both builds: "-g1" (line
 # tables and functions, what sanitizer reports and backtraces need) by
 # default; full "-g" costs about a third more compile time.
@@ -60,11 +63,22 @@ export CCACHE_NOHASHDIR=1
 debug_info=${VELTO_DEBUG_INFO:--g1}
 # The sanitizer build's optimisation (scripts/ci-time.sh --baseline sets -O1).
 sanitize_optimisation=${VELTO_SANITIZE_OPTIMISATION:--O0}
+# The sanitizer build's compiler: clang, or gcc (scripts/ci-time.sh --baseline).
+case "${VELTO_SANITIZE_COMPILER:-clang}" in
+    clang) sanitize_c_compiler=clang-14 sanitize_cxx_compiler=clang++-14 ;;
+    gcc) sanitize_c_compiler=gcc sanitize_cxx_compiler=g++ ;;
+    *)
+        echo "test.sh: VELTO_SANITIZE_COMPILER is clang or gcc, not '$VELTO_SANITIZE_COMPILER'" >&2
+        exit 2
+        ;;
+esac
 
 configure() {
     case "$1" in
         sanitize)
             cmake -S . -B build/test -G Ninja \
+                -DCMAKE_C_COMPILER="$sanitize_c_compiler" \
+                -DCMAKE_CXX_COMPILER="$sanitize_cxx_compiler" \
                 -DCMAKE_BUILD_TYPE=Debug \
                 -DCMAKE_CXX_FLAGS_DEBUG="$sanitize_optimisation $debug_info" \
                 -DVELTO_SANITIZE=ON \
