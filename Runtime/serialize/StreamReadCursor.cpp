@@ -24,9 +24,11 @@ StreamReadCursor::StreamReadCursor()
     , m_FileLength(0)
     , m_RangeStart(0)
     , m_RangeEnd(0)
+    , m_ReadableLength(0)
+    , m_RangeFloor(0)
     , m_Failed(false)
     , m_BlockPosition(0)
-    , m_LockedEnd(s_EmptyBlock)
+    , m_LockedBytes(0)
 {
 }
 
@@ -43,11 +45,17 @@ void StreamReadCursor::LockBlock(int32_t block)
     m_Reader->LockCacheBlock(block, &start, &end);
     if (start == nullptr || end < start)
         start = end = s_EmptyBlock;
+    SetBlockIndex(block);
+    // No fast read sees bytes past the source's length, even from a reader that
+    // hands out more; so a position inside the locked bytes is inside the source.
+    const uint64_t inSource = m_BlockPosition < m_FileLength ? m_FileLength - m_BlockPosition : 0;
+    if (static_cast<uint64_t>(end - start) > inSource)
+        end = start + inSource;
     m_BlockStart = start;
     m_BlockEnd = end;
-    m_LockedEnd = end;
+    m_LockedBytes = static_cast<uint64_t>(end - start);
     m_Current = start;
-    SetBlockIndex(block);
+    m_RangeFloor = reinterpret_cast<uintptr_t>(start) - m_BlockPosition + m_RangeStart;
 }
 
 void StreamReadCursor::Init(CacheReaderBase& reader, uint64_t start, uint64_t length)
@@ -86,15 +94,18 @@ void StreamReadCursor::Swap(StreamReadCursor& other)
     std::swap(m_FileLength, other.m_FileLength);
     std::swap(m_RangeStart, other.m_RangeStart);
     std::swap(m_RangeEnd, other.m_RangeEnd);
+    std::swap(m_ReadableLength, other.m_ReadableLength);
+    std::swap(m_RangeFloor, other.m_RangeFloor);
     std::swap(m_Failed, other.m_Failed);
     std::swap(m_BlockPosition, other.m_BlockPosition);
-    std::swap(m_LockedEnd, other.m_LockedEnd);
+    std::swap(m_LockedBytes, other.m_LockedBytes);
 }
 
 void StreamReadCursor::StartRange(uint64_t start, uint64_t length)
 {
     m_RangeStart = start;
     m_RangeEnd = length > UINT64_MAX - start ? UINT64_MAX : start + length;
+    m_ReadableLength = std::min(m_RangeEnd, m_FileLength) - start;
     m_Failed = false;
     LockBlock(m_BlockSize != 0 ? static_cast<int32_t>(start / m_BlockSize) : 0);
     // The first block never shows bytes past the range end to the fast paths.
@@ -137,7 +148,8 @@ uint64_t StreamReadCursor::Finish()
     CheckRange(position, 0);
     m_Reader->UnlockCacheBlock(m_BlockIndex);
     SetBlockIndex(-1);
-    m_Current = m_BlockStart = m_BlockEnd = m_LockedEnd = s_EmptyBlock;
+    m_Current = m_BlockStart = m_BlockEnd = s_EmptyBlock;
+    m_LockedBytes = 0;
     return position;
 }
 
