@@ -24,8 +24,8 @@ StreamReadCursor::StreamReadCursor()
     , m_FileLength(0)
     , m_RangeStart(0)
     , m_RangeEnd(0)
-    , m_ReadableLength(0)
     , m_RangeFloor(0)
+    , m_FloorSpan(0)
     , m_Failed(false)
     , m_BlockPosition(0)
     , m_LockedBytes(0)
@@ -55,7 +55,8 @@ void StreamReadCursor::LockBlock(int32_t block)
     m_BlockEnd = end;
     m_LockedBytes = static_cast<uint64_t>(end - start);
     m_Current = start;
-    m_RangeFloor = reinterpret_cast<uintptr_t>(start) - m_BlockPosition + m_RangeStart;
+    m_RangeFloor = 0;
+    m_FloorSpan = 0;
 }
 
 void StreamReadCursor::Init(CacheReaderBase& reader, uint64_t start, uint64_t length)
@@ -94,8 +95,8 @@ void StreamReadCursor::Swap(StreamReadCursor& other)
     std::swap(m_FileLength, other.m_FileLength);
     std::swap(m_RangeStart, other.m_RangeStart);
     std::swap(m_RangeEnd, other.m_RangeEnd);
-    std::swap(m_ReadableLength, other.m_ReadableLength);
     std::swap(m_RangeFloor, other.m_RangeFloor);
+    std::swap(m_FloorSpan, other.m_FloorSpan);
     std::swap(m_Failed, other.m_Failed);
     std::swap(m_BlockPosition, other.m_BlockPosition);
     std::swap(m_LockedBytes, other.m_LockedBytes);
@@ -105,7 +106,6 @@ void StreamReadCursor::StartRange(uint64_t start, uint64_t length)
 {
     m_RangeStart = start;
     m_RangeEnd = length > UINT64_MAX - start ? UINT64_MAX : start + length;
-    m_ReadableLength = std::min(m_RangeEnd, m_FileLength) - start;
     m_Failed = false;
     LockBlock(m_BlockSize != 0 ? static_cast<int32_t>(start / m_BlockSize) : 0);
     // The first block never shows bytes past the range end to the fast paths.
@@ -121,9 +121,14 @@ void StreamReadCursor::StartRange(uint64_t start, uint64_t length)
         m_BlockEnd = m_BlockStart;
     }
     // The start's block is the one just locked; a start outside the source stays
-    // at the block start, as SetPosition leaves it.
+    // at the block start, as SetPosition leaves it (and its cursor has failed).
     if (CheckRange(start, 0))
+    {
         m_Current = m_BlockStart + (start - blockPosition);
+        // A short block may end before the start: then nothing passes unchecked.
+        m_RangeFloor = reinterpret_cast<uintptr_t>(m_Current);
+        m_FloorSpan = m_BlockEnd > m_Current ? static_cast<uint64_t>(m_BlockEnd - m_Current) : 0;
+    }
 }
 
 void StreamReadCursor::SetPosition(uint64_t position)

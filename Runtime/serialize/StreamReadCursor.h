@@ -113,20 +113,22 @@ public:
         // start passes.
         m_RangeStart = start;
         m_RangeEnd = length > UINT64_MAX - start ? UINT64_MAX : start + length;
-        m_ReadableLength = (m_RangeEnd < m_FileLength ? m_RangeEnd : m_FileLength) - start;
         m_Failed = false;
         const uint64_t inBlock = m_RangeEnd - m_BlockPosition;
-        m_BlockEnd = m_BlockStart + (inBlock < m_LockedBytes ? inBlock : m_LockedBytes);
+        const uint64_t clippedBytes = inBlock < m_LockedBytes ? inBlock : m_LockedBytes;
+        m_BlockEnd = m_BlockStart + clippedBytes;
         m_Current = m_BlockStart + offset;
         m_RangeFloor = reinterpret_cast<uintptr_t>(m_Current);
+        m_FloorSpan = clippedBytes - offset;
     }
     // Finish for a cursor that serves the next object through MoveToRange: the
     // final position is checked and returned, the block stays locked.
     uint64_t FinishRange()
     {
-        // Inside the range and the source the check has nothing to say, and a
-        // failed cursor says nothing more.
-        if (reinterpret_cast<uintptr_t>(m_Current) - m_RangeFloor > m_ReadableLength && HoldsBlock())
+        // Between the range start and the clipped end of the block the range
+        // started in, the check has nothing to say (that end lies in the range
+        // and the source), and a failed cursor says nothing more.
+        if (reinterpret_cast<uintptr_t>(m_Current) - m_RangeFloor > m_FloorSpan && HoldsBlock())
             CheckRange(GetPosition(), 0);
         return GetPosition();
     }
@@ -273,14 +275,13 @@ private:
     uint64_t m_FileLength;
     uint64_t m_RangeStart;
     uint64_t m_RangeEnd;
-    // From the range start to the lesser of the range end and the source's
-    // length, computed modulo 2^64: a range that starts past the source's end
-    // (which fails the cursor) wraps.
-    uint64_t m_ReadableLength;
-    // The address the range start has in the locked block's bytes (computed
-    // modulo 2^64: it may lie outside them). The position minus the range start
-    // is the current address minus this.
+    // The range start's address in the block the range started in, and the
+    // bytes from there to that block's end as clipped to the range: the
+    // positions FinishRange passes without a check. Both are 0 once another
+    // block is locked (an address is never 0), so that every position is
+    // checked then.
     uintptr_t m_RangeFloor;
+    uint64_t m_FloorSpan;
     bool m_Failed;
     // Block index × block size, kept with the index.
     uint64_t m_BlockPosition;
