@@ -92,6 +92,17 @@ uint32_t Bytes4(uint8_t first)
     std::memcpy(&value, bytes, 4);
     return value;
 }
+// On a cursor that has not failed, the next 4-byte read is refused: it reads
+// zero, fails the cursor and makes the reports seen so far come to reports.
+void ExpectReadRefused(StreamReadCursor& cursor, const ScopedLogCapture& log, size_t reports)
+{
+    EXPECT_FALSE(cursor.HasFailed());
+    uint32_t value = 0xFFFFFFFFu;
+    cursor.Read(value);
+    EXPECT_EQ(value, 0u);
+    EXPECT_TRUE(cursor.HasFailed());
+    EXPECT_EQ(log.Count(kCorrupted), reports);
+}
 } // namespace
 
 TEST(StreamReadCursorTest, FastPathEndsAtBlockEndAndStraddlingValuesAreJoined)
@@ -286,11 +297,7 @@ TEST(StreamReadCursorTest, ConsecutiveRangesKeepTheLockedBlock)
     cursor.MoveToRange(reader, 8, 4);
     cursor.Read(value);
     EXPECT_EQ(value, Bytes4(8));
-    EXPECT_FALSE(cursor.HasFailed());
-    cursor.Read(value);
-    EXPECT_EQ(value, 0u);
-    EXPECT_TRUE(cursor.HasFailed());
-    EXPECT_EQ(log.Count(kCorrupted), 1u);
+    ExpectReadRefused(cursor, log, 1);
     cursor.FinishRange();
 
     // A failed range leaves the next one whole, and a wider range sees the
@@ -349,11 +356,7 @@ TEST(StreamReadCursorTest, BlockBytesPastTheSourceLengthStayUnread)
     cursor.Read(value);
     cursor.Read(value);
     EXPECT_EQ(value, Bytes4(36));
-    EXPECT_FALSE(cursor.HasFailed());
-    cursor.Read(value);
-    EXPECT_EQ(value, 0u);
-    EXPECT_TRUE(cursor.HasFailed());
-    EXPECT_EQ(log.Count(kCorrupted), 1u);
+    ExpectReadRefused(cursor, log, 1);
 
     cursor.MoveToRange(reader, 32, 4);
     EXPECT_FALSE(cursor.HasFailed());
