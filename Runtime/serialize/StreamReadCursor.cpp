@@ -24,9 +24,11 @@ StreamReadCursor::StreamReadCursor()
     , m_FileLength(0)
     , m_RangeStart(0)
     , m_RangeEnd(0)
+    , m_RangeFloor(0)
+    , m_FloorSpan(0)
     , m_Failed(false)
     , m_BlockPosition(0)
-    , m_LockedEnd(s_EmptyBlock)
+    , m_LockedBytes(0)
 {
 }
 
@@ -43,11 +45,18 @@ void StreamReadCursor::LockBlock(int32_t block)
     m_Reader->LockCacheBlock(block, &start, &end);
     if (start == nullptr || end < start)
         start = end = s_EmptyBlock;
+    SetBlockIndex(block);
+    // No fast read sees bytes past the source's length, even from a reader that
+    // hands out more; so a position inside the locked bytes is inside the source.
+    const uint64_t inSource = m_BlockPosition < m_FileLength ? m_FileLength - m_BlockPosition : 0;
+    if (static_cast<uint64_t>(end - start) > inSource)
+        end = start + inSource;
     m_BlockStart = start;
     m_BlockEnd = end;
-    m_LockedEnd = end;
+    m_LockedBytes = static_cast<uint64_t>(end - start);
     m_Current = start;
-    SetBlockIndex(block);
+    m_RangeFloor = 0;
+    m_FloorSpan = 0;
 }
 
 void StreamReadCursor::Init(CacheReaderBase& reader, uint64_t start, uint64_t length)
@@ -86,9 +95,11 @@ void StreamReadCursor::Swap(StreamReadCursor& other)
     std::swap(m_FileLength, other.m_FileLength);
     std::swap(m_RangeStart, other.m_RangeStart);
     std::swap(m_RangeEnd, other.m_RangeEnd);
+    std::swap(m_RangeFloor, other.m_RangeFloor);
+    std::swap(m_FloorSpan, other.m_FloorSpan);
     std::swap(m_Failed, other.m_Failed);
     std::swap(m_BlockPosition, other.m_BlockPosition);
-    std::swap(m_LockedEnd, other.m_LockedEnd);
+    std::swap(m_LockedBytes, other.m_LockedBytes);
 }
 
 void StreamReadCursor::StartRange(uint64_t start, uint64_t length)
@@ -110,9 +121,14 @@ void StreamReadCursor::StartRange(uint64_t start, uint64_t length)
         m_BlockEnd = m_BlockStart;
     }
     // The start's block is the one just locked; a start outside the source stays
-    // at the block start, as SetPosition leaves it.
+    // at the block start, as SetPosition leaves it (and its cursor has failed).
     if (CheckRange(start, 0))
+    {
         m_Current = m_BlockStart + (start - blockPosition);
+        // A short block may end before the start: then nothing passes unchecked.
+        m_RangeFloor = reinterpret_cast<uintptr_t>(m_Current);
+        m_FloorSpan = m_BlockEnd > m_Current ? static_cast<uint64_t>(m_BlockEnd - m_Current) : 0;
+    }
 }
 
 void StreamReadCursor::SetPosition(uint64_t position)
@@ -137,7 +153,8 @@ uint64_t StreamReadCursor::Finish()
     CheckRange(position, 0);
     m_Reader->UnlockCacheBlock(m_BlockIndex);
     SetBlockIndex(-1);
-    m_Current = m_BlockStart = m_BlockEnd = m_LockedEnd = s_EmptyBlock;
+    m_Current = m_BlockStart = m_BlockEnd = s_EmptyBlock;
+    m_LockedBytes = 0;
     return position;
 }
 

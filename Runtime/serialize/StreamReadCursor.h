@@ -14,7 +14,7 @@
 // same way, so the object's read reports the failure. Reads inside
 // an already locked block take the fast path without a range test; the locked
 // block is clipped to the range end at Init so the first block cannot leak
-// bytes past the range.
+// bytes past the range, and every block to the source's length.
 //
 // Exactly one block is locked between Init and Finish. Not synchronised; a
 // cursor belongs to one object read at a time.
@@ -31,6 +31,47 @@
 #include <type_traits>
 
 class CacheReaderBase;
+
+// Copies a value's bytes into a local as loads of 8, 4, 2 and 1 bytes. One copy
+// of a size that is no power of two (a 12-byte vector) leaves the local in
+// memory, so that each such value would make a round trip through the stack on
+// its way to the destination.
+template <typename T>
+inline void LoadBytes(T& local, const uint8_t* source)
+{
+    constexpr size_t kSize = sizeof(T);
+    if constexpr ((kSize & (kSize - 1)) == 0 || kSize > 32)
+    {
+        std::memcpy(&local, source, kSize);
+    }
+    else
+    {
+        uint8_t* out = reinterpret_cast<uint8_t*>(&local);
+        size_t at = 0;
+        for (; at + 8 <= kSize; at += 8)
+        {
+            uint64_t piece;
+            std::memcpy(&piece, source + at, 8);
+            std::memcpy(out + at, &piece, 8);
+        }
+        if constexpr (kSize % 8 >= 4)
+        {
+            uint32_t piece;
+            std::memcpy(&piece, source + at, 4);
+            std::memcpy(out + at, &piece, 4);
+            at += 4;
+        }
+        if constexpr (kSize % 4 >= 2)
+        {
+            uint16_t piece;
+            std::memcpy(&piece, source + at, 2);
+            std::memcpy(out + at, &piece, 2);
+            at += 2;
+        }
+        if constexpr (kSize % 2 == 1)
+            out[at] = source[at];
+    }
+}
 
 class StreamReadCursor
 {
@@ -57,31 +98,39 @@ public:
     // block, takes the full Init.
     void MoveToRange(CacheReaderBase& reader, uint64_t start, uint64_t length)
     {
-        const uint64_t blockPosition = m_BlockPosition;
-        const uint64_t lockedBytes = static_cast<uint64_t>(m_LockedEnd - m_BlockStart);
-        if (&reader != m_Reader || m_BlockIndex == -1 || start < blockPosition || start - blockPosition >= lockedBytes)
+        // One comparison covers a start before the block (the difference
+        // wraps), past the locked bytes, and a cursor that holds no block (no
+        // locked bytes: Finish and a failed lock leave the empty block).
+        const uint64_t offset = start - m_BlockPosition;
+        if (&reader != m_Reader || offset >= m_LockedBytes)
         {
             MoveToRangeSlow(reader, start, length);
             return;
         }
+        // What StartRange gives for a start inside the locked block: the
+        // range, a clean state, the block clipped to the range end. The locked
+        // bytes lie in the source, so the range check StartRange makes on the
+        // start passes.
         m_RangeStart = start;
         m_RangeEnd = length > UINT64_MAX - start ? UINT64_MAX : start + length;
         m_Failed = false;
-        const uint64_t inBlock = m_RangeEnd - blockPosition;
-        m_BlockEnd = inBlock < lockedBytes ? m_BlockStart + inBlock : m_LockedEnd;
-        m_Current = m_BlockStart + (start - blockPosition);
-        // The start lies in bytes the source handed out; this only refuses a
-        // start past the source's length.
-        CheckRange(start, 0);
+        const uint64_t inBlock = m_RangeEnd - m_BlockPosition;
+        const uint64_t clippedBytes = inBlock < m_LockedBytes ? inBlock : m_LockedBytes;
+        m_BlockEnd = m_BlockStart + clippedBytes;
+        m_Current = m_BlockStart + offset;
+        m_RangeFloor = reinterpret_cast<uintptr_t>(m_Current);
+        m_FloorSpan = clippedBytes - offset;
     }
     // Finish for a cursor that serves the next object through MoveToRange: the
     // final position is checked and returned, the block stays locked.
     uint64_t FinishRange()
     {
-        const uint64_t position = GetPosition();
-        if (m_Reader != nullptr && m_BlockIndex != -1)
-            CheckRange(position, 0);
-        return position;
+        // Between the range start and the clipped end of the block the range
+        // started in, the check has nothing to say (that end lies in the range
+        // and the source), and a failed cursor says nothing more.
+        if (reinterpret_cast<uintptr_t>(m_Current) - m_RangeFloor > m_FloorSpan && HoldsBlock())
+            CheckRange(GetPosition(), 0);
+        return GetPosition();
     }
     // Trades the whole state, locked block included, with another cursor.
     void Swap(StreamReadCursor& other);
@@ -111,13 +160,13 @@ public:
     void Read(T& value)
     {
         static_assert(std::is_trivially_copyable_v<T> && sizeof(T) <= 16, "plain values only");
-        if (m_BlockEnd - m_Current >= static_cast<ptrdiff_t>(sizeof(T)))
+        if (FitsInBlock(sizeof(T)))
         {
             // Copied through a local and stored as a T: a byte copy into the
             // destination could alias the cursor's own pointers for the
             // compiler, which would then reload them after every value.
             T loaded;
-            std::memcpy(&loaded, m_Current, sizeof(T));
+            LoadBytes(loaded, m_Current);
             value = loaded;
             m_Current += sizeof(T);
         }
@@ -133,10 +182,10 @@ public:
     bool TryRead(T& value)
     {
         static_assert(std::is_trivially_copyable_v<T>, "plain values only");
-        if (m_BlockEnd - m_Current < static_cast<ptrdiff_t>(sizeof(T)))
+        if (!FitsInBlock(sizeof(T)))
             return false;
         T loaded;
-        std::memcpy(&loaded, m_Current, sizeof(T));
+        LoadBytes(loaded, m_Current);
         value = loaded;
         m_Current += sizeof(T);
         return true;
@@ -154,7 +203,7 @@ public:
         {
             m_Current = m_BlockStart + (position - blockPosition);
             T loaded;
-            std::memcpy(&loaded, m_Current, sizeof(T));
+            LoadBytes(loaded, m_Current);
             value = loaded;
             m_Current += sizeof(T);
         }
@@ -195,6 +244,13 @@ public:
     int32_t GetBlockIndex() const { return m_BlockIndex; }
 
 private:
+    // Whether count bytes from the position lie in the locked block (never when
+    // the position has moved past the block's end). Compared as addresses: the
+    // end of the value is then the next position, computed once.
+    bool FitsInBlock(size_t count) const
+    {
+        return reinterpret_cast<uintptr_t>(m_Current) + count <= reinterpret_cast<uintptr_t>(m_BlockEnd);
+    }
     uint64_t BlockPosition() const { return m_BlockPosition; }
     void SetBlockIndex(int32_t block)
     {
@@ -219,10 +275,17 @@ private:
     uint64_t m_FileLength;
     uint64_t m_RangeStart;
     uint64_t m_RangeEnd;
+    // The range start's address in the block the range started in, and the
+    // bytes from there to that block's end as clipped to the range: the
+    // positions FinishRange passes without a check. Both are 0 once another
+    // block is locked (an address is never 0), so that every position is
+    // checked then.
+    uintptr_t m_RangeFloor;
+    uint64_t m_FloorSpan;
     bool m_Failed;
     // Block index × block size, kept with the index.
     uint64_t m_BlockPosition;
-    // The end of the locked block as the reader gave it; m_BlockEnd may be
-    // clipped to the range below it.
-    uint8_t* m_LockedEnd;
+    // The bytes of the locked block as the reader gave them (within the
+    // source's length); m_BlockEnd may be clipped to the range below their end.
+    uint64_t m_LockedBytes;
 };

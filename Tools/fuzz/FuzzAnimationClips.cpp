@@ -14,7 +14,7 @@ void ReadAnimationRecord(const uint8_t* data, size_t size, TransferOptions optio
 {
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
     bytes.AssignExternal(const_cast<uint8_t*>(data), size);
-    MemoryCacheReader reader(bytes);
+    MemoryCacheReader reader(bytes, kFuzzReadBlockSize);
     TRead transfer(options, kMemDefault);
     transfer.GetCursor().Init(reader, 0, size);
     FuzzAnimationRecord record;

@@ -40,7 +40,7 @@ public:
     template <typename TObject>
     void ReadInto(TObject& object) const
     {
-        MemoryCacheReader reader(m_Bytes);
+        MemoryCacheReader reader(m_Bytes, kFuzzReadBlockSize);
         const TransferOptions transferOptions = (m_Options & 1) != 0 ? kTransferSwapEndianess : kTransferNoOptions;
         if ((m_Options & 2) != 0)
         {

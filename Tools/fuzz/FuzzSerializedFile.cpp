@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
     bytes.AssignExternal(const_cast<uint8_t*>(input.Data()), input.Size());
     SerializedFile* file = new SerializedFile();
-    const int32_t result = file->OpenWithReader(new MemoryCacheReader(bytes), nullptr,
+    const int32_t result = file->OpenWithReader(new MemoryCacheReader(bytes, kFuzzReadBlockSize), nullptr,
                                                 (options & 1) != 0 ? static_cast<int>(kTransferBuiltinResourceFile) : 0,
                                                 static_cast<uint32_t>(options >> 2) * 4, -1);
     if (result == SerializedFile::kOpened)

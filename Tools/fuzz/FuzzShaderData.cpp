@@ -29,7 +29,7 @@ void FuzzShaderRead(const uint8_t* data, size_t size, TValue& value)
 {
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
     bytes.AssignExternal(const_cast<uint8_t*>(data), size);
-    MemoryCacheReader reader(bytes);
+    MemoryCacheReader reader(bytes, kFuzzReadBlockSize);
     TRead transfer(kTransferNoOptions, kMemDefault);
     transfer.GetCursor().Init(reader, 0, size);
     TransferField(transfer, "Base", value);
@@ -40,7 +40,7 @@ void FuzzShaderTablesRead(const uint8_t* data, size_t size)
 {
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
     bytes.AssignExternal(const_cast<uint8_t*>(data), size);
-    MemoryCacheReader reader(bytes);
+    MemoryCacheReader reader(bytes, kFuzzReadBlockSize);
     DirectBinaryRead transfer(kTransferNoOptions, kMemDefault);
     transfer.GetCursor().Init(reader, 0, size);
     FuzzShaderTables tables;
@@ -67,7 +67,7 @@ void FuzzMaterialRead(const uint8_t* data, size_t size)
 {
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
     bytes.AssignExternal(const_cast<uint8_t*>(data), size);
-    MemoryCacheReader reader(bytes);
+    MemoryCacheReader reader(bytes, kFuzzReadBlockSize);
     Object* object = Object::Produce(Material::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault);
     auto* material = static_cast<Material*>(object);
     TRead transfer(kTransferNoOptions, kMemDefault);

@@ -16,6 +16,11 @@
 // Builds the allocators, the log and the file system root once per process.
 void FuzzInitializeEngine();
 
+// The block size of the memory readers the targets read through: small, so
+// that damaged data meets the read cursor where it crosses from one block to
+// the next, as it does in files.
+constexpr uint64_t kFuzzReadBlockSize = 256;
+
 // Takes bytes from the front of a fuzz input; missing bytes read as zero.
 class FuzzInput
 {

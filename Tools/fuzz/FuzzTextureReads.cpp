@@ -49,7 +49,7 @@ void FuzzReadAnyTexture(Texture& texture, const uint8_t* data, size_t size, Tran
     bytes.Resize(size);
     if (size != 0)
         std::memcpy(bytes.data(), data, size);
-    MemoryCacheReader reader(bytes);
+    MemoryCacheReader reader(bytes, kFuzzReadBlockSize);
     TRead transfer(options, kMemDefault);
     transfer.GetCursor().Init(reader, 0, bytes.size());
     texture.Transfer(transfer);
@@ -193,7 +193,7 @@ void FuzzReadTexture(Texture2D& texture, const uint8_t* data, size_t size, Trans
     bytes.Resize(size);
     if (size != 0)
         std::memcpy(bytes.data(), data, size);
-    MemoryCacheReader reader(bytes);
+    MemoryCacheReader reader(bytes, kFuzzReadBlockSize);
     TRead transfer(options, kMemDefault);
     transfer.GetCursor().Init(reader, 0, bytes.size());
     texture.Transfer(transfer);

@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
     bytes.AssignExternal(const_cast<uint8_t*>(payload), payloadSize);
-    MemoryCacheReader reader(bytes);
+    MemoryCacheReader reader(bytes, kFuzzReadBlockSize);
     TolerantBinaryRead transfer;
     transfer.Init(stored.Root(), 0, static_cast<int64_t>(payloadSize), kTransferNoOptions, kMemDefault)
         .Init(reader, 0, payloadSize);

@@ -48,7 +48,8 @@ TEST_F(MemoryCacheTest, MemoryReaderBlocksAndDirectReads)
     bytes.Resize(600);
     for (size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = static_cast<uint8_t>(i);
-    MemoryCacheReader reader(bytes);
+    MemoryCacheReader reader(bytes, 256);
+    EXPECT_EQ(reader.GetCacheSize(), 256u);
     uint8_t* start = nullptr;
     uint8_t* end = nullptr;
     reader.LockCacheBlock(2, &start, &end);
@@ -62,6 +63,16 @@ TEST_F(MemoryCacheTest, MemoryReaderBlocksAndDirectReads)
     reader.UnlockCacheBlock(3);
     EXPECT_EQ(reader.LockCount(), 0);
 
+    // The default block holds the whole array.
+    MemoryCacheReader whole(bytes);
+    whole.LockCacheBlock(0, &start, &end);
+    EXPECT_EQ(start, bytes.data());
+    EXPECT_EQ(end - start, 600);
+    whole.UnlockCacheBlock(0);
+    whole.LockCacheBlock(1, &start, &end);
+    EXPECT_EQ(start, nullptr);
+    whole.UnlockCacheBlock(1);
+
     uint8_t out[8];
     EXPECT_TRUE(reader.Read(out, 100, 8));
     EXPECT_EQ(out[0], 100);
@@ -71,6 +82,13 @@ TEST_F(MemoryCacheTest, MemoryReaderBlocksAndDirectReads)
     EXPECT_EQ(std::memcmp(out, expected, 8), 0);
     EXPECT_EQ(reader.GetAddressOfMemory(), bytes.data());
     EXPECT_EQ(reader.GetFileLength(), 600u);
+
+    // A block size the cursors cannot use is refused for the default one.
+    ScopedLogCapture log;
+    MemoryCacheReader odd(bytes, 6);
+    EXPECT_EQ(odd.GetCacheSize(), MemoryCacheReader::kBlockSize);
+    EXPECT_EQ(log.Errors(), std::vector<std::string>{
+                                "MemoryCacheReader::MemoryCacheReader(): block size 6 is not a nonzero multiple of 4"});
 }
 
 TEST_F(MemoryCacheTest, BlockWriterKeepsBlocksForTheWrittenSize)

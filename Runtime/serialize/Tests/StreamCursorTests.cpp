@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
@@ -64,7 +65,7 @@ public:
     void UnlockCacheBlock(int32_t) override { --locked; }
     uint64_t GetCacheSize() const override { return kBlock; }
     core::string GetPathName() const override { return core::string("test.bin"); }
-    uint64_t GetFileLength() const override { return m_Bytes.size(); }
+    uint64_t GetFileLength() const override { return claimedLength != 0 ? claimedLength : m_Bytes.size(); }
 
     struct Span
     {
@@ -76,6 +77,9 @@ public:
     std::vector<int32_t> shortBlocks;
     bool failBulkReads = false;
     int locked = 0;
+    // When nonzero, the length the reader gives while its blocks still hand
+    // out all the bytes it holds.
+    uint64_t claimedLength = 0;
 
 private:
     std::vector<uint8_t> m_Bytes;
@@ -87,6 +91,17 @@ uint32_t Bytes4(uint8_t first)
     uint32_t value;
     std::memcpy(&value, bytes, 4);
     return value;
+}
+// On a cursor that has not failed, the next 4-byte read is refused: it reads
+// zero, fails the cursor and makes the reports seen so far come to reports.
+void ExpectReadRefused(StreamReadCursor& cursor, const ScopedLogCapture& log, size_t reports)
+{
+    EXPECT_FALSE(cursor.HasFailed());
+    uint32_t value = 0xFFFFFFFFu;
+    cursor.Read(value);
+    EXPECT_EQ(value, 0u);
+    EXPECT_TRUE(cursor.HasFailed());
+    EXPECT_EQ(log.Count(kCorrupted), reports);
 }
 } // namespace
 
@@ -282,11 +297,7 @@ TEST(StreamReadCursorTest, ConsecutiveRangesKeepTheLockedBlock)
     cursor.MoveToRange(reader, 8, 4);
     cursor.Read(value);
     EXPECT_EQ(value, Bytes4(8));
-    EXPECT_FALSE(cursor.HasFailed());
-    cursor.Read(value);
-    EXPECT_EQ(value, 0u);
-    EXPECT_TRUE(cursor.HasFailed());
-    EXPECT_EQ(log.Count(kCorrupted), 1u);
+    ExpectReadRefused(cursor, log, 1);
     cursor.FinishRange();
 
     // A failed range leaves the next one whole, and a wider range sees the
@@ -329,6 +340,146 @@ TEST(StreamReadCursorTest, ConsecutiveRangesKeepTheLockedBlock)
     EXPECT_EQ(other.locked, 1);
     taken.Finish();
     EXPECT_EQ(other.locked, 0);
+}
+
+// A reader whose blocks reach past the length it gives: no read sees the bytes
+// beyond it, and a range that starts there fails as Init's does, also when the
+// cursor already holds that block.
+TEST(StreamReadCursorTest, BlockBytesPastTheSourceLengthStayUnread)
+{
+    RecordingReader reader(64);
+    reader.claimedLength = 40;
+    ScopedLogCapture log;
+    StreamReadCursor cursor;
+    uint32_t value = 0;
+    cursor.Init(reader, 32, 16);
+    cursor.Read(value);
+    cursor.Read(value);
+    EXPECT_EQ(value, Bytes4(36));
+    ExpectReadRefused(cursor, log, 1);
+
+    cursor.MoveToRange(reader, 32, 4);
+    EXPECT_FALSE(cursor.HasFailed());
+    cursor.FinishRange();
+    cursor.MoveToRange(reader, 44, 4);
+    EXPECT_TRUE(cursor.HasFailed());
+    EXPECT_EQ(log.Count(kCorrupted), 2u);
+    cursor.Finish();
+    EXPECT_EQ(reader.locked, 0);
+}
+
+// A reader with one cache slot, as a file's cache has: every block is copied
+// into the same buffer when it is locked, so blocks share their address.
+class OneSlotReader : public CacheReaderBase
+{
+public:
+    static constexpr uint64_t kBlock = 16;
+    static constexpr uint64_t kLength = 64;
+
+    bool Read(void* destination, uint64_t position, uint64_t size) override
+    {
+        uint8_t* out = static_cast<uint8_t*>(destination);
+        for (uint64_t i = 0; i < size; ++i)
+            out[i] = static_cast<uint8_t>(position + i);
+        return true;
+    }
+    void LockCacheBlock(int32_t block, uint8_t** start, uint8_t** end) override
+    {
+        Read(m_Slot, uint64_t(block) * kBlock, kBlock);
+        *start = m_Slot;
+        *end = m_Slot + kBlock;
+    }
+    void UnlockCacheBlock(int32_t) override {}
+    uint64_t GetCacheSize() const override { return kBlock; }
+    core::string GetPathName() const override { return core::string("test.bin"); }
+    uint64_t GetFileLength() const override { return kLength; }
+
+private:
+    uint8_t m_Slot[kBlock];
+};
+
+// FinishRange reports an end outside the range however the cursor got there,
+// also in a block locked after the range's first one.
+TEST(StreamReadCursorTest, FinishRangeReportsAnEndOutsideTheRange)
+{
+    struct EndCase
+    {
+        const char* name;
+        uint64_t start;
+        uint64_t length;
+        int reads;  // 4-byte reads from the start
+        bool align; // then one byte and a move to the next multiple of 4
+        uint64_t end;
+        bool reported;
+    };
+    const EndCase kCases[] = {
+        {"AtTheRangeEnd", 4, 8, 2, false, 12, false},
+        {"AlignedPastTheRangeEnd", 0, 5, 1, true, 8, true},
+        {"InALaterBlockAtTheRangeEnd", 8, 16, 4, false, 24, false},
+        {"InALaterBlockPastTheRangeEnd", 8, 14, 4, false, 24, true},
+    };
+    OneSlotReader reader;
+    for (const EndCase& test : kCases)
+    {
+        SCOPED_TRACE(test.name);
+        ScopedLogCapture log;
+        StreamReadCursor cursor;
+        // Another range first, so that the case's range is a moved-to one.
+        cursor.Init(reader, 0, 4);
+        cursor.FinishRange();
+        cursor.MoveToRange(reader, test.start, test.length);
+        uint32_t value = 0;
+        for (int i = 0; i < test.reads; ++i)
+            cursor.Read(value);
+        EXPECT_EQ(value, Bytes4(uint8_t(test.start + 4 * (test.reads - 1))));
+        if (test.align)
+        {
+            uint8_t byte = 0;
+            cursor.Read(byte);
+            cursor.AlignTo4();
+        }
+        EXPECT_FALSE(cursor.HasFailed());
+        EXPECT_EQ(cursor.FinishRange(), test.end);
+        EXPECT_EQ(cursor.HasFailed(), test.reported);
+        EXPECT_EQ(log.Count(kCorrupted), test.reported ? 1u : 0u);
+        cursor.Finish();
+    }
+}
+
+// Values of sizes that are no power of two are copied in pieces: each piece
+// lands where it belongs.
+template <size_t N>
+struct OddBytes
+{
+    uint8_t bytes[N];
+};
+
+template <size_t... Sizes>
+void ExpectOddSizesReadTheirBytes(std::index_sequence<Sizes...>)
+{
+    AllocationManagerInstance().EnsureMainThreadAllocators();
+    dynamic_array<uint8_t> bytes;
+    bytes.Resize(64);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<uint8_t>(i);
+    MemoryCacheReader reader(bytes);
+    auto readOne = [&reader](auto value)
+    {
+        constexpr size_t kSize = sizeof(value.bytes);
+        StreamReadCursor cursor;
+        cursor.Init(reader, 1, 40); // an odd address as well
+        ASSERT_TRUE(cursor.TryRead(value)) << kSize;
+        for (size_t i = 0; i < kSize; ++i)
+            EXPECT_EQ(value.bytes[i], uint8_t(1 + i)) << kSize << " bytes, byte " << i;
+        EXPECT_EQ(cursor.GetPosition(), 1 + kSize);
+        cursor.Finish();
+    };
+    (readOne(OddBytes<Sizes + 1>{}), ...);
+}
+
+TEST(StreamReadCursorTest, ValuesOfAnySizeReadTheirBytes)
+{
+    ExpectOddSizesReadTheirBytes(std::make_index_sequence<36>());
 }
 
 TEST(StreamReadCursorTest, DefaultMemoryAddressIsRefused)

@@ -196,11 +196,15 @@ const TestClassRegistration s_RegisterSerializedNesting(&SerializedNestingAsset:
 using Bytes = dynamic_array<uint8_t>;
 
 // A memory source with a name for the messages.
+// Small blocks, so that the objects of the test files cross them as those of
+// real files cross the file cache's blocks.
+constexpr uint64_t kTestBlockSize = 256;
+
 class NamedMemoryReader : public MemoryCacheReader
 {
 public:
     NamedMemoryReader(const Bytes& bytes, const char* name)
-        : MemoryCacheReader(bytes)
+        : MemoryCacheReader(bytes, kTestBlockSize)
         , m_Name(name)
     {
     }
@@ -783,7 +787,7 @@ TEST_F(SerializedFileTest, ObjectsOfAFileShareOneCursor)
         for (const SerializedObjectEntry& entry : file->GetObjects())
         {
             for (uint64_t at = entry.m_ByteStart; at < uint64_t(entry.m_ByteStart) + entry.m_ByteSize; ++at)
-                blocks.insert(at / MemoryCacheReader::kBlockSize);
+                blocks.insert(at / kTestBlockSize);
         }
         const SourceRequests opened = requests;
         for (int64_t id = 1; id <= kCount; ++id)
