@@ -37,6 +37,13 @@ struct TolerantReadFrame
     int32_t m_ExpectedVersion;
     int64_t m_NextChildPosition;
     TypeTreeIterator m_NextChild;
+    // While the object is read from the plan's compiled table (see
+    // TolerantReadPlan) only m_Position and m_ExpectedVersion are kept; the
+    // rest is filled from these when the read leaves the table: the table
+    // entry that began this field (kCompiledRootEntry for the root) and the
+    // last child found under it (kNoCompiledEntry: none yet).
+    uint32_t m_CompiledEntry;
+    uint32_t m_CompiledLastFound;
 };
 
 // One begun array.
@@ -84,6 +91,21 @@ bool IsProgramConstantText(const char* text);
 // text compared every time. Which kind a pointer is, is settled once, when its
 // step is recorded.
 //
+// Once the questions of one object were answered from the steps without a
+// change, the steps are compiled into a table that the next objects follow
+// without the frame protocol: each entry holds the question (name and type
+// name pointers, both the program's constant text, the flags and the number
+// of fields begun around it) and its answer (not stored, or the stored entry
+// and its distance from the root's data). An object follows the table while
+// each question is the next entry's, with nothing but pointer and depth
+// compares and one write per field; at the first question it cannot answer
+// (another question, a changed type name, an array, a conversion, a field
+// whose place depends on sizes stored in the object) the begun fields get
+// their full frames back and the read goes on through the steps. A structure
+// stored as its memory image whose stored members are the asked ones, in the
+// asked order, contiguous and of the asked basic types, is copied as one
+// block.
+//
 // The owner of a stored tree keeps its plan (a serialized file keeps one per
 // stored type) and hands it to TolerantBinaryRead::Init with that tree every
 // time; the tree must stay unchanged, at its address, for the plan's life. A
@@ -99,6 +121,8 @@ public:
 
     // The questions recorded from the last object read with the plan.
     size_t GetStepCount() const { return m_Trace.size(); }
+    // The entries of the compiled table (0 while there is none).
+    size_t GetCompiledFieldCount() const { return m_CompiledValid ? m_Compiled.size() - 1 : 0; }
 
 private:
     friend class TolerantBinaryRead;
@@ -130,6 +154,27 @@ private:
         // Whether m_Name, m_TypeName may change their text (see above).
         bool m_NameNeedsText;
         bool m_TypeNeedsText;
+        // The question was looked up and the field is not stored.
+        bool m_Absent;
+        // The fields begun when the question was asked (1: under the root).
+        uint32_t m_Depth;
+    };
+
+    // One entry of the compiled table.
+    struct CompiledField
+    {
+        const char* m_Name;
+        const char* m_TypeName;
+        int64_t m_Offset; // from the root's data
+        uint32_t m_Flags;
+        uint32_t m_Depth;      // UINT32_MAX: the end of the table
+        uint32_t m_Child;      // the stored entry; kNoTracedChild when not stored
+        uint32_t m_FirstChild; // of m_Child; kNoTracedChild when it has none
+        int32_t m_Result;      // BeginField's answer; 0: not stored
+        // A structure copied as one block: its stored size, and the entry after
+        // its members; 0 when the structure is read member by member.
+        uint32_t m_ImageSize;
+        uint32_t m_ImageEnd;
     };
     static constexpr uint32_t kNoTracedChild = UINT32_MAX;
     static constexpr uint32_t kMaxSlots = 4096;
@@ -137,6 +182,14 @@ private:
 
     // Forgets everything and binds the plan to the tree of root.
     void Reset(const TypeTreeIterator& root);
+    // Builds the compiled table from the steps (see above).
+    void Compile();
+    // Marks the steps as changed: the compiled table no longer holds.
+    void NoteEdit()
+    {
+        ++m_Edits;
+        m_CompiledValid = false;
+    }
 
     const TypeTree* m_Tree = nullptr;
     uint32_t m_Root = UINT32_MAX;
@@ -147,6 +200,21 @@ private:
     dynamic_array<Slot> m_Slots; // open addressing; capacity a power of two or 0
     uint32_t m_SlotsUsed = 0;
     dynamic_array<Step> m_Trace;
+    // The root's question of the last object; whether it can be answered by
+    // pointers alone (constant text, the stored root's own name).
+    const char* m_RootName = nullptr;
+    const char* m_RootTypeName = nullptr;
+    bool m_RootCompilable = false;
+    // Changes to the steps or the root's question, and their count when a
+    // reader last began an object: equal counts at the next begin mean the
+    // object before replayed the steps unchanged.
+    uint32_t m_Edits = 0;
+    uint32_t m_EditsAtLastInit = 0;
+    uint32_t m_CompiledAtEdits = UINT32_MAX;
+    // The compiled table, ended by an entry no question matches, while valid.
+    dynamic_array<CompiledField> m_Compiled;
+    bool m_CompiledValid = false;
+    uint32_t m_CompiledDepth = 0; // the most fields begun at once in it
 };
 
 class TolerantBinaryRead
@@ -169,6 +237,14 @@ public:
     StreamReadCursor& Init(const TypeTreeIterator& storedRoot, int64_t rootPosition, int64_t storedLength,
                            TransferOptions options, MemoryLabel memoryLabel, TolerantReadPlan* plan = nullptr);
 
+    // Whether objects may be read from the plan's compiled table (on by
+    // default; off reads every object through the steps, which gives the same
+    // values). Takes effect at the next Init.
+    void UseCompiledReads(bool use) { m_UseCompiled = use; }
+    // True while the current object is read from the compiled table: from Init
+    // until a question the table cannot answer.
+    bool ReadsCompiled() const { return m_Compiled != nullptr; }
+
     TransferOptions GetOptions() const { return m_Options; }
     bool HasOption(uint32_t bits) const { return (m_Options & bits) != 0; }
     bool NeedsSwap() const { return (m_Options & kTransferSwapEndianess) != 0; }
@@ -180,6 +256,17 @@ public:
     // outConverter may be null; flags: TolerantFieldFlags. Returns 0, 1, 2 or -1.
     int32_t BeginField(const char* name, const char* typeName, BasicTypeConverter* outConverter, uint32_t flags)
     {
+        if (m_Compiled != nullptr)
+        {
+            const int32_t compiled = BeginCompiledField(name, typeName, flags);
+            if (compiled >= 0)
+            {
+                if (outConverter != nullptr)
+                    *outConverter = nullptr;
+                m_LastFieldRead = false;
+                return compiled;
+            }
+        }
         const int32_t traced = BeginTracedField(name, typeName, flags);
         if (traced > 0)
         {
@@ -202,6 +289,21 @@ public:
     // goes through BeginField.
     bool ReadTracedBasicField(const char* name, const char* typeName, int64_t& position)
     {
+        if (m_Compiled != nullptr)
+        {
+            const CompiledField* field = MatchCompiledField(name, typeName, kTolerantLeafField);
+            if (field != nullptr)
+            {
+                if (field->m_Result <= 0)
+                    return false; // not stored: BeginField answers it from the same entry
+                position = m_RootPosition + field->m_Offset;
+                m_Frames[m_FrameCount - 1].m_CompiledLastFound = static_cast<uint32_t>(m_TraceNext);
+                ++m_TraceNext;
+                m_LastFieldRead = true;
+                return true;
+            }
+            LeaveCompiledTable();
+        }
         const size_t depth = m_FrameCount;
         const TolerantReadPlan::Step* step = MatchTracedStep(name, typeName, kTolerantLeafField);
         if (step == nullptr)
@@ -220,6 +322,27 @@ public:
     int32_t BeginArrayField(const char* name, const char* typeName, int32_t& count);
     void EndArrayField();
 
+    // A structure stored as its memory image (T's bytes), copied as one block
+    // when the compiled table says its stored members are T's in T's order and
+    // the bytes lie in the locked block: true with the field read and ended.
+    // False when it must be read member by member: nothing is changed then.
+    template <typename T>
+    bool ReadCompiledImage(const char* name, const char* typeName, T& value)
+    {
+        if (m_Compiled == nullptr || NeedsSwap())
+            return false;
+        const CompiledField& field = m_Compiled[m_TraceNext];
+        if (field.m_Name != name || field.m_TypeName != typeName || field.m_Depth != m_FrameCount ||
+            field.m_ImageSize != sizeof(T))
+            return false;
+        if (!m_Cursor.TryReadAt(static_cast<uint64_t>(m_RootPosition + field.m_Offset), value))
+            return false;
+        m_Frames[m_FrameCount - 1].m_CompiledLastFound = static_cast<uint32_t>(m_TraceNext);
+        m_TraceNext = field.m_ImageEnd;
+        m_LastFieldRead = true;
+        return true;
+    }
+
     void SetExpectedVersion(int32_t version);
     bool IsCurrentVersion() const;
     bool IsVersion(int32_t version) const;
@@ -230,7 +353,12 @@ public:
     bool DidReadLastField() const { return m_LastFieldRead; }
 
     // The innermost begun field and array; null when there is none.
-    TolerantReadFrame* GetCurrentFrame() { return m_FrameCount == 0 ? nullptr : &m_Frames[m_FrameCount - 1]; }
+    TolerantReadFrame* GetCurrentFrame()
+    {
+        if (m_Compiled != nullptr)
+            LeaveCompiledTable();
+        return m_FrameCount == 0 ? nullptr : &m_Frames[m_FrameCount - 1];
+    }
     TolerantArrayFrame* GetCurrentArrayFrame() { return m_ArrayFrames.empty() ? nullptr : &m_ArrayFrames.back(); }
     // Stream position of the current field's stored data.
     int64_t GetCurrentPosition() const
@@ -258,7 +386,55 @@ public:
 
 private:
     using TracedStep = TolerantReadPlan::Step;
+    using CompiledField = TolerantReadPlan::CompiledField;
     static constexpr uint32_t kNoTracedChild = TolerantReadPlan::kNoTracedChild;
+    static constexpr uint32_t kNoCompiledEntry = UINT32_MAX;
+    static constexpr uint32_t kCompiledRootEntry = UINT32_MAX - 1;
+
+    // The compiled entry of the next question when it is (name, typeName,
+    // flags) at the current depth; null otherwise. The table's last entry
+    // matches no question, so the index needs no bound.
+    __attribute__((always_inline)) const CompiledField* MatchCompiledField(const char* name, const char* typeName,
+                                                                           uint32_t flags) const
+    {
+        const CompiledField& field = m_Compiled[m_TraceNext];
+        if (field.m_Name != name || field.m_TypeName != typeName || field.m_Depth != m_FrameCount ||
+            field.m_Flags != flags)
+            return nullptr;
+        return &field;
+    }
+
+    // The next question answered from the compiled table: its result (0 when
+    // not stored), with the field's frame begun when stored; -1 when the table
+    // cannot answer it (the read has then left the table).
+    __attribute__((always_inline)) int32_t BeginCompiledField(const char* name, const char* typeName, uint32_t flags)
+    {
+        const size_t depth = m_FrameCount;
+        if (depth == 0)
+            return BeginCompiledRoot(name, typeName);
+        const CompiledField* field = MatchCompiledField(name, typeName, flags);
+        if (field == nullptr)
+        {
+            LeaveCompiledTable();
+            return -1;
+        }
+        const uint32_t index = static_cast<uint32_t>(m_TraceNext++);
+        if (field->m_Result <= 0)
+            return 0;
+        m_Frames[depth - 1].m_CompiledLastFound = index;
+        TolerantReadFrame& next = m_Frames[depth];
+        next.m_Position = m_RootPosition + field->m_Offset;
+        next.m_ExpectedVersion = 1;
+        next.m_CompiledEntry = index;
+        next.m_CompiledLastFound = kNoCompiledEntry;
+        m_FrameCount = depth + 1;
+        return field->m_Result;
+    }
+    int32_t BeginCompiledRoot(const char* name, const char* typeName);
+    // Gives the begun fields their full frames and goes on through the steps.
+    void LeaveCompiledTable();
+    // The stored entry of the innermost begun field; null when there is none.
+    const TypeTreeEntry* CurrentStoredEntry() const;
 
     // Equal names: the same pointer, else the same characters. Names are short,
     // so an inline loop beats the library call.
@@ -363,6 +539,9 @@ private:
     TolerantReadPlan m_OwnPlan;
     TolerantReadPlan* m_Plan = &m_OwnPlan;
     size_t m_TraceNext = 0; // index of the step of the next question
+    // The plan's compiled table while the object follows it, else null.
+    const CompiledField* m_Compiled = nullptr;
+    bool m_UseCompiled = true;
     bool m_LastFieldRead = false;
     bool m_Failed = false;
 };

@@ -97,7 +97,9 @@ inline constexpr bool kIsBasicSerializeType = SerializeTraits<T>::kIsBasic;
 // of place, a bool or a member of another kind fail the build instead of
 // copying bytes whose stored form differs. The byte-swapped read still moves
 // elements one by one, and the stored form (and so the type tree) is the
-// members' own.
+// members' own. The tolerant reader copies such a structure as one block too
+// when its stored members are the listed ones, in order and of the same types,
+// so a structure whose reading depends on its stored version must not opt in.
 template <typename T>
 struct TransferAsMemoryImage : std::false_type
 {
@@ -384,6 +386,12 @@ inline void TransferField(TolerantBinaryRead& transfer, const char* name, T& val
             TransferBasicValueAt(transfer, position, value);
             return;
         }
+    }
+    else if constexpr (kStoredAsItsBytes<T>)
+    {
+        // Stored members that are the structure's own, in its order: one copy.
+        if (transfer.ReadCompiledImage(name, SerializeTraits<T>::TypeName(), value))
+            return;
     }
     BasicTypeConverter converter = nullptr;
     const int32_t result =
