@@ -211,7 +211,8 @@ void TolerantReadPlan::Compile()
     for (const Step& step : m_Trace)
     {
         const size_t depth = step.m_Depth;
-        if (step.m_NameNeedsText || step.m_TypeNeedsText || depth == 0 || depth > openDepth + 1)
+        // (Flags beyond the key's eight bits are not compiled.)
+        if (step.m_NameNeedsText || step.m_TypeNeedsText || depth == 0 || depth > openDepth + 1 || step.m_Flags > 0xff)
         {
             whole = false;
             break;
@@ -251,6 +252,7 @@ void TolerantReadPlan::Compile()
         }
         if (depth > m_CompiledDepth)
             m_CompiledDepth = static_cast<uint32_t>(depth);
+        field.m_Key = CompiledKey(depth, field.m_Flags) | (field.m_Result > 0 ? kCompiledStored : 0);
         m_Compiled.PushBack(field);
     }
     const size_t count = m_Compiled.size();
@@ -299,6 +301,7 @@ void TolerantReadPlan::Compile()
 
     CompiledField last{};
     last.m_Depth = UINT32_MAX;
+    last.m_Key = UINT64_MAX;
     m_Compiled.PushBack(last);
     m_CompiledValid = count != 0;
 }
@@ -313,21 +316,8 @@ TolerantBinaryRead::TolerantBinaryRead()
 
 TolerantBinaryRead::~TolerantBinaryRead() = default;
 
-StreamReadCursor& TolerantBinaryRead::Init(const TypeTreeIterator& storedRoot, int64_t rootPosition,
-                                           int64_t storedLength, TransferOptions options, MemoryLabel memoryLabel,
-                                           TolerantReadPlan* plan)
+void TolerantBinaryRead::InitPlan(TolerantReadPlan* plan)
 {
-    m_StoredRoot = storedRoot;
-    m_RootPosition = rootPosition;
-    m_StoredLength = storedLength;
-    m_Options = options;
-    m_MemoryLabel = memoryLabel;
-    m_FrameCount = 0;
-    m_ArrayFrames.Clear();
-    m_LastFieldRead = false;
-    m_Failed = false;
-    m_TraceNext = 0;
-    m_Compiled = nullptr;
     BindPlan(plan);
     TolerantReadPlan& bound = *m_Plan;
     if (m_UseCompiled)
@@ -340,7 +330,6 @@ StreamReadCursor& TolerantBinaryRead::Init(const TypeTreeIterator& storedRoot, i
             m_Compiled = bound.m_Compiled.data();
     }
     bound.m_EditsAtLastInit = bound.m_Edits;
-    return m_Cursor;
 }
 
 namespace
@@ -839,23 +828,6 @@ TolerantReadFrame* TolerantBinaryRead::PushFrame()
     return frame;
 }
 
-int32_t TolerantBinaryRead::BeginCompiledRoot(const char* name, const char* typeName)
-{
-    const TolerantReadPlan& plan = *m_Plan;
-    if (name != plan.m_RootName || typeName != plan.m_RootTypeName || m_StoredRoot.IsNull())
-    {
-        LeaveCompiledTable();
-        return -1;
-    }
-    TolerantReadFrame& root = m_Frames[0];
-    root.m_Position = m_RootPosition;
-    root.m_ExpectedVersion = 1;
-    root.m_CompiledEntry = kCompiledRootEntry;
-    root.m_CompiledLastFound = kNoCompiledEntry;
-    m_FrameCount = 1;
-    return kFieldFound;
-}
-
 void TolerantBinaryRead::LeaveCompiledTable()
 {
     const CompiledField* table = m_Compiled;
@@ -875,7 +847,22 @@ void TolerantBinaryRead::LeaveCompiledTable()
             frame.m_StoredEntry = TypeTreeIterator(tree, field.m_Child);
             frame.m_WantedTypeName = field.m_TypeName;
         }
-        if (frame.m_CompiledLastFound == kNoCompiledEntry)
+        // The last child found under the frame: the latest stored entry one
+        // level deeper since the frame's own (the frame is still begun, so
+        // every entry since is inside it).
+        const size_t first =
+            frame.m_CompiledEntry == kCompiledRootEntry ? m_CompiledRootStart : frame.m_CompiledEntry + 1;
+        uint32_t lastFound = kNoCompiledEntry;
+        for (size_t i = m_TraceNext; i > first; --i)
+        {
+            const CompiledField& field = table[i - 1];
+            if (field.m_Depth == depth + 1 && field.m_Result > 0)
+            {
+                lastFound = static_cast<uint32_t>(i - 1);
+                break;
+            }
+        }
+        if (lastFound == kNoCompiledEntry)
         {
             // As the frame was begun: its first stored child, at its data.
             if (frame.m_CompiledEntry == kCompiledRootEntry)
@@ -888,7 +875,7 @@ void TolerantBinaryRead::LeaveCompiledTable()
         }
         else
         {
-            const CompiledField& found = table[frame.m_CompiledLastFound];
+            const CompiledField& found = table[lastFound];
             frame.m_NextChild = TypeTreeIterator(tree, found.m_Child);
             frame.m_NextChildPosition = m_RootPosition + found.m_Offset;
         }

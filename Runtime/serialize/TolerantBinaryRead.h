@@ -39,11 +39,9 @@ struct TolerantReadFrame
     TypeTreeIterator m_NextChild;
     // While the object is read from the plan's compiled table (see
     // TolerantReadPlan) only m_Position and m_ExpectedVersion are kept; the
-    // rest is filled from these when the read leaves the table: the table
-    // entry that began this field (kCompiledRootEntry for the root) and the
-    // last child found under it (kNoCompiledEntry: none yet).
+    // rest is filled from the table entry that began this field
+    // (kCompiledRootEntry for the root) when the read leaves the table.
     uint32_t m_CompiledEntry;
-    uint32_t m_CompiledLastFound;
 };
 
 // One begun array.
@@ -166,6 +164,9 @@ private:
         const char* m_Name;
         const char* m_TypeName;
         int64_t m_Offset; // from the root's data
+        // The question's depth, flags and whether the field is stored, in one
+        // word compared at once (see CompiledKey); all ones at the end.
+        uint64_t m_Key;
         uint32_t m_Flags;
         uint32_t m_Depth;      // UINT32_MAX: the end of the table
         uint32_t m_Child;      // the stored entry; kNoTracedChild when not stored
@@ -179,6 +180,12 @@ private:
     static constexpr uint32_t kNoTracedChild = UINT32_MAX;
     static constexpr uint32_t kMaxSlots = 4096;
     static constexpr size_t kMaxSteps = 4096;
+
+    static constexpr uint64_t kCompiledStored = uint64_t(1) << 40;
+    static constexpr uint64_t CompiledKey(size_t depth, uint32_t flags)
+    {
+        return static_cast<uint64_t>(static_cast<uint32_t>(depth)) | (static_cast<uint64_t>(flags & 0xff) << 32);
+    }
 
     // Forgets everything and binds the plan to the tree of root.
     void Reset(const TypeTreeIterator& root);
@@ -235,7 +242,32 @@ public:
     // uses the reader's own, which recognises a tree by comparing its entries
     // and names with the ones it was made from.
     StreamReadCursor& Init(const TypeTreeIterator& storedRoot, int64_t rootPosition, int64_t storedLength,
-                           TransferOptions options, MemoryLabel memoryLabel, TolerantReadPlan* plan = nullptr);
+                           TransferOptions options, MemoryLabel memoryLabel, TolerantReadPlan* plan = nullptr)
+    {
+        m_StoredRoot = storedRoot;
+        m_RootPosition = rootPosition;
+        m_StoredLength = storedLength;
+        m_Options = options;
+        m_MemoryLabel = memoryLabel;
+        m_FrameCount = 0;
+        m_ArrayFrames.Clear();
+        m_LastFieldRead = false;
+        m_Failed = false;
+        m_TraceNext = 0;
+        m_Compiled = nullptr;
+        // The common case: the owner's plan for its tree, compiled, and the
+        // object before it read without a change to the plan.
+        if (plan != nullptr && m_UseCompiled && plan->m_Tree == storedRoot.GetTree() &&
+            plan->m_Root == storedRoot.GetIndex() && plan->m_CompiledValid &&
+            plan->m_Edits == plan->m_EditsAtLastInit && plan->m_CompiledDepth < m_Frames.size())
+        {
+            m_Plan = plan;
+            m_Compiled = plan->m_Compiled.data();
+            return m_Cursor;
+        }
+        InitPlan(plan);
+        return m_Cursor;
+    }
 
     // Whether objects may be read from the plan's compiled table (on by
     // default; off reads every object through the steps, which gives the same
@@ -291,19 +323,35 @@ public:
     {
         if (m_Compiled != nullptr)
         {
-            const CompiledField* field = MatchCompiledField(name, typeName, kTolerantLeafField);
-            if (field != nullptr)
-            {
-                if (field->m_Result <= 0)
-                    return false; // not stored: BeginField answers it from the same entry
-                position = m_RootPosition + field->m_Offset;
-                m_Frames[m_FrameCount - 1].m_CompiledLastFound = static_cast<uint32_t>(m_TraceNext);
-                ++m_TraceNext;
-                m_LastFieldRead = true;
+            if (ReadCompiledBasicField(name, typeName, position))
                 return true;
-            }
+            // Not stored: BeginField answers it from the same entry.
+            if (MatchCompiledField(name, typeName, kTolerantLeafField) != nullptr)
+                return false;
             LeaveCompiledTable();
         }
+        return ReadStepBasicField(name, typeName, position);
+    }
+    // The part of ReadTracedBasicField that the compiled table answers: false
+    // (nothing changed) for any other question or a field not stored.
+    __attribute__((always_inline)) bool ReadCompiledBasicField(const char* name, const char* typeName,
+                                                               int64_t& position)
+    {
+        if (m_Compiled == nullptr)
+            return false;
+        const CompiledField& field = m_Compiled[m_TraceNext];
+        if (field.m_Name != name || field.m_TypeName != typeName ||
+            field.m_Key !=
+                (TolerantReadPlan::CompiledKey(m_FrameCount, kTolerantLeafField) | TolerantReadPlan::kCompiledStored))
+            return false;
+        position = m_RootPosition + field.m_Offset;
+        ++m_TraceNext;
+        m_LastFieldRead = true;
+        return true;
+    }
+    // ReadTracedBasicField answered from the plan's steps.
+    bool ReadStepBasicField(const char* name, const char* typeName, int64_t& position)
+    {
         const size_t depth = m_FrameCount;
         const TolerantReadPlan::Step* step = MatchTracedStep(name, typeName, kTolerantLeafField);
         if (step == nullptr)
@@ -327,17 +375,18 @@ public:
     // the bytes lie in the locked block: true with the field read and ended.
     // False when it must be read member by member: nothing is changed then.
     template <typename T>
-    bool ReadCompiledImage(const char* name, const char* typeName, T& value)
+    __attribute__((always_inline)) bool ReadCompiledImage(const char* name, const char* typeName, T& value)
     {
         if (m_Compiled == nullptr || NeedsSwap())
             return false;
         const CompiledField& field = m_Compiled[m_TraceNext];
-        if (field.m_Name != name || field.m_TypeName != typeName || field.m_Depth != m_FrameCount ||
+        if (field.m_Name != name || field.m_TypeName != typeName ||
+            field.m_Key != (TolerantReadPlan::CompiledKey(m_FrameCount, kTolerantCompoundField) |
+                            TolerantReadPlan::kCompiledStored) ||
             field.m_ImageSize != sizeof(T))
             return false;
         if (!m_Cursor.TryReadAt(static_cast<uint64_t>(m_RootPosition + field.m_Offset), value))
             return false;
-        m_Frames[m_FrameCount - 1].m_CompiledLastFound = static_cast<uint32_t>(m_TraceNext);
         m_TraceNext = field.m_ImageEnd;
         m_LastFieldRead = true;
         return true;
@@ -398,8 +447,8 @@ private:
                                                                            uint32_t flags) const
     {
         const CompiledField& field = m_Compiled[m_TraceNext];
-        if (field.m_Name != name || field.m_TypeName != typeName || field.m_Depth != m_FrameCount ||
-            field.m_Flags != flags)
+        if (field.m_Name != name || field.m_TypeName != typeName ||
+            (field.m_Key & ~TolerantReadPlan::kCompiledStored) != TolerantReadPlan::CompiledKey(m_FrameCount, flags))
             return nullptr;
         return &field;
     }
@@ -421,16 +470,31 @@ private:
         const uint32_t index = static_cast<uint32_t>(m_TraceNext++);
         if (field->m_Result <= 0)
             return 0;
-        m_Frames[depth - 1].m_CompiledLastFound = index;
         TolerantReadFrame& next = m_Frames[depth];
         next.m_Position = m_RootPosition + field->m_Offset;
         next.m_ExpectedVersion = 1;
         next.m_CompiledEntry = index;
-        next.m_CompiledLastFound = kNoCompiledEntry;
         m_FrameCount = depth + 1;
         return field->m_Result;
     }
-    int32_t BeginCompiledRoot(const char* name, const char* typeName);
+    int32_t BeginCompiledRoot(const char* name, const char* typeName)
+    {
+        const TolerantReadPlan& plan = *m_Plan;
+        if (name != plan.m_RootName || typeName != plan.m_RootTypeName || m_StoredRoot.IsNull())
+        {
+            LeaveCompiledTable();
+            return -1;
+        }
+        TolerantReadFrame& root = m_Frames[0];
+        root.m_Position = m_RootPosition;
+        root.m_ExpectedVersion = 1;
+        root.m_CompiledEntry = kCompiledRootEntry;
+        m_CompiledRootStart = m_TraceNext;
+        m_FrameCount = 1;
+        return kFieldFound;
+    }
+    // Init's binding of the plan outside the common case, and the compiling.
+    void InitPlan(TolerantReadPlan* plan);
     // Gives the begun fields their full frames and goes on through the steps.
     void LeaveCompiledTable();
     // The stored entry of the innermost begun field; null when there is none.
@@ -541,6 +605,7 @@ private:
     size_t m_TraceNext = 0; // index of the step of the next question
     // The plan's compiled table while the object follows it, else null.
     const CompiledField* m_Compiled = nullptr;
+    size_t m_CompiledRootStart = 0; // the table entry of the root's first question
     bool m_UseCompiled = true;
     bool m_LastFieldRead = false;
     bool m_Failed = false;

@@ -371,11 +371,12 @@ requires(std::is_same_v<TTransfer, DirectBinaryRead> || std::is_same_v<TTransfer
         TransferValue(transfer, value);
 }
 
+// A tolerant field that the compiled table did not answer: through the
+// plan's steps or the lookup. Out of line, so that the compiled answer stays
+// small enough to inline into every routine.
 template <typename T>
-inline void TransferField(TolerantBinaryRead& transfer, const char* name, T& value, FieldMetaFlags metaFlags = 0)
+__attribute__((noinline)) void TransferFieldThroughSteps(TolerantBinaryRead& transfer, const char* name, T& value)
 {
-    if (IsFieldSkipped(transfer, metaFlags))
-        return;
     if constexpr (kIsBasicSerializeType<T>)
     {
         // The common case of a replayed plan: the value's stored position,
@@ -386,12 +387,6 @@ inline void TransferField(TolerantBinaryRead& transfer, const char* name, T& val
             TransferBasicValueAt(transfer, position, value);
             return;
         }
-    }
-    else if constexpr (kStoredAsItsBytes<T>)
-    {
-        // Stored members that are the structure's own, in its order: one copy.
-        if (transfer.ReadCompiledImage(name, SerializeTraits<T>::TypeName(), value))
-            return;
     }
     BasicTypeConverter converter = nullptr;
     const int32_t result =
@@ -410,6 +405,30 @@ inline void TransferField(TolerantBinaryRead& transfer, const char* name, T& val
         converter(&value, transfer);
     }
     transfer.EndField();
+}
+
+template <typename T>
+inline void TransferField(TolerantBinaryRead& transfer, const char* name, T& value, FieldMetaFlags metaFlags = 0)
+{
+    if (IsFieldSkipped(transfer, metaFlags))
+        return;
+    if constexpr (kIsBasicSerializeType<T>)
+    {
+        // Answered by the compiled table: the value's stored position.
+        int64_t position;
+        if (transfer.ReadCompiledBasicField(name, SerializeTraits<T>::TypeName(), position))
+        {
+            TransferBasicValueAt(transfer, position, value);
+            return;
+        }
+    }
+    else if constexpr (kStoredAsItsBytes<T>)
+    {
+        // Stored members that are the structure's own, in its order: one copy.
+        if (transfer.ReadCompiledImage(name, SerializeTraits<T>::TypeName(), value))
+            return;
+    }
+    TransferFieldThroughSteps(transfer, name, value);
 }
 
 template <typename T>
