@@ -293,10 +293,12 @@ void TolerantReadPlan::Compile()
             end += static_cast<int64_t>(size);
         }
         // Members that run into the end of a cut-short table may go on past it.
-        if (!image || (j == count && !whole) || j == k + 1 || end - compound.m_Offset != stored.m_ByteSize)
+        if (!image || (j == count && !whole) || j == k + 1 || end - compound.m_Offset != stored.m_ByteSize ||
+            m_Trace[k].m_ImageType == nullptr)
             continue;
         compound.m_ImageSize = static_cast<uint32_t>(stored.m_ByteSize);
         compound.m_ImageEnd = static_cast<uint32_t>(j);
+        compound.m_ImageType = m_Trace[k].m_ImageType;
     }
 
     CompiledField last{};
@@ -508,7 +510,10 @@ void TolerantBinaryRead::RecordTraceStep(const TracedStep& step)
             old.m_TypeNeedsText == step.m_TypeNeedsText && old.m_Absent == step.m_Absent && old.m_Depth == step.m_Depth;
         if (!sameAnswer)
             m_Plan->NoteEdit();
+        // The type that reads the same question again says so after it begins.
+        const void* imageType = sameAnswer ? old.m_ImageType : nullptr;
         old = step;
+        old.m_ImageType = imageType;
         if (!sameQuestion)
             trace.Resize(m_TraceNext + 1);
     }
@@ -880,6 +885,20 @@ void TolerantBinaryRead::LeaveCompiledTable()
             frame.m_NextChildPosition = m_RootPosition + found.m_Offset;
         }
     }
+}
+
+void TolerantBinaryRead::NoteImageType(const char* name, const char* typeName, const void* tag)
+{
+    // The step of the field just begun, from the steps (the compiled table's
+    // entries were made from steps that had it).
+    if (m_Compiled != nullptr || m_TraceNext == 0 || m_TraceNext > m_Plan->m_Trace.size())
+        return;
+    TracedStep& step = m_Plan->m_Trace[m_TraceNext - 1];
+    if (step.m_Name != name || step.m_TypeName != typeName || step.m_Depth + 1 != m_FrameCount ||
+        step.m_ImageType == tag)
+        return;
+    step.m_ImageType = tag;
+    m_Plan->NoteEdit();
 }
 
 const TypeTreeEntry* TolerantBinaryRead::CurrentStoredEntry() const

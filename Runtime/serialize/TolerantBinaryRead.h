@@ -156,6 +156,9 @@ private:
         bool m_Absent;
         // The fields begun when the question was asked (1: under the root).
         uint32_t m_Depth;
+        // For a structure stored as its memory image: which program type read
+        // it (TolerantBinaryRead::ImageTypeTag); null for any other field.
+        const void* m_ImageType;
     };
 
     // One entry of the compiled table.
@@ -173,9 +176,12 @@ private:
         uint32_t m_FirstChild; // of m_Child; kNoTracedChild when it has none
         int32_t m_Result;      // BeginField's answer; 0: not stored
         // A structure copied as one block: its stored size, and the entry after
-        // its members; 0 when the structure is read member by member.
+        // its members; 0 when the structure is read member by member. Only the
+        // program type whose members were read can be copied (another type of
+        // the same stored name may order its members otherwise).
         uint32_t m_ImageSize;
         uint32_t m_ImageEnd;
+        const void* m_ImageType;
     };
     static constexpr uint32_t kNoTracedChild = UINT32_MAX;
     static constexpr uint32_t kMaxSlots = 4096;
@@ -364,6 +370,17 @@ public:
         m_LastFieldRead = true;
         return true;
     }
+    // One address per program type, naming the type in the plan.
+    template <typename T>
+    static const void* ImageTypeTag()
+    {
+        static const char s_Tag = 0;
+        return &s_Tag;
+    }
+    // Tells the plan that the structure field just begun (name, typeName) is
+    // read as the program type of tag, whose memory image is its stored form.
+    void NoteImageType(const char* name, const char* typeName, const void* tag);
+
     // 0 when the array is not stored (count untouched); else reads the stored
     // "size" into count and returns 1. A stored count that cannot fit into the
     // object's remaining bytes becomes 0 and marks the read as failed.
@@ -383,7 +400,7 @@ public:
         if (field.m_Name != name || field.m_TypeName != typeName ||
             field.m_Key != (TolerantReadPlan::CompiledKey(m_FrameCount, kTolerantCompoundField) |
                             TolerantReadPlan::kCompiledStored) ||
-            field.m_ImageSize != sizeof(T))
+            field.m_ImageSize != sizeof(T) || field.m_ImageType != ImageTypeTag<T>())
             return false;
         if (!m_Cursor.TryReadAt(static_cast<uint64_t>(m_RootPosition + field.m_Offset), value))
             return false;

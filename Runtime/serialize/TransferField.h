@@ -396,9 +396,15 @@ __attribute__((noinline)) void TransferFieldThroughSteps(TolerantBinaryRead& tra
     if (result > 0)
     {
         if constexpr (kIsBasicSerializeType<T>)
+        {
             TransferBasicValue(transfer, value);
+        }
         else
+        {
+            if constexpr (kStoredAsItsBytes<T>)
+                transfer.NoteImageType(name, SerializeTraits<T>::TypeName(), TolerantBinaryRead::ImageTypeTag<T>());
             TransferValue(transfer, value);
+        }
     }
     else if (converter != nullptr)
     {

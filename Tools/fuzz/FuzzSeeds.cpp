@@ -90,6 +90,32 @@
 #include "Tools/soundwriter/SoundFileWriter.h"
 #include "Tools/writer/SerializedFileWriter.h"
 
+// An older fuzz record with only its fixed-size fields, in another order: the
+// tolerant reader answers every field of it from a kept plan's compiled table.
+struct FuzzFixedFieldRecord
+{
+    Vector3f position;
+    int32_t level = 0;
+    bool enabled = false;
+    uint16_t flags = 0;
+    double weight = 0.0;
+};
+
+VELTO_STRUCT_SERIALIZE_TRAITS(FuzzFixedFieldRecord, "FuzzRecord")
+
+template <typename TTransfer>
+void TransferValue(TTransfer& transfer, FuzzFixedFieldRecord& record)
+{
+    TransferSetVersion(transfer, 2);
+    TransferField(transfer, "m_Position", record.position);
+    TransferField(transfer, "m_Level", record.level);
+    TransferField(transfer, "m_Enabled", record.enabled);
+    TransferAlign(transfer);
+    TransferField(transfer, "m_Flags", record.flags);
+    TransferAlign(transfer);
+    TransferField(transfer, "m_Weight", record.weight);
+}
+
 namespace
 {
 using Bytes = std::vector<uint8_t>;
@@ -332,6 +358,24 @@ void SerializeSeeds()
         tolerant.insert(tolerant.end(), native.begin(), native.end());
         WriteSeed("tolerant_read", name, tolerant);
     }
+
+    FuzzFixedFieldRecord fixedFields;
+    fixedFields.position = Vector3f(1, 2, 3);
+    fixedFields.level = 7;
+    fixedFields.enabled = true;
+    fixedFields.flags = 0x1234;
+    fixedFields.weight = 0.25;
+    TypeTree fixedTree;
+    BuildValueTree(fixedFields, fixedTree);
+    const Bytes fixedFlat = FlatTree(fixedTree);
+    const ByteArray fixedNative = WriteValue(fixedFields);
+    Bytes fixedSeed;
+    const uint32_t fixedLength = static_cast<uint32_t>(fixedFlat.size());
+    for (int shift = 24; shift >= 0; shift -= 8)
+        fixedSeed.push_back(static_cast<uint8_t>(fixedLength >> shift));
+    fixedSeed.insert(fixedSeed.end(), fixedFlat.begin(), fixedFlat.end());
+    fixedSeed.insert(fixedSeed.end(), fixedNative.begin(), fixedNative.end());
+    WriteSeed("tolerant_read", "fixed-fields-reordered", fixedSeed);
 }
 
 void TextSeeds()

@@ -1200,3 +1200,60 @@ TEST(TolerantReadPlanTest, ACutShortObjectReadsTheSameFromTheCompiledTable)
     compiled.GetCursor().Finish();
     stepsOnly.GetCursor().Finish();
 }
+
+namespace
+{
+// A structure stored as its memory image under the vector's stored name, with
+// its members in the other order.
+struct FlippedVector
+{
+    float z = -1, y = -1, x = -1;
+};
+} // namespace
+
+VELTO_STRUCT_SERIALIZE_TRAITS(FlippedVector, kTypeNameVector3f)
+VELTO_TRANSFER_AS_MEMORY_IMAGE(FlippedVector, z, y, x);
+VELTO_STRUCT_SERIALIZE_TRAITS(Holds<FlippedVector>, "Holds")
+
+template <typename T>
+void TransferValue(T& transfer, FlippedVector& v)
+{
+    TransferField(transfer, "z", v.z);
+    TransferField(transfer, "y", v.y);
+    TransferField(transfer, "x", v.x);
+}
+
+// A plan compiled from objects read as one structure copies the stored block
+// only for that structure: another one that asks the same field under the
+// same stored name, with its members in another order, reads each member.
+TEST(TolerantReadPlanTest, AStoredBlockIsCopiedOnlyForTheTypeWhoseMembersWereRead)
+{
+    AllocationManagerInstance().EnsureMainThreadAllocators();
+    ByteArray stream;
+    TypeTree tree;
+    StoreHeld<Vector3f>(0, stream, &tree);
+    MemoryCacheReader reader(stream);
+    TolerantBinaryRead transfer;
+    TolerantReadPlan plan;
+    auto begin = [&]() -> TolerantBinaryRead&
+    {
+        transfer.Init(tree.Root(), 0, int64_t(stream.size()), kTransferNoOptions, kMemDefault, &plan)
+            .MoveToRange(reader, 0, stream.size());
+        return transfer;
+    };
+    for (int object = 0; object < 3; ++object)
+    {
+        EXPECT_EQ(ReadHeldVector(begin()), ExpectedHeld(0));
+        transfer.GetCursor().FinishRange();
+    }
+    ASSERT_TRUE(begin().ReadsCompiled());
+    Holds<FlippedVector> flipped;
+    TransferField(transfer, "Base", flipped);
+    transfer.GetCursor().FinishRange();
+    EXPECT_EQ(flipped.where.x, 0.0f);
+    EXPECT_EQ(flipped.where.y, 2.0f);
+    EXPECT_EQ(flipped.where.z, 4.0f);
+    EXPECT_EQ(flipped.after, 30);
+    EXPECT_EQ(ReadHeldVector(begin()), ExpectedHeld(0));
+    transfer.GetCursor().Finish();
+}
