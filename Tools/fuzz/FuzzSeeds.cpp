@@ -322,6 +322,18 @@ Bytes ToBytes(const ByteArray& array)
     return Bytes(array.begin(), array.end());
 }
 
+// A tolerant-read input: the flat tree's length (big-endian), the tree, the data.
+Bytes TolerantSeed(const Bytes& flat, const ByteArray& native)
+{
+    Bytes seed;
+    const uint32_t length = static_cast<uint32_t>(flat.size());
+    for (int shift = 24; shift >= 0; shift -= 8)
+        seed.push_back(static_cast<uint8_t>(length >> shift));
+    seed.insert(seed.end(), flat.begin(), flat.end());
+    seed.insert(seed.end(), native.begin(), native.end());
+    return seed;
+}
+
 void SerializeSeeds()
 {
     FuzzRecord record;
@@ -348,15 +360,7 @@ void SerializeSeeds()
         WriteSeed("binary_read", name + "-direct", Prefixed({0}, ToBytes(native)));
         WriteSeed("binary_read", name + "-swapped", Prefixed({1}, ToBytes(SwapByTree(tree, native))));
 
-        Bytes tolerant;
-        const uint32_t length = static_cast<uint32_t>(flat.size());
-        tolerant.push_back(static_cast<uint8_t>(length >> 24));
-        tolerant.push_back(static_cast<uint8_t>(length >> 16));
-        tolerant.push_back(static_cast<uint8_t>(length >> 8));
-        tolerant.push_back(static_cast<uint8_t>(length));
-        tolerant.insert(tolerant.end(), flat.begin(), flat.end());
-        tolerant.insert(tolerant.end(), native.begin(), native.end());
-        WriteSeed("tolerant_read", name, tolerant);
+        WriteSeed("tolerant_read", name, TolerantSeed(flat, native));
     }
 
     FuzzFixedFieldRecord fixedFields;
@@ -367,15 +371,7 @@ void SerializeSeeds()
     fixedFields.weight = 0.25;
     TypeTree fixedTree;
     BuildValueTree(fixedFields, fixedTree);
-    const Bytes fixedFlat = FlatTree(fixedTree);
-    const ByteArray fixedNative = WriteValue(fixedFields);
-    Bytes fixedSeed;
-    const uint32_t fixedLength = static_cast<uint32_t>(fixedFlat.size());
-    for (int shift = 24; shift >= 0; shift -= 8)
-        fixedSeed.push_back(static_cast<uint8_t>(fixedLength >> shift));
-    fixedSeed.insert(fixedSeed.end(), fixedFlat.begin(), fixedFlat.end());
-    fixedSeed.insert(fixedSeed.end(), fixedNative.begin(), fixedNative.end());
-    WriteSeed("tolerant_read", "fixed-fields-reordered", fixedSeed);
+    WriteSeed("tolerant_read", "fixed-fields-reordered", TolerantSeed(FlatTree(fixedTree), WriteValue(fixedFields)));
 }
 
 void TextSeeds()
