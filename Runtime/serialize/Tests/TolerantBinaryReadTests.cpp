@@ -1257,3 +1257,79 @@ TEST(TolerantReadPlanTest, AStoredBlockIsCopiedOnlyForTheTypeWhoseMembersWereRea
     EXPECT_EQ(ReadHeldVector(begin()), ExpectedHeld(0));
     transfer.GetCursor().Finish();
 }
+
+namespace
+{
+struct StoredPoint
+{
+    int32_t a = 0;
+    int32_t b = 0;
+};
+// Reads "a" and "c"; "c" is not stored.
+struct ReadPoint
+{
+    int32_t a = -1;
+    int32_t c = -1;
+};
+template <typename TPoint>
+struct HoldsPoints
+{
+    dynamic_array<TPoint> points;
+};
+} // namespace
+
+VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(StoredPoint, "Point", 8)
+VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(ReadPoint, "Point", 8)
+VELTO_STRUCT_SERIALIZE_TRAITS(HoldsPoints<StoredPoint>, "Points")
+VELTO_STRUCT_SERIALIZE_TRAITS(HoldsPoints<ReadPoint>, "Points")
+
+template <typename T>
+void TransferValue(T& transfer, StoredPoint& v)
+{
+    TransferField(transfer, "a", v.a);
+    TransferField(transfer, "b", v.b);
+}
+template <typename T>
+void TransferValue(T& transfer, ReadPoint& v)
+{
+    TransferField(transfer, "a", v.a);
+    TransferField(transfer, "c", v.c);
+}
+template <typename T, typename TPoint>
+void TransferValue(T& transfer, HoldsPoints<TPoint>& v)
+{
+    TransferField(transfer, "points", v.points);
+}
+
+// Elements an array gains in a tolerant read start as the element type's
+// default, so a member their stored form lacks has its default value, not
+// whatever the array's storage held before (here: elements cleared from it).
+TEST(TolerantArrayReadTest, MembersNotStoredInNewArrayElementsHaveTheirDefaults)
+{
+    AllocationManagerInstance().EnsureMainThreadAllocators();
+    HoldsPoints<StoredPoint> stored;
+    stored.points.Resize(3);
+    for (int i = 0; i < 3; ++i)
+        stored.points[size_t(i)] = StoredPoint{10 + i, 20 + i};
+    const ByteArray bytes = WriteValue(stored);
+    TypeTree tree;
+    BuildValueTree(stored, tree);
+
+    HoldsPoints<ReadPoint> read;
+    read.points.Resize(4);
+    for (ReadPoint& point : read.points)
+        point = ReadPoint{77, 77};
+    read.points.Clear(); // the storage keeps the old elements' bytes
+    MemoryCacheReader reader(bytes);
+    TolerantBinaryRead transfer;
+    transfer.Init(tree.Root(), 0, int64_t(bytes.size()), kTransferNoOptions, kMemDefault).Init(reader, 0, bytes.size());
+    TransferField(transfer, "Base", read);
+    transfer.GetCursor().Finish();
+    ASSERT_EQ(read.points.size(), 3u);
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(read.points[size_t(i)].a, 10 + i);
+        EXPECT_EQ(read.points[size_t(i)].c, -1) << "element " << i;
+    }
+    EXPECT_FALSE(transfer.HasFailed());
+}
