@@ -14,7 +14,9 @@
 // Tolerant read: the same objects read through the tolerant reader with the
 // stored type tree of the object (every field found by name, read by
 // position) and the tree's plan kept across objects, as a serialized file
-// keeps it per stored type; against the direct read.
+// keeps it per stored type, so that after the first objects every field is
+// answered from the plan's compiled table and the vectors are copied as
+// blocks; against the direct read.
 //
 // Each of those three prints, at the end of the run, its ratio to its baseline
 // measured in the same run (from the medians when repetitions are asked for).

@@ -200,8 +200,18 @@ int32_t TransferArrayValue(TolerantBinaryRead& transfer, TContainer& array)
     int32_t count = static_cast<int32_t>(ArraySize(array));
     if (transfer.BeginArrayField(kTypeNameArray, kTypeNameArray, count) == 0)
         return 0;
+    const size_t kept = ArraySize(array);
     if (count < 0 || !ResizeArrayForRead(array, static_cast<size_t>(count), transfer.GetMemoryLabel()))
         count = 0;
+    // Members a stored element lacks keep their value: for elements the array
+    // gained, the element type's own default, never what the storage held
+    // before (growing an array of plain values leaves its new bytes as they
+    // were).
+    if constexpr (std::is_trivially_copyable_v<E>)
+    {
+        for (size_t i = kept; i < static_cast<size_t>(count); ++i)
+            array[i] = E();
+    }
     if (count > 0)
     {
         const char* elementType = SerializeTraits<E>::TypeName();

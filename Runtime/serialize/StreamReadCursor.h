@@ -212,6 +212,24 @@ public:
             ReadSlowAt(position, &value, sizeof(T));
         }
     }
+    // The fast path of ReadAt alone, for a value of any size: false, with
+    // nothing read, when the value does not lie wholly in the locked block.
+    template <typename T>
+    bool TryReadAt(uint64_t position, T& value)
+    {
+        static_assert(std::is_trivially_copyable_v<T>, "plain values only");
+        const uint64_t blockPosition = m_BlockPosition;
+        const uint64_t available = static_cast<uint64_t>(m_BlockEnd - m_BlockStart);
+        if (position < blockPosition || position - blockPosition > available ||
+            available - (position - blockPosition) < sizeof(T))
+            return false;
+        m_Current = m_BlockStart + (position - blockPosition);
+        T loaded;
+        std::memcpy(&loaded, m_Current, sizeof(T));
+        value = loaded;
+        m_Current += sizeof(T);
+        return true;
+    }
     uint8_t ReadUInt8At(uint64_t position)
     {
         uint8_t value;

@@ -158,6 +158,154 @@ void TolerantReadPlan::Reset(const TypeTreeIterator& root)
     m_SlotsUsed = 0;
     m_Slots.Clear();
     m_Trace.Clear();
+    m_RootName = nullptr;
+    m_RootTypeName = nullptr;
+    m_RootCompilable = false;
+    m_Edits = 0;
+    m_EditsAtLastInit = 0;
+    m_CompiledAtEdits = UINT32_MAX;
+    m_Compiled.Clear();
+    m_CompiledValid = false;
+    m_CompiledDepth = 0;
+}
+
+namespace
+{
+// The size of a stored basic value of the type name in memory; 0 for a type
+// that is not a number stored as its bytes (bool among them).
+size_t BasicValueSize(const char* typeName)
+{
+    struct Size
+    {
+        const char* name;
+        size_t size;
+    };
+    static const Size kSizes[] = {{kTypeNameFloat, 4},  {kTypeNameInt, 4},    {kTypeNameUnsignedInt, 4},
+                                  {kTypeNameDouble, 8}, {kTypeNameSInt64, 8}, {kTypeNameUInt64, 8},
+                                  {kTypeNameSInt16, 2}, {kTypeNameUInt16, 2}, {kTypeNameSInt8, 1},
+                                  {kTypeNameUInt8, 1},  {kTypeNameChar, 1}};
+    for (const Size& size : kSizes)
+    {
+        if (NamesEqual(size.name, typeName))
+            return size.size;
+    }
+    return 0;
+}
+} // namespace
+
+void TolerantReadPlan::Compile()
+{
+    m_CompiledAtEdits = m_Edits;
+    m_CompiledValid = false;
+    m_Compiled.Clear();
+    m_CompiledDepth = 0;
+    if (!m_RootCompilable || m_Tree == nullptr || m_Trace.empty() || !m_Compiled.Reserve(m_Trace.size() + 1))
+        return;
+    // The distance of the field begun at each depth from the root's data.
+    dynamic_array<int64_t> begun(kMemTempAlloc);
+    if (!begun.Reserve(64))
+        return;
+    begun.PushBack(0);
+    size_t openDepth = 0; // the deepest depth with a begun field
+    bool whole = true;    // every step made it into the table
+    for (const Step& step : m_Trace)
+    {
+        const size_t depth = step.m_Depth;
+        // (Flags beyond the key's eight bits are not compiled.)
+        if (step.m_NameNeedsText || step.m_TypeNeedsText || depth == 0 || depth > openDepth + 1 || step.m_Flags > 0xff)
+        {
+            whole = false;
+            break;
+        }
+        CompiledField field{};
+        field.m_Name = step.m_Name;
+        field.m_TypeName = step.m_TypeName;
+        field.m_Flags = step.m_Flags;
+        field.m_Depth = static_cast<uint32_t>(depth);
+        field.m_Child = kNoTracedChild;
+        field.m_FirstChild = kNoTracedChild;
+        if (!step.m_Absent)
+        {
+            // A step without an answer (in an array, renamed, behind a stored
+            // size, converted) ends the table: the steps answer it.
+            if (step.m_Child == kNoTracedChild)
+            {
+                whole = false;
+                break;
+            }
+            field.m_Offset = begun[depth - 1] + step.m_Offset;
+            field.m_Child = step.m_Child;
+            field.m_FirstChild = step.m_FirstChild;
+            field.m_Result = step.m_Result;
+            if (begun.size() <= depth && !begun.Reserve(2 * depth))
+            {
+                whole = false;
+                break;
+            }
+            begun.Resize(depth + 1);
+            begun[depth] = field.m_Offset;
+            openDepth = depth;
+        }
+        else
+        {
+            openDepth = depth - 1;
+        }
+        if (depth > m_CompiledDepth)
+            m_CompiledDepth = static_cast<uint32_t>(depth);
+        field.m_Key = CompiledKey(depth, field.m_Flags) | (field.m_Result > 0 ? kCompiledStored : 0);
+        m_Compiled.PushBack(field);
+    }
+    const size_t count = m_Compiled.size();
+
+    // Structures whose members were all asked and found, each of the asked
+    // basic type and size, lying one after another in the asked order and
+    // filling the structure's stored bytes: their stored bytes are the
+    // structure's memory image in the native byte order.
+    for (size_t k = 0; k < count; ++k)
+    {
+        CompiledField& compound = m_Compiled[k];
+        if (compound.m_Flags != kTolerantCompoundField || compound.m_Result <= 0)
+            continue;
+        const TypeTreeEntry& stored = m_Tree->GetEntry(compound.m_Child);
+        if (stored.m_ByteSize <= 0 || (stored.m_MetaFlag & kAlignFlags) != 0)
+            continue;
+        int64_t end = compound.m_Offset;
+        size_t j = k + 1;
+        bool image = true;
+        for (; j < count && m_Compiled[j].m_Depth > compound.m_Depth; ++j)
+        {
+            const CompiledField& member = m_Compiled[j];
+            if (member.m_Result <= 0)
+            {
+                image = false;
+                break;
+            }
+            if (member.m_Flags == kTolerantCompoundField)
+                continue;
+            const TypeTreeEntry& memberEntry = m_Tree->GetEntry(member.m_Child);
+            const size_t size = BasicValueSize(member.m_TypeName);
+            if (member.m_Result != TolerantBinaryRead::kFieldFoundFixedSize || size == 0 ||
+                memberEntry.m_ByteSize != static_cast<int32_t>(size) || member.m_Offset != end)
+            {
+                image = false;
+                break;
+            }
+            end += static_cast<int64_t>(size);
+        }
+        // Members that run into the end of a cut-short table may go on past it.
+        if (!image || (j == count && !whole) || j == k + 1 || end - compound.m_Offset != stored.m_ByteSize ||
+            m_Trace[k].m_ImageType == nullptr)
+            continue;
+        compound.m_ImageSize = static_cast<uint32_t>(stored.m_ByteSize);
+        compound.m_ImageEnd = static_cast<uint32_t>(j);
+        compound.m_ImageType = m_Trace[k].m_ImageType;
+    }
+
+    CompiledField last{};
+    last.m_Depth = UINT32_MAX;
+    last.m_Key = UINT64_MAX;
+    m_Compiled.PushBack(last);
+    m_CompiledValid = count != 0;
 }
 
 TolerantBinaryRead::TolerantBinaryRead()
@@ -170,22 +318,20 @@ TolerantBinaryRead::TolerantBinaryRead()
 
 TolerantBinaryRead::~TolerantBinaryRead() = default;
 
-StreamReadCursor& TolerantBinaryRead::Init(const TypeTreeIterator& storedRoot, int64_t rootPosition,
-                                           int64_t storedLength, TransferOptions options, MemoryLabel memoryLabel,
-                                           TolerantReadPlan* plan)
+void TolerantBinaryRead::InitPlan(TolerantReadPlan* plan)
 {
-    m_StoredRoot = storedRoot;
-    m_RootPosition = rootPosition;
-    m_StoredLength = storedLength;
-    m_Options = options;
-    m_MemoryLabel = memoryLabel;
-    m_FrameCount = 0;
-    m_ArrayFrames.Clear();
-    m_LastFieldRead = false;
-    m_Failed = false;
-    m_TraceNext = 0;
     BindPlan(plan);
-    return m_Cursor;
+    TolerantReadPlan& bound = *m_Plan;
+    if (m_UseCompiled)
+    {
+        // The object before replayed the steps unchanged: they are what objects
+        // of this tree ask.
+        if (bound.m_CompiledAtEdits != bound.m_Edits && bound.m_Edits == bound.m_EditsAtLastInit)
+            bound.Compile();
+        if (bound.m_CompiledValid && bound.m_CompiledDepth < m_Frames.size())
+            m_Compiled = bound.m_Compiled.data();
+    }
+    bound.m_EditsAtLastInit = bound.m_Edits;
 }
 
 namespace
@@ -357,7 +503,17 @@ void TolerantBinaryRead::RecordTraceStep(const TracedStep& step)
         const bool sameQuestion = old.m_Name == step.m_Name && old.m_TypeName == step.m_TypeName &&
                                   old.m_ParentTypeName == step.m_ParentTypeName && old.m_Parent == step.m_Parent &&
                                   old.m_Flags == step.m_Flags;
+        const bool sameAnswer =
+            sameQuestion && old.m_Child == step.m_Child && old.m_FirstChild == step.m_FirstChild &&
+            old.m_Offset == step.m_Offset && old.m_Result == step.m_Result && old.m_StoredName == step.m_StoredName &&
+            old.m_StoredTypeName == step.m_StoredTypeName && old.m_NameNeedsText == step.m_NameNeedsText &&
+            old.m_TypeNeedsText == step.m_TypeNeedsText && old.m_Absent == step.m_Absent && old.m_Depth == step.m_Depth;
+        if (!sameAnswer)
+            m_Plan->NoteEdit();
+        // The type that reads the same question again says so after it begins.
+        const void* imageType = sameAnswer ? old.m_ImageType : nullptr;
         old = step;
+        old.m_ImageType = imageType;
         if (!sameQuestion)
             trace.Resize(m_TraceNext + 1);
     }
@@ -366,6 +522,7 @@ void TolerantBinaryRead::RecordTraceStep(const TracedStep& step)
         if (trace.size() == trace.capacity() && !trace.Reserve(trace.size() < 32 ? 64 : 2 * trace.size()))
             return;
         trace.PushBack(step);
+        m_Plan->NoteEdit();
     }
     else
     {
@@ -539,8 +696,17 @@ int32_t TolerantBinaryRead::BeginFieldSlow(const char* name, const char* typeNam
     {
         if (m_StoredRoot.IsNull())
             return 0;
-        if (!NamesEqual(StoredFieldName(m_StoredRoot), name))
+        const bool rootNamed = NamesEqual(StoredFieldName(m_StoredRoot), name);
+        if (!rootNamed)
             EngineLog("name != m_OldBaseType.Name()", 0, __FILE__, __LINE__, kLogModeError);
+        TolerantReadPlan& plan = *m_Plan;
+        if (plan.m_RootName != name || plan.m_RootTypeName != typeName)
+        {
+            plan.NoteEdit();
+            plan.m_RootName = name;
+            plan.m_RootTypeName = typeName;
+            plan.m_RootCompilable = rootNamed && IsProgramConstantText(name) && IsProgramConstantText(typeName);
+        }
         TolerantReadFrame* root = PushFrame();
         if (root == nullptr)
             return 0;
@@ -570,6 +736,10 @@ int32_t TolerantBinaryRead::BeginFieldSlow(const char* name, const char* typeNam
             step.m_Flags = flags;
             step.m_Child = kNoTracedChild;
             step.m_FirstChild = kNoTracedChild;
+            step.m_Absent = true;
+            step.m_NameNeedsText = !IsProgramConstantText(name);
+            step.m_TypeNeedsText = !IsProgramConstantText(typeName);
+            step.m_Depth = static_cast<uint32_t>(m_FrameCount);
             RecordTraceStep(step);
             return 0;
         }
@@ -583,6 +753,7 @@ int32_t TolerantBinaryRead::BeginFieldSlow(const char* name, const char* typeNam
     // counter says which one is begun.
     // (The first child is always the entry right after its parent.)
     const bool inArray = StoredEntry(frame.m_StoredEntry).m_IsArray != 0;
+    const uint32_t depth = static_cast<uint32_t>(m_FrameCount);
     if (inArray && found.GetIndex() != parent + 1)
         position = ElementPosition(found, position);
 
@@ -600,6 +771,7 @@ int32_t TolerantBinaryRead::BeginFieldSlow(const char* name, const char* typeNam
     step.m_FirstChild = firstChild.IsNull() ? kNoTracedChild : firstChild.GetIndex();
     step.m_Offset = offset;
     step.m_Result = result;
+    step.m_Depth = depth;
     if (traced)
     {
         const TypeTreeEntry& entry = StoredEntry(found);
@@ -608,6 +780,13 @@ int32_t TolerantBinaryRead::BeginFieldSlow(const char* name, const char* typeNam
         if ((flags & kTolerantCompoundField) == 0)
         {
             step.m_StoredTypeName = PlanName(entry.m_TypeStrOffset);
+            step.m_TypeNeedsText = !IsProgramConstantText(typeName);
+        }
+        else
+        {
+            // A structure takes any stored type, but the type name it asked
+            // for keys its members' former names: the compiled table compares
+            // it by pointer.
             step.m_TypeNeedsText = !IsProgramConstantText(typeName);
         }
     }
@@ -654,8 +833,91 @@ TolerantReadFrame* TolerantBinaryRead::PushFrame()
     return frame;
 }
 
+void TolerantBinaryRead::LeaveCompiledTable()
+{
+    const CompiledField* table = m_Compiled;
+    m_Compiled = nullptr;
+    const TypeTree* tree = m_StoredRoot.GetTree();
+    for (size_t depth = 0; depth < m_FrameCount; ++depth)
+    {
+        TolerantReadFrame& frame = m_Frames[depth];
+        if (frame.m_CompiledEntry == kCompiledRootEntry)
+        {
+            frame.m_StoredEntry = m_StoredRoot;
+            frame.m_WantedTypeName = m_Plan->m_RootTypeName;
+        }
+        else
+        {
+            const CompiledField& field = table[frame.m_CompiledEntry];
+            frame.m_StoredEntry = TypeTreeIterator(tree, field.m_Child);
+            frame.m_WantedTypeName = field.m_TypeName;
+        }
+        // The last child found under the frame: the latest stored entry one
+        // level deeper since the frame's own (the frame is still begun, so
+        // every entry since is inside it).
+        const size_t first =
+            frame.m_CompiledEntry == kCompiledRootEntry ? m_CompiledRootStart : frame.m_CompiledEntry + 1;
+        uint32_t lastFound = kNoCompiledEntry;
+        for (size_t i = m_TraceNext; i > first; --i)
+        {
+            const CompiledField& field = table[i - 1];
+            if (field.m_Depth == depth + 1 && field.m_Result > 0)
+            {
+                lastFound = static_cast<uint32_t>(i - 1);
+                break;
+            }
+        }
+        if (lastFound == kNoCompiledEntry)
+        {
+            // As the frame was begun: its first stored child, at its data.
+            if (frame.m_CompiledEntry == kCompiledRootEntry)
+                frame.m_NextChild = m_StoredRoot.FirstChild();
+            else if (table[frame.m_CompiledEntry].m_FirstChild == kNoTracedChild)
+                frame.m_NextChild = TypeTreeIterator();
+            else
+                frame.m_NextChild = TypeTreeIterator(tree, table[frame.m_CompiledEntry].m_FirstChild);
+            frame.m_NextChildPosition = frame.m_Position;
+        }
+        else
+        {
+            const CompiledField& found = table[lastFound];
+            frame.m_NextChild = TypeTreeIterator(tree, found.m_Child);
+            frame.m_NextChildPosition = m_RootPosition + found.m_Offset;
+        }
+    }
+}
+
+void TolerantBinaryRead::NoteImageType(const char* name, const char* typeName, const void* tag)
+{
+    // The step of the field just begun, from the steps (the compiled table's
+    // entries were made from steps that had it).
+    if (m_Compiled != nullptr || m_TraceNext == 0 || m_TraceNext > m_Plan->m_Trace.size())
+        return;
+    TracedStep& step = m_Plan->m_Trace[m_TraceNext - 1];
+    if (step.m_Name != name || step.m_TypeName != typeName || step.m_Depth + 1 != m_FrameCount ||
+        step.m_ImageType == tag)
+        return;
+    step.m_ImageType = tag;
+    m_Plan->NoteEdit();
+}
+
+const TypeTreeEntry* TolerantBinaryRead::CurrentStoredEntry() const
+{
+    if (m_FrameCount == 0)
+        return nullptr;
+    const TolerantReadFrame& frame = m_Frames[m_FrameCount - 1];
+    if (m_Compiled == nullptr)
+        return &frame.m_StoredEntry.Entry();
+    if (frame.m_CompiledEntry == kCompiledRootEntry)
+        return &m_StoredRoot.Entry();
+    return &m_StoredRoot.GetTree()->GetEntry(m_Compiled[frame.m_CompiledEntry].m_Child);
+}
+
 int32_t TolerantBinaryRead::BeginArrayField(const char* name, const char* typeName, int32_t& count)
 {
+    // Arrays take their element positions from the frames.
+    if (m_Compiled != nullptr)
+        LeaveCompiledTable();
     if (BeginField(name, typeName, nullptr, kTolerantLeafField) == 0)
         return 0;
 
@@ -711,24 +973,27 @@ void TolerantBinaryRead::SetExpectedVersion(int32_t version)
 
 bool TolerantBinaryRead::IsCurrentVersion() const
 {
-    if (m_FrameCount == 0)
-        return false;
-    const TolerantReadFrame& frame = m_Frames[m_FrameCount - 1];
-    return frame.m_StoredEntry.Entry().m_Version == frame.m_ExpectedVersion;
+    const TypeTreeEntry* entry = CurrentStoredEntry();
+    return entry != nullptr && entry->m_Version == m_Frames[m_FrameCount - 1].m_ExpectedVersion;
 }
 
 bool TolerantBinaryRead::IsVersion(int32_t version) const
 {
-    return m_FrameCount != 0 && m_Frames[m_FrameCount - 1].m_StoredEntry.Entry().m_Version == version;
+    const TypeTreeEntry* entry = CurrentStoredEntry();
+    return entry != nullptr && entry->m_Version == version;
 }
 
 bool TolerantBinaryRead::IsVersionAtMost(int32_t version) const
 {
-    return m_FrameCount != 0 && m_Frames[m_FrameCount - 1].m_StoredEntry.Entry().m_Version <= version;
+    const TypeTreeEntry* entry = CurrentStoredEntry();
+    return entry != nullptr && entry->m_Version <= version;
 }
 
 void TolerantBinaryRead::SetCurrentTypeName(const char* name)
 {
+    // The wanted type name keys the members' former names.
+    if (m_Compiled != nullptr)
+        LeaveCompiledTable();
     if (m_FrameCount != 0)
         m_Frames[m_FrameCount - 1].m_WantedTypeName = name;
 }

@@ -37,6 +37,11 @@ struct TolerantReadFrame
     int32_t m_ExpectedVersion;
     int64_t m_NextChildPosition;
     TypeTreeIterator m_NextChild;
+    // While the object is read from the plan's compiled table (see
+    // TolerantReadPlan) only m_Position and m_ExpectedVersion are kept; the
+    // rest is filled from the table entry that began this field
+    // (kCompiledRootEntry for the root) when the read leaves the table.
+    uint32_t m_CompiledEntry;
 };
 
 // One begun array.
@@ -84,6 +89,21 @@ bool IsProgramConstantText(const char* text);
 // text compared every time. Which kind a pointer is, is settled once, when its
 // step is recorded.
 //
+// Once the questions of one object were answered from the steps without a
+// change, the steps are compiled into a table that the next objects follow
+// without the frame protocol: each entry holds the question (name and type
+// name pointers, both the program's constant text, the flags and the number
+// of fields begun around it) and its answer (not stored, or the stored entry
+// and its distance from the root's data). An object follows the table while
+// each question is the next entry's, with nothing but pointer and depth
+// compares and one write per field; at the first question it cannot answer
+// (another question, a changed type name, an array, a conversion, a field
+// whose place depends on sizes stored in the object) the begun fields get
+// their full frames back and the read goes on through the steps. A structure
+// stored as its memory image whose stored members are the asked ones, in the
+// asked order, contiguous and of the asked basic types, is copied as one
+// block.
+//
 // The owner of a stored tree keeps its plan (a serialized file keeps one per
 // stored type) and hands it to TolerantBinaryRead::Init with that tree every
 // time; the tree must stay unchanged, at its address, for the plan's life. A
@@ -99,6 +119,8 @@ public:
 
     // The questions recorded from the last object read with the plan.
     size_t GetStepCount() const { return m_Trace.size(); }
+    // The entries of the compiled table (0 while there is none).
+    size_t GetCompiledFieldCount() const { return m_CompiledValid ? m_Compiled.size() - 1 : 0; }
 
 private:
     friend class TolerantBinaryRead;
@@ -130,13 +152,57 @@ private:
         // Whether m_Name, m_TypeName may change their text (see above).
         bool m_NameNeedsText;
         bool m_TypeNeedsText;
+        // The question was looked up and the field is not stored.
+        bool m_Absent;
+        // The fields begun when the question was asked (1: under the root).
+        uint32_t m_Depth;
+        // For a structure stored as its memory image: which program type read
+        // it (TolerantBinaryRead::ImageTypeTag); null for any other field.
+        const void* m_ImageType;
+    };
+
+    // One entry of the compiled table.
+    struct CompiledField
+    {
+        const char* m_Name;
+        const char* m_TypeName;
+        int64_t m_Offset; // from the root's data
+        // The question's depth, flags and whether the field is stored, in one
+        // word compared at once (see CompiledKey); all ones at the end.
+        uint64_t m_Key;
+        uint32_t m_Flags;
+        uint32_t m_Depth;      // UINT32_MAX: the end of the table
+        uint32_t m_Child;      // the stored entry; kNoTracedChild when not stored
+        uint32_t m_FirstChild; // of m_Child; kNoTracedChild when it has none
+        int32_t m_Result;      // BeginField's answer; 0: not stored
+        // A structure copied as one block: its stored size, and the entry after
+        // its members; 0 when the structure is read member by member. Only the
+        // program type whose members were read can be copied (another type of
+        // the same stored name may order its members otherwise).
+        uint32_t m_ImageSize;
+        uint32_t m_ImageEnd;
+        const void* m_ImageType;
     };
     static constexpr uint32_t kNoTracedChild = UINT32_MAX;
     static constexpr uint32_t kMaxSlots = 4096;
     static constexpr size_t kMaxSteps = 4096;
 
+    static constexpr uint64_t kCompiledStored = uint64_t(1) << 40;
+    static constexpr uint64_t CompiledKey(size_t depth, uint32_t flags)
+    {
+        return static_cast<uint64_t>(static_cast<uint32_t>(depth)) | (static_cast<uint64_t>(flags & 0xff) << 32);
+    }
+
     // Forgets everything and binds the plan to the tree of root.
     void Reset(const TypeTreeIterator& root);
+    // Builds the compiled table from the steps (see above).
+    void Compile();
+    // Marks the steps as changed: the compiled table no longer holds.
+    void NoteEdit()
+    {
+        ++m_Edits;
+        m_CompiledValid = false;
+    }
 
     const TypeTree* m_Tree = nullptr;
     uint32_t m_Root = UINT32_MAX;
@@ -147,6 +213,21 @@ private:
     dynamic_array<Slot> m_Slots; // open addressing; capacity a power of two or 0
     uint32_t m_SlotsUsed = 0;
     dynamic_array<Step> m_Trace;
+    // The root's question of the last object; whether it can be answered by
+    // pointers alone (constant text, the stored root's own name).
+    const char* m_RootName = nullptr;
+    const char* m_RootTypeName = nullptr;
+    bool m_RootCompilable = false;
+    // Changes to the steps or the root's question, and their count when a
+    // reader last began an object: equal counts at the next begin mean the
+    // object before replayed the steps unchanged.
+    uint32_t m_Edits = 0;
+    uint32_t m_EditsAtLastInit = 0;
+    uint32_t m_CompiledAtEdits = UINT32_MAX;
+    // The compiled table, ended by an entry no question matches, while valid.
+    dynamic_array<CompiledField> m_Compiled;
+    bool m_CompiledValid = false;
+    uint32_t m_CompiledDepth = 0; // the most fields begun at once in it
 };
 
 class TolerantBinaryRead
@@ -167,7 +248,40 @@ public:
     // uses the reader's own, which recognises a tree by comparing its entries
     // and names with the ones it was made from.
     StreamReadCursor& Init(const TypeTreeIterator& storedRoot, int64_t rootPosition, int64_t storedLength,
-                           TransferOptions options, MemoryLabel memoryLabel, TolerantReadPlan* plan = nullptr);
+                           TransferOptions options, MemoryLabel memoryLabel, TolerantReadPlan* plan = nullptr)
+    {
+        m_StoredRoot = storedRoot;
+        m_RootPosition = rootPosition;
+        m_StoredLength = storedLength;
+        m_Options = options;
+        m_MemoryLabel = memoryLabel;
+        m_FrameCount = 0;
+        m_ArrayFrames.Clear();
+        m_LastFieldRead = false;
+        m_Failed = false;
+        m_TraceNext = 0;
+        m_Compiled = nullptr;
+        // The common case: the owner's plan for its tree, compiled, and the
+        // object before it read without a change to the plan.
+        if (plan != nullptr && m_UseCompiled && plan->m_Tree == storedRoot.GetTree() &&
+            plan->m_Root == storedRoot.GetIndex() && plan->m_CompiledValid &&
+            plan->m_Edits == plan->m_EditsAtLastInit && plan->m_CompiledDepth < m_Frames.size())
+        {
+            m_Plan = plan;
+            m_Compiled = plan->m_Compiled.data();
+            return m_Cursor;
+        }
+        InitPlan(plan);
+        return m_Cursor;
+    }
+
+    // Whether objects may be read from the plan's compiled table (on by
+    // default; off reads every object through the steps, which gives the same
+    // values). Takes effect at the next Init.
+    void UseCompiledReads(bool use) { m_UseCompiled = use; }
+    // True while the current object is read from the compiled table: from Init
+    // until a question the table cannot answer.
+    bool ReadsCompiled() const { return m_Compiled != nullptr; }
 
     TransferOptions GetOptions() const { return m_Options; }
     bool HasOption(uint32_t bits) const { return (m_Options & bits) != 0; }
@@ -180,6 +294,17 @@ public:
     // outConverter may be null; flags: TolerantFieldFlags. Returns 0, 1, 2 or -1.
     int32_t BeginField(const char* name, const char* typeName, BasicTypeConverter* outConverter, uint32_t flags)
     {
+        if (m_Compiled != nullptr)
+        {
+            const int32_t compiled = BeginCompiledField(name, typeName, flags);
+            if (compiled >= 0)
+            {
+                if (outConverter != nullptr)
+                    *outConverter = nullptr;
+                m_LastFieldRead = false;
+                return compiled;
+            }
+        }
         const int32_t traced = BeginTracedField(name, typeName, flags);
         if (traced > 0)
         {
@@ -202,6 +327,37 @@ public:
     // goes through BeginField.
     bool ReadTracedBasicField(const char* name, const char* typeName, int64_t& position)
     {
+        if (m_Compiled != nullptr)
+        {
+            if (ReadCompiledBasicField(name, typeName, position))
+                return true;
+            // Not stored: BeginField answers it from the same entry.
+            if (MatchCompiledField(name, typeName, kTolerantLeafField) != nullptr)
+                return false;
+            LeaveCompiledTable();
+        }
+        return ReadStepBasicField(name, typeName, position);
+    }
+    // The part of ReadTracedBasicField that the compiled table answers: false
+    // (nothing changed) for any other question or a field not stored.
+    __attribute__((always_inline)) bool ReadCompiledBasicField(const char* name, const char* typeName,
+                                                               int64_t& position)
+    {
+        if (m_Compiled == nullptr)
+            return false;
+        const CompiledField& field = m_Compiled[m_TraceNext];
+        if (field.m_Name != name || field.m_TypeName != typeName ||
+            field.m_Key !=
+                (TolerantReadPlan::CompiledKey(m_FrameCount, kTolerantLeafField) | TolerantReadPlan::kCompiledStored))
+            return false;
+        position = m_RootPosition + field.m_Offset;
+        ++m_TraceNext;
+        m_LastFieldRead = true;
+        return true;
+    }
+    // ReadTracedBasicField answered from the plan's steps.
+    bool ReadStepBasicField(const char* name, const char* typeName, int64_t& position)
+    {
         const size_t depth = m_FrameCount;
         const TolerantReadPlan::Step* step = MatchTracedStep(name, typeName, kTolerantLeafField);
         if (step == nullptr)
@@ -214,11 +370,44 @@ public:
         m_LastFieldRead = true;
         return true;
     }
+    // One address per program type, naming the type in the plan.
+    template <typename T>
+    static const void* ImageTypeTag()
+    {
+        static const char s_Tag = 0;
+        return &s_Tag;
+    }
+    // Tells the plan that the structure field just begun (name, typeName) is
+    // read as the program type of tag, whose memory image is its stored form.
+    void NoteImageType(const char* name, const char* typeName, const void* tag);
+
     // 0 when the array is not stored (count untouched); else reads the stored
     // "size" into count and returns 1. A stored count that cannot fit into the
     // object's remaining bytes becomes 0 and marks the read as failed.
     int32_t BeginArrayField(const char* name, const char* typeName, int32_t& count);
     void EndArrayField();
+
+    // A structure stored as its memory image (T's bytes), copied as one block
+    // when the compiled table says its stored members are T's in T's order and
+    // the bytes lie in the locked block: true with the field read and ended.
+    // False when it must be read member by member: nothing is changed then.
+    template <typename T>
+    __attribute__((always_inline)) bool ReadCompiledImage(const char* name, const char* typeName, T& value)
+    {
+        if (m_Compiled == nullptr || NeedsSwap())
+            return false;
+        const CompiledField& field = m_Compiled[m_TraceNext];
+        if (field.m_Name != name || field.m_TypeName != typeName ||
+            field.m_Key != (TolerantReadPlan::CompiledKey(m_FrameCount, kTolerantCompoundField) |
+                            TolerantReadPlan::kCompiledStored) ||
+            field.m_ImageSize != sizeof(T) || field.m_ImageType != ImageTypeTag<T>())
+            return false;
+        if (!m_Cursor.TryReadAt(static_cast<uint64_t>(m_RootPosition + field.m_Offset), value))
+            return false;
+        m_TraceNext = field.m_ImageEnd;
+        m_LastFieldRead = true;
+        return true;
+    }
 
     void SetExpectedVersion(int32_t version);
     bool IsCurrentVersion() const;
@@ -230,7 +419,12 @@ public:
     bool DidReadLastField() const { return m_LastFieldRead; }
 
     // The innermost begun field and array; null when there is none.
-    TolerantReadFrame* GetCurrentFrame() { return m_FrameCount == 0 ? nullptr : &m_Frames[m_FrameCount - 1]; }
+    TolerantReadFrame* GetCurrentFrame()
+    {
+        if (m_Compiled != nullptr)
+            LeaveCompiledTable();
+        return m_FrameCount == 0 ? nullptr : &m_Frames[m_FrameCount - 1];
+    }
     TolerantArrayFrame* GetCurrentArrayFrame() { return m_ArrayFrames.empty() ? nullptr : &m_ArrayFrames.back(); }
     // Stream position of the current field's stored data.
     int64_t GetCurrentPosition() const
@@ -258,7 +452,70 @@ public:
 
 private:
     using TracedStep = TolerantReadPlan::Step;
+    using CompiledField = TolerantReadPlan::CompiledField;
     static constexpr uint32_t kNoTracedChild = TolerantReadPlan::kNoTracedChild;
+    static constexpr uint32_t kNoCompiledEntry = UINT32_MAX;
+    static constexpr uint32_t kCompiledRootEntry = UINT32_MAX - 1;
+
+    // The compiled entry of the next question when it is (name, typeName,
+    // flags) at the current depth; null otherwise. The table's last entry
+    // matches no question, so the index needs no bound.
+    __attribute__((always_inline)) const CompiledField* MatchCompiledField(const char* name, const char* typeName,
+                                                                           uint32_t flags) const
+    {
+        const CompiledField& field = m_Compiled[m_TraceNext];
+        if (field.m_Name != name || field.m_TypeName != typeName ||
+            (field.m_Key & ~TolerantReadPlan::kCompiledStored) != TolerantReadPlan::CompiledKey(m_FrameCount, flags))
+            return nullptr;
+        return &field;
+    }
+
+    // The next question answered from the compiled table: its result (0 when
+    // not stored), with the field's frame begun when stored; -1 when the table
+    // cannot answer it (the read has then left the table).
+    __attribute__((always_inline)) int32_t BeginCompiledField(const char* name, const char* typeName, uint32_t flags)
+    {
+        const size_t depth = m_FrameCount;
+        if (depth == 0)
+            return BeginCompiledRoot(name, typeName);
+        const CompiledField* field = MatchCompiledField(name, typeName, flags);
+        if (field == nullptr)
+        {
+            LeaveCompiledTable();
+            return -1;
+        }
+        const uint32_t index = static_cast<uint32_t>(m_TraceNext++);
+        if (field->m_Result <= 0)
+            return 0;
+        TolerantReadFrame& next = m_Frames[depth];
+        next.m_Position = m_RootPosition + field->m_Offset;
+        next.m_ExpectedVersion = 1;
+        next.m_CompiledEntry = index;
+        m_FrameCount = depth + 1;
+        return field->m_Result;
+    }
+    int32_t BeginCompiledRoot(const char* name, const char* typeName)
+    {
+        const TolerantReadPlan& plan = *m_Plan;
+        if (name != plan.m_RootName || typeName != plan.m_RootTypeName || m_StoredRoot.IsNull())
+        {
+            LeaveCompiledTable();
+            return -1;
+        }
+        TolerantReadFrame& root = m_Frames[0];
+        root.m_Position = m_RootPosition;
+        root.m_ExpectedVersion = 1;
+        root.m_CompiledEntry = kCompiledRootEntry;
+        m_CompiledRootStart = m_TraceNext;
+        m_FrameCount = 1;
+        return kFieldFound;
+    }
+    // Init's binding of the plan outside the common case, and the compiling.
+    void InitPlan(TolerantReadPlan* plan);
+    // Gives the begun fields their full frames and goes on through the steps.
+    void LeaveCompiledTable();
+    // The stored entry of the innermost begun field; null when there is none.
+    const TypeTreeEntry* CurrentStoredEntry() const;
 
     // Equal names: the same pointer, else the same characters. Names are short,
     // so an inline loop beats the library call.
@@ -363,6 +620,10 @@ private:
     TolerantReadPlan m_OwnPlan;
     TolerantReadPlan* m_Plan = &m_OwnPlan;
     size_t m_TraceNext = 0; // index of the step of the next question
+    // The plan's compiled table while the object follows it, else null.
+    const CompiledField* m_Compiled = nullptr;
+    size_t m_CompiledRootStart = 0; // the table entry of the root's first question
+    bool m_UseCompiled = true;
     bool m_LastFieldRead = false;
     bool m_Failed = false;
 };

@@ -97,7 +97,9 @@ inline constexpr bool kIsBasicSerializeType = SerializeTraits<T>::kIsBasic;
 // of place, a bool or a member of another kind fail the build instead of
 // copying bytes whose stored form differs. The byte-swapped read still moves
 // elements one by one, and the stored form (and so the type tree) is the
-// members' own.
+// members' own. The tolerant reader copies such a structure as one block too
+// when its stored members are the listed ones, in order and of the same types,
+// so a structure whose reading depends on its stored version must not opt in.
 template <typename T>
 struct TransferAsMemoryImage : std::false_type
 {
@@ -369,11 +371,12 @@ requires(std::is_same_v<TTransfer, DirectBinaryRead> || std::is_same_v<TTransfer
         TransferValue(transfer, value);
 }
 
+// A tolerant field that the compiled table did not answer: through the
+// plan's steps or the lookup. Out of line, so that the compiled answer stays
+// small enough to inline into every routine.
 template <typename T>
-inline void TransferField(TolerantBinaryRead& transfer, const char* name, T& value, FieldMetaFlags metaFlags = 0)
+__attribute__((noinline)) void TransferFieldThroughSteps(TolerantBinaryRead& transfer, const char* name, T& value)
 {
-    if (IsFieldSkipped(transfer, metaFlags))
-        return;
     if constexpr (kIsBasicSerializeType<T>)
     {
         // The common case of a replayed plan: the value's stored position,
@@ -393,15 +396,45 @@ inline void TransferField(TolerantBinaryRead& transfer, const char* name, T& val
     if (result > 0)
     {
         if constexpr (kIsBasicSerializeType<T>)
+        {
             TransferBasicValue(transfer, value);
+        }
         else
+        {
+            if constexpr (kStoredAsItsBytes<T>)
+                transfer.NoteImageType(name, SerializeTraits<T>::TypeName(), TolerantBinaryRead::ImageTypeTag<T>());
             TransferValue(transfer, value);
+        }
     }
     else if (converter != nullptr)
     {
         converter(&value, transfer);
     }
     transfer.EndField();
+}
+
+template <typename T>
+inline void TransferField(TolerantBinaryRead& transfer, const char* name, T& value, FieldMetaFlags metaFlags = 0)
+{
+    if (IsFieldSkipped(transfer, metaFlags))
+        return;
+    if constexpr (kIsBasicSerializeType<T>)
+    {
+        // Answered by the compiled table: the value's stored position.
+        int64_t position;
+        if (transfer.ReadCompiledBasicField(name, SerializeTraits<T>::TypeName(), position))
+        {
+            TransferBasicValueAt(transfer, position, value);
+            return;
+        }
+    }
+    else if constexpr (kStoredAsItsBytes<T>)
+    {
+        // Stored members that are the structure's own, in its order: one copy.
+        if (transfer.ReadCompiledImage(name, SerializeTraits<T>::TypeName(), value))
+            return;
+    }
+    TransferFieldThroughSteps(transfer, name, value);
 }
 
 template <typename T>

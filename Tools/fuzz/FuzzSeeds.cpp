@@ -90,6 +90,32 @@
 #include "Tools/soundwriter/SoundFileWriter.h"
 #include "Tools/writer/SerializedFileWriter.h"
 
+// An older fuzz record with only its fixed-size fields, in another order: the
+// tolerant reader answers every field of it from a kept plan's compiled table.
+struct FuzzFixedFieldRecord
+{
+    Vector3f position;
+    int32_t level = 0;
+    bool enabled = false;
+    uint16_t flags = 0;
+    double weight = 0.0;
+};
+
+VELTO_STRUCT_SERIALIZE_TRAITS(FuzzFixedFieldRecord, "FuzzRecord")
+
+template <typename TTransfer>
+void TransferValue(TTransfer& transfer, FuzzFixedFieldRecord& record)
+{
+    TransferSetVersion(transfer, 2);
+    TransferField(transfer, "m_Position", record.position);
+    TransferField(transfer, "m_Level", record.level);
+    TransferField(transfer, "m_Enabled", record.enabled);
+    TransferAlign(transfer);
+    TransferField(transfer, "m_Flags", record.flags);
+    TransferAlign(transfer);
+    TransferField(transfer, "m_Weight", record.weight);
+}
+
 namespace
 {
 using Bytes = std::vector<uint8_t>;
@@ -296,6 +322,18 @@ Bytes ToBytes(const ByteArray& array)
     return Bytes(array.begin(), array.end());
 }
 
+// A tolerant-read input: the flat tree's length (big-endian), the tree, the data.
+Bytes TolerantSeed(const Bytes& flat, const ByteArray& native)
+{
+    Bytes seed;
+    const uint32_t length = static_cast<uint32_t>(flat.size());
+    for (int shift = 24; shift >= 0; shift -= 8)
+        seed.push_back(static_cast<uint8_t>(length >> shift));
+    seed.insert(seed.end(), flat.begin(), flat.end());
+    seed.insert(seed.end(), native.begin(), native.end());
+    return seed;
+}
+
 void SerializeSeeds()
 {
     FuzzRecord record;
@@ -322,16 +360,18 @@ void SerializeSeeds()
         WriteSeed("binary_read", name + "-direct", Prefixed({0}, ToBytes(native)));
         WriteSeed("binary_read", name + "-swapped", Prefixed({1}, ToBytes(SwapByTree(tree, native))));
 
-        Bytes tolerant;
-        const uint32_t length = static_cast<uint32_t>(flat.size());
-        tolerant.push_back(static_cast<uint8_t>(length >> 24));
-        tolerant.push_back(static_cast<uint8_t>(length >> 16));
-        tolerant.push_back(static_cast<uint8_t>(length >> 8));
-        tolerant.push_back(static_cast<uint8_t>(length));
-        tolerant.insert(tolerant.end(), flat.begin(), flat.end());
-        tolerant.insert(tolerant.end(), native.begin(), native.end());
-        WriteSeed("tolerant_read", name, tolerant);
+        WriteSeed("tolerant_read", name, TolerantSeed(flat, native));
     }
+
+    FuzzFixedFieldRecord fixedFields;
+    fixedFields.position = Vector3f(1, 2, 3);
+    fixedFields.level = 7;
+    fixedFields.enabled = true;
+    fixedFields.flags = 0x1234;
+    fixedFields.weight = 0.25;
+    TypeTree fixedTree;
+    BuildValueTree(fixedFields, fixedTree);
+    WriteSeed("tolerant_read", "fixed-fields-reordered", TolerantSeed(FlatTree(fixedTree), WriteValue(fixedFields)));
 }
 
 void TextSeeds()

@@ -2,12 +2,56 @@
 // length in the first four bytes) followed by the data it describes. The data
 // is read into the fuzz record through the stored layout, which may differ
 // from the record's own in any way.
+//
+// The same data is then read as the objects of a file are: three times by one
+// reader with a kept plan (the third follows the table the plan compiles),
+// and three times with a kept plan answered from its steps alone. The two
+// third reads must give the same record.
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 #include "Runtime/serialize/MemoryCacheReader.h"
+#include "Runtime/serialize/MemoryCacheWriter.h"
 #include "Runtime/serialize/TolerantBinaryRead.h"
 #include "Runtime/serialize/TypeTree.h"
 #include "Tools/fuzz/FuzzSupport.h"
+
+namespace
+{
+// The record in its native stored form, to compare two reads whole.
+dynamic_array<uint8_t> Written(FuzzRecord& record)
+{
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    MemoryCacheWriter writer(bytes);
+    DirectBinaryWrite write;
+    write.GetCursor().Init(writer);
+    TransferField(write, "Base", record);
+    write.GetCursor().Finish();
+    return bytes;
+}
+
+// The record of the third object read with a kept plan.
+dynamic_array<uint8_t> ReadWithKeptPlan(const TypeTree& stored, MemoryCacheReader& reader, size_t size, bool compiled)
+{
+    TolerantBinaryRead transfer;
+    transfer.UseCompiledReads(compiled);
+    TolerantReadPlan plan;
+    dynamic_array<uint8_t> last(kMemTempAlloc);
+    for (int object = 0; object < 3; ++object)
+    {
+        FuzzRecord record;
+        transfer.Init(stored.Root(), 0, static_cast<int64_t>(size), kTransferNoOptions, kMemDefault, &plan)
+            .MoveToRange(reader, 0, size);
+        TransferField(transfer, "Base", record);
+        transfer.GetCursor().FinishRange();
+        if (object == 2)
+            last = Written(record);
+    }
+    transfer.GetCursor().Finish();
+    return last;
+}
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -32,5 +76,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzRecord record;
     TransferField(transfer, "Base", record);
     transfer.GetCursor().Finish();
+
+    const dynamic_array<uint8_t> compiled = ReadWithKeptPlan(stored, reader, payloadSize, true);
+    const dynamic_array<uint8_t> stepped = ReadWithKeptPlan(stored, reader, payloadSize, false);
+    if (compiled.size() != stepped.size() ||
+        (compiled.size() != 0 && std::memcmp(compiled.data(), stepped.data(), compiled.size()) != 0))
+        std::abort(); // the compiled table read other values than the steps
     return 0;
 }

@@ -673,6 +673,35 @@ struct WrappedRead
     RecABC record;
     Vector3f where;
 };
+// Stored forms under the vector's type name that are not its memory image:
+// members in another order, one more member, a member of another type.
+struct StoredZYX
+{
+    float x = 0, y = 0, z = 0;
+};
+struct StoredXYZW
+{
+    float x = 0, y = 0, z = 0, w = 0;
+};
+struct StoredXIntYZ
+{
+    float x = 0;
+    int32_t y = 0;
+    float z = 0;
+};
+template <typename TVector>
+struct Holds
+{
+    TVector where;
+    int32_t after = -1;
+};
+// A record with a stored version; the reader expects another one.
+struct Versioned
+{
+    int32_t a = -1;
+    bool current = false;
+    bool atMostTwo = false;
+};
 } // namespace
 
 VELTO_STRUCT_SERIALIZE_TRAITS(RecABC, "Rec")
@@ -683,6 +712,14 @@ VELTO_STRUCT_SERIALIZE_TRAITS(RecFloatAIntB, "Rec")
 VELTO_STRUCT_SERIALIZE_TRAITS(RecLabelABC, "Rec")
 VELTO_STRUCT_SERIALIZE_TRAITS(Wrapped, "Wrapped")
 VELTO_STRUCT_SERIALIZE_TRAITS(WrappedRead, "Wrapped")
+VELTO_STRUCT_SERIALIZE_TRAITS(StoredZYX, kTypeNameVector3f)
+VELTO_STRUCT_SERIALIZE_TRAITS(StoredXYZW, kTypeNameVector3f)
+VELTO_STRUCT_SERIALIZE_TRAITS(StoredXIntYZ, kTypeNameVector3f)
+VELTO_STRUCT_SERIALIZE_TRAITS(Holds<Vector3f>, "Holds")
+VELTO_STRUCT_SERIALIZE_TRAITS(Holds<StoredZYX>, "Holds")
+VELTO_STRUCT_SERIALIZE_TRAITS(Holds<StoredXYZW>, "Holds")
+VELTO_STRUCT_SERIALIZE_TRAITS(Holds<StoredXIntYZ>, "Holds")
+VELTO_STRUCT_SERIALIZE_TRAITS(Versioned, "Versioned")
 
 template <typename T>
 void TransferValue(T& transfer, RecABC& v)
@@ -738,6 +775,48 @@ void TransferValue(T& transfer, WrappedRead& v)
     TransferField(transfer, "record", v.record);
     TransferField(transfer, "where", v.where);
 }
+template <typename T>
+void TransferValue(T& transfer, StoredZYX& v)
+{
+    TransferField(transfer, "z", v.z);
+    TransferField(transfer, "y", v.y);
+    TransferField(transfer, "x", v.x);
+}
+template <typename T>
+void TransferValue(T& transfer, StoredXYZW& v)
+{
+    TransferField(transfer, "x", v.x);
+    TransferField(transfer, "y", v.y);
+    TransferField(transfer, "z", v.z);
+    TransferField(transfer, "w", v.w);
+}
+template <typename T>
+void TransferValue(T& transfer, StoredXIntYZ& v)
+{
+    TransferField(transfer, "x", v.x);
+    TransferField(transfer, "y", v.y);
+    TransferField(transfer, "z", v.z);
+}
+template <typename T, typename TVector>
+void TransferValue(T& transfer, Holds<TVector>& v)
+{
+    TransferField(transfer, "where", v.where);
+    TransferField(transfer, "after", v.after);
+}
+// Stored as version 2; read expecting version 3.
+template <typename T>
+void TransferValue(T& transfer, Versioned& v)
+{
+    TransferSetVersion(transfer, 2);
+    TransferField(transfer, "a", v.a);
+}
+void TransferValue(TolerantBinaryRead& transfer, Versioned& v)
+{
+    TransferSetVersion(transfer, 3);
+    TransferField(transfer, "a", v.a);
+    v.current = transfer.IsCurrentVersion();
+    v.atMostTwo = transfer.IsVersionAtMost(2);
+}
 
 namespace
 {
@@ -758,6 +837,10 @@ struct ChangedTreeCase
     // Reads the object through the begun reader and describes what it read.
     std::string (*read)(TolerantBinaryRead& transfer);
     std::string (*expected)(int k);
+    // Whether a kept plan reads the whole object from its compiled table once
+    // the plan has seen objects of the tree (else it leaves the table on the
+    // way, at a field the table cannot answer).
+    bool staysCompiled;
 };
 
 template <typename T>
@@ -777,6 +860,41 @@ std::string ReadRecord(TolerantBinaryRead& transfer)
     return Describe(read);
 }
 
+std::string DescribeHeld(const Holds<Vector3f>& held)
+{
+    char text[96];
+    std::snprintf(text, sizeof(text), "where=%g,%g,%g after=%d", double(held.where.x), double(held.where.y),
+                  double(held.where.z), held.after);
+    return text;
+}
+
+std::string ReadHeldVector(TolerantBinaryRead& transfer)
+{
+    Holds<Vector3f> read;
+    read.where = Vector3f(-1, -1, -1);
+    TransferField(transfer, "Base", read);
+    return DescribeHeld(read);
+}
+
+template <typename TVector>
+void StoreHeld(int k, ByteArray& stream, TypeTree* tree)
+{
+    Holds<TVector> stored;
+    stored.where.x = float(k);
+    stored.where.y = float(2 + k);
+    stored.where.z = float(4 + k);
+    stored.after = 30 + k;
+    AppendStored(stored, stream, tree);
+}
+
+std::string ExpectedHeld(int k)
+{
+    Holds<Vector3f> held;
+    held.where = Vector3f(float(k), float(2 + k), float(4 + k));
+    held.after = 30 + k;
+    return DescribeHeld(held);
+}
+
 const ChangedTreeCase kChangedTreeCases[] = {
     {"ExtraField",
      [](int k, ByteArray& stream, TypeTree* tree)
@@ -787,7 +905,8 @@ const ChangedTreeCase kChangedTreeCases[] = {
      &ReadRecord,
      [](int k) {
          return Describe(RecABC{10 + k, 0.5f + float(k), 30 + k});
-     }},
+     },
+     true},
     {"MissingField",
      [](int k, ByteArray& stream, TypeTree* tree)
      {
@@ -797,7 +916,8 @@ const ChangedTreeCase kChangedTreeCases[] = {
      &ReadRecord,
      [](int k) {
          return Describe(RecABC{10 + k, -1, 30 + k});
-     }},
+     },
+     true},
     {"Reordered",
      [](int k, ByteArray& stream, TypeTree* tree)
      {
@@ -807,7 +927,8 @@ const ChangedTreeCase kChangedTreeCases[] = {
      &ReadRecord,
      [](int k) {
          return Describe(RecABC{10 + k, 0.5f + float(k), 30 + k});
-     }},
+     },
+     true},
     {"ChangedTypes",
      [](int k, ByteArray& stream, TypeTree* tree)
      {
@@ -817,7 +938,8 @@ const ChangedTreeCase kChangedTreeCases[] = {
      &ReadRecord,
      [](int k) {
          return Describe(RecABC{-1, float(7 + k), -1});
-     }},
+     },
+     false},
     {"VariableSizeBefore",
      [](int k, ByteArray& stream, TypeTree* tree)
      {
@@ -831,7 +953,8 @@ const ChangedTreeCase kChangedTreeCases[] = {
      &ReadRecord,
      [](int k) {
          return Describe(RecABC{10 + k, 0.5f + float(k), 30 + k});
-     }},
+     },
+     false},
     {"NestedExtraFieldAndOrder",
      [](int k, ByteArray& stream, TypeTree* tree)
      {
@@ -848,7 +971,26 @@ const ChangedTreeCase kChangedTreeCases[] = {
      },
      [](int k) {
          return Describe(RecABC{10 + k, 0.5f + float(k), 30 + k}) + " x=" + std::to_string(k);
-     }},
+     },
+     true},
+    {"SameFieldsWithVectors", &StoreHeld<Vector3f>, &ReadHeldVector, &ExpectedHeld, true},
+    {"VectorMembersReordered", &StoreHeld<StoredZYX>, &ReadHeldVector, &ExpectedHeld, true},
+    {"VectorWithAnExtraMember", &StoreHeld<StoredXYZW>, &ReadHeldVector, &ExpectedHeld, true},
+    {"VectorMemberRetyped", &StoreHeld<StoredXIntYZ>, &ReadHeldVector, &ExpectedHeld, false},
+    {"StoredVersionAsked",
+     [](int k, ByteArray& stream, TypeTree* tree)
+     {
+         Versioned stored;
+         stored.a = 10 + k;
+         AppendStored(stored, stream, tree);
+     },
+     [](TolerantBinaryRead& transfer)
+     {
+         Versioned read;
+         TransferField(transfer, "Base", read);
+         return std::to_string(read.a) + (read.current ? " current" : " old") + (read.atMostTwo ? " <=2" : " >2");
+     },
+     [](int k) { return std::to_string(10 + k) + " old <=2"; }, true},
 };
 
 class ChangedTreeTest : public testing::TestWithParam<ChangedTreeCase>
@@ -864,9 +1006,11 @@ protected:
 } // namespace
 
 // Each object read by a fresh reader (nothing kept from other objects), by one
-// reader with a plan kept by the tree's owner, and by one reader with its own
-// plan: all give the same values, defaults for what is missing, skipped extras
-// and conversions, object after object.
+// reader with a plan kept by the tree's owner, by one reader with its own plan
+// (both go on to the compiled table), and by a reader whose kept plan answers
+// from its steps alone: all give the same values, defaults for what is
+// missing, skipped extras and conversions, object after object, and leave the
+// cursor at the same place.
 TEST_P(ChangedTreeTest, KeptPlansReadAsFreshReaders)
 {
     const ChangedTreeCase& param = GetParam();
@@ -882,7 +1026,10 @@ TEST_P(ChangedTreeTest, KeptPlansReadAsFreshReaders)
     MemoryCacheReader reader(stream);
     TolerantBinaryRead owned;
     TolerantBinaryRead own;
+    TolerantBinaryRead stepsOnly;
+    stepsOnly.UseCompiledReads(false);
     TolerantReadPlan plan;
+    TolerantReadPlan stepsPlan;
     for (int round = 0; round < 2; ++round)
     {
         for (int k = 0; k < kObjects; ++k)
@@ -899,6 +1046,16 @@ TEST_P(ChangedTreeTest, KeptPlansReadAsFreshReaders)
                 .MoveToRange(reader, start, size);
             const std::string replayed = param.read(owned);
             EXPECT_EQ(owned.GetCursor().FinishRange(), end);
+            if (round == 1)
+            {
+                EXPECT_EQ(owned.ReadsCompiled(), param.staysCompiled) << "object " << k;
+            }
+
+            stepsOnly.Init(tree.Root(), int64_t(start), int64_t(size), kTransferNoOptions, kMemDefault, &stepsPlan)
+                .MoveToRange(reader, start, size);
+            const std::string stepped = param.read(stepsOnly);
+            EXPECT_EQ(stepsOnly.GetCursor().FinishRange(), end);
+            EXPECT_FALSE(stepsOnly.ReadsCompiled());
 
             own.Init(tree.Root(), int64_t(start), int64_t(size), kTransferNoOptions, kMemDefault)
                 .Init(reader, start, size);
@@ -908,11 +1065,18 @@ TEST_P(ChangedTreeTest, KeptPlansReadAsFreshReaders)
             EXPECT_EQ(once, param.expected(k)) << "object " << k;
             EXPECT_EQ(replayed, once) << "object " << k << ", round " << round;
             EXPECT_EQ(ownPlan, once) << "object " << k << ", round " << round;
-            EXPECT_FALSE(owned.HasFailed() || own.HasFailed() || fresh.HasFailed());
+            EXPECT_EQ(stepped, once) << "object " << k << ", round " << round;
+            EXPECT_FALSE(owned.HasFailed() || own.HasFailed() || fresh.HasFailed() || stepsOnly.HasFailed());
         }
     }
     EXPECT_NE(plan.GetStepCount(), 0u);
+    if (param.staysCompiled)
+    {
+        EXPECT_NE(plan.GetCompiledFieldCount(), 0u);
+    }
+    EXPECT_EQ(stepsPlan.GetCompiledFieldCount(), 0u);
     owned.GetCursor().Finish();
+    stepsOnly.GetCursor().Finish();
 }
 
 INSTANTIATE_TEST_SUITE_P(Serialize, ChangedTreeTest, testing::ValuesIn(kChangedTreeCases),
@@ -977,4 +1141,195 @@ TEST(TolerantReadPlanTest, OnlyTheProgramsConstantTextCountsAsConstant)
     EXPECT_FALSE(IsProgramConstantText(onStack));
     EXPECT_FALSE(IsProgramConstantText(onHeap.c_str()));
     EXPECT_FALSE(IsProgramConstantText(nullptr));
+}
+
+// An object cut short inside a structure the compiled table copies as one
+// block: the compiled read keeps the members that were there, as the read
+// through the steps does, and both report the damage.
+TEST(TolerantReadPlanTest, ACutShortObjectReadsTheSameFromTheCompiledTable)
+{
+    AllocationManagerInstance().EnsureMainThreadAllocators();
+    constexpr int kObjects = 4;
+    ByteArray stream;
+    TypeTree tree;
+    for (int k = 0; k < kObjects; ++k)
+        StoreHeld<Vector3f>(k, stream, k == 0 ? &tree : nullptr);
+    const uint64_t size = stream.size() / kObjects;
+    MemoryCacheReader reader(stream);
+    TolerantBinaryRead compiled;
+    TolerantBinaryRead stepsOnly;
+    stepsOnly.UseCompiledReads(false);
+    TolerantReadPlan compiledPlan;
+    TolerantReadPlan stepsPlan;
+    for (int k = 0; k < kObjects; ++k)
+    {
+        const uint64_t start = k * size;
+        // The last object ends after the vector's second member.
+        const uint64_t length = k + 1 < kObjects ? size : 8;
+        std::string read[2];
+        bool failed[2] = {};
+        TolerantBinaryRead* readers[2] = {&compiled, &stepsOnly};
+        TolerantReadPlan* plans[2] = {&compiledPlan, &stepsPlan};
+        for (int r = 0; r < 2; ++r)
+        {
+            ScopedLogCapture log;
+            readers[r]
+                ->Init(tree.Root(), int64_t(start), int64_t(length), kTransferNoOptions, kMemDefault, plans[r])
+                .MoveToRange(reader, start, length);
+            if (k + 1 == kObjects)
+            {
+                EXPECT_EQ(readers[r]->ReadsCompiled(), r == 0);
+            }
+            read[r] = ReadHeldVector(*readers[r]);
+            readers[r]->GetCursor().FinishRange();
+            failed[r] = readers[r]->HasFailed();
+            EXPECT_EQ(log.Contains(kCorruptedStream), k + 1 == kObjects);
+        }
+        EXPECT_EQ(read[0], read[1]) << "object " << k;
+        EXPECT_EQ(failed[0], k + 1 == kObjects);
+        EXPECT_EQ(failed[1], k + 1 == kObjects);
+        if (k + 1 == kObjects)
+        {
+            EXPECT_EQ(read[0].substr(0, 12), "where=3,5,0 "); // the missing bytes read as zeros
+        }
+        else
+        {
+            EXPECT_EQ(read[0], ExpectedHeld(k));
+        }
+    }
+    compiled.GetCursor().Finish();
+    stepsOnly.GetCursor().Finish();
+}
+
+namespace
+{
+// A structure stored as its memory image under the vector's stored name, with
+// its members in the other order.
+struct FlippedVector
+{
+    float z = -1, y = -1, x = -1;
+};
+} // namespace
+
+VELTO_STRUCT_SERIALIZE_TRAITS(FlippedVector, kTypeNameVector3f)
+VELTO_TRANSFER_AS_MEMORY_IMAGE(FlippedVector, z, y, x);
+VELTO_STRUCT_SERIALIZE_TRAITS(Holds<FlippedVector>, "Holds")
+
+template <typename T>
+void TransferValue(T& transfer, FlippedVector& v)
+{
+    TransferField(transfer, "z", v.z);
+    TransferField(transfer, "y", v.y);
+    TransferField(transfer, "x", v.x);
+}
+
+// A plan compiled from objects read as one structure copies the stored block
+// only for that structure: another one that asks the same field under the
+// same stored name, with its members in another order, reads each member.
+TEST(TolerantReadPlanTest, AStoredBlockIsCopiedOnlyForTheTypeWhoseMembersWereRead)
+{
+    AllocationManagerInstance().EnsureMainThreadAllocators();
+    ByteArray stream;
+    TypeTree tree;
+    StoreHeld<Vector3f>(0, stream, &tree);
+    MemoryCacheReader reader(stream);
+    TolerantBinaryRead transfer;
+    TolerantReadPlan plan;
+    auto begin = [&]() -> TolerantBinaryRead&
+    {
+        transfer.Init(tree.Root(), 0, int64_t(stream.size()), kTransferNoOptions, kMemDefault, &plan)
+            .MoveToRange(reader, 0, stream.size());
+        return transfer;
+    };
+    for (int object = 0; object < 3; ++object)
+    {
+        EXPECT_EQ(ReadHeldVector(begin()), ExpectedHeld(0));
+        transfer.GetCursor().FinishRange();
+    }
+    ASSERT_TRUE(begin().ReadsCompiled());
+    Holds<FlippedVector> flipped;
+    TransferField(transfer, "Base", flipped);
+    transfer.GetCursor().FinishRange();
+    EXPECT_EQ(flipped.where.x, 0.0f);
+    EXPECT_EQ(flipped.where.y, 2.0f);
+    EXPECT_EQ(flipped.where.z, 4.0f);
+    EXPECT_EQ(flipped.after, 30);
+    EXPECT_EQ(ReadHeldVector(begin()), ExpectedHeld(0));
+    transfer.GetCursor().Finish();
+}
+
+namespace
+{
+struct StoredPoint
+{
+    int32_t a = 0;
+    int32_t b = 0;
+};
+// Reads "a" and "c"; "c" is not stored.
+struct ReadPoint
+{
+    int32_t a = -1;
+    int32_t c = -1;
+};
+template <typename TPoint>
+struct HoldsPoints
+{
+    dynamic_array<TPoint> points;
+};
+} // namespace
+
+VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(StoredPoint, "Point", 8)
+VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(ReadPoint, "Point", 8)
+VELTO_STRUCT_SERIALIZE_TRAITS(HoldsPoints<StoredPoint>, "Points")
+VELTO_STRUCT_SERIALIZE_TRAITS(HoldsPoints<ReadPoint>, "Points")
+
+template <typename T>
+void TransferValue(T& transfer, StoredPoint& v)
+{
+    TransferField(transfer, "a", v.a);
+    TransferField(transfer, "b", v.b);
+}
+template <typename T>
+void TransferValue(T& transfer, ReadPoint& v)
+{
+    TransferField(transfer, "a", v.a);
+    TransferField(transfer, "c", v.c);
+}
+template <typename T, typename TPoint>
+void TransferValue(T& transfer, HoldsPoints<TPoint>& v)
+{
+    TransferField(transfer, "points", v.points);
+}
+
+// Elements an array gains in a tolerant read start as the element type's
+// default, so a member their stored form lacks has its default value, not
+// whatever the array's storage held before (here: elements cleared from it).
+TEST(TolerantArrayReadTest, MembersNotStoredInNewArrayElementsHaveTheirDefaults)
+{
+    AllocationManagerInstance().EnsureMainThreadAllocators();
+    HoldsPoints<StoredPoint> stored;
+    stored.points.Resize(3);
+    for (int i = 0; i < 3; ++i)
+        stored.points[size_t(i)] = StoredPoint{10 + i, 20 + i};
+    const ByteArray bytes = WriteValue(stored);
+    TypeTree tree;
+    BuildValueTree(stored, tree);
+
+    HoldsPoints<ReadPoint> read;
+    read.points.Resize(4);
+    for (ReadPoint& point : read.points)
+        point = ReadPoint{77, 77};
+    read.points.Clear(); // the storage keeps the old elements' bytes
+    MemoryCacheReader reader(bytes);
+    TolerantBinaryRead transfer;
+    transfer.Init(tree.Root(), 0, int64_t(bytes.size()), kTransferNoOptions, kMemDefault).Init(reader, 0, bytes.size());
+    TransferField(transfer, "Base", read);
+    transfer.GetCursor().Finish();
+    ASSERT_EQ(read.points.size(), 3u);
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(read.points[size_t(i)].a, 10 + i);
+        EXPECT_EQ(read.points[size_t(i)].c, -1) << "element " << i;
+    }
+    EXPECT_FALSE(transfer.HasFailed());
 }
