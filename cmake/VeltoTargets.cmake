@@ -132,8 +132,8 @@ endfunction()
 # libraries, one for test code (VELTO_TEST_CODE_FLAGS) and one for tests built
 # with the engine's flags (ENGINE_CODE_FLAGS, the GPU tests). GCC checks that
 # the flags match, and -Winvalid-pch (which CMake adds) reports a header it had
-# to parse after all. GCC builds only: clang (the fuzz build) rejects a
-# precompiled header on differences GCC accepts, and that build is not timed.
+# to parse after all. In clang builds only the Debug one (the sanitizer
+# build) uses them; see below.
 #
 # The header is named by its include path, not an absolute one, so that the
 # generated cmake_pch.hxx names no clone folder and a fresh clone elsewhere is
@@ -153,9 +153,9 @@ endfunction()
 # out-of-bounds accesses are the sanitizer build's to find).
 #
 # clang (the sanitizer build) uses them in Debug builds too: there the test
-# header halves a test batch's compile time. Its other builds (fuzzing) keep
-# parsing the headers, since clang refuses a precompiled header whose flags
-# differ from a target's in ways GCC accepts.
+# header takes about a third off a test batch's compile time. Its other builds
+# (fuzzing, not timed) keep parsing the headers, since clang refuses a
+# precompiled header whose flags differ from a target's in ways GCC accepts.
 option(VELTO_PRECOMPILED_HEADERS "Precompile the headers every test and engine library includes" ON)
 
 # velto_precompiled_headers_enabled(<output> <ENGINE_CODE|TEST_CODE>)
