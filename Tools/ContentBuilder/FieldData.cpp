@@ -43,12 +43,19 @@ void AlignOutput(std::vector<uint8_t>& out)
         out.push_back(0);
 }
 
+void PutBytes(std::vector<uint8_t>& out, const void* bytes, size_t count)
+{
+    if (count == 0)
+        return;
+    const size_t at = out.size();
+    out.resize(at + count);
+    std::memcpy(out.data() + at, bytes, count);
+}
+
 template <typename T>
 void Put(std::vector<uint8_t>& out, T value)
 {
-    const size_t at = out.size();
-    out.resize(at + sizeof(T));
-    std::memcpy(out.data() + at, &value, sizeof(T));
+    PutBytes(out, &value, sizeof(T));
 }
 
 bool IsUnsignedType(const char* type)
@@ -82,6 +89,48 @@ const char* JsonKindName(const rapidjson::Value& value)
     return "a value";
 }
 
+// Where the walk is, for its error message: a chain of the callers' parts on
+// their stack, spelled out only when the walk fails. A field's path is asked
+// for once per value walked, and most of a build's values are array elements,
+// so building each one's text up front cost more than the walk itself.
+struct FieldPath
+{
+    enum class Kind
+    {
+        kRoot,
+        kMember,
+        kIndex
+    };
+    const FieldPath* parent = nullptr;
+    Kind kind = Kind::kRoot;
+    const std::string* root = nullptr;
+    const char* name = nullptr;
+    size_t index = 0;
+
+    static FieldPath Root(const std::string& text) { return FieldPath{nullptr, Kind::kRoot, &text, nullptr, 0}; }
+    FieldPath Member(const char* member) const { return FieldPath{this, Kind::kMember, nullptr, member, 0}; }
+    FieldPath Index(size_t at) const { return FieldPath{this, Kind::kIndex, nullptr, nullptr, at}; }
+
+    std::string Text() const
+    {
+        std::string text = parent != nullptr ? parent->Text() : std::string();
+        switch (kind)
+        {
+        case Kind::kRoot:
+            text += *root;
+            break;
+        case Kind::kMember:
+            text += ".";
+            text += name;
+            break;
+        case Kind::kIndex:
+            text += "[" + std::to_string(index) + "]";
+            break;
+        }
+        return text;
+    }
+};
+
 // One walk over an entry: the stored default (source, may be absent: zeros
 // and empty arrays), the JSON that overrides it (may be null) and the output
 // (may be absent: the default is only skipped).
@@ -95,7 +144,7 @@ public:
     }
 
     bool Walk(const TypeTreeIterator& node, FieldDataSource* in, std::vector<uint8_t>* out,
-              const rapidjson::Value* json, const std::string& path)
+              const rapidjson::Value* json, const FieldPath& path)
     {
         if (!WalkUnaligned(node, in, out, json, path))
             return false;
@@ -110,19 +159,19 @@ public:
     }
 
 private:
-    bool Fail(const std::string& path, const std::string& what)
+    bool Fail(const FieldPath& path, const std::string& what)
     {
-        m_Error = path + ": " + what;
+        m_Error = path.Text() + ": " + what;
         return false;
     }
 
-    bool WrongKind(const std::string& path, const char* expected, const rapidjson::Value& value)
+    bool WrongKind(const FieldPath& path, const char* expected, const rapidjson::Value& value)
     {
         return Fail(path, std::string("expected ") + expected + ", found " + JsonKindName(value));
     }
 
     bool WalkUnaligned(const TypeTreeIterator& node, FieldDataSource* in, std::vector<uint8_t>* out,
-                       const rapidjson::Value* json, const std::string& path)
+                       const rapidjson::Value* json, const FieldPath& path)
     {
         const TypeTreeEntry& entry = node.Entry();
         const TypeTreeIterator first = node.FirstChild();
@@ -145,7 +194,7 @@ private:
         if (json == nullptr)
         {
             for (TypeTreeIterator child = first; !child.IsNull(); child = child.NextSibling())
-                if (!Walk(child, in, out, nullptr, path + "." + child.FieldName()))
+                if (!Walk(child, in, out, nullptr, path.Member(child.FieldName())))
                     return false;
             return true;
         }
@@ -156,7 +205,7 @@ private:
             {
                 if (index >= json->Size())
                     return Fail(path, "too few values for " + std::string(type));
-                if (!Walk(child, in, out, &(*json)[index], path + "[" + std::to_string(index) + "]"))
+                if (!Walk(child, in, out, &(*json)[index], path.Index(index)))
                     return false;
             }
             if (index != json->Size())
@@ -171,20 +220,20 @@ private:
             for (TypeTreeIterator child = first; !child.IsNull() && !known; child = child.NextSibling())
                 known = std::strcmp(child.FieldName(), member->name.GetString()) == 0;
             if (!known)
-                return Fail(path + "." + member->name.GetString(), std::string("unknown field of ") + type);
+                return Fail(path.Member(member->name.GetString()), std::string("unknown field of ") + type);
         }
         for (TypeTreeIterator child = first; !child.IsNull(); child = child.NextSibling())
         {
             const auto member = json->FindMember(child.FieldName());
             const rapidjson::Value* value = member != json->MemberEnd() ? &member->value : nullptr;
-            if (!Walk(child, in, out, value, path + "." + child.FieldName()))
+            if (!Walk(child, in, out, value, path.Member(child.FieldName())))
                 return false;
         }
         return true;
     }
 
     bool WalkArray(const TypeTreeIterator& node, FieldDataSource* in, std::vector<uint8_t>* out,
-                   const rapidjson::Value* json, const std::string& path)
+                   const rapidjson::Value* json, const FieldPath& path)
     {
         const TypeTreeIterator sizeNode = node.FirstChild();
         const TypeTreeIterator element = sizeNode.IsNull() ? TypeTreeIterator() : sizeNode.NextSibling();
@@ -205,14 +254,14 @@ private:
             FieldDataSource* source = i < stored ? in : nullptr;
             std::vector<uint8_t>* target = i < count ? out : nullptr;
             const rapidjson::Value* value = json != nullptr && i < count ? &(*json)[i] : nullptr;
-            if (!Walk(element, source, target, value, path + "[" + std::to_string(i) + "]"))
+            if (!Walk(element, source, target, value, path.Index(static_cast<size_t>(i))))
                 return false;
         }
         return true;
     }
 
     bool WalkBasic(const TypeTreeIterator& node, FieldDataSource* in, std::vector<uint8_t>* out,
-                   const rapidjson::Value* json, const std::string& path)
+                   const rapidjson::Value* json, const FieldPath& path)
     {
         const int32_t size = node.Entry().m_ByteSize;
         if (size < 0 || size > 8)
@@ -223,11 +272,11 @@ private:
         if (json != nullptr && !Convert(node.TypeName(), size, *json, bytes, path))
             return false;
         if (out != nullptr)
-            out->insert(out->end(), bytes, bytes + size);
+            PutBytes(*out, bytes, static_cast<size_t>(size));
         return true;
     }
 
-    bool Convert(const char* type, int32_t size, const rapidjson::Value& json, uint8_t* bytes, const std::string& path)
+    bool Convert(const char* type, int32_t size, const rapidjson::Value& json, uint8_t* bytes, const FieldPath& path)
     {
         if (std::strcmp(type, "bool") == 0)
         {
@@ -288,7 +337,7 @@ private:
     }
 
     bool WriteString(const TypeTreeIterator& arrayNode, FieldDataSource* in, std::vector<uint8_t>* out,
-                     const rapidjson::Value& json, const std::string& path)
+                     const rapidjson::Value& json, const FieldPath& path)
     {
         if (!json.IsString())
             return WrongKind(path, "a string", json);
@@ -297,7 +346,7 @@ private:
         if (out != nullptr)
         {
             Put(*out, static_cast<int32_t>(json.GetStringLength()));
-            out->insert(out->end(), json.GetString(), json.GetString() + json.GetStringLength());
+            PutBytes(*out, json.GetString(), json.GetStringLength());
             if ((arrayNode.Entry().m_MetaFlag & kContentAlignFlag) != 0)
                 AlignOutput(*out);
         }
@@ -305,7 +354,7 @@ private:
     }
 
     bool WriteReference(const TypeTreeIterator& node, FieldDataSource* in, std::vector<uint8_t>* out,
-                        const rapidjson::Value& json, const std::string& path)
+                        const rapidjson::Value& json, const FieldPath& path)
     {
         ContentReference reference;
         if (json.IsString())
@@ -447,7 +496,7 @@ bool WriteFieldData(const TypeTree& tree, const dynamic_array<uint8_t>& defaults
     }
     FieldDataSource in{defaults.data(), defaults.size()};
     FieldDataWalk walk(resolve, error);
-    if (!walk.Walk(tree.Root(), &in, &out, fields, jsonPath))
+    if (!walk.Walk(tree.Root(), &in, &out, fields, FieldPath::Root(jsonPath)))
         return false;
     if (in.position != in.size)
     {

@@ -54,8 +54,19 @@ Object* FindBuiltin(const std::vector<std::pair<int64_t, Object*>>& builtins, in
 // loads), drawing into texture through material.
 bool FillBuiltinFont(TextRendering::Font& font, Texture2D* texture, Material* material)
 {
-    std::ifstream stream("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
-    font.GetCore().m_FontData.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+    // Read in one piece: a character-at-a-time copy of the 750 KB face was a
+    // tenth of an unoptimised build's time.
+    std::ifstream stream("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary | std::ios::ate);
+    std::vector<char>& data = font.GetCore().m_FontData;
+    data.clear();
+    const std::streamoff size = stream ? static_cast<std::streamoff>(stream.tellg()) : -1;
+    if (size > 0)
+    {
+        data.resize(static_cast<size_t>(size));
+        stream.seekg(0);
+        if (!stream.read(data.data(), size))
+            data.clear();
+    }
     if (font.GetCore().m_FontData.empty())
     {
         std::fprintf(stderr, "velto_make_data: DejaVuSans.ttf is missing (fonts-dejavu-core)\n");
