@@ -66,21 +66,27 @@ def read_png(path):
     for _ in range(height):
         kind, line = raw[at], bytearray(raw[at + 1:at + 1 + stride])
         at += 1 + stride
-        for i in range(stride):
-            left = line[i - channels] if i >= channels else 0
-            up = previous[i]
-            corner = previous[i - channels] if i >= channels else 0
-            if kind == 1:
-                line[i] = (line[i] + left) & 0xFF
-            elif kind == 2:
-                line[i] = (line[i] + up) & 0xFF
-            elif kind == 3:
-                line[i] = (line[i] + (left + up) // 2) & 0xFF
-            elif kind == 4:
-                guess = left + up - corner
-                pa, pb, pc = abs(guess - left), abs(guess - up), abs(guess - corner)
+        # Each filter undone on its own: a loop that tested the filter for every
+        # byte was most of a run's checking time.
+        if kind == 1:
+            for i in range(channels, stride):
+                line[i] = (line[i] + line[i - channels]) & 0xFF
+        elif kind == 2:
+            line = bytearray((a + b) & 0xFF for a, b in zip(line, previous))
+        elif kind == 3:
+            for i in range(stride):
+                left = line[i - channels] if i >= channels else 0
+                line[i] = (line[i] + (left + previous[i]) // 2) & 0xFF
+        elif kind == 4:
+            # The first pixel has no left or corner neighbour: its predictor is
+            # the byte above.
+            for i in range(channels):
+                line[i] = (line[i] + previous[i]) & 0xFF
+            for i in range(channels, stride):
+                left, up, corner = line[i - channels], previous[i], previous[i - channels]
+                pa, pb, pc = abs(up - corner), abs(left - corner), abs(left + up - 2 * corner)
                 line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 0xFF
-        rows.append([tuple(line[x * channels:x * channels + 3]) for x in range(width)])
+        rows.append(list(zip(line[0::channels], line[1::channels], line[2::channels])))
         previous = line
     return width, height, rows
 
