@@ -47,6 +47,9 @@ endfunction()
 # name over opting out.
 option(VELTO_UNITY_BUILD "Compile engine libraries and tests in batched translation units" ON)
 set(VELTO_UNITY_BATCH_SIZE 8 CACHE STRING "Source files per unity translation unit")
+# Test programs batch twice as many files: compiled below -O2, most of a test
+# batch's time is parsing the engine headers it includes.
+set(VELTO_TEST_UNITY_BATCH_SIZE 16 CACHE STRING "Source files per unity translation unit of a test program")
 include(${CMAKE_CURRENT_LIST_DIR}/UnityOptOut.cmake)
 
 # velto_unity_sources(<target> <output-variable> <sources>...)
@@ -83,6 +86,12 @@ function(velto_unity_sources target output)
         endif()
     endforeach()
 
+    # Test programs pass a larger batch (velto_unity_batch_size, set in the
+    # calling function): see VELTO_TEST_UNITY_BATCH_SIZE.
+    set(batch_size ${VELTO_UNITY_BATCH_SIZE})
+    if(velto_unity_batch_size)
+        set(batch_size ${velto_unity_batch_size})
+    endif()
     list(LENGTH batched count)
     if(count LESS 2)
         set(${output} ${sources} PARENT_SCOPE)
@@ -97,7 +106,7 @@ function(velto_unity_sources target output)
         cmake_path(RELATIVE_PATH path BASE_DIRECTORY "${PROJECT_SOURCE_DIR}" OUTPUT_VARIABLE relative)
         string(APPEND content "#include \"${relative}\"\n")
         math(EXPR in_batch "${in_batch} + 1")
-        if(in_batch EQUAL VELTO_UNITY_BATCH_SIZE)
+        if(in_batch EQUAL batch_size)
             set(file "${directory}/unity_${batch_index}.cpp")
             file(CONFIGURE OUTPUT "${file}" CONTENT "${content}" @ONLY)
             list(APPEND unity_files "${file}")
@@ -146,7 +155,7 @@ endfunction()
 # same code without the precompiled header does not. The headers are therefore
 # used in Debug builds (the sanitizer build) for everything, and in optimised
 # builds for test code whose VELTO_TEST_CODE_FLAGS lower its optimisation (the
-# optimised build compiles its tests at -O1), where the header saves a fifth
+# optimised build compiles its tests at -O0), where the header saves a fifth
 # of a test batch's compile time; -O1 still reports the same false warnings
 # from the header's std::string (-Warray-bounds, and -Wstringop-overflow
 # where that one is off), so that test code is built without those two (its
@@ -322,9 +331,10 @@ endfunction()
 # The sanitizer build (all of it at -O0) sets "-O0 -fno-sanitize=null,alignment"
 # here: those two checks instrument every pointer use and cost GoogleTest's
 # macro-heavy code as much compile time as all the other checks, while the
-# engine libraries the tests exercise keep them. The optimised build sets -O1,
-# half the compile time of -O2 for test code that is still optimised, while
-# the engine libraries keep -O2. Tests
+# engine libraries the tests exercise keep them. The optimised build sets -O0:
+# it is there for the -O2 engine libraries under the tests, and test code at
+# -O0 compiles in about two thirds of -O1's time with the precompiled header
+# (which GCC takes only below -O2). Tests
 # whose subject is the code the compiler makes of them (the script runtime's
 # conservative stack scan and native stack traces) pass ENGINE_CODE_FLAGS and
 # keep the build type's flags.
@@ -346,13 +356,15 @@ function(velto_gpu_tests name)
     if(NOT VELTO_BUILD_TESTS OR NOT ARG_SOURCES)
         return()
     endif()
+    set(velto_unity_batch_size ${VELTO_TEST_UNITY_BATCH_SIZE})
     velto_unity_sources(${name} sources ${ARG_SOURCES})
     add_executable(${name} ${sources})
     target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} velto_gfxdevice_gles velto_testsupport GTest::gtest
         GTest::gmock)
     velto_link_memory_routing(${name})
     velto_apply_warnings(${name})
-    velto_test_precompiled_header(${name} ENGINE_CODE)
+    velto_test_code_flags(${name} TEST_CODE)
+    velto_test_precompiled_header(${name} TEST_CODE)
     set(per_case)
     if(ARG_PER_CASE)
         set(per_case PER_CASE)
@@ -367,6 +379,7 @@ function(velto_tests name)
     if(NOT VELTO_BUILD_TESTS OR NOT ARG_SOURCES)
         return()
     endif()
+    set(velto_unity_batch_size ${VELTO_TEST_UNITY_BATCH_SIZE})
     velto_unity_sources(${name} sources ${ARG_SOURCES})
     add_executable(${name} ${sources})
     set(flavour TEST_CODE)

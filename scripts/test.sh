@@ -17,9 +17,11 @@
 #                  plain malloc so the sanitizers see every block; the
 #                  benchmarks are built by the release configuration only;
 #   build/release  the optimised build users run (RelWithDebInfo, -O2, the real
-#                  allocators), test code at -O1 (still optimised, so a test
-#                  cannot lean on code the optimiser removes, at about half
-#                  the compile time of -O2).
+#                  allocators), test code at -O0: what this build is for is
+#                  the -O2 engine and game under the tests, and the test code
+#                  itself compiles in about two thirds of -O1's time (a third
+#                  of -O2's) with the precompiled test header, which GCC only
+#                  takes below -O2.
 # Each configuration's ctest includes the fuzz targets' smoke run (label
 # "fuzz"): every target replays its seeds and regression inputs and 1,000
 # mutations through a stand-alone driver. scripts/fuzz.sh is the real fuzzer;
@@ -96,7 +98,7 @@ configure() {
                 -DVELTO_SANITIZE=OFF \
                 -DVELTO_MALLOC_ALL_LABELS=OFF \
                 -DVELTO_BUILD_TESTS=ON \
-                -DVELTO_TEST_CODE_FLAGS=-O1 \
+                -DVELTO_TEST_CODE_FLAGS=-O0 \
                 -DVELTO_BUILD_BENCHMARKS=ON \
                 -DVELTO_WERROR=ON \
                 ${VELTO_EXTRA_CMAKE_ARGS:-}

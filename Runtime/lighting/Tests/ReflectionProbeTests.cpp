@@ -37,8 +37,8 @@ ProbeBox BoxFromCorners(const Vector3f& min, const Vector3f& max)
 
 // Culling data with a recognisable default blend and the given probe boxes
 // (texture IDs 100, 101, ...).
-ProbeCullingData MakeData(const std::vector<ProbeBox>& boxes, const std::vector<int32_t>& importance = {},
-                          const std::vector<bool>& boxProjection = {})
+ProbeCullingData MakeProbeData(const std::vector<ProbeBox>& boxes, const std::vector<int32_t>& importance = {},
+                               const std::vector<bool>& boxProjection = {})
 {
     ProbeCullingData data;
     const float infinity = std::numeric_limits<float>::infinity();
@@ -70,7 +70,7 @@ const ProbeBox kUnitRenderer = BoxFromCorners(Vector3f(0, 0, 0), Vector3f(1, 1, 
 
 TEST(ReflectionProbeBlendTest, WithoutProbesEveryRendererGetsTheDefault)
 {
-    const ProbeCullingData data = MakeData({});
+    const ProbeCullingData data = MakeProbeData({});
     for (const ProbeBox& box : {kUnitRenderer, BoxFromCorners(Vector3f(-100, -5, 3), Vector3f(50, 5, 4))})
     {
         const RendererProbeBlend blend = Blend(data, box, 1);
@@ -105,7 +105,7 @@ class ReflectionProbeWeightTest : public testing::TestWithParam<WeightCase>
 TEST_P(ReflectionProbeWeightTest, GivesTheWeightOfEntryZero)
 {
     const WeightCase& c = GetParam();
-    const RendererProbeBlend blend = Blend(MakeData(c.probes), kUnitRenderer, c.usage);
+    const RendererProbeBlend blend = Blend(MakeProbeData(c.probes), kUnitRenderer, c.usage);
     EXPECT_NEAR(blend.weight, c.weight, 1e-5f);
     EXPECT_EQ(blend.entries[0].textureID, c.first);
     EXPECT_EQ(blend.entries[1].textureID, c.second);
@@ -122,12 +122,12 @@ TEST(ReflectionProbeBlendTest, TwoProbesBlendByOverlapAndImportanceOrders)
     const ProbeBox renderer = BoxFromCorners(Vector3f(0, 0, 0), Vector3f(3, 1, 1));
     const std::vector<ProbeBox> probes = {BoxFromCorners(Vector3f(2, -1, -1), Vector3f(6, 2, 2)),
                                           BoxFromCorners(Vector3f(-4, -1, -1), Vector3f(2, 2, 2))};
-    RendererProbeBlend blend = Blend(MakeData(probes), renderer, 1);
+    RendererProbeBlend blend = Blend(MakeProbeData(probes), renderer, 1);
     EXPECT_EQ(blend.entries[0].textureID, 101);
     EXPECT_EQ(blend.entries[1].textureID, 100);
     EXPECT_NEAR(blend.weight, 2.0f / 3.0f, 1e-5f);
 
-    blend = Blend(MakeData(probes, {5, 1}), renderer, 1);
+    blend = Blend(MakeProbeData(probes, {5, 1}), renderer, 1);
     EXPECT_EQ(blend.entries[0].textureID, 100);
     EXPECT_NEAR(blend.weight, 1.0f / 3.0f, 1e-5f) << "its own overlap over the renderer's volume";
 }
@@ -136,7 +136,7 @@ TEST(ReflectionProbeBlendTest, TwoProbesBlendByOverlapAndImportanceOrders)
 // entry (infinite, not box-projected) never does.
 TEST(ReflectionProbeBlendTest, BoxProjectionGrowsTheEntryBoxByTheRenderer)
 {
-    const ProbeCullingData data = MakeData({BoxFromCorners(Vector3f(0, 0, 0), Vector3f(2, 2, 2))}, {}, {true});
+    const ProbeCullingData data = MakeProbeData({BoxFromCorners(Vector3f(0, 0, 0), Vector3f(2, 2, 2))}, {}, {true});
     const RendererProbeBlend blend = Blend(data, BoxFromCorners(Vector3f(1, 1, 1), Vector3f(3, 3, 3)), 1);
     const ProbeBlendEntry& entry = blend.entries[0];
     EXPECT_NEAR(entry.boxCenter.x - entry.boxExtent.x, 0.0f, 1e-5f);
@@ -151,8 +151,8 @@ TEST(ReflectionProbeBlendTest, BoxProjectionGrowsTheEntryBoxByTheRenderer)
 // taken whole.
 TEST(ReflectionProbeBlendTest, ForcedSlotIsTheOnlyCandidate)
 {
-    const ProbeCullingData data = MakeData({BoxFromCorners(Vector3f(0, 0, 0), Vector3f(1, 1, 1)),
-                                            BoxFromCorners(Vector3f(10, 10, 10), Vector3f(11, 11, 11))});
+    const ProbeCullingData data = MakeProbeData({BoxFromCorners(Vector3f(0, 0, 0), Vector3f(1, 1, 1)),
+                                                 BoxFromCorners(Vector3f(10, 10, 10), Vector3f(11, 11, 11))});
     RendererProbeBlend blend;
     BlendProbesForRenderer(data, kUnitRenderer, 1, 3, 2, blend);
     EXPECT_EQ(blend.entries[0].textureID, 101);

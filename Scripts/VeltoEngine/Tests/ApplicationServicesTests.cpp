@@ -16,7 +16,7 @@
 namespace
 {
 using VeltoEngine::Application;
-using Handler = VeltoEngine::Application::LogMessageHandler;
+using LogHandler = VeltoEngine::Application::LogMessageHandler;
 
 // What the handlers heard: "name:type:message".
 std::vector<std::string>& ApplicationHeard()
@@ -25,9 +25,9 @@ std::vector<std::string>& ApplicationHeard()
     return s_Heard;
 }
 
-Ref<Handler> ApplicationRecorder(const char* name)
+Ref<LogHandler> ApplicationRecorder(const char* name)
 {
-    return Handler::FromLambda(
+    return LogHandler::FromLambda(
         [name](Ref<System::String> message, Ref<System::String>, VeltoEngine::LogType type)
         {
             ApplicationHeard().push_back(std::string(name) + ":" + std::to_string(static_cast<int>(type)) + ":" +
@@ -93,7 +93,7 @@ TEST_F(ApplicationServicesTest, ReRegisteringTakesTheFirstHandlerOutAndNullAddsN
 
 TEST_F(ApplicationServicesTest, AHandlerThatLogsGetsNoNestedCall)
 {
-    Application::add_logMessageReceived(Handler::FromLambda(
+    Application::add_logMessageReceived(LogHandler::FromLambda(
         [](Ref<System::String> message, Ref<System::String>, VeltoEngine::LogType)
         {
             ApplicationHeard().push_back(message->ToUtf8());

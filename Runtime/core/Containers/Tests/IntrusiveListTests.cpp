@@ -12,18 +12,18 @@
 
 namespace
 {
-struct Item
+struct ListItem
 {
-    explicit Item(int itemID)
+    explicit ListItem(int itemID)
         : id(itemID)
     {
     }
 
     int id;
-    IntrusiveListNode<Item> node{this};
+    IntrusiveListNode<ListItem> node{this};
 };
 
-using Node = IntrusiveListNode<Item>;
+using Node = IntrusiveListNode<ListItem>;
 
 // The owners' ids from the head forwards; checks on the way that every
 // backward link mirrors its forward link.
@@ -53,9 +53,9 @@ TEST(IntrusiveListTest, RandomOperationsMatchStdList)
     constexpr int kItems = 24;
     constexpr int kLists = 3;
     constexpr int kSteps = 20000;
-    std::vector<std::unique_ptr<Item>> items;
+    std::vector<std::unique_ptr<ListItem>> items;
     for (int i = 0; i < kItems; ++i)
-        items.push_back(std::make_unique<Item>(i));
+        items.push_back(std::make_unique<ListItem>(i));
     Node heads[kLists];
     for (Node& head : heads)
         head.MakeEmptyList();
@@ -155,12 +155,12 @@ TEST(IntrusiveListTest, ANodeLeavesItsListWhenDestroyed)
 {
     Node head;
     head.MakeEmptyList();
-    Item first{1};
+    ListItem first{1};
     first.node.InsertBefore(head);
     {
-        Item second{2};
+        ListItem second{2};
         second.node.InsertBefore(head);
-        Item third{3};
+        ListItem third{3};
         third.node.InsertBefore(head);
     }
     EXPECT_EQ(Walk(head), std::vector<int>{1});
@@ -172,8 +172,8 @@ TEST(IntrusiveListTest, DetachAllLeavesNoNodePointingAtTheHead)
 {
     auto head = std::make_unique<Node>();
     head->MakeEmptyList();
-    Item a{1};
-    Item b{2};
+    ListItem a{1};
+    ListItem b{2};
     a.node.InsertBefore(*head);
     b.node.InsertBefore(*head);
     head->DetachAll();

@@ -90,7 +90,7 @@ protected:
             ::AnimationClip* clip = NewTestObject<::AnimationClip>();
             clip->SetName(name);
             clip->SetLegacy(true);
-            AnimationCurve curve;
+            ::AnimationCurve curve;
             curve.InsertKey(Keyframe(0.0f, 0.0f));
             curve.InsertKey(Keyframe(1.0f, 1.0f));
             clip->AddFloatCurve(curve, "", GameObject::GetClassInfoStatic(), "m_IsActive");
