@@ -157,6 +157,7 @@ void TolerantReadPlan::Reset(const TypeTreeIterator& root)
     m_Strings.Clear();
     m_SlotsUsed = 0;
     m_Slots.Clear();
+    m_NextSibling.Clear();
     m_Trace.Clear();
     m_RootName = nullptr;
     m_RootTypeName = nullptr;
@@ -431,7 +432,7 @@ bool TolerantBinaryRead::RememberChild(const TolerantReadFrame& frame, const cha
     int64_t offset = 0;
     bool fixedBefore = true;
     int32_t sameName = 0;
-    for (TypeTreeIterator child = frame.m_StoredEntry.FirstChild(); !child.IsNull(); child = child.NextSibling())
+    for (TypeTreeIterator child = frame.m_StoredEntry.FirstChild(); !child.IsNull(); child = NextStoredSibling(child))
     {
         if (NamesEqual(StoredFieldName(child), name))
             ++sameName;
@@ -587,7 +588,7 @@ void TolerantBinaryRead::SkipStoredEntry(const TypeTreeIterator& entry, int64_t&
         const int32_t count = static_cast<int32_t>(ReadUInt32At(position));
         position += 4;
         const TypeTreeIterator size = entry.FirstChild();
-        const TypeTreeIterator element = size.IsNull() ? TypeTreeIterator() : size.NextSibling();
+        const TypeTreeIterator element = size.IsNull() ? TypeTreeIterator() : NextStoredSibling(size);
         const int64_t remaining = position < end ? end - position : 0;
         if (count < 0 || count > remaining)
         {
@@ -618,7 +619,7 @@ void TolerantBinaryRead::SkipStoredEntry(const TypeTreeIterator& entry, int64_t&
     }
     else
     {
-        for (TypeTreeIterator child = entry.FirstChild(); !child.IsNull(); child = child.NextSibling())
+        for (TypeTreeIterator child = entry.FirstChild(); !child.IsNull(); child = NextStoredSibling(child))
             SkipStoredEntry(child, position);
     }
     if ((stored.m_MetaFlag & kMetaFlagAlignAfter) != 0)
@@ -641,13 +642,13 @@ bool TolerantBinaryRead::FindStoredChild(TolerantReadFrame& frame, const char* n
             return true;
         }
         SkipStoredEntry(child, childPosition);
-        child = child.NextSibling();
+        child = NextStoredSibling(child);
     }
 
     // Second pass from the first child, also under the former names.
     const FieldRenameSet* formerNames = FindFieldRenames(GetFieldRenameTable(), frame.m_WantedTypeName, name);
     childPosition = frame.m_Position;
-    for (child = frame.m_StoredEntry.FirstChild(); !child.IsNull(); child = child.NextSibling())
+    for (child = frame.m_StoredEntry.FirstChild(); !child.IsNull(); child = NextStoredSibling(child))
     {
         const char* storedName = StoredFieldName(child);
         if (NamesEqual(storedName, name) || (formerNames != nullptr && formerNames->count(storedName) != 0))
@@ -659,6 +660,57 @@ bool TolerantBinaryRead::FindStoredChild(TolerantReadFrame& frame, const char* n
         SkipStoredEntry(child, childPosition);
     }
     return false;
+}
+
+namespace
+{
+constexpr uint32_t kNoStoredSibling = UINT32_MAX;
+
+// next[i] is the next entry after i on i's level before the level drops below
+// it, found in one pass from the back.
+bool MakeNextSiblings(const TypeTree& tree, dynamic_array<uint32_t>& next)
+{
+    const uint32_t count = tree.EntryCount();
+    if (!next.Reserve(count))
+        return false;
+    next.Resize(count);
+    // nearest[level]: the first entry after i on that level with nothing on a
+    // lower level between; valid for the levels below `deepest`.
+    uint32_t nearest[256];
+    uint32_t deepest = 0;
+    for (uint32_t i = count; i-- > 0;)
+    {
+        const uint32_t level = tree.GetEntry(i).m_Level;
+        next[i] = level < deepest ? nearest[level] : kNoStoredSibling;
+        for (uint32_t skipped = deepest; skipped < level; ++skipped)
+            nearest[skipped] = kNoStoredSibling;
+        nearest[level] = i;
+        // Entries after i on deeper levels are cut off by i from everything
+        // before it.
+        deepest = level + 1;
+    }
+    return true;
+}
+} // namespace
+
+TypeTreeIterator TolerantBinaryRead::NextStoredSibling(const TypeTreeIterator& entry)
+{
+    TolerantReadPlan& plan = *m_Plan;
+    const TypeTree* tree = entry.GetTree();
+    if (tree == nullptr || tree != plan.m_Tree)
+        return entry.NextSibling();
+    if (plan.m_NextSibling.size() != tree->EntryCount())
+    {
+        plan.m_NextSibling.Clear();
+        if (!MakeNextSiblings(*tree, plan.m_NextSibling))
+        {
+            plan.m_NextSibling.Clear();
+            return entry.NextSibling();
+        }
+    }
+    const uint32_t index = entry.GetIndex();
+    const uint32_t next = index < plan.m_NextSibling.size() ? plan.m_NextSibling[index] : kNoStoredSibling;
+    return next == kNoStoredSibling ? TypeTreeIterator() : TypeTreeIterator(tree, next);
 }
 
 int64_t TolerantBinaryRead::ElementPosition(const TypeTreeIterator& element, int64_t position)

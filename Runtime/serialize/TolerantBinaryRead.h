@@ -211,6 +211,11 @@ private:
     dynamic_array<TypeTreeEntry> m_Entries;
     dynamic_array<char> m_Strings;
     dynamic_array<Slot> m_Slots; // open addressing; capacity a power of two or 0
+    // Each stored entry's next sibling (kNoStoredSibling: none), for the whole
+    // tree, made the first time a field is learned (see NextStoredSibling):
+    // learning a field looks at every sibling, and a sibling found by scanning
+    // the entries costs a walk over everything below the one before it.
+    dynamic_array<uint32_t> m_NextSibling;
     uint32_t m_SlotsUsed = 0;
     dynamic_array<Step> m_Trace;
     // The root's question of the last object; whether it can be answered by
@@ -601,6 +606,8 @@ private:
                        BasicTypeConverter* outConverter, uint32_t flags);
 
     bool FindStoredChild(TolerantReadFrame& frame, const char* name, TypeTreeIterator& found, int64_t& position);
+    // entry.NextSibling(), from the plan's table when it has one for this tree.
+    TypeTreeIterator NextStoredSibling(const TypeTreeIterator& entry);
     int64_t ElementPosition(const TypeTreeIterator& element, int64_t position);
     // A new frame on the stack, filled by the caller; null when the stack could
     // not grow (the allocation failure is already reported).
