@@ -12,6 +12,16 @@
 namespace
 {
 using SystemHeapDefault = VeltoDefaultAllocator<LowLevelAllocator>;
+
+// The direct path's other requests: a wider alignment, or an allocator other
+// than a default one, which takes the virtual call.
+[[gnu::noinline]] void* AllocateFromRoute(const AllocationManager::Impl::LabelEntry& route, size_t size,
+                                          size_t alignment)
+{
+    if (route.systemHeapDefault)
+        return static_cast<SystemHeapDefault*>(route.allocator)->AllocateBlock(size, alignment);
+    return route.allocator->Allocate(size, alignment);
+}
 } // namespace
 
 // While the standard set routes the labels and no observer is installed, a
@@ -30,10 +40,9 @@ void* AllocateLabeledThroughManager(size_t size, size_t alignment, MemoryLabel l
         if (effectiveSize <= SIZE_MAX - (effectiveAlignment + 65536))
         {
             const AllocationManager::Impl::LabelEntry& route = routes[label];
-            void* block =
-                route.systemHeapDefault
-                    ? static_cast<SystemHeapDefault*>(route.allocator)->AllocateBlock(effectiveSize, effectiveAlignment)
-                    : route.allocator->Allocate(effectiveSize, effectiveAlignment);
+            void* block = route.systemHeapDefault && effectiveAlignment == 16
+                              ? static_cast<SystemHeapDefault*>(route.allocator)->AllocateBlock16(effectiveSize)
+                              : AllocateFromRoute(route, effectiveSize, effectiveAlignment);
             if (block != nullptr) [[likely]]
                 return block;
         }

@@ -98,6 +98,34 @@ public:
         BlockTag::Write(user, m_Cookie);
         return user;
     }
+    // AllocateBlock (size, 16), which nearly every request is, for a size
+    // from 1 byte up: a heap whose blocks are 16-aligned gives the user
+    // pointer 16 bytes in, without padding, and a size up to
+    // kRacingRequestMax counts in with one add.
+    void* AllocateBlock16(size_t size)
+    {
+        if constexpr (LLAlloc::kBlockAlignment % 16 != 0)
+        {
+            return AllocateBlock(size, 16);
+        }
+        else
+        {
+            if (size > kRacingRequestMax) [[unlikely]]
+                return AllocateBlock(size, 16);
+            auto* system = static_cast<char*>(LLAlloc::Malloc(AlignUp(size, 16) + TaggedBlockLayout::kHeaderBytes));
+            if (system == nullptr)
+                return nullptr;
+            if (!CountInRacing(size)) [[unlikely]]
+            {
+                LLAlloc::Free(system);
+                return nullptr;
+            }
+            char* user = system + TaggedBlockLayout::kHeaderBytes;
+            TaggedBlockLayout::WriteHeader(user, size, 0);
+            BlockTag::Write(user, m_Cookie);
+            return user;
+        }
+    }
     bool FreeBlock(void* pointer)
     {
         if (!BlockTag::Claim<LLAlloc>(pointer, m_Cookie))
@@ -129,25 +157,27 @@ private:
     // raised, at that moment include one.
     bool CountIn(uint64_t size)
     {
-        const uint64_t add = UsageOf(size, 1);
-        uint64_t before;
         if (size <= kRacingRequestMax) [[likely]]
+            return CountInRacing(size);
+        const uint64_t add = UsageOf(size, 1);
+        uint64_t before = m_Usage.load(std::memory_order_relaxed);
+        do
         {
-            before = m_Usage.fetch_add(add, std::memory_order_relaxed);
-            if (!Admits(before, size, 1)) [[unlikely]]
-            {
-                m_Usage.fetch_sub(add, std::memory_order_relaxed);
+            if (!Admits(before, size, 1))
                 return false;
-            }
-        }
-        else
+        } while (!m_Usage.compare_exchange_weak(before, before + add, std::memory_order_relaxed));
+        RaisePeak((before >> kCountBits) + size);
+        return true;
+    }
+    // CountIn for a size up to kRacingRequestMax.
+    bool CountInRacing(uint64_t size)
+    {
+        const uint64_t add = UsageOf(size, 1);
+        const uint64_t before = m_Usage.fetch_add(add, std::memory_order_relaxed);
+        if (!Admits(before, size, 1)) [[unlikely]]
         {
-            before = m_Usage.load(std::memory_order_relaxed);
-            do
-            {
-                if (!Admits(before, size, 1))
-                    return false;
-            } while (!m_Usage.compare_exchange_weak(before, before + add, std::memory_order_relaxed));
+            m_Usage.fetch_sub(add, std::memory_order_relaxed);
+            return false;
         }
         RaisePeak((before >> kCountBits) + size);
         return true;

@@ -280,6 +280,58 @@ TEST_F(PlacedHeapTest, RequestsPastTheUsageLimitAreRefusedAndCountNothing)
     EXPECT_EQ(allocator.PeakBytes(), kLimit);
 }
 
+// A placed heap whose blocks are 16-byte aligned, as the system heap's are.
+struct Placed16LowLevel : PlacedLowLevel
+{
+    static constexpr size_t kBlockAlignment = 16;
+};
+
+// Requests aligned to 16, nearly all of them, have a path of their own. On
+// both sides of where it hands larger sizes to the general path it asks the
+// heap for the same size, lays out the same block and counts the same; past
+// the usage limit it is refused, hands the heap's block back and counts
+// nothing.
+TEST_F(PlacedHeapTest, AlignedRequestsTakeTheGeneralPathsBlock)
+{
+    const size_t sizes[] = {1, 15, 16, 100, size_t{1} << 20, (size_t{1} << 20) + 1};
+    for (const size_t size : sizes)
+    {
+        VeltoDefaultAllocator<Placed16LowLevel> general("GENERAL");
+        VeltoDefaultAllocator<Placed16LowLevel> own("OWN");
+        char* expected = static_cast<char*>(general.AllocateBlock(size, 16));
+        const size_t expectedSystemSize = PlacedLowLevel::s_LastSize;
+        uint64_t expectedHeader;
+        std::memcpy(&expectedHeader, expected - 8, sizeof(expectedHeader));
+        general.FreeBlock(expected);
+
+        char* user = static_cast<char*>(own.AllocateBlock16(size));
+        ASSERT_EQ(user, expected) << size;
+        EXPECT_EQ(PlacedLowLevel::s_LastSize, expectedSystemSize) << size;
+        uint64_t header;
+        std::memcpy(&header, user - 8, sizeof(header));
+        EXPECT_EQ(header, expectedHeader) << size;
+        EXPECT_TRUE(own.Owns(user)) << size;
+        EXPECT_EQ(own.BlockSize(user), size);
+        EXPECT_EQ(own.UsedBytes(), size);
+        EXPECT_EQ(own.AllocationCount(), 1);
+        EXPECT_EQ(own.PeakBytes(), size);
+        EXPECT_TRUE(own.FreeBlock(user)) << size;
+        EXPECT_EQ(own.UsedBytes(), 0u);
+        EXPECT_EQ(own.AllocationCount(), 0);
+    }
+
+    VeltoDefaultAllocator<Placed16LowLevel> allocator("TEST");
+    constexpr uint64_t kLimit = VeltoDefaultAllocator<Placed16LowLevel>::kMaxUsedBytes;
+    ASSERT_NE(allocator.AllocateBlock16(kLimit - 100), nullptr);
+    PlacedLowLevel::s_Next = m_Base + 4096;
+    const int freesBefore = PlacedLowLevel::s_Frees;
+    EXPECT_EQ(allocator.AllocateBlock16(101), nullptr);
+    EXPECT_EQ(PlacedLowLevel::s_Frees - freesBefore, 1);
+    EXPECT_EQ(allocator.UsedBytes(), kLimit - 100);
+    EXPECT_EQ(allocator.AllocationCount(), 1);
+    EXPECT_EQ(allocator.PeakBytes(), kLimit - 100);
+}
+
 // The counters are atomics without a lock; from four threads they stay exact,
 // and the peak is exactly the most that was ever live: every thread holds its
 // blocks until all threads have taken theirs.
