@@ -25,7 +25,11 @@ one more run gives the dynamic loader's own figures (LD_DEBUG=statistics: its
 time in cycles, and the shared libraries it initialised, GL driver included)
 and one under strace the main thread's time asleep (the requested sleeps).
 
-    scripts/measure-startup.py [--build build/release] [--runs 5] [--split]
+With --against <program>, the runs alternate between the build's player and
+that one (an older build of the game's program, copied aside), on the same
+data, and both sets of medians are printed.
+
+    scripts/measure-startup.py [--build build/release] [--runs 5] [--split] [--against <program>]
 """
 import argparse
 import os
@@ -143,23 +147,37 @@ def split_run(command, bundle, env, scratch):
     print(f'  main thread asleep (asked)     {asleep * 1000.0:.1f} ms in {sleeps} sleeps')
 
 
+def report(label, runs):
+    if label is not None:
+        print(f'{label}:')
+    print('runs: ' + ', '.join(f'{whole:.1f}' for whole, _ in runs) + ' ms')
+    names = ('until the launch', 'launch to active', 'to the first frame', 'shutdown')
+    for index, name in enumerate(names):
+        print(f'  {name:<28} {statistics.median(phases[index] for _, phases in runs):7.1f} ms (median)')
+    first = statistics.median(sum(phases[:3]) for _, phases in runs)
+    print(f'  {"start to the first frame":<28} {first:7.1f} ms (median)')
+    print(f'  {"whole run":<28} {statistics.median(whole for whole, _ in runs):7.1f} ms (median)')
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument('--build', default='build/release')
     parser.add_argument('--runs', type=int, default=5)
     parser.add_argument('--split', action='store_true')
+    parser.add_argument('--against', help='another player program to alternate with')
     args = parser.parse_args()
     scratch = tempfile.mkdtemp(prefix='velto-startup-')
     try:
         command, bundle, env = prepare(os.path.abspath(args.build), scratch)
-        runs = [timed_run(command, bundle, env) for _ in range(args.runs)]
-        print('runs: ' + ', '.join(f'{whole:.1f}' for whole, _ in runs) + ' ms')
-        names = ('until the launch', 'launch to active', 'to the first frame', 'shutdown')
-        for index, name in enumerate(names):
-            print(f'  {name:<28} {statistics.median(phases[index] for _, phases in runs):7.1f} ms (median)')
-        first = statistics.median(sum(phases[:3]) for _, phases in runs)
-        print(f'  {"start to the first frame":<28} {first:7.1f} ms (median)')
-        print(f'  {"whole run":<28} {statistics.median(whole for whole, _ in runs):7.1f} ms (median)')
+        commands = [('this build', command)]
+        if args.against:
+            commands.append((args.against, [os.path.abspath(args.against)] + command[1:]))
+        runs = {label: [] for label, _ in commands}
+        for _ in range(args.runs):
+            for label, each in commands:
+                runs[label].append(timed_run(each, bundle, env))
+        for label, _ in commands:
+            report(label if args.against else None, runs[label])
         if args.split:
             if shutil.which('strace') is None:
                 sys.exit('measure-startup: --split needs strace')

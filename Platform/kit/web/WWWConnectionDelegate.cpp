@@ -1,7 +1,5 @@
 #include "Platform/kit/web/WWWConnectionDelegate.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -12,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "Platform/kit/web/CurlLibrary.h"
 #include "Platform/kit/web/OperationQueue.h"
 #include "Platform/kit/web/WebTransfer.h"
 
@@ -280,13 +279,17 @@ bool WWWConnectionIsLoopbackHost(const std::string& host)
 std::string WWWConnectionScheme(const std::string& url)
 {
     std::string scheme;
-    CURLU* handle = curl_url();
+    const kit::CurlLibrary* library = kit::GetCurlLibrary();
+    if (library == nullptr)
+        return scheme;
+    const kit::CurlLibrary& curl = *library;
+    CURLU* handle = curl.url();
     char* text = nullptr;
-    if (handle != nullptr && curl_url_set(handle, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
-        curl_url_get(handle, CURLUPART_SCHEME, &text, 0) == CURLUE_OK)
+    if (handle != nullptr && curl.url_set(handle, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+        curl.url_get(handle, CURLUPART_SCHEME, &text, 0) == CURLUE_OK)
         scheme = WWWConnectionLower(text);
-    curl_free(text);
-    curl_url_cleanup(handle);
+    curl.free(text);
+    curl.url_cleanup(handle);
     return scheme;
 }
 
@@ -294,14 +297,18 @@ std::string WWWConnectionScheme(const std::string& url)
 std::string WWWConnectionResolve(const char* base, const char* location)
 {
     std::string resolved;
-    CURLU* handle = curl_url();
+    const kit::CurlLibrary* library = kit::GetCurlLibrary();
+    if (library == nullptr)
+        return resolved;
+    const kit::CurlLibrary& curl = *library;
+    CURLU* handle = curl.url();
     char* text = nullptr;
-    if (handle != nullptr && curl_url_set(handle, CURLUPART_URL, base, 0) == CURLUE_OK &&
-        curl_url_set(handle, CURLUPART_URL, location, 0) == CURLUE_OK &&
-        curl_url_get(handle, CURLUPART_URL, &text, 0) == CURLUE_OK)
+    if (handle != nullptr && curl.url_set(handle, CURLUPART_URL, base, 0) == CURLUE_OK &&
+        curl.url_set(handle, CURLUPART_URL, location, 0) == CURLUE_OK &&
+        curl.url_get(handle, CURLUPART_URL, &text, 0) == CURLUE_OK)
         resolved = text;
-    curl_free(text);
-    curl_url_cleanup(handle);
+    curl.free(text);
+    curl.url_cleanup(handle);
     return resolved;
 }
 
@@ -873,24 +880,28 @@ void SetWWWConnectionTimeLimits(long connectSeconds, long stallSeconds)
 
 bool SplitWWWUserInformation(const char* url, std::string& cleanedUrl, std::string& user, std::string& password)
 {
-    CURLU* handle = curl_url();
+    const kit::CurlLibrary* library = kit::GetCurlLibrary();
+    if (library == nullptr)
+        return false;
+    const kit::CurlLibrary& curl = *library;
+    CURLU* handle = curl.url();
     if (handle == nullptr)
         return false;
-    bool parsed = curl_url_set(handle, CURLUPART_URL, url, 0) == CURLUE_OK;
+    bool parsed = curl.url_set(handle, CURLUPART_URL, url, 0) == CURLUE_OK;
     std::string userPart;
     std::string passwordPart;
     char* text = nullptr;
-    if (parsed && curl_url_get(handle, CURLUPART_USER, &text, CURLU_URLDECODE) == CURLUE_OK)
+    if (parsed && curl.url_get(handle, CURLUPART_USER, &text, CURLU_URLDECODE) == CURLUE_OK)
         userPart = text;
-    curl_free(text);
+    curl.free(text);
     text = nullptr;
-    if (parsed && curl_url_get(handle, CURLUPART_PASSWORD, &text, CURLU_URLDECODE) == CURLUE_OK)
+    if (parsed && curl.url_get(handle, CURLUPART_PASSWORD, &text, CURLU_URLDECODE) == CURLUE_OK)
         passwordPart = text;
-    curl_free(text);
+    curl.free(text);
     text = nullptr;
-    parsed = parsed && curl_url_set(handle, CURLUPART_USER, nullptr, 0) == CURLUE_OK &&
-             curl_url_set(handle, CURLUPART_PASSWORD, nullptr, 0) == CURLUE_OK &&
-             curl_url_get(handle, CURLUPART_URL, &text, 0) == CURLUE_OK;
+    parsed = parsed && curl.url_set(handle, CURLUPART_USER, nullptr, 0) == CURLUE_OK &&
+             curl.url_set(handle, CURLUPART_PASSWORD, nullptr, 0) == CURLUE_OK &&
+             curl.url_get(handle, CURLUPART_URL, &text, 0) == CURLUE_OK;
     if (parsed)
     {
         cleanedUrl = text;
@@ -898,8 +909,8 @@ bool SplitWWWUserInformation(const char* url, std::string& cleanedUrl, std::stri
         password = std::move(passwordPart);
     }
     std::fill(passwordPart.begin(), passwordPart.end(), '\0');
-    curl_free(text);
-    curl_url_cleanup(handle);
+    curl.free(text);
+    curl.url_cleanup(handle);
     return parsed;
 }
 

@@ -1,6 +1,6 @@
 #include "Platform/kit/web/WebTransfer.h"
 
-#include <curl/curl.h>
+#include "Platform/kit/web/CurlLibrary.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -72,28 +72,32 @@ int WebTransferOnUploadSeek(void* user, curl_off_t offset, int origin)
 
 WebTransfer::WebTransfer()
 {
-    std::call_once(s_WebTransferCurlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    m_Multi = curl_multi_init();
+    const CurlLibrary* curl = GetCurlLibrary();
+    if (curl == nullptr)
+        return; // every Perform ends not started, with the loader's text
+    std::call_once(s_WebTransferCurlInit, [curl] { curl->global_init(CURL_GLOBAL_DEFAULT); });
+    m_Multi = curl->multi_init();
 }
 
 WebTransfer::~WebTransfer()
 {
+    // A multi handle exists only once the library is loaded.
     if (m_Multi != nullptr)
-        curl_multi_cleanup(static_cast<CURLM*>(m_Multi));
+        GetCurlLibrary()->multi_cleanup(static_cast<CURLM*>(m_Multi));
 }
 
 void WebTransfer::Cancel()
 {
     m_Cancelled.store(true, std::memory_order_release);
     if (m_Multi != nullptr)
-        curl_multi_wakeup(static_cast<CURLM*>(m_Multi));
+        GetCurlLibrary()->multi_wakeup(static_cast<CURLM*>(m_Multi));
 }
 
 const char* WebTransfer::GetEffectiveUrl() const
 {
     char* current = nullptr;
     if (m_Easy == nullptr ||
-        curl_easy_getinfo(static_cast<CURL*>(m_Easy), CURLINFO_EFFECTIVE_URL, &current) != CURLE_OK)
+        GetCurlLibrary()->easy_getinfo(static_cast<CURL*>(m_Easy), CURLINFO_EFFECTIVE_URL, &current) != CURLE_OK)
         return nullptr;
     return current;
 }
@@ -101,11 +105,17 @@ const char* WebTransfer::GetEffectiveUrl() const
 void WebTransfer::Perform(const WebTransferRequest& request, WebTransferClient& client)
 {
     CURLM* multi = static_cast<CURLM*>(m_Multi);
-    CURL* easy = curl_easy_init();
-    if (multi == nullptr || easy == nullptr)
+    if (multi == nullptr)
     {
-        if (easy != nullptr)
-            curl_easy_cleanup(easy);
+        WebTransferEnd end;
+        end.error = GetCurlLibraryError();
+        client.OnTransferEnd(end);
+        return;
+    }
+    const CurlLibrary& curl = *GetCurlLibrary();
+    CURL* easy = curl.easy_init();
+    if (easy == nullptr)
+    {
         client.OnTransferEnd(WebTransferEnd{});
         return;
     }
@@ -114,7 +124,7 @@ void WebTransfer::Perform(const WebTransferRequest& request, WebTransferClient& 
     char errorText[CURL_ERROR_SIZE] = {};
     curl_slist* headerList = nullptr;
     for (const std::string& line : request.headerLines)
-        headerList = curl_slist_append(headerList, line.c_str());
+        headerList = curl.slist_append(headerList, line.c_str());
 
     // The system's anchors and the named ones, as one list: the transport
     // takes either a file or a list in memory, not both.
@@ -122,78 +132,78 @@ void WebTransfer::Perform(const WebTransferRequest& request, WebTransferClient& 
     if (!request.trustedCertificates.empty())
     {
         char* systemFile = nullptr;
-        if (curl_easy_getinfo(easy, CURLINFO_CAINFO, &systemFile) == CURLE_OK && systemFile != nullptr)
+        if (curl.easy_getinfo(easy, CURLINFO_CAINFO, &systemFile) == CURLE_OK && systemFile != nullptr)
             trustAnchors = ReadWebFile(systemFile);
         trustAnchors += "\n" + request.trustedCertificates;
         curl_blob blob{trustAnchors.data(), trustAnchors.size(), CURL_BLOB_COPY};
-        curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
+        curl.easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
     }
-    curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,file");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kWebTransferMaxRedirects);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, std::max(request.connectSeconds, 1L));
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, std::max(request.stallSeconds, 1L));
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headerList);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WebTransferOnBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &callbacks);
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &WebTransferOnHeaderLine);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &callbacks);
-    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &WebTransferOnProgress);
-    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &callbacks);
+    curl.easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+    curl.easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,file");
+    curl.easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl.easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl.easy_setopt(easy, CURLOPT_MAXREDIRS, kWebTransferMaxRedirects);
+    curl.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl.easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, std::max(request.connectSeconds, 1L));
+    curl.easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl.easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, std::max(request.stallSeconds, 1L));
+    curl.easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
+    curl.easy_setopt(easy, CURLOPT_HTTPHEADER, headerList);
+    curl.easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WebTransferOnBody);
+    curl.easy_setopt(easy, CURLOPT_WRITEDATA, &callbacks);
+    curl.easy_setopt(easy, CURLOPT_HEADERFUNCTION, &WebTransferOnHeaderLine);
+    curl.easy_setopt(easy, CURLOPT_HEADERDATA, &callbacks);
+    curl.easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl.easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &WebTransferOnProgress);
+    curl.easy_setopt(easy, CURLOPT_XFERINFODATA, &callbacks);
     if (!request.user.empty())
     {
-        curl_easy_setopt(easy, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
-        curl_easy_setopt(easy, CURLOPT_USERNAME, request.user.c_str());
-        curl_easy_setopt(easy, CURLOPT_PASSWORD, request.password.c_str());
+        curl.easy_setopt(easy, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+        curl.easy_setopt(easy, CURLOPT_USERNAME, request.user.c_str());
+        curl.easy_setopt(easy, CURLOPT_PASSWORD, request.password.c_str());
     }
     const bool post = request.method == "POST";
     if (request.method == "HEAD")
-        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+        curl.easy_setopt(easy, CURLOPT_NOBODY, 1L);
     else if (request.method == "PUT" && request.hasBody)
-        curl_easy_setopt(easy, CURLOPT_UPLOAD, 1L);
+        curl.easy_setopt(easy, CURLOPT_UPLOAD, 1L);
     else if (post || request.hasBody)
-        curl_easy_setopt(easy, CURLOPT_POST, 1L);
+        curl.easy_setopt(easy, CURLOPT_POST, 1L);
     if (request.method != "GET" && request.method != "HEAD" && !post && !(request.method == "PUT" && request.hasBody))
-        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+        curl.easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
     if (request.method == "PUT" && request.hasBody)
-        curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(request.uploadLength));
+        curl.easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(request.uploadLength));
     else if (post || request.hasBody)
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+        curl.easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
                          static_cast<curl_off_t>(request.hasBody ? request.uploadLength : 0));
     if (request.hasBody)
     {
-        curl_easy_setopt(easy, CURLOPT_READFUNCTION, &WebTransferOnUploadRead);
-        curl_easy_setopt(easy, CURLOPT_READDATA, &callbacks);
+        curl.easy_setopt(easy, CURLOPT_READFUNCTION, &WebTransferOnUploadRead);
+        curl.easy_setopt(easy, CURLOPT_READDATA, &callbacks);
         // A followed redirect sends the body again from its start.
-        curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, &WebTransferOnUploadSeek);
-        curl_easy_setopt(easy, CURLOPT_SEEKDATA, &callbacks);
+        curl.easy_setopt(easy, CURLOPT_SEEKFUNCTION, &WebTransferOnUploadSeek);
+        curl.easy_setopt(easy, CURLOPT_SEEKDATA, &callbacks);
         // A post stays a post with its body through 301, 302 and 303 too:
         // turned into a bare GET it would lose the form and the target's answer
         // to the GET would pass for the post's. Where it may go is the client's
         // to decide, at the header block that asks for the redirect.
-        curl_easy_setopt(easy, CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_ALL));
+        curl.easy_setopt(easy, CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_ALL));
     }
 
     m_Easy = easy;
-    curl_multi_add_handle(multi, easy);
+    curl.multi_add_handle(multi, easy);
     CURLcode result = CURLE_OK;
     bool finished = false;
     while (!finished && !IsCancelled())
     {
         int running = 0;
-        if (curl_multi_perform(multi, &running) != CURLM_OK)
+        if (curl.multi_perform(multi, &running) != CURLM_OK)
         {
             result = CURLE_FAILED_INIT;
             break;
         }
         int queued = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi, &queued))
+        while (CURLMsg* message = curl.multi_info_read(multi, &queued))
         {
             if (message->msg == CURLMSG_DONE && message->easy_handle == easy)
             {
@@ -204,12 +214,12 @@ void WebTransfer::Perform(const WebTransferRequest& request, WebTransferClient& 
         if (!finished && running == 0)
             finished = true; // ended without a message: treat as done with the last result
         if (!finished)
-            curl_multi_poll(multi, nullptr, 0, kWebTransferPollMilliseconds, nullptr);
+            curl.multi_poll(multi, nullptr, 0, kWebTransferPollMilliseconds, nullptr);
     }
-    curl_multi_remove_handle(multi, easy);
-    curl_easy_cleanup(easy);
+    curl.multi_remove_handle(multi, easy);
+    curl.easy_cleanup(easy);
     m_Easy = nullptr;
-    curl_slist_free_all(headerList);
+    curl.slist_free_all(headerList);
 
     WebTransferEnd end;
     if (finished && result == CURLE_OK)
@@ -219,7 +229,7 @@ void WebTransfer::Perform(const WebTransferRequest& request, WebTransferClient& 
     else
     {
         end.outcome = WebTransferEnd::kFailed;
-        end.error = errorText[0] != '\0' ? std::string(errorText) : std::string(curl_easy_strerror(result));
+        end.error = errorText[0] != '\0' ? std::string(errorText) : std::string(curl.easy_strerror(result));
         end.code = static_cast<int32_t>(result);
     }
     client.OnTransferEnd(end);
@@ -227,15 +237,19 @@ void WebTransfer::Perform(const WebTransferRequest& request, WebTransferClient& 
 
 bool SplitWebUrl(const char* base, const char* url, std::string& scheme, std::string& host)
 {
-    CURLU* handle = curl_url();
+    const CurlLibrary* library = GetCurlLibrary();
+    if (library == nullptr)
+        return false;
+    const CurlLibrary& curl = *library;
+    CURLU* handle = curl.url();
     if (handle == nullptr)
         return false;
-    bool parsed = (base == nullptr || curl_url_set(handle, CURLUPART_URL, base, 0) == CURLUE_OK) &&
-                  curl_url_set(handle, CURLUPART_URL, url, 0) == CURLUE_OK;
+    bool parsed = (base == nullptr || curl.url_set(handle, CURLUPART_URL, base, 0) == CURLUE_OK) &&
+                  curl.url_set(handle, CURLUPART_URL, url, 0) == CURLUE_OK;
     char* schemePart = nullptr;
     char* hostPart = nullptr;
-    parsed = parsed && curl_url_get(handle, CURLUPART_SCHEME, &schemePart, 0) == CURLUE_OK &&
-             curl_url_get(handle, CURLUPART_HOST, &hostPart, 0) == CURLUE_OK;
+    parsed = parsed && curl.url_get(handle, CURLUPART_SCHEME, &schemePart, 0) == CURLUE_OK &&
+             curl.url_get(handle, CURLUPART_HOST, &hostPart, 0) == CURLUE_OK;
     if (parsed)
     {
         scheme = schemePart;
@@ -246,9 +260,9 @@ bool SplitWebUrl(const char* base, const char* url, std::string& scheme, std::st
                 c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
         }
     }
-    curl_free(schemePart);
-    curl_free(hostPart);
-    curl_url_cleanup(handle);
+    curl.free(schemePart);
+    curl.free(hostPart);
+    curl.url_cleanup(handle);
     return parsed;
 }
 } // namespace kit
