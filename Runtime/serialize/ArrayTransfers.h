@@ -197,10 +197,24 @@ template <typename TContainer>
 int32_t TransferArrayValue(TolerantBinaryRead& transfer, TContainer& array)
 {
     using E = std::remove_reference_t<decltype(array[0])>;
-    int32_t count = static_cast<int32_t>(ArraySize(array));
+    const size_t kept = ArraySize(array);
+    int32_t count = static_cast<int32_t>(kept);
+    if constexpr (kIsBasicSerializeType<E>)
+    {
+        // Stored as the asked basic values, from the compiled table: no frames.
+        int64_t first = 0;
+        if (transfer.ReadCompiledArray(SerializeTraits<E>::TypeName(), sizeof(E), count, first))
+        {
+            if (count < 0 || !ResizeArrayForRead(array, static_cast<size_t>(count), transfer.GetMemoryLabel()))
+                count = 0;
+            for (int32_t i = 0; i < count; ++i)
+                TransferBasicValueAt(transfer, first + static_cast<int64_t>(i) * int64_t(sizeof(E)),
+                                     array[static_cast<size_t>(i)]);
+            return 1;
+        }
+    }
     if (transfer.BeginArrayField(kTypeNameArray, kTypeNameArray, count) == 0)
         return 0;
-    const size_t kept = ArraySize(array);
     if (count < 0 || !ResizeArrayForRead(array, static_cast<size_t>(count), transfer.GetMemoryLabel()))
         count = 0;
     // Members a stored element lacks keep their value: for elements the array
