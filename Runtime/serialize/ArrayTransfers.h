@@ -111,6 +111,17 @@ inline bool ResizeArrayForRead(core::string& text, size_t count, MemoryLabel)
     return text.size() == count && text.MutableData() != nullptr;
 }
 
+// Where a read writes an array's elements.
+template <typename TContainer>
+auto* ArrayDataForRead(TContainer& array)
+{
+    return array.data();
+}
+inline char* ArrayDataForRead(core::string& text)
+{
+    return text.MutableData();
+}
+
 // ---- One element, without framing ---------------------------------------------
 
 template <typename TTransfer, typename E>
@@ -207,6 +218,15 @@ int32_t TransferArrayValue(TolerantBinaryRead& transfer, TContainer& array)
         {
             if (count < 0 || !ResizeArrayForRead(array, static_cast<size_t>(count), transfer.GetMemoryLabel()))
                 count = 0;
+            // Values stored as their bytes in this byte order, all in the
+            // locked block: one copy, the bytes the reads one by one would give.
+            if constexpr (kArrayBlockCopy<E>)
+            {
+                if (count > 0 && (sizeof(E) == 1 || !transfer.NeedsSwap()) &&
+                    transfer.GetCursor().TryReadBytesAt(static_cast<uint64_t>(first), ArrayDataForRead(array),
+                                                        static_cast<size_t>(count) * sizeof(E)))
+                    return 1;
+            }
             for (int32_t i = 0; i < count; ++i)
                 TransferBasicValueAt(transfer, first + static_cast<int64_t>(i) * int64_t(sizeof(E)),
                                      array[static_cast<size_t>(i)]);
