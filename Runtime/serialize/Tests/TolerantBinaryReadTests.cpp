@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/memory/AllocationManager.h"
@@ -1392,6 +1393,76 @@ TEST(TolerantReadPlanTest, DamagedCountsReadTheSameFromTheCompiledTable)
         compiled.GetCursor().Finish();
         stepsOnly.GetCursor().Finish();
     }
+}
+
+namespace
+{
+// A field aligned before the first name: where it lies depends on where the
+// object starts.
+struct FlagFirst
+{
+    bool flag = false;
+    int32_t a = -1;
+    core::string label;
+    int32_t c = -1;
+};
+} // namespace
+
+VELTO_STRUCT_SERIALIZE_TRAITS(FlagFirst, "FlagFirst")
+
+template <typename T>
+void TransferValue(T& transfer, FlagFirst& v)
+{
+    TransferField(transfer, "flag", v.flag);
+    TransferAlign(transfer);
+    TransferField(transfer, "a", v.a);
+    TransferField(transfer, "label", v.label);
+    TransferField(transfer, "c", v.c);
+}
+
+// The table places fields after an alignment for objects that start at a
+// multiple of 4; an object that starts elsewhere is read through the steps,
+// which align its stream positions, and reads as they do.
+TEST(TolerantReadPlanTest, AnObjectOffTheAlignmentReadsAsTheSteps)
+{
+    AllocationManagerInstance().EnsureMainThreadAllocators();
+    FlagFirst stored;
+    stored.flag = true;
+    stored.a = 11;
+    stored.label = "name";
+    stored.c = 33;
+    const ByteArray bytes = WriteValue(stored);
+    TypeTree tree;
+    BuildValueTree(stored, tree);
+    ByteArray shifted;
+    shifted.PushBack(0);
+    shifted.PushBack(0);
+    for (uint8_t byte : bytes)
+        shifted.PushBack(byte);
+    MemoryCacheReader aligned(bytes);
+    MemoryCacheReader offset(shifted);
+    TolerantBinaryRead compiled;
+    TolerantBinaryRead stepsOnly;
+    stepsOnly.UseCompiledReads(false);
+    TolerantReadPlan compiledPlan;
+    TolerantReadPlan stepsPlan;
+    auto read = [&](TolerantBinaryRead& transfer, TolerantReadPlan& plan, MemoryCacheReader& reader, uint64_t start)
+    {
+        transfer.Init(tree.Root(), int64_t(start), int64_t(bytes.size()), kTransferNoOptions, kMemDefault, &plan)
+            .MoveToRange(reader, start, bytes.size());
+        const bool fromTable = transfer.ReadsCompiled();
+        FlagFirst value;
+        TransferField(transfer, "Base", value);
+        transfer.GetCursor().Finish();
+        return std::make_pair(fromTable, std::to_string(value.flag) + " " + std::to_string(value.a) + " " +
+                                             value.label.c_str() + " " + std::to_string(value.c));
+    };
+    for (int object = 0; object < 3; ++object)
+        EXPECT_EQ(read(compiled, compiledPlan, aligned, 0).second, "1 11 name 33");
+    EXPECT_EQ(read(compiled, compiledPlan, aligned, 0), std::make_pair(true, std::string("1 11 name 33")));
+    const auto fromSteps = read(stepsOnly, stepsPlan, offset, 2);
+    EXPECT_EQ(read(compiled, compiledPlan, offset, 2), std::make_pair(false, fromSteps.second));
+    EXPECT_EQ(read(compiled, compiledPlan, aligned, 0).second, "1 11 name 33");
 }
 
 namespace
