@@ -386,8 +386,9 @@ void TolerantReadPlan::Compile()
         return;
     // The runs whose start an earlier entry (an array read) sets.
     bool runKnown[kMaxCompiledRuns + 1] = {true};
-    size_t openDepth = 0; // the deepest depth with a begun field
-    bool whole = true;    // every step made it into the table
+    uint32_t latestRun = 0; // the run the last array read began
+    size_t openDepth = 0;   // the deepest depth with a begun field
+    bool whole = true;      // every step made it into the table
     for (size_t s = 0; s < m_Trace.size(); ++s)
     {
         const Step& step = m_Trace[s];
@@ -492,7 +493,10 @@ void TolerantReadPlan::Compile()
         }
         if (depth > m_CompiledDepth)
             m_CompiledDepth = static_cast<uint32_t>(depth);
-        field.m_Key = CompiledKey(depth, field.m_Flags) | (field.m_Result > 0 ? kCompiledStored : 0);
+        field.m_Key = CompiledKey(depth, field.m_Flags) | (field.m_Result > 0 ? kCompiledStored : 0) |
+                      (field.m_Result > 0 && field.m_Run != latestRun ? kCompiledEarlierRun : 0);
+        if (field.m_NewRun != 0)
+            latestRun = field.m_NewRun;
         m_Compiled.PushBack(field);
         if (arrayEnd != 0)
         {
@@ -590,6 +594,7 @@ void TolerantBinaryRead::InitPlan(TolerantReadPlan* plan)
         {
             m_Compiled = bound.m_Compiled.data();
             m_RunStarts[0] = m_RootPosition;
+            m_RunStart = m_RootPosition;
         }
     }
     bound.m_EditsAtLastInit = bound.m_Edits;
@@ -1226,7 +1231,7 @@ bool TolerantBinaryRead::ReadCompiledArray(const char* elementTypeName, uint32_t
         return false;
     const CompiledField& field = m_Compiled[m_TraceNext];
     if (field.m_Name != kTypeNameArray || field.m_TypeName != kTypeNameArray ||
-        field.m_Key !=
+        (field.m_Key & ~TolerantReadPlan::kCompiledEarlierRun) !=
             (TolerantReadPlan::CompiledKey(m_FrameCount, kTolerantLeafField) | TolerantReadPlan::kCompiledStored) ||
         field.m_NewRun == 0 || field.m_ElementTypeName != elementTypeName || field.m_ElementSize != elementSize)
         return false;
@@ -1253,6 +1258,7 @@ bool TolerantBinaryRead::ReadCompiledArray(const char* elementTypeName, uint32_t
     if ((field.m_RunAlign & TolerantReadPlan::kRunAlignEnclosing) != 0)
         next = (next + 3) & ~int64_t(3);
     m_RunStarts[field.m_NewRun] = next;
+    m_RunStart = next;
     count = stored;
     return true;
 }

@@ -216,6 +216,10 @@ private:
     static constexpr size_t kMaxSteps = 4096;
 
     static constexpr uint64_t kCompiledStored = uint64_t(1) << 40;
+    // The entry lies in a run before the latest one the table began (a field
+    // asked after a field stored behind it): its place is taken from the run
+    // starts, never on the inline paths, which add the latest run's start.
+    static constexpr uint64_t kCompiledEarlierRun = uint64_t(1) << 41;
     static constexpr uint64_t CompiledKey(size_t depth, uint32_t flags)
     {
         return static_cast<uint64_t>(static_cast<uint32_t>(depth)) | (static_cast<uint64_t>(flags & 0xff) << 32);
@@ -303,6 +307,7 @@ public:
             m_Plan = plan;
             m_Compiled = plan->m_Compiled.data();
             m_RunStarts[0] = rootPosition;
+            m_RunStart = rootPosition;
             return m_Cursor;
         }
         InitPlan(plan);
@@ -384,7 +389,7 @@ public:
             field.m_Key !=
                 (TolerantReadPlan::CompiledKey(m_FrameCount, kTolerantLeafField) | TolerantReadPlan::kCompiledStored))
             return false;
-        position = m_RunStarts[field.m_Run] + field.m_Offset;
+        position = m_RunStart + field.m_Offset;
         ++m_TraceNext;
         m_LastFieldRead = true;
         return true;
@@ -444,7 +449,7 @@ public:
                             TolerantReadPlan::kCompiledStored) ||
             field.m_ImageSize != sizeof(T) || field.m_ImageType != ImageTypeTag<T>())
             return false;
-        if (!m_Cursor.TryReadAt(static_cast<uint64_t>(m_RunStarts[field.m_Run] + field.m_Offset), value))
+        if (!m_Cursor.TryReadAt(static_cast<uint64_t>(m_RunStart + field.m_Offset), value))
             return false;
         m_TraceNext = field.m_ImageEnd;
         m_LastFieldRead = true;
@@ -507,7 +512,8 @@ private:
     {
         const CompiledField& field = m_Compiled[m_TraceNext];
         if (field.m_Name != name || field.m_TypeName != typeName ||
-            (field.m_Key & ~TolerantReadPlan::kCompiledStored) != TolerantReadPlan::CompiledKey(m_FrameCount, flags))
+            (field.m_Key & ~(TolerantReadPlan::kCompiledStored | TolerantReadPlan::kCompiledEarlierRun)) !=
+                TolerantReadPlan::CompiledKey(m_FrameCount, flags))
             return nullptr;
         return &field;
     }
@@ -668,6 +674,7 @@ private:
     // Where each run of the compiled table starts in this object: the root's
     // data, then the end of each array read from the table.
     int64_t m_RunStarts[TolerantReadPlan::kMaxCompiledRuns + 1] = {};
+    int64_t m_RunStart = 0; // of the latest run begun
     bool m_UseCompiled = true;
     bool m_LastFieldRead = false;
     bool m_Failed = false;
