@@ -18,7 +18,13 @@
 // answered from the plan's compiled table and the vectors are copied as
 // blocks; against the direct read.
 //
-// Each of those three prints, at the end of the run, its ratio to its baseline
+// Named objects: 100,000 objects that begin with a name (8 to 15 characters)
+// followed by the small object's fields, as most stored objects begin, read
+// through the tolerant reader with the tree's plan (the name and the fields
+// after it from the compiled table) against the direct read of the same
+// objects.
+//
+// Each of those four prints, at the end of the run, its ratio to its baseline
 // measured in the same run (from the medians when repetitions are asked for).
 // Every case checks what it read, so none can measure nothing.
 //
@@ -72,7 +78,15 @@ struct PlainRecord
 };
 } // namespace
 
+// The small object behind a name.
+struct NamedRecord
+{
+    core::string name;
+    SmallObject fields;
+};
+
 VELTO_STRUCT_SERIALIZE_TRAITS(SmallObject, "SmallObject")
+VELTO_STRUCT_SERIALIZE_TRAITS(NamedRecord, "NamedRecord")
 VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(PlainRecord, "PlainRecord", 48)
 VELTO_TRANSFER_AS_MEMORY_IMAGE(PlainRecord, position, rotation, scale, layer, weight);
 
@@ -96,6 +110,13 @@ template <typename TTransfer>
 void TransferValue(TTransfer& transfer, PlainRecord& object)
 {
     TransferRecord(transfer, object);
+}
+
+template <typename TTransfer>
+void TransferValue(TTransfer& transfer, NamedRecord& object)
+{
+    TransferField(transfer, "m_Name", object.name);
+    TransferRecord(transfer, object.fields);
 }
 
 namespace
@@ -266,6 +287,113 @@ void BM_TolerantBinaryRead(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fixture.bytes.size()));
 }
 BENCHMARK(BM_TolerantBinaryRead)->Unit(benchmark::kMillisecond);
+
+struct NamedFixture
+{
+    dynamic_array<uint8_t> bytes;
+    std::vector<uint64_t> starts; // one more than objects: the end
+    TypeTree tree;
+    std::vector<NamedRecord> objects;
+
+    NamedFixture()
+        : objects(kObjectCount)
+    {
+        MemoryCacheWriter writer(bytes);
+        DirectBinaryWrite write;
+        write.GetCursor().Init(writer);
+        starts.push_back(0);
+        for (size_t i = 0; i < kObjectCount; ++i)
+        {
+            NamedRecord object;
+            object.name = NameOf(i).c_str();
+            FillRecord(object.fields, i);
+            TransferValue(write, object);
+            starts.push_back(write.GetCursor().GetPosition());
+        }
+        write.GetCursor().Finish();
+        TypeTreeBuilder builder(tree, kTransferNoOptions, nullptr, 0);
+        NamedRecord sample;
+        TransferField(builder, "Base", sample);
+    }
+
+    static std::string NameOf(size_t i) { return "Object_" + std::string(1 + i % 8, char('a' + i % 26)); }
+
+    void ClearObjects() { std::fill(objects.begin(), objects.end(), NamedRecord()); }
+
+    bool ReadBack() const
+    {
+        const size_t last = kObjectCount - 1;
+        std::vector<SmallObject> fields;
+        for (size_t i : {size_t(0), last})
+            fields.push_back(objects[i].fields);
+        return objects[0].name == NameOf(0).c_str() && objects[last].name == NameOf(last).c_str() &&
+               fields[0].position.x == 0.0f && fields[1].position.x == float(last) &&
+               fields[1].layer == int32_t(last % 32) && fields[1].weight == 0.5f && fields[1].scale.z == 1.0f;
+    }
+};
+
+NamedFixture& GetNamedFixture()
+{
+    static NamedFixture s_Fixture;
+    return s_Fixture;
+}
+
+void BM_DirectNamedRead(benchmark::State& state)
+{
+    NamedFixture& fixture = GetNamedFixture();
+    fixture.ClearObjects();
+    MemoryCacheReader reader(fixture.bytes);
+    DirectBinaryRead transfer(kTransferNoOptions, kMemDefault);
+    StreamReadCursor& cursor = transfer.GetCursor();
+    for (auto _ : state)
+    {
+        for (size_t i = 0; i < kObjectCount; ++i)
+        {
+            cursor.MoveToRange(reader, fixture.starts[i], fixture.starts[i + 1] - fixture.starts[i]);
+            TransferValue(transfer, fixture.objects[i]);
+            cursor.FinishRange();
+        }
+        benchmark::DoNotOptimize(fixture.objects.data());
+        benchmark::ClobberMemory();
+    }
+    cursor.Finish();
+    if (!fixture.ReadBack() || transfer.HasFailed())
+        state.SkipWithError("the objects did not read back");
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kObjectCount));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fixture.bytes.size()));
+}
+BENCHMARK(BM_DirectNamedRead)->Unit(benchmark::kMillisecond);
+
+void BM_TolerantNamedRead(benchmark::State& state)
+{
+    NamedFixture& fixture = GetNamedFixture();
+    fixture.ClearObjects();
+    MemoryCacheReader reader(fixture.bytes);
+    TolerantBinaryRead transfer;
+    TolerantReadPlan plan;
+    bool failed = false;
+    for (auto _ : state)
+    {
+        for (size_t i = 0; i < kObjectCount; ++i)
+        {
+            const uint64_t start = fixture.starts[i];
+            const uint64_t size = fixture.starts[i + 1] - start;
+            transfer.Init(fixture.tree.Root(), int64_t(start), int64_t(size), kTransferNoOptions, kMemDefault, &plan)
+                .MoveToRange(reader, start, size);
+            TransferField(transfer, "Base", fixture.objects[i]);
+            transfer.GetCursor().FinishRange();
+            failed |= transfer.HasFailed();
+        }
+        benchmark::DoNotOptimize(fixture.objects.data());
+        benchmark::ClobberMemory();
+    }
+    transfer.GetCursor().Finish();
+    if (!fixture.ReadBack() || failed)
+        state.SkipWithError("the objects did not read back");
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kObjectCount));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fixture.bytes.size()));
+}
+BENCHMARK(BM_TolerantNamedRead)->Unit(benchmark::kMillisecond);
 
 // Type-tree read: one stored tree of 1,201 entries (200 structure fields of
 // five members each, half of the names the tree's own) in the flat form of
@@ -489,6 +617,7 @@ public:
             {"direct read, one object per cursor range, vs memcpy", "BM_DirectBinaryRead", "BM_PlainMemcpy", true},
             {"array of 48-byte plain structures vs memcpy", "BM_PlainStructArrayRead", "BM_PlainMemcpy", true},
             {"tolerant read vs direct read", "BM_TolerantBinaryRead", "BM_DirectBinaryRead", false},
+            {"tolerant read vs direct read, named objects", "BM_TolerantNamedRead", "BM_DirectNamedRead", false},
         };
         for (const Ratio& ratio : kRatios)
         {

@@ -111,6 +111,17 @@ inline bool ResizeArrayForRead(core::string& text, size_t count, MemoryLabel)
     return text.size() == count && text.MutableData() != nullptr;
 }
 
+// Where a read writes an array's elements.
+template <typename TContainer>
+auto* ArrayDataForRead(TContainer& array)
+{
+    return array.data();
+}
+inline char* ArrayDataForRead(core::string& text)
+{
+    return text.MutableData();
+}
+
 // ---- One element, without framing ---------------------------------------------
 
 template <typename TTransfer, typename E>
@@ -197,10 +208,33 @@ template <typename TContainer>
 int32_t TransferArrayValue(TolerantBinaryRead& transfer, TContainer& array)
 {
     using E = std::remove_reference_t<decltype(array[0])>;
-    int32_t count = static_cast<int32_t>(ArraySize(array));
+    const size_t kept = ArraySize(array);
+    int32_t count = static_cast<int32_t>(kept);
+    if constexpr (kIsBasicSerializeType<E>)
+    {
+        // Stored as the asked basic values, from the compiled table: no frames.
+        int64_t first = 0;
+        if (transfer.ReadCompiledArray(SerializeTraits<E>::TypeName(), sizeof(E), count, first))
+        {
+            if (count < 0 || !ResizeArrayForRead(array, static_cast<size_t>(count), transfer.GetMemoryLabel()))
+                count = 0;
+            // Values stored as their bytes in this byte order, all in the
+            // locked block: one copy, the bytes the reads one by one would give.
+            if constexpr (kArrayBlockCopy<E>)
+            {
+                if (count > 0 && (sizeof(E) == 1 || !transfer.NeedsSwap()) &&
+                    transfer.GetCursor().TryReadBytesAt(static_cast<uint64_t>(first), ArrayDataForRead(array),
+                                                        static_cast<size_t>(count) * sizeof(E)))
+                    return 1;
+            }
+            for (int32_t i = 0; i < count; ++i)
+                TransferBasicValueAt(transfer, first + static_cast<int64_t>(i) * int64_t(sizeof(E)),
+                                     array[static_cast<size_t>(i)]);
+            return 1;
+        }
+    }
     if (transfer.BeginArrayField(kTypeNameArray, kTypeNameArray, count) == 0)
         return 0;
-    const size_t kept = ArraySize(array);
     if (count < 0 || !ResizeArrayForRead(array, static_cast<size_t>(count), transfer.GetMemoryLabel()))
         count = 0;
     // Members a stored element lacks keep their value: for elements the array

@@ -230,6 +230,19 @@ public:
         m_Current += sizeof(T);
         return true;
     }
+    // The same for count bytes into destination.
+    bool TryReadBytesAt(uint64_t position, void* destination, size_t count)
+    {
+        const uint64_t blockPosition = m_BlockPosition;
+        const uint64_t available = static_cast<uint64_t>(m_BlockEnd - m_BlockStart);
+        if (position < blockPosition || position - blockPosition > available ||
+            available - (position - blockPosition) < count)
+            return false;
+        m_Current = m_BlockStart + (position - blockPosition);
+        std::memcpy(destination, m_Current, count);
+        m_Current += count;
+        return true;
+    }
     uint8_t ReadUInt8At(uint64_t position)
     {
         uint8_t value;

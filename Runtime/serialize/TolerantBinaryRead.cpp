@@ -194,23 +194,205 @@ size_t BasicValueSize(const char* typeName)
 }
 } // namespace
 
+namespace
+{
+constexpr uint32_t kUnknownRun = UINT32_MAX;
+
+// Where a stored entry lies in every object of a tree: a distance from the
+// start of a run, a run being the root's data or what follows an array. The
+// places follow the stored layout as SkipStoredEntry walks it; from the first
+// entry that cannot be placed so (an array the table cannot read, an
+// alignment after bytes whose count depends on the data) nothing is placed.
+class StoredLayout
+{
+public:
+    struct Place
+    {
+        uint32_t run = kUnknownRun;
+        int64_t offset = 0;
+        // The place counts on the root's data starting at a multiple of 4.
+        bool needsAlignedRoot = false;
+    };
+    struct Run
+    {
+        bool startAligned = false;
+        bool placed = false; // an entry was placed in the run
+        uint32_t align = 0;  // TolerantReadPlan::kRunAlign...
+        uint32_t array = 0;  // the array whose end starts it
+    };
+
+    explicit StoredLayout(const TypeTree& tree)
+        : m_Tree(tree)
+        , m_Places(kMemTempAlloc)
+        , m_ArrayRuns(kMemTempAlloc)
+        , m_Runs(kMemTempAlloc)
+    {
+    }
+
+    bool Build(uint32_t root)
+    {
+        const size_t count = m_Tree.EntryCount();
+        if (root >= count || !m_Places.Reserve(count) || !m_ArrayRuns.Reserve(count) ||
+            !m_Runs.Reserve(TolerantReadPlan::kMaxCompiledRuns + 1))
+            return false;
+        m_Places.Resize(count);
+        m_ArrayRuns.Resize(count);
+        for (size_t i = 0; i < count; ++i)
+        {
+            m_Places[i] = Place{};
+            m_ArrayRuns[i] = kUnknownRun;
+        }
+        Run first;
+        first.startAligned = true; // on the condition the table records
+        m_Runs.PushBack(first);
+        Place at;
+        at.run = 0;
+        Walk(TypeTreeIterator(&m_Tree, root), at, 0);
+        return true;
+    }
+    const Place& PlaceOf(uint32_t entry) const { return m_Places[entry]; }
+    // The run an array's end starts; kUnknownRun for any other entry.
+    uint32_t RunAfter(uint32_t entry) const { return m_ArrayRuns[entry]; }
+    const Run& GetRun(uint32_t run) const { return m_Runs[run]; }
+
+private:
+    static constexpr int kMaxDepth = 64;
+
+    // An array whose count the table reads: "size" (int) then "data", a basic
+    // value of fixed size, and nothing else.
+    bool IsReadableArray(const TypeTreeIterator& entry) const
+    {
+        const TypeTreeIterator size = StoredFirstChild(entry);
+        if (size.IsNull())
+            return false;
+        const TypeTreeIterator element = size.NextSibling();
+        if (!StoredFirstChild(size).IsNull() || element.IsNull() || !element.NextSibling().IsNull() ||
+            !StoredFirstChild(element).IsNull())
+            return false;
+        const TypeTreeEntry& sizeEntry = StoredEntry(size);
+        const TypeTreeEntry& elementEntry = StoredEntry(element);
+        return NamesEqual(StoredFieldName(size), kTypeNameSize) && NamesEqual(StoredTypeName(size), kTypeNameInt) &&
+               sizeEntry.m_ByteSize == 4 && IsFixedSize(sizeEntry) &&
+               NamesEqual(StoredFieldName(element), kTypeNameData) && elementEntry.m_ByteSize >= 1 &&
+               IsFixedSize(elementEntry);
+    }
+
+    Place Align(Place at)
+    {
+        if (at.run == kUnknownRun)
+            return at;
+        Run& run = m_Runs[at.run];
+        if (at.offset == 0 && !run.startAligned && !run.placed)
+        {
+            // Nothing lies between the array's end and the alignment: the run
+            // starts aligned.
+            run.align |= TolerantReadPlan::kRunAlignEnclosing;
+            run.startAligned = true;
+            return at;
+        }
+        if (!run.startAligned)
+            return Place{};
+        at.offset = (at.offset + 3) & ~int64_t(3);
+        if (at.run == 0)
+            at.needsAlignedRoot = true;
+        return at;
+    }
+
+    // Places entry at `at` and its children; the place after it.
+    Place Walk(const TypeTreeIterator& entry, Place at, int depth)
+    {
+        if (at.run == kUnknownRun || depth > kMaxDepth)
+            return Place{};
+        const uint32_t index = entry.GetIndex();
+        m_Places[index] = at;
+        m_Runs[at.run].placed = true;
+        const TypeTreeEntry& stored = StoredEntry(entry);
+        if (stored.m_ByteSize < -1)
+            return Place{};
+        if (stored.m_ByteSize != -1 && (stored.m_MetaFlag & kMetaFlagAnyChildAligns) == 0)
+        {
+            // Skipped by its size; its members (of fixed sizes) one after another.
+            Place member = at;
+            for (TypeTreeIterator child = StoredFirstChild(entry); !child.IsNull(); child = child.NextSibling())
+            {
+                if (member.run == kUnknownRun || !IsFixedSize(StoredEntry(child)))
+                    break;
+                member = Walk(child, member, depth + 1);
+            }
+            at.offset += stored.m_ByteSize;
+        }
+        else if (stored.m_IsArray != 0)
+        {
+            if (!IsReadableArray(entry) || m_Runs.size() > TolerantReadPlan::kMaxCompiledRuns)
+                return Place{};
+            Run run;
+            run.align = (stored.m_MetaFlag & kMetaFlagAlignAfter) != 0 ? TolerantReadPlan::kRunAlignArray : 0;
+            run.startAligned = run.align != 0;
+            run.array = index;
+            m_ArrayRuns[index] = static_cast<uint32_t>(m_Runs.size());
+            at = Place{};
+            at.run = static_cast<uint32_t>(m_Runs.size());
+            m_Runs.PushBack(run);
+            // Its own alignment is the run's.
+            return at;
+        }
+        else
+        {
+            for (TypeTreeIterator child = StoredFirstChild(entry); !child.IsNull(); child = child.NextSibling())
+                at = Walk(child, at, depth + 1);
+        }
+        if ((stored.m_MetaFlag & kMetaFlagAlignAfter) != 0)
+            at = Align(at);
+        return at;
+    }
+
+    const TypeTree& m_Tree;
+    dynamic_array<Place> m_Places;
+    dynamic_array<uint32_t> m_ArrayRuns;
+    dynamic_array<Run> m_Runs;
+};
+
+// Whether a question's answer is the same stored child for every object and
+// every order of questions: not inside an array, the only child of that name,
+// and no former name applies.
+bool IsStableAnswer(const TypeTree& tree, uint32_t parentIndex, const char* parentTypeName, const char* name,
+                    uint32_t found)
+{
+    const TypeTreeIterator parent(&tree, parentIndex);
+    if (StoredEntry(parent).m_IsArray != 0)
+        return false;
+    if (FindFieldRenames(GetFieldRenameTable(), parentTypeName, name) != nullptr)
+        return false;
+    int32_t sameName = 0;
+    for (TypeTreeIterator child = StoredFirstChild(parent); !child.IsNull(); child = child.NextSibling())
+    {
+        if (NamesEqual(StoredFieldName(child), name))
+            ++sameName;
+    }
+    return sameName == 1 && NamesEqual(StoredFieldName(TypeTreeIterator(&tree, found)), name);
+}
+} // namespace
+
 void TolerantReadPlan::Compile()
 {
     m_CompiledAtEdits = m_Edits;
     m_CompiledValid = false;
     m_Compiled.Clear();
     m_CompiledDepth = 0;
+    m_CompiledNeedsAlignedRoot = false;
     if (!m_RootCompilable || m_Tree == nullptr || m_Trace.empty() || !m_Compiled.Reserve(m_Trace.size() + 1))
         return;
-    // The distance of the field begun at each depth from the root's data.
-    dynamic_array<int64_t> begun(kMemTempAlloc);
-    if (!begun.Reserve(64))
+    StoredLayout layout(*m_Tree);
+    if (!layout.Build(m_Root))
         return;
-    begun.PushBack(0);
-    size_t openDepth = 0; // the deepest depth with a begun field
-    bool whole = true;    // every step made it into the table
-    for (const Step& step : m_Trace)
+    // The runs whose start an earlier entry (an array read) sets.
+    bool runKnown[kMaxCompiledRuns + 1] = {true};
+    uint32_t latestRun = 0; // the run the last array read began
+    size_t openDepth = 0;   // the deepest depth with a begun field
+    bool whole = true;      // every step made it into the table
+    for (size_t s = 0; s < m_Trace.size(); ++s)
     {
+        const Step& step = m_Trace[s];
         const size_t depth = step.m_Depth;
         // (Flags beyond the key's eight bits are not compiled.)
         if (step.m_NameNeedsText || step.m_TypeNeedsText || depth == 0 || depth > openDepth + 1 || step.m_Flags > 0xff)
@@ -225,27 +407,86 @@ void TolerantReadPlan::Compile()
         field.m_Depth = static_cast<uint32_t>(depth);
         field.m_Child = kNoTracedChild;
         field.m_FirstChild = kNoTracedChild;
+        size_t arrayEnd = 0;
         if (!step.m_Absent)
         {
-            // A step without an answer (in an array, renamed, behind a stored
-            // size, converted) ends the table: the steps answer it.
-            if (step.m_Child == kNoTracedChild)
+            // A question whose answer can change (renamed, inside an array of
+            // structures, converted) or whose place depends on data the table
+            // does not read ends the table: the steps answer it.
+            if (step.m_Found == kNoTracedChild || step.m_Result <= 0 ||
+                (step.m_Child == kNoTracedChild &&
+                 !IsStableAnswer(*m_Tree, step.m_Parent, step.m_ParentTypeName, step.m_Name, step.m_Found)))
             {
                 whole = false;
                 break;
             }
-            field.m_Offset = begun[depth - 1] + step.m_Offset;
-            field.m_Child = step.m_Child;
+            const StoredLayout::Place& place = layout.PlaceOf(step.m_Found);
+            if (place.run == kUnknownRun || !runKnown[place.run])
+            {
+                whole = false;
+                break;
+            }
+            const TypeTreeEntry& stored = m_Tree->GetEntry(step.m_Found);
+            if (stored.m_IsArray != 0)
+            {
+                // Read whole from the table, with its "size" and "data"
+                // questions (no "data" when the object had no elements).
+                const uint32_t run = layout.RunAfter(step.m_Found);
+                const char* elementType = nullptr;
+                arrayEnd = s + 1;
+                bool readable = run != kUnknownRun && step.m_Name == kTypeNameArray &&
+                                step.m_TypeName == kTypeNameArray && step.m_Flags == kTolerantLeafField;
+                auto isInternal = [&](const char* name, uint32_t child)
+                {
+                    if (arrayEnd >= m_Trace.size())
+                        return false;
+                    const Step& inner = m_Trace[arrayEnd];
+                    return inner.m_Depth == depth + 1 && inner.m_Name == name && inner.m_Flags == kTolerantLeafField &&
+                           !inner.m_Absent && inner.m_Found == child && !inner.m_TypeNeedsText;
+                };
+                if (readable && isInternal(kTypeNameSize, step.m_Found + 1) &&
+                    m_Trace[arrayEnd].m_TypeName == kTypeNameInt && m_Trace[arrayEnd].m_Result > 0)
+                    ++arrayEnd;
+                else
+                    readable = false;
+                if (readable && isInternal(kTypeNameData, step.m_Found + 2))
+                {
+                    if (m_Trace[arrayEnd].m_Result != TolerantBinaryRead::kFieldFoundFixedSize)
+                        readable = false;
+                    elementType = m_Trace[arrayEnd].m_TypeName;
+                    ++arrayEnd;
+                }
+                else if (readable)
+                {
+                    // No element asked yet: the stored element type, when it is
+                    // a common name (its pointer is the program's own).
+                    const uint32_t reference = m_Tree->GetEntry(step.m_Found + 2).m_TypeStrOffset;
+                    const uint32_t offset = reference & ~kCommonStringReferenceBit;
+                    if ((reference & kCommonStringReferenceBit) != 0 && offset < kCommonTypeStringsSize)
+                        elementType = CommonTypeStrings + offset;
+                }
+                if (readable && arrayEnd < m_Trace.size() && m_Trace[arrayEnd].m_Depth > depth)
+                    readable = false;
+                if (!readable || elementType == nullptr)
+                {
+                    whole = false;
+                    break;
+                }
+                field.m_NewRun = run;
+                field.m_ArrayEnd = static_cast<uint32_t>(arrayEnd);
+                field.m_ElementTypeName = elementType;
+                field.m_ElementSize = static_cast<uint32_t>(m_Tree->GetEntry(step.m_Found + 2).m_ByteSize);
+                field.m_RunAlign = layout.GetRun(run).align;
+                runKnown[run] = true;
+            }
+            field.m_Offset = place.offset;
+            field.m_Run = place.run;
+            if (place.needsAlignedRoot)
+                m_CompiledNeedsAlignedRoot = true;
+            field.m_Child = step.m_Found;
             field.m_FirstChild = step.m_FirstChild;
             field.m_Result = step.m_Result;
-            if (begun.size() <= depth && !begun.Reserve(2 * depth))
-            {
-                whole = false;
-                break;
-            }
-            begun.Resize(depth + 1);
-            begun[depth] = field.m_Offset;
-            openDepth = depth;
+            openDepth = arrayEnd != 0 ? depth - 1 : depth;
         }
         else
         {
@@ -253,8 +494,27 @@ void TolerantReadPlan::Compile()
         }
         if (depth > m_CompiledDepth)
             m_CompiledDepth = static_cast<uint32_t>(depth);
-        field.m_Key = CompiledKey(depth, field.m_Flags) | (field.m_Result > 0 ? kCompiledStored : 0);
+        field.m_Key = CompiledKey(depth, field.m_Flags) | (field.m_Result > 0 ? kCompiledStored : 0) |
+                      (field.m_Result > 0 && field.m_Run != latestRun ? kCompiledEarlierRun : 0);
+        if (field.m_NewRun != 0)
+            latestRun = field.m_NewRun;
         m_Compiled.PushBack(field);
+        if (arrayEnd != 0)
+        {
+            // The array's own questions keep their places in the table (it
+            // follows the steps one to one) but never match: the array entry
+            // skips them.
+            for (++s; s < arrayEnd; ++s)
+            {
+                CompiledField inner{};
+                inner.m_Depth = m_Trace[s].m_Depth;
+                inner.m_Key = UINT64_MAX;
+                inner.m_Child = kNoTracedChild;
+                inner.m_FirstChild = kNoTracedChild;
+                m_Compiled.PushBack(inner);
+            }
+            --s;
+        }
     }
     const size_t count = m_Compiled.size();
 
@@ -286,7 +546,8 @@ void TolerantReadPlan::Compile()
             const TypeTreeEntry& memberEntry = m_Tree->GetEntry(member.m_Child);
             const size_t size = BasicValueSize(member.m_TypeName);
             if (member.m_Result != TolerantBinaryRead::kFieldFoundFixedSize || size == 0 ||
-                memberEntry.m_ByteSize != static_cast<int32_t>(size) || member.m_Offset != end)
+                memberEntry.m_ByteSize != static_cast<int32_t>(size) || member.m_Run != compound.m_Run ||
+                member.m_Offset != end)
             {
                 image = false;
                 break;
@@ -329,8 +590,13 @@ void TolerantBinaryRead::InitPlan(TolerantReadPlan* plan)
         // of this tree ask.
         if (bound.m_CompiledAtEdits != bound.m_Edits && bound.m_Edits == bound.m_EditsAtLastInit)
             bound.Compile();
-        if (bound.m_CompiledValid && bound.m_CompiledDepth < m_Frames.size())
+        if (bound.m_CompiledValid && bound.m_CompiledDepth < m_Frames.size() &&
+            ((m_RootPosition & 3) == 0 || !bound.m_CompiledNeedsAlignedRoot))
+        {
             m_Compiled = bound.m_Compiled.data();
+            m_RunStarts[0] = m_RootPosition;
+            m_RunStart = m_RootPosition;
+        }
     }
     bound.m_EditsAtLastInit = bound.m_Edits;
 }
@@ -506,9 +772,10 @@ void TolerantBinaryRead::RecordTraceStep(const TracedStep& step)
                                   old.m_Flags == step.m_Flags;
         const bool sameAnswer =
             sameQuestion && old.m_Child == step.m_Child && old.m_FirstChild == step.m_FirstChild &&
-            old.m_Offset == step.m_Offset && old.m_Result == step.m_Result && old.m_StoredName == step.m_StoredName &&
-            old.m_StoredTypeName == step.m_StoredTypeName && old.m_NameNeedsText == step.m_NameNeedsText &&
-            old.m_TypeNeedsText == step.m_TypeNeedsText && old.m_Absent == step.m_Absent && old.m_Depth == step.m_Depth;
+            old.m_Found == step.m_Found && old.m_Offset == step.m_Offset && old.m_Result == step.m_Result &&
+            old.m_StoredName == step.m_StoredName && old.m_StoredTypeName == step.m_StoredTypeName &&
+            old.m_NameNeedsText == step.m_NameNeedsText && old.m_TypeNeedsText == step.m_TypeNeedsText &&
+            old.m_Absent == step.m_Absent && old.m_Depth == step.m_Depth;
         if (!sameAnswer)
             m_Plan->NoteEdit();
         // The type that reads the same question again says so after it begins.
@@ -788,6 +1055,7 @@ int32_t TolerantBinaryRead::BeginFieldSlow(const char* name, const char* typeNam
             step.m_Flags = flags;
             step.m_Child = kNoTracedChild;
             step.m_FirstChild = kNoTracedChild;
+            step.m_Found = kNoTracedChild;
             step.m_Absent = true;
             step.m_NameNeedsText = !IsProgramConstantText(name);
             step.m_TypeNeedsText = !IsProgramConstantText(typeName);
@@ -821,26 +1089,24 @@ int32_t TolerantBinaryRead::BeginFieldSlow(const char* name, const char* typeNam
     step.m_Flags = flags;
     step.m_Child = traced ? found.GetIndex() : kNoTracedChild;
     step.m_FirstChild = firstChild.IsNull() ? kNoTracedChild : firstChild.GetIndex();
-    step.m_Offset = offset;
+    step.m_Found = found.GetIndex();
+    // Only an answered step has a fixed distance from its parent (the others
+    // may lie behind stored sizes); kept for those alone, so that objects
+    // whose sizes differ replay the same steps.
+    step.m_Offset = traced ? offset : 0;
     step.m_Result = result;
     step.m_Depth = depth;
+    step.m_NameNeedsText = !IsProgramConstantText(name);
+    step.m_TypeNeedsText = !IsProgramConstantText(typeName);
     if (traced)
     {
+        // A structure takes any stored type (no stored type to compare), but
+        // the type name it asked for keys its members' former names: the
+        // compiled table compares it by pointer.
         const TypeTreeEntry& entry = StoredEntry(found);
         step.m_StoredName = PlanName(entry.m_NameStrOffset);
-        step.m_NameNeedsText = !IsProgramConstantText(name);
         if ((flags & kTolerantCompoundField) == 0)
-        {
             step.m_StoredTypeName = PlanName(entry.m_TypeStrOffset);
-            step.m_TypeNeedsText = !IsProgramConstantText(typeName);
-        }
-        else
-        {
-            // A structure takes any stored type, but the type name it asked
-            // for keys its members' former names: the compiled table compares
-            // it by pointer.
-            step.m_TypeNeedsText = !IsProgramConstantText(typeName);
-        }
     }
     RecordTraceStep(step);
     return result;
@@ -934,7 +1200,7 @@ void TolerantBinaryRead::LeaveCompiledTable()
         {
             const CompiledField& found = table[lastFound];
             frame.m_NextChild = TypeTreeIterator(tree, found.m_Child);
-            frame.m_NextChildPosition = m_RootPosition + found.m_Offset;
+            frame.m_NextChildPosition = m_RunStarts[found.m_Run] + found.m_Offset;
         }
     }
 }
@@ -1008,6 +1274,45 @@ int32_t TolerantBinaryRead::BeginArrayField(const char* name, const char* typeNa
     arrayFrame.m_CachedElementIndex = kNoCachedElement;
     m_ArrayFrames.PushBack(arrayFrame);
     return 1;
+}
+
+bool TolerantBinaryRead::ReadCompiledArray(const char* elementTypeName, uint32_t elementSize, int32_t& count,
+                                           int64_t& first)
+{
+    if (m_Compiled == nullptr)
+        return false;
+    const CompiledField& field = m_Compiled[m_TraceNext];
+    if (field.m_Name != kTypeNameArray || field.m_TypeName != kTypeNameArray ||
+        (field.m_Key & ~TolerantReadPlan::kCompiledEarlierRun) !=
+            (TolerantReadPlan::CompiledKey(m_FrameCount, kTolerantLeafField) | TolerantReadPlan::kCompiledStored) ||
+        field.m_NewRun == 0 || field.m_ElementTypeName != elementTypeName || field.m_ElementSize != elementSize)
+        return false;
+    // The count at the array's data, checked as BeginArrayField checks it.
+    const int64_t position = m_RunStarts[field.m_Run] + field.m_Offset;
+    const int32_t stored = static_cast<int32_t>(ReadUInt32At(position));
+    const int64_t data = position + 4;
+    const int64_t remaining = data < GetStoredEnd() ? GetStoredEnd() - data : 0;
+    m_TraceNext = field.m_ArrayEnd;
+    m_LastFieldRead = true;
+    first = data;
+    if (stored < 0 || stored > remaining / elementSize)
+    {
+        // What follows lies where the full path's skip puts it (the object's
+        // end): the steps find it.
+        MarkFailed();
+        count = 0;
+        LeaveCompiledTable();
+        return true;
+    }
+    int64_t next = data + static_cast<int64_t>(stored) * elementSize;
+    if ((field.m_RunAlign & TolerantReadPlan::kRunAlignArray) != 0)
+        next = (next + 3) & ~int64_t(3);
+    if ((field.m_RunAlign & TolerantReadPlan::kRunAlignEnclosing) != 0)
+        next = (next + 3) & ~int64_t(3);
+    m_RunStarts[field.m_NewRun] = next;
+    m_RunStart = next;
+    count = stored;
+    return true;
 }
 
 void TolerantBinaryRead::EndArrayField()

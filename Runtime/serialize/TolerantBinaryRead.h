@@ -97,9 +97,15 @@ bool IsProgramConstantText(const char* text);
 // and its distance from the root's data). An object follows the table while
 // each question is the next entry's, with nothing but pointer and depth
 // compares and one write per field; at the first question it cannot answer
-// (another question, a changed type name, an array, a conversion, a field
-// whose place depends on sizes stored in the object) the begun fields get
-// their full frames back and the read goes on through the steps. A structure
+// (another question, a changed type name, a conversion, an array of
+// structures or of another element type, a field whose place depends on a
+// size the table did not read) the begun fields get their full frames back
+// and the read goes on through the steps. An array of basic values (a
+// string's characters among them) whose stored element is the asked type and
+// size is read from the table too: its count, checked as the full path checks
+// it, gives where the fields stored after it lie, so each entry's place is a
+// distance from the start of its run (the root's data, or the end of an
+// array read before it), found once from the stored layout. A structure
 // stored as its memory image whose stored members are the asked ones, in the
 // asked order, contiguous and of the asked basic types, is copied as one
 // block.
@@ -122,6 +128,15 @@ public:
     // The entries of the compiled table (0 while there is none).
     size_t GetCompiledFieldCount() const { return m_CompiledValid ? m_Compiled.size() - 1 : 0; }
 
+    // The run after an array starts at the array's end aligned to 4 when the
+    // array itself is aligned (not when its count was refused: the full path
+    // then stops at the object's end) and when an enclosing field that ends
+    // with it is.
+    static constexpr uint32_t kRunAlignArray = 1;
+    static constexpr uint32_t kRunAlignEnclosing = 2;
+    // Runs a table may use: arrays after this many end it.
+    static constexpr uint32_t kMaxCompiledRuns = 32;
+
 private:
     friend class TolerantBinaryRead;
 
@@ -143,7 +158,10 @@ private:
         uint32_t m_Flags;
         uint32_t m_Child;      // kNoTracedChild: recorded without an answer
         uint32_t m_FirstChild; // of m_Child; kNoTracedChild when it has none
-        int64_t m_Offset;      // from the parent's data
+        // The stored child the question found, answered or not (kNoTracedChild
+        // when not stored): the compiled table places it from the layout.
+        uint32_t m_Found;
+        int64_t m_Offset; // from the parent's data
         // The stored child's names; the type is compared only for a basic
         // field (a compound field takes any stored type).
         const char* m_StoredName;
@@ -166,7 +184,8 @@ private:
     {
         const char* m_Name;
         const char* m_TypeName;
-        int64_t m_Offset; // from the root's data
+        int64_t m_Offset; // from the start of its run (see m_Run)
+        uint32_t m_Run;   // the run: 0 from the root's data, k after the k-th array
         // The question's depth, flags and whether the field is stored, in one
         // word compared at once (see CompiledKey); all ones at the end.
         uint64_t m_Key;
@@ -182,12 +201,25 @@ private:
         uint32_t m_ImageSize;
         uint32_t m_ImageEnd;
         const void* m_ImageType;
+        // An array of basic elements read from the table ("Array" asked under
+        // its field): the run its end starts (0 for any other entry), the entry
+        // after its "size" and "data" questions, the element's asked type and
+        // stored size, and how the run's start is aligned (kRunAlign...).
+        uint32_t m_NewRun;
+        uint32_t m_ArrayEnd;
+        const char* m_ElementTypeName;
+        uint32_t m_ElementSize;
+        uint32_t m_RunAlign;
     };
     static constexpr uint32_t kNoTracedChild = UINT32_MAX;
     static constexpr uint32_t kMaxSlots = 4096;
     static constexpr size_t kMaxSteps = 4096;
 
     static constexpr uint64_t kCompiledStored = uint64_t(1) << 40;
+    // The entry lies in a run before the latest one the table began (a field
+    // asked after a field stored behind it): its place is taken from the run
+    // starts, never on the inline paths, which add the latest run's start.
+    static constexpr uint64_t kCompiledEarlierRun = uint64_t(1) << 41;
     static constexpr uint64_t CompiledKey(size_t depth, uint32_t flags)
     {
         return static_cast<uint64_t>(static_cast<uint32_t>(depth)) | (static_cast<uint64_t>(flags & 0xff) << 32);
@@ -232,6 +264,10 @@ private:
     // The compiled table, ended by an entry no question matches, while valid.
     dynamic_array<CompiledField> m_Compiled;
     bool m_CompiledValid = false;
+    // Some entry's place counts on the root's data starting at a multiple of 4
+    // (a field aligned after it); objects whose root starts elsewhere take the
+    // steps.
+    bool m_CompiledNeedsAlignedRoot = false;
     uint32_t m_CompiledDepth = 0; // the most fields begun at once in it
 };
 
@@ -270,10 +306,13 @@ public:
         // object before it read without a change to the plan.
         if (plan != nullptr && m_UseCompiled && plan->m_Tree == storedRoot.GetTree() &&
             plan->m_Root == storedRoot.GetIndex() && plan->m_CompiledValid &&
-            plan->m_Edits == plan->m_EditsAtLastInit && plan->m_CompiledDepth < m_Frames.size())
+            plan->m_Edits == plan->m_EditsAtLastInit && plan->m_CompiledDepth < m_Frames.size() &&
+            ((rootPosition & 3) == 0 || !plan->m_CompiledNeedsAlignedRoot))
         {
             m_Plan = plan;
             m_Compiled = plan->m_Compiled.data();
+            m_RunStarts[0] = rootPosition;
+            m_RunStart = rootPosition;
             return m_Cursor;
         }
         InitPlan(plan);
@@ -355,7 +394,7 @@ public:
             field.m_Key !=
                 (TolerantReadPlan::CompiledKey(m_FrameCount, kTolerantLeafField) | TolerantReadPlan::kCompiledStored))
             return false;
-        position = m_RootPosition + field.m_Offset;
+        position = m_RunStart + field.m_Offset;
         ++m_TraceNext;
         m_LastFieldRead = true;
         return true;
@@ -391,6 +430,14 @@ public:
     // object's remaining bytes becomes 0 and marks the read as failed.
     int32_t BeginArrayField(const char* name, const char* typeName, int32_t& count);
     void EndArrayField();
+    // The array of the field just begun ("Array" under it) answered from the
+    // compiled table, when its stored elements are basic values of the asked
+    // type and size: true with the stored count checked as BeginArrayField
+    // checks it (a refused count becomes 0, marks the read as failed and leaves
+    // the table) and the position of the first element; the elements lie
+    // elementSize apart, and the array is ended (no EndArrayField). False, with
+    // nothing changed, when the table cannot answer it.
+    bool ReadCompiledArray(const char* elementTypeName, uint32_t elementSize, int32_t& count, int64_t& first);
 
     // A structure stored as its memory image (T's bytes), copied as one block
     // when the compiled table says its stored members are T's in T's order and
@@ -407,7 +454,7 @@ public:
                             TolerantReadPlan::kCompiledStored) ||
             field.m_ImageSize != sizeof(T) || field.m_ImageType != ImageTypeTag<T>())
             return false;
-        if (!m_Cursor.TryReadAt(static_cast<uint64_t>(m_RootPosition + field.m_Offset), value))
+        if (!m_Cursor.TryReadAt(static_cast<uint64_t>(m_RunStart + field.m_Offset), value))
             return false;
         m_TraceNext = field.m_ImageEnd;
         m_LastFieldRead = true;
@@ -470,7 +517,8 @@ private:
     {
         const CompiledField& field = m_Compiled[m_TraceNext];
         if (field.m_Name != name || field.m_TypeName != typeName ||
-            (field.m_Key & ~TolerantReadPlan::kCompiledStored) != TolerantReadPlan::CompiledKey(m_FrameCount, flags))
+            (field.m_Key & ~(TolerantReadPlan::kCompiledStored | TolerantReadPlan::kCompiledEarlierRun)) !=
+                TolerantReadPlan::CompiledKey(m_FrameCount, flags))
             return nullptr;
         return &field;
     }
@@ -493,7 +541,7 @@ private:
         if (field->m_Result <= 0)
             return 0;
         TolerantReadFrame& next = m_Frames[depth];
-        next.m_Position = m_RootPosition + field->m_Offset;
+        next.m_Position = m_RunStarts[field->m_Run] + field->m_Offset;
         next.m_ExpectedVersion = 1;
         next.m_CompiledEntry = index;
         m_FrameCount = depth + 1;
@@ -630,6 +678,10 @@ private:
     // The plan's compiled table while the object follows it, else null.
     const CompiledField* m_Compiled = nullptr;
     size_t m_CompiledRootStart = 0; // the table entry of the root's first question
+    // Where each run of the compiled table starts in this object: the root's
+    // data, then the end of each array read from the table.
+    int64_t m_RunStarts[TolerantReadPlan::kMaxCompiledRuns + 1] = {};
+    int64_t m_RunStart = 0; // of the latest run begun
     bool m_UseCompiled = true;
     bool m_LastFieldRead = false;
     bool m_Failed = false;

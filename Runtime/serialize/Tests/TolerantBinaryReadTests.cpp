@@ -6,6 +6,8 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/memory/AllocationManager.h"
@@ -662,6 +664,31 @@ struct RecLabelABC
     float b = -1;
     int32_t c = -1;
 };
+// Names and arrays of basic values between fixed fields, and a name inside
+// a structure. Mixed<0> is the read layout; the others store it changed.
+struct Tagged
+{
+    core::string tag;
+    int32_t count = -1;
+};
+enum MixedLayout
+{
+    kMixedAsRead,
+    kMixedNameFirstStoredLater, // "label" stored after "a"
+    kMixedExtraName,            // a name nobody reads before "weights"
+    kMixedIntWeights,           // "weights" stored as ints
+};
+template <int TLayout>
+struct Mixed
+{
+    core::string label;
+    int32_t a = -1;
+    core::string note;
+    std::conditional_t<TLayout == kMixedIntWeights, dynamic_array<int32_t>, dynamic_array<float>> weights;
+    Tagged inner;
+    bool flag = false;
+    int32_t c = -1;
+};
 // The record inside a structure, with a field added before it.
 struct Wrapped
 {
@@ -720,6 +747,34 @@ VELTO_STRUCT_SERIALIZE_TRAITS(Holds<StoredZYX>, "Holds")
 VELTO_STRUCT_SERIALIZE_TRAITS(Holds<StoredXYZW>, "Holds")
 VELTO_STRUCT_SERIALIZE_TRAITS(Holds<StoredXIntYZ>, "Holds")
 VELTO_STRUCT_SERIALIZE_TRAITS(Versioned, "Versioned")
+VELTO_STRUCT_SERIALIZE_TRAITS(Tagged, "Tagged")
+VELTO_STRUCT_SERIALIZE_TRAITS(Mixed<kMixedAsRead>, "Mixed")
+VELTO_STRUCT_SERIALIZE_TRAITS(Mixed<kMixedNameFirstStoredLater>, "Mixed")
+VELTO_STRUCT_SERIALIZE_TRAITS(Mixed<kMixedExtraName>, "Mixed")
+VELTO_STRUCT_SERIALIZE_TRAITS(Mixed<kMixedIntWeights>, "Mixed")
+
+template <typename T>
+void TransferValue(T& transfer, Tagged& v)
+{
+    TransferField(transfer, "tag", v.tag);
+    TransferField(transfer, "count", v.count);
+}
+template <typename T, int TLayout>
+void TransferValue(T& transfer, Mixed<TLayout>& v)
+{
+    if (TLayout != kMixedNameFirstStoredLater)
+        TransferField(transfer, "label", v.label);
+    TransferField(transfer, "a", v.a);
+    if (TLayout == kMixedNameFirstStoredLater)
+        TransferField(transfer, "label", v.label);
+    if (TLayout == kMixedExtraName)
+        TransferField(transfer, "note", v.note);
+    TransferField(transfer, "weights", v.weights);
+    TransferField(transfer, "inner", v.inner);
+    TransferField(transfer, "flag", v.flag);
+    TransferAlign(transfer);
+    TransferField(transfer, "c", v.c);
+}
 
 template <typename T>
 void TransferValue(T& transfer, RecABC& v)
@@ -895,6 +950,55 @@ std::string ExpectedHeld(int k)
     return DescribeHeld(held);
 }
 
+template <int TLayout>
+Mixed<TLayout> MakeMixed(int k)
+{
+    Mixed<TLayout> mixed;
+    // Object 0 has an empty name and no weights.
+    mixed.label = core::string(std::string(size_t(3 * k), char('p' + k)).c_str());
+    mixed.a = 10 + k;
+    mixed.note = core::string(std::string(size_t(k + 2), 'n').c_str());
+    for (int i = 0; i < k; ++i)
+        mixed.weights.PushBack(static_cast<std::remove_reference_t<decltype(mixed.weights[0])>>(i + k));
+    mixed.inner.tag = core::string(std::string(size_t(k + 1), 't').c_str());
+    mixed.inner.count = 40 + k;
+    mixed.flag = k % 2 == 1;
+    mixed.c = 30 + k;
+    return mixed;
+}
+
+template <int TLayout>
+std::string DescribeMixed(const Mixed<TLayout>& mixed)
+{
+    std::string text = std::string(mixed.label.c_str()) + " a=" + std::to_string(mixed.a) + " w=";
+    for (size_t i = 0; i < mixed.weights.size(); ++i)
+        text += std::to_string(double(mixed.weights[i])) + ",";
+    text += std::string(" ") + mixed.inner.tag.c_str() + "/" + std::to_string(mixed.inner.count) +
+            (mixed.flag ? " on" : " off") + " c=" + std::to_string(mixed.c);
+    return text;
+}
+
+template <int TLayout>
+void StoreMixed(int k, ByteArray& stream, TypeTree* tree)
+{
+    Mixed<TLayout> stored = MakeMixed<TLayout>(k);
+    AppendStored(stored, stream, tree);
+}
+
+std::string ReadMixed(TolerantBinaryRead& transfer)
+{
+    Mixed<kMixedAsRead> read;
+    read.label = "old";
+    read.weights.PushBack(-1.0f);
+    TransferField(transfer, "Base", read);
+    return DescribeMixed(read);
+}
+
+std::string ExpectedMixed(int k)
+{
+    return DescribeMixed(MakeMixed<kMixedAsRead>(k));
+}
+
 const ChangedTreeCase kChangedTreeCases[] = {
     {"ExtraField",
      [](int k, ByteArray& stream, TypeTree* tree)
@@ -973,6 +1077,15 @@ const ChangedTreeCase kChangedTreeCases[] = {
          return Describe(RecABC{10 + k, 0.5f + float(k), 30 + k}) + " x=" + std::to_string(k);
      },
      true},
+    // Past names and arrays: the table reads them while their stored form is
+    // what is asked, in the stored order.
+    {"NamesAndArrays", &StoreMixed<kMixedAsRead>, &ReadMixed, &ExpectedMixed, true},
+    {"NameAskedBeforeTheFieldStoredBeforeIt", &StoreMixed<kMixedNameFirstStoredLater>, &ReadMixed, &ExpectedMixed,
+     true},
+    // Where a field lies after a name nobody reads, and an array whose
+    // elements need a conversion, the steps take over.
+    {"ExtraNameBeforeAnArray", &StoreMixed<kMixedExtraName>, &ReadMixed, &ExpectedMixed, false},
+    {"ArrayElementsRetyped", &StoreMixed<kMixedIntWeights>, &ReadMixed, &ExpectedMixed, false},
     {"SameFieldsWithVectors", &StoreHeld<Vector3f>, &ReadHeldVector, &ExpectedHeld, true},
     {"VectorMembersReordered", &StoreHeld<StoredZYX>, &ReadHeldVector, &ExpectedHeld, true},
     {"VectorWithAnExtraMember", &StoreHeld<StoredXYZW>, &ReadHeldVector, &ExpectedHeld, true},
@@ -1199,6 +1312,157 @@ TEST(TolerantReadPlanTest, ACutShortObjectReadsTheSameFromTheCompiledTable)
     }
     compiled.GetCursor().Finish();
     stepsOnly.GetCursor().Finish();
+}
+
+namespace
+{
+// A damaged object after three sound ones of its tree: a count patched in
+// place, or the object cut short (length 0: the whole object).
+struct DamagedMixedCase
+{
+    const char* name;
+    uint64_t patchAt; // UINT64_MAX: no patch
+    uint32_t patch;
+    uint64_t length;
+};
+
+// The fourth object: a name of 9 characters (count at 0, padded to 16), "a"
+// at 16, the weights' count at 20.
+const DamagedMixedCase kDamagedMixedCases[] = {
+    {"HugeNameLength", 0, 0x7fffffffu, 0},        {"NegativeNameLength", 0, 0xffffffffu, 0},
+    {"NegativeArrayCount", 20, 0xffffffffu, 0},   {"ArrayCountPastTheEnd", 20, 1000, 0},
+    {"CutInsideTheName", UINT64_MAX, 0, 8},       {"CutInsideTheArrayCount", UINT64_MAX, 0, 22},
+    {"CutAfterTheArrayCount", UINT64_MAX, 0, 28},
+};
+} // namespace
+
+// Damaged lengths and counts read from the compiled table fail as through
+// the steps, with the same values and the same report.
+TEST(TolerantReadPlanTest, DamagedCountsReadTheSameFromTheCompiledTable)
+{
+    AllocationManagerInstance().EnsureMainThreadAllocators();
+    for (const DamagedMixedCase& damage : kDamagedMixedCases)
+    {
+        SCOPED_TRACE(damage.name);
+        constexpr int kObjects = 4;
+        ByteArray stream;
+        TypeTree tree;
+        uint64_t starts[kObjects + 1] = {};
+        for (int k = 0; k < kObjects; ++k)
+        {
+            StoreMixed<kMixedAsRead>(k, stream, k == 0 ? &tree : nullptr);
+            starts[k + 1] = stream.size();
+        }
+        if (damage.patchAt != UINT64_MAX)
+            std::memcpy(&stream[size_t(starts[3] + damage.patchAt)], &damage.patch, 4);
+        MemoryCacheReader reader(stream);
+        TolerantBinaryRead compiled;
+        TolerantBinaryRead stepsOnly;
+        stepsOnly.UseCompiledReads(false);
+        TolerantReadPlan compiledPlan;
+        TolerantReadPlan stepsPlan;
+        TolerantBinaryRead* readers[2] = {&compiled, &stepsOnly};
+        TolerantReadPlan* plans[2] = {&compiledPlan, &stepsPlan};
+        for (int k = 0; k < kObjects; ++k)
+        {
+            const uint64_t start = starts[k];
+            const uint64_t length = k + 1 == kObjects && damage.length != 0 ? damage.length : starts[k + 1] - starts[k];
+            std::string read[2];
+            bool failed[2] = {};
+            bool reported[2] = {};
+            for (int r = 0; r < 2; ++r)
+            {
+                ScopedLogCapture log;
+                readers[r]
+                    ->Init(tree.Root(), int64_t(start), int64_t(length), kTransferNoOptions, kMemDefault, plans[r])
+                    .MoveToRange(reader, start, length);
+                if (k + 1 == kObjects)
+                {
+                    EXPECT_EQ(readers[r]->ReadsCompiled(), r == 0);
+                }
+                read[r] = ReadMixed(*readers[r]);
+                readers[r]->GetCursor().FinishRange();
+                failed[r] = readers[r]->HasFailed();
+                reported[r] = log.Contains(kCorruptedStream);
+            }
+            EXPECT_EQ(read[0], read[1]) << "object " << k;
+            EXPECT_EQ(failed[0], k + 1 == kObjects) << "object " << k;
+            EXPECT_EQ(failed[1], failed[0]) << "object " << k;
+            EXPECT_EQ(reported[0], reported[1]) << "object " << k;
+        }
+        compiled.GetCursor().Finish();
+        stepsOnly.GetCursor().Finish();
+    }
+}
+
+namespace
+{
+// A field aligned before the first name: where it lies depends on where the
+// object starts.
+struct FlagFirst
+{
+    bool flag = false;
+    int32_t a = -1;
+    core::string label;
+    int32_t c = -1;
+};
+} // namespace
+
+VELTO_STRUCT_SERIALIZE_TRAITS(FlagFirst, "FlagFirst")
+
+template <typename T>
+void TransferValue(T& transfer, FlagFirst& v)
+{
+    TransferField(transfer, "flag", v.flag);
+    TransferAlign(transfer);
+    TransferField(transfer, "a", v.a);
+    TransferField(transfer, "label", v.label);
+    TransferField(transfer, "c", v.c);
+}
+
+// The table places fields after an alignment for objects that start at a
+// multiple of 4; an object that starts elsewhere is read through the steps,
+// which align its stream positions, and reads as they do.
+TEST(TolerantReadPlanTest, AnObjectOffTheAlignmentReadsAsTheSteps)
+{
+    AllocationManagerInstance().EnsureMainThreadAllocators();
+    FlagFirst stored;
+    stored.flag = true;
+    stored.a = 11;
+    stored.label = "name";
+    stored.c = 33;
+    const ByteArray bytes = WriteValue(stored);
+    TypeTree tree;
+    BuildValueTree(stored, tree);
+    ByteArray shifted;
+    shifted.PushBack(0);
+    shifted.PushBack(0);
+    for (uint8_t byte : bytes)
+        shifted.PushBack(byte);
+    MemoryCacheReader aligned(bytes);
+    MemoryCacheReader offset(shifted);
+    TolerantBinaryRead compiled;
+    TolerantBinaryRead stepsOnly;
+    stepsOnly.UseCompiledReads(false);
+    TolerantReadPlan compiledPlan;
+    TolerantReadPlan stepsPlan;
+    auto read = [&](TolerantBinaryRead& transfer, TolerantReadPlan& plan, MemoryCacheReader& reader, uint64_t start)
+    {
+        transfer.Init(tree.Root(), int64_t(start), int64_t(bytes.size()), kTransferNoOptions, kMemDefault, &plan)
+            .MoveToRange(reader, start, bytes.size());
+        const bool fromTable = transfer.ReadsCompiled();
+        FlagFirst value;
+        TransferField(transfer, "Base", value);
+        transfer.GetCursor().Finish();
+        return std::make_pair(fromTable, std::to_string(value.flag) + " " + std::to_string(value.a) + " " +
+                                             value.label.c_str() + " " + std::to_string(value.c));
+    };
+    for (int object = 0; object < 3; ++object)
+        EXPECT_EQ(read(compiled, compiledPlan, aligned, 0).second, "1 11 name 33");
+    EXPECT_EQ(read(compiled, compiledPlan, aligned, 0), std::make_pair(true, std::string("1 11 name 33")));
+    const auto fromSteps = read(stepsOnly, stepsPlan, offset, 2);
+    EXPECT_EQ(read(compiled, compiledPlan, offset, 2), std::make_pair(false, fromSteps.second));
+    EXPECT_EQ(read(compiled, compiledPlan, aligned, 0).second, "1 11 name 33");
 }
 
 namespace
