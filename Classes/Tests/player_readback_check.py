@@ -33,6 +33,9 @@ import sys
 import tempfile
 import zlib
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Tools", "capture"))
+import png_pixels  # noqa: E402
+
 SYNC_PASS = 60
 
 
@@ -41,54 +44,41 @@ def fail(message):
     sys.exit(1)
 
 
+class PixelRow:
+    """A row of a picture read, indexed by x to (r, g, b). The pixels stay
+    bytes until asked for: most checks look at a few points of a large
+    picture, and a tuple per pixel took longer than decoding it."""
+
+    __slots__ = ("_rgb",)
+
+    def __init__(self, rgb):
+        self._rgb = rgb
+
+    def __len__(self):
+        return len(self._rgb) // 3
+
+    def __getitem__(self, x):
+        if isinstance(x, slice):
+            return [self[i] for i in range(*x.indices(len(self)))]
+        if x < 0:
+            x += len(self)
+        if not 0 <= x < len(self):
+            raise IndexError("pixel %d of a row of %d" % (x, len(self)))
+        rgb = self._rgb
+        return rgb[3 * x], rgb[3 * x + 1], rgb[3 * x + 2]
+
+    def __iter__(self):
+        rgb = self._rgb
+        return zip(rgb[0::3], rgb[1::3], rgb[2::3])
+
+
 def read_png(path):
     """8-bit RGB or RGBA, non-interlaced: (width, height, rows of (r, g, b))."""
-    with open(path, "rb") as file:
-        data = file.read()
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        fail(path + " is not a PNG")
-    at, idat, header = 8, b"", None
-    while at < len(data):
-        length, kind = struct.unpack(">I4s", data[at:at + 8])
-        body = data[at + 8:at + 8 + length]
-        if kind == b"IHDR":
-            header = struct.unpack(">IIBBBBB", body)
-        elif kind == b"IDAT":
-            idat += body
-        at += 12 + length
-    width, height, depth, color, _, _, interlace = header
-    if depth != 8 or color not in (2, 6) or interlace != 0:
-        fail("%s: unsupported PNG layout (depth %d, colour type %d)" % (path, depth, color))
-    channels = 3 if color == 2 else 4
-    raw = zlib.decompress(idat)
-    stride = width * channels
-    rows, previous, at = [], bytearray(stride), 0
-    for _ in range(height):
-        kind, line = raw[at], bytearray(raw[at + 1:at + 1 + stride])
-        at += 1 + stride
-        # Each filter undone on its own: a loop that tested the filter for every
-        # byte was most of a run's checking time.
-        if kind == 1:
-            for i in range(channels, stride):
-                line[i] = (line[i] + line[i - channels]) & 0xFF
-        elif kind == 2:
-            line = bytearray((a + b) & 0xFF for a, b in zip(line, previous))
-        elif kind == 3:
-            for i in range(stride):
-                left = line[i - channels] if i >= channels else 0
-                line[i] = (line[i] + (left + previous[i]) // 2) & 0xFF
-        elif kind == 4:
-            # The first pixel has no left or corner neighbour: its predictor is
-            # the byte above.
-            for i in range(channels):
-                line[i] = (line[i] + previous[i]) & 0xFF
-            for i in range(channels, stride):
-                left, up, corner = line[i - channels], previous[i], previous[i - channels]
-                pa, pb, pc = abs(up - corner), abs(left - corner), abs(left + up - 2 * corner)
-                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 0xFF
-        rows.append(list(zip(line[0::channels], line[1::channels], line[2::channels])))
-        previous = line
-    return width, height, rows
+    try:
+        width, height, channels, pixels = png_pixels.read(path)
+    except png_pixels.PngError as error:
+        fail(str(error))
+    return width, height, [PixelRow(row) for row in png_pixels.rgb_rows(width, height, channels, pixels)]
 
 
 def write_png(path, width, height, rows):

@@ -10,6 +10,7 @@ import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import capture_test  # noqa: E402
+import png_pixels  # noqa: E402
 
 
 def paeth(left, up, corner):
@@ -63,13 +64,23 @@ class ReadPngTest(unittest.TestCase):
         width, height = 7, 10
         rgb = [bytes(((x * 37 + y * 11 + c * 5 + (x * y) % 13) * 7) & 0xFF for x in range(width) for c in range(3))
                for y in range(height)]
-        for channels in (3, 4):
-            pixels = rgb if channels == 3 else [
-                bytes(b for x in range(width) for b in row[x * 3:x * 3 + 3] + bytes([200])) for row in rgb
-            ]
-            data = encode_png(width, height, pixels, channels, [0, 1, 2, 3, 4])
-            got = capture_test.read_png(self.path("filters%d.png" % channels, data))
-            self.assertEqual(got, (width, height, rgb), "%d channels" % channels)
+        # Both decoders: libpng's (which the suite's checks use, so it must
+        # load here) and the one in Python that takes over without it.
+        self.assertIsNotNone(png_pixels._libpng(), "libpng16 did not load")
+        for decoder in ("libpng", "python"):
+            for channels in (3, 4):
+                pixels = rgb if channels == 3 else [
+                    bytes(b for x in range(width) for b in row[x * 3:x * 3 + 3] + bytes([200])) for row in rgb
+                ]
+                data = encode_png(width, height, pixels, channels, [0, 1, 2, 3, 4])
+                loaded = png_pixels._library[:]
+                if decoder == "python":
+                    png_pixels._library[:] = [None]
+                try:
+                    got = capture_test.read_png(self.path("filters%d.png" % channels, data))
+                finally:
+                    png_pixels._library[:] = loaded
+                self.assertEqual(got, (width, height, rgb), "%s, %d channels" % (decoder, channels))
 
     def test_what_it_writes_reads_back(self):
         original = (3, 2, [bytes([1, 2, 3, 4, 5, 6, 7, 8, 9]), bytes([250, 251, 252, 0, 0, 0, 9, 9, 9])])
@@ -79,10 +90,21 @@ class ReadPngTest(unittest.TestCase):
 
     def test_bad_files_are_refused(self):
         good = encode_png(2, 2, [bytes(6), bytes(6)], 3, [0])
+        idat = good.index(b"IDAT") - 4
+        (length,) = struct.unpack(">I", good[idat:idat + 4])
+
+        def with_pixel_data(raw):
+            body = zlib.compress(raw)
+            return (good[:idat] + struct.pack(">I", len(body)) + b"IDAT" + body +
+                    struct.pack(">I", zlib.crc32(b"IDAT" + body) & 0xFFFFFFFF) + good[idat + 12 + length:])
+
+        # The last two are refused by libpng and then by the decoder here.
         cases = {
             "not a png": b"GIF89a" + bytes(20),
             "truncated": good[:40],
             "sixteen bits": good.replace(struct.pack(">IIBB", 2, 2, 8, 2), struct.pack(">IIBB", 2, 2, 16, 2)),
+            "an unknown row filter": with_pixel_data(b"\x07" + bytes(6) + b"\x00" + bytes(6)),
+            "too few pixels": with_pixel_data(b"\x00" + bytes(6)),
         }
         for name, data in cases.items():
             with self.subTest(name):

@@ -27,70 +27,17 @@ import subprocess
 import sys
 import zlib
 
-PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import png_pixels  # noqa: E402
 
-
-class PictureError(Exception):
-    pass
+PNG_SIGNATURE = png_pixels.SIGNATURE
+PictureError = png_pixels.PngError
 
 
 def read_png(path):
     """8-bit RGB or RGBA, non-interlaced: (width, height, rows of RGB bytes)."""
-    with open(path, "rb") as file:
-        data = file.read()
-    if data[:8] != PNG_SIGNATURE:
-        raise PictureError(path + " is not a PNG")
-    at, idat, header = 8, [], None
-    while at + 8 <= len(data):
-        length, kind = struct.unpack(">I4s", data[at:at + 8])
-        body = data[at + 8:at + 8 + length]
-        if len(body) != length:
-            raise PictureError(path + " is truncated")
-        if kind == b"IHDR":
-            header = struct.unpack(">IIBBBBB", body)
-        elif kind == b"IDAT":
-            idat.append(body)
-        elif kind == b"IEND":
-            break
-        at += 12 + length
-    if header is None:
-        raise PictureError(path + " has no header")
-    width, height, depth, colour, _, _, interlace = header
-    if depth != 8 or colour not in (2, 6) or interlace != 0:
-        raise PictureError("%s: unsupported PNG layout (depth %d, colour type %d, interlace %d)" %
-                           (path, depth, colour, interlace))
-    channels = 3 if colour == 2 else 4
-    try:
-        raw = zlib.decompress(b"".join(idat))
-    except zlib.error as error:
-        raise PictureError("%s: %s" % (path, error))
-    stride = width * channels
-    if len(raw) < height * (stride + 1):
-        raise PictureError(path + " has too few pixels")
-    rows, previous, at = [], bytearray(stride), 0
-    for _ in range(height):
-        kind, line = raw[at], bytearray(raw[at + 1:at + 1 + stride])
-        at += 1 + stride
-        if kind == 2:
-            line = bytearray((a + b) & 0xFF for a, b in zip(line, previous))
-        elif kind in (1, 3, 4):
-            for i in range(stride):
-                left = line[i - channels] if i >= channels else 0
-                up = previous[i]
-                if kind == 1:
-                    line[i] = (line[i] + left) & 0xFF
-                elif kind == 3:
-                    line[i] = (line[i] + ((left + up) >> 1)) & 0xFF
-                else:
-                    corner = previous[i - channels] if i >= channels else 0
-                    guess = left + up - corner
-                    pa, pb, pc = abs(guess - left), abs(guess - up), abs(guess - corner)
-                    line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 0xFF
-        elif kind != 0:
-            raise PictureError("%s: unknown row filter %d" % (path, kind))
-        rows.append(bytes(line) if channels == 3 else bytes(b for i, b in enumerate(line) if i % 4 != 3))
-        previous = line
-    return width, height, rows
+    width, height, channels, pixels = png_pixels.read(path)
+    return width, height, png_pixels.rgb_rows(width, height, channels, pixels)
 
 
 def write_png(path, width, height, rows):
