@@ -46,9 +46,18 @@ endfunction()
 # anything but .cpp stay out by themselves. Prefer renaming a clashing internal
 # name over opting out.
 option(VELTO_UNITY_BUILD "Compile engine libraries and tests in batched translation units" ON)
-set(VELTO_UNITY_BATCH_SIZE 8 CACHE STRING "Source files per unity translation unit")
-# Test programs batch twice as many files: compiled below -O2, most of a test
-# batch's time is parsing the engine headers it includes.
+# Debug builds (the sanitizer build, at -O0) batch sixteen engine files: there
+# a batch's time is mostly parsing, and the engine libraries compiled in 22 %
+# less CPU time than in batches of eight. At -O2 the optimiser's time is per
+# function, and sixteen saved nothing.
+if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+    set(velto_default_unity_batch_size 16)
+else()
+    set(velto_default_unity_batch_size 8)
+endif()
+set(VELTO_UNITY_BATCH_SIZE ${velto_default_unity_batch_size} CACHE STRING "Source files per unity translation unit")
+# Test programs batch sixteen files in every build: compiled below -O2, most of
+# a test batch's time is parsing the engine headers it includes.
 set(VELTO_TEST_UNITY_BATCH_SIZE 16 CACHE STRING "Source files per unity translation unit of a test program")
 include(${CMAKE_CURRENT_LIST_DIR}/UnityOptOut.cmake)
 

@@ -10,6 +10,7 @@
 #include "Platform/ambrel/ManagedException.h"
 #include "Platform/ambrel/MethodThunks.h"
 #include "Platform/ambrel/RuntimeInternal.h"
+#include "Platform/ambrel/Script.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Threads/ThreadIdentity.h"
 
