@@ -181,8 +181,29 @@ bool ContentBuilder::Fail(const std::string& message)
 
 bool ContentBuilder::Load()
 {
+    std::vector<std::string> sources;
     if (!StartContentRuntime())
         return Fail("the game's script image did not load");
+    if (!ReadManifest(sources))
+        return false;
+    m_Externals.resize(m_FileNames.size());
+    m_Resources.resize(m_FileNames.size());
+    for (size_t i = 0; i < m_FileNames.size(); ++i)
+        if (!LoadSource(i, sources[i]))
+            return false;
+    return MakeObjects();
+}
+
+bool ContentBuilder::LoadStages()
+{
+    std::vector<std::string> sources;
+    if (!StartContentRuntime())
+        return Fail("the game's script image did not load");
+    return ReadManifest(sources) && CheckStageNames();
+}
+
+bool ContentBuilder::ReadManifest(std::vector<std::string>& sources)
+{
     SourceText manifest;
     std::string error;
     if (!ReadSourceText(m_SourceFolder, kContentManifest, kMaxContentSourceBytes, manifest, error))
@@ -200,7 +221,6 @@ bool ContentBuilder::Load()
     const auto files = root.FindMember("files");
     if (files == root.MemberEnd() || !files->value.IsArray() || files->value.Empty())
         return Fail(where + "files: expected a non-empty array");
-    std::vector<std::string> sources;
     for (rapidjson::SizeType i = 0; i < files->value.Size(); ++i)
     {
         const rapidjson::Value& entry = files->value[i];
@@ -232,12 +252,7 @@ bool ContentBuilder::Load()
             m_Stages.push_back({MemberString(entry, "scene"), MemberString(entry, "stage")});
         }
     }
-    m_Externals.resize(m_FileNames.size());
-    m_Resources.resize(m_FileNames.size());
-    for (size_t i = 0; i < m_FileNames.size(); ++i)
-        if (!LoadSource(i, sources[i]))
-            return false;
-    return MakeObjects();
+    return true;
 }
 
 bool ContentBuilder::LoadSource(size_t fileIndex, const std::string& sourceName)
@@ -826,7 +841,7 @@ bool ContentBuilder::ResolveBuiltinReference(size_t fileIndex, const std::string
     return true;
 }
 
-bool ContentBuilder::Check()
+bool ContentBuilder::CheckStageNames()
 {
     const std::string where = std::string(kContentManifest) + ": stages: ";
     for (const Stage& stage : m_Stages)
@@ -839,6 +854,17 @@ bool ContentBuilder::Check()
         if (!known)
             return Fail(where + "the stage \"" + stage.stage + "\" of \"" + stage.scene +
                         "\" is not in the level catalogue");
+    }
+    return true;
+}
+
+bool ContentBuilder::Check()
+{
+    if (!CheckStageNames())
+        return false;
+    const std::string where = std::string(kContentManifest) + ": stages: ";
+    for (const Stage& stage : m_Stages)
+    {
         // A level opened alone takes its scene's name as its stage key: the
         // build's scene list must name "levelN" after the stage.
         if (stage.scene.rfind("level", 0) != 0)

@@ -85,6 +85,10 @@ public:
 
     // Reads every source and makes every object; false with Error() set.
     bool Load();
+    // Reads only the manifest and checks its stages' names (each scene listed,
+    // each stage in the level catalogue): what seeding a run's preferences
+    // needs, without making the objects. Use it instead of Load and Check.
+    bool LoadStages();
     // The content rules beyond the types: the stages (see above), then the
     // game's own (ContentChecks.h).
     bool Check();
@@ -106,6 +110,10 @@ private:
     struct Plan;
 
     bool Fail(const std::string& message);
+    // The manifest's files (their names in FileNames(), their sources in
+    // sources) and stages.
+    bool ReadManifest(std::vector<std::string>& sources);
+    bool CheckStageNames();
     bool LoadSource(size_t fileIndex, const std::string& sourceName);
     bool PlanObject(size_t fileIndex, const void* json, const std::string& path);
     bool PlanGameObject(size_t fileIndex, const void* json, const std::string& path, int64_t parent,

@@ -8,6 +8,8 @@
 //       debug window's bot playing it at its speed; --without-bot the same
 //       speed without the bot; --play a person's run (no bot, speed 1, the
 //       bot's next stage forgotten); --watch as --play with the bot playing.
+//       It reads the manifest only (the stages it names); the build checks
+//       the objects.
 // Exit status 0 on success, 1 for bad sources or a failed write, 2 for bad
 // usage. Errors name the source file and the JSON path.
 #include <cstdio>
@@ -70,22 +72,26 @@ int main(int argc, char** argv)
     }
 
     ContentBuilder builder(data);
-    if (!builder.Load() || !builder.Check())
-        return Report(builder.Error());
-    if (command == "--check")
-    {
-        std::printf("velto-content: the sources check out (%zu objects in %zu files)\n", builder.Objects().size(),
-                    builder.FileNames().size());
-        return 0;
-    }
     if (command == "seed")
     {
+        // The first stage's key is all a seed needs: the objects are the
+        // build's to make and check (making them took most of a seed's time).
+        if (!builder.LoadStages())
+            return Report(builder.Error());
         if (builder.Stages().empty())
             return Report("the sources name no stage to seed");
         std::string error;
         if (!SeedPreferences(target, builder.Stages().front().stage, mode, error))
             return Report(error);
         std::printf("velto-content: seeded %s for %s\n", target.c_str(), builder.Stages().front().stage.c_str());
+        return 0;
+    }
+    if (!builder.Load() || !builder.Check())
+        return Report(builder.Error());
+    if (command == "--check")
+    {
+        std::printf("velto-content: the sources check out (%zu objects in %zu files)\n", builder.Objects().size(),
+                    builder.FileNames().size());
         return 0;
     }
     ContentBuilder::FileBytes files;

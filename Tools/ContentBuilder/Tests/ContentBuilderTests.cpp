@@ -370,6 +370,14 @@ TEST_P(BadSourceTest, StopsWithTheFileAndThePath)
         EXPECT_FALSE(builder.Check());
     }
     EXPECT_NE(builder.Error().find(bad.expected), std::string::npos) << builder.Error();
+    // A seed reads only the manifest: it refuses the stage outside the
+    // catalogue as the check does, and leaves the objects' faults to the build.
+    ContentBuilder seeding(temp.Path());
+    EXPECT_EQ(seeding.LoadStages(), !stage) << seeding.Error();
+    if (stage)
+    {
+        EXPECT_NE(seeding.Error().find(bad.expected), std::string::npos) << seeding.Error();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(ContentBuilder, BadSourceTest, testing::ValuesIn(kBadSourceCases),
@@ -407,6 +415,15 @@ TEST_P(BadManifestTest, StopsWithTheFileAndTheOffsetOrMember)
     ContentBuilder builder(temp.Path());
     EXPECT_FALSE(builder.Load());
     EXPECT_NE(builder.Error().find(GetParam().expected), std::string::npos) << builder.Error();
+    // A seed refuses the manifest's own faults too; the sources it lists are
+    // the build's to read.
+    ContentBuilder seeding(temp.Path());
+    const bool manifestFault = std::string(GetParam().name) != "MissingSource";
+    EXPECT_EQ(seeding.LoadStages(), !manifestFault) << seeding.Error();
+    if (manifestFault)
+    {
+        EXPECT_NE(seeding.Error().find(GetParam().expected), std::string::npos) << seeding.Error();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(ContentBuilder, BadManifestTest, testing::ValuesIn(kBadManifestCases),
