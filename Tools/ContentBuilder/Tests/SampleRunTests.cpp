@@ -133,15 +133,26 @@ void LoadStageScene(const std::string& dataFolder, const std::string& name)
 class SampleRunTest : public testing::Test
 {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(StartContentRuntime()); }
-
-    void SetUp() override
+    // One build of the sample serves every case: a run reads the bundle and
+    // writes only under its own home.
+    static void SetUpTestSuite()
     {
-        ASSERT_FALSE(m_Temp.Path().empty());
+        ASSERT_TRUE(StartContentRuntime());
+        s_Built = new ContentTempFolder();
+        ASSERT_FALSE(s_Built->Path().empty());
         ASSERT_EQ(
-            RunProgram({VELTO_CONTENT_PROGRAM, "build", m_Temp.Join("bundle/Data")}, {}, m_Temp.Join("build.txt")), 0)
-            << ReadText(m_Temp.Join("build.txt"));
+            RunProgram({VELTO_CONTENT_PROGRAM, "build", s_Built->Join("bundle/Data")}, {}, s_Built->Join("build.txt")),
+            0)
+            << ReadText(s_Built->Join("build.txt"));
     }
+    static void TearDownTestSuite()
+    {
+        delete s_Built;
+        s_Built = nullptr;
+    }
+    static std::string Bundle() { return s_Built->Join("bundle"); }
+
+    void SetUp() override { ASSERT_FALSE(m_Temp.Path().empty()); }
     // How a run plays: a tick limit ("-frames"; none when negative), an events
     // file, the fake clock or the wall clock, the trace, and where it starts.
     // A run goes as scripts/run.sh's does, from the title through the main
@@ -183,8 +194,7 @@ protected:
             seed.push_back("--without-bot");
         if (RunProgram(seed, env, root + "/seed.txt") != 0)
             return -2;
-        std::vector<std::string> args = {TOVANIX_PROGRAM, "-batchmode", "-bundle", m_Temp.Join("bundle"),
-                                         "-seed",         "7",          "-report"};
+        std::vector<std::string> args = {TOVANIX_PROGRAM, "-batchmode", "-bundle", Bundle(), "-seed", "7", "-report"};
         if (options.fakeClock)
             args.push_back("-fakeclock");
         if (options.frames >= 0)
@@ -217,7 +227,10 @@ protected:
 
     static constexpr int kGiveUpSeconds = 600;
     ContentTempFolder m_Temp;
+    static ContentTempFolder* s_Built;
 };
+
+ContentTempFolder* SampleRunTest::s_Built = nullptr;
 
 constexpr long kFrameLimit = 20000;
 
@@ -278,7 +291,7 @@ TEST_F(SampleRunTest, TheStageScenesPlacedServicesCarryTheWonLevel)
         VeltoEngine::Object::DestroyImmediateKeepAssets(tovanix::SocialCenter::get_Instance()->get_gameObject());
     ASSERT_FALSE(tovanix::ProgressStore::HasInstance());
     ASSERT_FALSE(tovanix::SocialCenter::HasInstance());
-    LoadStageScene(m_Temp.Join("bundle/Data"), "Stage_11 after the run");
+    LoadStageScene(Bundle() + "/Data", "Stage_11 after the run");
 
     ASSERT_TRUE(tovanix::SocialCenter::HasInstance());
     Ref<tovanix::SocialCenter> centre = tovanix::SocialCenter::get_Instance();
