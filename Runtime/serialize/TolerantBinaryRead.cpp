@@ -817,11 +817,6 @@ uint64_t TolerantBinaryRead::ReadUInt64At(int64_t position)
     return NeedsSwap() ? __builtin_bswap64(value) : value;
 }
 
-bool TolerantBinaryRead::HasFailed() const
-{
-    return m_Failed || m_Cursor.HasFailed();
-}
-
 void TolerantBinaryRead::MarkFailed()
 {
     if (m_Failed)
@@ -1149,6 +1144,26 @@ TolerantReadFrame* TolerantBinaryRead::PushFrame()
     TolerantReadFrame* frame = &m_Frames[m_FrameCount++];
     *frame = TolerantReadFrame{};
     return frame;
+}
+
+int32_t TolerantBinaryRead::BeginCompiledFieldOther(const char* name, const char* typeName, uint32_t flags)
+{
+    const size_t depth = m_FrameCount;
+    const CompiledField* field = depth == 0 ? nullptr : MatchCompiledField(name, typeName, flags);
+    if (field == nullptr)
+    {
+        LeaveCompiledTable();
+        return -1;
+    }
+    const uint32_t index = static_cast<uint32_t>(m_TraceNext++);
+    if (field->m_Result <= 0)
+        return 0;
+    TolerantReadFrame& next = m_Frames[depth];
+    next.m_Position = m_RunStarts[field->m_Run] + field->m_Offset;
+    next.m_ExpectedVersion = 1;
+    next.m_CompiledEntry = index;
+    m_FrameCount = depth + 1;
+    return field->m_Result;
 }
 
 void TolerantBinaryRead::LeaveCompiledTable()
