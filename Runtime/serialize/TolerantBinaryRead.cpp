@@ -555,8 +555,11 @@ void TolerantReadPlan::Compile()
             end += static_cast<int64_t>(size);
         }
         // Members that run into the end of a cut-short table may go on past it.
+        // The type that read the members must be the stored block's size (its
+        // tag holds its size): only then is the block its memory image.
         if (!image || (j == count && !whole) || j == k + 1 || end - compound.m_Offset != stored.m_ByteSize ||
-            m_Trace[k].m_ImageType == nullptr)
+            m_Trace[k].m_ImageType == nullptr ||
+            *static_cast<const uint32_t*>(m_Trace[k].m_ImageType) != static_cast<uint32_t>(stored.m_ByteSize))
             continue;
         compound.m_ImageSize = static_cast<uint32_t>(stored.m_ByteSize);
         compound.m_ImageEnd = static_cast<uint32_t>(j);

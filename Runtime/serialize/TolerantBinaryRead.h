@@ -431,12 +431,14 @@ public:
         m_LastFieldRead = true;
         return true;
     }
-    // One address per program type, naming the type in the plan.
+    // One address per program type, naming the type in the plan. It holds the
+    // type's size: the plan copies a stored block only into the type of its
+    // size, so the copy needs no size compare of its own.
     template <typename T>
     static const void* ImageTypeTag()
     {
-        static const char s_Tag = 0;
-        return &s_Tag;
+        static const uint32_t s_Size = static_cast<uint32_t>(sizeof(T));
+        return &s_Size;
     }
     // Tells the plan that the structure field just begun (name, typeName) is
     // read as the program type of tag, whose memory image is its stored form.
@@ -469,7 +471,7 @@ public:
         if (field.m_Name != name || field.m_TypeName != typeName ||
             field.m_Key != (TolerantReadPlan::CompiledKey(m_FrameCount, kTolerantCompoundField) |
                             TolerantReadPlan::kCompiledStored) ||
-            field.m_ImageSize != sizeof(T) || field.m_ImageType != ImageTypeTag<T>())
+            field.m_ImageType != ImageTypeTag<T>())
             return false;
         if (!m_Cursor.TryReadAt(static_cast<uint64_t>(m_RunStart + field.m_Offset), value))
             return false;
