@@ -362,10 +362,11 @@ public:
         }
         return BeginFieldSlow(name, typeName, outConverter, flags);
     }
-    // A structure or container field (flags kTolerantCompoundField) answered
-    // from the compiled table, as BeginField answers it there: 0 not stored, > 0
-    // stored with its frame begun (EndField follows); -1 when the table does not
-    // answer it (nothing begun; BeginField goes on through the steps).
+    // A field that is not a basic value (a structure, a container, a string)
+    // answered from the compiled table, as BeginField answers it there: 0 not
+    // stored, > 0 stored with its frame begun (EndField follows); -1 when the
+    // table does not answer it (nothing begun; BeginField goes on through the
+    // steps).
     __attribute__((always_inline)) int32_t BeginCompiledCompoundField(const char* name, const char* typeName,
                                                                       uint32_t flags)
     {
