@@ -201,11 +201,11 @@ public:
         if (position >= blockPosition && position - blockPosition <= available &&
             available - (position - blockPosition) >= sizeof(T))
         {
-            m_Current = m_BlockStart + (position - blockPosition);
+            uint8_t* const at = m_BlockStart + (position - blockPosition);
             T loaded;
-            LoadBytes(loaded, m_Current);
+            LoadBytes(loaded, at);
             value = loaded;
-            m_Current += sizeof(T);
+            m_Current = at + sizeof(T);
         }
         else
         {
@@ -223,11 +223,11 @@ public:
         if (position < blockPosition || position - blockPosition > available ||
             available - (position - blockPosition) < sizeof(T))
             return false;
-        m_Current = m_BlockStart + (position - blockPosition);
+        uint8_t* const at = m_BlockStart + (position - blockPosition);
         T loaded;
-        std::memcpy(&loaded, m_Current, sizeof(T));
+        std::memcpy(&loaded, at, sizeof(T));
         value = loaded;
-        m_Current += sizeof(T);
+        m_Current = at + sizeof(T);
         return true;
     }
     // The same for count bytes into destination.

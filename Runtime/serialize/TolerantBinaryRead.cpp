@@ -555,8 +555,11 @@ void TolerantReadPlan::Compile()
             end += static_cast<int64_t>(size);
         }
         // Members that run into the end of a cut-short table may go on past it.
+        // The type that read the members must be the stored block's size (its
+        // tag holds its size): only then is the block its memory image.
         if (!image || (j == count && !whole) || j == k + 1 || end - compound.m_Offset != stored.m_ByteSize ||
-            m_Trace[k].m_ImageType == nullptr)
+            m_Trace[k].m_ImageType == nullptr ||
+            *static_cast<const uint32_t*>(m_Trace[k].m_ImageType) != static_cast<uint32_t>(stored.m_ByteSize))
             continue;
         compound.m_ImageSize = static_cast<uint32_t>(stored.m_ByteSize);
         compound.m_ImageEnd = static_cast<uint32_t>(j);
@@ -815,11 +818,6 @@ uint64_t TolerantBinaryRead::ReadUInt64At(int64_t position)
 {
     const uint64_t value = m_Cursor.ReadUInt64At(static_cast<uint64_t>(position));
     return NeedsSwap() ? __builtin_bswap64(value) : value;
-}
-
-bool TolerantBinaryRead::HasFailed() const
-{
-    return m_Failed || m_Cursor.HasFailed();
 }
 
 void TolerantBinaryRead::MarkFailed()
@@ -1149,6 +1147,26 @@ TolerantReadFrame* TolerantBinaryRead::PushFrame()
     TolerantReadFrame* frame = &m_Frames[m_FrameCount++];
     *frame = TolerantReadFrame{};
     return frame;
+}
+
+int32_t TolerantBinaryRead::BeginCompiledFieldOther(const char* name, const char* typeName, uint32_t flags)
+{
+    const size_t depth = m_FrameCount;
+    const CompiledField* field = depth == 0 ? nullptr : MatchCompiledField(name, typeName, flags);
+    if (field == nullptr)
+    {
+        LeaveCompiledTable();
+        return -1;
+    }
+    const uint32_t index = static_cast<uint32_t>(m_TraceNext++);
+    if (field->m_Result <= 0)
+        return 0;
+    TolerantReadFrame& next = m_Frames[depth];
+    next.m_Position = m_RunStarts[field->m_Run] + field->m_Offset;
+    next.m_ExpectedVersion = 1;
+    next.m_CompiledEntry = index;
+    m_FrameCount = depth + 1;
+    return field->m_Result;
 }
 
 void TolerantBinaryRead::LeaveCompiledTable()

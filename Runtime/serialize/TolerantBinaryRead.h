@@ -210,7 +210,10 @@ private:
         const char* m_ElementTypeName;
         uint32_t m_ElementSize;
         uint32_t m_RunAlign;
+        // To 128 bytes: the inline answers find the next entry with a shift.
+        uint8_t m_Padding[24];
     };
+    static_assert(sizeof(CompiledField) == 128, "a power of two");
     static constexpr uint32_t kNoTracedChild = UINT32_MAX;
     static constexpr uint32_t kMaxSlots = 4096;
     static constexpr size_t kMaxSteps = 4096;
@@ -359,6 +362,21 @@ public:
         }
         return BeginFieldSlow(name, typeName, outConverter, flags);
     }
+    // A field that is not a basic value (a structure, a container, a string)
+    // answered from the compiled table, as BeginField answers it there: 0 not
+    // stored, > 0 stored with its frame begun (EndField follows); -1 when the
+    // table does not answer it (nothing begun; BeginField goes on through the
+    // steps).
+    __attribute__((always_inline)) int32_t BeginCompiledCompoundField(const char* name, const char* typeName,
+                                                                      uint32_t flags)
+    {
+        if (m_Compiled == nullptr)
+            return -1;
+        const int32_t compiled = BeginCompiledField(name, typeName, flags);
+        if (compiled >= 0)
+            m_LastFieldRead = false;
+        return compiled;
+    }
     void EndField()
     {
         if (m_FrameCount != 0)
@@ -414,12 +432,14 @@ public:
         m_LastFieldRead = true;
         return true;
     }
-    // One address per program type, naming the type in the plan.
+    // One address per program type, naming the type in the plan. It holds the
+    // type's size: the plan copies a stored block only into the type of its
+    // size, so the copy needs no size compare of its own.
     template <typename T>
     static const void* ImageTypeTag()
     {
-        static const char s_Tag = 0;
-        return &s_Tag;
+        static const uint32_t s_Size = static_cast<uint32_t>(sizeof(T));
+        return &s_Size;
     }
     // Tells the plan that the structure field just begun (name, typeName) is
     // read as the program type of tag, whose memory image is its stored form.
@@ -452,7 +472,7 @@ public:
         if (field.m_Name != name || field.m_TypeName != typeName ||
             field.m_Key != (TolerantReadPlan::CompiledKey(m_FrameCount, kTolerantCompoundField) |
                             TolerantReadPlan::kCompiledStored) ||
-            field.m_ImageSize != sizeof(T) || field.m_ImageType != ImageTypeTag<T>())
+            field.m_ImageType != ImageTypeTag<T>())
             return false;
         if (!m_Cursor.TryReadAt(static_cast<uint64_t>(m_RunStart + field.m_Offset), value))
             return false;
@@ -496,7 +516,7 @@ public:
     void SkipStoredEntry(const TypeTreeIterator& entry, int64_t& position);
     // True once a stored count or layout was found damaged, or the cursor
     // failed.
-    bool HasFailed() const;
+    bool HasFailed() const { return m_Failed || m_Cursor.HasFailed(); }
     // Marks the read as failed (reported once through the cursor's message).
     void MarkFailed();
     // The stream position one past the object's stored bytes.
@@ -525,44 +545,40 @@ private:
 
     // The next question answered from the compiled table: its result (0 when
     // not stored), with the field's frame begun when stored; -1 when the table
-    // cannot answer it (the read has then left the table).
+    // cannot answer it (the read has then left the table). Inline: the root's
+    // question and a stored field of the latest run, each a few compares; every
+    // other answer (not stored, an earlier run, a question the table does not
+    // hold) is BeginCompiledFieldOther's.
     __attribute__((always_inline)) int32_t BeginCompiledField(const char* name, const char* typeName, uint32_t flags)
     {
         const size_t depth = m_FrameCount;
         if (depth == 0)
-            return BeginCompiledRoot(name, typeName);
-        const CompiledField* field = MatchCompiledField(name, typeName, flags);
-        if (field == nullptr)
         {
-            LeaveCompiledTable();
-            return -1;
+            const TolerantReadPlan& plan = *m_Plan;
+            if (name != plan.m_RootName || typeName != plan.m_RootTypeName || m_StoredRoot.IsNull())
+                return BeginCompiledFieldOther(name, typeName, flags);
+            TolerantReadFrame& root = m_Frames[0];
+            root.m_Position = m_RootPosition;
+            root.m_ExpectedVersion = 1;
+            root.m_CompiledEntry = kCompiledRootEntry;
+            m_CompiledRootStart = m_TraceNext;
+            m_FrameCount = 1;
+            return kFieldFound;
         }
-        const uint32_t index = static_cast<uint32_t>(m_TraceNext++);
-        if (field->m_Result <= 0)
-            return 0;
+        const size_t index = m_TraceNext;
+        const CompiledField& field = m_Compiled[index];
+        if (field.m_Name != name || field.m_TypeName != typeName ||
+            field.m_Key != (TolerantReadPlan::CompiledKey(depth, flags) | TolerantReadPlan::kCompiledStored))
+            return BeginCompiledFieldOther(name, typeName, flags);
+        m_TraceNext = index + 1;
         TolerantReadFrame& next = m_Frames[depth];
-        next.m_Position = m_RunStarts[field->m_Run] + field->m_Offset;
+        next.m_Position = m_RunStart + field.m_Offset;
         next.m_ExpectedVersion = 1;
-        next.m_CompiledEntry = index;
+        next.m_CompiledEntry = static_cast<uint32_t>(index);
         m_FrameCount = depth + 1;
-        return field->m_Result;
+        return field.m_Result;
     }
-    int32_t BeginCompiledRoot(const char* name, const char* typeName)
-    {
-        const TolerantReadPlan& plan = *m_Plan;
-        if (name != plan.m_RootName || typeName != plan.m_RootTypeName || m_StoredRoot.IsNull())
-        {
-            LeaveCompiledTable();
-            return -1;
-        }
-        TolerantReadFrame& root = m_Frames[0];
-        root.m_Position = m_RootPosition;
-        root.m_ExpectedVersion = 1;
-        root.m_CompiledEntry = kCompiledRootEntry;
-        m_CompiledRootStart = m_TraceNext;
-        m_FrameCount = 1;
-        return kFieldFound;
-    }
+    int32_t BeginCompiledFieldOther(const char* name, const char* typeName, uint32_t flags);
     // Init's binding of the plan outside the common case, and the compiling.
     void InitPlan(TolerantReadPlan* plan);
     // Gives the begun fields their full frames and goes on through the steps.

@@ -431,8 +431,26 @@ inline void TransferField(TolerantBinaryRead& transfer, const char* name, T& val
     else if constexpr (kStoredAsItsBytes<T>)
     {
         // Stored members that are the structure's own, in its order: one copy.
+        // (Read member by member, it takes the steps' path: kept out of line,
+        // so that the copy stays small enough to inline everywhere.)
         if (transfer.ReadCompiledImage(name, SerializeTraits<T>::TypeName(), value))
             return;
+    }
+    else
+    {
+        // A structure or container begun from the compiled table; its members
+        // ask their own questions.
+        const int32_t compiled = transfer.BeginCompiledCompoundField(name, SerializeTraits<T>::TypeName(),
+                                                                     SerializeTraits<T>::kTolerantFlags);
+        if (compiled >= 0)
+        {
+            if (compiled > 0)
+            {
+                TransferValue(transfer, value);
+                transfer.EndField();
+            }
+            return;
+        }
     }
     TransferFieldThroughSteps(transfer, name, value);
 }

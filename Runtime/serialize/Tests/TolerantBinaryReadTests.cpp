@@ -1524,6 +1524,73 @@ TEST(TolerantReadPlanTest, AStoredBlockIsCopiedOnlyForTheTypeWhoseMembersWereRea
 
 namespace
 {
+// Under the vector's stored name: two members, written one by one.
+struct StoredXY
+{
+    float x = 0, y = 0, z = 0;
+};
+// A structure declared as its memory image whose transfer asks for fewer
+// members than it holds, so its stored block is shorter than the structure.
+struct PartlyTransferred
+{
+    float x = -1, y = -1, z = -1;
+};
+} // namespace
+
+VELTO_STRUCT_SERIALIZE_TRAITS(StoredXY, kTypeNameVector3f)
+VELTO_STRUCT_SERIALIZE_TRAITS(PartlyTransferred, kTypeNameVector3f)
+VELTO_TRANSFER_AS_MEMORY_IMAGE(PartlyTransferred, x, y, z);
+VELTO_STRUCT_SERIALIZE_TRAITS(Holds<StoredXY>, "Holds")
+VELTO_STRUCT_SERIALIZE_TRAITS(Holds<PartlyTransferred>, "Holds")
+
+template <typename T>
+void TransferValue(T& transfer, StoredXY& v)
+{
+    TransferField(transfer, "x", v.x);
+    TransferField(transfer, "y", v.y);
+}
+template <typename T>
+void TransferValue(T& transfer, PartlyTransferred& v)
+{
+    TransferField(transfer, "x", v.x);
+    TransferField(transfer, "y", v.y);
+}
+
+// Members that fill a stored block are copied as one block only into a
+// structure of the block's size: a larger one is read member by member, and
+// the member it does not ask for keeps its value instead of taking the bytes
+// stored after the block.
+TEST(TolerantReadPlanTest, AStoredBlockIsNeverCopiedIntoALargerStructure)
+{
+    AllocationManagerInstance().EnsureMainThreadAllocators();
+    ByteArray stream;
+    TypeTree tree;
+    StoreHeld<StoredXY>(0, stream, &tree);
+    MemoryCacheReader reader(stream);
+    TolerantBinaryRead transfer;
+    TolerantReadPlan plan;
+    for (int object = 0; object < 4; ++object)
+    {
+        transfer.Init(tree.Root(), 0, int64_t(stream.size()), kTransferNoOptions, kMemDefault, &plan)
+            .MoveToRange(reader, 0, stream.size());
+        const bool fromTable = transfer.ReadsCompiled();
+        Holds<PartlyTransferred> read;
+        TransferField(transfer, "Base", read);
+        transfer.GetCursor().FinishRange();
+        EXPECT_EQ(read.where.x, 0.0f) << object;
+        EXPECT_EQ(read.where.y, 2.0f) << object;
+        EXPECT_EQ(read.where.z, -1.0f) << object;
+        EXPECT_EQ(read.after, 30) << object;
+        if (object == 3)
+        {
+            EXPECT_TRUE(fromTable);
+        }
+    }
+    transfer.GetCursor().Finish();
+}
+
+namespace
+{
 struct StoredPoint
 {
     int32_t a = 0;
