@@ -105,8 +105,15 @@ public:
         {
             // Marked, and linked past the block below when that one was
             // freed already: every marked link skips freed blocks only, and
-            // the pop's walk takes one step for the pair.
-            const uintptr_t belowLink = reinterpret_cast<const Header*>(link)->link;
+            // the pop's walk takes one step for the pair. The block below is
+            // read only where a block of this stack can be, else m_Bottom
+            // (never marked) is: a pointer into the middle of a block has no
+            // header, and its bytes may hold any address.
+            const uintptr_t base = reinterpret_cast<uintptr_t>(m_Block);
+            const Header* below = link - base < reinterpret_cast<uintptr_t>(header) - base
+                                      ? reinterpret_cast<const Header*>(link)
+                                      : &m_Bottom;
+            const uintptr_t belowLink = below->link;
             header->link = (belowLink & kFreedMark) != 0 ? belowLink : link | kFreedMark;
         }
         return true;

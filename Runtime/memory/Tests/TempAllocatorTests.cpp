@@ -277,6 +277,25 @@ TEST(StackAllocator, InlineFreeTakesOnlyLiveBlocks)
     EXPECT_EQ(stack.PeakBytes(), 128u);
 }
 
+// A pointer into the middle of a live block has no header of its own: the
+// bytes in front of it are the caller's, here a link to an address outside the
+// stack (page 0, never mapped). Nothing tells it from a block, but freeing it
+// reads nothing outside the stack, and the real blocks still empty the stack.
+TEST(StackAllocator, InlineFreeOfAnInnerPointerReadsNothingOutsideTheStack)
+{
+    StackAllocator stack(4096, kMemTempOverflow, "stack");
+    char* const outer = static_cast<char*>(stack.AllocateOnTop(64));
+    char* const top = static_cast<char*>(stack.AllocateOnTop(16));
+    const uintptr_t wild = 0x10;
+    std::memcpy(outer + 16, &wild, sizeof(wild));
+    std::memset(outer + 24, 0, 8);
+    stack.FreeLiveBlock(outer + 32);
+    EXPECT_TRUE(stack.FreeLiveBlock(top));
+    EXPECT_TRUE(stack.FreeLiveBlock(outer));
+    EXPECT_TRUE(stack.IsEmpty());
+    EXPECT_EQ(stack.AllocateOnTop(8), outer);
+}
+
 // A stack whose size is not a multiple of 16 can have its top end within 16
 // bytes of the stack's end, where the next block's aligned start lies past it:
 // the inline bump must see no room there and leave the request to the full
