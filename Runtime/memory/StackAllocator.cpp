@@ -11,8 +11,7 @@
 namespace
 {
 constexpr size_t kHeaderSize = sizeof(char*) + 8;
-constexpr uint32_t kFreedBit = 1;
-// Sizes are stored shifted by one in 32 bits.
+// The largest block the full path places (sizes are kept in 32 bits).
 constexpr size_t kMaxBlockSize = (size_t(1) << 31) - 1;
 constexpr size_t kMinimumAlignment = 16;
 
@@ -31,6 +30,7 @@ StackAllocator::StackAllocator(size_t stackSize, MemoryLabel overflowLabel, cons
     m_Block = static_cast<char*>(LowLevelAllocator::Malloc(stackSize));
     // Without a block every request goes to the overflow label.
     m_Capacity = m_Block != nullptr ? stackSize : 0;
+    m_End = m_Block + m_Capacity;
     m_TopEnd = m_Block;
     m_InitialSize = m_Capacity;
     m_ReservedBytes = m_Capacity;
@@ -124,14 +124,14 @@ void* StackAllocator::Reallocate(void* pointer, size_t size, size_t alignment)
         return ReallocateLabeled(pointer, size, alignment, m_OverflowLabel, kAllocateOptionMayFail, __FILE__, __LINE__);
 
     Header* header = HeaderOf(pointer);
-    const size_t oldSize = header->sizeWord >> 1;
-    const bool mayStay =
-        size <= kMaxBlockSize && (oldSize >= size || pointer == m_Top) && IsAligned(pointer, alignment);
+    const size_t oldSize = header->size;
+    const bool isTop = header == m_TopHeader;
+    const bool mayStay = size <= kMaxBlockSize && (oldSize >= size || isTop) && IsAligned(pointer, alignment);
     // A block below the top only shrinks here, so it never reaches the next block.
     if (mayStay && oldSize + FreeSpaceAfterTop(alignment) > size)
     {
-        header->sizeWord = static_cast<uint32_t>(size << 1) | (header->sizeWord & kFreedBit);
-        if (pointer == m_Top)
+        header->size = static_cast<uint32_t>(size);
+        if (isTop)
             m_TopEnd = static_cast<char*>(pointer) + size;
         m_UsedBytes = m_UsedBytes + size - oldSize;
         UpdatePeak();
@@ -151,7 +151,7 @@ bool StackAllocator::Owns(const void* pointer) const
     {
         if (IsForeignThread("StackAllocator::Owns", pointer))
             return false;
-        return m_Top != nullptr;
+        return !IsEmpty();
     }
     BaseAllocator* overflow = OverflowAllocator(m_OverflowLabel);
     return overflow != nullptr && overflow->Owns(pointer);
@@ -160,7 +160,7 @@ bool StackAllocator::Owns(const void* pointer) const
 size_t StackAllocator::BlockSize(const void* pointer) const
 {
     if (InStack(pointer))
-        return HeaderOf(pointer)->sizeWord >> 1;
+        return HeaderOf(pointer)->size;
     // Blocks served by the overflow label carry that allocator's header.
     BaseAllocator* overflow = OverflowAllocator(m_OverflowLabel);
     return overflow != nullptr ? overflow->BlockSize(pointer) : 0;
@@ -168,7 +168,7 @@ size_t StackAllocator::BlockSize(const void* pointer) const
 
 void StackAllocator::EndOfFrameUpkeep(bool /*final*/)
 {
-    if (m_Top != nullptr || m_Capacity == m_InitialSize)
+    if (!IsEmpty() || m_Capacity == m_InitialSize)
         return;
     char* resized = static_cast<char*>(LowLevelAllocator::Realloc(m_Block, m_InitialSize));
     if (resized == nullptr)
@@ -176,5 +176,6 @@ void StackAllocator::EndOfFrameUpkeep(bool /*final*/)
     m_Block = resized;
     m_TopEnd = m_Block;
     m_Capacity = m_InitialSize;
+    m_End = m_Block + m_Capacity;
     m_ReservedBytes = m_InitialSize;
 }

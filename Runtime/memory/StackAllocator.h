@@ -13,31 +13,35 @@
 
 class StackAllocator : public BaseAllocator
 {
-    // Precedes every block: the top before this block, then (size << 1) | freed.
-    // Declared first: the inline paths use it.
+    // Precedes every block. link is the header of the block below it (the
+    // top before it, or m_Bottom for the first block), with kFreedMark set
+    // once this block is freed out of order, so that the walk that pops freed
+    // blocks reads one word per block. A marked link may point further down,
+    // past blocks that were all freed. Declared first: the inline paths use it.
     struct Header
     {
-        char* previousTop;
-        uint32_t sizeWord;
-        uint32_t reserved;
+        uintptr_t link;
+        uint32_t size;
+        uint32_t unused;
     };
     static constexpr size_t kHeaderBytes = sizeof(Header);
-    // Larger requests take the full path, which checks the 31-bit size field.
+    static constexpr uintptr_t kFreedMark = 1;
+    // Larger requests take the full path, which checks the 31-bit size limit.
     static constexpr size_t kMaxInlineSize = size_t(1) << 30;
     static Header* HeaderOf(const void* pointer)
     {
         return reinterpret_cast<Header*>(const_cast<char*>(static_cast<const char*>(pointer)) - kHeaderBytes);
     }
+    static char* UserOf(Header* header) { return reinterpret_cast<char*>(header) + kHeaderBytes; }
 
     // Makes user (with room for its header before it) the new top block of
     // size bytes and counts it; every path that places a block goes here.
     char* PushBlock(char* user, size_t size)
     {
         Header* header = HeaderOf(user);
-        header->previousTop = m_Top;
-        header->sizeWord = static_cast<uint32_t>(size << 1);
-        header->reserved = 0;
-        m_Top = user;
+        header->link = reinterpret_cast<uintptr_t>(m_TopHeader);
+        header->size = static_cast<uint32_t>(size);
+        m_TopHeader = header;
         m_TopEnd = user + size;
         m_UsedBytes += size;
         UpdatePeak();
@@ -69,14 +73,12 @@ public:
     // Allocate. Null when the request needs the full path (no room).
     void* AllocateOnTop(size_t size)
     {
-        // The room is measured from the top's end, which never passes the
-        // stack's end: its 16-aligned start may, when the stack's size is not
-        // a multiple of 16.
-        const size_t padding = (0 - reinterpret_cast<uintptr_t>(m_TopEnd)) & 15;
-        const size_t need = padding + AlignUp(size, 16) + kHeaderBytes;
-        if (size > kMaxInlineSize || static_cast<size_t>(m_Block + m_Capacity - m_TopEnd) < need)
+        // The block starts at the first 16-aligned address past the top's end
+        // and its header; its bytes, rounded up to 16, end by the stack's end.
+        const uintptr_t user = (reinterpret_cast<uintptr_t>(m_TopEnd) + kHeaderBytes + 15) & ~uintptr_t{15};
+        if (size > kMaxInlineSize || user + AlignUp(size, 16) > reinterpret_cast<uintptr_t>(m_End))
             return nullptr;
-        return PushBlock(m_TopEnd + padding + kHeaderBytes, size);
+        return PushBlock(reinterpret_cast<char*>(user), size);
     }
     // The inline free of the owning thread: a live block of this stack is
     // counted out; the top is popped with the freed blocks below it, any other
@@ -90,43 +92,68 @@ public:
             address >= reinterpret_cast<uintptr_t>(m_TopEnd))
             return false;
         Header* header = HeaderOf(pointer);
-        const uint32_t sizeWord = header->sizeWord;
-        if ((sizeWord & 1u) != 0)
+        const uintptr_t link = header->link;
+        if ((link & kFreedMark) != 0)
             return false;
-        m_UsedBytes -= sizeWord >> 1;
+        m_UsedBytes -= header->size;
         --m_AllocationCount;
-        if (pointer == m_Top)
-            PopFreedBlocks(header->previousTop);
+        if (header == m_TopHeader)
+        {
+            PopFreedBlocks(link);
+        }
         else
-            header->sizeWord = sizeWord | 1u;
+        {
+            // Marked, and linked past the block below when that one was
+            // freed already: every marked link skips freed blocks only, and
+            // the pop's walk takes one step for the pair. The block below is
+            // read only where a block of this stack can be, else m_Bottom
+            // (never marked) is: a pointer into the middle of a block has no
+            // header, and its bytes may hold any address.
+            const uintptr_t base = reinterpret_cast<uintptr_t>(m_Block);
+            const Header* below = link - base < reinterpret_cast<uintptr_t>(header) - base
+                                      ? reinterpret_cast<const Header*>(link)
+                                      : &m_Bottom;
+            const uintptr_t belowLink = below->link;
+            header->link = (belowLink & kFreedMark) != 0 ? belowLink : link | kFreedMark;
+        }
         return true;
     }
-    bool IsEmpty() const { return m_Top == nullptr; }
+    bool IsEmpty() const { return m_TopHeader == &m_Bottom; }
     size_t GetCapacity() const { return m_Capacity; }
     MemoryLabel GetOverflowLabel() const { return m_OverflowLabel; }
     ThreadId GetOwnerThread() const { return m_OwnerThread; }
 
 private:
-    // Makes top the top block, after skipping down past blocks below it that
-    // were freed out of order; their space comes back with it.
-    void PopFreedBlocks(char* top)
+    // Makes the block whose header is at below the top block, after skipping
+    // down past blocks under it that were freed out of order; their space
+    // comes back with it. m_Bottom is never marked, so the walk needs no other
+    // end test.
+    void PopFreedBlocks(uintptr_t below)
     {
-        while (top != nullptr && (HeaderOf(top)->sizeWord & 1u) != 0)
-            top = HeaderOf(top)->previousTop;
-        m_Top = top;
-        m_TopEnd = top != nullptr ? top + (HeaderOf(top)->sizeWord >> 1) : m_Block;
+        auto* header = reinterpret_cast<Header*>(below);
+        for (uintptr_t link; ((link = header->link) & kFreedMark) != 0;)
+            header = reinterpret_cast<Header*>(link - kFreedMark);
+        m_TopHeader = header;
+        m_TopEnd = header != &m_Bottom ? UserOf(header) + header->size : m_Block;
     }
     char* TopEnd() const { return m_TopEnd; }
     size_t FreeSpaceAfterTop(size_t alignment) const;
     bool IsForeignThread(const char* function, const void* pointer) const;
 
     char* m_Block = nullptr;
+    // The end of the top block's bytes (the stack start when empty), kept with
+    // m_TopHeader so that a bump does not read the top's header. Not next to
+    // m_TopHeader: the compiler would pair the two stores of a bump into one
+    // wide store, which the next bump's narrow loads cannot be served from.
+    char* m_TopEnd = nullptr;
+    char* m_End = nullptr; // m_Block + m_Capacity
     size_t m_Capacity = 0;
     size_t m_InitialSize = 0;
     MemoryLabel m_OverflowLabel;
-    char* m_Top = nullptr; // user pointer of the most recent live block
-    // The end of the top block's bytes (the stack start when empty), kept with
-    // m_Top so that a bump does not read the top's header.
-    char* m_TopEnd = nullptr;
+    // Stands below the first block: a header that is never marked, so that
+    // the first block's link needs no test. It is the top while the stack is
+    // empty.
+    Header m_Bottom{0, 0, 0};
+    Header* m_TopHeader = &m_Bottom; // header of the most recent live block
     ThreadId m_OwnerThread;
 };

@@ -130,9 +130,12 @@ public:
     {
         if (!BlockTag::Claim<LLAlloc>(pointer, m_Cookie))
             return false;
+        // Both read from the header before the locked subtract, which later
+        // reads would wait for.
         const size_t size = TaggedBlockLayout::RequestedSize(pointer);
+        void* system = TaggedBlockLayout::SystemBlock(pointer);
         m_Usage.fetch_sub(UsageOf(size, 1), std::memory_order_relaxed);
-        LLAlloc::Free(TaggedBlockLayout::SystemBlock(pointer));
+        LLAlloc::Free(system);
         return true;
     }
 

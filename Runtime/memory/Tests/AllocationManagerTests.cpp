@@ -527,6 +527,45 @@ TEST_F(AllocationManagerTest, OutOfMemoryReportListsTheRequestAndEveryAllocator)
     EXPECT_EQ(capture.Errors(), std::vector<std::string>{"Could not allocate memory: System out of memory!\n"});
 }
 
+// A built-in label's request that its allocator refuses (past the bytes one
+// allocator may hold, so nothing is taken from the heap): null, and the report
+// names the caller's size, alignment (16 at least), label and place, unless
+// the request may fail. The common requests and the others leave the
+// allocator by different paths; both must report alike.
+TEST_F(AllocationManagerTest, RefusedDefaultRequestsReportTheCallersRequest)
+{
+    constexpr size_t kTooLarge = size_t{1} << 38;
+    const struct
+    {
+        size_t alignment;
+        uint32_t options;
+    } cases[] = {{1, kAllocateOptionNone},  {8, kAllocateOptionNone},     {16, kAllocateOptionNone},
+                 {32, kAllocateOptionNone}, {16, kAllocateOptionMayFail}, {32, kAllocateOptionMayFail}};
+    BaseAllocator* allocator = m_Manager.GetAllocatorForLabel(kMemDefault);
+    ASSERT_NE(allocator, nullptr);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "alignment " << c.alignment << ", options " << c.options);
+        const int32_t count = allocator->AllocationCount();
+        ScopedLogCapture capture;
+        EXPECT_EQ(AllocateLabeled(kTooLarge, c.alignment, kMemDefault, c.options, "Game/Spawner.cpp", 42), nullptr);
+        EXPECT_EQ(allocator->AllocationCount(), count);
+        const std::vector<CapturedLogEntry> entries = capture.Entries();
+        if (c.options == kAllocateOptionMayFail)
+        {
+            EXPECT_TRUE(entries.empty());
+            continue;
+        }
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].file, "Game/Spawner.cpp");
+        EXPECT_EQ(entries[0].line, 42);
+        const std::string request = "Requested " + std::to_string(kTooLarge) + " bytes with alignment " +
+                                    std::to_string(c.alignment < 16 ? 16 : c.alignment) +
+                                    " under label Default\nAllocated at line 42 of Game/Spawner.cpp\n";
+        EXPECT_NE(entries[0].message.find(request), std::string::npos) << entries[0].message;
+    }
+}
+
 // Records the labels of the requests the test's own thread makes and refuses
 // those of one label. Recording must not allocate (that would be a request of
 // its own), hence the fixed array.

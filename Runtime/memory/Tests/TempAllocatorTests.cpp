@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/memory/Alignment.h"
 #include "Runtime/memory/AllocationManager.h"
 #include "Runtime/memory/MemoryManager.h"
 #include "Runtime/memory/StackAllocator.h"
@@ -148,6 +149,62 @@ TEST(StackAllocator, OutOfOrderFreesReclaimNothingUntilTheTopGoes)
     EXPECT_EQ(stack.PeakBytes(), 600u);
 }
 
+// Every order of freeing six blocks, placed by both paths: after each free the
+// stack counts exactly the live blocks, refuses a second free of any freed
+// block, and places the next block right above the highest live one (where the
+// first block went, once all are gone): the pop never stops on a freed block
+// nor passes a live one.
+TEST(StackAllocator, EveryFreeOrderReclaimsDownToTheHighestLiveBlock)
+{
+    constexpr int kBlocks = 6;
+    constexpr size_t kSizes[kBlocks] = {16, 40, 1, 100, 64, 33};
+    StackAllocator stack(4096, kMemTempOverflow, "stack");
+    char* const first = static_cast<char*>(stack.AllocateOnTop(1));
+    ASSERT_TRUE(stack.FreeLiveBlock(first));
+    int order[kBlocks] = {0, 1, 2, 3, 4, 5};
+    do
+    {
+        char* blocks[kBlocks];
+        bool live[kBlocks];
+        for (int i = 0; i < kBlocks; ++i)
+        {
+            blocks[i] = static_cast<char*>(i % 2 == 0 ? stack.AllocateOnTop(kSizes[i]) : stack.Allocate(kSizes[i], 16));
+            live[i] = true;
+        }
+        for (int step = 0; step < kBlocks; ++step)
+        {
+            ASSERT_TRUE(stack.FreeLiveBlock(blocks[order[step]]));
+            live[order[step]] = false;
+            uint64_t used = 0;
+            int count = 0;
+            int highest = -1;
+            for (int i = 0; i < kBlocks; ++i)
+            {
+                if (live[i])
+                {
+                    used += kSizes[i];
+                    ++count;
+                    highest = i;
+                }
+                else
+                {
+                    ASSERT_FALSE(stack.FreeLiveBlock(blocks[i])) << "block " << i << ", step " << step;
+                }
+            }
+            ASSERT_EQ(stack.UsedBytes(), used) << "step " << step;
+            ASSERT_EQ(stack.AllocationCount(), count) << "step " << step;
+            char* const probe = static_cast<char*>(stack.AllocateOnTop(8));
+            ASSERT_EQ(probe, highest < 0 ? first : AlignUp(blocks[highest] + kSizes[highest], 16) + 16)
+                << "step " << step;
+            ASSERT_TRUE(stack.FreeLiveBlock(probe));
+        }
+        ASSERT_TRUE(stack.IsEmpty());
+    } while (std::next_permutation(order, order + kBlocks));
+    EXPECT_EQ(stack.UsedBytes(), 0u);
+    // At most: every block but the 1-byte one, and the probe.
+    EXPECT_EQ(stack.PeakBytes(), 16u + 40 + 100 + 64 + 33 + 8);
+}
+
 // A second free of a block of the stack is reported and changes nothing: it
 // would count the block out twice, and once the block's space is handed out
 // again it would mark the inside of a newer block as freed.
@@ -218,6 +275,25 @@ TEST(StackAllocator, InlineFreeTakesOnlyLiveBlocks)
     EXPECT_EQ(stack.Allocate(32, 16), freed);
     EXPECT_EQ(stack.AllocationCount(), 2);
     EXPECT_EQ(stack.PeakBytes(), 128u);
+}
+
+// A pointer into the middle of a live block has no header of its own: the
+// bytes in front of it are the caller's, here a link to an address outside the
+// stack (page 0, never mapped). Nothing tells it from a block, but freeing it
+// reads nothing outside the stack, and the real blocks still empty the stack.
+TEST(StackAllocator, InlineFreeOfAnInnerPointerReadsNothingOutsideTheStack)
+{
+    StackAllocator stack(4096, kMemTempOverflow, "stack");
+    char* const outer = static_cast<char*>(stack.AllocateOnTop(64));
+    char* const top = static_cast<char*>(stack.AllocateOnTop(16));
+    const uintptr_t wild = 0x10;
+    std::memcpy(outer + 16, &wild, sizeof(wild));
+    std::memset(outer + 24, 0, 8);
+    stack.FreeLiveBlock(outer + 32);
+    EXPECT_TRUE(stack.FreeLiveBlock(top));
+    EXPECT_TRUE(stack.FreeLiveBlock(outer));
+    EXPECT_TRUE(stack.IsEmpty());
+    EXPECT_EQ(stack.AllocateOnTop(8), outer);
 }
 
 // A stack whose size is not a multiple of 16 can have its top end within 16
