@@ -1,5 +1,6 @@
 #include "Runtime/serialize/TolerantBinaryRead.h"
 
+#include <algorithm>
 #include <cstring>
 #include <link.h>
 #include <utility>
@@ -144,6 +145,8 @@ TolerantReadPlan::TolerantReadPlan()
     , m_Strings(kMemSerialization)
     , m_Slots(kMemSerialization)
     , m_Trace(kMemSerialization)
+    , m_SiblingFacts(kMemSerialization)
+    , m_NameKeys(kMemSerialization)
 {
 }
 
@@ -158,6 +161,7 @@ void TolerantReadPlan::Reset(const TypeTreeIterator& root)
     m_SlotsUsed = 0;
     m_Slots.Clear();
     m_NextSibling.Clear();
+    m_SiblingFacts.Clear();
     m_Trace.Clear();
     m_RootName = nullptr;
     m_RootTypeName = nullptr;
@@ -606,7 +610,12 @@ void TolerantBinaryRead::InitPlan(TolerantReadPlan* plan)
 
 namespace
 {
-constexpr uint32_t kTolerantPlanMaxSlots = 4096;
+// How many entries the tree has from root on.
+inline size_t EntriesFrom(const TypeTreeIterator& root)
+{
+    const TypeTree* tree = root.GetTree();
+    return tree == nullptr || tree->EntryCount() <= root.GetIndex() ? 0 : tree->EntryCount() - root.GetIndex();
+}
 
 inline uint32_t TolerantPlanHash(uint32_t parent, const char* name, const char* parentTypeName)
 {
@@ -699,29 +708,52 @@ bool TolerantBinaryRead::RememberChild(const TolerantReadFrame& frame, const cha
     if (FindFieldRenames(GetFieldRenameTable(), frame.m_WantedTypeName, name) != nullptr)
         return false;
     int64_t offset = 0;
-    bool fixedBefore = true;
-    int32_t sameName = 0;
-    for (TypeTreeIterator child = frame.m_StoredEntry.FirstChild(); !child.IsNull(); child = NextStoredSibling(child))
+    const TolerantReadPlan::SiblingFacts* facts = SiblingFactsOf(frame.m_StoredEntry, found);
+    if (facts != nullptr && NamesEqual(StoredFieldName(found), name))
     {
-        if (NamesEqual(StoredFieldName(child), name))
-            ++sameName;
-        if (child.GetIndex() < found.GetIndex())
-        {
-            const TypeTreeEntry& entry = StoredEntry(child);
-            if (entry.m_ByteSize < 0 || (entry.m_MetaFlag & kAlignFlags) != 0)
-                fixedBefore = false;
-            else
-                offset += entry.m_ByteSize;
-        }
+        // found carries the asked name, so it is the only child of that name
+        // exactly when its name is unique among its siblings.
+        if (!facts->m_UniqueName || facts->m_Offset < 0)
+            return false;
+        offset = facts->m_Offset;
     }
-    if (!fixedBefore || sameName != 1)
-        return false;
+    else
+    {
+        bool fixedBefore = true;
+        int32_t sameName = 0;
+        for (TypeTreeIterator child = frame.m_StoredEntry.FirstChild(); !child.IsNull();
+             child = NextStoredSibling(child))
+        {
+            if (NamesEqual(StoredFieldName(child), name))
+                ++sameName;
+            if (child.GetIndex() < found.GetIndex())
+            {
+                const TypeTreeEntry& entry = StoredEntry(child);
+                if (!IsFixedSize(entry))
+                    fixedBefore = false;
+                else
+                    offset += entry.m_ByteSize;
+            }
+        }
+        if (!fixedBefore || sameName != 1)
+            return false;
+    }
     if (plan.m_SlotsUsed >= TolerantReadPlan::kMaxSlots / 2)
         return true;
 
     if (plan.m_Slots.size() == 0 || 2 * (plan.m_SlotsUsed + 1) > plan.m_Slots.size())
     {
-        const size_t capacity = plan.m_Slots.size() == 0 ? 64 : 2 * plan.m_Slots.size();
+        // The first table has room for a field per stored entry from the root
+        // on (within the cap), so that learning a large tree does not rehash
+        // its answers at every doubling.
+        size_t capacity = 2 * plan.m_Slots.size();
+        if (capacity == 0)
+        {
+            const size_t fields = std::min<size_t>(EntriesFrom(m_StoredRoot), TolerantReadPlan::kMaxSlots / 2);
+            capacity = 64;
+            while (capacity < 2 * fields)
+                capacity *= 2;
+        }
         dynamic_array<TolerantReadPlan::Slot> grown(kMemSerialization);
         if (!grown.Reserve(capacity))
             return true;
@@ -747,6 +779,82 @@ bool TolerantBinaryRead::RememberChild(const TolerantReadFrame& frame, const cha
     plan.m_Slots[i] = TolerantReadPlan::Slot{name, frame.m_WantedTypeName, parent, found.GetIndex(), offset};
     ++plan.m_SlotsUsed;
     return true;
+}
+
+namespace
+{
+inline uint32_t NameHash(const char* text)
+{
+    uint32_t hash = 2166136261u;
+    for (; *text != '\0'; ++text)
+        hash = (hash ^ static_cast<uint8_t>(*text)) * 16777619u;
+    return hash;
+}
+} // namespace
+
+const TolerantReadPlan::SiblingFacts* TolerantBinaryRead::SiblingFactsOf(const TypeTreeIterator& parent,
+                                                                         const TypeTreeIterator& found)
+{
+    TolerantReadPlan& plan = *m_Plan;
+    const TypeTree* tree = parent.GetTree();
+    if (tree == nullptr || tree != plan.m_Tree || found.GetTree() != tree)
+        return nullptr;
+    const uint32_t entryCount = tree->EntryCount();
+    dynamic_array<TolerantReadPlan::SiblingFacts>& facts = plan.m_SiblingFacts;
+    if (facts.size() != entryCount)
+    {
+        facts.Clear();
+        if (!facts.Reserve(entryCount))
+            return nullptr;
+        facts.Resize(entryCount);
+        std::memset(static_cast<void*>(facts.data()), 0, entryCount * sizeof(TolerantReadPlan::SiblingFacts));
+    }
+    const uint32_t parentIndex = parent.GetIndex();
+    if (parentIndex >= entryCount || found.GetIndex() >= entryCount)
+        return nullptr;
+    if (!facts[parentIndex].m_ChildrenKnown)
+    {
+        // Each child's offset is the running sum of the fixed sizes before it;
+        // names are grouped by a hash of their text, and only names of one
+        // hash are compared.
+        dynamic_array<uint64_t>& keys = plan.m_NameKeys;
+        keys.Clear();
+        int64_t offset = 0;
+        for (TypeTreeIterator child = parent.FirstChild(); !child.IsNull(); child = NextStoredSibling(child))
+        {
+            const uint32_t index = child.GetIndex();
+            facts[index].m_Offset = offset;
+            facts[index].m_UniqueName = true;
+            const TypeTreeEntry& entry = tree->GetEntry(index);
+            if (offset >= 0)
+                offset = IsFixedSize(entry) ? offset + entry.m_ByteSize : -1;
+            const size_t before = keys.size();
+            keys.PushBack((static_cast<uint64_t>(NameHash(StoredFieldName(child))) << 32) | index);
+            if (keys.size() == before)
+                return nullptr;
+        }
+        std::sort(keys.begin(), keys.end());
+        for (size_t first = 0; first < keys.size();)
+        {
+            size_t end = first + 1;
+            while (end < keys.size() && (keys[end] >> 32) == (keys[first] >> 32))
+                ++end;
+            for (size_t a = first; a + 1 < end; ++a)
+            {
+                const uint32_t indexA = static_cast<uint32_t>(keys[a]);
+                const char* nameA = StoredFieldName(TypeTreeIterator(tree, indexA));
+                for (size_t b = a + 1; b < end; ++b)
+                {
+                    const uint32_t indexB = static_cast<uint32_t>(keys[b]);
+                    if (NamesEqual(nameA, StoredFieldName(TypeTreeIterator(tree, indexB))))
+                        facts[indexA].m_UniqueName = facts[indexB].m_UniqueName = false;
+                }
+            }
+            first = end;
+        }
+        facts[parentIndex].m_ChildrenKnown = true;
+    }
+    return &facts[found.GetIndex()];
 }
 
 const char* TolerantBinaryRead::PlanName(uint32_t reference) const
@@ -790,8 +898,17 @@ void TolerantBinaryRead::RecordTraceStep(const TracedStep& step)
     }
     else if (m_TraceNext == trace.size() && m_TraceNext < TolerantReadPlan::kMaxSteps)
     {
-        if (trace.size() == trace.capacity() && !trace.Reserve(trace.size() < 32 ? 64 : 2 * trace.size()))
-            return;
+        if (trace.size() == trace.capacity())
+        {
+            // An object asks about as many questions as its tree has entries:
+            // the first room is for that many (within the cap) instead of
+            // copying the steps at every doubling on the way there.
+            size_t room = trace.size() < 32 ? 64 : 2 * trace.size();
+            if (trace.size() == 0)
+                room = std::max(room, std::min<size_t>(EntriesFrom(m_StoredRoot), TolerantReadPlan::kMaxSteps));
+            if (!trace.Reserve(room))
+                return;
+        }
         trace.PushBack(step);
         m_Plan->NoteEdit();
     }

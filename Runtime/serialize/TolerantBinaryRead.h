@@ -272,6 +272,22 @@ private:
     // steps.
     bool m_CompiledNeedsAlignedRoot = false;
     uint32_t m_CompiledDepth = 0; // the most fields begun at once in it
+    // (Last, so that the members the compiled reads use keep their places.)
+    // What remembering a field needs of its stored siblings, per stored entry:
+    // whether its name is the only one of that text under its parent, and its
+    // distance from the parent's data. Made for all children of a parent the
+    // first time a field under it is learned (see SiblingFactsOf), where each
+    // learned field used to compare its name with every sibling's.
+    struct SiblingFacts
+    {
+        // -1 when a sibling before the entry has no fixed, unpadded size.
+        int64_t m_Offset;
+        bool m_UniqueName;
+        // The facts of the entry's own children are made.
+        bool m_ChildrenKnown;
+    };
+    dynamic_array<SiblingFacts> m_SiblingFacts; // the tree's size once made
+    dynamic_array<uint64_t> m_NameKeys;         // SiblingFactsOf's scratch
 };
 
 class TolerantBinaryRead
@@ -661,6 +677,10 @@ private:
     // True when the answer may be remembered (then also remembers it when there
     // is room).
     bool RememberChild(const TolerantReadFrame& frame, const char* name, const TypeTreeIterator& found);
+    // The sibling facts of found, a child of parent, made for all of parent's
+    // children when they are not yet; null when they cannot be (a tree other
+    // than the plan's, no memory).
+    const TolerantReadPlan::SiblingFacts* SiblingFactsOf(const TypeTreeIterator& parent, const TypeTreeIterator& found);
     // The text of a name reference of the stored tree, where the plan may keep it.
     const char* PlanName(uint32_t reference) const;
     // Stores the step of the question just answered at the current trace index.

@@ -66,9 +66,7 @@ protected:
         // Cut short at every length: the readers stop cleanly.
         for (size_t length = 0; length < bytes.size(); ++length)
         {
-            ByteArray cut;
-            for (size_t i = 0; i < length; ++i)
-                cut.PushBack(bytes[i]);
+            const ByteArray cut = CutBytes(bytes, length);
             T* damaged = NewTestObject<T>();
             ReadWith<DirectBinaryRead>(cut, [&](DirectBinaryRead& t) { damaged->Transfer(t); });
             ReadTolerantWith(tree.Root(), cut, [&](TolerantBinaryRead& t) { damaged->Transfer(t); });

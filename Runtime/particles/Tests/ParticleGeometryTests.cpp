@@ -810,9 +810,7 @@ TEST_F(ParticleGeometryRendererTest, StoredFormRoundTripsThroughEveryBackEnd)
     ScopedLogCapture truncationErrors;
     for (size_t length = 0; length < bytes.size(); ++length)
     {
-        ByteArray cut;
-        for (size_t i = 0; i < length; ++i)
-            cut.PushBack(bytes[i]);
+        const ByteArray cut = CutBytes(bytes, length);
         auto* damaged = NewTestObject<ParticleGeometryRenderer>();
         ReadWith<DirectBinaryRead>(cut, [&](DirectBinaryRead& t) { damaged->Transfer(t); });
         ReadTolerantWith(tree.Root(), cut, [&](TolerantBinaryRead& t) { damaged->Transfer(t); });

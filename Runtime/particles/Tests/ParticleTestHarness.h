@@ -36,9 +36,7 @@ void RoundTripThroughEveryReader(T& source, TCheck check)
     ScopedLogCapture truncationErrors;
     for (size_t length = 0; length < bytes.size(); ++length)
     {
-        ByteArray cut;
-        for (size_t i = 0; i < length; ++i)
-            cut.PushBack(bytes[i]);
+        const ByteArray cut = CutBytes(bytes, length);
         T damaged;
         ReadValue<DirectBinaryRead>(cut, damaged);
         T damagedTolerant;

@@ -722,6 +722,14 @@ struct Holds
     TVector where;
     int32_t after = -1;
 };
+// A name stored twice, with another field between: each ask of "v" takes the
+// next child of that name after the field found before it.
+struct RepeatedName
+{
+    int32_t first = -1;
+    int32_t middle = -1;
+    int32_t second = -1;
+};
 // A record with a stored version; the reader expects another one.
 struct Versioned
 {
@@ -746,6 +754,7 @@ VELTO_STRUCT_SERIALIZE_TRAITS(Holds<Vector3f>, "Holds")
 VELTO_STRUCT_SERIALIZE_TRAITS(Holds<StoredZYX>, "Holds")
 VELTO_STRUCT_SERIALIZE_TRAITS(Holds<StoredXYZW>, "Holds")
 VELTO_STRUCT_SERIALIZE_TRAITS(Holds<StoredXIntYZ>, "Holds")
+VELTO_STRUCT_SERIALIZE_TRAITS(RepeatedName, "Repeated")
 VELTO_STRUCT_SERIALIZE_TRAITS(Versioned, "Versioned")
 VELTO_STRUCT_SERIALIZE_TRAITS(Tagged, "Tagged")
 VELTO_STRUCT_SERIALIZE_TRAITS(Mixed<kMixedAsRead>, "Mixed")
@@ -857,6 +866,13 @@ void TransferValue(T& transfer, Holds<TVector>& v)
 {
     TransferField(transfer, "where", v.where);
     TransferField(transfer, "after", v.after);
+}
+template <typename T>
+void TransferValue(T& transfer, RepeatedName& v)
+{
+    TransferField(transfer, "v", v.first);
+    TransferField(transfer, "w", v.middle);
+    TransferField(transfer, "v", v.second);
 }
 // Stored as version 2; read expecting version 3.
 template <typename T>
@@ -1104,6 +1120,21 @@ const ChangedTreeCase kChangedTreeCases[] = {
          return std::to_string(read.a) + (read.current ? " current" : " old") + (read.atMostTwo ? " <=2" : " >2");
      },
      [](int k) { return std::to_string(10 + k) + " old <=2"; }, true},
+    // A name that is not its parent's only one is never remembered: the
+    // second "v" lies after "w", not where the first was found.
+    {"RepeatedName",
+     [](int k, ByteArray& stream, TypeTree* tree)
+     {
+         RepeatedName stored{10 + k, 20 + k, 30 + k};
+         AppendStored(stored, stream, tree);
+     },
+     [](TolerantBinaryRead& transfer)
+     {
+         RepeatedName read;
+         TransferField(transfer, "Base", read);
+         return std::to_string(read.first) + " " + std::to_string(read.middle) + " " + std::to_string(read.second);
+     },
+     [](int k) { return std::to_string(10 + k) + " " + std::to_string(20 + k) + " " + std::to_string(30 + k); }, false},
 };
 
 class ChangedTreeTest : public testing::TestWithParam<ChangedTreeCase>

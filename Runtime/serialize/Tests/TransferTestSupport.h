@@ -3,6 +3,7 @@
 // tolerantly as the root of a memory stream, and the other-byte-order image of
 // natively written data, made by walking the data's type tree.
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <vector>
 
@@ -20,6 +21,19 @@ inline ByteArray MakeBytes(std::initializer_list<uint8_t> bytes)
     for (uint8_t byte : bytes)
         array.PushBack(byte);
     return array;
+}
+
+// The first length bytes of bytes, in storage of exactly that size: a reader
+// that went past the cut would leave the block, where the sanitizers see it.
+inline ByteArray CutBytes(const ByteArray& bytes, size_t length)
+{
+    ByteArray cut;
+    if (length == 0 || length > bytes.size())
+        return cut;
+    cut.Resize(length, true);
+    if (cut.size() == length)
+        std::memcpy(cut.data(), bytes.data(), length);
+    return cut;
 }
 
 inline std::vector<uint8_t> ToVector(const ByteArray& bytes)
