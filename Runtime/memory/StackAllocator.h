@@ -108,11 +108,19 @@ public:
             // the pop's walk takes one step for the pair. The block below is
             // read only where a block of this stack can be, else m_Bottom
             // (never marked) is: a pointer into the middle of a block has no
-            // header, and its bytes may hold any address.
+            // header, and its bytes may hold any address. The bounds test is
+            // a branch, not a select: every real block's link but the first
+            // one's (which is m_Bottom) passes it, so the branch is predicted,
+            // the read of the block below waits only on the link's load, and
+            // the compare stays off that chain.
             const uintptr_t base = reinterpret_cast<uintptr_t>(m_Block);
-            const Header* below = link - base < reinterpret_cast<uintptr_t>(header) - base
-                                      ? reinterpret_cast<const Header*>(link)
-                                      : &m_Bottom;
+            const Header* below = &m_Bottom;
+            if (link - base < reinterpret_cast<uintptr_t>(header) - base) [[likely]]
+            {
+                below = reinterpret_cast<const Header*>(link);
+                // Keeps the compiler from folding the branch into a select.
+                __asm__("" : "+r"(below));
+            }
             const uintptr_t belowLink = below->link;
             header->link = (belowLink & kFreedMark) != 0 ? belowLink : link | kFreedMark;
         }
