@@ -109,13 +109,12 @@ public:
             // read only where a block of this stack can be, else m_Bottom
             // (never marked) is: a pointer into the middle of a block has no
             // header, and its bytes may hold any address. The bounds test is
-            // a branch, not a select: every real block's link but the first
-            // one's (which is m_Bottom) passes it, so the branch is predicted,
+            // two branches, not a select: every real block's link but the
+            // first one's (which is m_Bottom) passes it, so they are predicted,
             // the read of the block below waits only on the link's load, and
-            // the compare stays off that chain.
-            const uintptr_t base = reinterpret_cast<uintptr_t>(m_Block);
+            // the two compares, each fused with its jump, stay off that chain.
             const Header* below = &m_Bottom;
-            if (link - base < reinterpret_cast<uintptr_t>(header) - base) [[likely]]
+            if (link < reinterpret_cast<uintptr_t>(header) && link >= reinterpret_cast<uintptr_t>(m_Block)) [[likely]]
             {
                 below = reinterpret_cast<const Header*>(link);
                 // Keeps the compiler from folding the branch into a select.
