@@ -108,11 +108,18 @@ public:
             // the pop's walk takes one step for the pair. The block below is
             // read only where a block of this stack can be, else m_Bottom
             // (never marked) is: a pointer into the middle of a block has no
-            // header, and its bytes may hold any address.
-            const uintptr_t base = reinterpret_cast<uintptr_t>(m_Block);
-            const Header* below = link - base < reinterpret_cast<uintptr_t>(header) - base
-                                      ? reinterpret_cast<const Header*>(link)
-                                      : &m_Bottom;
+            // header, and its bytes may hold any address. The bounds test is
+            // two branches, not a select: every real block's link but the
+            // first one's (which is m_Bottom) passes it, so they are predicted,
+            // the read of the block below waits only on the link's load, and
+            // the two compares, each fused with its jump, stay off that chain.
+            const Header* below = &m_Bottom;
+            if (link < reinterpret_cast<uintptr_t>(header) && link >= reinterpret_cast<uintptr_t>(m_Block)) [[likely]]
+            {
+                below = reinterpret_cast<const Header*>(link);
+                // Keeps the compiler from folding the branch into a select.
+                __asm__("" : "+r"(below));
+            }
             const uintptr_t belowLink = below->link;
             header->link = (belowLink & kFreedMark) != 0 ? belowLink : link | kFreedMark;
         }
