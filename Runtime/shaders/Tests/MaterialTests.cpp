@@ -338,6 +338,22 @@ TEST_F(MaterialTest, DestroyingAShaderSwitchesItsMaterialsToTheErrorShader)
     EXPECT_EQ(material->PeekSharedData()->shader, Shader::GetErrorShader());
     EXPECT_EQ(material->GetShader(), Shader::GetErrorShader());
 }
+
+TEST_F(MaterialTest, DestroyingAShaderAMaterialWasOnlyResetWithSwitchesItToTheErrorShader)
+{
+    // The material's data takes the shader without being built, so the
+    // destruction must still know a material holds it.
+    Shader* other = ColorShader("Other");
+    Material* material = NewMaterial(other);
+    Shader* shader = ColorShader();
+    material->m_Shader.SetInstanceID(shader->GetInstanceID());
+    material->Reset();
+    ASSERT_EQ(material->PeekSharedData()->shader, shader);
+    m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), shader));
+    DestroyObject(shader);
+    EXPECT_EQ(material->PeekSharedData()->shader, Shader::GetErrorShader());
+    EXPECT_NE(material->PeekSharedData()->shader, shader);
+}
 } // namespace
 
 namespace

@@ -77,6 +77,18 @@ TEST_F(ContentBuilderTest, SampleReadsBackThroughTheSerializedFileReaderFieldFor
         std::string dump;
         ASSERT_TRUE(DumpFieldData(object->tree, object->data.data(), object->data.size(), dump)) << object->key;
         made[{object->file, object->pathID}] = dump;
+        // The document form (what the content checks read) is the text's parse;
+        // data cut short fits neither.
+        rapidjson::Document direct;
+        rapidjson::Document parsed;
+        ASSERT_TRUE(DumpFieldData(object->tree, object->data.data(), object->data.size(), direct)) << object->key;
+        ASSERT_FALSE(parsed.Parse(dump.data(), dump.size()).HasParseError()) << object->key;
+        EXPECT_TRUE(direct == parsed) << object->key;
+        if (!object->data.empty())
+        {
+            EXPECT_FALSE(DumpFieldData(object->tree, object->data.data(), object->data.size() - 1, direct));
+            EXPECT_TRUE(direct.IsNull()) << object->key;
+        }
     }
     size_t compared = 0;
     for (const std::string& name : builder.FileNames())
