@@ -280,14 +280,152 @@ private:
         const int32_t count = json != nullptr ? static_cast<int32_t>(json->Size()) : stored;
         if (out != nullptr)
             Put(*out, count);
+        const bool plain = CopiesAsBytes(element);
+        if (json == nullptr && in != nullptr && stored > 0 && plain)
+            return CopyStoredValues(element, *in, out, stored, path);
+        const BasicKind kind = plain ? KindOf(element) : BasicKind::kOther;
         for (int32_t i = 0; i < std::max(count, stored); ++i)
         {
             FieldDataSource* source = i < stored ? in : nullptr;
             FieldDataSink* target = i < count ? out : nullptr;
             const rapidjson::Value* value = json != nullptr && i < count ? &(*json)[i] : nullptr;
+            if (kind != BasicKind::kOther && WalkPlainValue(element, kind, source, target, value))
+                continue;
             if (!Walk(element, source, target, value, path.Index(static_cast<size_t>(i))))
                 return false;
         }
+        return true;
+    }
+
+    // How Convert takes a JSON value for a plain element type, worked out once
+    // per array instead of by name for every element.
+    enum class BasicKind
+    {
+        kOther,
+        kBool,
+        kFloat,
+        kDouble,
+        kByte,
+        kUnsigned,
+        kSigned
+    };
+
+    static BasicKind KindOf(const TypeTreeIterator& element)
+    {
+        const char* type = element.TypeName();
+        const int32_t size = element.Entry().m_ByteSize;
+        if (std::strcmp(type, "bool") == 0)
+            return size == 1 ? BasicKind::kBool : BasicKind::kOther;
+        if (std::strcmp(type, "float") == 0 || std::strcmp(type, "double") == 0)
+            return size == 4 ? BasicKind::kFloat : size == 8 ? BasicKind::kDouble : BasicKind::kOther;
+        if (size == 1)
+            return BasicKind::kByte;
+        return IsUnsignedType(type) ? BasicKind::kUnsigned : BasicKind::kSigned;
+    }
+
+    // One element the way Walk writes it when nothing goes wrong; false,
+    // having read and written nothing, for anything else (an error, a
+    // missing value), which the full walk then handles and words.
+    static bool WalkPlainValue(const TypeTreeIterator& element, BasicKind kind, FieldDataSource* in, FieldDataSink* out,
+                               const rapidjson::Value* json)
+    {
+        const size_t size = static_cast<size_t>(element.Entry().m_ByteSize);
+        if (in != nullptr && size > in->size - in->position)
+            return false;
+        uint8_t bytes[8] = {};
+        if (json != nullptr)
+        {
+            const int bits = static_cast<int>(size) * 8;
+            switch (kind)
+            {
+            case BasicKind::kOther:
+                return false;
+            case BasicKind::kBool:
+                if (!json->IsBool())
+                    return false;
+                bytes[0] = json->GetBool() ? 1 : 0;
+                break;
+            case BasicKind::kFloat:
+            {
+                if (!json->IsNumber())
+                    return false;
+                const float value = static_cast<float>(json->GetDouble());
+                std::memcpy(bytes, &value, 4);
+                break;
+            }
+            case BasicKind::kDouble:
+            {
+                if (!json->IsNumber())
+                    return false;
+                const double value = json->GetDouble();
+                std::memcpy(bytes, &value, 8);
+                break;
+            }
+            case BasicKind::kByte:
+                if (json->IsBool())
+                    bytes[0] = json->GetBool() ? 1 : 0;
+                else if (json->IsInt64() && json->GetInt64() >= -128 && json->GetInt64() <= 255)
+                    bytes[0] = static_cast<uint8_t>(json->GetInt64());
+                else
+                    return false;
+                break;
+            case BasicKind::kUnsigned:
+            {
+                if (!json->IsUint64() || (bits < 64 && json->GetUint64() >> bits != 0))
+                    return false;
+                const uint64_t value = json->GetUint64();
+                std::memcpy(bytes, &value, size);
+                break;
+            }
+            case BasicKind::kSigned:
+            {
+                if (!json->IsInt64())
+                    return false;
+                const int64_t value = json->GetInt64();
+                if (bits < 64 && (value < -(int64_t(1) << (bits - 1)) || value >= (int64_t(1) << (bits - 1))))
+                    return false;
+                std::memcpy(bytes, &value, size);
+                break;
+            }
+            }
+        }
+        else if (out != nullptr)
+        {
+            // The stored value goes out as it is.
+            if (in == nullptr)
+                return false;
+            std::memcpy(bytes, in->data + in->position, size);
+        }
+        if (in != nullptr)
+            in->position += size;
+        if (out != nullptr)
+            out->Put(bytes, size);
+        return true;
+    }
+
+    // An element that is a plain value of 1 to 8 bytes, with no padding after
+    // it: the stored elements are copied as they are when no JSON is given
+    // (most of a build's values: the vertex and index data of its meshes).
+    static bool CopiesAsBytes(const TypeTreeIterator& element)
+    {
+        const TypeTreeEntry& entry = element.Entry();
+        return entry.m_IsArray == 0 && element.FirstChild().IsNull() && entry.m_ByteSize >= 1 &&
+               entry.m_ByteSize <= 8 && (entry.m_MetaFlag & kContentAlignFlag) == 0;
+    }
+
+    // What walking each of the count elements does, in one copy; a short
+    // source fails at the first element it cannot hold, as the walk would.
+    bool CopyStoredValues(const TypeTreeIterator& element, FieldDataSource& in, FieldDataSink* out, int32_t count,
+                          const FieldPath& path)
+    {
+        const size_t size = static_cast<size_t>(element.Entry().m_ByteSize);
+        const size_t available = in.size - in.position;
+        if (static_cast<size_t>(count) > available / size)
+            return Fail(path.Index(available / size), "the stored data ends early");
+        const size_t bytes = static_cast<size_t>(count) * size;
+        if (out != nullptr)
+            out->Put(in.data + in.position, bytes);
+        in.position += bytes;
         return true;
     }
 
