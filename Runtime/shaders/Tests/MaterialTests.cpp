@@ -341,18 +341,18 @@ TEST_F(MaterialTest, DestroyingAShaderSwitchesItsMaterialsToTheErrorShader)
 
 TEST_F(MaterialTest, DestroyingAShaderAMaterialWasOnlyResetWithSwitchesItToTheErrorShader)
 {
-    // The material's data takes the shader without being built, so the
-    // destruction must still know a material holds it.
-    Shader* other = ColorShader("Other");
-    Material* material = NewMaterial(other);
-    Shader* shader = ColorShader();
+    // A shader that has not loaded (no runtime): the material's data takes it
+    // without building, so its destruction must still know a material holds it.
+    Material* material = NewMaterial(ColorShader("Other"));
+    auto* shader =
+        static_cast<Shader*>(Object::Produce(Shader::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    ASSERT_EQ(shader->GetRuntime(), nullptr);
     material->m_Shader.SetInstanceID(shader->GetInstanceID());
     material->Reset();
     ASSERT_EQ(material->PeekSharedData()->shader, shader);
-    m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), shader));
     DestroyObject(shader);
-    EXPECT_EQ(material->PeekSharedData()->shader, Shader::GetErrorShader());
     EXPECT_NE(material->PeekSharedData()->shader, shader);
+    EXPECT_EQ(material->PeekSharedData()->shader, Shader::GetErrorShader());
 }
 } // namespace
 
