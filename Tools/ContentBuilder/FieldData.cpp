@@ -556,35 +556,13 @@ using ContentJsonWriter = rapidjson::Writer<rapidjson::StringBuffer>;
 
 // The dump's events, for the text writer or straight into a document (what
 // the content checks read: a text they would parse again only to get it).
-// Arrays and objects end with their element counts, which a document needs.
-class DumpToText
-{
-public:
-    explicit DumpToText(ContentJsonWriter& writer)
-        : m_Writer(writer)
-    {
-    }
-    bool Null() { return m_Writer.Null(); }
-    bool Bool(bool value) { return m_Writer.Bool(value); }
-    bool Int64(int64_t value) { return m_Writer.Int64(value); }
-    bool Uint64(uint64_t value) { return m_Writer.Uint64(value); }
-    bool Double(double value) { return m_Writer.Double(value); }
-    bool String(const char* text, rapidjson::SizeType length) { return m_Writer.String(text, length); }
-    bool Key(const char* name) { return m_Writer.Key(name); }
-    bool StartObject() { return m_Writer.StartObject(); }
-    bool EndObject(rapidjson::SizeType count) { return m_Writer.EndObject(count); }
-    bool StartArray() { return m_Writer.StartArray(); }
-    bool EndArray(rapidjson::SizeType count) { return m_Writer.EndArray(count); }
-
-private:
-    ContentJsonWriter& m_Writer;
-};
-
+// Arrays and objects end with their element counts, which a document needs;
+// texts are copied, as the document outlives the tree and the data.
 template <typename THandler>
-class DumpToDocument
+class DumpEvents
 {
 public:
-    explicit DumpToDocument(THandler& handler)
+    explicit DumpEvents(THandler& handler)
         : m_Handler(handler)
     {
     }
@@ -593,7 +571,6 @@ public:
     bool Int64(int64_t value) { return m_Handler.Int64(value); }
     bool Uint64(uint64_t value) { return m_Handler.Uint64(value); }
     bool Double(double value) { return m_Handler.Double(value); }
-    // Copied: the document outlives the tree and the data.
     bool String(const char* text, rapidjson::SizeType length) { return m_Handler.String(text, length, true); }
     bool Key(const char* name)
     {
@@ -748,7 +725,7 @@ bool DumpFieldData(const TypeTree& tree, const uint8_t* data, size_t size, std::
     rapidjson::StringBuffer buffer;
     ContentJsonWriter writer(buffer);
     FieldDataSource in{data, size};
-    DumpToText text(writer);
+    DumpEvents<ContentJsonWriter> text(writer);
     if (!DumpNode(tree.Root(), in, text) || in.position != in.size)
         return false;
     out.assign(buffer.GetString(), buffer.GetSize());
@@ -764,7 +741,7 @@ bool DumpFieldData(const TypeTree& tree, const uint8_t* data, size_t size, rapid
     bool fits = false;
     auto generate = [&](auto& handler)
     {
-        DumpToDocument<std::remove_reference_t<decltype(handler)>> events(handler);
+        DumpEvents<std::remove_reference_t<decltype(handler)>> events(handler);
         fits = DumpNode(tree.Root(), in, events) && in.position == in.size;
         return fits;
     };
