@@ -2,11 +2,10 @@
 
 #include <cstring>
 #include <functional>
-#include <unordered_map>
+#include <utility>
 
 #include "Runtime/core/Assert.h"
 #include "Runtime/core/Containers/CommonStrings.h"
-#include "Runtime/core/Containers/StlAllocator.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/serialize/TransferTypeNames.h"
 
@@ -83,23 +82,64 @@ public:
     // The offset of an equal name in the buffer, or -1.
     int64_t Find(const StringBuffer& buffer, const char* name, size_t length) const
     {
-        const auto range = m_Offsets.equal_range(HashFNV1a32(name, length));
-        for (auto it = range.first; it != range.second; ++it)
+        if (m_Slots.empty())
+            return -1;
+        const uint32_t hash = HashFNV1a32(name, length);
+        const size_t mask = m_Slots.size() - 1;
+        for (size_t at = hash & mask;; at = (at + 1) & mask)
         {
-            const uint32_t offset = it->second;
-            if (buffer.size() - offset > length && std::memcmp(buffer.data() + offset, name, length) == 0 &&
-                buffer[offset + length] == '\0')
+            const Slot& slot = m_Slots[at];
+            if (slot.offset == kEmptySlot)
+                return -1;
+            const uint32_t offset = slot.offset;
+            if (slot.hash == hash && buffer.size() - offset > length &&
+                std::memcmp(buffer.data() + offset, name, length) == 0 && buffer[offset + length] == '\0')
                 return offset;
         }
-        return -1;
     }
 
-    void Add(const char* name, size_t length, uint32_t offset) { m_Offsets.emplace(HashFNV1a32(name, length), offset); }
+    // Callers add a name only when Find did not find it.
+    void Add(const char* name, size_t length, uint32_t offset)
+    {
+        if ((m_Count + 1) * 2 > m_Slots.size())
+            Grow();
+        Insert({HashFNV1a32(name, length), offset});
+        ++m_Count;
+    }
 
 private:
-    using Map = std::unordered_multimap<uint32_t, uint32_t, std::hash<uint32_t>, std::equal_to<uint32_t>,
-                                        StlAllocator<std::pair<const uint32_t, uint32_t>, kMemTypeTree>>;
-    Map m_Offsets;
+    // Open addressing in one block, at most half full: a tree is filled once
+    // per object written or read, and a node-based map cost an allocation per
+    // name stored.
+    struct Slot
+    {
+        uint32_t hash;
+        uint32_t offset;
+    };
+    // Buffer offsets stay below bit 31 (the common-name bit).
+    static constexpr uint32_t kEmptySlot = 0xFFFFFFFFu;
+
+    void Insert(const Slot& entry)
+    {
+        const size_t mask = m_Slots.size() - 1;
+        size_t at = entry.hash & mask;
+        while (m_Slots[at].offset != kEmptySlot)
+            at = (at + 1) & mask;
+        m_Slots[at] = entry;
+    }
+
+    void Grow()
+    {
+        dynamic_array<Slot> old(std::move(m_Slots));
+        m_Slots = dynamic_array<Slot>(kMemTypeTree);
+        m_Slots.ResizeFill(old.empty() ? 32 : old.size() * 2, Slot{0, kEmptySlot});
+        for (const Slot& slot : old)
+            if (slot.offset != kEmptySlot)
+                Insert(slot);
+    }
+
+    dynamic_array<Slot> m_Slots{kMemTypeTree};
+    size_t m_Count = 0;
 };
 
 void TypeTree::BeginNameIndex()

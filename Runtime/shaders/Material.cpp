@@ -56,6 +56,16 @@ void MaterialCrcAdd(uint32_t& crc, const void* data, size_t size)
 {
     crc = Crc32Update(crc, data, size);
 }
+
+// Every shader a material's data points at goes through here, so that the
+// shader's destruction knows to replace it in the materials (see
+// Shader::WasTakenByMaterial).
+void TakeShader(SharedMaterialData& data, Shader* shader)
+{
+    data.shader = shader;
+    if (shader != nullptr)
+        shader->NoteTakenByMaterial();
+}
 } // namespace
 
 SharedMaterialData::SharedMaterialData()
@@ -176,7 +186,7 @@ void Material::RebuildPropertySheet()
     m_SharedData->properties = runtime->CloneDefaultProperties();
     m_SavedProperties.AddMissingFrom(*m_SharedData->properties);
     m_SavedProperties.ApplyTo(*m_SharedData->properties);
-    m_SharedData->shader = shader;
+    TakeShader(*m_SharedData, shader);
     m_SharedData->flags |= SharedMaterialData::kBuilt;
     m_SharedData->owner = GetInstanceID();
     ResolveShaderVariant();
@@ -207,7 +217,7 @@ void Material::OnPropertyChanged(FastPropertyName name)
     if (shader == nullptr || m_SharedData == nullptr || (m_SharedData->flags & SharedMaterialData::kBuilt) == 0)
         return;
     UnshareData();
-    m_SharedData->shader = shader;
+    TakeShader(*m_SharedData, shader);
     const ShaderLab::RuntimeShader* runtime = shader->GetRuntime();
     if (runtime != nullptr && std::find(runtime->m_StatePropertyNames.begin(), runtime->m_StatePropertyNames.end(),
                                         name) != runtime->m_StatePropertyNames.end())
@@ -283,7 +293,7 @@ void Material::Reset()
     m_SavedProperties.m_TexEnvs.clear();
     m_SavedProperties.m_Floats.clear();
     m_SavedProperties.m_Colors.clear();
-    m_SharedData->shader = ObjectCast<Shader>(ResolveInstanceID(m_Shader.GetInstanceID()));
+    TakeShader(*m_SharedData, ObjectCast<Shader>(ResolveInstanceID(m_Shader.GetInstanceID())));
     if (m_SharedData->shader == nullptr && Shader::GetErrorShader() == nullptr)
         return;
     m_EnableInstancingVariants = false;
@@ -448,7 +458,7 @@ void Material::ReplaceDestroyedShader(Shader* shader)
         if (material->m_SharedData == nullptr || material->m_SharedData->shader != shader)
             continue;
         material->UnshareData();
-        material->m_SharedData->shader = Shader::GetErrorShader();
+        TakeShader(*material->m_SharedData, Shader::GetErrorShader());
         if (shader != nullptr && material->m_Shader.GetInstanceID() == shader->GetInstanceID())
             material->m_Shader = PPtr<Shader>();
     }

@@ -199,7 +199,8 @@ void Shader::CleanupBeforeDestroy()
 {
     DestroyOwnRuntime();
     m_ParsedForm.reset();
-    Material::ReplaceDestroyedShader(this);
+    if (m_TakenByMaterial)
+        Material::ReplaceDestroyedShader(this);
 }
 
 void Shader::Parse()

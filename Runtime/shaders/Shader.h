@@ -140,6 +140,11 @@ public:
     ShaderLab::RuntimeShader* GetRuntime() const { return m_Runtime; }
     const ShaderLab::RuntimePass* GetShadowCasterPass() const { return m_ShadowCasterPass; }
     int32_t GetShadowCasterPassIndex() const { return m_ShadowCasterPassIndex; }
+    // Set once a material's data has taken the shader (never cleared): a
+    // shader no material ever took needs no search of the materials when it
+    // is destroyed, and that search walks every object there is.
+    void NoteTakenByMaterial() { m_TakenByMaterial = true; }
+    bool WasTakenByMaterial() const { return m_TakenByMaterial; }
 
 private:
     void SetUpShadowCaster();
@@ -159,4 +164,5 @@ private:
     bool m_ShaderIsBaked = false;
     std::unique_ptr<SerializedShader> m_ParsedForm;
     bool m_NeedsParse = false;
+    bool m_TakenByMaterial = false;
 };

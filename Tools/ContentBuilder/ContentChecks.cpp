@@ -90,10 +90,8 @@ public:
         auto& cached = m_Fields[&made];
         if (cached == nullptr)
         {
-            std::string dump;
             auto document = std::make_unique<rapidjson::Document>();
-            if (!DumpFieldData(made.tree, made.data.data(), made.data.size(), dump) ||
-                document->Parse(dump.data(), dump.size()).HasParseError() || !document->IsObject())
+            if (!DumpFieldData(made.tree, made.data.data(), made.data.size(), *document) || !document->IsObject())
             {
                 error = Name(made) + ": the stored fields do not read back";
                 return nullptr;

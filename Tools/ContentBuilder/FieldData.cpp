@@ -1,8 +1,10 @@
 #include "Tools/ContentBuilder/FieldData.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include "Runtime/core/Utilities/JsonLibrary.h"
 #include "Runtime/serialize/TypeTree.h"
@@ -37,25 +39,54 @@ struct FieldDataSource
     }
 };
 
-void AlignOutput(std::vector<uint8_t>& out)
+// The object's data as it is written: values are appended to a buffer that
+// grows by doubling and is cut to the written length once, at the end. Most
+// values are a few bytes, and growing the vector for each one (a resize that
+// zero-fills and checks its capacity per value) cost more than the walk.
+class FieldDataSink
 {
-    while (out.size() % 4 != 0)
-        out.push_back(0);
-}
+public:
+    FieldDataSink(std::vector<uint8_t>& bytes, size_t expected)
+        : m_Bytes(bytes)
+    {
+        m_Bytes.clear();
+        m_Bytes.resize(std::max<size_t>(expected, 64));
+    }
+    ~FieldDataSink() { m_Bytes.resize(m_Size); }
+    FieldDataSink(const FieldDataSink&) = delete;
+    FieldDataSink& operator=(const FieldDataSink&) = delete;
 
-void PutBytes(std::vector<uint8_t>& out, const void* bytes, size_t count)
-{
-    if (count == 0)
-        return;
-    const size_t at = out.size();
-    out.resize(at + count);
-    std::memcpy(out.data() + at, bytes, count);
-}
+    void Put(const void* bytes, size_t count)
+    {
+        if (count != 0)
+            std::memcpy(Grow(count), bytes, count);
+    }
+    // Zeros up to the next multiple of 4 from the start of the data.
+    void Align()
+    {
+        const size_t padding = (4 - m_Size % 4) % 4;
+        if (padding != 0)
+            std::memset(Grow(padding), 0, padding);
+    }
+
+private:
+    uint8_t* Grow(size_t count)
+    {
+        if (count > m_Bytes.size() - m_Size)
+            m_Bytes.resize(std::max(m_Bytes.size() * 2, m_Size + count));
+        uint8_t* at = m_Bytes.data() + m_Size;
+        m_Size += count;
+        return at;
+    }
+
+    std::vector<uint8_t>& m_Bytes;
+    size_t m_Size = 0;
+};
 
 template <typename T>
-void Put(std::vector<uint8_t>& out, T value)
+void Put(FieldDataSink& out, T value)
 {
-    PutBytes(out, &value, sizeof(T));
+    out.Put(&value, sizeof(T));
 }
 
 bool IsUnsignedType(const char* type)
@@ -143,8 +174,8 @@ public:
     {
     }
 
-    bool Walk(const TypeTreeIterator& node, FieldDataSource* in, std::vector<uint8_t>* out,
-              const rapidjson::Value* json, const FieldPath& path)
+    bool Walk(const TypeTreeIterator& node, FieldDataSource* in, FieldDataSink* out, const rapidjson::Value* json,
+              const FieldPath& path)
     {
         if (!WalkUnaligned(node, in, out, json, path))
             return false;
@@ -153,7 +184,7 @@ public:
             if (in != nullptr && !in->Align())
                 return Fail(path, "the stored data ends early");
             if (out != nullptr)
-                AlignOutput(*out);
+                out->Align();
         }
         return true;
     }
@@ -170,7 +201,7 @@ private:
         return Fail(path, std::string("expected ") + expected + ", found " + JsonKindName(value));
     }
 
-    bool WalkUnaligned(const TypeTreeIterator& node, FieldDataSource* in, std::vector<uint8_t>* out,
+    bool WalkUnaligned(const TypeTreeIterator& node, FieldDataSource* in, FieldDataSink* out,
                        const rapidjson::Value* json, const FieldPath& path)
     {
         const TypeTreeEntry& entry = node.Entry();
@@ -232,8 +263,8 @@ private:
         return true;
     }
 
-    bool WalkArray(const TypeTreeIterator& node, FieldDataSource* in, std::vector<uint8_t>* out,
-                   const rapidjson::Value* json, const FieldPath& path)
+    bool WalkArray(const TypeTreeIterator& node, FieldDataSource* in, FieldDataSink* out, const rapidjson::Value* json,
+                   const FieldPath& path)
     {
         const TypeTreeIterator sizeNode = node.FirstChild();
         const TypeTreeIterator element = sizeNode.IsNull() ? TypeTreeIterator() : sizeNode.NextSibling();
@@ -249,19 +280,157 @@ private:
         const int32_t count = json != nullptr ? static_cast<int32_t>(json->Size()) : stored;
         if (out != nullptr)
             Put(*out, count);
+        const bool plain = CopiesAsBytes(element);
+        if (json == nullptr && in != nullptr && stored > 0 && plain)
+            return CopyStoredValues(element, *in, out, stored, path);
+        const BasicKind kind = plain ? KindOf(element) : BasicKind::kOther;
         for (int32_t i = 0; i < std::max(count, stored); ++i)
         {
             FieldDataSource* source = i < stored ? in : nullptr;
-            std::vector<uint8_t>* target = i < count ? out : nullptr;
+            FieldDataSink* target = i < count ? out : nullptr;
             const rapidjson::Value* value = json != nullptr && i < count ? &(*json)[i] : nullptr;
+            if (kind != BasicKind::kOther && WalkPlainValue(element, kind, source, target, value))
+                continue;
             if (!Walk(element, source, target, value, path.Index(static_cast<size_t>(i))))
                 return false;
         }
         return true;
     }
 
-    bool WalkBasic(const TypeTreeIterator& node, FieldDataSource* in, std::vector<uint8_t>* out,
-                   const rapidjson::Value* json, const FieldPath& path)
+    // How Convert takes a JSON value for a plain element type, worked out once
+    // per array instead of by name for every element.
+    enum class BasicKind
+    {
+        kOther,
+        kBool,
+        kFloat,
+        kDouble,
+        kByte,
+        kUnsigned,
+        kSigned
+    };
+
+    static BasicKind KindOf(const TypeTreeIterator& element)
+    {
+        const char* type = element.TypeName();
+        const int32_t size = element.Entry().m_ByteSize;
+        if (std::strcmp(type, "bool") == 0)
+            return size == 1 ? BasicKind::kBool : BasicKind::kOther;
+        if (std::strcmp(type, "float") == 0 || std::strcmp(type, "double") == 0)
+            return size == 4 ? BasicKind::kFloat : size == 8 ? BasicKind::kDouble : BasicKind::kOther;
+        if (size == 1)
+            return BasicKind::kByte;
+        return IsUnsignedType(type) ? BasicKind::kUnsigned : BasicKind::kSigned;
+    }
+
+    // One element the way Walk writes it when nothing goes wrong; false,
+    // having read and written nothing, for anything else (an error, a
+    // missing value), which the full walk then handles and words.
+    static bool WalkPlainValue(const TypeTreeIterator& element, BasicKind kind, FieldDataSource* in, FieldDataSink* out,
+                               const rapidjson::Value* json)
+    {
+        const size_t size = static_cast<size_t>(element.Entry().m_ByteSize);
+        if (in != nullptr && size > in->size - in->position)
+            return false;
+        uint8_t bytes[8] = {};
+        if (json != nullptr)
+        {
+            const int bits = static_cast<int>(size) * 8;
+            switch (kind)
+            {
+            case BasicKind::kOther:
+                return false;
+            case BasicKind::kBool:
+                if (!json->IsBool())
+                    return false;
+                bytes[0] = json->GetBool() ? 1 : 0;
+                break;
+            case BasicKind::kFloat:
+            {
+                if (!json->IsNumber())
+                    return false;
+                const float value = static_cast<float>(json->GetDouble());
+                std::memcpy(bytes, &value, 4);
+                break;
+            }
+            case BasicKind::kDouble:
+            {
+                if (!json->IsNumber())
+                    return false;
+                const double value = json->GetDouble();
+                std::memcpy(bytes, &value, 8);
+                break;
+            }
+            case BasicKind::kByte:
+                if (json->IsBool())
+                    bytes[0] = json->GetBool() ? 1 : 0;
+                else if (json->IsInt64() && json->GetInt64() >= -128 && json->GetInt64() <= 255)
+                    bytes[0] = static_cast<uint8_t>(json->GetInt64());
+                else
+                    return false;
+                break;
+            case BasicKind::kUnsigned:
+            {
+                if (!json->IsUint64() || (bits < 64 && json->GetUint64() >> bits != 0))
+                    return false;
+                const uint64_t value = json->GetUint64();
+                std::memcpy(bytes, &value, size);
+                break;
+            }
+            case BasicKind::kSigned:
+            {
+                if (!json->IsInt64())
+                    return false;
+                const int64_t value = json->GetInt64();
+                if (bits < 64 && (value < -(int64_t(1) << (bits - 1)) || value >= (int64_t(1) << (bits - 1))))
+                    return false;
+                std::memcpy(bytes, &value, size);
+                break;
+            }
+            }
+        }
+        else if (out != nullptr)
+        {
+            // The stored value goes out as it is.
+            if (in == nullptr)
+                return false;
+            std::memcpy(bytes, in->data + in->position, size);
+        }
+        if (in != nullptr)
+            in->position += size;
+        if (out != nullptr)
+            out->Put(bytes, size);
+        return true;
+    }
+
+    // An element that is a plain value of 1 to 8 bytes, with no padding after
+    // it: the stored elements are copied as they are when no JSON is given
+    // (most of a build's values: the vertex and index data of its meshes).
+    static bool CopiesAsBytes(const TypeTreeIterator& element)
+    {
+        const TypeTreeEntry& entry = element.Entry();
+        return entry.m_IsArray == 0 && element.FirstChild().IsNull() && entry.m_ByteSize >= 1 &&
+               entry.m_ByteSize <= 8 && (entry.m_MetaFlag & kContentAlignFlag) == 0;
+    }
+
+    // What walking each of the count elements does, in one copy; a short
+    // source fails at the first element it cannot hold, as the walk would.
+    bool CopyStoredValues(const TypeTreeIterator& element, FieldDataSource& in, FieldDataSink* out, int32_t count,
+                          const FieldPath& path)
+    {
+        const size_t size = static_cast<size_t>(element.Entry().m_ByteSize);
+        const size_t available = in.size - in.position;
+        if (static_cast<size_t>(count) > available / size)
+            return Fail(path.Index(available / size), "the stored data ends early");
+        const size_t bytes = static_cast<size_t>(count) * size;
+        if (out != nullptr)
+            out->Put(in.data + in.position, bytes);
+        in.position += bytes;
+        return true;
+    }
+
+    bool WalkBasic(const TypeTreeIterator& node, FieldDataSource* in, FieldDataSink* out, const rapidjson::Value* json,
+                   const FieldPath& path)
     {
         const int32_t size = node.Entry().m_ByteSize;
         if (size < 0 || size > 8)
@@ -272,7 +441,7 @@ private:
         if (json != nullptr && !Convert(node.TypeName(), size, *json, bytes, path))
             return false;
         if (out != nullptr)
-            PutBytes(*out, bytes, static_cast<size_t>(size));
+            out->Put(bytes, static_cast<size_t>(size));
         return true;
     }
 
@@ -336,7 +505,7 @@ private:
         return true;
     }
 
-    bool WriteString(const TypeTreeIterator& arrayNode, FieldDataSource* in, std::vector<uint8_t>* out,
+    bool WriteString(const TypeTreeIterator& arrayNode, FieldDataSource* in, FieldDataSink* out,
                      const rapidjson::Value& json, const FieldPath& path)
     {
         if (!json.IsString())
@@ -346,14 +515,14 @@ private:
         if (out != nullptr)
         {
             Put(*out, static_cast<int32_t>(json.GetStringLength()));
-            PutBytes(*out, json.GetString(), json.GetStringLength());
+            out->Put(json.GetString(), json.GetStringLength());
             if ((arrayNode.Entry().m_MetaFlag & kContentAlignFlag) != 0)
-                AlignOutput(*out);
+                out->Align();
         }
         return true;
     }
 
-    bool WriteReference(const TypeTreeIterator& node, FieldDataSource* in, std::vector<uint8_t>* out,
+    bool WriteReference(const TypeTreeIterator& node, FieldDataSource* in, FieldDataSink* out,
                         const rapidjson::Value& json, const FieldPath& path)
     {
         ContentReference reference;
@@ -385,9 +554,42 @@ private:
 
 using ContentJsonWriter = rapidjson::Writer<rapidjson::StringBuffer>;
 
-bool DumpNode(const TypeTreeIterator& node, FieldDataSource& in, ContentJsonWriter& out);
+// The dump's events, for the text writer or straight into a document (what
+// the content checks read: a text they would parse again only to get it).
+// Arrays and objects end with their element counts, which a document needs;
+// texts are copied, as the document outlives the tree and the data.
+template <typename THandler>
+class DumpEvents
+{
+public:
+    explicit DumpEvents(THandler& handler)
+        : m_Handler(handler)
+    {
+    }
+    bool Null() { return m_Handler.Null(); }
+    bool Bool(bool value) { return m_Handler.Bool(value); }
+    bool Int64(int64_t value) { return m_Handler.Int64(value); }
+    bool Uint64(uint64_t value) { return m_Handler.Uint64(value); }
+    bool Double(double value) { return m_Handler.Double(value); }
+    bool String(const char* text, rapidjson::SizeType length) { return m_Handler.String(text, length, true); }
+    bool Key(const char* name)
+    {
+        return m_Handler.Key(name, static_cast<rapidjson::SizeType>(std::strlen(name)), true);
+    }
+    bool StartObject() { return m_Handler.StartObject(); }
+    bool EndObject(rapidjson::SizeType count) { return m_Handler.EndObject(count); }
+    bool StartArray() { return m_Handler.StartArray(); }
+    bool EndArray(rapidjson::SizeType count) { return m_Handler.EndArray(count); }
 
-bool DumpBasic(const TypeTreeIterator& node, FieldDataSource& in, ContentJsonWriter& out)
+private:
+    THandler& m_Handler;
+};
+
+template <typename TOut>
+bool DumpNode(const TypeTreeIterator& node, FieldDataSource& in, TOut& out);
+
+template <typename TOut>
+bool DumpBasic(const TypeTreeIterator& node, FieldDataSource& in, TOut& out)
 {
     const int32_t size = node.Entry().m_ByteSize;
     if (size < 0 || size > 8)
@@ -410,7 +612,8 @@ bool DumpBasic(const TypeTreeIterator& node, FieldDataSource& in, ContentJsonWri
         {
             uint32_t bits;
             std::memcpy(&bits, bytes, 4);
-            return out.String(("non-finite:" + std::to_string(bits)).c_str());
+            const std::string text = "non-finite:" + std::to_string(bits);
+            return out.String(text.c_str(), static_cast<rapidjson::SizeType>(text.size()));
         }
         return out.Double(value);
     }
@@ -419,7 +622,7 @@ bool DumpBasic(const TypeTreeIterator& node, FieldDataSource& in, ContentJsonWri
         double value;
         std::memcpy(&value, bytes, 8);
         if (!std::isfinite(value))
-            return out.String("non-finite");
+            return out.String("non-finite", 10);
         return out.Double(value);
     }
     if (IsUnsignedType(type))
@@ -438,7 +641,8 @@ bool DumpBasic(const TypeTreeIterator& node, FieldDataSource& in, ContentJsonWri
     return out.Int64(value);
 }
 
-bool DumpNode(const TypeTreeIterator& node, FieldDataSource& in, ContentJsonWriter& out)
+template <typename TOut>
+bool DumpNode(const TypeTreeIterator& node, FieldDataSource& in, TOut& out)
 {
     const TypeTreeEntry& entry = node.Entry();
     const TypeTreeIterator first = node.FirstChild();
@@ -449,10 +653,13 @@ bool DumpNode(const TypeTreeIterator& node, FieldDataSource& in, ContentJsonWrit
         int32_t count = 0;
         if (element.IsNull() || !in.Take(&count, 4) || count < 0 || static_cast<size_t>(count) > in.size - in.position)
             return false;
+        // A failed value ends the dump at once: a document's end events take
+        // the values made so far, so none may follow a failure.
         out.StartArray();
-        for (int32_t i = 0; i < count && ok; ++i)
-            ok = DumpNode(element, in, out);
-        out.EndArray();
+        for (int32_t i = 0; i < count; ++i)
+            if (!DumpNode(element, in, out))
+                return false;
+        out.EndArray(static_cast<rapidjson::SizeType>(count));
     }
     else if (first.IsNull() && node.GetIndex() != 0)
         ok = DumpBasic(node, in, out);
@@ -471,12 +678,14 @@ bool DumpNode(const TypeTreeIterator& node, FieldDataSource& in, ContentJsonWrit
     else
     {
         out.StartObject();
-        for (TypeTreeIterator child = first; !child.IsNull() && ok; child = child.NextSibling())
+        rapidjson::SizeType members = 0;
+        for (TypeTreeIterator child = first; !child.IsNull(); child = child.NextSibling(), ++members)
         {
             out.Key(child.FieldName());
-            ok = DumpNode(child, in, out);
+            if (!DumpNode(child, in, out))
+                return false;
         }
-        out.EndObject();
+        out.EndObject(members);
     }
     if (ok && (entry.m_MetaFlag & kContentAlignFlag) != 0)
         ok = in.Align();
@@ -488,15 +697,17 @@ bool WriteFieldData(const TypeTree& tree, const dynamic_array<uint8_t>& defaults
                     const ContentReferenceResolver& resolve, const std::string& jsonPath, std::vector<uint8_t>& out,
                     std::string& error)
 {
-    out.clear();
     if (tree.Root().IsNull())
     {
+        out.clear();
         error = jsonPath + ": the class has no stored layout";
         return false;
     }
     FieldDataSource in{defaults.data(), defaults.size()};
+    // The defaults' length is the written length unless the JSON resizes an array.
+    FieldDataSink sink(out, defaults.size());
     FieldDataWalk walk(resolve, error);
-    if (!walk.Walk(tree.Root(), &in, &out, fields, FieldPath::Root(jsonPath)))
+    if (!walk.Walk(tree.Root(), &in, &sink, fields, FieldPath::Root(jsonPath)))
         return false;
     if (in.position != in.size)
     {
@@ -514,8 +725,28 @@ bool DumpFieldData(const TypeTree& tree, const uint8_t* data, size_t size, std::
     rapidjson::StringBuffer buffer;
     ContentJsonWriter writer(buffer);
     FieldDataSource in{data, size};
-    if (!DumpNode(tree.Root(), in, writer) || in.position != in.size)
+    DumpEvents<ContentJsonWriter> text(writer);
+    if (!DumpNode(tree.Root(), in, text) || in.position != in.size)
         return false;
     out.assign(buffer.GetString(), buffer.GetSize());
     return true;
+}
+
+bool DumpFieldData(const TypeTree& tree, const uint8_t* data, size_t size, rapidjson::Document& out)
+{
+    out.SetNull();
+    if (tree.Root().IsNull())
+        return false;
+    FieldDataSource in{data, size};
+    bool fits = false;
+    auto generate = [&](auto& handler)
+    {
+        DumpEvents<std::remove_reference_t<decltype(handler)>> events(handler);
+        fits = DumpNode(tree.Root(), in, events) && in.position == in.size;
+        return fits;
+    };
+    out.Populate(generate);
+    if (!fits)
+        out.SetNull();
+    return fits;
 }

@@ -46,3 +46,5 @@ bool WriteFieldData(const TypeTree& tree, const dynamic_array<uint8_t>& defaults
 // The data as compact JSON in the forms above (references as
 // {"m_FileID":..,"m_PathID":..}); false when the data does not fit the tree.
 bool DumpFieldData(const TypeTree& tree, const uint8_t* data, size_t size, std::string& out);
+// The same, as a document: what parsing that text gives. Null when false.
+bool DumpFieldData(const TypeTree& tree, const uint8_t* data, size_t size, rapidjson::Document& out);

@@ -291,20 +291,53 @@ bool SerializedFileWriter::Write(dynamic_array<uint8_t>& out)
         }
     } owner{objects};
 
+    for (const PendingObject& item : pending)
+        objects.PushBack(new WrittenObject{item.pathID, item.object->GetClassID(), 0, -1, 0,
+                                           dynamic_array<uint8_t>(kMemSerialization), TypeTree(kMemTypeTree)});
+
+    // Script types in order of first use; types per class (and per script in
+    // version 17, whose types carry the script index).
+    dynamic_array<SerializedScriptType> scripts(kMemTempAlloc);
+    dynamic_array<WrittenType> types(kMemTempAlloc);
+    // The objects whose trees stand for their types, in ascending order.
+    dynamic_array<size_t> typeHolders(kMemTempAlloc);
+    for (size_t i = 0; i < objects.size(); ++i)
+    {
+        WrittenObject& object = *objects[i];
+        const SerializedScriptType& script = pending[i].script;
+        if (version >= 11 && script.m_FileIndex >= 0)
+        {
+            size_t index = 0;
+            while (index < scripts.size() &&
+                   (scripts[index].m_FileIndex != script.m_FileIndex || scripts[index].m_PathID != script.m_PathID))
+                ++index;
+            if (index == scripts.size())
+                scripts.PushBack(script);
+            object.scriptTypeIndex = static_cast<int16_t>(index);
+        }
+        const int16_t typeScript = version >= 17 ? object.scriptTypeIndex : int16_t(-1);
+        size_t typeIndex = 0;
+        while (typeIndex < types.size() &&
+               (types[typeIndex].classID != object.classID || types[typeIndex].scriptTypeIndex != typeScript))
+            ++typeIndex;
+        if (typeIndex == types.size())
+        {
+            types.PushBack({object.classID, typeScript, &object.tree});
+            typeHolders.PushBack(i);
+        }
+        object.typeIndex = static_cast<uint32_t>(typeIndex);
+    }
+
     if (m_Mapper != nullptr)
         m_Mapper->BeginWritingFile();
     bool dataFits = true;
-    for (const PendingObject& item : pending)
+    size_t nextHolder = 0;
+    for (size_t i = 0; i < pending.size(); ++i)
     {
-        WrittenObject* written = new WrittenObject{
-            item.pathID,           item.object->GetClassID(), 0, -1, 0, dynamic_array<uint8_t>(kMemSerialization),
-            TypeTree(kMemTypeTree)};
-        objects.PushBack(written);
+        const PendingObject& item = pending[i];
+        WrittenObject* written = objects[i];
         if (item.data != nullptr)
-        {
-            for (uint8_t byte : *item.data)
-                written->data.PushBack(byte);
-        }
+            written->data = *item.data;
         else
         {
             MemoryCacheWriter cache(written->data);
@@ -313,7 +346,13 @@ bool SerializedFileWriter::Write(dynamic_array<uint8_t>& out)
             item.object->Transfer(transfer);
             transfer.GetCursor().Finish();
         }
-        BuildObjectTypeTree(*item.object, written->tree, kTransferNoOptions);
+        // A type's tree is its first object's: the others' trees are only
+        // needed to swap their data.
+        const bool holdsType = nextHolder < typeHolders.size() && typeHolders[nextHolder] == i;
+        if (holdsType)
+            ++nextHolder;
+        if (holdsType || swap)
+            BuildObjectTypeTree(*item.object, written->tree, kTransferNoOptions);
         if (swap)
         {
             uint64_t position = 0;
@@ -335,34 +374,6 @@ bool SerializedFileWriter::Write(dynamic_array<uint8_t>& out)
         m_Mapper->GetExternals(externals);
     else
         externals = m_Externals;
-
-    // Script types in order of first use; types per class (and per script in
-    // version 17, whose types carry the script index).
-    dynamic_array<SerializedScriptType> scripts(kMemTempAlloc);
-    dynamic_array<WrittenType> types(kMemTempAlloc);
-    for (size_t i = 0; i < objects.size(); ++i)
-    {
-        WrittenObject& object = *objects[i];
-        const SerializedScriptType& script = pending[i].script;
-        if (version >= 11 && script.m_FileIndex >= 0)
-        {
-            size_t index = 0;
-            while (index < scripts.size() &&
-                   (scripts[index].m_FileIndex != script.m_FileIndex || scripts[index].m_PathID != script.m_PathID))
-                ++index;
-            if (index == scripts.size())
-                scripts.PushBack(script);
-            object.scriptTypeIndex = static_cast<int16_t>(index);
-        }
-        const int16_t typeScript = version >= 17 ? object.scriptTypeIndex : int16_t(-1);
-        size_t typeIndex = 0;
-        while (typeIndex < types.size() &&
-               (types[typeIndex].classID != object.classID || types[typeIndex].scriptTypeIndex != typeScript))
-            ++typeIndex;
-        if (typeIndex == types.size())
-            types.PushBack({object.classID, typeScript, &object.tree});
-        object.typeIndex = static_cast<uint32_t>(typeIndex);
-    }
 
     // Object placement: each at a multiple of 8 of the holding file. From
     // version 9 the data follows the metadata at a data offset that is itself a

@@ -338,6 +338,22 @@ TEST_F(MaterialTest, DestroyingAShaderSwitchesItsMaterialsToTheErrorShader)
     EXPECT_EQ(material->PeekSharedData()->shader, Shader::GetErrorShader());
     EXPECT_EQ(material->GetShader(), Shader::GetErrorShader());
 }
+
+TEST_F(MaterialTest, DestroyingAShaderAMaterialWasOnlyResetWithSwitchesItToTheErrorShader)
+{
+    // A shader that has not loaded (no runtime): the material's data takes it
+    // without building, so its destruction must still know a material holds it.
+    Material* material = NewMaterial(ColorShader("Other"));
+    auto* shader =
+        static_cast<Shader*>(Object::Produce(Shader::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    ASSERT_EQ(shader->GetRuntime(), nullptr);
+    material->m_Shader.SetInstanceID(shader->GetInstanceID());
+    material->Reset();
+    ASSERT_EQ(material->PeekSharedData()->shader, shader);
+    DestroyObject(shader);
+    EXPECT_NE(material->PeekSharedData()->shader, shader);
+    EXPECT_EQ(material->PeekSharedData()->shader, Shader::GetErrorShader());
+}
 } // namespace
 
 namespace

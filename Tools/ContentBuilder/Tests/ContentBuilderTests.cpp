@@ -57,6 +57,47 @@ protected:
     static void SetUpTestSuite() { ASSERT_TRUE(StartContentRuntime()); }
 };
 
+// Where two dumps differ, "" when nowhere. Numbers compare as the stored
+// values: a float's text, parsed again, may lie a double's last digit away
+// from the float itself, and goes back to the same float.
+std::string FirstDifference(const rapidjson::Value& a, const rapidjson::Value& b, const std::string& path)
+{
+    if (a.GetType() != b.GetType())
+        return path + ": kind";
+    if (a.IsNumber())
+    {
+        if (a.IsDouble() != b.IsDouble() || a.IsInt64() != b.IsInt64() || a.IsUint64() != b.IsUint64())
+            return path + ": number kind";
+        if (a.IsDouble() ? a.GetFloat() != b.GetFloat() : !(a == b))
+            return path + ": value";
+        return "";
+    }
+    if (a.IsArray())
+    {
+        if (a.Size() != b.Size())
+            return path + ": length";
+        for (rapidjson::SizeType i = 0; i < a.Size(); ++i)
+            if (std::string at = FirstDifference(a[i], b[i], path + "[" + std::to_string(i) + "]"); !at.empty())
+                return at;
+        return "";
+    }
+    if (a.IsObject())
+    {
+        if (a.MemberCount() != b.MemberCount())
+            return path + ": members";
+        for (auto x = a.MemberBegin(), y = b.MemberBegin(); x != a.MemberEnd(); ++x, ++y)
+        {
+            const std::string at = path + "." + x->name.GetString();
+            if (!(x->name == y->name))
+                return at + ": name";
+            if (std::string inner = FirstDifference(x->value, y->value, at); !inner.empty())
+                return inner;
+        }
+        return "";
+    }
+    return a == b ? "" : path + ": value";
+}
+
 TEST_F(ContentBuilderTest, SampleReadsBackThroughTheSerializedFileReaderFieldForField)
 {
     ContentTempFolder temp;
@@ -77,6 +118,18 @@ TEST_F(ContentBuilderTest, SampleReadsBackThroughTheSerializedFileReaderFieldFor
         std::string dump;
         ASSERT_TRUE(DumpFieldData(object->tree, object->data.data(), object->data.size(), dump)) << object->key;
         made[{object->file, object->pathID}] = dump;
+        // The document form (what the content checks read) is the text's parse;
+        // data cut short fits neither.
+        rapidjson::Document direct;
+        rapidjson::Document parsed;
+        ASSERT_TRUE(DumpFieldData(object->tree, object->data.data(), object->data.size(), direct)) << object->key;
+        ASSERT_FALSE(parsed.Parse(dump.data(), dump.size()).HasParseError()) << object->key;
+        EXPECT_EQ(FirstDifference(direct, parsed, ""), "") << object->key;
+        if (!object->data.empty())
+        {
+            EXPECT_FALSE(DumpFieldData(object->tree, object->data.data(), object->data.size() - 1, direct));
+            EXPECT_TRUE(direct.IsNull()) << object->key;
+        }
     }
     size_t compared = 0;
     for (const std::string& name : builder.FileNames())
@@ -109,6 +162,63 @@ TEST_F(ContentBuilderTest, SampleReadsBackThroughTheSerializedFileReaderFieldFor
         file->Release();
     }
     EXPECT_EQ(compared, builder.Objects().size());
+}
+
+// {"m_Values": an array of 2-byte values, "m_Tail": a byte}: the stored
+// defaults' array is copied when the JSON leaves it out, and a short one
+// fails at the first value it cannot hold.
+TEST(FieldDataTest, StoredArraysCopyAndFailAtTheFirstMissingValue)
+{
+    TypeTree tree;
+    tree.SetTypeName(tree.Root(), "Thing");
+    const TypeTreeIterator values = tree.AddChild(tree.Root());
+    tree.SetTypeName(values, "vector");
+    tree.SetFieldName(values, "m_Values");
+    const TypeTreeIterator array = tree.AddChild(values);
+    tree.SetTypeName(array, "Array");
+    tree.SetFieldName(array, "Array");
+    tree.GetEntry(array).m_IsArray = 1;
+    const TypeTreeIterator size = tree.AddChild(array);
+    tree.SetTypeName(size, "int");
+    tree.SetFieldName(size, "size");
+    tree.GetEntry(size).m_ByteSize = 4;
+    const TypeTreeIterator element = tree.AddChild(array);
+    tree.SetTypeName(element, "SInt16");
+    tree.SetFieldName(element, "data");
+    tree.GetEntry(element).m_ByteSize = 2;
+    const TypeTreeIterator tail = tree.AddChild(tree.Root());
+    tree.SetTypeName(tail, "UInt8");
+    tree.SetFieldName(tail, "m_Tail");
+    tree.GetEntry(tail).m_ByteSize = 1;
+
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> defaults;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"whole", {3, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7}, ""},
+        {"the last value cut short", {3, 0, 0, 0, 1, 2, 3, 4, 5}, "t.json.m_Values[2]: the stored data ends early"},
+        {"no value at all", {3, 0, 0, 0, 1, 2, 3}, "t.json.m_Values[1]: the stored data ends early"},
+        {"no tail", {3, 0, 0, 0, 1, 2, 3, 4, 5, 6}, "t.json.m_Tail: the stored data ends early"},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        dynamic_array<uint8_t> defaults(kMemTempAlloc);
+        for (uint8_t byte : test.defaults)
+            defaults.PushBack(byte);
+        std::vector<uint8_t> out;
+        std::string error;
+        const bool written = WriteFieldData(tree, defaults, nullptr, nullptr, "t.json", out, error);
+        EXPECT_EQ(error, test.error);
+        EXPECT_EQ(written, error.empty());
+        if (written)
+        {
+            EXPECT_EQ(out, test.defaults);
+        }
+    }
 }
 
 TEST_F(ContentBuilderTest, SampleSceneLoadsThroughThePersistentManagerWithItsScriptFields)
