@@ -195,8 +195,13 @@ elseif(CHECK STREQUAL "low-memory-script")
 elseif(CHECK STREQUAL "game-center-script")
     # Without a game centre the answer comes inside the sign-in call, in its
     # tick; with the scripted one it comes through a later frame's delivery,
-    # after the game centre answered on its own thread.
-    if(NOT out MATCHES "tick ([0-9]+) signing in\ngame centre script: tick ([0-9]+) answered 0 GameCenter is not supported\ngame centre script: tick ([0-9]+) sign-in returned\n")
+    # after the game centre answered on its own thread. Only the script's own
+    # lines are matched: the player loop's lines fall between them as this
+    # machine's clock places the ticks (a loaded machine runs several ticks'
+    # observers before a pass, or a pass between two of them).
+    string(REGEX MATCHALL "game centre script: [^\n]*\n" script_lines "${out}")
+    string(JOIN "" script_out ${script_lines})
+    if(NOT script_out MATCHES "tick ([0-9]+) signing in\ngame centre script: tick ([0-9]+) answered 0 GameCenter is not supported\ngame centre script: tick ([0-9]+) sign-in returned\n")
         message(FATAL_ERROR "the sign-in without a game centre did not answer at once:\n${out}")
     endif()
     if(NOT CMAKE_MATCH_1 EQUAL CMAKE_MATCH_2 OR NOT CMAKE_MATCH_2 EQUAL CMAKE_MATCH_3)
@@ -204,13 +209,13 @@ elseif(CHECK STREQUAL "game-center-script")
     endif()
     # The tick observer runs before the tick's player-loop pass: the thread
     # answers in one tick and that tick's pass delivers the queued answer.
-    if(NOT out MATCHES "tick ([0-9]+) signing in with a game centre\ngame centre script: tick ([0-9]+) sign-in returned\ngame centre script: tick ([0-9]+) the game centre answered on its thread\n(.*\n)?game centre script: tick ([0-9]+) answered 1 null, player Ada G:1\n")
+    if(NOT script_out MATCHES "tick ([0-9]+) signing in with a game centre\ngame centre script: tick ([0-9]+) sign-in returned\ngame centre script: tick ([0-9]+) the game centre answered on its thread\n(.*\n)?game centre script: tick ([0-9]+) answered 1 null, player Ada G:1\n")
         message(FATAL_ERROR "the game centre's answer did not reach the script after its thread ran:\n${out}")
     endif()
     if(NOT CMAKE_MATCH_5 GREATER CMAKE_MATCH_2 OR CMAKE_MATCH_5 LESS CMAKE_MATCH_3)
         message(FATAL_ERROR "the queued answer came in tick ${CMAKE_MATCH_5}, not after the request's tick ${CMAKE_MATCH_2} and the answer's ${CMAKE_MATCH_3}:\n${out}")
     endif()
-    string(REGEX MATCHALL "script: tick [0-9]+ answered" answers "${out}")
+    string(REGEX MATCHALL "script: tick [0-9]+ answered" answers "${script_out}")
     list(LENGTH answers answer_count)
     if(NOT answer_count EQUAL 2)
         message(FATAL_ERROR "${answer_count} answers, wanted 2:\n${out}")
