@@ -283,7 +283,7 @@ private:
         const bool plain = CopiesAsBytes(element);
         if (json == nullptr && in != nullptr && stored > 0 && plain)
             return CopyStoredValues(element, *in, out, stored, path);
-        const BasicKind kind = plain ? KindOf(element) : BasicKind::kOther;
+        const BasicKind kind = plain ? KindOf(element.TypeName(), element.Entry().m_ByteSize) : BasicKind::kOther;
         for (int32_t i = 0; i < std::max(count, stored); ++i)
         {
             FieldDataSource* source = i < stored ? in : nullptr;
@@ -310,17 +310,80 @@ private:
         kSigned
     };
 
-    static BasicKind KindOf(const TypeTreeIterator& element)
+    // The order Convert tests them in: a byte takes what a byte takes, whatever
+    // its type's sign.
+    static BasicKind KindOf(const char* type, int32_t size)
     {
-        const char* type = element.TypeName();
-        const int32_t size = element.Entry().m_ByteSize;
         if (std::strcmp(type, "bool") == 0)
-            return size == 1 ? BasicKind::kBool : BasicKind::kOther;
+            return BasicKind::kBool;
         if (std::strcmp(type, "float") == 0 || std::strcmp(type, "double") == 0)
-            return size == 4 ? BasicKind::kFloat : size == 8 ? BasicKind::kDouble : BasicKind::kOther;
+            return size == 4 ? BasicKind::kFloat : BasicKind::kDouble;
         if (size == 1)
             return BasicKind::kByte;
         return IsUnsignedType(type) ? BasicKind::kUnsigned : BasicKind::kSigned;
+    }
+
+    // A JSON value as the bytes of a basic value of that kind and size (at
+    // most 8); false when it does not convert, which Convert words.
+    static bool ConvertValue(BasicKind kind, int32_t size, const rapidjson::Value& json, uint8_t* bytes)
+    {
+        const int bits = size * 8;
+        switch (kind)
+        {
+        case BasicKind::kOther:
+            return false;
+        case BasicKind::kBool:
+            if (!json.IsBool())
+                return false;
+            bytes[0] = json.GetBool() ? 1 : 0;
+            return true;
+        case BasicKind::kFloat:
+        {
+            if (!json.IsNumber())
+                return false;
+            const float value = static_cast<float>(json.GetDouble());
+            std::memcpy(bytes, &value, 4);
+            return true;
+        }
+        case BasicKind::kDouble:
+        {
+            if (!json.IsNumber())
+                return false;
+            const double value = json.GetDouble();
+            std::memcpy(bytes, &value, 8);
+            return true;
+        }
+        case BasicKind::kByte:
+            // Flags stored in a byte take a boolean too, and a byte takes -128
+            // to 255 whatever its sign: byte data (font faces, pixels) is
+            // written as unsigned values into "char" arrays.
+            if (json.IsBool())
+                bytes[0] = json.GetBool() ? 1 : 0;
+            else if (json.IsInt64() && json.GetInt64() >= -128 && json.GetInt64() <= 255)
+                bytes[0] = static_cast<uint8_t>(json.GetInt64());
+            else
+                return false;
+            return true;
+        case BasicKind::kUnsigned:
+        {
+            if (!json.IsUint64() || (bits < 64 && json.GetUint64() >> bits != 0))
+                return false;
+            const uint64_t value = json.GetUint64();
+            std::memcpy(bytes, &value, static_cast<size_t>(size));
+            return true;
+        }
+        case BasicKind::kSigned:
+        {
+            if (!json.IsInt64())
+                return false;
+            const int64_t value = json.GetInt64();
+            if (bits < 64 && (value < -(int64_t(1) << (bits - 1)) || value >= (int64_t(1) << (bits - 1))))
+                return false;
+            std::memcpy(bytes, &value, static_cast<size_t>(size));
+            return true;
+        }
+        }
+        return false;
     }
 
     // One element the way Walk writes it when nothing goes wrong; false,
@@ -335,59 +398,8 @@ private:
         uint8_t bytes[8] = {};
         if (json != nullptr)
         {
-            const int bits = static_cast<int>(size) * 8;
-            switch (kind)
-            {
-            case BasicKind::kOther:
+            if (!ConvertValue(kind, static_cast<int32_t>(size), *json, bytes))
                 return false;
-            case BasicKind::kBool:
-                if (!json->IsBool())
-                    return false;
-                bytes[0] = json->GetBool() ? 1 : 0;
-                break;
-            case BasicKind::kFloat:
-            {
-                if (!json->IsNumber())
-                    return false;
-                const float value = static_cast<float>(json->GetDouble());
-                std::memcpy(bytes, &value, 4);
-                break;
-            }
-            case BasicKind::kDouble:
-            {
-                if (!json->IsNumber())
-                    return false;
-                const double value = json->GetDouble();
-                std::memcpy(bytes, &value, 8);
-                break;
-            }
-            case BasicKind::kByte:
-                if (json->IsBool())
-                    bytes[0] = json->GetBool() ? 1 : 0;
-                else if (json->IsInt64() && json->GetInt64() >= -128 && json->GetInt64() <= 255)
-                    bytes[0] = static_cast<uint8_t>(json->GetInt64());
-                else
-                    return false;
-                break;
-            case BasicKind::kUnsigned:
-            {
-                if (!json->IsUint64() || (bits < 64 && json->GetUint64() >> bits != 0))
-                    return false;
-                const uint64_t value = json->GetUint64();
-                std::memcpy(bytes, &value, size);
-                break;
-            }
-            case BasicKind::kSigned:
-            {
-                if (!json->IsInt64())
-                    return false;
-                const int64_t value = json->GetInt64();
-                if (bits < 64 && (value < -(int64_t(1) << (bits - 1)) || value >= (int64_t(1) << (bits - 1))))
-                    return false;
-                std::memcpy(bytes, &value, size);
-                break;
-            }
-            }
         }
         else if (out != nullptr)
         {
@@ -447,62 +459,16 @@ private:
 
     bool Convert(const char* type, int32_t size, const rapidjson::Value& json, uint8_t* bytes, const FieldPath& path)
     {
-        if (std::strcmp(type, "bool") == 0)
-        {
-            if (!json.IsBool())
-                return WrongKind(path, "a boolean", json);
-            bytes[0] = json.GetBool() ? 1 : 0;
+        const BasicKind kind = KindOf(type, size);
+        if (ConvertValue(kind, size, json, bytes))
             return true;
-        }
-        if (std::strcmp(type, "float") == 0 || std::strcmp(type, "double") == 0)
-        {
-            if (!json.IsNumber())
-                return WrongKind(path, "a number", json);
-            if (size == 4)
-            {
-                const float value = static_cast<float>(json.GetDouble());
-                std::memcpy(bytes, &value, 4);
-            }
-            else
-            {
-                const double value = json.GetDouble();
-                std::memcpy(bytes, &value, 8);
-            }
-            return true;
-        }
-        // Flags stored in a byte take a boolean too.
-        if (size == 1 && json.IsBool())
-        {
-            bytes[0] = json.GetBool() ? 1 : 0;
-            return true;
-        }
+        if (kind == BasicKind::kBool)
+            return WrongKind(path, "a boolean", json);
+        if (kind == BasicKind::kFloat || kind == BasicKind::kDouble)
+            return WrongKind(path, "a number", json);
         if (!json.IsInt64() && !json.IsUint64())
             return WrongKind(path, (std::string("a whole number (") + type + ")").c_str(), json);
-        const int bits = size * 8;
-        // A byte takes -128 to 255 whatever its sign: byte data (font faces,
-        // pixels) is written as unsigned values into "char" arrays.
-        if (size == 1)
-        {
-            if (!json.IsInt64() || json.GetInt64() < -128 || json.GetInt64() > 255)
-                return Fail(path, std::string("value out of range for ") + type);
-            bytes[0] = static_cast<uint8_t>(json.GetInt64());
-            return true;
-        }
-        if (IsUnsignedType(type))
-        {
-            if (!json.IsUint64() || (bits < 64 && json.GetUint64() >> bits != 0))
-                return Fail(path, std::string("value out of range for ") + type);
-            const uint64_t value = json.GetUint64();
-            std::memcpy(bytes, &value, static_cast<size_t>(size));
-            return true;
-        }
-        if (!json.IsInt64())
-            return Fail(path, std::string("value out of range for ") + type);
-        const int64_t value = json.GetInt64();
-        if (bits < 64 && (value < -(int64_t(1) << (bits - 1)) || value >= (int64_t(1) << (bits - 1))))
-            return Fail(path, std::string("value out of range for ") + type);
-        std::memcpy(bytes, &value, static_cast<size_t>(size));
-        return true;
+        return Fail(path, std::string("value out of range for ") + type);
     }
 
     bool WriteString(const TypeTreeIterator& arrayNode, FieldDataSource* in, FieldDataSink* out,
