@@ -5,6 +5,7 @@
 #include <link.h>
 #include <utility>
 
+#include "Runtime/core/Containers/CommonStrings.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/serialize/CacheReaderBase.h"
 #include "Runtime/serialize/FieldRenameTable.h"
@@ -781,17 +782,6 @@ bool TolerantBinaryRead::RememberChild(const TolerantReadFrame& frame, const cha
     return true;
 }
 
-namespace
-{
-inline uint32_t NameHash(const char* text)
-{
-    uint32_t hash = 2166136261u;
-    for (; *text != '\0'; ++text)
-        hash = (hash ^ static_cast<uint8_t>(*text)) * 16777619u;
-    return hash;
-}
-} // namespace
-
 const TolerantReadPlan::SiblingFacts* TolerantBinaryRead::SiblingFactsOf(const TypeTreeIterator& parent,
                                                                          const TypeTreeIterator& found)
 {
@@ -829,7 +819,8 @@ const TolerantReadPlan::SiblingFacts* TolerantBinaryRead::SiblingFactsOf(const T
             if (offset >= 0)
                 offset = IsFixedSize(entry) ? offset + entry.m_ByteSize : -1;
             const size_t before = keys.size();
-            keys.PushBack((static_cast<uint64_t>(NameHash(StoredFieldName(child))) << 32) | index);
+            const char* childName = StoredFieldName(child);
+            keys.PushBack((static_cast<uint64_t>(HashFNV1a32(childName, std::strlen(childName))) << 32) | index);
             if (keys.size() == before)
                 return nullptr;
         }
