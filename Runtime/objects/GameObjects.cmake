@@ -23,7 +23,7 @@ list(APPEND OBJECTS_TEST_SOURCES
     Tests/PostLoadQueueTests.cpp
     Tests/RestoreCallbackRestrictionsTests.cpp
     Tests/TagManagerTests.cpp
-    ../serialize/Tests/SerializeTestEnvironment.cpp
+    ${VELTO_TEST_FIXTURE_SERIALIZE_ENVIRONMENT}
     ${VELTO_TEST_WORLD_TRANSFERS}
     Tests/TestTransformStandIn.cpp
 )

@@ -13,7 +13,7 @@ list(APPEND SERIALIZE_SOURCES
     TypeTreeBuilder.cpp
 )
 list(APPEND SERIALIZE_TEST_SOURCES
-    Tests/SerializeTestEnvironment.cpp
+    ${VELTO_TEST_FIXTURE_SERIALIZE_ENVIRONMENT}
     ${VELTO_TEST_WORLD_TRANSFERS}
     Tests/BasicValueTransferTests.cpp
     Tests/ArrayTransferTests.cpp

@@ -20,7 +20,7 @@ list(APPEND TRANSFORM_TEST_SOURCES
     ${VELTO_TEST_ALLOCATION_COUNTER}
     ${VELTO_TEST_WORLD_GAMEOBJECTS}
     ${VELTO_TEST_WORLD_OBJECTS}
-    ../serialize/Tests/SerializeTestEnvironment.cpp
+    ${VELTO_TEST_FIXTURE_SERIALIZE_ENVIRONMENT}
     ${VELTO_TEST_WORLD_TRANSFERS}
     Tests/ObjectInstantiationTests.cpp
     Tests/RectTransformTests.cpp

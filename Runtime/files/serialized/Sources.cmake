@@ -13,6 +13,6 @@ list(APPEND FILES_LINK_LIBRARIES velto_serialize velto_objects)
 list(APPEND FILES_TEST_SOURCES
     ${VELTO_TEST_WORLD_GAMEOBJECTS}
     ${VELTO_TEST_WORLD_OBJECTS}
-    ../serialize/Tests/SerializeTestEnvironment.cpp
+    ${VELTO_TEST_FIXTURE_SERIALIZE_ENVIRONMENT}
     ${VELTO_TEST_WORLD_TRANSFORMS}
 )

@@ -14,6 +14,7 @@
 #include "Scripts/Game/Menus/TitleScreen.h"
 #include "Scripts/Game/Progress/LevelCatalogue.h"
 #include "Scripts/Game/Progress/SaveManager.h"
+#include "Scripts/Game/Tests/Flow/BattleFixture.h"
 #include "Scripts/Game/Tests/Menus/MainMenuFixture.h"
 #include "Scripts/VeltoEngine/GameObject.h"
 #include "Scripts/VeltoEngine/PlayerPrefs.h"

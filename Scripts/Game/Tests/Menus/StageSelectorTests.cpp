@@ -9,6 +9,7 @@
 
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Scripts/Game/Flow/GameKeys.h"
+#include "Scripts/Game/Flow/HelperClass.h"
 #include "Scripts/Game/Flow/InitSaveGame.h"
 #include "Scripts/Game/Flow/TapSelection.h"
 #include "Scripts/Game/GameSupport.h"
