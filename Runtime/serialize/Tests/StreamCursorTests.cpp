@@ -480,6 +480,16 @@ TEST(StreamReadCursorTest, ASpanReadsOnlyInsideTheBlockItWasCheckedAgainst)
          },
          false},
         {"FailedRead", [](StreamReadCursor& cursor, RecordingReader&) { cursor.ReadUInt32At(60); }, false},
+        // From the block end (where the read before left the cursor) into
+        // whole blocks the source fails to read.
+        {"FailedBulkRead",
+         [](StreamReadCursor& cursor, RecordingReader& reader)
+         {
+             reader.failBulkReads = true;
+             uint8_t bytes[32];
+             cursor.ReadBlock(bytes, sizeof(bytes));
+         },
+         false},
     };
     for (const SpanCase& test : kCases)
     {
