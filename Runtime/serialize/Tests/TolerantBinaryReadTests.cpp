@@ -1209,6 +1209,42 @@ private:
     std::list<std::vector<uint8_t>> m_Copies;
 };
 
+// What reading one object left: its values, whether the read failed and
+// reported the damage, and the cursor's end.
+struct ReadOutcome
+{
+    std::string values;
+    bool failed = false;
+    bool reported = false;
+    uint64_t end = 0;
+};
+
+// Reads the object at [start, start + length) of source: with a kept plan
+// through the cursor moved there, as a reader of many objects does, or
+// without one (plan null) through a cursor of its own, as a fresh reader does.
+// readsCompiled: whether the read began on the compiled table.
+template <typename TRead>
+ReadOutcome ReadOneObject(TolerantBinaryRead& transfer, TolerantReadPlan* plan, const TypeTree& tree,
+                          CacheReaderBase& source, uint64_t start, uint64_t length, TRead read,
+                          bool* readsCompiled = nullptr)
+{
+    ScopedLogCapture log;
+    StreamReadCursor& cursor =
+        transfer.Init(tree.Root(), int64_t(start), int64_t(length), kTransferNoOptions, kMemDefault, plan);
+    if (plan != nullptr)
+        cursor.MoveToRange(source, start, length);
+    else
+        cursor.Init(source, start, length);
+    if (readsCompiled != nullptr)
+        *readsCompiled = transfer.ReadsCompiled();
+    ReadOutcome outcome;
+    outcome.values = read(transfer);
+    outcome.end = plan != nullptr ? cursor.FinishRange() : cursor.Finish();
+    outcome.failed = transfer.HasFailed();
+    outcome.reported = log.Contains(kCorruptedStream);
+    return outcome;
+}
+
 // Four objects of a case's stored tree, one after another.
 struct CaseStream
 {
@@ -1365,45 +1401,32 @@ TEST_P(ChangedTreeTest, ObjectsCutShortReadAsThroughTheSteps)
                 const uint64_t start = stored.starts[k];
                 const uint64_t length = isCut ? cut : stored.starts[k + 1] - start;
                 // The kept plans' reads, and last a fresh reader's.
-                std::string read[3];
-                bool failed[3] = {};
-                bool reported[3] = {};
-                uint64_t end[3] = {};
+                ReadOutcome read[3];
                 for (int r = 0; r < 3; ++r)
                 {
-                    ScopedLogCapture log;
                     TolerantBinaryRead fresh;
-                    TolerantBinaryRead& transfer = r < 2 ? *transfers[r] : fresh;
-                    StreamReadCursor& cursor =
-                        transfer.Init(stored.tree.Root(), int64_t(start), int64_t(length), kTransferNoOptions,
-                                      kMemDefault, r < 2 ? plans[r] : nullptr);
-                    if (r < 2)
-                        cursor.MoveToRange(*source, start, length);
-                    else
-                        cursor.Init(*source, start, length);
+                    bool fromTable = false;
+                    read[r] = ReadOneObject(r < 2 ? *transfers[r] : fresh, r < 2 ? plans[r] : nullptr, stored.tree,
+                                            *source, start, length, param.read, &fromTable);
                     if (isCut && param.staysCompiled)
                     {
-                        EXPECT_EQ(transfer.ReadsCompiled(), r == 0);
+                        EXPECT_EQ(fromTable, r == 0);
                     }
-                    read[r] = param.read(transfer);
-                    end[r] = r < 2 ? cursor.FinishRange() : cursor.Finish();
-                    failed[r] = transfer.HasFailed();
-                    reported[r] = log.Contains(kCorruptedStream);
                 }
                 for (int r = 0; r < 2; ++r)
                 {
                     SCOPED_TRACE(r == 0 ? "compiled" : "steps");
-                    EXPECT_EQ(failed[r], failed[2]) << "object " << k;
-                    EXPECT_EQ(reported[r], reported[2]) << "object " << k;
+                    EXPECT_EQ(read[r].failed, read[2].failed) << "object " << k;
+                    EXPECT_EQ(read[r].reported, read[2].reported) << "object " << k;
                     if (isCut && tableReadsNames)
                         continue;
-                    EXPECT_EQ(read[r], read[2]) << "object " << k;
-                    EXPECT_EQ(end[r], end[2]) << "object " << k;
+                    EXPECT_EQ(read[r].values, read[2].values) << "object " << k;
+                    EXPECT_EQ(read[r].end, read[2].end) << "object " << k;
                 }
                 if (!isCut)
                 {
-                    EXPECT_EQ(read[0], param.expected(k));
-                    EXPECT_FALSE(failed[0]);
+                    EXPECT_EQ(read[0].values, param.expected(k));
+                    EXPECT_FALSE(read[0].failed);
                 }
             }
             compiled.GetCursor().Finish();
@@ -1513,44 +1536,38 @@ TEST(TolerantReadPlanTest, ACursorChangedInsideAnObjectReadsAsAFreshReader)
             const int k = n % kObjects;
             const uint64_t start = k * kSize;
             const bool last = n + 1 == 2 * kObjects;
-            std::string read[2];
-            bool failed[2] = {};
-            bool reported[2] = {};
-            uint64_t end[2] = {};
+            ReadOutcome read[2];
             for (int r = 0; r < 2; ++r)
             {
-                ScopedLogCapture log;
                 StreamReadCursor parked;
                 s_ParkedCursor = &parked;
+                s_Interruption = last ? test.change : nullptr;
                 TolerantBinaryRead fresh;
                 TolerantBinaryRead& transfer = r == 0 ? compiled : fresh;
-                StreamReadCursor& cursor = transfer.Init(tree.Root(), int64_t(start), int64_t(kSize),
-                                                         kTransferNoOptions, kMemDefault, r == 0 ? &plan : nullptr);
-                if (r == 0)
-                    cursor.MoveToRange(reader, start, kSize);
-                else
-                    cursor.Init(reader, start, kSize);
+                bool fromTable = false;
+                read[r] = ReadOneObject(
+                    transfer, r == 0 ? &plan : nullptr, tree, reader, start, kSize,
+                    [](TolerantBinaryRead& begun)
+                    {
+                        Interrupted value;
+                        TransferField(begun, "Base", value);
+                        return DescribeInterrupted(value);
+                    },
+                    &fromTable);
+                s_Interruption = nullptr;
                 if (last && r == 0)
                 {
-                    EXPECT_TRUE(transfer.ReadsCompiled());
+                    EXPECT_TRUE(fromTable);
                 }
-                s_Interruption = last ? test.change : nullptr;
-                Interrupted value;
-                TransferField(transfer, "Base", value);
-                s_Interruption = nullptr;
-                read[r] = DescribeInterrupted(value);
-                end[r] = r == 0 ? cursor.FinishRange() : cursor.Finish();
-                failed[r] = transfer.HasFailed();
-                reported[r] = log.Contains(kCorruptedStream);
                 parked.Finish();
                 if (r == 0 && parked.GetReader() != nullptr)
-                    cursor.Finish(); // the traded cursor holds the parked one's block
+                    transfer.GetCursor().Finish(); // the traded cursor holds the parked one's block
             }
-            EXPECT_EQ(read[0], read[1]) << "object " << k;
-            EXPECT_EQ(failed[0], failed[1]) << "object " << k;
-            EXPECT_EQ(reported[0], reported[1]) << "object " << k;
-            EXPECT_EQ(end[0], end[1]) << "object " << k;
-            EXPECT_EQ(failed[0], last && test.fails) << "object " << k;
+            EXPECT_EQ(read[0].values, read[1].values) << "object " << k;
+            EXPECT_EQ(read[0].failed, read[1].failed) << "object " << k;
+            EXPECT_EQ(read[0].reported, read[1].reported) << "object " << k;
+            EXPECT_EQ(read[0].end, read[1].end) << "object " << k;
+            EXPECT_EQ(read[0].failed, last && test.fails) << "object " << k;
         }
         compiled.GetCursor().Finish();
     }
