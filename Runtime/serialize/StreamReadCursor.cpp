@@ -29,6 +29,8 @@ StreamReadCursor::StreamReadCursor()
     , m_Failed(false)
     , m_BlockPosition(0)
     , m_LockedBytes(0)
+    , m_SpanStart(s_EmptyBlock)
+    , m_SpanBytes(0)
 {
 }
 
@@ -57,6 +59,8 @@ void StreamReadCursor::LockBlock(int32_t block)
     m_Current = start;
     m_RangeFloor = 0;
     m_FloorSpan = 0;
+    // A span belongs to the block it was checked against.
+    CloseSpan();
 }
 
 void StreamReadCursor::Init(CacheReaderBase& reader, uint64_t start, uint64_t length)
@@ -100,6 +104,10 @@ void StreamReadCursor::Swap(StreamReadCursor& other)
     std::swap(m_Failed, other.m_Failed);
     std::swap(m_BlockPosition, other.m_BlockPosition);
     std::swap(m_LockedBytes, other.m_LockedBytes);
+    // A span stands for its reader's position in its own cursor's block:
+    // neither holds after the trade.
+    CloseSpan();
+    other.CloseSpan();
 }
 
 void StreamReadCursor::StartRange(uint64_t start, uint64_t length)
@@ -155,6 +163,7 @@ uint64_t StreamReadCursor::Finish()
     SetBlockIndex(-1);
     m_Current = m_BlockStart = m_BlockEnd = s_EmptyBlock;
     m_LockedBytes = 0;
+    CloseSpan();
     return position;
 }
 
@@ -166,6 +175,7 @@ void StreamReadCursor::ReportReadFailure()
     EngineLogFormat(__FILE__, __LINE__, kCorruptedLogMode,
                     "The file '%s' is corrupted! Remove it and launch velto again!\n[Read failed!]", path.c_str());
     m_Failed = true;
+    CloseSpan();
 }
 
 void StreamReadCursor::ReportCorrupted()
@@ -175,6 +185,7 @@ void StreamReadCursor::ReportCorrupted()
                     "The file '%s' is corrupted! Remove it and launch velto again!\n[Position out of bounds!]",
                     path.c_str());
     m_Failed = true;
+    CloseSpan();
 }
 
 bool StreamReadCursor::CheckRangeSlow(uint64_t position, uint64_t count)
@@ -184,6 +195,7 @@ bool StreamReadCursor::CheckRangeSlow(uint64_t position, uint64_t count)
     if (m_Reader == nullptr)
     {
         m_Failed = true;
+        CloseSpan();
         return false;
     }
     // Sums saturate: a count from damaged data may be near 2^64.

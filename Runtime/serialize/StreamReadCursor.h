@@ -120,6 +120,8 @@ public:
         m_Current = m_BlockStart + offset;
         m_RangeFloor = reinterpret_cast<uintptr_t>(m_Current);
         m_FloorSpan = clippedBytes - offset;
+        // The block's clipped end moved.
+        CloseSpan();
     }
     // Finish for a cursor that serves the next object through MoveToRange: the
     // final position is checked and returned, the block stays locked.
@@ -243,6 +245,51 @@ public:
         m_Current += count;
         return true;
     }
+    // A checked span: one position of the locked block, checked once, from
+    // which a reader reads several values at known distances with one
+    // compare each (TryReadInSpan) instead of a positioned read's three. The
+    // span reaches from the position to the locked block's end as clipped to
+    // the range, so a value read in it is one ReadAt would read in the block.
+    // Every change of the locked block or of its clipped end (Init,
+    // MoveToRange, SetPosition or a read that locks another block, Finish,
+    // Swap) and every failure closes the span: it never outlives the block
+    // it was checked against, and a failed cursor reads only through the
+    // checked paths. False, with the span closed, when the position is not in
+    // the locked block or the cursor has failed.
+    bool OpenSpan(uint64_t position)
+    {
+        const uint64_t available = static_cast<uint64_t>(m_BlockEnd - m_BlockStart);
+        const uint64_t inBlock = position - m_BlockPosition;
+        if (m_Failed || position < m_BlockPosition || inBlock > available)
+        {
+            m_SpanBytes = 0;
+            return false;
+        }
+        m_SpanStart = m_BlockStart + inBlock;
+        m_SpanBytes = available - inBlock;
+        return true;
+    }
+    void CloseSpan() { m_SpanBytes = 0; }
+    // The value offset bytes past the span's position, as ReadAt reads it:
+    // false, with nothing read, when it does not lie wholly in the open span
+    // (or no span is open). offset: a distance inside one object, far below
+    // 2^63, so that offset + sizeof(T) cannot wrap.
+    template <typename T>
+    bool TryReadInSpan(uint64_t offset, T& value)
+    {
+        static_assert(std::is_trivially_copyable_v<T>, "plain values only");
+        if (offset + sizeof(T) > m_SpanBytes)
+            return false;
+        uint8_t* const at = m_SpanStart + offset;
+        T loaded;
+        LoadBytes(loaded, at);
+        value = loaded;
+        m_Current = at + sizeof(T);
+        return true;
+    }
+    // Whether a span is open (for tests of what closes it).
+    bool HasOpenSpan() const { return m_SpanBytes != 0; }
+
     uint8_t ReadUInt8At(uint64_t position)
     {
         uint8_t value;
@@ -319,4 +366,8 @@ private:
     // The bytes of the locked block as the reader gave them (within the
     // source's length); m_BlockEnd may be clipped to the range below their end.
     uint64_t m_LockedBytes;
+    // The open span (see OpenSpan): its position's address in the locked
+    // block and the bytes from there to m_BlockEnd; 0 bytes when closed.
+    uint8_t* m_SpanStart;
+    uint64_t m_SpanBytes;
 };

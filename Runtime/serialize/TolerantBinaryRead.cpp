@@ -1437,6 +1437,8 @@ bool TolerantBinaryRead::ReadCompiledArray(const char* elementTypeName, uint32_t
         next = (next + 3) & ~int64_t(3);
     m_RunStarts[field.m_NewRun] = next;
     m_RunStart = next;
+    // The fields after the array read in a span from its end.
+    m_Cursor.OpenSpan(static_cast<uint64_t>(next));
     count = stored;
     return true;
 }

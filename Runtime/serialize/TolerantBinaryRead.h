@@ -321,6 +321,8 @@ public:
         m_Failed = false;
         m_TraceNext = 0;
         m_Compiled = nullptr;
+        // A span the cursor holds stands for the run of the object before.
+        m_Cursor.CloseSpan();
         // The common case: the owner's plan for its tree, compiled, and the
         // object before it read without a change to the plan.
         if (plan != nullptr && m_UseCompiled && plan->m_Tree == storedRoot.GetTree() &&
@@ -407,8 +409,12 @@ public:
     {
         if (m_Compiled != nullptr)
         {
-            if (ReadCompiledBasicField(name, typeName, position))
+            int64_t offset;
+            if (ReadCompiledBasicField(name, typeName, offset))
+            {
+                position = m_RunStart + offset;
                 return true;
+            }
             // Not stored: BeginField answers it from the same entry.
             if (MatchCompiledField(name, typeName, kTolerantLeafField) != nullptr)
                 return false;
@@ -416,10 +422,11 @@ public:
         }
         return ReadStepBasicField(name, typeName, position);
     }
-    // The part of ReadTracedBasicField that the compiled table answers: false
-    // (nothing changed) for any other question or a field not stored.
-    __attribute__((always_inline)) bool ReadCompiledBasicField(const char* name, const char* typeName,
-                                                               int64_t& position)
+    // The part of ReadTracedBasicField that the compiled table answers: true
+    // with the field's distance from the start of the latest run (ReadInRun
+    // reads it), false (nothing changed) for any other question or a field
+    // not stored.
+    __attribute__((always_inline)) bool ReadCompiledBasicField(const char* name, const char* typeName, int64_t& offset)
     {
         if (m_Compiled == nullptr)
             return false;
@@ -428,10 +435,22 @@ public:
             field.m_Key !=
                 (TolerantReadPlan::CompiledKey(m_FrameCount, kTolerantLeafField) | TolerantReadPlan::kCompiledStored))
             return false;
-        position = m_RunStart + field.m_Offset;
+        offset = field.m_Offset;
         ++m_TraceNext;
         m_LastFieldRead = true;
         return true;
+    }
+    // The stored value offset bytes into the latest run of the compiled
+    // table, read as ReadAt reads it at that position: inside the span the
+    // run's start opened in the cursor with one compare, else (the span was
+    // closed, or the value lies past the locked block's end) by the checked
+    // positioned read. A table's offsets are sums of stored sizes, never
+    // negative.
+    template <typename T>
+    void ReadInRun(int64_t offset, T& value)
+    {
+        if (!m_Cursor.TryReadInSpan(static_cast<uint64_t>(offset), value))
+            m_Cursor.ReadAt(static_cast<uint64_t>(m_RunStart + offset), value);
     }
     // ReadTracedBasicField answered from the plan's steps.
     bool ReadStepBasicField(const char* name, const char* typeName, int64_t& position)
@@ -490,7 +509,8 @@ public:
                             TolerantReadPlan::kCompiledStored) ||
             field.m_ImageType != ImageTypeTag<T>())
             return false;
-        if (!m_Cursor.TryReadAt(static_cast<uint64_t>(m_RunStart + field.m_Offset), value))
+        if (!m_Cursor.TryReadInSpan(static_cast<uint64_t>(field.m_Offset), value) &&
+            !m_Cursor.TryReadAt(static_cast<uint64_t>(m_RunStart + field.m_Offset), value))
             return false;
         m_TraceNext = field.m_ImageEnd;
         m_LastFieldRead = true;
@@ -579,6 +599,9 @@ private:
             root.m_CompiledEntry = kCompiledRootEntry;
             m_CompiledRootStart = m_TraceNext;
             m_FrameCount = 1;
+            // The run's start checked once against the locked block: its
+            // fixed fields then read with one compare each (ReadInRun).
+            m_Cursor.OpenSpan(static_cast<uint64_t>(m_RunStart));
             return kFieldFound;
         }
         const size_t index = m_TraceNext;

@@ -250,6 +250,25 @@ inline void TransferBasicValueAt(TolerantBinaryRead& transfer, int64_t storedPos
     }
 }
 
+// A stored basic value offset bytes into the tolerant reader's latest run
+// (see TolerantBinaryRead::ReadInRun), as TransferBasicValueAt reads it.
+template <typename T>
+inline void TransferBasicValueInRun(TolerantBinaryRead& transfer, int64_t offset, T& value)
+{
+    if constexpr (std::is_same_v<T, bool>)
+    {
+        uint8_t stored;
+        transfer.ReadInRun(offset, stored);
+        value = stored != 0;
+    }
+    else
+    {
+        transfer.ReadInRun(offset, value);
+        if (transfer.NeedsSwap())
+            value = ByteSwapValue(value);
+    }
+}
+
 // The stored value of the tolerant reader's current field, read in place.
 template <typename T>
 inline void TransferBasicValue(TolerantBinaryRead& transfer, T& value)
@@ -420,11 +439,11 @@ inline void TransferField(TolerantBinaryRead& transfer, const char* name, T& val
         return;
     if constexpr (kIsBasicSerializeType<T>)
     {
-        // Answered by the compiled table: the value's stored position.
-        int64_t position;
-        if (transfer.ReadCompiledBasicField(name, SerializeTraits<T>::TypeName(), position))
+        // Answered by the compiled table: the value's place in its run.
+        int64_t offset;
+        if (transfer.ReadCompiledBasicField(name, SerializeTraits<T>::TypeName(), offset))
         {
-            TransferBasicValueAt(transfer, position, value);
+            TransferBasicValueInRun(transfer, offset, value);
             return;
         }
     }

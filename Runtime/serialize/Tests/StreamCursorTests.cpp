@@ -446,6 +446,98 @@ TEST(StreamReadCursorTest, FinishRangeReportsAnEndOutsideTheRange)
     }
 }
 
+// A span is checked once against the locked block and then reads values at
+// distances from its position with one compare; whatever changes the locked
+// block or its clipped end, and any failure, closes it, so that no value is
+// read through it from a block that is gone or past an end that moved.
+TEST(StreamReadCursorTest, ASpanReadsOnlyInsideTheBlockItWasCheckedAgainst)
+{
+    struct SpanCase
+    {
+        const char* name;
+        void (*change)(StreamReadCursor& cursor, RecordingReader& reader);
+        bool staysOpen;
+    };
+    const SpanCase kCases[] = {
+        {"NothingChanged", [](StreamReadCursor&, RecordingReader&) {}, true},
+        {"MovedInsideTheBlock", [](StreamReadCursor& cursor, RecordingReader&) { cursor.SetPosition(14); }, true},
+        {"MovedToAnotherBlock", [](StreamReadCursor& cursor, RecordingReader&) { cursor.SetPosition(20); }, false},
+        {"ReadAcrossTheBlockEnd", [](StreamReadCursor& cursor, RecordingReader&) { cursor.ReadUInt32At(14); }, false},
+        {"RangeMovedInsideTheBlock",
+         [](StreamReadCursor& cursor, RecordingReader& reader) { cursor.MoveToRange(reader, 4, 40); }, false},
+        {"RangeMovedToAnotherBlock",
+         [](StreamReadCursor& cursor, RecordingReader& reader) { cursor.MoveToRange(reader, 16, 8); }, false},
+        {"InitAgain", [](StreamReadCursor& cursor, RecordingReader& reader) { cursor.Init(reader, 0, 64); }, false},
+        {"Finished", [](StreamReadCursor& cursor, RecordingReader&) { cursor.Finish(); }, false},
+        {"Swapped",
+         [](StreamReadCursor& cursor, RecordingReader& reader)
+         {
+             StreamReadCursor other;
+             other.Init(reader, 0, 64);
+             cursor.Swap(other);
+             cursor.Swap(other);
+             other.Finish();
+         },
+         false},
+        {"FailedRead", [](StreamReadCursor& cursor, RecordingReader&) { cursor.ReadUInt32At(60); }, false},
+        // From the block end (where the read before left the cursor) into
+        // whole blocks the source fails to read.
+        {"FailedBulkRead",
+         [](StreamReadCursor& cursor, RecordingReader& reader)
+         {
+             reader.failBulkReads = true;
+             uint8_t bytes[32];
+             cursor.ReadBlock(bytes, sizeof(bytes));
+         },
+         false},
+    };
+    for (const SpanCase& test : kCases)
+    {
+        SCOPED_TRACE(test.name);
+        ScopedLogCapture log;
+        RecordingReader reader(64);
+        StreamReadCursor cursor;
+        cursor.Init(reader, 0, 48);
+        // Bytes 4..15 of block 0: 12 bytes from the span's position.
+        ASSERT_TRUE(cursor.OpenSpan(4));
+        uint32_t value = 0;
+        EXPECT_TRUE(cursor.TryReadInSpan(8, value));
+        EXPECT_EQ(value, Bytes4(12));
+        EXPECT_EQ(cursor.GetPosition(), 16u);
+        EXPECT_FALSE(cursor.TryReadInSpan(9, value)); // would end past the block
+        test.change(cursor, reader);
+        EXPECT_EQ(cursor.HasOpenSpan(), test.staysOpen);
+        value = 0;
+        EXPECT_EQ(cursor.TryReadInSpan(0, value), test.staysOpen);
+        EXPECT_EQ(value, test.staysOpen ? Bytes4(4) : 0u);
+        cursor.Finish();
+        EXPECT_EQ(reader.locked, 0);
+    }
+
+    ScopedLogCapture log;
+    RecordingReader reader(64);
+    StreamReadCursor cursor;
+    // The span ends where the range clips the block, and a position outside the
+    // block, or on a failed cursor, opens none.
+    cursor.Init(reader, 0, 10);
+    ASSERT_TRUE(cursor.OpenSpan(4));
+    uint16_t half = 0;
+    EXPECT_TRUE(cursor.TryReadInSpan(4, half));
+    EXPECT_EQ(half, 8 | (9 << 8));
+    uint32_t value = 0;
+    EXPECT_FALSE(cursor.TryReadInSpan(4, value));
+    EXPECT_TRUE(cursor.OpenSpan(10)); // the end: an empty span
+    EXPECT_FALSE(cursor.TryReadInSpan(0, half));
+    EXPECT_FALSE(cursor.OpenSpan(11));
+    EXPECT_FALSE(cursor.OpenSpan(20));
+    cursor.MoveToRange(reader, 0, 64);
+    cursor.ReadUInt32At(64);
+    ASSERT_TRUE(cursor.HasFailed());
+    EXPECT_FALSE(cursor.OpenSpan(0));
+    EXPECT_FALSE(cursor.TryReadInSpan(0, half));
+    cursor.Finish();
+}
+
 // Values of sizes that are no power of two are copied in pieces: each piece
 // lands where it belongs.
 template <size_t N>

@@ -4,10 +4,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <list>
+#include <map>
 #include <random>
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/memory/AllocationManager.h"
@@ -1137,6 +1140,129 @@ const ChangedTreeCase kChangedTreeCases[] = {
      [](int k) { return std::to_string(10 + k) + " " + std::to_string(20 + k) + " " + std::to_string(30 + k); }, false},
 };
 
+// Hands out each locked block as a copy of its own at a new address, with
+// bytes past its end that are none of the source's, and overwrites the copy
+// when the block is unlocked: a value read from a block after its unlock, or
+// past its end, reads wrong instead of reading the source's bytes by chance.
+class CopyingReader : public CacheReaderBase
+{
+public:
+    static constexpr uint8_t kNotTheSource = 0xEE;
+    static constexpr size_t kPastTheEnd = 16;
+
+    CopyingReader(const ByteArray& bytes, uint64_t blockSize)
+        : m_Bytes(bytes)
+        , m_BlockSize(blockSize)
+    {
+    }
+
+    bool Read(void* destination, uint64_t position, uint64_t size) override
+    {
+        if (position > m_Bytes.size() || size > m_Bytes.size() - position)
+            return false;
+        std::memcpy(destination, m_Bytes.data() + position, size);
+        return true;
+    }
+    void LockCacheBlock(int32_t block, uint8_t** start, uint8_t** end) override
+    {
+        const uint64_t offset = uint64_t(block) * m_BlockSize;
+        if (block < 0 || offset >= m_Bytes.size())
+        {
+            *start = *end = nullptr;
+            return;
+        }
+        Copy& copy = m_Locked[block];
+        if (copy.locks++ == 0)
+        {
+            // Kept until the reader goes, so that a late read finds the
+            // overwritten bytes rather than freed memory.
+            m_Copies.emplace_back(m_BlockSize + kPastTheEnd, kNotTheSource);
+            copy.bytes = m_Copies.back().data();
+            copy.size = std::min<uint64_t>(m_BlockSize, m_Bytes.size() - offset);
+            std::memcpy(copy.bytes, m_Bytes.data() + offset, copy.size);
+        }
+        *start = copy.bytes;
+        *end = copy.bytes + copy.size;
+    }
+    void UnlockCacheBlock(int32_t block) override
+    {
+        auto found = m_Locked.find(block);
+        if (found == m_Locked.end() || --found->second.locks != 0)
+            return;
+        std::memset(found->second.bytes, kNotTheSource, m_BlockSize + kPastTheEnd);
+        m_Locked.erase(found);
+    }
+    uint64_t GetCacheSize() const override { return m_BlockSize; }
+    core::string GetPathName() const override { return core::string("MemoryStream"); }
+    uint64_t GetFileLength() const override { return m_Bytes.size(); }
+
+private:
+    struct Copy
+    {
+        uint8_t* bytes = nullptr;
+        uint64_t size = 0;
+        int locks = 0;
+    };
+    const ByteArray& m_Bytes;
+    uint64_t m_BlockSize;
+    std::map<int32_t, Copy> m_Locked;
+    std::list<std::vector<uint8_t>> m_Copies;
+};
+
+// What reading one object left: its values, whether the read failed and
+// reported the damage, and the cursor's end.
+struct ReadOutcome
+{
+    std::string values;
+    bool failed = false;
+    bool reported = false;
+    uint64_t end = 0;
+};
+
+// Reads the object at [start, start + length) of source: with a kept plan
+// through the cursor moved there, as a reader of many objects does, or
+// without one (plan null) through a cursor of its own, as a fresh reader does.
+// readsCompiled: whether the read began on the compiled table.
+template <typename TRead>
+ReadOutcome ReadOneObject(TolerantBinaryRead& transfer, TolerantReadPlan* plan, const TypeTree& tree,
+                          CacheReaderBase& source, uint64_t start, uint64_t length, TRead read,
+                          bool* readsCompiled = nullptr)
+{
+    ScopedLogCapture log;
+    StreamReadCursor& cursor =
+        transfer.Init(tree.Root(), int64_t(start), int64_t(length), kTransferNoOptions, kMemDefault, plan);
+    if (plan != nullptr)
+        cursor.MoveToRange(source, start, length);
+    else
+        cursor.Init(source, start, length);
+    if (readsCompiled != nullptr)
+        *readsCompiled = transfer.ReadsCompiled();
+    ReadOutcome outcome;
+    outcome.values = read(transfer);
+    outcome.end = plan != nullptr ? cursor.FinishRange() : cursor.Finish();
+    outcome.failed = transfer.HasFailed();
+    outcome.reported = log.Contains(kCorruptedStream);
+    return outcome;
+}
+
+// Four objects of a case's stored tree, one after another.
+struct CaseStream
+{
+    static constexpr int kObjects = 4;
+    ByteArray stream;
+    TypeTree tree;
+    uint64_t starts[kObjects + 1] = {};
+
+    explicit CaseStream(const ChangedTreeCase& param)
+    {
+        for (int k = 0; k < kObjects; ++k)
+        {
+            param.store(k, stream, k == 0 ? &tree : nullptr);
+            starts[k + 1] = stream.size();
+        }
+    }
+};
+
 class ChangedTreeTest : public testing::TestWithParam<ChangedTreeCase>
 {
 protected:
@@ -1155,76 +1281,299 @@ protected:
 // from its steps alone: all give the same values, defaults for what is
 // missing, skipped extras and conversions, object after object, and leave the
 // cursor at the same place.
+//
+// The same over blocks so small that objects and the fixed fields after their
+// start cross block ends (each block a copy of its own).
 TEST_P(ChangedTreeTest, KeptPlansReadAsFreshReaders)
 {
     const ChangedTreeCase& param = GetParam();
-    constexpr int kObjects = 4;
-    ByteArray stream;
-    TypeTree tree;
-    uint64_t starts[kObjects + 1] = {};
-    for (int k = 0; k < kObjects; ++k)
+    const CaseStream stored(param);
+    constexpr int kObjects = CaseStream::kObjects;
+    const TypeTree& tree = stored.tree;
+    const uint64_t* starts = stored.starts;
+    MemoryCacheReader wholeStream(stored.stream);
+    CopyingReader blocksOf8(stored.stream, 8);
+    CopyingReader blocksOf12(stored.stream, 12);
+    CacheReaderBase* const sources[] = {&wholeStream, &blocksOf8, &blocksOf12};
+    for (CacheReaderBase* const source : sources)
     {
-        param.store(k, stream, k == 0 ? &tree : nullptr);
-        starts[k + 1] = stream.size();
-    }
-    MemoryCacheReader reader(stream);
-    TolerantBinaryRead owned;
-    TolerantBinaryRead own;
-    TolerantBinaryRead stepsOnly;
-    stepsOnly.UseCompiledReads(false);
-    TolerantReadPlan plan;
-    TolerantReadPlan stepsPlan;
-    for (int round = 0; round < 2; ++round)
-    {
-        for (int k = 0; k < kObjects; ++k)
+        SCOPED_TRACE(source == &wholeStream ? "one block" : source == &blocksOf8 ? "blocks of 8" : "blocks of 12");
+        CacheReaderBase& reader = *source;
+        ScopedLogCapture log;
+        TolerantBinaryRead owned;
+        TolerantBinaryRead own;
+        TolerantBinaryRead stepsOnly;
+        stepsOnly.UseCompiledReads(false);
+        TolerantReadPlan plan;
+        TolerantReadPlan stepsPlan;
+        for (int round = 0; round < 2; ++round)
         {
-            const uint64_t start = starts[k];
-            const uint64_t size = starts[k + 1] - start;
-            TolerantBinaryRead fresh;
-            fresh.Init(tree.Root(), int64_t(start), int64_t(size), kTransferNoOptions, kMemDefault)
-                .Init(reader, start, size);
-            const std::string once = param.read(fresh);
-            const uint64_t end = fresh.GetCursor().Finish();
-
-            owned.Init(tree.Root(), int64_t(start), int64_t(size), kTransferNoOptions, kMemDefault, &plan)
-                .MoveToRange(reader, start, size);
-            const std::string replayed = param.read(owned);
-            EXPECT_EQ(owned.GetCursor().FinishRange(), end);
-            if (round == 1)
+            for (int k = 0; k < kObjects; ++k)
             {
-                EXPECT_EQ(owned.ReadsCompiled(), param.staysCompiled) << "object " << k;
+                const uint64_t start = starts[k];
+                const uint64_t size = starts[k + 1] - start;
+                TolerantBinaryRead fresh;
+                fresh.Init(tree.Root(), int64_t(start), int64_t(size), kTransferNoOptions, kMemDefault)
+                    .Init(reader, start, size);
+                const std::string once = param.read(fresh);
+                const uint64_t end = fresh.GetCursor().Finish();
+
+                owned.Init(tree.Root(), int64_t(start), int64_t(size), kTransferNoOptions, kMemDefault, &plan)
+                    .MoveToRange(reader, start, size);
+                const std::string replayed = param.read(owned);
+                EXPECT_EQ(owned.GetCursor().FinishRange(), end);
+                if (round == 1)
+                {
+                    EXPECT_EQ(owned.ReadsCompiled(), param.staysCompiled) << "object " << k;
+                }
+
+                stepsOnly.Init(tree.Root(), int64_t(start), int64_t(size), kTransferNoOptions, kMemDefault, &stepsPlan)
+                    .MoveToRange(reader, start, size);
+                const std::string stepped = param.read(stepsOnly);
+                EXPECT_EQ(stepsOnly.GetCursor().FinishRange(), end);
+                EXPECT_FALSE(stepsOnly.ReadsCompiled());
+
+                own.Init(tree.Root(), int64_t(start), int64_t(size), kTransferNoOptions, kMemDefault)
+                    .Init(reader, start, size);
+                const std::string ownPlan = param.read(own);
+                EXPECT_EQ(own.GetCursor().Finish(), end);
+
+                EXPECT_EQ(once, param.expected(k)) << "object " << k;
+                EXPECT_EQ(replayed, once) << "object " << k << ", round " << round;
+                EXPECT_EQ(ownPlan, once) << "object " << k << ", round " << round;
+                EXPECT_EQ(stepped, once) << "object " << k << ", round " << round;
+                EXPECT_FALSE(owned.HasFailed() || own.HasFailed() || fresh.HasFailed() || stepsOnly.HasFailed());
             }
+        }
+        EXPECT_NE(plan.GetStepCount(), 0u);
+        if (param.staysCompiled)
+        {
+            EXPECT_NE(plan.GetCompiledFieldCount(), 0u);
+        }
+        EXPECT_EQ(stepsPlan.GetCompiledFieldCount(), 0u);
+        owned.GetCursor().Finish();
+        stepsOnly.GetCursor().Finish();
+        EXPECT_FALSE(log.Contains(kCorruptedStream));
+    }
+}
 
-            stepsOnly.Init(tree.Root(), int64_t(start), int64_t(size), kTransferNoOptions, kMemDefault, &stepsPlan)
-                .MoveToRange(reader, start, size);
-            const std::string stepped = param.read(stepsOnly);
-            EXPECT_EQ(stepsOnly.GetCursor().FinishRange(), end);
-            EXPECT_FALSE(stepsOnly.ReadsCompiled());
-
-            own.Init(tree.Root(), int64_t(start), int64_t(size), kTransferNoOptions, kMemDefault)
-                .Init(reader, start, size);
-            const std::string ownPlan = param.read(own);
-            EXPECT_EQ(own.GetCursor().Finish(), end);
-
-            EXPECT_EQ(once, param.expected(k)) << "object " << k;
-            EXPECT_EQ(replayed, once) << "object " << k << ", round " << round;
-            EXPECT_EQ(ownPlan, once) << "object " << k << ", round " << round;
-            EXPECT_EQ(stepped, once) << "object " << k << ", round " << round;
-            EXPECT_FALSE(owned.HasFailed() || own.HasFailed() || fresh.HasFailed() || stepsOnly.HasFailed());
+// An object of every case cut short at each of its bytes, after sound objects
+// that compiled the plan: the compiled read and the read through the steps
+// give the failure and the report a fresh reader gives, and the values and
+// the end too, also where the cut lies inside a run of fixed fields and where
+// blocks end inside the object.
+//
+// Not the values and the end where names and arrays come before fixed
+// fields: there the kept plans place the fields after a name by the name's
+// stored length and read on up to the cut, where a fresh reader stops at the
+// name, and a read past the cut in a block after the object's first one is
+// caught by the end check only, as for every reader. All fail and report.
+TEST_P(ChangedTreeTest, ObjectsCutShortReadAsThroughTheSteps)
+{
+    const ChangedTreeCase& param = GetParam();
+    const std::string name = param.name;
+    const bool tableReadsNames =
+        name == "NamesAndArrays" || name == "NameAskedBeforeTheFieldStoredBeforeIt" || name == "ExtraNameBeforeAnArray";
+    const CaseStream stored(param);
+    constexpr int kLast = CaseStream::kObjects - 1;
+    const uint64_t lastSize = stored.starts[kLast + 1] - stored.starts[kLast];
+    MemoryCacheReader wholeStream(stored.stream);
+    CopyingReader blocksOf12(stored.stream, 12);
+    CacheReaderBase* const sources[] = {&wholeStream, &blocksOf12};
+    for (CacheReaderBase* const source : sources)
+    {
+        for (uint64_t cut = 0; cut < lastSize; ++cut)
+        {
+            SCOPED_TRACE(std::string(source == &wholeStream ? "one block" : "blocks of 12") + ", cut at " +
+                         std::to_string(cut));
+            TolerantBinaryRead compiled;
+            TolerantBinaryRead stepsOnly;
+            stepsOnly.UseCompiledReads(false);
+            TolerantReadPlan compiledPlan;
+            TolerantReadPlan stepsPlan;
+            TolerantBinaryRead* transfers[2] = {&compiled, &stepsOnly};
+            TolerantReadPlan* plans[2] = {&compiledPlan, &stepsPlan};
+            // Two rounds over the objects; the second one ends with the cut.
+            for (int n = 0; n <= 2 * kLast + 1; ++n)
+            {
+                const int k = n % (kLast + 1);
+                const bool isCut = n == 2 * kLast + 1;
+                const uint64_t start = stored.starts[k];
+                const uint64_t length = isCut ? cut : stored.starts[k + 1] - start;
+                // The kept plans' reads, and last a fresh reader's.
+                ReadOutcome read[3];
+                for (int r = 0; r < 3; ++r)
+                {
+                    TolerantBinaryRead fresh;
+                    bool fromTable = false;
+                    read[r] = ReadOneObject(r < 2 ? *transfers[r] : fresh, r < 2 ? plans[r] : nullptr, stored.tree,
+                                            *source, start, length, param.read, &fromTable);
+                    if (isCut && param.staysCompiled)
+                    {
+                        EXPECT_EQ(fromTable, r == 0);
+                    }
+                }
+                for (int r = 0; r < 2; ++r)
+                {
+                    SCOPED_TRACE(r == 0 ? "compiled" : "steps");
+                    EXPECT_EQ(read[r].failed, read[2].failed) << "object " << k;
+                    EXPECT_EQ(read[r].reported, read[2].reported) << "object " << k;
+                    if (isCut && tableReadsNames)
+                        continue;
+                    EXPECT_EQ(read[r].values, read[2].values) << "object " << k;
+                    EXPECT_EQ(read[r].end, read[2].end) << "object " << k;
+                }
+                if (!isCut)
+                {
+                    EXPECT_EQ(read[0].values, param.expected(k));
+                    EXPECT_FALSE(read[0].failed);
+                }
+            }
+            compiled.GetCursor().Finish();
+            stepsOnly.GetCursor().Finish();
         }
     }
-    EXPECT_NE(plan.GetStepCount(), 0u);
-    if (param.staysCompiled)
-    {
-        EXPECT_NE(plan.GetCompiledFieldCount(), 0u);
-    }
-    EXPECT_EQ(stepsPlan.GetCompiledFieldCount(), 0u);
-    owned.GetCursor().Finish();
-    stepsOnly.GetCursor().Finish();
 }
 
 INSTANTIATE_TEST_SUITE_P(Serialize, ChangedTreeTest, testing::ValuesIn(kChangedTreeCases),
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+namespace
+{
+// A record whose read changes the cursor between its first two fields, as a
+// routine that reads another object in the middle of its own may.
+struct Interrupted
+{
+    int32_t a = -1;
+    float b = -1;
+    int32_t c = -1;
+    Vector3f where = Vector3f(-1, -1, -1);
+};
+
+// What the read does between the fields (null: nothing), with the source
+// and a second cursor it may use. Set by the test for one object at a time.
+void (*s_Interruption)(StreamReadCursor& cursor) = nullptr;
+CacheReaderBase* s_InterruptedSource = nullptr;
+StreamReadCursor* s_ParkedCursor = nullptr;
+
+std::string DescribeInterrupted(const Interrupted& v)
+{
+    char text[128];
+    std::snprintf(text, sizeof(text), "a=%d b=%g c=%d where=%g,%g,%g", v.a, double(v.b), v.c, double(v.where.x),
+                  double(v.where.y), double(v.where.z));
+    return text;
+}
+} // namespace
+
+VELTO_STRUCT_SERIALIZE_TRAITS(Interrupted, "Interrupted")
+
+template <typename T>
+void TransferValue(T& transfer, Interrupted& v)
+{
+    TransferField(transfer, "a", v.a);
+    if constexpr (std::is_same_v<T, TolerantBinaryRead>)
+    {
+        if (s_Interruption != nullptr)
+            s_Interruption(transfer.GetCursor());
+    }
+    TransferField(transfer, "b", v.b);
+    TransferField(transfer, "c", v.c);
+    TransferField(transfer, "where", v.where);
+}
+
+// The cursor moved, relocked or traded in the middle of an object read from
+// the compiled table: the fields after it read what a fresh reader reads
+// after the same change (the bytes of the block now locked, the range now
+// set), with the same failure, report and end, never through a span checked
+// before the change. The last object lies across a block end, so that a
+// move to its last bytes locks another block.
+TEST(TolerantReadPlanTest, ACursorChangedInsideAnObjectReadsAsAFreshReader)
+{
+    AllocationManagerInstance().EnsureMainThreadAllocators();
+    struct InterruptionCase
+    {
+        const char* name;
+        void (*change)(StreamReadCursor& cursor);
+        bool fails;
+    };
+    const InterruptionCase kCases[] = {
+        {"Nothing", nullptr, false},
+        {"AnotherBlockLocked", [](StreamReadCursor& cursor) { cursor.SetPosition(cursor.GetRangeEnd() - 4); }, false},
+        {"RangeCutShort",
+         [](StreamReadCursor& cursor) { cursor.MoveToRange(*s_InterruptedSource, cursor.GetRangeStart(), 6); }, true},
+        {"TradedForAShorterRange",
+         [](StreamReadCursor& cursor)
+         {
+             s_ParkedCursor->Init(*s_InterruptedSource, cursor.GetRangeStart(), 4);
+             cursor.Swap(*s_ParkedCursor);
+         },
+         true},
+    };
+    constexpr int kObjects = 4;
+    ByteArray stream;
+    TypeTree tree;
+    for (int k = 0; k < kObjects; ++k)
+    {
+        Interrupted stored;
+        stored.a = 10 + k;
+        stored.b = 0.5f + float(k);
+        stored.c = 30 + k;
+        stored.where = Vector3f(float(k), 2, 3);
+        AppendStored(stored, stream, k == 0 ? &tree : nullptr);
+    }
+    constexpr uint64_t kSize = 24;
+    ASSERT_EQ(stream.size(), kObjects * kSize);
+    // Objects 0 to 2 in the first block; the last one's "c" in the second.
+    CopyingReader reader(stream, 80);
+    s_InterruptedSource = &reader;
+    for (const InterruptionCase& test : kCases)
+    {
+        SCOPED_TRACE(test.name);
+        TolerantBinaryRead compiled;
+        TolerantReadPlan plan;
+        for (int n = 0; n < 2 * kObjects; ++n)
+        {
+            const int k = n % kObjects;
+            const uint64_t start = k * kSize;
+            const bool last = n + 1 == 2 * kObjects;
+            ReadOutcome read[2];
+            for (int r = 0; r < 2; ++r)
+            {
+                StreamReadCursor parked;
+                s_ParkedCursor = &parked;
+                s_Interruption = last ? test.change : nullptr;
+                TolerantBinaryRead fresh;
+                TolerantBinaryRead& transfer = r == 0 ? compiled : fresh;
+                bool fromTable = false;
+                read[r] = ReadOneObject(
+                    transfer, r == 0 ? &plan : nullptr, tree, reader, start, kSize,
+                    [](TolerantBinaryRead& begun)
+                    {
+                        Interrupted value;
+                        TransferField(begun, "Base", value);
+                        return DescribeInterrupted(value);
+                    },
+                    &fromTable);
+                s_Interruption = nullptr;
+                if (last && r == 0)
+                {
+                    EXPECT_TRUE(fromTable);
+                }
+                parked.Finish();
+                if (r == 0 && parked.GetReader() != nullptr)
+                    transfer.GetCursor().Finish(); // the traded cursor holds the parked one's block
+            }
+            EXPECT_EQ(read[0].values, read[1].values) << "object " << k;
+            EXPECT_EQ(read[0].failed, read[1].failed) << "object " << k;
+            EXPECT_EQ(read[0].reported, read[1].reported) << "object " << k;
+            EXPECT_EQ(read[0].end, read[1].end) << "object " << k;
+            EXPECT_EQ(read[0].failed, last && test.fails) << "object " << k;
+        }
+        compiled.GetCursor().Finish();
+    }
+    s_InterruptedSource = nullptr;
+    s_ParkedCursor = nullptr;
+}
 
 namespace
 {
