@@ -233,21 +233,32 @@ inline void TransferBasicValue(DirectBinaryWrite& transfer, T& value)
         transfer.GetCursor().Write(value);
 }
 
+// A stored basic value through read(stored), which reads the stored bytes
+// into a plain value: a bool is stored as one byte, anything else is
+// byte-swapped when the file asks for it.
+template <typename T, typename Read>
+inline void TransferStoredBasicValue(TolerantBinaryRead& transfer, T& value, Read&& read)
+{
+    if constexpr (std::is_same_v<T, bool>)
+    {
+        uint8_t stored;
+        read(stored);
+        value = stored != 0;
+    }
+    else
+    {
+        read(value);
+        if (transfer.NeedsSwap())
+            value = ByteSwapValue(value);
+    }
+}
+
 // A stored basic value at a position of the tolerant reader's stream.
 template <typename T>
 inline void TransferBasicValueAt(TolerantBinaryRead& transfer, int64_t storedPosition, T& value)
 {
     const uint64_t position = static_cast<uint64_t>(storedPosition);
-    if constexpr (std::is_same_v<T, bool>)
-    {
-        value = transfer.GetCursor().ReadUInt8At(position) != 0;
-    }
-    else
-    {
-        transfer.GetCursor().ReadAt(position, value);
-        if (transfer.NeedsSwap())
-            value = ByteSwapValue(value);
-    }
+    TransferStoredBasicValue(transfer, value, [&](auto& stored) { transfer.GetCursor().ReadAt(position, stored); });
 }
 
 // A stored basic value offset bytes into the tolerant reader's latest run
@@ -255,18 +266,7 @@ inline void TransferBasicValueAt(TolerantBinaryRead& transfer, int64_t storedPos
 template <typename T>
 inline void TransferBasicValueInRun(TolerantBinaryRead& transfer, int64_t offset, T& value)
 {
-    if constexpr (std::is_same_v<T, bool>)
-    {
-        uint8_t stored;
-        transfer.ReadInRun(offset, stored);
-        value = stored != 0;
-    }
-    else
-    {
-        transfer.ReadInRun(offset, value);
-        if (transfer.NeedsSwap())
-            value = ByteSwapValue(value);
-    }
+    TransferStoredBasicValue(transfer, value, [&](auto& stored) { transfer.ReadInRun(offset, stored); });
 }
 
 // The stored value of the tolerant reader's current field, read in place.
