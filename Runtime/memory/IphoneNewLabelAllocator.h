@@ -58,7 +58,23 @@ public:
     {
         if (!BlockTag::Claim<LowLevelAllocator>(pointer, m_Cookie))
             return false;
-        LowLevelAllocator::Free(SystemBlockOf(pointer));
+        // Nearly every block starts 16 bytes before its user pointer. Freeing
+        // that address once a (predicted) compare has confirmed it, instead of
+        // the address as loaded, lets the heap's free start without waiting
+        // for the header's load.
+        char* system = SystemBlockOf(pointer);
+        if (static_cast<char*>(pointer) - system == BlockTag::kOffset) [[likely]]
+        {
+            char* unpadded = static_cast<char*>(pointer) - BlockTag::kOffset;
+            // Keeps the compiler from freeing the loaded address, which the
+            // compare has shown to be the same.
+            __asm__("" : "+r"(unpadded));
+            LowLevelAllocator::Free(unpadded);
+        }
+        else
+        {
+            LowLevelAllocator::Free(system);
+        }
         return true;
     }
 

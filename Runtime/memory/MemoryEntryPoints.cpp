@@ -22,14 +22,32 @@ using SystemHeapDefault = VeltoDefaultAllocator<LowLevelAllocator>;
         return static_cast<SystemHeapDefault*>(route.allocator)->AllocateBlock(size, alignment);
     return route.allocator->Allocate(size, alignment);
 }
+} // namespace
+
+uintptr_t AllocateDefaultDirect(size_t size, MemoryLabel label) noexcept
+{
+    const AllocationManager::Impl::LabelEntry* routes = g_DirectLabelRoutes.load(std::memory_order_acquire);
+    if (routes != nullptr)
+    {
+        const AllocationManager::Impl::LabelEntry& route = routes[label];
+        if (route.systemHeapDefault)
+        {
+            // A block is 16-aligned, so never one of the two answers below.
+            if (void* block = static_cast<SystemHeapDefault*>(route.allocator)->AllocateBlock16(size)) [[likely]]
+                return reinterpret_cast<uintptr_t>(block);
+            return kDirectAllocationRefused;
+        }
+    }
+    return kDirectAllocationNotRouted;
+}
 
 // While the standard set routes the labels and no observer is installed, a
 // built-in label above TempOverflow goes straight to its allocator: the same
 // allocator and blocks as through the manager, without its routing steps. An
 // overflowing size, a failed request or any other label takes the manager's
 // full path, which serves or reports it.
-[[gnu::noinline]] void* AllocateThroughRoute(size_t size, size_t alignment, MemoryLabel label, uint32_t options,
-                                             const char* file, int line)
+void* AllocateLabeledThroughManager(size_t size, size_t alignment, MemoryLabel label, uint32_t options,
+                                    const char* file, int line)
 {
     const AllocationManager::Impl::LabelEntry* routes = g_DirectLabelRoutes.load(std::memory_order_acquire);
     if (routes != nullptr && label > kMemTempOverflow && label < kMemLabelCount)
@@ -47,31 +65,6 @@ using SystemHeapDefault = VeltoDefaultAllocator<LowLevelAllocator>;
         }
     }
     return AllocationManagerInstance().Allocate(size, alignment, label, options, file, line);
-}
-} // namespace
-
-// Nearly every request is tested once here and served by a default allocator:
-// a size from 1 byte, aligned to 16 at most, without options. Only the size,
-// the allocator and what a failure reports are kept across the heap's call;
-// the alignment and the options are known. Everything else, and the failure
-// of this path, goes as AllocateThroughRoute takes it.
-void* AllocateLabeledThroughManager(size_t size, size_t alignment, MemoryLabel label, uint32_t options,
-                                    const char* file, int line)
-{
-    const AllocationManager::Impl::LabelEntry* routes = g_DirectLabelRoutes.load(std::memory_order_acquire);
-    if (routes != nullptr && label > kMemTempOverflow && label < kMemLabelCount && alignment - 1 < 16 &&
-        options == kAllocateOptionNone && size - 1 < SIZE_MAX - (16 + 65536))
-    {
-        const AllocationManager::Impl::LabelEntry& route = routes[label];
-        if (route.systemHeapDefault)
-        {
-            if (void* block = static_cast<SystemHeapDefault*>(route.allocator)->AllocateBlock16(size)) [[likely]]
-                return block;
-            // As the manager takes it: an alignment below 16 is 16.
-            return AllocationManagerInstance().Allocate(size, 16, label, kAllocateOptionNone, file, line);
-        }
-    }
-    return AllocateThroughRoute(size, alignment, label, options, file, line);
 }
 
 void* NewLabeled(size_t size, MemoryLabel label, size_t alignment, const char* file, int line)

@@ -19,6 +19,22 @@ void* AllocateLabeledThroughManager(size_t size, size_t alignment, MemoryLabel l
                                     const char* file, int line);
 void FreeLabeledThroughManager(void* pointer, MemoryLabel label);
 
+// The request nearly every allocation is (a label above TempOverflow, a size
+// from 1 byte below kDirectAllocationSizeLimit, alignment 16 at most, no
+// options), served by the label's default allocator. It takes only the size
+// and the label: the caller keeps the rest of its request, mostly constants,
+// for the rare path, so nothing else is saved across the heap's call. Answers
+// the block; or kDirectAllocationRefused when the label's default allocator
+// refused the request (the manager then takes it and reports the failure);
+// or kDirectAllocationNotRouted (0) when the label is not routed straight to
+// a default allocator just now (the full path takes it).
+inline constexpr uintptr_t kDirectAllocationNotRouted = 0;
+inline constexpr uintptr_t kDirectAllocationRefused = 1;
+uintptr_t AllocateDefaultDirect(size_t size, MemoryLabel label) noexcept;
+inline constexpr size_t kDirectAllocationSizeLimit = SIZE_MAX - (16 + 65536);
+
+void* NewLabeled(size_t size, MemoryLabel label, size_t alignment, const char* file, int line);
+
 inline void* AllocateLabeled(size_t size, size_t alignment, MemoryLabel label, uint32_t options, const char* file,
                              int line)
 {
@@ -27,9 +43,18 @@ inline void* AllocateLabeled(size_t size, size_t alignment, MemoryLabel label, u
         if (void* block = TempAllocateInline(size, alignment))
             return block;
     }
+    else if (label > kMemTempOverflow && label < kMemLabelCount && alignment - 1 < 16 &&
+             options == kAllocateOptionNone && size - 1 < kDirectAllocationSizeLimit)
+    {
+        const uintptr_t direct = AllocateDefaultDirect(size, label);
+        if (direct > kDirectAllocationRefused) [[likely]]
+            return reinterpret_cast<void*>(direct);
+        // As the manager takes it: an alignment below 16 is 16.
+        if (direct == kDirectAllocationRefused)
+            return NewLabeled(size, label, 16, file, line);
+    }
     return AllocateLabeledThroughManager(size, alignment, label, options, file, line);
 }
-void* NewLabeled(size_t size, MemoryLabel label, size_t alignment, const char* file, int line);
 void* ReallocateLabeled(void* pointer, size_t size, size_t alignment, MemoryLabel label, uint32_t options,
                         const char* file, int line);
 inline void FreeLabeled(void* pointer, MemoryLabel label)

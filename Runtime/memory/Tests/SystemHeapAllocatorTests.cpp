@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <barrier>
 #include <cstdint>
 #include <cstdlib>
@@ -485,6 +486,52 @@ TEST(IphoneNewLabelAllocatorTest, ReallocateKeepsContentsInBothForms)
         }
         EXPECT_EQ(allocator.Reallocate(grown, 0, alignment), nullptr);
         EXPECT_FALSE(allocator.Owns(grown));
+    }
+}
+
+// A widely aligned block's system block starts before the 16 bytes in front
+// of its user pointer; its free must give the heap that block, not the
+// address 16 bytes in front. Were a padded block's inner address freed, the
+// heap would hand it out again over the start of the next block: blocks of
+// that size taken afterwards would overlap.
+TEST(IphoneNewLabelAllocatorTest, WidelyAlignedBlocksGiveTheirWholeBlockBack)
+{
+    IphoneNewLabelAllocator allocator("IOS new_delete");
+    for (size_t alignment : {size_t{64}, size_t{256}})
+    {
+        // A 100-byte request aligned so takes a system block of its size
+        // class, the one asked for again below.
+        const size_t systemSize = AlignUp(100 + 16 + (alignment - 16), 16);
+        std::vector<char*> aligned;
+        for (int i = 0; i < 256; ++i)
+        {
+            char* block = static_cast<char*>(allocator.Allocate(100, alignment));
+            ASSERT_NE(block, nullptr);
+            ASSERT_EQ(reinterpret_cast<uintptr_t>(block) % alignment, 0u);
+            aligned.push_back(block);
+        }
+        for (char* block : aligned)
+            allocator.Deallocate(block);
+
+        std::vector<char*> blocks;
+        for (int i = 0; i < 1024; ++i)
+        {
+            char* block = static_cast<char*>(allocator.Allocate(systemSize - 16, 16));
+            ASSERT_NE(block, nullptr);
+            blocks.push_back(block);
+        }
+        std::vector<char*> sorted = blocks;
+        std::sort(sorted.begin(), sorted.end());
+        for (size_t i = 1; i < sorted.size(); ++i)
+        {
+            ASSERT_LE(sorted[i - 1] + (systemSize - 16), sorted[i] - 16)
+                << "alignment " << alignment << ": two blocks overlap";
+        }
+        for (char* block : blocks)
+        {
+            EXPECT_TRUE(allocator.Owns(block));
+            allocator.Deallocate(block);
+        }
     }
 }
 
