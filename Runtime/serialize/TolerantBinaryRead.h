@@ -332,9 +332,10 @@ public:
         m_Failed = false;
         // Values in the other byte order are read through the frames.
         m_FastStored = (options & kTransferSwapEndianess) != 0 ? 0 : TolerantReadPlan::kCompiledStored;
-        // A span the cursor holds stands for the run of the object before.
-        m_Cursor.CloseSpan();
-        // (m_TraceNext is set when the read leaves the table.)
+        // (m_TraceNext is set when the read leaves the table. A span the
+        // cursor holds is closed when the caller binds it to the object, and
+        // the root's answer opens the first run's before any value is read
+        // in a span.)
         // The common case: the owner's plan for its tree, compiled, and the
         // object before it read by this reader without a change to the plan.
         if (plan != nullptr && plan->m_ReadyFor == m_Serial && plan->m_Tree == storedRoot.GetTree() &&
