@@ -2171,6 +2171,17 @@ std::vector<uint64_t> StoreOtherOrder(int count, ByteArray& stream, TypeTree& tr
     return starts;
 }
 
+// Begins object k of starts (one more: the end) with the kept plan, on the
+// cursor moved to it.
+void BeginKept(TolerantBinaryRead& transfer, TolerantReadPlan& plan, const TypeTree& tree, CacheReaderBase& reader,
+               const std::vector<uint64_t>& starts, int k, TransferOptions options = kTransferNoOptions)
+{
+    const uint64_t start = starts[size_t(k)];
+    const uint64_t size = starts[size_t(k) + 1] - start;
+    transfer.Init(tree.Root(), int64_t(start), int64_t(size), options, kMemDefault, &plan)
+        .MoveToRange(reader, start, size);
+}
+
 int32_t NestSum(const Nest<0>& nest)
 {
     return nest.value;
@@ -2224,8 +2235,7 @@ TEST(TolerantReadPlanTest, ValuesInTheOtherByteOrderAreSwappedFromTheCompiledTab
             TransferField(fresh, "Base", once);
             fresh.GetCursor().Finish();
 
-            kept.Init(tree.Root(), int64_t(start), int64_t(size), kTransferSwapEndianess, kMemDefault, &plan)
-                .MoveToRange(reader, start, size);
+            BeginKept(kept, plan, tree, reader, starts, k, kTransferSwapEndianess);
             const bool fromTable = kept.ReadsCompiled();
             OtherOrderRead replayed;
             TransferField(kept, "Base", replayed);
@@ -2328,10 +2338,7 @@ TEST(TolerantReadPlanTest, AChangedQuestionIsReadThroughTheStepsAndThenANewTable
     const bool endedOnTable[kObjects] = {false, false, true, false, false, true};
     for (int k = 0; k < kObjects; ++k)
     {
-        const uint64_t start = starts[size_t(k)];
-        const uint64_t size = starts[size_t(k) + 1] - start;
-        transfer.Init(tree.Root(), int64_t(start), int64_t(size), kTransferNoOptions, kMemDefault, &plan)
-            .MoveToRange(reader, start, size);
+        BeginKept(transfer, plan, tree, reader, starts, k);
         EXPECT_EQ(transfer.ReadsCompiled(), beganOnTable[k]) << "object " << k;
         OtherOrderRead read;
         if (k < 3)
@@ -2374,10 +2381,7 @@ TEST(TolerantReadPlanTest, APlanHandedAnotherTreeReadsItsPlaces)
         const std::vector<uint64_t>& starts = pass == 0 ? firstStarts : secondStarts;
         for (int k = 0; k < kObjects; ++k)
         {
-            const uint64_t start = starts[size_t(k)];
-            const uint64_t size = starts[size_t(k) + 1] - start;
-            transfer.Init(tree.Root(), int64_t(start), int64_t(size), kTransferNoOptions, kMemDefault, &plan)
-                .MoveToRange(reader, start, size);
+            BeginKept(transfer, plan, tree, reader, starts, k);
             EXPECT_EQ(transfer.ReadsCompiled(), k >= 2) << "tree " << pass << ", object " << k;
             OtherOrder read;
             TransferField(transfer, "Base", read);
