@@ -259,8 +259,9 @@ public:
     bool OpenSpan(uint64_t position)
     {
         const uint64_t available = static_cast<uint64_t>(m_BlockEnd - m_BlockStart);
+        // A position before the block wraps to more than the block holds.
         const uint64_t inBlock = position - m_BlockPosition;
-        if (m_Failed || position < m_BlockPosition || inBlock > available)
+        if (m_Failed || inBlock > available)
         {
             m_SpanBytes = 0;
             return false;

@@ -1,6 +1,7 @@
 #include "Runtime/serialize/TolerantBinaryRead.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <link.h>
 #include <utility>
@@ -173,6 +174,7 @@ void TolerantReadPlan::Reset(const TypeTreeIterator& root)
     m_Compiled.Clear();
     m_CompiledValid = false;
     m_CompiledDepth = 0;
+    m_ReadyFor = 0;
 }
 
 namespace
@@ -382,6 +384,7 @@ void TolerantReadPlan::Compile()
 {
     m_CompiledAtEdits = m_Edits;
     m_CompiledValid = false;
+    m_ReadyFor = 0;
     m_Compiled.Clear();
     m_CompiledDepth = 0;
     m_CompiledNeedsAlignedRoot = false;
@@ -499,7 +502,7 @@ void TolerantReadPlan::Compile()
         }
         if (depth > m_CompiledDepth)
             m_CompiledDepth = static_cast<uint32_t>(depth);
-        field.m_Key = CompiledKey(depth, field.m_Flags) | (field.m_Result > 0 ? kCompiledStored : 0) |
+        field.m_Key = CompiledKey(depth, field.m_Flags) | (field.m_Result > 0 ? kCompiledStored : kCompiledAbsent) |
                       (field.m_Result > 0 && field.m_Run != latestRun ? kCompiledEarlierRun : 0);
         if (field.m_NewRun != 0)
             latestRun = field.m_NewRun;
@@ -567,7 +570,7 @@ void TolerantReadPlan::Compile()
             *static_cast<const uint32_t*>(m_Trace[k].m_ImageType) != static_cast<uint32_t>(stored.m_ByteSize))
             continue;
         compound.m_ImageSize = static_cast<uint32_t>(stored.m_ByteSize);
-        compound.m_ImageEnd = static_cast<uint32_t>(j);
+        compound.m_ImageEndDistance = static_cast<uint32_t>((j - k) * sizeof(CompiledField));
         compound.m_ImageType = m_Trace[k].m_ImageType;
     }
 
@@ -588,8 +591,23 @@ TolerantBinaryRead::TolerantBinaryRead()
 
 TolerantBinaryRead::~TolerantBinaryRead() = default;
 
+// Constant-initialised: readers made before dynamic initialisation see it.
+constinit const TolerantReadPlan::CompiledField TolerantBinaryRead::s_NoCompiledField = []() constexpr
+{
+    CompiledField none{};
+    none.m_Key = UINT64_MAX;
+    none.m_Depth = UINT32_MAX;
+    none.m_Child = kNoTracedChild;
+    none.m_FirstChild = kNoTracedChild;
+    return none;
+}
+();
+
 void TolerantBinaryRead::InitPlan(TolerantReadPlan* plan)
 {
+    m_TraceNext = 0;
+    m_Compiled = nullptr;
+    m_CompiledNext = &s_NoCompiledField;
     BindPlan(plan);
     TolerantReadPlan& bound = *m_Plan;
     if (m_UseCompiled)
@@ -602,11 +620,20 @@ void TolerantBinaryRead::InitPlan(TolerantReadPlan* plan)
             ((m_RootPosition & 3) == 0 || !bound.m_CompiledNeedsAlignedRoot))
         {
             m_Compiled = bound.m_Compiled.data();
+            m_CompiledNext = m_Compiled;
             m_RunStarts[0] = m_RootPosition;
             m_RunStart = m_RootPosition;
+            // Until the plan changes, it holds for this reader's objects.
+            bound.m_ReadyFor = m_Serial;
         }
     }
     bound.m_EditsAtLastInit = bound.m_Edits;
+}
+
+uint64_t TolerantBinaryRead::NextSerial()
+{
+    static std::atomic<uint64_t> s_Serial{0};
+    return s_Serial.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 namespace
@@ -1266,7 +1293,8 @@ int32_t TolerantBinaryRead::BeginCompiledFieldOther(const char* name, const char
         LeaveCompiledTable();
         return -1;
     }
-    const uint32_t index = static_cast<uint32_t>(m_TraceNext++);
+    const uint32_t index = static_cast<uint32_t>(field - m_Compiled);
+    m_CompiledNext = field + 1;
     if (field->m_Result <= 0)
         return 0;
     TolerantReadFrame& next = m_Frames[depth];
@@ -1280,7 +1308,11 @@ int32_t TolerantBinaryRead::BeginCompiledFieldOther(const char* name, const char
 void TolerantBinaryRead::LeaveCompiledTable()
 {
     const CompiledField* table = m_Compiled;
+    // The steps go on from the question the table stopped at (the table
+    // follows them one to one).
+    m_TraceNext = static_cast<size_t>(m_CompiledNext - table);
     m_Compiled = nullptr;
+    m_CompiledNext = &s_NoCompiledField;
     const TypeTree* tree = m_StoredRoot.GetTree();
     for (size_t depth = 0; depth < m_FrameCount; ++depth)
     {
@@ -1299,8 +1331,9 @@ void TolerantBinaryRead::LeaveCompiledTable()
         // The last child found under the frame: the latest stored entry one
         // level deeper since the frame's own (the frame is still begun, so
         // every entry since is inside it).
-        const size_t first =
-            frame.m_CompiledEntry == kCompiledRootEntry ? m_CompiledRootStart : frame.m_CompiledEntry + 1;
+        const size_t first = frame.m_CompiledEntry == kCompiledRootEntry
+                                 ? static_cast<size_t>(m_CompiledRootStart - table)
+                                 : frame.m_CompiledEntry + 1;
         uint32_t lastFound = kNoCompiledEntry;
         for (size_t i = m_TraceNext; i > first; --i)
         {
@@ -1407,7 +1440,7 @@ bool TolerantBinaryRead::ReadCompiledArray(const char* elementTypeName, uint32_t
 {
     if (m_Compiled == nullptr)
         return false;
-    const CompiledField& field = m_Compiled[m_TraceNext];
+    const CompiledField& field = *m_CompiledNext;
     if (field.m_Name != kTypeNameArray || field.m_TypeName != kTypeNameArray ||
         (field.m_Key & ~TolerantReadPlan::kCompiledEarlierRun) !=
             (TolerantReadPlan::CompiledKey(m_FrameCount, kTolerantLeafField) | TolerantReadPlan::kCompiledStored) ||
@@ -1418,7 +1451,7 @@ bool TolerantBinaryRead::ReadCompiledArray(const char* elementTypeName, uint32_t
     const int32_t stored = static_cast<int32_t>(ReadUInt32At(position));
     const int64_t data = position + 4;
     const int64_t remaining = data < GetStoredEnd() ? GetStoredEnd() - data : 0;
-    m_TraceNext = field.m_ArrayEnd;
+    m_CompiledNext = m_Compiled + field.m_ArrayEnd;
     m_LastFieldRead = true;
     first = data;
     if (stored < 0 || stored > remaining / elementSize)

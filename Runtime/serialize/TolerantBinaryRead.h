@@ -194,12 +194,13 @@ private:
         uint32_t m_Child;      // the stored entry; kNoTracedChild when not stored
         uint32_t m_FirstChild; // of m_Child; kNoTracedChild when it has none
         int32_t m_Result;      // BeginField's answer; 0: not stored
-        // A structure copied as one block: its stored size, and the entry after
-        // its members; 0 when the structure is read member by member. Only the
-        // program type whose members were read can be copied (another type of
-        // the same stored name may order its members otherwise).
+        // A structure copied as one block: its stored size, and the bytes
+        // from this entry to the entry after its members; 0 when the structure
+        // is read member by member. Only the program type whose members were
+        // read can be copied (another type of the same stored name may order
+        // its members otherwise).
         uint32_t m_ImageSize;
-        uint32_t m_ImageEnd;
+        uint32_t m_ImageEndDistance;
         const void* m_ImageType;
         // An array of basic elements read from the table ("Array" asked under
         // its field): the run its end starts (0 for any other entry), the entry
@@ -218,7 +219,10 @@ private:
     static constexpr uint32_t kMaxSlots = 4096;
     static constexpr size_t kMaxSteps = 4096;
 
+    // Every entry but the end is stored or absent (its key holds one of the
+    // two bits), so that a question key with neither matches no entry.
     static constexpr uint64_t kCompiledStored = uint64_t(1) << 40;
+    static constexpr uint64_t kCompiledAbsent = uint64_t(1) << 42;
     // The entry lies in a run before the latest one the table began (a field
     // asked after a field stored behind it): its place is taken from the run
     // starts, never on the inline paths, which add the latest run's start.
@@ -237,6 +241,7 @@ private:
     {
         ++m_Edits;
         m_CompiledValid = false;
+        m_ReadyFor = 0;
     }
 
     const TypeTree* m_Tree = nullptr;
@@ -272,6 +277,12 @@ private:
     // steps.
     bool m_CompiledNeedsAlignedRoot = false;
     uint32_t m_CompiledDepth = 0; // the most fields begun at once in it
+    // The reader (TolerantBinaryRead::m_Serial) that last found the compiled
+    // table usable: valid, unchanged since, and no deeper than its frames
+    // (which never shrink). Its next objects take the table after checking
+    // only the tree and the root's alignment. 0: none. Cleared by every edit,
+    // compile and reset.
+    uint64_t m_ReadyFor = 0;
     // (Last, so that the members the compiled reads use keep their places.)
     // What remembering a field needs of its stored siblings, per stored entry:
     // whether its name is the only one of that text under its parent, and its
@@ -319,19 +330,20 @@ public:
         m_ArrayFrames.Clear();
         m_LastFieldRead = false;
         m_Failed = false;
-        m_TraceNext = 0;
-        m_Compiled = nullptr;
-        // A span the cursor holds stands for the run of the object before.
-        m_Cursor.CloseSpan();
+        // Values in the other byte order are read through the frames.
+        m_FastStored = (options & kTransferSwapEndianess) != 0 ? 0 : TolerantReadPlan::kCompiledStored;
+        // (m_TraceNext is set when the read leaves the table. A span the
+        // cursor holds is closed when the caller binds it to the object, and
+        // the root's answer opens the first run's before any value is read
+        // in a span.)
         // The common case: the owner's plan for its tree, compiled, and the
-        // object before it read without a change to the plan.
-        if (plan != nullptr && m_UseCompiled && plan->m_Tree == storedRoot.GetTree() &&
-            plan->m_Root == storedRoot.GetIndex() && plan->m_CompiledValid &&
-            plan->m_Edits == plan->m_EditsAtLastInit && plan->m_CompiledDepth < m_Frames.size() &&
-            ((rootPosition & 3) == 0 || !plan->m_CompiledNeedsAlignedRoot))
+        // object before it read by this reader without a change to the plan.
+        if (plan != nullptr && plan->m_ReadyFor == m_Serial && plan->m_Tree == storedRoot.GetTree() &&
+            plan->m_Root == storedRoot.GetIndex() && ((rootPosition & 3) == 0 || !plan->m_CompiledNeedsAlignedRoot))
         {
             m_Plan = plan;
             m_Compiled = plan->m_Compiled.data();
+            m_CompiledNext = m_Compiled;
             m_RunStarts[0] = rootPosition;
             m_RunStart = rootPosition;
             return m_Cursor;
@@ -343,7 +355,12 @@ public:
     // Whether objects may be read from the plan's compiled table (on by
     // default; off reads every object through the steps, which gives the same
     // values). Takes effect at the next Init.
-    void UseCompiledReads(bool use) { m_UseCompiled = use; }
+    void UseCompiledReads(bool use)
+    {
+        m_UseCompiled = use;
+        // No plan is ready for the reader any more.
+        m_Serial = NextSerial();
+    }
     // True while the current object is read from the compiled table: from Init
     // until a question the table cannot answer.
     bool ReadsCompiled() const { return m_Compiled != nullptr; }
@@ -422,21 +439,19 @@ public:
         }
         return ReadStepBasicField(name, typeName, position);
     }
-    // The part of ReadTracedBasicField that the compiled table answers: true
-    // with the field's distance from the start of the latest run (ReadInRun
-    // reads it), false (nothing changed) for any other question or a field
-    // not stored.
+    // The part of ReadTracedBasicField that the compiled table answers for
+    // data in the native byte order: true with the field's distance from the
+    // start of the latest run (ReadInRun reads it), false (nothing changed)
+    // for any other question, a field not stored, or a swapped read.
     __attribute__((always_inline)) bool ReadCompiledBasicField(const char* name, const char* typeName, int64_t& offset)
     {
-        if (m_Compiled == nullptr)
-            return false;
-        const CompiledField& field = m_Compiled[m_TraceNext];
+        // (Outside the table the next entry is s_NoCompiledField.)
+        const CompiledField& field = *m_CompiledNext;
         if (field.m_Name != name || field.m_TypeName != typeName ||
-            field.m_Key !=
-                (TolerantReadPlan::CompiledKey(m_FrameCount, kTolerantLeafField) | TolerantReadPlan::kCompiledStored))
+            field.m_Key != (TolerantReadPlan::CompiledKey(m_FrameCount, kTolerantLeafField) | m_FastStored))
             return false;
         offset = field.m_Offset;
-        ++m_TraceNext;
+        m_CompiledNext = &field + 1;
         m_LastFieldRead = true;
         return true;
     }
@@ -501,18 +516,20 @@ public:
     template <typename T>
     __attribute__((always_inline)) bool ReadCompiledImage(const char* name, const char* typeName, T& value)
     {
-        if (m_Compiled == nullptr || NeedsSwap())
-            return false;
-        const CompiledField& field = m_Compiled[m_TraceNext];
-        if (field.m_Name != name || field.m_TypeName != typeName ||
-            field.m_Key != (TolerantReadPlan::CompiledKey(m_FrameCount, kTolerantCompoundField) |
-                            TolerantReadPlan::kCompiledStored) ||
+        // The tag names the program type whose members were read, so the
+        // entry's type name is T's: the tag stands for the type name's
+        // compare. (A swapped read's key matches no entry.)
+        (void)typeName;
+        const CompiledField& field = *m_CompiledNext;
+        if (field.m_Name != name ||
+            field.m_Key != (TolerantReadPlan::CompiledKey(m_FrameCount, kTolerantCompoundField) | m_FastStored) ||
             field.m_ImageType != ImageTypeTag<T>())
             return false;
         if (!m_Cursor.TryReadInSpan(static_cast<uint64_t>(field.m_Offset), value) &&
             !m_Cursor.TryReadAt(static_cast<uint64_t>(m_RunStart + field.m_Offset), value))
             return false;
-        m_TraceNext = field.m_ImageEnd;
+        m_CompiledNext =
+            reinterpret_cast<const CompiledField*>(reinterpret_cast<const char*>(&field) + field.m_ImageEndDistance);
         m_LastFieldRead = true;
         return true;
     }
@@ -564,6 +581,9 @@ private:
     static constexpr uint32_t kNoTracedChild = TolerantReadPlan::kNoTracedChild;
     static constexpr uint32_t kNoCompiledEntry = UINT32_MAX;
     static constexpr uint32_t kCompiledRootEntry = UINT32_MAX - 1;
+    // An entry no question matches: null name and type name, a key no
+    // question key has.
+    static const CompiledField s_NoCompiledField;
 
     // The compiled entry of the next question when it is (name, typeName,
     // flags) at the current depth; null otherwise. The table's last entry
@@ -571,9 +591,10 @@ private:
     __attribute__((always_inline)) const CompiledField* MatchCompiledField(const char* name, const char* typeName,
                                                                            uint32_t flags) const
     {
-        const CompiledField& field = m_Compiled[m_TraceNext];
+        const CompiledField& field = *m_CompiledNext;
         if (field.m_Name != name || field.m_TypeName != typeName ||
-            (field.m_Key & ~(TolerantReadPlan::kCompiledStored | TolerantReadPlan::kCompiledEarlierRun)) !=
+            (field.m_Key & ~(TolerantReadPlan::kCompiledStored | TolerantReadPlan::kCompiledAbsent |
+                             TolerantReadPlan::kCompiledEarlierRun)) !=
                 TolerantReadPlan::CompiledKey(m_FrameCount, flags))
             return nullptr;
         return &field;
@@ -597,19 +618,19 @@ private:
             root.m_Position = m_RootPosition;
             root.m_ExpectedVersion = 1;
             root.m_CompiledEntry = kCompiledRootEntry;
-            m_CompiledRootStart = m_TraceNext;
+            m_CompiledRootStart = m_CompiledNext;
             m_FrameCount = 1;
             // The run's start checked once against the locked block: its
             // fixed fields then read with one compare each (ReadInRun).
             m_Cursor.OpenSpan(static_cast<uint64_t>(m_RunStart));
             return kFieldFound;
         }
-        const size_t index = m_TraceNext;
-        const CompiledField& field = m_Compiled[index];
+        const CompiledField& field = *m_CompiledNext;
         if (field.m_Name != name || field.m_TypeName != typeName ||
             field.m_Key != (TolerantReadPlan::CompiledKey(depth, flags) | TolerantReadPlan::kCompiledStored))
             return BeginCompiledFieldOther(name, typeName, flags);
-        m_TraceNext = index + 1;
+        const size_t index = static_cast<size_t>(&field - m_Compiled);
+        m_CompiledNext = &field + 1;
         TolerantReadFrame& next = m_Frames[depth];
         next.m_Position = m_RunStart + field.m_Offset;
         next.m_ExpectedVersion = 1;
@@ -620,6 +641,8 @@ private:
     int32_t BeginCompiledFieldOther(const char* name, const char* typeName, uint32_t flags);
     // Init's binding of the plan outside the common case, and the compiling.
     void InitPlan(TolerantReadPlan* plan);
+    // A serial no reader had before (never 0).
+    static uint64_t NextSerial();
     // Gives the begun fields their full frames and goes on through the steps.
     void LeaveCompiledTable();
     // The stored entry of the innermost begun field; null when there is none.
@@ -733,10 +756,24 @@ private:
     dynamic_array<TolerantArrayFrame> m_ArrayFrames;
     TolerantReadPlan m_OwnPlan;
     TolerantReadPlan* m_Plan = &m_OwnPlan;
-    size_t m_TraceNext = 0; // index of the step of the next question
-    // The plan's compiled table while the object follows it, else null.
+    // Index of the step of the next question (while the object follows the
+    // compiled table, m_CompiledNext stands for it).
+    size_t m_TraceNext = 0;
+    // The plan's compiled table while the object follows it, else null; and
+    // the entry of the next question then, else s_NoCompiledField (so that
+    // the inline answers need no test of their own for the table).
     const CompiledField* m_Compiled = nullptr;
-    size_t m_CompiledRootStart = 0; // the table entry of the root's first question
+    const CompiledField* m_CompiledNext = &s_NoCompiledField;
+    // The stored bit of the fast compiled paths' question key
+    // (ReadCompiledBasicField, ReadCompiledImage): 0 for data in the other
+    // byte order, so that those paths match no entry and the value is read
+    // (and swapped) through its frame.
+    uint64_t m_FastStored = TolerantReadPlan::kCompiledStored;
+    // This reader among all readers (see TolerantReadPlan::m_ReadyFor);
+    // renewed when UseCompiledReads is called.
+    uint64_t m_Serial = NextSerial();
+    // The table entry of the root's first question.
+    const CompiledField* m_CompiledRootStart = nullptr;
     // Where each run of the compiled table starts in this object: the root's
     // data, then the end of each array read from the table.
     int64_t m_RunStarts[TolerantReadPlan::kMaxCompiledRuns + 1] = {};

@@ -261,12 +261,23 @@ inline void TransferBasicValueAt(TolerantBinaryRead& transfer, int64_t storedPos
     TransferStoredBasicValue(transfer, value, [&](auto& stored) { transfer.GetCursor().ReadAt(position, stored); });
 }
 
-// A stored basic value offset bytes into the tolerant reader's latest run
-// (see TolerantBinaryRead::ReadInRun), as TransferBasicValueAt reads it.
+// A stored basic value in the native byte order offset bytes into the
+// tolerant reader's latest run (see TolerantBinaryRead::ReadInRun), as
+// TransferBasicValueAt reads it. Only for a field the compiled table's fast
+// path answered, which it does for native data alone.
 template <typename T>
-inline void TransferBasicValueInRun(TolerantBinaryRead& transfer, int64_t offset, T& value)
+inline void TransferNativeBasicValueInRun(TolerantBinaryRead& transfer, int64_t offset, T& value)
 {
-    TransferStoredBasicValue(transfer, value, [&](auto& stored) { transfer.ReadInRun(offset, stored); });
+    if constexpr (std::is_same_v<T, bool>)
+    {
+        uint8_t stored;
+        transfer.ReadInRun(offset, stored);
+        value = stored != 0;
+    }
+    else
+    {
+        transfer.ReadInRun(offset, value);
+    }
 }
 
 // The stored value of the tolerant reader's current field, read in place.
@@ -443,7 +454,7 @@ inline void TransferField(TolerantBinaryRead& transfer, const char* name, T& val
         int64_t offset;
         if (transfer.ReadCompiledBasicField(name, SerializeTraits<T>::TypeName(), offset))
         {
-            TransferBasicValueInRun(transfer, offset, value);
+            TransferNativeBasicValueInRun(transfer, offset, value);
             return;
         }
     }

@@ -530,6 +530,11 @@ TEST(StreamReadCursorTest, ASpanReadsOnlyInsideTheBlockItWasCheckedAgainst)
     EXPECT_FALSE(cursor.TryReadInSpan(0, half));
     EXPECT_FALSE(cursor.OpenSpan(11));
     EXPECT_FALSE(cursor.OpenSpan(20));
+    // Before the locked block (block 1 from 16): none either.
+    cursor.MoveToRange(reader, 16, 16);
+    EXPECT_TRUE(cursor.OpenSpan(16));
+    EXPECT_FALSE(cursor.OpenSpan(4));
+    EXPECT_FALSE(cursor.TryReadInSpan(0, half));
     cursor.MoveToRange(reader, 0, 64);
     cursor.ReadUInt32At(64);
     ASSERT_TRUE(cursor.HasFailed());

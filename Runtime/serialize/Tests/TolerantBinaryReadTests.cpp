@@ -2044,3 +2044,352 @@ TEST(TolerantArrayReadTest, MembersNotStoredInNewArrayElementsHaveTheirDefaults)
     }
     EXPECT_FALSE(transfer.HasFailed());
 }
+
+namespace
+{
+// Basic values and a memory image whose bytes all differ, read in the other
+// byte order.
+struct OtherOrder
+{
+    int32_t count = 0;
+    float weight = 0;
+    Vector3f where;
+    uint16_t small = 0;
+    bool on = false;
+};
+// The same read with a field that is not stored, asked among the others.
+struct OtherOrderRead : OtherOrder
+{
+    int32_t missing = -7;
+};
+// The same fields stored with the first two traded.
+struct OtherOrderTraded : OtherOrder
+{
+};
+
+// A structure nested depth levels deep, one number at each level.
+template <int Depth>
+struct Nest
+{
+    Nest<Depth - 1> inner;
+    int32_t value = 0;
+};
+template <>
+struct Nest<0>
+{
+    int32_t value = 0;
+};
+} // namespace
+
+VELTO_STRUCT_SERIALIZE_TRAITS(OtherOrder, "OtherOrder")
+VELTO_STRUCT_SERIALIZE_TRAITS(OtherOrderRead, "OtherOrder")
+VELTO_STRUCT_SERIALIZE_TRAITS(OtherOrderTraded, "OtherOrder")
+template <int Depth>
+struct SerializeTraits<Nest<Depth>>
+{
+    static const char* TypeName() { return "Nest"; }
+    static constexpr bool kIsBasic = false;
+    static constexpr uint32_t kTolerantFlags = kTolerantCompoundField;
+    static constexpr size_t kMinStoredSize = 4;
+};
+
+template <typename T>
+void TransferValue(T& transfer, OtherOrder& v)
+{
+    TransferField(transfer, "count", v.count);
+    TransferField(transfer, "weight", v.weight);
+    TransferField(transfer, "where", v.where);
+    TransferField(transfer, "small", v.small);
+    TransferField(transfer, "on", v.on);
+    TransferAlign(transfer);
+}
+template <typename T>
+void TransferValue(T& transfer, OtherOrderTraded& v)
+{
+    TransferField(transfer, "weight", v.weight);
+    TransferField(transfer, "count", v.count);
+    TransferField(transfer, "where", v.where);
+    TransferField(transfer, "small", v.small);
+    TransferField(transfer, "on", v.on);
+    TransferAlign(transfer);
+}
+template <typename T>
+void TransferValue(T& transfer, OtherOrderRead& v)
+{
+    TransferField(transfer, "count", v.count);
+    TransferField(transfer, "weight", v.weight);
+    TransferField(transfer, "missing", v.missing);
+    TransferField(transfer, "where", v.where);
+    TransferField(transfer, "small", v.small);
+    TransferField(transfer, "on", v.on);
+    TransferAlign(transfer);
+}
+template <typename T, int Depth>
+void TransferValue(T& transfer, Nest<Depth>& v)
+{
+    if constexpr (Depth > 0)
+        TransferField(transfer, "inner", v.inner);
+    TransferField(transfer, "value", v.value);
+}
+
+namespace
+{
+template <typename T>
+std::string Bits(T value)
+{
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof(T));
+    char text[24];
+    std::snprintf(text, sizeof(text), "%llx ", static_cast<unsigned long long>(bits));
+    return text;
+}
+
+std::string DescribeBits(const OtherOrderRead& v)
+{
+    return Bits(v.count) + Bits(v.weight) + Bits(v.missing) + Bits(v.where.x) + Bits(v.where.y) + Bits(v.where.z) +
+           Bits(v.small) + (v.on ? "on" : "off");
+}
+
+// Objects 0..count-1 of OtherOrder one after another, and where each starts
+// (one more: the end).
+template <typename TStored = OtherOrder>
+std::vector<uint64_t> StoreOtherOrder(int count, ByteArray& stream, TypeTree& tree)
+{
+    std::vector<uint64_t> starts;
+    for (int k = 0; k < count; ++k)
+    {
+        starts.push_back(stream.size());
+        TStored stored;
+        stored.count = 0x01020304 + k;
+        stored.weight = 1.5f + float(k);
+        stored.where = Vector3f(2.0f + float(k), -3.0f, 0.25f);
+        stored.small = uint16_t(0x0506 + k);
+        stored.on = true;
+        AppendStored(stored, stream, k == 0 ? &tree : nullptr);
+    }
+    starts.push_back(stream.size());
+    return starts;
+}
+
+// Begins object k of starts (one more: the end) with the kept plan, on the
+// cursor moved to it.
+void BeginKept(TolerantBinaryRead& transfer, TolerantReadPlan& plan, const TypeTree& tree, CacheReaderBase& reader,
+               const std::vector<uint64_t>& starts, int k, TransferOptions options = kTransferNoOptions)
+{
+    const uint64_t start = starts[size_t(k)];
+    const uint64_t size = starts[size_t(k) + 1] - start;
+    transfer.Init(tree.Root(), int64_t(start), int64_t(size), options, kMemDefault, &plan)
+        .MoveToRange(reader, start, size);
+}
+
+int32_t NestSum(const Nest<0>& nest)
+{
+    return nest.value;
+}
+template <int Depth>
+int32_t NestSum(const Nest<Depth>& nest)
+{
+    return nest.value + NestSum(nest.inner);
+}
+template <int Depth>
+void FillNest(Nest<Depth>& nest, int32_t first)
+{
+    nest.value = first;
+    if constexpr (Depth > 0)
+        FillNest(nest.inner, first + 1);
+}
+} // namespace
+
+// Objects stored in the other byte order, read with a kept plan once it has
+// compiled its table: every basic value and every member of the vector is
+// swapped as a fresh reader swaps it (the table's fast answers, which read
+// native values and copy blocks, stand aside), a field that is not stored
+// keeps its value, and the read stays on the table.
+TEST(TolerantReadPlanTest, ValuesInTheOtherByteOrderAreSwappedFromTheCompiledTable)
+{
+    AllocationManagerInstance().EnsureMainThreadAllocators();
+    constexpr int kObjects = 4;
+    ByteArray stream;
+    TypeTree tree;
+    const std::vector<uint64_t> starts = StoreOtherOrder(kObjects, stream, tree);
+    MemoryCacheReader reader(stream);
+    TolerantBinaryRead kept;
+    TolerantReadPlan plan;
+    for (int round = 0; round < 2; ++round)
+    {
+        for (int k = 0; k < kObjects; ++k)
+        {
+            const uint64_t start = starts[size_t(k)];
+            const uint64_t size = starts[size_t(k) + 1] - start;
+            OtherOrderRead expected;
+            expected.count = ByteSwapValue(int32_t(0x01020304 + k));
+            expected.weight = ByteSwapValue(1.5f + float(k));
+            expected.where = Vector3f(ByteSwapValue(2.0f + float(k)), ByteSwapValue(-3.0f), ByteSwapValue(0.25f));
+            expected.small = ByteSwapValue(uint16_t(0x0506 + k));
+            expected.on = true;
+
+            TolerantBinaryRead fresh;
+            fresh.Init(tree.Root(), int64_t(start), int64_t(size), kTransferSwapEndianess, kMemDefault)
+                .Init(reader, start, size);
+            OtherOrderRead once;
+            TransferField(fresh, "Base", once);
+            fresh.GetCursor().Finish();
+
+            BeginKept(kept, plan, tree, reader, starts, k, kTransferSwapEndianess);
+            const bool fromTable = kept.ReadsCompiled();
+            OtherOrderRead replayed;
+            TransferField(kept, "Base", replayed);
+            kept.GetCursor().FinishRange();
+
+            EXPECT_EQ(DescribeBits(once), DescribeBits(expected)) << "object " << k;
+            EXPECT_EQ(DescribeBits(replayed), DescribeBits(expected)) << "object " << k << ", round " << round;
+            if (round == 1)
+            {
+                EXPECT_TRUE(fromTable && kept.ReadsCompiled()) << "object " << k;
+            }
+            EXPECT_FALSE(kept.HasFailed() || fresh.HasFailed());
+        }
+    }
+    EXPECT_NE(plan.GetCompiledFieldCount(), 0u);
+    kept.GetCursor().Finish();
+}
+
+// A plan whose table a reader found usable serves that reader's next objects
+// without the checks; not after the reader was told to read through the
+// steps, and not a reader with fewer frames than the table needs (here one
+// that has not grown its frames for a structure 70 levels deep). Both read
+// the objects as a fresh reader does.
+TEST(TolerantReadPlanTest, AReadyPlanServesOnlyTheReaderThatFoundItUsable)
+{
+    AllocationManagerInstance().EnsureMainThreadAllocators();
+    constexpr int kDepth = 70;
+    constexpr int kObjects = 4;
+    ByteArray stream;
+    TypeTree tree;
+    for (int k = 0; k < kObjects; ++k)
+    {
+        Nest<kDepth> stored;
+        FillNest(stored, 100 * k);
+        AppendStored(stored, stream, k == 0 ? &tree : nullptr);
+    }
+    const uint64_t size = stream.size() / kObjects;
+    const auto expectedSum = [](int k) { return (kDepth + 1) * 100 * k + kDepth * (kDepth + 1) / 2; };
+    MemoryCacheReader reader(stream);
+    TolerantReadPlan plan;
+    TolerantBinaryRead deep;
+    TolerantBinaryRead shallow;
+    for (int k = 0; k < kObjects; ++k)
+    {
+        deep.Init(tree.Root(), int64_t(k * size), int64_t(size), kTransferNoOptions, kMemDefault, &plan)
+            .MoveToRange(reader, k * size, size);
+        EXPECT_EQ(deep.ReadsCompiled(), k >= 2) << "object " << k;
+        Nest<kDepth> read;
+        TransferField(deep, "Base", read);
+        deep.GetCursor().FinishRange();
+        EXPECT_EQ(NestSum(read), expectedSum(k)) << "object " << k;
+    }
+    ASSERT_NE(plan.GetCompiledFieldCount(), 0u);
+
+    // Another reader of the plan, its frames not grown: the table is not
+    // taken (it would begin fields past the frames).
+    shallow.Init(tree.Root(), 0, int64_t(size), kTransferNoOptions, kMemDefault, &plan).MoveToRange(reader, 0, size);
+    ASSERT_FALSE(shallow.ReadsCompiled());
+    Nest<kDepth> read;
+    TransferField(shallow, "Base", read);
+    shallow.GetCursor().FinishRange();
+    EXPECT_EQ(NestSum(read), expectedSum(0));
+
+    // The first reader takes the table again, until it is told not to.
+    for (const bool useCompiled : {true, false})
+    {
+        deep.UseCompiledReads(useCompiled);
+        for (int k = 0; k < 2; ++k)
+        {
+            deep.Init(tree.Root(), int64_t(k * size), int64_t(size), kTransferNoOptions, kMemDefault, &plan)
+                .MoveToRange(reader, k * size, size);
+            EXPECT_EQ(deep.ReadsCompiled(), useCompiled) << "object " << k;
+            Nest<kDepth> again;
+            TransferField(deep, "Base", again);
+            deep.GetCursor().FinishRange();
+            EXPECT_EQ(NestSum(again), expectedSum(k)) << "object " << k;
+        }
+    }
+    EXPECT_FALSE(deep.HasFailed() || shallow.HasFailed());
+    deep.GetCursor().Finish();
+    shallow.GetCursor().Finish();
+}
+
+// Objects that stop asking the questions the table was compiled from: the
+// object after the change is read through the steps, not the old table, and
+// the one after that from a table compiled for the new questions, all the
+// way through.
+TEST(TolerantReadPlanTest, AChangedQuestionIsReadThroughTheStepsAndThenANewTable)
+{
+    AllocationManagerInstance().EnsureMainThreadAllocators();
+    constexpr int kObjects = 6;
+    ByteArray stream;
+    TypeTree tree;
+    const std::vector<uint64_t> starts = StoreOtherOrder(kObjects, stream, tree);
+    MemoryCacheReader reader(stream);
+    TolerantBinaryRead transfer;
+    TolerantReadPlan plan;
+    // Objects 0-2 read without "missing", 3-5 with it.
+    const bool beganOnTable[kObjects] = {false, false, true, true, false, true};
+    const bool endedOnTable[kObjects] = {false, false, true, false, false, true};
+    for (int k = 0; k < kObjects; ++k)
+    {
+        BeginKept(transfer, plan, tree, reader, starts, k);
+        EXPECT_EQ(transfer.ReadsCompiled(), beganOnTable[k]) << "object " << k;
+        OtherOrderRead read;
+        if (k < 3)
+            TransferField(transfer, "Base", static_cast<OtherOrder&>(read));
+        else
+            TransferField(transfer, "Base", read);
+        EXPECT_EQ(transfer.ReadsCompiled(), endedOnTable[k]) << "object " << k;
+        transfer.GetCursor().FinishRange();
+        EXPECT_EQ(read.count, 0x01020304 + k);
+        EXPECT_EQ(read.missing, -7);
+        EXPECT_EQ(read.small, 0x0506 + k);
+        EXPECT_EQ(read.where.x, 2.0f + float(k));
+        EXPECT_FALSE(transfer.HasFailed());
+    }
+    transfer.GetCursor().Finish();
+}
+
+// One reader and one plan over objects of one stored tree and then of
+// another that stores the same fields in another order: the plan forgets
+// the first tree's table, and the second tree's objects read their own
+// places, through the steps and then from a table of their own.
+TEST(TolerantReadPlanTest, APlanHandedAnotherTreeReadsItsPlaces)
+{
+    AllocationManagerInstance().EnsureMainThreadAllocators();
+    constexpr int kObjects = 4;
+    ByteArray first;
+    ByteArray second;
+    TypeTree firstTree;
+    TypeTree secondTree;
+    const std::vector<uint64_t> firstStarts = StoreOtherOrder(kObjects, first, firstTree);
+    const std::vector<uint64_t> secondStarts = StoreOtherOrder<OtherOrderTraded>(kObjects, second, secondTree);
+    MemoryCacheReader firstReader(first);
+    MemoryCacheReader secondReader(second);
+    TolerantBinaryRead transfer;
+    TolerantReadPlan plan;
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        const TypeTree& tree = pass == 0 ? firstTree : secondTree;
+        MemoryCacheReader& reader = pass == 0 ? firstReader : secondReader;
+        const std::vector<uint64_t>& starts = pass == 0 ? firstStarts : secondStarts;
+        for (int k = 0; k < kObjects; ++k)
+        {
+            BeginKept(transfer, plan, tree, reader, starts, k);
+            EXPECT_EQ(transfer.ReadsCompiled(), k >= 2) << "tree " << pass << ", object " << k;
+            OtherOrder read;
+            TransferField(transfer, "Base", read);
+            transfer.GetCursor().FinishRange();
+            EXPECT_EQ(read.count, 0x01020304 + k) << "tree " << pass << ", object " << k;
+            EXPECT_EQ(read.weight, 1.5f + float(k)) << "tree " << pass << ", object " << k;
+            EXPECT_FALSE(transfer.HasFailed());
+        }
+    }
+    transfer.GetCursor().Finish();
+}
