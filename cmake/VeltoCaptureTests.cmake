@@ -54,5 +54,5 @@ function(velto_add_capture_test name)
             --forbid "Failed to capture screen shot" --forbid "the shell's surfaces are not wrapped"
             --forbid "GL_INVALID")
     set_tests_properties(${name} PROPERTIES LABELS "gpu;windowed;capture" TIMEOUT 1800 ENVIRONMENT
-        "ASAN_OPTIONS=detect_stack_use_after_return=0:detect_leaks=0;MESA_SHADER_CACHE_DISABLE=true")
+        "ASAN_OPTIONS=detect_stack_use_after_return=0:detect_leaks=0")
 endfunction()

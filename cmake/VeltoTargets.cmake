@@ -358,8 +358,8 @@ function(velto_test_code_flags target flavour)
 endfunction()
 
 # A test program drawing through the OpenGL ES device on Mesa's surfaceless
-# EGL (llvmpipe): ctest label "gpu", no shader cache, leak checks off (the
-# driver keeps its own allocations). PER_CASE as for velto_register_tests.
+# EGL (llvmpipe): ctest label "gpu", leak checks off (the driver keeps its own
+# allocations). PER_CASE as for velto_register_tests.
 function(velto_gpu_tests name)
     cmake_parse_arguments(ARG "PER_CASE" "" "SOURCES;DEPENDS" ${ARGN})
     if(NOT VELTO_BUILD_TESTS OR NOT ARG_SOURCES)
@@ -380,7 +380,7 @@ function(velto_gpu_tests name)
     endif()
     velto_register_tests(${name} ${per_case}
         PROPERTIES LABELS gpu
-        ENVIRONMENT "ASAN_OPTIONS=detect_stack_use_after_return=0:detect_leaks=0;MESA_SHADER_CACHE_DISABLE=true")
+        ENVIRONMENT "ASAN_OPTIONS=detect_stack_use_after_return=0:detect_leaks=0")
 endfunction()
 
 function(velto_tests name)
