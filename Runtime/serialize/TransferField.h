@@ -233,32 +233,25 @@ inline void TransferBasicValue(DirectBinaryWrite& transfer, T& value)
         transfer.GetCursor().Write(value);
 }
 
-// A stored basic value through read(stored), which reads the stored bytes
-// into a plain value: a bool is stored as one byte, anything else is
-// byte-swapped when the file asks for it.
-template <typename T, typename Read>
-inline void TransferStoredBasicValue(TolerantBinaryRead& transfer, T& value, Read&& read)
-{
-    if constexpr (std::is_same_v<T, bool>)
-    {
-        uint8_t stored;
-        read(stored);
-        value = stored != 0;
-    }
-    else
-    {
-        read(value);
-        if (transfer.NeedsSwap())
-            value = ByteSwapValue(value);
-    }
-}
-
-// A stored basic value at a position of the tolerant reader's stream.
+// A stored basic value at a position of the tolerant reader's stream: a bool
+// is stored as one byte, anything else is byte-swapped when the file asks
+// for it.
 template <typename T>
 inline void TransferBasicValueAt(TolerantBinaryRead& transfer, int64_t storedPosition, T& value)
 {
     const uint64_t position = static_cast<uint64_t>(storedPosition);
-    TransferStoredBasicValue(transfer, value, [&](auto& stored) { transfer.GetCursor().ReadAt(position, stored); });
+    if constexpr (std::is_same_v<T, bool>)
+    {
+        uint8_t stored;
+        transfer.GetCursor().ReadAt(position, stored);
+        value = stored != 0;
+    }
+    else
+    {
+        transfer.GetCursor().ReadAt(position, value);
+        if (transfer.NeedsSwap())
+            value = ByteSwapValue(value);
+    }
 }
 
 // A stored basic value in the native byte order offset bytes into the
