@@ -32,7 +32,6 @@ RecursiveLock& ObjectRegistryLock()
 }
 
 InstanceIDMap* s_InstanceIDMap = nullptr;
-std::atomic<uint64_t> s_InstanceIDMapRemovals{0};
 ClassRegistry* s_OwnedClassRegistry = nullptr;
 uint32_t s_CallbackRestrictions = 0;
 DeferDestructionQuery s_DeferDestructionQuery = nullptr;
@@ -70,6 +69,8 @@ void DestroyAndFree(Object* object)
     FreeLabeled(object, label);
 }
 } // namespace
+
+std::atomic<uint64_t> InstanceIDMapRemovals{0};
 
 // ---- Hooks of the persistent manager ----
 
@@ -298,7 +299,7 @@ void Object::Unregister(Object* object)
         if (it != s_InstanceIDMap->end() && it->second == object)
         {
             s_InstanceIDMap->erase(it);
-            s_InstanceIDMapRemovals.fetch_add(1, std::memory_order_relaxed);
+            InstanceIDMapRemovals.fetch_add(1, std::memory_order_relaxed);
         }
     }
     object->CleanupBeforeDestroy();
@@ -383,45 +384,56 @@ Object* LoadObjectFromPersistentStorage(InstanceID instanceID)
     return s_PersistentManager.loadObjectByInstanceID(instanceID);
 }
 
-bool Object::RegisterLoadedInstanceIDs(Object* const* objects, const InstanceID* instanceIDs, size_t count)
+bool Object::RegisterLoadedInstanceIDs(const LoadedObjectRun* runs, size_t runCount)
 {
-    if (s_InstanceIDMap == nullptr || count == 0)
+    size_t total = 0;
+    for (size_t r = 0; r < runCount; ++r)
+        total += runs[r].count;
+    if (s_InstanceIDMap == nullptr || total == 0)
     {
         bool all = true;
-        for (size_t i = 0; i < count; ++i)
-            all = RegisterLoadedInstanceID(objects[i]) && objects[i]->GetInstanceID() == instanceIDs[i] && all;
+        for (size_t r = 0; r < runCount; ++r)
+        {
+            for (size_t i = 0; i < runs[r].count; ++i)
+            {
+                const LoadedObjectRecord& record = runs[r].records[i];
+                all = RegisterLoadedInstanceID(record.object) && record.object->GetInstanceID() == record.instanceID &&
+                      all;
+            }
+        }
         return all;
     }
     InstanceIDMap& map = *s_InstanceIDMap;
     // One growth for the batch: no rehash while it goes in.
-    map.resize(map.size() + count);
+    map.resize(map.size() + total);
 
-    // The objects in the order given (their memory order, mostly), each
-    // touched once: the type index, and the ID to insert under.
+    // Each object costs two misses: its own memory (the type index, the ID)
+    // and the bucket its ID hashes to, anywhere in a table larger than the
+    // caches. Both are asked for ahead, the bucket by the recorded ID (the
+    // object itself need not be read for it), so that the misses overlap; the
+    // records are taken in their order, which is mostly memory order.
+    constexpr size_t kObjectAhead = 16;
+    constexpr size_t kBucketAhead = 8;
     bool all = true;
-    dynamic_array<InstanceID> ids(kMemTempAlloc);
-    ids.Resize(count);
-    for (size_t i = 0; i < count; ++i)
+    for (size_t r = 0; r < runCount; ++r)
     {
-        if (i + 8 < count)
-            __builtin_prefetch(objects[i + 8]);
-        Object* object = objects[i];
-        object->SetCachedTypeIndex(object->GetClassInfo()->m_TypeIndex);
-        ids[i] = object->GetInstanceID();
-        all = all && ids[i] == instanceIDs[i];
-    }
-
-    for (size_t i = 0; i < count; ++i)
-    {
-        // An ID inserted twice keeps its first object.
-        all = map.insert(std::make_pair(ids[i], objects[i])).first->second == objects[i] && all;
+        const LoadedObjectRecord* records = runs[r].records;
+        const size_t count = runs[r].count;
+        for (size_t i = 0; i < count; ++i)
+        {
+            if (i + kObjectAhead < count)
+                __builtin_prefetch(records[i + kObjectAhead].object, 1);
+            if (i + kBucketAhead < count)
+                map.PrefetchFirstProbe(records[i + kBucketAhead].instanceID);
+            Object* object = records[i].object;
+            object->SetCachedTypeIndex(object->GetClassInfo()->m_TypeIndex);
+            const InstanceID instanceID = object->GetInstanceID();
+            // An ID inserted twice keeps its first object.
+            all = map.insert(std::make_pair(instanceID, object)).first->second == object &&
+                  instanceID == records[i].instanceID && all;
+        }
     }
     return all;
-}
-
-uint64_t InstanceIDMapRemovalCount()
-{
-    return s_InstanceIDMapRemovals.load(std::memory_order_relaxed);
 }
 
 Object* ResolveInstanceID(InstanceID instanceID)
@@ -606,7 +618,7 @@ void CleanupObjectModel(void*)
 {
     VELTO_DELETE(s_InstanceIDMap, kMemBaseObject);
     s_InstanceIDMap = nullptr;
-    s_InstanceIDMapRemovals.fetch_add(1, std::memory_order_relaxed);
+    InstanceIDMapRemovals.fetch_add(1, std::memory_order_relaxed);
     if (s_OwnedClassRegistry != nullptr && GetClassRegistry() == s_OwnedClassRegistry)
         SetClassRegistry(nullptr);
     VELTO_DELETE(s_OwnedClassRegistry, kMemBaseObject);

@@ -166,6 +166,22 @@ ClassRecord MakeClassRecord(const RuntimeClassInfo* base, RuntimeClassInfo* clas
 // registry (logged and ignored when the registry does not exist).
 void RegisterClassRecord(ClassRecord& record);
 
+// An object of a batch loaded together, with the ID recorded for it when it
+// joined the batch and its class record.
+struct LoadedObjectRecord
+{
+    Object* object;
+    InstanceID instanceID;
+    const RuntimeClassInfo* classInfo;
+};
+
+// A run of consecutive records of a batch.
+struct LoadedObjectRun
+{
+    const LoadedObjectRecord* records;
+    size_t count;
+};
+
 class Object
 {
 public:
@@ -254,11 +270,11 @@ public:
     // holds the lock. True when the map now holds this object under its ID
     // (false when the ID was taken already, or without a map).
     static bool RegisterLoadedInstanceID(Object* object);
-    // RegisterLoadedInstanceID for a batch, in the order given as far as it
-    // matters (an ID met twice keeps the first object), the map grown once.
-    // True when every object now holds its ID in the map and that ID is the
-    // one the caller recorded for it (instanceIDs[i] for objects[i]).
-    static bool RegisterLoadedInstanceIDs(Object* const* objects, const InstanceID* instanceIDs, size_t count);
+    // RegisterLoadedInstanceID for a batch given as consecutive runs of
+    // records, in that order (an ID met twice keeps the first object), the map
+    // grown once for all of them. True when every object now holds its ID in
+    // the map and that ID is the one recorded with it.
+    static bool RegisterLoadedInstanceIDs(const LoadedObjectRun* runs, size_t runCount);
     // Takes the lock and inserts the object under its ID.
     static void InsertIntoInstanceIDMapLocked(Object* object);
     // Raises the destroy event, erases the ID, calls CleanupBeforeDestroy, sets
@@ -346,8 +362,13 @@ bool IsInstanceIDAvailable(InstanceID instanceID);
 // never loads and takes no lock (main thread, like ResolveInstanceID).
 Object* FindInstanceIDInMemory(InstanceID instanceID);
 // How many objects have left the ID map so far (any thread). While it stays
-// the same, every object found in the map is still there under its ID.
-uint64_t InstanceIDMapRemovalCount();
+// the same, every object found in the map is still there under its ID. Inline:
+// a batch's activation reads it after every call it makes.
+extern std::atomic<uint64_t> InstanceIDMapRemovals;
+inline uint64_t InstanceIDMapRemovalCount()
+{
+    return InstanceIDMapRemovals.load(std::memory_order_relaxed);
+}
 // Sets to 0 every element whose ID is in the map.
 void ClearLoadedInstanceIDs(InstanceID* instanceIDs, size_t count);
 // The persistent manager's conversions for the file being read or written. Without

@@ -48,6 +48,18 @@ public:
         return it != this->end() ? it->second : fallback;
     }
 
+    // The bucket a lookup or insertion of the key probes first. The bucket
+    // array is not exposed, but end() points one past it.
+    const typename Base::value_type* FirstProbe(int32_t key) const
+    {
+        const size_t buckets = this->bucket_count();
+        return this->end().pos - buckets + (this->hash_funct()(key) & (buckets - 1));
+    }
+    // A hint for a key about to be inserted (or looked up): with keys spread
+    // over a table larger than the caches, asking for the first probe a few
+    // keys ahead overlaps the misses that would otherwise come one by one.
+    void PrefetchFirstProbe(int32_t key) const { __builtin_prefetch(FirstProbe(key), 1); }
+
 private:
     // dense_hash_map sizes for an expected element count and grows once that
     // count reaches half the buckets: one element fewer than half keeps the

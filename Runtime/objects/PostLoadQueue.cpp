@@ -50,14 +50,19 @@ void PrefetchAhead(const dynamic_array<PostLoadQueue::Entry>& queue, size_t i)
         __builtin_prefetch(queue[i + kAhead].object);
 }
 
-// A load adds objects in file order, which is mostly ID order already (and a
-// loader may sort ahead of the main thread): a sorted queue is not sorted again.
+// A load adds objects in file order, which is mostly ID order already: a
+// sorted queue is not sorted again.
 void SortQueueByInstanceID(dynamic_array<PostLoadQueue::Entry>& queue)
 {
     const auto byID = [](const PostLoadQueue::Entry& a, const PostLoadQueue::Entry& b)
     { return a.instanceID < b.instanceID; };
     if (!std::is_sorted(queue.begin(), queue.end(), byID))
         std::sort(queue.begin(), queue.end(), byID);
+}
+
+constexpr uint32_t QueueBit(int queue)
+{
+    return 1u << queue;
 }
 
 bool Derives(const RuntimeClassInfo* classInfo, const RuntimeClassInfo* base)
@@ -101,6 +106,7 @@ PostLoadQueue::PostLoadQueue(MemoryLabel label)
 void PostLoadQueue::Init(MemoryLabel label)
 {
     m_AllRegistered = false;
+    m_SortedByID = 0;
     for (dynamic_array<Entry>& queue : m_Queues)
     {
         queue.FreeStorage();
@@ -144,26 +150,20 @@ int PostLoadQueue::QueueIndexForClass(const RuntimeClassInfo* classInfo)
 void PostLoadQueue::Add(Object* object)
 {
     const RuntimeClassInfo* classInfo = ClassOfObject(object);
-    m_Queues[QueueIndexForClass(classInfo)].PushBack(Entry{object, object->GetInstanceID(), classInfo});
+    const int queue = QueueIndexForClass(classInfo);
+    m_Queues[queue].PushBack(Entry{object, object->GetInstanceID(), classInfo});
     m_AllRegistered = false;
+    m_SortedByID &= ~QueueBit(queue);
 }
 
 void PostLoadQueue::RegisterAll()
 {
     ObjectRegistryLockScope lock;
-    dynamic_array<Object*> objects(kMemTempAlloc);
-    dynamic_array<InstanceID> instanceIDs(kMemTempAlloc);
-    objects.Reserve(GetTotalCount());
-    instanceIDs.Reserve(GetTotalCount());
-    for (const dynamic_array<Entry>& queue : m_Queues)
-    {
-        for (const Entry& entry : queue)
-        {
-            objects.PushBack(entry.object);
-            instanceIDs.PushBack(entry.instanceID);
-        }
-    }
-    m_AllRegistered = Object::RegisterLoadedInstanceIDs(objects.data(), instanceIDs.data(), objects.size());
+    // The queues themselves are the batch: no copy of 100,000 pointers first.
+    LoadedObjectRun runs[kQueueCount];
+    for (int i = 0; i < kQueueCount; ++i)
+        runs[i] = LoadedObjectRun{m_Queues[i].data(), m_Queues[i].size()};
+    m_AllRegistered = Object::RegisterLoadedInstanceIDs(runs, kQueueCount);
     m_RemovalsAtRegister = InstanceIDMapRemovalCount();
 }
 
@@ -202,7 +202,9 @@ void PostLoadQueue::ActivateInIDOrder(int32_t loadMode, bool withChecks)
     for (int i = 0; i < kQueueCount; ++i)
     {
         dynamic_array<Entry>& queue = m_Queues[i];
-        SortQueueByInstanceID(queue);
+        // A queue sorted ahead (and not added to since) is not scanned again.
+        if ((m_SortedByID & QueueBit(i)) == 0)
+            SortQueueByInstanceID(queue);
         if (i == kQueueGameObjects)
         {
             // Game objects wake up before their components: no messages reach
@@ -220,8 +222,12 @@ void PostLoadQueue::ActivateInIDOrder(int32_t loadMode, bool withChecks)
 
 void PostLoadQueue::SortByInstanceID()
 {
-    for (dynamic_array<Entry>& queue : m_Queues)
-        SortQueueByInstanceID(queue);
+    for (int i = 0; i < kQueueCount; ++i)
+    {
+        if ((m_SortedByID & QueueBit(i)) == 0)
+            SortQueueByInstanceID(m_Queues[i]);
+    }
+    m_SortedByID = QueueBit(kQueueCount) - 1;
 }
 
 void PostLoadQueue::ActivateWithScriptOrder(int32_t loadMode)
@@ -229,6 +235,7 @@ void PostLoadQueue::ActivateWithScriptOrder(int32_t loadMode)
     // The behaviours are sorted before anything runs: the order query reads the
     // objects, and an earlier activation of this batch may destroy some of them.
     dynamic_array<Entry>& behaviours = m_Queues[kQueueBehaviours];
+    m_SortedByID &= ~QueueBit(kQueueBehaviours);
     std::sort(behaviours.begin(), behaviours.end(),
               [](const Entry& a, const Entry& b)
               {
@@ -245,6 +252,7 @@ void PostLoadQueue::ActivateWithScriptOrder(int32_t loadMode)
 void PostLoadQueue::Clear()
 {
     m_AllRegistered = false;
+    m_SortedByID = 0;
     for (dynamic_array<Entry>& queue : m_Queues)
         queue.FreeStorage();
 }

@@ -34,12 +34,8 @@ class PostLoadQueue
 public:
     static constexpr int kQueueCount = 16;
 
-    struct Entry
-    {
-        Object* object;
-        InstanceID instanceID;
-        const RuntimeClassInfo* classInfo;
-    };
+    // The object, its instance ID and its class record, taken when it is added.
+    using Entry = LoadedObjectRecord;
 
     explicit PostLoadQueue(MemoryLabel label = kMemTempAlloc);
     ~PostLoadQueue() = default;
@@ -60,7 +56,8 @@ public:
     // its objects, so stored data is repaired before anything is activated.
     void ActivateInIDOrder(int32_t loadMode, bool withChecks = false);
     // Sorts each queue by ascending instance ID ahead of ActivateInIDOrder,
-    // which then finds them sorted; any thread that owns the batch.
+    // which then skips the sort of every queue not added to since; any thread
+    // that owns the batch.
     void SortByInstanceID();
     // Queue by queue in the order of adding; the behaviours' queue is sorted by
     // script execution order, equal orders by descending instance ID (creation
@@ -84,4 +81,7 @@ private:
     // map's removal count at that time.
     bool m_AllRegistered = false;
     uint64_t m_RemovalsAtRegister = 0;
+    // One bit per queue: sorted by ascending instance ID and not added to
+    // since, so ActivateInIDOrder need not check the order again.
+    uint32_t m_SortedByID = 0;
 };

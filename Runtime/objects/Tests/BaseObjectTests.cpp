@@ -627,3 +627,20 @@ TEST(InstanceIDHashMapTest, MatchesAStandardMapUnderRandomOperations)
     InstanceIDMap live(131072);
     EXPECT_EQ(live.bucket_count(), 131072u);
 }
+
+TEST(InstanceIDHashMapTest, FirstProbeIsTheBucketAKeyTakesInAnEmptyTable)
+{
+    AllocationManagerInstance().EnsureMainThreadAllocators();
+    // Keys of both signs and of the ranges the loader reserves; in an empty
+    // table a key lands in the first bucket it probes.
+    for (const size_t buckets : {size_t(32), size_t(131072)})
+    {
+        for (const int32_t key : {0, 2, -4, 7, 2000000, -2000000, 0x7ffffffe})
+        {
+            InstanceIDMap map(buckets);
+            ASSERT_EQ(map.bucket_count(), buckets);
+            map.insert(std::make_pair(key, nullptr));
+            EXPECT_EQ(&*map.find(key), map.FirstProbe(key)) << "key " << key << ", " << buckets << " buckets";
+        }
+    }
+}

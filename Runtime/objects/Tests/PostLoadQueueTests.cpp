@@ -298,6 +298,82 @@ TEST_F(PostLoadQueueTest, RegisteredBatchSkipsAnObjectThatLeftTheMapDuringTheAct
     DeleteObjectAfterUnregister(victim);
 }
 
+TEST_F(PostLoadQueueTest, RegisterAllRegistersEveryQueueOfALargeBatch)
+{
+    // More objects per queue than the registration reads ahead, in three
+    // queues with an empty one between them.
+    std::vector<Object*> objects;
+    for (int i = 0; i < 40; ++i)
+        objects.push_back(Keep(ProduceLoaded(2000300 + 2 * i, "asset")));
+    for (int i = 0; i < 20; ++i)
+    {
+        objects.push_back(Keep(Object::Produce(TestTexture2DStandIn::GetClassInfoStatic(), 2000400 + 2 * i,
+                                               kMemBaseObject, kCreateObjectFromNonMainThread)));
+    }
+    objects.push_back(Keep(
+        Object::Produce(GameObject::GetClassInfoStatic(), 2000500, kMemBaseObject, kCreateObjectFromNonMainThread)));
+
+    PostLoadQueue queue(kMemTempAlloc);
+    for (Object* object : objects)
+        queue.Add(object);
+    queue.RegisterAll();
+
+    for (Object* object : objects)
+        EXPECT_EQ(FindInstanceIDInMemory(object->GetInstanceID()), object) << object->GetInstanceID();
+}
+
+struct SortedAheadCase
+{
+    const char* name;
+    // What happens to the batch between the sort ahead and the activation.
+    std::function<void(PostLoadQueue&, std::vector<TestLoadedComponent*>&)> change;
+};
+
+const SortedAheadCase kSortedAheadCases[] = {
+    {"AddedToAfterwards",
+     [](PostLoadQueue& queue, std::vector<TestLoadedComponent*>& behaviours)
+     {
+         // Created last, so it has the lowest ID of them all.
+         behaviours.push_back(NewLabelled<TestMonoBehaviourStandIn>("added"));
+         queue.Add(behaviours.back());
+     }},
+    {"ReorderedByScriptOrder",
+     [](PostLoadQueue& queue, std::vector<TestLoadedComponent*>&)
+     {
+         // Equal orders by descending ID: the reverse of the order made ahead.
+         queue.ActivateWithScriptOrder(kLoadModeLoaded);
+         TestCallLog().clear();
+     }},
+};
+
+class PostLoadQueueSortedAheadTest : public PostLoadQueueTest, public testing::WithParamInterface<SortedAheadCase>
+{
+};
+
+TEST_P(PostLoadQueueSortedAheadTest, IDOrderActivationSortsAgainAfterTheChange)
+{
+    std::vector<TestLoadedComponent*> behaviours;
+    for (const char* label : {"a", "b", "c"})
+        behaviours.push_back(NewLabelled<TestMonoBehaviourStandIn>(label));
+    PostLoadQueue queue(kMemTempAlloc);
+    for (TestLoadedComponent* behaviour : behaviours)
+        queue.Add(behaviour);
+    queue.SortByInstanceID();
+
+    GetParam().change(queue, behaviours);
+    for (TestLoadedComponent* behaviour : behaviours)
+        Keep(behaviour);
+    queue.ActivateInIDOrder(kLoadModeLoaded);
+
+    // Ascending IDs: run-time IDs decrease, so the last created comes first.
+    std::vector<std::string> expected;
+    for (auto it = behaviours.rbegin(); it != behaviours.rend(); ++it)
+        expected.push_back((*it)->m_Label + "3");
+    EXPECT_EQ(TestCallLog(), expected);
+}
+INSTANTIATE_TEST_SUITE_P(PostLoadQueue, PostLoadQueueSortedAheadTest, testing::ValuesIn(kSortedAheadCases),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
 TEST_F(PostLoadQueueTest, LoadedObjectWhoseIDIsTakenLeavesTheActivationToTheRegisteredOne)
 {
     constexpr InstanceID kTakenID = 2000200;
