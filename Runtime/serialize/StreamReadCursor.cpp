@@ -24,8 +24,7 @@ StreamReadCursor::StreamReadCursor()
     , m_FileLength(0)
     , m_RangeStart(0)
     , m_RangeEnd(0)
-    , m_RangeFloor(0)
-    , m_FloorSpan(0)
+    , m_RangeFloor(kNoFloor)
     , m_Failed(false)
     , m_BlockPosition(0)
     , m_LockedBytes(0)
@@ -57,8 +56,7 @@ void StreamReadCursor::LockBlock(int32_t block)
     m_BlockEnd = end;
     m_LockedBytes = static_cast<uint64_t>(end - start);
     m_Current = start;
-    m_RangeFloor = 0;
-    m_FloorSpan = 0;
+    m_RangeFloor = kNoFloor;
     // A span belongs to the block it was checked against.
     CloseSpan();
 }
@@ -83,6 +81,23 @@ void StreamReadCursor::MoveToRangeSlow(CacheReaderBase& reader, uint64_t start, 
         Init(reader, start, length);
         return;
     }
+    const uint64_t offset = start - m_BlockPosition;
+    if (offset < m_LockedBytes)
+    {
+        // A range that starts in the locked block and ends past its bytes:
+        // what StartRange gives, without a new lock. The locked bytes lie in
+        // the source, so the range check StartRange makes on the start passes.
+        m_RangeStart = start;
+        m_RangeEnd = length > UINT64_MAX - start ? UINT64_MAX : start + length;
+        m_Failed = false;
+        const uint64_t inBlock = m_RangeEnd - m_BlockPosition;
+        const uint64_t clippedBytes = std::min(inBlock, m_LockedBytes);
+        m_BlockEnd = m_BlockStart + clippedBytes;
+        m_Current = m_BlockStart + offset;
+        m_RangeFloor = reinterpret_cast<uintptr_t>(m_Current);
+        CloseSpan();
+        return;
+    }
     // The same source, another block: the block size and length stay.
     m_Reader->UnlockCacheBlock(m_BlockIndex);
     StartRange(start, length);
@@ -100,7 +115,6 @@ void StreamReadCursor::Swap(StreamReadCursor& other)
     std::swap(m_RangeStart, other.m_RangeStart);
     std::swap(m_RangeEnd, other.m_RangeEnd);
     std::swap(m_RangeFloor, other.m_RangeFloor);
-    std::swap(m_FloorSpan, other.m_FloorSpan);
     std::swap(m_Failed, other.m_Failed);
     std::swap(m_BlockPosition, other.m_BlockPosition);
     std::swap(m_LockedBytes, other.m_LockedBytes);
@@ -133,9 +147,9 @@ void StreamReadCursor::StartRange(uint64_t start, uint64_t length)
     if (CheckRange(start, 0))
     {
         m_Current = m_BlockStart + (start - blockPosition);
-        // A short block may end before the start: then nothing passes unchecked.
+        // (A short block may end before the start: then nothing passes
+        // unchecked, as the end lies below the floor.)
         m_RangeFloor = reinterpret_cast<uintptr_t>(m_Current);
-        m_FloorSpan = m_BlockEnd > m_Current ? static_cast<uint64_t>(m_BlockEnd - m_Current) : 0;
     }
 }
 

@@ -98,28 +98,26 @@ public:
     // block, takes the full Init.
     void MoveToRange(CacheReaderBase& reader, uint64_t start, uint64_t length)
     {
-        // One comparison covers a start before the block (the difference
-        // wraps), past the locked bytes, and a cursor that holds no block (no
-        // locked bytes: Finish and a failed lock leave the empty block).
+        // The common case, a range wholly inside the locked bytes: the start
+        // lies in them (a start before the block wraps to more than they
+        // hold; a cursor that holds no block has none: Finish and a failed
+        // lock leave the empty block) and so does the end. Such a range lies
+        // in the source, so the checks StartRange makes pass, its end needs
+        // no saturation, and the block clipped to the range ends at the
+        // range end.
         const uint64_t offset = start - m_BlockPosition;
-        if (&reader != m_Reader || offset >= m_LockedBytes)
+        if (&reader != m_Reader || offset >= m_LockedBytes || length > m_LockedBytes - offset)
         {
             MoveToRangeSlow(reader, start, length);
             return;
         }
-        // What StartRange gives for a start inside the locked block: the
-        // range, a clean state, the block clipped to the range end. The locked
-        // bytes lie in the source, so the range check StartRange makes on the
-        // start passes.
+        uint8_t* const at = m_BlockStart + offset;
         m_RangeStart = start;
-        m_RangeEnd = length > UINT64_MAX - start ? UINT64_MAX : start + length;
+        m_RangeEnd = start + length;
         m_Failed = false;
-        const uint64_t inBlock = m_RangeEnd - m_BlockPosition;
-        const uint64_t clippedBytes = inBlock < m_LockedBytes ? inBlock : m_LockedBytes;
-        m_BlockEnd = m_BlockStart + clippedBytes;
-        m_Current = m_BlockStart + offset;
-        m_RangeFloor = reinterpret_cast<uintptr_t>(m_Current);
-        m_FloorSpan = clippedBytes - offset;
+        m_Current = at;
+        m_BlockEnd = at + length;
+        m_RangeFloor = reinterpret_cast<uintptr_t>(at);
         // The block's clipped end moved.
         CloseSpan();
     }
@@ -129,8 +127,11 @@ public:
     {
         // Between the range start and the clipped end of the block the range
         // started in, the check has nothing to say (that end lies in the range
-        // and the source), and a failed cursor says nothing more.
-        if (reinterpret_cast<uintptr_t>(m_Current) - m_RangeFloor > m_FloorSpan && HoldsBlock())
+        // and the source), and a failed cursor says nothing more. Once another
+        // block is locked the floor lies above every address, so that every
+        // position is checked.
+        const uintptr_t current = reinterpret_cast<uintptr_t>(m_Current);
+        if ((current < m_RangeFloor || current > reinterpret_cast<uintptr_t>(m_BlockEnd)) && HoldsBlock())
             CheckRange(GetPosition(), 0);
         return GetPosition();
     }
@@ -337,6 +338,8 @@ private:
         m_BlockPosition = static_cast<uint64_t>(block) * m_BlockSize;
     }
     void LockBlock(int32_t block);
+    // Above every address a block's bytes can have.
+    static constexpr uintptr_t kNoFloor = UINTPTR_MAX;
     void MoveToRangeSlow(CacheReaderBase& reader, uint64_t start, uint64_t length);
     // Init after the reader was asked for its block size and length.
     void StartRange(uint64_t start, uint64_t length);
@@ -354,13 +357,11 @@ private:
     uint64_t m_FileLength;
     uint64_t m_RangeStart;
     uint64_t m_RangeEnd;
-    // The range start's address in the block the range started in, and the
-    // bytes from there to that block's end as clipped to the range: the
-    // positions FinishRange passes without a check. Both are 0 once another
-    // block is locked (an address is never 0), so that every position is
-    // checked then.
+    // The range start's address in the block the range started in: from there
+    // to that block's end as clipped to the range (m_BlockEnd) lie the
+    // positions FinishRange passes without a check. kNoFloor once another
+    // block is locked, so that every position is checked then.
     uintptr_t m_RangeFloor;
-    uint64_t m_FloorSpan;
     bool m_Failed;
     // Block index × block size, kept with the index.
     uint64_t m_BlockPosition;
