@@ -98,25 +98,26 @@ public:
     // block, takes the full Init.
     void MoveToRange(CacheReaderBase& reader, uint64_t start, uint64_t length)
     {
-        // The common case, a range wholly inside the locked bytes: the start
-        // lies in them (a start before the block wraps to more than they
-        // hold; a cursor that holds no block has none: Finish and a failed
-        // lock leave the empty block) and so does the end. Such a range lies
-        // in the source, so the checks StartRange makes pass, its end needs
-        // no saturation, and the block clipped to the range ends at the
-        // range end.
+        // The common case, a range wholly inside the locked bytes: its end's
+        // distance from the block start, computed without a wrap, lies in
+        // them (a start before the block wraps to more than they hold; a
+        // cursor that holds no block has none: Finish and a failed lock leave
+        // the empty block). An empty range at the block start takes the slow
+        // path. Such a range lies in the source, so the checks StartRange
+        // makes pass, its end needs no saturation, the block clipped to the
+        // range ends at the range end, and the range itself is kept as the
+        // floor and that end (see RangeStart).
         const uint64_t offset = start - m_BlockPosition;
-        if (&reader != m_Reader || offset >= m_LockedBytes || length > m_LockedBytes - offset)
+        uint64_t endOffset;
+        if (&reader != m_Reader || __builtin_add_overflow(offset, length, &endOffset) || endOffset - 1 >= m_LockedBytes)
         {
             MoveToRangeSlow(reader, start, length);
             return;
         }
         uint8_t* const at = m_BlockStart + offset;
-        m_RangeStart = start;
-        m_RangeEnd = start + length;
-        m_Failed = false;
+        m_State = 0;
         m_Current = at;
-        m_BlockEnd = at + length;
+        m_BlockEnd = m_BlockStart + endOffset;
         m_RangeFloor = reinterpret_cast<uintptr_t>(at);
         // The block's clipped end moved.
         CloseSpan();
@@ -153,8 +154,9 @@ public:
     // whether for one object or, through MoveToRange, for many.
     bool CheckRange(uint64_t position, uint64_t count)
     {
-        if (!m_Failed && m_Reader != nullptr && position >= m_RangeStart && position <= m_RangeEnd &&
-            count <= m_RangeEnd - position && position <= m_FileLength && count <= m_FileLength - position)
+        const uint64_t rangeEnd = RangeEnd();
+        if (!HasFailed() && m_Reader != nullptr && position >= RangeStart() && position <= rangeEnd &&
+            count <= rangeEnd - position && position <= m_FileLength && count <= m_FileLength - position)
             return true;
         return CheckRangeSlow(position, count);
     }
@@ -262,7 +264,7 @@ public:
         const uint64_t available = static_cast<uint64_t>(m_BlockEnd - m_BlockStart);
         // A position before the block wraps to more than the block holds.
         const uint64_t inBlock = position - m_BlockPosition;
-        if (m_Failed || inBlock > available)
+        if (HasFailed() || inBlock > available)
         {
             m_SpanBytes = 0;
             return false;
@@ -317,10 +319,10 @@ public:
         return value;
     }
 
-    bool HasFailed() const { return m_Failed; }
+    bool HasFailed() const { return (m_State & kFailed) != 0; }
     CacheReaderBase* GetReader() const { return m_Reader; }
-    uint64_t GetRangeStart() const { return m_RangeStart; }
-    uint64_t GetRangeEnd() const { return m_RangeEnd; }
+    uint64_t GetRangeStart() const { return RangeStart(); }
+    uint64_t GetRangeEnd() const { return RangeEnd(); }
     int32_t GetBlockIndex() const { return m_BlockIndex; }
 
 private:
@@ -338,6 +340,27 @@ private:
         m_BlockPosition = static_cast<uint64_t>(block) * m_BlockSize;
     }
     void LockBlock(int32_t block);
+    // The range: kept in m_RangeStart and m_RangeEnd (kRangeKept), or, for a
+    // range MoveToRange set inside the locked block, the positions of its
+    // floor and of the clipped block end, which stay until the block is
+    // unlocked (LockBlock and Finish keep the range first).
+    uint64_t RangeStart() const
+    {
+        return (m_State & kRangeKept) != 0
+                   ? m_RangeStart
+                   : m_BlockPosition + static_cast<uint64_t>(m_RangeFloor - reinterpret_cast<uintptr_t>(m_BlockStart));
+    }
+    uint64_t RangeEnd() const
+    {
+        return (m_State & kRangeKept) != 0 ? m_RangeEnd
+                                           : m_BlockPosition + static_cast<uint64_t>(m_BlockEnd - m_BlockStart);
+    }
+    void KeepRange()
+    {
+        m_RangeStart = RangeStart();
+        m_RangeEnd = RangeEnd();
+        m_State |= kRangeKept;
+    }
     // Above every address a block's bytes can have.
     static constexpr uintptr_t kNoFloor = UINTPTR_MAX;
     void MoveToRangeSlow(CacheReaderBase& reader, uint64_t start, uint64_t length);
@@ -355,6 +378,7 @@ private:
     int32_t m_BlockIndex;
     uint64_t m_BlockSize;
     uint64_t m_FileLength;
+    // The range's positions while kRangeKept is set (see RangeStart).
     uint64_t m_RangeStart;
     uint64_t m_RangeEnd;
     // The range start's address in the block the range started in: from there
@@ -362,7 +386,10 @@ private:
     // positions FinishRange passes without a check. kNoFloor once another
     // block is locked, so that every position is checked then.
     uintptr_t m_RangeFloor;
-    bool m_Failed;
+    // kFailed: see HasFailed; kRangeKept: see RangeStart.
+    static constexpr uint8_t kFailed = 1;
+    static constexpr uint8_t kRangeKept = 2;
+    uint8_t m_State;
     // Block index × block size, kept with the index.
     uint64_t m_BlockPosition;
     // The bytes of the locked block as the reader gave them (within the

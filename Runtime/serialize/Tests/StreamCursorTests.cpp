@@ -387,6 +387,44 @@ TEST(StreamReadCursorTest, AMovedRangeSeesTheLockedBlockUpToItsOwnEnd)
     }
 }
 
+// A range moved to inside the locked block keeps its bounds when the cursor
+// leaves that block (its end may start the next one) and after Finish.
+TEST(StreamReadCursorTest, AMovedRangeKeepsItsBoundsPastItsBlock)
+{
+    ScopedLogCapture log;
+    RecordingReader reader(64);
+    StreamReadCursor cursor;
+    cursor.Init(reader, 0, 4);
+    cursor.FinishRange();
+    cursor.MoveToRange(reader, 8, 8);
+    EXPECT_EQ(cursor.GetRangeStart(), 8u);
+    EXPECT_EQ(cursor.GetRangeEnd(), 16u);
+    cursor.SetPosition(16);
+    EXPECT_EQ(reader.lockedBlocks, (std::vector<int32_t>{0, 1}));
+    EXPECT_EQ(cursor.GetRangeStart(), 8u);
+    EXPECT_EQ(cursor.GetRangeEnd(), 16u);
+    // (The later block is not clipped to the range: the end is reported.)
+    uint32_t value = 0;
+    cursor.Read(value);
+    EXPECT_EQ(value, Bytes4(16));
+    EXPECT_FALSE(cursor.HasFailed());
+    EXPECT_EQ(cursor.FinishRange(), 20u);
+    EXPECT_TRUE(cursor.HasFailed());
+    EXPECT_EQ(log.Count(kCorrupted), 1u);
+    cursor.Finish();
+    EXPECT_EQ(cursor.GetRangeStart(), 8u);
+    EXPECT_EQ(cursor.GetRangeEnd(), 16u);
+
+    // Finished inside the range's own block.
+    cursor.Init(reader, 0, 4);
+    cursor.FinishRange();
+    cursor.MoveToRange(reader, 4, 8);
+    cursor.Finish();
+    EXPECT_EQ(cursor.GetRangeStart(), 4u);
+    EXPECT_EQ(cursor.GetRangeEnd(), 12u);
+    EXPECT_EQ(reader.locked, 0);
+}
+
 // A reader whose blocks reach past the length it gives: no read sees the bytes
 // beyond it, and a range that starts there fails as Init's does, also when the
 // cursor already holds that block.
