@@ -21,6 +21,11 @@ bool CheckStoredCountOnCursor(StreamReadCursor& cursor, int64_t count, size_t el
 
 class DirectBinaryRead
 {
+    // First, at the reader's own address: a routine that reads several values
+    // then needs no register of its own for the cursor's address, which the
+    // slow paths take.
+    StreamReadCursor m_Cursor;
+
 public:
     DirectBinaryRead(TransferOptions options = kTransferNoOptions, MemoryLabel label = kMemSerialization);
 
@@ -61,5 +66,4 @@ private:
 
     TransferOptions m_Options;
     MemoryLabel m_MemoryLabel;
-    StreamReadCursor m_Cursor;
 };

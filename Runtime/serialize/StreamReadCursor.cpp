@@ -24,9 +24,8 @@ StreamReadCursor::StreamReadCursor()
     , m_FileLength(0)
     , m_RangeStart(0)
     , m_RangeEnd(0)
-    , m_RangeFloor(0)
-    , m_FloorSpan(0)
-    , m_Failed(false)
+    , m_RangeFloor(kNoFloor)
+    , m_State(kRangeKept)
     , m_BlockPosition(0)
     , m_LockedBytes(0)
     , m_SpanStart(s_EmptyBlock)
@@ -42,6 +41,9 @@ StreamReadCursor::~StreamReadCursor()
 
 void StreamReadCursor::LockBlock(int32_t block)
 {
+    // A range read from the locked block's pointers outlives them in its
+    // positions.
+    KeepRange();
     uint8_t* start = nullptr;
     uint8_t* end = nullptr;
     m_Reader->LockCacheBlock(block, &start, &end);
@@ -57,8 +59,7 @@ void StreamReadCursor::LockBlock(int32_t block)
     m_BlockEnd = end;
     m_LockedBytes = static_cast<uint64_t>(end - start);
     m_Current = start;
-    m_RangeFloor = 0;
-    m_FloorSpan = 0;
+    m_RangeFloor = kNoFloor;
     // A span belongs to the block it was checked against.
     CloseSpan();
 }
@@ -83,6 +84,23 @@ void StreamReadCursor::MoveToRangeSlow(CacheReaderBase& reader, uint64_t start, 
         Init(reader, start, length);
         return;
     }
+    const uint64_t offset = start - m_BlockPosition;
+    if (offset < m_LockedBytes)
+    {
+        // A range that starts in the locked block and ends past its bytes:
+        // what StartRange gives, without a new lock. The locked bytes lie in
+        // the source, so the range check StartRange makes on the start passes.
+        m_RangeStart = start;
+        m_RangeEnd = length > UINT64_MAX - start ? UINT64_MAX : start + length;
+        m_State = kRangeKept;
+        const uint64_t inBlock = m_RangeEnd - m_BlockPosition;
+        const uint64_t clippedBytes = std::min(inBlock, m_LockedBytes);
+        m_BlockEnd = m_BlockStart + clippedBytes;
+        m_Current = m_BlockStart + offset;
+        m_RangeFloor = reinterpret_cast<uintptr_t>(m_Current);
+        CloseSpan();
+        return;
+    }
     // The same source, another block: the block size and length stay.
     m_Reader->UnlockCacheBlock(m_BlockIndex);
     StartRange(start, length);
@@ -100,8 +118,7 @@ void StreamReadCursor::Swap(StreamReadCursor& other)
     std::swap(m_RangeStart, other.m_RangeStart);
     std::swap(m_RangeEnd, other.m_RangeEnd);
     std::swap(m_RangeFloor, other.m_RangeFloor);
-    std::swap(m_FloorSpan, other.m_FloorSpan);
-    std::swap(m_Failed, other.m_Failed);
+    std::swap(m_State, other.m_State);
     std::swap(m_BlockPosition, other.m_BlockPosition);
     std::swap(m_LockedBytes, other.m_LockedBytes);
     // A span stands for its reader's position in its own cursor's block:
@@ -114,7 +131,7 @@ void StreamReadCursor::StartRange(uint64_t start, uint64_t length)
 {
     m_RangeStart = start;
     m_RangeEnd = length > UINT64_MAX - start ? UINT64_MAX : start + length;
-    m_Failed = false;
+    m_State = kRangeKept;
     LockBlock(m_BlockSize != 0 ? static_cast<int32_t>(start / m_BlockSize) : 0);
     // The first block never shows bytes past the range end to the fast paths.
     const uint64_t blockPosition = BlockPosition();
@@ -133,16 +150,16 @@ void StreamReadCursor::StartRange(uint64_t start, uint64_t length)
     if (CheckRange(start, 0))
     {
         m_Current = m_BlockStart + (start - blockPosition);
-        // A short block may end before the start: then nothing passes unchecked.
+        // (A short block may end before the start: then nothing passes
+        // unchecked, as the end lies below the floor.)
         m_RangeFloor = reinterpret_cast<uintptr_t>(m_Current);
-        m_FloorSpan = m_BlockEnd > m_Current ? static_cast<uint64_t>(m_BlockEnd - m_Current) : 0;
     }
 }
 
 void StreamReadCursor::SetPosition(uint64_t position)
 {
     CheckRange(position, 0);
-    if (m_Failed)
+    if (HasFailed())
         return;
     const int32_t block = m_BlockSize != 0 ? static_cast<int32_t>(position / m_BlockSize) : 0;
     if (block != m_BlockIndex)
@@ -159,6 +176,7 @@ uint64_t StreamReadCursor::Finish()
     if (m_Reader == nullptr || m_BlockIndex == -1)
         return position;
     CheckRange(position, 0);
+    KeepRange();
     m_Reader->UnlockCacheBlock(m_BlockIndex);
     SetBlockIndex(-1);
     m_Current = m_BlockStart = m_BlockEnd = s_EmptyBlock;
@@ -169,12 +187,12 @@ uint64_t StreamReadCursor::Finish()
 
 void StreamReadCursor::ReportReadFailure()
 {
-    if (m_Failed)
+    if (HasFailed())
         return;
     const core::string path = m_Reader->GetPathName();
     EngineLogFormat(__FILE__, __LINE__, kCorruptedLogMode,
                     "The file '%s' is corrupted! Remove it and launch velto again!\n[Read failed!]", path.c_str());
-    m_Failed = true;
+    m_State |= kFailed;
     CloseSpan();
 }
 
@@ -184,17 +202,17 @@ void StreamReadCursor::ReportCorrupted()
     EngineLogFormat(__FILE__, __LINE__, kCorruptedLogMode,
                     "The file '%s' is corrupted! Remove it and launch velto again!\n[Position out of bounds!]",
                     path.c_str());
-    m_Failed = true;
+    m_State |= kFailed;
     CloseSpan();
 }
 
 bool StreamReadCursor::CheckRangeSlow(uint64_t position, uint64_t count)
 {
-    if (m_Failed)
+    if (HasFailed())
         return false;
     if (m_Reader == nullptr)
     {
-        m_Failed = true;
+        m_State |= kFailed;
         CloseSpan();
         return false;
     }
@@ -206,12 +224,12 @@ bool StreamReadCursor::CheckRangeSlow(uint64_t position, uint64_t count)
         ReportCorrupted();
         ok = false;
     }
-    if (last > m_RangeEnd)
+    if (last > RangeEnd())
     {
         ReportCorrupted();
         ok = false;
     }
-    if (position < m_RangeStart)
+    if (position < RangeStart())
     {
         ReportCorrupted();
         ok = false;

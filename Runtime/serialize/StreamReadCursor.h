@@ -98,28 +98,27 @@ public:
     // block, takes the full Init.
     void MoveToRange(CacheReaderBase& reader, uint64_t start, uint64_t length)
     {
-        // One comparison covers a start before the block (the difference
-        // wraps), past the locked bytes, and a cursor that holds no block (no
-        // locked bytes: Finish and a failed lock leave the empty block).
+        // The common case, a range wholly inside the locked bytes: its end's
+        // distance from the block start, computed without a wrap, lies in
+        // them (a start before the block wraps to more than they hold; a
+        // cursor that holds no block has none: Finish and a failed lock leave
+        // the empty block). An empty range at the block start takes the slow
+        // path. Such a range lies in the source, so the checks StartRange
+        // makes pass, its end needs no saturation, the block clipped to the
+        // range ends at the range end, and the range itself is kept as the
+        // floor and that end (see RangeStart).
         const uint64_t offset = start - m_BlockPosition;
-        if (&reader != m_Reader || offset >= m_LockedBytes)
+        uint64_t endOffset;
+        if (&reader != m_Reader || __builtin_add_overflow(offset, length, &endOffset) || endOffset - 1 >= m_LockedBytes)
         {
             MoveToRangeSlow(reader, start, length);
             return;
         }
-        // What StartRange gives for a start inside the locked block: the
-        // range, a clean state, the block clipped to the range end. The locked
-        // bytes lie in the source, so the range check StartRange makes on the
-        // start passes.
-        m_RangeStart = start;
-        m_RangeEnd = length > UINT64_MAX - start ? UINT64_MAX : start + length;
-        m_Failed = false;
-        const uint64_t inBlock = m_RangeEnd - m_BlockPosition;
-        const uint64_t clippedBytes = inBlock < m_LockedBytes ? inBlock : m_LockedBytes;
-        m_BlockEnd = m_BlockStart + clippedBytes;
-        m_Current = m_BlockStart + offset;
-        m_RangeFloor = reinterpret_cast<uintptr_t>(m_Current);
-        m_FloorSpan = clippedBytes - offset;
+        uint8_t* const at = m_BlockStart + offset;
+        m_State = 0;
+        m_Current = at;
+        m_BlockEnd = m_BlockStart + endOffset;
+        m_RangeFloor = reinterpret_cast<uintptr_t>(at);
         // The block's clipped end moved.
         CloseSpan();
     }
@@ -129,8 +128,11 @@ public:
     {
         // Between the range start and the clipped end of the block the range
         // started in, the check has nothing to say (that end lies in the range
-        // and the source), and a failed cursor says nothing more.
-        if (reinterpret_cast<uintptr_t>(m_Current) - m_RangeFloor > m_FloorSpan && HoldsBlock())
+        // and the source), and a failed cursor says nothing more. Once another
+        // block is locked the floor lies above every address, so that every
+        // position is checked.
+        const uintptr_t current = reinterpret_cast<uintptr_t>(m_Current);
+        if ((current < m_RangeFloor || current > reinterpret_cast<uintptr_t>(m_BlockEnd)) && HoldsBlock())
             CheckRange(GetPosition(), 0);
         return GetPosition();
     }
@@ -152,8 +154,9 @@ public:
     // whether for one object or, through MoveToRange, for many.
     bool CheckRange(uint64_t position, uint64_t count)
     {
-        if (!m_Failed && m_Reader != nullptr && position >= m_RangeStart && position <= m_RangeEnd &&
-            count <= m_RangeEnd - position && position <= m_FileLength && count <= m_FileLength - position)
+        const uint64_t rangeEnd = RangeEnd();
+        if (!HasFailed() && m_Reader != nullptr && position >= RangeStart() && position <= rangeEnd &&
+            count <= rangeEnd - position && position <= m_FileLength && count <= m_FileLength - position)
             return true;
         return CheckRangeSlow(position, count);
     }
@@ -261,7 +264,7 @@ public:
         const uint64_t available = static_cast<uint64_t>(m_BlockEnd - m_BlockStart);
         // A position before the block wraps to more than the block holds.
         const uint64_t inBlock = position - m_BlockPosition;
-        if (m_Failed || inBlock > available)
+        if (HasFailed() || inBlock > available)
         {
             m_SpanBytes = 0;
             return false;
@@ -316,10 +319,10 @@ public:
         return value;
     }
 
-    bool HasFailed() const { return m_Failed; }
+    bool HasFailed() const { return (m_State & kFailed) != 0; }
     CacheReaderBase* GetReader() const { return m_Reader; }
-    uint64_t GetRangeStart() const { return m_RangeStart; }
-    uint64_t GetRangeEnd() const { return m_RangeEnd; }
+    uint64_t GetRangeStart() const { return RangeStart(); }
+    uint64_t GetRangeEnd() const { return RangeEnd(); }
     int32_t GetBlockIndex() const { return m_BlockIndex; }
 
 private:
@@ -337,6 +340,29 @@ private:
         m_BlockPosition = static_cast<uint64_t>(block) * m_BlockSize;
     }
     void LockBlock(int32_t block);
+    // The range: kept in m_RangeStart and m_RangeEnd (kRangeKept), or, for a
+    // range MoveToRange set inside the locked block, the positions of its
+    // floor and of the clipped block end, which stay until the block is
+    // unlocked (LockBlock and Finish keep the range first).
+    uint64_t RangeStart() const
+    {
+        return (m_State & kRangeKept) != 0
+                   ? m_RangeStart
+                   : m_BlockPosition + static_cast<uint64_t>(m_RangeFloor - reinterpret_cast<uintptr_t>(m_BlockStart));
+    }
+    uint64_t RangeEnd() const
+    {
+        return (m_State & kRangeKept) != 0 ? m_RangeEnd
+                                           : m_BlockPosition + static_cast<uint64_t>(m_BlockEnd - m_BlockStart);
+    }
+    void KeepRange()
+    {
+        m_RangeStart = RangeStart();
+        m_RangeEnd = RangeEnd();
+        m_State |= kRangeKept;
+    }
+    // Above every address a block's bytes can have.
+    static constexpr uintptr_t kNoFloor = UINTPTR_MAX;
     void MoveToRangeSlow(CacheReaderBase& reader, uint64_t start, uint64_t length);
     // Init after the reader was asked for its block size and length.
     void StartRange(uint64_t start, uint64_t length);
@@ -352,16 +378,18 @@ private:
     int32_t m_BlockIndex;
     uint64_t m_BlockSize;
     uint64_t m_FileLength;
+    // The range's positions while kRangeKept is set (see RangeStart).
     uint64_t m_RangeStart;
     uint64_t m_RangeEnd;
-    // The range start's address in the block the range started in, and the
-    // bytes from there to that block's end as clipped to the range: the
-    // positions FinishRange passes without a check. Both are 0 once another
-    // block is locked (an address is never 0), so that every position is
-    // checked then.
+    // The range start's address in the block the range started in: from there
+    // to that block's end as clipped to the range (m_BlockEnd) lie the
+    // positions FinishRange passes without a check. kNoFloor once another
+    // block is locked, so that every position is checked then.
     uintptr_t m_RangeFloor;
-    uint64_t m_FloorSpan;
-    bool m_Failed;
+    // kFailed: see HasFailed; kRangeKept: see RangeStart.
+    static constexpr uint8_t kFailed = 1;
+    static constexpr uint8_t kRangeKept = 2;
+    uint8_t m_State;
     // Block index × block size, kept with the index.
     uint64_t m_BlockPosition;
     // The bytes of the locked block as the reader gave them (within the

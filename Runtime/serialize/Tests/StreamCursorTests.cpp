@@ -342,6 +342,89 @@ TEST(StreamReadCursorTest, ConsecutiveRangesKeepTheLockedBlock)
     EXPECT_EQ(other.locked, 0);
 }
 
+// A range moved to inside the locked block shows the fast paths that block's
+// bytes up to the range end and no further: a range that ends past the block
+// reads its tail from the next block, whatever its length.
+TEST(StreamReadCursorTest, AMovedRangeSeesTheLockedBlockUpToItsOwnEnd)
+{
+    struct RangeCase
+    {
+        const char* name;
+        uint64_t length;
+        int reads; // 4-byte reads from byte 8
+        std::vector<int32_t> lockedBlocks;
+        // One more read fails the range (in the first block only: a block
+        // locked later is not clipped, FinishRange reports an end past it).
+        bool lastRefused;
+    };
+    const RangeCase kCases[] = {
+        {"EndsAtTheBlockEnd", 8, 2, {0}, true},
+        {"EndsPastTheBlockEnd", 12, 3, {0, 1}, false},
+        {"EndsOneBytePastTheBlockEnd", 9, 2, {0}, true},
+        {"EndSaturates", UINT64_MAX - 4, 3, {0, 1}, false},
+    };
+    for (const RangeCase& test : kCases)
+    {
+        SCOPED_TRACE(test.name);
+        ScopedLogCapture log;
+        RecordingReader reader(64);
+        StreamReadCursor cursor;
+        cursor.Init(reader, 0, 4);
+        cursor.FinishRange();
+        cursor.MoveToRange(reader, 8, test.length);
+        uint32_t value = 0;
+        for (int i = 0; i < test.reads; ++i)
+        {
+            cursor.Read(value);
+            EXPECT_EQ(value, Bytes4(uint8_t(8 + 4 * i)));
+        }
+        EXPECT_FALSE(cursor.HasFailed());
+        EXPECT_EQ(reader.lockedBlocks, test.lockedBlocks);
+        if (test.lastRefused)
+            ExpectReadRefused(cursor, log, 1);
+        cursor.Finish();
+        EXPECT_EQ(reader.locked, 0);
+    }
+}
+
+// A range moved to inside the locked block keeps its bounds when the cursor
+// leaves that block (its end may start the next one) and after Finish.
+TEST(StreamReadCursorTest, AMovedRangeKeepsItsBoundsPastItsBlock)
+{
+    ScopedLogCapture log;
+    RecordingReader reader(64);
+    StreamReadCursor cursor;
+    cursor.Init(reader, 0, 4);
+    cursor.FinishRange();
+    cursor.MoveToRange(reader, 8, 8);
+    EXPECT_EQ(cursor.GetRangeStart(), 8u);
+    EXPECT_EQ(cursor.GetRangeEnd(), 16u);
+    cursor.SetPosition(16);
+    EXPECT_EQ(reader.lockedBlocks, (std::vector<int32_t>{0, 1}));
+    EXPECT_EQ(cursor.GetRangeStart(), 8u);
+    EXPECT_EQ(cursor.GetRangeEnd(), 16u);
+    // (The later block is not clipped to the range: the end is reported.)
+    uint32_t value = 0;
+    cursor.Read(value);
+    EXPECT_EQ(value, Bytes4(16));
+    EXPECT_FALSE(cursor.HasFailed());
+    EXPECT_EQ(cursor.FinishRange(), 20u);
+    EXPECT_TRUE(cursor.HasFailed());
+    EXPECT_EQ(log.Count(kCorrupted), 1u);
+    cursor.Finish();
+    EXPECT_EQ(cursor.GetRangeStart(), 8u);
+    EXPECT_EQ(cursor.GetRangeEnd(), 16u);
+
+    // Finished inside the range's own block.
+    cursor.Init(reader, 0, 4);
+    cursor.FinishRange();
+    cursor.MoveToRange(reader, 4, 8);
+    cursor.Finish();
+    EXPECT_EQ(cursor.GetRangeStart(), 4u);
+    EXPECT_EQ(cursor.GetRangeEnd(), 12u);
+    EXPECT_EQ(reader.locked, 0);
+}
+
 // A reader whose blocks reach past the length it gives: no read sees the bytes
 // beyond it, and a range that starts there fails as Init's does, also when the
 // cursor already holds that block.
@@ -444,6 +527,24 @@ TEST(StreamReadCursorTest, FinishRangeReportsAnEndOutsideTheRange)
         EXPECT_EQ(log.Count(kCorrupted), test.reported ? 1u : 0u);
         cursor.Finish();
     }
+}
+
+// A positioned read before the range start but inside the locked block is
+// served by the fast path; the end it leaves is still reported.
+TEST(StreamReadCursorTest, FinishRangeReportsAnEndBeforeTheRangeStart)
+{
+    ScopedLogCapture log;
+    RecordingReader reader(64);
+    StreamReadCursor cursor;
+    cursor.Init(reader, 0, 4);
+    cursor.FinishRange();
+    cursor.MoveToRange(reader, 8, 8);
+    EXPECT_EQ(cursor.ReadUInt8At(4), 4u);
+    EXPECT_FALSE(cursor.HasFailed());
+    EXPECT_EQ(cursor.FinishRange(), 5u);
+    EXPECT_TRUE(cursor.HasFailed());
+    EXPECT_EQ(log.Count(kCorrupted), 1u);
+    cursor.Finish();
 }
 
 // A span is checked once against the locked block and then reads values at
