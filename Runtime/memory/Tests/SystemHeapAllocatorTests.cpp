@@ -438,6 +438,41 @@ TEST(SystemHeapArenaTest, RangeHoldsWholeReadableHeadersOnly)
     EXPECT_EQ(allocator.AllocationCount(), 0);
 }
 
+// Once the arena is full, blocks come from mimalloc's default heap: they are
+// served, owned (the heap's own map answers for them) and freed like any other.
+TEST(SystemHeapArenaTest, FullArenaFallsBackToTheDefaultHeap)
+{
+    VeltoDefaultAllocator<> allocator("TEST");
+    constexpr size_t kBlock = size_t{16} << 20;
+    std::vector<char*> blocks;
+    char* outside = nullptr;
+    // The arena holds at most its size in blocks; twice as many requests must
+    // reach past it.
+    const size_t attempts = 2 * (g_SystemHeapArena.bytes.load() / kBlock) + 2;
+    for (size_t i = 0; i < attempts && outside == nullptr; ++i)
+    {
+        char* block = static_cast<char*>(allocator.Allocate(kBlock, 16));
+        ASSERT_NE(block, nullptr);
+        blocks.push_back(block);
+        if (!LowLevelAllocator::InArena(block - 16))
+            outside = block;
+    }
+    ASSERT_NE(outside, nullptr) << "no block came from outside the arena";
+    char* small = static_cast<char*>(allocator.Allocate(100, 16));
+    ASSERT_NE(small, nullptr);
+    for (char* block : {outside, small})
+    {
+        block[0] = 1;
+        EXPECT_TRUE(allocator.Owns(block));
+    }
+    allocator.Deallocate(small);
+    for (char* block : blocks)
+        EXPECT_TRUE(allocator.FreeIfOwned(block));
+    EXPECT_FALSE(allocator.Owns(outside));
+    EXPECT_EQ(allocator.AllocationCount(), 0);
+    EXPECT_EQ(allocator.UsedBytes(), 0u);
+}
+
 // A thread's heap is handed back when the thread ends: its blocks stay owned
 // and are freed from another thread, and a destructor that runs after the
 // release still gets (and frees) blocks, from the default heap.
