@@ -79,4 +79,21 @@ template <class Heap>
     Clear(user, cookie);
     return true;
 }
+
+// Claim for a block whose header lies in the heap's arena (Heap::InArena),
+// without the heap's region call: false, and nothing read, for any pointer
+// whose header is not there; the caller then makes the full test.
+template <class Heap>
+[[gnu::always_inline]] inline bool ClaimInArena(void* user, uint64_t cookie)
+{
+    const uintptr_t address = reinterpret_cast<uintptr_t>(user);
+    if ((address & 7) != 0 || address < kOffset || !Heap::InArena(reinterpret_cast<const void*>(address - kOffset)))
+        return false;
+    uint64_t tag;
+    std::memcpy(&tag, reinterpret_cast<const void*>(address - kOffset), sizeof(tag));
+    if (tag != For(user, cookie))
+        return false;
+    Clear(user, cookie);
+    return true;
+}
 } // namespace BlockTag

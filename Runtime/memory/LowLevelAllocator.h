@@ -153,6 +153,8 @@ struct LowLevelAllocator
     }
     static void Free(void* pointer) { std::free(pointer); }
     static size_t UsableSize(const void* block) { return malloc_usable_size(const_cast<void*>(block)); }
+    // No arena here: every ownership test takes InHeapRegion.
+    static bool InArena(const void*) { return false; }
 #if defined(VELTO_SYSTEM_HEAP_UNDER_ASAN)
     // Readable bytes: a live block's header; never a redzone, a freed block or
     // the sanitizer's own memory.
