@@ -51,8 +51,10 @@ inline void Clear(void* user, uint64_t cookie)
 
 // True when the pointer is a live block of the allocator with this cookie.
 // Heap::InHeapRegion tells whether the header's address is mapped heap memory.
+// Inline: it is most of the work of every free, and the region test is two
+// compares for the heap's arena.
 template <class Heap>
-bool IsLive(const void* user, uint64_t cookie)
+[[gnu::always_inline]] inline bool IsLive(const void* user, uint64_t cookie)
 {
     const uintptr_t address = reinterpret_cast<uintptr_t>(user);
     // Every block is at least 8-byte aligned and has its header in front.
@@ -70,9 +72,26 @@ bool IsLive(const void* user, uint64_t cookie)
 // cookie is passed in once: the region check is a call the compiler cannot see
 // through, so a cookie read from the allocator would be read again after it.
 template <class Heap>
-bool Claim(void* user, uint64_t cookie)
+[[gnu::always_inline]] inline bool Claim(void* user, uint64_t cookie)
 {
     if (!IsLive<Heap>(user, cookie))
+        return false;
+    Clear(user, cookie);
+    return true;
+}
+
+// Claim for a block whose header lies in the heap's arena (Heap::InArena),
+// without the heap's region call: false, and nothing read, for any pointer
+// whose header is not there; the caller then makes the full test.
+template <class Heap>
+[[gnu::always_inline]] inline bool ClaimInArena(void* user, uint64_t cookie)
+{
+    const uintptr_t address = reinterpret_cast<uintptr_t>(user);
+    if ((address & 7) != 0 || address < kOffset || !Heap::InArena(reinterpret_cast<const void*>(address - kOffset)))
+        return false;
+    uint64_t tag;
+    std::memcpy(&tag, reinterpret_cast<const void*>(address - kOffset), sizeof(tag));
+    if (tag != For(user, cookie))
         return false;
     Clear(user, cookie);
     return true;

@@ -58,10 +58,28 @@ public:
     {
         if (!BlockTag::Claim<LowLevelAllocator>(pointer, m_Cookie))
             return false;
-        // Nearly every block starts 16 bytes before its user pointer. Freeing
-        // that address once a (predicted) compare has confirmed it, instead of
-        // the address as loaded, lets the heap's free start without waiting
-        // for the header's load.
+        FreeClaimed(pointer);
+        return true;
+    }
+    // FreeBlock for the global operator delete: a live block of the heap's
+    // arena is freed with the heap's call as the last step; anything else goes
+    // to kFallback, which makes the full test, also as the last step, so that
+    // neither path keeps anything across a call.
+    template <void (*kFallback)(void*) noexcept>
+    [[gnu::always_inline]] void FreeArenaBlockElse(void* pointer)
+    {
+        if (BlockTag::ClaimInArena<LowLevelAllocator>(pointer, m_Cookie)) [[likely]]
+            return FreeClaimed(pointer);
+        return kFallback(pointer);
+    }
+
+private:
+    // Nearly every block starts 16 bytes before its user pointer. Freeing
+    // that address once a (predicted) compare has confirmed it, instead of
+    // the address as loaded, lets the heap's free start without waiting for
+    // the header's load.
+    [[gnu::always_inline]] static void FreeClaimed(void* pointer)
+    {
         char* system = SystemBlockOf(pointer);
         if (static_cast<char*>(pointer) - system == BlockTag::kOffset) [[likely]]
         {
@@ -69,16 +87,11 @@ public:
             // Keeps the compiler from freeing the loaded address, which the
             // compare has shown to be the same.
             __asm__("" : "+r"(unpadded));
-            LowLevelAllocator::Free(unpadded);
+            return LowLevelAllocator::Free(unpadded);
         }
-        else
-        {
-            LowLevelAllocator::Free(system);
-        }
-        return true;
+        return LowLevelAllocator::Free(system);
     }
 
-private:
     // Read only once the tag has confirmed the block.
     static char* SystemBlockOf(const void* user)
     {

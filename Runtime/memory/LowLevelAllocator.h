@@ -51,6 +51,30 @@ extern "C" int __sanitizer_get_ownership(const volatile void* pointer);
 
 #if !defined(VELTO_SYSTEM_HEAP_UNDER_SANITIZER)
 
+#include <atomic>
+
+// The arena the system heap reserves for the engine's blocks (the first
+// block a thread takes reserves it): one committed mapping, held for the
+// life of the process, that mimalloc carves into the blocks of per-thread
+// heaps made in it. Every address in it stays readable, so "is this the
+// heap's memory" is a compare against its range, without a call; a block
+// from outside it (the arena full or never made, a thread past the end of
+// its thread-local storage) takes mimalloc's own map instead.
+//
+// The range is set once, before any block lies in it, and never changes:
+// start, and the number of header addresses (offsets) in it whose 16 bytes
+// lie wholly inside; 0 while there is no arena. bytes is its size.
+struct SystemHeapArenaRange
+{
+    std::atomic<uintptr_t> start{0};
+    std::atomic<uintptr_t> headerOffsets{0};
+    std::atomic<size_t> bytes{0};
+};
+extern SystemHeapArenaRange g_SystemHeapArena;
+// The calling thread's heap in the arena; null until its first block, and
+// again once the thread's storage is being torn down.
+extern constinit thread_local mi_heap_t* t_SystemHeapArenaHeap;
+
 struct LowLevelAllocator
 {
     static constexpr bool kIsMimalloc = true;
@@ -61,23 +85,33 @@ struct LowLevelAllocator
         const size_t rounded = RoundSize(size);
         // mimalloc's size classes for multiples of 16 hold 16-aligned blocks,
         // so the plain call serves them without the aligned path's checks;
-        // should one ever not be aligned, the aligned call serves it instead.
-        void* block = rounded <= kPlainCallSizeMax ? mi_malloc(rounded) : nullptr;
-        if (block == nullptr || (reinterpret_cast<uintptr_t>(block) & (kBlockAlignment - 1)) != 0)
+        // should one ever not be aligned, the slow path serves it instead.
+        mi_heap_t* heap = t_SystemHeapArenaHeap;
+        if (heap != nullptr && rounded <= kPlainCallSizeMax) [[likely]]
         {
+            void* block = mi_heap_malloc(heap, rounded);
+            if (block != nullptr && (reinterpret_cast<uintptr_t>(block) & (kBlockAlignment - 1)) == 0) [[likely]]
+                return block;
             mi_free(block);
-            block = mi_malloc_aligned(rounded, kBlockAlignment);
         }
-        return block;
+        return MallocSlow(rounded);
     }
-    static void* Realloc(void* pointer, size_t size)
-    {
-        return mi_realloc_aligned(pointer, RoundSize(size), kBlockAlignment);
-    }
+    static void* Realloc(void* pointer, size_t size);
     static void Free(void* pointer) { mi_free(pointer); }
     static size_t UsableSize(const void* block) { return mi_usable_size(block); }
-    static bool InHeapRegion(const void* address) { return mi_is_in_heap_region(address); }
-    static bool RefusesSystemFree(const void* pointer) { return mi_is_in_heap_region(pointer); }
+    static bool InHeapRegion(const void* address) { return InArena(address) || mi_is_in_heap_region(address); }
+    static bool RefusesSystemFree(const void* pointer) { return InArena(pointer) || mi_is_in_heap_region(pointer); }
+
+    // True when the 16 bytes at address lie in the arena.
+    static bool InArena(const void* address)
+    {
+        // The count is published after the start: read first, it is 0
+        // until the start may be read.
+        const uintptr_t offsets = g_SystemHeapArena.headerOffsets.load(std::memory_order_acquire);
+        const uintptr_t offset =
+            reinterpret_cast<uintptr_t>(address) - g_SystemHeapArena.start.load(std::memory_order_relaxed);
+        return offset < offsets;
+    }
 
 private:
     static constexpr size_t kPlainCallSizeMax = 65536;
@@ -86,6 +120,10 @@ private:
     {
         return size <= SIZE_MAX - (kBlockAlignment - 1) ? (size + kBlockAlignment - 1) & ~(kBlockAlignment - 1) : size;
     }
+    // Makes the thread's heap when it has none yet; takes a large request,
+    // and a request the arena cannot serve, which the default heap then
+    // serves.
+    [[gnu::noinline]] static void* MallocSlow(size_t rounded);
 };
 
 #else
@@ -115,6 +153,8 @@ struct LowLevelAllocator
     }
     static void Free(void* pointer) { std::free(pointer); }
     static size_t UsableSize(const void* block) { return malloc_usable_size(const_cast<void*>(block)); }
+    // No arena here: every ownership test takes InHeapRegion.
+    static bool InArena(const void*) { return false; }
 #if defined(VELTO_SYSTEM_HEAP_UNDER_ASAN)
     // Readable bytes: a live block's header; never a redzone, a freed block or
     // the sanitizer's own memory.

@@ -41,6 +41,15 @@ uintptr_t AllocateDefaultDirect(size_t size, MemoryLabel label) noexcept
     return kDirectAllocationNotRouted;
 }
 
+bool FreeDefaultDirect(void* pointer, MemoryLabel label) noexcept
+{
+    const AllocationManager::Impl::LabelEntry* routes = g_DirectLabelRoutes.load(std::memory_order_acquire);
+    if (routes == nullptr)
+        return false;
+    const AllocationManager::Impl::LabelEntry& route = routes[label];
+    return route.systemHeapDefault && static_cast<SystemHeapDefault*>(route.allocator)->FreeBlock(pointer);
+}
+
 // While the standard set routes the labels and no observer is installed, a
 // built-in label above TempOverflow goes straight to its allocator: the same
 // allocator and blocks as through the manager, without its routing steps. An

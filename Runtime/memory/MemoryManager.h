@@ -57,10 +57,22 @@ inline void* AllocateLabeled(size_t size, size_t alignment, MemoryLabel label, u
 }
 void* ReallocateLabeled(void* pointer, size_t size, size_t alignment, MemoryLabel label, uint32_t options,
                         const char* file, int line);
+// The free of a block of a label above TempOverflow whose allocator is a
+// default one just now: true when that allocator owned the block and freed
+// it; false (nothing done) otherwise, and the full path takes it.
+bool FreeDefaultDirect(void* pointer, MemoryLabel label) noexcept;
+
 inline void FreeLabeled(void* pointer, MemoryLabel label)
 {
-    if (label == kMemTempAlloc && TempFreeInline(pointer))
+    if (label == kMemTempAlloc)
+    {
+        if (TempFreeInline(pointer))
+            return;
+    }
+    else if (label > kMemTempOverflow && label < kMemLabelCount && FreeDefaultDirect(pointer, label)) [[likely]]
+    {
         return;
+    }
     FreeLabeledThroughManager(pointer, label);
 }
 void FreeLabeledNoThrow(void* pointer, MemoryLabel label) noexcept;

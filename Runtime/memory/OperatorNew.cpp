@@ -39,7 +39,7 @@ namespace
     return AllocationManagerInstance().Allocate(size, alignment, kMemNewDelete, kAllocateOptionNone, file, 0);
 }
 
-[[gnu::noinline]] void DeleteThroughManager(void* pointer)
+[[gnu::noinline]] void DeleteThroughManager(void* pointer) noexcept
 {
     AllocationManagerInstance().Free(pointer, kMemNewDelete);
 }
@@ -56,13 +56,22 @@ namespace
     return NewThroughManager(size, alignment, file);
 }
 
+// A block from outside the arena, or no block of the allocator's: the full test.
+[[gnu::noinline]] void DeleteOutsideArena(void* pointer) noexcept
+{
+    IphoneNewLabelAllocator* direct = g_DirectNewDeleteAllocator.load(std::memory_order_relaxed);
+    if (direct != nullptr && direct->FreeBlock(pointer))
+        return;
+    DeleteThroughManager(pointer);
+}
+
 [[gnu::always_inline]] inline void DeleteBlock(void* pointer)
 {
     if (pointer == nullptr)
         return;
     IphoneNewLabelAllocator* direct = g_DirectNewDeleteAllocator.load(std::memory_order_relaxed);
-    if (direct != nullptr && direct->FreeBlock(pointer)) [[likely]]
-        return;
+    if (direct != nullptr) [[likely]]
+        return direct->FreeArenaBlockElse<DeleteOutsideArena>(pointer);
     DeleteThroughManager(pointer);
 }
 

@@ -400,6 +400,127 @@ TEST(DefaultAllocatorTest, PlainMallocStaysTheSystemHeap)
     LowLevelAllocator::Free(heap);
 }
 
+#if !defined(VELTO_SYSTEM_HEAP_UNDER_SANITIZER)
+// The heap's arena answers "is this heap memory" by its range: a header
+// counts only when all of its 16 bytes lie inside, and every address inside
+// may be read, so the owner test refuses a pointer anywhere in it (most of it
+// never held a block) without a fault.
+TEST(SystemHeapArenaTest, RangeHoldsWholeReadableHeadersOnly)
+{
+    VeltoDefaultAllocator<> allocator("TEST");
+    void* block = allocator.Allocate(64, 16);
+    ASSERT_NE(block, nullptr);
+    const uintptr_t start = g_SystemHeapArena.start.load();
+    const uintptr_t end = start + g_SystemHeapArena.bytes.load();
+    ASSERT_NE(start, end) << "the first block reserves the arena";
+    EXPECT_TRUE(LowLevelAllocator::InArena(static_cast<char*>(block) - 16));
+
+    struct Probe
+    {
+        const char* name;
+        uintptr_t header;
+        bool inArena;
+    };
+    const Probe probes[] = {
+        {"BeforeStart", start - 8, false},           {"Start", start, true},
+        {"Middle", start + (end - start) / 2, true}, {"LastWholeHeader", end - 16, true},
+        {"CrossesTheEnd", end - 8, false},           {"End", end, false},
+    };
+    for (const Probe& probe : probes)
+    {
+        EXPECT_EQ(LowLevelAllocator::InArena(reinterpret_cast<const void*>(probe.header)), probe.inArena) << probe.name;
+        if (probe.inArena)
+        {
+            EXPECT_FALSE(allocator.FreeIfOwned(reinterpret_cast<void*>(probe.header + 16))) << probe.name;
+        }
+    }
+    allocator.Deallocate(block);
+    EXPECT_EQ(allocator.AllocationCount(), 0);
+}
+
+// Once the arena is full, blocks come from mimalloc's default heap: they are
+// served, owned (the heap's own map answers for them) and freed like any other.
+TEST(SystemHeapArenaTest, FullArenaFallsBackToTheDefaultHeap)
+{
+    VeltoDefaultAllocator<> allocator("TEST");
+    constexpr size_t kBlock = size_t{16} << 20;
+    std::vector<char*> blocks;
+    char* outside = nullptr;
+    // The arena holds at most its size in blocks; twice as many requests must
+    // reach past it.
+    const size_t attempts = 2 * (g_SystemHeapArena.bytes.load() / kBlock) + 2;
+    for (size_t i = 0; i < attempts && outside == nullptr; ++i)
+    {
+        char* block = static_cast<char*>(allocator.Allocate(kBlock, 16));
+        ASSERT_NE(block, nullptr);
+        blocks.push_back(block);
+        if (!LowLevelAllocator::InArena(block - 16))
+            outside = block;
+    }
+    ASSERT_NE(outside, nullptr) << "no block came from outside the arena";
+    char* small = static_cast<char*>(allocator.Allocate(100, 16));
+    ASSERT_NE(small, nullptr);
+    for (char* block : {outside, small})
+    {
+        block[0] = 1;
+        EXPECT_TRUE(allocator.Owns(block));
+    }
+    allocator.Deallocate(small);
+    for (char* block : blocks)
+        EXPECT_TRUE(allocator.FreeIfOwned(block));
+    EXPECT_FALSE(allocator.Owns(outside));
+    EXPECT_EQ(allocator.AllocationCount(), 0);
+    EXPECT_EQ(allocator.UsedBytes(), 0u);
+}
+
+// A thread's heap is handed back when the thread ends: its blocks stay owned
+// and are freed from another thread, and a destructor that runs after the
+// release still gets (and frees) blocks, from the default heap.
+TEST(SystemHeapArenaTest, ThreadEndKeepsItsBlocksAndLaterRequestsServed)
+{
+    VeltoDefaultAllocator<> allocator("TEST");
+    struct LateUser
+    {
+        VeltoDefaultAllocator<>* allocator = nullptr;
+        bool* served = nullptr;
+        ~LateUser()
+        {
+            if (allocator == nullptr)
+                return;
+            char* block = static_cast<char*>(allocator->Allocate(100, 16));
+            *served = block != nullptr && allocator->Owns(block);
+            if (block != nullptr)
+            {
+                std::memset(block, 1, 100);
+                allocator->Deallocate(block);
+            }
+        }
+    };
+    std::vector<void*> blocks;
+    bool served = false;
+    std::thread thread(
+        [&]
+        {
+            // Made before the thread's first block, so destroyed after the
+            // thread's heap is released.
+            thread_local LateUser lateUser;
+            lateUser.allocator = &allocator;
+            lateUser.served = &served;
+            for (int i = 0; i < 100; ++i)
+                blocks.push_back(allocator.Allocate(16 + static_cast<size_t>(i) * 8, 16));
+        });
+    thread.join();
+    EXPECT_TRUE(served);
+    for (void* block : blocks)
+    {
+        EXPECT_TRUE(LowLevelAllocator::InArena(static_cast<char*>(block) - 16));
+        EXPECT_TRUE(allocator.Owns(block));
+        allocator.Deallocate(block);
+    }
+    EXPECT_EQ(allocator.AllocationCount(), 0);
+}
+#endif
+
 TEST(DefaultAllocatorTest, OwnsNeverReadsForeignMemoryAndCountsFromThreads)
 {
     VeltoDefaultAllocator<> allocator("TEST");
