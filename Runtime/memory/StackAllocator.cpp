@@ -27,6 +27,10 @@ StackAllocator::StackAllocator(size_t stackSize, MemoryLabel overflowLabel, cons
     , m_OwnerThread(CurrentThreadId())
 {
     static_assert(sizeof(Header) == kHeaderSize);
+    // The counters hold the use of a stack up to kMaxCapacity, far beyond any
+    // temporary stack: a larger request gets a stack of that size.
+    if (stackSize > kMaxCapacity)
+        stackSize = kMaxCapacity;
     m_Block = static_cast<char*>(LowLevelAllocator::Malloc(stackSize));
     // Without a block every request goes to the overflow label.
     m_Capacity = m_Block != nullptr ? stackSize : 0;
@@ -133,8 +137,11 @@ void* StackAllocator::Reallocate(void* pointer, size_t size, size_t alignment)
         header->size = static_cast<uint32_t>(size);
         if (isTop)
             m_TopEnd = static_cast<char*>(pointer) + size;
-        m_UsedBytes = m_UsedBytes + size - oldSize;
-        UpdatePeak();
+        // The count stays; the bytes move by the difference.
+        if (size >= oldSize)
+            AddUsage(UsageOf(size - oldSize) - 1);
+        else
+            SubtractUsage(UsageOf(oldSize - size) - 1);
         return pointer;
     }
     void* moved = Allocate(size, alignment);

@@ -3,6 +3,7 @@
 // one system block without locking. Requests that do not fit go to the overflow
 // label's allocator; a block freed out of order is only marked, and its space
 // comes back when every block above it has been freed.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -34,6 +35,30 @@ class StackAllocator : public BaseAllocator
     }
     static char* UserOf(Header* header) { return reinterpret_cast<char*>(header) + kHeaderBytes; }
 
+    // The bytes in use and the live-block count share one word, (bytes <<
+    // kCountBits) + count, so that a block is counted in and out with one add
+    // instead of two, and a reader on another thread sees the two agree. Every
+    // block takes at least its 16-byte header of the stack, so up to
+    // kMaxCapacity (2 GiB) the count keeps well within its bits and the bytes
+    // within the rest.
+    static constexpr unsigned kCountBits = 28;
+    static constexpr size_t kMaxCapacity = size_t(8) << kCountBits;
+    static constexpr uint64_t UsageOf(size_t size) { return (static_cast<uint64_t>(size) << kCountBits) + 1; }
+    // Only the owning thread writes the usage and its peak, so a relaxed load
+    // and store replace a locked add; other threads only read them.
+    void AddUsage(uint64_t delta)
+    {
+        const uint64_t usage = m_Usage.load(std::memory_order_relaxed) + delta;
+        m_Usage.store(usage, std::memory_order_relaxed);
+        // The bytes are the high part: the largest word holds the peak bytes.
+        if (usage > m_PeakUsage.load(std::memory_order_relaxed))
+            m_PeakUsage.store(usage, std::memory_order_relaxed);
+    }
+    void SubtractUsage(uint64_t delta)
+    {
+        m_Usage.store(m_Usage.load(std::memory_order_relaxed) - delta, std::memory_order_relaxed);
+    }
+
     // Makes user (with room for its header before it) the new top block of
     // size bytes and counts it; every path that places a block goes here.
     char* PushBlock(char* user, size_t size)
@@ -43,9 +68,7 @@ class StackAllocator : public BaseAllocator
         header->size = static_cast<uint32_t>(size);
         m_TopHeader = header;
         m_TopEnd = user + size;
-        m_UsedBytes += size;
-        UpdatePeak();
-        ++m_AllocationCount;
+        AddUsage(UsageOf(size));
         return user;
     }
 
@@ -60,9 +83,12 @@ public:
     bool FreeIfOwned(void* pointer) override;
     bool Owns(const void* pointer) const override;
     size_t BlockSize(const void* pointer) const override;
+    uint64_t UsedBytes() const override { return m_Usage.load(std::memory_order_relaxed) >> kCountBits; }
+    uint64_t PeakBytes() const override { return m_PeakUsage.load(std::memory_order_relaxed) >> kCountBits; }
+    int32_t AllocationCount() const override { return static_cast<int32_t>(LiveBlocks()); }
     // Every block in the stack has one header, so the overhead follows the
     // count and costs the inline paths nothing.
-    uint64_t OverheadBytes() const override { return kHeaderBytes * static_cast<uint64_t>(m_AllocationCount); }
+    uint64_t OverheadBytes() const override { return kHeaderBytes * LiveBlocks(); }
     void EndOfFrameUpkeep(bool final) override;
 
     // True when the pointer lies inside the stack block (live or not).
@@ -95,8 +121,7 @@ public:
         const uintptr_t link = header->link;
         if ((link & kFreedMark) != 0)
             return false;
-        m_UsedBytes -= header->size;
-        --m_AllocationCount;
+        SubtractUsage(UsageOf(header->size));
         if (header == m_TopHeader)
         {
             PopFreedBlocks(link);
@@ -143,6 +168,7 @@ private:
         m_TopHeader = header;
         m_TopEnd = header != &m_Bottom ? UserOf(header) + header->size : m_Block;
     }
+    uint64_t LiveBlocks() const { return m_Usage.load(std::memory_order_relaxed) & ((uint64_t{1} << kCountBits) - 1); }
     char* TopEnd() const { return m_TopEnd; }
     size_t FreeSpaceAfterTop(size_t alignment) const;
     bool IsForeignThread(const char* function, const void* pointer) const;
@@ -161,6 +187,8 @@ private:
     // the first block's link needs no test. It is the top while the stack is
     // empty.
     Header m_Bottom{0, 0, 0};
-    Header* m_TopHeader = &m_Bottom; // header of the most recent live block
+    Header* m_TopHeader = &m_Bottom;      // header of the most recent live block
+    std::atomic<uint64_t> m_Usage{0};     // see UsageOf
+    std::atomic<uint64_t> m_PeakUsage{0}; // the largest m_Usage so far
     ThreadId m_OwnerThread;
 };

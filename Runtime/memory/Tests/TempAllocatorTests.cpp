@@ -343,16 +343,21 @@ TEST(StackAllocator, ReallocateInPlaceOnlyWhereItIsSafe)
     EXPECT_EQ(stack.Reallocate(top, 1000, 16), top);
     EXPECT_EQ(stack.BlockSize(top), 1000u);
     EXPECT_EQ(stack.UsedBytes(), 1064u);
+    EXPECT_EQ(stack.PeakBytes(), 1064u);
+    EXPECT_EQ(stack.AllocationCount(), 2);
     EXPECT_EQ(std::count(top, top + 64, 't'), 64);
 
     // A block below the top shrinks in place but must move to grow.
     EXPECT_EQ(stack.Reallocate(below, 32, 16), below);
+    EXPECT_EQ(stack.UsedBytes(), 1032u);
+    EXPECT_EQ(stack.OverheadBytes(), 32u);
     char* moved = static_cast<char*>(stack.Reallocate(below, 200, 16));
     EXPECT_GT(moved, top);
     EXPECT_EQ(std::count(moved, moved + 32, 'b'), 32);
     EXPECT_EQ(std::count(top, top + 64, 't'), 64);
     EXPECT_EQ(stack.AllocationCount(), 2);
     EXPECT_EQ(stack.UsedBytes(), 1200u);
+    EXPECT_EQ(stack.PeakBytes(), 1232u);
 
     stack.Deallocate(moved);
     stack.Deallocate(top);
