@@ -272,8 +272,15 @@ TEST_P(ArchiveConverterWorkerTest, ConvertsWhileTheBytesArrive)
     const size_t half = source.size() / 2;
     for (size_t at = 0; at < half; at += 4096)
         ASSERT_EQ(converter.Feed(source.data() + at, std::min<size_t>(4096, half - at)), 0);
+    // Until the worker has started converting; a worker that failed first
+    // would leave the progress at 0 for ever, and a Feed answers its failure.
     while (converter.Progress() == 0.0f)
-        std::this_thread::yield(); // the worker has started converting
+    {
+        const uint8_t none = 0;
+        ASSERT_NE(converter.Feed(&none, 0), ArchiveStorageConverter::kStepFailed)
+            << "the worker failed before it converted anything";
+        std::this_thread::yield();
+    }
     for (size_t at = half; at < source.size(); at += 4096)
         ASSERT_EQ(converter.Feed(source.data() + at, std::min<size_t>(4096, source.size() - at)), 0);
     ASSERT_TRUE(converter.Finish(nullptr));
