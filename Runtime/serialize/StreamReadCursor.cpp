@@ -12,6 +12,12 @@ namespace
 // Stands in for a block the reader could not supply, so that the cursor's
 // pointers always lie in real memory; the fast paths see it as empty.
 alignas(16) uint8_t s_EmptyBlock[16];
+
+// start + length, or the last position there is when that would wrap.
+uint64_t SaturatingEnd(uint64_t start, uint64_t length)
+{
+    return length > UINT64_MAX - start ? UINT64_MAX : start + length;
+}
 } // namespace
 
 StreamReadCursor::StreamReadCursor()
@@ -91,7 +97,7 @@ void StreamReadCursor::MoveToRangeSlow(CacheReaderBase& reader, uint64_t start, 
         // what StartRange gives, without a new lock. The locked bytes lie in
         // the source, so the range check StartRange makes on the start passes.
         m_RangeStart = start;
-        m_RangeEnd = length > UINT64_MAX - start ? UINT64_MAX : start + length;
+        m_RangeEnd = SaturatingEnd(start, length);
         m_State = kRangeKept;
         const uint64_t inBlock = m_RangeEnd - m_BlockPosition;
         const uint64_t clippedBytes = std::min(inBlock, m_LockedBytes);
@@ -130,7 +136,7 @@ void StreamReadCursor::Swap(StreamReadCursor& other)
 void StreamReadCursor::StartRange(uint64_t start, uint64_t length)
 {
     m_RangeStart = start;
-    m_RangeEnd = length > UINT64_MAX - start ? UINT64_MAX : start + length;
+    m_RangeEnd = SaturatingEnd(start, length);
     m_State = kRangeKept;
     LockBlock(m_BlockSize != 0 ? static_cast<int32_t>(start / m_BlockSize) : 0);
     // The first block never shows bytes past the range end to the fast paths.
@@ -217,7 +223,7 @@ bool StreamReadCursor::CheckRangeSlow(uint64_t position, uint64_t count)
         return false;
     }
     // Sums saturate: a count from damaged data may be near 2^64.
-    const uint64_t last = count > UINT64_MAX - position ? UINT64_MAX : position + count;
+    const uint64_t last = SaturatingEnd(position, count);
     bool ok = true;
     if (last > m_FileLength)
     {
