@@ -436,6 +436,13 @@ bool Object::RegisterLoadedInstanceIDs(const LoadedObjectRun* runs, size_t runCo
     return all;
 }
 
+void Object::ReserveInstanceIDs(size_t count)
+{
+    RecursiveLockScope lock(ObjectRegistryLock());
+    if (s_InstanceIDMap != nullptr && count > 0)
+        s_InstanceIDMap->resize(s_InstanceIDMap->size() + count);
+}
+
 Object* ResolveInstanceID(InstanceID instanceID)
 {
     if (instanceID == 0)

@@ -275,6 +275,10 @@ public:
     // grown once for all of them. True when every object now holds its ID in
     // the map and that ID is the one recorded with it.
     static bool RegisterLoadedInstanceIDs(const LoadedObjectRun* runs, size_t runCount);
+    // Grows the ID map now for count more objects, so that registering them
+    // later grows nothing: a batch's rehash can be paid in an earlier frame
+    // than its registration. Takes the lock; nothing without a map.
+    static void ReserveInstanceIDs(size_t count);
     // Takes the lock and inserts the object under its ID.
     static void InsertIntoInstanceIDMapLocked(Object* object);
     // Raises the destroy event, erases the ID, calls CleanupBeforeDestroy, sets

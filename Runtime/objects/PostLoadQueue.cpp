@@ -167,6 +167,11 @@ void PostLoadQueue::RegisterAll()
     m_RemovalsAtRegister = InstanceIDMapRemovalCount();
 }
 
+void PostLoadQueue::ReserveRegistration() const
+{
+    Object::ReserveInstanceIDs(GetTotalCount());
+}
+
 Object* PostLoadQueue::CurrentObject(const Entry& entry) const
 {
     if (m_AllRegistered && InstanceIDMapRemovalCount() == m_RemovalsAtRegister)

@@ -50,6 +50,9 @@ public:
     // Under the object registry lock: refreshes each queued object's cached type
     // index and inserts it into the ID map (objects made by the loading thread).
     void RegisterAll();
+    // Grows the ID map for the whole batch ahead of RegisterAll, which then
+    // only inserts (unless objects are destroyed in between).
+    void ReserveRegistration() const;
     // Queue by queue, each sorted by ascending instance ID. The game objects'
     // queue runs with the callback restrictions set to "no messages". With
     // checks (loads from files) each queue first runs CheckConsistency on all of

@@ -176,7 +176,11 @@ bool LoadSceneOperation::IntegrateStep(int32_t budgetMs)
     if (GetStatus() == kStatusPerformed && !m_ActivationStepPassed)
     {
         // Finish one pump later, so the activation step is seen at 0.9 first.
+        // That pump registers and activates the whole scene at once; the ID
+        // map's growth for it (a rehash of the whole table, milliseconds for
+        // a large scene) is taken here instead, where nothing else is due.
         m_ActivationStepPassed = true;
+        m_SceneObjects.ReserveRegistration();
         return false;
     }
     return true;

@@ -322,6 +322,39 @@ TEST_F(PostLoadQueueTest, RegisterAllRegistersEveryQueueOfALargeBatch)
         EXPECT_EQ(FindInstanceIDInMemory(object->GetInstanceID()), object) << object->GetInstanceID();
 }
 
+TEST_F(PostLoadQueueTest, ReservedRegistrationLeavesRegisterAllNothingToGrow)
+{
+    // Three queues, each more than the shrunk map holds on its own.
+    std::vector<Object*> objects;
+    for (int i = 0; i < 40; ++i)
+        objects.push_back(Keep(ProduceLoaded(2000600 + 2 * i, "asset")));
+    for (int i = 0; i < 20; ++i)
+    {
+        objects.push_back(Keep(Object::Produce(TestTexture2DStandIn::GetClassInfoStatic(), 2000700 + 2 * i,
+                                               kMemBaseObject, kCreateObjectFromNonMainThread)));
+    }
+    objects.push_back(Keep(
+        Object::Produce(GameObject::GetClassInfoStatic(), 2000800, kMemBaseObject, kCreateObjectFromNonMainThread)));
+    PostLoadQueue queue(kMemTempAlloc);
+    for (Object* object : objects)
+        queue.Add(object);
+
+    InstanceIDMap& map = *GetInstanceIDMap();
+    {
+        ObjectRegistryLockScope lock;
+        map.resize(0);
+    }
+    ASSERT_LT(map.bucket_count() / 2, map.size() + objects.size()) << "the batch must not fit the shrunk map";
+
+    queue.ReserveRegistration();
+    const size_t reserved = map.bucket_count();
+    EXPECT_GE(reserved / 2, map.size() + objects.size());
+    queue.RegisterAll();
+    EXPECT_EQ(map.bucket_count(), reserved) << "the registration grew the map again";
+    for (Object* object : objects)
+        EXPECT_EQ(FindInstanceIDInMemory(object->GetInstanceID()), object) << object->GetInstanceID();
+}
+
 struct SortedAheadCase
 {
     const char* name;

@@ -123,6 +123,45 @@ TEST_F(LoadSceneOperationTest, HeldActivationStaysAtNinetyPercentThenFinishesAtT
     operation->Release();
 }
 
+TEST_F(LoadSceneOperationTest, TheActivationPumpFindsTheIDMapGrownForTheWholeScene)
+{
+    // Enough scene objects that a map shrunk to its smallest must grow for them.
+    constexpr int kNodes = 60;
+    for (int i = 1; i <= kNodes; ++i)
+        Source<LstSceneNode>("level0", i)->SetName("node");
+    const std::string levelPath = WriteSources("level0");
+    LoadSceneOperation* operation =
+        new LoadSceneOperation(nullptr, levelPath.c_str(), "", LoadSceneOperation::kLoadAdditive, false);
+    operation->SetAllowSceneActivation(false);
+    PreloadQueue::Instance().Add(*operation);
+    PumpLoadQueue();
+    LstWaitUntilPerformed(*operation);
+    ASSERT_EQ(operation->GetSceneObjects().GetTotalCount(), static_cast<size_t>(kNodes));
+
+    InstanceIDMap& map = *GetInstanceIDMap();
+    {
+        ObjectRegistryLockScope lock;
+        map.resize(0);
+    }
+    ASSERT_LT(map.bucket_count() / 2, map.size() + kNodes) << "the scene must not fit the shrunk map";
+    for (int frame = 0; frame < 2; ++frame)
+        PumpLoadQueue();
+    ASSERT_FALSE(operation->IsDone());
+    // The map grew while activation waited, so the pump that registers the
+    // whole scene has no rehash to do on top.
+    const size_t reserved = map.bucket_count();
+    EXPECT_GE(reserved / 2, map.size() + kNodes);
+
+    operation->SetAllowSceneActivation(true);
+    PumpLoadQueue();
+    ASSERT_TRUE(operation->IsDone());
+    EXPECT_EQ(map.bucket_count(), reserved);
+    dynamic_array<Object*> nodes;
+    FindObjectsOfType(LstSceneNode::GetClassInfoStatic(), nodes, false);
+    EXPECT_EQ(nodes.size(), static_cast<size_t>(kNodes));
+    operation->Release();
+}
+
 TEST_F(LoadSceneOperationTest, MountedLevelFileStaysOpen)
 {
     WriteScene();
