@@ -404,7 +404,8 @@ bool Object::RegisterLoadedInstanceIDs(const LoadedObjectRun* runs, size_t runCo
         return all;
     }
     InstanceIDMap& map = *s_InstanceIDMap;
-    // One growth for the batch: no rehash while it goes in.
+    // One growth for the batch (none when room was made ahead): no rehash
+    // while it goes in.
     map.resize(map.size() + total);
 
     // Each object costs two misses: its own memory (the type index, the ID)
@@ -412,8 +413,8 @@ bool Object::RegisterLoadedInstanceIDs(const LoadedObjectRun* runs, size_t runCo
     // caches. Both are asked for ahead, the bucket by the recorded ID (the
     // object itself need not be read for it), so that the misses overlap; the
     // records are taken in their order, which is mostly memory order.
-    constexpr size_t kObjectAhead = 16;
-    constexpr size_t kBucketAhead = 8;
+    constexpr size_t kObjectAhead = 32;
+    constexpr size_t kBucketAhead = 16;
     bool all = true;
     for (size_t r = 0; r < runCount; ++r)
     {
@@ -426,7 +427,9 @@ bool Object::RegisterLoadedInstanceIDs(const LoadedObjectRun* runs, size_t runCo
             if (i + kBucketAhead < count)
                 map.PrefetchFirstProbe(records[i + kBucketAhead].instanceID);
             Object* object = records[i].object;
-            object->SetCachedTypeIndex(object->GetClassInfo()->m_TypeIndex);
+            const RuntimeClassInfo* classInfo =
+                records[i].classInfo != nullptr ? records[i].classInfo : object->GetClassInfo();
+            object->SetCachedTypeIndex(classInfo->m_TypeIndex);
             const InstanceID instanceID = object->GetInstanceID();
             // An ID inserted twice keeps its first object.
             all = map.insert(std::make_pair(instanceID, object)).first->second == object &&

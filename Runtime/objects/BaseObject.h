@@ -167,7 +167,7 @@ ClassRecord MakeClassRecord(const RuntimeClassInfo* base, RuntimeClassInfo* clas
 void RegisterClassRecord(ClassRecord& record);
 
 // An object of a batch loaded together, with the ID recorded for it when it
-// joined the batch and its class record.
+// joined the batch and its class record (the one its GetClassInfo returns).
 struct LoadedObjectRecord
 {
     Object* object;
@@ -272,7 +272,8 @@ public:
     static bool RegisterLoadedInstanceID(Object* object);
     // RegisterLoadedInstanceID for a batch given as consecutive runs of
     // records, in that order (an ID met twice keeps the first object), the map
-    // grown once for all of them. True when every object now holds its ID in
+    // grown once for all of them; the type index comes from the class record
+    // kept with each object, which spares a virtual call per object. True when every object now holds its ID in
     // the map and that ID is the one recorded with it.
     static bool RegisterLoadedInstanceIDs(const LoadedObjectRun* runs, size_t runCount);
     // Grows the ID map now for count more objects, so that registering them
