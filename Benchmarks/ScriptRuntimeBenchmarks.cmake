@@ -5,3 +5,8 @@ add_executable(ScriptRuntimeBenchmarks ${CMAKE_CURRENT_LIST_DIR}/ScriptRuntimeBe
 target_link_libraries(ScriptRuntimeBenchmarks PRIVATE velto_ambrel benchmark::benchmark
     velto_memory_route_labels)
 velto_apply_warnings(ScriptRuntimeBenchmarks)
+# The calls measured here take a few nanoseconds, and where their loops fall
+# against cache-line boundaries moves them by a third: without a fixed
+# alignment, the length of the build folder's path (in the run path, ahead of
+# the code) decided the ratio.
+target_compile_options(ScriptRuntimeBenchmarks PRIVATE -falign-functions=64)
