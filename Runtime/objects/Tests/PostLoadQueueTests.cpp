@@ -298,46 +298,44 @@ TEST_F(PostLoadQueueTest, RegisteredBatchSkipsAnObjectThatLeftTheMapDuringTheAct
     DeleteObjectAfterUnregister(victim);
 }
 
-TEST_F(PostLoadQueueTest, RegisterAllRegistersEveryQueueOfALargeBatch)
+// More objects per queue than the registration reads ahead, in three queues
+// with an empty one between them: 40 assets, 20 textures and a game object,
+// under IDs from firstID on, added to the queue.
+class PostLoadQueueBatchTest : public PostLoadQueueTest
 {
-    // More objects per queue than the registration reads ahead, in three
-    // queues with an empty one between them.
-    std::vector<Object*> objects;
-    for (int i = 0; i < 40; ++i)
-        objects.push_back(Keep(ProduceLoaded(2000300 + 2 * i, "asset")));
-    for (int i = 0; i < 20; ++i)
+protected:
+    std::vector<Object*> AddLoadedBatch(PostLoadQueue& queue, InstanceID firstID)
     {
-        objects.push_back(Keep(Object::Produce(TestTexture2DStandIn::GetClassInfoStatic(), 2000400 + 2 * i,
-                                               kMemBaseObject, kCreateObjectFromNonMainThread)));
+        std::vector<Object*> objects;
+        for (int i = 0; i < 40; ++i)
+            objects.push_back(Keep(ProduceLoaded(firstID + 2 * i, "asset")));
+        for (int i = 0; i < 20; ++i)
+        {
+            objects.push_back(Keep(Object::Produce(TestTexture2DStandIn::GetClassInfoStatic(), firstID + 100 + 2 * i,
+                                                   kMemBaseObject, kCreateObjectFromNonMainThread)));
+        }
+        objects.push_back(Keep(Object::Produce(GameObject::GetClassInfoStatic(), firstID + 200, kMemBaseObject,
+                                               kCreateObjectFromNonMainThread)));
+        for (Object* object : objects)
+            queue.Add(object);
+        return objects;
     }
-    objects.push_back(Keep(
-        Object::Produce(GameObject::GetClassInfoStatic(), 2000500, kMemBaseObject, kCreateObjectFromNonMainThread)));
+};
 
+TEST_F(PostLoadQueueBatchTest, RegisterAllRegistersEveryQueueOfALargeBatch)
+{
     PostLoadQueue queue(kMemTempAlloc);
-    for (Object* object : objects)
-        queue.Add(object);
+    const std::vector<Object*> objects = AddLoadedBatch(queue, 2000300);
     queue.RegisterAll();
 
     for (Object* object : objects)
         EXPECT_EQ(FindInstanceIDInMemory(object->GetInstanceID()), object) << object->GetInstanceID();
 }
 
-TEST_F(PostLoadQueueTest, ReservedRegistrationLeavesRegisterAllNothingToGrow)
+TEST_F(PostLoadQueueBatchTest, ReservedRegistrationLeavesRegisterAllNothingToGrow)
 {
-    // Three queues, each more than the shrunk map holds on its own.
-    std::vector<Object*> objects;
-    for (int i = 0; i < 40; ++i)
-        objects.push_back(Keep(ProduceLoaded(2000600 + 2 * i, "asset")));
-    for (int i = 0; i < 20; ++i)
-    {
-        objects.push_back(Keep(Object::Produce(TestTexture2DStandIn::GetClassInfoStatic(), 2000700 + 2 * i,
-                                               kMemBaseObject, kCreateObjectFromNonMainThread)));
-    }
-    objects.push_back(Keep(
-        Object::Produce(GameObject::GetClassInfoStatic(), 2000800, kMemBaseObject, kCreateObjectFromNonMainThread)));
     PostLoadQueue queue(kMemTempAlloc);
-    for (Object* object : objects)
-        queue.Add(object);
+    const std::vector<Object*> objects = AddLoadedBatch(queue, 2000600);
 
     InstanceIDMap& map = *GetInstanceIDMap();
     {
