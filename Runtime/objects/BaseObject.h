@@ -273,8 +273,9 @@ public:
     // RegisterLoadedInstanceID for a batch given as consecutive runs of
     // records, in that order (an ID met twice keeps the first object), the map
     // grown once for all of them; the type index comes from the class record
-    // kept with each object, which spares a virtual call per object. True when every object now holds its ID in
-    // the map and that ID is the one recorded with it.
+    // kept with each object, which spares a virtual call per object. True
+    // when every object now holds its ID in the map and that ID is the one
+    // recorded with it.
     static bool RegisterLoadedInstanceIDs(const LoadedObjectRun* runs, size_t runCount);
     // Grows the ID map now for count more objects, so that registering them
     // later grows nothing: a batch's rehash can be paid in an earlier frame

@@ -51,7 +51,8 @@ public:
     // index and inserts it into the ID map (objects made by the loading thread).
     void RegisterAll();
     // Grows the ID map for the whole batch ahead of RegisterAll, which then
-    // only inserts (unless objects are destroyed in between).
+    // only inserts (unless IDs leave the map in between: the map may then
+    // shrink first).
     void ReserveRegistration() const;
     // Queue by queue, each sorted by ascending instance ID. The game objects'
     // queue runs with the callback restrictions set to "no messages". With
