@@ -30,12 +30,12 @@ const SystemHeapArena& ReserveSystemHeapArena()
             return arena;
         size_t size = 0;
         void* start = mi_arena_area(arena.id, &size);
-        if (start == nullptr || size < 16)
+        if (start == nullptr || size < SystemHeapArenaRange::kHeaderBytes)
             return arena;
         arena.reserved = true;
         g_SystemHeapArena.start.store(reinterpret_cast<uintptr_t>(start), std::memory_order_relaxed);
-        g_SystemHeapArena.bytes.store(size, std::memory_order_relaxed);
-        g_SystemHeapArena.headerOffsets.store(size - 15, std::memory_order_release);
+        g_SystemHeapArena.headerOffsets.store(size - (SystemHeapArenaRange::kHeaderBytes - 1),
+                                              std::memory_order_release);
         return arena;
     }();
     return s_Arena;

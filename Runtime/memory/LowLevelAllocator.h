@@ -63,12 +63,19 @@ extern "C" int __sanitizer_get_ownership(const volatile void* pointer);
 //
 // The range is set once, before any block lies in it, and never changes:
 // start, and the number of header addresses (offsets) in it whose 16 bytes
-// lie wholly inside; 0 while there is no arena. bytes is its size.
+// lie wholly inside; 0 while there is no arena.
 struct SystemHeapArenaRange
 {
+    static constexpr size_t kHeaderBytes = 16;
     std::atomic<uintptr_t> start{0};
     std::atomic<uintptr_t> headerOffsets{0};
-    std::atomic<size_t> bytes{0};
+
+    // The arena's size (0 while there is none), from its header offsets.
+    size_t Bytes() const
+    {
+        const uintptr_t offsets = headerOffsets.load(std::memory_order_acquire);
+        return offsets != 0 ? offsets + (kHeaderBytes - 1) : 0;
+    }
 };
 extern SystemHeapArenaRange g_SystemHeapArena;
 // The calling thread's heap in the arena; null until its first block, and

@@ -411,7 +411,7 @@ TEST(SystemHeapArenaTest, RangeHoldsWholeReadableHeadersOnly)
     void* block = allocator.Allocate(64, 16);
     ASSERT_NE(block, nullptr);
     const uintptr_t start = g_SystemHeapArena.start.load();
-    const uintptr_t end = start + g_SystemHeapArena.bytes.load();
+    const uintptr_t end = start + g_SystemHeapArena.Bytes();
     ASSERT_NE(start, end) << "the first block reserves the arena";
     EXPECT_TRUE(LowLevelAllocator::InArena(static_cast<char*>(block) - 16));
 
@@ -448,7 +448,7 @@ TEST(SystemHeapArenaTest, FullArenaFallsBackToTheDefaultHeap)
     char* outside = nullptr;
     // The arena holds at most its size in blocks; twice as many requests must
     // reach past it.
-    const size_t attempts = 2 * (g_SystemHeapArena.bytes.load() / kBlock) + 2;
+    const size_t attempts = 2 * (g_SystemHeapArena.Bytes() / kBlock) + 2;
     for (size_t i = 0; i < attempts && outside == nullptr; ++i)
     {
         char* block = static_cast<char*>(allocator.Allocate(kBlock, 16));
