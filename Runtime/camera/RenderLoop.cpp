@@ -202,12 +202,12 @@ void BuildRenderObjectLists(RenderLoopContext& context)
             const uint32_t local = batchCount != 0 && static_cast<uint32_t>(slot) >= batchCount
                                        ? batchCount - 1
                                        : static_cast<uint32_t>(slot);
-            record.subMesh = static_cast<uint16_t>(node.settings.staticBatchFirstSubMesh + local);
+            record.subMesh = node.settings.staticBatchFirstSubMesh + local;
             record.subShader = static_cast<int16_t>(replacement.shader != nullptr ? subShader : -1);
-            record.materialIndex = static_cast<int16_t>(slot);
+            record.materialIndex = static_cast<int32_t>(slot);
             record.sortKey = sortKey;
             record.viewDepth = -z;
-            record.staticBatchKey = (static_cast<uint32_t>(node.staticBatchKey) << 16) | record.subMesh;
+            record.staticBatchKey = (static_cast<uint32_t>(node.staticBatchKey) << 16) | (record.subMesh & 0xFFFFu);
             record.sortingValue = sortingValue;
             record.sortingGroupKey = groupKey;
             (queue <= kRenderQueueOpaqueLast ? context.opaqueList : context.transparentList).PushBack(record);

@@ -44,9 +44,10 @@ struct RenderObjectRecord
     uint32_t materialKey = 0;
     uint32_t nodeIndex = 0;
     int16_t renderQueue = 0;
-    uint16_t subMesh = 0;
     int16_t subShader = -1;
-    int16_t materialIndex = 0;
+    // A renderer may list any number of materials: both stay full width.
+    uint32_t subMesh = 0;
+    int32_t materialIndex = 0;
     float sortKey = 0.0f;
     float viewDepth = 0.0f;
     uint32_t staticBatchKey = 0;

@@ -123,6 +123,18 @@ TEST_F(ForwardRenderLoopTest, RenderingPathPicksPassesByLightMode)
     EXPECT_EQ(std::count(vertex.begin(), vertex.end(), "vertex/0"), 1);
 }
 
+TEST_F(ForwardRenderLoopTest, SlotPastSixteenBitsDrawsItsOwnMaterial)
+{
+    // Content may give a renderer any number of materials; a slot past 32,767
+    // must still name its own material and sub-mesh.
+    Shader* shader = NewShader("Test/Many", {{""}});
+    std::vector<Material*> materials(32769, NewMaterial(shader));
+    materials.back() = NewMaterial(shader, 3000);
+    AddNode("many", materials);
+    EXPECT_EQ(Draw(1, false), (Log{"many/32768"}));
+    EXPECT_EQ(Context(m_Camera).transparentList[0].materialIndex, 32768);
+}
+
 TEST_F(ForwardRenderLoopTest, OpaqueOrderFollowsStateUnlessFrontToBackIsAsked)
 {
     m_Camera = &NewCamera("sorter");
