@@ -52,7 +52,7 @@ function(velto_add_capture_test name)
             --builder $<TARGET_FILE:${ARG_BUILDER}> --player $<TARGET_FILE:${ARG_PLAYER}>
             --work ${CMAKE_CURRENT_BINARY_DIR}/${name} --references ${ARG_REFERENCES} --ticks ${ticks} ${frames} ${data} ${stage}
             --forbid "Failed to capture screen shot" --forbid "the shell's surfaces are not wrapped"
-            --forbid "GL_INVALID")
+            --forbid "GL_INVALID" --forbid "does not own this temporary stack")
     set_tests_properties(${name} PROPERTIES LABELS "gpu;windowed;capture" TIMEOUT 1800 ENVIRONMENT
         "ASAN_OPTIONS=detect_stack_use_after_return=0:detect_leaks=0")
 endfunction()

@@ -582,8 +582,8 @@ void TolerantReadPlan::Compile()
 }
 
 TolerantBinaryRead::TolerantBinaryRead()
-    : m_Frames(kMemTempAlloc)
-    , m_ArrayFrames(kMemTempAlloc)
+    : m_Frames(kMemSerialization)
+    , m_ArrayFrames(kMemSerialization)
 {
     m_Frames.Resize(64);
     m_ArrayFrames.Reserve(64);

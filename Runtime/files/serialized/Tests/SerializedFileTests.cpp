@@ -11,6 +11,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
@@ -762,6 +763,27 @@ TEST_F(SerializedFileTest, ReadObjectChoosesTheBackEndByTheStoredTree)
     bool untouched = false;
     differs->ReadObject(99, 0, true, nullptr, &untouched, *read);
     EXPECT_FALSE(untouched);
+}
+
+// A file lives on after the thread that first read from it: the player reads
+// a scene's objects on the main thread and closes the unused files on the
+// loading thread. The tolerant reader the file keeps must be freeable there.
+TEST_F(SerializedFileTest, AFileReadOnOneThreadIsReleasedOnAnother)
+{
+    const Bytes bytes = WriteAsset(Settings(17));
+    s_SerializedTestExtraField = true;
+    int32_t result;
+    SerializedFile* file = Open(bytes, result);
+    ASSERT_EQ(0, result);
+    m_Files.pop_back();
+    SerializedTestAsset* read = Make<SerializedTestAsset>();
+    bool tolerant = false;
+    file->ReadObject(1, 0, true, nullptr, &tolerant, *read);
+    ASSERT_TRUE(tolerant);
+
+    ScopedLogCapture log;
+    std::thread([file] { file->Release(); }).join();
+    EXPECT_TRUE(log.Errors().empty()) << log.Errors().front();
 }
 
 // The objects of a file are read through one cursor: objects that start in the
