@@ -22,6 +22,7 @@
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/serialize/ObjectMemoryTransfer.h"
 #include "Runtime/objects/serialize/ObjectTypeTree.h"
+#include "Runtime/particles/ParticleSystem.h"
 #include "Runtime/player/HeadlessStartup.h"
 #include "Runtime/services/BuildSettings.h"
 #include "Runtime/shaders/Shader.h"
@@ -552,6 +553,11 @@ bool ContentBuilder::MakeObjects()
         if (made->object == nullptr)
             return Fail(plan->path + ": the class \"" + plan->classInfo->m_ClassName + "\" cannot be made");
         made->object->Reset();
+        // A new particle system draws its seed from a clock-seeded generator:
+        // content takes it from the source ("randomSeed", 0 when not given), so
+        // the same sources always build the same bytes.
+        if (auto* particles = ObjectCast<ParticleSystem>(made->object))
+            particles->GetMainSettings().randomSeed = 0;
         m_Objects.push_back(std::move(made));
     }
     // Scripts before the behaviours that use them.

@@ -26,6 +26,8 @@
 #include "Runtime/graphics/Texture.h"
 #include "Runtime/graphics/Texture2D.h"
 #include "Runtime/objects/GameObject.h"
+#include "Runtime/objects/serialize/ObjectMemoryTransfer.h"
+#include "Runtime/particles/ParticleSystem.h"
 #include "Runtime/platform/PlayerPrefs.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/Shader.h"
@@ -383,6 +385,31 @@ TEST_F(ContentBuilderTest, BuildsAreByteIdenticalAndTheHashFollowsTheSources)
     ContentBuilder::FileBytes third;
     ASSERT_TRUE(changed.Load() && changed.Serialize(third)) << changed.Error();
     EXPECT_NE(ContentBuilder::ContentHash(third), ContentBuilder::ContentHash(first));
+}
+
+// A particle system's seed comes from its source, never from the clock the
+// engine seeds new systems with, so content builds alike on every run.
+TEST_F(ContentBuilderTest, AParticleSystemTakesItsSeedFromTheSource)
+{
+    ContentTempFolder temp;
+    WriteText(temp.Join("content.json"), R"({"files": [{"name": "level0", "source": "level0.json"}]})");
+    WriteText(temp.Join("level0.json"), R"({"objects": [
+        {"gameObject": "Plain", "components": [{"class": "ParticleSystem"}]},
+        {"gameObject": "Seeded", "components": [{"class": "ParticleSystem", "fields": {"randomSeed": 5}}]}]})");
+    ContentBuilder builder(temp.Path());
+    ASSERT_TRUE(builder.Load()) << builder.Error();
+    std::vector<int32_t> seeds;
+    for (const auto& made : builder.Objects())
+        if (auto* particles = ObjectCast<ParticleSystem>(made->object))
+        {
+            // What the build stores, read back into the builder's object.
+            dynamic_array<uint8_t> stored(kMemTempAlloc);
+            stored.Resize(made->data.size());
+            std::copy(made->data.begin(), made->data.end(), stored.begin());
+            ASSERT_TRUE(ReadObjectFromMemory(*particles, stored, kTransferNoOptions));
+            seeds.push_back(particles->GetMainSettings().randomSeed);
+        }
+    EXPECT_EQ(seeds, (std::vector<int32_t>{0, 5}));
 }
 
 TEST_F(ContentBuilderTest, WritingReplacesTheWholeFolderAndLeavesNoTemporaryOne)
