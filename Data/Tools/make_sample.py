@@ -893,7 +893,7 @@ def gui_scene():
                      gui_text("Waves Left Caption", -right + 400, bar_y, "to come"),
                      gui_text("Waves Left Text", -right + 445, bar_y, "3", key="Waves Left Text")]})
     click = {"class": "AudioSource", "fields": {"m_audioClip": ref("MenuClick"), "m_PlayOnAwake": False}}
-    objs.append(gui_quad("Speed Button", -right + 25, top - 25, 40, 40, "Button Material",
+    objs.append(gui_quad("Speed Button", -right + 25, top - 25, 40, 40, "Button Material", tag=BUTTON_TAG,
                          extra=[box(40, 40), click,
                                 {"script": "tovanix.GUIButtonSpeed", "fields": {"fastRegion": {"x": 0, "y": 0, "z": 1, "w": 1},
                                                                                 "renderer": "Speed Button/MeshRenderer"}}],

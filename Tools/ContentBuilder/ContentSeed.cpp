@@ -30,12 +30,24 @@ bool SeedPreferences(const std::string& folder, const std::string& stageKey, See
         // previous run's is kept).
         tovanix::InitSaveGame::EnsureInitialised();
         SaveManager::SetInt((stageKey + tovanix::keys::kStageStatusSuffix).c_str(), tovanix::keys::kStatusAvailable);
-        SaveManager::SetInt(tovanix::keys::kAutoPlay, 1);
-        const bool person = mode == SeedMode::Play || mode == SeedMode::Watch;
         SaveManager::SetInt(tovanix::keys::kDebugAutoPlayerOn,
                             mode == SeedMode::Bot || mode == SeedMode::Watch ? 1 : 0);
-        SaveManager::SetInt(tovanix::keys::kDebugSpeedSetting,
-                            person ? ContentSeedKeys::kSeedPlaySpeed : ContentSeedKeys::kSeedAutoSpeed);
+        if (mode == SeedMode::Play)
+        {
+            // A person's stage starts as the game's own does: at speed 1,
+            // with the fast-forward button's speed the game's default. The
+            // debug window's settings (their speed is the clock's speed from
+            // the first wave on) are not applied.
+            SaveManager::DeleteKey(tovanix::Text(tovanix::keys::kAutoPlay));
+            SaveManager::DeleteKey(tovanix::Text(tovanix::keys::kDebugSpeedSetting));
+        }
+        else
+        {
+            SaveManager::SetInt(tovanix::keys::kAutoPlay, 1);
+            SaveManager::SetInt(tovanix::keys::kDebugSpeedSetting, mode == SeedMode::Watch
+                                                                       ? ContentSeedKeys::kSeedPlaySpeed
+                                                                       : ContentSeedKeys::kSeedAutoSpeed);
+        }
         // The run starts at the title; the level select starts a pending
         // stage request directly, so the bot (watched or not) and a run
         // without it reach the seeded stage after the main menu's Play. A

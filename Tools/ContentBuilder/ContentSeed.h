@@ -9,7 +9,7 @@ namespace ContentSeedKeys
 {
 // The speed the debug window gives the bot's game clock: steps per frame.
 inline constexpr int kSeedAutoSpeed = 22;
-// The speed of a run a person plays: real time.
+// The speed of a run a person watches the bot play: real time.
 inline constexpr int kSeedPlaySpeed = 1;
 } // namespace ContentSeedKeys
 
@@ -19,8 +19,9 @@ enum class SeedMode
     Bot,
     // Nothing but the game itself plays, at the bot's speed.
     WithoutBot,
-    // A person plays: no bot, speed 1, and no pending stage request: the
-    // person picks the stage on the level select.
+    // A person plays: no bot, speed 1 with the game's own fast-forward
+    // speed, the debug window's settings not applied, and no pending stage
+    // request: the person picks the stage on the level select.
     Play,
     // A person watches the bot play: the bot at speed 1, from the seeded
     // stage.
@@ -28,9 +29,10 @@ enum class SeedMode
 };
 
 // Writes, through the game's save manager, the preferences a run of the stage
-// starts from: the stage available, the level's request to re-apply the
-// debug window's settings, the bot and speed of the mode, and (but for Play)
-// the pending stage request the level select starts the stage from. Preferences a
+// starts from: the stage available, the bot of the mode and (but for Play)
+// the level's request to re-apply the debug window's settings with the
+// mode's speed and the pending stage request the level select starts the
+// stage from. Preferences a
 // previous run left keep their values unless the mode names them. False with
 // the reason in error when the folder or the file cannot be written.
 bool SeedPreferences(const std::string& folder, const std::string& stageKey, SeedMode mode, std::string& error);

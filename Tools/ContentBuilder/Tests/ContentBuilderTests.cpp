@@ -694,8 +694,8 @@ TEST_F(ContentBuilderTest, SeedForPlayAfterABotRunForgetsTheNextStage)
     PlayerPrefs::Open(temp.Join("prefs/preferences.json"));
     EXPECT_FALSE(SaveManager::HasKey(tovanix::Text(tovanix::keys::kAutoNextStage)));
     EXPECT_EQ(SaveManager::GetInt(tovanix::keys::kDebugAutoPlayerOn, -1), 0);
-    EXPECT_EQ(SaveManager::GetInt(tovanix::keys::kDebugSpeedSetting, -1), 1);
-    EXPECT_EQ(SaveManager::GetInt(tovanix::keys::kAutoPlay, -1), 1);
+    EXPECT_FALSE(SaveManager::HasKey(tovanix::Text(tovanix::keys::kDebugSpeedSetting)));
+    EXPECT_FALSE(SaveManager::HasKey(tovanix::Text(tovanix::keys::kAutoPlay)));
     EXPECT_EQ(SaveManager::GetInt("Stage_11_Status", -1), tovanix::keys::kStatusAvailable);
     EXPECT_EQ(SaveManager::GetInt(tovanix::keys::kLifetimeKills, -1), 7);
 

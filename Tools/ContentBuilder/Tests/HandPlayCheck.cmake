@@ -6,6 +6,8 @@
 # towers, the money left after paying for them and a won stage. The same run
 # without the two Escape presses must end the same way exactly the pause's
 # length of ticks earlier: the pause froze the battle and the resume let it go on.
+# A third run taps the fast-forward button (top left, 25 points in from both
+# edges) once the battle runs: the stage must end in fewer ticks.
 #   BUILDER   the velto-content program
 #   PLAYER    the game's program (tovanix)
 #   EVENTS    the events file (hand_play_events.txt: every position is there)
@@ -23,6 +25,7 @@ endif()
 file(READ ${EVENTS} events)
 string(REGEX REPLACE "[^\n]*escape[^\n]*\n" "" unpaused "${events}")
 file(WRITE ${WORK}/unpaused_events.txt "${unpaused}")
+file(WRITE ${WORK}/fast_events.txt "${unpaused}600 touch 0 down 25 25\n602 touch 0 up 25 25\n")
 
 # One run from freshly seeded preferences; sets <prefix>_line to the report's line.
 function(play prefix events_file)
@@ -81,5 +84,15 @@ math(EXPR shifted "${CMAKE_MATCH_2} + ${PAUSE}")
 string(REGEX REPLACE " ticks [0-9]+" " ticks ${shifted}" expected "${unpaused_line}")
 if(NOT paused_line STREQUAL expected)
     message(FATAL_ERROR "the pause did not hold the battle for ${PAUSE} ticks:\n  with it:    ${paused_line}\n  without it: ${unpaused_line}")
+endif()
+
+play(fast ${WORK}/fast_events.txt)
+if(NOT fast_line MATCHES "${pattern}")
+    message(FATAL_ERROR "unexpected result line with fast forward:\n  ${fast_line}")
+endif()
+set(fast_ticks ${CMAKE_MATCH_2})
+string(REGEX MATCH " ticks ([0-9]+)" unused "${unpaused_line}")
+if(NOT fast_ticks LESS CMAKE_MATCH_1)
+    message(FATAL_ERROR "the fast-forward tap did not speed the battle up:\n  with it:    ${fast_line}\n  without it: ${unpaused_line}")
 endif()
 file(REMOVE_RECURSE ${WORK})
