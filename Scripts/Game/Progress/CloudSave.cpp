@@ -97,6 +97,23 @@ bool CloudUploadRefused(const Ref<System::String>& answer)
            text == OnlineServices::kMissingData;
 }
 
+// A refused upload is logged; a missing player id is a state of the run (the
+// player has not signed in), not a new fault at every scene change, so it is
+// said once per run.
+bool s_MissingIdLogged = false;
+
+void CloudLogRefusal(const Ref<System::String>& answer)
+{
+    const std::string text = Utf8(answer);
+    if (text == OnlineServices::kMissingId)
+    {
+        if (s_MissingIdLogged)
+            return;
+        s_MissingIdLogged = true;
+    }
+    CloudLogError(kCloudUploadRefused + text);
+}
+
 Ref<System::String> CloudUnpack(const Ref<System::String>& text)
 {
     Ref<System::String> unpacked = TextTools::Unpack(text);
@@ -430,6 +447,7 @@ CloudSaveDevice::StaticFields& CloudSaveDevice::State()
 
 void CloudSaveDevice::Restart()
 {
+    s_MissingIdLogged = false;
     (void)State();
     StaticConstructor();
 }
@@ -451,7 +469,7 @@ void CloudSaveDevice::OnUploadDone(Ref<System::String> answer)
 {
     State().uploading = false;
     if (CloudUploadRefused(answer))
-        CloudLogError(kCloudUploadRefused + Utf8(answer));
+        CloudLogRefusal(answer);
 }
 
 void CloudSaveDevice::OnDownloadDone(bool success, Ref<System::String> text)
@@ -500,6 +518,7 @@ CloudSaveSimulated::StaticFields& CloudSaveSimulated::State()
 
 void CloudSaveSimulated::Restart()
 {
+    s_MissingIdLogged = false;
     (void)State();
     StaticConstructor();
 }
@@ -534,7 +553,7 @@ void CloudSaveSimulated::OnUploadDone(Ref<System::String> answer)
 {
     State().uploading = false;
     if (CloudUploadRefused(answer))
-        CloudLogError(kCloudUploadRefused + Utf8(answer));
+        CloudLogRefusal(answer);
 }
 
 void CloudSaveSimulated::OnDownloadDone(bool success, Ref<System::String> text)

@@ -332,6 +332,10 @@ TEST_F(ProgressStoreTest, PushSignedOutCopiesEveryValueAndUploadsWithAnEmptyId)
     EXPECT_TRUE(LoopbackService::Shared().requests.empty());
     EXPECT_EQ(log.Errors().size(), 1u);
     EXPECT_FALSE(tovanix::CloudSaveDevice::State().uploading);
+    // Every scene change pushes again: a run that never signs in says so once.
+    SetSaved(keys::kTotalBestScore, 78);
+    Store()->Push();
+    EXPECT_EQ(log.Errors().size(), 1u);
 }
 
 TEST_F(ProgressStoreTest, TwoUploadsInOneFrameBothWriteTheStoreButOnlyTheFirstReachesTheService)
