@@ -92,20 +92,24 @@ def draw_health_strip(path):
     write_png(path, frames * fw, h, rows)
 
 
-def draw_star(path, filled):
+def draw_star(path, marked):
+    """A gold star; the marked one (a life won anew, shown by the end dialog)
+    is as lit, with a pale glowing core, so a new star reads as earned."""
     import math
     size = 32
     rows = []
     cx = cy = (size - 1) / 2.0
-    outer, inner = 15.0, 6.5
-    # The star's outline as a polygon; a texel is inside by the even-odd rule.
-    points = []
-    for i in range(10):
-        r = outer if i % 2 == 0 else inner
-        a = -math.pi / 2 + i * math.pi / 5
-        points.append((cx + r * math.cos(a), cy + r * math.sin(a)))
 
-    def inside(px, py):
+    # The star's outline as a polygon; a texel is inside by the even-odd rule.
+    def star(scale):
+        points = []
+        for i in range(10):
+            r = (15.0 if i % 2 == 0 else 6.5) * scale
+            a = -math.pi / 2 + i * math.pi / 5
+            points.append((cx + r * math.cos(a), cy + r * math.sin(a)))
+        return points
+
+    def inside(points, px, py):
         hit = False
         for i in range(len(points)):
             x1, y1 = points[i]
@@ -114,11 +118,14 @@ def draw_star(path, filled):
                 hit = not hit
         return hit
 
+    outline, core = star(1.0), star(0.6)
     for y in range(size):
         row = []
         for x in range(size):
-            if inside(x + 0.5, y + 0.5):
-                row.append((255, 210, 40, 255) if filled else (90, 90, 100, 255))
+            if marked and inside(core, x + 0.5, y + 0.5):
+                row.append((255, 248, 190, 255))
+            elif inside(outline, x + 0.5, y + 0.5):
+                row.append((255, 200, 30, 255) if marked else (255, 210, 40, 255))
             else:
                 row.append((0, 0, 0, 0))
         rows.append(row)
@@ -1897,8 +1904,8 @@ def main():
         return
     os.makedirs(os.path.join(DATA, "Textures"), exist_ok=True)
     draw_health_strip(os.path.join(DATA, "Textures", "health_strip.png"))
-    draw_star(os.path.join(DATA, "Textures", "star.png"), True)
-    draw_star(os.path.join(DATA, "Textures", "star_marked.png"), False)
+    draw_star(os.path.join(DATA, "Textures", "star.png"), False)
+    draw_star(os.path.join(DATA, "Textures", "star_marked.png"), True)
     draw_coin_sheet(os.path.join(DATA, "Textures", "coin_sheet.png"))
     write_json("content.json", manifest())
     write_json("globalgamemanagers.json", global_managers())

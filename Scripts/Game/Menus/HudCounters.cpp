@@ -1,5 +1,6 @@
 #include "Scripts/Game/Menus/HudCounters.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -62,6 +63,17 @@ void TextWavesNum::DescribeClass(ambrel::ClassBuilder<TextWavesNum>& c)
 
 // ---- WaveNumberText ----
 
+namespace
+{
+// The number a person reads for the current wave: the first wave is wave 1
+// from before it starts until the next one does (the manager's index moves on
+// only once a wave has spawned its last group).
+int32_t CurrentWaveNumber(const Ref<WaveManager>& manager)
+{
+    return std::min(manager->GetCurrentIndex() + 1, manager->GetWaveCount());
+}
+} // namespace
+
 void WaveNumberText::Start()
 {
     OnRestarted();
@@ -81,7 +93,7 @@ void WaveNumberText::OnWaveStarted(Ref<Wave>)
 {
     Ref<WaveManager> manager = WaveManager::get_Instance();
     if (manager->GetWavesLeft() > 0)
-        HudShowNumber(text, manager->GetCurrentIndex());
+        HudShowNumber(text, CurrentWaveNumber(manager));
     else
         text->set_text(Text(TextWavesNum::kEndText));
 }
@@ -92,7 +104,7 @@ void WaveNumberText::OnRestarted()
     // fills it in.
     Ref<WaveManager> manager = WaveManager::get_Instance();
     if (VeltoEngine::Object::Exists(manager))
-        HudShowNumber(text, manager->GetCurrentIndex());
+        HudShowNumber(text, CurrentWaveNumber(manager));
 }
 
 void WaveNumberText::DescribeClass(ambrel::ClassBuilder<WaveNumberText>& c)

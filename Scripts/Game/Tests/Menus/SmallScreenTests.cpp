@@ -329,6 +329,37 @@ TEST_F(SmallScreenTest, WaveCountersFollowArrivalsAndRestartsAndStopWhenDestroye
     EXPECT_EQ(Statics<tovanix::Level>().Restarted.GetObject(), nullptr);
 }
 
+// The wave number a person reads: wave 1 from the start through the first
+// wave, then each wave's own number as it starts, the end text after the last.
+TEST_F(SmallScreenTest, WaveNumberShowsTheCurrentWaveCountingFromOne)
+{
+    Ref<MenuWaveManager> manager = AddNew<MenuWaveManager>("WaveManager");
+    manager->waveCount = 3;
+    for (int32_t i = 0; i < 3; ++i)
+        manager->Waves()->Add(nullptr);
+    Ref<tovanix::WaveNumberText> number = AddNew<tovanix::WaveNumberText>("WaveNumber");
+    number->text = MakeText();
+    number->Start();
+    EXPECT_EQ(TextOf(number->text), "1");
+
+    std::vector<std::string> texts;
+    for (int32_t wave = 0; wave < 3; ++wave)
+    {
+        // A wave starts once announced; the index moves on when it has spawned.
+        manager->currentIndex = wave;
+        manager->announcedCount = wave + 1;
+        tovanix::GameStatus::RaiseWaveStarted(nullptr);
+        texts.push_back(TextOf(number->text));
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"1", "2", tovanix::TextWavesNum::kEndText}));
+
+    manager->currentIndex = 0;
+    manager->announcedCount = 0;
+    Statics<tovanix::Level>().Restarted->Invoke();
+    EXPECT_EQ(TextOf(number->text), "1");
+    number->OnDestroy();
+}
+
 // The GUI scene loaded from the loader starts before the stage it brings in:
 // the counters keep the scene's texts until the stage's waves tell them more.
 TEST_F(SmallScreenTest, WaveCountersStartingBeforeTheirStageKeepTheirTextsUntilTheFirstWave)
