@@ -579,8 +579,12 @@ def stage(stage_key, lives, money, places, paths, waves, ground, gems=(0, 0)):
               {"script": "tovanix.FxManager", "fields": {"effects": effects()}},
               # The developer window's settings stay hidden when a person plays:
               # drawn over the top bar they would cover its buttons. The
-              # automatic player's runs still draw its panel.
-              {"script": "tovanix.DebugWindow", "fields": {"showHealthBars": True, "showSettings": False}},
+              # automatic player's runs still draw its panel, in screen pixels
+              # on the left below the top bar, where it hides no HUD element
+              # (the builder has no screen to size it from).
+              {"script": "tovanix.DebugWindow", "fields": {
+                  "showHealthBars": True, "showSettings": False,
+                  "windowRect": {"x": 8, "y": 2 * 55, "width": 320, "height": 100}}},
               # The drag holds the tower at the helper's height over the field.
               {"script": "tovanix.Drag"}, {"script": "tovanix.HelperClass"},
               {"script": "tovanix.TapSelection"}]

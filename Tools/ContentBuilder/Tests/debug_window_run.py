@@ -87,12 +87,15 @@ def has_focus_frame(shot, box):
 
 
 def show_debug_settings(data):
-    """Turns on the debug window's settings panel in every level of the copy."""
+    """Turns on the debug window's settings panel in every level of the copy,
+    with the window at the view's top left, where the positions above are."""
     def patch(node):
         found = 0
         if isinstance(node, dict):
             if node.get("script") == "tovanix.DebugWindow":
-                node.setdefault("fields", {})["showSettings"] = True
+                fields = node.setdefault("fields", {})
+                fields["showSettings"] = True
+                fields["windowRect"] = {"x": 0, "y": 0, "width": 0, "height": 100}
                 found += 1
             for value in node.values():
                 found += patch(value)
