@@ -132,6 +132,66 @@ def draw_star(path, marked):
     write_png(path, size, size, rows)
 
 
+# Block letters of the title, 5 x 7 cells each, "#" filled.
+TITLE_GLYPHS = {
+    "T": ["#####", "..#..", "..#..", "..#..", "..#..", "..#..", "..#.."],
+    "O": [".###.", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."],
+    "V": ["#...#", "#...#", "#...#", "#...#", ".#.#.", ".#.#.", "..#.."],
+    "A": [".###.", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"],
+    "N": ["#...#", "##..#", "#.#.#", "#.#.#", "#..##", "#...#", "#...#"],
+    "I": ["#####", "..#..", "..#..", "..#..", "..#..", "..#..", "#####"],
+    "X": ["#...#", "#...#", ".#.#.", "..#..", ".#.#.", "#...#", "#...#"],
+}
+
+
+def draw_title_picture(path):
+    """The title: the game's name over a battlefield of its own, grass with a
+    winding road and towers beside it. The screen layer shows the square
+    picture at the screen's width, centred, so a wide screen sees its middle
+    band (rows 25 % to 75 %): everything is drawn there."""
+    import math
+    size = 256
+    grass_a, grass_b = (62, 138, 58), (78, 158, 66)
+    road, road_edge = (120, 78, 40), (92, 58, 30)
+    rows = [[grass_a if ((x // 16) + (y // 16)) % 2 == 0 else grass_b for x in range(size)] for y in range(size)]
+
+    def road_y(x):
+        return 160 + 18 * math.sin(x / size * 2 * math.pi * 1.5)
+
+    for x in range(size):
+        centre = road_y(x)
+        for y in range(size):
+            d = abs(y - centre)
+            if d < 9:
+                rows[y][x] = road
+            elif d < 11:
+                rows[y][x] = road_edge
+    # Towers: a dark base with a coloured top, beside the road.
+    towers = [(40, 128, (70, 110, 230)), (104, 192, (230, 90, 70)), (168, 128, (90, 200, 230)),
+              (224, 186, (240, 200, 60))]
+    for tx, ty, top in towers:
+        for y in range(ty - 10, ty + 11):
+            for x in range(tx - 10, tx + 11):
+                dx, dy = x - tx, y - ty
+                if dx * dx + dy * dy <= 100:
+                    rows[y][x] = (40, 44, 60) if dx * dx + dy * dy > 42 else top
+    # The name, cells of 5 x 5 texels with a dark shadow, centred at row 92.
+    word, cell, gap = "TOVANIX", 5, 1
+    width = len(word) * (5 * cell) + (len(word) - 1) * gap * cell
+    left, top_row = (size - width) // 2, 92 - (7 * cell) // 2
+    for shadow, colour in ((3, (30, 30, 50)), (0, (255, 214, 60))):
+        for i, letter in enumerate(word):
+            gx = left + i * (5 + gap) * cell
+            for gy, line in enumerate(TITLE_GLYPHS[letter]):
+                for cx, mark in enumerate(line):
+                    if mark != "#":
+                        continue
+                    for y in range(top_row + gy * cell, top_row + (gy + 1) * cell):
+                        for x in range(gx + cx * cell, gx + (cx + 1) * cell):
+                            rows[y + shadow][x + shadow] = colour
+    write_png(path, size, size, [[(r, g, b, 255) for (r, g, b) in row] for row in rows])
+
+
 def draw_coin_sheet(path):
     # A coin turning about its upright axis in four frames on a 2 x 2 sheet
     # (cells 0 and 1 on the top row): face on, turned, edge on, turned back.
@@ -1154,9 +1214,7 @@ def menu_shared_objects():
     # The title scene's picture, and the constellation board's star looks:
     # a lit gem in a filled slot, a dim one in an empty slot.
     objs += [
-        {"class": "Texture2D", "name": "Title Picture", "generate": {"texture": {
-            "width": 64, "height": 64, "noise": {"colors": [[40, 60, 140, 255], [90, 40, 120, 255]], "scale": 5,
-                                                 "seed": 5}}}},
+        {"class": "Texture2D", "name": "Title Picture", "generate": {"texture": {"png": "Textures/title.png"}}},
         unlit("Gem Lit Material", (1.0, 0.85, 0.25)),
         unlit("Gem Dim Material", (0.25, 0.28, 0.4)),
         mesh("Star Gem Mesh", {"shape": "box", "size": [12, 12, 12]}),
@@ -1911,6 +1969,7 @@ def main():
     draw_star(os.path.join(DATA, "Textures", "star.png"), False)
     draw_star(os.path.join(DATA, "Textures", "star_marked.png"), True)
     draw_coin_sheet(os.path.join(DATA, "Textures", "coin_sheet.png"))
+    draw_title_picture(os.path.join(DATA, "Textures", "title.png"))
     write_json("content.json", manifest())
     write_json("globalgamemanagers.json", global_managers())
     write_json("globalgamemanagers.assets.json", {"objects": [{"class": "PreloadData", "key": "PreloadData", "pathID": 1}]})
