@@ -192,6 +192,40 @@ def draw_title_picture(path):
     write_png(path, size, size, [[(r, g, b, 255) for (r, g, b) in row] for row in rows])
 
 
+def draw_cover_picture(path):
+    """The loading cover: the night sky of the cover's gradient, the game's
+    name above the loader's panel and the road below it, dimmed, so a
+    person waiting on a load sees the game's own screen, never a blank one.
+    Drawn at the view's proportions (the cover spans the view)."""
+    import math
+    width, height = 256, 144
+    top, bottom = (30, 40, 80), (10, 10, 25)
+    rows = []
+    for y in range(height):
+        f = y / (height - 1)
+        rows.append([tuple(int(a + (b - a) * f) for a, b in zip(top, bottom)) for _ in range(width)])
+    for x in range(width):
+        centre = 128 + 5 * math.sin(x / width * 2 * math.pi * 1.5)
+        for y in range(height):
+            d = abs(y - centre)
+            if d < 4:
+                rows[y][x] = (70, 48, 30)
+            elif d < 5:
+                rows[y][x] = (52, 36, 24)
+    word, cell, gap = "TOVANIX", 3, 1
+    span = len(word) * 5 * cell + (len(word) - 1) * gap * cell
+    left, top_row = (width - span) // 2, 8
+    for i, letter in enumerate(word):
+        gx = left + i * (5 + gap) * cell
+        for gy, line in enumerate(TITLE_GLYPHS[letter]):
+            for cx, mark in enumerate(line):
+                if mark == "#":
+                    for y in range(top_row + gy * cell, top_row + (gy + 1) * cell):
+                        for x in range(gx + cx * cell, gx + (cx + 1) * cell):
+                            rows[y][x] = (170, 140, 50)
+    write_png(path, width, height, [[(r, g, b, 255) for (r, g, b) in row] for row in rows])
+
+
 def draw_coin_sheet(path):
     # A coin turning about its upright axis in four frames on a 2 x 2 sheet
     # (cells 0 and 1 on the top row): face on, turned, edge on, turned back.
@@ -317,8 +351,7 @@ def shared_objects():
         {"class": "Texture2D", "name": "Star", "generate": {"texture": {"png": "Textures/star.png"}}},
         {"class": "Texture2D", "name": "Star Marked", "generate": {"texture": {"png": "Textures/star_marked.png"}}},
         {"class": "Texture2D", "name": "Coin Sheet", "generate": {"texture": {"png": "Textures/coin_sheet.png"}}},
-        {"class": "Texture2D", "name": "Cover", "generate": {"texture": {"width": 8, "height": 64,
-                                                                        "gradient": {"colors": [[30, 40, 80, 255], [10, 10, 25, 255]]}}}},
+        {"class": "Texture2D", "name": "Cover", "generate": {"texture": {"png": "Textures/cover.png"}}},
     ]
     # Materials.
     objs += [
@@ -1089,7 +1122,17 @@ def loader_scene():
     # Leaving a stage (the end dialog's continue) goes through this scene: the
     # loading cover, kept across loads, stays up while the loader brings the
     # GUI scene back, which loads the stage stored as the pending one.
-    return {"objects": [{"gameObject": "Loader", "components": [{"script": "tovanix.SceneLoader"}]}]}
+    # Its camera shows that cover (the GUI layer) while the loader waits: a
+    # scene without one would leave the window unpainted, white on the
+    # desktop, for the whole load.
+    camera = {"gameObject": "Loader Camera", "fields": {"m_Layer": GUI_LAYER},
+              "transform": {"m_LocalPosition": vec(0, 0, -100)},
+              "components": [{"class": "Camera", "fields": {"orthographic": True, "orthographic size": VIEW_H / 2,
+                                                            "m_Depth": 0, "m_ClearFlags": 2,
+                                                            "m_BackGroundColor": colour(0.02, 0.03, 0.08, 1),
+                                                            "m_CullingMask": {"m_Bits": 1 << GUI_LAYER},
+                                                            "near clip plane": 1, "far clip plane": 200}}]}
+    return {"objects": [camera, {"gameObject": "Loader", "components": [{"script": "tovanix.SceneLoader"}]}]}
 
 
 # ---------------------------------------------------------------- menus
@@ -1694,11 +1737,14 @@ def main_menu_scene():
                                                                   "near clip plane": 1, "far clip plane": 200}},
                                    {"class": "GUILayer"}]}
 
+    # The fader's layers hold the title's picture, where the title left it
+    # (full width, centred, at the screen texture's normal brightness 0.5),
+    # so the title fades into the menu instead of through a white screen.
     def layer(name):
         return {"gameObject": name, "fields": {"m_Layer": GUI_LAYER},
                 "transform": {"m_LocalScale": vec(0, 0, 0)},
-                "components": [{"class": "GUITexture", "fields": {"m_Texture": ref("White"),
-                                                                  "m_Color": colour(1, 1, 1, 1)}}]}
+                "components": [{"class": "GUITexture", "fields": {"m_Texture": ref("Title Picture"),
+                                                                  "m_Color": colour(0.5, 0.5, 0.5, 1)}}]}
     fader = {"gameObject": "Intro Fader", "fields": {"m_Layer": GUI_LAYER},
              "components": [{"script": "tovanix.IntroFader", "fields": {
                  "duration": 1.0, "frontLayer": "Fader Front/GUITexture", "backLayer": "Fader Back/GUITexture"}}],
@@ -1970,6 +2016,7 @@ def main():
     draw_star(os.path.join(DATA, "Textures", "star_marked.png"), True)
     draw_coin_sheet(os.path.join(DATA, "Textures", "coin_sheet.png"))
     draw_title_picture(os.path.join(DATA, "Textures", "title.png"))
+    draw_cover_picture(os.path.join(DATA, "Textures", "cover.png"))
     write_json("content.json", manifest())
     write_json("globalgamemanagers.json", global_managers())
     write_json("globalgamemanagers.assets.json", {"objects": [{"class": "PreloadData", "key": "PreloadData", "pathID": 1}]})

@@ -7,7 +7,8 @@ The sample is built from a copy of its sources in which "MainMenu" is the
 build's first scene (as the level-select run does for its scene). A first
 run, headless with screenshots:
 
-  tick 30     the intro fader's white layers cover the screen (drawn by the
+  tick 30     the intro fader's layers cover the screen with the title's
+              picture, so the title fades into the menu (drawn by the
               cover camera, which is off in the scene's data until a
               camera switch turns it on at the start)
   tick 300    the fader has cleared and the menu shows its buttons
@@ -148,6 +149,11 @@ def fail(message):
 
 def is_white(rgb):
     return min(rgb) >= 240
+
+
+def is_title_grass(rgb):
+    # The title picture's grass, which the intro fader holds over the menu.
+    return rgb[1] >= 100 and rgb[1] > rgb[0] + 30 and rgb[1] > rgb[2] + 30
 
 
 def is_button(rgb):
@@ -336,8 +342,8 @@ def main():
     _, shots = play(args, "menu", "MainMenu", SHOTS, taps + ROLL_DRAG, SHOTS[-1] + 30)
 
     checks = [
-        (30, PLAY, is_white, "the intro fader's layer over the Play button"),
-        (30, CORNER, is_white, "the intro fader's layer in the corner"),
+        (30, PLAY, is_title_grass, "the intro fader's title picture over the Play button"),
+        (30, CORNER, is_title_grass, "the intro fader's title picture in the corner"),
         (300, PLAY, is_button, "the Play button once the fader has cleared"),
         (300, CORNER, is_background, "the menu's background in the corner"),
         (300, CREDITS_BACK, is_background, "nothing where the credits' Back button shows later"),
@@ -399,7 +405,8 @@ def main():
     if hint[0] < 20 or hint[1] > 0:
         fail("ticks 318 and 515: %s light pixels of the dial's hint, wanted it shown, then hidden" % hint)
     check(shots, [
-        (110, FOLDED_WING, lambda rgb: min(rgb) >= 200, "the emblem's folded wing in its first rest"),
+        # The fader's last layer is still fading off the white wing here.
+        (110, FOLDED_WING, lambda rgb: min(rgb) >= 160, "the emblem's folded wing in its first rest"),
         (318, EMBLEM_UPPER_RIGHT, is_accent, "the emblem upright before the keys"),
         (335, EMBLEM_UPPER_RIGHT, lambda rgb: not is_accent(rgb), "the emblem tilted left by the left arrow"),
         (335, EMBLEM_UPPER_LEFT, is_accent, "the emblem's upper left while it tilts left"),
