@@ -294,12 +294,67 @@ bool PhysicsModuleWriteScriptField(ScriptingObjectPtr object, ScriptingClassPtr 
     std::memcpy(reinterpret_cast<uint8_t*>(object) + offset, value, static_cast<size_t>(size));
     return true;
 }
+
+// The contact points as a script ContactPoint array (elements of 36 bytes:
+// point, normal, this and the other collider's instance IDs, separation), or
+// null when the image has no ContactPoint of that layout (logged once).
+ScriptingArrayPtr PhysicsModuleContactArray(const std::vector<CollisionContactData>& contacts,
+                                            ScriptingClassPtr contactClass)
+{
+    constexpr int32_t kContactSize = 36;
+    // A value's fields are placed as in a boxed value, after the object header.
+    constexpr int32_t kBoxedHeader = 16;
+    struct Place
+    {
+        const char* name;
+        int32_t size;
+        int32_t offset;
+    };
+    Place places[] = {{"m_Point", 12, -1},
+                      {"m_Normal", 12, -1},
+                      {"m_ThisColliderInstanceID", 4, -1},
+                      {"m_OtherColliderInstanceID", 4, -1},
+                      {"m_Separation", 4, -1}};
+    bool fits =
+        contactClass != nullptr && ClassIsValueType(contactClass) && ClassValueSize(contactClass) == kContactSize;
+    for (Place& place : places)
+    {
+        ScriptingFieldPtr field = fits ? FieldByName(contactClass, place.name) : nullptr;
+        ScriptingClassPtr fieldClass = field != nullptr ? ClassFromType(FieldType(field)) : nullptr;
+        place.offset = field != nullptr ? FieldOffset(field) - kBoxedHeader : -1;
+        fits = fits && fieldClass != nullptr && ClassValueSize(fieldClass) == place.size && place.offset >= 0 &&
+               place.offset + place.size <= kContactSize;
+    }
+    if (!fits)
+    {
+        static bool s_Logged = false;
+        if (contactClass != nullptr && !s_Logged)
+        {
+            s_Logged = true;
+            EngineLogFormat(__FILE__, __LINE__, kLogModeError,
+                            "ConvertCollision: the script class ContactPoint does not have the engine's fields");
+        }
+        return nullptr;
+    }
+    ScriptingArrayPtr array = NewScriptArray(contactClass, kContactSize, contacts.size());
+    if (array == nullptr)
+        return nullptr;
+    for (size_t i = 0; i < contacts.size(); ++i)
+    {
+        auto* element = static_cast<uint8_t*>(ArrayElementAddress(array, i, kContactSize));
+        const CollisionContactData& contact = contacts[i];
+        const void* values[] = {&contact.point, &contact.normal, &contact.thisColliderInstanceID,
+                                &contact.otherColliderInstanceID, &contact.separation};
+        for (size_t field = 0; field < std::size(places); ++field)
+            std::memcpy(element + places[field].offset, values[field], static_cast<size_t>(places[field].size));
+    }
+    return array;
+}
 } // namespace
 
 // The script Collision the receiving side's message carries: the other side's
-// body and collider (as wrappers) and the relative velocity as that side sees
-// it. Contacts need the script ContactPoint class, which this image does not
-// have: without it the collision carries none.
+// body and collider (as wrappers), the relative velocity as that side sees it
+// and the contact points (none when the image has no ContactPoint class).
 void* PhysicsModule::ConvertCollision(const CollisionReport& report)
 {
     const PhysicsScriptingClasses* classes = PhysicsScriptingClassesInstance();
@@ -318,6 +373,10 @@ void* PhysicsModule::ConvertCollision(const CollisionReport& report)
     fits = fits && PhysicsModuleWriteScriptField(collision, klass, "m_Rigidbody", &body, sizeof(body), false);
     const ScriptingObjectPtr collider = fits ? ScriptWrapperOf(data.collider) : nullptr;
     fits = fits && PhysicsModuleWriteScriptField(collision, klass, "m_Collider", &collider, sizeof(collider), false);
+    const ScriptingArrayPtr contacts =
+        fits && !data.contacts.empty() ? PhysicsModuleContactArray(data.contacts, classes->contactPoint) : nullptr;
+    fits = fits && (contacts == nullptr ||
+                    PhysicsModuleWriteScriptField(collision, klass, "m_Contacts", &contacts, sizeof(contacts), false));
     if (!fits)
     {
         EngineLogFormat(__FILE__, __LINE__, kLogModeError,

@@ -7,6 +7,7 @@
 #include "Scripts/VeltoEngine/GameObject.h"
 #include "Scripts/VeltoEngine/Texture.h"
 #include "Scripts/VeltoEngine/Transform.h"
+#include "Scripts/VeltoEngine/ValueTypeSupport.h"
 
 namespace VeltoEngine
 {
@@ -17,10 +18,10 @@ using PhysicsRaycastTestCall = int32_t(Vector3f*, Vector3f*, float, int32_t, int
 using PhysicsRaycastCall = int32_t(Vector3f*, Vector3f*, RaycastHit*, float, int32_t, int32_t);
 using PhysicsRaycastAllCall = Array<RaycastHit>*(Vector3f*, Vector3f*, float, int32_t, int32_t);
 
-Ref<System::Collections::IEnumerator> PhysicsEnumerateContacts(Ref<Array<System::Object>> contacts)
+Ref<System::Collections::IEnumerator> PhysicsEnumerateContacts(Ref<Array<ContactPoint>> contacts)
 {
     for (int32_t i = 0; i < contacts->get_Length(); ++i)
-        co_yield Ref<System::Object>((*contacts)[i]);
+        co_yield BoxValueOf((*contacts)[i]);
 }
 } // namespace
 
@@ -445,6 +446,16 @@ void DescribePhysicsClasses(ambrel::ImageBuilder& image)
                                     .Field("m_Fraction", &RaycastHit2D::m_Fraction, ambrel::kFieldPrivate)
                                     .Field("m_Collider", &RaycastHit2D::m_Collider, ambrel::kFieldPrivate);
                             });
+    image.Add<ContactPoint>(
+        "VeltoEngine", "ContactPoint",
+        [](ambrel::ClassBuilder<ContactPoint>& c)
+        {
+            c.Field("m_Point", &ContactPoint::m_Point, ambrel::kFieldPrivate)
+                .Field("m_Normal", &ContactPoint::m_Normal, ambrel::kFieldPrivate)
+                .Field("m_ThisColliderInstanceID", &ContactPoint::m_ThisColliderInstanceID, ambrel::kFieldPrivate)
+                .Field("m_OtherColliderInstanceID", &ContactPoint::m_OtherColliderInstanceID, ambrel::kFieldPrivate)
+                .Field("m_Separation", &ContactPoint::m_Separation, ambrel::kFieldPrivate);
+        });
     image.Add<Collision>("VeltoEngine", "Collision");
     image.Add<ControllerColliderHit>("VeltoEngine", "ControllerColliderHit");
 }

@@ -187,6 +187,26 @@ public:
 };
 } // namespace Sprites
 
+// One point where two colliders touch, as a collision message reports it:
+// seen from the receiving side (the normal points away from the other
+// collider), the colliders named by instance ID (0 for a missing one).
+struct ContactPoint
+{
+    Vector3 m_Point{};
+    Vector3 m_Normal{};
+    int32_t m_ThisColliderInstanceID = 0;
+    int32_t m_OtherColliderInstanceID = 0;
+    float m_Separation = 0.0f;
+
+    Vector3 get_point() const { return m_Point; }
+    Vector3 get_normal() const { return m_Normal; }
+    int32_t GetThisColliderInstanceID() const { return m_ThisColliderInstanceID; }
+    int32_t GetOtherColliderInstanceID() const { return m_OtherColliderInstanceID; }
+    float get_separation() const { return m_Separation; }
+};
+// The physics module writes the elements by field in this stored layout.
+static_assert(sizeof(ContactPoint) == 36, "a ContactPoint element is 36 bytes");
+
 // Handed to collision messages; filled by the physics module. What the first
 // vector holds is the module's business; the second is the bodies' relative
 // velocity.
@@ -206,7 +226,7 @@ public:
     Ref<GameObject> GetGameObject();
     // Obsolete: the body when it lives, else the collider.
     Ref<Component> GetBodyOrColliderLegacy();
-    Ref<Array<System::Object>> GetContacts() { return m_Contacts; }
+    Ref<Array<ContactPoint>> GetContacts() { return m_Contacts; }
     // Null contacts raise NullReferenceException.
     Ref<System::Collections::IEnumerator> GetContactEnumerator();
 
@@ -214,7 +234,7 @@ public:
     Vector3 m_RelativeVelocity{};
     Ref<Rigidbody> m_Rigidbody;
     Ref<Collider> m_Collider;
-    Ref<Array<System::Object>> m_Contacts;
+    Ref<Array<ContactPoint>> m_Contacts;
 
     static void DescribeClass(ambrel::ClassBuilder<Collision>& c);
 };

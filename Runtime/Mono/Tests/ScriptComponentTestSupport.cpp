@@ -285,6 +285,7 @@ std::vector<std::string>& ScriptLog()
 
 void CollisionReceiver::OnCollisionEnter(Ref<VeltoEngine::Collision> collision)
 {
+    Last() = collision;
     if (collision.Get() == nullptr)
     {
         ScriptLog().push_back("OnCollisionEnter null");

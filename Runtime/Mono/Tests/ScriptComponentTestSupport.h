@@ -153,6 +153,12 @@ class CollisionReceiver : public VeltoEngine::MonoBehaviour
 {
 public:
     void OnCollisionEnter(Ref<VeltoEngine::Collision> collision);
+    // The collision the last message carried (a test clears it).
+    static Ref<VeltoEngine::Collision>& Last()
+    {
+        static Ref<VeltoEngine::Collision> s_Last;
+        return s_Last;
+    }
 };
 
 // Messages by name and invokes.

@@ -481,8 +481,7 @@ TEST(PhysicsClassCacheTest, SixEntriesInOrderBuiltOnFirstUseAndRebuiltAfterAClea
         EXPECT_NE(classes->physicsRaycast.method, nullptr);
         EXPECT_NE(classes->physicsRaycastAll.method, nullptr);
         EXPECT_NE(classes->raycastHit, nullptr);
-        // The image has no ContactPoint: optional, so nothing is said.
-        EXPECT_EQ(classes->contactPoint, nullptr);
+        EXPECT_NE(classes->contactPoint, nullptr);
         EXPECT_EQ(log.Entries().size(), 0u) << log.ConsoleText();
         // The fill list builds it again too.
         RunScriptClassCacheFillers();
@@ -507,6 +506,13 @@ TEST(PhysicsClassCacheTest, ConvertCollisionMakesAScriptCollisionOfTheOtherSides
     report.secondCollider = &colliderB;
     report.impulse = Vector3f(0, 4, 0);
     report.relativeVelocity = Vector3f(1, -2, 3);
+    ContactPointNode touch;
+    touch.first = &colliderA;
+    touch.second = &colliderB;
+    touch.point = Vector3f(0, 1.5f, 0);
+    touch.normal = Vector3f(0, 1, 0);
+    touch.separation = -0.01f;
+    report.contacts.push_back(touch);
     struct Case
     {
         uint8_t side;
@@ -527,7 +533,18 @@ TEST(PhysicsClassCacheTest, ConvertCollisionMakesAScriptCollisionOfTheOtherSides
         EXPECT_EQ(collision->GetFirstVector().y, 4.0f);
         EXPECT_EQ(collision->GetSecondVector().x, c.velocitySign * 1.0f);
         EXPECT_EQ(collision->GetSecondVector().y, c.velocitySign * -2.0f);
-        EXPECT_EQ(collision->GetContacts().Get(), nullptr);
+        // The contact as the receiving side sees it: its own collider first,
+        // the normal pointing away from the other one.
+        Ref<Array<VeltoEngine::ContactPoint>> contacts = collision->GetContacts();
+        ASSERT_NE(contacts.Get(), nullptr);
+        ASSERT_EQ(contacts->get_Length(), 1);
+        const VeltoEngine::ContactPoint& contact = (*contacts)[0];
+        EXPECT_EQ(contact.get_point().y, 1.5f);
+        EXPECT_EQ(contact.get_normal().y, -c.velocitySign);
+        EXPECT_EQ(contact.get_separation(), -0.01f);
+        const ::Collider* self = c.side == 0 ? static_cast<::Collider*>(&colliderA) : &colliderB;
+        EXPECT_EQ(contact.GetThisColliderInstanceID(), self->GetInstanceID());
+        EXPECT_EQ(contact.GetOtherColliderInstanceID(), c.collider->GetInstanceID());
     }
     // A static other side gives a null body.
     report.receiverSide = 1;
@@ -561,6 +578,21 @@ TEST(PhysicsClassCacheTest, AFallingBodysScriptReceivesTheCollisionWithTheOtherS
     EXPECT_EQ(bodyWrapper->get_angularVelocity().x, 0.0f);
     ASSERT_EQ(GameScripts::ScriptLog().size(), 1u);
     EXPECT_EQ(GameScripts::ScriptLog()[0], "OnCollisionEnter ground -");
+    // The contacts lie on the box's top face (y 0.5), the normal up towards
+    // the ball.
+    Ref<VeltoEngine::Collision> collision = GameScripts::CollisionReceiver::Last();
+    ASSERT_NE(collision.Get(), nullptr);
+    Ref<Array<VeltoEngine::ContactPoint>> contacts = collision->GetContacts();
+    ASSERT_NE(contacts.Get(), nullptr);
+    ASSERT_GE(contacts->get_Length(), 1);
+    for (int32_t i = 0; i < contacts->get_Length(); ++i)
+    {
+        const VeltoEngine::ContactPoint& contact = (*contacts)[i];
+        EXPECT_NEAR(contact.get_normal().y, 1.0f, 1e-3f);
+        EXPECT_NEAR(contact.get_point().y, 0.5f, 0.05f);
+        EXPECT_NEAR(contact.get_point().x, 0.0f, 0.05f);
+    }
+    GameScripts::CollisionReceiver::Last() = nullptr;
 }
 // An Animator's root motion on an object with a real body: the body takes
 // the motion as its velocity and the Animator leaves the object where it is;
