@@ -278,6 +278,16 @@ void WWWRestClient::ParseOnce()
             std::snprintf(statusLine, sizeof(statusLine), "HTTP/1.1 %lld\n", static_cast<long long>(status));
             headerText = statusLine;
         }
+        else if (error.empty())
+        {
+            // Done without any answer and without an error (a cancel, or a
+            // transfer that ended before its response): nothing says the
+            // service took the request, so it is no success.
+            m_ResponseCode = 0;
+            m_Status = kFailed;
+            m_ResponseHeaders.clear();
+            return;
+        }
     }
     headerText.Append(m_Request->GetResponseHeaders());
     WWWRestHeaderMap headers;

@@ -10,8 +10,10 @@
 // any status line, the code from the status line (the platform request's own
 // status goes in front of its header lines), or from the leading number of
 // the request's error text when it has one, else 200. Codes 200 to 204 are
-// success, so a 304 leaves a downloaded file as it was. A request that ends without any response carries the
-// transport's error text, so it is a failure, never an empty success.
+// success, so a 304 leaves a downloaded file as it was. A request that ends
+// without any response carries the transport's error text, so it is a
+// failure, never an empty success; a platform request done with neither a
+// status nor an error (code 0) is a failure too.
 //
 // Threading: a client's requests are set up by its handler's worker jobs and
 // polled on the driving thread; the client's own lock serialises the two, and

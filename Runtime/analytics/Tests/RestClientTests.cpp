@@ -123,12 +123,17 @@ TEST_F(RestClientLoopbackTest, ServerErrorAndDroppedConnectionAreFailures)
 {
     m_Server.Serve("/busy", LoopbackResponse{"500 Internal Server Error", {}, "later"});
     m_Server.Serve("/gone", LoopbackResponse{"200 OK", {}, "", true, std::string::npos, true});
+    // Closed inside the header block: the transport has seen no whole answer.
+    LoopbackResponse cut{"200 OK", {}, "{}"};
+    cut.rawHead = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n";
+    cut.closeAfterHeadBytes = std::string("HTTP/1.1 200 OK\r\nContent-Le").size();
+    m_Server.Serve("/cut", cut);
     struct Outcome
     {
         const char* path;
         int32_t code;
     };
-    for (const Outcome& outcome : {Outcome{"/busy", 500}, Outcome{"/gone", 0}})
+    for (const Outcome& outcome : {Outcome{"/busy", 500}, Outcome{"/gone", 0}, Outcome{"/cut", 0}})
     {
         WWWRestClient client;
         RestDownloader downloader;
