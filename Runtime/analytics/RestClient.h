@@ -53,6 +53,9 @@ public:
 
     // Answers the bytes accepted.
     virtual size_t OnDataReceived(const uint8_t* data, size_t length);
+    // Whether it uses the bytes it is handed; a client does not keep the
+    // answer of a downloader that would drop it. The base drops them.
+    virtual bool KeepsBody() const { return false; }
     virtual void SetContext(void* context);
     virtual void OnSuccess();
     virtual void OnFailure();
@@ -76,6 +79,7 @@ public:
     ~RestFileDownloader() override;
 
     size_t OnDataReceived(const uint8_t* data, size_t length) override;
+    bool KeepsBody() const override { return true; }
     void SetContext(void* context) override { m_Context = context; }
     void OnSuccess() override;
     void OnFailure() override;
@@ -192,6 +196,18 @@ public:
     WWWRestHeaderMap ResponseHeaders();
     int32_t GetStatus();
     bool HasRequest();
+
+    // The most answer bytes a request keeps: a longer answer fails the
+    // request ("The answer is larger than the limit of N bytes.") instead of
+    // being held whole in memory. One setting for posts (events and the
+    // like), one for requests without a body (configuration and other file
+    // downloads); 0 lifts the limit. Read when a request starts.
+    static constexpr uint64_t kDefaultPostAnswerLimit = 1024 * 1024;
+    static constexpr uint64_t kDefaultDownloadLimit = 16 * 1024 * 1024;
+    static void SetPostAnswerLimit(uint64_t bytes);
+    static uint64_t GetPostAnswerLimit();
+    static void SetDownloadLimit(uint64_t bytes);
+    static uint64_t GetDownloadLimit();
 
     // The parse on its own: a response header text and an error text.
     static void ParseResponse(const core::string& headerText, const core::string& errorText, int32_t& code,

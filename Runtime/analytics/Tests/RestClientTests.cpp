@@ -148,6 +148,48 @@ TEST_F(RestClientLoopbackTest, ServerErrorAndDroppedConnectionAreFailures)
     }
 }
 
+// An answer past the limit of its kind fails the request rather than being
+// held whole; a downloader that drops the body has it not kept at all.
+TEST_F(RestClientLoopbackTest, AnswersPastTheirLimitFail)
+{
+    LoopbackResponse huge;
+    huge.chunked = true;
+    huge.body = std::string(2 * 1024 * 1024, 'h');
+    m_Server.Serve("/huge", huge);
+    struct Case
+    {
+        const char* name;
+        bool post;
+        uint64_t postLimit;
+        uint64_t downloadLimit;
+        bool fails;
+    };
+    const Case cases[] = {
+        {"PostPastItsLimit", true, 64 * 1024, 0, true},
+        {"DownloadPastItsLimit", false, 0, 64 * 1024, true},
+        {"PostWithoutALimit", true, 0, 64 * 1024, false},
+        {"DownloadWithoutALimit", false, 64 * 1024, 0, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        WWWRestClient::SetPostAnswerLimit(c.postLimit);
+        WWWRestClient::SetDownloadLimit(c.downloadLimit);
+        WWWRestClient client;
+        RestDownloader downloader;
+        client.SetDownloader(&downloader);
+        client.SetUrl(core::string(m_Server.Url("/huge").c_str()));
+        if (c.post)
+            client.SetPostData("{}", 2);
+        ASSERT_TRUE(c.post ? client.Post() : client.Get());
+        WaitUntilPolledDone(client, downloader);
+        EXPECT_EQ(downloader.HasFailed(), c.fails);
+        EXPECT_EQ(client.GetStatus(), c.fails ? WWWRestClient::kFailed : WWWRestClient::kSucceeded);
+    }
+    WWWRestClient::SetPostAnswerLimit(WWWRestClient::kDefaultPostAnswerLimit);
+    WWWRestClient::SetDownloadLimit(WWWRestClient::kDefaultDownloadLimit);
+}
+
 TEST_F(RestClientLoopbackTest, FileDownloaderWritesWhatItReceives)
 {
     m_Server.Serve("/config", LoopbackResponse{"200 OK", {}, "{\"connect\":{}}"});

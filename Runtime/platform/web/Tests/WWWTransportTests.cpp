@@ -265,6 +265,40 @@ TEST_F(WWWTransportTest, AnswersCutShortAreALostConnection)
     }
 }
 
+// A chunked answer (no length announced) past the body limit fails with
+// -1103 once the next piece would pass it: the buffer never held more than
+// the limit. Without keeping the body (and without a limit) the same answer
+// is a success that holds nothing.
+TEST_F(WWWTransportTest, ABodyLimitEndsALongerAnswerAndADroppedBodyIsNotKept)
+{
+    constexpr uint64_t kLimit = 256 * 1024;
+    LoopbackResponse response;
+    response.chunked = true;
+    response.body = std::string(4 * 1024 * 1024, 'b');
+    response.pieces = std::vector<size_t>(64, 64 * 1024);
+    server.Serve("/long", response);
+
+    // The pieces go once the request is set up.
+    WWW* limited = Get(server.Url("/long"));
+    static_cast<iPhoneWWW*>(limited)->SetBodyLimit(kLimit);
+    server.ReleasePieces(1000);
+    limited->WaitUntilDone();
+    EXPECT_EQ(TransportText(limited->GetError()), "The answer is larger than the limit of 262144 bytes.");
+    EXPECT_EQ(static_cast<iPhoneWWW*>(limited)->GetResponseCode(), -1103);
+    EXPECT_FALSE(limited->IsDownloadUsable());
+    EXPECT_LE(TransportSize(*limited), kLimit);
+    limited->Release();
+
+    WWW* dropped = Get(server.Url("/long"));
+    static_cast<iPhoneWWW*>(dropped)->SetKeepBody(false);
+    server.ReleasePieces(1000);
+    dropped->WaitUntilDone();
+    EXPECT_EQ(TransportText(dropped->GetError()), "");
+    EXPECT_EQ(static_cast<iPhoneWWW*>(dropped)->GetResponseCode(), 200);
+    EXPECT_EQ(TransportSize(*dropped), 0u);
+    dropped->Release();
+}
+
 TEST_F(WWWTransportTest, AnUploadHandlerWithoutDataStartsNothing)
 {
     UploadHandlerRaw empty(nullptr, 0);
