@@ -40,6 +40,7 @@ public:
     bool IsConnected(const SystemAddress& address) const override;
     void CloseConnection(const SystemAddress& target, bool sendDisconnectionNotification, uint8_t orderingChannel,
                          PacketPriority priority) override;
+    bool RefuseConnection(const SystemAddress& target, uint8_t reason) override;
     SystemAddress GetExternalID() const override { return m_ExternalID; }
     RakNetGUID GetMyGUID() const override { return m_GUID; }
 

@@ -310,9 +310,11 @@ Ref<System::Collections::IEnumerator> WebRequestRunner::Run(Ref<WebRequestRunner
     if (delay > 0.0f)
         co_yield New<VeltoEngine::WaitForSeconds>(delay);
     const double timeout = ProgressSettings::Current().requestTimeout;
-    // An earlier resend that hangs holds this request back no longer than a time-out.
-    const double waitUntil = Now() + timeout;
-    while (self->waitFor.GetObject() != nullptr && self->waitFor && !self->waitFor->finished && Now() < waitUntil)
+    // Each waits until the one before it has ended: answered, given up after
+    // its own time-out, or stopped. A deadline of its own would run out at
+    // the same moment for every request behind a hanging resend, and they
+    // would all leave at once, a newer one perhaps before the older ones.
+    while (self->waitFor.GetObject() != nullptr && self->waitFor && !self->waitFor->finished)
         co_yield nullptr;
     self->waitFor = nullptr;
 
