@@ -62,8 +62,8 @@ bool AnimatorName(const rapidjson::Value& object, const char* member, const std:
     if (found == object.MemberEnd() || !found->value.IsString() || found->value.GetStringLength() == 0 ||
         found->value.GetStringLength() > kAnimatorMaxNameLength)
     {
-        error = path + "." + member + ": expected a name of 1 to " + std::to_string(kAnimatorMaxNameLength) +
-                " characters";
+        error =
+            path + "." + member + ": expected a name of 1 to " + std::to_string(kAnimatorMaxNameLength) + " characters";
         return false;
     }
     out.assign(found->value.GetString(), found->value.GetStringLength());
@@ -167,8 +167,10 @@ bool GenerateAnimatorClip(const rapidjson::Value& recipe, const std::string& pat
     const auto channelMember = recipe.FindMember("channel");
     if (channelMember != recipe.MemberEnd())
     {
-        const bool position = channelMember->value.IsString() && std::strcmp(channelMember->value.GetString(), "position") == 0;
-        const bool scale = channelMember->value.IsString() && std::strcmp(channelMember->value.GetString(), "scale") == 0;
+        const bool position =
+            channelMember->value.IsString() && std::strcmp(channelMember->value.GetString(), "position") == 0;
+        const bool scale =
+            channelMember->value.IsString() && std::strcmp(channelMember->value.GetString(), "scale") == 0;
         if (!position && !scale)
         {
             error = path + ".channel: expected \"position\" or \"scale\"";
@@ -178,7 +180,8 @@ bool GenerateAnimatorClip(const rapidjson::Value& recipe, const std::string& pat
     }
     double rate = 30.0;
     const auto rateMember = recipe.FindMember("rate");
-    if (rateMember != recipe.MemberEnd() && !AnimatorNumber(rateMember->value, 1.0, kAnimatorMaxRate, path + ".rate", rate, error))
+    if (rateMember != recipe.MemberEnd() &&
+        !AnimatorNumber(rateMember->value, 1.0, kAnimatorMaxRate, path + ".rate", rate, error))
         return false;
     bool loop = false;
     const auto loopMember = recipe.FindMember("loop");

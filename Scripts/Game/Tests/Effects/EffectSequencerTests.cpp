@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -273,6 +274,11 @@ struct EngineStepCase
     const char* expected;
     bool raises;
 };
+
+void PrintTo(const EngineStepCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 constexpr const char* kUntouched = "root 0 stopped, child 0 stopped, Idle";
 
