@@ -279,7 +279,7 @@ def shared_objects():
         mesh("Gate Lamp Mesh", {"shape": "disc", "radius": 0.5, "segments": 20}),
         # The lamp's pulse while the gate charges.
         legacy_clip("Run", ("m_ScaleCurves", [(0, (1, 1, 1)), (0.25, (1.6, 1, 1.6)), (0.5, (1, 1, 1))]), wrap=2),
-        # The crystal over the lamp, played by an Animator: it rests small
+        # The crystal beside the lamp, played by an Animator: it rests small
         # until the lamp lights, then swells and shrinks again and again (the
         # lamp's sequence plays the "Glow" state).
         material("Lamp Crystal Material", "Unlit Colour", None, colour(0.85, 0.95, 1.0, 1.0)),
@@ -517,7 +517,7 @@ def gate_lamp(gate):
     while charging it pulses and sparks gather over it; finished, the dark
     lamp gives way to the lit one (with the finishing sound) and a burst
     of sparks rises, which stops after a second and a half
-    (EmitterLifeTime, counting from the stage's start). Over the lamp a
+    (EmitterLifeTime, counting from the stage's start). Beside the lamp a
     crystal rests until it lights, then swells and shrinks: its Animator's
     controller plays "Glow" when the sequence's last step asks for it."""
     name = gate + " Lamp"
@@ -555,7 +555,8 @@ def gate_lamp(gate):
                                     {"class": "MeshRenderer", "fields": {
                                         "m_Materials": [ref("Gate Lamp Lit Material")], "m_Enabled": False}}]}]},
                 sparks(name + " Charge", 25, 0.4, 0.5), burst,
-                {"gameObject": name + " Crystal Rig", "components": [
+                # Beside the lamp rather than over it, so it never hides the lamp.
+                {"gameObject": name + " Crystal Rig", "transform": {"m_LocalPosition": vec(2.4, 0, 0)}, "components": [
                     {"class": "Animator", "fields": {"m_Controller": ref("Lamp Crystal Controller")}}],
                  "children": [{"gameObject": "Crystal", "key": name + " Crystal", "transform": {"m_LocalPosition": vec(0, 0.5, 0)},
                                "components": [filt(ref("Lamp Crystal Mesh")), renderer([ref("Lamp Crystal Material")])]}]}]}
