@@ -381,7 +381,9 @@ def shared_objects():
     objs.append(material("Burst Material", "Transparent Textured", "Soft Disc", colour(1.0, 0.25, 0.85, 1.0)))
     objs.append({"gameObject": "Death Burst", "components": [
         {"class": "ParticleSystem", "fields": {
-            "looping": False, "playOnAwake": False, "lengthInSec": 1.0,
+            # A stored seed of its own: a new system's default is drawn from the
+            # engine's seed stream, which would make the build differ run by run.
+            "looping": False, "playOnAwake": False, "lengthInSec": 1.0, "randomSeed": 4242,
             "InitialModule": {"startLifetime": {"scalar": 0.6}, "startSpeed": {"scalar": 6.0},
                               "startSize": {"scalar": 0.7}},
             "EmissionModule": {"rateOverTime": {"scalar": 0.0}},
