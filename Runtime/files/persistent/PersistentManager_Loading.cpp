@@ -306,10 +306,13 @@ Object* PersistentManager::ReadStoredScript(InstanceID scriptID)
         }
         return nullptr;
     }
+    struct ReadingScope
+    {
+        bool& flag;
+        ~ReadingScope() { flag = false; }
+    } reading{m_ReadingStoredScript};
     m_ReadingStoredScript = true;
-    Object* script = ReadObjectByInstanceID(scriptID);
-    m_ReadingStoredScript = false;
-    return script;
+    return ReadObjectByInstanceID(scriptID);
 }
 
 void PersistentManager::ReadPendingObject(SerializedFileReader& file, int32_t index, int64_t pathID, Object& object,
