@@ -674,11 +674,7 @@ void RakPeer::UnregisterAsRemoteProcedureCall(const char* name)
 // A remote call on the wire: the name's length (8 bits) and bytes, a
 // timestamp bit and the 64-bit time when set, the parameters' bit count
 // (32 bits) and the bits.
-namespace
-{
-// The call's bytes: name, timestamp bit and time, the parameters' bit count
-// and bits. False for a name the wire cannot carry.
-bool WriteCall(BitStream& call, const char* name, const BitStream* parameters, const uint64_t* timestamp)
+bool WriteRemoteCall(BitStream& call, const char* name, const BitStream* parameters, const uint64_t* timestamp)
 {
     if (name == nullptr)
         return false;
@@ -695,13 +691,12 @@ bool WriteCall(BitStream& call, const char* name, const BitStream* parameters, c
         call.WriteStream(*parameters);
     return true;
 }
-} // namespace
 
 bool RakPeer::RPC(const char* name, const BitStream* parameters, PacketPriority priority, PacketReliability reliability,
                   uint8_t orderingChannel, const SystemAddress& target, bool broadcast, const uint64_t* timestamp)
 {
     BitStream call;
-    if (m_Host == nullptr || !WriteCall(call, name, parameters, timestamp))
+    if (m_Host == nullptr || !WriteRemoteCall(call, name, parameters, timestamp))
         return false;
     m_LastPriority = priority;
     return SendToTargets(kFrameRemoteCall, call.GetData(), call.GetNumberOfBytesUsed(), reliability, orderingChannel,
@@ -717,7 +712,7 @@ bool RakPeer::RPCThroughProxy(const char* name, const BitStream* parameters, Pac
     WriteSystemAddress(wrapped, destination);
     wrapped.WriteUInt8(kIdRemoteCall);
     BitStream call;
-    if (m_Host == nullptr || !WriteCall(call, name, parameters, timestamp))
+    if (m_Host == nullptr || !WriteRemoteCall(call, name, parameters, timestamp))
         return false;
     wrapped.WriteStream(call);
     m_LastPriority = priority;

@@ -248,7 +248,7 @@ MonoScript* MonoBehaviour::ScriptForRead(InstanceID scriptID)
     {
         if (Object* read = manager->FindReadObject(scriptID))
             return AsMonoScript(read);
-        return AsMonoScript(manager->ReadObjectByInstanceID(scriptID));
+        return AsMonoScript(manager->ReadStoredScript(scriptID));
     }
     return AsMonoScript(ResolveInstanceID(scriptID));
 }

@@ -245,13 +245,17 @@ void Rename(Object* clone)
     clone->SetName(name.c_str());
 }
 
+// The clones' Awake and OnEnable may destroy any of them, the result
+// included: the result is looked up again by its ID afterwards (null when it
+// is gone).
 Object* AwakeClonedObjects(Object* result, const RemapTable& table)
 {
     PostLoadQueue queue;
     queue.Reserve(table.size());
-    GameObject* transformOwner = nullptr;
+    const InstanceID resultID = result != nullptr ? result->GetInstanceID() : 0;
+    InstanceID transformOwnerID = 0;
     if (Transform* transform = ObjectCast<Transform>(result))
-        transformOwner = transform->GetGameObject();
+        transformOwnerID = transform->GetGameObject() != nullptr ? transform->GetGameObject()->GetInstanceID() : 0;
     for (const RemapPair& pair : table)
     {
         if (Object* clone = ResolveInstanceID(pair.second))
@@ -261,9 +265,12 @@ Object* AwakeClonedObjects(Object* result, const RemapTable& table)
         }
     }
     queue.ActivateInIDOrder(kLoadModeInstantiated);
-    if (transformOwner != nullptr)
-        return transformOwner->GetTransform();
-    return result;
+    if (transformOwnerID != 0)
+    {
+        GameObject* owner = ObjectCast<GameObject>(FindInstanceIDInMemory(transformOwnerID));
+        return owner != nullptr ? owner->GetTransform() : nullptr;
+    }
+    return resultID != 0 ? FindInstanceIDInMemory(resultID) : nullptr;
 }
 
 void CopyWorldPose(Object& source, Object* clone)
@@ -307,8 +314,11 @@ void Place(Object* clone, const Vector3f& position, const Quaternionf& rotation)
     transform->SetRotation(rotation);
 }
 
-void NotifyParentChildrenChanged(Transform* parent)
+// The parent is named by its ID: the clones' callbacks, run since it was
+// given, may have destroyed it.
+void NotifyParentChildrenChanged(InstanceID parentID)
 {
+    Transform* parent = parentID != 0 ? ObjectCast<Transform>(FindInstanceIDInMemory(parentID)) : nullptr;
     if (parent == nullptr || parent->GetGameObject() == nullptr)
         return;
     MessageData data;
@@ -331,8 +341,9 @@ Object* CloneObjectWithParent(Object& source, Transform* parent, bool worldPosit
     Rename(clone);
     if (worldPositionStays)
         CopyWorldPose(source, clone);
+    const InstanceID parentID = parent != nullptr ? parent->GetInstanceID() : 0;
     clone = AwakeClonedObjects(clone, table);
-    NotifyParentChildrenChanged(parent);
+    NotifyParentChildrenChanged(parentID);
     return clone;
 }
 
@@ -352,7 +363,8 @@ Object* InstantiateObjectWithParent(Object& source, Transform* parent, const Vec
     Object* clone = CloneObjectImpl(source, parent, table);
     Rename(clone);
     Place(clone, position, rotation);
+    const InstanceID parentID = parent != nullptr ? parent->GetInstanceID() : 0;
     clone = AwakeClonedObjects(clone, table);
-    NotifyParentChildrenChanged(parent);
+    NotifyParentChildrenChanged(parentID);
     return clone;
 }
