@@ -186,39 +186,54 @@ TEST_F(Texture2DTest, CompressedNonBlockSizesUploadAConvertedAndAPaddedCopy)
 }
 
 // ETC and EAC stores count pixels, so a side that is not a multiple of 4
-// holds fewer bytes than its blocks span (6 x 6 ETC1: 18 bytes, 4 blocks).
-// The padded device copy must read only the stored bytes; the sanitizer
-// build reports a read past the store otherwise.
+// holds fewer bytes than its blocks span (6 x 6 ETC1: 18 bytes, 4 blocks), in
+// the stored levels and in the device-sized copy's levels alike. PVRTC codes
+// 8 x 4 or 4 x 4 pixel blocks of 8 bytes, and without full non-power-of-two
+// support its padded copy is a power of two. The padded device copy must read
+// only the stored bytes and write only its own; the sanitizer build reports
+// an access past either store otherwise.
 struct PixelCountedUploadCase
 {
     const char* name;
     int32_t format;
     int32_t width;
     int32_t height;
+    bool mips;
+    int32_t npotSupport; // of the capabilities
 };
 const PixelCountedUploadCase kPixelCountedUploads[] = {
-    {"Etc1SixBySix", 34, 6, 6},
-    {"Etc2Rgba8SixByFive", 47, 6, 5},
-    {"Etc1TwelveByTen", 34, 12, 10},
-    {"EacR11FiveByFive", 41, 5, 5},
+    {"Etc1SixBySix", 34, 6, 6, false, 2},
+    {"Etc2Rgba8SixByFive", 47, 6, 5, false, 2},
+    {"Etc1TwelveByTen", 34, 12, 10, false, 2},
+    {"EacR11FiveByFive", 41, 5, 5, false, 2},
+    {"Etc1EighteenWithMips", 34, 18, 18, true, 2},
+    {"EacR11EighteenWithMips", 41, 18, 18, true, 2},
+    {"Pvrtc4TwelveWithoutNpot", 32, 12, 12, false, 0},
+    {"Pvrtc2TwentyByEightWithoutNpot", 30, 20, 8, false, 0},
+    {"Pvrtc2SeventeenByFiveWithMipsWithoutNpot", 30, 17, 5, true, 0},
 };
+void PrintTo(const PixelCountedUploadCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 class Texture2DPixelCountedUploadTest : public Texture2DTest, public testing::WithParamInterface<PixelCountedUploadCase>
 {
 };
-TEST_P(Texture2DPixelCountedUploadTest, PaddedCopyReadsOnlyTheStoredBytes)
+TEST_P(Texture2DPixelCountedUploadTest, PaddedCopyStaysWithinBothStores)
 {
     const PixelCountedUploadCase& c = GetParam();
-    Texture2D* texture = NewTexture2D(c.width, c.height, static_cast<TextureFormat>(c.format));
+    GetGraphicsCaps().npotTextureSupport = c.npotSupport;
+    Texture2D* texture =
+        NewTexture2D(c.width, c.height, static_cast<TextureFormat>(c.format), c.mips ? kTextureInitMipmaps : 0u);
     const SharedTextureData* store = texture->GetStore();
     ASSERT_NE(store, nullptr);
-    ASSERT_LT(ComputeTextureSize(c.width, c.height, static_cast<TextureFormat>(c.format)),
-              ComputeTextureSize((c.width + 3) / 4 * 4, (c.height + 3) / 4 * 4, static_cast<TextureFormat>(c.format)));
     texture->UploadTexture();
     EXPECT_TRUE(texture->IsUploaded());
     const auto padded = UploadsOf(texture->GetPaddedTextureID());
     ASSERT_EQ(padded.size(), 1u);
     EXPECT_EQ(padded[0][4], std::to_string(texture->GetGPUWidth()));
     EXPECT_EQ(padded[0][5], std::to_string(texture->GetGPUHeight()));
+    EXPECT_EQ(padded[0][6], std::to_string(c.format));
 }
 INSTANTIATE_TEST_SUITE_P(Graphics, Texture2DPixelCountedUploadTest, testing::ValuesIn(kPixelCountedUploads),
                          [](const auto& param) { return std::string(param.param.name); });
