@@ -934,22 +934,23 @@ TEST_F(GfxDeviceGLESTextureTest, GrabsThatCannotCopyLogAndChangeNothing)
 
 namespace
 {
-// A texture of layers (cube faces, array slices, volume slices), each layer
-// one colour on every level, level 1 at half the brightness of level 0.
+// A texture of layers (cube faces, array slices, volume slices) whose every
+// texel has its own colour: red and alpha tell the layer, green the level,
+// blue the texel, so a fault in the order of texels, levels or layers shows.
 struct GfxDeviceGLESShapeCase
 {
     const char* name;
     int32_t dimension; // 3 volume, 4 cube, 5 2D array, 6 cube array
     int32_t layers;    // faces or slices; the volume's depth
     int32_t mips;
-    int32_t api; // the shell's rendering API: cube arrays need 3.1 with the extension pack
+    int32_t api;  // the shell's rendering API: cube arrays need 3.1 with the extension pack
+    bool sampled; // a cube also drawn through a samplerCube along the six axes
 };
 
 const GfxDeviceGLESShapeCase kGfxDeviceGLESShapeCases[] = {
-    {"Cube", 4, 6, 2, 3},
-    {"Volume", 3, 2, 1, 3},
-    {"Array", 5, 3, 2, 3},
-    {"CubeArray", 6, 12, 2, 5},
+    {"Cube", 4, 6, 2, 3, false},       {"CubeSampledAlongTheAxes", 4, 6, 1, 3, true},
+    {"Volume", 3, 2, 1, 3, false},     {"Array", 5, 3, 2, 3, false},
+    {"CubeArray", 6, 12, 2, 5, false},
 };
 
 void PrintTo(const GfxDeviceGLESShapeCase& test, std::ostream* out)
@@ -957,11 +958,10 @@ void PrintTo(const GfxDeviceGLESShapeCase& test, std::ostream* out)
     *out << test.name;
 }
 
-TexturePixelGLES ShapeLayerColour(int32_t layer, int32_t level)
+TexturePixelGLES ShapeTexelColour(int32_t layer, int32_t level, int32_t texel)
 {
-    const auto channel = [&](int32_t bit)
-    { return static_cast<uint8_t>(((layer + 1) >> bit & 1) != 0 ? 240 >> level : 0); };
-    return {channel(0), channel(1), channel(2), static_cast<uint8_t>(255 - layer * 10)};
+    return {static_cast<uint8_t>(10 + layer * 20), static_cast<uint8_t>(20 + level * 110),
+            static_cast<uint8_t>(10 + texel * 15), static_cast<uint8_t>(255 - layer * 10)};
 }
 
 class GfxDeviceGLESShapeTest : public GfxDeviceGLESTextureTest,
@@ -1020,11 +1020,11 @@ TEST_P(GfxDeviceGLESShapeTest, EveryLayerAndLevelReadsBackAsUploaded)
             const int32_t edge = std::max(kEdge >> level, 1);
             const int32_t slices = volume ? std::max(test.layers >> level, 1) : 1;
             for (int32_t slice = 0; slice < slices; ++slice)
-            {
-                const TexturePixelGLES colour = ShapeLayerColour(volume ? slice : chain, level);
                 for (int32_t t = 0; t < edge * edge; ++t)
+                {
+                    const TexturePixelGLES colour = ShapeTexelColour(volume ? slice : chain, level, t);
                     data.insert(data.end(), colour.begin(), colour.end());
-            }
+                }
             if (chain == 0)
                 layerBytes = data.size();
         }
@@ -1062,14 +1062,30 @@ TEST_P(GfxDeviceGLESShapeTest, EveryLayerAndLevelReadsBackAsUploaded)
         for (int32_t layer = 0; layer < layers; ++layer)
         {
             const std::vector<uint8_t> pixels = ReadLayer(record->name, target, layer, level, edge);
-            const TexturePixelGLES wanted = ShapeLayerColour(layer, level);
             for (int32_t t = 0; t < edge * edge; ++t)
                 ASSERT_EQ((TexturePixelGLES{pixels[t * 4], pixels[t * 4 + 1], pixels[t * 4 + 2], pixels[t * 4 + 3]}),
-                          wanted)
+                          ShapeTexelColour(layer, level, t))
                     << "layer " << layer << " level " << level << " texel " << t;
         }
     }
     EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    if (test.sampled)
+    {
+        // Six columns, each sampling along one axis: +X, -X, +Y, -Y, +Z, -Z
+        // are faces 0 to 5. An axis meets its face at the centre, which
+        // nearest filtering reads from texel (2, 2) of a 4 x 4 face.
+        device->SetTextureParams(9, 4, 0, 1, 1, false, 0, 0.0f);
+        UseCoveringProgram("uniform samplerCube _MainTex;\n"
+                           "const vec3 kAxes[6] = vec3[6](vec3(1.0, 0.0, 0.0), vec3(-1.0, 0.0, 0.0), vec3(0.0, 1.0, "
+                           "0.0), vec3(0.0, -1.0, 0.0), vec3(0.0, 0.0, 1.0), vec3(0.0, 0.0, -1.0));\n"
+                           "void main() { fragColor = textureLod(_MainTex, kAxes[min(int(gl_FragCoord.x * 6.0 / "
+                           "64.0), 5)], 0.0); }\n");
+        DrawTexture(9);
+        for (int32_t face = 0; face < 6; ++face)
+            EXPECT_EQ(Pixel(face * 64 / 6 + 5, 32), ShapeTexelColour(face, 0, 2 * kEdge + 2)) << "face " << face;
+        EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
 
     // Data one byte short of the last layer's chain uploads the layers it
     // holds and logs.
