@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <png.h>
+
 #include <cstring>
 
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/core/Utilities/LogOnce.h"
 #include "Runtime/graphics/ImageDecoder.h"
 #include "Runtime/graphics/ImageEncoders.h"
+#include "Runtime/graphics/PngDecoder.h"
 #include "Runtime/graphics/Tests/TextureTestSupport.h"
+#include "Runtime/objects/Tests/AllocationCallCounter.h"
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
 
 // The stored form an older build wrote: m_MipMap in place of m_MipCount.
@@ -617,7 +621,9 @@ TEST_F(Texture2DSerializeTest, AHeaderWithoutInlinePixelsAllocatesNothing)
     for (size_t i = 60 + 4 + 16; i < bytes.size(); ++i)
         cut.PushBack(bytes[i]);
     Texture2D* copy = NewTexture<Texture2D>();
+    ScopedLargestAllocation largest;
     ASSERT_TRUE(ReadWith<DirectBinaryRead>(cut, [&](DirectBinaryRead& transfer) { copy->Transfer(transfer); }));
+    EXPECT_LT(largest.Bytes(), size_t{1} << 20);
     ASSERT_NE(copy->GetStore(), nullptr);
     EXPECT_FALSE(copy->GetStore()->HasBytes());
     EXPECT_EQ(copy->GetDataWidth(), edge);
