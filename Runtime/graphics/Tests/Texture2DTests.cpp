@@ -471,6 +471,80 @@ TEST_F(Texture2DTest, PNGBytesLoadBackIntoTheSamePixels)
         }
 }
 
+void Texture2DTestAppendPng(png_structp png, png_bytep bytes, size_t count)
+{
+    auto* output = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    output->insert(output->end(), bytes, bytes + count);
+}
+
+// A black 1-bit grey PNG, written row by row.
+std::vector<uint8_t> Texture2DTestOneBitPng(uint32_t width, uint32_t height)
+{
+    std::vector<uint8_t> output;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(png, &output, Texture2DTestAppendPng, nullptr);
+    png_set_IHDR(png, info, width, height, 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_compression_level(png, 9);
+    png_write_info(png, info);
+    std::vector<png_byte> row((width + 7) / 8, 0);
+    for (uint32_t y = 0; y < height; ++y)
+        png_write_row(png, row.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return output;
+}
+
+// A file of a few kilobytes can declare an image whose store takes a
+// gigabyte: 16384 x 16384 black pixels compress about as far as deflate
+// allows, into 32 KB that pass every check of what the bytes can code.
+TEST_F(Texture2DTest, ImagesPastThePixelBudgetAreRefusedBeforeTheirStoreIsSized)
+{
+    const std::vector<uint8_t> png = Texture2DTestOneBitPng(16384, 16384);
+    ASSERT_LT(png.size(), 40000u);
+    PngDecoder header;
+    ASSERT_TRUE(header.SetMemorySourceAndReadHeader(png.data(), png.size()));
+    ASSERT_EQ(header.GetWidth(), 16384u);
+
+    Texture2D* texture = NewTexture<Texture2D>();
+    ScopedLogCapture log;
+    ScopedLargestAllocation largest;
+    EXPECT_TRUE(texture->LoadImage(png.data(), png.size(), 0, false));
+    EXPECT_LT(largest.Bytes(), size_t{1} << 20);
+    ASSERT_EQ(log.Errors().size(), 1u);
+    EXPECT_NE(log.Errors()[0].find("Texture2D::LoadImage(): the image is 16384 x 16384 pixels, more than the "
+                                   "67108864 pixels an image may decode to"),
+              std::string::npos)
+        << log.Errors()[0];
+    // What undecodable bytes give.
+    ASSERT_EQ(texture->GetDataWidth(), 8);
+    EXPECT_EQ(std::memcmp(texture->GetStore()->GetData(), GetFallbackImage(), 192), 0);
+    EXPECT_TRUE(texture->IsUploaded());
+}
+
+TEST_F(Texture2DTest, ThePixelBudgetIsASettingAndAnImageOfExactlyThatManyDecodes)
+{
+    const std::vector<uint8_t> png = Texture2DTestOneBitPng(6, 4);
+    struct BudgetCase
+    {
+        uint64_t budget;
+        int32_t width; // 8: refused, the fallback image
+    };
+    for (const BudgetCase& c : {BudgetCase{24, 6}, BudgetCase{23, 8}})
+    {
+        SetMaxDecodedImagePixels(c.budget);
+        Texture2D* texture = NewTexture<Texture2D>();
+        ScopedLogCapture log;
+        const bool loaded = texture->LoadImage(png.data(), png.size(), 0, false);
+        SetMaxDecodedImagePixels(kDefaultMaxDecodedImagePixels);
+        EXPECT_TRUE(loaded);
+        EXPECT_EQ(texture->GetDataWidth(), c.width) << c.budget;
+        EXPECT_EQ(log.Errors().size(), c.width == 8 ? 1u : 0u) << c.budget;
+    }
+}
+
 // ---- Stored form -------------------------------------------------------------------
 
 class Texture2DSerializeTest : public Texture2DTest
