@@ -223,7 +223,7 @@ void WebRequestRunner::Begin(float delay)
 void WebRequestRunner::Queue()
 {
     int32_t last = 0;
-    Try([&] { last = SaveManager::GetInt(Text(kCounterKey), 0); },
+    Try([&] { last = SaveManager::ReadIntOrReset(Text(kCounterKey), 0); },
         Catch<System::Exception>([&] { last = 0; })); // a damaged counter restarts the ring
     const int32_t slot = ((last % kSlotCount) + kSlotCount + 1) % kSlotCount;
     Ref<System::String> key = EntryKey(slot);
@@ -259,7 +259,7 @@ Ref<WebRequestRunner> WebRequestRunner::ResendQueued()
     if (!IsReachable())
         return nullptr;
     int32_t last = 0;
-    Try([&] { last = SaveManager::GetInt(Text(kCounterKey), 0); }, Catch<System::Exception>([&] { last = 0; }));
+    Try([&] { last = SaveManager::ReadIntOrReset(Text(kCounterKey), 0); }, Catch<System::Exception>([&] { last = 0; }));
     // Every slot once, oldest first: the one after the slot written last.
     // Each entry stays in its slot until its resend is answered, so nothing
     // is lost to a failed resend or a crash in between.
