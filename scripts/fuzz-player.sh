@@ -35,10 +35,10 @@
 #   --kept DIR       also replays every kept failure in DIR: each sub-folder holds
 #                    one damaged data file under its own name (Tools/fuzz/corpus/player)
 # Bounds of one run: 120 s of processor time (ulimit -t) and 300 s on the wall
-# clock (hung); memory through ulimit -v (4 GiB) for a program without
-# AddressSanitizer, which reserves terabytes of address space and so is bounded
-# by its own options instead (hard_rss_limit_mb=3072, max_allocation_size_mb=2048).
-# Exit status 0 when every run passed, 1 otherwise, 2 for a usage error.
+# clock (hung); memory through ulimit -v (8 GiB: the allocators reserve address
+# space up front) for a program without AddressSanitizer, which reserves
+# terabytes of address space and so is bounded by its own options instead
+# (hard_rss_limit_mb=3072, max_allocation_size_mb=2048).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -130,7 +130,7 @@ run_one() {
         cd "$run/bundle"
         ulimit -t 120
         if [ "${VELTO_FUZZ_PLAYER_ASAN:-0}" = 0 ]; then
-            ulimit -v 4194304
+            ulimit -v 8388608
         fi
         exec timeout -k 10 300 "${command[@]}"
     ) >"$run/log" 2>&1 || status=$?
