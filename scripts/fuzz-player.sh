@@ -32,8 +32,10 @@
 #   --work DIR       where runs, results and failures go (default build/test/fuzz-player)
 #   --jobs J         runs at once (default 3)
 #   --strict         refused and script-exception runs fail the run as well
-#   --kept DIR       also replays every kept failure in DIR: each sub-folder holds
-#                    one damaged data file under its own name (Tools/fuzz/corpus/player)
+#   --kept DIR       also replays every kept failure in DIR (Tools/fuzz/corpus/player):
+#                    each sub-folder holds damaged data files under their own names,
+#                    or a "patch" of lines "<file> <offset> <hex bytes>" and
+#                    "<file> cut <length>" applied to the freshly built data
 # Bounds of one run: 120 s of processor time (ulimit -t) and 300 s on the wall
 # clock (hung); memory through ulimit -v (8 GiB: the allocators reserve address
 # space up front) for a program without AddressSanitizer, which reserves
@@ -113,8 +115,12 @@ run_one() {
     if [[ -n "${folder:-}" ]]; then
         local file
         for file in "$folder"/*; do
-            rm -f "$run/bundle/Data/$(basename "$file")"
-            cp "$file" "$run/bundle/Data/"
+            if [ "$(basename "$file")" = patch ]; then
+                python3 "$mutate" --patch "$file" "$run/bundle/Data" >/dev/null
+            else
+                rm -f "$run/bundle/Data/$(basename "$file")"
+                cp "$file" "$run/bundle/Data/"
+            fi
         done
         description="kept $(basename "$folder"): $(cd "$folder" && ls | tr '\n' ' ')"
     else

@@ -3,6 +3,7 @@
 seed, and prints one line that says what it changed.
 
     player_mutate.py SEED DATA_FOLDER
+    player_mutate.py --patch PATCH DATA_FOLDER   (a kept input: see apply_patch)
 
 The file is picked by the seed among the folder's files (sorted by name).
 Serialized files in the form the content builder writes (format 17, type
@@ -266,9 +267,36 @@ def mutate_serialized(rng, data, parsed):
     return "object %d: %s" % (obj["path"], flip_bytes(rng, data, obj["start"], obj["size"]))
 
 
+def apply_patch(patch, folder):
+    """Applies a kept input's patch: lines "<file> <offset> <hex bytes>" write
+    the bytes there, "<file> cut <length>" cuts the file (file names may hold
+    blanks: the last two words are the change)."""
+    with open(patch, encoding="utf-8") as handle:
+        for line in handle:
+            words = line.split()
+            if not words or words[0].startswith("#"):
+                continue
+            name, where, what = " ".join(words[:-2]), words[-2], words[-1]
+            path = os.path.join(folder, name)
+            with open(path, "rb") as source:
+                data = bytearray(source.read())
+            if where == "cut":
+                del data[int(what):]
+            else:
+                at = int(where)
+                data[at:at + len(bytes.fromhex(what))] = bytes.fromhex(what)
+            os.unlink(path)
+            with open(path, "wb") as out:
+                out.write(data)
+            print("%s: patched %s %s" % (name, where, what))
+
+
 def main():
+    if len(sys.argv) == 4 and sys.argv[1] == "--patch":
+        apply_patch(sys.argv[2], sys.argv[3])
+        return
     if len(sys.argv) != 3:
-        sys.exit("usage: player_mutate.py SEED DATA_FOLDER")
+        sys.exit("usage: player_mutate.py SEED DATA_FOLDER | --patch PATCH DATA_FOLDER")
     rng = random.Random(int(sys.argv[1]))
     folder = sys.argv[2]
     names = sorted(name for name in os.listdir(folder) if os.path.isfile(os.path.join(folder, name)))
