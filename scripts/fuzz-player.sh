@@ -157,7 +157,7 @@ run_one() {
     fi
     printf '%s status %s: %s\n' "$outcome" "$status" "$description" >"$work/results/$name"
     if [ "$outcome" = passed ]; then
-        rm -rf "$run"
+        rm -rf "$run" "$work/failures/$name"
         return 0
     fi
     local keep=$work/failures/$name damaged
