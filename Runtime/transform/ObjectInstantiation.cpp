@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "Runtime/core/Containers/DynamicArray.h"
+#include "Runtime/core/EngineLog.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/objects/PostLoadQueue.h"
@@ -179,6 +180,23 @@ void CloneTransformHierarchy(Transform& root, Transform* parent, RemapTable& tab
 
 namespace
 {
+// A hierarchy loaded from damaged data can hold a transform whose game object
+// did not load (its reference read as null): cloning it would give a
+// component no owner, so such a hierarchy is not cloned at all.
+bool EveryTransformHasAGameObject(Transform& root)
+{
+    root.EnsureTransformTree();
+    const TransformTree& tree = *root.GetTransformTree();
+    const int32_t first = root.GetTransformIndex();
+    uint32_t left = tree.m_SubtreeSizes[first];
+    for (int32_t s = first; s != -1 && left > 0; s = tree.m_Next[s], --left)
+    {
+        if (tree.m_Transforms[s] == nullptr || tree.m_Transforms[s]->GetGameObject() == nullptr)
+            return false;
+    }
+    return true;
+}
+
 Object* CloneObjectImpl(Object& source, Transform* parent, RemapTable& table)
 {
     {
@@ -189,6 +207,13 @@ Object* CloneObjectImpl(Object& source, Transform* parent, RemapTable& table)
             hierarchy = gameObject->GetTransform();
         else if (Velto::Component* component = ObjectCast<Velto::Component>(&source))
             hierarchy = component->GetGameObject() != nullptr ? component->GetGameObject()->GetTransform() : nullptr;
+        if (hierarchy != nullptr && !EveryTransformHasAGameObject(*hierarchy))
+        {
+            EngineLogFormat(__FILE__, __LINE__, kLogModeError,
+                            "CloneObject: '%s' is not cloned: a transform of its hierarchy has no game object",
+                            source.GetName());
+            return nullptr;
+        }
         if (hierarchy != nullptr)
         {
             CloneTransformHierarchy(*hierarchy, parent, table);

@@ -17,27 +17,19 @@
 #include <string>
 
 #include "Platform/kit/UserDefaults.h"
+#include "Tools/fuzz/FuzzSupport.h"
 
 namespace
 {
 std::string s_Folder;
 
-void FuzzRemovePreferenceFolder()
-{
-    for (const char* name : {"/preferences.json", "/preferences.json.damaged", "/preferences.json.tmp"})
-        std::remove((s_Folder + name).c_str());
-    ::rmdir(s_Folder.c_str());
-}
-
 const std::string& FuzzPreferenceFolder()
 {
     if (s_Folder.empty())
     {
-        char folder[] = "/tmp/velto-fuzz-prefs-XXXXXX";
-        if (::mkdtemp(folder) == nullptr)
+        s_Folder = FuzzMakeProcessFolder("prefs");
+        if (s_Folder.empty())
             std::abort();
-        s_Folder = folder;
-        std::atexit(&FuzzRemovePreferenceFolder);
     }
     return s_Folder;
 }
