@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -512,6 +513,11 @@ struct PxKitSceneData
     std::map<KitPairKey, KitPairFilter> filters;
     std::map<KitPairKey, KitTouch> touching;
     std::map<KitPairKey, KitTouch> stepTouching;
+    // The keys of the touching pairs of each actor, made again whenever a
+    // fetch replaces the pairs: a static actor that moves wakes the bodies it
+    // touches without a walk over every pair in the scene. A pair that left
+    // the list since (its shape released) is not found there and is skipped.
+    std::unordered_map<const PxRigidActor*, std::vector<KitPairKey>> touchingByActor;
     // Lost pairs of shapes released since the last fetch.
     std::vector<PxTriggerPair> removedTriggerPairs;
     std::vector<std::pair<KitTouch, PxU16>> removedContactPairs;
@@ -741,13 +747,37 @@ PxTransform PxRigidActor::getGlobalPose() const
 
 namespace
 {
+// Lists every touching pair under both its actors. The lists of actors are
+// kept (emptied) from one step to the next, so a scene at rest allocates
+// nothing here; an actor's list goes when the actor leaves the scene.
+void IndexTouchingPairs(PxKitSceneData& scene)
+{
+    for (auto& [actor, keys] : scene.touchingByActor)
+        keys.clear();
+    for (const auto& [key, touch] : scene.touching)
+    {
+        const PxRigidActor* first = touch.shape0->getActor();
+        const PxRigidActor* second = touch.shape1->getActor();
+        scene.touchingByActor[first].push_back(key);
+        if (second != first)
+            scene.touchingByActor[second].push_back(key);
+    }
+}
+
 // A sleeping body's pairs are not looked at in a step, so a static actor that
 // moves or changes its shapes wakes the bodies it touches: their pairs, the
 // exits from a static trigger among them, are then found in the next step.
 void KitWakeBodiesTouching(const PxKitSceneData& scene, const PxRigidActor* actor)
 {
-    for (const auto& [key, touch] : scene.touching)
+    const auto keys = scene.touchingByActor.find(actor);
+    if (keys == scene.touchingByActor.end())
+        return;
+    for (const KitPairKey& key : keys->second)
     {
+        const auto pair = scene.touching.find(key);
+        if (pair == scene.touching.end())
+            continue;
+        const KitTouch& touch = pair->second;
         PxRigidActor* first = touch.shape0->getActor();
         PxRigidActor* second = touch.shape1->getActor();
         PxRigidActor* other = first == actor ? second : (second == actor ? first : nullptr);
@@ -1224,6 +1254,7 @@ void PxScene::removeActor(PxRigidActor& actor, bool /*wakeOnLostTouch*/)
     else
         mData->world->removeCollisionObject(actor.kitData()->object);
     mData->actors.erase(std::find(mData->actors.begin(), mData->actors.end(), &actor));
+    mData->touchingByActor.erase(&actor);
     actor.mScene = nullptr;
 }
 
@@ -1380,6 +1411,7 @@ bool PxScene::fetchResults(bool)
     }
     mData->touching.swap(now);
     now.clear();
+    IndexTouchingPairs(*mData);
 
     if (mEventCallback == nullptr)
         return true;
