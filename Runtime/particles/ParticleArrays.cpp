@@ -162,7 +162,14 @@ void ParticleArrays::Reserve(size_t wanted)
     const size_t rounded = RoundUpTo(wanted, 32);
     if (capacity() >= rounded)
         return;
-    ForEachPresentArray([&](auto& array) { array.Reserve(rounded); });
+    // Ended at the first refusal, so the allocator's report is the last
+    // thing before the end.
+    ForEachPresentArray(
+        [&](auto& array)
+        {
+            if (!array.Reserve(rounded))
+                EndOnFailedGrowth(rounded);
+        });
     if (usesLightBits && lightBits.size() < rounded)
         lightBits.Resize(rounded, false);
     if (usesTriggerBits && triggerInsideBits.size() < rounded)
