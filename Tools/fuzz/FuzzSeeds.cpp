@@ -62,6 +62,7 @@
 #include "Runtime/particles/ParticleAnimator.h"
 #include "Runtime/particles/ParticleEmitter.h"
 #include "Runtime/particles/ParticleRenderer.h"
+#include "Runtime/particles/ParticleSystem.h"
 #include "Runtime/particles/ParticleSystemBlock.h"
 #include "Runtime/platform/InputManager.h"
 #include "Runtime/renderers/LineParameters.h"
@@ -163,6 +164,7 @@ void FuzzSeedTextureClasses()
     GUITexture::RegisterClass();
     RegisterFlareClasses();
     RegisterLegacyParticleClasses();
+    ParticleSystem::RegisterClass();
     // The animator controller target's classes.
     Motion::RegisterClass();
     AnimationClip::RegisterClass();
@@ -1338,6 +1340,17 @@ void ParticleSystemSeeds()
     motion.modules.clampVelocity.separateAxis = true;
     motion.modules.clampVelocity.dampen = 0.25f;
     ValueReadSeed(motion, 0, "motion", "particle_systems");
+
+    // A whole component whose limit and rate ask for every particle there is.
+    FuzzRegisterObjectClasses(&FuzzSeedTextureClasses);
+    auto* flood = static_cast<ParticleSystem*>(
+        Object::Produce(ParticleSystem::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    flood->Reset();
+    flood->GetModules().initial.maxNumParticles = INT32_MAX;
+    flood->GetModules().initial.startLifetime.Init(kMinMaxCurveConstant, 100.0f);
+    flood->GetModules().emission.rateOverTime.Init(kMinMaxCurveConstant, 1e8f);
+    ObjectReadSeed(*flood, 4, "flood", "particle_systems");
+    DestroyObject(flood);
 }
 
 // Every kind of precomputed GI data file, as the GI data writer stores the
