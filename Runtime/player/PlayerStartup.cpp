@@ -460,18 +460,11 @@ bool InitializeEngineGraphics()
     return true;
 }
 
-PlayerServiceHooks& GetPlayerServiceHooks()
-{
-    static PlayerServiceHooks hooks;
-    return hooks;
-}
-
 bool CleanupEngineGraphics()
 {
     if (s_GraphicsInitialized)
     {
-        if (GetPlayerServiceHooks().releaseShadowResources != nullptr)
-            GetPlayerServiceHooks().releaseShadowResources();
+        ReleaseShadowResources();
         Shader::ReleaseDefaultRuntime();
         DestroyAllResources();
         DestroyGlobalPassApplyContext();
@@ -791,7 +784,6 @@ void InstallPlayerEntryTable()
     InstallSplashHooks();
     RegisterCameraServices();
     RegisterLightingServices();
-    GetPlayerServiceHooks().releaseShadowResources = &ReleaseShadowResources;
     RegisterCommandBufferExecution();
     RegisterCameraCommandBufferService();
     RegisterGIServices();
