@@ -125,6 +125,36 @@ class LayeringCheckTest(unittest.TestCase):
         self.assertEqual(code, 1)
         self.assertEqual(lines, ['Runtime/core/Types.cpp:2: upward include: velto_base includes "Log.h" of velto_core'])
 
+    def test_the_documented_module_table_must_be_the_one_the_build_gives(self):
+        root, graph = self.make_tree(self.BASE_FILES, self.BASE_MODULES)
+        table = subprocess.run([sys.executable, SCRIPT, "--table", graph], capture_output=True, text=True,
+                               check=True).stdout.splitlines()
+        self.assertIn("| 4 | `velto_files` | Runtime/files | `velto_core` |", table)
+        begin = "<!-- module table: written by scripts/check-layering.py --table; the layering check compares it -->"
+        end = "<!-- end of the module table -->"
+        stale = [line.replace("`velto_core` |", "`velto_core`, `velto_audio` |") if "velto_files" in line else line
+                 for line in table]
+        cases = [
+            ("current", table, 0, None),
+            ("a link the build no longer has", stale, 1,
+             "the module table differs from the build's modules; scripts/check-layering.py --table <graph> prints "
+             "the current one"),
+            ("a module missing", [line for line in table if "velto_audio" not in line], 1, "differs"),
+            ("no markers", None, 1, "no module table"),
+        ]
+        for name, lines, code_wanted, message in cases:
+            with self.subTest(name):
+                docs = os.path.join(root, "ARCHITECTURE.md")
+                with open(docs, "w", encoding="utf-8") as handle:
+                    body = [begin] + lines + [end] if lines is not None else table
+                    handle.write("# Architecture\n\n" + "\n".join(body) + "\n\nMore text.\n")
+                result = subprocess.run([sys.executable, SCRIPT, "--root", root, "--docs", docs, graph],
+                                        capture_output=True, text=True, check=False)
+                self.assertEqual(result.returncode, code_wanted, result.stdout)
+                if message:
+                    self.assertEqual(len(result.stdout.splitlines()), 1, result.stdout)
+                    self.assertIn(message, result.stdout)
+
     def test_an_unreadable_graph_is_an_error_of_its_own(self):
         result = subprocess.run([sys.executable, SCRIPT, "/nonexistent/velto-modules.json"],
                                 capture_output=True, text=True, check=False)
