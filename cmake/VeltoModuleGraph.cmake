@@ -29,7 +29,7 @@ function(velto_is_module_target target output)
     if(type MATCHES "^(STATIC_LIBRARY|OBJECT_LIBRARY|EXECUTABLE|INTERFACE_LIBRARY)$"
        AND NOT target MATCHES "(Tests|Benchmarks)$"
        AND NOT target MATCHES "^velto_(fuzz_|test|memory_route_|kit_testhost)"
-       AND NOT target MATCHES "_unity_|precompiled|_pch_"
+       AND NOT target MATCHES "_unity_|precompiled|_pch_|_pch$"
        AND NOT source_dir MATCHES "/(Tests|Benchmarks|fuzz)(/|$)")
         set(result TRUE)
         # Compile-only probes and programs made of test sources are tests too.
