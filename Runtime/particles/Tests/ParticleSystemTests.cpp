@@ -602,7 +602,7 @@ TEST_F(ParticleSystemTest, AStoredLimitBeyondTheStorageBoundIsCutWithOneError)
 class RefusingAllocationObserver final : public IAllocationObserver
 {
 public:
-    bool OnAllocationRequest(MemoryLabel label) override { return label != refused.load(); }
+    bool OnAllocationRequest(MemoryLabel label, size_t) override { return label != refused.load(); }
     std::atomic<MemoryLabel> refused{-1};
 };
 
